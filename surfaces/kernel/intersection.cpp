@@ -10,6 +10,7 @@
 #include "surfaces/kernel/result_curves.h"
 #include "surfaces/kernel/start_points.h"
 #include "surfaces/kernel/sxs.h"
+#include "surfaces/kernel/traced_curve_fit.h"
 
 namespace {
 
@@ -59,30 +60,6 @@ void regular_first(TerminationPoint* head) {
   }
   *rl = other;
   head->next = regular;
-}
-
-// The trace's positions as a two-surface result curve.
-void fill_result_curve(KernelResultCurve* c, const MarchCurve* trace) {
-  if (!size_result_curve(c, trace->count, 2)) kernel_memory_error(2);
-  c->closed = trace->closed ? 1 : 0;
-  c->second_space = true;
-  int k = 0;
-  for (const MarchPosition* p = trace->first; p && k < c->count; p = p->next, ++k) {
-    for (int s = 0; s < 2; ++s) {
-      double* q = c->param(s, k);
-      q[0] = p->x[1 + 2 * s];
-      q[1] = p->x[2 + 2 * s];
-      q[2] = p->tangent_out[1 + 2 * s];
-      q[3] = p->tangent_out[2 + 2 * s];
-      q[4] = p->tangent_in[1 + 2 * s];
-      q[5] = p->tangent_in[2 + 2 * s];
-    }
-    double* x = c->point(k);
-    for (int i = 0; i < 3; ++i) {
-      x[i] = p->solver[6 + i];
-      x[3 + i] = p->solver[15 + i];
-    }
-  }
 }
 
 }  // namespace
@@ -179,7 +156,9 @@ void intersection_core(PatchNet* net_a, PatchNet* net_b, double step_tol, double
     KernelResultCurve* c = new_result_curve();
     if (!c) kernel_memory_error(2);
     out->append(c);
-    fill_result_curve(c, curve);
+    traced_to_result_curve_pair(c, curve);
+    fit_traced_curve(step_tol, a, c, 0);
+    fit_traced_curve(step_tol, b, c, 1);
     free_march_curve(curve);
     curve = next;
   }

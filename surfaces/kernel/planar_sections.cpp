@@ -10,6 +10,8 @@
 #include "surfaces/kernel/march_problem.h"
 #include "surfaces/kernel/polysolv.h"
 #include "surfaces/kernel/result_curves.h"
+#include "surfaces/kernel/start_points.h"
+#include "surfaces/kernel/traced_curve_fit.h"
 
 namespace {
 
@@ -144,28 +146,10 @@ int seed_inside(EdgeProblem& ep, const ZNet z, const LevelWindow& w, double t, d
   return found;
 }
 
-// Fills a one-surface result curve from a traced curve: parameters with both
-// tangents, space points (solver data 6..8) with du Su + dv Sv.
-void fill_level_curve(KernelResultCurve* r, const MarchCurve* curve) {
-  if (!size_result_curve(r, curve->count, 1)) kernel_memory_error(899);
-  r->closed = curve->closed ? 1 : 0;
-  int k = 0;
-  for (const MarchPosition* p = curve->first; p && k < curve->count; p = p->next, ++k) {
-    double* uv = r->param(0, k);
-    uv[0] = p->x[1], uv[1] = p->x[2];
-    uv[2] = p->tangent_out[1], uv[3] = p->tangent_out[2];
-    uv[4] = p->tangent_in[1], uv[5] = p->tangent_in[2];
-    double* s = r->point(k);
-    for (int c = 0; c < 3; ++c) {
-      s[c] = p->solver[6 + c];
-      s[3 + c] = uv[2] * p->solver[c] + uv[3] * p->solver[3 + c];
-    }
-  }
-}
-
+// Finite and ascending.
 bool ascending(const double* levels, int count) {
-  for (int i = 1; i < count; ++i)
-    if (!(levels[i - 1] <= levels[i])) return false;
+  for (int i = 0; i < count; ++i)
+    if (!std::isfinite(levels[i]) || (i > 0 && !(levels[i - 1] <= levels[i]))) return false;
   return true;
 }
 
@@ -214,7 +198,7 @@ void add_level_curve(PatchNet* net, SectionLevel* level, const MarchCurve* curve
   KernelResultCurve* r = new_result_curve();
   if (!r) kernel_memory_error(899);
   level->curves->push_front(r);
-  fill_level_curve(r, curve);
+  traced_to_result_curve(r, curve);
 }
 
 int seed_section_levels(KernelSurface* s, double b, double, SectionLevel* first) {
@@ -264,6 +248,7 @@ int planar_intersection_core(PatchNet* net, double a, double b, double c, const 
                              PlanarStepCallback callback, SectionLevel** out) {
   MarchEngine& e = march_engine();
   e.march_trace_file = stdout;
+  close_surface_seams(net, b);
   KernelSurface* s = nullptr;
   new_kernel_surface(net, &s);
   e.sxs_surface_a = s;
@@ -275,6 +260,9 @@ int planar_intersection_core(PatchNet* net, double a, double b, double c, const 
   if (list) {
     seed_section_levels(s, b, c, list);
     planarsxs_run(list, s, net, a, b, c, callback);
+    for (SectionLevel* l = list; l; l = l->next)
+      for (KernelResultCurve* r = l->curves ? l->curves->first : nullptr; r; r = r->next)
+        fit_traced_curve_one_side(a, s, r, 0);
   }
   free_kernel_surface(s);
   return 0;
