@@ -127,6 +127,7 @@ void intersection_core(PatchNet* net_a, PatchNet* net_b, double step_tol, double
       curve->solver_int[0] = 1;
       curve->solver_int[1] = 1;
       curve->m_eps = e.m_eps;
+      march_border_positions(curve);
       if (curve->count >= 1) {
         *traced_end = curve;
         traced_end = &curve->next;

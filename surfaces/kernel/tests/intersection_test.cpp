@@ -75,6 +75,31 @@ TEST_F(Intersection, AParaboloidCutByAPlaneIsOneClosedCircle) {
   }
 }
 
+TEST_F(Intersection, AMarchEndingPastAPatchBorderGetsAPositionOnItAndIsFitted) {
+  // At step 0.1 a march ends at a crossing in the next patch row: the border
+  // between gets a position, so every two successive points share a patch on
+  // both surfaces and both sides are fitted.
+  TestNet a = wave_net(4, 0), b = wave_net(4, 1);
+  PatchNet na = a.patch_net(), nb = b.patch_net();
+  KernelResultList list;
+  testing::internal::CaptureStdout();
+  const int result = intersection_driver(&na, &nb, 0.1, 0.1, 1e-5, 1e-5, 0, &list);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(result, 0) << out;
+  EXPECT_EQ(out.find("Input error of the fit"), std::string::npos);
+  ASSERT_GE(list.count(), 1);
+  for (const KernelResultCurve* c = list.first; c; c = c->next)
+    for (int s = 0; s < 2; ++s) {
+      EXPECT_GE(c->fit[s].segments(), 1);
+      for (int k = 0; k + 1 < c->count; ++k)
+        for (int d = 0; d < 2; ++d) {
+          const double x = c->param(s, k)[d], y = c->param(s, k + 1)[d];
+          EXPECT_LE(std::floor(std::max(x, y)) - std::ceil(std::min(x, y)), 0) << s << " " << k << " " << x << " " << y;
+        }
+    }
+  free_result_curves(&list);
+}
+
 TEST_F(Intersection, SurfacesThatDoNotMeetGiveNoCurves) {
   TestNet p = paraboloid_net(2), z = zplane_net(5.0);
   const Outcome o = intersect(p, z);
