@@ -3,6 +3,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -25,6 +26,7 @@ constexpr int kLoopDepth = 2;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // The margin of the search under way (the size of the debug crosses).
 double g_mark_margin = 0.0;
+std::atomic<int> g_failing_task{-1};
 
 // Buckets: u-borders of A, v-borders of A, of B; inner lines of split pairs.
 enum BucketKind { kAu = 0, kAv = 1, kBu = 2, kBv = 3, kInner = 4 };
@@ -696,16 +698,12 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
   const int tasks = na + nb + na;
   std::vector<std::vector<Find>> found(static_cast<std::size_t>(tasks));
   tbb::parallel_for(0, tasks, [&](int t) {
-    // A kernel error on a worker reaches the caller as an exception.
-    const bool own_marker = kernel_context().markers.empty();
-    if (own_marker) define_marker(1);
-    struct Undefine {
-      bool on;
-      ~Undefine() {
-        if (on) undefine_marker(1);
-      }
-    } undefine{own_marker};
+    // Each task has its own chain and marker 1 on every thread (the caller's
+    // too), so a kernel error frees only that task's blocks, never the
+    // surfaces the other tasks read; it reaches the caller as an exception.
+    KernelOperation op;
     Task task;
+    if (t == g_failing_task.load(std::memory_order_relaxed)) kernel_memory_error(1);
     std::vector<Find>& out = found[static_cast<std::size_t>(t)];
     if (t < na) {
       PairSearch s(a, b, true, set);
@@ -784,6 +782,8 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
     link = &(*link)->next;
   }
 }
+
+void fail_start_point_task(int task) { g_failing_task.store(task, std::memory_order_relaxed); }
 
 void mark_point(const TerminationPoint* p, int colour) {
   set_debug_draw_colour(colour);

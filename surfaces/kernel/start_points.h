@@ -29,5 +29,8 @@ void free_start_refinement();
 // The closed code of a net: 1 when every row's ends are closer than
 // distance, 2 when the first and last rows are, 3 both.
 void close_surface_seams(PatchNet* net, double distance);
+// For tests: the search task with this number (-1: none) raises kernel error
+// 1 as it starts.
+void fail_start_point_task(int task);
 // A debug cross of the margin's size at a start point.
 void mark_point(const TerminationPoint* p, int colour);

@@ -100,6 +100,22 @@ TEST_F(Intersection, AMarchEndingPastAPatchBorderGetsAPositionOnItAndIsFitted) {
   free_result_curves(&list);
 }
 
+TEST_F(Intersection, AKernelErrorInOneSearchTaskFreesOnlyThatTask) {
+  // 33 tasks (16 + 1 + 16); task 0 runs on the calling thread, the others on
+  // any thread, reading both surfaces while the failing task ends.
+  TestNet p = paraboloid_net(4), z = zplane_net(0.25);
+  tbb::global_control threads(tbb::global_control::max_allowed_parallelism, 4);
+  for (int task : {0, 5, 16, 32}) {
+    SCOPED_TRACE(task);
+    fail_start_point_task(task);
+    const Outcome o = intersect(p, z);
+    fail_start_point_task(-1);
+    EXPECT_EQ(o.result, 1);
+    EXPECT_TRUE(o.points.empty());
+  }
+  EXPECT_EQ(intersect(p, z).result, 0);
+}
+
 TEST_F(Intersection, SurfacesThatDoNotMeetGiveNoCurves) {
   TestNet p = paraboloid_net(2), z = zplane_net(5.0);
   const Outcome o = intersect(p, z);
