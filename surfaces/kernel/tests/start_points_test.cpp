@@ -5,8 +5,11 @@
 #include <cmath>
 #include <vector>
 
+#include "surfaces/kernel/kernel_context.h"
+#include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/march_problem.h"
+#include "surfaces/kernel/sxs.h"
 #include "surfaces/kernel/tests/kernel_test_util.h"
 #include "surfaces/kernel/tests/surface_nets.h"
 
@@ -25,6 +28,22 @@ std::vector<TerminationPoint*> starts_of(TestNet& na, TestNet& nb, int mode) {
   std::vector<TerminationPoint*> out;
   for (TerminationPoint* p = head.next; p; p = p->next) out.push_back(p);
   return out;
+}
+
+TEST_F(StartPoints, AnAbandonedClassificationReleasesTheRefinementJacobian) {
+  // A kernel error between sxs_setup_refinement and free_start_refinement
+  // ends in march_abandon: the numeric chain is as before.
+  KernelOperation op;
+  TestNet na = paraboloid_net(1), nb = zplane_net(0.25);
+  PatchNet pa = na.patch_net(), pb = nb.patch_net();
+  KernelSurface* a = new_kernel_surface(&pa, nullptr);
+  KernelSurface* b = new_kernel_surface(&pb, nullptr);
+  const std::size_t before = kernel_chain_length(&kernel_context().numeric_chain);
+  sxs_setup_refinement(a, b);
+  EXPECT_GT(kernel_chain_length(&kernel_context().numeric_chain), before);
+  march_abandon();
+  EXPECT_EQ(kernel_chain_length(&kernel_context().numeric_chain), before);
+  EXPECT_EQ(march_engine().sxs_refine_jacobian, nullptr);
 }
 
 TEST_F(StartPoints, ACurveThroughPatchCornersGivesOneExactPointAtEach) {
