@@ -17,12 +17,14 @@ namespace {
 constexpr double kMaxStep = 0.1;
 
 // The intersection tolerances with the termination points' radius held to
-// ten point tolerances: ten chords would let a march end at a start point
-// (its own, closing the curve) a large part of the curve away.
+// ten point tolerances (ten chords would let a march end at a start point, its
+// own closing the curve, a large part of the curve away), but never below two
+// chord tolerances: a step sees a start by its distance from the chord, which
+// the sag of a step may bring near one chord tolerance.
 void intersection_tolerances(double m_eps, double m_peps) {
   march_tol_intersection(m_eps, m_peps);
   MarchEngine& e = march_engine();
-  e.march_end_radius = std::min(e.march_end_radius, 10 * e.m_peps);
+  e.march_end_radius = std::max(std::min(e.march_end_radius, 10 * e.m_peps), 2 * e.march_chord_tol);
 }
 
 bool marchable(unsigned char cls) { return cls == kSingRegular || cls == kSingTouchingCurve || cls == kSingCrossing; }

@@ -75,6 +75,39 @@ TEST_F(Intersection, AParaboloidCutByAPlaneIsOneClosedCircle) {
   }
 }
 
+TEST_F(Intersection, APlaneThroughAParaboloidIsTracedOnceAround) {
+  // z = h + sx x + sy y meets z = x^2 + y^2 in a circle about (sx/2, sy/2):
+  // one closed curve that turns once round its centre, at any step.
+  struct Case {
+    int patches;
+    double h, sx, sy, step;
+  };
+  const Case cases[] = {{4, 0.01, 0, 0, 0.01},  {4, 0.01, 0, 0, 0.05},  {4, 0.01, 0, 0, 0.1},
+                        {2, 0.3, 0.2, 0.1, 0.01}, {2, 0.3, 0.2, 0.1, 0.05}, {4, 0.3, 0.2, 0.1, 0.1},
+                        {2, 0.05, 0.1, -0.2, 0.02}, {4, 0.05, 0.1, -0.2, 0.1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.patches << " " << c.h << " " << c.sx << " " << c.sy << " " << c.step);
+    TestNet p = paraboloid_net(c.patches);
+    TestNet z = make_net(1, 1, [&](int r, int k, double* out) {
+      out[0] = -2 + 4 * k / 3.0;
+      out[1] = -2 + 4 * r / 3.0;
+      out[2] = c.h + c.sx * out[0] + c.sy * out[1];
+    });
+    const Outcome o = intersect(p, z, c.step);
+    EXPECT_EQ(o.result, 0);
+    ASSERT_EQ(o.points.size(), 1u);
+    EXPECT_EQ(o.closed[0], 1);
+    const std::vector<double>& q = o.points[0];
+    const double cx = c.sx / 2, cy = c.sy / 2;
+    double turn = 0;
+    for (std::size_t k = 0; k + 3 < q.size(); k += 3) {
+      const double a0 = std::atan2(q[k + 1] - cy, q[k] - cx), a1 = std::atan2(q[k + 4] - cy, q[k + 3] - cx);
+      turn += std::remainder(a1 - a0, 2 * M_PI);
+    }
+    EXPECT_NEAR(std::fabs(turn), 2 * M_PI, 0.5);
+  }
+}
+
 TEST_F(Intersection, AMarchEndingPastAPatchBorderGetsAPositionOnItAndIsFitted) {
   // At step 0.1 a march ends at a crossing in the next patch row: the border
   // between gets a position, so every two successive points share a patch on
