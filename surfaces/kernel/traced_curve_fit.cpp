@@ -315,6 +315,8 @@ void fit_curve(double tau, KernelSurface* s, KernelResultCurve* f, int side, boo
           break;
         }
       }
+      // e's outgoing tangent, put back after the fit: the next run leaves along it.
+      const double e_out[2] = {F.pt(e)[2], F.pt(e)[3]};
       if (space_sq(start) < kTinySpace || zero_tangent(F.pt(start))) {
         F.pt(start)[2] = F.pt(start + 1)[2];
         F.pt(start)[3] = F.pt(start + 1)[3];
@@ -326,14 +328,17 @@ void fit_curve(double tau, KernelSurface* s, KernelResultCurve* f, int side, boo
         F.pt(e)[2] = F.pt(e)[4];
         F.pt(e)[3] = F.pt(e)[5];
       }
-      // A tangent still zero (its neighbour's was zero too) takes the chord.
+      // A tangent still zero takes the chord; with no chord (a run ending where
+      // it starts) the neighbour's tangent.
       for (int j : {start, e}) {
         if (!zero_tangent(F.pt(j))) continue;
         const double* a = F.pt(start);
         const double* b = F.pt(e);
         const double len = std::hypot(b[0] - a[0], b[1] - a[1]);
-        F.pt(j)[2] = (b[0] - a[0]) / len;
-        F.pt(j)[3] = (b[1] - a[1]) / len;
+        const double* nb = F.pt(j == start ? start + 1 : e - 1);
+        F.pt(j)[2] = len > 0 ? (b[0] - a[0]) / len : nb[2];
+        F.pt(j)[3] = len > 0 ? (b[1] - a[1]) / len : nb[3];
+        if (zero_tangent(F.pt(j))) fit_error(1);
       }
       if (!first) {
         if (F.periodic_any()) pieces.emplace_back();
@@ -342,6 +347,8 @@ void fit_curve(double tau, KernelSurface* s, KernelResultCurve* f, int side, boo
       const double speed = patch_speed(s, run.patch[0], run.patch[1]);
       const double sigma = speed > 0 ? tau / speed : tau;
       fit_uv_bezier_chain(s, sigma, sigma, F.own, start, e, 0, &pieces.back().back());
+      F.pt(e)[2] = e_out[0];
+      F.pt(e)[3] = e_out[1];
       start = e;
       if (e >= last) break;
     }
