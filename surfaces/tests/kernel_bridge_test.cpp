@@ -142,6 +142,21 @@ TEST_F(KernelBridge, ARecordThatIsNoGridSurfaceIsRefusedWithMessage65) {
   EXPECT_EQ(net.net, nullptr);
 }
 
+TEST_F(KernelBridge, AGridOfTwoDimensionalRowsIsRefusedWithMessage65) {
+  // Four rows of four 2D points: two words a point, no z to read.
+  std::vector<Words> rows;
+  for (int r = 0; r < 4; ++r) {
+    std::vector<float> xs;
+    for (int c = 0; c < 4; ++c) xs.insert(xs.end(), {static_cast<float>(c), static_cast<float>(r)});
+    rows.push_back(point_list(POLYL2, CONTROL, 12, xs));
+  }
+  const Words flat = node_list(SURFACE, 99, rows);
+  ASSERT_EQ(grid_shape(flat.data()).dim, 2);
+  EXPECT_EQ(model_surface_to_kernel(flat.data(), &net), 0);
+  EXPECT_EQ(g_boxes, (std::vector<std::string>{"M65"}));
+  EXPECT_EQ(net.net, nullptr);
+}
+
 // A net of n x m patches, point (row i, column j) at (j, i, f).
 std::vector<double> plain_net(int n, int m, PatchNet* out, double (*f)(int, int)) {
   std::vector<double> pts;
