@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "core/geometry.h"
@@ -77,6 +78,20 @@ TEST_F(ResultCurveRecords, TheFrameGoesFirstWithItsMargin) {
   EXPECT_EQ(k[1].listtype, POLYG2);
   EXPECT_EQ(k[1].subtype, INTER);
   EXPECT_EQ(k[1].xs, (std::vector<float>{3, 0, 3, 1, 0, 1, 0, 0, 0.25f, 0, 1.25f, 0, 2.25f, 0, 2.75f, 0}));
+}
+
+TEST_F(ResultCurveRecords, AStripOfNoSensibleSizeIsRefused) {
+  Buffer buf;
+  ASSERT_NE(buffer_append_new_record(&buf.b, NODE, INTERSET2, nullptr), nullptr);
+  int32_t* g = buf.b.root;
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<std::array<float, 4>> cases = {
+      {0, 0, nan, 1}, {0, 0, inf, 1}, {0, 0, 1e30f, 1}, {0, 0, 2 * kMaxStripPatches, 1},
+      {0, 0, -1, 1}, {nan, 0, 3, 1}, {0, -inf, 3, 1}, {0, 0, 3, nan}};
+  for (const auto& k : cases) EXPECT_EQ(add_param_strip_trim(&g, k[0], k[1], k[2], k[3], &buf.b), 0) << k[2];
+  EXPECT_TRUE(kids(g).empty());
+  ASSERT_EQ(add_param_strip_trim(&g, 0, 0, kMaxStripPatches, 1, &buf.b), 1);
+  EXPECT_EQ(kids(g).front().xs.size(), 8 + 2 * (static_cast<std::size_t>(kMaxStripPatches) + 1));
 }
 
 // A result curve on one or two surfaces from (u, v) points of each.
