@@ -135,14 +135,17 @@ int open_interval(Fit& F, int i, int d) {
   const double a = F.pt(i)[d];
   const int j = first_at_or_above(D, a);
   for (int k = i + 1; k < F.count; ++k) {
-    const double b = F.at(k)[d];
+    // Growth from the range end and a fall from its start come before the
+    // range check of the point.
+    const double b = F.pt(k)[d];
+    if (D.periodic && b > a && a == D.end) fit_error(4);
+    if (D.periodic && b < a && a == D.start) fit_error(5);
+    F.at(k);
     if (b == a) continue;
     if (b > a) {
-      if (D.periodic && a == D.end) fit_error(4);
       if (D.periodic && a == D.start && b > lo(D, D.count - 1)) return D.count - 1;
       return std::min(j, D.count - 1);
     }
-    if (D.periodic && a == D.start) fit_error(5);
     if (D.periodic && j == D.count - 1) return b <= lo(D, 1) ? 0 : D.count - 2;
     return std::max(j - 1, 0);
   }

@@ -150,17 +150,24 @@ TEST_F(TracedCurveFit, InputErrorsEndTheOperationWithTheirCode) {
     unsigned char closed;
     std::vector<UV> pts;
     int code;
+    int n = 4, m = 1;  // patches in u and v
   };
   const std::vector<Case> cases = {
       {"a jump across the periodic u range", 1, {{3.5, 0.5}, {3.7, 0.5}, {3.9, 0.5}, {0.1, 0.5}, {0.3, 0.5}}, 7},
+      {"a jump across the periodic v range", 2, {{0.5, 3.5}, {0.5, 3.7}, {0.5, 3.9}, {0.5, 0.1}, {0.5, 0.3}}, 8, 1, 4},
       {"u below a periodic range", 1, {{-0.5, 0.5}, {-0.3, 0.5}, {-0.1, 0.5}}, 100},
       {"v above a periodic range", 2, {{0.5, 0.5}, {0.6, 0.7}, {0.7, 1.2}}, 101},
       {"a repeated start point", 0, {{0.5, 0.5}, {0.5, 0.5}, {0.7, 0.5}}, 1},
       {"a single point", 0, {{0.5, 0.5}}, 1},
+      {"a run's second u in the next patch", 0, {{0.5, 0.5}, {1.5, 0.5}, {1.7, 0.5}}, 2},
+      {"a run's second v in the next patch", 0, {{0.5, 0.2}, {0.6, 1.5}, {0.7, 1.7}}, 3, 4, 2},
+      {"u growing from the end of a periodic range", 1, {{4.0, 0.5}, {4.0, 0.6}, {4.2, 0.7}}, 4},
+      {"u falling from the start of a periodic range", 1, {{0.0, 0.5}, {0.0, 0.6}, {-0.2, 0.7}}, 5},
+      {"v growing from the end of a periodic range", 2, {{0.5, 1.0}, {0.6, 1.0}, {0.7, 1.3}}, 4},
   };
   for (const Case& k : cases) {
     KernelOperation op;
-    Plane p(4, 1, k.closed);
+    Plane p(k.n, k.m, k.closed);
     KernelResultCurve c = k.pts.size() > 1 ? curve_through(k.pts) : KernelResultCurve{};
     if (k.pts.size() == 1) {
       ASSERT_EQ(size_result_curve(&c, 1, 1), 1);
