@@ -85,6 +85,30 @@ TEST_F(KernelBridge, APoleIsNudgedTowardsEachRowsNextDistinctPoint) {
   EXPECT_EQ(net_point(net, 0, 3)[0], 3);
 }
 
+TEST_F(KernelBridge, ALastColumnPoleIsNudgedTowardsEachRowsPreviousDistinctPoint) {
+  // The mirror of the first-column case: the last column collapses to the
+  // origin; in row 2 the third point lies at the pole too, so its target is
+  // point 2.
+  const Words g = grid_surface(BEZ_CTRL3, 4, 4, [](int r, int c, float p[3]) {
+    const bool pole = c == 4 || (r == 2 && c == 3);
+    p[0] = pole ? 0.0f : static_cast<float>(4 - c);
+    p[1] = pole ? 0.0f : static_cast<float>(r);
+    p[2] = 0;
+  });
+  ASSERT_EQ(model_surface_to_kernel(g.data(), &net), 1);
+  for (int r = 0; r < 4; ++r) {
+    const double* p = net_point(net, r, 3);
+    const double tx = r == 1 ? 2 : 1, ty = r + 1;
+    const double len = std::hypot(tx, ty);
+    EXPECT_NEAR(std::hypot(p[0], p[1]), 1e-6, 1e-15) << r;
+    EXPECT_NEAR(p[0], 1e-6 * tx / len, 1e-15);
+    EXPECT_NEAR(p[1], 1e-6 * ty / len, 1e-15);
+  }
+  // Row 2's third point stays at the pole; the first column is left alone.
+  EXPECT_EQ(net_point(net, 1, 2)[0], 0);
+  EXPECT_EQ(net_point(net, 0, 0)[0], 3);
+}
+
 TEST_F(KernelBridge, CollapsedRowsAreNudgedAlongTheColumns) {
   // First and last rows each collapse to one point; a point of the first
   // row whose next row point is still at the collapse looks further on.

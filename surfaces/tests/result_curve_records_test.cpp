@@ -154,6 +154,43 @@ TEST_F(ResultCurveRecords, AClosedCurveBecomesTheFrameAndOneLoop) {
   }
 }
 
+TEST_F(ResultCurveRecords, TwoHalvesOfALoopComeBackJoinedAndThinnedIntoOneLoop) {
+  // 40 points around the square [1, 1.2] x [0.5, 0.7], 10 a side (sides
+  // shorter than the thinning's longest segment), as two open curves of 21
+  // points that meet at both ends.
+  std::vector<std::array<double, 2>> loop;
+  for (int i = 0; i < 10; ++i) loop.push_back({1 + 0.02 * i, 0.5});
+  for (int i = 0; i < 10; ++i) loop.push_back({1.2, 0.5 + 0.02 * i});
+  for (int i = 0; i < 10; ++i) loop.push_back({1.2 - 0.02 * i, 0.7});
+  for (int i = 0; i < 10; ++i) loop.push_back({1, 0.7 - 0.02 * i});
+  loop.push_back(loop.front());
+  Nets nets;
+  KernelResultList list;
+  list.surface1 = &nets.a;
+  list.append(result_curve({loop.begin(), loop.begin() + 21}, {}, false));
+  list.append(result_curve({loop.begin() + 20, loop.end()}, {}, false));
+  Buffer out;
+  ASSERT_EQ(result_curves_to_model(&list, 1, &out.b, 0), 1);
+  const std::vector<Kid> k = kids(out.b.root);
+  ASSERT_EQ(k.size(), 2u);
+  EXPECT_EQ(k[1].listtype, POLYG2);
+  // Thinned along the straight runs (from 40 points), every point still on
+  // the square, its four corners kept.
+  const std::vector<float>& xs = k[1].xs;
+  EXPECT_LE(xs.size(), 24u) << testing::PrintToString(xs);
+  for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
+    const bool on_u = std::fabs(xs[i] - 1) < 1e-6f || std::fabs(xs[i] - 1.2f) < 1e-6f;
+    const bool on_v = std::fabs(xs[i + 1] - 0.5f) < 1e-6f || std::fabs(xs[i + 1] - 0.7f) < 1e-6f;
+    EXPECT_TRUE(on_u || on_v) << xs[i] << " " << xs[i + 1];
+  }
+  for (const std::array<float, 2> c : {std::array<float, 2>{1, 0.5f}, {1.2f, 0.5f}, {1.2f, 0.7f}, {1, 0.7f}}) {
+    bool found = false;
+    for (std::size_t i = 0; i + 1 < xs.size(); i += 2)
+      found = found || (std::fabs(xs[i] - c[0]) < 1e-6f && std::fabs(xs[i + 1] - c[1]) < 1e-6f);
+    EXPECT_TRUE(found) << c[0] << " " << c[1];
+  }
+}
+
 TEST_F(ResultCurveRecords, AnOpenCurveFromEdgeToEdgeIsClosedOutside) {
   Nets nets;
   KernelResultList list;
