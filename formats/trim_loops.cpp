@@ -25,15 +25,6 @@ double area(const TrimLoop& l) {
   return s / 2;
 }
 
-void drop_repeats(TrimLoop* l) {
-  TrimLoop out;
-  for (const TrimPoint& p : *l)
-    if (out.empty() || p.x != out.back().x || p.y != out.back().y) out.push_back(p);
-  while (out.size() > 1 && out.front().x == out.back().x && out.front().y == out.back().y)
-    out.pop_back();
-  l->swap(out);
-}
-
 bool near_equal(const TrimPoint& a, const TrimPoint& b) {
   return std::fabs(a.x - b.x) < 0.001 && std::fabs(a.y - b.y) < 0.001;
 }
@@ -201,7 +192,7 @@ std::vector<PreparedTrimLoop> orient(const std::vector<Chain>& loops) {
 std::vector<Chain> clamped_loops(std::vector<Chain> loops) {
   std::vector<Chain> out;
   for (Chain& c : loops) {
-    drop_repeats(&c.points);
+    drop_repeated_points(&c.points);
     const Box b = box_of(c.points);
     if (c.points.size() < 3 || b.x1 - b.x0 <= kInside || b.y1 - b.y0 <= kInside) continue;
     out.push_back(std::move(c));
@@ -382,8 +373,8 @@ std::vector<PreparedTrimLoop> prepare_trim_loops(const std::vector<TrimLoop>& in
   for (const TrimLoop& in : input) {
     if (in.size() <= 2) continue;
     Chain c{in, true};
-    drop_repeats(&c.points);
-    for (int guard = 0; guard < 100000 && cut_first_crossing(&c.points); ++guard) drop_repeats(&c.points);
+    drop_repeated_points(&c.points);
+    cut_all_self_crossings(&c.points);
     if (c.points.size() >= 3) loops.push_back(std::move(c));
   }
   if (loops.empty()) return {};

@@ -102,7 +102,7 @@ int model_surface_to_kernel(const int32_t* surface, PatchNet* out) {
   }
   const GridShape shape = grid_shape(surface);
   const int prows = shape.rows / 4, pcols = shape.cols / 4;
-  if (prows < 1 || pcols < 1) {
+  if (shape.dim != 3 || prows < 1 || pcols < 1) {  // three words a point are read
     show_message(kMsgNoGridSurface);
     return 0;
   }

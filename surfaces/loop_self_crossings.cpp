@@ -81,27 +81,21 @@ bool cut_first_crossing(TrimLoop* loop) {
   return true;
 }
 
-namespace {
-
-constexpr double kNear = 1e-6;
-
-bool near(const TrimPoint& a, const TrimPoint& b) {
-  return std::fabs(a.x - b.x) < kNear && std::fabs(a.y - b.y) < kNear;
-}
-
-// Drops points that lie within tolerance of the point kept before them (the
-// first point counts as the last one's successor).
-void drop_near(TrimLoop* l, bool (*same)(const TrimPoint&, const TrimPoint&)) {
+void drop_repeated_points(TrimLoop* loop, double tolerance) {
+  auto same = [tolerance](const TrimPoint& a, const TrimPoint& b) {
+    return tolerance > 0 ? std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance
+                         : a.x == b.x && a.y == b.y;
+  };
   TrimLoop out;
-  for (const TrimPoint& p : *l)
+  for (const TrimPoint& p : *loop)
     if (out.empty() || !same(p, out.back())) out.push_back(p);
   while (out.size() > 1 && same(out.front(), out.back())) out.pop_back();
-  l->swap(out);
+  loop->swap(out);
 }
 
-bool exactly(const TrimPoint& a, const TrimPoint& b) { return a.x == b.x && a.y == b.y; }
-
-}  // namespace
+void cut_all_self_crossings(TrimLoop* loop) {
+  for (int guard = 0; guard < 100000 && cut_first_crossing(loop); ++guard) drop_repeated_points(loop);
+}
 
 int remove_loop_self_crossings(const int32_t* loop, std::vector<int32_t>* work) {
   work->clear();
@@ -111,9 +105,9 @@ int remove_loop_self_crossings(const int32_t* loop, std::vector<int32_t>* work) 
   TrimLoop l;
   l.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) l.push_back({word_float(d[2 * i]), word_float(d[2 * i + 1])});
-  drop_near(&l, near);
+  drop_repeated_points(&l, 1e-6);
   const int kept = static_cast<int>(l.size());
-  for (int guard = 0; guard < 100000 && cut_first_crossing(&l); ++guard) drop_near(&l, exactly);
+  cut_all_self_crossings(&l);
   work->assign(loop, loop + rec_headlen(loop));
   for (const TrimPoint& p : l) {
     work->push_back(float_word(static_cast<float>(p.x)));

@@ -1,5 +1,6 @@
 #include "surfaces/surface_services.h"
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -29,6 +30,8 @@ int add_param_rect_trim(double a, double b, int32_t** group, double margin, Reco
 }
 
 int add_param_strip_trim(int32_t** group, float x0, float y0, float x1, float y1, RecordBuffer* buffer) {
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(y1) || !(x1 >= 0 && x1 <= kMaxStripPatches))
+    return 0;
   const int count = static_cast<int>(x1);
   std::vector<float> xy = {x1, y1, x0, y1, x0, y0};
   xy.insert(xy.begin(), {x1, y0});

@@ -28,5 +28,7 @@ int triangulate_surface_to_facets(const int32_t* surface, const int32_t* trim_se
 int add_param_rect_trim(double a, double b, int32_t** group, double margin, RecordBuffer* buffer);
 // Inserts the loop (POLYG2 / INTER) (x1, y0), (x1, y1), (x0, y1), (x0, y0),
 // then (i + 0.25, y0) for i = 0 .. c - 1 and (c - 0.25, y0), c the integer
-// part of x1, as the first child of *group. 1; 0 when the buffer cannot grow.
+// part of x1, as the first child of *group. 1; 0 when the buffer cannot grow
+// or for a corner that is not finite or an x1 outside 0 .. kMaxStripPatches.
+constexpr float kMaxStripPatches = 100000;
 int add_param_strip_trim(int32_t** group, float x0, float y0, float x1, float y1, RecordBuffer* buffer);

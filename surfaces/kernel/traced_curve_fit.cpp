@@ -135,14 +135,17 @@ int open_interval(Fit& F, int i, int d) {
   const double a = F.pt(i)[d];
   const int j = first_at_or_above(D, a);
   for (int k = i + 1; k < F.count; ++k) {
-    const double b = F.at(k)[d];
+    // Growth from the range end and a fall from its start come before the
+    // range check of the point.
+    const double b = F.pt(k)[d];
+    if (D.periodic && b > a && a == D.end) fit_error(4);
+    if (D.periodic && b < a && a == D.start) fit_error(5);
+    F.at(k);
     if (b == a) continue;
     if (b > a) {
-      if (D.periodic && a == D.end) fit_error(4);
       if (D.periodic && a == D.start && b > lo(D, D.count - 1)) return D.count - 1;
       return std::min(j, D.count - 1);
     }
-    if (D.periodic && a == D.start) fit_error(5);
     if (D.periodic && j == D.count - 1) return b <= lo(D, 1) ? 0 : D.count - 2;
     return std::max(j - 1, 0);
   }
@@ -315,6 +318,8 @@ void fit_curve(double tau, KernelSurface* s, KernelResultCurve* f, int side, boo
           break;
         }
       }
+      // e's outgoing tangent, put back after the fit: the next run leaves along it.
+      const double e_out[2] = {F.pt(e)[2], F.pt(e)[3]};
       if (space_sq(start) < kTinySpace || zero_tangent(F.pt(start))) {
         F.pt(start)[2] = F.pt(start + 1)[2];
         F.pt(start)[3] = F.pt(start + 1)[3];
@@ -326,14 +331,17 @@ void fit_curve(double tau, KernelSurface* s, KernelResultCurve* f, int side, boo
         F.pt(e)[2] = F.pt(e)[4];
         F.pt(e)[3] = F.pt(e)[5];
       }
-      // A tangent still zero (its neighbour's was zero too) takes the chord.
+      // A tangent still zero takes the chord; with no chord (a run ending where
+      // it starts) the neighbour's tangent.
       for (int j : {start, e}) {
         if (!zero_tangent(F.pt(j))) continue;
         const double* a = F.pt(start);
         const double* b = F.pt(e);
         const double len = std::hypot(b[0] - a[0], b[1] - a[1]);
-        F.pt(j)[2] = (b[0] - a[0]) / len;
-        F.pt(j)[3] = (b[1] - a[1]) / len;
+        const double* nb = F.pt(j == start ? start + 1 : e - 1);
+        F.pt(j)[2] = len > 0 ? (b[0] - a[0]) / len : nb[2];
+        F.pt(j)[3] = len > 0 ? (b[1] - a[1]) / len : nb[3];
+        if (zero_tangent(F.pt(j))) fit_error(1);
       }
       if (!first) {
         if (F.periodic_any()) pieces.emplace_back();
@@ -342,6 +350,8 @@ void fit_curve(double tau, KernelSurface* s, KernelResultCurve* f, int side, boo
       const double speed = patch_speed(s, run.patch[0], run.patch[1]);
       const double sigma = speed > 0 ? tau / speed : tau;
       fit_uv_bezier_chain(s, sigma, sigma, F.own, start, e, 0, &pieces.back().back());
+      F.pt(e)[2] = e_out[0];
+      F.pt(e)[3] = e_out[1];
       start = e;
       if (e >= last) break;
     }

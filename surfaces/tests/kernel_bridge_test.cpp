@@ -85,6 +85,30 @@ TEST_F(KernelBridge, APoleIsNudgedTowardsEachRowsNextDistinctPoint) {
   EXPECT_EQ(net_point(net, 0, 3)[0], 3);
 }
 
+TEST_F(KernelBridge, ALastColumnPoleIsNudgedTowardsEachRowsPreviousDistinctPoint) {
+  // The mirror of the first-column case: the last column collapses to the
+  // origin; in row 2 the third point lies at the pole too, so its target is
+  // point 2.
+  const Words g = grid_surface(BEZ_CTRL3, 4, 4, [](int r, int c, float p[3]) {
+    const bool pole = c == 4 || (r == 2 && c == 3);
+    p[0] = pole ? 0.0f : static_cast<float>(4 - c);
+    p[1] = pole ? 0.0f : static_cast<float>(r);
+    p[2] = 0;
+  });
+  ASSERT_EQ(model_surface_to_kernel(g.data(), &net), 1);
+  for (int r = 0; r < 4; ++r) {
+    const double* p = net_point(net, r, 3);
+    const double tx = r == 1 ? 2 : 1, ty = r + 1;
+    const double len = std::hypot(tx, ty);
+    EXPECT_NEAR(std::hypot(p[0], p[1]), 1e-6, 1e-15) << r;
+    EXPECT_NEAR(p[0], 1e-6 * tx / len, 1e-15);
+    EXPECT_NEAR(p[1], 1e-6 * ty / len, 1e-15);
+  }
+  // Row 2's third point stays at the pole; the first column is left alone.
+  EXPECT_EQ(net_point(net, 1, 2)[0], 0);
+  EXPECT_EQ(net_point(net, 0, 0)[0], 3);
+}
+
 TEST_F(KernelBridge, CollapsedRowsAreNudgedAlongTheColumns) {
   // First and last rows each collapse to one point; a point of the first
   // row whose next row point is still at the collapse looks further on.
@@ -139,6 +163,21 @@ TEST_F(KernelBridge, ARecordThatIsNoGridSurfaceIsRefusedWithMessage65) {
   const Words thin = grid_surface(BEZ_CTRL3, 3, 4, [](int, int c, float p[3]) { p[0] = static_cast<float>(c), p[1] = p[2] = 0; });
   EXPECT_EQ(model_surface_to_kernel(thin.data(), &net), 0);
   EXPECT_EQ(g_boxes, (std::vector<std::string>{"M65", "M65"}));
+  EXPECT_EQ(net.net, nullptr);
+}
+
+TEST_F(KernelBridge, AGridOfTwoDimensionalRowsIsRefusedWithMessage65) {
+  // Four rows of four 2D points: two words a point, no z to read.
+  std::vector<Words> rows;
+  for (int r = 0; r < 4; ++r) {
+    std::vector<float> xs;
+    for (int c = 0; c < 4; ++c) xs.insert(xs.end(), {static_cast<float>(c), static_cast<float>(r)});
+    rows.push_back(point_list(POLYL2, CONTROL, 12, xs));
+  }
+  const Words flat = node_list(SURFACE, 99, rows);
+  ASSERT_EQ(grid_shape(flat.data()).dim, 2);
+  EXPECT_EQ(model_surface_to_kernel(flat.data(), &net), 0);
+  EXPECT_EQ(g_boxes, (std::vector<std::string>{"M65"}));
   EXPECT_EQ(net.net, nullptr);
 }
 

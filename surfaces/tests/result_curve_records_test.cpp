@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "core/geometry.h"
@@ -79,6 +80,20 @@ TEST_F(ResultCurveRecords, TheFrameGoesFirstWithItsMargin) {
   EXPECT_EQ(k[1].xs, (std::vector<float>{3, 0, 3, 1, 0, 1, 0, 0, 0.25f, 0, 1.25f, 0, 2.25f, 0, 2.75f, 0}));
 }
 
+TEST_F(ResultCurveRecords, AStripOfNoSensibleSizeIsRefused) {
+  Buffer buf;
+  ASSERT_NE(buffer_append_new_record(&buf.b, NODE, INTERSET2, nullptr), nullptr);
+  int32_t* g = buf.b.root;
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<std::array<float, 4>> cases = {
+      {0, 0, nan, 1}, {0, 0, inf, 1}, {0, 0, 1e30f, 1}, {0, 0, 2 * kMaxStripPatches, 1},
+      {0, 0, -1, 1}, {nan, 0, 3, 1}, {0, -inf, 3, 1}, {0, 0, 3, nan}};
+  for (const auto& k : cases) EXPECT_EQ(add_param_strip_trim(&g, k[0], k[1], k[2], k[3], &buf.b), 0) << k[2];
+  EXPECT_TRUE(kids(g).empty());
+  ASSERT_EQ(add_param_strip_trim(&g, 0, 0, kMaxStripPatches, 1, &buf.b), 1);
+  EXPECT_EQ(kids(g).front().xs.size(), 8 + 2 * (static_cast<std::size_t>(kMaxStripPatches) + 1));
+}
+
 // A result curve on one or two surfaces from (u, v) points of each.
 KernelResultCurve* result_curve(const std::vector<std::array<double, 2>>& s1,
                                 const std::vector<std::array<double, 2>>& s2, bool closed) {
@@ -136,6 +151,43 @@ TEST_F(ResultCurveRecords, AClosedCurveBecomesTheFrameAndOneLoop) {
     const float cu = type == 1 ? 2 : 1.5f, cv = type == 1 ? 1 : 1.5f;
     for (std::size_t i = 0; i + 1 < k[1].xs.size(); i += 2)
       EXPECT_NEAR(std::hypot(k[1].xs[i] - cu, k[1].xs[i + 1] - cv), 0.5, 1e-5);
+  }
+}
+
+TEST_F(ResultCurveRecords, TwoHalvesOfALoopComeBackJoinedAndThinnedIntoOneLoop) {
+  // 40 points around the square [1, 1.2] x [0.5, 0.7], 10 a side (sides
+  // shorter than the thinning's longest segment), as two open curves of 21
+  // points that meet at both ends.
+  std::vector<std::array<double, 2>> loop;
+  for (int i = 0; i < 10; ++i) loop.push_back({1 + 0.02 * i, 0.5});
+  for (int i = 0; i < 10; ++i) loop.push_back({1.2, 0.5 + 0.02 * i});
+  for (int i = 0; i < 10; ++i) loop.push_back({1.2 - 0.02 * i, 0.7});
+  for (int i = 0; i < 10; ++i) loop.push_back({1, 0.7 - 0.02 * i});
+  loop.push_back(loop.front());
+  Nets nets;
+  KernelResultList list;
+  list.surface1 = &nets.a;
+  list.append(result_curve({loop.begin(), loop.begin() + 21}, {}, false));
+  list.append(result_curve({loop.begin() + 20, loop.end()}, {}, false));
+  Buffer out;
+  ASSERT_EQ(result_curves_to_model(&list, 1, &out.b, 0), 1);
+  const std::vector<Kid> k = kids(out.b.root);
+  ASSERT_EQ(k.size(), 2u);
+  EXPECT_EQ(k[1].listtype, POLYG2);
+  // Thinned along the straight runs (from 40 points), every point still on
+  // the square, its four corners kept.
+  const std::vector<float>& xs = k[1].xs;
+  EXPECT_LE(xs.size(), 24u) << testing::PrintToString(xs);
+  for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
+    const bool on_u = std::fabs(xs[i] - 1) < 1e-6f || std::fabs(xs[i] - 1.2f) < 1e-6f;
+    const bool on_v = std::fabs(xs[i + 1] - 0.5f) < 1e-6f || std::fabs(xs[i + 1] - 0.7f) < 1e-6f;
+    EXPECT_TRUE(on_u || on_v) << xs[i] << " " << xs[i + 1];
+  }
+  for (const std::array<float, 2> c : {std::array<float, 2>{1, 0.5f}, {1.2f, 0.5f}, {1.2f, 0.7f}, {1, 0.7f}}) {
+    bool found = false;
+    for (std::size_t i = 0; i + 1 < xs.size(); i += 2)
+      found = found || (std::fabs(xs[i] - c[0]) < 1e-6f && std::fabs(xs[i + 1] - c[1]) < 1e-6f);
+    EXPECT_TRUE(found) << c[0] << " " << c[1];
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -201,6 +202,37 @@ TEST(LoopSelfCrossings, AFigureEightLosesItsSmallerLoop) {
   }
   EXPECT_GT(box[0], -0.01f);
   EXPECT_EQ(box[2], 4.0f);
+}
+
+TEST(LoopSelfCrossings, ACrossingOnAVertexCountsTheCutPointsOnce) {
+  // Segment 2 runs through the first point (0, 0): the cut there makes that
+  // point twice in the bigger left loop, and the repeat goes.
+  const Words loop = polygon({{0, 0}, {4, 2}, {4, -2}, {-6, 3}, {-6, -3}});
+  Words work;
+  EXPECT_EQ(remove_loop_self_crossings(loop.data(), &work), 2);
+  ASSERT_EQ(rec_datalen(work.data()), 6);
+  const int32_t* d = work.data() + rec_headlen(work.data());
+  EXPECT_EQ(word_float(d[0]), 0.0f);
+  EXPECT_EQ(word_float(d[2]), -6.0f);
+  EXPECT_EQ(word_float(d[4]), -6.0f);
+}
+
+TEST(LoopSelfCrossings, EveryCrossingIsCut) {
+  // A band twisted twice: the two end lobes go, the middle diamond stays.
+  TrimLoop l = {{0, 0}, {4, 1}, {8, 0}, {8, 1}, {4, 0}, {0, 1}};
+  cut_all_self_crossings(&l);
+  ASSERT_EQ(l.size(), 4u);
+  double x0 = 1e9, x1 = -1e9;
+  for (const TrimPoint& p : l) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+  EXPECT_EQ(x0, 2);
+  EXPECT_EQ(x1, 6);
+  EXPECT_FALSE(cut_first_crossing(&l));
+  // Exact repeats go, the closing one too; with a tolerance near ones as well.
+  TrimLoop r = {{0, 0}, {0, 0}, {1, 0}, {1, 1e-9}, {1, 1}, {0, 0}};
+  drop_repeated_points(&r);
+  EXPECT_EQ(r.size(), 4u);
+  drop_repeated_points(&r, 1e-6);
+  EXPECT_EQ(r.size(), 3u);
 }
 
 TEST(LoopSelfCrossings, PlainLoopsAndOpenCurvesLoseNothing) {

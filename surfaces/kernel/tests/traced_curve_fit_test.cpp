@@ -150,17 +150,24 @@ TEST_F(TracedCurveFit, InputErrorsEndTheOperationWithTheirCode) {
     unsigned char closed;
     std::vector<UV> pts;
     int code;
+    int n = 4, m = 1;  // patches in u and v
   };
   const std::vector<Case> cases = {
       {"a jump across the periodic u range", 1, {{3.5, 0.5}, {3.7, 0.5}, {3.9, 0.5}, {0.1, 0.5}, {0.3, 0.5}}, 7},
+      {"a jump across the periodic v range", 2, {{0.5, 3.5}, {0.5, 3.7}, {0.5, 3.9}, {0.5, 0.1}, {0.5, 0.3}}, 8, 1, 4},
       {"u below a periodic range", 1, {{-0.5, 0.5}, {-0.3, 0.5}, {-0.1, 0.5}}, 100},
       {"v above a periodic range", 2, {{0.5, 0.5}, {0.6, 0.7}, {0.7, 1.2}}, 101},
       {"a repeated start point", 0, {{0.5, 0.5}, {0.5, 0.5}, {0.7, 0.5}}, 1},
       {"a single point", 0, {{0.5, 0.5}}, 1},
+      {"a run's second u in the next patch", 0, {{0.5, 0.5}, {1.5, 0.5}, {1.7, 0.5}}, 2},
+      {"a run's second v in the next patch", 0, {{0.5, 0.2}, {0.6, 1.5}, {0.7, 1.7}}, 3, 4, 2},
+      {"u growing from the end of a periodic range", 1, {{4.0, 0.5}, {4.0, 0.6}, {4.2, 0.7}}, 4},
+      {"u falling from the start of a periodic range", 1, {{0.0, 0.5}, {0.0, 0.6}, {-0.2, 0.7}}, 5},
+      {"v growing from the end of a periodic range", 2, {{0.5, 1.0}, {0.6, 1.0}, {0.7, 1.3}}, 4},
   };
   for (const Case& k : cases) {
     KernelOperation op;
-    Plane p(4, 1, k.closed);
+    Plane p(k.n, k.m, k.closed);
     KernelResultCurve c = k.pts.size() > 1 ? curve_through(k.pts) : KernelResultCurve{};
     if (k.pts.size() == 1) {
       ASSERT_EQ(size_result_curve(&c, 1, 1), 1);
@@ -193,6 +200,57 @@ TEST_F(TracedCurveFit, ATangentCornerEndsAChain) {
       EXPECT_GT(q[2] - q[0], 0);
     }
   }
+}
+
+TEST_F(TracedCurveFit, TheRunAfterAPatchBorderCornerLeavesAlongTheOutgoingTangent) {
+  // Two patches; the corner at u = 1 arrives along (1, 1) and leaves along
+  // (1, -1) with a space tangent that does not vanish; the point after it
+  // has a tangent of its own.
+  KernelOperation op;
+  Plane p(2, 1);
+  const std::vector<UV> pts = {{0.4, 0.0}, {0.6, 0.2}, {0.8, 0.4}, {1.0, 0.6},
+                               {1.2, 0.45}, {1.4, 0.35}, {1.6, 0.3}, {1.8, 0.28}};
+  KernelResultCurve c = curve_through(pts);
+  double* k = c.param(0, 3);
+  k[2] = 1, k[3] = -1, k[4] = 1, k[5] = 1;
+  fit_traced_curve(1e-4, p.s, &c, 0);
+  const ResultUVCurve& f = c.fit[0];
+  ASSERT_TRUE(has_joint_at(f, 1.0));
+  int leaving = 0;
+  for (std::size_t s = 0; s + 8 <= f.points.size(); s += 8) {
+    const double* q = &f.points[s];
+    if (q[0] != 1.0) continue;
+    ++leaving;
+    EXPECT_NEAR(q[2] - q[0], -(q[3] - q[1]), 1e-9);
+    EXPECT_GT(q[2] - q[0], 0);
+  }
+  EXPECT_EQ(leaving, 1);
+  // The caller's curve keeps the corner's outgoing tangent.
+  EXPECT_NEAR(k[2], std::sqrt(0.5), 1e-12);
+  EXPECT_NEAR(k[3], -std::sqrt(0.5), 1e-12);
+}
+
+TEST_F(TracedCurveFit, AClosedLoopInsideOnePatchWithoutEndTangentsFitsToFinitePoints) {
+  // The run ends where it starts, so there is no chord to take: the end
+  // whose tangents vanish takes its neighbour's.
+  KernelOperation op;
+  Plane p(1, 1);
+  std::vector<UV> pts;
+  for (int i = 0; i <= 12; ++i) {
+    const double a = 2 * M_PI * (i % 12) / 12;
+    pts.push_back({0.5 + 0.3 * std::cos(a), 0.5 + 0.3 * std::sin(a)});
+  }
+  KernelResultCurve c = curve_through(pts);
+  double* first = c.param(0, 0);
+  first[2] = first[3] = first[4] = first[5] = 0;
+  double* last = c.param(0, 12);
+  last[2] = 0, last[3] = 1, last[4] = last[5] = 0;
+  fit_traced_curve(1e-4, p.s, &c, 0);
+  const ResultUVCurve& f = c.fit[0];
+  ASSERT_GE(f.segments(), 1);
+  for (double x : f.points) ASSERT_TRUE(std::isfinite(x));
+  EXPECT_EQ(f.points[0], 0.8);
+  EXPECT_EQ(f.points[f.points.size() - 2], 0.8);
 }
 
 TEST_F(TracedCurveFit, TracedCurvesFillResultCurves) {
