@@ -29,13 +29,22 @@ void intersection_tolerances(double m_eps, double m_peps) {
 
 bool marchable(unsigned char cls) { return cls == kSingRegular || cls == kSingTouchingCurve || cls == kSingCrossing; }
 
+// The start points of the core, freed on every way out.
+struct StartList {
+  TerminationPoint head;
+  StartList() = default;
+  StartList(const StartList&) = delete;
+  StartList& operator=(const StartList&) = delete;
+  ~StartList() { free_start_points(head.next); }
+};
+
 // Unlinks and frees every start marked used.
 void drop_used(TerminationPoint* head) {
   for (TerminationPoint** link = &head->next; *link;) {
     TerminationPoint* p = *link;
     if (p->used) {
       *link = p->next;
-      free_found_start_point(p);
+      free_start_point(p);
     } else {
       link = &p->next;
     }
@@ -85,7 +94,8 @@ void intersection_core(PatchNet* net_a, PatchNet* net_b, double step_tol, double
   set_patch_window(0);
   e.m_peps = accuracy;
 
-  TerminationPoint head;
+  StartList starts;
+  TerminationPoint& head = starts.head;
   find_start_points(a, b, 0.1 * step_tol, 8 * step_tol, accuracy, accuracy, mode, &head);
 
   // Classification: a start of a class other than regular, touching curve
@@ -147,11 +157,8 @@ void intersection_core(PatchNet* net_a, PatchNet* net_b, double step_tol, double
     head.next = next;
   }
   march_free_workspace();
-  for (TerminationPoint* p = head.next; p;) {
-    TerminationPoint* next = p->next;
-    free_found_start_point(p);
-    p = next;
-  }
+  free_start_points(head.next);
+  head.next = nullptr;
 
   // Result curves in marching order.
   for (MarchCurve* curve = traced; curve;) {

@@ -11,7 +11,7 @@ namespace {
 // A start point and the block of doubles that goes with it.
 struct StartPointRecord {
   TerminationPoint point;
-  double block[8] = {};
+  double block[kStartPointBlock] = {};
 };
 static_assert(std::is_standard_layout_v<StartPointRecord>);
 

@@ -99,9 +99,12 @@ SectionLevel* new_section_level(double level);
 // Frees each level from first on with its start points and curves.
 void free_section_levels(SectionLevel* first);
 
-// A start point of the process heap with every field zero but go-on 1, and
-// a zeroed block of 8 doubles that goes with it (start_point_block) for its
-// position and direction; null when memory runs out.
+// The one start point record of the kernel (sections, silhouettes and the
+// intersection's start search): a start point of the process heap with every
+// field zero but go-on 1, and a zeroed block of kStartPointBlock doubles that
+// goes with it (start_point_block) for its position, direction and whatever
+// its maker keeps; null when memory runs out.
+constexpr int kStartPointBlock = 13;
 TerminationPoint* new_start_point();
 double* start_point_block(TerminationPoint* p);
 // Frees a point made by new_start_point (and its block); all of a list.

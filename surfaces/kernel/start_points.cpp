@@ -16,6 +16,7 @@
 #include "surfaces/kernel/kernel_vector.h"
 #include "surfaces/kernel/march_engine.h"
 #include "surfaces/kernel/newton_refine.h"
+#include "surfaces/kernel/result_curves.h"
 #include "surfaces/kernel/numeric_arrays.h"
 
 namespace {
@@ -31,12 +32,9 @@ std::atomic<int> g_failing_task{-1};
 // Buckets: u-borders of A, v-borders of A, of B; inner lines of split pairs.
 enum BucketKind { kAu = 0, kAv = 1, kBu = 2, kBv = 3, kInner = 4 };
 
-// A start point record and its block: x[1..4] at block[1..4], the tangent
-// at block[6..9], the 3D point at block[10..12].
-struct FoundPoint {
-  TerminationPoint point;
-  double block[13];
-};
+// A start point's block: x[1..4] at block[1..4], the tangent at
+// block[6..9], the 3D point at block[10..12].
+static_assert(kStartPointBlock >= 13);
 
 struct Box {
   double lo[3], hi[3];
@@ -657,27 +655,24 @@ void sort_buckets(std::vector<Bucket>& buckets, int variable) {
     std::stable_sort(b.begin(), b.end(), [variable](const Find& p, const Find& q) { return p.x[variable] < q.x[variable]; });
 }
 
+// Null when memory runs out.
 TerminationPoint* make_point(const Find& f) {
-  auto* r = static_cast<FoundPoint*>(kernel_calloc(1, sizeof(FoundPoint)));
-  new (&r->point) TerminationPoint{};
-  double* block = r->block;
+  TerminationPoint* p = new_start_point();
+  if (!p) return nullptr;
+  double* block = start_point_block(p);
   for (int k = 0; k < 4; ++k) block[1 + k] = f.x[k];
   for (int k = 0; k < 3; ++k) block[10 + k] = f.xyz[k];
-  TerminationPoint* p = &r->point;
   for (int k = 0; k < 4; ++k) p->solver_data[k] = f.x[k];
   p->x = block;
   p->tangent = block + 5;
-  p->go_on = 1;
   return p;
 }
 
 }  // namespace
 
 const double* start_point_xyz(const TerminationPoint* p) {
-  return reinterpret_cast<const FoundPoint*>(p)->block + 10;
+  return start_point_block(const_cast<TerminationPoint*>(p)) + 10;
 }
-
-void free_found_start_point(TerminationPoint* p) { kernel_free(p); }
 
 void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, double /*unused_tol*/,
                        double /*unused_peps1*/, double /*unused_peps2*/, int mode, TerminationPoint* head) {
@@ -778,6 +773,11 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
   TerminationPoint** link = &head->next;
   for (const Find& f : result) {
     *link = make_point(f);
+    if (!*link) {
+      free_start_points(head->next);
+      head->next = nullptr;
+      kernel_memory_error(2);
+    }
     if (mode != 1) mark_point(*link, 20);
     link = &(*link)->next;
   }

@@ -11,15 +11,14 @@ struct TerminationPoint;
 
 // Mode 1 stops at the first point found; any other mode finds all. The
 // margin is point_tol / 4. The three further values are not read. Found
-// points go to head->next (null when none): records from the current chain,
-// position x[1..4] = (uA, vA, uB, vB) and tangent[1..4] in one block.
+// points go to head->next (null when none): records of new_start_point
+// (free_start_point frees them), position x[1..4] = (uA, vA, uB, vB) and
+// tangent[1..4] in their block.
 // A machine epsilon not below point_tol is kernel error 20.
 void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, double unused_tol,
                        double unused_peps1, double unused_peps2, int mode, TerminationPoint* head);
 // The 3D point of a start point made by find_start_points.
 const double* start_point_xyz(const TerminationPoint* p);
-// Frees a start point made by find_start_points.
-void free_found_start_point(TerminationPoint* p);
 
 // Needs sxs_setup_refinement. The singularity class of x[1..4] (ANAL_SING's,
 // or 2 where a unit normal vanishes); root[1..4] clamped into the bounds.

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "surfaces/kernel/kernel_context.h"
 #include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/march_problem.h"
+#include "surfaces/kernel/result_curves.h"
 #include "surfaces/kernel/sxs.h"
 #include "surfaces/kernel/tests/kernel_test_util.h"
 #include "surfaces/kernel/tests/surface_nets.h"
@@ -19,14 +21,30 @@ namespace {
 
 using StartPoints = KernelTest;
 
-std::vector<TerminationPoint*> starts_of(TestNet& na, TestNet& nb, int mode) {
+// The start points found, freed with the list.
+struct Starts {
+  std::vector<TerminationPoint*> v;
+  Starts() = default;
+  Starts(Starts&& o) noexcept : v(std::move(o.v)) { o.v.clear(); }
+  Starts& operator=(Starts&&) = delete;
+  ~Starts() {
+    for (TerminationPoint* p : v) free_start_point(p);
+  }
+  std::size_t size() const { return v.size(); }
+  bool empty() const { return v.empty(); }
+  TerminationPoint* operator[](std::size_t i) const { return v[i]; }
+  auto begin() const { return v.begin(); }
+  auto end() const { return v.end(); }
+};
+
+Starts starts_of(TestNet& na, TestNet& nb, int mode) {
   PatchNet pa = na.patch_net(), pb = nb.patch_net();
   KernelSurface* a = new_kernel_surface(&pa, nullptr);
   KernelSurface* b = new_kernel_surface(&pb, nullptr);
   TerminationPoint head;
   find_start_points(a, b, 0.001, 0.08, 1e-5, 1e-5, mode, &head);
-  std::vector<TerminationPoint*> out;
-  for (TerminationPoint* p = head.next; p; p = p->next) out.push_back(p);
+  Starts out;
+  for (TerminationPoint* p = head.next; p; p = p->next) out.v.push_back(p);
   return out;
 }
 
@@ -58,7 +76,7 @@ TEST_F(StartPoints, ACurveThroughPatchCornersGivesOneExactPointAtEach) {
     p[0] = p[1] = -0.5 + k;
     p[2] = -1 + 2 * r / 3.0;
   });
-  const std::vector<TerminationPoint*> s = starts_of(a, b, 0);
+  const Starts s = starts_of(a, b, 0);
   ASSERT_EQ(s.size(), 3u);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(s[i]->x[1], i);
@@ -73,7 +91,7 @@ TEST_F(StartPoints, APlaneThroughAParaboloidGivesPointsOnTheCircleAndModeOneGive
   for (int n : {2, 1}) {
     SCOPED_TRACE(n);
     TestNet p = paraboloid_net(n), z = zplane_net(0.25);
-    const std::vector<TerminationPoint*> all = starts_of(p, z, 0);
+    const Starts all = starts_of(p, z, 0);
     ASSERT_GE(all.size(), 2u);
     for (const TerminationPoint* s : all) {
       const double* q = start_point_xyz(s);
