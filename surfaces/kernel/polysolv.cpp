@@ -482,10 +482,12 @@ void solve_split(Work& work, Level& level, PolyProblem& out) {
   auto skipped = [&](double y, double end) { return y == 0.0 || std::fabs(y - end) <= 100 * t; };
   PolyRoot front[kPolysolvMaxDegree + 1], back[kPolysolvMaxDegree + 1];
   int nf = 0, nb = 0;
+  // Only the x inside the caller's [a, b] count.
+  auto inside = [&](double y) { return std::isfinite(1.0 / y) && 1.0 / y >= a && 1.0 / y <= b; };
   for (int k = rc - 1; k >= 0; --k) {
     const double y = w.roots[k].value;
-    if (y < 0 && !skipped(y, -1.0)) front[nf++] = PolyRoot{1.0 / y, w.roots[k].multiplicity};
-    if (y > 0 && !skipped(y, 1.0)) back[nb++] = PolyRoot{1.0 / y, w.roots[k].multiplicity};
+    if (y < 0 && !skipped(y, -1.0) && inside(y)) front[nf++] = PolyRoot{1.0 / y, w.roots[k].multiplicity};
+    if (y > 0 && !skipped(y, 1.0) && inside(y)) back[nb++] = PolyRoot{1.0 / y, w.roots[k].multiplicity};
   }
   // front holds the negative ones from y near 0 to y near -1: ascending in x.
   const int total = std::min(nf + kept + nb, capacity);
@@ -543,6 +545,10 @@ double pow2(int k) { return std::ldexp(1.0, k); }
 void POLYSOLV(PolyProblem* problem) {
   if (!problem || problem->degree < 0 || !problem->coefficients || !problem->roots) polysolv_fatal(kNoData);
   PolyProblem& p = *problem;
+  // A coefficient that is no finite number is no data either.
+  if (p.degree <= kPolysolvMaxDegree &&
+      !std::all_of(p.coefficients, p.coefficients + p.degree + 1, [](double v) { return std::isfinite(v); }))
+    polysolv_fatal(kNoData);
   const int capacity = std::max(p.degree, 1);
   for (int k = 0; k < capacity; ++k) p.roots[k] = PolyRoot{};
   Work work;

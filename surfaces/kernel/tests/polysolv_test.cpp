@@ -183,6 +183,23 @@ TEST(Polysolv, ARootAtInfinityOfTheSplitIsDropped) {
   EXPECT_NEAR(s.roots[0].value, std::pow(big, -1.0 / 9), 1e-12);
 }
 
+TEST(Polysolv, RootsOfTheReciprocalPolynomialOutsideTheIntervalAreDropped) {
+  // (x - 1.5)(x - 3)(x - 4)(x - 2^400) on [2, 1e300]: 1.5 lies below a.
+  const double big = std::ldexp(1.0, 400);
+  const double params[7] = {2, 1e300, 100, 1e-10, 0, 0, 1e-5};
+  const Solved s = solve(from_roots({1.5, 3, 4, big}), params);
+  ASSERT_EQ(s.roots.size(), 3u);
+  EXPECT_NEAR(s.roots[0].value, 3, 1e-7);
+  EXPECT_NEAR(s.roots[1].value, 4, 1e-7);
+  EXPECT_NEAR(s.roots[2].value / big, 1, 1e-12);
+  // The same on [2, 10]: 2^400 lies above b.
+  const double small[7] = {2, 10, 100, 1e-10, 0, 0, 1e-5};
+  const Solved t = solve(from_roots({1.5, 3, 4, big}), small);
+  ASSERT_EQ(t.roots.size(), 2u);
+  EXPECT_NEAR(t.roots[0].value, 3, 1e-7);
+  EXPECT_NEAR(t.roots[1].value, 4, 1e-7);
+}
+
 class PolysolvFatal : public KernelTest {};
 
 TEST_F(PolysolvFatal, ErrorsRaiseKernelErrorOneAndTheProcessGoesOn) {
@@ -190,12 +207,18 @@ TEST_F(PolysolvFatal, ErrorsRaiseKernelErrorOneAndTheProcessGoesOn) {
     int degree;
     const char* text;
   };
-  const Case cases[] = {{31, " too big degree (memini_own) "}, {-1, " there is not data to work on "}};
+  const Case cases[] = {{31, " too big degree (memini_own) "},
+                        {-1, " there is not data to work on "},
+                        {-2, " there is not data to work on "},
+                        {-3, " there is not data to work on "}};
   for (const Case& c : cases) {
     std::vector<double> coefficients(40, 1.0);
+    // -2: x^3 + NaN, -3: inf x^3 + 1.
+    if (c.degree == -2) coefficients[3] = std::nan("");
+    if (c.degree == -3) coefficients[0] = HUGE_VAL;
     std::vector<PolyRoot> roots(40);
     PolyProblem p;
-    p.degree = c.degree;
+    p.degree = c.degree < -1 ? 3 : c.degree;
     p.coefficients = coefficients.data();
     p.roots = roots.data();
     testing::internal::CaptureStdout();
