@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "surfaces/kernel/debug_draw.h"
 #include "surfaces/kernel/kernel_context.h"
+#include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/march_problem.h"
 #include "surfaces/kernel/planar_sections.h"
@@ -159,7 +162,11 @@ TEST_F(PlanarSections, TheDriverRefusesMissingEmptyAndUnsortedLevels) {
   };
   KernelContext& k = kernel_context();
   KernelChain* chain = k.current_chain;
-  for (const Case& c : {Case{levels, 0}, Case{nullptr, 2}, Case{levels, -1}, Case{levels, 3}}) {
+  const double nan_level[1] = {std::nan("")};
+  const double inf_last[2] = {0.25, HUGE_VAL};
+  const double nan_between[3] = {0.25, std::nan(""), 0.75};
+  for (const Case& c : {Case{levels, 0}, Case{nullptr, 2}, Case{levels, -1}, Case{levels, 3}, Case{nan_level, 1},
+                        Case{inf_last, 2}, Case{nan_between, 3}}) {
     SectionLevel* out = &sentinel;
     EXPECT_EQ(planar_intersection_driver(&net, kMarchTol, kStartTol, kAccuracy, c.levels, c.count, nullptr, &out),
               -1);
@@ -176,6 +183,36 @@ TEST_F(PlanarSections, TheDriverRefusesMissingEmptyAndUnsortedLevels) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(e.march_max_step, 0.37);
   free_section_levels(list);
+}
+
+TEST_F(PlanarSections, AKernelErrorAfterALevelsCurveFreesTheWholeList) {
+  // The debug drawing of the march raises as the second level (0.5) is
+  // traced: the first level's curve is made by then.
+  TestNet t = paraboloid_net(2);
+  PatchNet net = t.patch_net();
+  const double levels[2] = {0.25, 0.5};
+  struct Seen {
+    int second = 0;
+  } seen;
+  set_debug_draw_output(
+      [](const DebugPolyline* r, void* user) {
+        float z = 0;
+        std::memcpy(&z, &r->data[2], sizeof z);
+        if (std::fabs(z - 0.5f) < 1e-3f) {
+          ++static_cast<Seen*>(user)->second;
+          kernel_memory_error(7);
+        }
+      },
+      &seen);
+  SectionLevel* out = nullptr;
+  testing::internal::CaptureStdout();
+  const int r = planar_intersection_driver(&net, kMarchTol, kStartTol, kAccuracy, levels, 2, nullptr, &out);
+  const std::string text = testing::internal::GetCapturedStdout();
+  set_debug_draw_output(nullptr, nullptr);
+  EXPECT_EQ(seen.second, 1);
+  EXPECT_EQ(r, 7);
+  EXPECT_NE(text.find("\n*** ERROR IN PLANAR INTERSECTION: 7\n"), std::string::npos);
+  EXPECT_EQ(out, nullptr);
 }
 
 TEST_F(PlanarSections, AKernelErrorPrintsTheLineAndLeavesNoList) {
