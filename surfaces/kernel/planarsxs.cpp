@@ -300,7 +300,10 @@ int planarsxs_run(SectionLevel* first, KernelSurface* s, PatchNet* net, double a
       set_patch_window(0);
       if (curve) {
         planarsxs_curve_done(curve);
-        if (curve->count > 0) add_level_curve(net, l, curve, l->level);
+        if (curve->count > 0) {
+          march_border_positions(curve);
+          add_level_curve(net, l, curve, l->level);
+        }
         free_march_curve(curve);
       }
       // The first later start point that no march reached becomes the head.

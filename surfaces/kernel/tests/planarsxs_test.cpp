@@ -212,6 +212,35 @@ TEST_F(PlanarSxs, PointComparisonsAndTheErrorReport) {
   EXPECT_EQ(code, 12);
 }
 
+TEST_F(PlanarSxs, ADuplicateThatNoMarchReachesIsMarchedOnce) {
+  // A pair of equal start points at the bowl's bottom, where the gradient
+  // vanishes: no march reaches them, and a march from there stops at once as
+  // singular (the engine's trace says so), so only dropping the duplicate
+  // saves its march.
+  TestNet t = paraboloid_net(2);
+  net_ = t.patch_net();
+  KernelOperation op;
+  new_kernel_surface(&net_, &s_);
+  SectionLevel* level = new_section_level(0.25);
+  const double at[3][2] = {{1.5, 1.0}, {1.0, 1.0}, {1.0, 1.0 + 1e-7}};
+  for (const auto& p : at) add_level_start_point(level, p[0], p[1]);
+  march_engine().m_peps = 1e-5;
+  march_engine().march_max_step = 0.2;
+  march_engine().march_trace = 1;
+  testing::internal::CaptureStdout();
+  planarsxs_run(level, s_, &net_, 1e-4, 1e-4, 1e-5, nullptr);
+  const std::string out = testing::internal::GetCapturedStdout();
+  march_engine().march_trace = 0;
+  int singular = 0;
+  for (std::size_t k = out.find("Startpoint is singular"); k != std::string::npos;
+       k = out.find("Startpoint is singular", k + 1))
+    ++singular;
+  EXPECT_EQ(singular, 1);
+  ASSERT_NE(level->curves, nullptr);
+  EXPECT_EQ(level->curves->count(), 1);
+  free_section_levels(level);
+}
+
 TEST_F(PlanarSxs, RunsDropDuplicateAndReachedStartPoints) {
   TestNet t = paraboloid_net(2);
   net_ = t.patch_net();
