@@ -62,51 +62,34 @@ TEST_F(KernelBridge, TwoByThreePatchesGiveANetOfSevenRowsOfTenPoints) {
   EXPECT_TRUE(g_boxes.empty());
 }
 
-TEST_F(KernelBridge, APoleIsNudgedTowardsEachRowsNextDistinctPoint) {
-  // One patch whose first column collapses to the origin; in row 2 the
-  // second point lies at the pole too, so its target is point 3.
-  const Words g = grid_surface(BEZ_CTRL3, 4, 4, [](int r, int c, float p[3]) {
-    const bool pole = c == 1 || (r == 2 && c == 2);
-    p[0] = pole ? 0.0f : static_cast<float>(c - 1);
-    p[1] = pole ? 0.0f : static_cast<float>(r);
-    p[2] = 0;
-  });
-  ASSERT_EQ(model_surface_to_kernel(g.data(), &net), 1);
-  for (int r = 0; r < 4; ++r) {
-    const double* p = net_point(net, r, 0);
-    const double tx = r == 1 ? 2 : 1, ty = r + 1;
-    const double len = std::hypot(tx, ty);
-    EXPECT_NEAR(std::hypot(p[0], p[1]), 1e-6, 1e-15) << r;
-    EXPECT_NEAR(p[0], 1e-6 * tx / len, 1e-15);
-    EXPECT_NEAR(p[1], 1e-6 * ty / len, 1e-15);
+TEST_F(KernelBridge, APoleColumnIsNudgedTowardsEachRowsNearestDistinctPoint) {
+  // One patch whose first (or last) column collapses to the origin; in row 2
+  // the point beside the pole lies there too, so its target is one further
+  // in. Away from the pole the points lie at (distance from it in columns, r).
+  for (const bool last : {false, true}) {
+    const int pole_col = last ? 4 : 1, step = last ? -1 : 1;
+    const Words g = grid_surface(BEZ_CTRL3, 4, 4, [&](int r, int c, float p[3]) {
+      const bool pole = c == pole_col || (r == 2 && c == pole_col + step);
+      p[0] = pole ? 0.0f : static_cast<float>(step * (c - pole_col));
+      p[1] = pole ? 0.0f : static_cast<float>(r);
+      p[2] = 0;
+    });
+    ASSERT_EQ(model_surface_to_kernel(g.data(), &net), 1);
+    const int col = pole_col - 1;
+    for (int r = 0; r < 4; ++r) {
+      const double* p = net_point(net, r, col);
+      const double tx = r == 1 ? 2 : 1, ty = r + 1;
+      const double len = std::hypot(tx, ty);
+      EXPECT_NEAR(std::hypot(p[0], p[1]), 1e-6, 1e-15) << last << r;
+      EXPECT_NEAR(p[0], 1e-6 * tx / len, 1e-15) << last;
+      EXPECT_NEAR(p[1], 1e-6 * ty / len, 1e-15) << last;
+    }
+    // Row 2's point beside the pole stays there; the other end column is
+    // left alone.
+    EXPECT_EQ(net_point(net, 1, col + step)[0], 0) << last;
+    EXPECT_EQ(net_point(net, 0, 3 - col)[0], 3) << last;
+    free_patch_net_points(&net);
   }
-  // Row 2's second point stays at the pole; the last column is left alone.
-  EXPECT_EQ(net_point(net, 1, 1)[0], 0);
-  EXPECT_EQ(net_point(net, 0, 3)[0], 3);
-}
-
-TEST_F(KernelBridge, ALastColumnPoleIsNudgedTowardsEachRowsPreviousDistinctPoint) {
-  // The mirror of the first-column case: the last column collapses to the
-  // origin; in row 2 the third point lies at the pole too, so its target is
-  // point 2.
-  const Words g = grid_surface(BEZ_CTRL3, 4, 4, [](int r, int c, float p[3]) {
-    const bool pole = c == 4 || (r == 2 && c == 3);
-    p[0] = pole ? 0.0f : static_cast<float>(4 - c);
-    p[1] = pole ? 0.0f : static_cast<float>(r);
-    p[2] = 0;
-  });
-  ASSERT_EQ(model_surface_to_kernel(g.data(), &net), 1);
-  for (int r = 0; r < 4; ++r) {
-    const double* p = net_point(net, r, 3);
-    const double tx = r == 1 ? 2 : 1, ty = r + 1;
-    const double len = std::hypot(tx, ty);
-    EXPECT_NEAR(std::hypot(p[0], p[1]), 1e-6, 1e-15) << r;
-    EXPECT_NEAR(p[0], 1e-6 * tx / len, 1e-15);
-    EXPECT_NEAR(p[1], 1e-6 * ty / len, 1e-15);
-  }
-  // Row 2's third point stays at the pole; the first column is left alone.
-  EXPECT_EQ(net_point(net, 1, 2)[0], 0);
-  EXPECT_EQ(net_point(net, 0, 0)[0], 3);
 }
 
 TEST_F(KernelBridge, CollapsedRowsAreNudgedAlongTheColumns) {
