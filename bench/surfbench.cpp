@@ -31,6 +31,24 @@
 //                                          point from the positions' polyline)
 //   stage total SECONDS
 //   peak_mb MB
+// surfbench --intersect A B [--step S] [--accuracy D]: every intersection
+// curve of two surfaces by the intersection driver (step tolerance S, 0.01;
+// accuracy D, 1e-5):
+//   stage read SECONDS
+//   stage intersect SECONDS
+//   count result R                        (the driver's result)
+//   count curves N / count closed_curves C
+//   curve K closed|open N, then its N points "point X Y Z"
+//   stage total SECONDS
+//   peak_mb MB
+// surfbench --write-net FILE A: A's patch net written to FILE as "net N M",
+// then the (3M + 1) rows of 3N + 1 points "x y z" (for a peer program).
+// A and B: ".dtf" files, or built-in grids: paraboloid:N (z = x^2 + y^2 over
+// [-1, 1]^2, N x N exact patches), zplane:H (z = H over [-2, 2]^2, one
+// patch), wave:N[:K] (N x N patches, net point (a, b) at (a/3, b/3,
+// 0.5 sin(a/3 + K) cos(b/4))).
+// surfbench --sections A L1,L2,...: the planar sections of the surface of
+// A at the levels (ascending), lines as bench/surfbench_sections.h says.
 // A refused file ends the run with its message and exit status 1.
 #include <algorithm>
 #include <charconv>
@@ -44,19 +62,26 @@
 #include <vector>
 
 #include "bench/stage_clock.h"
+#include "bench/surfbench_sections.h"
 #include "surfaces/kernel/dtf_reader.h"
 #include "surfaces/kernel/general_curve.h"
+#include "surfaces/kernel/intersection.h"
 #include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/march_engine.h"
+#include "surfaces/kernel/result_curves.h"
 #include "surfaces/kernel/sxs.h"
+#include "surfaces/kernel/tests/surface_nets.h"
 
 namespace {
 
 int usage() {
   std::fprintf(stderr,
                "usage: surfbench [--at U,V] [--evals N] [--net] [--points K] FILE...\n"
-               "       surfbench --sxs A B UA,VA,UB,VB [--fit]\n");
+               "       surfbench --sxs A B UA,VA,UB,VB [--fit]\n"
+               "       surfbench --intersect A B [--step S] [--accuracy D]\n"
+               "       surfbench --write-net FILE A\n"
+               "       surfbench --sections A L1,L2,...\n");
   return 2;
 }
 
@@ -152,6 +177,113 @@ int run_sxs(const std::string& path_a, const std::string& path_b, const double s
   return 0;
 }
 
+bool parse_int(std::string_view s, int* out) {
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), *out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// A built-in grid ("paraboloid:N", "zplane:H", "wave:N[:K]"); false when the
+// name is none of them or its numbers are bad.
+bool builtin_grid(std::string_view name, TestNet* out) {
+  const size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string_view kind = name.substr(0, colon), args = name.substr(colon + 1);
+  int n = 0;
+  if (kind == "paraboloid") {
+    if (!parse_int(args, &n) || n < 1 || n > 1000) return false;
+    *out = paraboloid_net(n);
+    return true;
+  }
+  if (kind == "zplane") {
+    double h = 0;
+    if (!parse_number(args, &h) || !std::isfinite(h)) return false;
+    *out = zplane_net(h);
+    return true;
+  }
+  if (kind == "wave") {
+    const size_t c2 = args.find(':');
+    double k = 0;
+    if (!parse_int(args.substr(0, c2), &n) || n < 1 || n > 1000) return false;
+    if (c2 != std::string_view::npos && (!parse_number(args.substr(c2 + 1), &k) || !std::isfinite(k)))
+      return false;
+    *out = wave_net(n, k);
+    return true;
+  }
+  return false;
+}
+
+// The patch net of a built-in grid or a ".dtf" file; false after the
+// refusal's message.
+bool load_net(const std::string& name, TestNet* out) {
+  if (builtin_grid(name, out)) return true;
+  KernelOperation op;
+  try {
+    KernelSurface* s = read_surface(name);
+    if (!s) return false;
+    *out = make_net(s->n, s->m, [&](int r, int k, double* p) {
+      const double* q = s->net + 3 * (static_cast<size_t>(r) * (3 * s->n + 1) + k);
+      p[0] = q[0];
+      p[1] = q[1];
+      p[2] = q[2];
+    });
+  } catch (const KernelError& e) {
+    std::fprintf(stderr, "surfbench: %s: kernel error %d\n", name.c_str(), e.code);
+    return false;
+  }
+  return true;
+}
+
+int run_intersect(const std::string& name_a, const std::string& name_b, double step, double accuracy,
+                  Clock::time_point start) {
+  Clock::time_point t = Clock::now();
+  TestNet na, nb;
+  if (!load_net(name_a, &na) || !load_net(name_b, &nb)) return 1;
+  PatchNet a = na.patch_net(), b = nb.patch_net();
+  std::printf("stage read %.6f\n", seconds_since(t));
+  std::fflush(stdout);
+  t = Clock::now();
+  KernelResultList list;
+  const int result = intersection_driver(&a, &b, step, step, accuracy, accuracy, 0, &list);
+  std::printf("stage intersect %.6f\n", seconds_since(t));
+  int closed = 0;
+  for (const KernelResultCurve* c = list.first; c; c = c->next) closed += c->closed ? 1 : 0;
+  std::printf("count result %d\ncount curves %d\ncount closed_curves %d\n", result, list.count(), closed);
+  print_result_curves(&list, 0);
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return result == 0 ? 0 : 1;
+}
+
+// "net N M", then the (3M + 1) rows of 3N + 1 points "x y z"; false when a
+// write failed.
+bool write_net_rows(std::FILE* f, int n, int m, const double* net) {
+  bool ok = std::fprintf(f, "net %d %d\n", n, m) > 0;
+  const size_t count = (3 * static_cast<size_t>(n) + 1) * (3 * static_cast<size_t>(m) + 1);
+  for (size_t k = 0; ok && k < count; ++k)
+    ok = std::fprintf(f, "%.17g %.17g %.17g\n", net[3 * k], net[3 * k + 1], net[3 * k + 2]) > 0;
+  return ok;
+}
+
+// Writes the net to path through a temporary file beside it.
+int write_net(const std::string& path, const std::string& name) {
+  TestNet net;
+  if (!load_net(name, &net)) return 1;
+  const std::string tmp = path + ".tmp";
+  std::FILE* f = std::fopen(tmp.c_str(), "w");
+  if (!f) {
+    std::fprintf(stderr, "surfbench: %s: cannot write\n", path.c_str());
+    return 1;
+  }
+  bool ok = write_net_rows(f, net.n, net.m, net.p.data());
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    std::fprintf(stderr, "surfbench: %s: cannot write\n", path.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,6 +298,29 @@ int main(int argc, char** argv) {
     const bool fit = argc == 6 && std::string_view(argv[5]) == "--fit";
     if ((argc != 5 && !fit) || !parse_numbers(argv[4], x, 4)) return usage();
     return run_sxs(argv[2], argv[3], x, fit, start);
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "--intersect") {
+    if (argc < 4) return usage();
+    double step = 0.01, accuracy = 1e-5;
+    for (int i = 4; i < argc; ++i) {
+      const std::string_view a = argv[i];
+      double* target = a == "--step" ? &step : a == "--accuracy" ? &accuracy : nullptr;
+      if (!target || i + 1 >= argc || !parse_number(argv[++i], target) || !(*target > 0)) return usage();
+    }
+    return run_intersect(argv[2], argv[3], step, accuracy, start);
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "--write-net") {
+    if (argc != 4) return usage();
+    return write_net(argv[2], argv[3]);
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "--sections") {
+    std::vector<double> levels;
+    if (argc != 4 || !parse_section_levels(argv[3], &levels)) return usage();
+    std::printf("file %s\n", argv[2]);
+    TestNet t;
+    if (!load_net(argv[2], &t)) return 1;
+    PatchNet net = t.patch_net();
+    return run_sections(&net, levels, start);
   }
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -245,12 +400,7 @@ int main(int argc, char** argv) {
         std::printf("\n");
       }
     }
-    if (print_net) {
-      std::printf("net %d %d\n", s->n, s->m);
-      const size_t count = (3 * static_cast<size_t>(s->n) + 1) * (3 * static_cast<size_t>(s->m) + 1);
-      for (size_t k = 0; k < count; ++k)
-        std::printf("%.17g %.17g %.17g\n", s->net[3 * k], s->net[3 * k + 1], s->net[3 * k + 2]);
-    }
+    if (print_net) write_net_rows(stdout, s->n, s->m, s->net);
   }
   std::printf("stage total %.6f\n", seconds_since(start));
   std::printf("peak_mb %.1f\n", peak_mb());

@@ -15,30 +15,6 @@ namespace {
 constexpr double kInside = 1e-6;
 constexpr int kWordLoopMark = 7;
 
-// The crossing of segments ab and cd (proper or touching), with a's parameter.
-bool segments_cross(const TrimPoint& a, const TrimPoint& b, const TrimPoint& c, const TrimPoint& d,
-                    TrimPoint* at) {
-  const double rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
-  const double den = rx * sy - ry * sx;
-  if (den == 0) return false;
-  const double t = ((c.x - a.x) * sy - (c.y - a.y) * sx) / den;
-  const double u = ((c.x - a.x) * ry - (c.y - a.y) * rx) / den;
-  if (t < 0 || t > 1 || u < 0 || u > 1) return false;
-  at->x = a.x + t * rx;
-  at->y = a.y + t * ry;
-  return true;
-}
-
-double perimeter(const TrimLoop& l) {
-  double s = 0;
-  for (std::size_t i = 0; i < l.size(); ++i) {
-    const TrimPoint& a = l[i];
-    const TrimPoint& b = l[(i + 1) % l.size()];
-    s += std::hypot(b.x - a.x, b.y - a.y);
-  }
-  return s;
-}
-
 double area(const TrimLoop& l) {
   double s = 0;
   for (std::size_t i = 0; i < l.size(); ++i) {
@@ -47,61 +23,6 @@ double area(const TrimLoop& l) {
     s += a.x * b.y - b.x * a.y;
   }
   return s / 2;
-}
-
-// Cuts the loop at its first crossing of two non-adjacent segments (the
-// crossing of segments i < j with the smallest i, then the smallest j),
-// keeping the part with the longer perimeter; false when it crosses
-// nowhere. Segments are swept by their x extents.
-bool cut_first_crossing(TrimLoop* loop) {
-  TrimLoop& l = *loop;
-  const std::size_t n = l.size();
-  if (n < 4) return false;
-  struct Seg {
-    double x0, x1, y0, y1;
-    std::size_t i;
-  };
-  std::vector<Seg> segs(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const TrimPoint& a = l[i];
-    const TrimPoint& b = l[(i + 1) % n];
-    segs[i] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), i};
-  }
-  std::sort(segs.begin(), segs.end(), [](const Seg& p, const Seg& q) {
-    return p.x0 < q.x0 || (p.x0 == q.x0 && p.i < q.i);
-  });
-  std::size_t bi = n, bj = n;
-  TrimPoint at;
-  for (std::size_t k = 0; k < n; ++k) {
-    const Seg& p = segs[k];
-    for (std::size_t m = k + 1; m < n && segs[m].x0 <= p.x1; ++m) {
-      const Seg& q = segs[m];
-      if (q.y1 < p.y0 || q.y0 > p.y1) continue;
-      const std::size_t i = std::min(p.i, q.i), j = std::max(p.i, q.i);
-      if (j < i + 2 || (i == 0 && j == n - 1)) continue;  // neighbours
-      if (i > bi || (i == bi && j >= bj)) continue;
-      TrimPoint x;
-      if (!segments_cross(l[i], l[(i + 1) % n], l[j], l[(j + 1) % n], &x)) continue;
-      bi = i, bj = j, at = x;
-    }
-  }
-  if (bi == n) return false;
-  // Part one: x, l[i+1..j]; part two: x, l[j+1..n-1], l[0..i].
-  TrimLoop one{at}, two{at};
-  for (std::size_t k = bi + 1; k <= bj; ++k) one.push_back(l[k]);
-  for (std::size_t k = bj + 1; k < n; ++k) two.push_back(l[k]);
-  for (std::size_t k = 0; k <= bi; ++k) two.push_back(l[k]);
-  l = perimeter(one) >= perimeter(two) ? std::move(one) : std::move(two);
-  return true;
-}
-
-void drop_repeats(TrimLoop* l) {
-  TrimLoop out;
-  for (const TrimPoint& p : *l)
-    if (out.empty() || p.x != out.back().x || p.y != out.back().y) out.push_back(p);
-  while (out.size() > 1 && out.front().x == out.back().x && out.front().y == out.back().y)
-    out.pop_back();
-  l->swap(out);
 }
 
 bool near_equal(const TrimPoint& a, const TrimPoint& b) {
@@ -271,7 +192,7 @@ std::vector<PreparedTrimLoop> orient(const std::vector<Chain>& loops) {
 std::vector<Chain> clamped_loops(std::vector<Chain> loops) {
   std::vector<Chain> out;
   for (Chain& c : loops) {
-    drop_repeats(&c.points);
+    drop_repeated_points(&c.points);
     const Box b = box_of(c.points);
     if (c.points.size() < 3 || b.x1 - b.x0 <= kInside || b.y1 - b.y0 <= kInside) continue;
     out.push_back(std::move(c));
@@ -452,8 +373,8 @@ std::vector<PreparedTrimLoop> prepare_trim_loops(const std::vector<TrimLoop>& in
   for (const TrimLoop& in : input) {
     if (in.size() <= 2) continue;
     Chain c{in, true};
-    drop_repeats(&c.points);
-    for (int guard = 0; guard < 100000 && cut_first_crossing(&c.points); ++guard) drop_repeats(&c.points);
+    drop_repeated_points(&c.points);
+    cut_all_self_crossings(&c.points);
     if (c.points.size() >= 3) loops.push_back(std::move(c));
   }
   if (loops.empty()) return {};

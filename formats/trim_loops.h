@@ -7,12 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "surfaces/loop_self_crossings.h"
 #include "surfaces/patch_triangulation.h"
 
-struct TrimPoint {
-  double x = 0, y = 0;
-};
-using TrimLoop = std::vector<TrimPoint>;  // closed: the last point joins the first
 
 struct PreparedTrimLoop {
   TrimLoop points;

@@ -1,8 +1,7 @@
 // Surface services that the mesh tools ask of the surface library: B-spline
 // to Bezier conversion, the triangulation of a (trimmed) surface into facets,
-// and rectangular trim loops over a parameter domain. The triangulation and
-// the trim loops are not available in this edition yet: each answers 0 and
-// changes nothing.
+// and rectangular trim loops over a parameter domain. The triangulation is
+// not available in this edition yet: it answers 0 and changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +21,14 @@ int bspline_surface_to_bezier(const int32_t* surface, RecordBuffer* out, int lim
 int triangulate_surface_to_facets(const int32_t* surface, const int32_t* trim_set,
                                   double tolerance, double second_tolerance, RecordBuffer* out);
 
-// Adds a rectangular loop over the parameter domain of u_count by v_count to
-// the trim set `*trim_set` of `buffer` (the variable follows a move). 1 when
-// added; 0: not available.
-int add_param_rect_trim(int u_count, int v_count, int32_t** trim_set, int flag,
-                        RecordBuffer* buffer);
+// Inserts the frame loop (POLYG2 / FRAME) (-margin, -margin), (a + margin,
+// -margin), (a + margin, b + margin), (-margin, b + margin) as the first child
+// of the list *group of `buffer` (the variable follows a move of the block).
+// 1; 0 when the buffer cannot grow.
+int add_param_rect_trim(double a, double b, int32_t** group, double margin, RecordBuffer* buffer);
+// Inserts the loop (POLYG2 / INTER) (x1, y0), (x1, y1), (x0, y1), (x0, y0),
+// then (i + 0.25, y0) for i = 0 .. c - 1 and (c - 0.25, y0), c the integer
+// part of x1, as the first child of *group. 1; 0 when the buffer cannot grow
+// or for a corner that is not finite or an x1 outside 0 .. kMaxStripPatches.
+constexpr float kMaxStripPatches = 100000;
+int add_param_strip_trim(int32_t** group, float x0, float y0, float x1, float y1, RecordBuffer* buffer);

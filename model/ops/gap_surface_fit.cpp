@@ -17,6 +17,7 @@
 #include "formats/exchange_readers.h"
 #include "formats/exchange_writers.h"
 #include "mesh/repair/smooth_fill.h"
+#include "model/model_list.h"
 #include "model/temp_files.h"
 #include "model/ops/tool_op_helpers.h"
 #include "surfaces/surface_services.h"
@@ -141,22 +142,49 @@ Off top_level_of(RecordBuffer* m, Off o) {
   return found;
 }
 
-// The fitter's output read through the VDA-FS reader, which puts its records
-// into the work buffer: for the read the work buffer is a block of the gap's
-// own, which starts with the curve set the records go into. The records read
-// (the set's children) are answered in *read.
+// The fitter's output read through the VDA-FS reader, which puts surfaces
+// into the model and curves into the work buffer's curve set (the curves of a
+// VDA-FS set into the model when the set ends): for the read both are blocks
+// of the gap's own, so nothing reaches the program's model. The records read,
+// those of the model first (the children of curve sets), then the curves
+// left in the set, are answered in *read.
 bool read_fitter_output(const fs::path& file, Words* read) {
   int32_t* block = nullptr;
   std::size_t capacity = 0;
-  if (!grow_work_buffer(&block, &capacity, kWorkBufferMinWords)) return false;
+  int32_t* model = nullptr;
+  std::size_t model_capacity = 0;
+  if (!grow_work_buffer(&block, &capacity, kWorkBufferMinWords) ||
+      !grow_work_buffer(&model, &model_capacity, kModelBufferMinWords)) {
+    free_words(block);
+    free_words(model);
+    return false;
+  }
   init_record(block, NODE, INTERSET3);
+  init_record(model, NODE, ROOT);
+  int32_t* const program_model = model_buffer;
   std::swap(block, work_buffer);
   std::swap(capacity, work_buffer_capacity);
+  std::swap(model, model_buffer);
+  std::swap(model_capacity, model_buffer_capacity);
   const int ok = read_vdafs_file(file, 0, 0);
   std::swap(block, work_buffer);
   std::swap(capacity, work_buffer_capacity);
-  if (ok) read->assign(block + rec_headlen(block), block + rec_totlen(block));
+  const bool moved = model != model_buffer;
+  std::swap(model, model_buffer);
+  std::swap(model_capacity, model_buffer_capacity);
+  // A growth of the gap's model told the model list of its new place.
+  if (moved) model_list_relocate(program_model, model_buffer);
+  if (ok) {
+    for (const int32_t* c = rec_data(model); c < rec_end(model); c = rec_end(c)) {
+      if (rec_listtype(c) == NODE && rec_subtype(c) == INTERSET3)
+        read->insert(read->end(), c + rec_headlen(c), rec_end(c));
+      else
+        read->insert(read->end(), c, rec_end(c));
+    }
+    read->insert(read->end(), block + rec_headlen(block), block + rec_totlen(block));
+  }
   free_words(block);
+  free_words(model);
   return ok != 0;
 }
 
@@ -188,8 +216,13 @@ Off attach_fitted_surface(RecordBuffer* m, Off curve, const Words& saved, const 
     delete_record(at(m, group), m->root);
     return -1;
   }
+  // Two domain frames (margin 1): the second keeps the inside of the loops.
   int32_t* trim_rec = at(m, trim);
-  add_param_rect_trim(row_length / 4, row_count / 4, &trim_rec, 1, m);
+  for (int k = 0; k < 2; ++k)
+    if (!add_param_rect_trim(row_length / 4, row_count / 4, &trim_rec, 1, m)) {
+      delete_record(at(m, group), m->root);
+      return -1;
+    }
 
   // Each curve read back (after the trim set) becomes a 2D loop of it.
   for (int i = 0;; ++i) {

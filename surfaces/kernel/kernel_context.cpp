@@ -1,7 +1,8 @@
 #include "surfaces/kernel/kernel_context.h"
 
 KernelContext& kernel_context() {
-  static KernelContext context;
+  // Each thread has its own: the start-point search refines on all cores.
+  static thread_local KernelContext context;
   return context;
 }
 
@@ -16,6 +17,8 @@ void kernel_context_reset() {
   k.trace_stream = nullptr;
   k.trace_dump = false;
   k.trace_filter = nullptr;
+  k.kernel_fatal_handler = nullptr;
+  k.driver_running = false;
   k.svd_current = nullptr;
   k.lu_current = nullptr;
   k.line_current = nullptr;

@@ -32,6 +32,10 @@ struct KernelContext {
   std::FILE* trace_stream = nullptr;
   bool trace_dump = false;
   const KernelChain* trace_filter = nullptr;
+  // Called by numerical_error with code 1: kernel_memory_error while an
+  // operation driver runs; null outside (the error then leaves uncaught).
+  void (*kernel_fatal_handler)(int code) = nullptr;
+  bool driver_running = false;
 
   // Numeric arrays and the workspaces of the dense numerics.
   KernelChain numeric_chain;
@@ -76,6 +80,8 @@ struct KernelContext {
   DebugDrawState debug_draw;
 };
 
+// The calling thread's context: one per thread, so that tasks of a kernel
+// operation on other cores have their own workspaces.
 KernelContext& kernel_context();
 // Frees the default and numeric chains, forgets markers, workspaces and tables.
 void kernel_context_reset();

@@ -197,21 +197,24 @@ int new_marker_id() {
   return k.marker_counter | 0x40000000;
 }
 
-int KernelOperation::enter(KernelChain* chain) {
+bool KernelOperation::enter(KernelChain* chain) {
   KernelContext& k = kernel_context();
   k.current_chain = chain;
   k.current_marker_id = 1;
   k.patch_window = 0;
-  return 1;
+  if (find_marker(1) != k.markers.end()) return false;
+  define_marker(1);
+  return true;
 }
 
 KernelOperation::KernelOperation()
     : previous_chain_(kernel_context().current_chain),
       previous_marker_(kernel_context().current_marker_id),
-      marker_(enter(&chain_)) {}
+      own_marker_(enter(&chain_)) {}
 
 KernelOperation::~KernelOperation() {
   KernelContext& k = kernel_context();
+  if (own_marker_) undefine_marker(1);
   free_chain(&chain_);
   k.current_chain = previous_chain_;
   k.current_marker_id = previous_marker_;

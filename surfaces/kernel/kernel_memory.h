@@ -79,7 +79,8 @@ class KernelMarker {
   int id_;
 };
 
-// The frame of one kernel operation: a fresh current chain and marker 1, both
+// The frame of one kernel operation: a fresh current chain and marker 1
+// (defined here unless an enclosing operation on this thread has it), both
 // put back as they were when the scope ends. The chain is freed then, unless
 // keep_results handed its blocks to the caller.
 class KernelOperation {
@@ -92,12 +93,12 @@ class KernelOperation {
   void keep_results() { kernel_chain_drop(&chain_); }
 
  private:
-  static int enter(KernelChain* chain);
+  static bool enter(KernelChain* chain);
 
   KernelChain chain_;
   KernelChain* previous_chain_;
   int previous_marker_;
-  KernelMarker marker_;
+  bool own_marker_;
 };
 
 // Trace settings (all off unless a test sets them).

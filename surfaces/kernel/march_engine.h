@@ -17,6 +17,11 @@ int march_curve(int mode, TerminationPoint* start, TerminationPoint* others, Mar
 // Inserts a refined position after p (which must have a successor on c).
 // Every failure reports 15 and raises kernel error 15; c is then unchanged.
 void InPos(MarchPosition* p, MarchCurve* c);
+// Inserts a position on every patch border that two successive positions of c
+// lie on either side of (a step that ended at a termination point in the next
+// patch), so every pair of successive positions shares a patch. Failures as
+// InPos.
+void march_border_positions(MarchCurve* c);
 
 // One block (record and 3n, or 5n with curvature, doubles) from the current chain.
 MarchPosition* march_new_position(int n);

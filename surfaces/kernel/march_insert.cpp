@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "surfaces/kernel/kernel_context.h"
@@ -137,5 +138,94 @@ void InPos(MarchPosition* p, MarchCurve* c) {
     print_labelled("  prev: ", p->x);
     print_labelled("   new: ", x);
     print_labelled("  next: ", q->x);
+  }
+}
+
+namespace {
+
+// The patch border strictly between a and b in patch variable i (0-based),
+// taken from the window of their middle; false when they share a window.
+bool border_between(MarchEngine& e, int i, double a, double b, double* border) {
+  e.march_switch_border(i, (a + b) / 2, 0, e.march_user);
+  const double low = e.march_border_low, high = e.march_border_high;
+  const double lo = std::min(a, b), hi = std::max(a, b);
+  if (hi > high && lo < high) {
+    *border = high;
+    return true;
+  }
+  if (lo < low && hi > low) {
+    *border = low;
+    return true;
+  }
+  return false;
+}
+
+// Inserts after p a position on the curve with variable v (1-based) at border.
+void insert_on_border(MarchEngine& e, MarchPosition* p, MarchCurve* c, int v, double border) {
+  const int n = e.march_dimension;
+  MarchPosition* q = p->next;
+  double* mid = e.insert_mid;
+  double* d = e.insert_direction;
+  double* x = e.secondary;
+  double* t = e.work;
+  const double f = (border - p->x[v]) / (q->x[v] - p->x[v]);
+  for (int i = 1; i <= n; ++i) {
+    mid[i] = p->x[i] + f * (q->x[i] - p->x[i]);
+    d[i] = i == v ? 1.0 : 0.0;
+  }
+  mid[v] = border;
+  for (int i = 1; i <= n; ++i)
+    if ((e.march_var_flags[i - 1] & kVarPatchBorders) && e.march_switch_border)
+      e.march_switch_border(i - 1, mid[i], 0, e.march_user);
+  Hyperplane plane{n, mid, d, &e};
+  RefineControl control;
+  control.user = &plane;
+  double residual = 0;
+  if (solve_refine(n, n, mid, plane_values, plane_jacobian, e.march_bounds1, e.march_refine_tol, e.march_sv_tol,
+                   &control, x, &residual, &e.refine_ws) < 0)
+    inpos_failed("InPos failed (distmin/refine_sol error)!\n");
+  x[v] = border;
+  march_eval_all(x);
+  if (march_tangent(t) != 0 || orient_tangent(n, p->tangent_out, t, e.march_turn_tol) == 0) {
+    // Next to a singular point: the chord's direction.
+    double len = 0;
+    for (int i = 1; i <= n; ++i) len += (q->x[i] - p->x[i]) * (q->x[i] - p->x[i]);
+    len = std::sqrt(len);
+    for (int i = 1; i <= n; ++i) t[i] = (q->x[i] - p->x[i]) / len;
+  }
+  MarchPosition* position = march_position_at(x, t, kPosInserted | kPosBorderCrossed);
+  if (e.march_fill_position) e.march_fill_position(position, p, e.march_user);
+  position->next = q;
+  p->next = position;
+  if (c->last == p) c->last = position;
+  ++c->count;
+}
+
+}  // namespace
+
+void march_border_positions(MarchCurve* c) {
+  MarchEngine& e = march_engine();
+  if (!e.initialised || !e.march_switch_border || !c) return;
+  const int n = e.march_dimension;
+  int guard = 0;
+  for (MarchPosition* p = c->first; p && p->next;) {
+    MarchPosition* q = p->next;
+    bool inserted = false;
+    for (int v = 1; v <= n && !inserted; ++v) {
+      if (!(e.march_var_flags[v - 1] & kVarPatchBorders)) continue;
+      const RefineBound& b = e.march_bounds1[v];
+      const double step = std::fabs(q->x[v] - p->x[v]);
+      if ((e.march_var_flags[v - 1] & kVarPeriodic) && step > (b.high - b.low) - step) continue;
+      double border = 0;
+      if (border_between(e, v - 1, p->x[v], q->x[v], &border)) {
+        insert_on_border(e, p, c, v, border);
+        inserted = true;
+      }
+    }
+    // After an insertion the pair (p, new position) is checked again.
+    if (!inserted || ++guard > 2 * n) {
+      p = q;
+      guard = 0;
+    }
   }
 }

@@ -246,6 +246,8 @@ int march_free_workspace() {
 int march_abandon() {
   MarchEngine& e = march_engine();
   release_numeric(e);
+  if (e.sxs_refine_jacobian) free_dmatrix(e.sxs_refine_jacobian, 1, 3, 1, 4);
+  e.sxs_refine_jacobian = nullptr;
   e.current = nullptr;
   e.engine_block = nullptr;
   e.march_bounds = e.march_bounds1 = nullptr;

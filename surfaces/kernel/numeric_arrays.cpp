@@ -74,6 +74,7 @@ void numerical_error(const char* text) {
   std::fprintf(stderr, "Numerical run-time error...\n");
   std::fprintf(stderr, "%s\n", text);
   std::fprintf(stderr, "...now exiting to system...\n");
+  if (auto* handler = kernel_context().kernel_fatal_handler) handler(1);
   kernel_memory_error(1);
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/alloc.h"
 #include "core/record_buffer.h"
 #include "core/records.h"
 #include "core/shell.h"
@@ -158,6 +159,56 @@ TEST_F(FitGapSurface, TheFitterGetsTheCurvesThinned) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("CUR1 = CURVE / 2,"), std::string::npos) << text;
   EXPECT_EQ(text.find("CUR2"), std::string::npos) << text;
+}
+
+TEST_F(FitGapSurface, TheFittedSurfaceIsTrimmedInsideTheBorderBetweenTwoFrames) {
+  // A stand-in fitter writes one flat bicubic patch over [0, 1] x [0, 1] and
+  // a triangle inside it as the border read back.
+  ScratchDir bin{"gap_surface_fitter"};
+  ASSERT_FALSE(bin.path().empty());
+  {
+    std::ofstream s(bin.path() / "patchfit");
+    s << "#!/bin/sh\ncat > \"$4\"0.vda <<'END'\n"
+      << "TAPE     = HEADER / 1\nWRITTEN BY HAND\n"
+      << "S1 = SURF / 1, 1, 0., 1., 0., 1., 4, 4,\n"
+      << " 0., 1., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0.,\n"
+      << " 0., 0., 0., 0., 1., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0.,\n"
+      << " 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0.\n"
+      << "C1 = CURVE / 3, 0., 1., 2., 3.,\n"
+      << " 2, 0.2, 0.6, 0.2, 0., 0., 0.,\n"
+      << " 2, 0.8, -0.3, 0.2, 0.6, 0., 0.,\n"
+      << " 2, 0.5, -0.3, 0.8, -0.6, 0., 0.\n"
+      << "E = END\nEND\nexit 0\n";
+  }
+  fs::permissions(bin.path() / "patchfit", fs::perms::owner_all);
+  smooth_fill_state().program_folder = bin.path();
+  int32_t* curve = gap_model(&model, point_record(POLYL3, {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0}));
+  if (!model_buffer) model_block_init();
+  const Words program_model(model_buffer, rec_end(model_buffer));
+  const int32_t* surface = fit_gap_surface(&model, curve, 0.01f);
+  smooth_fill_state_reset();
+  // What the fitter wrote went to the gap's model only.
+  EXPECT_EQ(Words(model_buffer, rec_end(model_buffer)), program_model);
+  ASSERT_NE(surface, nullptr);
+  ASSERT_EQ(get_record_maintype(surface), SURFACE);
+  // The trim set after the surface: the domain [0, 1] x [0, 1] framed twice
+  // with margin 1 (the second frame keeps the inside of the loops), then the
+  // border's loop.
+  const int32_t* trim = rec_end(surface);
+  ASSERT_EQ(rec_listtype(trim), NODE);
+  ASSERT_EQ(rec_subtype(trim), INTERSET2);
+  std::vector<const int32_t*> kids;
+  for (const int32_t* c = trim + rec_headlen(trim); c < rec_end(trim); c = rec_end(c)) kids.push_back(c);
+  ASSERT_EQ(kids.size(), 3u);
+  for (int k = 0; k < 2; ++k) {
+    const int32_t* f = kids[static_cast<std::size_t>(k)];
+    EXPECT_EQ(rec_listtype(f), POLYG2) << k;
+    EXPECT_EQ(rec_subtype(f), FRAME) << k;
+    std::vector<float> xs;
+    for (int i = 0; i < rec_datalen(f); ++i) xs.push_back(word_float(f[rec_headlen(f) + i]));
+    EXPECT_EQ(xs, (std::vector<float>{-1, -1, 2, -1, 2, 2, -1, 2})) << k;
+  }
+  EXPECT_EQ(rec_listtype(kids[2]), POLYG2);
 }
 
 TEST_F(FitGapSurface, WithoutTemporaryFolderNothingIsMade) {

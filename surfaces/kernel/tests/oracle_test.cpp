@@ -35,11 +35,13 @@
 #include "surfaces/kernel/bspline_eval.h"
 #include "surfaces/kernel/dense_linear.h"
 #include "surfaces/kernel/end_tangent_fit.h"
+#include "surfaces/kernel/intersection.h"
 #include "surfaces/kernel/kernel_bspline.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/line_minimise.h"
 #include "surfaces/kernel/march_engine.h"
 #include "surfaces/kernel/numeric_arrays.h"
+#include "surfaces/kernel/result_curves.h"
 #include "surfaces/kernel/surface_curvature.h"
 #include "surfaces/kernel/sxs.h"
 #include "surfaces/kernel/tests/kernel_test_util.h"
@@ -529,6 +531,55 @@ TEST_F(Oracle, EndTangentFitAgreesWithHouseholderOnBSplCLibBasis) {
     EXPECT_NEAR(par, worst_t, 1e-15) << a;
     for (int i = 0; i < count; ++i) EXPECT_NEAR(params[i], corrected[i], 1e-11) << a << " " << i;
     free_kernel_bspline_curve(ours);
+  }
+}
+
+// The closed curve of a paraboloid and a plane (its patch borders crossed, or
+// inside one patch pair) lies within 1e-4 of OCCT's both ways.
+TEST_F(Oracle, IntersectionDriverMatchesIntSS) {
+  for (const int n : {2, 1}) {
+    SCOPED_TRACE(n);
+    // Steps short enough for the chords between traced points to stay
+    // within 1e-4 of the circle.
+    const double step = 2e-5;
+    TestNet na = paraboloid_net(n), nb = zplane_net(0.25);
+    PatchNet pa = na.patch_net(), pb = nb.patch_net();
+    KernelResultList list;
+    ASSERT_EQ(intersection_driver(&pa, &pb, step, step, 1e-5, 1e-5, 0, &list), 0);
+    ASSERT_EQ(list.count(), 1);
+    const KernelResultCurve* c = list.first;
+    const Handle(Geom_BSplineSurface) sa = occt_bspline_surface(na.n, na.m, na.p.data());
+    const Handle(Geom_BSplineSurface) sb = occt_bspline_surface(nb.n, nb.m, nb.p.data());
+    GeomAPI_IntSS inter(sa, sb, 1e-7);
+    ASSERT_TRUE(inter.IsDone());
+    ASSERT_GE(inter.NbLines(), 1);
+    double ours_to_occt = 0;
+    for (int k = 0; k < c->count; ++k) {
+      const double* q = c->point(k);
+      ours_to_occt = std::max(ours_to_occt, distance_to_curves(gp_Pnt(q[0], q[1], q[2]), inter));
+    }
+    // OCCT's samples against our closed polyline.
+    double occt_to_ours = 0;
+    for (int l = 1; l <= inter.NbLines(); ++l) {
+      const Handle(Geom_Curve) curve = inter.Line(l);
+      for (int s = 0; s <= 200; ++s) {
+        const gp_Pnt p = curve->Value(curve->FirstParameter() +
+                                      (curve->LastParameter() - curve->FirstParameter()) * s / 200);
+        double best = 1e300;
+        for (int k = 0; k < c->count; ++k) {
+          const double* q0 = c->point(k);
+          const double* q1 = c->point((k + 1) % c->count);
+          const gp_Vec d(gp_Pnt(q0[0], q0[1], q0[2]), gp_Pnt(q1[0], q1[1], q1[2]));
+          const gp_Vec e(gp_Pnt(q0[0], q0[1], q0[2]), p);
+          const double dd = d.SquareMagnitude();
+          const double t = dd > 0 ? std::clamp(e.Dot(d) / dd, 0.0, 1.0) : 0.0;
+          best = std::min(best, (e - t * d).Magnitude());
+        }
+        occt_to_ours = std::max(occt_to_ours, best);
+      }
+    }
+    EXPECT_LT(ours_to_occt, 1e-4);
+    EXPECT_LT(occt_to_ours, 1e-4);
   }
 }
 

@@ -79,3 +79,42 @@ inline void bernstein_eval(const TestNet& net, int i, int j, double s, double t,
       for (int x = 0; x < 3; ++x) out[x] += w * q[x];
     }
 }
+
+// Cubic Bezier control value i (0..3) of x^2 on [x0, x0 + d].
+inline double square_control(double x0, double d, int i) {
+  const double c[4] = {x0 * x0, x0 * x0 + 2 * x0 * d / 3, x0 * x0 + 4 * x0 * d / 3 + d * d / 3,
+                       (x0 + d) * (x0 + d)};
+  return c[i];
+}
+
+// z = x^2 + y^2 over [-1, 1]^2 as n x n exact Bezier patches.
+inline TestNet paraboloid_net(int n) {
+  const double d = 2.0 / n;
+  auto square = [&](int k) {
+    const int p = std::min(k / 3, n - 1);
+    return square_control(-1 + p * d, d, k - 3 * p);
+  };
+  return make_net(n, n, [&](int r, int k, double* out) {
+    out[0] = -1 + k * d / 3;
+    out[1] = -1 + r * d / 3;
+    out[2] = square(k) + square(r);
+  });
+}
+
+// z = h over [-2, 2]^2, one patch.
+inline TestNet zplane_net(double h) {
+  return make_net(1, 1, [&](int r, int k, double* out) {
+    out[0] = -2 + 4 * k / 3.0;
+    out[1] = -2 + 4 * r / 3.0;
+    out[2] = h;
+  });
+}
+
+// n x n patches, net point (a, b) at (a/3, b/3, 0.5 sin(a/3 + k) cos(b/4)).
+inline TestNet wave_net(int n, double k) {
+  return make_net(n, n, [&](int r, int c, double* out) {
+    out[0] = c / 3.0;
+    out[1] = r / 3.0;
+    out[2] = 0.5 * std::sin(c / 3.0 + k) * std::cos(r / 4.0);
+  });
+}

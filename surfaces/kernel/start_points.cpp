@@ -1,0 +1,847 @@
+#include "surfaces/kernel/start_points.h"
+
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "surfaces/kernel/debug_draw.h"
+#include "surfaces/kernel/kernel_context.h"
+#include "surfaces/kernel/kernel_memory.h"
+#include "surfaces/kernel/kernel_surface.h"
+#include "surfaces/kernel/kernel_vector.h"
+#include "surfaces/kernel/march_engine.h"
+#include "surfaces/kernel/newton_refine.h"
+#include "surfaces/kernel/result_curves.h"
+#include "surfaces/kernel/numeric_arrays.h"
+
+namespace {
+
+constexpr int kRetryLimit = 2;
+// Depth to which patch pairs that may hold a closed loop are split.
+constexpr int kLoopDepth = 2;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+// The margin of the search under way (the size of the debug crosses).
+double g_mark_margin = 0.0;
+std::atomic<int> g_failing_task{-1};
+
+// Buckets: u-borders of A, v-borders of A, of B; inner lines of split pairs.
+enum BucketKind { kAu = 0, kAv = 1, kBu = 2, kBv = 3, kInner = 4 };
+
+// A start point's block: x[1..4] at block[1..4], the tangent at
+// block[6..9], the 3D point at block[10..12].
+static_assert(kStartPointBlock >= 13);
+
+struct Box {
+  double lo[3], hi[3];
+  double diag2;
+};
+
+template <int N>
+Box box_of(const double (*p)[3], double margin) {
+  Box b;
+  for (int c = 0; c < 3; ++c) {
+    b.lo[c] = b.hi[c] = p[0][c];
+    for (int k = 1; k < N; ++k) {
+      b.lo[c] = std::min(b.lo[c], p[k][c]);
+      b.hi[c] = std::max(b.hi[c], p[k][c]);
+    }
+  }
+  b.diag2 = 0;
+  for (int c = 0; c < 3; ++c) {
+    const double e = b.hi[c] - b.lo[c];
+    b.diag2 += e * e;
+    b.lo[c] -= margin;
+    b.hi[c] += margin;
+  }
+  return b;
+}
+
+bool overlap(const Box& a, const Box& b) {
+  for (int c = 0; c < 3; ++c)
+    if (a.lo[c] > b.hi[c] || b.lo[c] > a.hi[c]) return false;
+  return true;
+}
+
+// The normal cone of a patch: the Bezier coefficients of Su x Sv span it.
+struct Cone {
+  double axis[3];
+  double angle;  // half-angle; pi or more: every direction
+};
+
+// A patch: 16 control points, row r (along v) and column c (along u) at
+// 4r + c; children (made once) at child .. child + 3 of its tree.
+struct PatchNode {
+  double p[16][3];
+  double ua, ub, va, vb;
+  Box box;
+  int child = -1;
+  bool has_cone = false;  // cone made on first use
+  Cone cone;
+};
+
+struct CurveNode {
+  double p[4][3];
+  double ta, tb;
+  Box box;
+  int child = -1;
+};
+
+void half(const double* a, const double* b, double* out) {
+  for (int c = 0; c < 3; ++c) out[c] = 0.5 * (a[c] + b[c]);
+}
+
+// de Casteljau at 1/2 of four points (stride in points) into left and right.
+void split4(const double (*p)[3], int stride, double (*l)[3], double (*r)[3], int out_stride) {
+  double a[3], b[3], c[3], d[3], e[3], f[3];
+  half(p[0], p[stride], a);
+  half(p[stride], p[2 * stride], b);
+  half(p[2 * stride], p[3 * stride], c);
+  half(a, b, d);
+  half(b, c, e);
+  half(d, e, f);
+  const double* left[4] = {p[0], a, d, f};
+  const double* right[4] = {f, e, c, p[3 * stride]};
+  for (int k = 0; k < 4; ++k)
+    for (int x = 0; x < 3; ++x) {
+      l[k * out_stride][x] = left[k][x];
+      r[k * out_stride][x] = right[k][x];
+    }
+}
+
+void split_patch(std::vector<PatchNode>& tree, int index, double margin) {
+  if (tree[index].child >= 0) return;
+  const int first = static_cast<int>(tree.size());
+  tree.resize(tree.size() + 4);
+  PatchNode& p = tree[index];
+  p.child = first;
+  // Rows (along u) first, then columns (along v).
+  double left[16][3], right[16][3];
+  for (int r = 0; r < 4; ++r) split4(p.p + 4 * r, 1, left + 4 * r, right + 4 * r, 1);
+  const double um = 0.5 * (p.ua + p.ub), vm = 0.5 * (p.va + p.vb);
+  PatchNode* k = &tree[first];
+  for (int c = 0; c < 4; ++c) {
+    split4(left + c, 4, k[0].p + c, k[2].p + c, 4);
+    split4(right + c, 4, k[1].p + c, k[3].p + c, 4);
+  }
+  const double us[2][2] = {{p.ua, um}, {um, p.ub}}, vs[2][2] = {{p.va, vm}, {vm, p.vb}};
+  for (int q = 0; q < 4; ++q) {
+    k[q].ua = us[q % 2][0];
+    k[q].ub = us[q % 2][1];
+    k[q].va = vs[q / 2][0];
+    k[q].vb = vs[q / 2][1];
+    k[q].box = box_of<16>(k[q].p, margin);
+  }
+}
+
+void split_curve(std::vector<CurveNode>& tree, int index, double margin) {
+  if (tree[index].child >= 0) return;
+  const int first = static_cast<int>(tree.size());
+  tree.resize(tree.size() + 2);
+  CurveNode& c = tree[index];
+  c.child = first;
+  CurveNode* k = &tree[first];
+  split4(c.p, 1, k[0].p, k[1].p, 1);
+  const double tm = 0.5 * (c.ta + c.tb);
+  k[0].ta = c.ta;
+  k[0].tb = tm;
+  k[1].ta = tm;
+  k[1].tb = c.tb;
+  for (int q = 0; q < 2; ++q) k[q].box = box_of<4>(k[q].p, margin);
+}
+
+const double* net_point(const KernelSurface* s, int row, int col) {
+  return s->net + 3 * (static_cast<std::size_t>(row) * (3 * static_cast<std::size_t>(s->n) + 1) + col);
+}
+
+bool periodic_u(const KernelSurface* s) { return s->closed == 1 || s->closed == 3; }
+bool periodic_v(const KernelSurface* s) { return s->closed == 2 || s->closed == 3; }
+
+PatchNode top_patch(const KernelSurface* s, int i, int j, double margin) {
+  PatchNode p;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      for (int x = 0; x < 3; ++x) p.p[4 * r + c][x] = net_point(s, 3 * j + r, 3 * i + c)[x];
+  p.ua = i;
+  p.ub = i + 1;
+  p.va = j;
+  p.vb = j + 1;
+  p.box = box_of<16>(p.p, margin);
+  return p;
+}
+
+// A line of constant u (along v) or constant v (along u) of the line
+// surface: a patch border, or an inner line of a split patch.
+struct Line {
+  int along_v;      // 1: u fixed, t runs along v
+  double fixed;
+  int bucket;       // BucketKind
+  int index;        // border index (bucket) for patch borders
+  double ta, tb;
+  int patch;        // the top-level patch index along t (snapping), -1 none
+  double p[4][3];
+};
+
+double largest_leg(const double (*p)[3], int count, int stride) {
+  double l2 = 0;
+  for (int k = 0; k + 1 < count; ++k) {
+    double d[3];
+    kvec3_sub(d, p[(k + 1) * stride], p[k * stride]);
+    l2 = std::max(l2, kvec3_dot(d, d));
+  }
+  return std::sqrt(l2);
+}
+
+struct Settings {
+  double margin = 0, margin2 = 0, eps = 0;
+  int mode = 0;
+};
+
+struct Find {
+  double x[4];   // (uA, vA, uB, vB)
+  double xyz[3];
+  int bucket;
+  int index;
+};
+
+
+Cone normal_cone(const PatchNode& p) {
+  static const double c2[3] = {1, 2, 1}, c3[4] = {1, 3, 3, 1}, c5[6] = {1, 5, 10, 10, 5, 1};
+  double n[6][6][3] = {};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) {
+      double du[3];
+      kvec3_sub(du, p.p[4 * r + c + 1], p.p[4 * r + c]);
+      for (int r2 = 0; r2 < 3; ++r2)
+        for (int c2i = 0; c2i < 4; ++c2i) {
+          double dv[3], x[3];
+          kvec3_sub(dv, p.p[4 * (r2 + 1) + c2i], p.p[4 * r2 + c2i]);
+          kvec3_cross(x, du, dv);
+          const double w = c2[c] * c3[c2i] / c5[c + c2i] * c3[r] * c2[r2] / c5[r + r2];
+          for (int k = 0; k < 3; ++k) n[r + r2][c + c2i][k] += w * x[k];
+        }
+    }
+  Cone cone{{0, 0, 0}, 4.0};
+  double unit[36][3];
+  int count = 0;
+  for (auto& row : n)
+    for (auto& v : row) {
+      const double l = std::sqrt(kvec3_dot(v, v));
+      if (l <= 1e-300) continue;
+      for (int k = 0; k < 3; ++k) {
+        unit[count][k] = v[k] / l;
+        cone.axis[k] += unit[count][k];
+      }
+      ++count;
+    }
+  const double l = std::sqrt(kvec3_dot(cone.axis, cone.axis));
+  if (count == 0 || l < 1e-9) return cone;
+  for (double& a : cone.axis) a /= l;
+  double worst = 0;
+  for (int k = 0; k < count; ++k) worst = std::max(worst, std::acos(std::clamp(kvec3_dot(unit[k], cone.axis), -1.0, 1.0)));
+  cone.angle = worst;
+  return cone;
+}
+
+// Whether a normal of one cone can be parallel to a normal of the other:
+// only then can the patches meet in a closed loop.
+bool loop_possible(const Cone& a, const Cone& b) {
+  const double spread = a.angle + b.angle + 1e-9;
+  if (spread >= M_PI / 2) return true;
+  const double theta = std::acos(std::clamp(kvec3_dot(a.axis, b.axis), -1.0, 1.0));
+  return theta <= spread || M_PI - theta <= spread;
+}
+
+// One task of the search: a patch (tree) of surface s1 against lines of s2.
+class PairSearch {
+ public:
+  PairSearch(const KernelSurface* s1, const KernelSurface* s2, bool s1_is_a, const Settings& set)
+      : s1_(s1), s2_(s2), s1_is_a_(s1_is_a), set_(set) {}
+
+  // Searches the top-level patch (i, j) of s1 against the lines.
+  void search_patch(int i, int j, const std::vector<Line>& lines, std::vector<Find>* out) {
+    patches_.assign(1, top_patch(s1_, i, j, set_.margin));
+    top_i_ = i;
+    top_j_ = j;
+    snap_ = true;
+    prepare_top();
+    const PatchNode p = patches_[0];  // a copy: splitting grows the tree
+    // Planarity: the diagonals' cross product and the distances from the plane.
+    double d1[3], d2[3], nrm[3];
+    kvec3_sub(d1, p.p[15], p.p[0]);
+    kvec3_sub(d2, p.p[12], p.p[3]);
+    kvec3_cross(nrm, d1, d2);
+    bool planar = kvec3_dot(nrm, nrm) >= set_.margin2;
+    const double tau = set_.margin / 1e4;
+    if (planar) {
+      kvec3_normalize(nrm, nrm);
+      for (const auto& q : p.p) {
+        double d[3];
+        kvec3_sub(d, q, p.p[0]);
+        if (std::fabs(kvec3_dot(d, nrm)) > tau) planar = false;
+      }
+    }
+    for (const Line& line : lines) {
+      if (planar) {
+        double d[4];
+        for (int k = 0; k < 4; ++k) {
+          double e[3];
+          kvec3_sub(e, line.p[k], p.p[0]);
+          d[k] = kvec3_dot(e, nrm);
+        }
+        // A curve that reaches the plane (within tau) at its far end counts
+        // as crossing it.
+        bool go = false;
+        for (int k = 1; k < 4; ++k) {
+          if (d[0] < -tau)
+            go = go || d[k] >= -tau;
+          else if (d[0] > tau)
+            go = go || d[k] <= tau;
+          else
+            go = go || std::fabs(d[k]) > tau;
+        }
+        if (!go) continue;
+      }
+      run_line(line, out);
+      if (set_.mode == 1 && !out->empty()) return;
+    }
+  }
+
+  // Seeds a patch node of s1 (from any tree) against lines of s2, without
+  // snapping; the finds go to the inner bucket.
+  void search_node(const PatchNode& node, const std::vector<Line>& lines, std::vector<Find>* out) {
+    patches_.assign(1, node);
+    patches_[0].child = -1;  // its children belong to the other tree
+    patches_[0].has_cone = false;
+    snap_ = false;
+    prepare_top();
+    for (const Line& line : lines) {
+      run_line(line, out);
+      if (set_.mode == 1 && !out->empty()) return;
+    }
+  }
+
+ private:
+  // The subdivision threshold and the top patch's largest legs along u and v.
+  void prepare_top() {
+    const PatchNode& top = patches_[0];
+    threshold_ = top.box.diag2 / 100;
+    leg_u_ = 0;
+    leg_v_ = 0;
+    for (int r = 0; r < 4; ++r) leg_u_ = std::max(leg_u_, largest_leg(top.p + 4 * r, 4, 1));
+    for (int col = 0; col < 4; ++col) leg_v_ = std::max(leg_v_, largest_leg(top.p + col, 4, 4));
+  }
+
+  void run_line(const Line& line, std::vector<Find>* out) {
+    line_ = &line;
+    out_ = out;
+    counter_ = 0;
+    curves_.assign(1, CurveNode{});
+    CurveNode& c = curves_[0];
+    for (int k = 0; k < 4; ++k)
+      for (int x = 0; x < 3; ++x) c.p[k][x] = line.p[k][x];
+    c.ta = line.ta;
+    c.tb = line.tb;
+    c.box = box_of<4>(c.p, set_.margin);
+    leg_t_ = largest_leg(c.p, 4, 1);
+    subdivide(0, 0);
+    curves_.clear();
+  }
+
+  // True: stop this pair.
+  bool subdivide(int pi, int ci) {
+    if (!overlap(patches_[pi].box, curves_[ci].box)) return false;
+    const bool p_small = threshold_ > patches_[pi].box.diag2;
+    const bool c_small = threshold_ > curves_[ci].box.diag2;
+    if (p_small && c_small) return leaf(pi, ci);
+    if (p_small) {
+      split_curve(curves_, ci, set_.margin);
+      const int c0 = curves_[ci].child;
+      return subdivide(pi, c0) || subdivide(pi, c0 + 1);
+    }
+    split_patch(patches_, pi, set_.margin);
+    const int p0 = patches_[pi].child;
+    if (c_small) {
+      for (int q = 0; q < 4; ++q)
+        if (subdivide(p0 + q, ci)) return true;
+      return false;
+    }
+    split_curve(curves_, ci, set_.margin);
+    const int c0 = curves_[ci].child;
+    for (int side = 0; side < 2; ++side)
+      for (int q = 0; q < 4; ++q)
+        if (subdivide(p0 + q, c0 + side)) return true;
+    return false;
+  }
+
+  // S1(u, v) and the line's point at t, with first derivatives.
+  void line_point(double t, double out[9]) const {
+    if (line_->along_v)
+      INQ_SURF(s2_, line_->fixed, t, 1, out);
+    else
+      INQ_SURF(s2_, t, line_->fixed, 1, out);
+  }
+
+  static void values(const double* x, double* f, void* user) {
+    const auto* self = static_cast<const PairSearch*>(user);
+    double a[9], b[9];
+    const double u = std::clamp(x[1], 0.0, static_cast<double>(self->s1_->n));
+    const double v = std::clamp(x[2], 0.0, static_cast<double>(self->s1_->m));
+    const double tmax = self->line_->along_v ? self->s2_->m : self->s2_->n;
+    INQ_SURF(self->s1_, u, v, 1, a);
+    self->line_point(std::clamp(x[3], 0.0, tmax), b);
+    for (int k = 0; k < 3; ++k) f[k + 1] = a[k] - b[k];
+  }
+
+  static void jacobian(const double* x, double* f, double** j, void* user) {
+    const auto* self = static_cast<const PairSearch*>(user);
+    values(x, f, user);
+    double a[9], b[9];
+    INQ_SURF(self->s1_, x[1], x[2], 1, a);
+    self->line_point(x[3], b);
+    const double* bt = self->line_->along_v ? b + 3 : b + 6;
+    for (int k = 0; k < 3; ++k) {
+      j[k + 1][1] = a[6 + k];
+      j[k + 1][2] = a[3 + k];
+      j[k + 1][3] = -bt[k];
+    }
+  }
+
+  static RefineBound range(const KernelSurface* s, bool u, double margin) {
+    const bool per = u ? periodic_u(s) : periodic_v(s);
+    if (per) return {-kInf, kInf, margin};
+    return {0.0, static_cast<double>(u ? s->n : s->m), margin};
+  }
+
+  static double wrap(double x, int n, bool per) {
+    if (!per) return x;
+    x = std::fmod(x, static_cast<double>(n));
+    return x < 0 ? x + n : x;
+  }
+
+  bool leaf(int pi, int ci) {
+    const PatchNode& p = patches_[pi];
+    const CurveNode& c = curves_[ci];
+    double x[4] = {0, 0.5 * (p.ua + p.ub), 0.5 * (p.va + p.vb), 0.5 * (c.ta + c.tb)};
+    RefineBound bounds[4] = {{0, 0, 0}, range(s1_, true, set_.margin), range(s1_, false, set_.margin),
+                             range(s2_, !line_->along_v, set_.margin)};
+    RefineControl control;
+    control.user = this;
+    double residual = 0;
+    const int r = solve_refine(3, 3, x, values, jacobian, bounds, 10 * set_.margin2, 0.001, &control, x,
+                               &residual, ws_);
+    if (r != 0 && r != 2) return false;
+    double u = x[1], v = x[2], t = x[3];
+    if (snap_) {
+      const double hu = leg_u_ > 0 ? set_.margin / (3 * leg_u_) : kInf;
+      const double hv = leg_v_ > 0 ? set_.margin / (3 * leg_v_) : kInf;
+      if (u < top_i_ + hu)
+        u = top_i_;
+      else if (u > top_i_ + 1 - hu)
+        u = top_i_ + 1;
+      if (v < top_j_ + hv)
+        v = top_j_;
+      else if (v > top_j_ + 1 - hv)
+        v = top_j_ + 1;
+      if (leg_t_ > set_.eps && line_->patch >= 0) {
+        const double ht = set_.margin / (3 * leg_t_);
+        if (t < line_->patch + ht)
+          t = line_->patch;
+        else if (t > line_->patch + 1 - ht)
+          t = line_->patch + 1;
+      }
+    }
+    u = wrap(u, s1_->n, periodic_u(s1_));
+    v = wrap(v, s1_->m, periodic_v(s1_));
+    double uv2[2] = {line_->fixed, t};
+    if (!line_->along_v) std::swap(uv2[0], uv2[1]);
+    uv2[0] = wrap(uv2[0], s2_->n, periodic_u(s2_));
+    uv2[1] = wrap(uv2[1], s2_->m, periodic_v(s2_));
+    double a[3], b[3];
+    INQ_SURF(s1_, u, v, 0, a);
+    INQ_SURF(s2_, uv2[0], uv2[1], 0, b);
+    double d[3];
+    kvec3_sub(d, a, b);
+    if (kvec3_dot(d, d) <= set_.margin2) {
+      Find f;
+      const double own[2] = {u, v};
+      const double* fa = s1_is_a_ ? own : uv2;
+      const double* fb = s1_is_a_ ? uv2 : own;
+      f.x[0] = fa[0];
+      f.x[1] = fa[1];
+      f.x[2] = fb[0];
+      f.x[3] = fb[1];
+      for (int k = 0; k < 3; ++k) f.xyz[k] = 0.5 * (a[k] + b[k]);
+      f.bucket = line_->bucket;
+      f.index = line_->index;
+      out_->push_back(f);
+    }
+    if (set_.mode == 1) return true;
+    if (counter_ < kRetryLimit) {
+      ++counter_;
+      return false;
+    }
+    return true;
+  }
+
+ public:
+  RefineWorkspace** ws_ = nullptr;
+
+ private:
+  const KernelSurface* s1_;
+  const KernelSurface* s2_;
+  bool s1_is_a_;
+  Settings set_;
+  std::vector<PatchNode> patches_;
+  std::vector<CurveNode> curves_;
+  const Line* line_ = nullptr;
+  std::vector<Find>* out_ = nullptr;
+  double threshold_ = 0;
+  int counter_ = 0;
+  int top_i_ = 0, top_j_ = 0;
+  bool snap_ = true;
+  double leg_u_ = 0, leg_v_ = 0, leg_t_ = 0;
+};
+
+// The patch-border lines of s in search order: u-borders k, each v patch l;
+// then v-borders k, each u patch l. bucket_u / bucket_v name their buckets.
+std::vector<Line> border_lines(const KernelSurface* s, int bucket_u, int bucket_v) {
+  std::vector<Line> lines;
+  const int ku = periodic_u(s) ? s->n - 1 : s->n;
+  const int kv = periodic_v(s) ? s->m - 1 : s->m;
+  for (int k = 0; k <= ku; ++k)
+    for (int l = 0; l < s->m; ++l) {
+      Line line{1, static_cast<double>(k), bucket_u, k, static_cast<double>(l), l + 1.0, l, {}};
+      for (int q = 0; q < 4; ++q)
+        for (int x = 0; x < 3; ++x) line.p[q][x] = net_point(s, 3 * l + q, 3 * k)[x];
+      lines.push_back(line);
+    }
+  for (int k = 0; k <= kv; ++k)
+    for (int l = 0; l < s->n; ++l) {
+      Line line{0, static_cast<double>(k), bucket_v, k, static_cast<double>(l), l + 1.0, l, {}};
+      for (int q = 0; q < 4; ++q)
+        for (int x = 0; x < 3; ++x) line.p[q][x] = net_point(s, 3 * k, 3 * l + q)[x];
+      lines.push_back(line);
+    }
+  return lines;
+}
+
+// The inner lines of a split patch node: u = um over both v halves, v = vm
+// over both u halves (borders of its children).
+std::vector<Line> inner_lines(std::vector<PatchNode>& tree, int index, double margin) {
+  split_patch(tree, index, margin);
+  const PatchNode& p = tree[index];
+  const PatchNode* k = &tree[p.child];
+  const double um = 0.5 * (p.ua + p.ub), vm = 0.5 * (p.va + p.vb);
+  std::vector<Line> lines;
+  for (int q : {0, 2}) {  // right column of children 0 and 2
+    Line line{1, um, kInner, 0, k[q].va, k[q].vb, -1, {}};
+    for (int r = 0; r < 4; ++r)
+      for (int x = 0; x < 3; ++x) line.p[r][x] = k[q].p[4 * r + 3][x];
+    lines.push_back(line);
+  }
+  for (int q : {0, 1}) {  // top row of children 0 and 1
+    Line line{0, vm, kInner, 0, k[q].ua, k[q].ub, -1, {}};
+    for (int c = 0; c < 4; ++c)
+      for (int x = 0; x < 3; ++x) line.p[c][x] = k[q].p[12 + c][x];
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The search of one task, with its own refinement workspace.
+class Task {
+ public:
+  Task() { refine_sol(3, 3, 1, &ws_); }
+  Task(const Task&) = delete;
+  Task& operator=(const Task&) = delete;
+  ~Task() { refine_sol(0, 0, 0, &ws_); }
+  RefineWorkspace** ws() { return &ws_; }
+
+ private:
+  RefineWorkspace* ws_ = nullptr;
+};
+
+// Splits the pair (a node of A's tree, b node of B's tree) while their
+// normal cones allow a closed loop, seeding each split pair's inner lines
+// against the other patch.
+void loop_search(const KernelSurface* a, const KernelSurface* b, std::vector<PatchNode>& ta, int ia,
+                 std::vector<PatchNode>& tb, int ib, int depth, const Settings& set, RefineWorkspace** ws,
+                 std::vector<Find>* out) {
+  if (!overlap(ta[ia].box, tb[ib].box)) return;
+  for (PatchNode* p : {&ta[ia], &tb[ib]})
+    if (!p->has_cone) {
+      p->cone = normal_cone(*p);
+      p->has_cone = true;
+    }
+  if (!loop_possible(ta[ia].cone, tb[ib].cone)) return;
+  {
+    const std::vector<Line> la = inner_lines(ta, ia, set.margin);
+    PairSearch sb(b, a, false, set);
+    sb.ws_ = ws;
+    sb.search_node(tb[ib], la, out);
+    if (set.mode == 1 && !out->empty()) return;
+    const std::vector<Line> lb = inner_lines(tb, ib, set.margin);
+    PairSearch sa(a, b, true, set);
+    sa.ws_ = ws;
+    sa.search_node(ta[ia], lb, out);
+    if (set.mode == 1 && !out->empty()) return;
+  }
+  if (depth >= kLoopDepth) return;
+  for (int qa = 0; qa < 4; ++qa)
+    for (int qb = 0; qb < 4; ++qb) {
+      loop_search(a, b, ta, ta[ia].child + qa, tb, tb[ib].child + qb, depth + 1, set, ws, out);
+      if (set.mode == 1 && !out->empty()) return;
+    }
+}
+
+double dist2(const double* p, const double* q) {
+  double d[3];
+  kvec3_sub(d, p, q);
+  return kvec3_dot(d, d);
+}
+
+using Bucket = std::vector<Find>;
+
+void dedupe_bucket(Bucket& b, double margin2) {
+  for (std::size_t i = 0; i < b.size(); ++i)
+    for (std::size_t k = i + 1; k < b.size();)
+      if (dist2(b[i].xyz, b[k].xyz) < margin2)
+        b.erase(b.begin() + static_cast<std::ptrdiff_t>(k));
+      else
+        ++k;
+}
+
+// u- and v-border points of one surface (offset 0 for A, 2 for B) closer
+// than the margin are one corner point.
+void merge_corners(std::vector<Bucket>& us, std::vector<Bucket>& vs, int offset, const KernelSurface* a,
+                   const KernelSurface* b, double margin2) {
+  for (Bucket& ub : us)
+    for (Find& p : ub)
+      for (Bucket& vb : vs)
+        for (std::size_t k = 0; k < vb.size();) {
+          if (dist2(p.xyz, vb[k].xyz) < margin2) {
+            p.x[offset + 1] = vb[k].x[offset + 1];
+            double pa[3], pb[3];
+            INQ_SURF(a, p.x[0], p.x[1], 0, pa);
+            INQ_SURF(b, p.x[2], p.x[3], 0, pb);
+            for (int c = 0; c < 3; ++c) p.xyz[c] = 0.5 * (pa[c] + pb[c]);
+            vb.erase(vb.begin() + static_cast<std::ptrdiff_t>(k));
+          } else {
+            ++k;
+          }
+        }
+}
+
+void remove_near(std::vector<Bucket>& from, const std::vector<Bucket>& of, double margin2) {
+  for (Bucket& b : from)
+    for (std::size_t k = 0; k < b.size();) {
+      bool near = false;
+      for (const Bucket& o : of)
+        for (const Find& q : o) near = near || dist2(b[k].xyz, q.xyz) < margin2;
+      if (near)
+        b.erase(b.begin() + static_cast<std::ptrdiff_t>(k));
+      else
+        ++k;
+    }
+}
+
+void sort_buckets(std::vector<Bucket>& buckets, int variable) {
+  for (Bucket& b : buckets)
+    std::stable_sort(b.begin(), b.end(), [variable](const Find& p, const Find& q) { return p.x[variable] < q.x[variable]; });
+}
+
+// Null when memory runs out.
+TerminationPoint* make_point(const Find& f) {
+  TerminationPoint* p = new_start_point();
+  if (!p) return nullptr;
+  double* block = start_point_block(p);
+  for (int k = 0; k < 4; ++k) block[1 + k] = f.x[k];
+  for (int k = 0; k < 3; ++k) block[10 + k] = f.xyz[k];
+  for (int k = 0; k < 4; ++k) p->solver_data[k] = f.x[k];
+  p->x = block;
+  p->tangent = block + 5;
+  return p;
+}
+
+}  // namespace
+
+const double* start_point_xyz(const TerminationPoint* p) {
+  return start_point_block(const_cast<TerminationPoint*>(p)) + 10;
+}
+
+void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, double /*unused_tol*/,
+                       double /*unused_peps1*/, double /*unused_peps2*/, int mode, TerminationPoint* head) {
+  head->next = nullptr;
+  Settings set;
+  set.eps = std::numeric_limits<double>::epsilon();
+  if (!(set.eps < point_tol)) kernel_memory_error(20);
+  set.margin = point_tol / 4;
+  set.margin2 = set.margin * set.margin;
+  set.mode = mode;
+  g_mark_margin = set.margin;
+
+  const std::vector<Line> lines_b = border_lines(b, kBu, kBv);
+  const std::vector<Line> lines_a = border_lines(a, kAu, kAv);
+  // Tasks: A's patches against B's borders, B's patches against A's, then
+  // A's patches in pairs with B's patches for closed loops.
+  const int na = a->n * a->m, nb = b->n * b->m;
+  const int tasks = na + nb + na;
+  std::vector<std::vector<Find>> found(static_cast<std::size_t>(tasks));
+  tbb::parallel_for(0, tasks, [&](int t) {
+    // Each task has its own chain and marker 1 on every thread (the caller's
+    // too), so a kernel error frees only that task's blocks, never the
+    // surfaces the other tasks read; it reaches the caller as an exception.
+    KernelOperation op;
+    Task task;
+    if (t == g_failing_task.load(std::memory_order_relaxed)) kernel_memory_error(1);
+    std::vector<Find>& out = found[static_cast<std::size_t>(t)];
+    if (t < na) {
+      PairSearch s(a, b, true, set);
+      s.ws_ = task.ws();
+      s.search_patch(t / a->m, t % a->m, lines_b, &out);
+    } else if (t < na + nb) {
+      const int q = t - na;
+      PairSearch s(b, a, false, set);
+      s.ws_ = task.ws();
+      s.search_patch(q / b->m, q % b->m, lines_a, &out);
+    } else {
+      const int q = t - na - nb;
+      std::vector<PatchNode> ta{top_patch(a, q / a->m, q % a->m, set.margin)};
+      for (int ib = 0; ib < b->n; ++ib)
+        for (int jb = 0; jb < b->m; ++jb) {
+          std::vector<PatchNode> tb{top_patch(b, ib, jb, set.margin)};
+          loop_search(a, b, ta, 0, tb, 0, 0, set, task.ws(), &out);
+          if (mode == 1 && !out.empty()) return;
+        }
+    }
+  });
+
+  std::vector<Bucket> buckets[4] = {std::vector<Bucket>(static_cast<std::size_t>(a->n + 1)),
+                                    std::vector<Bucket>(static_cast<std::size_t>(a->m + 1)),
+                                    std::vector<Bucket>(static_cast<std::size_t>(b->n + 1)),
+                                    std::vector<Bucket>(static_cast<std::size_t>(b->m + 1))};
+  Bucket inner;
+  // In serial order: each find becomes its bucket's only point or goes right
+  // behind its first.
+  auto place = [&](const Find& f) {
+    if (f.bucket == kInner) {
+      inner.push_back(f);
+      return;
+    }
+    Bucket& bucket = buckets[f.bucket][static_cast<std::size_t>(f.index)];
+    bucket.insert(bucket.begin() + (bucket.empty() ? 0 : 1), f);
+  };
+  std::vector<Find> result;
+  if (mode == 1) {
+    auto first_of = [&](int from, int to) -> bool {
+      for (int t = from; t < to; ++t)
+        if (!found[static_cast<std::size_t>(t)].empty()) {
+          result.push_back(found[static_cast<std::size_t>(t)].front());
+          return true;
+        }
+      return false;
+    };
+    if (!first_of(0, na) && !first_of(na, na + nb)) first_of(na + nb, tasks);
+  } else {
+    for (const auto& list : found)
+      for (const Find& f : list) place(f);
+    for (auto& kind : buckets)
+      for (Bucket& bucket : kind) dedupe_bucket(bucket, set.margin2);
+    merge_corners(buckets[kAu], buckets[kAv], 0, a, b, set.margin2);
+    merge_corners(buckets[kBu], buckets[kBv], 2, a, b, set.margin2);
+    for (int from : {kBu, kBv})
+      for (int of : {kAu, kAv}) remove_near(buckets[from], buckets[of], set.margin2);
+    sort_buckets(buckets[kAu], 1);
+    sort_buckets(buckets[kAv], 0);
+    sort_buckets(buckets[kBu], 3);
+    sort_buckets(buckets[kBv], 2);
+    for (auto& kind : buckets)
+      for (Bucket& bucket : kind) result.insert(result.end(), bucket.begin(), bucket.end());
+    // Inner seeds of split pairs: those not already near a start.
+    dedupe_bucket(inner, set.margin2);
+    for (const Find& f : inner) {
+      bool near = false;
+      for (const Find& q : result) near = near || dist2(f.xyz, q.xyz) < set.margin2;
+      if (!near) result.push_back(f);
+    }
+  }
+  TerminationPoint** link = &head->next;
+  for (const Find& f : result) {
+    *link = make_point(f);
+    if (!*link) {
+      free_start_points(head->next);
+      head->next = nullptr;
+      kernel_memory_error(2);
+    }
+    if (mode != 1) mark_point(*link, 20);
+    link = &(*link)->next;
+  }
+}
+
+void fail_start_point_task(int task) { g_failing_task.store(task, std::memory_order_relaxed); }
+
+void mark_point(const TerminationPoint* p, int colour) {
+  set_debug_draw_colour(colour);
+  const double* c = start_point_xyz(p);
+  debug_mark_point(c);
+  for (int axis = 0; axis < 3; ++axis) {
+    double from[3] = {c[0], c[1], c[2]}, to[3] = {c[0], c[1], c[2]};
+    from[axis] -= g_mark_margin;
+    to[axis] += g_mark_margin;
+    debug_move_to(from);
+    debug_line_to(to);
+  }
+}
+
+unsigned char classify_start_point(const double* x, double* root, double* tangent) {
+  MarchEngine& e = march_engine();
+  double pa[3], sua[3], sva[3], pb[3], sub[3], svb[3], na[3], nb[3], c[3];
+  offset_surface_d1(e.sxs_surface_a, x[1], x[2], pa, sua, sva);
+  offset_surface_d1(e.sxs_surface_b, x[3], x[4], pb, sub, svb);
+  kvec3_cross(c, sua, sva);
+  kvec3_normalize(na, c);
+  kvec3_cross(c, sub, svb);
+  kvec3_normalize(nb, c);
+  unsigned char cls = 0;
+  if (kvec3_dot(na, na) == 0 || kvec3_dot(nb, nb) == 0) {
+    cls = 2;
+  } else if (std::fabs(kvec3_dot(na, nb)) > 0.996) {
+    if (march_get_auto_peps()) {
+      double** j = e.sxs_refine_jacobian;
+      for (int r = 0; r < 3; ++r) {
+        j[r + 1][1] = sua[r];
+        j[r + 1][2] = sva[r];
+        j[r + 1][3] = -sub[r];
+        j[r + 1][4] = -svb[r];
+      }
+      march_estimate_peps(j);
+    }
+    cls = ANAL_SING(x, root, tangent);
+  }
+  for (int i = 0; i < 4; ++i) root[i + 1] = std::clamp(root[i + 1], e.march_bounds[i].low, e.march_bounds[i].high);
+  return cls;
+}
+
+void free_start_refinement() {
+  MarchEngine& e = march_engine();
+  march_free_workspace();
+  if (e.sxs_refine_jacobian) {
+    free_dmatrix(e.sxs_refine_jacobian, 1, 3, 1, 4);
+    e.sxs_refine_jacobian = nullptr;
+  }
+}
+
+void close_surface_seams(PatchNet* net, double distance) {
+  const std::size_t cols = 3 * static_cast<std::size_t>(net->n) + 1, rows = 3 * static_cast<std::size_t>(net->m) + 1;
+  const double d2 = distance * distance;
+  auto at = [&](std::size_t r, std::size_t c) { return net->net + 3 * (r * cols + c); };
+  bool cu = true, cv = true;
+  for (std::size_t r = 0; r < rows && cu; ++r) cu = dist2(at(r, 0), at(r, cols - 1)) < d2;
+  for (std::size_t c = 0; c < cols && cv; ++c) cv = dist2(at(0, c), at(rows - 1, c)) < d2;
+  net->closed = static_cast<unsigned char>(cu && cv ? 3 : cu ? 1 : cv ? 2 : 0);
+}
