@@ -613,7 +613,7 @@ void free_textured_triangle_buffers() {
   texturing_state().current_projection = -1;
 }
 
-bool texture_split_in_two_passes = false;
+bool texture_split_in_two_passes = true;
 bool texture_split_exact_room = false;
 
 namespace {

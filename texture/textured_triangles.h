@@ -149,11 +149,12 @@ struct ParallelTriangles {
 constexpr std::size_t kTextureSplitChunk = 6144;
 // split_triangles_by_texture for every triangle, on all threads, the claimed
 // ones appended to the program-wide buffers in triangle order: the same
-// buffers for any thread count. Each chunk is split once into buffers of its
-// own, appended in chunk order.
+// buffers for any thread count. Each chunk is split twice: first to size the
+// buffers, then written straight into them.
 void split_triangles_in_parallel(const ParallelTriangles& triangles);
-// Test hook: each chunk split twice instead, first to size the buffers, then
-// written straight into them (the same buffers).
+// false: each chunk split once into buffers of its own and appended in chunk
+// order (the same buffers; slower and larger on a whole 1M-triangle run, so
+// not the default).
 extern bool texture_split_in_two_passes;
 // Test hook: the one-pass split grows a buffer to just the room it needs, so
 // that every chunk moves it.

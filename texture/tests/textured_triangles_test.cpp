@@ -523,6 +523,7 @@ TEST_F(Mesh, BuffersKeepRoomForWhatTheyClaim) {
   struct Case {
     std::size_t inside;  // the first triangles inside the frame; the rest beyond it
   } cases[] = {{300}, {n}};
+  const SetFlag one_pass(texture_split_in_two_passes, false);
   for (const Case& c : cases) {
     with_block(b);
     ParallelTriangles job;
