@@ -402,3 +402,14 @@ void CShellView::ObjectPathText(const void* item, int kind, std::string& text) {
     default: text = "Strange" + labels[0]; break;
   }
 }
+
+namespace {
+SurfacePickFn g_surface_pick_override = nullptr;
+}
+
+void set_surface_pick_override(SurfacePickFn fn) { g_surface_pick_override = fn; }
+
+SurfaceHit pick_nearest_surface_point(int x, int y) {
+  if (g_surface_pick_override) return g_surface_pick_override(x, y);
+  return {};
+}

@@ -69,3 +69,18 @@ bool is_dimensioning_record(const int32_t* rec);
 // Whether a pick keeps the record: lights, the camera, surfaces, curves,
 // point and curve lists, dimensioning and any group.
 bool pickable_record(const int32_t* rec);
+
+// The nearest hit on the shown, drawable triangle models (POLYHD faces and
+// ICSURF triangles) under a window position; hits in clipped-away space are
+// ignored.
+struct TriRecord;
+struct SurfaceHit {
+  int kind = 0;                // 201 FACE record, 210 ICSURF triangle, 0 nothing hit
+  int32_t* record = nullptr;   // the FACE record or the ICSURF object
+  TriRecord* tri = nullptr;    // 210: the triangle
+  double point[3] = {};        // the hit point, model coordinates
+};
+SurfaceHit pick_nearest_surface_point(int x, int y);
+// Replaces the pick (tests, tools); null restores the view's own.
+using SurfacePickFn = SurfaceHit (*)(int x, int y);
+void set_surface_pick_override(SurfacePickFn fn);

@@ -1,0 +1,6 @@
+#include "view/clip_state.h"
+
+ViewClipState& view_clip_state() {
+  static ViewClipState state;
+  return state;
+}
