@@ -11,6 +11,7 @@
 #include "view/gl_windows.h"
 #include "view/redraw.h"
 #include "view/scene.h"
+#include "view/tri_edit_overlay.h"
 
 int rubber_line_flag = 0;
 
@@ -354,6 +355,7 @@ int draw_view_overlays() {
       p.set_pane_clip(1, x0, y0, round_half(vp[2]) - x0, round_half(vp[3]) - y0);
     }
     draw_annotation_overlay();
+    if (tri_edit_overlay_pending()) tri_edit_paint_overlay_pane(pane);
     const int edition = edition_number();
     if ((edition == 3 || edition == 4) && either(s, s2, kStateSceneEdit)) p.draw_scene_edit_handles();
     if (either(s, s2, kStateCurveEdit)) {

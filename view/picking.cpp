@@ -6,12 +6,14 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <string>
 
 #include "core/alloc.h"
 #include "core/entity.h"
+#include "core/geometry.h"
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/scene.h"
@@ -20,6 +22,7 @@
 #include "mesh/triangles.h"
 #include "model/entity_kinds.h"
 #include "model/model_list.h"
+#include "view/clip_state.h"
 #include "view/display_values.h"
 #include "view/redraw.h"
 #include "view/repair_colours.h"
@@ -404,12 +407,195 @@ void CShellView::ObjectPathText(const void* item, int kind, std::string& text) {
 }
 
 namespace {
+
 SurfacePickFn g_surface_pick_override = nullptr;
+
+using Vec3 = std::array<double, 3>;
+
+Vec3 map_point(const PaneTransform& m, const double p[3]) {
+  Vec3 r;
+  for (int i = 0; i < 3; ++i) r[i] = m[4 * i] * p[0] + m[4 * i + 1] * p[1] + m[4 * i + 2] * p[2] + m[4 * i + 3];
+  return r;
+}
+
+Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec3 cross(const Vec3& a, const Vec3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Where the view ray through GL window point (wx, wy) meets the plane of the
+// three model points; false when it runs parallel to it.
+bool ray_plane_point(int pane, double wx, double wy, const Vec3 c[3], Vec3& out) {
+  const PaneTransform& to_world = view_panes().window_to_world[static_cast<std::size_t>(pane)];
+  const double w0[3] = {wx, wy, 0.0}, w1[3] = {wx, wy, 1.0};
+  const Vec3 a = map_point(to_world, w0), b = map_point(to_world, w1);
+  const Vec3 n = cross(sub(c[1], c[0]), sub(c[2], c[0]));
+  const Vec3 d = sub(b, a);
+  const double den = dot(n, d);
+  if (std::fabs(den) < 1e-300) return false;
+  const double t = dot(n, sub(c[0], a)) / den;
+  for (int k = 0; k < 3; ++k) out[k] = a[k] + t * d[k];
+  return true;
+}
+
+// The clip sides in test order (X, Y, Z minimum, then maximum) that are
+// active, at most the usable planes: axis, minimum flag and position.
+struct ClipSide {
+  int axis;
+  bool minimum;
+  double at;
+};
+
+std::vector<ClipSide> active_sides(const ViewClipState& c) {
+  std::vector<ClipSide> sides;
+  float box[6];
+  if (c.usable_planes <= 0 || !model_buffer || !get_record_bbox3d(model_buffer, box, 0)) return sides;
+  for (int i = 0; i < 6 && static_cast<int>(sides.size()) < c.usable_planes; ++i) {
+    const int a = i % 3;
+    const bool minimum = i < 3;
+    const double s = c.axis[i];
+    if (minimum ? s <= 0 : s >= 100) continue;
+    sides.push_back({a, minimum, box[a] + (box[a + 3] - box[a]) * (s - 1) / 99.0});
+  }
+  return sides;
+}
+
+bool outside(const std::vector<ClipSide>& sides, const double p[3]) {
+  for (const ClipSide& s : sides)
+    if (s.minimum ? p[s.axis] < s.at : p[s.axis] > s.at) return true;
+  return false;
+}
+
+}  // namespace
+
+int point_is_clipped(const float point[3], int whole, const int32_t* rec) {
+  const ViewClipState& c = view_clip_state();
+  if (!c.enabled) return 0;
+  const int pane = get_active_pane();
+  const PaneTransform& to_window = view_panes().world_to_window[static_cast<std::size_t>(pane)];
+  const int n = rec && rec_datalen(rec) >= 3 ? rec_datalen(rec) / 3 : 0;
+  const float* pts = n ? reinterpret_cast<const float*>(rec + rec_headlen(rec)) : nullptr;
+  if (whole) {
+    for (int i = 0; i < n; ++i) {
+      const double p[3] = {pts[3 * i], pts[3 * i + 1], pts[3 * i + 2]};
+      if (map_point(to_window, p)[2] > c.depth_limit) return 1;
+    }
+  } else if (point && point[2] > c.depth_limit) {
+    return 1;
+  }
+  const std::vector<ClipSide> sides = active_sides(c);
+  if (sides.empty()) return 0;
+  if (whole) {
+    for (int i = 0; i < n; ++i) {
+      const double p[3] = {pts[3 * i], pts[3 * i + 1], pts[3 * i + 2]};
+      if (outside(sides, p)) return 1;
+    }
+    return 0;
+  }
+  if (!point || n < 3) return 0;
+  Vec3 corners[3], hit;
+  for (int i = 0; i < 3; ++i) corners[i] = {pts[3 * i], pts[3 * i + 1], pts[3 * i + 2]};
+  if (!ray_plane_point(pane, point[0], point[1], corners, hit)) return 0;
+  return outside(sides, hit.data()) ? 1 : 0;
 }
 
 void set_surface_pick_override(SurfacePickFn fn) { g_surface_pick_override = fn; }
 
+namespace {
+
+struct SurfaceCandidate {
+  double depth;
+  SurfaceHit hit;
+  float window[3];
+  float corners[9];
+};
+
+// A candidate at GL window point (wx, wy) on the triangle: the point where
+// the view ray meets it, when that lies inside it (a little slack for the
+// pixel's centre); false otherwise.
+bool candidate_on(int pane, double wx, double wy, const Vec3 c[3], SurfaceCandidate& out) {
+  Vec3 p;
+  if (!ray_plane_point(pane, wx, wy, c, p)) return false;
+  const Vec3 n = cross(sub(c[1], c[0]), sub(c[2], c[0]));
+  const double nn = dot(n, n);
+  if (nn <= 0) return false;
+  for (int i = 0; i < 3; ++i) {
+    const Vec3 e = sub(c[(i + 1) % 3], c[i]);
+    // Barycentric weight of the opposite corner, by area.
+    if (dot(cross(e, sub(p, c[i])), n) / nn < -1e-6) return false;
+  }
+  const PaneTransform& to_window = view_panes().world_to_window[static_cast<std::size_t>(pane)];
+  const Vec3 w = map_point(to_window, p.data());
+  out.depth = w[2];
+  for (int k = 0; k < 3; ++k) {
+    out.hit.point[k] = p[k];
+    out.window[k] = static_cast<float>(w[k]);
+    for (int i = 0; i < 3; ++i) out.corners[3 * i + k] = static_cast<float>(c[i][k]);
+  }
+  return true;
+}
+
+bool candidate_clipped(const SurfaceCandidate& s) {
+  int32_t face[7 + 9] = {};
+  init_record(face, POLYG3, FACE);
+  face[W_HEADLEN] = 7;
+  face[W_DATALEN] = 9;
+  for (int k = 0; k < 9; ++k) face[7 + k] = float_word(s.corners[k]);
+  return point_is_clipped(s.window, 0, face) != 0;
+}
+
+// POLYHD objects drawn in the tree, their FACEs tested one by one.
+template <class Fn>
+void for_each_drawn_polyhd(int32_t* rec, int depth, Fn&& fn) {
+  rec_for_each_child(rec, [&](int32_t* c) {
+    if (!record_drawn(c)) return true;
+    if (rec_subtype(c) == POLYHD)
+      fn(c);
+    else if (depth < 2 && rec_listtype(c) == NODE && rec_subtype(c) != ICKTXT)
+      for_each_drawn_polyhd(c, depth + 1, fn);
+    return true;
+  });
+}
+
+}  // namespace
+
 SurfaceHit pick_nearest_surface_point(int x, int y) {
   if (g_surface_pick_override) return g_surface_pick_override(x, y);
+  if (!model_buffer) return {};
+  const int pane = get_active_pane();
+  const double wx = x, wy = view_panes().height - y;
+  std::vector<SurfaceCandidate> found;
+  for_each_window_crossing(wx, wy, [&](const WindowCrossing& c, const int32_t* rec) {
+    if (rec_subtype(rec) != ICSURF || !c.tri->rec) return;
+    Vec3 corners[3];
+    for (int i = 0; i < 3; ++i) corners[i] = {c.tri->v[i]->x, c.tri->v[i]->y, c.tri->v[i]->z};
+    SurfaceCandidate s;
+    if (!candidate_on(pane, wx, wy, corners, s)) return;
+    s.hit.kind = ICSURF;
+    s.hit.record = const_cast<int32_t*>(rec);
+    s.hit.tri = c.tri->rec;
+    found.push_back(s);
+  });
+  for_each_drawn_polyhd(model_buffer, 0, [&](int32_t* poly) {
+    rec_for_each_child(poly, [&](int32_t* face) {
+      if (rec_subtype(face) != FACE || rec_datalen(face) < 9) return true;
+      const float* f = reinterpret_cast<const float*>(face + rec_headlen(face));
+      Vec3 corners[3];
+      for (int i = 0; i < 3; ++i) corners[i] = {f[3 * i], f[3 * i + 1], f[3 * i + 2]};
+      SurfaceCandidate s;
+      if (!candidate_on(pane, wx, wy, corners, s)) return true;
+      s.hit.kind = POLYHD;
+      s.hit.record = face;
+      found.push_back(s);
+      return true;
+    });
+  });
+  // The nearest to the eye that the clip planes leave; the first of equal
+  // depths in the order met.
+  std::stable_sort(found.begin(), found.end(),
+                   [](const SurfaceCandidate& a, const SurfaceCandidate& b) { return a.depth < b.depth; });
+  for (const SurfaceCandidate& s : found)
+    if (s.depth >= 0.0 && s.depth <= 1.0 && !candidate_clipped(s)) return s.hit;
   return {};
 }

@@ -81,6 +81,12 @@ struct SurfaceHit {
   double point[3] = {};        // the hit point, model coordinates
 };
 SurfaceHit pick_nearest_surface_point(int x, int y);
+// Whether the view's clip settings remove a point (1) or not (0). With whole
+// set, every point of the point-list record is tested (depth through the
+// active pane); else point is in window coordinates (GL rows, depth) and the
+// axis sides test where the view ray through it meets the plane of the
+// record's first three points.
+int point_is_clipped(const float point[3], int whole, const int32_t* rec);
 // Replaces the pick (tests, tools); null restores the view's own.
 using SurfacePickFn = SurfaceHit (*)(int x, int y);
 void set_surface_pick_override(SurfacePickFn fn);
