@@ -30,6 +30,7 @@
 #include "app/shell_doc.h"
 #include "app/start_file.h"
 #include "app/window_placement.h"
+#include "app/tri_edit_link.h"
 #include "core/msgcat.h"
 #include "core/shell.h"
 #include "model/ops/model_init.h"
@@ -185,6 +186,7 @@ bool CShellApp::InitInstance() {
   install_language_services();
   install_message_box_services();
   install_missing_image_service();
+  install_tri_edit_link();
   if (!g_modal_count_registered) {
     g_modal_count.Register();
     g_modal_count_registered = true;

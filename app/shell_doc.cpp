@@ -50,6 +50,7 @@
 #include "model/io/running_instance.h"
 #include "model/selection.h"
 #include "model/io/undo_snapshots.h"
+#include "select/tri_edit.h"
 #include "texture/texture_cache.h"
 #include "texture/texture_images.h"
 #include "transform/units.h"
@@ -270,6 +271,7 @@ int CShellDoc::ResetDocument() {
   m_nOpenMode = 1;
   if (CRVTreeCtrl* tree = model_tree_ctrl()) tree->DeleteAllTreeItems();
   selection_clear();
+  tri_edit_reset();
   model_buffer_new_root();
   model_list_free();
   FreeDocumentTextures();
@@ -570,6 +572,8 @@ void CShellDoc::ResolveSchemeConflicts(int32_t* file_records) {
 int CShellDoc::RebuildModelTree(int clear, int fit, int32_t* root, int how, int select) {
   CRVTreeCtrl* tree = model_tree_ctrl();
   forget_picks();
+  // Triangle-edit picks name records and triangles of the old model.
+  tri_edit_reset();
   if (clear) {
     selection_clear();
     if (tree) tree->DeleteAllTreeItems();

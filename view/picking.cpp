@@ -599,3 +599,13 @@ SurfaceHit pick_nearest_surface_point(int x, int y) {
     if (s.depth >= 0.0 && s.depth <= 1.0 && !candidate_clipped(s)) return s.hit;
   return {};
 }
+
+namespace {
+TrianglePickFn g_transform_triangle_pick = nullptr;
+}
+
+void set_transform_triangle_pick(TrianglePickFn fn) { g_transform_triangle_pick = fn; }
+
+int transform_triangle_pick(int x, int y, double out[3][3]) {
+  return g_transform_triangle_pick ? g_transform_triangle_pick(x, y, out) : pick_triangle_vertices(x, y, out);
+}

@@ -90,3 +90,10 @@ int point_is_clipped(const float point[3], int whole, const int32_t* rec);
 // Replaces the pick (tests, tools); null restores the view's own.
 using SurfacePickFn = SurfaceHit (*)(int x, int y);
 void set_surface_pick_override(SurfacePickFn fn);
+
+// The triangle pick of the transform modes (the corners of the triangle under
+// a window point); the program routes it through the triangle editing so
+// that the picked triangle shows. Unset: pick_triangle_vertices.
+using TrianglePickFn = int (*)(int x, int y, double out[3][3]);
+void set_transform_triangle_pick(TrianglePickFn fn);
+int transform_triangle_pick(int x, int y, double out[3][3]);

@@ -110,7 +110,7 @@ void transform_link_install() {
   s.begin_interactive_operation = begin_interactive_operation;
   s.end_interactive_operation = end_interactive_operation;
   s.pick_point = model_point_at_window_point;
-  s.pick_triangle = pick_triangle_vertices;
+  s.pick_triangle = transform_triangle_pick;
   s.tri_edit_reset = [] { call(interaction_state_hooks().tri_edit_reset); };
   install_refplane_modes();
   InteractionStateHooks& h = interaction_state_hooks();

@@ -57,6 +57,7 @@
 #include "view/view_mouse.h"
 #include "view/object_display.h"
 #include "view/picking.h"
+#include "view/clip_state.h"
 #include "view/view_commands.h"
 #include "view/view_hooks.h"
 #include "transform/fixpoint.h"
@@ -414,6 +415,47 @@ TEST_F(Picking, HiddenPartsAreNeitherDrawnNorPicked) {
   draw_once();
   glReadBuffer(GL_BACK);
   EXPECT_FALSE(is_background(pixel(at.x, gy)));
+}
+
+SurfaceHit g_injected_hit;
+
+TEST_F(Picking, NearestSurfacePointLiesOnTheFrontPartUnlessClipped) {
+  load_two_in_line();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::vector<int32_t*> groups = mesh_groups();
+  const wxPoint at = model_point();
+  ASSERT_NE(at, wxDefaultPosition);
+  const SurfaceHit hit = pick_nearest_surface_point(at.x, at.y);
+  ASSERT_EQ(hit.kind, ICSURF);
+  ASSERT_NE(hit.tri, nullptr);
+  EXPECT_EQ(rec_subtype(hit.record), ICSURF);
+  EXPECT_EQ(group_of(hit.record), groups[0]);
+  // The point lies under the cursor, on the hit triangle's plane.
+  const PaneTransform& m = view_panes().world_to_window[0];
+  double w[3];
+  for (int i = 0; i < 3; ++i)
+    w[i] = m[4 * i] * hit.point[0] + m[4 * i + 1] * hit.point[1] + m[4 * i + 2] * hit.point[2] + m[4 * i + 3];
+  EXPECT_NEAR(w[0], at.x, 0.01);
+  EXPECT_NEAR(w[1], view_panes().height - at.y, 0.01);
+  // A depth clip behind the hit keeps it; one in front of it leaves nothing.
+  ViewClipState& clip = view_clip_state();
+  const ViewClipState keep = clip;
+  clip.enabled = 1;
+  clip.usable_planes = 0;
+  clip.depth_limit = w[2] + 1e-4;
+  EXPECT_EQ(pick_nearest_surface_point(at.x, at.y).tri, hit.tri);
+  clip.depth_limit = w[2] - 1e-4;
+  EXPECT_EQ(pick_nearest_surface_point(at.x, at.y).kind, 0);
+  clip = keep;
+  // An injected pick replaces the view's own until taken away.
+  g_injected_hit = SurfaceHit{};
+  g_injected_hit.kind = POLYHD;
+  set_surface_pick_override([](int, int) { return g_injected_hit; });
+  EXPECT_EQ(pick_nearest_surface_point(at.x, at.y).kind, POLYHD);
+  set_surface_pick_override(nullptr);
+  EXPECT_EQ(pick_nearest_surface_point(at.x, at.y).tri, hit.tri);
+  // Empty space: nothing.
+  EXPECT_EQ(pick_nearest_surface_point(2, 2).kind, 0);
 }
 
 // A part with a curve set holding the closed B-spline through 16 points of
