@@ -170,6 +170,7 @@ std::ptrdiff_t place_output(const std::vector<int32_t>& g, std::ptrdiff_t receiv
 
 // Converts each POLYHD child of the group into a face of its topology.
 bool convert_children(std::ptrdiff_t group_at, int update) {
+  std::ptrdiff_t last = -1;
   for (;;) {
     int32_t* group = model_buffer + group_at;
     int32_t* poly = nullptr;
@@ -177,7 +178,9 @@ bool convert_children(std::ptrdiff_t group_at, int update) {
       if (rec_subtype(c) == POLYHD && rec_datalen(c) > 0) poly = c;
       return !poly;
     });
-    if (!poly) return true;
+    // Done, or a record the conversion leaves as it is.
+    if (!poly || poly - model_buffer == last) return true;
+    last = poly - model_buffer;
     if (!ensure_icktxt(poly, group, ICKTXT_OBJECT_COLOUR, update)) {
       MsgBoxOk(kTriEditConversionFailed);
       return false;
