@@ -68,6 +68,7 @@ class TriEditTest : public ModelTreeTest {
     };
   }
   void TearDown() override {
+    release_group_mesh_topology(model_buffer);
     tri_edit_reset();
     tri_edit_services_reset();
     ModelTreeTest::TearDown();
@@ -311,6 +312,7 @@ TEST_F(TriEditTest, UntexturedPolyhdTrianglesSeparateIntoOneObjectOfOneGroup) {
 TEST_F(TriEditTest, FlippingAMeshTriangleSwapsVerticesOneAndTwoAndNegatesItsNormal) {
   const Off g = add_group("G");
   const Off p = add_polyhd(g, 2);
+  set_record_word20(at(p), 2);  // a triangle object
   ASSERT_EQ(ensure_icktxt(at(p), at(g), ICKTXT_OBJECT_COLOUR, 1), 1);
   const int32_t* group = at(g);
   ASSERT_EQ(rec_subtype(group), ICKTXT);
