@@ -13,6 +13,7 @@
 #include "core/records.h"
 #include "mesh/mesh_context.h"
 #include "mesh/shells.h"
+#include "mesh/tricolour.h"
 #include "mesh/triangles.h"
 #include "model/entity_kinds.h"
 #include "model/triangle_topology.h"
@@ -334,6 +335,41 @@ TEST_F(TriEditTest, FlippingAMeshTriangleSwapsVerticesOneAndTwoAndNegatesItsNorm
   EXPECT_EQ(t->v[1], v[2]);
   EXPECT_EQ(t->v[2], v[1]);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(t->normal[k], -n[k]);
+}
+
+TEST_F(TriEditTest, InsertingAtRootLevelMakesAnAddedTrianglesGroupAtTheEnd) {
+  const Off g = add_group("G");
+  const Off p = add_child(g, NODE, POLYHD);
+  const Off f = add_face(p, {0, 0, 0, 10, 0, 0, 0, 10, 0});
+  build_list();
+  current_node = model_node_find(model_buffer);
+  aim_face(f, 0, 0, 0);
+  tri_edit_add_corner(0, 0);
+  aim_face(f, 10, 0, 0);
+  tri_edit_add_corner(0, 0);
+  g_pick = {};
+  g_free[0] = 5, g_free[1] = 5, g_free[2] = 7;
+  tri_edit_add_corner(0, 0);
+  // Nothing committed yet: nothing happens.
+  EXPECT_EQ(tri_edit_insert_triangles(), model_buffer);
+  EXPECT_EQ(children(model_buffer).size(), 1u);
+  EXPECT_EQ(tri_edit_add_corner(0, 0), 0);
+  EXPECT_EQ(tri_edit_insert_triangles(), model_buffer);
+  const std::vector<const int32_t*> groups = children(model_buffer);
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_STREQ(get_record_name(groups[1]), "Added triangles");
+  MeshContext* ctx = icktxt_context(groups[1]);
+  ASSERT_NE(ctx, nullptr);
+  std::vector<TopoTriangle*> tris;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) { return tris.push_back(t), true; });
+  ASSERT_EQ(tris.size(), 1u);
+  // The free corner is white.
+  float rgb[3][3];
+  toptri_get_corner_colors(tris[0], rgb);
+  bool white_free = false;
+  for (int i = 0; i < 3; ++i)
+    if (tris[0]->v[i]->z == 7.0f) white_free = rgb[i][0] == 1.0f && rgb[i][1] == 1.0f && rgb[i][2] == 1.0f;
+  EXPECT_TRUE(white_free);
 }
 
 }  // namespace
