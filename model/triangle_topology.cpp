@@ -93,6 +93,7 @@ bool link_triangles(MeshContext* ctx) {
 }
 
 void set_corner_colour(TopoTriangle* t, int mode, const float object_rgb[3]) {
+  if (mode == ICKTXT_FACE_COLOURS) return;  // as the record gave them
   if (mode == ICKTXT_NO_COLOUR) {
     for (int k = 0; k < 3; ++k) toptri_set_rgb(t, k, TOPTRI_DEFAULT_RGB);
     return;

@@ -50,8 +50,14 @@ int icsurf_mark_triangles(const int32_t* face, int32_t* group, int32_t kind);
 // ---- Conversion --------------------------------------------------------------------
 
 // Colour modes of the conversion: the object's colour at every corner, no
-// corner colours, the default model colour.
-enum IcktxtColourMode { ICKTXT_OBJECT_COLOUR = 0, ICKTXT_NO_COLOUR = 1, ICKTXT_DEFAULT_COLOUR = 2 };
+// corner colours, the default model colour, the FACE records' own corner
+// colours.
+enum IcktxtColourMode {
+  ICKTXT_OBJECT_COLOUR = 0,
+  ICKTXT_NO_COLOUR = 1,
+  ICKTXT_DEFAULT_COLOUR = 2,
+  ICKTXT_FACE_COLOURS = 3
+};
 
 // Converts a POLYHD object or a GROUP into a new ICKTXT group record in out
 // (with a new context of its own): triangle objects become faces numbered 0,

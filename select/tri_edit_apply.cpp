@@ -181,7 +181,7 @@ bool convert_children(std::ptrdiff_t group_at, int update) {
     // Done, or a record the conversion leaves as it is.
     if (!poly || poly - model_buffer == last) return true;
     last = poly - model_buffer;
-    if (!ensure_icktxt(poly, group, ICKTXT_OBJECT_COLOUR, update)) {
+    if (!ensure_icktxt(poly, group, ICKTXT_FACE_COLOURS, update)) {
       MsgBoxOk(kTriEditConversionFailed);
       return false;
     }
