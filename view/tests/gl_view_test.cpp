@@ -57,6 +57,7 @@
 #include "view/view_mouse.h"
 #include "view/object_display.h"
 #include "view/picking.h"
+#include "view/tri_edit_overlay.h"
 #include "view/clip_state.h"
 #include "view/view_commands.h"
 #include "view/view_hooks.h"
@@ -1255,6 +1256,43 @@ TEST_F(GlView, OverlayFiguresGoOverTheKeptSceneAndTwiceRemovesThem) {
   draw_overlay_line(10, y, w() - 10, y);
   set_overlay_invert_mode(0);
   EXPECT_TRUE(is_background(screen_background(win, w() / 2, y)));
+}
+
+std::vector<float> g_overlay_triangle;
+
+bool grey(const Rgb& c) { return c[0] >= 150 && c[0] <= 156 && c[1] == c[0] && c[2] == c[0]; }
+
+TEST_F(GlView, TriangleEditOverlayIsPaintedStippledOverTheKeptScene) {
+  wxWindow* win = view_->window();
+  ASSERT_TRUE(view_->MakeCurrent());
+  redraw_all_views("test");
+  const int cx = w() / 2, cy = h() / 2;
+  // A triangle about the window's centre, in model coordinates, in 0.6 grey.
+  const PaneTransform& b = view_panes().window_to_world[0];
+  g_overlay_triangle.clear();
+  for (const auto& [x, y] : {std::pair{cx - 80, cy + 60}, std::pair{cx + 80, cy + 60}, std::pair{cx, cy - 80}}) {
+    const double p[3] = {double(x), double(view_panes().height - y), 0.5};
+    for (int i = 0; i < 3; ++i)
+      g_overlay_triangle.push_back(float(b[4 * i] * p[0] + b[4 * i + 1] * p[1] + b[4 * i + 2] * p[2] + b[4 * i + 3]));
+    g_overlay_triangle.insert(g_overlay_triangle.end(), {0.6f, 0.6f, 0.6f});
+  }
+  set_tri_edit_overlay_source([](TriEditOverlayData* d) {
+    d->triangles = g_overlay_triangle.data();
+    d->triangle_vertices = 3;
+    return 1;
+  });
+  redraw_all_views("test");
+  // The checkerboard (0xAA on GL row 0): a pixel is grey where its x plus its
+  // GL row is even, the scene shows beside it.
+  const int gx = (cx + (h() - 1 - cy)) % 2 == 0 ? cx : cx + 1;
+  glFinish();
+  const Rgb a = gl_toolkit::screen_pixel_when(win, gx, cy, grey);
+  EXPECT_TRUE(grey(a)) << a[0] << " " << a[1] << " " << a[2];
+  EXPECT_TRUE(is_background(screen_background(win, gx == cx ? cx + 1 : cx, cy)));
+  set_tri_edit_overlay_source(nullptr);
+  redraw_all_views("test");
+  EXPECT_TRUE(is_background(screen_background(win, cx, cy)));
+  EXPECT_TRUE(is_background(screen_background(win, cx + 1, cy)));
 }
 
 std::string g_status_line;
