@@ -89,6 +89,17 @@ class TriEditTest : public ModelTreeTest {
   static void aim_face(Off face, float x, float y, float z) {
     g_pick = {kTriPickFace, at(face), nullptr, {x, y, z}};
   }
+  // Selection entries of FACEs.
+  static std::vector<TriEditPick> face_entries(const std::vector<Off>& faces) {
+    std::vector<TriEditPick> out;
+    for (Off f : faces) {
+      TriEditPick e;
+      e.kind = kTriPickFace;
+      e.record = f;
+      out.push_back(e);
+    }
+    return out;
+  }
   static std::vector<Off> faces_of(Off poly) {
     std::vector<Off> out;
     for (const int32_t* c : children(at(poly)))
@@ -263,13 +274,7 @@ TEST_F(TriEditTest, DeletingEveryFaceOfAPolyhdLeavesAnEmptyObject) {
   const Off q = add_polyhd(g, 2, 10);
   build_list();
   current_node = model_node_find(at(q));
-  std::vector<TriEditPick> entries;
-  for (Off f : faces_of(p)) {
-    TriEditPick e;
-    e.kind = kTriPickFace;
-    e.record = f;
-    entries.push_back(e);
-  }
+  const std::vector<TriEditPick> entries = face_entries(faces_of(p));
   int32_t* current = tri_edit_apply(kTriEditDelete, entries.data(), static_cast<int>(entries.size()));
   ASSERT_NE(current, nullptr);
   EXPECT_EQ(rec_subtype(current), POLYHD);
@@ -286,13 +291,7 @@ TEST_F(TriEditTest, UntexturedPolyhdTrianglesSeparateIntoOneObjectOfOneGroup) {
   const Off q = add_polyhd(g, 3, 10);
   build_list();
   current_node = model_node_find(at(p));
-  std::vector<TriEditPick> entries;
-  for (Off o : {p, q}) {
-    TriEditPick e;
-    e.kind = kTriPickFace;
-    e.record = faces_of(o)[1];
-    entries.push_back(e);
-  }
+  const std::vector<TriEditPick> entries = face_entries({faces_of(p)[1], faces_of(q)[1]});
   ASSERT_NE(tri_edit_apply(kTriEditSeparate, entries.data(), 2), nullptr);
   const std::vector<const int32_t*> groups = children(model_buffer);
   ASSERT_EQ(groups.size(), 2u);
