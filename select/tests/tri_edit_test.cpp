@@ -371,6 +371,34 @@ TEST_F(TriEditTest, InsertingAtRootLevelMakesAnAddedTrianglesGroupAtTheEnd) {
   EXPECT_TRUE(white_free);
 }
 
+TEST_F(TriEditTest, SeparatingFromATriangleModelAddsTheFaceToItsGroup) {
+  const Off g = add_group("G");
+  const Off p = add_polyhd(g, 3);
+  set_record_word20(at(p), 2);
+  ASSERT_EQ(ensure_icktxt(at(p), at(g), ICKTXT_OBJECT_COLOUR, 1), 1);
+  build_list();
+  const int32_t* face = children(at(g))[0];
+  current_node = model_node_find(face);
+  MeshContext* ctx = icktxt_context(at(g));
+  ASSERT_NE(ctx, nullptr);
+  TopoTriangle* t = nullptr;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* x) { return t = x, false; });
+  ASSERT_NE(t, nullptr);
+  TriEditPick e;
+  e.kind = kTriPickMesh;
+  e.record = off(face);
+  e.tri = t->rec;
+  ASSERT_NE(tri_edit_apply(kTriEditSeparate, &e, 1), nullptr);
+  EXPECT_EQ(children(model_buffer).size(), 1u);  // no new group
+  int faces = 0, triangles = 0;
+  for (const int32_t* c : children(at(g))) faces += rec_subtype(c) == ICSURF;
+  ctx = icktxt_context(at(g));
+  ASSERT_NE(ctx, nullptr);
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle*) { return ++triangles, true; });
+  EXPECT_EQ(faces, 2);
+  EXPECT_EQ(triangles, 3);
+}
+
 }  // namespace
 
 }  // namespace select_tri_edit_test
