@@ -131,7 +131,7 @@ int tri_edit_paint_corner(int x, int y) {
   double b_point[3];
   if (!nearest_corner_pick(x, y, &dest, b_point)) return 0;
   TriColourData src[2];
-  float e[2][3], c[2][3], uv[2][2] = {{0, 0}, {0, 0}};
+  float e[2][3] = {}, c[2][3] = {}, uv[2][2] = {};
   int texture = 0;
   for (int s = 0; s < g_source_count; ++s) {
     const ColourPick& p = g_sources[s].pick;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 
 #include "core/alloc.h"
 #include "core/header_fields.h"
