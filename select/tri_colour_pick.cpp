@@ -125,19 +125,19 @@ void tri_handles_resolve(const TriHandle* handles, std::size_t n, TriRecord** ou
   }
 }
 
-std::ptrdiff_t model_record_offset(const int32_t* rec) {
+std::ptrdiff_t tree_record_offset(const int32_t* rec) {
   if (!rec || !model_buffer) return 0;
   const std::less<const int32_t*> before;
   if (before(rec, model_buffer) || !before(rec, rec_end(model_buffer))) return 0;
   return rec - model_buffer;
 }
 
-int32_t* model_record_at(std::ptrdiff_t offset) { return record_at(offset, nullptr); }
+int32_t* tree_record_at(std::ptrdiff_t offset) { return record_at(offset, nullptr); }
 
 ColourPick colour_pick_of(int32_t kind, int32_t* record, TriRecord* tri) {
   ColourPick p;
   int32_t* parent = nullptr;
-  const std::ptrdiff_t offset = model_record_offset(record);
+  const std::ptrdiff_t offset = tree_record_offset(record);
   if (!offset || record_at(offset, &parent) != record || !kind_matches(kind, record, parent))
     return p;
   if (kind == kPickIcsurfTriangle) {

@@ -32,8 +32,8 @@ void tri_handles_resolve(const TriHandle* handles, std::size_t n, TriRecord** ou
 // Records of the model tree by word offset: the offset of a record of
 // model_buffer (0 for null or the ROOT), and the record starting at an
 // offset (null when none starts there now).
-std::ptrdiff_t model_record_offset(const int32_t* rec);
-int32_t* model_record_at(std::ptrdiff_t offset);
+std::ptrdiff_t tree_record_offset(const int32_t* rec);
+int32_t* tree_record_at(std::ptrdiff_t offset);
 
 // Kinds of a surface pick.
 inline constexpr int32_t kPickPolyhdFace = 201;  // a FACE record of a POLYHD object

@@ -62,7 +62,12 @@ void for_each_mesh_group(int32_t* rec, const auto& fn) {
 bool face_triangles(int32_t* face, std::vector<TriRecord*>* out) {
   out->clear();
   float box[6];
-  if (!is_mesh_subobject(face) || !get_record_cached_bbox(face, box)) return false;
+  if (!is_mesh_subobject(face)) return false;
+  // The box is cached when the face is drawn; before that it is made here.
+  if (!get_record_cached_bbox(face, box)) {
+    if (!mesh_subobject_bounds(face, box, box + 3)) return false;
+    set_record_cached_bbox(face, box);
+  }
   int32_t* group = entity_owner(face);
   MeshContext* ctx = icktxt_context(group);
   if (!ctx) return false;
@@ -203,7 +208,7 @@ void apply_step(PaintUndoStep& step) {
     apply_slot(step.slots[i], recs[i], step.flip);
     if (seen.insert(step.slots[i].entity).second) entities.push_back(step.slots[i].entity);
   }
-  for (std::ptrdiff_t e : entities) refresh_painted_entity(model_record_at(e));
+  for (std::ptrdiff_t e : entities) refresh_painted_entity(tree_record_at(e));
 }
 
 // A picking run: waits for clicks and keys until it is cancelled or the
@@ -270,7 +275,7 @@ int run(RunKind kind, int level, const float colour[3]) {
 
 bool paint_colours_match(const float a[3], const float b[3]) {
   for (int i = 0; i < 3; ++i)
-    if (!(std::fabs(a[i] - b[i]) < 0.003f)) return false;
+    if (!(std::fabs(static_cast<double>(a[i]) - b[i]) < 0.003)) return false;
   return true;
 }
 
@@ -306,7 +311,7 @@ int paint_triangle(TriRecord* tri, int32_t* entity, const float colour[3], Paint
   float before[3][3];
   corner_colours(t, before);
   if (slot) {
-    slot->entity = model_record_offset(entity);
+    slot->entity = tree_record_offset(entity);
     slot->tri = tri_handle_of(tri, mesh_group_of(entity));
     for (int k = 0; k < 3; ++k)
       for (int i = 0; i < 3; ++i) slot->saved[k][i] = before[k][i];
@@ -330,7 +335,7 @@ int paint_triangle(TriRecord* tri, int32_t* entity, const float colour[3], Paint
 int flip_triangle(TriRecord* tri, int32_t* entity, PaintUndoSlot* slot) {
   TopoTriangle* t = tri->topo;
   if (slot) {
-    slot->entity = model_record_offset(entity);
+    slot->entity = tree_record_offset(entity);
     slot->tri = tri_handle_of(tri, mesh_group_of(entity));
     for (int i = 0; i < 3; ++i) slot->saved[0][i] = t->normal[i];
   }
