@@ -119,7 +119,7 @@ TEST_F(PaintCommands, FlipTriangleNormalsFlipsThePickedTriangleAsOneUndoStep) {
   ASSERT_EQ(undo_history().count(), 1);
   std::string name;
   undo_history().UndoName(&name);
-  EXPECT_EQ(name, "Flip Triangle Normals");
+  EXPECT_EQ(name, UndoHistory::StepName("Flip Triangle Normals"));
   // A second run flips it back.
   g_clicks = {kPaintWaitLeft};
   ASSERT_TRUE(Menu(ID_FIXNORMALS_BYTRIANGLE));
@@ -143,7 +143,7 @@ TEST_F(PaintCommands, PaintingWaitsForTheToolsWindow) {
   EXPECT_EQ(mode_seen, 0);
   std::string name;
   undo_history().UndoName(&name);
-  EXPECT_EQ(name, "Paint whole part");
+  EXPECT_EQ(name, UndoHistory::StepName("Paint whole part"));
   int32_t* group = icktxt_groups().back();
   MeshContext* ctx = context_of(group);
   int green = 0, total = 0;

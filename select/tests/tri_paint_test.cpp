@@ -98,7 +98,15 @@ TEST_F(Painting, NewStepDropsWhatCouldBeRedone) {
   EXPECT_EQ(paint_undo_redo(1, h), 0);
 }
 
-TEST_F(Painting, ShellAndPartLevels) {
+TEST_F(Painting, ShellSurfaceAndPartLevels) {
+  constexpr float kRed[3] = {1, 0, 0};
+  click(3, 3);
+  EXPECT_EQ(paint_triangles(group_, kPaintSurface, kRed), 2);
+  for (TriRecord* r : {a_, b_}) EXPECT_EQ(corner(r->topo, 2), stored(kRed));
+  click(3, 3);
+  key('z');  // the whole surface back in one step
+  EXPECT_EQ(paint_triangles(group_, kPaintSurface, kGreen), 2);
+  for (TriRecord* r : {a_, b_}) EXPECT_EQ(corner(r->topo, 1), stored(kRed));
   click(3, 3);
   EXPECT_EQ(paint_triangles(group_, kPaintShell, kGreen), 2);
   for (TriRecord* r : {a_, b_})
