@@ -201,7 +201,8 @@ int colour_undo_pop() {
   }
   if (e.type != kColourUndoApply) return 0;
   int32_t* object = colour_pick_object(e.pick);
-  write_tri_colours(e.pick, e.record_colour,
+  // Only a FACE's colour was changed: an ICSURF object keeps its own.
+  write_tri_colours(e.pick, e.pick.kind == kPickPolyhdFace ? e.record_colour : nullptr,
                     (e.flags & kColourSavedCorners) ? e.corner_colours : nullptr,
                     (e.flags & kColourSavedUvs) ? e.uv : nullptr);
   refresh_painted_entity(object);
