@@ -28,6 +28,7 @@
 #include "model/selection.h"
 #include "model/io/stl_records.h"
 #include "model/io/undo_snapshots.h"
+#include "select/tri_colour.h"
 #include "view/interaction_state.h"
 #include "view/scene.h"
 #include "view/shell_view.h"
@@ -371,6 +372,7 @@ void CShellDoc::UndoOrRedo(bool redo) {
   const int r = redo ? undo_history().Redo(&entity) : undo_history().Undo(&entity);
   const UndoStep* step = undo_history().LastApplied();
   if (r == 1 && step) {
+    tri_colour_reset();  // its picks name records of the model replaced
     const ViewPanes end =
         operation_values().undo_result_fit ? adapted_view(view_panes(), before) : before;
     EntityLocation at;

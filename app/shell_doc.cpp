@@ -49,6 +49,7 @@
 #include "model/model_list.h"
 #include "model/io/running_instance.h"
 #include "model/selection.h"
+#include "select/tri_colour.h"
 #include "model/io/undo_snapshots.h"
 #include "select/tri_edit.h"
 #include "texture/texture_cache.h"
@@ -272,6 +273,7 @@ int CShellDoc::ResetDocument() {
   if (CRVTreeCtrl* tree = model_tree_ctrl()) tree->DeleteAllTreeItems();
   selection_clear();
   tri_edit_reset();
+  tri_colour_reset();
   model_buffer_new_root();
   model_list_free();
   FreeDocumentTextures();
@@ -358,6 +360,7 @@ bool CShellDoc::OnCloseDocument() {
   selection_clear();
   if (CRVTreeCtrl* tree = model_tree_ctrl()) tree->DeleteAllTreeItems();
   model_list_free();
+  tri_colour_reset();
   model_release_meshes();
   FreeDocumentTextures();
   current_node = nullptr;
@@ -470,6 +473,7 @@ int CShellDoc::OpenDocumentFile(const std::string& path, bool in_place) {
           kept.emplace();
         }
         e = LoadMyDocument(path, 0, nullptr, nullptr, 1);
+        tri_colour_reset();  // its picks name records by offset
         if (kept && e != 1) {
           kept->Restore();
           RebuildModelTree(1, 0, model_buffer, 1, 1);

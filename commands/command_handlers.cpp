@@ -13,6 +13,7 @@
 #include "commands/curve_pick.h"
 #include "commands/mesh_modify.h"
 #include "commands/operation_frame.h"
+#include "commands/paint_commands.h"
 #include "commands/pick_loop.h"
 #include "commands/verify_repair.h"
 #include "model/selection.h"
@@ -82,6 +83,13 @@ const CommandBinding kBindings[] = {
     {ID_PARTING, OnParting, UpdateRule::kCommonSingle},
     {ID_BOOLEAN, OnBoolean, UpdateRule::kCommonNotRecording},
     {ID_SEPARATE, OnSeparate, UpdateRule::kCommonSingle},
+    {ID_FIXNORMALS_BYTRIANGLE, OnFixnormalsBytriangle, UpdateRule::kCommonSingleNotRecording},
+    {ID_PAINT_PART, OnPaintPart, UpdateRule::kCommonNotRecording, paint_commands_enabled},
+    {ID_PAINT_SHELL, OnPaintShell, UpdateRule::kCommonNotRecording, paint_commands_enabled},
+    {ID_PAINT_SURFACE, OnPaintSurface, UpdateRule::kCommonNotRecording, paint_commands_enabled},
+    {ID_PAINT_TRIANGLE, OnPaintTriangle, UpdateRule::kCommonNotRecording, paint_commands_enabled},
+    {ID_PAINT_PAINTBYCOLOR, OnPaintByColour, UpdateRule::kCommonNotRecording,
+     paint_commands_enabled},
 };
 
 struct SheetBinding {
@@ -123,6 +131,7 @@ void install_operation_commands(wxEvtHandler* handler) {
   if (!document_services().run_pick_loop) document_services().run_pick_loop = run_target_pick;
   // The view's point picks in the Locpoint states end the pick loop.
   view_hooks().locpoint_take_point = set_pick_result;
+  install_paint_services();
   FrameServices& frame = frame_services();
   frame.command_core_present = [](int command) { return command_core_present(command) ? 1 : 0; };
   frame.command_needs_target = [](int command) { return CommandNeedsTarget(command); };

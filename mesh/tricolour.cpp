@@ -188,15 +188,27 @@ void rgb_from_float(uint32_t* word, const float rgb[3]) {
 // ---- Triangles --------------------------------------------------------------
 
 void toptri_set_corner_colors(TopoTriangle* t, const float rgb[3][3]) {
-  for (int k = 0; k < 3; ++k) {
-    uint32_t word = toptri_rgb(t)[k];
-    rgb_from_float(&word, rgb[k]);
-    toptri_set_rgb(t, k, word);
-  }
+  toptri_set_corner_vectors(t, rgb[0], rgb[1], rgb[2]);
 }
 
 void toptri_get_corner_colors(const TopoTriangle* t, float rgb[3][3]) {
-  for (int k = 0; k < 3; ++k) rgb_to_float(&toptri_rgb(t)[k], rgb[k]);
+  toptri_get_corner_vectors(t, rgb[0], rgb[1], rgb[2]);
+}
+
+int toptri_get_corner_vectors(const TopoTriangle* t, float c0[3], float c1[3], float c2[3]) {
+  float* out[3] = {c0, c1, c2};
+  for (int k = 0; k < 3; ++k) rgb_to_float(&toptri_rgb(t)[k], out[k]);
+  return 1;
+}
+
+void toptri_set_corner_vectors(TopoTriangle* t, const float c0[3], const float c1[3],
+                               const float c2[3]) {
+  const float* in[3] = {c0, c1, c2};
+  for (int k = 0; k < 3; ++k) {
+    uint32_t word = toptri_rgb(t)[k];
+    rgb_from_float(&word, in[k]);
+    toptri_set_rgb(t, k, word);
+  }
 }
 
 namespace {

@@ -88,6 +88,11 @@ void rgb_from_float(uint32_t* word, const float rgb[3]);
 
 void toptri_set_corner_colors(TopoTriangle* t, const float rgb[3][3]);
 void toptri_get_corner_colors(const TopoTriangle* t, float rgb[3][3]);
+// The same as three vectors. A topological triangle always carries corner
+// colours: get answers 1.
+int toptri_get_corner_vectors(const TopoTriangle* t, float c0[3], float c1[3], float c2[3]);
+void toptri_set_corner_vectors(TopoTriangle* t, const float c0[3], const float c1[3],
+                               const float c2[3]);
 // All three corners from a 16-bit STL attribute: red bits 10-14, green 5-9,
 // blue 0-4, each / 31. The _bgr form reads red from bits 0-4, blue 10-14.
 void toptri_set_color_15bit(uint16_t attr, TopoTriangle* t);

@@ -1,0 +1,36 @@
+// The painting commands (Color and Texture > Paint) and Flip Triangle
+// Normals, and the view services their picking runs use.
+#pragma once
+
+struct ModelNode;
+
+// The tools window's paint operation: it owns the paint colour, asks for
+// the colour-printer display, records the undo step and runs the painting
+// (run_paint_operation). Until the tools window installs it the paint
+// commands are disabled.
+struct PaintToolsHooks {
+  void (*paint)(int command, int text_id, ModelNode* node, int mode) = nullptr;
+};
+PaintToolsHooks& paint_tools_hooks();
+
+// Paint modes of the commands: 0 whole part, 1 shell, 2 surface, 3 triangle,
+// 9999 by colour.
+inline constexpr int kPaintModeByColour = 9999;
+
+// The painting itself for the tools window: the undo step named by the
+// text, user input disabled while it runs, the painting at the mode with the
+// colour. The number painted or examined.
+int run_paint_operation(int text_id, ModelNode* node, int mode, const float colour[3]);
+
+// Command handlers.
+void OnPaintPart();
+void OnPaintShell();
+void OnPaintSurface();
+void OnPaintTriangle();
+void OnPaintByColour();
+void OnFixnormalsBytriangle();
+bool paint_commands_enabled();
+
+// The picking runs' pick (the view's nearest surface point) and wait (the
+// pick loop with keys). Once, at start-up.
+void install_paint_services();
