@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 #include <unordered_map>
@@ -1572,6 +1573,19 @@ int fill_hole_with(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriC
 int fill_hole(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriCell* extra,
               FillParams* fp, int* err, MeshContext* ctx) {
   return fill_hole_with(root, plg, out, extra, fp, err, ctx, nullptr);
+}
+
+struct FillLeafIndex::Corners {
+  LeafCorners leaves;
+};
+
+FillLeafIndex::FillLeafIndex() : corners_(std::make_unique<Corners>()) {}
+FillLeafIndex::~FillLeafIndex() = default;
+
+int fill_hole_indexed(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriCell* extra,
+                      FillParams* fp, int* err, MeshContext* ctx, FillLeafIndex* leaves) {
+  return fill_hole_with(root, plg, out, extra, fp, err, ctx,
+                        leaves ? &leaves->corners()->leaves : nullptr);
 }
 
 void hole_fill_leaf_index_from(std::size_t n) { g_leaf_index_from = n; }
