@@ -312,8 +312,8 @@ TEST_F(GapFillTest, HoleModelsEndWithoutOpenEdges) {
 // The fills of a pass search edge users through the pass's index of leaf
 // corners (for leaves of 64 cells or more, or for every leaf) as the tree
 // walk does: the same messages, triangles and links, on a fan of triangles on
-// one edge, a disc around one corner with a sector missing, stacked copies and
-// models with holes.
+// one edge, a wavy disc around one corner with sectors missing, stacked copies and
+// models with holes (a sphere's round hole left open is filled ear by ear).
 TEST_F(GapFillTest, LeafIndexFillsAsTheWalk) {
   struct Shape {
     std::string name;
@@ -328,8 +328,10 @@ TEST_F(GapFillTest, LeafIndexFillsAsTheWalk) {
     const double a = 2 * M_PI * i / n, b = 2 * M_PI * (i + 1) / n;
     const float ca = float(std::cos(a)), sa = float(std::sin(a));
     shapes[0].facets.push_back({0, 0, 0, 1, 0, 0, 0.5f, ca, sa});
-    if (i % 100 != 7)
-      shapes[1].facets.push_back({0, 0, 0, ca, sa, 0, float(std::cos(b)), float(std::sin(b)), 0});
+    // The rim goes up and down: the gaps are not flat.
+    const float za = float(i % 2) * 0.05f, zb = float((i + 1) % 2) * 0.05f;
+    if (i % 100 < 7 || i % 100 > 12)
+      shapes[1].facets.push_back({0, 0, 0, ca, sa, za, float(std::cos(b)), float(std::sin(b)), zb});
     const float z = float(i * 1e-7);
     shapes[2].facets.push_back({0, 0, z, 1, 0, z, 0, 1, z});
   }
@@ -339,19 +341,25 @@ TEST_F(GapFillTest, LeafIndexFillsAsTheWalk) {
   std::vector<std::filesystem::path> files;
   if (!data.empty())
     for (const char* file : {"defects/logo-holes.stl", "admesh/conveyor-fill-holes-bad.stl",
-                             "defects/example010-holes.stl"})
+                             "defects/example010-holes.stl", "assimp/stl/sphereWithHole.stl"})
       files.push_back(data / file);
-  for (std::size_t k = 0; k < shapes.size() + files.size(); ++k) {
-    SCOPED_TRACE(k < shapes.size() ? shapes[k].name : files[k - shapes.size()].string());
+  // With a small fill tolerance the gaps stay open and the report of what
+  // would close them fills copies ear by ear, counting edge users.
+  for (std::size_t k = 0; k < 2 * (shapes.size() + files.size()); ++k) {
+    const std::size_t i = k / 2;
+    const bool small = k % 2 == 1;
+    SCOPED_TRACE(i < shapes.size() ? shapes[i].name : files[i - shapes.size()].string());
+    SCOPED_TRACE(small ? "small fill tolerance" : "Auto Repair's");
     auto run = [&](bool indexed, std::size_t from) {
       reset();
       shell_services_install(shell_services_headless());
       gap_fill_leaf_index(indexed);
       hole_fill_leaf_index_from(from);
-      const bool started = k < shapes.size()
-                               ? start(options, shapes[k].facets)
-                               : start_file(auto_repair_options(files[k - shapes.size()]),
-                                            files[k - shapes.size()]);
+      std::vector<std::string> args =
+          i < shapes.size() ? options : auto_repair_options(files[i - shapes.size()]);
+      if (small) *(std::find(args.begin(), args.end(), "-g") + 1) = "0.001";
+      const bool started = i < shapes.size() ? start(args, shapes[i].facets)
+                                             : start_file(args, files[i - shapes.size()]);
       EXPECT_TRUE(started);
       EXPECT_EQ(meshmend_repair("Repair", "Stitch", "Smooth", "Gaps", 0, "Check", 0, ctx), 1);
       gap_fill_leaf_index(true);
