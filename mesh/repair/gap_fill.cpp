@@ -162,9 +162,14 @@ bool drop_removed(OpenTriangles* open, const TriCell* gone, uint32_t lost, MeshC
   return true;
 }
 
-// The pass's index of big leaves, unless the fills walk the tree.
+// The pass's index of big leaves, unless the fills walk the tree (also when
+// memory runs out: the walk needs none).
 std::unique_ptr<FillLeafIndex> pass_index() {
-  return g_leaf_index ? std::make_unique<FillLeafIndex>() : nullptr;
+  try {
+    return g_leaf_index ? std::make_unique<FillLeafIndex>() : nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 }  // namespace
