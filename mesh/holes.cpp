@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 #include <unordered_map>
@@ -837,7 +838,8 @@ class LeafCorners {
   using KeyHash = TolGrid::Hash;
   // A leaf's corners: the records of each grid cell in one array (cell by
   // cell, in list order), the cells found through an open-addressed table;
-  // records taken in later go to `grid`.
+  // records taken in later are chained by cell in flat arrays (with the
+  // corner maps, every record goes to `grid`).
   struct Leaf {
     const TriCell* head = nullptr;
     uint32_t cells = 0;
@@ -846,9 +848,19 @@ class LeafCorners {
     std::vector<Key> cell_keys;    // by cell number
     std::vector<uint32_t> start;   // cell c's records: recs[start[c], start[c + 1])
     std::vector<TriRecord*> recs;
+    std::vector<uint32_t> later_head;   // by cell number: its last later record + 1, 0 for none
+    std::vector<uint32_t> later_count;  // by cell number
+    std::vector<uint32_t> later_next;   // by later record: the cell's one before + 1, 0 for none
+    std::vector<TriRecord*> later;
     std::unordered_map<Key, std::vector<TriRecord*>, KeyHash> grid;
   };
   using Span = std::pair<TriRecord* const*, TriRecord* const*>;
+  // The records near a point: spans of arrays and chains of later records.
+  struct Near {
+    std::vector<Span> spans;
+    std::vector<uint32_t> chains;  // later_head values
+    std::size_t n = 0;
+  };
 
   // fn(cell) for the grid cells of r's corners, each cell once.
   template <typename Fn>
@@ -868,6 +880,22 @@ class LeafCorners {
   void add(Leaf& leaf, TriRecord* r) {
     if (!r->topo) return;
     each_cell(r, [&](const Key& k) { leaf.grid[k].push_back(r); });
+  }
+
+  // r taken into an indexed leaf after it was made.
+  void add_later(Leaf& leaf, TriRecord* r) {
+    if (!r->topo) return;
+    each_cell(r, [&](const Key& k) {
+      const uint32_t c = cell_number(leaf, k);
+      if (c >= leaf.later_head.size()) {
+        leaf.later_head.resize(leaf.cell_keys.size(), 0);
+        leaf.later_count.resize(leaf.cell_keys.size(), 0);
+      }
+      leaf.later.push_back(r);
+      leaf.later_next.push_back(leaf.later_head[c]);
+      leaf.later_head[c] = static_cast<uint32_t>(leaf.later.size());
+      ++leaf.later_count[c];
+    });
   }
 
   static uint32_t find_cell(const Leaf& leaf, const Key& k) {
@@ -902,8 +930,13 @@ class LeafCorners {
     leaf.grid.clear();
     leaf.table.clear();
     leaf.cell_keys.clear();
+    leaf.later_head.clear();
+    leaf.later_count.clear();
+    leaf.later_next.clear();
+    leaf.later.clear();
     // Each record's cells by number, in list order; then grouped by cell.
-    std::vector<std::pair<uint32_t, TriRecord*>> at;
+    std::vector<std::pair<uint32_t, TriRecord*>>& at = at_;
+    at.clear();
     at.reserve(3 * std::size_t{node->count});
     for (const TriCell* c = node->tris; c; c = c->next) {
       TriRecord* r = c->tri;
@@ -914,7 +947,8 @@ class LeafCorners {
     for (const auto& e : at) ++leaf.start[e.first + 1];
     for (std::size_t c = 0; c + 1 < leaf.start.size(); ++c) leaf.start[c + 1] += leaf.start[c];
     leaf.recs.resize(at.size());
-    std::vector<uint32_t> fill(leaf.start.begin(), leaf.start.end() - 1);
+    std::vector<uint32_t>& fill = fill_;
+    fill.assign(leaf.start.begin(), leaf.start.end() - 1);
     for (const auto& e : at) leaf.recs[fill[e.first]++] = e.second;
   }
 
@@ -923,14 +957,20 @@ class LeafCorners {
     const double width = grid_.width();
     if (leaf.head == node->tris && leaf.cells == node->count && leaf.cell == width) return leaf;
     // Cells pushed at the head since: taken in; anything else: made again.
-    std::vector<TriRecord*> fresh;
+    std::vector<TriRecord*>& fresh = fresh_;
+    fresh.clear();
     const TriCell* c = node->tris;
     if (leaf.cell == width && leaf.head && node->count > leaf.cells) {
       for (uint32_t k = leaf.cells; c && k < node->count; ++k, c = c->next)
         if (c->tri) fresh.push_back(c->tri);
     }
     if (leaf.cell == width && leaf.head && c == leaf.head && node->count > leaf.cells) {
-      for (TriRecord* r : fresh) add(leaf, r);
+      for (TriRecord* r : fresh) {
+        if (g_leaf_corner_maps)
+          add(leaf, r);
+        else
+          add_later(leaf, r);
+      }
     } else if (g_leaf_corner_maps) {
       leaf = Leaf{};
       leaf.cell = width;
@@ -946,22 +986,29 @@ class LeafCorners {
   }
 
   // The records of the cells near p (a finite point), and their total count.
-  std::size_t near(const Leaf& leaf, const float* p, std::vector<Span>& out) const {
-    out.clear();
-    std::size_t n = 0;
+  std::size_t near(const Leaf& leaf, const float* p, Near& out) const {
+    out.spans.clear();
+    out.chains.clear();
+    out.n = 0;
     grid_.each_near(p, [&](const Key& k) {
       if (const uint32_t cell = find_cell(leaf, k); cell != UINT32_MAX) {
-        TriRecord* const* base = leaf.recs.data();
-        out.emplace_back(base + leaf.start[cell], base + leaf.start[cell + 1]);
-        n += leaf.start[cell + 1] - leaf.start[cell];
+        if (std::size_t{cell} + 1 < leaf.start.size()) {
+          TriRecord* const* base = leaf.recs.data();
+          out.spans.emplace_back(base + leaf.start[cell], base + leaf.start[cell + 1]);
+          out.n += leaf.start[cell + 1] - leaf.start[cell];
+        }
+        if (cell < leaf.later_head.size() && leaf.later_head[cell]) {
+          out.chains.push_back(leaf.later_head[cell]);
+          out.n += leaf.later_count[cell];
+        }
       }
       if (leaf.grid.empty()) return;
       auto it = leaf.grid.find(k);
       if (it == leaf.grid.end()) return;
-      out.emplace_back(it->second.data(), it->second.data() + it->second.size());
-      n += it->second.size();
+      out.spans.emplace_back(it->second.data(), it->second.data() + it->second.size());
+      out.n += it->second.size();
     });
-    return n;
+    return out.n;
   }
 
   // The walk of tree_count_edge_users_tol (left before right, leaves that
@@ -986,19 +1033,26 @@ class LeafCorners {
     }
     const Leaf& leaf = index(node);
     const std::size_t na = near(leaf, a, near_a_), nb = near(leaf, b, near_b_);
-    for (const Span& list : na <= nb ? near_a_ : near_b_)
-      for (TriRecord* const* p = list.first; p != list.second; ++p) {
-        TriRecord* r = *p;
-        if (r->stamp != stamp && r->topo && toptri_find_edge(a, b, r->topo, nullptr)) {
-          r->stamp = stamp;
-          ++n;
-        }
+    const Near& side = na <= nb ? near_a_ : near_b_;
+    auto test = [&](TriRecord* r) {
+      if (r->stamp != stamp && r->topo && toptri_find_edge(a, b, r->topo, nullptr)) {
+        r->stamp = stamp;
+        ++n;
       }
+    };
+    for (const Span& list : side.spans)
+      for (TriRecord* const* p = list.first; p != list.second; ++p) test(*p);
+    for (uint32_t k : side.chains)
+      for (; k; k = leaf.later_next[k - 1]) test(leaf.later[k - 1]);
   }
 
   TolGrid grid_;
   std::unordered_map<const TreeNode*, Leaf> leaves_;
-  std::vector<Span> near_a_, near_b_;
+  Near near_a_, near_b_;
+  // Room reused from leaf to leaf.
+  std::vector<std::pair<uint32_t, TriRecord*>> at_;
+  std::vector<uint32_t> fill_;
+  std::vector<TriRecord*> fresh_;
 };
 
 // Tree triangles that have the edge a-b within tolerance, among the leaves
@@ -1519,6 +1573,19 @@ int fill_hole_with(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriC
 int fill_hole(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriCell* extra,
               FillParams* fp, int* err, MeshContext* ctx) {
   return fill_hole_with(root, plg, out, extra, fp, err, ctx, nullptr);
+}
+
+struct FillLeafIndex::Corners {
+  LeafCorners leaves;
+};
+
+FillLeafIndex::FillLeafIndex() : corners_(std::make_unique<Corners>()) {}
+FillLeafIndex::~FillLeafIndex() = default;
+
+int fill_hole_indexed(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriCell* extra,
+                      FillParams* fp, int* err, MeshContext* ctx, FillLeafIndex* leaves) {
+  return fill_hole_with(root, plg, out, extra, fp, err, ctx,
+                        leaves ? &leaves->corners()->leaves : nullptr);
 }
 
 void hole_fill_leaf_index_from(std::size_t n) { g_leaf_index_from = n; }

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "mesh/mesh_context.h"
 #include "mesh/polygon.h"
@@ -76,6 +77,28 @@ void hole_fill_state_reset();
 // and a refused planar triangulation leaves no triangles behind.
 int fill_hole(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriCell* extra,
               FillParams* fp, int* err, MeshContext* ctx);
+
+// The tree's big leaves indexed by their triangles' corners for the fills of
+// one pass, as mesh_fill_holes keeps one: the tree may only grow while it
+// lives. An edge's users in such a leaf are searched among the triangles with
+// a corner near the edge's ends; the counts are those of the tree walk.
+class FillLeafIndex {
+ public:
+  FillLeafIndex();
+  ~FillLeafIndex();
+  FillLeafIndex(const FillLeafIndex&) = delete;
+  FillLeafIndex& operator=(const FillLeafIndex&) = delete;
+  struct Corners;
+  Corners* corners() { return corners_.get(); }
+
+ private:
+  std::unique_ptr<Corners> corners_;
+};
+
+// fill_hole searching the tree's big leaves through leaves (may be null: the
+// tree walk).
+int fill_hole_indexed(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriCell* extra,
+                      FillParams* fp, int* err, MeshContext* ctx, FillLeafIndex* leaves);
 
 // 1 when every point lies within fp->planar_tolerance of a plane through the
 // polygon, with the dominant axis of the plane's normal in *axis.

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr double kPi = 3.1415927;  // angles of the reports
+bool g_leaf_index = true;            // fills search big leaves through the pass's index
 
 void set_err(int* err) {
   if (err) *err = 1;
@@ -65,7 +67,7 @@ int32_t gap_result(int32_t kernel) {
 // refuses for its edge limit is filled ear by ear instead. Results and
 // measures go back into the parameters.
 int gap_fill_polygon(TreeNode* tree, IntersectionPolygon* plg, TriCell** out, TriCell* extra,
-                     GapFillParams* gp, int* err, MeshContext* ctx) {
+                     GapFillParams* gp, int* err, MeshContext* ctx, FillLeafIndex* leaves) {
   if (!(gp->fill_tolerance > 0.0)) {
     // No gap is small enough.
     gp->result_code = FILL_TOO_LONG;
@@ -78,10 +80,10 @@ int gap_fill_polygon(TreeNode* tree, IntersectionPolygon* plg, TriCell** out, Tr
   kp.max_length_seen = gp->largest_needed_tolerance;
   kp.planar_test = 1;
   kp.planar_tolerance = gp->flat_gap_tolerance > 0.0 ? gp->flat_gap_tolerance : point_tolerance;
-  int ok = fill_hole(tree, plg, out, extra, &kp, err, ctx);
+  int ok = fill_hole_indexed(tree, plg, out, extra, &kp, err, ctx, leaves);
   if (ok && kp.result == FILL_FLAT_LIMIT && gp->flat_gap_type == 0) {
     kp.planar_test = 0;
-    ok = fill_hole(tree, plg, out, extra, &kp, err, ctx);
+    ok = fill_hole_indexed(tree, plg, out, extra, &kp, err, ctx, leaves);
   }
   gp->last_gap_size = kp.last_length;
   gp->largest_needed_tolerance = kp.max_length_seen;
@@ -160,7 +162,19 @@ bool drop_removed(OpenTriangles* open, const TriCell* gone, uint32_t lost, MeshC
   return true;
 }
 
+// The pass's index of big leaves, unless the fills walk the tree (also when
+// memory runs out: the walk needs none).
+std::unique_ptr<FillLeafIndex> pass_index() {
+  try {
+    return g_leaf_index ? std::make_unique<FillLeafIndex>() : nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 }  // namespace
+
+void gap_fill_leaf_index(bool on) { g_leaf_index = on; }
 
 bool gap_fill_goes_on(int32_t before, int32_t after) {
   return after != 0 && static_cast<long long>(static_cast<double>(before) * 0.9) >= after;
@@ -222,9 +236,11 @@ int gap_fill_pass(MeshContext* ctx, GapFillParams* fp, TreeNode* tree, PolygonNo
     return 0;
   }
   int number = 1;
+  // The new triangles go into the tree after the pass: it stays as it is.
+  const std::unique_ptr<FillLeafIndex> leaves = pass_index();
   for (PolygonNode *g = *gaps, *c = copy; g && c; g = g->next, c = c->next, ++number) {
     TriCell* mine = nullptr;
-    if (!gap_fill_polygon(tree, c->polygon, &mine, *new_tris, fp, err, ctx)) {
+    if (!gap_fill_polygon(tree, c->polygon, &mine, *new_tris, fp, err, ctx, leaves.get())) {
       trilist_free(&mine, ctx);
       plg_list_free(&copy);
       return 0;
@@ -267,8 +283,9 @@ int gap_report_remaining(const PolygonNode* gaps, TreeNode* tree, const GapFillP
   TriCell* made = nullptr;
   int cannot = 0, flat = 0, number = 1;
   bool ok = true;
+  const std::unique_ptr<FillLeafIndex> leaves = pass_index();
   for (PolygonNode* c = copy; c; c = c->next, ++number) {
-    if (!gap_fill_polygon(tree, c->polygon, &made, nullptr, &local, err, ctx)) {
+    if (!gap_fill_polygon(tree, c->polygon, &made, nullptr, &local, err, ctx, leaves.get())) {
       ok = false;
       break;
     }

@@ -38,3 +38,6 @@ bool gap_fill_goes_on(int32_t before, int32_t after);
 // The reason why gap number gap (counting from 1) was not filled, from the
 // result code and measures in the parameters.
 void gap_fill_report(int gap, const GapFillParams* fp);
+// Tests: the fills of a pass search the tree's big leaves through one index
+// of their corners (true, the default) or walk the tree (false); same fills.
+void gap_fill_leaf_index(bool on);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <tuple>
 
+#include "mesh/holes.h"
 #include "mesh/repair/repair_stages.h"
 #include "mesh/shells.h"
 #include "mesh/tests/mesh_test_util.h"
@@ -303,6 +306,79 @@ TEST_F(GapFillTest, HoleModelsEndWithoutOpenEdges) {
     EXPECT_GT(signed_volume(), 0.0);
     reset();
     shell_services_install(shell_services_headless());
+  }
+}
+
+// The fills of a pass search edge users through the pass's index of leaf
+// corners (for leaves of 64 cells or more, or for every leaf) as the tree
+// walk does: the same messages, triangles and links, on a fan of triangles on
+// one edge, a wavy disc around one corner with sectors missing, stacked copies and
+// models with holes (a sphere's round hole left open is filled ear by ear).
+TEST_F(GapFillTest, LeafIndexFillsAsTheWalk) {
+  struct Shape {
+    std::string name;
+    std::vector<Facet> facets;
+  };
+  std::vector<Shape> shapes(3);
+  shapes[0].name = "fan";
+  shapes[1].name = "spike";
+  shapes[2].name = "stacked";
+  const int n = 300;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * M_PI * i / n, b = 2 * M_PI * (i + 1) / n;
+    const float ca = float(std::cos(a)), sa = float(std::sin(a));
+    shapes[0].facets.push_back({0, 0, 0, 1, 0, 0, 0.5f, ca, sa});
+    // The rim goes up and down: the gaps are not flat.
+    const float za = float(i % 2) * 0.05f, zb = float((i + 1) % 2) * 0.05f;
+    if (i % 100 < 7 || i % 100 > 12)
+      shapes[1].facets.push_back({0, 0, 0, ca, sa, za, float(std::cos(b)), float(std::sin(b)), zb});
+    const float z = float(i * 1e-7);
+    shapes[2].facets.push_back({0, 0, z, 1, 0, z, 0, 1, z});
+  }
+  const std::vector<std::string> options = {"-I0", "-g", "2",  "-G", "0.0",
+                                            "-b",  "0.01", "-u1", "-m", "1e-05"};
+  const std::filesystem::path data = test_data();
+  std::vector<std::filesystem::path> files;
+  if (!data.empty())
+    for (const char* file : {"defects/logo-holes.stl", "admesh/conveyor-fill-holes-bad.stl",
+                             "defects/example010-holes.stl", "assimp/stl/sphereWithHole.stl"})
+      files.push_back(data / file);
+  // With a small fill tolerance the gaps stay open and the report of what
+  // would close them fills copies ear by ear, counting edge users.
+  for (std::size_t k = 0; k < 2 * (shapes.size() + files.size()); ++k) {
+    const std::size_t i = k / 2;
+    const bool small = k % 2 == 1;
+    SCOPED_TRACE(i < shapes.size() ? shapes[i].name : files[i - shapes.size()].string());
+    SCOPED_TRACE(small ? "small fill tolerance" : "Auto Repair's");
+    auto run = [&](bool indexed, std::size_t from) {
+      reset();
+      shell_services_install(shell_services_headless());
+      gap_fill_leaf_index(indexed);
+      hole_fill_leaf_index_from(from);
+      std::vector<std::string> args =
+          i < shapes.size() ? options : auto_repair_options(files[i - shapes.size()]);
+      if (small) *(std::find(args.begin(), args.end(), "-g") + 1) = "0.001";
+      const bool started = i < shapes.size() ? start(args, shapes[i].facets)
+                                             : start_file(args, files[i - shapes.size()]);
+      EXPECT_TRUE(started);
+      EXPECT_EQ(meshmend_repair("Repair", "Stitch", "Smooth", "Gaps", 0, "Check", 0, ctx), 1);
+      gap_fill_leaf_index(true);
+      hole_fill_leaf_index_from(64);
+      std::vector<std::array<float, 9>> corners;
+      tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+        std::array<float, 9> c{};
+        for (int v = 0; v < 3; ++v)
+          if (t->v[v]) std::copy(&t->v[v]->x, &t->v[v]->x + 3, c.begin() + 3 * v);
+        corners.push_back(c);
+        return true;
+      });
+      std::sort(corners.begin(), corners.end());
+      return std::tuple(printed(), triangles(), closed(), corners);
+    };
+    const auto walked = run(false, 64);
+    EXPECT_TRUE(has(std::get<0>(walked), "filling gaps")) << std::get<0>(walked);
+    EXPECT_EQ(run(true, 64), walked);
+    EXPECT_EQ(run(true, 0), walked);
   }
 }
 
