@@ -309,6 +309,28 @@ std::vector<EdgeLineEdge> edgeline_line_edges(TopoTriangle* t, int e) {
   return out;
 }
 
+EdgeLineCounts edgeline_count(MeshContext* ctx) {
+  EdgeLineCounts c;
+  if (!ctx || !ctx->tree) return c;
+  int64_t halves = 0;
+  for_each_in_box(ctx, nullptr, [&](TopoTriangle* t) {
+    for (int e = 0; e < 3; ++e) {
+      if (!toptri_edge_is_line(t, e)) continue;
+      c.starts += toptri_edge_is_start(t, e);
+      c.ends += toptri_edge_is_end(t, e);
+      TopoTriangle* w = nullptr;
+      int we = -1;
+      if (edgeline_twin(t, e, &w, &we))
+        ++halves;
+      else
+        ++c.edges;
+    }
+    return true;
+  });
+  c.edges += halves / 2;
+  return c;
+}
+
 int edgeline_add(TopoTriangle* t, int e, int segment_only) {
   if (!valid(t, e)) return 0;
   if (toptri_edge_is_line(t, e)) return 1;

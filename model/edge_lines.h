@@ -50,6 +50,15 @@ double edge_angle(const TopoTriangle* a, int edge_a, const TopoTriangle* b, int 
 // The edge and every edge of its line reached walking back and forward.
 std::vector<EdgeLineEdge> edgeline_line_edges(TopoTriangle* t, int edge);
 
+// Line bits in the whole context: mesh edges carrying the line bit (each
+// edge once, a half without a twin as one), and the start and end bits.
+struct EdgeLineCounts {
+  int64_t edges = 0;
+  int64_t starts = 0;
+  int64_t ends = 0;
+};
+EdgeLineCounts edgeline_count(MeshContext* ctx);
+
 // ---- Edits (1 when the input was valid) ----------------------------------------------
 
 // The edge and its twin become line edges; unless segment_only the line is
