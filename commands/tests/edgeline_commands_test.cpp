@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
 #include "model/edge_lines.h"
+#include "model/ops/repair_status.h"
 #include "model/triangle_topology.h"
 #include "view/interaction_state.h"
 #include "view/picking.h"
@@ -77,6 +80,8 @@ SurfaceHit locate(int x, int y) {
 
 class EdgeLines : public CommandFileTest {
  protected:
+  EdgeLines() : CommandFileTest("edgeline_commands_test", {3, 164, 313, 3047, 3301}) {}
+
   void SetUp() override {
     CommandFileTest::SetUp();
     interaction_state_hooks_reset();
@@ -129,8 +134,9 @@ class EdgeLines : public CommandFileTest {
     ASSERT_EQ(model_node_entity(current_node), model_group());
   }
 
-  // 4 x 4 unit quads; columns from x = 3 on raised by shift per column.
-  static P grid_point(int i, int j, double shift) { return {double(i), j + shift * std::max(0, i - 2)}; }
+  // 4 x 4 unit quads; the columns from x = 3 on raised by shift, so that the
+  // rows bend up at x = 2 and back at x = 3.
+  static P grid_point(int i, int j, double shift) { return {double(i), j + (i > 2 ? shift : 0.0)}; }
   void open_grid(double shift = 0) {
     std::vector<std::array<P, 3>> tris;
     for (int i = 0; i < 4; ++i)
@@ -174,12 +180,14 @@ class EdgeLines : public CommandFileTest {
 };
 
 TEST_F(EdgeLines, AddFollowsTheStraightestEdgeUpTo45Degrees) {
-  // The row y = 2 bends at x = 2 by the shift's angle: 0 and 45 degrees go
-  // on to the border, 50 degrees stop at the bend.
+  // The row y = 2 bends at x = 2 by the shift's angle. Straight, it ends at
+  // the border (90 degrees there); at 45 degrees it goes on, over the
+  // diagonal of the next quad (0) and up the border (45); at 50 degrees it
+  // stops at the bend.
   const struct {
     double shift;
     int edges;
-  } cases[] = {{0.0, 4}, {1.0, 4}, {1.2, 2}};
+  } cases[] = {{0.0, 4}, {1.0, 5}, {1.2, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shift);
     open_grid(c.shift);
@@ -219,13 +227,13 @@ TEST_F(EdgeLines, DeleteFromAnyEdgeClearsTheWholeLine) {
   open_grid();
   OnEdgeLineAdd();
   click_edge({0, 2}, {1, 2});
-  click_edge({1, 0}, {1, 1});
+  click_edge({0, 1}, {1, 1});
   ASSERT_EQ(counts().edges, 8);
   edgeline_on_right_up();
   OnEdgeLineDelete();
   click_edge({3, 2}, {2, 2});
   const EdgeLineCounts n = counts();
-  EXPECT_EQ(n.edges, 4);  // the column line stays
+  EXPECT_EQ(n.edges, 4);  // the line of the row y = 1 stays
   EXPECT_EQ(n.starts, 2);
 }
 
@@ -279,23 +287,24 @@ TEST_F(EdgeLines, LinesStartingAtOneVertexMergeAndLinesApartDoNot) {
   OnEdgeLineAdd();
   click_edge(grid_point(1, 2, s), grid_point(0, 2, s));  // starts at (2, 2), runs left
   click_edge(grid_point(2, 2, s), grid_point(3, 2, s));  // starts at (2, 2), runs right
-  click_edge(grid_point(0, 0, s), grid_point(1, 0, s));  // the bottom row, apart
+  click_edge(grid_point(0, 1, s), grid_point(1, 1, s));  // the row y = 1, apart
   ASSERT_EQ(counts().starts, 6);
   edgeline_on_right_up();
 
   OnEdgeLineMerge();
   click_edge(grid_point(0, 2, s), grid_point(1, 2, s));
   g_boxes.clear();
-  click_edge(grid_point(0, 0, s), grid_point(1, 0, s));
+  click_edge(grid_point(0, 1, s), grid_point(1, 1, s));
   EXPECT_EQ(g_boxes, std::vector<std::string>{"The selected edge lines don't have common endpoint."});
   EXPECT_EQ(edgeline_edit_state().merge_step, 2);
   EXPECT_NE(edgeline_edit_state().picked_tri, nullptr);
-  click_edge(grid_point(3, 2, s), grid_point(4, 2, s));
+  click_edge(grid_point(2, 2, s), grid_point(3, 2, s));
   EXPECT_EQ(edgeline_edit_state().merge_step, 1);
   const EdgeLineCounts n = counts();
-  EXPECT_EQ(n.edges, 6);
+  EXPECT_EQ(n.edges, 7);
   EXPECT_EQ(n.starts, 4);
-  // No start or end is left at (2, 2): one line from (0, 2) to (4, 2).
+  // No start or end is left at (2, 2): one line from (0, 2) to the top right
+  // corner.
   TopoTriangle* t = nullptr;
   int e = -1;
   double d = 0;
@@ -321,7 +330,7 @@ TEST_F(EdgeLines, EscapeUndoesOneAddAtATimeThenEndsWithoutRebuild) {
 
   OnEdgeLineAdd();
   click_edge({0, 2}, {1, 2});
-  click_edge({1, 0}, {1, 1});  // the same second
+  click_edge({0, 1}, {1, 1});  // the same second
   ASSERT_EQ(counts().edges, 8);
   escape();
   EXPECT_EQ(counts().edges, 4);
