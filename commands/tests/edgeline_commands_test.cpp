@@ -182,12 +182,13 @@ class EdgeLines : public CommandFileTest {
 TEST_F(EdgeLines, AddFollowsTheStraightestEdgeUpTo45Degrees) {
   // The row y = 2 bends at x = 2 by the shift's angle. Straight, it ends at
   // the border (90 degrees there); at 45 degrees it goes on, over the
-  // diagonal of the next quad (0) and up the border (45); at 50 degrees it
+  // diagonal of the next quad (0) and up the border (45); at 51 degrees it
   // stops at the bend.
+  // A line ending on the border has no twin there: one start bit fewer.
   const struct {
     double shift;
-    int edges;
-  } cases[] = {{0.0, 4}, {1.0, 5}, {1.2, 2}};
+    int edges, starts;
+  } cases[] = {{0.0, 4, 2}, {1.0, 5, 1}, {1.25, 2, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shift);
     open_grid(c.shift);
@@ -196,7 +197,7 @@ TEST_F(EdgeLines, AddFollowsTheStraightestEdgeUpTo45Degrees) {
     click_edge(grid_point(0, 2, c.shift), grid_point(1, 2, c.shift));
     const EdgeLineCounts n = counts();
     EXPECT_EQ(n.edges, c.edges);
-    EXPECT_EQ(n.starts, 2);
+    EXPECT_EQ(n.starts, c.starts);
     EXPECT_EQ(n.ends, 2);
     edgeline_on_right_up();
     EXPECT_FALSE(editing());
@@ -281,14 +282,15 @@ TEST_F(EdgeLines, SplitAtTheFirstVertexChangesNothingAtAnInnerOneGivesTwoLines) 
 }
 
 TEST_F(EdgeLines, LinesStartingAtOneVertexMergeAndLinesApartDoNot) {
-  // At 50 degrees the row y = 2 makes two lines that meet at (2, 2).
-  const double s = 1.2;
+  // At 51 degrees the row y = 2 makes two lines that meet at (2, 2); the
+  // right one goes on up the border.
+  const double s = 1.25;
   open_grid(s);
   OnEdgeLineAdd();
   click_edge(grid_point(1, 2, s), grid_point(0, 2, s));  // starts at (2, 2), runs left
   click_edge(grid_point(2, 2, s), grid_point(3, 2, s));  // starts at (2, 2), runs right
   click_edge(grid_point(0, 1, s), grid_point(1, 1, s));  // the row y = 1, apart
-  ASSERT_EQ(counts().starts, 6);
+  ASSERT_EQ(counts().starts, 5);
   edgeline_on_right_up();
 
   OnEdgeLineMerge();
@@ -302,7 +304,7 @@ TEST_F(EdgeLines, LinesStartingAtOneVertexMergeAndLinesApartDoNot) {
   EXPECT_EQ(edgeline_edit_state().merge_step, 1);
   const EdgeLineCounts n = counts();
   EXPECT_EQ(n.edges, 7);
-  EXPECT_EQ(n.starts, 4);
+  EXPECT_EQ(n.starts, 3);
   // No start or end is left at (2, 2): one line from (0, 2) to the top right
   // corner.
   TopoTriangle* t = nullptr;
