@@ -25,12 +25,14 @@
 // unverified_groups N` and `count model_triangles N`; the boxes' texts go to
 // stderr.
 //
-// --edge-line X,Y,Z: FILE opened, then on its first triangle model the mesh
+// --edge-line X,Y,Z: FILE opened and verified as operation mode 1 does
+// (questions answered No), then on its first triangle model the mesh
 // edge nearest the point added as a whole edge line (extended both ways as
 // the Add Edge Line tool does) and deleted again from the same edge. Prints
-// `stage open`, `stage edgeline_add`, `stage edgeline_delete`, `count
-// edgeline_edges N` (mesh edges of the line, each once) and `count
-// edgeline_edges_left N`.
+// `stage open`, `stage verify`, `stage edgeline_add`, `stage edgeline_delete`, `count
+// edgeline_edges N` (mesh edges of the added line, each once; the verify may
+// have marked other lines) and `count edgeline_edges_left N` (of those, the
+// ones still marked after the delete).
 #include <sys/resource.h>
 
 #include <chrono>
@@ -123,9 +125,9 @@ int answer_no(const char* text) {
 }
 int answer_no_question(const char* text, int) { return answer_no(text); }
 
-int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
-  BenchTempFolder scratch;
-  if (!scratch.ok()) return 1;
+// The model, settings, language and boxes as the program has them without
+// windows; false without settings.
+bool bench_services() {
   model_init();
   texture_cache_install();
   model_block_init();
@@ -135,7 +137,7 @@ int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
   install_language_services();
   if (settings_build(settings_catalogue()) != 1) {
     std::fprintf(stderr, "openbench: no settings\n");
-    return 1;
+    return false;
   }
   ShellServices& s = shell_services();
   s.msg_box_ok = count_box;
@@ -145,6 +147,12 @@ int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
   s.msg_box_yes_no_cancel = answer_no;
   s.msg_box_question = answer_no_question;
   install_document_services();
+  return true;
+}
+
+int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
+  BenchTempFolder scratch;
+  if (!scratch.ok() || !bench_services()) return 1;
   UnitsAnswers answers;
   set_doc_dialogs(&answers);
   int opened = 0;
@@ -256,9 +264,8 @@ int edge_line_bench(const char* where, const char* file, Clock::time_point start
     std::fprintf(stderr, "openbench: the point is X,Y,Z, not '%s'\n", where);
     return 2;
   }
-  model_init();
-  texture_cache_install();
-  model_block_init();
+  BenchTempFolder scratch;
+  if (!scratch.ok() || !bench_services()) return 1;
   UnitsAnswers answers;
   set_doc_dialogs(&answers);
   int ok = 0;
@@ -268,6 +275,10 @@ int edge_line_bench(const char* where, const char* file, Clock::time_point start
     auto t = Clock::now();
     const int opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
     std::printf("stage open %.6f\n", seconds(t, Clock::now()));
+    // Edge lines are edited on verified models (Fix Model verifies them).
+    t = Clock::now();
+    if (opened) SetOperationTabs(1, 0);
+    std::printf("stage verify %.6f\n", seconds(t, Clock::now()));
     ModelNode* model = nullptr;
     for (ModelNode* n = model_list_head; opened && n && !model; n = n->next)
       if (is_mesh_object(model_node_entity(n))) model = n;
@@ -294,21 +305,24 @@ int edge_line_bench(const char* where, const char* file, Clock::time_point start
         edgeline_new_stamp();
         edgeline_add(best, best_edge, 0);
         std::printf("stage edgeline_add %.6f\n", seconds(t, Clock::now()));
-        const EdgeLineCounts added = edgeline_count(ctx);
+        // The line's own edges, each once (the model may hold other lines).
+        const std::vector<EdgeLineEdge> line = edgeline_line_edges(best, best_edge);
         t = Clock::now();
         edgeline_new_stamp();
         edgeline_delete(best, best_edge, 0);
         std::printf("stage edgeline_delete %.6f\n", seconds(t, Clock::now()));
-        const EdgeLineCounts left = edgeline_count(ctx);
+        std::size_t left = 0;
+        for (const EdgeLineEdge& e : line) left += toptri_edge_is_line(e.tri, e.edge);
         edgeline_changes_free();
-        std::printf("count edgeline_edges %" PRId64 "\ncount edgeline_edges_left %" PRId64 "\n", added.edges,
-                    left.edges);
+        std::printf("count edgeline_edges %zu\ncount edgeline_edges_left %zu\n", line.size(), left);
         ok = 1;
       }
     }
+    undo_history().ClearAll();
     doc.OnCloseDocument();
   }
   set_doc_dialogs(nullptr);
+  shell_services_reset();
   if (!ok) {
     std::fprintf(stderr, "openbench: no triangle model edge in %s\n", file);
     return 1;
