@@ -3,6 +3,7 @@
 //   openbench FILE
 //   openbench --edit FILE
 //   openbench --operation-mode M FILE
+//   openbench --edge-line X,Y,Z FILE
 //
 // Runs the document's open of FILE (file input, merge, model list and tree
 // items, the units question answered Millimeters) without windows, then the
@@ -23,6 +24,15 @@
 // operation_mode`, `count boxes N`, `count questions N`, `count
 // unverified_groups N` and `count model_triangles N`; the boxes' texts go to
 // stderr.
+//
+// --edge-line X,Y,Z: FILE opened and verified as operation mode 1 does
+// (questions answered No), then on its first triangle model the mesh
+// edge nearest the point added as a whole edge line (extended both ways as
+// the Add Edge Line tool does) and deleted again from the same edge. Prints
+// `stage open`, `stage verify`, `stage edgeline_add`, `stage edgeline_delete`, `count
+// edgeline_edges N` (mesh edges of the added line, each once; the verify may
+// have marked other lines) and `count edgeline_edges_left N` (of those, the
+// ones still marked after the delete).
 #include <sys/resource.h>
 
 #include <chrono>
@@ -48,7 +58,10 @@
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "mesh/mesh_context.h"
+#include "mesh/tree_walk.h"
+#include "model/edge_lines.h"
 #include "model/ops/model_init.h"
+#include "model/triangle_topology.h"
 #include "texture/texture_cache.h"
 #include "model/model_list.h"
 #include "model/ops/repair_status.h"
@@ -112,9 +125,9 @@ int answer_no(const char* text) {
 }
 int answer_no_question(const char* text, int) { return answer_no(text); }
 
-int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
-  BenchTempFolder scratch;
-  if (!scratch.ok()) return 1;
+// The model, settings, language and boxes as the program has them without
+// windows; false without settings.
+bool bench_services() {
   model_init();
   texture_cache_install();
   model_block_init();
@@ -124,7 +137,7 @@ int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
   install_language_services();
   if (settings_build(settings_catalogue()) != 1) {
     std::fprintf(stderr, "openbench: no settings\n");
-    return 1;
+    return false;
   }
   ShellServices& s = shell_services();
   s.msg_box_ok = count_box;
@@ -134,6 +147,12 @@ int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
   s.msg_box_yes_no_cancel = answer_no;
   s.msg_box_question = answer_no_question;
   install_document_services();
+  return true;
+}
+
+int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
+  BenchTempFolder scratch;
+  if (!scratch.ok() || !bench_services()) return 1;
   UnitsAnswers answers;
   set_doc_dialogs(&answers);
   int opened = 0;
@@ -226,11 +245,98 @@ int edit_bench(const char* file, Clock::time_point start) {
   return 0;
 }
 
+// Squared distance from p to the segment a-b.
+double segment_dist2(const double* p, const MeshVertex* a, const MeshVertex* b) {
+  const double ab[3] = {double(b->x) - a->x, double(b->y) - a->y, double(b->z) - a->z};
+  const double ap[3] = {p[0] - a->x, p[1] - a->y, p[2] - a->z};
+  const double l2 = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
+  double t = l2 > 0 ? (ap[0] * ab[0] + ap[1] * ab[1] + ap[2] * ab[2]) / l2 : 0;
+  t = t < 0 ? 0 : t > 1 ? 1 : t;
+  double d2 = 0;
+  for (int i = 0; i < 3; ++i) d2 += (ap[i] - t * ab[i]) * (ap[i] - t * ab[i]);
+  return d2;
+}
+
+int edge_line_bench(const char* where, const char* file, Clock::time_point start) {
+  double p[3];
+  char tail = 0;
+  if (std::sscanf(where, "%lf,%lf,%lf%c", &p[0], &p[1], &p[2], &tail) != 3) {
+    std::fprintf(stderr, "openbench: the point is X,Y,Z, not '%s'\n", where);
+    return 2;
+  }
+  BenchTempFolder scratch;
+  if (!scratch.ok() || !bench_services()) return 1;
+  UnitsAnswers answers;
+  set_doc_dialogs(&answers);
+  int ok = 0;
+  {
+    CShellDoc doc;
+    doc.OnNewDocument();
+    auto t = Clock::now();
+    const int opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
+    std::printf("stage open %.6f\n", seconds(t, Clock::now()));
+    // Edge lines are edited on verified models (Fix Model verifies them).
+    t = Clock::now();
+    if (opened) SetOperationTabs(1, 0);
+    std::printf("stage verify %.6f\n", seconds(t, Clock::now()));
+    ModelNode* model = nullptr;
+    for (ModelNode* n = model_list_head; opened && n && !model; n = n->next)
+      if (is_mesh_object(model_node_entity(n))) model = n;
+    if (model) {
+      current_node = model;
+      MeshContext* ctx = edgeline_context();
+      TopoTriangle* best = nullptr;
+      int best_edge = -1;
+      double best_d2 = 0;
+      if (ctx)
+        tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+          for (int e = 0; e < 3; ++e) {
+            const double d2 = segment_dist2(p, r->topo->v[e], r->topo->v[(e + 1) % 3]);
+            if (!best || d2 < best_d2) {
+              best = r->topo;
+              best_edge = e;
+              best_d2 = d2;
+            }
+          }
+          return true;
+        });
+      if (best) {
+        t = Clock::now();
+        edgeline_new_stamp();
+        edgeline_add(best, best_edge, 0);
+        std::printf("stage edgeline_add %.6f\n", seconds(t, Clock::now()));
+        // The line's own edges, each once (the model may hold other lines).
+        const std::vector<EdgeLineEdge> line = edgeline_line_edges(best, best_edge);
+        t = Clock::now();
+        edgeline_new_stamp();
+        edgeline_delete(best, best_edge, 0);
+        std::printf("stage edgeline_delete %.6f\n", seconds(t, Clock::now()));
+        std::size_t left = 0;
+        for (const EdgeLineEdge& e : line) left += toptri_edge_is_line(e.tri, e.edge);
+        edgeline_changes_free();
+        std::printf("count edgeline_edges %zu\ncount edgeline_edges_left %zu\n", line.size(), left);
+        ok = 1;
+      }
+    }
+    undo_history().ClearAll();
+    doc.OnCloseDocument();
+  }
+  set_doc_dialogs(nullptr);
+  shell_services_reset();
+  if (!ok) {
+    std::fprintf(stderr, "openbench: no triangle model edge in %s\n", file);
+    return 1;
+  }
+  std::printf("stage total %.6f\npeak_mb %.1f\n", seconds(start, Clock::now()), peak_mb());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const auto start = Clock::now();
   if (argc == 3 && std::strcmp(argv[1], "--edit") == 0) return edit_bench(argv[2], start);
+  if (argc == 4 && std::strcmp(argv[1], "--edge-line") == 0) return edge_line_bench(argv[2], argv[3], start);
   if (argc == 4 && std::strcmp(argv[1], "--operation-mode") == 0) {
     const std::string m = argv[2];
     if (m != "1" && m != "2" && m != "3") {
@@ -240,7 +346,7 @@ int main(int argc, char** argv) {
     return operation_mode_bench(m[0] - '0', argv[3], start);
   }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: openbench [--edit | --operation-mode 1|2|3] FILE\n");
+    std::fprintf(stderr, "usage: openbench [--edit | --operation-mode 1|2|3 | --edge-line X,Y,Z] FILE\n");
     return 2;
   }
   model_init();

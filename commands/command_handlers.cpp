@@ -11,6 +11,7 @@
 #include "commands/curve_commands.h"
 #include "commands/curve_creation.h"
 #include "commands/curve_pick.h"
+#include "commands/edgeline_commands.h"
 #include "commands/mesh_modify.h"
 #include "commands/operation_frame.h"
 #include "commands/paint_commands.h"
@@ -90,6 +91,13 @@ const CommandBinding kBindings[] = {
     {ID_PAINT_TRIANGLE, OnPaintTriangle, UpdateRule::kCommonNotRecording, paint_commands_enabled},
     {ID_PAINT_PAINTBYCOLOR, OnPaintByColour, UpdateRule::kCommonNotRecording,
      paint_commands_enabled},
+    {ID_EDITSURFACES_PICKEDGELINE, OnEdgeLinePick, UpdateRule::kCommon},
+    {ID_EDITSURFACES_ADDEDGELINE, OnEdgeLineAdd, UpdateRule::kCommon},
+    {ID_EDITSURFACES_ADD_EDGEL_SEG, OnEdgeLineAddSegment, UpdateRule::kCommon},
+    {ID_EDITSURFACES_DELETEEDGELINE, OnEdgeLineDelete, UpdateRule::kCommon},
+    {ID_EDITSURFACES_DELETE_EDGEL_SEG, OnEdgeLineDeleteSegment, UpdateRule::kCommon},
+    {ID_EDITSURFACES_SPLITEDGELINE, OnEdgeLineSplit, UpdateRule::kCommon},
+    {ID_EDITSURFACES_MERGEEDGELINE, OnEdgeLineMerge, UpdateRule::kCommon},
 };
 
 struct SheetBinding {
@@ -123,7 +131,8 @@ bool command_core_present(int command) {
       command == ID_CURVE_ARC)
     return curve_creation_core_present();
   if (!curve_command_core_present(command)) return false;
-  return mesh_modify_core_present(command) && repair_core_present(command);
+  return mesh_modify_core_present(command) && repair_core_present(command) &&
+         edgeline_core_present(command);
 }
 
 void install_operation_commands(wxEvtHandler* handler) {
@@ -132,6 +141,7 @@ void install_operation_commands(wxEvtHandler* handler) {
   // The view's point picks in the Locpoint states end the pick loop.
   view_hooks().locpoint_take_point = set_pick_result;
   install_paint_services();
+  install_edgeline_commands();
   FrameServices& frame = frame_services();
   frame.command_core_present = [](int command) { return command_core_present(command) ? 1 : 0; };
   frame.command_needs_target = [](int command) { return CommandNeedsTarget(command); };

@@ -52,6 +52,7 @@ OverlayProviders default_providers() {
   p.draw_highlight_list = none;
   p.highlight_countdown_step = not_pending;
   p.draw_highlight_countdown = none;
+  p.draw_picked_edgeline = none;
   p.set_pane_clip = gl_pane_clip;
   return p;
 }
@@ -378,6 +379,7 @@ int draw_view_overlays() {
     }
     if (p.highlight_list_pending()) p.draw_highlight_list();
     if (p.highlight_countdown_step()) p.draw_highlight_countdown();
+    p.draw_picked_edgeline();
   }
   p.set_pane_clip(0, 0, 0, 0, 0);
   result = h.select_pane(kept);

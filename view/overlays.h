@@ -43,6 +43,8 @@ struct OverlayProviders {
   void (*draw_highlight_list)();
   int (*highlight_countdown_step)();
   void (*draw_highlight_countdown)();
+  // The picked edge line (edge-line editing), on every pass.
+  void (*draw_picked_edgeline)();
   // Clips drawing to a window rectangle (x, y, width, height in GL rows);
   // on 0 removes the clip.
   void (*set_pane_clip)(int on, int x, int y, int width, int height);

@@ -66,6 +66,12 @@ struct ViewHooks {
   // Hands a point pick at client pixels to the waiting point-pick loop
   // (before the view pops the Locpoint state); null: the state just pops.
   void (*locpoint_take_point)(int x, int y) = nullptr;
+
+  // Edge-line editing while its state is current: a left press (client
+  // pixels), a right release, a key press (answers the key when not taken).
+  void (*edgeline_left_down)(int x, int y) = nullptr;
+  void (*edgeline_right_up)() = nullptr;
+  int (*edgeline_key_down)(int key) = nullptr;
 };
 
 ViewHooks& view_hooks();

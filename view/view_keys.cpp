@@ -101,6 +101,10 @@ void CShellView::OnKeyDown(int key, int, int) {
     pop_view_state();
     return;
   }
+  if (state == STATE_EDGELINE_EDITING && key == KEY_ESCAPE) {
+    if (auto f = view_hooks().edgeline_key_down) f(key);
+    return;
+  }
   if (state == STATE_TRANSFORM && key != KEY_SHIFT && key != KEY_CONTROL) {
     // Backspace, Esc and Space go to the transform modes with the pointer's
     // position; other keys may open the numeric dialogs.

@@ -573,6 +573,13 @@ void CShellView::OtherStateEvent(int state, int message, int flags, ViewPoint po
         pop_view_state();
       }
       break;
+    case STATE_EDGELINE_EDITING:
+      if (message == MSG_LBUTTONDOWN) {
+        if (auto f = view_hooks().edgeline_left_down) f(point.x, point.y);
+      } else if (message == MSG_RBUTTONUP) {
+        if (auto f = view_hooks().edgeline_right_up) f();
+      }
+      break;
     case STATE_SURFACE_DEFORMATION:
       // Its owner takes the point; without one the state just ends.
       if (message == MSG_LBUTTONUP || message == MSG_RBUTTONUP) pop_view_state();
