@@ -306,7 +306,7 @@ void add_item(const LeafIndex& index, const FlatHubs& out, uint32_t first, uint3
 }
 
 // The search tree.
-void build_search(const LeafIndex& index, const std::vector<const TopoTriangle*>& tris,
+void build_search(const LeafIndex& index, const std::vector<uint32_t>& member_of,
                   const std::vector<std::vector<HubMember>>& hub_members,
                   const Owners& owner, FlatHubs& out) {
   HubSearch& hs = out.search;
@@ -335,9 +335,8 @@ void build_search(const LeafIndex& index, const std::vector<const TopoTriangle*>
   for (uint32_t h : hub_order) {
     by_angle.clear();
     for (const HubMember& hm : hub_members[h]) {
-      const auto it = out.index_of.find(tris[hm.rec]);
-      if (it != out.index_of.end() && out.member[it->second].primary == h + 1)
-        by_angle.emplace_back(hm.s.lo + 0.5 * hm.s.len, it->second);
+      const uint32_t x = member_of[hm.rec];
+      if (out.member[x].primary == h + 1) by_angle.emplace_back(hm.s.lo + 0.5 * hm.s.len, x);
     }
     tbb::parallel_sort(by_angle.begin(), by_angle.end());
     for (const auto& [angle, x] : by_angle) {
@@ -545,33 +544,48 @@ void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out) {
     s = e;
   }
   if (out.vertex.empty()) return;
-  // Members and their corners' hubs.
+  // Members and their corners' hubs; each member's number by its place in
+  // tris too (tris holds each triangle once).
+  std::vector<uint32_t> member_of(tris.size(), UINT32_MAX);
   for (std::size_t h = 0; h < hub_members.size(); ++h)
     for (const HubMember& m : hub_members[h]) {
       const TopoTriangle* t = tris[m.rec];
       auto [it, fresh] = out.index_of.emplace(t, static_cast<uint32_t>(out.member.size()));
       if (fresh) out.member.emplace_back();
       out.member[it->second].hub[m.c] = static_cast<uint32_t>(h + 1);
+      member_of[m.rec] = it->second;
     }
   // Near pairs; a hub with too many goes.
   std::vector<std::pair<uint32_t, uint32_t>> pairs;  // member numbers, each pair once
   if (near) {
-    std::unordered_map<const TopoTriangle*, uint32_t> local;
-    std::vector<std::pair<uint32_t, uint32_t>> found;
-    std::vector<uint32_t> number;  // member numbers of the hub's members
+    // Each hub's pairs on its own core, then taken in hub order.
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> found(hub_members.size());
+    std::vector<uint8_t> held(hub_members.size(), 0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, hub_members.size(), 1),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                        std::unordered_map<const TopoTriangle*, uint32_t> local;
+                        for (std::size_t h = r.begin(); h != r.end(); ++h) {
+                          const std::vector<HubMember>& ms = hub_members[h];
+                          local.clear();
+                          for (uint32_t i = 0; i < ms.size(); ++i) local.emplace(tris[ms[i].rec], i);
+                          held[h] = near_pairs(ms, tris, local, found[h]);
+                          if (!held[h]) found[h] = {};
+                          else found[h].shrink_to_fit();
+                        }
+                      });
+    std::size_t total = 0;
+    for (const auto& f : found) total += f.size();
+    pairs.reserve(total);
     for (std::size_t h = 0; h < hub_members.size(); ++h) {
       const std::vector<HubMember>& ms = hub_members[h];
-      local.clear();
-      for (uint32_t i = 0; i < ms.size(); ++i) local.emplace(tris[ms[i].rec], i);
-      if (!near_pairs(ms, tris, local, found)) {
-        for (const HubMember& m : ms)
-          out.member[out.index_of[tris[m.rec]]].hub[m.c] = 0;
+      if (!held[h]) {
+        for (const HubMember& m : ms) out.member[member_of[m.rec]].hub[m.c] = 0;
         out.size[h] = 0;
         continue;
       }
-      number.resize(ms.size());
-      for (uint32_t i = 0; i < ms.size(); ++i) number[i] = out.index_of[tris[ms[i].rec]];
-      for (const auto& [x, y] : found) pairs.emplace_back(number[x], number[y]);
+      for (const auto& [x, y] : found[h])
+        pairs.emplace_back(member_of[ms[x].rec], member_of[ms[y].rec]);
+      found[h] = {};
     }
   }
   bool any = false;
@@ -603,12 +617,22 @@ void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out) {
     out.near[out.member[b].first_near + out.member[b].near_count++] = a;
   }
   pairs = {};
+  // Each member's list sorted and its repeats dropped on all cores, then
+  // the lists closed up in order.
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, out.member.size(), 1024),
+                    [&out](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t k = r.begin(); k != r.end(); ++k) {
+                        FlatHubMember& m = out.member[k];
+                        auto from = out.near.begin() + m.first_near;
+                        auto to = from + m.near_count;
+                        std::sort(from, to);
+                        m.near_count = static_cast<uint32_t>(std::unique(from, to) - from);
+                      }
+                    });
   std::size_t kept = 0;
   for (FlatHubMember& m : out.member) {
     auto from = out.near.begin() + m.first_near;
     auto to = from + m.near_count;
-    std::sort(from, to);
-    to = std::unique(from, to);
     const auto first = static_cast<uint32_t>(kept);
     kept = static_cast<std::size_t>(std::copy(from, to, out.near.begin() + std::ptrdiff_t(kept)) -
                                     out.near.begin());
@@ -662,7 +686,7 @@ void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out) {
       out.entry_places[m.first_entry + m.entry_count++] = static_cast<uint32_t>(k);
     }
   if (search) {
-    build_search(index, tris, hub_members, owner, out);
+    build_search(index, member_of, hub_members, owner, out);
     return;
   }
   // Keys: the entries' primary hubs.

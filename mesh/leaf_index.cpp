@@ -16,6 +16,10 @@
 namespace {
 
 bool g_number_by_slot = true;
+bool g_stable_sorts = false;
+
+// Leaves of at least this many entries sort on all cores.
+constexpr std::size_t kParallelSortEntries = 16384;
 
 inline double widened(double reach) { return reach * (1 + 1e-9) + 1e-30; }
 
@@ -141,9 +145,22 @@ void index_leaf(TreeNode* n, LeafSpan& span, const RecordNumbers& ids, LeafIndex
   for (auto it = begin; it != end; ++it)
     span.reach1 = std::max(span.reach1, double(it->box[a1 + 3]) - double(it->box[a1]));
   span.reach1 = widened(span.reach1);
-  std::stable_sort(begin, end, [a1](const LeafSlot& x, const LeafSlot& y) {
-    return x.box[a1] < y.box[a1];
-  });
+  // Entries come in list order, ordinals ascending: sorting on (bound,
+  // ordinal) keeps ties in that order, as a stable sort does, without its
+  // buffer.
+  auto by_a1 = [a1](const LeafSlot& x, const LeafSlot& y) {
+    if (x.box[a1] < y.box[a1]) return true;
+    if (y.box[a1] < x.box[a1]) return false;
+    return x.ordinal < y.ordinal;
+  };
+  if (g_stable_sorts)
+    std::stable_sort(begin, end, [a1](const LeafSlot& x, const LeafSlot& y) {
+      return x.box[a1] < y.box[a1];
+    });
+  else if (span.entry_count >= kParallelSortEntries)
+    tbb::parallel_sort(begin, end, by_a1);
+  else
+    std::sort(begin, end, by_a1);
   const std::size_t count = span.entry_count;
   const std::size_t strip_size = strip_size_for(count);
   LeafStrip* strip = index.strips.data() + span.first_strip;
@@ -157,8 +174,17 @@ void index_leaf(TreeNode* n, LeafSpan& span, const RecordNumbers& ids, LeafIndex
     for (auto it = sb; it != se; ++it)
       strip->reach2 = std::max(strip->reach2, double(it->box[a2 + 3]) - double(it->box[a2]));
     strip->reach2 = widened(strip->reach2);
-    std::stable_sort(sb, se, [a2](const LeafSlot& x, const LeafSlot& y) {
-      return x.box[a2] < y.box[a2];
+    if (g_stable_sorts) {
+      std::stable_sort(sb, se, [a2](const LeafSlot& x, const LeafSlot& y) {
+        return x.box[a2] < y.box[a2];
+      });
+      continue;
+    }
+    // Ties keep the order on axis 1.
+    std::sort(sb, se, [a2, &by_a1](const LeafSlot& x, const LeafSlot& y) {
+      if (x.box[a2] < y.box[a2]) return true;
+      if (y.box[a2] < x.box[a2]) return false;
+      return by_a1(x, y);
     });
   }
 }
@@ -214,7 +240,8 @@ void leaf_index_build(TreeNode* root, LeafIndex& index) {
     index.records.shrink_to_fit();
     ids.ids = &places;
   }
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves, 16),
+  // Leaves one by one: a few large ones may hold most entries.
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves, 1),
                     [&index, &ids](const tbb::blocked_range<std::size_t>& r) {
                       for (std::size_t i = r.begin(); i != r.end(); ++i)
                         index_leaf(index.leaves[i], index.spans[i], ids, index);
@@ -294,3 +321,5 @@ void leaf_runs_build(const LeafIndex& index, std::vector<uint32_t> keys, LeafRun
 }
 
 void leaf_index_number_by_slot(bool on) { g_number_by_slot = on; }
+
+void leaf_index_stable_sorts(bool on) { g_stable_sorts = on; }

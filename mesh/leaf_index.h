@@ -89,6 +89,9 @@ void leaf_index_build(TreeNode* root, LeafIndex& index);
 // Tests: false numbers the records one by one through a table of their
 // addresses (true: by their pool slots, on all cores); the same index.
 void leaf_index_number_by_slot(bool on);
+// Tests: true sorts each leaf and strip with stable sorts (false: in place,
+// ties by their order before; the same index).
+void leaf_index_stable_sorts(bool on);
 
 // Calls fn(leaf, entry) for each entry whose box overlaps box, in the leaves
 // whose regions overlap box (and region, when not null), leaves in depth-first

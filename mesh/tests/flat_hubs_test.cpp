@@ -143,27 +143,49 @@ TEST(LeafIndexSlots, NameEachListedRecordOnce) {
 }
 
 // Records numbered through their pool slots on all cores or one by one
-// through their addresses: the same index.
-TEST(LeafIndexSlots, NumberedBySlotOrOneByOneAlike) {
-  for (const Shape& s : shapes()) {
+// through their addresses, leaves and strips sorted in place or by stable
+// sorts: the same index. The large fan cylinder's leaves sort on all cores.
+TEST(LeafIndexSlots, NumberedAndSortedEitherWayAlike) {
+  std::vector<Shape> cases = shapes();
+  cases.push_back({"large fan cylinder", fan_cylinder(15000)});
+  for (const Shape& s : cases) {
     SCOPED_TRACE(s.name);
     mesh_state_reset();
     MeshContext* ctx = built(s.facets);
-    LeafIndex ways[2];
-    for (int way = 0; way < 2; ++way) {
-      leaf_index_number_by_slot(way == 0);
+    // By slot in place, one by one in place, by slot with stable sorts.
+    LeafIndex ways[3];
+    for (int way = 0; way < 3; ++way) {
+      leaf_index_number_by_slot(way != 1);
+      leaf_index_stable_sorts(way == 2);
       leaf_index_build(ctx->tree, ways[way]);
     }
     leaf_index_number_by_slot(true);
-    ASSERT_EQ(ways[0].records.size(), ways[1].records.size());
-    for (std::size_t k = 0; k < ways[0].records.size(); ++k) {
-      EXPECT_EQ(ways[0].records[k].rec, ways[1].records[k].rec) << k;
-      EXPECT_EQ(ways[0].records[k].topo, ways[1].records[k].topo) << k;
-    }
-    ASSERT_EQ(ways[0].entries.size(), ways[1].entries.size());
-    for (std::size_t k = 0; k < ways[0].entries.size(); ++k) {
-      EXPECT_EQ(ways[0].entries[k].record, ways[1].entries[k].record) << k;
-      EXPECT_EQ(ways[0].entries[k].ordinal, ways[1].entries[k].ordinal) << k;
+    leaf_index_stable_sorts(false);
+    for (int way = 1; way < 3; ++way) {
+      SCOPED_TRACE(way);
+      const LeafIndex& a = ways[0];
+      const LeafIndex& b = ways[way];
+      ASSERT_EQ(a.records.size(), b.records.size());
+      for (std::size_t k = 0; k < a.records.size(); ++k) {
+        EXPECT_EQ(a.records[k].rec, b.records[k].rec) << k;
+        EXPECT_EQ(a.records[k].topo, b.records[k].topo) << k;
+      }
+      ASSERT_EQ(a.entries.size(), b.entries.size());
+      for (std::size_t k = 0; k < a.entries.size(); ++k) {
+        EXPECT_EQ(a.entries[k].record, b.entries[k].record) << k;
+        EXPECT_EQ(a.entries[k].ordinal, b.entries[k].ordinal) << k;
+      }
+      ASSERT_EQ(a.spans.size(), b.spans.size());
+      for (std::size_t l = 0; l < a.spans.size(); ++l)
+        EXPECT_TRUE(a.spans[l].axis1 == b.spans[l].axis1 && a.spans[l].axis2 == b.spans[l].axis2 &&
+                    a.spans[l].reach1 == b.spans[l].reach1)
+            << l;
+      ASSERT_EQ(a.strips.size(), b.strips.size());
+      for (std::size_t k = 0; k < a.strips.size(); ++k)
+        EXPECT_TRUE(a.strips[k].first == b.strips[k].first && a.strips[k].count == b.strips[k].count &&
+                    a.strips[k].lo1_min == b.strips[k].lo1_min &&
+                    a.strips[k].lo1_max == b.strips[k].lo1_max && a.strips[k].reach2 == b.strips[k].reach2)
+            << k;
     }
     mesh_context_free(ctx);
   }
