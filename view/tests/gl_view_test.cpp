@@ -40,6 +40,7 @@
 #include "model/io/tests/group_contexts.h"
 #include "platform/tests/xvfb.h"
 #include "view/tests/gl_toolkit.h"
+#include "view/clip_state.h"
 #include "view/curve_display.h"
 #include "view/display_strings.h"
 #include "view/display_values.h"
@@ -923,6 +924,68 @@ TEST_F(Picking, ErrorsOnlyBoxModeAndBlinkChangeWhatIsDrawn) {
   EXPECT_EQ(yellow, 0);
   set_scene_record_filter(nullptr);
   set_highlight_marker(nullptr);
+}
+
+// The clip state's axis ends and viewing-plane cut clip the drawn model
+// while clipping is enabled, and nothing while it is not.
+TEST_F(Picking, ClipPlanesCutTheDrawnModelWhileClippingIsEnabled) {
+  if (!data_) GTEST_SKIP() << "RV_TEST_DATA not set";
+  load(fs::path(data_) / "openscad" / "LetterBlock.stl");  // x, y -15..15, z 0..15
+  pane_fit_camera(0, nullptr, 0);
+  set_pane_viewports(w(), h());
+  EXPECT_GE(view_clip_state().usable_planes, 6);
+  // Model pixels, and of those the ones whose model point (from the depth
+  // buffer) lies at x > 0.5.
+  const auto drawn = [&](int& right) {
+    draw_once();
+    glReadBuffer(GL_BACK);
+    const PaneTransform& m = view_panes().window_to_world[0];
+    int n = 0;
+    right = 0;
+    for (int y = 0; y < h(); y += 3)
+      for (int x = 0; x < w(); x += 3) {
+        if (is_background(pixel(x, y))) continue;
+        ++n;
+        float z = 0;
+        glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &z);
+        right += m[0] * (x + 0.5) + m[1] * (y + 0.5) + m[2] * z + m[3] > 0.5;
+      }
+    return n;
+  };
+  int right = 0;
+  const int all = drawn(right);
+  ASSERT_GT(all, 500);
+  ASSERT_GT(right, 50);
+  struct Case {
+    const char* what;
+    int enabled;
+    float view_plane;
+    float x_low, x_high;
+    double least, most;  // share of all pixels
+    bool right_gone;
+  } cases[] = {
+      {"off, range set", 0, 0, 0, 50, 0.99, 1.01, false},
+      {"x max at the middle", 1, 0, 0, 50, 0.2, 0.8, true},
+      {"x min at the middle", 1, 0, 50, 100, 0.2, 0.8, false},
+      {"x from both ends to nothing", 1, 0, 60, 40, 0.0, 0.01, false},
+      {"viewing plane through all", 1, 100, 0, 100, 0.0, 0.01, false},
+      {"viewing plane half way", 1, 50, 0, 100, 0.05, 0.98, false},
+      {"nothing cut", 1, 0, 0, 100, 0.99, 1.01, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_axis_clip_range(0, c.x_low, c.x_high);
+    set_view_plane_clip(c.view_plane);
+    set_clipping_enabled(c.enabled);
+    const int n = drawn(right);
+    EXPECT_GE(n, c.least * all);
+    EXPECT_LE(n, c.most * all);
+    if (c.right_gone) EXPECT_EQ(right, 0);
+    for (int i = 0; i < 7; ++i) EXPECT_FALSE(glIsEnabled(GL_CLIP_PLANE0 + i)) << i;  // not left on
+  }
+  EXPECT_EQ(view_clip_state().box[0], -15.0f);
+  EXPECT_EQ(view_clip_state().box[5], 15.0f);
+  view_clip_state_reset();
 }
 
 // The triangle models drawn from their vertex buffers give the pixels of
