@@ -2,6 +2,7 @@
 // over the view's real clip state and a model read from a file.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>

@@ -9,6 +9,7 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/glcanvas.h>
+#include <wx/image.h>
 #include <wx/init.h>
 
 #include <GL/gl.h>
@@ -926,6 +927,24 @@ TEST_F(Picking, ErrorsOnlyBoxModeAndBlinkChangeWhatIsDrawn) {
   set_highlight_marker(nullptr);
 }
 
+// The back buffer of the view as a PNG under gui-test/ in the working folder.
+void save_back_buffer(const char* name) {
+  GLint vp[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  const int width = vp[2], height = vp[3];
+  std::vector<unsigned char> px(static_cast<std::size_t>(width) * height * 3);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+  wxImage image(width, height);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(image.GetData() + static_cast<std::size_t>(y) * width * 3,
+                px.data() + static_cast<std::size_t>(height - 1 - y) * width * 3, static_cast<std::size_t>(width) * 3);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  fs::create_directories("gui-test");
+  image.SaveFile((fs::path("gui-test") / name).string(), wxBITMAP_TYPE_PNG);
+}
+
 // The clip state's axis ends and viewing-plane cut clip the drawn model
 // while clipping is enabled, and nothing while it is not.
 TEST_F(Picking, ClipPlanesCutTheDrawnModelWhileClippingIsEnabled) {
@@ -980,11 +999,33 @@ TEST_F(Picking, ClipPlanesCutTheDrawnModelWhileClippingIsEnabled) {
     const int n = drawn(right);
     EXPECT_GE(n, c.least * all);
     EXPECT_LE(n, c.most * all);
-    if (c.right_gone) EXPECT_EQ(right, 0);
+    if (c.right_gone) {
+      EXPECT_EQ(right, 0);
+    }
     for (int i = 0; i < 7; ++i) EXPECT_FALSE(glIsEnabled(GL_CLIP_PLANE0 + i)) << i;  // not left on
   }
   EXPECT_EQ(view_clip_state().box[0], -15.0f);
   EXPECT_EQ(view_clip_state().box[5], 15.0f);
+
+  // The clipped part shown as lines or blended: more pixels than cut away
+  // alone, each kept as a picture to look at.
+  set_axis_clip_range(0, 0, 50);
+  set_view_plane_clip(0);
+  set_clipping_enabled(1);
+  const int cut = drawn(right);
+  save_back_buffer("clip-x-max-50.png");
+  DisplayValues& d = display_values();
+  for (int* shown : {&d.clipped_in_wireframe, &d.clipped_transparent}) {
+    *shown = 1;
+    const int more = drawn(right);
+    save_back_buffer(shown == &d.clipped_in_wireframe ? "clip-x-max-50-wireframe.png"
+                                                      : "clip-x-max-50-transparent.png");
+    *shown = 0;
+    EXPECT_GT(more, cut + 20);
+    if (shown == &d.clipped_in_wireframe) {
+      EXPECT_GT(right, 20);  // the lines write depth, the blend does not
+    }
+  }
   view_clip_state_reset();
 }
 
