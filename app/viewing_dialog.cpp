@@ -148,13 +148,13 @@ ClipRangeSlider::ClipRangeSlider(wxWindow* parent, int id) : wxPanel(parent, id)
   sizer->Add(high_, 0, wxEXPAND);
   SetSizer(sizer);
   // The end the user moves pushes the other one along.
-  low_->Bind(wxEVT_SLIDER, [this](wxCommandEvent& e) {
+  low_->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) {
     if (low_->GetValue() > high_->GetValue()) high_->SetValue(low_->GetValue());
-    e.Skip();
+    if (on_change) on_change();
   });
-  high_->Bind(wxEVT_SLIDER, [this](wxCommandEvent& e) {
+  high_->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) {
     if (high_->GetValue() < low_->GetValue()) low_->SetValue(high_->GetValue());
-    e.Skip();
+    if (on_change) on_change();
   });
 }
 
@@ -255,11 +255,7 @@ CViewingDialog::~CViewingDialog() {
 void CViewingDialog::BindEvents() {
   view_->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { OnHScrollView(); });
   slice_->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { OnHScrollSlice(); });
-  for (int a = 0; a < 3; ++a) {
-    ClipRangeSlider* s = axes_[static_cast<std::size_t>(a)];
-    for (wxSlider* end : {s->low_slider(), s->high_slider()})
-      end->Bind(wxEVT_SLIDER, [this, a](wxCommandEvent&) { OnHScrollAxis(a); });
-  }
+  for (int a = 0; a < 3; ++a) axes_[static_cast<std::size_t>(a)]->on_change = [this, a] { OnHScrollAxis(a); };
   for (int i = 0; i < 4; ++i)
     radios_[static_cast<std::size_t>(i)]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { OnRadioSlice(i); });
   reset_->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) { OnViewclipReset(); });

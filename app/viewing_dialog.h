@@ -8,6 +8,7 @@
 #include <wx/panel.h>
 
 #include <array>
+#include <functional>
 
 class wxCheckBox;
 class wxDialog;
@@ -71,9 +72,10 @@ class ClipRangeSlider : public wxPanel {
   void InitSelection(int low, int high);
   // false while the range is empty (no selection to apply).
   bool GetSelection(int& low, int& high) const;
-  // Ends are moved by the user as one range event with the slider's id.
   wxSlider* low_slider() const { return low_; }
   wxSlider* high_slider() const { return high_; }
+  // Runs after the user moved an end (and the other one along).
+  std::function<void()> on_change;
 
  private:
   wxSlider* low_ = nullptr;

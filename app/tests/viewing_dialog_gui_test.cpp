@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <wx/checkbox.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
@@ -245,7 +248,24 @@ TEST_F(ClippingPage, UpdateClipControlsReadsTheClipStateButNotTheSlice) {
   EXPECT_TRUE(dynamic_cast<wxRadioButton*>(page_->FindWindow(IDC_RADIO_SLICEZ))->GetValue());
 }
 
+// The screen as a PNG under gui-test/ in the working folder.
+void save_screen(const char* name) {
+  toolkit_test::spin_until([] { return false; }, 300);
+  wxScreenDC screen;
+  const wxSize size = screen.GetSize();
+  wxBitmap shot(size.x, size.y);
+  wxMemoryDC mem(shot);
+  mem.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+  mem.SelectObject(wxNullBitmap);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  fs::create_directories("gui-test");
+  shot.ConvertToImage().SaveFile((fs::path("gui-test") / name).string(), wxBITMAP_TYPE_PNG);
+}
+
 TEST_F(ClippingPage, TheWindowHidesAndShowsAgainWithThePageKept) {
+  page_->axis_slider(0)->InitSelection(10, 70);
+  page_->OnHScrollAxis(0);
+  save_screen("clipping-page.png");
   CViewingDialog* page = ViewingPage;
   toggle_display_options_window(frame_);
   EXPECT_FALSE(display_options_window_shown());
