@@ -222,8 +222,9 @@ CViewingDialog::CViewingDialog(wxWindow* parent) : wxPanel(parent, IDD_VIEWINGDI
   level_row->Add(new wxStaticText(sb, wxID_ANY, text("Step")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
   step_ = new wxTextCtrl(sb, IDC_CLIP_STEP, "", wxDefaultPosition, wxSize(60, -1));
   level_row->Add(step_, 0, wxRIGHT, 4);
-  level_row->Add(new wxButton(sb, IDC_CLIP_STEP_UP, text("+"), wxDefaultPosition, wxSize(32, -1)), 0);
-  level_row->Add(new wxButton(sb, IDC_CLIP_STEP_DOWN, text("--"), wxDefaultPosition, wxSize(32, -1)), 0);
+  level_row->Add(new wxButton(sb, IDC_CLIP_STEP_UP, text("+"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT), 0);
+  level_row->Add(new wxButton(sb, IDC_CLIP_STEP_DOWN, text("--"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT),
+                 0);
   slice_box->Add(level_row, 0, wxEXPAND);
   top->Add(slice_box, 0, wxEXPAND | wxALL, 4);
 
@@ -496,16 +497,16 @@ void CViewingDialog::OnKillfocusClipStep() {
   WriteControls();
 }
 
-void CViewingDialog::StepSlice(float delta, const char* reason) {
+void CViewingDialog::StepSlice(int direction, const char* reason) {
   ReadControls();
-  slice_level += delta;
+  slice_level += static_cast<float>(direction) * step;
   WriteControls();
   ApplySliceLevel();
   redraw_all_views(reason);
 }
 
-void CViewingDialog::OnClipStepUp() { StepSlice(step, "CViewingDialog::OnClipStepUp"); }
-void CViewingDialog::OnClipStepDown() { StepSlice(-step, "CViewingDialog::OnClipStepDown"); }
+void CViewingDialog::OnClipStepUp() { StepSlice(1, "CViewingDialog::OnClipStepUp"); }
+void CViewingDialog::OnClipStepDown() { StepSlice(-1, "CViewingDialog::OnClipStepDown"); }
 
 // ---- The window and the document's calls ------------------------------------------
 

@@ -137,7 +137,8 @@ class CViewingDialog : public wxPanel {
   void ResetClipControls(bool reset);
   void SetClipEnabled(int flag);
   void CreateToolTips();
-  void StepSlice(float delta, const char* reason);
+  // The slice level one step up (1) or down (-1).
+  void StepSlice(int direction, const char* reason);
   // The view's slice level from the page's field; clip curves at the plane.
   void ApplySliceLevel();
   void MakeSliceCurves();

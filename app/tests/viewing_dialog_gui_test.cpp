@@ -24,6 +24,7 @@
 #include "core/alloc.h"
 #include "model/io/file_input.h"
 #include "model/io/input_merge.h"
+#include "model/io/tests/group_contexts.h"
 #include "model/ops/model_init.h"
 #include "model/temp_files.h"
 #include "view/clip_state.h"
@@ -46,6 +47,11 @@ class ClippingPage : public ::testing::Test {
     started_ = toolkit_test::start("app_viewing_dialog_gui_test", xvfb_);
     if (!started_) return;
     model_init();
+    // The settings' defaults, with no file of the user's.
+    config_ = fs::temp_directory_path() / ("viewing_page_config" + std::to_string(::getpid()));
+    fs::create_directories(config_);
+    ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+    settings_init("settingsMVP80.rvp");
     frame_ = new wxFrame(nullptr, wxID_ANY, "Clipping", wxPoint(0, 0), wxSize(300, 200));
     wxTheApp->SetTopWindow(frame_);
     frame_->Show();
@@ -56,6 +62,7 @@ class ClippingPage : public ::testing::Test {
     frame_ = nullptr;
     if (started_) toolkit_test::spin_until([] { return false; }, 50);
     toolkit_test::stop(started_, xvfb_);
+    if (!config_.empty()) fs::remove_all(config_);
   }
   void SetUp() override {
     if (!started_) GTEST_SKIP() << "no Xvfb or toolkit";
@@ -68,14 +75,30 @@ class ClippingPage : public ::testing::Test {
     page_ = ViewingPage;
   }
   void TearDown() override {
-    if (model_buffer) model_block_init();
-    if (!tmp_.empty()) fs::remove_all(tmp_);
+    if (model_buffer) {
+      free_contexts(model_buffer);
+      model_block_init();
+    }
+    if (tmp_.empty()) return;
+    fs::remove_all(tmp_);
+    temp_files_reset();
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (saved_temp_[i].empty())
+        ::unsetenv(kTempVars[i]);
+      else
+        ::setenv(kTempVars[i], saved_temp_[i].c_str(), 1);
+    }
   }
   // LetterBlock as the whole model; false without the test data.
   bool load_model() {
     const char* data = std::getenv("RV_TEST_DATA");
     if (!data) return false;
-    tmp_ = fs::temp_directory_path() / ("viewing_page_test" + std::to_string(::getpid()));
+    // temp_dir_set points the temporary-folder variables at tmp_: kept to go back.
+    for (std::size_t i = 0; i < 3; ++i) {
+      const char* value = std::getenv(kTempVars[i]);
+      saved_temp_[i] = value ? value : "";
+    }
+    tmp_ = base_ / ("viewing_page_test" + std::to_string(::getpid()));
     fs::create_directories(tmp_);
     EXPECT_TRUE(temp_dir_set(tmp_));
     model_block_init();
@@ -143,6 +166,10 @@ class ClippingPage : public ::testing::Test {
   static inline bool started_ = false;
   static inline pid_t xvfb_ = -1;
   static inline wxFrame* frame_ = nullptr;
+  static inline fs::path config_;
+  static inline const fs::path base_ = fs::temp_directory_path();
+  static constexpr const char* kTempVars[3] = {"TMP", "TEMP", "TMPDIR"};
+  std::string saved_temp_[3];
   CViewingDialog* page_ = nullptr;
   fs::path tmp_;
 };
