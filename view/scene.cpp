@@ -453,13 +453,12 @@ bool clipping_active(const ViewClipState& s) {
   return false;
 }
 
-// A GL clip plane of the clip state: the six axis ends are planes 0-5 in
-// model coordinates (the pane's camera is the model-view matrix), the
-// viewing-plane cut plane 6 in eye coordinates.
+// A GL clip plane of the clip state in model coordinates (the pane's camera
+// is the model-view matrix): the six axis ends are planes 0-5, the
+// viewing-plane cut plane 6.
 struct ClipEquation {
   int plane = 0;
   std::array<GLdouble, 4> eq{};
-  bool eye = false;
 };
 
 // The planes that cut, in plane order.
@@ -469,17 +468,21 @@ std::vector<ClipEquation> clip_equations(const ViewClipState& s) {
   for (int a = 0; a < 3; ++a) {
     const double lo = s.box[a], hi = s.box[a + 3], extent = hi - lo;
     if (s.axis[a] > 0.0f) {
-      ClipEquation c{a, {0, 0, 0, -(lo + extent * s.axis[a] / 100.0)}, false};
+      ClipEquation c{a, {0, 0, 0, -(lo + extent * s.axis[a] / 100.0)}};
       c.eq[static_cast<std::size_t>(a)] = 1.0;
       out.push_back(c);
     }
     if (s.axis[a + 3] < 100.0f) {
-      ClipEquation c{a + 3, {0, 0, 0, lo + extent * s.axis[a + 3] / 100.0}, false};
+      ClipEquation c{a + 3, {0, 0, 0, lo + extent * s.axis[a + 3] / 100.0}};
       c.eq[static_cast<std::size_t>(a)] = -1.0;
       out.push_back(c);
     }
   }
-  if (s.depth_limit < 1e29 && s.usable_planes > 6) out.push_back({6, {0.0, 0.0, -1.0, s.depth_limit}, true});
+  if (s.depth_limit < 1e29 && s.usable_planes > 6) {
+    // Eye z <= depth_limit, in model coordinates through the pane's camera.
+    const Affine eye = look_at(g_panes.camera[g_panes.active_pane]);
+    out.push_back(ClipEquation{6, {-eye[8], -eye[9], -eye[10], s.depth_limit - eye[11]}});
+  }
   std::sort(out.begin(), out.end(), [](const ClipEquation& a, const ClipEquation& b) { return a.plane < b.plane; });
   return out;
 }
@@ -489,13 +492,7 @@ void enable_clip_plane(const ClipEquation& c, bool inverted) {
   GLdouble eq[4];
   for (std::size_t k = 0; k < 4; ++k) eq[k] = inverted ? -c.eq[k] : c.eq[k];
   const GLenum plane = static_cast<GLenum>(GL_CLIP_PLANE0 + c.plane);
-  if (c.eye) {
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-  }
   glClipPlane(plane, eq);
-  if (c.eye) glPopMatrix();
   glEnable(plane);
 }
 

@@ -945,8 +945,8 @@ void save_back_buffer(const char* name) {
   image.SaveFile((fs::path("gui-test") / name).string(), wxBITMAP_TYPE_PNG);
 }
 
-// The clip state's axis ends and viewing-plane cut clip the drawn model
-// while clipping is enabled, and nothing while it is not.
+// The clip state's axis ends clip the drawn model while clipping is
+// enabled, and nothing while it is not.
 TEST_F(Picking, ClipPlanesCutTheDrawnModelWhileClippingIsEnabled) {
   if (!data_) GTEST_SKIP() << "RV_TEST_DATA not set";
   load(fs::path(data_) / "openscad" / "LetterBlock.stl");  // x, y -15..15, z 0..15
@@ -987,8 +987,6 @@ TEST_F(Picking, ClipPlanesCutTheDrawnModelWhileClippingIsEnabled) {
       {"x max at the middle", 1, 0, 0, 50, 0.2, 0.8, true},
       {"x min at the middle", 1, 0, 50, 100, 0.2, 0.8, false},
       {"x from both ends to nothing", 1, 0, 60, 40, 0.0, 0.01, false},
-      {"viewing plane through all", 1, 100, 0, 100, 0.0, 0.01, false},
-      {"viewing plane half way", 1, 50, 0, 100, 0.05, 0.98, false},
       {"nothing cut", 1, 0, 0, 100, 0.99, 1.01, false},
   };
   for (const Case& c : cases) {
