@@ -14,6 +14,7 @@
 #include "app/rv_tree_ctrl.h"
 #include "app/shell_doc.h"
 #include "app/undo_history.h"
+#include "app/viewing_dialog.h"
 #include "core/alloc.h"
 #include "core/operation_status.h"
 #include "core/record_types.h"
@@ -395,6 +396,9 @@ void CShellDoc::UndoOrRedo(bool redo) {
     view_panes() = end;
     select_pane(view_panes().active_pane);
     if (CShellView* view = get_active_view()) view->ViewChanged();
+    // The page's sliders again from the clip state the step brought back.
+    g_clip_sliders = kClipSliderDefaults;
+    viewing_page_update_clip_controls();
     redraw(redo ? "OnEditRedo" : "OnEditUndo");
   }
   EnableUserInput(1);

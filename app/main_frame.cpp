@@ -25,6 +25,7 @@
 #include "app/frame_commands.h"
 #include "app/status_texts.h"
 #include "app/toolbar_art.h"
+#include "app/viewing_dialog.h"
 #include "core/edition.h"
 #include "view/interaction_state.h"
 #include "view/shortcuts.h"
@@ -746,6 +747,11 @@ void CMainFrame::BindFrameCommands() {
     }
   }
   Bind(wxEVT_MENU, [](wxCommandEvent&) {}, frame_ids::CG_ID_VIEW_VIEW_TABTOOLBAR);
+  // The Display Options window (its Clipping page) shown or hidden.
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { toggle_display_options_window(this); }, CG_ID_VIEW_COLORSDLG);
+  Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { check_item(e, display_options_window_shown()); },
+       CG_ID_VIEW_COLORSDLG);
+  note_command_handler(CG_ID_VIEW_COLORSDLG);
 
   Bind(
       wxEVT_MENU, [](wxCommandEvent&) { frame_toggle_quad_view(); },

@@ -28,6 +28,7 @@
 #include "app/text_format.h"
 #include "app/undo_history.h"
 #include "app/view_move_services.h"
+#include "app/viewing_dialog.h"
 #include "core/alloc.h"
 #include "core/edition.h"
 #include "core/finders.h"
@@ -260,6 +261,7 @@ bool CShellDoc::OnNewDocument() {
   ResetDocument();
   SetTitleFromPath("");
   SetDocumentSaved(false);
+  viewing_page_reset_for_new_document();
   redraw("CShellDoc::OnNewDocument");  // the emptied model, not the old picture
   return true;
 }
@@ -493,6 +495,7 @@ int CShellDoc::OpenDocumentFile(const std::string& path, bool in_place) {
           was_modified = false;
         }
         if (e == 1 && !m_bLibraryLoad) SetTitleFromPath(path);
+        if (e == 1) viewing_page_reset_for_new_document();
         // The model's texture images go into the cache under the names its
         // records then carry.
         if (e == 1) collect_texture_files(nullptr, fs::path(FolderOfPath(path)));

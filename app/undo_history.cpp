@@ -13,6 +13,7 @@
 #include "core/shell.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
+#include "view/clip_state.h"
 #include "view/scene.h"
 #include "view/shortcuts.h"
 
@@ -424,6 +425,7 @@ void save_panes(ViewRecord& r) {
     r.pane_windows[i][2] = static_cast<float>(v.depth_radius[i]);
     for (std::size_t k = 0; k < 4; ++k) r.pane_viewports[i][k] = v.viewport[i][k];
   }
+  view_state_save_extra(&r);
 }
 
 // The cameras and windows of a step's view; the panes keep their layout and
@@ -445,6 +447,7 @@ void restore_panes(const ViewRecord& r) {
     v.half_extent[i][1] = r.pane_windows[i][1];
     v.depth_radius[i] = r.pane_windows[i][2];
   }
+  view_state_restore_extra(&r);
   select_pane(v.active_pane);
 }
 

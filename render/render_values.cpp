@@ -4,6 +4,7 @@
 
 #include "app/core_values.h"
 #include "app/settings_ids.h"
+#include "app/viewing_dialog.h"
 
 MedicalTriangulationValues g_medical_triangulation;
 
@@ -105,6 +106,12 @@ void render_values_install() {
   core_values_install(UpperValues::kSectionView, {section_view_in, section_view_back});
   core_values_install(UpperValues::kMedicalTriangulation, {medical_in, medical_back});
   core_values_install(UpperValues::kDigitizerArm, {arm_in, arm_back});
+  // The clipping page's clip-curve switch and slice step.
+  ClipCurveHooks& clip = clip_curve_hooks();
+  clip.get_show_clip_curves = get_show_clip_curves;
+  clip.set_show_clip_curves = set_show_clip_curves;
+  clip.get_clip_step = get_clip_step;
+  clip.set_clip_step = set_clip_step;
 }
 
 void render_values_reset() {

@@ -21,6 +21,7 @@
 #include "model/io/triangle_collect.h"
 #include "surfaces/view_projection.h"
 #include "transform/fixpoint_draw.h"
+#include "view/clip_state.h"
 #include "view/curve_display.h"
 #include "view/display_values.h"
 #include "view/gl_windows.h"
@@ -393,7 +394,139 @@ void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting) {
   }
 }
 
+// The box of the drawn triangle models and curves; from the vertex buffers'
+// range boxes where every drawn group has one, else from the triangles.
+bool drawn_box(double lo[3], double hi[3]) {
+  for (int i = 0; i < 3; ++i) {
+    lo[i] = DBL_MAX;
+    hi[i] = -DBL_MAX;
+  }
+  bool any = false, fast = get_scene_repair_colours() == 0 && !g_errors_only;
+  for_each_mesh_group([&](int32_t* g, MeshContext* ctx) {
+    if (!fast || !record_drawn(g)) return;
+    const GroupObjects objects = group_objects(g);
+    const MeshBuffer* b = mesh_group_buffer(g, ctx, objects);
+    if (!b) {
+      fast = false;
+      return;
+    }
+    for (const MeshBufferRange& r : b->ranges) {
+      const int32_t* rec = r.slot < 0 ? g : objects.by_set[static_cast<std::size_t>(r.slot)].second;
+      if (r.count == 0 || !record_drawn(rec)) continue;
+      for (int i = 0; i < 3; ++i) {
+        lo[i] = std::min(lo[i], static_cast<double>(r.lo[i]));
+        hi[i] = std::max(hi[i], static_cast<double>(r.hi[i]));
+      }
+      any = true;
+    }
+  });
+  if (!fast) return triangle_box(nullptr, lo, hi);
+  if (shown_curves_box(nullptr, lo, hi)) any = true;
+  return any;
+}
+
+// Eye-space z of the active pane's viewing-plane cut, from the box's corners:
+// 0 percent at the nearest corner (nothing cut), 100 at the farthest.
+void update_clip_depth(int pane) {
+  ViewClipState& s = view_clip_state();
+  if (!s.enabled || !s.box_valid || !(s.view_plane > 0.0f)) {
+    s.depth_limit = 1e30;
+    return;
+  }
+  const Affine eye = look_at(g_panes.camera[pane]);
+  double nearest = -DBL_MAX, farthest = DBL_MAX;
+  for (int c = 0; c < 8; ++c) {
+    const double p[3] = {s.box[(c & 1) ? 3 : 0], s.box[(c & 2) ? 4 : 1], s.box[(c & 4) ? 5 : 2]};
+    const double z = eye[8] * p[0] + eye[9] * p[1] + eye[10] * p[2] + eye[11];
+    nearest = std::max(nearest, z);
+    farthest = std::min(farthest, z);
+  }
+  s.depth_limit = nearest - (nearest - farthest) * std::min(s.view_plane, 100.0f) / 100.0;
+}
+
+// Whether the clip state cuts anything away.
+bool clipping_active(const ViewClipState& s) {
+  if (!s.enabled || s.usable_planes < 6) return false;
+  if (s.view_plane > 0.0f) return true;
+  for (int a = 0; a < 3; ++a)
+    if (s.axis[a] > 0.0f || s.axis[a + 3] < 100.0f) return true;
+  return false;
+}
+
+// A GL clip plane of the clip state in model coordinates (the pane's camera
+// is the model-view matrix): the six axis ends are planes 0-5, the
+// viewing-plane cut plane 6.
+struct ClipEquation {
+  int plane = 0;
+  std::array<GLdouble, 4> eq{};
+};
+
+// The planes that cut, in plane order.
+std::vector<ClipEquation> clip_equations(const ViewClipState& s) {
+  std::vector<ClipEquation> out;
+  if (!s.box_valid) return out;
+  for (int a = 0; a < 3; ++a) {
+    const double lo = s.box[a], hi = s.box[a + 3], extent = hi - lo;
+    if (s.axis[a] > 0.0f) {
+      ClipEquation c{a, {0, 0, 0, -(lo + extent * s.axis[a] / 100.0)}};
+      c.eq[static_cast<std::size_t>(a)] = 1.0;
+      out.push_back(c);
+    }
+    if (s.axis[a + 3] < 100.0f) {
+      ClipEquation c{a + 3, {0, 0, 0, lo + extent * s.axis[a + 3] / 100.0}};
+      c.eq[static_cast<std::size_t>(a)] = -1.0;
+      out.push_back(c);
+    }
+  }
+  if (s.depth_limit < 1e29 && s.usable_planes > 6) {
+    // Eye z <= depth_limit, in model coordinates through the pane's camera.
+    const Affine eye = look_at(g_panes.camera[g_panes.active_pane]);
+    out.push_back(ClipEquation{6, {-eye[8], -eye[9], -eye[10], s.depth_limit - eye[11]}});
+  }
+  std::sort(out.begin(), out.end(), [](const ClipEquation& a, const ClipEquation& b) { return a.plane < b.plane; });
+  return out;
+}
+
+// Enables the plane; inverted keeps what it cuts away instead.
+void enable_clip_plane(const ClipEquation& c, bool inverted) {
+  GLdouble eq[4];
+  for (std::size_t k = 0; k < 4; ++k) eq[k] = inverted ? -c.eq[k] : c.eq[k];
+  const GLenum plane = static_cast<GLenum>(GL_CLIP_PLANE0 + c.plane);
+  glClipPlane(plane, eq);
+  glEnable(plane);
+}
+
+void disable_clip_planes() {
+  for (int i = 0; i < 7; ++i) glDisable(static_cast<GLenum>(GL_CLIP_PLANE0 + i));
+}
+
+// What the planes cut away, as the display settings ask: as lines and/or
+// blended over the scene. Pass i draws what plane i cuts and the planes
+// before it keep, so that no part is drawn twice.
+void draw_clipped_parts(const std::vector<ClipEquation>& planes) {
+  const DisplayValues& d = display_values();
+  if (!d.clipped_in_wireframe && !d.clipped_transparent) return;
+  glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (d.clipped_in_wireframe) {
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  } else {
+    glEnable(GL_BLEND);
+    glBlendColor(0.0f, 0.0f, 0.0f, 0.25f);
+    glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+    glDepthMask(GL_FALSE);
+  }
+  for (std::size_t i = 0; i < planes.size(); ++i) {
+    disable_clip_planes();
+    for (std::size_t j = 0; j < i; ++j) enable_clip_plane(planes[j], false);
+    enable_clip_plane(planes[i], true);
+    for_each_mesh_group([&](int32_t* g, MeshContext* ctx) { draw_mesh_group(g, ctx, false); });
+  }
+  glPopAttrib();
+}
+
 }  // namespace
+
+bool scene_model_box(double lo[3], double hi[3]) { return triangle_box(nullptr, lo, hi); }
 
 ViewPanes& view_panes() { return g_panes; }
 
@@ -480,6 +613,7 @@ int select_pane(int n) {
   if (g_panes.half_extent[n][1] <= 0.0) default_cameras();
   g_panes.active_pane = n;
   update_transforms(n);
+  update_clip_depth(n);
   if (gl_window_current()) {
     const auto& vp = g_panes.viewport[n];
     glViewport(static_cast<GLint>(vp[0]), static_cast<GLint>(vp[1]),
@@ -586,6 +720,9 @@ void gl_init_render_state() {
   glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, d.model_double_side ? GL_TRUE : GL_FALSE);
   glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_FALSE);
   glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  GLint planes = 0;
+  glGetIntegerv(GL_MAX_CLIP_PLANES, &planes);
+  view_clip_state().usable_planes = planes >= 6 ? planes : 0;
 }
 
 void gl_set_background() {
@@ -631,9 +768,27 @@ int draw_scene(int /*which*/) {
   GLint mode = GL_RENDER;
   glGetIntegerv(GL_RENDER_MODE, &mode);
   const bool selecting = mode == GL_SELECT;
+  ViewClipState& clip = view_clip_state();
+  const bool clipping = clipping_active(clip);
+  std::vector<ClipEquation> planes;
+  if (clipping) {
+    double lo[3], hi[3];
+    clip.box_valid = drawn_box(lo, hi) ? 1 : 0;
+    for (int i = 0; i < 3 && clip.box_valid; ++i) {
+      clip.box[i] = static_cast<float>(lo[i]);
+      clip.box[i + 3] = static_cast<float>(hi[i]);
+    }
+    update_clip_depth(g_panes.active_pane);
+    planes = clip_equations(clip);
+    for (const ClipEquation& c : planes) enable_clip_plane(c, false);
+  }
   if (!selecting || !pick_meshes_on_cpu)
     for_each_mesh_group([&](int32_t* g, MeshContext* ctx) { draw_mesh_group(g, ctx, selecting); });
   draw_model_curves(selecting, g_blink ? g_record_filter : nullptr);
+  if (clipping) {
+    if (!selecting) draw_clipped_parts(planes);
+    disable_clip_planes();
+  }
   glDisable(GL_COLOR_MATERIAL);
   if (!selecting) {
     draw_immediate_entities();

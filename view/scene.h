@@ -76,6 +76,8 @@ void pane_fit_camera(int pane, ModelNode* node, int recompute);
 // After a change of the pane's camera or extent: the horizontal extent
 // follows the viewport's proportions and the transforms are recomputed.
 void pane_camera_changed(int pane);
+// The box of the drawn triangle models and shown curves; false when there are none.
+bool scene_model_box(double lo[3], double hi[3]);
 // Non-zero when the scene holds at least one triangle model.
 int scene_has_visible_objects();
 

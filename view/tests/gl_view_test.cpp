@@ -9,6 +9,7 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/glcanvas.h>
+#include <wx/image.h>
 #include <wx/init.h>
 
 #include <GL/gl.h>
@@ -40,6 +41,7 @@
 #include "model/io/tests/group_contexts.h"
 #include "platform/tests/xvfb.h"
 #include "view/tests/gl_toolkit.h"
+#include "view/clip_state.h"
 #include "view/curve_display.h"
 #include "view/display_strings.h"
 #include "view/display_values.h"
@@ -966,6 +968,106 @@ TEST_F(Picking, ErrorsOnlyBoxModeAndBlinkChangeWhatIsDrawn) {
   EXPECT_EQ(yellow, 0);
   set_scene_record_filter(nullptr);
   set_highlight_marker(nullptr);
+}
+
+// The back buffer of the view as a PNG under gui-test/ in the working folder.
+void save_back_buffer(const char* name) {
+  GLint vp[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  const int width = vp[2], height = vp[3];
+  std::vector<unsigned char> px(static_cast<std::size_t>(width) * height * 3);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+  wxImage image(width, height);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(image.GetData() + static_cast<std::size_t>(y) * width * 3,
+                px.data() + static_cast<std::size_t>(height - 1 - y) * width * 3, static_cast<std::size_t>(width) * 3);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  fs::create_directories("gui-test");
+  image.SaveFile((fs::path("gui-test") / name).string(), wxBITMAP_TYPE_PNG);
+}
+
+// The clip state's axis ends clip the drawn model while clipping is
+// enabled, and nothing while it is not.
+TEST_F(Picking, ClipPlanesCutTheDrawnModelWhileClippingIsEnabled) {
+  if (!data_) GTEST_SKIP() << "RV_TEST_DATA not set";
+  load(fs::path(data_) / "openscad" / "LetterBlock.stl");  // x, y -15..15, z 0..15
+  pane_fit_camera(0, nullptr, 0);
+  set_pane_viewports(w(), h());
+  EXPECT_GE(view_clip_state().usable_planes, 6);
+  // Model pixels, and of those the ones whose model point (from the depth
+  // buffer) lies at x > 0.5.
+  const auto drawn = [&](int& right) {
+    draw_once();
+    glReadBuffer(GL_BACK);
+    const PaneTransform& m = view_panes().window_to_world[0];
+    int n = 0;
+    right = 0;
+    for (int y = 0; y < h(); y += 3)
+      for (int x = 0; x < w(); x += 3) {
+        if (is_background(pixel(x, y))) continue;
+        ++n;
+        float z = 0;
+        glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &z);
+        right += m[0] * (x + 0.5) + m[1] * (y + 0.5) + m[2] * z + m[3] > 0.5;
+      }
+    return n;
+  };
+  int right = 0;
+  const int all = drawn(right);
+  ASSERT_GT(all, 500);
+  ASSERT_GT(right, 50);
+  struct Case {
+    const char* what;
+    int enabled;
+    float view_plane;
+    float x_low, x_high;
+    double least, most;  // share of all pixels
+    bool right_gone;
+  } cases[] = {
+      {"off, range set", 0, 0, 0, 50, 0.99, 1.01, false},
+      {"x max at the middle", 1, 0, 0, 50, 0.2, 0.8, true},
+      {"x min at the middle", 1, 0, 50, 100, 0.2, 0.8, false},
+      {"x from both ends to nothing", 1, 0, 60, 40, 0.0, 0.01, false},
+      {"nothing cut", 1, 0, 0, 100, 0.99, 1.01, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_axis_clip_range(0, c.x_low, c.x_high);
+    set_view_plane_clip(c.view_plane);
+    set_clipping_enabled(c.enabled);
+    const int n = drawn(right);
+    EXPECT_GE(n, c.least * all);
+    EXPECT_LE(n, c.most * all);
+    if (c.right_gone) {
+      EXPECT_EQ(right, 0);
+    }
+    for (int i = 0; i < 7; ++i) EXPECT_FALSE(glIsEnabled(GL_CLIP_PLANE0 + i)) << i;  // not left on
+  }
+  EXPECT_EQ(view_clip_state().box[0], -15.0f);
+  EXPECT_EQ(view_clip_state().box[5], 15.0f);
+
+  // The clipped part shown as lines or blended: more pixels than cut away
+  // alone, each kept as a picture to look at.
+  set_axis_clip_range(0, 0, 50);
+  set_view_plane_clip(0);
+  set_clipping_enabled(1);
+  const int cut = drawn(right);
+  save_back_buffer("clip-x-max-50.png");
+  DisplayValues& d = display_values();
+  for (int* shown : {&d.clipped_in_wireframe, &d.clipped_transparent}) {
+    *shown = 1;
+    const int more = drawn(right);
+    save_back_buffer(shown == &d.clipped_in_wireframe ? "clip-x-max-50-wireframe.png"
+                                                      : "clip-x-max-50-transparent.png");
+    *shown = 0;
+    EXPECT_GT(more, cut + 20);
+    if (shown == &d.clipped_in_wireframe) {
+      EXPECT_GT(right, 20);  // the lines write depth, the blend does not
+    }
+  }
+  view_clip_state_reset();
 }
 
 // The triangle models drawn from their vertex buffers give the pixels of

@@ -1,0 +1,172 @@
+// The "Clipping" page: the viewing-plane clip, one clip range per model axis,
+// the real-time slice, the clipping switch and how clipped parts are shown.
+// Every change goes at once into the view's clip state and the views are
+// redrawn. Until the Display Options sheet exists the page lives in a
+// window of its own, made hidden on the first Display Options Window command.
+#pragma once
+
+#include <wx/panel.h>
+
+#include <array>
+#include <functional>
+
+class wxCheckBox;
+class wxDialog;
+class wxRadioButton;
+class wxSlider;
+class wxTextCtrl;
+class wxToggleButton;
+
+constexpr int IDD_VIEWINGDIALOG = 10070;
+constexpr int IDC_SLIDER_CLIPVIEW = 30122;
+constexpr int IDC_SLIDER_CLIPX = 30133;
+constexpr int IDC_SLIDER_CLIPY = 30151;
+constexpr int IDC_SLIDER_CLIPZ = 30161;
+constexpr int IDC_CLIP_CLIPPEDINWF = 30440;
+constexpr int IDC_CLIP_CLIPPEDTRANSP = 30768;
+constexpr int IDC_SHOW_CLIPCURVES = 32137;
+constexpr int IDC_SLIDER_SLICE = 30165;
+constexpr int IDC_RADIO_SLICENONE = 30257;
+constexpr int IDC_RADIO_SLICEX = 30231;
+constexpr int IDC_RADIO_SLICEY = 30253;
+constexpr int IDC_RADIO_SLICEZ = 30255;
+constexpr int IDC_CLIP_VAL = 32136;
+constexpr int IDC_CLIP_STEP = 32139;
+constexpr int IDC_CLIP_STEP_UP = 30057;
+constexpr int IDC_CLIP_STEP_DOWN = 30072;
+constexpr int IDC_CLIP_ONOFF = 30308;
+constexpr int IDC_VIEWCLIP_RESET = 30259;
+constexpr int IDS_CLIP_TIP1 = 40764;
+
+// The slider positions the page mirrors, in percent of the model box.
+struct ClipSliderState {
+  int view_plane = 0;
+  std::array<int, 3> low{0, 0, 0};
+  std::array<int, 3> high{100, 100, 100};
+  int slice = 50;
+};
+extern ClipSliderState g_clip_sliders;
+inline constexpr ClipSliderState kClipSliderDefaults{};
+
+// The clip curves and the section view's values, kept by libraries above the
+// shell, which install them; a null entry does nothing (make_clip_curves:
+// the slot stays empty, as when it fails).
+struct ClipCurveHooks {
+  int (*get_show_clip_curves)() = nullptr;
+  void (*set_show_clip_curves)(int flag) = nullptr;
+  float (*get_clip_step)() = nullptr;
+  void (*set_clip_step)(float step) = nullptr;
+  // The clip curves of slot 0..6 through the visible models at the level on
+  // the axis; 1 when made.
+  int (*make_clip_curves)(int slot, int axis, double level) = nullptr;
+  void (*free_clip_curves)() = nullptr;
+  void (*free_section_cache)() = nullptr;
+};
+ClipCurveHooks& clip_curve_hooks();
+
+// One axis's clip range: two sliders, the low end and the high end, 0..100;
+// the low end never passes the high one.
+class ClipRangeSlider : public wxPanel {
+ public:
+  ClipRangeSlider(wxWindow* parent, int id);
+  void InitSelection(int low, int high);
+  // false while the range is empty (no selection to apply).
+  bool GetSelection(int& low, int& high) const;
+  wxSlider* low_slider() const { return low_; }
+  wxSlider* high_slider() const { return high_; }
+  // Runs after the user moved an end (and the other one along).
+  std::function<void()> on_change;
+
+ private:
+  wxSlider* low_ = nullptr;
+  wxSlider* high_ = nullptr;
+};
+
+class CViewingDialog : public wxPanel {
+ public:
+  // The page's window with its controls, initialised as the page opens.
+  explicit CViewingDialog(wxWindow* parent);
+  ~CViewingDialog() override;
+
+  // A new document or an opened file: clip curves freed, sliders at their
+  // defaults, clipping switched off; no redraw.
+  void ResetForNewDocument();
+  // The clip sliders and the clipping switch again from the view's clip
+  // state (after undo, redo and applied views); the slice controls stay.
+  void UpdateClipControls();
+  void UpdateToolTipTexts();
+  void OnSetActive();
+
+  // Event handlers (the controls' events call them).
+  void OnHScrollView();
+  void OnHScrollAxis(int axis);
+  void OnHScrollSlice();
+  // choice 0 none, 1 X, 2 Y, 3 Z.
+  void OnRadioSlice(int choice);
+  void OnViewclipReset();
+  void OnViewClipping();
+  void OnClipClippedinwf();
+  void OnClipClippedtransp();
+  void OnKillfocusClipVal();
+  void OnShowClipcurves();
+  void OnKillfocusClipStep();
+  void OnClipStepUp();
+  void OnClipStepDown();
+
+  // The page's values.
+  int clipped_in_wireframe = 0;
+  int clipped_transparent = 0;
+  int show_clip_curves = 0;
+  int slice_choice = 0;  // 0 none, 1 X, 2 Y, 3 Z
+  float slice_level = 0;
+  float step = 0;
+  int clipping_enabled = 1;
+
+  // Controls read into the page's values (a field that is no number keeps
+  // its value) / written from them.
+  void ReadControls();
+  void WriteControls();
+
+  wxSlider* view_slider() const { return view_; }
+  wxSlider* slice_slider() const { return slice_; }
+  ClipRangeSlider* axis_slider(int axis) const { return axes_[static_cast<std::size_t>(axis)]; }
+  wxToggleButton* reset_button() const { return reset_; }
+
+ private:
+  void SetSlider(wxSlider* slider, int low, int high, int value);
+  void ResetClipControls(bool reset);
+  void SetClipEnabled(int flag);
+  void CreateToolTips();
+  // The slice level one step up (1) or down (-1).
+  void StepSlice(int direction, const char* reason);
+  // The view's slice level from the page's field; clip curves at the plane.
+  void ApplySliceLevel();
+  void MakeSliceCurves();
+  void BindEvents();
+
+  wxSlider* view_ = nullptr;
+  std::array<ClipRangeSlider*, 3> axes_{};
+  wxCheckBox* wireframe_ = nullptr;
+  wxCheckBox* transparent_ = nullptr;
+  wxCheckBox* curves_ = nullptr;
+  wxSlider* slice_ = nullptr;
+  std::array<wxRadioButton*, 4> radios_{};
+  wxTextCtrl* level_ = nullptr;
+  wxTextCtrl* step_ = nullptr;
+  wxCheckBox* onoff_ = nullptr;
+  wxToggleButton* reset_ = nullptr;
+};
+
+// The live page, null while there is none.
+extern CViewingDialog* ViewingPage;
+
+// The Display Options window holding the page (made on the first call,
+// hidden): shown when hidden, hidden when shown.
+void toggle_display_options_window(wxWindow* parent);
+bool display_options_window_shown();
+// Closes the window and its page (the main frame's end).
+void destroy_display_options_window();
+
+// What the document and the history call while the page lives.
+void viewing_page_reset_for_new_document();
+void viewing_page_update_clip_controls();
