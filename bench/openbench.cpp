@@ -17,6 +17,14 @@
 // cut, paste, delete, undo and redo, and `count modified_after_cut 0|1`.
 // Undo snapshots and the clipboard go to a scratch folder.
 //
+// --fill-gaps: FILE opened, then Verify Shells with gaps and without the
+// intersection test, Fill Gap on every gap curve as the command does (the
+// fill made and merged into its triangle model), and Verify Shells again.
+// Prints `stage open`, `stage verify`, `stage fill`, `stage verify_after`,
+// `count gaps N` (gap curves found), `count gaps_filled N`, `count
+// open_edges_before N`, `count open_edges_after N` (edges of one triangle
+// only) and `count model_triangles N`.
+//
 // --operation-mode M: FILE opened, then the operation mode M (1 fix model,
 // 2 paint and texture, 3 print preparation) as after opening: the groups are
 // verified, questions answered No. Prints `stage open`, `stage
@@ -34,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/mesh_counts.h"
 #include "bench/scratch_folder.h"
 #include "app/language.h"
 #include "app/operation_mode.h"
@@ -42,13 +51,17 @@
 #include "app/settings_store.h"
 #include "app/shell_doc.h"
 #include "commands/document_wiring.h"
+#include "commands/verify_repair.h"
 #include "core/shell.h"
 #include "core/alloc.h"
 #include "core/edition.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "mesh/mesh_context.h"
+#include "model/ops/gap_curves.h"
 #include "model/ops/model_init.h"
+#include "model/operation_values.h"
+#include "model/triangle_topology.h"
 #include "texture/texture_cache.h"
 #include "model/model_list.h"
 #include "model/ops/repair_status.h"
@@ -226,11 +239,114 @@ int edit_bench(const char* file, Clock::time_point start) {
   return 0;
 }
 
+// The gap curves of the model's triangle models (closed polygons of their
+// INTERSET3 children), in model order, as word offsets.
+std::vector<std::ptrdiff_t> gap_curves() {
+  std::vector<std::ptrdiff_t> out;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (!is_mesh_object(g)) return true;
+    rec_for_each_child(g, [&](int32_t* set) {
+      if (rec_subtype(set) == INTERSET3)
+        rec_for_each_child(set, [&](int32_t* c) {
+          if (is_closed_polygon(c)) out.push_back(c - model_buffer);
+          return true;
+        });
+      return true;
+    });
+    return true;
+  });
+  return out;
+}
+
+std::int64_t open_edges() {
+  std::int64_t n = 0;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (MeshContext* ctx = icktxt_context(g)) n += count_mesh_edges(ctx).open_edges;
+    return true;
+  });
+  return n;
+}
+
+// Verify Shells of every group, with gap curves, without the intersection test.
+void verify_groups() {
+  select_nodes(group_nodes());
+  OnVerify();
+}
+
+int fill_gaps_bench(const char* file, Clock::time_point start) {
+  BenchTempFolder scratch;
+  if (!scratch.ok()) return 1;
+  model_init();
+  texture_cache_install();
+  model_block_init();
+  ShellServices& s = shell_services();
+  s.msg_box_ok = count_box;
+  s.msg_box_warn = count_box;
+  s.msg_box_yes_no = answer_no;
+  s.msg_box_ok_cancel = answer_no;
+  install_document_services();
+  UnitsAnswers answers;
+  set_doc_dialogs(&answers);
+  RepairValues& rv = operation_values().repair;
+  rv.repair_gaps = 1;
+  rv.verify_repair_gaps = 1;
+  rv.repair_intersections = 0;
+  int opened = 0;
+  {
+    CShellDoc doc;
+    doc.OnNewDocument();
+    auto t = Clock::now();
+    const auto stage = [&](const char* name) {
+      std::printf("stage %s %.6f\n", name, seconds(t, Clock::now()));
+      t = Clock::now();
+    };
+    opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
+    if (opened) {
+      stage("open");
+      verify_groups();
+      stage("verify");
+      const std::int64_t before = open_edges();
+      const std::size_t gaps = gap_curves().size();
+      // Each filled gap leaves the model's gap curves rebuilt without it; a
+      // gap that cannot be filled stays and is passed over.
+      std::size_t filled = 0, passed = 0;
+      for (;;) {
+        const std::vector<std::ptrdiff_t> left = gap_curves();
+        if (left.size() <= passed) break;
+        int32_t* gap = model_buffer + left[passed];
+        const std::ptrdiff_t gap_at = left[passed];
+        int32_t* added = fill_gap(gap);
+        if (added && ensure_icktxt(added, model_buffer + gap_at, 2, 1))
+          ++filled;
+        else
+          ++passed;
+      }
+      stage("fill");
+      verify_groups();
+      stage("verify_after");
+      std::printf("count gaps %zu\ncount gaps_filled %zu\ncount open_edges_before %" PRId64
+                  "\ncount open_edges_after %" PRId64 "\ncount model_triangles %" PRId64 "\n",
+                  gaps, filled, before, open_edges(), model_triangle_count());
+    }
+    undo_history().ClearAll();
+    doc.OnCloseDocument();
+  }
+  set_doc_dialogs(nullptr);
+  shell_services_reset();
+  if (!opened) {
+    std::fprintf(stderr, "openbench: cannot open %s\n", file);
+    return 1;
+  }
+  std::printf("stage total %.6f\npeak_mb %.1f\n", seconds(start, Clock::now()), peak_mb());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const auto start = Clock::now();
   if (argc == 3 && std::strcmp(argv[1], "--edit") == 0) return edit_bench(argv[2], start);
+  if (argc == 3 && std::strcmp(argv[1], "--fill-gaps") == 0) return fill_gaps_bench(argv[2], start);
   if (argc == 4 && std::strcmp(argv[1], "--operation-mode") == 0) {
     const std::string m = argv[2];
     if (m != "1" && m != "2" && m != "3") {
@@ -240,7 +356,7 @@ int main(int argc, char** argv) {
     return operation_mode_bench(m[0] - '0', argv[3], start);
   }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: openbench [--edit | --operation-mode 1|2|3] FILE\n");
+    std::fprintf(stderr, "usage: openbench [--edit | --fill-gaps | --operation-mode 1|2|3] FILE\n");
     return 2;
   }
   model_init();
