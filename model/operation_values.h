@@ -77,7 +77,6 @@ struct MeshOperationValues {
   int shell_direction = 1;            // STG_SH_DIRECTION
   int drop_fill = 1;                  // STG_DROP_FILL
   float drop_level = 0.0f;            // STG_DROP_LEVEL
-  int drop_axis = 2;                  // Extrude Gap page: 0 x, 1 y, 2 z
   float fit_tolerance = 0.1f;         // STG_PF_TOLERANCE
   int refine_mode = 1;                // STG_REF_MODE
   float refine_edge_length = 1.0f;    // STG_REF_EDGE_LEN

@@ -214,6 +214,8 @@ std::vector<int32_t> band(const std::vector<Point>& c0, const std::vector<Point>
 
 }  // namespace
 
+int extrude_gap_axis = 2;
+
 int is_closed_polygon(const int32_t* rec) { return rec && rec_listtype(rec) == POLYG3 ? 1 : 0; }
 
 int is_or_holds_closed_polygon(const int32_t* entity) {
@@ -244,7 +246,7 @@ int32_t* extrude_gap(int32_t* entity) {
     return nullptr;
   }
   const MeshOperationValues& mv = operation_values().mesh;
-  const int axis = mv.drop_axis >= 0 && mv.drop_axis <= 2 ? mv.drop_axis : 2;
+  const int axis = extrude_gap_axis >= 0 && extrude_gap_axis <= 2 ? extrude_gap_axis : 2;
   const float level = mv.drop_level;
   const std::ptrdiff_t entity_at = offset(entity);
   const std::ptrdiff_t anchor_at = anchor_of(entity);

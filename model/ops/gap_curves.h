@@ -27,8 +27,11 @@ int object_is_or_holds_closed_polygon(const int32_t* entity);
 // when nothing was filled or the entity is not in the model.
 int32_t* fill_gap(int32_t* entity);
 
+// The axis of Extrude Gap, 0 x, 1 y, 2 z, as its preference page sets it.
+extern int extrude_gap_axis;
+
 // Builds the wall from a 3D curve (or each curve of an INTERSET3) to the
-// level along the axis (operation_values().mesh: drop_level, drop_axis,
+// level along extrude_gap_axis (operation_values().mesh: drop_level,
 // drop_fill): polylines give two triangles a segment (closed ones wrap to the
 // first point) in one POLYHD of kind 70; B-spline and Bezier curves give a
 // SWEEP surface of 6 or 4 control rows. The curves then lie at the level;
