@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "core/alloc.h"
@@ -169,7 +170,7 @@ bool is_point_curve(const int32_t* rec) { return is_curve_list(rec_listtype(rec)
 double manhattan(const Point& a, const Point& b) {
   return std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]);
 }
-double distance(const Point& a, const Point& b) {
+double straight_distance(const Point& a, const Point& b) {
   const double x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
   return std::sqrt(x * x + y * y + z * z);
 }
@@ -300,7 +301,7 @@ int32_t* join_gaps(int32_t* a, int32_t* b) {
       const double d = manhattan(c0[i], c1[k]);
       if (d < m) m = d, j = k;
     }
-    const double d = distance(c0[i], c1[j]);
+    const double d = straight_distance(c0[i], c1[j]);
     if (best < 0 || d < best) best = d, best0 = i, best1 = j;
   }
   if (best0 + 1 == c0.size()) best0 = 0;

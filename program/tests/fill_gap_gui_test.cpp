@@ -15,8 +15,8 @@ namespace {
 
 class FillGapGui : public GuiSteps {
  protected:
-  // Fix Model > Fill Gaps (the eighth item, after its separator).
-  static bool fill_gaps() { return menu_item(588, 37 + 25 * 7 + 9); }
+  // Fix Model > Fill Gaps: the sixth item, after the first separator.
+  static bool fill_gaps() { return menu_item(588, 37 + 25 * 5 + 9); }
 };
 
 }  // namespace
