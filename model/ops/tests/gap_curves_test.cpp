@@ -12,6 +12,7 @@
 #include "core/records.h"
 #include "model/operation_values.h"
 #include "model/ops/tests/model_tree_fixture.h"
+#include "model/ops/repair_status.h"
 #include "model/polygon_triangles.h"
 
 namespace model_ops_gap_curves_test {
@@ -61,6 +62,15 @@ TEST_F(GapCurvesTest, ClosedPolygonTests) {
   EXPECT_EQ(object_is_or_holds_closed_polygon(at(set)), 1);
   EXPECT_EQ(object_is_or_holds_closed_polygon(at(g)), 0);
   EXPECT_EQ(object_is_or_holds_closed_polygon(model_buffer), 0);
+}
+
+TEST_F(GapCurvesTest, ClosedPolygonsOfTheWholeModelCount) {
+  for (int g = 0; g < 2; ++g) {
+    const Off group = add_group("G");
+    const Off set = add_child(group, NODE, INTERSET3);
+    for (int k = 0; k < 3; ++k) add_list(set, POLYG3, square(static_cast<float>(k)));
+  }
+  EXPECT_EQ(count_closed_polygons(model_buffer), 6);
 }
 
 // Each closed polygon of the set is covered, the triangles running its way
