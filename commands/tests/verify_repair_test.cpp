@@ -29,6 +29,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tests/file_test_util.h"
+#include "core/tree_edit.h"
 #include "curves/triangulation_values.h"
 #include "formats/export_options.h"
 #include "mesh/mesh_state.h"
