@@ -52,9 +52,9 @@ TEST_F(GapCurvesTest, ClosedPolygonTests) {
   const Off g = add_group("G");
   const Off set = add_child(g, NODE, INTERSET3);
   const Off open = add_points(set, POLYL3, 4);
+  const Off closed = add_list(set, POLYG3, square(0));
   const Off empty_set = add_child(g, NODE, INTERSET3);
   add_points(empty_set, POLYL3, 3);
-  const Off closed = add_list(set, POLYG3, square(0));
   EXPECT_EQ(is_closed_polygon(at(closed)), 1);
   EXPECT_EQ(is_closed_polygon(at(open)), 0);
   EXPECT_EQ(is_or_holds_closed_polygon(at(set)), 1);
