@@ -125,6 +125,26 @@ int answer_no(const char* text) {
 }
 int answer_no_question(const char* text, int) { return answer_no(text); }
 
+// Every box counted, every question answered No.
+void count_boxes_answer_no() {
+  ShellServices& s = shell_services();
+  s.msg_box_ok = count_box;
+  s.msg_box_warn = count_box;
+  s.msg_box_yes_no = answer_no;
+  s.msg_box_ok_cancel = answer_no;
+  s.msg_box_yes_no_cancel = answer_no;
+  s.msg_box_question = answer_no_question;
+}
+
+// The run's services back; 0 when the file opened, else 1 and says so.
+int end_run(int opened, const char* file) {
+  set_doc_dialogs(nullptr);
+  shell_services_reset();
+  if (opened) return 0;
+  std::fprintf(stderr, "openbench: cannot open %s\n", file);
+  return 1;
+}
+
 int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
   BenchTempFolder scratch;
   if (!scratch.ok()) return 1;
@@ -139,13 +159,7 @@ int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
     std::fprintf(stderr, "openbench: no settings\n");
     return 1;
   }
-  ShellServices& s = shell_services();
-  s.msg_box_ok = count_box;
-  s.msg_box_warn = count_box;
-  s.msg_box_yes_no = answer_no;
-  s.msg_box_ok_cancel = answer_no;
-  s.msg_box_yes_no_cancel = answer_no;
-  s.msg_box_question = answer_no_question;
+  count_boxes_answer_no();
   install_document_services();
   UnitsAnswers answers;
   set_doc_dialogs(&answers);
@@ -170,12 +184,7 @@ int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
     undo_history().ClearAll();
     doc.OnCloseDocument();
   }
-  set_doc_dialogs(nullptr);
-  shell_services_reset();
-  if (!opened) {
-    std::fprintf(stderr, "openbench: cannot open %s\n", file);
-    return 1;
-  }
+  if (end_run(opened, file)) return 1;
   if (switched != 1) {
     std::fprintf(stderr, "openbench: the operation mode %d did not finish\n", mode);
     return 1;
@@ -279,11 +288,7 @@ int fill_gaps_bench(const char* file, Clock::time_point start) {
   model_init();
   texture_cache_install();
   model_block_init();
-  ShellServices& s = shell_services();
-  s.msg_box_ok = count_box;
-  s.msg_box_warn = count_box;
-  s.msg_box_yes_no = answer_no;
-  s.msg_box_ok_cancel = answer_no;
+  count_boxes_answer_no();
   install_document_services();
   UnitsAnswers answers;
   set_doc_dialogs(&answers);
@@ -331,12 +336,7 @@ int fill_gaps_bench(const char* file, Clock::time_point start) {
     undo_history().ClearAll();
     doc.OnCloseDocument();
   }
-  set_doc_dialogs(nullptr);
-  shell_services_reset();
-  if (!opened) {
-    std::fprintf(stderr, "openbench: cannot open %s\n", file);
-    return 1;
-  }
+  if (end_run(opened, file)) return 1;
   std::printf("stage total %.6f\npeak_mb %.1f\n", seconds(start, Clock::now()), peak_mb());
   return 0;
 }

@@ -276,15 +276,6 @@ int32_t* group_holding(int32_t* rec) {
   return group;
 }
 
-int32_t* last_child_of(int32_t* list) {
-  int32_t* last = nullptr;
-  if (list)
-    rec_for_each_child(list, [&](int32_t* c) {
-      last = c;
-      return true;
-    });
-  return last;
-}
 
 // Verify (mode 0) or Repair (mode 1): of each listed record on its own with
 // each_shell, else one run of the current record or of the listed records
@@ -740,7 +731,7 @@ void OnFillGap() {
   int32_t* result = nullptr;
   if (added && g_core.ensure_icktxt && g_core.ensure_icktxt(added, current_record(), 2, 1) &&
       group_at > 0) {
-    result = last_child_of(model_buffer + group_at);
+    result = get_last_child(model_buffer + group_at);
   }
   end_gap_operation(result);
 }

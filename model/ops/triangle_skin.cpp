@@ -123,15 +123,6 @@ std::vector<std::ptrdiff_t> cut_groups() {
   return groups;
 }
 
-int32_t* last_child(int32_t* list) {
-  int32_t* last = nullptr;
-  rec_for_each_child(list, [&](int32_t* c) {
-    last = c;
-    return true;
-  });
-  return last;
-}
-
 bool stopped_by_user() {
   if (!progress_stop_flag) return false;
   MsgBoxOk(
@@ -235,7 +226,7 @@ void edge_sketch_split(const int32_t* curve) {
   int32_t* tmp = lastinsert(nullptr, model_buffer, head.data());
   if (!tmp) return;
   // Cuts insert their results before it: it is found as the ROOT's last child.
-  auto cutter_group = [] { return last_child(model_buffer); };
+  auto cutter_group = [] { return get_last_child(model_buffer); };
   auto remove_cutter = [&] { delete_model_record(cutter_group()); };
   int32_t* cutter = lastinsert(tmp, model_buffer, cutter_words.data());
   float box[6];
