@@ -124,6 +124,11 @@ int answer_no(const char* text) {
   return 0;
 }
 int answer_no_question(const char* text, int) { return answer_no(text); }
+int answer_yes(const char* text) {
+  ++g_questions;
+  std::fprintf(stderr, "question (Yes): %s\n", text ? text : "");
+  return 1;
+}
 
 // Every box counted, every question answered No.
 void count_boxes_answer_no() {
@@ -289,6 +294,9 @@ int fill_gaps_bench(const char* file, Clock::time_point start) {
   texture_cache_install();
   model_block_init();
   count_boxes_answer_no();
+  // Verify's questions (its gap tolerance, the repair colours) answered Yes.
+  shell_services().msg_box_yes_no = answer_yes;
+  shell_services().msg_box_ok_cancel = answer_yes;
   install_document_services();
   UnitsAnswers answers;
   set_doc_dialogs(&answers);
