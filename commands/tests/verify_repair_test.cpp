@@ -560,6 +560,8 @@ TEST_F(Commands, FillGapOnEveryGapClosesTheModel) {
   std::string undo;
   ASSERT_EQ(undo_history().UndoName(&undo), 1);
   EXPECT_EQ(undo, "Fill Gap");
+  // The model picked again and verified: no error of any kind.
+  counted_rebuild(1, 0, icktxt_groups()[0], 1, 1);
   g_oks.clear();
   OnVerify();
   EXPECT_TRUE(contains(g_oks, "The STL model is correct.")) << ::testing::PrintToString(g_oks);
