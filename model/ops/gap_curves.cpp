@@ -110,7 +110,11 @@ int32_t* fill_gap_after(int32_t* entity, std::ptrdiff_t anchor_at) {
   std::vector<int32_t> list = new_list(NODE, POLYHD);
   for (std::ptrdiff_t at : curves_of(entity, is_closed_polygon)) {
     int32_t* polygon = model_buffer + at;
-    const std::vector<int32_t> faces = triangulate_polygon(polygon);
+    // A gap curve runs the way of the edges of the triangles around the
+    // hole: the cover runs against it, so that it turns as they do.
+    std::vector<int32_t> against(polygon, rec_end(polygon));
+    reverse_record_points(against.data());
+    const std::vector<int32_t> faces = triangulate_polygon(against.data());
     if (faces.empty()) continue;
     set_kind_colour(polygon, kCurveUndefinedKind);
     refresh_result_stamps(polygon);

@@ -21,7 +21,8 @@ int is_or_holds_closed_polygon(const int32_t* entity);
 int object_is_or_holds_closed_polygon(const int32_t* entity);
 
 // Covers a closed polygon, or each closed polygon of an INTERSET3, with
-// triangles: one POLYHD (kind 43) right after the INTERSET3, or after the
+// triangles that run against the polygon's way round (a gap curve runs with
+// the edges of the triangles around its hole): one POLYHD (kind 43) right after the INTERSET3, or after the
 // polygon's parent object (the polygon itself at object level). Filled
 // polygons get the curve colour and a new stamp. The new POLYHD, or null
 // when nothing was filled or the entity is not in the model.

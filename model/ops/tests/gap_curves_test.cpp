@@ -73,8 +73,8 @@ TEST_F(GapCurvesTest, ClosedPolygonsOfTheWholeModelCount) {
   EXPECT_EQ(count_closed_polygons(model_buffer), 6);
 }
 
-// Each closed polygon of the set is covered, the triangles running its way
-// round; one POLYHD of kind 43 right after the set.
+// Each closed polygon of the set is covered, the triangles running against
+// its way round; one POLYHD of kind 43 right after the set.
 TEST_F(GapCurvesTest, FillCoversEveryPolygonOfTheSet) {
   const Off g = add_group("G");
   const Off set = add_child(g, NODE, INTERSET3);
@@ -89,7 +89,7 @@ TEST_F(GapCurvesTest, FillCoversEveryPolygonOfTheSet) {
   EXPECT_EQ(rec_subtype(fill), POLYHD);
   EXPECT_EQ(get_record_word20(fill), kFillGapKind);
   EXPECT_EQ(faces(fill), 4);
-  for (const int32_t* f : children(fill)) EXPECT_GT(turn_z(f), 0.0f);
+  for (const int32_t* f : children(fill)) EXPECT_LT(turn_z(f), 0.0f);
   double area = 0;
   ASSERT_EQ(sum_polygon_areas(fill, &area), 1);
   EXPECT_NEAR(area, 2.0, 1e-6);
