@@ -18,6 +18,14 @@
 // cut, paste, delete, undo and redo, and `count modified_after_cut 0|1`.
 // Undo snapshots and the clipboard go to a scratch folder.
 //
+// --fill-gaps: FILE opened, then Verify Shells with gaps and without the
+// intersection test, Fill Gap on every gap curve as the command does (the
+// fill made and merged into its triangle model), and Verify Shells again.
+// Prints `stage open`, `stage verify`, `stage fill`, `stage verify_after`,
+// `count gaps N` (gap curves found), `count gaps_filled N`, `count
+// open_edges_before N`, `count open_edges_after N` (edges of one triangle
+// only) and `count model_triangles N`.
+//
 // --operation-mode M: FILE opened, then the operation mode M (1 fix model,
 // 2 paint and texture, 3 print preparation) as after opening: the groups are
 // verified, questions answered No. Prints `stage open`, `stage
@@ -44,6 +52,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/mesh_counts.h"
 #include "bench/scratch_folder.h"
 #include "app/language.h"
 #include "app/operation_mode.h"
@@ -52,6 +61,7 @@
 #include "app/settings_store.h"
 #include "app/shell_doc.h"
 #include "commands/document_wiring.h"
+#include "commands/verify_repair.h"
 #include "core/shell.h"
 #include "core/alloc.h"
 #include "core/edition.h"
@@ -60,6 +70,8 @@
 #include "mesh/mesh_context.h"
 #include "mesh/tree_walk.h"
 #include "model/edge_lines.h"
+#include "model/operation_values.h"
+#include "model/ops/gap_curves.h"
 #include "model/ops/model_init.h"
 #include "model/triangle_topology.h"
 #include "texture/texture_cache.h"
@@ -124,6 +136,31 @@ int answer_no(const char* text) {
   return 0;
 }
 int answer_no_question(const char* text, int) { return answer_no(text); }
+int answer_yes(const char* text) {
+  ++g_questions;
+  std::fprintf(stderr, "question (Yes): %s\n", text ? text : "");
+  return 1;
+}
+
+// Every box counted, every question answered No.
+void count_boxes_answer_no() {
+  ShellServices& s = shell_services();
+  s.msg_box_ok = count_box;
+  s.msg_box_warn = count_box;
+  s.msg_box_yes_no = answer_no;
+  s.msg_box_ok_cancel = answer_no;
+  s.msg_box_yes_no_cancel = answer_no;
+  s.msg_box_question = answer_no_question;
+}
+
+// The run's services back; 0 when the file opened, else 1 and says so.
+int end_run(int opened, const char* file) {
+  set_doc_dialogs(nullptr);
+  shell_services_reset();
+  if (opened) return 0;
+  std::fprintf(stderr, "openbench: cannot open %s\n", file);
+  return 1;
+}
 
 // The model, settings, language and boxes as the program has them without
 // windows; false without settings.
@@ -139,13 +176,7 @@ bool bench_services() {
     std::fprintf(stderr, "openbench: no settings\n");
     return false;
   }
-  ShellServices& s = shell_services();
-  s.msg_box_ok = count_box;
-  s.msg_box_warn = count_box;
-  s.msg_box_yes_no = answer_no;
-  s.msg_box_ok_cancel = answer_no;
-  s.msg_box_yes_no_cancel = answer_no;
-  s.msg_box_question = answer_no_question;
+  count_boxes_answer_no();
   install_document_services();
   return true;
 }
@@ -176,12 +207,7 @@ int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
     undo_history().ClearAll();
     doc.OnCloseDocument();
   }
-  set_doc_dialogs(nullptr);
-  shell_services_reset();
-  if (!opened) {
-    std::fprintf(stderr, "openbench: cannot open %s\n", file);
-    return 1;
-  }
+  if (end_run(opened, file)) return 1;
   if (switched != 1) {
     std::fprintf(stderr, "openbench: the operation mode %d did not finish\n", mode);
     return 1;
@@ -331,12 +357,109 @@ int edge_line_bench(const char* where, const char* file, Clock::time_point start
   return 0;
 }
 
+// The gap curves of the model's triangle models (closed polygons of their
+// INTERSET3 children), in model order, as word offsets.
+std::vector<std::ptrdiff_t> gap_curves() {
+  std::vector<std::ptrdiff_t> out;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (!is_mesh_object(g)) return true;
+    rec_for_each_child(g, [&](int32_t* set) {
+      if (rec_subtype(set) == INTERSET3)
+        rec_for_each_child(set, [&](int32_t* c) {
+          if (is_closed_polygon(c)) out.push_back(c - model_buffer);
+          return true;
+        });
+      return true;
+    });
+    return true;
+  });
+  return out;
+}
+
+std::int64_t open_edges() {
+  std::int64_t n = 0;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (MeshContext* ctx = icktxt_context(g)) n += count_mesh_edges(ctx).open_edges;
+    return true;
+  });
+  return n;
+}
+
+// Verify Shells of every group, with gap curves, without the intersection test.
+void verify_groups() {
+  select_nodes(group_nodes());
+  OnVerify();
+}
+
+int fill_gaps_bench(const char* file, Clock::time_point start) {
+  BenchTempFolder scratch;
+  if (!scratch.ok()) return 1;
+  model_init();
+  texture_cache_install();
+  model_block_init();
+  count_boxes_answer_no();
+  // Verify's questions (its gap tolerance, the repair colours) answered Yes.
+  shell_services().msg_box_yes_no = answer_yes;
+  shell_services().msg_box_ok_cancel = answer_yes;
+  install_document_services();
+  UnitsAnswers answers;
+  set_doc_dialogs(&answers);
+  RepairValues& rv = operation_values().repair;
+  rv.repair_gaps = 1;
+  rv.verify_repair_gaps = 1;
+  rv.repair_intersections = 0;
+  int opened = 0;
+  {
+    CShellDoc doc;
+    doc.OnNewDocument();
+    auto t = Clock::now();
+    const auto stage = [&](const char* name) {
+      std::printf("stage %s %.6f\n", name, seconds(t, Clock::now()));
+      t = Clock::now();
+    };
+    opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
+    if (opened) {
+      stage("open");
+      verify_groups();
+      stage("verify");
+      const std::int64_t before = open_edges();
+      const std::size_t gaps = gap_curves().size();
+      // Each filled gap leaves the model's gap curves rebuilt without it; a
+      // gap that cannot be filled stays and is passed over.
+      std::size_t filled = 0, passed = 0;
+      for (;;) {
+        const std::vector<std::ptrdiff_t> left = gap_curves();
+        if (left.size() <= passed) break;
+        int32_t* gap = model_buffer + left[passed];
+        const std::ptrdiff_t gap_at = left[passed];
+        int32_t* added = fill_gap(gap);
+        if (added && ensure_icktxt(added, model_buffer + gap_at, 2, 1))
+          ++filled;
+        else
+          ++passed;
+      }
+      stage("fill");
+      verify_groups();
+      stage("verify_after");
+      std::printf("count gaps %zu\ncount gaps_filled %zu\ncount open_edges_before %" PRId64
+                  "\ncount open_edges_after %" PRId64 "\ncount model_triangles %" PRId64 "\n",
+                  gaps, filled, before, open_edges(), model_triangle_count());
+    }
+    undo_history().ClearAll();
+    doc.OnCloseDocument();
+  }
+  if (end_run(opened, file)) return 1;
+  std::printf("stage total %.6f\npeak_mb %.1f\n", seconds(start, Clock::now()), peak_mb());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const auto start = Clock::now();
   if (argc == 3 && std::strcmp(argv[1], "--edit") == 0) return edit_bench(argv[2], start);
   if (argc == 4 && std::strcmp(argv[1], "--edge-line") == 0) return edge_line_bench(argv[2], argv[3], start);
+  if (argc == 3 && std::strcmp(argv[1], "--fill-gaps") == 0) return fill_gaps_bench(argv[2], start);
   if (argc == 4 && std::strcmp(argv[1], "--operation-mode") == 0) {
     const std::string m = argv[2];
     if (m != "1" && m != "2" && m != "3") {
@@ -346,7 +469,7 @@ int main(int argc, char** argv) {
     return operation_mode_bench(m[0] - '0', argv[3], start);
   }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: openbench [--edit | --operation-mode 1|2|3 | --edge-line X,Y,Z] FILE\n");
+    std::fprintf(stderr, "usage: openbench [--edit | --fill-gaps | --operation-mode 1|2|3 | --edge-line X,Y,Z] FILE\n");
     return 2;
   }
   model_init();

@@ -21,6 +21,7 @@
 #include "core/shell.h"
 #include "curves/triangulation_values.h"
 #include "model/ops/auto_repair.h"
+#include "model/ops/gap_curves.h"
 #include "model/entity_location.h"
 #include "model/io/entity_names.h"
 #include "model/model_list.h"
@@ -28,6 +29,7 @@
 #include "model/ops/repair_drivers.h"
 #include "model/ops/repair_status.h"
 #include "model/selection.h"
+#include "model/triangle_topology.h"
 #include "model/io/undo_snapshots.h"
 #include "select/model_status.h"
 #include "select/selection_mode.h"
@@ -39,6 +41,9 @@ namespace {
 RepairCoreHooks start_hooks() {
   RepairCoreHooks h;
   h.repair_via_tool = ::repair_via_tool;
+  h.fill_gap_polygons = fill_gap;
+  h.extrude_gap_to_level = extrude_gap;
+  h.ensure_icktxt = ::ensure_icktxt;
   return h;
 }
 
@@ -261,20 +266,16 @@ bool is_curve_set_with_gap(int32_t* rec) {
   return found;
 }
 
-// The last child of the group at list depth 1 that holds rec.
-int32_t* last_child_of_group_holding(int32_t* rec) {
+// The group at list depth 1 that holds rec, or null.
+int32_t* group_holding(int32_t* rec) {
   int32_t* group = nullptr;
   rec_for_each_child(model_buffer, [&](int32_t* c) {
     if (rec >= c && rec < rec_end(c)) group = c;
     return group == nullptr;
   });
-  int32_t* last = nullptr;
-  rec_for_each_child(group, [&](int32_t* c) {
-    last = c;
-    return true;
-  });
-  return last;
+  return group;
 }
+
 
 // Verify (mode 0) or Repair (mode 1): of each listed record on its own with
 // each_shell, else one run of the current record or of the listed records
@@ -723,10 +724,14 @@ void OnFillGap() {
   p.RecordLine(ID_FILL_GAP, current_macro_line());
   begin_gap_operation("Sorry, gap filling operation unfinished", IDS_UNDO_FILL_GAP);
   rec = current_record();
+  // The merge rebuilds the group's gap curves: the group is found first.
+  const int32_t* group = group_holding(rec);
+  const std::ptrdiff_t group_at = group ? group - model_buffer : -1;
   int32_t* added = g_core.fill_gap_polygons ? g_core.fill_gap_polygons(rec) : nullptr;
   int32_t* result = nullptr;
-  if (added && g_core.ensure_icktxt && g_core.ensure_icktxt(added, current_record(), 2, 1)) {
-    result = last_child_of_group_holding(current_record());
+  if (added && g_core.ensure_icktxt && g_core.ensure_icktxt(added, current_record(), 2, 1) &&
+      group_at > 0) {
+    result = get_last_child(model_buffer + group_at);
   }
   end_gap_operation(result);
 }
@@ -754,9 +759,18 @@ void OnDropGap() {
   int32_t* wall = g_core.extrude_gap_to_level ? g_core.extrude_gap_to_level(current_record())
                                               : nullptr;
   int32_t* result = nullptr;
-  if (wall && g_core.ensure_icktxt && g_core.ensure_icktxt(wall, current_record(), 2, 0)) {
-    int32_t* last = last_child_of_group_holding(wall);
-    if (last && g_core.ensure_icktxt(last, current_record(), 2, 1)) result = last;
+  if (wall && g_core.ensure_icktxt) {
+    // The fill of the moved gap, when there is one, follows the wall; the
+    // topology is updated once, with the last of them.
+    const std::ptrdiff_t wall_at = wall - model_buffer;
+    const int32_t* next = rec_end(wall);
+    const bool fill = next < rec_end(model_buffer) && rec_subtype(next) == POLYHD &&
+                      get_record_listdepth(next) == LEVEL_OBJECT;
+    if (g_core.ensure_icktxt(wall, current_record(), 2, fill ? 0 : 1)) {
+      int32_t* last = model_buffer + wall_at;
+      if (fill && rec_subtype(rec_end(last)) == POLYHD) last = rec_end(last);
+      if (!fill || g_core.ensure_icktxt(last, current_record(), 2, 1)) result = last;
+    }
   }
   end_gap_operation(result);
 }

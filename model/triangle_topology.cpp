@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "core/alloc.h"
@@ -605,6 +606,103 @@ int32_t* icktxt_merge(int32_t* group_a, int32_t* group_b) {
     shift_nodes_behind(r_end, -r_len);
   }
   return model_buffer + q_at - r_len;
+}
+
+namespace {
+
+// The edge-line bit of edge i of a triangle (status byte 4 values 0x40,
+// 0x80, byte 5 value 0x01).
+bool edge_is_line(const TopoTriangle* t, int i) {
+  static constexpr int kByte[3] = {4, 4, 5};
+  static constexpr uint8_t kBit[3] = {0x40, 0x80, 0x01};
+  return (t->status[kByte[i]] & kBit[i]) != 0;
+}
+
+struct Region {
+  int32_t old_face = 0;
+  float box[6];
+  std::vector<TopoTriangle*> tris;
+};
+
+}  // namespace
+
+int32_t* icktxt_rebuild_group(int32_t* group) {
+  MeshContext* ctx = icktxt_context(group);
+  if (!ctx || !in_model(group)) return group;
+  TriCell* all = nullptr;
+  if (!collect_all(ctx, &all, nullptr)) {
+    trilist_free(&all, ctx);
+    return nullptr;
+  }
+  std::vector<Region> regions;
+  try {
+    for (TriCell* c = all; c; c = c->next)
+      if (c->tri && c->tri->topo) c->tri->topo->mark = 0;
+    // Regions: neighbours of one face joined across edges that are no line.
+    for (TriCell* c = all; c; c = c->next) {
+      TopoTriangle* seed = c->tri ? c->tri->topo : nullptr;
+      if (!seed || seed->mark) continue;
+      Region r;
+      r.old_face = toptri_set_id(seed);
+      box_init_empty(r.box);
+      seed->mark = 1;
+      r.tris.push_back(seed);
+      for (std::size_t head = 0; head < r.tris.size(); ++head) {
+        TopoTriangle* p = r.tris[head];
+        box_add_toptri(p, r.box);
+        for (int i = 0; i < 3; ++i) {
+          TopoTriangle* q = p->nb[i];
+          if (!q || q->mark || edge_is_line(p, i) || toptri_set_id(q) != r.old_face) continue;
+          q->mark = 1;
+          r.tris.push_back(q);
+        }
+      }
+      regions.push_back(std::move(r));
+    }
+  } catch (const std::bad_alloc&) {
+    regions.clear();
+  }
+  for (TriCell* c = all; c; c = c->next)
+    if (c->tri && c->tri->topo) c->tri->topo->mark = 0;
+  trilist_free(&all, ctx);
+  if (regions.empty() && ctx->tri_count > 0) return nullptr;
+
+  // The new record: the group's header, its faces in their old order each
+  // followed by the regions it gave, its other children as they were.
+  std::vector<int32_t> rec(group, group + rec_headlen(group));
+  rec[W_DATALEN] = 0;
+  std::vector<bool> placed(regions.size(), false);
+  int32_t number = 0;
+  rec_for_each_child(group, [&](const int32_t* c) {
+    if (!is_mesh_subobject(c)) {
+      append_words(rec, c);
+      return true;
+    }
+    for (std::size_t k = 0; k < regions.size(); ++k) {
+      if (placed[k] || regions[k].old_face != get_record_word34(c)) continue;
+      placed[k] = true;
+      std::vector<int32_t> face(c, c + std::min<int32_t>(rec_headlen(c), kFaceHeader));
+      face.resize(kFaceHeader, 0);
+      face[W_HEADLEN] = kFaceHeader;
+      face[W_DATALEN] = 0;
+      set_record_word34(face.data(), number);
+      float box[6];
+      std::copy(regions[k].box, regions[k].box + 6, box);
+      box_widen(box, point_tolerance);
+      set_record_cached_bbox(face.data(), box);
+      append_words(rec, face.data());
+      for (TopoTriangle* t : regions[k].tris) toptri_set_set_id(t, number);
+      ++number;
+    }
+    return true;
+  });
+  // Triangles of no face record keep their set.
+  const int32_t handle = get_record_word26_ptr(group);
+  free_entity_display_lists(group);
+  int32_t* g = replace_in_model(group, rec.data());
+  if (!g) return nullptr;
+  set_record_word26_ptr(g, handle);
+  return g;
 }
 
 // ---- Updates ---------------------------------------------------------------------------------

@@ -90,6 +90,15 @@ int icktxt_copy_face(const int32_t* face_copy, int32_t* src_group, int32_t* face
 // merged group's address, or null (nothing changed) on failure.
 int32_t* icktxt_merge(int32_t* group_a, int32_t* group_b);
 
+// Regenerates the group's faces from its topology after edge-line edits:
+// each face is cut along the edge lines into the regions its triangles form
+// across the other edges; every region becomes a face record (a copy of its
+// old face's header with a new number and box), the group's other children
+// are kept. The group is replaced in the model (its context kept); the new
+// group, the group itself when it is no ICKTXT group with a context, null on
+// failure (nothing changed).
+int32_t* icktxt_rebuild_group(int32_t* group);
+
 // ---- Updates -----------------------------------------------------------------------
 
 // After triangles were added, removed or moved: refreshes the tree, relinks

@@ -156,9 +156,14 @@ int triangulate_surface_to_facets(const int32_t* surface, const int32_t* trim_se
 }
 
 int triangulate_closed_polygon_3d(const int32_t* polygon, PatchTriangles* out) {
+  return triangulate_closed_polygon_3d_with(polygon, g_planar, out);
+}
+
+int triangulate_closed_polygon_3d_with(const int32_t* polygon, PlanarLoopTriangulator planar,
+                                       PatchTriangles* out) {
   out->corners.clear();
   out->normals.clear();
-  if (!polygon || rec_listtype(polygon) != POLYG3 || !g_planar) return 0;
+  if (!polygon || rec_listtype(polygon) != POLYG3 || !planar) return 0;
   const int k = chain_point_count(polygon, 3);
   if (k < 3) return 0;
   // Loop count, spare; point count, spare; k + 1 points of 3 doubles.
@@ -174,7 +179,7 @@ int triangulate_closed_polygon_3d(const int32_t* polygon, PatchTriangles* out) {
     }
   }
   int count = 0;
-  const int ok = g_planar(words.data(), words.size(), &count, &out->corners);
+  const int ok = planar(words.data(), words.size(), &count, &out->corners);
   if (!ok) out->corners.clear();
   return ok;
 }

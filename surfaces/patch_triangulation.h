@@ -85,6 +85,9 @@ void set_planar_loop_triangulator(PlanarLoopTriangulator triangulator);
 // in *out, 0 (nothing in *out) for another listtype, fewer than 3 points, a
 // failed triangulation or no triangulator installed.
 int triangulate_closed_polygon_3d(const int32_t* polygon, PatchTriangles* out);
+// The same with the given triangulator in place of the installed one.
+int triangulate_closed_polygon_3d_with(const int32_t* polygon, PlanarLoopTriangulator planar,
+                                       PatchTriangles* out);
 
 // The facet set (facet_set_of_triangles) of a closed 3D polygon's
 // triangulation; empty when it fails or yields no triangle.

@@ -110,16 +110,9 @@ const Row kRows[] = {
      }},
     {ID_EASY_REPAIR, Target::kMesh, "Auto Repair is not available.",
      [] { repair_core_hooks_reset(); }},
-    {ID_FILL_GAP, Target::kGap, "Fill Gap is not available.",
-     [] {
-       repair_core_hooks().fill_gap_polygons = [](int32_t*) -> int32_t* { return nullptr; };
-       repair_core_hooks().ensure_icktxt = [](int32_t*, int32_t*, int, int) { return 0; };
-     }},
-    {ID_DROP_GAP, Target::kGap, "Extrude Gap is not available.",
-     [] {
-       repair_core_hooks().extrude_gap_to_level = [](int32_t*) -> int32_t* { return nullptr; };
-       repair_core_hooks().ensure_icktxt = [](int32_t*, int32_t*, int, int) { return 0; };
-     }},
+    // The program's own gap tools.
+    {ID_FILL_GAP, Target::kGap, "Fill Gap is not available.", [] { repair_core_hooks_reset(); }},
+    {ID_DROP_GAP, Target::kGap, "Extrude Gap is not available.", [] { repair_core_hooks_reset(); }},
     {ID_SEPARATE, Target::kMesh, "Not yet implemented", nullptr},
 };
 

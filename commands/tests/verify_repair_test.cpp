@@ -29,6 +29,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tests/file_test_util.h"
+#include "core/tree_edit.h"
 #include "curves/triangulation_values.h"
 #include "formats/export_options.h"
 #include "mesh/mesh_state.h"
@@ -526,6 +527,44 @@ TEST_F(Commands, FillGapWithAndWithoutACoreResult) {
   OnDropGap();
   ASSERT_EQ(g_oks.size(), 1u);
   EXPECT_NE(g_oks[0].find("Select one gap curve from the Model Tree"), std::string::npos);
+}
+
+// Fill Gap with the program's own gap tools, on every gap curve the
+// verification found, one after the other as a user picks them: each fill
+// becomes a face of the model and takes its gap curve away; Verify Shells
+// then finds no open edge.
+TEST_F(Commands, FillGapOnEveryGapClosesTheModel) {
+  REQUIRE_TEST_DATA();
+  ASSERT_NE(open(data("defects/logo-holes.stl")), nullptr);
+  operation_values().repair.repair_gaps = 1;
+  OnVerify();
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  const int open_before = open_triangles(icktxt_groups()[0]);
+  EXPECT_GT(open_before, 0);
+  const int faces_before = static_cast<int>(count_children_of_subtype(icktxt_groups()[0], ICSURF));
+  repair_core_hooks_reset();
+  ASSERT_TRUE(repair_core_present(ID_FILL_GAP));
+  ASSERT_TRUE(repair_core_present(ID_DROP_GAP));
+  int fills = 0;
+  for (int32_t* set = nullptr; int32_t* gap = find_gap_curve(model_buffer, &set); ++fills) {
+    ASSERT_LT(fills, 100) << "a gap stays";
+    make_current(gap);
+    g_modified = 0;
+    OnFillGap();
+    EXPECT_EQ(g_modified, 1);
+  }
+  EXPECT_GT(fills, 0);
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  EXPECT_EQ(open_triangles(icktxt_groups()[0]), 0);
+  EXPECT_EQ(count_children_of_subtype(icktxt_groups()[0], ICSURF), faces_before + fills);
+  std::string undo;
+  ASSERT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo, "Fill Gap");
+  // The model picked again and verified: no error of any kind.
+  counted_rebuild(1, 0, icktxt_groups()[0], 1, 1);
+  g_oks.clear();
+  OnVerify();
+  EXPECT_TRUE(contains(g_oks, "The STL model is correct.")) << ::testing::PrintToString(g_oks);
 }
 
 // Surface verification refuses a model without surfaces before any check.

@@ -9,6 +9,7 @@
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
+#include "mesh/mesh_results.h"
 #include "model/model_list.h"
 #include "model/triangle_topology.h"
 
@@ -39,6 +40,19 @@ bool delete_model_record(int32_t* rec) {
   if (!delete_record(rec, model_buffer)) return false;
   model_nodes_shift_pointers(model_list_head, model_buffer + end, -len);
   return true;
+}
+
+int32_t* model_insert_after(std::ptrdiff_t rec_at, const int32_t* src) {
+  if (!model_buffer || !src || rec_at <= 0) return nullptr;
+  const std::size_t len = static_cast<std::size_t>(rec_totlen(src));
+  model_buffer_make_room(len, nullptr);
+  int32_t* rec = model_buffer + rec_at;
+  const std::ptrdiff_t end = rec_at + rec_totlen(rec);
+  int32_t* at = nextinsert(rec, model_buffer, src);
+  if (at)
+    model_nodes_shift_pointers(model_list_head, model_buffer + end,
+                               static_cast<std::ptrdiff_t>(len));
+  return at;
 }
 
 void refresh_result_stamps(int32_t* rec) {

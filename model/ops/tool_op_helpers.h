@@ -3,6 +3,7 @@
 // quietly, and model records deleted with their meshes and list nodes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,10 @@ int32_t* model_object_group(int32_t* rec);
 // Deletes a record of the model with its mesh contexts, keeping the list
 // nodes behind it in step.
 bool delete_model_record(int32_t* rec);
+
+// Inserts a copy of src right after the record at word offset rec_at of the
+// model, keeping the list nodes behind it in step; the copy, or null.
+int32_t* model_insert_after(std::ptrdiff_t rec_at, const int32_t* src);
 
 // A result record and the records inside it down to its objects: stamped as
 // modified now, their first two header slots cleared.

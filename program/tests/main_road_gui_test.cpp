@@ -650,7 +650,7 @@ bool says_correct(const std::string& report) {
 
 // Verify Shells names every error kind with its count, and says "correct"
 // only of a model without errors; Verify leaves the flipped facets as they
-// were (dark). A command without a core is greyed.
+// were (dark). Fill Gaps has its core.
 TEST_F(MainRoad, VerifyTellsTheTruth) {
   const fs::path flipped = model("defects/logo-flipped.stl");
   const fs::path overlap = model("defects/logo-overlap.stl");
@@ -665,11 +665,10 @@ TEST_F(MainRoad, VerifyTellsTheTruth) {
   ASSERT_TRUE(frame_origin(ox, oy));
   const Shot before = snap("1-flipped-opened");
   {
-    SCOPED_TRACE("step 0: Fix Model's commands without a core are greyed");
+    SCOPED_TRACE("step 0: Fix Model's Fill Gaps, whose core the program has, is not greyed");
     const auto menu = open_menu("Fix Model", "Fill Gap", "0-fix-model");
     ASSERT_TRUE(menu) << "the Fix Model menu did not come";
-    EXPECT_TRUE(menu->label("Fill Gap")->greyed)
-        << "Fill Gap, which has no core in the program, is not greyed";
+    EXPECT_FALSE(menu->label("Fill Gap")->greyed) << "Fill Gap is greyed with a model selected";
     type_key(XK_Escape);
     wait_gone(menu->id);
   }

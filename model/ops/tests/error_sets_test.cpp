@@ -17,10 +17,12 @@
 #include "core/header_fields.h"
 #include "formats/exchange_readers.h"
 #include "mesh/errors.h"
+#include "mesh/mesh_state.h"
 #include "mesh/triangles.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/ops/tests/model_tree_fixture.h"
 #include "model/ops/tests/report_reader_stub.h"
+#include "model/operation_values.h"
 #include "model/ops/repair_status.h"
 #include "model/triangle_topology.h"
 
@@ -34,6 +36,9 @@ class ErrorSetsTest : public ModelTreeTest {
  protected:
   void SetUp() override {
     ModelTreeTest::SetUp();
+    // The kernel's values as at start, whatever a test before left.
+    mesh_state_reset();
+    operation_values_reset();
     error_report_reader = fake_report_reader;
     report_sets = nullptr;
     report_reads = 0;

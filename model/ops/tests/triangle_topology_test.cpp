@@ -163,6 +163,43 @@ TEST_F(TopologyTest, MergingRenumbersTheLowerGroupsFacesAboveTheOthers) {
   EXPECT_EQ(mesh_context_from_handle(handle_b), nullptr);  // replaced, not shared
 }
 
+// Edge lines cut a face: marked across the square's diagonal (both halves)
+// the one face becomes two; other children stay, the context is kept.
+TEST_F(TopologyTest, RebuildSplitsAFaceAlongItsEdgeLines) {
+  const Off g = add_group("M");
+  add_square(g);
+  add_child(g, NODE, MISCDATA);
+  ASSERT_EQ(ensure_icktxt(at(g) + rec_headlen(at(g)), at(g), ICKTXT_OBJECT_COLOUR, 1), 1);
+  const int32_t handle = get_record_word26_ptr(at(g));
+  // Unmarked: one face as before.
+  int32_t* same = icktxt_rebuild_group(at(g));
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(face_numbers(same), std::vector<int32_t>{0});
+  MeshContext* ctx = context_of(same);
+  ASSERT_NE(ctx, nullptr);
+  std::vector<TopoTriangle*> tris;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    tris.push_back(t);
+    return true;
+  });
+  ASSERT_EQ(tris.size(), 2u);
+  // The diagonal's halves: the edge of each triangle whose neighbour is the other.
+  for (TopoTriangle* t : tris)
+    for (int i = 0; i < 3; ++i)
+      if (t->nb[i]) t->status[i < 2 ? 4 : 5] |= i == 0 ? 0x40 : i == 1 ? 0x80 : 0x01;
+  int32_t* split = icktxt_rebuild_group(off(same) + model_buffer);
+  ASSERT_NE(split, nullptr);
+  EXPECT_EQ(face_numbers(split), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(get_record_word26_ptr(split), handle);
+  EXPECT_NE(toptri_set_id(tris[0]), toptri_set_id(tris[1]));
+  int misc = 0;
+  for (const int32_t* c : children(split)) misc += get_record_maintype(c) == MISCDATA;
+  EXPECT_EQ(misc, 1);
+  // No triangle model: the record itself.
+  const Off plain = add_group("P");
+  EXPECT_EQ(icktxt_rebuild_group(at(plain)), at(plain));
+}
+
 TEST_F(TopologyTest, MergeRefusesAGroupWithoutTopology) {
   const Off a = add_group("plain", ICKTXT);
   const Off b = add_model({1});
