@@ -200,6 +200,7 @@ TEST_F(MeshResultsTest, FlushAsOneBlockGivesTheWordsOfOneByOne) {
     std::vector<std::vector<int32_t>> out;
     for (bool one_by_one : {true, false}) {
       work_flush_one_by_one(one_by_one);
+      modification_stamps_reset([] { return 1000u; });  // the same stamps both ways
       std::size_t off = 0;
       ASSERT_NE(model_add_named_group("Out", nullptr, 1, &off), nullptr);
       model_add_named_group("Beside", nullptr, 0, nullptr);
@@ -226,6 +227,7 @@ TEST_F(MeshResultsTest, FlushAsOneBlockGivesTheWordsOfOneByOne) {
       out.emplace_back(top, top + rec_totlen(top));
     }
     work_flush_one_by_one(false);
+    modification_stamps_reset();
     EXPECT_TRUE(out[0] == out[1]) << c.name;
     EXPECT_EQ(count_child_records(c.nested ? rec_data(out[1].data()) : out[1].data()),
               c.objects + (c.held ? 1 : 0))
