@@ -11,6 +11,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 #include <tbb/parallel_sort.h>
 
 #include "mesh/kernel_values.h"
@@ -447,6 +448,19 @@ void build_search(const LeafIndex& index, const std::vector<uint32_t>& member_of
       std::copy(b.begin(), b.end(), hs.item_box.begin() + 6 * std::size_t(hub_items));
     }
   }
+  // Whether a query may stop at an item's first entry in reach.
+  hs.one_record_items = tbb::parallel_reduce(
+      tbb::blocked_range<std::size_t>(0, hs.item_first.size(), 1024), true,
+      [&](const tbb::blocked_range<std::size_t>& r, bool one) {
+        for (std::size_t i = r.begin(); one && i != r.end(); ++i) {
+          const uint32_t* p = out.entry_places.data() + hs.item_first[i];
+          const uint32_t record = index.entries[p[0]].record;
+          for (uint32_t k = 1; one && k < hs.item_count[i]; ++k)
+            one = index.entries[p[k]].record == record;
+        }
+        return one;
+      },
+      [](bool x, bool y) { return x && y; });
   // Each leaf's node and first entry.
   hs.leaf_first.resize(index.spans.size());
   for (std::size_t l = 0; l < index.spans.size(); ++l)

@@ -67,6 +67,7 @@ struct HubSearch {
   std::vector<float> item_box;         // 6 per item
   std::vector<uint32_t> leaf_first;    // by leaf: its first entry
   std::vector<uint32_t> leaf_node;     // by leaf
+  bool one_record_items = false;       // each item's entries are one record's
 };
 struct HubScratch {
   std::vector<int32_t> stack;
@@ -134,6 +135,8 @@ void flat_hubs_query(const LeafIndex& index, const FlatHubs& hubs, const FlatHub
       if (region && !box_overlaps_inline(lb, region, 3)) continue;
       sc.recs.push_back(e.rec);
       sc.found.emplace_back(place, static_cast<int32_t>(leaf));
+      // The item's other entries are the same record's.
+      if (hs.one_record_items) return;
     }
   };
   sc.stack.clear();

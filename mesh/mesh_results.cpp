@@ -40,6 +40,8 @@ namespace {
 // A work buffer of the start size is zeroed in place (else freed and made
 // again, as before).
 bool g_zero_in_place = true;
+// A flush inserts the work buffer's objects one by one (else as one block).
+bool g_flush_one_by_one = false;
 
 bool lt(const int32_t* a, const int32_t* b) { return std::less<const int32_t*>()(a, b); }
 
@@ -255,11 +257,15 @@ int32_t* model_add_named_group_counted(const char* name, const char* suffix, int
   return at;
 }
 
+namespace {
+constexpr std::size_t kObjectSlack = 99000;  // words each new object wants free behind it
+}  // namespace
+
 int32_t* work_add_mesh_object(const int32_t* templ) {
   if (!work_buffer || rec_headlen(work_buffer) < 4) work_start_group();
   const std::size_t extra = templ ? static_cast<std::size_t>(rec_totlen(templ)) : 0;
   const std::size_t hl = static_cast<std::size_t>(get_header_length_for_subtype(POLYHD));
-  work_room(99000 + hl + extra, {});
+  work_room(kObjectSlack + hl + extra, {});
   int32_t* obj = rec_end(work_buffer);
   init_record(obj, NODE, POLYHD);
   work_buffer[W_DATALEN] += rec_totlen(obj);
@@ -270,6 +276,12 @@ int32_t* work_add_mesh_object(const int32_t* templ) {
     set_record_word35(obj, get_record_word35(templ));
   }
   return obj;
+}
+
+void work_reserve_mesh_objects(std::size_t count) {
+  if (!work_buffer || rec_headlen(work_buffer) < 4) work_start_group();
+  const std::size_t hl = static_cast<std::size_t>(get_header_length_for_subtype(POLYHD));
+  work_room(kObjectSlack + hl * (count + 1), {});
 }
 
 int work_add_face(TopoTriangle* t, const CoordTransform* tr, int32_t** object) {
@@ -292,6 +304,24 @@ int work_add_face(TopoTriangle* t, const CoordTransform* tr, int32_t** object) {
 
 namespace {
 
+// The work buffer's children appended to list g as one block, each with the
+// kind and colour: what one insertion each gives, when g is a list and every
+// child sane. False (nothing changed) otherwise.
+bool flush_as_block(int32_t* g, int32_t kind, const float rgb[3]) {
+  if (g_flush_one_by_one || rec_listtype(g) != NODE) return false;
+  const int32_t n = rec_datalen(work_buffer);
+  int32_t* from = rec_data(work_buffer);
+  for (int32_t* c = from; c < from + n; c = rec_end(c))
+    if (rec_headlen(c) < 4 || rec_datalen(c) < 0 || rec_end(c) > from + n) return false;
+  int32_t* at = rec_end(g);
+  if (!insert_record_words(at, g, model_buffer, from, n)) return false;
+  for (int32_t* c = at; c < at + n; c = rec_end(c)) {
+    entity_set_kind(c, kind);
+    entity_set_color(c, rgb);
+  }
+  return true;
+}
+
 // work_flush_to_group; in_root: the group is one of the model's own children.
 int flush_work(int32_t** group, int32_t kind, bool in_root) {
   if (!group || !*group) return 0;
@@ -300,15 +330,16 @@ int flush_work(int32_t** group, int32_t kind, bool in_root) {
     model_room(tree_words(work_buffer), {&g});
     float rgb[3];
     default_object_colour(rgb);
-    rec_for_each_child(work_buffer, [&](int32_t* c) {
-      int32_t* at =
-          in_root ? lastinsert_in_child(g, model_buffer, c) : lastinsert(g, model_buffer, c);
-      if (at) {
-        entity_set_kind(at, kind);
-        entity_set_color(at, rgb);
-      }
-      return true;
-    });
+    if (!flush_as_block(g, kind, rgb))
+      rec_for_each_child(work_buffer, [&](int32_t* c) {
+        int32_t* at =
+            in_root ? lastinsert_in_child(g, model_buffer, c) : lastinsert(g, model_buffer, c);
+        if (at) {
+          entity_set_kind(at, kind);
+          entity_set_color(at, rgb);
+        }
+        return true;
+      });
   }
   work_replace_fresh();
   *group = g;
@@ -318,6 +349,8 @@ int flush_work(int32_t** group, int32_t kind, bool in_root) {
 }  // namespace
 
 void work_buffer_zeroed_in_place(bool on) { g_zero_in_place = on; }
+
+void work_flush_one_by_one(bool on) { g_flush_one_by_one = on; }
 
 int work_flush_to_group(int32_t** group, int32_t kind) { return flush_work(group, kind, false); }
 

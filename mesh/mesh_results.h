@@ -73,6 +73,9 @@ int32_t* model_add_named_group_counted(const char* name, const char* suffix, int
 // template (a record outside the work buffer), a copy of the template follows
 // the object and the object takes the template's texture number (word 35).
 int32_t* work_add_mesh_object(const int32_t* templ);
+// Room for count objects of work_add_mesh_object without templates, made at
+// once instead of object by object.
+void work_reserve_mesh_objects(std::size_t count);
 // Appends one FACE record for the triangle to an object of the work buffer:
 // *object, or when null the work root's last child (an empty POLYHD is made
 // when the root has none). A triangle two of whose corners are one vertex is
@@ -91,6 +94,9 @@ int work_flush_to_model_group(int32_t** group, int32_t kind);
 // before; true (the default) zeroes one of the start size in place. Either
 // way the buffer then holds the same words.
 void work_buffer_zeroed_in_place(bool on);
+// Tests: true inserts a flushed buffer's objects into the group one by one,
+// as before; false (the default) as one block. The same words either way.
+void work_flush_one_by_one(bool on);
 // Writes the listed triangles as one POLYHD object of FACE records into *group
 // with the object kind. Written are triangles that are not degenerate and: kind
 // 4 and no error shown; kind other than 4, mode 1 and status bit 13 clear; or

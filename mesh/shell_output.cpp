@@ -741,6 +741,7 @@ const int32_t* texture_template(int32_t texture, const TextureSpaces* ts) {
 
 int faces_write(ShellArray* faces, const TextureSpaces* ts, int* err, MeshContext* ctx) {
   if (!faces) return 1;
+  work_reserve_mesh_objects(static_cast<std::size_t>(std::max(faces->count, 0)));
   for (int32_t i = 0; i < faces->count; ++i) {
     ShellRecord& f = faces->records[i];
     int32_t texture = -1;

@@ -181,6 +181,60 @@ TEST_F(MeshResultsTest, FlushedWorkBufferHoldsTheWordsOfAFreshOne) {
             static_cast<std::ptrdiff_t>(kWorkBufferMinWords) - rec_headlen(work_buffer));
 }
 
+// A flush moves the work buffer's objects into the group as one block with
+// the words the insertions one by one give: into a group of the model's own
+// children and into a nested one, after a sibling, with objects of several
+// sizes, none, and a group that already holds one.
+TEST_F(MeshResultsTest, FlushAsOneBlockGivesTheWordsOfOneByOne) {
+  TopoTriangle* a = tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  TopoTriangle* b = tri({0, 0, 1}, {1, 0, 1}, {0, 1, 1});
+  struct Case {
+    const char* name;
+    int objects;  // objects in the buffer, object k holding k + 1 faces
+    bool nested;
+    bool held;  // the group holds an object already
+  } cases[] = {{"one", 1, false, false}, {"several", 5, false, false},
+               {"none", 0, false, false}, {"nested", 4, true, false},
+               {"after one", 3, false, true}, {"nested after one", 2, true, true}};
+  for (const Case& c : cases) {
+    std::vector<std::vector<int32_t>> out;
+    for (bool one_by_one : {true, false}) {
+      work_flush_one_by_one(one_by_one);
+      modification_stamps_reset([] { return 1000u; });  // the same stamps both ways
+      std::size_t off = 0;
+      ASSERT_NE(model_add_named_group("Out", nullptr, 1, &off), nullptr);
+      model_add_named_group("Beside", nullptr, 0, nullptr);
+      int32_t* g = model_buffer + off;
+      if (c.nested) {
+        std::vector<int32_t> inner(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)), 0);
+        init_record(inner.data(), NODE, GROUP);
+        g = lastinsert(g, model_buffer, inner.data());
+        ASSERT_NE(g, nullptr);
+      }
+      if (c.held) {
+        work_start_group();
+        int32_t* obj = nullptr;
+        ASSERT_EQ(work_add_face(a, nullptr, &obj), 1);
+        ASSERT_EQ(c.nested ? work_flush_to_group(&g, 3) : work_flush_to_model_group(&g, 3), 1);
+      }
+      work_start_group();
+      for (int k = 0; k < c.objects; ++k) {
+        int32_t* obj = work_add_mesh_object(nullptr);
+        for (int f = 0; f <= k; ++f) ASSERT_EQ(work_add_face(f % 2 ? a : b, nullptr, &obj), 1);
+      }
+      ASSERT_EQ(c.nested ? work_flush_to_group(&g, 7) : work_flush_to_model_group(&g, 7), 1);
+      const int32_t* top = model_buffer + off;
+      out.emplace_back(top, top + rec_totlen(top));
+    }
+    work_flush_one_by_one(false);
+    modification_stamps_reset();
+    EXPECT_TRUE(out[0] == out[1]) << c.name;
+    EXPECT_EQ(count_child_records(c.nested ? rec_data(out[1].data()) : out[1].data()),
+              c.objects + (c.held ? 1 : 0))
+        << c.name;
+  }
+}
+
 TEST_F(MeshResultsTest, FaceListsWriteWhatModeAndKindSelect) {
   TopoTriangle* plain = tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
   TopoTriangle* bit13 = tri({0, 0, 1}, {1, 0, 1}, {0, 1, 1});

@@ -387,6 +387,7 @@ TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
     checker_class_facts(!pair_by_pair);
     open_edge_counts_by_copies(!pair_by_pair);
     work_buffer_zeroed_in_place(!pair_by_pair);
+    work_flush_one_by_one(pair_by_pair);
     modification_stamps_reset([] { return 1000u; });
     shell_services().msg_box_yes_no = [](const char*) { return 0; };  // long edges: go on
     Run r;
@@ -401,6 +402,7 @@ TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
     checker_class_facts(true);
     open_edge_counts_by_copies(true);
     work_buffer_zeroed_in_place(true);
+    work_flush_one_by_one(false);
     modification_stamps_reset();
     rec_for_each_child(model_buffer, [&r](int32_t* g) {
       std::vector<int32_t> words(g, g + rec_totlen(g));
