@@ -309,14 +309,20 @@ int32_t* lastinsert(int32_t* list, int32_t* root, const int32_t* src) {
 
 namespace {
 
+// Whether each list of the chain is sane and lies inside the one before
+// (chain.front() the root): checked, not searched.
+bool known_chain(const std::vector<int32_t*>& chain) {
+  for (int32_t* r : chain)
+    if (!record_sane(r)) return false;
+  for (std::size_t i = 1; i < chain.size(); ++i)
+    if (!lt(chain[i - 1], chain[i]) || lt(rec_end(chain[i - 1]), rec_end(chain[i]))) return false;
+  return true;
+}
+
 // lastinsert into chain.back(), each list of the chain a child of the one before,
 // chain.front() the root; the chain is checked, not searched.
 int32_t* lastinsert_on_known_chain(const std::vector<int32_t*>& chain, const int32_t* src) {
-  if (!record_sane(src)) return nullptr;
-  for (int32_t* r : chain)
-    if (!record_sane(r)) return nullptr;
-  for (std::size_t i = 1; i < chain.size(); ++i)
-    if (!lt(chain[i - 1], chain[i]) || lt(rec_end(chain[i - 1]), rec_end(chain[i]))) return nullptr;
+  if (!record_sane(src) || !known_chain(chain)) return nullptr;
   int32_t* root = chain.front();
   int32_t* list = chain.back();
   if (rec_listtype(list) != NODE) return nextinsert(list, root, src);
@@ -333,6 +339,14 @@ int32_t* lastinsert_in_child(int32_t* child, int32_t* root, const int32_t* src) 
 int32_t* lastinsert_in_grandchild(int32_t* child, int32_t* list, int32_t* root,
                                   const int32_t* src) {
   return lastinsert_on_known_chain({root, child, list}, src);
+}
+
+int32_t* lastinsert_words_in_child(int32_t* child, int32_t* root, const int32_t* src, int32_t n) {
+  if (n < 0 || (n > 0 && !src)) return nullptr;
+  const std::vector<int32_t*> chain{root, child};
+  if (!known_chain(chain) || rec_listtype(child) != NODE) return nullptr;
+  int32_t* at = rec_end(child);
+  return insert_words_on_chain(at, chain, root, src, n) ? at : nullptr;
 }
 
 int32_t* nextinsert(int32_t* rec, int32_t* root, const int32_t* src) {

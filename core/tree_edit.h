@@ -55,6 +55,10 @@ int32_t* lastinsert_in_child(int32_t* child, int32_t* root, const int32_t* src);
 // lastinsert into a list the caller knows to be one of child's own children,
 // child one of root's own children.
 int32_t* lastinsert_in_grandchild(int32_t* child, int32_t* list, int32_t* root, const int32_t* src);
+// The n words of records at src appended to child, a list (NODE) the caller
+// knows to be one of root's own children: insert_record_words at its end
+// without searching the root's children.
+int32_t* lastinsert_words_in_child(int32_t* child, int32_t* root, const int32_t* src, int32_t n);
 
 // Removes the record (deleting the root empties it). 1 done, 0 refused.
 int delete_record(int32_t* rec, int32_t* root);

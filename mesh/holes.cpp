@@ -31,6 +31,7 @@ namespace {
 HoleFillState g_state;
 std::size_t g_leaf_index_from = 64;  // leaf cells from which a fill pass indexes a leaf
 bool g_leaf_corner_maps = false;      // tests: the leaf index in maps of lists
+std::size_t g_leaf_index_room = SIZE_MAX;  // tests: leaf indexes made before memory runs out
 
 void set_err(int* err) {
   if (err) *err = 1;
@@ -818,18 +819,32 @@ class OwnEdges {
 // triangles with a corner near one end of the edge (every triangle that has
 // the edge within tolerance has one there). The tree only grows during a
 // pass: a leaf whose list gained cells at its head takes them into its index,
-// any other change makes it again.
+// any other change makes it again. Once memory runs out the index is dropped
+// and the rest of the pass walks the tree, which needs none.
 class LeafCorners {
  public:
   // tree_count_edge_users_tol(root, box, a, b, -1, ctx) after a new visit
   // stamp, stamping the records it counts.
   int count(TreeNode* root, const float* box, const float* a, const float* b, MeshContext* ctx) {
     ++ctx->visit_stamp;
-    if (!TolGrid::finite(a) || !TolGrid::finite(b))
+    if (off_ || !TolGrid::finite(a) || !TolGrid::finite(b))
       return tree_count_edge_users_tol(root, box, a, b, -1, ctx);
     grid_ = TolGrid(point_tolerance);
     int n = 0;
-    walk(root, box, a, b, ctx, n);
+    try {
+      walk(root, box, a, b, ctx, n);
+    } catch (const std::bad_alloc&) {
+      // A leaf may be half made: nothing of the index is kept.
+      off_ = true;
+      leaves_.clear();
+      at_ = {};
+      fill_ = {};
+      fresh_ = {};
+      near_a_ = {};
+      near_b_ = {};
+      ++ctx->visit_stamp;
+      return tree_count_edge_users_tol(root, box, a, b, -1, ctx);
+    }
     return n;
   }
 
@@ -943,6 +958,8 @@ class LeafCorners {
       if (!r || !r->topo) continue;
       each_cell(r, [&](const Key& k) { at.emplace_back(cell_number(leaf, k), r); });
     }
+    if (g_leaf_index_room == 0) throw std::bad_alloc();
+    if (g_leaf_index_room != SIZE_MAX) --g_leaf_index_room;
     leaf.start.assign(leaf.cell_keys.size() + 1, 0);
     for (const auto& e : at) ++leaf.start[e.first + 1];
     for (std::size_t c = 0; c + 1 < leaf.start.size(); ++c) leaf.start[c + 1] += leaf.start[c];
@@ -1053,6 +1070,7 @@ class LeafCorners {
   std::vector<std::pair<uint32_t, TriRecord*>> at_;
   std::vector<uint32_t> fill_;
   std::vector<TriRecord*> fresh_;
+  bool off_ = false;  // memory ran out: the tree is walked
 };
 
 // Tree triangles that have the edge a-b within tolerance, among the leaves
@@ -1579,18 +1597,30 @@ struct FillLeafIndex::Corners {
   LeafCorners leaves;
 };
 
-FillLeafIndex::FillLeafIndex() : corners_(std::make_unique<Corners>()) {}
+// Without room for the index the fills walk the tree.
+FillLeafIndex::FillLeafIndex() : corners_(new (std::nothrow) Corners) {}
 FillLeafIndex::~FillLeafIndex() = default;
 
 int fill_hole_indexed(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriCell* extra,
                       FillParams* fp, int* err, MeshContext* ctx, FillLeafIndex* leaves) {
   return fill_hole_with(root, plg, out, extra, fp, err, ctx,
-                        leaves ? &leaves->corners()->leaves : nullptr);
+                        leaves && leaves->corners() ? &leaves->corners()->leaves : nullptr);
+}
+
+int fill_leaf_index_count(FillLeafIndex* leaves, TreeNode* root, const float* box, const float* a,
+                          const float* b, MeshContext* ctx) {
+  if (!leaves || !leaves->corners()) {
+    ++ctx->visit_stamp;
+    return tree_count_edge_users_tol(root, box, a, b, -1, ctx);
+  }
+  return leaves->corners()->leaves.count(root, box, a, b, ctx);
 }
 
 void hole_fill_leaf_index_from(std::size_t n) { g_leaf_index_from = n; }
 
 void hole_fill_leaf_corner_maps(bool on) { g_leaf_corner_maps = on; }
+
+void hole_fill_leaf_index_room(std::size_t n) { g_leaf_index_room = n; }
 
 // ---- Holes of a built mesh --------------------------------------------------------------------
 

@@ -99,6 +99,10 @@ class FillLeafIndex {
 // tree walk).
 int fill_hole_indexed(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriCell* extra,
                       FillParams* fp, int* err, MeshContext* ctx, FillLeafIndex* leaves);
+// Tests: tree_count_edge_users_tol(root, box, a, b, -1, ctx) through leaves,
+// after a new visit stamp, stamping the records it counts.
+int fill_leaf_index_count(FillLeafIndex* leaves, TreeNode* root, const float* box, const float* a,
+                          const float* b, MeshContext* ctx);
 
 // 1 when every point lies within fp->planar_tolerance of a plane through the
 // polygon, with the dominant axis of the plane's normal in *axis.
@@ -138,7 +142,7 @@ struct MeshFillStats {
 // defaults with planar_tolerance = point_tolerance. 1; 0 with *err = 1 when
 // memory ran out, 0 without it when the user stopped.
 int mesh_fill_holes(MeshContext* ctx, const FillParams* params, MeshFillStats* stats, int* err);
-// A pass of mesh_fill_holes searches the tree's leaves of n cells or more for
+// A fill pass (holes or gaps) searches the tree's leaves of n cells or more for
 // the users of an edge through an index of their corners (64 unless set),
 // with the counts of the walk through their cells; tests set SIZE_MAX for no
 // index, 0 for every leaf.
@@ -146,3 +150,6 @@ void hole_fill_leaf_index_from(std::size_t n);
 // Tests: the leaf index keeps each corner cell's records in a map of lists
 // (true) instead of one array per leaf (false, the default); same counts.
 void hole_fill_leaf_corner_maps(bool on);
+// Tests: after n more leaves indexed, the index runs out of memory (SIZE_MAX:
+// never); the pass then walks the tree.
+void hole_fill_leaf_index_room(std::size_t n);

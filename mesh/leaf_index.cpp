@@ -20,6 +20,7 @@ bool g_stable_sorts = false;
 
 // Leaves of at least this many entries sort on all cores.
 constexpr std::size_t kParallelSortEntries = 16384;
+std::size_t g_parallel_sort_from = kParallelSortEntries;
 
 inline double widened(double reach) { return reach * (1 + 1e-9) + 1e-30; }
 
@@ -157,7 +158,7 @@ void index_leaf(TreeNode* n, LeafSpan& span, const RecordNumbers& ids, LeafIndex
     std::stable_sort(begin, end, [a1](const LeafSlot& x, const LeafSlot& y) {
       return x.box[a1] < y.box[a1];
     });
-  else if (span.entry_count >= kParallelSortEntries)
+  else if (span.entry_count >= g_parallel_sort_from)
     tbb::parallel_sort(begin, end, by_a1);
   else
     std::sort(begin, end, by_a1);
@@ -323,3 +324,7 @@ void leaf_runs_build(const LeafIndex& index, std::vector<uint32_t> keys, LeafRun
 void leaf_index_number_by_slot(bool on) { g_number_by_slot = on; }
 
 void leaf_index_stable_sorts(bool on) { g_stable_sorts = on; }
+
+void leaf_index_parallel_sort_from(std::size_t n) {
+  g_parallel_sort_from = n ? n : kParallelSortEntries;
+}

@@ -92,6 +92,8 @@ void leaf_index_number_by_slot(bool on);
 // Tests: true sorts each leaf and strip with stable sorts (false: in place,
 // ties by their order before; the same index).
 void leaf_index_stable_sorts(bool on);
+// Tests: leaves of n entries or more sort on all cores (0: the default size).
+void leaf_index_parallel_sort_from(std::size_t n);
 
 // Calls fn(leaf, entry) for each entry whose box overlaps box, in the leaves
 // whose regions overlap box (and region, when not null), leaves in depth-first

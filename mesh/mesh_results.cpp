@@ -306,15 +306,19 @@ namespace {
 
 // The work buffer's children appended to list g as one block, each with the
 // kind and colour: what one insertion each gives, when g is a list and every
-// child sane. False (nothing changed) otherwise.
-bool flush_as_block(int32_t* g, int32_t kind, const float rgb[3]) {
+// child sane. False (nothing changed) otherwise. in_root: g is one of the
+// model's own children (not searched for).
+bool flush_as_block(int32_t* g, int32_t kind, const float rgb[3], bool in_root) {
   if (g_flush_one_by_one || rec_listtype(g) != NODE) return false;
   const int32_t n = rec_datalen(work_buffer);
   int32_t* from = rec_data(work_buffer);
   for (int32_t* c = from; c < from + n; c = rec_end(c))
-    if (rec_headlen(c) < 4 || rec_datalen(c) < 0 || rec_end(c) > from + n) return false;
+    if (from + n - c < 4 || rec_headlen(c) < 4 || rec_datalen(c) < 0 || rec_end(c) > from + n)
+      return false;
   int32_t* at = rec_end(g);
-  if (!insert_record_words(at, g, model_buffer, from, n)) return false;
+  if (in_root ? !lastinsert_words_in_child(g, model_buffer, from, n)
+              : !insert_record_words(at, g, model_buffer, from, n))
+    return false;
   for (int32_t* c = at; c < at + n; c = rec_end(c)) {
     entity_set_kind(c, kind);
     entity_set_color(c, rgb);
@@ -330,7 +334,7 @@ int flush_work(int32_t** group, int32_t kind, bool in_root) {
     model_room(tree_words(work_buffer), {&g});
     float rgb[3];
     default_object_colour(rgb);
-    if (!flush_as_block(g, kind, rgb))
+    if (!flush_as_block(g, kind, rgb, in_root))
       rec_for_each_child(work_buffer, [&](int32_t* c) {
         int32_t* at =
             in_root ? lastinsert_in_child(g, model_buffer, c) : lastinsert(g, model_buffer, c);

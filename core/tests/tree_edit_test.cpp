@@ -153,7 +153,9 @@ TEST_F(TreeEdit, InsertPositions) {
 
 // Appending to a list the caller names as the root's child or grandchild gives
 // the words of the searched lastinsert, also for a point list (the copy goes
-// after it); a list not inside the named child is refused and changes nothing.
+// after it), and a block of records appended to a child those of
+// insert_record_words; a list not inside the named child is refused and
+// changes nothing.
 TEST_F(TreeEdit, InsertIntoAKnownListEqualsTheSearchedOne) {
   const auto src = record_copy(face(39));
   struct Case {
@@ -171,6 +173,15 @@ TEST_F(TreeEdit, InsertIntoAKnownListEqualsTheSearchedOne) {
     ASSERT_NE(want, nullptr);
     EXPECT_EQ(got - root, want - searched.data()) << c.child << " " << c.list;
     EXPECT_EQ(known, searched) << c.child << " " << c.list;
+    if (c.list) continue;
+    std::vector<int32_t> block = src;
+    block.insert(block.end(), src.begin(), src.end());
+    const auto n = static_cast<int32_t>(block.size());
+    int32_t* child = by_mark(searched.data(), c.child);
+    ASSERT_EQ(insert_record_words(rec_end(child), child, searched.data(), block.data(), n), 1);
+    got = lastinsert_words_in_child(by_mark(root, c.child), root, block.data(), n);
+    EXPECT_EQ(got - root, rec_end(child) - n - searched.data()) << c.child;
+    EXPECT_EQ(known, searched) << c.child;
   }
   auto b = layout(sample());
   const auto before = b;

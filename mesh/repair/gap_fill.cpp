@@ -162,14 +162,10 @@ bool drop_removed(OpenTriangles* open, const TriCell* gone, uint32_t lost, MeshC
   return true;
 }
 
-// The pass's index of big leaves, unless the fills walk the tree (also when
-// memory runs out: the walk needs none).
+// The pass's index of big leaves, unless the fills walk the tree (also
+// without room for it: the walk needs none).
 std::unique_ptr<FillLeafIndex> pass_index() {
-  try {
-    return g_leaf_index ? std::make_unique<FillLeafIndex>() : nullptr;
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return std::unique_ptr<FillLeafIndex>(g_leaf_index ? new (std::nothrow) FillLeafIndex : nullptr);
 }
 
 }  // namespace

@@ -144,10 +144,12 @@ TEST(LeafIndexSlots, NameEachListedRecordOnce) {
 
 // Records numbered through their pool slots on all cores or one by one
 // through their addresses, leaves and strips sorted in place or by stable
-// sorts: the same index. The large fan cylinder's leaves sort on all cores.
+// sorts: the same index. Leaves of 64 entries or more sort on all cores here
+// (the large fan cylinder's in many pieces).
 TEST(LeafIndexSlots, NumberedAndSortedEitherWayAlike) {
   std::vector<Shape> cases = shapes();
   cases.push_back({"large fan cylinder", fan_cylinder(15000)});
+  leaf_index_parallel_sort_from(64);
   for (const Shape& s : cases) {
     SCOPED_TRACE(s.name);
     mesh_state_reset();
@@ -189,6 +191,7 @@ TEST(LeafIndexSlots, NumberedAndSortedEitherWayAlike) {
     }
     mesh_context_free(ctx);
   }
+  leaf_index_parallel_sort_from(0);
   mesh_state_reset();
 }
 

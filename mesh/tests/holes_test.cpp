@@ -773,6 +773,127 @@ TEST(FillHostile, LeafCornerIndexFillsAsTheWalk) {
   expect_pools_empty();
 }
 
+// The pass's index counts and stamps exactly the edge users the tree walk
+// finds: for every edge of a fan, a spike, stacked copies and a cylinder with
+// fan caps, the edge with one end moved within and beyond the tolerance, and
+// pairs of corners that are no edge; again after records are inserted into the
+// indexed leaves (taken in later) and after one is removed (the leaf made
+// again); with cells in arrays or maps, and with the memory running out after
+// a leaf.
+TEST(FillHostile, LeafCornerIndexCountsAsTheWalk) {
+  const int n = 400;
+  std::vector<std::array<Pt, 3>> fan, spike, stacked, cylinder;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * M_PI * i / n, b = 2 * M_PI * (i + 1) / n;
+    const Pt ra{float(std::cos(a)), float(std::sin(a)), 0}, rb{float(std::cos(b)), float(std::sin(b)), 0};
+    fan.push_back({Pt{0, 0, 0}, Pt{1, 0, 0}, Pt{0.5f, ra[0], ra[1]}});
+    spike.push_back({Pt{0, 0, 0}, ra, rb});
+    if (i < n / 2) stacked.push_back({Pt{0, 0, float(i * 1e-7)}, Pt{1, 0, 0}, Pt{0, 1, 0}});
+  }
+  const int seg = 250;  // 1000 facets
+  for (int k = 0; k < seg; ++k) {
+    const double a = 2 * M_PI * k / seg, b = 2 * M_PI * (k + 1) / seg;
+    const float x0 = float(std::cos(a)), y0 = float(std::sin(a));
+    const float x1 = float(std::cos(b)), y1 = float(std::sin(b));
+    cylinder.push_back({Pt{x0, y0, 0}, Pt{x1, y1, 0}, Pt{x1, y1, 1}});
+    cylinder.push_back({Pt{x0, y0, 0}, Pt{x1, y1, 1}, Pt{x0, y0, 1}});
+    cylinder.push_back({Pt{0, 0, 0}, Pt{x1, y1, 0}, Pt{x0, y0, 0}});
+    cylinder.push_back({Pt{0, 0, 1}, Pt{x0, y0, 1}, Pt{x1, y1, 1}});
+  }
+  // Exact copies of hub triangles.
+  for (auto* shape : {&fan, &spike, &stacked})
+    for (int i = 0; i < 50; ++i) shape->push_back((*shape)[std::size_t(i)]);
+  for (int i = 0; i < 50; ++i) cylinder.push_back(cylinder[std::size_t(4 * i + 2)]);
+  struct Config {
+    std::size_t from;
+    bool maps;
+    std::size_t room;
+  } configs[] = {{0, false, SIZE_MAX}, {64, false, SIZE_MAX}, {0, true, SIZE_MAX}, {0, false, 1}};
+  for (const auto* shape : {&fan, &spike, &stacked, &cylinder}) {
+    for (const Config& config : configs) {
+      SCOPED_TRACE(testing::Message() << shape->size() << " facets, from " << config.from
+                                      << (config.maps ? " maps" : "") << " room " << config.room);
+      mesh_state_reset();
+      MeshContext* ctx = mesh_of(*shape);
+      ASSERT_NE(ctx, nullptr);
+      int err = 0;
+      ASSERT_EQ(topo_build(ctx->tree, nullptr, ctx->run_state, &err, ctx), 1);
+      TriCell* all = nullptr;
+      int count = 0;
+      ++ctx->visit_stamp;
+      tree_collect_all(ctx->tree, &all, &count, ctx);
+      // Every fourth record leaves the tree and comes back after the first round.
+      std::vector<TriRecord*> recs, later;
+      std::vector<std::array<float, 6>> queries;
+      const float tol = point_tolerance;
+      int k = 0;
+      for (TriCell* c = all; c; c = c->next, ++k) {
+        recs.push_back(c->tri);
+        if (k % 4 == 1) later.push_back(c->tri);
+        const TopoTriangle* t = c->tri->topo;
+        for (int e = 0; e < 3; ++e) {
+          const MeshVertex *a = t->v[e], *b = t->v[(e + 1) % 3];
+          for (float d : {0.0f, 0.5f * tol, -1.5f * tol})
+            queries.push_back({a->x, a->y, a->z, b->x + d, b->y, b->z - d});
+        }
+        // A pair of corners of two triangles: mostly no edge.
+        if (c->next) {
+          const MeshVertex* o = c->next->tri->topo->v[k % 3];
+          queries.push_back({t->v[k % 3]->x, t->v[k % 3]->y, t->v[k % 3]->z, o->x, o->y, o->z});
+        }
+      }
+      for (TriRecord* r : later) tree_remove_triangle(r, ctx);
+      hole_fill_leaf_index_from(config.from);
+      hole_fill_leaf_corner_maps(config.maps);
+      hole_fill_leaf_index_room(config.room);
+      FillLeafIndex index;
+      auto round = [&](const char* name) {
+        SCOPED_TRACE(name);
+        int q = 0;
+        for (const auto& p : queries) {
+          const float *a = p.data(), *b = p.data() + 3;
+          float box[6];
+          box_init_empty(box);
+          box_add_point(box, a);
+          box_add_point(box, b);
+          box_widen(box, 2.0 * point_tolerance);
+          const int got = fill_leaf_index_count(&index, ctx->tree, box, a, b, ctx);
+          // Every 16th query compares the users stamped too.
+          std::vector<const TriRecord*> users;
+          if (q % 16 == 0)
+            for (const TriRecord* r : recs)
+              if (r->stamp == ctx->visit_stamp && toptri_find_edge(a, b, r->topo, nullptr))
+                users.push_back(r);
+          ++ctx->visit_stamp;
+          const int walked = tree_count_edge_users_tol(ctx->tree, box, a, b, -1, ctx);
+          ASSERT_EQ(got, walked) << q;
+          if (q++ % 16 != 0) continue;
+          std::vector<const TriRecord*> walked_users;
+          for (const TriRecord* r : recs)
+            if (r->stamp == ctx->visit_stamp && toptri_find_edge(a, b, r->topo, nullptr))
+              walked_users.push_back(r);
+          ASSERT_EQ(users, walked_users) << q;
+        }
+      };
+      round("as built");
+      for (TriRecord* r : later) {
+        int inserted = 0;
+        ASSERT_EQ(tree_insert_triangle(r, &inserted, ctx), 1);
+      }
+      round("records taken in later");
+      tree_remove_triangle(later[later.size() / 2], ctx);
+      round("a record removed");
+      hole_fill_leaf_index_from(64);
+      hole_fill_leaf_corner_maps(false);
+      hole_fill_leaf_index_room(SIZE_MAX);
+      trilist_free(&all, ctx);
+      mesh_context_free(ctx);
+    }
+  }
+  mesh_state_reset();
+  expect_pools_empty();
+}
+
 // Triangles that meet only at corners make a hole each, one triangle's
 // outline that is left open; zero-area triangles overlapping on a line make
 // one long hole of collinear points. The figures and digests are those of

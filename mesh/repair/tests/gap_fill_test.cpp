@@ -313,7 +313,8 @@ TEST_F(GapFillTest, HoleModelsEndWithoutOpenEdges) {
 // corners (for leaves of 64 cells or more, or for every leaf) as the tree
 // walk does: the same messages, triangles and links, on a fan of triangles on
 // one edge, a wavy disc around one corner with sectors missing, stacked copies and
-// models with holes (a sphere's round hole left open is filled ear by ear).
+// models with holes (a sphere's round hole left open is filled ear by ear);
+// also when the index runs out of memory on the way.
 TEST_F(GapFillTest, LeafIndexFillsAsTheWalk) {
   struct Shape {
     std::string name;
@@ -350,11 +351,12 @@ TEST_F(GapFillTest, LeafIndexFillsAsTheWalk) {
     const bool small = k % 2 == 1;
     SCOPED_TRACE(i < shapes.size() ? shapes[i].name : files[i - shapes.size()].string());
     SCOPED_TRACE(small ? "small fill tolerance" : "Auto Repair's");
-    auto run = [&](bool indexed, std::size_t from) {
+    auto run = [&](bool indexed, std::size_t from, std::size_t room = SIZE_MAX) {
       reset();
       shell_services_install(shell_services_headless());
       gap_fill_leaf_index(indexed);
       hole_fill_leaf_index_from(from);
+      hole_fill_leaf_index_room(room);
       std::vector<std::string> args =
           i < shapes.size() ? options : auto_repair_options(files[i - shapes.size()]);
       if (small) *(std::find(args.begin(), args.end(), "-g") + 1) = "0.001";
@@ -364,6 +366,7 @@ TEST_F(GapFillTest, LeafIndexFillsAsTheWalk) {
       EXPECT_EQ(meshmend_repair("Repair", "Stitch", "Smooth", "Gaps", 0, "Check", 0, ctx), 1);
       gap_fill_leaf_index(true);
       hole_fill_leaf_index_from(64);
+      hole_fill_leaf_index_room(SIZE_MAX);
       std::vector<std::array<float, 9>> corners;
       tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
         std::array<float, 9> c{};
@@ -379,6 +382,8 @@ TEST_F(GapFillTest, LeafIndexFillsAsTheWalk) {
     EXPECT_TRUE(has(std::get<0>(walked), "filling gaps")) << std::get<0>(walked);
     EXPECT_EQ(run(true, 64), walked);
     EXPECT_EQ(run(true, 0), walked);
+    // Memory running out in the index: the pass walks the tree, no error.
+    EXPECT_EQ(run(true, 0, 1), walked);
   }
 }
 
