@@ -1,5 +1,6 @@
 #include "commands/edgeline_commands.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "mesh/triangles.h"
 #include "model/edge_lines.h"
 #include "model/model_list.h"
+#include "model/ops/triangle_skin.h"
 #include "model/ops/repair_status.h"
 #include "model/selection.h"
 #include "model/triangle_topology.h"
@@ -271,6 +273,23 @@ int project_on_view(const float p[3], double* wx, double* wy) {
   return 1;
 }
 
+// The unit direction from the active pane camera's target to its eye.
+int active_view_direction(float dir[3]) {
+  const PaneCamera& c = view_panes().camera[static_cast<std::size_t>(get_active_pane())];
+  double d[3], len = 0;
+  for (int i = 0; i < 3; ++i) {
+    d[i] = c.eye[static_cast<std::size_t>(i)] - c.target[static_cast<std::size_t>(i)];
+    len += d[i] * d[i];
+  }
+  len = std::sqrt(len);
+  if (!(len > 0)) return 0;
+  for (int i = 0; i < 3; ++i) dir[i] = static_cast<float>(d[i] / len);
+  return 1;
+}
+
+void new_group_to_model_tree(int32_t* new_group, int32_t*) { doc_changes_to_model_tree(new_group); }
+
+
 }  // namespace
 
 EdgeLineEditState& edgeline_edit_state() { return g_state; }
@@ -438,4 +457,13 @@ void install_edgeline_commands() {
   p.project = project_on_view;
   overlay_providers().draw_picked_edgeline = draw_picked_edgeline;
   if (!g_services.redraw_all_views) g_services.redraw_all_views = ::redraw_all_views;
+  g_services.rebuild_group = icktxt_rebuild_group;
+  g_services.changes_to_model_tree = new_group_to_model_tree;
+  // The edge-line sketch; its cutter curves and the tools window are not
+  // there yet.
+  EdgeSketchHooks& sketch = edge_sketch_hooks();
+  sketch.view_direction = active_view_direction;
+  sketch.set_edgeline_busy = set_edgeline_busy;
+  sketch.redraw = ::redraw_all_views;
+  sketch.changes_to_model_tree = doc_changes_to_model_tree;
 }

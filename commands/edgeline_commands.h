@@ -92,6 +92,7 @@ void OnEdgeLineMerge();
 // other commands true.
 bool edgeline_core_present(int command);
 
-// The hooks of the view and the state, the picks on the view's panes and
-// the overlay; once at start-up.
+// The hooks of the view and the state, the picks on the view's panes, the
+// overlay, the model's rebuild and tree update, and the edge-line sketch's
+// view, busy state and redraw; once at start-up.
 void install_edgeline_commands();

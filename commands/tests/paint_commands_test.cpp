@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/command_ids.h"
+#include "app/frame_commands.h"
 #include "app/menus.h"
 #include "app/undo_history.h"
 #include "commands/command_handlers.h"
