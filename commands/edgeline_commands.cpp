@@ -31,6 +31,8 @@ namespace {
 
 EdgeLineEditState g_state;
 EdgeLineServices g_services;
+// 1 while end_mode takes the state off the stack.
+int g_ending = 0;
 
 constexpr int kEscape = 27;
 constexpr double kPickPixels = 20.0;
@@ -126,19 +128,23 @@ int end_mode(const char* reason, bool rebuild) {
   const int mode = g_state.mode;
   if (rebuild && editing(mode) && model_node_entity(current_node)) {
     int32_t* group = current_top_group();
+    // The rebuild replaces the group and may move the buffer: only the new
+    // group is handed on.
     int32_t* fresh = group && g_services.rebuild_group ? g_services.rebuild_group(group) : nullptr;
     if (!fresh) return 0;
-    if (g_services.changes_to_model_tree) g_services.changes_to_model_tree(fresh, group);
+    if (g_services.changes_to_model_tree) g_services.changes_to_model_tree(fresh);
   }
   g_state.picked_group = -1;
   if (mode == EDGELINE_PICK || two_step(mode)) clear_picked_line();
   if (editing(mode)) edgeline_changes_free();
   pop_hint();
   redraw(reason);
+  g_ending = 1;
   if (g_services.end_interactive_operation)
     g_services.end_interactive_operation();
   else if (get_view_state() == STATE_EDGELINE_EDITING)
     pop_view_state();
+  g_ending = 0;
   if (g_services.tools_window_show_step_help) g_services.tools_window_show_step_help();
   set_edgeline_busy(1);
   return 1;
@@ -287,8 +293,6 @@ int active_view_direction(float dir[3]) {
   return 1;
 }
 
-void new_group_to_model_tree(int32_t* new_group, int32_t*) { doc_changes_to_model_tree(new_group); }
-
 
 }  // namespace
 
@@ -319,6 +323,15 @@ void edgeline_state_resume() {
 }
 
 void edgeline_state_exit() {
+  // Taken off the stack by another state (Select set over it): the run ends
+  // here, input free again; its edits stay unrebuilt.
+  if (!g_ending && g_state.mode != EDGELINE_NONE) {
+    if (editing(g_state.mode)) edgeline_changes_free();
+    clear_picked_line();
+    g_state.picked_group = -1;
+    pop_hint();
+    set_edgeline_busy(1);
+  }
   g_state.active = 0;
   g_state.mode = EDGELINE_NONE;
   status(0);
@@ -458,7 +471,7 @@ void install_edgeline_commands() {
   overlay_providers().draw_picked_edgeline = draw_picked_edgeline;
   if (!g_services.redraw_all_views) g_services.redraw_all_views = ::redraw_all_views;
   g_services.rebuild_group = icktxt_rebuild_group;
-  g_services.changes_to_model_tree = new_group_to_model_tree;
+  g_services.changes_to_model_tree = doc_changes_to_model_tree;
   // The edge-line sketch; its cutter curves and the tools window are not
   // there yet.
   EdgeSketchHooks& sketch = edge_sketch_hooks();

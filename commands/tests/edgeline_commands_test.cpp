@@ -364,6 +364,20 @@ TEST_F(EdgeLines, AnUnverifiedModelIsRefusedAndTheModeLocksInput) {
   EXPECT_EQ(GetOperationStatus(), 0);
 }
 
+TEST_F(EdgeLines, SelectSetOverTheModeEndsItsRunAndFreesInput) {
+  open_grid();
+  OnEdgeLineAdd();
+  click_edge({0, 2}, {1, 2});
+  ASSERT_EQ(GetOperationStatus(), kOperationBusy);
+  push_view_state(STATE_VIEWING);  // a drag, ended
+  pop_view_state();
+  set_view_state(STATE_SELECT);
+  EXPECT_FALSE(editing());
+  EXPECT_EQ(edgeline_edit_state().mode, EDGELINE_NONE);
+  EXPECT_EQ(GetOperationStatus(), 0);
+  EXPECT_EQ(g_rebuilds, 0);
+}
+
 TEST_F(EdgeLines, WithTheProgramsServicesAnEditRebuildsTheModelAlongTheLine) {
   edgeline_services_reset();
   install_edgeline_commands();
