@@ -38,8 +38,8 @@ constexpr int kEscape = 27;
 constexpr double kPickPixels = 20.0;
 constexpr int IDS_EMPTY_SELECTION = 40079;
 constexpr int IDS_ORIENT_FOR_EDGE_EDIT = 41485;
-constexpr const char* kNoSplitPoint = "Split point not found on the selected edge line.";
-constexpr const char* kNoCommonEnd = "The selected edge lines don't have common endpoint.";
+constexpr int IDS_EDIT_EDGE_NO_SPLIT_PT = 41506;
+constexpr int IDS_MERGE_EDGE_NO_ENDPTS = 41507;
 // Keys of the overlay pictures: one per pane.
 constexpr uint64_t kPictureKey = uint64_t{0xE} << 60;
 
@@ -210,7 +210,7 @@ void split_second_click(int x, int y) {
   TopoTriangle* vt = nullptr;
   int k = -1;
   if (!pick_line_vertex(x, y, g_state.picked_tri, g_state.picked_edge, &dist, &vt, &k)) {
-    MsgBoxOk(kNoSplitPoint);
+    MsgBoxOk(GetLangText(IDS_EDIT_EDGE_NO_SPLIT_PT).c_str());
     return;
   }
   if (dist >= kPickPixels) return;
@@ -226,7 +226,7 @@ void merge_second_click(int x, int y) {
   Picked p;
   if (!group || !pick_edge(group, x, y, true, &p)) return;
   if (!edgeline_can_merge(g_state.picked_tri, g_state.picked_edge, p.tri, p.edge)) {
-    MsgBoxOk(kNoCommonEnd);
+    MsgBoxOk(GetLangText(IDS_MERGE_EDGE_NO_ENDPTS).c_str());
     return;
   }
   edgeline_new_stamp();
