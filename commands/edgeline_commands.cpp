@@ -279,6 +279,12 @@ int project_on_view(const float p[3], double* wx, double* wy) {
   return 1;
 }
 
+// The new group's display lists are made afresh, then the tree told.
+void new_group_to_model_tree(int32_t* group) {
+  entity_reset_list_ids(group);
+  doc_changes_to_model_tree(group);
+}
+
 // The unit direction from the active pane camera's target to its eye.
 int active_view_direction(float dir[3]) {
   const PaneCamera& c = view_panes().camera[static_cast<std::size_t>(get_active_pane())];
@@ -471,7 +477,7 @@ void install_edgeline_commands() {
   overlay_providers().draw_picked_edgeline = draw_picked_edgeline;
   if (!g_services.redraw_all_views) g_services.redraw_all_views = ::redraw_all_views;
   g_services.rebuild_group = icktxt_rebuild_group;
-  g_services.changes_to_model_tree = doc_changes_to_model_tree;
+  g_services.changes_to_model_tree = new_group_to_model_tree;
   // The edge-line sketch; its cutter curves and the tools window are not
   // there yet.
   EdgeSketchHooks& sketch = edge_sketch_hooks();

@@ -382,8 +382,14 @@ TEST_F(EdgeLines, WithTheProgramsServicesAnEditRebuildsTheModelAlongTheLine) {
   edgeline_services_reset();
   install_edgeline_commands();
   open_grid();
-  const int32_t* before = model_group();
+  int32_t* before = model_group();
   const int faces_before = count_child_records(before);
+  // Display lists the faces had are gone with them.
+  rec_for_each_child(before, [](int32_t* c) {
+    set_record_header_slot(c, 0, 77);
+    set_record_header_slot(c, 1, 78);
+    return true;
+  });
   EXPECT_TRUE(command_core_present(ID_EDITSURFACES_ADDEDGELINE));
   EXPECT_TRUE(update_rule_enabled(UpdateRule::kCommon));
   OnEdgeLineAdd();
@@ -399,6 +405,12 @@ TEST_F(EdgeLines, WithTheProgramsServicesAnEditRebuildsTheModelAlongTheLine) {
   EXPECT_EQ(model_node_entity(current_node), group);
   EXPECT_EQ(counts().edges, 4);
   EXPECT_EQ(GetOperationStatus(), 0);
+  rec_for_each_child(group, [](int32_t* c) {
+    if (is_mesh_subobject(c)) {
+      EXPECT_EQ(get_record_header_slot(c, 0) | get_record_header_slot(c, 1), 0);
+    }
+    return true;
+  });
 
   // The sketch looks along the active camera; its cutter curves are not there.
   ViewPanes& v = view_panes();
