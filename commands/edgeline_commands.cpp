@@ -1,5 +1,6 @@
 #include "commands/edgeline_commands.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "mesh/triangles.h"
 #include "model/edge_lines.h"
 #include "model/model_list.h"
+#include "model/ops/triangle_skin.h"
 #include "model/ops/repair_status.h"
 #include "model/selection.h"
 #include "model/triangle_topology.h"
@@ -29,13 +31,15 @@ namespace {
 
 EdgeLineEditState g_state;
 EdgeLineServices g_services;
+// 1 while end_mode takes the state off the stack.
+int g_ending = 0;
 
 constexpr int kEscape = 27;
 constexpr double kPickPixels = 20.0;
 constexpr int IDS_EMPTY_SELECTION = 40079;
 constexpr int IDS_ORIENT_FOR_EDGE_EDIT = 41485;
-constexpr const char* kNoSplitPoint = "Split point not found on the selected edge line.";
-constexpr const char* kNoCommonEnd = "The selected edge lines don't have common endpoint.";
+constexpr int IDS_EDIT_EDGE_NO_SPLIT_PT = 41506;
+constexpr int IDS_MERGE_EDGE_NO_ENDPTS = 41507;
 // Keys of the overlay pictures: one per pane.
 constexpr uint64_t kPictureKey = uint64_t{0xE} << 60;
 
@@ -124,19 +128,23 @@ int end_mode(const char* reason, bool rebuild) {
   const int mode = g_state.mode;
   if (rebuild && editing(mode) && model_node_entity(current_node)) {
     int32_t* group = current_top_group();
+    // The rebuild replaces the group and may move the buffer: only the new
+    // group is handed on.
     int32_t* fresh = group && g_services.rebuild_group ? g_services.rebuild_group(group) : nullptr;
     if (!fresh) return 0;
-    if (g_services.changes_to_model_tree) g_services.changes_to_model_tree(fresh, group);
+    if (g_services.changes_to_model_tree) g_services.changes_to_model_tree(fresh);
   }
   g_state.picked_group = -1;
   if (mode == EDGELINE_PICK || two_step(mode)) clear_picked_line();
   if (editing(mode)) edgeline_changes_free();
   pop_hint();
   redraw(reason);
+  g_ending = 1;
   if (g_services.end_interactive_operation)
     g_services.end_interactive_operation();
   else if (get_view_state() == STATE_EDGELINE_EDITING)
     pop_view_state();
+  g_ending = 0;
   if (g_services.tools_window_show_step_help) g_services.tools_window_show_step_help();
   set_edgeline_busy(1);
   return 1;
@@ -202,7 +210,7 @@ void split_second_click(int x, int y) {
   TopoTriangle* vt = nullptr;
   int k = -1;
   if (!pick_line_vertex(x, y, g_state.picked_tri, g_state.picked_edge, &dist, &vt, &k)) {
-    MsgBoxOk(kNoSplitPoint);
+    MsgBoxOk(GetLangText(IDS_EDIT_EDGE_NO_SPLIT_PT).c_str());
     return;
   }
   if (dist >= kPickPixels) return;
@@ -218,7 +226,7 @@ void merge_second_click(int x, int y) {
   Picked p;
   if (!group || !pick_edge(group, x, y, true, &p)) return;
   if (!edgeline_can_merge(g_state.picked_tri, g_state.picked_edge, p.tri, p.edge)) {
-    MsgBoxOk(kNoCommonEnd);
+    MsgBoxOk(GetLangText(IDS_MERGE_EDGE_NO_ENDPTS).c_str());
     return;
   }
   edgeline_new_stamp();
@@ -271,6 +279,27 @@ int project_on_view(const float p[3], double* wx, double* wy) {
   return 1;
 }
 
+// The new group's display lists are made afresh, then the tree told.
+void new_group_to_model_tree(int32_t* group) {
+  entity_reset_list_ids(group);
+  doc_changes_to_model_tree(group);
+}
+
+// The unit direction from the active pane camera's target to its eye.
+int active_view_direction(float dir[3]) {
+  const PaneCamera& c = view_panes().camera[static_cast<std::size_t>(get_active_pane())];
+  double d[3], len = 0;
+  for (int i = 0; i < 3; ++i) {
+    d[i] = c.eye[static_cast<std::size_t>(i)] - c.target[static_cast<std::size_t>(i)];
+    len += d[i] * d[i];
+  }
+  len = std::sqrt(len);
+  if (!(len > 0)) return 0;
+  for (int i = 0; i < 3; ++i) dir[i] = static_cast<float>(d[i] / len);
+  return 1;
+}
+
+
 }  // namespace
 
 EdgeLineEditState& edgeline_edit_state() { return g_state; }
@@ -300,6 +329,15 @@ void edgeline_state_resume() {
 }
 
 void edgeline_state_exit() {
+  // Taken off the stack by another state (Select set over it): the run ends
+  // here, input free again; its edits stay unrebuilt.
+  if (!g_ending && g_state.mode != EDGELINE_NONE) {
+    if (editing(g_state.mode)) edgeline_changes_free();
+    clear_picked_line();
+    g_state.picked_group = -1;
+    pop_hint();
+    set_edgeline_busy(1);
+  }
   g_state.active = 0;
   g_state.mode = EDGELINE_NONE;
   status(0);
@@ -438,4 +476,13 @@ void install_edgeline_commands() {
   p.project = project_on_view;
   overlay_providers().draw_picked_edgeline = draw_picked_edgeline;
   if (!g_services.redraw_all_views) g_services.redraw_all_views = ::redraw_all_views;
+  g_services.rebuild_group = icktxt_rebuild_group;
+  g_services.changes_to_model_tree = new_group_to_model_tree;
+  // The edge-line sketch; its cutter curves and the tools window are not
+  // there yet.
+  EdgeSketchHooks& sketch = edge_sketch_hooks();
+  sketch.view_direction = active_view_direction;
+  sketch.set_edgeline_busy = set_edgeline_busy;
+  sketch.redraw = ::redraw_all_views;
+  sketch.changes_to_model_tree = doc_changes_to_model_tree;
 }

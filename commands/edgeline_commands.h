@@ -52,9 +52,10 @@ struct EdgeLineServices {
   void (*begin_interactive_operation)() = nullptr;
   void (*end_interactive_operation)() = nullptr;
   // The model group rebuilt from its topology: the new group, or null on
-  // failure; then the model tree told of the new group and the old one.
+  // failure; then the model tree told of the new group (the old one is gone,
+  // the buffer may have moved).
   int32_t* (*rebuild_group)(int32_t* group) = nullptr;
-  void (*changes_to_model_tree)(int32_t* new_group, int32_t* old_group) = nullptr;
+  void (*changes_to_model_tree)(int32_t* new_group) = nullptr;
   // Null: the document's redraw (DocumentServices), else none.
   void (*redraw_all_views)(const char* reason) = nullptr;
 };
@@ -92,6 +93,7 @@ void OnEdgeLineMerge();
 // other commands true.
 bool edgeline_core_present(int command);
 
-// The hooks of the view and the state, the picks on the view's panes and
-// the overlay; once at start-up.
+// The hooks of the view and the state, the picks on the view's panes, the
+// overlay, the model's rebuild and tree update, and the edge-line sketch's
+// view, busy state and redraw; once at start-up.
 void install_edgeline_commands();

@@ -71,6 +71,15 @@ void doc_reset_error_locator() {
 void doc_update_error_locator() {
   if (g_services.update_error_locator) g_services.update_error_locator();
 }
+void doc_changes_to_model_tree(int32_t* result) {
+  if (!result) return;
+  if (g_services.rebuild_model_tree)
+    g_services.rebuild_model_tree(1, 0, result, 1, 1);
+  else
+    selection_rebuild_top_level(result);
+  if (g_services.refresh_node_and_fit) g_services.refresh_node_and_fit(current_node, 0);
+  if (g_services.redraw_all_views) g_services.redraw_all_views("CShellDoc::ChangesToModelTree");
+}
 void doc_draw_hold(int hold) {
   if (repair_driver_hooks().scene_draw_hold) repair_driver_hooks().scene_draw_hold(hold);
 }

@@ -103,6 +103,10 @@ void document_services_reset();
 void doc_set_modified(int modified);
 void doc_reset_error_locator();
 void doc_update_error_locator();
+// CShellDoc::ChangesToModelTree: the tree rebuilt with the changed or new
+// entity's node selected (without a document: the selection's top level),
+// that node refreshed and fitted, the views redrawn.
+void doc_changes_to_model_tree(int32_t* result);
 // The scene's drawing held (1) or let go (0) through the repair drivers' hook.
 void doc_draw_hold(int hold);
 

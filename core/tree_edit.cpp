@@ -9,8 +9,10 @@
 #include "core/alloc.h"
 #include "core/core_hooks.h"
 #include "core/core_state.h"
+#include "core/header_fields.h"
 #include "core/msgout.h"
 #include "core/native_file.h"
+#include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
 
@@ -147,6 +149,19 @@ int32_t* get_last_child(int32_t* list) {
     return nullptr;
   }
   return const_cast<int32_t*>(last);
+}
+
+void entity_reset_list_ids(int32_t* entity) {
+  if (!entity) return;
+  if (listdepth_of_subtype(rec_subtype(entity)) == LEVEL_OBJECT &&
+      (is_surface_like_record(entity) || rec_datalen(entity) == 0)) {
+    set_record_header_slot(entity, 0, 0);
+    set_record_header_slot(entity, 1, 0);
+  }
+  rec_for_each_child(entity, [](int32_t* c) {
+    entity_reset_list_ids(c);
+    return true;
+  });
 }
 
 int count_child_records(const int32_t* list) {

@@ -28,6 +28,9 @@ int32_t* get_last_child(int32_t* list);
 // 0 for a record that is not a NODE list.
 int count_child_records(const int32_t* list);
 int count_children_of_subtype(const int32_t* list, int32_t subtype);
+// Header words 18 and 19 (display-list handles) of every mesh, surface or
+// empty object at or below the entity go to 0.
+void entity_reset_list_ids(int32_t* entity);
 // 1-based position among the parent's children counting only those that pass the
 // filter: 0 every child, 9999 SURFACE-class and POLYHD children, any other value
 // children whose maintype or subtype equals it. The children of a POLYHD all

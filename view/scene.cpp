@@ -442,6 +442,10 @@ void update_clip_depth(int pane) {
     farthest = std::min(farthest, z);
   }
   s.depth_limit = nearest - (nearest - farthest) * std::min(s.view_plane, 100.0f) / 100.0;
+  // GL keeps points on the plane: at 100 the cut lies just past the farthest
+  // corner, so that a face at that depth goes too.
+  if (s.view_plane >= 100.0f)
+    s.depth_limit = farthest - 1e-5 * std::max({std::fabs(farthest), nearest - farthest, 1.0});
 }
 
 // Whether the clip state cuts anything away.

@@ -140,9 +140,15 @@ void CShellView::OnKeyDown(int key, int, int) {
         UpdateCursor(vi.cursor_flags);
         SetStatusText("Cancelled...");
       } else if (state == STATE_VIEWING) {
+        // A drag over the edge-line mode only ends the drag: the mode's run
+        // goes on.
+        const bool over_edgeline = get_previous_view_state() == STATE_EDGELINE_EDITING;
         if (HasCapture()) OnCaptureLost();
         saved_view_mode = -1;
-        set_view_state(STATE_SELECT);
+        if (!over_edgeline)
+          set_view_state(STATE_SELECT);
+        else if (get_view_state() == STATE_VIEWING)
+          pop_view_state();
       } else {
         set_skip_next_draw();
         m_stopRequest = 1;

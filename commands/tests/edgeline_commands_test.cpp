@@ -12,12 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "app/command_ids.h"
+#include "commands/command_handlers.h"
 #include "commands/tests/command_file_test.h"
 #include "core/header_fields.h"
+#include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
 #include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
 #include "model/edge_lines.h"
+#include "model/ops/triangle_skin.h"
 #include "model/ops/repair_status.h"
 #include "model/triangle_topology.h"
 #include "view/interaction_state.h"
@@ -107,6 +111,7 @@ class EdgeLines : public CommandFileTest {
     set_surface_pick_override(nullptr);
     edgeline_edit_reset();
     edgeline_services_reset();
+    edge_sketch_hooks_reset();
     edgeline_pick_hooks_reset();
     interaction_state_hooks_reset();
     view_state_stack_reset();
@@ -357,6 +362,65 @@ TEST_F(EdgeLines, AnUnverifiedModelIsRefusedAndTheModeLocksInput) {
   EXPECT_EQ(counts().edges, 0);
   edgeline_on_right_up();
   EXPECT_EQ(GetOperationStatus(), 0);
+}
+
+TEST_F(EdgeLines, SelectSetOverTheModeEndsItsRunAndFreesInput) {
+  open_grid();
+  OnEdgeLineAdd();
+  click_edge({0, 2}, {1, 2});
+  ASSERT_EQ(GetOperationStatus(), kOperationBusy);
+  push_view_state(STATE_VIEWING);  // a drag, ended
+  pop_view_state();
+  set_view_state(STATE_SELECT);
+  EXPECT_FALSE(editing());
+  EXPECT_EQ(edgeline_edit_state().mode, EDGELINE_NONE);
+  EXPECT_EQ(GetOperationStatus(), 0);
+  EXPECT_EQ(g_rebuilds, 0);
+}
+
+TEST_F(EdgeLines, WithTheProgramsServicesAnEditRebuildsTheModelAlongTheLine) {
+  edgeline_services_reset();
+  install_edgeline_commands();
+  open_grid();
+  int32_t* before = model_group();
+  const int faces_before = count_child_records(before);
+  // Display lists the faces had are gone with them.
+  rec_for_each_child(before, [](int32_t* c) {
+    set_record_header_slot(c, 0, 77);
+    set_record_header_slot(c, 1, 78);
+    return true;
+  });
+  EXPECT_TRUE(command_core_present(ID_EDITSURFACES_ADDEDGELINE));
+  EXPECT_TRUE(update_rule_enabled(UpdateRule::kCommon));
+  OnEdgeLineAdd();
+  ASSERT_TRUE(editing());
+  click_edge({0, 2}, {1, 2});
+  edgeline_on_right_up();
+  EXPECT_FALSE(editing());
+  // The row y = 2 runs border to border: the face is cut in two, the new
+  // group is the tree's current node and keeps the line.
+  int32_t* group = model_group();
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(count_child_records(group), faces_before + 1);
+  EXPECT_EQ(model_node_entity(current_node), group);
+  EXPECT_EQ(counts().edges, 4);
+  EXPECT_EQ(GetOperationStatus(), 0);
+  rec_for_each_child(group, [](int32_t* c) {
+    if (is_mesh_subobject(c)) {
+      EXPECT_EQ(get_record_header_slot(c, 0) | get_record_header_slot(c, 1), 0);
+    }
+    return true;
+  });
+
+  // The sketch looks along the active camera; its cutter curves are not there.
+  ViewPanes& v = view_panes();
+  v.camera[0].eye = {1, 2, 13};
+  v.camera[0].target = {1, 2, 3};
+  float dir[3] = {0, 0, 0};
+  ASSERT_NE(edge_sketch_hooks().view_direction, nullptr);
+  ASSERT_TRUE(edge_sketch_hooks().view_direction(dir));
+  EXPECT_EQ(std::vector<float>(dir, dir + 3), (std::vector<float>{0, 0, 1}));
+  EXPECT_EQ(edge_sketch_hooks().make_cutter_polyline, nullptr);
 }
 
 TEST_F(EdgeLines, ACursorOnAnEdgeIsAtDistanceZero) {

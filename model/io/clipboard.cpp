@@ -145,18 +145,6 @@ void walk_tree(int32_t* rec, const std::function<void(int32_t*)>& fn) {
   });
 }
 
-// Header words 18 and 19 (display lists) of every mesh, surface or empty
-// object of the tree go to 0.
-void clear_display_handles(int32_t* tree) {
-  walk_tree(tree, [](int32_t* r) {
-    if (level_of(r) != LEVEL_OBJECT) return;
-    if (is_surface_like_record(r) || rec_datalen(r) == 0) {
-      set_record_header_slot(r, 0, 0);
-      set_record_header_slot(r, 1, 0);
-    }
-  });
-}
-
 // Word 26 of every GROUP-class record of the tree that is not a mesh group
 // goes to 0 (only mesh groups keep a handle there).
 void clear_foreign_handles(int32_t* tree) {
@@ -378,7 +366,7 @@ void clipboard_start(ClipboardRecord* clip) {
 // Writes the copy buffer to a new clipboard file; the handles the copy
 // borrowed go back. 1 on success, else no file is left.
 int clipboard_write_file(ClipboardRecord* clip) {
-  clear_display_handles(clip->buffer.data());
+  entity_reset_list_ids(clip->buffer.data());
   clear_foreign_handles(clip->buffer.data());
   clip->file = make_numbered_path({}, "RVcopypaste", "cvl");
   const int ok = !clip->file.empty() && save_model_with_meshes(clip->buffer.data(), clip->file);

@@ -988,22 +988,34 @@ void save_back_buffer(const char* name) {
   image.SaveFile((fs::path("gui-test") / name).string(), wxBITMAP_TYPE_PNG);
 }
 
-// The clip state's axis ends clip the drawn model while clipping is
-// enabled, and nothing while it is not.
+// The clip state's axis ends and viewing-plane cut clip the drawn model
+// while clipping is enabled, and nothing while it is not.
 TEST_F(Picking, ClipPlanesCutTheDrawnModelWhileClippingIsEnabled) {
   if (!data_) GTEST_SKIP() << "RV_TEST_DATA not set";
   load(fs::path(data_) / "openscad" / "LetterBlock.stl");  // x, y -15..15, z 0..15
+  // The start camera, oblique, whatever the tests before left.
+  view_panes_reset();
   pane_fit_camera(0, nullptr, 0);
   set_pane_viewports(w(), h());
   EXPECT_GE(view_clip_state().usable_planes, 6);
   // Model pixels, and of those the ones whose model point (from the depth
   // buffer) lies at x > 0.5.
+  // Model pixels nearer the eye than the viewing-plane cut.
+  int nearer = 0;
   const auto drawn = [&](int& right) {
     draw_once();
     glReadBuffer(GL_BACK);
     const PaneTransform& m = view_panes().window_to_world[0];
+    const PaneCamera& cam = view_panes().camera[0];
+    double back[3], len = 0;
+    for (int i = 0; i < 3; ++i) {
+      back[i] = cam.eye[static_cast<std::size_t>(i)] - cam.target[static_cast<std::size_t>(i)];
+      len += back[i] * back[i];
+    }
+    len = std::sqrt(len);
     int n = 0;
     right = 0;
+    nearer = 0;
     for (int y = 0; y < h(); y += 3)
       for (int x = 0; x < w(); x += 3) {
         if (is_background(pixel(x, y))) continue;
@@ -1011,6 +1023,12 @@ TEST_F(Picking, ClipPlanesCutTheDrawnModelWhileClippingIsEnabled) {
         float z = 0;
         glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &z);
         right += m[0] * (x + 0.5) + m[1] * (y + 0.5) + m[2] * z + m[3] > 0.5;
+        double eye_z = 0;
+        for (int i = 0; i < 3; ++i) {
+          const double p = m[4 * i] * (x + 0.5) + m[4 * i + 1] * (y + 0.5) + m[4 * i + 2] * z + m[4 * i + 3];
+          eye_z += (p - cam.eye[static_cast<std::size_t>(i)]) * back[i] / len;
+        }
+        nearer += eye_z > view_clip_state().depth_limit + 0.2;
       }
     return n;
   };
@@ -1030,6 +1048,8 @@ TEST_F(Picking, ClipPlanesCutTheDrawnModelWhileClippingIsEnabled) {
       {"x max at the middle", 1, 0, 0, 50, 0.2, 0.8, true},
       {"x min at the middle", 1, 0, 50, 100, 0.2, 0.8, false},
       {"x from both ends to nothing", 1, 0, 60, 40, 0.0, 0.01, false},
+      {"viewing plane through all", 1, 100, 0, 100, 0.0, 0.01, false},
+      {"viewing plane half way", 1, 50, 0, 100, 0.05, 0.98, false},
       {"nothing cut", 1, 0, 0, 100, 0.99, 1.01, false},
   };
   for (const Case& c : cases) {
@@ -1043,6 +1063,7 @@ TEST_F(Picking, ClipPlanesCutTheDrawnModelWhileClippingIsEnabled) {
     if (c.right_gone) {
       EXPECT_EQ(right, 0);
     }
+    EXPECT_EQ(nearer, 0);
     for (int i = 0; i < 7; ++i) EXPECT_FALSE(glIsEnabled(GL_CLIP_PLANE0 + i)) << i;  // not left on
   }
   EXPECT_EQ(view_clip_state().box[0], -15.0f);
