@@ -63,3 +63,7 @@ int view_state_restore_extra(const ViewRecord* record);
 // The box of the drawn triangle models into the state (box_valid 0 when
 // there are none).
 void clip_state_update_box();
+
+// Eye-space z of a model point in the active pane, as depth_limit counts it
+// (greater is nearer the eye).
+double clip_eye_depth(const double p[3]);

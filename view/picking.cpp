@@ -449,8 +449,9 @@ struct ClipSide {
 
 std::vector<ClipSide> active_sides(const ViewClipState& c) {
   std::vector<ClipSide> sides;
-  float box[6];
-  if (c.usable_planes <= 0 || !model_buffer || !get_record_bbox3d(model_buffer, box, 0)) return sides;
+  // The box the drawn clip planes stand on.
+  if (c.usable_planes <= 0 || !c.box_valid) return sides;
+  const float* box = c.box;
   for (int i = 0; i < 6 && static_cast<int>(sides.size()) < c.usable_planes; ++i) {
     const int a = i % 3;
     const bool minimum = i < 3;
@@ -473,30 +474,26 @@ int point_is_clipped(const float point[3], int whole, const int32_t* rec) {
   const ViewClipState& c = view_clip_state();
   if (!c.enabled) return 0;
   const int pane = get_active_pane();
-  const PaneTransform& to_window = view_panes().world_to_window[static_cast<std::size_t>(pane)];
   const int n = rec && rec_datalen(rec) >= 3 ? rec_datalen(rec) / 3 : 0;
   const float* pts = n ? reinterpret_cast<const float*>(rec + rec_headlen(rec)) : nullptr;
-  if (whole) {
-    for (int i = 0; i < n; ++i) {
-      const double p[3] = {pts[3 * i], pts[3 * i + 1], pts[3 * i + 2]};
-      if (map_point(to_window, p)[2] > c.depth_limit) return 1;
-    }
-  } else if (point && point[2] > c.depth_limit) {
-    return 1;
-  }
+  // The viewing-plane cut keeps what lies at or beyond depth_limit in eye
+  // space, as the drawn clip plane does.
+  const bool depth_cut = c.depth_limit < 1e29;
   const std::vector<ClipSide> sides = active_sides(c);
-  if (sides.empty()) return 0;
   if (whole) {
     for (int i = 0; i < n; ++i) {
       const double p[3] = {pts[3 * i], pts[3 * i + 1], pts[3 * i + 2]};
+      if (depth_cut && clip_eye_depth(p) > c.depth_limit) return 1;
       if (outside(sides, p)) return 1;
     }
     return 0;
   }
-  if (!point || n < 3) return 0;
+  if (!point || n < 3 || (!depth_cut && sides.empty())) return 0;
+  // A window point: the model point where its view ray meets the record.
   Vec3 corners[3], hit;
   for (int i = 0; i < 3; ++i) corners[i] = {pts[3 * i], pts[3 * i + 1], pts[3 * i + 2]};
   if (!ray_plane_point(pane, point[0], point[1], corners, hit)) return 0;
+  if (depth_cut && clip_eye_depth(hit.data()) > c.depth_limit) return 1;
   return outside(sides, hit.data()) ? 1 : 0;
 }
 

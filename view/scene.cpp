@@ -448,6 +448,15 @@ void update_clip_depth(int pane) {
     s.depth_limit = farthest - 1e-5 * std::max({std::fabs(farthest), nearest - farthest, 1.0});
 }
 
+}  // namespace
+
+double clip_eye_depth(const double p[3]) {
+  const Affine eye = look_at(g_panes.camera[g_panes.active_pane]);
+  return eye[8] * p[0] + eye[9] * p[1] + eye[10] * p[2] + eye[11];
+}
+
+namespace {
+
 // Whether the clip state cuts anything away.
 bool clipping_active(const ViewClipState& s) {
   if (!s.enabled || s.usable_planes < 6) return false;

@@ -60,7 +60,6 @@
 #include "view/object_display.h"
 #include "view/picking.h"
 #include "view/tri_edit_overlay.h"
-#include "view/clip_state.h"
 #include "view/view_commands.h"
 #include "view/view_hooks.h"
 #include "transform/fixpoint.h"
@@ -440,15 +439,19 @@ TEST_F(Picking, NearestSurfacePointLiesOnTheFrontPartUnlessClipped) {
     w[i] = m[4 * i] * hit.point[0] + m[4 * i + 1] * hit.point[1] + m[4 * i + 2] * hit.point[2] + m[4 * i + 3];
   EXPECT_NEAR(w[0], at.x, 0.01);
   EXPECT_NEAR(w[1], view_panes().height - at.y, 0.01);
-  // A depth clip behind the hit keeps it; one in front of it leaves nothing.
+  // The viewing-plane cut removes what lies nearer the eye than it: a cut
+  // in front of the hit keeps it, one behind it takes the hit away (the
+  // part behind the hit is then the other model, in line behind it, or
+  // nothing).
   ViewClipState& clip = view_clip_state();
   const ViewClipState keep = clip;
   clip.enabled = 1;
   clip.usable_planes = 0;
-  clip.depth_limit = w[2] + 1e-4;
+  const double eye_z = clip_eye_depth(hit.point);
+  clip.depth_limit = eye_z + 1e-3;
   EXPECT_EQ(pick_nearest_surface_point(at.x, at.y).tri, hit.tri);
-  clip.depth_limit = w[2] - 1e-4;
-  EXPECT_EQ(pick_nearest_surface_point(at.x, at.y).kind, 0);
+  clip.depth_limit = eye_z - 1e-3;
+  EXPECT_NE(pick_nearest_surface_point(at.x, at.y).tri, hit.tri);
   clip = keep;
   // An injected pick replaces the view's own until taken away.
   g_injected_hit = SurfaceHit{};
