@@ -89,7 +89,8 @@ std::vector<int32_t> face_of_entry(const TriEditPick& e) {
   trirec_set_corners(f.data(), &c[0][0]);
   float rgb[3][3], uv[6] = {};
   if (e.kind == kTriPickMesh) {
-    const TopoTriangle* t = e.tri->topo;
+    const TopoTriangle* t = tri_pick_triangle(e);
+    if (!t) return f;
     toptri_get_corner_colors(t, rgb);
     if (const TexCorners* tex = toptri_tex(t)) std::copy(tex->uv, tex->uv + 6, uv);
     const float mean[3] = {(rgb[0][0] + rgb[1][0] + rgb[2][0]) / 3, (rgb[0][1] + rgb[1][1] + rgb[2][1]) / 3,
@@ -213,10 +214,6 @@ bool group_holds_polyhd(const int32_t* group) {
   return any;
 }
 
-bool same_target(const TriEditPick& a, const TriEditPick& b) {
-  return a.kind == b.kind && a.record == b.record && (a.kind != kTriPickMesh || a.tri == b.tri);
-}
-
 // The POLYHD minus its selected FACEs (offsets in faces), in its place.
 void rebuild_object(std::ptrdiff_t object_at, const std::vector<std::ptrdiff_t>& faces) {
   int32_t* obj = model_buffer + object_at;
@@ -243,7 +240,7 @@ void mark_touched(int32_t* object) {
 
 bool tri_edit_entry_order(const TriEditPick& a, const TriEditPick& b) {
   if (a.record != b.record) return a.record > b.record;
-  return std::less<const TriRecord*>()(b.tri, a.tri);
+  return a.tri.id > b.tri.id;
 }
 
 const int32_t* object_texture_space(const int32_t* object) {
@@ -295,7 +292,7 @@ int32_t* tri_edit_apply(int operation, const TriEditPick* entries, int count) {
   if (!model_buffer || !entries || count <= 0) return nullptr;
   std::vector<TriEditPick> list(entries, entries + count);
   std::stable_sort(list.begin(), list.end(), tri_edit_entry_order);
-  list.erase(std::unique(list.begin(), list.end(), same_target), list.end());
+  list.erase(std::unique(list.begin(), list.end(), tri_pick_same), list.end());
   std::erase_if(list, [](const TriEditPick& e) {
     float c[3][3];
     return (e.kind != kTriPickFace && e.kind != kTriPickMesh) || !tri_edit_entry_corners(e, c);
@@ -324,14 +321,20 @@ int32_t* tri_edit_apply(int operation, const TriEditPick* entries, int count) {
   std::vector<std::ptrdiff_t> groups;
   std::vector<ModelNode*> group_nodes;
   std::vector<std::vector<float>> group_boxes;
-  for (const TriEditPick& e : list) {
-    if (e.kind != kTriPickMesh) continue;
+  // The triangles found once from their handles, before any is removed.
+  std::vector<TriHandle> handles;
+  for (const TriEditPick& e : list) handles.push_back(e.tri);
+  std::vector<TriRecord*> recs(list.size(), nullptr);
+  tri_handles_resolve(handles.data(), handles.size(), recs.data());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const TriEditPick& e = list[i];
+    if (e.kind != kTriPickMesh || !recs[i]) continue;
     int32_t* obj = tri_edit_pick_record(e);
     int32_t* group = entity_owner(obj);
     MeshContext* ctx = icktxt_context(group);
     if (!ctx) continue;
     if (operation == kTriEditFlip) {
-      TopoTriangle* t = e.tri->topo;
+      TopoTriangle* t = recs[i]->topo;
       toptri_flip(t, 1, 2);
       for (float& n : t->normal) n = -n;
     } else {
@@ -347,7 +350,7 @@ int32_t* tri_edit_apply(int operation, const TriEditPick* entries, int count) {
         std::vector<float>& b = group_boxes[static_cast<std::size_t>(it - groups.begin())];
         for (int k = 0; k < 3; ++k) b[k] = std::min(b[k], box[k]), b[k + 3] = std::max(b[k + 3], box[k + 3]);
       }
-      mesh_remove_triangle(e.tri, ctx);
+      mesh_remove_triangle(recs[i], ctx);
     }
     stamp_record_modified(obj, 0);
   }
@@ -439,6 +442,7 @@ int32_t* tri_edit_insert_triangles() {
       rgb[i][0] = rgb[i][1] = rgb[i][2] = 1.0f;
       if (c[i].kind == kTriPickFace) {
         const int32_t* face = tri_edit_pick_record(c[i]);
+        if (!face) continue;
         float fr[3][3], fuv[6];
         trirec_get_vertex_colors(face, fr);
         trirec_get_uvs(face, fuv);
@@ -446,7 +450,8 @@ int32_t* tri_edit_insert_triangles() {
         uv[2 * i] = fuv[2 * c[i].corner], uv[2 * i + 1] = fuv[2 * c[i].corner + 1];
         entity_get_color(face, colour);
       } else if (c[i].kind == kTriPickMesh) {
-        const TopoTriangle* tt = c[i].tri->topo;
+        const TopoTriangle* tt = tri_pick_triangle(c[i]);
+        if (!tt) continue;
         float tr[3][3];
         toptri_get_corner_colors(tt, tr);
         std::copy(tr[c[i].corner], tr[c[i].corner] + 3, rgb[i]);

@@ -325,10 +325,8 @@ TEST_F(TriEditTest, FlippingAMeshTriangleSwapsVerticesOneAndTwoAndNegatesItsNorm
   ASSERT_NE(t, nullptr);
   const MeshVertex* v[3] = {t->v[0], t->v[1], t->v[2]};
   const float n[3] = {t->normal[0], t->normal[1], t->normal[2]};
-  TriEditPick e;
-  e.kind = kTriPickMesh;
-  e.record = off(face);
-  e.tri = t->rec;
+  const TriEditPick e = tri_pick_of(kTriPickMesh, const_cast<int32_t*>(face), t->rec);
+  ASSERT_EQ(e.kind, kTriPickMesh);
   tri_edit_apply(kTriEditFlip, &e, 1);
   EXPECT_EQ(t->v[0], v[0]);
   EXPECT_EQ(t->v[1], v[2]);
@@ -384,10 +382,8 @@ TEST_F(TriEditTest, SeparatingFromATriangleModelAddsTheFaceToItsGroup) {
   TopoTriangle* t = nullptr;
   tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* x) { return t = x, false; });
   ASSERT_NE(t, nullptr);
-  TriEditPick e;
-  e.kind = kTriPickMesh;
-  e.record = off(face);
-  e.tri = t->rec;
+  const TriEditPick e = tri_pick_of(kTriPickMesh, const_cast<int32_t*>(face), t->rec);
+  ASSERT_EQ(e.kind, kTriPickMesh);
   ASSERT_NE(tri_edit_apply(kTriEditSeparate, &e, 1), nullptr);
   EXPECT_EQ(children(model_buffer).size(), 1u);  // no new group
   int faces = 0, triangles = 0;
