@@ -334,6 +334,31 @@ TEST_F(TriEditTest, FlippingAMeshTriangleSwapsVerticesOneAndTwoAndNegatesItsNorm
   for (int k = 0; k < 3; ++k) EXPECT_EQ(t->normal[k], -n[k]);
 }
 
+TEST_F(TriEditTest, ASelectedMeshTriangleRemovedLaterIsSkippedNotReached) {
+  const Off g = add_group("G");
+  const Off p = add_polyhd(g, 2);
+  set_record_word20(at(p), 2);
+  ASSERT_EQ(ensure_icktxt(at(p), at(g), ICKTXT_OBJECT_COLOUR, 1), 1);
+  build_list();
+  int32_t* face = const_cast<int32_t*>(children(at(g))[0]);
+  MeshContext* ctx = icktxt_context(at(g));
+  ASSERT_NE(ctx, nullptr);
+  TopoTriangle* t = nullptr;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* x) { return t = x, false; });
+  ASSERT_NE(t, nullptr);
+  g_pick = {kTriPickMesh, face, t->rec, {0, 0, 0}};
+  ASSERT_EQ(tri_edit_pick_triangle(0, 0, nullptr, nullptr), face);
+  ASSERT_EQ(tri_edit_click_selection().size(), 1u);
+  float c[3][3];
+  EXPECT_EQ(tri_edit_entry_corners(tri_edit_click_selection()[0], c), 1);
+  mesh_remove_triangle(t->rec, ctx);
+  EXPECT_EQ(tri_edit_entry_corners(tri_edit_click_selection()[0], c), 0);
+  const TriEditOverlay* o = tri_edit_overlay();
+  ASSERT_NE(o, nullptr);
+  EXPECT_TRUE(o->triangles.empty());
+  EXPECT_EQ(tri_edit_apply(kTriEditFlip, tri_edit_click_selection().data(), 1), nullptr);
+}
+
 TEST_F(TriEditTest, InsertingAtRootLevelMakesAnAddedTrianglesGroupAtTheEnd) {
   const Off g = add_group("G");
   const Off p = add_child(g, NODE, POLYHD);
