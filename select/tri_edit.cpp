@@ -8,6 +8,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "mesh/mesh_context.h"
+#include "mesh/predicates.h"
 #include "mesh/shells.h"
 #include "mesh/tricolour.h"
 #include "mesh/triangles.h"
@@ -86,25 +87,8 @@ void to_window(const float p[3], double out[2]) {
   out[1] = w[1];
 }
 
-// Inside or on the boundary of the closed polygon.
-bool in_polygon(const std::vector<double>& poly, double x, double y) {
-  const std::size_t n = poly.size() / 2;
-  bool inside = false;
-  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-    const double xi = poly[2 * i], yi = poly[2 * i + 1], xj = poly[2 * j], yj = poly[2 * j + 1];
-    // On the edge: collinear and within its box.
-    const double cross = (xj - xi) * (y - yi) - (yj - yi) * (x - xi);
-    const double len = std::hypot(xj - xi, yj - yi);
-    if (std::fabs(cross) <= 1e-9 * (len + 1.0) && x >= std::fmin(xi, xj) - 1e-9 &&
-        x <= std::fmax(xi, xj) + 1e-9 && y >= std::fmin(yi, yj) - 1e-9 && y <= std::fmax(yi, yj) + 1e-9)
-      return true;
-    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
-  }
-  return inside;
-}
-
 struct Polygon2d {
-  std::vector<double> xy;
+  std::vector<float> xy;  // window x, y pairs
   double box[4] = {1e300, 1e300, -1e300, -1e300};
 };
 
@@ -116,7 +100,9 @@ bool corners_inside(const Polygon2d& poly, const float c[3][3], int threshold) {
     double w[2];
     to_window(c[i], w);
     const bool outside = w[0] < poly.box[0] || w[1] < poly.box[1] || w[0] > poly.box[2] ||
-                         w[1] > poly.box[3] || !in_polygon(poly.xy, w[0], w[1]);
+                         w[1] > poly.box[3] ||
+                         point_in_polygon_uv(static_cast<float>(w[0]), static_cast<float>(w[1]), poly.xy.data(),
+                                             static_cast<int>(poly.xy.size() / 2), nullptr) == 0;
     if (outside && --count < threshold) return false;
   }
   return true;
@@ -284,8 +270,8 @@ const std::vector<TriEditPick>& tri_edit_select_in_polygon(int count, const floa
   for (int i = 0; i < count; ++i) {
     double w[2];
     to_window(points + 3 * i, w);
-    poly.xy.push_back(w[0]);
-    poly.xy.push_back(w[1]);
+    poly.xy.push_back(static_cast<float>(w[0]));
+    poly.xy.push_back(static_cast<float>(w[1]));
     poly.box[0] = std::fmin(poly.box[0], w[0]);
     poly.box[1] = std::fmin(poly.box[1], w[1]);
     poly.box[2] = std::fmax(poly.box[2], w[0]);

@@ -41,6 +41,8 @@ struct TriEditServices {
   // Messages; null shows them through MsgBoxOk and MsgBoxWarn.
   void (*message_ok)(const char* text) = nullptr;
   void (*message_warn)(const char* text) = nullptr;
+  // Drops the view's bound texture after a texture space was added.
+  void (*reset_texture_binding)() = nullptr;
   // The front-face display colour; null gives 1, 0.5, 1.
   void (*front_colour)(float rgb[3]) = nullptr;
 };

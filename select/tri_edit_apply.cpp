@@ -24,11 +24,12 @@ namespace {
 constexpr int32_t kLongFaceHeader = 17;
 
 // One new object of the output: its POLYHD record with the FACEs made so far.
-struct OutputSlot {
+struct TriEditOutputSlot {
   std::ptrdiff_t source = -1;      // separation: the object the triangles came from
   std::vector<int32_t> object;     // POLYHD record
   int faces = 0;
   std::vector<int32_t> texture;    // copy of a TEXTURE_SPACE record, or empty
+  std::ptrdiff_t texture_at = -1;  // the model's TEXTURE_SPACE it copies (nothing moves while slots fill)
   int32_t number = 0;
 };
 
@@ -50,15 +51,19 @@ std::vector<int32_t> copy_of(const int32_t* rec) {
   return rec ? std::vector<int32_t>(rec, rec + rec_totlen(rec)) : std::vector<int32_t>{};
 }
 
-bool textures_match(const std::vector<int32_t>& slot, const int32_t* tex) {
-  if (slot.empty() || !tex) return slot.empty() && !tex;
-  return texture_spaces_equal(slot.data(), tex) != 0;
+// Compared with the model's record the slot copied, whose group names an
+// unnamed space.
+bool textures_match(const TriEditOutputSlot& slot, const int32_t* tex) {
+  if (slot.texture.empty() || !tex) return slot.texture.empty() && !tex;
+  const int32_t* own = slot.texture_at >= 0 ? model_record_at(slot.texture_at) : slot.texture.data();
+  return texture_spaces_equal(own, tex) != 0;
 }
 
-OutputSlot& new_slot(std::vector<OutputSlot>& slots, int32_t number, const int32_t* tex) {
-  OutputSlot s;
+TriEditOutputSlot& new_slot(std::vector<TriEditOutputSlot>& slots, int32_t number, const int32_t* tex) {
+  TriEditOutputSlot s;
   s.number = number;
   s.texture = copy_of(tex);
+  s.texture_at = tex ? model_offset_of(tex) : -1;
   s.object = header(NODE, POLYHD);
   set_record_word20(s.object.data(), 2);
   entity_set_color_index(2, s.object.data());
@@ -67,7 +72,7 @@ OutputSlot& new_slot(std::vector<OutputSlot>& slots, int32_t number, const int32
   return slots.back();
 }
 
-void append_face(OutputSlot& slot, const std::vector<int32_t>& face) {
+void append_face(TriEditOutputSlot& slot, const std::vector<int32_t>& face) {
   slot.object.insert(slot.object.end(), face.begin(), face.end());
   slot.object[W_DATALEN] += static_cast<int32_t>(face.size());
   ++slot.faces;
@@ -109,13 +114,13 @@ std::vector<int32_t> face_of_entry(const TriEditPick& e) {
 
 // The slot a separated triangle goes to: the source's own, else one without
 // texture for an untextured triangle, else one of an equal texture space.
-int output_add(std::vector<OutputSlot>& slots, const TriEditPick& e, int32_t* running) {
+int tri_edit_output_add(std::vector<TriEditOutputSlot>& slots, const TriEditPick& e, int32_t* running) {
   const int32_t* src = source_object(e);
   const std::ptrdiff_t src_at = model_offset_of(src);
   const int32_t* tex = object_texture_space(src);
-  OutputSlot* slot = nullptr;
-  for (OutputSlot& s : slots)
-    if (s.source == src_at || textures_match(s.texture, tex)) {
+  TriEditOutputSlot* slot = nullptr;
+  for (TriEditOutputSlot& s : slots)
+    if (s.source == src_at || textures_match(s, tex)) {
       slot = &s;
       break;
     }
@@ -129,13 +134,13 @@ int output_add(std::vector<OutputSlot>& slots, const TriEditPick& e, int32_t* ru
 
 // The group record of the output: slot by slot its POLYHD, then its texture
 // space copy.
-std::vector<int32_t> output_group(std::vector<OutputSlot>& slots, const char* name) {
+std::vector<int32_t> output_group(std::vector<TriEditOutputSlot>& slots, const char* name) {
   std::vector<int32_t> g = header(NODE, GROUP);
   set_record_name(g.data(), name);
   float front[3] = {1.0f, 0.5f, 1.0f};
   if (tri_edit_services().front_colour) tri_edit_services().front_colour(front);
   entity_set_color(g.data(), front);
-  for (OutputSlot& s : slots) {
+  for (TriEditOutputSlot& s : slots) {
     stamp_record_modified(s.object.data(), 0);
     g.insert(g.end(), s.object.begin(), s.object.end());
     g.insert(g.end(), s.texture.begin(), s.texture.end());
@@ -214,8 +219,10 @@ bool group_holds_polyhd(const int32_t* group) {
   return any;
 }
 
-// The POLYHD minus its selected FACEs (offsets in faces), in its place.
-void rebuild_object(std::ptrdiff_t object_at, const std::vector<std::ptrdiff_t>& faces) {
+// The POLYHD minus its selected FACEs (offsets in faces), in its place; the
+// words it grew by (negative: shrank). False when it could not be replaced.
+bool tri_edit_rebuild_object(std::ptrdiff_t object_at, const std::vector<std::ptrdiff_t>& faces,
+                             std::ptrdiff_t* grown) {
   int32_t* obj = model_buffer + object_at;
   std::vector<int32_t> work(obj, obj + rec_headlen(obj));
   work[W_DATALEN] = 0;
@@ -227,8 +234,30 @@ void rebuild_object(std::ptrdiff_t object_at, const std::vector<std::ptrdiff_t>&
   work[W_DATALEN] = static_cast<int32_t>(work.size()) - rec_headlen(work.data());
   const std::ptrdiff_t end = object_at + rec_totlen(obj);
   const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(work.size()) - rec_totlen(obj);
-  if (!replace_record(obj, model_buffer, work.data())) return;
+  *grown = 0;
+  if (!replace_record(obj, model_buffer, work.data())) return false;
   if (delta) model_nodes_shift_pointers(model_list_head, model_buffer + end, delta);
+  *grown = delta;
+  return true;
+}
+
+// A texture space was added: the view binds its textures again.
+void rebind_textures(const std::vector<TriEditOutputSlot>& slots) {
+  const auto reset = tri_edit_services().reset_texture_binding;
+  if (!reset) return;
+  for (const TriEditOutputSlot& s : slots)
+    if (!s.texture.empty()) return reset();
+}
+
+// The group's box measured again: its objects' cached boxes dropped first.
+void refresh_group_box(int32_t* group) {
+  rec_for_each_child(group, [](int32_t* c) {
+    if (rec_subtype(c) == ICSURF || rec_subtype(c) == POLYHD) invalidate_record_bbox(c);
+    return true;
+  });
+  invalidate_record_bbox(group);
+  float box[6];
+  get_record_bbox3d(group, box, 0);
 }
 
 void mark_touched(int32_t* object) {
@@ -300,20 +329,22 @@ int32_t* tri_edit_apply(int operation, const TriEditPick* entries, int count) {
 
   // Separation: into the current object's group when that holds only
   // triangle-model faces, else into a new group at the end of the model.
-  std::vector<OutputSlot> slots;
+  std::vector<TriEditOutputSlot> slots;
   int32_t running = 0;
   std::ptrdiff_t receiving = -1;
+  ModelNode* receiving_node = nullptr;  // the receiving group's node, kept across moves
   if (operation == kTriEditSeparate) {
     int32_t* group = level1_group(current_object());
     if (group && !group_holds_polyhd(group) && rec_subtype(group) == ICKTXT) {
       receiving = group - model_buffer;
+      receiving_node = model_node_find(group);
       running = std::max<int32_t>(icktxt_max_face_number(group), 0);
     }
   }
 
   // Copies first, while every record is where the entries say.
   if (operation == kTriEditSeparate)
-    for (const TriEditPick& e : list) output_add(slots, e, &running);
+    for (const TriEditPick& e : list) tri_edit_output_add(slots, e, &running);
 
   // Triangle-model faces: out of their topology, or reversed.
   // Groups are kept by their list node where they have one: the rebuilds
@@ -359,10 +390,17 @@ int32_t* tri_edit_apply(int operation, const TriEditPick* entries, int count) {
   // (highest first, so that lower offsets stay good).
   std::ptrdiff_t object_at = -1;
   std::vector<std::ptrdiff_t> faces;
+  // Offsets held past a rebuilt object (groups without a list node, the
+  // receiving group) move with it.
+  bool rebuilt = true;
   auto flush = [&] {
     if (object_at < 0) return;
     std::sort(faces.begin(), faces.end());
-    rebuild_object(object_at, faces);
+    std::ptrdiff_t grown = 0;
+    rebuilt = tri_edit_rebuild_object(object_at, faces, &grown) && rebuilt;
+    for (std::ptrdiff_t& g : groups)
+      if (g > object_at) g += grown;
+    if (receiving > object_at) receiving += grown;
     mark_touched(model_buffer + object_at);
     faces.clear();
     object_at = -1;
@@ -383,6 +421,7 @@ int32_t* tri_edit_apply(int operation, const TriEditPick* entries, int count) {
     faces.push_back(face - model_buffer);
   }
   flush();
+  if (!rebuilt) return nullptr;
 
   // The topology of each group that lost triangles, once.
   for (std::size_t i = 0; i < groups.size(); ++i) {
@@ -392,11 +431,11 @@ int32_t* tri_edit_apply(int operation, const TriEditPick* entries, int count) {
 
   if (operation == kTriEditSeparate && !slots.empty()) {
     const std::vector<int32_t> g = output_group(slots, kTriEditSeparatedGroup);
+    if (receiving_node) receiving = model_node_entity(receiving_node) - model_buffer;
     const std::ptrdiff_t at = place_output(g, receiving);
     if (at < 0 || !convert_children(at, 1)) return nullptr;
-    float box[6];
-    invalidate_record_bbox(model_buffer + at);
-    get_record_bbox3d(model_buffer + at, box, 0);
+    refresh_group_box(model_buffer + at);
+    rebind_textures(slots);
   }
   return current_object();
 }
@@ -416,7 +455,7 @@ int32_t* tri_edit_apply_selection(int operation) {
 int32_t* tri_edit_insert_triangles() {
   const std::vector<TriEditPick>& added = tri_edit_added();
   if (added.size() < 3 || !model_buffer) return current_object();
-  std::vector<OutputSlot> slots;
+  std::vector<TriEditOutputSlot> slots;
   for (std::size_t t = 0; t + 3 <= added.size(); t += 3) {
     const TriEditPick* c = &added[t];
     // A texture space only when all three corners' objects share one.
@@ -428,9 +467,9 @@ int32_t* tri_edit_insert_triangles() {
           texture_spaces_equal(s[0], s[2]))
         tex = s[0];
     }
-    OutputSlot* slot = nullptr;
-    for (OutputSlot& s : slots)
-      if (textures_match(s.texture, tex)) {
+    TriEditOutputSlot* slot = nullptr;
+    for (TriEditOutputSlot& s : slots)
+      if (textures_match(s, tex)) {
         slot = &s;
         break;
       }
@@ -473,5 +512,6 @@ int32_t* tri_edit_insert_triangles() {
   const std::ptrdiff_t at = place_output(g, group ? group - model_buffer : -1);
   if (at < 0 || !convert_children(at, 0)) return nullptr;
   icktxt_update_topology_run(model_buffer + at, nullptr);
+  rebind_textures(slots);
   return current_object();
 }
