@@ -420,6 +420,33 @@ TEST_F(TriEditTest, SeparatingFromATriangleModelAddsTheFaceToItsGroup) {
   EXPECT_EQ(triangles, 3);
 }
 
+// The receiving group lies after the POLYHD that loses its FACEs: it moves
+// down when that object is rebuilt, and the faces still land inside it.
+TEST_F(TriEditTest, SeparatingIntoAGroupAfterARebuiltPolyhdFollowsTheGroup) {
+  const Off a = add_group("A");
+  const Off p = add_polyhd(a, 3);
+  const Off g = add_group("G");
+  const Off m = add_polyhd(g, 2, 10);
+  set_record_word20(at(m), 2);
+  ASSERT_EQ(ensure_icktxt(at(m), at(g), ICKTXT_OBJECT_COLOUR, 1), 1);
+  build_list();
+  current_node = model_node_find(children(at(g))[0]);
+  const std::vector<TriEditPick> entries = face_entries({faces_of(p)[0], faces_of(p)[2]});
+  ASSERT_NE(tri_edit_apply(kTriEditSeparate, entries.data(), 2), nullptr);
+  const std::vector<const int32_t*> groups = children(model_buffer);
+  ASSERT_EQ(groups.size(), 2u) << "no new group";
+  EXPECT_STREQ(get_record_name(groups[0]), "A");
+  EXPECT_STREQ(get_record_name(groups[1]), "G");
+  EXPECT_EQ(faces_of(p).size(), 1u);
+  int faces = 0, triangles = 0;
+  for (const int32_t* c : children(groups[1])) faces += rec_subtype(c) == ICSURF;
+  MeshContext* ctx = icktxt_context(groups[1]);
+  ASSERT_NE(ctx, nullptr);
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle*) { return ++triangles, true; });
+  EXPECT_EQ(faces, 2);
+  EXPECT_EQ(triangles, 4);
+}
+
 }  // namespace
 
 }  // namespace select_tri_edit_test
