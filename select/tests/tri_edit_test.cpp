@@ -447,6 +447,32 @@ TEST_F(TriEditTest, SeparatingIntoAGroupAfterARebuiltPolyhdFollowsTheGroup) {
   EXPECT_EQ(triangles, 4);
 }
 
+// Two objects with equal texture spaces whose texture is unnamed (it goes by
+// its group's name): their separated triangles share one new object.
+TEST_F(TriEditTest, TrianglesOfEqualTextureSpacesSeparateIntoOneObject) {
+  const Off g = add_group("G");
+  Off objects[2];
+  for (int i = 0; i < 2; ++i) {
+    objects[i] = add_polyhd(g, 2, 10.0f * static_cast<float>(i));
+    const Off space = add_child(g, NODE, TEXTURE_SPACE);
+    const Off texture = add_child(space, NODE, TEXTURE_BOX);
+    set_record_word14(at(texture), -1);
+  }
+  build_list();
+  current_node = model_node_find(at(objects[0]));
+  const std::vector<TriEditPick> entries = face_entries({faces_of(objects[0])[0], faces_of(objects[1])[0]});
+  ASSERT_NE(tri_edit_apply(kTriEditSeparate, entries.data(), 2), nullptr);
+  const std::vector<const int32_t*> groups = children(model_buffer);
+  ASSERT_EQ(groups.size(), 2u);
+  int polyhds = 0, spaces = 0;
+  for (const int32_t* c : children(groups[1])) {
+    polyhds += rec_subtype(c) == POLYHD || rec_subtype(c) == ICSURF;
+    spaces += rec_subtype(c) == TEXTURE_SPACE;
+  }
+  EXPECT_EQ(polyhds, 1);
+  EXPECT_EQ(spaces, 1);
+}
+
 }  // namespace
 
 }  // namespace select_tri_edit_test
