@@ -91,7 +91,6 @@ bool paint_commands_enabled() {
 
 void OnFixnormalsBytriangle() {
   if (!current_node) return;
-  redraw_painted("OnFixnormalsBytriangle");
   record_step("Flip Triangle Normals");
   InputLocked locked;
   flip_normals_by_triangle(model_node_entity(current_node));

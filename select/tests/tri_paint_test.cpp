@@ -177,7 +177,7 @@ TEST_F(Painting, FlipTwiceRestores) {
 }
 
 // A model made by another program, opened as the program opens it: a
-// triangle painted, its neighbour's normal flipped and restored.
+// triangle painted, then flipped twice, which gives its corners back.
 TEST_F(TriPickTest, RealModelPaintAndFlip) {
   const char* data = std::getenv("RV_TEST_DATA");
   if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
