@@ -65,6 +65,7 @@ TriEditOutputSlot& new_slot(std::vector<TriEditOutputSlot>& slots, int32_t numbe
   s.texture = copy_of(tex);
   s.texture_at = tex ? model_offset_of(tex) : -1;
   s.object = header(NODE, POLYHD);
+  set_default_draw_flags(s.object.data());
   set_record_word20(s.object.data(), 2);
   entity_set_color_index(2, s.object.data());
   set_record_word34(s.object.data(), number);
@@ -136,6 +137,7 @@ int tri_edit_output_add(std::vector<TriEditOutputSlot>& slots, const TriEditPick
 // space copy.
 std::vector<int32_t> output_group(std::vector<TriEditOutputSlot>& slots, const char* name) {
   std::vector<int32_t> g = header(NODE, GROUP);
+  set_default_draw_flags(g.data());
   set_record_name(g.data(), name);
   float front[3] = {1.0f, 0.5f, 1.0f};
   if (tri_edit_services().front_colour) tri_edit_services().front_colour(front);
