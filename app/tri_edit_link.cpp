@@ -6,6 +6,7 @@
 #include "view/picking.h"
 #include "view/redraw.h"
 #include "view/scene.h"
+#include "view/texture_gl.h"
 #include "view/tri_edit_overlay.h"
 #include "view/view_camera.h"
 
@@ -59,6 +60,7 @@ void install_tri_edit_link() {
   s.view_height = [] { return view_panes().height; };
   s.point_is_clipped = point_is_clipped;
   s.object_drawable = [](const int32_t* rec) { return record_drawn(rec) ? 1 : 0; };
+  s.reset_texture_binding = reset_bound_texture;
   s.front_colour = [](float rgb[3]) {
     const RgbColour& c = display_values().front;
     rgb[0] = c[0], rgb[1] = c[1], rgb[2] = c[2];

@@ -9,7 +9,6 @@
 #include "core/shell.h"
 #include "model/model_list.h"
 #include "select/tri_paint.h"
-#include "view/picking.h"
 
 namespace {
 
@@ -43,15 +42,6 @@ void record_step(const std::string& name) {
 
 void start_painting(int command, int text_id, int mode) {
   if (auto paint = paint_tools_hooks().paint) paint(command, text_id, current_node, mode);
-}
-
-// The view's nearest surface point for the picking runs.
-int view_surface_pick(int x, int y, int32_t** record, TriRecord** tri, double point[3]) {
-  const SurfaceHit hit = pick_nearest_surface_point(x, y);
-  *record = hit.record;
-  *tri = hit.tri;
-  for (int i = 0; i < 3; ++i) point[i] = hit.point[i];
-  return hit.kind;
 }
 
 int view_wait(int* x, int* y, int* key) {
@@ -101,13 +91,11 @@ bool paint_commands_enabled() {
 
 void OnFixnormalsBytriangle() {
   if (!current_node) return;
-  redraw_painted("OnFixnormalsBytriangle");
   record_step("Flip Triangle Normals");
   InputLocked locked;
   flip_normals_by_triangle(model_node_entity(current_node));
 }
 
 void install_paint_services() {
-  set_tri_surface_pick(view_surface_pick);
   paint_run_hooks().wait = view_wait;
 }

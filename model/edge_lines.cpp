@@ -11,6 +11,7 @@
 #include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
 #include "mesh/vecbox.h"
+#include "mesh/vertex_marks.h"
 #include "model/model_list.h"
 #include "model/triangle_topology.h"
 
@@ -230,14 +231,7 @@ MeshContext* edgeline_context() {
   return ctx && ctx->tree ? ctx : nullptr;
 }
 
-void edgeline_clear_marks() {
-  MeshContext* ctx = edgeline_context();
-  if (!ctx) return;
-  for_each_in_box(ctx, nullptr, [](TopoTriangle* t) {
-    for (MeshVertex* v : t->v) v->mark = 0;
-    return true;
-  });
-}
+void edgeline_clear_marks() { mesh_clear_vertex_marks(edgeline_context()); }
 
 int edgeline_twin(TopoTriangle* t, int e, TopoTriangle** twin, int* twin_edge) {
   if (!valid(t, e)) return 0;

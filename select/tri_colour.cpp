@@ -13,7 +13,7 @@ namespace {
 
 struct ColourSource {
   double point[3] = {0, 0, 0};
-  ColourPick pick;
+  TriEditPick pick;
 };
 
 ColourSource g_sources[2];
@@ -32,11 +32,11 @@ void set_bar_mode(int mode) {
 }
 
 // The picked triangle's nearest corner to the window point, with its point.
-bool nearest_corner_pick(int x, int y, ColourPick* pick, double point[3]) {
+bool nearest_corner_pick(int x, int y, TriEditPick* pick, double point[3]) {
   double hit[3];
   if (!tri_surface_pick(x, y, pick, hit)) return false;
   double corners[3][3];
-  if (!colour_pick_corners(*pick, corners)) return false;
+  if (!tri_pick_corners(*pick, corners)) return false;
   pick->corner = nearest_screen_corner(corners, x, y);
   for (int i = 0; i < 3; ++i) point[i] = corners[pick->corner][i];
   return true;
@@ -49,17 +49,17 @@ double distance3(const double a[3], const double b[3]) {
 
 // Writes corner colours, record colour and pairs back into the picked
 // triangle: the FACE header or the topological triangle.
-void write_tri_colours(const ColourPick& p, const float record_colour[3],
+void write_tri_colours(const TriEditPick& p, const float record_colour[3],
                        const float corners[3][3], const float* uv) {
-  int32_t* rec = colour_pick_record(p);
+  int32_t* rec = tri_pick_record(p);
   if (!rec) return;
   if (record_colour) entity_set_color(rec, record_colour);
-  if (p.kind == kPickPolyhdFace) {
+  if (p.kind == kTriPickFace) {
     if (corners) trirec_set_vertex_colors(rec, corners);
     if (uv) trirec_set_uvs(rec, uv);
     return;
   }
-  TopoTriangle* t = colour_pick_triangle(p);
+  TopoTriangle* t = tri_pick_triangle(p);
   if (!t) return;
   if (corners) toptri_set_corner_colors(t, corners);
   if (uv)
@@ -75,23 +75,24 @@ void restore_source(const ColourUndoEntry& e) {
   s.pick = e.pick;
   s.pick.corner = e.corner[0];
   double corners[3][3];
-  if (e.corner[0] >= 0 && e.corner[0] < 3 && colour_pick_corners(s.pick, corners))
+  if (e.corner[0] >= 0 && e.corner[0] < 3 && tri_pick_corners(s.pick, corners))
     for (int k = 0; k < 3; ++k) s.point[k] = corners[e.corner[0]][k];
 }
 
 }  // namespace
 
-int read_tri_colours(const ColourPick& p, TriColourData* out) {
+int read_tri_colours(const TriEditPick& p, TriColourData* out) {
   *out = TriColourData{};
-  int32_t* rec = colour_pick_record(p);
+  int32_t* rec = tri_pick_record(p);
   if (!rec) return 0;
   entity_get_color(rec, out->record_colour);
-  if (p.kind == kPickPolyhdFace) {
+  get_record_rgb_bytes(rec, out->record_rgb);
+  if (p.kind == kTriPickFace) {
     out->has_corners = trirec_get_vertex_colors(rec, out->corners);
     out->has_uvs = trirec_get_uvs(rec, out->uv);
     return 1;
   }
-  const TopoTriangle* t = colour_pick_triangle(p);
+  const TopoTriangle* t = tri_pick_triangle(p);
   if (!t) return 0;
   out->has_corners = toptri_get_corner_vectors(t, out->corners[0], out->corners[1],
                                                out->corners[2]);
@@ -104,7 +105,7 @@ int read_tri_colours(const ColourPick& p, TriColourData* out) {
 
 int tri_edit_pick_colour_source(int x, int y) {
   if (g_source_count >= 2) return 0;
-  ColourPick pick;
+  TriEditPick pick;
   double point[3];
   if (!nearest_corner_pick(x, y, &pick, point)) return 0;
   for (int s = 0; s < g_source_count; ++s) {
@@ -127,21 +128,21 @@ int tri_edit_pick_colour_source(int x, int y) {
 
 int tri_edit_paint_corner(int x, int y) {
   if (g_source_count < 1) return 0;
-  ColourPick dest;
+  TriEditPick dest;
   double b_point[3];
   if (!nearest_corner_pick(x, y, &dest, b_point)) return 0;
   TriColourData src[2];
   float e[2][3] = {}, c[2][3] = {}, uv[2][2] = {};
   int texture = 0;
   for (int s = 0; s < g_source_count; ++s) {
-    const ColourPick& p = g_sources[s].pick;
+    const TriEditPick& p = g_sources[s].pick;
     if (!read_tri_colours(p, &src[s])) return 0;
     const int k = p.corner;
     for (int i = 0; i < 3; ++i) {
       e[s][i] = src[s].record_colour[i];
       c[s][i] = src[s].has_corners ? src[s].corners[k][i] : e[s][i];
     }
-    if (p.kind == kPickPolyhdFace) texture = src[s].has_uvs;
+    if (p.kind == kTriPickFace) texture = src[s].has_uvs;
     else if (src[s].has_uvs) texture = 1;
     if (src[s].has_uvs) {
       uv[s][0] = src[s].uv[2 * k];
@@ -180,12 +181,12 @@ int tri_edit_paint_corner(int x, int y) {
     pairs[2 * dest.corner + 1] = UV[1];
     flags |= kColourSavedUvs;
   }
-  write_tri_colours(dest, dest.kind == kPickPolyhdFace ? E : nullptr, corners,
+  write_tri_colours(dest, dest.kind == kTriPickFace ? E : nullptr, corners,
                     new_uvs ? pairs : nullptr);
   const int32_t none[3] = {-1, -1, -1};
-  colour_undo_push(kColourUndoApply, 1, dest, flags, none, before.record_colour, before.corners,
+  colour_undo_push(kColourUndoApply, 1, dest, flags, none, before.record_rgb, before.corners,
                    before.uv);
-  refresh_painted_entity(colour_pick_object(dest));
+  refresh_painted_entity(tri_pick_object(dest));
   return 1;
 }
 
@@ -200,9 +201,11 @@ int colour_undo_pop() {
     return 1;
   }
   if (e.type != kColourUndoApply) return 0;
-  int32_t* object = colour_pick_object(e.pick);
-  // Only a FACE's colour was changed: an ICSURF object keeps its own.
-  write_tri_colours(e.pick, e.pick.kind == kPickPolyhdFace ? e.record_colour : nullptr,
+  int32_t* object = tri_pick_object(e.pick);
+  // The record's colour words as they were, so that a FACE without a colour
+  // of its own gets none back (an ICSURF object's never changed).
+  if (int32_t* rec = tri_pick_record(e.pick)) set_record_rgb_bytes(rec, e.record_rgb);
+  write_tri_colours(e.pick, nullptr,
                     (e.flags & kColourSavedCorners) ? e.corner_colours : nullptr,
                     (e.flags & kColourSavedUvs) ? e.uv : nullptr);
   refresh_painted_entity(object);
@@ -222,8 +225,8 @@ int colour_undo_pop() {
   return 1;
 }
 
-int colour_undo_push(int32_t type, int32_t count, const ColourPick& pick, int32_t flags,
-                     const int32_t corners[3], const float record_colour[3],
+int colour_undo_push(int32_t type, int32_t count, const TriEditPick& pick, int32_t flags,
+                     const int32_t corners[3], const uint8_t record_rgb[3],
                      const float corner_colours[3][3], const float uv[6]) {
   ColourUndoEntry e;
   e.type = type;
@@ -233,7 +236,7 @@ int colour_undo_push(int32_t type, int32_t count, const ColourPick& pick, int32_
   for (int k = 0; k < 3; ++k) {
     e.corner[k] = corners ? corners[k] : -1;
     for (int i = 0; i < 3; ++i) {
-      if (record_colour) e.record_colour[i] = record_colour[i];
+      if (record_rgb) e.record_rgb[i] = record_rgb[i];
       if (corner_colours) e.corner_colours[k][i] = corner_colours[k][i];
     }
   }
@@ -259,7 +262,7 @@ void colour_sources_clear() { g_source_count = 0; }
 
 int colour_source_count() { return g_source_count; }
 
-const ColourPick* colour_source_pick(int i, double point[3]) {
+const TriEditPick* colour_source_pick(int i, double point[3]) {
   if (i < 0 || i >= g_source_count) return nullptr;
   if (point)
     for (int k = 0; k < 3; ++k) point[k] = g_sources[i].point[k];

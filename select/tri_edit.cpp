@@ -8,6 +8,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "mesh/mesh_context.h"
+#include "mesh/predicates.h"
 #include "mesh/shells.h"
 #include "mesh/tricolour.h"
 #include "mesh/triangles.h"
@@ -76,10 +77,6 @@ const float* face_point(const int32_t* face, int corner) {
   return reinterpret_cast<const float*>(face + rec_headlen(face)) + 3 * corner;
 }
 
-bool same_entry(const TriEditPick& a, const TriEditPick& b) {
-  return a.kind == b.kind && a.record == b.record && (a.kind != kTriPickMesh || a.tri == b.tri);
-}
-
 // Window x, y of a model point in the active pane.
 void to_window(const float p[3], double out[2]) {
   const TransformPanes& panes = transform_panes();
@@ -90,25 +87,8 @@ void to_window(const float p[3], double out[2]) {
   out[1] = w[1];
 }
 
-// Inside or on the boundary of the closed polygon.
-bool in_polygon(const std::vector<double>& poly, double x, double y) {
-  const std::size_t n = poly.size() / 2;
-  bool inside = false;
-  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-    const double xi = poly[2 * i], yi = poly[2 * i + 1], xj = poly[2 * j], yj = poly[2 * j + 1];
-    // On the edge: collinear and within its box.
-    const double cross = (xj - xi) * (y - yi) - (yj - yi) * (x - xi);
-    const double len = std::hypot(xj - xi, yj - yi);
-    if (std::fabs(cross) <= 1e-9 * (len + 1.0) && x >= std::fmin(xi, xj) - 1e-9 &&
-        x <= std::fmax(xi, xj) + 1e-9 && y >= std::fmin(yi, yj) - 1e-9 && y <= std::fmax(yi, yj) + 1e-9)
-      return true;
-    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
-  }
-  return inside;
-}
-
 struct Polygon2d {
-  std::vector<double> xy;
+  std::vector<float> xy;  // window x, y pairs
   double box[4] = {1e300, 1e300, -1e300, -1e300};
 };
 
@@ -120,7 +100,9 @@ bool corners_inside(const Polygon2d& poly, const float c[3][3], int threshold) {
     double w[2];
     to_window(c[i], w);
     const bool outside = w[0] < poly.box[0] || w[1] < poly.box[1] || w[0] > poly.box[2] ||
-                         w[1] > poly.box[3] || !in_polygon(poly.xy, w[0], w[1]);
+                         w[1] > poly.box[3] ||
+                         point_in_polygon_uv(static_cast<float>(w[0]), static_cast<float>(w[1]), poly.xy.data(),
+                                             static_cast<int>(poly.xy.size() / 2), nullptr) == 0;
     if (outside && --count < threshold) return false;
   }
   return true;
@@ -148,14 +130,14 @@ TriEditServices& tri_edit_services() { return g_services; }
 void tri_edit_services_reset() { g_services = TriEditServices{}; }
 
 int32_t* tri_edit_pick_record(const TriEditPick& p) {
-  if (p.record < 0 || p.kind == kTriPickFree) return nullptr;
-  return model_record_at(p.record);
+  if (p.kind != kTriPickFace && p.kind != kTriPickMesh) return nullptr;
+  return tri_pick_record(p);
 }
 
 void tri_edit_pick_point(const TriEditPick& p, float out[3]) {
   const float* src = p.point;
-  if (p.kind == kTriPickMesh && p.tri && p.tri->topo) {
-    const MeshVertex* v = p.tri->topo->v[p.corner];
+  if (const TopoTriangle* t = tri_pick_triangle(p)) {
+    const MeshVertex* v = t->v[p.corner];
     out[0] = v->x, out[1] = v->y, out[2] = v->z;
     return;
   }
@@ -166,9 +148,10 @@ void tri_edit_pick_point(const TriEditPick& p, float out[3]) {
 
 int tri_edit_entry_corners(const TriEditPick& p, float out[3][3]) {
   if (p.kind == kTriPickMesh) {
-    if (!p.tri || !p.tri->topo) return 0;
+    const TopoTriangle* t = tri_pick_triangle(p);
+    if (!t) return 0;
     for (int i = 0; i < 3; ++i) {
-      const MeshVertex* v = p.tri->topo->v[i];
+      const MeshVertex* v = t->v[i];
       out[i][0] = v->x, out[i][1] = v->y, out[i][2] = v->z;
     }
     return 1;
@@ -199,9 +182,8 @@ int tri_edit_add_corner(int x, int y) {
   if (kind == kTriPickMesh || kind == kTriPickFace) {
     if (kind == kTriPickMesh && (!tri || !tri->topo)) return s.pending_count;
     if (kind == kTriPickFace && rec_datalen(rec) < 9) return s.pending_count;
-    pick.kind = kind;
-    pick.record = model_offset_of(rec);
-    pick.tri = kind == kTriPickMesh ? tri : nullptr;
+    pick = tri_pick_of(kind, rec, tri);
+    if (!pick.kind) return s.pending_count;
     // The nearest vertex; the first of equal ones.
     double best = 1e8;
     int corner = 0;
@@ -266,12 +248,10 @@ int32_t* tri_edit_pick_triangle(int x, int y, int* kind_out, TriRecord** tri_out
   const int kind = pick_surface(x, y, &rec, &tri, hit);
   if (kind != kTriPickFace && kind != kTriPickMesh) return nullptr;
   if (kind == kTriPickMesh && !tri) return nullptr;
-  TriEditPick e;
-  e.kind = kind;
-  e.record = model_offset_of(rec);
-  e.tri = kind == kTriPickMesh ? tri : nullptr;
+  const TriEditPick e = tri_pick_of(kind, rec, tri);
+  if (!e.kind) return nullptr;
   for (const TriEditPick& c : g_state.click)
-    if (same_entry(c, e)) return nullptr;
+    if (tri_pick_same(c, e)) return nullptr;
   if (!append(g_state.click, &e, 1)) {
     changed();
     return nullptr;
@@ -279,7 +259,7 @@ int32_t* tri_edit_pick_triangle(int x, int y, int* kind_out, TriRecord** tri_out
   g_state.steps.push_back({0, static_cast<int>(g_state.polygon.size())});
   changed();
   if (kind_out) *kind_out = kind;
-  if (tri_out) *tri_out = e.tri;
+  if (tri_out) *tri_out = kind == kTriPickMesh ? tri : nullptr;
   return rec;
 }
 
@@ -290,8 +270,8 @@ const std::vector<TriEditPick>& tri_edit_select_in_polygon(int count, const floa
   for (int i = 0; i < count; ++i) {
     double w[2];
     to_window(points + 3 * i, w);
-    poly.xy.push_back(w[0]);
-    poly.xy.push_back(w[1]);
+    poly.xy.push_back(static_cast<float>(w[0]));
+    poly.xy.push_back(static_cast<float>(w[1]));
     poly.box[0] = std::fmin(poly.box[0], w[0]);
     poly.box[1] = std::fmin(poly.box[1], w[1]);
     poly.box[2] = std::fmax(poly.box[2], w[0]);
@@ -317,7 +297,8 @@ const std::vector<TriEditPick>& tri_edit_select_in_polygon(int count, const floa
         return true;
       });
     } else if (rec_subtype(obj) == ICSURF) {
-      MeshContext* ctx = icktxt_context(entity_owner(obj));
+      const int32_t* group = entity_owner(obj);
+      MeshContext* ctx = icktxt_context(group);
       if (!ctx || !ctx->tree) continue;
       const int32_t set = get_record_word34(obj);
       tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
@@ -328,7 +309,7 @@ const std::vector<TriEditPick>& tri_edit_select_in_polygon(int count, const floa
         TriEditPick e;
         e.kind = kTriPickMesh;
         e.record = obj_at;
-        e.tri = t->rec;
+        e.tri = tri_handle_of(t->rec, group);
         found.push_back(e);
         return true;
       });

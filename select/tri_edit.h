@@ -2,9 +2,9 @@
 // triangles, triangles added but not inserted, triangles selected by click
 // or by a drawn polygon with a step-wise undo, and the overlay showing them.
 //
-// Picks hold the model offset of their record (FACE or ICSURF object) and the
-// triangle's record handle, never addresses inside the model buffer; the
-// state is emptied by tri_edit_reset, which the document calls whenever the
+// Picks (TriEditPick, select/tri_pick.h) hold the model offset of their
+// record and the triangle's handle, never addresses; the state is emptied by
+// tri_edit_reset, which the document calls whenever the
 // model is read, undone or rebuilt.
 //
 // The view is reached through TriEditServices (installed by the program;
@@ -15,20 +15,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "select/tri_pick.h"
+
 struct TriRecord;
-
-// Kinds of a pick.
-constexpr int kTriPickFace = 201;   // a FACE of a POLYHD object
-constexpr int kTriPickMesh = 210;   // a triangle of an ICSURF object
-constexpr int kTriPickFree = 9999;  // a point in space
-
-struct TriEditPick {
-  int kind = 0;
-  int corner = 0;                   // picked corner 0..2
-  std::ptrdiff_t record = -1;       // 201: the FACE, 210: the ICSURF object (model offsets)
-  TriRecord* tri = nullptr;         // 210: the triangle
-  float point[3] = {};              // 9999: the point
-};
 
 struct SelectionStep {
   int kind = 0;        // 0 click pick, 1 polygon
@@ -36,9 +25,10 @@ struct SelectionStep {
 };
 
 struct TriEditServices {
-  // The nearest triangle-model hit under a window position (y from the top):
-  // the kind (201, 210, 0 nothing), the FACE or ICSURF object, the triangle
-  // (210) and the model point.
+  // The view's surface pick, used by all triangle tools: the nearest
+  // triangle-model hit under a window position (y from the top): the kind
+  // (201, 210, 0 nothing), the FACE or ICSURF object, the triangle (210) and
+  // the model point.
   int (*pick_surface)(int x, int y, int32_t** record, TriRecord** tri, double point[3]) = nullptr;
   // The model point under a window position, y counted from the bottom of
   // the view; 0 when nothing is there.
@@ -51,6 +41,8 @@ struct TriEditServices {
   // Messages; null shows them through MsgBoxOk and MsgBoxWarn.
   void (*message_ok)(const char* text) = nullptr;
   void (*message_warn)(const char* text) = nullptr;
+  // Drops the view's bound texture after a texture space was added.
+  void (*reset_texture_binding)() = nullptr;
   // The front-face display colour; null gives 1, 0.5, 1.
   void (*front_colour)(float rgb[3]) = nullptr;
 };

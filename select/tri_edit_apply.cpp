@@ -24,11 +24,12 @@ namespace {
 constexpr int32_t kLongFaceHeader = 17;
 
 // One new object of the output: its POLYHD record with the FACEs made so far.
-struct OutputSlot {
+struct TriEditOutputSlot {
   std::ptrdiff_t source = -1;      // separation: the object the triangles came from
   std::vector<int32_t> object;     // POLYHD record
   int faces = 0;
   std::vector<int32_t> texture;    // copy of a TEXTURE_SPACE record, or empty
+  std::ptrdiff_t texture_at = -1;  // the model's TEXTURE_SPACE it copies (nothing moves while slots fill)
   int32_t number = 0;
 };
 
@@ -50,16 +51,21 @@ std::vector<int32_t> copy_of(const int32_t* rec) {
   return rec ? std::vector<int32_t>(rec, rec + rec_totlen(rec)) : std::vector<int32_t>{};
 }
 
-bool textures_match(const std::vector<int32_t>& slot, const int32_t* tex) {
-  if (slot.empty() || !tex) return slot.empty() && !tex;
-  return texture_spaces_equal(slot.data(), tex) != 0;
+// Compared with the model's record the slot copied, whose group names an
+// unnamed space.
+bool textures_match(const TriEditOutputSlot& slot, const int32_t* tex) {
+  if (slot.texture.empty() || !tex) return slot.texture.empty() && !tex;
+  const int32_t* own = slot.texture_at >= 0 ? model_record_at(slot.texture_at) : slot.texture.data();
+  return texture_spaces_equal(own, tex) != 0;
 }
 
-OutputSlot& new_slot(std::vector<OutputSlot>& slots, int32_t number, const int32_t* tex) {
-  OutputSlot s;
+TriEditOutputSlot& new_slot(std::vector<TriEditOutputSlot>& slots, int32_t number, const int32_t* tex) {
+  TriEditOutputSlot s;
   s.number = number;
   s.texture = copy_of(tex);
+  s.texture_at = tex ? model_offset_of(tex) : -1;
   s.object = header(NODE, POLYHD);
+  set_default_draw_flags(s.object.data());
   set_record_word20(s.object.data(), 2);
   entity_set_color_index(2, s.object.data());
   set_record_word34(s.object.data(), number);
@@ -67,7 +73,7 @@ OutputSlot& new_slot(std::vector<OutputSlot>& slots, int32_t number, const int32
   return slots.back();
 }
 
-void append_face(OutputSlot& slot, const std::vector<int32_t>& face) {
+void append_face(TriEditOutputSlot& slot, const std::vector<int32_t>& face) {
   slot.object.insert(slot.object.end(), face.begin(), face.end());
   slot.object[W_DATALEN] += static_cast<int32_t>(face.size());
   ++slot.faces;
@@ -89,7 +95,8 @@ std::vector<int32_t> face_of_entry(const TriEditPick& e) {
   trirec_set_corners(f.data(), &c[0][0]);
   float rgb[3][3], uv[6] = {};
   if (e.kind == kTriPickMesh) {
-    const TopoTriangle* t = e.tri->topo;
+    const TopoTriangle* t = tri_pick_triangle(e);
+    if (!t) return f;
     toptri_get_corner_colors(t, rgb);
     if (const TexCorners* tex = toptri_tex(t)) std::copy(tex->uv, tex->uv + 6, uv);
     const float mean[3] = {(rgb[0][0] + rgb[1][0] + rgb[2][0]) / 3, (rgb[0][1] + rgb[1][1] + rgb[2][1]) / 3,
@@ -108,13 +115,13 @@ std::vector<int32_t> face_of_entry(const TriEditPick& e) {
 
 // The slot a separated triangle goes to: the source's own, else one without
 // texture for an untextured triangle, else one of an equal texture space.
-int output_add(std::vector<OutputSlot>& slots, const TriEditPick& e, int32_t* running) {
+int tri_edit_output_add(std::vector<TriEditOutputSlot>& slots, const TriEditPick& e, int32_t* running) {
   const int32_t* src = source_object(e);
   const std::ptrdiff_t src_at = model_offset_of(src);
   const int32_t* tex = object_texture_space(src);
-  OutputSlot* slot = nullptr;
-  for (OutputSlot& s : slots)
-    if (s.source == src_at || textures_match(s.texture, tex)) {
+  TriEditOutputSlot* slot = nullptr;
+  for (TriEditOutputSlot& s : slots)
+    if (s.source == src_at || textures_match(s, tex)) {
       slot = &s;
       break;
     }
@@ -128,13 +135,14 @@ int output_add(std::vector<OutputSlot>& slots, const TriEditPick& e, int32_t* ru
 
 // The group record of the output: slot by slot its POLYHD, then its texture
 // space copy.
-std::vector<int32_t> output_group(std::vector<OutputSlot>& slots, const char* name) {
+std::vector<int32_t> output_group(std::vector<TriEditOutputSlot>& slots, const char* name) {
   std::vector<int32_t> g = header(NODE, GROUP);
+  set_default_draw_flags(g.data());
   set_record_name(g.data(), name);
   float front[3] = {1.0f, 0.5f, 1.0f};
   if (tri_edit_services().front_colour) tri_edit_services().front_colour(front);
   entity_set_color(g.data(), front);
-  for (OutputSlot& s : slots) {
+  for (TriEditOutputSlot& s : slots) {
     stamp_record_modified(s.object.data(), 0);
     g.insert(g.end(), s.object.begin(), s.object.end());
     g.insert(g.end(), s.texture.begin(), s.texture.end());
@@ -213,12 +221,10 @@ bool group_holds_polyhd(const int32_t* group) {
   return any;
 }
 
-bool same_target(const TriEditPick& a, const TriEditPick& b) {
-  return a.kind == b.kind && a.record == b.record && (a.kind != kTriPickMesh || a.tri == b.tri);
-}
-
-// The POLYHD minus its selected FACEs (offsets in faces), in its place.
-void rebuild_object(std::ptrdiff_t object_at, const std::vector<std::ptrdiff_t>& faces) {
+// The POLYHD minus its selected FACEs (offsets in faces), in its place; the
+// words it grew by (negative: shrank). False when it could not be replaced.
+bool tri_edit_rebuild_object(std::ptrdiff_t object_at, const std::vector<std::ptrdiff_t>& faces,
+                             std::ptrdiff_t* grown) {
   int32_t* obj = model_buffer + object_at;
   std::vector<int32_t> work(obj, obj + rec_headlen(obj));
   work[W_DATALEN] = 0;
@@ -230,8 +236,30 @@ void rebuild_object(std::ptrdiff_t object_at, const std::vector<std::ptrdiff_t>&
   work[W_DATALEN] = static_cast<int32_t>(work.size()) - rec_headlen(work.data());
   const std::ptrdiff_t end = object_at + rec_totlen(obj);
   const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(work.size()) - rec_totlen(obj);
-  if (!replace_record(obj, model_buffer, work.data())) return;
+  *grown = 0;
+  if (!replace_record(obj, model_buffer, work.data())) return false;
   if (delta) model_nodes_shift_pointers(model_list_head, model_buffer + end, delta);
+  *grown = delta;
+  return true;
+}
+
+// A texture space was added: the view binds its textures again.
+void rebind_textures(const std::vector<TriEditOutputSlot>& slots) {
+  const auto reset = tri_edit_services().reset_texture_binding;
+  if (!reset) return;
+  for (const TriEditOutputSlot& s : slots)
+    if (!s.texture.empty()) return reset();
+}
+
+// The group's box measured again: its objects' cached boxes dropped first.
+void refresh_group_box(int32_t* group) {
+  rec_for_each_child(group, [](int32_t* c) {
+    if (rec_subtype(c) == ICSURF || rec_subtype(c) == POLYHD) invalidate_record_bbox(c);
+    return true;
+  });
+  invalidate_record_bbox(group);
+  float box[6];
+  get_record_bbox3d(group, box, 0);
 }
 
 void mark_touched(int32_t* object) {
@@ -243,7 +271,7 @@ void mark_touched(int32_t* object) {
 
 bool tri_edit_entry_order(const TriEditPick& a, const TriEditPick& b) {
   if (a.record != b.record) return a.record > b.record;
-  return std::less<const TriRecord*>()(b.tri, a.tri);
+  return a.tri.id > b.tri.id;
 }
 
 const int32_t* object_texture_space(const int32_t* object) {
@@ -295,7 +323,7 @@ int32_t* tri_edit_apply(int operation, const TriEditPick* entries, int count) {
   if (!model_buffer || !entries || count <= 0) return nullptr;
   std::vector<TriEditPick> list(entries, entries + count);
   std::stable_sort(list.begin(), list.end(), tri_edit_entry_order);
-  list.erase(std::unique(list.begin(), list.end(), same_target), list.end());
+  list.erase(std::unique(list.begin(), list.end(), tri_pick_same), list.end());
   std::erase_if(list, [](const TriEditPick& e) {
     float c[3][3];
     return (e.kind != kTriPickFace && e.kind != kTriPickMesh) || !tri_edit_entry_corners(e, c);
@@ -303,20 +331,22 @@ int32_t* tri_edit_apply(int operation, const TriEditPick* entries, int count) {
 
   // Separation: into the current object's group when that holds only
   // triangle-model faces, else into a new group at the end of the model.
-  std::vector<OutputSlot> slots;
+  std::vector<TriEditOutputSlot> slots;
   int32_t running = 0;
   std::ptrdiff_t receiving = -1;
+  ModelNode* receiving_node = nullptr;  // the receiving group's node, kept across moves
   if (operation == kTriEditSeparate) {
     int32_t* group = level1_group(current_object());
     if (group && !group_holds_polyhd(group) && rec_subtype(group) == ICKTXT) {
       receiving = group - model_buffer;
+      receiving_node = model_node_find(group);
       running = std::max<int32_t>(icktxt_max_face_number(group), 0);
     }
   }
 
   // Copies first, while every record is where the entries say.
   if (operation == kTriEditSeparate)
-    for (const TriEditPick& e : list) output_add(slots, e, &running);
+    for (const TriEditPick& e : list) tri_edit_output_add(slots, e, &running);
 
   // Triangle-model faces: out of their topology, or reversed.
   // Groups are kept by their list node where they have one: the rebuilds
@@ -324,14 +354,20 @@ int32_t* tri_edit_apply(int operation, const TriEditPick* entries, int count) {
   std::vector<std::ptrdiff_t> groups;
   std::vector<ModelNode*> group_nodes;
   std::vector<std::vector<float>> group_boxes;
-  for (const TriEditPick& e : list) {
-    if (e.kind != kTriPickMesh) continue;
+  // The triangles found once from their handles, before any is removed.
+  std::vector<TriHandle> handles;
+  for (const TriEditPick& e : list) handles.push_back(e.tri);
+  std::vector<TriRecord*> recs(list.size(), nullptr);
+  tri_handles_resolve(handles.data(), handles.size(), recs.data());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const TriEditPick& e = list[i];
+    if (e.kind != kTriPickMesh || !recs[i]) continue;
     int32_t* obj = tri_edit_pick_record(e);
     int32_t* group = entity_owner(obj);
     MeshContext* ctx = icktxt_context(group);
     if (!ctx) continue;
     if (operation == kTriEditFlip) {
-      TopoTriangle* t = e.tri->topo;
+      TopoTriangle* t = recs[i]->topo;
       toptri_flip(t, 1, 2);
       for (float& n : t->normal) n = -n;
     } else {
@@ -347,7 +383,7 @@ int32_t* tri_edit_apply(int operation, const TriEditPick* entries, int count) {
         std::vector<float>& b = group_boxes[static_cast<std::size_t>(it - groups.begin())];
         for (int k = 0; k < 3; ++k) b[k] = std::min(b[k], box[k]), b[k + 3] = std::max(b[k + 3], box[k + 3]);
       }
-      mesh_remove_triangle(e.tri, ctx);
+      mesh_remove_triangle(recs[i], ctx);
     }
     stamp_record_modified(obj, 0);
   }
@@ -356,10 +392,17 @@ int32_t* tri_edit_apply(int operation, const TriEditPick* entries, int count) {
   // (highest first, so that lower offsets stay good).
   std::ptrdiff_t object_at = -1;
   std::vector<std::ptrdiff_t> faces;
+  // Offsets held past a rebuilt object (groups without a list node, the
+  // receiving group) move with it.
+  bool rebuilt = true;
   auto flush = [&] {
     if (object_at < 0) return;
     std::sort(faces.begin(), faces.end());
-    rebuild_object(object_at, faces);
+    std::ptrdiff_t grown = 0;
+    rebuilt = tri_edit_rebuild_object(object_at, faces, &grown) && rebuilt;
+    for (std::ptrdiff_t& g : groups)
+      if (g > object_at) g += grown;
+    if (receiving > object_at) receiving += grown;
     mark_touched(model_buffer + object_at);
     faces.clear();
     object_at = -1;
@@ -380,6 +423,7 @@ int32_t* tri_edit_apply(int operation, const TriEditPick* entries, int count) {
     faces.push_back(face - model_buffer);
   }
   flush();
+  if (!rebuilt) return nullptr;
 
   // The topology of each group that lost triangles, once.
   for (std::size_t i = 0; i < groups.size(); ++i) {
@@ -389,11 +433,11 @@ int32_t* tri_edit_apply(int operation, const TriEditPick* entries, int count) {
 
   if (operation == kTriEditSeparate && !slots.empty()) {
     const std::vector<int32_t> g = output_group(slots, kTriEditSeparatedGroup);
+    if (receiving_node) receiving = model_node_entity(receiving_node) - model_buffer;
     const std::ptrdiff_t at = place_output(g, receiving);
     if (at < 0 || !convert_children(at, 1)) return nullptr;
-    float box[6];
-    invalidate_record_bbox(model_buffer + at);
-    get_record_bbox3d(model_buffer + at, box, 0);
+    refresh_group_box(model_buffer + at);
+    rebind_textures(slots);
   }
   return current_object();
 }
@@ -413,7 +457,7 @@ int32_t* tri_edit_apply_selection(int operation) {
 int32_t* tri_edit_insert_triangles() {
   const std::vector<TriEditPick>& added = tri_edit_added();
   if (added.size() < 3 || !model_buffer) return current_object();
-  std::vector<OutputSlot> slots;
+  std::vector<TriEditOutputSlot> slots;
   for (std::size_t t = 0; t + 3 <= added.size(); t += 3) {
     const TriEditPick* c = &added[t];
     // A texture space only when all three corners' objects share one.
@@ -425,9 +469,9 @@ int32_t* tri_edit_insert_triangles() {
           texture_spaces_equal(s[0], s[2]))
         tex = s[0];
     }
-    OutputSlot* slot = nullptr;
-    for (OutputSlot& s : slots)
-      if (textures_match(s.texture, tex)) {
+    TriEditOutputSlot* slot = nullptr;
+    for (TriEditOutputSlot& s : slots)
+      if (textures_match(s, tex)) {
         slot = &s;
         break;
       }
@@ -439,6 +483,7 @@ int32_t* tri_edit_insert_triangles() {
       rgb[i][0] = rgb[i][1] = rgb[i][2] = 1.0f;
       if (c[i].kind == kTriPickFace) {
         const int32_t* face = tri_edit_pick_record(c[i]);
+        if (!face) continue;
         float fr[3][3], fuv[6];
         trirec_get_vertex_colors(face, fr);
         trirec_get_uvs(face, fuv);
@@ -446,7 +491,8 @@ int32_t* tri_edit_insert_triangles() {
         uv[2 * i] = fuv[2 * c[i].corner], uv[2 * i + 1] = fuv[2 * c[i].corner + 1];
         entity_get_color(face, colour);
       } else if (c[i].kind == kTriPickMesh) {
-        const TopoTriangle* tt = c[i].tri->topo;
+        const TopoTriangle* tt = tri_pick_triangle(c[i]);
+        if (!tt) continue;
         float tr[3][3];
         toptri_get_corner_colors(tt, tr);
         std::copy(tr[c[i].corner], tr[c[i].corner] + 3, rgb[i]);
@@ -468,5 +514,6 @@ int32_t* tri_edit_insert_triangles() {
   const std::ptrdiff_t at = place_output(g, group ? group - model_buffer : -1);
   if (at < 0 || !convert_children(at, 0)) return nullptr;
   icktxt_update_topology_run(model_buffer + at, nullptr);
+  rebind_textures(slots);
   return current_object();
 }

@@ -14,6 +14,7 @@
 #include "mesh/triangles.h"
 #include "mesh/triquery.h"
 #include "model/entity_kinds.h"
+#include "model/io/object_triangles.h"
 #include "model/triangle_topology.h"
 
 namespace {
@@ -68,20 +69,10 @@ bool face_triangles(int32_t* face, std::vector<TriRecord*>* out) {
     if (!mesh_subobject_bounds(face, box, box + 3)) return false;
     set_record_cached_bbox(face, box);
   }
-  int32_t* group = entity_owner(face);
-  MeshContext* ctx = icktxt_context(group);
-  if (!ctx) return false;
-  TriCell* list = nullptr;
-  int err = 0;
-  ++ctx->visit_stamp;
-  if (!tree_collect_set_in_box(ctx->tree, get_record_word34(face), box, &list, nullptr, &err, ctx)) {
-    trilist_free(&list, ctx);
-    return false;
-  }
-  for (TriCell* c = list; c; c = c->next)
-    if (c->tri && c->tri->topo) out->push_back(c->tri);
-  trilist_free(&list, ctx);
-  return true;
+  const auto gather = [](const ObjectTriangle& t, void* user) {
+    static_cast<std::vector<TriRecord*>*>(user)->push_back(t.record);
+  };
+  return for_each_object_triangle(face, gather, out) != 0;
 }
 
 std::vector<TriRecord*> group_triangles(int32_t* group) {
@@ -109,9 +100,9 @@ void paint_all(const std::vector<TriRecord*>& tris, int32_t* entity, const float
 }
 
 // One click of a run at a level; the triangles painted, -1 when nothing.
-int level_click(int level, const Click& c, const ColourPick& pick, TriRecord* tri,
+int level_click(int level, const Click& c, const TriEditPick& pick, TriRecord* tri,
                 const float colour[3], PaintHistory& h) {
-  int32_t* entity = colour_pick_object(pick);
+  int32_t* entity = tri_pick_object(pick);
   if (level == kPaintShell) {
     int32_t* group = entity_owner(entity);
     if (!is_mesh_object(group) || !icktxt_context(group)) return -1;
@@ -242,9 +233,9 @@ int run(RunKind kind, int level, const float colour[3]) {
     } else if (code != kPaintWaitLeft) {
       continue;
     }
-    ColourPick pick;
+    TriEditPick pick;
     const int hit = tri_surface_pick(c.x, c.y, &pick, nullptr);
-    TriRecord* tri = hit == kPickIcsurfTriangle ? tri_handle_record(pick.tri) : nullptr;
+    TriRecord* tri = hit == kTriPickMesh ? tri_handle_record(pick.tri) : nullptr;
     if (!tri) {
       if (kind != RunKind::kLevel) MsgBoxWarn("No triangle found");
       continue;
@@ -257,7 +248,7 @@ int run(RunKind kind, int level, const float colour[3]) {
       result += by_colour_click(tri, colour, h);
       redraw_painted("paint_bycolor");
     } else {
-      int32_t* entity = colour_pick_object(pick);
+      int32_t* entity = tri_pick_object(pick);
       {
         BusyCursor busy;
         PaintUndoStep& step = paint_history_push(h, 1, true);
@@ -286,7 +277,9 @@ PaintUndoStep& paint_history_push(PaintHistory& h, std::size_t slot_count, bool 
   step.flip = flip;
   step.slots.assign(slot_count, PaintUndoSlot{});
   h.index = at;
-  // A new step ends what could be redone.
+  // A new step ends what could be redone: those steps hold the colours from
+  // before the steps they followed, and redone over the new one they would
+  // bring back colours it replaced.
   h.size = at + 1;
   h.steps.resize(static_cast<std::size_t>(h.size));
   return step;

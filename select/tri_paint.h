@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "select/tri_colour_pick.h"
+#include "select/tri_pick.h"
 
 struct TriRecord;
 

@@ -723,7 +723,28 @@ int scene_draw_hold(int op) {
 void set_skip_next_draw() { g_skip_next = 1; }
 void clear_skip_next_draw() { g_skip_next = 0; }
 
+namespace {
+GlSetupValues g_setup;
+}  // namespace
+
+const GlSetupValues& gl_setup_values() { return g_setup; }
+
+void pane_offset_towards_eye(int pane, double factor, double out[3]) {
+  const PaneCamera& cam = view_panes().camera[static_cast<std::size_t>(pane) % 5];
+  for (int i = 0; i < 3; ++i) out[i] = factor * g_setup.depth_k * (cam.eye[i] - cam.target[i]);
+}
+
+void view_offset_towards_eye(double factor, double out[3]) {
+  pane_offset_towards_eye(view_panes().active_pane, factor, out);
+}
+
 void gl_init_render_state() {
+  GLint depth_bits = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &depth_bits);
+  if (depth_bits > 0) g_setup.depth_k = 1.5 / std::ldexp(1.0, depth_bits);
+  GLfloat point_size = 1.0f;
+  glGetFloatv(GL_POINT_SIZE, &point_size);
+  g_setup.point_size = point_size > 0 ? point_size : 1.0f;
   GLboolean doubled = GL_FALSE;
   glGetBooleanv(GL_DOUBLEBUFFER, &doubled);
   glDrawBuffer(doubled ? GL_BACK : GL_FRONT);

@@ -91,6 +91,17 @@ void clear_skip_next_draw();
 // On the current GL context: draw buffer, shade model, lighting and colour
 // material from the display settings.
 void gl_init_render_state();
+// Values recorded when the GL context is set up: the depth-resolution factor
+// k = 1.5 / 2^(depth buffer bits) and the point size.
+struct GlSetupValues {
+  double depth_k = 1.5 / 65536.0;
+  float point_size = 1.0f;
+};
+const GlSetupValues& gl_setup_values();
+// factor x k x (eye - target) of the pane's camera: a shift towards the eye
+// by depth-buffer steps; view_offset_towards_eye for the active pane.
+void pane_offset_towards_eye(int pane, double factor, double out[3]);
+void view_offset_towards_eye(double factor, double out[3]);
 // Clear colour from the background setting, clear depth 1, depth test on.
 void gl_set_background();
 

@@ -13,9 +13,6 @@ TriEditOverlaySource g_source = nullptr;
 
 constexpr uint8_t row(int r) { return r % 2 == 0 ? 0xAA : 0x55; }
 
-// How far the overlay moves towards the eye, per unit of eye distance.
-constexpr double kDepthFactor = 1e-3;
-
 void draw_array(GLenum mode, const float* v, int n) {
   if (!v || n <= 0) return;
   glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), v);
@@ -54,8 +51,7 @@ void tri_edit_draw_overlay(const TriEditOverlayData& d) {
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   draw_array(GL_TRIANGLES, d.triangles, d.triangle_vertices);
   if (d.pending_count > 0) {
-    GLfloat size = 1;
-    glGetFloatv(GL_POINT_SIZE, &size);
+    const GLfloat size = gl_setup_values().point_size;
     glPointSize(5 * size);
     draw_array(GL_POINTS, d.pending, d.pending_count);
     glPointSize(size);
@@ -88,10 +84,10 @@ void tri_edit_paint_overlay_pane(int pane) {
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadMatrixd(modelview);
-  // Towards the eye.
-  const PaneCamera& cam = v.camera[static_cast<std::size_t>(pane)];
-  glTranslated(2 * kDepthFactor * (cam.eye[0] - cam.target[0]), 2 * kDepthFactor * (cam.eye[1] - cam.target[1]),
-               2 * kDepthFactor * (cam.eye[2] - cam.target[2]));
+  // Towards the eye by two depth-buffer steps.
+  double shift[3];
+  pane_offset_towards_eye(pane, 2.0, shift);
+  glTranslated(shift[0], shift[1], shift[2]);
   tri_edit_draw_overlay(d);
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();

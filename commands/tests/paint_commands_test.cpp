@@ -14,6 +14,7 @@
 #include "app/command_ids.h"
 #include "app/frame_commands.h"
 #include "app/menus.h"
+#include "app/tri_edit_link.h"
 #include "app/undo_history.h"
 #include "commands/command_handlers.h"
 #include "commands/operation_frame.h"
@@ -27,7 +28,9 @@
 #include "model/io/tests/group_contexts.h"
 #include "model/model_list.h"
 #include "model/triangle_topology.h"
+#include "select/tri_edit.h"
 #include "select/tri_paint.h"
+#include "view/interaction_state.h"
 #include "view/picking.h"
 
 namespace commands_paint_commands_test {
@@ -69,11 +72,13 @@ class PaintCommands : public CommandFileTest {
     frame_services_reset();
     install_operation_commands(&handler_);
     paint_run_hooks().wait = scripted_wait;
+    install_tri_edit_link();  // the program's surface pick
     set_surface_pick_override(hit_target);
   }
   void TearDown() override {
     set_surface_pick_override(nullptr);
-    set_tri_surface_pick(nullptr);
+    tri_edit_services_reset();
+    interaction_state_hooks().tri_edit_reset = nullptr;
     paint_run_hooks().wait = nullptr;
     paint_tools_hooks() = {};
     g_target = nullptr;

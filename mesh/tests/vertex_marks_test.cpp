@@ -48,7 +48,7 @@ TEST(CornerVectors, SetAndGetByCorner) {
     EXPECT_EQ(g[1][i], b[i]);
     EXPECT_EQ(g[2][i], c[i]);
   }
-  toptri_release(t);
+  toptri_release(toptri_addref(t));  // a new triangle holds no reference yet
   mesh_kernel_state_reset();
 }
 

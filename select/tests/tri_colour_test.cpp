@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/entity.h"
+#include "core/header_fields.h"
 #include "core/tests/file_test_util.h"
 #include "mesh/pool.h"
+#include "model/ops/tests/model_tree_fixture.h"
 #include "select/tests/tri_pick_fixture.h"
 
 namespace select_tri_colour_test {
@@ -161,17 +164,152 @@ TEST_F(ColourCopy, UndoSwitchesTheBarBetweenSourceAndDestination) {
 
 TEST_F(ColourCopy, PicksOutliveABufferMoveAndDieWithTheModel) {
   ASSERT_EQ(source(t0_, 0, 0), 1);
-  const ColourPick& p = colour_undo_entries().back().pick;
-  EXPECT_EQ(p.kind, kPickIcsurfTriangle);
-  EXPECT_EQ(colour_pick_triangle(p), t0_->topo);
+  const TriEditPick& p = colour_undo_entries().back().pick;
+  EXPECT_EQ(p.kind, kTriPickMesh);
+  EXPECT_EQ(tri_pick_triangle(p), t0_->topo);
   // A new model in place of the old: the pick finds nothing.
   free_loaded_models();
   model_state_reset();
   ASSERT_NE(open_facets({{0, 0, 0, 10, 0, 0, 0, 10, 0}}), nullptr);
-  EXPECT_EQ(colour_pick_triangle(p), nullptr);
+  EXPECT_EQ(tri_pick_triangle(p), nullptr);
   tri_colour_reset();
   EXPECT_EQ(colour_undo_depth(), 0);
   EXPECT_EQ(colour_source_count(), 0);
+}
+
+// Ids repeat in a context over merged groups: the many-handle path still
+// finds each triangle under its own centroid.
+TEST_F(ColourCopy, HandlesWithRepeatedIdsFindTheirOwnTriangles) {
+  std::vector<std::array<float, 9>> strip;
+  for (int i = 0; i < 20; ++i) {
+    const float x = 10.0f * static_cast<float>(i);
+    strip.push_back({x, 0, 0, x + 10, 0, 0, x, 10, 0});
+    strip.push_back({x + 10, 0, 0, x + 10, 10, 0, x, 10, 0});
+  }
+  free_loaded_models();
+  model_state_reset();
+  int32_t* group = open_facets(strip);
+  ASSERT_NE(group, nullptr);
+  std::vector<TriRecord*> recs;
+  for (int i = 0; i < 40; ++i)
+    recs.push_back(triangle_near(10.0 * (i / 2) + (i % 2 ? 20 : 10) / 3.0, (i % 2 ? 20 : 10) / 3.0));
+  std::vector<TriHandle> handles;
+  for (TriRecord* r : recs) handles.push_back(tri_handle_of(r, group));
+  for (std::size_t i = 20; i < 40; ++i) handles[i].id = handles[i - 20].id;  // as after a merge
+  for (std::size_t i = 20; i < 40; ++i) recs[i]->topo->id = recs[i - 20]->topo->id;
+  std::vector<TriRecord*> found(handles.size());
+  tri_handles_resolve(handles.data(), handles.size(), found.data());
+  EXPECT_EQ(found, recs);
+}
+
+// POLYHD FACEs as sources and destinations: what the header length holds
+// (12 words: nothing; 13: (u, v) pairs; 16 and more: corner colours too)
+// decides what is copied; undo gives back its colours, pairs and colour
+// words (none of its own stays none).
+class FaceColourCopy : public ModelTreeTest {
+ protected:
+  void SetUp() override {
+    ModelTreeTest::SetUp();
+    tri_colour_reset();
+    TransformPanes panes;
+    panes.pane[0].world_to_pixel = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    set_transform_panes(panes);
+    tri_edit_services().pick_surface = [](int x, int y, int32_t** record, TriRecord** tri,
+                                          double point[3]) {
+      *record = at(aimed_);
+      *tri = nullptr;
+      point[0] = x, point[1] = y, point[2] = 0;
+      return kTriPickFace;
+    };
+  }
+  void TearDown() override {
+    tri_colour_reset();
+    tri_edit_services_reset();
+    set_transform_panes(TransformPanes{});
+    ModelTreeTest::TearDown();
+  }
+  // A FACE of the header length with its corner 0 at (x, 0, 0).
+  static Off add_face(Off poly, int32_t headlen, float x) {
+    std::vector<int32_t> r = header(POLYG3, FACE);
+    r.resize(static_cast<std::size_t>(headlen));
+    r[W_HEADLEN] = headlen;
+    for (float v : {x, 0.0f, 0.0f, x + 10, 0.0f, 0.0f, x, 10.0f, 0.0f}) r.push_back(float_word(v));
+    r[W_DATALEN] = 9;
+    return off(lastinsert(at(poly), model_buffer, r.data()));
+  }
+  static inline Off aimed_ = 0;
+};
+
+TEST_F(FaceColourCopy, HeaderLengthDecidesWhatIsCopiedAndUndoRestoresTheRecord) {
+  constexpr float kRecord[3] = {0.2f, 0.4f, 0.8f};   // the source's FACE colour
+  constexpr float kCorner[3] = {1.0f, 0.0f, 0.6f};   // the source's corner 0
+  constexpr float kGrey[3] = {0.5f, 0.5f, 0.5f};     // the destination's corners
+  const float src_uv[6] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+  const float dst_uv[6] = {0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f};
+  struct Case {
+    const char* what;
+    int32_t src_head, dst_head;
+    const float* corner0;  // destination corner 0 after
+    bool all_corners;      // the other corners take it too
+    bool uv_copied;
+  };
+  const Case cases[] = {
+      {"source without corner colours: its record colour", 12, 17, kRecord, false, false},
+      {"destination without corner colours: all three corners", 12, 13, kRecord, true, false},
+      {"corner colour and pair from a full header", 17, 17, kCorner, false, true},
+      {"a 13-word source sets the texture flag", 13, 16, kRecord, false, true},
+  };
+  const auto near = [](const float a[3], const float b[3]) {
+    for (int i = 0; i < 3; ++i)
+      if (std::fabs(a[i] - b[i]) > 1.0f / 255) return false;
+    return true;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tri_colour_reset();
+    const Off g = add_group("G");
+    const Off p = add_child(g, NODE, POLYHD);
+    const Off src = add_face(p, c.src_head, 0);
+    const Off dst = add_face(p, c.dst_head, 20);
+    entity_set_color(at(src), kRecord);
+    const float src_corners[3][3] = {{kCorner[0], kCorner[1], kCorner[2]}, {0, 0, 0}, {0, 0, 0}};
+    trirec_set_vertex_colors(at(src), src_corners);
+    trirec_set_uvs(at(src), src_uv);
+    const float grey[3][3] = {{kGrey[0], kGrey[1], kGrey[2]}, {kGrey[0], kGrey[1], kGrey[2]},
+                              {kGrey[0], kGrey[1], kGrey[2]}};
+    trirec_set_vertex_colors(at(dst), grey);
+    trirec_set_uvs(at(dst), dst_uv);
+    uint8_t bytes[3] = {0, 0, 0};
+    set_record_rgb_bytes(at(dst), bytes);  // no colour of its own
+    float before_rgb[3][3], before_uv[6];
+    trirec_get_vertex_colors(at(dst), before_rgb);
+    const int has_uv = trirec_get_uvs(at(dst), before_uv);
+
+    aimed_ = src;
+    ASSERT_EQ(tri_edit_pick_colour_source(0, 0), 1);
+    aimed_ = dst;
+    ASSERT_EQ(tri_edit_paint_corner(20, 0), 1);
+    float rgb[3][3], record[3], uv[6];
+    trirec_get_vertex_colors(at(dst), rgb);
+    entity_get_color(at(dst), record);
+    EXPECT_TRUE(near(record, kRecord)) << "the FACE colour is the sources' record colour";
+    EXPECT_TRUE(near(rgb[0], c.corner0));
+    for (int k = 1; k < 3; ++k) EXPECT_TRUE(near(rgb[k], c.all_corners ? c.corner0 : kGrey)) << k;
+    if (trirec_get_uvs(at(dst), uv)) {
+      EXPECT_EQ(uv[0], c.uv_copied ? src_uv[0] : dst_uv[0]);
+      EXPECT_EQ(uv[1], c.uv_copied ? src_uv[1] : dst_uv[1]);
+      for (int i = 2; i < 6; ++i) EXPECT_EQ(uv[i], dst_uv[i]);
+    }
+    ASSERT_EQ(colour_undo_pop(), 1);
+    get_record_rgb_bytes(at(dst), bytes);
+    EXPECT_EQ(bytes[0] | bytes[1] | bytes[2], 0) << "undo leaves no colour of its own";
+    trirec_get_vertex_colors(at(dst), rgb);
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(near(rgb[k], before_rgb[k])) << k;
+    if (has_uv) {
+      trirec_get_uvs(at(dst), uv);
+      for (int i = 0; i < 6; ++i) EXPECT_EQ(uv[i], before_uv[i]);
+    }
+  }
 }
 
 }  // namespace

@@ -325,15 +325,38 @@ TEST_F(TriEditTest, FlippingAMeshTriangleSwapsVerticesOneAndTwoAndNegatesItsNorm
   ASSERT_NE(t, nullptr);
   const MeshVertex* v[3] = {t->v[0], t->v[1], t->v[2]};
   const float n[3] = {t->normal[0], t->normal[1], t->normal[2]};
-  TriEditPick e;
-  e.kind = kTriPickMesh;
-  e.record = off(face);
-  e.tri = t->rec;
+  const TriEditPick e = tri_pick_of(kTriPickMesh, const_cast<int32_t*>(face), t->rec);
+  ASSERT_EQ(e.kind, kTriPickMesh);
   tri_edit_apply(kTriEditFlip, &e, 1);
   EXPECT_EQ(t->v[0], v[0]);
   EXPECT_EQ(t->v[1], v[2]);
   EXPECT_EQ(t->v[2], v[1]);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(t->normal[k], -n[k]);
+}
+
+TEST_F(TriEditTest, ASelectedMeshTriangleRemovedLaterIsSkippedNotReached) {
+  const Off g = add_group("G");
+  const Off p = add_polyhd(g, 2);
+  set_record_word20(at(p), 2);
+  ASSERT_EQ(ensure_icktxt(at(p), at(g), ICKTXT_OBJECT_COLOUR, 1), 1);
+  build_list();
+  int32_t* face = const_cast<int32_t*>(children(at(g))[0]);
+  MeshContext* ctx = icktxt_context(at(g));
+  ASSERT_NE(ctx, nullptr);
+  TopoTriangle* t = nullptr;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* x) { return t = x, false; });
+  ASSERT_NE(t, nullptr);
+  g_pick = {kTriPickMesh, face, t->rec, {0, 0, 0}};
+  ASSERT_EQ(tri_edit_pick_triangle(0, 0, nullptr, nullptr), face);
+  ASSERT_EQ(tri_edit_click_selection().size(), 1u);
+  float c[3][3];
+  EXPECT_EQ(tri_edit_entry_corners(tri_edit_click_selection()[0], c), 1);
+  mesh_remove_triangle(t->rec, ctx);
+  EXPECT_EQ(tri_edit_entry_corners(tri_edit_click_selection()[0], c), 0);
+  const TriEditOverlay* o = tri_edit_overlay();
+  ASSERT_NE(o, nullptr);
+  EXPECT_TRUE(o->triangles.empty());
+  EXPECT_EQ(tri_edit_apply(kTriEditFlip, tri_edit_click_selection().data(), 1), nullptr);
 }
 
 TEST_F(TriEditTest, InsertingAtRootLevelMakesAnAddedTrianglesGroupAtTheEnd) {
@@ -384,10 +407,8 @@ TEST_F(TriEditTest, SeparatingFromATriangleModelAddsTheFaceToItsGroup) {
   TopoTriangle* t = nullptr;
   tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* x) { return t = x, false; });
   ASSERT_NE(t, nullptr);
-  TriEditPick e;
-  e.kind = kTriPickMesh;
-  e.record = off(face);
-  e.tri = t->rec;
+  const TriEditPick e = tri_pick_of(kTriPickMesh, const_cast<int32_t*>(face), t->rec);
+  ASSERT_EQ(e.kind, kTriPickMesh);
   ASSERT_NE(tri_edit_apply(kTriEditSeparate, &e, 1), nullptr);
   EXPECT_EQ(children(model_buffer).size(), 1u);  // no new group
   int faces = 0, triangles = 0;
@@ -397,6 +418,59 @@ TEST_F(TriEditTest, SeparatingFromATriangleModelAddsTheFaceToItsGroup) {
   tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle*) { return ++triangles, true; });
   EXPECT_EQ(faces, 2);
   EXPECT_EQ(triangles, 3);
+}
+
+// The receiving group lies after the POLYHD that loses its FACEs: it moves
+// down when that object is rebuilt, and the faces still land inside it.
+TEST_F(TriEditTest, SeparatingIntoAGroupAfterARebuiltPolyhdFollowsTheGroup) {
+  const Off a = add_group("A");
+  const Off p = add_polyhd(a, 3);
+  const Off g = add_group("G");
+  const Off m = add_polyhd(g, 2, 10);
+  set_record_word20(at(m), 2);
+  ASSERT_EQ(ensure_icktxt(at(m), at(g), ICKTXT_OBJECT_COLOUR, 1), 1);
+  build_list();
+  current_node = model_node_find(children(at(g))[0]);
+  const std::vector<TriEditPick> entries = face_entries({faces_of(p)[0], faces_of(p)[2]});
+  ASSERT_NE(tri_edit_apply(kTriEditSeparate, entries.data(), 2), nullptr);
+  const std::vector<const int32_t*> groups = children(model_buffer);
+  ASSERT_EQ(groups.size(), 2u) << "no new group";
+  EXPECT_STREQ(get_record_name(groups[0]), "A");
+  EXPECT_STREQ(get_record_name(groups[1]), "G");
+  EXPECT_EQ(faces_of(p).size(), 1u);
+  int faces = 0, triangles = 0;
+  for (const int32_t* c : children(groups[1])) faces += rec_subtype(c) == ICSURF;
+  MeshContext* ctx = icktxt_context(groups[1]);
+  ASSERT_NE(ctx, nullptr);
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle*) { return ++triangles, true; });
+  EXPECT_EQ(faces, 2);
+  EXPECT_EQ(triangles, 4);
+}
+
+// Two objects with equal texture spaces whose texture is unnamed (it goes by
+// its group's name): their separated triangles share one new object.
+TEST_F(TriEditTest, TrianglesOfEqualTextureSpacesSeparateIntoOneObject) {
+  const Off g = add_group("G");
+  Off objects[2];
+  for (int i = 0; i < 2; ++i) {
+    objects[i] = add_polyhd(g, 2, 10.0f * static_cast<float>(i));
+    const Off space = add_child(g, NODE, TEXTURE_SPACE);
+    const Off texture = add_child(space, NODE, TEXTURE_BOX);
+    set_record_word14(at(texture), -1);
+  }
+  build_list();
+  current_node = model_node_find(at(objects[0]));
+  const std::vector<TriEditPick> entries = face_entries({faces_of(objects[0])[0], faces_of(objects[1])[0]});
+  ASSERT_NE(tri_edit_apply(kTriEditSeparate, entries.data(), 2), nullptr);
+  const std::vector<const int32_t*> groups = children(model_buffer);
+  ASSERT_EQ(groups.size(), 2u);
+  int polyhds = 0, spaces = 0;
+  for (const int32_t* c : children(groups[1])) {
+    polyhds += rec_subtype(c) == POLYHD || rec_subtype(c) == ICSURF;
+    spaces += rec_subtype(c) == TEXTURE_SPACE;
+  }
+  EXPECT_EQ(polyhds, 1);
+  EXPECT_EQ(spaces, 1);
 }
 
 }  // namespace

@@ -86,7 +86,9 @@ TEST_F(Painting, UndoUndoRedoLeavesTheFirstStep) {
   for (int c = 0; c < 3; ++c) EXPECT_EQ(corner(b_->topo, c), stored(kGrey));
 }
 
-TEST_F(Painting, NewStepDropsWhatCouldBeRedone) {
+// Redo steps saved the colours of an older state; redone after a new step
+// they would put back colours the new step replaced, so a new step drops them.
+TEST_F(Painting, NewStepDropsRedoStepsThatWouldBringBackStaleColours) {
   PaintHistory h;
   paint_history_push(h, 1);
   paint_history_push(h, 1);
@@ -175,7 +177,7 @@ TEST_F(Painting, FlipTwiceRestores) {
 }
 
 // A model made by another program, opened as the program opens it: a
-// triangle painted, its neighbour's normal flipped and restored.
+// triangle painted, then flipped twice, which gives its corners back.
 TEST_F(TriPickTest, RealModelPaintAndFlip) {
   const char* data = std::getenv("RV_TEST_DATA");
   if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";

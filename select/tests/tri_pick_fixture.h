@@ -24,6 +24,7 @@
 #include "model/ops/tests/model_file_fixture.h"
 #include "model/triangle_topology.h"
 #include "select/tri_colour.h"
+#include "select/tri_edit.h"
 #include "select/tri_paint.h"
 #include "transform/view_link.h"
 
@@ -43,13 +44,13 @@ class TriPickTest : public ModelFileTest {
     TransformPanes panes;
     panes.pane[0].world_to_pixel = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
     set_transform_panes(panes);
-    set_tri_surface_pick(pick_under);
+    tri_edit_services().pick_surface = pick_under;
     paint_run_hooks().wait = scripted_wait;
     script().clear();
   }
   void TearDown() override {
     tri_colour_reset();
-    set_tri_surface_pick(nullptr);
+    tri_edit_services_reset();
     paint_run_hooks().wait = nullptr;
     free_loaded_models();
     model_state_reset();
@@ -127,7 +128,7 @@ class TriPickTest : public ModelFileTest {
         });
     *tri = r;
     point[0] = x, point[1] = y, point[2] = 0;
-    return *record ? kPickIcsurfTriangle : 0;
+    return *record ? kTriPickMesh : 0;
   }
   static TriRecord*& aimed() {
     static TriRecord* r = nullptr;

@@ -1,9 +1,9 @@
-// Picks of the triangle colour tools (corner colours, painting, normal
-// flips), kept across clicks and undo steps. A pick never holds an address:
-// the FACE record or ICSURF object is named by its word offset in the model
-// buffer and checked before use, the triangle by its group's mesh-context
-// handle and its running id, found again under its box. A pick whose record
-// or triangle is gone resolves to null.
+// Picks of the triangle tools (editing, corner colours, painting, normal
+// flips), kept across clicks, selections and undo steps. A pick never holds
+// an address: the FACE record or ICSURF object is named by its word offset in
+// the model buffer and checked before use, the triangle by its group's
+// mesh-context handle and its running id, found again under its centroid. A
+// pick whose record or triangle is gone resolves to null.
 #pragma once
 
 #include <cstddef>
@@ -35,42 +35,43 @@ void tri_handles_resolve(const TriHandle* handles, std::size_t n, TriRecord** ou
 std::ptrdiff_t tree_record_offset(const int32_t* rec);
 int32_t* tree_record_at(std::ptrdiff_t offset);
 
-// Kinds of a surface pick.
-inline constexpr int32_t kPickPolyhdFace = 201;  // a FACE record of a POLYHD object
-inline constexpr int32_t kPickIcsurfTriangle = 210;  // a triangle of an ICSURF object
+// Kinds of a pick.
+inline constexpr int32_t kTriPickFace = 201;   // a FACE of a POLYHD object
+inline constexpr int32_t kTriPickMesh = 210;   // a triangle of an ICSURF object
+inline constexpr int32_t kTriPickFree = 9999;  // a point in space
 
-// The pick record of the colour tools: kind, corner, the FACE or ICSURF
-// object, and for 210 the triangle.
-struct ColourPick {
-  int32_t kind = 0;       // kPickPolyhdFace, kPickIcsurfTriangle, 0 none
-  int32_t corner = -1;    // 0-2 when a corner was chosen
-  std::ptrdiff_t record = 0;  // word offset of the record in model_buffer; 0 none
-  TriHandle tri;          // kPickIcsurfTriangle
+// The pick record of the triangle tools: kind, corner, the FACE or ICSURF
+// object, for kTriPickMesh the triangle, for kTriPickFree the point.
+struct TriEditPick {
+  int32_t kind = 0;             // kTriPickFace, kTriPickMesh, kTriPickFree, 0 none
+  int32_t corner = 0;           // picked corner 0..2
+  std::ptrdiff_t record = -1;   // word offset of the record in model_buffer; -1 none
+  TriHandle tri;                // kTriPickMesh
+  float point[3] = {0, 0, 0};   // kTriPickFree
 };
 
 // The pick of a FACE (201) or an ICSURF object with its triangle (210); an
 // empty pick (kind 0) for anything else.
-ColourPick colour_pick_of(int32_t kind, int32_t* record, TriRecord* tri);
+TriEditPick tri_pick_of(int32_t kind, int32_t* record, TriRecord* tri);
 // The record when the offset still starts a record of the model tree of the
 // pick's kind (a FACE for 201, an ICSURF object for 210); else null.
-int32_t* colour_pick_record(const ColourPick& p);
-// The triangle of a 210 pick; null for 201 or when it is gone.
-TopoTriangle* colour_pick_triangle(const ColourPick& p);
+int32_t* tri_pick_record(const TriEditPick& p);
+// The triangle record of a 210 pick; null for other kinds or when it is gone.
+TriRecord* tri_pick_tri(const TriEditPick& p);
+// Its topology triangle; null when gone.
+TopoTriangle* tri_pick_triangle(const TriEditPick& p);
+// Whether two picks name the same FACE or triangle.
+bool tri_pick_same(const TriEditPick& a, const TriEditPick& b);
 // The object to stamp and redraw: the POLYHD holding the FACE, the ICSURF
 // object; null when gone.
-int32_t* colour_pick_object(const ColourPick& p);
+int32_t* tri_pick_object(const TriEditPick& p);
 // The corner points of the picked triangle; 0 when it is gone.
-int colour_pick_corners(const ColourPick& p, double corners[3][3]);
+int tri_pick_corners(const TriEditPick& p, double corners[3][3]);
 
-// The view's surface pick at a window point (y from the top): the kind (201,
-// 210 or 0), the record, the triangle and the hit point. The commands
-// install the view's pick_nearest_surface_point here; tests their own.
-using TriSurfacePickFn = int (*)(int x, int y, int32_t** record, TriRecord** tri,
-                                 double point[3]);
-void set_tri_surface_pick(TriSurfacePickFn fn);
-// The pick under a window point through the installed pick (nothing without
-// one): the kind and the pick, its corner unset.
-int32_t tri_surface_pick(int x, int y, ColourPick* out, double point[3]);
+// The pick under a window point through the view's surface pick installed
+// in tri_edit_services() (nothing without one): the kind and the pick, its
+// corner 0.
+int32_t tri_surface_pick(int x, int y, TriEditPick* out, double point[3]);
 
 // The corner whose window position in the active pane lies nearest to
 // (x, y); a later corner wins only when strictly nearer.

@@ -1,7 +1,8 @@
-#include "select/tri_colour_pick.h"
+#include "select/tri_pick.h"
 
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 #include "core/alloc.h"
 #include "core/header_fields.h"
@@ -12,11 +13,10 @@
 #include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
 #include "model/triangle_topology.h"
+#include "select/tri_edit.h"
 #include "transform/view_link.h"
 
 namespace {
-
-TriSurfacePickFn g_pick = nullptr;
 
 // The record starting at word offset off of the model tree, with the record
 // that holds it; null when no record starts there.
@@ -48,8 +48,8 @@ int32_t* record_at(std::ptrdiff_t off, int32_t** parent) {
 }
 
 bool kind_matches(int32_t kind, const int32_t* rec, const int32_t* parent) {
-  if (kind == kPickPolyhdFace) return rec_subtype(rec) == FACE && rec_subtype(parent) == POLYHD;
-  if (kind == kPickIcsurfTriangle) return is_mesh_subobject(rec) && is_mesh_object(parent);
+  if (kind == kTriPickFace) return rec_subtype(rec) == FACE && rec_subtype(parent) == POLYHD;
+  if (kind == kTriPickMesh) return is_mesh_subobject(rec) && is_mesh_object(parent);
   return false;
 }
 
@@ -99,29 +99,32 @@ void tri_handles_resolve(const TriHandle* handles, std::size_t n, TriRecord** ou
     for (std::size_t i = 0; i < n; ++i) out[i] = tri_handle_record(handles[i]);
     return;
   }
-  // One walk per context, the records by id; a record counts only when its
-  // box holds the handle's centroid.
-  std::unordered_map<int32_t, std::unordered_map<int32_t, TriRecord*>> by_context;
+  // One walk per context, the records by id. Ids repeat in a context built
+  // over several groups (a merge keeps their numbers), so every record of an
+  // id is kept and the one whose box holds the handle's centroid counts.
+  using ById = std::unordered_multimap<int32_t, TriRecord*>;
+  std::unordered_map<int32_t, ById> by_context;
   for (std::size_t i = 0; i < n; ++i) by_context.try_emplace(handles[i].context);
   for (auto& [handle, ids] : by_context) {
     MeshContext* ctx = handle ? mesh_context_from_handle(handle) : nullptr;
     if (!ctx) continue;
     ids.reserve(ctx->tri_count);
     tree_walk_records(ctx->tree, ctx, nullptr, [&ids](TriRecord* r) {
-      ids.try_emplace(r->topo->id, r);
+      ids.emplace(r->topo->id, r);
       return true;
     });
   }
   for (std::size_t i = 0; i < n; ++i) {
     const TriHandle& h = handles[i];
     out[i] = nullptr;
-    const auto& ids = by_context[h.context];
-    const auto it = h.id ? ids.find(h.id) : ids.end();
-    if (it == ids.end()) continue;
-    const float* b = it->second->box;
-    if (b[0] <= h.at[0] && h.at[0] <= b[3] && b[1] <= h.at[1] && h.at[1] <= b[4] &&
-        b[2] <= h.at[2] && h.at[2] <= b[5])
-      out[i] = it->second;
+    if (!h.id) continue;
+    const auto [first, last] = by_context[h.context].equal_range(h.id);
+    for (auto it = first; it != last && !out[i]; ++it) {
+      const float* b = it->second->box;
+      if (b[0] <= h.at[0] && h.at[0] <= b[3] && b[1] <= h.at[1] && h.at[1] <= b[4] &&
+          b[2] <= h.at[2] && h.at[2] <= b[5])
+        out[i] = it->second;
+    }
   }
 }
 
@@ -134,13 +137,13 @@ std::ptrdiff_t tree_record_offset(const int32_t* rec) {
 
 int32_t* tree_record_at(std::ptrdiff_t offset) { return record_at(offset, nullptr); }
 
-ColourPick colour_pick_of(int32_t kind, int32_t* record, TriRecord* tri) {
-  ColourPick p;
+TriEditPick tri_pick_of(int32_t kind, int32_t* record, TriRecord* tri) {
+  TriEditPick p;
   int32_t* parent = nullptr;
   const std::ptrdiff_t offset = tree_record_offset(record);
   if (!offset || record_at(offset, &parent) != record || !kind_matches(kind, record, parent))
     return p;
-  if (kind == kPickIcsurfTriangle) {
+  if (kind == kTriPickMesh) {
     p.tri = tri_handle_of(tri, parent);
     if (!p.tri.id) return p;
   }
@@ -149,33 +152,43 @@ ColourPick colour_pick_of(int32_t kind, int32_t* record, TriRecord* tri) {
   return p;
 }
 
-int32_t* colour_pick_record(const ColourPick& p) {
+int32_t* tri_pick_record(const TriEditPick& p) {
   int32_t* parent = nullptr;
   int32_t* rec = record_at(p.record, &parent);
   return rec && kind_matches(p.kind, rec, parent) ? rec : nullptr;
 }
 
-TopoTriangle* colour_pick_triangle(const ColourPick& p) {
-  if (p.kind != kPickIcsurfTriangle) return nullptr;
-  TriRecord* r = tri_handle_record(p.tri);
+TriRecord* tri_pick_tri(const TriEditPick& p) {
+  return p.kind == kTriPickMesh ? tri_handle_record(p.tri) : nullptr;
+}
+
+TopoTriangle* tri_pick_triangle(const TriEditPick& p) {
+  TriRecord* r = tri_pick_tri(p);
   return r ? r->topo : nullptr;
 }
 
-int32_t* colour_pick_object(const ColourPick& p) {
+bool tri_pick_same(const TriEditPick& a, const TriEditPick& b) {
+  if (a.kind != b.kind || a.record != b.record) return false;
+  if (a.kind != kTriPickMesh) return true;
+  return a.tri.context == b.tri.context && a.tri.id == b.tri.id && a.tri.at[0] == b.tri.at[0] &&
+         a.tri.at[1] == b.tri.at[1] && a.tri.at[2] == b.tri.at[2];
+}
+
+int32_t* tri_pick_object(const TriEditPick& p) {
   int32_t* parent = nullptr;
   int32_t* rec = record_at(p.record, &parent);
   if (!rec || !kind_matches(p.kind, rec, parent)) return nullptr;
-  return p.kind == kPickPolyhdFace ? parent : rec;
+  return p.kind == kTriPickFace ? parent : rec;
 }
 
-int colour_pick_corners(const ColourPick& p, double corners[3][3]) {
-  if (p.kind == kPickIcsurfTriangle) {
-    const TopoTriangle* t = colour_pick_triangle(p);
+int tri_pick_corners(const TriEditPick& p, double corners[3][3]) {
+  if (p.kind == kTriPickMesh) {
+    const TopoTriangle* t = tri_pick_triangle(p);
     if (!t) return 0;
     for (int k = 0; k < 3; ++k) corner_point(t, k, corners[k]);
     return 1;
   }
-  int32_t* face = colour_pick_record(p);
+  int32_t* face = tri_pick_record(p);
   if (!face || rec_datalen(face) < 9) return 0;
   const int32_t* d = rec_data(face);
   for (int k = 0; k < 3; ++k)
@@ -183,17 +196,16 @@ int colour_pick_corners(const ColourPick& p, double corners[3][3]) {
   return 1;
 }
 
-void set_tri_surface_pick(TriSurfacePickFn fn) { g_pick = fn; }
-
-int32_t tri_surface_pick(int x, int y, ColourPick* out, double point[3]) {
-  *out = ColourPick{};
-  if (!g_pick) return 0;
+int32_t tri_surface_pick(int x, int y, TriEditPick* out, double point[3]) {
+  *out = TriEditPick{};
+  const auto pick = tri_edit_services().pick_surface;
+  if (!pick) return 0;
   int32_t* record = nullptr;
   TriRecord* tri = nullptr;
   double at[3] = {0, 0, 0};
-  const int kind = g_pick(x, y, &record, &tri, at);
-  if (kind != kPickPolyhdFace && kind != kPickIcsurfTriangle) return 0;
-  *out = colour_pick_of(kind, record, tri);
+  const int kind = pick(x, y, &record, &tri, at);
+  if (kind != kTriPickFace && kind != kTriPickMesh) return 0;
+  *out = tri_pick_of(kind, record, tri);
   if (point)
     for (int i = 0; i < 3; ++i) point[i] = at[i];
   return out->kind;
