@@ -25,6 +25,7 @@
 #include "commands/document_wiring.h"
 #include "commands/operation_frame.h"
 #include "commands/primitive_curves.h"
+#include "commands/tests/menu_events.h"
 #include "core/alloc.h"
 #include "core/edition.h"
 #include "core/entity.h"
@@ -83,13 +84,10 @@ class CurveCommands : public ModelFileTest {
   }
 
   bool enabled(int command) {
-    wxUpdateUIEvent e(menu_item_id(command));
-    handler_.ProcessEvent(e);
-    return !e.GetSetEnabled() || e.GetEnabled();
+    return menu_command_enabled(handler_, command);
   }
   void menu(int command) {
-    wxCommandEvent e(wxEVT_MENU, menu_item_id(command));
-    handler_.ProcessEvent(e);
+    run_menu_command(handler_, command);
   }
 
   // A part "Part" with a 3D curve set of the listtype and its curves; the

@@ -22,6 +22,7 @@
 #include "commands/mesh_modify.h"
 #include "commands/operation_frame.h"
 #include "commands/tests/command_file_test.h"
+#include "commands/tests/menu_events.h"
 #include "commands/verify_repair.h"
 #include "core/alloc.h"
 #include "core/edition.h"
@@ -230,13 +231,10 @@ class MissingCores : public CommandFileTest {
   }
 
   bool Enabled(int command) {
-    wxUpdateUIEvent e(menu_item_id(command));
-    handler_.ProcessEvent(e);
-    return !e.GetSetEnabled() || e.GetEnabled();
+    return menu_command_enabled(handler_, command);
   }
   bool Menu(int command) {
-    wxCommandEvent e(wxEVT_MENU, menu_item_id(command));
-    return handler_.ProcessEvent(e);
+    return run_menu_command(handler_, command);
   }
   static fs::path data(const char* name) {
     const char* d = std::getenv("RV_TEST_DATA");

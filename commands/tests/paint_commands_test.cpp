@@ -19,6 +19,7 @@
 #include "commands/command_handlers.h"
 #include "commands/operation_frame.h"
 #include "commands/tests/command_file_test.h"
+#include "commands/tests/menu_events.h"
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/records.h"
@@ -93,13 +94,10 @@ class PaintCommands : public CommandFileTest {
     return icktxt_groups().back();
   }
   bool Enabled(int command) {
-    wxUpdateUIEvent e(menu_item_id(command));
-    handler_.ProcessEvent(e);
-    return !e.GetSetEnabled() || e.GetEnabled();
+    return menu_command_enabled(handler_, command);
   }
   bool Menu(int command) {
-    wxCommandEvent e(wxEVT_MENU, menu_item_id(command));
-    return handler_.ProcessEvent(e);
+    return run_menu_command(handler_, command);
   }
   wxEvtHandler handler_;
 };

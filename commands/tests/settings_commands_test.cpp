@@ -13,6 +13,7 @@
 #include "app/menus.h"
 #include "commands/command_handlers.h"
 #include "commands/operation_frame.h"
+#include "commands/tests/menu_events.h"
 #include "core/shell.h"
 #include "view/display_values.h"
 
@@ -51,13 +52,10 @@ class SettingsCommands : public ::testing::Test {
     shell_services_reset();
   }
   bool Menu(int command) {
-    wxCommandEvent e(wxEVT_MENU, menu_item_id(command));
-    return handler_.ProcessEvent(e);
+    return run_menu_command(handler_, command);
   }
   bool Enabled(int command) {
-    wxUpdateUIEvent e(menu_item_id(command));
-    handler_.ProcessEvent(e);
-    return !e.GetSetEnabled() || e.GetEnabled();
+    return menu_command_enabled(handler_, command);
   }
   wxEvtHandler handler_;
 };
