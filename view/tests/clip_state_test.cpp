@@ -143,8 +143,10 @@ TEST_F(ClipState, TheViewingPlaneCutLiesBetweenTheBoxsNearestAndFarthestDepth) {
   // Eye z of the box: -99 (nearest) to -101.
   set_view_plane_clip(50);
   EXPECT_NEAR(view_clip_state().depth_limit, -100.0, 1e-9);
+  // At 100 the cut lies just past the farthest corner, so a face there goes too.
   set_view_plane_clip(100);
-  EXPECT_NEAR(view_clip_state().depth_limit, -101.0, 1e-9);
+  EXPECT_LT(view_clip_state().depth_limit, -101.0);
+  EXPECT_GT(view_clip_state().depth_limit, -101.01);
   set_clipping_enabled(0);
   EXPECT_EQ(view_clip_state().depth_limit, 1e30);
 }
