@@ -539,7 +539,7 @@ void draw_clipped_parts(const std::vector<ClipEquation>& planes) {
 
 }  // namespace
 
-bool scene_model_box(double lo[3], double hi[3]) { return triangle_box(nullptr, lo, hi); }
+bool scene_model_box(double lo[3], double hi[3]) { return drawn_box(lo, hi); }
 
 ViewPanes& view_panes() { return g_panes; }
 
@@ -806,12 +806,7 @@ int draw_scene(int /*which*/) {
   const bool clipping = clipping_active(clip);
   std::vector<ClipEquation> planes;
   if (clipping) {
-    double lo[3], hi[3];
-    clip.box_valid = drawn_box(lo, hi) ? 1 : 0;
-    for (int i = 0; i < 3 && clip.box_valid; ++i) {
-      clip.box[i] = static_cast<float>(lo[i]);
-      clip.box[i + 3] = static_cast<float>(hi[i]);
-    }
+    clip_state_update_box();
     update_clip_depth(g_panes.active_pane);
     planes = clip_equations(clip);
     for (const ClipEquation& c : planes) enable_clip_plane(c, false);
