@@ -162,8 +162,7 @@ class GlPaint : public testing::Test {
     ASSERT_NE(view_, nullptr);
     view_->window()->SetSize(g_frame->GetClientSize());
     g_frame->Show();
-    const auto end = Clock::now() + std::chrono::seconds(120);
-    while (!view_->IsWindowVisible() && Clock::now() < end) gl_toolkit::pump(20);
+    ASSERT_TRUE(gl_toolkit::wait_window_on_screen(view_->window(), g_frame));
     gl_toolkit::pump(100);
     ASSERT_TRUE(view_->MakeCurrent());
     saved_hooks_ = redraw_hooks();

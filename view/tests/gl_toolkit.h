@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/glcanvas.h>
 #include <wx/init.h>
 #include <wx/window.h>
 
@@ -58,6 +59,30 @@ inline void pump(int ms) {
     wxTheApp->ProcessPendingEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   } while (std::chrono::steady_clock::now() < end);
+}
+
+// Waits until the window is shown filling `frame`'s client area and, for a
+// GL canvas, its X window is viewable at that size: before, the GL drawable
+// may still have its first size and pixels read back outside it are
+// undefined. False when it did not within `ms`.
+inline bool wait_window_on_screen(wxWindow* w, wxWindow* frame, int ms = 120000) {
+  Display* dpy = wxGetX11Display();
+  auto* canvas = dynamic_cast<wxGLCanvas*>(w);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const wxSize size = frame->GetClientSize();
+    bool ok = w->IsShownOnScreen() && w->GetClientSize() == size;
+    if (ok && canvas) {
+      XSync(dpy, False);
+      XWindowAttributes a{};
+      const Window xw = canvas->GetXWindow();
+      ok = xw && XGetWindowAttributes(dpy, xw, &a) && a.map_state == IsViewable && a.width == size.x &&
+           a.height == size.y;
+    }
+    if (ok) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    pump(20);
+  }
 }
 
 // The colour the screen shows at a point of the window (y from the top);

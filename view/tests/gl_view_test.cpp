@@ -177,8 +177,7 @@ class GlView : public testing::Test {
     ASSERT_NE(view_, nullptr);
     view_->window()->SetSize(g_frame->GetClientSize());
     g_frame->Show();
-    const auto end = Clock::now() + std::chrono::seconds(120);
-    while (!view_->IsWindowVisible() && Clock::now() < end) pump(20);
+    ASSERT_TRUE(gl_toolkit::wait_window_on_screen(view_->window(), g_frame));
     pump(100);
     ASSERT_TRUE(view_->MakeCurrent());
   }
