@@ -1,6 +1,7 @@
 // The pick loop under an Xvfb of its own, with real mouse and key events: a
 // test view reports picks as the 3D view does in the Locpoint states.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -698,7 +699,7 @@ class JoinTwoCommand : public CurvePicking {
   void SetUp() override {
     CurvePicking::SetUp();
     if (!started_) return;
-    undo_dir_ = std::filesystem::path(::testing::TempDir()) / "join_two_undo";
+    undo_dir_ = std::filesystem::path(::testing::TempDir()) / ("join_two_undo" + std::to_string(::getpid()));
     std::filesystem::create_directories(undo_dir_);
     ASSERT_TRUE(temp_dir_set(undo_dir_));
     undo_history().SetOptions(1, 20);
