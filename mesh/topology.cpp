@@ -2371,12 +2371,16 @@ int merge_all_vertices(TreeNode* root, const float* tol, int* err, MeshContext* 
 
 // edges_match_exact over the list of a collection without a filter (multi
 // edges left open): on the vertex objects without a list when they allow it.
-int match_all_exact(TreeNode* root, int* err, MeshContext* ctx) {
+// *closed tells when it then linked every triangle on all three edges, every
+// record with corners (no vertex moved).
+int match_all_exact(TreeNode* root, int* err, MeshContext* ctx, bool* closed) {
+  *closed = false;
   if (ctx->tri_count >= g_parallel_match) {
     ScratchScope scope;
-    bool closed = false;
+    bool all_linked = false;
     std::size_t cornerless = 0;
-    const int by_slots = match_tree_by_vertex_slots(root, ctx, scope, &closed, &cornerless);
+    const int by_slots = match_tree_by_vertex_slots(root, ctx, scope, &all_linked, &cornerless);
+    *closed = by_slots > 0 && all_linked && cornerless == 0;
     if (by_slots != 0) return by_slots > 0 ? 1 : 0;
   }
   TriCell* list = nullptr;
@@ -2392,15 +2396,17 @@ int match_all_exact(TreeNode* root, int* err, MeshContext* ctx) {
 
 // Collect, weld, collect again and match exactly (the tree search when the
 // matching fails); steps shared by the set builds. Without a filter every
-// triangle takes part and no list is made.
+// triangle takes part and no list is made. *closed (when given) as
+// match_all_exact tells it.
 int build_pass(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
-               MeshContext* ctx, bool remove_degenerate) {
+               MeshContext* ctx, bool remove_degenerate, bool* closed = nullptr) {
   const bool merge = !(rs && rs->skip_vertex_merge);
   int ok = 0;
+  bool all_linked = false;
   if (!(rs && rs->filter)) {
     if (merge && !merge_all_vertices(root, tol, err, ctx)) return 0;
     if (remove_degenerate && !topo_remove_degenerate(root, rs, err, ctx)) return 0;
-    ok = match_all_exact(root, err, ctx);
+    ok = match_all_exact(root, err, ctx, &all_linked);
   } else {
     TriCell* list = nullptr;
     int count = 0;
@@ -2421,6 +2427,7 @@ int build_pass(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
     ok = edges_match_exact(list, count, 1, ctx);
     trilist_free(&list, ctx);
   }
+  if (closed) *closed = ok && all_linked;
   if (ok) return 1;
   if (stopped()) return 0;
   if (topo_search_neighbours(root, rs, err, ctx)) return 1;
@@ -2435,7 +2442,11 @@ int topo_build(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
   ScratchScope scope;  // the steps share work memory
   g_state.stop_answered = 0;
   clear_run_results(rs, ctx);
-  if (!build_pass(root, tol, rs, err, ctx, true)) return 0;
+  bool closed = false;
+  if (!build_pass(root, tol, rs, err, ctx, true, &closed)) return 0;
+  // Every triangle linked all round without a vertex moved: no triangle became
+  // degenerate and the search would find no free edge to start from.
+  if (closed) return 1;
   if (!topo_remove_degenerate(root, rs, err, ctx)) return 0;
   return topo_search_neighbours(root, rs, err, ctx);
 }
