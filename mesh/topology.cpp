@@ -2351,28 +2351,83 @@ int edge_error_add(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table, TriRecor
 
 namespace {
 
-// Collect, weld, collect again and match exactly (the tree search when the
-// matching fails); steps shared by the set builds.
-int build_pass(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
-               MeshContext* ctx, bool remove_degenerate) {
+// topo_merge_vertices over the triangles a collection without a filter
+// lists, in its order, without the list.
+int merge_all_vertices(TreeNode* root, const float* tol, int* err, MeshContext* ctx) {
+  g_state.stop_answered = 0;
+  std::vector<TopoTriangle*> tris;
+  if (!collect_triangles(root, tris, ctx)) {
+    set_err(err);
+    return 0;
+  }
+  const int ok = tol && *tol > 0.0f ? vertices_weld_tol_tris(tris.data(), tris.size(), tol)
+                                    : vertices_weld_exact_tris(tris.data(), tris.size());
+  if (ok) return 1;
+  if (stopped()) return 0;
+  if (tree_weld_close_vertices(root, ctx)) return 1;
+  set_err(err);
+  return 0;
+}
+
+// edges_match_exact over the list of a collection without a filter (multi
+// edges left open): on the vertex objects without a list when they allow it.
+// *closed tells when it then linked every triangle on all three edges, every
+// record with corners (no vertex moved).
+int match_all_exact(TreeNode* root, int* err, MeshContext* ctx, bool* closed) {
+  *closed = false;
+  if (ctx->tri_count >= g_parallel_match) {
+    ScratchScope scope;
+    bool all_linked = false;
+    std::size_t cornerless = 0;
+    const int by_slots = match_tree_by_vertex_slots(root, ctx, scope, &all_linked, &cornerless);
+    *closed = by_slots > 0 && all_linked && cornerless == 0;
+    if (by_slots != 0) return by_slots > 0 ? 1 : 0;
+  }
   TriCell* list = nullptr;
   int count = 0;
-  if (!tree_collect_filtered(root, &list, &count, rs, ctx)) {
+  if (!tree_collect_filtered(root, &list, &count, nullptr, ctx)) {
     set_err(err);
     return 0;
   }
-  if (!(rs && rs->skip_vertex_merge) && !topo_merge_vertices(list, count, tol, err, ctx)) {
+  const int ok = edges_match_exact(list, count, 1, ctx);
+  trilist_free(&list, ctx);
+  return ok;
+}
+
+// Collect, weld, collect again and match exactly (the tree search when the
+// matching fails); steps shared by the set builds. Without a filter every
+// triangle takes part and no list is made. *closed (when given) as
+// match_all_exact tells it.
+int build_pass(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
+               MeshContext* ctx, bool remove_degenerate, bool* closed = nullptr) {
+  const bool merge = !(rs && rs->skip_vertex_merge);
+  int ok = 0;
+  bool all_linked = false;
+  if (!(rs && rs->filter)) {
+    if (merge && !merge_all_vertices(root, tol, err, ctx)) return 0;
+    if (remove_degenerate && !topo_remove_degenerate(root, rs, err, ctx)) return 0;
+    ok = match_all_exact(root, err, ctx, &all_linked);
+  } else {
+    TriCell* list = nullptr;
+    int count = 0;
+    if (!tree_collect_filtered(root, &list, &count, rs, ctx)) {
+      set_err(err);
+      return 0;
+    }
+    if (merge && !topo_merge_vertices(list, count, tol, err, ctx)) {
+      trilist_free(&list, ctx);
+      return 0;
+    }
     trilist_free(&list, ctx);
-    return 0;
+    if (remove_degenerate && !topo_remove_degenerate(root, rs, err, ctx)) return 0;
+    if (!tree_collect_filtered(root, &list, &count, rs, ctx)) {
+      set_err(err);
+      return 0;
+    }
+    ok = edges_match_exact(list, count, 1, ctx);
+    trilist_free(&list, ctx);
   }
-  trilist_free(&list, ctx);
-  if (remove_degenerate && !topo_remove_degenerate(root, rs, err, ctx)) return 0;
-  if (!tree_collect_filtered(root, &list, &count, rs, ctx)) {
-    set_err(err);
-    return 0;
-  }
-  int ok = edges_match_exact(list, count, 1, ctx);
-  trilist_free(&list, ctx);
+  if (closed) *closed = ok && all_linked;
   if (ok) return 1;
   if (stopped()) return 0;
   if (topo_search_neighbours(root, rs, err, ctx)) return 1;
@@ -2387,7 +2442,11 @@ int topo_build(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
   ScratchScope scope;  // the steps share work memory
   g_state.stop_answered = 0;
   clear_run_results(rs, ctx);
-  if (!build_pass(root, tol, rs, err, ctx, true)) return 0;
+  bool closed = false;
+  if (!build_pass(root, tol, rs, err, ctx, true, &closed)) return 0;
+  // Every triangle linked all round without a vertex moved: no triangle became
+  // degenerate and the search would find no free edge to start from.
+  if (closed) return 1;
   if (!topo_remove_degenerate(root, rs, err, ctx)) return 0;
   return topo_search_neighbours(root, rs, err, ctx);
 }

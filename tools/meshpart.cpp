@@ -44,8 +44,9 @@ const char* kind_name(int32_t kind) {
   }
 }
 
-// Threads writing the pieces' files at most.
-constexpr std::size_t kWriterThreads = 8;
+// Threads writing the pieces' files at most; the disk serves their flushes
+// together, so more of them wait less in all.
+constexpr std::size_t kWriterThreads = 32;
 
 // One file per labelled face. The new files are written side by side, then
 // renamed over their targets one at a time in set order: the run stops at

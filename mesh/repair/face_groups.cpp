@@ -420,6 +420,20 @@ int face_grow(TopoTriangle* seed, MeshFaceSet* set, SeparationParams* params, in
     queue.push_back(seed);
     for (std::size_t head = 0; head < queue.size(); ++head) {
       TopoTriangle* q = queue[head];
+      // The neighbours of triangles further on in the queue are fetched ahead:
+      // first their triangles, then what the tests and sums read of them.
+      if (head + 8 < queue.size())
+        for (const TopoTriangle* n : queue[head + 8]->nb)
+          if (n) {
+            __builtin_prefetch(n);
+            __builtin_prefetch(reinterpret_cast<const char*>(n) + 64);
+          }
+      if (head + 4 < queue.size())
+        for (const TopoTriangle* n : queue[head + 4]->nb)
+          if (n && !assigned(n)) {
+            for (const MeshVertex* v : n->v) __builtin_prefetch(v);
+            __builtin_prefetch(n->rec);
+          }
       for (TopoTriangle* n : q->nb) {
         if (!n || assigned(n)) continue;
         if (!degenerate(n) &&

@@ -1,5 +1,9 @@
 #include "mesh/repair/face_parting.h"
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,9 +64,20 @@ int face_build_adjacency(MeshFace* face, int* err) {
 }
 
 int faces_build_adjacency(SeparationParams* /*params*/, MeshFaceSet* set, int* err) {
-  for (int32_t i = 0; i < set->count; ++i)
-    if (!face_build_adjacency(&set->faces[i], err)) return 0;
-  return 1;
+  // A face's list comes from its own triangles only: the faces are worked on
+  // all cores, each as alone.
+  std::atomic<bool> failed{false};
+  using Range = tbb::blocked_range<int32_t>;
+  tbb::parallel_for(Range(0, set->count, 1), [&](const Range& r) {
+    for (int32_t i = r.begin(); i != r.end(); ++i) {
+      if (failed.load(std::memory_order_relaxed)) return;
+      int e = 0;
+      if (!face_build_adjacency(&set->faces[i], &e)) failed.store(true, std::memory_order_relaxed);
+    }
+  });
+  if (!failed.load()) return 1;
+  if (err) *err = 1;
+  return 0;
 }
 
 bool side_may_join(int32_t r, int32_t p, const MeshFaceSet* set, int not_downward, int pass) {

@@ -1,7 +1,11 @@
 #include "mesh/repair/meshpart_steps.h"
 
+#include <atomic>
 #include <new>
 #include <vector>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
 
 #include "mesh/mesh_read.h"
 #include "mesh/mesh_results.h"
@@ -36,6 +40,39 @@ void set_normal(TopoTriangle* t) {
   if (!toptri_compute_normal(t)) toptri_set_bit(t, TRI_BIT_DEGENERATE);
 }
 
+// set_normal for every triangle, on all cores: each record taken once, as
+// the walk takes them, and stamped as it stamps them. A triangle met through
+// a record that is not its own waits for the end (the result is the same).
+void set_all_normals(MeshContext* ctx) {
+  if (!ctx || !ctx->tree) return;
+  std::vector<TreeNode*> leaves;
+  try {
+    tree_gather_leaves(ctx->tree, leaves);
+  } catch (const std::bad_alloc&) {
+    walk_triangles(ctx, set_normal);
+    return;
+  }
+  const uint32_t stamp = ++ctx->visit_stamp;
+  std::atomic<bool> borrowed{false};
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, leaves.size(), 16), [&](const Range& range) {
+    for (std::size_t i = range.begin(); i != range.end(); ++i) {
+      for (TriCell* c = leaves[i]->tris; c; c = c->next) {
+        TriRecord* r = c->tri;
+        if (!r || !record_stamp_first(r, stamp) || !r->topo) continue;
+        if (r->topo->rec == r)
+          set_normal(r->topo);
+        else
+          borrowed.store(true, std::memory_order_relaxed);
+      }
+    }
+  });
+  if (!borrowed.load()) return;
+  for (TreeNode* leaf : leaves)
+    for (TriCell* c = leaf->tris; c; c = c->next)
+      if (c->tri && c->tri->topo && c->tri->topo->rec != c->tri) set_normal(c->tri->topo);
+}
+
 }  // namespace
 
 void meshpart_progress_sink(MeshpartProgressSink sink) { g_sink = sink; }
@@ -48,7 +85,7 @@ int meshpart_topology(int* err, MeshContext* ctx) {
   const int built = topology_state().set_passes ? topo_build_by_set(ctx->tree, &tol, rs, err, ctx)
                                                 : topo_build(ctx->tree, &tol, rs, err, ctx);
   if (!built) return 0;
-  walk_triangles(ctx, set_normal);
+  set_all_normals(ctx);
   if (!progress(30)) return 0;
   ShellArray shells{};
   const int numbered = shells_build(0, &shells, err, ctx);

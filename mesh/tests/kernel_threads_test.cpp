@@ -102,6 +102,26 @@ class KernelRun {
     trilist_free(&list, ctx_);
     return ok;
   }
+  // The topology build in one call; tol 0 welds exactly.
+  bool build(float tol) {
+    int err = 0;
+    return topo_build(ctx_->tree, tol > 0.0f ? &tol : nullptr, ctx_->run_state, &err, ctx_) != 0;
+  }
+  // Its steps on collection lists: weld, degenerate removal, matching,
+  // degenerate removal and neighbour search.
+  bool build_on_lists(float tol) {
+    TreeNode* root = ctx_->tree;
+    RepairRunState* rs = ctx_->run_state;
+    int err = 0, n = 0;
+    TriCell* list = nullptr;
+    bool ok = tree_collect_filtered(root, &list, &n, rs, ctx_) &&
+              topo_merge_vertices(list, n, tol > 0.0f ? &tol : nullptr, &err, ctx_);
+    trilist_free(&list, ctx_);
+    ok = ok && topo_remove_degenerate(root, rs, &err, ctx_) &&
+         tree_collect_filtered(root, &list, &n, rs, ctx_) && edges_match_exact(list, n, 1, ctx_);
+    trilist_free(&list, ctx_);
+    return ok && topo_remove_degenerate(root, rs, &err, ctx_) && topo_search_neighbours(root, rs, &err, ctx_);
+  }
   // The same steps in one call, without a list.
   bool link_exact() {
     int err = 0;
@@ -141,8 +161,10 @@ class KernelRun {
   ShellArray shells_ = {};
 };
 
-// Runs every stage with at most `threads` threads and records the outcome.
-Snapshot run_stages(const fs::path& path, int threads, bool one_step_match = false) {
+// Runs every stage with at most `threads` threads, link(k) welding and
+// matching, and records the outcome.
+template <class Link>
+Snapshot run_stages_with(const fs::path& path, int threads, Link&& link) {
   ThreadCap cap(threads);
   Snapshot s;
   KernelRun k(path);
@@ -150,7 +172,7 @@ Snapshot run_stages(const fs::path& path, int threads, bool one_step_match = fal
   if (!k.read_ok()) return s;
   s.counts["triangles"] = k.count();
   if (k.count() == 0) return s;
-  EXPECT_TRUE(k.tree() && k.weld() && (one_step_match ? k.link_exact() : k.match())) << path;
+  EXPECT_TRUE(k.tree() && link(k)) << path;
   MeshPairErrorCounts c;
   EXPECT_TRUE(k.check(&c)) << path;
   EXPECT_TRUE(k.shells()) << path;
@@ -178,6 +200,12 @@ Snapshot run_stages(const fs::path& path, int threads, bool one_step_match = fal
   s.counts["vertices"] = static_cast<int64_t>(number.size());
   s.counts["open_edge_sides"] = open;
   return s;
+}
+
+Snapshot run_stages(const fs::path& path, int threads, bool one_step_match = false) {
+  return run_stages_with(path, threads, [&](KernelRun& k) {
+    return k.weld() && (one_step_match ? k.link_exact() : k.match());
+  });
 }
 
 // A hash of every leaf: its box and its triangle ids in list order.
@@ -266,6 +294,31 @@ TEST(KernelThreads, ParallelMatchingLinksAsTheSequentialMatching) {
       EXPECT_EQ(sequential.counts, parallel.counts) << m;
       EXPECT_TRUE(sequential.words == parallel.words) << m << ": the meshes differ";
       EXPECT_TRUE(one_thread.words == parallel.words) << m << ": one thread differs";
+    }
+  }
+  expect_pools_empty();
+}
+
+// The topology build welds and links as its steps on collection lists do,
+// the sequential matching there, with an exact weld and a tolerance.
+TEST(KernelThreads, TopologyBuildLinksAsItsListSteps) {
+  const fs::path dir = test_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const char* models[] = {"openscad/example010.stl", "defects/logo-dups.stl",
+                          "defects/example010-overlap.stl", "admesh/hourglass-nearby-bad.stl",
+                          "openscad/GEB.stl", "assimp/stl/sphereWithHole.stl"};
+  for (const char* m : models) {
+    for (float tol : {0.0f, 0.001f, 0.05f}) {
+      topo_parallel_match_from(SIZE_MAX);
+      const Snapshot lists = run_stages_with(dir / m, 8, [&](KernelRun& k) { return k.build_on_lists(tol); });
+      topo_parallel_match_from(0);
+      const Snapshot built = run_stages_with(dir / m, 8, [&](KernelRun& k) { return k.build(tol); });
+      const Snapshot one_thread = run_stages_with(dir / m, 1, [&](KernelRun& k) { return k.build(tol); });
+      topology_state_reset();
+      EXPECT_FALSE(built.words.empty()) << m;
+      EXPECT_EQ(lists.counts, built.counts) << m << " tolerance " << tol;
+      EXPECT_TRUE(lists.words == built.words) << m << " tolerance " << tol << ": the meshes differ";
+      EXPECT_TRUE(one_thread.words == built.words) << m << " tolerance " << tol << ": one thread differs";
     }
   }
   expect_pools_empty();
