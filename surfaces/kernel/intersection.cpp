@@ -108,9 +108,7 @@ void intersection_core(PatchNet* net_a, PatchNet* net_b, double step_tol, double
     p->sing_class = classify_start_point(p->x, root, p->tangent);
     if (!marchable(p->sing_class)) p->used = 1;
   }
-  for (TerminationPoint* p = head.next; p; p = p->next)
-    for (TerminationPoint* q = p->next; q; q = q->next)
-      if (sxs_same_start_point(p->x, q->x)) q->used = 1;
+  sxs_mark_repeated_starts(head.next);
   free_start_refinement();
   drop_used(&head);
   regular_first(&head);
