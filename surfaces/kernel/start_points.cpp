@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "surfaces/kernel/debug_draw.h"
@@ -607,13 +608,71 @@ double dist2(const double* p, const double* q) {
 
 using Bucket = std::vector<Find>;
 
-void dedupe_bucket(Bucket& b, double margin2) {
-  for (std::size_t i = 0; i < b.size(); ++i)
-    for (std::size_t k = i + 1; k < b.size();)
-      if (dist2(b[i].xyz, b[k].xyz) < margin2)
-        b.erase(b.begin() + static_cast<std::ptrdiff_t>(k));
-      else
-        ++k;
+// Finds by the cell of a grid twice the margin wide that holds their 3D
+// point: a point nearer than the margin to another lies in one of the 27
+// cells around that one. A point that is not finite is never near another,
+// and stays out of the grid.
+class FindGrid {
+ public:
+  explicit FindGrid(double margin) : cell_(2 * margin) {}
+
+  void add(const Find& f, std::size_t id) {
+    Key k;
+    if (key_of(f.xyz, &k)) cells_[k].push_back(id);
+  }
+
+  // Whether near(id) holds for an added find in the cells around f's.
+  template <class Near>
+  bool any_near(const Find& f, Near&& near) const {
+    Key k;
+    if (cells_.empty() || !key_of(f.xyz, &k)) return false;
+    for (long long dx = -1; dx <= 1; ++dx)
+      for (long long dy = -1; dy <= 1; ++dy)
+        for (long long dz = -1; dz <= 1; ++dz) {
+          const auto it = cells_.find(Key{k.c[0] + dx, k.c[1] + dy, k.c[2] + dz});
+          if (it == cells_.end()) continue;
+          for (const std::size_t id : it->second)
+            if (near(id)) return true;
+        }
+    return false;
+  }
+
+ private:
+  struct Key {
+    long long c[3];
+    bool operator==(const Key& o) const { return c[0] == o.c[0] && c[1] == o.c[1] && c[2] == o.c[2]; }
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      std::size_t h = 0;
+      for (const long long c : k.c) h = h * 0x9e3779b97f4a7c15ULL + static_cast<std::size_t>(c);
+      return h;
+    }
+  };
+
+  bool key_of(const double* xyz, Key* k) const {
+    constexpr double kLimit = 1e15;  // cells beyond merge, staying exact as integers
+    for (int c = 0; c < 3; ++c) {
+      if (!std::isfinite(xyz[c])) return false;
+      k->c[c] = static_cast<long long>(std::clamp(std::floor(xyz[c] / cell_), -kLimit, kLimit));
+    }
+    return true;
+  }
+
+  double cell_;
+  std::unordered_map<Key, std::vector<std::size_t>, KeyHash> cells_;
+};
+
+// Keeps, in order, each find not nearer than the margin to one kept before.
+void dedupe_bucket(Bucket& b, double margin, double margin2) {
+  FindGrid grid(margin);
+  Bucket kept;
+  for (const Find& f : b) {
+    if (grid.any_near(f, [&](std::size_t i) { return dist2(kept[i].xyz, f.xyz) < margin2; })) continue;
+    grid.add(f, kept.size());
+    kept.push_back(f);
+  }
+  b.swap(kept);
 }
 
 // u- and v-border points of one surface (offset 0 for A, 2 for B) closer
@@ -751,7 +810,7 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
     for (const auto& list : found)
       for (const Find& f : list) place(f);
     for (auto& kind : buckets)
-      for (Bucket& bucket : kind) dedupe_bucket(bucket, set.margin2);
+      for (Bucket& bucket : kind) dedupe_bucket(bucket, set.margin, set.margin2);
     merge_corners(buckets[kAu], buckets[kAv], 0, a, b, set.margin2);
     merge_corners(buckets[kBu], buckets[kBv], 2, a, b, set.margin2);
     for (int from : {kBu, kBv})
@@ -763,11 +822,13 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
     for (auto& kind : buckets)
       for (Bucket& bucket : kind) result.insert(result.end(), bucket.begin(), bucket.end());
     // Inner seeds of split pairs: those not already near a start.
-    dedupe_bucket(inner, set.margin2);
+    dedupe_bucket(inner, set.margin, set.margin2);
+    FindGrid placed(set.margin);
+    for (std::size_t k = 0; k < result.size(); ++k) placed.add(result[k], k);
     for (const Find& f : inner) {
-      bool near = false;
-      for (const Find& q : result) near = near || dist2(f.xyz, q.xyz) < set.margin2;
-      if (!near) result.push_back(f);
+      if (placed.any_near(f, [&](std::size_t k) { return dist2(f.xyz, result[k].xyz) < set.margin2; })) continue;
+      placed.add(f, result.size());
+      result.push_back(f);
     }
   }
   TerminationPoint** link = &head->next;
