@@ -379,31 +379,43 @@ class PairSearch {
     return false;
   }
 
-  // S1(u, v) and the line's point at t, with first derivatives.
-  void line_point(double t, double out[9]) const {
+  // The line's point at t, with first derivatives for order 1 (as INQ_SURF).
+  void line_point(double t, int order, double out[9]) const {
     if (line_->along_v)
-      INQ_SURF(s2_, line_->fixed, t, 1, out);
+      INQ_SURF(s2_, line_->fixed, t, order, out);
     else
-      INQ_SURF(s2_, t, line_->fixed, 1, out);
+      INQ_SURF(s2_, t, line_->fixed, order, out);
   }
 
+  // x clamped into the parameter ranges: (u, v) of s1 and the line's t.
+  void clamped(const double* x, double* u, double* v, double* t) const {
+    *u = std::clamp(x[1], 0.0, static_cast<double>(s1_->n));
+    *v = std::clamp(x[2], 0.0, static_cast<double>(s1_->m));
+    *t = std::clamp(x[3], 0.0, static_cast<double>(line_->along_v ? s2_->m : s2_->n));
+  }
+
+  // S1(u, v) minus the line's point at t, x clamped into the ranges.
   static void values(const double* x, double* f, void* user) {
     const auto* self = static_cast<const PairSearch*>(user);
-    double a[9], b[9];
-    const double u = std::clamp(x[1], 0.0, static_cast<double>(self->s1_->n));
-    const double v = std::clamp(x[2], 0.0, static_cast<double>(self->s1_->m));
-    const double tmax = self->line_->along_v ? self->s2_->m : self->s2_->n;
-    INQ_SURF(self->s1_, u, v, 1, a);
-    self->line_point(std::clamp(x[3], 0.0, tmax), b);
+    double a[3], b[3], u, v, t;
+    self->clamped(x, &u, &v, &t);
+    INQ_SURF(self->s1_, u, v, 0, a);
+    self->line_point(t, 0, b);
     for (int k = 0; k < 3; ++k) f[k + 1] = a[k] - b[k];
   }
 
+  // The values and the derivatives at x itself; inside the ranges the
+  // values come from the same evaluations.
   static void jacobian(const double* x, double* f, double** j, void* user) {
     const auto* self = static_cast<const PairSearch*>(user);
-    values(x, f, user);
-    double a[9], b[9];
+    double a[9], b[9], u, v, t;
     INQ_SURF(self->s1_, x[1], x[2], 1, a);
-    self->line_point(x[3], b);
+    self->line_point(x[3], 1, b);
+    self->clamped(x, &u, &v, &t);
+    if (u == x[1] && v == x[2] && t == x[3])
+      for (int k = 0; k < 3; ++k) f[k + 1] = a[k] - b[k];
+    else
+      values(x, f, user);
     const double* bt = self->line_->along_v ? b + 3 : b + 6;
     for (int k = 0; k < 3; ++k) {
       j[k + 1][1] = a[6 + k];
