@@ -185,6 +185,8 @@ struct Line {
   double ta, tb;
   int patch;        // the top-level patch index along t (snapping), -1 none
   double p[4][3];
+  Box box = {};     // of p with the margin (finish_line)
+  double leg = 0;   // largest leg of p
 };
 
 double largest_leg(const double (*p)[3], int count, int stride) {
@@ -195,6 +197,11 @@ double largest_leg(const double (*p)[3], int count, int stride) {
     l2 = std::max(l2, kvec3_dot(d, d));
   }
   return std::sqrt(l2);
+}
+
+void finish_line(Line& line, double margin) {
+  line.box = box_of<4>(line.p, margin);
+  line.leg = largest_leg(line.p, 4, 1);
 }
 
 struct Settings {
@@ -338,6 +345,7 @@ class PairSearch {
   }
 
   void run_line(const Line& line, std::vector<Find>* out) {
+    if (!overlap(patches_[0].box, line.box)) return;  // the subdivision's first test
     line_ = &line;
     out_ = out;
     counter_ = 0;
@@ -347,8 +355,8 @@ class PairSearch {
       for (int x = 0; x < 3; ++x) c.p[k][x] = line.p[k][x];
     c.ta = line.ta;
     c.tb = line.tb;
-    c.box = box_of<4>(c.p, set_.margin);
-    leg_t_ = largest_leg(c.p, 4, 1);
+    c.box = line.box;
+    leg_t_ = line.leg;
     subdivide(0, 0);
     curves_.clear();
   }
@@ -522,7 +530,7 @@ class PairSearch {
 
 // The patch-border lines of s in search order: u-borders k, each v patch l;
 // then v-borders k, each u patch l. bucket_u / bucket_v name their buckets.
-std::vector<Line> border_lines(const KernelSurface* s, int bucket_u, int bucket_v) {
+std::vector<Line> border_lines(const KernelSurface* s, int bucket_u, int bucket_v, double margin) {
   std::vector<Line> lines;
   const int ku = periodic_u(s) ? s->n - 1 : s->n;
   const int kv = periodic_v(s) ? s->m - 1 : s->m;
@@ -531,6 +539,7 @@ std::vector<Line> border_lines(const KernelSurface* s, int bucket_u, int bucket_
       Line line{1, static_cast<double>(k), bucket_u, k, static_cast<double>(l), l + 1.0, l, {}};
       for (int q = 0; q < 4; ++q)
         for (int x = 0; x < 3; ++x) line.p[q][x] = net_point(s, 3 * l + q, 3 * k)[x];
+      finish_line(line, margin);
       lines.push_back(line);
     }
   for (int k = 0; k <= kv; ++k)
@@ -538,6 +547,7 @@ std::vector<Line> border_lines(const KernelSurface* s, int bucket_u, int bucket_
       Line line{0, static_cast<double>(k), bucket_v, k, static_cast<double>(l), l + 1.0, l, {}};
       for (int q = 0; q < 4; ++q)
         for (int x = 0; x < 3; ++x) line.p[q][x] = net_point(s, 3 * k, 3 * l + q)[x];
+      finish_line(line, margin);
       lines.push_back(line);
     }
   return lines;
@@ -555,12 +565,14 @@ std::vector<Line> inner_lines(std::vector<PatchNode>& tree, int index, double ma
     Line line{1, um, kInner, 0, k[q].va, k[q].vb, -1, {}};
     for (int r = 0; r < 4; ++r)
       for (int x = 0; x < 3; ++x) line.p[r][x] = k[q].p[4 * r + 3][x];
+    finish_line(line, margin);
     lines.push_back(line);
   }
   for (int q : {0, 1}) {  // top row of children 0 and 1
     Line line{0, vm, kInner, 0, k[q].ua, k[q].ub, -1, {}};
     for (int c = 0; c < 4; ++c)
       for (int x = 0; x < 3; ++x) line.p[c][x] = k[q].p[12 + c][x];
+    finish_line(line, margin);
     lines.push_back(line);
   }
   return lines;
@@ -756,8 +768,13 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
   set.mode = mode;
   g_mark_margin = set.margin;
 
-  const std::vector<Line> lines_b = border_lines(b, kBu, kBv);
-  const std::vector<Line> lines_a = border_lines(a, kAu, kAv);
+  const std::vector<Line> lines_b = border_lines(b, kBu, kBv, set.margin);
+  const std::vector<Line> lines_a = border_lines(a, kAu, kAv, set.margin);
+  // B's top-level patches for the loop tasks, made once; each pair copies
+  // the one it splits.
+  std::vector<PatchNode> tops_b;
+  for (int ib = 0; ib < b->n; ++ib)
+    for (int jb = 0; jb < b->m; ++jb) tops_b.push_back(top_patch(b, ib, jb, set.margin));
   // Tasks: A's patches against B's borders, B's patches against A's, then
   // A's patches in pairs with B's patches for closed loops.
   const int na = a->n * a->m, nb = b->n * b->m;
@@ -783,12 +800,13 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
     } else {
       const int q = t - na - nb;
       std::vector<PatchNode> ta{top_patch(a, q / a->m, q % a->m, set.margin)};
-      for (int ib = 0; ib < b->n; ++ib)
-        for (int jb = 0; jb < b->m; ++jb) {
-          std::vector<PatchNode> tb{top_patch(b, ib, jb, set.margin)};
-          loop_search(a, b, ta, 0, tb, 0, 0, set, task.ws(), &out);
-          if (mode == 1 && !out.empty()) return;
-        }
+      std::vector<PatchNode> tb;
+      for (const PatchNode& top : tops_b) {
+        if (!overlap(ta[0].box, top.box)) continue;  // loop_search's first test
+        tb.assign(1, top);
+        loop_search(a, b, ta, 0, tb, 0, 0, set, task.ws(), &out);
+        if (mode == 1 && !out.empty()) return;
+      }
     }
   });
 
