@@ -889,8 +889,9 @@ void mark_point(const TerminationPoint* p, int colour) {
   }
 }
 
-unsigned char classify_start_point(const double* x, double* root, double* tangent) {
+unsigned char start_point_normal_class(const double* x, bool* analyse) {
   MarchEngine& e = march_engine();
+  *analyse = false;
   double pa[3], sua[3], sva[3], pb[3], sub[3], svb[3], na[3], nb[3], c[3];
   offset_surface_d1(e.sxs_surface_a, x[1], x[2], pa, sua, sva);
   offset_surface_d1(e.sxs_surface_b, x[3], x[4], pb, sub, svb);
@@ -898,22 +899,27 @@ unsigned char classify_start_point(const double* x, double* root, double* tangen
   kvec3_normalize(na, c);
   kvec3_cross(c, sub, svb);
   kvec3_normalize(nb, c);
-  unsigned char cls = 0;
-  if (kvec3_dot(na, na) == 0 || kvec3_dot(nb, nb) == 0) {
-    cls = 2;
-  } else if (std::fabs(kvec3_dot(na, nb)) > 0.996) {
-    if (march_get_auto_peps()) {
-      double** j = e.sxs_refine_jacobian;
-      for (int r = 0; r < 3; ++r) {
-        j[r + 1][1] = sua[r];
-        j[r + 1][2] = sva[r];
-        j[r + 1][3] = -sub[r];
-        j[r + 1][4] = -svb[r];
-      }
-      march_estimate_peps(j);
+  if (kvec3_dot(na, na) == 0 || kvec3_dot(nb, nb) == 0) return 2;
+  if (!(std::fabs(kvec3_dot(na, nb)) > 0.996)) return kSingRegular;
+  if (march_get_auto_peps()) {
+    double** j = e.sxs_refine_jacobian;
+    for (int r = 0; r < 3; ++r) {
+      j[r + 1][1] = sua[r];
+      j[r + 1][2] = sva[r];
+      j[r + 1][3] = -sub[r];
+      j[r + 1][4] = -svb[r];
     }
-    cls = ANAL_SING(x, root, tangent);
+    march_estimate_peps(j);
   }
+  *analyse = true;
+  return kSingRegular;
+}
+
+unsigned char classify_start_point(const double* x, double* root, double* tangent) {
+  const MarchEngine& e = march_engine();
+  bool analyse = false;
+  unsigned char cls = start_point_normal_class(x, &analyse);
+  if (analyse) cls = ANAL_SING(x, root, tangent);
   for (int i = 0; i < 4; ++i) root[i + 1] = std::clamp(root[i + 1], e.march_bounds[i].low, e.march_bounds[i].high);
   return cls;
 }
