@@ -208,13 +208,18 @@ EndCondition* checkmarch_body(int n, int /*b*/, int /*c*/, const StepPoint* from
     EndCondition* next = c->next;
     if (std::abs(c->kind) == kCondEndPoint) {
       const double* p = c->coords;
-      double d = 0, e = 0;
-      for (int i = 1; i <= n; ++i) {
-        d += (p[i] - from->x[i]) * (to->x[i] - from->x[i]);
-        e += (p[i] - from->x[i]) * (p[i] - from->x[i]);
-      }
-      const double k = l2 > 0 ? d * d / l2 : 0.0;
       const double t = c->detect_tol;
+      double e = 0;
+      for (int i = 1; i <= n; ++i) e += (p[i] - from->x[i]) * (p[i] - from->x[i]);
+      // A point met lies within sqrt(t) of the segment reached out by
+      // sqrt(t): e below t + (sqrt(l2) + sqrt(t))^2 <= 3 t + 2 l2.
+      if (e > 1.000001 * (3 * t + 2 * l2)) {
+        c = next;
+        continue;
+      }
+      double d = 0;
+      for (int i = 1; i <= n; ++i) d += (p[i] - from->x[i]) * (to->x[i] - from->x[i]);
+      const double k = l2 > 0 ? d * d / l2 : 0.0;
       const double reach = std::sqrt(l2) + std::sqrt(t);
       const bool met = t > e - k && ((d <= 0 && t > k) || (d > 0 && reach * reach > k));
       if (met) {

@@ -229,6 +229,37 @@ TEST_F(MarchStepsTest, EndPointsSortedAlongTheStep) {
   EXPECT_EQ(list, &c[3]);
 }
 
+TEST_F(MarchStepsTest, EndPointsAreMetUpToTheDetectionRadiusAroundTheStep) {
+  // The step from (0, 1) to (1, 0) with detection radius 0.01: points past
+  // its end along it and beside its middle, just inside and just outside the
+  // radius, and points far ahead and far behind.
+  Problem p;
+  p.evaluate = march_test::line;
+  checkmarch(2, 0, 0, 1, &check_);
+  double a[3] = {0, 0, 1}, b[3] = {0, 1, 0}, t[3] = {0, 1, -1};
+  const StepPoint from{a, t}, to{b, t};
+  const double r = 1 / std::sqrt(2.0);
+  const struct {
+    double x, y;
+    bool met;
+  } cases[] = {{1 + 0.0099 * r, -0.0099 * r, true}, {1 + 0.0101 * r, -0.0101 * r, false},
+               {0.5 + 0.0099 * r, 0.5 + 0.0099 * r, true}, {0.5 + 0.0101 * r, 0.5 + 0.0101 * r, false},
+               {5, -4, false}, {-2 * r, 1 + 2 * r, false}};
+  for (const auto& k : cases) {
+    double q[3] = {0, k.x, k.y};
+    EndCondition c;
+    c.kind = -kCondEndPoint;
+    c.coords = q;
+    c.detect_tol = 1e-4;
+    c.refine_tol = 1e-12;
+    EndCondition* list = nullptr;
+    end_condition_push(&list, &c);
+    EndCondition* found =
+        checkmarch_body(2, 0, 0, &from, &to, &list, march_test::values, march_test::jacobian, nullptr, nullptr, check_);
+    EXPECT_EQ(found == &c, k.met) << k.x << " " << k.y;
+  }
+}
+
 TEST_F(MarchStepsTest, RefinePointOntoTheCurve) {
   Problem p;
   p.evaluate = march_test::circle;
