@@ -209,11 +209,18 @@ EndCondition* checkmarch_body(int n, int /*b*/, int /*c*/, const StepPoint* from
     if (std::abs(c->kind) == kCondEndPoint) {
       const double* p = c->coords;
       const double t = c->detect_tol;
-      double e = 0;
-      for (int i = 1; i <= n; ++i) e += (p[i] - from->x[i]) * (p[i] - from->x[i]);
       // A point met lies within sqrt(t) of the segment reached out by
-      // sqrt(t): e below t + (sqrt(l2) + sqrt(t))^2 <= 3 t + 2 l2.
-      if (e > 1.000001 * (3 * t + 2 * l2)) {
+      // sqrt(t): e below t + (sqrt(l2) + sqrt(t))^2 <= 3 t + 2 l2, and so is
+      // its first term.
+      const double reach2 = 1.000001 * (3 * t + 2 * l2);
+      const double e1 = (p[1] - from->x[1]) * (p[1] - from->x[1]);
+      if (e1 > reach2) {
+        c = next;
+        continue;
+      }
+      double e = e1;
+      for (int i = 2; i <= n; ++i) e += (p[i] - from->x[i]) * (p[i] - from->x[i]);
+      if (e > reach2) {
         c = next;
         continue;
       }

@@ -51,11 +51,31 @@ void snap_termination(MarchEngine& e, TerminationPoint* tp) {
   if (e.march_trace & 0x8) trace_termination(tp, n);
 }
 
-EndCondition* new_endpoint_condition(MarchEngine& e, TerminationPoint* tp, std::vector<EndCondition*>* made) {
+// The end point conditions of one march: their records and storage vectors,
+// each in one zeroed block of the current chain (a kernel error frees them
+// with it), and how many were handed out.
+struct EndpointConditions {
+  EndCondition* records = nullptr;
+  double* storage = nullptr;
+  std::size_t given = 0;
+
+  EndpointConditions(std::size_t points, int n) {
+    records = static_cast<EndCondition*>(kernel_calloc(points, sizeof(EndCondition)));
+    storage = static_cast<double*>(kernel_calloc(points * (static_cast<std::size_t>(n) + 1), sizeof(double)));
+  }
+  EndpointConditions(const EndpointConditions&) = delete;
+  EndpointConditions& operator=(const EndpointConditions&) = delete;
+  void release() {
+    kernel_free(storage);
+    kernel_free(records);
+  }
+};
+
+EndCondition* new_endpoint_condition(MarchEngine& e, TerminationPoint* tp, EndpointConditions* made) {
   const int n = e.march_dimension;
-  auto* c = new (kernel_calloc(1, sizeof(EndCondition))) EndCondition{};
-  made->push_back(c);
-  c->storage = static_cast<double*>(kernel_calloc(static_cast<std::size_t>(n) + 1, sizeof(double)));
+  const std::size_t k = made->given++;
+  auto* c = new (made->records + k) EndCondition{};
+  c->storage = made->storage + k * (static_cast<std::size_t>(n) + 1);
   c->kind = -kCondEndPoint;
   c->termination = tp;
   c->coords = tp->x;
@@ -551,7 +571,9 @@ int march_curve(int mode, TerminationPoint* start, TerminationPoint* others, Mar
   snap_termination(e, start);
   for (TerminationPoint* tp = others; tp; tp = tp->next) snap_termination(e, tp);
 
-  std::vector<EndCondition*> made;
+  std::size_t points = 1;
+  for (TerminationPoint* tp = others; tp; tp = tp->next) ++points;
+  EndpointConditions made(points, n);
   e.conditions = nullptr;
   for (int i = 0; i < n; ++i) {
     init_border_condition(e, &e.lower_border[i], i, -1, e.march_bounds[i].low);
@@ -582,10 +604,7 @@ int march_curve(int mode, TerminationPoint* start, TerminationPoint* others, Mar
 
   // Finish.
   e.conditions = nullptr;
-  for (EndCondition* c : made) {
-    kernel_free(c->storage);
-    kernel_free(c);
-  }
+  made.release();
   start->used = 1;
   auto* curve = new (kernel_calloc(1, sizeof(MarchCurve))) MarchCurve{};
   if (e.count < 2) {
