@@ -272,12 +272,14 @@ class PairSearch {
 
   // Searches the top-level patch (i, j) of s1 against the lines.
   void search_patch(int i, int j, const std::vector<Line>& lines, std::vector<Find>* out) {
-    patches_.assign(1, top_patch(s1_, i, j, set_.margin));
+    own_.assign(1, top_patch(s1_, i, j, set_.margin));
+    tree_ = &own_;
+    root_ = 0;
     top_i_ = i;
     top_j_ = j;
     snap_ = true;
     prepare_top();
-    const PatchNode p = patches_[0];  // a copy: splitting grows the tree
+    const PatchNode p = own_[0];  // a copy: splitting grows the tree
     // Planarity: the diagonals' cross product and the distances from the plane.
     double d1[3], d2[3], nrm[3];
     kvec3_sub(d1, p.p[15], p.p[0]);
@@ -319,12 +321,12 @@ class PairSearch {
     }
   }
 
-  // Seeds a patch node of s1 (from any tree) against lines of s2, without
-  // snapping; the finds go to the inner bucket.
-  void search_node(const PatchNode& node, const std::vector<Line>& lines, std::vector<Find>* out) {
-    patches_.assign(1, node);
-    patches_[0].child = -1;  // its children belong to the other tree
-    patches_[0].has_cone = false;
+  // Seeds the node of s1's tree against lines of s2, without snapping; the
+  // finds go to the inner bucket. The subdivision splits nodes of that tree,
+  // where they stay for later searches.
+  void search_node(std::vector<PatchNode>& tree, int node, const std::vector<Line>& lines, std::vector<Find>* out) {
+    tree_ = &tree;
+    root_ = node;
     snap_ = false;
     prepare_top();
     for (const Line& line : lines) {
@@ -336,7 +338,7 @@ class PairSearch {
  private:
   // The subdivision threshold and the top patch's largest legs along u and v.
   void prepare_top() {
-    const PatchNode& top = patches_[0];
+    const PatchNode& top = (*tree_)[root_];
     threshold_ = top.box.diag2 / 100;
     leg_u_ = 0;
     leg_v_ = 0;
@@ -345,7 +347,7 @@ class PairSearch {
   }
 
   void run_line(const Line& line, std::vector<Find>* out) {
-    if (!overlap(patches_[0].box, line.box)) return;  // the subdivision's first test
+    if (!overlap((*tree_)[root_].box, line.box)) return;  // the subdivision's first test
     line_ = &line;
     out_ = out;
     counter_ = 0;
@@ -357,14 +359,15 @@ class PairSearch {
     c.tb = line.tb;
     c.box = line.box;
     leg_t_ = line.leg;
-    subdivide(0, 0);
+    subdivide(root_, 0);
     curves_.clear();
   }
 
   // True: stop this pair.
   bool subdivide(int pi, int ci) {
-    if (!overlap(patches_[pi].box, curves_[ci].box)) return false;
-    const bool p_small = threshold_ > patches_[pi].box.diag2;
+    std::vector<PatchNode>& patches = *tree_;
+    if (!overlap(patches[pi].box, curves_[ci].box)) return false;
+    const bool p_small = threshold_ > patches[pi].box.diag2;
     const bool c_small = threshold_ > curves_[ci].box.diag2;
     if (p_small && c_small) return leaf(pi, ci);
     if (p_small) {
@@ -372,8 +375,8 @@ class PairSearch {
       const int c0 = curves_[ci].child;
       return subdivide(pi, c0) || subdivide(pi, c0 + 1);
     }
-    split_patch(patches_, pi, set_.margin);
-    const int p0 = patches_[pi].child;
+    split_patch(patches, pi, set_.margin);
+    const int p0 = patches[pi].child;
     if (c_small) {
       for (int q = 0; q < 4; ++q)
         if (subdivide(p0 + q, ci)) return true;
@@ -445,7 +448,7 @@ class PairSearch {
   }
 
   bool leaf(int pi, int ci) {
-    const PatchNode& p = patches_[pi];
+    const PatchNode& p = (*tree_)[pi];
     const CurveNode& c = curves_[ci];
     double x[4] = {0, 0.5 * (p.ua + p.ub), 0.5 * (p.va + p.vb), 0.5 * (c.ta + c.tb)};
     RefineBound bounds[4] = {{0, 0, 0}, range(s1_, true, set_.margin), range(s1_, false, set_.margin),
@@ -517,7 +520,9 @@ class PairSearch {
   const KernelSurface* s2_;
   bool s1_is_a_;
   Settings set_;
-  std::vector<PatchNode> patches_;
+  std::vector<PatchNode> own_;             // the tree of search_patch
+  std::vector<PatchNode>* tree_ = nullptr;  // the tree searched
+  int root_ = 0;                            // and its node searched
   std::vector<CurveNode> curves_;
   const Line* line_ = nullptr;
   std::vector<Find>* out_ = nullptr;
@@ -608,12 +613,12 @@ void loop_search(const KernelSurface* a, const KernelSurface* b, std::vector<Pat
     const std::vector<Line> la = inner_lines(ta, ia, set.margin);
     PairSearch sb(b, a, false, set);
     sb.ws_ = ws;
-    sb.search_node(tb[ib], la, out);
+    sb.search_node(tb, ib, la, out);
     if (set.mode == 1 && !out->empty()) return;
     const std::vector<Line> lb = inner_lines(tb, ib, set.margin);
     PairSearch sa(a, b, true, set);
     sa.ws_ = ws;
-    sa.search_node(ta[ia], lb, out);
+    sa.search_node(ta, ia, lb, out);
     if (set.mode == 1 && !out->empty()) return;
   }
   if (depth >= kLoopDepth) return;
