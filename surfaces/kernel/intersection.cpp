@@ -184,15 +184,20 @@ void intersection_core(PatchNet* net_a, PatchNet* net_b, double step_tol, double
   free_start_points(head.next);
   head.next = nullptr;
 
-  // Result curves in marching order.
+  // Result curves in marching order; the surfaces' boundary data for the
+  // fits made once.
+  if (traced) {
+    prepare_surface_for_fit(a, step_tol / 100);
+    prepare_surface_for_fit(b, step_tol / 100);
+  }
   for (MarchCurve* curve = traced; curve;) {
     MarchCurve* next = curve->next;
     KernelResultCurve* c = new_result_curve();
     if (!c) kernel_memory_error(2);
     out->append(c);
     traced_to_result_curve_pair(c, curve);
-    fit_traced_curve(step_tol, a, c, 0);
-    fit_traced_curve(step_tol, b, c, 1);
+    fit_prepared_traced_curve(step_tol, a, c, 0);
+    fit_prepared_traced_curve(step_tol, b, c, 1);
     free_march_curve(curve);
     curve = next;
   }
