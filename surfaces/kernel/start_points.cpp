@@ -249,8 +249,18 @@ Cone normal_cone(const PatchNode& p) {
   const double l = std::sqrt(kvec3_dot(cone.axis, cone.axis));
   if (count == 0 || l < 1e-9) return cone;
   for (double& a : cone.axis) a /= l;
+  // The largest angle from the axis. acos falls by at least the fall of its
+  // argument, far more than its rounding error over 1e-9: only arguments
+  // that close to the smallest can give the largest angle.
+  double dots[36];
+  double least = kInf;
+  for (int k = 0; k < count; ++k) {
+    dots[k] = std::clamp(kvec3_dot(unit[k], cone.axis), -1.0, 1.0);
+    if (dots[k] < least) least = dots[k];
+  }
   double worst = 0;
-  for (int k = 0; k < count; ++k) worst = std::max(worst, std::acos(std::clamp(kvec3_dot(unit[k], cone.axis), -1.0, 1.0)));
+  for (int k = 0; k < count; ++k)
+    if (!(dots[k] > least + 1e-9)) worst = std::max(worst, std::acos(dots[k]));
   cone.angle = worst;
   return cone;
 }
