@@ -492,7 +492,12 @@ void copy_march_curve(const MarchCurve* curve, MarchCurve** out) {
   *out = copy;
 }
 
-void march_push_condition(EndCondition* condition) { end_condition_push(&march_engine().conditions, condition); }
+void march_push_condition(EndCondition* condition) {
+  MarchEngine& e = march_engine();
+  // A condition from elsewhere: the index no longer holds them all.
+  if (e.endpoint_index && !e.endpoint_index->holds(condition)) e.endpoint_index = nullptr;
+  end_condition_push(&e.conditions, condition);
+}
 
 int march_last_point(double* x) {
   MarchEngine& e = march_engine();
@@ -543,6 +548,8 @@ double march_estimate_peps(double* const* jacobian) {
     if (std::abs(c->kind) == kCondEndPoint) c->detect_tol = e.march_end_radius * e.march_end_radius;
     if (std::abs(c->kind) == kCondBorder) c->detect_tol = e.march_border_tol * e.march_border_tol;
   }
+  if (e.endpoint_index)
+    e.endpoint_index->t_max = std::max(e.endpoint_index->t_max, e.march_end_radius * e.march_end_radius);
   if (e.trace_peps) std::fprintf(stdout, "Estimated m_peps=%10.7lf\n", e.m_peps);
   return e.m_peps;
 }
@@ -583,6 +590,18 @@ int march_curve(int mode, TerminationPoint* start, TerminationPoint* others, Mar
   }
   march_push_condition(new_endpoint_condition(e, start, &made));
   for (TerminationPoint* tp = others; tp; tp = tp->next) march_push_condition(new_endpoint_condition(e, tp, &made));
+  // The index of the end points for the step checks, dropped however the
+  // march ends.
+  EndPointIndex index(made.records, made.given);
+  for (int i = 0; i < n; ++i) {
+    index.add_other(&e.lower_border[i]);
+    index.add_other(&e.upper_border[i]);
+  }
+  struct IndexInUse {
+    MarchEngine& e;
+    ~IndexInUse() { e.endpoint_index = nullptr; }
+  } in_use{e};
+  if (n >= 2) e.endpoint_index = &index;
 
   int flags = march_direction(e, mode);
   if (flags != kStepAbort && mode == 0 && !(flags & kStepClosed)) {
@@ -604,6 +623,7 @@ int march_curve(int mode, TerminationPoint* start, TerminationPoint* others, Mar
 
   // Finish.
   e.conditions = nullptr;
+  e.endpoint_index = nullptr;
   made.release();
   start->used = 1;
   auto* curve = new (kernel_calloc(1, sizeof(MarchCurve))) MarchCurve{};

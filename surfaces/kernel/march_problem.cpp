@@ -300,7 +300,10 @@ void march_restore_tolerances(const MarchTolerances& t) {
   e.chord[1] = t.chord[1];
   for (std::size_t i = 0; i < t.bound_tols.size(); ++i) e.march_bounds[i].tol = t.bound_tols[i];
   std::size_t k = 0;
-  for (EndCondition* c = e.conditions; c && k < t.detect_tols.size(); c = c->next) c->detect_tol = t.detect_tols[k++];
+  for (EndCondition* c = e.conditions; c && k < t.detect_tols.size(); c = c->next) {
+    c->detect_tol = t.detect_tols[k++];
+    if (e.endpoint_index) e.endpoint_index->t_max = std::max(e.endpoint_index->t_max, c->detect_tol);
+  }
 }
 
 int march_set_auto_peps(int flag) { return march_engine().march_auto_peps = flag; }

@@ -237,6 +237,8 @@ struct MarchEngine {
   EndCondition* upper_border = nullptr;  // 0..n-1
   int* var_marks = nullptr;               // 0..n-1
   EndCondition* conditions = nullptr;
+  // The index of the march's ENDPNT conditions while it runs (null: none).
+  EndPointIndex* endpoint_index = nullptr;
   MarchPosition* first = nullptr;
   MarchPosition* last = nullptr;
   int count = 0;
