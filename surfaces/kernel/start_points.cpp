@@ -220,15 +220,20 @@ struct Find {
 Cone normal_cone(const PatchNode& p) {
   static const double c2[3] = {1, 2, 1}, c3[4] = {1, 3, 3, 1}, c5[6] = {1, 5, 10, 10, 5, 1};
   double n[6][6][3] = {};
+  // The differences of the net along v, made once.
+  double dvs[3][4][3];
+  for (int r2 = 0; r2 < 3; ++r2)
+    for (int c2i = 0; c2i < 4; ++c2i) kvec3_sub(dvs[r2][c2i], p.p[4 * (r2 + 1) + c2i], p.p[4 * r2 + c2i]);
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 3; ++c) {
       double du[3];
       kvec3_sub(du, p.p[4 * r + c + 1], p.p[4 * r + c]);
       for (int r2 = 0; r2 < 3; ++r2)
         for (int c2i = 0; c2i < 4; ++c2i) {
-          double dv[3], x[3];
-          kvec3_sub(dv, p.p[4 * (r2 + 1) + c2i], p.p[4 * r2 + c2i]);
-          kvec3_cross(x, du, dv);
+          const double* dv = dvs[r2][c2i];
+          // kvec3_cross(x, du, dv), written out.
+          const double x[3] = {du[1] * dv[2] - du[2] * dv[1], du[2] * dv[0] - du[0] * dv[2],
+                               du[0] * dv[1] - du[1] * dv[0]};
           const double w = c2[c] * c3[c2i] / c5[c + c2i] * c3[r] * c2[r2] / c5[r + r2];
           for (int k = 0; k < 3; ++k) n[r + r2][c + c2i][k] += w * x[k];
         }
@@ -785,11 +790,15 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
 
   const std::vector<Line> lines_b = border_lines(b, kBu, kBv, set.margin);
   const std::vector<Line> lines_a = border_lines(a, kAu, kAv, set.margin);
-  // B's top-level patches for the loop tasks, made once; each pair copies
-  // the one it splits.
+  // B's top-level patches for the loop tasks with their normal cones, made
+  // once; each pair copies the one it splits.
   std::vector<PatchNode> tops_b;
   for (int ib = 0; ib < b->n; ++ib)
-    for (int jb = 0; jb < b->m; ++jb) tops_b.push_back(top_patch(b, ib, jb, set.margin));
+    for (int jb = 0; jb < b->m; ++jb) {
+      tops_b.push_back(top_patch(b, ib, jb, set.margin));
+      tops_b.back().cone = normal_cone(tops_b.back());
+      tops_b.back().has_cone = true;
+    }
   // Tasks: A's patches against B's borders, B's patches against A's, then
   // A's patches in pairs with B's patches for closed loops.
   const int na = a->n * a->m, nb = b->n * b->m;
