@@ -92,26 +92,24 @@ struct CurveNode {
   int child = -1;
 };
 
-void half(const double* a, const double* b, double* out) {
-  for (int c = 0; c < 3; ++c) out[c] = 0.5 * (a[c] + b[c]);
-}
-
-// de Casteljau at 1/2 of four points (stride in points) into left and right.
-void split4(const double (*p)[3], int stride, double (*l)[3], double (*r)[3], int out_stride) {
-  double a[3], b[3], c[3], d[3], e[3], f[3];
-  half(p[0], p[stride], a);
-  half(p[stride], p[2 * stride], b);
-  half(p[2 * stride], p[3 * stride], c);
-  half(a, b, d);
-  half(b, c, e);
-  half(d, e, f);
-  const double* left[4] = {p[0], a, d, f};
-  const double* right[4] = {f, e, c, p[3 * stride]};
-  for (int k = 0; k < 4; ++k)
-    for (int x = 0; x < 3; ++x) {
-      l[k * out_stride][x] = left[k][x];
-      r[k * out_stride][x] = right[k][x];
-    }
+// de Casteljau at 1/2 of four points (Stride apart) into left and right
+// (OutStride apart).
+template <int Stride, int OutStride>
+void split4(const double (*p)[3], double (*l)[3], double (*r)[3]) {
+  for (int x = 0; x < 3; ++x) {
+    const double p0 = p[0][x], p1 = p[Stride][x], p2 = p[2 * Stride][x], p3 = p[3 * Stride][x];
+    const double a = 0.5 * (p0 + p1), b = 0.5 * (p1 + p2), c = 0.5 * (p2 + p3);
+    const double d = 0.5 * (a + b), e = 0.5 * (b + c);
+    const double f = 0.5 * (d + e);
+    l[0][x] = p0;
+    l[OutStride][x] = a;
+    l[2 * OutStride][x] = d;
+    l[3 * OutStride][x] = f;
+    r[0][x] = f;
+    r[OutStride][x] = e;
+    r[2 * OutStride][x] = c;
+    r[3 * OutStride][x] = p3;
+  }
 }
 
 void split_patch(std::vector<PatchNode>& tree, int index, double margin) {
@@ -122,12 +120,12 @@ void split_patch(std::vector<PatchNode>& tree, int index, double margin) {
   p.child = first;
   // Rows (along u) first, then columns (along v).
   double left[16][3], right[16][3];
-  for (int r = 0; r < 4; ++r) split4(p.p + 4 * r, 1, left + 4 * r, right + 4 * r, 1);
+  for (int r = 0; r < 4; ++r) split4<1, 1>(p.p + 4 * r, left + 4 * r, right + 4 * r);
   const double um = 0.5 * (p.ua + p.ub), vm = 0.5 * (p.va + p.vb);
   PatchNode* k = &tree[first];
   for (int c = 0; c < 4; ++c) {
-    split4(left + c, 4, k[0].p + c, k[2].p + c, 4);
-    split4(right + c, 4, k[1].p + c, k[3].p + c, 4);
+    split4<4, 4>(left + c, k[0].p + c, k[2].p + c);
+    split4<4, 4>(right + c, k[1].p + c, k[3].p + c);
   }
   const double us[2][2] = {{p.ua, um}, {um, p.ub}}, vs[2][2] = {{p.va, vm}, {vm, p.vb}};
   for (int q = 0; q < 4; ++q) {
@@ -146,7 +144,7 @@ void split_curve(std::vector<CurveNode>& tree, int index, double margin) {
   CurveNode& c = tree[index];
   c.child = first;
   CurveNode* k = &tree[first];
-  split4(c.p, 1, k[0].p, k[1].p, 1);
+  split4<1, 1>(c.p, k[0].p, k[1].p);
   const double tm = 0.5 * (c.ta + c.tb);
   k[0].ta = c.ta;
   k[0].tb = tm;
