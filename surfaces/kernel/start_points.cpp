@@ -215,8 +215,22 @@ struct Find {
 };
 
 
+// The weight of the product of u-difference (r, c) and v-difference
+// (r2, c2) in the Bezier coefficients of Su x Sv.
+struct ConeWeights {
+  double w[4][3][3][4];
+  ConeWeights() {
+    const double c2[3] = {1, 2, 1}, c3[4] = {1, 3, 3, 1}, c5[6] = {1, 5, 10, 10, 5, 1};
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 3; ++c)
+        for (int r2 = 0; r2 < 3; ++r2)
+          for (int c2i = 0; c2i < 4; ++c2i)
+            w[r][c][r2][c2i] = c2[c] * c3[c2i] / c5[c + c2i] * c3[r] * c2[r2] / c5[r + r2];
+  }
+};
+
 Cone normal_cone(const PatchNode& p) {
-  static const double c2[3] = {1, 2, 1}, c3[4] = {1, 3, 3, 1}, c5[6] = {1, 5, 10, 10, 5, 1};
+  static const ConeWeights weights;
   double n[6][6][3] = {};
   // The differences of the net along v, made once.
   double dvs[3][4][3];
@@ -232,7 +246,7 @@ Cone normal_cone(const PatchNode& p) {
           // kvec3_cross(x, du, dv), written out.
           const double x[3] = {du[1] * dv[2] - du[2] * dv[1], du[2] * dv[0] - du[0] * dv[2],
                                du[0] * dv[1] - du[1] * dv[0]};
-          const double w = c2[c] * c3[c2i] / c5[c + c2i] * c3[r] * c2[r2] / c5[r + r2];
+          const double w = weights.w[r][c][r2][c2i];
           for (int k = 0; k < 3; ++k) n[r + r2][c + c2i][k] += w * x[k];
         }
     }
