@@ -1,5 +1,6 @@
 #include "surfaces/kernel/end_condition.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "surfaces/kernel/kernel_context.h"
@@ -122,11 +123,14 @@ void end_condition_unlink(EndCondition** list, EndCondition* c) {
     *list = c->next;
   if (c->next) c->next->previous = c->previous;
   c->next = c->previous = nullptr;
+  c->owner = nullptr;
 }
 
 void end_condition_push(EndCondition** list, EndCondition* c) {
   c->previous = nullptr;
   c->next = *list;
+  c->owner = list;
+  c->order = *list ? (*list)->order - 1 : 0;
   if (*list) (*list)->previous = c;
   *list = c;
 }
@@ -174,16 +178,65 @@ int checkmarch(int n, int b, int c, int flag, CheckmarchWorkspace** ws) {
   return n;
 }
 
+EndPointIndex::EndPointIndex(EndCondition* first, std::size_t count) : first_(first), count_(count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    EndCondition& c = first[k];
+    if (!std::isfinite(c.coords[1]) || !std::isfinite(c.coords[2])) usable_ = false;
+    t_max = std::max(t_max, c.detect_tol);
+    by_first_.push_back(&c);
+  }
+  if (usable_)
+    std::sort(by_first_.begin(), by_first_.end(),
+              [](const EndCondition* a, const EndCondition* b) { return a->coords[1] < b->coords[1]; });
+}
+
+bool EndPointIndex::near(EndCondition* const* list, const double* x, double reach2,
+                         std::vector<EndCondition*>* out) const {
+  if (!usable_ || !std::isfinite(x[1]) || !std::isfinite(x[2]) || !std::isfinite(reach2)) return false;
+  out->clear();
+  // A wider range along coordinate 1 than the test asks for.
+  const double r = 1.001 * std::sqrt(reach2) + 1e-300;
+  auto it = std::lower_bound(by_first_.begin(), by_first_.end(), x[1] - r,
+                             [](const EndCondition* c, double v) { return c->coords[1] < v; });
+  for (; it != by_first_.end() && (*it)->coords[1] <= x[1] + r; ++it) {
+    EndCondition* c = *it;
+    const double* p = c->coords;
+    if (c->owner == list && (p[1] - x[1]) * (p[1] - x[1]) <= reach2 && (p[2] - x[2]) * (p[2] - x[2]) <= reach2)
+      out->push_back(c);
+  }
+  std::sort(out->begin(), out->end(), [](const EndCondition* a, const EndCondition* b) { return a->order < b->order; });
+  return true;
+}
+
+void EndPointIndex::add_other(EndCondition* c) { others_.push_back(c); }
+
+bool EndPointIndex::holds(const EndCondition* c) const {
+  return (c >= first_ && c < first_ + count_) || std::find(others_.begin(), others_.end(), c) != others_.end();
+}
+
+bool EndPointIndex::others(EndCondition* const* list, std::vector<EndCondition*>* out) const {
+  out->clear();
+  for (EndCondition* c : others_)
+    if (c->owner == list) out->push_back(c);
+  std::sort(out->begin(), out->end(), [](const EndCondition* a, const EndCondition* b) { return a->order < b->order; });
+  return true;
+}
+
 EndCondition* checkmarch_body(int n, int /*b*/, int /*c*/, const StepPoint* from, const StepPoint* to,
                               EndCondition** list, RefineFunction values, RefineJacobian jac,
-                              const RefineBound* bounds, const CheckmarchOptions* options, CheckmarchWorkspace* ws) {
+                              const RefineBound* bounds, const CheckmarchOptions* options, CheckmarchWorkspace* ws,
+                              const EndPointIndex* index) {
   if (!ws || ws->n != n) numerical_error("Incompatible dimensions in checkmarch");
   double l2 = 0;
   for (int i = 1; i <= n; ++i) l2 += (to->x[i] - from->x[i]) * (to->x[i] - from->x[i]);
   EndCondition* result = nullptr;
 
-  for (EndCondition* c = *list; c;) {
-    EndCondition* next = c->next;
+  // With an index, its BORDER conditions in the list, in the list's order.
+  std::vector<EndCondition*> borders;
+  const bool borders_indexed = index && index->others(list, &borders);
+  std::size_t k_border = 0;
+  for (EndCondition* c = borders_indexed ? (borders.empty() ? nullptr : borders[0]) : *list; c;) {
+    EndCondition* next = borders_indexed ? (++k_border < borders.size() ? borders[k_border] : nullptr) : c->next;
     if (std::abs(c->kind) == kCondBorder) {
       const int v = c->variable;
       const double d = to->x[v] - c->value;
@@ -204,17 +257,36 @@ EndCondition* checkmarch_body(int n, int /*b*/, int /*c*/, const StepPoint* from
     c = next;
   }
 
-  for (EndCondition* c = *list; c;) {
-    EndCondition* next = c->next;
+  // An ENDPNT condition is looked at further only with its first two
+  // coordinate terms within the reach of its own detection tolerance, at most
+  // the index's t_max: the index gives those of the list in its order.
+  std::vector<EndCondition*> near;
+  const bool indexed =
+      index && n >= 2 && index->near(list, from->x, 1.000001 * (3 * index->t_max + 2 * l2), &near);
+  std::size_t k_near = 0;
+  for (EndCondition* c = indexed ? (near.empty() ? nullptr : near[0]) : *list; c;) {
+    EndCondition* next = indexed ? (++k_near < near.size() ? near[k_near] : nullptr) : c->next;
     if (std::abs(c->kind) == kCondEndPoint) {
       const double* p = c->coords;
-      double d = 0, e = 0;
-      for (int i = 1; i <= n; ++i) {
-        d += (p[i] - from->x[i]) * (to->x[i] - from->x[i]);
-        e += (p[i] - from->x[i]) * (p[i] - from->x[i]);
-      }
-      const double k = l2 > 0 ? d * d / l2 : 0.0;
       const double t = c->detect_tol;
+      // A point met lies within sqrt(t) of the segment reached out by
+      // sqrt(t): e below t + (sqrt(l2) + sqrt(t))^2 <= 3 t + 2 l2, and so is
+      // its first term.
+      const double reach2 = 1.000001 * (3 * t + 2 * l2);
+      const double e1 = (p[1] - from->x[1]) * (p[1] - from->x[1]);
+      if (e1 > reach2) {
+        c = next;
+        continue;
+      }
+      double e = e1;
+      for (int i = 2; i <= n; ++i) e += (p[i] - from->x[i]) * (p[i] - from->x[i]);
+      if (e > reach2) {
+        c = next;
+        continue;
+      }
+      double d = 0;
+      for (int i = 1; i <= n; ++i) d += (p[i] - from->x[i]) * (to->x[i] - from->x[i]);
+      const double k = l2 > 0 ? d * d / l2 : 0.0;
       const double reach = std::sqrt(l2) + std::sqrt(t);
       const bool met = t > e - k && ((d <= 0 && t > k) || (d > 0 && reach * reach > k));
       if (met) {

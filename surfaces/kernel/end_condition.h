@@ -3,6 +3,9 @@
 // located where needed and sorted along the step.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "surfaces/kernel/newton_refine.h"
 
 struct TerminationPoint;
@@ -33,6 +36,11 @@ struct EndCondition {
   double side = 0.0;               // BORDER: -1 lower, +1 upper
   double value = 0.0;              // BORDER: the border value
   double* storage = nullptr;       // 1..n, where a located point is kept
+  // Set by end_condition_push: the list pushed onto (cleared on unlink) and
+  // a key below that of the list's head then, so that a list built by pushes
+  // and unlinks alone runs in increasing key order.
+  EndCondition** owner = nullptr;
+  long long order = 0;
 };
 
 struct CheckmarchOptions {
@@ -52,12 +60,43 @@ struct CheckmarchWorkspace {
   RefineWorkspace* refine;
 };
 
+// The conditions a list may hold, for checks without a walk along it: the
+// ENDPNT conditions of a block (records first .. first + count - 1, at least
+// two variables, their points fixed while it is in use) by their first
+// coordinate, to find those near a step, and the other conditions added.
+// t_max is kept at or above the detection tolerance of each ENDPNT one.
+class EndPointIndex {
+ public:
+  EndPointIndex(EndCondition* first, std::size_t count);
+  void add_other(EndCondition* c);
+  bool holds(const EndCondition* c) const;
+  // Into *out, in increasing key order: the other conditions in the list.
+  bool others(EndCondition* const* list, std::vector<EndCondition*>* out) const;
+  // Into *out, in increasing key order: the conditions of the list (pushed
+  // onto it) whose points have both first coordinates within sqrt(reach2)
+  // of x's, (p[i] - x[i])^2 <= reach2 for i = 1, 2. False, *out untouched,
+  // when it cannot tell (a point or the bound not finite).
+  bool near(EndCondition* const* list, const double* x, double reach2, std::vector<EndCondition*>* out) const;
+  double t_max = 0;
+
+ private:
+  EndCondition* first_;
+  std::size_t count_;
+  bool usable_ = true;                  // every point finite
+  std::vector<EndCondition*> by_first_;  // sorted by coordinate 1
+  std::vector<EndCondition*> others_;
+};
+
 int checkmarch(int n, int b, int c, int flag, CheckmarchWorkspace** ws);
 // Moves the conditions met on the step from the list into the returned list,
-// sorted by ascending parameter.
+// sorted by ascending parameter. With an index that holds every condition
+// of the list (a list built by pushes and unlinks), only its BORDER
+// conditions and the ENDPNT ones near the step are looked at, in the list's
+// order.
 EndCondition* checkmarch_body(int n, int b, int c, const StepPoint* from, const StepPoint* to, EndCondition** list,
                               RefineFunction values, RefineJacobian jac, const RefineBound* bounds,
-                              const CheckmarchOptions* options, CheckmarchWorkspace* ws);
+                              const CheckmarchOptions* options, CheckmarchWorkspace* ws,
+                              const EndPointIndex* index = nullptr);
 // Unlinks a condition from a doubly linked list; links one at a list's head.
 void end_condition_unlink(EndCondition** list, EndCondition* c);
 void end_condition_push(EndCondition** list, EndCondition* c);

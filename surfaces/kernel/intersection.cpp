@@ -73,6 +73,37 @@ void regular_first(TerminationPoint* head) {
   head->next = regular;
 }
 
+// Classifies the starts (classify_start_point, in their order) and marks
+// used those of a class that never starts a march and those that repeat an
+// earlier start. The tolerance estimates at the starts settle the tolerance
+// repeats are judged by: they are made once to find the repeats, then again
+// from the same tolerances with the singularity analysis, the costly part,
+// for the starts that stay.
+void classify_starts(TerminationPoint* head) {
+  MarchEngine& e = march_engine();
+  const MarchTolerances before = march_save_tolerances();
+  const int trace_peps = e.trace_peps;
+  e.trace_peps = 0;
+  for (TerminationPoint* p = head->next; p; p = p->next) {
+    bool analyse = false;
+    start_point_normal_class(p->x, &analyse);
+  }
+  e.trace_peps = trace_peps;
+  sxs_mark_repeated_starts(head->next);
+  march_restore_tolerances(before);
+  for (TerminationPoint* p = head->next; p; p = p->next) {
+    bool analyse = false;
+    unsigned char cls = start_point_normal_class(p->x, &analyse);
+    if (p->used) continue;
+    if (analyse) {
+      double root[5] = {0, -1e6, -1e6, -1e6, -1e6};
+      cls = ANAL_SING(p->x, root, p->tangent);
+    }
+    p->sing_class = cls;
+    if (!marchable(cls)) p->used = 1;
+  }
+}
+
 }  // namespace
 
 void intersection_core(PatchNet* net_a, PatchNet* net_b, double step_tol, double accuracy, int mode,
@@ -103,14 +134,7 @@ void intersection_core(PatchNet* net_a, PatchNet* net_b, double step_tol, double
   march_tol_standard(step_tol, accuracy);
   e.march_tolerance_set = march_tol_standard;
   sxs_setup_refinement(a, b);
-  for (TerminationPoint* p = head.next; p; p = p->next) {
-    double root[5] = {0, -1e6, -1e6, -1e6, -1e6};
-    p->sing_class = classify_start_point(p->x, root, p->tangent);
-    if (!marchable(p->sing_class)) p->used = 1;
-  }
-  for (TerminationPoint* p = head.next; p; p = p->next)
-    for (TerminationPoint* q = p->next; q; q = q->next)
-      if (sxs_same_start_point(p->x, q->x)) q->used = 1;
+  classify_starts(&head);
   free_start_refinement();
   drop_used(&head);
   regular_first(&head);
@@ -160,15 +184,20 @@ void intersection_core(PatchNet* net_a, PatchNet* net_b, double step_tol, double
   free_start_points(head.next);
   head.next = nullptr;
 
-  // Result curves in marching order.
+  // Result curves in marching order; the surfaces' boundary data for the
+  // fits made once.
+  if (traced) {
+    prepare_surface_for_fit(a, step_tol / 100);
+    prepare_surface_for_fit(b, step_tol / 100);
+  }
   for (MarchCurve* curve = traced; curve;) {
     MarchCurve* next = curve->next;
     KernelResultCurve* c = new_result_curve();
     if (!c) kernel_memory_error(2);
     out->append(c);
     traced_to_result_curve_pair(c, curve);
-    fit_traced_curve(step_tol, a, c, 0);
-    fit_traced_curve(step_tol, b, c, 1);
+    fit_prepared_traced_curve(step_tol, a, c, 0);
+    fit_prepared_traced_curve(step_tol, b, c, 1);
     free_march_curve(curve);
     curve = next;
   }

@@ -6,15 +6,18 @@
 
 #include "surfaces/kernel/kernel_context.h"
 
-// Header of a block: the next block, then a word that is never used.
+// Header of a block: the next (older) and previous (newer) blocks and the
+// chain that holds it, so that a block leaves its chain without a walk.
 struct KernelBlock {
   KernelBlock* next;
+  KernelBlock* previous;
+  KernelChain* owner;
   void* reserved;
 };
 
 namespace {
 
-constexpr std::size_t kHeader = 16;
+constexpr std::size_t kHeader = 32;
 static_assert(sizeof(KernelBlock) == kHeader);
 
 void* user_of(KernelBlock* b) { return reinterpret_cast<unsigned char*>(b) + kHeader; }
@@ -26,16 +29,26 @@ bool tracing(const KernelChain* chain) {
   return k.trace_stream && (!k.trace_filter || k.trace_filter == chain);
 }
 
-// Unlinks the block of user pointer p; null when p is not in the chain.
+// Unlinks the block of user pointer p; null when p is not in the chain. A
+// block that names the chain as its owner leaves at once; any other pointer is
+// looked for along the chain.
 KernelBlock* unlink(KernelChain* chain, void* p) {
-  for (KernelBlock** link = &chain->head; *link; link = &(*link)->next) {
-    if (user_of(*link) == p) {
-      KernelBlock* b = *link;
-      *link = b->next;
-      return b;
-    }
+  KernelBlock* b = nullptr;
+  if (p && block_of(p)->owner == chain) {
+    b = block_of(p);
+  } else {
+    for (KernelBlock* c = chain->head; c && !b; c = c->next)
+      if (user_of(c) == p) b = c;
+    if (!b) return nullptr;
   }
-  return nullptr;
+  if (b->previous)
+    b->previous->next = b->next;
+  else
+    chain->head = b->next;
+  if (b->next) b->next->previous = b->previous;
+  b->next = b->previous = nullptr;
+  b->owner = nullptr;
+  return b;
 }
 
 void chain_warning(const char* op, void* p) {
@@ -67,6 +80,10 @@ void* GIVMEM(KernelChain* chain, std::size_t length) {
   auto* b = static_cast<KernelBlock*>(std::aligned_alloc(16, bytes));
   if (!b) return nullptr;
   b->next = chain->head;
+  b->previous = nullptr;
+  b->owner = chain;
+  b->reserved = nullptr;
+  if (chain->head) chain->head->previous = b;
   chain->head = b;
   void* p = user_of(b);
   if (tracing(chain)) {
@@ -122,8 +139,12 @@ KernelChain* free_chain(KernelChain* chain) {
 void splice_chain(KernelChain* source, KernelChain* target) {
   if (!source->head || source == target) return;
   KernelBlock* last = source->head;
-  while (last->next) last = last->next;
+  for (;; last = last->next) {
+    last->owner = target;
+    if (!last->next) break;
+  }
   last->next = target->head;
+  if (target->head) target->head->previous = last;
   target->head = source->head;
   source->head = nullptr;
 }
@@ -136,7 +157,10 @@ void dump_chain(KernelChain* chain) {
     std::fprintf(out, "    - [%p] %p\n", static_cast<void*>(chain), user_of(b));
 }
 
-void kernel_chain_drop(KernelChain* chain) { chain->head = nullptr; }
+void kernel_chain_drop(KernelChain* chain) {
+  for (KernelBlock* b = chain->head; b; b = b->next) b->owner = nullptr;
+  chain->head = nullptr;
+}
 
 std::size_t kernel_chain_length(const KernelChain* chain) {
   std::size_t n = 0;

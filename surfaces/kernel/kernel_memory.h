@@ -1,8 +1,9 @@
 // Kernel memory chains, error markers and the kernel error exit.
 //
-// A chain is a singly linked list of heap blocks (newest first) that its owner
-// releases whole; the chain's address is its identity. Each block has a 16-byte
-// header, so user areas are 16-byte aligned. A fatal kernel error frees the
+// A chain is a doubly linked list of heap blocks (newest first) that its owner
+// releases whole; the chain's address is its identity. Each block has a
+// 32-byte header (its links and its chain), so user areas are 16-byte aligned
+// and a block leaves its chain without a walk. A fatal kernel error frees the
 // current chain and leaves as a KernelError that carries the code and the
 // marker it is meant for; the frame that defined the marker catches it.
 #pragma once

@@ -136,8 +136,8 @@ int clamp_order(int c, const char* who) {
 
 // Patch and local parameters of an evaluation.
 void select_patch(const KernelSurface* s, double u, double v, int* i, int* j, double* su,
-                  double* tv) {
-  if (state().window) {
+                  double* tv, int window = state().window) {
+  if (window) {
     *i = clamp_index(s->window_u, s->n);
     *j = clamp_index(s->window_v, s->m);
     *su = u - *i;
@@ -300,7 +300,8 @@ void INQ_SURF(const KernelSurface* s, double u, double v, int c, double* out) {
   c = clamp_order(c, "INQ_SURF");
   if (c < 0) return;
   const int entries = kEntriesOfOrder[c];
-  if (!state().window && (u < -9.9e8 || u > 9.9e8 || v < -9.9e8 || v > 9.9e8)) {
+  const int window = kernel_context().patch_window;
+  if (!window && (u < -9.9e8 || u > 9.9e8 || v < -9.9e8 || v > 9.9e8)) {
     for (int e = 0; e < entries; ++e) {
       const double w = (e == 0) ? 1e22 : 1e-12;
       double* o = out + 3 * ((c + 1) * kEntries[e].a + kEntries[e].b);
@@ -310,7 +311,7 @@ void INQ_SURF(const KernelSurface* s, double u, double v, int c, double* out) {
   }
   int i, j;
   double su, tv;
-  select_patch(s, u, v, &i, &j, &su, &tv);
+  select_patch(s, u, v, &i, &j, &su, &tv, window);
   const size_t n = static_cast<size_t>(s->n);
   const size_t layer = 16 * n * static_cast<size_t>(s->m);
   const size_t base = 16 * n * static_cast<size_t>(j) + 4 * static_cast<size_t>(i);

@@ -51,11 +51,31 @@ void snap_termination(MarchEngine& e, TerminationPoint* tp) {
   if (e.march_trace & 0x8) trace_termination(tp, n);
 }
 
-EndCondition* new_endpoint_condition(MarchEngine& e, TerminationPoint* tp, std::vector<EndCondition*>* made) {
+// The end point conditions of one march: their records and storage vectors,
+// each in one zeroed block of the current chain (a kernel error frees them
+// with it), and how many were handed out.
+struct EndpointConditions {
+  EndCondition* records = nullptr;
+  double* storage = nullptr;
+  std::size_t given = 0;
+
+  EndpointConditions(std::size_t points, int n) {
+    records = static_cast<EndCondition*>(kernel_calloc(points, sizeof(EndCondition)));
+    storage = static_cast<double*>(kernel_calloc(points * (static_cast<std::size_t>(n) + 1), sizeof(double)));
+  }
+  EndpointConditions(const EndpointConditions&) = delete;
+  EndpointConditions& operator=(const EndpointConditions&) = delete;
+  void release() {
+    kernel_free(storage);
+    kernel_free(records);
+  }
+};
+
+EndCondition* new_endpoint_condition(MarchEngine& e, TerminationPoint* tp, EndpointConditions* made) {
   const int n = e.march_dimension;
-  auto* c = new (kernel_calloc(1, sizeof(EndCondition))) EndCondition{};
-  made->push_back(c);
-  c->storage = static_cast<double*>(kernel_calloc(static_cast<std::size_t>(n) + 1, sizeof(double)));
+  const std::size_t k = made->given++;
+  auto* c = new (made->records + k) EndCondition{};
+  c->storage = made->storage + k * (static_cast<std::size_t>(n) + 1);
   c->kind = -kCondEndPoint;
   c->termination = tp;
   c->coords = tp->x;
@@ -472,7 +492,12 @@ void copy_march_curve(const MarchCurve* curve, MarchCurve** out) {
   *out = copy;
 }
 
-void march_push_condition(EndCondition* condition) { end_condition_push(&march_engine().conditions, condition); }
+void march_push_condition(EndCondition* condition) {
+  MarchEngine& e = march_engine();
+  // A condition from elsewhere: the index no longer holds them all.
+  if (e.endpoint_index && !e.endpoint_index->holds(condition)) e.endpoint_index = nullptr;
+  end_condition_push(&e.conditions, condition);
+}
 
 int march_last_point(double* x) {
   MarchEngine& e = march_engine();
@@ -523,6 +548,8 @@ double march_estimate_peps(double* const* jacobian) {
     if (std::abs(c->kind) == kCondEndPoint) c->detect_tol = e.march_end_radius * e.march_end_radius;
     if (std::abs(c->kind) == kCondBorder) c->detect_tol = e.march_border_tol * e.march_border_tol;
   }
+  if (e.endpoint_index)
+    e.endpoint_index->t_max = std::max(e.endpoint_index->t_max, e.march_end_radius * e.march_end_radius);
   if (e.trace_peps) std::fprintf(stdout, "Estimated m_peps=%10.7lf\n", e.m_peps);
   return e.m_peps;
 }
@@ -551,7 +578,9 @@ int march_curve(int mode, TerminationPoint* start, TerminationPoint* others, Mar
   snap_termination(e, start);
   for (TerminationPoint* tp = others; tp; tp = tp->next) snap_termination(e, tp);
 
-  std::vector<EndCondition*> made;
+  std::size_t points = 1;
+  for (TerminationPoint* tp = others; tp; tp = tp->next) ++points;
+  EndpointConditions made(points, n);
   e.conditions = nullptr;
   for (int i = 0; i < n; ++i) {
     init_border_condition(e, &e.lower_border[i], i, -1, e.march_bounds[i].low);
@@ -561,6 +590,18 @@ int march_curve(int mode, TerminationPoint* start, TerminationPoint* others, Mar
   }
   march_push_condition(new_endpoint_condition(e, start, &made));
   for (TerminationPoint* tp = others; tp; tp = tp->next) march_push_condition(new_endpoint_condition(e, tp, &made));
+  // The index of the end points for the step checks, dropped however the
+  // march ends.
+  EndPointIndex index(made.records, made.given);
+  for (int i = 0; i < n; ++i) {
+    index.add_other(&e.lower_border[i]);
+    index.add_other(&e.upper_border[i]);
+  }
+  struct IndexInUse {
+    MarchEngine& e;
+    ~IndexInUse() { e.endpoint_index = nullptr; }
+  } in_use{e};
+  if (n >= 2) e.endpoint_index = &index;
 
   int flags = march_direction(e, mode);
   if (flags != kStepAbort && mode == 0 && !(flags & kStepClosed)) {
@@ -582,10 +623,8 @@ int march_curve(int mode, TerminationPoint* start, TerminationPoint* others, Mar
 
   // Finish.
   e.conditions = nullptr;
-  for (EndCondition* c : made) {
-    kernel_free(c->storage);
-    kernel_free(c);
-  }
+  e.endpoint_index = nullptr;
+  made.release();
   start->used = 1;
   auto* curve = new (kernel_calloc(1, sizeof(MarchCurve))) MarchCurve{};
   if (e.count < 2) {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "surfaces/kernel/continuation.h"
 #include "surfaces/kernel/end_condition.h"
@@ -236,6 +237,8 @@ struct MarchEngine {
   EndCondition* upper_border = nullptr;  // 0..n-1
   int* var_marks = nullptr;               // 0..n-1
   EndCondition* conditions = nullptr;
+  // The index of the march's ENDPNT conditions while it runs (null: none).
+  EndPointIndex* endpoint_index = nullptr;
   MarchPosition* first = nullptr;
   MarchPosition* last = nullptr;
   int count = 0;
@@ -269,6 +272,21 @@ void march_tol_wide(double m_eps, double m_peps);
 void march_tol_pab(double m_eps, double m_peps);
 void march_tol_tight(double m_eps, double m_peps);
 void march_tol_inpos(double m_eps, double m_peps);
+
+// The working tolerances that the tolerance sets and march_estimate_peps
+// write: those of the sets, the variables' step tolerances, the chord record
+// and the detection tolerances of the end conditions in force.
+struct MarchTolerances {
+  double m_eps = 0, m_peps = 0, requested_peps = 0, chord_tol = 0, turn_tol = 0, sv_tol = 0, cond_tol = 0,
+         border_tol = 0, end_radius = 0, refine_tol = 0, refine_floor = 0, chord_peps = 0;
+  double chord[2] = {0, 0};
+  std::vector<double> bound_tols;   // march_bounds[0 .. n - 1].tol
+  std::vector<double> detect_tols;  // along the condition list
+};
+MarchTolerances march_save_tolerances();
+// Puts the kept tolerances back; the variables and the condition list must
+// be those they were kept from.
+void march_restore_tolerances(const MarchTolerances& t);
 
 // Makes the engine's workspaces for n variables (releasing earlier ones
 // first), clears the optional slots and sxs_released_surface; 0.

@@ -105,7 +105,8 @@ int check_step() {
   }
   const CheckmarchOptions options{100, e.march_user};
   EndCondition* found = checkmarch_body(n, 0, 0, &from, &to, &e.conditions, e.march_eval_values,
-                                        e.march_eval_jacobian, e.march_bounds1, &options, e.checkmarch_ws);
+                                        e.march_eval_jacobian, e.march_bounds1, &options, e.checkmarch_ws,
+                                        e.endpoint_index);
   if (e.march_trace & 0x20) print_checkmarch_result(found);
 
   double s = HUGE_VAL;

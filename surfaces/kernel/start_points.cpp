@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "surfaces/kernel/debug_draw.h"
@@ -91,26 +92,24 @@ struct CurveNode {
   int child = -1;
 };
 
-void half(const double* a, const double* b, double* out) {
-  for (int c = 0; c < 3; ++c) out[c] = 0.5 * (a[c] + b[c]);
-}
-
-// de Casteljau at 1/2 of four points (stride in points) into left and right.
-void split4(const double (*p)[3], int stride, double (*l)[3], double (*r)[3], int out_stride) {
-  double a[3], b[3], c[3], d[3], e[3], f[3];
-  half(p[0], p[stride], a);
-  half(p[stride], p[2 * stride], b);
-  half(p[2 * stride], p[3 * stride], c);
-  half(a, b, d);
-  half(b, c, e);
-  half(d, e, f);
-  const double* left[4] = {p[0], a, d, f};
-  const double* right[4] = {f, e, c, p[3 * stride]};
-  for (int k = 0; k < 4; ++k)
-    for (int x = 0; x < 3; ++x) {
-      l[k * out_stride][x] = left[k][x];
-      r[k * out_stride][x] = right[k][x];
-    }
+// de Casteljau at 1/2 of four points (Stride apart) into left and right
+// (OutStride apart).
+template <int Stride, int OutStride>
+void split4(const double (*p)[3], double (*l)[3], double (*r)[3]) {
+  for (int x = 0; x < 3; ++x) {
+    const double p0 = p[0][x], p1 = p[Stride][x], p2 = p[2 * Stride][x], p3 = p[3 * Stride][x];
+    const double a = 0.5 * (p0 + p1), b = 0.5 * (p1 + p2), c = 0.5 * (p2 + p3);
+    const double d = 0.5 * (a + b), e = 0.5 * (b + c);
+    const double f = 0.5 * (d + e);
+    l[0][x] = p0;
+    l[OutStride][x] = a;
+    l[2 * OutStride][x] = d;
+    l[3 * OutStride][x] = f;
+    r[0][x] = f;
+    r[OutStride][x] = e;
+    r[2 * OutStride][x] = c;
+    r[3 * OutStride][x] = p3;
+  }
 }
 
 void split_patch(std::vector<PatchNode>& tree, int index, double margin) {
@@ -121,12 +120,12 @@ void split_patch(std::vector<PatchNode>& tree, int index, double margin) {
   p.child = first;
   // Rows (along u) first, then columns (along v).
   double left[16][3], right[16][3];
-  for (int r = 0; r < 4; ++r) split4(p.p + 4 * r, 1, left + 4 * r, right + 4 * r, 1);
+  for (int r = 0; r < 4; ++r) split4<1, 1>(p.p + 4 * r, left + 4 * r, right + 4 * r);
   const double um = 0.5 * (p.ua + p.ub), vm = 0.5 * (p.va + p.vb);
   PatchNode* k = &tree[first];
   for (int c = 0; c < 4; ++c) {
-    split4(left + c, 4, k[0].p + c, k[2].p + c, 4);
-    split4(right + c, 4, k[1].p + c, k[3].p + c, 4);
+    split4<4, 4>(left + c, k[0].p + c, k[2].p + c);
+    split4<4, 4>(right + c, k[1].p + c, k[3].p + c);
   }
   const double us[2][2] = {{p.ua, um}, {um, p.ub}}, vs[2][2] = {{p.va, vm}, {vm, p.vb}};
   for (int q = 0; q < 4; ++q) {
@@ -145,7 +144,7 @@ void split_curve(std::vector<CurveNode>& tree, int index, double margin) {
   CurveNode& c = tree[index];
   c.child = first;
   CurveNode* k = &tree[first];
-  split4(c.p, 1, k[0].p, k[1].p, 1);
+  split4<1, 1>(c.p, k[0].p, k[1].p);
   const double tm = 0.5 * (c.ta + c.tb);
   k[0].ta = c.ta;
   k[0].tb = tm;
@@ -184,6 +183,8 @@ struct Line {
   double ta, tb;
   int patch;        // the top-level patch index along t (snapping), -1 none
   double p[4][3];
+  Box box = {};     // of p with the margin (finish_line)
+  double leg = 0;   // largest leg of p
 };
 
 double largest_leg(const double (*p)[3], int count, int stride) {
@@ -194,6 +195,11 @@ double largest_leg(const double (*p)[3], int count, int stride) {
     l2 = std::max(l2, kvec3_dot(d, d));
   }
   return std::sqrt(l2);
+}
+
+void finish_line(Line& line, double margin) {
+  line.box = box_of<4>(line.p, margin);
+  line.leg = largest_leg(line.p, 4, 1);
 }
 
 struct Settings {
@@ -209,19 +215,38 @@ struct Find {
 };
 
 
+// The weight of the product of u-difference (r, c) and v-difference
+// (r2, c2) in the Bezier coefficients of Su x Sv.
+struct ConeWeights {
+  double w[4][3][3][4];
+  ConeWeights() {
+    const double c2[3] = {1, 2, 1}, c3[4] = {1, 3, 3, 1}, c5[6] = {1, 5, 10, 10, 5, 1};
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 3; ++c)
+        for (int r2 = 0; r2 < 3; ++r2)
+          for (int c2i = 0; c2i < 4; ++c2i)
+            w[r][c][r2][c2i] = c2[c] * c3[c2i] / c5[c + c2i] * c3[r] * c2[r2] / c5[r + r2];
+  }
+};
+
 Cone normal_cone(const PatchNode& p) {
-  static const double c2[3] = {1, 2, 1}, c3[4] = {1, 3, 3, 1}, c5[6] = {1, 5, 10, 10, 5, 1};
+  static const ConeWeights weights;
   double n[6][6][3] = {};
+  // The differences of the net along v, made once.
+  double dvs[3][4][3];
+  for (int r2 = 0; r2 < 3; ++r2)
+    for (int c2i = 0; c2i < 4; ++c2i) kvec3_sub(dvs[r2][c2i], p.p[4 * (r2 + 1) + c2i], p.p[4 * r2 + c2i]);
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 3; ++c) {
       double du[3];
       kvec3_sub(du, p.p[4 * r + c + 1], p.p[4 * r + c]);
       for (int r2 = 0; r2 < 3; ++r2)
         for (int c2i = 0; c2i < 4; ++c2i) {
-          double dv[3], x[3];
-          kvec3_sub(dv, p.p[4 * (r2 + 1) + c2i], p.p[4 * r2 + c2i]);
-          kvec3_cross(x, du, dv);
-          const double w = c2[c] * c3[c2i] / c5[c + c2i] * c3[r] * c2[r2] / c5[r + r2];
+          const double* dv = dvs[r2][c2i];
+          // kvec3_cross(x, du, dv), written out.
+          const double x[3] = {du[1] * dv[2] - du[2] * dv[1], du[2] * dv[0] - du[0] * dv[2],
+                               du[0] * dv[1] - du[1] * dv[0]};
+          const double w = weights.w[r][c][r2][c2i];
           for (int k = 0; k < 3; ++k) n[r + r2][c + c2i][k] += w * x[k];
         }
     }
@@ -241,8 +266,18 @@ Cone normal_cone(const PatchNode& p) {
   const double l = std::sqrt(kvec3_dot(cone.axis, cone.axis));
   if (count == 0 || l < 1e-9) return cone;
   for (double& a : cone.axis) a /= l;
+  // The largest angle from the axis. acos falls by at least the fall of its
+  // argument, far more than its rounding error over 1e-9: only arguments
+  // that close to the smallest can give the largest angle.
+  double dots[36];
+  double least = kInf;
+  for (int k = 0; k < count; ++k) {
+    dots[k] = std::clamp(kvec3_dot(unit[k], cone.axis), -1.0, 1.0);
+    if (dots[k] < least) least = dots[k];
+  }
   double worst = 0;
-  for (int k = 0; k < count; ++k) worst = std::max(worst, std::acos(std::clamp(kvec3_dot(unit[k], cone.axis), -1.0, 1.0)));
+  for (int k = 0; k < count; ++k)
+    if (!(dots[k] > least + 1e-9)) worst = std::max(worst, std::acos(dots[k]));
   cone.angle = worst;
   return cone;
 }
@@ -264,12 +299,14 @@ class PairSearch {
 
   // Searches the top-level patch (i, j) of s1 against the lines.
   void search_patch(int i, int j, const std::vector<Line>& lines, std::vector<Find>* out) {
-    patches_.assign(1, top_patch(s1_, i, j, set_.margin));
+    own_.assign(1, top_patch(s1_, i, j, set_.margin));
+    tree_ = &own_;
+    root_ = 0;
     top_i_ = i;
     top_j_ = j;
     snap_ = true;
     prepare_top();
-    const PatchNode p = patches_[0];  // a copy: splitting grows the tree
+    const PatchNode p = own_[0];  // a copy: splitting grows the tree
     // Planarity: the diagonals' cross product and the distances from the plane.
     double d1[3], d2[3], nrm[3];
     kvec3_sub(d1, p.p[15], p.p[0]);
@@ -311,12 +348,12 @@ class PairSearch {
     }
   }
 
-  // Seeds a patch node of s1 (from any tree) against lines of s2, without
-  // snapping; the finds go to the inner bucket.
-  void search_node(const PatchNode& node, const std::vector<Line>& lines, std::vector<Find>* out) {
-    patches_.assign(1, node);
-    patches_[0].child = -1;  // its children belong to the other tree
-    patches_[0].has_cone = false;
+  // Seeds the node of s1's tree against lines of s2, without snapping; the
+  // finds go to the inner bucket. The subdivision splits nodes of that tree,
+  // where they stay for later searches.
+  void search_node(std::vector<PatchNode>& tree, int node, const std::vector<Line>& lines, std::vector<Find>* out) {
+    tree_ = &tree;
+    root_ = node;
     snap_ = false;
     prepare_top();
     for (const Line& line : lines) {
@@ -328,7 +365,7 @@ class PairSearch {
  private:
   // The subdivision threshold and the top patch's largest legs along u and v.
   void prepare_top() {
-    const PatchNode& top = patches_[0];
+    const PatchNode& top = (*tree_)[root_];
     threshold_ = top.box.diag2 / 100;
     leg_u_ = 0;
     leg_v_ = 0;
@@ -337,6 +374,7 @@ class PairSearch {
   }
 
   void run_line(const Line& line, std::vector<Find>* out) {
+    if (!overlap((*tree_)[root_].box, line.box)) return;  // the subdivision's first test
     line_ = &line;
     out_ = out;
     counter_ = 0;
@@ -346,16 +384,17 @@ class PairSearch {
       for (int x = 0; x < 3; ++x) c.p[k][x] = line.p[k][x];
     c.ta = line.ta;
     c.tb = line.tb;
-    c.box = box_of<4>(c.p, set_.margin);
-    leg_t_ = largest_leg(c.p, 4, 1);
-    subdivide(0, 0);
+    c.box = line.box;
+    leg_t_ = line.leg;
+    subdivide(root_, 0);
     curves_.clear();
   }
 
   // True: stop this pair.
   bool subdivide(int pi, int ci) {
-    if (!overlap(patches_[pi].box, curves_[ci].box)) return false;
-    const bool p_small = threshold_ > patches_[pi].box.diag2;
+    std::vector<PatchNode>& patches = *tree_;
+    if (!overlap(patches[pi].box, curves_[ci].box)) return false;
+    const bool p_small = threshold_ > patches[pi].box.diag2;
     const bool c_small = threshold_ > curves_[ci].box.diag2;
     if (p_small && c_small) return leaf(pi, ci);
     if (p_small) {
@@ -363,8 +402,8 @@ class PairSearch {
       const int c0 = curves_[ci].child;
       return subdivide(pi, c0) || subdivide(pi, c0 + 1);
     }
-    split_patch(patches_, pi, set_.margin);
-    const int p0 = patches_[pi].child;
+    split_patch(patches, pi, set_.margin);
+    const int p0 = patches[pi].child;
     if (c_small) {
       for (int q = 0; q < 4; ++q)
         if (subdivide(p0 + q, ci)) return true;
@@ -378,31 +417,43 @@ class PairSearch {
     return false;
   }
 
-  // S1(u, v) and the line's point at t, with first derivatives.
-  void line_point(double t, double out[9]) const {
+  // The line's point at t, with first derivatives for order 1 (as INQ_SURF).
+  void line_point(double t, int order, double out[9]) const {
     if (line_->along_v)
-      INQ_SURF(s2_, line_->fixed, t, 1, out);
+      INQ_SURF(s2_, line_->fixed, t, order, out);
     else
-      INQ_SURF(s2_, t, line_->fixed, 1, out);
+      INQ_SURF(s2_, t, line_->fixed, order, out);
   }
 
+  // x clamped into the parameter ranges: (u, v) of s1 and the line's t.
+  void clamped(const double* x, double* u, double* v, double* t) const {
+    *u = std::clamp(x[1], 0.0, static_cast<double>(s1_->n));
+    *v = std::clamp(x[2], 0.0, static_cast<double>(s1_->m));
+    *t = std::clamp(x[3], 0.0, static_cast<double>(line_->along_v ? s2_->m : s2_->n));
+  }
+
+  // S1(u, v) minus the line's point at t, x clamped into the ranges.
   static void values(const double* x, double* f, void* user) {
     const auto* self = static_cast<const PairSearch*>(user);
-    double a[9], b[9];
-    const double u = std::clamp(x[1], 0.0, static_cast<double>(self->s1_->n));
-    const double v = std::clamp(x[2], 0.0, static_cast<double>(self->s1_->m));
-    const double tmax = self->line_->along_v ? self->s2_->m : self->s2_->n;
-    INQ_SURF(self->s1_, u, v, 1, a);
-    self->line_point(std::clamp(x[3], 0.0, tmax), b);
+    double a[3], b[3], u, v, t;
+    self->clamped(x, &u, &v, &t);
+    INQ_SURF(self->s1_, u, v, 0, a);
+    self->line_point(t, 0, b);
     for (int k = 0; k < 3; ++k) f[k + 1] = a[k] - b[k];
   }
 
+  // The values and the derivatives at x itself; inside the ranges the
+  // values come from the same evaluations.
   static void jacobian(const double* x, double* f, double** j, void* user) {
     const auto* self = static_cast<const PairSearch*>(user);
-    values(x, f, user);
-    double a[9], b[9];
+    double a[9], b[9], u, v, t;
     INQ_SURF(self->s1_, x[1], x[2], 1, a);
-    self->line_point(x[3], b);
+    self->line_point(x[3], 1, b);
+    self->clamped(x, &u, &v, &t);
+    if (u == x[1] && v == x[2] && t == x[3])
+      for (int k = 0; k < 3; ++k) f[k + 1] = a[k] - b[k];
+    else
+      values(x, f, user);
     const double* bt = self->line_->along_v ? b + 3 : b + 6;
     for (int k = 0; k < 3; ++k) {
       j[k + 1][1] = a[6 + k];
@@ -424,7 +475,7 @@ class PairSearch {
   }
 
   bool leaf(int pi, int ci) {
-    const PatchNode& p = patches_[pi];
+    const PatchNode& p = (*tree_)[pi];
     const CurveNode& c = curves_[ci];
     double x[4] = {0, 0.5 * (p.ua + p.ub), 0.5 * (p.va + p.vb), 0.5 * (c.ta + c.tb)};
     RefineBound bounds[4] = {{0, 0, 0}, range(s1_, true, set_.margin), range(s1_, false, set_.margin),
@@ -496,7 +547,9 @@ class PairSearch {
   const KernelSurface* s2_;
   bool s1_is_a_;
   Settings set_;
-  std::vector<PatchNode> patches_;
+  std::vector<PatchNode> own_;             // the tree of search_patch
+  std::vector<PatchNode>* tree_ = nullptr;  // the tree searched
+  int root_ = 0;                            // and its node searched
   std::vector<CurveNode> curves_;
   const Line* line_ = nullptr;
   std::vector<Find>* out_ = nullptr;
@@ -509,7 +562,7 @@ class PairSearch {
 
 // The patch-border lines of s in search order: u-borders k, each v patch l;
 // then v-borders k, each u patch l. bucket_u / bucket_v name their buckets.
-std::vector<Line> border_lines(const KernelSurface* s, int bucket_u, int bucket_v) {
+std::vector<Line> border_lines(const KernelSurface* s, int bucket_u, int bucket_v, double margin) {
   std::vector<Line> lines;
   const int ku = periodic_u(s) ? s->n - 1 : s->n;
   const int kv = periodic_v(s) ? s->m - 1 : s->m;
@@ -518,6 +571,7 @@ std::vector<Line> border_lines(const KernelSurface* s, int bucket_u, int bucket_
       Line line{1, static_cast<double>(k), bucket_u, k, static_cast<double>(l), l + 1.0, l, {}};
       for (int q = 0; q < 4; ++q)
         for (int x = 0; x < 3; ++x) line.p[q][x] = net_point(s, 3 * l + q, 3 * k)[x];
+      finish_line(line, margin);
       lines.push_back(line);
     }
   for (int k = 0; k <= kv; ++k)
@@ -525,6 +579,7 @@ std::vector<Line> border_lines(const KernelSurface* s, int bucket_u, int bucket_
       Line line{0, static_cast<double>(k), bucket_v, k, static_cast<double>(l), l + 1.0, l, {}};
       for (int q = 0; q < 4; ++q)
         for (int x = 0; x < 3; ++x) line.p[q][x] = net_point(s, 3 * k, 3 * l + q)[x];
+      finish_line(line, margin);
       lines.push_back(line);
     }
   return lines;
@@ -542,12 +597,14 @@ std::vector<Line> inner_lines(std::vector<PatchNode>& tree, int index, double ma
     Line line{1, um, kInner, 0, k[q].va, k[q].vb, -1, {}};
     for (int r = 0; r < 4; ++r)
       for (int x = 0; x < 3; ++x) line.p[r][x] = k[q].p[4 * r + 3][x];
+    finish_line(line, margin);
     lines.push_back(line);
   }
   for (int q : {0, 1}) {  // top row of children 0 and 1
     Line line{0, vm, kInner, 0, k[q].ua, k[q].ub, -1, {}};
     for (int c = 0; c < 4; ++c)
       for (int x = 0; x < 3; ++x) line.p[c][x] = k[q].p[12 + c][x];
+    finish_line(line, margin);
     lines.push_back(line);
   }
   return lines;
@@ -583,12 +640,12 @@ void loop_search(const KernelSurface* a, const KernelSurface* b, std::vector<Pat
     const std::vector<Line> la = inner_lines(ta, ia, set.margin);
     PairSearch sb(b, a, false, set);
     sb.ws_ = ws;
-    sb.search_node(tb[ib], la, out);
+    sb.search_node(tb, ib, la, out);
     if (set.mode == 1 && !out->empty()) return;
     const std::vector<Line> lb = inner_lines(tb, ib, set.margin);
     PairSearch sa(a, b, true, set);
     sa.ws_ = ws;
-    sa.search_node(ta[ia], lb, out);
+    sa.search_node(ta, ia, lb, out);
     if (set.mode == 1 && !out->empty()) return;
   }
   if (depth >= kLoopDepth) return;
@@ -607,13 +664,71 @@ double dist2(const double* p, const double* q) {
 
 using Bucket = std::vector<Find>;
 
-void dedupe_bucket(Bucket& b, double margin2) {
-  for (std::size_t i = 0; i < b.size(); ++i)
-    for (std::size_t k = i + 1; k < b.size();)
-      if (dist2(b[i].xyz, b[k].xyz) < margin2)
-        b.erase(b.begin() + static_cast<std::ptrdiff_t>(k));
-      else
-        ++k;
+// Finds by the cell of a grid twice the margin wide that holds their 3D
+// point: a point nearer than the margin to another lies in one of the 27
+// cells around that one. A point that is not finite is never near another,
+// and stays out of the grid.
+class FindGrid {
+ public:
+  explicit FindGrid(double margin) : cell_(2 * margin) {}
+
+  void add(const Find& f, std::size_t id) {
+    Key k;
+    if (key_of(f.xyz, &k)) cells_[k].push_back(id);
+  }
+
+  // Whether near(id) holds for an added find in the cells around f's.
+  template <class Near>
+  bool any_near(const Find& f, Near&& near) const {
+    Key k;
+    if (cells_.empty() || !key_of(f.xyz, &k)) return false;
+    for (long long dx = -1; dx <= 1; ++dx)
+      for (long long dy = -1; dy <= 1; ++dy)
+        for (long long dz = -1; dz <= 1; ++dz) {
+          const auto it = cells_.find(Key{k.c[0] + dx, k.c[1] + dy, k.c[2] + dz});
+          if (it == cells_.end()) continue;
+          for (const std::size_t id : it->second)
+            if (near(id)) return true;
+        }
+    return false;
+  }
+
+ private:
+  struct Key {
+    long long c[3];
+    bool operator==(const Key& o) const { return c[0] == o.c[0] && c[1] == o.c[1] && c[2] == o.c[2]; }
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      std::size_t h = 0;
+      for (const long long c : k.c) h = h * 0x9e3779b97f4a7c15ULL + static_cast<std::size_t>(c);
+      return h;
+    }
+  };
+
+  bool key_of(const double* xyz, Key* k) const {
+    constexpr double kLimit = 1e15;  // cells beyond merge, staying exact as integers
+    for (int c = 0; c < 3; ++c) {
+      if (!std::isfinite(xyz[c])) return false;
+      k->c[c] = static_cast<long long>(std::clamp(std::floor(xyz[c] / cell_), -kLimit, kLimit));
+    }
+    return true;
+  }
+
+  double cell_;
+  std::unordered_map<Key, std::vector<std::size_t>, KeyHash> cells_;
+};
+
+// Keeps, in order, each find not nearer than the margin to one kept before.
+void dedupe_bucket(Bucket& b, double margin, double margin2) {
+  FindGrid grid(margin);
+  Bucket kept;
+  for (const Find& f : b) {
+    if (grid.any_near(f, [&](std::size_t i) { return dist2(kept[i].xyz, f.xyz) < margin2; })) continue;
+    grid.add(f, kept.size());
+    kept.push_back(f);
+  }
+  b.swap(kept);
 }
 
 // u- and v-border points of one surface (offset 0 for A, 2 for B) closer
@@ -685,8 +800,17 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
   set.mode = mode;
   g_mark_margin = set.margin;
 
-  const std::vector<Line> lines_b = border_lines(b, kBu, kBv);
-  const std::vector<Line> lines_a = border_lines(a, kAu, kAv);
+  const std::vector<Line> lines_b = border_lines(b, kBu, kBv, set.margin);
+  const std::vector<Line> lines_a = border_lines(a, kAu, kAv, set.margin);
+  // B's top-level patches for the loop tasks with their normal cones, made
+  // once; each pair copies the one it splits.
+  std::vector<PatchNode> tops_b;
+  for (int ib = 0; ib < b->n; ++ib)
+    for (int jb = 0; jb < b->m; ++jb) {
+      tops_b.push_back(top_patch(b, ib, jb, set.margin));
+      tops_b.back().cone = normal_cone(tops_b.back());
+      tops_b.back().has_cone = true;
+    }
   // Tasks: A's patches against B's borders, B's patches against A's, then
   // A's patches in pairs with B's patches for closed loops.
   const int na = a->n * a->m, nb = b->n * b->m;
@@ -712,12 +836,13 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
     } else {
       const int q = t - na - nb;
       std::vector<PatchNode> ta{top_patch(a, q / a->m, q % a->m, set.margin)};
-      for (int ib = 0; ib < b->n; ++ib)
-        for (int jb = 0; jb < b->m; ++jb) {
-          std::vector<PatchNode> tb{top_patch(b, ib, jb, set.margin)};
-          loop_search(a, b, ta, 0, tb, 0, 0, set, task.ws(), &out);
-          if (mode == 1 && !out.empty()) return;
-        }
+      std::vector<PatchNode> tb;
+      for (const PatchNode& top : tops_b) {
+        if (!overlap(ta[0].box, top.box)) continue;  // loop_search's first test
+        tb.assign(1, top);
+        loop_search(a, b, ta, 0, tb, 0, 0, set, task.ws(), &out);
+        if (mode == 1 && !out.empty()) return;
+      }
     }
   });
 
@@ -751,7 +876,7 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
     for (const auto& list : found)
       for (const Find& f : list) place(f);
     for (auto& kind : buckets)
-      for (Bucket& bucket : kind) dedupe_bucket(bucket, set.margin2);
+      for (Bucket& bucket : kind) dedupe_bucket(bucket, set.margin, set.margin2);
     merge_corners(buckets[kAu], buckets[kAv], 0, a, b, set.margin2);
     merge_corners(buckets[kBu], buckets[kBv], 2, a, b, set.margin2);
     for (int from : {kBu, kBv})
@@ -763,11 +888,13 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
     for (auto& kind : buckets)
       for (Bucket& bucket : kind) result.insert(result.end(), bucket.begin(), bucket.end());
     // Inner seeds of split pairs: those not already near a start.
-    dedupe_bucket(inner, set.margin2);
+    dedupe_bucket(inner, set.margin, set.margin2);
+    FindGrid placed(set.margin);
+    for (std::size_t k = 0; k < result.size(); ++k) placed.add(result[k], k);
     for (const Find& f : inner) {
-      bool near = false;
-      for (const Find& q : result) near = near || dist2(f.xyz, q.xyz) < set.margin2;
-      if (!near) result.push_back(f);
+      if (placed.any_near(f, [&](std::size_t k) { return dist2(f.xyz, result[k].xyz) < set.margin2; })) continue;
+      placed.add(f, result.size());
+      result.push_back(f);
     }
   }
   TerminationPoint** link = &head->next;
@@ -798,8 +925,9 @@ void mark_point(const TerminationPoint* p, int colour) {
   }
 }
 
-unsigned char classify_start_point(const double* x, double* root, double* tangent) {
+unsigned char start_point_normal_class(const double* x, bool* analyse) {
   MarchEngine& e = march_engine();
+  *analyse = false;
   double pa[3], sua[3], sva[3], pb[3], sub[3], svb[3], na[3], nb[3], c[3];
   offset_surface_d1(e.sxs_surface_a, x[1], x[2], pa, sua, sva);
   offset_surface_d1(e.sxs_surface_b, x[3], x[4], pb, sub, svb);
@@ -807,22 +935,27 @@ unsigned char classify_start_point(const double* x, double* root, double* tangen
   kvec3_normalize(na, c);
   kvec3_cross(c, sub, svb);
   kvec3_normalize(nb, c);
-  unsigned char cls = 0;
-  if (kvec3_dot(na, na) == 0 || kvec3_dot(nb, nb) == 0) {
-    cls = 2;
-  } else if (std::fabs(kvec3_dot(na, nb)) > 0.996) {
-    if (march_get_auto_peps()) {
-      double** j = e.sxs_refine_jacobian;
-      for (int r = 0; r < 3; ++r) {
-        j[r + 1][1] = sua[r];
-        j[r + 1][2] = sva[r];
-        j[r + 1][3] = -sub[r];
-        j[r + 1][4] = -svb[r];
-      }
-      march_estimate_peps(j);
+  if (kvec3_dot(na, na) == 0 || kvec3_dot(nb, nb) == 0) return 2;
+  if (!(std::fabs(kvec3_dot(na, nb)) > 0.996)) return kSingRegular;
+  if (march_get_auto_peps()) {
+    double** j = e.sxs_refine_jacobian;
+    for (int r = 0; r < 3; ++r) {
+      j[r + 1][1] = sua[r];
+      j[r + 1][2] = sva[r];
+      j[r + 1][3] = -sub[r];
+      j[r + 1][4] = -svb[r];
     }
-    cls = ANAL_SING(x, root, tangent);
+    march_estimate_peps(j);
   }
+  *analyse = true;
+  return kSingRegular;
+}
+
+unsigned char classify_start_point(const double* x, double* root, double* tangent) {
+  const MarchEngine& e = march_engine();
+  bool analyse = false;
+  unsigned char cls = start_point_normal_class(x, &analyse);
+  if (analyse) cls = ANAL_SING(x, root, tangent);
   for (int i = 0; i < 4; ++i) root[i + 1] = std::clamp(root[i + 1], e.march_bounds[i].low, e.march_bounds[i].high);
   return cls;
 }

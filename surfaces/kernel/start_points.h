@@ -23,6 +23,11 @@ const double* start_point_xyz(const TerminationPoint* p);
 // Needs sxs_setup_refinement. The singularity class of x[1..4] (ANAL_SING's,
 // or 2 where a unit normal vanishes); root[1..4] clamped into the bounds.
 unsigned char classify_start_point(const double* x, double* root, double* tangent);
+// The part of classify_start_point before the singularity analysis: 2 where
+// a unit normal vanishes, else regular; where the normals are near parallel
+// it makes the tolerance estimate (auto m_peps on) and sets *analyse, the
+// class then being ANAL_SING's.
+unsigned char start_point_normal_class(const double* x, bool* analyse);
 // march_free_workspace and the refinement Jacobian released.
 void free_start_refinement();
 // The closed code of a net: 1 when every row's ends are closer than

@@ -1,7 +1,9 @@
 #include "surfaces/kernel/sxs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "surfaces/kernel/corner_check.h"
 #include "surfaces/kernel/debug_draw.h"
@@ -177,6 +179,56 @@ int sxs_same_point(const double* x, const double* y, void*) {
 
 int sxs_same_start_point(const double* x, const double* y) {
   return parameter_distance2(x, y) < 10 * kSamePointFactor * engine().m_peps;
+}
+
+void sxs_mark_repeated_starts(TerminationPoint* first) {
+  std::vector<TerminationPoint*> points;
+  for (TerminationPoint* p = first; p; p = p->next) points.push_back(p);
+  const double threshold = 10 * kSamePointFactor * engine().m_peps;
+  if (!(threshold > 0)) return;  // no squared distance lies below it
+  auto all_pairs = [&] {
+    for (std::size_t q = 1; q < points.size(); ++q)
+      for (std::size_t p = 0; p < q && !points[q]->used; ++p)
+        if (sxs_same_start_point(points[p]->x, points[q]->x)) points[q]->used = 1;
+  };
+  // Two variables that do not wrap index a grid of cells twice as wide as
+  // the largest difference of a same pair, so such a pair lies in
+  // neighbouring cells.
+  int dims[2], count = 0;
+  for (int i = 0; i < 4 && count < 2; ++i)
+    if (!(engine().march_var_flags[i] & kVarPeriodic)) dims[count++] = i + 1;
+  if (count == 0) return all_pairs();
+  if (count == 1) dims[1] = dims[0];
+  const double cell = 2 * std::sqrt(threshold);
+  struct Entry {
+    double cx, cy;
+    std::size_t index;
+  };
+  std::vector<Entry> grid(points.size());
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const double x = points[k]->x[dims[0]], y = points[k]->x[dims[1]];
+    if (!(std::fabs(x) < 1e12 && std::fabs(y) < 1e12)) return all_pairs();
+    grid[k] = {std::floor(x / cell), std::floor(y / cell), k};
+  }
+  auto before = [](const Entry& a, const Entry& b) {
+    if (a.cx != b.cx) return a.cx < b.cx;
+    if (a.cy != b.cy) return a.cy < b.cy;
+    return a.index < b.index;
+  };
+  std::vector<Entry> sorted = grid;
+  std::sort(sorted.begin(), sorted.end(), before);
+  for (std::size_t q = 1; q < points.size(); ++q) {
+    for (int dx = -1; dx <= 1 && !points[q]->used; ++dx)
+      for (int dy = -1; dy <= 1 && !points[q]->used; ++dy) {
+        const Entry from{grid[q].cx + dx, grid[q].cy + dy, 0};
+        for (auto it = std::lower_bound(sorted.begin(), sorted.end(), from, before);
+             it != sorted.end() && it->cx == from.cx && it->cy == from.cy && it->index < q; ++it)
+          if (sxs_same_start_point(points[it->index]->x, points[q]->x)) {
+            points[q]->used = 1;
+            break;
+          }
+      }
+  }
 }
 
 void sxs_switch_border(int i, double value, int direction, void*) {

@@ -72,6 +72,9 @@ void sxs_setup_refinement(KernelSurface* a, KernelSurface* b);
 int sxs_refine_point(double* x);
 // sxs_same_point with a threshold ten times larger.
 int sxs_same_start_point(const double* x, const double* y);
+// Marks used each start of the list from first on that is the same start
+// point as an earlier one, used or not.
+void sxs_mark_repeated_starts(TerminationPoint* first);
 
 // Least squares t = out1 a + out2 b by the normal equations; 1 when
 // degenerate (out1 written when only the second fails), else 0.

@@ -271,8 +271,11 @@ void free_chain_nodes(UvFitChain& c) {
   c.first = c.last = nullptr;
 }
 
-void fit_curve(double tau, KernelSurface* s, KernelResultCurve* f, int side, bool one_side) {
-  prepare_surface_for_fit(s, tau / 100);
+void fit_curve(double tau, KernelSurface* s, KernelResultCurve* f, int side, bool one_side, bool prepared) {
+  if (prepared)
+    g_run_tolerance_sq = (tau / 100) * (tau / 100);
+  else
+    prepare_surface_for_fit(s, tau / 100);
   Fit F;
   F.s = s;
   F.f = f;
@@ -391,11 +394,15 @@ void prepare_surface_for_fit(KernelSurface* s, double t) {
 }
 
 void fit_traced_curve(double tolerance, KernelSurface* s, KernelResultCurve* curve, int side) {
-  fit_curve(tolerance, s, curve, side, false);
+  fit_curve(tolerance, s, curve, side, false, false);
+}
+
+void fit_prepared_traced_curve(double tolerance, KernelSurface* s, KernelResultCurve* curve, int side) {
+  fit_curve(tolerance, s, curve, side, false, true);
 }
 
 void fit_traced_curve_one_side(double tolerance, KernelSurface* s, KernelResultCurve* curve, int side) {
-  fit_curve(tolerance, s, curve, side, true);
+  fit_curve(tolerance, s, curve, side, true, false);
 }
 
 namespace {

@@ -33,6 +33,9 @@ double fit_run_tolerance_sq();
 // raise kernel error 1; a curve of fewer than two points is such an error
 // (code 1).
 void fit_traced_curve(double tolerance, KernelSurface* s, KernelResultCurve* curve, int side);
+// The same on a surface whose boundary data prepare_surface_for_fit made with
+// tolerance / 100, its net unchanged since: the data are not made again.
+void fit_prepared_traced_curve(double tolerance, KernelSurface* s, KernelResultCurve* curve, int side);
 // The same when only surface A's data is meaningful: only A's tangents are
 // normalised and runs split only where the own tangent or the space tangent
 // vanishes.

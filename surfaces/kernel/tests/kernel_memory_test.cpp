@@ -97,6 +97,36 @@ TEST_F(KernelMemory, SpliceMovesTheSourceInFrontOfTheTarget) {
   EXPECT_EQ(blocks_of(&target), (std::vector<void*>{s2, s1, t1}));
 }
 
+TEST_F(KernelMemory, ReleaseInAnyOrderFollowsTheBlocksChain) {
+  KernelChain source, target;
+  void* t1 = GIVMEM(&target, 8);
+  void* t2 = GIVMEM(&target, 8);
+  void* s1 = GIVMEM(&source, 8);
+  void* s2 = GIVMEM(&source, 8);
+  void* s3 = GIVMEM(&source, 8);
+  EXPECT_EQ(RELMEM(&source, s2), 0);  // from the middle
+  splice_chain(&source, &target);
+  char want[64];
+  std::snprintf(want, sizeof want, "MEMORY_WRN: RELMEM(%p) error\n", s1);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(RELMEM(&source, s1), 1);  // moved with the splice
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), want);
+  EXPECT_EQ(RELMEM(&target, t2), 0);
+  EXPECT_EQ(RELMEM(&target, s3), 0);  // the newest
+  EXPECT_EQ(blocks_of(&target), (std::vector<void*>{s1, t1}));
+  EXPECT_EQ(RELMEM(&target, t1), 0);  // the oldest
+  EXPECT_EQ(blocks_of(&target), (std::vector<void*>{s1}));
+  void* t3 = GIVMEM(&target, 8);
+  EXPECT_EQ(blocks_of(&target), (std::vector<void*>{t3, s1}));
+  kernel_chain_drop(&target);
+  std::snprintf(want, sizeof want, "MEMORY_WRN: RELMEM(%p) error\n", t3);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(RELMEM(&target, t3), 1);  // handed over: no longer the chain's
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), want);
+  free_sysmem_block(t3);
+  free_sysmem_block(s1);
+}
+
 TEST_F(KernelMemory, TraceWritesEachOperation) {
   KernelChain chain, other;
   std::FILE* f = std::tmpfile();

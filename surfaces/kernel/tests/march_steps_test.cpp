@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "surfaces/kernel/continuation.h"
 #include "surfaces/kernel/end_condition.h"
@@ -227,6 +229,119 @@ TEST_F(MarchStepsTest, EndPointsSortedAlongTheStep) {
   ASSERT_EQ(found->next->next, &c[0]);
   EXPECT_EQ(found->next->next->next, nullptr);
   EXPECT_EQ(list, &c[3]);
+}
+
+TEST_F(MarchStepsTest, EndPointsAreMetUpToTheDetectionRadiusAroundTheStep) {
+  // The step from (0, 1) to (1, 0) with detection radius 0.01: points past
+  // its end along it and beside its middle, just inside and just outside the
+  // radius, and points far ahead and far behind.
+  Problem p;
+  p.evaluate = march_test::line;
+  checkmarch(2, 0, 0, 1, &check_);
+  double a[3] = {0, 0, 1}, b[3] = {0, 1, 0}, t[3] = {0, 1, -1};
+  const StepPoint from{a, t}, to{b, t};
+  const double r = 1 / std::sqrt(2.0);
+  const struct {
+    double x, y;
+    bool met;
+  } cases[] = {{1 + 0.0099 * r, -0.0099 * r, true}, {1 + 0.0101 * r, -0.0101 * r, false},
+               {0.5 + 0.0099 * r, 0.5 + 0.0099 * r, true}, {0.5 + 0.0101 * r, 0.5 + 0.0101 * r, false},
+               {5, -4, false}, {-2 * r, 1 + 2 * r, false}};
+  for (const auto& k : cases) {
+    double q[3] = {0, k.x, k.y};
+    EndCondition c;
+    c.kind = -kCondEndPoint;
+    c.coords = q;
+    c.detect_tol = 1e-4;
+    c.refine_tol = 1e-12;
+    EndCondition* list = nullptr;
+    end_condition_push(&list, &c);
+    EndCondition* found =
+        checkmarch_body(2, 0, 0, &from, &to, &list, march_test::values, march_test::jacobian, nullptr, nullptr, check_);
+    EXPECT_EQ(found == &c, k.met) << k.x << " " << k.y;
+  }
+}
+
+TEST_F(MarchStepsTest, AnIndexOfTheListsConditionsFindsWhatTheWalkFinds) {
+  // Two like lists of points on and off the line x + y = 1 and the borders of
+  // x, checked along steps with and without an index: the same conditions
+  // found in the same order, the same left in the lists.
+  Problem p;
+  p.evaluate = march_test::line;
+  checkmarch(2, 0, 0, 1, &check_);
+  const RefineBound bounds[3] = {{0, 0, 0}, {-2, 2, 1e-4}, {-2, 2, 1e-4}};
+  constexpr int kPoints = 40;
+  std::vector<std::array<double, 3>> points;
+  for (int k = 0; k < kPoints; ++k) {
+    const double x = -0.5 + 2.0 * k / kPoints;
+    points.push_back({0, x, 1 - x + (k % 3 == 0 ? 0.05 : 0.0)});
+  }
+  struct Set {
+    std::vector<EndCondition> ends = std::vector<EndCondition>(kPoints);
+    std::vector<std::array<double, 3>> end_storage = std::vector<std::array<double, 3>>(kPoints);
+    EndCondition border[2];
+    double storage[2][3] = {};
+    EndCondition* list = nullptr;
+  } walk, indexed;
+  for (Set* set : {&walk, &indexed}) {
+    for (int side = 0; side < 2; ++side) {
+      EndCondition& b = set->border[side];
+      b.kind = kCondBorder;
+      b.variable = 1;
+      b.side = side ? 1 : -1;
+      b.value = side ? 1.2 : -0.2;
+      b.detect_tol = 1e-8;
+      b.refine_tol = 1e-20;
+      b.sv_tol = 5e-5;
+      b.storage = set->storage[side];
+    }
+    for (int k = 0; k < kPoints; ++k) {
+      EndCondition& c = set->ends[static_cast<std::size_t>(k)];
+      c.kind = -kCondEndPoint;
+      c.coords = points[static_cast<std::size_t>(k)].data();
+      c.detect_tol = 1e-3;
+      c.refine_tol = 1e-12;
+      c.storage = set->end_storage[static_cast<std::size_t>(k)].data();
+      end_condition_push(&set->list, &c);
+      if (k == kPoints / 2) end_condition_push(&set->list, &set->border[0]);
+    }
+    end_condition_push(&set->list, &set->border[1]);
+  }
+  EndPointIndex index(indexed.ends.data(), kPoints);
+  index.add_other(&indexed.border[0]);
+  index.add_other(&indexed.border[1]);
+  auto numbers = [](const Set& set, const EndCondition* c) {
+    std::vector<long> out;
+    for (; c; c = c->next)
+      out.push_back(c == &set.border[0] ? -1 : c == &set.border[1] ? -2 : c - set.ends.data());
+    return out;
+  };
+  const CheckmarchOptions options{100, &p};
+  double t[3] = {0, 1, -1};
+  int found_any = 0;
+  for (double x = -0.45; x < 1.3; x += 0.1) {
+    double a[3] = {0, x, 1 - x}, b[3] = {0, x + 0.1, 0.9 - x};
+    const StepPoint from{a, t}, to{b, t};
+    EndCondition* w = checkmarch_body(2, 0, 0, &from, &to, &walk.list, march_test::values, march_test::jacobian,
+                                      bounds, &options, check_);
+    EndCondition* i = checkmarch_body(2, 0, 0, &from, &to, &indexed.list, march_test::values,
+                                      march_test::jacobian, bounds, &options, check_, &index);
+    EXPECT_EQ(numbers(walk, w), numbers(indexed, i)) << x;
+    EXPECT_EQ(numbers(walk, walk.list), numbers(indexed, indexed.list)) << x;
+    found_any += w ? 1 : 0;
+    // What was found goes back to the head of the lists.
+    while (w) {
+      EndCondition* c = w;
+      end_condition_unlink(&w, c);
+      end_condition_push(&walk.list, c);
+    }
+    while (i) {
+      EndCondition* c = i;
+      end_condition_unlink(&i, c);
+      end_condition_push(&indexed.list, c);
+    }
+  }
+  EXPECT_GT(found_any, 10);
 }
 
 TEST_F(MarchStepsTest, RefinePointOntoTheCurve) {

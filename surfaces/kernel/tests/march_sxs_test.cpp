@@ -3,10 +3,13 @@
 // position data and debug drawing, and whole marches on two planes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -206,6 +209,52 @@ TEST_F(Sxs, ZeroAndThePatchCountAreOnePointOfAPeriodicVariable) {
     EXPECT_TRUE(sxs_same_point(x, near, nullptr));
     EXPECT_FALSE(sxs_same_point(x, far, nullptr));
     EXPECT_TRUE(sxs_same_start_point(x, far));
+    sxs_finish(nullptr, nullptr);
+  }
+}
+
+TEST_F(Sxs, RepeatedStartsAreThoseSameAsAnyEarlierOne) {
+  // Clusters of starts around random points, spread about the start points'
+  // distance; marked as the pairwise rule does
+  // whichever variables wrap.
+  const unsigned char closed_codes[][2] = {{0, 0}, {1, 0}, {3, 1}, {3, 3}};
+  for (const auto& closed : closed_codes) {
+    use(na_, nb_, closed[0], closed[1]);
+    sxs_prepare(nullptr);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> where(0, 2), spread(-2e-3, 2e-3);
+    std::vector<std::array<double, 5>> xs;
+    for (int cluster = 0; cluster < 60; ++cluster) {
+      std::array<double, 5> centre = {0, where(random), where(random), where(random), where(random)};
+      // Every fifth cluster straddles the end of one variable's range.
+      const int seam = cluster % 5 == 0 ? 1 + cluster % 4 : 0;
+      if (seam) centre[seam] = 0;
+      for (int k = 0; k < 8; ++k) {
+        std::array<double, 5> x = centre;
+        for (int i = 1; i <= 4; ++i) x[i] = std::clamp(x[i] + spread(random), 0.0, 2.0);
+        if (seam && k % 2) x[seam] = 2 - x[seam];
+        xs.push_back(x);
+      }
+    }
+    std::shuffle(xs.begin(), xs.end(), random);
+    std::vector<TerminationPoint> starts(xs.size());
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+      starts[k].x = xs[k].data();
+      starts[k].used = k % 7 == 0;
+      starts[k].next = k + 1 < xs.size() ? &starts[k + 1] : nullptr;
+    }
+    std::vector<unsigned char> want(xs.size());
+    int repeated = 0;
+    for (std::size_t q = 0; q < xs.size(); ++q) {
+      want[q] = starts[q].used;
+      for (std::size_t p = 0; p < q; ++p)
+        if (sxs_same_start_point(xs[p].data(), xs[q].data())) want[q] = 1;
+      repeated += want[q] && !starts[q].used;
+    }
+    sxs_mark_repeated_starts(&starts[0]);
+    for (std::size_t k = 0; k < xs.size(); ++k) EXPECT_EQ(starts[k].used, want[k]) << int{closed[0]} << int{closed[1]} << " " << k;
+    EXPECT_GT(repeated, 100);
+    EXPECT_LT(repeated, 400);
     sxs_finish(nullptr, nullptr);
   }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "surfaces/kernel/kernel_context.h"
 #include "surfaces/kernel/march_engine.h"
 #include "surfaces/kernel/march_problem.h"
@@ -86,6 +88,38 @@ TEST_F(MarchToleranceTest, PepsFactorScales) {
   march_scale_peps_factor(2);
   march_tol_standard(1e-3, 1e-3);
   EXPECT_DOUBLE_EQ(e.march_chord_tol, 0.04);
+}
+
+TEST_F(MarchToleranceTest, KeptTolerancesComeBackAfterAnEstimate) {
+  march_test::Problem p;
+  p.evaluate = march_test::circle;
+  march_test::install(p);
+  MarchEngine& e = march_engine();
+  const MarchTolerances kept = march_save_tolerances();
+  ASSERT_EQ(kept.bound_tols.size(), 2u);
+  // Derivatives of size 100 ask for m_peps 1e-5 (m_eps 1e-3 over them).
+  double row[3] = {0, 100, 0};
+  double* j[2] = {nullptr, row};
+  march_estimate_peps(j);
+  const MarchTolerances estimated = march_save_tolerances();
+  EXPECT_DOUBLE_EQ(e.m_peps, 1e-5);
+  EXPECT_DOUBLE_EQ(e.march_bounds[0].tol, 1e-6);
+  auto fields = [](const MarchTolerances& t) {
+    std::vector<double> v = {t.m_eps,      t.m_peps,     t.requested_peps, t.chord_tol,  t.turn_tol,
+                             t.sv_tol,     t.cond_tol,   t.border_tol,     t.end_radius, t.refine_tol,
+                             t.refine_floor, t.chord_peps, t.chord[0],     t.chord[1]};
+    v.insert(v.end(), t.bound_tols.begin(), t.bound_tols.end());
+    v.insert(v.end(), t.detect_tols.begin(), t.detect_tols.end());
+    return v;
+  };
+  EXPECT_NE(fields(estimated), fields(kept));
+  // Back to the kept ones, the same estimate leads to the same tolerances.
+  march_restore_tolerances(kept);
+  EXPECT_EQ(fields(march_save_tolerances()), fields(kept));
+  EXPECT_DOUBLE_EQ(e.march_bounds[0].tol, kept.bound_tols[0]);
+  march_estimate_peps(j);
+  EXPECT_EQ(fields(march_save_tolerances()), fields(estimated));
+  march_free_workspace();
 }
 
 TEST_F(MarchToleranceTest, InitTwiceLeavesOneSetOfWorkspaces) {

@@ -104,6 +104,22 @@ TEST_F(StartPoints, APlaneThroughAParaboloidGivesPointsOnTheCircleAndModeOneGive
   }
 }
 
+TEST_F(StartPoints, RepeatedFindsOfCrossingWavesLeaveStartsAMarginApart) {
+  // Two waves crossing along many curves: the border and inner seeds find
+  // most points many times over; one start stays of each, and none lies
+  // within the margin (a quarter of the point tolerance) of another.
+  KernelOperation op;
+  TestNet a = wave_net(8, 0), b = wave_net(8, 1);
+  const Starts s = starts_of(a, b, 0);
+  ASSERT_GT(s.size(), 100u);
+  for (std::size_t i = 0; i < s.size(); ++i)
+    for (std::size_t k = i + 1; k < s.size(); ++k) {
+      const double* p = start_point_xyz(s[i]);
+      const double* q = start_point_xyz(s[k]);
+      EXPECT_GE(std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]), 0.001 / 4) << i << " " << k;
+    }
+}
+
 TEST_F(StartPoints, APointToleranceBelowTheMachineEpsilonIsKernelErrorTwenty) {
   KernelOperation op;
   TestNet p = paraboloid_net(1), z = zplane_net(0.25);

@@ -112,6 +112,12 @@ TEST_F(TracedCurveFit, AcrossThreePatchesOnePieceOfThreeChains) {
   // The flat net's inner boundaries are smooth: turn 0, length change 0.
   EXPECT_NEAR(p.s->u_bound[0][1], 0, 1e-12);
   EXPECT_NEAR(p.s->u_bound[1][1], 0, 1e-12);
+  // With the boundary data made beforehand, the same fit.
+  KernelResultCurve again = curve_through(pts);
+  prepare_surface_for_fit(p.s, 1e-5);
+  fit_prepared_traced_curve(1e-3, p.s, &again, 0);
+  EXPECT_EQ(again.fit[0].points, f.points);
+  EXPECT_EQ(again.fit[0].piece_offsets, f.piece_offsets);
 }
 
 TEST_F(TracedCurveFit, APeriodicTraceThroughTheSeamStartsANewPiece) {
