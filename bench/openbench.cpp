@@ -20,7 +20,8 @@
 //
 // --fill-gaps: FILE opened, then Verify Shells with gaps and without the
 // intersection test, Fill Gap on every gap curve as the command does (the
-// fill made and merged into its triangle model), and Verify Shells again.
+// fill made and merged into its triangle model; no more fills than gap
+// curves found), and Verify Shells again.
 // Prints `stage open`, `stage verify`, `stage fill`, `stage verify_after`,
 // `count gaps N` (gap curves found), `count gaps_filled N`, `count
 // open_edges_before N`, `count open_edges_after N` (edges of one triangle
@@ -425,9 +426,11 @@ int fill_gaps_bench(const char* file, Clock::time_point start) {
       const std::int64_t before = open_edges();
       const std::size_t gaps = gap_curves().size();
       // Each filled gap leaves the model's gap curves rebuilt without it; a
-      // gap that cannot be filled stays and is passed over.
+      // gap that cannot be filled stays and is passed over. A fill can leave
+      // gap curves behind (a slit's, a duplicate's) that further fills never
+      // close: at most one Fill Gap for each gap curve the Verify found.
       std::size_t filled = 0, passed = 0;
-      for (;;) {
+      for (std::size_t tries = 0; tries < gaps; ++tries) {
         const std::vector<std::ptrdiff_t> left = gap_curves();
         if (left.size() <= passed) break;
         int32_t* gap = model_buffer + left[passed];
