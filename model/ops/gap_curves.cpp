@@ -1,5 +1,6 @@
 #include "model/ops/gap_curves.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -14,9 +15,14 @@
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
+#include "mesh/mesh_context.h"
+#include "mesh/tolerance.h"
+#include "mesh/tree_walk.h"
+#include "mesh/triangles.h"
 #include "model/operation_values.h"
 #include "model/ops/tool_op_helpers.h"
 #include "model/polygon_triangles.h"
+#include "model/triangle_topology.h"
 
 namespace {
 
@@ -106,6 +112,50 @@ std::vector<std::ptrdiff_t> curves_of(int32_t* entity, Test test) {
   return out;
 }
 
+// The topology of the triangle model holding a record, or null.
+MeshContext* model_context_above(int32_t* rec) {
+  for (int32_t* r = rec; r && r != model_buffer; r = find_parent_record(r, model_buffer))
+    if (MeshContext* ctx = icktxt_context(r)) return ctx;
+  return nullptr;
+}
+
+bool near_point(const MeshVertex* v, const float* p, float tol) {
+  return std::fabs(v->x - p[0]) <= tol && std::fabs(v->y - p[1]) <= tol && std::fabs(v->z - p[2]) <= tol;
+}
+
+// Whether a FACE of three points lies on a triangle of the topology: every
+// corner of one within the point tolerance of its own corner of the other,
+// whichever way round.
+bool face_on_triangle(MeshContext* ctx, const int32_t* face) {
+  if (!ctx || !ctx->tree || rec_datalen(face) != 9) return false;
+  float p[3][3];
+  const int32_t* d = face + rec_headlen(face);
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) p[i][k] = word_float(d[3 * i + k]);
+  const float tol = point_tolerance;
+  float box[6];
+  for (int k = 0; k < 3; ++k) {
+    box[k] = std::min({p[0][k], p[1][k], p[2][k]}) - tol;
+    box[k + 3] = std::max({p[0][k], p[1][k], p[2][k]}) + tol;
+  }
+  bool on = false;
+  tree_walk_records(ctx->tree, ctx, box, [&](TriRecord* r) {
+    bool used[3] = {false, false, false};
+    int matched = 0;
+    for (const MeshVertex* v : r->topo->v) {
+      for (int i = 0; i < 3 && v; ++i)
+        if (!used[i] && near_point(v, p[i], tol)) {
+          used[i] = true;
+          ++matched;
+          break;
+        }
+    }
+    on = matched == 3;
+    return !on;
+  });
+  return on;
+}
+
 int32_t* fill_gap_after(int32_t* entity, std::ptrdiff_t anchor_at) {
   std::vector<int32_t> list = new_list(NODE, POLYHD);
   for (std::ptrdiff_t at : curves_of(entity, is_closed_polygon)) {
@@ -116,6 +166,16 @@ int32_t* fill_gap_after(int32_t* entity, std::ptrdiff_t anchor_at) {
     reverse_record_points(against.data());
     const std::vector<int32_t> faces = triangulate_polygon(against.data());
     if (faces.empty()) continue;
+    // A cover that would lie on triangles of the model closes no hole (the
+    // outline of duplicate triangles, a crack whose border runs round
+    // triangles of its own side): that gap is left as it is.
+    MeshContext* ctx = model_context_above(polygon);
+    bool folds = false;
+    rec_for_each_child(faces.data(), [&](const int32_t* f) {
+      folds = face_on_triangle(ctx, f);
+      return !folds;
+    });
+    if (folds) continue;
     set_kind_colour(polygon, kCurveUndefinedKind);
     refresh_result_stamps(polygon);
     append_children(list, faces);

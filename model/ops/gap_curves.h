@@ -23,9 +23,11 @@ int object_is_or_holds_closed_polygon(const int32_t* entity);
 // Covers a closed polygon, or each closed polygon of an INTERSET3, with
 // triangles that run against the polygon's way round (a gap curve runs with
 // the edges of the triangles around its hole): one POLYHD (kind 43) right after the INTERSET3, or after the
-// polygon's parent object (the polygon itself at object level). Filled
-// polygons get the curve colour and a new stamp. The new POLYHD, or null
-// when nothing was filled or the entity is not in the model.
+// polygon's parent object (the polygon itself at object level). A polygon
+// whose cover would lie on a triangle of its triangle model (the same three
+// corners within the point tolerance) is not filled. Filled polygons get the
+// curve colour and a new stamp. The new POLYHD, or null when nothing was
+// filled or the entity is not in the model.
 int32_t* fill_gap(int32_t* entity);
 
 // The axis of Extrude Gap, 0 x, 1 y, 2 z, as its preference page sets it.
