@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -565,6 +568,81 @@ TEST_F(Commands, FillGapOnEveryGapClosesTheModel) {
   g_oks.clear();
   OnVerify();
   EXPECT_TRUE(contains(g_oks, "The STL model is correct.")) << ::testing::PrintToString(g_oks);
+}
+
+// The gap curves of the model's triangle models, as word offsets.
+std::vector<std::ptrdiff_t> gap_curves() {
+  std::vector<std::ptrdiff_t> out;
+  for (int32_t* g : icktxt_groups())
+    rec_for_each_child(g, [&](int32_t* set) {
+      rec_for_each_child(set, [&](int32_t* c) {
+        if (rec_listtype(c) == 32) out.push_back(c - model_buffer);
+        return true;
+      });
+      return true;
+    });
+  return out;
+}
+
+// Triangles of the model lying on an earlier one with the same three corners,
+// whichever way round.
+int stacked_triangles() {
+  std::map<std::array<float, 9>, int> seen;
+  int stacked = 0;
+  for (const OrientedTriangle& t : model_triangles()) {
+    std::array<std::array<float, 3>, 3> c{};
+    for (int i = 0; i < 3; ++i) c[i] = {t[3 * i], t[3 * i + 1], t[3 * i + 2]};
+    std::sort(c.begin(), c.end());
+    std::array<float, 9> key{};
+    for (int i = 0; i < 9; ++i) key[i] = c[i / 3][i % 3];
+    if (seen[key]++ > 0) ++stacked;
+  }
+  return stacked;
+}
+
+// A gap curve that runs round triangles of its own model (the outline of a
+// duplicate facet; a crack whose border zigzags round triangles of its side)
+// is no hole: Fill Gap leaves the model as it was instead of laying triangles
+// on top of others, and marks nothing modified. The slit's other side is
+// capped. Each gap curve is tried once, as a user would.
+TEST_F(Commands, FillGapLaysNoTriangleOnAnother) {
+  REQUIRE_TEST_DATA();
+  struct Case {
+    const char* file;
+    int filled;
+  };
+  const Case cases[] = {
+      {"defects/logo-dups.stl", 0}, {"defects/example010-dups.stl", 0}, {"defects/example010-slit.stl", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_NE(open(data(c.file)), nullptr);
+    operation_values().repair.repair_gaps = 1;
+    OnVerify();
+    repair_core_hooks_reset();
+    const int stacked = stacked_triangles();
+    const std::size_t triangles = model_triangles().size();
+    const std::size_t gaps = gap_curves().size();
+    ASSERT_GT(gaps, 0u);
+    int filled = 0;
+    std::size_t passed = 0;
+    for (std::size_t tries = 0; tries < gaps; ++tries) {
+      const std::vector<std::ptrdiff_t> left = gap_curves();
+      if (left.size() <= passed) break;
+      make_current(model_buffer + left[passed]);
+      g_modified = 0;
+      OnFillGap();
+      if (g_modified)
+        ++filled;
+      else
+        ++passed;
+    }
+    EXPECT_EQ(filled, c.filled);
+    EXPECT_EQ(stacked_triangles(), stacked);
+    EXPECT_EQ(gap_curves().size(), gaps - static_cast<std::size_t>(filled));
+    if (filled == 0) {
+      EXPECT_EQ(model_triangles().size(), triangles);
+    }
+  }
 }
 
 // Surface verification refuses a model without surfaces before any check.
