@@ -1,6 +1,5 @@
 #include "model/ops/gap_curves.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -132,11 +131,13 @@ bool face_on_triangle(MeshContext* ctx, const int32_t* face) {
   const int32_t* d = face + rec_headlen(face);
   for (int i = 0; i < 3; ++i)
     for (int k = 0; k < 3; ++k) p[i][k] = word_float(d[3 * i + k]);
+  // Such a triangle has a corner at the first point: only the records whose
+  // boxes hold it are looked at.
   const float tol = point_tolerance;
   float box[6];
   for (int k = 0; k < 3; ++k) {
-    box[k] = std::min({p[0][k], p[1][k], p[2][k]}) - tol;
-    box[k + 3] = std::max({p[0][k], p[1][k], p[2][k]}) + tol;
+    box[k] = p[0][k] - tol;
+    box[k + 3] = p[0][k] + tol;
   }
   bool on = false;
   tree_walk_records(ctx->tree, ctx, box, [&](TriRecord* r) {
