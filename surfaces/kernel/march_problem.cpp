@@ -259,23 +259,33 @@ int march_abandon() {
   return 0;
 }
 
+namespace {
+
+// The engine's scalar tolerances beside their saved copies, for f(engine_value, saved_value).
+template <class Saved, class F>
+void each_scalar_tolerance(MarchEngine& e, Saved& t, F f) {
+  f(e.m_eps, t.m_eps);
+  f(e.m_peps, t.m_peps);
+  f(e.march_requested_peps, t.requested_peps);
+  f(e.march_chord_tol, t.chord_tol);
+  f(e.march_turn_tol, t.turn_tol);
+  f(e.march_sv_tol, t.sv_tol);
+  f(e.march_cond_tol, t.cond_tol);
+  f(e.march_border_tol, t.border_tol);
+  f(e.march_end_radius, t.end_radius);
+  f(e.march_refine_tol, t.refine_tol);
+  f(e.march_refine_floor, t.refine_floor);
+  f(e.march_chord_peps, t.chord_peps);
+  f(e.chord[0], t.chord[0]);
+  f(e.chord[1], t.chord[1]);
+}
+
+}  // namespace
+
 MarchTolerances march_save_tolerances() {
-  const MarchEngine& e = march_engine();
+  MarchEngine& e = march_engine();
   MarchTolerances t;
-  t.m_eps = e.m_eps;
-  t.m_peps = e.m_peps;
-  t.requested_peps = e.march_requested_peps;
-  t.chord_tol = e.march_chord_tol;
-  t.turn_tol = e.march_turn_tol;
-  t.sv_tol = e.march_sv_tol;
-  t.cond_tol = e.march_cond_tol;
-  t.border_tol = e.march_border_tol;
-  t.end_radius = e.march_end_radius;
-  t.refine_tol = e.march_refine_tol;
-  t.refine_floor = e.march_refine_floor;
-  t.chord_peps = e.march_chord_peps;
-  t.chord[0] = e.chord[0];
-  t.chord[1] = e.chord[1];
+  each_scalar_tolerance(e, t, [](const auto& engine, auto& saved) { saved = engine; });
   if (e.march_bounds)
     for (int i = 0; i < e.march_dimension; ++i) t.bound_tols.push_back(e.march_bounds[i].tol);
   for (const EndCondition* c = e.conditions; c; c = c->next) t.detect_tols.push_back(c->detect_tol);
@@ -284,20 +294,7 @@ MarchTolerances march_save_tolerances() {
 
 void march_restore_tolerances(const MarchTolerances& t) {
   MarchEngine& e = march_engine();
-  e.m_eps = t.m_eps;
-  e.m_peps = t.m_peps;
-  e.march_requested_peps = t.requested_peps;
-  e.march_chord_tol = t.chord_tol;
-  e.march_turn_tol = t.turn_tol;
-  e.march_sv_tol = t.sv_tol;
-  e.march_cond_tol = t.cond_tol;
-  e.march_border_tol = t.border_tol;
-  e.march_end_radius = t.end_radius;
-  e.march_refine_tol = t.refine_tol;
-  e.march_refine_floor = t.refine_floor;
-  e.march_chord_peps = t.chord_peps;
-  e.chord[0] = t.chord[0];
-  e.chord[1] = t.chord[1];
+  each_scalar_tolerance(e, t, [](auto& engine, const auto& saved) { engine = saved; });
   for (std::size_t i = 0; i < t.bound_tols.size(); ++i) e.march_bounds[i].tol = t.bound_tols[i];
   std::size_t k = 0;
   for (EndCondition* c = e.conditions; c && k < t.detect_tols.size(); c = c->next) {
