@@ -383,13 +383,29 @@ bool refiled_in_place(const std::vector<TriRecord*>& recs, bool bulk, MeshContex
   return tree_refile_in_place(recs.data(), recs.size(), bulk, ctx);
 }
 
-// *quiet (when given): true when the merge changed neither a triangle nor
-// the tree (then the same call on the same mesh changes nothing again).
+// What a merge did, for QuietMerges.
+struct MergeReport {
+  // The merge changed neither a triangle nor the tree (then the same call on
+  // the same mesh changes nothing again).
+  bool quiet = false;
+  // Quiet, and every corner within tolerance of the target is the kept vertex.
+  bool sole = false;
+  // Positions a corner left or came to (a changing merge).
+  std::vector<std::array<float, 3>> touched;
+};
+
 bool merge_point(float* pos, const float* target, bool midway, MeshContext* ctx,
-                 bool* quiet = nullptr) {
+                 MergeReport* report = nullptr) {
   TriCell* cells = nullptr;
   bool ok = true;
-  if (quiet) *quiet = false;
+  if (report) {
+    report->quiet = false;
+    report->sole = false;
+    report->touched.clear();
+  }
+  auto touch = [&](const float* p) {
+    if (report) report->touched.push_back({p[0], p[1], p[2]});
+  };
   try {
     std::vector<TriRecord*> at_target = triangles_at(target, &cells, ctx);
     if (at_target.empty()) {
@@ -424,6 +440,8 @@ bool merge_point(float* pos, const float* target, bool midway, MeshContext* ctx,
       whole_stays = stays && !zip_refile_always && moved.size() >= ctx->tri_count &&
                     boxes_kept(moved);
       if (!whole_stays && (!stays || !refiled_in_place(moved, true, ctx))) {
+        touch(was);
+        touch(to);
         tree_remove_triangles(moved.data(), moved.size(), ctx);
         kept->x = to[0];
         kept->y = to[1];
@@ -444,13 +462,21 @@ bool merge_point(float* pos, const float* target, bool midway, MeshContext* ctx,
     for (const TriRecord* r : at_pos)
       for (const MeshVertex* v : r->topo->v) changes = changes || other_at_pos(v);
     const bool all_stay = !changes && whole_stays && boxes_kept(at_pos);
-    if (quiet) *quiet = all_stay;
+    if (report && all_stay) {
+      report->quiet = true;
+      report->sole = std::all_of(at_target.begin(), at_target.end(), [&](const TriRecord* r) {
+        for (const MeshVertex* v : r->topo->v)
+          if (v != kept && points_equal_tol(vertex_point(v), target, 3)) return false;
+        return true;
+      });
+    }
     if (changes || !(all_stay || refiled_in_place(at_pos, false, ctx)))
       for (TriRecord* r : at_pos) {
         tree_remove_triangle(r, ctx);
         TopoTriangle* t = r->topo;
         for (MeshVertex*& v : t->v)
           if (other_at_pos(v)) {
+            touch(vertex_point(v));
             MeshVertex* old = v;
             v = vertex_addref(kept);
             vertex_release(old);
@@ -469,9 +495,14 @@ bool merge_point(float* pos, const float* target, bool midway, MeshContext* ctx,
 }
 
 // Merges of a point into a target that changed nothing, with the place the
-// point took, while nothing has changed since: the same call again would
-// only walk the tree twice (each walk a new visit stamp) to change nothing
-// (a fan's hub merged into itself from every border through it).
+// point took, while nothing has changed near them since: the same call again
+// would only walk the tree twice (each walk a new visit stamp) to change
+// nothing (a fan's hub merged into itself from every border through it).
+// Such a merge found every triangle of the tree on its kept vertex, with the
+// boxes rebox gives; a changing merge leaves the boxes so and keeps the
+// triangle count, so the same merge stays quiet while no corner left or came
+// near its point or target, and takes the same vertex when that was the only
+// one near the target.
 class QuietMerges {
  public:
   explicit QuietMerges(MeshContext* ctx) : ctx_(ctx) {}
@@ -488,12 +519,12 @@ class QuietMerges {
     Quiet m;
     std::copy(pos, pos + 3, m.pos);
     std::copy(target, target + 3, m.target);
-    bool quiet = false;
-    if (!merge_point(pos, target, true, ctx_, &quiet)) return false;
-    if (!quiet) {
-      seen_.clear();
+    if (!merge_point(pos, target, true, ctx_, &report_)) return false;
+    if (!report_.quiet) {
+      std::erase_if(seen_, [&](const Quiet& q) { return !q.sole || !clear_of(q, report_.touched); });
     } else if (seen_.size() < kMost) {
       std::copy(pos, pos + 3, m.to);
+      m.sole = report_.sole;
       seen_.push_back(m);
     }
     return true;
@@ -503,9 +534,25 @@ class QuietMerges {
   static constexpr std::size_t kMost = 64;
   struct Quiet {
     float pos[3], target[3], to[3];
+    bool sole = false;
   };
   MeshContext* ctx_;
   std::vector<Quiet> seen_;
+  MergeReport report_;
+
+  // Whether a point lies farther than twice the point tolerance from p on
+  // some axis (not so when a coordinate is not a number).
+  static bool far(const std::array<float, 3>& a, const float* p) {
+    const double tol = 2 * point_tolerance;
+    for (int i = 0; i < 3; ++i)
+      if (std::fabs(double(a[i]) - p[i]) > tol) return true;
+    return false;
+  }
+  static bool clear_of(const Quiet& q, const std::vector<std::array<float, 3>>& touched) {
+    for (const auto& t : touched)
+      if (!far(t, q.pos) || !far(t, q.target) || !far(t, q.to)) return false;
+    return true;
+  }
 };
 
 // The point a match is looked for and the directions of its segments.
