@@ -854,6 +854,7 @@ class Zipper {
     for (std::size_t q = 0; q < polys_.size(); ++q) {
       IntersectionPolygon* P = polys_[q];
       for (int32_t i = 0; i < P->count - 1; ++i) {
+        if (topo_poll_stop()) return stopped();
         const int32_t s = slot(q, i);
         if (s < 0 || !border_match_mergeable(matches_[std::size_t(s)], d)) continue;
         if (!merge_point(P->points[i].pos, matches_[std::size_t(s)].target_pos, true, ctx_))
@@ -1336,6 +1337,7 @@ class LinkedZipper {
     QuietMerges merges(ctx_);
     for (std::size_t q = 0; q < polys_.size(); ++q)
       for (int32_t h = head_[q]; h >= 0 && next(h) >= 0; h = next(h)) {
+        if (topo_poll_stop()) return stopped();
         const int32_t s = node(h).slot;
         if (s < 0 || !border_match_mergeable(matches_[std::size_t(s)], d)) continue;
         if (!merges.merge(node(h).pt.pos, matches_[std::size_t(s)].target_pos)) return false;
