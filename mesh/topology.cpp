@@ -2360,13 +2360,7 @@ int merge_all_vertices(TreeNode* root, const float* tol, int* err, MeshContext* 
     set_err(err);
     return 0;
   }
-  const int ok = tol && *tol > 0.0f ? vertices_weld_tol_tris(tris.data(), tris.size(), tol)
-                                    : vertices_weld_exact_tris(tris.data(), tris.size());
-  if (ok) return 1;
-  if (stopped()) return 0;
-  if (tree_weld_close_vertices(root, ctx)) return 1;
-  set_err(err);
-  return 0;
+  return topo_merge_vertex_array(tris.data(), tris.size(), tol, root, err, ctx);
 }
 
 // edges_match_exact over the list of a collection without a filter (multi

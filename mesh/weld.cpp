@@ -2030,16 +2030,32 @@ int tree_weld_close_vertices(TreeNode* root, MeshContext*) {
   return 1;
 }
 
-int topo_merge_vertices(TriCell* list, int count, const float* tol, int* err, MeshContext* ctx) {
-  topology_state().stop_answered = 0;
-  int ok = (tol && *tol > 0.0f) ? vertices_weld_tol(list, count, tol, ctx)
-                                : vertices_weld_exact(list, count, ctx);
+namespace {
+
+// After a weld: a user stop ends the merge; only a failure falls back to the
+// leaf weld over root.
+int merge_outcome(int ok, TreeNode* root, int* err, MeshContext* ctx) {
   if (ok) return 1;
-  // A user stop ends the merge; only a failure falls back to the leaf weld.
   if (topology_state().stop_answered) return 0;
-  if (ctx && tree_weld_close_vertices(ctx->tree, ctx)) return 1;
+  if (ctx && root && tree_weld_close_vertices(root, ctx)) return 1;
   set_err(err);
   return 0;
+}
+
+}  // namespace
+
+int topo_merge_vertices(TriCell* list, int count, const float* tol, int* err, MeshContext* ctx) {
+  topology_state().stop_answered = 0;
+  const int ok = (tol && *tol > 0.0f) ? vertices_weld_tol(list, count, tol, ctx)
+                                      : vertices_weld_exact(list, count, ctx);
+  return merge_outcome(ok, ctx ? ctx->tree : nullptr, err, ctx);
+}
+
+int topo_merge_vertex_array(TopoTriangle* const* tris, std::size_t n, const float* tol, TreeNode* root,
+                            int* err, MeshContext* ctx) {
+  topology_state().stop_answered = 0;
+  const int ok = (tol && *tol > 0.0f) ? vertices_weld_tol_tris(tris, n, tol) : vertices_weld_exact_tris(tris, n);
+  return merge_outcome(ok, root, err, ctx);
 }
 
 // ---- Snapping ------------------------------------------------------------------------------

@@ -27,6 +27,9 @@
 // the context's tree when that fails (memory or stop). 1; 0 with *err = 1 when
 // every weld failed.
 int topo_merge_vertices(TriCell* list, int count, const float* tol, int* err, MeshContext* ctx);
+// The same over an array of triangles, the leaf weld over root.
+int topo_merge_vertex_array(TopoTriangle* const* tris, std::size_t n, const float* tol, TreeNode* root,
+                            int* err, MeshContext* ctx);
 // Corners with exactly equal x, y and z share one vertex. 0 on exhausted
 // memory or stop.
 int vertices_weld_exact(TriCell* list, int count, MeshContext* ctx);
