@@ -31,6 +31,7 @@
 
 int& edge_uses_sorted_in_place = g_mesh_kernel.edge_uses_sorted_in_place;
 int& guarded_run_rebuilt = g_mesh_kernel.guarded_run_rebuilt;
+int& edge_fill_walks = g_mesh_kernel.edge_fill_walks;
 
 namespace {
 
@@ -809,12 +810,121 @@ bool lists_neighbour(const TopoTriangle* r, const TopoTriangle* t) {
   return r->nb[0] == t || r->nb[1] == t || r->nb[2] == t;
 }
 
-bool note_edge_error(TriRecord* rec, int i, RepairRunState* rs, MeshContext* ctx) {
+// The tree's triangles by corner, in the order a walk of the tree first
+// meets them, for the edge-error fills of one search: the tree does not
+// change during a search, and on a fan or spike every box holds the hub, so
+// a walk by box passes all triangles for each new error edge. Made at the
+// fill after the first `edge_fill_walks` ones; until then, and when memory
+// runs out, the fills walk the tree.
+class CornerUsers {
+ public:
+  explicit CornerUsers(TreeNode* root) : root_(root) {}
+
+  // Fills e with the triangles having its edge (within box) as the tree walk
+  // would. False when it left that to the walk (*ok untouched); else *ok
+  // false when memory ran out adding a use.
+  bool fill(EdgeErrorEntry* e, const float* box, MeshContext* ctx, bool* ok) {
+    if (off_ || !root_) return false;
+    if (!made_) {
+      if (walks_ < edge_fill_walks) {
+        ++walks_;
+        return false;
+      }
+      if (!make(ctx)) return false;
+    }
+    const auto a = at_.find(e->end_a), b = at_.find(e->end_b);
+    if (a == at_.end() || b == at_.end()) {
+      *ok = true;
+      return true;
+    }
+    const Range r = a->second.n <= b->second.n ? a->second : b->second;
+    const int dims = static_cast<int>(ctx->dims);
+    *ok = true;
+    for (uint32_t k = r.first; k < r.first + r.n; ++k) {
+      TriRecord* rec = recs_[k];
+      TopoTriangle* u = rec->topo;
+      if (!u || !box_overlaps_inline(rec->box, box, dims)) continue;
+      int j = -1;
+      if (!toptri_edge_of_vertices(e->end_a, e->end_b, u, &j)) continue;
+      if (!edge_entry_add_use(e, rec, j, nullptr)) {
+        *ok = false;
+        return true;
+      }
+      toptri_set_bit(u, TRI_BIT_MULTI_EDGE);
+      toptri_set_bit(u, TRI_BIT_MULTI_EDGE_IN_SHELL);
+    }
+    return true;
+  }
+
+ private:
+  struct Range {
+    uint32_t first = 0, n = 0;
+  };
+
+  // The records in walk order (leaves whose box the walk would reach; a
+  // record once, at its first leaf), filed by their distinct corners.
+  bool make(MeshContext* ctx) {
+    try {
+      std::vector<TriRecord*> order;
+      tree_walk_records(root_, ctx, nullptr, [&](TriRecord* r) {
+        order.push_back(r);
+        return true;
+      });
+      auto corners = [](const TopoTriangle* u, const MeshVertex* out[3]) {
+        int m = 0;
+        for (const MeshVertex* v : u->v)
+          if (v && std::find(out, out + m, v) == out + m) out[m++] = v;
+        return m;
+      };
+      at_.reserve(order.size());
+      for (TriRecord* r : order) {
+        const MeshVertex* v[3];
+        const int m = corners(r->topo, v);
+        for (int k = 0; k < m; ++k) ++at_[v[k]].n;
+      }
+      uint32_t next = 0;
+      for (auto& [v, range] : at_) {
+        range.first = next;
+        next += range.n;
+        range.n = 0;
+      }
+      recs_.resize(next);
+      for (TriRecord* r : order) {
+        const MeshVertex* v[3];
+        const int m = corners(r->topo, v);
+        for (int k = 0; k < m; ++k) {
+          Range& range = at_[v[k]];
+          recs_[range.first + range.n++] = r;
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      off_ = true;
+      at_ = {};
+      recs_ = {};
+      return false;
+    }
+    made_ = true;
+    return true;
+  }
+
+  TreeNode* root_;
+  int walks_ = 0;
+  bool made_ = false;
+  bool off_ = false;
+  std::unordered_map<const MeshVertex*, Range> at_;
+  std::vector<TriRecord*> recs_;
+};
+
+int edge_error_add_in(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table, TriRecord* rec,
+                      MeshContext* ctx, CornerUsers* users);
+
+bool note_edge_error(TriRecord* rec, int i, RepairRunState* rs, MeshContext* ctx,
+                     CornerUsers* users) {
   if (!rs) return true;
   TopoTriangle* t = rec->topo;
   ++rs->edge_error_tri_count;
   if (!push_record(&rs->edge_error_tris, rec, nullptr, ctx)) return false;
-  return edge_error_add(t->v[i], t->v[(i + 1) % 3], &rs->edge_errors, rec, ctx) != 0;
+  return edge_error_add_in(t->v[i], t->v[(i + 1) % 3], &rs->edge_errors, rec, ctx, users) != 0;
 }
 
 // Leaves from this size on are searched through an index of their edges:
@@ -901,6 +1011,7 @@ struct EdgeSearch {
   int i;
   std::unordered_map<const TreeNode*, LeafEdgeIndex>* leaf_index = nullptr;
   bool resolved = false;
+  CornerUsers* users = nullptr;
 };
 
 // Links t's edge s.i with r (which has that edge) or notes an edge error.
@@ -915,7 +1026,7 @@ bool link_found(TopoTriangle* r, EdgeSearch& s, RepairRunState* rs, MeshContext*
     if (!r->nb[j]) {
       t->nb[s.i] = r;
       r->nb[j] = t;
-    } else if (!lists_neighbour(r, t) && !note_edge_error(s.rec, s.i, rs, ctx)) {
+    } else if (!lists_neighbour(r, t) && !note_edge_error(s.rec, s.i, rs, ctx, s.users)) {
       return false;
     }
   }
@@ -2171,7 +2282,7 @@ void big_leaves_at(VertexLeaves& at, const TopoTriangle* t, int i, std::vector<A
 std::size_t g_parallel_search = 256;
 
 bool search_neighbours_parallel(TriCell* list, TreeNode* root, RepairRunState* rs, int* err,
-                                MeshContext* ctx, bool* done) {
+                                MeshContext* ctx, CornerUsers& users, bool* done) {
   *done = false;
   struct Open {
     TriCell* cell;
@@ -2242,7 +2353,7 @@ bool search_neighbours_parallel(TriCell* list, TreeNode* root, RepairRunState* r
     for (; k < open.size() && open[k].cell == c; ++k) {
       TopoTriangle* t = c->tri->topo;
       if (t->nb[open[k].i] || !open[k].found) continue;
-      EdgeSearch s{c->tri, t, open[k].i};
+      EdgeSearch s{c->tri, t, open[k].i, nullptr, false, &users};
       if (!link_found(open[k].found, s, rs, ctx)) {
         set_err(err);
         return false;
@@ -2259,7 +2370,8 @@ void topo_set_parallel_search(std::size_t n) { g_parallel_search = n; }
 int topo_search_neighbours_list(TriCell* list, TreeNode* root, RepairRunState* rs, int* err,
                                 MeshContext* ctx) {
   bool done = false;
-  if (root && !search_neighbours_parallel(list, root, rs, err, ctx, &done)) return 0;
+  CornerUsers users(root);
+  if (root && !search_neighbours_parallel(list, root, rs, err, ctx, users, &done)) return 0;
   if (done) return 1;
   std::unordered_map<const TreeNode*, LeafEdgeIndex> leaf_index;  // leaves do not change here
   for (TriCell* c = list; c; c = c->next) {
@@ -2268,7 +2380,7 @@ int topo_search_neighbours_list(TriCell* list, TreeNode* root, RepairRunState* r
     if (!t || !has_corners(t)) continue;
     for (int i = 0; i < 3; ++i) {
       if (t->nb[i]) continue;
-      EdgeSearch s{c->tri, t, i, &leaf_index};
+      EdgeSearch s{c->tri, t, i, &leaf_index, false, &users};
       if (!search_node(root, s, rs, ctx)) {
         set_err(err);
         return 0;
@@ -2333,18 +2445,31 @@ void sort_edge_uses(EdgeErrorEntry* e) {
 
 }  // namespace
 
-int edge_error_add(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table, TriRecord* rec,
-                   MeshContext* ctx) {
+namespace {
+
+int edge_error_add_in(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table, TriRecord* rec,
+                      MeshContext* ctx, CornerUsers* users) {
   EdgeErrorIndex& idx = error_index();
   if (idx.find(table, a, b)) return 1;
   EdgeErrorEntry* e = nullptr;
   if (!edge_errors_add_edge(a, b, table, &e)) return 0;
   idx.catch_up(table);
   if (!rec || !ctx->tree) return 1;
-  ++ctx->visit_stamp;
-  if (!fill_walk(ctx->tree, rec->box, e, ctx)) return 0;
+  bool ok = true;
+  if (!users || !users->fill(e, rec->box, ctx, &ok)) {
+    ++ctx->visit_stamp;
+    ok = fill_walk(ctx->tree, rec->box, e, ctx);
+  }
+  if (!ok) return 0;
   sort_edge_uses(e);
   return 1;
+}
+
+}  // namespace
+
+int edge_error_add(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table, TriRecord* rec,
+                   MeshContext* ctx) {
+  return edge_error_add_in(a, b, table, rec, ctx, nullptr);
 }
 
 // ---- Entry operations -------------------------------------------------------------------------

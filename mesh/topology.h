@@ -97,6 +97,10 @@ int edge_error_add(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table, TriRecor
 // Tests: edge_error_add sorts the uses comparing areas worked out at each
 // comparison (1) instead of once per use (0, the default); the same order.
 extern int& edge_uses_sorted_in_place;
+// The edge-error fills of one neighbour search walk the tree this many times
+// before they find the triangles of an edge through an index of the tree's
+// triangles by corner (a very large value keeps the walks; tests compare).
+extern int& edge_fill_walks;
 // Tests: the guarded matching sorts a run of one edge again from each of its
 // records left unused (1) instead of keeping the run's sorted table (0, the
 // default); the same links.

@@ -426,19 +426,34 @@ TEST_F(TopoTest, LongOpenListLinksAsTheSearchOneByOne) {
       for (int32_t k = 0; k < rs.edge_errors.entries[e].count; ++k)
         uses.push_back(place[rs.edge_errors.entries[e].uses[k].tri->topo]);
     const int errors = rs.edge_error_tri_count;
+    std::vector<int> multi;  // places carrying the multi-edge bits
+    for (std::size_t i = 0; i < made.size(); ++i)
+      if (toptri_bit(made[i], TRI_BIT_MULTI_EDGE) && toptri_bit(made[i], TRI_BIT_MULTI_EDGE_IN_SHELL))
+        multi.push_back(static_cast<int>(i));
     trilist_free(&open, &ctx);
     trilist_free(&rs.edge_error_tris, &ctx);
     rs.edge_error_tri_count = 0;
     edge_errors_free(&rs.edge_errors, &ctx);
     tree_free(&ctx);
     ctx.tree = nullptr;
-    return std::make_tuple(links, uses, errors);
+    return std::make_tuple(links, uses, errors, multi);
   };
   const auto one_by_one = run(SIZE_MAX);
   EXPECT_EQ(std::get<0>(one_by_one).size(), 240u);  // one pair linked on each fan's edge
   EXPECT_EQ(std::get<1>(one_by_one).size(), 600u);
   EXPECT_EQ(std::get<2>(one_by_one), 360);
+  EXPECT_EQ(std::get<3>(one_by_one).size(), 600u);
   EXPECT_EQ(run(1), one_by_one);
+  // The error edges' triangles found by walking the tree for every edge, or
+  // through the corner index from the first edge on.
+  const int walks = edge_fill_walks;
+  for (int w : {INT_MAX, 0}) {
+    SCOPED_TRACE(w);
+    edge_fill_walks = w;
+    EXPECT_EQ(run(SIZE_MAX), one_by_one);
+    EXPECT_EQ(run(1), one_by_one);
+  }
+  edge_fill_walks = walks;
 }
 
 // Copies of one triangle fill a leaf no split can thin out; the search of
