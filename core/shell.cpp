@@ -142,6 +142,7 @@ void file_progress_show() {
   g_file_progress_shown = true;
   g_services.file_progress_show();
 }
+bool file_progress_shown() { return g_file_progress_shown; }
 void file_progress_hide() {
   g_file_progress_shown = false;
   g_services.file_progress_hide();

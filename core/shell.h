@@ -126,6 +126,8 @@ void file_progress_set_label(const char* text);
 void file_progress_set_title(const char* text);
 void file_progress_show();
 void file_progress_hide();
+// Whether file_progress_show showed the window and nothing hid it since.
+bool file_progress_shown();
 void pump_window_messages();
 void free_entity_display_lists(int32_t* rec);
 void record_change_hook(int32_t* rec);

@@ -1,6 +1,7 @@
 #include "mesh/errors.h"
 
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -1216,14 +1217,20 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   try {
     tbb::enumerable_thread_specific<WalkScratch> scratch;
     std::vector<ChunkResult> results;
+    // A window that runs long shrinks (down to a task a core) so that the
+    // stop is polled often on a slow list; a quick one grows back.
+    const std::size_t least =
+        std::min(window, static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()));
+    std::size_t width = window;
     for (std::size_t first = 0; first < chunks && ctx->tree; first += kBatch) {
-      if (topo_poll_stop()) {
-        stopped = true;
-        break;
-      }
       const std::size_t last = std::min(chunks, first + kBatch);
-      for (std::size_t from = first; from < last; from += window) {
-        const std::size_t to = std::min(last, from + window);
+      for (std::size_t from = first, to = first; from < last && !stopped; from = to) {
+        const auto started = std::chrono::steady_clock::now();
+        if (topo_poll_stop_now()) {
+          stopped = true;
+          break;
+        }
+        to = std::min(last, from + width);
         if (g_result_window == 0) {
           results.assign(to - from, ChunkResult{});
         } else {
@@ -1275,7 +1282,13 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
               toptri_set_bit(b, TRI_BIT_INVERTED_NORMAL);
             }
         }
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (took > std::chrono::milliseconds(100))
+          width = std::max(least, width / 2);
+        else if (took < std::chrono::milliseconds(20))
+          width = std::min(window, width * 2);
       }
+      if (stopped) break;
     }
     if (!stopped)
       for (const CoincidentGroup& g : groups)

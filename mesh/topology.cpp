@@ -1,6 +1,7 @@
 #include "mesh/topology.h"
 
 #include <algorithm>
+#include <chrono>
 #include <bit>
 #include <atomic>
 #include <cstdint>
@@ -748,7 +749,13 @@ bool ask_multi_edge_stop(std::size_t n) {
                 "There are %zu triangles sharing the same edge,\r\nthe input file is probably "
                 "corrupted.\r\n\r\nStop processing the model?",
                 n);
-  if (!MsgBoxYesNo(text)) return false;
+  // The box hides the progress window; a run that goes on shows it again,
+  // with its Stop button.
+  const bool shown = file_progress_shown();
+  if (!MsgBoxYesNo(text)) {
+    if (shown) file_progress_show();
+    return false;
+  }
   progress_stop_flag = 1;
   g_state.stop_answered = 1;
   return true;
@@ -1178,9 +1185,24 @@ void topology_state_reset() {
   error_index().rebuild(nullptr);
 }
 
+namespace {
+std::chrono::steady_clock::time_point g_last_poll{};
+}  // namespace
+
 int topo_poll_stop() {
-  if (++g_state.poll_counter % 1000u != 0) return 0;
-  int go_on = progress_poll();
+  const uint32_t c = ++g_state.poll_counter;
+  if (c % 1000u != 0) {
+    // Steps that take long between two calls: the clock every 16th call.
+    if ((c & 15u) != 0 ||
+        std::chrono::steady_clock::now() - g_last_poll < std::chrono::milliseconds(100))
+      return 0;
+  }
+  return topo_poll_stop_now();
+}
+
+int topo_poll_stop_now() {
+  g_last_poll = std::chrono::steady_clock::now();
+  const int go_on = progress_poll();
   if (progress_stop_flag || !go_on) {
     g_state.stop_answered = 1;
     return 1;

@@ -631,20 +631,31 @@ int record_yes_no(const char* text) {
   return g_answer;
 }
 
+int g_progress_shows = 0, g_progress_hides = 0;
+
+// No goes on with the progress window shown again after the box hid it.
 TEST_F(TopoTest, LongMultiEdgeAsksOnceAndNoGoesOn) {
   fan(150, 0);
   fan(150, 10);
   build_tree();
   ShellServices s = shell_services_headless();
   s.msg_box_yes_no = record_yes_no;
+  s.file_progress_show = [] { ++g_progress_shows; };
+  s.file_progress_hide = [] { ++g_progress_hides; };
   shell_services_install(s);
   g_questions.clear();
   g_answer = 0;
+  g_progress_shows = g_progress_hides = 0;
+  file_progress_show();
   int err = 0;
   ASSERT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
   ASSERT_EQ(topo_match_edges(ctx.tree, 0, &rs, &err, &ctx), 1);
   EXPECT_EQ(err, 0);
   ASSERT_EQ(g_questions.size(), 1u);
+  EXPECT_EQ(g_progress_hides, 1);
+  EXPECT_EQ(g_progress_shows, 2);
+  EXPECT_TRUE(file_progress_shown());
+  file_progress_hide();
   EXPECT_EQ(g_questions[0],
             "There are 150 triangles sharing the same edge,\r\nthe input file is probably "
             "corrupted.\r\n\r\nStop processing the model?");
