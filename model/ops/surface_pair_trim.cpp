@@ -489,9 +489,11 @@ double trim_operating_tolerance(double trim_tolerance, double diagonal_a, double
   return std::max(std::min(trim_tolerance, std::min(diagonal_a, diagonal_b) / 2000), 1e-6);
 }
 
-double surface_box_diagonal(int32_t* surface) {
+double surface_box_diagonal(const int32_t* surface) {
+  // Measured on a copy, so that the model keeps its words (the box cache too).
+  Words copy = copy_words(surface);
   float box[6];
-  if (!get_record_bbox3d(surface, box, -1)) return 0;
+  if (!get_record_bbox3d(copy.data(), box, -1)) return 0;
   return distance3d(box, box + 3);
 }
 

@@ -14,8 +14,8 @@ bool trim_mode_is(const char* mode, const char* literal);
 // the smaller control-box diagonal / 2000, at least 1e-6.
 double trim_operating_tolerance(double trim_tolerance, double diagonal_a, double diagonal_b);
 
-// The diagonal of the surface's untrimmed 3D box.
-double surface_box_diagonal(int32_t* surface);
+// The diagonal of the surface's untrimmed 3D box; the record is not changed.
+double surface_box_diagonal(const int32_t* surface);
 
 // Runs the operation on the first selected surface (a record of the main
 // model). Answers the first surface's record (where it now is) when the
