@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/grid.h"
 #include "core/header_fields.h"
 #include "model/ops/tests/surface_trim_fixture.h"
 
@@ -140,6 +141,22 @@ TEST_F(SurfacePairTrim, DisjointPatchesEndWithNoIntersection) {
   EXPECT_EQ(statuses().back(), "No intersection");
   EXPECT_EQ(model_words(), before);
   EXPECT_TRUE(sides_shown().empty());
+}
+
+TEST_F(SurfacePairTrim, ABsplineSurfaceStaysInBezierFormWhenNothingIsCut) {
+  const Off a = add_group("A");
+  first = add_surface(a, BSP_CTRL3, 5, 5, [](int r, int c, float p[3]) {
+    p[0] = (c - 1) * 0.5f;
+    p[1] = (r - 1) * 0.5f;
+    p[2] = 0;
+  });
+  const Off b = add_group("B");
+  const float ob[3] = {5, -0.5f, -1}, by[3] = {0, 3, 0}, bz[3] = {0, 0, 2};
+  add_flat_patch(b, ob, by, bz);
+  ASSERT_EQ(get_record_curve_form(at(first)), BSPLINE);
+  EXPECT_EQ(trim_or_blend_surfaces(at(first), "int"), at(first));
+  EXPECT_EQ(get_record_curve_form(at(first)), BEZIER);
+  EXPECT_EQ(grid_row_count(at(first)), 8);  // 2 x 2 spans became 2 x 2 patches
 }
 
 TEST_F(SurfacePairTrim, TrimAllWithASingleSurfaceFindsNoSurface) {
