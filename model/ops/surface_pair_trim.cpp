@@ -12,6 +12,7 @@
 #include "core/geometry.h"
 #include "core/msgout.h"
 #include "core/header_fields.h"
+#include "core/model_room.h"
 #include "core/record_buffer.h"
 #include "core/records.h"
 #include "core/shell.h"
@@ -31,7 +32,8 @@
 
 namespace {
 
-constexpr const char* kNotASurface = "Please select a surface model.";  // IDS_NOT_A_SURFACE
+constexpr int kIdsNotASurface = 40067;
+constexpr const char* kNotASurface = "Please select a surface model.";
 constexpr const char* kSurfacesEqual = "The surfaces are equal.";       // IDS_SURFACES_EQUAL
 constexpr const char* kNoSurface = "No surface found.";                 // IDS_NO_SURFACE
 constexpr const char* kNoPart = "No such shell found.";                 // IDS_NO_PART
@@ -39,6 +41,8 @@ constexpr const char* kNoIntersection = "No intersection";              // IDS_N
 constexpr int32_t kMsgNoClosedTrim = 3714;
 
 Words copy_words(const int32_t* r) { return Words(r, r + rec_totlen(r)); }
+
+void warn_not_a_surface() { MsgBoxWarn(GetLangTextOr(kIdsNotASurface, kNotASurface).c_str()); }
 
 void end_temp_curves() {
   if (surface_trim_view_hooks().temp_curve_set_clear) surface_trim_view_hooks().temp_curve_set_clear();
@@ -224,7 +228,7 @@ struct Run {
 };
 
 // Finds the second surface of a mode other than "mul"; -1 after the warning.
-ModelOff pick_second_surface(ModelOff first) {
+ModelOff pick_second_surface() {
   SurfaceTrimViewHooks& v = surface_trim_view_hooks();
   int x = 0, y = 0;
   const int picked = v.pick_point ? v.pick_point(&x, &y) : 0;
@@ -235,7 +239,7 @@ ModelOff pick_second_surface(ModelOff first) {
       return -1;
     }
     if (get_record_maintype(s) != SURFACE) {
-      MsgBoxWarn(kNotASurface);
+      warn_not_a_surface();
       return -1;
     }
     return model_off(s);
@@ -243,17 +247,11 @@ ModelOff pick_second_surface(ModelOff first) {
   std::string name;
   int number = 0;
   if (!ask_surface_by_name(&name, &number)) return -1;
+  // The shell of that name, else an object of that name in any shell.
   int32_t* obj = nullptr;
-  int32_t* from = model_at(first);
-  int32_t* group = find_parent_record(from, model_buffer);
-  // The named object of the first surface's model, else of any model.
-  if (!(group && find_child_by_name(&obj, group, name.c_str()))) {
+  if (!find_child_by_name(&obj, model_buffer, name.c_str())) {
     obj = nullptr;
     rec_for_each_child(model_buffer, [&](int32_t* g) { return !find_child_by_name(&obj, g, name.c_str()); });
-    if (!obj) rec_for_each_child(model_buffer, [&](int32_t* g) {
-        if (record_name(g) == name) obj = g;
-        return obj == nullptr;
-      });
   }
   if (!obj) {
     MsgBoxWarn(kNoPart);
@@ -278,7 +276,7 @@ int32_t* trim_pair(Run& run) {
     return nullptr;
   }
   if (!run.result.first) {
-    SetStatusText(GetLangTextOr(0, kNoIntersection).c_str());
+    SetStatusText(kNoIntersection);
     end_temp_curves();
     mark_changed(first);
     return model_at(first);
@@ -447,10 +445,10 @@ int32_t* trim_all(Run& run) {
     run.k2.release();
     free_result_curves(&run.result);
     other = next_visible_surface(other, first);
-    if (other >= 0 && static_cast<std::size_t>(rec_totlen(model_buffer)) > model_buffer_capacity / 2) {
-      int32_t* keep_first = model_at(first);
-      if (!grow_model_buffer_or_exit(&keep_first, &model_buffer, 2 * model_buffer_capacity)) break;
-    }
+    // Room ahead for the next surface's trims (offsets survive a move); where
+    // growth is refused, each insert checks its own room.
+    if (other >= 0 && static_cast<std::size_t>(rec_totlen(model_buffer)) > model_buffer_capacity / 2)
+      model_buffer_room(2 * model_buffer_capacity);
   }
   const ModelOff t = trim_group_of(first);
   if (t >= 0 && !separate) join_open_curves(model_at(t), model_buffer);
@@ -500,7 +498,7 @@ double surface_box_diagonal(const int32_t* surface) {
 int32_t* trim_or_blend_surfaces(int32_t* first_rec, const char* mode) {
   trim_switches().trim_clip_enabled = 0;
   if (!first_rec || !model_buffer || !is_surface_record(first_rec)) {
-    MsgBoxWarn(kNotASurface);
+    warn_not_a_surface();
     return nullptr;
   }
   Run run;
@@ -521,7 +519,7 @@ int32_t* trim_or_blend_surfaces(int32_t* first_rec, const char* mode) {
     }
     track_change(&run.second, run.first, rec_totlen(tmp.data()));
   } else {
-    run.second = pick_second_surface(run.first);
+    run.second = pick_second_surface();
     if (run.second < 0) {
       end_temp_curves();
       return nullptr;
@@ -534,7 +532,7 @@ int32_t* trim_or_blend_surfaces(int32_t* first_rec, const char* mode) {
     return nullptr;
   }
   if (!is_surface_record(model_at(run.second))) {
-    MsgBoxWarn(kNotASurface);
+    warn_not_a_surface();
     if (multiple) delete_placeholder(run);
     end_temp_curves();
     return nullptr;
