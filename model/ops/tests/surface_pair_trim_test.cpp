@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/grid.h"
@@ -90,6 +91,32 @@ TEST_F(SurfacePairTrim, NamingTheFirstSurfaceAgainIsRefused) {
   ASSERT_EQ(warnings().size(), 1u);
   EXPECT_EQ(warnings()[0], "The surfaces are equal.");
   EXPECT_EQ(model_words(), before);
+}
+
+TEST_F(SurfacePairTrim, AnUnknownShellNameIsRefused) {
+  make_pair(0.9f);
+  named_shell() = "Z";
+  const Words before = model_words();
+  EXPECT_EQ(trim_or_blend_surfaces(at(first), "int"), nullptr);
+  ASSERT_EQ(warnings().size(), 1u);
+  EXPECT_EQ(warnings()[0], "No such shell found.");
+  EXPECT_EQ(model_words(), before);
+}
+
+TEST_F(SurfacePairTrim, WithoutDialogsTheQuestionsAnswerCancel) {
+  surface_trim_hooks_reset();
+  int first_side = -1, second_side = 0, keep = 1, type = 1, side = 1;
+  float tol = 5;
+  std::string name = "x";
+  int number = 3;
+  EXPECT_EQ(ask_trim_sides(&first_side, -1, &second_side, -1), 0);
+  EXPECT_EQ(ask_trim_all_options(&keep, &type), 0);
+  EXPECT_EQ(ask_trim_tolerance(&tol), 0);
+  EXPECT_EQ(ask_surface_by_name(&name, &number), 0);
+  EXPECT_EQ(std::make_tuple(first_side, second_side, keep, type, tol, name, number),
+            std::make_tuple(-1, 0, 1, 1, 5.0f, std::string("x"), 3));
+  EXPECT_EQ(ask_keep_side(&side), 1);  // "As shown"
+  EXPECT_EQ(side, 0);
 }
 
 TEST_F(SurfacePairTrim, ARecordThatIsNoSurfaceIsRefused) {
