@@ -151,6 +151,29 @@ TEST_F(SurfacePairTrim, CrossingPatchesAsShownGetATrimGroupEach) {
   for (Off r : following(first)) EXPECT_EQ(rec_subtype(at(r)), INTERSET2);
 }
 
+TEST_F(SurfacePairTrim, PatchesCutEachOtherFromEdgeToEdgeOfferBothSides) {
+  // A plus sign: the horizontal patch over [0, 2] x [0, 2] and the wall x = 1
+  // over y in [0, 2], z in [-1, 1].
+  const Off a = add_group("A");
+  const float o[3] = {0, 0, 0}, ax[3] = {2, 0, 0}, ay[3] = {0, 2, 0};
+  first = add_flat_patch(a, o, ax, ay);
+  const Off b = add_group("B");
+  const float ob[3] = {1, 0, -1}, by[3] = {0, 2, 0}, bz[3] = {0, 0, 2};
+  add_flat_patch(b, ob, by, bz);
+  surface_trim_dialogs().ask_trim_sides = [](int* first_side, int, int* second_side, int) {
+    sides_shown() = {*first_side, *second_side};
+    *first_side = 1;  // "Other side" on the first surface
+    return 1;
+  };
+  ASSERT_NE(trim_or_blend_surfaces(at(first), "int"), nullptr);
+  EXPECT_EQ(sides_shown(), (std::vector<int>{0, 0}));
+  // The first surface keeps the other side of its cut: one of the halves
+  // u < 0.5 and u > 0.5, not both.
+  const int32_t* t1 = at(trim_group_of(first));
+  EXPECT_NE(count_loops_containing_point(0.5f, 0.25f, t1), count_loops_containing_point(0.5f, 0.75f, t1));
+  EXPECT_TRUE(has_inner_trim_polygon(second_now()));
+}
+
 TEST_F(SurfacePairTrim, CancellingTheSidesRestoresBothSurfacesTrims) {
   make_pair(0.9f);
   surface_trim_dialogs().ask_trim_sides = nullptr;  // headless: Cancel
