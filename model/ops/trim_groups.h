@@ -46,7 +46,7 @@ struct BlendBoundaryBlock {
 struct SurfaceTrimContext {
   CombineSettings combine;
   int kernel_intersection_used = 0;
-  int merge_for_all = 0;
+  int merge_for_all = 0;        // set around Trim Surface/All's merges; merging is the same either way
   int adjusted_loop_ends = 0;  // a trim loop's ends had to be fixed (stays set)
   BlendBoundaryBlock blend[2];
   // Highlight colours of the first and second surface of a trim.
@@ -73,7 +73,7 @@ ModelOff model_off(const int32_t* p);
 // The record right after rec inside its parent, or -1.
 ModelOff next_sibling(ModelOff rec);
 // Edits of the main model that make room first. Each answers false (nothing
-// changed) when the edit was refused; *change gets the words the model grew.
+// changed) when the edit was refused.
 bool model_insert_next(ModelOff rec, const int32_t* src, ModelOff* inserted = nullptr);
 bool model_insert_first(ModelOff list, const int32_t* src);
 bool model_insert_last(ModelOff list, const int32_t* src);
