@@ -23,6 +23,7 @@ struct TrimSwitches {
   int section_uv_selector = 1;  // 3D conversions test the surface-1 (1) or surface-2 (0) points
   int close_open_trims = 0;     // open pieces are extended and closed
   int trim_no_split = 0;        // no splitting at boundary steps
+  int trim_keep_all_pieces = 0; // region intersection keeps every cut piece inside the domain
 };
 TrimSwitches& trim_switches();
 void trim_switches_reset();

@@ -1,0 +1,554 @@
+#include "model/ops/surface_pair_trim.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/entity.h"
+#include "core/finders.h"
+#include "core/geometry.h"
+#include "core/msgout.h"
+#include "core/header_fields.h"
+#include "core/model_room.h"
+#include "core/record_buffer.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "core/tree_edit.h"
+#include "curves/curve_join.h"
+#include "curves/surface_marks.h"
+#include "formats/trim_loops.h"
+#include "model/ops/surface_trim_dialogs.h"
+#include "model/ops/trim_groups.h"
+#include "surfaces/kernel/intersection.h"
+#include "surfaces/kernel/kernel_surface.h"
+#include "surfaces/kernel/result_curves.h"
+#include "surfaces/kernel_bridge.h"
+#include "surfaces/result_curve_records.h"
+#include "surfaces/surface_services.h"
+#include "surfaces/trim_domain_clip.h"
+
+namespace {
+
+constexpr int kIdsNotASurface = 40067;
+constexpr const char* kNotASurface = "Please select a surface model.";
+constexpr const char* kSurfacesEqual = "The surfaces are equal.";       // IDS_SURFACES_EQUAL
+constexpr const char* kNoSurface = "No surface found.";                 // IDS_NO_SURFACE
+constexpr const char* kNoPart = "No such shell found.";                 // IDS_NO_PART
+constexpr const char* kNoIntersection = "No intersection";              // IDS_NO_INTERSECTION
+constexpr int32_t kMsgNoClosedTrim = 3714;
+
+Words copy_words(const int32_t* r) { return Words(r, r + rec_totlen(r)); }
+
+void warn_not_a_surface() { MsgBoxWarn(GetLangTextOr(kIdsNotASurface, kNotASurface).c_str()); }
+
+void end_temp_curves() {
+  if (surface_trim_view_hooks().temp_curve_set_clear) surface_trim_view_hooks().temp_curve_set_clear();
+}
+void tree_refresh(ModelOff rec) {
+  if (surface_trim_view_hooks().changes_to_model_tree && model_at(rec))
+    surface_trim_view_hooks().changes_to_model_tree(model_at(rec));
+}
+int set_single_coloured(int on) {
+  return surface_trim_view_hooks().set_single_colored_objects ? surface_trim_view_hooks().set_single_colored_objects(on)
+                                                              : 0;
+}
+void mark_changed(ModelOff rec) {
+  int32_t* p = model_at(rec);
+  if (p) mark_surfaces_changed(&p);
+}
+
+// A surface converted to its kernel net, released on every path.
+struct KernelNet {
+  PatchNet net;
+  bool made = false;
+  ~KernelNet() { release(); }
+  void release() {
+    if (made) free_patch_net_points(&net);
+    made = false;
+    net = PatchNet{};
+  }
+  bool make(const int32_t* surface) {
+    release();
+    made = model_surface_to_kernel(surface, &net) != 0;
+    return made;
+  }
+};
+
+// Puts a B-spline surface into Bezier form in the model; the other offset
+// follows. False when it could not be converted.
+bool to_bezier(ModelOff surface, ModelOff* other) {
+  if (get_record_curve_form(model_at(surface)) != BSPLINE) return true;
+  RecordBuffer out;
+  bool ok = bspline_surface_to_bezier(model_at(surface), &out, 0) != 0;
+  if (ok) {
+    const Words bez = copy_words(out.root);
+    const std::ptrdiff_t change = std::ptrdiff_t{rec_totlen(bez.data())} - rec_totlen(model_at(surface));
+    ok = model_replace(surface, bez.data());
+    if (ok) track_change(other, surface, change);
+  }
+  free_record_buffer(&out);
+  return ok;
+}
+
+// The surface's trim group snapped to its domain when it lies inside it.
+void snap_trim_group(ModelOff surface, ModelOff* other) {
+  const ModelOff t = trim_group_of(surface);
+  if (t < 0) return;
+  float box[4];
+  if (!get_record_bbox2d(model_at(t), box) || !(box[0] > -1e-6f)) return;
+  double d = 0, e = 0;
+  surface_domain(model_at(surface), &d, &e);
+  std::vector<TrimLoop> loops;
+  Words rest;
+  rec_for_each_child(model_at(t), [&](const int32_t* c) {
+    if (rec_listtype(c) == POLYG2)
+      loops.push_back(trim_loop_of_record(c));
+    else
+      rest.insert(rest.end(), c, c + rec_totlen(c));
+    return true;
+  });
+  snap_trim_loops_to_domain(&loops, d, e);
+  const int32_t* g = model_at(t);
+  Words out(g, g + rec_headlen(g));
+  out[W_DATALEN] = 0;
+  for (const TrimLoop& l : loops) {
+    std::vector<float> xs;
+    for (const TrimPoint& p : l) xs.insert(xs.end(), {static_cast<float>(p.x), static_cast<float>(p.y)});
+    const Words r = point_list_record(POLYG2, INTER, xs);
+    out.insert(out.end(), r.begin(), r.end());
+  }
+  out.insert(out.end(), rest.begin(), rest.end());
+  out[W_DATALEN] = static_cast<int32_t>(out.size()) - rec_headlen(g);
+  const std::ptrdiff_t change = std::ptrdiff_t{rec_totlen(out.data())} - rec_totlen(model_at(t));
+  if (model_replace(t, out.data())) track_change(other, t, change);
+}
+
+// The kernel's result as a trim group (side 1 or 2) or 3D curves (side 3).
+Words result_group(KernelResultList* list, int side, int option) {
+  RecordBuffer b;
+  Words out;
+  if (result_curves_to_model(list, side, &b, option) && b.root) out = copy_words(b.root);
+  free_record_buffer(&b);
+  return out;
+}
+
+// The next shown SURFACE-class object after `after` (-1: from the start)
+// that is not `skip`; -1 when none.
+ModelOff next_visible_surface(ModelOff after, ModelOff skip) {
+  ModelOff found = -1;
+  bool passed = after < 0;
+  rec_for_each_child(model_buffer, [&](int32_t* group) {
+    rec_for_each_child(group, [&](int32_t* obj) {
+      const ModelOff o = model_off(obj);
+      if (!passed) {
+        passed = o == after;
+        return true;
+      }
+      if (o != skip && is_surface_record(obj) && get_record_display_state(obj) > 0) {
+        found = o;
+        return false;
+      }
+      return true;
+    });
+    return found < 0;
+  });
+  return found;
+}
+
+struct Highlight {
+  int single = 0;
+  float colour[2][3] = {};
+};
+
+Highlight highlight_pair(ModelOff first, ModelOff second) {
+  Highlight h;
+  h.single = set_single_coloured(0);
+  entity_get_color(model_at(first), h.colour[0]);
+  entity_get_color(model_at(second), h.colour[1]);
+  const SurfaceTrimContext& ctx = surface_trim_context();
+  entity_set_color(model_at(first), ctx.highlight[0]);
+  entity_set_color(model_at(second), ctx.highlight[1]);
+  set_single_coloured(1);
+  for (ModelOff s : {first, second}) {
+    stamp_record_modified(model_at(s), 9999);
+    free_entity_display_lists(model_at(s));
+    tree_refresh(s);
+  }
+  if (surface_trim_view_hooks().draw_entity_immediate)
+    surface_trim_view_hooks().draw_entity_immediate(model_at(first), ctx.highlight[0]);
+  return h;
+}
+
+void unhighlight_pair(const Highlight& h, ModelOff first, ModelOff second) {
+  entity_set_color(model_at(first), h.colour[0]);
+  entity_set_color(model_at(second), h.colour[1]);
+  set_single_coloured(h.single);
+}
+
+// The operation's state while it runs.
+struct Run {
+  ModelOff first = -1;
+  ModelOff second = -1;
+  double tol = 0;
+  KernelNet k1, k2;
+  KernelResultList result;
+  int error = 0;
+
+  ~Run() { free_result_curves(&result); }
+
+  // The intersection with the tolerance refinement; false when the second
+  // surface could not be converted.
+  bool intersect() {
+    if (!to_bezier(second, &first)) return false;
+    if (!k2.make(model_at(second))) return false;
+    snap_trim_group(first, &second);
+    snap_trim_group(second, &first);
+    for (;;) {
+      free_result_curves(&result);
+      surface_trim_context().kernel_intersection_used = 1;
+      TrimSwitches& sw = trim_switches();
+      sw.clip_buffer = nullptr;
+      sw.trim_clip_group = -1;
+      sw.trim_clip_surface = -1;
+      error = intersection_driver(&k1.net, &k2.net, tol, tol, 1e-5, 1e-5, 0, &result);
+      if (!result.first || error != 0) return true;
+      const Words curves = result_group(&result, 3, 0);
+      double e = 1e6;
+      float box[6];
+      if (!curves.empty() && rec_datalen(curves.data()) > 0 && get_record_bbox3d(const_cast<int32_t*>(curves.data()), box, 0))
+        e = distance3d(box, box + 3);
+      const double refined = std::max(e / 2000, 1e-5);
+      if (tol / 5 <= refined) return true;
+      tol = refined;
+    }
+  }
+};
+
+// Finds the second surface of a mode other than "mul"; -1 after the warning.
+ModelOff pick_second_surface() {
+  SurfaceTrimViewHooks& v = surface_trim_view_hooks();
+  int x = 0, y = 0;
+  const int picked = v.pick_point ? v.pick_point(&x, &y) : 0;
+  if (picked >= 1 && picked <= 3) {
+    int32_t* s = v.pick_surface_at ? v.pick_surface_at(x, y) : nullptr;
+    if (!s) {
+      MsgBoxWarn(kNoSurface);
+      return -1;
+    }
+    if (get_record_maintype(s) != SURFACE) {
+      warn_not_a_surface();
+      return -1;
+    }
+    return model_off(s);
+  }
+  std::string name;
+  int number = 0;
+  if (!ask_surface_by_name(&name, &number)) return -1;
+  // The shell of that name, else an object of that name in any shell.
+  int32_t* obj = nullptr;
+  if (!find_child_by_name(&obj, model_buffer, name.c_str())) {
+    obj = nullptr;
+    rec_for_each_child(model_buffer, [&](int32_t* g) { return !find_child_by_name(&obj, g, name.c_str()); });
+  }
+  if (!obj) {
+    MsgBoxWarn(kNoPart);
+    return -1;
+  }
+  int32_t* s = obj;
+  if (!find_first_in_group(&s, model_buffer, SURFACE)) {
+    MsgBoxWarn(kNoSurface);
+    return -1;
+  }
+  for (int i = 1; i < number; ++i)
+    if (!find_next_of_type(&s, model_buffer, SURFACE)) break;
+  return model_off(s);
+}
+
+int32_t* trim_pair(Run& run) {
+  ModelOff& first = run.first;
+  ModelOff& second = run.second;
+  if (!run.intersect()) {
+    mark_changed(first);
+    end_temp_curves();
+    return nullptr;
+  }
+  if (!run.result.first) {
+    SetStatusText(kNoIntersection);
+    end_temp_curves();
+    mark_changed(first);
+    return model_at(first);
+  }
+  if (run.error != 0) {
+    report_kernel_error(run.error);
+    tree_refresh(first);
+    end_temp_curves();
+    mark_changed(first);
+    return nullptr;
+  }
+  const Words saved1 = save_trim_groups(first);
+  const Words saved2 = save_trim_groups(second);
+  const int option = surface_trim_context().combine.second;
+  const Words g1 = result_group(&run.result, 1, option);
+  bool ok = !g1.empty() && attach_intersection_trims(first, &second, g1.data(), 0) && merge_trim_groups(first, &second);
+  const Words g2 = result_group(&run.result, 2, option);
+  ok = ok && !g2.empty() && attach_intersection_trims(second, &first, g2.data(), 0) &&
+       merge_trim_groups(second, &first);
+  const bool inner1 = ok && has_inner_trim_polygon(first);
+  const bool inner2 = ok && has_inner_trim_polygon(second);
+
+  const Highlight h = highlight_pair(first, second);
+  int a1 = inner1 ? 0 : -1, a2 = inner2 ? 0 : -1;
+  const bool asked = (inner1 || inner2) && ask_trim_sides(&a1, -1, &a2, -1) != 0;
+  if (!asked) {
+    if (!inner1 && !inner2) message_hook_a(kMsgNoClosedTrim);
+    restore_trim_groups(first, &second, saved1);
+    restore_trim_groups(second, &first, saved2);
+    for (ModelOff s : {first, second}) stamp_record_modified(model_at(s), 9999);
+    unhighlight_pair(h, first, second);
+    mark_changed(first);
+    tree_refresh(first);
+    tree_refresh(second);
+    end_temp_curves();
+    return nullptr;
+  }
+  a1 = std::max(a1, 0);
+  a2 = std::max(a2, 0);
+  unhighlight_pair(h, first, second);
+  toggle_trim_inversion(first, &second, a1);
+  toggle_trim_inversion(second, &first, a2);
+  drop_scratch_intersets_pair(&first, &second);
+  end_temp_curves();
+  return model_at(first);
+}
+
+// The TMPSET placeholder after the first surface's trim records.
+ModelOff placeholder_of(ModelOff first) {
+  for (ModelOff r = next_sibling(first); r >= 0; r = next_sibling(r))
+    if (rec_listtype(model_at(r)) == NODE && rec_subtype(model_at(r)) == TMPSET) return r;
+  return -1;
+}
+
+void delete_placeholder(Run& run) {
+  const ModelOff p = placeholder_of(run.first);
+  if (p < 0) return;
+  const std::ptrdiff_t len = rec_totlen(model_at(p));
+  if (model_delete(p)) track_change(&run.second, p, -len);
+}
+
+// Clips every long child of the first surface's trim group to its domain.
+void clip_trim_group(ModelOff surface) {
+  double u = 0, v = 0;
+  surface_domain(model_at(surface), &u, &v);
+  const ModelOff t = trim_group_of(surface);
+  if (t < 0) return;
+  int index = 0;
+  for (;;) {
+    int32_t* child = nullptr;
+    int i = 0;
+    rec_for_each_child(model_at(t), [&](int32_t* c) {
+      if (i++ == index) child = c;
+      return child == nullptr;
+    });
+    if (!child) return;
+    const ModelOff c = model_off(child);
+    if (rec_datalen(child) / 2 <= 4 || (rec_listtype(child) != POLYL2 && rec_listtype(child) != POLYG2)) {
+      ++index;
+      continue;
+    }
+    Words curve = copy_words(child), pieces;
+    clip_uv_curve_to_domain(&curve, u, v, &pieces);
+    std::vector<Words> kids;
+    rec_for_each_child(pieces.data(), [&](const int32_t* p) {
+      kids.push_back(copy_words(p));
+      return true;
+    });
+    if (kids.size() == 1) {
+      model_replace(c, kids[0].data());
+      ++index;
+    } else if (kids.size() >= 2) {
+      ModelOff at = c;
+      for (const Words& k : kids) {
+        ModelOff next = -1;
+        if (!model_insert_next(at, k.data(), &next)) break;
+        at = next;
+      }
+      model_delete(c);
+      index += static_cast<int>(kids.size());
+    } else {
+      ++index;
+    }
+  }
+}
+
+int32_t* trim_all(Run& run) {
+  ModelOff& first = run.first;
+  ModelOff& other = run.second;
+  SurfaceTrimContext& ctx = surface_trim_context();
+  int keep = 1, type = 1;
+  if (!ask_trim_all_options(&keep, &type)) {
+    delete_placeholder(run);
+    mark_changed(first);
+    end_temp_curves();
+    return nullptr;
+  }
+  progress_stop_flag = 0;
+  const bool separate = type == 2;
+  while (other >= 0) {
+    if (!run.intersect()) {
+      delete_placeholder(run);
+      mark_changed(first);
+      end_temp_curves();
+      return nullptr;
+    }
+    if (run.result.first && run.error == 0) {
+      int& force = ctx.combine.force_closed_intersections;
+      const int user_force = force;
+      force = separate ? 1 : 0;
+      const Words g1 = result_group(&run.result, 1, 0);
+      force = user_force;
+      if (!g1.empty()) attach_intersection_trims(first, &other, g1.data(), 0);
+      if (separate) force = 1;
+      const Words g2 = result_group(&run.result, 2, 0);
+      force = user_force;
+      if (!g2.empty()) attach_intersection_trims(other, &first, g2.data(), 0);
+      const KernelResultCurve* c = run.result.first;
+      const int answer = decide_cut_side(other, c->uv[1].data(), c->count, first, c->uv[0].data(), keep);
+      const int saved_merge = ctx.merge_for_all;
+      ctx.merge_for_all = 1;
+      force = separate ? 1 : 0;
+      merge_trim_groups(first, &other);
+      ctx.merge_for_all = saved_merge;
+      force = user_force;
+      toggle_trim_inversion(other, &first, answer);
+      if (separate) {
+        force = 1;
+        merge_trim_groups(other, &first);
+        force = user_force;
+      }
+      drop_scratch_intersets_pair(&first, &other);
+      const ModelOff t = trim_group_of(first);
+      if (t >= 0) {
+        for (ModelOff r = next_sibling(t); r >= 0 && rec_listtype(model_at(r)) == NODE &&
+                                           rec_subtype(model_at(r)) == INTERSET2;
+             r = next_sibling(t)) {
+          const std::ptrdiff_t len = rec_totlen(model_at(r));
+          if (!model_delete(r)) break;
+          track_change(&other, r, -len);
+        }
+        set_record_name(model_at(t), "multiple");
+        set_interset_word21(model_at(t), 0);
+      }
+    }
+    run.k2.release();
+    free_result_curves(&run.result);
+    other = next_visible_surface(other, first);
+    // Room ahead for the next surface's trims (offsets survive a move); where
+    // growth is refused, each insert checks its own room.
+    if (other >= 0 && static_cast<std::size_t>(rec_totlen(model_buffer)) > model_buffer_capacity / 2)
+      model_buffer_room(2 * model_buffer_capacity);
+  }
+  const ModelOff t = trim_group_of(first);
+  if (t >= 0 && !separate) join_open_curves(model_at(t), model_buffer);
+  clip_trim_group(first);
+  delete_placeholder(run);
+  stamp_record_modified(model_at(first), 9999);
+  free_entity_display_lists(model_at(first));
+  if (!separate) {
+    const int single = set_single_coloured(1);
+    free_entity_display_lists(model_at(first));
+    float colour[3];
+    entity_get_color(model_at(first), colour);
+    entity_set_color(model_at(first), ctx.highlight[0]);
+    tree_refresh(first);
+    int side = 0;
+    ask_keep_side(&side);
+    entity_set_color(model_at(first), colour);
+    set_single_coloured(single);
+    toggle_trim_inversion(first, nullptr, side);
+    if (side == 1) tree_refresh(first);
+  }
+  merge_trim_groups(first, nullptr);
+  drop_scratch_intersets(first, nullptr);
+  end_temp_curves();
+  mark_changed(first);
+  return model_at(first);
+}
+
+}  // namespace
+
+bool trim_mode_is(const char* mode, const char* literal) {
+  return mode && literal && mode[0] == literal[0] && std::strncmp(mode, literal, 3) == 0;
+}
+
+double trim_operating_tolerance(double trim_tolerance, double diagonal_a, double diagonal_b) {
+  return std::max(std::min(trim_tolerance, std::min(diagonal_a, diagonal_b) / 2000), 1e-6);
+}
+
+double surface_box_diagonal(const int32_t* surface) {
+  // Measured on a copy, so that the model keeps its words (the box cache too).
+  Words copy = copy_words(surface);
+  float box[6];
+  if (!get_record_bbox3d(copy.data(), box, -1)) return 0;
+  return distance3d(box, box + 3);
+}
+
+int32_t* trim_or_blend_surfaces(int32_t* first_rec, const char* mode) {
+  trim_switches().trim_clip_enabled = 0;
+  if (!first_rec || !model_buffer || !is_surface_record(first_rec)) {
+    warn_not_a_surface();
+    return nullptr;
+  }
+  Run run;
+  run.first = model_off(first_rec);
+  const bool multiple = trim_mode_is(mode, "mul");
+  if (multiple) {
+    run.second = next_visible_surface(-1, run.first);
+    if (run.second < 0) {
+      MsgBoxWarn(kNoSurface);
+      end_temp_curves();
+      return nullptr;
+    }
+    // The placeholder that keeps the place behind the first surface's trims.
+    const Words tmp = empty_node(TMPSET);
+    if (!model_insert_next(run.first, tmp.data())) {
+      end_temp_curves();
+      return nullptr;
+    }
+    track_change(&run.second, run.first, rec_totlen(tmp.data()));
+  } else {
+    run.second = pick_second_surface();
+    if (run.second < 0) {
+      end_temp_curves();
+      return nullptr;
+    }
+  }
+  if (run.second == run.first) {
+    MsgBoxWarn(kSurfacesEqual);
+    if (multiple) delete_placeholder(run);
+    end_temp_curves();
+    return nullptr;
+  }
+  if (!is_surface_record(model_at(run.second))) {
+    warn_not_a_surface();
+    if (multiple) delete_placeholder(run);
+    end_temp_curves();
+    return nullptr;
+  }
+  run.tol = trim_operating_tolerance(surface_trim_context().combine.trim_tolerance,
+                                     surface_box_diagonal(model_at(run.first)),
+                                     surface_box_diagonal(model_at(run.second)));
+  if (!to_bezier(run.first, &run.second) || !run.k1.make(model_at(run.first))) {
+    if (multiple) delete_placeholder(run);
+    mark_changed(run.first);
+    end_temp_curves();
+    return nullptr;
+  }
+  if (trim_mode_is(mode, "int")) return trim_pair(run);
+  if (multiple) return trim_all(run);
+  // The blends are not part of this driver.
+  end_temp_curves();
+  return nullptr;
+}

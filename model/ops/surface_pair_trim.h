@@ -1,0 +1,23 @@
+// The surface pair trimming driver of Trim Surface/Surface ("int") and Trim
+// Surface/All ("mul"): both surfaces go to the surface kernel, their
+// intersection comes back as trim groups (model/ops/trim_groups.h), and the
+// user chooses the kept sides. The blend modes ("rol", "vrb", "des") share
+// the preparation; their blending is not part of this driver.
+#pragma once
+
+#include <cstdint>
+
+// Whether the mode text selects the literal: its first three characters.
+bool trim_mode_is(const char* mode, const char* literal);
+
+// The operating tolerance of two surfaces: the smaller of trim_tolerance and
+// the smaller control-box diagonal / 2000, at least 1e-6.
+double trim_operating_tolerance(double trim_tolerance, double diagonal_a, double diagonal_b);
+
+// The diagonal of the surface's untrimmed 3D box; the record is not changed.
+double surface_box_diagonal(const int32_t* surface);
+
+// Runs the operation on the first selected surface (a record of the main
+// model). Answers the first surface's record (where it now is) when the
+// operation completed, null when it failed or was cancelled.
+int32_t* trim_or_blend_surfaces(int32_t* first, const char* mode);
