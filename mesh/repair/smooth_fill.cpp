@@ -6,6 +6,7 @@
 #include <utility>
 #include <system_error>
 
+#include "core/entity.h"
 #include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/msgout.h"
@@ -187,8 +188,12 @@ bool triangulate_one(const int32_t* surface, const int32_t* trim, double accurac
     done = triangulate_surface_to_facets(surface, trim, accuracy, second_tolerance, out);
   }
   if (!done) return false;
+  // The facets take the surface's colour when it has one of its own.
+  float rgb[3];
+  const bool coloured = entity_get_color(surface, rgb) != 0;
   for (int32_t* c = out->root + before; c < out->root + buffer_used_words(out); c = rec_end(c)) {
     if (rec_headlen(c) < 4) break;
+    if (coloured) entity_set_color(c, rgb);
     stamp_record_modified(c, 0);
   }
   return true;
@@ -312,7 +317,8 @@ int triangulate_fitted_surfaces(double accuracy, double second_tolerance, const 
   if (!buffer_append_new_record(out, NODE, GROUP, nullptr)) return 0;
   int number = 0;
   auto one = [&](const int32_t* surface, const int32_t* trim) {
-    ++number;
+    // Only surfaces are numbered: a facet set carried over is none.
+    if (rec_subtype(surface) != POLYHD) ++number;
     if (triangulate_one(surface, trim, accuracy, second_tolerance, out)) return;
     show_message(kMsgTriangulationFailed);
     std::fprintf(stderr, "ERROR: triangulation failed on surface no %d\n", number);
