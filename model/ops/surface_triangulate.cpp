@@ -130,7 +130,7 @@ LoopEngineParameters loop_engine_parameters(int second_set) {
 }
 
 int triangulate_surfaces(double tolerance, double longest_edge, const int32_t* record, RecordBuffer* out) {
-  return triangulate_fitted_surfaces(tolerance, longest_edge, record, out);
+  return triangulate_fitted_surfaces(tolerance, longest_edge, record, out, true);
 }
 
 int32_t* triangulate_surface_model(int second_set, const char* name, int32_t* model, int* count,

@@ -52,7 +52,7 @@ int cache_surface_triangulation(int32_t* surface) {
     e.stamp = get_record_modification_stamp(surface);
     e.cached = ++g_cachings;
     // A surface that fails is reported (message 258) by the triangulation.
-    if (triangulate_fitted_surfaces(tolerance, 0.0, group.data(), &out) && out.root)
+    if (triangulate_fitted_surfaces(tolerance, 0.0, group.data(), &out, true) && out.root)
       e.facets.assign(out.root, out.root + rec_totlen(out.root));
     free_record_buffer(&out);
     g_entries.push_back(std::move(e));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/entity.h"
 #include "core/header_fields.h"
 #include "core/record_buffer.h"
 #include "core/record_types.h"
@@ -138,7 +139,10 @@ TEST_F(SurfaceTriangulate, FacetPathKeepsAFacetSetAndNumbersOnlySurfaces) {
   const Off set = add_polyhd(g, 2);
   const std::vector<int32_t> set_words(at(set), at(set) + rec_totlen(at(set)));
   const float o[3] = {0, 0, 0}, u[3] = {1, 0, 0}, v[3] = {0, 1, 0};
-  const Words good = patch(o, u, v), bad = collapsed();
+  Words good = patch(o, u, v);
+  const Words bad = collapsed();
+  const float red[3] = {1, 0, 0};
+  entity_set_color(good.data(), red);
   lastinsert(at(g), model_buffer, good.data());
   lastinsert(at(g), model_buffer, bad.data());
 
@@ -152,6 +156,10 @@ TEST_F(SurfaceTriangulate, FacetPathKeepsAFacetSetAndNumbersOnlySurfaces) {
   EXPECT_EQ(std::vector<int32_t>(sets[0], sets[0] + rec_totlen(sets[0])), set_words);
   EXPECT_EQ(rec_subtype(sets[1]), POLYHD);
   EXPECT_GT(rec_datalen(sets[1]), 0);
+  float rgb[3];
+  ASSERT_EQ(entity_get_color(sets[1], rgb), 1);  // the surface's colour
+  EXPECT_EQ(rgb[0], 1.0f);
+  EXPECT_EQ(rgb[1], 0.0f);
   free_record_buffer(&out);
 
   // Through the model entry: the second set without the gap value.
