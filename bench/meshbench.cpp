@@ -2,7 +2,8 @@
 //
 //   meshbench [--threads N] [--probes grouped|one-by-one]
 //             [--until STAGE | --only STAGE,...] [--reduce F]
-//             [--transform KIND:ARGS] [--texture F] [--save-stl PATH] FILE...
+//             [--transform KIND:ARGS] [--texture F] [--triangulate-tol T]
+//             [--save-stl PATH] FILE...
 //
 // --until stops each file after the named stage (the stages build on each other);
 // --only runs just the named stages, in the table's order (open,qnr_write,qnr_read).
@@ -67,7 +68,15 @@
 // transform commands do; it counts transform_triangles and
 // signed_volume_x1000 (the meshes' signed volume times 1000, rounded).
 // --save-stl PATH then writes the model as binary STL to PATH (stage
-// save_stl_path, after the other stages).
+// save_stl_path, after the other stages); after the stage triangulate only
+// the triangle model it made.
+// The model stage triangulate, after open, runs Triangulate's core on the
+// first group of the opened model that holds surfaces, with the first
+// settings set (--triangulate-tol T sets FacetedTriangTol and
+// FacetedBdrAccuracy to T); it counts surface_triangles (those of the new
+// triangle model), triangulate_errors (the surfaces in error; -1 the engine
+// failed, -2 stopped), triangulate_open_edges and triangulate_multi_edges
+// (by vertex identity), and prints the value triangulate_volume (signed).
 // A .wrl file (VRML 1.0 or 2.0) has the one stage vrml_parse: the file parsed
 // into its scene graph (freed with the teardown); it counts vrml_top_nodes,
 // vrml_read_errors, vrml_unknown_class, vrml_face_sets, vrml_points (of the
@@ -149,6 +158,8 @@
 #include "model/ops/model_init.h"
 #include "model/ops/repair_drivers.h"
 #include "model/ops/repair_status.h"
+#include "model/ops/surface_triangulate.h"
+#include "curves/triangulation_values.h"
 #include "model/operation_values.h"
 #include "core/shell.h"
 #include "texture/image_files.h"
@@ -187,6 +198,7 @@ struct BenchModel {
   std::filesystem::path qnr_path;  // the file of qnr_write
   std::vector<MeshContext*> qnr_contexts;  // meshes qnr_read made, dropped with the counting
   std::filesystem::path vda_written;  // the VDA-FS file of the vda_write stage
+  std::ptrdiff_t triangulated = 0;  // the triangle model of the triangulate stage (offset), 0: none
   UndoSlot undo;  // the undo stage's snapshot, deleted with the teardown as an undo step goes
   std::unique_ptr<VrmlScene> vrml;  // the scene graph of vrml_parse, freed with the teardown
 
@@ -1030,6 +1042,7 @@ bool stage_texture_split(BenchModel& m) {
 
 std::string transform_spec;  // KIND:ARGS; empty: no stage transform
 std::string save_stl_target;  // --save-stl PATH; empty: none
+double triangulate_tol = -1.0;  // --triangulate-tol T; negative: the settings' own
 
 // Comma-separated numbers (C locale); false on any other text.
 bool parse_numbers(const std::string& text, std::vector<double>* out) {
@@ -1126,9 +1139,58 @@ bool stage_transform(BenchModel& m) {
   return true;
 }
 
+// The signed volume of a mesh context's triangles.
+double context_volume(MeshContext* c) {
+  double volume = 0;
+  TriCell* list = nullptr;
+  int n = 0;
+  ++c->visit_stamp;
+  tree_collect_all(c->tree, &list, &n, c);
+  for (TriCell* cell = list; cell; cell = cell->next) {
+    const TopoTriangle* t = cell->tri->topo;
+    const MeshVertex* a = t->v[0];
+    const MeshVertex* b = t->v[1];
+    const MeshVertex* d = t->v[2];
+    volume += (double{a->x} * (double{b->y} * d->z - double{b->z} * d->y) -
+               double{a->y} * (double{b->x} * d->z - double{b->z} * d->x) +
+               double{a->z} * (double{b->x} * d->y - double{b->y} * d->x)) / 6.0;
+  }
+  trilist_free(&list, c);
+  return volume;
+}
+
+bool stage_triangulate(BenchModel& m) {
+  if (!m.opened) return fail(m, "nothing opened");
+  int32_t* source = nullptr;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (record_contains_surface(g)) source = g;
+    return source == nullptr;
+  });
+  if (!source) return fail(m, "no surface to triangulate");
+  TriangulationValues& tv = triangulation_values();
+  if (triangulate_tol >= 0) {
+    tv.surface_accuracy = static_cast<float>(triangulate_tol);
+    tv.boundary_accuracy = static_cast<float>(triangulate_tol);
+  }
+  const std::string name = get_record_name(source) ? get_record_name(source) : "";
+  int errors = 0;
+  int32_t* result = triangulate_surface_model(0, name.c_str(), source, &errors, "SURF Triangulate");
+  m.counts.emplace_back("triangulate_errors", errors);
+  if (!result) return fail(m, "the triangulation made nothing");
+  m.triangulated = result - model_buffer;
+  MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(result));
+  if (c == nullptr || c->tree == nullptr) return fail(m, "the triangle model has no mesh");
+  m.counts.emplace_back("surface_triangles", c->tri_count);
+  const MeshEdgeCounts edges = count_mesh_edges(c);
+  m.counts.emplace_back("triangulate_open_edges", edges.open_edges);
+  m.counts.emplace_back("triangulate_multi_edges", edges.multi_edges);
+  m.values.emplace_back("triangulate_volume", context_volume(c));
+  return true;
+}
+
 // Stages that work on the model opened by File > Open.
 bool is_model_stage(const std::string& name) {
-  return name == "open" || name == "transform" || name == "texture_split" || name == "undo" || name == "save_stl" || name == "save_native" ||
+  return name == "open" || name == "triangulate" || name == "transform" || name == "texture_split" || name == "undo" || name == "save_stl" || name == "save_native" ||
          name == "qnr_write" || name == "qnr_read" || name == "save_stl_text" ||
          name == "dxf_write" || name == "dxf_read" ||
          name == "vda_write" || name == "vda_read" || name == "verify_shells" ||
@@ -1138,7 +1200,7 @@ bool is_model_stage(const std::string& name) {
 const std::vector<std::pair<const char*, StageFn>>& stages() {
   static const std::vector<std::pair<const char*, StageFn>> table = {
       {"vrml_parse", stage_vrml_parse},
-      {"open", stage_open},       {"transform", stage_transform}, {"texture_split", stage_texture_split}, {"undo", stage_undo},       {"save_stl", stage_save_stl},
+      {"open", stage_open},       {"triangulate", stage_triangulate}, {"transform", stage_transform}, {"texture_split", stage_texture_split}, {"undo", stage_undo},       {"save_stl", stage_save_stl},
       {"save_native", stage_save_native},
       {"qnr_write", stage_qnr_write}, {"qnr_read", stage_qnr_read},
       {"save_stl_text", stage_save_stl_text},
@@ -1198,7 +1260,11 @@ bool run_file(const std::string& path, const std::string& until, Clock::time_poi
   if (ok && !save_stl_target.empty() && m.opened) {
     auto s0 = Clock::now();
     list_model();
-    if (!output_model_file(model_list_head, save_stl_target, OUT_STL_BINARY)) ok = fail(m, "cannot save");
+    ModelNode* node = model_list_head;
+    if (m.triangulated > 0)
+      for (ModelNode* n = model_list_head; n; n = n->next)
+        if (model_node_entity(n) == model_buffer + m.triangulated) node = n;
+    if (!output_model_file(node, save_stl_target, OUT_STL_BINARY)) ok = fail(m, "cannot save");
     std::printf("stage save_stl_path %.6f\n", seconds(s0, Clock::now()));
   }
   auto t0 = Clock::now();
@@ -1267,6 +1333,12 @@ int main(int argc, char** argv) {
       }
     } else if (opt == "--transform") {
       transform_spec = argv[first + 1];
+    } else if (opt == "--triangulate-tol") {
+      triangulate_tol = std::atof(argv[first + 1]);
+      if (!(triangulate_tol > 0)) {
+        std::fprintf(stderr, "meshbench: --triangulate-tol needs a tolerance above 0\n");
+        return 2;
+      }
     } else if (opt == "--save-stl") {
       save_stl_target = argv[first + 1];
     } else if (opt == "--probes") {
@@ -1288,7 +1360,7 @@ int main(int argc, char** argv) {
     first += 2;
   }
   if (first >= argc) {
-    std::fprintf(stderr, "usage: meshbench [--threads N] [--probes grouped|one-by-one] [--until STAGE | --only STAGE,...] [--reduce F] [--transform KIND:ARGS] [--texture F] [--save-stl PATH] FILE...\n");
+    std::fprintf(stderr, "usage: meshbench [--threads N] [--probes grouped|one-by-one] [--until STAGE | --only STAGE,...] [--reduce F] [--transform KIND:ARGS] [--texture F] [--triangulate-tol T] [--save-stl PATH] FILE...\n");
     return 2;
   }
   if (until == "reduce" && reduce_fraction < 0) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "core/tree_edit.h"
 #include "curves/triangulation_values.h"
 #include "model/ops/mesh_modify_cores.h"
+#include "model/ops/surface_triangulate.h"
 #include "model/model_list.h"
 #include "model/io/model_state.h"
 #include "model/op_history.h"
@@ -415,6 +417,50 @@ TEST_F(MeshModify, TriangulateFailures) {
   triangulation_values().pages_control = 0;
   OnTriangulate();
   EXPECT_EQ(g_oks, std::vector<std::string>{"Failed to triangulate 2 surface(s)"});
+  EXPECT_EQ(g_modified, 1);
+}
+
+// The real triangulation on a VDA-FS cube of six faces opened as File > Open
+// opens it: the tree gains "<model> (SURF Triangulate)", a closed triangle
+// model of the cube.
+TEST_F(MeshModify, TriangulateTheOpenedCube) {
+  const fs::path file = dir_ / "cube.vda";
+  {
+    std::ofstream out(file);
+    static const int faces[6][3][3] = {
+        {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+        {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}};
+    out << "CUBE     = HEADER / 1\nUNIT CUBE\n";
+    for (int f = 0; f < 6; ++f) {
+      out << "F" << f + 1 << "       = SURF / 1, 1, 0., 1., 0., 1., 2, 2";
+      for (int k = 0; k < 3; ++k)
+        out << ",\n  " << faces[f][0][k] << "., " << faces[f][1][k] << "., " << faces[f][2][k] << "., 0.";
+      out << "\n";
+    }
+    out << "E        = END\n";
+  }
+  int32_t* current = nullptr;
+  ASSERT_TRUE(read_into_model(file, 1, &current));
+  int32_t* source = nullptr;
+  for (int32_t* g : top_level_models())
+    if (record_contains_surface(g)) source = g;
+  ASSERT_NE(source, nullptr);
+  const std::string model = get_record_name(source);
+  make_current(source);
+  surface_triangulate_install();
+  document_services().run_settings_sheet = [](int) { return 1; };
+  triangulation_values().pages_control = 0;
+  OnTriangulate();
+  EXPECT_TRUE(g_oks.empty()) << ::testing::PrintToString(g_oks);
+  ASSERT_NE(g_rebuilt_with, nullptr);
+  EXPECT_EQ(std::string(get_record_name(g_rebuilt_with)), model + " (SURF Triangulate)");
+  bool listed = false;
+  for (ModelNode* n = model_list_head; n; n = n->next)
+    listed = listed || model_node_entity(n) == g_rebuilt_with;
+  EXPECT_TRUE(listed) << "the tree lists the triangle model";
+  EXPECT_EQ(rec_subtype(g_rebuilt_with), ICKTXT);
+  EXPECT_EQ(open_triangles(g_rebuilt_with), 0);
+  EXPECT_EQ(undo_name(), "Triangulate");
   EXPECT_EQ(g_modified, 1);
 }
 

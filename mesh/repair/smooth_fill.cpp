@@ -6,6 +6,7 @@
 #include <utility>
 #include <system_error>
 
+#include "core/entity.h"
 #include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/msgout.h"
@@ -167,7 +168,7 @@ const int32_t* trim_set_after(const int32_t* parent, const int32_t* surface) {
 // Appends a surface's facet sets to out's root list and stamps them. False
 // when it could not be triangulated.
 bool triangulate_one(const int32_t* surface, const int32_t* trim, double accuracy,
-                     double second_tolerance, RecordBuffer* out) {
+                     double second_tolerance, bool take_colour, RecordBuffer* out) {
   if (rec_subtype(surface) == POLYHD) {
     const std::size_t at = buffer_used_words(out);
     const std::size_t n = static_cast<std::size_t>(rec_totlen(surface));
@@ -187,8 +188,12 @@ bool triangulate_one(const int32_t* surface, const int32_t* trim, double accurac
     done = triangulate_surface_to_facets(surface, trim, accuracy, second_tolerance, out);
   }
   if (!done) return false;
+  // The facets take the surface's colour when it has one of its own.
+  float rgb[3];
+  const bool coloured = take_colour && entity_get_color(surface, rgb) != 0;
   for (int32_t* c = out->root + before; c < out->root + buffer_used_words(out); c = rec_end(c)) {
     if (rec_headlen(c) < 4) break;
+    if (coloured) entity_set_color(c, rgb);
     stamp_record_modified(c, 0);
   }
   return true;
@@ -303,7 +308,7 @@ int spawn_fitter(const std::string& program, const std::vector<std::string>& arg
 // ---- Triangulation and facets ---------------------------------------------------------------
 
 int triangulate_fitted_surfaces(double accuracy, double second_tolerance, const int32_t* object,
-                                RecordBuffer* out) {
+                                RecordBuffer* out, bool surfaces_only) {
   const int32_t main = object ? get_record_maintype(object) : 0;
   if (main != SURFACE && main != GROUP) {
     show_message(kMsgNotSurfaceObject);
@@ -312,8 +317,8 @@ int triangulate_fitted_surfaces(double accuracy, double second_tolerance, const 
   if (!buffer_append_new_record(out, NODE, GROUP, nullptr)) return 0;
   int number = 0;
   auto one = [&](const int32_t* surface, const int32_t* trim) {
-    ++number;
-    if (triangulate_one(surface, trim, accuracy, second_tolerance, out)) return;
+    if (!surfaces_only || rec_subtype(surface) != POLYHD) ++number;
+    if (triangulate_one(surface, trim, accuracy, second_tolerance, surfaces_only, out)) return;
     show_message(kMsgTriangulationFailed);
     std::fprintf(stderr, "ERROR: triangulation failed on surface no %d\n", number);
   };

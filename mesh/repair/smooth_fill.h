@@ -61,9 +61,11 @@ GapSurfaceFitter gap_surface_fitter();
 // 200 and 0. A surface that fails: message 258 and "ERROR: triangulation
 // failed on surface no %d" on stderr (counting surfaces from 1); the others
 // go on. 1 when the object was of a fitting kind (status message 1077), 0
-// when memory ran out.
+// when memory ran out. With surfaces_only (Triangulate's way) a facet set is
+// not counted among the surfaces, and the facets of a surface take its colour
+// when it has one.
 int triangulate_fitted_surfaces(double accuracy, double second_tolerance, const int32_t* object,
-                                RecordBuffer* out);
+                                RecordBuffer* out, bool surfaces_only = false);
 
 // New triangles, each with three new vertices, from every facet (FACE record
 // of nine corner floats) of every facet set (POLYHD child) of `record`,

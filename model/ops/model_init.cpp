@@ -8,6 +8,7 @@
 #include "mesh/repair/smooth_fill.h"
 #include "mesh/slice/poly_fill.h"
 #include "model/ops/gap_surface_fit.h"
+#include "model/ops/surface_triangulate.h"
 #include "model/model_list.h"
 #include "model/io/mesh_model_file.h"
 #include "model/io/object_triangles.h"
@@ -46,4 +47,5 @@ void model_init() {
   set_planar_loop_triangulator(triangulate_loops);
   set_patch_triangulation_engine(pmesh::triangulate_patch_region);
   vrml_import_hooks().read_model_file_aux = read_model_file_aux;
+  surface_triangulate_install();
 }

@@ -1,0 +1,243 @@
+// Drives the trimming and blending questions on the X display of DISPLAY
+// through the operations' dialog table: `dialogs_trim_dialogs_probe
+// <scenario>`; one line per failed check, exit 0 when every check held.
+#include <wx/app.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
+#include <wx/textctrl.h>
+#include <wx/toplevel.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/tests/probe_main.h"
+#include "dialogs/trim_dialogs.h"
+#include "model/ops/surface_trim_dialogs.h"
+
+namespace {
+
+std::vector<std::string> g_failures;
+
+void check(bool ok, const std::string& what) {
+  if (!ok) g_failures.push_back(what);
+}
+
+wxDialog* open_dialog() {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) return d;
+  return nullptr;
+}
+
+void click(wxWindow* w, int id) {
+  wxCommandEvent e(wxEVT_BUTTON, id);
+  wxWindow* b = w->FindWindow(id);
+  if (!b) {
+    check(false, "no button " + std::to_string(id));
+    return;
+  }
+  e.SetEventObject(b);
+  b->GetEventHandler()->ProcessEvent(e);
+}
+
+void choose(wxWindow* w, int id) {
+  auto* r = dynamic_cast<wxRadioButton*>(w->FindWindow(id));
+  if (!r) {
+    check(false, "no radio " + std::to_string(id));
+    return;
+  }
+  r->SetValue(true);
+  wxCommandEvent e(wxEVT_RADIOBUTTON, id);
+  e.SetEventObject(r);
+  e.SetInt(1);
+  r->GetEventHandler()->ProcessEvent(e);
+}
+
+std::string text(wxWindow* w, int id) {
+  auto* t = dynamic_cast<wxTextCtrl*>(w->FindWindow(id));
+  return t ? std::string(t->GetValue().utf8_str()) : "<none>";
+}
+
+void type_text(wxWindow* w, int id, const std::string& s) {
+  if (auto* t = dynamic_cast<wxTextCtrl*>(w->FindWindow(id))) t->SetValue(wxString::FromUTF8(s));
+}
+
+bool checked(wxWindow* w, int id) {
+  auto* r = dynamic_cast<wxRadioButton*>(w->FindWindow(id));
+  return r && r->GetValue();
+}
+
+int with_dialog(const std::function<int()>& run, const std::function<void(wxDialog*)>& inside) {
+  wxTheApp->CallAfter([inside] {
+    wxDialog* d = open_dialog();
+    check(d != nullptr, "a dialog is open");
+    if (d) inside(d);
+  });
+  return run();
+}
+
+void trim_sides() {
+  int first = -1, second = 0;
+  bool only_second = false, first_checked = false;
+  std::string group;
+  const int r = with_dialog([&] { return ask_trim_sides(&first, -1, &second, -1); }, [&](wxDialog* d) {
+    only_second = d->FindWindow(IDC_TRIM_RADIO1) == nullptr && d->FindWindow(IDC_TRIM_RADIO3) != nullptr &&
+                  d->FindWindow(IDC_TRIM_SWATCH2) != nullptr;
+    if (auto* box = dynamic_cast<wxStaticBox*>(d->FindWindow(IDC_TRIM_SECON_STATIC)))
+      group = box->GetLabel().utf8_string();
+    first_checked = checked(d, IDC_TRIM_RADIO3);
+    choose(d, IDC_TRIM_RADIO4);
+    click(d, wxID_OK);
+  });
+  check(only_second, "only the second surface's page, with its swatch");
+  check(group == "Second surface", "the page reads Second surface, not " + group);
+  check(first_checked, "As shown is checked when the page opens");
+  check(r == 1 && first == -1 && second == 1, "Other side gives second 1, first stays -1: " +
+                                                  std::to_string(r) + " " + std::to_string(first) + " " +
+                                                  std::to_string(second));
+  // Both pages, Cancel: nothing changes.
+  first = 0, second = 0;
+  const int c = with_dialog([&] { return ask_trim_sides(&first, -1, &second, -1); }, [&](wxDialog* d) {
+    choose(d, IDC_TRIM_RADIO2);
+    click(d, wxID_CANCEL);
+  });
+  check(c == 0 && first == 0 && second == 0, "Cancel answers 0 and writes nothing");
+}
+
+void trim_tolerance() {
+  float tol = -5;
+  std::string shown;
+  const int r = with_dialog([&] { return ask_trim_tolerance(&tol); }, [&](wxDialog* d) {
+    shown = text(d, IDC_TRIM_TOL);
+    type_text(d, IDC_TRIM_TOL, "0.25");
+    click(d, wxID_OK);
+  });
+  check(shown == "0.01", "the first time shows 0.01, not " + shown);
+  check(r == 1 && tol == 0.25f, "OK gives 0.25");
+  // The second time shows the accepted value; "abc" keeps the dialog open.
+  bool refused = false;
+  const int r2 = with_dialog([&] { return ask_trim_tolerance(&tol); }, [&](wxDialog* d) {
+    shown = text(d, IDC_TRIM_TOL);
+    type_text(d, IDC_TRIM_TOL, "abc");
+    click(d, wxID_OK);
+    refused = d->IsModal();
+    click(d, wxID_CANCEL);
+  });
+  check(shown == "0.25", "the second time shows 0.25, not " + shown);
+  check(refused, "abc keeps the dialog open");
+  check(r2 == 0 && tol == 0.25f, "Cancel writes nothing");
+  check(remembered_trim_tolerance() == 0.25f, "the refused text is not remembered");
+}
+
+void trim_all() {
+  int keep = 0, type = 0;
+  const int r = with_dialog([&] { return ask_trim_all_options(&keep, &type); }, [&](wxDialog* d) {
+    choose(d, IDC_TRIMALL_RADIO2);
+    choose(d, IDC_TRIMALL_RADIO4);
+    click(d, wxID_OK);
+  });
+  check(r == 1 && keep == 2 && type == 2, "Opposite and Separate give 2 and 2");
+  const int r2 = with_dialog([&] { return ask_trim_all_options(&keep, &type); },
+                             [&](wxDialog* d) { click(d, wxID_OK); });
+  check(r2 == 1 && keep == 1 && type == 1, "the defaults give 1 and 1");
+  keep = type = 7;
+  const int c = with_dialog([&] { return ask_trim_all_options(&keep, &type); },
+                            [&](wxDialog* d) { click(d, wxID_CANCEL); });
+  check(c == 0 && keep == 7 && type == 7, "Cancel writes nothing");
+}
+
+void surface_by_name() {
+  std::string name = "old";
+  int number = -1;
+  std::string shown;
+  const int r = with_dialog([&] { return ask_surface_by_name(&name, &number); }, [&](wxDialog* d) {
+    shown = text(d, IDC_TRIM_SURF_NBR) + "|" + text(d, IDC_TRIM_OTHER_NAME);
+    type_text(d, IDC_TRIM_OTHER_NAME, "A shell name longer than any fixed buffer of the old days, 80 characters");
+    type_text(d, IDC_TRIM_SURF_NBR, "3 ");
+    click(d, wxID_OK);
+  });
+  check(shown == "1|", "opens with number 1 and no name, not " + shown);
+  check(r == 1 && number == 3, "\"3 \" gives 3, not " + std::to_string(number));
+  check(name == "A shell name longer than any fixed buffer of the old days, 80 characters", "the name whole");
+  const int r2 = with_dialog([&] { return ask_surface_by_name(&name, &number); }, [&](wxDialog* d) {
+    type_text(d, IDC_TRIM_SURF_NBR, "x");
+    click(d, wxID_OK);
+  });
+  check(r2 == 1 && number == 0, "no number gives 0");
+}
+
+void multiple_blend() {
+  double radius = 0;
+  int sel = -1, other = -1;
+  std::string shown;
+  const int r = with_dialog([&] { return ask_multiple_blend(&radius, &sel, &other); }, [&](wxDialog* d) {
+    shown = text(d, IDC_BALL_RADIUS);
+    click(d, wxID_OK);
+  });
+  check(shown == "1.", "the radius opens as 1., not " + shown);
+  check(r == 1 && radius == 1.0 && sel == 1 && other == 0, "unchanged: 1, 1, 0");
+  bool refused = false;
+  const int c = with_dialog([&] { return ask_multiple_blend(&radius, &sel, &other); }, [&](wxDialog* d) {
+    type_text(d, IDC_BALL_RADIUS, "big");
+    click(d, wxID_OK);
+    refused = d->IsModal();
+    click(d, wxID_CANCEL);
+  });
+  check(refused && c == 0, "a radius that is no number refuses OK");
+}
+
+void keep_side() {
+  int side = -1;
+  const int r = with_dialog([&] { return ask_keep_side(&side); }, [&](wxDialog* d) { click(d, ID_OTHER_SIDE); });
+  check(r == 1 && side == 1, "Other side gives 1");
+  const int r2 = with_dialog([&] { return ask_keep_side(&side); }, [&](wxDialog* d) { click(d, ID_ASSHOWN); });
+  check(r2 == 1 && side == 0, "As shown gives 0");
+  side = -1;
+  const int r3 = with_dialog([&] { return ask_keep_side(&side); }, [&](wxDialog* d) { d->EndModal(wxID_CANCEL); });
+  check(r3 == 1 && side == 0, "closed otherwise: As shown, and 1");
+}
+
+void rolling_ball() {
+  int s1 = 0, b1 = 0, s2 = 0, b2 = 0, all = 0;
+  double radius = 0;
+  const int r = with_dialog([&] { return ask_rolling_ball_blend(&s1, &b1, &s2, &b2, &radius, &all); },
+                            [&](wxDialog* d) {
+                              choose(d, IDC_TRIM_DIR_RADIO2);
+                              choose(d, IDC_BLENDALL_RADIO2);
+                              type_text(d, IDC_TRIM_BALLRADIUS, "2.5mm");
+                              click(d, wxID_OK);
+                            });
+  check(r == 1 && s1 == 0 && b1 == 1 && s2 == 0 && b2 == 0 && all == 0 && radius == 2.5,
+        "Opposite, No and 2.5mm give 0 1 0 0, all 0, radius 2.5");
+  radius = -9999.9;
+  bool hidden = false;
+  with_dialog([&] { return ask_rolling_ball_blend(&s1, &b1, &s2, &b2, &radius, &all); }, [&](wxDialog* d) {
+    hidden = d->FindWindow(IDC_TRIM_BALLRADIUS) == nullptr;
+    click(d, wxID_OK);
+  });
+  check(hidden && radius == -9999.9, "a negative radius hides its page and stays");
+}
+
+void headless_cancel() {
+  surface_trim_hooks_reset();
+  int first = 0, second = 0, keep = 5, type = 5, side = 7;
+  float tol = 3;
+  std::string name = "n";
+  int number = 4;
+  check(ask_trim_sides(&first, -1, &second, -1) == 0 && ask_trim_all_options(&keep, &type) == 0 &&
+            ask_trim_tolerance(&tol) == 0 && ask_surface_by_name(&name, &number) == 0,
+        "without the dialogs the questions answer Cancel");
+  check(keep == 5 && tol == 3 && name == "n" && number == 4, "and write nothing");
+  check(ask_keep_side(&side) == 1 && side == 0, "the keep-side question answers As shown");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<probe::Scenario> scenarios = {
+      {"trim-sides", trim_sides},       {"trim-tolerance", trim_tolerance}, {"trim-all", trim_all},
+      {"surface-by-name", surface_by_name}, {"multiple-blend", multiple_blend}, {"keep-side", keep_side},
+      {"rolling-ball", rolling_ball},   {"headless-cancel", headless_cancel},
+  };
+  return probe::probe_main(argc, argv, scenarios, g_failures, 300, probe::exit_on_assert, install_trim_dialogs);
+}

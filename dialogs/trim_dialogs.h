@@ -1,0 +1,234 @@
+// The questions of the surface trimming and blending operations: the
+// trim-side and rolling-ball pages stacked in an OKCancelDialog, and the
+// trim-all, keep-side, trimming-tolerance, surface-by-name and
+// multiple-blend dialogs. install_trim_dialogs puts the hosts into the
+// operations' dialog table (model/ops/surface_trim_dialogs.h); without them
+// the operations' questions answer Cancel.
+//
+// Each host writes the caller's values only on OK and answers 1 for OK, 0
+// for Cancel (ask_keep_side: always 1). A tolerance or radius whose text
+// does not begin with a number refuses OK with a message.
+#pragma once
+
+#include <string>
+
+#include <wx/dialog.h>
+
+#include "dialogs/parameter_pages.h"
+
+class wxRadioButton;
+class wxTextCtrl;
+class wxWindow;
+
+constexpr int IDD_TRIM_SURFACE_DIALOG = 10275;
+constexpr int IDD_TRIM_SURFACE_DIALOG1 = 10320;
+constexpr int IDD_TRIM_DIRECTION_DIALOG = 10321;
+constexpr int IDD_TRIM_DIRECTION_DIALOG1 = 10323;
+constexpr int IDD_TRIM_ROLLINGBALL_ALL_DIALOG = 10282;
+constexpr int IDD_TRIM_ROLLINGBALL_DIALOG = 10281;
+constexpr int IDD_TRIM_SURFACEALL_DIALOG = 10276;
+constexpr int IDD_TRIM_SURFACESIMPLE_DIALOG = 10277;
+constexpr int IDD_TRIM_TEXTUAL_DIALOG = 10278;
+constexpr int IDD_TRIM_CURVESURF_DIALOG = 10279;
+constexpr int IDD_MULTIPLE_BLEND_DIALOG = 10374;
+
+constexpr int IDC_TRIM_FIRST_STATIC = 32010;
+constexpr int IDC_TRIM_SECON_STATIC = 32126;
+constexpr int IDC_TRIM_RADIO1 = 30783;
+constexpr int IDC_TRIM_RADIO2 = 30784;
+constexpr int IDC_TRIM_RADIO3 = 30785;
+constexpr int IDC_TRIM_RADIO4 = 30786;
+constexpr int IDC_TRIM_SWATCH1 = 30788;
+constexpr int IDC_TRIM_SWATCH2 = 30787;
+constexpr int IDC_BLEND_SIDE_STATIC = 32007;
+constexpr int IDC_SECOND_SRF_STATIC = 32127;
+constexpr int IDC_TRIM_DIR_RADIO1 = 31153;
+constexpr int IDC_TRIM_DIR_RADIO2 = 31154;
+constexpr int IDC_TRIM_DIR_RADIO3 = 31155;
+constexpr int IDC_TRIM_DIR_RADIO4 = 31156;
+constexpr int IDC_TRIM_DIR_SWATCH1 = 31158;
+constexpr int IDC_TRIM_DIR_SWATCH2 = 31157;
+constexpr int IDC_BLEND_ALL_DIR_STATIC = 32008;
+constexpr int IDC_BLENDALL_RADIO1 = 31052;
+constexpr int IDC_BLENDALL_RADIO2 = 31053;
+constexpr int IDC_TRIM_BALLRADIUS_STATIC = 32009;
+constexpr int IDC_TRIM_BALLRADIUS = 31049;
+constexpr int IDC_TRIM_KEEP_OTHER_STATIC = 32011;
+constexpr int IDC_TRIM_TYPE_OTHER_STATIC = 32012;
+constexpr int IDC_TRIMALL_RADIO1 = 31039;
+constexpr int IDC_TRIMALL_RADIO2 = 31040;
+constexpr int IDC_TRIMALL_RADIO3 = 31041;
+constexpr int IDC_TRIMALL_RADIO4 = 31042;
+constexpr int IDC_TRIM_SELECTED_STATIC = 32013;
+constexpr int IDC_TRIM_SIMPLE_SWATCH = 31080;
+constexpr int ID_ASSHOWN = 20008;
+constexpr int ID_OTHER_SIDE = 20000;
+constexpr int IDC_TRIM_TOL_STATIC = 31665;
+constexpr int IDC_TRIM_TOL = 31045;
+constexpr int IDC_TRIM_OTHER_NAME_STATIC = 32014;
+constexpr int IDC_TRIM_OTHER_NAME = 30335;
+constexpr int IDC_TRIM_SURF_NBR_STATIC = 32015;
+constexpr int IDC_TRIM_SURF_NBR = 30343;
+constexpr int IDC_BALL_RADIUS_STATIC = 31772;
+constexpr int IDC_BALL_RADIUS = 31470;
+constexpr int IDC_BLEND_DIR_FROM_SURF_STATIC = 31773;
+constexpr int IDC_BLEND_DIR_FROM_OTHER_STATIC = 31774;
+constexpr int IDC_MULTIPLE_RADIO1 = 31466;
+constexpr int IDC_MULTIPLE_RADIO2 = 31467;
+constexpr int IDC_MULTIPLE_RADIO3 = 31468;
+constexpr int IDC_MULTIPLE_RADIO4 = 31469;
+
+// The highlight colours of the first and second surface in the 3D view.
+extern const float kFirstHighlight[3];
+extern const float kSecondHighlight[3];
+
+// The leading whole number of a text (blanks before it allowed), 0 when it
+// begins with none.
+int leading_int(const std::string& text);
+
+// ---- Pages ----
+
+// A radio page (first radio checked when it opens; Value() is the index of
+// the checked radio) with a swatch of a highlight colour when one is given.
+class TrimRadioPage : public RadioGroupPage {
+ protected:
+  TrimRadioPage(int template_id, int group_id, const char* group_text, std::vector<Radio> radios,
+                int swatch_id, const float* swatch);
+  void BuildControls(wxPanel* panel) override;
+  int InitialRadio() const override { return 0; }
+
+ private:
+  int swatch_id_;
+  const float* swatch_;
+};
+
+// Kept side: 0 "As shown", 1 "Other side".
+class CTrimSurfaceDialog : public TrimRadioPage {
+ public:
+  CTrimSurfaceDialog();
+};
+class CTrimSurfaceDialog1 : public TrimRadioPage {
+ public:
+  CTrimSurfaceDialog1();
+};
+// Blend side: 0 "Normal direction", 1 "Opposite direction".
+class CTrimDirectionDialog : public TrimRadioPage {
+ public:
+  CTrimDirectionDialog();
+};
+class CTrimDirectionDialog1 : public TrimRadioPage {
+ public:
+  CTrimDirectionDialog1();
+};
+// 0 "Yes", 1 "No".
+class CTrimRollingBallAllDialog : public TrimRadioPage {
+ public:
+  CTrimRollingBallAllDialog();
+};
+
+// The ball radius, opening with 1; OK refused when the text begins with no
+// number.
+class CTrimRollingBallDialog : public MasterPage {
+ public:
+  CTrimRollingBallDialog();
+  double Radius() const { return radius_; }
+
+ protected:
+  void BuildControls(wxPanel* panel) override;
+  bool OnInitDialog() override;
+  bool SaveControls() override;
+
+ private:
+  std::string text_;
+  double radius_ = 1.0;
+  wxTextCtrl* edit_ = nullptr;
+};
+
+// ---- Dialogs ----
+
+// A dialog of the trimming commands: body sizer, OK and Cancel, Accept on OK.
+class TrimDialogBase : public wxDialog {
+ public:
+  TrimDialogBase(int template_id, const char* caption);
+
+ protected:
+  void Finish(bool ok_cancel = true);
+  // Controls into members; false keeps the dialog open.
+  virtual bool Accept() { return true; }
+  wxBoxSizer* body_;
+  int template_id_;
+};
+
+class CTrimSurfaceAllDialog : public TrimDialogBase {
+ public:
+  CTrimSurfaceAllDialog();
+  int keep_normal = 1;  // 1 normal, 0 opposite
+  int combined = 1;     // 1 combined model, 0 separate surfaces
+};
+
+class CTrimSurfaceSimpleDialog : public TrimDialogBase {
+ public:
+  CTrimSurfaceSimpleDialog();
+  int as_shown = 1;  // 1 "As shown", 0 "Other side"
+};
+
+class CTrimCurveSurfaceDialog : public TrimDialogBase {
+ public:
+  explicit CTrimCurveSurfaceDialog(float tolerance);
+  float tolerance = 0;
+
+ protected:
+  bool Accept() override;
+
+ private:
+  wxTextCtrl* edit_ = nullptr;
+};
+
+class CTrimSurfaceTextualDialog : public TrimDialogBase {
+ public:
+  CTrimSurfaceTextualDialog();
+  std::string name;
+  int number = 0;
+
+ protected:
+  bool Accept() override;
+
+ private:
+  wxTextCtrl* name_edit_ = nullptr;
+  wxTextCtrl* number_edit_ = nullptr;
+};
+
+class CMultipleBlendDialog : public TrimDialogBase {
+ public:
+  CMultipleBlendDialog();
+  double radius = 1.0;
+  int selected_normal = 1;  // 1 normal, 0 opposite
+  int other_normal = 0;
+
+ protected:
+  bool Accept() override;
+
+ private:
+  wxTextCtrl* edit_ = nullptr;
+};
+
+// The remembered trimming tolerance (0.01 at start), kept for the run.
+float& remembered_trim_tolerance();
+
+// ---- Hosts ----
+
+namespace trim_dialogs {
+
+int ask_trim_sides(int* first, int unused1, int* second, int unused2);
+int ask_rolling_ball_blend(int* first_side, int* first_blend_side, int* second_side, int* second_blend_side,
+                           double* radius, int* all_intersections);
+int ask_trim_all_options(int* keep_direction, int* type);
+int ask_keep_side(int* side);
+int ask_trim_tolerance(float* tolerance);
+int ask_surface_by_name(std::string* name, int* number);
+int ask_multiple_blend(double* radius, int* selected_direction, int* other_direction);
+
+}  // namespace trim_dialogs
+
+// Puts the hosts into surface_trim_dialogs().
+void install_trim_dialogs();

@@ -1,0 +1,64 @@
+#include "model/ops/igesmesh_options.h"
+
+#include <charconv>
+
+#include "core/file_io.h"
+#include "curves/triangulation_values.h"
+#include "model/io/file_input.h"
+
+namespace {
+
+// "%f" in the C locale.
+std::string fixed6(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+bool igesmesh_escape_name(const std::string& name, std::string* out) {
+  std::string s;
+  s.reserve(name.size());
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) return false;
+    if (c == '%')
+      s += "%25";
+    else if (c == ' ')
+      s += "%20";
+    else
+      s += c;
+  }
+  *out = std::move(s);
+  return true;
+}
+
+bool igesmesh_options_text(const std::string& input, const std::string& output, std::string* text) {
+  std::string in, out;
+  if (!igesmesh_escape_name(input, &in) || !igesmesh_escape_name(output, &out)) return false;
+  const TriangulationValues& v = triangulation_values();
+  const double boundary = v.boundary_accuracy == -1.0f ? v.accuracy : v.boundary_accuracy;
+  const double error = v.triangle_error_tolerance == -1.0f ? v.error_tolerance : v.triangle_error_tolerance;
+  const double edge = v.max_edge_length == -2.0f ? 0.0f : v.max_edge_length;
+  const std::string items[] = {"igesmesh", "-s", "-f", in, "-o", out, "-Z", "402", "-t",
+                               fixed6(surface_input_settings.tolerance), "-rc",
+                               surface_input_settings.recompute ? "-0i" : "-0a", "-R", fixed6(boundary), "-A",
+                               fixed6(error), "-T", fixed6(v.surface_accuracy), "-E", fixed6(edge)};
+  std::string t;
+  for (const std::string& item : items) {
+    t += item;
+    t += '\n';
+  }
+  *text = std::move(t);
+  return true;
+}
+
+int write_igesmesh_options(const std::filesystem::path& path, const std::string& input,
+                           const std::string& output) {
+  std::string text;
+  if (!igesmesh_options_text(input, output, &text)) return 0;
+  ReplacementFile file(path, ReplacementFile::kPrivate);
+  if (!file.is_open() || !file.write(text.data(), text.size())) return 0;
+  return file.commit(false) ? 1 : 0;
+}
