@@ -1062,6 +1062,26 @@ bool parse_numbers(const std::string& text, std::vector<double>* out) {
   return true;
 }
 
+// The signed volume of a mesh context's triangles.
+double context_volume(MeshContext* c) {
+  double volume = 0;
+  TriCell* list = nullptr;
+  int n = 0;
+  ++c->visit_stamp;
+  tree_collect_all(c->tree, &list, &n, c);
+  for (TriCell* cell = list; cell; cell = cell->next) {
+    const TopoTriangle* t = cell->tri->topo;
+    const MeshVertex* a = t->v[0];
+    const MeshVertex* b = t->v[1];
+    const MeshVertex* d = t->v[2];
+    volume += (double{a->x} * (double{b->y} * d->z - double{b->z} * d->y) -
+               double{a->y} * (double{b->x} * d->z - double{b->z} * d->x) +
+               double{a->z} * (double{b->x} * d->y - double{b->y} * d->x)) / 6.0;
+  }
+  trilist_free(&list, c);
+  return volume;
+}
+
 // Triangles and signed volume of the model's mesh groups.
 void count_transformed(BenchModel& m) {
   std::int64_t triangles = 0;
@@ -1071,20 +1091,7 @@ void count_transformed(BenchModel& m) {
     MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g));
     if (c == nullptr || c->tree == nullptr) return true;
     triangles += c->tri_count;
-    TriCell* list = nullptr;
-    int n = 0;
-    ++c->visit_stamp;
-    tree_collect_all(c->tree, &list, &n, c);
-    for (TriCell* cell = list; cell; cell = cell->next) {
-      const TopoTriangle* t = cell->tri->topo;
-      const MeshVertex* a = t->v[0];
-      const MeshVertex* b = t->v[1];
-      const MeshVertex* d = t->v[2];
-      volume += (double{a->x} * (double{b->y} * d->z - double{b->z} * d->y) -
-                 double{a->y} * (double{b->x} * d->z - double{b->z} * d->x) +
-                 double{a->z} * (double{b->x} * d->y - double{b->y} * d->x)) / 6.0;
-    }
-    trilist_free(&list, c);
+    volume += context_volume(c);
     return true;
   });
   m.counts.emplace_back("transform_triangles", triangles);
@@ -1137,26 +1144,6 @@ bool stage_transform(BenchModel& m) {
   if (!done) return fail(m, "the transform changed nothing");
   count_transformed(m);
   return true;
-}
-
-// The signed volume of a mesh context's triangles.
-double context_volume(MeshContext* c) {
-  double volume = 0;
-  TriCell* list = nullptr;
-  int n = 0;
-  ++c->visit_stamp;
-  tree_collect_all(c->tree, &list, &n, c);
-  for (TriCell* cell = list; cell; cell = cell->next) {
-    const TopoTriangle* t = cell->tri->topo;
-    const MeshVertex* a = t->v[0];
-    const MeshVertex* b = t->v[1];
-    const MeshVertex* d = t->v[2];
-    volume += (double{a->x} * (double{b->y} * d->z - double{b->z} * d->y) -
-               double{a->y} * (double{b->x} * d->z - double{b->z} * d->x) +
-               double{a->z} * (double{b->x} * d->y - double{b->y} * d->x)) / 6.0;
-  }
-  trilist_free(&list, c);
-  return volume;
 }
 
 bool stage_triangulate(BenchModel& m) {
@@ -1251,6 +1238,10 @@ bool run_file(const std::string& path, const std::string& until, Clock::time_poi
     if (std::string(name) == "reduce" && reduce_fraction < 0) continue;
     if (std::string(name) == "transform" && transform_spec.empty()) continue;
     if (std::string(name) == "texture_split" && texture_fraction < 0) continue;
+    // Triangulate runs when asked for by name.
+    if (std::string(name) == "triangulate" && until != name &&
+        std::find(only_stages.begin(), only_stages.end(), name) == only_stages.end())
+      continue;
     auto t0 = Clock::now();
     ok = fn(m);
     auto t1 = Clock::now();

@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <vector>
 
 #include "core/record_types.h"
 
@@ -31,6 +32,16 @@ void rec_for_each_child(Word* rec, Fn&& fn) {
     if (!fn(c)) return;
     c += h + d;
   }
+}
+
+// The children of a NODE record, in order (as rec_for_each_child walks them).
+inline std::vector<int32_t*> rec_children(int32_t* rec) {
+  std::vector<int32_t*> out;
+  rec_for_each_child(rec, [&](int32_t* c) {
+    out.push_back(c);
+    return true;
+  });
+  return out;
 }
 
 // Program-wide switch: 17-word instead of 7-word FACE headers.

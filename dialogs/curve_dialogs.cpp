@@ -20,6 +20,7 @@
 #include "core/record_types.h"
 #include "core/shell.h"
 #include "curves/curve_sets.h"
+#include "dialogs/parameter_pages.h"
 #include "model/front_utils.h"
 #include "view/view_camera.h"
 
@@ -266,12 +267,7 @@ void CurveFieldsDialog::AddGroup(int group_id, const char* group_text,
 }
 
 void CurveFieldsDialog::Finish() {
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto* ok = new wxButton(this, wxID_OK, "OK");
-  ok->SetDefault();
-  buttons->Add(ok, 0, wxALL, 4);
-  buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxALL, 4);
-  body_->Add(buttons, 0, wxALIGN_CENTER);
+  add_ok_cancel_row(this, body_);
   SetSizerAndFit(body_);
   apply_dialog_texts(template_id_, this);
 }

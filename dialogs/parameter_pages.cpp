@@ -1,5 +1,6 @@
 #include "dialogs/parameter_pages.h"
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -29,6 +30,15 @@ bool dialog_number_read(const std::string& text, float* value) {
 void apply_dialog_texts(int template_id, wxWindow* window) {
   WindowTexts texts(window);
   ApplyDialogLangTexts(template_id, texts);
+}
+
+void add_ok_cancel_row(wxWindow* dialog, wxSizer* body) {
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  auto* ok = new wxButton(dialog, wxID_OK, "OK");
+  ok->SetDefault();
+  buttons->Add(ok, 0, wxALL, 4);
+  buttons->Add(new wxButton(dialog, wxID_CANCEL, "Cancel"), 0, wxALL, 4);
+  body->Add(buttons, 0, wxALIGN_CENTER);
 }
 
 std::string edit_text(const wxTextCtrl* edit) { return std::string(edit->GetValue().utf8_str()); }

@@ -11,6 +11,7 @@
 
 class wxCheckBox;
 class wxRadioButton;
+class wxSizer;
 class wxTextCtrl;
 class wxWindow;
 
@@ -47,6 +48,8 @@ constexpr int IDC_PIPE_RADIUS = 31077;
 
 // The dialog template's language texts on the window's title and items.
 void apply_dialog_texts(int template_id, wxWindow* window);
+// A centred row of OK (the default) and Cancel added to the dialog's body.
+void add_ok_cancel_row(wxWindow* dialog, wxSizer* body);
 // An edit's text, UTF-8.
 std::string edit_text(const wxTextCtrl* edit);
 // The real a field's text begins with (C locale); false, value untouched,

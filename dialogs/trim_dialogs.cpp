@@ -166,14 +166,7 @@ TrimDialogBase::TrimDialogBase(int template_id, const char* caption)
 }
 
 void TrimDialogBase::Finish(bool ok_cancel) {
-  if (ok_cancel) {
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* ok = new wxButton(this, wxID_OK, "OK");
-    ok->SetDefault();
-    buttons->Add(ok, 0, wxALL, 4);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxALL, 4);
-    body_->Add(buttons, 0, wxALIGN_CENTER);
-  }
+  if (ok_cancel) add_ok_cancel_row(this, body_);
   SetSizerAndFit(body_);
   apply_dialog_texts(template_id_, this);
 }

@@ -7,6 +7,7 @@
 
 #include "core/grid.h"
 #include "core/records.h"
+#include "surfaces/trim_domain_clip.h"
 
 int trim_outer_loop_count = 0;
 
@@ -505,4 +506,13 @@ std::vector<PatchLoops> prepared_trim_regions(const int32_t* surface, const int3
     out.push_back(std::move(l));
   }
   return out;
+}
+
+void append_loop_records(std::vector<int32_t>& out, const std::vector<TrimLoop>& loops) {
+  for (const TrimLoop& l : loops) {
+    std::vector<float> xs;
+    for (const TrimPoint& p : l) xs.insert(xs.end(), {static_cast<float>(p.x), static_cast<float>(p.y)});
+    const std::vector<int32_t> r = point_list_record(POLYG2, INTER, xs);
+    out.insert(out.end(), r.begin(), r.end());
+  }
 }

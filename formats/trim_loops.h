@@ -53,6 +53,8 @@ bool replace_outside_loop_by_domain_boundary(TrimLoop* loop, double d, double e)
 // e - 0.001 in y) at their middle and pushes points within 0.001 of an edge
 // 0.001 outside it; when no point had x below 0, two frames go first.
 void snap_trim_loops_to_domain(std::vector<TrimLoop>* loops, double d, double e);
+// Appends one POLYG2 record (INTER) per loop to out, its points as floats.
+void append_loop_records(std::vector<int32_t>& out, const std::vector<TrimLoop>& loops);
 
 // The regions of prepared loops (outer loops first, `outer_count` of them):
 // for each outer loop, itself and the holes whose first point lies inside it

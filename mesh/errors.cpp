@@ -20,6 +20,7 @@
 #include <tbb/task_arena.h>
 
 #include "core/header_fields.h"
+#include "core/shell.h"
 #include "mesh/edge_fans.h"
 #include "mesh/flat_hubs.h"
 #include "mesh/leaf_index.h"
@@ -1217,16 +1218,22 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   try {
     tbb::enumerable_thread_specific<WalkScratch> scratch;
     std::vector<ChunkResult> results;
-    // A window that runs long shrinks (down to a task a core) so that the
-    // stop is polled often on a slow list; a quick one grows back.
+    // While a progress window shows the run, the stop is polled before each
+    // window, and a window that runs long shrinks (down to a task a core); a
+    // quick one grows back.
+    const bool watched = file_progress_shown();
     const std::size_t least =
         std::min(window, static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()));
     std::size_t width = window;
     for (std::size_t first = 0; first < chunks && ctx->tree; first += kBatch) {
+      if (!watched && topo_poll_stop()) {
+        stopped = true;
+        break;
+      }
       const std::size_t last = std::min(chunks, first + kBatch);
       for (std::size_t from = first, to = first; from < last && !stopped; from = to) {
         const auto started = std::chrono::steady_clock::now();
-        if (topo_poll_stop_now()) {
+        if (watched && topo_poll_stop_now()) {
           stopped = true;
           break;
         }
@@ -1283,6 +1290,8 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
             }
         }
         const auto took = std::chrono::steady_clock::now() - started;
+        if (!watched)
+          continue;
         if (took > std::chrono::milliseconds(100))
           width = std::max(least, width / 2);
         else if (took < std::chrono::milliseconds(20))

@@ -1192,8 +1192,9 @@ std::chrono::steady_clock::time_point g_last_poll{};
 int topo_poll_stop() {
   const uint32_t c = ++g_state.poll_counter;
   if (c % 1000u != 0) {
-    // Steps that take long between two calls: the clock every 16th call.
-    if ((c & 15u) != 0 ||
+    // While a progress window shows a run to the user, steps that take long
+    // between two calls: the clock every 16th call.
+    if ((c & 15u) != 0 || !file_progress_shown() ||
         std::chrono::steady_clock::now() - g_last_poll < std::chrono::milliseconds(100))
       return 0;
   }

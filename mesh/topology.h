@@ -55,10 +55,10 @@ void topology_state_reset();
 // from n triangles on (4096 until topology_state_reset).
 void topo_parallel_match_from(std::size_t n);
 
-// Every 1000th call, and a call 100 ms or more after the last poll when the
-// steps between calls are slow, pumps the shell's window messages
-// (progress_poll) and answers 1 when the progress window's stop flag is set;
-// otherwise 0 at once.
+// Every 1000th call, and while the file progress window is shown a call
+// 100 ms or more after the last poll (slow steps), pumps the shell's window
+// messages (progress_poll) and answers 1 when the progress window's stop
+// flag is set; otherwise 0 at once.
 int topo_poll_stop();
 // The poll of topo_poll_stop at once, for loops whose steps are long.
 int topo_poll_stop_now();

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/init.h>
 
 #include <cstdio>
@@ -19,6 +20,23 @@
 #include "app/settings_store.h"
 
 namespace probe {
+
+// The modal dialog now open, or null.
+inline wxDialog* open_modal_dialog() {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) return d;
+  return nullptr;
+}
+
+// A click on w's button id, as the toolkit sends it; false without the button.
+inline bool click_button(wxWindow* w, int id) {
+  wxWindow* b = w->FindWindow(id);
+  if (!b) return false;
+  wxCommandEvent e(wxEVT_BUTTON, id);
+  e.SetEventObject(b);
+  b->GetEventHandler()->ProcessEvent(e);
+  return true;
+}
 
 class ProbeApp : public wxApp {
  public:

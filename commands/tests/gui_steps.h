@@ -307,6 +307,12 @@ class GuiSteps : public ProgramOnScreen {
   void shot(const std::string& name) {
     EXPECT_TRUE(g_x->settled_screenshot(10).save_png(dir_ / (name + ".png")));
   }
+  // The first model's item of the Model Tree clicked as the mouse does (the
+  // tree takes the keyboard), dx from the frame's left edge.
+  static void click_model_item(Window frame, int dx) {
+    int x = 0, y = 0, w = 0, h = 0;
+    if (g_x->geometry(frame, x, y, w, h)) click_at(x + dx, y + 107);
+  }
   // The operation's settings page ("In Command") closed with OK, as it
   // stands; false when none came.
   bool accept_sheet(const std::string& step) {

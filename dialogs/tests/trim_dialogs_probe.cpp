@@ -23,22 +23,9 @@ void check(bool ok, const std::string& what) {
   if (!ok) g_failures.push_back(what);
 }
 
-wxDialog* open_dialog() {
-  for (wxWindow* w : wxTopLevelWindows)
-    if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) return d;
-  return nullptr;
-}
+wxDialog* open_dialog() { return probe::open_modal_dialog(); }
 
-void click(wxWindow* w, int id) {
-  wxCommandEvent e(wxEVT_BUTTON, id);
-  wxWindow* b = w->FindWindow(id);
-  if (!b) {
-    check(false, "no button " + std::to_string(id));
-    return;
-  }
-  e.SetEventObject(b);
-  b->GetEventHandler()->ProcessEvent(e);
-}
+void click(wxWindow* w, int id) { check(probe::click_button(w, id), "no button " + std::to_string(id)); }
 
 void choose(wxWindow* w, int id) {
   auto* r = dynamic_cast<wxRadioButton*>(w->FindWindow(id));

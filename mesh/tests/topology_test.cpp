@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -750,6 +752,22 @@ TEST_F(TopoTest, PollsTheShellEveryThousandthCall) {
   progress_stop_flag = 1;
   EXPECT_EQ(topo_poll_stop(), 1);
   EXPECT_EQ(g_polls, 3);
+}
+
+// While the progress window shows a run, slow steps are polled by the clock
+// too, so that Stop answers within a fraction of a second.
+TEST_F(TopoTest, SlowStepsArePolledWhileTheProgressWindowShows) {
+  ShellServices s = shell_services_headless();
+  s.progress_poll = [] { return ++g_polls, 1; };
+  shell_services_install(s);
+  file_progress_show();
+  g_polls = 0;
+  for (int i = 0; i < 32; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    EXPECT_EQ(topo_poll_stop(), 0);
+  }
+  EXPECT_GE(g_polls, 1);
+  file_progress_hide();
 }
 
 // Running out of memory anywhere leaves a consistent mesh and is reported.

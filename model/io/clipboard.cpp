@@ -83,15 +83,6 @@ int32_t* child_holding(int32_t* list, const int32_t* rec) {
   return found;
 }
 
-std::vector<int32_t*> children_of(int32_t* list) {
-  std::vector<int32_t*> out;
-  rec_for_each_child(list, [&](int32_t* c) {
-    out.push_back(c);
-    return true;
-  });
-  return out;
-}
-
 // Makes sure the tree at the start of buf has room for n more words.
 void reserve_words(std::vector<int32_t>* buf, std::size_t n) {
   const std::size_t used = buf->empty() ? 0 : words_of(buf->data());
@@ -465,8 +456,8 @@ void paste_place_objects(ClipboardRecord* clip, const float point[3], const floa
                          int mode, float offset) {
   if (!clip || clip->buffer.empty() || !point || !direction) return;
   int32_t* root = clip->buffer.data();
-  for (int32_t* g : children_of(root)) {
-    const std::vector<int32_t*> objects = children_of(g);
+  for (int32_t* g : rec_children(root)) {
+    const std::vector<int32_t*> objects = rec_children(g);
     for (int32_t* o : objects) {
       if (level_of(o) != LEVEL_OBJECT) continue;
       int32_t* ref_rec = objects.size() == 1 ? o : g;
@@ -567,7 +558,7 @@ int insert_group_objects(int32_t* target, int32_t* after, int32_t* cg, Inserted&
   if (!after) after = rec_datalen(target) > 0 ? get_last_child(target) : nullptr;
   std::vector<int32_t*> objects;
   const std::ptrdiff_t target_off = target - model_buffer;
-  for (int32_t* o : children_of(cg)) {
+  for (int32_t* o : rec_children(cg)) {
     if (rec_subtype(o) == FILE_NAME) continue;
     int32_t* r = insert_after(after, model_buffer + target_off, o, done, stamp);
     if (!r) return 0;
@@ -584,9 +575,9 @@ int insert_group_objects(int32_t* target, int32_t* after, int32_t* cg, Inserted&
 int insert_sub_records(int32_t* target, int32_t* after, int32_t* cg, Inserted& done,
                        uint32_t stamp) {
   const std::ptrdiff_t target_off = target - model_buffer;
-  for (int32_t* o : children_of(cg)) {
+  for (int32_t* o : rec_children(cg)) {
     if (rec_subtype(o) == FILE_NAME) continue;
-    for (int32_t* s : children_of(o)) {
+    for (int32_t* s : rec_children(o)) {
       int32_t* r = insert_after(after, model_buffer + target_off, s, done, stamp);
       if (!r) return 0;
       after = r;
@@ -673,7 +664,7 @@ int32_t* clipboard_paste(int32_t* target, ClipboardRecord* clip, int* error, int
   const int32_t level = clip->level;
   const int32_t tlv = level_of(target);
   Inserted done;
-  std::vector<int32_t*> groups = children_of(croot);
+  std::vector<int32_t*> groups = rec_children(croot);
   if ((tlv == LEVEL_OBJECT || tlv == LEVEL_SUBOBJECT) && level == LEVEL_ROOT) {
     *error = kPasteRootToLeaf;
     return nullptr;
@@ -761,9 +752,9 @@ int32_t* clipboard_paste(int32_t* target, ClipboardRecord* clip, int* error, int
         int32_t* group = find_parent_record(object, model_buffer);
         if (!insert_group_objects(group, object, g, done, stamp)) return nullptr;
       } else {
-        for (int32_t* o : children_of(g)) {
+        for (int32_t* o : rec_children(g)) {
           if (rec_subtype(o) == FILE_NAME) continue;
-          for (int32_t* s : children_of(o)) {
+          for (int32_t* s : rec_children(o)) {
             after = insert_after(after, nullptr, s, done, stamp);
             if (!after) return nullptr;
           }

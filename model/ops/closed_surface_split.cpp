@@ -108,14 +108,8 @@ Words prepared_trims(const int32_t* half, const Words& set) {
   });
   snap_trim_loops_to_domain(&loops, d, e);
   Words out(set.begin(), set.begin() + rec_headlen(set.data()));
-  out[W_DATALEN] = 0;
-  for (const TrimLoop& l : loops) {
-    std::vector<float> xs;
-    for (const TrimPoint& p : l) xs.insert(xs.end(), {static_cast<float>(p.x), static_cast<float>(p.y)});
-    const Words r = point_list_record(POLYG2, INTER, xs);
-    out.insert(out.end(), r.begin(), r.end());
-    out[W_DATALEN] += static_cast<int32_t>(r.size());
-  }
+  append_loop_records(out, loops);
+  out[W_DATALEN] = static_cast<int32_t>(out.size()) - rec_headlen(out.data());
   return out;
 }
 

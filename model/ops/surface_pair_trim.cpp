@@ -114,12 +114,7 @@ void snap_trim_group(ModelOff surface, ModelOff* other) {
   const int32_t* g = model_at(t);
   Words out(g, g + rec_headlen(g));
   out[W_DATALEN] = 0;
-  for (const TrimLoop& l : loops) {
-    std::vector<float> xs;
-    for (const TrimPoint& p : l) xs.insert(xs.end(), {static_cast<float>(p.x), static_cast<float>(p.y)});
-    const Words r = point_list_record(POLYG2, INTER, xs);
-    out.insert(out.end(), r.begin(), r.end());
-  }
+  append_loop_records(out, loops);
   out.insert(out.end(), rest.begin(), rest.end());
   out[W_DATALEN] = static_cast<int32_t>(out.size()) - rec_headlen(g);
   const std::ptrdiff_t change = std::ptrdiff_t{rec_totlen(out.data())} - rec_totlen(model_at(t));

@@ -34,15 +34,6 @@ bool room_for(std::size_t n) { return model_buffer && model_buffer_room(model_us
 
 Words copy_words(const int32_t* r) { return Words(r, r + rec_totlen(r)); }
 
-std::vector<int32_t*> children_of(int32_t* list) {
-  std::vector<int32_t*> out;
-  rec_for_each_child(list, [&](int32_t* c) {
-    out.push_back(c);
-    return true;
-  });
-  return out;
-}
-
 bool is_node_of(const int32_t* r, int32_t subtype) { return rec_listtype(r) == NODE && rec_subtype(r) == subtype; }
 bool is_trim_record(const int32_t* r) { return is_node_of(r, INTERSET2) || is_node_of(r, INTERTMP); }
 
@@ -226,7 +217,7 @@ void toggle_trim_inversion(ModelOff surface, ModelOff* tracked, int enable) {
     const ModelOff behind = next_sibling(t);
     if (behind >= 0 && is_trim_record(model_at(behind))) model_delete(behind);
   } else {
-    std::vector<int32_t*> kids = children_of(model_at(t));
+    std::vector<int32_t*> kids = rec_children(model_at(t));
     if (kids.size() >= 2 && is_domain_boundary_loop(kids[1])) {
       // Two boundary loops: dropping the first gives back the group as it
       // was before it was inverted.
@@ -272,7 +263,7 @@ bool attach_intersection_trims(ModelOff surface, ModelOff* tracked, const int32_
   const ModelOff t = trim_group_of(surface);
   if (append && t >= 0) {
     Words src = copy_words(curves);
-    std::vector<int32_t*> kids = children_of(src.data());
+    std::vector<int32_t*> kids = rec_children(src.data());
     for (std::size_t i = 1; i < kids.size(); ++i)
       if (!model_insert_last(t, kids[i])) return false;
   } else {
@@ -301,7 +292,7 @@ void restore_saved_surface(const int32_t* saved, ModelOff surface, ModelOff* tra
 bool has_inner_trim_polygon(ModelOff surface) {
   const ModelOff t = trim_group_of(surface);
   if (t < 0) return false;
-  std::vector<int32_t*> kids = children_of(model_at(t));
+  std::vector<int32_t*> kids = rec_children(model_at(t));
   return std::any_of(kids.begin() + std::min<std::size_t>(1, kids.size()), kids.end(),
                      [](const int32_t* c) { return rec_listtype(c) == POLYG2; });
 }
@@ -406,7 +397,7 @@ void restore_trim_groups(ModelOff surface, ModelOff* tracked, const Words& saved
   }
   if (saved.empty()) return;
   Words copy = saved;
-  std::vector<int32_t*> kids = children_of(copy.data());
+  std::vector<int32_t*> kids = rec_children(copy.data());
   ModelOff after = surface;
   for (const int32_t* k : kids) {
     ModelOff at = -1;
@@ -483,7 +474,7 @@ int trim_loops_to_blend_arrays(ModelOff surface, int which) {
   if (t < 0) return 0;
   BlendBoundaryBlock& block = g_context.blend[which == 1 ? 0 : 1];
   int taken = 0;
-  std::vector<int32_t*> kids = children_of(model_at(t));
+  std::vector<int32_t*> kids = rec_children(model_at(t));
   for (int32_t* child : kids) {
     if (get_record_curve_form(child) == LINEAR) continue;
     if (taken == 2) return show_message(kMsgTooManyBlendLoops);

@@ -17,12 +17,6 @@ class FillGapGui : public GuiSteps {
  protected:
   // Fix Model > Fill Gaps: the sixth item, after the first separator.
   static bool fill_gaps() { return menu_item(588, 37 + 25 * 5 + 9); }
-  // The model's item of the Model Tree clicked as the mouse does: the tree
-  // takes the keyboard.
-  static void click_model_item(Window frame) {
-    int x = 0, y = 0, w = 0, h = 0;
-    if (g_x->geometry(frame, x, y, w, h)) click_at(x + 115, y + 107);
-  }
 };
 
 }  // namespace
@@ -39,7 +33,7 @@ TEST_F(FillGapGui, PickedGapsFilledThenVerifyFindsNoOpenEdge) {
   ASSERT_TRUE(answer(units));
   const Window frame = run.wait_window("Morvel Pro - logo-holes");
   ASSERT_NE(frame, 0u) << run.log();
-  click_model_item(frame);
+  click_model_item(frame, 115);
   shot("0-model-selected");
 
   // Verify Shells: the open edges reported, repair colours on.
@@ -52,7 +46,7 @@ TEST_F(FillGapGui, PickedGapsFilledThenVerifyFindsNoOpenEdge) {
   // gap curves; its first curve is picked and filled, until no set is left.
   int filled = 0;
   for (; filled < 8; ++filled) {
-    click_model_item(frame);
+    click_model_item(frame, 115);
     type_key(XK_Right);  // the model's children shown
     type_key(XK_End);    // its last child: the gap curves, if any
     type_key(XK_Right);
@@ -66,7 +60,7 @@ TEST_F(FillGapGui, PickedGapsFilledThenVerifyFindsNoOpenEdge) {
   EXPECT_GT(filled, 0) << run.log();
 
   // Verify Shells again: one short report, the model correct.
-  click_model_item(frame);
+  click_model_item(frame, 115);
   fix_model_command(0);
   ASSERT_TRUE(accept_sheet("3-verify-again-sheet")) << run.log();
   const std::vector<int> again = answer_boxes("3-verify-again");

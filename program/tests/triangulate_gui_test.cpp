@@ -18,10 +18,6 @@ class TriangulateGui : public GuiSteps {
  protected:
   // Modify Surfaces > Triangulate: the second item.
   static bool triangulate() { return menu_item(511, 37 + 25); }
-  static void click_model_item(Window frame) {
-    int x = 0, y = 0, w = 0, h = 0;
-    if (g_x->geometry(frame, x, y, w, h)) click_at(x + 90, y + 107);
-  }
 };
 
 }  // namespace
@@ -36,7 +32,7 @@ TEST_F(TriangulateGui, TheCubeBecomesACorrectTriangleModel) {
   ASSERT_TRUE(answer(units));
   const Window frame = run.wait_window("Morvel Pro - box");
   ASSERT_NE(frame, 0u) << run.log();
-  click_model_item(frame);
+  click_model_item(frame, 90);
   shot("0-model-selected");
 
   ASSERT_TRUE(triangulate()) << run.log();
