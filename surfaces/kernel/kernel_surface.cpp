@@ -102,27 +102,45 @@ constexpr EntryRule kEntries[] = {
 };
 constexpr int kEntriesOfOrder[4] = {1, 3, 6, 10};
 
-// Entry E of the table at one patch: `layers` coordinate layers from `first`,
-// `layer` doubles apart, into out[0 .. layers - 1].
-template <size_t E>
-inline void eval_entry(double* const* coef, size_t base, size_t layer, int layers,
-                       ptrdiff_t stride, double s, double t, double* out) {
+// Entry E of the table at one patch: Layers coordinate layers, `layer`
+// doubles apart, into out[0 .. Layers - 1].
+template <size_t E, int Layers>
+inline void eval_entry(double* const* coef, size_t base, size_t layer, ptrdiff_t stride, double s, double t,
+                       double* out) {
   constexpr EntryRule r = kEntries[E];
   const double* blk = coef[r.array] + base;
-  for (int x = 0; x < layers; ++x)
-    out[x] = eval_block<r.cols, r.rows, r.ds, r.dt>(blk + x * layer, stride, s, t);
+  // Into a local first: out may not alias the coefficients.
+  double v[Layers];
+  for (int x = 0; x < Layers; ++x) v[x] = eval_block<r.cols, r.rows, r.ds, r.dt>(blk + x * layer, stride, s, t);
+  for (int x = 0; x < Layers; ++x) out[x] = v[x];
 }
 
-// The first `entries` entries, entry [a][b] at out + step ((c + 1) a + b).
-template <size_t... E>
-inline void eval_entries(std::index_sequence<E...>, int entries, int c, int step,
-                         double* const* coef, size_t base, size_t layer, int layers,
+// The entries of the orders up to C, entry [a][b] at out + Layers ((C + 1) a + b).
+template <int C, int Layers, size_t... E>
+inline void eval_entries(std::index_sequence<E...>, double* const* coef, size_t base, size_t layer,
                          ptrdiff_t stride, double s, double t, double* out) {
-  ((static_cast<int>(E) < entries
-        ? eval_entry<E>(coef, base, layer, layers, stride, s, t,
-                        out + step * ((c + 1) * kEntries[E].a + kEntries[E].b))
-        : void()),
+  (eval_entry<E, Layers>(coef, base, layer, stride, s, t, out + Layers * ((C + 1) * kEntries[E].a + kEntries[E].b)),
    ...);
+}
+
+// The entries of the orders up to c (0 .. 3).
+template <int Layers>
+inline void eval_orders(int c, double* const* coef, size_t base, size_t layer, ptrdiff_t stride, double s,
+                        double t, double* out) {
+  switch (c) {
+    case 0:
+      eval_entries<0, Layers>(std::make_index_sequence<kEntriesOfOrder[0]>(), coef, base, layer, stride, s, t, out);
+      break;
+    case 1:
+      eval_entries<1, Layers>(std::make_index_sequence<kEntriesOfOrder[1]>(), coef, base, layer, stride, s, t, out);
+      break;
+    case 2:
+      eval_entries<2, Layers>(std::make_index_sequence<kEntriesOfOrder[2]>(), coef, base, layer, stride, s, t, out);
+      break;
+    default:
+      eval_entries<3, Layers>(std::make_index_sequence<kEntriesOfOrder[3]>(), coef, base, layer, stride, s, t, out);
+      break;
+  }
 }
 
 int clamp_order(int c, const char* who) {
@@ -135,7 +153,7 @@ int clamp_order(int c, const char* who) {
 }
 
 // Patch and local parameters of an evaluation.
-void select_patch(const KernelSurface* s, double u, double v, int* i, int* j, double* su,
+[[gnu::always_inline]] inline void select_patch(const KernelSurface* s, double u, double v, int* i, int* j, double* su,
                   double* tv, int window = state().window) {
   if (window) {
     *i = clamp_index(s->window_u, s->n);
@@ -316,8 +334,7 @@ void INQ_SURF(const KernelSurface* s, double u, double v, int c, double* out) {
   const size_t layer = 16 * n * static_cast<size_t>(s->m);
   const size_t base = 16 * n * static_cast<size_t>(j) + 4 * static_cast<size_t>(i);
   const ptrdiff_t stride = static_cast<ptrdiff_t>(4 * n);
-  eval_entries(std::make_index_sequence<10>(), entries, c, 3, s->coef, base, layer, 3, stride, su,
-               tv, out);
+  eval_orders<3>(c, s->coef, base, layer, stride, su, tv, out);
 }
 
 void INQ_SURF_SCALAR(const KernelSurface* s, double u, double v, int c, double* out) {
@@ -330,8 +347,7 @@ void INQ_SURF_SCALAR(const KernelSurface* s, double u, double v, int c, double* 
   const size_t layer = 16 * n * static_cast<size_t>(s->m);
   const size_t base = 2 * layer + 16 * n * static_cast<size_t>(j) + 4 * static_cast<size_t>(i);
   const ptrdiff_t stride = static_cast<ptrdiff_t>(4 * n);
-  eval_entries(std::make_index_sequence<10>(), kEntriesOfOrder[c], c, 1, s->coef, base, layer, 1,
-               stride, su, tv, out);
+  eval_orders<1>(c, s->coef, base, layer, stride, su, tv, out);
 }
 
 void offset_surface_d1(const KernelSurface* s, double u, double v, double p[3], double su[3],
