@@ -667,28 +667,36 @@ using Bucket = std::vector<Find>;
 // Finds by the cell of a grid twice the margin wide that holds their 3D
 // point: a point nearer than the margin to another lies in one of the 27
 // cells around that one. A point that is not finite is never near another,
-// and stays out of the grid.
+// and stays out of the grid. The cells sit in an open-addressed table, each
+// with a chain of its finds.
 class FindGrid {
  public:
   explicit FindGrid(double margin) : cell_(2 * margin) {}
 
   void add(const Find& f, std::size_t id) {
     Key k;
-    if (key_of(f.xyz, &k)) cells_[k].push_back(id);
+    if (!key_of(f.xyz, &k)) return;
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    Slot& slot = slots_[probe(k)];
+    if (slot.head < 0) {
+      slot.key = k;
+      ++used_;
+    }
+    entries_.push_back(Entry{id, slot.head});
+    slot.head = static_cast<long long>(entries_.size()) - 1;
   }
 
   // Whether near(id) holds for an added find in the cells around f's.
   template <class Near>
   bool any_near(const Find& f, Near&& near) const {
     Key k;
-    if (cells_.empty() || !key_of(f.xyz, &k)) return false;
+    if (used_ == 0 || !key_of(f.xyz, &k)) return false;
     for (long long dx = -1; dx <= 1; ++dx)
       for (long long dy = -1; dy <= 1; ++dy)
         for (long long dz = -1; dz <= 1; ++dz) {
-          const auto it = cells_.find(Key{k.c[0] + dx, k.c[1] + dy, k.c[2] + dz});
-          if (it == cells_.end()) continue;
-          for (const std::size_t id : it->second)
-            if (near(id)) return true;
+          const Slot& slot = slots_[probe(Key{{k.c[0] + dx, k.c[1] + dy, k.c[2] + dz}})];
+          for (long long e = slot.head; e >= 0; e = entries_[static_cast<std::size_t>(e)].next)
+            if (near(entries_[static_cast<std::size_t>(e)].id)) return true;
         }
     return false;
   }
@@ -698,13 +706,36 @@ class FindGrid {
     long long c[3];
     bool operator==(const Key& o) const { return c[0] == o.c[0] && c[1] == o.c[1] && c[2] == o.c[2]; }
   };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      std::size_t h = 0;
-      for (const long long c : k.c) h = h * 0x9e3779b97f4a7c15ULL + static_cast<std::size_t>(c);
-      return h;
-    }
+  struct Slot {
+    Key key;
+    long long head = -1;  // newest entry of the cell; -1: empty slot
   };
+  struct Entry {
+    std::size_t id;
+    long long next;
+  };
+
+  static std::size_t hash(const Key& k) {
+    std::size_t h = 0;
+    for (const long long c : k.c) h = h * 0x9e3779b97f4a7c15ULL + static_cast<std::size_t>(c);
+    return (h ^ (h >> 29)) * 0xbf58476d1ce4e5b9ULL;
+  }
+
+  // The slot of k, or the empty slot where it would go.
+  std::size_t probe(const Key& k) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = (hash(k) >> 20) & mask;
+    while (slots_[i].head >= 0 && !(slots_[i].key == k)) i = (i + 1) & mask;
+    return i;
+  }
+
+  void grow() {
+    std::vector<Slot> old(slots_.empty() ? 0 : slots_.size());
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+    for (const Slot& slot : old)
+      if (slot.head >= 0) slots_[probe(slot.key)] = slot;
+  }
 
   bool key_of(const double* xyz, Key* k) const {
     constexpr double kLimit = 1e15;  // cells beyond merge, staying exact as integers
@@ -716,7 +747,9 @@ class FindGrid {
   }
 
   double cell_;
-  std::unordered_map<Key, std::vector<std::size_t>, KeyHash> cells_;
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+  std::vector<Entry> entries_;
 };
 
 // Keeps, in order, each find not nearer than the margin to one kept before.
@@ -752,17 +785,25 @@ void merge_corners(std::vector<Bucket>& us, std::vector<Bucket>& vs, int offset,
         }
 }
 
-void remove_near(std::vector<Bucket>& from, const std::vector<Bucket>& of, double margin2) {
+// Removes from the buckets each find nearer than the margin to a find of
+// the others.
+void remove_near(std::vector<Bucket>& from, const std::vector<Bucket>* const* of, int count_of, double margin) {
+  FindGrid grid(margin);
+  std::vector<const Find*> others;
+  for (int o = 0; o < count_of; ++o)
+    for (const Bucket& b : *of[o])
+      for (const Find& q : b) {
+        grid.add(q, others.size());
+        others.push_back(&q);
+      }
+  const double margin2 = margin * margin;
   for (Bucket& b : from)
-    for (std::size_t k = 0; k < b.size();) {
-      bool near = false;
-      for (const Bucket& o : of)
-        for (const Find& q : o) near = near || dist2(b[k].xyz, q.xyz) < margin2;
-      if (near)
-        b.erase(b.begin() + static_cast<std::ptrdiff_t>(k));
-      else
-        ++k;
-    }
+    b.erase(std::remove_if(b.begin(), b.end(),
+                           [&](const Find& f) {
+                             return grid.any_near(
+                                 f, [&](std::size_t i) { return dist2(f.xyz, others[i]->xyz) < margin2; });
+                           }),
+            b.end());
 }
 
 void sort_buckets(std::vector<Bucket>& buckets, int variable) {
@@ -879,8 +920,8 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
       for (Bucket& bucket : kind) dedupe_bucket(bucket, set.margin, set.margin2);
     merge_corners(buckets[kAu], buckets[kAv], 0, a, b, set.margin2);
     merge_corners(buckets[kBu], buckets[kBv], 2, a, b, set.margin2);
-    for (int from : {kBu, kBv})
-      for (int of : {kAu, kAv}) remove_near(buckets[from], buckets[of], set.margin2);
+    const std::vector<Bucket>* of_a[2] = {&buckets[kAu], &buckets[kAv]};
+    for (int from : {kBu, kBv}) remove_near(buckets[from], of_a, 2, set.margin);
     sort_buckets(buckets[kAu], 1);
     sort_buckets(buckets[kAv], 0);
     sort_buckets(buckets[kBu], 3);
