@@ -686,15 +686,22 @@ class FindGrid {
     slot.head = static_cast<long long>(entries_.size()) - 1;
   }
 
-  // Whether near(id) holds for an added find in the cells around f's.
+  // Whether near(id) holds for an added find in the cells that a box a
+  // little wider than the margin around f's point meets (of the 27 around
+  // its cell, those a nearer point can lie in).
   template <class Near>
   bool any_near(const Find& f, Near&& near) const {
-    Key k;
-    if (used_ == 0 || !key_of(f.xyz, &k)) return false;
-    for (long long dx = -1; dx <= 1; ++dx)
-      for (long long dy = -1; dy <= 1; ++dy)
-        for (long long dz = -1; dz <= 1; ++dz) {
-          const Slot& slot = slots_[probe(Key{{k.c[0] + dx, k.c[1] + dy, k.c[2] + dz}})];
+    Key lo, hi;
+    if (used_ == 0 || !key_of(f.xyz, &lo)) return false;
+    const double reach = 0.505 * cell_;
+    for (int c = 0; c < 3; ++c) {
+      lo.c[c] = cell_of(f.xyz[c] - reach);
+      hi.c[c] = cell_of(f.xyz[c] + reach);
+    }
+    for (long long x = lo.c[0]; x <= hi.c[0]; ++x)
+      for (long long y = lo.c[1]; y <= hi.c[1]; ++y)
+        for (long long z = lo.c[2]; z <= hi.c[2]; ++z) {
+          const Slot& slot = slots_[probe(Key{{x, y, z}})];
           for (long long e = slot.head; e >= 0; e = entries_[static_cast<std::size_t>(e)].next)
             if (near(entries_[static_cast<std::size_t>(e)].id)) return true;
         }
@@ -737,11 +744,15 @@ class FindGrid {
       if (slot.head >= 0) slots_[probe(slot.key)] = slot;
   }
 
-  bool key_of(const double* xyz, Key* k) const {
+  long long cell_of(double x) const {
     constexpr double kLimit = 1e15;  // cells beyond merge, staying exact as integers
+    return static_cast<long long>(std::clamp(std::floor(x / cell_), -kLimit, kLimit));
+  }
+
+  bool key_of(const double* xyz, Key* k) const {
     for (int c = 0; c < 3; ++c) {
       if (!std::isfinite(xyz[c])) return false;
-      k->c[c] = static_cast<long long>(std::clamp(std::floor(xyz[c] / cell_), -kLimit, kLimit));
+      k->c[c] = cell_of(xyz[c]);
     }
     return true;
   }
