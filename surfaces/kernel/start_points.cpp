@@ -623,18 +623,52 @@ class Task {
   RefineWorkspace* ws_ = nullptr;
 };
 
+// The normal cones of B's patch tree nodes down to the depth of the loop
+// search, by top-level patch and place in its tree (the root 0, the children
+// of k at 4k + 1 ..), each made once by the first task that needs it; a task
+// that finds one being made makes its own (the same).
+class ConeCache {
+ public:
+  static constexpr int kNodes = 1 + 4 + 16;
+  static_assert(kLoopDepth == 2, "kNodes counts the nodes down to kLoopDepth");
+
+  explicit ConeCache(std::size_t tops) : slots_(tops * kNodes) {}
+
+  Cone get(std::size_t top, int node, const PatchNode& p) {
+    Slot& slot = slots_[top * kNodes + static_cast<std::size_t>(node)];
+    if (slot.state.load(std::memory_order_acquire) == kReady) return slot.cone;
+    unsigned char expected = kEmpty;
+    if (!slot.state.compare_exchange_strong(expected, kBusy, std::memory_order_acq_rel)) return normal_cone(p);
+    slot.cone = normal_cone(p);
+    slot.state.store(kReady, std::memory_order_release);
+    return slot.cone;
+  }
+
+ private:
+  enum : unsigned char { kEmpty, kBusy, kReady };
+  struct Slot {
+    std::atomic<unsigned char> state{kEmpty};
+    Cone cone{};
+  };
+  std::vector<Slot> slots_;
+};
+
 // Splits the pair (a node of A's tree, b node of B's tree) while their
 // normal cones allow a closed loop, seeding each split pair's inner lines
 // against the other patch.
+// B's node ib is node b_node of the tree of B's top-level patch b_top.
 void loop_search(const KernelSurface* a, const KernelSurface* b, std::vector<PatchNode>& ta, int ia,
-                 std::vector<PatchNode>& tb, int ib, int depth, const Settings& set, RefineWorkspace** ws,
-                 std::vector<Find>* out) {
+                 std::vector<PatchNode>& tb, int ib, ConeCache& cones, std::size_t b_top, int b_node, int depth,
+                 const Settings& set, RefineWorkspace** ws, std::vector<Find>* out) {
   if (!overlap(ta[ia].box, tb[ib].box)) return;
-  for (PatchNode* p : {&ta[ia], &tb[ib]})
-    if (!p->has_cone) {
-      p->cone = normal_cone(*p);
-      p->has_cone = true;
-    }
+  if (!ta[ia].has_cone) {
+    ta[ia].cone = normal_cone(ta[ia]);
+    ta[ia].has_cone = true;
+  }
+  if (!tb[ib].has_cone) {
+    tb[ib].cone = cones.get(b_top, b_node, tb[ib]);
+    tb[ib].has_cone = true;
+  }
   if (!loop_possible(ta[ia].cone, tb[ib].cone)) return;
   {
     const std::vector<Line> la = inner_lines(ta, ia, set.margin);
@@ -651,7 +685,8 @@ void loop_search(const KernelSurface* a, const KernelSurface* b, std::vector<Pat
   if (depth >= kLoopDepth) return;
   for (int qa = 0; qa < 4; ++qa)
     for (int qb = 0; qb < 4; ++qb) {
-      loop_search(a, b, ta, ta[ia].child + qa, tb, tb[ib].child + qb, depth + 1, set, ws, out);
+      loop_search(a, b, ta, ta[ia].child + qa, tb, tb[ib].child + qb, cones, b_top, 4 * b_node + 1 + qb, depth + 1,
+                  set, ws, out);
       if (set.mode == 1 && !out->empty()) return;
     }
 }
@@ -868,6 +903,7 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
   const int na = a->n * a->m, nb = b->n * b->m;
   const int tasks = na + nb + na;
   std::vector<std::vector<Find>> found(static_cast<std::size_t>(tasks));
+  ConeCache cones(tops_b.size());
   tbb::parallel_for(0, tasks, [&](int t) {
     // Each task has its own chain and marker 1 on every thread (the caller's
     // too), so a kernel error frees only that task's blocks, never the
@@ -889,10 +925,11 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
       const int q = t - na - nb;
       std::vector<PatchNode> ta{top_patch(a, q / a->m, q % a->m, set.margin)};
       std::vector<PatchNode> tb;
-      for (const PatchNode& top : tops_b) {
+      for (std::size_t ib = 0; ib < tops_b.size(); ++ib) {
+        const PatchNode& top = tops_b[ib];
         if (!overlap(ta[0].box, top.box)) continue;  // loop_search's first test
         tb.assign(1, top);
-        loop_search(a, b, ta, 0, tb, 0, 0, set, task.ws(), &out);
+        loop_search(a, b, ta, 0, tb, 0, cones, ib, 0, 0, set, task.ws(), &out);
         if (mode == 1 && !out.empty()) return;
       }
     }
