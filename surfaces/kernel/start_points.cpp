@@ -231,30 +231,40 @@ struct ConeWeights {
 
 Cone normal_cone(const PatchNode& p) {
   static const ConeWeights weights;
-  double n[6][6][3] = {};
+  // Coordinate by coordinate (x, y, z arrays), so that the four products of
+  // one u-difference with a row of v-differences go side by side.
+  double n[3][6][6] = {};
   // The differences of the net along v, made once.
-  double dvs[3][4][3];
+  double dv[3][3][4];
   for (int r2 = 0; r2 < 3; ++r2)
-    for (int c2i = 0; c2i < 4; ++c2i) kvec3_sub(dvs[r2][c2i], p.p[4 * (r2 + 1) + c2i], p.p[4 * r2 + c2i]);
+    for (int c2i = 0; c2i < 4; ++c2i)
+      for (int k = 0; k < 3; ++k) dv[k][r2][c2i] = p.p[4 * (r2 + 1) + c2i][k] - p.p[4 * r2 + c2i][k];
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 3; ++c) {
       double du[3];
       kvec3_sub(du, p.p[4 * r + c + 1], p.p[4 * r + c]);
-      for (int r2 = 0; r2 < 3; ++r2)
+      for (int r2 = 0; r2 < 3; ++r2) {
+        const double* w = weights.w[r][c][r2];
+        double* nx = &n[0][r + r2][c];
+        double* ny = &n[1][r + r2][c];
+        double* nz = &n[2][r + r2][c];
         for (int c2i = 0; c2i < 4; ++c2i) {
-          const double* dv = dvs[r2][c2i];
-          // kvec3_cross(x, du, dv), written out.
-          const double x[3] = {du[1] * dv[2] - du[2] * dv[1], du[2] * dv[0] - du[0] * dv[2],
-                               du[0] * dv[1] - du[1] * dv[0]};
-          const double w = weights.w[r][c][r2][c2i];
-          for (int k = 0; k < 3; ++k) n[r + r2][c + c2i][k] += w * x[k];
+          // du x dv, written out.
+          const double x = du[1] * dv[2][r2][c2i] - du[2] * dv[1][r2][c2i];
+          const double y = du[2] * dv[0][r2][c2i] - du[0] * dv[2][r2][c2i];
+          const double z = du[0] * dv[1][r2][c2i] - du[1] * dv[0][r2][c2i];
+          nx[c2i] += w[c2i] * x;
+          ny[c2i] += w[c2i] * y;
+          nz[c2i] += w[c2i] * z;
         }
+      }
     }
   Cone cone{{0, 0, 0}, 4.0};
   double unit[36][3];
   int count = 0;
-  for (auto& row : n)
-    for (auto& v : row) {
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) {
+      const double v[3] = {n[0][i][j], n[1][i][j], n[2][i][j]};
       const double l = std::sqrt(kvec3_dot(v, v));
       if (l <= 1e-300) continue;
       for (int k = 0; k < 3; ++k) {
