@@ -77,6 +77,9 @@ struct Cone {
 // A patch: 16 control points, row r (along v) and column c (along u) at
 // 4r + c; children (made once) at child .. child + 3 of its tree.
 struct PatchNode {
+  // Points, range and box are left for the maker to write (no zeroing of
+  // the nodes a split adds).
+  PatchNode() {}
   double p[16][3];
   double ua, ub, va, vb;
   Box box;
