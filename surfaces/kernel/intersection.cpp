@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <vector>
 
 #include "surfaces/kernel/driver_frame.h"
 #include "surfaces/kernel/kernel_memory.h"
@@ -84,16 +85,18 @@ void classify_starts(TerminationPoint* head) {
   const MarchTolerances before = march_save_tolerances();
   const int trace_peps = e.trace_peps;
   e.trace_peps = 0;
+  std::vector<StartNormalEval> evals;
   for (TerminationPoint* p = head->next; p; p = p->next) {
     bool analyse = false;
-    start_point_normal_class(p->x, &analyse);
+    start_point_normal_class(p->x, &analyse, &evals.emplace_back());
   }
   e.trace_peps = trace_peps;
   sxs_mark_repeated_starts(head->next);
   march_restore_tolerances(before);
-  for (TerminationPoint* p = head->next; p; p = p->next) {
+  std::size_t k = 0;
+  for (TerminationPoint* p = head->next; p; p = p->next, ++k) {
     bool analyse = false;
-    unsigned char cls = start_point_normal_class(p->x, &analyse);
+    unsigned char cls = start_point_normal_class_again(p->x, &analyse, evals[k]);
     if (p->used) continue;
     if (analyse) {
       double root[5] = {0, -1e6, -1e6, -1e6, -1e6};

@@ -1027,7 +1027,26 @@ void mark_point(const TerminationPoint* p, int colour) {
   }
 }
 
-unsigned char start_point_normal_class(const double* x, bool* analyse) {
+namespace {
+
+// The tolerance estimate of start_point_normal_class where the normals are
+// near parallel.
+void estimate_start_peps(const double* sua, const double* sva, const double* sub, const double* svb) {
+  MarchEngine& e = march_engine();
+  if (!march_get_auto_peps()) return;
+  double** j = e.sxs_refine_jacobian;
+  for (int r = 0; r < 3; ++r) {
+    j[r + 1][1] = sua[r];
+    j[r + 1][2] = sva[r];
+    j[r + 1][3] = -sub[r];
+    j[r + 1][4] = -svb[r];
+  }
+  march_estimate_peps(j);
+}
+
+}  // namespace
+
+unsigned char start_point_normal_class(const double* x, bool* analyse, StartNormalEval* keep) {
   MarchEngine& e = march_engine();
   *analyse = false;
   double pa[3], sua[3], sva[3], pb[3], sub[3], svb[3], na[3], nb[3], c[3];
@@ -1037,18 +1056,42 @@ unsigned char start_point_normal_class(const double* x, bool* analyse) {
   kvec3_normalize(na, c);
   kvec3_cross(c, sub, svb);
   kvec3_normalize(nb, c);
-  if (kvec3_dot(na, na) == 0 || kvec3_dot(nb, nb) == 0) return 2;
-  if (!(std::fabs(kvec3_dot(na, nb)) > 0.996)) return kSingRegular;
-  if (march_get_auto_peps()) {
-    double** j = e.sxs_refine_jacobian;
-    for (int r = 0; r < 3; ++r) {
-      j[r + 1][1] = sua[r];
-      j[r + 1][2] = sva[r];
-      j[r + 1][3] = -sub[r];
-      j[r + 1][4] = -svb[r];
+  unsigned char result = kSingRegular;
+  bool near = false;
+  if (kvec3_dot(na, na) == 0 || kvec3_dot(nb, nb) == 0)
+    result = 2;
+  else
+    near = std::fabs(kvec3_dot(na, nb)) > 0.996;
+  if (keep) {
+    // Without offsets the evaluations leave a zero offset normal behind,
+    // which a replay can set again.
+    keep->kept = e.sxs_surface_a->offset == 0.0 && e.sxs_surface_b->offset == 0.0;
+    keep->near_parallel = near;
+    keep->result = result;
+    for (int k = 0; k < 3; ++k) {
+      keep->sua[k] = sua[k];
+      keep->sva[k] = sva[k];
+      keep->sub[k] = sub[k];
+      keep->svb[k] = svb[k];
     }
-    march_estimate_peps(j);
   }
+  if (!near) return result;
+  estimate_start_peps(sua, sva, sub, svb);
+  *analyse = true;
+  return kSingRegular;
+}
+
+unsigned char start_point_normal_class(const double* x, bool* analyse) {
+  return start_point_normal_class(x, analyse, nullptr);
+}
+
+unsigned char start_point_normal_class_again(const double* x, bool* analyse, const StartNormalEval& keep) {
+  if (!keep.kept) return start_point_normal_class(x, analyse, nullptr);
+  double* normal = kernel_context().offset_normal[0];
+  normal[0] = normal[1] = normal[2] = 0;
+  *analyse = false;
+  if (!keep.near_parallel) return keep.result;
+  estimate_start_peps(keep.sua, keep.sva, keep.sub, keep.svb);
   *analyse = true;
   return kSingRegular;
 }
