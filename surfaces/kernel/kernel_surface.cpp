@@ -350,6 +350,39 @@ void INQ_SURF_SCALAR(const KernelSurface* s, double u, double v, int c, double* 
   eval_orders<1>(c, s->coef, base, layer, stride, su, tv, out);
 }
 
+void SurfaceULine::start(const KernelSurface* s, double u) {
+  s_ = s;
+  u_ = u;
+  locate(u, s->n, s->closed == 1, &i_, &su_);
+  rows_of_[0] = rows_of_[1] = -1;
+  next_ = 0;
+}
+
+void SurfaceULine::point(double v, double out[3]) {
+  // INQ_SURF's own way where the window is on or a parameter out of range.
+  if (kernel_context().patch_window || u_ < -9.9e8 || u_ > 9.9e8 || v < -9.9e8 || v > 9.9e8) {
+    INQ_SURF(s_, u_, v, 0, out);
+    return;
+  }
+  int j;
+  double tv;
+  locate(v, s_->m, s_->closed == 2, &j, &tv);
+  int k = rows_of_[0] == j ? 0 : rows_of_[1] == j ? 1 : -1;
+  if (k < 0) {
+    k = next_;
+    next_ = 1 - next_;
+    rows_of_[k] = j;
+    const size_t n = static_cast<size_t>(s_->n);
+    const size_t layer = 16 * n * static_cast<size_t>(s_->m);
+    const size_t base = 16 * n * static_cast<size_t>(j) + 4 * static_cast<size_t>(i_);
+    const ptrdiff_t stride = static_cast<ptrdiff_t>(4 * n);
+    const double* blk = s_->coef[0] + base;
+    for (int x = 0; x < 3; ++x)
+      for (int r = 0; r < 4; ++r) rows_[k][x][r] = horner<4, false>(blk + x * layer + r * stride, su_);
+  }
+  for (int x = 0; x < 3; ++x) out[x] = horner<4, false>(rows_[k][x], tv);
+}
+
 void offset_surface_d1(const KernelSurface* s, double u, double v, double p[3], double su[3],
                        double sv[3]) {
   EvalState st = state();

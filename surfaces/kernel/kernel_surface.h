@@ -57,6 +57,23 @@ void INQ_SURF(const KernelSurface* s, double u, double v, int c, double* out);
 // The same for the z layer alone, one double an entry at (c + 1)a + b.
 void INQ_SURF_SCALAR(const KernelSurface* s, double u, double v, int c, double* out);
 
+// Points of the line of constant u of a surface, each the same as INQ_SURF's
+// of order 0: the rows of the patches it meets are evaluated at u once (for
+// the last two patches), so a point takes one polynomial in v a coordinate.
+class SurfaceULine {
+ public:
+  void start(const KernelSurface* s, double u);
+  void point(double v, double out[3]);
+
+ private:
+  const KernelSurface* s_ = nullptr;
+  double u_ = 0, su_ = 0;
+  int i_ = 0;
+  int rows_of_[2] = {-1, -1};  // patch j of rows_[k]
+  int next_ = 0;
+  double rows_[2][3][4];
+};
+
 // The patch window freezes evaluation to the surface's window patch. Answers
 // the previous flag.
 int set_patch_window(int on);

@@ -389,6 +389,7 @@ class PairSearch {
   void run_line(const Line& line, std::vector<Find>* out) {
     if (!overlap((*tree_)[root_].box, line.box)) return;  // the subdivision's first test
     line_ = &line;
+    if (line.along_v) u_line_.start(s2_, line.fixed);
     out_ = out;
     counter_ = 0;
     curves_.assign(1, CurveNode{});
@@ -451,7 +452,10 @@ class PairSearch {
     double a[3], b[3], u, v, t;
     self->clamped(x, &u, &v, &t);
     INQ_SURF(self->s1_, u, v, 0, a);
-    self->line_point(t, 0, b);
+    if (self->line_->along_v)
+      self->u_line_.point(t, b);
+    else
+      self->line_point(t, 0, b);
     for (int k = 0; k < 3; ++k) f[k + 1] = a[k] - b[k];
   }
 
@@ -565,6 +569,7 @@ class PairSearch {
   int root_ = 0;                            // and its node searched
   std::vector<CurveNode> curves_;
   const Line* line_ = nullptr;
+  mutable SurfaceULine u_line_;  // points of line_ when it runs along v
   std::vector<Find>* out_ = nullptr;
   double threshold_ = 0;
   int counter_ = 0;
