@@ -143,6 +143,26 @@ inline void eval_orders(int c, double* const* coef, size_t base, size_t layer, p
   }
 }
 
+// One coordinate of the point from its 16 coefficients of point_rows: the
+// rows' polynomials in s side by side, then the one in t (eval_block's
+// operations in its order).
+[[gnu::always_inline]] inline double point_of_rows(const double* q, double s, double t) {
+  double r0 = q[0], r1 = q[1], r2 = q[2], r3 = q[3];
+  r0 = r0 * s + q[4];
+  r1 = r1 * s + q[5];
+  r2 = r2 * s + q[6];
+  r3 = r3 * s + q[7];
+  r0 = r0 * s + q[8];
+  r1 = r1 * s + q[9];
+  r2 = r2 * s + q[10];
+  r3 = r3 * s + q[11];
+  r0 = r0 * s + q[12];
+  r1 = r1 * s + q[13];
+  r2 = r2 * s + q[14];
+  r3 = r3 * s + q[15];
+  return ((r0 * t + r1) * t + r2) * t + r3;
+}
+
 int clamp_order(int c, const char* who) {
   if (c > 3) {
     std::printf("%s WARNING: order is too high (%d)\n", who, c);
@@ -224,8 +244,9 @@ KernelSurface* new_kernel_surface(const PatchNet* net, KernelSurface** out) {
   s->closed = (net->closed >= 1 && net->closed <= 3) ? net->closed : 0;
   const size_t per_array =
       checked_bytes(checked_bytes(static_cast<size_t>(s->n), static_cast<size_t>(s->m)), 48);
-  double* block = alloc_doubles(checked_bytes(per_array, 6));
+  double* block = alloc_doubles(checked_bytes(per_array, 7));
   for (int k = 0; k < 6; ++k) s->coef[k] = block + k * per_array;
+  s->point_rows = block + 6 * per_array;
   bezier_net_to_power_basis(s);
   kernel_surface_bbox(s);
   if (out) *out = s;
@@ -294,6 +315,11 @@ void bezier_net_to_power_basis(KernelSurface* s) {
         for (size_t k = 0; k < 6; ++k)
           for (size_t r = 0; r < 4; ++r)
             for (size_t c = 0; c < 4; ++c) s->coef[k][base + r * stride + c] = blocks[k][r][c];
+        if (s->point_rows) {
+          double* q = s->point_rows + 48 * (n * j + i) + 16 * x;
+          for (size_t r = 0; r < 4; ++r)
+            for (size_t c = 0; c < 4; ++c) q[4 * c + r] = P[r][c];
+        }
       }
     }
   }
@@ -331,6 +357,15 @@ void INQ_SURF(const KernelSurface* s, double u, double v, int c, double* out) {
   double su, tv;
   select_patch(s, u, v, &i, &j, &su, &tv, window);
   const size_t n = static_cast<size_t>(s->n);
+  if (c == 0 && s->point_rows) {
+    // The rows' polynomials in s side by side, then the one in t: the
+    // operations of eval_block's, in its order.
+    const double* q = s->point_rows + 48 * (n * static_cast<size_t>(j) + static_cast<size_t>(i));
+    out[0] = point_of_rows(q, su, tv);
+    out[1] = point_of_rows(q + 16, su, tv);
+    out[2] = point_of_rows(q + 32, su, tv);
+    return;
+  }
   const size_t layer = 16 * n * static_cast<size_t>(s->m);
   const size_t base = 16 * n * static_cast<size_t>(j) + 4 * static_cast<size_t>(i);
   const ptrdiff_t stride = static_cast<ptrdiff_t>(4 * n);

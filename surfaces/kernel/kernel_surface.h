@@ -39,6 +39,10 @@ struct KernelSurface {
   // 4m rows by 4n columns; patch (i, j) at 16n j + 4i, element [r][c] the
   // coefficient of s^(3-c) t^(3-r).
   double* coef[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  // The position's coefficients again, patch by patch for evaluations of
+  // the point alone, in the same allocation: patch (i, j) at 48(n j + i),
+  // coordinate x at + 16x, element [r][c] of coef[0] at 4c + r. Null: none.
+  double* point_rows = nullptr;
 };
 
 // Builds the record, its parameter arrays and coefficients from the current
