@@ -1,5 +1,7 @@
 #include "surfaces/kernel/intersection.h"
 
+#include <tbb/parallel_for.h>
+
 #include <cstdio>
 #include <algorithm>
 #include <vector>
@@ -85,10 +87,27 @@ void classify_starts(TerminationPoint* head) {
   const MarchTolerances before = march_save_tolerances();
   const int trace_peps = e.trace_peps;
   e.trace_peps = 0;
-  std::vector<StartNormalEval> evals;
-  for (TerminationPoint* p = head->next; p; p = p->next) {
-    bool analyse = false;
-    start_point_normal_class(p->x, &analyse, &evals.emplace_back());
+  std::vector<TerminationPoint*> points;
+  for (TerminationPoint* p = head->next; p; p = p->next) points.push_back(p);
+  std::vector<StartNormalEval> evals(points.size());
+  const KernelSurface* sa = e.sxs_surface_a;
+  const KernelSurface* sb = e.sxs_surface_b;
+  if (sa->offset == 0.0 && sb->offset == 0.0) {
+    // The evaluations read the surfaces alone: on all cores. Then, in order,
+    // the tolerance estimates they lead to.
+    tbb::parallel_for(std::size_t{0}, points.size(), [&](std::size_t k) {
+      KernelOperation op;
+      start_point_normal_eval(sa, sb, points[k]->x, &evals[k]);
+    });
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      bool analyse = false;
+      start_point_normal_class_again(points[k]->x, &analyse, evals[k]);
+    }
+  } else {
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      bool analyse = false;
+      start_point_normal_class(points[k]->x, &analyse, &evals[k]);
+    }
   }
   e.trace_peps = trace_peps;
   sxs_mark_repeated_starts(head->next);

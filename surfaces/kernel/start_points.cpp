@@ -1051,37 +1051,33 @@ void estimate_start_peps(const double* sua, const double* sva, const double* sub
 
 }  // namespace
 
-unsigned char start_point_normal_class(const double* x, bool* analyse, StartNormalEval* keep) {
-  MarchEngine& e = march_engine();
-  *analyse = false;
-  double pa[3], sua[3], sva[3], pb[3], sub[3], svb[3], na[3], nb[3], c[3];
-  offset_surface_d1(e.sxs_surface_a, x[1], x[2], pa, sua, sva);
-  offset_surface_d1(e.sxs_surface_b, x[3], x[4], pb, sub, svb);
-  kvec3_cross(c, sua, sva);
+void start_point_normal_eval(const KernelSurface* a, const KernelSurface* b, const double* x, StartNormalEval* keep) {
+  double pa[3], pb[3], na[3], nb[3], c[3];
+  offset_surface_d1(a, x[1], x[2], pa, keep->sua, keep->sva);
+  offset_surface_d1(b, x[3], x[4], pb, keep->sub, keep->svb);
+  kvec3_cross(c, keep->sua, keep->sva);
   kvec3_normalize(na, c);
-  kvec3_cross(c, sub, svb);
+  kvec3_cross(c, keep->sub, keep->svb);
   kvec3_normalize(nb, c);
-  unsigned char result = kSingRegular;
-  bool near = false;
+  keep->result = kSingRegular;
+  keep->near_parallel = false;
   if (kvec3_dot(na, na) == 0 || kvec3_dot(nb, nb) == 0)
-    result = 2;
+    keep->result = 2;
   else
-    near = std::fabs(kvec3_dot(na, nb)) > 0.996;
-  if (keep) {
-    // Without offsets the evaluations leave a zero offset normal behind,
-    // which a replay can set again.
-    keep->kept = e.sxs_surface_a->offset == 0.0 && e.sxs_surface_b->offset == 0.0;
-    keep->near_parallel = near;
-    keep->result = result;
-    for (int k = 0; k < 3; ++k) {
-      keep->sua[k] = sua[k];
-      keep->sva[k] = sva[k];
-      keep->sub[k] = sub[k];
-      keep->svb[k] = svb[k];
-    }
-  }
-  if (!near) return result;
-  estimate_start_peps(sua, sva, sub, svb);
+    keep->near_parallel = std::fabs(kvec3_dot(na, nb)) > 0.996;
+  // Without offsets the evaluations leave a zero offset normal behind,
+  // which a replay can set again.
+  keep->kept = a->offset == 0.0 && b->offset == 0.0;
+}
+
+unsigned char start_point_normal_class(const double* x, bool* analyse, StartNormalEval* keep) {
+  const MarchEngine& e = march_engine();
+  StartNormalEval local;
+  StartNormalEval& k = keep ? *keep : local;
+  start_point_normal_eval(e.sxs_surface_a, e.sxs_surface_b, x, &k);
+  *analyse = false;
+  if (!k.near_parallel) return k.result;
+  estimate_start_peps(k.sua, k.sva, k.sub, k.svb);
   *analyse = true;
   return kSingRegular;
 }

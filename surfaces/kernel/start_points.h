@@ -37,6 +37,9 @@ struct StartNormalEval {
   double sua[3], sva[3], sub[3], svb[3];
 };
 unsigned char start_point_normal_class(const double* x, bool* analyse, StartNormalEval* keep);
+// The evaluations alone, on the surfaces given: they read nothing else and
+// change only the calling thread's offset normal.
+void start_point_normal_eval(const KernelSurface* a, const KernelSurface* b, const double* x, StartNormalEval* keep);
 // start_point_normal_class at the start keep was made at, from keep when it
 // holds it (the same class, tolerance estimate and left-over state).
 unsigned char start_point_normal_class_again(const double* x, bool* analyse, const StartNormalEval& keep);
