@@ -25,6 +25,8 @@ namespace {
 constexpr int kRetryLimit = 2;
 // Depth to which patch pairs that may hold a closed loop are split.
 constexpr int kLoopDepth = 2;
+// Nodes a patch tree has room for from the start (it grows beyond).
+constexpr std::size_t kTreeReserve = 128;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // The margin of the search under way (the size of the debug crosses).
 double g_mark_margin = 0.0;
@@ -312,6 +314,7 @@ class PairSearch {
 
   // Searches the top-level patch (i, j) of s1 against the lines.
   void search_patch(int i, int j, const std::vector<Line>& lines, std::vector<Find>* out) {
+    own_.reserve(kTreeReserve);
     own_.assign(1, top_patch(s1_, i, j, set_.margin));
     tree_ = &own_;
     root_ = 0;
@@ -941,8 +944,10 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
       s.search_patch(q / b->m, q % b->m, lines_a, &out);
     } else {
       const int q = t - na - nb;
-      std::vector<PatchNode> ta{top_patch(a, q / a->m, q % a->m, set.margin)};
-      std::vector<PatchNode> tb;
+      std::vector<PatchNode> ta, tb;
+      ta.reserve(kTreeReserve);
+      tb.reserve(kTreeReserve);
+      ta.push_back(top_patch(a, q / a->m, q % a->m, set.margin));
       for (std::size_t ib = 0; ib < tops_b.size(); ++ib) {
         const PatchNode& top = tops_b[ib];
         if (!overlap(ta[0].box, top.box)) continue;  // loop_search's first test
