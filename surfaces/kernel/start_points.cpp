@@ -27,6 +27,7 @@ constexpr int kRetryLimit = 2;
 constexpr int kLoopDepth = 2;
 // Nodes a patch tree has room for from the start (it grows beyond).
 constexpr std::size_t kTreeReserve = 128;
+constexpr std::size_t kCurveReserve = 32;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // The margin of the search under way (the size of the debug crosses).
 double g_mark_margin = 0.0;
@@ -310,7 +311,9 @@ bool loop_possible(const Cone& a, const Cone& b) {
 class PairSearch {
  public:
   PairSearch(const KernelSurface* s1, const KernelSurface* s2, bool s1_is_a, const Settings& set)
-      : s1_(s1), s2_(s2), s1_is_a_(s1_is_a), set_(set) {}
+      : s1_(s1), s2_(s2), s1_is_a_(s1_is_a), set_(set) {
+    curves_.reserve(kCurveReserve);
+  }
 
   // Searches the top-level patch (i, j) of s1 against the lines.
   void search_patch(int i, int j, const std::vector<Line>& lines, std::vector<Find>* out) {
@@ -614,6 +617,7 @@ std::vector<Line> inner_lines(std::vector<PatchNode>& tree, int index, double ma
   const PatchNode* k = &tree[p.child];
   const double um = 0.5 * (p.ua + p.ub), vm = 0.5 * (p.va + p.vb);
   std::vector<Line> lines;
+  lines.reserve(4);
   for (int q : {0, 2}) {  // right column of children 0 and 2
     Line line{1, um, kInner, 0, k[q].va, k[q].vb, -1, {}};
     for (int r = 0; r < 4; ++r)
