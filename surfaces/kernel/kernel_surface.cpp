@@ -388,6 +388,7 @@ void INQ_SURF_SCALAR(const KernelSurface* s, double u, double v, int c, double* 
 void SurfaceULine::start(const KernelSurface* s, double u) {
   s_ = s;
   u_ = u;
+  own_way_ = kernel_context().patch_window || u < -9.9e8 || u > 9.9e8;
   locate(u, s->n, s->closed == 1, &i_, &su_);
   rows_of_[0] = rows_of_[1] = -1;
   next_ = 0;
@@ -395,7 +396,7 @@ void SurfaceULine::start(const KernelSurface* s, double u) {
 
 void SurfaceULine::point(double v, double out[3]) {
   // INQ_SURF's own way where the window is on or a parameter out of range.
-  if (kernel_context().patch_window || u_ < -9.9e8 || u_ > 9.9e8 || v < -9.9e8 || v > 9.9e8) {
+  if (own_way_ || v < -9.9e8 || v > 9.9e8) {
     INQ_SURF(s_, u_, v, 0, out);
     return;
   }

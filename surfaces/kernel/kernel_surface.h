@@ -64,6 +64,7 @@ void INQ_SURF_SCALAR(const KernelSurface* s, double u, double v, int c, double* 
 // Points of the line of constant u of a surface, each the same as INQ_SURF's
 // of order 0: the rows of the patches it meets are evaluated at u once (for
 // the last two patches), so a point takes one polynomial in v a coordinate.
+// The patch window must not change between start and the points.
 class SurfaceULine {
  public:
   void start(const KernelSurface* s, double u);
@@ -72,6 +73,7 @@ class SurfaceULine {
  private:
   const KernelSurface* s_ = nullptr;
   double u_ = 0, su_ = 0;
+  bool own_way_ = false;  // INQ_SURF itself: window on or u out of range
   int i_ = 0;
   int rows_of_[2] = {-1, -1};  // patch j of rows_[k]
   int next_ = 0;
