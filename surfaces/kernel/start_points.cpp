@@ -929,7 +929,10 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
   const int tasks = na + nb + na;
   std::vector<std::vector<Find>> found(static_cast<std::size_t>(tasks));
   ConeCache cones(tops_b.size());
-  tbb::parallel_for(0, tasks, [&](int t) {
+  // The loop tasks, the heavier ones, run first; each task's finds go to its
+  // own list whenever it runs.
+  tbb::parallel_for(0, tasks, [&](int order) {
+    const int t = (order + na + nb) % tasks;
     // Each task has its own chain and marker 1 on every thread (the caller's
     // too), so a kernel error frees only that task's blocks, never the
     // surfaces the other tasks read; it reaches the caller as an exception.
