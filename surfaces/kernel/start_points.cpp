@@ -124,14 +124,14 @@ void split_patch(std::vector<PatchNode>& tree, int index, double margin) {
   tree.resize(tree.size() + 4);
   PatchNode& p = tree[index];
   p.child = first;
-  // Rows (along u) first, then columns (along v).
-  double left[16][3], right[16][3];
-  for (int r = 0; r < 4; ++r) split4<1, 1>(p.p + 4 * r, left + 4 * r, right + 4 * r);
-  const double um = 0.5 * (p.ua + p.ub), vm = 0.5 * (p.va + p.vb);
+  // Rows (along u) first, into children 0 (left) and 1 (right), then
+  // columns (along v), in place (split4 reads its points before it writes).
   PatchNode* k = &tree[first];
+  for (int r = 0; r < 4; ++r) split4<1, 1>(p.p + 4 * r, k[0].p + 4 * r, k[1].p + 4 * r);
+  const double um = 0.5 * (p.ua + p.ub), vm = 0.5 * (p.va + p.vb);
   for (int c = 0; c < 4; ++c) {
-    split4<4, 4>(left + c, k[0].p + c, k[2].p + c);
-    split4<4, 4>(right + c, k[1].p + c, k[3].p + c);
+    split4<4, 4>(k[0].p + c, k[0].p + c, k[2].p + c);
+    split4<4, 4>(k[1].p + c, k[1].p + c, k[3].p + c);
   }
   const double us[2][2] = {{p.ua, um}, {um, p.ub}}, vs[2][2] = {{p.va, vm}, {vm, p.vb}};
   for (int q = 0; q < 4; ++q) {
