@@ -92,9 +92,10 @@ void classify_starts(TerminationPoint* head) {
   std::vector<StartNormalEval> evals(points.size());
   const KernelSurface* sa = e.sxs_surface_a;
   const KernelSurface* sb = e.sxs_surface_b;
-  if (sa->offset == 0.0 && sb->offset == 0.0) {
-    // The evaluations read the surfaces alone: on all cores. Then, in order,
-    // the tolerance estimates they lead to.
+  if (sa->offset == 0.0 && sb->offset == 0.0 && get_patch_window() == 0) {
+    // The evaluations read the surfaces alone (the tasks' patch windows are
+    // off too): on all cores. Then, in order, the tolerance estimates they
+    // lead to.
     tbb::parallel_for(std::size_t{0}, points.size(), [&](std::size_t k) {
       KernelOperation op;
       start_point_normal_eval(sa, sb, points[k]->x, &evals[k]);
