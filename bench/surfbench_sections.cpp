@@ -23,8 +23,18 @@ bool parse_section_levels(std::string_view s, std::vector<double>* out) {
 int print_result_curves(const KernelResultList* list, int k) {
   for (const KernelResultCurve* c = list->first; c; c = c->next, ++k) {
     std::printf("curve %d %s %d\n", k, c->closed ? "closed" : "open", c->count);
-    for (int i = 0; i < c->count; ++i)
-      std::printf("point %.17g %.17g %.17g\n", c->point(i)[0], c->point(i)[1], c->point(i)[2]);
+    for (int i = 0; i < c->count; ++i) {
+      // "point %.17g %.17g %.17g": to_chars at precision 17 writes what
+      // printf's %.17g writes, in far fewer steps.
+      char line[3 * 32 + 8] = "point";
+      char* end = line + 5;
+      for (int x = 0; x < 3; ++x) {
+        *end++ = ' ';
+        end = std::to_chars(end, line + sizeof line, c->point(i)[x], std::chars_format::general, 17).ptr;
+      }
+      *end++ = '\n';
+      std::fwrite(line, 1, static_cast<size_t>(end - line), stdout);
+    }
   }
   return k;
 }

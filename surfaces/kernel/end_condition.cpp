@@ -233,6 +233,7 @@ EndCondition* checkmarch_body(int n, int /*b*/, int /*c*/, const StepPoint* from
 
   // With an index, its BORDER conditions in the list, in the list's order.
   std::vector<EndCondition*> borders;
+  borders.reserve(16);
   const bool borders_indexed = index && index->others(list, &borders);
   std::size_t k_border = 0;
   for (EndCondition* c = borders_indexed ? (borders.empty() ? nullptr : borders[0]) : *list; c;) {
@@ -261,6 +262,7 @@ EndCondition* checkmarch_body(int n, int /*b*/, int /*c*/, const StepPoint* from
   // coordinate terms within the reach of its own detection tolerance, at most
   // the index's t_max: the index gives those of the list in its order.
   std::vector<EndCondition*> near;
+  near.reserve(16);
   const bool indexed =
       index && n >= 2 && index->near(list, from->x, 1.000001 * (3 * index->t_max + 2 * l2), &near);
   std::size_t k_near = 0;

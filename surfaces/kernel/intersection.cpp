@@ -1,7 +1,10 @@
 #include "surfaces/kernel/intersection.h"
 
+#include <tbb/parallel_for.h>
+
 #include <cstdio>
 #include <algorithm>
+#include <vector>
 
 #include "surfaces/kernel/driver_frame.h"
 #include "surfaces/kernel/kernel_memory.h"
@@ -84,16 +87,36 @@ void classify_starts(TerminationPoint* head) {
   const MarchTolerances before = march_save_tolerances();
   const int trace_peps = e.trace_peps;
   e.trace_peps = 0;
-  for (TerminationPoint* p = head->next; p; p = p->next) {
-    bool analyse = false;
-    start_point_normal_class(p->x, &analyse);
+  std::vector<TerminationPoint*> points;
+  for (TerminationPoint* p = head->next; p; p = p->next) points.push_back(p);
+  std::vector<StartNormalEval> evals(points.size());
+  const KernelSurface* sa = e.sxs_surface_a;
+  const KernelSurface* sb = e.sxs_surface_b;
+  if (sa->offset == 0.0 && sb->offset == 0.0 && get_patch_window() == 0) {
+    // The evaluations read the surfaces alone (the tasks' patch windows are
+    // off too): on all cores. Then, in order, the tolerance estimates they
+    // lead to.
+    tbb::parallel_for(std::size_t{0}, points.size(), [&](std::size_t k) {
+      KernelOperation op;
+      start_point_normal_eval(sa, sb, points[k]->x, &evals[k]);
+    });
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      bool analyse = false;
+      start_point_normal_class_again(points[k]->x, &analyse, evals[k]);
+    }
+  } else {
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      bool analyse = false;
+      start_point_normal_class(points[k]->x, &analyse, &evals[k]);
+    }
   }
   e.trace_peps = trace_peps;
   sxs_mark_repeated_starts(head->next);
   march_restore_tolerances(before);
-  for (TerminationPoint* p = head->next; p; p = p->next) {
+  std::size_t k = 0;
+  for (TerminationPoint* p = head->next; p; p = p->next, ++k) {
     bool analyse = false;
-    unsigned char cls = start_point_normal_class(p->x, &analyse);
+    unsigned char cls = start_point_normal_class_again(p->x, &analyse, evals[k]);
     if (p->used) continue;
     if (analyse) {
       double root[5] = {0, -1e6, -1e6, -1e6, -1e6};

@@ -1,11 +1,5 @@
 #include "surfaces/kernel/kernel_context.h"
 
-KernelContext& kernel_context() {
-  // Each thread has its own: the start-point search refines on all cores.
-  static thread_local KernelContext context;
-  return context;
-}
-
 void kernel_context_reset() {
   KernelContext& k = kernel_context();
   free_chain(&k.default_chain);

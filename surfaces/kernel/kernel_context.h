@@ -81,7 +81,11 @@ struct KernelContext {
 };
 
 // The calling thread's context: one per thread, so that tasks of a kernel
-// operation on other cores have their own workspaces.
-KernelContext& kernel_context();
+// operation on other cores have their own workspaces. Inline: the evaluators
+// and line searches ask for it at every step.
+inline KernelContext& kernel_context() {
+  static thread_local KernelContext context;
+  return context;
+}
 // Frees the default and numeric chains, forgets markers, workspaces and tables.
 void kernel_context_reset();

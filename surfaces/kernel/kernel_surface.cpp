@@ -102,27 +102,65 @@ constexpr EntryRule kEntries[] = {
 };
 constexpr int kEntriesOfOrder[4] = {1, 3, 6, 10};
 
-// Entry E of the table at one patch: `layers` coordinate layers from `first`,
-// `layer` doubles apart, into out[0 .. layers - 1].
-template <size_t E>
-inline void eval_entry(double* const* coef, size_t base, size_t layer, int layers,
-                       ptrdiff_t stride, double s, double t, double* out) {
+// Entry E of the table at one patch: Layers coordinate layers, `layer`
+// doubles apart, into out[0 .. Layers - 1].
+template <size_t E, int Layers>
+inline void eval_entry(double* const* coef, size_t base, size_t layer, ptrdiff_t stride, double s, double t,
+                       double* out) {
   constexpr EntryRule r = kEntries[E];
   const double* blk = coef[r.array] + base;
-  for (int x = 0; x < layers; ++x)
-    out[x] = eval_block<r.cols, r.rows, r.ds, r.dt>(blk + x * layer, stride, s, t);
+  // Into a local first: out may not alias the coefficients.
+  double v[Layers];
+  for (int x = 0; x < Layers; ++x) v[x] = eval_block<r.cols, r.rows, r.ds, r.dt>(blk + x * layer, stride, s, t);
+  for (int x = 0; x < Layers; ++x) out[x] = v[x];
 }
 
-// The first `entries` entries, entry [a][b] at out + step ((c + 1) a + b).
-template <size_t... E>
-inline void eval_entries(std::index_sequence<E...>, int entries, int c, int step,
-                         double* const* coef, size_t base, size_t layer, int layers,
+// The entries of the orders up to C, entry [a][b] at out + Layers ((C + 1) a + b).
+template <int C, int Layers, size_t... E>
+inline void eval_entries(std::index_sequence<E...>, double* const* coef, size_t base, size_t layer,
                          ptrdiff_t stride, double s, double t, double* out) {
-  ((static_cast<int>(E) < entries
-        ? eval_entry<E>(coef, base, layer, layers, stride, s, t,
-                        out + step * ((c + 1) * kEntries[E].a + kEntries[E].b))
-        : void()),
+  (eval_entry<E, Layers>(coef, base, layer, stride, s, t, out + Layers * ((C + 1) * kEntries[E].a + kEntries[E].b)),
    ...);
+}
+
+// The entries of the orders up to c (0 .. 3).
+template <int Layers>
+inline void eval_orders(int c, double* const* coef, size_t base, size_t layer, ptrdiff_t stride, double s,
+                        double t, double* out) {
+  switch (c) {
+    case 0:
+      eval_entries<0, Layers>(std::make_index_sequence<kEntriesOfOrder[0]>(), coef, base, layer, stride, s, t, out);
+      break;
+    case 1:
+      eval_entries<1, Layers>(std::make_index_sequence<kEntriesOfOrder[1]>(), coef, base, layer, stride, s, t, out);
+      break;
+    case 2:
+      eval_entries<2, Layers>(std::make_index_sequence<kEntriesOfOrder[2]>(), coef, base, layer, stride, s, t, out);
+      break;
+    default:
+      eval_entries<3, Layers>(std::make_index_sequence<kEntriesOfOrder[3]>(), coef, base, layer, stride, s, t, out);
+      break;
+  }
+}
+
+// One coordinate of the point from its 16 coefficients of point_rows: the
+// rows' polynomials in s side by side, then the one in t (eval_block's
+// operations in its order).
+[[gnu::always_inline]] inline double point_of_rows(const double* q, double s, double t) {
+  double r0 = q[0], r1 = q[1], r2 = q[2], r3 = q[3];
+  r0 = r0 * s + q[4];
+  r1 = r1 * s + q[5];
+  r2 = r2 * s + q[6];
+  r3 = r3 * s + q[7];
+  r0 = r0 * s + q[8];
+  r1 = r1 * s + q[9];
+  r2 = r2 * s + q[10];
+  r3 = r3 * s + q[11];
+  r0 = r0 * s + q[12];
+  r1 = r1 * s + q[13];
+  r2 = r2 * s + q[14];
+  r3 = r3 * s + q[15];
+  return ((r0 * t + r1) * t + r2) * t + r3;
 }
 
 int clamp_order(int c, const char* who) {
@@ -135,7 +173,7 @@ int clamp_order(int c, const char* who) {
 }
 
 // Patch and local parameters of an evaluation.
-void select_patch(const KernelSurface* s, double u, double v, int* i, int* j, double* su,
+[[gnu::always_inline]] inline void select_patch(const KernelSurface* s, double u, double v, int* i, int* j, double* su,
                   double* tv, int window = state().window) {
   if (window) {
     *i = clamp_index(s->window_u, s->n);
@@ -206,8 +244,9 @@ KernelSurface* new_kernel_surface(const PatchNet* net, KernelSurface** out) {
   s->closed = (net->closed >= 1 && net->closed <= 3) ? net->closed : 0;
   const size_t per_array =
       checked_bytes(checked_bytes(static_cast<size_t>(s->n), static_cast<size_t>(s->m)), 48);
-  double* block = alloc_doubles(checked_bytes(per_array, 6));
+  double* block = alloc_doubles(checked_bytes(per_array, 7));
   for (int k = 0; k < 6; ++k) s->coef[k] = block + k * per_array;
+  s->point_rows = block + 6 * per_array;
   bezier_net_to_power_basis(s);
   kernel_surface_bbox(s);
   if (out) *out = s;
@@ -276,6 +315,11 @@ void bezier_net_to_power_basis(KernelSurface* s) {
         for (size_t k = 0; k < 6; ++k)
           for (size_t r = 0; r < 4; ++r)
             for (size_t c = 0; c < 4; ++c) s->coef[k][base + r * stride + c] = blocks[k][r][c];
+        if (s->point_rows) {
+          double* q = s->point_rows + 48 * (n * j + i) + 16 * x;
+          for (size_t r = 0; r < 4; ++r)
+            for (size_t c = 0; c < 4; ++c) q[4 * c + r] = P[r][c];
+        }
       }
     }
   }
@@ -313,11 +357,19 @@ void INQ_SURF(const KernelSurface* s, double u, double v, int c, double* out) {
   double su, tv;
   select_patch(s, u, v, &i, &j, &su, &tv, window);
   const size_t n = static_cast<size_t>(s->n);
+  if (c == 0 && s->point_rows) {
+    // The rows' polynomials in s side by side, then the one in t: the
+    // operations of eval_block's, in its order.
+    const double* q = s->point_rows + 48 * (n * static_cast<size_t>(j) + static_cast<size_t>(i));
+    out[0] = point_of_rows(q, su, tv);
+    out[1] = point_of_rows(q + 16, su, tv);
+    out[2] = point_of_rows(q + 32, su, tv);
+    return;
+  }
   const size_t layer = 16 * n * static_cast<size_t>(s->m);
   const size_t base = 16 * n * static_cast<size_t>(j) + 4 * static_cast<size_t>(i);
   const ptrdiff_t stride = static_cast<ptrdiff_t>(4 * n);
-  eval_entries(std::make_index_sequence<10>(), entries, c, 3, s->coef, base, layer, 3, stride, su,
-               tv, out);
+  eval_orders<3>(c, s->coef, base, layer, stride, su, tv, out);
 }
 
 void INQ_SURF_SCALAR(const KernelSurface* s, double u, double v, int c, double* out) {
@@ -330,8 +382,41 @@ void INQ_SURF_SCALAR(const KernelSurface* s, double u, double v, int c, double* 
   const size_t layer = 16 * n * static_cast<size_t>(s->m);
   const size_t base = 2 * layer + 16 * n * static_cast<size_t>(j) + 4 * static_cast<size_t>(i);
   const ptrdiff_t stride = static_cast<ptrdiff_t>(4 * n);
-  eval_entries(std::make_index_sequence<10>(), kEntriesOfOrder[c], c, 1, s->coef, base, layer, 1,
-               stride, su, tv, out);
+  eval_orders<1>(c, s->coef, base, layer, stride, su, tv, out);
+}
+
+void SurfaceULine::start(const KernelSurface* s, double u) {
+  s_ = s;
+  u_ = u;
+  own_way_ = kernel_context().patch_window || u < -9.9e8 || u > 9.9e8;
+  locate(u, s->n, s->closed == 1, &i_, &su_);
+  rows_of_[0] = rows_of_[1] = -1;
+  next_ = 0;
+}
+
+void SurfaceULine::point(double v, double out[3]) {
+  // INQ_SURF's own way where the window is on or a parameter out of range.
+  if (own_way_ || v < -9.9e8 || v > 9.9e8) {
+    INQ_SURF(s_, u_, v, 0, out);
+    return;
+  }
+  int j;
+  double tv;
+  locate(v, s_->m, s_->closed == 2, &j, &tv);
+  int k = rows_of_[0] == j ? 0 : rows_of_[1] == j ? 1 : -1;
+  if (k < 0) {
+    k = next_;
+    next_ = 1 - next_;
+    rows_of_[k] = j;
+    const size_t n = static_cast<size_t>(s_->n);
+    const size_t layer = 16 * n * static_cast<size_t>(s_->m);
+    const size_t base = 16 * n * static_cast<size_t>(j) + 4 * static_cast<size_t>(i_);
+    const ptrdiff_t stride = static_cast<ptrdiff_t>(4 * n);
+    const double* blk = s_->coef[0] + base;
+    for (int x = 0; x < 3; ++x)
+      for (int r = 0; r < 4; ++r) rows_[k][x][r] = horner<4, false>(blk + x * layer + r * stride, su_);
+  }
+  for (int x = 0; x < 3; ++x) out[x] = horner<4, false>(rows_[k][x], tv);
 }
 
 void offset_surface_d1(const KernelSurface* s, double u, double v, double p[3], double su[3],

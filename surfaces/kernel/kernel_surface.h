@@ -39,6 +39,10 @@ struct KernelSurface {
   // 4m rows by 4n columns; patch (i, j) at 16n j + 4i, element [r][c] the
   // coefficient of s^(3-c) t^(3-r).
   double* coef[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  // The position's coefficients again, patch by patch for evaluations of
+  // the point alone, in the same allocation: patch (i, j) at 48(n j + i),
+  // coordinate x at + 16x, element [r][c] of coef[0] at 4c + r. Null: none.
+  double* point_rows = nullptr;
 };
 
 // Builds the record, its parameter arrays and coefficients from the current
@@ -56,6 +60,25 @@ void kernel_surface_bbox(KernelSurface* s);
 void INQ_SURF(const KernelSurface* s, double u, double v, int c, double* out);
 // The same for the z layer alone, one double an entry at (c + 1)a + b.
 void INQ_SURF_SCALAR(const KernelSurface* s, double u, double v, int c, double* out);
+
+// Points of the line of constant u of a surface, each the same as INQ_SURF's
+// of order 0: the rows of the patches it meets are evaluated at u once (for
+// the last two patches), so a point takes one polynomial in v a coordinate.
+// The patch window must not change between start and the points.
+class SurfaceULine {
+ public:
+  void start(const KernelSurface* s, double u);
+  void point(double v, double out[3]);
+
+ private:
+  const KernelSurface* s_ = nullptr;
+  double u_ = 0, su_ = 0;
+  bool own_way_ = false;  // INQ_SURF itself: window on or u out of range
+  int i_ = 0;
+  int rows_of_[2] = {-1, -1};  // patch j of rows_[k]
+  int next_ = 0;
+  double rows_[2][3][4];
+};
 
 // The patch window freezes evaluation to the surface's window patch. Answers
 // the previous flag.

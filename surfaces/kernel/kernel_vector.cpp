@@ -28,23 +28,6 @@ void kvec2_sub(double* dst, const double* a, const double* b) {
 
 double kvec2_dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1]; }
 
-void kvec3_add(double* dst, const double* a, const double* b) {
-  for (int i = 0; i < 3; ++i) dst[i] = a[i] + b[i];
-}
-
-void kvec3_sub(double* dst, const double* a, const double* b) {
-  for (int i = 0; i < 3; ++i) dst[i] = a[i] - b[i];
-}
-
-void kvec3_cross(double* dst, const double* a, const double* b) {
-  const double x = a[1] * b[2] - a[2] * b[1];
-  const double y = a[2] * b[0] - a[0] * b[2];
-  const double z = a[0] * b[1] - a[1] * b[0];
-  dst[0] = x;
-  dst[1] = y;
-  dst[2] = z;
-}
-
 void kvec3_scale(double* dst, const double* v, double s) {
   for (int i = 0; i < 3; ++i) dst[i] = s * v[i];
 }
@@ -52,8 +35,6 @@ void kvec3_scale(double* dst, const double* v, double s) {
 void dvec3_assign(double* dst, const double* src) {
   for (int i = 0; i < 3; ++i) dst[i] = src[i];
 }
-
-double kvec3_dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 double kvec3_length(const double* v) { return std::hypot(std::hypot(v[0], v[1]), v[2]); }
 

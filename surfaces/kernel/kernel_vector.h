@@ -9,12 +9,8 @@ double kvec2_dist(const double* p, const double* q);
 void kvec2_normalize(double* dst, const double* src);
 void kvec2_sub(double* dst, const double* a, const double* b);
 double kvec2_dot(const double* a, const double* b);
-void kvec3_add(double* dst, const double* a, const double* b);
-void kvec3_sub(double* dst, const double* a, const double* b);
-void kvec3_cross(double* dst, const double* a, const double* b);
 void kvec3_scale(double* dst, const double* v, double s);
 void dvec3_assign(double* dst, const double* src);
-double kvec3_dot(const double* a, const double* b);
 double kvec3_length(const double* v);
 void kvec3_normalize(double* dst, const double* src);
 void kmat3_copy(double* dst, const double* src);
@@ -29,6 +25,23 @@ void kmat4_copy(double* dst, const double* src);
 void kmat4_mul(double* dst, const double* a, const double* b);
 // 1 with the inverse in dst; 0 after "Singular !!!" with dst untouched.
 int kmat4_invert(double* dst, const double* m);
+
+// Inline: they sit in the innermost loops of the evaluators and searches.
+inline void kvec3_add(double* dst, const double* a, const double* b) {
+  for (int i = 0; i < 3; ++i) dst[i] = a[i] + b[i];
+}
+inline void kvec3_sub(double* dst, const double* a, const double* b) {
+  for (int i = 0; i < 3; ++i) dst[i] = a[i] - b[i];
+}
+inline void kvec3_cross(double* dst, const double* a, const double* b) {
+  const double x = a[1] * b[2] - a[2] * b[1];
+  const double y = a[2] * b[0] - a[0] * b[2];
+  const double z = a[0] * b[1] - a[1] * b[0];
+  dst[0] = x;
+  dst[1] = y;
+  dst[2] = z;
+}
+inline double kvec3_dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // Result last.
 double* dvec3_zero(double* v);

@@ -107,17 +107,19 @@ int linmin(int n, int flag, LineWorkspace** ws) {
 double line_function(double x) {
   const KernelContext& k = kernel_context();
   LineWorkspace* ws = k.line_current;
-  for (int j = 1; j <= kernel_context().line_n; ++j) ws->point[j] = ws->base[j] + x * ws->direction[j];
+  const int n = k.line_n;
+  for (int j = 1; j <= n; ++j) ws->point[j] = ws->base[j] + x * ws->direction[j];
   return k.line_f(ws->point);
 }
 
 double line_derivative(double x, double* derivative) {
   const KernelContext& k = kernel_context();
   LineWorkspace* ws = k.line_current;
-  for (int j = 1; j <= kernel_context().line_n; ++j) ws->point[j] = ws->base[j] + x * ws->direction[j];
+  const int n = k.line_n;
+  for (int j = 1; j <= n; ++j) ws->point[j] = ws->base[j] + x * ws->direction[j];
   const double value = k.line_fdf(ws->point, ws->gradient);
   double dg = 0;
-  for (int j = 1; j <= kernel_context().line_n; ++j) dg += ws->gradient[j] * ws->direction[j];
+  for (int j = 1; j <= k.line_n; ++j) dg += ws->gradient[j] * ws->direction[j];
   *derivative = dg;
   return value;
 }

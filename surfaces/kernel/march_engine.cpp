@@ -52,15 +52,17 @@ void snap_termination(MarchEngine& e, TerminationPoint* tp) {
 }
 
 // The end point conditions of one march: their records and storage vectors,
-// each in one zeroed block of the current chain (a kernel error frees them
-// with it), and how many were handed out.
+// each in one block of the current chain (a kernel error frees them with
+// it), and how many were handed out. The storage is zeroed; a record is made
+// whole as it is handed out.
 struct EndpointConditions {
   EndCondition* records = nullptr;
   double* storage = nullptr;
   std::size_t given = 0;
 
   EndpointConditions(std::size_t points, int n) {
-    records = static_cast<EndCondition*>(kernel_calloc(points, sizeof(EndCondition)));
+    if (points > kKernelMaxBlock / sizeof(EndCondition)) kernel_memory_error(2);
+    records = static_cast<EndCondition*>(kernel_alloc(points * sizeof(EndCondition)));
     storage = static_cast<double*>(kernel_calloc(points * (static_cast<std::size_t>(n) + 1), sizeof(double)));
   }
   EndpointConditions(const EndpointConditions&) = delete;

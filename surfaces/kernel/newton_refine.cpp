@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 
 #include "surfaces/kernel/dense_linear.h"
 #include "surfaces/kernel/kernel_context.h"
@@ -235,18 +236,24 @@ int solve_refine(int n, int m, const double* x, RefineFunction fn, RefineJacobia
     for (int i = 1; i <= n; ++i) xout[i] = x[i];
   const Solve solve{w, fn, jac, control ? control->user : nullptr, m};
   const SolveScope scope(&solve);
-  const DVectorOwner dx(1, n);
+  // The step, 1-based: on the stack for small systems (each step writes all
+  // of it before reading it).
+  constexpr int kSmall = 8;
+  double small[kSmall + 1];
+  std::optional<DVectorOwner> large;
+  if (n > kSmall) large.emplace(1, n);
+  double* dx = large ? large->get() : small;
   double res = 0;
   int result = -16;
   const bool use_lu = (!control || control->det_floor > 0) && m == n;
   if (use_lu) {
     result = lu_path(n, xout, bounds, ftol, control ? control->det_floor : 0.01, &budget, control,
-                     &res, w, dx.get());
+                     &res, w, dx);
   }
   if (!use_lu || result == -16) {
     result = (budget <= 0) ? -16 - 8
                            : svd_path(n, m, xout, bounds, ftol, sv_threshold, &budget, control,
-                                      &res, w, dx.get());
+                                      &res, w, dx);
   }
   if (residual) *residual = res;
   if (result > 0 && (result & (4 | 8))) result = -result;

@@ -25,6 +25,9 @@ namespace {
 constexpr int kRetryLimit = 2;
 // Depth to which patch pairs that may hold a closed loop are split.
 constexpr int kLoopDepth = 2;
+// Nodes a patch tree has room for from the start (it grows beyond).
+constexpr std::size_t kTreeReserve = 128;
+constexpr std::size_t kCurveReserve = 32;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // The margin of the search under way (the size of the debug crosses).
 double g_mark_margin = 0.0;
@@ -77,6 +80,9 @@ struct Cone {
 // A patch: 16 control points, row r (along v) and column c (along u) at
 // 4r + c; children (made once) at child .. child + 3 of its tree.
 struct PatchNode {
+  // Points, range and box are left for the maker to write (no zeroing of
+  // the nodes a split adds).
+  PatchNode() {}
   double p[16][3];
   double ua, ub, va, vb;
   Box box;
@@ -118,14 +124,14 @@ void split_patch(std::vector<PatchNode>& tree, int index, double margin) {
   tree.resize(tree.size() + 4);
   PatchNode& p = tree[index];
   p.child = first;
-  // Rows (along u) first, then columns (along v).
-  double left[16][3], right[16][3];
-  for (int r = 0; r < 4; ++r) split4<1, 1>(p.p + 4 * r, left + 4 * r, right + 4 * r);
-  const double um = 0.5 * (p.ua + p.ub), vm = 0.5 * (p.va + p.vb);
+  // Rows (along u) first, into children 0 (left) and 1 (right), then
+  // columns (along v), in place (split4 reads its points before it writes).
   PatchNode* k = &tree[first];
+  for (int r = 0; r < 4; ++r) split4<1, 1>(p.p + 4 * r, k[0].p + 4 * r, k[1].p + 4 * r);
+  const double um = 0.5 * (p.ua + p.ub), vm = 0.5 * (p.va + p.vb);
   for (int c = 0; c < 4; ++c) {
-    split4<4, 4>(left + c, k[0].p + c, k[2].p + c);
-    split4<4, 4>(right + c, k[1].p + c, k[3].p + c);
+    split4<4, 4>(k[0].p + c, k[0].p + c, k[2].p + c);
+    split4<4, 4>(k[1].p + c, k[1].p + c, k[3].p + c);
   }
   const double us[2][2] = {{p.ua, um}, {um, p.ub}}, vs[2][2] = {{p.va, vm}, {vm, p.vb}};
   for (int q = 0; q < 4; ++q) {
@@ -231,30 +237,40 @@ struct ConeWeights {
 
 Cone normal_cone(const PatchNode& p) {
   static const ConeWeights weights;
-  double n[6][6][3] = {};
+  // Coordinate by coordinate (x, y, z arrays), so that the four products of
+  // one u-difference with a row of v-differences go side by side.
+  double n[3][6][6] = {};
   // The differences of the net along v, made once.
-  double dvs[3][4][3];
+  double dv[3][3][4];
   for (int r2 = 0; r2 < 3; ++r2)
-    for (int c2i = 0; c2i < 4; ++c2i) kvec3_sub(dvs[r2][c2i], p.p[4 * (r2 + 1) + c2i], p.p[4 * r2 + c2i]);
+    for (int c2i = 0; c2i < 4; ++c2i)
+      for (int k = 0; k < 3; ++k) dv[k][r2][c2i] = p.p[4 * (r2 + 1) + c2i][k] - p.p[4 * r2 + c2i][k];
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 3; ++c) {
       double du[3];
       kvec3_sub(du, p.p[4 * r + c + 1], p.p[4 * r + c]);
-      for (int r2 = 0; r2 < 3; ++r2)
+      for (int r2 = 0; r2 < 3; ++r2) {
+        const double* w = weights.w[r][c][r2];
+        double* nx = &n[0][r + r2][c];
+        double* ny = &n[1][r + r2][c];
+        double* nz = &n[2][r + r2][c];
         for (int c2i = 0; c2i < 4; ++c2i) {
-          const double* dv = dvs[r2][c2i];
-          // kvec3_cross(x, du, dv), written out.
-          const double x[3] = {du[1] * dv[2] - du[2] * dv[1], du[2] * dv[0] - du[0] * dv[2],
-                               du[0] * dv[1] - du[1] * dv[0]};
-          const double w = weights.w[r][c][r2][c2i];
-          for (int k = 0; k < 3; ++k) n[r + r2][c + c2i][k] += w * x[k];
+          // du x dv, written out.
+          const double x = du[1] * dv[2][r2][c2i] - du[2] * dv[1][r2][c2i];
+          const double y = du[2] * dv[0][r2][c2i] - du[0] * dv[2][r2][c2i];
+          const double z = du[0] * dv[1][r2][c2i] - du[1] * dv[0][r2][c2i];
+          nx[c2i] += w[c2i] * x;
+          ny[c2i] += w[c2i] * y;
+          nz[c2i] += w[c2i] * z;
         }
+      }
     }
   Cone cone{{0, 0, 0}, 4.0};
   double unit[36][3];
   int count = 0;
-  for (auto& row : n)
-    for (auto& v : row) {
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) {
+      const double v[3] = {n[0][i][j], n[1][i][j], n[2][i][j]};
       const double l = std::sqrt(kvec3_dot(v, v));
       if (l <= 1e-300) continue;
       for (int k = 0; k < 3; ++k) {
@@ -295,10 +311,13 @@ bool loop_possible(const Cone& a, const Cone& b) {
 class PairSearch {
  public:
   PairSearch(const KernelSurface* s1, const KernelSurface* s2, bool s1_is_a, const Settings& set)
-      : s1_(s1), s2_(s2), s1_is_a_(s1_is_a), set_(set) {}
+      : s1_(s1), s2_(s2), s1_is_a_(s1_is_a), set_(set) {
+    curves_.reserve(kCurveReserve);
+  }
 
   // Searches the top-level patch (i, j) of s1 against the lines.
   void search_patch(int i, int j, const std::vector<Line>& lines, std::vector<Find>* out) {
+    own_.reserve(kTreeReserve);
     own_.assign(1, top_patch(s1_, i, j, set_.margin));
     tree_ = &own_;
     root_ = 0;
@@ -376,6 +395,7 @@ class PairSearch {
   void run_line(const Line& line, std::vector<Find>* out) {
     if (!overlap((*tree_)[root_].box, line.box)) return;  // the subdivision's first test
     line_ = &line;
+    if (line.along_v) u_line_.start(s2_, line.fixed);
     out_ = out;
     counter_ = 0;
     curves_.assign(1, CurveNode{});
@@ -438,7 +458,10 @@ class PairSearch {
     double a[3], b[3], u, v, t;
     self->clamped(x, &u, &v, &t);
     INQ_SURF(self->s1_, u, v, 0, a);
-    self->line_point(t, 0, b);
+    if (self->line_->along_v)
+      self->u_line_.point(t, b);
+    else
+      self->line_point(t, 0, b);
     for (int k = 0; k < 3; ++k) f[k + 1] = a[k] - b[k];
   }
 
@@ -552,6 +575,7 @@ class PairSearch {
   int root_ = 0;                            // and its node searched
   std::vector<CurveNode> curves_;
   const Line* line_ = nullptr;
+  mutable SurfaceULine u_line_;  // points of line_ when it runs along v
   std::vector<Find>* out_ = nullptr;
   double threshold_ = 0;
   int counter_ = 0;
@@ -593,6 +617,7 @@ std::vector<Line> inner_lines(std::vector<PatchNode>& tree, int index, double ma
   const PatchNode* k = &tree[p.child];
   const double um = 0.5 * (p.ua + p.ub), vm = 0.5 * (p.va + p.vb);
   std::vector<Line> lines;
+  lines.reserve(4);
   for (int q : {0, 2}) {  // right column of children 0 and 2
     Line line{1, um, kInner, 0, k[q].va, k[q].vb, -1, {}};
     for (int r = 0; r < 4; ++r)
@@ -623,18 +648,52 @@ class Task {
   RefineWorkspace* ws_ = nullptr;
 };
 
+// The normal cones of B's patch tree nodes down to the depth of the loop
+// search, by top-level patch and place in its tree (the root 0, the children
+// of k at 4k + 1 ..), each made once by the first task that needs it; a task
+// that finds one being made makes its own (the same).
+class ConeCache {
+ public:
+  static constexpr int kNodes = 1 + 4 + 16;
+  static_assert(kLoopDepth == 2, "kNodes counts the nodes down to kLoopDepth");
+
+  explicit ConeCache(std::size_t tops) : slots_(tops * kNodes) {}
+
+  Cone get(std::size_t top, int node, const PatchNode& p) {
+    Slot& slot = slots_[top * kNodes + static_cast<std::size_t>(node)];
+    if (slot.state.load(std::memory_order_acquire) == kReady) return slot.cone;
+    unsigned char expected = kEmpty;
+    if (!slot.state.compare_exchange_strong(expected, kBusy, std::memory_order_acq_rel)) return normal_cone(p);
+    slot.cone = normal_cone(p);
+    slot.state.store(kReady, std::memory_order_release);
+    return slot.cone;
+  }
+
+ private:
+  enum : unsigned char { kEmpty, kBusy, kReady };
+  struct Slot {
+    std::atomic<unsigned char> state{kEmpty};
+    Cone cone{};
+  };
+  std::vector<Slot> slots_;
+};
+
 // Splits the pair (a node of A's tree, b node of B's tree) while their
 // normal cones allow a closed loop, seeding each split pair's inner lines
 // against the other patch.
+// B's node ib is node b_node of the tree of B's top-level patch b_top.
 void loop_search(const KernelSurface* a, const KernelSurface* b, std::vector<PatchNode>& ta, int ia,
-                 std::vector<PatchNode>& tb, int ib, int depth, const Settings& set, RefineWorkspace** ws,
-                 std::vector<Find>* out) {
+                 std::vector<PatchNode>& tb, int ib, ConeCache& cones, std::size_t b_top, int b_node, int depth,
+                 const Settings& set, RefineWorkspace** ws, std::vector<Find>* out) {
   if (!overlap(ta[ia].box, tb[ib].box)) return;
-  for (PatchNode* p : {&ta[ia], &tb[ib]})
-    if (!p->has_cone) {
-      p->cone = normal_cone(*p);
-      p->has_cone = true;
-    }
+  if (!ta[ia].has_cone) {
+    ta[ia].cone = normal_cone(ta[ia]);
+    ta[ia].has_cone = true;
+  }
+  if (!tb[ib].has_cone) {
+    tb[ib].cone = cones.get(b_top, b_node, tb[ib]);
+    tb[ib].has_cone = true;
+  }
   if (!loop_possible(ta[ia].cone, tb[ib].cone)) return;
   {
     const std::vector<Line> la = inner_lines(ta, ia, set.margin);
@@ -651,7 +710,8 @@ void loop_search(const KernelSurface* a, const KernelSurface* b, std::vector<Pat
   if (depth >= kLoopDepth) return;
   for (int qa = 0; qa < 4; ++qa)
     for (int qb = 0; qb < 4; ++qb) {
-      loop_search(a, b, ta, ta[ia].child + qa, tb, tb[ib].child + qb, depth + 1, set, ws, out);
+      loop_search(a, b, ta, ta[ia].child + qa, tb, tb[ib].child + qb, cones, b_top, 4 * b_node + 1 + qb, depth + 1,
+                  set, ws, out);
       if (set.mode == 1 && !out->empty()) return;
     }
 }
@@ -667,28 +727,43 @@ using Bucket = std::vector<Find>;
 // Finds by the cell of a grid twice the margin wide that holds their 3D
 // point: a point nearer than the margin to another lies in one of the 27
 // cells around that one. A point that is not finite is never near another,
-// and stays out of the grid.
+// and stays out of the grid. The cells sit in an open-addressed table, each
+// with a chain of its finds.
 class FindGrid {
  public:
   explicit FindGrid(double margin) : cell_(2 * margin) {}
 
   void add(const Find& f, std::size_t id) {
     Key k;
-    if (key_of(f.xyz, &k)) cells_[k].push_back(id);
+    if (!key_of(f.xyz, &k)) return;
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    Slot& slot = slots_[probe(k)];
+    if (slot.head < 0) {
+      slot.key = k;
+      ++used_;
+    }
+    entries_.push_back(Entry{id, slot.head});
+    slot.head = static_cast<long long>(entries_.size()) - 1;
   }
 
-  // Whether near(id) holds for an added find in the cells around f's.
+  // Whether near(id) holds for an added find in the cells that a box a
+  // little wider than the margin around f's point meets (of the 27 around
+  // its cell, those a nearer point can lie in).
   template <class Near>
   bool any_near(const Find& f, Near&& near) const {
-    Key k;
-    if (cells_.empty() || !key_of(f.xyz, &k)) return false;
-    for (long long dx = -1; dx <= 1; ++dx)
-      for (long long dy = -1; dy <= 1; ++dy)
-        for (long long dz = -1; dz <= 1; ++dz) {
-          const auto it = cells_.find(Key{k.c[0] + dx, k.c[1] + dy, k.c[2] + dz});
-          if (it == cells_.end()) continue;
-          for (const std::size_t id : it->second)
-            if (near(id)) return true;
+    Key lo, hi;
+    if (used_ == 0 || !key_of(f.xyz, &lo)) return false;
+    const double reach = 0.505 * cell_;
+    for (int c = 0; c < 3; ++c) {
+      lo.c[c] = cell_of(f.xyz[c] - reach);
+      hi.c[c] = cell_of(f.xyz[c] + reach);
+    }
+    for (long long x = lo.c[0]; x <= hi.c[0]; ++x)
+      for (long long y = lo.c[1]; y <= hi.c[1]; ++y)
+        for (long long z = lo.c[2]; z <= hi.c[2]; ++z) {
+          const Slot& slot = slots_[probe(Key{{x, y, z}})];
+          for (long long e = slot.head; e >= 0; e = entries_[static_cast<std::size_t>(e)].next)
+            if (near(entries_[static_cast<std::size_t>(e)].id)) return true;
         }
     return false;
   }
@@ -698,25 +773,54 @@ class FindGrid {
     long long c[3];
     bool operator==(const Key& o) const { return c[0] == o.c[0] && c[1] == o.c[1] && c[2] == o.c[2]; }
   };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      std::size_t h = 0;
-      for (const long long c : k.c) h = h * 0x9e3779b97f4a7c15ULL + static_cast<std::size_t>(c);
-      return h;
-    }
+  struct Slot {
+    Key key;
+    long long head = -1;  // newest entry of the cell; -1: empty slot
+  };
+  struct Entry {
+    std::size_t id;
+    long long next;
   };
 
-  bool key_of(const double* xyz, Key* k) const {
+  static std::size_t hash(const Key& k) {
+    std::size_t h = 0;
+    for (const long long c : k.c) h = h * 0x9e3779b97f4a7c15ULL + static_cast<std::size_t>(c);
+    return (h ^ (h >> 29)) * 0xbf58476d1ce4e5b9ULL;
+  }
+
+  // The slot of k, or the empty slot where it would go.
+  std::size_t probe(const Key& k) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = (hash(k) >> 20) & mask;
+    while (slots_[i].head >= 0 && !(slots_[i].key == k)) i = (i + 1) & mask;
+    return i;
+  }
+
+  void grow() {
+    std::vector<Slot> old(slots_.empty() ? 0 : slots_.size());
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+    for (const Slot& slot : old)
+      if (slot.head >= 0) slots_[probe(slot.key)] = slot;
+  }
+
+  long long cell_of(double x) const {
     constexpr double kLimit = 1e15;  // cells beyond merge, staying exact as integers
+    return static_cast<long long>(std::clamp(std::floor(x / cell_), -kLimit, kLimit));
+  }
+
+  bool key_of(const double* xyz, Key* k) const {
     for (int c = 0; c < 3; ++c) {
       if (!std::isfinite(xyz[c])) return false;
-      k->c[c] = static_cast<long long>(std::clamp(std::floor(xyz[c] / cell_), -kLimit, kLimit));
+      k->c[c] = cell_of(xyz[c]);
     }
     return true;
   }
 
   double cell_;
-  std::unordered_map<Key, std::vector<std::size_t>, KeyHash> cells_;
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+  std::vector<Entry> entries_;
 };
 
 // Keeps, in order, each find not nearer than the margin to one kept before.
@@ -752,17 +856,25 @@ void merge_corners(std::vector<Bucket>& us, std::vector<Bucket>& vs, int offset,
         }
 }
 
-void remove_near(std::vector<Bucket>& from, const std::vector<Bucket>& of, double margin2) {
+// Removes from the buckets each find nearer than the margin to a find of
+// the others.
+void remove_near(std::vector<Bucket>& from, const std::vector<Bucket>* const* of, int count_of, double margin) {
+  FindGrid grid(margin);
+  std::vector<const Find*> others;
+  for (int o = 0; o < count_of; ++o)
+    for (const Bucket& b : *of[o])
+      for (const Find& q : b) {
+        grid.add(q, others.size());
+        others.push_back(&q);
+      }
+  const double margin2 = margin * margin;
   for (Bucket& b : from)
-    for (std::size_t k = 0; k < b.size();) {
-      bool near = false;
-      for (const Bucket& o : of)
-        for (const Find& q : o) near = near || dist2(b[k].xyz, q.xyz) < margin2;
-      if (near)
-        b.erase(b.begin() + static_cast<std::ptrdiff_t>(k));
-      else
-        ++k;
-    }
+    b.erase(std::remove_if(b.begin(), b.end(),
+                           [&](const Find& f) {
+                             return grid.any_near(
+                                 f, [&](std::size_t i) { return dist2(f.xyz, others[i]->xyz) < margin2; });
+                           }),
+            b.end());
 }
 
 void sort_buckets(std::vector<Bucket>& buckets, int variable) {
@@ -816,7 +928,11 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
   const int na = a->n * a->m, nb = b->n * b->m;
   const int tasks = na + nb + na;
   std::vector<std::vector<Find>> found(static_cast<std::size_t>(tasks));
-  tbb::parallel_for(0, tasks, [&](int t) {
+  ConeCache cones(tops_b.size());
+  // The loop tasks, the heavier ones, run first; each task's finds go to its
+  // own list whenever it runs.
+  tbb::parallel_for(0, tasks, [&](int order) {
+    const int t = (order + na + nb) % tasks;
     // Each task has its own chain and marker 1 on every thread (the caller's
     // too), so a kernel error frees only that task's blocks, never the
     // surfaces the other tasks read; it reaches the caller as an exception.
@@ -835,12 +951,15 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
       s.search_patch(q / b->m, q % b->m, lines_a, &out);
     } else {
       const int q = t - na - nb;
-      std::vector<PatchNode> ta{top_patch(a, q / a->m, q % a->m, set.margin)};
-      std::vector<PatchNode> tb;
-      for (const PatchNode& top : tops_b) {
+      std::vector<PatchNode> ta, tb;
+      ta.reserve(kTreeReserve);
+      tb.reserve(kTreeReserve);
+      ta.push_back(top_patch(a, q / a->m, q % a->m, set.margin));
+      for (std::size_t ib = 0; ib < tops_b.size(); ++ib) {
+        const PatchNode& top = tops_b[ib];
         if (!overlap(ta[0].box, top.box)) continue;  // loop_search's first test
         tb.assign(1, top);
-        loop_search(a, b, ta, 0, tb, 0, 0, set, task.ws(), &out);
+        loop_search(a, b, ta, 0, tb, 0, cones, ib, 0, 0, set, task.ws(), &out);
         if (mode == 1 && !out.empty()) return;
       }
     }
@@ -879,8 +998,8 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
       for (Bucket& bucket : kind) dedupe_bucket(bucket, set.margin, set.margin2);
     merge_corners(buckets[kAu], buckets[kAv], 0, a, b, set.margin2);
     merge_corners(buckets[kBu], buckets[kBv], 2, a, b, set.margin2);
-    for (int from : {kBu, kBv})
-      for (int of : {kAu, kAv}) remove_near(buckets[from], buckets[of], set.margin2);
+    const std::vector<Bucket>* of_a[2] = {&buckets[kAu], &buckets[kAv]};
+    for (int from : {kBu, kBv}) remove_near(buckets[from], of_a, 2, set.margin);
     sort_buckets(buckets[kAu], 1);
     sort_buckets(buckets[kAv], 0);
     sort_buckets(buckets[kBu], 3);
@@ -925,28 +1044,67 @@ void mark_point(const TerminationPoint* p, int colour) {
   }
 }
 
-unsigned char start_point_normal_class(const double* x, bool* analyse) {
+namespace {
+
+// The tolerance estimate of start_point_normal_class where the normals are
+// near parallel.
+void estimate_start_peps(const double* sua, const double* sva, const double* sub, const double* svb) {
   MarchEngine& e = march_engine();
-  *analyse = false;
-  double pa[3], sua[3], sva[3], pb[3], sub[3], svb[3], na[3], nb[3], c[3];
-  offset_surface_d1(e.sxs_surface_a, x[1], x[2], pa, sua, sva);
-  offset_surface_d1(e.sxs_surface_b, x[3], x[4], pb, sub, svb);
-  kvec3_cross(c, sua, sva);
-  kvec3_normalize(na, c);
-  kvec3_cross(c, sub, svb);
-  kvec3_normalize(nb, c);
-  if (kvec3_dot(na, na) == 0 || kvec3_dot(nb, nb) == 0) return 2;
-  if (!(std::fabs(kvec3_dot(na, nb)) > 0.996)) return kSingRegular;
-  if (march_get_auto_peps()) {
-    double** j = e.sxs_refine_jacobian;
-    for (int r = 0; r < 3; ++r) {
-      j[r + 1][1] = sua[r];
-      j[r + 1][2] = sva[r];
-      j[r + 1][3] = -sub[r];
-      j[r + 1][4] = -svb[r];
-    }
-    march_estimate_peps(j);
+  if (!march_get_auto_peps()) return;
+  double** j = e.sxs_refine_jacobian;
+  for (int r = 0; r < 3; ++r) {
+    j[r + 1][1] = sua[r];
+    j[r + 1][2] = sva[r];
+    j[r + 1][3] = -sub[r];
+    j[r + 1][4] = -svb[r];
   }
+  march_estimate_peps(j);
+}
+
+}  // namespace
+
+void start_point_normal_eval(const KernelSurface* a, const KernelSurface* b, const double* x, StartNormalEval* keep) {
+  double pa[3], pb[3], na[3], nb[3], c[3];
+  offset_surface_d1(a, x[1], x[2], pa, keep->sua, keep->sva);
+  offset_surface_d1(b, x[3], x[4], pb, keep->sub, keep->svb);
+  kvec3_cross(c, keep->sua, keep->sva);
+  kvec3_normalize(na, c);
+  kvec3_cross(c, keep->sub, keep->svb);
+  kvec3_normalize(nb, c);
+  keep->result = kSingRegular;
+  keep->near_parallel = false;
+  if (kvec3_dot(na, na) == 0 || kvec3_dot(nb, nb) == 0)
+    keep->result = 2;
+  else
+    keep->near_parallel = std::fabs(kvec3_dot(na, nb)) > 0.996;
+  // Without offsets the evaluations leave a zero offset normal behind,
+  // which a replay can set again.
+  keep->kept = a->offset == 0.0 && b->offset == 0.0;
+}
+
+unsigned char start_point_normal_class(const double* x, bool* analyse, StartNormalEval* keep) {
+  const MarchEngine& e = march_engine();
+  StartNormalEval local;
+  StartNormalEval& k = keep ? *keep : local;
+  start_point_normal_eval(e.sxs_surface_a, e.sxs_surface_b, x, &k);
+  *analyse = false;
+  if (!k.near_parallel) return k.result;
+  estimate_start_peps(k.sua, k.sva, k.sub, k.svb);
+  *analyse = true;
+  return kSingRegular;
+}
+
+unsigned char start_point_normal_class(const double* x, bool* analyse) {
+  return start_point_normal_class(x, analyse, nullptr);
+}
+
+unsigned char start_point_normal_class_again(const double* x, bool* analyse, const StartNormalEval& keep) {
+  if (!keep.kept) return start_point_normal_class(x, analyse, nullptr);
+  double* normal = kernel_context().offset_normal[0];
+  normal[0] = normal[1] = normal[2] = 0;
+  *analyse = false;
+  if (!keep.near_parallel) return keep.result;
+  estimate_start_peps(keep.sua, keep.sva, keep.sub, keep.svb);
   *analyse = true;
   return kSingRegular;
 }

@@ -28,6 +28,21 @@ unsigned char classify_start_point(const double* x, double* root, double* tangen
 // it makes the tolerance estimate (auto m_peps on) and sets *analyse, the
 // class then being ANAL_SING's.
 unsigned char start_point_normal_class(const double* x, bool* analyse);
+// What start_point_normal_class evaluated at a start, so that the same start
+// on the same surfaces is classed again without the evaluations.
+struct StartNormalEval {
+  bool kept = false;  // false: nothing kept (offset surfaces)
+  bool near_parallel = false;
+  unsigned char result = 0;
+  double sua[3], sva[3], sub[3], svb[3];
+};
+unsigned char start_point_normal_class(const double* x, bool* analyse, StartNormalEval* keep);
+// The evaluations alone, on the surfaces given: they read nothing else and
+// change only the calling thread's offset normal.
+void start_point_normal_eval(const KernelSurface* a, const KernelSurface* b, const double* x, StartNormalEval* keep);
+// start_point_normal_class at the start keep was made at, from keep when it
+// holds it (the same class, tolerance estimate and left-over state).
+unsigned char start_point_normal_class_again(const double* x, bool* analyse, const StartNormalEval& keep);
 // march_free_workspace and the refinement Jacobian released.
 void free_start_refinement();
 // The closed code of a net: 1 when every row's ends are closer than

@@ -217,17 +217,20 @@ void sxs_mark_repeated_starts(TerminationPoint* first) {
   };
   std::vector<Entry> sorted = grid;
   std::sort(sorted.begin(), sorted.end(), before);
+  // The three cells of a column of neighbours follow each other in the
+  // sorted list.
   for (std::size_t q = 1; q < points.size(); ++q) {
-    for (int dx = -1; dx <= 1 && !points[q]->used; ++dx)
-      for (int dy = -1; dy <= 1 && !points[q]->used; ++dy) {
-        const Entry from{grid[q].cx + dx, grid[q].cy + dy, 0};
-        for (auto it = std::lower_bound(sorted.begin(), sorted.end(), from, before);
-             it != sorted.end() && it->cx == from.cx && it->cy == from.cy && it->index < q; ++it)
-          if (sxs_same_start_point(points[it->index]->x, points[q]->x)) {
-            points[q]->used = 1;
-            break;
-          }
-      }
+    for (int dx = -1; dx <= 1 && !points[q]->used; ++dx) {
+      const double cy[3] = {grid[q].cy - 1, grid[q].cy, grid[q].cy + 1};
+      const Entry from{grid[q].cx + dx, cy[0], 0};
+      for (auto it = std::lower_bound(sorted.begin(), sorted.end(), from, before);
+           it != sorted.end() && it->cx == from.cx && it->cy <= cy[2]; ++it)
+        if ((it->cy == cy[0] || it->cy == cy[1] || it->cy == cy[2]) && it->index < q &&
+            sxs_same_start_point(points[it->index]->x, points[q]->x)) {
+          points[q]->used = 1;
+          break;
+        }
+    }
   }
 }
 
