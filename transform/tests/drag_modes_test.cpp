@@ -278,6 +278,50 @@ TEST_F(DragModes, AMoveDragMovesTheCubeAlongTheLockedAxisOnce) {
   EXPECT_TRUE(g_shown.empty());
 }
 
+TEST_F(DragModes, WholeDragsApplyOnceAndLeaveNoLineBehind) {
+  struct Case {
+    const char* what;
+    int state;
+    std::vector<std::pair<int, int>> path;  // button down, motions, button up
+    std::vector<float> box;                 // the cube's box after the drag
+    const char* reason;
+  } cases[] = {
+      {"rotate a quarter turn about Z", XF_ROTATE, {{150, 100}, {150, 94}, {120, 60}, {100, 50}, {100, 50}},
+       {-1, 0, 0, 0, 1, 1}, "end_rotateXYZ"},
+      {"mirror along +X", XF_MIRROR, {{100, 100}, {120, 100}, {100, 130}, {130, 102}, {130, 102}},
+       {-1, 0, 0, 0, 1, 1}, "end_mirroring"},
+      {"move in the user plane along U", XF_MOVE_USERPLANE, {{100, 100}, {130, 100}, {140, 100}, {140, 100}},
+       {4, 0, 0, 5, 1, 1}, "end_moveUVN"},
+  };
+  set_user_plane_from(1);
+  for (const Case& c : cases) {
+    model_list_reset();
+    model_block_init();
+    fixpoint_state_reset();
+    const std::vector<Off> cubes = part_of_cubes({0});
+    select_only(cubes[0]);
+    drag_modes_reset();
+    use_panes(top());
+    g_shown.clear();
+    g_redraws.clear();
+    transform_runtime().state = c.state;
+    install_drag_modes();
+    transform_button_down(1, 0, c.path.front().first, c.path.front().second);
+    EXPECT_FALSE(g_shown.empty()) << c.what << ": the preview is drawn";
+    for (std::size_t i = 1; i < c.path.size(); ++i)
+      transform_pointer_move(1, c.path[i - 1].first, c.path[i - 1].second, c.path[i].first, c.path[i].second);
+    EXPECT_FALSE(g_shown.empty()) << c.what;
+    transform_button_up(1, c.path.back().first, c.path.back().second);
+    EXPECT_TRUE(g_shown.empty()) << c.what << ": " << g_shown.size() << " lines left";
+    EXPECT_EQ(g_redraws, (std::vector<std::string>{c.reason})) << c.what;
+    float box[6];
+    ASSERT_EQ(get_selection_box(box), 1) << c.what;
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(box[k], c.box[static_cast<std::size_t>(k)], 1e-5) << c.what << " " << k;
+    EXPECT_FALSE(drag_mode_state().rotate_preview_active) << c.what;
+  }
+  user_plane_reset();
+}
+
 TEST_F(DragModes, ReportsKeepLongNamesWhole) {
   const std::string forty(40, 'a');
   static const std::string* name = &forty;
