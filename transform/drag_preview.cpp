@@ -208,7 +208,16 @@ void build_gizmo(const double c[3]) {
   project_gizmo_units(c);
 }
 
-void draw_gizmo(const TransformPreview& r) { draw_plane_gizmo(r.gizmo_line_u, r.gizmo_line_v, r.gizmo_line_n); }
+void draw_gizmo(const TransformPreview& r) {
+  draw_plane_gizmo(r.gizmo_line_u, r.gizmo_line_v, r.gizmo_line_n);
+  g_state.gizmo_shown = !g_state.gizmo_shown;
+}
+
+// The gizmo drawn again only while it is on the screen, so that a second
+// hide does not bring it back.
+void hide_gizmo(const TransformPreview& r) {
+  if (g_state.gizmo_shown) draw_gizmo(r);
+}
 
 void selection_centre(double c[3]) {
   float f[3] = {0, 0, 0};
@@ -333,6 +342,7 @@ void begin(const TransformPreview& r) {
     draw_fixpoint_axis_lines(r.axis_line_x, r.axis_line_y, r.axis_line_z);
   }
   if (r.show_plane_gizmo) {
+    hide_gizmo(r);
     double c[3];
     if (r.mode == 5)
       for (int k = 0; k < 3; ++k) c[k] = drag_mode_state().pin_base[k];
@@ -389,7 +399,7 @@ void update(const TransformPreview& r) {
 }
 
 void end(const TransformPreview& r) {
-  if (r.show_plane_gizmo) draw_gizmo(r);
+  if (r.show_plane_gizmo) hide_gizmo(r);
   if (r.show_axis_lines) draw_fixpoint_axis_lines(r.axis_line_x, r.axis_line_y, r.axis_line_z);
   copy_reference_to_working();
   redraw_frame(r, true);
@@ -427,6 +437,7 @@ void run_transform_preview(int phase, int erase, const TransformPreview& r) {
   switch (phase) {
     case PREVIEW_SHOW_GIZMO:
       if (r.show_plane_gizmo) {
+        hide_gizmo(r);
         double c[3];
         if (r.mode == 5)
           for (int k = 0; k < 3; ++k) c[k] = drag_mode_state().pin_position[k];
@@ -438,7 +449,7 @@ void run_transform_preview(int phase, int erase, const TransformPreview& r) {
       break;
     case PREVIEW_BEGIN:
       if (erase) {
-        if (r.show_plane_gizmo) draw_gizmo(r);
+        if (r.show_plane_gizmo) hide_gizmo(r);
       } else {
         begin(r);
       }
@@ -451,7 +462,7 @@ void run_transform_preview(int phase, int erase, const TransformPreview& r) {
       break;
     case PREVIEW_END: end(r); break;
     case PREVIEW_HIDE_GIZMO:
-      if (r.show_plane_gizmo) draw_gizmo(r);
+      if (r.show_plane_gizmo) hide_gizmo(r);
       break;
     default: break;
   }

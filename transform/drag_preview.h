@@ -50,6 +50,7 @@ struct DragPreviewState {
   float extents[3] = {0, 0, 0};  // of the reference box, for the scale report
   int has_box = 0;               // the reference box could be had
   int arrow_shown = 0;           // the mirror arrow is on the screen
+  int gizmo_shown = 0;           // the user-plane gizmo is on the screen
   // Per pane: the pixels of the world origin and of (1, 0, 0), (0, 1, 0),
   // (0, 0, 1), as the last begin projected them.
   PanePoint axis_images[5][4] = {};

@@ -322,6 +322,37 @@ TEST_F(DragModes, WholeDragsApplyOnceAndLeaveNoLineBehind) {
   user_plane_reset();
 }
 
+TEST_F(DragModes, PinsArePlacedOnTheUserPlaneOneAfterAnother) {
+  set_user_plane_from(1);
+  use_panes(top());
+  static std::vector<std::vector<double>> pins;
+  pins.clear();
+  drag_mode_services().add_pin_to_model = [](const double p[3]) { pins.push_back({p[0], p[1], p[2]}); };
+  install_drag_modes();
+  transform_runtime().state = XF_PIN;
+  show_transform_prompt();  // starts the placement: the gizmo is shown
+  EXPECT_FALSE(g_shown.empty());
+  struct Drag {
+    int x0, y0, x1, y1;
+  } drags[] = {{120, 100, 130, 100}, {100, 100, 100, 90}};
+  for (const Drag& d : drags) {
+    transform_button_down(1, 0, d.x0, d.y0);
+    EXPECT_FALSE(g_shown.empty());
+    transform_pointer_move(1, d.x0, d.y0, d.x1, d.y1);
+    transform_button_up(1, d.x1, d.y1);
+    EXPECT_TRUE(g_shown.empty()) << g_shown.size() << " lines left";
+  }
+  EXPECT_EQ(pins, (std::vector<std::vector<double>>{{3, 0, 0}, {0, 1, 0}}));
+  EXPECT_EQ(transform_runtime().state, XF_PIN) << "the mode stays for the next pin";
+  // A cancel while the gizmo waits for the first click removes it once.
+  show_transform_prompt();
+  EXPECT_FALSE(g_shown.empty());
+  cancel_transform_state();
+  EXPECT_TRUE(g_shown.empty());
+  EXPECT_EQ(transform_runtime().state, XF_NONE);
+  user_plane_reset();
+}
+
 TEST_F(DragModes, ReportsKeepLongNamesWhole) {
   const std::string forty(40, 'a');
   static const std::string* name = &forty;
