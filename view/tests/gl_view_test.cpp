@@ -1566,6 +1566,19 @@ TEST_F(Picking, TheDragPreviewRedrawsOneRequestIdenticallyAndEndsClean) {
     view_->ButtonEvent(1, MSG_LBUTTONUP, flags, {w() / 2, h() / 2});
   }
   EXPECT_EQ(frame_pixels(w(), h()), before) << "a click scales nothing and leaves no preview";
+  // A whole move drag through the view: the box moves once, sideways.
+  transform_runtime().state = XF_MOVE_XYZ;
+  const int cx = w() / 2, cy = h() / 2;
+  view_->ButtonEvent(1, MSG_LBUTTONDOWN, 0, {cx, cy});
+  view_->ButtonEvent(0, MSG_MOUSEMOVE, 0, {cx + 30, cy});
+  view_->ButtonEvent(0, MSG_MOUSEMOVE, 0, {cx + 60, cy});
+  view_->ButtonEvent(1, MSG_LBUTTONUP, 0, {cx + 60, cy});
+  float moved[6];
+  ASSERT_EQ(get_selection_box(moved), 1);
+  double shift = 0;
+  for (int k = 0; k < 3; ++k) shift += std::fabs(moved[k] - box[k]) + std::fabs(moved[k + 3] - box[k + 3]);
+  EXPECT_GT(shift, 1e-3) << "the drag moved the model";
+  EXPECT_EQ(moved[3] - moved[0], box[3] - box[0]);
   set_view_state(STATE_SELECT);
   transform_state_reset();
   transform_link_install();
