@@ -847,4 +847,6 @@ void install_drag_modes() {
   h.drag_end = hook_end;
   h.pin_start = start_pin_placement;
   h.pin_cancel = cancel_pin_placement;
+  // The mirror operations take the drag modes' mirror type.
+  transform_services().mirror_type = [] { return g_state.mirror_type; };
 }

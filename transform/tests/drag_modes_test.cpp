@@ -353,6 +353,59 @@ TEST_F(DragModes, PinsArePlacedOnTheUserPlaneOneAfterAnother) {
   user_plane_reset();
 }
 
+TEST_F(DragModes, PreviewArrowsAndHandsOfTheCube) {
+  const std::vector<Off> cubes = part_of_cubes({0});
+  select_only(cubes[0]);
+  use_panes(top());
+  const double fix[3] = {0.25, 0.5, 0.5};
+  set_fixpoint_override(fix);
+  struct Case {
+    int pivot;
+    std::vector<double> arrow;  // start and end
+  } cases[] = {{1, {1, 0.5, 0.5, 1.5, 0.5, 0.5}},  // from the face x = 1 outward
+               {2, {0.25, 0.5, 0.5, 0.75, 0.5, 0.5}}};  // from the fix point
+  for (const Case& c : cases) {
+    drag_preview_reset();
+    drag_mode_state().mirror_pivot_mode = c.pivot;
+    TransformPreview r;
+    init_transform_preview(&r);
+    r.mode = 4;
+    run_transform_preview(PREVIEW_BEGIN, 0, r);
+    r.redraw_arrow = 1;
+    run_transform_preview(PREVIEW_UPDATE, 1, r);
+    run_transform_preview(PREVIEW_UPDATE, 0, r);
+    const auto& a = preview_shapes().arrow;
+    EXPECT_EQ((std::vector<double>{a[0][0], a[0][1], a[0][2], a[1][0], a[1][1], a[1][2]}), c.arrow) << c.pivot;
+    EXPECT_EQ(g_status, "Mirroring in +X direction, Type: plane, Offset:(0.000000)");
+    run_transform_preview(PREVIEW_END, 0, r);
+    EXPECT_TRUE(g_shown.empty()) << c.pivot;
+  }
+  // The rotation hands: along X and Z from the fix point by the box's
+  // extents (halved with the fix point at the box maximum), turned with the box.
+  for (const int mode : {1, 3}) {
+    drag_preview_reset();
+    set_fixpoint_mode_all(mode);
+    drag_mode_state().rotate_preview_active = true;
+    TransformPreview r;
+    init_transform_preview(&r);
+    r.mode = 3;
+    run_transform_preview(PREVIEW_BEGIN, 0, r);
+    r.axis_kind = 3;
+    r.angle = 90;
+    run_transform_preview(PREVIEW_UPDATE, 1, r);
+    run_transform_preview(PREVIEW_UPDATE, 0, r);
+    const double len = mode == 3 ? 0.5 : 1.0;
+    const auto& h = preview_shapes().working_hand;
+    EXPECT_NEAR(h[1][0], 0.25, 1e-6) << mode;
+    EXPECT_NEAR(h[1][1], 0.5 + len, 1e-6) << mode;
+    EXPECT_NEAR(preview_shapes().reference_hand[2][2], 0.5 + len, 1e-6) << mode;
+    EXPECT_EQ(g_status, "Rotation about Z-axis is 90.000 degrees");
+    run_transform_preview(PREVIEW_END, 0, r);
+    EXPECT_TRUE(g_shown.empty()) << mode;
+  }
+  set_fixpoint_mode_all(1);
+}
+
 TEST_F(DragModes, ReportsKeepLongNamesWhole) {
   const std::string forty(40, 'a');
   static const std::string* name = &forty;
