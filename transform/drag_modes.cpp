@@ -106,8 +106,8 @@ void project_fixpoint_on_axes(int x0, int y0, const double amount[3], double out
   const double vx = f[0] - x0, vy = f[1] - y0;
   for (int a = 0; a < 3; ++a) {
     const double sx = (img[a + 1][0] - img[0][0]) * amount[a], sy = (img[a + 1][1] - img[0][1]) * amount[a];
-    out[a] = (std::fabs(sx) <= 0.00001 && std::fabs(sy) <= 0.00001) ? 0.0
-                                                                      : (vx * sx + vy * sy) / std::sqrt(sx * sx + sy * sy);
+    const bool none = std::fabs(sx) <= 0.00001 && std::fabs(sy) <= 0.00001;
+    out[a] = none ? 0.0 : (vx * sx + vy * sy) / std::sqrt(sx * sx + sy * sy);
   }
 }
 

@@ -47,7 +47,8 @@ std::string format_text(std::string_view format, std::initializer_list<Arg> args
     if (format[j] == '.') {
       precision = 0;
       ++j;
-      while (j < format.size() && format[j] >= '0' && format[j] <= '9') precision = precision * 10 + (format[j++] - '0');
+      while (j < format.size() && format[j] >= '0' && format[j] <= '9')
+        precision = precision * 10 + (format[j++] - '0');
     }
     if (j >= format.size() || (format[j] != 'f' && format[j] != 's') || next == args.end()) {
       out += c;

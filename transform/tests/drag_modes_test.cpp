@@ -112,7 +112,8 @@ TEST_F(DragModes, ScaleFactorsByDrag) {
     std::vector<float> want;
   } cases[] = {
       // The fix point's image is (100, 100), half the height 100 pixels.
-      {"uniform, to the fix point by half the height", top(), true, false, {{100, 100}}, {0.00001f, 0.00001f, 0.00001f}},
+      {"uniform, to the fix point by half the height", top(), true, false, {{100, 100}},
+       {0.00001f, 0.00001f, 0.00001f}},
       {"uniform, away by half the height", top(), true, false, {{100, -100}}, {4, 4, 4}},
       {"uniform, a quarter towards", top(), true, false, {{100, 50}}, {0.5f, 0.5f, 0.5f}},
       {"uniform, sizing keeps Z", top(), true, true, {{100, -100}}, {4, 4, 1}},
