@@ -404,7 +404,28 @@ TEST_F(DragModes, PreviewArrowsAndHandsOfTheCube) {
     run_transform_preview(PREVIEW_END, 0, r);
     EXPECT_TRUE(g_shown.empty()) << mode;
   }
+  // About the viewing axis the hands are drawn in the screen: the reference
+  // hand a quarter of the pane's height down from the fix point, the working
+  // hand that turned by the angle.
+  drag_preview_reset();
   set_fixpoint_mode_all(1);
+  drag_mode_state().rotate_preview_active = true;
+  TransformPreview r;
+  init_transform_preview(&r);
+  r.mode = 3;
+  run_transform_preview(PREVIEW_BEGIN, 0, r);
+  r.axis_kind = 4;
+  r.angle = 90;
+  run_transform_preview(PREVIEW_UPDATE, 1, r);
+  run_transform_preview(PREVIEW_UPDATE, 0, r);
+  const PreviewPixels& px = preview_pixels();
+  EXPECT_NEAR(px.reference_hand[0][1][0], px.reference_hand[0][0][0], 1e-9);
+  EXPECT_NEAR(px.reference_hand[0][1][1], px.reference_hand[0][0][1] + 50, 1e-9);
+  EXPECT_NEAR(px.working_hand[0][1][0], px.working_hand[0][0][0] - 50, 1e-9);
+  EXPECT_NEAR(px.working_hand[0][1][1], px.working_hand[0][0][1], 1e-9);
+  EXPECT_EQ(g_status, "Rotation about viewing axis is 90.000 degrees");
+  run_transform_preview(PREVIEW_END, 0, r);
+  EXPECT_TRUE(g_shown.empty());
 }
 
 TEST_F(DragModes, ReportsKeepLongNamesWhole) {
