@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/command_ids.h"
+#include "app/drag_transform_commands.h"
 #include "app/macros.h"
 #include "app/menus.h"
 #include "app/rv_tree_ctrl.h"
@@ -208,4 +209,5 @@ void CShellDoc::BindTransformCommands() {
     }, id);
     note_command_handler(id);
   }
+  bind_drag_transform_commands(*this);
 }

@@ -4,6 +4,7 @@
 
 #include "core/alloc.h"
 #include "core/geometry.h"
+#include "transform/drag_modes.h"
 #include "transform/refplane_modes.h"
 #include "transform/transform_state.h"
 #include "transform/view_link.h"
@@ -113,6 +114,7 @@ void transform_link_install() {
   s.pick_triangle = transform_triangle_pick;
   s.tri_edit_reset = [] { call(interaction_state_hooks().tri_edit_reset); };
   install_refplane_modes();
+  install_drag_modes();
   InteractionStateHooks& h = interaction_state_hooks();
   h.transform_start = enter_transform_state;
   h.transform_set_inactive = suspend_transform_state;

@@ -6,6 +6,7 @@
 
 #include "core/operation_status.h"
 #include "model/model_list.h"
+#include "transform/drag_modes.h"
 #include "view/display_values.h"
 #include "view/interaction_state.h"
 #include "view/overlays.h"
@@ -119,6 +120,7 @@ int CShellView::ApplyXform(int kind, ViewPoint from, ViewPoint to) {
     case 1:
       if ((!v.four_view || pane == free_pane()) && current_view_kind != -1) {
         current_view_kind = -1;
+        drag_modes_view_kind_changed(-1);
         ViewChanged();
         view_set_standard_direction(pane, -1, 0);
         view_mode = 1;
@@ -183,6 +185,7 @@ int CShellView::KeyUpXform(int flags, int key) {
 int CShellView::ChangeViewDir(int kind, int button) {
   const int pane = get_active_pane();
   current_view_kind = kind;
+  drag_modes_view_kind_changed(kind);
   view_set_standard_direction(pane, kind, 1);
   view_hooks().record_view_state(kind);
   view_mode = kind == -1 ? 1 : 4;

@@ -554,7 +554,8 @@ void CShellView::OtherStateEvent(int state, int message, int flags, ViewPoint po
         if (message == MSG_MOUSEMOVE) transform_pick_motion(prev.x, prev.y, point.x, point.y);
       } else if (message == MSG_LBUTTONDOWN) {
         Capture();
-        transform_button_down(1, (flags & MK_ALT_FLAG) ? 1 : 0, point.x, point.y);
+        // Shift does what Alt does: X11 window managers take Alt+drag.
+        transform_button_down(1, (flags & (MK_ALT_FLAG | MK_SHIFT_FLAG)) ? 1 : 0, point.x, point.y);
       } else if (message == MSG_MOUSEMOVE && HasCapture()) {
         transform_pointer_move(1, prev.x, prev.y, point.x, point.y);
       } else if (message == MSG_LBUTTONUP) {

@@ -139,7 +139,7 @@ TEST_F(TransformCommandsTest, RepeatAndUnitCommands) {
   select_cube(0);
   EXPECT_FALSE(transform_command_enabled(ID_TRANS_REPEAT));
   EXPECT_FALSE(transform_command_enabled(ID_TRANS_FIXP_PASTE));
-  EXPECT_FALSE(transform_command_enabled(ID_TRANS_MOVE_INTER));  // not built: stays disabled
+  EXPECT_FALSE(transform_command_enabled(ID_TRANS_MOVE_INTER));  // a drag command: not one of these
   ASSERT_EQ(move_selection(2, 0, 0, 1, 1), 1);
   select_cube(1);
   ASSERT_TRUE(transform_command_enabled(ID_TRANS_REPEAT));

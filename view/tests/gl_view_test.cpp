@@ -59,10 +59,12 @@
 #include "view/view_mouse.h"
 #include "view/object_display.h"
 #include "view/picking.h"
+#include "view/transform_link.h"
 #include "view/tri_edit_overlay.h"
 #include "view/view_commands.h"
 #include "view/view_hooks.h"
 #include "transform/fixpoint.h"
+#include "transform/drag_modes.h"
 #include "transform/preview_draw.h"
 #include "transform/transform_state.h"
 #include "transform/transform_values.h"
@@ -1494,6 +1496,98 @@ TEST_F(GlView, APreviewBoxDrawnTwiceLeavesTheFrameAsItWas) {
   delete_pane_clip_regions();
   EXPECT_EQ(frame_pixels(w(), h()), before);
   preview_draw_reset();
+}
+
+// A scale drag's preview over LetterBlock: the begin reports unit factors
+// with the box's sizes; erasing and drawing the same request again leaves
+// the frame byte for byte as it was; the end leaves the frame as before the
+// drag. Shift+left in the view chooses the per-axis scale as Alt does.
+TEST_F(Picking, TheDragPreviewRedrawsOneRequestIdenticallyAndEndsClean) {
+  if (!data_) GTEST_SKIP() << "RV_TEST_DATA not set";
+  load(fs::path(data_) / "openscad" / "LetterBlock.stl");
+  pane_fit_camera(0, nullptr, 0);
+  int32_t* group = mesh_groups().at(0);
+  ModelNode* node = model_node_find(group);
+  const bool made = node == nullptr;
+  if (made) {
+    node = model_node_create(group, "LetterBlock");
+    model_node_link(node, nullptr);
+  }
+  ASSERT_NE(node, nullptr);
+  float box[6];
+  ASSERT_EQ(get_node_box(node, box), 1);
+  selection_clear();
+  selection_add(node);
+  current_node = node;
+  fixpoint_state_reset();
+  ASSERT_EQ(set_object_fixpoint((box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2, 0), 1);
+  std::string status;
+  static std::string* status_at = &status;
+  shell_services().set_status_text = [](const char* t) {
+    *status_at = t;
+    return 1;
+  };
+  drag_preview_reset();
+  drag_modes_reset();
+  redraw_all_views("test");
+  ASSERT_TRUE(view_->MakeCurrent());
+  const std::vector<unsigned char> before = frame_pixels(w(), h());
+  TransformPreview r;
+  ASSERT_EQ(init_transform_preview(&r), 1);
+  r.mode = 2;
+  r.show_axis_lines = r.axis_line_x = r.axis_line_y = r.axis_line_z = 1;
+  create_pane_clip_regions();
+  run_transform_preview(PREVIEW_BEGIN, 0, r);
+  char sizes[200];
+  std::snprintf(sizes, sizeof sizes, "(%.4f, %.4f, %.4f)", std::fabs(box[3] - box[0]), std::fabs(box[4] - box[1]),
+                std::fabs(box[5] - box[2]));
+  EXPECT_EQ(status, std::string("Scale factors: (1.0000, 1.0000, 1.0000) Object extents: ") + sizes);
+  r.sx = r.sy = r.sz = 0.5f;
+  run_transform_preview(PREVIEW_UPDATE, 1, r);
+  run_transform_preview(PREVIEW_UPDATE, 0, r);
+  const std::vector<unsigned char> shown = frame_pixels(w(), h());
+  EXPECT_NE(shown, before);
+  run_transform_preview(PREVIEW_UPDATE, 1, r);
+  run_transform_preview(PREVIEW_UPDATE, 0, r);
+  EXPECT_EQ(frame_pixels(w(), h()), shown) << "one request erased and drawn again";
+  run_transform_preview(PREVIEW_END, 0, r);
+  delete_pane_clip_regions();
+  EXPECT_EQ(frame_pixels(w(), h()), before);
+  EXPECT_EQ(status.rfind("Scale factors: (0.5000, 0.5000, 0.5000)", 0), 0u) << status;
+
+  // The view's routing: Shift+left down in the scale mode chooses per axis.
+  transform_state_reset();
+  transform_link_install();
+  transform_runtime().state = XF_SCALE;
+  push_view_state(STATE_TRANSFORM);
+  for (const int flags : {static_cast<int>(MK_SHIFT_FLAG), 0}) {
+    view_->ButtonEvent(1, MSG_LBUTTONDOWN, flags, {w() / 2, h() / 2});
+    EXPECT_EQ(drag_mode_state().scale_kind, flags ? 2 : 1) << flags;
+    view_->ButtonEvent(1, MSG_LBUTTONUP, flags, {w() / 2, h() / 2});
+  }
+  EXPECT_EQ(frame_pixels(w(), h()), before) << "a click scales nothing and leaves no preview";
+  // A whole move drag through the view: the box moves once, sideways.
+  transform_runtime().state = XF_MOVE_XYZ;
+  const int cx = w() / 2, cy = h() / 2;
+  view_->ButtonEvent(1, MSG_LBUTTONDOWN, 0, {cx, cy});
+  view_->ButtonEvent(0, MSG_MOUSEMOVE, 0, {cx + 30, cy});
+  view_->ButtonEvent(0, MSG_MOUSEMOVE, 0, {cx + 60, cy});
+  view_->ButtonEvent(1, MSG_LBUTTONUP, 0, {cx + 60, cy});
+  float moved[6];
+  ASSERT_EQ(get_selection_box(moved), 1);
+  double shift = 0;
+  for (int k = 0; k < 3; ++k) shift += std::fabs(moved[k] - box[k]) + std::fabs(moved[k + 3] - box[k + 3]);
+  EXPECT_GT(shift, 1e-3) << "the drag moved the model";
+  EXPECT_EQ(moved[3] - moved[0], box[3] - box[0]);
+  set_view_state(STATE_SELECT);
+  transform_state_reset();
+  transform_link_install();
+  drag_preview_reset();
+  drag_modes_reset();
+  fixpoint_state_reset();
+  selection_clear();
+  current_node = nullptr;
+  if (made) model_list_free();
 }
 
 // The reference-plane modes through the view's routing of the Transform
