@@ -8,6 +8,7 @@
 #include "app/command_ids.h"
 #include "app/macros.h"
 #include "app/menus.h"
+#include "app/pick_transform_commands.h"
 #include "app/rv_tree_ctrl.h"
 #include "app/shell_doc.h"
 #include "core/operation_status.h"
@@ -92,6 +93,9 @@ int scale_units(int from_code, int to_code) {
 }
 
 }  // namespace
+
+bool transform_pick_mode_allowed() { return pick_mode_allowed(); }
+int start_transform_pick_mode(int state) { return start_pick_mode(state); }
 
 int transform_undo_call(int op, UndoBlockPtr& block, EntityLocation*) {
   auto* b = dynamic_cast<TransformUndoBlock*>(block.get());
@@ -208,4 +212,5 @@ void CShellDoc::BindTransformCommands() {
     }, id);
     note_command_handler(id);
   }
+  bind_pick_transform_commands(*this);
 }
