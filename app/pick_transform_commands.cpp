@@ -5,6 +5,7 @@
 #include "app/command_ids.h"
 #include "app/macros.h"
 #include "app/menus.h"
+#include "app/rotate_bars.h"
 #include "app/shell_doc.h"
 #include "app/transform_commands.h"
 #include "app/undo_history.h"
@@ -14,6 +15,12 @@
 #include "transform/transform_state.h"
 
 namespace {
+
+RotateBarHooks g_bars;
+
+void hide_rotate_bar(int state) {
+  if (g_bars.hide) g_bars.hide(state);
+}
 
 int state_of(int command) {
   switch (command) {
@@ -26,6 +33,9 @@ int state_of(int command) {
 }
 
 }  // namespace
+
+RotateBarHooks& rotate_bar_hooks() { return g_bars; }
+void rotate_bar_hooks_reset() { g_bars = RotateBarHooks{}; }
 
 bool pick_transform_command_enabled(int command) {
   switch (command) {
@@ -46,6 +56,10 @@ int run_pick_transform_command(int command) {
   const bool rotation = state == XF_ROTATE_TRIANG || state == XF_ROTATE_FACET;
   const bool drawable = current_node && !entity_nothing_to_draw(model_node_entity(current_node));
   if (rotation && drawable && !model_is_empty()) undo_history().RecordStep("Rotate", undo_model_snapshot);
+  if (rotation && drawable) {
+    transform_mode_hooks().hide_bar = hide_rotate_bar;
+    if (g_bars.show) g_bars.show(state);
+  }
   return start_transform_pick_mode(state);
 }
 

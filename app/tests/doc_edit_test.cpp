@@ -25,6 +25,7 @@
 #include "app/shell_doc.h"
 #include "app/shell_values.h"
 #include "app/pick_transform_commands.h"
+#include "app/rotate_bars.h"
 #include "app/transform_commands.h"
 #include "transform/fixpoint.h"
 #include "transform/transform_state.h"
@@ -568,6 +569,10 @@ TEST_F(DocEditTest, PointToPointAndPlaneToPlanePickedInTheView) {
   double f[3];
   ASSERT_TRUE(get_rotate_fixpoint(f));
   set_work_plane(2);
+  static std::vector<std::string> bars;
+  bars.clear();
+  rotate_bar_hooks().show = [](int state) { bars.push_back("show " + std::to_string(state)); };
+  rotate_bar_hooks().hide = [](int state) { bars.push_back("hide " + std::to_string(state)); };
   ASSERT_TRUE(run_command(*doc_, ID_TRANS_ROTATE_TRIANG));
   ASSERT_EQ(undo_history().UndoName(&name), 1);
   EXPECT_EQ(name, "Rotate");
@@ -578,6 +583,8 @@ TEST_F(DocEditTest, PointToPointAndPlaneToPlanePickedInTheView) {
   std::vector<std::array<double, 3>> turned = moved;
   for (auto& p : turned) p = {p[0], f[1] - (p[2] - f[2]), f[2] + (p[1] - f[1])};
   EXPECT_EQ(rounded(corners(0)), rounded(turned));
+  EXPECT_EQ(bars, (std::vector<std::string>{"show 11", "hide 11"}));
+  rotate_bar_hooks_reset();
   doc_->OnEditUndo();
   EXPECT_EQ(rounded(corners(0)), rounded(moved));
 
