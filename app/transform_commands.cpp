@@ -173,8 +173,9 @@ int run_transform_command(int command) {
     case ID_TRANS_FIXP_COPY: done = copy_fixpoint(); break;
     case ID_TRANS_FIXP_PASTE: done = paste_fixpoint(); break;
     case ID_TRANS_FIXP_FREEZE:
-      if (!is_fixpoint_frozen()) {
-        // The fix point shown is the move fix point of the moment.
+      if (!is_fixpoint_frozen() && get_fixpoint_mode() != 4) {
+        // The fix point shown is the move fix point of the moment, unless
+        // one was picked on the model (mode 4): that one is frozen.
         double p[3];
         if (get_move_fixpoint(p)) set_current_fixpoint(p[0], p[1], p[2]);
       }

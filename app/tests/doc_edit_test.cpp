@@ -588,6 +588,16 @@ TEST_F(DocEditTest, PointToPointAndPlaneToPlanePickedInTheView) {
   doc_->OnEditUndo();
   EXPECT_EQ(rounded(corners(0)), rounded(moved));
 
+  // A fix point picked on the model is what Freeze freezes.
+  fixpoint_state_reset();
+  ASSERT_TRUE(start_transform_pick_mode(XF_FIXP_SELECT));
+  transform_pick_button_up(1, 3, 0);  // (0, 1, 0)
+  EXPECT_EQ(get_fixpoint_mode(), 4);
+  ASSERT_TRUE(run_command(*doc_, ID_TRANS_FIXP_FREEZE));
+  ASSERT_TRUE(get_scale_fixpoint(f));
+  EXPECT_EQ(std::vector<double>(f, f + 3), (std::vector<double>{0, 1, 0}));
+  fixpoint_state_reset();
+
   // The interactive fix point runs in the four-pane layout too.
   view_panes().four_view = 1;
   EXPECT_FALSE(pick_transform_command_enabled(ID_TRANS_ROTATE_FACET));
