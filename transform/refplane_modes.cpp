@@ -1,7 +1,6 @@
 #include "transform/refplane_modes.h"
 
 #include "core/shell.h"
-#include "transform/transform_geometry.h"
 #include "transform/transform_state.h"
 #include "transform/user_plane.h"
 #include "transform/view_link.h"

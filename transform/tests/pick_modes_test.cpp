@@ -154,8 +154,12 @@ TEST_F(PickModes, AMissAtAnySubStepKeepsItAndMovesNothing) {
   set_work_plane(2);
   const auto snapshot = [&] {
     const FixpointState& f = fixpoint_state();
-    return Snapshot{transform_pick_step(),   g_shown,          points(at(cubes[0])), {f.current[0], f.current[1], f.current[2]},
-                    f.fixpoint_mode, is_user_plane_defined()};
+    return Snapshot{transform_pick_step(),
+                    g_shown,
+                    points(at(cubes[0])),
+                    {f.current[0], f.current[1], f.current[2]},
+                    f.fixpoint_mode,
+                    is_user_plane_defined()};
   };
   struct Case {
     int state;
