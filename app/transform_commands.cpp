@@ -9,6 +9,7 @@
 #include "app/drag_transform_commands.h"
 #include "app/macros.h"
 #include "app/menus.h"
+#include "app/pick_transform_commands.h"
 #include "app/rv_tree_ctrl.h"
 #include "app/shell_doc.h"
 #include "core/operation_status.h"
@@ -94,6 +95,9 @@ int scale_units(int from_code, int to_code) {
 
 }  // namespace
 
+bool transform_pick_mode_allowed() { return pick_mode_allowed(); }
+int start_transform_pick_mode(int state) { return start_pick_mode(state); }
+
 int transform_undo_call(int op, UndoBlockPtr& block, EntityLocation*) {
   auto* b = dynamic_cast<TransformUndoBlock*>(block.get());
   switch (op) {
@@ -170,8 +174,9 @@ int run_transform_command(int command) {
     case ID_TRANS_FIXP_COPY: done = copy_fixpoint(); break;
     case ID_TRANS_FIXP_PASTE: done = paste_fixpoint(); break;
     case ID_TRANS_FIXP_FREEZE:
-      if (!is_fixpoint_frozen()) {
-        // The fix point shown is the move fix point of the moment.
+      if (!is_fixpoint_frozen() && get_fixpoint_mode() != 4) {
+        // The fix point shown is the move fix point of the moment, unless
+        // one was picked on the model (mode 4): that one is frozen.
         double p[3];
         if (get_move_fixpoint(p)) set_current_fixpoint(p[0], p[1], p[2]);
       }
@@ -210,4 +215,5 @@ void CShellDoc::BindTransformCommands() {
     note_command_handler(id);
   }
   bind_drag_transform_commands(*this);
+  bind_pick_transform_commands(*this);
 }

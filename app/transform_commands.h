@@ -28,3 +28,12 @@ void install_transform_services();
 bool transform_command_enabled(int command);
 // Runs a bound transform command; 1 when it changed something.
 int run_transform_command(int command);
+
+// The pick modes that run in the single view only, not while a macro is
+// recorded.
+bool transform_pick_mode_allowed();
+// Starts a pick mode: refused with the empty-selection message when the
+// current record has nothing to draw; else its state written over the one
+// it found, the Transform interaction state pushed, the mode begun. 1 when
+// started.
+int start_transform_pick_mode(int state);

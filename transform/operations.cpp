@@ -204,6 +204,10 @@ int refuse_mirror_or_zero(const float s[3]) {
 }  // namespace
 
 TransformServices& transform_services() { return g_services; }
+
+std::vector<ModelNode*> transform_target_nodes() { return target_nodes(); }
+void finish_node_transform(ModelNode* node, const float m[12]) { after_node_change(node, m); }
+void finish_selection_transform() { after_operation(); }
 void transform_services_reset() { g_services = TransformServices{}; }
 
 // ---- Record level ------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "transform/transform_geometry.h"
 
@@ -44,6 +45,16 @@ struct TransformServices {
 };
 TransformServices& transform_services();
 void transform_services_reset();
+
+// The nodes the operations change, each once: the selected ones with
+// something to draw (a node inside another selected node goes with it), the
+// current node when nothing is selected.
+std::vector<ModelNode*> transform_target_nodes();
+// What every operation does to a node after its points changed by m (stamps,
+// node boxes, displays), and to the document at its end (fit, modified flag,
+// pick buffers).
+void finish_node_transform(ModelNode* node, const float m[12]);
+void finish_selection_transform();
 
 int move_selection(float dx, float dy, float dz, int record_undo, int record_repeat);
 // Any factor 0 refuses; a negative one mirrors.

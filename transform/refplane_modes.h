@@ -4,15 +4,11 @@
 // here pick, draw the XOR markers and lines, and set the plane.
 #pragma once
 
-#include "transform/preview_draw.h"
+#include "transform/three_point_pick.h"
 
 // What mode 14 has drawn: one marker per picked point, and the rubber lines
 // from the picked points to the pointer.
-struct RefPlaneMarks {
-  PanePixel marker[3][5] = {};
-  int rubber_fresh = 1;  // the next motion only draws
-  int rubber_last_x = 0, rubber_last_y = 0;
-};
+using RefPlaneMarks = ThreePointMarks;
 const RefPlaneMarks& refplane_marks();
 void refplane_modes_reset();
 

@@ -5,7 +5,7 @@
 #include "core/alloc.h"
 #include "core/geometry.h"
 #include "transform/drag_modes.h"
-#include "transform/refplane_modes.h"
+#include "transform/pick_modes.h"
 #include "transform/transform_state.h"
 #include "transform/view_link.h"
 #include "view/interaction_state.h"
@@ -113,7 +113,7 @@ void transform_link_install() {
   s.pick_point = model_point_at_window_point;
   s.pick_triangle = transform_triangle_pick;
   s.tri_edit_reset = [] { call(interaction_state_hooks().tri_edit_reset); };
-  install_refplane_modes();
+  install_pick_modes();
   install_drag_modes();
   InteractionStateHooks& h = interaction_state_hooks();
   h.transform_start = enter_transform_state;

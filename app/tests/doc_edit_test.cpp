@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -23,6 +24,8 @@
 #include "app/model_tree_build.h"
 #include "app/shell_doc.h"
 #include "app/shell_values.h"
+#include "app/pick_transform_commands.h"
+#include "app/rotate_bars.h"
 #include "app/transform_commands.h"
 #include "transform/fixpoint.h"
 #include "transform/transform_state.h"
@@ -514,6 +517,98 @@ TEST_F(DocEditTest, ReferencePlaneToATrianglePickedInTheView) {
   view_state_stack_reset();
   interaction_state_hooks_reset();
   user_plane_reset();
+}
+
+// The corners of the first group's mesh at 1e-3, sorted.
+std::vector<std::array<double, 3>> rounded(std::vector<std::array<double, 3>> c) {
+  for (auto& p : c)
+    for (double& v : p) v = std::round(v * 1000) / 1000 + 0.0;
+  std::sort(c.begin(), c.end());
+  return c;
+}
+
+// Point to Point and Plane to Plane through the menu commands: picks on the
+// background change nothing; the move is one Move step, the rotation turns
+// the triangle model in the Rotate step its command recorded first.
+TEST_F(DocEditTest, PointToPointAndPlaneToPlanePickedInTheView) {
+  load({"admesh/block.stl"});
+  select_only({group_nodes().at(0)});
+  transform_state_reset();
+  view_state_stack_reset();
+  transform_link_install();
+  // Pixel x 1, 2, 3 shows the points below; elsewhere nothing.
+  transform_view_services().pick_point = [](int x, int, double out[3]) {
+    const double p[3][3] = {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}};
+    if (x < 1 || x > 3) return 0;
+    for (int k = 0; k < 3; ++k) out[k] = p[x - 1][k] * (x == 1 ? 10 : 1);
+    return 1;
+  };
+  const auto before = corners(0);
+  ASSERT_FALSE(before.empty());
+
+  ASSERT_TRUE(pick_transform_command_enabled(ID_TRANS_MOVE_PTTOPT));
+  ASSERT_TRUE(run_command(*doc_, ID_TRANS_MOVE_PTTOPT));
+  EXPECT_EQ(transform_runtime().state, XF_MOVE_PTTOPT);
+  EXPECT_EQ(get_view_state(), STATE_TRANSFORM);
+  transform_pick_button_up(1, 50, 50);  // nothing there
+  EXPECT_EQ(get_pttopt_step(), 1);
+  transform_pick_button_up(1, 2, 0);  // (0, 0, 0)
+  transform_pick_button_up(1, 50, 50);
+  EXPECT_EQ(get_pttopt_step(), 2);
+  transform_pick_button_up(1, 1, 0);  // (10, 0, 0)
+  EXPECT_EQ(corners(0), before);
+  transform_pick_button_up(1, 50, 50);  // confirms
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+  std::vector<std::array<double, 3>> moved = before;
+  for (auto& p : moved) p[0] += 10;
+  EXPECT_EQ(rounded(corners(0)), rounded(moved));
+  std::string name;
+  ASSERT_EQ(undo_history().UndoName(&name), 1);
+  EXPECT_EQ(name, "Move");
+
+  double f[3];
+  ASSERT_TRUE(get_rotate_fixpoint(f));
+  set_work_plane(2);
+  static std::vector<std::string> bars;
+  bars.clear();
+  rotate_bar_hooks().show = [](int state) { bars.push_back("show " + std::to_string(state)); };
+  rotate_bar_hooks().hide = [](int state) { bars.push_back("hide " + std::to_string(state)); };
+  ASSERT_TRUE(run_command(*doc_, ID_TRANS_ROTATE_TRIANG));
+  ASSERT_EQ(undo_history().UndoName(&name), 1);
+  EXPECT_EQ(name, "Rotate");
+  EXPECT_EQ(transform_runtime().state, XF_ROTATE_TRIANG);
+  for (int x : {1, 2, 3, 50}) transform_pick_button_up(1, x, 0);
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+  // Normal -Z onto +Y: 90 degrees about +X about the fix point.
+  std::vector<std::array<double, 3>> turned = moved;
+  for (auto& p : turned) p = {p[0], f[1] - (p[2] - f[2]), f[2] + (p[1] - f[1])};
+  EXPECT_EQ(rounded(corners(0)), rounded(turned));
+  EXPECT_EQ(bars, (std::vector<std::string>{"show 11", "hide 11"}));
+  rotate_bar_hooks_reset();
+  doc_->OnEditUndo();
+  EXPECT_EQ(rounded(corners(0)), rounded(moved));
+
+  // A fix point picked on the model is what Freeze freezes.
+  fixpoint_state_reset();
+  ASSERT_TRUE(start_transform_pick_mode(XF_FIXP_SELECT));
+  transform_pick_button_up(1, 3, 0);  // (0, 1, 0)
+  EXPECT_EQ(get_fixpoint_mode(), 4);
+  ASSERT_TRUE(run_command(*doc_, ID_TRANS_FIXP_FREEZE));
+  ASSERT_TRUE(get_scale_fixpoint(f));
+  EXPECT_EQ(std::vector<double>(f, f + 3), (std::vector<double>{0, 1, 0}));
+  fixpoint_state_reset();
+
+  // The interactive fix point runs in the four-pane layout too.
+  view_panes().four_view = 1;
+  EXPECT_FALSE(pick_transform_command_enabled(ID_TRANS_ROTATE_FACET));
+  EXPECT_TRUE(pick_transform_command_enabled(ID_TRANS_FIXP_INTER));
+  view_panes().four_view = 0;
+
+  set_work_plane(1);
+  transform_state_reset();
+  transform_view_services_reset();
+  view_state_stack_reset();
+  interaction_state_hooks_reset();
 }
 
 // Delete at the root: Cancel does nothing, No empties the model, Yes starts
