@@ -50,6 +50,10 @@ std::vector<int32_t> bezier_surface(int cols, int rows, F point) {
   return surf;
 }
 
+// Rounding noise of the angle functions (cos(pi / 2), sin(2 pi)) as 0, so
+// that poles and seams meet exactly.
+double snap(double v) { return std::fabs(v) < 1e-12 ? 0.0 : v; }
+
 // Control point c (0..3) of the cubic arc of the unit circle from a0 to a1.
 void arc_point(double a0, double a1, int c, double out[2]) {
   const double k = 4.0 / 3.0 * std::tan((a1 - a0) / 4.0);
@@ -59,6 +63,8 @@ void arc_point(double a0, double a1, int c, double out[2]) {
     case 2: out[0] = std::cos(a1) + k * std::sin(a1), out[1] = std::sin(a1) - k * std::cos(a1); break;
     default: out[0] = std::cos(a1), out[1] = std::sin(a1); break;
   }
+  out[0] = snap(out[0]);
+  out[1] = snap(out[1]);
 }
 
 constexpr double kPi = 3.14159265358979323846;
