@@ -29,6 +29,7 @@
 namespace {
 
 PrimitiveServices g_services;
+std::ptrdiff_t g_last_shell = -1;  // offset in model_buffer
 
 using Words = std::vector<int32_t>;
 
@@ -284,6 +285,7 @@ void add_shells(const Request& r, Words& outer, Words* inner) {
   get_record_bbox3d(model_buffer + shell_at, box, 0);
   if (inner_at >= 0) get_record_bbox3d(model_buffer + inner_at, box, 0);
   set_bbox_force_recompute(forced ? 1 : 0);
+  g_last_shell = shell_at;
   TransformServices& t = transform_services();
   if (t.set_modified) t.set_modified();
   if (t.set_pick_buffer_dirty) t.set_pick_buffer_dirty(1);
@@ -295,6 +297,7 @@ void add_shells(const Request& r, Words& outer, Words* inner) {
 
 // The common start: the undo step and the model buffer.
 void begin() {
+  g_last_shell = -1;
   if (g_services.record_undo) g_services.record_undo();
   if (!model_buffer) model_block_init();
 }
@@ -358,6 +361,8 @@ Words torus_surface(float r1, float r2) {
 
 PrimitiveServices& primitive_services() { return g_services; }
 void primitive_services_reset() { g_services = PrimitiveServices{}; }
+
+int32_t* last_primitive_shell() { return g_last_shell >= 0 && model_buffer ? model_buffer + g_last_shell : nullptr; }
 
 void make_plane_shell(double x_length, double y_length, double x, double y, double z, int placement,
                       int /*reserved*/, int faceted, int triangle_model) {

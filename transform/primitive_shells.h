@@ -41,6 +41,10 @@ struct PrimitiveServices {
 PrimitiveServices& primitive_services();
 void primitive_services_reset();
 
+// The outer shell the last builder added; null when it added nothing. Valid
+// until the model changes again.
+int32_t* last_primitive_shell();
+
 void make_plane_shell(double x_length, double y_length, double x, double y, double z, int placement,
                       int reserved, int faceted, int triangle_model);
 void make_box_shell(double x_length, double y_length, double z_length, double x, double y, double z,
