@@ -332,8 +332,18 @@ Request request(Shape s, double x, double y, double z, int direction, int facete
 // ((r1 + r2) / 2, 0) swept about Z along a circle of radius 50.
 Words torus_surface(float r1, float r2) {
   constexpr int kArcs = 16;
-  Words profile(arc_curve_words(kArcs), 0);
-  const int n = make_circle_curve(50, kArcs, profile.data());
+  // A circle that ends exactly where it starts, so that the surface's seams
+  // meet.
+  auto circle = [](Words& c) {
+    c.assign(arc_curve_words(kArcs), 0);
+    const int n = make_circle_curve(50, kArcs, c.data());
+    int32_t* d = rec_data(c.data());
+    d[2 * (n - 1)] = d[0];
+    d[2 * (n - 1) + 1] = d[1];
+    return n;
+  };
+  Words profile;
+  const int n = circle(profile);
   float m2[6];
   set_identity_2x3(m2);
   scale_matrix_2x3(m2, (r2 - r1) / 100, (r2 - r1) / 100);
@@ -349,8 +359,8 @@ Words torus_surface(float r1, float r2) {
     section.push_back(p[2 * i + 1]);
   }
   section[W_DATALEN] = 3 * n;
-  Words path(arc_curve_words(kArcs), 0);
-  make_circle_curve(50, kArcs, path.data());
+  Words path;
+  circle(path);
   Words out;
   rotate_section_along_path(section.data(), path.data(), out, 3);
   out.resize(static_cast<std::size_t>(rec_totlen(out.data())));

@@ -17,6 +17,7 @@
 #include "model/io/tests/group_contexts.h"
 #include "model/ops/model_init.h"
 #include "model/triangle_topology.h"
+#include "surfaces/patch_triangulation.h"
 #include "transform/primitive_params.h"
 #include "transform/tests/transform_fixture.h"
 #include "transform/user_plane.h"
@@ -185,6 +186,41 @@ TEST_F(PrimitiveShells, FacetedSphereIsClosedWithTheBallsVolume) {
   EXPECT_TRUE(closed(shell));
   const double ball = 4.0 / 3.0 * M_PI * 1000.0;
   EXPECT_NEAR(signed_volume(shell), ball, 0.01 * ball);
+}
+
+TEST_F(PrimitiveShells, FacetedShellsAreClosedAndFaceOutwards) {
+  struct Case {
+    void (*make)();
+    double volume;
+    double tolerance = 0.01;
+  };
+  const double pi = M_PI;
+  const Case cases[] = {
+      {[] { make_box_shell(2, 4, 6, 0, 0, 0, 1, 0, 0.1, 1, 0); }, 48},
+      {[] { make_cylinder_shell(4, 2, 1, 2, 3, 0, 0, 0, 0, 0.1, 1, 0); }, pi * 4 * 4},
+      {[] { make_cone_shell(3, 2, 0, 0, 0, 1, 3, 0, 0, 0.1, 1, 0); }, pi * 4 * 3 / 3},
+      {[] { make_torus_shell(2, 6, 0, 0, 0, 1, 1, 0, 0, 0.1, 1, 0); }, 2 * pi * pi * 4 * 4, 0.02},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    g_added.clear();
+    cases[i].make();
+    ASSERT_EQ(g_added.size(), 1u);
+    EXPECT_TRUE(closed(g_added[0]));
+    EXPECT_NEAR(signed_volume(g_added[0]), cases[i].volume, cases[i].tolerance * cases[i].volume);
+  }
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(PrimitiveShells, FailedTriangulationIsToldAndAddsNothing) {
+  set_patch_triangulation_engine(nullptr);
+  const std::vector<int32_t> before = dump();
+  make_sphere_shell(10, 0, 0, 0, 1, 1, 1, 1, 1);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], "The primitive could not be triangulated.");
+  EXPECT_EQ(dump(), before);
+  EXPECT_TRUE(g_added.empty());
+  EXPECT_EQ(last_primitive_shell(), nullptr);
 }
 
 TEST_F(PrimitiveShells, HollowShellsFaceEachOther) {
