@@ -230,6 +230,18 @@ TEST_F(PrimitiveShells, HollowShellsFaceEachOther) {
   EXPECT_NEAR(outer, 4.0 / 3.0 * M_PI * 1000.0, 42);
   EXPECT_NEAR(inner, -4.0 / 3.0 * M_PI * 729.0, 31);  // reversed
   EXPECT_EQ(get_record_word20(g_added[1]), 59);
+  // The inner cone: its apex d3 = t / sin(atan(r / h)) inside the outer
+  // apex, its base t inside the outer base.
+  g_added.clear();
+  make_cone_shell(3, 2, 0, 0, 0, 0, 4, 1, 0, 0.1, 0, 0);
+  ASSERT_EQ(g_added.size(), 2u);
+  const double d3 = 0.1 / std::sin(std::atan(2.0 / 3.0));
+  auto cone = box(g_added[1]);
+  EXPECT_NEAR(cone[2], -3 + d3, 1e-4);
+  EXPECT_NEAR(cone[5], -0.1, 1e-4);
+  cone = box(g_added[0]);
+  EXPECT_NEAR(cone[2], -3, 1e-4);
+  EXPECT_NEAR(cone[5], 0, 1e-4);
   // The torus's inner shell keeps the centre circle and narrows the tube.
   g_added.clear();
   make_torus_shell(2, 6, 0, 0, 0, 1, 2, 1, 0, 0.5, 0, 0);
