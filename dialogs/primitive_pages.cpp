@@ -106,7 +106,7 @@ bool PrimitivePage::ReadLength(wxTextCtrl* field, double* out) {
 }
 
 CSpherePage::CSpherePage(wxWindow* parent) : PrimitivePage(parent, IDD_SPHERE_PAGE, kPrimitiveSphere, "Sphere") {
-  wxBoxSizer* right = page_body(this, "( )");
+  wxBoxSizer* right = page_body(this, "");
   wxFlexGridSizer* g = add_group(this, right, "Dimensions");
   radius_ = AddField(this, g, IDC_SPHERE_RADIUS, "Radius (r) :");
   g = add_group(this, right, "Type");
@@ -133,7 +133,7 @@ bool CSpherePage::Save() {
 }
 
 CTorusPage::CTorusPage(wxWindow* parent) : PrimitivePage(parent, IDD_TORUS_PAGE, kPrimitiveTorus, "Torus") {
-  wxBoxSizer* right = page_body(this, "(O)");
+  wxBoxSizer* right = page_body(this, "");
   wxFlexGridSizer* g = add_group(this, right, "Dimensions");
   r1_ = AddField(this, g, IDC_TORUS_R1, "In radius (r1) :");
   r2_ = AddField(this, g, IDC_TORUS_R2, "Out radius (r2) :");
@@ -200,7 +200,10 @@ PrimitiveFieldsPage::PrimitiveFieldsPage(wxWindow* parent, int type, const char*
 
 void PrimitiveFieldsPage::Load() {
   for (std::size_t i = 0; i < fields_.size(); ++i) set_text(fields_[i], lengths[i]);
-  if (direction_) direction_->SetSelection(direction >= 0 && direction < static_cast<int>(direction_->GetCount()) ? direction : wxNOT_FOUND);
+  if (direction_) {
+    const bool known = direction >= 0 && direction < static_cast<int>(direction_->GetCount());
+    direction_->SetSelection(known ? direction : wxNOT_FOUND);
+  }
   if (hollow_) hollow_->SetValue(hollow != 0);
   if (wall_) set_text(wall_, wall);
 }

@@ -79,7 +79,8 @@ WorkTessellation tessellate_work_surface(float chord_tolerance) {
     if (!tessellate_surface_record(&rec, chord_tolerance)) {
       result.failed = true;
     } else {
-      if (rec.size() > work_buffer_capacity) grow_work_buffer_or_exit(&work_buffer, &work_buffer_capacity, rec.size());
+      if (rec.size() > work_buffer_capacity)
+        grow_work_buffer_or_exit(&work_buffer, &work_buffer_capacity, rec.size());
       std::memcpy(work_buffer, rec.data(), rec.size() * sizeof(int32_t));
     }
   }

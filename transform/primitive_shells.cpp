@@ -372,7 +372,9 @@ Words torus_surface(float r1, float r2) {
 PrimitiveServices& primitive_services() { return g_services; }
 void primitive_services_reset() { g_services = PrimitiveServices{}; }
 
-int32_t* last_primitive_shell() { return g_last_shell >= 0 && model_buffer ? model_buffer + g_last_shell : nullptr; }
+int32_t* last_primitive_shell() {
+  return g_last_shell >= 0 && model_buffer ? model_buffer + g_last_shell : nullptr;
+}
 
 void make_plane_shell(double x_length, double y_length, double x, double y, double z, int placement,
                       int /*reserved*/, int faceted, int triangle_model) {
