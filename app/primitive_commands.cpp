@@ -2,12 +2,16 @@
 
 #include <wx/event.h>
 
+#include <string>
+
 #include "app/command_ids.h"
 #include "app/menus.h"
 #include "app/shell_doc.h"
 #include "app/undo_history.h"
 #include "core/edition.h"
 #include "core/operation_status.h"
+#include "core/shell.h"
+#include "model/io/stl_records.h"
 #include "model/model_list.h"
 #include "model/ops/support_ops.h"
 #include "transform/operations.h"
@@ -22,6 +26,18 @@ PrimitiveDialogHooks g_hooks;
 
 constexpr int kCommands[] = {ID_MARRANT_PLANE, ID_MARRANT_BOX, ID_MARRANT_SPHERE,
                              ID_MARRANT_CYLINDER, ID_MARRANT_CONE, ID_MARRANT_TORUS};
+
+constexpr int kLargeModeExit = 40463;  // IDS_LARGE_MODE_EXIT
+
+// In Large-STL mode: whether the user leaves it to go on.
+bool leave_large_mode() {
+  if (!large_stl_read) return true;
+  const std::string text = GetLangTextOr(
+      kLargeModeExit, "Large STL model handling not yet implemented.\nExit large mode and continue?");
+  if (MsgBoxYesNoCancel(text.c_str()) != 1) return false;
+  reset_operation_state();
+  return true;
+}
 
 int type_of(int command) {
   for (int i = 0; i < 6; ++i)
@@ -85,7 +101,7 @@ bool primitive_commands_enabled() {
 
 int run_primitive_command(int command) {
   const int type = type_of(command);
-  if (type < 0 || !primitive_commands_enabled()) return 0;
+  if (type < 0 || !primitive_commands_enabled() || !leave_large_mode()) return 0;
   if (IsMvpEdition()) set_primitive_faceted(1);
   set_primitive_type(type);
   return g_hooks.run();

@@ -18,8 +18,9 @@ void primitive_dialog_hooks_reset();
 // of 2, 4 or 5, no operation running.
 bool primitive_commands_enabled();
 
-// Runs the command: the faceted choice (on in the built edition), the type of
-// the command, then the dialog. 1 when a primitive was made (OK).
+// Runs the command: in Large-STL mode the question whether to leave it
+// (nothing unless Yes), the faceted choice (on in the built edition), the
+// type of the command, then the dialog. 1 when a primitive was made (OK).
 int run_primitive_command(int command);
 
 // The shells' undo step, document hand-over and front colour, and the

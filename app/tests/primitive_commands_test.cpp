@@ -9,6 +9,8 @@
 #include "core/folder_registry.h"
 #include "core/geometry.h"
 #include "core/header_fields.h"
+#include "core/shell.h"
+#include "model/io/stl_records.h"
 #include "model/ops/model_init.h"
 #include "model/ops/support_ops.h"
 #include "transform/primitive_params.h"
@@ -80,6 +82,20 @@ TEST_F(PrimitiveCommands, CommandsSetTheTypeAndOpenTheDialog) {
   EXPECT_EQ(run_primitive_command(ID_MARRANT_TORUS), 1);
   EXPECT_EQ(get_primitive_type(), kPrimitiveTorus);
   EXPECT_EQ(get_primitive_faceted(), 0);
+  // In Large-STL mode only Yes to leaving it goes on.
+  static int answer;
+  shell_services().msg_box_yes_no_cancel = [](const char*) { return answer; };
+  large_stl_read = 1;
+  answer = 2;
+  EXPECT_EQ(run_primitive_command(ID_MARRANT_BOX), 0);
+  EXPECT_EQ(g_runs, 2);
+  EXPECT_EQ(large_stl_read, 1);
+  answer = 1;
+  EXPECT_EQ(run_primitive_command(ID_MARRANT_BOX), 1);
+  EXPECT_EQ(g_runs, 3);
+  EXPECT_EQ(large_stl_read, 0);
+  EXPECT_EQ(get_primitive_type(), kPrimitiveBox);
+  shell_services_reset();
 }
 
 }  // namespace app_primitive_commands_test
