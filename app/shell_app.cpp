@@ -39,6 +39,7 @@
 #include "texture/texture_cache.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
+#include "transform/transform_values.h"
 #include "view/shell_view.h"
 #include "view/view_settings.h"
 
@@ -243,6 +244,8 @@ bool CShellApp::StartUp() {
 
   if (!set_rv_system_default(folders.program)) framework_message(GetLangText(IDS_RV_SYSTEM_FAIL));
   help_file_ = folders.program / edition_row().help_file;
+  // Primitives are faceted in edition 2, whatever the settings said.
+  set_primitive_faceted_by_edition();
   register_data_folders(folders.program);
   if (!open_msg_catalogue(folders.program.c_str())) MsgBoxIdWarn(IDS_E_INIMSGSYS);
   shortcuts_init(g_edition.edition, g_edition.mvp_flag);

@@ -23,6 +23,7 @@
 #include "curves/arc_curves.h"
 #include "curves/bezier_basis.h"
 #include "formats/dxf_records.h"
+#include "surfaces/work_surface.h"
 
 namespace {
 
@@ -362,8 +363,12 @@ void convert_point(const DxfPoint& e, const Context& c) {
   }
 }
 
-// The cylinder primitive (radius 1, Z from -1 to 1) as a POLYHD record; empty
-// when it cannot be read (message 346, once per read).
+// Chord tolerance of the unit cylinder's facets (about 32 sides).
+constexpr float kCylinderChord = 0.005f;
+
+// The cylinder primitive (radius 1, Z from -1 to 1) as a POLYHD record: the
+// file's first surface tessellated (or its first POLYHD); empty when it
+// cannot be read or tessellated (message 346, once per read).
 const std::vector<int32_t>& cylinder() {
   ImportState& s = st();
   if (s.cylinder_tried) return s.cylinder;
@@ -379,15 +384,16 @@ const std::vector<int32_t>& cylinder() {
   }
   const int32_t* found = nullptr;
   if (words > 0) {
-    // The first polyhedron of the tree.
+    // The first surface or polyhedron of the tree.
     std::vector<const int32_t*> todo{image.data()};
     while (!todo.empty() && !found) {
       const int32_t* r = todo.back();
       todo.pop_back();
-      if (rec_listtype(r) == NODE && rec_subtype(r) == POLYHD) {
+      if (is_surface_like_record(r) || (rec_listtype(r) == NODE && rec_subtype(r) == POLYHD)) {
         found = r;
         break;
       }
+      if (rec_listtype(r) != NODE) continue;
       std::vector<const int32_t*> kids;
       rec_for_each_child(r, [&](const int32_t* k) {
         kids.push_back(k);
@@ -396,10 +402,13 @@ const std::vector<int32_t>& cylinder() {
       todo.insert(todo.end(), kids.rbegin(), kids.rend());
     }
   }
-  if (found)
-    s.cylinder.assign(found, found + rec_totlen(found));
-  else
-    show_message(kMsgNoCylinder);
+  if (found) {
+    std::vector<int32_t> rec(found, found + rec_totlen(found));
+    if (tessellate_surface_record(&rec, kCylinderChord) && rec_listtype(rec.data()) == NODE &&
+        rec_subtype(rec.data()) == POLYHD)
+      s.cylinder = std::move(rec);
+  }
+  if (s.cylinder.empty()) show_message(kMsgNoCylinder);
   return s.cylinder;
 }
 

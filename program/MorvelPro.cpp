@@ -2,6 +2,7 @@
 // value exchanges of the libraries above the shell installed before start-up
 // copies the settings in, and the texture cache given to the QNR reader.
 #include "app/macro_commands.h"
+#include "app/primitive_commands.h"
 #include "app/shell_app.h"
 #include "app/view_tree_hooks.h"
 #include "commands/command_handlers.h"
@@ -12,6 +13,7 @@
 #include "curveedit/editor_host.h"
 #include "dialogs/curve_dialogs.h"
 #include "dialogs/file_output_options.h"
+#include "dialogs/primitive_pages.h"
 #include "dialogs/trim_dialogs.h"
 #include "drawing2d/drawing2d_values.h"
 #include "prefs/pref_values.h"
@@ -70,6 +72,8 @@ class MorvelProApp : public CShellApp {
     install_document_services();
     install_file_output_options();
     install_curve_dialogs();
+    install_primitive_commands(this);
+    install_primitive_dialog();
     install_trim_dialogs();
     install_file_settings_sheet();
     document_services().run_settings_sheet = run_settings_sheet;

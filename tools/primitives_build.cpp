@@ -1,16 +1,19 @@
 // Writes the primitive model files the program reads from its primitives
-// folder: `cobj_cyl`, the cylinder of radius 1 about the Z axis from z = -1 to
-// z = 1 (walls and both caps, triangles facing outwards), as a native model
-// file holding ROOT > GROUP > POLYHD; and the unit shapes of the VRML import
-// as Bezier surfaces (ROOT > GROUP > SURFACE, rows of cubic patches):
-// `cobj_box` the cube -1..1 (4 x 3 patches: the four sides around z, with the
-// bottom and top quarters), `cobj_ball` the unit sphere (16 x 7),
-// `cobj_cylside`, `cobj_cylbottom`, `cobj_cyltop` the cylinder of radius 1
-// along z from -1 to 1 (16 x 1 each), `cobj_coneside` and `cobj_conebottom`
-// the cone with its apex at the origin and its base of radius 1 at z = 1
-// (16 x 2 each).
+// folder, each a native model file holding ROOT > GROUP > SURFACE, a Bezier
+// surface of rows of cubic patches, closed where the shape is: the unit
+// shapes of the primitive shells, `cobj_plane` the square -1..1 in X and Y at
+// z = 0 (1 x 1 patch), `cobj_box` the cube -1..1 (4 x 3 patches: the four
+// sides around z, with the bottom and top quarters), `cobj_ball` the unit
+// sphere (16 x 7), `cobj_cyl` the cylinder of radius 1 about the Z axis from
+// z = -1 to z = 1 with both caps (16 x 3: bottom cap, side, top cap) and
+// `cobj_cone` the cone with its apex at the origin and its base of radius 1
+// at z = 1 with the base (16 x 2: side, base); and the parts of the VRML
+// import's cylinder and cone: `cobj_cylside`, `cobj_cylbottom`, `cobj_cyltop`
+// (16 x 1 each), `cobj_coneside` and `cobj_conebottom` (16 x 2 each).
+// Every surface faces outwards.
 //
 // Usage: primitives_build FOLDER
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -22,34 +25,6 @@
 #include "core/tree_edit.h"
 
 namespace {
-
-constexpr int kSegments = 32;
-
-void add_face(std::vector<int32_t>& poly, const float (&v)[9]) {
-  const std::size_t at = poly.size();
-  poly.resize(at + static_cast<std::size_t>(get_header_length_for_subtype(FACE)) + 9);
-  init_record(poly.data() + at, POLYG3, FACE);
-  int32_t* f = poly.data() + at;
-  for (int k = 0; k < 9; ++k) rec_data(f)[k] = float_word(v[k]);
-  f[W_DATALEN] = 9;
-  poly[W_DATALEN] += rec_totlen(f);
-}
-
-std::vector<int32_t> cylinder() {
-  std::vector<int32_t> poly(static_cast<std::size_t>(get_header_length_for_subtype(POLYHD)));
-  init_record(poly.data(), NODE, POLYHD);
-  const double step = 2.0 * 3.14159265358979323846 / kSegments;
-  for (int i = 0; i < kSegments; ++i) {
-    const float x0 = static_cast<float>(std::cos(step * i)), y0 = static_cast<float>(std::sin(step * i));
-    const int j = (i + 1) % kSegments;
-    const float x1 = static_cast<float>(std::cos(step * j)), y1 = static_cast<float>(std::sin(step * j));
-    add_face(poly, {x0, y0, -1, x1, y1, -1, x1, y1, 1});
-    add_face(poly, {x1, y1, 1, x0, y0, 1, x0, y0, -1});
-    add_face(poly, {0, 0, 1, x0, y0, 1, x1, y1, 1});
-    add_face(poly, {0, 0, -1, x1, y1, -1, x0, y0, -1});
-  }
-  return poly;
-}
 
 // A Bezier surface of cols x rows cubic patches; point(i, j) gives control
 // point i of row j (i < 4 cols, j < 4 rows).
@@ -75,6 +50,10 @@ std::vector<int32_t> bezier_surface(int cols, int rows, F point) {
   return surf;
 }
 
+// Rounding noise of the angle functions (cos(pi / 2), sin(2 pi)) as 0, so
+// that poles and seams meet exactly.
+double snap(double v) { return std::fabs(v) < 1e-12 ? 0.0 : v; }
+
 // Control point c (0..3) of the cubic arc of the unit circle from a0 to a1.
 void arc_point(double a0, double a1, int c, double out[2]) {
   const double k = 4.0 / 3.0 * std::tan((a1 - a0) / 4.0);
@@ -84,6 +63,8 @@ void arc_point(double a0, double a1, int c, double out[2]) {
     case 2: out[0] = std::cos(a1) + k * std::sin(a1), out[1] = std::sin(a1) - k * std::cos(a1); break;
     default: out[0] = std::cos(a1), out[1] = std::sin(a1); break;
   }
+  out[0] = snap(out[0]);
+  out[1] = snap(out[1]);
 }
 
 constexpr double kPi = 3.14159265358979323846;
@@ -108,6 +89,27 @@ void line_profile(int j, int rows, double r0, double z0, double r1, double z1, d
   const double t = (j / 4 + (j % 4) / 3.0) / rows;
   out[0] = r0 + (r1 - r0) * t;
   out[1] = z0 + (z1 - z0) * t;
+}
+
+// A profile of straight pieces through the (radius, z) corners, one patch a
+// piece, turned about z.
+std::vector<int32_t> polyline_revolution(const std::vector<std::array<double, 2>>& corners) {
+  const int rows = static_cast<int>(corners.size()) - 1;
+  return revolution(rows, [&](int j, double out[2]) {
+    const auto& a = corners[static_cast<std::size_t>(j / 4)];
+    const auto& b = corners[static_cast<std::size_t>(j / 4 + 1)];
+    const double t = (j % 4) / 3.0;
+    out[0] = a[0] + (b[0] - a[0]) * t;
+    out[1] = a[1] + (b[1] - a[1]) * t;
+  });
+}
+
+std::vector<int32_t> plane() {
+  return bezier_surface(1, 1, [](int i, int j, float p[3]) {
+    p[0] = static_cast<float>(-1 + 2 * i / 3.0);
+    p[1] = static_cast<float>(-1 + 2 * j / 3.0);
+    p[2] = 0;
+  });
 }
 
 std::vector<int32_t> box() {
@@ -171,7 +173,9 @@ int main(int argc, char** argv) {
   const auto line = [](double r0, double z0, double r1, double z1, int rows) {
     return revolution(rows, [=](int j, double out[2]) { line_profile(j, rows, r0, z0, r1, z1, out); });
   };
-  const bool ok = write_part(folder, "cobj_cyl", cylinder()) && write_part(folder, "cobj_box", box()) &&
+  const bool ok = write_part(folder, "cobj_plane", plane()) && write_part(folder, "cobj_box", box()) &&
+                  write_part(folder, "cobj_cyl", polyline_revolution({{0, -1}, {1, -1}, {1, 1}, {0, 1}})) &&
+                  write_part(folder, "cobj_cone", polyline_revolution({{0, 0}, {1, 1}, {0, 1}})) &&
                   write_part(folder, "cobj_ball", ball()) &&
                   write_part(folder, "cobj_cylside", line(1, -1, 1, 1, 1)) &&
                   write_part(folder, "cobj_cylbottom", line(0, -1, 1, -1, 1)) &&

@@ -21,6 +21,7 @@
 #include "curves/bezier_basis.h"
 #include "formats/dxf_read.h"
 #include "formats/dxf_records.h"
+#include "surfaces/patch_triangulation.h"
 
 namespace formats_dxf_import_test {
 
@@ -77,6 +78,25 @@ std::vector<P> face_points() {
   for (int32_t* f : of_kind(POLYG3, FACE))
     for (const P& p : points(f)) out.push_back(p);
   return out;
+}
+
+// A stand-in for the triangulation engine: each patch as the two triangles
+// of its corner points, which lie on the surface.
+int corner_engine(const std::vector<double>& points, int patch_rows, int patch_cols, const PatchLoops*,
+                  double, double, bool, PatchTriangles* out) {
+  const int cols = 4 * patch_cols;
+  auto corner = [&](int row, int col, int k) {
+    return points[3 * (static_cast<std::size_t>(row) * cols + col) + static_cast<std::size_t>(k)];
+  };
+  for (int i = 0; i < patch_rows; ++i)
+    for (int j = 0; j < patch_cols; ++j) {
+      const int r0 = 4 * i, r1 = 4 * i + 3, c0 = 4 * j, c1 = 4 * j + 3;
+      const int tri[2][3][2] = {{{r0, c0}, {r0, c1}, {r1, c1}}, {{r1, c1}, {r1, c0}, {r0, c0}}};
+      for (const auto& t : tri)
+        for (const auto& rc : t)
+          for (int k = 0; k < 3; ++k) out->corners.push_back(corner(rc[0], rc[1], k));
+    }
+  return 1;
 }
 
 std::string lines(std::initializer_list<std::string> l) {
@@ -492,6 +512,7 @@ TEST_F(DxfImport, ThinPointsMakeOnePointCloud) {
 
 TEST_F(DxfImport, ThickCircleIsTheCylinderPrimitivePlaced) {
   set_primitives_dir(RV_PRIMITIVES_DIR);
+  set_patch_triangulation_engine(corner_engine);
   read(entities(lines({"0", "CIRCLE", "8", "0", "39", "4", "10", "1", "20", "1", "30", "3", "40",
                        "2"})));
   const auto pts = face_points();
@@ -508,6 +529,7 @@ TEST_F(DxfImport, ThickCircleIsTheCylinderPrimitivePlaced) {
   EXPECT_NEAR(hi[0], 3, 1e-5);
   EXPECT_NEAR(lo[2], 3, 1e-5);
   EXPECT_NEAR(hi[2], 7, 1e-5);
+  set_patch_triangulation_engine(nullptr);
   // Without the primitive: message 346 once, the circles are left out.
   SetUp();
   set_primitives_dir((dir_ / "none").c_str());

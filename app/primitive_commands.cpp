@@ -1,0 +1,127 @@
+#include "app/primitive_commands.h"
+
+#include <wx/event.h>
+
+#include <string>
+
+#include "app/command_ids.h"
+#include "app/menus.h"
+#include "app/shell_doc.h"
+#include "app/undo_history.h"
+#include "core/edition.h"
+#include "core/operation_status.h"
+#include "core/shell.h"
+#include "model/io/stl_records.h"
+#include "model/model_list.h"
+#include "model/ops/support_ops.h"
+#include "transform/operations.h"
+#include "transform/primitive_params.h"
+#include "transform/primitive_shells.h"
+#include "transform/transform_values.h"
+#include "view/display_values.h"
+
+namespace {
+
+PrimitiveDialogHooks g_hooks;
+
+constexpr int kCommands[] = {ID_MARRANT_PLANE, ID_MARRANT_BOX, ID_MARRANT_SPHERE,
+                             ID_MARRANT_CYLINDER, ID_MARRANT_CONE, ID_MARRANT_TORUS};
+
+constexpr int kLargeModeExit = 40463;  // IDS_LARGE_MODE_EXIT
+
+// In Large-STL mode: whether the user leaves it to go on.
+bool leave_large_mode() {
+  if (!large_stl_read) return true;
+  const std::string text = GetLangTextOr(
+      kLargeModeExit, "Large STL model handling not yet implemented.\nExit large mode and continue?");
+  if (MsgBoxYesNoCancel(text.c_str()) != 1) return false;
+  reset_operation_state();
+  return true;
+}
+
+int type_of(int command) {
+  for (int i = 0; i < 6; ++i)
+    if (kCommands[i] == command) return i;
+  return -1;
+}
+
+void record_primitive_undo() {
+  if (!model_is_empty()) undo_history().RecordStep("Create Primitive", undo_model_snapshot);
+}
+
+// The new shell into the model tree, selected; the view fitted and redrawn.
+void add_primitive_to_model(int32_t* rec) {
+  const bool was_empty = current_node == nullptr;
+  if (CShellDoc* doc = current_document()) doc->RebuildModelTree(1, 0, rec, 1, 1);
+  TransformServices& t = transform_services();
+  if (was_empty && t.fit_to_objects) t.fit_to_objects();
+  if (t.redraw_all_views) t.redraw_all_views("CShellDoc::AddPrimitiveToModel");
+}
+
+// A support's box or cylinder through the stored blocks, which are put back
+// afterwards; the new shell as the current object.
+int32_t* make_support_primitive(const SupportPrimitive& p) {
+  if (p.box) {
+    BoxParams saved;
+    get_box_params(&saved);
+    BoxParams b = saved;
+    b.x_length = p.extent[0], b.y_length = p.extent[1], b.z_length = p.extent[2];
+    b.x = p.centre[0], b.y = p.centre[1], b.z = p.centre[2];
+    b.placement = 1;
+    b.hollow = 0;
+    set_box_params(b);
+    create_primitive(kPrimitiveBox, 1, 0);
+    set_box_params(saved);
+  } else {
+    CylinderParams saved;
+    get_cylinder_params(&saved);
+    CylinderParams c = saved;
+    c.height = p.extent[2];
+    c.radius = p.extent[0] / 2;
+    c.x = p.centre[0], c.y = p.centre[1], c.z = p.centre[2];
+    c.placement = 1;
+    c.direction = 2;
+    c.hollow = 0;
+    set_cylinder_params(c);
+    create_primitive(kPrimitiveCylinder, 1, 0);
+    set_cylinder_params(saved);
+  }
+  return last_primitive_shell();
+}
+
+}  // namespace
+
+PrimitiveDialogHooks& primitive_dialog_hooks() { return g_hooks; }
+void primitive_dialog_hooks_reset() { g_hooks = PrimitiveDialogHooks{}; }
+
+bool primitive_commands_enabled() {
+  const int e = g_edition.edition;
+  return g_hooks.run && (e == 2 || e == 4 || e == 5) && GetOperationStatus() == 0;
+}
+
+int run_primitive_command(int command) {
+  const int type = type_of(command);
+  if (type < 0 || !primitive_commands_enabled() || !leave_large_mode()) return 0;
+  if (IsMvpEdition()) set_primitive_faceted(1);
+  set_primitive_type(type);
+  return g_hooks.run();
+}
+
+void install_primitive_services() {
+  PrimitiveServices& s = primitive_services();
+  s.record_undo = record_primitive_undo;
+  s.add_to_model = add_primitive_to_model;
+  s.front_colour = [](float rgb[3]) {
+    for (int k = 0; k < 3; ++k) rgb[k] = display_values().front[static_cast<std::size_t>(k)];
+  };
+  set_support_primitive_maker(make_support_primitive);
+}
+
+void install_primitive_commands(wxEvtHandler* handler) {
+  install_primitive_services();
+  for (int id : kCommands) {
+    handler->Bind(wxEVT_MENU, [id](wxCommandEvent&) { run_primitive_command(id); }, id);
+    handler->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(primitive_commands_enabled()); }, id);
+    note_command_handler(id);
+  }
+}

@@ -1,0 +1,32 @@
+// The Create Geometry primitive commands (Plane, Box, Sphere, Cylinder,
+// Cone, Torus) and the document's services of the primitive shells. The
+// primitive dialog lives above the shell: the program installs it here at
+// start-up; without it the commands stay disabled.
+#pragma once
+
+class wxEvtHandler;
+
+struct PrimitiveDialogHooks {
+  // Runs the primitive dialog on the stored type's page; OK creates the
+  // primitive. 1 for OK, 0 for Cancel.
+  int (*run)() = nullptr;
+};
+PrimitiveDialogHooks& primitive_dialog_hooks();
+void primitive_dialog_hooks_reset();
+
+// Whether the primitive commands may run now: a dialog installed, an edition
+// of 2, 4 or 5, no operation running.
+bool primitive_commands_enabled();
+
+// Runs the command: in Large-STL mode the question whether to leave it
+// (nothing unless Yes), the faceted choice (on in the built edition), the
+// type of the command, then the dialog. 1 when a primitive was made (OK).
+int run_primitive_command(int command);
+
+// The shells' undo step, document hand-over and front colour, and the
+// support commands' box and cylinder maker.
+void install_primitive_services();
+
+// Binds the commands on the handler and notes them for the menus; installs
+// the services. Once, at start-up.
+void install_primitive_commands(wxEvtHandler* handler);
