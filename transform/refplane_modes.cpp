@@ -22,30 +22,6 @@ void tri_edit_reset() {
   if (auto f = transform_view_services().tri_edit_reset) f();
 }
 
-int pick_hook(int state, int step, int x, int y) {
-  if (state == XF_REFPL_POINTS) return setrefplane_pick(step, x, y);
-  if (state == XF_REFPL_TRIANGLE) return setrefptr_pick(step, x, y);
-  return 1;
-}
-
-void back_hook(int state, int step) {
-  if (state == XF_REFPL_POINTS) setrefplane_back(step);
-  if (state == XF_REFPL_TRIANGLE) setrefptr_back(step);
-}
-
-void escape_hook(int state) {
-  if (state == XF_REFPL_POINTS) setrefplane_escape(get_setrefplane_step());
-  if (state == XF_REFPL_TRIANGLE) setrefptr_escape(get_setrefptr_step());
-}
-
-void motion_hook(int state, int, int, int x, int y) {
-  if (state == XF_REFPL_POINTS) setrefplane_rubber(get_setrefplane_step(), x, y);
-}
-
-void resume_hook(int state) {
-  if (state == XF_REFPL_POINTS) setrefplane_resume(get_setrefplane_step());
-}
-
 }  // namespace
 
 const RefPlaneMarks& refplane_marks() { return g_marks; }
@@ -92,13 +68,4 @@ void setrefptr_escape(int step) {
   if (step != 4) return;
   tri_edit_reset();
   redraw("setrefptr_end");
-}
-
-void install_refplane_modes() {
-  TransformModeHooks& h = transform_mode_hooks();
-  h.pick = pick_hook;
-  h.back = back_hook;
-  h.escape = escape_hook;
-  h.motion = motion_hook;
-  h.resume = resume_hook;
 }

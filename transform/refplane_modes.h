@@ -26,5 +26,3 @@ int setrefptr_pick(int step, int x, int y);
 void setrefptr_back(int step);
 void setrefptr_escape(int step);
 
-// Puts the reference-plane modes into the state machine's mode hooks.
-void install_refplane_modes();

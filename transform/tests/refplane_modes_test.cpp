@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "transform/pick_modes.h"
 #include "transform/tests/pane_fixture.h"
 #include "transform/transform_state.h"
 #include "transform/user_plane.h"
@@ -58,7 +59,7 @@ class RefPlaneModes : public ::testing::Test {
       g_shown.clear();  // a redraw leaves no overlay
     };
     s.end_interactive_operation = [] { g_log.push_back("end"); };
-    install_refplane_modes();
+    install_pick_modes();
   }
   void TearDown() override {
     transform_state_reset();
