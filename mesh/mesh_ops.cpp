@@ -302,6 +302,33 @@ int reverse_mesh_object(int32_t* object) {
   return ctx ? change_mesh(ctx, get_record_word34(object), nullptr, true) : 0;
 }
 
+int mesh_object_volume(const int32_t* object, double* volume) {
+  *volume = 0;
+  if (!object || rec_subtype(object) != ICSURF) return 0;
+  MeshContext* ctx = group_context_of(object);
+  if (!ctx) return 0;
+  TriCell* list = nullptr;
+  int count = 0;
+  if (!collect_part(ctx, get_record_word34(object), &list, &count)) {
+    trilist_free(&list, ctx);
+    return 0;
+  }
+  double sum = 0;
+  for (TriCell* c = list; c; c = c->next) {
+    if (!c->tri || !c->tri->topo) continue;
+    const MeshVertex* a = c->tri->topo->v[0];
+    const MeshVertex* b = c->tri->topo->v[1];
+    const MeshVertex* d = c->tri->topo->v[2];
+    if (!a || !b || !d) continue;
+    sum += (double{a->x} * (double{b->y} * d->z - double{b->z} * d->y) -
+            double{a->y} * (double{b->x} * d->z - double{b->z} * d->x) +
+            double{a->z} * (double{b->x} * d->y - double{b->y} * d->x)) / 6.0;
+  }
+  trilist_free(&list, ctx);
+  *volume = sum;
+  return 1;
+}
+
 int reset_mesh_vertex_marks(int32_t* group) {
   MeshContext* ctx = group_context(group);
   if (!ctx) return 0;
