@@ -12,6 +12,7 @@
 #include "curveedit/editor_host.h"
 #include "dialogs/curve_dialogs.h"
 #include "dialogs/file_output_options.h"
+#include "dialogs/transform_dialogs.h"
 #include "dialogs/trim_dialogs.h"
 #include "drawing2d/drawing2d_values.h"
 #include "prefs/pref_values.h"
@@ -71,6 +72,7 @@ class MorvelProApp : public CShellApp {
     install_file_output_options();
     install_curve_dialogs();
     install_trim_dialogs();
+    install_transform_dialogs();
     install_file_settings_sheet();
     document_services().run_settings_sheet = run_settings_sheet;
     const bool started = CShellApp::OnInit();
