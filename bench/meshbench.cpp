@@ -1103,7 +1103,10 @@ void count_transformed(BenchModel& m) {
 double volume_target = 0;
 int volume_axes[3] = {1, 1, 1};
 
-int answer_volume_dialog(double, double* target, int* x, int* y, int* z) {
+double volume_shown = 0;  // the current volume the dialog was given
+
+int answer_volume_dialog(double current, double* target, int* x, int* y, int* z) {
+  volume_shown = current;
   *target = volume_target;
   *x = volume_axes[0];
   *y = volume_axes[1];
@@ -1111,21 +1114,9 @@ int answer_volume_dialog(double, double* target, int* x, int* y, int* z) {
   return 1;
 }
 
-// The box of the part's meshes (vertices as they are now), else its record box.
-bool part_box(int32_t* part, float box[6]) {
-  bool any = false;
-  rec_for_each_child(part, [&](const int32_t* c) {
-    float lo[3], hi[3];
-    if (rec_subtype(c) != ICSURF || !mesh_subobject_bounds(c, lo, hi)) return true;
-    for (int k = 0; k < 3; ++k) {
-      box[k] = any ? std::min(box[k], lo[k]) : lo[k];
-      box[k + 3] = any ? std::max(box[k + 3], hi[k]) : hi[k];
-    }
-    any = true;
-    return true;
-  });
-  return any || get_record_bbox3d(part, box, 1);
-}
+// The part's box as the model keeps it (a triangle model's is measured anew
+// by every transform of its mesh).
+bool part_box(int32_t* part, float box[6]) { return get_record_bbox3d(part, box, 1); }
 
 bool stage_volume(BenchModel& m, const std::string& args) {
   const std::size_t comma = args.find(',');
@@ -1154,15 +1145,14 @@ bool stage_volume(BenchModel& m, const std::string& args) {
     });
   if (!part) return fail(m, "no part to scale");
   const std::ptrdiff_t at = part - model_buffer;
-  double before = 0;
   float box0[6];
-  if (!measure_object_volume(part, &before)) return fail(m, "the part has no volume");
   if (!part_box(part, box0)) return fail(m, "the part has no box");
   model_utility_services().ask_volume = answer_volume_dialog;
   int32_t* done = scale_object_to_volume(part);
   model_utility_services().ask_volume = nullptr;
   if (!done) return fail(m, "the volume scaling changed nothing");
   part = model_buffer + at;
+  const double before = volume_shown;
   double after = 0;
   float box1[6];
   measure_object_volume(part, &after);
@@ -1174,7 +1164,6 @@ bool stage_volume(BenchModel& m, const std::string& args) {
     const double e1 = double{box1[k + 3]} - box1[k];
     m.values.emplace_back(std::string("extent_ratio_") + static_cast<char>('x' + k), e0 > 0 ? e1 / e0 : 0.0);
   }
-  count_transformed(m);
   return true;
 }
 

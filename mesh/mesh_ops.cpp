@@ -12,6 +12,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/tolerance.h"
 #include "mesh/triangles.h"
+#include "mesh/tree_walk.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
 
@@ -306,39 +307,33 @@ int mesh_object_volume(const int32_t* object, double* volume) {
   *volume = 0;
   if (!object || rec_subtype(object) != ICSURF) return 0;
   MeshContext* ctx = group_context_of(object);
-  if (!ctx) return 0;
-  TriCell* list = nullptr;
-  int count = 0;
-  if (!collect_part(ctx, get_record_word34(object), &list, &count)) {
-    trilist_free(&list, ctx);
-    return 0;
-  }
+  if (!ctx || !ctx->tree) return 0;
+  const int32_t part = get_record_word34(object);
   double sum = 0;
-  for (TriCell* c = list; c; c = c->next) {
-    if (!c->tri || !c->tri->topo) continue;
-    const MeshVertex* a = c->tri->topo->v[0];
-    const MeshVertex* b = c->tri->topo->v[1];
-    const MeshVertex* d = c->tri->topo->v[2];
-    if (!a || !b || !d) continue;
+  // In the tree's walk order: the same sum every run.
+  tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+    const TopoTriangle* t = r->topo;
+    if (toptri_set_id(t) != part) return true;
+    const MeshVertex* a = t->v[0];
+    const MeshVertex* b = t->v[1];
+    const MeshVertex* d = t->v[2];
+    if (!a || !b || !d) return true;
     sum += (double{a->x} * (double{b->y} * d->z - double{b->z} * d->y) -
             double{a->y} * (double{b->x} * d->z - double{b->z} * d->x) +
             double{a->z} * (double{b->x} * d->y - double{b->y} * d->x)) / 6.0;
-  }
-  trilist_free(&list, ctx);
+    return true;
+  });
   *volume = sum;
   return 1;
 }
 
 int reset_mesh_vertex_marks(int32_t* group) {
   MeshContext* ctx = group_context(group);
-  if (!ctx) return 0;
-  TriCell* list = nullptr;
-  int count = 0;
-  if (!collect_for_change(ctx, -1, &list, &count)) {
-    trilist_free(&list, ctx);
-    return 0;
-  }
-  clear_corner_marks(list);
-  trilist_free(&list, ctx);
+  if (!ctx || !ctx->tree) return 0;
+  tree_walk_records(ctx->tree, ctx, nullptr, [](TriRecord* r) {
+    for (MeshVertex* v : r->topo->v)
+      if (v) v->mark = 0;
+    return true;
+  });
   return 1;
 }
