@@ -2,6 +2,7 @@
 
 #include <wx/event.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -14,7 +15,10 @@
 #include "app/shell_doc.h"
 #include "app/transform_dialog_hooks.h"
 #include "core/operation_status.h"
+#include "core/geometry.h"
+#include "core/records.h"
 #include "core/shell.h"
+#include "mesh/mesh_ops.h"
 #include "model/entity_kinds.h"
 #include "model/front_utils.h"
 #include "model/io/file_input.h"
@@ -201,6 +205,54 @@ int numeric_mirror() {
   return mirror_selection(direction, 0, 0, 1, 1);
 }
 
+// Merges b into box (valid when *any).
+void merge_into(float box[6], const float b[6], bool* any) {
+  for (int k = 0; k < 3; ++k) {
+    box[k] = *any ? std::min(box[k], b[k]) : b[k];
+    box[k + 3] = *any ? std::max(box[k + 3], b[k + 3]) : b[k + 3];
+  }
+  *any = true;
+}
+
+// The box of a record as its points lie: triangle meshes by their corners
+// (the boxes kept for them are widened a little for the spatial tree).
+bool exact_record_box(int32_t* rec, float box[6]) {
+  bool any = false;
+  float b[6];
+  if (rec_subtype(rec) == ICSURF) {
+    if (mesh_object_vertex_bounds(rec, b, b + 3)) merge_into(box, b, &any);
+    return any;
+  }
+  if (rec_subtype(rec) == ICKTXT) {
+    rec_for_each_child(rec, [&](int32_t* c) {
+      if (rec_subtype(c) == ICSURF && mesh_object_vertex_bounds(c, b, b + 3)) merge_into(box, b, &any);
+      return true;
+    });
+    if (any) return true;
+  }
+  return get_record_bbox3d(rec, box, 1);
+}
+
+// The extents of the selection (the current node when none is selected),
+// |max - min| per axis; the selection box when a record gives no box.
+void selection_extents(double out[3]) {
+  out[0] = out[1] = out[2] = 0;
+  float box[6];
+  bool any = false;
+  ModelNode* const only = selection_first_node() ? nullptr : current_node;
+  for (ModelNode* n = only ? only : selection_first_node(); n; n = only ? nullptr : selection_next_node(n)) {
+    int32_t* rec = model_node_entity(n);
+    float b[6];
+    if (!rec || entity_nothing_to_draw(rec) || !exact_record_box(rec, b)) {
+      any = false;
+      break;
+    }
+    merge_into(box, b, &any);
+  }
+  if (!any && !get_selection_box(box)) return;
+  for (int k = 0; k < 3; ++k) out[k] = std::fabs(double{box[k + 3]} - box[k]);
+}
+
 int numeric_scale() {
   TransformDialogHooks& h = transform_dialog_hooks();
   double s[3] = {1, 1, 1};
@@ -211,10 +263,8 @@ int numeric_scale() {
   if (dialog_skipped()) {
     macro_params_replay();
   } else {
-    float box[6];
-    double extents[3] = {0, 0, 0};
-    if (get_selection_box(box))
-      for (int k = 0; k < 3; ++k) extents[k] = std::fabs(double{box[k + 3]} - box[k]);
+    double extents[3];
+    selection_extents(extents);
     if (!h.scale || !h.scale(extents, &s[0], &s[1], &s[2])) return 0;
   }
   return scale_selection(static_cast<float>(s[0]), static_cast<float>(s[1]), static_cast<float>(s[2]), 1, 1);

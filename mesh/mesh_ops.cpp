@@ -327,6 +327,28 @@ int mesh_object_volume(const int32_t* object, double* volume) {
   return 1;
 }
 
+int mesh_object_vertex_bounds(const int32_t* object, float lo[3], float hi[3]) {
+  if (!object || rec_subtype(object) != ICSURF) return 0;
+  MeshContext* ctx = group_context_of(object);
+  if (!ctx || !ctx->tree) return 0;
+  const int32_t part = get_record_word34(object);
+  bool any = false;
+  tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+    if (toptri_set_id(r->topo) != part) return true;
+    for (const MeshVertex* v : r->topo->v) {
+      if (!v) continue;
+      const float p[3] = {v->x, v->y, v->z};
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = any ? std::min(lo[k], p[k]) : p[k];
+        hi[k] = any ? std::max(hi[k], p[k]) : p[k];
+      }
+      any = true;
+    }
+    return true;
+  });
+  return any ? 1 : 0;
+}
+
 int reset_mesh_vertex_marks(int32_t* group) {
   MeshContext* ctx = group_context(group);
   if (!ctx || !ctx->tree) return 0;

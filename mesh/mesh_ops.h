@@ -40,3 +40,7 @@ int reset_mesh_vertex_marks(int32_t* group);
 // (positive when they face outward), summed in double precision. 1, or 0
 // with *volume 0 for another record or one whose mesh is missing.
 int mesh_object_volume(const int32_t* object, double* volume);
+// The box of the corners of a mesh object's triangles (no widening): minimum
+// in lo, maximum in hi. 1, or 0 for another record, a missing mesh or a part
+// without triangles.
+int mesh_object_vertex_bounds(const int32_t* object, float lo[3], float hi[3]);

@@ -148,10 +148,7 @@ TEST_F(TransformDialogsGui, ScaleMoveAndRotateDialogs) {
   EXPECT_EQ(read_only(f.size), (B{false, false, false}));
   type_into(dlg, f.size[2], "5");
   f = scale_fields(dlg);
-  EXPECT_EQ(f.factor[0].text, "100.");
-  EXPECT_EQ(f.factor[1].text, "100.");
-  // 5 / 30: the box as the view measured it, in single precision.
-  EXPECT_NEAR(std::stod(f.factor[2].text), 16.66667, 2e-5) << f.factor[2].text;
+  EXPECT_EQ(texts(f.factor), (S{"100.", "100.", "16.66667"}));
   EXPECT_EQ(texts(f.size), (S{"10.", "20.", "5"}));
   // A negative size becomes 0.
   type_into(dlg, f.size[2], "-5");
@@ -250,6 +247,44 @@ TEST_F(TransformDialogsGui, ScaleMoveAndRotateDialogs) {
   ASSERT_TRUE(wait_until([&] { return !viewable(box_msg); })) << run.log();
   EXPECT_TRUE(viewable(dlg));
   press(dlg, XK_Escape);
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+}
+
+// A flat plate has no Z extent: its Z size field is not offered, so no size
+// can be divided by it, and the Z factor follows the others only through
+// Uniform scaling.
+TEST_F(TransformDialogsGui, FlatModelOffersNoSizeAlongItsFlatAxis) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  const fs::path plate = dir_ / "plate.stl";
+  std::ofstream(plate) << "solid plate\n"
+                          "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 10 0 0\nvertex 10 20 0\n"
+                          "endloop\nendfacet\n"
+                          "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 10 20 0\nvertex 0 20 0\n"
+                          "endloop\nendfacet\nendsolid plate\n";
+  Program run(dir_, {plate.string()}, true, env());
+  const Window units = run.wait_window("Choose units for part");
+  ASSERT_NE(units, 0u) << run.log();
+  ASSERT_TRUE(answer(units));
+  const Window frame = run.wait_window("Morvel Pro - plate");
+  ASSERT_NE(frame, 0u) << run.log();
+  click_model_item(frame);
+  type_key(XK_F10, ControlMask);
+  const Window dlg = run.wait_window("Scale parameters");
+  ASSERT_NE(dlg, 0u) << run.log();
+  click_button(dlg, "Size");
+  ScaleFields f = scale_fields(dlg);
+  ASSERT_EQ(f.size.size(), 3u) << run.log();
+  EXPECT_EQ(texts(f.size), (S{"10.", "20.", "0."}));
+  EXPECT_FALSE(f.size[0].greyed);
+  EXPECT_TRUE(f.size[2].greyed);
+  // Uniform: an X size of 20 doubles every factor; Z stays flat.
+  type_into(dlg, f.size[0], "20");
+  f = scale_fields(dlg);
+  EXPECT_EQ(texts(f.factor), (S{"200.", "200.", "200."}));
+  EXPECT_EQ(texts(f.size), (S{"20", "40.", "0."}));
+  shot("0-flat-size");
+  press(dlg, XK_Escape);
+  ASSERT_TRUE(wait_until([&] { return !viewable(dlg); }));
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
 
