@@ -153,8 +153,12 @@ int32_t* scale_object_to_volume(int32_t* rec) {
     else if (axes == 2) f = std::sqrt(q);
     float s[3];
     for (int k = 0; k < 3; ++k) s[k] = use[k] ? static_cast<float>(f) : 1.0f;
-    // A correction that rounds to no change in single precision changes nothing.
-    if (s[0] == 1.0f && s[1] == 1.0f && s[2] == 1.0f) continue;
+    // A correction that rounds to no change in single precision changes
+    // nothing, and a later pass would measure the same again.
+    if (s[0] == 1.0f && s[1] == 1.0f && s[2] == 1.0f) {
+      if (pass > 1) break;
+      continue;
+    }
     const float m[12] = {s[0], 0, 0, c[0] - s[0] * c[0], 0, s[1], 0, c[1] - s[1] * c[1],
                          0,    0, s[2], c[2] - s[2] * c[2]};
     transform_record_points(rec, m);
