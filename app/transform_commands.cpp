@@ -159,6 +159,7 @@ int numeric_move() {
     mem.move_mode = v.mode;
     for (int k = 0; k < 3; ++k) d[k] = read_field(v.value_text[k]) - (v.mode == 0 ? v.fix[k] : 0.0f);
   }
+  macro_params().RecordLine(ID_TRANS_MOVE_EDITPT, current_macro_line());
   return move_selection(d[0], d[1], d[2], 1, 1);
 }
 
@@ -186,6 +187,7 @@ int numeric_rotate() {
   }
   if (axis < 1 || axis > 3) return 0;
   mem.rotate_axis = axis;
+  macro_params().RecordLine(ID_TRANS_ROTATE_NUMERIC, current_macro_line());
   return rotate_selection(static_cast<float>(angle), axis, nullptr, 1, 1, 0);
 }
 
@@ -202,6 +204,7 @@ int numeric_mirror() {
   }
   if (direction < 1 || direction > 6) return 0;
   mem.mirror_direction = direction;
+  macro_params().RecordLine(ID_TRANS_MIRROR_NUMERIC, current_macro_line());
   return mirror_selection(direction, 0, 0, 1, 1);
 }
 
@@ -267,6 +270,7 @@ int numeric_scale() {
     selection_extents(extents);
     if (!h.scale || !h.scale(extents, &s[0], &s[1], &s[2])) return 0;
   }
+  macro_params().RecordLine(ID_TRANS_SCALE_NUMERIC, current_macro_line());
   return scale_selection(static_cast<float>(s[0]), static_cast<float>(s[1]), static_cast<float>(s[2]), 1, 1);
 }
 
