@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/entity.h"
+#include "core/folder_registry.h"
 #include "core/geometry.h"
 #include "core/header_fields.h"
 #include "mesh/mesh_context.h"
@@ -167,6 +169,40 @@ TEST_F(ModelUtils, PinKindsAndFinding) {
     EXPECT_FALSE(is_pin_kind(at(pin)));
     EXPECT_EQ(find_pin_object(model_buffer), nullptr);
   }
+}
+
+// A pin: a group named as asked at the model's end, holding the primitive
+// cylinder scaled by the pin radius and moved to the point.
+TEST_F(ModelUtils, PinCylinderAtAPoint) {
+  const Off g = add_group("g");
+  add_cube(g, 0, 500);
+  build_list();
+  const float point[3] = {1, 2, 3};
+  set_primitives_dir((std::filesystem::path(RV_PRIMITIVES_DIR) / "none").c_str());
+  const int32_t before = rec_datalen(model_buffer);
+  EXPECT_EQ(create_pin_cylinder(node_of(g), point, "Pin node"), nullptr);
+  EXPECT_EQ(rec_datalen(model_buffer), before);
+  set_primitives_dir(RV_PRIMITIVES_DIR);
+  int32_t* pin = create_pin_cylinder(node_of(g), point, "Pin node");
+  set_primitives_dir(nullptr);
+  ASSERT_NE(pin, nullptr);
+  EXPECT_STREQ(get_record_name(pin), "Pin node");
+  EXPECT_EQ(get_record_word20(pin), 1);
+  ASSERT_EQ(children(pin).size(), 1u);
+  int32_t* cyl = const_cast<int32_t*>(children(pin)[0]);
+  EXPECT_EQ(get_record_word20(cyl), kPinCreationKind);
+  float rgb[3];
+  ASSERT_EQ(entity_get_color(cyl, rgb), 1);
+  EXPECT_NEAR(rgb[1], 0.5f, 0.01f);
+  float box[6];
+  box_of(cyl, box);
+  // Radius 500 / 50 = 10 about (1, 2, 3).
+  const float want[6] = {-9, -8, -7, 11, 12, 13};
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(box[k], want[k], 1e-3) << k;
+  // The pin is found from the model, and the last part is the pin.
+  EXPECT_EQ(find_pin_object(model_buffer), nullptr);  // 46 is no pin kind
+  mark_pin_record(pin);
+  EXPECT_EQ(get_record_word20(cyl), kPinCreationKind);
 }
 
 TEST_F(ModelUtils, NamedModelsMoveByThePlacementAndBack) {
