@@ -289,7 +289,8 @@ int CTransMirrorDlg::ShowModal() {
 // ---- Placing moves ----
 
 TransformPointDlg::TransformPointDlg(int template_id, const char* caption, int count, const int ids[3],
-                                     const char* groups[3], double low, double high)
+                                     const char* groups[3], double low, double high, const int* label_ids,
+                                     int help_id)
     : TransformDialogBase(template_id, caption), count_(count), low_(low), high_(high) {
   static const char* const kAxes[3] = {"X", "Y", "Z"};
   wxStaticBoxSizer* box = nullptr;
@@ -300,7 +301,13 @@ TransformPointDlg::TransformPointDlg(int template_id, const char* caption, int c
       body_->Add(box, 0, wxEXPAND | wxALL, 4);
       last_group = groups[k];
     }
-    edit_[k] = AddEdit(box, wxID_ANY, count == 1 ? "Z" : kAxes[k], ids[k]);
+    edit_[k] = AddEdit(box, label_ids ? label_ids[k] : wxID_ANY, count == 1 ? "Z" : kAxes[k], ids[k]);
+  }
+  if (help_id) {
+    // A Help button without a handler: it does nothing.
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxButton(this, help_id, "Help"), 0, wxALL, 4);
+    body_->Add(row, 0, wxALIGN_RIGHT);
   }
   Finish(0);
 }
@@ -333,6 +340,28 @@ CTransMoveCenter::CTransMoveCenter()
     : TransformPointDlg(IDD_TRANS_MOVE_CENTER, "Move center", 3, kCenterIds, kCenterGroups, 0, 1e9) {}
 CTransMoveLevel::CTransMoveLevel()
     : TransformPointDlg(IDD_TRANS_MOVE_LEVEL, "Move level", 1, kLevelIds, kLevelGroups, -1e9, 1e9) {}
+
+namespace {
+constexpr int kMoveIds[3] = {30347, 30388, 30390};
+const char* kMoveGroups[3] = {"Move", "Move", "Move"};
+constexpr int kMoveptIds[3] = {30431, 30432, 30433};
+constexpr int kMoveptLabels[3] = {30434, 30435, 30436};  // IDC_TRANS_MOVEPT_OX, OY, OZ
+const char* kMoveptGroups[3] = {"New position", "New position", "New position"};
+}  // namespace
+
+CTransMoveDlg::CTransMoveDlg()
+    : TransformPointDlg(IDD_TRANS_MOVE_DLG, "Numeric transformations", 3, kMoveIds, kMoveGroups, 0, 0, nullptr,
+                        IDC_TRANS_MOVE_HELP) {}
+CTransMoveptDlg::CTransMoveptDlg()
+    : TransformPointDlg(IDD_TRANS_MOVEPT_DLG, "Numeric tranformations", 3, kMoveptIds, kMoveptGroups, 0, 0,
+                        kMoveptLabels) {}
+
+CTransScaleUnitsDlg::CTransScaleUnitsDlg() : TransformDialogBase(IDD_TRANS_SCALEUNITS_DLG, "Transformations") {
+  body_->Add(new wxRadioButton(this, 30438, "From mm to inches", wxDefaultPosition, wxDefaultSize, wxRB_GROUP), 0,
+             wxALL, 4);
+  body_->Add(new wxRadioButton(this, 30439, "From inches to mm"), 0, wxALL, 4);
+  Finish(0);
+}
 
 // ---- Scale ----
 

@@ -101,11 +101,14 @@ class CTransMirrorDlg : public TransformDialogBase {
   wxRadioButton* radio_[6] = {};
 };
 
-// Three numbers in a group; each within [low, high] when low < high.
+// Up to three numbers in groups; each within [low, high] when low < high.
+// label_ids name the fields' labels (null: none); a help_id gives a Help
+// button that does nothing.
 class TransformPointDlg : public TransformDialogBase {
  public:
   TransformPointDlg(int template_id, const char* caption, int count, const int ids[3],
-                    const char* groups[3], double low, double high);
+                    const char* groups[3], double low, double high, const int* label_ids = nullptr,
+                    int help_id = 0);
   int ShowModal() override;
   double value[3] = {0, 0, 0};
 
@@ -156,6 +159,23 @@ class CTransScaleDlg : public TransformDialogBase {
   wxCheckBox* uniform_box_ = nullptr;
   wxTextCtrl* factor_edit_[3] = {};
   wxTextCtrl* size_edit_[3] = {};
+};
+
+// The dialogs of the older commands: a move by x, y, z; a new position; the
+// mm and inch choice (not read).
+constexpr int IDD_TRANS_MOVEPT_DLG = 10100;
+constexpr int IDD_TRANS_SCALEUNITS_DLG = 10101;
+class CTransMoveDlg : public TransformPointDlg {
+ public:
+  CTransMoveDlg();
+};
+class CTransMoveptDlg : public TransformPointDlg {
+ public:
+  CTransMoveptDlg();
+};
+class CTransScaleUnitsDlg : public TransformDialogBase {
+ public:
+  CTransScaleUnitsDlg();
 };
 
 // Puts the hosts into transform_dialog_hooks().
