@@ -178,6 +178,18 @@ int find_preset_by_name(const PresetValueList& list, const std::string& name) {
   return 0;
 }
 
+int recent_value_count(const PresetValueList& list) { return list.recent.count; }
+
+PresetValueList& add_listed_value(PresetValueList& list, const Preset* preset) {
+  if (list.preset_count >= 0 && list.preset_count < kPresetsMax) list.presets[list.preset_count++] = preset;
+  return list;
+}
+
+void add_recent_value(const float* value, PresetValueList& list) {
+  if (value) list.current = *value;
+  if (!find_preset_by_value(list, &list.current)) push_recent_value(list.current, list.recent);
+}
+
 std::string special_word_default() { return lang_or(40062, "default"); }
 std::string special_word_not_restricted() { return lang_or(40118, "not restricted"); }
 std::string special_word_all() { return lang_or(40247, "All"); }

@@ -121,6 +121,14 @@ struct PresetValueList {
 int find_preset_by_value(const PresetValueList& list, const float* value);
 // The 1-based place of the first preset named so, in any case; 0 when none.
 int find_preset_by_name(const PresetValueList& list, const std::string& name);
+// The number of recent values of the list.
+int recent_value_count(const PresetValueList& list);
+// Appends a preset the recent values must not repeat (room for two; more are
+// not taken); answers the list.
+PresetValueList& add_listed_value(PresetValueList& list, const Preset* preset);
+// A given value becomes current; the current value then goes first into the
+// recent values unless it is one of the presets' values.
+void add_recent_value(const float* value, PresetValueList& list);
 
 // The special words in the current language: "default" (40062), "not
 // restricted" (40118), "All" (40247).

@@ -67,6 +67,11 @@
 // converted between unit codes (units:from,to) about the origin, as the
 // transform commands do; it counts transform_triangles and
 // signed_volume_x1000 (the meshes' signed volume times 1000, rounded).
+// volume:V[,AXES] instead scales the model's first triangle model (else its
+// first group of POLYHD objects) to volume V with
+// Scale > Volume's core (about the part's box centre, AXES letters of x, y,
+// z, default xyz, the volume dialog answered so) and prints the values
+// volume_before, volume_after and extent_ratio_x, _y, _z (after / before).
 // --save-stl PATH then writes the model as binary STL to PATH (stage
 // save_stl_path, after the other stages); after the stage triangulate only
 // the triangle model it made.
@@ -145,6 +150,7 @@
 #include "mesh/vecbox.h"
 #include "mesh/weld.h"
 #include "core/alloc.h"
+#include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
@@ -171,6 +177,8 @@
 #include "model/model_list.h"
 #include "model/selection.h"
 #include "transform/fixpoint.h"
+#include "transform/model_utils.h"
+#include "mesh/mesh_ops.h"
 #include "transform/operations.h"
 #include "model/temp_files.h"
 #include "model/io/undo_snapshots.h"
@@ -1098,11 +1106,80 @@ void count_transformed(BenchModel& m) {
   m.counts.emplace_back("signed_volume_x1000", static_cast<std::int64_t>(std::llround(volume * 1000)));
 }
 
+// The volume dialog's answer of --transform volume:V[,AXES].
+double volume_target = 0;
+int volume_axes[3] = {1, 1, 1};
+
+double volume_shown = 0;  // the current volume the dialog was given
+
+int answer_volume_dialog(double current, double* target, int* x, int* y, int* z) {
+  volume_shown = current;
+  *target = volume_target;
+  *x = volume_axes[0];
+  *y = volume_axes[1];
+  *z = volume_axes[2];
+  return 1;
+}
+
+// The part's box as the model keeps it (a triangle model's is measured anew
+// by every transform of its mesh).
+bool part_box(int32_t* part, float box[6]) { return get_record_bbox3d(part, box, 1); }
+
+bool stage_volume(BenchModel& m, const std::string& args) {
+  const std::size_t comma = args.find(',');
+  std::vector<double> v;
+  if (!parse_numbers(args.substr(0, comma), &v) || v.size() != 1 || !(v[0] > 0)) return fail(m, "bad --transform volume");
+  volume_target = v[0];
+  if (comma != std::string::npos) {
+    const std::string axes = args.substr(comma + 1);
+    if (axes.empty() || axes.find_first_not_of("xyz") != std::string::npos) return fail(m, "bad --transform volume axes");
+    for (int k = 0; k < 3; ++k) volume_axes[k] = axes.find(static_cast<char>('x' + k)) != std::string::npos;
+  }
+  int32_t* part = nullptr;
+  // The first triangle model, else the first group that holds a POLYHD.
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (rec_subtype(g) == ICKTXT) part = g;
+    return part == nullptr;
+  });
+  if (!part)
+    rec_for_each_child(model_buffer, [&](int32_t* g) {
+      if (rec_subtype(g) == GROUP)
+        rec_for_each_child(g, [&](const int32_t* c) {
+          if (rec_subtype(c) == POLYHD) part = g;
+          return part == nullptr;
+        });
+      return part == nullptr;
+    });
+  if (!part) return fail(m, "no part to scale");
+  const std::ptrdiff_t at = part - model_buffer;
+  float box0[6];
+  if (!part_box(part, box0)) return fail(m, "the part has no box");
+  model_utility_services().ask_volume = answer_volume_dialog;
+  int32_t* done = scale_object_to_volume(part);
+  model_utility_services().ask_volume = nullptr;
+  if (!done) return fail(m, "the volume scaling changed nothing");
+  part = model_buffer + at;
+  const double before = volume_shown;
+  double after = 0;
+  float box1[6];
+  measure_object_volume(part, &after);
+  part_box(part, box1);
+  m.values.emplace_back("volume_before", before);
+  m.values.emplace_back("volume_after", after);
+  for (int k = 0; k < 3; ++k) {
+    const double e0 = double{box0[k + 3]} - box0[k];
+    const double e1 = double{box1[k + 3]} - box1[k];
+    m.values.emplace_back(std::string("extent_ratio_") + static_cast<char>('x' + k), e0 > 0 ? e1 / e0 : 0.0);
+  }
+  return true;
+}
+
 bool stage_transform(BenchModel& m) {
   if (!m.opened) return fail(m, "nothing opened");
   const std::size_t colon = transform_spec.find(':');
   const std::string kind = transform_spec.substr(0, colon);
   std::string args = colon == std::string::npos ? "" : transform_spec.substr(colon + 1);
+  if (kind == "volume") return stage_volume(m, args);
   int axis_kind = 0;
   if (kind == "rotate") {
     const std::size_t comma = args.find(',');
@@ -1237,6 +1314,8 @@ bool run_file(const std::string& path, const std::string& until, Clock::time_poi
     if (!vrml && !chosen(name, until)) continue;
     if (std::string(name) == "reduce" && reduce_fraction < 0) continue;
     if (std::string(name) == "transform" && transform_spec.empty()) continue;
+    // Triangulate runs only when named: a later model stage skips it.
+    if (std::string(name) == "triangulate" && until != name && only_stages.empty()) continue;
     if (std::string(name) == "texture_split" && texture_fraction < 0) continue;
     // Triangulate runs when asked for by name.
     if (std::string(name) == "triangulate" && until != name &&

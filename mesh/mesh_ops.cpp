@@ -12,6 +12,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/tolerance.h"
 #include "mesh/triangles.h"
+#include "mesh/tree_walk.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
 
@@ -302,16 +303,59 @@ int reverse_mesh_object(int32_t* object) {
   return ctx ? change_mesh(ctx, get_record_word34(object), nullptr, true) : 0;
 }
 
+int mesh_object_volume(const int32_t* object, double* volume) {
+  *volume = 0;
+  if (!object || rec_subtype(object) != ICSURF) return 0;
+  MeshContext* ctx = group_context_of(object);
+  if (!ctx || !ctx->tree) return 0;
+  const int32_t part = get_record_word34(object);
+  double sum = 0;
+  // In the tree's walk order: the same sum every run.
+  tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+    const TopoTriangle* t = r->topo;
+    if (toptri_set_id(t) != part) return true;
+    const MeshVertex* a = t->v[0];
+    const MeshVertex* b = t->v[1];
+    const MeshVertex* d = t->v[2];
+    if (!a || !b || !d) return true;
+    sum += (double{a->x} * (double{b->y} * d->z - double{b->z} * d->y) -
+            double{a->y} * (double{b->x} * d->z - double{b->z} * d->x) +
+            double{a->z} * (double{b->x} * d->y - double{b->y} * d->x)) / 6.0;
+    return true;
+  });
+  *volume = sum;
+  return 1;
+}
+
+int mesh_object_vertex_bounds(const int32_t* object, float lo[3], float hi[3]) {
+  if (!object || rec_subtype(object) != ICSURF) return 0;
+  MeshContext* ctx = group_context_of(object);
+  if (!ctx || !ctx->tree) return 0;
+  const int32_t part = get_record_word34(object);
+  bool any = false;
+  tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+    if (toptri_set_id(r->topo) != part) return true;
+    for (const MeshVertex* v : r->topo->v) {
+      if (!v) continue;
+      const float p[3] = {v->x, v->y, v->z};
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = any ? std::min(lo[k], p[k]) : p[k];
+        hi[k] = any ? std::max(hi[k], p[k]) : p[k];
+      }
+      any = true;
+    }
+    return true;
+  });
+  return any ? 1 : 0;
+}
+
 int reset_mesh_vertex_marks(int32_t* group) {
   MeshContext* ctx = group_context(group);
-  if (!ctx) return 0;
-  TriCell* list = nullptr;
-  int count = 0;
-  if (!collect_for_change(ctx, -1, &list, &count)) {
-    trilist_free(&list, ctx);
-    return 0;
-  }
-  clear_corner_marks(list);
-  trilist_free(&list, ctx);
+  if (!ctx || !ctx->tree) return 0;
+  tree_walk_records(ctx->tree, ctx, nullptr, [](TriRecord* r) {
+    for (MeshVertex* v : r->topo->v)
+      if (v) v->mark = 0;
+    return true;
+  });
   return 1;
 }

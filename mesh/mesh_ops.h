@@ -36,3 +36,11 @@ int reverse_mesh_group(int32_t* group);
 int reverse_mesh_object(int32_t* object);
 // Clears the mark word of every vertex of a group's mesh. 1, or 0 as above.
 int reset_mesh_vertex_marks(int32_t* group);
+// The signed volume enclosed by the triangles of a mesh object's part
+// (positive when they face outward), summed in double precision. 1, or 0
+// with *volume 0 for another record or one whose mesh is missing.
+int mesh_object_volume(const int32_t* object, double* volume);
+// The box of the corners of a mesh object's triangles (no widening): minimum
+// in lo, maximum in hi. 1, or 0 for another record, a missing mesh or a part
+// without triangles.
+int mesh_object_vertex_bounds(const int32_t* object, float lo[3], float hi[3]);

@@ -14,6 +14,7 @@
 #include "dialogs/curve_dialogs.h"
 #include "dialogs/file_output_options.h"
 #include "dialogs/primitive_pages.h"
+#include "dialogs/transform_dialogs.h"
 #include "dialogs/trim_dialogs.h"
 #include "drawing2d/drawing2d_values.h"
 #include "prefs/pref_values.h"
@@ -75,6 +76,7 @@ class MorvelProApp : public CShellApp {
     install_primitive_commands(this);
     install_primitive_dialog();
     install_trim_dialogs();
+    install_transform_dialogs();
     install_file_settings_sheet();
     document_services().run_settings_sheet = run_settings_sheet;
     const bool started = CShellApp::OnInit();

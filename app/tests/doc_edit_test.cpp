@@ -27,6 +27,7 @@
 #include "app/pick_transform_commands.h"
 #include "app/rotate_bars.h"
 #include "app/transform_commands.h"
+#include "app/transform_dialog_hooks.h"
 #include "transform/fixpoint.h"
 #include "transform/transform_state.h"
 #include "transform/user_plane.h"
@@ -778,6 +779,68 @@ TEST_F(DocEditTest, DisplayCommandsRecordTheirMacroLines) {
     EXPECT_TRUE(head == std::to_string(id) || command_id_by_symbol(head) == id) << lines[i];
   }
   EXPECT_FALSE(doc_->IsModified());
+}
+
+// ---- Numeric transforms ---------------------------------------------------------------
+
+// The scale dialog's answer: the extents it was shown, the factors of OK.
+struct ScaleAnswer {
+  std::vector<std::array<double, 3>> shown;
+  double factor = 0;  // 0: Cancel
+};
+ScaleAnswer g_scale;
+
+int answer_scale(const double extents[3], double* sx, double* sy, double* sz) {
+  g_scale.shown.push_back({extents[0], extents[1], extents[2]});
+  if (g_scale.factor == 0) return 0;
+  *sx = *sy = *sz = g_scale.factor;
+  return 1;
+}
+
+int answer_rotate(int* axis, double* angle) {
+  *axis = 3;
+  *angle = 90;
+  return 1;
+}
+
+// Scale and Rotate > Numeric reach their dialogs through the hooks: the
+// dialog is shown the part's extents, OK transforms it as one undo step,
+// Cancel changes nothing.
+TEST_F(DocEditTest, NumericScaleAndRotateUseTheirDialogs) {
+  load({"openscad/LetterBlock.stl"});
+  select_only({group_nodes().at(0)});
+  transform_dialog_hooks_reset();
+  transform_dialog_hooks().scale = answer_scale;
+  g_scale = {};
+  // Without a dialog installed the command is a Cancel.
+  ASSERT_TRUE(transform_command_enabled(ID_TRANS_ROTATE_NUMERIC));
+  ASSERT_TRUE(run_command(*doc_, ID_TRANS_ROTATE_NUMERIC));
+  EXPECT_EQ(undo_history().UndoName(nullptr), 0);
+
+  g_scale.factor = 0.5;
+  ASSERT_TRUE(run_command(*doc_, ID_TRANS_SCALE_NUMERIC));
+  std::string name;
+  ASSERT_EQ(undo_history().UndoName(&name), 1);
+  EXPECT_EQ(name, "Scale");
+  g_scale.factor = 0;
+  ASSERT_TRUE(run_command(*doc_, ID_TRANS_SCALE_NUMERIC));
+  transform_dialog_hooks().rotate = answer_rotate;
+  ASSERT_TRUE(run_command(*doc_, ID_TRANS_ROTATE_NUMERIC));
+  ASSERT_TRUE(run_command(*doc_, ID_TRANS_SCALE_NUMERIC));
+  ASSERT_EQ(g_scale.shown.size(), 3u);
+  const auto& a = g_scale.shown[0];
+  const auto& half = g_scale.shown[1];
+  const auto& turned = g_scale.shown[2];
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_GT(a[k], 0);
+    EXPECT_NEAR(half[k], a[k] / 2, 1e-5 * a[k]) << k;
+  }
+  // A quarter turn about Z swaps the X and Y extents.
+  EXPECT_NEAR(turned[0], half[1], 1e-4 * a[1]);
+  EXPECT_NEAR(turned[1], half[0], 1e-4 * a[0]);
+  EXPECT_NEAR(turned[2], half[2], 1e-4 * a[2]);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+  transform_dialog_hooks_reset();
 }
 
 }  // namespace

@@ -300,6 +300,35 @@ TEST(Presets, ShowAndParse) {
   EXPECT_EQ(preset_combo_texts(l), (std::vector<std::string>{"Fine", "Coarse", "0.25"}));
 }
 
+TEST(Presets, RecentValuesSkipTheListedOnes) {
+  static const Preset kDefault{-1.0f, "default"};
+  static const Preset kAll{-3.0f, "all"};
+  static const Preset kThird{-4.0f, "third"};
+  PresetValueList list;
+  EXPECT_EQ(&add_listed_value(add_listed_value(list, &kDefault), &kAll), &list);
+  add_listed_value(list, &kThird);  // no room for a third
+  EXPECT_EQ(list.preset_count, 2);
+  EXPECT_EQ(recent_value_count(list), 0);
+  struct Case {
+    float value;
+    int count;
+    float first;
+  };
+  // A listed value becomes current but never recent.
+  for (const Case& c : {Case{2.5f, 1, 2.5f}, Case{-1.0f, 1, 2.5f}, Case{-3.0f, 1, 2.5f},
+                        Case{4.0f, 2, 4.0f}, Case{4.0f, 2, 4.0f}, Case{-4.0f, 3, -4.0f}}) {
+    add_recent_value(&c.value, list);
+    EXPECT_EQ(list.current, c.value);
+    EXPECT_EQ(recent_value_count(list), c.count) << c.value;
+    EXPECT_EQ(list.recent.values[0], c.first) << c.value;
+  }
+  // No value: the current one goes first again.
+  list.current = 7.0f;
+  add_recent_value(nullptr, list);
+  EXPECT_EQ(list.recent.values[0], 7.0f);
+  EXPECT_EQ(find_preset_by_name(list, "ALL"), 2);
+}
+
 }  // namespace
 
 }  // namespace app_number_fields_test

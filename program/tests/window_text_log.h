@@ -19,6 +19,7 @@ namespace window_text {
 struct Label {
   int x = 0, y = 0, w = 0, h = 0;  // in the window
   bool greyed = false, submenu = false, button = false;
+  bool read_only = false;  // an entry field that takes no typing
   std::string text;
 };
 
@@ -28,6 +29,7 @@ struct Shown {
   std::string title;
   std::vector<std::string> others;  // the titles of the program's other mapped windows
   std::vector<Label> labels;
+  std::vector<Label> entries;  // entry fields, when the module was asked for them
 
   // The texts that are not a button's, one a line.
   std::string text() const {
@@ -97,8 +99,10 @@ inline std::vector<Shown> read_log(const std::filesystem::path& file) {
       l.greyed = flags.find('-') != std::string::npos;
       l.submenu = flags.find('>') != std::string::npos;
       l.button = flags.find('*') != std::string::npos;
+      l.read_only = flags.find('#') != std::string::npos;
       l.text = unescape(f[i].substr(b + 1));
-      s.labels.push_back(l);
+      if (flags.find('=') != std::string::npos) s.entries.push_back(l);
+      else s.labels.push_back(l);
     }
     out.push_back(std::move(s));
   }

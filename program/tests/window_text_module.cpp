@@ -6,6 +6,9 @@
 // a reader of the screen would see them once the program is idle again (a
 // menu's items greyed or not only after its own handlers ran). A label of a mapped window that
 // changes its text gives a line of that label alone, its X id marked "~".
+// With RV_WINDOW_TEXT_ENTRIES set, the texts of the windows' entry fields
+// are written too, and each change of one (text, editable, greyed) gives a
+// "~" line of that field.
 // It only reads.
 //
 // The toolkit's headers are not needed: the few functions used are
@@ -50,6 +53,9 @@ GList* gtk_window_list_toplevels();
 void g_list_free(GList* list);
 void gtk_container_forall(void* container, GtkCallback callback, void* data);
 const char* gtk_label_get_text(void* label);
+GType gtk_entry_get_type();
+const char* gtk_entry_get_text(void* entry);
+int gtk_editable_get_editable(void* editable);
 int gtk_widget_get_mapped(void* widget);
 int gtk_widget_is_sensitive(void* widget);
 void* gtk_widget_get_window(void* widget);
@@ -78,7 +84,8 @@ void escaped(std::string& out, const char* text) {
 
 // Each label as a tab-separated field "x,y,w,h;flags;text": its place in
 // the top-level window and flags "-" for a greyed widget, ">" for the
-// label of a menu item with a submenu, "*" for the label of a button.
+// label of a menu item with a submenu, "*" for the label of a button; an
+// entry field the same way with the flag "=" ("#" too when it is read-only).
 struct Walk {
   void* top = nullptr;
   std::string fields;
@@ -100,13 +107,36 @@ void add_label(Walk& walk, void* w) {
   escaped(walk.fields, gtk_label_get_text(w));
 }
 
+void add_entry(Walk& walk, void* w) {
+  int x = 0, y = 0;
+  gtk_widget_translate_coordinates(w, walk.top, 0, 0, &x, &y);
+  char place[64];
+  std::snprintf(place, sizeof place, "\t%d,%d,%d,%d;=", x, y, gtk_widget_get_allocated_width(w),
+                gtk_widget_get_allocated_height(w));
+  walk.fields += place;
+  if (!gtk_widget_is_sensitive(w)) walk.fields += '-';
+  if (!gtk_editable_get_editable(w)) walk.fields += '#';
+  walk.fields += ';';
+  escaped(walk.fields, gtk_entry_get_text(w));
+}
+
+bool entries_wanted() {
+  const char* e = std::getenv("RV_WINDOW_TEXT_ENTRIES");
+  return e && *e;
+}
+
 void watch(void* label);
+void watch_entry(void* entry);
 
 void visit(void* w, void* data) {
   Walk& walk = *static_cast<Walk*>(data);
   if (is_a(w, gtk_label_get_type())) {
     add_label(walk, w);
     watch(w);
+  }
+  if (entries_wanted() && is_a(w, gtk_entry_get_type())) {
+    add_entry(walk, w);
+    watch_entry(w);
   }
   if (is_a(w, gtk_container_get_type())) {
     const bool submenu = walk.in_submenu_item, button = walk.in_button;
@@ -158,6 +188,30 @@ void on_label_changed(void* w, void*, void*) {
   walk.top = top;
   add_label(walk, w);
   write_line(top, "~", walk.fields);
+}
+
+void on_entry_changed(void* w, void*) {
+  void* top = gtk_widget_get_toplevel(w);
+  if (!is_a(top, gtk_window_get_type()) || !gtk_widget_get_mapped(top)) return;
+  Walk walk;
+  walk.top = top;
+  add_entry(walk, w);
+  write_line(top, "~", walk.fields);
+}
+
+void on_entry_notify(void* w, void*, void*) { on_entry_changed(w, nullptr); }
+
+// Each entry is watched for changes of its text, editability and
+// greying, once.
+void watch_entry(void* entry) {
+  if (g_object_get_data(entry, "rv-window-text")) return;
+  g_object_set_data(entry, "rv-window-text", entry);
+  g_signal_connect_data(entry, "changed", reinterpret_cast<void (*)()>(on_entry_changed), nullptr,
+                        nullptr, 0);
+  g_signal_connect_data(entry, "notify::editable", reinterpret_cast<void (*)()>(on_entry_notify),
+                        nullptr, nullptr, 0);
+  g_signal_connect_data(entry, "notify::sensitive", reinterpret_cast<void (*)()>(on_entry_notify),
+                        nullptr, nullptr, 0);
 }
 
 // Each label of a window shown is watched for changes of its text, once.

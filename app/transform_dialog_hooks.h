@@ -1,0 +1,45 @@
+// The dialogs of the numeric transform commands live above the shell: the
+// program installs them here at start-up and the commands reach them through
+// this table. Each answers 1 for OK (values written back) and 0 for Cancel
+// (nothing written); a missing dialog counts as Cancel.
+#pragma once
+
+#include <string>
+
+// "Move parameters": the fix point shown, absolute (0) or relative (1) new
+// values, the new-value texts (in and out).
+struct MoveEditptValues {
+  float fix[3] = {0, 0, 0};
+  int mode = 0;
+  std::string fix_text[3];
+  std::string value_text[3];
+};
+
+struct TransformDialogHooks {
+  int (*move_editpt)(MoveEditptValues* values) = nullptr;
+  // The fix point texts: the last entered in; the dialog shows the current
+  // fix point (null when there is none) and gives back the texts on OK.
+  int (*fixpoint)(const double* current, std::string texts[3]) = nullptr;
+  // axis 1 X, 2 Y, 3 Z; degrees, -360 to 360.
+  int (*rotate)(int* axis, double* angle) = nullptr;
+  // 1 -X, 2 -Y, 3 -Z, 4 +X, 5 +Y, 6 +Z.
+  int (*mirror)(int* direction) = nullptr;
+  // The factors (1 unchanged) against the selection's extents.
+  int (*scale)(const double extents[3], double* sx, double* sy, double* sz) = nullptr;
+  // The placing moves' points: minimum point, centre (with the bottom
+  // level as z), bottom level.
+  int (*move_positive)(double xyz[3]) = nullptr;
+  int (*move_center)(double xyz[3]) = nullptr;
+  int (*move_level)(double* z) = nullptr;
+};
+TransformDialogHooks& transform_dialog_hooks();
+void transform_dialog_hooks_reset();
+
+// The values the numeric commands keep between their runs.
+struct NumericTransformMemory {
+  int move_mode = 0;
+  std::string fix_text[3];
+  int rotate_axis = 3;
+  int mirror_direction = 1;
+};
+NumericTransformMemory& numeric_transform_memory();
