@@ -252,14 +252,6 @@ bool nSidedChildDialog::SaveControls() {
 
 // ---- CurveFieldsDialog ----
 
-CurveFieldsDialog::CurveFieldsDialog(int template_id, const char* caption)
-    : wxDialog(nullptr, wxID_ANY, caption), body_(new wxBoxSizer(wxVERTICAL)),
-      template_id_(template_id) {
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (Accept()) EndModal(wxID_OK);
-      }, wxID_OK);
-}
-
 void CurveFieldsDialog::AddGroup(int group_id, const char* group_text,
                                  const std::vector<std::pair<int, const char*>>& fields) {
   wxFlexGridSizer* g = add_group(this, body_, group_id, group_text);
@@ -267,9 +259,8 @@ void CurveFieldsDialog::AddGroup(int group_id, const char* group_text,
 }
 
 void CurveFieldsDialog::Finish() {
-  add_ok_cancel_row(this, body_);
-  SetSizerAndFit(body_);
-  apply_dialog_texts(template_id_, this);
+  ButtonRow(true);
+  EndLayout();
 }
 
 wxTextCtrl* CurveFieldsDialog::Field(int id) const {

@@ -101,9 +101,9 @@ class nSidedChildDialog : public MasterPage {
 // ---- Dialogs of their own ----
 
 // A dialog of labelled number fields with OK and Cancel; OK runs Accept.
-class CurveFieldsDialog : public wxDialog {
+class CurveFieldsDialog : public AcceptDialog {
  public:
-  CurveFieldsDialog(int template_id, const char* caption);
+  using AcceptDialog::AcceptDialog;
   wxTextCtrl* Field(int id) const;
 
  protected:
@@ -111,13 +111,10 @@ class CurveFieldsDialog : public wxDialog {
   void AddGroup(int group_id, const char* group_text,
                 const std::vector<std::pair<int, const char*>>& fields);
   void Finish();
-  // Controls into members; false keeps the dialog open.
-  virtual bool Accept() = 0;
+  bool Accept() override = 0;
   std::string Text(int id) const;
   // Shows the message, puts the focus on the field; false.
   bool Refuse(const std::string& message, int id);
-  wxBoxSizer* body_;
-  int template_id_;
 };
 
 class curveArcDialog : public CurveFieldsDialog {

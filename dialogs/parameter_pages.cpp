@@ -32,13 +32,31 @@ void apply_dialog_texts(int template_id, wxWindow* window) {
   ApplyDialogLangTexts(template_id, texts);
 }
 
-void add_ok_cancel_row(wxWindow* dialog, wxSizer* body) {
+wxBoxSizer* add_ok_cancel_row(wxWindow* dialog, wxSizer* body) {
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   auto* ok = new wxButton(dialog, wxID_OK, "OK");
   ok->SetDefault();
   buttons->Add(ok, 0, wxALL, 4);
   buttons->Add(new wxButton(dialog, wxID_CANCEL, "Cancel"), 0, wxALL, 4);
   body->Add(buttons, 0, wxALIGN_CENTER);
+  return buttons;
+}
+
+AcceptDialog::AcceptDialog(int template_id, const char* caption)
+    : wxDialog(nullptr, wxID_ANY, caption), body_(new wxBoxSizer(wxVERTICAL)), template_id_(template_id) {
+  Bind(
+      wxEVT_BUTTON,
+      [this](wxCommandEvent&) {
+        if (Accept()) EndModal(wxID_OK);
+      },
+      wxID_OK);
+}
+
+wxBoxSizer* AcceptDialog::ButtonRow(bool ok_cancel) { return ok_cancel ? add_ok_cancel_row(this, body_) : nullptr; }
+
+void AcceptDialog::EndLayout() {
+  SetSizerAndFit(body_);
+  apply_dialog_texts(template_id_, this);
 }
 
 std::string edit_text(const wxTextCtrl* edit) { return std::string(edit->GetValue().utf8_str()); }

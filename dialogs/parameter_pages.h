@@ -4,6 +4,8 @@
 // the page's accessor after OK.
 #pragma once
 
+#include <wx/dialog.h>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 
 class wxCheckBox;
 class wxRadioButton;
+class wxBoxSizer;
 class wxSizer;
 class wxTextCtrl;
 class wxWindow;
@@ -48,8 +51,26 @@ constexpr int IDC_PIPE_RADIUS = 31077;
 
 // The dialog template's language texts on the window's title and items.
 void apply_dialog_texts(int template_id, wxWindow* window);
-// A centred row of OK (the default) and Cancel added to the dialog's body.
-void add_ok_cancel_row(wxWindow* dialog, wxSizer* body);
+// A centred row of OK (the default) and Cancel added to the dialog's body;
+// the row.
+wxBoxSizer* add_ok_cancel_row(wxWindow* dialog, wxSizer* body);
+
+// A dialog of fields in a vertical body whose OK runs Accept (false keeps the
+// dialog open).
+class AcceptDialog : public wxDialog {
+ public:
+  AcceptDialog(int template_id, const char* caption);
+
+ protected:
+  // With ok_cancel the OK/Cancel row (its row, or null); then the size and
+  // the template's texts. Finished with EndLayout.
+  wxBoxSizer* ButtonRow(bool ok_cancel);
+  void EndLayout();
+  // Controls into members; false keeps the dialog open.
+  virtual bool Accept() { return true; }
+  wxBoxSizer* body_;
+  int template_id_;
+};
 // An edit's text, UTF-8.
 std::string edit_text(const wxTextCtrl* edit);
 // The real a field's text begins with (C locale); false, value untouched,

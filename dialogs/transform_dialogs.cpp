@@ -104,26 +104,10 @@ std::string transform_field_text(double value) { return fixed_number_text(value,
 
 // ---- Base ----
 
-TransformDialogBase::TransformDialogBase(int template_id, const char* caption)
-    : wxDialog(nullptr, wxID_ANY, caption), body_(new wxBoxSizer(wxVERTICAL)), template_id_(template_id) {
-  Bind(
-      wxEVT_BUTTON,
-      [this](wxCommandEvent&) {
-        if (Accept()) EndModal(wxID_OK);
-      },
-      wxID_OK);
-}
-
 void TransformDialogBase::Finish(int help_id) {
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto* ok = new wxButton(this, wxID_OK, "OK");
-  ok->SetDefault();
-  buttons->Add(ok, 0, wxALL, 4);
-  buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxALL, 4);
+  wxBoxSizer* buttons = ButtonRow(true);
   if (help_id) add_help(this, buttons, help_id);
-  body_->Add(buttons, 0, wxALIGN_CENTER);
-  SetSizerAndFit(body_);
-  apply_dialog_texts(template_id_, this);
+  EndLayout();
 }
 
 wxTextCtrl* TransformDialogBase::AddEdit(wxSizer* into, int label_id, const char* label, int edit_id) {

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "dialogs/parameter_pages.h"
+
 class wxCheckBox;
 class wxRadioButton;
 class wxStaticBox;
@@ -28,16 +30,13 @@ std::string transform_field_text(double value);
 // A modal dialog of these commands: a body sizer above OK, Cancel and (when
 // help_id is given) Help; Accept runs on OK and keeps the dialog open when
 // it answers false.
-class TransformDialogBase : public wxDialog {
+class TransformDialogBase : public AcceptDialog {
  public:
-  TransformDialogBase(int template_id, const char* caption);
+  using AcceptDialog::AcceptDialog;
 
  protected:
   void Finish(int help_id);
-  virtual bool Accept() { return true; }
   wxTextCtrl* AddEdit(wxSizer* into, int label_id, const char* label, int edit_id);
-  wxBoxSizer* body_;
-  int template_id_;
 };
 
 class CTransEditptDlg : public TransformDialogBase {

@@ -155,20 +155,9 @@ bool CTrimRollingBallDialog::SaveControls() {
 
 // ---- Dialogs ----
 
-TrimDialogBase::TrimDialogBase(int template_id, const char* caption)
-    : wxDialog(nullptr, wxID_ANY, caption), body_(new wxBoxSizer(wxVERTICAL)), template_id_(template_id) {
-  Bind(
-      wxEVT_BUTTON,
-      [this](wxCommandEvent&) {
-        if (Accept()) EndModal(wxID_OK);
-      },
-      wxID_OK);
-}
-
 void TrimDialogBase::Finish(bool ok_cancel) {
-  if (ok_cancel) add_ok_cancel_row(this, body_);
-  SetSizerAndFit(body_);
-  apply_dialog_texts(template_id_, this);
+  ButtonRow(ok_cancel);
+  EndLayout();
 }
 
 CTrimSurfaceAllDialog::CTrimSurfaceAllDialog() : TrimDialogBase(IDD_TRIM_SURFACEALL_DIALOG, "Dialog") {

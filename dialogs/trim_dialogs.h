@@ -147,16 +147,12 @@ class CTrimRollingBallDialog : public MasterPage {
 // ---- Dialogs ----
 
 // A dialog of the trimming commands: body sizer, OK and Cancel, Accept on OK.
-class TrimDialogBase : public wxDialog {
+class TrimDialogBase : public AcceptDialog {
  public:
-  TrimDialogBase(int template_id, const char* caption);
+  using AcceptDialog::AcceptDialog;
 
  protected:
   void Finish(bool ok_cancel = true);
-  // Controls into members; false keeps the dialog open.
-  virtual bool Accept() { return true; }
-  wxBoxSizer* body_;
-  int template_id_;
 };
 
 class CTrimSurfaceAllDialog : public TrimDialogBase {
