@@ -4,7 +4,10 @@
 
 #include "core/alloc.h"
 #include "core/geometry.h"
+#include "model/model_list.h"
 #include "transform/drag_modes.h"
+#include "transform/drag_preview.h"
+#include "transform/model_utils.h"
 #include "transform/pick_modes.h"
 #include "transform/transform_state.h"
 #include "transform/view_link.h"
@@ -115,6 +118,7 @@ void transform_link_install() {
   s.tri_edit_reset = [] { call(interaction_state_hooks().tri_edit_reset); };
   install_pick_modes();
   install_drag_modes();
+  drag_preview_services().pin_size = [] { return double{pin_size_for_model(current_node)}; };
   InteractionStateHooks& h = interaction_state_hooks();
   h.transform_start = enter_transform_state;
   h.transform_set_inactive = suspend_transform_state;
