@@ -398,9 +398,10 @@ int mesh_object_vertex_bounds(const int32_t* object, float lo[3], float hi[3]) {
 int reset_mesh_vertex_marks(int32_t* group) {
   MeshContext* ctx = group_context(group);
   if (!ctx || !ctx->tree) return 0;
+  // Written only where set: most are clear already.
   tree_walk_records(ctx->tree, ctx, nullptr, [](TriRecord* r) {
     for (MeshVertex* v : r->topo->v)
-      if (v) v->mark = 0;
+      if (v && v->mark != 0) v->mark = 0;
     return true;
   });
   return 1;
