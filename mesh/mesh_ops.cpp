@@ -1,9 +1,14 @@
 #include "mesh/mesh_ops.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <new>
 #include <vector>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
 
 #include "core/alloc.h"
 #include "core/header_fields.h"
@@ -41,6 +46,8 @@ bool collect_part(MeshContext* ctx, int32_t part, TriCell** list, int* count) {
   return tree_collect_set(ctx->tree, part, list, count, &err, ctx) != 0;
 }
 
+using Range = tbb::blocked_range<std::size_t>;
+
 }  // namespace
 
 int release_mesh_topology(int32_t* rec) {
@@ -73,21 +80,29 @@ int release_mesh_topology(int32_t* rec) {
 int mesh_subobject_bounds(const int32_t* rec, float lo[3], float hi[3]) {
   if (!rec || rec_subtype(rec) != ICSURF) return 0;
   MeshContext* ctx = group_context_of(rec);
-  if (!ctx) return 0;
-  TriCell* list = nullptr;
-  int count = 0;
-  const bool ok = collect_part(ctx, get_record_word34(rec), &list, &count);
+  if (!ctx || !ctx->tree) return 0;
+  const int32_t part = get_record_word34(rec);
+  // The part's records in walk order, taken from the last to the first as a
+  // collected list of them runs.
+  std::vector<const TriRecord*> recs;
+  try {
+    recs.reserve(ctx->tri_count);
+    tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+      if (toptri_set_id(r->topo) == part) recs.push_back(r);
+      return true;
+    });
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   float box[6];
   box_init_empty(box);
-  for (TriCell* c = list; c; c = c->next) {
-    if (!c->tri) continue;
+  for (std::size_t i = recs.size(); i-- > 0;) {
+    const TriRecord* r = recs[i];
     for (int a = 0; a < 3; ++a) {
-      box[a] = std::min(box[a], c->tri->box[a]);
-      box[a + 3] = std::max(box[a + 3], c->tri->box[a + 3]);
+      box[a] = std::min(box[a], r->box[a]);
+      box[a + 3] = std::max(box[a + 3], r->box[a + 3]);
     }
   }
-  trilist_free(&list, ctx);
-  if (!ok) return 0;
   for (int a = 0; a < 3; ++a) {
     lo[a] = box[a];
     hi[a] = box[a + 3];
@@ -110,16 +125,18 @@ bool collect_for_change(MeshContext* ctx, int32_t part, TriCell** list, int* cou
   return tree_collect_all(ctx->tree, list, count, ctx) != 0;
 }
 
-void clear_corner_marks(TriCell* list) {
-  for (TriCell* c = list; c; c = c->next)
-    if (c->tri && c->tri->topo)
-      for (MeshVertex* v : c->tri->topo->v)
-        if (v) v->mark = 0;
+// box takes in b, the first of equal values kept (as a list's walk does).
+void grow_box(float* box, const float* b) {
+  for (int a = 0; a < 3; ++a) {
+    box[a] = std::min(box[a], b[a]);
+    box[a + 3] = std::max(box[a + 3], b[a + 3]);
+  }
 }
 
 // The tree made anew over the records of *all (every record of the context,
 // collected when *all is null), their boxes as they are now; *all is used up.
-bool rebuild_tree(MeshContext* ctx, TriCell** list, int count) {
+// known: the records' box, when measured already over that list.
+bool rebuild_tree(MeshContext* ctx, TriCell** list, int count, const float* known = nullptr) {
   TriCell* all = *list;
   *list = nullptr;
   if (!all) {
@@ -132,12 +149,9 @@ bool rebuild_tree(MeshContext* ctx, TriCell** list, int count) {
   }
   float box[6];
   box_init_empty(box);
-  for (TriCell* c = all; c; c = c->next)
-    if (c->tri)
-      for (int a = 0; a < 3; ++a) {
-        box[a] = std::min(box[a], c->tri->box[a]);
-        box[a + 3] = std::max(box[a + 3], c->tri->box[a + 3]);
-      }
+  if (known) box_copy(known, box);
+  for (TriCell* c = known ? nullptr : all; c; c = c->next)
+    if (c->tri) grow_box(box, c->tri->box);
   if (count == 0) {
     for (int a = 0; a < 3; ++a) box[a] = box[a + 3] = 0;
   }
@@ -196,38 +210,70 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
     trilist_free(&list, ctx);
     return 0;
   }
+  // The records' box for the new tree, measured on the way when the list
+  // goes into it as it is.
+  const bool whole = m && part < 0 && !reverse && !moved_whole;
+  float known[6];
+  box_init_empty(known);
   if (m) {
     double c[9];
     cofactors(m, c);
-    clear_corner_marks(list);
-    for (TriCell* cell = list; cell; cell = cell->next) {
-      TopoTriangle* t = cell->tri ? cell->tri->topo : nullptr;
-      if (!t) continue;
+    std::vector<TriRecord*> recs;
+    for (TriCell* cell = list; cell; cell = cell->next)
+      if (cell->tri) recs.push_back(cell->tri);
+    const std::size_t n = recs.size();
+    // Fixed blocks, their boxes joined in list order: the same box on any
+    // number of threads.
+    constexpr std::size_t kBlock = 4096;
+    const std::size_t blocks = (n + kBlock - 1) / kBlock;
+    auto each_block = [&](auto&& fn) {
+      tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+        for (std::size_t q = r.begin(); q != r.end(); ++q)
+          for (std::size_t i = q * kBlock; i < std::min(n, (q + 1) * kBlock); ++i) fn(q, recs[i]);
+      });
+    };
+    auto clear_marks = [](const TopoTriangle* t) {
+      for (MeshVertex* v : t->v)
+        if (v) std::atomic_ref<int32_t>(v->mark).store(0, std::memory_order_relaxed);
+    };
+    each_block([&](std::size_t, TriRecord* rec) {
+      if (rec->topo) clear_marks(rec->topo);
+    });
+    // Each vertex once, by the triangle that claims its mark first; each
+    // triangle's normal on its own.
+    each_block([&](std::size_t, TriRecord* rec) {
+      TopoTriangle* t = rec->topo;
+      if (!t) return;
       for (MeshVertex* v : t->v) {
-        if (!v || v->mark) continue;
+        if (!v || std::atomic_ref<int32_t>(v->mark).exchange(1, std::memory_order_relaxed) != 0)
+          continue;
         const double x = v->x, y = v->y, z = v->z;
         v->x = static_cast<float>(m[0] * x + m[1] * y + m[2] * z + m[3]);
         v->y = static_cast<float>(m[4] * x + m[5] * y + m[6] * z + m[7]);
         v->z = static_cast<float>(m[8] * x + m[9] * y + m[10] * z + m[11]);
-        v->mark = 1;
       }
-      const double n[3] = {t->normal[0], t->normal[1], t->normal[2]};
+      const double nn[3] = {t->normal[0], t->normal[1], t->normal[2]};
       double r[3];
-      for (int k = 0; k < 3; ++k) r[k] = c[3 * k] * n[0] + c[3 * k + 1] * n[1] + c[3 * k + 2] * n[2];
+      for (int k = 0; k < 3; ++k) r[k] = c[3 * k] * nn[0] + c[3 * k + 1] * nn[1] + c[3 * k + 2] * nn[2];
       const double len = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
       if (len > 0)
         for (int k = 0; k < 3; ++k) t->normal[k] = static_cast<float>(r[k] / len);
-    }
-    clear_corner_marks(list);
-    for (TriCell* cell = list; cell; cell = cell->next) {
-      if (!cell->tri || !cell->tri->topo) continue;
-      if (moved_whole) {
-        shift_box(cell->tri->box, shift);
-      } else {
-        toptri_box(cell->tri->topo, cell->tri->box);
-        box_widen(cell->tri->box, point_tolerance);
+    });
+    std::vector<float> block_boxes(whole ? 6 * blocks : 0);
+    for (std::size_t q = 0; q < blocks && whole; ++q) box_init_empty(&block_boxes[6 * q]);
+    each_block([&](std::size_t q, TriRecord* rec) {
+      if (rec->topo) {
+        if (moved_whole) {
+          shift_box(rec->box, shift);
+        } else {
+          toptri_box(rec->topo, rec->box);
+          box_widen(rec->box, point_tolerance);
+        }
+        clear_marks(rec->topo);
       }
-    }
+      if (whole) grow_box(&block_boxes[6 * q], rec->box);
+    });
+    for (std::size_t q = 0; q < blocks && whole; ++q) grow_box(known, &block_boxes[6 * q]);
   }
   if (moved_whole) {
     shift_tree(ctx->tree, shift);
@@ -238,7 +284,7 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
   // A whole mesh's list goes into the new tree; a part's is dropped and the
   // tree takes every record.
   if (part >= 0 || !m) trilist_free(&list, ctx);
-  if (m && !rebuild_tree(ctx, &list, count)) return 0;
+  if (m && !rebuild_tree(ctx, &list, count, whole ? known : nullptr)) return 0;
   return 1;
 }
 
@@ -352,9 +398,10 @@ int mesh_object_vertex_bounds(const int32_t* object, float lo[3], float hi[3]) {
 int reset_mesh_vertex_marks(int32_t* group) {
   MeshContext* ctx = group_context(group);
   if (!ctx || !ctx->tree) return 0;
+  // Written only where set: most are clear already.
   tree_walk_records(ctx->tree, ctx, nullptr, [](TriRecord* r) {
     for (MeshVertex* v : r->topo->v)
-      if (v) v->mark = 0;
+      if (v && v->mark != 0) v->mark = 0;
     return true;
   });
   return 1;
