@@ -27,6 +27,16 @@ inline TransformPane top_pane(int offset = 0, int kind = 5) {
   return p;
 }
 
+// The model point (x, y, 0) the top pane shows at pixel (100 + 10 x,
+// 100 - 10 y); nothing lies left of pixel 20.
+inline int top_pick_point(int x, int y, double out[3]) {
+  if (x < 20) return 0;
+  out[0] = (x - 100) / 10.0;
+  out[1] = (100 - y) / 10.0;
+  out[2] = 0;
+  return 1;
+}
+
 // A pane looking down the X axis from +X: y right, z up; depth -x.
 inline TransformPane side_pane(int kind) {
   TransformPane p;

@@ -27,16 +27,6 @@ std::vector<std::string> g_log;
 std::string g_status;
 int g_steps_recorded = 0;
 
-// A top view: pixel (100 + 10 x, 100 - 10 y) shows the model point (x, y,
-// 0); nothing lies left of pixel 20.
-int pick_point(int x, int y, double out[3]) {
-  if (x < 20) return 0;
-  out[0] = (x - 100) / 10.0;
-  out[1] = (100 - y) / 10.0;
-  out[2] = 0;
-  return 1;
-}
-
 // The triangle (0, 0, 0), (1, 0, 0), (0, 0, 1) anywhere right of pixel 20.
 int pick_triangle(int x, int, double out[3][3]) {
   if (x < 20) return 0;
@@ -73,7 +63,7 @@ class PickModes : public TransformModelTest {
       return 1;
     };
     TransformViewServices& s = transform_view_services();
-    s.pick_point = pick_point;
+    s.pick_point = top_pick_point;
     s.pick_triangle = pick_triangle;
     s.tri_edit_reset = [] { g_log.push_back("tri reset"); };
     s.redraw_all_views = [](const char* reason) {

@@ -21,16 +21,6 @@ namespace {
 
 std::vector<std::string> g_log;
 
-// A top view: pixel (100 + 10 x, 100 - 10 y) shows the model point (x, y,
-// 0); nothing lies left of pixel 20.
-int pick_point(int x, int y, double out[3]) {
-  if (x < 20) return 0;
-  out[0] = (x - 100) / 10.0;
-  out[1] = (100 - y) / 10.0;
-  out[2] = 0;
-  return 1;
-}
-
 int pick_triangle(int x, int, double out[3][3]) {
   if (x < 20) return 0;
   // Collinear corners at pixel 30, else the unit triangle's.
@@ -51,7 +41,7 @@ class RefPlaneModes : public ::testing::Test {
     user_plane_reset();
     g_log.clear();
     TransformViewServices& s = transform_view_services();
-    s.pick_point = pick_point;
+    s.pick_point = top_pick_point;
     s.pick_triangle = pick_triangle;
     s.tri_edit_reset = [] { g_log.push_back("tri reset"); };
     s.redraw_all_views = [](const char* reason) {
