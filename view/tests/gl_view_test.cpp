@@ -351,6 +351,25 @@ class Picking : public GlView {
         }
     return wxDefaultPosition;
   }
+  // The group selected as the current node (a node of its own when the model
+  // has no tree: *made) with the centre of its box as the fix point.
+  ModelNode* select_with_centre_fixpoint(int32_t* group, bool* made) {
+    ModelNode* node = model_node_find(group);
+    *made = node == nullptr;
+    if (*made) {
+      node = model_node_create(group, "LetterBlock");
+      model_node_link(node, nullptr);
+    }
+    float box[6];
+    if (!node || get_node_box(node, box) != 1) return nullptr;
+    selection_clear();
+    selection_add(node);
+    current_node = node;
+    fixpoint_state_reset();
+    if (set_object_fixpoint((box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2, 0) != 1)
+      return nullptr;
+    return node;
+  }
   const char* data_ = nullptr;
   fs::path tmp_;
   // The temporary folder's variables, set by temp_dir_set.
@@ -703,20 +722,9 @@ TEST_F(Picking, TheSelectionBoxAndTheFixpointCrossAreDrawnInTheScene) {
   pane_fit_camera(0, nullptr, 0);
   int32_t* group = mesh_groups().at(0);
   entity_set_draw_flags(group, 0, DRAW_SHADED);  // hidden: nothing covers the lines
-  ModelNode* node = model_node_find(group);
-  const bool made = node == nullptr;  // no model tree here: a node of its own
-  if (made) {
-    node = model_node_create(group, "LetterBlock");
-    model_node_link(node, nullptr);
-  }
+  bool made = false;
+  ModelNode* node = select_with_centre_fixpoint(group, &made);
   ASSERT_NE(node, nullptr);
-  float box[6];
-  ASSERT_EQ(get_node_box(node, box), 1);
-  selection_clear();
-  selection_add(node);
-  current_node = node;
-  fixpoint_state_reset();
-  ASSERT_EQ(set_object_fixpoint((box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2, 0), 1);
   const auto count = [&](const Rgb& colour) {
     std::vector<unsigned char> px(static_cast<std::size_t>(w()) * h() * 3);
     glReadBuffer(GL_BACK);
@@ -1507,20 +1515,11 @@ TEST_F(Picking, TheDragPreviewRedrawsOneRequestIdenticallyAndEndsClean) {
   load(fs::path(data_) / "openscad" / "LetterBlock.stl");
   pane_fit_camera(0, nullptr, 0);
   int32_t* group = mesh_groups().at(0);
-  ModelNode* node = model_node_find(group);
-  const bool made = node == nullptr;
-  if (made) {
-    node = model_node_create(group, "LetterBlock");
-    model_node_link(node, nullptr);
-  }
+  bool made = false;
+  ModelNode* node = select_with_centre_fixpoint(group, &made);
   ASSERT_NE(node, nullptr);
   float box[6];
   ASSERT_EQ(get_node_box(node, box), 1);
-  selection_clear();
-  selection_add(node);
-  current_node = node;
-  fixpoint_state_reset();
-  ASSERT_EQ(set_object_fixpoint((box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2, 0), 1);
   std::string status;
   static std::string* status_at = &status;
   shell_services().set_status_text = [](const char* t) {
