@@ -112,6 +112,12 @@ int MsgBoxYesNo(const char* text) {
   close_file_progress();
   return g_services.msg_box_yes_no(text);
 }
+int MsgBoxYesNoInRun(const char* text, int stop_answer) {
+  const bool shown = g_file_progress_shown;
+  const int answer = MsgBoxYesNo(text);
+  if (shown && answer != stop_answer) file_progress_show();
+  return answer;
+}
 int MsgBoxOkCancel(const char* text) {
   close_file_progress();
   return g_services.msg_box_ok_cancel(text);

@@ -109,6 +109,10 @@ extern int progress_stop_flag;
 int MsgBoxOk(const char* text);
 int MsgBoxWarn(const char* text);
 int MsgBoxYesNo(const char* text);
+// MsgBoxYesNo asked in the middle of a run: unless the answer is stop_answer
+// (the run ends), the file progress window the box hid is shown again, with
+// its Stop button. -1 for a run that goes on after either answer.
+int MsgBoxYesNoInRun(const char* text, int stop_answer);
 int MsgBoxOkCancel(const char* text);
 int MsgBoxYesNoCancel(const char* text);
 int MsgBoxQuestion(const char* text, int yes_default);

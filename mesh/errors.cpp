@@ -1289,13 +1289,13 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
               toptri_set_bit(b, TRI_BIT_INVERTED_NORMAL);
             }
         }
-        const auto took = std::chrono::steady_clock::now() - started;
-        if (!watched)
-          continue;
-        if (took > std::chrono::milliseconds(100))
-          width = std::max(least, width / 2);
-        else if (took < std::chrono::milliseconds(20))
-          width = std::min(window, width * 2);
+        if (watched) {
+          const auto took = std::chrono::steady_clock::now() - started;
+          if (took > std::chrono::milliseconds(100))
+            width = std::max(least, width / 2);
+          else if (took < std::chrono::milliseconds(20))
+            width = std::min(window, width * 2);
+        }
       }
       if (stopped) break;
     }

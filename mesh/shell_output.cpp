@@ -502,7 +502,7 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
   shells_open_count(shells, &open);
   bool gaps = true;
   if (shells->count > 10000 && 2 * static_cast<int64_t>(open) > shells->count &&
-      MsgBoxYesNo(gap_question(shells->count, open).c_str()))
+      MsgBoxYesNoInRun(gap_question(shells->count, open).c_str(), -1))
     gaps = false;
 
   std::vector<MeshContext*> made;

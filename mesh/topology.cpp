@@ -749,13 +749,7 @@ bool ask_multi_edge_stop(std::size_t n) {
                 "There are %zu triangles sharing the same edge,\r\nthe input file is probably "
                 "corrupted.\r\n\r\nStop processing the model?",
                 n);
-  // The box hides the progress window; a run that goes on shows it again,
-  // with its Stop button.
-  const bool shown = file_progress_shown();
-  if (!MsgBoxYesNo(text)) {
-    if (shown) file_progress_show();
-    return false;
-  }
+  if (!MsgBoxYesNoInRun(text, 1)) return false;
   progress_stop_flag = 1;
   g_state.stop_answered = 1;
   return true;
@@ -839,14 +833,11 @@ class CornerUsers {
       }
       if (!make(ctx)) return false;
     }
+    *ok = true;
     const auto a = at_.find(e->end_a), b = at_.find(e->end_b);
-    if (a == at_.end() || b == at_.end()) {
-      *ok = true;
-      return true;
-    }
+    if (a == at_.end() || b == at_.end()) return true;
     const Range r = a->second.n <= b->second.n ? a->second : b->second;
     const int dims = static_cast<int>(ctx->dims);
-    *ok = true;
     for (uint32_t k = r.first; k < r.first + r.n; ++k) {
       TriRecord* rec = recs_[k];
       TopoTriangle* u = rec->topo;

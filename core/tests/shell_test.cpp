@@ -216,4 +216,34 @@ TEST(Shell, BoxesCloseTheFileProgressWindowFirst) {
   shell_services_reset();
 }
 
+// A question in the middle of a run shows the window it hid again unless its
+// answer ends the run; without a shown window, nothing is shown.
+TEST(Shell, AQuestionInARunShowsTheProgressWindowAgainUnlessItStops) {
+  ShellServices s = shell_services_headless();
+  s.msg_box_yes_no = record_box;  // answers 1
+  s.file_progress_show = record_show;
+  s.file_progress_hide = record_hide;
+  shell_services_install(s);
+  const struct {
+    int stop_answer;
+    bool shown;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {0, true, {"show", "hide", "box b", "show"}},
+      {-1, true, {"show", "hide", "box b", "show"}},
+      {1, true, {"show", "hide", "box b"}},
+      {0, false, {"box b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stop_answer);
+    g_calls.clear();
+    if (c.shown) file_progress_show();
+    EXPECT_EQ(MsgBoxYesNoInRun("b", c.stop_answer), 1);
+    EXPECT_EQ(g_calls, c.calls);
+    EXPECT_EQ(file_progress_shown(), c.shown && c.stop_answer != 1);
+    file_progress_hide();
+  }
+  shell_services_reset();
+}
+
 }  // namespace core_shell_test
