@@ -8,6 +8,7 @@
 #include "core/shell.h"
 #include "transform/fixpoint.h"
 #include "transform/operations.h"
+#include "transform/rotate_double.h"
 #include "transform/transform_geometry.h"
 #include "transform/transform_state.h"
 #include "transform/transform_values.h"
@@ -23,10 +24,16 @@ constexpr float kLeastFactor = 0.00001f;
 DragModeState g_state;
 DragModeServices g_services;
 
-const TransformPane& active_pane() {
-  const TransformPanes& p = transform_panes();
-  return p.pane[p.active_pane >= 0 && p.active_pane <= 4 ? p.active_pane : 0];
+// The active pane's index, 0 when it is out of range.
+int active_index() {
+  const int a = transform_panes().active_pane;
+  return a >= 0 && a <= 4 ? a : 0;
 }
+
+const TransformPane& active_pane() { return transform_panes().pane[active_index()]; }
+
+// The active pane's images of the world axes (drag_preview_state).
+const PanePoint (&active_axis_images())[4] { return drag_preview_state().axis_images[active_index()]; }
 
 int view_kind() { return active_pane().view_kind; }
 
@@ -47,12 +54,6 @@ void normalize(double v[3]) {
     for (int k = 0; k < 3; ++k) v[k] /= l;
 }
 
-void cross(const double a[3], const double b[3], double out[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
 // The screen's right (R) and down-to-up (S) directions of the free view: E
 // towards the eye, W up, R = E x W, S = R x E, both normalised.
 void free_view_axes(double r[3], double s[3]) {
@@ -64,9 +65,9 @@ void free_view_axes(double r[3], double s[3]) {
   }
   normalize(e);
   normalize(w);
-  cross(e, w, r);
+  cross3d(e, w, r);
   normalize(r);
-  cross(r, e, s);
+  cross3d(r, e, s);
   normalize(s);
 }
 
@@ -99,8 +100,7 @@ void scale_fixpoint_pixel(double out[3]) {
 // Per axis: the way from the drag start to the fix point's image along the
 // axis image scaled by the axis's amount (negative: the drag runs away).
 void project_fixpoint_on_axes(int x0, int y0, const double amount[3], double out[3]) {
-  const int pane = transform_panes().active_pane;
-  const auto& img = drag_preview_state().axis_images[pane >= 0 && pane <= 4 ? pane : 0];
+  const auto& img = active_axis_images();
   double f[3];
   scale_fixpoint_pixel(f);
   const double vx = f[0] - x0, vy = f[1] - y0;
@@ -331,8 +331,7 @@ double drag_half_height() {
 }
 
 void project_drag_on_axes(int x0, int y0, int x1, int y1, double* px, double* py, double* pz) {
-  const int pane = transform_panes().active_pane;
-  const auto& img = drag_preview_state().axis_images[pane >= 0 && pane <= 4 ? pane : 0];
+  const auto& img = active_axis_images();
   const int dx = x1 - x0, dy = y1 - y0;
   double out[3];
   for (int a = 0; a < 3; ++a) {
