@@ -227,6 +227,26 @@ void scale_begin(int x, int y, int kind) {
   run_transform_preview(PREVIEW_BEGIN, 0, request());
 }
 
+// A motion of a move drag: the translation computed from the drag start.
+void move_drag(int prev_x, int prev_y, int x, int y, void (*compute)(int, int, int, int, float*)) {
+  drag_step(prev_x, prev_y, x, y, [x, y, compute](TransformPreview& r) {
+    float t[3];
+    compute(start_x(), start_y(), x, y, t);
+    move_into(r, t);
+  });
+}
+
+// A motion of a scale drag: the factors computed from the drag start.
+void scale_drag(int prev_x, int prev_y, int x, int y, void (*compute)(int, int, int, int, float*)) {
+  drag_step(prev_x, prev_y, x, y, [x, y, compute](TransformPreview& r) {
+    float s[3];
+    compute(start_x(), start_y(), x, y, s);
+    r.sx = s[0];
+    r.sy = s[1];
+    r.sz = s[2];
+  });
+}
+
 // ---- The state machine's hooks --------------------------------------------
 
 void hook_begin(int state, int alt, int x, int y) {
@@ -567,13 +587,7 @@ void moveXYZ_button_down(int x, int y) {
   run_transform_preview(PREVIEW_BEGIN, 0, request());
 }
 
-void moveXYZ_drag(int prev_x, int prev_y, int x, int y) {
-  drag_step(prev_x, prev_y, x, y, [x, y](TransformPreview& r) {
-    float t[3];
-    compute_moveXYZ(start_x(), start_y(), x, y, t);
-    move_into(r, t);
-  });
-}
+void moveXYZ_drag(int prev_x, int prev_y, int x, int y) { move_drag(prev_x, prev_y, x, y, compute_moveXYZ); }
 
 void end_moveXYZ(int x, int y) {
   end_move(x, y, compute_moveXYZ, "end_moveXYZ");
@@ -591,13 +605,7 @@ void moveUVN_button_down(int x, int y) {
   run_transform_preview(PREVIEW_BEGIN, 0, r);
 }
 
-void moveUVN_drag(int prev_x, int prev_y, int x, int y) {
-  drag_step(prev_x, prev_y, x, y, [x, y](TransformPreview& r) {
-    float t[3];
-    compute_moveUVN(start_x(), start_y(), x, y, t);
-    move_into(r, t);
-  });
-}
+void moveUVN_drag(int prev_x, int prev_y, int x, int y) { move_drag(prev_x, prev_y, x, y, compute_moveUVN); }
 
 void end_moveUVN(int x, int y) {
   end_move(x, y, compute_moveUVN, "end_moveUVN");
@@ -623,13 +631,7 @@ void moveplane_button_down(int x, int y) {
   run_transform_preview(PREVIEW_BEGIN, 0, request());
 }
 
-void moveplane_drag(int prev_x, int prev_y, int x, int y) {
-  drag_step(prev_x, prev_y, x, y, [x, y](TransformPreview& r) {
-    float t[3];
-    compute_moveplane(start_x(), start_y(), x, y, t);
-    move_into(r, t);
-  });
-}
+void moveplane_drag(int prev_x, int prev_y, int x, int y) { move_drag(prev_x, prev_y, x, y, compute_moveplane); }
 
 void end_moveplane(int x, int y) { end_move(x, y, compute_moveplane, "end_moveplane"); }
 
@@ -639,13 +641,7 @@ void moveaxis_button_down(int x, int y) {
   run_transform_preview(PREVIEW_BEGIN, 0, request());
 }
 
-void moveaxis_drag(int prev_x, int prev_y, int x, int y) {
-  drag_step(prev_x, prev_y, x, y, [x, y](TransformPreview& r) {
-    float t[3];
-    compute_moveaxis(start_x(), start_y(), x, y, t);
-    move_into(r, t);
-  });
-}
+void moveaxis_drag(int prev_x, int prev_y, int x, int y) { move_drag(prev_x, prev_y, x, y, compute_moveaxis); }
 
 void end_moveplane_state6(int x, int y) { end_move(x, y, compute_moveaxis, "end_moveplane"); }
 
@@ -661,29 +657,13 @@ void cancel_moveaxis() { cancel_moveplane(); }
 
 void scaleinter_button_down(int x, int y) { scale_begin(x, y, 2); }
 
-void scaleinter_drag(int prev_x, int prev_y, int x, int y) {
-  drag_step(prev_x, prev_y, x, y, [x, y](TransformPreview& r) {
-    float s[3];
-    compute_scaleinter(start_x(), start_y(), x, y, s);
-    r.sx = s[0];
-    r.sy = s[1];
-    r.sz = s[2];
-  });
-}
+void scaleinter_drag(int prev_x, int prev_y, int x, int y) { scale_drag(prev_x, prev_y, x, y, compute_scaleinter); }
 
 void end_scaleinter(int x, int y) { scale_end(x, y, compute_scaleinter); }
 
 void scaleinter_uniform_button_down(int x, int y) { scale_begin(x, y, 1); }
 
-void scaleinter_uniform_drag(int prev_x, int prev_y, int x, int y) {
-  drag_step(prev_x, prev_y, x, y, [x, y](TransformPreview& r) {
-    float s[3];
-    compute_scaleinter_uniform(start_x(), start_y(), x, y, s);
-    r.sx = s[0];
-    r.sy = s[1];
-    r.sz = s[2];
-  });
-}
+void scaleinter_uniform_drag(int prev_x, int prev_y, int x, int y) { scale_drag(prev_x, prev_y, x, y, compute_scaleinter_uniform); }
 
 void end_scaleinter_uniform(int x, int y) { scale_end(x, y, compute_scaleinter_uniform); }
 
@@ -815,13 +795,7 @@ void pin_button_down(int x, int y) {
   run_transform_preview(PREVIEW_BEGIN, 0, r);
 }
 
-void pin_drag(int prev_x, int prev_y, int x, int y) {
-  drag_step(prev_x, prev_y, x, y, [x, y](TransformPreview& r) {
-    float t[3];
-    compute_pin_move(start_x(), start_y(), x, y, t);
-    move_into(r, t);
-  });
-}
+void pin_drag(int prev_x, int prev_y, int x, int y) { move_drag(prev_x, prev_y, x, y, compute_pin_move); }
 
 void end_pin_placement(int x, int y) {
   float t[3];
