@@ -91,6 +91,12 @@ bool check_unit_value(wxTextCtrl* edit, int name_id) {
   return false;
 }
 
+// The new-value group's title: added to (relative, mode 1) or new (absolute).
+wxString value_group_label(int mode) {
+  return wxString::FromUTF8(mode == 1 ? GetLangTextOr(IDS_ADD_TO_VALUE, "Add to value")
+                                      : GetLangTextOr(IDS_NEW_VALUE, "New value"));
+}
+
 wxButton* add_help(wxWindow* parent, wxSizer* row, int id) {
   auto* help = new wxButton(parent, id, "Help");
   help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { OpenHelpTopic(); });
@@ -151,8 +157,7 @@ CTransEditptDlg::CTransEditptDlg() : TransformDialogBase(IDD_TRANS_MOVE_EDITPT_D
 
 int CTransEditptDlg::ShowModal() {
   const bool rel = mode == 1;
-  group_->SetLabel(wxString::FromUTF8(rel ? GetLangTextOr(IDS_ADD_TO_VALUE, "Add to value")
-                                          : GetLangTextOr(IDS_NEW_VALUE, "New value")));
+  group_->SetLabel(value_group_label(mode));
   (rel ? relative_ : absolute_)->SetValue(true);
   for (int k = 0; k < 3; ++k) {
     set_text(fix_edit_[k], fix_text[k]);
@@ -164,8 +169,7 @@ int CTransEditptDlg::ShowModal() {
 void CTransEditptDlg::SwitchTo(int new_mode) {
   if (mode == new_mode) return;
   mode = new_mode;
-  group_->SetLabel(wxString::FromUTF8(new_mode == 1 ? GetLangTextOr(IDS_ADD_TO_VALUE, "Add to value")
-                                                    : GetLangTextOr(IDS_NEW_VALUE, "New value")));
+  group_->SetLabel(value_group_label(new_mode));
   for (int k = 0; k < 3; ++k) {
     // The fix point added back (absolute) or taken off (relative), in single
     // precision.

@@ -8,6 +8,7 @@
 #include "core/shell.h"
 #include "transform/fixpoint.h"
 #include "transform/operations.h"
+#include "transform/rotate_double.h"
 #include "transform/transform_geometry.h"
 #include "transform/transform_state.h"
 #include "transform/transform_values.h"
@@ -23,10 +24,16 @@ constexpr float kLeastFactor = 0.00001f;
 DragModeState g_state;
 DragModeServices g_services;
 
-const TransformPane& active_pane() {
-  const TransformPanes& p = transform_panes();
-  return p.pane[p.active_pane >= 0 && p.active_pane <= 4 ? p.active_pane : 0];
+// The active pane's index, 0 when it is out of range.
+int active_index() {
+  const int a = transform_panes().active_pane;
+  return a >= 0 && a <= 4 ? a : 0;
 }
+
+const TransformPane& active_pane() { return transform_panes().pane[active_index()]; }
+
+// The active pane's images of the world axes (drag_preview_state).
+const PanePoint (&active_axis_images())[4] { return drag_preview_state().axis_images[active_index()]; }
 
 int view_kind() { return active_pane().view_kind; }
 
@@ -47,12 +54,6 @@ void normalize(double v[3]) {
     for (int k = 0; k < 3; ++k) v[k] /= l;
 }
 
-void cross(const double a[3], const double b[3], double out[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
 // The screen's right (R) and down-to-up (S) directions of the free view: E
 // towards the eye, W up, R = E x W, S = R x E, both normalised.
 void free_view_axes(double r[3], double s[3]) {
@@ -64,9 +65,9 @@ void free_view_axes(double r[3], double s[3]) {
   }
   normalize(e);
   normalize(w);
-  cross(e, w, r);
+  cross3d(e, w, r);
   normalize(r);
-  cross(r, e, s);
+  cross3d(r, e, s);
   normalize(s);
 }
 
@@ -99,8 +100,7 @@ void scale_fixpoint_pixel(double out[3]) {
 // Per axis: the way from the drag start to the fix point's image along the
 // axis image scaled by the axis's amount (negative: the drag runs away).
 void project_fixpoint_on_axes(int x0, int y0, const double amount[3], double out[3]) {
-  const int pane = transform_panes().active_pane;
-  const auto& img = drag_preview_state().axis_images[pane >= 0 && pane <= 4 ? pane : 0];
+  const auto& img = active_axis_images();
   double f[3];
   scale_fixpoint_pixel(f);
   const double vx = f[0] - x0, vy = f[1] - y0;
@@ -227,6 +227,26 @@ void scale_begin(int x, int y, int kind) {
   run_transform_preview(PREVIEW_BEGIN, 0, request());
 }
 
+// A motion of a move drag: the translation computed from the drag start.
+void move_drag(int prev_x, int prev_y, int x, int y, void (*compute)(int, int, int, int, float*)) {
+  drag_step(prev_x, prev_y, x, y, [x, y, compute](TransformPreview& r) {
+    float t[3];
+    compute(start_x(), start_y(), x, y, t);
+    move_into(r, t);
+  });
+}
+
+// A motion of a scale drag: the factors computed from the drag start.
+void scale_drag(int prev_x, int prev_y, int x, int y, void (*compute)(int, int, int, int, float*)) {
+  drag_step(prev_x, prev_y, x, y, [x, y, compute](TransformPreview& r) {
+    float s[3];
+    compute(start_x(), start_y(), x, y, s);
+    r.sx = s[0];
+    r.sy = s[1];
+    r.sz = s[2];
+  });
+}
+
 // ---- The state machine's hooks --------------------------------------------
 
 void hook_begin(int state, int alt, int x, int y) {
@@ -331,8 +351,7 @@ double drag_half_height() {
 }
 
 void project_drag_on_axes(int x0, int y0, int x1, int y1, double* px, double* py, double* pz) {
-  const int pane = transform_panes().active_pane;
-  const auto& img = drag_preview_state().axis_images[pane >= 0 && pane <= 4 ? pane : 0];
+  const auto& img = active_axis_images();
   const int dx = x1 - x0, dy = y1 - y0;
   double out[3];
   for (int a = 0; a < 3; ++a) {
@@ -568,13 +587,7 @@ void moveXYZ_button_down(int x, int y) {
   run_transform_preview(PREVIEW_BEGIN, 0, request());
 }
 
-void moveXYZ_drag(int prev_x, int prev_y, int x, int y) {
-  drag_step(prev_x, prev_y, x, y, [x, y](TransformPreview& r) {
-    float t[3];
-    compute_moveXYZ(start_x(), start_y(), x, y, t);
-    move_into(r, t);
-  });
-}
+void moveXYZ_drag(int prev_x, int prev_y, int x, int y) { move_drag(prev_x, prev_y, x, y, compute_moveXYZ); }
 
 void end_moveXYZ(int x, int y) {
   end_move(x, y, compute_moveXYZ, "end_moveXYZ");
@@ -592,13 +605,7 @@ void moveUVN_button_down(int x, int y) {
   run_transform_preview(PREVIEW_BEGIN, 0, r);
 }
 
-void moveUVN_drag(int prev_x, int prev_y, int x, int y) {
-  drag_step(prev_x, prev_y, x, y, [x, y](TransformPreview& r) {
-    float t[3];
-    compute_moveUVN(start_x(), start_y(), x, y, t);
-    move_into(r, t);
-  });
-}
+void moveUVN_drag(int prev_x, int prev_y, int x, int y) { move_drag(prev_x, prev_y, x, y, compute_moveUVN); }
 
 void end_moveUVN(int x, int y) {
   end_move(x, y, compute_moveUVN, "end_moveUVN");
@@ -624,13 +631,7 @@ void moveplane_button_down(int x, int y) {
   run_transform_preview(PREVIEW_BEGIN, 0, request());
 }
 
-void moveplane_drag(int prev_x, int prev_y, int x, int y) {
-  drag_step(prev_x, prev_y, x, y, [x, y](TransformPreview& r) {
-    float t[3];
-    compute_moveplane(start_x(), start_y(), x, y, t);
-    move_into(r, t);
-  });
-}
+void moveplane_drag(int prev_x, int prev_y, int x, int y) { move_drag(prev_x, prev_y, x, y, compute_moveplane); }
 
 void end_moveplane(int x, int y) { end_move(x, y, compute_moveplane, "end_moveplane"); }
 
@@ -640,13 +641,7 @@ void moveaxis_button_down(int x, int y) {
   run_transform_preview(PREVIEW_BEGIN, 0, request());
 }
 
-void moveaxis_drag(int prev_x, int prev_y, int x, int y) {
-  drag_step(prev_x, prev_y, x, y, [x, y](TransformPreview& r) {
-    float t[3];
-    compute_moveaxis(start_x(), start_y(), x, y, t);
-    move_into(r, t);
-  });
-}
+void moveaxis_drag(int prev_x, int prev_y, int x, int y) { move_drag(prev_x, prev_y, x, y, compute_moveaxis); }
 
 void end_moveplane_state6(int x, int y) { end_move(x, y, compute_moveaxis, "end_moveplane"); }
 
@@ -662,29 +657,13 @@ void cancel_moveaxis() { cancel_moveplane(); }
 
 void scaleinter_button_down(int x, int y) { scale_begin(x, y, 2); }
 
-void scaleinter_drag(int prev_x, int prev_y, int x, int y) {
-  drag_step(prev_x, prev_y, x, y, [x, y](TransformPreview& r) {
-    float s[3];
-    compute_scaleinter(start_x(), start_y(), x, y, s);
-    r.sx = s[0];
-    r.sy = s[1];
-    r.sz = s[2];
-  });
-}
+void scaleinter_drag(int prev_x, int prev_y, int x, int y) { scale_drag(prev_x, prev_y, x, y, compute_scaleinter); }
 
 void end_scaleinter(int x, int y) { scale_end(x, y, compute_scaleinter); }
 
 void scaleinter_uniform_button_down(int x, int y) { scale_begin(x, y, 1); }
 
-void scaleinter_uniform_drag(int prev_x, int prev_y, int x, int y) {
-  drag_step(prev_x, prev_y, x, y, [x, y](TransformPreview& r) {
-    float s[3];
-    compute_scaleinter_uniform(start_x(), start_y(), x, y, s);
-    r.sx = s[0];
-    r.sy = s[1];
-    r.sz = s[2];
-  });
-}
+void scaleinter_uniform_drag(int prev_x, int prev_y, int x, int y) { scale_drag(prev_x, prev_y, x, y, compute_scaleinter_uniform); }
 
 void end_scaleinter_uniform(int x, int y) { scale_end(x, y, compute_scaleinter_uniform); }
 
@@ -816,13 +795,7 @@ void pin_button_down(int x, int y) {
   run_transform_preview(PREVIEW_BEGIN, 0, r);
 }
 
-void pin_drag(int prev_x, int prev_y, int x, int y) {
-  drag_step(prev_x, prev_y, x, y, [x, y](TransformPreview& r) {
-    float t[3];
-    compute_pin_move(start_x(), start_y(), x, y, t);
-    move_into(r, t);
-  });
-}
+void pin_drag(int prev_x, int prev_y, int x, int y) { move_drag(prev_x, prev_y, x, y, compute_pin_move); }
 
 void end_pin_placement(int x, int y) {
   float t[3];

@@ -226,6 +226,19 @@ void selection_centre(double c[3]) {
   for (int k = 0; k < 3; ++k) c[k] = f[k];
 }
 
+// The gizmo drawn anew about the pin point (pin placement) or the
+// selection's centre.
+void show_gizmo(const TransformPreview& r, const double pin[3]) {
+  hide_gizmo(r);
+  double c[3];
+  if (r.mode == 5)
+    for (int k = 0; k < 3; ++k) c[k] = pin[k];
+  else
+    selection_centre(c);
+  build_gizmo(c);
+  draw_gizmo(r);
+}
+
 // The viewing-axis hands are drawn in the screen: the reference hand points
 // down from the fix point by a quarter of the active pane's height, the
 // working hand is that turned by the angle.
@@ -342,16 +355,7 @@ void begin(const TransformPreview& r) {
     project_fixpoint_axis_lines();
     draw_fixpoint_axis_lines(r.axis_line_x, r.axis_line_y, r.axis_line_z);
   }
-  if (r.show_plane_gizmo) {
-    hide_gizmo(r);
-    double c[3];
-    if (r.mode == 5)
-      for (int k = 0; k < 3; ++k) c[k] = drag_mode_state().pin_base[k];
-    else
-      selection_centre(c);
-    build_gizmo(c);
-    draw_gizmo(r);
-  }
+  if (r.show_plane_gizmo) show_gizmo(r, drag_mode_state().pin_base);
   if (r.mode != 5 && has_fix) project_point_to_panes(f, g_state.fixpoint);
   float b[6] = {0, 0, 0, 0, 0, 0};
   g_state.has_box = r.mode == 5 ? pin_cube_around_point(r.point, b) : get_selection_box(b);
@@ -437,16 +441,7 @@ void project_world_axes() {
 void run_transform_preview(int phase, int erase, const TransformPreview& r) {
   switch (phase) {
     case PREVIEW_SHOW_GIZMO:
-      if (r.show_plane_gizmo) {
-        hide_gizmo(r);
-        double c[3];
-        if (r.mode == 5)
-          for (int k = 0; k < 3; ++k) c[k] = drag_mode_state().pin_position[k];
-        else
-          selection_centre(c);
-        build_gizmo(c);
-        draw_gizmo(r);
-      }
+      if (r.show_plane_gizmo) show_gizmo(r, drag_mode_state().pin_position);
       break;
     case PREVIEW_BEGIN:
       if (erase) {

@@ -41,11 +41,6 @@ struct Placements {
 };
 Placements g_placements;
 
-void set_identity(float m[12]) {
-  std::fill(m, m + 12, 0.0f);
-  m[0] = m[5] = m[10] = 1.0f;
-}
-
 bool is_group_level(const int32_t* rec) { return get_record_maintype(rec) == GROUP; }
 
 int32_t* first_child(int32_t* rec) {
@@ -175,15 +170,15 @@ int32_t* scale_object_to_volume(int32_t* rec) {
 }
 
 void set_pending_translation(float x, float y, float z) {
-  set_identity(g_placements.t);
+  set_identity_3x4(g_placements.t);
   g_placements.t[3] = x;
   g_placements.t[7] = y;
   g_placements.t[11] = z;
 }
 
 void reset_placements() {
-  set_identity(g_placements.a);
-  set_identity(g_placements.b);
+  set_identity_3x4(g_placements.a);
+  set_identity_3x4(g_placements.b);
 }
 
 void save_first_placement() { std::copy(g_placements.t, g_placements.t + 12, g_placements.a); }

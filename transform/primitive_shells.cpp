@@ -215,15 +215,6 @@ int32_t* parent_group(Shape s) {
   return group;
 }
 
-int32_t* last_child(int32_t* list) {
-  int32_t* last = nullptr;
-  rec_for_each_child(list, [&](int32_t* c) {
-    last = c;
-    return true;
-  });
-  return last;
-}
-
 // Merges the parent's last child into the triangle model; the sphere and
 // cylinder are turned by a degree about Z around the merge. The parent again
 // (the buffer may have moved).
@@ -233,16 +224,16 @@ int32_t* merge_last(const Request& r, std::ptrdiff_t parent_at, int mode, int up
   if (turn) {
     set_identity_3x4(m);
     rotate_matrix_3x4(m, rad(1), 3);
-    transform_record_3d(last_child(model_buffer + parent_at), m);
+    transform_record_3d(get_last_child(model_buffer + parent_at), m);
   }
-  ensure_icktxt(last_child(model_buffer + parent_at), model_buffer + parent_at, mode, update);
+  ensure_icktxt(get_last_child(model_buffer + parent_at), model_buffer + parent_at, mode, update);
   int32_t* parent = model_buffer + parent_at;
   if (turn) {
     // Back by the same degree; a merged face's triangles live in the
     // group's mesh, which transform_record_points reaches.
     set_identity_3x4(m);
     rotate_matrix_3x4(m, rad(-1), 3);
-    transform_record_points(last_child(parent), m);
+    transform_record_points(get_last_child(parent), m);
   }
   return parent;
 }
@@ -260,7 +251,7 @@ void add_shells(const Request& r, Words& outer, Words* inner) {
   set_record_word20(shell, kind);
   dress(shell);
   if (r.triangle_model) parent = merge_last(r, parent_at, 2, 1);
-  std::ptrdiff_t shell_at = last_child(parent) - model_buffer;
+  std::ptrdiff_t shell_at = get_last_child(parent) - model_buffer;
   std::ptrdiff_t inner_at = -1;
   if (inner) {
     reverse_record_points(inner->data());
@@ -273,10 +264,10 @@ void add_shells(const Request& r, Words& outer, Words* inner) {
       if (r.triangle_model) {
         const bool has_word38 = rec_headlen(parent) > 38;
         parent = merge_last(r, parent_at, r.shape == kSphere ? 0 : 2, 0);
-        icsurf_mark_triangles(last_child(parent), parent, kInnerShellMark);
+        icsurf_mark_triangles(get_last_child(parent), parent, kInnerShellMark);
         if (has_word38) model_buffer[parent_at + 38] |= 0x20;
       }
-      inner_at = last_child(model_buffer + parent_at) - model_buffer;
+      inner_at = get_last_child(model_buffer + parent_at) - model_buffer;
     }
   }
   const bool forced = bbox_force_recompute();

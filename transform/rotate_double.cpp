@@ -67,8 +67,6 @@ void translate_matrix_3x4d(DoubleMatrix3x4& m, double dx, double dy, double dz) 
   m[11] += dz;
 }
 
-void copy_matrix_3x4d(DoubleMatrix3x4& dst, const DoubleMatrix3x4& src) { dst = src; }
-
 void matrix_3x4d_to_float(const DoubleMatrix3x4& m, float out[12]) {
   for (std::size_t i = 0; i < 12; ++i) out[i] = static_cast<float>(m[i]);
 }

@@ -15,7 +15,6 @@ using DoubleMatrix3x4 = std::array<double, 12>;
 void set_identity_3x4d(DoubleMatrix3x4& m);
 // Adds to the translation column.
 void translate_matrix_3x4d(DoubleMatrix3x4& m, double dx, double dy, double dz);
-void copy_matrix_3x4d(DoubleMatrix3x4& dst, const DoubleMatrix3x4& src);
 void matrix_3x4d_to_float(const DoubleMatrix3x4& m, float out[12]);
 // m becomes r applied after m: rotation part r m, translation r t_m + t_r.
 void compose_matrix_3x4d(DoubleMatrix3x4& m, const DoubleMatrix3x4& r);
