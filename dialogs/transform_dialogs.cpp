@@ -17,6 +17,7 @@
 #include "core/shell.h"
 #include "dialogs/parameter_pages.h"
 #include "model/front_utils.h"
+#include "util/parse_number.h"
 
 namespace {
 
@@ -59,10 +60,10 @@ bool exchange_double(wxTextCtrl* edit, double low, double high, double* out) {
   double v = 0;
   const std::string text = edit_text(edit);
   // A plain double exchange takes the whole field as one number.
-  char* end = nullptr;
   const std::string trimmed = text.substr(0, text.find_last_not_of(" \t") + 1);
-  if (!trimmed.empty()) v = std::strtod(trimmed.c_str(), &end);
-  if (trimmed.empty() || !end || *end != '\0' || !std::isfinite(v)) {
+  const char* last = trimmed.data() + trimmed.size();
+  const char* end = trimmed.empty() ? nullptr : scan_real(trimmed.data(), last, &v);
+  if (end != last || !std::isfinite(v)) {
     MsgBoxWarn("Please enter a number.");
     edit->SetFocus();
     return false;
