@@ -914,15 +914,11 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
 
   const std::vector<Line> lines_b = border_lines(b, kBu, kBv, set.margin);
   const std::vector<Line> lines_a = border_lines(a, kAu, kAv, set.margin);
-  // B's top-level patches for the loop tasks with their normal cones, made
-  // once; each pair copies the one it splits.
+  // B's top-level patches for the loop tasks, made once; each pair copies
+  // the one it splits (their normal cones come from the cache).
   std::vector<PatchNode> tops_b;
   for (int ib = 0; ib < b->n; ++ib)
-    for (int jb = 0; jb < b->m; ++jb) {
-      tops_b.push_back(top_patch(b, ib, jb, set.margin));
-      tops_b.back().cone = normal_cone(tops_b.back());
-      tops_b.back().has_cone = true;
-    }
+    for (int jb = 0; jb < b->m; ++jb) tops_b.push_back(top_patch(b, ib, jb, set.margin));
   // Tasks: A's patches against B's borders, B's patches against A's, then
   // A's patches in pairs with B's patches for closed loops.
   const int na = a->n * a->m, nb = b->n * b->m;
