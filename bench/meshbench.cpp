@@ -1317,10 +1317,6 @@ bool run_file(const std::string& path, const std::string& until, Clock::time_poi
     // Triangulate runs only when named: a later model stage skips it.
     if (std::string(name) == "triangulate" && until != name && only_stages.empty()) continue;
     if (std::string(name) == "texture_split" && texture_fraction < 0) continue;
-    // Triangulate runs when asked for by name.
-    if (std::string(name) == "triangulate" && until != name &&
-        std::find(only_stages.begin(), only_stages.end(), name) == only_stages.end())
-      continue;
     auto t0 = Clock::now();
     ok = fn(m);
     auto t1 = Clock::now();

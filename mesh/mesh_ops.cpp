@@ -82,26 +82,21 @@ int mesh_subobject_bounds(const int32_t* rec, float lo[3], float hi[3]) {
   MeshContext* ctx = group_context_of(rec);
   if (!ctx || !ctx->tree) return 0;
   const int32_t part = get_record_word34(rec);
-  // The part's records in walk order, taken from the last to the first as a
-  // collected list of them runs.
-  std::vector<const TriRecord*> recs;
+  // The part's records in walk order, of equal values the later taken: the
+  // box of a collected list of them, which runs from the last to the first.
+  float box[6];
+  box_init_empty(box);
   try {
-    recs.reserve(ctx->tri_count);
     tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
-      if (toptri_set_id(r->topo) == part) recs.push_back(r);
+      if (toptri_set_id(r->topo) != part) return true;
+      for (int a = 0; a < 3; ++a) {
+        if (r->box[a] <= box[a]) box[a] = r->box[a];
+        if (r->box[a + 3] >= box[a + 3]) box[a + 3] = r->box[a + 3];
+      }
       return true;
     });
   } catch (const std::bad_alloc&) {
     return 0;
-  }
-  float box[6];
-  box_init_empty(box);
-  for (std::size_t i = recs.size(); i-- > 0;) {
-    const TriRecord* r = recs[i];
-    for (int a = 0; a < 3; ++a) {
-      box[a] = std::min(box[a], r->box[a]);
-      box[a + 3] = std::max(box[a + 3], r->box[a + 3]);
-    }
   }
   for (int a = 0; a < 3; ++a) {
     lo[a] = box[a];

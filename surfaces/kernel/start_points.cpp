@@ -914,15 +914,11 @@ void find_start_points(KernelSurface* a, KernelSurface* b, double point_tol, dou
 
   const std::vector<Line> lines_b = border_lines(b, kBu, kBv, set.margin);
   const std::vector<Line> lines_a = border_lines(a, kAu, kAv, set.margin);
-  // B's top-level patches for the loop tasks with their normal cones, made
-  // once; each pair copies the one it splits.
+  // B's top-level patches for the loop tasks, made once; each pair copies
+  // the one it splits (their normal cones come from the cache).
   std::vector<PatchNode> tops_b;
   for (int ib = 0; ib < b->n; ++ib)
-    for (int jb = 0; jb < b->m; ++jb) {
-      tops_b.push_back(top_patch(b, ib, jb, set.margin));
-      tops_b.back().cone = normal_cone(tops_b.back());
-      tops_b.back().has_cone = true;
-    }
+    for (int jb = 0; jb < b->m; ++jb) tops_b.push_back(top_patch(b, ib, jb, set.margin));
   // Tasks: A's patches against B's borders, B's patches against A's, then
   // A's patches in pairs with B's patches for closed loops.
   const int na = a->n * a->m, nb = b->n * b->m;
@@ -1061,6 +1057,16 @@ void estimate_start_peps(const double* sua, const double* sva, const double* sub
   march_estimate_peps(j);
 }
 
+// The class from the evaluations of k, the estimate made where the normals
+// are near parallel.
+unsigned char normal_class_of(const StartNormalEval& k, bool* analyse) {
+  *analyse = false;
+  if (!k.near_parallel) return k.result;
+  estimate_start_peps(k.sua, k.sva, k.sub, k.svb);
+  *analyse = true;
+  return kSingRegular;
+}
+
 }  // namespace
 
 void start_point_normal_eval(const KernelSurface* a, const KernelSurface* b, const double* x, StartNormalEval* keep) {
@@ -1087,32 +1093,20 @@ unsigned char start_point_normal_class(const double* x, bool* analyse, StartNorm
   StartNormalEval local;
   StartNormalEval& k = keep ? *keep : local;
   start_point_normal_eval(e.sxs_surface_a, e.sxs_surface_b, x, &k);
-  *analyse = false;
-  if (!k.near_parallel) return k.result;
-  estimate_start_peps(k.sua, k.sva, k.sub, k.svb);
-  *analyse = true;
-  return kSingRegular;
-}
-
-unsigned char start_point_normal_class(const double* x, bool* analyse) {
-  return start_point_normal_class(x, analyse, nullptr);
+  return normal_class_of(k, analyse);
 }
 
 unsigned char start_point_normal_class_again(const double* x, bool* analyse, const StartNormalEval& keep) {
   if (!keep.kept) return start_point_normal_class(x, analyse, nullptr);
   double* normal = kernel_context().offset_normal[0];
   normal[0] = normal[1] = normal[2] = 0;
-  *analyse = false;
-  if (!keep.near_parallel) return keep.result;
-  estimate_start_peps(keep.sua, keep.sva, keep.sub, keep.svb);
-  *analyse = true;
-  return kSingRegular;
+  return normal_class_of(keep, analyse);
 }
 
 unsigned char classify_start_point(const double* x, double* root, double* tangent) {
   const MarchEngine& e = march_engine();
   bool analyse = false;
-  unsigned char cls = start_point_normal_class(x, &analyse);
+  unsigned char cls = start_point_normal_class(x, &analyse, nullptr);
   if (analyse) cls = ANAL_SING(x, root, tangent);
   for (int i = 0; i < 4; ++i) root[i + 1] = std::clamp(root[i + 1], e.march_bounds[i].low, e.march_bounds[i].high);
   return cls;

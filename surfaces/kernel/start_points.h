@@ -23,11 +23,6 @@ const double* start_point_xyz(const TerminationPoint* p);
 // Needs sxs_setup_refinement. The singularity class of x[1..4] (ANAL_SING's,
 // or 2 where a unit normal vanishes); root[1..4] clamped into the bounds.
 unsigned char classify_start_point(const double* x, double* root, double* tangent);
-// The part of classify_start_point before the singularity analysis: 2 where
-// a unit normal vanishes, else regular; where the normals are near parallel
-// it makes the tolerance estimate (auto m_peps on) and sets *analyse, the
-// class then being ANAL_SING's.
-unsigned char start_point_normal_class(const double* x, bool* analyse);
 // What start_point_normal_class evaluated at a start, so that the same start
 // on the same surfaces is classed again without the evaluations.
 struct StartNormalEval {
@@ -36,6 +31,10 @@ struct StartNormalEval {
   unsigned char result = 0;
   double sua[3], sva[3], sub[3], svb[3];
 };
+// The part of classify_start_point before the singularity analysis: 2 where
+// a unit normal vanishes, else regular; where the normals are near parallel
+// it makes the tolerance estimate (auto m_peps on) and sets *analyse, the
+// class then being ANAL_SING's. The evaluations go to *keep when not null.
 unsigned char start_point_normal_class(const double* x, bool* analyse, StartNormalEval* keep);
 // The evaluations alone, on the surfaces given: they read nothing else and
 // change only the calling thread's offset normal.
