@@ -24,13 +24,9 @@ constexpr float kLeastFactor = 0.00001f;
 DragModeState g_state;
 DragModeServices g_services;
 
-// The active pane's index, 0 when it is out of range.
-int active_index() {
-  const int a = transform_panes().active_pane;
-  return a >= 0 && a <= 4 ? a : 0;
-}
+int active_index() { return transform_panes().active_index(); }
 
-const TransformPane& active_pane() { return transform_panes().pane[active_index()]; }
+const TransformPane& active_pane() { return transform_panes().active(); }
 
 // The active pane's images of the world axes (drag_preview_state).
 const PanePoint (&active_axis_images())[4] { return drag_preview_state().axis_images[active_index()]; }

@@ -193,7 +193,7 @@ void set_axis_lines(const double f[3]) {
 void build_gizmo(const double c[3]) {
   const UserPlane& up = user_plane();
   const TransformPanes& p = transform_panes();
-  const int active = p.active_pane >= 0 && p.active_pane <= 4 ? p.active_pane : 0;
+  const int active = p.active_index();
   const double h = 2.0 * p.pane[active].half_height / 2.5;
   static constexpr int kGrid[9][2] = {{1, -1}, {1, 0}, {1, 1}, {0, -1}, {0, 0}, {0, 1}, {-1, -1}, {-1, 0}, {-1, 1}};
   PreviewShapes& s = preview_shapes();
@@ -245,7 +245,7 @@ void show_gizmo(const TransformPreview& r, const double pin[3]) {
 void screen_hands(const TransformPreview& r) {
   if (r.axis_kind != 4) return;
   const TransformPanes& p = transform_panes();
-  const int active = p.active_pane >= 0 && p.active_pane <= 4 ? p.active_pane : 0;
+  const int active = p.active_index();
   const double q = (p.pane[active].viewport[3] - p.pane[active].viewport[1]) / 4.0;
   const double a = r.angle * std::numbers::pi / 180.0;
   PreviewPixels& px = preview_pixels();

@@ -35,10 +35,6 @@ void to_float(const double d[3], float f[3]) {
   for (int k = 0; k < 3; ++k) f[k] = static_cast<float>(d[k]);
 }
 
-const TransformPane& active_pane(const TransformPanes& p) {
-  return p.pane[p.active_pane >= 0 && p.active_pane <= 4 ? p.active_pane : 0];
-}
-
 double axis_amount(const PanePoint& c, const PanePoint& e, int dx, int dy) {
   const double sx = e[0] - c[0], sy = e[1] - c[1];
   if (std::fabs(sx) <= 0.00001 && std::fabs(sy) <= 0.00001) return 0;
@@ -152,7 +148,7 @@ void project_gizmo_units(const double c[3]) {
 void drag_along_plane_axes(int x0, int y0, int x1, int y1, double* u, double* v, double* n) {
   *u = *v = *n = 0;
   const TransformPanes& p = transform_panes();
-  const int pane = p.active_pane >= 0 && p.active_pane <= 4 ? p.active_pane : 0;
+  const int pane = p.active_index();
   const PanePoint* g = g_gizmo.at[pane];
   const int dx = x1 - x0, dy = y1 - y0;
   *u = axis_amount(g[0], g[1], dx, dy);
@@ -186,13 +182,13 @@ int intersect_line_with_plane(const double normal[3], const double at[3], const 
 
 int view_line_on_user_plane(double out[3]) {
   if (!is_user_plane_defined()) return 0;
-  const TransformPane& c = active_pane(transform_panes());
+  const TransformPane& c = transform_panes().active();
   return meet_user_plane(c.eye.data(), c.target.data(), out);
 }
 
 int screen_point_on_user_plane(int x, int y, double out[3]) {
   if (!is_user_plane_defined()) return 0;
-  const TransformPane& c = active_pane(transform_panes());
+  const TransformPane& c = transform_panes().active();
   float w[3];
   init_pick_plane(static_cast<float>(x), static_cast<float>(y), w, 0);
   double l0[3], l1[3];
@@ -290,7 +286,7 @@ void draw_fixpoint_handle_box() {
 
 int nearest_fixpoint_handle(int mx, int my, double* x, double* y, double* z, double* distance) {
   const TransformPanes& p = transform_panes();
-  const int pane = p.active_pane >= 0 && p.active_pane <= 4 ? p.active_pane : 0;
+  const int pane = p.active_index();
   const int kind = p.pane[pane].view_kind;
   double best = 50000;
   int found = -1;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 // One pane: 0 the single view, 1-4 the panes of the four-pane layout.
 struct TransformPane {
@@ -27,6 +28,9 @@ struct TransformPanes {
   int four_view = 0;
   int active_pane = 0;
   std::array<TransformPane, 5> pane{};
+  // The active pane's index, 0 when it is out of range, and the pane.
+  int active_index() const { return active_pane >= 0 && active_pane <= 4 ? active_pane : 0; }
+  const TransformPane& active() const { return pane[static_cast<std::size_t>(active_index())]; }
   // The scene's box while no view reads it (the view answers scene_box):
   // minimum and maximum corner; valid when has_scene_box.
   std::array<float, 6> scene_box{0, 0, 0, 0, 0, 0};
