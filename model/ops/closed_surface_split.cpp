@@ -25,8 +25,6 @@ Point3 mix(const Point3& a, const Point3& b, double s) {
   return {a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.z + s * (b.z - a.z)};
 }
 
-Words copy_words(const int32_t* r) { return Words(r, r + rec_totlen(r)); }
-
 std::vector<const int32_t*> rows_of(const int32_t* surface) {
   std::vector<const int32_t*> rows;
   rec_for_each_child(surface, [&](const int32_t* c) {
@@ -91,7 +89,7 @@ Words strip_group(float y0, float x1, float y1) {
   RecordBuffer b;
   int32_t* g = buffer_append_new_record(&b, NODE, INTERSET2, nullptr);
   Words out;
-  if (g && add_param_strip_trim(&g, -0.5f, y0, x1, y1, &b)) out = copy_words(b.root);
+  if (g && add_param_strip_trim(&g, -0.5f, y0, x1, y1, &b)) out = record_words(b.root);
   free_record_buffer(&b);
   return out;
 }
@@ -165,7 +163,7 @@ int split_closed_surface(ModelOff surface) {
   const bool flag = surface_word22_flag_is_set(s0);
 
   // The grid with its closed direction across the rows (turned when needed).
-  Words grid = copy_words(s0);
+  Words grid = record_words(s0);
   bool turn = false;
   if (!closed_across_rows(s0, form)) {
     if (!closed_along_rows(s0, form)) return 0;
@@ -207,7 +205,7 @@ int split_closed_surface(ModelOff surface) {
     Words trims;
     for (ModelOff r = after; r >= 0 && follows_trims(model_record_at(r)); r = next_sibling(r))
       if (rec_subtype(model_record_at(r)) == INTERSET2) {
-        trims = copy_words(model_record_at(r));
+        trims = record_words(model_record_at(r));
         break;
       }
     if (trims.empty()) {

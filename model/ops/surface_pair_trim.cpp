@@ -40,8 +40,6 @@ constexpr const char* kNoPart = "No such shell found.";                 // IDS_N
 constexpr const char* kNoIntersection = "No intersection";              // IDS_NO_INTERSECTION
 constexpr int32_t kMsgNoClosedTrim = 3714;
 
-Words copy_words(const int32_t* r) { return Words(r, r + rec_totlen(r)); }
-
 void warn_not_a_surface() { MsgBoxWarn(GetLangTextOr(kIdsNotASurface, kNotASurface).c_str()); }
 
 void end_temp_curves() {
@@ -84,7 +82,7 @@ bool to_bezier(ModelOff surface, ModelOff* other) {
   RecordBuffer out;
   bool ok = bspline_surface_to_bezier(model_record_at(surface), &out, 0) != 0;
   if (ok) {
-    const Words bez = copy_words(out.root);
+    const Words bez = record_words(out.root);
     const std::ptrdiff_t change = std::ptrdiff_t{rec_totlen(bez.data())} - rec_totlen(model_record_at(surface));
     ok = model_replace(surface, bez.data());
     if (ok) track_change(other, surface, change);
@@ -125,7 +123,7 @@ void snap_trim_group(ModelOff surface, ModelOff* other) {
 Words result_group(KernelResultList* list, int side, int option) {
   RecordBuffer b;
   Words out;
-  if (result_curves_to_model(list, side, &b, option) && b.root) out = copy_words(b.root);
+  if (result_curves_to_model(list, side, &b, option) && b.root) out = record_words(b.root);
   free_record_buffer(&b);
   return out;
 }
@@ -353,11 +351,11 @@ void clip_trim_group(ModelOff surface) {
       ++index;
       continue;
     }
-    Words curve = copy_words(child), pieces;
+    Words curve = record_words(child), pieces;
     clip_uv_curve_to_domain(&curve, u, v, &pieces);
     std::vector<Words> kids;
     rec_for_each_child(pieces.data(), [&](const int32_t* p) {
-      kids.push_back(copy_words(p));
+      kids.push_back(record_words(p));
       return true;
     });
     if (kids.size() == 1) {
@@ -484,7 +482,7 @@ double trim_operating_tolerance(double trim_tolerance, double diagonal_a, double
 
 double surface_box_diagonal(const int32_t* surface) {
   // Measured on a copy, so that the model keeps its words (the box cache too).
-  Words copy = copy_words(surface);
+  Words copy = record_words(surface);
   float box[6];
   if (!get_record_bbox3d(copy.data(), box, -1)) return 0;
   return distance3d(box, box + 3);

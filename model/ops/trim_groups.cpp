@@ -32,8 +32,6 @@ std::size_t model_used() { return model_buffer ? static_cast<std::size_t>(rec_to
 
 bool room_for(std::size_t n) { return model_buffer && model_buffer_room(model_used() + n + 16) != 0; }
 
-Words copy_words(const int32_t* r) { return Words(r, r + rec_totlen(r)); }
-
 bool is_node_of(const int32_t* r, int32_t subtype) { return rec_listtype(r) == NODE && rec_subtype(r) == subtype; }
 bool is_trim_record(const int32_t* r) { return is_node_of(r, INTERSET2) || is_node_of(r, INTERTMP); }
 
@@ -123,6 +121,8 @@ void get_combine_settings(float* tolerance, int* force_closed, int* second, int*
 }
 
 // ---- Model offsets -------------------------------------------------------------
+
+Words record_words(const int32_t* rec) { return Words(rec, rec + rec_totlen(rec)); }
 
 ModelOff next_sibling(ModelOff rec) {
   int32_t* r = model_record_at(rec);
@@ -259,12 +259,12 @@ bool attach_intersection_trims(ModelOff surface, ModelOff* tracked, const int32_
   const std::size_t before = model_used();
   const ModelOff t = trim_group_of(surface);
   if (append && t >= 0) {
-    Words src = copy_words(curves);
+    Words src = record_words(curves);
     std::vector<int32_t*> kids = rec_children(src.data());
     for (std::size_t i = 1; i < kids.size(); ++i)
       if (!model_insert_last(t, kids[i])) return false;
   } else {
-    Words group = copy_words(curves);
+    Words group = record_words(curves);
     const char* name = "";
     if (tracked && *tracked >= 0) {
       int32_t* p = model_record_at(*tracked);
@@ -487,7 +487,7 @@ int trim_loops_to_blend_arrays(ModelOff surface, int which) {
       if (!bspline_curve_to_bezier_2d(child, loop.data())) continue;
       loop.resize(static_cast<std::size_t>(rec_totlen(loop.data())));
     } else {
-      loop = copy_words(child);
+      loop = record_words(child);
     }
     if (fix_trim_loop_ends(loop.data(), model_record_at(surface))) g_context.adjusted_loop_ends = 1;
     const int c = rec_datalen(loop.data());
@@ -507,8 +507,8 @@ bool merge_trim_groups(ModelOff surface, ModelOff* tracked) {
   const ModelOff t1 = trim_group_of(surface);
   const ModelOff t2 = t1 >= 0 ? next_sibling(t1) : -1;
   if (t1 >= 0 && t2 >= 0 && is_node_of(model_record_at(t2), INTERSET2)) {
-    const Words a = copy_words(model_record_at(t1)), b = copy_words(model_record_at(t2));
-    const Words s = copy_words(model_record_at(surface));
+    const Words a = record_words(model_record_at(t1)), b = record_words(model_record_at(t2));
+    const Words s = record_words(model_record_at(surface));
     // The first group without its boundary loop keeps the other side of its cut.
     Words a_other = empty_node(INTERSET2);
     bool first = true;

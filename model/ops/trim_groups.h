@@ -70,6 +70,8 @@ constexpr int32_t kMsgTrimTangentMoved = 2600;
 
 // ---- Model offsets ---------------------------------------------------------
 
+// A copy of the record's words.
+Words record_words(const int32_t* rec);
 // The record right after rec inside its parent, or -1.
 ModelOff next_sibling(ModelOff rec);
 // Edits of the main model that make room first. Each answers false (nothing
