@@ -139,16 +139,13 @@ void CTrimRollingBallDialog::BuildControls(wxPanel* panel) {
 
 bool CTrimRollingBallDialog::OnInitDialog() {
   apply_dialog_texts(GetTemplateId(), Window());
-  text_ = fixed_number_text(1.0, 6);
-  set_text(edit_, text_);
+  set_text(edit_, fixed_number_text(1.0, 6));
   return true;
 }
 
 bool CTrimRollingBallDialog::SaveControls() {
-  const std::string text = edit_text(edit_);
   double v = 0;
-  if (!read_number(text, &v)) return refuse_number(edit_);
-  text_ = text;
+  if (!read_number(edit_text(edit_), &v)) return refuse_number(edit_);
   radius_ = v;
   return true;
 }

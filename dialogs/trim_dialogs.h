@@ -139,7 +139,6 @@ class CTrimRollingBallDialog : public MasterPage {
   bool SaveControls() override;
 
  private:
-  std::string text_;
   double radius_ = 1.0;
   wxTextCtrl* edit_ = nullptr;
 };

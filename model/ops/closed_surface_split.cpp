@@ -25,8 +25,6 @@ Point3 mix(const Point3& a, const Point3& b, double s) {
   return {a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.z + s * (b.z - a.z)};
 }
 
-Words copy_words(const int32_t* r) { return Words(r, r + rec_totlen(r)); }
-
 std::vector<const int32_t*> rows_of(const int32_t* surface) {
   std::vector<const int32_t*> rows;
   rec_for_each_child(surface, [&](const int32_t* c) {
@@ -91,7 +89,7 @@ Words strip_group(float y0, float x1, float y1) {
   RecordBuffer b;
   int32_t* g = buffer_append_new_record(&b, NODE, INTERSET2, nullptr);
   Words out;
-  if (g && add_param_strip_trim(&g, -0.5f, y0, x1, y1, &b)) out = copy_words(b.root);
+  if (g && add_param_strip_trim(&g, -0.5f, y0, x1, y1, &b)) out = record_words(b.root);
   free_record_buffer(&b);
   return out;
 }
@@ -158,14 +156,14 @@ Words split_grid_rows_at(int a, double s, const int32_t* surface) {
 }
 
 int split_closed_surface(ModelOff surface) {
-  const int32_t* s0 = model_at(surface);
+  const int32_t* s0 = model_record_at(surface);
   if (!is_surface_record(s0) || !is_grid_surface(s0)) return 0;
   const int form = get_record_curve_form(s0);
   if (form != BSPLINE && form != BEZIER) return 0;
   const bool flag = surface_word22_flag_is_set(s0);
 
   // The grid with its closed direction across the rows (turned when needed).
-  Words grid = copy_words(s0);
+  Words grid = record_words(s0);
   bool turn = false;
   if (!closed_across_rows(s0, form)) {
     if (!closed_along_rows(s0, form)) return 0;
@@ -190,24 +188,24 @@ int split_closed_surface(ModelOff surface) {
 
   if (turn) {
     if (!model_replace(surface, grid.data())) return 0;
-    int32_t* s = model_at(surface);
+    int32_t* s = model_record_at(surface);
     stamp_record_modified(s, 9999);
     set_surface_word22_flag(s, flag ? 1 : 0);
     double du = 0, dv = 0;
     surface_domain(s, &du, &dv);
-    for (ModelOff r = next_sibling(surface); r >= 0 && follows_trims(model_at(r)); r = next_sibling(r))
-      if (rec_subtype(model_at(r)) != INTERTMP) turn_trims(model_at(r), du, dv);
+    for (ModelOff r = next_sibling(surface); r >= 0 && follows_trims(model_record_at(r)); r = next_sibling(r))
+      if (rec_subtype(model_record_at(r)) != INTERTMP) turn_trims(model_record_at(r), du, dv);
   }
 
   // The two trim sets.
   const ModelOff after = next_sibling(surface);
-  const bool trimmed = after >= 0 && follows_trims(model_at(after));
+  const bool trimmed = after >= 0 && follows_trims(model_record_at(after));
   Words set1, set2;
   if (trimmed) {
     Words trims;
-    for (ModelOff r = after; r >= 0 && follows_trims(model_at(r)); r = next_sibling(r))
-      if (rec_subtype(model_at(r)) == INTERSET2) {
-        trims = copy_words(model_at(r));
+    for (ModelOff r = after; r >= 0 && follows_trims(model_record_at(r)); r = next_sibling(r))
+      if (rec_subtype(model_record_at(r)) == INTERSET2) {
+        trims = record_words(model_record_at(r));
         break;
       }
     if (trims.empty()) {
@@ -258,18 +256,18 @@ int split_closed_surface(ModelOff surface) {
   }
 
   // Into the model: old trims out, halves in, then their trims.
-  while (next_sibling(surface) >= 0 && follows_trims(model_at(next_sibling(surface))))
+  while (next_sibling(surface) >= 0 && follows_trims(model_record_at(next_sibling(surface))))
     if (!model_delete(next_sibling(surface))) return 0;
   if (!model_replace(surface, first.data())) return 0;
   ModelOff sec = -1;
   if (!model_insert_next(surface, second.data(), &sec)) return 0;
   const bool bspline_flag = form == BSPLINE ? true : flag;
-  finish_half(model_at(surface), bspline_flag);
-  finish_half(model_at(sec), bspline_flag);
+  finish_half(model_record_at(surface), bspline_flag);
+  finish_half(model_record_at(sec), bspline_flag);
   if (trimmed) {
-    const Words p2 = prepared_trims(model_at(sec), set2);
+    const Words p2 = prepared_trims(model_record_at(sec), set2);
     if (!model_insert_next(sec, p2.data())) return 0;
-    const Words p1 = prepared_trims(model_at(surface), set1);
+    const Words p1 = prepared_trims(model_record_at(surface), set1);
     if (!model_insert_next(surface, p1.data())) return 0;
   }
   return 1;

@@ -1,21 +1,9 @@
 #include "model/ops/igesmesh_options.h"
 
-#include <charconv>
-
 #include "core/file_io.h"
-#include "curves/triangulation_values.h"
 #include "model/io/file_input.h"
-
-namespace {
-
-// "%f" in the C locale.
-std::string fixed6(double v) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-  return std::string(buf, r.ptr);
-}
-
-}  // namespace
+#include "model/ops/surface_triangulate.h"
+#include "model/ops/tool_op_helpers.h"
 
 bool igesmesh_escape_name(const std::string& name, std::string* out) {
   std::string s;
@@ -37,14 +25,11 @@ bool igesmesh_escape_name(const std::string& name, std::string* out) {
 bool igesmesh_options_text(const std::string& input, const std::string& output, std::string* text) {
   std::string in, out;
   if (!igesmesh_escape_name(input, &in) || !igesmesh_escape_name(output, &out)) return false;
-  const TriangulationValues& v = triangulation_values();
-  const double boundary = v.boundary_accuracy == -1.0f ? v.accuracy : v.boundary_accuracy;
-  const double error = v.triangle_error_tolerance == -1.0f ? v.error_tolerance : v.triangle_error_tolerance;
-  const double edge = v.max_edge_length == -2.0f ? 0.0f : v.max_edge_length;
+  const LoopEngineParameters p = loop_engine_parameters(0);
   const std::string items[] = {"igesmesh", "-s", "-f", in, "-o", out, "-Z", "402", "-t",
                                fixed6(surface_input_settings.tolerance), "-rc",
-                               surface_input_settings.recompute ? "-0i" : "-0a", "-R", fixed6(boundary), "-A",
-                               fixed6(error), "-T", fixed6(v.surface_accuracy), "-E", fixed6(edge)};
+                               surface_input_settings.recompute ? "-0i" : "-0a", "-R", fixed6(p.second), "-A",
+                               fixed6(p.first), "-T", fixed6(p.tolerance), "-E", fixed6(p.longest_edge)};
   std::string t;
   for (const std::string& item : items) {
     t += item;

@@ -40,23 +40,21 @@ constexpr const char* kNoPart = "No such shell found.";                 // IDS_N
 constexpr const char* kNoIntersection = "No intersection";              // IDS_NO_INTERSECTION
 constexpr int32_t kMsgNoClosedTrim = 3714;
 
-Words copy_words(const int32_t* r) { return Words(r, r + rec_totlen(r)); }
-
 void warn_not_a_surface() { MsgBoxWarn(GetLangTextOr(kIdsNotASurface, kNotASurface).c_str()); }
 
 void end_temp_curves() {
   if (surface_trim_view_hooks().temp_curve_set_clear) surface_trim_view_hooks().temp_curve_set_clear();
 }
 void tree_refresh(ModelOff rec) {
-  if (surface_trim_view_hooks().changes_to_model_tree && model_at(rec))
-    surface_trim_view_hooks().changes_to_model_tree(model_at(rec));
+  if (surface_trim_view_hooks().changes_to_model_tree && model_record_at(rec))
+    surface_trim_view_hooks().changes_to_model_tree(model_record_at(rec));
 }
 int set_single_coloured(int on) {
   return surface_trim_view_hooks().set_single_colored_objects ? surface_trim_view_hooks().set_single_colored_objects(on)
                                                               : 0;
 }
 void mark_changed(ModelOff rec) {
-  int32_t* p = model_at(rec);
+  int32_t* p = model_record_at(rec);
   if (p) mark_surfaces_changed(&p);
 }
 
@@ -80,12 +78,12 @@ struct KernelNet {
 // Puts a B-spline surface into Bezier form in the model; the other offset
 // follows. False when it could not be converted.
 bool to_bezier(ModelOff surface, ModelOff* other) {
-  if (get_record_curve_form(model_at(surface)) != BSPLINE) return true;
+  if (get_record_curve_form(model_record_at(surface)) != BSPLINE) return true;
   RecordBuffer out;
-  bool ok = bspline_surface_to_bezier(model_at(surface), &out, 0) != 0;
+  bool ok = bspline_surface_to_bezier(model_record_at(surface), &out, 0) != 0;
   if (ok) {
-    const Words bez = copy_words(out.root);
-    const std::ptrdiff_t change = std::ptrdiff_t{rec_totlen(bez.data())} - rec_totlen(model_at(surface));
+    const Words bez = record_words(out.root);
+    const std::ptrdiff_t change = std::ptrdiff_t{rec_totlen(bez.data())} - rec_totlen(model_record_at(surface));
     ok = model_replace(surface, bez.data());
     if (ok) track_change(other, surface, change);
   }
@@ -98,12 +96,12 @@ void snap_trim_group(ModelOff surface, ModelOff* other) {
   const ModelOff t = trim_group_of(surface);
   if (t < 0) return;
   float box[4];
-  if (!get_record_bbox2d(model_at(t), box) || !(box[0] > -1e-6f)) return;
+  if (!get_record_bbox2d(model_record_at(t), box) || !(box[0] > -1e-6f)) return;
   double d = 0, e = 0;
-  surface_domain(model_at(surface), &d, &e);
+  surface_domain(model_record_at(surface), &d, &e);
   std::vector<TrimLoop> loops;
   Words rest;
-  rec_for_each_child(model_at(t), [&](const int32_t* c) {
+  rec_for_each_child(model_record_at(t), [&](const int32_t* c) {
     if (rec_listtype(c) == POLYG2)
       loops.push_back(trim_loop_of_record(c));
     else
@@ -111,13 +109,13 @@ void snap_trim_group(ModelOff surface, ModelOff* other) {
     return true;
   });
   snap_trim_loops_to_domain(&loops, d, e);
-  const int32_t* g = model_at(t);
+  const int32_t* g = model_record_at(t);
   Words out(g, g + rec_headlen(g));
   out[W_DATALEN] = 0;
   append_loop_records(out, loops);
   out.insert(out.end(), rest.begin(), rest.end());
   out[W_DATALEN] = static_cast<int32_t>(out.size()) - rec_headlen(g);
-  const std::ptrdiff_t change = std::ptrdiff_t{rec_totlen(out.data())} - rec_totlen(model_at(t));
+  const std::ptrdiff_t change = std::ptrdiff_t{rec_totlen(out.data())} - rec_totlen(model_record_at(t));
   if (model_replace(t, out.data())) track_change(other, t, change);
 }
 
@@ -125,7 +123,7 @@ void snap_trim_group(ModelOff surface, ModelOff* other) {
 Words result_group(KernelResultList* list, int side, int option) {
   RecordBuffer b;
   Words out;
-  if (result_curves_to_model(list, side, &b, option) && b.root) out = copy_words(b.root);
+  if (result_curves_to_model(list, side, &b, option) && b.root) out = record_words(b.root);
   free_record_buffer(&b);
   return out;
 }
@@ -137,7 +135,7 @@ ModelOff next_visible_surface(ModelOff after, ModelOff skip) {
   bool passed = after < 0;
   rec_for_each_child(model_buffer, [&](int32_t* group) {
     rec_for_each_child(group, [&](int32_t* obj) {
-      const ModelOff o = model_off(obj);
+      const ModelOff o = model_offset_of(obj);
       if (!passed) {
         passed = o == after;
         return true;
@@ -161,25 +159,25 @@ struct Highlight {
 Highlight highlight_pair(ModelOff first, ModelOff second) {
   Highlight h;
   h.single = set_single_coloured(0);
-  entity_get_color(model_at(first), h.colour[0]);
-  entity_get_color(model_at(second), h.colour[1]);
+  entity_get_color(model_record_at(first), h.colour[0]);
+  entity_get_color(model_record_at(second), h.colour[1]);
   const SurfaceTrimContext& ctx = surface_trim_context();
-  entity_set_color(model_at(first), ctx.highlight[0]);
-  entity_set_color(model_at(second), ctx.highlight[1]);
+  entity_set_color(model_record_at(first), ctx.highlight[0]);
+  entity_set_color(model_record_at(second), ctx.highlight[1]);
   set_single_coloured(1);
   for (ModelOff s : {first, second}) {
-    stamp_record_modified(model_at(s), 9999);
-    free_entity_display_lists(model_at(s));
+    stamp_record_modified(model_record_at(s), 9999);
+    free_entity_display_lists(model_record_at(s));
     tree_refresh(s);
   }
   if (surface_trim_view_hooks().draw_entity_immediate)
-    surface_trim_view_hooks().draw_entity_immediate(model_at(first), ctx.highlight[0]);
+    surface_trim_view_hooks().draw_entity_immediate(model_record_at(first), ctx.highlight[0]);
   return h;
 }
 
 void unhighlight_pair(const Highlight& h, ModelOff first, ModelOff second) {
-  entity_set_color(model_at(first), h.colour[0]);
-  entity_set_color(model_at(second), h.colour[1]);
+  entity_set_color(model_record_at(first), h.colour[0]);
+  entity_set_color(model_record_at(second), h.colour[1]);
   set_single_coloured(h.single);
 }
 
@@ -198,7 +196,7 @@ struct Run {
   // surface could not be converted.
   bool intersect() {
     if (!to_bezier(second, &first)) return false;
-    if (!k2.make(model_at(second))) return false;
+    if (!k2.make(model_record_at(second))) return false;
     snap_trim_group(first, &second);
     snap_trim_group(second, &first);
     for (;;) {
@@ -237,7 +235,7 @@ ModelOff pick_second_surface() {
       warn_not_a_surface();
       return -1;
     }
-    return model_off(s);
+    return model_offset_of(s);
   }
   std::string name;
   int number = 0;
@@ -259,7 +257,7 @@ ModelOff pick_second_surface() {
   }
   for (int i = 1; i < number; ++i)
     if (!find_next_of_type(&s, model_buffer, SURFACE)) break;
-  return model_off(s);
+  return model_offset_of(s);
 }
 
 int32_t* trim_pair(Run& run) {
@@ -274,7 +272,7 @@ int32_t* trim_pair(Run& run) {
     SetStatusText(kNoIntersection);
     end_temp_curves();
     mark_changed(first);
-    return model_at(first);
+    return model_record_at(first);
   }
   if (run.error != 0) {
     report_kernel_error(run.error);
@@ -301,7 +299,7 @@ int32_t* trim_pair(Run& run) {
     if (!inner1 && !inner2) message_hook_a(kMsgNoClosedTrim);
     restore_trim_groups(first, &second, saved1);
     restore_trim_groups(second, &first, saved2);
-    for (ModelOff s : {first, second}) stamp_record_modified(model_at(s), 9999);
+    for (ModelOff s : {first, second}) stamp_record_modified(model_record_at(s), 9999);
     unhighlight_pair(h, first, second);
     mark_changed(first);
     tree_refresh(first);
@@ -316,48 +314,48 @@ int32_t* trim_pair(Run& run) {
   toggle_trim_inversion(second, &first, a2);
   drop_scratch_intersets_pair(&first, &second);
   end_temp_curves();
-  return model_at(first);
+  return model_record_at(first);
 }
 
 // The TMPSET placeholder after the first surface's trim records.
 ModelOff placeholder_of(ModelOff first) {
   for (ModelOff r = next_sibling(first); r >= 0; r = next_sibling(r))
-    if (rec_listtype(model_at(r)) == NODE && rec_subtype(model_at(r)) == TMPSET) return r;
+    if (rec_listtype(model_record_at(r)) == NODE && rec_subtype(model_record_at(r)) == TMPSET) return r;
   return -1;
 }
 
 void delete_placeholder(Run& run) {
   const ModelOff p = placeholder_of(run.first);
   if (p < 0) return;
-  const std::ptrdiff_t len = rec_totlen(model_at(p));
+  const std::ptrdiff_t len = rec_totlen(model_record_at(p));
   if (model_delete(p)) track_change(&run.second, p, -len);
 }
 
 // Clips every long child of the first surface's trim group to its domain.
 void clip_trim_group(ModelOff surface) {
   double u = 0, v = 0;
-  surface_domain(model_at(surface), &u, &v);
+  surface_domain(model_record_at(surface), &u, &v);
   const ModelOff t = trim_group_of(surface);
   if (t < 0) return;
   int index = 0;
   for (;;) {
     int32_t* child = nullptr;
     int i = 0;
-    rec_for_each_child(model_at(t), [&](int32_t* c) {
+    rec_for_each_child(model_record_at(t), [&](int32_t* c) {
       if (i++ == index) child = c;
       return child == nullptr;
     });
     if (!child) return;
-    const ModelOff c = model_off(child);
+    const ModelOff c = model_offset_of(child);
     if (rec_datalen(child) / 2 <= 4 || (rec_listtype(child) != POLYL2 && rec_listtype(child) != POLYG2)) {
       ++index;
       continue;
     }
-    Words curve = copy_words(child), pieces;
+    Words curve = record_words(child), pieces;
     clip_uv_curve_to_domain(&curve, u, v, &pieces);
     std::vector<Words> kids;
     rec_for_each_child(pieces.data(), [&](const int32_t* p) {
-      kids.push_back(copy_words(p));
+      kids.push_back(record_words(p));
       return true;
     });
     if (kids.size() == 1) {
@@ -426,15 +424,15 @@ int32_t* trim_all(Run& run) {
       drop_scratch_intersets_pair(&first, &other);
       const ModelOff t = trim_group_of(first);
       if (t >= 0) {
-        for (ModelOff r = next_sibling(t); r >= 0 && rec_listtype(model_at(r)) == NODE &&
-                                           rec_subtype(model_at(r)) == INTERSET2;
+        for (ModelOff r = next_sibling(t); r >= 0 && rec_listtype(model_record_at(r)) == NODE &&
+                                           rec_subtype(model_record_at(r)) == INTERSET2;
              r = next_sibling(t)) {
-          const std::ptrdiff_t len = rec_totlen(model_at(r));
+          const std::ptrdiff_t len = rec_totlen(model_record_at(r));
           if (!model_delete(r)) break;
           track_change(&other, r, -len);
         }
-        set_record_name(model_at(t), "multiple");
-        set_interset_word21(model_at(t), 0);
+        set_record_name(model_record_at(t), "multiple");
+        set_interset_word21(model_record_at(t), 0);
       }
     }
     run.k2.release();
@@ -446,21 +444,21 @@ int32_t* trim_all(Run& run) {
       model_buffer_room(2 * model_buffer_capacity);
   }
   const ModelOff t = trim_group_of(first);
-  if (t >= 0 && !separate) join_open_curves(model_at(t), model_buffer);
+  if (t >= 0 && !separate) join_open_curves(model_record_at(t), model_buffer);
   clip_trim_group(first);
   delete_placeholder(run);
-  stamp_record_modified(model_at(first), 9999);
-  free_entity_display_lists(model_at(first));
+  stamp_record_modified(model_record_at(first), 9999);
+  free_entity_display_lists(model_record_at(first));
   if (!separate) {
     const int single = set_single_coloured(1);
-    free_entity_display_lists(model_at(first));
+    free_entity_display_lists(model_record_at(first));
     float colour[3];
-    entity_get_color(model_at(first), colour);
-    entity_set_color(model_at(first), ctx.highlight[0]);
+    entity_get_color(model_record_at(first), colour);
+    entity_set_color(model_record_at(first), ctx.highlight[0]);
     tree_refresh(first);
     int side = 0;
     ask_keep_side(&side);
-    entity_set_color(model_at(first), colour);
+    entity_set_color(model_record_at(first), colour);
     set_single_coloured(single);
     toggle_trim_inversion(first, nullptr, side);
     if (side == 1) tree_refresh(first);
@@ -469,7 +467,7 @@ int32_t* trim_all(Run& run) {
   drop_scratch_intersets(first, nullptr);
   end_temp_curves();
   mark_changed(first);
-  return model_at(first);
+  return model_record_at(first);
 }
 
 }  // namespace
@@ -484,7 +482,7 @@ double trim_operating_tolerance(double trim_tolerance, double diagonal_a, double
 
 double surface_box_diagonal(const int32_t* surface) {
   // Measured on a copy, so that the model keeps its words (the box cache too).
-  Words copy = copy_words(surface);
+  Words copy = record_words(surface);
   float box[6];
   if (!get_record_bbox3d(copy.data(), box, -1)) return 0;
   return distance3d(box, box + 3);
@@ -497,7 +495,7 @@ int32_t* trim_or_blend_surfaces(int32_t* first_rec, const char* mode) {
     return nullptr;
   }
   Run run;
-  run.first = model_off(first_rec);
+  run.first = model_offset_of(first_rec);
   const bool multiple = trim_mode_is(mode, "mul");
   if (multiple) {
     run.second = next_visible_surface(-1, run.first);
@@ -526,16 +524,16 @@ int32_t* trim_or_blend_surfaces(int32_t* first_rec, const char* mode) {
     end_temp_curves();
     return nullptr;
   }
-  if (!is_surface_record(model_at(run.second))) {
+  if (!is_surface_record(model_record_at(run.second))) {
     warn_not_a_surface();
     if (multiple) delete_placeholder(run);
     end_temp_curves();
     return nullptr;
   }
   run.tol = trim_operating_tolerance(surface_trim_context().combine.trim_tolerance,
-                                     surface_box_diagonal(model_at(run.first)),
-                                     surface_box_diagonal(model_at(run.second)));
-  if (!to_bezier(run.first, &run.second) || !run.k1.make(model_at(run.first))) {
+                                     surface_box_diagonal(model_record_at(run.first)),
+                                     surface_box_diagonal(model_record_at(run.second)));
+  if (!to_bezier(run.first, &run.second) || !run.k1.make(model_record_at(run.first))) {
     if (multiple) delete_placeholder(run);
     mark_changed(run.first);
     end_temp_curves();

@@ -129,10 +129,6 @@ LoopEngineParameters loop_engine_parameters(int second_set) {
   return p;
 }
 
-int triangulate_surfaces(double tolerance, double longest_edge, const int32_t* record, RecordBuffer* out) {
-  return triangulate_fitted_surfaces(tolerance, longest_edge, record, out, true);
-}
-
 int32_t* triangulate_surface_model(int second_set, const char* name, int32_t* model, int* count,
                                    const char* group_name) {
   if (!model) return nullptr;
@@ -145,7 +141,7 @@ int32_t* triangulate_surface_model(int second_set, const char* name, int32_t* mo
     ~Free() { free_record_buffer(b); }
   } free_scratch{&scratch};
   const double edge = g_second.limit_edge_length ? g_second.edge_length : 0.0;
-  if (!triangulate_surfaces(g_second.tolerance, edge, model, &scratch) || !scratch.root) return nullptr;
+  if (!triangulate_fitted_surfaces(g_second.tolerance, edge, model, &scratch, true) || !scratch.root) return nullptr;
   rec_for_each_child(scratch.root, [](int32_t* c) {
     set_record_word20(c, kTriangleKind);
     return true;

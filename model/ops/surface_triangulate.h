@@ -9,8 +9,6 @@
 
 #include "surfaces/surface_triangulation.h"
 
-struct RecordBuffer;
-
 // The second settings set (the Triangulate command's second engine).
 struct SecondSetSettings {
   int fill_gap = 0;          // the loop engine with the gap value
@@ -46,13 +44,6 @@ int32_t* triangulate_surface_model(int second_set, const char* name, int32_t* mo
                                    const char* group_name);
 int32_t* triangulate_with_loop_engine(int second_set, const char* name, int32_t* model, int* count,
                                       const char* group_name);
-
-// The facet triangulation of every surface of the record (a GROUP, or a
-// SURFACE-class record) into facet sets under a new GROUP root of `out`:
-// triangulate_fitted_surfaces of the mesh library (facet sets carried over,
-// message 258 and the error line for a surface that fails). 1, or 0 (message
-// 200 for another record, or no memory).
-int triangulate_surfaces(double tolerance, double longest_edge, const int32_t* record, RecordBuffer* out);
 
 // Puts the two hooks in place.
 void surface_triangulate_install();

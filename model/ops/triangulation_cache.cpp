@@ -15,23 +15,19 @@
 
 namespace {
 
-constexpr std::size_t kGrowth = 100;
-
 struct Entry {
   uint32_t stamp = 0;
-  uint64_t cached = 0;  // the how-many-th caching
   std::vector<int32_t> facets;
 };
 
+// In the order of caching.
 std::vector<Entry> g_entries;
-uint64_t g_cachings = 0;
 
 }  // namespace
 
 int cache_surface_triangulation(int32_t* surface) {
   if (!surface) return 0;
   try {
-    if (g_entries.size() == g_entries.capacity()) g_entries.reserve(g_entries.size() + kGrowth);
     // The surface with the trim set that follows it, as a group of their own.
     const int32_t h = get_header_length_for_subtype(GROUP);
     std::vector<int32_t> group(static_cast<std::size_t>(h), 0);
@@ -50,7 +46,6 @@ int cache_surface_triangulation(int32_t* surface) {
     RecordBuffer out;
     Entry e;
     e.stamp = get_record_modification_stamp(surface);
-    e.cached = ++g_cachings;
     // A surface that fails is reported (message 258) by the triangulation.
     if (triangulate_fitted_surfaces(tolerance, 0.0, group.data(), &out, true) && out.root)
       e.facets.assign(out.root, out.root + rec_totlen(out.root));
@@ -65,14 +60,9 @@ int cache_surface_triangulation(int32_t* surface) {
 int find_cached_triangulation(int32_t* surface) {
   if (!surface) return 0;
   const uint32_t stamp = get_record_modification_stamp(surface);
-  int found = 0;
-  uint64_t latest = 0;
-  for (std::size_t i = 0; i < g_entries.size(); ++i)
-    if (g_entries[i].stamp == stamp && g_entries[i].cached > latest) {
-      latest = g_entries[i].cached;
-      found = static_cast<int>(i + 1);
-    }
-  return found;
+  for (std::size_t i = g_entries.size(); i > 0; --i)
+    if (g_entries[i - 1].stamp == stamp) return static_cast<int>(i);
+  return 0;
 }
 
 const std::vector<int32_t>* cached_triangulation(int entry) {

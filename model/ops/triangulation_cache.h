@@ -1,8 +1,7 @@
 // Triangulated surfaces kept for the viewing dialog's clip curves, each under
 // the modification stamp its surface had when it was triangulated. The core
-// gives every change a stamp above all earlier ones (also within one second),
-// and each entry carries the number of its caching: a lookup answers the
-// latest entry of the stamp.
+// gives every change a stamp above all earlier ones (also within one second);
+// a lookup answers the latest entry of the stamp.
 #pragma once
 
 #include <cstdint>

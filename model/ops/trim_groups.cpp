@@ -32,14 +32,12 @@ std::size_t model_used() { return model_buffer ? static_cast<std::size_t>(rec_to
 
 bool room_for(std::size_t n) { return model_buffer && model_buffer_room(model_used() + n + 16) != 0; }
 
-Words copy_words(const int32_t* r) { return Words(r, r + rec_totlen(r)); }
-
 bool is_node_of(const int32_t* r, int32_t subtype) { return rec_listtype(r) == NODE && rec_subtype(r) == subtype; }
 bool is_trim_record(const int32_t* r) { return is_node_of(r, INTERSET2) || is_node_of(r, INTERTMP); }
 
 void stamp_and_reset(ModelOff surface) {
-  stamp_record_modified(model_at(surface), 9999);
-  entity_reset_list_ids(model_at(surface));
+  stamp_record_modified(model_record_at(surface), 9999);
+  entity_reset_list_ids(model_record_at(surface));
 }
 
 // The point (u, v) of a surface in this Part's terms (u along a row).
@@ -124,11 +122,10 @@ void get_combine_settings(float* tolerance, int* force_closed, int* second, int*
 
 // ---- Model offsets -------------------------------------------------------------
 
-int32_t* model_at(ModelOff o) { return o < 0 || !model_buffer ? nullptr : model_buffer + o; }
-ModelOff model_off(const int32_t* p) { return p && model_buffer ? p - model_buffer : -1; }
+Words record_words(const int32_t* rec) { return Words(rec, rec + rec_totlen(rec)); }
 
 ModelOff next_sibling(ModelOff rec) {
-  int32_t* r = model_at(rec);
+  int32_t* r = model_record_at(rec);
   if (!r || r == model_buffer) return -1;
   int32_t* parent = find_parent_record(r, model_buffer);
   if (!parent) return -1;
@@ -137,33 +134,33 @@ ModelOff next_sibling(ModelOff rec) {
   if (end - next < 4) return -1;
   const int64_t len = int64_t{next[W_HEADLEN]} + next[W_DATALEN];
   if (next[W_HEADLEN] < 4 || next[W_DATALEN] < 0 || len > end - next) return -1;
-  return model_off(next);
+  return model_offset_of(next);
 }
 
 bool model_insert_next(ModelOff rec, const int32_t* src, ModelOff* inserted) {
   if (!src || !room_for(static_cast<std::size_t>(rec_totlen(src)))) return false;
-  int32_t* c = nextinsert(model_at(rec), model_buffer, src);
-  if (inserted) *inserted = c ? model_off(c) : -1;
+  int32_t* c = nextinsert(model_record_at(rec), model_buffer, src);
+  if (inserted) *inserted = c ? model_offset_of(c) : -1;
   return c != nullptr;
 }
 
 bool model_insert_first(ModelOff list, const int32_t* src) {
   if (!src || !room_for(static_cast<std::size_t>(rec_totlen(src)))) return false;
-  return firstinsert(model_at(list), model_buffer, src) != nullptr;
+  return firstinsert(model_record_at(list), model_buffer, src) != nullptr;
 }
 
 bool model_insert_last(ModelOff list, const int32_t* src) {
   if (!src || !room_for(static_cast<std::size_t>(rec_totlen(src)))) return false;
-  return lastinsert(model_at(list), model_buffer, src) != nullptr;
+  return lastinsert(model_record_at(list), model_buffer, src) != nullptr;
 }
 
-bool model_delete(ModelOff rec) { return model_at(rec) && delete_record(model_at(rec), model_buffer) != 0; }
+bool model_delete(ModelOff rec) { return model_record_at(rec) && delete_record(model_record_at(rec), model_buffer) != 0; }
 
 bool model_replace(ModelOff rec, const int32_t* src) {
-  if (!src || !model_at(rec)) return false;
-  const std::ptrdiff_t grow = std::ptrdiff_t{rec_totlen(src)} - rec_totlen(model_at(rec));
+  if (!src || !model_record_at(rec)) return false;
+  const std::ptrdiff_t grow = std::ptrdiff_t{rec_totlen(src)} - rec_totlen(model_record_at(rec));
   if (grow > 0 && !room_for(static_cast<std::size_t>(grow))) return false;
-  return replace_record(model_at(rec), model_buffer, src) != 0;
+  return replace_record(model_record_at(rec), model_buffer, src) != 0;
 }
 
 void track_change(ModelOff* tracked, ModelOff at, std::ptrdiff_t change) {
@@ -178,7 +175,7 @@ bool is_surface_record(const int32_t* rec) {
 
 ModelOff trim_group_of(ModelOff surface) {
   const ModelOff n = next_sibling(surface);
-  return n >= 0 && is_node_of(model_at(n), INTERSET2) ? n : -1;
+  return n >= 0 && is_node_of(model_record_at(n), INTERSET2) ? n : -1;
 }
 
 void surface_domain(const int32_t* surface, double* u, double* v) {
@@ -210,21 +207,21 @@ void toggle_trim_inversion(ModelOff surface, ModelOff* tracked, int enable) {
   if (t < 0) return;
   const std::size_t before = model_used();
   const ModelOff alt = next_sibling(t);
-  if (alt >= 0 && is_node_of(model_at(alt), INTERTMP)) {
+  if (alt >= 0 && is_node_of(model_record_at(alt), INTERTMP)) {
     model_delete(t);
-    set_record_subtype(model_at(t), INTERSET2);
+    set_record_subtype(model_record_at(t), INTERSET2);
     // The group the alternative was made from; never a record of another kind.
     const ModelOff behind = next_sibling(t);
-    if (behind >= 0 && is_trim_record(model_at(behind))) model_delete(behind);
+    if (behind >= 0 && is_trim_record(model_record_at(behind))) model_delete(behind);
   } else {
-    std::vector<int32_t*> kids = rec_children(model_at(t));
+    std::vector<int32_t*> kids = rec_children(model_record_at(t));
     if (kids.size() >= 2 && is_domain_boundary_loop(kids[1])) {
       // Two boundary loops: dropping the first gives back the group as it
       // was before it was inverted.
-      model_delete(model_off(is_domain_boundary_loop(kids[0]) ? kids[0] : kids[1]));
+      model_delete(model_offset_of(is_domain_boundary_loop(kids[0]) ? kids[0] : kids[1]));
     } else {
       double u = 0, v = 0;
-      surface_domain(model_at(surface), &u, &v);
+      surface_domain(model_record_at(surface), &u, &v);
       const Words loop = domain_boundary_loop(u, v);
       model_insert_first(t, loop.data());
     }
@@ -235,17 +232,17 @@ void toggle_trim_inversion(ModelOff surface, ModelOff* tracked, int enable) {
 
 void drop_scratch_intersets(ModelOff surface, ModelOff* tracked) {
   ModelOff r = next_sibling(surface);
-  if (r < 0 || !is_trim_record(model_at(r))) return;
+  if (r < 0 || !is_trim_record(model_record_at(r))) return;
   r = next_sibling(r);
-  while (r >= 0 && is_trim_record(model_at(r))) {
-    const int32_t* rec = model_at(r);
+  while (r >= 0 && is_trim_record(model_record_at(r))) {
+    const int32_t* rec = model_record_at(r);
     if (rec_subtype(rec) == INTERTMP || get_record_name(rec)[0] == '\0') {
       const std::ptrdiff_t len = rec_totlen(rec);
       if (!model_delete(r)) return;
       track_change(tracked, r, -len);
       // The next record now stands at r.
-      const int32_t* parent = find_parent_record(model_at(surface), model_buffer);
-      if (!parent || model_at(r) >= rec_end(parent) || !is_trim_record(model_at(r))) return;
+      const int32_t* parent = find_parent_record(model_record_at(surface), model_buffer);
+      if (!parent || model_record_at(r) >= rec_end(parent) || !is_trim_record(model_record_at(r))) return;
       continue;
     }
     r = next_sibling(r);
@@ -262,15 +259,15 @@ bool attach_intersection_trims(ModelOff surface, ModelOff* tracked, const int32_
   const std::size_t before = model_used();
   const ModelOff t = trim_group_of(surface);
   if (append && t >= 0) {
-    Words src = copy_words(curves);
+    Words src = record_words(curves);
     std::vector<int32_t*> kids = rec_children(src.data());
     for (std::size_t i = 1; i < kids.size(); ++i)
       if (!model_insert_last(t, kids[i])) return false;
   } else {
-    Words group = copy_words(curves);
+    Words group = record_words(curves);
     const char* name = "";
     if (tracked && *tracked >= 0) {
-      int32_t* p = model_at(*tracked);
+      int32_t* p = model_record_at(*tracked);
       while (p && get_record_maintype(p) != GROUP) p = p == model_buffer ? nullptr : find_parent_record(p, model_buffer);
       if (p) name = get_record_name(p);
     }
@@ -284,15 +281,15 @@ bool attach_intersection_trims(ModelOff surface, ModelOff* tracked, const int32_
 }
 
 void restore_saved_surface(const int32_t* saved, ModelOff surface, ModelOff* tracked) {
-  if (!saved || !model_at(surface)) return;
-  const std::ptrdiff_t change = std::ptrdiff_t{rec_totlen(saved)} - rec_totlen(model_at(surface));
+  if (!saved || !model_record_at(surface)) return;
+  const std::ptrdiff_t change = std::ptrdiff_t{rec_totlen(saved)} - rec_totlen(model_record_at(surface));
   if (model_replace(surface, saved)) track_change(tracked, surface, change);
 }
 
 bool has_inner_trim_polygon(ModelOff surface) {
   const ModelOff t = trim_group_of(surface);
   if (t < 0) return false;
-  std::vector<int32_t*> kids = rec_children(model_at(t));
+  std::vector<int32_t*> kids = rec_children(model_record_at(t));
   return std::any_of(kids.begin() + std::min<std::size_t>(1, kids.size()), kids.end(),
                      [](const int32_t* c) { return rec_listtype(c) == POLYG2; });
 }
@@ -300,14 +297,14 @@ bool has_inner_trim_polygon(ModelOff surface) {
 bool point_in_trim_loops(ModelOff surface, double v, double u) {
   if (!has_inner_trim_polygon(surface)) return false;
   return count_loops_containing_point(static_cast<float>(v), static_cast<float>(u),
-                                      model_at(trim_group_of(surface))) != 0;
+                                      model_record_at(trim_group_of(surface))) != 0;
 }
 
 int decide_cut_side(ModelOff surface, const double* curve, int count, ModelOff other, const double* other_curve,
                     int orientation) {
   if (!has_inner_trim_polygon(surface) || !curve || count < 2 || !other_curve) return 0;
-  const int32_t* s = model_at(surface);
-  const int32_t* o = model_at(other);
+  const int32_t* s = model_record_at(surface);
+  const int32_t* o = model_record_at(other);
   // Normal of the other surface at its curve's first point.
   double a = other_curve[0], b = other_curve[1];
   if (a < 0.11) a += 0.11;
@@ -339,7 +336,7 @@ int decide_cut_side(ModelOff surface, const double* curve, int count, ModelOff o
   if (tl > 0) tu /= tl, tv /= tl;
   double du = 0, dv = 0;
   surface_domain(s, &du, &dv);
-  const int32_t* group = model_at(trim_group_of(surface));
+  const int32_t* group = model_record_at(trim_group_of(surface));
   double off = 0.1;
   bool found = false;
   double inner[2] = {0, 0};
@@ -376,11 +373,11 @@ int decide_cut_side(ModelOff surface, const double* curve, int count, ModelOff o
 
 Words save_trim_groups(ModelOff surface) {
   ModelOff r = next_sibling(surface);
-  if (r < 0 || !is_trim_record(model_at(r))) return {};
+  if (r < 0 || !is_trim_record(model_record_at(r))) return {};
   Words saved = empty_node(GROUP);
   bool any = false;
-  for (; r >= 0 && is_trim_record(model_at(r)); r = next_sibling(r)) {
-    const int32_t* rec = model_at(r);
+  for (; r >= 0 && is_trim_record(model_record_at(r)); r = next_sibling(r)) {
+    const int32_t* rec = model_record_at(r);
     if (rec_subtype(rec) != INTERSET2) continue;
     saved.insert(saved.end(), rec, rec + rec_totlen(rec));
     saved[W_DATALEN] += rec_totlen(rec);
@@ -390,8 +387,8 @@ Words save_trim_groups(ModelOff surface) {
 }
 
 void restore_trim_groups(ModelOff surface, ModelOff* tracked, const Words& saved) {
-  for (ModelOff r = next_sibling(surface); r >= 0 && is_trim_record(model_at(r)); r = next_sibling(surface)) {
-    const std::ptrdiff_t len = rec_totlen(model_at(r));
+  for (ModelOff r = next_sibling(surface); r >= 0 && is_trim_record(model_record_at(r)); r = next_sibling(surface)) {
+    const std::ptrdiff_t len = rec_totlen(model_record_at(r));
     if (!model_delete(r)) break;
     track_change(tracked, r, -len);
   }
@@ -474,7 +471,7 @@ int trim_loops_to_blend_arrays(ModelOff surface, int which) {
   if (t < 0) return 0;
   BlendBoundaryBlock& block = g_context.blend[which == 1 ? 0 : 1];
   int taken = 0;
-  std::vector<int32_t*> kids = rec_children(model_at(t));
+  std::vector<int32_t*> kids = rec_children(model_record_at(t));
   for (int32_t* child : kids) {
     if (get_record_curve_form(child) == LINEAR) continue;
     if (taken == 2) return show_message(kMsgTooManyBlendLoops);
@@ -490,9 +487,9 @@ int trim_loops_to_blend_arrays(ModelOff surface, int which) {
       if (!bspline_curve_to_bezier_2d(child, loop.data())) continue;
       loop.resize(static_cast<std::size_t>(rec_totlen(loop.data())));
     } else {
-      loop = copy_words(child);
+      loop = record_words(child);
     }
-    if (fix_trim_loop_ends(loop.data(), model_at(surface))) g_context.adjusted_loop_ends = 1;
+    if (fix_trim_loop_ends(loop.data(), model_record_at(surface))) g_context.adjusted_loop_ends = 1;
     const int c = rec_datalen(loop.data());
     block.segment_count += c / 8;
     const int even = c & ~1;
@@ -509,9 +506,9 @@ bool merge_trim_groups(ModelOff surface, ModelOff* tracked) {
   bool ok = true;
   const ModelOff t1 = trim_group_of(surface);
   const ModelOff t2 = t1 >= 0 ? next_sibling(t1) : -1;
-  if (t1 >= 0 && t2 >= 0 && is_node_of(model_at(t2), INTERSET2)) {
-    const Words a = copy_words(model_at(t1)), b = copy_words(model_at(t2));
-    const Words s = copy_words(model_at(surface));
+  if (t1 >= 0 && t2 >= 0 && is_node_of(model_record_at(t2), INTERSET2)) {
+    const Words a = record_words(model_record_at(t1)), b = record_words(model_record_at(t2));
+    const Words s = record_words(model_record_at(surface));
     // The first group without its boundary loop keeps the other side of its cut.
     Words a_other = empty_node(INTERSET2);
     bool first = true;

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/model_list.h"
+
 using ModelOff = std::ptrdiff_t;  // word offset in model_buffer; -1 for none
 using Words = std::vector<int32_t>;
 
@@ -68,8 +70,8 @@ constexpr int32_t kMsgTrimTangentMoved = 2600;
 
 // ---- Model offsets ---------------------------------------------------------
 
-int32_t* model_at(ModelOff o);
-ModelOff model_off(const int32_t* p);
+// A copy of the record's words.
+Words record_words(const int32_t* rec);
 // The record right after rec inside its parent, or -1.
 ModelOff next_sibling(ModelOff rec);
 // Edits of the main model that make room first. Each answers false (nothing

@@ -17,6 +17,7 @@
 #include "core/records.h"
 #include "core/tests/record_fixture.h"
 #include "curves/triangulation_values.h"
+#include "mesh/repair/smooth_fill.h"
 #include "model/io/file_input.h"
 #include "model/ops/igesmesh_options.h"
 #include "model/ops/surface_triangulate.h"
@@ -148,7 +149,7 @@ TEST_F(SurfaceTriangulate, FacetPathKeepsAFacetSetAndNumbersOnlySurfaces) {
 
   RecordBuffer out;
   testing::internal::CaptureStderr();
-  ASSERT_EQ(triangulate_surfaces(0.01, 0, at(g), &out), 1);
+  ASSERT_EQ(triangulate_fitted_surfaces(0.01, 0, at(g), &out, true), 1);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("ERROR: triangulation failed on surface no 2\n"), std::string::npos) << err;
   const std::vector<const int32_t*> sets = children(out.root);
