@@ -55,8 +55,9 @@ AcceptDialog::AcceptDialog(int template_id, const char* caption)
 wxBoxSizer* AcceptDialog::ButtonRow(bool ok_cancel) { return ok_cancel ? add_ok_cancel_row(this, body_) : nullptr; }
 
 void AcceptDialog::EndLayout() {
-  SetSizerAndFit(body_);
+  // The language texts first, so that the dialog fits them.
   apply_dialog_texts(template_id_, this);
+  SetSizerAndFit(body_);
 }
 
 std::string edit_text(const wxTextCtrl* edit) { return std::string(edit->GetValue().utf8_str()); }

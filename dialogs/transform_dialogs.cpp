@@ -119,8 +119,7 @@ void TransformDialogBase::Finish(int help_id) {
 
 wxTextCtrl* TransformDialogBase::AddEdit(wxSizer* into, int label_id, const char* label, int edit_id) {
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(new wxStaticText(this, label_id, label, wxDefaultPosition, wxSize(20, -1)), 0,
-           wxALIGN_CENTER_VERTICAL | wxALL, 2);
+  row->Add(new wxStaticText(this, label_id, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
   auto* edit = new wxTextCtrl(this, edit_id, "");
   row->Add(edit, 1, wxALL, 2);
   into->Add(row, 0, wxEXPAND);
