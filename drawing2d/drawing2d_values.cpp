@@ -1,5 +1,11 @@
 #include "drawing2d/drawing2d_values.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
 #include "app/core_values.h"
 #include "app/settings_ids.h"
 
@@ -9,6 +15,17 @@ Drawing2dValues g_d2;
 
 constexpr double kPaperSizes[5][2] = {
     {1189.0, 841.0}, {841.0, 594.0}, {594.0, 420.0}, {420.0, 297.0}, {297.0, 210.0}};
+constexpr const char* kPaperNames[5] = {"A0", "A1", "A2", "A3", "A4"};
+
+constexpr double kHeaderWidth = 180.0;
+constexpr double kHeaderHeight = 30.0;
+
+struct Rgb {
+  double r, g, b;
+};
+constexpr Rgb kLineColours[kDrawing2dPens] = {
+    {0.0, 0.0, 0.0}, {0.3, 0.3, 0.3}, {0.3, 0.3, 0.3}, {0.5, 0.5, 0.5},
+    {0.8, 0.8, 0.8}, {0.5, 0.5, 0.5}, {0.5, 0.5, 0.5}, {0.0, 0.0, 0.0}};
 
 constexpr int32_t kCustomViewIds[kDrawing2dViews] = {
     stg::STG_TWO_DDRW_CUSTOM_VIEW_0, stg::STG_TWO_DDRW_CUSTOM_VIEW_1,
@@ -16,9 +33,28 @@ constexpr int32_t kCustomViewIds[kDrawing2dViews] = {
     stg::STG_TWO_DDRW_CUSTOM_VIEW_4, stg::STG_TWO_DDRW_CUSTOM_VIEW_5,
     stg::STG_TWO_DDRW_CUSTOM_VIEW_6};
 
-bool valid_pen(int pen) { return pen >= 1 && pen <= kDrawing2dPens; }
+// The TWODHEADER setting of each cell; 0 for the two label cells.
+constexpr int32_t kHeaderIds[kHeaderRows][kHeaderColumns] = {
+    {0, stg::STG_TWO_DDRW_HEADER_1_2, stg::STG_TWO_DDRW_HEADER_1_3, stg::STG_TWO_DDRW_HEADER_1_4,
+     stg::STG_TWO_DDRW_HEADER_1_5},
+    {0, stg::STG_TWO_DDRW_HEADER_2_2, stg::STG_TWO_DDRW_HEADER_2_3, stg::STG_TWO_DDRW_HEADER_2_4,
+     stg::STG_TWO_DDRW_HEADER_2_5},
+    {stg::STG_TWO_DDRW_HEADER_3_1, stg::STG_TWO_DDRW_HEADER_3_2, stg::STG_TWO_DDRW_HEADER_3_3,
+     stg::STG_TWO_DDRW_HEADER_3_4, stg::STG_TWO_DDRW_HEADER_3_5},
+    {stg::STG_TWO_DDRW_HEADER_4_1, stg::STG_TWO_DDRW_HEADER_4_2, stg::STG_TWO_DDRW_HEADER_4_3,
+     stg::STG_TWO_DDRW_HEADER_4_4, stg::STG_TWO_DDRW_HEADER_4_5},
+    {stg::STG_TWO_DDRW_HEADER_5_1, stg::STG_TWO_DDRW_HEADER_5_2, stg::STG_TWO_DDRW_HEADER_5_3,
+     stg::STG_TWO_DDRW_HEADER_5_4, stg::STG_TWO_DDRW_HEADER_5_5}};
+
+bool valid_pen(int kind) { return kind >= 1 && kind <= kDrawing2dPens; }
 bool valid_view(int index) { return index >= 0 && index < kDrawing2dViews; }
-bool valid_selection(int selection) { return selection >= 0 && selection <= 8; }
+bool valid_factor_index(int index) { return index >= 0 && index <= 8; }
+bool valid_cell(int row, int column) {
+  return row >= 0 && row < kHeaderRows && column >= 0 && column < kHeaderColumns;
+}
+HeaderCell& cell(int row, int column) {
+  return g_d2.header_cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
 
 template <typename T>
 void read_into(int32_t id, void (*set)(T)) {
@@ -33,127 +69,286 @@ void read_float_into(int32_t id, void (*set)(double)) {
 }
 
 void copy_in() {
-  read_into(stg::STG_TWO_DDRW_PAPER_SIZE, drawing2d_set_paper_size);
-  read_into(stg::STG_TWO_DDRW_SCALE_TYPE, drawing2d_set_scale_type);
-  read_into(stg::STG_TWO_DDRW_SCALE_BIGSEL, drawing2d_set_scale_bigsel);
-  read_into(stg::STG_TWO_DDRW_SCALE_SMALLSEL, drawing2d_set_scale_smallsel);
-  read_into(stg::STG_TWO_DDRW_SCALE_NUMERIC, drawing2d_set_scale_numeric);
-  drawing2d_apply_scale();
+  read_into(stg::STG_TWO_DDRW_PAPER_SIZE, set_paper_size);
+  read_into(stg::STG_TWO_DDRW_SCALE_TYPE, set_scale_type);
+  read_into(stg::STG_TWO_DDRW_SCALE_BIGSEL, set_scale_enlarge_index);
+  read_into(stg::STG_TWO_DDRW_SCALE_SMALLSEL, set_scale_reduce_index);
+  read_into(stg::STG_TWO_DDRW_SCALE_NUMERIC, set_scale_numeric);
+  compute_drawing_scale();
   double width = 0.0;
-  if (core_value_get(stg::STG_TWO_DDRW_LINEWIDTH, width)) drawing2d_set_line_width(1, width);
-  read_into(stg::STG_TWO_DDRW_SHOW_GRID, drawing2d_set_show_grid);
-  read_float_into(stg::STG_TWO_DDRW_GRIDSTEP, drawing2d_set_grid_step);
-  read_into(stg::STG_TWO_DDRW_SHOW_HIDDEN, drawing2d_set_show_hidden);
-  read_into(stg::STG_TWO_DDRW_SHOW_HATCH, drawing2d_set_show_hatch);
-  read_float_into(stg::STG_TWO_DDRW_HATCHSTEP, drawing2d_set_hatch_step);
-  read_float_into(stg::STG_TWO_DDRW_HORIZ_MARGIN, drawing2d_set_horiz_margin);
-  read_float_into(stg::STG_TWO_DDRW_VERT_MARGIN, drawing2d_set_vert_margin);
-  read_into(stg::STG_TWO_DDRW_VIEW_TYPE, drawing2d_set_view_type);
+  if (core_value_get(stg::STG_TWO_DDRW_LINEWIDTH, width)) set_line_width(kLineVisible, width);
+  read_into(stg::STG_TWO_DDRW_SHOW_GRID, set_show_grid);
+  read_float_into(stg::STG_TWO_DDRW_GRIDSTEP, set_grid_step);
+  read_into(stg::STG_TWO_DDRW_SHOW_HIDDEN, set_show_hidden);
+  read_into(stg::STG_TWO_DDRW_SHOW_HATCH, set_show_hatch);
+  read_float_into(stg::STG_TWO_DDRW_HATCHSTEP, set_hatch_step);
+  read_float_into(stg::STG_TWO_DDRW_HORIZ_MARGIN, set_margin_x);
+  read_float_into(stg::STG_TWO_DDRW_VERT_MARGIN, set_margin_y);
+  read_into(stg::STG_TWO_DDRW_VIEW_TYPE, set_view_set);
   for (int i = 0; i < kDrawing2dViews; ++i) {
     int v = 0;
-    if (core_value_get(kCustomViewIds[i], v)) drawing2d_set_custom_view(i, v);
+    if (core_value_get(kCustomViewIds[i], v)) set_custom_view(i, v);
   }
-  drawing2d_apply_view_type();
+  apply_view_set();
 }
 
 void copy_back() {
-  core_value_set(stg::STG_TWO_DDRW_PAPER_SIZE, drawing2d_get_paper_size());
-  core_value_set(stg::STG_TWO_DDRW_SCALE_TYPE, drawing2d_get_scale_type());
-  core_value_set(stg::STG_TWO_DDRW_SCALE_BIGSEL, drawing2d_get_scale_bigsel());
-  core_value_set(stg::STG_TWO_DDRW_SCALE_SMALLSEL, drawing2d_get_scale_smallsel());
-  core_value_set(stg::STG_TWO_DDRW_SCALE_NUMERIC, drawing2d_get_scale_numeric());
-  double width = 0.0;
-  drawing2d_get_line_width(1, &width);
-  core_value_set(stg::STG_TWO_DDRW_LINEWIDTH, width);
-  core_value_set(stg::STG_TWO_DDRW_SHOW_GRID, drawing2d_get_show_grid());
-  core_value_set(stg::STG_TWO_DDRW_GRIDSTEP, static_cast<float>(drawing2d_get_grid_step()));
-  core_value_set(stg::STG_TWO_DDRW_SHOW_HIDDEN, drawing2d_get_show_hidden());
-  core_value_set(stg::STG_TWO_DDRW_SHOW_HATCH, drawing2d_get_show_hatch());
-  core_value_set(stg::STG_TWO_DDRW_HATCHSTEP, static_cast<float>(drawing2d_get_hatch_step()));
-  core_value_set(stg::STG_TWO_DDRW_HORIZ_MARGIN,
-                 static_cast<float>(drawing2d_get_horiz_margin()));
-  core_value_set(stg::STG_TWO_DDRW_VERT_MARGIN, static_cast<float>(drawing2d_get_vert_margin()));
-  core_value_set(stg::STG_TWO_DDRW_VIEW_TYPE, drawing2d_get_view_type());
-  for (int i = 0; i < kDrawing2dViews; ++i)
-    core_value_set(kCustomViewIds[i], drawing2d_get_custom_view(i));
+  core_value_set(stg::STG_TWO_DDRW_PAPER_SIZE, get_paper_size());
+  core_value_set(stg::STG_TWO_DDRW_SCALE_TYPE, get_scale_type());
+  core_value_set(stg::STG_TWO_DDRW_SCALE_BIGSEL, get_scale_enlarge_index());
+  core_value_set(stg::STG_TWO_DDRW_SCALE_SMALLSEL, get_scale_reduce_index());
+  core_value_set(stg::STG_TWO_DDRW_SCALE_NUMERIC, get_scale_numeric());
+  core_value_set(stg::STG_TWO_DDRW_LINEWIDTH, get_line_width(kLineVisible));
+  core_value_set(stg::STG_TWO_DDRW_SHOW_GRID, get_show_grid());
+  core_value_set(stg::STG_TWO_DDRW_GRIDSTEP, static_cast<float>(get_grid_step()));
+  core_value_set(stg::STG_TWO_DDRW_SHOW_HIDDEN, get_show_hidden());
+  core_value_set(stg::STG_TWO_DDRW_SHOW_HATCH, get_show_hatch());
+  core_value_set(stg::STG_TWO_DDRW_HATCHSTEP, static_cast<float>(get_hatch_step()));
+  core_value_set(stg::STG_TWO_DDRW_HORIZ_MARGIN, static_cast<float>(get_margin_x()));
+  core_value_set(stg::STG_TWO_DDRW_VERT_MARGIN, static_cast<float>(get_margin_y()));
+  core_value_set(stg::STG_TWO_DDRW_VIEW_TYPE, get_view_set());
+  for (int i = 0; i < kDrawing2dViews; ++i) core_value_set(kCustomViewIds[i], get_custom_view(i));
 }
 
 }  // namespace
 
 const Drawing2dValues& drawing2d_values() { return g_d2; }
 
-void drawing2d_set_paper_size(int type) {
-  g_d2.paper_type = type;
-  if (type < 0 || type > 4) return;
-  g_d2.paper_width = kPaperSizes[type][0];
-  g_d2.paper_height = kPaperSizes[type][1];
-  g_d2.paper_extents = {-g_d2.paper_width / 2, g_d2.paper_width / 2, -g_d2.paper_height / 2,
-                        g_d2.paper_height / 2};
+void set_paper_size(int size) {
+  g_d2.paper_size = size;
+  if (size >= 0 && size <= 4) {
+    g_d2.paper_width = kPaperSizes[size][0];
+    g_d2.paper_height = kPaperSizes[size][1];
+  }
+  g_d2.sheet_left = -g_d2.paper_width / 2;
+  g_d2.sheet_right = g_d2.paper_width / 2;
+  g_d2.sheet_bottom = -g_d2.paper_height / 2;
+  g_d2.sheet_top = g_d2.paper_height / 2;
 }
-int drawing2d_get_paper_size() { return g_d2.paper_type; }
+int get_paper_size() { return g_d2.paper_size; }
 
-void drawing2d_set_scale_type(int type) { g_d2.scale_type = type; }
-int drawing2d_get_scale_type() { return g_d2.scale_type; }
-void drawing2d_set_scale_bigsel(int selection) { g_d2.scale_bigsel = selection; }
-int drawing2d_get_scale_bigsel() { return g_d2.scale_bigsel; }
-void drawing2d_set_scale_smallsel(int selection) { g_d2.scale_smallsel = selection; }
-int drawing2d_get_scale_smallsel() { return g_d2.scale_smallsel; }
-void drawing2d_set_scale_numeric(double scale) { g_d2.scale_numeric = scale; }
-double drawing2d_get_scale_numeric() { return g_d2.scale_numeric; }
-
-void drawing2d_apply_scale() {
-  double scale = 1.0;
-  if (g_d2.scale_type == 0 && valid_selection(g_d2.scale_bigsel))
-    scale = g_d2.scale_bigsel + 2;
-  else if (g_d2.scale_type == 2 && valid_selection(g_d2.scale_smallsel))
-    scale = 1.0 / (g_d2.scale_smallsel + 2);
-  else if (g_d2.scale_type == 3)
-    scale = g_d2.scale_numeric;
-  g_d2.scale = scale;
-}
-
-int drawing2d_set_line_width(int pen, double width) {
-  if (!valid_pen(pen)) return 0;
-  g_d2.line_widths[static_cast<std::size_t>(pen - 1)] = width;
+int get_sheet_edges(double* left, double* right, double* bottom, double* top) {
+  if (!left || !right || !bottom || !top) return 0;
+  *left = g_d2.sheet_left;
+  *right = g_d2.sheet_right;
+  *bottom = g_d2.sheet_bottom;
+  *top = g_d2.sheet_top;
   return 1;
 }
 
-int drawing2d_get_line_width(int pen, double* width) {
-  if (!valid_pen(pen) || !width) return 0;
-  *width = g_d2.line_widths[static_cast<std::size_t>(pen - 1)];
-  return 1;
+void set_scale_type(int type) { g_d2.scale_type = type; }
+int get_scale_type() { return g_d2.scale_type; }
+void set_scale_enlarge_index(int index) { g_d2.scale_enlarge_index = index; }
+int get_scale_enlarge_index() { return g_d2.scale_enlarge_index; }
+void set_scale_reduce_index(int index) { g_d2.scale_reduce_index = index; }
+int get_scale_reduce_index() { return g_d2.scale_reduce_index; }
+
+void set_scale_numeric(double n) {
+  // The maps divide by the factor 1 / N: it must be a finite number above 0.
+  const bool usable = std::isfinite(n) && n > 0.0 && std::isfinite(1.0 / n);
+  g_d2.scale_numeric = usable ? n : 1.0;
+}
+double get_scale_numeric() { return g_d2.scale_numeric; }
+
+double get_enlarge_factor(int index) { return valid_factor_index(index) ? index + 2.0 : 1.0; }
+double get_reduce_factor(int index) {
+  return valid_factor_index(index) ? 1.0 / (index + 2.0) : 1.0;
 }
 
-void drawing2d_set_show_grid(int flag) { g_d2.show_grid = flag; }
-int drawing2d_get_show_grid() { return g_d2.show_grid; }
-void drawing2d_set_grid_step(double step) { g_d2.grid_step = step; }
-double drawing2d_get_grid_step() { return g_d2.grid_step; }
-void drawing2d_set_show_hidden(int flag) { g_d2.show_hidden = flag; }
-int drawing2d_get_show_hidden() { return g_d2.show_hidden; }
-void drawing2d_set_show_hatch(int flag) { g_d2.show_hatch = flag; }
-int drawing2d_get_show_hatch() { return g_d2.show_hatch; }
-void drawing2d_set_hatch_step(double step) { g_d2.hatch_step = step; }
-double drawing2d_get_hatch_step() { return g_d2.hatch_step; }
-void drawing2d_set_horiz_margin(double margin) { g_d2.horiz_margin = margin; }
-double drawing2d_get_horiz_margin() { return g_d2.horiz_margin; }
-void drawing2d_set_vert_margin(double margin) { g_d2.vert_margin = margin; }
-double drawing2d_get_vert_margin() { return g_d2.vert_margin; }
+void compute_drawing_scale() {
+  switch (g_d2.scale_type) {
+    case 0: g_d2.drawing_scale = get_enlarge_factor(g_d2.scale_enlarge_index); break;
+    case 2: g_d2.drawing_scale = get_reduce_factor(g_d2.scale_reduce_index); break;
+    case 3: g_d2.drawing_scale = 1.0 / g_d2.scale_numeric; break;
+    default: g_d2.drawing_scale = 1.0; break;
+  }
+}
+double get_drawing_scale() { return g_d2.drawing_scale; }
 
-void drawing2d_set_view_type(int type) { g_d2.view_type = type; }
-int drawing2d_get_view_type() { return g_d2.view_type; }
+void get_line_colour(int kind, double* red, double* green, double* blue) {
+  const Rgb c = valid_pen(kind) ? kLineColours[kind - 1] : Rgb{0.0, 0.0, 0.0};
+  if (red) *red = c.r;
+  if (green) *green = c.g;
+  if (blue) *blue = c.b;
+}
 
-void drawing2d_set_custom_view(int index, int flag) {
+double get_line_width(int kind) {
+  return valid_pen(kind) ? g_d2.line_width[static_cast<std::size_t>(kind - 1)] : 1.0;
+}
+void set_line_width(int kind, double width) {
+  if (valid_pen(kind)) g_d2.line_width[static_cast<std::size_t>(kind - 1)] = width;
+}
+
+void set_show_grid(int flag) { g_d2.show_grid = flag; }
+int get_show_grid() { return g_d2.show_grid; }
+void toggle_show_grid() { g_d2.show_grid = !g_d2.show_grid; }
+void set_grid_step(double step) { g_d2.grid_step = step; }
+double get_grid_step() { return g_d2.grid_step; }
+void set_show_hidden(int flag) { g_d2.show_hidden = flag; }
+int get_show_hidden() { return g_d2.show_hidden; }
+void set_show_hatch(int flag) { g_d2.show_hatch = flag; }
+int get_show_hatch() { return g_d2.show_hatch; }
+void set_hatch_step(double step) { g_d2.hatch_step = step; }
+double get_hatch_step() { return g_d2.hatch_step; }
+void set_margin_x(double margin) { g_d2.margin_x = margin; }
+double get_margin_x() { return g_d2.margin_x; }
+void set_margin_y(double margin) { g_d2.margin_y = margin; }
+double get_margin_y() { return g_d2.margin_y; }
+
+void set_view_set(int set) { g_d2.view_set = set; }
+int get_view_set() { return g_d2.view_set; }
+
+void set_custom_view(int index, int flag) {
   if (valid_view(index)) g_d2.custom_views[static_cast<std::size_t>(index)] = flag;
 }
-int drawing2d_get_custom_view(int index) {
+int get_custom_view(int index) {
   return valid_view(index) ? g_d2.custom_views[static_cast<std::size_t>(index)] : 0;
 }
+int get_active_view_flag(int index) {
+  return valid_view(index) ? g_d2.active_views[static_cast<std::size_t>(index)] : 0;
+}
 
-void drawing2d_apply_view_type() {
-  if (g_d2.view_type == 0 || g_d2.view_type == 1)
+void apply_view_set() {
+  if (g_d2.view_set == 0 || g_d2.view_set == 1)
     g_d2.active_views = {1, 0, 1, 0, 1, 0, 1};
   else
     g_d2.active_views = g_d2.custom_views;
+}
+
+void set_show_knot_points(int flag) { g_d2.show_knot_points = flag; }
+int get_show_knot_points() { return g_d2.show_knot_points; }
+void set_show_fix_point(int flag) { g_d2.show_fix_point = flag; }
+int get_show_fix_point() { return g_d2.show_fix_point; }
+
+int get_sheet_area(double* x0, double* x1, double* y0, double* y1) {
+  if (!x0 || !x1 || !y0 || !y1) return 0;
+  double a = g_d2.sheet_left + g_d2.margin_x, b = g_d2.sheet_right - g_d2.margin_x;
+  double c = g_d2.sheet_bottom + g_d2.margin_y, d = g_d2.sheet_top - g_d2.margin_y;
+  if (b < a) std::swap(a, b);
+  if (d < c) std::swap(c, d);
+  if (b - a < 10.0) {
+    a -= 5.0;
+    b += 5.0;
+  }
+  if (d - c < 10.0) {
+    c -= 5.0;
+    d += 5.0;
+  }
+  *x0 = a;
+  *x1 = b;
+  *y0 = c;
+  *y1 = d;
+  return 1;
+}
+
+int get_view_area(double* x0, double* x1, double* y0, double* y1) {
+  if (!get_sheet_area(x0, x1, y0, y1)) return 0;
+  if (*y0 + kHeaderHeight <= *y1) *y0 += kHeaderHeight;
+  return 1;
+}
+
+int get_header_size(double* width, double* height) {
+  if (!width || !height) return 0;
+  *width = kHeaderWidth;
+  *height = kHeaderHeight;
+  return 1;
+}
+
+int set_header_text(int row, int column, const std::string& text) {
+  if (!valid_cell(row, column)) return 0;
+  cell(row, column).text = text;
+  return 1;
+}
+
+const char* get_header_text(int row, int column) {
+  if (!valid_cell(row, column)) return nullptr;
+  const HeaderCell& c = cell(row, column);
+  return c.text ? c.text->c_str() : nullptr;
+}
+
+int clear_header_text(int row, int column) {
+  if (!valid_cell(row, column)) return 0;
+  cell(row, column).text.reset();
+  return 1;
+}
+
+int set_header_position(int row, int column, double x, double y) {
+  if (!valid_cell(row, column)) return 0;
+  cell(row, column).x = x;
+  cell(row, column).y = y;
+  return 1;
+}
+
+void clear_header_texts() {
+  for (auto& row : g_d2.header_cells)
+    for (HeaderCell& c : row) c.text.reset();
+}
+
+void clear_header_positions() {
+  for (auto& row : g_d2.header_cells)
+    for (HeaderCell& c : row) c = HeaderCell{};
+}
+
+void load_header_texts() {
+  for (int r = 0; r < kHeaderRows; ++r)
+    for (int c = 0; c < kHeaderColumns; ++c) {
+      const int32_t id = kHeaderIds[r][c];
+      std::string text;
+      if (id != 0 && core_value_get(id, text) && !text.empty()) set_header_text(r, c, text);
+    }
+}
+
+std::string scale_number_text(double value) {
+  if (value < 0.0) return "-" + scale_number_text(-value);
+  // Thousandths rounded half up; the whole part may be larger than any integer.
+  const double n = std::floor(value * 1000.0 + 0.5);
+  if (!std::isfinite(n)) return "0";
+  double whole = std::floor(value);
+  int rest = 0;
+  if (n < 9007199254740992.0) {  // below 2^53 the thousandths are exact
+    const auto thousandths = static_cast<int64_t>(n);
+    whole = static_cast<double>(thousandths / 1000);
+    rest = static_cast<int>(thousandths % 1000);
+  }
+  char buf[400];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, whole, std::chars_format::fixed, 0);
+  std::string text = ec == std::errc{} ? std::string(buf, end) : std::string("0");
+  if (rest != 0) {
+    text += '.';
+    for (int digit = 100; rest != 0; digit /= 10) {
+      text += static_cast<char>('0' + rest / digit);
+      rest %= digit;
+    }
+  }
+  return text;
+}
+
+void update_scale_label() {
+  std::string label = "Scale: ";
+  switch (g_d2.scale_type) {
+    case 0:
+      if (valid_factor_index(g_d2.scale_enlarge_index))
+        label += std::to_string(g_d2.scale_enlarge_index + 2) + " : 1";
+      break;
+    case 1: label += "1 : 1"; break;
+    case 2:
+      if (valid_factor_index(g_d2.scale_reduce_index))
+        label += "1 : " + std::to_string(g_d2.scale_reduce_index + 2);
+      break;
+    case 3: {
+      const double n = g_d2.scale_numeric;
+      label += n >= 1.0 ? "1 : " + scale_number_text(n) : scale_number_text(1.0 / n) + " : 1";
+      break;
+    }
+    default: break;
+  }
+  set_header_text(0, 0, label);
+}
+
+void update_size_label() {
+  std::string label = "Size: ";
+  if (g_d2.paper_size >= 0 && g_d2.paper_size <= 4) label += kPaperNames[g_d2.paper_size];
+  set_header_text(1, 0, label);
 }
 
 void drawing2d_values_install() {
