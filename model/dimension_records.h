@@ -1,0 +1,107 @@
+// Dimension records: the measures and annotations placed on the model (point
+// values, distances, angles, radii, mark-ups, the model information label),
+// kept in the model tree so that they are saved and undone with it.
+//
+// They are the children of one GROUP record (NODE, DIMENSIONING) named
+// "DIMENS" under the model ROOT. A record has a 99-word header with subtype
+// DIMENSION and its kind (DIM_POINT .. DIM_MODELINFO) as list type; its data
+// words are the image of the kind's data block below: floats one per word,
+// the text as 256 bytes, NUL-terminated. Bit value 2 of the header's flag
+// byte hides the record.
+//
+// The operations copy the fields a mask names:
+//   kind        1       2     4        8        0x10        0x20        0x40        0x80
+//   point       vector  text  point    -        -           -           -           -
+//   distance    vector  text  point 0  point 1  points 2,3  points 4,5  points 6,7  -
+//   angle       vector  text  point 0  point 1  point 2     points 3,4  points 5,6  point 7
+//   radius      vector  text  point 0  point 1  point 2     point 3     points 4,5  -
+//   annotation  vector  text  point    -        -           -           -           -
+//   model info  point   text  -        -        -           -           -           -
+// Texts are cut at 255 characters both ways.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+constexpr std::size_t kDimTextBytes = 256;  // 255 characters and the NUL
+
+struct DimPointData {
+  float point[3];
+  float vector[3];
+  char text[kDimTextBytes];
+};
+using DimAnnotationData = DimPointData;
+
+struct DimDistanceData {
+  float points[8][3];
+  float vector[3];
+  char text[kDimTextBytes];
+};
+using DimAngleData = DimDistanceData;
+
+struct DimRadiusData {
+  float points[6][3];
+  float vector[3];
+  char text[kDimTextBytes];
+};
+
+struct DimModelInfoData {
+  float point[3];
+  char text[kDimTextBytes];
+};
+
+// Copies at most 255 characters of text into a block's text field and
+// terminates it; the rest of the field becomes 0.
+void set_dim_text(char (&field)[kDimTextBytes], std::string_view text);
+
+// The first child of the model ROOT with subtype DIMENSIONING; with create
+// set and none there, an empty one named "DIMENS" is appended as the ROOT's
+// last child. Null without a model or when the model buffer cannot grow.
+int32_t* get_dimensioning_list(int create);
+
+// A new record of the kind with the masked fields of the block (the others
+// 0). With a null root it goes at the end of the model's dimensioning list
+// (made when missing); with a root, at the end of that root's first child (a
+// ROOT of another buffer whose first child is its dimensioning list; the
+// caller has made room there). Answers the record, or null when it could not
+// be added.
+int32_t* add_dim_point(int32_t* root, const DimPointData& data, int mask);
+int32_t* add_dim_distance(int32_t* root, const DimDistanceData& data, int mask);
+int32_t* add_dim_angle(int32_t* root, const DimAngleData& data, int mask);
+int32_t* add_dim_radius(int32_t* root, const DimRadiusData& data, int mask);
+int32_t* add_dim_annotation(int32_t* root, const DimAnnotationData& data, int mask);
+int32_t* add_dim_modelinfo(int32_t* root, const DimModelInfoData& data, int mask);
+
+// The masked fields from the block into the record, and back. 1, or 0 when
+// the record is null, not a dimension record of that kind, or shorter than
+// the kind's data.
+int set_dim_point_data(int32_t* rec, const DimPointData& data, int mask);
+int set_dim_distance_data(int32_t* rec, const DimDistanceData& data, int mask);
+int set_dim_angle_data(int32_t* rec, const DimAngleData& data, int mask);
+int set_dim_radius_data(int32_t* rec, const DimRadiusData& data, int mask);
+int set_dim_annotation_data(int32_t* rec, const DimAnnotationData& data, int mask);
+int set_dim_modelinfo_data(int32_t* rec, const DimModelInfoData& data, int mask);
+int get_dim_point_data(const int32_t* rec, DimPointData& data, int mask);
+int get_dim_distance_data(const int32_t* rec, DimDistanceData& data, int mask);
+int get_dim_angle_data(const int32_t* rec, DimAngleData& data, int mask);
+int get_dim_radius_data(const int32_t* rec, DimRadiusData& data, int mask);
+int get_dim_annotation_data(const int32_t* rec, DimAnnotationData& data, int mask);
+int get_dim_modelinfo_data(const int32_t* rec, DimModelInfoData& data, int mask);
+
+// Removes a dimension record, a child of list (null: the model's
+// dimensioning list), from the tree that holds the list. Answers the words
+// removed (headlen + datalen), or 0 when refused: a null record, no list, a
+// record that is not a child of the list or not a DIMENSION. The caller moves
+// the model nodes behind the removed words (model_nodes_shift_pointers) by
+// minus the answer.
+int delete_dimension(int32_t* list, int32_t* rec);
+// Removes the list (null: the model's dimensioning list) from the model ROOT;
+// *size (may be null) gets its headlen + datalen. Answers the list's former
+// address, or null (size 0) when there is no such child of the ROOT.
+int32_t* delete_dimensioning_list(int32_t* list, int32_t* size);
+
+// visible 0 hides the record, any other value shows it. 0 for a null record.
+int set_dimension_visible(int32_t* rec, int visible);
+// 1 when shown; 0 when hidden or for a null record.
+int dimension_visible(const int32_t* rec);
