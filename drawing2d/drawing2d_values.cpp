@@ -300,9 +300,9 @@ void load_header_texts() {
 
 std::string scale_number_text(double value) {
   if (value < 0.0) return "-" + scale_number_text(-value);
+  if (!std::isfinite(value)) return "0";
   // Thousandths rounded half up; the whole part may be larger than any integer.
   const double n = std::floor(value * 1000.0 + 0.5);
-  if (!std::isfinite(n)) return "0";
   double whole = std::floor(value);
   int rest = 0;
   if (n < 9007199254740992.0) {  // below 2^53 the thousandths are exact

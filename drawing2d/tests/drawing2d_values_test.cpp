@@ -140,9 +140,11 @@ TEST(Drawing2dSettingsState, UnusableNumericScaleLoadsAsOne) {
 
 TEST(Drawing2dSettingsState, ScaleNumberText) {
   const std::pair<double, const char*> cases[] = {
-      {2.5, "2.5"}, {1.25, "1.25"}, {3.0, "3"},        {0.3333, "0.333"}, {1.0005, "1.001"},
-      {10.05, "10.05"}, {0.0004, "0"}, {1e20, "100000000000000000000"}};
+      {2.5, "2.5"},     {1.25, "1.25"}, {3.0, "3"},  {0.3333, "0.333"},
+      {1.0005, "1.001"}, {10.05, "10.05"}, {0.0004, "0"}, {1e20, "100000000000000000000"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(scale_number_text(value), text) << value;
+  // Past the thousandths' range: the whole number, digit by digit.
+  EXPECT_EQ(scale_number_text(1e306).size(), 307u);
 }
 
 TEST(Drawing2dSettingsState, SheetAndViewAreas) {
