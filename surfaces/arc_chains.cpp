@@ -4,15 +4,22 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "core/geometry.h"
+#include "core/msgout.h"
 #include "core/record_types.h"
 #include "core/records.h"
+#include "surfaces/bspline_interpolation.h"
 
 namespace {
 
 constexpr double kPi = 3.141592654;
 constexpr double kTwoPi = 6.283185308;
+// Relative slack for a radius equal to half a chord after rounding.
+constexpr double kRoundingSlack = 1e-6;
+// Catalogue message: no fillet arc at this corner.
+constexpr int32_t kMsgNoFillet = 341;
 
 // Starts out as an empty open chain; answers its first data word.
 int32_t* start_chain(int32_t* out) {
@@ -108,7 +115,10 @@ int arc_center_from_radius(const float p1[2], const float p2[2], float radius, i
                            int32_t* out, const float near[2], int type) {
   const double dx = double{p2[0]} - p1[0], dy = double{p2[1]} - p1[1], len = std::hypot(dx, dy);
   if (len == 0 || (type != 1 && type != 2)) return 0;
-  const double half = len / 2, r = std::max(double{radius}, half);
+  // A radius short of half the chord has no arc; one within rounding of it
+  // gives the half circle.
+  const double half = len / 2, r = radius;
+  if (!(r >= half * (1 - kRoundingSlack))) return 0;
   const double h = std::sqrt(std::max(r * r - half * half, 0.0));
   const double mx = (double{p1[0]} + p2[0]) / 2, my = (double{p1[1]} + p2[1]) / 2;
   const double nx = dy / len, ny = -dx / len;
@@ -148,4 +158,34 @@ int circle_through_3_points(const float p1[2], const float p2[2], const float p3
     a1 -= kTwoPi;
   }
   return write_arc(type, radius, a1, a3, cx, cy, count, out);
+}
+
+int fillet_arc_2d(const float prev[2], const float corner[2], const float next[2], float radius,
+                  int count, int32_t* out, int type) {
+  if (type != 1 && type != 2) return 0;
+  if (points2d_equal(corner, prev) || points2d_equal(corner, next) || !(radius > 0))
+    return show_message(kMsgNoFillet);
+  const double ax = double{prev[0]} - corner[0], ay = double{prev[1]} - corner[1];
+  const double bx = double{next[0]} - corner[0], by = double{next[1]} - corner[1];
+  const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+  // Angles from the y axis; k is the tangent of half the angle between the legs.
+  const double alpha = std::atan2(ax, ay), beta = std::atan2(bx, by);
+  const double k = std::fabs(std::tan(std::fabs(alpha - beta) / 2));
+  // The bisector of the legs' directions points at the centre.
+  const double wx = ax / la + bx / lb, wy = ay / la + by / lb, lw = std::hypot(wx, wy);
+  if (!(k > 1e-6) || !(lw > 1e-6)) return show_message(kMsgNoFillet);
+  const double t = radius / k, d = std::sqrt(double{radius} * radius + t * t);
+  const float t1[2] = {static_cast<float>(corner[0] + t * ax / la), static_cast<float>(corner[1] + t * ay / la)};
+  const float t2[2] = {static_cast<float>(corner[0] + t * bx / lb), static_cast<float>(corner[1] + t * by / lb)};
+  const float centre[2] = {static_cast<float>(corner[0] + d * wx / lw),
+                           static_cast<float>(corner[1] + d * wy / lw)};
+  if (type == 1) {
+    if (!arc_center_from_radius(t1, t2, radius, count, out, centre, 1)) return show_message(kMsgNoFillet);
+    return 1;
+  }
+  std::vector<int32_t> support(arc_chain_words(count));
+  if (!arc_center_from_radius(t1, t2, radius, count, support.data(), centre, 2) ||
+      !interpolate_bspline_curve_2d(support.data(), out, kInterpolateKeepEnds))
+    return show_message(kMsgNoFillet);
+  return 1;
 }

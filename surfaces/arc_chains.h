@@ -1,11 +1,11 @@
 // Circular arcs as 2D point chains: evenly spaced arc points, the support
-// points of an interpolated arc, the arc of a radius between two points and
-// the arc through three points.
+// points of an interpolated arc, the arc of a radius between two points, the
+// arc through three points and the fillet arc of a corner.
 //
 // Angles are radians about the centre, taken with atan2. Every routine writes
 // an open POLYL2 / PDATA record of `count` points into `out`, which needs
 // arc_chain_words(count) words; the chain runs from the first angle or point
-// to the last.
+// to the last. A refusal writes nothing into `out`.
 #pragma once
 
 #include <cstddef>
@@ -32,9 +32,9 @@ void arc_interp_points_2d(float radius, float a0, float a1, float cx, float cy, 
 
 // The shorter arc of `radius` from p1 to p2 about the centre candidate nearer
 // to `near` (the one at m + h n, n the chord turned clockwise, on a tie).
-// type 1 writes it with arc_polyline_2d, 2 with arc_interp_points_2d. A
-// radius below half the chord is taken as half the chord. 1 when written;
-// 0 (nothing written) for another type or p1 at p2.
+// type 1 writes it with arc_polyline_2d, 2 with arc_interp_points_2d. 1 when
+// written; 0 for another type, p1 at p2, or a radius below half the chord
+// (no such arc).
 int arc_center_from_radius(const float p1[2], const float p2[2], float radius, int count,
                            int32_t* out, const float near[2], int type);
 
@@ -43,3 +43,15 @@ int arc_center_from_radius(const float p1[2], const float p2[2], float radius, i
 // line.
 int circle_through_3_points(const float p1[2], const float p2[2], const float p3[2], int count,
                             int32_t* out, int type);
+
+// The arc of `radius` tangent to the legs corner -> prev and corner -> next,
+// from the tangent point on the first leg to that on the second. type 1
+// writes `count` arc points (arc_chain_words(count) words); type 2 the
+// open B-spline through `count` support points of the arc
+// (interpolate_bspline_curve_2d, kInterpolateKeepEnds: arc_chain_words(count
+// + 6) words). 1 when written; 0 for another type, and 0 after catalogue
+// message 341 when there is no such arc: the corner on a neighbour, legs
+// folding back onto each other or running straight on, or a radius not
+// above 0.
+int fillet_arc_2d(const float prev[2], const float corner[2], const float next[2], float radius,
+                  int count, int32_t* out, int type);

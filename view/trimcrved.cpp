@@ -566,9 +566,12 @@ void trimcrved_arc2_centre(int x, int y) {
   double r = std::max(std::hypot(double{centre[0]} - p[0], double{centre[1]} - p[1]),
                       std::hypot(double{centre[0]} - q[0], double{centre[1]} - q[1]));
   if (r < half - 0.001) return;
-  r = std::max(r, half + 1e-6);
   int lo = std::min(g.pick[0], g.pick[1]), hi = std::max(g.pick[0], g.pick[1]);
   widen(&lo, &hi);
+  // At least half the chord between the widened ends, which the arc joins.
+  const float* a = point(lo);
+  const float* b = point(hi);
+  r = std::max(r, std::hypot(double{b[0]} - a[0], double{b[1]} - a[1]) / 2 + 1e-6);
   std::vector<int32_t> arc(arc_chain_words(kArcPoints));
   if (arc_center_from_radius(point(lo), point(hi), static_cast<float>(r), kArcPoints, arc.data(), centre, 1))
     put_arc(lo, hi, &arc);
