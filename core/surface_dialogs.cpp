@@ -1,5 +1,7 @@
 #include "core/surface_dialogs.h"
 
+#include <initializer_list>
+
 #include "core/core_defaults.h"
 #include "core/shell.h"
 
@@ -19,6 +21,26 @@ int quiet_direction(int*, float*) { return 1; }
 
 int quiet_axis(int* axis) {
   if (*axis < 1 || *axis > 3) *axis = 1;
+  return 1;
+}
+
+void shown_or_zero(int* v) {
+  if (*v < 0) *v = 0;
+}
+
+int quiet_build(int* caps, int* faceted, int* refine, int* scaling, int* orientation,
+                int* section_at, float*) {
+  for (int* v : {caps, faceted, refine, scaling, orientation, section_at}) shown_or_zero(v);
+  return 1;
+}
+
+int quiet_pipe(float*, int* caps, int* faceted, int* refine) {
+  for (int* v : {caps, faceted, refine}) shown_or_zero(v);
+  return 1;
+}
+
+int quiet_step(int, int* state) {
+  *state = 3;
   return 1;
 }
 
@@ -44,6 +66,10 @@ SurfaceDialogs surface_dialogs_headless() {
   d.extrude_direction_dialog = quiet_direction;
   d.run_silhouette_direction_dialog = quiet_axis;
   d.active_pane_view = core_pane_view;
+  d.run_surface_build_dialog = quiet_build;
+  d.run_pipe_dialog = quiet_pipe;
+  d.run_build_step_dialog = quiet_step;
+  d.run_build_step_dialog_silhouette = quiet_step;
   return d;
 }
 
@@ -62,4 +88,18 @@ ActivePaneView active_pane_view() {
   ActivePaneView v;
   dialogs().active_pane_view(v);
   return v;
+}
+int run_surface_build_dialog(int* caps, int* faceted, int* refine, int* scaling, int* orientation,
+                             int* section_at, float* spin) {
+  return dialogs().run_surface_build_dialog(caps, faceted, refine, scaling, orientation, section_at,
+                                            spin);
+}
+int run_pipe_dialog(float* scale, int* caps, int* faceted, int* refine) {
+  return dialogs().run_pipe_dialog(scale, caps, faceted, refine);
+}
+int run_build_step_dialog(int last_state, int* state) {
+  return dialogs().run_build_step_dialog(last_state, state);
+}
+int run_build_step_dialog_silhouette(int last_state, int* state) {
+  return dialogs().run_build_step_dialog_silhouette(last_state, state);
 }

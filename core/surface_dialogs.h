@@ -33,6 +33,22 @@ struct SurfaceDialogs {
   int (*run_silhouette_direction_dialog)(int* axis);
   // The active pane's camera, standard view and windows.
   void (*active_pane_view)(ActivePaneView& out);
+  // "Surface Build": one page per value of 0 or more (section scaling 1 One
+  // direction / 2 Two directions, end caps 1 Simple / 2 Complex, faceted,
+  // refine, orientation 0 Projective / 1 Principal, section at 0 Center /
+  // 1 Fix point); the spin in degrees always. Hidden values come back 0.
+  // 1 OK, 0 Cancel.
+  int (*run_surface_build_dialog)(int* caps, int* faceted, int* refine, int* scaling,
+                                  int* orientation, int* section_at, float* spin);
+  // "Pipe": the scale, and the faceted, end caps and refine pages for values
+  // of 0 or more (hidden ones come back 0). 1 OK, 0 Cancel.
+  int (*run_pipe_dialog)(float* scale, int* caps, int* faceted, int* refine);
+  // "Build" after each build: "Next >>" with Mirror (1) or Rotate (2),
+  // "<< Back" (-1; disabled after a last state of 0 or -1), "Done" (3) and,
+  // with the silhouette variant, "Apply Silhouette" (4). 1 with the state;
+  // 0 when closed otherwise.
+  int (*run_build_step_dialog)(int last_state, int* state);
+  int (*run_build_step_dialog_silhouette)(int last_state, int* state);
 };
 
 SurfaceDialogs surface_dialogs_headless();
@@ -43,3 +59,8 @@ int extrude_surface_dialog(int* method, int graphic_allowed, int* side, int* cap
 int extrude_direction_dialog(int* direction, float* distance);
 int run_silhouette_direction_dialog(int* axis);
 ActivePaneView active_pane_view();
+int run_surface_build_dialog(int* caps, int* faceted, int* refine, int* scaling, int* orientation,
+                             int* section_at, float* spin);
+int run_pipe_dialog(float* scale, int* caps, int* faceted, int* refine);
+int run_build_step_dialog(int last_state, int* state);
+int run_build_step_dialog_silhouette(int last_state, int* state);

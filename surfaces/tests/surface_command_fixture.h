@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,15 @@ struct DialogScript {
   int axis = 0;            // silhouette axis answer; 0 the preset
   int offered_axis = 0;
   int axis_calls = 0;
+  // Build: the "Surface Build" answers (-2 keeps the preset), the pipe
+  // scale (below 0 the preset), the step dialog's answers in turn (then
+  // "Done"), the section set watched at each step and what was seen.
+  int build_scaling = -2, build_orientation = -2, build_section_at = -2;
+  float build_spin = 0, pipe_scale = -1;
+  int build_calls = 0, pipe_calls = 0;
+  std::vector<int> steps;
+  std::vector<int> step_last_states, step_word9;
+  std::ptrdiff_t watched_set = -1;
   ActivePaneView view;
   int line[4] = {0, 0, 0, 0};
   bool dragged = true;
@@ -80,6 +90,37 @@ inline int axis_dialog(int* axis) {
 
 inline void view(ActivePaneView& out) { out = script().view; }
 
+inline int build_dialog(int* caps, int* faceted, int* refine, int* scaling, int* orientation,
+                        int* section_at, float* spin) {
+  DialogScript& s = script();
+  ++s.build_calls;
+  if (!s.ok) return 0;
+  for (int* v : {caps, faceted, refine}) *v = *v < 0 ? 0 : *v;
+  *scaling = s.build_scaling != -2 ? s.build_scaling : *scaling < 0 ? 0 : *scaling;
+  *orientation = s.build_orientation != -2 ? s.build_orientation : *orientation < 0 ? 0 : *orientation;
+  *section_at = s.build_section_at != -2 ? s.build_section_at : *section_at < 0 ? 0 : *section_at;
+  *spin = s.build_spin;
+  return 1;
+}
+
+inline int pipe_dialog(float* scale, int* caps, int* faceted, int* refine) {
+  DialogScript& s = script();
+  ++s.pipe_calls;
+  if (!s.ok) return 0;
+  if (s.pipe_scale >= 0) *scale = s.pipe_scale;
+  for (int* v : {caps, faceted, refine}) *v = *v < 0 ? 0 : *v;
+  return 1;
+}
+
+inline int step_dialog(int last_state, int* state) {
+  DialogScript& s = script();
+  s.step_last_states.push_back(last_state);
+  if (s.watched_set >= 0) s.step_word9.push_back(get_section_word9(model_buffer + s.watched_set));
+  const std::size_t k = s.step_last_states.size() - 1;
+  *state = k < s.steps.size() ? s.steps[k] : 3;
+  return 1;
+}
+
 inline int drag(int* x1, int* y1, int* x2, int* y2, int) {
   const DialogScript& s = script();
   *x1 = s.line[0], *y1 = s.line[1], *x2 = s.line[2], *y2 = s.line[3];
@@ -110,6 +151,10 @@ class SurfaceCommandFixture : public ::testing::Test {
     s.surface_dialogs.extrude_direction_dialog = command_fakes::direction_dialog;
     s.surface_dialogs.run_silhouette_direction_dialog = command_fakes::axis_dialog;
     s.surface_dialogs.active_pane_view = command_fakes::view;
+    s.surface_dialogs.run_surface_build_dialog = command_fakes::build_dialog;
+    s.surface_dialogs.run_pipe_dialog = command_fakes::pipe_dialog;
+    s.surface_dialogs.run_build_step_dialog = command_fakes::step_dialog;
+    s.surface_dialogs.run_build_step_dialog_silhouette = command_fakes::step_dialog;
     s.drawing.drag_line_in_view = command_fakes::drag;
     shell_services_install(s);
   }
