@@ -49,7 +49,7 @@ void core_pane_view(ActivePaneView& out) {
   const CoreViewState& v = core_view_state();
   const int pane = v.current_pane >= 1 && v.current_pane < CORE_PANE_COUNT ? v.current_pane : 0;
   out = ActivePaneView{};
-  for (int k = 0; k < 3; ++k) out.direction[k] = pane ? v.pane_direction[pane][k] : view_vector_a[k];
+  for (int k = 0; k < 3; ++k) out.direction[k] = v.pane_direction[pane][k];
   for (int k = 0; k < 4; ++k) {
     out.viewport[k] = core_pane_device_window[pane][k];
     out.world[k] = core_pane_world_window[pane][k];

@@ -123,6 +123,30 @@ TEST_F(Build, WithoutSectionsAPipeOfTheScale) {
   EXPECT_EQ(kids().size(), 2u);
 }
 
+TEST_F(Build, BsplineProfileKeepsTheRowsAtItsJoints) {
+  group_ = add_group();
+  profile_ = add(group_, curve_set(DPROJSET, "Spline"));
+  add(profile_, point_list(BSP_CURV3, PDATA, 12,
+                           {0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 20, 0, 0, 30, 0, 0, 30, 0, 0, 30, 0, 0}));
+  sections_ = add(group_, curve_set(SECTIONSET, "S"));
+  add(sections_, circle_section(2));
+  int32_t* made = build_surface(at(group_), 0);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(rec_subtype(made), SWEEP3D);
+  const auto box = box_of(made);
+  EXPECT_NEAR(box[0], 0, 1e-2);
+  EXPECT_NEAR(box[3], 30, 1e-2);
+  EXPECT_NEAR(box[4], 2, 2e-2);
+  // B-spline sections as well: their interpolating B-spline surface cannot
+  // be made yet, so nothing is built.
+  Words spline_section = circle_section(2);
+  spline_section[W_LISTTYPE] = BSP_CURV2;
+  ASSERT_EQ(replace_record(get_nth_child(at(sections_), 1), model_buffer, spline_section.data()), 1);
+  script().boxes.clear();
+  EXPECT_EQ(build_surface(at(group_), 0), nullptr);
+  EXPECT_EQ(script().boxes.size(), 1u);
+}
+
 TEST_F(Build, RefusedParts) {
   const struct {
     const char* what;
