@@ -142,14 +142,58 @@ struct Options {
   bool operator==(const Options&) const = default;
 };
 
-// A B-spline profile: the rows at the profile's joints only, interpolated
-// across them, each result row in Bezier form (a BUILD group), transposed.
-bool rows_through_joints(Words& surface) {
+// Points j - 1, j and j + 1 (1-based) of a 3D chain are one point.
+bool tripled_at(const int32_t* chain, int j) {
+  const int n = chain_point_count(chain, 3);
+  if (j < 2 || j + 1 > n) return false;
+  const auto same = [&](int a, int b) {
+    const int32_t* p = chain_point(chain, 3, a);
+    const int32_t* q = chain_point(chain, 3, b);
+    for (int k = 0; k < 3; ++k)
+      if (std::fabs(word_float(p[k]) - word_float(q[k])) >= 0.001f) return false;
+    return true;
+  };
+  return same(j - 1, j) && same(j, j + 1);
+}
+
+// Where both profile curves have a tripled control point j, the rows j - 2,
+// j - 1 and j all become row j - 1, so that the crease stays sharp.
+void keep_creases(std::vector<Words>& rows, const int32_t* first, const int32_t* last) {
+  const int points = chain_point_count(first, 3);
+  auto set_rows = [&](int from, int to, int source) {
+    for (int r = from; r <= to; ++r)
+      if (r >= 1 && r <= int(rows.size()) && source >= 1 && source <= int(rows.size()))
+        rows[std::size_t(r - 1)] = rows[std::size_t(source - 1)];
+  };
+  auto both = [&](int j) { return tripled_at(first, j) && tripled_at(last, j); };
+  if (curve3d_end_condition(first) == 1) {
+    for (int j = 4; j <= points - 4; ++j)
+      if (both(j)) set_rows(j - 2, j, j - 1);
+    return;
+  }
+  for (int j = points - 2; j >= 2; --j) {
+    if (!both(j)) continue;
+    if (j > 2) {
+      set_rows(j - 2, j, j - 1);
+      continue;
+    }
+    const int before = int(rows.size());
+    set_rows(1, 3, 1);
+    if (before - 2 >= 1 && before - 2 <= int(rows.size())) rows.erase(rows.begin() + (before - 3));
+    if (!rows.empty()) rows.back() = rows.front();
+  }
+}
+
+// A B-spline profile: the rows at the profile's joints only (kept sharp at
+// the profile curves' creases), interpolated across them, each result row in
+// Bezier form (a BUILD group), transposed.
+bool rows_through_joints(Words& surface, const int32_t* first, const int32_t* last) {
   std::vector<Words> rows = children_of(surface);
   const int n = static_cast<int>(rows.size());
   std::vector<Words> kept;
   for (int i = 1; i <= n; ++i)
     if (i == 1 || i == n || i % 4 == 1) kept.push_back(rows[std::size_t(i - 1)]);
+  if (first && last) keep_creases(kept, first, last);
   Words grid = with_children(surface, kept);
   for (int32_t* r : rec_children(grid.data())) r[W_LISTTYPE] = BSP_CTRL3;
   Words columns(std::size_t(interpolated_columns_words(grid.data())) + 100, 0);
@@ -437,7 +481,10 @@ int32_t* build_surface(int32_t* record, int support_flag) {
       failed = opt, have_failed = true, first_pass = true;
       continue;
     }
-    if (profile_form == BSPLINE && !rows_through_joints(swept)) return nullptr;
+    if (profile_form == BSPLINE) {
+      const std::vector<int32_t*> curves = rec_children(at(part.profile));
+      if (!rows_through_joints(swept, curves.front(), curves.back())) return nullptr;
+    }
     swept[W_SUBTYPE] = SWEEP3D;
     if (profile_form == BSPLINE && sections_form == BSPLINE) {
       // The interpolating B-spline form of a Bezier surface comes with

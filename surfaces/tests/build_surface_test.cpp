@@ -147,6 +147,22 @@ TEST_F(Build, BsplineProfileKeepsTheRowsAtItsJoints) {
   EXPECT_EQ(script().boxes.size(), 1u);
 }
 
+TEST_F(Build, ATripledProfilePointKeepsItsCrease) {
+  group_ = add_group();
+  profile_ = add(group_, curve_set(DPROJSET, "Corner"));
+  add(profile_, point_list(BSP_CURV3, PDATA, 12,
+                           {0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 20, 0, 0, 20, 0, 0, 20, 0, 0,
+                            20, 10, 0, 20, 20, 0, 20, 20, 0, 20, 20, 0}));
+  sections_ = add(group_, curve_set(SECTIONSET, "S"));
+  add(sections_, circle_section(2));
+  int32_t* made = build_surface(at(group_), 0);
+  ASSERT_NE(made, nullptr);
+  const auto box = box_of(made);
+  EXPECT_NEAR(box[0], 0, 0.05);
+  EXPECT_LT(box[3], 22.1);  // the corner section, mitred, and no bulge past it
+  EXPECT_NEAR(box[4], 20, 0.05);
+}
+
 TEST_F(Build, RefusedParts) {
   const struct {
     const char* what;
