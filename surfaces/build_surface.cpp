@@ -506,6 +506,7 @@ int32_t* build_surface(int32_t* record, int support_flag) {
     result = insert_result(part, swept, source, &silhouette);
     if (result < 0) return nullptr;
 
+    if (support_flag) break;  // no dialog: the first build is the result
     if (!has_set) {
       if (silhouette) {
         if (!MsgBoxQuestion(kAskSilhouette, 1)) return nullptr;

@@ -163,6 +163,21 @@ TEST_F(Build, ATripledProfilePointKeepsItsCrease) {
   EXPECT_NEAR(box[4], 20, 0.05);
 }
 
+TEST_F(Build, TwoRailsAndTheSupportFlag) {
+  part(2, true);
+  int32_t* made = build_surface(at(group_), 0);
+  ASSERT_NE(made, nullptr);
+  const auto box = box_of(made);
+  EXPECT_NEAR(box[1], 0, 0.05);  // from rail to rail
+  EXPECT_NEAR(box[4], 10, 0.05);
+  EXPECT_EQ(script().build_calls, 1);
+  // The support flag asks nothing and replaces the result as well.
+  ASSERT_NE(build_surface(at(group_), 1), nullptr);
+  EXPECT_EQ(script().build_calls, 1);
+  EXPECT_TRUE(script().step_last_states.size() == 1u);
+  EXPECT_EQ(kids().size(), 3u);
+}
+
 TEST_F(Build, RefusedParts) {
   const struct {
     const char* what;
