@@ -47,6 +47,17 @@
 // counts pole1, pole2, seam1, seam2, loops, open_loops, max_distance_um and
 // peak_mb.
 //
+//   curvebench sweep PATH SECTIONS [--rail2 PATH2] [--twist R] [--mode 2]
+//                    [--rows] [--samples K]
+// PATH: a 3D Bezier-form curve, one "x y z" control point a line, 4 a segment
+// (joints repeated). SECTIONS: 2D Bezier-form sections, one "x y" a line, a
+// blank line between two; a line "joint J" gives its section joint J. The
+// sections as a section set swept along PATH (or between PATH and PATH2) as
+// Build sweeps them: stage read, stage sweep; count rows (sections placed),
+// count result (the sweep's answer). A refused sweep prints its message and
+// exits 1. --rows prints each placed row point as "row J X Y Z", --samples K
+// prints K x K points a patch of the surface as "sample X Y Z".
+//
 // surface_points prints a random Bezier net of PATCHES x PATCHES patches
 // ("net ROWS COLUMNS", then one "x y z" line a control point, row by row) and
 // POINTS random surface points evaluated exactly ("point U V X Y Z"), for
@@ -58,6 +69,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <string_view>
@@ -66,7 +78,11 @@
 #include "bench/curve_nets.h"
 #include "bench/grid_surface.h"
 #include "bench/stage_clock.h"
+#include "core/grid.h"
+#include "core/header_fields.h"
+#include "core/msgcat.h"
 #include "core/point_chain.h"
+#include "core/shell.h"
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
@@ -78,6 +94,7 @@
 #include "curves/curves_init.h"
 #include "curves/grid_surface_eval.h"
 #include "curves/polyline_thin.h"
+#include "curves/sweeps.h"
 #include "surfaces/bspline_to_bezier.h"
 #include "surfaces/bspline_wireframe.h"
 #include "surfaces/ray_cast.h"
@@ -477,8 +494,184 @@ int usage() {
                "       curvebench wireframe PATCHES TRIM_EDGES\n"
                "       curvebench surface_points PATCHES POINTS SEED\n"
                "       curvebench grid ROWS COLUMNS\n"
-               "       curvebench project plane|cylinder|sphere|torus POINTS\n");
+               "       curvebench project plane|cylinder|sphere|torus POINTS\n"
+               "       curvebench sweep PATH SECTIONS [--rail2 PATH2] [--twist R] [--mode 2]\n"
+               "                        [--rows] [--samples K]\n");
   return 2;
+}
+
+// A 3D Bezier-form curve of "x y z" lines (4 points a segment) as a BEZ_CURV3
+// record; false with a message on anything else.
+bool read_bezier_path(const char* path, std::vector<int32_t>* rec) {
+  std::string text;
+  if (!read_text(path, &text)) return false;
+  rec->assign(12, 0);
+  init_record(rec->data(), BEZ_CURV3, PDATA);
+  const char* p = text.data();
+  const char* end = p + text.size();
+  float v = 0;
+  while (read_number(p, end, &v)) rec->push_back(float_word(v));
+  while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+  const std::size_t words = rec->size() - 12;
+  if (p != end || words == 0 || words % 12 != 0 || words > 2'000'000'000u) {
+    std::fprintf(stderr, "%s: not a 3D Bezier curve of x y z points, 4 a segment\n", path);
+    return false;
+  }
+  (*rec)[W_DATALEN] = static_cast<int32_t>(words);
+  return true;
+}
+
+// The sections of a SECTIONS file as the BEZ_CURV2 / SECTION children of a
+// SECTIONSET; false with a message on anything else.
+bool read_sections(const char* path, std::vector<int32_t>* set) {
+  std::string text;
+  if (!read_text(path, &text)) return false;
+  set->assign(static_cast<std::size_t>(get_header_length_for_subtype(SECTIONSET)), 0);
+  init_record(set->data(), NODE, SECTIONSET);
+  std::size_t open = 0;  // offset of the section being read, 0: none
+  int joint = 0;         // joint for the next section
+  bool bad = false;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  auto skip_blanks = [](const char*& q, const char* e) {
+    while (q < e && (*q == ' ' || *q == '\t' || *q == '\r')) ++q;
+  };
+  while (p < end && !bad) {
+    const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (!eol) eol = end;
+    const char* q = p;
+    skip_blanks(q, eol);
+    float x = 0, y = 0;
+    int j = 0;
+    if (eol - q >= 5 && std::strncmp(q, "joint", 5) == 0) {
+      q += 5;
+      bad = !read_number(q, eol, &j);
+      skip_blanks(q, eol);
+      bad = bad || q != eol;
+      if (open)
+        set_subrecord_word7(set->data() + open, j);
+      else
+        joint = j;
+    } else if (read_number(q, eol, &x)) {
+      skip_blanks(q, eol);
+      bad = !read_number(q, eol, &y);
+      skip_blanks(q, eol);
+      bad = bad || q != eol;
+      if (!open) {
+        open = set->size();
+        set->resize(open + static_cast<std::size_t>(get_header_length_for_subtype(SECTION)), 0);
+        init_record(set->data() + open, BEZ_CURV2, SECTION);
+        set_subrecord_float6(set->data() + open, 1.0f);
+        set_subrecord_word7(set->data() + open, joint);
+        joint = 0;
+      }
+      set->push_back(float_word(x));
+      set->push_back(float_word(y));
+      (*set)[open + W_DATALEN] += 2;
+    } else {
+      bad = q != eol;
+      open = 0;
+    }
+    p = eol < end ? eol + 1 : end;
+  }
+  if (!bad && set->size() <= 2'000'000'000u)
+    (*set)[W_DATALEN] = static_cast<int32_t>(set->size()) - rec_headlen(set->data());
+  if (bad || rec_datalen(set->data()) == 0) {
+    std::fprintf(stderr, "%s: not sections of x y points\n", path);
+    return false;
+  }
+  return true;
+}
+
+// Messages of the sweeps go to standard output.
+int print_box(const char* text) {
+  std::printf("message %s\n", text);
+  return 1;
+}
+
+int sweep(int argc, char** argv) {
+  if (argc < 4) return usage();
+  const char* rail2_path = nullptr;
+  float twist = 0;
+  int mode = 0, samples = 0;
+  bool rows = false;
+  for (int i = 4; i < argc; ++i) {
+    const std::string_view o(argv[i]);
+    const bool has_value = i + 1 < argc;
+    if (o == "--rail2" && has_value) {
+      rail2_path = argv[++i];
+    } else if (o == "--twist" && has_value) {
+      if (!read_whole(argv[++i], &twist) || !std::isfinite(twist)) return usage();
+    } else if (o == "--mode" && has_value) {
+      if (!read_int(argv[++i], &mode)) return usage();
+    } else if (o == "--samples" && has_value) {
+      if (!read_int(argv[++i], &samples) || samples < 1 || samples > 1000) return usage();
+    } else if (o == "--rows") {
+      rows = true;
+    } else {
+      return usage();
+    }
+  }
+  ShellServices services = shell_services_headless();
+  services.msg_box_warn = print_box;
+  services.msg_box_ok = print_box;
+  shell_services_install(services);
+  const std::string data = (std::filesystem::path(argv[0]).parent_path() / ".." / "data").string();
+  open_msg_catalogue(data.c_str());
+  curves_init();
+
+  const auto start = Clock::now();
+  auto t = Clock::now();
+  std::vector<int32_t> path, rail2, set;
+  if (!read_bezier_path(argv[2], &path) || !read_sections(argv[3], &set)) return 1;
+  if (rail2_path && !read_bezier_path(rail2_path, &rail2)) return 1;
+  std::printf("stage read %.6f\n", seconds_since(t));
+
+  t = Clock::now();
+  std::vector<int32_t> surface;
+  int result = 0;
+  if (rail2_path) {
+    result = sweep_section_two_rails(path.data(), rail2.data(), set.data(), surface, nullptr);
+  } else {
+    const int32_t* first = set.data() + rec_headlen(set.data());
+    result = sweep_section_one_rail(path.data(), set.data(), first, surface, nullptr, twist, 0, mode);
+  }
+  std::printf("stage sweep %.6f\n", seconds_since(t));
+  if (result == 0 || surface.empty() || grid_row_count(surface.data()) < 1) {
+    std::printf("count result %d\n", result);
+    return 1;
+  }
+  const int m = grid_row_count(surface.data());
+  const int length = grid_row_length(surface.data());
+  const bool closed = curve3d_is_closed(path.data()) == 2;
+  const int placed = length / 4 + (closed ? 0 : 1);
+  std::printf("count rows %d\n", placed);
+  std::printf("count result %d\n", result);
+  if (rows) {
+    for (int j = 1; j <= placed; ++j)
+      for (int k = 1; k <= m; ++k) {
+        const int32_t* p = chain_point(grid_row(surface.data(), k), 3, j == 1 ? 1 : 4 * j - 4);
+        std::printf("row %d %.9g %.9g %.9g\n", j, word_float(p[0]), word_float(p[1]),
+                    word_float(p[2]));
+      }
+  }
+  if (samples > 0) {
+    const int pu = m / 4, pv = length / 4;
+    for (int a = 0; a < pu; ++a)
+      for (int b = 0; b < pv; ++b)
+        for (int i = 0; i < samples; ++i)
+          for (int k = 0; k < samples; ++k) {
+            const float fu = samples == 1 ? 0.5f : static_cast<float>(i) / static_cast<float>(samples - 1);
+            const float fv = samples == 1 ? 0.5f : static_cast<float>(k) / static_cast<float>(samples - 1);
+            float q[3];
+            eval_surface_point(surface.data(), static_cast<float>(a) + std::min(fu, 0.999999f),
+                               static_cast<float>(b) + std::min(fv, 0.999999f), q);
+            std::printf("sample %.9g %.9g %.9g\n", q[0], q[1], q[2]);
+          }
+  }
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return 0;
 }
 
 int curves(int argc, char** argv) {
@@ -537,6 +730,7 @@ int main(int argc, char** argv) {
                : usage();
   if (argc >= 2 && std::strcmp(argv[1], "project") == 0)
     return argc == 4 && read_int(argv[3], &a) && a >= 3 && a <= 10'000'000 ? project(argv[2], a) : usage();
+  if (argc >= 2 && std::strcmp(argv[1], "sweep") == 0) return sweep(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "join") == 0) return argc == 3 ? join(argv[2]) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "thin") == 0)
     return argc == 4 ? thin(argv[2], argv[3]) : usage();

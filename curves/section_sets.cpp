@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <numbers>
+#include <utility>
 
 #include "core/alloc.h"
 #include "core/core_hooks.h"
@@ -86,7 +88,8 @@ int32_t* put_set(int32_t* set, int32_t* root, const CurveWords& words) {
 }
 
 void renumber(std::vector<CurveWords>& kids) {
-  for (std::size_t i = 0; i < kids.size(); ++i) set_subrecord_word7(kids[i].data(), static_cast<int32_t>(i + 1));
+  for (std::size_t i = 0; i < kids.size(); ++i)
+    set_subrecord_word7(kids[i].data(), static_cast<int32_t>(i + 1));
 }
 
 bool holds_number(const std::vector<CurveWords>& kids, int32_t n) {
@@ -100,6 +103,16 @@ void transform_2d(int32_t* rec, float sx, float sy, float angle, bool scale_firs
   rotate_matrix_2x3(m, angle);
   if (!scale_first) scale_matrix_2x3(m, sx, sy);
   transform_record_2d(rec, m);
+}
+
+// The caller's view code under the X view: the pair's second for its first.
+void map_code(int* code, std::initializer_list<std::pair<int, int>> pairs) {
+  if (!code) return;
+  for (const auto& [from, to] : pairs)
+    if (*code == from) {
+      *code = to;
+      return;
+    }
 }
 
 }  // namespace
@@ -118,7 +131,8 @@ int check_section_set(const int32_t* set) {
   for (const CurveWords& k : kids)
     if (get_record_curve_form(k.data()) != form) return show_message(kMsgSectionFormsDiffer);
   for (const CurveWords& k : kids)
-    if (rec_datalen(k.data()) != rec_datalen(kids.front().data())) return show_message(kMsgSectionSizesDiffer);
+    if (rec_datalen(k.data()) != rec_datalen(kids.front().data()))
+      return show_message(kMsgSectionSizesDiffer);
   return 1;
 }
 
@@ -128,7 +142,8 @@ int order_sections_by_number(int32_t* set, int32_t* root, int expected) {
   if (n <= 1) return 1;
   bool renumbered = false;
   if (static_cast<std::size_t>(expected) == n &&
-      std::all_of(kids.begin(), kids.end(), [&](const CurveWords& k) { return number_of(k) == number_of(kids[0]); })) {
+      std::all_of(kids.begin(), kids.end(),
+                  [&](const CurveWords& k) { return number_of(k) == number_of(kids[0]); })) {
     renumber(kids);
     renumbered = true;
   }
@@ -227,11 +242,7 @@ void centre_sections_for_sweep(int32_t* set, int32_t* partner, int32_t* sections
       if (was == XPROJSET) transform_2d(partner, -1, 1, 0, true);
       if (was == ZPROJSET) transform_2d(partner, 1, 1, kQuarterTurn, true);
     }
-    if (code && *code == 1001) {
-      *code = 4;
-    } else if (code && *code == 1002) {
-      *code = 2;
-    }
+    map_code(code, {{1001, 4}, {1002, 2}});
   } else if (kind == ZPROJSET) {
     set_record_subtype(set, XPROJSET);
     if (other) {
@@ -239,15 +250,7 @@ void centre_sections_for_sweep(int32_t* set, int32_t* partner, int32_t* sections
       set_record_subtype(partner, YPROJSET);
       if (was != LPROJSET) transform_2d(partner, 1, -1, kQuarterTurn, true);
     }
-    if (code) {
-      switch (*code) {
-        case 1001: *code = 4; break;
-        case 2: *code = 3; break;
-        case 4: *code = 5; break;
-        case 1002: *code = 2; break;
-        default: break;
-      }
-    }
+    map_code(code, {{1001, 4}, {2, 3}, {4, 5}, {1002, 2}});
   }
   if (!sections) return;
   std::vector<int32_t*> kids = rec_children(sections);

@@ -70,7 +70,8 @@ struct Script {
     if (runs.empty()) return 1;
     const Run r = runs.front();
     runs.pop_front();
-    for (std::size_t i = 0; i < fields.size() && i < r.answers.size(); ++i) fields[i].int_value = r.answers[i];
+    for (std::size_t i = 0; i < fields.size() && i < r.answers.size(); ++i)
+      fields[i].int_value = r.answers[i];
     return r.cancel ? 0 : 1;
   }
   static int show_status(const char* text) {
@@ -82,7 +83,8 @@ struct Script {
 class SectionSets : public FileTest {
  protected:
   SectionSets()
-      : FileTest("section_sets", {83, 101, 102, 103, 104, 105, 106, 107, 108, 651, 842, 1314, 1315, 1708, 1709, 2367}) {}
+      : FileTest("section_sets",
+                 {83, 101, 102, 103, 104, 105, 106, 107, 108, 651, 842, 1314, 1315, 1708, 1709, 2367}) {}
   void services(ShellServices& s) override {
     Script::runs.clear();
     Script::asked.clear();
@@ -110,11 +112,20 @@ TEST_F(SectionSets, CheckWantsOneCurveFormAndOneSize) {
     std::vector<std::string> shown;
   } cases[] = {
       {"Bezier sections", good, 1, {}},
-      {"B-spline sections", section_set({section(1, {0, 0, 1, 1}, BSP_CURV2), section(2, {0, 0, 2, 2}, BSP_CURV2)}), 1, {}},
+      {"B-spline sections",
+       section_set({section(1, {0, 0, 1, 1}, BSP_CURV2), section(2, {0, 0, 2, 2}, BSP_CURV2)}),
+       1,
+       {}},
       {"no section set", section_set({tagged(1, 0)}, TMPSET), 0, {"M83"}},
       {"no sections", section_set({}), 0, {"M103"}},
-      {"linear sections", section_set({section(1, {0, 0, 1, 1}, POLYL2), section(2, {0, 0, 1, 1}, POLYL2)}), 0, {"M103"}},
-      {"mixed forms", section_set({tagged(1, 0), section(2, {0, 0, 1, 1, 2, 2, 3, 3}, BSP_CURV2)}), 0, {"M103"}},
+      {"linear sections",
+       section_set({section(1, {0, 0, 1, 1}, POLYL2), section(2, {0, 0, 1, 1}, POLYL2)}),
+       0,
+       {"M103"}},
+      {"mixed forms",
+       section_set({tagged(1, 0), section(2, {0, 0, 1, 1, 2, 2, 3, 3}, BSP_CURV2)}),
+       0,
+       {"M103"}},
       {"sizes differ", section_set({tagged(1, 0), section(2, std::vector<float>(16, 0))}), 0, {"M104"}},
   };
   for (const Case& c : cases) {
@@ -142,7 +153,8 @@ TEST_F(SectionSets, OrderByNumber) {
   };
   for (const Case& c : cases) {
     std::vector<Words> kids;
-    for (std::size_t i = 0; i < c.numbers.size(); ++i) kids.push_back(tagged(c.numbers[i], static_cast<float>(i)));
+    for (std::size_t i = 0; i < c.numbers.size(); ++i)
+      kids.push_back(tagged(c.numbers[i], static_cast<float>(i)));
     Words set = section_set(kids);
     EXPECT_EQ(order_sections_by_number(set.data(), set.data(), c.expected), c.result) << c.what;
     EXPECT_EQ(layout(set), c.after) << c.what;
@@ -176,7 +188,13 @@ TEST_F(SectionSets, ExpandToSlots) {
       {"2 and 5 in 6, mode 2", two, 6, 2, 1, {{1, -1}, {2, 2}, {3, -1}, {4, -1}, {5, 5}, {6, -1}}, {}},
       {"1 and 2 in 2", section_set({tagged(1, 1), tagged(2, 2)}), 2, 2, 1, {{1, 1}, {2, 2}}, {}},
       {"one section", section_set({tagged(4, 4)}), 3, 2, 1, {{1, 4}, {2, 4}, {3, 4}}, {}},
-      {"four in three", section_set({tagged(1, 1), tagged(2, 2), tagged(3, 3), tagged(4, 4)}), 3, 1, 0, {}, {"M102"}},
+      {"four in three",
+       section_set({tagged(1, 1), tagged(2, 2), tagged(3, 3), tagged(4, 4)}),
+       3,
+       1,
+       0,
+       {},
+       {"M102"}},
       {"no sections", section_set({}), 3, 1, 0, {}, {"M102"}},
       {"no section set", section_set({tagged(1, 1)}, TMPSET), 3, 1, 0, {}, {"M101"}},
   };
@@ -204,7 +222,8 @@ TEST_F(SectionSets, ExpandToSlots) {
 }
 
 TEST_F(SectionSets, SectionScaleBelowTheLimitCountsAsOne) {
-  for (const auto& [stored, used] : std::vector<std::pair<float, float>>{{2.5f, 2.5f}, {0, 1}, {1e-7f, 1}, {-3, 1}}) {
+  for (const auto& [stored, used] :
+       std::vector<std::pair<float, float>>{{2.5f, 2.5f}, {0, 1}, {1e-7f, 1}, {-3, 1}}) {
     Words s = tagged(1, 0);
     set_subrecord_float6(s.data(), stored);
     EXPECT_EQ(section_scale(s.data()), used) << stored;
@@ -229,7 +248,8 @@ TEST_F(SectionSets, PickSectionsOneByOne) {
   // The set has sections 1 and 3; the new set three sections (numbered
   // 1..3 first). No to the whole set, then 2 (taken), 3 (held: 106), 9
   // (beyond: 105, asked again), 0 (the end).
-  Words tree = node_list(GROUP, get_header_length_for_subtype(GROUP), {section_set({tagged(3, 30), tagged(1, 10)})});
+  Words tree =
+      node_list(GROUP, get_header_length_for_subtype(GROUP), {section_set({tagged(3, 30), tagged(1, 10)})});
   tree.resize(tree.size() + 200, 0);
   Words fresh = section_set({tagged(0, 100), tagged(0, 200), tagged(0, 300)});
   Script::runs = {{{0}}, {{2, 0}}, {{3, 0}}, {{9, 0}}, {{0, 0}}};
@@ -280,7 +300,8 @@ TEST_F(SectionSets, PickCancelledChangesNothing) {
 
 TEST_F(SectionSets, PickInTheModelBufferMovesTheModelList) {
   Words model = node_list(ROOT, get_header_length_for_subtype(ROOT),
-                          {node_list(GROUP, get_header_length_for_subtype(GROUP), {section_set({tagged(1, 10)}), tagged(0, 99)})});
+                          {node_list(GROUP, get_header_length_for_subtype(GROUP),
+                                     {section_set({tagged(1, 10)}), tagged(0, 99)})});
   model.resize(model.size() + 400, 0);
   // The vector stands in for the model buffer while the test runs.
   struct ModelInVector {
@@ -311,7 +332,9 @@ TEST_F(SectionSets, PickInTheModelBufferMovesTheModelList) {
   ASSERT_EQ(got, set);
   Words merged(got, rec_end(got));
   EXPECT_EQ(layout(merged), (Layout{{1, 10}, {2, 200}}));
-  EXPECT_EQ(shifts, (std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>>{{set_end, rec_totlen(tagged(0, 0).data())}}));
+  EXPECT_EQ(
+      shifts,
+      (std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>>{{set_end, rec_totlen(tagged(0, 0).data())}}));
   EXPECT_EQ(word_float(rec_data(child_records(group)[1])[0]), 99) << "the sibling moved along";
 }
 
@@ -374,12 +397,9 @@ TEST_F(SectionSets, ProjectionSetsTurnToTheXViewAndBack) {
     std::vector<float> partner_during;
     std::vector<float> result_after;
   } cases[] = {
-      {YPROJSET, XPROJSET, 1001, 4, {-1, 2}, {0, -1, 0}},
-      {YPROJSET, ZPROJSET, 1002, 2, {-2, 1}, {0, -1, 0}},
-      {YPROJSET, LPROJSET, 2, 2, {1, 2}, {0, -1, 0}},
-      {ZPROJSET, XPROJSET, 2, 3, {2, 1}, {0, 0, 1}},
-      {ZPROJSET, LPROJSET, 4, 5, {1, 2}, {0, 0, 1}},
-      {XPROJSET, ZPROJSET, 1001, 1001, {1, 2}, {1, 0, 0}},
+      {YPROJSET, XPROJSET, 1001, 4, {-1, 2}, {0, -1, 0}}, {YPROJSET, ZPROJSET, 1002, 2, {-2, 1}, {0, -1, 0}},
+      {YPROJSET, LPROJSET, 2, 2, {1, 2}, {0, -1, 0}},     {ZPROJSET, XPROJSET, 2, 3, {2, 1}, {0, 0, 1}},
+      {ZPROJSET, LPROJSET, 4, 5, {1, 2}, {0, 0, 1}},      {XPROJSET, ZPROJSET, 1001, 1001, {1, 2}, {1, 0, 0}},
   };
   for (const Case& c : cases) {
     Words set = section_set({}, c.kind);
@@ -401,7 +421,8 @@ TEST_F(SectionSets, ProjectionSetsTurnToTheXViewAndBack) {
     const std::vector<float> back = coords(partner);
     EXPECT_NEAR(back[0], 1, 1e-6) << c.kind << " " << c.partner_kind;
     EXPECT_NEAR(back[1], 2, 1e-6) << c.kind << " " << c.partner_kind;
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(word_float(rec_data(result.data())[i]), c.result_after[static_cast<std::size_t>(i)], 1e-6);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(word_float(rec_data(result.data())[i]), c.result_after[static_cast<std::size_t>(i)], 1e-6);
   }
 }
 
