@@ -49,7 +49,8 @@ constexpr int32_t kMsgNot2dBezier = 419;
 constexpr int32_t kMsgCapsNotMade = 2896;
 constexpr const char* kSectionCountsDiffer = "Section curves have different number of points.";
 constexpr const char* kAskCaps = "Do you want to create end caps?";
-constexpr const char* kAskSilhouette = "Apply silhouette curves to modify surface Build\nApply Silhouettes";
+constexpr const char* kAskSilhouette =
+    "Apply silhouette curves to modify surface Build\nApply Silhouettes";
 constexpr double kPi = 3.141592654;
 
 using Words = std::vector<int32_t>;
@@ -114,10 +115,14 @@ int32_t* enclosing_group(int32_t* record) {
 // Corner states 1..4 of the mirror flags 0, 10, 1, 11 (word 9) and back.
 int corner_of(int32_t word9) {
   switch (word9) {
-    case 10: return 2;
-    case 1: return 3;
-    case 11: return 4;
-    default: return 1;
+    case 10:
+      return 2;
+    case 1:
+      return 3;
+    case 11:
+      return 4;
+    default:
+      return 1;
   }
 }
 int32_t word9_of(int corner) {
@@ -245,7 +250,8 @@ std::ptrdiff_t insert_result(const Part& part, Words& surface, const std::string
     if (st == SPROJSET) *silhouette = true;
     after = next;
   }
-  const EarlierResults earlier = take_over_earlier_results(part.group, after, kBuildResultKind, source, true);
+  const EarlierResults earlier =
+      take_over_earlier_results(part.group, after, kBuildResultKind, source, true);
   hand_on_appearance(surface.data(), earlier);
   if (!model_buffer_room(std::size_t(rec_totlen(model_buffer)) + surface.size() + 1000)) return -1;
   int32_t* put = nextinsert(at(after), model_buffer, surface.data());
@@ -275,7 +281,7 @@ void place_sections(Words& work, int rails, int corner, int turns) {
     const double a = (turns - 1) * kPi / 2;
     const double sx = mirror_x ? -1 : 1, sy = mirror_y ? -1 : 1;
     const float m[6] = {float(std::cos(a) * sx), float(-std::sin(a) * sy), 0,
-                        float(std::sin(a) * sx), float(std::cos(a) * sy), 0};
+                        float(std::sin(a) * sx), float(std::cos(a) * sy),  0};
     transform_record_2d(s, m);
     if (mirror_y) reverse_record_points(s);
   }
@@ -342,7 +348,8 @@ std::vector<int32_t> prepare_build_sections(bool has_section_set, const int32_t*
     if (k[W_LISTTYPE] == BSP_CURV2) {
       const int points = chain_point_count(k.data(), 2);
       Words bez(std::size_t(k[W_HEADLEN]) + 8 * std::size_t(std::max(points - 3, 1)) + 8, 0);
-      if (!bspline_curve_to_bezier_2d(k.data(), bez.data())) return show_message(kMsgNot2dBezier), Words{};
+      if (!bspline_curve_to_bezier_2d(k.data(), bez.data()))
+        return show_message(kMsgNot2dBezier), Words{};
       bez.resize(std::size_t(rec_totlen(bez.data())));
       k = bez;
     }
@@ -389,14 +396,17 @@ int32_t* build_surface(int32_t* record, int support_flag) {
   if (section_sets > 1) return show_message(kMsgTwoSectionSets), nullptr;
 
   const int profile_form = get_record_curve_form(at(part.profile));
-  const std::unique_ptr<int32_t, FreeWords> profile(curve_set_to_bezier_3d(at(part.profile), profile_form));
+  const std::unique_ptr<int32_t, FreeWords> profile(
+      curve_set_to_bezier_3d(at(part.profile), profile_form));
   if (!profile) return nullptr;
   const std::vector<int32_t*> paths = rec_children(profile.get());
   if (paths.empty()) return show_message(kMsgEmptyProfileSet), nullptr;
   int sections_form = 3;
-  const Words prepared = prepare_build_sections(has_set, at(part.sections), &sections_form, profile.get());
+  const Words prepared =
+      prepare_build_sections(has_set, at(part.sections), &sections_form, profile.get());
   if (prepared.empty()) return nullptr;
-  const bool sections_closed = curve2d_is_closed(prepared.data() + rec_headlen(prepared.data())) == 2;
+  const bool sections_closed =
+      curve2d_is_closed(prepared.data() + rec_headlen(prepared.data())) == 2;
   const bool profile_open = curve3d_is_closed(paths[0]) == 1;
   // The profile set names the result: a section set keeps its settings where
   // other sets keep their names.
@@ -457,8 +467,10 @@ int32_t* build_surface(int32_t* record, int support_flag) {
       }
       if (state == 1) corner = mirror_next(corner);
       if (state == 2) {
-        if (rails == 1 || sections_closed) turns = turns % 4 + 1;
-        else corner = rails_turn(corner);
+        if (rails == 1 || sections_closed)
+          turns = turns % 4 + 1;
+        else
+          corner = rails_turn(corner);
       }
       for (int32_t* s : {model_set, work.data()}) {
         set_section_word9(s, word9_of(corner));
@@ -473,9 +485,10 @@ int32_t* build_surface(int32_t* record, int support_flag) {
 
     Words swept;
     int32_t* first = get_nth_child(work.data(), 1);
-    const int done = rails == 1 ? sweep_section_one_rail(paths[0], work.data(), first, swept, nullptr,
-                                                         opt.spin, opt.orientation, profile_form)
-                                : sweep_section_two_rails(paths[0], paths[1], work.data(), swept, nullptr);
+    const int done = rails == 1
+                         ? sweep_section_one_rail(paths[0], work.data(), first, swept, nullptr,
+                                                  opt.spin, opt.orientation, profile_form)
+                         : sweep_section_two_rails(paths[0], paths[1], work.data(), swept, nullptr);
     if (!done || swept.empty() || !transposed(swept)) {
       if (support_flag) return nullptr;
       failed = opt, have_failed = true, first_pass = true;
@@ -499,8 +512,10 @@ int32_t* build_surface(int32_t* record, int support_flag) {
       std::vector<int32_t> capped = swept;
       const int ok = get_record_curve_form(swept.data()) == BSPLINE ? cap_bspline_tube_ends(capped)
                                                                     : cap_bezier_tube_ends(capped);
-      if (ok) swept = capped;
-      else caps_missing = true;
+      if (ok)
+        swept = capped;
+      else
+        caps_missing = true;
     }
     bool silhouette = false;
     result = insert_result(part, swept, source, &silhouette);
@@ -524,8 +539,10 @@ int32_t* build_surface(int32_t* record, int support_flag) {
       if (last == 1) {
         corner = mirror_back(corner);
       } else if (last == 2) {
-        if (rails == 1 || sections_closed) turns = turns == 1 ? 4 : turns - 1;
-        else corner = rails_turn(corner);
+        if (rails == 1 || sections_closed)
+          turns = turns == 1 ? 4 : turns - 1;
+        else
+          corner = rails_turn(corner);
       } else {
         return nullptr;
       }

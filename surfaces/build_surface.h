@@ -12,11 +12,12 @@
 // GROUP). With support_flag no dialog is shown (the freeform support's
 // surface). Every build carries the Build tag of its profile set (a part
 // holds one section set), so a rebuild replaces only the earlier Build
-// result of the same sets; its material and colour pass on. Answers the new surface; null after message 186 (the
-// model root), 263 (an empty part), 2703 (no profile set), 262 (an empty
-// profile set), 93 (more than two profile curves), 3657 (two section sets),
-// a refused section set, a Cancel, or a sweep that failed again with the
-// same settings (with support_flag: after one failure).
+// result of the same sets; its material and colour pass on. Answers the new
+// surface; null after message 186 (the model root), 263 (an empty part),
+// 2703 (no profile set), 262 (an empty profile set), 93 (more than two
+// profile curves), 3657 (two section sets), a refused section set, a
+// Cancel, or a sweep that failed again with the same settings (with
+// support_flag: after one failure).
 int32_t* build_surface(int32_t* record, int support_flag);
 
 // The working section set: a copy of the section set (subtype SECTIONSET)

@@ -35,8 +35,7 @@ bool is_command_result(const int32_t* rec, int32_t kind, const std::string& sour
   int32_t want = 0;
   if (get_record_maintype(rec) == SURFACE) want = kind;
   if (rec_subtype(rec) == POLYHD) want = kFacetResultKind;
-  return want && get_record_word20(rec) == want &&
-         field_name(source_name) == get_record_name(rec);
+  return want && get_record_word20(rec) == want && field_name(source_name) == get_record_name(rec);
 }
 
 EarlierResults take_over_earlier_results(std::ptrdiff_t group, std::ptrdiff_t after, int32_t kind,

@@ -23,8 +23,8 @@ bool is_command_result(const int32_t* rec, int32_t kind, const std::string& sour
 
 // What an earlier result handed on.
 struct EarlierResults {
-  int count = 0;          // results found
-  std::string material;   // the last non-empty material name
+  int count = 0;         // results found
+  std::string material;  // the last non-empty material name
   bool has_colour = false;
   uint8_t rgb[3] = {0, 0, 0};  // the last one's colour
 };

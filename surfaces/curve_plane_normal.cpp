@@ -75,7 +75,8 @@ int chain_normal(const int32_t* rec, float normal[3]) {
   const Vec p0 = point_at(rec, 1), p1 = point_at(rec, i1), p2 = point_at(rec, i2);
   const Vec a = unit({p1.x - p0.x, p1.y - p0.y, p1.z - p0.z});
   const Vec b = unit({p2.x - p0.x, p2.y - p0.y, p2.z - p0.z});
-  return finish({a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}, 1e-6, normal);
+  return finish({a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}, 1e-6,
+                normal);
 }
 
 }  // namespace

@@ -35,14 +35,20 @@ constexpr int32_t kMsgCapsNotMade = 2896;
 
 bool is_closed_curve(const int32_t* c) {
   switch (rec_listtype(c)) {
-    case POLYG3: return true;
-    case BSP_CURV3: return curve3d_end_condition(c) == 2;
-    case BEZ_CURV3: return curve3d_is_closed(c) == 2;
-    default: return false;
+    case POLYG3:
+      return true;
+    case BSP_CURV3:
+      return curve3d_end_condition(c) == 2;
+    case BEZ_CURV3:
+      return curve3d_is_closed(c) == 2;
+    default:
+      return false;
   }
 }
 
-bool is_polyline(const int32_t* c) { return rec_listtype(c) == POLYL3 || rec_listtype(c) == POLYG3; }
+bool is_polyline(const int32_t* c) {
+  return rec_listtype(c) == POLYL3 || rec_listtype(c) == POLYG3;
+}
 
 bool normalise(double v[3]) {
   const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -90,13 +96,26 @@ int graphic_sweep(const ActivePaneView& view, Sweep& s) {
   s.distance = static_cast<float>(std::hypot(bx - ax, by - ay));
   double v[3];
   switch (view.standard_view) {
-    case 0: v[0] = 0, v[1] = ax - bx, v[2] = ay - by; break;
-    case 1: v[0] = bx - ax, v[1] = 0, v[2] = ay - by; break;
-    case 2: v[0] = bx - ax, v[1] = by - ay, v[2] = 0; break;
-    case 3: v[0] = 0, v[1] = bx - ax, v[2] = ay - by; break;
-    case 4: v[0] = ax - bx, v[1] = 0, v[2] = ay - by; break;
-    case 5: v[0] = bx - ax, v[1] = ay - by, v[2] = 0; break;
-    default: return -1;
+    case 0:
+      v[0] = 0, v[1] = ax - bx, v[2] = ay - by;
+      break;
+    case 1:
+      v[0] = bx - ax, v[1] = 0, v[2] = ay - by;
+      break;
+    case 2:
+      v[0] = bx - ax, v[1] = by - ay, v[2] = 0;
+      break;
+    case 3:
+      v[0] = 0, v[1] = bx - ax, v[2] = ay - by;
+      break;
+    case 4:
+      v[0] = ax - bx, v[1] = 0, v[2] = ay - by;
+      break;
+    case 5:
+      v[0] = bx - ax, v[1] = ay - by, v[2] = 0;
+      break;
+    default:
+      return -1;
   }
   if (!normalise(v)) return 0;
   s.code = 4;
@@ -162,7 +181,8 @@ int32_t* extrude_surface(int32_t* record) {
   int faceted = any_polyline ? 2 : -1;
   int remove = group_has_surfaces ? 1 : -1;
   const ActivePaneView view = active_pane_view();
-  const bool along_axis = direction_axis(view.direction[0], view.direction[1], view.direction[2]) != 0;
+  const bool along_axis =
+      direction_axis(view.direction[0], view.direction[1], view.direction[2]) != 0;
   if (!extrude_surface_dialog(&method, along_axis ? 1 : 0, &side, &caps, &faceted, &remove))
     return nullptr;
   const bool complex_caps = caps == 2;
@@ -192,11 +212,12 @@ int32_t* extrude_surface(int32_t* record) {
   for (std::ptrdiff_t c : curves) {
     std::vector<int32_t> out;
     const double* v = sweep.vec;
-    const int capped = extrude_curve(model_buffer + c, side, sweep.code, sweep.distance, float(v[0]),
-                                     float(v[1]), float(v[2]), simple_caps, out);
+    const int capped = extrude_curve(model_buffer + c, side, sweep.code, sweep.distance,
+                                     float(v[0]), float(v[1]), float(v[2]), simple_caps, out);
     if (simple_caps && !capped && is_closed_curve(model_buffer + c)) caps_missing = true;
     stamp_record_modified(out.data(), 0);
-    const int32_t kind = get_record_maintype(out.data()) == SURFACE ? kExtrudeResultKind : kFacetResultKind;
+    const int32_t kind =
+        get_record_maintype(out.data()) == SURFACE ? kExtrudeResultKind : kFacetResultKind;
     float rgb[3];
     kind_colour(kind, rgb);
     entity_set_color(out.data(), rgb);

@@ -77,12 +77,14 @@ int32_t* first_surface_of(int32_t* group) {
 // The surface a command works on: the record itself, else the first SURFACE
 // of its group (of the GROUP itself). Null when there is none.
 int32_t* surface_for(int32_t* record) {
-  if (get_record_listdepth(record) == LEVEL_SUBOBJECT) record = find_parent_record(record, model_buffer);
+  if (get_record_listdepth(record) == LEVEL_SUBOBJECT)
+    record = find_parent_record(record, model_buffer);
   if (!record) return nullptr;
   if (get_record_maintype(record) == SURFACE && get_record_listdepth(record) == LEVEL_OBJECT)
     return record;
-  int32_t* group = get_record_listdepth(record) == LEVEL_GROUP ? record
-                                                                : find_parent_record(record, model_buffer);
+  int32_t* group = get_record_listdepth(record) == LEVEL_GROUP
+                       ? record
+                       : find_parent_record(record, model_buffer);
   return group ? first_surface_of(group) : nullptr;
 }
 
@@ -127,12 +129,14 @@ std::array<double, 3> box_centre(const Words& section) {
   float box[6] = {0, 0, 0, 0, 0, 0};
   Words copy = section;
   get_record_bbox3d(copy.data(), box, 0);
-  return {(double{box[0]} + box[3]) / 2, (double{box[1]} + box[4]) / 2, (double{box[2]} + box[5]) / 2};
+  return {(double{box[0]} + box[3]) / 2, (double{box[1]} + box[4]) / 2,
+          (double{box[2]} + box[5]) / 2};
 }
 
 // The surface in B-spline form, or empty with the warning shown.
 Words bspline_form(const int32_t* surface) {
-  if (get_record_curve_form(surface) == BSPLINE) return Words(surface, surface + rec_totlen(surface));
+  if (get_record_curve_form(surface) == BSPLINE)
+    return Words(surface, surface + rec_totlen(surface));
   // The Bezier surface's interpolating B-spline form comes with another part
   // of the geometry kernel: until then such a surface is refused.
   MsgBoxWarn(kNoBsplineForm);
@@ -338,9 +342,12 @@ int32_t* deform_surface_to_silhouette(int32_t* record) {
   if (get_record_word15(set) == 2) travel = 0;
   sweep_context().silhouette_travel_axis = travel;
   int extreme;  // 1 x, 2 y, 3 z
-  if ((a == 1 && travel == 2) || (a == 2 && travel == 1)) extreme = 3;
-  else if ((a == 1 && (travel == 3 || travel == 0)) || (a == 3 && travel == 1)) extreme = 2;
-  else extreme = 1;
+  if ((a == 1 && travel == 2) || (a == 2 && travel == 1))
+    extreme = 3;
+  else if ((a == 1 && (travel == 3 || travel == 0)) || (a == 3 && travel == 1))
+    extreme = 2;
+  else
+    extreme = 1;
   const std::vector<int32_t*> old_tracks = rec_children(now.polylines.data());
   for (std::size_t j = 0; j < count; ++j) {
     const auto o1 = point3(old_tracks[0], int(j) + 1), o2 = point3(old_tracks[1], int(j) + 1);
@@ -376,8 +383,10 @@ int32_t* deform_surface_to_silhouette(int32_t* record) {
   Words columns(std::size_t(interpolated_columns_words(grid.data())) + 100, 0);
   if (!interpolate_grid_columns(grid.data(), columns.data())) return nullptr;
   const int32_t* cols = columns.data();
-  const std::size_t rows = std::size_t(grid_row_count(cols)), length = std::size_t(grid_row_length(cols));
-  const std::size_t row_head = rows ? std::size_t(rec_headlen(get_nth_child(columns.data(), 1))) : 12;
+  const std::size_t rows = std::size_t(grid_row_count(cols)),
+                    length = std::size_t(grid_row_length(cols));
+  const std::size_t row_head =
+      rows ? std::size_t(rec_headlen(get_nth_child(columns.data(), 1))) : 12;
   Words result(std::size_t(rec_headlen(cols)) + length * (row_head + 3 * rows) + 100, 0);
   if (!transpose_grid_surface(cols, result.data())) return nullptr;
   result.resize(std::size_t(rec_totlen(result.data())));

@@ -103,7 +103,9 @@ void view_active_pane_view(ActivePaneView& out) {
   const int p = std::clamp(v.active_pane, 0, 4);
   const PaneCamera& c = v.camera[static_cast<std::size_t>(p)];
   for (std::size_t k = 0; k < 3; ++k) out.direction[k] = static_cast<float>(c.eye[k] - c.target[k]);
-  out.standard_view = p == 0 ? current_view_kind : p == free_pane() ? -1 : v.view_kind[static_cast<std::size_t>(p)];
+  out.standard_view = p == 0             ? current_view_kind
+                      : p == free_pane() ? -1
+                                         : v.view_kind[static_cast<std::size_t>(p)];
   const auto& vp = v.viewport[static_cast<std::size_t>(p)];
   const float h = static_cast<float>(v.height);
   const float viewport[4] = {vp[0], h - vp[3], vp[2], h - vp[1]};

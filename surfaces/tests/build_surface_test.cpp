@@ -126,8 +126,8 @@ TEST_F(Build, WithoutSectionsAPipeOfTheScale) {
 TEST_F(Build, BsplineProfileKeepsTheRowsAtItsJoints) {
   group_ = add_group();
   profile_ = add(group_, curve_set(DPROJSET, "Spline"));
-  add(profile_, point_list(BSP_CURV3, PDATA, 12,
-                           {0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 20, 0, 0, 30, 0, 0, 30, 0, 0, 30, 0, 0}));
+  add(profile_, point_list(BSP_CURV3, PDATA, 12, {0,  0, 0, 0,  0, 0, 0,  0, 0, 10, 0, 0,
+                                                  20, 0, 0, 30, 0, 0, 30, 0, 0, 30, 0, 0}));
   sections_ = add(group_, curve_set(SECTIONSET, "S"));
   add(sections_, circle_section(2));
   int32_t* made = build_surface(at(group_), 0);
@@ -141,7 +141,8 @@ TEST_F(Build, BsplineProfileKeepsTheRowsAtItsJoints) {
   // be made yet, so nothing is built.
   Words spline_section = circle_section(2);
   spline_section[W_LISTTYPE] = BSP_CURV2;
-  ASSERT_EQ(replace_record(get_nth_child(at(sections_), 1), model_buffer, spline_section.data()), 1);
+  ASSERT_EQ(replace_record(get_nth_child(at(sections_), 1), model_buffer, spline_section.data()),
+            1);
   script().boxes.clear();
   EXPECT_EQ(build_surface(at(group_), 0), nullptr);
   EXPECT_EQ(script().boxes.size(), 1u);
@@ -151,8 +152,8 @@ TEST_F(Build, ATripledProfilePointKeepsItsCrease) {
   group_ = add_group();
   profile_ = add(group_, curve_set(DPROJSET, "Corner"));
   add(profile_, point_list(BSP_CURV3, PDATA, 12,
-                           {0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 20, 0, 0, 20, 0, 0, 20, 0, 0,
-                            20, 10, 0, 20, 20, 0, 20, 20, 0, 20, 20, 0}));
+                           {0, 0,  0, 0, 0,  0,  0, 0,  0,  10, 0,  0,  20, 0,  0,  20, 0,
+                            0, 20, 0, 0, 20, 10, 0, 20, 20, 0,  20, 20, 0,  20, 20, 0}));
   sections_ = add(group_, curve_set(SECTIONSET, "S"));
   add(sections_, circle_section(2));
   int32_t* made = build_surface(at(group_), 0);

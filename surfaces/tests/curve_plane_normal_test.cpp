@@ -26,14 +26,21 @@ TEST(CurvePlaneNormal, Cases) {
     int result;
     float n[3];
   } cases[] = {
-      {"loops drawn both ways", node_list(CURVESET3D, 99, {square(5, false), square(5, true)}), 1,
+      {"loops drawn both ways",
+       node_list(CURVESET3D, 99, {square(5, false), square(5, true)}),
+       1,
        {0, 0, 1}},
       {"one loop clockwise", square(5, true), 1, {0, 0, -1}},
-      {"collinear points", point_list(POLYL3, PDATA, 12, {0, 0, 0, 1, 0, 0, 2, 0, 0}), 0, {0, 0, 1}},
+      {"collinear points",
+       point_list(POLYL3, PDATA, 12, {0, 0, 0, 1, 0, 0, 2, 0, 0}),
+       0,
+       {0, 0, 1}},
       {"a 2D curve", point_list(POLYL2, PDATA, 12, {0, 0, 1, 0, 1, 1}), 0, {0, 0, 0}},
       {"first half on the first point",
-       point_list(POLYL3, PDATA, 12, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 3, 3, 0, 3, 3, 0, 0, 3}),
-       1, {1, 0, 0}},
+       point_list(POLYL3, PDATA, 12,
+                  {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 3, 3, 0, 3, 3, 0, 0, 3}),
+       1,
+       {1, 0, 0}},
       {"a list with nothing in a plane", node_list(CURVESET3D, 99, {}), 0, {0, 0, 1}},
   };
   for (const auto& c : cases) {

@@ -45,8 +45,8 @@ TEST_F(Extrude, ThroughCurveReachesHalfTheDistanceOnEachSide) {
   // The circle's normal is the z axis; its box diagonal the preset distance.
   EXPECT_EQ(script().offered_direction, 3);
   EXPECT_NEAR(script().offered_distance, std::sqrt(2.0f) * 2 * 3 * 0.95f, 1.2f);
-  EXPECT_EQ(script().offered_caps, 1);      // a closed curve
-  EXPECT_EQ(script().offered_remove, -1);   // no surface in the group yet
+  EXPECT_EQ(script().offered_caps, 1);     // a closed curve
+  EXPECT_EQ(script().offered_remove, -1);  // no surface in the group yet
   ASSERT_EQ(count_child_records(at(group_)), 2);
   int32_t* wall = get_nth_child(at(group_), 2);
   EXPECT_EQ(rec_subtype(wall), SWEEP);
@@ -156,8 +156,7 @@ TEST_F(Extrude, RefusalsChangeNothing) {
   const struct {
     int32_t* record;
     int message;
-  } cases[] = {
-      {model_buffer, 186}, {at(group_), 2700}, {at(surface), 2700}, {at(empty), 172}};
+  } cases[] = {{model_buffer, 186}, {at(group_), 2700}, {at(surface), 2700}, {at(empty), 172}};
   const int32_t before = rec_totlen(model_buffer);
   for (const auto& c : cases) {
     script().boxes.clear();

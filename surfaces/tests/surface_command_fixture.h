@@ -31,11 +31,11 @@ struct DialogScript {
   bool ok = true;
   int method = 2, side = 1, caps = -1, faceted = -1, remove = -1;  // answers; -1 the preset
   int offered_caps = 0, offered_faceted = 0, offered_remove = 0, offered_graphic = 0;
-  int direction = 0;       // answer; 0 the preset
-  float distance = -1;     // answer; below 0 the preset
+  int direction = 0;    // answer; 0 the preset
+  float distance = -1;  // answer; below 0 the preset
   int offered_direction = 0;
   float offered_distance = 0;
-  int axis = 0;            // silhouette axis answer; 0 the preset
+  int axis = 0;  // silhouette axis answer; 0 the preset
   int offered_axis = 0;
   int axis_calls = 0;
   // Build: the "Surface Build" answers (-2 keeps the preset), the pipe
@@ -60,7 +60,8 @@ inline DialogScript& script() {
 
 namespace command_fakes {
 
-inline int extrude_dialog(int* method, int graphic, int* side, int* caps, int* faceted, int* remove) {
+inline int extrude_dialog(int* method, int graphic, int* side, int* caps, int* faceted,
+                          int* remove) {
   DialogScript& s = script();
   s.offered_caps = *caps, s.offered_faceted = *faceted, s.offered_remove = *remove;
   s.offered_graphic = graphic;
@@ -97,7 +98,9 @@ inline int build_dialog(int* caps, int* faceted, int* refine, int* scaling, int*
   if (!s.ok) return 0;
   for (int* v : {caps, faceted, refine}) *v = *v < 0 ? 0 : *v;
   *scaling = s.build_scaling != -2 ? s.build_scaling : *scaling < 0 ? 0 : *scaling;
-  *orientation = s.build_orientation != -2 ? s.build_orientation : *orientation < 0 ? 0 : *orientation;
+  *orientation = s.build_orientation != -2 ? s.build_orientation
+                 : *orientation < 0        ? 0
+                                           : *orientation;
   *section_at = s.build_section_at != -2 ? s.build_section_at : *section_at < 0 ? 0 : *section_at;
   *spin = s.build_spin;
   return 1;
