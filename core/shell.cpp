@@ -88,6 +88,7 @@ ShellServices shell_services_headless() {
   s.edition_number = headless_edition;
   s.ask_missing_image = headless_ask_missing_image;
   s.drawing = drawing_services_headless();
+  s.surface_dialogs = surface_dialogs_headless();
   return s;
 }
 

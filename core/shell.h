@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/drawing_services.h"
+#include "core/surface_dialogs.h"
 
 // What a text handed to message_output is.
 enum class MessageKind {
@@ -90,6 +91,8 @@ struct ShellServices {
   std::string (*ask_missing_image)(const char* name, int* ask);
   // The views' drawing services (core/drawing_services.h).
   DrawingServices drawing;
+  // The surface commands' dialogs and view (core/surface_dialogs.h).
+  SurfaceDialogs surface_dialogs;
 };
 
 ShellServices& shell_services();

@@ -12,6 +12,7 @@
 #include "core/shell.h"
 #include "core/tree_edit.h"
 #include "curves/bezier_basis.h"
+#include "surfaces/bspline_to_bezier.h"
 
 namespace {
 
@@ -204,4 +205,11 @@ int command_not_in_use(const int32_t*, const int32_t*) {
   return 0;
 }
 
-int bspline_curve_to_bezier_3d(const int32_t*, std::vector<int32_t>&) { return 0; }
+int bspline_curve_to_bezier_3d(const int32_t* curve, std::vector<int32_t>& out) {
+  const int n = curve ? rec_datalen(curve) / 3 : 0;
+  if (n < 4) return 0;
+  std::vector<int32_t> bez(static_cast<std::size_t>(rec_headlen(curve)) + 12 * std::size_t(n - 3), 0);
+  if (!bspline_curve_to_bezier_3d(curve, bez.data())) return 0;
+  out.swap(bez);
+  return 1;
+}

@@ -32,6 +32,7 @@ void drop_degenerate_curves(int32_t* set, int32_t* root, float tolerance);
 // Shows "Command not in use!" as a warning and answers 0.
 int command_not_in_use(const int32_t* a, const int32_t* b);
 
-// The Bezier form of a 3D B-spline curve in `out`. Not available in this
-// edition yet: 0, `out` untouched.
+// The Bezier form of a 3D B-spline curve in `out` (bspline_curve_to_bezier_3d
+// of surfaces/bspline_to_bezier.h). 0, `out` untouched, for fewer than 4
+// points.
 int bspline_curve_to_bezier_3d(const int32_t* curve, std::vector<int32_t>& out);

@@ -6,16 +6,20 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/core_defaults.h"
 #include "core/drawing_services.h"
 #include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/rubber_band.h"
 #include "core/shell.h"
+#include "core/surface_dialogs.h"
 #include "core/tree_edit.h"
 #include "model/model_buffer.h"
 #include "view/display_strings.h"
 #include "view/display_values.h"
+#include "view/scene.h"
+#include "view/view_camera.h"
 #include "view/view_mouse.h"
 
 namespace {
@@ -91,6 +95,24 @@ int view_model_get_box(const int32_t* entity, float* tolerance) {
   return 1;
 }
 
+// The active pane as the surface commands see it: the camera's eye minus its
+// target, the standard view as the transforms see it, the viewport in window
+// pixels from the top and the world window the view published for the pane.
+void view_active_pane_view(ActivePaneView& out) {
+  const ViewPanes& v = view_panes();
+  const int p = std::clamp(v.active_pane, 0, 4);
+  const PaneCamera& c = v.camera[static_cast<std::size_t>(p)];
+  for (std::size_t k = 0; k < 3; ++k) out.direction[k] = static_cast<float>(c.eye[k] - c.target[k]);
+  out.standard_view = p == 0             ? current_view_kind
+                      : p == free_pane() ? -1
+                                         : v.view_kind[static_cast<std::size_t>(p)];
+  const auto& vp = v.viewport[static_cast<std::size_t>(p)];
+  const float h = static_cast<float>(v.height);
+  const float viewport[4] = {vp[0], h - vp[3], vp[2], h - vp[1]};
+  std::copy(viewport, viewport + 4, out.viewport);
+  std::copy(core_pane_world_window[p], core_pane_world_window[p] + 4, out.world);
+}
+
 void install_view_drawing_services() {
   DrawingServices& d = shell_services().drawing;
   d.clear_temp_curve_set = clear_unless_kept;
@@ -103,6 +125,7 @@ void install_view_drawing_services() {
   d.set_display_string_keep = display_strings_keep;
   d.model_get_box = view_model_get_box;
   d.drag_line_in_view = view_drag_line;
+  shell_services().surface_dialogs.active_pane_view = view_active_pane_view;
   set_rubber_band_drag(view_rubber_band_drag);
   d.marker_point_add = view_marker_point_add;
   d.marker_points_clear = view_marker_points_clear;

@@ -31,7 +31,8 @@ void view_marker_points_clear();
 std::size_t view_marker_count();
 // Marker i (x, y, z), null outside the held ones.
 const float* view_marker_point(std::size_t i);
-// Installs the view's drawing services in the shell services.
+// Installs the view's drawing services in the shell services, with the
+// active pane's view for the surface commands.
 void install_view_drawing_services();
 // A callback that does nothing.
 void noop_callback();

@@ -127,7 +127,8 @@ TEST_F(CurveSets, BezierFormOfASet) {
       {"equal counts", node_list(CURVESET, 99, {bez, bez}), true, {}},
       {"counts differ", node_list(CURVESET, 99, {bez, bez8}), false, {"M94"}},
       {"a polyline", node_list(CURVESET, 99, {bez, poly({0, 0, 0, 1, 0, 0})}), false, {"M417"}},
-      {"B-spline not convertible yet", node_list(CURVESET, 99, {bsp}), false, {"M324"}},
+      {"B-spline too short to convert", node_list(CURVESET, 99, {poly({0, 0, 0, 1, 1, 0}, BSP_CURV3)}),
+       false, {"M324"}},
   };
   for (const auto& c : cases) {
     g_boxes.clear();
@@ -139,6 +140,15 @@ TEST_F(CurveSets, BezierFormOfASet) {
     }
     free_words(block);
   }
+  // A B-spline curve comes in Bezier form: one segment for four points.
+  g_boxes.clear();
+  int32_t* block = curve_set_to_bezier_3d(node_list(CURVESET, 99, {bsp}).data(), 2);
+  ASSERT_NE(block, nullptr);
+  EXPECT_TRUE(g_boxes.empty());
+  const int32_t* curve = block + rec_headlen(block);
+  EXPECT_EQ(rec_listtype(curve), BEZ_CURV3);
+  EXPECT_EQ(rec_datalen(curve), 12);
+  free_words(block);
 }
 
 TEST_F(CurveSets, DegenerateCurvesGoAndNearEndsMeet) {

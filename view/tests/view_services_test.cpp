@@ -12,6 +12,8 @@
 #include "core/drawing_services.h"
 #include "core/shell.h"
 #include "view/display_values.h"
+#include "view/scene.h"
+#include "view/view_camera.h"
 #include "view/view_services.h"
 
 namespace view_view_services_test {
@@ -78,6 +80,24 @@ TEST(ViewServices, DrawingServicesOfTheView) {
   EXPECT_EQ(drag_line_in_view(&x1, &y1, &x2, &y2, 1), 0);
 
   install_view_drawing_services();
+  // The active pane for the surface commands.
+  {
+    ViewPanes& v = view_panes();
+    v.active_pane = 0;
+    v.height = 200;
+    v.camera[0].eye = {0, 0, 50};
+    v.camera[0].target = {0, 0, 10};
+    v.viewport[0] = {0, 0, 300, 200};
+    current_view_kind = 5;
+    const ActivePaneView a = active_pane_view();
+    EXPECT_FLOAT_EQ(a.direction[2], 40);
+    EXPECT_EQ(a.standard_view, 5);
+    EXPECT_FLOAT_EQ(a.viewport[2], 300);
+    EXPECT_FLOAT_EQ(a.viewport[3], 200);
+    current_view_kind = -1;
+    EXPECT_EQ(active_pane_view().standard_view, -1);
+    view_panes_reset();
+  }
   g = model_buffer + rec_headlen(model_buffer);
   object = rec_data(g);
   int32_t* curve = rec_data(object);

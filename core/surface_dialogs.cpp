@@ -1,0 +1,105 @@
+#include "core/surface_dialogs.h"
+
+#include <initializer_list>
+
+#include "core/core_defaults.h"
+#include "core/shell.h"
+
+namespace {
+
+int quiet_extrude(int* method, int graphic_allowed, int* side, int* caps, int* faceted,
+                  int* delete_surfaces) {
+  if (*method == 1 && !graphic_allowed) *method = 2;
+  if (*side != 2) *side = 1;
+  if (*caps < 0) *caps = 0;
+  *faceted = *faceted < 0 ? 0 : *faceted == 0 ? 0 : 1;
+  if (*delete_surfaces < 0) *delete_surfaces = 0;
+  return 1;
+}
+
+int quiet_direction(int*, float*) { return 1; }
+
+int quiet_axis(int* axis) {
+  if (*axis < 1 || *axis > 3) *axis = 1;
+  return 1;
+}
+
+void shown_or_zero(int* v) {
+  if (*v < 0) *v = 0;
+}
+
+int quiet_build(int* caps, int* faceted, int* refine, int* scaling, int* orientation,
+                int* section_at, float*) {
+  for (int* v : {caps, faceted, refine, scaling, orientation, section_at}) shown_or_zero(v);
+  return 1;
+}
+
+int quiet_pipe(float*, int* caps, int* faceted, int* refine) {
+  for (int* v : {caps, faceted, refine}) shown_or_zero(v);
+  return 1;
+}
+
+int quiet_step(int, int* state) {
+  *state = 3;
+  return 1;
+}
+
+// The pane the core's view state names (0 the single view).
+void core_pane_view(ActivePaneView& out) {
+  const CoreViewState& v = core_view_state();
+  const int pane = v.current_pane >= 1 && v.current_pane < CORE_PANE_COUNT ? v.current_pane : 0;
+  out = ActivePaneView{};
+  for (int k = 0; k < 3; ++k) out.direction[k] = v.pane_direction[pane][k];
+  for (int k = 0; k < 4; ++k) {
+    out.viewport[k] = core_pane_device_window[pane][k];
+    out.world[k] = core_pane_world_window[pane][k];
+  }
+}
+
+const SurfaceDialogs& dialogs() { return shell_services().surface_dialogs; }
+
+}  // namespace
+
+SurfaceDialogs surface_dialogs_headless() {
+  SurfaceDialogs d{};
+  d.extrude_surface_dialog = quiet_extrude;
+  d.extrude_direction_dialog = quiet_direction;
+  d.run_silhouette_direction_dialog = quiet_axis;
+  d.active_pane_view = core_pane_view;
+  d.run_surface_build_dialog = quiet_build;
+  d.run_pipe_dialog = quiet_pipe;
+  d.run_build_step_dialog = quiet_step;
+  d.run_build_step_dialog_silhouette = quiet_step;
+  return d;
+}
+
+int extrude_surface_dialog(int* method, int graphic_allowed, int* side, int* caps, int* faceted,
+                           int* delete_surfaces) {
+  return dialogs().extrude_surface_dialog(method, graphic_allowed, side, caps, faceted,
+                                          delete_surfaces);
+}
+int extrude_direction_dialog(int* direction, float* distance) {
+  return dialogs().extrude_direction_dialog(direction, distance);
+}
+int run_silhouette_direction_dialog(int* axis) {
+  return dialogs().run_silhouette_direction_dialog(axis);
+}
+ActivePaneView active_pane_view() {
+  ActivePaneView v;
+  dialogs().active_pane_view(v);
+  return v;
+}
+int run_surface_build_dialog(int* caps, int* faceted, int* refine, int* scaling, int* orientation,
+                             int* section_at, float* spin) {
+  return dialogs().run_surface_build_dialog(caps, faceted, refine, scaling, orientation, section_at,
+                                            spin);
+}
+int run_pipe_dialog(float* scale, int* caps, int* faceted, int* refine) {
+  return dialogs().run_pipe_dialog(scale, caps, faceted, refine);
+}
+int run_build_step_dialog(int last_state, int* state) {
+  return dialogs().run_build_step_dialog(last_state, state);
+}
+int run_build_step_dialog_silhouette(int last_state, int* state) {
+  return dialogs().run_build_step_dialog_silhouette(last_state, state);
+}

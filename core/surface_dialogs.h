@@ -1,0 +1,66 @@
+// What the surface commands ask of the user: their dialogs, and the view of
+// the active pane. The dialog library and the view install these as part of
+// the shell services (core/shell.h); until then the headless ones answer as
+// quiet mode does: every preset taken and OK (or "Done") pressed, and a view
+// made of the core's pane state.
+#pragma once
+
+#include <cstdint>
+
+// The active pane as the surface commands see it.
+struct ActivePaneView {
+  float direction[3] = {0, 0, 1};  // camera eye minus target
+  // Standard view of the pane: 0 back (-X), 1 left (-Y), 2 bottom (-Z),
+  // 3 front (+X), 4 right (+Y), 5 top (+Z); -1 none.
+  int standard_view = -1;
+  float viewport[4] = {0, 0, 1, 1};  // x0, y0, x1, y1 in window pixels
+  float world[4] = {0, 0, 1, 1};     // the view's world window over it
+};
+
+struct SurfaceDialogs {
+  // "Extrude Surface from Curve": method 1 Graphic (offered only when
+  // graphic_allowed) or 2 Numeric; side 1 "From curve", 2 "Through curve";
+  // caps 0 none, 1 simple, 2 complex (shown when >= 0; the simple and complex
+  // choices disabled when faceted is 2); faceted (shown when >= 0); delete
+  // surfaces (shown when >= 0). Hidden values come back 0, a shown faceted
+  // of 2 as 1. 1 OK, 0 Cancel.
+  int (*extrude_surface_dialog)(int* method, int graphic_allowed, int* side, int* caps,
+                                int* faceted, int* delete_surfaces);
+  // Direction 1 x, 2 y, 3 z or (when the preset is 4) 4 the normal, and the
+  // distance. 1 OK, 0 Cancel.
+  int (*extrude_direction_dialog)(int* direction, float* distance);
+  // "Silhouette direction": axis 1 X, 2 Y, 3 Z. 1 OK, 0 Cancel.
+  int (*run_silhouette_direction_dialog)(int* axis);
+  // The active pane's camera, standard view and windows.
+  void (*active_pane_view)(ActivePaneView& out);
+  // "Surface Build": one page per value of 0 or more (section scaling 1 One
+  // direction / 2 Two directions, end caps 1 Simple / 2 Complex, faceted,
+  // refine, orientation 0 Projective / 1 Principal, section at 0 Center /
+  // 1 Fix point); the spin in degrees always. Hidden values come back 0.
+  // 1 OK, 0 Cancel.
+  int (*run_surface_build_dialog)(int* caps, int* faceted, int* refine, int* scaling,
+                                  int* orientation, int* section_at, float* spin);
+  // "Pipe": the scale, and the faceted, end caps and refine pages for values
+  // of 0 or more (hidden ones come back 0). 1 OK, 0 Cancel.
+  int (*run_pipe_dialog)(float* scale, int* caps, int* faceted, int* refine);
+  // "Build" after each build: "Next >>" with Mirror (1) or Rotate (2),
+  // "<< Back" (-1; disabled after a last state of 0 or -1), "Done" (3) and,
+  // with the silhouette variant, "Apply Silhouette" (4). 1 with the state;
+  // 0 when closed otherwise.
+  int (*run_build_step_dialog)(int last_state, int* state);
+  int (*run_build_step_dialog_silhouette)(int last_state, int* state);
+};
+
+SurfaceDialogs surface_dialogs_headless();
+
+// Entry points with the names the surface commands use.
+int extrude_surface_dialog(int* method, int graphic_allowed, int* side, int* caps, int* faceted,
+                           int* delete_surfaces);
+int extrude_direction_dialog(int* direction, float* distance);
+int run_silhouette_direction_dialog(int* axis);
+ActivePaneView active_pane_view();
+int run_surface_build_dialog(int* caps, int* faceted, int* refine, int* scaling, int* orientation,
+                             int* section_at, float* spin);
+int run_pipe_dialog(float* scale, int* caps, int* faceted, int* refine);
+int run_build_step_dialog(int last_state, int* state);
+int run_build_step_dialog_silhouette(int last_state, int* state);
