@@ -86,34 +86,3 @@ std::string stl_files_created_text(int n);
 // else 1.
 int load_and_delete_matching_files(const std::filesystem::path& folder, std::string_view pattern,
                                    const std::function<int(const std::filesystem::path&)>& load);
-
-// ---- Scene and material groups of a file against the model's ---------------
-
-// Which of the model's scheme groups the file's records (a ROOT with its
-// groups) bring again: a scene group, a material group.
-struct SchemeConflict {
-  bool scene = false;
-  bool materials = false;
-};
-SchemeConflict scheme_conflicts(const int32_t* file_root);
-// The choices of the conflict dialog. Scene: 0 the file's, 1 the current,
-// 2 merge (preset). Materials: 0 the file's, 1 the current, 2 merge by name,
-// 3 keep all (preset).
-constexpr int kSchemeFile = 0, kSchemeCurrent = 1, kSchemeMerge = 2, kSchemeKeepAll = 3;
-// Applies the choices where there is a conflict: the file's group or the
-// model's goes; a scene merge makes the model's scene a copy of the file's
-// followed by the model's lights; a material merge by name takes the file's
-// material where both have one; keeping all renames the file's materials
-// (other than "default") whose names the model uses, with the lowest free
-// number from 2, renames their uses in the file's records and adds them to
-// the model's. The file's merged group goes. 1, or 0 when the model buffer
-// had no room.
-int apply_scheme_choices(int32_t* file_root, int scene_choice, int material_choice);
-// Several scene groups or several material groups in the file's records
-// become one of each, placed after the other groups: scenes merged in order
-// (each a copy of the next followed by the lights so far), materials merged
-// by name in order. 1, or 0 when they could not be put together.
-int join_file_scheme_groups(int32_t* file_root);
-// Of the file's Project groups, all go when the model root has content;
-// otherwise only the first stays, as the first group. 1, or 0 when refused.
-int keep_one_project_group(const int32_t* model_root, int32_t* file_root);

@@ -48,6 +48,7 @@
 #include "model/io/input_merge.h"
 #include "model/model_buffer.h"
 #include "model/model_list.h"
+#include "model/scene_merge.h"
 #include "model/io/running_instance.h"
 #include "model/selection.h"
 #include "select/tri_colour.h"
@@ -567,13 +568,37 @@ int CShellDoc::LoadMyDocument(const std::string& path, int merge, int32_t* paren
 }
 
 void CShellDoc::ResolveSchemeConflicts(int32_t* file_records) {
-  join_file_scheme_groups(file_records);
-  keep_one_project_group(model_buffer, file_records);
-  const SchemeConflict conflict = scheme_conflicts(file_records);
-  if (!conflict.scene && !conflict.materials) return;
-  int scene = kSchemeMerge, materials = kSchemeKeepAll;
-  if (!quiet_mode()) doc_dialogs().AskSchemes(&scene, &materials);
-  apply_scheme_choices(file_records, scene, materials);
+  scene_merge_normalize(file_records);
+  project_group_normalize(model_buffer, file_records);
+  const bool scenes = both_have_scene(model_buffer, file_records);
+  const bool materials = both_have_materials(model_buffer, file_records);
+  if (!scenes && !materials) return;
+  int scene_choice = kSchemeMerge, material_choice = kSchemeKeepAll;
+  if (!quiet_mode()) doc_dialogs().AskSchemes(&scene_choice, &material_choice);
+  if (scenes) {
+    if (scene_choice == kSchemeIncoming) {
+      scene_delete(model_buffer);
+    } else if (scene_choice == kSchemeCurrent) {
+      scene_delete(file_records);
+    } else {
+      scene_merge(&model_buffer, &model_buffer_capacity, file_records);
+      scene_delete(file_records);
+    }
+  }
+  if (materials) {
+    if (material_choice == kSchemeIncoming) {
+      materials_delete(model_buffer);
+    } else if (material_choice == kSchemeCurrent) {
+      materials_delete(file_records);
+    } else {
+      if (material_choice == kSchemeMerge) {
+        materials_merge_replace(&model_buffer, &model_buffer_capacity, file_records);
+      } else {
+        materials_merge_rename(&model_buffer, &model_buffer_capacity, file_records);
+      }
+      materials_delete(file_records);
+    }
+  }
 }
 
 int CShellDoc::RebuildModelTree(int clear, int fit, int32_t* root, int how, int select) {

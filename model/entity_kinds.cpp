@@ -29,6 +29,12 @@ void each_child(int32_t* rec, Fn&& fn) {
 
 }  // namespace
 
+bool is_project_group(const int32_t* rec) {
+  if (!rec || rec_listtype(rec) != NODE || get_record_maintype(rec) != GROUP) return false;
+  if (rec_datalen(rec) < 4) return false;
+  return rec_subtype(rec + rec_headlen(rec)) == PROJECT_NAME;
+}
+
 bool entity_has_polyhd(const int32_t* rec) {
   if (!rec) return false;
   const auto mesh = [](const int32_t* r) {

@@ -29,6 +29,8 @@ bool entity_is_empty(const int32_t* rec);
 // 0 any, 1 only triangle-model kinds, 2 only other kinds.
 bool entity_has_model_object(const int32_t* rec, int filter);
 bool entities_same_class(const int32_t* a, const int32_t* b);
+// A GROUP whose first child is a PROJECT_NAME record (the "Project" group).
+bool is_project_group(const int32_t* rec);
 // Whether the model tree lists the record (groups and objects).
 bool record_is_listed(const int32_t* rec);
 

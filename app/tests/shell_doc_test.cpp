@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -543,7 +544,7 @@ TEST_F(ShellDocTest, InsertMeetingSceneAndMaterialsAsksWhichToKeep) {
     const char* name;
     bool quiet;
     int scene, materials;  // answers; -1 the preset
-    int lights;  // 0 the file's, 1 the model's, 2 both
+    int lights;  // 0 the file's, 1 the model's, 2 merged
     int material_groups;  // the merges leave one
   } cases[] = {
       {"presets: merge the scenes, keep all materials", false, -1, -1, 2, 1},
@@ -564,7 +565,9 @@ TEST_F(ShellDocTest, InsertMeetingSceneAndMaterialsAsksWhichToKeep) {
     ASSERT_NE(add_scene_light(model_buffer), nullptr);
     const int model_lights = count_scene_lights(model_buffer);
     ASSERT_EQ(model_lights, saved_lights + 1);
-    const int lights[3] = {saved_lights, model_lights, saved_lights + model_lights};
+    // Merged: the file's lights, then the model's numbered past them.
+    const int lights[3] = {saved_lights, model_lights,
+                           saved_lights + std::max(0, model_lights - saved_lights)};
     dialogs_.scheme_presets.clear();
     dialogs_.scheme_scene = c.scene;
     dialogs_.scheme_materials = c.materials;

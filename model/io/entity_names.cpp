@@ -12,6 +12,7 @@
 #include "core/records.h"
 #include "core/tree_edit.h"
 #include "model/io/file_input.h"
+#include "model/entity_kinds.h"
 #include "model/front_utils.h"
 #include "core/shell.h"
 #include "model/model_list.h"
@@ -80,12 +81,6 @@ std::string filename_text(const int32_t* rec) {
 }
 
 }  // namespace
-
-bool is_project_group(const int32_t* rec) {
-  if (!rec || rec_listtype(rec) != NODE || get_record_maintype(rec) != GROUP) return false;
-  if (rec_datalen(rec) < 4) return false;
-  return rec_subtype(rec + rec_headlen(rec)) == PROJECT_NAME;
-}
 
 void strip_paren_suffix(std::string& name) {
   const std::size_t p = name.find('(');

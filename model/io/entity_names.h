@@ -44,8 +44,7 @@ bool entity_has_depth(const int32_t* rec, int32_t level);
 // for an empty path, a parent below GROUP level or a refused insert.
 int add_filename_record(int32_t** parent, int32_t* root, const std::string& path,
                         std::size_t* inserted);
-// A GROUP whose first child is a PROJECT_NAME record (the "Project" group).
-bool is_project_group(const int32_t* rec);
+// is_project_group (the "Project" group): model/entity_kinds.h.
 // The file name kept in the record's group (or the ROOT's Project group); ""
 // when none.
 std::string entity_get_filename(int32_t* rec);
