@@ -37,10 +37,16 @@ std::size_t append_record(std::vector<int32_t>& w, int32_t listtype, int32_t sub
   return at;
 }
 
+// The record at `at` counts every word behind its header as its data.
+void close_record(std::vector<int32_t>& w, std::size_t at) {
+  const std::size_t head = static_cast<std::size_t>(w[at + W_HEADLEN]);
+  w[at + W_DATALEN] = static_cast<int32_t>(w.size() - at - head);
+}
+
 struct TreeTooLarge {};
 
 // Room for n more words, within what a record's length can count.
-void reserve_words(std::vector<int32_t>& w, std::size_t n) {
+void check_room(std::vector<int32_t>& w, std::size_t n) {
   if (n > kMaxWords - w.size()) throw TreeTooLarge{};
 }
 
@@ -49,10 +55,10 @@ void read_points(std::ifstream& in, std::vector<int32_t>& w, std::size_t list) {
   while (next_line(in, line) && !ends_list(line)) {
     float p[3];
     if (!parse_xyz_line(line, p[0], p[1], p[2])) continue;
-    reserve_words(w, 3);
+    check_room(w, 3);
     for (float v : p) w.push_back(float_word(v));
   }
-  w[list + W_DATALEN] = static_cast<int32_t>(w.size() - list - static_cast<std::size_t>(w[list + W_HEADLEN]));
+  close_record(w, list);
 }
 
 void read_facets(std::ifstream& in, std::vector<int32_t>& w) {
@@ -67,10 +73,10 @@ void read_facets(std::ifstream& in, std::vector<int32_t>& w) {
     }
     if (++have < 3) continue;
     have = 0;
-    reserve_words(w, static_cast<std::size_t>(get_header_length_for_subtype(FACE)) + 9);
+    check_room(w, static_cast<std::size_t>(get_header_length_for_subtype(FACE)) + 9);
     const std::size_t face = append_record(w, POLYG3, FACE);
     for (float v : corners) w.push_back(float_word(v));
-    w[face + W_DATALEN] = 9;
+    close_record(w, face);
   }
 }
 
@@ -97,8 +103,8 @@ void read_point_facet_text(const std::filesystem::path& path, std::vector<int32_
     } else {
       read_points(in, w, append_record(w, POLYL3, PDATA));
     }
-    w[object + W_DATALEN] = static_cast<int32_t>(w.size() - object - static_cast<std::size_t>(w[object + W_HEADLEN]));
-    w[group + W_DATALEN] = static_cast<int32_t>(w.size() - group - static_cast<std::size_t>(w[group + W_HEADLEN]));
+    close_record(w, object);
+    close_record(w, group);
   } catch (const TreeTooLarge&) {
     show_message(kMsgNoMemory);
     return;

@@ -122,6 +122,8 @@ void shellemul_quit() {
   g_pipe.descriptor = -1;
 }
 
-void shellemul_set_descriptor(int descriptor) { g_pipe.descriptor = descriptor < 0 ? -1 : descriptor; }
+void shellemul_set_descriptor(int descriptor) {
+  g_pipe.descriptor = descriptor < 0 ? -1 : descriptor;
+}
 
 void shellemul_reset() { g_pipe = PipeState{}; }

@@ -179,7 +179,8 @@ TEST_F(PointFacetText, ReadsTheSameUnderACommaLocale) {
 TEST_F(PointFacetText, GrowsWithTheFile) {
   std::string text = "many points\n";
   constexpr int kPoints = 100000;
-  for (int i = 0; i < kPoints; ++i) text += std::to_string(i) + " " + std::to_string(-i) + " 0.25\n";
+  for (int i = 0; i < kPoints; ++i)
+    text += std::to_string(i) + " " + std::to_string(-i) + " 0.25\n";
   put_text(dir_ / "many.txt", text);
   std::vector<int32_t> w;
   read_point_facet_text(dir_ / "many.txt", &w);
@@ -195,7 +196,9 @@ TEST_F(PointFacetText, FailuresLeaveTheTargetAsItWas) {
   const struct {
     std::filesystem::path path;
     const char* box;
-  } cases[] = {{dir_ / "missing.txt", "M110"}, {dir_ / "empty.txt", "M313"}, {dir_ / "folder", "M313"}};
+  } cases[] = {{dir_ / "missing.txt", "M110"},
+               {dir_ / "empty.txt", "M313"},
+               {dir_ / "folder", "M313"}};
   for (const auto& c : cases) {
     g_boxes.clear();
     std::vector<int32_t> w = {1, 2, 3};
