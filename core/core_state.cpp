@@ -14,6 +14,7 @@
 #include "core/option_values.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "core/shellemul.h"
 #include "core/tree_edit.h"
 
 CoreSettings g_core_settings;
@@ -32,4 +33,5 @@ void core_state_reset() {
   core_hooks_reset();
   option_values_reset();
   edition_reset();
+  shellemul_reset();
 }

@@ -19,7 +19,8 @@
 // - the hook table through which the core reaches the libraries above it
 //   (core_hooks.h);
 // - the option values the preferences set (option_values.h);
-// - the edition and its variant flags (edition.h).
+// - the edition and its variant flags (edition.h);
+// - the shell-emulator pipe's descriptor and buffer (shellemul.h).
 #pragma once
 
 #include <cstdint>

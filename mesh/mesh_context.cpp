@@ -885,8 +885,6 @@ MeshContext* mesh_context_from_handle(int32_t handle) {
 
 // ---- Tool hooks -------------------------------------------------------------
 
-int read_timer_hook(int) { return 0; }
-
 int tool_abort_poll() {
   ToolHookState& h = hooks();
   if (progress_poll() && !progress_stop_flag) return 1;

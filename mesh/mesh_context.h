@@ -171,8 +171,6 @@ MeshContext* mesh_context_from_handle(int32_t handle);
 
 // ---- Tool hooks ---------------------------------------------------------------
 
-// Time-limit hook of blocking reads; does nothing, answers 0.
-int read_timer_hook(int seconds);
 // Progress of the tools: updates the progress window when the percent changed,
 // then polls; 1 to go on, 0 once the user pressed Stop (the first stop writes
 // "<tool>: program aborted by the user" to stderr).

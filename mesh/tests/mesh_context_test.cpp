@@ -292,7 +292,6 @@ TEST_F(MeshContextTest, ToolProgressUpdatesOnChangeAndAbortsOnce) {
   EXPECT_EQ(tool_abort_poll(), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // no tool name recorded
   progress_stop_flag = 0;
-  EXPECT_EQ(read_timer_hook(7), 0);
 }
 
 TEST_F(MeshContextTest, KernelValuesStartAsDocumented) {
