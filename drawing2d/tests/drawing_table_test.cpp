@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -193,6 +194,29 @@ void set_some_options() {
   drawing2d_apply_view_type();
 }
 
+// A drawing file of an older layout: a 48-word ROOT with the scale type and
+// indices, one view of 26-word headers.
+Words old_drawing_file(int32_t type, float big, float small) {
+  Words root = header(NODE, ROOT);
+  root.resize(48);
+  root[W_HEADLEN] = 48;
+  root[27] = 1;
+  root[28] = float_word(big);
+  root[29] = float_word(small);
+  root[30] = type;
+  Words view = node(COLLECTION, {node(DRAWING, {points(POLYL2, PDATA, {0, 0, 3, 4})}, 26)}, 26);
+  view[10] = 1234;
+  view[11] = -1;
+  const float rect[8] = {-5, 5, -5, 5, -10, 10, -10, 10};
+  for (int k = 0; k < 8; ++k) view[static_cast<std::size_t>(12 + k)] = float_word(rect[k]);
+  view[20] = 0;
+  view[21] = float_word(9);  // not looked at: the ROOT says
+  Words empty = node(GROUP, {}, 26);
+  for (const Words* k : {&view, &empty, &empty, &empty}) root.insert(root.end(), k->begin(), k->end());
+  root[W_DATALEN] = static_cast<int32_t>(root.size()) - 48;
+  return root;
+}
+
 int64_t g_now = 1700000000;
 int64_t fixed_clock() { return g_now; }
 
@@ -315,24 +339,7 @@ TEST_F(DrawingTableTest, OldLayoutTakesTheScaleOfTheScaleType) {
                         {1, 4, 4, 1},  {3, 4, 4, 1},    {0, 20, 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    Words root = header(NODE, ROOT);
-    root.resize(48);
-    root[W_HEADLEN] = 48;
-    root[27] = 1;
-    root[28] = float_word(c.big);
-    root[29] = float_word(c.small);
-    root[30] = c.type;
-    Words view = node(COLLECTION, {node(DRAWING, {points(POLYL2, PDATA, {0, 0, 3, 4})}, 26)}, 26);
-    view[10] = 1234;
-    view[11] = -1;
-    const float rect[8] = {-5, 5, -5, 5, -10, 10, -10, 10};
-    for (int k = 0; k < 8; ++k) view[static_cast<std::size_t>(12 + k)] = float_word(rect[k]);
-    view[20] = 0;
-    view[21] = float_word(9);  // not looked at: the ROOT says
-    Words empty = node(GROUP, {}, 26);
-    for (const Words* k : {&view, &empty, &empty, &empty}) root.insert(root.end(), k->begin(), k->end());
-    root[W_DATALEN] = static_cast<int32_t>(root.size()) - 48;
-    put_words(path("old.rvd"), root);
+    put_words(path("old.rvd"), old_drawing_file(c.type, c.big, c.small));
 
     ASSERT_EQ(read_drawing_file(path("old.rvd")), 1);
     ASSERT_EQ(drawing_count(), 1);
@@ -560,6 +567,32 @@ TEST_F(DrawingTableTest, HeaderCellsFromTheHeaderBlock) {
     }
   for (int k = 3; k <= 4; ++k)
     for (int l = 0; l <= 1; ++l) EXPECT_EQ(cells[k][l].text, "old");
+}
+
+// With RV_FUZZ_SEEDS set to a folder, drawing files for the fuzz target are
+// written there: two views and a header block with texts, the same file
+// swapped, an old layout and a bare view.
+TEST_F(DrawingTableTest, SeedFilesForTheFuzzTarget) {
+  const char* out = std::getenv("RV_FUZZ_SEEDS");
+  if (!out) GTEST_SKIP();
+  const fs::path dir(out);
+  set_some_options();
+  ASSERT_EQ(add_view(0), 1);
+  ASSERT_EQ(add_view(8), 1);
+  DrawingEntry header;
+  header.view_kind = kViewHeader;
+  header.model_rect = {0, 100, 0, 50};
+  header.records[0] = node(GROUP, {node(DRAWING, {text(TEXT2, "1 : 1", {1, 2}),
+                                                  points(POLYL2, PDATA, {0, 0, 1, 1}),
+                                                  text(TEXT2, "", {0, 0})})});
+  drawing_table().entries.push_back(header);
+  ASSERT_EQ(write_drawing_file(dir / "written.rvd"), 1);
+  Words w = file_words(dir / "written.rvd");
+  swap_tree(w.data(), false);
+  put_words(dir / "swapped.rvd", w);
+  put_words(dir / "old.rvd", old_drawing_file(0, 1, 0));
+  drawing_table().entries = {DrawingEntry{}};
+  ASSERT_EQ(write_drawing_file(dir / "bare.rvd"), 1);
 }
 
 }  // namespace
