@@ -105,7 +105,9 @@ void tri_handles_resolve(const TriHandle* handles, std::size_t n, TriRecord** ou
   using ById = std::unordered_multimap<int32_t, TriRecord*>;
   std::unordered_map<int32_t, ById> by_context;
   for (std::size_t i = 0; i < n; ++i) by_context.try_emplace(handles[i].context);
-  for (auto& [handle, ids] : by_context) {
+  for (auto& entry : by_context) {
+    const int32_t handle = entry.first;
+    ById& ids = entry.second;
     MeshContext* ctx = handle ? mesh_context_from_handle(handle) : nullptr;
     if (!ctx) continue;
     ids.reserve(ctx->tri_count);
