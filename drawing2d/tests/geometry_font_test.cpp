@@ -40,10 +40,14 @@ class GeometryFont : public FileTest {
   fs::path write(const std::string& name, const std::vector<int32_t>& image) {
     const fs::path p = dir_ / name;
     put_bytes(p, image.data(), image.size() * 4);
-    // With RV_FUZZ_SEEDS set, the sound files go to the font loader's seeds.
+    return p;
+  }
+  // write, and with RV_FUZZ_SEEDS set the file goes to the font loader's
+  // seeds too.
+  fs::path write_seed(const std::string& name, const std::vector<int32_t>& image) {
     if (const char* seeds = std::getenv("RV_FUZZ_SEEDS"))
       put_bytes(fs::path(seeds) / name, image.data(), image.size() * 4);
-    return p;
+    return write(name, image);
   }
 
   static std::vector<int32_t> loaded() {
@@ -105,7 +109,7 @@ TEST_F(GeometryFont, TheBuiltFontHoldsEveryCodeWithCapitalsOn21Units) {
 #endif
 
 TEST_F(GeometryFont, RecordsBeforeNullAreSkipped) {
-  const fs::path p = write("font-3-before-null", make_font({{'A', {{{0, 0}, {20, 21}}}}}, 128, 3));
+  const fs::path p = write_seed("font-3-before-null", make_font({{'A', {{{0, 0}, {20, 21}}}}}, 128, 3));
   ASSERT_EQ(load_geometry_font_file(p), 1);
   EXPECT_EQ(font_glyph_base(), 3);
   auto* root = const_cast<int32_t*>(geometry_font());
@@ -118,20 +122,25 @@ TEST_F(GeometryFont, RecordsBeforeNullAreSkipped) {
 TEST_F(GeometryFont, AFontWithoutNullHasNoGlyph) {
   std::vector<int32_t> root = header(NODE, ROOT);
   for (int k = 0; k < 5; ++k) append(root, glyph_record({}, "c"));
-  ASSERT_EQ(load_geometry_font_file(write("font-no-null", root)), 1);
+  ASSERT_EQ(load_geometry_font_file(write_seed("font-no-null", root)), 1);
   EXPECT_EQ(font_glyph_base(), 5);
   for (const int c : {0, 1, 4, 65}) EXPECT_EQ(find_glyph(c), nullptr) << c;
 }
 
 TEST_F(GeometryFont, AFileOfTheOtherByteOrderReadsTheSame) {
-  const std::vector<int32_t> font = make_font({{'A', {{{0, 0}, {10, 21}, {20, 0}}}}}, 128, 2);
-  ASSERT_EQ(load_geometry_font_file(write("font", font)), 1);
+  // Codes 0 to 3 only: past them there is no glyph.
+  const std::vector<int32_t> font =
+      make_font({{1, {{{0, 0}, {10, 21}, {20, 0}}}}, {3, {{{1, 1}, {2, 2}}, {{3, 3}, {4, 4}}}}}, 4, 2);
+  ASSERT_EQ(load_geometry_font_file(write_seed("font", font)), 1);
   const std::vector<int32_t> native = loaded();
+  EXPECT_EQ(native, font);
   geometry_font_reset();
-  ASSERT_EQ(load_geometry_font_file(write("font-swapped", swapped(font))), 1);
+  ASSERT_EQ(load_geometry_font_file(write_seed("font-swapped", swapped(font))), 1);
   EXPECT_EQ(loaded(), native);
   EXPECT_EQ(font_glyph_base(), 2);
   EXPECT_STREQ(get_record_name(find_glyph(0)), "null");
+  EXPECT_NE(find_glyph(3), nullptr);
+  EXPECT_EQ(find_glyph(4), nullptr);
   EXPECT_TRUE(g_boxes.empty());
 }
 
