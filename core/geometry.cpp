@@ -236,6 +236,9 @@ void set_record_point2d(int32_t* rec, int n, const float p[2]) {
 void set_record_point3d(int32_t* rec, int n, const float p[3]) {
   if (n >= 1 && n <= get_point3d_count(rec)) set_point3d(get_point3d(rec, n), p);
 }
+void set_first_point2d(int32_t* rec, float x, float y) {
+  if (rec && rec_datalen(rec) >= 2) set_point2d(rec_data(rec), x, y);
+}
 
 static int insert_point(int32_t* rec, int n, const float* p, int dim) {
   const int count = rec_datalen(rec) / dim;

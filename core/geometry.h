@@ -56,6 +56,9 @@ void swap_points3d(int32_t* a, int32_t* b);
 // Overwrites the n-th point; nothing for n outside 1..count.
 void set_record_point2d(int32_t* rec, int n, const float p[2]);
 void set_record_point3d(int32_t* rec, int n, const float p[3]);
+// Overwrites the first 2D point (the anchor of a TEXT record); nothing when
+// the record holds no point.
+void set_first_point2d(int32_t* rec, float x, float y);
 // Inserts before the n-th point (n = count + 1 appends). The list is its own
 // tree: only its datalen grows, and the caller answers for the room behind it
 // and for enclosing records. 1 done, 0 refused (n out of range, or no room in

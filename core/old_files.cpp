@@ -32,6 +32,9 @@ void restore_texts(int32_t* r) {
   const int level = listdepth_of_subtype(s);
   if (level == LEVEL_ROOT) {
     swap_words(r, 6, 13);
+    // The drawing settings text; in an old layout with lights these words
+    // hold light directions.
+    if (h >= kMaxHeader || (h > 22 && r[22] == 0)) swap_words(r, 34, 37);
     set_status_message(3196);
   } else if (level == LEVEL_GROUP) {
     swap_words(r, 6, 13);
@@ -44,7 +47,8 @@ void restore_texts(int32_t* r) {
   } else if (s == INTERSET2) {
     if (h >= 10) swap_words(r, 6, 9);
   } else if (s == TEXT) {
-    swap_words(r, 6, 25);
+    // Every word from 6 on is text, also in a longer header for long texts.
+    swap_words(r, 6, h - 1);
   } else if (s == TEXTURE_BOX) {
     swap_words(r, 6, 13);
     swap_words(r, 26, 89);

@@ -54,6 +54,21 @@ TEST_F(GeometryTest, PointsAreCountedFromOne) {
   expect_box(p, {4, 5, 6});
 }
 
+TEST_F(GeometryTest, FirstPoint2dIsTheAnchor) {
+  Words l = point_list(POLYL2, TEXT, 26, {1, 2, 3, 4});
+  set_first_point2d(l.data(), 7, 8);
+  float p[2];
+  copy_point2d(p, get_point2d(l.data(), 1));
+  EXPECT_EQ(p[0], 7.0f);
+  EXPECT_EQ(p[1], 8.0f);
+  copy_point2d(p, get_point2d(l.data(), 2));
+  EXPECT_EQ(p[0], 3.0f);
+  Words empty = point_list(POLYL2, TEXT, 26, {});
+  const Words before = empty;
+  set_first_point2d(empty.data(), 7, 8);  // no point: nothing
+  EXPECT_EQ(empty, before);
+}
+
 TEST_F(GeometryTest, PointEqualityTolerances) {
   struct Case {
     float dx;

@@ -114,6 +114,37 @@ TEST_F(OldFiles, ForeignImageThatDoesNotFitIsRefused) {
   EXPECT_EQ(convert_model_byte_order(buf_, cap_), 0);
 }
 
+// A machine of the other byte order writes numbers swapped and texts as they
+// are: a drawing ROOT's option text (words 34-37) and a TEXT record's whole
+// header from word 6, also a longer one, come back as written; an old ROOT's
+// light directions in the same words are numbers.
+TEST_F(OldFiles, ForeignImageKeepsDrawingTextsAndLongTexts) {
+  const std::string long_text(200, 'q');
+  const Rec list = {NODE, DRAWING, 99, {}, {{POLYL2, TEXT, 60, {}, {}, floats({1, 2}), long_text}}, {}, ""};
+  struct Case {
+    int32_t root_headlen, lights;
+    bool text34;
+  };
+  for (const Case c : {Case{99, 0, true}, Case{48, 0, true}, Case{48, 2, false}}) {
+    SCOPED_TRACE(c.root_headlen * 10 + c.lights);
+    load({NODE, ROOT, c.root_headlen, {{5, 1}, {22, c.lights}, {35, f(2.5f)}},
+          {{NODE, GROUP, 99, {}, {list}, {}, "g"}}, {}, "r"});
+    if (c.text34) std::memcpy(buf_ + 34, "1010101" "12", 10);
+    const std::vector<int32_t> native = words_at(buf_);
+    for (std::size_t i = 0; i < cap_; ++i) swap_word_bytes(buf_ + i);
+    auto keep = [&](int32_t* r, int first, int last) {
+      for (int w = first; w <= last; ++w) swap_word_bytes(r + w);
+    };
+    keep(buf_, 6, 13);
+    if (c.text34) keep(buf_, 34, 37);
+    int32_t* g = buf_ + c.root_headlen;
+    keep(g, 6, 13);
+    keep(g + 99 + 99, 6, 59);
+    ASSERT_EQ(convert_model_byte_order(buf_, cap_), 1);
+    EXPECT_EQ(words_at(buf_), native);
+  }
+}
+
 TEST_F(OldFiles, Version320GetsLongHeadersAndCachedBoxes) {
   const Rec mesh = {NODE, POLYHD, 26, {{15, 2}}, {kFace, {POLYL3, TEXTURE_BOX, 24, {}, {}, {}, "tex"}}, {}, "mesh"};
   const Rec sections = {NODE, SECTIONSET, 26, {{6, 4}}, {{POLYL3, SECTION, 12, {}, {}, floats({1, 1, 1, 2, 2, 2}), ""}}, {}, ""};

@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <vector>
 
 #include "core/alloc.h"
 #include "core/entity.h"
+#include "core/file_io.h"
 #include "core/geometry.h"
 #include "core/header_fields.h"
+#include "core/msgout.h"
+#include "core/native_file.h"
+#include "core/old_files.h"
 #include "core/records.h"
 #include "mesh/mesh_context.h"
 #include "mesh/tricolour.h"
@@ -24,6 +30,9 @@ struct Rebuild {
   std::vector<int32_t> out;
   const int32_t* cur_old = nullptr;
   std::ptrdiff_t cur_new = -1;
+  // A tree that is not the model's: headers are widened with zeros, not made
+  // by init_record, whose stamps would touch the model.
+  bool own_tree = false;
 
   std::size_t copy(const int32_t* rec) {
     const std::size_t at = out.size();
@@ -35,7 +44,7 @@ struct Rebuild {
   // old record's header and widened (or kept) to headlen words; datalen 0.
   std::size_t header(const int32_t* old, int32_t listtype, int32_t subtype, int32_t headlen) {
     int32_t tmp[128] = {};
-    init_record(tmp, listtype, subtype);
+    if (!own_tree) init_record(tmp, listtype, subtype);
     const int32_t keep = std::min<int32_t>(rec_headlen(old), headlen);
     std::memcpy(tmp, old, static_cast<std::size_t>(keep) * sizeof(int32_t));
     tmp[W_HEADLEN] = headlen;
@@ -54,28 +63,29 @@ struct Rebuild {
 // two levels widened to the longest header, point lists half as long again.
 // Reserved at once, the rebuilt tree never moves while it grows, and the
 // words it does not use are never touched.
-std::size_t rebuild_bound() {
+std::size_t rebuild_bound(const int32_t* root) {
   std::size_t records = 1;
-  rec_for_each_child(model_buffer, [&](const int32_t* g) {
+  rec_for_each_child(root, [&](const int32_t* g) {
     ++records;
     if (rec_listtype(g) == NODE)
       rec_for_each_child(g, [&](const int32_t*) { return ++records, true; });
     return true;
   });
-  const auto total = static_cast<std::size_t>(rec_totlen(model_buffer));
+  const auto total = static_cast<std::size_t>(rec_totlen(root));
   return total + total / 2 + records * kWideHeader + 128;
 }
 
 // The ROOT's header, widened to headlen (0: kept), datalen 0, no mark.
-Rebuild start(int32_t headlen) {
+Rebuild start(const int32_t* root, int32_t headlen, bool own_tree = false) {
   Rebuild r;
-  r.out.reserve(rebuild_bound());
-  r.cur_old = get_root_current_record(model_buffer);
-  if (r.cur_old == model_buffer) r.cur_old = nullptr;
-  const std::size_t at = headlen ? r.header(model_buffer, NODE, ROOT, headlen) : 0;
-  if (!headlen) r.out.insert(r.out.end(), model_buffer, model_buffer + rec_headlen(model_buffer));
+  r.own_tree = own_tree;
+  r.out.reserve(rebuild_bound(root));
+  r.cur_old = get_root_current_record(const_cast<int32_t*>(root));
+  if (r.cur_old == root) r.cur_old = nullptr;
+  const std::size_t at = headlen ? r.header(root, NODE, ROOT, headlen) : 0;
+  if (!headlen) r.out.insert(r.out.end(), root, root + rec_headlen(root));
   r.out[at + W_DATALEN] = 0;
-  r.out[at + 14] = 0;
+  if (rec_headlen(root) > 14 || headlen > 14) r.out[at + 14] = 0;
   return r;
 }
 
@@ -131,7 +141,7 @@ constexpr int kKeep[3] = {1, 2, 3};
 
 int upgrade_to_510() {
   if (!model_buffer) return 0;
-  Rebuild r = start(0);
+  Rebuild r = start(model_buffer, 0);
   set_root_file_version(r.out.data(), 400);
   rec_for_each_child(model_buffer, [&](const int32_t* g) {
     if (rec_subtype(g) == SCENE && rec_headlen(g) < 52) {
@@ -194,10 +204,13 @@ int upgrade_to_510() {
   return 1;
 }
 
-int upgrade_to_700() {
-  if (!model_buffer) return 0;
-  Rebuild r = start(kWideHeader);
-  rec_for_each_child(model_buffer, [&](const int32_t* g) {
+namespace {
+
+// The tree at root with 99-word ROOT, GROUP and OBJECT headers (triangle
+// objects' faces as FACE lists with 7-word headers); the ROOT not yet closed.
+Rebuild widen_headers(const int32_t* root, bool own_tree) {
+  Rebuild r = start(root, kWideHeader, own_tree);
+  rec_for_each_child(root, [&](const int32_t* g) {
     const int32_t* first = rec_datalen(g) > 0 ? g + rec_headlen(g) : nullptr;
     if (rec_subtype(g) == DIMENSIONING || (first && get_record_maintype(first) == MISCDATA) ||
         rec_listtype(g) != NODE) {
@@ -237,13 +250,72 @@ int upgrade_to_700() {
     r.close(at);
     return true;
   });
+  return r;
+}
+
+}  // namespace
+
+int upgrade_to_700() {
+  if (!model_buffer) return 0;
+  Rebuild r = widen_headers(model_buffer, false);
   finish(r, 700);
   return 1;
 }
 
+int rebuild_old_record_tree(std::vector<int32_t>& buffer) {
+  if (buffer.size() < 4 || !model_tree_is_valid(buffer.data(), buffer.size(), false)) return 0;
+  Rebuild r = widen_headers(buffer.data(), true);
+  r.close(0);
+  if (r.cur_new > 0) set_current_record_offset(r.out.data(), static_cast<int32_t>(r.cur_new));
+  buffer.swap(r.out);
+  return 1;
+}
+
+int32_t* read_model_file_aux(const std::filesystem::path& path, std::vector<int32_t>& buffer,
+                             bool* swapped) {
+  if (swapped) *swapped = false;
+  uint64_t size = 0;
+  const UniqueFd fd = open_regular_file(path, &size);
+  if (!fd.valid()) {
+    report_error_code(313);
+    return nullptr;
+  }
+  // Whole words, at most what a record's length can say.
+  constexpr uint64_t kMaxBytes = uint64_t{std::numeric_limits<int32_t>::max()} * 4;
+  if (size % 4 != 0 || size < 16 || size > kMaxBytes) {
+    show_message(3301);
+    return nullptr;
+  }
+  const auto words = static_cast<std::size_t>(size / 4);
+  std::vector<int32_t> block;
+  try {
+    block.resize(words);
+  } catch (const std::bad_alloc&) {
+    show_message(276);
+    return nullptr;
+  }
+  if (!read_full_at(fd.get(), block.data(), static_cast<std::size_t>(size), 0)) {
+    report_error_code(313);
+    return nullptr;
+  }
+  const auto n = static_cast<int64_t>(words);
+  const bool native = image_is_native_order(block.data(), words);
+  const int64_t told = native ? int64_t{block[W_DATALEN]} + block[W_HEADLEN]
+                              : swapped_total_length(block.data());
+  if (told != n || !convert_model_byte_order(block.data(), words) ||
+      !model_tree_is_valid(block.data(), words, true)) {
+    show_message(3301);
+    return nullptr;
+  }
+  clear_mesh_context_handles(block.data());
+  buffer.swap(block);
+  if (swapped) *swapped = !native;
+  return buffer.data();
+}
+
 int upgrade_to_800() {
   if (!model_buffer) return 0;
-  Rebuild r = start(kWideHeader);
+  Rebuild r = start(model_buffer, kWideHeader);
   bool failed = false;
   std::vector<MeshContext*> made;  // freed again when the step fails
   rec_for_each_child(model_buffer, [&](const int32_t* g) {
