@@ -65,7 +65,7 @@ std::vector<int32_t> text_record(const float anchor[2], const char* text) {
     std::memcpy(longer.data() + kTextWord, text, len);
     rec.swap(longer);
   }
-  set_text_position2d(rec.data(), anchor[0], anchor[1]);
+  set_first_point2d(rec.data(), anchor[0], anchor[1]);
   return rec;
 }
 

@@ -2,18 +2,15 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <system_error>
 #include <utility>
 #include <vector>
 
-#include "core/file_io.h"
 #include "core/folder_registry.h"
 #include "core/msgout.h"
-#include "core/native_file.h"
-#include "core/old_files.h"
 #include "core/records.h"
+#include "model/io/file_upgrades.h"
 
 namespace {
 
@@ -85,37 +82,6 @@ bool index_font(const std::vector<int32_t>& image, FontState& out) {
   return ok;
 }
 
-// Reads the file's words into image, in the machine's byte order, as a sound
-// tree of exactly the file's length; false after the file's message.
-bool read_font_image(const std::filesystem::path& path, std::vector<int32_t>& image) {
-  uint64_t size = 0;
-  const UniqueFd fd = open_regular_file(path, &size);
-  if (!fd.valid()) {
-    report_error_code(313);
-    return false;
-  }
-  constexpr uint64_t kMaxBytes = uint64_t{std::numeric_limits<int32_t>::max()} * 4;
-  if (size % 4 != 0 || size < 16 || size > kMaxBytes) {
-    show_message(3301);
-    return false;
-  }
-  const auto words = static_cast<std::size_t>(size / 4);
-  image.resize(words);
-  if (!read_full_at(fd.get(), image.data(), static_cast<std::size_t>(size), 0)) {
-    report_error_code(313);
-    return false;
-  }
-  const bool native = image_is_native_order(image.data(), words);
-  const int64_t told = native ? int64_t{image[W_DATALEN]} + image[W_HEADLEN]
-                              : swapped_total_length(image.data());
-  if (told != static_cast<int64_t>(words) || !convert_model_byte_order(image.data(), words) ||
-      !model_tree_is_valid(image.data(), words, true)) {
-    show_message(3301);
-    return false;
-  }
-  return true;
-}
-
 enum class Load { kDone, kRefused, kNoMemory };
 
 Load load_font(const std::filesystem::path& path) {
@@ -123,7 +89,7 @@ Load load_font(const std::filesystem::path& path) {
   if (!std::filesystem::is_regular_file(path, ec)) return Load::kRefused;
   try {
     FontState next;
-    if (!read_font_image(path, next.root)) return Load::kRefused;
+    if (!read_model_file_aux(path, next.root)) return Load::kRefused;
     if (!index_font(next.root, next)) {
       show_message(3301);
       return Load::kRefused;
