@@ -106,6 +106,7 @@ void tri_handles_resolve(const TriHandle* handles, std::size_t n, TriRecord** ou
   std::unordered_map<int32_t, ById> by_context;
   for (std::size_t i = 0; i < n; ++i) by_context.try_emplace(handles[i].context);
   for (auto& entry : by_context) {
+    // Named references: clang 14 does not capture structured bindings.
     const int32_t handle = entry.first;
     ById& ids = entry.second;
     MeshContext* ctx = handle ? mesh_context_from_handle(handle) : nullptr;

@@ -2,7 +2,9 @@
 // after a read: below 510 the curve-set step, below 700 the header-widening
 // step, below 800 the step that moves triangle objects into mesh groups.
 // Each rebuilds the whole tree, keeps the ROOT's current-record mark on the
-// same record and stamps the new version.
+// same record and stamps the new version. The header-widening step and the
+// plain image read also serve trees of their own (drawing files), in a
+// buffer the caller gives, never the model buffer.
 #pragma once
 
 #include <cstdint>
