@@ -2,12 +2,12 @@
 # deps.sh [PACKAGE...]
 # Installs the Debian packages given, by default those the build and the tests
 # need, when they are missing. LAPACK, GSL and OCCT serve the surface kernel's
-# oracle test only.
+# oracle test only; the build makes the 2D drawing's font from hershey-fonts-data.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache lld pkg-config git
       zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libstb-dev libssl-dev
       libwxgtk3.2-dev libwxgtk-gl3.2-1 libgl1-mesa-dev libgl1-mesa-dri libglu1-mesa-dev xvfb xauth openbox
-      libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev locales libcgal-dev
+      libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev locales libcgal-dev hershey-fonts-data
       liblapack-dev libgsl-dev libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev)
 [ $# -gt 0 ] && pkgs=("$@")
 missing=()
