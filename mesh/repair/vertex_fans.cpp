@@ -307,3 +307,61 @@ bool tree_collect_flagged(TreeNode* node, const VertexRecordTable* table, TriCel
     return true;
   });
 }
+
+bool vertex_normal_range(VertexOffsetRecord* record, TriCell** negative, bool* all_ahead, int* err,
+                         MeshContext* ctx) {
+  bool any = false;
+  for (TriCell* c = record->tris; c; c = c->next) {
+    const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (!t || degenerate(t)) continue;
+    const double v = dot(t->normal, record->direction);
+    if (!any || v < record->min_dot) record->min_dot = v;
+    if (!any || v > record->max_dot) record->max_dot = v;
+    any = true;
+    if (v < 0 && negative) {
+      TriCell* cell = trilist_push(negative, 0, ctx);
+      if (!cell) {
+        if (err) *err = 1;
+        return false;
+      }
+      cell->tri = tri_addref(c->tri);
+    }
+  }
+  if (all_ahead) *all_ahead = !(record->min_dot < 0);
+  return true;
+}
+
+bool vertex_direction(VertexOffsetRecord* record) {
+  float d[3];
+  vec3_sub(record->b, record->a, d);
+  if (!vec3_normalize_checked(d)) return false;
+  for (int i = 0; i < 3; ++i) record->direction[i] = d[i];
+  return true;
+}
+
+bool replace_vertex_refs(VertexOffsetRecord* record, MeshVertex* old_vertex,
+                         MeshVertex* new_vertex) {
+  auto swap = [&](MeshVertex*& ref) {
+    if (ref != old_vertex || !old_vertex) return;
+    ref = vertex_addref(new_vertex);
+    vertex_release(old_vertex);
+  };
+  swap(record->vertex);
+  for (VertexOffsetItem& item : record->items) {
+    for (MeshVertex*& c : item.corners) swap(c);
+    swap(item.vertex);
+  }
+  return true;
+}
+
+bool vertex_offset_copy(VertexOffsetRecord* record, double distance, int* err) {
+  float p[3];
+  offset_point(nullptr, record->direction, distance, record->source, p);
+  MeshVertex* v = nullptr;
+  if (!vertex_new_at(&v, p)) {
+    if (err) *err = 1;
+    return false;
+  }
+  record->copy = vertex_addref(v);
+  return true;
+}

@@ -112,3 +112,44 @@ bool tri_free_of_flagged(const TopoTriangle* t, const VertexRecordTable* table);
 // counted, stamped. false with *err = 1 when memory ran out.
 bool tree_collect_flagged(TreeNode* node, const VertexRecordTable* table, TriCell** out, int* count,
                           int* err, MeshContext* ctx);
+
+// ---- Offset vertices ---------------------------------------------------------------------
+
+// An item that refers to vertices: three corners and a vertex of its own
+// (each a reference, or null).
+struct VertexOffsetItem {
+  MeshVertex* corners[3];
+  MeshVertex* vertex;
+};
+
+// A vertex to be offset: the points its direction runs between, the range
+// of its triangles' normals along that direction, the vertex itself, the
+// point it is copied from and the copy.
+struct VertexOffsetRecord {
+  float a[3], b[3];
+  float direction[3];
+  double min_dot, max_dot;
+  MeshVertex* vertex;                   // a reference, or null
+  float source[3];
+  MeshVertex* copy;                     // a reference once made, or null
+  TriCell* tris;                        // the vertex's triangles (not owned)
+  std::vector<VertexOffsetItem> items;  // the items that refer to the vertex
+};
+
+// Over the record's triangles that are not degenerate: the smallest and the
+// largest normal . direction into the record; those with a negative value
+// (a new cell with a reference each) on *negative when given. *all_ahead:
+// the smallest is not negative. false with *err = 1 when memory ran out.
+bool vertex_normal_range(VertexOffsetRecord* record, TriCell** negative, bool* all_ahead, int* err,
+                         MeshContext* ctx);
+// direction := unit(b - a); false when a = b.
+bool vertex_direction(VertexOffsetRecord* record);
+// Every reference to old (the record's own, each item's corners and vertex)
+// goes to new_vertex, releasing old and taking one on new_vertex.
+bool replace_vertex_refs(VertexOffsetRecord* record, MeshVertex* old_vertex,
+                         MeshVertex* new_vertex);
+// The record's copy: a new vertex (one reference) at source + distance x
+// direction. false with *err = 1 when memory ran out.
+bool vertex_offset_copy(VertexOffsetRecord* record, double distance, int* err);
+inline double vertex_offset_min(const VertexOffsetRecord* record) { return record->min_dot; }
+inline double vertex_offset_max(const VertexOffsetRecord* record) { return record->max_dot; }

@@ -226,6 +226,63 @@ TEST_F(FaceAreaTest, SmallFoldedFaceMergesMarkedReversed) {
   expect_consistent();
 }
 
+// A flat square and a strip along its edge at x = 10, tilted by dz at its far
+// side, of width w.
+TEST_F(FaceAreaTest, NearAndParallelMerges) {
+  struct Case {
+    const char* what;
+    float w, dz;
+    int faces_after_near, faces_after_parallel;
+  } cases[] = {
+      {"narrow strip, slightly tilted", 0.05f, 0.001f, 1, 1},
+      {"wide strip, slightly tilted", 1.0f, 0.05f, 2, 1},
+      {"wide strip at a right angle", 1.0f, 20.0f, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tri({0, 0, 0}, {10, 0, 0}, {10, 10, 0});
+    tri({0, 0, 0}, {10, 10, 0}, {0, 10, 0});
+    tri({10, 0, 0}, {10 + c.w, 0, c.dz}, {10 + c.w, 10, c.dz});
+    tri({10, 0, 0}, {10 + c.w, 10, c.dz}, {10, 10, 0});
+    build();
+    make_face({find({0, 0, 0}, {10, 0, 0}, {10, 10, 0}), find({0, 0, 0}, {10, 10, 0}, {0, 10, 0})});
+    make_face({find({10, 0, 0}, {10 + c.w, 0, c.dz}, {10 + c.w, 10, c.dz}),
+               find({10, 0, 0}, {10 + c.w, 10, c.dz}, {10, 10, 0})});
+    params.area_limit = 1.0;
+    VertexFanTable fans;
+    vertex_fans_build(&ctx, &fans);
+    faces_merge_near(&params, &set, &fans);
+    EXPECT_EQ(set.count, c.faces_after_near);
+    faces_merge_parallel(&params, &set);
+    EXPECT_EQ(set.count, c.faces_after_parallel);
+    expect_consistent();
+    for (TopoTriangle* t : tris()) EXPECT_FALSE(toptri_bit(t, FACE_BIT_REVERSED));
+    face_set_free(&set);
+    set.context = &ctx;
+    clear_tree();
+  }
+}
+
+TEST_F(FaceAreaTest, AreaGroupingOfASharedModel) {
+  const std::filesystem::path dir = test_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  ASSERT_GT(add_stl(dir / "openscad/example010.stl"), 0);
+  build();
+  VertexFanTable fans;
+  vertex_fans_build(&ctx, &fans);
+  params.area_limit = 1.0;
+  int err = 0;
+  ASSERT_EQ(faces_group_area(&params, &set, &fans, &err, &ctx), 1);
+  EXPECT_EQ(err, 0);
+  EXPECT_GT(set.count, 0);
+  expect_consistent();
+  int32_t in_faces = 0;
+  for (int32_t i = 0; i < set.count; ++i) in_faces += set.faces[i].tri_count;
+  int32_t regular = 0;
+  for (TopoTriangle* t : tris()) regular += !toptri_bit(t, TRI_BIT_DEGENERATE);
+  EXPECT_EQ(in_faces, regular);
+}
+
 TEST_F(FaceAreaTest, TinyFaceIsAlwaysSmall) {
   MeshFace f{};
   f.area = point_tolerance / 2;
