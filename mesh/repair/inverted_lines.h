@@ -20,13 +20,13 @@
 
 #include "mesh/mesh_context.h"
 #include "mesh/polygon.h"
+#include "mesh/repair/chains.h"
 
 // Whether the traced lines are also written into the entity; off at start
 // and set by no step of the verify run.
 extern int inverted_lines_display;
 
 // The hooks of the tracer for these lines (data: the context).
-struct ChainHooks;
 ChainHooks inverted_line_hooks(MeshContext* ctx);
 
 // Frees the polygons of *list, raises the visit stamp and traces every line
