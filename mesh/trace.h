@@ -77,9 +77,13 @@ inline constexpr int32_t ISECT_POLYGON_KIND = 0;
 // One entry of the vertex marks handed to piece registration (a vertex's
 // `mark` is a 1-based index into the entries). Flags bits 0x04, 0x10, 0x20
 // and 0x40 select the entries whose marks pass on to the pieces; bit 0x40 is
-// cleared once a piece corner took the mark.
+// cleared once a piece corner took the mark. The face module's group tests
+// read the entry's group number and triangle list as well (bit 0x01: the
+// group holds the vertex).
 struct VertexMarkEntry {
   uint8_t flags;
+  int32_t group = 0;
+  TriCell* tris = nullptr;  // not owned
 };
 
 // ---- Steps ------------------------------------------------------------------------

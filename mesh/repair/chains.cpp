@@ -230,9 +230,21 @@ int linked_count(const ChainHooks* h, const TopoTriangle* t) {
   return toptri_neighbour_count(t);
 }
 
-void mark_chain_tri(TopoTriangle* t) {
+void mark_chain_tri(const ChainHooks* h, TopoTriangle* t) {
+  if (h && h->mark) return h->mark(t, h->data);
   toptri_set_bit(t, kChainBitA);
   toptri_set_bit(t, kChainBitB);
+}
+
+// Built-in texts: no linked edge, three linked edges, round a whole triangle.
+constexpr const char* kChainTexts[3] = {
+    "add_first_points: ERROR, impossible condition\n",
+    "add_first_points: ERROR, triangle has three neighbors\n",
+    "add_tr_edges_to_plg: ERROR, self intersecting polygon\n"};
+
+void chain_message(const ChainHooks* h, int which) {
+  const char* text = h && h->texts ? h->texts[which] : kChainTexts[which];
+  if (text) std::fputs(text, stderr);
 }
 
 const float* corner(const TopoTriangle* t, int k) { return vertex_point(t->v[k % 3]); }
@@ -251,16 +263,19 @@ bool set_texcoord(IntersectionPolygon* plg, int32_t index, const TopoTriangle* t
 }
 
 // Adds corner k of rec's triangle at the end (at_start false) or the start of
-// the chain, with an edge record for the segment it closes (none for the very
-// first point).
-bool add_corner(IntersectionPolygon* plg, TriRecord* rec, int k, bool at_start, bool with_edge) {
+// the chain, with an edge record for the segment it closes, the triangle's
+// edge `edge` (none for the very first point: edge < 0).
+bool add_corner(IntersectionPolygon* plg, TriRecord* rec, int k, bool at_start, int edge,
+                const ChainHooks* hooks) {
   static const int32_t zero[3] = {0, 0, 0};
   const TopoTriangle* t = rec->topo;
   k %= 3;
   const int32_t at = at_start ? 0 : plg->count;
   if (!plg_insert_point(plg, corner(t, k), nullptr, at, 1)) return false;
-  if (with_edge && !plg_insert_edge(plg, zero, rec, 0, at_start ? 0 : plg->edge_count))
-    return false;
+  if (edge >= 0) {
+    if (!plg_insert_edge(plg, zero, rec, 0, at_start ? 0 : plg->edge_count)) return false;
+    if (hooks && hooks->edge_taken) hooks->edge_taken(rec, edge % 3, hooks->data);
+  }
   return set_texcoord(plg, at, t, k);
 }
 
@@ -316,7 +331,7 @@ int trace_one(TriRecord* rec, PolygonNode** list, int* counter, int* err, const 
     *err = 1;
     return 0;
   }
-  mark_chain_tri(rec->topo);
+  mark_chain_tri(hooks, rec->topo);
   if (plg->count == 0) return 1;
   for (int direction = 1; direction <= 2; ++direction) {
     // The chain's start is traced as the end of the turned chain (a point put
@@ -336,7 +351,7 @@ int trace_one(TriRecord* rec, PolygonNode** list, int* counter, int* err, const 
         ok = false;
         break;
       }
-      mark_chain_tri(next->topo);
+      mark_chain_tri(hooks, next->topo);
       cur = next;
       plg_end_box(plg, end, box);
     }
@@ -357,8 +372,7 @@ int add_first_points(TriRecord* rec, IntersectionPolygon* plg, int* err, const C
   if (!t) return 1;
   const int n = linked_count(hooks, t);
   if (n == 0 || n == 3) {
-    std::fprintf(stderr, n == 0 ? "add_first_points: ERROR, impossible condition\n"
-                                : "add_first_points: ERROR, triangle has three neighbors\n");
+    chain_message(hooks, n == 0 ? 0 : 1);
     if (err) *err = 1;
     return 0;
   }
@@ -385,7 +399,7 @@ int add_first_points(TriRecord* rec, IntersectionPolygon* plg, int* err, const C
     return 1;
   }
   for (int i = 0; i < count; ++i) {
-    if (!add_corner(plg, rec, first + i, false, i > 0)) {
+    if (!add_corner(plg, rec, first + i, false, i > 0 ? first + i - 1 : -1, hooks)) {
       if (err) *err = 1;
       return 0;
     }
@@ -403,19 +417,20 @@ int add_tr_edges_to_plg(TriRecord* rec, int direction, IntersectionPolygon* plg,
   for (int c = 0; c < 3 && k < 0; ++c)
     if (points_equal_tol(corner(t, c), q, 3)) k = c;
   if (k < 0) return 1;
-  auto add = [&](int c) { return add_corner(plg, rec, c, at_start, true); };
+  // Corner c reached across edge e.
+  auto add = [&](int c, int e) { return add_corner(plg, rec, c, at_start, e, hooks); };
   if (edge_linked(hooks, t, k)) {
     if (edge_linked(hooks, t, (k + 2) % 3)) return 1;
-    if (!add(k + 2)) return 0;
-    if (!edge_linked(hooks, t, (k + 1) % 3) && !add(k + 1)) return 0;
+    if (!add(k + 2, k + 2)) return 0;
+    if (!edge_linked(hooks, t, (k + 1) % 3) && !add(k + 1, k + 1)) return 0;
     return 1;
   }
-  if (!add(k + 1)) return 0;
+  if (!add(k + 1, k)) return 0;
   if (edge_linked(hooks, t, (k + 1) % 3)) return 1;
-  if (!add(k + 2)) return 0;
+  if (!add(k + 2, k + 1)) return 0;
   if (edge_linked(hooks, t, (k + 2) % 3)) return 1;
-  std::fprintf(stderr, "add_tr_edges_to_plg: ERROR, self intersecting polygon\n");
-  return add(k) ? 1 : 0;
+  chain_message(hooks, 2);
+  return add(k, k + 2) ? 1 : 0;
 }
 
 void plg_end_box(const IntersectionPolygon* plg, int end, float* box) {
@@ -929,7 +944,7 @@ int plg_list_split_touching(PolygonNode** list, int* counter, int* err) {
 int plg_triangle_outline(TriRecord* rec, IntersectionPolygon* plg) {
   if (!rec || !rec->topo) return 1;
   for (int k = 0; k <= 3; ++k)
-    if (!add_corner(plg, rec, k, false, k > 0)) return 0;
+    if (!add_corner(plg, rec, k, false, k > 0 ? k - 1 : -1, nullptr)) return 0;
   return 1;
 }
 

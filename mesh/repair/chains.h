@@ -7,14 +7,15 @@
 // triangle has a texture block, the corner's texture coordinates. Each chain
 // is pushed at the head of the caller's list and counted.
 //
-// The five rules that decide which edges a chain follows come in a ChainHooks
-// block passed to every call; a null block or a null entry selects the
-// built-in rule. No rule is kept program-wide.
+// The five rules that decide which edges a chain follows, and what a chain
+// does to the triangles it takes, come in a ChainHooks block passed to every
+// call; a null block or a null entry selects the built-in rule. No rule is
+// kept program-wide.
 //
 // A pass is one value of the context's visit stamp: the caller raises it
 // before tree_visit_intersections or tree_collect_isolated, so that a triangle
 // starts or continues at most one chain per pass. Triangles put on a chain get
-// status bits 31 and 32, which are not cleared here.
+// status bits 31 and 32 (with the built-in mark), which are not cleared here.
 //
 // Operations answer 1 on success and 0 on failure; the error word is set to 1
 // for exhausted memory and for the two start errors of add_first_points (which
@@ -41,6 +42,15 @@ struct ChainHooks {
   // Number of linked edges of t. Built-in: the neighbour count.
   int (*linked_count)(const TopoTriangle* t, void* data);
   void* data;
+  // Edge j of rec's triangle was put on a chain. Built-in: nothing.
+  void (*edge_taken)(TriRecord* rec, int j, void* data);
+  // Marks a triangle that starts or continues a chain. Built-in: status bits
+  // 31 and 32.
+  void (*mark)(TopoTriangle* t, void* data);
+  // Texts printed for a start triangle without linked edge, one with three
+  // linked edges, and a chain that runs round a whole triangle; null selects
+  // the built-in texts, a null entry prints nothing.
+  const char* const* texts;
 };
 
 // Traces every chain that starts in the leaves below node (left before right);

@@ -42,8 +42,9 @@ int face_corner_on_border(const TopoTriangle* t, int k, void*) {
   return face_edge_linked(t, k, nullptr) != face_edge_linked(t, (k + 2) % 3, nullptr);
 }
 
-const ChainHooks kFaceHooks = {face_edge_linked, face_tri_member, face_start_filter,
-                               face_corner_on_border, face_linked_count, nullptr};
+const ChainHooks kFaceHooks = {face_edge_linked,  face_tri_member, face_start_filter,
+                               face_corner_on_border, face_linked_count, nullptr,
+                               nullptr,           nullptr,         nullptr};
 
 // Sets border_face for its lifetime.
 class BorderFaceScope {

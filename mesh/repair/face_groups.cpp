@@ -494,10 +494,8 @@ int faces_grow_pass(int* err, MeshFaceSet* set, MeshContext* ctx, SeparationPara
   }
 }
 
-namespace {
-
-int run_passes(const int* passes, int n, SeparationParams* params, MeshFaceSet* set, int* err,
-               MeshContext* ctx) {
+int faces_run_passes(const int* passes, int n, SeparationParams* params, MeshFaceSet* set,
+                     int* err, MeshContext* ctx) {
   for (int k = 0; k < n; ++k) {
     tree_clear_exhausted(ctx->tree);
     face_pass = passes[k];
@@ -510,16 +508,14 @@ int run_passes(const int* passes, int n, SeparationParams* params, MeshFaceSet* 
   return 1;
 }
 
-}  // namespace
-
 int faces_group_directions(SeparationParams* params, MeshFaceSet* set, int* err,
                            MeshContext* ctx) {
   if (!set->context) set->context = ctx;
   FaceTestsScope tests(direction_seed_test, direction_grow_test);
   static const int first[] = {0, 1}, second[] = {4, 5};
-  if (!run_passes(first, 2, params, set, err, ctx)) return 0;
+  if (!faces_run_passes(first, 2, params, set, err, ctx)) return 0;
   faces_dissolve_curved(set, ctx);
-  if (!run_passes(second, 2, params, set, err, ctx)) return 0;
+  if (!faces_run_passes(second, 2, params, set, err, ctx)) return 0;
   faces_sort_by_area(set);
   faces_normal_spread(set, 0);
   faces_border_lengths(set);
@@ -532,7 +528,7 @@ int faces_group_parting(SeparationParams* params, MeshFaceSet* set, int height_k
   if (!set->context) set->context = ctx;
   FaceTestsScope tests(parting_seed_test, parting_grow_test);
   static const int passes[] = {7, 8, 9};
-  if (!run_passes(passes, 3, params, set, err, ctx)) return 0;
+  if (!faces_run_passes(passes, 3, params, set, err, ctx)) return 0;
   faces_sort_by_height(set, height_key);
   return 1;
 }

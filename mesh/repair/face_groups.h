@@ -168,6 +168,10 @@ int faces_group_directions(SeparationParams* params, MeshFaceSet* set, int* err,
 // Mode 3: passes 7, 8 and 9, then faces_sort_by_height with height_key.
 int faces_group_parting(SeparationParams* params, MeshFaceSet* set, int height_key, int* err,
                         MeshContext* ctx);
+// The passes in order with the installed tests, each after clearing the
+// exhausted flags; stops at the first failure.
+int faces_run_passes(const int* passes, int n, SeparationParams* params, MeshFaceSet* set,
+                     int* err, MeshContext* ctx);
 // One pass with the installed tests and face_pass.
 int faces_grow_pass(int* err, MeshFaceSet* set, MeshContext* ctx, SeparationParams* params);
 // Seed search below node; the new face's first triangle, or null. Sets *err
