@@ -257,8 +257,11 @@ bool bspline_through_corners(Words& surface, const int32_t* rail) {
 // Rows 1 to 4, and the last four, that are all one row lose their outer
 // copies while more than 6 rows remain.
 void drop_repeated_end_rows(std::vector<Words>& rows) {
-  const auto same = [](const Words& a, const Words& b) { return points3d_lists_equal(a.data(), b.data()); };
-  while (rows.size() > 6 && same(rows[0], rows[3]) && same(rows[1], rows[3]) && same(rows[2], rows[3]))
+  const auto same = [](const Words& a, const Words& b) {
+    return points3d_lists_equal(a.data(), b.data());
+  };
+  while (rows.size() > 6 && same(rows[0], rows[3]) && same(rows[1], rows[3]) &&
+         same(rows[2], rows[3]))
     rows.erase(rows.begin());
   while (rows.size() > 6) {
     const std::size_t n = rows.size();

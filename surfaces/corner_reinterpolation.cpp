@@ -17,9 +17,11 @@ using Words = std::vector<int32_t>;
 constexpr int kMinCorners = 12;  // three patches each way
 
 // Indices (1-based) of the patch corners among n Bezier points: 1, 5, 9, ...
-// and n; with `drop_inner`, without the second and second-to-last of them.
+// and n (none for n < 1); with `drop_inner`, without the second and
+// second-to-last of them.
 std::vector<int> corner_indices(int n, bool drop_inner) {
   std::vector<int> at;
+  if (n < 1) return at;
   for (int i = 1; i < n; i += 4) at.push_back(i);
   at.push_back(n);
   if (drop_inner && at.size() >= 4) {
@@ -41,11 +43,8 @@ int reinterpolate_bezier_corners(int32_t* surface, std::vector<int32_t>& out) {
   const bool flagged = surface_word22_flag_is_set(surface);
 
   // One interpolated curve per corner row.
-  const std::size_t head = std::size_t(rec_headlen(surface));
-  Words curves(surface, surface + head);
-  curves[W_SUBTYPE] = INTERSET3;
-  curves[W_DATALEN] = 0;
-  Words row, curve;
+  std::vector<Words> curves;
+  Words row;
   for (int i : corner_indices(int(rows.size()), false)) {
     const int32_t* r = rows[std::size_t(i - 1)];
     const std::size_t row_head = std::size_t(rec_headlen(r));
@@ -57,34 +56,25 @@ int reinterpolate_bezier_corners(int32_t* surface, std::vector<int32_t>& out) {
     }
     row[W_LISTTYPE] = POLYL3;
     row[W_DATALEN] = static_cast<int32_t>(3 * keep.size());
-    curve.assign(row_head + 3 * (keep.size() + 4), 0);
+    Words curve(row_head + 3 * (keep.size() + 4), 0);
     if (!interpolate_bspline_curve_3d(row.data(), curve.data(),
                                       u == 2 ? kInterpolateClosed : kInterpolateOpen))
       return 0;
-    curves.insert(curves.end(), curve.begin(), curve.begin() + rec_totlen(curve.data()));
+    curve.resize(std::size_t(rec_totlen(curve.data())));
+    curves.push_back(std::move(curve));
   }
-  curves[W_DATALEN] = static_cast<int32_t>(curves.size() - head);
-
   if (flagged && v != 2) {
-    // Drop the second and then the second-to-last curve.
-    std::vector<std::size_t> starts;
-    for (const int32_t* c = rec_data(curves.data()); c < curves.data() + curves.size(); c = rec_end(c))
-      starts.push_back(std::size_t(c - curves.data()));
-    const std::size_t n = starts.size();
-    if (n >= 4) {
-      const auto drop = [&](std::size_t k) {
-        const std::size_t at = starts[k];
-        const std::size_t len = std::size_t(rec_totlen(curves.data() + at));
-        curves.erase(curves.begin() + std::ptrdiff_t(at), curves.begin() + std::ptrdiff_t(at + len));
-      };
-      drop(n - 2);  // the later one first keeps the earlier start valid
-      drop(1);
-      curves[W_DATALEN] = static_cast<int32_t>(curves.size() - head);
-    }
+    curves.erase(curves.begin() + 1);
+    curves.erase(curves.end() - 2);
   }
+  const std::size_t head = std::size_t(rec_headlen(surface));
+  Words set(surface, surface + head);
+  set[W_SUBTYPE] = INTERSET3;
+  for (const Words& c : curves) set.insert(set.end(), c.begin(), c.end());
+  set[W_DATALEN] = static_cast<int32_t>(set.size() - head);
 
-  Words columns(std::size_t(interpolated_columns_words(curves.data())), 0);
-  if (!interpolate_grid_columns(curves.data(), columns.data())) return 0;
+  Words columns(std::size_t(interpolated_columns_words(set.data())), 0);
+  if (!interpolate_grid_columns(set.data(), columns.data())) return 0;
   // Transposed: one row per point of a column row.
   const std::size_t rows_out = std::size_t(grid_row_length(columns.data()));
   const std::size_t points_out = std::size_t(grid_row_count(columns.data()));
@@ -99,7 +89,8 @@ int reinterpolate_bezier_corners(int32_t* surface, std::vector<int32_t>& out) {
   copy_record_colour(result.data(), surface);
   set_record_material_name(result.data(), get_record_material_name(surface));
   float fix[3] = {0, 0, 0};
-  if (get_record_vector23(surface, fix, 3)) set_record_vector23(result.data(), fix[0], fix[1], fix[2]);
+  if (get_record_vector23(surface, fix, 3))
+    set_record_vector23(result.data(), fix[0], fix[1], fix[2]);
   // The copied header carries the Bezier net's box as well.
   invalidate_record_bbox(result.data());
   invalidate_record_bbox(surface);

@@ -180,6 +180,16 @@ TEST_F(Silhouette, ABezierSurfaceGetsItsCurvesFromItsBsplineForm) {
   ASSERT_EQ(curve_extreme_point(curves[0], 1, x1, &i), 1);
   EXPECT_NEAR(x0[0], 0, 0.05);
   EXPECT_NEAR(x1[0], 30, 0.05);
+  // Applied unchanged, the surface takes its B-spline form in its place.
+  int32_t* shaped = apply_silhouette(made);
+  ASSERT_NE(shaped, nullptr);
+  EXPECT_EQ(get_record_curve_form(surface()), BSPLINE);
+  EXPECT_STREQ(get_record_name(surface()), "Hull");
+  const auto box = box_of(surface());
+  EXPECT_NEAR(box[0], 0, 0.05);
+  EXPECT_NEAR(box[3], 30, 0.05);
+  EXPECT_NEAR(box[1], -2, 0.05);
+  EXPECT_NEAR(box[4], 2, 0.05);
 }
 
 TEST_F(Silhouette, RefusalsChangeNothing) {
