@@ -31,6 +31,7 @@
 #include "surfaces/bspline_interpolation.h"
 #include "surfaces/bspline_to_bezier.h"
 #include "surfaces/command_results.h"
+#include "surfaces/corner_reinterpolation.h"
 #include "surfaces/curve_plane_normal.h"
 #include "surfaces/curve_sets.h"
 #include "surfaces/extrude_surface.h"
@@ -231,6 +232,54 @@ bool transposed(Words& surface) {
   if (!transpose_grid_surface(surface.data(), out.data())) return false;
   out.resize(std::size_t(rec_totlen(out.data())));
   surface = out;
+  return true;
+}
+
+// The swept Bezier surface replaced by the B-spline surface through its patch
+// corners; along a clamped rail, rows 4 and rows - 3 go in pairs until there
+// are no more rows than the rail has points.
+bool bspline_through_corners(Words& surface, const int32_t* rail) {
+  Words form;
+  if (!reinterpolate_bezier_corners(surface.data(), form)) return false;
+  if (curve3d_end_condition(rail) == 1) {
+    const int limit = chain_point_count(rail, 3);
+    std::vector<Words> rows = children_of(form);
+    while (int(rows.size()) > limit && int(rows.size()) - 3 > 4) {
+      rows.erase(rows.end() - 4);    // row count - 3
+      rows.erase(rows.begin() + 3);  // row 4
+    }
+    form = with_children(form, rows);
+  }
+  surface = std::move(form);
+  return true;
+}
+
+// Rows 1 to 4, and the last four, that are all one row lose their outer
+// copies while more than 6 rows remain.
+void drop_repeated_end_rows(std::vector<Words>& rows) {
+  const auto same = [](const Words& a, const Words& b) {
+    return points3d_lists_equal(a.data(), b.data());
+  };
+  while (rows.size() > 6 && same(rows[0], rows[3]) && same(rows[1], rows[3]) &&
+         same(rows[2], rows[3]))
+    rows.erase(rows.begin());
+  while (rows.size() > 6) {
+    const std::size_t n = rows.size();
+    if (!same(rows[n - 1], rows[n - 2]) || !same(rows[n - 2], rows[n - 3]) ||
+        !same(rows[n - 3], rows[n - 4]))
+      break;
+    rows.pop_back();
+  }
+}
+
+// A B-spline surface without repeated end rows in either direction.
+bool without_repeated_end_rows(Words& surface) {
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<Words> rows = children_of(surface);
+    drop_repeated_end_rows(rows);
+    surface = with_children(surface, rows);
+    if (!transposed(surface)) return false;
+  }
   return true;
 }
 
@@ -500,9 +549,8 @@ int32_t* build_surface(int32_t* record, int support_flag) {
     }
     swept[W_SUBTYPE] = SWEEP3D;
     if (profile_form == BSPLINE && sections_form == BSPLINE) {
-      // The interpolating B-spline form of a Bezier surface comes with
-      // another part of the geometry kernel: until then this build fails.
-      return MsgBoxWarn("The B-spline form of the surface could not be made."), nullptr;
+      if (!bspline_through_corners(swept, rec_children(at(part.profile)).front())) return nullptr;
+      set_surface_word22_flag(swept.data(), 1);
     }
     float rgb[3];
     kind_colour(kBuildResultKind, rgb);
@@ -517,6 +565,8 @@ int32_t* build_surface(int32_t* record, int support_flag) {
       else
         caps_missing = true;
     }
+    if (get_record_curve_form(swept.data()) == BSPLINE && !without_repeated_end_rows(swept))
+      return nullptr;
     bool silhouette = false;
     result = insert_result(part, swept, source, &silhouette);
     if (result < 0) return nullptr;

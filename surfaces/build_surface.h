@@ -12,7 +12,10 @@
 // GROUP). With support_flag no dialog is shown (the freeform support's
 // surface). Every build carries the Build tag of its profile set (a part
 // holds one section set), so a rebuild replaces only the earlier Build
-// result of the same sets; its material and colour pass on. Answers the new
+// result of the same sets; its material and colour pass on. A B-spline
+// profile with B-spline sections gives the B-spline surface through the swept
+// patches' corners (reinterpolate_bezier_corners), flagged as refined; when
+// that is refused nothing is built. Answers the new
 // surface; null after message 186 (the model root), 263 (an empty part),
 // 2703 (no profile set), 262 (an empty profile set), 93 (more than two
 // profile curves), 3657 (two section sets), a refused section set, a

@@ -22,6 +22,7 @@
 #include "curves/sweep_context.h"
 #include "surfaces/bspline_basis.h"
 #include "surfaces/bspline_interpolation.h"
+#include "surfaces/corner_reinterpolation.h"
 #include "surfaces/isocurve.h"
 #include "surfaces/view_projection.h"
 
@@ -134,13 +135,15 @@ std::array<double, 3> box_centre(const Words& section) {
 }
 
 // The surface in B-spline form, or empty with the warning shown.
-Words bspline_form(const int32_t* surface) {
+Words bspline_form(int32_t* surface) {
   if (get_record_curve_form(surface) == BSPLINE)
     return Words(surface, surface + rec_totlen(surface));
-  // The Bezier surface's interpolating B-spline form comes with another part
-  // of the geometry kernel: until then such a surface is refused.
-  MsgBoxWarn(kNoBsplineForm);
-  return {};
+  Words form;
+  if (!reinterpolate_bezier_corners(surface, form)) {
+    MsgBoxWarn(kNoBsplineForm);
+    return {};
+  }
+  return form;
 }
 
 // Stores the new set in front of the surface at word offset `surface_at`,

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/geometry.h"
+#include "core/grid.h"
+#include "core/header_fields.h"
 #include "surfaces/command_results.h"
 #include "surfaces/tests/surface_command_fixture.h"
 
@@ -123,7 +125,7 @@ TEST_F(Build, WithoutSectionsAPipeOfTheScale) {
   EXPECT_EQ(kids().size(), 2u);
 }
 
-TEST_F(Build, BsplineProfileKeepsTheRowsAtItsJoints) {
+TEST_F(Build, BsplineProfileKeepsTheRowsAtItsJointsAndBsplineSectionsGiveBsplineForm) {
   group_ = add_group();
   profile_ = add(group_, curve_set(DPROJSET, "Spline"));
   add(profile_, point_list(BSP_CURV3, PDATA, 12, {0,  0, 0, 0,  0, 0, 0,  0, 0, 10, 0, 0,
@@ -137,15 +139,29 @@ TEST_F(Build, BsplineProfileKeepsTheRowsAtItsJoints) {
   EXPECT_NEAR(box[0], 0, 1e-2);
   EXPECT_NEAR(box[3], 30, 1e-2);
   EXPECT_NEAR(box[4], 2, 2e-2);
-  // B-spline sections as well: their interpolating B-spline surface cannot
-  // be made yet, so nothing is built.
+  EXPECT_EQ(get_record_curve_form(made), BEZIER);
+  EXPECT_FALSE(surface_word22_flag_is_set(made));
+  // B-spline sections as well: the B-spline surface through the patch
+  // corners, flagged, with no more rows than the clamped rail has points.
   Words spline_section = circle_section(2);
   spline_section[W_LISTTYPE] = BSP_CURV2;
   ASSERT_EQ(replace_record(get_nth_child(at(sections_), 1), model_buffer, spline_section.data()),
             1);
   script().boxes.clear();
-  EXPECT_EQ(build_surface(at(group_), 0), nullptr);
-  EXPECT_EQ(script().boxes.size(), 1u);
+  made = build_surface(at(group_), 0);
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(script().boxes.empty());
+  EXPECT_EQ(kids().size(), 3u);  // the earlier result replaced
+  EXPECT_EQ(rec_subtype(made), SWEEP3D);
+  EXPECT_EQ(get_record_curve_form(made), BSPLINE);
+  EXPECT_TRUE(surface_word22_flag_is_set(made));
+  EXPECT_TRUE(is_command_result(made, kBuildResultKind, "Spline"));
+  EXPECT_EQ(grid_row_count(made), 8);
+  const auto spline_box = box_of(made);
+  EXPECT_NEAR(spline_box[0], 0, 1e-2);
+  EXPECT_NEAR(spline_box[3], 30, 1e-2);
+  EXPECT_NEAR(spline_box[4], 1.93, 0.02);  // a B-spline through the section's points
+  EXPECT_NEAR(spline_box[5], 2, 0.02);
 }
 
 TEST_F(Build, ATripledProfilePointKeepsItsCrease) {

@@ -38,6 +38,33 @@ Words tube() {
   return s;
 }
 
+// The same tube in Bezier form: 12 rows (three straight patches from x = 0
+// to 30), each a circle of radius 2 in four Bezier quarters.
+Words bezier_tube() {
+  const double k = 4.0 / 3 * std::tan(M_PI / 8);
+  std::vector<float> circle;  // y, z
+  for (int q = 0; q < 4; ++q) {
+    const double a = q * M_PI / 2, b = a + M_PI / 2;
+    const double pts[4][2] = {{std::cos(a), std::sin(a)},
+                              {std::cos(a) - k * std::sin(a), std::sin(a) + k * std::cos(a)},
+                              {std::cos(b) + k * std::sin(b), std::sin(b) - k * std::cos(b)},
+                              {std::cos(b), std::sin(b)}};
+    for (const auto& p : pts) circle.insert(circle.end(), {float(2 * p[0]), float(2 * p[1])});
+  }
+  std::vector<Words> rows;
+  for (int r = 0; r < 12; ++r) {
+    std::vector<float> xs;
+    for (std::size_t i = 0; i < circle.size(); i += 2)
+      xs.insert(xs.end(), {30.0f * float(r) / 11, circle[i], circle[i + 1]});
+    rows.push_back(point_list(BEZ_CTRL3, CONTROL, 12, xs));
+  }
+  Words s = node_list(SURFACE, 99, rows);
+  Words head(static_cast<std::size_t>(get_header_length_for_subtype(SURFACE)), 0);
+  init_record(head.data(), NODE, SURFACE);
+  std::copy(head.begin() + 4, head.end(), s.begin() + 4);
+  return s;
+}
+
 class Silhouette : public SurfaceCommandFixture {
  protected:
   void SetUp() override {
@@ -130,6 +157,41 @@ TEST_F(Silhouette, ApplyFollowsAWidenedCurve) {
   EXPECT_EQ(count_child_records(at(group_)), 3);
 }
 
+TEST_F(Silhouette, ABezierSurfaceGetsItsCurvesFromItsBsplineForm) {
+  Words bez = bezier_tube();
+  set_record_name(bez.data(), "Hull");
+  ASSERT_EQ(replace_record(surface(), model_buffer, bez.data()), 1);
+  int32_t* made = create_silhouette(surface());
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(script().boxes.empty());
+  EXPECT_EQ(rec_subtype(made), SPROJSET);
+  EXPECT_EQ(child_records(at(group_))[1], made);
+  EXPECT_EQ(get_record_curve_form(surface()), BEZIER);  // the surface stays as it was
+  const auto curves = child_records(made);
+  ASSERT_EQ(curves.size(), 2u);
+  EXPECT_EQ(sweep_context().silhouette_travel_axis, 1);
+  float lo[3], hi[3], x0[3], x1[3];
+  int i = 0;
+  ASSERT_EQ(curve_extreme_point(curves[0], 2, hi, &i), 1);
+  ASSERT_EQ(curve_extreme_point(curves[1], -2, lo, &i), 1);
+  EXPECT_NEAR(hi[1], -2, 0.05);  // the tracks run along the tube's sides
+  EXPECT_NEAR(lo[1], 2, 0.05);
+  ASSERT_EQ(curve_extreme_point(curves[0], -1, x0, &i), 1);
+  ASSERT_EQ(curve_extreme_point(curves[0], 1, x1, &i), 1);
+  EXPECT_NEAR(x0[0], 0, 0.05);
+  EXPECT_NEAR(x1[0], 30, 0.05);
+  // Applied unchanged, the surface takes its B-spline form in its place.
+  int32_t* shaped = apply_silhouette(made);
+  ASSERT_NE(shaped, nullptr);
+  EXPECT_EQ(get_record_curve_form(surface()), BSPLINE);
+  EXPECT_STREQ(get_record_name(surface()), "Hull");
+  const auto box = box_of(surface());
+  EXPECT_NEAR(box[0], 0, 0.05);
+  EXPECT_NEAR(box[3], 30, 0.05);
+  EXPECT_NEAR(box[1], -2, 0.05);
+  EXPECT_NEAR(box[4], 2, 0.05);
+}
+
 TEST_F(Silhouette, RefusalsChangeNothing) {
   struct Case {
     const char* what;
@@ -180,7 +242,7 @@ TEST_F(Silhouette, RefusalsChangeNothing) {
     EXPECT_TRUE(shown(c.message)) << c.what;
     EXPECT_EQ(rec_totlen(model_buffer), total) << c.what;
   }
-  // A Bezier surface cannot be brought to B-spline form yet.
+  // A Bezier surface of fewer than three patches a way has no B-spline form.
   delete_record(set(), model_buffer);
   Words bez = tube();
   for (int32_t* r : child_records(bez.data())) r[W_LISTTYPE] = BEZ_CTRL3;
