@@ -337,13 +337,6 @@ void old_colour_to_palette_code(int32_t* code) {
   *code = p ? p : 240;
 }
 
-void set_text_position2d(int32_t* rec, float x, float y) {
-  if (rec[W_DATALEN] < 2) return;
-  int32_t* d = rec_data(rec);
-  d[0] = float_word(x);
-  d[1] = float_word(y);
-}
-
 void set_text_position3d(int32_t* rec, float x, float y, float z) {
   if (rec[W_DATALEN] < 3) return;
   int32_t* d = rec_data(rec);

@@ -78,7 +78,7 @@ void set_default_record_colour(int32_t* rec);
 void old_colour_to_palette_code(int32_t* code);
 // Colour of a palette code 240-247 (short codes accepted); false for any other code.
 bool palette_colour(int32_t code, float rgb[3]);
-void set_text_position2d(int32_t* rec, float x, float y);
+// A TEXT record's 3D anchor; nothing without a point (2D: set_first_point2d).
 void set_text_position3d(int32_t* rec, float x, float y, float z);
 // Name of a list type or subtype code; "unknown" when no row has it.
 const char* record_type_name(int32_t code);

@@ -52,11 +52,6 @@ int64_t new_stamp() {
 
 bool valid_index(int i) { return i >= 0 && static_cast<std::size_t>(i) < g_table.entries.size(); }
 
-void reset_header_cells() {
-  for (auto& row : g_table.header_cells)
-    for (HeaderCell& c : row) c = HeaderCell{};
-}
-
 // ---- Making a view's records -----------------------------------------------------------
 
 // A 2D copy of a 3D tree in a block of its own, its direct NODE children made
@@ -174,8 +169,7 @@ void read_options(const int32_t* root, ReadDrawing& d) {
   get_root_floats28(root, idx);
   d.big = std::max(float_index(idx[0]), 0);
   d.small = std::max(float_index(idx[1]), 0);
-  const float numeric = word_as_float(root, 23);
-  d.numeric = std::isfinite(numeric) && numeric > 0.0f ? numeric : 1.0;
+  d.numeric = word_as_float(root, 23);  // N of "1 : N"; the setter takes a bad one as 1
   float g[3] = {0.0f, 0.0f, 0.0f};
   get_root_floats31(root, g);
   d.grid = g[0];
@@ -191,19 +185,19 @@ void read_options(const int32_t* root, ReadDrawing& d) {
 }
 
 void apply_options(const ReadDrawing& d) {
-  drawing2d_set_paper_size(d.paper);
-  drawing2d_set_scale_type(d.scale_type);
-  drawing2d_set_scale_bigsel(d.big);
-  drawing2d_set_scale_smallsel(d.small);
-  drawing2d_set_scale_numeric(d.numeric);
-  drawing2d_set_show_grid(d.show_grid);
-  drawing2d_set_grid_step(d.grid);
-  drawing2d_set_horiz_margin(d.margin_x);
-  drawing2d_set_vert_margin(d.margin_y);
-  drawing2d_set_view_type(d.view_set);
-  for (int i = 0; i < kDrawing2dViews; ++i) drawing2d_set_custom_view(i, d.views[i]);
-  drawing2d_apply_scale();
-  drawing2d_apply_view_type();
+  set_paper_size(d.paper);
+  set_scale_type(d.scale_type);
+  set_scale_enlarge_index(d.big);
+  set_scale_reduce_index(d.small);
+  set_scale_numeric(d.numeric);
+  set_show_grid(d.show_grid);
+  set_grid_step(d.grid);
+  set_margin_x(d.margin_x);
+  set_margin_y(d.margin_y);
+  set_view_set(d.view_set);
+  for (int i = 0; i < kDrawing2dViews; ++i) set_custom_view(i, d.views[i]);
+  compute_drawing_scale();
+  apply_view_set();
 }
 
 // The numbers of header words 10-13 of the ROOT's children: the byte-order
@@ -272,21 +266,22 @@ int32_t take_drawing(std::vector<int32_t>& buffer, ReadDrawing& d) {
 
 void write_options(int32_t* root) {
   const Drawing2dValues& v = drawing2d_values();
-  root[23] = float_word(static_cast<float>(v.scale_numeric));
+  root[23] = float_word(static_cast<float>(get_scale_numeric()));
   root[24] = float_word(0.0f);
   root[25] = float_word(0.0f);
   set_root_word26_flag(root, 0);
-  set_root_word27(root, v.paper_type);
-  const float idx[2] = {static_cast<float>(v.scale_bigsel), static_cast<float>(v.scale_smallsel)};
+  set_root_word27(root, v.paper_size);
+  const float idx[2] = {static_cast<float>(v.scale_enlarge_index),
+                        static_cast<float>(v.scale_reduce_index)};
   set_root_floats28(root, idx);
   set_root_word30(root, v.scale_type);
-  const float g[3] = {static_cast<float>(v.grid_step), static_cast<float>(v.horiz_margin),
-                      static_cast<float>(v.vert_margin)};
+  const float g[3] = {static_cast<float>(v.grid_step), static_cast<float>(v.margin_x),
+                      static_cast<float>(v.margin_y)};
   set_root_floats31(root, g);
   char text[10] = {};
   for (std::size_t i = 0; i < kDrawing2dViews; ++i) text[i] = v.custom_views[i] ? '1' : '0';
   text[7] = v.show_grid ? '1' : '0';
-  text[8] = v.view_type == 0 ? '0' : v.view_type == 1 ? '1' : '2';
+  text[8] = v.view_set == 0 ? '0' : v.view_set == 1 ? '1' : '2';
   set_root_text34(root, text);
 }
 
@@ -299,12 +294,6 @@ void write_entry_fields(int32_t* rec, const DrawingEntry& e) {
   }
   rec[kWordKind] = e.view_kind;
   rec[kWordScale] = float_word(e.scale);
-}
-
-// The HeaderCell of the row-major position k.
-HeaderCell& cell_at(int k) {
-  return g_table.header_cells[static_cast<std::size_t>(k / kHeaderCellColumns)]
-                             [static_cast<std::size_t>(k % kHeaderCellColumns)];
 }
 
 }  // namespace
@@ -337,7 +326,7 @@ DrawingEntry* current_drawing_entry() {
 
 void init_drawing_table() {
   g_table.entries.clear();
-  reset_header_cells();
+  clear_header_positions();
 }
 
 void init_drawing_entry(int index) {
@@ -429,7 +418,7 @@ bool drawings_have_measures() {
 void entry_sheet_to_record(int index, double x, double y, double* rx, double* ry) {
   if (!valid_index(index)) return;
   const DrawingEntry& e = g_table.entries[static_cast<std::size_t>(index)];
-  const double d = e.view_kind == kViewHeader ? 1.0 : drawing2d_values().scale;
+  const double d = e.view_kind == kViewHeader ? 1.0 : get_drawing_scale();
   const auto& s = e.sheet_rect;
   const auto& m = e.model_rect;
   if (rx) *rx = (m[0] + (m[1] - m[0]) / (s[1] - s[0]) * (x - s[0])) / d;
@@ -439,7 +428,7 @@ void entry_sheet_to_record(int index, double x, double y, double* rx, double* ry
 void entry_record_to_sheet(int index, double x, double y, double* sx, double* sy) {
   if (!valid_index(index)) return;
   const DrawingEntry& e = g_table.entries[static_cast<std::size_t>(index)];
-  const double d = e.view_kind == kViewHeader ? 1.0 : drawing2d_values().scale;
+  const double d = e.view_kind == kViewHeader ? 1.0 : get_drawing_scale();
   const auto& s = e.sheet_rect;
   const auto& m = e.model_rect;
   if (sx) *sx = s[0] + (s[1] - s[0]) / (m[1] - m[0]) * (x * d - m[0]);
@@ -544,13 +533,15 @@ void read_header_cells() {
     }
   if (!header || !header->record(DrawingSlot::kDrawing)) return;
   const auto& m = header->model_rect;
-  auto default_place = [&](int row, int column, HeaderCell& c) {
-    c.x = m[0] + column * (m[1] - m[0]) / 5 + 1;
-    c.y = m[2] + (4 - row) * (m[3] - m[2]) / 5 + 1;
+  // No text in the cell, at its default place.
+  auto empty_cell = [&](int row, int column) {
+    clear_header_text(row, column);
+    set_header_position(row, column, m[0] + column * (m[1] - m[0]) / 5 + 1,
+                        m[2] + (4 - row) * (m[3] - m[2]) / 5 + 1);
   };
   const int32_t* drawing = header->record(DrawingSlot::kDrawing);
   const int32_t* list = rec_datalen(drawing) > 0 ? drawing + rec_headlen(drawing) : nullptr;
-  constexpr int kCells = kHeaderCellRows * kHeaderCellColumns;
+  constexpr int kCells = kHeaderRows * kHeaderColumns;
   int k = 0;
   bool closing = false;  // the next TEXT closes a text
   rec_for_each_child(list, [&](const int32_t* r) {
@@ -561,38 +552,30 @@ void read_header_cells() {
       return true;
     }
     closing = true;
-    HeaderCell& c = cell_at(k);
-    const int row = k / kHeaderCellColumns, column = k % kHeaderCellColumns;
+    const int row = k / kHeaderColumns, column = k % kHeaderColumns;
     ++k;
     const int32_t h = rec_headlen(r);
     const auto* bytes = reinterpret_cast<const char*>(r + kTextWord);
     const std::size_t n =
         h > kTextWord ? strnlen(bytes, static_cast<std::size_t>(h - kTextWord) * 4) : 0;
     if (n == 0) {
-      c.text.reset();
-      default_place(row, column, c);
+      empty_cell(row, column);
       return true;
     }
-    c.text = std::string(bytes, n);
     if (rec_datalen(r) >= 2) {
       float p[2];
       copy_point2d(p, get_point2d(r, 1));
-      c.x = p[0];
-      c.y = p[1];
+      set_header_position(row, column, p[0], p[1]);
     } else {
-      default_place(row, column, c);
+      empty_cell(row, column);
     }
+    set_header_text(row, column, std::string(bytes, n));
     return true;
   });
   if (k >= kCells) return;
-  const int r0 = k / kHeaderCellColumns, c0 = k % kHeaderCellColumns;
-  for (int row = r0; row < kHeaderCellRows; ++row)
-    for (int column = c0; column < kHeaderCellColumns; ++column) {
-      HeaderCell& c = g_table.header_cells[static_cast<std::size_t>(row)]
-                                          [static_cast<std::size_t>(column)];
-      c.text.reset();
-      default_place(row, column, c);
-    }
+  const int r0 = k / kHeaderColumns, c0 = k % kHeaderColumns;
+  for (int row = r0; row < kHeaderRows; ++row)
+    for (int column = c0; column < kHeaderColumns; ++column) empty_cell(row, column);
 }
 
 void drawing_table_reset(int64_t (*clock)()) {

@@ -14,13 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <string>
 #include <vector>
 
 constexpr int kMaxDrawings = 100;
-constexpr int kHeaderCellRows = 5;
-constexpr int kHeaderCellColumns = 5;
 // Words of the block a new view's measure record is made in.
 constexpr std::size_t kMeasureBlockWords = 1000;
 
@@ -58,14 +54,6 @@ struct DrawingEntry {
   std::size_t capacity(DrawingSlot s) const;
 };
 
-// A text cell of the header block: its text's place in the header block's
-// record coordinates and the text, if any.
-struct HeaderCell {
-  double x = 0.0;
-  double y = 0.0;
-  std::optional<std::string> text;
-};
-
 struct DrawingTable {
   std::vector<DrawingEntry> entries;  // the views; drawing_count() = entries.size()
   int current_drawing = 0;
@@ -73,7 +61,6 @@ struct DrawingTable {
   int saved_drawing = 0;     // stash of select_stamp_base
   int64_t last_stamp = 0;
   int drawing_mode = 2;  // 1 generated from the model, 2 read from a file
-  std::array<std::array<HeaderCell, kHeaderCellColumns>, kHeaderCellRows> header_cells{};
   // The picked measure's TEXT record and its view (the measure tools').
   int32_t* picked_measure_text = nullptr;
   int picked_measure_view = 0;
@@ -128,7 +115,8 @@ int read_drawing_file(const std::filesystem::path& path);
 // Writes the whole drawing (a new file renamed over the old). 1; 0 for an
 // empty table or a failed write (the writer shows why).
 int write_drawing_file(const std::filesystem::path& path);
-// Takes the header cells' texts and places from the header block's drawing.
+// Takes the header cells' texts and places (the settings state's) from the
+// header block's drawing.
 void read_header_cells();
 
 // Test support: the table empty, stamps from `clock` (null: the real clock).

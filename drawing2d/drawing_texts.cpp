@@ -146,7 +146,7 @@ void add_drawing_text(const float anchor[2], float angle_degrees, const char* te
   }
 
   const float s = fixed_size ? kFixedTextScale
-                             : static_cast<float>(kTextScale / drawing2d_values().scale);
+                             : static_cast<float>(kTextScale / get_drawing_scale());
   float m[6];
   set_identity_2x3(m);
   scale_matrix_2x3(m, s, s);

@@ -173,25 +173,25 @@ struct Options {
 
 Options options() {
   const Drawing2dValues& v = drawing2d_values();
-  return {v.paper_type,   v.scale_type,  v.scale_bigsel, v.scale_smallsel, v.show_grid,
-          v.view_type,    v.scale_numeric, v.grid_step,  v.horiz_margin,  v.vert_margin,
-          v.custom_views};
+  return {v.paper_size, v.scale_type,    v.scale_enlarge_index, v.scale_reduce_index,
+          v.show_grid,  v.view_set,      v.scale_numeric,       v.grid_step,
+          v.margin_x,   v.margin_y,      v.custom_views};
 }
 
 void set_some_options() {
-  drawing2d_set_paper_size(2);
-  drawing2d_set_scale_type(2);
-  drawing2d_set_scale_bigsel(3);
-  drawing2d_set_scale_smallsel(5);
-  drawing2d_set_scale_numeric(2.5);
-  drawing2d_set_show_grid(1);
-  drawing2d_set_grid_step(5);
-  drawing2d_set_horiz_margin(12);
-  drawing2d_set_vert_margin(8);
-  drawing2d_set_view_type(2);
-  for (int i = 0; i < kDrawing2dViews; ++i) drawing2d_set_custom_view(i, i % 2);
-  drawing2d_apply_scale();
-  drawing2d_apply_view_type();
+  set_paper_size(2);
+  set_scale_type(2);
+  set_scale_enlarge_index(3);
+  set_scale_reduce_index(5);
+  set_scale_numeric(2.5);
+  set_show_grid(1);
+  set_grid_step(5);
+  set_margin_x(12);
+  set_margin_y(8);
+  set_view_set(2);
+  for (int i = 0; i < kDrawing2dViews; ++i) set_custom_view(i, i % 2);
+  compute_drawing_scale();
+  apply_view_set();
 }
 
 // A drawing file of an older layout: a 48-word ROOT with the scale type and
@@ -282,13 +282,39 @@ TEST_F(DrawingTableTest, ViewsAndOptionsReadBackEqualAndWriteTheSameFile) {
   ASSERT_EQ(read_drawing_file(path("a.rvd")), 1);
   expect_same_views(drawing_table().entries, before);
   EXPECT_EQ(options(), opts);
-  EXPECT_EQ(drawing2d_values().scale, 1.0 / 7);  // reduction index 5
+  EXPECT_EQ(get_drawing_scale(), 1.0 / 7);  // reduction index 5
   EXPECT_EQ(drawing_table().drawing_mode, 2);
   EXPECT_EQ(drawing_table().current_drawing, 0);
 
   ASSERT_EQ(write_drawing_file(path("b.rvd")), 1);
   EXPECT_EQ(file_words(path("a.rvd")), file_words(path("b.rvd")));
   EXPECT_TRUE(g_boxes.empty());
+}
+
+// The file keeps the N of a numeric scale "1 : N"; one that is no finite
+// number above 0 reads as 1.
+TEST_F(DrawingTableTest, NumericScaleKeepsItsNAndABadOneReadsAsOne) {
+  set_scale_type(3);
+  ASSERT_EQ(add_view(0), 1);
+  struct Case {
+    float word;
+    double want;
+  };
+  const Case cases[] = {{50.0f, 50.0}, {0.25f, 0.25}, {0.0f, 1.0}, {-3.0f, 1.0},
+                        {std::numeric_limits<float>::quiet_NaN(), 1.0}, {INFINITY, 1.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    set_scale_numeric(50);
+    ASSERT_EQ(write_drawing_file(path("n.rvd")), 1);
+    Words w = file_words(path("n.rvd"));
+    EXPECT_EQ(word_float(w[23]), 50.0f);
+    w[23] = float_word(c.word);
+    put_words(path("n.rvd"), w);
+    set_scale_numeric(7);
+    ASSERT_EQ(read_drawing_file(path("n.rvd")), 1);
+    EXPECT_EQ(get_scale_numeric(), c.want);
+    EXPECT_EQ(get_drawing_scale(), 1.0 / c.want);
+  }
 }
 
 TEST_F(DrawingTableTest, SwappedFileReadsTheSameTextsIncluded) {
@@ -353,7 +379,7 @@ TEST_F(DrawingTableTest, OldLayoutTakesTheScaleOfTheScaleType) {
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(word_float(last_point2d(line)[1]), 4.0f);
     EXPECT_EQ(e.record(DrawingSlot::kMeasures), nullptr);
-    EXPECT_EQ(drawing2d_get_paper_size(), 1);
+    EXPECT_EQ(get_paper_size(), 1);
   }
 }
 
@@ -505,9 +531,9 @@ TEST_F(DrawingTableTest, FailedWriteAnswersZeroAndKeepsTheOldFile) {
 }
 
 TEST_F(DrawingTableTest, CoordinateMapsScaleAllButTheHeaderBlock) {
-  drawing2d_set_scale_type(0);
-  drawing2d_set_scale_bigsel(0);
-  drawing2d_apply_scale();  // 2 : 1
+  set_scale_type(0);
+  set_scale_enlarge_index(0);
+  compute_drawing_scale();  // 2 : 1
   for (int kind : {0, kViewHeader}) {
     SCOPED_TRACE(kind);
     DrawingEntry e;
@@ -547,10 +573,13 @@ TEST_F(DrawingTableTest, HeaderCellsFromTheHeaderBlock) {
   e.model_rect = {0, 100, 0, 50};
   e.records[0] = drawing;
   drawing_table().entries = {DrawingEntry{}, e};
-  auto& cells = drawing_table().header_cells;
-  for (auto& row : cells)
-    for (HeaderCell& c : row) c = HeaderCell{-7, -7, "old"};
+  for (int k = 0; k < kHeaderRows; ++k)
+    for (int l = 0; l < kHeaderColumns; ++l) {
+      set_header_text(k, l, "old");
+      set_header_position(k, l, -7, -7);
+    }
   read_header_cells();
+  const auto& cells = drawing2d_values().header_cells;
   EXPECT_EQ(cells[0][0].text, "T0");
   EXPECT_EQ(cells[0][0].x, 0);
   EXPECT_EQ(cells[2][1].text, "T11");

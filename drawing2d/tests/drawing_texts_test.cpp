@@ -109,10 +109,10 @@ TEST_F(DrawingTexts, TheCursorMovesByTheTable) {
 }
 
 TEST_F(DrawingTexts, SizesFollowTheDrawingScaleButNotForFixedTexts) {
-  drawing2d_set_scale_type(0);
-  drawing2d_set_scale_bigsel(0);
-  drawing2d_apply_scale();
-  ASSERT_EQ(drawing2d_values().scale, 2.0);
+  set_scale_type(0);
+  set_scale_enlarge_index(0);
+  compute_drawing_scale();
+  ASSERT_EQ(get_drawing_scale(), 2.0);
   add("1");
   EXPECT_EQ(point(records()[1], 1), (std::array<float, 2>{3 * 0.03125f, 21 * 0.03125f}));
   reset_measure_scratch();
