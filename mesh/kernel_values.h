@@ -36,6 +36,7 @@ struct MeshKernelState {
   int zip_split_in_place = 0;
   int zip_refile_always = 0;
   int zip_refill_one_by_one = 0;
+  int zip_point_walk = 0;
   int zip_near_index_min = 256;
   int zip_near_counts_refused = 0;
   // triquery.h
