@@ -28,6 +28,7 @@ struct MeshKernelState {
   // mesh_context.h
   int tree_refile_listed = 0;
   unsigned long long tree_refile_indexed = 0;
+  unsigned long long tree_point_indexed = 0;
   // topology.h
   int edge_uses_sorted_in_place = 0;
   int guarded_run_rebuilt = 0;

@@ -31,6 +31,7 @@ double plane_parallel_cos = 0.9998;
 double plane_distance_factor = 10.0;
 int& tree_refile_listed = g_mesh_kernel.tree_refile_listed;
 unsigned long long& tree_refile_indexed = g_mesh_kernel.tree_refile_indexed;
+unsigned long long& tree_point_indexed = g_mesh_kernel.tree_point_indexed;
 
 namespace {
 
@@ -806,6 +807,8 @@ bool collect_point_walk(TreeNode* n, PointWalk& w, MeshContext* ctx) {
     if (auto b = ci->buckets.find(key); b != ci->buckets.end())
       for (TriCell* c : b->second) w.found.emplace_back(ci->cells.find(c)->second.place, c);
   std::sort(w.found.begin(), w.found.end());
+  // Contexts may be walked on several threads at once.
+  std::atomic_ref(tree_point_indexed).fetch_add(1, std::memory_order_relaxed);
   for (std::size_t k = 0; k < w.found.size(); ++k)
     if ((k == 0 || w.found[k].second != w.found[k - 1].second) && !point_take(w.found[k].second, w, ctx))
       return false;

@@ -232,6 +232,9 @@ extern unsigned long long& tree_refile_indexed;
 // corners of triangles in the tree moved in place (not out of the tree and
 // in again), this drops those indexes.
 void tree_locator_corners_moved(MeshContext* ctx);
+// Leaves tree_collect_at_point read through their corner indexes since the
+// kernel state's reset (tests read it).
+extern unsigned long long& tree_point_indexed;
 // Tests: every index the locator keeps is of a leaf, holds as many entries
 // as the leaf's count and has each cell's record name the cell before it;
 // every corner index files each cell of its leaf under its corners as they
