@@ -261,6 +261,12 @@ void locator_forget(TreeNode* n, MeshContext* ctx) {
   }
 }
 
+// Drops the leaf's index of cells by record; its corner index (when it has
+// one) is kept up by the caller.
+void locator_forget_records(TreeNode* n, MeshContext* ctx) {
+  if (ctx->leaf_locator) ctx->leaf_locator->leaves.erase(n);
+}
+
 // After c was pushed on the leaf's list.
 void locator_pushed(TreeNode* leaf, TriCell* c, MeshContext* ctx) {
   LeafLocator* loc = ctx->leaf_locator;
@@ -677,9 +683,25 @@ void bulk_remove_walk(TreeNode* n, const std::vector<uint32_t>& sub, BulkRemoval
     return;
   }
   if (n->count == 0) return;
-  locator_forget(n, ctx);
   const uint32_t stamp = ++ctx->visit_stamp;
   for (uint32_t i : sub) w.recs[i]->stamp = stamp;
+  if (LeafLocator::Slots* s = locator_slots(n, ctx)) {
+    // A big leaf with an index: each record's cell (its only one) looked up
+    // there; the list ends as the walk below leaves it.
+    for (uint32_t i : sub) {
+      TriRecord* rec = w.recs[i];
+      auto at = s->before.find(rec);
+      if (at == s->before.end()) continue;
+      TriCell* c = unlink_cell(n, at->second ? &at->second->next : &n->tris, ctx);
+      rec->stamp = stamp - 1;
+      tricell_free(c, ctx);
+    }
+    for (uint32_t i : sub)
+      if (w.recs[i]->stamp != stamp) w.removed[i] = 1;
+    return;
+  }
+  locator_forget_records(n, ctx);
+  CornerIndex* ci = corner_index_of(n, ctx->leaf_locator);
   for (TriCell** p = &n->tris; *p;) {
     TriRecord* rec = (*p)->tri;
     if (rec != nullptr && rec->stamp == stamp) {
@@ -688,6 +710,7 @@ void bulk_remove_walk(TreeNode* n, const std::vector<uint32_t>& sub, BulkRemoval
       *p = c->next;
       --n->count;
       if (ctx->leaf_cells > 0) --ctx->leaf_cells;
+      if (ci) corner_remove(*ci, c);
       tricell_free(c, ctx);
       continue;
     }
@@ -1382,13 +1405,19 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
       moved += reached[leaf].size();
       continue;
     }
-    locator_forget(leaf, ctx);
+    locator_forget_records(leaf, ctx);
     TriCell** link = &leaf->tris;
     for (std::size_t k = first[l]; k < first[l + 1]; ++k) {
       *link = order[k];
       link = &order[k]->next;
     }
     *link = nullptr;
+    // The corner index takes the new order's places.
+    if (CornerIndex* ci = corner_index_of(leaf, ctx->leaf_locator)) {
+      ci->head = 0;
+      for (std::size_t k = first[l]; k < first[l + 1]; ++k)
+        ci->cells.find(order[k])->second.place = static_cast<int64_t>(k - first[l]);
+    }
   }
   ctx->max_depth = max_depth;
   ctx->max_leaf = max_leaf;

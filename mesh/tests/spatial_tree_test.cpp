@@ -627,9 +627,10 @@ TEST_F(TreeTest, LeafLocatorEndsAsTheListWalks) {
 // Collections at points (corners, near and just beyond the tolerance, the
 // fan's edge ends) take those records of the box walk that have a corner
 // within the tolerance, in its order, while removals, reinsertions (a
-// record twice in a leaf), refiles in place and bulk removals change the
-// leaves and the tolerance changes once: the fan's big leaves read through
-// their corner indexes, kept up with every step.
+// record twice in a leaf), refiles in place (through the leaves' indexes or
+// listed) and bulk removals change the leaves and the tolerance changes
+// once: the fan's big leaves read through their corner indexes, kept up
+// with every step.
 TEST_F(TreeTest, PointCollectionsTakeTheBoxWalksRecordsAtThePointInItsOrder) {
   point_tolerance = 1e-4f;
   std::vector<TriRecord*> recs = fan_and_scattered(400, 200, 23);
@@ -692,7 +693,9 @@ TEST_F(TreeTest, PointCollectionsTakeTheBoxWalksRecordsAtThePointInItsOrder) {
         for (int k = 0; k < 4; ++k)
           if (TriRecord* o = recs[pick(rng)]; std::find(some.begin(), some.end(), o) == some.end())
             some.push_back(o);
+        tree_refile_listed = step % 36 < 12;  // now and then every leaf listed
         tree_refile_in_place(some.data(), some.size(), step % 12 == 3, &ctx);
+        tree_refile_listed = 0;
         break;
       }
       case 4:
