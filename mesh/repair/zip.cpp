@@ -454,7 +454,7 @@ bool merge_point(float* pos, const float* target, bool midway, MeshContext* ctx,
         int32_t out_of_tree = 0;
         for (const TriRecord* r : moved)
           for (const MeshVertex* v : r->topo->v) out_of_tree += v == kept;
-        if (out_of_tree != kept->refs) tree_locator_corners_moved(ctx);
+        if (!stays && out_of_tree != kept->refs) tree_locator_corners_moved(ctx);
         for (TriRecord* r : moved) rebox(r);
         // A tree emptied by the removal is built again in one go.
         if (zip_refill_one_by_one || !tree_refill(moved.data(), moved.size(), ctx))

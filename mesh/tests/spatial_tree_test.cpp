@@ -628,9 +628,9 @@ TEST_F(TreeTest, LeafLocatorEndsAsTheListWalks) {
 // fan's edge ends) take those records of the box walk that have a corner
 // within the tolerance, in its order, while removals, reinsertions (a
 // record twice in a leaf), refiles in place (through the leaves' indexes or
-// listed) and bulk removals change the leaves and the tolerance changes
-// once: the fan's big leaves read through their corner indexes, kept up
-// with every step.
+// listed) and bulk removals change the leaves, the tolerance changes once
+// and corners move in place once: the fan's big leaves read through their
+// corner indexes, kept up with every step.
 TEST_F(TreeTest, PointCollectionsTakeTheBoxWalksRecordsAtThePointInItsOrder) {
   point_tolerance = 1e-4f;
   std::vector<TriRecord*> recs = fan_and_scattered(400, 200, 23);
@@ -683,6 +683,12 @@ TEST_F(TreeTest, PointCollectionsTakeTheBoxWalksRecordsAtThePointInItsOrder) {
   std::size_t found = 0, most = 0;
   for (int step = 0; step < 2400; ++step) {
     if (step == 1200) point_tolerance = 3e-4f;
+    if (step == 1800) {
+      // Corners moved in place (their triangles stay filed): the corner
+      // indexes are dropped and made again.
+      for (std::size_t k = 400; k < 420; ++k) recs[k]->topo->v[0]->x += 2e-4f;
+      tree_locator_corners_moved(&ctx);
+    }
     TriRecord* r = recs[pick(rng)];
     switch (step % 12) {
       case 0: tree_remove_triangle(r, &ctx); break;
