@@ -28,6 +28,7 @@ struct MeshKernelState {
   // mesh_context.h
   int tree_refile_listed = 0;
   unsigned long long tree_refile_indexed = 0;
+  unsigned long long tree_point_indexed = 0;
   // topology.h
   int edge_uses_sorted_in_place = 0;
   int guarded_run_rebuilt = 0;
@@ -36,6 +37,7 @@ struct MeshKernelState {
   int zip_split_in_place = 0;
   int zip_refile_always = 0;
   int zip_refill_one_by_one = 0;
+  int zip_point_walk = 0;
   int zip_near_index_min = 256;
   int zip_near_counts_refused = 0;
   // triquery.h

@@ -22,6 +22,7 @@
 #include "mesh/mesh_read.h"
 #include "mesh/pool.h"
 #include "mesh/record_places.h"
+#include "mesh/tolerance.h"
 #include "mesh/tree_build.h"
 #include "mesh/vecbox.h"
 
@@ -30,6 +31,7 @@ double plane_parallel_cos = 0.9998;
 double plane_distance_factor = 10.0;
 int& tree_refile_listed = g_mesh_kernel.tree_refile_listed;
 unsigned long long& tree_refile_indexed = g_mesh_kernel.tree_refile_indexed;
+unsigned long long& tree_point_indexed = g_mesh_kernel.tree_point_indexed;
 
 namespace {
 
@@ -142,8 +144,30 @@ void note_leaf_size(TreeNode* leaf, MeshContext* ctx) {
 
 // Leaves of at least this many cells get an index when a removal reaches them.
 constexpr uint32_t kLocateMin = 64;
+// Leaves of at least this many cells get a corner index when a point
+// collection reaches them.
+constexpr uint32_t kCornerMin = 128;
 
 }  // namespace
+
+// Per big leaf, its cells by the grid cells (of four point tolerances) that
+// their triangles' corners lie in, each cell with a key of its place in the
+// list: smaller nearer the head. Corners that are not finite or are too far
+// out for the grid are left out (no point the collections ask for can be
+// within the tolerance of them).
+struct CornerIndex {
+  struct Entry {
+    int64_t place;
+    uint8_t n;          // distinct grid cells of the corners
+    uint64_t keys[3];
+    uint32_t at[3];     // slot in each grid cell's bucket
+  };
+  double side = 0;      // side of a grid cell
+  float tolerance = 0;  // the point tolerance it was made for
+  int64_t head = 0;     // place key of the list's head
+  std::unordered_map<const TriCell*, Entry> cells;
+  std::unordered_map<uint64_t, std::vector<TriCell*>> buckets;
+};
 
 // Per indexed leaf, the cell before each record's cell (null: the head). A
 // leaf that holds a record twice is not indexed (refused); its removals walk
@@ -154,18 +178,108 @@ struct LeafLocator {
     std::unordered_map<TriRecord*, TriCell*> before;
   };
   std::unordered_map<TreeNode*, Slots> leaves;
+  std::unordered_map<TreeNode*, CornerIndex> corners;
 };
 
 namespace {
 
+// Coordinates farther out than this many grid cells are not filed.
+constexpr double kGridReach = 1099511627776.0;  // 2^40
+
+// The grid cell number of a coordinate; false when it is not filed.
+bool grid_cell(float x, double side, int64_t* cell) {
+  const double q = std::floor(double(x) / side);
+  if (!(std::fabs(q) <= kGridReach)) return false;
+  *cell = static_cast<int64_t>(q);
+  return true;
+}
+
+uint64_t grid_key(int64_t x, int64_t y, int64_t z) {
+  uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
+  h ^= static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+  h ^= static_cast<uint64_t>(z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 32);
+}
+
+// Files the cell under its corners' grid cells with the place key.
+void corner_add(CornerIndex& ci, TriCell* c, int64_t place) {
+  CornerIndex::Entry e{};
+  e.place = place;
+  const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+  for (int k = 0; t && k < 3; ++k) {
+    const MeshVertex* v = t->v[k];
+    if (!v) continue;
+    int64_t x, y, z;
+    if (!grid_cell(v->x, ci.side, &x) || !grid_cell(v->y, ci.side, &y) ||
+        !grid_cell(v->z, ci.side, &z))
+      continue;
+    const uint64_t key = grid_key(x, y, z);
+    if (std::find(e.keys, e.keys + e.n, key) == e.keys + e.n) e.keys[e.n++] = key;
+  }
+  auto [it, fresh] = ci.cells.emplace(c, e);
+  if (!fresh) throw std::bad_alloc();  // a cell twice: not kept up
+  CornerIndex::Entry& in = it->second;
+  for (uint8_t k = 0; k < in.n; ++k) {
+    std::vector<TriCell*>& b = ci.buckets[in.keys[k]];
+    in.at[k] = static_cast<uint32_t>(b.size());
+    b.push_back(c);
+  }
+}
+
+void corner_remove(CornerIndex& ci, const TriCell* c) {
+  auto it = ci.cells.find(c);
+  if (it == ci.cells.end()) return;
+  const CornerIndex::Entry& e = it->second;
+  for (uint8_t k = 0; k < e.n; ++k) {
+    auto b = ci.buckets.find(e.keys[k]);
+    std::vector<TriCell*>& v = b->second;
+    TriCell* last = v.back();
+    v[e.at[k]] = last;
+    v.pop_back();
+    if (last != c) {
+      CornerIndex::Entry& moved = ci.cells.find(last)->second;
+      for (uint8_t j = 0; j < moved.n; ++j)
+        if (moved.keys[j] == e.keys[k]) moved.at[j] = e.at[k];
+    }
+    if (v.empty()) ci.buckets.erase(b);
+  }
+  ci.cells.erase(it);
+}
+
+CornerIndex* corner_index_of(TreeNode* leaf, LeafLocator* loc) {
+  if (!loc || loc->corners.empty()) return nullptr;
+  auto it = loc->corners.find(leaf);
+  return it == loc->corners.end() ? nullptr : &it->second;
+}
+
 void locator_forget(TreeNode* n, MeshContext* ctx) {
+  if (ctx->leaf_locator) {
+    ctx->leaf_locator->leaves.erase(n);
+    ctx->leaf_locator->corners.erase(n);
+  }
+}
+
+// Drops the leaf's index of cells by record; its corner index (when it has
+// one) is kept up by the caller.
+void locator_forget_records(TreeNode* n, MeshContext* ctx) {
   if (ctx->leaf_locator) ctx->leaf_locator->leaves.erase(n);
 }
 
 // After c was pushed on the leaf's list.
 void locator_pushed(TreeNode* leaf, TriCell* c, MeshContext* ctx) {
   LeafLocator* loc = ctx->leaf_locator;
-  if (!loc || loc->leaves.empty()) return;
+  if (!loc) return;
+  if (CornerIndex* ci = corner_index_of(leaf, loc)) {
+    try {
+      corner_add(*ci, c, ci->head - 1);
+      --ci->head;
+    } catch (const std::bad_alloc&) {
+      loc->corners.erase(leaf);
+    }
+  }
+  if (loc->leaves.empty()) return;
   auto it = loc->leaves.find(leaf);
   if (it == loc->leaves.end() || it->second.refused) return;
   auto& before = it->second.before;
@@ -225,6 +339,7 @@ TriCell* unlink_cell(TreeNode* leaf, TriCell** link, MeshContext* ctx) {
   --leaf->count;
   if (ctx->leaf_cells > 0) --ctx->leaf_cells;
   LeafLocator* loc = ctx->leaf_locator;
+  if (CornerIndex* ci = corner_index_of(leaf, loc)) corner_remove(*ci, c);
   if (!loc || loc->leaves.empty()) return c;
   auto it = loc->leaves.find(leaf);
   if (it == loc->leaves.end() || it->second.refused) return c;
@@ -236,12 +351,14 @@ TriCell* unlink_cell(TreeNode* leaf, TriCell** link, MeshContext* ctx) {
   return c;
 }
 
-// Moves rec's cell in the indexed leaf to the head of its list.
-void leaf_cell_to_head(TreeNode* leaf, TriRecord* rec, LeafLocator::Slots& s) {
+// Moves rec's cell in the indexed leaf to the head of its list (and to the
+// head's place in the corner index ci when given).
+void leaf_cell_to_head(TreeNode* leaf, TriRecord* rec, LeafLocator::Slots& s, CornerIndex* ci) {
   auto at = s.before.find(rec);
   TriCell* prev = at->second;
   if (!prev) return;  // at the head already
   TriCell* c = prev->next;
+  if (ci) ci->cells.find(c)->second.place = --ci->head;
   prev->next = c->next;
   if (c->next) s.before.find(c->next->tri)->second = prev;
   s.before.find(leaf->tris->tri)->second = c;
@@ -261,8 +378,38 @@ void tree_locator_off(MeshContext* ctx) {
   ctx->leaf_locator = nullptr;
 }
 
+void tree_locator_corners_moved(MeshContext* ctx) {
+  if (ctx->leaf_locator) ctx->leaf_locator->corners.clear();
+}
+
 bool tree_locator_consistent(const MeshContext* ctx) {
   if (!ctx->leaf_locator) return true;
+  for (const auto& [leaf, ci] : ctx->leaf_locator->corners) {
+    if (leaf->left || ci.cells.size() != leaf->count) return false;
+    CornerIndex fresh;
+    fresh.side = ci.side;
+    std::size_t filed = 0;
+    int64_t last = INT64_MIN;
+    for (TriCell* c = leaf->tris; c; c = c->next) {
+      auto at = ci.cells.find(c);
+      if (at == ci.cells.end() || at->second.place <= last) return false;
+      last = at->second.place;
+      if (at->second.place < ci.head) return false;
+      corner_add(fresh, c, 0);
+      const CornerIndex::Entry& now = fresh.cells.find(c)->second;
+      const CornerIndex::Entry& e = at->second;
+      if (now.n != e.n || !std::equal(e.keys, e.keys + e.n, now.keys)) return false;
+      for (uint8_t k = 0; k < e.n; ++k) {
+        auto b = ci.buckets.find(e.keys[k]);
+        if (b == ci.buckets.end() || e.at[k] >= b->second.size() || b->second[e.at[k]] != c)
+          return false;
+      }
+      filed += e.n;
+    }
+    std::size_t in_buckets = 0;
+    for (const auto& b : ci.buckets) in_buckets += b.second.size();
+    if (in_buckets != filed) return false;
+  }
   for (const auto& [leaf, s] : ctx->leaf_locator->leaves) {
     if (s.refused) {
       if (!s.before.empty()) return false;
@@ -536,9 +683,25 @@ void bulk_remove_walk(TreeNode* n, const std::vector<uint32_t>& sub, BulkRemoval
     return;
   }
   if (n->count == 0) return;
-  locator_forget(n, ctx);
   const uint32_t stamp = ++ctx->visit_stamp;
   for (uint32_t i : sub) w.recs[i]->stamp = stamp;
+  if (LeafLocator::Slots* s = locator_slots(n, ctx)) {
+    // A big leaf with an index: each record's cell (its only one) looked up
+    // there; the list ends as the walk below leaves it.
+    for (uint32_t i : sub) {
+      TriRecord* rec = w.recs[i];
+      auto at = s->before.find(rec);
+      if (at == s->before.end()) continue;
+      TriCell* c = unlink_cell(n, at->second ? &at->second->next : &n->tris, ctx);
+      rec->stamp = stamp - 1;
+      tricell_free(c, ctx);
+    }
+    for (uint32_t i : sub)
+      if (w.recs[i]->stamp != stamp) w.removed[i] = 1;
+    return;
+  }
+  locator_forget_records(n, ctx);
+  CornerIndex* ci = corner_index_of(n, ctx->leaf_locator);
   for (TriCell** p = &n->tris; *p;) {
     TriRecord* rec = (*p)->tri;
     if (rec != nullptr && rec->stamp == stamp) {
@@ -547,6 +710,7 @@ void bulk_remove_walk(TreeNode* n, const std::vector<uint32_t>& sub, BulkRemoval
       *p = c->next;
       --n->count;
       if (ctx->leaf_cells > 0) --ctx->leaf_cells;
+      if (ci) corner_remove(*ci, c);
       tricell_free(c, ctx);
       continue;
     }
@@ -588,6 +752,89 @@ bool collect_box_walk(TreeNode* n, const float* box, TriCell** list, int* count,
         !push_ref(list, r, count, ctx))
       return false;
   }
+  return true;
+}
+
+// The leaf's corner index for the collections at points, made on first use
+// of a big leaf; null when the leaf is small, the tolerance is not a
+// positive number, or no locator is on. One made for another tolerance is
+// made again.
+CornerIndex* corner_index_built(TreeNode* leaf, MeshContext* ctx) {
+  LeafLocator* loc = ctx->leaf_locator;
+  const float tol = point_tolerance;
+  if (!loc || !(tol > 0.0f) || !std::isfinite(tol)) return nullptr;
+  if (auto it = loc->corners.find(leaf); it != loc->corners.end()) {
+    if (it->second.tolerance == tol) return &it->second;
+    loc->corners.erase(it);
+  }
+  if (leaf->count < kCornerMin) return nullptr;
+  try {
+    CornerIndex& ci = loc->corners[leaf];
+    ci.tolerance = tol;
+    ci.side = 4.0 * double(tol);
+    ci.cells.reserve(leaf->count);
+    int64_t place = 0;
+    for (TriCell* c = leaf->tris; c; c = c->next) corner_add(ci, c, place++);
+    return &ci;
+  } catch (const std::bad_alloc&) {
+    loc->corners.erase(leaf);
+    return nullptr;
+  }
+}
+
+struct PointWalk {
+  const float* box;
+  const float* p;
+  TriCell** list;
+  int* count;
+  bool indexed;  // p within the grid's reach: big leaves are read through their corner index
+  std::vector<uint64_t> keys;
+  std::vector<std::pair<int64_t, TriCell*>> found;
+};
+
+// Takes the cell's record as the point collection does.
+bool point_take(const TriCell* c, PointWalk& w, MeshContext* ctx) {
+  TriRecord* r = c->tri;
+  if (!r || r->stamp == ctx->visit_stamp || !overlaps(r->box, w.box, ctx->dims) || !r->topo)
+    return true;
+  for (const MeshVertex* v : r->topo->v)
+    if (points_equal_tol_v(v, w.p, 3)) return push_ref(w.list, r, w.count, ctx);
+  return true;
+}
+
+bool collect_point_walk(TreeNode* n, PointWalk& w, MeshContext* ctx) {
+  if (!overlaps(n->box, w.box, ctx->dims)) return true;
+  if (n->left) return collect_point_walk(n->left, w, ctx) && collect_point_walk(n->right, w, ctx);
+  CornerIndex* ci = w.indexed ? corner_index_built(n, ctx) : nullptr;
+  if (!ci) {
+    for (TriCell* c = n->tris; c; c = c->next)
+      if (!point_take(c, w, ctx)) return false;
+    return true;
+  }
+  // The grid cells within twice the tolerance of p (a corner within the
+  // tolerance lies in one of them), their cells in list order.
+  const double reach = 2.0 * double(ci->tolerance);
+  int64_t lo[3], hi[3];
+  for (int a = 0; a < 3; ++a) {
+    lo[a] = static_cast<int64_t>(std::floor((double(w.p[a]) - reach) / ci->side));
+    hi[a] = static_cast<int64_t>(std::floor((double(w.p[a]) + reach) / ci->side));
+  }
+  w.keys.clear();
+  for (int64_t x = lo[0]; x <= hi[0]; ++x)
+    for (int64_t y = lo[1]; y <= hi[1]; ++y)
+      for (int64_t z = lo[2]; z <= hi[2]; ++z) w.keys.push_back(grid_key(x, y, z));
+  std::sort(w.keys.begin(), w.keys.end());
+  w.keys.erase(std::unique(w.keys.begin(), w.keys.end()), w.keys.end());
+  w.found.clear();
+  for (uint64_t key : w.keys)
+    if (auto b = ci->buckets.find(key); b != ci->buckets.end())
+      for (TriCell* c : b->second) w.found.emplace_back(ci->cells.find(c)->second.place, c);
+  std::sort(w.found.begin(), w.found.end());
+  // Contexts may be walked on several threads at once.
+  std::atomic_ref(tree_point_indexed).fetch_add(1, std::memory_order_relaxed);
+  for (std::size_t k = 0; k < w.found.size(); ++k)
+    if ((k == 0 || w.found[k].second != w.found[k - 1].second) && !point_take(w.found[k].second, w, ctx))
+      return false;
   return true;
 }
 
@@ -1151,17 +1398,24 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
     TreeNode* leaf = leaves[l];
     if (LeafLocator::Slots* s = indexed[l]) {
       // Each record's cell to the head in list order: the last one ends first.
-      for (uint32_t i : reached[leaf]) leaf_cell_to_head(leaf, recs[i], *s);
+      CornerIndex* ci = corner_index_of(leaf, ctx->leaf_locator);
+      for (uint32_t i : reached[leaf]) leaf_cell_to_head(leaf, recs[i], *s, ci);
       moved += reached[leaf].size();
       continue;
     }
-    locator_forget(leaf, ctx);
+    locator_forget_records(leaf, ctx);
     TriCell** link = &leaf->tris;
     for (std::size_t k = first[l]; k < first[l + 1]; ++k) {
       *link = order[k];
       link = &order[k]->next;
     }
     *link = nullptr;
+    // The corner index takes the new order's places.
+    if (CornerIndex* ci = corner_index_of(leaf, ctx->leaf_locator)) {
+      ci->head = 0;
+      for (std::size_t k = first[l]; k < first[l + 1]; ++k)
+        ci->cells.find(order[k])->second.place = static_cast<int64_t>(k - first[l]);
+    }
   }
   ctx->max_depth = max_depth;
   ctx->max_leaf = max_leaf;
@@ -1236,6 +1490,20 @@ int tree_collect_in_box(TreeNode* node, const float* box, TriCell** list, int* c
                         MeshContext* ctx) {
   if (!node) return 1;
   return collect_box_walk(node, box, list, count, ctx) ? 1 : 0;
+}
+
+int tree_collect_at_point(TreeNode* node, const float* box, const float* p, TriCell** list,
+                          int* count, MeshContext* ctx) {
+  if (!node) return 1;
+  PointWalk w{box, p, list, count, ctx->leaf_locator != nullptr, {}, {}};
+  if (w.indexed) {
+    // Far enough inside the grid's reach that the cells around p are filed.
+    const float tol = point_tolerance;
+    const double side = 4.0 * double(tol);
+    for (int a = 0; a < 3; ++a)
+      w.indexed = w.indexed && tol > 0.0f && std::fabs(double(p[a]) / side) <= kGridReach / 2;
+  }
+  return collect_point_walk(node, w, ctx) ? 1 : 0;
 }
 
 int trilist_collect_in_box(const TriCell* list, const float* box, TriCell** out, int* count,

@@ -224,8 +224,19 @@ extern int& tree_refile_listed;
 // Cells tree_refile_in_place moved through a leaf's index since the kernel
 // state's reset (tests read it).
 extern unsigned long long& tree_refile_indexed;
+// While the locator is on, big leaves also get an index of their cells by
+// their triangles' corners when tree_collect_at_point reads them; it takes
+// a triangle's corners as they were when its cell joined the leaf. After
+// corners of triangles in the tree moved in place (not out of the tree and
+// in again), this drops those indexes.
+void tree_locator_corners_moved(MeshContext* ctx);
+// Leaves tree_collect_at_point read through their corner indexes since the
+// kernel state's reset (tests read it).
+extern unsigned long long& tree_point_indexed;
 // Tests: every index the locator keeps is of a leaf, holds as many entries
-// as the leaf's count and has each cell's record name the cell before it.
+// as the leaf's count and has each cell's record name the cell before it;
+// every corner index files each cell of its leaf under its corners as they
+// are now, with places in list order.
 bool tree_locator_consistent(const MeshContext* ctx);
 // The tree that a removal emptied, with the n records inserted again one by
 // one in list order (tree_insert_triangle), built on all cores by the
@@ -246,6 +257,13 @@ void tree_stamp_past_records(MeshContext* ctx);
 int tree_collect_all(TreeNode* node, TriCell** list, int* count, MeshContext* ctx);
 int tree_collect_in_box(TreeNode* node, const float* box, TriCell** list, int* count,
                         MeshContext* ctx);
+// tree_collect_in_box narrowed to the records whose triangles have a corner
+// within the point tolerance of p (points_equal_tol): the same of them in the
+// same order; records without such a corner are neither taken nor stamped.
+// While the locator is on, the cells of a big leaf with a corner near p are
+// found through its corner index instead of a walk of its list.
+int tree_collect_at_point(TreeNode* node, const float* box, const float* p, TriCell** list,
+                          int* count, MeshContext* ctx);
 int trilist_collect_in_box(const TriCell* list, const float* box, TriCell** out, int* count,
                            MeshContext* ctx);
 int tree_collect_set(TreeNode* node, int32_t set, TriCell** list, int* count, int* err,

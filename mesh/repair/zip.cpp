@@ -27,6 +27,7 @@
 int& zip_split_in_place = g_mesh_kernel.zip_split_in_place;
 int& zip_refile_always = g_mesh_kernel.zip_refile_always;
 int& zip_refill_one_by_one = g_mesh_kernel.zip_refill_one_by_one;
+int& zip_point_walk = g_mesh_kernel.zip_point_walk;
 int& zip_near_index_min = g_mesh_kernel.zip_near_index_min;
 int& zip_near_counts_refused = g_mesh_kernel.zip_near_counts_refused;
 
@@ -340,7 +341,9 @@ std::vector<TriRecord*> triangles_at(const float* p, TriCell** cells, MeshContex
   widen(box, point_tolerance);
   ++ctx->visit_stamp;
   int count = 0;
-  if (!tree_collect_in_box(ctx->tree, box, cells, &count, ctx)) throw Oom{};
+  if (!(zip_point_walk ? tree_collect_in_box(ctx->tree, box, cells, &count, ctx)
+                       : tree_collect_at_point(ctx->tree, box, p, cells, &count, ctx)))
+    throw Oom{};
   for (TriCell* c = *cells; c; c = c->next) {
     if (!c->tri || !c->tri->topo) continue;
     for (MeshVertex* v : c->tri->topo->v)
@@ -446,6 +449,12 @@ bool merge_point(float* pos, const float* target, bool midway, MeshContext* ctx,
         kept->x = to[0];
         kept->y = to[1];
         kept->z = to[2];
+        // Triangles on the vertex that stay in the tree (not found at the
+        // target) had their corners moved in place.
+        int32_t out_of_tree = 0;
+        for (const TriRecord* r : moved)
+          for (const MeshVertex* v : r->topo->v) out_of_tree += v == kept;
+        if (!stays && out_of_tree != kept->refs) tree_locator_corners_moved(ctx);
         for (TriRecord* r : moved) rebox(r);
         // A tree emptied by the removal is built again in one go.
         if (zip_refill_one_by_one || !tree_refill(moved.data(), moved.size(), ctx))

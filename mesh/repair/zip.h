@@ -97,6 +97,12 @@ extern int& zip_refile_always;
 // by one instead of having the tree built in one go; the same tree. Default
 // 0; tests change it to compare both ways.
 extern int& zip_refill_one_by_one;
+// 1: a merge finds the triangles at a point by collecting every triangle
+// whose box meets the point's (tree_collect_in_box) and keeping those with a
+// corner there; 0 (default) collects only those (tree_collect_at_point, which
+// reads big leaves through their corner indexes). The same triangles in the
+// same order; tests change it to compare both ways.
+extern int& zip_point_walk;
 
 // *applied (when given) gets the number of matches the zip step applied: with
 // none the mesh is left as it was and only the polygons' done flags are set.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include "mesh/tests/mesh_test_util.h"
+#include "mesh/tolerance.h"
 #include "mesh/tree_build.h"
 #include "mesh/tree_walk.h"
+#include "mesh/vecbox.h"
 
 namespace mesh_spatial_tree_test {
 
@@ -619,6 +622,122 @@ TEST_F(TreeTest, LeafLocatorEndsAsTheListWalks) {
   EXPECT_GE(big, 200u);
   tree_free(&ctx);
   ctx.tree = nullptr;
+}
+
+// Collections at points (corners, near and just beyond the tolerance, the
+// fan's edge ends) take those records of the box walk that have a corner
+// within the tolerance, in its order, while removals, reinsertions (a
+// record twice in a leaf), refiles in place (through the leaves' indexes or
+// listed) and bulk removals change the leaves, the tolerance changes once
+// and corners move in place once: the fan's big leaves read through their
+// corner indexes, kept up with every step.
+TEST_F(TreeTest, PointCollectionsTakeTheBoxWalksRecordsAtThePointInItsOrder) {
+  point_tolerance = 1e-4f;
+  std::vector<TriRecord*> recs = fan_and_scattered(400, 200, 23);
+  for (TriRecord* r : recs) tri_addref(r);  // held as a merge holds them
+  build(kUnitBox, 8, 6);
+  tree_locator_on(&ctx);
+  auto query_box = [](const float* p, float* box) {
+    for (int a = 0; a < 3; ++a) {
+      box[a] = static_cast<float>(p[a] - double(point_tolerance));
+      box[a + 3] = static_cast<float>(p[a] + double(point_tolerance));
+    }
+  };
+  auto by_walk = [&](const float* p) {
+    float box[6];
+    query_box(p, box);
+    ++ctx.visit_stamp;
+    TriCell* got = nullptr;
+    EXPECT_EQ(tree_collect_in_box(ctx.tree, box, &got, nullptr, &ctx), 1);
+    std::vector<TriRecord*> out;
+    for (const TriCell* c = got; c; c = c->next)
+      for (const MeshVertex* v : c->tri->topo->v)
+        if (points_equal_tol_v(v, p, 3)) {
+          out.push_back(c->tri);
+          break;
+        }
+    trilist_free(&got, &ctx);
+    return out;
+  };
+  auto at_point = [&](const float* p) {
+    float box[6];
+    query_box(p, box);
+    ++ctx.visit_stamp;
+    TriCell* got = nullptr;
+    int count = 0;
+    EXPECT_EQ(tree_collect_at_point(ctx.tree, box, p, &got, &count, &ctx), 1);
+    std::vector<TriRecord*> out;
+    for (const TriCell* c = got; c; c = c->next) out.push_back(c->tri);
+    EXPECT_EQ(count, static_cast<int>(out.size()));
+    trilist_free(&got, &ctx);
+    return out;
+  };
+  std::mt19937 rng(29);
+  std::uniform_int_distribution<std::size_t> pick(0, recs.size() - 1);
+  std::uniform_int_distribution<int> corner(0, 2);
+  std::uniform_real_distribution<double> off(-1.5, 1.5);  // in tolerances
+  auto reinsert = [&](TriRecord* r) {
+    int ins = 0;
+    EXPECT_EQ(tree_insert_triangle(r, &ins, &ctx), 1);
+  };
+  std::size_t found = 0, most = 0;
+  for (int step = 0; step < 2400; ++step) {
+    if (step == 1200) point_tolerance = 3e-4f;
+    if (step == 1800) {
+      // Corners moved in place (their triangles stay filed): the corner
+      // indexes are dropped and made again.
+      for (std::size_t k = 400; k < 420; ++k) recs[k]->topo->v[0]->x += 2e-4f;
+      tree_locator_corners_moved(&ctx);
+    }
+    TriRecord* r = recs[pick(rng)];
+    switch (step % 12) {
+      case 0: tree_remove_triangle(r, &ctx); break;
+      case 1: reinsert(r); break;  // sometimes a second cell of it
+      case 2:
+      case 3: {
+        std::vector<TriRecord*> some{r};
+        for (int k = 0; k < 4; ++k)
+          if (TriRecord* o = recs[pick(rng)]; std::find(some.begin(), some.end(), o) == some.end())
+            some.push_back(o);
+        tree_refile_listed = step % 36 < 12;  // now and then every leaf listed
+        tree_refile_in_place(some.data(), some.size(), step % 12 == 3, &ctx);
+        tree_refile_listed = 0;
+        break;
+      }
+      case 4:
+        if (step % 600 == 4) {
+          std::vector<TriRecord*> part(recs.begin() + step / 600 * 90, recs.begin() + step / 600 * 90 + 60);
+          tree_remove_triangles(part.data(), part.size(), &ctx);
+          for (TriRecord* q : part) reinsert(q);
+          break;
+        }
+        [[fallthrough]];
+      default:
+        tree_remove_triangle(r, &ctx);
+        reinsert(r);
+    }
+    const MeshVertex* v = recs[pick(rng)]->topo->v[corner(rng)];
+    const double tol = point_tolerance;
+    std::vector<std::array<float, 3>> points = {
+        {v->x, v->y, v->z},
+        {float(v->x + off(rng) * tol), float(v->y + off(rng) * tol), float(v->z + off(rng) * tol)}};
+    if (step % 50 == 0) points.push_back({0.1f, 0.5f, 0.5f});
+    for (const auto& p : points) {
+      const std::vector<TriRecord*> walked = by_walk(p.data());
+      EXPECT_EQ(at_point(p.data()), walked) << "step " << step;
+      found += walked.size();
+      most = std::max(most, walked.size());
+    }
+    if (step % 200 == 0) {
+      EXPECT_TRUE(tree_locator_consistent(&ctx)) << "step " << step;
+    }
+  }
+  EXPECT_TRUE(tree_locator_consistent(&ctx));
+  EXPECT_GT(found, 2400u);
+  EXPECT_GE(most, 300u);  // the fan's edge ends
+  EXPECT_GT(tree_point_indexed, 0u);
+  tree_locator_off(&ctx);
+  for (TriRecord* r : recs) --r->refs;
 }
 
 TEST_F(TreeTest, RemovalOfTheLastReferenceReleasesTheTriangle) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "mesh/repair/chains.h"
 #include "mesh/repair/gap_fill.h"
 #include "mesh/repair/tests/repair_stage_fixture.h"
+#include "mesh/repair/zip.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/tolerance.h"
 #include "mesh/tritri.h"
@@ -680,6 +682,91 @@ TEST_F(RepairStageTest, StagesGiveTheSameMeshWithTheOpenSetKeptOrWalkedAgain) {
     EXPECT_TRUE(kept.first == walked.first);
     EXPECT_EQ(kept.second, walked.second);
   }
+}
+
+// Stitching and filling fans on one edge and around one corner, and shared
+// models, with the triangles at each merge's points found through the big
+// leaves' corner indexes or by walking the leaves: the same mesh in the same
+// tree order after each stage and the same messages; the fans' big leaves
+// were read through their indexes.
+TEST_F(RepairStageTest, StagesGiveTheSameMeshWithPointsFoundThroughIndexesOrWalks) {
+  const double pi = std::acos(-1.0);
+  auto edge_fan = [&](int n) {
+    std::vector<Facet> f;
+    for (int k = 0; k < n; ++k) {
+      const double a = 2 * pi * k / n;
+      f.push_back({0, 0, 0, 1, 0, 0, 0.5f, float(std::cos(a)), float(std::sin(a))});
+    }
+    return f;
+  };
+  auto spike = [&](int n) {
+    std::vector<Facet> f;
+    for (int k = 0; k < n; ++k) {
+      const double a = 2 * pi * k / n, b = 2 * pi * (k + 1) / n;
+      f.push_back({0, 0, 0, float(std::cos(a)), float(std::sin(a)), 0, float(std::cos(b)),
+                   float(std::sin(b)), 0});
+    }
+    return f;
+  };
+  struct Outcome {
+    std::vector<float> corners;  // every triangle's, in tree order, after each stage
+    std::string printed;
+    unsigned long long indexed = 0;  // leaves read through a corner index
+  };
+  auto run = [&](const std::function<bool()>& begin, int walk) {
+    Outcome got;
+    zip_point_walk = walk;
+    tree_point_indexed = 0;
+    EXPECT_TRUE(begin());
+    int err = 0;
+    auto mesh = [&] {
+      tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+        for (const MeshVertex* v : t->v) got.corners.insert(got.corners.end(), {v->x, v->y, v->z});
+        return true;
+      });
+      got.corners.push_back(-1);
+    };
+    EXPECT_EQ(meshmend_find_gaps(ctx, &err), 1);
+    EXPECT_EQ(meshmend_stitch(ctx, &err, 0), 1);
+    mesh();
+    EXPECT_EQ(meshmend_find_gaps(ctx, &err), 1);
+    EXPECT_EQ(meshmend_fill_gaps(ctx, &err), 1);
+    mesh();
+    EXPECT_EQ(err, 0);
+    got.printed = printed();
+    got.indexed = tree_point_indexed;
+    zip_point_walk = 0;
+    reset();
+    shell_services_install(shell_services_headless());
+    return got;
+  };
+  struct Case {
+    std::string name;
+    std::function<bool()> begin;
+  };
+  std::vector<Case> cases = {
+      {"edge fan", [&] { return start({"-m", "0.00001", "-b", "0.05"}, edge_fan(400)); }},
+      {"odd edge fan", [&] { return start({"-m", "0.00001", "-b", "0.3"}, edge_fan(301)); }},
+      {"spike", [&] { return start({"-m", "0.001", "-b", "0.05"}, spike(300)); }}};
+  const std::filesystem::path data = test_data();
+  for (const char* file : {"defects/logo-slit.stl", "admesh/block-nearby-bad.stl"})
+    if (!data.empty() && std::filesystem::exists(data / file))
+      cases.push_back({file, [&data, file, this] {
+                         return start_file({"-m", "0.0001", "-b", "1", "-g", "1e9", "-G", "0.0"},
+                                           data / file);
+                       }});
+  unsigned long long indexed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome through = run(c.begin, 0);
+    const Outcome walked = run(c.begin, 1);
+    EXPECT_GT(through.corners.size(), 2u);
+    EXPECT_TRUE(through.corners == walked.corners);
+    EXPECT_EQ(through.printed, walked.printed);
+    EXPECT_EQ(walked.indexed, 0u);
+    indexed += through.indexed;
+  }
+  EXPECT_GT(indexed, 0u);
 }
 
 }  // namespace mesh_repair_repair_stages_test

@@ -288,11 +288,13 @@ std::vector<double> zip_outcome(MeshContext* c, double reach, int in_place, int 
 // in place or taken out of the tree and in again; with refill: a tree that a
 // merge emptied built again in one go or one by one; with near: every point's
 // match looked up by distance or every near segment tried; with crowd: a
-// point counted crowded with or without the cells the step refuses whole)
-// leave the same borders and the same mesh. Answers the foot points the
+// point counted crowded with or without the cells the step refuses whole;
+// with point: the triangles at a merge's points found through the big
+// leaves' corner indexes or by walking the leaves) leave the same borders
+// and the same mesh. Answers the foot points the
 // borders got; lookups (when given) gets each way's matches looked up by
 // distance.
-enum class ZipWays { insert_or_link, refusal, refile, refill, near, crowd };
+enum class ZipWays { insert_or_link, refusal, refile, refill, near, crowd, point };
 int expect_zips_alike(const std::function<MeshContext*()>& make, double reach,
                       const std::string& what, ZipWays ways_of = ZipWays::insert_or_link,
                       std::array<long long, 3>* lookups = nullptr) {
@@ -312,6 +314,7 @@ int expect_zips_alike(const std::function<MeshContext*()>& make, double reach,
     zip_refuse_early(!refusal || way == 0);
     zip_refile_always = refile ? way : 0;
     zip_refill_one_by_one = ways_of == ZipWays::refill ? way : 0;
+    zip_point_walk = ways_of == ZipWays::point ? way : 0;
     if (ways_of == ZipWays::near) zip_near_index_min = nears[way];
     if (ways_of == ZipWays::crowd) {
       zip_near_index_min = 8;
@@ -322,6 +325,7 @@ int expect_zips_alike(const std::function<MeshContext*()>& make, double reach,
     if (lookups) (*lookups)[std::size_t(way)] = zip_near_lookups() - looked_up;
     zip_refile_always = 0;
     zip_refill_one_by_one = 0;
+    zip_point_walk = 0;
     zip_near_index_min = 256;
     zip_near_counts_refused = 0;
     zip_refuse_early(true);
@@ -502,6 +506,7 @@ std::string self_merges(MeshContext* c, std::size_t every) {
     std::snprintf(buf, sizeof buf, " %a %a %a,", double(pos[0]), double(pos[1]), double(pos[2]));
     out += buf;
   }
+  EXPECT_TRUE(tree_locator_consistent(c));
   tree_locator_off(c);
   EXPECT_EQ(err, 0);
   return out + " tree " + leaves_by_id(c->tree) + " count " + std::to_string(c->tri_count) +
@@ -710,5 +715,71 @@ TEST_F(ZipTest, CornerTargetsLookedUpByPlaceMergeAlike) {
 }
 
 }  // namespace
+
+// The triangles at each merge's points found through the big leaves'
+// corner indexes or by walking the leaves: fans on one edge (whose blades
+// all reach the leaves of the edge), a fan whose tips lie closer than the
+// point tolerance, triangles around one corner, slits and shared models
+// zip alike.
+TEST_F(ZipTest, PointsFoundThroughCornerIndexesOrByWalksZipAlike) {
+  std::vector<ZipCase> cases = slit_cases();
+  cases.push_back({"spike", spike_facets(500), {0.001, 0.05}});
+  cases.push_back({"edge fan", edge_fan_facets(300), {0.003, 0.05, 0.6}});
+  cases.push_back({"edge fan 601", edge_fan_facets(601), {0.05, 2.0}});
+  cases.push_back({"close fan", close_fan_facets(300), {1e-6, 1e-4, 0.05}});
+  int feet = 0;
+  for (const ZipCase& c : cases)
+    for (double reach : c.reaches)
+      feet += expect_zips_alike([&] { return context_of(c.facets); }, reach, c.name,
+                                ZipWays::point);
+  EXPECT_GT(feet, 0);
+  const char* root = std::getenv("RV_TEST_DATA");
+  if (!root) return;
+  for (const char* file : {"defects/logo-slit.stl", "admesh/block-nearby-bad.stl"}) {
+    const std::filesystem::path path = std::filesystem::path(root) / file;
+    if (!std::filesystem::exists(path)) continue;
+    MeshContext* c = load_stl_context(path, true);
+    ASSERT_NE(c, nullptr) << file;
+    const double side = box_max_side(c->tree->box);
+    mesh_context_free(c);
+    for (double reach : {side / 1e4, 3 * side / 1000})
+      expect_zips_alike([&] { return load_stl_context(path, true); }, reach, file, ZipWays::point);
+  }
+}
+
+// Merges into corners and into themselves with the leaf locator on (the
+// corner indexes kept up through every step) end as the walks leave them;
+// the fans' big leaves were read through their indexes.
+TEST_F(ZipTest, SelfMergesFindPointsThroughCornerIndexesOrWalksAlike) {
+  struct Case {
+    std::string name;
+    std::function<MeshContext*()> make;
+    std::size_t every;
+  };
+  const std::vector<Case> cases = {
+      {"edge fan", [] { return context_of(edge_fan_facets(300)); }, 1},
+      {"close fan", [] { return context_of(close_fan_facets(300)); }, 1},
+      {"spike", [] { return context_of(spike_facets(400)); }, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string ways[2];
+    unsigned long long indexed[2] = {0, 0};  // leaves read through a corner index
+    for (int walk = 0; walk < 2; ++walk) {
+      mesh_state_reset();
+      MeshContext* ctx = c.make();
+      ASSERT_NE(ctx, nullptr);
+      zip_point_walk = walk;
+      ways[walk] = self_merges(ctx, c.every);
+      indexed[walk] = tree_point_indexed;
+      zip_point_walk = 0;
+      mesh_context_free(ctx);
+    }
+    EXPECT_EQ(ways[0], ways[1]);
+    EXPECT_GT(indexed[0], 0u);
+    EXPECT_EQ(indexed[1], 0u);
+    mesh_state_reset();
+    expect_pools_empty();
+  }
+}
 
 }  // namespace mesh_repair_zip_test
