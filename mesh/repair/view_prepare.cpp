@@ -400,6 +400,11 @@ int meshpart_prepare_view(MeshContext* ctx, const double* section_normal,
                           RecordBuffer* visible, RecordBuffer* hidden, RecordBuffer* hatch,
                           double hatch_spacing, float* matrix) {
   if (!ctx || !ctx->tree) return 0;
+  float own_matrix[12];
+  if (!matrix) {
+    set_identity_3x4(own_matrix);
+    matrix = own_matrix;
+  }
   const bool section = section_normal && section_point;
   double normal[3] = {0, 0, 0}, point[3] = {0, 0, 0};
   if (section) {
