@@ -3,7 +3,7 @@
 //   meshbench [--threads N] [--probes grouped|one-by-one]
 //             [--until STAGE | --only STAGE,...] [--reduce F]
 //             [--transform KIND:ARGS] [--texture F] [--triangulate-tol T]
-//             [--save-stl PATH] FILE...
+//             [--save-stl PATH] [--views | --view N] FILE...
 //
 // --until stops each file after the named stage (the stages build on each other);
 // --only runs just the named stages, in the table's order (open,qnr_write,qnr_read).
@@ -97,6 +97,14 @@
 // draw_textured_triangles. It counts texture_claimed and texture_unclaimed
 // (triangles and pieces) and prints the values texture_claimed_area,
 // texture_unclaimed_area and texture_model_area.
+// --views adds the model stage views after open: the first mesh group
+// separated as the 2D drawing separates it (meshpart_run_views with the
+// drawing's argument vector, -m ten times the point tolerance), then the
+// seven standard views and a section through the box centre, normal +X,
+// prepared on the run (hatch spacing 0). It counts view_visible, view_hidden
+// and view_hatch (polylines over all views), view_failures and
+// moved_vertices (vertices of the run whose coordinates differ after the
+// views). --view N (0-6) prepares that one standard view instead.
 #include <sys/resource.h>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -132,6 +140,9 @@
 #include "bench/scratch_folder.h"
 #include "core/file_io.h"
 #include "mesh/repair/chains.h"
+#include "mesh/repair/face_groups.h"
+#include "mesh/repair/meshpart_entry.h"
+#include "mesh/repair/view_prepare.h"
 #include "mesh/errors.h"
 #include "mesh/holes.h"
 #include "mesh/mesh_context.h"
@@ -152,7 +163,9 @@
 #include "core/alloc.h"
 #include "core/geometry.h"
 #include "core/header_fields.h"
+#include "core/record_buffer.h"
 #include "core/records.h"
+#include "core/transform.h"
 #include "core/tree_edit.h"
 #include "formats/export_options.h"
 #include "formats/vdafs_write.h"
@@ -1252,19 +1265,100 @@ bool stage_triangulate(BenchModel& m) {
   return true;
 }
 
+bool views_wanted = false;  // --views or --view N
+int one_view = -1;          // --view N; -1: all views and the section
+
+// Every corner of the run's triangles, in the tree's walk order.
+std::vector<float> run_corners(MeshContext* ctx) {
+  std::vector<float> out;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    for (const MeshVertex* v : t->v) out.insert(out.end(), {v->x, v->y, v->z});
+    return true;
+  });
+  return out;
+}
+
+// Polylines of the one group a view's buffer holds (0 when none).
+std::int64_t view_polylines(RecordBuffer* b) {
+  std::int64_t n = 0;
+  rec_for_each_child(b->root, [&](int32_t* g) {
+    rec_for_each_child(g, [&](int32_t*) { return ++n, true; });
+    return true;
+  });
+  return n;
+}
+
+bool stage_views(BenchModel& m) {
+  if (!m.opened) return fail(m, "nothing opened");
+  int32_t* group = nullptr;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (rec_subtype(g) == ICKTXT) group = g;
+    return group == nullptr;
+  });
+  if (!group) return fail(m, "no mesh group");
+  char tol[64];
+  std::snprintf(tol, sizeof tol, "%f", 10.0 * point_tolerance);
+  std::vector<std::string> words = {"meshpart", "-Fb", "-f", "dummy", "-V7", "-Ob", "-o", "dummy2",
+                                    "-t 1", "-h", "dummy3", "-m", tol};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  setenv("RV_MESHPART", "Separate for 2D Drawing", 1);
+  struct Release {
+    ~Release() { meshpart_release(); }
+  } release;
+  MeshContext* ctx = meshpart_run_views(static_cast<int>(words.size()), argv.data(), group);
+  if (!ctx || !ctx->tree) return fail(m, "the separation failed");
+  m.counts.emplace_back("view_faces", meshpart_faces().count);
+  const std::vector<float> before = run_corners(ctx);
+  std::int64_t counts[3] = {0, 0, 0}, failures = 0;
+  const float* box = ctx->tree->box;
+  const double centre[3] = {(double(box[0]) + box[3]) / 2, (double(box[1]) + box[4]) / 2,
+                            (double(box[2]) + box[5]) / 2};
+  const double plus_x[3] = {1, 0, 0};
+  const int first = one_view >= 0 ? one_view : 0;
+  const int last = one_view >= 0 ? one_view : 7;
+  for (int view = first; view <= last; ++view) {
+    const bool section = view == 7;
+    RecordBuffer b[3] = {};
+    for (RecordBuffer& r : b) buffer_append_new_record(&r, NODE, ROOT, nullptr);
+    float matrix[12];
+    set_identity_3x4(matrix);
+    const int ok = meshpart_prepare_view(ctx, section ? plus_x : nullptr, section ? centre : nullptr,
+                                         section ? -1 : view, nullptr, &b[0], &b[1], &b[2], 0.0, matrix);
+    if (!ok) ++failures;
+    for (int k = 0; k < 3; ++k) {
+      counts[k] += view_polylines(&b[k]);
+      free_record_buffer(&b[k]);
+    }
+  }
+  meshpart_close_progress();
+  const std::vector<float> after = run_corners(ctx);
+  std::int64_t moved = 0;
+  for (std::size_t i = 0; i + 2 < before.size() && i + 2 < after.size(); i += 3)
+    if (before[i] != after[i] || before[i + 1] != after[i + 1] || before[i + 2] != after[i + 2]) ++moved;
+  if (before.size() != after.size()) moved = -1;
+  m.counts.emplace_back("view_visible", counts[0]);
+  m.counts.emplace_back("view_hidden", counts[1]);
+  m.counts.emplace_back("view_hatch", counts[2]);
+  m.counts.emplace_back("view_failures", failures);
+  m.counts.emplace_back("moved_vertices", moved);
+  return failures == 0;
+}
+
 // Stages that work on the model opened by File > Open.
 bool is_model_stage(const std::string& name) {
   return name == "open" || name == "triangulate" || name == "transform" || name == "texture_split" || name == "undo" || name == "save_stl" || name == "save_native" ||
          name == "qnr_write" || name == "qnr_read" || name == "save_stl_text" ||
          name == "dxf_write" || name == "dxf_read" ||
          name == "vda_write" || name == "vda_read" || name == "verify_shells" ||
-         name == "repair_shells";
+         name == "repair_shells" || name == "views";
 }
 
 const std::vector<std::pair<const char*, StageFn>>& stages() {
   static const std::vector<std::pair<const char*, StageFn>> table = {
       {"vrml_parse", stage_vrml_parse},
-      {"open", stage_open},       {"triangulate", stage_triangulate}, {"transform", stage_transform}, {"texture_split", stage_texture_split}, {"undo", stage_undo},       {"save_stl", stage_save_stl},
+      {"open", stage_open},       {"views", stage_views},       {"triangulate", stage_triangulate}, {"transform", stage_transform}, {"texture_split", stage_texture_split}, {"undo", stage_undo},       {"save_stl", stage_save_stl},
       {"save_native", stage_save_native},
       {"qnr_write", stage_qnr_write}, {"qnr_read", stage_qnr_read},
       {"save_stl_text", stage_save_stl_text},
@@ -1317,6 +1411,7 @@ bool run_file(const std::string& path, const std::string& until, Clock::time_poi
     // Triangulate runs only when named: a later model stage skips it.
     if (std::string(name) == "triangulate" && until != name && only_stages.empty()) continue;
     if (std::string(name) == "texture_split" && texture_fraction < 0) continue;
+    if (std::string(name) == "views" && !views_wanted) continue;
     auto t0 = Clock::now();
     ok = fn(m);
     auto t1 = Clock::now();
@@ -1362,6 +1457,11 @@ int main(int argc, char** argv) {
   int first = 1;
   while (first + 1 < argc) {
     const std::string opt = argv[first];
+    if (opt == "--views") {
+      views_wanted = true;
+      ++first;
+      continue;
+    }
     if (opt == "--until") {
       until = argv[first + 1];
       bool known = false;
@@ -1405,6 +1505,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "meshbench: --triangulate-tol needs a tolerance above 0\n");
         return 2;
       }
+    } else if (opt == "--view") {
+      one_view = std::atoi(argv[first + 1]);
+      if (one_view < 0 || one_view > 6) {
+        std::fprintf(stderr, "meshbench: --view needs a view number from 0 to 6\n");
+        return 2;
+      }
+      views_wanted = true;
     } else if (opt == "--save-stl") {
       save_stl_target = argv[first + 1];
     } else if (opt == "--probes") {
@@ -1426,7 +1533,7 @@ int main(int argc, char** argv) {
     first += 2;
   }
   if (first >= argc) {
-    std::fprintf(stderr, "usage: meshbench [--threads N] [--probes grouped|one-by-one] [--until STAGE | --only STAGE,...] [--reduce F] [--transform KIND:ARGS] [--texture F] [--triangulate-tol T] [--save-stl PATH] FILE...\n");
+    std::fprintf(stderr, "usage: meshbench [--threads N] [--probes grouped|one-by-one] [--until STAGE | --only STAGE,...] [--reduce F] [--transform KIND:ARGS] [--texture F] [--triangulate-tol T] [--save-stl PATH] [--views | --view N] FILE...\n");
     return 2;
   }
   if (until == "reduce" && reduce_fraction < 0) {
@@ -1437,6 +1544,7 @@ int main(int argc, char** argv) {
   if (!transform_spec.empty() && until.empty()) until = "transform";
   if (texture_fraction > 0 && until.empty()) until = "texture_split";
   if (!save_stl_target.empty() && until.empty()) until = "open";
+  if (views_wanted && until.empty()) until = "views";
   std::unique_ptr<tbb::global_control> cap;
   if (threads > 0)
     cap = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,

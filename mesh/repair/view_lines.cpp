@@ -1,0 +1,384 @@
+// Outline crossings and hidden lines.
+#include "mesh/repair/view_lines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "mesh/cut.h"
+#include "mesh/mesh_context.h"
+#include "mesh/predicates.h"
+#include "mesh/repair/segment_tree.h"
+#include "mesh/tolerance.h"
+#include "mesh/triangles.h"
+#include "mesh/vecbox.h"
+
+namespace {
+
+constexpr double kFloatEps = 1.1920929e-7;
+constexpr double kDetParallel = 1e-30;
+constexpr double kPlaneParallel = 1e-6;
+// A polyline gets at most this many points in a row for one of its segments:
+// a guard against a crossing that rounding would otherwise find again.
+constexpr int kMaxSplitsPerSegment = 1000;
+
+double tol() { return point_tolerance; }
+
+bool equal_2d(const float* a, const float* b) { return points_equal_tol(a, b, 2) != 0; }
+
+void segment_box(const float* a, const float* b, float* box) {
+  box_of_points(a, b, box);
+  box_widen(box, tol());
+}
+
+// Drops the edge records of one polygon.
+void plg_drop_edges(IntersectionPolygon* p) {
+  for (int32_t i = 0; i < p->edge_count; ++i) plg_edge_release(&p->edges[i]);
+  mesh_free(p->edges, 0, nullptr);
+  p->edges = nullptr;
+  p->edge_count = p->edge_capacity = 0;
+}
+
+// The segments of the outline in a box tree, by id; each id knows its
+// polygon and its place there.
+struct OutlineSegments {
+  struct Ref {
+    int32_t polygon;
+    int32_t index;
+  };
+  std::vector<IntersectionPolygon*> polygons;
+  std::vector<std::vector<int32_t>> ids;  // per polygon, per segment
+  std::vector<Ref> refs;                   // by id
+  SegmentTree tree;
+
+  void box_of(int32_t id, float* box) const {
+    const Ref& r = refs[std::size_t(id)];
+    const IntersectionPolygon* p = polygons[std::size_t(r.polygon)];
+    segment_box(p->points[r.index].pos, p->points[r.index + 1].pos, box);
+  }
+
+  void build(PolygonNode* outline) {
+    std::vector<SegmentTree::Item> items;
+    for (PolygonNode* n = outline; n; n = n->next) {
+      IntersectionPolygon* p = n->polygon;
+      const int32_t pi = static_cast<int32_t>(polygons.size());
+      polygons.push_back(p);
+      ids.emplace_back();
+      if (!p) continue;
+      for (int32_t i = 0; i + 1 < p->count; ++i) {
+        const int32_t id = static_cast<int32_t>(refs.size());
+        refs.push_back({pi, i});
+        ids.back().push_back(id);
+        SegmentTree::Item it{id, {}};
+        box_of(id, it.box);
+        items.push_back(it);
+      }
+    }
+    tree.build(std::move(items));
+  }
+
+  // Puts the point into polygon pc after point ic; segment ic becomes the part
+  // up to the point and a new segment the rest.
+  bool insert(int32_t pc, int32_t ic, const float* point) {
+    IntersectionPolygon* p = polygons[std::size_t(pc)];
+    if (!plg_insert_point(p, point, nullptr, ic + 1, 0)) return false;
+    std::vector<int32_t>& row = ids[std::size_t(pc)];
+    const int32_t id = static_cast<int32_t>(refs.size());
+    refs.push_back({pc, ic + 1});
+    row.insert(row.begin() + ic + 1, id);
+    for (std::size_t k = std::size_t(ic) + 2; k < row.size(); ++k) ++refs[std::size_t(row[k])].index;
+    float box[6];
+    box_of(row[std::size_t(ic)], box);
+    tree.insert(row[std::size_t(ic)], box);
+    box_of(id, box);
+    tree.insert(id, box);
+    return true;
+  }
+};
+
+// The segment tests for current segment (pa, i) against candidate c; the
+// point for c's polygon when c is to be split.
+bool candidate_split(const OutlineSegments& s, int32_t pa, int32_t i, int32_t cid, float* point) {
+  const OutlineSegments::Ref& c = s.refs[std::size_t(cid)];
+  const IntersectionPolygon* a = s.polygons[std::size_t(pa)];
+  const IntersectionPolygon* pc = s.polygons[std::size_t(c.polygon)];
+  const float* a0 = a->points[i].pos;
+  const float* a1 = a->points[i + 1].pos;
+  const float* c0 = pc->points[c.index].pos;
+  const float* c1 = pc->points[c.index + 1].pos;
+  if (segments_parallel(a0, a1, c0, c1)) return segment_touch_point(a0, a1, c0, c1, point) != 0;
+  // segments_may_cross: no neighbour in one polygon, no point-sized candidate.
+  if (c.polygon == pa) {
+    if (c.index == i || c.index == i - 1) return false;
+    if (i == 0 && c.index == a->count - 2) return false;
+  }
+  if (equal_2d(c0, c1)) return false;
+  float on_a[3], on_c[3];
+  int split_a = 0, split_c = 0;
+  if (!segments_cross_2d(on_a, a0, a1, c0, c1, &split_a, on_c, &split_c)) return false;
+  if (!split_c) return false;
+  std::copy(on_c, on_c + 3, point);
+  return true;
+}
+
+// Splits the candidates that segment by segment cross polygon pa.
+bool polygon_split_crossings(OutlineSegments& s, int32_t pa) {
+  IntersectionPolygon* a = s.polygons[std::size_t(pa)];
+  if (!a || a->count < 2 || a->kind == kSectionKind) return true;
+  std::vector<int32_t> found;
+  int splits = 0;
+  for (int32_t i = 0; i + 1 < a->count;) {
+    const float* a0 = a->points[i].pos;
+    const float* a1 = a->points[i + 1].pos;
+    if (equal_2d(a0, a1) || splits >= kMaxSplitsPerSegment) {
+      ++i;
+      splits = 0;
+      continue;
+    }
+    float box[6];
+    segment_box(a0, a1, box);
+    box[2] = std::numeric_limits<float>::lowest();
+    found.clear();
+    s.tree.query(box, [&](const SegmentTree::Item& it) { found.push_back(it.id); });
+    std::sort(found.begin(), found.end());
+    bool split = false;
+    for (int32_t cid : found) {
+      const OutlineSegments::Ref c = s.refs[std::size_t(cid)];
+      if (s.polygons[std::size_t(c.polygon)]->kind == kSectionKind) continue;
+      float point[3];
+      if (!candidate_split(s, pa, i, cid, point)) continue;
+      if (!s.insert(c.polygon, c.index, point)) return false;
+      if (c.polygon == pa && c.index < i) ++i;
+      split = true;
+      ++splits;
+      break;
+    }
+    if (!split) {
+      ++i;
+      splits = 0;
+    }
+  }
+  return true;
+}
+
+// The triangle's corners as (x, y) pairs.
+void corners_2d(const float* const c[3], float* uv) {
+  for (int k = 0; k < 3; ++k) {
+    uv[2 * k] = c[k][0];
+    uv[2 * k + 1] = c[k][1];
+  }
+}
+
+}  // namespace
+
+int vec_normalize_n(double* v, int n) {
+  double l = 0.0;
+  for (int i = 0; i < n; ++i) l += v[i] * v[i];
+  l = std::sqrt(l);
+  if (std::fabs(l) <= kFloatEps) return 0;
+  for (int i = 0; i < n; ++i) v[i] /= l;
+  return 1;
+}
+
+double vec_dot_n(const double* a, const double* b, int n) {
+  double d = 0.0;
+  for (int i = 0; i < n; ++i) d += a[i] * b[i];
+  return d;
+}
+
+void point_midpoint(const float* a, const float* b, float* out) {
+  for (int k = 0; k < 3; ++k) out[k] = static_cast<float>((double(a[k]) + b[k]) / 2.0);
+}
+
+int segments_parallel(const float* a0, const float* a1, const float* b0, const float* b1) {
+  const double t = tol();
+  for (int k = 0; k < 2; ++k) {
+    if (std::fabs(double(a1[k]) - a0[k]) <= t && std::fabs(double(b0[k]) - a0[k]) <= t &&
+        std::fabs(double(b1[k]) - a0[k]) <= t)
+      return 1;
+  }
+  double da[2] = {double(a1[0]) - a0[0], double(a1[1]) - a0[1]};
+  double db[2] = {double(b1[0]) - b0[0], double(b1[1]) - b0[1]};
+  if (!vec_normalize_n(da, 2) || !vec_normalize_n(db, 2)) return 1;
+  return std::fabs(vec_dot_n(da, db, 2)) >= 1.0 - t ? 1 : 0;
+}
+
+int segments_cross_2d(float* pa, const float* a0, const float* a1, const float* b0,
+                      const float* b1, int* split_a, float* pb, int* split_b) {
+  *split_a = *split_b = 0;
+  const double h = 100.0 * tol();
+  const double ax = double(a1[0]) - a0[0], ay = double(a1[1]) - a0[1];
+  const double bx = double(b1[0]) - b0[0], by = double(b1[1]) - b0[1];
+  const double det = ax * by - ay * bx;
+  if (std::fabs(det) <= kDetParallel) return 0;
+  const double rx = double(b0[0]) - a0[0], ry = double(b0[1]) - a0[1];
+  const double d = (rx * by - ry * bx) / det;
+  const double e = (rx * ay - ry * ax) / det;
+  for (int k = 0; k < 3; ++k) {
+    pa[k] = static_cast<float>(a0[k] + d * (double(a1[k]) - a0[k]));
+    pb[k] = static_cast<float>(b0[k] + e * (double(b1[k]) - b0[k]));
+  }
+  const bool d_in = d >= 0.0 && d <= 1.0;
+  const bool e_in = e >= 0.0 && e <= 1.0;
+  const bool d_near = (d >= -h && d < 0.0) || (d > 1.0 && d <= 1.0 + h);
+  const bool e_near = (e >= -h && e < 0.0) || (e > 1.0 && e <= 1.0 + h);
+  const bool pa_inner = !equal_2d(pa, a0) && !equal_2d(pa, a1);
+  const bool pb_inner = !equal_2d(pb, b0) && !equal_2d(pb, b1);
+  if (d_in && e_in) {
+    *split_a = pa_inner;
+    *split_b = pb_inner;
+  } else if (d_in && e_near) {
+    *split_a = pa_inner;
+  } else if (d_near && e_in) {
+    *split_b = pb_inner;
+  }
+  return *split_a || *split_b ? 1 : 0;
+}
+
+int segment_touch_point(const float* a0, const float* a1, const float* c0, const float* c1,
+                        float* point) {
+  const double t = tol();
+  float cbox[6];
+  segment_box(c0, c1, cbox);
+  double dir[2] = {double(c1[0]) - c0[0], double(c1[1]) - c0[1]};
+  const double len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1]);
+  if (!vec_normalize_n(dir, 2)) return 0;
+  for (const float* q : {a0, a1}) {
+    if (!point_in_box(cbox, q, 2)) continue;
+    const double qx = double(q[0]) - c0[0], qy = double(q[1]) - c0[1];
+    const double s = qx * dir[0] + qy * dir[1];
+    const double dist = std::fabs(qx * dir[1] - qy * dir[0]);
+    if (!(dist < t) || !(s > t) || !(s < len - t)) continue;
+    const double f = s / len;
+    for (int k = 0; k < 3; ++k) point[k] = static_cast<float>(c0[k] + f * (double(c1[k]) - c0[k]));
+    return 1;
+  }
+  return 0;
+}
+
+int ray_triangle_hit(const float* const corners[3], const float* top, const float* bottom,
+                     float* hit, int* code, double* param) {
+  *code = 3;
+  if (points_equal_tol(corners[0], corners[1], 3) || points_equal_tol(corners[1], corners[2], 3) ||
+      points_equal_tol(corners[0], corners[2], 3) || points_equal_tol(top, bottom, 3))
+    return 0;
+  double e1[3], e2[3], d[3], w[3];
+  for (int k = 0; k < 3; ++k) {
+    e1[k] = double(corners[1][k]) - corners[0][k];
+    e2[k] = double(corners[2][k]) - corners[0][k];
+    d[k] = double(bottom[k]) - top[k];
+    w[k] = double(corners[0][k]) - top[k];
+  }
+  double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                 e1[0] * e2[1] - e1[1] * e2[0]};
+  double du[3] = {d[0], d[1], d[2]};
+  if (!vec_normalize_n(n, 3) || !vec_normalize_n(du, 3)) return 1;
+  if (std::fabs(vec_dot_n(n, du, 3)) < kPlaneParallel) return 1;
+  const double s = vec_dot_n(n, w, 3) / vec_dot_n(n, d, 3);
+  if (param) *param = s;
+  if (s < 0.0 || s > 1.0) return 1;
+  for (int k = 0; k < 3; ++k) hit[k] = static_cast<float>(top[k] + s * d[k]);
+  float uv[6];
+  corners_2d(corners, uv);
+  const int in = point_in_polygon_uv(hit[0], hit[1], uv, 3, nullptr);
+  *code = in == 1 ? 2 : in == 2 ? 1 : 3;
+  return 1;
+}
+
+int outline_split_crossings(PolygonNode* outline, int* err, MeshContext* /*view*/) {
+  for (PolygonNode* n = outline; n; n = n->next)
+    if (n->polygon) plg_drop_edges(n->polygon);
+  try {
+    OutlineSegments s;
+    s.build(outline);
+    for (int32_t p = 0; p < static_cast<int32_t>(s.polygons.size()); ++p)
+      if (!polygon_split_crossings(s, p)) {
+        if (err) *err = 1;
+        return 0;
+      }
+  } catch (const std::bad_alloc&) {
+    if (err) *err = 1;
+    return 0;
+  }
+  return 1;
+}
+
+int segment_visibility(const IntersectionPolygon* plg, int32_t index, const double* depth,
+                       const PolygonNode* sections, int* err, MeshContext* view) {
+  if (plg->kind == kSectionKind) return 1;
+  const float* a = plg->points[index].pos;
+  const float* b = plg->points[index + 1].pos;
+  float m[3];
+  point_midpoint(a, b, m);
+  const double t = tol();
+  int cls = 1;
+  if (view && view->tree) {
+    const float* root = view->tree->box;
+    float box[6];
+    segment_box(a, b, box);
+    box[2] = static_cast<float>(root[2] - t);
+    box[5] = static_cast<float>(root[5] + t);
+    ++view->visit_stamp;
+    TriCell* found = nullptr;
+    if (!tree_collect_in_box(view->tree, box, &found, nullptr, view)) {
+      trilist_free(&found, view);
+      if (err) *err = 1;
+      return 0;
+    }
+    const float top[3] = {m[0], m[1], root[5]};
+    const float bottom[3] = {m[0], m[1], root[2]};
+    for (const TriCell* c = found; c && cls == 1; c = c->next) {
+      const TopoTriangle* tri = c->tri ? c->tri->topo : nullptr;
+      if (!tri) continue;
+      const float* corners[3] = {vertex_point(tri->v[0]), vertex_point(tri->v[1]),
+                                 vertex_point(tri->v[2])};
+      float uv[6];
+      corners_2d(corners, uv);
+      if (point_in_polygon_uv(m[0], m[1], uv, 3, nullptr) == 0) continue;
+      if (!depth && m[2] > c->tri->box[5]) continue;
+      float hit[3];
+      int code = 3;
+      if (!ray_triangle_hit(corners, top, bottom, hit, &code, nullptr) || code != 2) continue;
+      if (points_equal_tol(hit, m, 3) || !(hit[2] > m[2])) continue;
+      if (depth && !(hit[2] < *depth + t)) continue;
+      cls = 2;
+    }
+    trilist_free(&found, view);
+  }
+  if (cls == 1 && sections && curve_nesting_parity(m[0], m[1], sections, 2)) cls = 2;
+  return cls;
+}
+
+int outline_classify(const OutlineClassify& job) {
+  for (PolygonNode* n = job.outline; n; n = n->next) {
+    const IntersectionPolygon* p = n->polygon;
+    if (!p) continue;
+    int last = 0;
+    IntersectionPolygon* current = nullptr;
+    for (int32_t i = 0; i + 1 < p->count; ++i) {
+      const float* a = p->points[i].pos;
+      const float* b = p->points[i + 1].pos;
+      if (points_equal_tol(a, b, 3)) continue;
+      const int c = segment_visibility(p, i, job.depth, job.sections, job.err, job.view);
+      if (c == 0) return 0;
+      if (c != last) {
+        PolygonNode** list = c == 1 ? job.visible : job.hidden;
+        current = plg_list_push_new(list, 0, 0, job.err);
+        if (!current) return 0;
+        ++*(c == 1 ? job.visible_count : job.hidden_count);
+        if (!plg_add_point(current, a, nullptr, 0)) {
+          if (job.err) *job.err = 1;
+          return 0;
+        }
+        last = c;
+      }
+      if (!plg_add_point(current, b, nullptr, 0)) {
+        if (job.err) *job.err = 1;
+        return 0;
+      }
+    }
+  }
+  return 1;
+}
