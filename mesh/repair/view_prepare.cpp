@@ -296,7 +296,8 @@ void plg_list_free_edges(PolygonNode* list) {
 int view_silhouettes(PolygonNode** chains, int* count, int* err, MeshContext* view) {
   SilhouetteData data;
   const ChainHooks hooks = {sil_edge_linked, sil_tri_admissible, sil_start_filter,
-                            sil_corner_on_border, sil_linked_count, &data};
+                            sil_corner_on_border, sil_linked_count, &data,
+                            nullptr, nullptr, nullptr};
   ++view->visit_stamp;
   int e = 0;
   const int ok = tree_visit_intersections(view->tree, nullptr, chains, count, &e, &hooks, view);
