@@ -425,7 +425,7 @@ void end_editor() {
 }
 
 bool quit_editor() {
-  if (g_state.drawing_modified && MsgBoxQuestion(lang(kMsgNoSaveQuit).c_str(), 0) != IDYES)
+  if (g_state.drawing_modified && !MsgBoxQuestion(lang(kMsgNoSaveQuit).c_str(), 0))
     return false;
   end_editor();
   return true;
@@ -500,7 +500,8 @@ void use_view_projection(const SheetRect& a, const SheetRect& b) {
 }
 
 void open_drawing_command() {
-  if (g_state.drawing_modified && MsgBoxQuestion(lang(kMsgNoSaveOpen).c_str(), 0) != IDYES) return;
+  if (g_state.drawing_modified && !MsgBoxQuestion(lang(kMsgNoSaveOpen).c_str(), 0))
+    return;
   g_state.tool_state = kToolOpen;
   update_tool_field();
   show_prompt(kMsgOpenPrompt);
