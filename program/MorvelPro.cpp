@@ -17,6 +17,7 @@
 #include "dialogs/transform_dialogs.h"
 #include "dialogs/trim_dialogs.h"
 #include "drawing2d/drawing2d_values.h"
+#include "drawing2d/drawing_editor.h"
 #include "prefs/pref_values.h"
 #include "prefs/platform_dialogs.h"
 #include "prefs/preference_sheet.h"
@@ -74,6 +75,7 @@ class MorvelProApp : public CShellApp {
     install_file_output_options();
     install_curve_dialogs();
     install_primitive_commands(this);
+    install_drawing2d_commands(this);
     install_primitive_dialog();
     install_trim_dialogs();
     install_transform_dialogs();

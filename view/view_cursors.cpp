@@ -83,6 +83,7 @@ wxCursor make(int index) {
     case 3:
     case 13: return rotate_cursor();
     case 8: return light_cursor();
+    case 10: return wxCursor(wxCURSOR_SIZEWE);
     case 11: return wxCursor(wxCURSOR_SIZENS);
     case 15: return pick_cursor(1);
     case 16: return pick_cursor(2);
