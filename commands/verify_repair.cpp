@@ -217,7 +217,10 @@ bool selection_prepared() {
 
 bool holds_mesh(const int32_t* rec) {
   if (!rec) return false;
-  if (rec_subtype(rec) == POLYHD || rec_subtype(rec) == ICSURF || entity_is_triangle_model(rec))
+  // Surfaces are drawn as triangle models but are verified by the surface
+  // checks.
+  if (rec_subtype(rec) == POLYHD || rec_subtype(rec) == ICSURF ||
+      (entity_is_triangle_model(rec) && get_record_maintype(rec) != SURFACE))
     return true;
   bool found = false;
   rec_for_each_child(rec, [&](const int32_t* c) {
