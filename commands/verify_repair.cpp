@@ -24,6 +24,7 @@
 #include "model/ops/gap_curves.h"
 #include "model/entity_location.h"
 #include "model/io/entity_names.h"
+#include "model/io/surface_checks.h"
 #include "model/model_list.h"
 #include "model/operation_values.h"
 #include "model/ops/repair_drivers.h"
@@ -38,8 +39,43 @@
 
 namespace {
 
+// Verify Surfaces' duplicate search: counter 0 gets the surfaces moved.
+int find_duplicates(int32_t* rec, const char* name, int32_t* counters, const char* verify_name,
+                    const char* duplicate_name) {
+  int found = 0;
+  int32_t* duplicates = nullptr;
+  const int done =
+      surface_find_duplicates(rec, name, &found, verify_name, duplicate_name, &duplicates);
+  if (duplicates)
+    rec_for_each_child(duplicates, [&](const int32_t* c) {
+      if (get_record_maintype(c) == SURFACE) ++counters[0];
+      return true;
+    });
+  return done;
+}
+
+// Verify Surfaces' gap search: counter 1 gets the gap curves; the group,
+// when it has gaps, is the record to select.
+int find_gaps(int32_t* rec, const char* /*name*/, int32_t* counters, int32_t** result) {
+  int found = 0;
+  int32_t* group = surface_find_gaps(rec, &found);
+  if (!group) return 0;
+  if (found) {
+    const int32_t* curves = nullptr;
+    rec_for_each_child(group, [&](const int32_t* c) {
+      curves = c;
+      return true;
+    });
+    if (curves) rec_for_each_child(curves, [&](const int32_t*) { return ++counters[1] > 0; });
+    if (result) *result = group;
+  }
+  return 1;
+}
+
 RepairCoreHooks start_hooks() {
   RepairCoreHooks h;
+  h.verify_surface_duplicates = find_duplicates;
+  h.verify_surface_gaps = find_gaps;
   h.repair_via_tool = ::repair_via_tool;
   h.fill_gap_polygons = fill_gap;
   h.extrude_gap_to_level = extrude_gap;
@@ -181,7 +217,10 @@ bool selection_prepared() {
 
 bool holds_mesh(const int32_t* rec) {
   if (!rec) return false;
-  if (rec_subtype(rec) == POLYHD || rec_subtype(rec) == ICSURF || entity_is_triangle_model(rec))
+  // Surfaces are drawn as triangle models but are verified by the surface
+  // checks.
+  if (rec_subtype(rec) == POLYHD || rec_subtype(rec) == ICSURF ||
+      (entity_is_triangle_model(rec) && get_record_maintype(rec) != SURFACE))
     return true;
   bool found = false;
   rec_for_each_child(rec, [&](const int32_t* c) {

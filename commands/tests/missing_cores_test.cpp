@@ -183,7 +183,7 @@ class MissingCores : public CommandFileTest {
   }
 
   static void no_cores() {
-    mesh_modify_cores_reset();
+    mesh_modify_cores() = MeshModifyCores{};
     surface_triangulation_hooks_reset();
     boolean_dialog_hooks_reset();
     repair_core_hooks() = RepairCoreHooks{};

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -665,6 +666,49 @@ TEST_F(Commands, SurfaceVerifyNeedsASurfaceModel) {
   VerifySurfaces();
   EXPECT_EQ(checks, 0);
   EXPECT_EQ(g_oks, std::vector<std::string>{"Please select a surface model."});
+}
+
+// Verify of a surface model runs the surface checks: the second of two
+// identical surfaces goes into the duplicates group right after the model,
+// the gaps round both become the model's last child, and the report names
+// both kinds.
+TEST_F(Commands, VerifyOfASurfaceModelFindsDuplicatesAndGaps) {
+  const fs::path p = dir_ / "twin.vda";
+  const std::string surf = " = SURF / 1, 1, 0., 1., 0., 1., 2, 2,\n";
+  std::ofstream(p) << "TAPE     = HEADER / 1\nWRITTEN BY HAND\n"
+                   << "S1      " << surf << " 0., 10., 0., 0., 0., 0., 10., 0., 0., 0., 0., 0.\n"
+                   << "S2      " << surf << " 0., 10., 0., 0., 0., 0., 10., 0., 0., 0., 0., 0.\n"
+                   << "S3      " << surf << " 20., 10., 0., 0., 0., 0., 10., 0., 0., 0., 0., 0.\n"
+                   << "E        = END\n";
+  const auto surfaces = [](int32_t* list) {
+    int n = 0;
+    rec_for_each_child(list, [&](const int32_t* c) {
+      n += get_record_maintype(c) == SURFACE;
+      return true;
+    });
+    return n;
+  };
+  surface_input_settings.check = 0;  // the input leaves the duplicate in place
+  ASSERT_TRUE(read_into_model(p, 1));
+  int32_t* g = nullptr;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    if (surfaces(c) > 0 && !g) g = c;
+    return true;
+  });
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(surfaces(g), 3);
+  const std::ptrdiff_t at = g - model_buffer;
+  counted_rebuild(1, 0, g, 1, 1);
+  OnVerify();
+  g = model_buffer + at;
+  int32_t* dup = rec_end(g);
+  EXPECT_EQ(surfaces(g), 2);
+  EXPECT_EQ(surfaces(dup), 1);
+  EXPECT_EQ(get_group_word20(dup), 2);
+  EXPECT_EQ(get_group_word20(g), 2);
+  EXPECT_EQ(rec_subtype(get_last_child(g)), INTERSET3);
+  ASSERT_FALSE(g_oks.empty());
+  EXPECT_TRUE(contains(g_oks, "Errors found")) << ::testing::PrintToString(g_oks);
 }
 
 // The program's settings as start-up copies them into the core values, in

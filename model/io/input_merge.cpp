@@ -17,10 +17,13 @@
 #include "model/io/file_upgrades.h"
 #include "model/model_buffer.h"
 #include "model/io/stl_records.h"
+#include "model/io/surface_checks.h"
 #include "formats/exchange_readers.h"
 #include "formats/qnr_reader.h"
 
 namespace {
+
+constexpr int kMsgSurfDuplicate = 40138;  // suffix of the duplicates group
 
 void set_kind_look(int32_t* rec, int32_t kind) {
   set_record_word20(rec, kind);
@@ -256,6 +259,14 @@ int32_t* merge_surface_groups(int replace, int result, const std::string& short_
       delete_record(curves, model_buffer);
     else
       dress_curve_group(curves, short_name, suffix_curve);
+  }
+  if (surfaces) {
+    // The check inserts the duplicates group after the surfaces and may
+    // move the model.
+    const std::ptrdiff_t at = last_input_record - model_buffer;
+    surface_check_on_input(surfaces, suffix_surface.c_str(), suffix_curve.c_str(),
+                           GetLangTextOr(kMsgSurfDuplicate, "SURF Duplicate").c_str());
+    last_input_record = model_buffer + at;
   }
   return last_input_record;
 }

@@ -3,10 +3,18 @@
 #include <string>
 
 #include "core/shell.h"
+#include "model/ops/draft_angle.h"
 
 namespace {
 
-MeshModifyCores g_cores;
+// The cores built so far.
+MeshModifyCores start_cores() {
+  MeshModifyCores c;
+  c.check_draft_angles = draft_angle_check;
+  return c;
+}
+
+MeshModifyCores g_cores = start_cores();
 
 int32_t* not_available(const char* operation) {
   MsgBoxWarn((std::string(operation) + " is not available.").c_str());
@@ -16,7 +24,7 @@ int32_t* not_available(const char* operation) {
 }  // namespace
 
 MeshModifyCores& mesh_modify_cores() { return g_cores; }
-void mesh_modify_cores_reset() { g_cores = MeshModifyCores{}; }
+void mesh_modify_cores_reset() { g_cores = start_cores(); }
 
 int32_t* reduce_model(int32_t* rec, int flag, const char* result_name) {
   return g_cores.reduce_model ? g_cores.reduce_model(rec, flag, result_name)

@@ -553,6 +553,9 @@ TEST_F(FileInput, VdafsRefusalsAndNoticesNameTheFile) {
       {"syntax.vda", true, "M3055:: 2 M3058 illegal character(s) in \"#X^J\" in line 4."},
       {"face.vda", true, "M3055:: 1 M3058 FACE G."},
   };
+  // The surface check on input reports its trim clean-up on the error
+  // stream: off here.
+  surface_input_settings.check = 0;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     const fs::path p = dir_ / r.name;
