@@ -14,6 +14,8 @@
 #include "model/io/stl_records.h"
 #include "model/model_list.h"
 #include "model/ops/support_ops.h"
+#include "model/ops/transform_hooks.h"
+#include "transform/mesh_op_hooks.h"
 #include "transform/operations.h"
 #include "transform/primitive_params.h"
 #include "transform/primitive_shells.h"
@@ -115,6 +117,9 @@ void install_primitive_services() {
     for (int k = 0; k < 3; ++k) rgb[k] = display_values().front[static_cast<std::size_t>(k)];
   };
   set_support_primitive_maker(make_support_primitive);
+  install_mesh_op_transform_hooks();
+  const RgbColour& pin = display_values().surface4;
+  for (std::size_t k = 0; k < 3; ++k) mesh_op_colours().connector[k] = pin[k];
 }
 
 void install_primitive_commands(wxEvtHandler* handler) {

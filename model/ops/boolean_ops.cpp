@@ -622,9 +622,10 @@ int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperand
       if (static_cast<int>(i) != order.back() && !results[i].words.empty())
         release_group_mesh_topology(results[i].words.data());
     g_detached = std::move(keep.words);
+    const std::string name = keep.name;  // keep goes with the results
     results.clear();
     finish(g_detached.data(),
-           operation == BOOLEAN_DIFFERENCE_DETACHED ? kKindVolume : kKindBoolean, keep.name);
+           operation == BOOLEAN_DIFFERENCE_DETACHED ? kKindVolume : kKindBoolean, name);
     if (operation == BOOLEAN_DIFFERENCE_DETACHED) {
       int32_t* pa = model_object_group(ops.a);
       const int32_t sa = pa ? get_group_word20(pa) : 0;
