@@ -105,7 +105,9 @@ std::map<std::string, int> named_constants(const std::string& text) {
     at = skip_blanks(text, at + 1);
     std::size_t stop = at;
     while (stop < text.size() && std::isdigit(static_cast<unsigned char>(text[stop]))) ++stop;
-    if (stop > at && (stop == text.size() || !is_ident_char(text[stop])))
+    // Whole numbers that fit an int (not 2.5, not 2^40).
+    if (stop > at && stop - at < 10 &&
+        (stop == text.size() || (!is_ident_char(text[stop]) && text[stop] != '.')))
       out[id] = std::stoi(text.substr(at, stop - at));
   });
   return out;
