@@ -12,6 +12,7 @@
 #include "app/command_ids.h"
 #include "app/command_line.h"
 #include "app/file_settings_cmd.h"
+#include "app/operation_mode_dlg.h"
 #include "app/input_lock.h"
 #include "app/rv_tree_ctrl.h"
 #include "app/progress_windows.h"
@@ -239,6 +240,7 @@ int CMainFrame::OnCreate() {
   InstallUndoHistory(this);
   create_progress_windows();
   install_input_lock_hooks();
+  install_operation_mode_bar_hooks();
   bind_file_settings_command(*this);
   // The edition's menu bar, in the loaded language.
   install_main_menu(this);

@@ -120,6 +120,11 @@ class CShellDoc : public wxDocument {
   int OpenDocumentFile(const std::string& path, bool in_place = false);
   // File > Open (open 1) and File > Insert (open 0) through the dialog.
   void OpenOrInsertFiles(int open);
+  // The operation-mode chooser: the bar hidden, the chooser run, then View
+  // Model shows the bar and the other modes are switched to; a redraw
+  // with the reason text ends it.
+  void OnChooseOperationMode();
+  void ChooseOperationMode(const char* reason);
   // The dispatcher's type of a path, or 0 after saying why it cannot open.
   int CheckInputFileType(const std::string& path);
   // Reads the file and merges it into the model under parent (null: the

@@ -377,11 +377,19 @@ class XServer {
 inline XServer* g_x = nullptr;
 
 // One run of the program in its own home and temporary folders.
+// The settings a run starts with when it brings none of its own: the
+// operation-mode chooser that follows opening a model is switched off, so
+// that a run meets only the windows it is about.
+inline constexpr char kNoChooserSettings[] =
+    "RVSETTINGS 1.0\nSET GENERAL\nSTG_OPERATION_MODE_DLG_SHOW 0\nENDSET\n";
+
 class Program {
  public:
-  // `extra_env` holds more "NAME=value" entries for the program.
+  // `extra_env` holds more "NAME=value" entries for the program. Without
+  // `operation_mode_chooser` a run without a settings file starts with
+  // kNoChooserSettings.
   Program(const fs::path& home, const std::vector<std::string>& args, bool set_config_home = true,
-          const std::vector<std::string>& extra_env = {})
+          const std::vector<std::string>& extra_env = {}, bool operation_mode_chooser = false)
       : home_(home) {
     fs::create_directories(home / "tmp");
     fs::create_directories(home / "run");
@@ -406,6 +414,10 @@ class Program {
     fs::create_directories(gtk);
     if (!fs::exists(gtk / "settings.ini"))
       std::ofstream(gtk / "settings.ini") << "[Settings]\ngtk-cursor-blink = false\n";
+    if (!operation_mode_chooser && !fs::exists(settings_file())) {
+      fs::create_directories(settings_file().parent_path());
+      std::ofstream(settings_file()) << kNoChooserSettings;
+    }
     log_ = home / "program.log";
     pid_ = ::fork();
     if (pid_ == 0) {
