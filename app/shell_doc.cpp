@@ -543,10 +543,10 @@ void CShellDoc::OnChooseOperationMode() { ChooseOperationMode("OnChooseOperation
 
 void CShellDoc::ChooseOperationMode(const char* reason) {
   HideOperationModeBar();
-  const int mode = RunOperationModeChooser();
+  const int mode = doc_dialogs().ChooseOperationMode();
   if (mode == 4) {
     ShowOperationModeBar();
-  } else {
+  } else if (mode >= 1 && mode <= 3) {
     redraw("OnOpenDocument");
     SetOperationTabs(mode, 0);
   }

@@ -57,6 +57,9 @@ class DocDialogs {
   // The scene and material conflict ("Note"): *scene and *materials come
   // preset and take the answer. Without a dialog the presets stand.
   virtual void AskSchemes(int* /*scene*/, int* /*materials*/) {}
+  // The operation-mode chooser: 1 to 4 as chosen (1 after its close box);
+  // 0 when no chooser is shown, which switches nothing.
+  virtual int ChooseOperationMode() { return 0; }
 };
 DocDialogs& doc_dialogs();
 // Replaces the real dialogs; null puts them back.
