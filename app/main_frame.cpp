@@ -12,6 +12,8 @@
 #include "app/command_ids.h"
 #include "app/command_line.h"
 #include "app/file_settings_cmd.h"
+#include "app/fix_help_dlg.h"
+#include "app/operation_mode_dlg.h"
 #include "app/input_lock.h"
 #include "app/rv_tree_ctrl.h"
 #include "app/progress_windows.h"
@@ -182,6 +184,16 @@ bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
     e.Skip();
   });
   Bind(wxEVT_MENU, &CMainFrame::OnExitCommand, this, ID_APP_EXIT);
+  // Closing the Fix Help bar is the repair help window's close request.
+  Bind(wxEVT_AUI_PANE_CLOSE, [](wxAuiManagerEvent& e) {
+    wxAuiPaneInfo* pane = e.GetPane();
+    if (pane && pane->window && pane->window->GetId() == IDD_FIXHELP_BAR) {
+      e.Veto();
+      fix_help_close_request();
+      return;
+    }
+    e.Skip();
+  });
   Bind(wxEVT_MENU_HIGHLIGHT, &CMainFrame::OnMenuHighlight, this);
   Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
     OnIdleUpdate();
@@ -239,6 +251,7 @@ int CMainFrame::OnCreate() {
   InstallUndoHistory(this);
   create_progress_windows();
   install_input_lock_hooks();
+  install_operation_mode_bar_hooks();
   bind_file_settings_command(*this);
   // The edition's menu bar, in the loaded language.
   install_main_menu(this);
@@ -362,6 +375,7 @@ bool CMainFrame::CreateDialogBar(int id, const wxString& title, bool left) {
   auto* panel = new wxPanel(this, id);
   panel->SetName(title);
   if (id == IDD_MODELTREE_BAR) create_model_tree_in(panel);
+  if (id == IDD_FIXHELP_BAR) create_fix_help_in(panel);
   // Wide enough for the tree's names (at most 32 characters) beside their
   // indent and icons.
   const int width =

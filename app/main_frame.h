@@ -64,6 +64,8 @@ class CMainFrame : public wxDocParentFrame, private StatusBarSink {
   bool IsPaneShown(const std::string& name) const;
   int toolbars_flag() const { return toolbars_flag_; }
   int prompted_mode() const { return prompted_mode_; }
+  // 1 prompted (the Fix Help bar offered), 2 expert.
+  void SetPromptedMode(int mode) { prompted_mode_ = mode; }
 
   // The normal (not maximised) place and size, and whether it is maximised.
   wxRect NormalRect() const { return normal_rect_; }

@@ -18,6 +18,7 @@
 #include "app/menus.h"
 #include "app/message_boxes.h"
 #include "app/operation_mode.h"
+#include "app/operation_mode_dlg.h"
 #include "app/page_setup.h"
 #include "app/program_folders.h"
 #include "app/rv_tree_ctrl.h"
@@ -525,8 +526,31 @@ int CShellDoc::OpenDocumentFile(const std::string& path, bool in_place) {
   }
   SetModifiedFlag(was_modified);
   EnableUserInput(1);
-  if (e == 1) show_model_tree_bar();
+  if (e == 1) {
+    int show_chooser = 1;
+    settings_get_int(STG_OPERATION_MODE_DLG_SHOW, show_chooser);
+    const bool chooser_type = t == FT_NATIVE || t == FT_NATIVE_SIBLING || t == FT_STL ||
+                              t == FT_VRML || t == FT_QNR;
+    if (g_edition.edition == 2 && show_chooser && chooser_type && !quiet_mode())
+      ChooseOperationMode("OnOpenDocument:opmode = viewing");
+    else
+      show_model_tree_bar();
+  }
   return e;
+}
+
+void CShellDoc::OnChooseOperationMode() { ChooseOperationMode("OnChooseOperationMode"); }
+
+void CShellDoc::ChooseOperationMode(const char* reason) {
+  HideOperationModeBar();
+  const int mode = doc_dialogs().ChooseOperationMode();
+  if (mode == 4) {
+    ShowOperationModeBar();
+  } else if (mode >= 1 && mode <= 3) {
+    redraw("OnOpenDocument");
+    SetOperationTabs(mode, 0);
+  }
+  redraw(reason);
 }
 
 int CShellDoc::LoadMyDocument(const std::string& path, int merge, int32_t* parent, int32_t* records,

@@ -57,6 +57,9 @@ class DocDialogs {
   // The scene and material conflict ("Note"): *scene and *materials come
   // preset and take the answer. Without a dialog the presets stand.
   virtual void AskSchemes(int* /*scene*/, int* /*materials*/) {}
+  // The operation-mode chooser: 1 to 4 as chosen (1 after its close box);
+  // 0 when no chooser is shown, which switches nothing.
+  virtual int ChooseOperationMode() { return 0; }
 };
 DocDialogs& doc_dialogs();
 // Replaces the real dialogs; null puts them back.
@@ -120,6 +123,11 @@ class CShellDoc : public wxDocument {
   int OpenDocumentFile(const std::string& path, bool in_place = false);
   // File > Open (open 1) and File > Insert (open 0) through the dialog.
   void OpenOrInsertFiles(int open);
+  // The operation-mode chooser: the bar hidden, the chooser run, then View
+  // Model shows the bar and the other modes are switched to; a redraw
+  // with the reason text ends it.
+  void OnChooseOperationMode();
+  void ChooseOperationMode(const char* reason);
   // The dispatcher's type of a path, or 0 after saying why it cannot open.
   int CheckInputFileType(const std::string& path);
   // Reads the file and merges it into the model under parent (null: the

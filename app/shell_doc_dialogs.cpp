@@ -2,6 +2,7 @@
 #include <wx/app.h>
 
 #include "app/file_dialog.h"
+#include "app/operation_mode_dlg.h"
 #include "app/password_dlg.h"
 #include "app/shell_doc.h"
 #include "app/units_dialogs.h"
@@ -36,6 +37,7 @@ class ToolkitDocDialogs : public DocDialogs {
     *scene = dialog.m_nScene;
     *materials = dialog.m_nMaterials;
   }
+  int ChooseOperationMode() override { return RunOperationModeChooser(); }
 };
 
 }  // namespace

@@ -381,6 +381,7 @@ void CShellView::OnSize(int cx, int cy) {
   set_pane_viewports(cx, cy);
   ViewChanged();
   if (current_node) pane_fit_camera(get_active_pane(), current_node, 0);
+  if (view_hooks().view_resized) view_hooks().view_resized();
 }
 
 void CShellView::OnEraseBkgnd() { view_painted_once = 0; }

@@ -72,6 +72,9 @@ struct ViewHooks {
   void (*edgeline_left_down)(int x, int y) = nullptr;
   void (*edgeline_right_up)() = nullptr;
   int (*edgeline_key_down)(int key) = nullptr;
+
+  // After the view's window was resized: windows kept at its corner follow.
+  void (*view_resized)() = nullptr;
 };
 
 ViewHooks& view_hooks();

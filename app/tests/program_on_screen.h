@@ -377,11 +377,23 @@ class XServer {
 inline XServer* g_x = nullptr;
 
 // One run of the program in its own home and temporary folders.
+// The settings a run starts with when it brings none of its own: the
+// operation-mode chooser that follows opening a model is switched off, so
+// that a run meets only the windows it is about, and the window takes the
+// whole screen as a new user's does (without a settings file the program
+// sizes it from the screen).
+inline constexpr char kNoChooserSettings[] =
+    "RVSETTINGS 1.0\nSET GENERAL\nSTG_NT_WINDOW_SIZEX 1280\nSTG_NT_WINDOW_SIZEY 1024\n"
+    "STG_OPERATION_MODE_DLG_SHOW 0\nENDSET\n";
+static_assert(kScreenW == 1280 && kScreenH == 1024, "kNoChooserSettings names the screen's size");
+
 class Program {
  public:
-  // `extra_env` holds more "NAME=value" entries for the program.
+  // `extra_env` holds more "NAME=value" entries for the program. Without
+  // `operation_mode_chooser` a run without a settings file of an edition 2
+  // variant starts with kNoChooserSettings in it.
   Program(const fs::path& home, const std::vector<std::string>& args, bool set_config_home = true,
-          const std::vector<std::string>& extra_env = {})
+          const std::vector<std::string>& extra_env = {}, bool operation_mode_chooser = false)
       : home_(home) {
     fs::create_directories(home / "tmp");
     fs::create_directories(home / "run");
@@ -406,6 +418,13 @@ class Program {
     fs::create_directories(gtk);
     if (!fs::exists(gtk / "settings.ini"))
       std::ofstream(gtk / "settings.ini") << "[Settings]\ngtk-cursor-blink = false\n";
+    // Every variant of edition 2 (the one with the chooser) has a file of its own.
+    for (const char* code : {"MVP", "CVL", "SZVT", "PRNZO"}) {
+      const fs::path file = config_home() / "Tarvolund" / (std::string("settings") + code + "80.rvp");
+      if (operation_mode_chooser || fs::exists(file)) continue;
+      fs::create_directories(file.parent_path());
+      std::ofstream(file) << kNoChooserSettings;
+    }
     log_ = home / "program.log";
     pid_ = ::fork();
     if (pid_ == 0) {

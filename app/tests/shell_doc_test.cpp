@@ -94,6 +94,12 @@ class ScriptedDialogs : public DocDialogs {
     if (scheme_scene >= 0) *scene = scheme_scene;
     if (scheme_materials >= 0) *materials = scheme_materials;
   }
+  // The operation-mode chooser: counted, nothing chosen.
+  int chooser_asks = 0;
+  int ChooseOperationMode() override {
+    ++chooser_asks;
+    return 0;
+  }
 };
 
 std::deque<int> g_answers;  // Yes/No/Cancel answers: 1 Yes, 0 No, 2 Cancel
@@ -200,6 +206,35 @@ TEST_F(ShellDocTest, OpenStlNamesTheModelAndListsIt) {
   EXPECT_EQ(triangles(), 12);
   EXPECT_EQ(dialogs_.unit_asks, 1);
   EXPECT_EQ(current_node, model_list_head);
+}
+
+// The operation-mode chooser follows an open of an STL file in edition 2
+// only, and never in quiet mode or when the file did not load.
+TEST_F(ShellDocTest, ChooserFollowsOpeningInEditionTwoOnly) {
+  NEED_DATA();
+  struct Case {
+    const char* name;
+    EditionValues edition;
+    int quiet;
+    const char* file;
+    int asks;
+  };
+  const Case cases[] = {
+      {"Morvel Pro", {2, 1, 0, 0}, 0, "admesh/block.stl", 1},
+      {"plain edition 2", {2, 0, 0, 0}, 0, "admesh/block.stl", 1},
+      {"edition 3", {3, 0, 0, 0}, 0, "admesh/block.stl", 0},
+      {"quiet", {2, 1, 0, 0}, 1, "admesh/block.stl", 0},
+      {"missing file", {2, 1, 0, 0}, 0, "admesh/no-such-file.stl", 0},
+  };
+  for (const Case& c : cases) {
+    g_edition = c.edition;
+    g_switches.quiet_mode_flag = c.quiet;
+    dialogs_.chooser_asks = 0;
+    doc_->OnNewDocument();
+    doc_->OpenDocumentFile(data(c.file));
+    g_switches.quiet_mode_flag = 0;
+    EXPECT_EQ(dialogs_.chooser_asks, c.asks) << c.name;
+  }
 }
 
 // A rebuild selects the record it is given: an operation's result.

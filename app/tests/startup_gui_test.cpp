@@ -200,7 +200,7 @@ TEST_F(StartupGui, ImageBlockNameInUseEndsStartUp) {
   EXPECT_NE(run.log().find("already in use"), std::string::npos) << run.log();
   EXPECT_TRUE(fs::exists(fs::path("/dev/shm") / name));  // someone else's: left alone
   ::shm_unlink(("/" + name).c_str());
-  EXPECT_FALSE(fs::exists(run.settings_file()));  // a failed start writes no settings
+  EXPECT_EQ(read_text(run.settings_file()), kNoChooserSettings);  // a failed start writes no settings
 }
 
 TEST_F(StartupGui, ClosingTheWindowEndsTheProgramWithLayoutAndSettings) {
