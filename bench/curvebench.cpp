@@ -69,20 +69,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_shell.h"
 #include "bench/curve_nets.h"
 #include "bench/grid_surface.h"
 #include "bench/stage_clock.h"
 #include "core/grid.h"
 #include "core/header_fields.h"
-#include "core/msgcat.h"
 #include "core/point_chain.h"
-#include "core/shell.h"
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
@@ -612,12 +610,7 @@ int sweep(int argc, char** argv) {
       return usage();
     }
   }
-  ShellServices services = shell_services_headless();
-  services.msg_box_warn = print_box;
-  services.msg_box_ok = print_box;
-  shell_services_install(services);
-  const std::string data = (std::filesystem::path(argv[0]).parent_path() / ".." / "data").string();
-  open_msg_catalogue(data.c_str());
+  bench_shell_install(argv[0], print_box);
   curves_init();
 
   const auto start = Clock::now();

@@ -13,15 +13,13 @@
 // "message TEXT" and exits 1; bad usage exits 2.
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/bench_shell.h"
 #include "bench/stage_clock.h"
 #include "core/header_fields.h"
-#include "core/msgcat.h"
 #include "core/records.h"
-#include "core/shell.h"
 #include "drawing2d/drawing_table.h"
 #include "mesh/stl_stream.h"
 #include "model/io/file_upgrades.h"
@@ -145,12 +143,7 @@ int main(int argc, char** argv) {
   if (!write && (std::strcmp(argv[1], "--read") != 0 || argc != 3)) return usage();
   if (write && argc < 4) return usage();
   model_init();
-  ShellServices s = shell_services_headless();
-  s.msg_box_ok = keep_box;
-  s.msg_box_warn = keep_box;
-  shell_services_install(s);
-  const std::string data = (std::filesystem::path(argv[0]).parent_path() / ".." / "data").string();
-  open_msg_catalogue(data.c_str());
+  bench_shell_install(argv[0], keep_box);
   init_drawing_table();
   const auto start = Clock::now();
 

@@ -13,14 +13,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "bench/bench_shell.h"
 #include "core/alloc.h"
-#include "core/msgcat.h"
 #include "core/msgout.h"
 #include "core/native_file.h"
-#include "core/shell.h"
 #include "model/io/mesh_model_file.h"
 #include "model/ops/model_init.h"
 
@@ -55,13 +53,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: modelread [--password TEXT] [--meshes] FILE\n");
     return 2;
   }
-  ShellServices s = shell_services_headless();
-  s.msg_box_ok = keep_box;
-  s.msg_box_warn = keep_box;
-  shell_services_install(s);
-  // The catalogue from RV_MSGDIR, else the build folder's data/.
-  const std::string data = (std::filesystem::path(argv[0]).parent_path() / ".." / "data").string();
-  open_msg_catalogue(data.c_str());
+  bench_shell_install(argv[0], keep_box);
   model_block_init();
 
   const std::size_t result =

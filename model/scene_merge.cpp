@@ -112,6 +112,23 @@ int put_at_end(int32_t* current, int32_t* old, const Words& merged) {
   return lastinsert(nullptr, current, merged.data()) != nullptr ? 1 : 0;
 }
 
+// The start every merge shares: both models checked, the incoming group of
+// the kind group_of finds, and room made for the merge (with mine's words
+// again when keep_mine). 1 to go on, with *theirs and *mine (may be null) as
+// they are after the room was made; else the merge's result.
+int merge_start(int32_t** current, std::size_t* capacity, int32_t* incoming,
+                int32_t* (*group_of)(int32_t*), bool keep_mine, int32_t** theirs, int32_t** mine) {
+  if (current == nullptr || capacity == nullptr) return -1;
+  if (const int e = not_root_error(*current, incoming)) return e;
+  *theirs = group_of(incoming);
+  if (*theirs == nullptr || *current == incoming) return 0;
+  const int32_t* old = keep_mine ? group_of(*current) : nullptr;
+  const std::size_t mine_words = old ? static_cast<std::size_t>(rec_totlen(old)) : 0;
+  if (!make_room(current, capacity, merge_need(*current, incoming, mine_words))) return 0;
+  *mine = group_of(*current);
+  return 1;
+}
+
 bool material_name_used(int32_t* current, int32_t* incoming, const std::string& name) {
   return find_material_by_name(current, name.c_str()) != nullptr ||
          find_material_by_name(incoming, name.c_str()) != nullptr;
@@ -233,14 +250,11 @@ int project_group_normalize(const int32_t* current, int32_t* incoming) {
 }
 
 int scene_merge(int32_t** current, std::size_t* capacity, int32_t* incoming) {
-  if (current == nullptr || capacity == nullptr) return -1;
-  if (const int e = not_root_error(*current, incoming)) return e;
-  int32_t* theirs = scene_of(incoming);
-  if (theirs == nullptr || *current == incoming) return 0;
-  if (!make_room(current, capacity, merge_need(*current, incoming, 0))) return 0;
+  int32_t *theirs = nullptr, *mine = nullptr;
+  const int start = merge_start(current, capacity, incoming, scene_of, false, &theirs, &mine);
+  if (start != 1) return start;
 
   Words merged = copy_of(theirs);
-  int32_t* mine = scene_of(*current);
   if (mine != nullptr) {
     int their_lights = 0;
     rec_for_each_child(theirs, [&](int32_t* c) { return their_lights += rec_subtype(c) == LIGHTOBJ, true; });
@@ -254,15 +268,10 @@ int scene_merge(int32_t** current, std::size_t* capacity, int32_t* incoming) {
 }
 
 int materials_merge_replace(int32_t** current, std::size_t* capacity, int32_t* incoming) {
-  if (current == nullptr || capacity == nullptr) return -1;
-  if (const int e = not_root_error(*current, incoming)) return e;
-  int32_t* theirs = materials_of(incoming);
-  if (theirs == nullptr || *current == incoming) return 0;
-  int32_t* mine = materials_of(*current);
-  const std::size_t mine_words = mine ? static_cast<std::size_t>(rec_totlen(mine)) : 0;
-  if (!make_room(current, capacity, merge_need(*current, incoming, mine_words))) return 0;
+  int32_t *theirs = nullptr, *mine = nullptr;
+  const int start = merge_start(current, capacity, incoming, materials_of, true, &theirs, &mine);
+  if (start != 1) return start;
 
-  mine = materials_of(*current);
   Words merged;
   if (mine == nullptr) {
     merged = copy_of(theirs);
@@ -282,15 +291,10 @@ int materials_merge_replace(int32_t** current, std::size_t* capacity, int32_t* i
 }
 
 int materials_merge_rename(int32_t** current, std::size_t* capacity, int32_t* incoming) {
-  if (current == nullptr || capacity == nullptr) return -1;
-  if (const int e = not_root_error(*current, incoming)) return e;
-  int32_t* theirs = materials_of(incoming);
-  if (theirs == nullptr || *current == incoming) return 0;
-  int32_t* mine = materials_of(*current);
-  const std::size_t mine_words = mine ? static_cast<std::size_t>(rec_totlen(mine)) : 0;
-  if (!make_room(current, capacity, merge_need(*current, incoming, mine_words))) return 0;
+  int32_t *theirs = nullptr, *mine = nullptr;
+  const int start = merge_start(current, capacity, incoming, materials_of, true, &theirs, &mine);
+  if (start != 1) return start;
 
-  mine = materials_of(*current);
   if (mine == nullptr) {
     return put_at_end(*current, nullptr, copy_of(theirs));
   }

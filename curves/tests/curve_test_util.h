@@ -48,3 +48,22 @@ std::vector<T> kinked_chain(double degrees, double handle = 1) {
   }
   return p;
 }
+
+// A circle of radius r about (cx, cy) in four Bezier quarters: 16 points,
+// x and y per point.
+inline std::vector<float> bezier_circle_xy(float r, float cx = 0, float cy = 0) {
+  const double k = 4.0 / 3 * std::tan(M_PI / 8);
+  std::vector<float> xy;
+  for (int q = 0; q < 4; ++q) {
+    const double a = q * M_PI / 2, b = a + M_PI / 2;
+    const double pts[4][2] = {{std::cos(a), std::sin(a)},
+                              {std::cos(a) - k * std::sin(a), std::sin(a) + k * std::cos(a)},
+                              {std::cos(b) + k * std::sin(b), std::sin(b) - k * std::cos(b)},
+                              {std::cos(b), std::sin(b)}};
+    for (const auto& p : pts) {
+      xy.push_back(static_cast<float>(cx + r * p[0]));
+      xy.push_back(static_cast<float>(cy + r * p[1]));
+    }
+  }
+  return xy;
+}

@@ -65,20 +65,7 @@ inline Words square_section() {
 
 // A circle of radius r about (cx, cy) in four Bezier quarters.
 inline Words circle_section(float r, float cx = 0, float cy = 0) {
-  const double k = 4.0 / 3 * std::tan(M_PI / 8);
-  std::vector<float> xy;
-  for (int q = 0; q < 4; ++q) {
-    const double a = q * M_PI / 2, b = a + M_PI / 2;
-    const double pts[4][2] = {{std::cos(a), std::sin(a)},
-                              {std::cos(a) - k * std::sin(a), std::sin(a) + k * std::cos(a)},
-                              {std::cos(b) + k * std::sin(b), std::sin(b) - k * std::cos(b)},
-                              {std::cos(b), std::sin(b)}};
-    for (const auto& p : pts) {
-      xy.push_back(static_cast<float>(cx + r * p[0]));
-      xy.push_back(static_cast<float>(cy + r * p[1]));
-    }
-  }
-  return section(xy);
+  return section(bezier_circle_xy(r, cx, cy));
 }
 
 inline Words section_set(const std::vector<Words>& sections) {

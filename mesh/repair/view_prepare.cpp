@@ -19,6 +19,7 @@
 #include "mesh/sections.h"
 #include "mesh/tolerance.h"
 #include "mesh/triangles.h"
+#include "mesh/trilist_io.h"
 #include "mesh/vecbox.h"
 
 namespace {
@@ -216,6 +217,27 @@ void section_orient(TriCell* list, float* matrix, const double* normal, const do
 
 // ---- Snapshot ----
 
+namespace {
+
+// The listed triangles in order: vertex(v) at each corner vertex's first
+// visit (marks cleared before), then tri(c, t).
+template <class OnVertex, class OnTri>
+void snapshot_walk(TriCell* list, OnVertex vertex, OnTri tri) {
+  trilist_clear_corner_marks(list, 0);
+  for (TriCell* c = list; c; c = c->next) {
+    TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+    if (!t) continue;
+    for (MeshVertex* v : t->v) {
+      if (v->mark) continue;
+      v->mark = 1;
+      vertex(v);
+    }
+    tri(c, t);
+  }
+}
+
+}  // namespace
+
 int model_snapshot_save(MeshContext* ctx, ModelSnapshot* snap) {
   *snap = ModelSnapshot{};
   snap->ctx = ctx;
@@ -227,21 +249,14 @@ int model_snapshot_save(MeshContext* ctx, ModelSnapshot* snap) {
     return 0;
   }
   try {
-    for (TriCell* c = snap->list; c; c = c->next)
-      if (c->tri && c->tri->topo)
-        for (MeshVertex* v : c->tri->topo->v) v->mark = 0;
-    for (TriCell* c = snap->list; c; c = c->next) {
-      TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
-      if (!t) continue;
-      for (MeshVertex* v : t->v) {
-        if (v->mark) continue;
-        v->mark = 1;
-        snap->coordinates.insert(snap->coordinates.end(), {v->x, v->y, v->z});
-      }
-      snap->faces.push_back(t->group);
-      snap->normals.insert(snap->normals.end(), t->normal, t->normal + 3);
-      snap->boxes.insert(snap->boxes.end(), c->tri->box, c->tri->box + 6);
-    }
+    snapshot_walk(
+        snap->list,
+        [&](MeshVertex* v) { snap->coordinates.insert(snap->coordinates.end(), {v->x, v->y, v->z}); },
+        [&](TriCell* c, TopoTriangle* t) {
+          snap->faces.push_back(t->group);
+          snap->normals.insert(snap->normals.end(), t->normal, t->normal + 3);
+          snap->boxes.insert(snap->boxes.end(), c->tri->box, c->tri->box + 6);
+        });
   } catch (const std::bad_alloc&) {
     trilist_free(&snap->list, ctx);
     *snap = ModelSnapshot{};
@@ -252,26 +267,21 @@ int model_snapshot_save(MeshContext* ctx, ModelSnapshot* snap) {
 
 void model_snapshot_restore(ModelSnapshot* snap) {
   if (!snap->list) return;
-  for (TriCell* c = snap->list; c; c = c->next)
-    if (c->tri && c->tri->topo)
-      for (MeshVertex* v : c->tri->topo->v) v->mark = 0;
   std::size_t at = 0, tri = 0;
-  for (TriCell* c = snap->list; c; c = c->next) {
-    TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
-    if (!t) continue;
-    for (MeshVertex* v : t->v) {
-      if (v->mark) continue;
-      v->mark = 1;
-      v->x = snap->coordinates[at];
-      v->y = snap->coordinates[at + 1];
-      v->z = snap->coordinates[at + 2];
-      at += 3;
-    }
-    t->group = snap->faces[tri];
-    for (int k = 0; k < 3; ++k) t->normal[k] = snap->normals[3 * tri + std::size_t(k)];
-    for (int k = 0; k < 6; ++k) c->tri->box[k] = snap->boxes[6 * tri + std::size_t(k)];
-    ++tri;
-  }
+  snapshot_walk(
+      snap->list,
+      [&](MeshVertex* v) {
+        v->x = snap->coordinates[at];
+        v->y = snap->coordinates[at + 1];
+        v->z = snap->coordinates[at + 2];
+        at += 3;
+      },
+      [&](TriCell* c, TopoTriangle* t) {
+        t->group = snap->faces[tri];
+        for (int k = 0; k < 3; ++k) t->normal[k] = snap->normals[3 * tri + std::size_t(k)];
+        for (int k = 0; k < 6; ++k) c->tri->box[k] = snap->boxes[6 * tri + std::size_t(k)];
+        ++tri;
+      });
   trilist_free(&snap->list, snap->ctx);
   snap->count = 0;
   snap->coordinates.clear();

@@ -10,6 +10,7 @@
 #include "core/geometry.h"
 #include "core/grid.h"
 #include "core/header_fields.h"
+#include "curves/tests/curve_test_util.h"
 #include "surfaces/command_results.h"
 #include "surfaces/tests/surface_command_fixture.h"
 
@@ -29,19 +30,7 @@ Words straight_path(int segments, const float a[3], const float b[3]) {
 }
 
 // A circle of radius r about the origin in four 2D Bezier quarters.
-Words circle_section(float r) {
-  const double k = 4.0 / 3 * std::tan(M_PI / 8);
-  std::vector<float> xy;
-  for (int q = 0; q < 4; ++q) {
-    const double a = q * M_PI / 2, b = a + M_PI / 2;
-    const double pts[4][2] = {{std::cos(a), std::sin(a)},
-                              {std::cos(a) - k * std::sin(a), std::sin(a) + k * std::cos(a)},
-                              {std::cos(b) + k * std::sin(b), std::sin(b) - k * std::cos(b)},
-                              {std::cos(b), std::sin(b)}};
-    for (const auto& p : pts) xy.insert(xy.end(), {float(r * p[0]), float(r * p[1])});
-  }
-  return point_list(BEZ_CURV2, SECTION, 12, xy);
-}
+Words circle_section(float r) { return point_list(BEZ_CURV2, SECTION, 12, bezier_circle_xy(r)); }
 
 class Build : public SurfaceCommandFixture {
  protected:

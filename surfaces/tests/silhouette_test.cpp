@@ -9,6 +9,7 @@
 
 #include "core/geometry.h"
 #include "core/point_chain.h"
+#include "curves/tests/curve_test_util.h"
 #include "surfaces/tests/surface_command_fixture.h"
 
 namespace surfaces_silhouette_test {
@@ -41,16 +42,7 @@ Words tube() {
 // The same tube in Bezier form: 12 rows (three straight patches from x = 0
 // to 30), each a circle of radius 2 in four Bezier quarters.
 Words bezier_tube() {
-  const double k = 4.0 / 3 * std::tan(M_PI / 8);
-  std::vector<float> circle;  // y, z
-  for (int q = 0; q < 4; ++q) {
-    const double a = q * M_PI / 2, b = a + M_PI / 2;
-    const double pts[4][2] = {{std::cos(a), std::sin(a)},
-                              {std::cos(a) - k * std::sin(a), std::sin(a) + k * std::cos(a)},
-                              {std::cos(b) + k * std::sin(b), std::sin(b) - k * std::cos(b)},
-                              {std::cos(b), std::sin(b)}};
-    for (const auto& p : pts) circle.insert(circle.end(), {float(2 * p[0]), float(2 * p[1])});
-  }
+  const std::vector<float> circle = bezier_circle_xy(2);  // y, z
   std::vector<Words> rows;
   for (int r = 0; r < 12; ++r) {
     std::vector<float> xs;

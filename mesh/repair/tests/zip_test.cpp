@@ -513,43 +513,51 @@ std::string self_merges(MeshContext* c, std::size_t every) {
          " cells " + std::to_string(c->leaf_cells);
 }
 
+struct SelfMergeCase {
+  std::string name;
+  std::function<MeshContext*()> make;
+  std::size_t every;
+};
+
+// Each case's self merges with `way` 0 and 1 end alike; `indexed` (the
+// counter of the indexed path, read after each run) grew with way 0 only.
+void expect_self_merges_alike(const std::vector<SelfMergeCase>& cases, int& way,
+                              const unsigned long long& indexed) {
+  for (const SelfMergeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string ways[2];
+    unsigned long long counts[2] = {0, 0};
+    for (int w = 0; w < 2; ++w) {
+      mesh_state_reset();
+      MeshContext* ctx = c.make();
+      ASSERT_NE(ctx, nullptr);
+      way = w;
+      ways[w] = self_merges(ctx, c.every);
+      counts[w] = indexed;
+      way = 0;
+      mesh_context_free(ctx);
+    }
+    EXPECT_EQ(ways[0], ways[1]);
+    EXPECT_GT(counts[0], 0u);
+    EXPECT_EQ(counts[1], 0u);
+    mesh_state_reset();
+    expect_pools_empty();
+  }
+}
+
 // Merges on a fan of triangles on one edge (whose boxes all reach the leaf
 // of that edge), around one corner and on a shared model: the cells they
 // refile moved through the leaves' indexes or the leaves listed end alike.
 TEST_F(ZipTest, SelfMergesRefileThroughLeafIndexesOrListedAlike) {
-  struct Case {
-    std::string name;
-    std::function<MeshContext*()> make;
-    std::size_t every;
-  };
-  std::vector<Case> cases = {
+  std::vector<SelfMergeCase> cases = {
       {"edge fan", [] { return context_of(edge_fan_facets(300)); }, 1},
       {"spike", [] { return context_of(spike_facets(400)); }, 1}};
   if (const char* root = std::getenv("RV_TEST_DATA")) {
     const std::filesystem::path path = std::filesystem::path(root) / "defects/logo-slit.stl";
     cases.push_back({"logo-slit", [path] { return load_stl_context(path, true); }, 17});
   }
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string ways[2];
-    unsigned long long indexed[2] = {0, 0};  // cells moved through an index
-    for (int listed = 0; listed < 2; ++listed) {
-      mesh_state_reset();
-      MeshContext* ctx = c.make();
-      ASSERT_NE(ctx, nullptr);
-      tree_refile_listed = listed;
-      ways[listed] = self_merges(ctx, c.every);
-      indexed[listed] = tree_refile_indexed;
-      tree_refile_listed = 0;
-      mesh_context_free(ctx);
-    }
-    EXPECT_EQ(ways[0], ways[1]);
-    // Big leaves (the fans' hubs): cells moved through their indexes.
-    EXPECT_GT(indexed[0], 0u);
-    EXPECT_EQ(indexed[1], 0u);
-    mesh_state_reset();
-    expect_pools_empty();
-  }
+  // Big leaves (the fans' hubs): cells moved through their indexes.
+  expect_self_merges_alike(cases, tree_refile_listed, tree_refile_indexed);
 }
 
 TEST_F(ZipTest, RefusedSegmentsDroppedBeforeOrAfterTheirSortZipAlike) {
@@ -751,35 +759,11 @@ TEST_F(ZipTest, PointsFoundThroughCornerIndexesOrByWalksZipAlike) {
 // corner indexes kept up through every step) end as the walks leave them;
 // the fans' big leaves were read through their indexes.
 TEST_F(ZipTest, SelfMergesFindPointsThroughCornerIndexesOrWalksAlike) {
-  struct Case {
-    std::string name;
-    std::function<MeshContext*()> make;
-    std::size_t every;
-  };
-  const std::vector<Case> cases = {
-      {"edge fan", [] { return context_of(edge_fan_facets(300)); }, 1},
-      {"close fan", [] { return context_of(close_fan_facets(300)); }, 1},
-      {"spike", [] { return context_of(spike_facets(400)); }, 1}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string ways[2];
-    unsigned long long indexed[2] = {0, 0};  // leaves read through a corner index
-    for (int walk = 0; walk < 2; ++walk) {
-      mesh_state_reset();
-      MeshContext* ctx = c.make();
-      ASSERT_NE(ctx, nullptr);
-      zip_point_walk = walk;
-      ways[walk] = self_merges(ctx, c.every);
-      indexed[walk] = tree_point_indexed;
-      zip_point_walk = 0;
-      mesh_context_free(ctx);
-    }
-    EXPECT_EQ(ways[0], ways[1]);
-    EXPECT_GT(indexed[0], 0u);
-    EXPECT_EQ(indexed[1], 0u);
-    mesh_state_reset();
-    expect_pools_empty();
-  }
+  // Leaves read through a corner index.
+  expect_self_merges_alike({{"edge fan", [] { return context_of(edge_fan_facets(300)); }, 1},
+                            {"close fan", [] { return context_of(close_fan_facets(300)); }, 1},
+                            {"spike", [] { return context_of(spike_facets(400)); }, 1}},
+                           zip_point_walk, tree_point_indexed);
 }
 
 }  // namespace mesh_repair_zip_test

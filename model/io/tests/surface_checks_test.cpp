@@ -69,20 +69,12 @@ class SurfaceChecks : public ::testing::Test {
   }
   static int32_t* at(std::ptrdiff_t off) { return model_buffer + off; }
 
-  static std::vector<int32_t*> kids(int32_t* list) {
-    std::vector<int32_t*> out;
-    rec_for_each_child(list, [&](int32_t* c) {
-      out.push_back(c);
-      return true;
-    });
-    return out;
-  }
   static std::vector<int32_t> subtypes(int32_t* list) {
     std::vector<int32_t> out;
-    for (int32_t* c : kids(list)) out.push_back(rec_subtype(c));
+    for (int32_t* c : rec_children(list)) out.push_back(rec_subtype(c));
     return out;
   }
-  static std::vector<int32_t*> groups() { return kids(model_buffer); }
+  static std::vector<int32_t*> groups() { return rec_children(model_buffer); }
 
   // A square trim loop, and a figure eight whose smaller lobe goes.
   static Words square_trim() { return trim_group({{0.1f, 0.1f, 0.9f, 0.1f, 0.9f, 0.9f, 0.1f, 0.9f}}); }
@@ -122,7 +114,7 @@ TEST_F(SurfaceChecks, DuplicatesMoveIntoAGroupRightAfter) {
     EXPECT_EQ(std::string(get_record_name(top[2])), "next");
     EXPECT_EQ(get_group_word20(top[0]), 1);
     EXPECT_EQ(get_group_word20(top[1]), 2);
-    for (int32_t* c : kids(top[1])) {
+    for (int32_t* c : rec_children(top[1])) {
       if (rec_subtype(c) != SURFACE) continue;
       EXPECT_EQ(get_record_word20(c), 36);
       EXPECT_EQ(entity_get_draw_flags(c, 0), 11);
@@ -185,12 +177,12 @@ TEST_F(SurfaceChecks, GapsBecomeTheGroupsLastChild) {
   ASSERT_EQ(r, at(g));
   EXPECT_EQ(found, 1);
   EXPECT_EQ(get_group_word20(r), 2);
-  const std::vector<int32_t*> c = kids(r);
+  const std::vector<int32_t*> c = rec_children(r);
   ASSERT_EQ(c.size(), 3u);
   EXPECT_EQ(rec_subtype(c[2]), INTERSET3);
   EXPECT_EQ(get_record_word20(c[2]), 30);
   EXPECT_EQ(entity_get_draw_flags(c[2], 0), DRAW_WIREFRAME);
-  EXPECT_EQ(kids(c[2]).size(), 3u);
+  EXPECT_EQ(rec_children(c[2]).size(), 3u);
 
   const std::ptrdiff_t empty = add_group({square_trim()});
   found = -1;
@@ -209,14 +201,14 @@ TEST_F(SurfaceChecks, TrimCleanUpOfAGroup) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(surface_clean_trim_points(at(g)), 1);
   const std::string err = testing::internal::GetCapturedStderr();
-  const std::vector<int32_t*> c = kids(at(g));
+  const std::vector<int32_t*> c = rec_children(at(g));
   ASSERT_EQ(c.size(), 7u);
   EXPECT_EQ(get_record_colour_code(c[0]), 247);
-  EXPECT_EQ(get_record_colour_code(kids(c[1])[0]), 242);
-  EXPECT_LT(rec_datalen(kids(c[1])[0]), 8);
+  EXPECT_EQ(get_record_colour_code(rec_children(c[1])[0]), 242);
+  EXPECT_LT(rec_datalen(rec_children(c[1])[0]), 8);
   EXPECT_NE(get_record_colour_code(c[2]), 247);
-  EXPECT_EQ(get_record_colour_code(kids(c[3])[0]), 240);
-  EXPECT_EQ(get_record_colour_code(kids(c[5])[0]), 244);
+  EXPECT_EQ(get_record_colour_code(rec_children(c[3])[0]), 240);
+  EXPECT_EQ(get_record_colour_code(rec_children(c[5])[0]), 244);
   EXPECT_NE(err.find("  surf # 1: "), std::string::npos) << err;
   EXPECT_EQ(err.find("surf # 2"), std::string::npos) << err;
   EXPECT_NE(err.find("total "), std::string::npos) << err;
@@ -247,7 +239,7 @@ TEST_F(SurfaceChecks, CheckOnInput) {
     EXPECT_EQ(get_group_word20(top[0]), 2);
     EXPECT_EQ(subtypes(top[1]), (std::vector<int32_t>{SURFACE, INTERSET2}));
     // The duplicate's trim set was cleaned as well.
-    EXPECT_EQ(get_record_colour_code(kids(top[1])[1] + rec_headlen(kids(top[1])[1])), 242);
+    EXPECT_EQ(get_record_colour_code(rec_children(top[1])[1] + rec_headlen(rec_children(top[1])[1])), 242);
   }
 }
 
