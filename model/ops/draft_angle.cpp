@@ -19,6 +19,7 @@
 #include "mesh/triangles.h"
 #include "model/model_list.h"
 #include "model/op_history.h"
+#include "model/ops/repair_status.h"
 #include "model/selection.h"
 #include "model/triangle_topology.h"
 
@@ -29,16 +30,12 @@ constexpr std::size_t kGrain = 4096;
 
 // One examined group; false when its triangles could not be collected.
 bool check_group(int32_t* group, double angle, int* bad_count) {
-  MeshContext* ctx = icktxt_context(group);
-  op_history_begin(group, nullptr, op_cmd::ID_PARTING);
-  int before = 0, after = 0;
-  if (!draft_angle_mark_mesh(ctx, angle, &before, &after)) return false;
-  op_history_mark(group, nullptr);
-  const int errors = record_errors_summarise(group, ctx);
-  set_group_word20(group, errors > 0 ? 2 : 1);
-  if (before != after) free_entity_display_lists(group);
-  if (bad_count) *bad_count += after;
-  return true;
+  return check_group_marks(
+      group, icktxt_context(group), op_cmd::ID_PARTING,
+      [angle](MeshContext* ctx, int* before, int* after) {
+        return draft_angle_mark_mesh(ctx, angle, before, after);
+      },
+      bad_count);
 }
 
 }  // namespace

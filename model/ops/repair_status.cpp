@@ -315,20 +315,29 @@ void warn_result_errors(const int32_t* group, int32_t tag) {
   if (warn) MsgBoxOk(GetLangText(kMsgResultErrors).c_str());
 }
 
-namespace {
-
-// One group's check; false when the kernel's check failed.
-bool check_one_group(int32_t* group, double thickness, int* thin_count) {
-  MeshContext* ctx = context_of(group);
-  op_history_begin(group, nullptr, op_cmd::ID_FIXMODEL_CHECKTHINWALLS);
+bool check_group_marks(int32_t* group, MeshContext* ctx, int32_t cmd,
+                       const std::function<int(MeshContext*, int*, int*)>& mark, int* count) {
+  op_history_begin(group, nullptr, cmd);
   int before = 0, after = 0;
-  if (!thin_wall_check(ctx, thickness, &before, &after)) return false;
+  if (!mark(ctx, &before, &after)) return false;
   op_history_mark(group, nullptr);
   const int errors = record_errors_summarise(group, ctx);
   set_group_word20(group, errors > 0 ? 2 : 1);
   if (before != after) free_entity_display_lists(group);
-  if (thin_count) *thin_count += after;
+  if (count) *count += after;
   return true;
+}
+
+namespace {
+
+// One group's check; false when the kernel's check failed.
+bool check_one_group(int32_t* group, double thickness, int* thin_count) {
+  return check_group_marks(
+      group, context_of(group), op_cmd::ID_FIXMODEL_CHECKTHINWALLS,
+      [thickness](MeshContext* ctx, int* before, int* after) {
+        return thin_wall_check(ctx, thickness, before, after);
+      },
+      thin_count);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 struct MeshContext;
 
@@ -84,6 +85,13 @@ int count_closed_polygons(const int32_t* entity);
 // child whose operation tag (word 77) equals tag, has error totals and an
 // error filter (word 76) above 2.
 void warn_result_errors(const int32_t* group, int32_t tag);
+// One group's triangle check under the operation history of cmd: mark(ctx,
+// &before, &after) sets the check's bits (0 when it failed; before, after:
+// triangles flagged before and after). The group's status follows its
+// errors, its display lists go when the count changed and *count (may be
+// null) grows by after. False when mark failed.
+bool check_group_marks(int32_t* group, MeshContext* ctx, int32_t cmd,
+                       const std::function<int(MeshContext*, int*, int*)>& mark, int* count);
 // Thin-wall check of the selected triangle models (several selected) or of
 // entity. *thin_count gets the thin triangles found. The last group checked
 // (entity unchanged when it is no triangle model with topology; null when
