@@ -99,6 +99,8 @@ class ToolkitUi : public MessageBoxUi {
                                style);
     if (buttons == MB_RETRYCANCEL) box.SetOKCancelLabels("Retry", "Cancel");
     if (buttons == MB_ABORTRETRYIGNORE) box.SetYesNoCancelLabels("Abort", "Retry", "Ignore");
+    // A box asked before its frame is on the screen may be stacked under it.
+    box.CallAfter([&box] { box.Raise(); });
     const int answer = box.ShowModal();
     switch (buttons) {
       case MB_OKCANCEL:

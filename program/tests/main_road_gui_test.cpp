@@ -23,6 +23,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -1057,6 +1058,52 @@ TEST_F(MainRoad, OddNamesOpenAndFifosAreRefused) {
 // An unchanged model asks nothing at Exit; after a restart File's recent
 // list holds it; Auto Repair closes its holes with the tools beside the
 // program.
+// The client windows the window manager stacks, bottom first.
+std::vector<Window> stacking() {
+  Display* d = g_x->display();
+  XSync(d, False);
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<Window> out;
+  const Atom list = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False);
+  if (XGetWindowProperty(d, DefaultRootWindow(d), list, 0, 1024, False, XA_WINDOW, &type, &format,
+                         &count, &after, &data) == Success &&
+      data) {
+    const auto* w = reinterpret_cast<const unsigned long*>(data);
+    out.assign(w, w + count);
+  }
+  if (data) XFree(data);
+  return out;
+}
+
+TEST_F(MainRoad, StartUpQuestionComesOnTopOfTheFrame) {
+  // The undo file of a session that did not end: start-up asks whether to
+  // recover it, right after the frame is shown. The question must come on
+  // top, where the user can answer it.
+  const fs::path temp = dir_ / "run" / "tmp" / ("morvel-" + std::to_string(::getuid()));
+  fs::create_directories(temp);
+  {
+    std::ofstream undo(temp / "RVundo000");
+    undo << "left over";
+  }
+  fs::permissions(temp, fs::perms::owner_all, fs::perm_options::replace);
+  auto run = start("run", {});
+  ASSERT_TRUE(run);
+  const auto box = next_box_or_quiet(kPatience);
+  ASSERT_TRUE(box) << "no recovery question\n" << run->log();
+  EXPECT_NE(box->text().find("Recovery information found"), std::string::npos) << box->text();
+  ASSERT_TRUE(wait_frame());
+  snap("1-question");
+  const std::vector<Window> stack = stacking();
+  ASSERT_FALSE(stack.empty()) << "the window manager lists no windows";
+  EXPECT_EQ(stack.back(), box->id) << "the question is under another window";
+  EXPECT_TRUE(answer_box(*box, "No")) << "the question could not be answered with a click";
+  EXPECT_FALSE(fs::exists(temp / "RVundo000")) << "No keeps the undo file";
+  EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
+}
+
 TEST_F(MainRoad, RecentFilesAndAutoRepair) {
   const fs::path holes = model("admesh/block-fill-holes-bad.stl");
   {
