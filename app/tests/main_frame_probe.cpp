@@ -511,13 +511,6 @@ void bar_toggles() {
   spin_until([&] { return one.gone; }, kPatienceMs);
 }
 
-// Toolkit assertions are reported on the error stream; the run goes on.
-void assert_handler(const wxString& file, int line, const wxString& func, const wxString& cond,
-                    const wxString& msg) {
-  std::fprintf(stderr, "toolkit assertion %s:%d %s: %s %s\n", file.utf8_string().c_str(), line,
-               func.utf8_string().c_str(), cond.utf8_string().c_str(), msg.utf8_string().c_str());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -531,7 +524,7 @@ int main(int argc, char** argv) {
       {"shortcuts", shortcuts},
       {"bar-toggles", bar_toggles},
   };
-  return probe::probe_main(argc, argv, scenarios, g_failures, 300, assert_handler,
+  return probe::probe_main(argc, argv, scenarios, g_failures, 300, probe::report_assert,
                            [] {
                              install_language_services();
                              shortcuts_init(2, 1);

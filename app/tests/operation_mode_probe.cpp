@@ -253,12 +253,6 @@ void pictures_present() {
   check(!app_picture(1).IsOk(), "no picture 1");
 }
 
-void assert_handler(const wxString& file, int line, const wxString& func, const wxString& cond,
-                    const wxString& msg) {
-  std::fprintf(stderr, "toolkit assertion %s:%d %s: %s %s\n", file.utf8_string().c_str(), line,
-               func.utf8_string().c_str(), cond.utf8_string().c_str(), msg.utf8_string().c_str());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -270,7 +264,7 @@ int main(int argc, char** argv) {
       {"fix-help-close-expert", fix_help_close_sets_expert},
       {"pictures", pictures_present},
   };
-  return probe::probe_main(argc, argv, scenarios, g_failures, 300, assert_handler,
+  return probe::probe_main(argc, argv, scenarios, g_failures, 300, probe::report_assert,
                            [] {
                              install_language_services();
                              shortcuts_init(2, 1);

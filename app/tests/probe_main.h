@@ -55,6 +55,14 @@ inline void exit_on_assert(const wxString& file, int line, const wxString& func,
   std::_Exit(3);
 }
 
+// An assertion handler that reports a failed toolkit assertion on the error
+// stream and lets the run go on.
+inline void report_assert(const wxString& file, int line, const wxString& func,
+                          const wxString& cond, const wxString& msg) {
+  std::fprintf(stderr, "toolkit assertion %s:%d %s: %s %s\n", file.utf8_string().c_str(), line,
+               func.utf8_string().c_str(), cond.utf8_string().c_str(), msg.utf8_string().c_str());
+}
+
 // `alarm_seconds` ends a scenario that never ends; `before` and `after` run
 // around the scenario once the settings are built.
 inline int probe_main(int argc, char** argv, const std::vector<Scenario>& scenarios,

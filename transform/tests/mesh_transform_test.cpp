@@ -17,6 +17,7 @@
 #include "transform/fixpoint.h"
 #include "transform/operations.h"
 #include "transform/undo_repeat.h"
+#include "transform/tests/transform_fixture.h"
 
 namespace transform_mesh_transform_test {
 
@@ -75,18 +76,8 @@ class MeshTransformTest : public ModelFileTest {
     fixpoint_state_reset();
     transform_undo_reset();
     ASSERT_TRUE(read_into_model(data_dir() / "openscad" / "CSG.stl", 1));
-    model_list_reset();
-    rec_for_each_child(model_buffer, [&](int32_t* g) {
-      if (rec_subtype(g) == ICKTXT && group_ < 0) group_ = g - model_buffer;
-      return true;
-    });
+    group_ = select_first_mesh_group();
     ASSERT_GE(group_, 0);
-    ModelNode* root = model_node_for_entity(model_buffer);
-    model_node_link(root, nullptr);
-    ModelNode* g = model_node_for_entity(group());
-    model_node_link(g, root);
-    selection_add(g);
-    current_node = g;
   }
   void TearDown() override {
     model_list_reset();

@@ -18,6 +18,25 @@
 #include "model/selection.h"
 #include "transform/fixpoint.h"
 
+// The model's first triangle model made current and selected, over a fresh
+// model list: its offset in the model buffer, or -1 without one.
+inline std::ptrdiff_t select_first_mesh_group() {
+  model_list_reset();
+  std::ptrdiff_t at = -1;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (rec_subtype(g) == ICKTXT && at < 0) at = g - model_buffer;
+    return true;
+  });
+  if (at < 0) return -1;
+  ModelNode* root = model_node_for_entity(model_buffer);
+  model_node_link(root, nullptr);
+  ModelNode* g = model_node_for_entity(model_buffer + at);
+  model_node_link(g, root);
+  selection_add(g);
+  current_node = g;
+  return at;
+}
+
 class TransformModelTest : public ModelTreeTest {
  protected:
   void SetUp() override {

@@ -21,6 +21,7 @@
 #include "transform/fixpoint.h"
 #include "transform/mesh_op_hooks.h"
 #include "transform/undo_repeat.h"
+#include "transform/tests/transform_fixture.h"
 
 namespace transform_triangle_extrude_test {
 
@@ -96,18 +97,8 @@ class TriangleExtrudeTest : public ModelFileTest {
   // Opens the file and makes its triangle model current and selected.
   void open(const fs::path& p) {
     ASSERT_TRUE(read_into_model(p, 1));
-    model_list_reset();
-    rec_for_each_child(model_buffer, [&](int32_t* g) {
-      if (rec_subtype(g) == ICKTXT && group_ < 0) group_ = g - model_buffer;
-      return true;
-    });
+    group_ = select_first_mesh_group();
     ASSERT_GE(group_, 0);
-    ModelNode* root = model_node_for_entity(model_buffer);
-    model_node_link(root, nullptr);
-    ModelNode* g = model_node_for_entity(group());
-    model_node_link(g, root);
-    selection_add(g);
-    current_node = g;
   }
   fs::path write_stl(const std::string& name, const std::string& facets) {
     const fs::path p = dir_ / name;
