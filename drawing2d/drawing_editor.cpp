@@ -25,6 +25,7 @@
 #include "drawing2d/drawing2d_values.h"
 #include "drawing2d/drawing_table.h"
 #include "drawing2d/geometry_font.h"
+#include "drawing2d/view_layout.h"
 #include "view/redraw.h"
 #include "view/shell_view.h"
 #include "view/view_cursors.h"
@@ -131,6 +132,13 @@ void draw_scene() {
   get_sheet_area(&x0, &x1, &y0, &y1);
   pen(kLineFrame);
   line_loop(x0, x1, y0, y1);
+  // The current view, framed 5 mm outside its box.
+  if (get_current_view_sheet_box(&x0, &x1, &y0, &y1)) {
+    glColor3d(0, 1, 0);
+    glLineWidth(1);
+    line_loop(x0 - 5, x1 + 5, y0 - 5, y1 + 5);
+  }
+  draw_drawing_entries();
   use_pixel_projection();
 }
 
