@@ -19,6 +19,7 @@
 #include "drawing2d/drawing_editor.h"
 #include "drawing2d/drawing_table.h"
 #include "drawing2d/drawing_texts.h"
+#include "drawing2d/measures.h"
 #include "surfaces/bspline_basis.h"
 
 namespace {
@@ -506,6 +507,10 @@ int draw_drawing_entries() {
   if (const int32_t* w = measure_scratch(); w && valid_index(drawing_table().current_drawing))
     draw_record_children(w, drawing_table().current_drawing, kLineMeasure);
   use_pixel_projection();
+  for (int k = 1; k <= 3; ++k) {
+    float p[2];
+    if (pick_mark_position(pick_mark(k), p)) draw_pick_mark(p);
+  }
   sweep_cache();
   return 1;
 }
@@ -624,7 +629,7 @@ int delete_current_view() {
   if (!valid_index(t.current_drawing)) return drawing_count();
   t.entries.erase(t.entries.begin() + t.current_drawing);
   // The picked measure may have gone with the view or changed its index.
-  t.picked_measure_text = nullptr;
+  t.picked_measure_text = -1;
   t.picked_measure_view = 0;
   if (t.current_drawing > 0) --t.current_drawing;
   return drawing_count();

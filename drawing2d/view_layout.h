@@ -57,9 +57,8 @@ int draw_drawing_record(const int32_t* record, int index, int kind);
 // A red cross at a point of the current view's record coordinates; 0 for a
 // null point.
 int draw_pick_mark(const float* point);
-// The cross of pick_mark_size pixels each way at a sheet point.
+// The cross of kPickMarkSize pixels each way at a sheet point.
 void draw_pick_cross(double x, double y);
-constexpr int kPickMarkSize = 10;
 
 // What the display hands to the screen; the editor's GL output by default.
 // Tests install a recorder.
