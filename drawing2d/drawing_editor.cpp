@@ -25,6 +25,7 @@
 #include "drawing2d/drawing2d_values.h"
 #include "drawing2d/drawing_table.h"
 #include "drawing2d/geometry_font.h"
+#include "drawing2d/section_lines.h"
 #include "drawing2d/view_layout.h"
 #include "view/redraw.h"
 #include "view/shell_view.h"
@@ -397,6 +398,7 @@ void prepare_opened_drawing() {
   drawing_table().drawing_mode = 2;
   drawing_table().picked_measure_text = -1;
   load_geometry_font();
+  reset_section_count();
 }
 
 }  // namespace
