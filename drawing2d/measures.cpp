@@ -57,20 +57,6 @@ std::vector<int32_t> point_record(int32_t listtype, const std::vector<float>& xy
   return r;
 }
 
-// The four points of an arrowhead with its tip at the origin, the tip
-// repeated last, turned and moved; appended to xy.
-void arrow_points(float angle_degrees, float tx, float ty, std::vector<float>& xy) {
-  const float s = static_cast<float>(get_drawing_scale());
-  const float l = kArrowLength / s, w = kArrowHalfWidth / s;
-  const float pts[4][2] = {{0.0f, 0.0f}, {-l, w}, {-l, -w}, {0.0f, 0.0f}};
-  for (const auto& p : pts) {
-    float q[2];
-    turn_and_move(p[0], p[1], angle_degrees, tx, ty, q);
-    xy.push_back(q[0]);
-    xy.push_back(q[1]);
-  }
-}
-
 void append_scratch(const std::vector<int32_t>& rec) { append_to_measure_scratch(rec.data()); }
 
 // The work list's children.
@@ -397,10 +383,10 @@ std::vector<int32_t> build_dimension_line(const float a[2], const float b[2]) {
   const bool outside = distance2d(a, b) < 2.0f * kArrowLength / s;
   const float turn = outside ? 360.0f : 180.0f;
   std::vector<float> xy;
-  arrow_points(direction_degrees(a, b) + turn, a[0], a[1], xy);
+  arrowhead_points(a[0], a[1], direction_degrees(a, b) + turn, xy);
   xy.push_back(b[0]);
   xy.push_back(b[1]);
-  arrow_points(direction_degrees(b, a) + turn, b[0], b[1], xy);
+  arrowhead_points(b[0], b[1], direction_degrees(b, a) + turn, xy);
   return polygon_record(xy);
 }
 
@@ -414,9 +400,21 @@ std::vector<int32_t> build_extent_line(int vertical, float x1, float y1, float x
                          x2, y2, x2 - l, y2 + w, x2 - l, y2 - w, x2, y2});
 }
 
+void arrowhead_points(float tip_x, float tip_y, float angle_degrees, std::vector<float>& xy) {
+  const float s = static_cast<float>(get_drawing_scale());
+  const float l = kArrowLength / s, w = kArrowHalfWidth / s;
+  const float pts[4][2] = {{0.0f, 0.0f}, {-l, w}, {-l, -w}, {0.0f, 0.0f}};
+  for (const auto& p : pts) {
+    float q[2];
+    turn_and_move(p[0], p[1], angle_degrees, tip_x, tip_y, q);
+    xy.push_back(q[0]);
+    xy.push_back(q[1]);
+  }
+}
+
 void add_arrowhead(float tip_x, float tip_y, float angle_degrees) {
   std::vector<float> xy;
-  arrow_points(angle_degrees, tip_x, tip_y, xy);
+  arrowhead_points(tip_x, tip_y, angle_degrees, xy);
   xy.resize(6);  // the triangle; the polygon closes itself
   append_scratch(polygon_record(xy));
 }

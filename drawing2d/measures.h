@@ -130,6 +130,9 @@ std::vector<int32_t> build_dimension_line(const float a[2], const float b[2]);
 // ends pointing outward (one closed polygon of eight points).
 std::vector<int32_t> build_extent_line(int vertical, float x1, float y1, float x2, float y2);
 
+// Appends to xy the points of an arrowhead (tip, the two base corners, the tip
+// again), its tip at (tip_x, tip_y), pointing in the direction of the angle.
+void arrowhead_points(float tip_x, float tip_y, float angle_degrees, std::vector<float>& xy);
 // Appends to the work list (made when there is none) a closed triangle: an
 // arrowhead with its tip at the point, pointing in the direction of the angle.
 void add_arrowhead(float tip_x, float tip_y, float angle_degrees);
