@@ -17,6 +17,7 @@
 #include "curves/bezier_basis.h"
 #include "drawing2d/drawing2d_values.h"
 #include "drawing2d/drawing_editor.h"
+#include "drawing2d/drawing_generation.h"
 #include "drawing2d/drawing_table.h"
 #include "drawing2d/drawing_texts.h"
 #include "drawing2d/measures.h"
@@ -620,8 +621,7 @@ void select_previous_view() {
 
 int insert_view_of_kind(int kind) {
   if (kind < 0 || kind > 6) return 0;
-  // The single-view generation is not wired yet.
-  return 0;
+  return add_single_view(kind);
 }
 
 int delete_current_view() {

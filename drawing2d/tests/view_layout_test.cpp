@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/geometry.h"
 #include "core/records.h"
 #include "curves/curves_init.h"
 #include "drawing2d/drawing2d_values.h"
