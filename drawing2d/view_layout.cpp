@@ -631,6 +631,8 @@ int delete_current_view() {
   // The picked measure may have gone with the view or changed its index.
   t.picked_measure_text = -1;
   t.picked_measure_view = 0;
+  // Marks name views by index.
+  clear_pick_marks();
   if (t.current_drawing > 0) --t.current_drawing;
   return drawing_count();
 }
