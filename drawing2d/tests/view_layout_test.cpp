@@ -458,6 +458,26 @@ TEST_F(ViewLayout, CurveFormsAreTessellatedOncePerRecordUntilItChanges) {
   EXPECT_NE(rec.drawn[0].points, first);
 }
 
+TEST_F(ViewLayout, BezierRecordsAreDrawnThroughTheirPolyline) {
+  const Words tool = node(COLLECTION, {node(CURVESET, {points(BEZ_CURV3, PDATA,
+                                                              {0, 0, 0, 1, 2, 0, 3, 2, 0, 4, 0, 0,
+                                                               4, 0, 0, 5, -2, 0, 7, -2, 0, 8, 0, 0})})});
+  ASSERT_EQ(add_drawing(0, tool.data(), nullptr, nullptr, nullptr), 1);
+  place_new_view(0, 0);
+  Recorder rec;
+  rec.install();
+  const int before = drawing_tessellation_count();
+  draw_drawing_entries();
+  EXPECT_EQ(drawing_tessellation_count() - before, 1);
+  ASSERT_EQ(rec.drawn.size(), 1u);
+  const std::vector<float>& p = rec.drawn[0].points;
+  ASSERT_GT(p.size(), 16u);
+  EXPECT_EQ(rec.drawn[0].mode, DrawingPrimitive::kLineStrip);
+  EXPECT_FLOAT_EQ(p[0], 0);
+  EXPECT_FLOAT_EQ(p[p.size() - 2], 8);
+  EXPECT_FLOAT_EQ(p[p.size() - 1], 0);
+}
+
 }  // namespace
 
 }  // namespace drawing2d_view_layout_test
