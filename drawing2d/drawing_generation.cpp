@@ -14,6 +14,7 @@
 #include "core/shell.h"
 #include "drawing2d/drawing2d_values.h"
 #include "drawing2d/drawing_table.h"
+#include "drawing2d/section_lines.h"
 #include "drawing2d/view_layout.h"
 #include "mesh/errors.h"
 #include "mesh/repair/meshpart_entry.h"
@@ -227,7 +228,7 @@ int add_section_view(const double normal[3], const double point[3]) {
     const int32_t kind = std::fabs(normal[1]) < std::fabs(normal[0]) ? kViewSectionFirst
                                                                       : kViewSectionFirst + 1;
     ok = store_view(kind, v, matrix);
-    // TODO: place_section_view(normal) once the section lines are built.
+    if (ok) place_section_view(normal);
   }
   progress_close_and_enable();
   return ok;
