@@ -25,7 +25,9 @@ void copy2(float* dst, const float* src) {
   dst[1] = src[1];
 }
 
-void append_line(const float a[2], const float b[2]) { append_to_measure_scratch(build_line(a, b).data()); }
+void append_line(const float a[2], const float b[2]) {
+  append_to_measure_scratch(build_line(a, b).data());
+}
 
 // The current view's extent in record coordinates; false without a view.
 bool current_extent(double* x0, double* x1, double* y0, double* y1) {

@@ -111,8 +111,8 @@ TEST_F(ViewLayout, FourViewSetsPlaceTheStandardKindsInTheirQuarters) {
   for (const Case c : {Case{0, 0, 0.25, 0.75}, Case{0, 2, 0.75, 0.75}, Case{0, 4, 0.75, 0.25},
                        Case{0, 6, 0.25, 0.25}, Case{1, 0, 0.75, 0.25}, Case{1, 2, 0.25, 0.25},
                        Case{1, 4, 0.25, 0.75}, Case{1, 6, 0.75, 0.75}, Case{2, 1, 0.875, 0.5},
-                       Case{2, 2, 0.125, 0.5}, Case{2, 4, 0.375, 5.0 / 6}, Case{2, 6, 0.875, 1.0 / 6},
-                       Case{2, 0, 0.375, 0.5}}) {
+                       Case{2, 2, 0.125, 0.5}, Case{2, 4, 0.375, 5.0 / 6},
+                       Case{2, 6, 0.875, 1.0 / 6}, Case{2, 0, 0.375, 0.5}}) {
     SCOPED_TRACE(c.set * 10 + c.kind);
     drawing_table_reset();
     set_view_set(c.set);
