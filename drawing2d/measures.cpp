@@ -103,15 +103,11 @@ void replace_scratch_child(std::size_t index, const std::vector<int32_t>& rec) {
     append_scratch(rec);
     return;
   }
+  const std::ptrdiff_t offset = children[index] - list;
   const std::size_t need = static_cast<std::size_t>(rec_totlen(list)) + rec.size();
-  if (need >= measure_scratch_capacity()) {
-    const std::ptrdiff_t offset = children[index] - list;
-    grow_measure_scratch(2 * need);
-    list = measure_scratch();
-    replace_record(list + offset, list, rec.data());
-    return;
-  }
-  replace_record(children[index], list, rec.data());
+  if (need >= measure_scratch_capacity()) grow_measure_scratch(2 * need);
+  list = measure_scratch();
+  replace_record(list + offset, list, rec.data());
 }
 
 // The current entry's index, or -1.
@@ -122,8 +118,8 @@ int current_index() {
 // ---- Measure groups in a view's measures ----------------------------------------------
 
 // A view's measures record with a DRAWING list as its first child, made when
-// missing; the block holds at least `room` more words. Null when the view
-// has none and it cannot be made.
+// missing; the block grows (to twice what it must hold) so that `room` more
+// words fit.
 int32_t* measures_with_room(DrawingEntry& e, std::size_t room) {
   auto& block = e.records[static_cast<std::size_t>(DrawingSlot::kMeasures)];
   if (block.empty()) {

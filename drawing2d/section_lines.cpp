@@ -7,6 +7,7 @@
 #include "app/language.h"
 #include "core/shell.h"
 #include "drawing2d/drawing2d_values.h"
+#include "drawing2d/drawing_generation.h"
 #include "drawing2d/drawing_table.h"
 #include "drawing2d/drawing_texts.h"
 #include "drawing2d/measures.h"
@@ -24,7 +25,9 @@ void copy2(float* dst, const float* src) {
   dst[1] = src[1];
 }
 
-void append_line(const float a[2], const float b[2]) { append_to_measure_scratch(build_line(a, b).data()); }
+void append_line(const float a[2], const float b[2]) {
+  append_to_measure_scratch(build_line(a, b).data());
+}
 
 // The current view's extent in record coordinates; false without a view.
 bool current_extent(double* x0, double* x1, double* y0, double* y1) {
@@ -184,10 +187,7 @@ int place_section_labels_at(const float p[2]) {
   return 1;
 }
 
-int make_section_view() {
-  // The section view generation is not wired in yet.
-  return 0;
-}
+int make_section_view() { return add_section_view(g_s.section_direction, g_s.section_point); }
 
 void place_section_view(const double direction[3]) {
   DrawingTable& t = drawing_table();

@@ -17,6 +17,7 @@
 #include "curves/bezier_basis.h"
 #include "drawing2d/drawing2d_values.h"
 #include "drawing2d/drawing_editor.h"
+#include "drawing2d/drawing_generation.h"
 #include "drawing2d/drawing_table.h"
 #include "drawing2d/drawing_texts.h"
 #include "drawing2d/measures.h"
@@ -108,7 +109,8 @@ std::map<CacheKey, CachedCurve> g_cache;
 // list) and word offset; block -1 when it lies in none of them.
 CacheKey record_place(const int32_t* record, int index) {
   auto inside = [&](const int32_t* base, std::size_t words) {
-    const auto a = reinterpret_cast<std::uintptr_t>(base), r = reinterpret_cast<std::uintptr_t>(record);
+    const auto a = reinterpret_cast<std::uintptr_t>(base);
+    const auto r = reinterpret_cast<std::uintptr_t>(record);
     return base && r >= a && r < a + words * sizeof(int32_t);
   };
   if (valid_index(index)) {
@@ -327,8 +329,10 @@ void place_new_view(int kind, int index) {
 int arrange_views() {
   const int set = get_view_set();
   if (set != 2) return set;
-  static constexpr std::array<std::array<int, 3>, 4> kColumns{{{2, -1, -1}, {4, 0, 5}, {3, -1, -1}, {1, 6, -1}}};
-  static constexpr std::array<std::array<int, 4>, 3> kRows{{{5, -1, -1, -1}, {2, 0, 3, 1}, {4, 6, -1, -1}}};
+  static constexpr std::array<std::array<int, 3>, 4> kColumns{
+      {{2, -1, -1}, {4, 0, 5}, {3, -1, -1}, {1, 6, -1}}};
+  static constexpr std::array<std::array<int, 4>, 3> kRows{
+      {{5, -1, -1, -1}, {2, 0, 3, 1}, {4, 6, -1, -1}}};
   auto active = [](const DrawingEntry& e) {
     return e.view_kind >= 0 && e.view_kind <= 6 && get_active_view_flag(e.view_kind);
   };
@@ -418,7 +422,8 @@ int make_header_block() {
   get_sheet_area(&x0, &x1, &y0, &y1);
   DrawingEntry e;
   try {
-    e.records[static_cast<std::size_t>(DrawingSlot::kMeasures)] = group_with_list(kHeaderBlockWords);
+    e.records[static_cast<std::size_t>(DrawingSlot::kMeasures)] =
+        group_with_list(kHeaderBlockWords);
     drawing_table().entries.reserve(drawing_table().entries.size() + 1);
   } catch (const std::bad_alloc&) {
     return 0;
@@ -462,7 +467,8 @@ int make_header_texts() {
   const Drawing2dValues& v = drawing2d_values();
   for (int i = 0; i < kHeaderRows; ++i)
     for (int j = 0; j < kHeaderColumns; ++j) {
-      const HeaderCell& c = v.header_cells[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+      const HeaderCell& c =
+          v.header_cells[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
       if (c.text && !c.text->empty()) {
         const float at[2] = {static_cast<float>(c.x), static_cast<float>(c.y)};
         add_drawing_text(at, 0.0f, c.text->c_str(), 1);
@@ -543,7 +549,8 @@ int draw_drawing_record(const int32_t* record, int index, int kind) {
   DrawingPrimitive p;
   p.index = index;
   p.pen = pen;
-  p.mode = rec_listtype(points) == POLYG2 ? DrawingPrimitive::kLineLoop : DrawingPrimitive::kLineStrip;
+  p.mode = rec_listtype(points) == POLYG2 ? DrawingPrimitive::kLineLoop
+                                          : DrawingPrimitive::kLineStrip;
   const int n = get_point2d_count(points);
   p.points.reserve(static_cast<std::size_t>(n) * 2);
   for (int k = 1; k <= n; ++k) {
@@ -620,8 +627,7 @@ void select_previous_view() {
 
 int insert_view_of_kind(int kind) {
   if (kind < 0 || kind > 6) return 0;
-  // The single-view generation is not wired yet.
-  return 0;
+  return add_single_view(kind);
 }
 
 int delete_current_view() {
@@ -631,6 +637,8 @@ int delete_current_view() {
   // The picked measure may have gone with the view or changed its index.
   t.picked_measure_text = -1;
   t.picked_measure_view = 0;
+  // Marks name views by index.
+  clear_pick_marks();
   if (t.current_drawing > 0) --t.current_drawing;
   return drawing_count();
 }
@@ -643,7 +651,9 @@ void drag_view_vertical(int x0_px, int y0_px, int x1_px, int y1_px) {
   drag_pixels(x0_px, y0_px, x1_px, y1_px, false);
 }
 
-void drag_view_by(double dx, double dy, bool horizontal) { drag_current(horizontal ? dx : dy, horizontal); }
+void drag_view_by(double dx, double dy, bool horizontal) {
+  drag_current(horizontal ? dx : dy, horizontal);
+}
 
 int get_current_view_kind() {
   const DrawingEntry* e = current_drawing_entry();
@@ -679,7 +689,8 @@ int get_view_sheet_box(int index, double* x0, double* x1, double* y0, double* y1
   double ax = 0, ay = 0, bx = 0, by = 0;
   entry_record_to_sheet(index, m[0], m[2], &ax, &ay);
   entry_record_to_sheet(index, m[1], m[3], &bx, &by);
-  put_rect({std::min(ax, bx), std::max(ax, bx), std::min(ay, by), std::max(ay, by)}, x0, x1, y0, y1);
+  put_rect({std::min(ax, bx), std::max(ax, bx), std::min(ay, by), std::max(ay, by)}, x0, x1, y0,
+           y1);
   return 1;
 }
 

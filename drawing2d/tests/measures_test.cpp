@@ -240,6 +240,19 @@ TEST_F(Measures, AClickInsideATextBoxPicksItsGroupAndNotItsLines) {
   EXPECT_EQ(get_picked_text(), " 25.400");
 }
 
+// Views that share the place on the sheet: the last one in table order but
+// the header block wins and becomes current.
+TEST_F(Measures, ThePickGoesToTheLastViewHitButNeverTheHeaderBlock) {
+  for (const int32_t kind : {0, 2, kViewHeader}) {
+    add_view(kEdges, kind);
+    commit_distance(10, 0, 35.4f, 2);
+  }
+  drawing_table().current_drawing = 0;
+  ASSERT_TRUE(pick_measure_text_at_sheet(23, 1.5));
+  EXPECT_EQ(drawing_table().picked_measure_view, 1);
+  EXPECT_EQ(drawing_table().current_drawing, 1);
+}
+
 TEST_F(Measures, ReplacingATextMovesItsMeasureLastAndKeepsLongTexts) {
   const int view = add_view(kEdges);
   commit_distance(10, 0, 35.4f, 2);

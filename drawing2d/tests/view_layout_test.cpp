@@ -111,8 +111,8 @@ TEST_F(ViewLayout, FourViewSetsPlaceTheStandardKindsInTheirQuarters) {
   for (const Case c : {Case{0, 0, 0.25, 0.75}, Case{0, 2, 0.75, 0.75}, Case{0, 4, 0.75, 0.25},
                        Case{0, 6, 0.25, 0.25}, Case{1, 0, 0.75, 0.25}, Case{1, 2, 0.25, 0.25},
                        Case{1, 4, 0.25, 0.75}, Case{1, 6, 0.75, 0.75}, Case{2, 1, 0.875, 0.5},
-                       Case{2, 2, 0.125, 0.5}, Case{2, 4, 0.375, 5.0 / 6}, Case{2, 6, 0.875, 1.0 / 6},
-                       Case{2, 0, 0.375, 0.5}}) {
+                       Case{2, 2, 0.125, 0.5}, Case{2, 4, 0.375, 5.0 / 6},
+                       Case{2, 6, 0.875, 1.0 / 6}, Case{2, 0, 0.375, 0.5}}) {
     SCOPED_TRACE(c.set * 10 + c.kind);
     drawing_table_reset();
     set_view_set(c.set);
@@ -456,6 +456,26 @@ TEST_F(ViewLayout, CurveFormsAreTessellatedOncePerRecordUntilItChanges) {
   EXPECT_EQ(drawing_tessellation_count() - before, 2);
   ASSERT_EQ(rec.drawn.size(), 1u);
   EXPECT_NE(rec.drawn[0].points, first);
+}
+
+TEST_F(ViewLayout, BezierRecordsAreDrawnThroughTheirPolyline) {
+  const Words tool = node(COLLECTION, {node(CURVESET, {points(BEZ_CURV3, PDATA,
+                                                              {0, 0, 0, 1, 2, 0, 3, 2, 0, 4, 0, 0,
+                                                               4, 0, 0, 5, -2, 0, 7, -2, 0, 8, 0, 0})})});
+  ASSERT_EQ(add_drawing(0, tool.data(), nullptr, nullptr, nullptr), 1);
+  place_new_view(0, 0);
+  Recorder rec;
+  rec.install();
+  const int before = drawing_tessellation_count();
+  draw_drawing_entries();
+  EXPECT_EQ(drawing_tessellation_count() - before, 1);
+  ASSERT_EQ(rec.drawn.size(), 1u);
+  const std::vector<float>& p = rec.drawn[0].points;
+  ASSERT_GT(p.size(), 16u);
+  EXPECT_EQ(rec.drawn[0].mode, DrawingPrimitive::kLineStrip);
+  EXPECT_FLOAT_EQ(p[0], 0);
+  EXPECT_FLOAT_EQ(p[p.size() - 2], 8);
+  EXPECT_FLOAT_EQ(p[p.size() - 1], 0);
 }
 
 }  // namespace
