@@ -200,12 +200,18 @@ TEST_F(GenerationTest, DefaultSetMakesFrontLeftTopAnd3DThenTheHeader) {
   EXPECT_EQ(drawing_table().entries[1].view_matrix[0], 2.0f);
   double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
   ASSERT_TRUE(get_view_area(&x0, &x1, &y0, &y1));
+  // Placed as view set 0 places them: front upper left, left upper right,
+  // top lower right, 3D lower left.
+  const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+  const int quarter_x[4] = {-1, 1, 1, -1}, quarter_y[4] = {1, 1, -1, -1};
   for (int i = 0; i < 4; ++i) {
     const auto& r = drawing_table().entries[static_cast<std::size_t>(i)].sheet_rect;
     EXPECT_GE(r[0], x0);
     EXPECT_LE(r[1], x1);
     EXPECT_GE(r[2], y0);
     EXPECT_LE(r[3], y1);
+    EXPECT_GT(quarter_x[i] * ((r[0] + r[1]) / 2 - cx), 0.0) << i;
+    EXPECT_GT(quarter_y[i] * ((r[2] + r[3]) / 2 - cy), 0.0) << i;
   }
   // The editor's end releases the run; the values stay.
   release_drawing_tool();
