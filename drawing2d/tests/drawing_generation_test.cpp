@@ -29,6 +29,7 @@
 #include "model/model_buffer.h"
 #include "model/model_list.h"
 #include "model/ops/model_init.h"
+#include "surfaces/surface_triangulation.h"
 #include "util/getopt.h"
 #include "view/display_values.h"
 
@@ -135,7 +136,7 @@ std::vector<int> kinds() {
 
 class GenerationTest : public FileTest {
  protected:
-  GenerationTest() : FileTest("drawing_generation_test", {276, 7401, 7420, 7421, 7422}) {}
+  GenerationTest() : FileTest("drawing_generation_test", {1185, 7401, 7420, 7421, 7422}) {}
   void SetUp() override {
     FileTest::SetUp();
     model_init();
@@ -348,6 +349,24 @@ TEST_F(GenerationTest, SurfaceModelWithoutEngineIsNotAvailable) {
   EXPECT_TRUE(g_rec.args.empty());
   EXPECT_EQ(display_values().shading_accuracy, 1);
   EXPECT_EQ(drawing_count(), 0);
+  expect_values_kept();
+}
+
+// An engine that fails: no drawing, and the user is told.
+TEST_F(GenerationTest, FailedSurfaceTriangulationIsReported) {
+  surface_triangulation_hooks().triangulate_surfaces = [](int, const char*, int32_t*, int* failed,
+                                                         const char*) -> int32_t* {
+    *failed = 3;
+    return nullptr;
+  };
+  Words model = node(GROUP, {header(NODE, 400)});
+  display_values().shading_accuracy = 0;
+  EXPECT_EQ(generate_drawings(model.data()), nullptr);
+  surface_triangulation_hooks_reset();
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"M7421"});
+  EXPECT_TRUE(g_rec.args.empty());
+  EXPECT_EQ(display_values().shading_accuracy, 0);
+  display_values().shading_accuracy = 1;
   expect_values_kept();
 }
 
