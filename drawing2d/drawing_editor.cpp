@@ -387,7 +387,7 @@ class EditorFrame : public wxFrame {
 // The editor's start for a drawing read from a file.
 void prepare_opened_drawing() {
   drawing_table().drawing_mode = 2;
-  drawing_table().picked_measure_text = nullptr;
+  drawing_table().picked_measure_text = -1;
   load_geometry_font();
 }
 

@@ -335,7 +335,7 @@ void init_drawing_entry(int index) {
 
 void clear_drawings() {
   std::vector<DrawingEntry>().swap(g_table.entries);
-  g_table.picked_measure_text = nullptr;
+  g_table.picked_measure_text = -1;
 }
 
 int add_drawing(int32_t kind, const int32_t* drawing, const int32_t* hidden,
@@ -395,7 +395,7 @@ void reset_drawing_selection() {
   g_table.current_drawing = 0;
   g_table.previous_drawing = 0;
   g_table.saved_drawing = 0;
-  g_table.picked_measure_text = nullptr;
+  g_table.picked_measure_text = -1;
   g_table.picked_measure_view = 0;
 }
 

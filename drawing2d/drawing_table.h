@@ -61,8 +61,9 @@ struct DrawingTable {
   int saved_drawing = 0;     // stash of select_stamp_base
   int64_t last_stamp = 0;
   int drawing_mode = 2;  // 1 generated from the model, 2 read from a file
-  // The picked measure's TEXT record and its view (the measure tools').
-  int32_t* picked_measure_text = nullptr;
+  // The picked measure's opening TEXT record, as its word offset inside the
+  // measures record of view picked_measure_view; -1 when none.
+  std::ptrdiff_t picked_measure_text = -1;
   int picked_measure_view = 0;
 };
 

@@ -102,6 +102,12 @@ void grow_measure_scratch(std::size_t words) {
 
 void free_measure_scratch() { g_texts.scratch = std::vector<int32_t>(); }
 
+void append_to_measure_scratch(const int32_t* rec) {
+  if (!rec) return;
+  if (!measure_scratch()) reset_measure_scratch();
+  scratch_append(rec);
+}
+
 void add_drawing_text(const float anchor[2], float angle_degrees, const char* text, int fixed_size) {
   if (!text) return;
   if (!measure_scratch()) reset_measure_scratch();

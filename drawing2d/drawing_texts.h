@@ -33,6 +33,9 @@ int reset_measure_scratch();
 void grow_measure_scratch(std::size_t words);
 // Frees the work list (a cancelled measure); the next use creates it again.
 void free_measure_scratch();
+// Appends a copy of the record to the work list (made when there is none),
+// growing its block as needed.
+void append_to_measure_scratch(const int32_t* rec);
 
 // Appends the text group of `text` at `anchor` (angle in degrees, about the
 // anchor) to the work list, creating the list when there is none. The anchor
