@@ -137,8 +137,10 @@ TEST_F(StlSurfaces, RealModelsGiveOnePatchPerTriangleAndLeaveTheModelAlone) {
   };
   for (const Row& r : {Row{"openscad/LetterBlock.stl", 64}, Row{"openscad/example010.stl", 9542}}) {
     SCOPED_TRACE(r.file);
+    const char* data = std::getenv("RV_TEST_DATA");
+    if (!data || !fs::exists(fs::path(data) / r.file)) GTEST_SKIP() << "no " << r.file << " in RV_TEST_DATA";
     int32_t* g = open_shared(r.file);
-    if (!g) GTEST_SKIP() << "RV_TEST_DATA not set";
+    ASSERT_NE(g, nullptr);
     const std::vector<int32_t> model = records();
     std::vector<int32_t> out;
     ASSERT_NE(mesh_to_stl_surfaces(g, &out), nullptr);
