@@ -11,6 +11,7 @@
 #include "core/header_fields.h"
 #include "core/model_room.h"
 #include "core/records.h"
+#include "core/transform.h"
 #include "core/tree_edit.h"
 #include "curves/vector_angles.h"
 #include "model/io/entity_names.h"
@@ -162,8 +163,22 @@ int drain_hole_orient(int32_t* /*record*/) {
     // turn about x serves.
     axis[0] = 1;
   }
+  // The current shape alone is turned (not whatever else is selected).
+  ModelNode* node = current_node;
+  int32_t* rec = node ? model_node_entity(node) : nullptr;
+  if (!rec) return 0;
   const float degrees = static_cast<float>(angle * 180.0 / kPi);
-  return rotate_selection(-degrees, 0, axis, 0, 0, 1);
+  float m[12];
+  set_identity_3x4(m);
+  translate_matrix_3x4(m, static_cast<float>(-g_fix[0]), static_cast<float>(-g_fix[1]),
+                       static_cast<float>(-g_fix[2]));
+  rotate_matrix_about_axis(m, -degrees, axis);
+  translate_matrix_3x4(m, static_cast<float>(g_fix[0]), static_cast<float>(g_fix[1]),
+                       static_cast<float>(g_fix[2]));
+  transform_record_points(rec, m);
+  finish_node_transform(node, m);
+  refresh_cached_boxes(rec);
+  return 1;
 }
 
 int32_t* drain_hole_finish(int32_t** target_out, const char* suffix) {

@@ -31,10 +31,10 @@ int32_t* drain_hole_begin(int32_t* target);
 int drain_hole_add(double d, double w, int shape, double px, double py, double pz, double nx,
                    double ny, double nz);
 
-// Turns the current shape about the fix point so that its z axis runs along
-// the current hole direction; a direction opposite to z turns it half a turn
-// about x. The rotation's result (1 when nothing needed turning); the record
-// is not used.
+// Turns the current node's shape about the fix point so that its z axis runs
+// along the current hole direction (a direction opposite to z: half a turn
+// about x); nothing else, selected or not, moves. 1; 0 without a current
+// record. The record argument is not used.
 int drain_hole_orient(int32_t* record);
 
 // The hole group made into a triangle model and subtracted from the target;

@@ -24,6 +24,7 @@
 #include "model/model_list.h"
 #include "model/ops/model_init.h"
 #include "model/ops/tests/tool_sandbox.h"
+#include "model/selection.h"
 #include "transform/primitive_params.h"
 #include "transform/primitive_shells.h"
 #include "transform/tests/transform_fixture.h"
@@ -98,7 +99,12 @@ class DrainHoles : public TransformModelTest, public ToolSandbox {
 
 TEST_F(DrainHoles, ShapesRunAlongTheNegatedNormalCentredOnThePoint) {
   const Off target = add_group("shell");
-  add_cube(target, 0, 20);
+  const Off cube = add_cube(target, 0, 20);
+  // The target stays selected, as the user picked it; only the shapes turn.
+  ModelNode* t = model_node_for_entity(at(target));
+  model_node_link(t, root_);
+  selection_add(t);
+  const std::vector<int32_t> cube_words(at(cube), rec_end(at(cube)));
   ASSERT_NE(drain_hole_begin(at(target)), nullptr);
   struct Case {
     int shape;
@@ -130,6 +136,8 @@ TEST_F(DrainHoles, ShapesRunAlongTheNegatedNormalCentredOnThePoint) {
     EXPECT_NEAR(rgb[1], drain_hole_colour()[1], 0.01);
   }
   EXPECT_EQ(count_child_records(hole_group()), 5);
+  EXPECT_EQ(std::vector<int32_t>(at(cube), rec_end(at(cube))), cube_words);
+  selection_clear();
 }
 
 TEST_F(DrainHoles, UsersPrimitiveSettingsStayAndNoHoleGroupFinishesNothing) {
