@@ -174,6 +174,16 @@ TEST_F(ArrayCopies, SurfacesArrayAxisByAxisWithTheirTrimsUnmoved) {
   EXPECT_TRUE(g_warnings.empty());
 }
 
+TEST_F(ArrayCopies, ArrayLargerThanARecordFailsWithAMessage) {
+  const Off g = add_group("panels");
+  add_surface(g, 0);
+  g_warnings.clear();
+  const std::vector<int32_t> before(model_buffer + rec_headlen(model_buffer), rec_end(model_buffer));
+  EXPECT_EQ(array_surfaces(at(g), 2000, 0, 2000, 0, 2000, 0), nullptr);
+  EXPECT_EQ(g_warnings.size(), 1u);  // message kArrayTooLarge
+  EXPECT_EQ(std::vector<int32_t>(model_buffer + rec_headlen(model_buffer), rec_end(model_buffer)), before);
+}
+
 TEST_F(ArrayCopies, NoSurfacesWarnsAndMakesNothing) {
   const Off g = add_group("curves");
   add_curve_set(g, 3);
