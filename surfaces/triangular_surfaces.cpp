@@ -85,8 +85,10 @@ int column_collapsed(const int32_t* s, int m, int c) {
 
 int surface_area_by_triangulation(const int32_t* surface, float* total) {
   const float t = display_tolerance(surface);
+  // The record behind the surface is read only inside the model's tree.
   const int32_t* next = rec_end(surface);
-  const int32_t* trims = rec_subtype(next) == INTERSET2 ? next : nullptr;
+  const bool in_model = model_buffer && surface > model_buffer && rec_end(model_buffer) - next >= 4;
+  const int32_t* trims = in_model && rec_subtype(next) == INTERSET2 ? next : nullptr;
   RecordBuffer bez;
   const int32_t* grid = surface;
   if (get_record_curve_form(surface) == BSPLINE) {

@@ -21,6 +21,7 @@ int row_collapsed(const int32_t* surface, int n, int r);
 // The same along column c of a surface of m rows.
 int column_collapsed(const int32_t* surface, int m, int c);
 
-// Adds the surface's area, by triangulation within its trims (the record
-// behind it when that is an INTERSET2), to *total. 1.
+// Adds the surface's area, by triangulation within its trims (for a surface
+// of the model, the record behind it when that is an INTERSET2), to *total.
+// 1.
 int surface_area_by_triangulation(const int32_t* surface, float* total);
