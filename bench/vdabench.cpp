@@ -46,7 +46,8 @@ namespace {
 int curves_read() { return count_child_records(work_buffer); }
 
 // FILE opened into the model and the model written as VDA-FS to out.
-int write_from(const std::filesystem::path& file, const std::filesystem::path& out, bool stl_surfaces) {
+int write_from(const std::filesystem::path& file, const std::filesystem::path& out,
+               bool stl_surfaces) {
   int result = 0;
   std::string short_name, base_name;
   int32_t* records = nullptr;
@@ -94,7 +95,9 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--sets") == 0) {
       sets = kVdafsReadSetGroups;
     } else if (argv[i][0] == '-') {
-      std::fprintf(stderr, "usage: vdabench [--trim N] [--sets] [FILE.vda] | --write OUT.vda [--stl-surfaces] FILE\n");
+      std::fprintf(stderr,
+                   "usage: vdabench [--trim N] [--sets] [FILE.vda] | "
+                   "--write OUT.vda [--stl-surfaces] FILE\n");
       return 2;
     } else {
       file = argv[i];

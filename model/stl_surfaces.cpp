@@ -37,11 +37,13 @@ std::vector<int32_t> empty_group() {
 // Words of one patch of the form.
 std::size_t patch_words(int form) {
   const std::size_t rows = form == kFlatPatchBspline ? 6 : 4;
-  const std::size_t row = static_cast<std::size_t>(get_header_length_for_subtype(CONTROL)) + 3 * rows;
+  const std::size_t row =
+      static_cast<std::size_t>(get_header_length_for_subtype(CONTROL)) + 3 * rows;
   return static_cast<std::size_t>(get_header_length_for_subtype(SWEEP)) + rows * row;
 }
 
-constexpr std::size_t kMaxRecordWords = static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
+constexpr std::size_t kMaxRecordWords =
+    static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
 
 // Room for n more patches in the group, checked against the largest record;
 // false after the message.
@@ -180,7 +182,8 @@ int triangle_to_flat_patch(const int32_t* facet, std::vector<int32_t>* patch, in
 }
 
 int triangles_to_flat_surfaces(int32_t* object, std::vector<int32_t>* group) {
-  if (!object || listdepth_of_subtype(rec_subtype(object)) != LEVEL_OBJECT || !is_mesh_object(object))
+  if (!object || listdepth_of_subtype(rec_subtype(object)) != LEVEL_OBJECT ||
+      !is_mesh_object(object))
     return 0;
   MeshContext* mesh = nullptr;
   if (rec_subtype(object) == ICSURF) {

@@ -35,7 +35,8 @@ bool is_triangular(const int32_t* s) {
 double triangle_area(const double* p) {
   const double a[3] = {p[3] - p[0], p[4] - p[1], p[5] - p[2]};
   const double b[3] = {p[6] - p[0], p[7] - p[1], p[8] - p[2]};
-  const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                       a[0] * b[1] - a[1] * b[0]};
   return 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
 }
 
@@ -98,7 +99,8 @@ int surface_area_by_triangulation(const int32_t* surface, float* total) {
   triangulation(grid, trims, t, 100 * t, false, &tris);
   free_record_buffer(&bez);
   double area = 0;
-  for (int i = 0; i < tris.count(); ++i) area += triangle_area(&tris.corners[9 * static_cast<std::size_t>(i)]);
+  for (int i = 0; i < tris.count(); ++i)
+    area += triangle_area(&tris.corners[9 * static_cast<std::size_t>(i)]);
   *total += static_cast<float>(std::fabs(area));
   return 1;
 }
@@ -117,7 +119,8 @@ int32_t* separate_triangular_surfaces(int32_t* group, int trimmed, int untrimmed
   while (end - c >= 4 && rec_headlen(c) >= 4 && rec_totlen(c) <= end - c) {
     const int32_t* run_end = rec_end(c);
     if (is_surface(c))
-      while (end - run_end >= 4 && is_interset_or_texture_space(run_end)) run_end = rec_end(run_end);
+      while (end - run_end >= 4 && is_interset_or_texture_space(run_end))
+        run_end = rec_end(run_end);
     const Span span{c, static_cast<std::size_t>(run_end - c)};
     const bool has_trims = is_surface(c) && run_end != rec_end(c) && is_interset_record(rec_end(c));
     if (is_surface(c) && (has_trims ? trimmed : untrimmed) && is_triangular(c)) {
@@ -153,7 +156,8 @@ int32_t* separate_triangular_surfaces(int32_t* group, int trimmed, int untrimmed
   int32_t* root = in_model ? model_buffer : nullptr;
   if (!root) return nullptr;
   const std::size_t used = static_cast<std::size_t>(rec_totlen(model_buffer));
-  if (!model_buffer_room(used + static_cast<std::size_t>(rec_headlen(group)), &group)) return nullptr;
+  if (!model_buffer_room(used + static_cast<std::size_t>(rec_headlen(group)), &group))
+    return nullptr;
   if (!replace_record(group, model_buffer, rest.data())) return nullptr;
   return nextinsert(group, model_buffer, out.data());
 }

@@ -48,7 +48,8 @@ int32_t* record_at(std::ptrdiff_t at) {
 int32_t* find_hole_group() {
   int32_t* found = nullptr;
   rec_for_each_child(model_buffer, [&](int32_t* c) {
-    if (get_record_listdepth(c) == LEVEL_GROUP && std::strcmp(get_record_name(c), kDrainHoleGroupName) == 0)
+    if (get_record_listdepth(c) == LEVEL_GROUP &&
+        std::strcmp(get_record_name(c), kDrainHoleGroupName) == 0)
       found = c;
     return !found;
   });
@@ -196,8 +197,10 @@ int32_t* drain_hole_finish(int32_t** target_out, const char* suffix) {
     if (!convert_to_icktxt(holes, &words, ICKTXT_OBJECT_COLOUR) || words.empty()) return nullptr;
     const std::ptrdiff_t holes_at = holes - model_buffer;
     const std::ptrdiff_t old_len = rec_totlen(holes);
-    const std::size_t need = static_cast<std::size_t>(rec_totlen(model_buffer)) + words.size() + 100;
-    if (!model_buffer_room(need) || !replace_record(model_buffer + holes_at, model_buffer, words.data())) {
+    const std::size_t need =
+        static_cast<std::size_t>(rec_totlen(model_buffer)) + words.size() + 100;
+    if (!model_buffer_room(need) ||
+        !replace_record(model_buffer + holes_at, model_buffer, words.data())) {
       release_group_mesh_topology(words.data());
       return nullptr;
     }
@@ -227,7 +230,8 @@ int32_t* drain_hole_finish(int32_t** target_out, const char* suffix) {
   g_holes_at = -1;
   target = model_buffer + g_target_at;
   const std::ptrdiff_t old_len = rec_totlen(target);
-  const std::size_t need = static_cast<std::size_t>(rec_totlen(model_buffer)) + result.words.size() + 100;
+  const std::size_t need =
+      static_cast<std::size_t>(rec_totlen(model_buffer)) + result.words.size() + 100;
   if (!model_buffer_room(need)) return nullptr;
   target = model_buffer + g_target_at;
   release_group_mesh_topology(target);

@@ -24,7 +24,8 @@
 namespace {
 
 constexpr int kGroupNameWidth = 32;
-constexpr std::size_t kMaxRecordWords = static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
+constexpr std::size_t kMaxRecordWords =
+    static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
 
 bool in_model(const int32_t* rec) {
   return model_buffer && rec && rec > model_buffer && rec < rec_end(model_buffer);
@@ -40,11 +41,20 @@ void paste_warning(int error) {
   const int id = paste_error_string_id(error);
   const char* english = "Can not paste.";
   switch (error) {
-    case kPasteRootToLeaf: english = "Can not copy root to leaf level."; break;
-    case kPasteEmpty: english = "Clipboard has no data."; break;
-    case kPasteLevel: english = "The Cut/Copy object level does not match paste level"; break;
-    case kPasteKind: english = "Can not Cut/Copy/Paste curves and surfaces."; break;
-    default: break;
+    case kPasteRootToLeaf:
+      english = "Can not copy root to leaf level.";
+      break;
+    case kPasteEmpty:
+      english = "Clipboard has no data.";
+      break;
+    case kPasteLevel:
+      english = "The Cut/Copy object level does not match paste level";
+      break;
+    case kPasteKind:
+      english = "Can not Cut/Copy/Paste curves and surfaces.";
+      break;
+    default:
+      break;
   }
   MsgBoxWarn(interface_text(id, english).c_str());
 }
@@ -53,7 +63,8 @@ void paste_warning(int error) {
 // behind it, inside the list that ends at end.
 const int32_t* run_end(const int32_t* rec, const int32_t* end) {
   const int32_t* e = rec_end(rec);
-  while (end - e >= 4 && rec_totlen(e) <= end - e && is_interset_or_texture_space(e)) e = rec_end(e);
+  while (end - e >= 4 && rec_totlen(e) <= end - e && is_interset_or_texture_space(e))
+    e = rec_end(e);
   return e;
 }
 
@@ -127,7 +138,8 @@ int32_t* array_surfaces(int32_t* selection, int nx, float gx, int ny, float gy, 
   }
   if (!top || runs.empty()) {
     MsgBoxWarn(interface_text(kSelectSurfacesText,
-                              "Please select surfaces or objects containing surfaces.").c_str());
+                              "Please select surfaces or objects containing surfaces.")
+                   .c_str());
     return nullptr;
   }
 
@@ -137,8 +149,10 @@ int32_t* array_surfaces(int32_t* selection, int nx, float gx, int ny, float gy, 
   const int count[3] = {nx < 1 ? 1 : nx, ny < 1 ? 1 : ny, nz < 1 ? 1 : nz};
   std::size_t total = size;
   for (int c : count) {
-    if (total > kMaxRecordWords / static_cast<std::size_t>(c)) total = kMaxRecordWords + 1;
-    else total *= static_cast<std::size_t>(c);
+    if (total > kMaxRecordWords / static_cast<std::size_t>(c))
+      total = kMaxRecordWords + 1;
+    else
+      total *= static_cast<std::size_t>(c);
   }
   const std::size_t head = static_cast<std::size_t>(rec_headlen(top));
   if (total > kMaxRecordWords - head - static_cast<std::size_t>(rec_totlen(model_buffer))) {

@@ -10,12 +10,13 @@
 
 struct ClipboardRecord;
 
-// Catalogue message shown when the array cannot be had (model_ops shares
-// the message of the flat patches' size check: 9012).
+// Catalogue message shown when the array needs more words than a record can
+// hold or memory that cannot be had.
 constexpr int32_t kArrayTooLarge = 9012;
 // Interface texts.
-constexpr int kSelectSurfacesText = 41208;  // "Please select surfaces or objects containing surfaces."
-constexpr int kArraySuffixText = 41136;     // "(Array)"
+constexpr int kSelectSurfacesText =
+    41208;                               // "Please select surfaces or objects containing surfaces."
+constexpr int kArraySuffixText = 41136;  // "(Array)"
 
 // Pastes the clipboard nx x ny x nz times into a new ICKTXT group "Paste
 // Array" appended to the model, then rebuilds the group's triangle topology.

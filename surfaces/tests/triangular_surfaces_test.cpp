@@ -98,7 +98,8 @@ class TriangularSurfaces : public ::testing::Test {
         out.push_back(-1);
         continue;
       }
-      const int32_t* p = get_record_maintype(c) == SURFACE ? get_surface_control_point(c, 4, 4) : nullptr;
+      const int32_t* p =
+          get_record_maintype(c) == SURFACE ? get_surface_control_point(c, 4, 4) : nullptr;
       out.push_back(p ? word_float(p[0]) : 0);
     }
     return out;
@@ -106,8 +107,9 @@ class TriangularSurfaces : public ::testing::Test {
 };
 
 TEST_F(TriangularSurfaces, LargerAreaFirstWithTheirTrimsAndTheRestStays) {
-  const std::ptrdiff_t g = add_group({triangle(5), trims(), curves(), square(), trims(), triangle(9),
-                                      trims(), triangle(7), triangle(7, 1), trims(), trims()});
+  const std::ptrdiff_t g =
+      add_group({triangle(5), trims(), curves(), square(), trims(), triangle(9), trims(),
+                 triangle(7), triangle(7, 1), trims(), trims()});
   int32_t* out = separate_triangular_surfaces(model_buffer + g, 1, 0);
   ASSERT_NE(out, nullptr);
   EXPECT_STREQ(get_record_name(out), "Triagular surfaces");

@@ -81,7 +81,8 @@ class DrainHoles : public TransformModelTest, public ToolSandbox {
       const MeshVertex* const* p = c->tri->topo->v;
       v += (p[0]->x * (double{p[1]->y} * p[2]->z - double{p[1]->z} * p[2]->y) -
             p[0]->y * (double{p[1]->x} * p[2]->z - double{p[1]->z} * p[2]->x) +
-            p[0]->z * (double{p[1]->x} * p[2]->y - double{p[1]->y} * p[2]->x)) / 6.0;
+            p[0]->z * (double{p[1]->x} * p[2]->y - double{p[1]->y} * p[2]->x)) /
+           6.0;
     }
     trilist_free(&list, context_of(group));
     return v;
@@ -113,9 +114,10 @@ TEST_F(DrainHoles, ShapesRunAlongTheNegatedNormalCentredOnThePoint) {
     int axis;  // of the shape's length
   };
   const double p[3] = {5, 6, 7};
-  for (const Case& c : {Case{kDrainHoleSquare, -4, {0, 0, -1}, 2}, Case{kDrainHoleSquare, 4, {0, 0, 1}, 2},
-                        Case{kDrainHoleRound, 4, {1, 0, 0}, 0}, Case{kDrainHoleRound, 4, {0, -1, 0}, 1},
-                        Case{kDrainHoleRound, 4, {0, 0, 1}, 2}}) {
+  for (const Case& c :
+       {Case{kDrainHoleSquare, -4, {0, 0, -1}, 2}, Case{kDrainHoleSquare, 4, {0, 0, 1}, 2},
+        Case{kDrainHoleRound, 4, {1, 0, 0}, 0}, Case{kDrainHoleRound, 4, {0, -1, 0}, 1},
+        Case{kDrainHoleRound, 4, {0, 0, 1}, 2}}) {
     SCOPED_TRACE(testing::Message() << c.shape << " " << c.n[0] << c.n[1] << c.n[2]);
     ASSERT_EQ(drain_hole_add(c.d, 2, c.shape, p[0], p[1], p[2], c.n[0], c.n[1], c.n[2]), 1);
     int32_t* shell = last_primitive_shell();

@@ -20,9 +20,9 @@
 #include "core/tree_edit.h"
 #include "model/io/clipboard.h"
 #include "model/model_list.h"
+#include "model/ops/tests/model_tree_fixture.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
-#include "model/ops/tests/model_tree_fixture.h"
 
 namespace model_ops_array_copies_test {
 
@@ -37,7 +37,8 @@ class ArrayCopies : public ModelTreeTest {
   void SetUp() override {
     ModelTreeTest::SetUp();
     const char* tmp = std::getenv("TMPDIR");
-    base_ = fs::path(tmp && *tmp ? tmp : "/tmp") / ("array_copies_test_" + std::to_string(getpid()));
+    base_ =
+        fs::path(tmp && *tmp ? tmp : "/tmp") / ("array_copies_test_" + std::to_string(getpid()));
     fs::create_directories(base_);
     for (const char* name : {"TMP", "TEMP", "TEMPDIR", "TMPDIR"})
       if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
@@ -78,7 +79,8 @@ class ArrayCopies : public ModelTreeTest {
     for (int r = 0; r < 4; ++r) {
       std::vector<float> xyz;
       for (int c = 0; c < 4; ++c)
-        for (float v : {x + 10.f * static_cast<float>(c) / 3, 10.f * static_cast<float>(r) / 3, 0.f})
+        for (float v :
+             {x + 10.f * static_cast<float>(c) / 3, 10.f * static_cast<float>(r) / 3, 0.f})
           xyz.push_back(v);
       const Off row = add_list(s, BEZ_CTRL3, xyz);
       at(row)[W_SUBTYPE] = CONTROL;
@@ -153,10 +155,12 @@ TEST_F(ArrayCopies, SurfacesArrayAxisByAxisWithTheirTrimsUnmoved) {
   EXPECT_EQ(out, get_last_child(model_buffer));
   EXPECT_EQ(std::string(get_record_name(out)).find("panels (Array)") != std::string::npos, true)
       << get_record_name(out);
-  EXPECT_EQ(lows(out, SURFACE), (std::set<std::array<float, 3>>{{0, 0, 0}, {12, 0, 0}, {24, 0, 0}}));
+  EXPECT_EQ(lows(out, SURFACE),
+            (std::set<std::array<float, 3>>{{0, 0, 0}, {12, 0, 0}, {24, 0, 0}}));
   std::vector<int32_t> kinds;
   for (int32_t* c : rec_children(out)) kinds.push_back(rec_subtype(c));
-  EXPECT_EQ(kinds, (std::vector<int32_t>{SURFACE, INTERSET2, SURFACE, INTERSET2, SURFACE, INTERSET2}));
+  EXPECT_EQ(kinds,
+            (std::vector<int32_t>{SURFACE, INTERSET2, SURFACE, INTERSET2, SURFACE, INTERSET2}));
   // The trims keep their parameter loops.
   const int32_t* trims = get_nth_child(at(g), 2);
   for (int32_t* c : rec_children(out)) {
@@ -178,10 +182,12 @@ TEST_F(ArrayCopies, ArrayLargerThanARecordFailsWithAMessage) {
   const Off g = add_group("panels");
   add_surface(g, 0);
   g_warnings.clear();
-  const std::vector<int32_t> before(model_buffer + rec_headlen(model_buffer), rec_end(model_buffer));
+  const std::vector<int32_t> before(model_buffer + rec_headlen(model_buffer),
+                                    rec_end(model_buffer));
   EXPECT_EQ(array_surfaces(at(g), 2000, 0, 2000, 0, 2000, 0), nullptr);
   EXPECT_EQ(g_warnings.size(), 1u);  // message kArrayTooLarge
-  EXPECT_EQ(std::vector<int32_t>(model_buffer + rec_headlen(model_buffer), rec_end(model_buffer)), before);
+  EXPECT_EQ(std::vector<int32_t>(model_buffer + rec_headlen(model_buffer), rec_end(model_buffer)),
+            before);
 }
 
 TEST_F(ArrayCopies, NoSurfacesWarnsAndMakesNothing) {
@@ -189,7 +195,8 @@ TEST_F(ArrayCopies, NoSurfacesWarnsAndMakesNothing) {
   add_curve_set(g, 3);
   const int groups = count_child_records(model_buffer);
   EXPECT_EQ(array_surfaces(at(g), 2, 0, 1, 0, 1, 0), nullptr);
-  EXPECT_EQ(g_warnings, std::vector<std::string>{"Please select surfaces or objects containing surfaces."});
+  EXPECT_EQ(g_warnings,
+            std::vector<std::string>{"Please select surfaces or objects containing surfaces."});
   EXPECT_EQ(array_surfaces(at(g), 0, 0, 0, 0, 0, 0), nullptr);
   EXPECT_EQ(count_child_records(model_buffer), groups);
 }

@@ -105,7 +105,9 @@ TEST_F(DirectOutput, AnswersOfTheSurfaceQuestion) {
   const std::vector<int32_t> model(model_buffer + rec_headlen(model_buffer), rec_end(model_buffer));
   EXPECT_EQ(vda(g, p, OUT_DXF_CURRENT), 0);
   EXPECT_EQ(g_boxes, std::vector<std::string>{"Writing VDA-FS files is not available."});
-  EXPECT_EQ(std::vector<int32_t>(model_buffer + rec_headlen(model_buffer), rec_end(model_buffer)), model);
+  EXPECT_EQ(
+      std::vector<int32_t>(model_buffer + rec_headlen(model_buffer), rec_end(model_buffer)),
+      model);
   g_boxes.clear();
   g_answer = 0;  // No: the meshes go as curves, to the writer
   EXPECT_EQ(vda(g, p, OUT_DXF_CURRENT), 0);

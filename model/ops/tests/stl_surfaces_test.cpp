@@ -76,7 +76,8 @@ TEST_F(StlSurfaces, EachFacetBecomesOnePatchCollapsedIntoItsFirstCorner) {
     ASSERT_EQ(rows.size(), 4u);
     const int32_t* f = facets[k] + rec_headlen(facets[k]);
     auto corner = [&](int c) {
-      return std::vector<float>{word_float(f[3 * c]), word_float(f[3 * c + 1]), word_float(f[3 * c + 2])};
+      return std::vector<float>{word_float(f[3 * c]), word_float(f[3 * c + 1]),
+                                word_float(f[3 * c + 2])};
     };
     for (std::size_t r = 0; r < 4; ++r) {
       ASSERT_EQ(rows[r].size(), 4u);
@@ -138,7 +139,8 @@ TEST_F(StlSurfaces, RealModelsGiveOnePatchPerTriangleAndLeaveTheModelAlone) {
   for (const Row& r : {Row{"openscad/LetterBlock.stl", 64}, Row{"openscad/example010.stl", 9542}}) {
     SCOPED_TRACE(r.file);
     const char* data = std::getenv("RV_TEST_DATA");
-    if (!data || !fs::exists(fs::path(data) / r.file)) GTEST_SKIP() << "no " << r.file << " in RV_TEST_DATA";
+    if (!data || !fs::exists(fs::path(data) / r.file))
+      GTEST_SKIP() << "no " << r.file << " in RV_TEST_DATA";
     int32_t* g = open_shared(r.file);
     ASSERT_NE(g, nullptr);
     const std::vector<int32_t> model = records();
