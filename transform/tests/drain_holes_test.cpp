@@ -4,12 +4,14 @@
 #include "transform/drain_holes.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "core/entity.h"
@@ -95,6 +97,11 @@ class DrainHoles : public TransformModelTest, public ToolSandbox {
     });
     return found;
   }
+  // The face records of a group's first object (its cached box may change).
+  static std::vector<int32_t> faces(Off group) {
+    int32_t* object = get_nth_child(at(group), 1);
+    return std::vector<int32_t>(object + rec_headlen(object), rec_end(object));
+  }
   static inline ModelNode* root_ = nullptr;
 };
 
@@ -163,6 +170,26 @@ TEST_F(DrainHoles, UsersPrimitiveSettingsStayAndNoHoleGroupFinishesNothing) {
   CylinderParams c;
   get_cylinder_params(&c);
   EXPECT_EQ(std::memcmp(&c, &cyl_p, sizeof c), 0);
+}
+
+TEST_F(DrainHoles, FailedBooleanKeepsTheTargetAndTheConvertedHoleGroup) {
+  // A meshcsg that fails.
+  const std::filesystem::path tool = base_ / "program" / "meshcsg";
+  std::ofstream(tool) << "#!/bin/sh\nexit 1\n";
+  ::chmod(tool.c_str(), 0755);
+  const Off target = add_group("shell");
+  add_cube(target, 0, 20);
+  const std::vector<int32_t> before = faces(target);
+  ASSERT_NE(drain_hole_begin(at(target)), nullptr);
+  ASSERT_EQ(drain_hole_add(4, 2, kDrainHoleRound, 10, 10, 20, 0, 0, 1), 1);
+  int32_t* out = nullptr;
+  EXPECT_EQ(drain_hole_finish(&out, "Drain hole"), nullptr);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(faces(target), before);
+  int32_t* holes = hole_group();
+  ASSERT_NE(holes, nullptr);
+  EXPECT_EQ(rec_subtype(holes), ICKTXT);
+  EXPECT_NE(context_of(holes), nullptr);
 }
 
 TEST_F(DrainHoles, RoundHoleThroughTheTopOfAHollowBox) {
