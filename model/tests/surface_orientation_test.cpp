@@ -212,6 +212,29 @@ TEST_F(SurfaceOrientation, OutwardBoxStaysAndAnInwardSideTurns) {
   }
 }
 
+// B-spline surfaces are triangulated in Bezier form.
+TEST_F(SurfaceOrientation, BsplineSideTurnsLikeTheOthers) {
+  std::vector<Words> sides = cube_sides();
+  Words& bottom = sides[0];
+  rec_for_each_child(bottom.data(), [](int32_t* row) {
+    row[W_LISTTYPE] = BSP_CTRL3;
+    return true;
+  });
+  int32_t* g = add_group();
+  for (const Words& s : sides) {
+    g = get_nth_child(model_buffer, 1);
+    lastinsert(g, model_buffer, s.data());
+  }
+  const std::vector<int32_t> outward = point_words(model_buffer);
+  auto_orient_surfaces(model_buffer);
+  EXPECT_EQ(point_words(model_buffer), outward);
+  g = get_nth_child(model_buffer, 1);
+  flip_surface_normals(get_nth_child(g, 1), model_buffer);
+  ASSERT_NE(point_words(model_buffer), outward);
+  auto_orient_surfaces(model_buffer);
+  EXPECT_EQ(point_words(model_buffer), outward);
+}
+
 TEST_F(SurfaceOrientation, HiddenSurfacesAreNeitherTestedNorCounted) {
   int32_t* g = cube_group(2);
   entity_set_draw_flags(get_nth_child(g, 3), 0, DRAW_SHADED);  // the turned side, hidden
