@@ -267,9 +267,7 @@ void collect_downward_faces(const int32_t* record, std::vector<int32_t>& out) {
   });
 }
 
-void show_face_normals(const int32_t* record, float x0, float y0, float x1, float y1, int kind) {
-  (void)y0;
-  (void)y1;
+void show_face_normals(const int32_t* record, float x0, float /*y0*/, float x1, float /*y1*/, int kind) {
   face_arrows(record, (double{x1} - x0) / 40, kind);
   draw_done_hook();
 }

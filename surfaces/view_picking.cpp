@@ -36,12 +36,12 @@ bool projected_distance(const int32_t* rec, const ProjectedPick& pick, std::vect
   project_record_to_viewport(rec, scratch, pick.direction[0], pick.direction[1], pick.direction[2],
                              pick.window, pick.viewport);
   if (scratch.empty() || rec_listtype(scratch.data()) == NODE) return false;
+  const float cursor[2] = {pick.x, pick.y};
   int n = 0;
-  find_nearest_point2d(&pick.x, scratch.data(), &n);
+  find_nearest_point2d(cursor, scratch.data(), &n);
   if (n < 1) return false;
   float p[2];
   copy_point2d(p, get_point2d(scratch.data(), n));
-  const float cursor[2] = {pick.x, pick.y};
   *distance = manhattan_distance2d(cursor, p);
   return true;
 }
