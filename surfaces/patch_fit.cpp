@@ -348,6 +348,32 @@ bool fit_patch_surface(const std::vector<FitCurve>& curves, const PatchFitOption
   return true;
 }
 
+bool fit_loop_crosses_itself(const std::vector<std::array<double, 2>>& loop) {
+  const std::size_t n = loop.size();
+  if (n < 4) return false;
+  auto orient = [](const std::array<double, 2>& a, const std::array<double, 2>& b,
+                   const std::array<double, 2>& c) {
+    const double d = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+    return (d > 0) - (d < 0);
+  };
+  // Segments i and j that share no end and properly cross.
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& a = loop[i];
+    const auto& b = loop[(i + 1) % n];
+    for (std::size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue;
+      const auto& c = loop[j];
+      const auto& d = loop[(j + 1) % n];
+      if (std::max(a[0], b[0]) < std::min(c[0], d[0]) || std::max(c[0], d[0]) < std::min(a[0], b[0]) ||
+          std::max(a[1], b[1]) < std::min(c[1], d[1]) || std::max(c[1], d[1]) < std::min(a[1], b[1]))
+        continue;
+      const int o1 = orient(a, b, c), o2 = orient(a, b, d), o3 = orient(c, d, a), o4 = orient(c, d, b);
+      if (o1 * o2 < 0 && o3 * o4 < 0) return true;
+    }
+  }
+  return false;
+}
+
 FitPoint evaluate_fit(const PatchFitResult& r, double u, double v) {
   const int i = std::clamp(static_cast<int>(std::floor(u)), 0, r.patches_u - 1);
   const int j = std::clamp(static_cast<int>(std::floor(v)), 0, r.patches_v - 1);

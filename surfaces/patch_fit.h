@@ -56,6 +56,10 @@ bool fit_frame(const std::vector<FitCurve>& curves, double margin, FitFrame* fra
 bool fit_patch_surface(const std::vector<FitCurve>& curves, const PatchFitOptions& options,
                        PatchFitResult* result);
 
+// Whether the closed loop of parameters crosses itself: the curve folds over
+// the principal plane, and no surface over that plane holds it.
+bool fit_loop_crosses_itself(const std::vector<std::array<double, 2>>& loop);
+
 // Point of the result's Bezier grid at (u, v) in patch units.
 FitPoint evaluate_fit(const PatchFitResult& result, double u, double v);
 

@@ -9,8 +9,9 @@
 // degree 1 a surface ruled in that direction. -tol is the largest distance
 // of a point from its image, -s the smoothing weight, -out the margin around
 // the curves as a fraction of their extent. -rw, -sc and -sd are accepted
-// and not used. Exit 0 when the file was written, 1 when the fit failed, 2
-// for a wrong command line.
+// and not used. Exit 0 when the file was written, 1 when the fit failed (no
+// plane through the curves, or a closed curve folding over it), 2 for a
+// wrong command line.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -71,6 +72,11 @@ int main(int argc, char** argv) {
                stderr);
     return 1;
   }
+  for (std::size_t i = 0; i < curves.size(); ++i)
+    if (closed[i] && fit_loop_crosses_itself(r.params[i])) {
+      std::fprintf(stderr, "patchfit: closed curve %zu folds over the curves' plane\n", i + 1);
+      return 1;
+    }
   if (!r.within_tolerance)
     std::fprintf(stderr, "patchfit: largest deviation %g above the tolerance %g\n",
                  r.max_deviation, o.tolerance);

@@ -119,6 +119,17 @@ TEST(PatchFit, RefusesPointsOnALineAndWrongDegrees) {
   EXPECT_FALSE(fit_patch_surface(saddle_curves(3, 10), o, &r));
 }
 
+TEST(PatchFit, LoopsThatCrossThemselves) {
+  using Loop = std::vector<std::array<double, 2>>;
+  const Loop square{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const Loop bow{{0, 0}, {1, 1}, {1, 0}, {0, 1}};
+  const Loop folded{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, -1}, {0.5, -1}, {0.5, 1}};
+  EXPECT_FALSE(fit_loop_crosses_itself(square));
+  EXPECT_TRUE(fit_loop_crosses_itself(bow));
+  EXPECT_TRUE(fit_loop_crosses_itself(folded));
+  EXPECT_FALSE(fit_loop_crosses_itself(Loop{}));
+}
+
 TEST(PatchFit, RecordsOfTheResult) {
   PatchFitResult r;
   PatchFitOptions o;
