@@ -71,6 +71,7 @@ const CommandBinding kBindings[] = {
     {ID_CURVE_JOINTWO, OnJoinTwo, UpdateRule::kCommonSingleNotRecording, join_two_enabled},
     {ID_CURVE_JOINALL, OnJoinPolygons, UpdateRule::kCommonSingle, join_all_enabled},
     {ID_CURVE_CURVESET, OnCreateCurveSet, UpdateRule::kCommonSingleNotRecording},
+    {ID_FIT_TO_CURVES, OnFitToCurves, UpdateRule::kCommon},
     {ID_PICK_CURVES, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
     {ID_PICK_CURVES_CVL, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
     {ID_REPAIR, OnRepair, UpdateRule::kCommon},
