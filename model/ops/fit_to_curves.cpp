@@ -177,8 +177,21 @@ int32_t* fit_surface_to_curves(int32_t* record) {
 
 int32_t* fit_surface_to_selection(int32_t* record) {
   if (!selection_is_multiple()) return fit_surface_to_curves(record);
-  int32_t* last = nullptr;
+  // The nodes keep word offsets, which a fit moves: the records' offsets
+  // are taken first and moved along with each surface inserted.
+  std::vector<Off> records;
   for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n))
-    if (int32_t* s = fit_surface_to_curves(model_record_at(n->entity))) last = s;
-  return last;
+    if (model_record_at(n->entity)) records.push_back(n->entity);
+  Off last = -1;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const Off before = rec_totlen(model_buffer);
+    int32_t* s = fit_surface_to_curves(model_buffer + records[i]);
+    if (!s) continue;
+    const Off at = s - model_buffer;
+    const Off grow = rec_totlen(model_buffer) - before;
+    for (std::size_t k = i + 1; k < records.size(); ++k)
+      if (records[k] >= at) records[k] += grow;
+    last = at;
+  }
+  return last < 0 ? nullptr : model_buffer + last;
 }

@@ -28,7 +28,8 @@ FitToCurvesHooks& fit_to_curves_hooks();
 int32_t* fit_surface_to_curves(int32_t* record);
 
 // With several tree items selected, fit_surface_to_curves on each selected
-// record in turn, answering the last surface made; else on the record.
+// record in turn (in selection order; their places taken before the first
+// fit), answering the last surface made; else on the record.
 int32_t* fit_surface_to_selection(int32_t* record);
 
 // Runs the parameter-line tool on the curves file (its direction file in

@@ -18,7 +18,9 @@
 #include "core/shell.h"
 #include "core/tree_edit.h"
 #include "mesh/tests/mesh_test_util.h"
+#include "model/model_list.h"
 #include "model/ops/model_init.h"
+#include "model/selection.h"
 #include "model/temp_files.h"
 #include "platform/spawn.h"
 
@@ -257,6 +259,34 @@ TEST_F(FitToCurves, CurvesWithoutLengthAreRefused) {
   EXPECT_EQ(whole_model(), before);
   EXPECT_FALSE(fs::exists(tools.bin() / "argv.log"));
   EXPECT_EQ(listing(get_temp_dir()), files);
+}
+
+TEST_F(FitToCurves, EachSelectedSetGetsItsSurfaceTheLastAnswered) {
+  FakeTools tools;
+  const Words square2 = point_record(POLYL3, {5, 0, 0, 7, 0, 0, 7, 2, 0, 5, 2, 0, 5, 0, 0});
+  const Words root = node(ROOT, {node(GROUP, {node(CURVESET3D, {kClosedSquare})}),
+                                 node(GROUP, {node(CURVESET3D, {square2})})});
+  std::copy(root.begin(), root.end(), model_buffer);
+  int32_t* a = rec_data(rec_data(model_buffer));
+  int32_t* b = rec_data(rec_end(rec_data(model_buffer)));
+  ModelNode* na = model_node_create(a, "a");
+  ModelNode* nb = model_node_create(b, "b");
+  model_node_link(na, nullptr);
+  model_node_link(nb, na);
+  selection_add(na);
+  selection_add(nb);
+  int32_t* s = fit_surface_to_selection(a);
+  selection_clear();
+  model_list_free();
+  int32_t* ga = rec_data(model_buffer);
+  int32_t* gb = rec_end(ga);
+  ASSERT_EQ(count_child_records(ga), 3);
+  ASSERT_EQ(count_child_records(gb), 3);
+  int32_t* set_b = rec_data(gb);
+  const int32_t* kept = rec_data(set_b);
+  EXPECT_EQ(Words(kept, rec_end(kept)), square2);
+  EXPECT_EQ(s, rec_end(set_b));
+  EXPECT_EQ(get_record_maintype(s), SURFACE);
 }
 
 }  // namespace
