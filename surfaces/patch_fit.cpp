@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "core/records.h"
 #include "surfaces/kernel/dense_linear.h"
@@ -33,6 +35,55 @@ class Square {
   int n_;
   std::vector<double> cells_;
   std::vector<double*> rows_;
+};
+
+// A symmetric n x n matrix of half-bandwidth b: the lower band, row i holding
+// columns i - b .. i (0-based).
+class Band {
+ public:
+  Band(int n, int b) : n_(n), b_(b), cells_(static_cast<std::size_t>(n) * static_cast<std::size_t>(b + 1), 0.0) {}
+  // (i, j) with |i - j| <= b.
+  double& at(int i, int j) {
+    if (j > i) std::swap(i, j);
+    return cells_[static_cast<std::size_t>(i) * static_cast<std::size_t>(b_ + 1) + static_cast<std::size_t>(b_ - (i - j))];
+  }
+  int size() const { return n_; }
+  int band() const { return b_; }
+
+  // Cholesky factor in place (L L^T); false at a pivot that is not positive.
+  bool factor() {
+    for (int i = 0; i < n_; ++i) {
+      const int lo = std::max(0, i - b_);
+      for (int j = lo; j <= i; ++j) {
+        double sum = at(i, j);
+        for (int k = std::max(lo, j - b_); k < j; ++k) sum -= at(i, k) * at(j, k);
+        if (j == i) {
+          if (!(sum > 0)) return false;
+          at(i, i) = std::sqrt(sum);
+        } else {
+          at(i, j) = sum / at(j, j);
+        }
+      }
+    }
+    return true;
+  }
+  // Solves L L^T x = r in place (0-based r).
+  void solve(double* r) {
+    for (int i = 0; i < n_; ++i) {
+      double sum = r[i];
+      for (int k = std::max(0, i - b_); k < i; ++k) sum -= at(i, k) * r[k];
+      r[i] = sum / at(i, i);
+    }
+    for (int i = n_ - 1; i >= 0; --i) {
+      double sum = r[i];
+      for (int k = i + 1; k <= std::min(n_ - 1, i + b_); ++k) sum -= at(k, i) * r[k];
+      r[i] = sum / at(i, i);
+    }
+  }
+
+ private:
+  int n_, b_;
+  std::vector<double> cells_;
 };
 
 // One direction of the fitted spline: cubic uniform B-spline of `spans` spans
@@ -103,10 +154,11 @@ struct Spline {
   }
 };
 
-// Adds w r r^T for the sparse row r (indices, values).
-void add_penalty(Square& m, const int* idx, const double* val, int n, double w) {
+// Adds w r r^T for the sparse row r (indices, values): the lower half.
+void add_penalty(Band& m, const int* idx, const double* val, int n, double w) {
   for (int a = 0; a < n; ++a)
-    for (int b = 0; b < n; ++b) m.at(idx[a], idx[b]) += w * val[a] * val[b];
+    for (int b = 0; b < n; ++b)
+      if (idx[b] <= idx[a]) m.at(idx[a], idx[b]) += w * val[a] * val[b];
 }
 
 // Least squares with smoothing for the spline's controls. False when the
@@ -116,7 +168,9 @@ bool solve_spline(const std::vector<FitPoint>& pts, const Params& sp, double smo
                   double scale, Spline* s) {
   const int nu = s->u.controls(), nv = s->v.controls();
   const int n = nu * nv;
-  Square m(n);
+  // Controls a point or a difference couples lie at most this far apart.
+  const int band = std::max((s->v.width() - 1) * nu + s->u.width() - 1, s->v.degree == 3 ? 2 * nu : 0);
+  Band m(n, std::min(band, n - 1));
   std::vector<double> rhs[3];
   for (auto& r : rhs) r.assign(static_cast<std::size_t>(n + 1), 0.0);
   const int wu = s->u.width(), wv = s->v.width();
@@ -174,13 +228,23 @@ bool solve_spline(const std::vector<FitPoint>& pts, const Params& sp, double smo
   const double ridge = 1e-10 * trace / n;
   for (int i = 0; i < n; ++i) m.at(i, i) += ridge;
 
-  std::vector<double> work(static_cast<std::size_t>(n + 1));
-  LuWorkspace ws{work.data(), n};
-  std::vector<int> indx(static_cast<std::size_t>(n + 1));
-  double d = 0;
-  // The ridge leaves no row of zeros; the determinant answered may underflow.
-  lu_decompose(m.rows(), n, indx.data(), &d, &ws);
-  for (auto& r : rhs) lu_back_substitute(m.rows(), n, indx.data(), r.data());
+  // Symmetric and positive definite: a banded Cholesky; should rounding
+  // spoil that, the kernel's LU on the whole matrix.
+  Band factors = m;
+  if (factors.factor()) {
+    for (auto& r : rhs) factors.solve(r.data() + 1);
+  } else {
+    Square full(n);
+    for (int i = 0; i < n; ++i)
+      for (int j = std::max(0, i - m.band()); j <= i; ++j) full.at(i, j) = full.at(j, i) = m.at(i, j);
+    std::vector<double> work(static_cast<std::size_t>(n + 1));
+    LuWorkspace ws{work.data(), n};
+    std::vector<int> indx(static_cast<std::size_t>(n + 1));
+    double d = 0;
+    // The ridge leaves no row of zeros; the determinant answered may underflow.
+    lu_decompose(full.rows(), n, indx.data(), &d, &ws);
+    for (auto& r : rhs) lu_back_substitute(full.rows(), n, indx.data(), r.data());
+  }
   s->controls.assign(static_cast<std::size_t>(n), FitPoint{});
   for (int i = 0; i < n; ++i)
     for (int c = 0; c < 3; ++c) {
