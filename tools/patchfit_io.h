@@ -58,6 +58,8 @@ inline bool read_curves(const std::filesystem::path& file, std::vector<FitCurve>
     take(c);
     return true;
   });
+  // The model's room goes back before the fit and the write.
+  free_model_arenas();
   return true;
 }
 
