@@ -364,6 +364,16 @@ bool fit_patch_surface(const std::vector<FitCurve>& curves, const PatchFitOption
   double smoothing = o.smoothing;
   Params sp(pts.size());
   double worst = 0;
+  auto deviation = [&] {
+    double e = 0;
+    for (std::size_t k = 0; k < pts.size(); ++k) {
+      const FitPoint q = s.at(sp[k][0], sp[k][1]);
+      e = std::max(e, std::sqrt((q[0] - pts[k][0]) * (q[0] - pts[k][0]) +
+                                (q[1] - pts[k][1]) * (q[1] - pts[k][1]) +
+                                (q[2] - pts[k][2]) * (q[2] - pts[k][2])));
+    }
+    return e;
+  };
   for (;;) {
     for (std::size_t k = 0; k < pts.size(); ++k)
       sp[k] = {s.u.span_param(box[k][0]), s.v.span_param(box[k][1])};
@@ -373,18 +383,24 @@ bool fit_patch_surface(const std::vector<FitCurve>& curves, const PatchFitOption
                     combine(f.origin, f.u1, f.u_axis, f.v0, f.v_axis),
                     combine(f.origin, f.u0, f.u_axis, f.v1, f.v_axis),
                     combine(f.origin, f.u1, f.u_axis, f.v1, f.v_axis)};
-    } else if (!solve_spline(pts, sp, smoothing, scale, &s)) {
-      return false;
+      worst = deviation();
+      break;
     }
-    worst = 0;
-    for (std::size_t k = 0; k < pts.size(); ++k) {
-      const FitPoint q = s.at(sp[k][0], sp[k][1]);
-      const double e = std::sqrt((q[0] - pts[k][0]) * (q[0] - pts[k][0]) +
-                                 (q[1] - pts[k][1]) * (q[1] - pts[k][1]) +
-                                 (q[2] - pts[k][2]) * (q[2] - pts[k][2]));
-      worst = std::max(worst, e);
+    if (!solve_spline(pts, sp, smoothing, scale, &s)) return false;
+    worst = deviation();
+    if (worst <= o.tolerance) break;
+    // Before a split, the same spans with a hundredth of the smoothing: the
+    // pull at the border of few spans may be all that is off.
+    if (smoothing > 0) {
+      Spline kept = s;
+      if (!solve_spline(pts, sp, smoothing / 100, scale, &s)) return false;
+      const double loose = deviation();
+      if (loose <= o.tolerance) {
+        worst = loose;
+        break;
+      }
+      s = std::move(kept);
     }
-    if (plane || worst <= o.tolerance) break;
     bool split = false;
     for (Axis* a : {&s.u, &s.v})
       if (a->degree == 3 && a->spans < o.max_spans) {
