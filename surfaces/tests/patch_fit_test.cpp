@@ -92,6 +92,8 @@ TEST(PatchFit, DegreeOneOneWayGivesARuledSurface) {
     ASSERT_TRUE(fit_patch_surface(curves, o, &r));
     const bool flat_v = dv == 1;
     EXPECT_EQ(flat_v ? r.patches_v : r.patches_u, 1);
+    // Straight along v (across the parabolas) holds them; along u it cannot.
+    EXPECT_EQ(r.within_tolerance, flat_v);
     // The four controls across the degree-1 direction lie on one line.
     const std::size_t row = static_cast<std::size_t>(4 * r.patches_u);
     for (std::size_t k = 0; k < (flat_v ? row : static_cast<std::size_t>(4 * r.patches_v)); ++k) {

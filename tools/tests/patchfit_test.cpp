@@ -213,6 +213,60 @@ TEST_F(FitterPrograms, FitToCurvesPlaneHoldsATiltedCircle) {
   }
 }
 
+// Ruled, the red ruling taken (Yes): two parallel parabolas joined by
+// straight lines.
+TEST_F(FitterPrograms, FitToCurvesRuledAlongTheRedRuling) {
+  ASSERT_EQ(set_system_dir(fs::path(RV_PATCHFIT).parent_path().c_str()), 1);
+  temp_files_reset();
+  ASSERT_EQ(temp_dir_set(scratch.dir), 1);
+  shell_services_reset();
+  shell_services().msg_box_yes_no = [](const char*) { return 1; };
+  std::vector<FitCurve> curves(2);
+  for (int i = 0; i <= 80; ++i) {
+    const double x = -20 + 0.5 * i;
+    curves[0].push_back({x, -8, x * x / 80});
+    curves[1].push_back({x, 8, x * x / 80});
+  }
+  const Words root =
+      node(ROOT, {node(GROUP, {node(CURVESET3D, {polyline(POLYL3, curves[0]), polyline(POLYL3, curves[1])})})});
+  std::copy(root.begin(), root.end(), model_buffer);
+  fit_to_curves_settings().surface_mode = 2;
+  fit_to_curves_settings().tolerance = 0.01f;
+  int32_t* s = fit_surface_to_curves(rec_data(rec_data(model_buffer)));
+  fit_to_curves_settings() = FitToCurvesSettings{};
+  set_system_dir(nullptr);
+  shell_services_reset();
+  ASSERT_NE(s, nullptr);
+  const PatchFitResult grid = grid_of(s);
+  EXPECT_EQ(grid.patches_v, 1);  // straight in v
+  // Open curves trim nothing: the two frames stay alone.
+  EXPECT_EQ(count_child_records(rec_end(s)), 2);
+  // The curves' points lie on the surface: the nearest of a coarse then a
+  // fine lattice of parameters.
+  auto distance = [&](const FitPoint& q, double u, double v) {
+    const FitPoint p = evaluate_fit(grid, u, v);
+    return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+  };
+  for (const FitCurve& c : curves)
+    for (std::size_t i = 0; i < c.size(); i += 10) {
+      double best = 1e300, bu = 0, bv = 0;
+      for (int a = 0; a <= 100; ++a)
+        for (int b = 0; b <= 100; ++b) {
+          const double u = grid.patches_u * a / 100.0, v = b / 100.0;
+          const double d = distance(c[i], u, v);
+          if (d < best) best = d, bu = u, bv = v;
+        }
+      const double cu = bu, cv = bv;
+      for (int a = -100; a <= 100; ++a)
+        for (int b = -100; b <= 100; ++b) {
+          const double u = cu + grid.patches_u * a / 10000.0, v = cv + b / 10000.0;
+          if (u < 0 || u > grid.patches_u || v < 0 || v > 1) continue;
+          best = std::min(best, distance(c[i], u, v));
+        }
+      EXPECT_LE(best, 0.011) << i;
+    }
+}
+
 TEST_F(FitterPrograms, MeshmendFillsASlitWithAFittedPatch) {
   const fs::path model = data_dir() / "defects" / "logo-slit.stl";
   if (data_dir().empty() || !fs::exists(model)) GTEST_SKIP() << "no RV_TEST_DATA";
