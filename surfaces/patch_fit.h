@@ -8,8 +8,10 @@
 // B-spline (cubic, or linear in a direction of degree 1: a ruled surface) is
 // fitted by least squares with a second-difference smoothing term weighted by
 // `smoothing`; its spans are doubled until every point lies within
-// `tolerance` of its image on the surface (or the span limit is reached).
-// The result is handed over as Bezier patches.
+// `tolerance` of its image on the surface (before each split the same spans
+// are tried with a hundredth of the smoothing; at the span limit the
+// smoothing gives way step by step). The result is handed over as Bezier
+// patches.
 #pragma once
 
 #include <array>
