@@ -74,6 +74,7 @@ const CommandBinding kBindings[] = {
     {ID_CURVE_CURVESET, OnCreateCurveSet, UpdateRule::kCommonSingleNotRecording},
     {ID_SURFACE_ORIENT, OnSurfaceOrient, UpdateRule::kCommonSingle, surface_orient_enabled},
     {ID_SURFACE_ORIENTALL, OnSurfaceOrientAll, UpdateRule::kCommonSingle, surface_orient_enabled},
+    {ID_FIT_TO_CURVES, OnFitToCurves, UpdateRule::kCommon},
     {ID_PICK_CURVES, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
     {ID_PICK_CURVES_CVL, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
     {ID_REPAIR, OnRepair, UpdateRule::kCommon},
