@@ -17,7 +17,12 @@
 #include "curves/row_groups.h"
 #include "model/front_utils.h"
 #include "model/io/file_input.h"
+#include "model/model_list.h"
+#include "model/op_history.h"
 #include "model/ops/op_support.h"
+#include "model/ops/repair_drivers.h"
+#include "model/ops/repair_status.h"
+#include "model/ops/triangle_extrude.h"
 #include "surfaces/surface_triangulation.h"
 #include "surfaces/text_outlines.h"
 
@@ -28,6 +33,9 @@ using Off = std::ptrdiff_t;
 
 constexpr const char* kShellName = "Text Shell";
 constexpr int kTextFaceFitFailed = 40507;
+constexpr int kStoppedByUser = 41604;
+// extrude_triangles: along the reversed mean normal of the triangles.
+constexpr int kReversedMeanNormal = 7;
 constexpr float kSameSize = 0.0001f;
 constexpr float kNoHeight = 0.001f;
 // Object kinds of a triangulated shell and of its shells.
@@ -129,11 +137,11 @@ bool append_in_model(Off g, const Words& rec) {
 }
 
 // The faces of the contour lists: each list fitted in a group of the model,
-// the face moved up by the height and, with a height, a copy at the bottom
-// with copies of its trim and texture records. The faces and their records
+// the face moved up by the height and, with a height and bottoms, a copy at
+// the bottom with copies of its trim and texture records. The faces and their records
 // are appended to the shell; false after a failed fit (message shown, the
 // group removed from the model).
-bool add_faces(Words& shell, const std::vector<const Words*>& lists, float height) {
+bool add_faces(Words& shell, const std::vector<const Words*>& lists, float height, bool bottoms) {
   Words f = shell_group(kShellName);
   for (const Words* l : lists) append_child(f, l->data());
   const Off group = append_to_model(f.data());
@@ -148,7 +156,7 @@ bool add_faces(Words& shell, const std::vector<const Words*>& lists, float heigh
     }
     translate_record_3d(face, 0.0f, 0.0f, height);
     invalidate_record_bbox(face);
-    if (std::fabs(height) <= kNoHeight) continue;
+    if (!bottoms || std::fabs(height) <= kNoHeight) continue;
     Words bottom = copy_of(face);
     translate_record_3d(bottom.data(), 0.0f, 0.0f, -height);
     invalidate_record_bbox(bottom.data());
@@ -173,27 +181,28 @@ bool add_faces(Words& shell, const std::vector<const Words*>& lists, float heigh
   return ok;
 }
 
-// Triangulates the shell at offset `at` into a triangle model put in its
-// place (object kind 0, its shells kind 2). The shell stays when the
-// triangulation fails.
-void triangulate_shell(Off at) {
+// Triangulates the shell at offset `at` into a triangle model that takes its
+// place (object kind 0, its shells kind 2); the shell's offset afterwards.
+// The shell stays when the triangulation fails.
+Off triangulate_shell(Off at) {
   const std::string name = get_record_name(model_buffer + at);
   int failed = 0;
   int32_t* result = triangulate_surfaces(second_engine_choice(), name.c_str(), model_buffer + at,
-                                         &failed, nullptr);
-  if (!result) return;
-  Words tri = copy_of(result);
-  delete_record(result, model_buffer);
-  set_record_name(tri.data(), name.c_str());
-  set_record_word20(tri.data(), kTriangleShellKind);
-  set_record_word71(tri.data(), model_unit_code());
-  const std::ptrdiff_t grow = std::ptrdiff_t{rec_totlen(tri.data())} - rec_totlen(model_buffer + at);
-  if (grow > 0 && !model_buffer_room(static_cast<std::size_t>(rec_totlen(model_buffer) + grow))) return;
-  if (!replace_record(model_buffer + at, model_buffer, tri.data())) return;
-  rec_for_each_child(model_buffer + at, [](int32_t* c) {
+                                         &failed, kShellName);
+  if (!result) return at;
+  // The result (with its mesh) stays a record of its own; the shell goes.
+  Off r = model_offset(result);
+  if (r > at) r -= rec_totlen(model_buffer + at);
+  delete_record(model_buffer + at, model_buffer);
+  int32_t* tri = model_buffer + r;
+  set_record_name(tri, name.c_str());
+  set_record_word20(tri, kTriangleShellKind);
+  set_record_word71(tri, model_unit_code());
+  rec_for_each_child(tri, [](int32_t* c) {
     set_record_word20(c, kTriangleChildKind);
     return true;
   });
+  return r;
 }
 
 // Removes the records at the offsets (appended in that order) from the model.
@@ -207,26 +216,80 @@ TextShellHooks& text_shell_hooks() { return g_hooks; }
 void text_shell_hooks_reset() { g_hooks = TextShellHooks{}; }
 
 int32_t* text_shell_create(const TextShellSettings& s) {
+  if (s.triangles) return text_shell_triangles(s);
   return s.joined ? text_shell_build_joined(s) : text_shell_build_separate(s);
 }
 
-int32_t* text_shell_build_joined(const TextShellSettings& s) {
+namespace {
+
+// The joined builder; flat: no walls and no bottom faces.
+int32_t* build_one_shell(const TextShellSettings& s, bool flat) {
   if (!wanted(s) || !text_group() || !model_buffer) return nullptr;
   const std::vector<Words> lists = prepared_contours(s);
   Words shell = shell_group(kShellName);
   if (s.curves)
     for (const Words& l : lists) append_child(shell, l.data());
   if (s.surfaces || s.triangles) {
-    for (const Words& l : lists) add_walls(shell, l, s.height);
+    if (!flat)
+      for (const Words& l : lists) add_walls(shell, l, s.height);
     std::vector<const Words*> all;
     for (const Words& l : lists) all.push_back(&l);
-    if (!add_faces(shell, all, s.height)) return nullptr;
+    if (!add_faces(shell, all, s.height, !flat)) return nullptr;
   }
   if (text_placement().place_on_surface) text_place_shell(shell.data(), s.height);
   const Off at = append_to_model(shell.data());
   if (at < 0) return nullptr;
-  if (s.triangles) triangulate_shell(at);
-  return model_buffer + at;
+  return model_buffer + (s.triangles ? triangulate_shell(at) : at);
+}
+
+// A repair run over the triangle model (mode 0 Verify, 1 Repair) that
+// replaces it; null when it failed or the user stopped it ("Command
+// stopped..." shown).
+int32_t* repair_shell(int32_t* model, int mode) {
+  RepairRunRequest q;
+  q.entity = model;
+  q.delete_sources = 1;
+  q.mode = mode;
+  q.refresh_tree = 1;
+  int32_t* r = verify_repair_shells(q);
+  if (progress_stop_flag) {
+    progress_stop_flag = 0;
+    MsgBoxOk(interface_text(kStoppedByUser, "Command stopped by the user, you may try 'Edit>Undo' to\r\n"
+                                            "restore the previous situation.")
+                 .c_str());
+    return nullptr;
+  }
+  return r && r != model_buffer ? r : nullptr;
+}
+
+}  // namespace
+
+int32_t* text_shell_build_joined(const TextShellSettings& s) { return build_one_shell(s, false); }
+
+int32_t* text_shell_build_flat(const TextShellSettings& s) { return build_one_shell(s, true); }
+
+int32_t* text_shell_triangles(const TextShellSettings& s) {
+  TextShellSettings flat = s;
+  flat.triangles = 1;
+  int32_t* r = text_shell_build_flat(flat);
+  if (!r) return nullptr;
+  if (rec_subtype(r) != ICKTXT) {
+    // Nothing triangulated: the surfaces do not stay behind.
+    delete_record(r, model_buffer);
+    return nullptr;
+  }
+  set_op_status(r, get_op_status(r) | OPS_TEXT_3D);
+
+  r = repair_shell(r, 0);
+  if (!r) return nullptr;
+  // The extrusion moves the current model.
+  if (current_node) model_node_set_entity(current_node, r);
+  r = extrude_triangles(r, kReversedMeanNormal, s.height, 1);
+  if (!r) return nullptr;
+  double size = 0;
+  selection_mesh_size(r, &size);
+  r = repair_shell(r, 1);
+  return r && get_record_word26_ptr(r) != 0 ? r : nullptr;
 }
 
 int32_t* text_shell_build_separate(const TextShellSettings& s) {
@@ -238,7 +301,7 @@ int32_t* text_shell_build_separate(const TextShellSettings& s) {
     if (s.curves || s.triangles) append_child(group, lists[n].data());
     if (s.surfaces || s.triangles) {
       add_walls(group, lists[n], s.height);
-      if (!add_faces(group, {&lists[n]}, s.height)) {
+      if (!add_faces(group, {&lists[n]}, s.height, true)) {
         remove_from_model(added);
         return nullptr;
       }
@@ -249,8 +312,7 @@ int32_t* text_shell_build_separate(const TextShellSettings& s) {
       remove_from_model(added);
       return nullptr;
     }
-    if (s.triangles) triangulate_shell(at);
-    added.push_back(at);
+    added.push_back(s.triangles ? triangulate_shell(at) : at);
   }
   return added.empty() ? nullptr : model_buffer + added.back();
 }

@@ -34,14 +34,26 @@ struct TextShellHooks {
 TextShellHooks& text_shell_hooks();
 void text_shell_hooks_reset();
 
-// Builds the shell of the collected text into the model: the joined or the
+// Builds the shell of the collected text into the model. With Triangles the
+// closed triangle shell of text_shell_triangles; otherwise the joined or the
 // separate builder. The (last) new group in the model buffer, or null: when
 // Curves, Surfaces and Triangles are all unset, when there is no text group,
 // and after a failed face fit ("Surface generation failed..." shown; nothing
 // added to the model).
 int32_t* text_shell_create(const TextShellSettings& s);
+// With Triangles set, each shell is triangulated into a triangle model put
+// in its place (object kind 0, its shells kind 2); it stays as it is when
+// the triangulation fails.
 int32_t* text_shell_build_joined(const TextShellSettings& s);
 int32_t* text_shell_build_separate(const TextShellSettings& s);
+// The joined builder without walls and bottom faces.
+int32_t* text_shell_build_flat(const TextShellSettings& s);
+// The flat shell triangulated, marked as 3D text (operation status), verified,
+// extruded by the height along the reversed mean normal of its triangles into
+// a closed shell (extrude_triangles with its turned-over copy) and repaired.
+// The repaired triangle model, or null (a stopped repair shows "Command
+// stopped by the user..."); a flat shell that did not triangulate is removed.
+int32_t* text_shell_triangles(const TextShellSettings& s);
 
 // Places the shell by the stored start and direction points: the base line
 // along the direction, the extrusion along the mean of the stored (reversed)
