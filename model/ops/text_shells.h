@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "model/ops/fit_to_curves.h"
+
 struct TextShellSettings {
   int full_set = 0;    // the characters 1 to 254 (the caller collects them)
   int joined = 1;      // one shell for the text, else one per character
@@ -28,8 +30,9 @@ struct TextShellSettings {
 struct TextShellHooks {
   // Fits a face to a contour list that lies in a GROUP of the model buffer:
   // the new surface at the end of that group, followed by its trim set (and
-  // texture record); null when the fit failed.
-  int32_t* (*fit_surface)(int32_t* contour_list) = nullptr;
+  // texture record); null when the fit failed. Fit to Curves on the list
+  // itself (whatever the tree's selection) unless replaced.
+  int32_t* (*fit_surface)(int32_t* contour_list) = fit_surface_to_curves;
 };
 TextShellHooks& text_shell_hooks();
 void text_shell_hooks_reset();

@@ -10,6 +10,7 @@
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/model_room.h"
+#include "core/folder_registry.h"
 #include "core/shell.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
@@ -252,5 +253,40 @@ TEST_F(TextShells, JoinedTrianglesPutATriangleModelInTheShellsPlace) {
   });
   model_release_meshes();
 }
+
+#ifdef RV_TOOLS_DIR
+// "AB" set apart with Surfaces, the faces made by the real fitter: each
+// group has a wall per outline and a top and a bottom face, each trimmed.
+TEST_F(TextShells, SeparateAandBWithTheRealFitter) {
+  const FontFile font = find_font_file("DejaVu Sans");
+  if (font.path.find("DejaVuSans.ttf") == std::string::npos) GTEST_SKIP() << "DejaVu Sans is not installed";
+  ASSERT_EQ(collect_text_outlines(font, U"AB", 100), 2);
+  text_shell_hooks_reset();
+  ASSERT_EQ(set_system_dir(RV_TOOLS_DIR), 1);
+  int32_t* last = text_shell_create(settings(0, 1, 0, 2.0f));
+  set_system_dir(nullptr);
+  ASSERT_NE(last, nullptr) << (g_boxes.empty() ? "" : g_boxes.back());
+  const std::vector<int32_t*> groups = last_children(2);
+  const char* names[2] = {"A", "B"};
+  const int outlines[2] = {2, 3};
+  for (int i = 0; i < 2; ++i) {
+    int32_t* g = groups[static_cast<std::size_t>(i)];
+    EXPECT_STREQ(get_record_name(g), names[i]);
+    EXPECT_EQ(count_subtype(g, SWEEP), outlines[i]) << names[i];
+    int faces = 0;
+    const std::vector<int32_t*> kids = rec_children(g);
+    for (std::size_t k = 0; k < kids.size(); ++k) {
+      if (rec_subtype(kids[k]) == SWEEP || !is_surface_like_record(kids[k])) continue;
+      ++faces;
+      const Box b = box_of(kids[k]);
+      EXPECT_NEAR(b.lo[2], faces == 1 ? 2.0f : 0.0f, 0.01f) << names[i];
+      EXPECT_NEAR(b.hi[2], faces == 1 ? 2.0f : 0.0f, 0.01f) << names[i];
+      ASSERT_LT(k + 1, kids.size());
+      EXPECT_EQ(rec_subtype(kids[k + 1]), INTERSET2) << names[i];
+    }
+    EXPECT_EQ(faces, 2) << names[i];
+  }
+}
+#endif
 
 }  // namespace model_ops_text_shells_test
