@@ -226,6 +226,7 @@ namespace {
 int32_t* build_one_shell(const TextShellSettings& s, bool flat) {
   if (!wanted(s) || !text_group() || !model_buffer) return nullptr;
   const std::vector<Words> lists = prepared_contours(s);
+  if (lists.empty()) return nullptr;  // a text without outlines
   Words shell = shell_group(kShellName);
   if (s.curves)
     for (const Words& l : lists) append_child(shell, l.data());

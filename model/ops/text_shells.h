@@ -40,8 +40,8 @@ void text_shell_hooks_reset();
 // Builds the shell of the collected text into the model. With Triangles the
 // closed triangle shell of text_shell_triangles; otherwise the joined or the
 // separate builder. The (last) new group in the model buffer, or null: when
-// Curves, Surfaces and Triangles are all unset, when there is no text group,
-// and after a failed face fit ("Surface generation failed..." shown; nothing
+// Curves, Surfaces and Triangles are all unset, when there is no text group
+// or it holds no outline, and after a failed face fit ("Surface generation failed..." shown; nothing
 // added to the model).
 int32_t* text_shell_create(const TextShellSettings& s);
 // With Triangles set, each shell is triangulated into a triangle model put

@@ -192,6 +192,11 @@ TEST_F(TextShells, FailedFaceFitLeavesTheModelAsItWasAndAnswersNull) {
 
 TEST_F(TextShells, NothingToGenerateOrNoTextGivesNull) {
   EXPECT_EQ(text_shell_create(settings(1, 1, 1, 2.0f)), nullptr);  // no text group yet
+  ASSERT_EQ(text_shell_begin(2), 1);  // a text of spaces: no outlines
+  const int before = count_child_records(model_buffer);
+  EXPECT_EQ(text_shell_create(settings(1, 1, 1, 2.0f)), nullptr);
+  EXPECT_EQ(text_shell_create(settings(0, 1, 1, 2.0f)), nullptr);
+  EXPECT_EQ(count_child_records(model_buffer), before);
   collect_two_glyphs();
   EXPECT_EQ(text_shell_create(settings(1, 0, 0, 2.0f)), nullptr);
   EXPECT_EQ(text_shell_create(settings(0, 0, 0, 2.0f)), nullptr);
