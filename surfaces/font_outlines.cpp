@@ -87,11 +87,12 @@ int collect(FT_Face face, std::u32string_view text, int size) {
       if (!glyph_begin() || !contour_begin()) return -2;
       Walk w;
       w.x_offset = static_cast<float>(pos26_6_to_double(static_cast<int64_t>(pen)));
-      FT_Outline_Decompose(&g->outline, &kFuncs, &w);
+      const FT_Error bad = FT_Outline_Decompose(&g->outline, &kFuncs, &w);
       if (w.failed) return -2;
-      // A glyph whose outline gave no segment stays out, as one without outline.
+      // A glyph whose outline is broken or gave no segment stays out, as one
+      // without outline.
       const int32_t* contour = current_contour();
-      if (contour && rec_datalen(contour) > 0) {
+      if (!bad && contour && rec_datalen(contour) > 0) {
         if (!glyph_commit(glyphs, c)) return -2;
         ++glyphs;
       }
