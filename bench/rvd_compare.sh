@@ -4,7 +4,7 @@
 # The 2D drawing file against ezdxf, each as a whole process, in pairs that
 # alternate which goes first (one warm-up pair, then N pairs, default 5), per
 # model:
-#   drawbench --rvd OUT.rvd MODEL.stl       (one view: the facets as closed
+#   drawbench --facets OUT.rvd MODEL.stl    (one view: the facets as closed
 #                                            polygons, written and read back)
 #   ezdxf_rvd_peer.py OUT.dxf MODEL.stl     (the same facets as closed
 #                                            LWPOLYLINEs, written and read back,
@@ -34,7 +34,7 @@ ratios=()
 for model in "${models[@]}"; do
   : >"$tmp/A"; : >"$tmp/B"; : >"$tmp/stages"
   run_rvd() {
-    timed "$tmp/A" "$tmp/a" "$drawbench" --rvd "$tmp/o.rvd" "$model"
+    timed "$tmp/A" "$tmp/a" "$drawbench" --facets "$tmp/o.rvd" "$model"
     cat "$tmp/a" >>"$tmp/stages"
   }
   run_dxf() { timed "$tmp/B" "$tmp/b" "$python" "$peer" "$tmp/o.dxf" "$model"; }

@@ -21,10 +21,19 @@
 #include "app/message_boxes.h"
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
+#include "app/undo_history.h"
+#include "core/alloc.h"
+#include "core/operation_status.h"
+#include "core/records.h"
 #include "core/shell.h"
+#include "core/tree_edit.h"
 #include "drawing2d/drawing2d_values.h"
+#include "drawing2d/drawing_generation.h"
 #include "drawing2d/drawing_table.h"
 #include "drawing2d/geometry_font.h"
+#include "drawing2d/section_lines.h"
+#include "drawing2d/view_layout.h"
+#include "model/model_list.h"
 #include "view/redraw.h"
 #include "view/shell_view.h"
 #include "view/view_cursors.h"
@@ -131,6 +140,13 @@ void draw_scene() {
   get_sheet_area(&x0, &x1, &y0, &y1);
   pen(kLineFrame);
   line_loop(x0, x1, y0, y1);
+  // The current view, framed 5 mm outside its box.
+  if (get_current_view_sheet_box(&x0, &x1, &y0, &y1)) {
+    glColor3d(0, 1, 0);
+    glLineWidth(1);
+    line_loop(x0 - 5, x1 + 5, y0 - 5, y1 + 5);
+  }
+  draw_drawing_entries();
   use_pixel_projection();
 }
 
@@ -389,6 +405,61 @@ void prepare_opened_drawing() {
   drawing_table().drawing_mode = 2;
   drawing_table().picked_measure_text = -1;
   load_geometry_font();
+  reset_section_count();
+}
+
+// The editor's start after generation: the font, the header cells from the
+// settings with the scale and size labels, the header block's texts.
+int prepare_generated_drawing() {
+  drawing_table().drawing_mode = 1;
+  drawing_table().picked_measure_text = -1;
+  const DrawingEntry* e = current_drawing_entry();
+  if (!e || !e->record(DrawingSlot::kDrawing)) return 0;
+  if (!load_geometry_font()) return 0;
+  load_header_texts();
+  update_scale_label();
+  update_size_label();
+  make_header_texts();
+  reset_section_count();
+  return 1;
+}
+
+// The model the current node belongs to: its group (a group or triangle
+// collection itself, the group holding an object, a root's first group).
+int32_t* current_model_record() {
+  int32_t* rec = current_node ? model_node_entity(current_node) : nullptr;
+  if (!rec) return nullptr;
+  switch (get_record_listdepth(rec)) {
+    case 0:
+      for (int32_t* c : rec_children(rec))
+        if (get_record_listdepth(c) == 1) return c;
+      return nullptr;
+    case 1: return rec;
+    default:
+      for (int32_t* p = find_parent_record(rec, model_buffer); p;
+           p = find_parent_record(p, model_buffer))
+        if (get_record_listdepth(p) == 1) return p;
+      return nullptr;
+  }
+}
+
+// Generate: the views of the current model, then the editor.
+void generate_drawing_command() {
+  int32_t* model = current_model_record();
+  if (!model) return;
+  BeginBusyCursor();
+  EnableUserInput(0);
+  SetOperationError("Sorry, drawing state unfinished");
+  if (!model_is_empty()) undo_history().RecordStep("2D Drawing", undo_model_snapshot);
+  int32_t* result = generate_drawings(model);
+  EndBusyCursor();
+  if (!result) {
+    EnableUserInput(1);
+    return;
+  }
+  SetOperationError("Sorry, drawing operation unfinished");
+  g_state.opened_from_file = 0;
+  start_editor();
 }
 
 }  // namespace
@@ -401,6 +472,7 @@ void start_editor() {
   g_state.editor_active = 1;
   if (!g_frame) {
     if (g_state.opened_from_file) prepare_opened_drawing();
+    else prepare_generated_drawing();
     g_state.cursor_index = kCursorSelect;
     g_state.tool_state = kToolSelect;
     g_state.dragging = false;
@@ -415,6 +487,7 @@ void start_editor() {
 
 void end_editor() {
   g_state.editor_active = 0;
+  release_drawing_tool();
   if (g_frame) {
     EditorFrame* f = g_frame;
     g_frame = nullptr;
@@ -531,4 +604,8 @@ void install_drawing2d_commands(wxEvtHandler* handler) {
       },
       menu_item_id(ID_2D_DRAWING_OPEN));
   note_command_handler(ID_2D_DRAWING_OPEN);
+  handler->Bind(
+      wxEVT_MENU, [](wxCommandEvent&) { generate_drawing_command(); },
+      menu_item_id(ID_2D_DRAWING));
+  note_command_handler(ID_2D_DRAWING);
 }
