@@ -2,11 +2,13 @@
 // per stage, for whole-process measurements.
 //
 //   vdabench [--trim N] [--sets] [FILE.vda]
-//   vdabench --write OUT.vda FILE
+//   vdabench --write OUT.vda [--stl-surfaces] FILE
 //
 // --write opens FILE as File > Open opens it (any type the program reads)
 // and writes the model as VDA-FS to OUT.vda, for the paired comparisons of
-// bench/vda_compare.sh.
+// bench/vda_compare.sh. With --stl-surfaces the triangle models of FILE are
+// written as flat patches, one SURF element per triangle (count
+// vda_surfaces).
 //
 // With a file: stage vda_read (the file read into an empty model as File >
 // Open reads it), stage vda_write (the model written as VDA-FS next to the
@@ -36,6 +38,7 @@
 #include "model/io/file_input.h"
 #include "model/io/input_merge.h"
 #include "model/ops/model_init.h"
+#include "model/stl_surfaces.h"
 
 namespace {
 
@@ -43,7 +46,8 @@ namespace {
 int curves_read() { return count_child_records(work_buffer); }
 
 // FILE opened into the model and the model written as VDA-FS to out.
-int write_from(const std::filesystem::path& file, const std::filesystem::path& out) {
+int write_from(const std::filesystem::path& file, const std::filesystem::path& out,
+               bool stl_surfaces) {
   int result = 0;
   std::string short_name, base_name;
   int32_t* records = nullptr;
@@ -52,8 +56,24 @@ int write_from(const std::filesystem::path& file, const std::filesystem::path& o
     std::fprintf(stderr, "vdabench: cannot open %s\n", file.c_str());
     return 1;
   }
-  if (!write_vdafs_file(model_buffer, "vdabench", out)) return 1;
-  std::printf("count vda_curves %d\n", vdafs_last_write().curves);
+  if (!stl_surfaces) {
+    if (!write_vdafs_file(model_buffer, "vdabench", out)) return 1;
+    std::printf("count vda_curves %d\n", vdafs_last_write().curves);
+    return 0;
+  }
+  // The patches of every group under a copy of the model's ROOT header.
+  const auto t = Clock::now();
+  std::vector<int32_t> tree(model_buffer, model_buffer + rec_headlen(model_buffer));
+  tree[W_DATALEN] = 0;
+  std::vector<int32_t> group;
+  for (int32_t* g : rec_children(model_buffer)) {
+    if (!mesh_to_stl_surfaces(g, &group) || rec_datalen(group.data()) == 0) continue;
+    tree.insert(tree.end(), group.begin(), group.end());
+    tree[W_DATALEN] += static_cast<int32_t>(group.size());
+  }
+  std::printf("stage stl_surfaces %.4f\n", seconds_since(t));
+  if (!write_vdafs_file(tree.data(), "vdabench", out)) return 1;
+  std::printf("count vda_surfaces %d\n", vdafs_last_write().surfaces);
   return 0;
 }
 
@@ -63,16 +83,21 @@ int main(int argc, char** argv) {
   model_init();
   const auto start = Clock::now();
   int trim_points = 0, sets = 0;
+  bool stl_surfaces = false;
   std::filesystem::path file, write_to;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc) {
       write_to = argv[++i];
     } else if (std::strcmp(argv[i], "--trim") == 0 && i + 1 < argc) {
       trim_points = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--stl-surfaces") == 0) {
+      stl_surfaces = true;
     } else if (std::strcmp(argv[i], "--sets") == 0) {
       sets = kVdafsReadSetGroups;
     } else if (argv[i][0] == '-') {
-      std::fprintf(stderr, "usage: vdabench [--trim N] [--sets] [FILE.vda] | --write OUT.vda FILE\n");
+      std::fprintf(stderr,
+                   "usage: vdabench [--trim N] [--sets] [FILE.vda] | "
+                   "--write OUT.vda [--stl-surfaces] FILE\n");
       return 2;
     } else {
       file = argv[i];
@@ -80,7 +105,7 @@ int main(int argc, char** argv) {
   }
   if (!write_to.empty()) {
     model_block_init();
-    return file.empty() ? 2 : write_from(file, write_to);
+    return file.empty() ? 2 : write_from(file, write_to, stl_surfaces);
   }
   int status = 0;
   if (!file.empty()) {

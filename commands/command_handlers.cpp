@@ -16,6 +16,7 @@
 #include "commands/operation_frame.h"
 #include "commands/paint_commands.h"
 #include "commands/pick_loop.h"
+#include "commands/surface_orientation_commands.h"
 #include "commands/verify_repair.h"
 #include "model/selection.h"
 #include "model/io/tool_runner.h"
@@ -71,6 +72,9 @@ const CommandBinding kBindings[] = {
     {ID_CURVE_JOINTWO, OnJoinTwo, UpdateRule::kCommonSingleNotRecording, join_two_enabled},
     {ID_CURVE_JOINALL, OnJoinPolygons, UpdateRule::kCommonSingle, join_all_enabled},
     {ID_CURVE_CURVESET, OnCreateCurveSet, UpdateRule::kCommonSingleNotRecording},
+    {ID_SURFACE_ORIENT, OnSurfaceOrient, UpdateRule::kCommonSingle, surface_orient_enabled},
+    {ID_SURFACE_ORIENTALL, OnSurfaceOrientAll, UpdateRule::kCommonSingle, surface_orient_enabled},
+    {ID_FIT_TO_CURVES, OnFitToCurves, UpdateRule::kCommon},
     {ID_PICK_CURVES, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
     {ID_PICK_CURVES_CVL, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
     {ID_REPAIR, OnRepair, UpdateRule::kCommon},

@@ -1,5 +1,6 @@
 #include "commands/curve_commands.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "app/command_ids.h"
@@ -15,6 +16,8 @@
 #include "curves/curve_join.h"
 #include "model/entity_kinds.h"
 #include "model/model_list.h"
+#include "model/operation_values.h"
+#include "model/ops/fit_to_curves.h"
 #include "select/pick_buffers.h"
 
 namespace {
@@ -102,6 +105,12 @@ void OnJoinPolygons() {
 }
 
 void OnCreateCurveSet() { command_not_available("New Curve Set"); }
+
+void OnFitToCurves() {
+  fit_to_curves_settings().tolerance = std::max(operation_values().mesh.fit_tolerance, 0.002f);
+  run_curve_command({0, "Fit to curves", "Sorry, fit operation unfinished",
+                     fit_surface_to_selection, "OnFitToCurves"});
+}
 
 bool join_two_enabled() { return plain_current_single(true); }
 

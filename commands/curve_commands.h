@@ -37,6 +37,9 @@ void OnJoinPolygons();
 // New Curve Set: its dialog is not there yet, so it says so and changes
 // nothing.
 void OnCreateCurveSet();
+// Fit to Curves on the current record (each selected one): the fit tolerance
+// of the Fit to Curves preferences, at least 0.002.
+void OnFitToCurves();
 
 // The update rules: a current node that is neither a texture box nor an
 // intersection curve, no multiple selection, no operation running; Join Two

@@ -56,6 +56,9 @@ struct CoreViewWindows {
 CoreViewWindows core_view_windows_save();
 void core_view_windows_restore(const CoreViewWindows& w);
 
+// Light symbol positions kept per pane (the camera and 19 lights).
+constexpr int kSceneLightSymbols = 20;
+
 // The view state that the view keeps current for the projection and window
 // fitting routines. The panes' windows and viewport boxes are
 // core_pane_world_window and core_pane_device_window (1-4 the four panes).
@@ -73,6 +76,10 @@ struct CoreViewState {
   float pane_direction[CORE_PANE_COUNT][3] = {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}, {1, 1, 1}};
   float last_fit[2][2] = {{0, 0}, {0, 0}};  // two corners of the last fitted window
   float zoom_window[4] = {0, 0, 0, 0};      // kept by the zoom-in window
+  // The scene layout's split point, which divides the view into the four
+  // panes, and per pane the 2D symbol position of light i (0 the camera).
+  float split_point[2] = {0, 0};
+  float light_symbol[CORE_PANE_COUNT][kSceneLightSymbols][2] = {};
 };
 CoreViewState& core_view_state();
 

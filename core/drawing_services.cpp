@@ -11,6 +11,7 @@ void none_text(const double*, const char*) {}
 void none_line(const float*, const float*, int) {}
 void none_point(const float*, int) {}
 void none_mark_text(const float*, const char*, int) {}
+void none_curve(const int32_t*, int) {}
 int no_box(const int32_t*, float*) { return 0; }
 int no_line(int*, int*, int*, int*, int) { return 0; }
 int no_deform(InteractiveDeform&) { return 0; }
@@ -35,6 +36,8 @@ DrawingServices drawing_services_headless() {
   d.draw_mark_line = none_line;
   d.draw_mark_point = none_point;
   d.draw_mark_text = none_mark_text;
+  d.draw_curve = none_curve;
+  d.draw_curve_done = none;
   d.model_get_box = no_box;
   d.drag_line_in_view = no_line;
   d.run_interactive_deform = no_deform;
@@ -62,6 +65,8 @@ void draw_mark_point_hook(const float p[2], int flag) { drawing().draw_mark_poin
 void draw_mark_text_hook(const float p[2], const char* text, int flag) {
   drawing().draw_mark_text(p, text, flag);
 }
+void draw_curve_hook(const int32_t* polyline, int hook) { drawing().draw_curve(polyline, hook); }
+void draw_curve_done_hook() { drawing().draw_curve_done(); }
 int model_get_box(const int32_t* entity, float* tolerance) {
   return drawing().model_get_box(entity, tolerance);
 }

@@ -43,6 +43,10 @@ struct DrawingServices {
   void (*draw_mark_line)(const float a[2], const float b[2], int flag);
   void (*draw_mark_point)(const float p[2], int flag);
   void (*draw_mark_text)(const float p[2], const char* text, int flag);
+  // 3D polylines shown for a moment (normal arrows, marching steps): hook 0
+  // or 1 of a run that draw_curve_done closes.
+  void (*draw_curve)(const int32_t* polyline, int hook);
+  void (*draw_curve_done)();
   // The display tolerance of the entity's model: 1, or 0 with nothing
   // written for a root or when there is no view.
   int (*model_get_box)(const int32_t* entity, float* tolerance);
@@ -71,6 +75,8 @@ void draw_mark_end_hook();
 void draw_mark_line_hook(const float a[2], const float b[2], int flag);
 void draw_mark_point_hook(const float p[2], int flag);
 void draw_mark_text_hook(const float p[2], const char* text, int flag);
+void draw_curve_hook(const int32_t* polyline, int hook);
+void draw_curve_done_hook();
 int model_get_box(const int32_t* entity, float* tolerance);
 int drag_line_in_view(int* x1, int* y1, int* x2, int* y2, int mode);
 int marker_point_add(const float p[3]);

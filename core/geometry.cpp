@@ -789,3 +789,51 @@ void geometry_reset() {
   hit_collection_count = 0;
   std::memset(hit_collection_list, 0, sizeof hit_collection_list);
 }
+
+// ---- Lines and planes ---------------------------------------------------------------
+
+namespace {
+
+void to_float3(const double d[3], float f[3]) {
+  for (int k = 0; k < 3; ++k) f[k] = static_cast<float>(d[k]);
+}
+
+// The line L0-L1 and the plane of unit normal n through the point at, in
+// single precision.
+int meet_plane(const float n[3], const float at[3], const double l0[3], const double l1[3], double out[3]) {
+  float p0[3], d[3];
+  to_float3(l0, p0);
+  for (int k = 0; k < 3; ++k) d[k] = static_cast<float>(l1[k]) - p0[k];
+  normalize3d(d);
+  const float nd = dot3(n, d);
+  if (nd > -0.00001f && nd < 0.00001f) return 0;
+  const float t = (dot3(n, at) - dot3(n, p0)) / nd;
+  for (int k = 0; k < 3; ++k) out[k] = p0[k] + t * d[k];
+  return 1;
+}
+
+}  // namespace
+
+int intersect_line_with_plane3(const double a[3], const double b[3], const double c[3], const double l0[3],
+                               const double l1[3], double out[3]) {
+  float fa[3], fb[3], fc[3], e1[3], e2[3], n[3];
+  to_float3(a, fa);
+  to_float3(b, fb);
+  to_float3(c, fc);
+  for (int k = 0; k < 3; ++k) {
+    e1[k] = fb[k] - fa[k];
+    e2[k] = fc[k] - fb[k];
+  }
+  cross3(n, e1, e2);
+  normalize3d(n);
+  return meet_plane(n, fa, l0, l1, out);
+}
+
+int intersect_line_with_plane(const double normal[3], const double at[3], const double l0[3],
+                              const double l1[3], double out[3]) {
+  float n[3], p[3];
+  to_float3(normal, n);
+  to_float3(at, p);
+  normalize3d(n);
+  return meet_plane(n, p, l0, l1, out);
+}

@@ -137,6 +137,15 @@ int find_nearest_point3d(const float* p, const int32_t* rec, int* n);
 bool intersect_lines2d(const float* a1, const float* a2, const float* b1, const float* b2,
                        float* s, float* t);
 
+// The intersection of the line L0-L1 with the plane through A, B, C, in
+// single precision (the plane's normal (B - A) x (C - B)); 0 when the line is
+// nearly parallel, nothing written.
+int intersect_line_with_plane3(const double a[3], const double b[3], const double c[3], const double l0[3],
+                               const double l1[3], double out[3]);
+// The same with the plane given by its normal and a point of it.
+int intersect_line_with_plane(const double normal[3], const double at[3], const double l0[3],
+                              const double l1[3], double out[3]);
+
 // Hit collection of segment_polyline_first_hit2d: while the switch is on, every
 // crossing parameter is appended to the list (at most kHitCollectionMax).
 constexpr int kHitCollectionMax = 10000;

@@ -41,30 +41,11 @@ double axis_amount(const PanePoint& c, const PanePoint& e, int dx, int dy) {
   return (dx * sx + dy * sy) / std::sqrt(sx * sx + sy * sy);
 }
 
-// The line L0-L1 and the plane of unit normal n through the point at, in
-// single precision.
-int meet_plane(const float n[3], const float at[3], const double l0[3], const double l1[3], double out[3]) {
-  float p0[3], d[3];
-  to_float(l0, p0);
-  for (int k = 0; k < 3; ++k) d[k] = static_cast<float>(l1[k]) - p0[k];
-  normalize3d(d);
-  const float nd = dot3(n, d);
-  if (nd > -0.00001f && nd < 0.00001f) return 0;
-  const float t = (dot3(n, at) - dot3(n, p0)) / nd;
-  for (int k = 0; k < 3; ++k) out[k] = p0[k] + t * d[k];
-  return 1;
-}
-
 int meet_user_plane(const double l0[3], const double l1[3], double out[3]) {
   if (!is_user_plane_defined()) return 0;
-  const UserPlane& up = user_plane();
-  float n[3], at[3];
   double origin[3];
   user_plane_origin(origin);
-  to_float(up.n, n);
-  to_float(origin, at);
-  normalize3d(n);
-  return meet_plane(n, at, l0, l1, out);
+  return intersect_line_with_plane(user_plane().n, origin, l0, l1, out);
 }
 
 bool handle_candidate(int index, int kind) {
@@ -154,30 +135,6 @@ void drag_along_plane_axes(int x0, int y0, int x1, int y1, double* u, double* v,
   *u = axis_amount(g[0], g[1], dx, dy);
   *v = axis_amount(g[0], g[2], dx, dy);
   *n = axis_amount(g[0], g[3], dx, dy);
-}
-
-int intersect_line_with_plane3(const double a[3], const double b[3], const double c[3], const double l0[3],
-                               const double l1[3], double out[3]) {
-  float fa[3], fb[3], fc[3], e1[3], e2[3], n[3];
-  to_float(a, fa);
-  to_float(b, fb);
-  to_float(c, fc);
-  for (int k = 0; k < 3; ++k) {
-    e1[k] = fb[k] - fa[k];
-    e2[k] = fc[k] - fb[k];
-  }
-  cross3(n, e1, e2);
-  normalize3d(n);
-  return meet_plane(n, fa, l0, l1, out);
-}
-
-int intersect_line_with_plane(const double normal[3], const double at[3], const double l0[3],
-                              const double l1[3], double out[3]) {
-  float n[3], p[3];
-  to_float(normal, n);
-  to_float(at, p);
-  normalize3d(n);
-  return meet_plane(n, p, l0, l1, out);
 }
 
 int view_line_on_user_plane(double out[3]) {

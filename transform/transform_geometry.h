@@ -4,6 +4,7 @@
 // selection box and the primitive placement marker.
 #pragma once
 
+#include "core/geometry.h"
 #include "transform/preview_draw.h"
 
 // The mirror about a pivot composed onto the 3 x 4 matrix: the pivot to the
@@ -22,13 +23,7 @@ void drag_along_plane_axes(int x0, int y0, int x1, int y1, double* u, double* v,
 // Stores the pane images of C, C + U, C + V and C + N.
 void project_gizmo_units(const double c[3]);
 
-// The intersection of the line L0-L1 with the plane through A, B, C (single
-// precision); 0 when the line is nearly parallel, nothing written.
-int intersect_line_with_plane3(const double a[3], const double b[3], const double c[3], const double l0[3],
-                               const double l1[3], double out[3]);
-// The same with the plane given by its normal and a point of it.
-int intersect_line_with_plane(const double normal[3], const double at[3], const double l0[3],
-                              const double l1[3], double out[3]);
+// intersect_line_with_plane3 and intersect_line_with_plane: core/geometry.h.
 // Where the active pane's line of sight (eye to target) meets the current
 // user plane; 0 when none is defined or the line is parallel to it.
 int view_line_on_user_plane(double out[3]);

@@ -8,6 +8,8 @@
 
 #include <wx/event.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -34,8 +36,10 @@
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "core/folder_registry.h"
 #include "core/tree_edit.h"
 #include "model/model_list.h"
+#include "model/ops/fit_to_curves.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
 #include "model/ops/tests/model_file_fixture.h"
@@ -252,6 +256,42 @@ TEST_F(CurveCommands, NewCurveSetSaysItIsNotAvailable) {
   EXPECT_EQ(std::vector<int32_t>(model_buffer, rec_end(model_buffer)), before);
   EXPECT_EQ(undo_name(), "");
   EXPECT_FALSE(doc_->IsModified());
+}
+
+// Fit to Curves on a closed square with a stand-in fitter: the surface and
+// its trim set join the part, one undo step, the square as it was.
+TEST_F(CurveCommands, FitToCurvesAddsATrimmedSurfaceToThePart) {
+  add_part_with_set(CURVESET3D, {{0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0, 0, 0, 0}});
+  EXPECT_TRUE(enabled(ID_FIT_TO_CURVES));
+  const std::filesystem::path bin = std::filesystem::path(dir_) / "tools";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream f(bin / "patchfit");
+    f << "#!/bin/sh\ncat > \"$4\"0.vda <<'END'\nTAPE     = HEADER / 1\nBY HAND\n"
+      << "S1 = SURF / 1, 1, 0., 1., 0., 1., 4, 4,\n"
+      << " 0., 2., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0.,\n"
+      << " 0., 0., 0., 0., 2., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0.,\n"
+      << " 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0.\n"
+      << "C1 = CURVE / 3, 0., 1., 2., 3.,\n"
+      << " 2, 0.2, 0.6, 0.2, 0., 0., 0.,\n"
+      << " 2, 0.8, -0.3, 0.2, 0.6, 0., 0.,\n"
+      << " 2, 0.5, -0.3, 0.8, -0.6, 0., 0.\n"
+      << "E = END\nEND\nexit 0\n";
+  }
+  std::filesystem::permissions(bin / "patchfit", std::filesystem::perms::owner_all);
+  set_system_dir(bin.c_str());
+  const std::vector<int32_t> square(rec_data(the_set()), rec_end(rec_data(the_set())));
+  menu(ID_FIT_TO_CURVES);
+  set_system_dir(nullptr);
+  const int32_t* group = rec_data(model_buffer);
+  ASSERT_EQ(count_child_records(group), 3);
+  const int32_t* set = rec_data(const_cast<int32_t*>(group));
+  const int32_t* kept = rec_data(const_cast<int32_t*>(set));
+  EXPECT_EQ(std::vector<int32_t>(kept, rec_end(kept)), square);
+  EXPECT_EQ(get_record_maintype(rec_end(set)), SURFACE);
+  EXPECT_EQ(rec_subtype(rec_end(rec_end(set))), INTERSET2);
+  EXPECT_EQ(undo_name(), "Fit to curves");
+  EXPECT_TRUE(doc_->IsModified());
 }
 
 // After Circle the new curve is the tree's current node (so Save needs no

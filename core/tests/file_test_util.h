@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -91,9 +91,11 @@ inline void put_bytes(const std::filesystem::path& p, const std::vector<unsigned
   put_bytes(p, b.data(), b.size());
 }
 
-// Runs fn and answers what it answers. As root with `drop` set, fn runs in a
-// child process under the user nobody (dir opened to it for reading), since
-// root may write files that grant no write permission.
+// Runs fn and answers what it answers. As root with `drop` set, fn's file
+// access from this thread is checked as the user nobody (dir opened to it for
+// reading), since root may write files that grant no write permission. The
+// file-system ids are per thread and drop root's file capabilities; no fork,
+// as a child of a threaded process can hang on a lock another thread held.
 template <class Fn>
 bool run_as_ordinary_user(const std::filesystem::path& dir, Fn fn, bool drop = true) {
   if (!drop || ::geteuid() != 0) return fn();
@@ -101,15 +103,22 @@ bool run_as_ordinary_user(const std::filesystem::path& dir, Fn fn, bool drop = t
   const fs::perms before = fs::status(dir).permissions();
   fs::permissions(dir, before | fs::perms::group_read | fs::perms::group_exec |
                            fs::perms::others_read | fs::perms::others_exec);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && fn();
-    ::_exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  const bool waited = pid > 0 && ::waitpid(pid, &status, 0) == pid;
-  fs::permissions(dir, before);
-  return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  struct Restore {
+    fs::path dir;
+    fs::perms perms;
+    ~Restore() {
+      ::setfsuid(0);
+      ::setfsgid(0);
+      std::error_code ec;
+      fs::permissions(dir, perms, ec);
+    }
+  } restore{dir, before};
+  ::setfsgid(65534);
+  ::setfsuid(65534);
+  // setfsuid answers the previous id: both calls must have taken.
+  if (::setfsuid(static_cast<uid_t>(-1)) != 65534 || ::setfsgid(static_cast<gid_t>(-1)) != 65534)
+    return false;
+  return fn();
 }
 
 // A fixture with a scratch folder dir_ (removed afterwards) that holds the

@@ -14,6 +14,7 @@
 #include "model/front_utils.h"
 #include "model/model_list.h"
 #include "model/selection.h"
+#include "model/stl_surfaces.h"
 #include "formats/qnr_writer.h"
 
 namespace fs = std::filesystem;
@@ -87,10 +88,13 @@ Choice choose_records(int32_t* entity, int scope, Format f, CollectedCopy* copy,
         "However, this will generate very large files.\n\nOutput STL as surfaces?");
     switch (MsgBoxYesNoCancel(q.c_str())) {
       case 1:
-        // Flat surfaces from the triangles come with the surface modelling
-        // library; until then there is nothing converted.
-        MsgBoxWarn(interface_text(kNoStlToConvert, "No STL data to convert to Iges.").c_str());
-        return Choice::kFailed;
+        // The triangles as flat patches in the copy; the model stays as it is.
+        if (!mesh_to_stl_surfaces(entity, &copy->buffer) || rec_datalen(copy->buffer.data()) == 0) {
+          MsgBoxWarn(interface_text(kNoStlToConvert, "No STL data to convert to Iges.").c_str());
+          return Choice::kFailed;
+        }
+        *records = copy->buffer.data();
+        return Choice::kWrite;
       case 0:
         break;  // the meshes go as 3D curves
       default:

@@ -2,12 +2,15 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <system_error>
 #include <filesystem>
 #include <utility>
 
 #include "core/alloc.h"
 #include "core/geometry.h"
 #include "core/header_fields.h"
+#include "core/msgout.h"
 #include "core/record_buffer.h"
 #include "core/records.h"
 #include "core/transform.h"
@@ -32,6 +35,32 @@ using Words = std::vector<int32_t>;
 constexpr int kSampleLevel = 6;         // curve steps of the sampled curves
 constexpr double kThinTolerance = 0.01;
 constexpr double kThinMaxLength = 1.0;  // longest segment the thinning keeps
+constexpr int32_t kMsgCurvesWithoutLength = 3736;
+
+// A folder of one fit in the private temporary folder (mkdtemp: mode 0700),
+// removed with everything in it when the fit ends. Empty when it could not
+// be made.
+class FitFolder {
+ public:
+  FitFolder() {
+    // A tool program (meshmend) sets the private temporary folder here.
+    if (get_temp_dir().empty() && !temp_dir_init()) return;
+    const fs::path& temp = get_temp_dir();
+    if (temp.empty()) return;
+    std::string pattern = (temp / "fitXXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~FitFolder() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  FitFolder(const FitFolder&) = delete;
+  FitFolder& operator=(const FitFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
 
 int32_t* at(RecordBuffer* m, Off o) { return m->root + o; }
 Off offset_of(const RecordBuffer* m, const int32_t* p) { return p - m->root; }
@@ -120,13 +149,6 @@ bool prepare_curve(RecordBuffer* m, Off c) {
   return true;
 }
 
-std::string real_text(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%f", v);
-  for (char& ch : buf)
-    if (ch == ',') ch = '.';
-  return buf;
-}
 
 // The child of the root that holds the record at o.
 Off top_level_of(RecordBuffer* m, Off o) {
@@ -209,36 +231,16 @@ Off attach_fitted_surface(RecordBuffer* m, Off curve, const Words& saved, const 
     return -1;
   }
   const Off surface = offset_of(m, surface_rec);
-  const int row_length = get_surface_row_length(surface_rec, 3);
-  const int row_count = get_surface_row_count(surface_rec);
-  const Off trim = insert_next(m, surface, new_record(NODE, INTERSET2));
-  if (trim < 0) {
+  const Words trim = fitted_trim_set(surface_rec, saved, rec_end(surface_rec), rec_end(at(m, group)));
+  if (trim.empty()) {
     delete_record(at(m, group), m->root);
     return -1;
   }
-  // Two domain frames (margin 1): the second keeps the inside of the loops.
-  int32_t* trim_rec = at(m, trim);
-  for (int k = 0; k < 2; ++k)
-    if (!add_param_rect_trim(row_length / 4, row_count / 4, &trim_rec, 1, m)) {
-      delete_record(at(m, group), m->root);
-      return -1;
-    }
-
-  // Each curve read back (after the trim set) becomes a 2D loop of it.
-  for (int i = 0;; ++i) {
-    int32_t* c = rec_end(at(m, trim));
-    if (c >= rec_end(at(m, group))) break;
-    Words loop(static_cast<std::size_t>(rec_totlen(c)), 0);
-    convert_record_3d_to_2d(c, loop.data());
-    loop.resize(static_cast<std::size_t>(rec_totlen(loop.data())));
-    if (rec_listtype(loop.data()) != NODE) {
-      int32_t* d = rec_data(loop.data());
-      for (int k = 0; k + 1 < rec_datalen(loop.data()); k += 2) std::swap(d[k], d[k + 1]);
-    }
-    if (const int32_t* in = input_curve(saved, i))
-      loop[W_LISTTYPE] = open_polyline_with_equal_ends(in) ? POLYG2 : rec_listtype(in) - 10;
-    delete_record(c, m->root);
-    if (insert_last(m, trim, loop) < 0) break;
+  // The curves read give way to the trim set after the surface.
+  while (rec_end(at(m, surface)) < rec_end(at(m, group))) delete_record(rec_end(at(m, surface)), m->root);
+  if (insert_next(m, surface, trim) < 0) {
+    delete_record(at(m, group), m->root);
+    return -1;
   }
 
   // The group's records join the top-level object; the group goes.
@@ -254,14 +256,80 @@ Off attach_fitted_surface(RecordBuffer* m, Off curve, const Words& saved, const 
   return s ? offset_of(m, s) : -1;
 }
 
-// Open 2D curves of the trim set after the surface go; the outside loop is
-// replaced by the domain boundary; then the trim set goes.
-void settle_trim_set(RecordBuffer* m, Off surface) {
+}  // namespace
+
+std::string fit_real_text(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%f", v);
+  for (char& ch : buf)
+    if (ch == ',') ch = '.';
+  return buf;
+}
+
+std::vector<std::string> patchfit_arguments(const std::string& curves_file,
+                                            const std::string& output_stem, float accuracy,
+                                            double density, int degree_u, int degree_v) {
+  return {"patchfit",
+          "-c",
+          curves_file,
+          "-o",
+          output_stem,
+          "-tol",
+          fit_real_text(static_cast<double>(accuracy)),
+          "-rw",
+          fit_real_text(0.0),
+          "-sc",
+          fit_real_text(1.0),
+          "-du",
+          std::to_string(degree_u),
+          "-dv",
+          std::to_string(degree_v),
+          "-s",
+          fit_real_text(0.1),
+          "-out",
+          fit_real_text(0.1),
+          "-sd",
+          fit_real_text(density)};
+}
+
+std::vector<std::string> patchfit_arguments(const std::string& curves_file,
+                                            const std::string& output_stem, float accuracy,
+                                            double density) {
+  return patchfit_arguments(curves_file, output_stem, accuracy, density, 3, 3);
+}
+
+Words fitted_trim_set(const int32_t* surface, const Words& saved, const int32_t* curves,
+                      const int32_t* curves_end) {
+  const int nu = get_surface_row_length(surface, 3) / 4;
+  const int nv = get_surface_row_count(surface) / 4;
+  RecordBuffer b;
+  int32_t* t = buffer_append_new_record(&b, NODE, INTERSET2, nullptr);
+  Words out;
+  // Two domain frames (margin 1): the second keeps the inside of the loops.
+  bool ok = t != nullptr;
+  for (int k = 0; ok && k < 2; ++k) ok = add_param_rect_trim(nu, nv, &t, 1, &b) != 0;
+  int i = 0;
+  for (const int32_t* c = curves; ok && c < curves_end; c = rec_end(c), ++i) {
+    if (rec_headlen(c) < 4 || rec_totlen(c) > curves_end - c) break;
+    Words loop(static_cast<std::size_t>(rec_totlen(c)), 0);
+    convert_record_3d_to_2d(c, loop.data());
+    loop.resize(static_cast<std::size_t>(rec_totlen(loop.data())));
+    if (rec_listtype(loop.data()) != NODE) {
+      int32_t* d = rec_data(loop.data());
+      for (int k = 0; k + 1 < rec_datalen(loop.data()); k += 2) std::swap(d[k], d[k + 1]);
+    }
+    if (const int32_t* in = input_curve(saved, i))
+      loop[W_LISTTYPE] = open_polyline_with_equal_ends(in) ? POLYG2 : rec_listtype(in) - 10;
+    ok = ensure_buffer_capacity(&b, loop.size()) && lastinsert(b.root, b.root, loop.data());
+  }
+  if (ok) out.assign(b.root, b.root + rec_totlen(b.root));
+  free_record_buffer(&b);
+  return out;
+}
+
+void settle_fitted_trim_set(RecordBuffer* m, Off parent, Off surface) {
   int32_t* trim = rec_end(at(m, surface));
-  const Off parent = top_level_of(m, surface);
-  if (parent < 0 || trim >= rec_end(at(m, parent)) || rec_subtype(trim) != INTERSET2 ||
-      rec_datalen(trim) <= 0)
-    return;
+  if (parent < 0 || trim >= rec_end(at(m, parent)) || rec_subtype(trim) != INTERSET2) return;
   const Off t = offset_of(m, trim);
   for (int i = count_child_records(at(m, t)) - 1; i >= 0; --i) {
     int32_t* c = child_at(at(m, t), i);
@@ -276,16 +344,53 @@ void settle_trim_set(RecordBuffer* m, Off surface) {
   delete_record(at(m, t), m->root);
 }
 
-}  // namespace
+bool read_fitter_file(const fs::path& file, Words* read) { return read_fitter_output(file, read); }
 
-std::vector<std::string> patchfit_arguments(const std::string& curves_file,
-                                            const std::string& output_stem, float accuracy,
-                                            double density) {
-  return {"patchfit", "-c",   curves_file,          "-o",  output_stem, "-tol",
-          real_text(static_cast<double>(accuracy)), "-rw", real_text(0.0), "-sc",
-          real_text(1.0),     "-du",                "3",   "-dv",       "3",
-          "-s",               real_text(0.1),       "-out", real_text(0.1), "-sd",
-          real_text(density)};
+bool run_fitter(RecordBuffer* m, Off rec, const Words& saved, FitterRun* run, Words* read,
+                Words* prepared) {
+  long points = 0;
+  double length = 0.0;
+  const int n = curve_count(at(m, rec));
+  for (int i = 0; i < n; ++i) {
+    const Off c = curve_at(m, rec, i);
+    if (c < 0 || !prepare_curve(m, c)) {
+      replace_at(m, rec, saved);
+      return false;
+    }
+    const int32_t* r = at(m, c);
+    const int dim = rec_listtype(r) / 10;
+    if (dim == 2 || dim == 3) points += rec_datalen(r) / dim;
+    length += curve_length(r);
+  }
+  if (!(length > 0.0)) {
+    replace_at(m, rec, saved);
+    show_message(kMsgCurvesWithoutLength);
+    return false;
+  }
+  const double density = static_cast<double>(points) / length;
+
+  const FitFolder folder;
+  if (folder.path().empty()) {
+    replace_at(m, rec, saved);
+    return false;
+  }
+  const fs::path curves_file = folder.path() / "fitCurves.vda";
+  const fs::path stem = folder.path() / "fitSurf";
+  fs::path output = stem;
+  output += "0.vda";
+  const std::string density_text = fit_real_text(density);
+  if (!write_iges_vda_file(at(m, rec), "tmp", curves_file, 0) ||
+      (run->before_fit && !run->before_fit(folder.path(), curves_file, density_text, run)) ||
+      !run->start ||
+      !run->start("patchfit", patchfit_arguments(curves_file.string(), stem.string(),
+                                                 run->tolerance, density, run->degree_u,
+                                                 run->degree_v)) ||
+      !read_fitter_output(output, read)) {
+    replace_at(m, rec, saved);
+    return false;
+  }
+  if (prepared) *prepared = copy_of(at(m, rec));
+  return true;
 }
 
 std::string fitted_group_name(const std::string& object_name) {
@@ -298,58 +403,16 @@ int32_t* fit_gap_surface(RecordBuffer* m, int32_t* curve, float accuracy) {
   if (!m || !m->root || !curve) return nullptr;
   const Off rec = offset_of(m, curve);
   const Words saved = copy_of(curve);
-
-  long points = 0;
-  double length = 0.0;
-  const int n = curve_count(at(m, rec));
-  for (int i = 0; i < n; ++i) {
-    const Off c = curve_at(m, rec, i);
-    if (c < 0 || !prepare_curve(m, c)) {
-      replace_at(m, rec, saved);
-      return nullptr;
-    }
-    const int32_t* r = at(m, c);
-    const int dim = rec_listtype(r) / 10;
-    if (dim == 2 || dim == 3) points += rec_datalen(r) / dim;
-    length += curve_length(r);
-  }
-  const double density = length > 0.0 ? static_cast<double>(points) / length : 0.0;
-
-  const fs::path curves_file = make_numbered_path({}, "fitCurves", "vda");
-  if (curves_file.empty()) {
-    replace_at(m, rec, saved);
-    return nullptr;
-  }
-  const fs::path stem = make_numbered_path({}, "fitSurf", "");
-  if (stem.empty()) {
-    remove_file_quietly(curves_file);
-    replace_at(m, rec, saved);
-    return nullptr;
-  }
-  fs::path output = stem;
-  output += "0.vda";
-  auto clean = [&] {
-    remove_file_quietly(curves_file);
-    remove_file_quietly(stem);
-    remove_file_quietly(output);
-  };
-
+  FitterRun run;
+  run.tolerance = accuracy;
+  run.start = spawn_fitter;
   Words read;
-  if (!write_iges_vda_file(at(m, rec), "tmp", curves_file, 0) ||
-      !spawn_fitter("patchfit",
-                    patchfit_arguments(curves_file.string(), stem.string(), accuracy, density)) ||
-      !read_fitter_output(output, &read)) {
-    clean();
-    replace_at(m, rec, saved);
-    return nullptr;
-  }
-  clean();
-
+  if (!run_fitter(m, rec, saved, &run, &read, nullptr)) return nullptr;
   const Off surface = attach_fitted_surface(m, rec, saved, read);
   if (surface < 0) {
     replace_at(m, rec, saved);
     return nullptr;
   }
-  settle_trim_set(m, surface);
+  settle_fitted_trim_set(m, top_level_of(m, surface), surface);
   return at(m, surface);
 }

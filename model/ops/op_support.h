@@ -55,6 +55,7 @@ struct TextPlacement {
   double direction[3] = {};
   double direction_normal[3] = {};
   int direction_set = 0;
+  int place_on_surface = 0;  // the shell is placed by the two points
 };
 TextPlacement& text_placement();
 

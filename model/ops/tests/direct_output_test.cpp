@@ -90,9 +90,24 @@ TEST_F(DirectOutput, SurfaceQuestionForMeshesOfTheFormat) {
 TEST_F(DirectOutput, AnswersOfTheSurfaceQuestion) {
   int32_t* g = model_buffer + group_of({POLYHD});
   const fs::path p = dir_ / "part.vda";
-  g_answer = 1;  // Yes: nothing converted yet
+  g_answer = 1;  // Yes: a mesh without triangles has nothing to convert
   EXPECT_EQ(vda(g, p, OUT_DXF_CURRENT), 0);
   EXPECT_EQ(g_boxes, std::vector<std::string>{"No STL data to convert to Iges."});
+  g_boxes.clear();
+  // With a triangle the patches go to the writer and the model stays.
+  std::vector<int32_t> f(static_cast<std::size_t>(get_header_length_for_subtype(FACE)) + 8);
+  init_record(f.data(), POLYG3, FACE);
+  f.resize(static_cast<std::size_t>(rec_headlen(f.data())));
+  for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) f.push_back(float_word(v));
+  f[W_DATALEN] = 9;
+  lastinsert(children(g)[0], model_buffer, f.data());
+  // The records (the ROOT's stamp words move with every new record).
+  const std::vector<int32_t> model(model_buffer + rec_headlen(model_buffer), rec_end(model_buffer));
+  EXPECT_EQ(vda(g, p, OUT_DXF_CURRENT), 0);
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"Writing VDA-FS files is not available."});
+  EXPECT_EQ(
+      std::vector<int32_t>(model_buffer + rec_headlen(model_buffer), rec_end(model_buffer)),
+      model);
   g_boxes.clear();
   g_answer = 0;  // No: the meshes go as curves, to the writer
   EXPECT_EQ(vda(g, p, OUT_DXF_CURRENT), 0);
