@@ -6,6 +6,7 @@
 #include "app/input_lock.h"
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
+#include "core/alloc.h"
 #include "core/operation_status.h"
 #include "core/shell.h"
 #include "model/io/entity_names.h"
