@@ -13,18 +13,12 @@
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
-#include "core/tree_edit.h"
-#include "mesh/mesh_context.h"
-#include "mesh/mesh_results.h"
 #include "mesh/slice/support_params.h"
-#include "mesh/stl_stream.h"
 #include "mesh/tolerance.h"
-#include "mesh/trilist_io.h"
 #include "mesh/tritri.h"
 #include "model/entity_kinds.h"
 #include "model/io/entity_names.h"
 #include "model/io/tool_runner.h"
-#include "model/io/triangle_collect.h"
 #include "model/model_list.h"
 #include "model/operation_values.h"
 #include "model/ops/op_support.h"
@@ -46,33 +40,6 @@ int param(const char* key) {
   for (int i = 0; i < SUPP_PARAM_COUNT; ++i)
     if (std::strcmp(supp_param_keyword(i), key) == 0) return support_params.integer[i];
   return 0;
-}
-
-// Writes the part's triangles as binary STL.
-bool write_part(int32_t* part, const fs::path& path) {
-  MeshContext* ctx = mesh_context_new();
-  if (!ctx) return false;
-  TriCell* tris = nullptr;
-  int n = 0;
-  bool ok = icktxt_collect_triangles(part, &tris, &n, nullptr) != 0 && n > 0;
-  if (ok) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ok = f != nullptr;
-    if (f) {
-      StlStream* s = stl_stream_new();
-      const int format = STL_FORMAT_BINARY, direction = STL_WRITING;
-      ok = s && stl_stream_set(s, STL_OPT_FILE, f) && stl_stream_set(s, STL_OPT_NAME, "RVsuppin") &&
-           stl_stream_set(s, STL_OPT_FORMAT, &format) &&
-           stl_stream_set(s, STL_OPT_DIRECTION, &direction);
-      int err = 0;
-      if (ok) ok = trilist_write_stl(tris, nullptr, &err, s) != 0;
-      if (s && !stl_stream_close(s)) ok = false;
-      if (std::fclose(f) != 0) ok = false;
-    }
-  }
-  trilist_free(&tris, ctx);
-  mesh_context_free(ctx);
-  return ok;
 }
 
 // Whether an STL file holds no facet: no bytes, a binary header counting
@@ -158,17 +125,6 @@ void remove_outputs(const SupportToolPaths& p) {
   for (const fs::path& f : gone) remove_file_quietly(f);
 }
 
-// Appends a copy of the record as the ROOT's last child; its offset, or -1.
-std::ptrdiff_t append_model(const std::vector<int32_t>& words) {
-  model_buffer_make_room(words.size(), nullptr);
-  const std::ptrdiff_t end = rec_totlen(model_buffer);
-  int32_t* at = lastinsert(nullptr, model_buffer, words.data());
-  if (!at) return -1;
-  model_nodes_shift_pointers(model_list_head, model_buffer + end,
-                             static_cast<std::ptrdiff_t>(words.size()));
-  return at - model_buffer;
-}
-
 }  // namespace
 
 std::string support_output_name(const char* base, const char* letter, int number) {
@@ -237,7 +193,7 @@ int32_t* support_read_results(int32_t* part, const SupportToolPaths& paths,
   std::vector<std::ptrdiff_t> made;
   bool ok = true;
   for (Piece& p : pieces) {
-    const std::ptrdiff_t at = append_model(p.words);
+    const std::ptrdiff_t at = append_child_at(0, p.words.data());
     if (at < 0) {
       ok = false;
       break;
@@ -298,7 +254,7 @@ int32_t* support_generate(int32_t* part, const char* suffix) {
     base.replace_extension();
     p.soft = base.string() + "_s.stl";
     p.chain = base.string() + "_ce.stl";
-    if (write_part(part, p.part)) {
+    if (write_mesh_stl(part, p.part) == 1) {
       set_model_size_tolerance(nullptr);
       if (support_tool_run(p)) result = support_read_results(part, p, name, suffix);
     }
