@@ -34,7 +34,9 @@ namespace {
 
 constexpr int kMsgParamWrite = 2921;
 constexpr int kNameWidth = 32;
-constexpr int kChildDrawFlags = 10;
+// Shown (bit 0) with the flags of the other support kinds: without the
+// shown bit the new supports stay hidden until Show All.
+constexpr int kChildDrawFlags = 11;
 
 int param(const char* key) {
   for (int i = 0; i < SUPP_PARAM_COUNT; ++i)

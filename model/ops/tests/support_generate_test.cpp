@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/entity.h"
 #include "core/header_fields.h"
 #include "mesh/slice/support_params.h"
 #include "model/io/tests/group_contexts.h"
@@ -106,6 +107,11 @@ TEST_F(SupportGenerateTest, WithoutSoftAndChainOneHatchSupportModel) {
   EXPECT_EQ(icktxt_triangle_count(r), 6);
   EXPECT_EQ(support_kind(r), kKindSupport);
   EXPECT_EQ(get_group_word20(r), 0);
+  // The new supports are shown.
+  rec_for_each_child(r, [](int32_t* c) {
+    EXPECT_EQ(entity_get_draw_flags(c, 1), 1);
+    return true;
+  });
   // Appended after everything; the part stays.
   const std::vector<int32_t*> g = groups();
   ASSERT_EQ(g.size(), 3u);
