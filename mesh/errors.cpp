@@ -7,8 +7,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <unordered_map>
 #include <utility>
@@ -201,27 +203,35 @@ enum PairFact : uint16_t {
 // the results never do.
 
 struct CrossedBy {
-  // By kind (0 across shells, 1 in the shell) and list place: the least list
-  // place + 1 of a walk holding a sure crossing with that triangle (0: none).
-  std::vector<std::atomic<uint32_t>> by[2];
+  struct Free {
+    void operator()(uint32_t* p) const { std::free(p); }
+  };
+  // By list place, two words (kind 0 across shells, 1 in the shell): the
+  // least list place + 1 of a walk holding a sure crossing with that
+  // triangle (0: none). Zeroed pages that stay untouched until a crossing.
+  std::unique_ptr<uint32_t[], Free> by;
+  std::atomic<bool> any{false};  // a word was written
+
   void start(std::size_t n) {
-    for (auto& v : by) v = std::vector<std::atomic<uint32_t>>(n);
+    by.reset(static_cast<uint32_t*>(std::calloc(2 * n, sizeof(uint32_t))));
+    if (!by) throw std::bad_alloc();
   }
-  bool empty() const { return by[0].empty(); }
+  bool empty() const { return !by; }
   // Whether t is sure to carry the bit of kind k before the walk of list
   // place + 1 own.
   bool before(const TopoTriangle* t, int k, uint32_t own) const {
     if (toptri_bit(t, k ? TRI_BIT_INTERSECT_IN_SHELL : TRI_BIT_INTERSECT)) return true;
-    if (t->mark <= 0) return false;
-    const uint32_t w = by[k][static_cast<std::size_t>(t->mark) - 1].load(std::memory_order_relaxed);
+    if (t->mark <= 0 || !any.load(std::memory_order_relaxed)) return false;
+    const uint32_t w = std::atomic_ref<uint32_t>(by[2 * (static_cast<std::size_t>(t->mark) - 1) + k])
+                           .load(std::memory_order_relaxed);
     return w != 0 && w < own;
   }
   void note(const TopoTriangle* t, int k, uint32_t own) {
     if (t->mark <= 0) return;
-    std::atomic<uint32_t>& w = by[k][static_cast<std::size_t>(t->mark) - 1];
+    if (!any.load(std::memory_order_relaxed)) any.store(true, std::memory_order_relaxed);
+    std::atomic_ref<uint32_t> w(by[2 * (static_cast<std::size_t>(t->mark) - 1) + k]);
     uint32_t cur = w.load(std::memory_order_relaxed);
-    while ((cur == 0 || own < cur) &&
-           !w.compare_exchange_weak(cur, own, std::memory_order_relaxed)) {
+    while ((cur == 0 || own < cur) && !w.compare_exchange_weak(cur, own, std::memory_order_relaxed)) {
     }
   }
 };
@@ -1298,7 +1308,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   try {
     if (check_skip_crossed) crossed.start(order.size());
   } catch (const std::bad_alloc&) {
-    crossed = CrossedBy{};
+    crossed.by.reset();
   }
   constexpr std::size_t kChunk = 256;      // triangles of one task
   constexpr std::size_t kBatch = 1024;     // tasks between two stop polls
