@@ -17,6 +17,7 @@
 #include "core/tests/file_test_util.h"
 #include "drawing2d/drawing2d_values.h"
 #include "drawing2d/drawing_table.h"
+#include "drawing2d/tests/record_words.h"
 #include "drawing2d/view_layout.h"
 #include "mesh/errors.h"
 #include "mesh/mesh_context.h"
@@ -40,27 +41,12 @@ using Words = std::vector<int32_t>;
 
 namespace {
 
-Words header(int32_t lt, int32_t st) {
-  Words r(static_cast<std::size_t>(get_header_length_for_subtype(st)) + 4, 0);
-  init_record(r.data(), lt, st);
-  r.resize(static_cast<std::size_t>(rec_headlen(r.data())));
-  r[W_DATALEN] = 0;
-  return r;
-}
+using drawing2d_test_records::header;
+using drawing2d_test_records::node;
+using drawing2d_test_records::points;
 
-Words node(int32_t st, const std::vector<Words>& kids) {
-  Words r = header(NODE, st);
-  for (const Words& k : kids) r.insert(r.end(), k.begin(), k.end());
-  r[W_DATALEN] = static_cast<int32_t>(r.size()) - r[W_HEADLEN];
-  return r;
-}
 
-Words points(int32_t lt, int32_t st, const std::vector<float>& xs) {
-  Words r = header(lt, st);
-  for (float x : xs) r.push_back(float_word(x));
-  r[W_DATALEN] = static_cast<int32_t>(xs.size());
-  return r;
-}
+
 
 // A triangle model whose box is 100 x 40 x 20.
 Words box_model() {
