@@ -44,6 +44,18 @@ inline std::vector<int32_t*> rec_children(int32_t* rec) {
   return out;
 }
 
+// Child i (from 0) of a NODE record, or null when it has fewer children.
+inline int32_t* rec_child_at(int32_t* rec, int i) {
+  int32_t* found = nullptr;
+  int k = 0;
+  rec_for_each_child(rec, [&](int32_t* c) {
+    if (k++ < i) return true;
+    found = c;
+    return false;
+  });
+  return found;
+}
+
 // Program-wide switch: 17-word instead of 7-word FACE headers.
 extern int& extended_face_headers;  // core_settings().extended_face_headers
 

@@ -19,6 +19,7 @@
 #include "model/io/tool_runner.h"
 #include "model/model_list.h"
 #include "model/ops/gap_surface_fit.h"
+#include "model/ops/trim_groups.h"
 #include "model/selection.h"
 
 namespace fs = std::filesystem;
@@ -36,22 +37,9 @@ constexpr int32_t kRedColour = 11, kYellowColour = 247;
 FitToCurvesSettings g_settings;
 FitToCurvesHooks g_hooks;
 
-Words copy_of(const int32_t* r) { return Words(r, r + rec_totlen(r)); }
 
 int start_tool(const std::string& tool, const std::vector<std::string>& args) {
   return spawn_tool(tool, args);
-}
-
-// Child i (from 0) of a list, or null.
-int32_t* child_at(int32_t* list, int i) {
-  int32_t* found = nullptr;
-  int k = 0;
-  rec_for_each_child(list, [&](int32_t* c) {
-    if (k++ < i) return true;
-    found = c;
-    return false;
-  });
-  return found;
 }
 
 // The group that holds the record, else the root.
@@ -69,7 +57,7 @@ bool insert_last(RecordBuffer* b, Off list, const Words& src) {
 // The fit on the model attached to b. The surface's offset, or -1 with the
 // record as it was.
 Off fit_in(RecordBuffer* b, Off rec) {
-  const Words saved = copy_of(b->root + rec);
+  const Words saved = record_words(b->root + rec);
   FitterRun run;
   run.tolerance = g_settings.tolerance;
   run.start = start_tool;
@@ -91,7 +79,7 @@ Off fit_in(RecordBuffer* b, Off rec) {
     replace_record(b->root + rec, b->root, saved.data());
     return -1;
   }
-  const Words s_words = copy_of(surface);
+  const Words s_words = record_words(surface);
   const int32_t* curves = surface + rec_totlen(surface);
   const int32_t* curves_end = read.data() + read.size();
   const Words trim = curves < curves_end ? fitted_trim_set(surface, prepared, curves, curves_end)
@@ -102,26 +90,26 @@ Off fit_in(RecordBuffer* b, Off rec) {
   const int ordinal = count_child_records(b->root + group);
   if (!insert_last(b, group, s_words) || (!trim.empty() && !insert_last(b, group, trim))) {
     while (count_child_records(b->root + group) > ordinal)
-      delete_record(child_at(b->root + group, ordinal), b->root);
+      delete_record(rec_child_at(b->root + group, ordinal), b->root);
     replace_record(b->root + rec, b->root, saved.data());
     return -1;
   }
-  int32_t* s = child_at(b->root + group, ordinal);
+  int32_t* s = rec_child_at(b->root + group, ordinal);
   set_record_word20(s, kFittedSurfaceKind);
   entity_set_color_index(kFittedSurfaceKind, s);
   if (group != 0)
     entity_set_draw_flags(b->root + group, 0, entity_get_draw_flags(b->root + group, DRAW_MASK_DEFAULTS));
-  if (!trim.empty()) join_open_curves(child_at(b->root + group, ordinal + 1), b->root);
+  if (!trim.empty()) join_open_curves(rec_child_at(b->root + group, ordinal + 1), b->root);
 
   // The prepared curves give way to the record as it was.
   const std::ptrdiff_t grow = static_cast<std::ptrdiff_t>(saved.size()) - rec_totlen(b->root + rec);
   if (grow > 0 && !ensure_buffer_capacity(b, static_cast<std::size_t>(grow))) {
     while (count_child_records(b->root + group) > ordinal)
-      delete_record(child_at(b->root + group, ordinal), b->root);
+      delete_record(rec_child_at(b->root + group, ordinal), b->root);
     return -1;
   }
   replace_record(b->root + rec, b->root, saved.data());
-  const Off surface_at = child_at(b->root + group, ordinal) - b->root;
+  const Off surface_at = rec_child_at(b->root + group, ordinal) - b->root;
   settle_fitted_trim_set(b, group, surface_at);
   return surface_at;
 }
@@ -141,7 +129,7 @@ int ask_ruled_direction(const fs::path& folder, const fs::path& curves, const st
   if (read_fitter_file(directions, &read))
     for (const int32_t* r = read.data(); r < read.data() + read.size(); r = rec_end(r)) {
       if (rec_headlen(r) < 4 || rec_totlen(r) > read.data() + read.size() - r) break;
-      if (rec_listtype(r) != NODE) lines.push_back(copy_of(r));
+      if (rec_listtype(r) != NODE) lines.push_back(record_words(r));
     }
   std::error_code ec;
   fs::remove(directions, ec);

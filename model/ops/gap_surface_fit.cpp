@@ -23,6 +23,7 @@
 #include "model/model_list.h"
 #include "model/temp_files.h"
 #include "model/ops/tool_op_helpers.h"
+#include "model/ops/trim_groups.h"
 #include "surfaces/surface_services.h"
 
 namespace fs = std::filesystem;
@@ -64,19 +65,6 @@ class FitFolder {
 
 int32_t* at(RecordBuffer* m, Off o) { return m->root + o; }
 Off offset_of(const RecordBuffer* m, const int32_t* p) { return p - m->root; }
-Words copy_of(const int32_t* r) { return Words(r, r + rec_totlen(r)); }
-
-// Child i (from 0) of a list, or null.
-int32_t* child_at(int32_t* list, int i) {
-  int32_t* found = nullptr;
-  int k = 0;
-  rec_for_each_child(list, [&](int32_t* c) {
-    if (k++ < i) return true;
-    found = c;
-    return false;
-  });
-  return found;
-}
 
 // The edits below make room first and work with offsets, since the block may
 // move; sources never lie in the block.
@@ -112,12 +100,12 @@ int curve_count(const int32_t* rec) {
 }
 Off curve_at(RecordBuffer* m, Off rec, int i) {
   if (rec_listtype(at(m, rec)) != NODE) return rec;
-  int32_t* c = child_at(at(m, rec), i);
+  int32_t* c = rec_child_at(at(m, rec), i);
   return c ? offset_of(m, c) : -1;
 }
 const int32_t* input_curve(const Words& saved, int i) {
   const int32_t* r = saved.data();
-  return rec_listtype(r) == NODE ? child_at(const_cast<int32_t*>(r), i) : (i == 0 ? r : nullptr);
+  return rec_listtype(r) == NODE ? rec_child_at(const_cast<int32_t*>(r), i) : (i == 0 ? r : nullptr);
 }
 
 bool open_polyline_with_equal_ends(const int32_t* c) {
@@ -133,7 +121,7 @@ bool prepare_curve(RecordBuffer* m, Off c) {
   Words poly;
   if (sample_curve_polyline(at(m, c), kSampleLevel, &poly) && !replace_at(m, c, poly)) return false;
   if (open_polyline_with_equal_ends(at(m, c))) {
-    Words closed = copy_of(at(m, c));
+    Words closed = record_words(at(m, c));
     closed[W_LISTTYPE] = POLYG3;
     closed[W_DATALEN] -= 3;
     closed.resize(closed.size() - 3);
@@ -223,9 +211,9 @@ Off attach_fitted_surface(RecordBuffer* m, Off curve, const Words& saved, const 
   if (group < 0) return -1;
   for (const int32_t* r = read.data(); r < read.data() + read.size(); r = rec_end(r)) {
     if (rec_headlen(r) < 4 || rec_totlen(r) > read.data() + read.size() - r) break;
-    if (insert_last(m, group, copy_of(r)) < 0) break;
+    if (insert_last(m, group, record_words(r)) < 0) break;
   }
-  int32_t* surface_rec = child_at(at(m, group), 0);
+  int32_t* surface_rec = rec_child_at(at(m, group), 0);
   if (!surface_rec || get_record_maintype(surface_rec) != SURFACE) {
     delete_record(at(m, group), m->root);
     return -1;
@@ -248,11 +236,11 @@ Off attach_fitted_surface(RecordBuffer* m, Off curve, const Words& saved, const 
   delete_record(at(m, group), m->root);
   const int ordinal = count_child_records(at(m, top));
   for (const int32_t* r = moved.data(); r < moved.data() + moved.size(); r = rec_end(r))
-    if (insert_last(m, top, copy_of(r)) < 0) break;
-  if (int32_t* last = child_at(at(m, top), count_child_records(at(m, top)) - 1))
+    if (insert_last(m, top, record_words(r)) < 0) break;
+  if (int32_t* last = rec_child_at(at(m, top), count_child_records(at(m, top)) - 1))
     join_open_curves(last, m->root);
   replace_at(m, curve, saved);
-  int32_t* s = child_at(at(m, top), ordinal);
+  int32_t* s = rec_child_at(at(m, top), ordinal);
   return s ? offset_of(m, s) : -1;
 }
 
@@ -332,13 +320,13 @@ void settle_fitted_trim_set(RecordBuffer* m, Off parent, Off surface) {
   if (parent < 0 || trim >= rec_end(at(m, parent)) || rec_subtype(trim) != INTERSET2) return;
   const Off t = offset_of(m, trim);
   for (int i = count_child_records(at(m, t)) - 1; i >= 0; --i) {
-    int32_t* c = child_at(at(m, t), i);
+    int32_t* c = rec_child_at(at(m, t), i);
     if (c && rec_listtype(c) == POLYL2 && get_point2d_count(c) >= 1 &&
         !points2d_equal(get_point2d(c, 1), last_point2d(c)))
       delete_record(c, m->root);
   }
   for (int i = 0; i < count_child_records(at(m, t)); ++i) {
-    int32_t* loop = child_at(at(m, t), i);
+    int32_t* loop = rec_child_at(at(m, t), i);
     if (!replace_outside_loop_by_domain_boundary(&loop, m, at(m, surface))) return;
   }
   delete_record(at(m, t), m->root);
@@ -389,7 +377,7 @@ bool run_fitter(RecordBuffer* m, Off rec, const Words& saved, FitterRun* run, Wo
     replace_at(m, rec, saved);
     return false;
   }
-  if (prepared) *prepared = copy_of(at(m, rec));
+  if (prepared) *prepared = record_words(at(m, rec));
   return true;
 }
 
@@ -402,7 +390,7 @@ std::string fitted_group_name(const std::string& object_name) {
 int32_t* fit_gap_surface(RecordBuffer* m, int32_t* curve, float accuracy) {
   if (!m || !m->root || !curve) return nullptr;
   const Off rec = offset_of(m, curve);
-  const Words saved = copy_of(curve);
+  const Words saved = record_words(curve);
   FitterRun run;
   run.tolerance = accuracy;
   run.start = spawn_fitter;
