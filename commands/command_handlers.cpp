@@ -17,6 +17,7 @@
 #include "commands/paint_commands.h"
 #include "commands/pick_loop.h"
 #include "commands/surface_orientation_commands.h"
+#include "commands/tooling_commands.h"
 #include "commands/verify_repair.h"
 #include "model/selection.h"
 #include "model/io/tool_runner.h"
@@ -88,6 +89,8 @@ const CommandBinding kBindings[] = {
     {ID_PARTING, OnParting, UpdateRule::kCommonSingle},
     {ID_BOOLEAN, OnBoolean, UpdateRule::kCommonNotRecording},
     {ID_SEPARATE, OnSeparate, UpdateRule::kCommonSingle},
+    {ID_MOLD_SPLIT, OnMoldSplit, UpdateRule::kCommonSingleNotRecording},
+    {ID_SLICE, OnSlice, UpdateRule::kCommonSingle},
     {ID_FIXNORMALS_BYTRIANGLE, OnFixnormalsBytriangle, UpdateRule::kCommonSingleNotRecording},
     {ID_PAINT_PART, OnPaintPart, UpdateRule::kCommonNotRecording, paint_commands_enabled},
     {ID_PAINT_SHELL, OnPaintShell, UpdateRule::kCommonNotRecording, paint_commands_enabled},

@@ -14,6 +14,8 @@
 // layer thickness, smoothing and gap size are the settings STG_ESL_DIST,
 // STG_ESL_SMOOTHING and STG_ESL_GAPS.
 struct SlicerHandoffValues {
+  std::string file_name;            // the slice file; empty: the document's name + ".sli"
+  std::string folder;               // its folder; empty: the document's
   float start = -1.0f;              // "Start:" height
   float end = -1.0f;                // "End:" height; -2 adds the end marker "-l"
   std::vector<float> end_recent;    // the End field's recent values
