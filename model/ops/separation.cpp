@@ -108,8 +108,9 @@ class Layout {
   Layout(int32_t* model, int replace, const std::string& name)
       : model_at_(model - model_buffer), replace_(replace), name_(name) {
     entity_get_appearance(model, rgb_, &flags_);
-    point_at_ = insertion_point_for(model, replace);
-    for (std::ptrdiff_t* r : {&model_at_, &point_at_, &target_at_, &made_at_, &first_at_, &sides_[0],
+    point_ = insertion_point_for(model, replace);
+    for (std::ptrdiff_t* r : {&model_at_, &point_.parent_at, &point_.after_at, &target_at_, &made_at_,
+                              &first_at_, &sides_[0],
                               &sides_[1], &sides_[2]})
       offsets_.track(r);
   }
@@ -126,9 +127,9 @@ class Layout {
       }
       ++count_;
       if ((made_at_ < 0 && target_at_ < 0) || own_models) {
-        const std::ptrdiff_t at = insert_after(point_at_, p.words.data());
+        const std::ptrdiff_t at = insert_at(point_, p.words.data());
         if (at < 0) continue;
-        point_at_ = made_at_ = at;
+        point_.after_at = made_at_ = at;
         if (first_at_ < 0) first_at_ = at;
         track_group(at);
         int32_t* group = model_buffer + at;
@@ -172,7 +173,9 @@ class Layout {
     set_record_name(h.data(), full.c_str());
     entity_set_color(h.data(), rgb_);
     set_group_word20(h.data(), 1);
-    const std::ptrdiff_t at = insert_after(after, h.data());
+    InsertionPoint next = point_;
+    next.after_at = after;
+    const std::ptrdiff_t at = insert_at(next, h.data());
     if (at >= 0) {
       target_at_ = at;
       track_group(at);
@@ -211,11 +214,15 @@ class Layout {
     set_record_word20(object, kind);
     entity_set_color_index(kind, object);
   }
-  std::ptrdiff_t insert_after(std::ptrdiff_t point, const int32_t* src) {
-    const std::ptrdiff_t spot = point == 0 ? rec_headlen(model_buffer) : point + rec_totlen(model_buffer + point);
-    const std::ptrdiff_t at = insert_after_point(point, src);
-    if (at >= 0) offsets_.inserted(spot, rec_totlen(src));
-    return at;
+  // Inserts a copy of src at the point; its offset, or -1.
+  std::ptrdiff_t insert_at(const InsertionPoint& point, const int32_t* src) {
+    const std::ptrdiff_t spot = point.after_at > 0
+                                    ? point.after_at + rec_totlen(model_buffer + point.after_at)
+                                    : point.parent_at + rec_headlen(model_buffer + point.parent_at);
+    int32_t* at = insert_after_point(point, src);
+    if (!at) return -1;
+    offsets_.inserted(spot, rec_totlen(src));
+    return at - model_buffer;
   }
 
   void track_group(std::ptrdiff_t at) {
@@ -227,7 +234,7 @@ class Layout {
   std::deque<std::ptrdiff_t> groups_;  // every group made (references stay valid)
   std::ptrdiff_t sides_[3] = {-1, -1, -1};
   std::ptrdiff_t model_at_;
-  std::ptrdiff_t point_at_ = -1;
+  InsertionPoint point_;
   std::ptrdiff_t target_at_ = -1;
   std::ptrdiff_t made_at_ = -1;
   std::ptrdiff_t first_at_ = -1;
