@@ -27,6 +27,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/language.h"
@@ -45,12 +46,14 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "mesh/mesh_context.h"
+#include "mesh/slice/support_params.h"
 #include "model/io/file_output.h"
 #include "model/io/stl_records.h"
 #include "model/io/entity_names.h"
 #include "model/model_list.h"
 #include "model/operation_values.h"
 #include "model/ops/model_init.h"
+#include "model/ops/support_generate.h"
 #include "model/ops/separation.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
@@ -91,9 +94,28 @@ int32_t* run_separate(const OpArgs& args) {
   return result;
 }
 
+// Web supports every 5 mm, 0.5 mm thick, under the facets within 45 degrees
+// of the horizontal, down to z 0.
+int32_t* run_supports(const OpArgs& args) {
+  supp_params_clear(&support_params);
+  const std::pair<const char*, double> values[] = {
+      {"web_supp", 1},        {"web_x_spacing", 5}, {"web_y_spacing", 5},
+      {"web_thickness", 0.5}, {"minangle", 45},     {"bottom", 0}};
+  for (const auto& [key, value] : values)
+    for (int i = 0; i < SUPP_PARAM_COUNT; ++i)
+      if (std::strcmp(supp_param_keyword(i), key) == 0) {
+        if (supp_param_type(i) == SUPP_PARAM_INTEGER)
+          support_params.integer[i] = static_cast<int32_t>(value);
+        else
+          support_params.real[i] = value;
+      }
+  return support_generate(args.model, "Hatch Support");
+}
+
 // One row per operation.
 const ToolOp kOps[] = {
     {"separate", 0, "", run_separate},
+    {"supports", 0, "", run_supports},
 };
 
 const ToolOp* find_op(const char* name) {

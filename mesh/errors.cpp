@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <unordered_map>
 #include <utility>
@@ -40,6 +43,7 @@ int& STG_ED_ERROR_FILTER_COEFF = g_mesh_kernel.STG_ED_ERROR_FILTER_COEFF;
 int& STG_ED_REPAIR_TYPE = g_mesh_kernel.STG_ED_REPAIR_TYPE;
 int& check_group_min = g_mesh_kernel.check_group_min;
 int& duplicate_sort_min = g_mesh_kernel.duplicate_sort_min;
+int& check_skip_crossed = g_mesh_kernel.check_skip_crossed;
 
 void error_settings_reset() {
   const MeshKernelState start;
@@ -181,6 +185,83 @@ enum PairFact : uint16_t {
   kCrossOom = 32,    // memory ran out in the intersection test
   kNotOpposed = 64,  // linked neighbours running the same way over their edge
   kEdge0 = 128,      // b also holds a's edge 0 (1, 2: the next two bits)
+  kCrossSkipped = 1024,  // not tested for crossing: both carry the bit by then
+};
+
+// ---- Crossings that can change nothing ------------------------------------------------
+//
+// A pair reaching the intersection rule when both triangles already carry the
+// bit of its kind (in the shell or across shells) sets nothing, counts
+// nothing and takes no substantial bit: it goes on as a plain pair. A whole
+// pair without a common edge never has the same corners and holds no edge
+// of the other, so once both carry the bit its crossing test cannot change
+// anything. A walk's pair that crosses and neither overlaps nor has the same
+// corners always reaches that rule at its turn and leaves both with the bit;
+// walks record the first of them for each later triangle (bits only grow
+// during the check), and a later walk skips the test when both are sure to
+// have the bit by its turn. Which tests are skipped hangs on thread timing,
+// the results never do.
+
+struct CrossedBy {
+  struct Free {
+    void operator()(uint32_t* p) const { std::free(p); }
+  };
+  // By list place, two words (kind 0 across shells, 1 in the shell): the
+  // least list place + 1 of a walk holding a sure crossing with that
+  // triangle (0: none). Zeroed pages that stay untouched until a crossing.
+  std::unique_ptr<uint32_t[], Free> by;
+  std::atomic<bool> any{false};  // a word was written
+
+  void start(std::size_t n) {
+    by.reset(static_cast<uint32_t*>(std::calloc(2 * n, sizeof(uint32_t))));
+    if (!by) throw std::bad_alloc();
+  }
+  bool empty() const { return !by; }
+  // Whether t is sure to carry the bit of kind k before the walk of list
+  // place + 1 own.
+  bool before(const TopoTriangle* t, int k, uint32_t own) const {
+    if (toptri_bit(t, k ? TRI_BIT_INTERSECT_IN_SHELL : TRI_BIT_INTERSECT)) return true;
+    if (t->mark <= 0 || !any.load(std::memory_order_relaxed)) return false;
+    const uint32_t w = std::atomic_ref<uint32_t>(by[2 * (static_cast<std::size_t>(t->mark) - 1) + k])
+                           .load(std::memory_order_relaxed);
+    return w != 0 && w < own;
+  }
+  void note(const TopoTriangle* t, int k, uint32_t own) {
+    if (t->mark <= 0) return;
+    if (!any.load(std::memory_order_relaxed)) any.store(true, std::memory_order_relaxed);
+    std::atomic_ref<uint32_t> w(by[2 * (static_cast<std::size_t>(t->mark) - 1) + k]);
+    uint32_t cur = w.load(std::memory_order_relaxed);
+    while ((cur == 0 || own < cur) && !w.compare_exchange_weak(cur, own, std::memory_order_relaxed)) {
+    }
+  }
+};
+
+// One walk's view: its a (list place + 1 own) and the kinds of bit a is sure
+// to carry from here on. With in_order the walk's pairs are applied in walk
+// order, so a sure crossing gives a the bit for the pairs after it.
+struct CrossSkip {
+  CrossedBy* crossed = nullptr;
+  uint32_t own = 0;
+  bool in_order = true;
+  bool a_has[2] = {false, false};
+
+  void start(CrossedBy* c, const TopoTriangle* a, uint32_t place, bool ordered) {
+    crossed = c;
+    own = place;
+    in_order = ordered;
+    for (int k = 0; k < 2; ++k) a_has[k] = c->before(a, k, own);
+  }
+  bool both(const TopoTriangle* a, const TopoTriangle* b) const {
+    const int k = a->shell == b->shell ? 1 : 0;
+    return a_has[k] && crossed->before(b, k, own);
+  }
+  // After the pair's facts f: a sure crossing gives both the bit.
+  void after(const TopoTriangle* a, const TopoTriangle* b, uint16_t f) {
+    if ((f & (kSame | kOverlap | kCross | kCrossOom)) != kCross) return;
+    const int k = a->shell == b->shell ? 1 : 0;
+    if (in_order) a_has[k] = true;
+    crossed->note(b, k, own);
+  }
 };
 
 struct PairEntry {
@@ -217,7 +298,10 @@ bool share_a_vertex(const TopoTriangle* a, const TopoTriangle* b) {
 }
 
 // The answers of tripair_classify's tests for one pair, adjacency found once.
-uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shared_edge) {
+// With skip, a whole pair without a common edge whose two triangles are sure
+// to carry the bit by its turn takes kCrossSkipped instead of the test.
+uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shared_edge,
+                    const CrossSkip* skip = nullptr) {
   uint16_t f = 0;
   int sub = 0, ea = 0, eb = 0;
   const bool whole = a->v[0] && a->v[1] && a->v[2] && b->v[0] && b->v[1] && b->v[2];
@@ -254,7 +338,10 @@ uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shar
                : tripair_coplanar_overlap(a, b, error_min_size, overlap_mode, &sub))
       f |= kOverlap | (sub ? kOverlapSub : 0);
     // A vertex neighbour in a near-parallel plane touches and never crosses.
-    if (!vertex || !tripair_planes_close(a, b, nullptr, 1)) add_cross_flags();
+    if (skip && skip->both(a, b))
+      f |= kCrossSkipped;
+    else if (!vertex || !tripair_planes_close(a, b, nullptr, 1))
+      add_cross_flags();
   } else {
     if (toptri_same_vertices(a, b)) f |= kSame;
     if (tripair_overlap(a, b, overlap_mode, &sub)) f |= kOverlap | (sub ? kOverlapSub : 0);
@@ -786,11 +873,14 @@ void classify_group(const CoincidentGroup& g, int shared_edge,
 // the pairs passed over hold no finding, edge or link (flat_hubs.h).
 // A member of an edge fan passes over the members of its fans but its linked
 // neighbours; those pairs take their turn in the ordered pass (fan_turn).
+// With crossed, walks skip the crossing tests that can change nothing and
+// record their sure crossings (a fan walk's pairs may be applied in another
+// order: its own crossings count only for the walks after it).
 void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places,
                  const std::vector<uint32_t>& classes, std::size_t from, std::size_t to,
                  const LeafIndex& index,
                  const FlatHubs& hubs, const EdgeFans& fans, int overlap_mode, int shared_edge,
-                 WalkScratch& scratch, ChunkResult& out) {
+                 CrossedBy* crossed, WalkScratch& scratch, ChunkResult& out) {
   for (std::size_t i = from; i < to; ++i) {
     TriRecord* rec = order[i];
     TopoTriangle* a = rec->topo;
@@ -827,6 +917,12 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
     }
     AEntry ae{a, {0, 0, 0}, static_cast<uint32_t>(out.pairs.size()), 0};
     ae.fan = fm != nullptr;
+    CrossSkip skip;
+    CrossSkip* sk = nullptr;
+    if (crossed) {
+      skip.start(crossed, a, own, fm == nullptr);
+      sk = &skip;
+    }
     const uint32_t ca = classes.empty() ? kNoClass : classes[i];
     for (TopoTriangle* b : scratch.seen) {
       if (!b || b == a || toptri_bit(b, TRI_BIT_HOLLOWING)) continue;
@@ -836,18 +932,22 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
                               : classes[static_cast<std::size_t>(b->mark) - 1];
       uint16_t f = 0;
       if (cb == kNoClass) {
-        f = pair_facts(a, b, overlap_mode, shared_edge);
+        f = pair_facts(a, b, overlap_mode, shared_edge, sk);
       } else {
         const uint64_t key = uint64_t{ca} << 32 | cb;
         auto it = scratch.class_facts.find(key);
         if (it != scratch.class_facts.end()) {
           f = static_cast<uint16_t>(it->second | link_fact(a, b, shared_edge));
         } else {
-          f = pair_facts(a, b, overlap_mode, shared_edge);
-          // A test that ran out of memory is tried again with the next pair.
-          if (!(f & kCrossOom)) scratch.class_facts.emplace(key, static_cast<uint16_t>(f & ~kNotOpposed));
+          f = pair_facts(a, b, overlap_mode, shared_edge, sk);
+          // A test that ran out of memory is tried again with the next pair,
+          // a skipped one by the next pair that needs it.
+          if (!(f & (kCrossOom | kCrossSkipped)))
+            scratch.class_facts.emplace(key, static_cast<uint16_t>(f & ~kNotOpposed));
         }
       }
+      if (sk) sk->after(a, b, f);
+      f = static_cast<uint16_t>(f & ~kCrossSkipped);
       if (f & (kSame | kOverlap | kCross | kCrossOom)) {
         out.pairs.push_back({b, f});
         continue;
@@ -1204,6 +1304,12 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   } catch (const std::bad_alloc&) {
     classes.clear();
   }
+  CrossedBy crossed;
+  try {
+    if (check_skip_crossed) crossed.start(order.size());
+  } catch (const std::bad_alloc&) {
+    crossed.by.reset();
+  }
   constexpr std::size_t kChunk = 256;      // triangles of one task
   constexpr std::size_t kBatch = 1024;     // tasks between two stop polls
   const std::size_t chunks = (order.size() + kChunk - 1) / kChunk;
@@ -1251,8 +1357,8 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
               for (std::size_t c = r.begin(); c != r.end(); ++c)
                 check_chunk(order, places, classes, c * kChunk,
                             std::min(order.size(), (c + 1) * kChunk),
-                            index, hubs, fans, overlap_mode, shared_edge, ws,
-                            results[c - from]);
+                            index, hubs, fans, overlap_mode, shared_edge,
+                            crossed.empty() ? nullptr : &crossed, ws, results[c - from]);
             },
             tbb::simple_partitioner());
         // The ordered pass, in list order.

@@ -44,6 +44,13 @@ extern int& check_group_min;
 // same bits. Default 16; tests change it to compare both ways.
 extern int& duplicate_sort_min;
 
+// 1: a whole pair without a common edge is not tested for crossing when its
+// two triangles are sure to carry that intersection bit at its turn (a
+// crossing pair found earlier in the list gave it to them), as the test
+// could change nothing then; 0 tests every pair. The same bits and counts.
+// Default 1; tests change it to compare both ways.
+extern int& check_skip_crossed;
+
 // Error filter level 1-4; any other value lets nothing through. Default 2.
 extern int& STG_ED_ERROR_FILTER;
 // Error-size factor: the checker sets error_distance = point_tolerance x factor

@@ -17,6 +17,7 @@
 #include "core/records.h"
 #include "core/tests/file_test_util.h"
 #include "drawing2d/drawing2d_values.h"
+#include "drawing2d/tests/record_words.h"
 #include "model/io/file_upgrades.h"
 
 namespace drawing2d_drawing_table_test {
@@ -26,31 +27,14 @@ using Words = std::vector<int32_t>;
 
 namespace {
 
+using drawing2d_test_records::header;
+using drawing2d_test_records::node;
+using drawing2d_test_records::points;
+
 // ---- Record trees made in code -------------------------------------------------------------
 
-Words header(int32_t lt, int32_t st) {
-  const auto h = static_cast<std::size_t>(get_header_length_for_subtype(st));
-  Words r(h + 3, 0);  // a TEXT record is made with its anchor
-  init_record(r.data(), lt, st);
-  r.resize(h);
-  r[W_DATALEN] = 0;
-  return r;
-}
 
-Words node(int32_t st, const std::vector<Words>& kids, int32_t headlen = 0) {
-  Words r = header(NODE, st);
-  if (headlen) r.resize(static_cast<std::size_t>(headlen)), r[W_HEADLEN] = headlen;
-  for (const Words& k : kids) r.insert(r.end(), k.begin(), k.end());
-  r[W_DATALEN] = static_cast<int32_t>(r.size()) - r[W_HEADLEN];
-  return r;
-}
 
-Words points(int32_t lt, int32_t st, const std::vector<float>& xs) {
-  Words r = header(lt, st);
-  for (float x : xs) r.push_back(float_word(x));
-  r[W_DATALEN] = static_cast<int32_t>(xs.size());
-  return r;
-}
 
 // A TEXT record with its anchor, header widened to headlen for long texts.
 Words text(int32_t lt, const std::string& s, const std::vector<float>& anchor,

@@ -13,6 +13,7 @@
 #include "curves/curves_init.h"
 #include "drawing2d/drawing2d_values.h"
 #include "drawing2d/drawing_table.h"
+#include "drawing2d/tests/record_words.h"
 #include "drawing2d/drawing_texts.h"
 #include "drawing2d/measures.h"
 #include "drawing2d/view_layout.h"
@@ -22,22 +23,13 @@ namespace drawing2d_section_lines_test {
 
 namespace {
 
+using drawing2d_test_records::header;
+using drawing2d_test_records::node;
+using drawing2d_test_records::points;
+
 using Words = std::vector<int32_t>;
 
-Words header(int32_t lt, int32_t st) {
-  Words r(static_cast<std::size_t>(get_header_length_for_subtype(st)) + 3, 0);
-  init_record(r.data(), lt, st);
-  r.resize(static_cast<std::size_t>(rec_headlen(r.data())));
-  r[W_DATALEN] = 0;
-  return r;
-}
 
-Words node(int32_t st, const std::vector<Words>& kids) {
-  Words r = header(NODE, st);
-  for (const Words& k : kids) r.insert(r.end(), k.begin(), k.end());
-  r[W_DATALEN] = static_cast<int32_t>(r.size()) - r[W_HEADLEN];
-  return r;
-}
 
 // A view of the separation tool's form: a w x h rectangle about the origin.
 Words rectangle_view(float w, float h) {

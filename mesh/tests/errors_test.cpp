@@ -552,10 +552,11 @@ struct CheckOutcome {
 
 CheckOutcome check_facets(const std::vector<Facet>& facets, int group_min, bool planes = true,
                           int hub_min = 64, int fan_min = 64, bool recheck = false,
-                          int32_t (*shell_of)(int32_t id) = nullptr) {
+                          int32_t (*shell_of)(int32_t id) = nullptr, int skip_crossed = 1) {
   mesh_state_reset();
   const int saved = check_group_min;
   check_group_min = group_min;
+  check_skip_crossed = skip_crossed;
   flat_hub_min = hub_min;
   edge_fan_min = fan_min;
   CheckOutcome out;
@@ -1260,6 +1261,82 @@ TEST(CheckerWindows, FactsAppliedAFewTasksAtATimeGiveTheWholeBatchResult) {
     }
   }
   EXPECT_GT(split_by_64, 0);
+  expect_pools_empty();
+}
+
+// ---- Crossings that change nothing ----------------------------------------------------------
+
+// An edge fan of n blades closed as the fill closes it: chords from a hub
+// corner of the edge to two blade tips, spans from one blade to a third of
+// the turn, so that each chord crosses the blades between its tips.
+std::vector<Facet> filled_fan(int n) {
+  std::vector<Facet> f = edge_fan(n);
+  for (int i = 0; i < n; i += 2) {
+    const Facet& p = f[std::size_t(i)];
+    const Facet& q = f[std::size_t((i + 1 + (i * 7) % (n / 3)) % n)];
+    const float hub = (i / 2) % 2 ? 1.0f : 0.0f;
+    f.push_back({hub, 0, 0, p[6], p[7], p[8], q[6], q[7], q[8]});
+  }
+  return f;
+}
+
+// Two tiled planes crossing each other along a line: every tile near the
+// line crosses several of the other plane.
+std::vector<Facet> crossing_planes(int rows, int columns) {
+  std::vector<Facet> f = tiled_plane(rows, columns);
+  const std::size_t n = f.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Facet x = f[i];
+    for (int k = 0; k < 9; k += 3) {
+      const float y = x[std::size_t(k + 1)];
+      x[std::size_t(k + 1)] = float(rows) / 2 + 0.3f;
+      x[std::size_t(k + 2)] = y - float(rows) / 2 + 0.1f;
+    }
+    f.push_back(x);
+  }
+  return f;
+}
+
+// Crossing pairs whose two triangles carry the intersection bit by their turn
+// go untested, with the bits and counts of testing every pair: filled fans
+// (in one shell, blades and chords apart, many shells), a spike crossed by
+// triangles, crossing planes and shared models with crossings, checked again
+// over the triangles that count, on all cores and on one.
+TEST(CheckerCrossings, SkippingCrossingsThatChangeNothingGivesThePairByPairResult) {
+  struct Case {
+    std::string name;
+    std::vector<Facet> facets;
+    int32_t (*shell_of)(int32_t id) = nullptr;
+  };
+  std::vector<Case> cases;
+  for (int n : {60, 240}) cases.push_back({"filled fan " + std::to_string(n), filled_fan(n)});
+  cases.push_back({"filled fan, chords apart", filled_fan(240),
+                   [](int32_t id) { return id < 240 ? 0 : 1; }});
+  cases.push_back({"filled fan, many shells", filled_fan(240), [](int32_t id) { return id % 3; }});
+  {
+    std::vector<Facet> f = spike(even_angles(200), true);
+    for (int i = 0; i < 40; ++i) {
+      const float x = -0.8f + 0.04f * float(i);
+      f.push_back({x, -0.9f, -0.2f, x + 0.05f, 0.9f, -0.2f, x, 0.1f, 0.3f});
+    }
+    cases.push_back({"crossed spike", f});
+  }
+  cases.push_back({"crossing planes", crossing_planes(20, 30)});
+  if (const char* data = std::getenv("RV_TEST_DATA"))
+    for (const char* m : {"defects/logo-overlap.stl", "defects/example010-overlap.stl"}) {
+      std::vector<Facet> f = read_facets(std::filesystem::path(data) / m);
+      ASSERT_GT(f.size(), 100u) << m;
+      cases.push_back({m, f});
+    }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CheckOutcome tested = check_facets(c.facets, 8, true, 64, 64, true, c.shell_of, 0);
+    const CheckOutcome skipped = check_facets(c.facets, 8, true, 64, 64, true, c.shell_of, 1);
+    EXPECT_TRUE(skipped == tested);
+    EXPECT_GT(tested.counts[2], 0u);
+    tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+    EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 64, true, c.shell_of, 1) == tested);
+  }
   expect_pools_empty();
 }
 

@@ -57,6 +57,7 @@ TEST_F(ToleranceTest, SettingsLiveInTheKernelRecordAndResetTogether) {
   EXPECT_EQ(&STG_ED_REPAIR_TYPE, &k.STG_ED_REPAIR_TYPE);
   EXPECT_EQ(&check_group_min, &k.check_group_min);
   EXPECT_EQ(&duplicate_sort_min, &k.duplicate_sort_min);
+  EXPECT_EQ(&check_skip_crossed, &k.check_skip_crossed);
   EXPECT_EQ(&error_distance, &k.error_distance);
   EXPECT_EQ(&error_min_size, &k.error_min_size);
 
@@ -66,6 +67,7 @@ TEST_F(ToleranceTest, SettingsLiveInTheKernelRecordAndResetTogether) {
   STG_ED_REPAIR_TYPE = 1;
   check_group_min = 3;
   duplicate_sort_min = 1;
+  check_skip_crossed = 0;
   error_distance = 0.5f;
   error_min_size = 0.25;
   mesh_state_reset();
@@ -77,6 +79,7 @@ TEST_F(ToleranceTest, SettingsLiveInTheKernelRecordAndResetTogether) {
   EXPECT_EQ(STG_ED_REPAIR_TYPE, 2);
   EXPECT_EQ(check_group_min, 8);
   EXPECT_EQ(duplicate_sort_min, 16);
+  EXPECT_EQ(check_skip_crossed, 1);
   EXPECT_EQ(error_distance, 0.0001f);
   EXPECT_EQ(error_min_size, 1e-10);
 }

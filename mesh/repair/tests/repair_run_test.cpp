@@ -379,6 +379,7 @@ TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
     if (pair_by_pair) {
       check_group_min = 0;
       guarded_run_rebuilt = 1;
+      check_skip_crossed = 0;
     }
     shells_output_search_every_shell(pair_by_pair);
     shells_output_search_model_for_gaps(pair_by_pair);
@@ -395,6 +396,7 @@ TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
                                "0.0001"}));
     check_group_min = saved_group_min;
     guarded_run_rebuilt = 0;
+    check_skip_crossed = 1;
     shells_output_search_every_shell(false);
     shells_output_search_model_for_gaps(false);
     edge_fans_across_shells(true);
