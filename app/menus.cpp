@@ -961,6 +961,7 @@ int BuildModifyFacetedMenu(Menu& bar, int position, const MenuEdition& ed) {
                               I(1, "Reduce File...", ID_REDUCE_STL_FILE, c_no_mvp),
                               S(1, c_no_mvp),
                               I(1, "&Check Draft Angle...", ID_PARTING, c_no_mvp),
+                              I(1, "Split at &Parting Line...", ID_MOLD_SPLIT, c_no_mvp),
                           },
                           ed));
 }

@@ -18,6 +18,7 @@
 #include "commands/pick_loop.h"
 #include "commands/support_commands.h"
 #include "commands/surface_orientation_commands.h"
+#include "commands/tooling_commands.h"
 #include "commands/verify_repair.h"
 #include "model/selection.h"
 #include "model/io/tool_runner.h"
@@ -89,6 +90,8 @@ const CommandBinding kBindings[] = {
     {ID_PARTING, OnParting, UpdateRule::kCommonSingle},
     {ID_BOOLEAN, OnBoolean, UpdateRule::kCommonNotRecording},
     {ID_SEPARATE, OnSeparate, UpdateRule::kCommonSingle},
+    {ID_MOLD_SPLIT, OnMoldSplit, UpdateRule::kCommonSingleNotRecording},
+    {ID_SLICE, OnSlice, UpdateRule::kCommonSingle},
     {ID_SUPPORTS_GENERATE, OnSupportsGenerate, UpdateRule::kCommonSingleNotRecording},
     {ID_FIXNORMALS_BYTRIANGLE, OnFixnormalsBytriangle, UpdateRule::kCommonSingleNotRecording},
     {ID_PAINT_PART, OnPaintPart, UpdateRule::kCommonNotRecording, paint_commands_enabled},

@@ -1,5 +1,8 @@
 #include "model/ops/separation.h"
 
+#include <algorithm>
+#include <deque>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <system_error>
@@ -21,6 +24,7 @@
 #include "model/operation_values.h"
 #include "model/ops/tool_op_helpers.h"
 #include "model/temp_files.h"
+#include "model/triangle_topology.h"
 
 namespace fs = std::filesystem;
 
@@ -104,8 +108,11 @@ class Layout {
   Layout(int32_t* model, int replace, const std::string& name)
       : model_at_(model - model_buffer), replace_(replace), name_(name) {
     entity_get_appearance(model, rgb_, &flags_);
-    point_at_ = insertion_point_for(model, replace);
-    for (std::ptrdiff_t* r : {&model_at_, &point_at_, &target_at_, &made_at_, &first_at_}) offsets_.track(r);
+    point_ = insertion_point_for(model, replace);
+    for (std::ptrdiff_t* r : {&model_at_, &point_.parent_at, &point_.after_at, &target_at_, &made_at_,
+                              &first_at_, &sides_[0],
+                              &sides_[1], &sides_[2]})
+      offsets_.track(r);
   }
 
   // The pieces of one side, with the suffix for the models they make. -1
@@ -120,10 +127,11 @@ class Layout {
       }
       ++count_;
       if ((made_at_ < 0 && target_at_ < 0) || own_models) {
-        const std::ptrdiff_t at = insert_after(point_at_, p.words.data());
+        const std::ptrdiff_t at = insert_at(point_, p.words.data());
         if (at < 0) continue;
-        point_at_ = made_at_ = at;
+        point_.after_at = made_at_ = at;
         if (first_at_ < 0) first_at_ = at;
+        track_group(at);
         int32_t* group = model_buffer + at;
         set_kind(group + rec_headlen(group), p.kind);
         std::string full = name_;
@@ -165,11 +173,40 @@ class Layout {
     set_record_name(h.data(), full.c_str());
     entity_set_color(h.data(), rgb_);
     set_group_word20(h.data(), 1);
-    const std::ptrdiff_t at = insert_after(after, h.data());
-    if (at >= 0) target_at_ = at;
+    InsertionPoint next = point_;
+    next.after_at = after;
+    const std::ptrdiff_t at = insert_at(next, h.data());
+    if (at >= 0) {
+      target_at_ = at;
+      track_group(at);
+    }
+  }
+
+  // Every group made becomes a triangle model: its facet objects the faces
+  // of one mesh (the program draws and edits meshes). From the last group
+  // to the first, so that the groups before keep their places. False when a
+  // conversion failed.
+  bool make_meshes() {
+    std::vector<std::ptrdiff_t> order(groups_.begin(), groups_.end());
+    std::sort(order.begin(), order.end(), std::greater<>());
+    bool ok = true;
+    for (std::ptrdiff_t at : order) {
+      int32_t* group = model_buffer + at;
+      int32_t* first = nullptr;
+      rec_for_each_child(group, [&](int32_t* c) {
+        if (rec_subtype(c) == POLYHD) first = c;
+        return first == nullptr;
+      });
+      if (!first) continue;
+      const int32_t before = rec_totlen(group);
+      if (!ensure_icktxt(first, group, ICKTXT_OBJECT_COLOUR, 1)) ok = false;
+      offsets_.inserted(at + 1, rec_totlen(model_buffer + at) - before);
+    }
+    return ok;
   }
 
   int count() const { return count_; }
+  std::ptrdiff_t* side(int i) { return &sides_[i]; }
   std::ptrdiff_t first() const { return first_at_; }
 
  private:
@@ -177,16 +214,27 @@ class Layout {
     set_record_word20(object, kind);
     entity_set_color_index(kind, object);
   }
-  std::ptrdiff_t insert_after(std::ptrdiff_t point, const int32_t* src) {
-    const std::ptrdiff_t spot = point == 0 ? rec_headlen(model_buffer) : point + rec_totlen(model_buffer + point);
-    const std::ptrdiff_t at = insert_after_point(point, src);
-    if (at >= 0) offsets_.inserted(spot, rec_totlen(src));
-    return at;
+  // Inserts a copy of src at the point; its offset, or -1.
+  std::ptrdiff_t insert_at(const InsertionPoint& point, const int32_t* src) {
+    const std::ptrdiff_t spot = point.after_at > 0
+                                    ? point.after_at + rec_totlen(model_buffer + point.after_at)
+                                    : point.parent_at + rec_headlen(model_buffer + point.parent_at);
+    int32_t* at = insert_after_point(point, src);
+    if (!at) return -1;
+    offsets_.inserted(spot, rec_totlen(src));
+    return at - model_buffer;
+  }
+
+  void track_group(std::ptrdiff_t at) {
+    groups_.push_back(at);
+    offsets_.track(&groups_.back());
   }
 
   Offsets offsets_;
+  std::deque<std::ptrdiff_t> groups_;  // every group made (references stay valid)
+  std::ptrdiff_t sides_[3] = {-1, -1, -1};
   std::ptrdiff_t model_at_;
-  std::ptrdiff_t point_at_ = -1;
+  InsertionPoint point_;
   std::ptrdiff_t target_at_ = -1;
   std::ptrdiff_t made_at_ = -1;
   std::ptrdiff_t first_at_ = -1;
@@ -217,19 +265,18 @@ int32_t* separate_updown_read(int32_t* model, int replace, const fs::path& outpu
   std::string name = display_name;
   strip_paren_suffix(name);
   Layout layout(model, replace, name);
-  const std::ptrdiff_t u = layout.place(up, "(STL Upfacing)");
-  if (u >= 0) {
-    layout.finish(u);
-    layout.new_target_after(u, "(STL Vertical)");
-  }
-  std::ptrdiff_t v = layout.place(vertical, suffix);
+  std::ptrdiff_t& u = *layout.side(0);
+  std::ptrdiff_t& v = *layout.side(1);
+  std::ptrdiff_t& d = *layout.side(2);
+  u = layout.place(up, "(STL Upfacing)");
+  if (u >= 0) layout.new_target_after(u, "(STL Vertical)");
+  v = layout.place(vertical, suffix);
   if (v < 0) v = u;
-  if (v >= 0) {
-    if (v != u) layout.finish(v);
-    layout.new_target_after(v, "(STL Downfacing)");
-  }
-  const std::ptrdiff_t d = layout.place(down, suffix);
-  if (d >= 0) layout.finish(d);
+  if (v >= 0) layout.new_target_after(v, "(STL Downfacing)");
+  d = layout.place(down, suffix);
+  layout.make_meshes();
+  for (std::ptrdiff_t at : {u, v, d})
+    if (at >= 0) layout.finish(at);
   *count = layout.count();
   const std::ptrdiff_t first = layout.first();
   return first >= 0 ? model_buffer + first : nullptr;

@@ -1,7 +1,8 @@
 // Separation of a triangle model at its parting line through the separation
 // tool meshpart: the model goes to the tool as binary STL, the tool writes
 // its up-facing, vertical and down-facing pieces as binary STL files, and the
-// pieces come back as plain facet objects (POLYHD) of their kinds.
+// pieces come back as objects of their kinds, each group made then turned
+// into one triangle model whose faces they are.
 //
 // Every file lies in the private temporary folder and is removed on every
 // way out. The pieces are all read and checked before the model changes: a

@@ -1,0 +1,130 @@
+// Split at Parting Line through the command, with a stub meshpart in a
+// program folder of the test's own: it writes the piece files listed in
+// pieces.txt under the output name's stem.
+#include "commands/tooling_commands.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/undo_history.h"
+#include "commands/operation_frame.h"
+#include "commands/tests/command_file_test.h"
+#include "core/folder_registry.h"
+#include "core/operation_status.h"
+#include "core/records.h"
+#include "model/io/tests/group_contexts.h"
+#include "model/model_list.h"
+#include "model/operation_values.h"
+#include "model/selection.h"
+#include "model/temp_files.h"
+
+namespace commands_tooling_commands_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> g_oks;
+int g_modified = 0;
+
+class ToolingCommands : public CommandFileTest {
+ protected:
+  ToolingCommands() : CommandFileTest("tooling_commands_test", {3, 164, 313, 3047, 3301}) {}
+  void services(ShellServices& s) override {
+    s.msg_box_ok = [](const char* t) {
+      g_oks.emplace_back(t);
+      return 1;
+    };
+    s.msg_box_warn = s.msg_box_ok;
+  }
+  void SetUp() override {
+    CommandFileTest::SetUp();
+    document_services().set_modified_flag = [](int m) { g_modified = m; };
+    g_oks.clear();
+    g_modified = 0;
+    fs::create_directories(bin_);
+    set_system_dir(bin_.c_str());
+    std::ofstream(bin_ / "meshpart")
+        << "#!/bin/sh\nout=\nwhile [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=\"$2\"; shift; done\n"
+        << "for w in $(cat '" << (bin_ / "pieces.txt").string() << "'); do\n"
+        << "  printf 'solid p\\nfacet normal 0 0 1\\nouter loop\\nvertex 0 0 0\\nvertex 1 0 0\\n"
+           "vertex 0 1 0\\nendloop\\nendfacet\\nendsolid p\\n' > \"${out%.stl}-$w.stl\"\n"
+        << "done\nexit 0\n";
+    ::chmod((bin_ / "meshpart").c_str(), 0755);
+  }
+  void TearDown() override {
+    set_system_dir(nullptr);
+    SetOperationStatus(0, nullptr);
+    free_contexts(model_buffer);
+    CommandFileTest::TearDown();
+    fs::remove_all(bin_);
+  }
+  void pieces(const std::string& words) { std::ofstream(bin_ / "pieces.txt") << words << "\n"; }
+  // LetterBlock opened as File > Open does, current.
+  static bool open_letter_block() {
+    const char* d = std::getenv("RV_TEST_DATA");
+    if (!d || !read_into_model(fs::path(d) / "openscad" / "LetterBlock.stl", 1)) return false;
+    std::vector<int32_t*> all = icktxt_groups();
+    if (all.empty()) return false;
+    rebuild(1, 0, all.back(), 1, 1);
+    return true;
+  }
+  // Files of the separation left in the temporary folder.
+  static int separation_files() {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(get_temp_dir()))
+      n += e.path().filename().string().rfind("RVsepar", 0) == 0;
+    return n;
+  }
+
+  fs::path bin_ = fs::temp_directory_path() / ("tooling_commands_bin_" + std::to_string(::getpid()));
+};
+
+TEST_F(ToolingCommands, SplitAtPartingLineReplacesTheModelWithItsPieces) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  ASSERT_TRUE(open_letter_block());
+  pieces("up0 up_ve0 down0");
+  OnMoldSplit();
+  EXPECT_EQ(operation_values().mesh.separate_mode, 5);
+  EXPECT_EQ(g_oks, std::vector<std::string>{"Separation found 3 component(s)"});
+  EXPECT_EQ(g_modified, 1);
+  std::string undo;
+  EXPECT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo.rfind("Split at Parting", 0), 0u) << undo;
+  // Two triangle models: the up-facing pieces, then the down-facing one.
+  const std::vector<int32_t*> models = icktxt_groups();
+  ASSERT_EQ(models.size(), 2u);
+  EXPECT_NE(std::string(get_record_name(models[0])).find("((STL Upfacing))"), std::string::npos);
+  EXPECT_NE(std::string(get_record_name(models[1])).find("((STL Downfacing))"), std::string::npos);
+  EXPECT_EQ(separation_files(), 0);
+  EXPECT_EQ(GetOperationStatus(), 0);
+}
+
+TEST_F(ToolingCommands, SplitWithoutPiecesKeepsTheModel) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  ASSERT_TRUE(open_letter_block());
+  pieces("");
+  const std::vector<int32_t*> models = icktxt_groups();
+  ASSERT_EQ(models.size(), 1u);
+  const int32_t* model = models[0];
+  const int triangles = context_of(model)->tri_count;
+  OnMoldSplit();
+  EXPECT_TRUE(g_oks.empty());
+  EXPECT_EQ(g_modified, 0);
+  // The same model, whole (its cached box may have been measured).
+  ASSERT_EQ(icktxt_groups(), models);
+  EXPECT_STREQ(get_record_name(model), "LetterBlock");
+  EXPECT_EQ(context_of(model)->tri_count, triangles);
+  EXPECT_EQ(separation_files(), 0);
+}
+
+}  // namespace
+
+}  // namespace commands_tooling_commands_test
