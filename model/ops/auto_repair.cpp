@@ -60,21 +60,10 @@ std::ptrdiff_t offset_of(const int32_t* rec) { return rec - model_buffer; }
 // Inserts a copy of src after the record at anchor_at (the ROOT: as its
 // first child); the copy's offset, or -1.
 std::ptrdiff_t insert_after_or_first(std::ptrdiff_t anchor_at, const std::vector<int32_t>& src) {
-  model_buffer_make_room(src.size(), nullptr);
-  int32_t* at = nullptr;
-  std::ptrdiff_t end = 0;
-  if (anchor_at <= 0) {
-    end = rec_headlen(model_buffer);
-    at = firstinsert(model_buffer, model_buffer, src.data());
-  } else {
-    int32_t* a = model_buffer + anchor_at;
-    end = anchor_at + rec_totlen(a);
-    at = nextinsert(a, model_buffer, src.data());
-  }
-  if (!at) return -1;
-  model_nodes_shift_pointers(model_list_head, model_buffer + end,
-                             static_cast<std::ptrdiff_t>(src.size()));
-  return offset_of(at);
+  InsertionPoint point;
+  point.after_at = anchor_at > 0 ? anchor_at : -1;
+  int32_t* at = insert_after_point(point, src.data());
+  return at ? offset_of(at) : -1;
 }
 
 // Appends a copy of src as the last child of the record at list_at; the

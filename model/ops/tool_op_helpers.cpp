@@ -55,6 +55,39 @@ int32_t* model_insert_after(std::ptrdiff_t rec_at, const int32_t* src) {
   return at;
 }
 
+InsertionPoint insertion_point_for(int32_t* model, int replace) {
+  InsertionPoint p;
+  if (!model_buffer || !model || model <= model_buffer || model >= rec_end(model_buffer)) return p;
+  int32_t* parent = find_parent_record(model, model_buffer);
+  if (!parent) return p;
+  p.parent_at = parent - model_buffer;
+  if (!replace) {
+    p.after_at = model - model_buffer;
+    return p;
+  }
+  int32_t* before = nullptr;
+  rec_for_each_child(parent, [&](int32_t* c) {
+    if (c == model) return false;
+    before = c;
+    return true;
+  });
+  p.after_at = before ? before - model_buffer : -1;
+  return p;
+}
+
+int32_t* insert_after_point(const InsertionPoint& point, const int32_t* src) {
+  if (!model_buffer || !src || point.parent_at < 0) return nullptr;
+  if (point.after_at > 0) return model_insert_after(point.after_at, src);
+  model_buffer_make_room(static_cast<std::size_t>(rec_totlen(src)), nullptr);
+  int32_t* parent = model_buffer + point.parent_at;
+  const std::ptrdiff_t end = point.parent_at + rec_headlen(parent);
+  int32_t* at = firstinsert(parent, model_buffer, src);
+  if (at)
+    model_nodes_shift_pointers(model_list_head, model_buffer + end,
+                               static_cast<std::ptrdiff_t>(rec_totlen(at)));
+  return at;
+}
+
 void refresh_result_stamps(int32_t* rec) {
   stamp_record_modified(rec, 0);
   set_record_header_slot(rec, 0, 0);

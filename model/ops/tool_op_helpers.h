@@ -26,6 +26,21 @@ bool delete_model_record(int32_t* rec);
 // model, keeping the list nodes behind it in step; the copy, or null.
 int32_t* model_insert_after(std::ptrdiff_t rec_at, const int32_t* src);
 
+// Where a result takes a model's place: with replace right after the sibling
+// before the model (first in the parent when there is none), else right
+// after the model. Word offsets, so that the point holds when the model
+// itself is deleted afterwards or the buffer moves.
+struct InsertionPoint {
+  std::ptrdiff_t parent_at = 0;  // the parent record (0: the ROOT)
+  std::ptrdiff_t after_at = -1;  // the record to follow; -1: the parent's first child
+};
+// The point for model (a record of the model below the ROOT); for none the
+// ROOT's first place.
+InsertionPoint insertion_point_for(int32_t* model, int replace);
+// Inserts a copy of src at the point, making room and keeping the list nodes
+// behind it in step; the copy, or null.
+int32_t* insert_after_point(const InsertionPoint& point, const int32_t* src);
+
 // A result record and the records inside it down to its objects: stamped as
 // modified now, their first two header slots cleared.
 void refresh_result_stamps(int32_t* rec);
