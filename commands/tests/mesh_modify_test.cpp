@@ -201,6 +201,7 @@ TEST_F(MeshModify, ReduceOfAModelWithoutTrianglesShowsNothing) {
 
 // Without a reducer the entry says so, and the command changes nothing.
 TEST_F(MeshModify, ReduceWithoutACore) {
+  mesh_modify_cores().reduce_model = nullptr;
   make_current(add_polyhd_group("part", 10));
   OnReduce();
   EXPECT_EQ(g_oks, std::vector<std::string>{"Reduce is not available."});
