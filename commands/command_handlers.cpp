@@ -82,6 +82,7 @@ const CommandBinding kBindings[] = {
     {ID_FILL_GAP, OnFillGap, UpdateRule::kCommonSingle},
     {ID_DROP_GAP, OnDropGap, UpdateRule::kCommonSingle},
     {ID_REDUCE, OnReduce, UpdateRule::kCommonSingle},
+    {ID_REDUCE_TRIANGLES, OnEdgeReduce, UpdateRule::kCommonNotRecording},
     {ID_REFINE, OnRefine, UpdateRule::kCommonSingle},
     {ID_OFFSET, OnOffset, UpdateRule::kCommon},
     {ID_TRIANGULATE, OnTriangulate, UpdateRule::kCommonSingle},

@@ -418,6 +418,28 @@ int32_t* reduce_stl_file(const fs::path& path, int slabs, int axis, const float*
 
 // ---- In-process ------------------------------------------------------------------
 
+ReduceParams reduce_params_from_settings() {
+  const ReductionValues& v = operation_values().reduction;
+  ReduceParams p;
+  p.method = v.method;
+  p.keep_surface_edges = v.keep_surfaces;
+  p.keep_texture_edges = v.keep_textures;
+  p.keep_colour_edges = v.keep_colours;
+  p.triangle_count_flag = v.use_triangle_count;
+  p.max_triangles = v.triangle_count;
+  p.normal_change_check = v.use_max_normal_angle;
+  p.edge_length_flag = v.use_edge_length;
+  p.deviation_check = v.use_max_deviation;
+  p.min_edge_length = v.min_edge_length;
+  p.max_length_multiplier = v.edge_length_coeff;
+  p.max_deviation = v.max_deviation;
+  p.max_change_angle = v.max_normal_angle;
+  p.sharp_open_edge_angle = v.open_edge_angle;
+  p.sharp_texture_edge_angle = v.texture_edge_angle;
+  p.sharp_colour_edge_angle = v.colour_edge_angle;
+  return p;
+}
+
 int32_t* reduce_model_inprocess(int32_t* model, int /*unused*/, const char* suffix,
                                 const ReduceParams& params) {
   int32_t* group = model_object_group(model);

@@ -71,6 +71,9 @@ int32_t* read_pieces_merged(const std::filesystem::path& stl_path,
 int32_t* reduce_stl_file(const std::filesystem::path& path, int slabs, int axis,
                          const float* box, const char* suffix);
 
+// The kernel reducer's parameters from the sixteen reduce settings.
+ReduceParams reduce_params_from_settings();
+
 // The in-process reduce of a triangle model with the kernel's reducer and
 // the given settings: topology built when not yet, the name suffixed. The
 // model, or null.
