@@ -342,6 +342,27 @@ TEST_F(ReduceTest, BuiltToolsReduceARealModelAndFileClosed) {
   EXPECT_TRUE(temp_files().empty());
 }
 
+TEST_F(ReduceTest, InProcessReduceThinsTheModelInItsPlace) {
+  const fs::path csg = data("CSG.stl");
+  ASSERT_TRUE(fs::exists(csg)) << csg;
+  add_model("Before", 1);
+  const Off m = add_stl_model(csg, "CSG");
+  const int64_t before = triangles(at(m));
+  ReduceParams p = reduce_params_from_settings();
+  p.method = REDUCE_MAX_TRIANGLES;
+  p.max_triangles = 1000;
+  int32_t* r = reduce_model_inprocess(at(m), 1, "Reduced", p);
+  ASSERT_EQ(r, at(m));
+  EXPECT_LT(triangles(r), before);
+  EXPECT_GE(triangles(r), 1000);
+  EXPECT_EQ(open_triangles(r), 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Before", "CSG (Reduced)"}));
+  // A record without triangles is no model to reduce.
+  int32_t* const none[] = {at(add_group("Empty"))};
+  EXPECT_EQ(reduce_model_inprocess(none[0], 1, "Reduced", p), nullptr);
+  EXPECT_EQ(reduce_models_inprocess(none, 1, 1, "Reduced", p), none[0]);
+}
+
 }  // namespace
 
 }  // namespace model_ops_reduce_ops_test
