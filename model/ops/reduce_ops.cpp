@@ -391,7 +391,8 @@ int32_t* read_pieces_merged(const fs::path& stl_path, const fs::path& reduced_ba
   }
   mark_reduced(r);
   entity_set_color_tree(r, kind_colours[0]);
-  entity_set_draw_flags_tree(r, 10);
+  // Drawn as a newly opened model is.
+  entity_set_draw_flags_tree(r, entity_get_draw_flags(nullptr, DRAW_MASK_DEFAULTS));
   refresh_result_stamps(r);
   set_group_word20(r, 0);
   return r;
