@@ -229,9 +229,27 @@ void OnEdgeReduce() {
   BeginBusyCursor();
   const std::string file = entity_get_filename(current_record());
 
-  int32_t* result = reduce_model_inprocess(current_record(), 1,
-                                           frame_text(IDS_OP_REDUCED).c_str(),
-                                           reduce_params_from_settings());
+  // The selected models; with the ROOT current every top-level model.
+  std::vector<int32_t*> models;
+  if (current_record() == model_buffer) {
+    rec_for_each_child(model_buffer, [&](int32_t* c) {
+      models.push_back(c);
+      return true;
+    });
+  } else {
+    models = selected_records();
+    if (models.empty()) models.push_back(current_record());
+  }
+  const ReduceParams params = reduce_params_from_settings();
+  const std::string name = frame_text(IDS_OP_REDUCED);
+  int32_t* result = nullptr;
+  for (int32_t* m : models) {
+    if (int32_t* r = reduce_model_inprocess(m, 1, name.c_str(), params)) {
+      result = r;
+    } else if (progress_stop_flag) {
+      break;
+    }
+  }
   if (result) {
     add_file_name(result, file);
     rebuild_tree(result);
