@@ -46,6 +46,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "mesh/mesh_context.h"
+#include "mesh/shells.h"
 #include "mesh/slice/support_params.h"
 #include "model/io/file_output.h"
 #include "model/io/stl_records.h"
@@ -53,8 +54,9 @@
 #include "model/model_list.h"
 #include "model/operation_values.h"
 #include "model/ops/model_init.h"
-#include "model/ops/support_generate.h"
+#include "model/ops/reduce_ops.h"
 #include "model/ops/separation.h"
+#include "model/ops/support_generate.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
 #include "model/triangle_topology.h"
@@ -69,6 +71,7 @@ namespace fs = std::filesystem;
 struct OpArgs {
   int32_t* model = nullptr;
   std::vector<double> numbers;
+  std::string file;  // FILE as given
 };
 
 // A driver runs the command's core on args.model and answers the record it
@@ -112,10 +115,44 @@ int32_t* run_supports(const OpArgs& args) {
   return support_generate(args.model, "Hatch Support");
 }
 
+// Triangles of the result's triangle model with an edge of no neighbour.
+void print_open_triangles(const int32_t* result) {
+  MeshContext* ctx = result ? icktxt_context(result) : nullptr;
+  if (!ctx || !ctx->tree) return;
+  std::int64_t open = 0;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    if (t && !(t->nb[0] && t->nb[1] && t->nb[2])) ++open;
+    return true;
+  });
+  std::printf("count result_triangles %" PRId64 "\ncount open_triangles %" PRId64 "\n",
+              static_cast<std::int64_t>(ctx->tri_count), open);
+}
+
+// Reduce: the model through meshthin, in its place.
+int32_t* run_reduce(const OpArgs& a) {
+  int32_t* r = reduce_via_tool(a.model, 1, "Reduced");
+  print_open_triangles(r);
+  return r;
+}
+
+// Reduce File: FILE cut into N z-slabs, each reduced, joined into a new model.
+int32_t* run_reduce_file(const OpArgs& a) {
+  int count = 0;
+  float box[6];
+  auto t = Clock::now();
+  if (!stl_file_box(a.file, &count, box)) return nullptr;
+  std::printf("stage scan %.6f\n", seconds_since(t));
+  int32_t* r = reduce_stl_file(a.file, static_cast<int>(a.numbers[0]), 3, box, "Reduced");
+  print_open_triangles(r);
+  return r;
+}
+
 // One row per operation.
 const ToolOp kOps[] = {
     {"separate", 0, "", run_separate},
     {"supports", 0, "", run_supports},
+    {"reduce", 0, "", run_reduce},
+    {"reduce-file", 1, "SLABS", run_reduce_file},
 };
 
 const ToolOp* find_op(const char* name) {
@@ -305,6 +342,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!op || !file) return usage();
+  args.file = fs::absolute(file).string();
   if (tools.empty() || !fs::is_directory(tools)) {
     std::fprintf(stderr, "toolbench: no tools folder '%s' (--tools DIR)\n", tools.c_str());
     return 2;

@@ -16,6 +16,7 @@
 #include "commands/operation_frame.h"
 #include "commands/paint_commands.h"
 #include "commands/pick_loop.h"
+#include "commands/stl_file_commands.h"
 #include "commands/support_commands.h"
 #include "commands/surface_orientation_commands.h"
 #include "commands/tooling_commands.h"
@@ -84,6 +85,9 @@ const CommandBinding kBindings[] = {
     {ID_FILL_GAP, OnFillGap, UpdateRule::kCommonSingle},
     {ID_DROP_GAP, OnDropGap, UpdateRule::kCommonSingle},
     {ID_REDUCE, OnReduce, UpdateRule::kCommonSingle},
+    {ID_REDUCE_TRIANGLES, OnEdgeReduce, UpdateRule::kCommonNotRecording},
+    {ID_REDUCE_STL_FILE, OnReduceStlFile, UpdateRule::kIdle},
+    {ID_STL_CHOP, OnStlChop, UpdateRule::kIdle},
     {ID_REFINE, OnRefine, UpdateRule::kCommonSingle},
     {ID_OFFSET, OnOffset, UpdateRule::kCommon},
     {ID_TRIANGULATE, OnTriangulate, UpdateRule::kCommonSingle},

@@ -23,6 +23,7 @@
 #include "model/entity_location.h"
 #include "model/io/entity_names.h"
 #include "model/ops/mesh_modify_cores.h"
+#include "model/ops/reduce_ops.h"
 #include "model/model_list.h"
 #include "model/operation_values.h"
 #include "model/ops/repair_drivers.h"
@@ -202,6 +203,61 @@ void OnReduce() {
     node_triangle_count(current_node, &after);
     if (before != 0) {
       // Two decimals with a point, whatever the locale.
+      char percent[64];
+      const double value = (static_cast<double>(before) - after) / before * 100.0;
+      const auto end = std::to_chars(percent, percent + sizeof percent, value,
+                                     std::chars_format::fixed, 2).ptr;
+      command_message_text(
+          with_value(frame_text(IDS_REDUCTION), "%.2f", std::string(percent, end)));
+    }
+    doc_set_modified(1);
+  }
+  EnableUserInputAndView(1);
+  EndBusyCursor();
+}
+
+void OnEdgeReduce() {
+  if (!current_node) return;
+  if (!check_orientation(0, ID_REDUCE_TRIANGLES)) return;
+  int before = 0;
+  node_triangle_count(current_node, &before);
+
+  BeginBusyCursor();
+  EnableUserInputAndView(0);
+  doc_reset_error_locator();
+  record_undo_step(IDS_UNDO_REDUCE);
+  BeginBusyCursor();
+  const std::string file = entity_get_filename(current_record());
+
+  // The selected models; with the ROOT current every top-level model.
+  std::vector<int32_t*> models;
+  if (current_record() == model_buffer) {
+    rec_for_each_child(model_buffer, [&](int32_t* c) {
+      models.push_back(c);
+      return true;
+    });
+  } else {
+    models = selected_records();
+    if (models.empty()) models.push_back(current_record());
+  }
+  const ReduceParams params = reduce_params_from_settings();
+  const std::string name = frame_text(IDS_OP_REDUCED);
+  int32_t* result = nullptr;
+  for (int32_t* m : models) {
+    if (int32_t* r = reduce_model_inprocess(m, 1, name.c_str(), params)) {
+      result = r;
+    } else if (progress_stop_flag) {
+      break;
+    }
+  }
+  if (result) {
+    add_file_name(result, file);
+    rebuild_tree(result);
+    BeginBusyCursor();
+    refresh(1);
+    int after = 0;
+    node_triangle_count(current_node, &after);
+    if (before != 0) {
       char percent[64];
       const double value = (static_cast<double>(before) - after) / before * 100.0;
       const auto end = std::to_chars(percent, percent + sizeof percent, value,

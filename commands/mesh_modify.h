@@ -26,6 +26,8 @@ void CheckDraftAngle(int full);
 
 // The command handlers.
 void OnReduce();
+// Modify > Reduce...: the in-process reducer with the reduce settings.
+void OnEdgeReduce();
 void OnRefine();
 void OnOffset();
 void OnTriangulate();

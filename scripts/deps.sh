@@ -12,6 +12,8 @@ pkgs=(build-essential cmake ninja-build ccache lld pkg-config git
       libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev locales libcgal-dev hershey-fonts-data
       libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-urw-base35
       liblapack-dev libgsl-dev libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev)
+# OpenMesh's decimater is the reducer benches' peer (bench/meshthin_compare.sh).
+pkgs+=(libopenmesh-apps)
 [ $# -gt 0 ] && pkgs=("$@")
 missing=()
 for p in "${pkgs[@]}"; do

@@ -201,6 +201,7 @@ TEST_F(MeshModify, ReduceOfAModelWithoutTrianglesShowsNothing) {
 
 // Without a reducer the entry says so, and the command changes nothing.
 TEST_F(MeshModify, ReduceWithoutACore) {
+  mesh_modify_cores().reduce_model = nullptr;
   make_current(add_polyhd_group("part", 10));
   OnReduce();
   EXPECT_EQ(g_oks, std::vector<std::string>{"Reduce is not available."});
@@ -209,6 +210,26 @@ TEST_F(MeshModify, ReduceWithoutACore) {
   EXPECT_TRUE(g_events.empty()) << ::testing::PrintToString(g_events);
   EXPECT_EQ(undo_history().count(), 0);
   EXPECT_EQ(GetOperationStatus(), 0);
+}
+
+// Modify > Reduce... thins the opened model in its place with the reduce
+// settings and reports the reduction.
+TEST_F(MeshModify, MenuReduceThinsTheModelInItsPlace) {
+  const fs::path p = data("openscad/CSG.stl");
+  if (!fs::exists(p)) GTEST_SKIP() << "no test data";
+  int32_t* g = open(p);
+  ASSERT_NE(g, nullptr);
+  const std::ptrdiff_t at = g - model_buffer;
+  ReductionValues& rv = operation_values().reduction;
+  rv.method = 1;  // down to a triangle count
+  rv.triangle_count = 1000;
+  OnEdgeReduce();
+  ASSERT_EQ(g_oks.size(), 1u);
+  EXPECT_NE(g_oks[0].find('%'), std::string::npos) << g_oks[0];
+  EXPECT_EQ(g_modified, 1);
+  EXPECT_EQ(undo_name(), "Reduce");
+  const std::string name = get_record_name(model_buffer + at);
+  EXPECT_NE(name.find("(Reduced)"), std::string::npos) << name;
 }
 
 // ---- Refine ----

@@ -762,6 +762,7 @@ int Reducer::try_collapse(int32_t e) {
   // Borders: an interior edge between two border vertices stays.
   const bool ba = on_border(ia), bb = on_border(ib);
   if (n && ba && bb) return 0;
+  if (!n && p_.keep_open_borders) return 0;
 
   // Kept features.
   int ca = -1, cb = -1;

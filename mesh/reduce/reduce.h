@@ -43,6 +43,10 @@ struct ReduceParams {
   float sharp_open_edge_angle = 135.0f;     // degrees
   float sharp_texture_edge_angle = 135.0f;  // degrees
   float sharp_colour_edge_angle = 135.0f;   // degrees
+  // Not in the settings record: open borders stay exactly as they are (no
+  // border edge collapses, no border vertex moves), so that pieces cut from
+  // one model still meet after each was reduced on its own.
+  int32_t keep_open_borders = 0;
 };
 
 // Figures of the last reduce_mesh run.

@@ -4,6 +4,7 @@
 
 #include "core/shell.h"
 #include "model/ops/draft_angle.h"
+#include "model/ops/reduce_ops.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ namespace {
 MeshModifyCores start_cores() {
   MeshModifyCores c;
   c.check_draft_angles = draft_angle_check;
+  c.reduce_model = reduce_via_tool;
   return c;
 }
 

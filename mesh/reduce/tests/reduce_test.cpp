@@ -255,6 +255,25 @@ TEST_F(Reduce, RightAngledBorderCornersStay) {
   }
 }
 
+// With open borders kept, every border point of a 10 x 10 square stays and
+// the border keeps its 40 edges, while the inside still thins out.
+TEST_F(Reduce, KeptOpenBordersStayPointForPoint) {
+  flat_grid(10, 10);
+  build_topology();
+  ReduceParams p = method(REDUCE_MAX_TRIANGLES, 0);
+  p.keep_open_borders = 1;
+  ASSERT_EQ(reduce(p), 1);
+  EXPECT_GT(stats.collapses, 20);
+  EXPECT_LT(stats.triangles, 200);
+  for (int i = 0; i <= 10; ++i)
+    for (Pt q : {Pt{float(i), 0, 0}, Pt{float(i), 10, 0}, Pt{0, float(i), 0}, Pt{10, float(i), 0}})
+      EXPECT_TRUE(has_vertex_at(q)) << q[0] << " " << q[1];
+  const Census c = census();
+  EXPECT_EQ(c.open_edges, 40u);
+  EXPECT_EQ(c.multi_edges, 0u);
+  EXPECT_EQ(c.bad_links, 0u);
+}
+
 // A strip one cell wide: every rung joins two border points and all but the
 // two end rungs have two triangles. The short rungs are the only candidates;
 // the inner ones never collapse.

@@ -1,0 +1,202 @@
+#include "commands/stl_file_commands.h"
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/filedlg.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/input_lock.h"
+#include "app/shell_doc.h"
+#include "app/undo_history.h"
+#include "commands/operation_frame.h"
+#include "core/alloc.h"
+#include "core/operation_status.h"
+#include "core/shell.h"
+#include "model/io/entity_names.h"
+#include "model/model_list.h"
+#include "model/ops/reduce_ops.h"
+#include "view/triangle_counts.h"
+
+namespace {
+
+constexpr int IDS_UNDO_REDUCE = 40076;
+constexpr int IDS_OP_REDUCED = 40148;
+constexpr int IDS_REDUCTION = 40703;
+
+StlFileCommandHooks g_hooks;
+std::string g_last_folder;
+
+bool choose_input(std::string* path) {
+  if (g_hooks.choose_input) return g_hooks.choose_input(path);
+  OpenDialogRequest req;
+  req.rows = {OpenFilterRow{"STL files (*.stl)", "*.stl", 0}};
+  req.folder = g_last_folder;
+  if (!doc_dialogs().RunOpen(req) || req.paths.empty()) return false;
+  *path = req.paths.front();
+  return true;
+}
+
+bool choose_output(std::string* path) {
+  if (g_hooks.choose_output) return g_hooks.choose_output(path);
+  wxFileDialog d(nullptr, "STL Chop", "", "", "STL (*.stl)|*.stl",
+                 wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  if (d.ShowModal() != wxID_OK) return false;
+  *path = d.GetPath().utf8_string();
+  return true;
+}
+
+bool slab_dialog(SlabDialogValues* v) {
+  return g_hooks.slab_dialog ? g_hooks.slab_dialog(v) : run_slab_dialog(v);
+}
+
+std::string two_decimals(double v) {
+  char buf[64];
+  const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2).ptr;
+  return std::string(buf, end);
+}
+
+// The file's count and box into the dialog's values; false when the file
+// does not scan.
+bool scan_into(const std::string& path, SlabDialogValues* v, float box[6]) {
+  int count = 0;
+  if (!stl_file_box(path, &count, box) || count == 0) return false;
+  v->file = path;
+  v->triangles = count;
+  for (int k = 0; k < 3; ++k) v->extents[k] = box[3 + k] - box[k];
+  return true;
+}
+
+void remember_folder(const std::string& path) {
+  g_last_folder = std::filesystem::path(path).parent_path().string();
+}
+
+class SlabDialog : public wxDialog {
+ public:
+  explicit SlabDialog(const SlabDialogValues& v)
+      : wxDialog(nullptr, wxID_ANY, "Reduce STL File") {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxFlexGridSizer(2, 4, 4);
+    auto add = [&](const char* label, const std::string& text, bool read_only) {
+      grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+      auto* edit = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(text));
+      edit->SetEditable(!read_only);
+      grid->Add(edit, 1, wxEXPAND);
+      return edit;
+    };
+    add("File name", v.file, true);
+    add("Triangles", std::to_string(v.triangles), true);
+    add("X", two_decimals(v.extents[0]), true);
+    add("Y", two_decimals(v.extents[1]), true);
+    add("Z", two_decimals(v.extents[2]), true);
+    splits_ = add("Splits", std::to_string(v.splits), false);
+    top->Add(grid, 1, wxEXPAND | wxALL, 8);
+    auto* axes = new wxBoxSizer(wxHORIZONTAL);
+    axes->Add(new wxStaticText(this, wxID_ANY, "Split"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    const char* names[3] = {"X", "Y", "Z"};
+    for (int k = 0; k < 3; ++k) {
+      axis_[k] = new wxRadioButton(this, wxID_ANY, names[k], wxDefaultPosition, wxDefaultSize,
+                                   k == 0 ? wxRB_GROUP : 0);
+      axes->Add(axis_[k], 0, wxRIGHT, 8);
+    }
+    axis_[v.axis >= 0 && v.axis <= 2 ? v.axis : 0]->SetValue(true);
+    top->Add(axes, 0, wxALL, 8);
+    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+    SetSizerAndFit(top);
+    Bind(wxEVT_BUTTON, &SlabDialog::OnOk, this, wxID_OK);
+  }
+  int axis = 0;
+  int splits = 0;
+
+ private:
+  void OnOk(wxCommandEvent&) {
+    const std::string text = splits_->GetValue().utf8_string();
+    int n = 0;
+    const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || p != text.data() + text.size() || n < 2 || n > 1000) {
+      MsgBoxWarn("Please enter a number of splits between 2 and 1000.");
+      return;
+    }
+    splits = n;
+    for (int k = 0; k < 3; ++k)
+      if (axis_[k]->GetValue()) axis = k;
+    EndModal(wxID_OK);
+  }
+  wxTextCtrl* splits_ = nullptr;
+  wxRadioButton* axis_[3] = {};
+};
+
+}  // namespace
+
+StlFileCommandHooks& stl_file_command_hooks() { return g_hooks; }
+
+bool run_slab_dialog(SlabDialogValues* values) {
+  SlabDialog d(*values);
+  if (d.ShowModal() != wxID_OK) return false;
+  values->axis = d.axis;
+  values->splits = d.splits;
+  return true;
+}
+
+void OnReduceStlFile() {
+  if (!large_model_question()) return;
+  std::string path;
+  if (!choose_input(&path)) return;
+  remember_folder(path);
+  BeginBusyCursor();
+  EnableUserInputAndView(0);
+  SlabDialogValues v;
+  float box[6];
+  if (scan_into(path, &v, box) && slab_dialog(&v) && ShowOperationSettingsFor(8, 6, 2)) {
+    if (!model_is_empty()) undo_history().RecordStep(frame_text(IDS_UNDO_REDUCE), undo_model_snapshot);
+    BeginBusyCursor();
+    int32_t* result =
+        reduce_stl_file(path, v.splits, v.axis + 1, box, frame_text(IDS_OP_REDUCED).c_str());
+    if (result) {
+      std::size_t inserted = 0;
+      add_filename_record(&result, model_buffer, path, &inserted);
+      doc_changes_to_model_tree(result);
+      BeginBusyCursor();
+      int after = 0;
+      if (current_node) node_triangle_count(current_node, &after);
+      if (v.triangles != 0 && !macro_hides_dialogs()) {
+        const double value = (static_cast<double>(v.triangles) - after) / v.triangles * 100.0;
+        std::string text = frame_text(IDS_REDUCTION);
+        const std::size_t at = text.find("%.2f");
+        if (at != std::string::npos) text.replace(at, 4, two_decimals(value));
+        for (std::size_t p = text.find("%%"); p != std::string::npos; p = text.find("%%", p + 1))
+          text.erase(p, 1);
+        MsgBoxOk(text.c_str());
+      }
+      doc_set_modified(1);
+    }
+  }
+  EnableUserInputAndView(1);
+  EndBusyCursor();
+}
+
+void OnStlChop() {
+  if (!large_model_question()) return;
+  std::string path;
+  if (!choose_input(&path)) return;
+  remember_folder(path);
+  BeginBusyCursor();
+  EnableUserInputAndView(0);
+  SetOperationError("Sorry, chop operation unfinished");
+  SlabDialogValues v;
+  float box[6];
+  std::string out;
+  if (scan_into(path, &v, box) && slab_dialog(&v) && choose_output(&out)) {
+    BeginBusyCursor();
+    stl_file_cut(path, out, v.splits, v.axis + 1, box);
+  }
+  EnableUserInputAndView(1);
+  EndBusyCursor();
+}

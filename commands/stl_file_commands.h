@@ -1,0 +1,32 @@
+// Reduce File and STL Chop: commands on an STL file on disk rather than on
+// the loaded model. Both read the file's triangle count and box without
+// loading it and ask for the slabs in one dialog; Reduce File then cuts,
+// reduces and loads the file as a new model, STL Chop writes the slabs
+// beside an output file.
+#pragma once
+
+#include <string>
+
+// What the slab dialog shows and edits.
+struct SlabDialogValues {
+  std::string file;
+  int triangles = 0;
+  float extents[3] = {};  // x, y, z
+  int axis = 0;           // 0 x, 1 y, 2 z
+  int splits = 5;         // 2 to 1000
+};
+
+// The windows of the commands; null entries take the program's own (the
+// document's open dialog, the slab dialog, a save dialog). true for OK.
+struct StlFileCommandHooks {
+  bool (*choose_input)(std::string* path) = nullptr;
+  bool (*slab_dialog)(SlabDialogValues* values) = nullptr;
+  bool (*choose_output)(std::string* path) = nullptr;
+};
+StlFileCommandHooks& stl_file_command_hooks();
+
+// The slab dialog as a window (used when no hook is set).
+bool run_slab_dialog(SlabDialogValues* values);
+
+void OnReduceStlFile();
+void OnStlChop();
