@@ -4,6 +4,7 @@
 
 #include "core/shell.h"
 #include "model/ops/draft_angle.h"
+#include "model/ops/offset_refine.h"
 
 namespace {
 
@@ -11,6 +12,8 @@ namespace {
 MeshModifyCores start_cores() {
   MeshModifyCores c;
   c.check_draft_angles = draft_angle_check;
+  c.refine_model = refine_via_tool;
+  c.offset_models = offset_via_tool;
   return c;
 }
 
