@@ -14,6 +14,7 @@
 #include "mesh/exchange.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_results.h"
+#include "mesh/shells.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tolerance.h"
 #include "mesh/triangles.h"
@@ -72,6 +73,20 @@ void set_min_error_tolerance() {
 void set_object_kinds(int32_t* group, int32_t kind) {
   rec_for_each_child(group, [&](int32_t* c) {
     if (get_record_listdepth(c) == LEVEL_OBJECT) set_record_word20(c, kind);
+    return true;
+  });
+}
+
+void set_offset_bits(int32_t* group, bool on) {
+  MeshContext* ctx = icktxt_context(group);
+  if (!ctx || !ctx->tree) return;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    if (t) {
+      if (on)
+        toptri_set_bit(t, TRI_BIT_OFFSET);
+      else
+        toptri_clear_bit(t, TRI_BIT_OFFSET);
+    }
     return true;
   });
 }
@@ -165,14 +180,20 @@ int32_t* offset_run(int replace, const char* suffix, int32_t* const* models, int
   int32_t* last = nullptr;
   for (std::size_t i = 0; i < at.size(); ++i) {
     if (at[i] < 0) {
-      if (count > 1) return nullptr;
+      if (count > 1) {
+        for (int32_t* m : collect_by_run_id(run_id)) set_record_word77(m, 0);
+        return nullptr;
+      }
       continue;
     }
     const int32_t model_len = rec_totlen(model_buffer + at[i]);
     const int32_t before_total = rec_totlen(model_buffer);
     int32_t* r = offset_one(at[i], replace, suffix, basket, thickness, inside);
     if (!r) {
-      if (count > 1) return nullptr;
+      if (count > 1) {
+        for (int32_t* m : collect_by_run_id(run_id)) set_record_word77(m, 0);
+        return nullptr;
+      }
       continue;
     }
     const std::ptrdiff_t r_at = r - model_buffer;
@@ -204,6 +225,9 @@ int32_t* offset_run(int replace, const char* suffix, int32_t* const* models, int
       result = nullptr;
       break;
     }
+    // Both surfaces count as offset triangles, so that the repair keeps the
+    // inner one in the object of the shell around it.
+    set_offset_bits(merged, true);
     // Stitching at a thousandth of the model's largest extent.
     float lo[3], hi[3];
     double stitch = 0.0;
@@ -224,6 +248,10 @@ int32_t* offset_run(int replace, const char* suffix, int32_t* const* models, int
       break;
     }
     if (result == model_buffer) result = nullptr;
+    for (int32_t* g = result; g && in_model(g) && rec_subtype(g) == ICKTXT; g = rec_end(g)) {
+      set_offset_bits(g, false);
+      if (rec_end(g) >= rec_end(model_buffer)) break;
+    }
   }
   return result;
 }
