@@ -1,0 +1,268 @@
+// toolbench: a mesh command's driver on a model file, with the built tools.
+//
+//   toolbench [--tools DIR] --op NAME [NUMBER...] FILE [--out STL]
+//
+// Opens FILE as the document's File > Open does (without windows, the units
+// question answered Millimeters), makes its first group the current model
+// and runs the driver of the command NAME on it, with DIR (by default the
+// build's program folder, where the tools are built) as the program folder
+// the tools are started from. The operations are the rows of kOps below;
+// `toolbench --op help` lists them.
+//
+// Prints `stage open SECONDS`, `stage <NAME> SECONDS`, the driver's own
+// lines (`count ...`), `count result 0|1` (whether the driver answered a
+// record), `count groups N` and `count triangles N` of the model afterwards
+// (triangles of triangle models and facets of facet objects), `count
+// temp_files N` (files left in the program's private temporary folder), with --out
+// `stage save_stl SECONDS` (the whole model as binary STL), then `stage total
+// SECONDS` and `peak_mb MB`. Exit status 0 when the driver answered a
+// record, 1 when it did not or FILE did not open, 2 on bad usage.
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/language.h"
+#include "app/orbit_run.h"
+#include "app/settings_catalogue.h"
+#include "app/settings_store.h"
+#include "app/shell_doc.h"
+#include "app/undo_history.h"
+#include "bench/scratch_folder.h"
+#include "bench/stage_clock.h"
+#include "commands/document_wiring.h"
+#include "core/alloc.h"
+#include "core/edition.h"
+#include "core/folder_registry.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "mesh/mesh_context.h"
+#include "model/io/file_output.h"
+#include "model/model_list.h"
+#include "model/ops/model_init.h"
+#include "model/selection.h"
+#include "model/temp_files.h"
+#include "model/triangle_topology.h"
+#include "texture/texture_cache.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a driver gets: the opened model's first group and the numbers after
+// the operation's name.
+struct OpArgs {
+  int32_t* model = nullptr;
+  std::vector<double> numbers;
+};
+
+// A driver runs the command's core on args.model and answers the record it
+// made (or null); it may print `count` lines of its own.
+using OpDriver = int32_t* (*)(const OpArgs& args);
+
+struct ToolOp {
+  const char* name;
+  int numbers;        // numbers following the name
+  const char* usage;  // how the numbers read
+  OpDriver run;
+};
+
+// ---- the drivers ----
+
+int32_t* run_separate(const OpArgs&) {
+  std::fprintf(stderr, "toolbench: separate is not built yet\n");
+  return nullptr;
+}
+
+// One row per operation.
+const ToolOp kOps[] = {
+    {"separate", 0, "", run_separate},
+};
+
+const ToolOp* find_op(const char* name) {
+  for (const ToolOp& op : kOps)
+    if (std::strcmp(op.name, name) == 0) return &op;
+  return nullptr;
+}
+
+void print_ops(std::FILE* to) {
+  std::fprintf(to, "operations:\n");
+  for (const ToolOp& op : kOps) std::fprintf(to, "  --op %s%s%s\n", op.name, *op.usage ? " " : "", op.usage);
+}
+
+// ---- the model ----
+
+// Triangles of triangle models and facets of facet objects, anywhere below rec.
+std::int64_t count_triangles(int32_t* rec) {
+  std::int64_t n = 0;
+  rec_for_each_child(rec, [&](int32_t* c) {
+    if (rec_subtype(c) == ICKTXT) {
+      if (const MeshContext* ctx = icktxt_context(c)) n += ctx->tri_count;
+    } else if (rec_subtype(c) == POLYHD) {
+      rec_for_each_child(c, [&](int32_t* f) {
+        n += rec_subtype(f) == FACE;
+        return true;
+      });
+    } else if (get_record_listdepth(c) < LEVEL_OBJECT) {
+      n += count_triangles(c);
+    }
+    return true;
+  });
+  return n;
+}
+
+std::int64_t count_groups() {
+  std::int64_t n = 0;
+  for (ModelNode* node = model_list_head; node; node = node->next) n += node->tree_kind == 2;
+  return n;
+}
+
+std::int64_t count_files(const fs::path& dir) {
+  std::error_code ec;
+  std::int64_t n = 0;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) ++n;
+  return n;
+}
+
+int answer_box(const char* text) {
+  std::fprintf(stderr, "box: %s\n", text ? text : "");
+  return 1;
+}
+int answer_no(const char* text) {
+  std::fprintf(stderr, "question (No): %s\n", text ? text : "");
+  return 0;
+}
+int answer_no_question(const char* text, int) { return answer_no(text); }
+
+// The model, settings, language and boxes as the program has them without
+// windows; false without settings.
+bool bench_services() {
+  model_init();
+  texture_cache_install();
+  model_block_init();
+  g_edition.edition = 2;
+  g_edition.mvp_flag = 1;
+  install_language_services();
+  if (settings_build(settings_catalogue()) != 1) {
+    std::fprintf(stderr, "toolbench: no settings\n");
+    return false;
+  }
+  ShellServices& s = shell_services();
+  s.msg_box_ok = answer_box;
+  s.msg_box_warn = answer_box;
+  s.msg_box_yes_no = answer_no;
+  s.msg_box_ok_cancel = answer_no;
+  s.msg_box_yes_no_cancel = answer_no;
+  s.msg_box_question = answer_no_question;
+  install_document_services();
+  return true;
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: toolbench [--tools DIR] --op NAME [NUMBER...] FILE [--out STL]\n");
+  print_ops(stderr);
+  return 2;
+}
+
+#ifndef RV_PROGRAM_DIR
+#define RV_PROGRAM_DIR ""
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto start = Clock::now();
+  const ToolOp* op = nullptr;
+  OpArgs args;
+  std::string tools = RV_PROGRAM_DIR;
+  const char* file = nullptr;
+  const char* out = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--tools") == 0 && i + 1 < argc) {
+      tools = argv[++i];
+    } else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
+      out = argv[++i];
+    } else if (std::strcmp(argv[i], "--op") == 0 && i + 1 < argc) {
+      if (std::strcmp(argv[i + 1], "help") == 0) {
+        print_ops(stdout);
+        return 0;
+      }
+      op = find_op(argv[++i]);
+      if (!op) return usage();
+      for (int k = 0; k < op->numbers; ++k) {
+        char* end = nullptr;
+        if (i + 1 >= argc) return usage();
+        const double v = std::strtod(argv[i + 1], &end);
+        if (end == argv[i + 1] || *end) return usage();
+        args.numbers.push_back(v);
+        ++i;
+      }
+    } else if (!file) {
+      file = argv[i];
+    } else {
+      return usage();
+    }
+  }
+  if (!op || !file) return usage();
+  if (tools.empty() || !fs::is_directory(tools)) {
+    std::fprintf(stderr, "toolbench: no tools folder '%s' (--tools DIR)\n", tools.c_str());
+    return 2;
+  }
+
+  ScratchFolder scratch("toolbench");
+  if (!scratch.ok() || !temp_dir_set(scratch.path())) {
+    std::fprintf(stderr, "toolbench: no temporary folder\n");
+    return 1;
+  }
+  if (!bench_services()) return 1;
+  set_system_dir(fs::absolute(tools).string().c_str());
+  UnitsAnswers answers;
+  set_doc_dialogs(&answers);
+  undo_history().Init();
+  int status = 1;
+  {
+    CShellDoc doc;
+    doc.OnNewDocument();
+    auto t = Clock::now();
+    const bool opened = doc.OpenInFolder(fs::absolute(file).string()) == 1;
+    ModelNode* first = nullptr;
+    for (ModelNode* n = model_list_head; opened && n && !first; n = n->next)
+      if (n->tree_kind == 2) first = n;
+    if (!first) {
+      std::fprintf(stderr, "toolbench: cannot open %s\n", file);
+    } else {
+      std::printf("stage open %.6f\n", seconds_since(t));
+      std::printf("count triangles_before %" PRId64 "\n", count_triangles(model_buffer));
+      selection_clear();
+      selection_add(first);
+      current_node = first;
+      args.model = model_node_entity(first);
+      t = Clock::now();
+      const int32_t* result = op->run(args);
+      std::printf("stage %s %.6f\n", op->name, seconds_since(t));
+      std::printf("count result %d\ncount groups %" PRId64 "\ncount triangles %" PRId64
+                  "\ncount temp_files %" PRId64 "\n",
+                  result ? 1 : 0, count_groups(), count_triangles(model_buffer), count_files(get_temp_dir()));
+      status = result ? 0 : 1;
+      if (out) {
+        t = Clock::now();
+        if (!output_model_file(model_list_head, fs::absolute(out), OUT_STL_BINARY)) {
+          std::fprintf(stderr, "toolbench: cannot save %s\n", out);
+          status = 1;
+        }
+        std::printf("stage save_stl %.6f\n", seconds_since(t));
+      }
+    }
+    undo_history().ClearAll();
+    doc.OnCloseDocument();
+  }
+  set_doc_dialogs(nullptr);
+  shell_services_reset();
+  std::printf("stage total %.6f\npeak_mb %.1f\n", seconds_since(start), peak_mb());
+  return status;
+}
