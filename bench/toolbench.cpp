@@ -42,8 +42,12 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "mesh/mesh_context.h"
+#include "mesh/shells.h"
+#include "mesh/triangles.h"
 #include "model/io/file_output.h"
 #include "model/model_list.h"
+#include "model/operation_values.h"
+#include "model/ops/mesh_modify_cores.h"
 #include "model/ops/model_init.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
@@ -79,9 +83,41 @@ int32_t* run_separate(const OpArgs&) {
   return nullptr;
 }
 
+// The result's signed volume and its triangle edges without a neighbour.
+void print_shell(int32_t* r) {
+  MeshContext* ctx = r && rec_subtype(r) == ICKTXT ? icktxt_context(r) : nullptr;
+  if (!ctx || !ctx->tree) return;
+  double volume = 0.0;
+  std::int64_t open = 0;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    if (!t) return true;
+    const MeshVertex* a = t->v[0];
+    const MeshVertex* b = t->v[1];
+    const MeshVertex* c = t->v[2];
+    volume += (static_cast<double>(a->x) * (static_cast<double>(b->y) * c->z - static_cast<double>(b->z) * c->y) -
+               static_cast<double>(a->y) * (static_cast<double>(b->x) * c->z - static_cast<double>(b->z) * c->x) +
+               static_cast<double>(a->z) * (static_cast<double>(b->x) * c->y - static_cast<double>(b->y) * c->x)) / 6.0;
+    for (TopoTriangle* n : t->nb) open += n == nullptr;
+    return true;
+  });
+  std::printf("count volume %.3f\ncount open_edges %" PRId64 "\n", volume, open);
+}
+
+// Offset D outward, merged and repaired as Offset... does.
+int32_t* run_offset(const OpArgs& a) {
+  MeshOperationValues& mv = operation_values().mesh;
+  mv.offset_distance = static_cast<float>(a.numbers[0]);
+  mv.offset_direction = 1;
+  int32_t* const models[] = {a.model};
+  int32_t* r = offset_models(0, "Offset", models, 1);
+  print_shell(r);
+  return r;
+}
+
 // One row per operation.
 const ToolOp kOps[] = {
     {"separate", 0, "", run_separate},
+    {"offset", 1, "D", run_offset},
 };
 
 const ToolOp* find_op(const char* name) {

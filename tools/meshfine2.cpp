@@ -7,7 +7,8 @@
 // split (mesh/refine.h): every long edge into equal pieces, the outline then
 // cut back into well-shaped triangles, so that triangles sharing an edge
 // split it at the same points. The target is LENGTH (-e), else the mean edge
-// length of the model. -m1 (one pass) is accepted and changes nothing. The
+// length of the model. With -m1 the produced triangles are refined again
+// until no edge is longer (at most 20 passes), else once. The
 // result is written to OUT as binary STL through a new file beside it,
 // renamed over it once complete. Exit status 0 on success, else 1 with one
 // line on stderr.
@@ -29,12 +30,19 @@ namespace {
 struct Args {
   std::string in, out;
   double length = 0.0;
+  bool repeat = false;
 };
+
+constexpr int kMaxPasses = 20;
 
 bool parse_args(int argc, char** argv, Args* args, std::string* error) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
-    if (a == "-Fb" || a == "-Ob" || a == "-m1") continue;
+    if (a == "-Fb" || a == "-Ob") continue;
+    if (a == "-m1") {
+      args->repeat = true;
+      continue;
+    }
     if (a.size() >= 2 && a[0] == '-' && std::string_view("foe").find(a[1]) != std::string_view::npos) {
       std::string_view value = a.substr(2);
       if (value.empty()) {
@@ -102,17 +110,32 @@ int run(int argc, char** argv, std::string* error) {
     *error = "no edge length to refine to";
     return 1;
   }
+  // With -m1 the produced triangles are refined again while an edge is too
+  // long; a shared edge is split alike from both sides in every pass.
   Collector c;
-  retri_reset();
-  RetriSettings& s = retri_settings();
-  s.target_length = target;
-  s.emit_cb = emit;
-  s.emit_data = &c;
-  for (std::size_t t = 0; t < in.triangle_count(); ++t)
-    if (!retri_triangle(&facets[12 * t], nullptr)) {
-      *error = "a triangle could not be refined";
-      return 1;
+  for (int pass = 0; pass < (args.repeat ? kMaxPasses : 1); ++pass) {
+    c = Collector{};
+    retri_reset();
+    RetriSettings& s = retri_settings();
+    s.target_length = target;
+    s.emit_cb = emit;
+    s.emit_data = &c;
+    bool refined = false;
+    for (std::size_t t = 0; t < facets.size() / 12; ++t) {
+      refined = refined || edges_too_long(&facets[12 * t]);
+      if (!retri_triangle(&facets[12 * t], nullptr)) {
+        *error = "a triangle could not be refined";
+        return 1;
+      }
     }
+    if (!refined) break;
+    facets.assign(12 * c.mesh.triangle_count(), 0.0f);
+    for (std::size_t t = 0; t < c.mesh.triangle_count(); ++t)
+      for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 3; ++j)
+          facets[12 * t + 3 + 3 * k + j] =
+              static_cast<float>(c.mesh.points[3 * c.mesh.tris[3 * t + k] + j]);
+  }
   return indexed_mesh_write(args.out, c.mesh, true, error) ? 0 : 1;
 }
 

@@ -19,6 +19,7 @@
 #include "mesh/tolerance.h"
 #include "mesh/triangles.h"
 #include "mesh/trilist_io.h"
+#include "mesh/triquery.h"
 #include "mesh/tritri.h"
 #include "model/entity_kinds.h"
 #include "model/io/entity_names.h"
@@ -89,6 +90,16 @@ void set_offset_bits(int32_t* group, bool on) {
     }
     return true;
   });
+}
+
+void reverse_triangles(int32_t* group) {
+  MeshContext* ctx = icktxt_context(group);
+  if (!ctx || !ctx->tree) return;
+  TriCell* list = nullptr;
+  ++ctx->visit_stamp;
+  tree_collect_all(ctx->tree, &list, nullptr, ctx);
+  trilist_reverse(list);
+  trilist_free(&list, ctx);
 }
 
 // Puts the checked result in at the model's place (replace) or after it;
@@ -220,6 +231,8 @@ int32_t* offset_run(int replace, const char* suffix, int32_t* const* models, int
     set_record_word77(model, 0);
     int32_t* next = rec_end(model);
     if (next >= rec_end(model_buffer) || rec_subtype(next) != ICKTXT) continue;
+    // Outward the model is the inner surface of the wall: it faces into it.
+    if (operation_values().mesh.offset_direction != 2) reverse_triangles(model);
     int32_t* merged = icktxt_merge(model, next);
     if (!merged) {
       result = nullptr;

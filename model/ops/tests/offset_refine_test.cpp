@@ -19,9 +19,11 @@
 #include "core/records.h"
 #include "mesh/exchange.h"
 #include "mesh/mesh_context.h"
+#include "mesh/shells.h"
 #include "mesh/triangles.h"
 #include "model/io/file_input.h"
 #include "model/io/input_merge.h"
+#include "model/ops/model_init.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/io/triangle_collect.h"
 #include "model/op_history.h"
@@ -117,12 +119,12 @@ class OffsetRefineTest : public ToolModelTest {
     mesh_context_free(ctx);
   }
 
-  // The offset fixture: the faces of a cube from 2 to 8 facing inward, as
-  // the tool makes them from a reversed cube from 0 to 10.
-  void offset_fixture() {
-    const Off g = open(write_cube("inner", 2, 8));
+  // The offset fixture: by default the faces of a cube from 2 to 8 facing
+  // inward, as the tool makes them from a reversed cube from 0 to 10.
+  void offset_fixture(float lo = 2, float hi = 8, int flip = 1) {
+    const Off g = open(write_cube("offset", lo, hi));
     ASSERT_GT(g, 0);
-    write_exchange(g, base_ / "fix" / "out.cvl", 1);
+    write_exchange(g, base_ / "fix" / "out.cvl", flip);
     ASSERT_TRUE(delete_model_record(at(g)));
   }
 
@@ -149,49 +151,85 @@ class OffsetRefineTest : public ToolModelTest {
     return out;
   }
   static int32_t kind_of(int32_t* g) { return get_record_word20(g + rec_headlen(g)); }
+  // The signed volume the group's triangles bound.
+  static double volume_of(int32_t* g) {
+    MeshContext* ctx = context_of(g);
+    double v = 0.0;
+    tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+      const MeshVertex* a = t->v[0];
+      const MeshVertex* b = t->v[1];
+      const MeshVertex* c = t->v[2];
+      v += (double{a->x} * (double{b->y} * c->z - double{b->z} * c->y) -
+            double{a->y} * (double{b->x} * c->z - double{b->z} * c->x) +
+            double{a->z} * (double{b->x} * c->y - double{b->y} * c->x)) / 6.0;
+      return true;
+    });
+    return v;
+  }
 
   OperationValues saved_;
 };
 
 // Inward by 2: the model goes to the tool reversed with "-d 2.000000", the
 // surface that comes back is merged with the model and the pair repaired
-// into one shell; the user's gap settings stay as they were.
-TEST_F(OffsetRefineTest, InwardOffsetIsMergedAndRepairedWithTheUsersStitchingKept) {
-  ASSERT_NO_FATAL_FAILURE(offset_fixture());
-  const Off g = open(write_cube("Block", 0, 10));
-  ASSERT_GT(g, 0);
-  ASSERT_NO_FATAL_FAILURE(write_exchange(g, base_ / "reversed.cvl", 1));
-  RepairValues& rv = operation_values().repair;
-  rv.gap_stitch_tolerance = 0.37f;
-  rv.gap_fill_tolerance = 0.5f;
-  rv.fix_gap_fill = 0;
-  MeshOperationValues& mv = operation_values().mesh;
-  mv.offset_direction = 2;
-  mv.offset_distance = 2.0f;
-  mv.offset_wireframe = 1;
+// into one shell, a 10 mm cube with a 6 mm hollow; outward the model goes as
+// it is and becomes the hollow of a 14 mm cube. The user's gap settings stay
+// as they were.
+TEST_F(OffsetRefineTest, OffsetIsMergedAndRepairedIntoAWallWithTheUsersStitchingKept) {
+  struct Row {
+    int direction;
+    float lo, hi;
+    int flip;
+    double volume;
+  };
+  for (const Row row : {Row{2, 2, 8, 1, 1000.0 - 216.0}, Row{1, -2, 12, 0, 2744.0 - 1000.0}}) {
+    SCOPED_TRACE(row.direction);
+    free_loaded_models();
+    model_list_reset();
+    model_init();
+    model_block_init();
+    std::error_code ec;
+    fs::remove(base_ / "args.log", ec);
+    fs::remove(base_ / "count", ec);
+    fs::remove(base_ / "sent.cvl", ec);
+    ASSERT_NO_FATAL_FAILURE(offset_fixture(row.lo, row.hi, row.flip));
+    const Off g = open(write_cube("Block", 0, 10));
+    ASSERT_GT(g, 0);
+    ASSERT_NO_FATAL_FAILURE(write_exchange(g, base_ / "sent.cvl", row.direction == 2 ? 1 : 0));
+    RepairValues& rv = operation_values().repair;
+    rv.gap_stitch_tolerance = 0.37f;
+    rv.gap_fill_tolerance = 0.5f;
+    rv.fix_gap_fill = 0;
+    MeshOperationValues& mv = operation_values().mesh;
+    mv.offset_direction = row.direction;
+    mv.offset_distance = 2.0f;
+    mv.offset_wireframe = 1;
 
-  int32_t* const models[] = {at(g)};
-  int32_t* r = offset_models(0, "Offset", models, 1);
-  ASSERT_NE(r, nullptr) << (collected_boxes().empty() ? "" : collected_boxes()[0]);
+    int32_t* const models[] = {at(g)};
+    int32_t* r = offset_models(0, "Offset", models, 1);
+    ASSERT_NE(r, nullptr) << (collected_boxes().empty() ? "" : collected_boxes()[0]);
 
-  const auto v = runs();
-  ASSERT_EQ(v.size(), 1u);
-  EXPECT_EQ(option_value(v[0], "-d"), "2.000000");
-  EXPECT_EQ(option_value(v[0], "-Fm"), "-f");
-  EXPECT_EQ(std::count(v[0].begin(), v[0].end(), "-w"), 0);
-  EXPECT_EQ(bytes(base_ / "seen" / "1"), bytes(base_ / "reversed.cvl"));
+    const auto v = runs();
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(option_value(v[0], "-d"), "2.000000");
+    EXPECT_EQ(option_value(v[0], "-Fm"), "-f");
+    EXPECT_EQ(std::count(v[0].begin(), v[0].end(), "-w"), 0);
+    EXPECT_EQ(bytes(base_ / "seen" / "1"), bytes(base_ / "sent.cvl"));
 
-  const std::vector<int32_t*> all = groups();
-  ASSERT_EQ(all.size(), 1u);
-  EXPECT_EQ(all[0], r);
-  EXPECT_EQ(icktxt_triangle_count(r), 24);
-  EXPECT_EQ(kind_of(r), 4);  // repaired
-  EXPECT_NE(get_group_word20(r), 0);
-  EXPECT_EQ(mv.offset_wireframe, 0);
-  EXPECT_EQ(rv.gap_stitch_tolerance, 0.37f);
-  EXPECT_EQ(rv.gap_fill_tolerance, 0.5f);
-  EXPECT_EQ(rv.fix_gap_fill, 0);
-  EXPECT_TRUE(temp_files().empty());
+    const std::vector<int32_t*> all = groups();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0], r);
+    EXPECT_STREQ(get_record_name(r), "Block (Offset)");
+    EXPECT_EQ(icktxt_triangle_count(r), 24);
+    EXPECT_NEAR(volume_of(r), row.volume, 1e-3);
+    EXPECT_EQ(kind_of(r), 4);  // repaired
+    EXPECT_NE(get_group_word20(r), 0);
+    EXPECT_EQ(mv.offset_wireframe, 0);
+    EXPECT_EQ(rv.gap_stitch_tolerance, 0.37f);
+    EXPECT_EQ(rv.gap_fill_tolerance, 0.5f);
+    EXPECT_EQ(rv.fix_gap_fill, 0);
+    EXPECT_TRUE(temp_files().empty());
+  }
 }
 
 // Three models, the second run fails: null at once; the first keeps its
