@@ -35,6 +35,7 @@
 #include "bench/scratch_folder.h"
 #include "bench/stage_clock.h"
 #include "commands/document_wiring.h"
+#include "commands/operation_frame.h"
 #include "core/alloc.h"
 #include "core/edition.h"
 #include "core/folder_registry.h"
@@ -111,6 +112,9 @@ int32_t* run_offset(const OpArgs& a) {
   int32_t* const models[] = {a.model};
   int32_t* r = offset_models(0, "Offset", models, 1);
   print_shell(r);
+  // The model tree takes the result as the command's own step does.
+  DocumentServices& doc = document_services();
+  if (r && doc.rebuild_model_tree) doc.rebuild_model_tree(1, 0, r, 1, 1);
   return r;
 }
 
