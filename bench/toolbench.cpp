@@ -12,9 +12,10 @@
 // Prints `stage open SECONDS`, `stage <NAME> SECONDS`, the driver's own
 // lines (`count ...`), `count result 0|1` (whether the driver answered a
 // record), `count groups N` and `count triangles N` of the model afterwards
-// (triangles of triangle models and facets of facet objects), `count
+// (triangles of triangle models and facets of facet objects), a line `group
+// OBJECTS TRIANGLES NAME` for each of its groups, `count
 // temp_files N` (files left in the program's private temporary folder), with --out
-// `stage save_stl SECONDS` (the whole model as binary STL), then `stage total
+// `stage save_stl SECONDS` (every triangle model and facet object as one binary STL), then `stage total
 // SECONDS` and `peak_mb MB`. Exit status 0 when the driver answered a
 // record, 1 when it did not or FILE did not open, 2 on bad usage.
 #include <chrono>
@@ -23,7 +24,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/language.h"
@@ -44,12 +48,17 @@
 #include "core/shell.h"
 #include "mesh/mesh_context.h"
 #include "mesh/shells.h"
+#include "mesh/slice/support_params.h"
 #include "mesh/triangles.h"
 #include "model/io/file_output.h"
+#include "model/io/stl_records.h"
+#include "model/io/entity_names.h"
 #include "model/model_list.h"
 #include "model/operation_values.h"
 #include "model/ops/mesh_modify_cores.h"
 #include "model/ops/model_init.h"
+#include "model/ops/support_generate.h"
+#include "model/ops/separation.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
 #include "model/triangle_topology.h"
@@ -79,9 +88,32 @@ struct ToolOp {
 
 // ---- the drivers ----
 
-int32_t* run_separate(const OpArgs&) {
-  std::fprintf(stderr, "toolbench: separate is not built yet\n");
-  return nullptr;
+// Split at the parting line as the command does (bottom side, the model
+// replaced); `count pieces N`.
+int32_t* run_separate(const OpArgs& args) {
+  operation_values().mesh.separate_mode = kSeparateAtPartingLine;
+  int count = 0;
+  int32_t* result = separate_model(args.model, 1, &count, "Separated");
+  std::printf("count pieces %d\n", count);
+  return result;
+}
+
+// Web supports every 5 mm, 0.5 mm thick, under the facets within 45 degrees
+// of the horizontal, down to z 0.
+int32_t* run_supports(const OpArgs& args) {
+  supp_params_clear(&support_params);
+  const std::pair<const char*, double> values[] = {
+      {"web_supp", 1},        {"web_x_spacing", 5}, {"web_y_spacing", 5},
+      {"web_thickness", 0.5}, {"minangle", 45},     {"bottom", 0}};
+  for (const auto& [key, value] : values)
+    for (int i = 0; i < SUPP_PARAM_COUNT; ++i)
+      if (std::strcmp(supp_param_keyword(i), key) == 0) {
+        if (supp_param_type(i) == SUPP_PARAM_INTEGER)
+          support_params.integer[i] = static_cast<int32_t>(value);
+        else
+          support_params.real[i] = value;
+      }
+  return support_generate(args.model, "Hatch Support");
 }
 
 // The result's signed volume and its triangle edges without a neighbour.
@@ -122,6 +154,7 @@ int32_t* run_offset(const OpArgs& a) {
 const ToolOp kOps[] = {
     {"separate", 0, "", run_separate},
     {"offset", 1, "D", run_offset},
+    {"supports", 0, "", run_supports},
 };
 
 const ToolOp* find_op(const char* name) {
@@ -137,29 +170,51 @@ void print_ops(std::FILE* to) {
 
 // ---- the model ----
 
-// Triangles of triangle models and facets of facet objects, anywhere below rec.
+// Triangles of triangle models and facets of facet objects in rec.
 std::int64_t count_triangles(int32_t* rec) {
+  if (rec_subtype(rec) == ICKTXT) {
+    const MeshContext* ctx = icktxt_context(rec);
+    return ctx ? ctx->tri_count : 0;
+  }
   std::int64_t n = 0;
-  rec_for_each_child(rec, [&](int32_t* c) {
-    if (rec_subtype(c) == ICKTXT) {
-      if (const MeshContext* ctx = icktxt_context(c)) n += ctx->tri_count;
-    } else if (rec_subtype(c) == POLYHD) {
-      rec_for_each_child(c, [&](int32_t* f) {
-        n += rec_subtype(f) == FACE;
-        return true;
-      });
-    } else if (get_record_listdepth(c) < LEVEL_OBJECT) {
+  if (rec_subtype(rec) == POLYHD) {
+    rec_for_each_child(rec, [&](int32_t* f) {
+      n += rec_subtype(f) == FACE;
+      return true;
+    });
+  } else if (get_record_listdepth(rec) < LEVEL_OBJECT) {
+    rec_for_each_child(rec, [&](int32_t* c) {
       n += count_triangles(c);
-    }
-    return true;
-  });
+      return true;
+    });
+  }
   return n;
 }
 
 std::int64_t count_groups() {
   std::int64_t n = 0;
-  for (ModelNode* node = model_list_head; node; node = node->next) n += node->tree_kind == 2;
+  if (model_buffer)
+    rec_for_each_child(model_buffer, [&](int32_t* c) {
+      n += get_record_listdepth(c) == LEVEL_GROUP;
+      return true;
+    });
   return n;
+}
+
+// One line per top-level group: `group OBJECTS TRIANGLES NAME`.
+void print_groups() {
+  if (!model_buffer) return;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (get_record_listdepth(g) != LEVEL_GROUP) return true;
+    int objects = 0;
+    rec_for_each_child(g, [&](int32_t*) {
+      ++objects;
+      return true;
+    });
+    const std::string name = entity_display_name(g);
+    std::printf("group %d %" PRId64 " %s\n", objects, count_triangles(g), name.c_str());
+    return true;
+  });
 }
 
 std::int64_t count_files(const fs::path& dir) {
@@ -167,6 +222,46 @@ std::int64_t count_files(const fs::path& dir) {
   std::int64_t n = 0;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) ++n;
   return n;
+}
+
+// Every triangle model and facet object of the model as one binary STL at
+// path: each written by the program's STL writer into the scratch folder,
+// then their facets joined. False when a write fails.
+bool save_all_stl(const fs::path& path, const fs::path& scratch) {
+  std::vector<fs::path> parts;
+  bool ok = true;
+  auto part = [&]() {
+    parts.push_back(scratch / ("part" + std::to_string(parts.size()) + ".stl"));
+    return parts.back();
+  };
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (get_record_listdepth(g) != LEVEL_GROUP) return true;
+    if (rec_subtype(g) == ICKTXT) {
+      if (icktxt_context(g)) ok = ok && write_stl_entity(OUT_STL_BINARY_CURRENT, g, part(), 0, 2, 0, 0);
+      return true;
+    }
+    rec_for_each_child(g, [&](int32_t* o) {
+      if (rec_subtype(o) == POLYHD) ok = ok && write_stl_polyhd(o, part(), 0, 2, 0);
+      return true;
+    });
+    return true;
+  });
+  std::string facets;
+  for (const fs::path& p : parts) {
+    std::ifstream in(p, std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (all.size() < 84) ok = false;
+    if (all.size() > 84) facets.append(all, 84, std::string::npos);
+    std::error_code ec;
+    fs::remove(p, ec);
+  }
+  if (!ok) return false;
+  std::string header(80, '\0');
+  const std::uint32_t n = static_cast<std::uint32_t>(facets.size() / 50);
+  for (int i = 0; i < 4; ++i) header.push_back(static_cast<char>((n >> (8 * i)) & 0xff));
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << header << facets;
+  return static_cast<bool>(out.flush());
 }
 
 int answer_box(const char* text) {
@@ -288,10 +383,11 @@ int main(int argc, char** argv) {
       std::printf("count result %d\ncount groups %" PRId64 "\ncount triangles %" PRId64
                   "\ncount temp_files %" PRId64 "\n",
                   result ? 1 : 0, count_groups(), count_triangles(model_buffer), count_files(get_temp_dir()));
+      print_groups();
       status = result ? 0 : 1;
       if (out) {
         t = Clock::now();
-        if (!output_model_file(model_list_head, fs::absolute(out), OUT_STL_BINARY)) {
+        if (!save_all_stl(fs::absolute(out), scratch.path())) {
           std::fprintf(stderr, "toolbench: cannot save %s\n", out);
           status = 1;
         }

@@ -16,6 +16,7 @@
 #include "commands/operation_frame.h"
 #include "commands/paint_commands.h"
 #include "commands/pick_loop.h"
+#include "commands/support_commands.h"
 #include "commands/surface_orientation_commands.h"
 #include "commands/verify_repair.h"
 #include "model/selection.h"
@@ -88,6 +89,7 @@ const CommandBinding kBindings[] = {
     {ID_PARTING, OnParting, UpdateRule::kCommonSingle},
     {ID_BOOLEAN, OnBoolean, UpdateRule::kCommonNotRecording},
     {ID_SEPARATE, OnSeparate, UpdateRule::kCommonSingle},
+    {ID_SUPPORTS_GENERATE, OnSupportsGenerate, UpdateRule::kCommonSingleNotRecording},
     {ID_FIXNORMALS_BYTRIANGLE, OnFixnormalsBytriangle, UpdateRule::kCommonSingleNotRecording},
     {ID_PAINT_PART, OnPaintPart, UpdateRule::kCommonNotRecording, paint_commands_enabled},
     {ID_PAINT_SHELL, OnPaintShell, UpdateRule::kCommonNotRecording, paint_commands_enabled},

@@ -24,6 +24,7 @@
 #include "app/undo_history.h"
 #include "core/alloc.h"
 #include "core/operation_status.h"
+#include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
@@ -424,15 +425,24 @@ int prepare_generated_drawing() {
   return 1;
 }
 
+// Whether a group-level record is a model a drawing can be made of: a
+// triangle collection, or a group holding triangle objects or surfaces.
+bool is_drawable_model(int32_t* rec) {
+  if (rec_subtype(rec) == ICKTXT || record_contains_surface(rec)) return true;
+  for (int32_t* c : rec_children(rec))
+    if (rec_subtype(c) == POLYHD) return true;
+  return false;
+}
+
 // The model the current node belongs to: its group (a group or triangle
-// collection itself, the group holding an object, a root's first group).
+// collection itself, the group holding an object, a root's first model).
 int32_t* current_model_record() {
   int32_t* rec = current_node ? model_node_entity(current_node) : nullptr;
   if (!rec) return nullptr;
   switch (get_record_listdepth(rec)) {
     case 0:
       for (int32_t* c : rec_children(rec))
-        if (get_record_listdepth(c) == 1) return c;
+        if (get_record_listdepth(c) == 1 && is_drawable_model(c)) return c;
       return nullptr;
     case 1: return rec;
     default:

@@ -1,8 +1,8 @@
 // The 2D drawing editor window: a top-level window with one GL canvas that
 // shows the sheet of the drawing table, its start and end, the drawing of
 // the sheet, the pan and zoom tools' mouse steps, the wheel, the cursor and
-// the information bar's texts; and the document's command that opens a
-// drawing file in it.
+// the information bar's texts; and the document's commands that open a
+// drawing file in it or generate a drawing of the current model for it.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +52,8 @@ const DrawingBarTexts& drawing_bar_texts();
 // Creates and shows the window (placed as the settings say) when it does not
 // exist, else shows it; "Ready.".
 void start_editor();
-// Destroys the window and enables the main window's input again.
+// Destroys the window, releases the generation's separation run and enables
+// the main window's input again.
 void end_editor();
 // The quit step: with unsaved changes asks whether to quit (default No);
 // then end_editor. Whether the editor ended.

@@ -35,7 +35,7 @@ SeparationEntries tool_entries() {
   return e;
 }
 
-constexpr int32_t kMsgNoMemory = 276;
+constexpr int32_t kMsgNoMemory = 1185;
 
 SeparationEntries g_entries = tool_entries();
 DrawingGenerationState g_state;
@@ -135,7 +135,7 @@ int32_t* triangulated_model(int32_t* model) {
   int failed = 0;
   const char* name = get_record_name(model);
   int32_t* result = triangulate_surfaces(0, name ? name : "", model, &failed, name ? name : "");
-  if (!result && failed == -1) show_message(kMsgSurfaceDrawing);
+  if (!result) show_message(failed == -1 ? kMsgSurfaceDrawing : kMsgNoViews);
   return result;
 }
 

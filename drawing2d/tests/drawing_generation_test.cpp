@@ -29,6 +29,7 @@
 #include "model/model_buffer.h"
 #include "model/model_list.h"
 #include "model/ops/model_init.h"
+#include "surfaces/surface_triangulation.h"
 #include "util/getopt.h"
 #include "view/display_values.h"
 
@@ -135,7 +136,7 @@ std::vector<int> kinds() {
 
 class GenerationTest : public FileTest {
  protected:
-  GenerationTest() : FileTest("drawing_generation_test", {276, 7401, 7420, 7421, 7422}) {}
+  GenerationTest() : FileTest("drawing_generation_test", {1185, 7401, 7420, 7421, 7422}) {}
   void SetUp() override {
     FileTest::SetUp();
     model_init();
@@ -200,12 +201,18 @@ TEST_F(GenerationTest, DefaultSetMakesFrontLeftTopAnd3DThenTheHeader) {
   EXPECT_EQ(drawing_table().entries[1].view_matrix[0], 2.0f);
   double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
   ASSERT_TRUE(get_view_area(&x0, &x1, &y0, &y1));
+  // Placed as view set 0 places them: front upper left, left upper right,
+  // top lower right, 3D lower left.
+  const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+  const int quarter_x[4] = {-1, 1, 1, -1}, quarter_y[4] = {1, 1, -1, -1};
   for (int i = 0; i < 4; ++i) {
     const auto& r = drawing_table().entries[static_cast<std::size_t>(i)].sheet_rect;
     EXPECT_GE(r[0], x0);
     EXPECT_LE(r[1], x1);
     EXPECT_GE(r[2], y0);
     EXPECT_LE(r[3], y1);
+    EXPECT_GT(quarter_x[i] * ((r[0] + r[1]) / 2 - cx), 0.0) << i;
+    EXPECT_GT(quarter_y[i] * ((r[2] + r[3]) / 2 - cy), 0.0) << i;
   }
   // The editor's end releases the run; the values stay.
   release_drawing_tool();
@@ -342,6 +349,24 @@ TEST_F(GenerationTest, SurfaceModelWithoutEngineIsNotAvailable) {
   EXPECT_TRUE(g_rec.args.empty());
   EXPECT_EQ(display_values().shading_accuracy, 1);
   EXPECT_EQ(drawing_count(), 0);
+  expect_values_kept();
+}
+
+// An engine that fails: no drawing, and the user is told.
+TEST_F(GenerationTest, FailedSurfaceTriangulationIsReported) {
+  surface_triangulation_hooks().triangulate_surfaces = [](int, const char*, int32_t*, int* failed,
+                                                         const char*) -> int32_t* {
+    *failed = 3;
+    return nullptr;
+  };
+  Words model = node(GROUP, {header(NODE, 400)});
+  display_values().shading_accuracy = 0;
+  EXPECT_EQ(generate_drawings(model.data()), nullptr);
+  surface_triangulation_hooks_reset();
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"M7421"});
+  EXPECT_TRUE(g_rec.args.empty());
+  EXPECT_EQ(display_values().shading_accuracy, 0);
+  display_values().shading_accuracy = 1;
   expect_values_kept();
 }
 

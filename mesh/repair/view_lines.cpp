@@ -316,8 +316,11 @@ int segment_visibility(const IntersectionPolygon* plg, int32_t index, const doub
   int cls = 1;
   if (view && view->tree) {
     const float* root = view->tree->box;
+    // Only triangles whose outline holds the midpoint can hide the segment:
+    // the column over the midpoint, widened by the tolerance.
     float box[6];
-    segment_box(a, b, box);
+    box_of_points(m, m, box);
+    box_widen(box, t);
     box[2] = static_cast<float>(root[2] - t);
     box[5] = static_cast<float>(root[5] + t);
     ++view->visit_stamp;

@@ -60,10 +60,7 @@ std::ptrdiff_t offset_of(const int32_t* rec) { return rec - model_buffer; }
 // Inserts a copy of src after the record at anchor_at (the ROOT: as its
 // first child); the copy's offset, or -1.
 std::ptrdiff_t insert_after_or_first(std::ptrdiff_t anchor_at, const std::vector<int32_t>& src) {
-  InsertionPoint point;
-  point.after_at = anchor_at > 0 ? anchor_at : -1;
-  int32_t* at = insert_after_point(point, src.data());
-  return at ? offset_of(at) : -1;
+  return insert_after_point(anchor_at < 0 ? 0 : anchor_at, src.data());
 }
 
 // Appends a copy of src as the last child of the record at list_at; the

@@ -108,13 +108,13 @@ int32_t* place_result(std::ptrdiff_t model_at, int replace, Pending& result) {
   // Room first, so that the model never goes without its result coming in.
   model_buffer_make_room(result.words.size(), nullptr);
   int32_t* model = model_buffer + model_at;
-  const InsertionPoint point = insertion_point_for(model, replace);
-  if (point.parent_at < 0 || (point.parent_at == 0 && point.after_at < 0 && !replace))
-    return nullptr;
+  const std::ptrdiff_t point = insertion_point_for(model, replace);
+  if (point < 0) return nullptr;
   if (replace && !delete_model_record(model)) return nullptr;
-  int32_t* at = insert_after_point(point, result.words.data());
-  if (at) result.words.clear();  // the context belongs to the placed record
-  return at;
+  const std::ptrdiff_t at = insert_after_point(point, result.words.data());
+  if (at < 0) return nullptr;
+  result.words.clear();  // the context belongs to the placed record
+  return model_buffer + at;
 }
 
 // The settings the repair of a merged offset model runs with, put back when

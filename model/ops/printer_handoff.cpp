@@ -18,6 +18,7 @@
 #include "model/io/file_output.h"
 #include "model/io/slice_output.h"
 #include "model/io/stl_records.h"
+#include "model/ops/tool_op_helpers.h"
 #include "model/temp_files.h"
 #include "model/io/tool_runner.h"
 
@@ -26,7 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kMaxStem = 31;
-constexpr int kStlBinary = 2;
 
 int write_qnr(int32_t* group, const fs::path& path) {
   return output_qnr_file(group, path, kOutputCreator, OUT_DXF_CURRENT);
@@ -56,16 +56,8 @@ bool holds_triangle_model(const int32_t* group) {
   return found;
 }
 
-// The group as binary STL: a triangle model's mesh, else its POLYHD source.
-// 1 written; 0 failed; -1 nothing to write.
-int write_stl(int32_t* group, const fs::path& path) {
-  if (rec_subtype(group) == ICKTXT && mesh_context_from_handle(get_record_word26_ptr(group)))
-    return write_stl_entity(OUT_STL_BINARY_CURRENT, group, path, 0, kStlBinary, 0, 0) ? 1 : 0;
-  std::vector<int32_t> merged;
-  int32_t* source = stl_source_for_group(group, &merged);
-  if (!source) return -1;
-  return write_stl_polyhd(source, path, 0, kStlBinary, 0) ? 1 : 0;
-}
+// The group as binary STL; 1 written, 0 failed, -1 nothing to write.
+int write_stl(int32_t* group, const fs::path& path) { return write_mesh_stl(group, path); }
 
 }  // namespace
 

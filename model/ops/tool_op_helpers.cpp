@@ -3,13 +3,18 @@
 #include <charconv>
 #include <cstddef>
 #include <system_error>
+#include <vector>
 
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
+#include "mesh/mesh_context.h"
 #include "mesh/mesh_results.h"
+#include "model/io/entity_names.h"
+#include "model/io/file_output.h"
+#include "model/io/stl_records.h"
 #include "model/model_list.h"
 #include "model/triangle_topology.h"
 
@@ -55,37 +60,45 @@ int32_t* model_insert_after(std::ptrdiff_t rec_at, const int32_t* src) {
   return at;
 }
 
-InsertionPoint insertion_point_for(int32_t* model, int replace) {
-  InsertionPoint p;
-  if (!model_buffer || !model || model <= model_buffer || model >= rec_end(model_buffer)) return p;
-  int32_t* parent = find_parent_record(model, model_buffer);
-  if (!parent) return p;
-  p.parent_at = parent - model_buffer;
-  if (!replace) {
-    p.after_at = model - model_buffer;
-    return p;
-  }
-  int32_t* before = nullptr;
-  rec_for_each_child(parent, [&](int32_t* c) {
-    if (c == model) return false;
-    before = c;
-    return true;
-  });
-  p.after_at = before ? before - model_buffer : -1;
-  return p;
+std::ptrdiff_t insertion_point_for(int32_t* model, int replace) {
+  if (!model || !model_buffer) return -1;
+  return entity_previous_or_parent(model, replace) - model_buffer;
 }
 
-int32_t* insert_after_point(const InsertionPoint& point, const int32_t* src) {
-  if (!model_buffer || !src || point.parent_at < 0) return nullptr;
-  if (point.after_at > 0) return model_insert_after(point.after_at, src);
-  model_buffer_make_room(static_cast<std::size_t>(rec_totlen(src)), nullptr);
-  int32_t* parent = model_buffer + point.parent_at;
-  const std::ptrdiff_t end = point.parent_at + rec_headlen(parent);
-  int32_t* at = firstinsert(parent, model_buffer, src);
-  if (at)
-    model_nodes_shift_pointers(model_list_head, model_buffer + end,
-                               static_cast<std::ptrdiff_t>(rec_totlen(at)));
-  return at;
+std::ptrdiff_t insert_after_point(std::ptrdiff_t point_at, const int32_t* src) {
+  if (!model_buffer || !src || point_at < 0) return -1;
+  const std::size_t len = static_cast<std::size_t>(rec_totlen(src));
+  model_buffer_make_room(len, nullptr);
+  int32_t* point = model_buffer + point_at;
+  const std::ptrdiff_t end = point_at == 0 ? rec_headlen(model_buffer) : point_at + rec_totlen(point);
+  int32_t* at = point_at == 0 ? firstinsert(model_buffer, model_buffer, src)
+                              : nextinsert(point, model_buffer, src);
+  if (!at) return -1;
+  model_nodes_shift_pointers(model_list_head, model_buffer + end, static_cast<std::ptrdiff_t>(len));
+  return at - model_buffer;
+}
+
+std::ptrdiff_t append_child_at(std::ptrdiff_t list_at, const int32_t* src) {
+  if (!model_buffer || !src || list_at < 0) return -1;
+  const std::size_t len = static_cast<std::size_t>(rec_totlen(src));
+  model_buffer_make_room(len, nullptr);
+  int32_t* list = model_buffer + list_at;
+  const std::ptrdiff_t end = list_at + rec_totlen(list);
+  int32_t* at = lastinsert(list, model_buffer, src);
+  if (!at) return -1;
+  model_nodes_shift_pointers(model_list_head, model_buffer + end, static_cast<std::ptrdiff_t>(len));
+  return at - model_buffer;
+}
+
+int write_mesh_stl(int32_t* model, const std::filesystem::path& path) {
+  if (!model) return -1;
+  constexpr int kBinary = 2;
+  if (rec_subtype(model) == ICKTXT && mesh_context_from_handle(get_record_word26_ptr(model)))
+    return write_stl_entity(OUT_STL_BINARY_CURRENT, model, path, 0, kBinary, 0, 0) ? 1 : 0;
+  std::vector<int32_t> merged;
+  int32_t* source = stl_source_for_group(model, &merged);
+  if (!source || rec_subtype(source) != POLYHD) return -1;
+  return write_stl_polyhd(source, path, 0, kBinary, 0) ? 1 : 0;
 }
 
 void refresh_result_stamps(int32_t* rec) {

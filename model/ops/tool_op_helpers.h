@@ -26,20 +26,24 @@ bool delete_model_record(int32_t* rec);
 // model, keeping the list nodes behind it in step; the copy, or null.
 int32_t* model_insert_after(std::ptrdiff_t rec_at, const int32_t* src);
 
-// Where a result takes a model's place: with replace right after the sibling
-// before the model (first in the parent when there is none), else right
-// after the model. Word offsets, so that the point holds when the model
-// itself is deleted afterwards or the buffer moves.
-struct InsertionPoint {
-  std::ptrdiff_t parent_at = 0;  // the parent record (0: the ROOT)
-  std::ptrdiff_t after_at = -1;  // the record to follow; -1: the parent's first child
-};
-// The point for model (a record of the model below the ROOT); for none the
-// ROOT's first place.
-InsertionPoint insertion_point_for(int32_t* model, int replace);
-// Inserts a copy of src at the point, making room and keeping the list nodes
-// behind it in step; the copy, or null.
-int32_t* insert_after_point(const InsertionPoint& point, const int32_t* src);
+// Where a model's result goes, as a word offset into the model: with replace
+// the sibling before the model (its parent, the ROOT for a group, when it is
+// the first child), else the model itself. -1 without a model.
+std::ptrdiff_t insertion_point_for(int32_t* model, int replace);
+
+// Inserts a copy of src after the record at word offset point_at, or as the
+// ROOT's first child when point_at is 0 (the ROOT), keeping the list nodes
+// behind it in step; the copy's offset, or -1.
+std::ptrdiff_t insert_after_point(std::ptrdiff_t point_at, const int32_t* src);
+
+// Appends a copy of src as the last child of the record at word offset
+// list_at, keeping the list nodes behind it in step; the copy's offset, or -1.
+std::ptrdiff_t append_child_at(std::ptrdiff_t list_at, const int32_t* src);
+
+// A triangle model as binary STL: an ICKTXT group's mesh, else the model's
+// single POLYHD (a group's only object, or a merged copy of its POLYHDs).
+// 1 written, 0 the write failed, -1 nothing to write.
+int write_mesh_stl(int32_t* model, const std::filesystem::path& path);
 
 // A result record and the records inside it down to its objects: stamped as
 // modified now, their first two header slots cleared.
