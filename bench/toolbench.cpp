@@ -39,6 +39,7 @@
 #include "bench/scratch_folder.h"
 #include "bench/stage_clock.h"
 #include "commands/document_wiring.h"
+#include "commands/operation_frame.h"
 #include "core/alloc.h"
 #include "core/edition.h"
 #include "core/folder_registry.h"
@@ -48,11 +49,13 @@
 #include "mesh/mesh_context.h"
 #include "mesh/shells.h"
 #include "mesh/slice/support_params.h"
+#include "mesh/triangles.h"
 #include "model/io/file_output.h"
 #include "model/io/stl_records.h"
 #include "model/io/entity_names.h"
 #include "model/model_list.h"
 #include "model/operation_values.h"
+#include "model/ops/mesh_modify_cores.h"
 #include "model/ops/model_init.h"
 #include "model/ops/reduce_ops.h"
 #include "model/ops/separation.h"
@@ -147,9 +150,44 @@ int32_t* run_reduce_file(const OpArgs& a) {
   return r;
 }
 
+// The result's signed volume and its triangle edges without a neighbour.
+void print_shell(int32_t* r) {
+  MeshContext* ctx = r && rec_subtype(r) == ICKTXT ? icktxt_context(r) : nullptr;
+  if (!ctx || !ctx->tree) return;
+  double volume = 0.0;
+  std::int64_t open = 0;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    if (!t) return true;
+    const MeshVertex* a = t->v[0];
+    const MeshVertex* b = t->v[1];
+    const MeshVertex* c = t->v[2];
+    volume += (static_cast<double>(a->x) * (static_cast<double>(b->y) * c->z - static_cast<double>(b->z) * c->y) -
+               static_cast<double>(a->y) * (static_cast<double>(b->x) * c->z - static_cast<double>(b->z) * c->x) +
+               static_cast<double>(a->z) * (static_cast<double>(b->x) * c->y - static_cast<double>(b->y) * c->x)) / 6.0;
+    for (TopoTriangle* n : t->nb) open += n == nullptr;
+    return true;
+  });
+  std::printf("count volume %.3f\ncount open_edges %" PRId64 "\n", volume, open);
+}
+
+// Offset D outward, merged and repaired as Offset... does.
+int32_t* run_offset(const OpArgs& a) {
+  MeshOperationValues& mv = operation_values().mesh;
+  mv.offset_distance = static_cast<float>(a.numbers[0]);
+  mv.offset_direction = 1;
+  int32_t* const models[] = {a.model};
+  int32_t* r = offset_models(0, "Offset", models, 1);
+  print_shell(r);
+  // The model tree takes the result as the command's own step does.
+  DocumentServices& doc = document_services();
+  if (r && doc.rebuild_model_tree) doc.rebuild_model_tree(1, 0, r, 1, 1);
+  return r;
+}
+
 // One row per operation.
 const ToolOp kOps[] = {
     {"separate", 0, "", run_separate},
+    {"offset", 1, "D", run_offset},
     {"supports", 0, "", run_supports},
     {"reduce", 0, "", run_reduce},
     {"reduce-file", 1, "SLABS", run_reduce_file},

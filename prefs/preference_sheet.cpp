@@ -31,6 +31,8 @@
 #include "transform/units.h"
 #include "core/edition.h"
 #include "model/model_list.h"
+#include "prefs/number_text.h"
+#include "model/operation_values.h"
 
 namespace {
 
@@ -528,6 +530,50 @@ class VolumePage : public PreferencePage {
   std::map<int, wxComboBox*> fields_;
 };
 
+// The offset's distance and side.
+class OffsetPage : public PreferencePage {
+ public:
+  OffsetPage(wxWindow* parent, int slot) : PreferencePage(parent, PrefPage::kOffset, slot) {
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    distance_ = r.text(IDC_OF_DISTANCE, wxID_ANY, "Distance");
+    r.heading(wxID_ANY, "Direction");
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    outward_ = new wxRadioButton(this, IDC_OF_OUTWARD, "Outward", wxDefaultPosition,
+                                 wxDefaultSize, wxRB_GROUP);
+    inward_ = new wxRadioButton(this, IDC_OF_INWARD, "Inward");
+    row->Add(outward_, 0, wxALL, 3);
+    row->Add(inward_, 0, wxALL, 3);
+    col->Add(row);
+    SetSizer(col);
+    const MeshOperationValues& mv = operation_values().mesh;
+    distance_->SetValue(wx(pref_number_text(mv.offset_distance)));
+    (mv.offset_direction == 2 ? inward_ : outward_)->SetValue(true);
+  }
+  bool StorePage(PageCheckError* error) override {
+    float d = 0.0f;
+    std::string message;
+    if (!pref_unit_value(text_of(distance_->GetValue()), 0, "Distance", 2, &d, &message)) {
+      if (error) {
+        error->control = IDC_OF_DISTANCE;
+        error->message = message;
+      }
+      return false;
+    }
+    MeshOperationValues& mv = operation_values().mesh;
+    mv.offset_distance = d;
+    mv.offset_direction = inward_->GetValue() ? 2 : 1;
+    return true;
+  }
+
+ private:
+  static constexpr int IDC_OF_DISTANCE = 31250;
+  static constexpr int IDC_OF_OUTWARD = 31251;
+  static constexpr int IDC_OF_INWARD = 31252;
+  wxTextCtrl* distance_;
+  wxRadioButton *outward_, *inward_;
+};
+
 }  // namespace
 
 bool pref_page_built(PrefPage page) {
@@ -535,6 +581,7 @@ bool pref_page_built(PrefPage page) {
     case PrefPage::kVerifyNew:
     case PrefPage::kRepairNew:
     case PrefPage::kSrfVerify:
+    case PrefPage::kOffset:
     case PrefPage::kSuppVolume: return true;
     default: return support_page_spec(page) != nullptr;
   }
@@ -550,6 +597,7 @@ PreferencePage* make_page(wxWindow* book, const SheetTab& tab) {
     case PrefPage::kVerifyNew: return new VerifyPage(book, tab.slot);
     case PrefPage::kRepairNew: return new RepairPage(book, tab.slot);
     case PrefPage::kSrfVerify: return new SurfaceVerifyPage(book, tab.slot);
+    case PrefPage::kOffset: return new OffsetPage(book, tab.slot);
     default: return new PreferencePage(book, tab.page, tab.slot);
   }
 }

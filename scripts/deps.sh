@@ -4,14 +4,16 @@
 # need, when they are missing. LAPACK, GSL and OCCT serve the surface kernel's
 # oracle test only; the build makes the 2D drawing's font from hershey-fonts-data.
 # FreeType and fontconfig read the text outlines; the DejaVu and URW fonts
-# (TrueType and CFF) serve their tests.
+# (TrueType and CFF) serve their tests. OpenVDB (MPL-2.0) makes the offset
+# tool's level sets.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache lld pkg-config git
       zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libstb-dev libssl-dev
       libwxgtk3.2-dev libwxgtk-gl3.2-1 libgl1-mesa-dev libgl1-mesa-dri libglu1-mesa-dev xvfb xauth openbox
       libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev locales libcgal-dev hershey-fonts-data
       libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-urw-base35
-      liblapack-dev libgsl-dev libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev)
+      liblapack-dev libgsl-dev libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
+      libopenvdb-dev)
 # OpenMesh's decimater is the reducer benches' peer (bench/meshthin_compare.sh).
 pkgs+=(libopenmesh-apps)
 [ $# -gt 0 ] && pkgs=("$@")

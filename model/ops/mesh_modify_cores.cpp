@@ -5,6 +5,7 @@
 #include "core/shell.h"
 #include "model/ops/draft_angle.h"
 #include "model/ops/reduce_ops.h"
+#include "model/ops/offset_refine.h"
 
 namespace {
 
@@ -13,6 +14,8 @@ MeshModifyCores start_cores() {
   MeshModifyCores c;
   c.check_draft_angles = draft_angle_check;
   c.reduce_model = reduce_via_tool;
+  c.refine_model = refine_via_tool;
+  c.offset_models = offset_via_tool;
   return c;
 }
 

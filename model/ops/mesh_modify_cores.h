@@ -24,7 +24,8 @@ struct MeshModifyCores {
                                  const char* result_name) = nullptr;
 };
 MeshModifyCores& mesh_modify_cores();
-// Back to the cores built so far (reduce, the draft-angle check; the others none).
+// Back to the cores built so far (reduction, the draft-angle check, refinement
+// and offset).
 void mesh_modify_cores_reset();
 
 int32_t* reduce_model(int32_t* rec, int flag, const char* result_name);

@@ -5,6 +5,7 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
 #include <cstdio>
@@ -83,6 +84,25 @@ void bad_stitch_keeps_sheet() {
   });
   check(sheet.ShowModal() == wxID_CANCEL, "cancelled");
   check(operation_values().repair.gap_stitch_tolerance == before, "nothing stored");
+}
+
+void offset_in_command() {
+  g_edition.edition = 2;
+  operation_values().mesh.offset_distance = 1.0f;
+  operation_values().mesh.offset_direction = 1;
+  preference_group_state().onlySlot = 0;
+  CPreferenceSheet sheet(6, nullptr);
+  check(sheet.GetBookCtrl()->GetPageCount() == 1, "one tab");
+  check(sheet.GetBookCtrl()->GetPageText(0) == "Offset STL", "the tab is Offset STL");
+  auto* distance = dynamic_cast<wxTextCtrl*>(sheet.FindWindow(31250));
+  auto* inward = dynamic_cast<wxRadioButton*>(sheet.FindWindow(31252));
+  check(distance && distance->GetValue() == "1.", "the distance shows 1.");
+  if (!distance || !inward) return;
+  distance->SetValue("2.5");
+  inward->SetValue(true);
+  check(sheet.StorePages(), "the page stores");
+  check(operation_values().mesh.offset_distance == 2.5f, "the distance is stored");
+  check(operation_values().mesh.offset_direction == 2, "inward is stored");
 }
 
 void supports_cancel() {
@@ -185,6 +205,7 @@ int main(int argc, char** argv) {
       {"reduce-without-page", reduce_without_page},
       {"platforms-new-ok", platforms_new_ok},
       {"file-settings-group", file_settings_group},
+      {"offset-in-command", offset_in_command},
   };
   return probe::probe_main(argc, argv, scenarios, g_failures, 300, probe::exit_on_assert);
 }

@@ -22,7 +22,8 @@ INSTANTIATE_TEST_SUITE_P(Probe, SheetOnScreen,
                          ::testing::Values("repair-in-command", "fix-model-edition-1",
                                            "bad-stitch", "supports-cancel",
                                            "slicing-without-page", "reduce-without-page",
-                                           "platforms-new-ok", "file-settings-group"),
+                                           "platforms-new-ok", "file-settings-group",
+                                           "offset-in-command"),
                          probe_test_name);
 
 }  // namespace

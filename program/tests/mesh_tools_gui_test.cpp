@@ -1,7 +1,10 @@
 // The operation-mode chooser as a new user meets it: MorvelPro under its own
 // Xvfb opens LetterBlock.stl, the chooser follows the units question, View
 // Model closes it and puts the small "Operation Mode" bar at the top right
-// corner of the 3D view, and the bar's button brings the chooser back.
+// corner of the 3D view, and the bar's button brings the chooser back. Then
+// Print Preparation > Offset... with the Offset page's distance makes the
+// model an offset shell named "LetterBlock (Offset)", saved through Save As
+// and read back.
 #include <gtest/gtest.h>
 
 #include "commands/tests/gui_steps.h"
@@ -61,7 +64,34 @@ TEST_F(MeshToolsGui, ChooserAfterOpeningThenViewModelGivesTheBar) {
   click_at(x + w - w / 8, y + h / 2);
   ASSERT_NE(run.wait_window("Operation Mode"), 0u) << run.log();
   shot("2-bar-again");
+
+  // Print Preparation > Offset...: the selection level, orientation and
+  // colour questions answered Yes, the Offset page taken as it stands (1 mm
+  // outward), then "Offset ready.".
+  ASSERT_TRUE(menu_item(900, 138)) << run.log();
+  EXPECT_GE(answer_boxes("3-offset-asks").size(), 1u);
+  ASSERT_TRUE(accept_sheet("4-offset-page")) << run.log();
+  EXPECT_EQ(answer_boxes("5-offset-ready").size(), 1u) << run.log();
+
+  // File > Save As, the name typed into the field that has the focus.
+  const fs::path saved = dir_ / "saved" / "letter-offset.cvl";
+  fs::create_directories(saved.parent_path());
+  menu_item(19, 146);
+  const Window save = wait_titled("Save As", kPatience);
+  ASSERT_NE(save, 0u) << run.log();
+  press(save, XK_a, ControlMask);
+  type_text(save, saved.string());
+  confirm(save);
+  wait_until([&] { return fs::exists(saved); });
+  shot("6-saved");
+  ASSERT_TRUE(fs::exists(saved)) << run.log();
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+
+  // One closed model: the block's surface faces into the offset wall.
+  const std::vector<GroupStatus> groups = file_groups(saved);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].name, "LetterBlock (Offset)");
+  EXPECT_EQ(groups[0].open, 0);
 }
 
 }  // namespace program_mesh_tools_gui_test

@@ -1,0 +1,150 @@
+// meshfine2: a triangle model refined so that no edge is longer than a
+// target length.
+//
+//   meshfine2 -f IN [-Fb] -o OUT [-Ob] [-e LENGTH] [-m1]
+//
+// IN is binary STL. Each triangle whose edges are longer than the target is
+// split (mesh/refine.h): every long edge into equal pieces, the outline then
+// cut back into well-shaped triangles, so that triangles sharing an edge
+// split it at the same points. The target is LENGTH (-e), else the mean edge
+// length of the model. With -m1 the produced triangles are refined again
+// until no edge is longer (at most 20 passes), else once. The
+// result is written to OUT as binary STL through a new file beside it,
+// renamed over it once complete. Exit status 0 on success, else 1 with one
+// line on stderr.
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mesh/indexed_mesh.h"
+#include "mesh/refine.h"
+#include "model/ops/model_init.h"
+#include "tools/tool_numbers.h"
+
+namespace {
+
+struct Args {
+  std::string in, out;
+  double length = 0.0;
+  bool repeat = false;
+};
+
+constexpr int kMaxPasses = 20;
+
+bool parse_args(int argc, char** argv, Args* args, std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "-Fb" || a == "-Ob") continue;
+    if (a == "-m1") {
+      args->repeat = true;
+      continue;
+    }
+    if (a.size() >= 2 && a[0] == '-' && std::string_view("foe").find(a[1]) != std::string_view::npos) {
+      std::string_view value = a.substr(2);
+      if (value.empty()) {
+        if (i + 1 >= argc) {
+          *error = std::string("no value after ") + std::string(a);
+          return false;
+        }
+        value = argv[++i];
+      }
+      if (a[1] == 'f') {
+        args->in = value;
+      } else if (a[1] == 'o') {
+        args->out = value;
+      } else if (!parse_nonnegative(value, &args->length) || !(args->length > 0.0)) {
+        *error = std::string("bad value \"") + std::string(value) + "\" of -e";
+        return false;
+      }
+    } else {
+      *error = std::string("unknown argument \"") + std::string(a) + "\"";
+      return false;
+    }
+  }
+  if (args->in.empty()) *error = "no input (-f) given";
+  else if (args->out.empty()) *error = "no output (-o) given";
+  else return true;
+  return false;
+}
+
+// The produced triangles with their corners shared by exact position.
+struct Collector {
+  IndexedMesh mesh;
+  std::map<std::array<float, 3>, uint32_t> index;
+  uint32_t point(const float* p) {
+    const std::array<float, 3> key{p[0], p[1], p[2]};
+    const auto [it, added] = index.emplace(key, static_cast<uint32_t>(index.size()));
+    if (added)
+      for (float x : key) mesh.points.push_back(x);
+    return it->second;
+  }
+};
+
+int emit(void* data, const float* facet) {
+  auto* c = static_cast<Collector*>(data);
+  for (int k = 0; k < 3; ++k) c->mesh.tris.push_back(c->point(facet + 3 + 3 * k));
+  return 1;
+}
+
+int run(int argc, char** argv, std::string* error) {
+  Args args;
+  if (!parse_args(argc, argv, &args, error)) return 1;
+  IndexedMesh in;
+  if (!indexed_mesh_read(args.in, MeshFileFormat::stl, false, 0.0, &in, error)) return 1;
+  std::vector<float> facets(12 * in.triangle_count(), 0.0f);
+  double sum = 0.0;
+  for (std::size_t t = 0; t < in.triangle_count(); ++t) {
+    float* f = &facets[12 * t];
+    for (int k = 0; k < 3; ++k)
+      for (int j = 0; j < 3; ++j)
+        f[3 + 3 * k + j] = static_cast<float>(in.points[3 * in.tris[3 * t + k] + j]);
+    sum += facet_mean_edge(f);
+  }
+  double target = args.length;
+  if (target <= 0.0) target = sum / static_cast<double>(in.triangle_count());
+  if (!(target > 0.0) || !std::isfinite(target)) {
+    *error = "no edge length to refine to";
+    return 1;
+  }
+  // With -m1 the produced triangles are refined again while an edge is too
+  // long; a shared edge is split alike from both sides in every pass.
+  Collector c;
+  for (int pass = 0; pass < (args.repeat ? kMaxPasses : 1); ++pass) {
+    c = Collector{};
+    retri_reset();
+    RetriSettings& s = retri_settings();
+    s.target_length = target;
+    s.emit_cb = emit;
+    s.emit_data = &c;
+    bool refined = false;
+    for (std::size_t t = 0; t < facets.size() / 12; ++t) {
+      refined = refined || edges_too_long(&facets[12 * t]);
+      if (!retri_triangle(&facets[12 * t], nullptr)) {
+        *error = "a triangle could not be refined";
+        return 1;
+      }
+    }
+    if (!refined) break;
+    facets.assign(12 * c.mesh.triangle_count(), 0.0f);
+    for (std::size_t t = 0; t < c.mesh.triangle_count(); ++t)
+      for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 3; ++j)
+          facets[12 * t + 3 + 3 * k + j] =
+              static_cast<float>(c.mesh.points[3 * c.mesh.tris[3 * t + k] + j]);
+  }
+  return indexed_mesh_write(args.out, c.mesh, true, error) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  model_init();
+  std::string error;
+  const int status = run(argc, argv, &error);
+  if (status != 0) std::fprintf(stderr, "meshfine2: %s\n", error.c_str());
+  return status;
+}
