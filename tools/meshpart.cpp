@@ -27,6 +27,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <oneapi/tbb/task_arena.h>
+
 #include "core/file_io.h"
 #include "mesh/repair/face_groups.h"
 #include "mesh/repair/meshpart_entry.h"
@@ -50,9 +52,10 @@ const char* kind_name(int32_t kind) {
   }
 }
 
-// Threads writing or flushing the pieces' files at most; a flush mostly
-// waits for the disk, which serves many together.
-constexpr std::size_t kWriterThreads = 32;
+// Threads flushing the pieces' files at most: a flush mostly waits for the
+// disk, which serves many together. The files are written on as many
+// threads as there are cores.
+constexpr std::size_t kFlushThreads = 32;
 
 // Runs work on up to threads threads, this one among them.
 template <class Work>
@@ -112,7 +115,7 @@ bool write_pieces(const std::string& base) {
     while (k < seen && !failed.compare_exchange_weak(seen, k)) {
     }
   };
-  const std::size_t threads = std::min(n, kWriterThreads);
+  const std::size_t cores = static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
   // Written, the largest first so that it does not hold up the end; files
   // after a failing one are not started.
   std::vector<std::size_t> order(n);
@@ -122,7 +125,7 @@ bool write_pieces(const std::string& base) {
   const std::size_t room = open_file_room();
   std::atomic<std::size_t> held{0};
   std::atomic<std::size_t> taken{0};
-  on_threads(threads, [&] {
+  on_threads(std::min(n, cores), [&] {
     for (std::size_t i = taken++; i < n; i = taken++) {
       const std::size_t k = order[i];
       if (k > failed.load(std::memory_order_relaxed)) continue;
@@ -145,7 +148,7 @@ bool write_pieces(const std::string& base) {
   });
   // Flushed together; those after a failing file are dropped.
   taken = 0;
-  on_threads(threads, [&] {
+  on_threads(std::min(n, kFlushThreads), [&] {
     for (std::size_t k = taken++; k < n; k = taken++) {
       Piece& p = pieces[k];
       if (p.fd < 0) continue;
