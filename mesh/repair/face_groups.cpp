@@ -331,10 +331,33 @@ void tree_clear_exhausted(TreeNode* node) { tree_set_all_done(node, 0); }
 
 namespace {
 
+// Cells ahead of the scan whose records, and nearer ones whose triangles'
+// status and normal, are fetched before they are read.
+constexpr int kRecordsAhead = 12;
+constexpr int kTrianglesAhead = 6;
+
 // The first triangle of the leaf's list that seeds a face, or null.
 TopoTriangle* leaf_seed(TreeNode* leaf, SeparationParams* params, MeshContext* ctx) {
   const uint32_t stamp = ctx->visit_stamp;
+  TriCell* far = leaf->tris;
+  TriCell* near = leaf->tris;
+  for (int i = 0; far && i < kRecordsAhead; ++i) {
+    if (far->tri) __builtin_prefetch(far->tri);
+    far = far->next;
+  }
+  for (int i = 0; near && i < kTrianglesAhead; ++i) {
+    if (near->tri && near->tri->topo) __builtin_prefetch(reinterpret_cast<const char*>(near->tri->topo) + 64);
+    near = near->next;
+  }
   for (TriCell* c = leaf->tris; c; c = c->next) {
+    if (far) {
+      if (far->tri) __builtin_prefetch(far->tri);
+      far = far->next;
+    }
+    if (near) {
+      if (near->tri && near->tri->topo) __builtin_prefetch(reinterpret_cast<const char*>(near->tri->topo) + 64);
+      near = near->next;
+    }
     TriRecord* r = c->tri;
     if (!r || r->stamp == stamp) continue;
     r->stamp = stamp;

@@ -1,5 +1,6 @@
 #include "model/ops/repair_report.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <oneapi/tbb/parallel_pipeline.h>
@@ -138,8 +139,13 @@ int32_t error_file_kind(const TopoTriangle* t, int run_mode) {
   return 0;
 }
 
-int write_binary_stl_temporary(const fs::path& target, TopoTriangle* const* tris, std::size_t n,
-                               const char* solid, std::string* tmp_out, int* error) {
+namespace {
+
+// The binary STL file of write_binary_stl_temporary written, not flushed: 1
+// with *fd_out open on it and *tmp_out its path; 0 with *error set and no
+// file left.
+int write_binary_stl_open(const fs::path& target, TopoTriangle* const* tris, std::size_t n,
+                          const char* solid, std::string* tmp_out, int* fd_out, int* error) {
   std::string tmp;
   const int fd = open_beside(target, &tmp);
   if (fd < 0) {
@@ -215,19 +221,47 @@ int write_binary_stl_temporary(const fs::path& target, TopoTriangle* const* tris
     ok = ::pwrite(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
     if (!ok) failed = errno ? errno : EIO;
   }
-  if (ok && ::fsync(fd) != 0) {
-    failed = errno ? errno : EIO;
-    ok = false;
-  }
-  if (::close(fd) != 0 && ok) {
-    failed = errno ? errno : EIO;
-    ok = false;
-  }
   if (!ok) {
+    ::close(fd);
     ::unlink(tmp.c_str());
     if (error) *error = failed.load() ? failed.load() : EIO;
     return 0;
   }
+  *tmp_out = std::move(tmp);
+  *fd_out = fd;
+  return 1;
+}
+
+}  // namespace
+
+int write_binary_stl_unflushed(const fs::path& target, TopoTriangle* const* tris, std::size_t n,
+                               const char* solid, std::string* tmp, int* fd, int* error) {
+  if (!write_binary_stl_open(target, tris, n, solid, tmp, fd, error)) return 0;
+  // The disk starts on the file now; the flush then mostly waits.
+  ::sync_file_range(*fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  return 1;
+}
+
+int flush_stl_temporary(int fd, const std::string& tmp, int* error) {
+  int failed = ::fsync(fd) != 0 ? (errno ? errno : EIO) : 0;
+  if (::close(fd) != 0 && !failed) failed = errno ? errno : EIO;
+  if (!failed) return 1;
+  ::unlink(tmp.c_str());
+  if (error) *error = failed;
+  return 0;
+}
+
+void discard_stl_temporary(int fd, const std::string& tmp) {
+  ::close(fd);
+  ::unlink(tmp.c_str());
+}
+
+int write_binary_stl_temporary(const fs::path& target, TopoTriangle* const* tris, std::size_t n,
+                               const char* solid, std::string* tmp_out, int* error) {
+  std::string tmp;
+  int fd = -1;
+  if (!write_binary_stl_open(target, tris, n, solid, &tmp, &fd, error) || !flush_stl_temporary(fd, tmp, error))
+    return 0;
   *tmp_out = std::move(tmp);
   return 1;
 }

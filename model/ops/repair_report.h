@@ -62,6 +62,16 @@ int write_binary_stl_file(const std::filesystem::path& target, TopoTriangle* con
 int write_binary_stl_temporary(const std::filesystem::path& target, TopoTriangle* const* tris,
                                std::size_t n, const char* solid, std::string* tmp, int* error);
 int commit_stl_temporary(const std::string& tmp, const std::filesystem::path& target, int* error);
+// write_binary_stl_temporary's first step without the flush: the new file is
+// written and its way to the disk started, and left open (*fd) for
+// flush_stl_temporary, which flushes and closes it (1; 0 with *error set and
+// the new file removed), or discard_stl_temporary, which closes and removes
+// it. Many files written this way and then flushed wait on the disk together.
+int write_binary_stl_unflushed(const std::filesystem::path& target, TopoTriangle* const* tris,
+                               std::size_t n, const char* solid, std::string* tmp, int* fd,
+                               int* error);
+int flush_stl_temporary(int fd, const std::string& tmp, int* error);
+void discard_stl_temporary(int fd, const std::string& tmp);
 
 // What write_error_triangle_files wrote.
 struct ErrorFilesSummary {

@@ -1,8 +1,12 @@
 // The meshpart program, run as the program's separation command runs it.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -170,6 +174,45 @@ TEST_F(MeshpartProgram, FailuresEndWithACodeAndAMessage) {
   const ProcessResult r = run_tool(kProgram, {"-V", "0"}, scratch.dir);
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.err.find("Short Description of Available Options"), std::string::npos);
+}
+
+TEST_F(MeshpartProgram, FewFileDescriptorsGiveTheSameFiles) {
+  // Many apart boxes: more pieces than new files that may wait open for
+  // their flush under a low descriptor limit.
+  std::vector<Tri> boxes;
+  for (int i = 0; i < 40; ++i) {
+    const float x = 3.0f * static_cast<float>(i % 8), y = 3.0f * static_cast<float>(i / 8);
+    add_box(boxes, {x, y, 0}, {x + 1 + 0.1f * static_cast<float>(i % 3), y + 1, 1});
+  }
+  const fs::path in = scratch.dir / "boxes.stl";
+  ASSERT_TRUE(write_binary_stl(in, boxes));
+  auto bytes = [&](const fs::path& out) {
+    std::map<std::string, std::string> files;
+    const std::string stem = out.filename().string();
+    for (const auto& e : fs::directory_iterator(out.parent_path())) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(stem + "-", 0) != 0) continue;
+      std::ifstream f(e.path(), std::ios::binary);
+      files[name.substr(stem.size())] = std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    return files;
+  };
+  const fs::path plain = scratch.dir / "plain";
+  ASSERT_EQ(run_tool(kProgram, args(in, plain, true), scratch.dir).code, 0);
+  const auto expected = bytes(plain);
+  ASSERT_GT(expected.size(), 40u);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 160);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  const fs::path few = scratch.dir / "few";
+  const ProcessResult r = run_tool(kProgram, args(in, few, true), scratch.dir);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(bytes(few), expected);
+  for (const auto& e : fs::directory_iterator(scratch.dir))
+    EXPECT_EQ(e.path().filename().string().find(".rvtmp"), std::string::npos) << e.path();
 }
 
 }  // namespace

@@ -199,6 +199,20 @@ TEST(RepairReport, BinaryStlWriteKeepsOrderAcrossChunks) {
   std::filesystem::create_directory(dir / "taken");
   EXPECT_EQ(commit_stl_temporary(tmp, dir / "taken", &err), 0);
   EXPECT_FALSE(std::filesystem::exists(tmp));
+  // Written, then flushed apart: the same bytes; a discarded one is gone.
+  int fd = -1;
+  const auto three_path = dir / "three.stl";
+  ASSERT_EQ(write_binary_stl_unflushed(three_path, first.data(), 100, "meshmend", &tmp, &fd, &err), 1) << err;
+  EXPECT_GE(fd, 0);
+  EXPECT_FALSE(std::filesystem::exists(three_path));
+  ASSERT_EQ(flush_stl_temporary(fd, tmp, &err), 1) << err;
+  ASSERT_EQ(commit_stl_temporary(tmp, three_path, &err), 1) << err;
+  EXPECT_EQ(file_bytes(three_path), one);
+  ASSERT_EQ(write_binary_stl_unflushed(three_path, first.data(), 100, "meshmend", &tmp, &fd, &err), 1) << err;
+  discard_stl_temporary(fd, tmp);
+  EXPECT_FALSE(std::filesystem::exists(tmp));
+  EXPECT_EQ(write_binary_stl_unflushed(dir / "taken", first.data(), 100, "meshmend", &tmp, &fd, &err), 0);
+  EXPECT_EQ(err, EISDIR);
 
   // No facet to write: a header with the zero-padded name and a zero count.
   t[0].v[1] = t[0].v[0];
