@@ -7,6 +7,9 @@
 #include <new>
 #include <vector>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include "mesh/cut.h"
 #include "mesh/mesh_context.h"
 #include "mesh/predicates.h"
@@ -305,8 +308,49 @@ int outline_split_crossings(PolygonNode* outline, int* err, MeshContext* /*view*
   return 1;
 }
 
+namespace {
+
+bool boxes_meet(const float* a, const float* b, uint32_t dims) {
+  if (dims == 3)
+    return static_cast<bool>((a[0] <= b[3]) & (b[0] <= a[3]) & (a[1] <= b[4]) & (b[1] <= a[4]) &
+                             (a[2] <= b[5]) & (b[2] <= a[5]));
+  return box_overlaps_inline(a, b, static_cast<int>(dims));
+}
+
+// Whether a triangle of the leaves under n that meet the box hides the
+// midpoint m. Reads the tree only (no stamps, no lists): a record held by
+// several leaves is tested again, with the same answer.
+bool column_hides(const TreeNode* n, const float* box, uint32_t dims, const float* m,
+                  const float* top, const float* bottom, const double* depth, double t) {
+  if (!boxes_meet(n->box, box, dims)) return false;
+  if (n->left)
+    return column_hides(n->left, box, dims, m, top, bottom, depth, t) ||
+           column_hides(n->right, box, dims, m, top, bottom, depth, t);
+  for (const TriCell* c = n->tris; c; c = c->next) {
+    const TriRecord* r = c->tri;
+    if (!r || !boxes_meet(r->box, box, dims)) continue;
+    const TopoTriangle* tri = r->topo;
+    if (!tri) continue;
+    const float* corners[3] = {vertex_point(tri->v[0]), vertex_point(tri->v[1]),
+                               vertex_point(tri->v[2])};
+    float uv[6];
+    corners_2d(corners, uv);
+    if (point_in_polygon_uv(m[0], m[1], uv, 3, nullptr) == 0) continue;
+    if (!depth && m[2] > r->box[5]) continue;
+    float hit[3];
+    int code = 3;
+    if (!ray_triangle_hit(corners, top, bottom, hit, &code, nullptr) || code != 2) continue;
+    if (points_equal_tol(hit, m, 3) || !(hit[2] > m[2])) continue;
+    if (depth && !(hit[2] < *depth + t)) continue;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int segment_visibility(const IntersectionPolygon* plg, int32_t index, const double* depth,
-                       const PolygonNode* sections, int* err, MeshContext* view) {
+                       const PolygonNode* sections, int* /*err*/, MeshContext* view) {
   if (plg->kind == kSectionKind) return 1;
   const float* a = plg->points[index].pos;
   const float* b = plg->points[index + 1].pos;
@@ -323,48 +367,52 @@ int segment_visibility(const IntersectionPolygon* plg, int32_t index, const doub
     box_widen(box, t);
     box[2] = static_cast<float>(root[2] - t);
     box[5] = static_cast<float>(root[5] + t);
-    ++view->visit_stamp;
-    TriCell* found = nullptr;
-    if (!tree_collect_in_box(view->tree, box, &found, nullptr, view)) {
-      trilist_free(&found, view);
-      if (err) *err = 1;
-      return 0;
-    }
     const float top[3] = {m[0], m[1], root[5]};
     const float bottom[3] = {m[0], m[1], root[2]};
-    for (const TriCell* c = found; c && cls == 1; c = c->next) {
-      const TopoTriangle* tri = c->tri ? c->tri->topo : nullptr;
-      if (!tri) continue;
-      const float* corners[3] = {vertex_point(tri->v[0]), vertex_point(tri->v[1]),
-                                 vertex_point(tri->v[2])};
-      float uv[6];
-      corners_2d(corners, uv);
-      if (point_in_polygon_uv(m[0], m[1], uv, 3, nullptr) == 0) continue;
-      if (!depth && m[2] > c->tri->box[5]) continue;
-      float hit[3];
-      int code = 3;
-      if (!ray_triangle_hit(corners, top, bottom, hit, &code, nullptr) || code != 2) continue;
-      if (points_equal_tol(hit, m, 3) || !(hit[2] > m[2])) continue;
-      if (depth && !(hit[2] < *depth + t)) continue;
-      cls = 2;
-    }
-    trilist_free(&found, view);
+    if (column_hides(view->tree, box, view->dims, m, top, bottom, depth, t)) cls = 2;
   }
   if (cls == 1 && sections && curve_nesting_parity(m[0], m[1], sections, 2)) cls = 2;
   return cls;
 }
 
 int outline_classify(const OutlineClassify& job) {
+  // Every segment's class first, spread over the threads (each answer reads
+  // the tree only), then the runs in order.
+  struct Seg {
+    const PolygonNode* node;
+    const IntersectionPolygon* p;
+    int32_t i;
+  };
+  std::vector<Seg> segs;
+  std::vector<unsigned char> cls;
+  try {
+    for (PolygonNode* n = job.outline; n; n = n->next) {
+      const IntersectionPolygon* p = n->polygon;
+      if (!p) continue;
+      for (int32_t i = 0; i + 1 < p->count; ++i)
+        if (!points_equal_tol(p->points[i].pos, p->points[i + 1].pos, 3)) segs.push_back({n, p, i});
+    }
+    cls.assign(segs.size(), 0);
+  } catch (const std::bad_alloc&) {
+    if (job.err) *job.err = 1;
+    return 0;
+  }
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, segs.size(), 64),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t k = r.begin(); k != r.end(); ++k)
+                        cls[k] = static_cast<unsigned char>(segment_visibility(
+                            segs[k].p, segs[k].i, job.depth, job.sections, nullptr, job.view));
+                    });
+  std::size_t k = 0;
   for (PolygonNode* n = job.outline; n; n = n->next) {
     const IntersectionPolygon* p = n->polygon;
     if (!p) continue;
     int last = 0;
     IntersectionPolygon* current = nullptr;
-    for (int32_t i = 0; i + 1 < p->count; ++i) {
-      const float* a = p->points[i].pos;
-      const float* b = p->points[i + 1].pos;
-      if (points_equal_tol(a, b, 3)) continue;
-      const int c = segment_visibility(p, i, job.depth, job.sections, job.err, job.view);
+    for (; k < segs.size() && segs[k].node == n; ++k) {
+      const float* a = p->points[segs[k].i].pos;
+      const float* b = p->points[segs[k].i + 1].pos;
+      const int c = cls[k];
       if (c == 0) return 0;
       if (c != last) {
         PolygonNode** list = c == 1 ? job.visible : job.hidden;
