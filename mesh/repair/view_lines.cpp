@@ -126,41 +126,52 @@ bool candidate_split(const OutlineSegments& s, int32_t pa, int32_t i, int32_t ci
   return true;
 }
 
-// Splits the candidates that segment by segment cross polygon pa.
+// Splits the candidates that segment by segment cross polygon pa. After a
+// split the segment is searched again from the split candidate on: the ones
+// before it stay as they were and the tree would give back the same set, but
+// for the split candidate's shorter part and its new rest (the largest id).
 bool polygon_split_crossings(OutlineSegments& s, int32_t pa) {
   IntersectionPolygon* a = s.polygons[std::size_t(pa)];
   if (!a || a->count < 2 || a->kind == kSectionKind) return true;
-  std::vector<int32_t> found;
-  int splits = 0;
-  for (int32_t i = 0; i + 1 < a->count;) {
+  std::vector<int32_t> found, next;
+  for (int32_t i = 0; i + 1 < a->count; ++i) {
     const float* a0 = a->points[i].pos;
     const float* a1 = a->points[i + 1].pos;
-    if (equal_2d(a0, a1) || splits >= kMaxSplitsPerSegment) {
-      ++i;
-      splits = 0;
-      continue;
-    }
+    if (equal_2d(a0, a1)) continue;
     float box[6];
     segment_box(a0, a1, box);
     box[2] = std::numeric_limits<float>::lowest();
     found.clear();
     s.tree.query(box, [&](const SegmentTree::Item& it) { found.push_back(it.id); });
     std::sort(found.begin(), found.end());
-    bool split = false;
-    for (int32_t cid : found) {
-      const OutlineSegments::Ref c = s.refs[std::size_t(cid)];
-      if (s.polygons[std::size_t(c.polygon)]->kind == kSectionKind) continue;
-      float point[3];
-      if (!candidate_split(s, pa, i, cid, point)) continue;
-      if (!s.insert(c.polygon, c.index, point)) return false;
-      if (c.polygon == pa && c.index < i) ++i;
-      split = true;
-      ++splits;
-      break;
-    }
-    if (!split) {
-      ++i;
-      splits = 0;
+    int splits = 0;
+    std::size_t from = 0;
+    while (splits < kMaxSplitsPerSegment) {
+      bool split = false;
+      for (std::size_t j = from; j < found.size(); ++j) {
+        const int32_t cid = found[j];
+        const OutlineSegments::Ref c = s.refs[std::size_t(cid)];
+        if (s.polygons[std::size_t(c.polygon)]->kind == kSectionKind) continue;
+        float point[3];
+        if (!candidate_split(s, pa, i, cid, point)) continue;
+        if (!s.insert(c.polygon, c.index, point)) return false;
+        if (c.polygon == pa && c.index < i) ++i;
+        ++splits;
+        split = true;
+        // The set the tree would give now, in id order.
+        next.clear();
+        float cbox[6];
+        s.box_of(cid, cbox);
+        if (SegmentTree::meets(cbox, box)) next.push_back(cid);
+        next.insert(next.end(), found.begin() + std::ptrdiff_t(j) + 1, found.end());
+        const int32_t added = static_cast<int32_t>(s.refs.size()) - 1;
+        s.box_of(added, cbox);
+        if (SegmentTree::meets(cbox, box)) next.push_back(added);
+        found.swap(next);
+        from = 0;
+        break;
+      }
+      if (!split) break;
     }
   }
   return true;
