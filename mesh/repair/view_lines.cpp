@@ -328,6 +328,27 @@ bool boxes_meet(const float* a, const float* b, uint32_t dims) {
   return box_overlaps_inline(a, b, static_cast<int>(dims));
 }
 
+// Whether the triangle of record r hides the midpoint m (the column box
+// holds m widened by the tolerance and the whole tree in z).
+bool record_hides(const TriRecord* r, const float* box, uint32_t dims, const float* m,
+                  const float* top, const float* bottom, const double* depth, double t) {
+  if (!r || !boxes_meet(r->box, box, dims)) return false;
+  const TopoTriangle* tri = r->topo;
+  if (!tri) return false;
+  const float* corners[3] = {vertex_point(tri->v[0]), vertex_point(tri->v[1]),
+                             vertex_point(tri->v[2])};
+  float uv[6];
+  corners_2d(corners, uv);
+  if (point_in_polygon_uv(m[0], m[1], uv, 3, nullptr) == 0) return false;
+  if (!depth && m[2] > r->box[5]) return false;
+  float hit[3];
+  int code = 3;
+  if (!ray_triangle_hit(corners, top, bottom, hit, &code, nullptr) || code != 2) return false;
+  if (points_equal_tol(hit, m, 3) || !(hit[2] > m[2])) return false;
+  if (depth && !(hit[2] < *depth + t)) return false;
+  return true;
+}
+
 // Whether a triangle of the leaves under n that meet the box hides the
 // midpoint m. Reads the tree only (no stamps, no lists): a record held by
 // several leaves is tested again, with the same answer.
@@ -337,31 +358,109 @@ bool column_hides(const TreeNode* n, const float* box, uint32_t dims, const floa
   if (n->left)
     return column_hides(n->left, box, dims, m, top, bottom, depth, t) ||
            column_hides(n->right, box, dims, m, top, bottom, depth, t);
-  for (const TriCell* c = n->tris; c; c = c->next) {
-    const TriRecord* r = c->tri;
-    if (!r || !boxes_meet(r->box, box, dims)) continue;
-    const TopoTriangle* tri = r->topo;
-    if (!tri) continue;
-    const float* corners[3] = {vertex_point(tri->v[0]), vertex_point(tri->v[1]),
-                               vertex_point(tri->v[2])};
-    float uv[6];
-    corners_2d(corners, uv);
-    if (point_in_polygon_uv(m[0], m[1], uv, 3, nullptr) == 0) continue;
-    if (!depth && m[2] > r->box[5]) continue;
-    float hit[3];
-    int code = 3;
-    if (!ray_triangle_hit(corners, top, bottom, hit, &code, nullptr) || code != 2) continue;
-    if (points_equal_tol(hit, m, 3) || !(hit[2] > m[2])) continue;
-    if (depth && !(hit[2] < *depth + t)) continue;
-    return true;
-  }
+  for (const TriCell* c = n->tris; c; c = c->next)
+    if (record_hides(c->tri, box, dims, m, top, bottom, depth, t)) return true;
   return false;
 }
 
+// The view tree's records in a grid of columns over (x, y): each record in
+// every cell its box meets, so that the cells a column box meets hold every
+// record the tree walk would test (and maybe more, which the box test drops).
+class ColumnGrid {
+ public:
+  bool build(const TreeNode* root) {
+    std::vector<const TriRecord*> recs;
+    gather(root, recs);
+    std::sort(recs.begin(), recs.end());
+    recs.erase(std::unique(recs.begin(), recs.end()), recs.end());
+    if (recs.empty()) return false;
+    lo_[0] = root->box[0];
+    lo_[1] = root->box[1];
+    const double w = std::max(double(root->box[3]) - root->box[0], 1e-9);
+    const double h = std::max(double(root->box[4]) - root->box[1], 1e-9);
+    // About two records a cell; coarser while the records' cells run far
+    // beyond the records.
+    double target = std::max(1.0, double(recs.size()) / 2.0);
+    for (;;) {
+      const double side = std::sqrt(w * h / target);
+      n_[0] = std::clamp(static_cast<int64_t>(w / side) + 1, int64_t(1), int64_t(4096));
+      n_[1] = std::clamp(static_cast<int64_t>(h / side) + 1, int64_t(1), int64_t(4096));
+      step_[0] = w / double(n_[0]);
+      step_[1] = h / double(n_[1]);
+      std::size_t total = 0;
+      for (const TriRecord* r : recs) {
+        int64_t c[4];
+        cells_of(r->box, c);
+        total += std::size_t((c[2] - c[0] + 1) * (c[3] - c[1] + 1));
+      }
+      if (total <= 8 * recs.size() + std::size_t(n_[0] * n_[1]) || target <= 1.0) break;
+      target /= 4.0;
+    }
+    start_.assign(std::size_t(n_[0] * n_[1] + 1), 0);
+    for (const TriRecord* r : recs) for_cells(r->box, [&](std::size_t k) { ++start_[k + 1]; });
+    for (std::size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
+    std::vector<uint32_t> at(start_.begin(), start_.end() - 1);
+    items_.resize(start_.back());
+    for (const TriRecord* r : recs) for_cells(r->box, [&](std::size_t k) { items_[at[k]++] = r; });
+    return true;
+  }
+
+  // Whether a record in the cells the box meets answers yes.
+  template <class Fn>
+  bool any(const float* box, Fn&& fn) const {
+    bool hit = false;
+    for_cells(box, [&](std::size_t k) {
+      for (uint32_t j = start_[k]; !hit && j < start_[k + 1]; ++j) hit = fn(items_[j]);
+    });
+    return hit;
+  }
+
+ private:
+  static void gather(const TreeNode* n, std::vector<const TriRecord*>& recs) {
+    if (n->left) {
+      gather(n->left, recs);
+      gather(n->right, recs);
+      return;
+    }
+    for (const TriCell* c = n->tris; c; c = c->next)
+      if (c->tri) recs.push_back(c->tri);
+  }
+
+  int64_t cell(double v, int axis) const {
+    const double f = std::floor((v - lo_[axis]) / step_[axis]);
+    if (!(f >= 0.0)) return 0;  // below, or not a number
+    return std::min(static_cast<int64_t>(std::min(f, 1e12)), n_[axis] - 1);
+  }
+  // The cell range of the box in x and y: x0, y0, x1, y1. A box's side
+  // that is not a number spans the grid.
+  void cells_of(const float* box, int64_t* c) const {
+    for (int a = 0; a < 2; ++a) {
+      const bool odd = std::isnan(box[a]) || std::isnan(box[a + 3]);
+      c[a] = odd ? 0 : cell(box[a], a);
+      c[a + 2] = odd ? n_[a] - 1 : cell(box[a + 3], a);
+      if (c[a + 2] < c[a]) c[a + 2] = c[a];
+    }
+  }
+  template <class Fn>
+  void for_cells(const float* box, Fn&& fn) const {
+    int64_t c[4];
+    cells_of(box, c);
+    for (int64_t y = c[1]; y <= c[3]; ++y)
+      for (int64_t x = c[0]; x <= c[2]; ++x) fn(std::size_t(y * n_[0] + x));
+  }
+
+  double lo_[2] = {0, 0}, step_[2] = {1, 1};
+  int64_t n_[2] = {1, 1};
+  std::vector<uint32_t> start_;
+  std::vector<const TriRecord*> items_;
+};
+
 }  // namespace
 
-int segment_visibility(const IntersectionPolygon* plg, int32_t index, const double* depth,
-                       const PolygonNode* sections, int* /*err*/, MeshContext* view) {
+namespace {
+
+int visibility(const IntersectionPolygon* plg, int32_t index, const double* depth,
+               const PolygonNode* sections, MeshContext* view, const ColumnGrid* grid) {
   if (plg->kind == kSectionKind) return 1;
   const float* a = plg->points[index].pos;
   const float* b = plg->points[index + 1].pos;
@@ -380,10 +479,23 @@ int segment_visibility(const IntersectionPolygon* plg, int32_t index, const doub
     box[5] = static_cast<float>(root[5] + t);
     const float top[3] = {m[0], m[1], root[5]};
     const float bottom[3] = {m[0], m[1], root[2]};
-    if (column_hides(view->tree, box, view->dims, m, top, bottom, depth, t)) cls = 2;
+    const bool hides =
+        grid ? grid->any(box,
+                         [&](const TriRecord* r) {
+                           return record_hides(r, box, view->dims, m, top, bottom, depth, t);
+                         })
+             : column_hides(view->tree, box, view->dims, m, top, bottom, depth, t);
+    if (hides) cls = 2;
   }
   if (cls == 1 && sections && curve_nesting_parity(m[0], m[1], sections, 2)) cls = 2;
   return cls;
+}
+
+}  // namespace
+
+int segment_visibility(const IntersectionPolygon* plg, int32_t index, const double* depth,
+                       const PolygonNode* sections, int* /*err*/, MeshContext* view) {
+  return visibility(plg, index, depth, sections, view, nullptr);
 }
 
 int outline_classify(const OutlineClassify& job) {
@@ -396,6 +508,8 @@ int outline_classify(const OutlineClassify& job) {
   };
   std::vector<Seg> segs;
   std::vector<unsigned char> cls;
+  ColumnGrid grid;
+  bool have_grid = false;
   try {
     for (PolygonNode* n = job.outline; n; n = n->next) {
       const IntersectionPolygon* p = n->polygon;
@@ -404,6 +518,7 @@ int outline_classify(const OutlineClassify& job) {
         if (!points_equal_tol(p->points[i].pos, p->points[i + 1].pos, 3)) segs.push_back({n, p, i});
     }
     cls.assign(segs.size(), 0);
+    if (job.view && job.view->tree && !segs.empty()) have_grid = grid.build(job.view->tree);
   } catch (const std::bad_alloc&) {
     if (job.err) *job.err = 1;
     return 0;
@@ -411,8 +526,9 @@ int outline_classify(const OutlineClassify& job) {
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, segs.size(), 64),
                     [&](const tbb::blocked_range<std::size_t>& r) {
                       for (std::size_t k = r.begin(); k != r.end(); ++k)
-                        cls[k] = static_cast<unsigned char>(segment_visibility(
-                            segs[k].p, segs[k].i, job.depth, job.sections, nullptr, job.view));
+                        cls[k] = static_cast<unsigned char>(
+                            visibility(segs[k].p, segs[k].i, job.depth, job.sections, job.view,
+                                       have_grid ? &grid : nullptr));
                     });
   std::size_t k = 0;
   for (PolygonNode* n = job.outline; n; n = n->next) {
