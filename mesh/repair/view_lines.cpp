@@ -2,6 +2,7 @@
 #include "mesh/repair/view_lines.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -44,6 +45,94 @@ void plg_drop_edges(IntersectionPolygon* p) {
   p->edge_count = p->edge_capacity = 0;
 }
 
+// Boxes by id in a grid over (x, y): each id in every cell of its box (and
+// maybe more); a query gives, in id order, exactly the ids whose boxes meet
+// the box as SegmentTree::meets has it. Only for finite boxes.
+class SegmentGrid {
+ public:
+  void build(const std::vector<SegmentTree::Item>& items) {
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (const SegmentTree::Item& it : items)
+      for (int a = 0; a < 2; ++a) {
+        lo[a] = std::min(lo[a], double(it.box[a]));
+        hi[a] = std::max(hi[a], double(it.box[a + 3]));
+      }
+    if (items.empty()) lo[0] = lo[1] = hi[0] = hi[1] = 0.0;
+    lo_[0] = lo[0];
+    lo_[1] = lo[1];
+    const double w = std::max(hi[0] - lo[0], 1e-9), h = std::max(hi[1] - lo[1], 1e-9);
+    double target = std::max(1.0, double(items.size()));
+    for (;;) {
+      const double side = std::sqrt(w * h / target);
+      n_[0] = std::clamp(static_cast<int64_t>(w / side) + 1, int64_t(1), int64_t(2048));
+      n_[1] = std::clamp(static_cast<int64_t>(h / side) + 1, int64_t(1), int64_t(2048));
+      step_[0] = w / double(n_[0]);
+      step_[1] = h / double(n_[1]);
+      std::size_t total = 0;
+      for (const SegmentTree::Item& it : items) {
+        Range r = range_of(it.box);
+        total += std::size_t((r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1));
+      }
+      if (total <= 8 * items.size() + std::size_t(n_[0] * n_[1]) || target <= 1.0) break;
+      target /= 4.0;
+    }
+    cells_.assign(std::size_t(n_[0] * n_[1]), {});
+    for (const SegmentTree::Item& it : items) insert(it.id, it.box);
+  }
+
+  // Adds the id or gives it its new box.
+  void insert(int32_t id, const float* box) {
+    const std::size_t k = std::size_t(id);
+    if (k >= boxes_.size()) {
+      boxes_.resize(k + 1);
+      ranges_.resize(k + 1, Range{0, 0, -1, -1});
+    }
+    std::copy(box, box + 6, boxes_[k].data());
+    const Range r = range_of(box);
+    Range& have = ranges_[k];
+    if (r.x0 >= have.x0 && r.x1 <= have.x1 && r.y0 >= have.y0 && r.y1 <= have.y1) return;
+    for (int64_t y = r.y0; y <= r.y1; ++y)
+      for (int64_t x = r.x0; x <= r.x1; ++x) cells_[std::size_t(y * n_[0] + x)].push_back(id);
+    have = r;
+  }
+
+  void query(const float* box, std::vector<int32_t>& out) const {
+    out.clear();
+    const Range r = range_of(box);
+    for (int64_t y = r.y0; y <= r.y1; ++y)
+      for (int64_t x = r.x0; x <= r.x1; ++x)
+        for (int32_t id : cells_[std::size_t(y * n_[0] + x)])
+          if (SegmentTree::meets(boxes_[std::size_t(id)].data(), box)) out.push_back(id);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+
+ private:
+  struct Range {
+    int64_t x0, y0, x1, y1;
+  };
+  int64_t cell(double v, int axis) const {
+    const double f = std::floor((v - lo_[axis]) / step_[axis]);
+    if (!(f >= 0.0)) return 0;
+    return std::min(static_cast<int64_t>(std::min(f, 1e12)), n_[axis] - 1);
+  }
+  Range range_of(const float* box) const {
+    return Range{cell(box[0], 0), cell(box[1], 1), cell(box[3], 0), cell(box[4], 1)};
+  }
+
+  double lo_[2] = {0, 0}, step_[2] = {1, 1};
+  int64_t n_[2] = {1, 1};
+  std::vector<std::vector<int32_t>> cells_;
+  std::vector<std::array<float, 6>> boxes_;
+  std::vector<Range> ranges_;
+};
+
+bool box_finite(const float* box) {
+  for (int k = 0; k < 6; ++k)
+    if (!std::isfinite(box[k])) return false;
+  return true;
+}
+
 // The segments of the outline in a box tree, by id; each id knows its
 // polygon and its place there.
 struct OutlineSegments {
@@ -55,6 +144,25 @@ struct OutlineSegments {
   std::vector<std::vector<int32_t>> ids;  // per polygon, per segment
   std::vector<Ref> refs;                   // by id
   SegmentTree tree;
+  // The grid instead of the tree while every box is finite.
+  SegmentGrid grid;
+  bool use_grid = true;
+
+  void add(int32_t id, const float* box) {
+    if (use_grid)
+      grid.insert(id, box);
+    else
+      tree.insert(id, box);
+  }
+  void query(const float* box, std::vector<int32_t>& out) const {
+    if (use_grid) {
+      grid.query(box, out);
+      return;
+    }
+    out.clear();
+    tree.query(box, [&](const SegmentTree::Item& it) { out.push_back(it.id); });
+    std::sort(out.begin(), out.end());
+  }
 
   void box_of(int32_t id, float* box) const {
     const Ref& r = refs[std::size_t(id)];
@@ -79,7 +187,11 @@ struct OutlineSegments {
         items.push_back(it);
       }
     }
-    tree.build(std::move(items));
+    for (const SegmentTree::Item& it : items) use_grid = use_grid && box_finite(it.box);
+    if (use_grid)
+      grid.build(items);
+    else
+      tree.build(std::move(items));
   }
 
   // Puts the point into polygon pc after point ic; segment ic becomes the part
@@ -94,9 +206,21 @@ struct OutlineSegments {
     for (std::size_t k = std::size_t(ic) + 2; k < row.size(); ++k) ++refs[std::size_t(row[k])].index;
     float box[6];
     box_of(row[std::size_t(ic)], box);
-    tree.insert(row[std::size_t(ic)], box);
-    box_of(id, box);
-    tree.insert(id, box);
+    float rest[6];
+    box_of(id, rest);
+    if (use_grid && (!box_finite(box) || !box_finite(rest))) {
+      // A box out of the grid's reach: the tree from here on.
+      std::vector<SegmentTree::Item> items(refs.size());
+      for (std::size_t k = 0; k < refs.size(); ++k) {
+        items[k].id = static_cast<int32_t>(k);
+        box_of(items[k].id, items[k].box);
+      }
+      tree.build(std::move(items));
+      use_grid = false;
+      return true;
+    }
+    add(row[std::size_t(ic)], box);
+    add(id, rest);
     return true;
   }
 };
@@ -141,9 +265,7 @@ bool polygon_split_crossings(OutlineSegments& s, int32_t pa) {
     float box[6];
     segment_box(a0, a1, box);
     box[2] = std::numeric_limits<float>::lowest();
-    found.clear();
-    s.tree.query(box, [&](const SegmentTree::Item& it) { found.push_back(it.id); });
-    std::sort(found.begin(), found.end());
+    s.query(box, found);
     int splits = 0;
     std::size_t from = 0;
     while (splits < kMaxSplitsPerSegment) {
