@@ -443,7 +443,7 @@ int outline_split_crossings(PolygonNode* outline, int* err, MeshContext* /*view*
 
 namespace {
 
-bool boxes_meet(const float* a, const float* b, uint32_t dims) {
+inline bool boxes_meet(const float* a, const float* b, uint32_t dims) {
   if (dims == 3)
     return static_cast<bool>((a[0] <= b[3]) & (b[0] <= a[3]) & (a[1] <= b[4]) & (b[1] <= a[4]) &
                              (a[2] <= b[5]) & (b[2] <= a[5]));
@@ -452,23 +452,28 @@ bool boxes_meet(const float* a, const float* b, uint32_t dims) {
 
 // Whether the triangle of record r hides the midpoint m (the column box
 // holds m widened by the tolerance and the whole tree in z).
-bool record_hides(const TriRecord* r, const float* box, uint32_t dims, const float* m,
-                  const float* top, const float* bottom, const double* depth, double t) {
-  if (!r || !boxes_meet(r->box, box, dims)) return false;
+// record_hides once the record's box is known to meet the column box.
+bool met_record_hides(const TriRecord* r, const float* m, const float* top, const float* bottom,
+                      const double* depth, double t) {
   const TopoTriangle* tri = r->topo;
   if (!tri) return false;
+  if (!depth && m[2] > r->box[5]) return false;
   const float* corners[3] = {vertex_point(tri->v[0]), vertex_point(tri->v[1]),
                              vertex_point(tri->v[2])};
   float uv[6];
   corners_2d(corners, uv);
   if (point_in_polygon_uv(m[0], m[1], uv, 3, nullptr) == 0) return false;
-  if (!depth && m[2] > r->box[5]) return false;
   float hit[3];
   int code = 3;
   if (!ray_triangle_hit(corners, top, bottom, hit, &code, nullptr) || code != 2) return false;
   if (points_equal_tol(hit, m, 3) || !(hit[2] > m[2])) return false;
   if (depth && !(hit[2] < *depth + t)) return false;
   return true;
+}
+
+bool record_hides(const TriRecord* r, const float* box, uint32_t dims, const float* m,
+                  const float* top, const float* bottom, const double* depth, double t) {
+  return r && boxes_meet(r->box, box, dims) && met_record_hides(r, m, top, bottom, depth, t);
 }
 
 // Whether a triangle of the leaves under n that meet the box hides the
@@ -515,7 +520,7 @@ class ColumnGrid {
         cells_of(r->box, c);
         total += std::size_t((c[2] - c[0] + 1) * (c[3] - c[1] + 1));
       }
-      if (total <= 8 * recs.size() + std::size_t(n_[0] * n_[1]) || target <= 1.0) break;
+      if (total <= 16 * recs.size() + std::size_t(n_[0] * n_[1]) || target <= 1.0) break;
       target /= 4.0;
     }
     start_.assign(std::size_t(n_[0] * n_[1] + 1), 0);
@@ -523,16 +528,23 @@ class ColumnGrid {
     for (std::size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
     std::vector<uint32_t> at(start_.begin(), start_.end() - 1);
     items_.resize(start_.back());
-    for (const TriRecord* r : recs) for_cells(r->box, [&](std::size_t k) { items_[at[k]++] = r; });
+    for (const TriRecord* r : recs)
+      for_cells(r->box, [&](std::size_t k) {
+        Entry& e = items_[at[k]++];
+        std::copy(r->box, r->box + 6, e.box);
+        e.rec = r;
+      });
     return true;
   }
 
-  // Whether a record in the cells the box meets answers yes.
+  // Whether a record in the cells the box meets whose box meets it (in
+  // dims coordinates) answers yes.
   template <class Fn>
-  bool any(const float* box, Fn&& fn) const {
+  bool any(const float* box, uint32_t dims, Fn&& fn) const {
     bool hit = false;
     for_cells(box, [&](std::size_t k) {
-      for (uint32_t j = start_[k]; !hit && j < start_[k + 1]; ++j) hit = fn(items_[j]);
+      for (uint32_t j = start_[k]; !hit && j < start_[k + 1]; ++j)
+        if (boxes_meet(items_[j].box, box, dims)) hit = fn(items_[j].rec);
     });
     return hit;
   }
@@ -574,7 +586,11 @@ class ColumnGrid {
   double lo_[2] = {0, 0}, step_[2] = {1, 1};
   int64_t n_[2] = {1, 1};
   std::vector<uint32_t> start_;
-  std::vector<const TriRecord*> items_;
+  struct Entry {
+    float box[6];  // the record's
+    const TriRecord* rec;
+  };
+  std::vector<Entry> items_;
 };
 
 }  // namespace
@@ -602,9 +618,9 @@ int visibility(const IntersectionPolygon* plg, int32_t index, const double* dept
     const float top[3] = {m[0], m[1], root[5]};
     const float bottom[3] = {m[0], m[1], root[2]};
     const bool hides =
-        grid ? grid->any(box,
+        grid ? grid->any(box, view->dims,
                          [&](const TriRecord* r) {
-                           return record_hides(r, box, view->dims, m, top, bottom, depth, t);
+                           return met_record_hides(r, m, top, bottom, depth, t);
                          })
              : column_hides(view->tree, box, view->dims, m, top, bottom, depth, t);
     if (hides) cls = 2;
