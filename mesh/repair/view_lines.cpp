@@ -378,6 +378,7 @@ int segment_touch_point(const float* a0, const float* a1, const float* c0, const
   const double t = tol();
   float cbox[6];
   segment_box(c0, c1, cbox);
+  if (!point_in_box(cbox, a0, 2) && !point_in_box(cbox, a1, 2)) return 0;
   double dir[2] = {double(c1[0]) - c0[0], double(c1[1]) - c0[1]};
   const double len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1]);
   if (!vec_normalize_n(dir, 2)) return 0;
