@@ -454,6 +454,14 @@ inline bool boxes_meet(const float* a, const float* b, uint32_t dims) {
 // Whether the triangle of record r hides the midpoint m (the column box
 // holds m widened by the tolerance and the whole tree in z).
 // record_hides once the record's box is known to meet the column box.
+bool all_finite(const float* const corners[3], const float* top, const float* bottom) {
+  for (int k = 0; k < 3; ++k)
+    if (!std::isfinite(corners[0][k]) || !std::isfinite(corners[1][k]) ||
+        !std::isfinite(corners[2][k]) || !std::isfinite(top[k]) || !std::isfinite(bottom[k]))
+      return false;
+  return true;
+}
+
 bool met_record_hides(const TriRecord* r, const float* m, const float* top, const float* bottom,
                       const double* depth, double t) {
   const TopoTriangle* tri = r->topo;
@@ -463,7 +471,12 @@ bool met_record_hides(const TriRecord* r, const float* m, const float* top, cons
                              vertex_point(tri->v[2])};
   float uv[6];
   corners_2d(corners, uv);
-  if (point_in_polygon_uv(m[0], m[1], uv, 3, nullptr) == 0) return false;
+  const int in = point_in_polygon_uv(m[0], m[1], uv, 3, nullptr);
+  if (in == 0) return false;
+  // The vertical line meets the plane at m's own (x, y) when every number
+  // is finite, so a midpoint on the triangle's border is never strictly
+  // inside at the hit either.
+  if (in == 2 && all_finite(corners, top, bottom)) return false;
   float hit[3];
   int code = 3;
   if (!ray_triangle_hit(corners, top, bottom, hit, &code, nullptr) || code != 2) return false;
@@ -535,17 +548,28 @@ class ColumnGrid {
         std::copy(r->box, r->box + 6, e.box);
         e.rec = r;
       });
+    // Each cell's records from the highest top down (a top that is not a
+    // number first), so that a search for hiders above a point can stop.
+    for (std::size_t k = 0; k + 1 < start_.size(); ++k)
+      std::stable_sort(items_.begin() + start_[k], items_.begin() + start_[k + 1],
+                       [](const Entry& a, const Entry& b) {
+                         if (std::isnan(a.box[5])) return !std::isnan(b.box[5]);
+                         return a.box[5] > b.box[5];
+                       });
     return true;
   }
 
   // Whether a record in the cells the box meets whose box meets it (in
   // dims coordinates) answers yes.
+  // With below (or null), records whose top lies below *below are passed by.
   template <class Fn>
-  bool any(const float* box, uint32_t dims, Fn&& fn) const {
+  bool any(const float* box, uint32_t dims, const float* below, Fn&& fn) const {
     bool hit = false;
     for_cells(box, [&](std::size_t k) {
-      for (uint32_t j = start_[k]; !hit && j < start_[k + 1]; ++j)
+      for (uint32_t j = start_[k]; !hit && j < start_[k + 1]; ++j) {
+        if (below && *below > items_[j].box[5]) break;  // so are the ones after it
         if (boxes_meet(items_[j].box, box, dims)) hit = fn(items_[j].rec);
+      }
     });
     return hit;
   }
@@ -619,7 +643,7 @@ int visibility(const IntersectionPolygon* plg, int32_t index, const double* dept
     const float top[3] = {m[0], m[1], root[5]};
     const float bottom[3] = {m[0], m[1], root[2]};
     const bool hides =
-        grid ? grid->any(box, view->dims,
+        grid ? grid->any(box, view->dims, depth ? nullptr : &m[2],
                          [&](const TriRecord* r) {
                            return met_record_hides(r, m, top, bottom, depth, t);
                          })
