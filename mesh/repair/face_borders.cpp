@@ -283,6 +283,9 @@ int face_border_polygons(MeshFace* face, PolygonNode** out, int32_t* count, int*
 }
 
 int faces_border_polygons(SeparationParams*, MeshFaceSet* set, int* err, MeshContext* ctx) {
+  // Tracing changes neither the tree nor its points: the big leaves' corner
+  // indexes serve every face.
+  ChainIndexScope indexes;
   for (int32_t i = 0; i < set->count; ++i) {
     MeshFace& f = set->faces[i];
     if (!face_border_polygons(&f, &f.plgs, &f.plg_count, err, ctx)) return 0;

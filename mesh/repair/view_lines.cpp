@@ -2,10 +2,14 @@
 #include "mesh/repair/view_lines.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
 #include <vector>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
 
 #include "mesh/cut.h"
 #include "mesh/mesh_context.h"
@@ -41,6 +45,94 @@ void plg_drop_edges(IntersectionPolygon* p) {
   p->edge_count = p->edge_capacity = 0;
 }
 
+// Boxes by id in a grid over (x, y): each id in every cell of its box (and
+// maybe more); a query gives, in id order, exactly the ids whose boxes meet
+// the box as SegmentTree::meets has it. Only for finite boxes.
+class SegmentGrid {
+ public:
+  void build(const std::vector<SegmentTree::Item>& items) {
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (const SegmentTree::Item& it : items)
+      for (int a = 0; a < 2; ++a) {
+        lo[a] = std::min(lo[a], double(it.box[a]));
+        hi[a] = std::max(hi[a], double(it.box[a + 3]));
+      }
+    if (items.empty()) lo[0] = lo[1] = hi[0] = hi[1] = 0.0;
+    lo_[0] = lo[0];
+    lo_[1] = lo[1];
+    const double w = std::max(hi[0] - lo[0], 1e-9), h = std::max(hi[1] - lo[1], 1e-9);
+    double target = std::max(1.0, double(items.size()));
+    for (;;) {
+      const double side = std::sqrt(w * h / target);
+      n_[0] = std::clamp(static_cast<int64_t>(w / side) + 1, int64_t(1), int64_t(2048));
+      n_[1] = std::clamp(static_cast<int64_t>(h / side) + 1, int64_t(1), int64_t(2048));
+      step_[0] = w / double(n_[0]);
+      step_[1] = h / double(n_[1]);
+      std::size_t total = 0;
+      for (const SegmentTree::Item& it : items) {
+        Range r = range_of(it.box);
+        total += std::size_t((r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1));
+      }
+      if (total <= 8 * items.size() + std::size_t(n_[0] * n_[1]) || target <= 1.0) break;
+      target /= 4.0;
+    }
+    cells_.assign(std::size_t(n_[0] * n_[1]), {});
+    for (const SegmentTree::Item& it : items) insert(it.id, it.box);
+  }
+
+  // Adds the id or gives it its new box.
+  void insert(int32_t id, const float* box) {
+    const std::size_t k = std::size_t(id);
+    if (k >= boxes_.size()) {
+      boxes_.resize(k + 1);
+      ranges_.resize(k + 1, Range{0, 0, -1, -1});
+    }
+    std::copy(box, box + 6, boxes_[k].data());
+    const Range r = range_of(box);
+    Range& have = ranges_[k];
+    if (r.x0 >= have.x0 && r.x1 <= have.x1 && r.y0 >= have.y0 && r.y1 <= have.y1) return;
+    for (int64_t y = r.y0; y <= r.y1; ++y)
+      for (int64_t x = r.x0; x <= r.x1; ++x) cells_[std::size_t(y * n_[0] + x)].push_back(id);
+    have = r;
+  }
+
+  void query(const float* box, std::vector<int32_t>& out) const {
+    out.clear();
+    const Range r = range_of(box);
+    for (int64_t y = r.y0; y <= r.y1; ++y)
+      for (int64_t x = r.x0; x <= r.x1; ++x)
+        for (int32_t id : cells_[std::size_t(y * n_[0] + x)])
+          if (SegmentTree::meets(boxes_[std::size_t(id)].data(), box)) out.push_back(id);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+
+ private:
+  struct Range {
+    int64_t x0, y0, x1, y1;
+  };
+  int64_t cell(double v, int axis) const {
+    const double f = std::floor((v - lo_[axis]) / step_[axis]);
+    if (!(f >= 0.0)) return 0;
+    return std::min(static_cast<int64_t>(std::min(f, 1e12)), n_[axis] - 1);
+  }
+  Range range_of(const float* box) const {
+    return Range{cell(box[0], 0), cell(box[1], 1), cell(box[3], 0), cell(box[4], 1)};
+  }
+
+  double lo_[2] = {0, 0}, step_[2] = {1, 1};
+  int64_t n_[2] = {1, 1};
+  std::vector<std::vector<int32_t>> cells_;
+  std::vector<std::array<float, 6>> boxes_;
+  std::vector<Range> ranges_;
+};
+
+bool box_finite(const float* box) {
+  for (int k = 0; k < 6; ++k)
+    if (!std::isfinite(box[k])) return false;
+  return true;
+}
+
 // The segments of the outline in a box tree, by id; each id knows its
 // polygon and its place there.
 struct OutlineSegments {
@@ -52,6 +144,25 @@ struct OutlineSegments {
   std::vector<std::vector<int32_t>> ids;  // per polygon, per segment
   std::vector<Ref> refs;                   // by id
   SegmentTree tree;
+  // The grid instead of the tree while every box is finite.
+  SegmentGrid grid;
+  bool use_grid = true;
+
+  void add(int32_t id, const float* box) {
+    if (use_grid)
+      grid.insert(id, box);
+    else
+      tree.insert(id, box);
+  }
+  void query(const float* box, std::vector<int32_t>& out) const {
+    if (use_grid) {
+      grid.query(box, out);
+      return;
+    }
+    out.clear();
+    tree.query(box, [&](const SegmentTree::Item& it) { out.push_back(it.id); });
+    std::sort(out.begin(), out.end());
+  }
 
   void box_of(int32_t id, float* box) const {
     const Ref& r = refs[std::size_t(id)];
@@ -76,7 +187,11 @@ struct OutlineSegments {
         items.push_back(it);
       }
     }
-    tree.build(std::move(items));
+    for (const SegmentTree::Item& it : items) use_grid = use_grid && box_finite(it.box);
+    if (use_grid)
+      grid.build(items);
+    else
+      tree.build(std::move(items));
   }
 
   // Puts the point into polygon pc after point ic; segment ic becomes the part
@@ -91,9 +206,21 @@ struct OutlineSegments {
     for (std::size_t k = std::size_t(ic) + 2; k < row.size(); ++k) ++refs[std::size_t(row[k])].index;
     float box[6];
     box_of(row[std::size_t(ic)], box);
-    tree.insert(row[std::size_t(ic)], box);
-    box_of(id, box);
-    tree.insert(id, box);
+    float rest[6];
+    box_of(id, rest);
+    if (use_grid && (!box_finite(box) || !box_finite(rest))) {
+      // A box out of the grid's reach: the tree from here on.
+      std::vector<SegmentTree::Item> items(refs.size());
+      for (std::size_t k = 0; k < refs.size(); ++k) {
+        items[k].id = static_cast<int32_t>(k);
+        box_of(items[k].id, items[k].box);
+      }
+      tree.build(std::move(items));
+      use_grid = false;
+      return true;
+    }
+    add(row[std::size_t(ic)], box);
+    add(id, rest);
     return true;
   }
 };
@@ -123,41 +250,50 @@ bool candidate_split(const OutlineSegments& s, int32_t pa, int32_t i, int32_t ci
   return true;
 }
 
-// Splits the candidates that segment by segment cross polygon pa.
+// Splits the candidates that segment by segment cross polygon pa. After a
+// split the segment is searched again from the split candidate on: the ones
+// before it stay as they were and the tree would give back the same set, but
+// for the split candidate's shorter part and its new rest (the largest id).
 bool polygon_split_crossings(OutlineSegments& s, int32_t pa) {
   IntersectionPolygon* a = s.polygons[std::size_t(pa)];
   if (!a || a->count < 2 || a->kind == kSectionKind) return true;
-  std::vector<int32_t> found;
-  int splits = 0;
-  for (int32_t i = 0; i + 1 < a->count;) {
+  std::vector<int32_t> found, next;
+  for (int32_t i = 0; i + 1 < a->count; ++i) {
     const float* a0 = a->points[i].pos;
     const float* a1 = a->points[i + 1].pos;
-    if (equal_2d(a0, a1) || splits >= kMaxSplitsPerSegment) {
-      ++i;
-      splits = 0;
-      continue;
-    }
+    if (equal_2d(a0, a1)) continue;
     float box[6];
     segment_box(a0, a1, box);
     box[2] = std::numeric_limits<float>::lowest();
-    found.clear();
-    s.tree.query(box, [&](const SegmentTree::Item& it) { found.push_back(it.id); });
-    std::sort(found.begin(), found.end());
-    bool split = false;
-    for (int32_t cid : found) {
-      const OutlineSegments::Ref c = s.refs[std::size_t(cid)];
-      if (s.polygons[std::size_t(c.polygon)]->kind == kSectionKind) continue;
-      float point[3];
-      if (!candidate_split(s, pa, i, cid, point)) continue;
-      if (!s.insert(c.polygon, c.index, point)) return false;
-      if (c.polygon == pa && c.index < i) ++i;
-      split = true;
-      ++splits;
-      break;
-    }
-    if (!split) {
-      ++i;
-      splits = 0;
+    s.query(box, found);
+    int splits = 0;
+    std::size_t from = 0;
+    while (splits < kMaxSplitsPerSegment) {
+      bool split = false;
+      for (std::size_t j = from; j < found.size(); ++j) {
+        const int32_t cid = found[j];
+        const OutlineSegments::Ref c = s.refs[std::size_t(cid)];
+        if (s.polygons[std::size_t(c.polygon)]->kind == kSectionKind) continue;
+        float point[3];
+        if (!candidate_split(s, pa, i, cid, point)) continue;
+        if (!s.insert(c.polygon, c.index, point)) return false;
+        if (c.polygon == pa && c.index < i) ++i;
+        ++splits;
+        split = true;
+        // The set the tree would give now, in id order.
+        next.clear();
+        float cbox[6];
+        s.box_of(cid, cbox);
+        if (SegmentTree::meets(cbox, box)) next.push_back(cid);
+        next.insert(next.end(), found.begin() + std::ptrdiff_t(j) + 1, found.end());
+        const int32_t added = static_cast<int32_t>(s.refs.size()) - 1;
+        s.box_of(added, cbox);
+        if (SegmentTree::meets(cbox, box)) next.push_back(added);
+        found.swap(next);
+        from = 0;
+        break;
+      }
+      if (!split) break;
     }
   }
   return true;
@@ -242,6 +378,7 @@ int segment_touch_point(const float* a0, const float* a1, const float* c0, const
   const double t = tol();
   float cbox[6];
   segment_box(c0, c1, cbox);
+  if (!point_in_box(cbox, a0, 2) && !point_in_box(cbox, a1, 2)) return 0;
   double dir[2] = {double(c1[0]) - c0[0], double(c1[1]) - c0[1]};
   const double len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1]);
   if (!vec_normalize_n(dir, 2)) return 0;
@@ -305,8 +442,188 @@ int outline_split_crossings(PolygonNode* outline, int* err, MeshContext* /*view*
   return 1;
 }
 
-int segment_visibility(const IntersectionPolygon* plg, int32_t index, const double* depth,
-                       const PolygonNode* sections, int* err, MeshContext* view) {
+namespace {
+
+inline bool boxes_meet(const float* a, const float* b, uint32_t dims) {
+  if (dims == 3)
+    return static_cast<bool>((a[0] <= b[3]) & (b[0] <= a[3]) & (a[1] <= b[4]) & (b[1] <= a[4]) &
+                             (a[2] <= b[5]) & (b[2] <= a[5]));
+  return box_overlaps_inline(a, b, static_cast<int>(dims));
+}
+
+// Whether the triangle of record r hides the midpoint m (the column box
+// holds m widened by the tolerance and the whole tree in z).
+// record_hides once the record's box is known to meet the column box.
+bool all_finite(const float* const corners[3], const float* top, const float* bottom) {
+  for (int k = 0; k < 3; ++k)
+    if (!std::isfinite(corners[0][k]) || !std::isfinite(corners[1][k]) ||
+        !std::isfinite(corners[2][k]) || !std::isfinite(top[k]) || !std::isfinite(bottom[k]))
+      return false;
+  return true;
+}
+
+bool met_record_hides(const TriRecord* r, const float* m, const float* top, const float* bottom,
+                      const double* depth, double t) {
+  const TopoTriangle* tri = r->topo;
+  if (!tri) return false;
+  if (!depth && m[2] > r->box[5]) return false;
+  const float* corners[3] = {vertex_point(tri->v[0]), vertex_point(tri->v[1]),
+                             vertex_point(tri->v[2])};
+  float uv[6];
+  corners_2d(corners, uv);
+  const int in = point_in_polygon_uv(m[0], m[1], uv, 3, nullptr);
+  if (in == 0) return false;
+  // The vertical line meets the plane at m's own (x, y) when every number
+  // is finite, so a midpoint on the triangle's border is never strictly
+  // inside at the hit either.
+  if (in == 2 && all_finite(corners, top, bottom)) return false;
+  float hit[3];
+  int code = 3;
+  if (!ray_triangle_hit(corners, top, bottom, hit, &code, nullptr) || code != 2) return false;
+  if (points_equal_tol(hit, m, 3) || !(hit[2] > m[2])) return false;
+  if (depth && !(hit[2] < *depth + t)) return false;
+  return true;
+}
+
+bool record_hides(const TriRecord* r, const float* box, uint32_t dims, const float* m,
+                  const float* top, const float* bottom, const double* depth, double t) {
+  return r && boxes_meet(r->box, box, dims) && met_record_hides(r, m, top, bottom, depth, t);
+}
+
+// Whether a triangle of the leaves under n that meet the box hides the
+// midpoint m. Reads the tree only (no stamps, no lists): a record held by
+// several leaves is tested again, with the same answer.
+bool column_hides(const TreeNode* n, const float* box, uint32_t dims, const float* m,
+                  const float* top, const float* bottom, const double* depth, double t) {
+  if (!boxes_meet(n->box, box, dims)) return false;
+  if (n->left)
+    return column_hides(n->left, box, dims, m, top, bottom, depth, t) ||
+           column_hides(n->right, box, dims, m, top, bottom, depth, t);
+  for (const TriCell* c = n->tris; c; c = c->next)
+    if (record_hides(c->tri, box, dims, m, top, bottom, depth, t)) return true;
+  return false;
+}
+
+// The view tree's records in a grid of columns over (x, y): each record in
+// every cell its box meets, so that the cells a column box meets hold every
+// record the tree walk would test (and maybe more, which the box test drops).
+class ColumnGrid {
+ public:
+  bool build(const TreeNode* root) {
+    std::vector<const TriRecord*> recs;
+    gather(root, recs);
+    std::sort(recs.begin(), recs.end());
+    recs.erase(std::unique(recs.begin(), recs.end()), recs.end());
+    if (recs.empty()) return false;
+    lo_[0] = root->box[0];
+    lo_[1] = root->box[1];
+    const double w = std::max(double(root->box[3]) - root->box[0], 1e-9);
+    const double h = std::max(double(root->box[4]) - root->box[1], 1e-9);
+    // About two records a cell; coarser while the records' cells run far
+    // beyond the records.
+    double target = std::max(1.0, double(recs.size()) / 2.0);
+    for (;;) {
+      const double side = std::sqrt(w * h / target);
+      n_[0] = std::clamp(static_cast<int64_t>(w / side) + 1, int64_t(1), int64_t(4096));
+      n_[1] = std::clamp(static_cast<int64_t>(h / side) + 1, int64_t(1), int64_t(4096));
+      step_[0] = w / double(n_[0]);
+      step_[1] = h / double(n_[1]);
+      std::size_t total = 0;
+      for (const TriRecord* r : recs) {
+        int64_t c[4];
+        cells_of(r->box, c);
+        total += std::size_t((c[2] - c[0] + 1) * (c[3] - c[1] + 1));
+      }
+      if (total <= 16 * recs.size() + std::size_t(n_[0] * n_[1]) || target <= 1.0) break;
+      target /= 4.0;
+    }
+    start_.assign(std::size_t(n_[0] * n_[1] + 1), 0);
+    for (const TriRecord* r : recs) for_cells(r->box, [&](std::size_t k) { ++start_[k + 1]; });
+    for (std::size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
+    std::vector<uint32_t> at(start_.begin(), start_.end() - 1);
+    items_.resize(start_.back());
+    for (const TriRecord* r : recs)
+      for_cells(r->box, [&](std::size_t k) {
+        Entry& e = items_[at[k]++];
+        std::copy(r->box, r->box + 6, e.box);
+        e.rec = r;
+      });
+    // Each cell's records from the highest top down (a top that is not a
+    // number first), so that a search for hiders above a point can stop.
+    for (std::size_t k = 0; k + 1 < start_.size(); ++k)
+      std::stable_sort(items_.begin() + start_[k], items_.begin() + start_[k + 1],
+                       [](const Entry& a, const Entry& b) {
+                         if (std::isnan(a.box[5])) return !std::isnan(b.box[5]);
+                         return a.box[5] > b.box[5];
+                       });
+    return true;
+  }
+
+  // Whether a record in the cells the box meets whose box meets it (in
+  // dims coordinates) answers yes.
+  // With below (or null), records whose top lies below *below are passed by.
+  template <class Fn>
+  bool any(const float* box, uint32_t dims, const float* below, Fn&& fn) const {
+    bool hit = false;
+    for_cells(box, [&](std::size_t k) {
+      for (uint32_t j = start_[k]; !hit && j < start_[k + 1]; ++j) {
+        if (below && *below > items_[j].box[5]) break;  // so are the ones after it
+        if (boxes_meet(items_[j].box, box, dims)) hit = fn(items_[j].rec);
+      }
+    });
+    return hit;
+  }
+
+ private:
+  static void gather(const TreeNode* n, std::vector<const TriRecord*>& recs) {
+    if (n->left) {
+      gather(n->left, recs);
+      gather(n->right, recs);
+      return;
+    }
+    for (const TriCell* c = n->tris; c; c = c->next)
+      if (c->tri) recs.push_back(c->tri);
+  }
+
+  int64_t cell(double v, int axis) const {
+    const double f = std::floor((v - lo_[axis]) / step_[axis]);
+    if (!(f >= 0.0)) return 0;  // below, or not a number
+    return std::min(static_cast<int64_t>(std::min(f, 1e12)), n_[axis] - 1);
+  }
+  // The cell range of the box in x and y: x0, y0, x1, y1. A box's side
+  // that is not a number spans the grid.
+  void cells_of(const float* box, int64_t* c) const {
+    for (int a = 0; a < 2; ++a) {
+      const bool odd = std::isnan(box[a]) || std::isnan(box[a + 3]);
+      c[a] = odd ? 0 : cell(box[a], a);
+      c[a + 2] = odd ? n_[a] - 1 : cell(box[a + 3], a);
+      if (c[a + 2] < c[a]) c[a + 2] = c[a];
+    }
+  }
+  template <class Fn>
+  void for_cells(const float* box, Fn&& fn) const {
+    int64_t c[4];
+    cells_of(box, c);
+    for (int64_t y = c[1]; y <= c[3]; ++y)
+      for (int64_t x = c[0]; x <= c[2]; ++x) fn(std::size_t(y * n_[0] + x));
+  }
+
+  double lo_[2] = {0, 0}, step_[2] = {1, 1};
+  int64_t n_[2] = {1, 1};
+  std::vector<uint32_t> start_;
+  struct Entry {
+    float box[6];  // the record's
+    const TriRecord* rec;
+  };
+  std::vector<Entry> items_;
+};
+
+}  // namespace
+
+namespace {
+
+int visibility(const IntersectionPolygon* plg, int32_t index, const double* depth,
+               const PolygonNode* sections, MeshContext* view, const ColumnGrid* grid) {
   if (plg->kind == kSectionKind) return 1;
   const float* a = plg->points[index].pos;
   const float* b = plg->points[index + 1].pos;
@@ -323,48 +640,69 @@ int segment_visibility(const IntersectionPolygon* plg, int32_t index, const doub
     box_widen(box, t);
     box[2] = static_cast<float>(root[2] - t);
     box[5] = static_cast<float>(root[5] + t);
-    ++view->visit_stamp;
-    TriCell* found = nullptr;
-    if (!tree_collect_in_box(view->tree, box, &found, nullptr, view)) {
-      trilist_free(&found, view);
-      if (err) *err = 1;
-      return 0;
-    }
     const float top[3] = {m[0], m[1], root[5]};
     const float bottom[3] = {m[0], m[1], root[2]};
-    for (const TriCell* c = found; c && cls == 1; c = c->next) {
-      const TopoTriangle* tri = c->tri ? c->tri->topo : nullptr;
-      if (!tri) continue;
-      const float* corners[3] = {vertex_point(tri->v[0]), vertex_point(tri->v[1]),
-                                 vertex_point(tri->v[2])};
-      float uv[6];
-      corners_2d(corners, uv);
-      if (point_in_polygon_uv(m[0], m[1], uv, 3, nullptr) == 0) continue;
-      if (!depth && m[2] > c->tri->box[5]) continue;
-      float hit[3];
-      int code = 3;
-      if (!ray_triangle_hit(corners, top, bottom, hit, &code, nullptr) || code != 2) continue;
-      if (points_equal_tol(hit, m, 3) || !(hit[2] > m[2])) continue;
-      if (depth && !(hit[2] < *depth + t)) continue;
-      cls = 2;
-    }
-    trilist_free(&found, view);
+    const bool hides =
+        grid ? grid->any(box, view->dims, depth ? nullptr : &m[2],
+                         [&](const TriRecord* r) {
+                           return met_record_hides(r, m, top, bottom, depth, t);
+                         })
+             : column_hides(view->tree, box, view->dims, m, top, bottom, depth, t);
+    if (hides) cls = 2;
   }
   if (cls == 1 && sections && curve_nesting_parity(m[0], m[1], sections, 2)) cls = 2;
   return cls;
 }
 
+}  // namespace
+
+int segment_visibility(const IntersectionPolygon* plg, int32_t index, const double* depth,
+                       const PolygonNode* sections, int* /*err*/, MeshContext* view) {
+  return visibility(plg, index, depth, sections, view, nullptr);
+}
+
 int outline_classify(const OutlineClassify& job) {
+  // Every segment's class first, spread over the threads (each answer reads
+  // the tree only), then the runs in order.
+  struct Seg {
+    const PolygonNode* node;
+    const IntersectionPolygon* p;
+    int32_t i;
+  };
+  std::vector<Seg> segs;
+  std::vector<unsigned char> cls;
+  ColumnGrid grid;
+  bool have_grid = false;
+  try {
+    for (PolygonNode* n = job.outline; n; n = n->next) {
+      const IntersectionPolygon* p = n->polygon;
+      if (!p) continue;
+      for (int32_t i = 0; i + 1 < p->count; ++i)
+        if (!points_equal_tol(p->points[i].pos, p->points[i + 1].pos, 3)) segs.push_back({n, p, i});
+    }
+    cls.assign(segs.size(), 0);
+    if (job.view && job.view->tree && !segs.empty()) have_grid = grid.build(job.view->tree);
+  } catch (const std::bad_alloc&) {
+    if (job.err) *job.err = 1;
+    return 0;
+  }
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, segs.size(), 64),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t k = r.begin(); k != r.end(); ++k)
+                        cls[k] = static_cast<unsigned char>(
+                            visibility(segs[k].p, segs[k].i, job.depth, job.sections, job.view,
+                                       have_grid ? &grid : nullptr));
+                    });
+  std::size_t k = 0;
   for (PolygonNode* n = job.outline; n; n = n->next) {
     const IntersectionPolygon* p = n->polygon;
     if (!p) continue;
     int last = 0;
     IntersectionPolygon* current = nullptr;
-    for (int32_t i = 0; i + 1 < p->count; ++i) {
-      const float* a = p->points[i].pos;
-      const float* b = p->points[i + 1].pos;
-      if (points_equal_tol(a, b, 3)) continue;
-      const int c = segment_visibility(p, i, job.depth, job.sections, job.err, job.view);
+    for (; k < segs.size() && segs[k].node == n; ++k) {
+      const float* a = p->points[segs[k].i].pos;
+      const float* b = p->points[segs[k].i + 1].pos;
+      const int c = cls[k];
       if (c == 0) return 0;
       if (c != last) {
         PolygonNode** list = c == 1 ? job.visible : job.hidden;

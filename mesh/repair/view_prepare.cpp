@@ -456,11 +456,15 @@ int meshpart_prepare_view(MeshContext* ctx, const double* section_normal,
   if (!progress(92)) return 0;
 
   v->visit_stamp = ctx->visit_stamp;
-  int chain_count = 0;
-  if (!view_silhouettes(&lists.chains, &chain_count, &err, v)) return 0;
-  if (!progress(93)) return 0;
-  if (!view_face_borders(params, &faces, &err, v)) return 0;
-  if (!progress(94)) return 0;
+  {
+    // The big leaves' corner indexes serve every chain of the view.
+    ChainIndexScope indexes;
+    int chain_count = 0;
+    if (!view_silhouettes(&lists.chains, &chain_count, &err, v)) return 0;
+    if (!progress(93)) return 0;
+    if (!view_face_borders(params, &faces, &err, v)) return 0;
+    if (!progress(94)) return 0;
+  }
   int outline_count = 0;
   if (!view_outline_gather(&faces, lists.chains, &outline_count, &lists.outline, &err)) return 0;
 

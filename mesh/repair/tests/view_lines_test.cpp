@@ -1,6 +1,8 @@
 // Outline crossings and hidden lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "mesh/mesh_context.h"
@@ -14,6 +16,8 @@ namespace mesh_repair_view_lines_test {
 namespace {
 
 using Points = std::vector<std::array<float, 3>>;
+
+constexpr double kDepth = 1.5;  // a section plane's depth
 
 // Pushes a polygon of the points (at the head) with the kind.
 IntersectionPolygon* push_line(PolygonNode** list, const Points& pts, int32_t kind = 0) {
@@ -156,6 +160,64 @@ TEST_F(OutlineTest, ClassifyCutsPolylinesWhereTheClassChanges) {
   EXPECT_EQ(segment_visibility(p, p->count - 2, &depth, nullptr, &err, &ctx), 1);
   plg_list_free(&visible);
   plg_list_free(&hidden);
+}
+
+TEST_F(OutlineTest, ClassifyGivesEverySegmentTheClassOfItsOwnTest) {
+  // A bumpy surface of many triangles and a tilted one over part of it.
+  auto h = [](int i, int j) { return float((i * 3 + j * 5) % 7) * 0.5f; };
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 8; ++j) {
+      const float x = float(i), y = float(j);
+      push_tri(&list, {x, y, h(i, j)}, {x + 1, y, h(i + 1, j)}, {x + 1, y + 1, h(i + 1, j + 1)});
+      push_tri(&list, {x, y, h(i, j)}, {x + 1, y + 1, h(i + 1, j + 1)}, {x, y + 1, h(i, j + 1)});
+    }
+  push_tri(&list, {1, 1, 2}, {7, 2, 4}, {3, 7, 1});
+  tree_over(list, &ctx);
+  // Short segments at many depths, and the surface's own edges (midpoints on
+  // triangle borders), each a polyline of its own.
+  std::vector<IntersectionPolygon*> segs;
+  for (int a = 0; a < 16; ++a)
+    for (int b = 0; b < 16; ++b) {
+      const float x = float(a) * 0.5f, y = float(b) * 0.5f, z = float((a * 7 + b * 3) % 11) * 0.3f - 0.2f;
+      segs.push_back(push_line(&outline, {{x, y, z}, {x + 0.5f, y + 0.25f, z}}));
+    }
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 8; ++j)
+      segs.push_back(push_line(&outline, {{float(i), float(j), h(i, j)},
+                                          {float(i + 1), float(j), h(i + 1, j)}}));
+  for (const double* depth : {static_cast<const double*>(nullptr), &kDepth}) {
+    PolygonNode* visible = nullptr;
+    PolygonNode* hidden = nullptr;
+    int nv = 0, nh = 0, err = 0;
+    OutlineClassify job;
+    job.outline = outline;
+    job.depth = depth;
+    job.visible = &visible;
+    job.visible_count = &nv;
+    job.hidden = &hidden;
+    job.hidden_count = &nh;
+    job.err = &err;
+    job.view = &ctx;
+    ASSERT_EQ(outline_classify(job), 1);
+    std::vector<Points> expected_hidden, got_hidden;
+    int expected_visible = 0;
+    for (const IntersectionPolygon* p : segs) {
+      const int c = segment_visibility(p, 0, depth, nullptr, &err, &ctx);
+      if (c == 2)
+        expected_hidden.push_back(points_of(p));
+      else
+        ++expected_visible;
+    }
+    for (const PolygonNode* n = hidden; n; n = n->next) got_hidden.push_back(points_of(n->polygon));
+    std::sort(expected_hidden.begin(), expected_hidden.end());
+    std::sort(got_hidden.begin(), got_hidden.end());
+    EXPECT_EQ(got_hidden, expected_hidden);
+    EXPECT_EQ(nv, expected_visible);
+    EXPECT_GT(nh, 20);  // the case holds hidden segments
+    EXPECT_GT(nv, 20);  // and visible ones
+    plg_list_free(&visible);
+    plg_list_free(&hidden);
+  }
 }
 
 }  // namespace
