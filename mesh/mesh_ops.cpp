@@ -97,9 +97,9 @@ int mesh_subobject_bounds(const int32_t* rec, float lo[3], float hi[3]) {
   try {
     boxes.resize(6 * kWalkRuns);
     for (std::size_t k = 0; k < kWalkRuns; ++k) box_init_empty(&boxes[6 * k]);
-    tree_walk_records_runs(ctx->tree, ctx, [&](std::size_t k, TriRecord* r) {
-      if (toptri_set_id(r->topo) == part) take_later_box(&boxes[6 * k], r->box);
-    });
+    tree_walk_records_runs<bool>(
+        ctx->tree, ctx, [&](const TriRecord* r, bool*) { return toptri_set_id(r->topo) == part; },
+        [&](std::size_t k, const TriRecord* r, bool) { take_later_box(&boxes[6 * k], r->box); });
   } catch (const std::bad_alloc&) {
     return 0;
   }
@@ -222,6 +222,7 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
     double c[9];
     cofactors(m, c);
     std::vector<TriRecord*> recs;
+    recs.reserve(static_cast<std::size_t>(std::max(count, 0)));
     for (TriCell* cell = list; cell; cell = cell->next)
       if (cell->tri) recs.push_back(cell->tri);
     const std::size_t n = recs.size();
@@ -363,17 +364,21 @@ int mesh_object_volume(const int32_t* object, double* volume) {
   std::vector<std::vector<double>> terms;
   try {
     terms.resize(kWalkRuns);
-    tree_walk_records_runs(ctx->tree, ctx, [&](std::size_t k, TriRecord* r) {
-      const TopoTriangle* t = r->topo;
-      if (toptri_set_id(t) != part) return;
-      const MeshVertex* a = t->v[0];
-      const MeshVertex* b = t->v[1];
-      const MeshVertex* d = t->v[2];
-      if (!a || !b || !d) return;
-      terms[k].push_back((double{a->x} * (double{b->y} * d->z - double{b->z} * d->y) -
-                          double{a->y} * (double{b->x} * d->z - double{b->z} * d->x) +
-                          double{a->z} * (double{b->x} * d->y - double{b->y} * d->x)) / 6.0);
-    });
+    tree_walk_records_runs<double>(
+        ctx->tree, ctx,
+        [&](const TriRecord* r, double* term) {
+          const TopoTriangle* t = r->topo;
+          if (toptri_set_id(t) != part) return false;
+          const MeshVertex* a = t->v[0];
+          const MeshVertex* b = t->v[1];
+          const MeshVertex* d = t->v[2];
+          if (!a || !b || !d) return false;
+          *term = (double{a->x} * (double{b->y} * d->z - double{b->z} * d->y) -
+                   double{a->y} * (double{b->x} * d->z - double{b->z} * d->x) +
+                   double{a->z} * (double{b->x} * d->y - double{b->y} * d->x)) / 6.0;
+          return true;
+        },
+        [&](std::size_t k, const TriRecord*, double term) { terms[k].push_back(term); });
   } catch (const std::bad_alloc&) {
     return 0;
   }

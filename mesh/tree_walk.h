@@ -86,58 +86,81 @@ struct TreeWalkRuns {
 };
 inline void tree_leaf_runs(TreeNode* root, TreeWalkRuns& out);
 
-// As tree_walk_records without a box, fn(run, r) for each record once, on all
-// cores for a big tree: run (below kWalkRuns) is the run of leaves of the
-// record's first cell in walk order, and within a run the records come in
-// walk order, so that the runs' results joined in run order are those of the
-// walk in place. A small tree is walked in place as run 0. The records end
-// stamped as after one walk, with the context's visit stamp ahead by up to
-// kWalkRuns + 1. fn cannot end the walk. Throws std::bad_alloc.
-template <class Fn>
-void tree_walk_records_runs(TreeNode* root, MeshContext* ctx, Fn&& fn) {
+// As tree_walk_records without a box, on all cores for a big tree: fn(r, &v)
+// says whether record r gives a value v (it may be asked more than once for a
+// record, on any thread: it only reads), and take(run, r, v) is called once
+// for each record that gives one. run (below kWalkRuns) is the run of leaves
+// of the record's first cell in walk order, and within a run take comes in
+// walk order (runs on their own threads), so that the runs' results joined
+// in run order are those of the walk in place. A small tree is walked in
+// place as run 0. The records end stamped as after one walk, with the
+// context's visit stamp ahead by up to kWalkRuns + 1. The walk cannot be
+// ended early. Throws std::bad_alloc.
+template <class T, class Fn, class Take>
+void tree_walk_records_runs(TreeNode* root, MeshContext* ctx, Fn&& fn, Take&& take) {
   if (!root || !ctx) return;
   TreeWalkRuns runs;
   tree_leaf_runs(root, runs);
   const uint32_t s0 = ctx->visit_stamp;
   if (runs.first.empty() || s0 > std::numeric_limits<uint32_t>::max() - kWalkRuns - 1) {
     tree_walk_records(root, ctx, nullptr, [&](TriRecord* r) {
-      fn(std::size_t{0}, r);
+      T v{};
+      if (fn(r, &v)) take(std::size_t{0}, r, v);
       return true;
     });
     return;
   }
   const std::size_t n = runs.first.size() - 1;
   const uint32_t last = s0 + static_cast<uint32_t>(n) + 1;
+  // A record with its value; the low bit set: no value.
+  static_assert(alignof(TriRecord) > 1);
+  struct Entry {
+    std::uintptr_t rec;
+    T v;
+  };
+  std::vector<std::vector<Entry>> entries(n);
   using Runs = tbb::blocked_range<std::size_t>;
   // Each record takes the stamp of the first run that holds it (stamps of
-  // earlier walks are at most s0)...
+  // earlier walks are at most s0); a run notes the records it took on the
+  // way...
   tbb::parallel_for(Runs(0, n, 1), [&](const Runs& rr) {
     for (std::size_t k = rr.begin(); k != rr.end(); ++k) {
       const uint32_t mine = s0 + 1 + static_cast<uint32_t>(k);
-      for (std::size_t i = runs.first[k]; i < runs.first[k + 1]; ++i)
-        for (TriCell* c = runs.leaves[i]->tris; c; c = c->next) {
-          if (!c->tri) continue;
-          std::atomic_ref<uint32_t> st(c->tri->stamp);
-          uint32_t seen = st.load(std::memory_order_relaxed);
-          while (!(seen > s0 && seen <= mine) &&
-                 !st.compare_exchange_weak(seen, mine, std::memory_order_relaxed)) {
-          }
-        }
-    }
-  });
-  // ...and is handed over there at its first cell, stamped with the last.
-  tbb::parallel_for(Runs(0, n, 1), [&](const Runs& rr) {
-    for (std::size_t k = rr.begin(); k != rr.end(); ++k) {
-      const uint32_t mine = s0 + 1 + static_cast<uint32_t>(k);
+      std::size_t cells = 0;
+      for (std::size_t i = runs.first[k]; i < runs.first[k + 1]; ++i) cells += runs.leaves[i]->count;
+      std::vector<Entry>& out = entries[k];
+      out.reserve(cells);
       for (std::size_t i = runs.first[k]; i < runs.first[k + 1]; ++i)
         for (TriCell* c = runs.leaves[i]->tris; c; c = c->next) {
           TriRecord* r = c->tri;
           if (!r) continue;
           std::atomic_ref<uint32_t> st(r->stamp);
-          if (st.load(std::memory_order_relaxed) != mine) continue;
-          st.store(last, std::memory_order_relaxed);
-          if (r->topo) fn(k, r);
+          uint32_t seen = st.load(std::memory_order_relaxed);
+          bool taken = false;
+          while (!(seen > s0 && seen <= mine)) {
+            if (st.compare_exchange_weak(seen, mine, std::memory_order_relaxed)) {
+              taken = true;
+              break;
+            }
+          }
+          if (!taken) continue;
+          Entry e{reinterpret_cast<std::uintptr_t>(r) | 1u, T{}};
+          if (r->topo && fn(r, &e.v)) e.rec &= ~std::uintptr_t{1};
+          out.push_back(e);
         }
+    }
+  });
+  // ...and keeps those that still hold its stamp, stamped with the last.
+  tbb::parallel_for(Runs(0, n, 1), [&](const Runs& rr) {
+    for (std::size_t k = rr.begin(); k != rr.end(); ++k) {
+      const uint32_t mine = s0 + 1 + static_cast<uint32_t>(k);
+      for (const Entry& e : entries[k]) {
+        TriRecord* r = reinterpret_cast<TriRecord*>(e.rec & ~std::uintptr_t{1});
+        std::atomic_ref<uint32_t> st(r->stamp);
+        if (st.load(std::memory_order_relaxed) != mine) continue;
+        st.store(last, std::memory_order_relaxed);
+        if (!(e.rec & 1u)) take(k, r, e.v);
+      }
     }
   });
   ctx->visit_stamp = last;

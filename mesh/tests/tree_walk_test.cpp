@@ -68,13 +68,30 @@ TEST(TreeWalk, RunsJoinedGiveTheWalkInPlace) {
         ThreadCap cap(threads);
         tree_walk_parallel_cells() = from;
         std::vector<std::vector<TriRecord*>> runs(kWalkRuns);
-        tree_walk_records_runs(ctx->tree, ctx, [&](std::size_t k, TriRecord* r) {
-          EXPECT_LT(k, kWalkRuns);
-          runs[k].push_back(r);
-        });
+        tree_walk_records_runs<bool>(
+            ctx->tree, ctx, [](const TriRecord*, bool*) { return true; },
+            [&](std::size_t k, TriRecord* r, bool) {
+              EXPECT_LT(k, kWalkRuns);
+              runs[k].push_back(r);
+            });
         std::vector<TriRecord*> joined;
         for (const auto& run : runs) joined.insert(joined.end(), run.begin(), run.end());
         EXPECT_TRUE(joined == in_place) << m << " threads " << threads << " from " << from;
+        EXPECT_TRUE(all_stamped(ctx)) << m;
+        // Only the records that give a value are taken, with their values.
+        std::vector<std::vector<int32_t>> ids(kWalkRuns);
+        tree_walk_records_runs<int32_t>(
+            ctx->tree, ctx,
+            [](const TriRecord* r, int32_t* id) {
+              *id = r->topo->id;
+              return *id % 3 != 0;
+            },
+            [&](std::size_t k, TriRecord*, int32_t id) { ids[k].push_back(id); });
+        std::vector<int32_t> joined_ids, wanted_ids;
+        for (const auto& run : ids) joined_ids.insert(joined_ids.end(), run.begin(), run.end());
+        for (const TriRecord* r : in_place)
+          if (r->topo->id % 3 != 0) wanted_ids.push_back(r->topo->id);
+        EXPECT_TRUE(joined_ids == wanted_ids) << m << " threads " << threads << " from " << from;
         EXPECT_TRUE(all_stamped(ctx)) << m;
         std::vector<TriRecord*> met;
         std::mutex lock;
