@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
 
 #include "mesh/mesh_context.h"
@@ -92,8 +93,8 @@ inline void tree_leaf_runs(TreeNode* root, TreeWalkRuns& out);
 // for each record that gives one. run (below kWalkRuns) is the run of leaves
 // of the record's first cell in walk order, and within a run take comes in
 // walk order (runs on their own threads), so that the runs' results joined
-// in run order are those of the walk in place. A small tree is walked in
-// place as run 0. The records end stamped as after one walk, with the
+// in run order are those of the walk in place. A small tree, or any tree
+// with one thread allowed, is walked in place as run 0. The records end stamped as after one walk, with the
 // context's visit stamp ahead by up to kWalkRuns + 1. The walk cannot be
 // ended early. Throws std::bad_alloc.
 template <class T, class Fn, class Take>
@@ -112,6 +113,16 @@ void tree_walk_records_runs(TreeNode* root, MeshContext* ctx, Fn&& fn, Take&& ta
   }
   const std::size_t n = runs.first.size() - 1;
   const uint32_t last = s0 + static_cast<uint32_t>(n) + 1;
+  if (tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) <= 1) {
+    // One thread: the walk in place, ending as the runs end.
+    ctx->visit_stamp = last - 1;
+    tree_walk_records(root, ctx, nullptr, [&](TriRecord* r) {
+      T v{};
+      if (fn(r, &v)) take(std::size_t{0}, r, v);
+      return true;
+    });
+    return;
+  }
   // A record with its value; the low bit set: no value.
   static_assert(alignof(TriRecord) > 1);
   struct Entry {
