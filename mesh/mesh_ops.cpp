@@ -48,6 +48,14 @@ bool collect_part(MeshContext* ctx, int32_t part, TriCell** list, int* count) {
 
 using Range = tbb::blocked_range<std::size_t>;
 
+// box takes in b, of equal values the later (b's) kept.
+void take_later_box(float* box, const float* b) {
+  for (int a = 0; a < 3; ++a) {
+    if (b[a] <= box[a]) box[a] = b[a];
+    if (b[a + 3] >= box[a + 3]) box[a + 3] = b[a + 3];
+  }
+}
+
 }  // namespace
 
 int release_mesh_topology(int32_t* rec) {
@@ -84,20 +92,20 @@ int mesh_subobject_bounds(const int32_t* rec, float lo[3], float hi[3]) {
   const int32_t part = get_record_word34(rec);
   // The part's records in walk order, of equal values the later taken: the
   // box of a collected list of them, which runs from the last to the first.
-  float box[6];
-  box_init_empty(box);
+  // Each run's box, joined in run order by the same rule: the walk's box.
+  std::vector<float> boxes;
   try {
-    tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
-      if (toptri_set_id(r->topo) != part) return true;
-      for (int a = 0; a < 3; ++a) {
-        if (r->box[a] <= box[a]) box[a] = r->box[a];
-        if (r->box[a + 3] >= box[a + 3]) box[a + 3] = r->box[a + 3];
-      }
-      return true;
-    });
+    boxes.resize(6 * kWalkRuns);
+    for (std::size_t k = 0; k < kWalkRuns; ++k) box_init_empty(&boxes[6 * k]);
+    tree_walk_records_runs<bool>(
+        ctx->tree, ctx, [&](const TriRecord* r, bool*) { return toptri_set_id(r->topo) == part; },
+        [&](std::size_t k, const TriRecord* r, bool) { take_later_box(&boxes[6 * k], r->box); });
   } catch (const std::bad_alloc&) {
     return 0;
   }
+  float box[6];
+  box_init_empty(box);
+  for (std::size_t k = 0; k < kWalkRuns; ++k) take_later_box(box, &boxes[6 * k]);
   for (int a = 0; a < 3; ++a) {
     lo[a] = box[a];
     hi[a] = box[a + 3];
@@ -214,6 +222,7 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
     double c[9];
     cofactors(m, c);
     std::vector<TriRecord*> recs;
+    recs.reserve(static_cast<std::size_t>(std::max(count, 0)));
     for (TriCell* cell = list; cell; cell = cell->next)
       if (cell->tri) recs.push_back(cell->tri);
     const std::size_t n = recs.size();
@@ -350,20 +359,32 @@ int mesh_object_volume(const int32_t* object, double* volume) {
   MeshContext* ctx = group_context_of(object);
   if (!ctx || !ctx->tree) return 0;
   const int32_t part = get_record_word34(object);
+  // The terms in the tree's walk order, added in that order: the same sum
+  // every run.
+  std::vector<std::vector<double>> terms;
+  try {
+    terms.resize(kWalkRuns);
+    tree_walk_records_runs<double>(
+        ctx->tree, ctx,
+        [&](const TriRecord* r, double* term) {
+          const TopoTriangle* t = r->topo;
+          if (toptri_set_id(t) != part) return false;
+          const MeshVertex* a = t->v[0];
+          const MeshVertex* b = t->v[1];
+          const MeshVertex* d = t->v[2];
+          if (!a || !b || !d) return false;
+          *term = (double{a->x} * (double{b->y} * d->z - double{b->z} * d->y) -
+                   double{a->y} * (double{b->x} * d->z - double{b->z} * d->x) +
+                   double{a->z} * (double{b->x} * d->y - double{b->y} * d->x)) / 6.0;
+          return true;
+        },
+        [&](std::size_t k, const TriRecord*, double term) { terms[k].push_back(term); });
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   double sum = 0;
-  // In the tree's walk order: the same sum every run.
-  tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
-    const TopoTriangle* t = r->topo;
-    if (toptri_set_id(t) != part) return true;
-    const MeshVertex* a = t->v[0];
-    const MeshVertex* b = t->v[1];
-    const MeshVertex* d = t->v[2];
-    if (!a || !b || !d) return true;
-    sum += (double{a->x} * (double{b->y} * d->z - double{b->z} * d->y) -
-            double{a->y} * (double{b->x} * d->z - double{b->z} * d->x) +
-            double{a->z} * (double{b->x} * d->y - double{b->y} * d->x)) / 6.0;
-    return true;
-  });
+  for (const std::vector<double>& run : terms)
+    for (double term : run) sum += term;
   *volume = sum;
   return 1;
 }
@@ -394,10 +415,16 @@ int reset_mesh_vertex_marks(int32_t* group) {
   MeshContext* ctx = group_context(group);
   if (!ctx || !ctx->tree) return 0;
   // Written only where set: most are clear already.
-  tree_walk_records(ctx->tree, ctx, nullptr, [](TriRecord* r) {
-    for (MeshVertex* v : r->topo->v)
-      if (v && v->mark != 0) v->mark = 0;
-    return true;
-  });
+  try {
+    tree_walk_records_unordered(ctx->tree, ctx, [](TriRecord* r) {
+      for (MeshVertex* v : r->topo->v) {
+        if (!v) continue;
+        std::atomic_ref<int32_t> mark(v->mark);
+        if (mark.load(std::memory_order_relaxed) != 0) mark.store(0, std::memory_order_relaxed);
+      }
+    });
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   return 1;
 }

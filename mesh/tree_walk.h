@@ -5,7 +5,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/parallel_for.h>
 
 #include "mesh/mesh_context.h"
 #include "mesh/triangles.h"
@@ -62,6 +67,146 @@ void tree_walk_records(TreeNode* root, MeshContext* ctx, const float* box, Fn&& 
   });
 }
 
+// Walks of big trees on all cores: the leaves in walk order cut into this
+// many runs of about equal cell counts (the same runs for any number of
+// threads); trees of fewer cells than tree_walk_parallel_cells() (65536 at
+// start; tests lower it) are walked in place.
+inline constexpr std::size_t kWalkRuns = 64;
+inline std::size_t& tree_walk_parallel_cells() {
+  static std::size_t cells = 65536;
+  return cells;
+}
+
+// The leaves of the tree under root in walk order and where each run of
+// them starts (runs + 1 places; run k is leaves[first[k] .. first[k + 1])).
+// Empty when the tree has fewer than tree_walk_parallel_cells() cells. Throws
+// std::bad_alloc.
+struct TreeWalkRuns {
+  std::vector<TreeNode*> leaves;
+  std::vector<std::size_t> first;
+};
+inline void tree_leaf_runs(TreeNode* root, TreeWalkRuns& out);
+
+// As tree_walk_records without a box, on all cores for a big tree: fn(r, &v)
+// says whether record r gives a value v (it may be asked more than once for a
+// record, on any thread: it only reads), and take(run, r, v) is called once
+// for each record that gives one. run (below kWalkRuns) is the run of leaves
+// of the record's first cell in walk order, and within a run take comes in
+// walk order (runs on their own threads), so that the runs' results joined
+// in run order are those of the walk in place. A small tree, or any tree
+// with one thread allowed, is walked in place as run 0. The records end stamped as after one walk, with the
+// context's visit stamp ahead by up to kWalkRuns + 1. The walk cannot be
+// ended early. Throws std::bad_alloc.
+template <class T, class Fn, class Take>
+void tree_walk_records_runs(TreeNode* root, MeshContext* ctx, Fn&& fn, Take&& take) {
+  if (!root || !ctx) return;
+  TreeWalkRuns runs;
+  tree_leaf_runs(root, runs);
+  const uint32_t s0 = ctx->visit_stamp;
+  if (runs.first.empty() || s0 > std::numeric_limits<uint32_t>::max() - kWalkRuns - 1) {
+    tree_walk_records(root, ctx, nullptr, [&](TriRecord* r) {
+      T v{};
+      if (fn(r, &v)) take(std::size_t{0}, r, v);
+      return true;
+    });
+    return;
+  }
+  const std::size_t n = runs.first.size() - 1;
+  const uint32_t last = s0 + static_cast<uint32_t>(n) + 1;
+  if (tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) <= 1) {
+    // One thread: the walk in place, ending as the runs end.
+    ctx->visit_stamp = last - 1;
+    tree_walk_records(root, ctx, nullptr, [&](TriRecord* r) {
+      T v{};
+      if (fn(r, &v)) take(std::size_t{0}, r, v);
+      return true;
+    });
+    return;
+  }
+  // A record with its value; the low bit set: no value.
+  static_assert(alignof(TriRecord) > 1);
+  struct Entry {
+    std::uintptr_t rec;
+    T v;
+  };
+  std::vector<std::vector<Entry>> entries(n);
+  using Runs = tbb::blocked_range<std::size_t>;
+  // Each record takes the stamp of the first run that holds it (stamps of
+  // earlier walks are at most s0); a run notes the records it took on the
+  // way...
+  tbb::parallel_for(Runs(0, n, 1), [&](const Runs& rr) {
+    for (std::size_t k = rr.begin(); k != rr.end(); ++k) {
+      const uint32_t mine = s0 + 1 + static_cast<uint32_t>(k);
+      std::size_t cells = 0;
+      for (std::size_t i = runs.first[k]; i < runs.first[k + 1]; ++i) cells += runs.leaves[i]->count;
+      std::vector<Entry>& out = entries[k];
+      out.reserve(cells);
+      for (std::size_t i = runs.first[k]; i < runs.first[k + 1]; ++i)
+        for (TriCell* c = runs.leaves[i]->tris; c; c = c->next) {
+          TriRecord* r = c->tri;
+          if (!r) continue;
+          std::atomic_ref<uint32_t> st(r->stamp);
+          uint32_t seen = st.load(std::memory_order_relaxed);
+          bool taken = false;
+          while (!(seen > s0 && seen <= mine)) {
+            if (st.compare_exchange_weak(seen, mine, std::memory_order_relaxed)) {
+              taken = true;
+              break;
+            }
+          }
+          if (!taken) continue;
+          Entry e{reinterpret_cast<std::uintptr_t>(r) | 1u, T{}};
+          if (r->topo && fn(r, &e.v)) e.rec &= ~std::uintptr_t{1};
+          out.push_back(e);
+        }
+    }
+  });
+  // ...and keeps those that still hold its stamp, stamped with the last.
+  tbb::parallel_for(Runs(0, n, 1), [&](const Runs& rr) {
+    for (std::size_t k = rr.begin(); k != rr.end(); ++k) {
+      const uint32_t mine = s0 + 1 + static_cast<uint32_t>(k);
+      for (const Entry& e : entries[k]) {
+        TriRecord* r = reinterpret_cast<TriRecord*>(e.rec & ~std::uintptr_t{1});
+        std::atomic_ref<uint32_t> st(r->stamp);
+        if (st.load(std::memory_order_relaxed) != mine) continue;
+        st.store(last, std::memory_order_relaxed);
+        if (!(e.rec & 1u)) take(k, r, e.v);
+      }
+    }
+  });
+  ctx->visit_stamp = last;
+}
+
+// fn(r) for each record of the tree under root with a topology triangle, at
+// least once and in no set order (on all cores for a big tree); the records
+// end stamped as after tree_walk_records. For work whose result does not
+// depend on order or repeats. Throws std::bad_alloc.
+template <class Fn>
+void tree_walk_records_unordered(TreeNode* root, MeshContext* ctx, Fn&& fn) {
+  if (!root || !ctx) return;
+  TreeWalkRuns runs;
+  tree_leaf_runs(root, runs);
+  if (runs.first.empty()) {
+    tree_walk_records(root, ctx, nullptr, [&](TriRecord* r) {
+      fn(r);
+      return true;
+    });
+    return;
+  }
+  const uint32_t stamp = ++ctx->visit_stamp;
+  using Leaves = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Leaves(0, runs.leaves.size()), [&](const Leaves& lr) {
+    for (std::size_t i = lr.begin(); i != lr.end(); ++i)
+      for (TriCell* c = runs.leaves[i]->tris; c; c = c->next) {
+        TriRecord* r = c->tri;
+        if (!r) continue;
+        std::atomic_ref<uint32_t> st(r->stamp);
+        if (st.load(std::memory_order_relaxed) != stamp) st.store(stamp, std::memory_order_relaxed);
+        if (r->topo) fn(r);
+      }
+  });
+}
+
 // Every node of the tree under root: done = value.
 inline void tree_set_all_done(TreeNode* root, uint32_t value) {
   std::vector<TreeNode*> stack;
@@ -104,4 +249,29 @@ inline std::size_t take_leaf_records(TriCell*& c, TriRecord** recs, std::size_t 
     recs[k++] = c->tri;
   }
   return k;
+}
+
+inline void tree_leaf_runs(TreeNode* root, TreeWalkRuns& out) {
+  out.leaves.clear();
+  out.first.clear();
+  if (!root) return;
+  tree_walk_leaves(root, nullptr, 3, [&](TreeNode* leaf) {
+    out.leaves.push_back(leaf);
+    return true;
+  });
+  std::size_t total = 0;
+  for (const TreeNode* leaf : out.leaves) total += leaf->count;
+  if (total < tree_walk_parallel_cells() || total == 0) {
+    out.leaves.clear();
+    return;
+  }
+  // Run k ends with the leaf that takes the cells past (k + 1) / runs of them.
+  out.first.reserve(kWalkRuns + 1);
+  out.first.push_back(0);
+  std::size_t cells = 0;
+  for (std::size_t i = 0; i < out.leaves.size() && out.first.size() < kWalkRuns; ++i) {
+    cells += out.leaves[i]->count;
+    if (cells * kWalkRuns >= total * out.first.size()) out.first.push_back(i + 1);
+  }
+  if (out.first.back() != out.leaves.size()) out.first.push_back(out.leaves.size());
 }

@@ -131,7 +131,8 @@ int32_t* scale_object_to_volume(int32_t* rec) {
   double target = 0;
   int use[3] = {1, 1, 1};
   for (int pass = 1; pass <= 3; ++pass) {
-    reset_model_vertex_marks();
+    // A transform leaves the marks clear: later passes find them so.
+    if (pass == 1) reset_model_vertex_marks();
     double v = 0;
     if (!measure_object_volume(rec, &v)) return nullptr;
     if (!(v > kLeastVolume)) {
