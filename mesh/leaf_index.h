@@ -97,7 +97,8 @@ void leaf_index_stable_sorts(bool on);
 void leaf_index_parallel_sort_from(std::size_t n);
 
 // leaf_index_query's walk by entry places: visit(leaf, k) for each entry k
-// whose box overlaps box, in the order of leaf_index_query.
+// in reach whose box may overlap box, in the order of leaf_index_query; the
+// visit tests the entry's box.
 template <class Visit>
 void leaf_index_scan(const LeafIndex& index, const float* box, const float* region,
                      std::vector<int32_t>& stack, Visit&& visit) {
@@ -135,8 +136,7 @@ void leaf_index_scan(const LeafIndex& index, const float* box, const float* regi
         return double(x.box[a2]) < v;
       });
       for (; e != last && double(e->box[a2]) <= hi2; ++e)
-        if (box_overlaps_inline(e->box, box, 3))
-          visit(n.leaf, static_cast<std::size_t>(e - index.entries.data()));
+        visit(n.leaf, static_cast<std::size_t>(e - index.entries.data()));
     }
   }
 }
@@ -148,8 +148,9 @@ void leaf_index_scan(const LeafIndex& index, const float* box, const float* regi
 template <class Fn>
 void leaf_index_query(const LeafIndex& index, const float* box, const float* region,
                       std::vector<int32_t>& stack, Fn&& fn) {
-  leaf_index_scan(index, box, region, stack,
-                  [&](int32_t leaf, std::size_t k) { fn(leaf, leaf_entry(index, k)); });
+  leaf_index_scan(index, box, region, stack, [&](int32_t leaf, std::size_t k) {
+    if (box_overlaps_inline(index.entries[k].box, box, 3)) fn(leaf, leaf_entry(index, k));
+  });
 }
 
 // Records seen in one walk by their places in LeafIndex::records: a bit a
@@ -168,6 +169,7 @@ class SeenRecords {
     const std::size_t words = (records + 63) / 64;
     if (bits_.size() < words) bits_.resize(words, 0);
   }
+  bool has(uint32_t record) const { return (bits_[record >> 6] >> (record & 63)) & 1; }
   // True when record was not in the set (it is now).
   bool insert(uint32_t record) {
     uint64_t& w = bits_[record >> 6];
@@ -184,13 +186,17 @@ class SeenRecords {
 };
 
 // leaf_index_query with each record at its first sighting only: seen is
-// emptied, then holds the records sighted. A later sighting reads no record.
+// emptied, then holds the records sighted. A later sighting reads neither
+// the record nor the box (each of a record's entries holds its box).
 template <class Fn>
 void leaf_index_query_first(const LeafIndex& index, const float* box, const float* region,
                             std::vector<int32_t>& stack, SeenRecords& seen, Fn&& fn) {
   seen.clear(index.records.size());
   leaf_index_scan(index, box, region, stack, [&](int32_t leaf, std::size_t k) {
-    if (seen.insert(index.entries[k].record)) fn(leaf, leaf_entry(index, k));
+    const LeafSlot& s = index.entries[k];
+    if (seen.has(s.record) || !box_overlaps_inline(s.box, box, 3)) return;
+    seen.insert(s.record);
+    fn(leaf, leaf_entry(index, k));
   });
 }
 
