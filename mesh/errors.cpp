@@ -358,7 +358,7 @@ uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shar
 
 struct WalkScratch {
   std::vector<TopoTriangle*> seen;  // partners of the current a, first sighting first
-  SeenSet seen_set;
+  SeenRecords seen_set;  // the same by record place
   std::vector<int32_t> stack;    // nodes still to visit
   std::vector<uint32_t> keep;    // entries still tried in the runs passed over
   HubScratch hub;
@@ -658,11 +658,8 @@ void survey_group(CoincidentGroup& g, uint32_t number, const std::vector<uint32_
     }
   TopoTriangle* rep = g.members[0];
   scratch.seen.clear();
-  scratch.seen_set.clear();
-  leaf_index_query(index, rep->rec->box, nullptr, scratch.stack,
-                   [&scratch](int32_t, const LeafEntry& e) {
-                     if (scratch.seen_set.insert(e.rec)) scratch.seen.push_back(e.topo);
-                   });
+  leaf_index_query_first(index, rep->rec->box, nullptr, scratch.stack, scratch.seen_set,
+                         [&scratch](int32_t, const LeafEntry& e) { scratch.seen.push_back(e.topo); });
   std::vector<std::pair<uint32_t, uint32_t>> later;  // list place, partner number
   std::vector<uint8_t> edges;                        // [partner number * classes + c]
   std::vector<uint16_t> fwd(nc);
@@ -890,12 +887,16 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
       continue;
     }
     scratch.seen.clear();
-    scratch.seen_set.clear();
+    scratch.seen_set.clear(index.records.size());
     // Tags are list places + 1: partners up to a's own examined the pair.
+    // A record is taken or passed over at its first sighting (its tag does
+    // not change), its later sightings cost a bit's test.
     const uint32_t own = static_cast<uint32_t>(std::min<std::size_t>(i + 1, INT32_MAX));
-    auto take = [&scratch, own](int32_t, const LeafEntry& e) {
-      if (e.tag != 0 && e.tag <= own) return;
-      if (scratch.seen_set.insert(e.rec)) scratch.seen.push_back(e.topo);
+    auto take_first = [&scratch, own](int32_t, const LeafEntry& e) {
+      if (e.tag == 0 || e.tag > own) scratch.seen.push_back(e.topo);
+    };
+    auto take = [&scratch, &take_first](int32_t leaf, const LeafEntry& e) {
+      if (scratch.seen_set.insert(e.record)) take_first(leaf, e);
     };
     // Fan members (never hub members) pass over their fans in the leaf
     // index; with the hubs' own search every other triangle goes there.
@@ -913,7 +914,8 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
                             [fm](uint32_t key) { return edge_fan_passes(*fm, key); },
                             scratch.keep, take);
     } else {
-      leaf_index_query(index, rec->box, nullptr, scratch.stack, take);
+      leaf_index_query_first(index, rec->box, nullptr, scratch.stack, scratch.seen_set,
+                             take_first);
     }
     AEntry ae{a, {0, 0, 0}, static_cast<uint32_t>(out.pairs.size()), 0};
     ae.fan = fm != nullptr;
@@ -1029,12 +1031,10 @@ bool fan_walk_again(const AEntry& ae, const ChunkResult& res, FanTurns& ft, int 
   bool ok = true;
   WalkScratch& sc = ft.scratch;
   sc.seen.clear();
-  sc.seen_set.clear();
-  leaf_index_query(*ft.index, a->rec->box, nullptr, sc.stack,
-                   [&sc, own](int32_t, const LeafEntry& e) {
-                     if (e.tag != 0 && e.tag <= own) return;
-                     if (sc.seen_set.insert(e.rec)) sc.seen.push_back(e.topo);
-                   });
+  leaf_index_query_first(*ft.index, a->rec->box, nullptr, sc.stack, sc.seen_set,
+                         [&sc, own](int32_t, const LeafEntry& e) {
+                           if (e.tag == 0 || e.tag > own) sc.seen.push_back(e.topo);
+                         });
   for (TopoTriangle* b : sc.seen) {
     if (!b || b == a || toptri_bit(b, TRI_BIT_HOLLOWING) ||
         (b->mark != 0 && static_cast<uint32_t>(b->mark) <= own))

@@ -46,6 +46,7 @@ struct LeafEntry {
   TopoTriangle* topo;
   uint32_t ordinal;  // place of its cell in the leaf's list
   uint32_t tag;
+  uint32_t record;   // the record's place in LeafIndex::records
 };
 struct LeafStrip {
   std::size_t first = 0;  // entries, sorted on axis 2
@@ -81,7 +82,7 @@ struct LeafIndex {
 inline LeafEntry leaf_entry(const LeafIndex& index, std::size_t k) {
   const LeafSlot& s = index.entries[k];
   const LeafRecord& r = index.records[s.record];
-  return {s.box, r.rec, r.topo, s.ordinal, r.tag};
+  return {s.box, r.rec, r.topo, s.ordinal, r.tag, s.record};
 }
 
 // Builds the index of the tree under root (all cores).
@@ -95,13 +96,12 @@ void leaf_index_stable_sorts(bool on);
 // Tests: leaves of n entries or more sort on all cores (0: the default size).
 void leaf_index_parallel_sort_from(std::size_t n);
 
-// Calls fn(leaf, entry) for each entry whose box overlaps box, in the leaves
-// whose regions overlap box (and region, when not null), leaves in depth-first
-// order (left before right). Within a leaf the entries come in the index's
-// order, not the list's: entry.ordinal gives the list's.
-template <class Fn>
-void leaf_index_query(const LeafIndex& index, const float* box, const float* region,
-                      std::vector<int32_t>& stack, Fn&& fn) {
+// leaf_index_query's walk by entry places: visit(leaf, k) for each entry k
+// in reach whose box may overlap box, in the order of leaf_index_query; the
+// visit tests the entry's box.
+template <class Visit>
+void leaf_index_scan(const LeafIndex& index, const float* box, const float* region,
+                     std::vector<int32_t>& stack, Visit&& visit) {
   const FlatNode* nodes = index.nodes.data();
   stack.clear();
   if (!index.nodes.empty()) stack.push_back(0);
@@ -136,10 +136,68 @@ void leaf_index_query(const LeafIndex& index, const float* box, const float* reg
         return double(x.box[a2]) < v;
       });
       for (; e != last && double(e->box[a2]) <= hi2; ++e)
-        if (box_overlaps_inline(e->box, box, 3))
-          fn(n.leaf, leaf_entry(index, static_cast<std::size_t>(e - index.entries.data())));
+        visit(n.leaf, static_cast<std::size_t>(e - index.entries.data()));
     }
   }
+}
+
+// Calls fn(leaf, entry) for each entry whose box overlaps box, in the leaves
+// whose regions overlap box (and region, when not null), leaves in depth-first
+// order (left before right). Within a leaf the entries come in the index's
+// order, not the list's: entry.ordinal gives the list's.
+template <class Fn>
+void leaf_index_query(const LeafIndex& index, const float* box, const float* region,
+                      std::vector<int32_t>& stack, Fn&& fn) {
+  leaf_index_scan(index, box, region, stack, [&](int32_t leaf, std::size_t k) {
+    if (box_overlaps_inline(index.entries[k].box, box, 3)) fn(leaf, leaf_entry(index, k));
+  });
+}
+
+// Records seen in one walk by their places in LeafIndex::records: a bit a
+// record, the bits set since the last clear listed to be cleared. Dense and
+// small, it stays in cache where a walk meets most of the index.
+class SeenRecords {
+ public:
+  // Empties the set, which then takes places below records.
+  void clear(std::size_t records) {
+    if (set_.size() * 8 >= bits_.size()) {
+      std::fill(bits_.begin(), bits_.end(), uint64_t{0});
+    } else {
+      for (const uint32_t r : set_) bits_[r >> 6] = 0;
+    }
+    set_.clear();
+    const std::size_t words = (records + 63) / 64;
+    if (bits_.size() < words) bits_.resize(words, 0);
+  }
+  bool has(uint32_t record) const { return (bits_[record >> 6] >> (record & 63)) & 1; }
+  // True when record was not in the set (it is now).
+  bool insert(uint32_t record) {
+    uint64_t& w = bits_[record >> 6];
+    const uint64_t bit = uint64_t{1} << (record & 63);
+    if (w & bit) return false;
+    w |= bit;
+    set_.push_back(record);
+    return true;
+  }
+
+ private:
+  std::vector<uint64_t> bits_;
+  std::vector<uint32_t> set_;
+};
+
+// leaf_index_query with each record at its first sighting only: seen is
+// emptied, then holds the records sighted. A later sighting reads neither
+// the record nor the box (each of a record's entries holds its box).
+template <class Fn>
+void leaf_index_query_first(const LeafIndex& index, const float* box, const float* region,
+                            std::vector<int32_t>& stack, SeenRecords& seen, Fn&& fn) {
+  seen.clear(index.records.size());
+  leaf_index_scan(index, box, region, stack, [&](int32_t leaf, std::size_t k) {
+    const LeafSlot& s = index.entries[k];
+    if (seen.has(s.record) || !box_overlaps_inline(s.box, box, 3)) return;
+    seen.insert(s.record);
+    fn(leaf, leaf_entry(index, k));
+  });
 }
 
 // Runs of a strip's entries with one nonzero key (a key by entry, 0 for
