@@ -168,6 +168,35 @@ bool mesh_modify_core_present(int command) {
 
 // ---- Reduce and Refine ----
 
+namespace {
+
+// After a reduction: the result named after the file, the tree and view
+// redrawn, the share of triangles removed in the message line (two decimals
+// with a point, whatever the locale); input enabled again.
+void finish_reduce(int32_t* result, const std::string& file, int before) {
+  if (result) {
+    add_file_name(result, file);
+    rebuild_tree(result);
+    BeginBusyCursor();
+    refresh(1);
+    int after = 0;
+    node_triangle_count(current_node, &after);
+    if (before != 0) {
+      char percent[64];
+      const double value = (static_cast<double>(before) - after) / before * 100.0;
+      const auto end = std::to_chars(percent, percent + sizeof percent, value,
+                                     std::chars_format::fixed, 2).ptr;
+      command_message_text(
+          with_value(frame_text(IDS_REDUCTION), "%.2f", std::string(percent, end)));
+    }
+    doc_set_modified(1);
+  }
+  EnableUserInputAndView(1);
+  EndBusyCursor();
+}
+
+}  // namespace
+
 void OnReduce() {
   if (!core_present(ID_REDUCE, "Reduce")) return;
   if (!current_node) return;
@@ -194,26 +223,7 @@ void OnReduce() {
   const std::string file = entity_get_filename(current_record());
 
   int32_t* result = reduce_model(current_record(), 1, frame_text(IDS_OP_REDUCED).c_str());
-  if (result) {
-    add_file_name(result, file);
-    rebuild_tree(result);
-    BeginBusyCursor();
-    refresh(1);
-    int after = 0;
-    node_triangle_count(current_node, &after);
-    if (before != 0) {
-      // Two decimals with a point, whatever the locale.
-      char percent[64];
-      const double value = (static_cast<double>(before) - after) / before * 100.0;
-      const auto end = std::to_chars(percent, percent + sizeof percent, value,
-                                     std::chars_format::fixed, 2).ptr;
-      command_message_text(
-          with_value(frame_text(IDS_REDUCTION), "%.2f", std::string(percent, end)));
-    }
-    doc_set_modified(1);
-  }
-  EnableUserInputAndView(1);
-  EndBusyCursor();
+  finish_reduce(result, file, before);
 }
 
 void OnEdgeReduce() {
@@ -250,25 +260,7 @@ void OnEdgeReduce() {
       break;
     }
   }
-  if (result) {
-    add_file_name(result, file);
-    rebuild_tree(result);
-    BeginBusyCursor();
-    refresh(1);
-    int after = 0;
-    node_triangle_count(current_node, &after);
-    if (before != 0) {
-      char percent[64];
-      const double value = (static_cast<double>(before) - after) / before * 100.0;
-      const auto end = std::to_chars(percent, percent + sizeof percent, value,
-                                     std::chars_format::fixed, 2).ptr;
-      command_message_text(
-          with_value(frame_text(IDS_REDUCTION), "%.2f", std::string(percent, end)));
-    }
-    doc_set_modified(1);
-  }
-  EnableUserInputAndView(1);
-  EndBusyCursor();
+  finish_reduce(result, file, before);
 }
 
 void OnRefine() {

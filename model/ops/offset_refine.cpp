@@ -268,21 +268,6 @@ int32_t* offset_run(int replace, const char* suffix, int32_t* const* models, int
   return result;
 }
 
-bool write_binary_stl(TriCell* list, const fs::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  StlStream* s = stl_stream_new();
-  const int format = 2, direction = 2;
-  bool ok = s && stl_stream_set(s, STL_OPT_FILE, f) && stl_stream_set(s, STL_OPT_NAME, "RVrefine") &&
-            stl_stream_set(s, STL_OPT_FORMAT, &format) &&
-            stl_stream_set(s, STL_OPT_DIRECTION, &direction);
-  int err = 0;
-  if (ok) ok = trilist_write_stl(list, nullptr, &err, s) != 0;
-  if (s && !stl_stream_close(s)) ok = false;
-  if (std::fclose(f) != 0) ok = false;
-  return ok;
-}
-
 }  // namespace
 
 std::vector<std::string> offset_tool_argv(const std::string& input, const std::string& output,
@@ -415,7 +400,7 @@ int32_t* refine_via_tool(int32_t* model, int replace, const char* /*suffix*/) {
   TriCell* list = nullptr;
   int count = 0;
   bool ok = icktxt_collect_triangles(model, &list, &count, nullptr) != 0 && count > 0;
-  if (ok) ok = write_binary_stl(list, files.input);
+  if (ok) ok = write_trilist_stl(list, files.input, "RVrefine");
   trilist_free(&list, ctx);
   mesh_context_free(ctx);
   if (!ok) {

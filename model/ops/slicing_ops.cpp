@@ -80,21 +80,6 @@ bool install_file(const fs::path& src, const fs::path& target) {
   return ok;
 }
 
-bool write_binary_stl(TriCell* list, const fs::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  StlStream* s = stl_stream_new();
-  const int format = 2, direction = 2;
-  bool ok = s && stl_stream_set(s, STL_OPT_FILE, f) && stl_stream_set(s, STL_OPT_NAME, "RVslice") &&
-            stl_stream_set(s, STL_OPT_FORMAT, &format) &&
-            stl_stream_set(s, STL_OPT_DIRECTION, &direction);
-  int err = 0;
-  if (ok) ok = trilist_write_stl(list, nullptr, &err, s) != 0;
-  if (s && !stl_stream_close(s)) ok = false;
-  if (std::fclose(f) != 0) ok = false;
-  return ok;
-}
-
 std::string stem_name(const int32_t* rec) {
   std::string n = entity_display_name(rec);
   const std::size_t dot = n.rfind('.');
@@ -369,11 +354,11 @@ int32_t* slice_part_and_supports(int32_t* part, int32_t* supports, const std::st
   int np = 0, ns = 0;
   bool ok = (!part || icktxt_collect_triangles(part, &lp, &np, nullptr)) &&
             (!supports || icktxt_collect_triangles(supports, &ls, &ns, nullptr));
-  if (ok && part && !write_binary_stl(lp, part_stl)) {
+  if (ok && part && !write_trilist_stl(lp, part_stl, "RVslice")) {
     report_save_error(part_stl.string());
     ok = false;
   }
-  if (ok && supports && !write_binary_stl(ls, sup_stl)) {
+  if (ok && supports && !write_trilist_stl(ls, sup_stl, "RVslice")) {
     report_save_error(sup_stl.string());
     ok = false;
   }

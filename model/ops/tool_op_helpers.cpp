@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstdio>
 #include <system_error>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_results.h"
+#include "mesh/stl_stream.h"
+#include "mesh/trilist_io.h"
 #include "model/io/entity_names.h"
 #include "model/io/file_output.h"
 #include "model/io/stl_records.h"
@@ -114,6 +117,21 @@ int write_mesh_stl(int32_t* model, const std::filesystem::path& path) {
   int32_t* source = stl_source_for_group(model, &merged);
   if (!source || rec_subtype(source) != POLYHD) return -1;
   return write_stl_polyhd(source, path, 0, kBinary, 0) ? 1 : 0;
+}
+
+bool write_trilist_stl(TriCell* list, const std::filesystem::path& path, const char* name) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  StlStream* s = stl_stream_new();
+  const int format = 2, direction = 2;
+  bool ok = s && stl_stream_set(s, STL_OPT_FILE, f) && stl_stream_set(s, STL_OPT_NAME, name) &&
+            stl_stream_set(s, STL_OPT_FORMAT, &format) &&
+            stl_stream_set(s, STL_OPT_DIRECTION, &direction);
+  int err = 0;
+  if (ok) ok = trilist_write_stl(list, nullptr, &err, s) != 0;
+  if (s && !stl_stream_close(s)) ok = false;
+  if (std::fclose(f) != 0) ok = false;
+  return ok;
 }
 
 void refresh_result_stamps(int32_t* rec) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+struct TriCell;
+
 // v as "%f" in the C locale.
 std::string fixed6(double v);
 
@@ -49,6 +51,9 @@ std::ptrdiff_t append_child_at(std::ptrdiff_t list_at, const int32_t* src);
 // single POLYHD (a group's only object, or a merged copy of its POLYHDs).
 // 1 written, 0 the write failed, -1 nothing to write.
 int write_mesh_stl(int32_t* model, const std::filesystem::path& path);
+// Writes a collected triangle list as a binary STL of that header name;
+// false when the file could not be written whole.
+bool write_trilist_stl(TriCell* list, const std::filesystem::path& path, const char* name);
 
 // A result record and the records inside it down to its objects: stamped as
 // modified now, their first two header slots cleared.
