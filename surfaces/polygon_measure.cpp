@@ -47,6 +47,16 @@ void unit(double v[3]) {
   for (int k = 0; k < 3; ++k) v[k] /= len;
 }
 
+// The first n points of a face (n from 1 to kMaxFacePoints) and their centre.
+void face_points_and_centre(const int32_t* face, int n, double p[][3], double c[3]) {
+  c[0] = c[1] = c[2] = 0;
+  for (int i = 0; i < n; ++i) {
+    face_point(face, i, p[i]);
+    for (int k = 0; k < 3; ++k) c[k] += p[i][k];
+  }
+  for (int k = 0; k < 3; ++k) c[k] /= n;
+}
+
 // The area of a face of at most four points; false for another record.
 bool face_area(const int32_t* face, double* area) {
   *area = 0;
@@ -55,12 +65,8 @@ bool face_area(const int32_t* face, double* area) {
   if (n > kMaxFacePoints) return false;
   if (n == 0) return true;
   double p[kMaxFacePoints][3];
-  double c[3] = {0, 0, 0};
-  for (int i = 0; i < n; ++i) {
-    face_point(face, i, p[i]);
-    for (int k = 0; k < 3; ++k) c[k] += p[i][k];
-  }
-  for (double& v : c) v /= n;
+  double c[3];
+  face_points_and_centre(face, n, p, c);
   double sum = 0;
   for (int i = 0; i < n; ++i) {
     const double* a = p[(i + n - 1) % n];
@@ -97,12 +103,8 @@ double volume_term(const int32_t* face) {
   const int n = face_point_count(face);
   if (n < 3 || n > kMaxFacePoints) return 0;
   double p[kMaxFacePoints][3];
-  double c[3] = {0, 0, 0};
-  for (int i = 0; i < n; ++i) {
-    face_point(face, i, p[i]);
-    for (int k = 0; k < 3; ++k) c[k] += p[i][k];
-  }
-  for (double& v : c) v /= n;
+  double c[3];
+  face_points_and_centre(face, n, p, c);
   // Cyclic from the last point to the first, relative to the centre.
   double s = 0;
   for (int i = 0; i < n; ++i) {

@@ -359,23 +359,29 @@ void text_pick_mode(int on) {
   p.direction_set = 0;
 }
 
-void text_set_start_point(double px, double py, double pz, double nx, double ny, double nz) {
-  TextPlacement& p = text_placement();
+namespace {
+
+// A picked point and its reversed normal, kept at float precision.
+void keep_pick(double point[3], double normal[3], double px, double py, double pz, double nx,
+               double ny, double nz) {
   const double pt[3] = {px, py, pz}, nm[3] = {-nx, -ny, -nz};
   for (int k = 0; k < 3; ++k) {
-    p.start[k] = static_cast<float>(pt[k]);
-    p.start_normal[k] = static_cast<float>(nm[k]);
+    point[k] = static_cast<float>(pt[k]);
+    normal[k] = static_cast<float>(nm[k]);
   }
+}
+
+}  // namespace
+
+void text_set_start_point(double px, double py, double pz, double nx, double ny, double nz) {
+  TextPlacement& p = text_placement();
+  keep_pick(p.start, p.start_normal, px, py, pz, nx, ny, nz);
   p.start_set = 1;
 }
 
 void text_set_direction_point(double px, double py, double pz, double nx, double ny, double nz) {
   TextPlacement& p = text_placement();
-  const double pt[3] = {px, py, pz}, nm[3] = {-nx, -ny, -nz};
-  for (int k = 0; k < 3; ++k) {
-    p.direction[k] = static_cast<float>(pt[k]);
-    p.direction_normal[k] = static_cast<float>(nm[k]);
-  }
+  keep_pick(p.direction, p.direction_normal, px, py, pz, nx, ny, nz);
   p.direction_set = 1;
 }
 
