@@ -8,6 +8,7 @@
 
 #include "core/records.h"
 #include "surfaces/kernel/dense_linear.h"
+#include "surfaces/trim_domain_clip.h"
 
 namespace {
 
@@ -486,18 +487,6 @@ void fit_rulings(const FitFrame& f, FitCurve* along_v, FitCurve* along_u) {
               combine(f.origin, f.u1, f.u_axis, vm, f.v_axis)};
 }
 
-namespace {
-
-std::vector<int32_t> point_record(int32_t listtype, int32_t subtype, const std::vector<float>& xs) {
-  std::vector<int32_t> w(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
-  init_record(w.data(), listtype, subtype);
-  for (float x : xs) w.push_back(float_word(x));
-  w[W_DATALEN] = static_cast<int32_t>(xs.size());
-  return w;
-}
-
-}  // namespace
-
 std::vector<int32_t> fit_surface_record(const PatchFitResult& r) {
   std::vector<int32_t> w(static_cast<std::size_t>(get_header_length_for_subtype(SURFACE)), 0);
   init_record(w.data(), NODE, SURFACE);
@@ -506,7 +495,7 @@ std::vector<int32_t> fit_surface_record(const PatchFitResult& r) {
     std::vector<float> xs;
     for (std::size_t i = 0; i < row_len; ++i)
       for (double x : r.grid[row * row_len + i]) xs.push_back(static_cast<float>(x));
-    const std::vector<int32_t> rec = point_record(BEZ_CTRL3, CONTROL, xs);
+    const std::vector<int32_t> rec = point_list_record(BEZ_CTRL3, CONTROL, xs);
     w.insert(w.end(), rec.begin(), rec.end());
   }
   w[W_DATALEN] = static_cast<int32_t>(w.size()) - w[W_HEADLEN];
@@ -518,7 +507,7 @@ std::vector<int32_t> fit_param_curve_record(const std::vector<std::array<double,
   std::vector<float> xs;
   for (const auto& p : params)
     xs.insert(xs.end(), {static_cast<float>(p[1]), static_cast<float>(p[0]), 0.0f});
-  return point_record(closed ? POLYG3 : POLYL3, PDATA, xs);
+  return point_list_record(closed ? POLYG3 : POLYL3, PDATA, xs);
 }
 
 FitCurve fit_curve_points(const int32_t* rec) {
