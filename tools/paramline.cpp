@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "surfaces/trim_domain_clip.h"
 #include "tools/patchfit_io.h"
 
 int main(int argc, char** argv) {
@@ -43,11 +44,7 @@ int main(int argc, char** argv) {
     std::vector<float> xs;
     for (const FitPoint& p : c)
       for (double x : p) xs.push_back(static_cast<float>(x));
-    std::vector<int32_t> w(static_cast<std::size_t>(get_header_length_for_subtype(PDATA)), 0);
-    init_record(w.data(), POLYL3, PDATA);
-    for (float x : xs) w.push_back(float_word(x));
-    w[W_DATALEN] = static_cast<int32_t>(xs.size());
-    return w;
+    return point_list_record(POLYL3, PDATA, xs);
   };
   return patchfit_io::write_records({line(along_v), line(along_u)}, out_file) ? 0 : 1;
 }
