@@ -6,6 +6,7 @@
 #include "core/geometry.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
+#include "surfaces/kernel/kernel_vector.h"
 #include "surfaces/view_picking.h"
 
 namespace {
@@ -29,17 +30,9 @@ void face_point(const int32_t* face, int i, double p[3]) {
   for (int k = 0; k < 3; ++k) p[k] = word_float(d[k]);
 }
 
-void cross(const double a[3], const double b[3], double out[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-double length(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-
 // To unit length; a zero vector becomes (0, 0, 1) (normalize3d's rule).
 void unit(double v[3]) {
-  const double len = length(v);
+  const double len = dvec3_length(v);
   if (!(len > 0.0)) {
     v[0] = 0, v[1] = 0, v[2] = 1;
     return;
@@ -74,8 +67,8 @@ bool face_area(const int32_t* face, double* area) {
     const double u[3] = {a[0] - c[0], a[1] - c[1], a[2] - c[2]};
     const double v[3] = {b[0] - c[0], b[1] - c[1], b[2] - c[2]};
     double w[3];
-    cross(u, v, w);
-    sum += length(w);
+    dvec3_cross(u, v, w);
+    sum += dvec3_length(w);
   }
   *area = sum / 2;
   return true;
@@ -94,7 +87,7 @@ void normal_of(const int32_t* face, double n[3]) {
   double b[3] = {p3[0] - p2[0], p3[1] - p2[1], p3[2] - p2[2]};
   unit(a);
   unit(b);
-  cross(b, a, n);
+  dvec3_cross(b, a, n);
   unit(n);
 }
 
@@ -149,7 +142,7 @@ void arrow_of(const int32_t* face, double len, std::vector<int32_t>& out) {
   unit(g);
   unit(m);
   double n[3];
-  cross(m, g, n);
+  dvec3_cross(m, g, n);
   unit(n);
   double pts[9][3];
   for (int k = 0; k < 3; ++k) {

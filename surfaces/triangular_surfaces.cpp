@@ -15,6 +15,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
+#include "surfaces/kernel/kernel_vector.h"
 #include "surfaces/patch_triangulation.h"
 #include "surfaces/surface_services.h"
 
@@ -35,9 +36,9 @@ bool is_triangular(const int32_t* s) {
 double triangle_area(const double* p) {
   const double a[3] = {p[3] - p[0], p[4] - p[1], p[5] - p[2]};
   const double b[3] = {p[6] - p[0], p[7] - p[1], p[8] - p[2]};
-  const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
-                       a[0] * b[1] - a[1] * b[0]};
-  return 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+  double c[3];
+  dvec3_cross(a, b, c);
+  return 0.5 * dvec3_length(c);
 }
 
 // The display tolerance of the surface's model, else a 400th of the
