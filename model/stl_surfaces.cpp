@@ -140,7 +140,8 @@ int append_object_patches(int32_t* object, MeshContext* mesh, std::vector<int32_
   return 1;
 }
 
-bool is_mesh_object(const int32_t* rec) {
+// A facet set or a triangle-model surface record.
+bool is_triangle_record(const int32_t* rec) {
   return rec_subtype(rec) == POLYHD || rec_subtype(rec) == ICSURF;
 }
 
@@ -183,7 +184,7 @@ int triangle_to_flat_patch(const int32_t* facet, std::vector<int32_t>* patch, in
 
 int triangles_to_flat_surfaces(int32_t* object, std::vector<int32_t>* group) {
   if (!object || listdepth_of_subtype(rec_subtype(object)) != LEVEL_OBJECT ||
-      !is_mesh_object(object))
+      !is_triangle_record(object))
     return 0;
   MeshContext* mesh = nullptr;
   if (rec_subtype(object) == ICSURF) {
@@ -209,7 +210,7 @@ int32_t* mesh_to_stl_surfaces(int32_t* record, std::vector<int32_t>* out) {
       MeshContext* mesh = group_mesh(record);
       bool ok = true;
       rec_for_each_child(record, [&](int32_t* c) {
-        if (is_mesh_object(c) && (rec_subtype(c) != ICSURF || mesh))
+        if (is_triangle_record(c) && (rec_subtype(c) != ICSURF || mesh))
           ok = append_object_patches(c, mesh, &g) != 0;
         return ok;
       });
