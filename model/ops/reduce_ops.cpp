@@ -486,17 +486,3 @@ int32_t* reduce_model_inprocess(int32_t* model, int /*unused*/, const char* suff
   file_progress_hide();
   return group;
 }
-
-int32_t* reduce_models_inprocess(int32_t* const* models, int count, int unused, const char* suffix,
-                                 const ReduceParams& params) {
-  int32_t* last = nullptr;
-  for (int i = 0; i < count; ++i) {
-    int32_t* m = models[i];
-    last = m;
-    int32_t* g = model_object_group(m);
-    MeshContext* ctx = g ? icktxt_context(g) : nullptr;
-    if (!ctx || ctx->tri_count == 0) continue;
-    if (!reduce_model_inprocess(m, unused, suffix, params)) return m;
-  }
-  return last;
-}
