@@ -49,15 +49,6 @@ bool in_model(const int32_t* rec) {
   return lt(model_buffer, rec) && lt(rec, rec_end(model_buffer));
 }
 
-// The files of one tool run, removed on every way out.
-struct RunFiles {
-  fs::path input, output;
-  ~RunFiles() {
-    remove_file_quietly(input);
-    remove_file_quietly(output);
-  }
-};
-
 // A read result not yet placed: its context goes with it.
 struct Pending {
   std::vector<int32_t> words;
@@ -142,11 +133,11 @@ int32_t* offset_one(std::ptrdiff_t model_at, int replace, const char* suffix, bo
   op_history_begin(model, nullptr, op_cmd::ID_OFFSET);
   const std::string name = entity_display_name(model);
 
-  RunFiles files;
+  TempFileGuard files;
   const fs::path& temp = get_temp_dir();
-  files.input = make_numbered_path(temp, "RVoffset1", "cvl");
-  files.output = make_numbered_path(temp, "RVoffset2", "cvl");
-  if (files.input.empty() || files.output.empty()) return nullptr;
+  const fs::path input = files.add(make_numbered_path(temp, "RVoffset1", "cvl"));
+  const fs::path output = files.add(make_numbered_path(temp, "RVoffset2", "cvl"));
+  if (input.empty() || output.empty()) return nullptr;
 
   const bool reversed = basket || operation_values().mesh.offset_direction == 2;
   MeshContext* ctx = mesh_context_new();
@@ -154,21 +145,21 @@ int32_t* offset_one(std::ptrdiff_t model_at, int replace, const char* suffix, bo
   TriCell* list = nullptr;
   int count = 0, single_face = 0;
   bool ok = icktxt_collect_triangles(model, &list, &count, &single_face) != 0 && count > 0;
-  if (ok) ok = tri_exchange_write(list, files.input, reversed ? 1 : 0, single_face) != 0;
+  if (ok) ok = tri_exchange_write(list, input, reversed ? 1 : 0, single_face) != 0;
   trilist_free(&list, ctx);
   mesh_context_free(ctx);
   if (!ok) {
-    report_save_error(files.input.string());
+    report_save_error(input.string());
     return nullptr;
   }
 
   // The tool must write its output afresh.
   std::error_code ec;
-  fs::remove(files.output, ec);
-  const int ran = basket ? basket_tool_run(files.input, files.output, thickness, inside)
-                         : offset_tool_run(files.input, files.output);
+  fs::remove(output, ec);
+  const int ran = basket ? basket_tool_run(input, output, thickness, inside)
+                         : offset_tool_run(input, output);
   if (!ran) return nullptr;
-  return offset_read_result(model_buffer + model_at, replace, files.output, name, suffix);
+  return offset_read_result(model_buffer + model_at, replace, output, name, suffix);
 }
 
 int32_t* offset_run(int replace, const char* suffix, int32_t* const* models, int count,
@@ -389,26 +380,26 @@ int32_t* refine_via_tool(int32_t* model, int replace, const char* /*suffix*/) {
   set_model_size_tolerance(model);
   const std::string name = entity_display_name(model);
 
-  RunFiles files;
+  TempFileGuard files;
   const fs::path& temp = get_temp_dir();
-  files.input = make_numbered_path(temp, "RVrefine1", "stl");
-  files.output = make_numbered_path(temp, "RVrefine2", "stl");
-  if (files.input.empty() || files.output.empty()) return nullptr;
+  const fs::path input = files.add(make_numbered_path(temp, "RVrefine1", "stl"));
+  const fs::path output = files.add(make_numbered_path(temp, "RVrefine2", "stl"));
+  if (input.empty() || output.empty()) return nullptr;
 
   MeshContext* ctx = mesh_context_new();
   if (!ctx) return nullptr;
   TriCell* list = nullptr;
   int count = 0;
   bool ok = icktxt_collect_triangles(model, &list, &count, nullptr) != 0 && count > 0;
-  if (ok) ok = write_trilist_stl(list, files.input, "RVrefine");
+  if (ok) ok = write_trilist_stl(list, input, "RVrefine");
   trilist_free(&list, ctx);
   mesh_context_free(ctx);
   if (!ok) {
-    report_save_error(files.input.string());
+    report_save_error(input.string());
     return nullptr;
   }
   std::error_code ec;
-  fs::remove(files.output, ec);
-  if (!refiner_run(files.input, files.output)) return nullptr;
-  return refine_read_result(model_buffer + model_at, replace, files.output, name);
+  fs::remove(output, ec);
+  if (!refiner_run(input, output)) return nullptr;
+  return refine_read_result(model_buffer + model_at, replace, output, name);
 }

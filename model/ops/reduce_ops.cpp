@@ -52,14 +52,6 @@ void set_min_error_tolerance() {
       static_cast<float>(operation_values().repair.error_filter_coeff * point_tolerance);
 }
 
-// Every path a run may leave, removed on the way out.
-struct RunFiles {
-  std::vector<fs::path> paths;
-  ~RunFiles() {
-    for (const fs::path& p : paths) remove_file_quietly(p);
-  }
-};
-
 // The slab files of both bases, removed on the way out.
 struct SlabFiles {
   std::vector<fs::path> bases;
@@ -156,12 +148,10 @@ int32_t* reduce_via_tool(int32_t* model, int replace, const char* suffix) {
   set_model_size_tolerance(model);
   const std::string name = entity_display_name(model);
 
-  RunFiles files;
+  TempFileGuard files;
   const fs::path& temp = get_temp_dir();
-  const fs::path in = make_numbered_path(temp, "RVreduce1", "cvl");
-  files.paths.push_back(in);
-  const fs::path out = make_numbered_path(temp, "RVreduce2", "cvl");
-  files.paths.push_back(out);
+  const fs::path in = files.add(make_numbered_path(temp, "RVreduce1", "cvl"));
+  const fs::path out = files.add(make_numbered_path(temp, "RVreduce2", "cvl"));
   if (in.empty() || out.empty()) return nullptr;
 
   {
@@ -402,13 +392,11 @@ int32_t* reduce_stl_file(const fs::path& path, int slabs, int axis, const float*
                          const char* suffix) {
   point_tolerance = 0.001f;
   const int n = std::clamp(slabs, 1, kMaxSlabs);
-  RunFiles files;
+  TempFileGuard files;
   SlabFiles slab_files;
   const fs::path& temp = get_temp_dir();
-  const fs::path chop = make_numbered_path(temp, "RVchop", "stl");
-  files.paths.push_back(chop);
-  const fs::path redu = make_numbered_path(temp, "RVredu", "stl");
-  files.paths.push_back(redu);
+  const fs::path chop = files.add(make_numbered_path(temp, "RVchop", "stl"));
+  const fs::path redu = files.add(make_numbered_path(temp, "RVredu", "stl"));
   if (chop.empty() || redu.empty()) return nullptr;
   slab_files.bases = {chop, redu};
   slab_files.slabs = n;
@@ -485,18 +473,4 @@ int32_t* reduce_model_inprocess(int32_t* model, int /*unused*/, const char* suff
   });
   file_progress_hide();
   return group;
-}
-
-int32_t* reduce_models_inprocess(int32_t* const* models, int count, int unused, const char* suffix,
-                                 const ReduceParams& params) {
-  int32_t* last = nullptr;
-  for (int i = 0; i < count; ++i) {
-    int32_t* m = models[i];
-    last = m;
-    int32_t* g = model_object_group(m);
-    MeshContext* ctx = g ? icktxt_context(g) : nullptr;
-    if (!ctx || ctx->tri_count == 0) continue;
-    if (!reduce_model_inprocess(m, unused, suffix, params)) return m;
-  }
-  return last;
 }

@@ -79,7 +79,3 @@ ReduceParams reduce_params_from_settings();
 // model, or null.
 int32_t* reduce_model_inprocess(int32_t* model, int unused, const char* suffix,
                                 const ReduceParams& params);
-// Each model with triangles of the array in turn; the first that fails, else
-// the last of the array.
-int32_t* reduce_models_inprocess(int32_t* const* models, int count, int unused,
-                                 const char* suffix, const ReduceParams& params);

@@ -64,12 +64,9 @@ int slicer_run(const fs::path& stl, const fs::path& target, const SlicerBlock& b
 
 int slice_via_external_slicer(int32_t* model, const fs::path& target) {
   if (!model || target.empty()) return 0;
-  const fs::path stl = make_numbered_path(get_temp_dir(), "RVslice", "stl");
+  TempFileGuard files;
+  const fs::path stl = files.add(make_numbered_path(get_temp_dir(), "RVslice", "stl"));
   if (stl.empty()) return 0;
-  struct Cleanup {
-    const fs::path& path;
-    ~Cleanup() { remove_file_quietly(path); }
-  } cleanup{stl};
   const int wrote = write_mesh_stl(model, stl);
   if (wrote <= 0) {
     if (wrote == 0) report_save_error(stl.string());

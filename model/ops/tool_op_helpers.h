@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 struct TriCell;
 
@@ -15,6 +16,22 @@ std::string fixed6(double v);
 
 // Removes the file if it is there; an empty path is none.
 void remove_file_quietly(const std::filesystem::path& p);
+
+// The files of a tool run, removed quietly when the guard goes.
+struct TempFileGuard {
+  std::vector<std::filesystem::path> paths;
+  TempFileGuard() = default;
+  TempFileGuard(const TempFileGuard&) = delete;
+  TempFileGuard& operator=(const TempFileGuard&) = delete;
+  ~TempFileGuard() {
+    for (const std::filesystem::path& p : paths) remove_file_quietly(p);
+  }
+  // Keeps p for removal; p itself.
+  std::filesystem::path add(std::filesystem::path p) {
+    paths.push_back(p);
+    return p;
+  }
+};
 
 // The group a model belongs to: itself for a group, its parent for an object;
 // null for null or without a model buffer.

@@ -360,7 +360,6 @@ TEST_F(ReduceTest, InProcessReduceThinsTheModelInItsPlace) {
   // A record without triangles is no model to reduce.
   int32_t* const none[] = {at(add_group("Empty"))};
   EXPECT_EQ(reduce_model_inprocess(none[0], 1, "Reduced", p), nullptr);
-  EXPECT_EQ(reduce_models_inprocess(none, 1, 1, "Reduced", p), none[0]);
 }
 
 }  // namespace
