@@ -15,6 +15,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/predicates.h"
 #include "mesh/repair/segment_tree.h"
+#include "mesh/repair/view_prepare.h"
 #include "mesh/tolerance.h"
 #include "mesh/triangles.h"
 #include "mesh/vecbox.h"
@@ -35,14 +36,6 @@ bool equal_2d(const float* a, const float* b) { return points_equal_tol(a, b, 2)
 void segment_box(const float* a, const float* b, float* box) {
   box_of_points(a, b, box);
   box_widen(box, tol());
-}
-
-// Drops the edge records of one polygon.
-void plg_drop_edges(IntersectionPolygon* p) {
-  for (int32_t i = 0; i < p->edge_count; ++i) plg_edge_release(&p->edges[i]);
-  mesh_free(p->edges, 0, nullptr);
-  p->edges = nullptr;
-  p->edge_count = p->edge_capacity = 0;
 }
 
 // Boxes by id in a grid over (x, y): each id in every cell of its box (and
@@ -425,8 +418,7 @@ int ray_triangle_hit(const float* const corners[3], const float* top, const floa
 }
 
 int outline_split_crossings(PolygonNode* outline, int* err, MeshContext* /*view*/) {
-  for (PolygonNode* n = outline; n; n = n->next)
-    if (n->polygon) plg_drop_edges(n->polygon);
+  plg_list_free_edges(outline);
   try {
     OutlineSegments s;
     s.build(outline);
