@@ -366,10 +366,6 @@ float direction_degrees(const float a[2], const float b[2]) {
 
 std::vector<int32_t> polygon_record(const std::vector<float>& xy) { return point_record(POLYG2, xy); }
 
-std::vector<int32_t> polyline_record(const std::vector<float>& xy) {
-  return point_record(POLYL2, xy);
-}
-
 std::vector<int32_t> build_line(const float a[2], const float b[2]) {
   return polygon_record({a[0], a[1], b[0], b[1]});
 }

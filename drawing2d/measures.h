@@ -116,10 +116,8 @@ void push_point_away(float p[2], const float q[2], float d);
 // Direction of a -> b in degrees (-180 to 180).
 float direction_degrees(const float a[2], const float b[2]);
 
-// Point records: a closed polygon (POLYG2 / PDATA) or an open polyline
-// (POLYL2 / PDATA) of the points (x, y pairs).
+// A closed polygon point record (POLYG2 / PDATA) of the points (x, y pairs).
 std::vector<int32_t> polygon_record(const std::vector<float>& xy);
-std::vector<int32_t> polyline_record(const std::vector<float>& xy);
 // A line segment: a closed polygon of the two points.
 std::vector<int32_t> build_line(const float a[2], const float b[2]);
 // A dimension line a - b with an arrowhead at each end (one closed polygon of

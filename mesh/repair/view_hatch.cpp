@@ -71,8 +71,7 @@ int scan_edge_cross(float* a, float* b, const ScanPolygon& poly, double h, ScanL
   return 1;
 }
 
-}  // namespace
-
+// box: min u, min v, max u, max v.
 void box2_init(float* box) {
   box[0] = box[1] = 1e10f;
   box[2] = box[3] = -1e10f;
@@ -84,6 +83,8 @@ void box2_add(float* box, const float* p) {
   if (p[0] > box[2]) box[2] = p[0];
   if (p[1] > box[3]) box[3] = p[1];
 }
+
+}  // namespace
 
 int scan_polygons_new(int axis, const PolygonNode* list, ScanPolygons* out) {
   try {

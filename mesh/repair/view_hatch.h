@@ -84,10 +84,6 @@ void scan_line_clear(ScanLine* line);
 // A crossing at u in sorted place (after equal ones when they are allowed).
 int scan_line_insert(int32_t tag0, int32_t tag1, float u, ScanLine* line);
 
-// box: min u, min v, max u, max v.
-void box2_init(float* box);
-void box2_add(float* box, const float* p);
-
 // Pairs the crossings of each line from its first into two-point polygons
 // pushed at the head of *list (the dropped coordinate set to level); an
 // unpaired last crossing of a line is dropped. *count rises by one per

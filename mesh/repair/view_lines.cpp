@@ -15,6 +15,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/predicates.h"
 #include "mesh/repair/segment_tree.h"
+#include "mesh/repair/view_prepare.h"
 #include "mesh/tolerance.h"
 #include "mesh/triangles.h"
 #include "mesh/vecbox.h"
@@ -37,18 +38,57 @@ void segment_box(const float* a, const float* b, float* box) {
   box_widen(box, tol());
 }
 
-// Drops the edge records of one polygon.
-void plg_drop_edges(IntersectionPolygon* p) {
-  for (int32_t i = 0; i < p->edge_count; ++i) plg_edge_release(&p->edges[i]);
-  mesh_free(p->edges, 0, nullptr);
-  p->edges = nullptr;
-  p->edge_count = p->edge_capacity = 0;
-}
+// A grid of n_[0] x n_[1] cells over (x, y) from lo_, step_ apart.
+class CellGrid {
+ protected:
+  // Cells of about w * h / target each (at most cap a side), a quarter as
+  // many while the boxes' cells run beyond slack a box plus one a cell.
+  template <class Boxes, class BoxOf>
+  void size_cells(double x0, double y0, double w, double h, double target, int64_t cap,
+                  std::size_t slack, const Boxes& boxes, BoxOf box_of) {
+    lo_[0] = x0;
+    lo_[1] = y0;
+    for (;;) {
+      const double side = std::sqrt(w * h / target);
+      n_[0] = std::clamp(static_cast<int64_t>(w / side) + 1, int64_t(1), cap);
+      n_[1] = std::clamp(static_cast<int64_t>(h / side) + 1, int64_t(1), cap);
+      step_[0] = w / double(n_[0]);
+      step_[1] = h / double(n_[1]);
+      std::size_t total = 0;
+      for (const auto& b : boxes) {
+        int64_t c[4];
+        cells_of(box_of(b), c);
+        total += std::size_t((c[2] - c[0] + 1) * (c[3] - c[1] + 1));
+      }
+      if (total <= slack * boxes.size() + std::size_t(n_[0] * n_[1]) || target <= 1.0) break;
+      target /= 4.0;
+    }
+  }
+
+  int64_t cell(double v, int axis) const {
+    const double f = std::floor((v - lo_[axis]) / step_[axis]);
+    if (!(f >= 0.0)) return 0;  // below, or not a number
+    return std::min(static_cast<int64_t>(std::min(f, 1e12)), n_[axis] - 1);
+  }
+  // The cell range of the box in x and y: x0, y0, x1, y1. A box's side
+  // that is not a number spans the grid.
+  void cells_of(const float* box, int64_t* c) const {
+    for (int a = 0; a < 2; ++a) {
+      const bool odd = std::isnan(box[a]) || std::isnan(box[a + 3]);
+      c[a] = odd ? 0 : cell(box[a], a);
+      c[a + 2] = odd ? n_[a] - 1 : cell(box[a + 3], a);
+      if (c[a + 2] < c[a]) c[a + 2] = c[a];
+    }
+  }
+
+  double lo_[2] = {0, 0}, step_[2] = {1, 1};
+  int64_t n_[2] = {1, 1};
+};
 
 // Boxes by id in a grid over (x, y): each id in every cell of its box (and
 // maybe more); a query gives, in id order, exactly the ids whose boxes meet
 // the box as SegmentTree::meets has it. Only for finite boxes.
-class SegmentGrid {
+class SegmentGrid : CellGrid {
  public:
   void build(const std::vector<SegmentTree::Item>& items) {
     double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
@@ -58,24 +98,9 @@ class SegmentGrid {
         hi[a] = std::max(hi[a], double(it.box[a + 3]));
       }
     if (items.empty()) lo[0] = lo[1] = hi[0] = hi[1] = 0.0;
-    lo_[0] = lo[0];
-    lo_[1] = lo[1];
     const double w = std::max(hi[0] - lo[0], 1e-9), h = std::max(hi[1] - lo[1], 1e-9);
-    double target = std::max(1.0, double(items.size()));
-    for (;;) {
-      const double side = std::sqrt(w * h / target);
-      n_[0] = std::clamp(static_cast<int64_t>(w / side) + 1, int64_t(1), int64_t(2048));
-      n_[1] = std::clamp(static_cast<int64_t>(h / side) + 1, int64_t(1), int64_t(2048));
-      step_[0] = w / double(n_[0]);
-      step_[1] = h / double(n_[1]);
-      std::size_t total = 0;
-      for (const SegmentTree::Item& it : items) {
-        Range r = range_of(it.box);
-        total += std::size_t((r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1));
-      }
-      if (total <= 8 * items.size() + std::size_t(n_[0] * n_[1]) || target <= 1.0) break;
-      target /= 4.0;
-    }
+    size_cells(lo[0], lo[1], w, h, std::max(1.0, double(items.size())), 2048, 8, items,
+               [](const SegmentTree::Item& it) { return it.box; });
     cells_.assign(std::size_t(n_[0] * n_[1]), {});
     for (const SegmentTree::Item& it : items) insert(it.id, it.box);
   }
@@ -111,17 +136,12 @@ class SegmentGrid {
   struct Range {
     int64_t x0, y0, x1, y1;
   };
-  int64_t cell(double v, int axis) const {
-    const double f = std::floor((v - lo_[axis]) / step_[axis]);
-    if (!(f >= 0.0)) return 0;
-    return std::min(static_cast<int64_t>(std::min(f, 1e12)), n_[axis] - 1);
-  }
   Range range_of(const float* box) const {
-    return Range{cell(box[0], 0), cell(box[1], 1), cell(box[3], 0), cell(box[4], 1)};
+    int64_t c[4];
+    cells_of(box, c);
+    return Range{c[0], c[1], c[2], c[3]};
   }
 
-  double lo_[2] = {0, 0}, step_[2] = {1, 1};
-  int64_t n_[2] = {1, 1};
   std::vector<std::vector<int32_t>> cells_;
   std::vector<std::array<float, 6>> boxes_;
   std::vector<Range> ranges_;
@@ -425,8 +445,7 @@ int ray_triangle_hit(const float* const corners[3], const float* top, const floa
 }
 
 int outline_split_crossings(PolygonNode* outline, int* err, MeshContext* /*view*/) {
-  for (PolygonNode* n = outline; n; n = n->next)
-    if (n->polygon) plg_drop_edges(n->polygon);
+  plg_list_free_edges(outline);
   try {
     OutlineSegments s;
     s.build(outline);
@@ -507,7 +526,7 @@ bool column_hides(const TreeNode* n, const float* box, uint32_t dims, const floa
 // The view tree's records in a grid of columns over (x, y): each record in
 // every cell its box meets, so that the cells a column box meets hold every
 // record the tree walk would test (and maybe more, which the box test drops).
-class ColumnGrid {
+class ColumnGrid : CellGrid {
  public:
   bool build(const TreeNode* root) {
     std::vector<const TriRecord*> recs;
@@ -515,28 +534,12 @@ class ColumnGrid {
     std::sort(recs.begin(), recs.end());
     recs.erase(std::unique(recs.begin(), recs.end()), recs.end());
     if (recs.empty()) return false;
-    lo_[0] = root->box[0];
-    lo_[1] = root->box[1];
     const double w = std::max(double(root->box[3]) - root->box[0], 1e-9);
     const double h = std::max(double(root->box[4]) - root->box[1], 1e-9);
     // About two records a cell; coarser while the records' cells run far
     // beyond the records.
-    double target = std::max(1.0, double(recs.size()) / 2.0);
-    for (;;) {
-      const double side = std::sqrt(w * h / target);
-      n_[0] = std::clamp(static_cast<int64_t>(w / side) + 1, int64_t(1), int64_t(4096));
-      n_[1] = std::clamp(static_cast<int64_t>(h / side) + 1, int64_t(1), int64_t(4096));
-      step_[0] = w / double(n_[0]);
-      step_[1] = h / double(n_[1]);
-      std::size_t total = 0;
-      for (const TriRecord* r : recs) {
-        int64_t c[4];
-        cells_of(r->box, c);
-        total += std::size_t((c[2] - c[0] + 1) * (c[3] - c[1] + 1));
-      }
-      if (total <= 16 * recs.size() + std::size_t(n_[0] * n_[1]) || target <= 1.0) break;
-      target /= 4.0;
-    }
+    size_cells(root->box[0], root->box[1], w, h, std::max(1.0, double(recs.size()) / 2.0), 4096,
+               16, recs, [](const TriRecord* r) { return r->box; });
     start_.assign(std::size_t(n_[0] * n_[1] + 1), 0);
     for (const TriRecord* r : recs) for_cells(r->box, [&](std::size_t k) { ++start_[k + 1]; });
     for (std::size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
@@ -585,21 +588,6 @@ class ColumnGrid {
       if (c->tri) recs.push_back(c->tri);
   }
 
-  int64_t cell(double v, int axis) const {
-    const double f = std::floor((v - lo_[axis]) / step_[axis]);
-    if (!(f >= 0.0)) return 0;  // below, or not a number
-    return std::min(static_cast<int64_t>(std::min(f, 1e12)), n_[axis] - 1);
-  }
-  // The cell range of the box in x and y: x0, y0, x1, y1. A box's side
-  // that is not a number spans the grid.
-  void cells_of(const float* box, int64_t* c) const {
-    for (int a = 0; a < 2; ++a) {
-      const bool odd = std::isnan(box[a]) || std::isnan(box[a + 3]);
-      c[a] = odd ? 0 : cell(box[a], a);
-      c[a + 2] = odd ? n_[a] - 1 : cell(box[a + 3], a);
-      if (c[a + 2] < c[a]) c[a + 2] = c[a];
-    }
-  }
   template <class Fn>
   void for_cells(const float* box, Fn&& fn) const {
     int64_t c[4];
@@ -608,8 +596,6 @@ class ColumnGrid {
       for (int64_t x = c[0]; x <= c[2]; ++x) fn(std::size_t(y * n_[0] + x));
   }
 
-  double lo_[2] = {0, 0}, step_[2] = {1, 1};
-  int64_t n_[2] = {1, 1};
   std::vector<uint32_t> start_;
   struct Entry {
     float box[6];  // the record's

@@ -150,8 +150,6 @@ const char* view_label(int view) { return known_view(view) ? kViews[view].label 
 
 // ---- Turning ----
 
-void point_transform(float* p, const float* matrix) { transform_point3d(p, matrix); }
-
 void point_rotate(float* p, double angle, int axis) {
   float m[12];
   set_identity_3x4(m);
@@ -160,9 +158,7 @@ void point_rotate(float* p, double angle, int axis) {
 }
 
 void trilist_transform(TriCell* list, const float* matrix) {
-  for (TriCell* c = list; c; c = c->next)
-    if (c->tri && c->tri->topo)
-      for (MeshVertex* v : c->tri->topo->v) v->mark = 0;
+  trilist_clear_corner_marks(list, 0);
   for (TriCell* c = list; c; c = c->next) {
     if (!c->tri || !c->tri->topo) continue;
     for (MeshVertex* v : c->tri->topo->v) {
@@ -171,13 +167,6 @@ void trilist_transform(TriCell* list, const float* matrix) {
       transform_point3d(vertex_point(v), matrix);
     }
   }
-}
-
-void trilist_rotate(TriCell* list, double angle, int axis) {
-  float m[12];
-  set_identity_3x4(m);
-  rotate_matrix_3x4(m, deg_to_rad(static_cast<float>(angle)), axis);
-  trilist_transform(list, m);
 }
 
 void view_orient(TriCell* list, int view, float* matrix) {

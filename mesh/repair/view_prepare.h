@@ -62,10 +62,8 @@ void section_orient(TriCell* list, float* matrix, const double* normal, const do
                     double* depth);
 // Every vertex of the listed triangles once: p = matrix p.
 void trilist_transform(TriCell* list, const float* matrix);
-void point_transform(float* p, const float* matrix);
 // Turns the point (degrees) about axis 1 = X, 2 = Y, 3 = Z.
 void point_rotate(float* p, double angle, int axis);
-void trilist_rotate(TriCell* list, double angle, int axis);
 
 // The chains where a triangle facing the eye meets one of its face that
 // faces away. 1, or 0 with *err = 1.
