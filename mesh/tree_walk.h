@@ -100,15 +100,19 @@ inline void tree_leaf_runs(TreeNode* root, TreeWalkRuns& out);
 template <class T, class Fn, class Take>
 void tree_walk_records_runs(TreeNode* root, MeshContext* ctx, Fn&& fn, Take&& take) {
   if (!root || !ctx) return;
-  TreeWalkRuns runs;
-  tree_leaf_runs(root, runs);
-  const uint32_t s0 = ctx->visit_stamp;
-  if (runs.first.empty() || s0 > std::numeric_limits<uint32_t>::max() - kWalkRuns - 1) {
+  // The walk in place, as run 0.
+  const auto walk_in_place = [&] {
     tree_walk_records(root, ctx, nullptr, [&](TriRecord* r) {
       T v{};
       if (fn(r, &v)) take(std::size_t{0}, r, v);
       return true;
     });
+  };
+  TreeWalkRuns runs;
+  tree_leaf_runs(root, runs);
+  const uint32_t s0 = ctx->visit_stamp;
+  if (runs.first.empty() || s0 > std::numeric_limits<uint32_t>::max() - kWalkRuns - 1) {
+    walk_in_place();
     return;
   }
   const std::size_t n = runs.first.size() - 1;
@@ -116,11 +120,7 @@ void tree_walk_records_runs(TreeNode* root, MeshContext* ctx, Fn&& fn, Take&& ta
   if (tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) <= 1) {
     // One thread: the walk in place, ending as the runs end.
     ctx->visit_stamp = last - 1;
-    tree_walk_records(root, ctx, nullptr, [&](TriRecord* r) {
-      T v{};
-      if (fn(r, &v)) take(std::size_t{0}, r, v);
-      return true;
-    });
+    walk_in_place();
     return;
   }
   // A record with its value; the low bit set: no value.

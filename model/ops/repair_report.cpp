@@ -157,17 +157,23 @@ int write_binary_stl_open(const fs::path& target, TopoTriangle* const* tris, std
   std::size_t facets = 0;
   bool ok = write_all(fd, header, sizeof header);
   if (!ok) failed = errno ? errno : EIO;
+  // The facets lo to hi encoded. Every byte is written: the buffer is not
+  // cleared first.
+  const auto encode = [tris](std::size_t lo, std::size_t hi) {
+    UnfilledVector<unsigned char> buf((hi - lo) * kStlFacet);
+    unsigned char* out = buf.data();
+    for (std::size_t i = lo; i < hi; ++i) encode_facet(tris[i], out);
+    buf.resize(static_cast<std::size_t>(out - buf.data()));
+    return buf;
+  };
   const std::size_t chunks = (n + kChunkFacets - 1) / kChunkFacets;
   std::size_t next = 0;
   if (ok && chunks == 1) {
     // One chunk: encoded and written here, without the pipeline.
     try {
-      UnfilledVector<unsigned char> buf(n * kStlFacet);
-      unsigned char* out = buf.data();
-      for (std::size_t i = 0; i < n; ++i) encode_facet(tris[i], out);
-      const auto bytes = static_cast<std::size_t>(out - buf.data());
-      if (!write_all(fd, buf.data(), bytes)) failed = errno ? errno : EIO;
-      facets = bytes / kStlFacet;
+      const UnfilledVector<unsigned char> buf = encode(0, n);
+      if (!write_all(fd, buf.data(), buf.size())) failed = errno ? errno : EIO;
+      facets = buf.size() / kStlFacet;
     } catch (const std::bad_alloc&) {
       failed = ENOMEM;
     }
@@ -189,13 +195,8 @@ int write_binary_stl_open(const fs::path& target, TopoTriangle* const* tris, std
               tbb::make_filter<std::size_t, UnfilledVector<unsigned char>>(
                   tbb::filter_mode::parallel,
                   [&](std::size_t c) {
-                    const std::size_t lo = c * kChunkFacets, hi = std::min(n, lo + kChunkFacets);
-                    // Every byte is encoded: the buffer is not cleared first.
-                    UnfilledVector<unsigned char> buf((hi - lo) * kStlFacet);
-                    unsigned char* out = buf.data();
-                    for (std::size_t i = lo; i < hi; ++i) encode_facet(tris[i], out);
-                    buf.resize(static_cast<std::size_t>(out - buf.data()));
-                    return buf;
+                    const std::size_t lo = c * kChunkFacets;
+                    return encode(lo, std::min(n, lo + kChunkFacets));
                   }) &
               tbb::make_filter<UnfilledVector<unsigned char>, void>(
                   tbb::filter_mode::serial_in_order, [&](const UnfilledVector<unsigned char>& buf) {
