@@ -19,6 +19,7 @@
 #include "app/language.h"
 #include "app/menus.h"
 #include "app/message_boxes.h"
+#include "app/progress_windows.h"
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
 #include "app/undo_history.h"
@@ -28,12 +29,14 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
-#include "drawing2d/drawing2d_values.h"
-#include "drawing2d/drawing_generation.h"
-#include "drawing2d/drawing_table.h"
-#include "drawing2d/geometry_font.h"
-#include "drawing2d/section_lines.h"
-#include "drawing2d/view_layout.h"
+#include "drawing2d/drawing2d_settings.h"
+#include "drawing2d/sheet/drawing2d_values.h"
+#include "drawing2d/sheet/drawing_generation.h"
+#include "drawing2d/sheet/drawing_table.h"
+#include "drawing2d/sheet/geometry_font.h"
+#include "drawing2d/sheet/section_lines.h"
+#include "drawing2d/sheet/sheet_hooks.h"
+#include "drawing2d/sheet/view_layout.h"
 #include "model/model_list.h"
 #include "view/redraw.h"
 #include "view/shell_view.h"
@@ -453,6 +456,22 @@ int32_t* current_model_record() {
   }
 }
 
+// A primitive of the sheet's display in GL.
+void gl_output(const DrawingPrimitive& p, const double colour[3], double width) {
+  glColor3d(colour[0], colour[1], colour[2]);
+  glLineWidth(static_cast<float>(width));
+  GLenum mode = GL_LINE_STRIP;
+  switch (p.mode) {
+    case DrawingPrimitive::kLineLoop: mode = GL_LINE_LOOP; break;
+    case DrawingPrimitive::kTriangles: mode = GL_TRIANGLES; break;
+    case DrawingPrimitive::kLines: mode = GL_LINES; break;
+    default: break;
+  }
+  glBegin(mode);
+  for (std::size_t i = 0; i + 1 < p.points.size(); i += 2) glVertex2f(p.points[i], p.points[i + 1]);
+  glEnd();
+}
+
 // Generate: the views of the current model, then the editor.
 void generate_drawing_command() {
   int32_t* model = current_model_record();
@@ -479,6 +498,7 @@ const DrawingBarTexts& drawing_bar_texts() { return g_bar; }
 wxWindow* drawing_editor_window() { return g_frame; }
 
 void start_editor() {
+  install_sheet_hooks();
   g_state.editor_active = 1;
   if (!g_frame) {
     if (g_state.opened_from_file) prepare_opened_drawing();
@@ -602,7 +622,20 @@ void open_drawing_command() {
   redraw_drawing_editor();
 }
 
+void install_sheet_hooks() {
+  SheetHooks& h = sheet_hooks();
+  h.window_open = [] { return g_frame != nullptr; };
+  h.window_to_sheet = window_to_sheet;
+  h.sheet_to_window_pixels = sheet_to_window_pixels;
+  h.use_pixel_projection = use_pixel_projection;
+  h.use_view_projection = use_view_projection;
+  h.screen_output = gl_output;
+  h.progress_close_and_enable = progress_close_and_enable;
+  h.message_text = [](int32_t id) { return GetLangString(id); };
+}
+
 void install_drawing2d_commands(wxEvtHandler* handler) {
+  install_sheet_hooks();
   if (!handler) return;
   handler->Bind(
       wxEVT_MENU,

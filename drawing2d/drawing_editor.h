@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "drawing2d/editor_view.h"
+#include "drawing2d/sheet/editor_view.h"
 
 class wxEvtHandler;
 class wxWindow;
@@ -84,5 +84,9 @@ void use_view_projection(const SheetRect& a, const SheetRect& b);
 // read; the tool back to the selection.
 void open_drawing_command();
 
-// Binds the document's 2D drawing commands that reach the editor.
+// The editor's window, screen, progress window and language texts as the
+// drawing sheet's hooks (drawing2d/sheet/sheet_hooks.h).
+void install_sheet_hooks();
+// Binds the document's 2D drawing commands that reach the editor; installs
+// the sheet's hooks.
 void install_drawing2d_commands(wxEvtHandler* handler);

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drawing2d/drawing_table.h"
+#include "drawing2d/sheet/drawing_table.h"
 #include "fuzz/fuzz_util.h"
 
 namespace {

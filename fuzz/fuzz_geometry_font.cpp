@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "drawing2d/drawing_texts.h"
-#include "drawing2d/geometry_font.h"
+#include "drawing2d/sheet/drawing_texts.h"
+#include "drawing2d/sheet/geometry_font.h"
 #include "fuzz/fuzz_util.h"
 
 namespace {

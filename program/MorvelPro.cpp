@@ -16,7 +16,7 @@
 #include "dialogs/primitive_pages.h"
 #include "dialogs/transform_dialogs.h"
 #include "dialogs/trim_dialogs.h"
-#include "drawing2d/drawing2d_values.h"
+#include "drawing2d/drawing2d_settings.h"
 #include "drawing2d/drawing_editor.h"
 #include "prefs/pref_values.h"
 #include "prefs/platform_dialogs.h"

@@ -28,7 +28,7 @@ ladder=(
   "model"
   "model/io"
   "model/ops"
-  "transform texture"
+  "transform texture drawing2d/sheet"
   "view select"
   "app"
   "commands dialogs prefs render curveedit drawing2d"
@@ -72,7 +72,8 @@ while IFS= read -r hit; do
   file=${BASH_REMATCH[1]} line=${BASH_REMATCH[2]} top=${BASH_REMATCH[3]}
   text=${hit#*:*:}
   if [ "$top" = wx ] || [ "$top" = GL ]; then
-    is_gui "${file%%/*}" || offence "$file:$line: GUI header outside the GUI folders: $text"
+    room_of "$file"
+    is_gui "$room" || offence "$file:$line: GUI header outside the GUI folders: $text"
     continue
   fi
   inc="$top/${BASH_REMATCH[4]}"
@@ -115,7 +116,7 @@ if grep -rn 'LINK_INTERFACE_MULTIPLICITY' --include=CMakeLists.txt --include='*.
 fi
 
 if [ "$fail" -ne 0 ]; then
-  echo "check_layers: libraries must form a ladder (platform, util, core, curves, surfaces, mesh, mesh rooms, formats, triangulate, model, model/io, model/ops, transform, view, app, GUI)." >&2
+  echo "check_layers: libraries must form a ladder (platform, util, core, curves, surfaces, mesh, mesh rooms, formats, triangulate, model, model/io, model/ops, transform and the drawing sheet, view, app, GUI)." >&2
   exit 1
 fi
 echo "check_layers: ladder ok"

@@ -15,6 +15,7 @@
 #include "core/shell.h"
 #include "core/surface_dialogs.h"
 #include "core/tree_edit.h"
+#include "model/display_tolerance.h"
 #include "model/model_buffer.h"
 #include "view/display_strings.h"
 #include "view/display_values.h"
@@ -78,21 +79,7 @@ int temp_set_draw_mode() { return g_temp_draw_mode; }
 int temp_set_keep() { return g_temp_keep; }
 
 int view_model_get_box(const int32_t* entity, float* tolerance) {
-  if (!entity || !model_buffer || entity == model_buffer) return 0;
-  int32_t* model = const_cast<int32_t*>(entity);
-  const int32_t depth = listdepth_of_subtype(rec_subtype(model));
-  if (depth == 2) model = find_parent_record(model, model_buffer);
-  if (!model || (depth != 1 && depth != 2) || model == model_buffer) return 0;
-  float box[6];
-  float side = 200;
-  if (get_record_bbox3d(model, box, 0))
-    side = std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]});
-  float t = side / 400;
-  const int accuracy = display_values().shading_accuracy;
-  if (accuracy == 0) t *= 4;
-  if (accuracy == 2) t *= 0.25f;
-  *tolerance = t;
-  return 1;
+  return model_display_tolerance(entity, display_values().shading_accuracy, tolerance);
 }
 
 // The active pane as the surface commands see it: the camera's eye minus its

@@ -1,4 +1,4 @@
-#include "drawing2d/circle_measures.h"
+#include "drawing2d/sheet/circle_measures.h"
 
 #include <gtest/gtest.h>
 

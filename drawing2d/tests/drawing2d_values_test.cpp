@@ -1,4 +1,4 @@
-#include "drawing2d/drawing2d_values.h"
+#include "drawing2d/sheet/drawing2d_values.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "app/settings_catalogue.h"
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
+#include "drawing2d/drawing2d_settings.h"
 
 namespace drawing2d_drawing2d_values_test {
 

@@ -1,4 +1,4 @@
-#include "drawing2d/drawing_generation.h"
+#include "drawing2d/sheet/drawing_generation.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tests/file_test_util.h"
-#include "drawing2d/drawing2d_values.h"
-#include "drawing2d/drawing_table.h"
+#include "drawing2d/sheet/drawing2d_values.h"
+#include "drawing2d/sheet/drawing_table.h"
+#include "drawing2d/sheet/view_layout.h"
 #include "drawing2d/tests/record_words.h"
-#include "drawing2d/view_layout.h"
 #include "mesh/errors.h"
 #include "mesh/mesh_context.h"
 #include "mesh/repair/meshpart_entry.h"

@@ -1,4 +1,4 @@
-#include "drawing2d/drawing_table.h"
+#include "drawing2d/sheet/drawing_table.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "core/old_files.h"
 #include "core/records.h"
 #include "core/tests/file_test_util.h"
-#include "drawing2d/drawing2d_values.h"
+#include "drawing2d/sheet/drawing2d_values.h"
 #include "drawing2d/tests/record_words.h"
 #include "model/io/file_upgrades.h"
 

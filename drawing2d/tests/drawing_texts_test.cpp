@@ -1,4 +1,4 @@
-#include "drawing2d/drawing_texts.h"
+#include "drawing2d/sheet/drawing_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include "core/native_file.h"
 #include "core/records.h"
 #include "core/tests/file_test_util.h"
-#include "drawing2d/drawing2d_values.h"
-#include "drawing2d/geometry_font.h"
+#include "drawing2d/sheet/drawing2d_values.h"
+#include "drawing2d/sheet/geometry_font.h"
 #include "drawing2d/tests/font_fixture.h"
 
 namespace drawing2d_drawing_texts_test {

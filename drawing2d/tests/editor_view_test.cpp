@@ -1,8 +1,8 @@
-#include "drawing2d/editor_view.h"
+#include "drawing2d/sheet/editor_view.h"
 
 #include <gtest/gtest.h>
 
-#include "drawing2d/drawing2d_values.h"
+#include "drawing2d/sheet/drawing2d_values.h"
 
 namespace drawing2d_editor_view_test {
 

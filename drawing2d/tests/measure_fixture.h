@@ -16,12 +16,12 @@
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/tests/file_test_util.h"
-#include "drawing2d/drawing2d_values.h"
-#include "drawing2d/drawing_table.h"
-#include "drawing2d/drawing_texts.h"
-#include "drawing2d/geometry_font.h"
-#include "drawing2d/measures.h"
-#include "drawing2d/circle_measures.h"
+#include "drawing2d/sheet/circle_measures.h"
+#include "drawing2d/sheet/drawing2d_values.h"
+#include "drawing2d/sheet/drawing_table.h"
+#include "drawing2d/sheet/drawing_texts.h"
+#include "drawing2d/sheet/geometry_font.h"
+#include "drawing2d/sheet/measures.h"
 #include "drawing2d/tests/font_fixture.h"
 
 namespace measure_fixture {

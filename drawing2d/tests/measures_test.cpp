@@ -1,4 +1,4 @@
-#include "drawing2d/measures.h"
+#include "drawing2d/sheet/measures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "drawing2d/section_lines.h"
+#include "drawing2d/sheet/section_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,14 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "curves/curves_init.h"
-#include "drawing2d/drawing2d_values.h"
-#include "drawing2d/drawing_table.h"
+#include "drawing2d/drawing_editor.h"
+#include "drawing2d/sheet/drawing2d_values.h"
+#include "drawing2d/sheet/drawing_table.h"
+#include "drawing2d/sheet/drawing_texts.h"
+#include "drawing2d/sheet/measures.h"
+#include "drawing2d/sheet/sheet_hooks.h"
+#include "drawing2d/sheet/view_layout.h"
 #include "drawing2d/tests/record_words.h"
-#include "drawing2d/drawing_texts.h"
-#include "drawing2d/measures.h"
-#include "drawing2d/view_layout.h"
 #include "surfaces/surfaces_init.h"
 
 namespace drawing2d_section_lines_test {
@@ -88,10 +90,12 @@ class SectionLines : public ::testing::Test {
     ShellServices s = shell_services_headless();
     s.msg_box_yes_no = yes_no;
     shell_services_install(s);
+    install_sheet_hooks();  // the question's text as the editor has it
     g_asked = 0;
     g_answer = 1;
   }
   void TearDown() override {
+    sheet_hooks_reset();
     shell_services_reset();
     section_lines_reset();
     measures_reset();

@@ -1,4 +1,4 @@
-#include "drawing2d/view_layout.h"
+#include "drawing2d/sheet/view_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include "core/geometry.h"
 #include "core/records.h"
 #include "curves/curves_init.h"
-#include "drawing2d/drawing2d_values.h"
-#include "drawing2d/drawing_table.h"
+#include "drawing2d/sheet/drawing2d_values.h"
+#include "drawing2d/sheet/drawing_table.h"
+#include "drawing2d/sheet/drawing_texts.h"
 #include "drawing2d/tests/record_words.h"
-#include "drawing2d/drawing_texts.h"
 #include "surfaces/surfaces_init.h"
 
 namespace drawing2d_view_layout_test {

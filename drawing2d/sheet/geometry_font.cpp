@@ -1,4 +1,4 @@
-#include "drawing2d/geometry_font.h"
+#include "drawing2d/sheet/geometry_font.h"
 
 #include <cmath>
 #include <cstring>

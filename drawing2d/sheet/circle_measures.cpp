@@ -1,4 +1,4 @@
-#include "drawing2d/circle_measures.h"
+#include "drawing2d/sheet/circle_measures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +9,10 @@
 #include "core/geometry.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
-#include "drawing2d/drawing2d_values.h"
-#include "drawing2d/drawing_table.h"
-#include "drawing2d/drawing_texts.h"
-#include "drawing2d/measures.h"
+#include "drawing2d/sheet/drawing2d_values.h"
+#include "drawing2d/sheet/drawing_table.h"
+#include "drawing2d/sheet/drawing_texts.h"
+#include "drawing2d/sheet/measures.h"
 #include "surfaces/arc_chains.h"
 
 namespace {

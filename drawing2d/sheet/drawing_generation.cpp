@@ -1,29 +1,28 @@
-#include "drawing2d/drawing_generation.h"
+#include "drawing2d/sheet/drawing_generation.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
-#include "app/progress_windows.h"
 #include "core/header_fields.h"
 #include "core/msgout.h"
 #include "core/record_buffer.h"
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
-#include "drawing2d/drawing2d_values.h"
-#include "drawing2d/drawing_table.h"
-#include "drawing2d/section_lines.h"
-#include "drawing2d/view_layout.h"
+#include "drawing2d/sheet/drawing2d_values.h"
+#include "drawing2d/sheet/drawing_table.h"
+#include "drawing2d/sheet/section_lines.h"
+#include "drawing2d/sheet/sheet_hooks.h"
+#include "drawing2d/sheet/view_layout.h"
 #include "mesh/errors.h"
 #include "mesh/repair/meshpart_entry.h"
 #include "mesh/repair/view_prepare.h"
 #include "mesh/tolerance.h"
 #include "mesh/tritri.h"
+#include "model/display_tolerance.h"
 #include "surfaces/surface_triangulation.h"
-#include "view/display_values.h"
-#include "view/view_services.h"
 
 namespace {
 
@@ -108,28 +107,13 @@ void release_tool() {
   g_state.tool = nullptr;
 }
 
-// The STG_VIEW_SHADINGACCURACY setting, put back when the scope ends.
-class ShadingAccuracyScope {
- public:
-  explicit ShadingAccuracyScope(int value) : saved_(display_values().shading_accuracy) {
-    display_values().shading_accuracy = value;
-  }
-  ~ShadingAccuracyScope() { display_values().shading_accuracy = saved_; }
-  ShadingAccuracyScope(const ShadingAccuracyScope&) = delete;
-  ShadingAccuracyScope& operator=(const ShadingAccuracyScope&) = delete;
-
- private:
-  int saved_;
-};
-
 // The triangle model that stands for a model with surfaces; null (with the
 // reason shown) when it cannot be had.
 int32_t* triangulated_model(int32_t* model) {
+  // The display tolerance at the finest shading accuracy (2); the setting
+  // itself stays as it is.
   float accuracy = 0.0f;
-  {
-    ShadingAccuracyScope scope(2);
-    if (!view_model_get_box(model, &accuracy)) accuracy = 2.0f * g_state.surface_accuracy;
-  }
+  if (!model_display_tolerance(model, 2, &accuracy)) accuracy = 2.0f * g_state.surface_accuracy;
   g_state.surface_accuracy = accuracy * 0.5f;
   g_state.section_tolerance = g_state.surface_accuracy;
   int failed = 0;
@@ -173,7 +157,7 @@ int32_t* generate_drawings(int32_t* model) {
   if (record_contains_surface(model)) {
     source = triangulated_model(model);
     if (!source) {
-      progress_close_and_enable();
+      sheet_hooks().progress_close_and_enable();
       return nullptr;
     }
   }
@@ -209,7 +193,7 @@ int32_t* generate_drawings(int32_t* model) {
     make_header_block();
     arrange_views();
   }
-  progress_close_and_enable();
+  sheet_hooks().progress_close_and_enable();
   if (made > 0) return model;
   if (!stopped && g_state.failed_views == 0) show_message(kMsgNoViews);
   release_tool();
@@ -230,7 +214,7 @@ int add_section_view(const double normal[3], const double point[3]) {
     ok = store_view(kind, v, matrix);
     if (ok) place_section_view(normal);
   }
-  progress_close_and_enable();
+  sheet_hooks().progress_close_and_enable();
   return ok;
 }
 
@@ -241,7 +225,7 @@ int add_single_view(int kind) {
   float matrix[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
   int ok = prepare(nullptr, nullptr, kind, nullptr, v, matrix);
   if (ok) ok = store_view(12 + kind, v, matrix);
-  progress_close_and_enable();
+  sheet_hooks().progress_close_and_enable();
   return ok;
 }
 

@@ -1,4 +1,4 @@
-#include "drawing2d/measures.h"
+#include "drawing2d/sheet/measures.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,10 +9,10 @@
 #include "core/geometry.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
-#include "drawing2d/drawing2d_values.h"
-#include "drawing2d/drawing_editor.h"
-#include "drawing2d/drawing_table.h"
-#include "drawing2d/drawing_texts.h"
+#include "drawing2d/sheet/drawing2d_values.h"
+#include "drawing2d/sheet/drawing_table.h"
+#include "drawing2d/sheet/drawing_texts.h"
+#include "drawing2d/sheet/sheet_hooks.h"
 
 namespace {
 
@@ -251,7 +251,7 @@ void clear_pick_marks() {
 
 bool window_to_record(int x_px, int y_px, float out[2]) {
   double x = 0.0, y = 0.0;
-  if (!current_drawing_entry() || !window_to_sheet(x_px, y_px, &x, &y)) return false;
+  if (!current_drawing_entry() || !sheet_hooks().window_to_sheet(x_px, y_px, &x, &y)) return false;
   double rx = 0.0, ry = 0.0;
   sheet_to_record(x, y, &rx, &ry);
   out[0] = static_cast<float>(rx);
@@ -586,7 +586,7 @@ int move_distance_measure_at(int commit, const float m[2], int kind) {
 
 bool pick_measure_text(int x_px, int y_px) {
   double x = 0.0, y = 0.0;
-  if (!window_to_sheet(x_px, y_px, &x, &y)) return false;
+  if (!sheet_hooks().window_to_sheet(x_px, y_px, &x, &y)) return false;
   return pick_measure_text_at_sheet(x, y);
 }
 

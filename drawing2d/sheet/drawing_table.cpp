@@ -1,4 +1,4 @@
-#include "drawing2d/drawing_table.h"
+#include "drawing2d/sheet/drawing_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,7 @@
 #include "core/records.h"
 #include "core/transform.h"
 #include "core/tree_edit.h"
-#include "drawing2d/drawing2d_values.h"
+#include "drawing2d/sheet/drawing2d_values.h"
 #include "model/io/file_upgrades.h"
 
 namespace {

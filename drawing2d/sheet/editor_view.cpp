@@ -1,9 +1,9 @@
-#include "drawing2d/editor_view.h"
+#include "drawing2d/sheet/editor_view.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "drawing2d/drawing2d_values.h"
+#include "drawing2d/sheet/drawing2d_values.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "drawing2d/drawing_texts.h"
+#include "drawing2d/sheet/drawing_texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,8 @@
 #include "core/records.h"
 #include "core/transform.h"
 #include "core/tree_edit.h"
-#include "drawing2d/drawing2d_values.h"
-#include "drawing2d/geometry_font.h"
+#include "drawing2d/sheet/drawing2d_values.h"
+#include "drawing2d/sheet/geometry_font.h"
 
 namespace {
 

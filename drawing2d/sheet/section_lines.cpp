@@ -1,17 +1,17 @@
-#include "drawing2d/section_lines.h"
+#include "drawing2d/sheet/section_lines.h"
 
 #include <cmath>
 #include <numbers>
 #include <string>
 
-#include "app/language.h"
 #include "core/shell.h"
-#include "drawing2d/drawing2d_values.h"
-#include "drawing2d/drawing_generation.h"
-#include "drawing2d/drawing_table.h"
-#include "drawing2d/drawing_texts.h"
-#include "drawing2d/measures.h"
-#include "drawing2d/view_layout.h"
+#include "drawing2d/sheet/drawing2d_values.h"
+#include "drawing2d/sheet/drawing_generation.h"
+#include "drawing2d/sheet/drawing_table.h"
+#include "drawing2d/sheet/drawing_texts.h"
+#include "drawing2d/sheet/measures.h"
+#include "drawing2d/sheet/sheet_hooks.h"
+#include "drawing2d/sheet/view_layout.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ int move_section_line_at(int commit, const float m[2]) {
   const double dir[3] = {g_s.section_vertical ? 1.0 : 0.0, g_s.section_vertical ? 0.0 : 1.0, 0.0};
   const double point[3] = {s[0], s[1], 0.0};
   if (section_splits_view(dir, point)) return 1;
-  if (MsgBoxYesNo(GetLangString(kMsgSectionNoSplit).c_str()) == 1) return 1;
+  if (MsgBoxYesNo(sheet_hooks().message_text(kMsgSectionNoSplit).c_str()) == 1) return 1;
   free_measure_scratch();
   return 0;
 }

@@ -1,6 +1,4 @@
-#include "drawing2d/view_layout.h"
-
-#include <GL/gl.h>
+#include "drawing2d/sheet/view_layout.h"
 
 #include <algorithm>
 #include <array>
@@ -15,12 +13,12 @@
 #include "core/point_chain.h"
 #include "core/records.h"
 #include "curves/bezier_basis.h"
-#include "drawing2d/drawing2d_values.h"
-#include "drawing2d/drawing_editor.h"
-#include "drawing2d/drawing_generation.h"
-#include "drawing2d/drawing_table.h"
-#include "drawing2d/drawing_texts.h"
-#include "drawing2d/measures.h"
+#include "drawing2d/sheet/drawing2d_values.h"
+#include "drawing2d/sheet/drawing_generation.h"
+#include "drawing2d/sheet/drawing_table.h"
+#include "drawing2d/sheet/drawing_texts.h"
+#include "drawing2d/sheet/measures.h"
+#include "drawing2d/sheet/sheet_hooks.h"
 #include "surfaces/bspline_basis.h"
 
 namespace {
@@ -68,28 +66,17 @@ int32_t write_points(int32_t* at, int32_t listtype, std::initializer_list<float>
 DrawingOutput g_output;
 int g_tessellations = 0;
 
-void gl_output(const DrawingPrimitive& p) {
-  double r = 0, g = 0, b = 0;
-  get_line_colour(p.pen, &r, &g, &b);
-  glColor3d(r, g, b);
-  glLineWidth(static_cast<float>(get_line_width(p.pen)));
-  GLenum mode = GL_LINE_STRIP;
-  switch (p.mode) {
-    case DrawingPrimitive::kLineLoop: mode = GL_LINE_LOOP; break;
-    case DrawingPrimitive::kTriangles: mode = GL_TRIANGLES; break;
-    case DrawingPrimitive::kLines: mode = GL_LINES; break;
-    default: break;
-  }
-  glBegin(mode);
-  for (std::size_t i = 0; i + 1 < p.points.size(); i += 2) glVertex2f(p.points[i], p.points[i + 1]);
-  glEnd();
+void screen_output(const DrawingPrimitive& p) {
+  double colour[3] = {0, 0, 0};
+  get_line_colour(p.pen, &colour[0], &colour[1], &colour[2]);
+  sheet_hooks().screen_output(p, colour, get_line_width(p.pen));
 }
 
 void emit(const DrawingPrimitive& p) {
   if (g_output)
     g_output(p);
-  else if (drawing_editor_window())
-    gl_output(p);
+  else if (sheet_hooks().window_open())
+    screen_output(p);
 }
 
 // The polylines of curve forms, by the record's place (view, record block,
@@ -273,7 +260,8 @@ void drag_current(double d, bool horizontal) {
 
 void drag_pixels(int x0, int y0, int x1, int y1, bool horizontal) {
   double ax = 0, ay = 0, bx = 0, by = 0;
-  if (!window_to_sheet(x0, y0, &ax, &ay) || !window_to_sheet(x1, y1, &bx, &by)) return;
+  const SheetHooks& h = sheet_hooks();
+  if (!h.window_to_sheet(x0, y0, &ax, &ay) || !h.window_to_sheet(x1, y1, &bx, &by)) return;
   drag_view_by(bx - ax, by - ay, horizontal);
 }
 
@@ -512,7 +500,7 @@ int draw_drawing_entries() {
   }
   if (const int32_t* w = measure_scratch(); w && valid_index(drawing_table().current_drawing))
     draw_record_children(w, drawing_table().current_drawing, kLineMeasure);
-  use_pixel_projection();
+  sheet_hooks().use_pixel_projection();
   for (int k = 1; k <= 3; ++k) {
     float p[2];
     if (pick_mark_position(pick_mark(k), p)) draw_pick_mark(p);
@@ -535,8 +523,9 @@ int draw_drawing_record(const int32_t* record, int index, int kind) {
   if (lt < POLYL2 || lt > BEZ_CTRL2 || get_point2d_count(record) < 1) return 0;
   const DrawingEntry& e = entry(index);
   const bool header = e.view_kind == kViewHeader;
-  use_view_projection({e.sheet_rect[0], e.sheet_rect[1], e.sheet_rect[2], e.sheet_rect[3]},
-                      {e.model_rect[0], e.model_rect[1], e.model_rect[2], e.model_rect[3]});
+  sheet_hooks().use_view_projection(
+      {e.sheet_rect[0], e.sheet_rect[1], e.sheet_rect[2], e.sheet_rect[3]},
+      {e.model_rect[0], e.model_rect[1], e.model_rect[2], e.model_rect[3]});
   const int32_t* points = record;
   const int32_t form = get_record_curve_form(record);
   if (form == BSPLINE || form == BEZIER) {
@@ -566,7 +555,7 @@ int draw_drawing_record(const int32_t* record, int index, int kind) {
     if (header) p.pen = kLineHeaderFace;
     emit(p);
   }
-  use_pixel_projection();
+  sheet_hooks().use_pixel_projection();
   return 1;
 }
 
@@ -580,7 +569,7 @@ int draw_pick_mark(const float* point) {
 
 void draw_pick_cross(double x, double y) {
   double px = 0, py = 0;
-  if (!sheet_to_window_pixels(x, y, &px, &py)) return;
+  if (!sheet_hooks().sheet_to_window_pixels(x, y, &px, &py)) return;
   DrawingPrimitive p;
   p.mode = DrawingPrimitive::kLines;
   p.index = -1;
@@ -592,18 +581,15 @@ void draw_pick_cross(double x, double y) {
     g_output(p);
     return;
   }
-  glColor3d(1, 0, 0);
-  glLineWidth(1);
-  glBegin(GL_LINES);
-  for (std::size_t i = 0; i + 1 < p.points.size(); i += 2) glVertex2f(p.points[i], p.points[i + 1]);
-  glEnd();
+  const double red[3] = {1, 0, 0};
+  sheet_hooks().screen_output(p, red, 1);
 }
 
 // ---- Selection and view operations -------------------------------------------------------
 
 void select_view_at(int x_px, int y_px) {
   double x = 0, y = 0;
-  if (!window_to_sheet(x_px, y_px, &x, &y)) return;
+  if (!sheet_hooks().window_to_sheet(x_px, y_px, &x, &y)) return;
   for (int i = 0; i < drawing_count(); ++i) {
     double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     get_view_sheet_box(i, &x0, &x1, &y0, &y1);

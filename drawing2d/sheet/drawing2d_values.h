@@ -1,7 +1,7 @@
 // The 2D drawing's settings: paper, scale, pens, grid, hidden lines, hatches,
 // printer margins, which of the seven standard views are made, and the header
-// block's text cells. drawing2d_values_install hands their copies from and to
-// the settings to the application shell (app/core_values.h).
+// block's text cells. drawing2d_values_install (drawing2d/drawing2d_settings.h)
+// hands their copies from and to the settings to the application shell.
 #pragma once
 
 #include <array>
@@ -146,17 +146,12 @@ int set_header_position(int row, int column, double x, double y);
 void clear_header_texts();
 // Every position 0, 0 and no texts.
 void clear_header_positions();
-// Each non-empty TWODHEADER setting into its cell; empty ones leave the cell.
-void load_header_texts();
 // "Scale: 2 : 1" and the like into cell (0,0).
 void update_scale_label();
 // "Size: A4" and the like into cell (1,0).
 void update_size_label();
 // The number of a scale label: at most three decimals, no trailing zeros.
 std::string scale_number_text(double value);
-
-// Installs the copies of the settings above into the settings copy of the shell.
-void drawing2d_values_install();
 
 // Back to the start values.
 void drawing2d_values_reset();

@@ -60,8 +60,8 @@ int draw_pick_mark(const float* point);
 // The cross of kPickMarkSize pixels each way at a sheet point.
 void draw_pick_cross(double x, double y);
 
-// What the display hands to the screen; the editor's GL output by default.
-// Tests install a recorder.
+// What the display hands to the screen; the editor's screen output
+// (sheet_hooks.h) by default. Tests install a recorder.
 struct DrawingPrimitive {
   enum Mode { kLineStrip, kLineLoop, kTriangles, kLines };
   Mode mode = kLineStrip;
@@ -70,7 +70,7 @@ struct DrawingPrimitive {
   std::vector<float> points;  // x, y pairs in the projection of the view
 };
 using DrawingOutput = std::function<void(const DrawingPrimitive&)>;
-// Null: the GL output again.
+// Null: the screen output again.
 void set_drawing_output(DrawingOutput out);
 // Curve forms tessellated since the start (a cache miss each).
 int drawing_tessellation_count();
