@@ -163,6 +163,16 @@ struct OutlineSegments {
   std::vector<IntersectionPolygon*> polygons;
   std::vector<std::vector<int32_t>> ids;  // per polygon, per segment
   std::vector<Ref> refs;                   // by id
+  // By id, what the candidate tests ask of a segment again and again: its
+  // box (segment_box), its length and direction in (x, y) as
+  // vec_normalize_n makes them (ok 0 when it fails).
+  struct Shape {
+    float box[6];
+    double dir[2];
+    double len;
+    int ok;
+  };
+  std::vector<Shape> shapes;
   SegmentTree tree;
   // The grid instead of the tree while every box is finite.
   SegmentGrid grid;
@@ -190,6 +200,21 @@ struct OutlineSegments {
     segment_box(p->points[r.index].pos, p->points[r.index + 1].pos, box);
   }
 
+  // The shape of the id's segment as its points are now.
+  void shape_of(int32_t id) {
+    if (std::size_t(id) >= shapes.size()) shapes.resize(std::size_t(id) + 1);
+    Shape& sh = shapes[std::size_t(id)];
+    const Ref& r = refs[std::size_t(id)];
+    const IntersectionPolygon* p = polygons[std::size_t(r.polygon)];
+    const float* a = p->points[r.index].pos;
+    const float* b = p->points[r.index + 1].pos;
+    segment_box(a, b, sh.box);
+    sh.dir[0] = double(b[0]) - a[0];
+    sh.dir[1] = double(b[1]) - a[1];
+    sh.len = std::sqrt(sh.dir[0] * sh.dir[0] + sh.dir[1] * sh.dir[1]);
+    sh.ok = vec_normalize_n(sh.dir, 2);
+  }
+
   void build(PolygonNode* outline) {
     std::vector<SegmentTree::Item> items;
     for (PolygonNode* n = outline; n; n = n->next) {
@@ -207,6 +232,12 @@ struct OutlineSegments {
         items.push_back(it);
       }
     }
+    shapes.resize(refs.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, refs.size(), 1024),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                        for (std::size_t k = r.begin(); k != r.end(); ++k)
+                          shape_of(static_cast<int32_t>(k));
+                      });
     for (const SegmentTree::Item& it : items) use_grid = use_grid && box_finite(it.box);
     if (use_grid)
       grid.build(items);
@@ -224,6 +255,8 @@ struct OutlineSegments {
     refs.push_back({pc, ic + 1});
     row.insert(row.begin() + ic + 1, id);
     for (std::size_t k = std::size_t(ic) + 2; k < row.size(); ++k) ++refs[std::size_t(row[k])].index;
+    shape_of(row[std::size_t(ic)]);
+    shape_of(id);
     float box[6];
     box_of(row[std::size_t(ic)], box);
     float rest[6];
@@ -245,6 +278,61 @@ struct OutlineSegments {
   }
 };
 
+// segments_parallel with the segments' shapes at hand.
+bool shapes_parallel(const float* a0, const float* a1, const OutlineSegments::Shape& sa,
+                     const float* b0, const float* b1, const OutlineSegments::Shape& sb) {
+  const double t = tol();
+  for (int k = 0; k < 2; ++k) {
+    if (std::fabs(double(a1[k]) - a0[k]) <= t && std::fabs(double(b0[k]) - a0[k]) <= t &&
+        std::fabs(double(b1[k]) - a0[k]) <= t)
+      return true;
+  }
+  if (!sa.ok || !sb.ok) return true;
+  return std::fabs(vec_dot_n(sa.dir, sb.dir, 2)) >= 1.0 - t;
+}
+
+// segment_touch_point with c's shape at hand.
+bool shape_touch_point(const float* a0, const float* a1, const float* c0, const float* c1,
+                       const OutlineSegments::Shape& sc, float* point) {
+  const double t = tol();
+  const float* cbox = sc.box;
+  if (!point_in_box(cbox, a0, 2) && !point_in_box(cbox, a1, 2)) return false;
+  const double len = sc.len;
+  if (!sc.ok) return false;
+  const double* dir = sc.dir;
+  for (const float* q : {a0, a1}) {
+    if (!point_in_box(cbox, q, 2)) continue;
+    const double qx = double(q[0]) - c0[0], qy = double(q[1]) - c0[1];
+    const double sp = qx * dir[0] + qy * dir[1];
+    const double dist = std::fabs(qx * dir[1] - qy * dir[0]);
+    if (!(dist < t) || !(sp > t) || !(sp < len - t)) continue;
+    const double f = sp / len;
+    for (int k = 0; k < 3; ++k) point[k] = static_cast<float>(c0[k] + f * (double(c1[k]) - c0[k]));
+    return true;
+  }
+  return false;
+}
+
+// Whether segments_cross_2d of a and b splits b (its split_b), with b's
+// point; the rest of its answer is not needed here.
+bool crossing_splits_b(const float* a0, const float* a1, const float* b0, const float* b1,
+                       float* pb) {
+  const double h = 100.0 * tol();
+  const double ax = double(a1[0]) - a0[0], ay = double(a1[1]) - a0[1];
+  const double bx = double(b1[0]) - b0[0], by = double(b1[1]) - b0[1];
+  const double det = ax * by - ay * bx;
+  if (std::fabs(det) <= kDetParallel) return false;
+  const double rx = double(b0[0]) - a0[0], ry = double(b0[1]) - a0[1];
+  const double e = (rx * ay - ry * ax) / det;
+  if (!(e >= 0.0 && e <= 1.0)) return false;
+  const double d = (rx * by - ry * bx) / det;
+  const bool d_in = d >= 0.0 && d <= 1.0;
+  const bool d_near = (d >= -h && d < 0.0) || (d > 1.0 && d <= 1.0 + h);
+  if (!d_in && !d_near) return false;
+  for (int k = 0; k < 3; ++k) pb[k] = static_cast<float>(b0[k] + e * (double(b1[k]) - b0[k]));
+  return !equal_2d(pb, b0) && !equal_2d(pb, b1);
+}
+
 // The segment tests for current segment (pa, i) against candidate c; the
 // point for c's polygon when c is to be split.
 bool candidate_split(const OutlineSegments& s, int32_t pa, int32_t i, int32_t cid, float* point) {
@@ -255,19 +343,16 @@ bool candidate_split(const OutlineSegments& s, int32_t pa, int32_t i, int32_t ci
   const float* a1 = a->points[i + 1].pos;
   const float* c0 = pc->points[c.index].pos;
   const float* c1 = pc->points[c.index + 1].pos;
-  if (segments_parallel(a0, a1, c0, c1)) return segment_touch_point(a0, a1, c0, c1, point) != 0;
+  const OutlineSegments::Shape& sa = s.shapes[std::size_t(s.ids[std::size_t(pa)][std::size_t(i)])];
+  const OutlineSegments::Shape& sc = s.shapes[std::size_t(cid)];
+  if (shapes_parallel(a0, a1, sa, c0, c1, sc)) return shape_touch_point(a0, a1, c0, c1, sc, point);
   // segments_may_cross: no neighbour in one polygon, no point-sized candidate.
   if (c.polygon == pa) {
     if (c.index == i || c.index == i - 1) return false;
     if (i == 0 && c.index == a->count - 2) return false;
   }
   if (equal_2d(c0, c1)) return false;
-  float on_a[3], on_c[3];
-  int split_a = 0, split_c = 0;
-  if (!segments_cross_2d(on_a, a0, a1, c0, c1, &split_a, on_c, &split_c)) return false;
-  if (!split_c) return false;
-  std::copy(on_c, on_c + 3, point);
-  return true;
+  return crossing_splits_b(a0, a1, c0, c1, point);
 }
 
 // Splits the candidates that segment by segment cross polygon pa. After a
