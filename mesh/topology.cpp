@@ -2584,6 +2584,21 @@ int topo_build(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
   return topo_search_neighbours(root, rs, err, ctx);
 }
 
+int topo_build_filtered(TreeNode* root, const float* tol, RunTriFilter filter, RepairRunState* rs,
+                        int* err, MeshContext* ctx) {
+  if (!rs) return topo_build(root, tol, rs, err, ctx);
+  ScratchScope scope;  // the steps share work memory
+  g_state.stop_answered = 0;
+  clear_run_results(rs, ctx);
+  const RunTriFilter saved = rs->filter;
+  rs->filter = filter;
+  const int passed = build_pass(root, tol, rs, err, ctx, true);
+  rs->filter = saved;
+  if (!passed) return 0;
+  if (!topo_remove_degenerate(root, rs, err, ctx)) return 0;
+  return topo_search_neighbours(root, rs, err, ctx);
+}
+
 int topo_build_by_set(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
                       MeshContext* ctx) {
   ScratchScope scope;  // the steps share work memory

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "core/header_fields.h"
@@ -19,6 +21,7 @@
 #include "model/io/file_input.h"
 #include "model/io/input_merge.h"
 #include "model/io/mesh_model_file.h"
+#include "model/ops/gap_curves.h"
 #include "model/ops/repair_status.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/ops/tests/model_tree_fixture.h"
@@ -340,6 +343,78 @@ TEST_F(TopologyTest, UpdateOfOpenedModelsOutlinesTheirHoles) {
     EXPECT_EQ(get_group_word20(g), r.status);
     EXPECT_EQ(count_closed_polygons(g) > 0, r.outlines);
     EXPECT_EQ(context_of(g)->tri_count, r.triangles);
+  }
+}
+
+// The group's triangles with their links and shared corners, independent of
+// the tree's order: per triangle its corners, the corners of the neighbour
+// on each edge (empty when open) and how many triangles hold each corner's
+// vertex.
+std::multiset<std::string> linked_triangles(const int32_t* g) {
+  MeshContext* ctx = context_of(g);
+  std::multiset<std::string> out;
+  if (!ctx || !ctx->tree) return out;
+  TriCell* list = nullptr;
+  ++ctx->visit_stamp;
+  tree_collect_all(ctx->tree, &list, nullptr, ctx);
+  std::map<const MeshVertex*, int> users;
+  for (TriCell* c = list; c; c = c->next)
+    for (const MeshVertex* v : c->tri->topo->v) ++users[v];
+  const auto corners = [](const TopoTriangle* t) {
+    std::string s;
+    for (const MeshVertex* v : t->v)
+      for (float x : {v->x, v->y, v->z}) s += std::to_string(std::bit_cast<uint32_t>(x)) + ",";
+    return s;
+  };
+  for (TriCell* c = list; c; c = c->next) {
+    const TopoTriangle* t = c->tri->topo;
+    std::string s = corners(t) + "|";
+    for (const TopoTriangle* n : t->nb) s += (n ? corners(n) : std::string()) + "|";
+    for (const MeshVertex* v : t->v) s += std::to_string(users[v]) + ",";
+    out.insert(s);
+  }
+  trilist_free(&list, ctx);
+  return out;
+}
+
+TEST_F(TopologyTest, FilledGapsAreLinkedAsTheWholeBuildLinksThem) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  for (const char* file : {"defects/logo-holes.stl", "defects/logo-slit.stl",
+                           "admesh/hourglass-fill-holes-bad.stl"}) {
+    SCOPED_TRACE(file);
+    int result = 0;
+    std::string short_name, base_name;
+    int32_t* records = nullptr;
+    ASSERT_NE(processfile(fs::path(data) / file, &result, &short_name, &base_name, &records),
+              nullptr);
+    int32_t* g = merge_input_into_model(1, result, nullptr, short_name, base_name, "", "", records);
+    ASSERT_TRUE(is_mesh_object(g));
+    const std::ptrdiff_t at = g - model_buffer;
+    ASSERT_GT(icktxt_update_topology_run(g, nullptr), 1);
+    // Every gap outline filled, each fill linked around its new face.
+    int filled = 0;
+    for (int tries = 0; tries < 20; ++tries) {
+      int32_t* curve = nullptr;
+      rec_for_each_child(model_buffer + at, [&](int32_t* set) {
+        if (rec_subtype(set) == INTERSET3)
+          rec_for_each_child(set, [&](int32_t* c) {
+            if (is_closed_polygon(c) && !curve) curve = c;
+            return !curve;
+          });
+        return !curve;
+      });
+      if (!curve) break;
+      const std::ptrdiff_t curve_at = curve - model_buffer;
+      int32_t* added = fill_gap(curve);
+      if (!added || ensure_icktxt(added, model_buffer + curve_at, 2, 1) != 1) break;
+      ++filled;
+    }
+    ASSERT_GT(filled, 0);
+    const std::multiset<std::string> local = linked_triangles(model_buffer + at);
+    // The whole build over the same triangles links them the same way.
+    ASSERT_GT(icktxt_update_topology_run(model_buffer + at, nullptr), 1);
+    EXPECT_EQ(linked_triangles(model_buffer + at), local);
   }
 }
 
