@@ -73,6 +73,8 @@ std::size_t topo_poll_stop_n(std::size_t n);
 // state skips it; tol null or <= 0 welds exact), drops degenerate triangles,
 // exact edge matching with multi edges left open, then the tree search links
 // the remaining free edges (a third triangle on an edge becomes an edge error).
+// A build over all the context's triangles with the weld records its
+// tolerance and triangle count in the context (welded_tolerance).
 int topo_build(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
                MeshContext* ctx);
 // As topo_build with the weld and the exact matching over the triangles the

@@ -154,10 +154,17 @@ bool relinked_as_whole(MeshContext* ctx, const std::vector<TopoTriangle*>& face_
 // The links after a new face (number face) joined a linked topology: the
 // weld over the face's triangles and the triangles meeting their corners,
 // the matching over the face's triangles and the open ones; the whole build
-// when a corner's points are not all equal or the result is not what the
-// whole build gives (face < 0: the whole build at once).
+// when the others were not last welded all together with the current point
+// tolerance or a larger one, a corner's points are not all equal or the result is not what
+// the whole build gives (face < 0: the whole build at once).
 bool relink_new_face(MeshContext* ctx, int32_t face) {
   if (face < 0 || !ctx->tree || ctx->tri_count == 0 || !ctx->run_state) return link_triangles(ctx);
+  const float tolerance = point_tolerance;
+  // A weld with a larger tolerance than the last whole one (none: -1) can
+  // merge vertices anywhere; so can one after triangles came or went beside
+  // the face.
+  if (!(tolerance > 0.0f) || ctx->welded_tolerance < tolerance) return link_triangles(ctx);
+  const uint32_t welded_count = ctx->welded_tri_count;
   std::vector<TopoTriangle*> face_tris, weld;
   bool local = true;
   try {
@@ -181,9 +188,9 @@ bool relink_new_face(MeshContext* ctx, int32_t face) {
   } catch (const std::bad_alloc&) {
     local = false;
   }
-  if (!local || face_tris.empty()) return link_triangles(ctx);
+  if (!local || face_tris.empty() || ctx->tri_count != welded_count + face_tris.size())
+    return link_triangles(ctx);
   int err = 0;
-  const float tolerance = point_tolerance;
   RepairRunState* rs = ctx->run_state;
   if (!topo_merge_vertex_array(weld.data(), weld.size(), &tolerance, ctx->tree, &err, ctx))
     return false;
@@ -200,7 +207,11 @@ bool relink_new_face(MeshContext* ctx, int32_t face) {
   } catch (const std::bad_alloc&) {
     same = false;
   }
-  return same || link_triangles(ctx);
+  if (!same) return link_triangles(ctx);
+  // The whole build would leave it so: as welded all together.
+  ctx->welded_tolerance = tolerance;
+  ctx->welded_tri_count = ctx->tri_count;
+  return true;
 }
 
 int update_topology(int32_t* group, const float* box, int32_t face);
@@ -490,6 +501,7 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
   }
   trilist_check_neighbours(all, old);
   const uint32_t stamp = old->visit_stamp;
+  const uint32_t old_count = old->tri_count;
   tree_free(old);
   old->tree = nullptr;
   set_record_word26_ptr(group, 0);
@@ -518,6 +530,8 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
       box_add_toptri(c->tri->topo, fresh_box);
     }
   MeshContext* made = ok ? build_context(all, all_count, stamp + 1) : nullptr;
+  // The old triangles as welded before; the face's join them unwelded.
+  if (made) weld_record_carry(old, old_count, old_count, made);
   trilist_free(&all, old);
   trilist_free(&fresh, part);
   discard_context(part);
