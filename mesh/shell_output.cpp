@@ -438,7 +438,6 @@ std::ptrdiff_t make_object(const ShellOutputParams& p, int32_t word70, bool firs
   trilist_box(list, box);
   int err = 0;
   if (!mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, oc)) throw FloodStop{true};
-  weld_record_carry(ctx, ctx->tri_count, oc->tri_count, oc);
   return static_cast<std::ptrdiff_t>(off);
 }
 

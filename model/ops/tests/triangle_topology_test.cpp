@@ -17,6 +17,7 @@
 #include "core/header_fields.h"
 #include "core/native_file.h"
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_ops.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/triangles.h"
@@ -435,24 +436,34 @@ TEST_F(TopologyTest, FilledGapsAreLinkedAsTheWholeBuildLinksThem) {
 TEST_F(TopologyTest, FillsAfterAWeldWithAnotherToleranceAreLinkedAsTheWholeBuildLinksThem) {
   if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
   // Between the topology and the fills, the corner of the triangle farthest
-  // along x gets a vertex of its own half the model's point tolerance away,
-  // and a tool welds the whole mesh with the tolerance factor x that one.
-  // The fills link with the model's tolerance, which welds the corner back.
+  // along x gets a vertex of its own, apart x the model's point tolerance
+  // away along the model's thinnest axis, and a tool welds the whole mesh
+  // with the tolerance factor x that one; then the group may be squeezed
+  // along that axis. The fills link with the model's tolerance, which welds
+  // the corner back when it is near enough.
   const struct {
     const char* file;
-    float factor;
+    float factor, apart, squeeze;
   } cases[] = {
-      {"defects/logo-holes.stl", 0.25f},         {"defects/logo-holes.stl", 1.0f},
-      {"defects/logo-holes.stl", 4.0f},          {"defects/example010-holes.stl", 0.25f},
-      {"admesh/hourglass-fill-holes-bad.stl", 0.25f},
+      {"defects/logo-holes.stl", 0.25f, 0.5f, 1.0f},
+      {"defects/logo-holes.stl", 1.0f, 0.5f, 1.0f},
+      {"defects/logo-holes.stl", 4.0f, 0.5f, 1.0f},
+      {"defects/example010-holes.stl", 0.25f, 0.5f, 1.0f},
+      {"admesh/hourglass-fill-holes-bad.stl", 0.25f, 0.5f, 1.0f},
+      {"defects/logo-holes.stl", 2.0f, 2.5f, 0.3f},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + " x " + std::to_string(c.factor));
+    SCOPED_TRACE(std::string(c.file) + " x " + std::to_string(c.factor) + " apart " +
+                 std::to_string(c.apart) + " squeeze " + std::to_string(c.squeeze));
     const std::ptrdiff_t at = open_linked(c.file);
     ASSERT_GE(at, 0);
     const float model_tolerance = point_tolerance;
     MeshContext* ctx = context_of(model_buffer + at);
     ASSERT_TRUE(ctx && ctx->tree);
+    int axis = 0;
+    for (int k = 1; k < 3; ++k)
+      if (ctx->tree->box[k + 3] - ctx->tree->box[k] < ctx->tree->box[axis + 3] - ctx->tree->box[axis])
+        axis = k;
     TriCell* list = nullptr;
     ++ctx->visit_stamp;
     tree_collect_all(ctx->tree, &list, nullptr, ctx);
@@ -463,15 +474,22 @@ TEST_F(TopologyTest, FillsAfterAWeldWithAnotherToleranceAreLinkedAsTheWholeBuild
     ASSERT_NE(far, nullptr);
     MeshVertex* apart = vertex_clone(far->v[0]);
     ASSERT_NE(apart, nullptr);
-    apart->x += 0.5f * model_tolerance;
+    (&apart->x)[axis] += c.apart * model_tolerance;
     vertex_release(far->v[0]);
     far->v[0] = vertex_addref(apart);
     const float weld = c.factor * model_tolerance;
     int err = 0;
     ASSERT_EQ(topo_build(ctx->tree, &weld, ctx->run_state, &err, ctx), 1);
+    if (c.squeeze != 1.0f) {
+      double m[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+      m[5 * axis] = c.squeeze;
+      ASSERT_EQ(transform_mesh_group_d(model_buffer + at, m), 1);
+    }
 
     ASSERT_GT(fill_every_gap(at), 0);
-    EXPECT_EQ(point_tolerance, model_tolerance);
+    if (c.squeeze == 1.0f) {
+      EXPECT_EQ(point_tolerance, model_tolerance);
+    }
     const std::multiset<std::string> filled = linked_triangles(model_buffer + at);
     ASSERT_GT(icktxt_update_topology_run(model_buffer + at, nullptr), 1);
     EXPECT_EQ(linked_triangles(model_buffer + at), filled);
