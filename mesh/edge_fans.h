@@ -7,14 +7,15 @@
 // the rest as edge counts.
 //
 // A fan is an edge (two vertex objects) in one shell with at least
-// edge_fan_min members, or, when no shell holds that many of the edge's
-// triangles, the edge's triangles of all shells (a fan across shells, whose
-// pairs take the bits of their two shells): whole, three distinct corners, not hollowing, not in
-// a flat hub, no other triangle on the same three vertices, and a unit normal
-// across the edge (unless the triangle can fold over nothing: degenerate or
-// too thin). Each member's entries in a leaf index carry its largest fan (the
-// key of its runs); a walk of a member passes over the runs of its fans but
-// keeps its linked neighbours.
+// edge_fan_min members, or the edge's triangles of the shells holding fewer
+// than that many of them, when they are that many together (a fan across
+// shells, whose pairs take the bits of their two shells): whole, three
+// distinct corners, not hollowing, not in a flat hub, at most kFanCopiesMax
+// triangles on the same three vertices (copies), and a unit normal across the
+// edge (unless the triangle can fold over nothing: degenerate or too thin).
+// Each member's entries in a leaf index carry its largest fan (the key of its
+// runs); a walk of a member passes over the runs of its fans but keeps its
+// linked neighbours and its copies (their pairs hold the same corners).
 #pragma once
 
 #include <cstddef>
@@ -35,6 +36,9 @@ extern int& edge_fan_min;
 // compare with the walks).
 void edge_fans_across_shells(bool on);
 
+// Most triangles on one set of three vertices that join fans (more stay out).
+constexpr std::size_t kFanCopiesMax = 16;
+
 struct EdgeFanMember {
   TopoTriangle* t = nullptr;
   uint32_t fan[3] = {0, 0, 0};   // fan number + 1 at each edge (v[i] to v[i + 1]), 0 for none
@@ -44,6 +48,8 @@ struct EdgeFanMember {
   bool folds = false;            // may fold over another triangle (not degenerate nor thin)
   uint32_t first_entry = 0;      // entry places in EdgeFans::entry_places
   uint32_t entry_count = 0;
+  uint32_t first_copy = 0;       // the other members on its three vertices in EdgeFans::copies
+  uint32_t copy_count = 0;
 };
 
 struct EdgeFan {
@@ -62,6 +68,7 @@ struct EdgeFans {
   std::unordered_map<const TopoTriangle*, uint32_t> index_of;  // member number
   std::vector<EdgeFanMember> member;
   std::vector<uint32_t> entry_places;  // ascending per member
+  std::vector<uint32_t> copies;        // member numbers, ascending per member
   LeafRuns runs;                       // keys: the entries' primary fans
 
   bool empty() const { return fan.empty(); }
@@ -82,11 +89,15 @@ inline bool edge_fan_passes(const EdgeFanMember& m, uint32_t key) {
   return key == m.fan[0] || key == m.fan[1] || key == m.fan[2];
 }
 
+// Whether a walk of m keeps b when it passes over b's runs: a linked
+// neighbour of m or a triangle on m's three vertices.
+bool edge_fan_kept(const EdgeFanMember& m, const TopoTriangle* b);
+
 // Whether b is one of the members a walk of m passes over.
 bool edge_fan_bulk(const EdgeFans& fans, const EdgeFanMember& m, const TopoTriangle* b);
 
 // The entry places of the members a walk of m keeps (its linked neighbours
-// among the members it passes over), ascending.
+// and copies among the members it passes over), ascending.
 void edge_fan_keep(const EdgeFans& fans, const EdgeFanMember& m, std::vector<uint32_t>& keep);
 
 // The places in f.by_angle of the members whose angles lie within the window
