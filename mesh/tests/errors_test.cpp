@@ -1129,8 +1129,9 @@ std::vector<Facet> fan_of_copies(int sets, std::mt19937& rnd) {
   return f;
 }
 
-// Fans holding copies (members on the same three vertices), in one shell,
-// in many, and in a few large shells with the rest across shells: the walks
+// Fans holding copies (members on the same three vertices), alone and on a
+// model's edge, in one shell, in many, and in a few large shells with the
+// rest across shells: the walks
 // keep a member's copies and pass over the other members, and the bits and
 // counts are the pair-by-pair walk's, with and without coincident groups,
 // checked again over the triangles that count, on all cores and on one.
@@ -1168,6 +1169,13 @@ TEST(CheckerFans, FansOfCopiesGiveThePairByPairResult) {
       f.push_back(x);
     }
     cases.push_back({"linked copies", f});
+  }
+  if (const char* data = std::getenv("RV_TEST_DATA")) {
+    // A model with a fan on one of its edges, every other member copied.
+    std::vector<Facet> f =
+        with_model_fan(read_facets(std::filesystem::path(data) / "defects/logo-overlap.stl"));
+    for (std::size_t i = 0; i < 120; i += 2) f.push_back(f[i * 3]);
+    cases.push_back({"model with a fan of copies", f});
   }
   using ShellOf = int32_t (*)(int32_t);
   const std::pair<const char*, ShellOf> numberings[] = {
