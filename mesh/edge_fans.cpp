@@ -298,7 +298,39 @@ void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out
       out.entry_places.push_back(places[k].second);
     m.entry_count = static_cast<uint32_t>(out.entry_places.size()) - m.first_entry;
   }
+  // Skip indexes of the fans holding a quarter of the entries or more.
+  std::vector<std::size_t> fan_entries(out.fan.size() + 1, 0);
+  for (const uint32_t k : keys) ++fan_entries[k];
+  for (uint32_t f = 1; f <= out.fan.size(); ++f) {
+    if (4 * fan_entries[f] < keys.size()) continue;
+    EdgeFanSkip& sk = out.skips.emplace_back();
+    sk.fan = f;
+    sk.strip_first.reserve(index.strips.size() + 1);
+    sk.slots.reserve(keys.size() - fan_entries[f]);
+    sk.place.reserve(keys.size() - fan_entries[f]);
+    for (const LeafStrip& st : index.strips) {
+      sk.strip_first.push_back(static_cast<uint32_t>(sk.slots.size()));
+      for (std::size_t k = st.first; k < st.first + st.count; ++k)
+        if (keys[k] != f) {
+          sk.slots.push_back(index.entries[k]);
+          sk.place.push_back(static_cast<uint32_t>(k));
+        }
+    }
+    sk.strip_first.push_back(static_cast<uint32_t>(sk.slots.size()));
+  }
   leaf_runs_build(index, std::move(keys), out.runs);
+}
+
+const EdgeFanSkip* edge_fan_skip_of(const EdgeFans& fans, const EdgeFanMember& m) {
+  uint32_t f = 0;
+  for (const uint32_t x : m.fan) {
+    if (x == 0) continue;
+    if (f != 0 && x != f) return nullptr;
+    f = x;
+  }
+  for (const EdgeFanSkip& sk : fans.skips)
+    if (sk.fan == f) return &sk;
+  return nullptr;
 }
 
 bool edge_fan_kept(const EdgeFanMember& m, const TopoTriangle* b) {

@@ -910,9 +910,13 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
                             scratch.keep, take);
     } else if (fm) {
       edge_fan_keep(fans, *fm, scratch.keep);
-      leaf_index_query_runs(index, fans.runs, rec->box, nullptr, scratch.stack,
-                            [fm](uint32_t key) { return edge_fan_passes(*fm, key); },
-                            scratch.keep, take);
+      if (const EdgeFanSkip* fs = edge_fan_skip_of(fans, *fm))
+        edge_fan_skip_query(index, fans.runs, *fs, rec->box, scratch.stack, scratch.seen_set,
+                            scratch.keep, take_first);
+      else
+        leaf_index_query_runs(index, fans.runs, rec->box, nullptr, scratch.stack,
+                              [fm](uint32_t key) { return edge_fan_passes(*fm, key); },
+                              scratch.keep, take);
     } else {
       leaf_index_query_first(index, rec->box, nullptr, scratch.stack, scratch.seen_set,
                              take_first);
