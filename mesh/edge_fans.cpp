@@ -76,7 +76,9 @@ void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out
   }
   if (tris.size() < static_cast<std::size_t>(min)) return;
   const std::less<const MeshVertex*> before;
-  // Triangles on the same three vertices stay out.
+  // Triangles on the same three vertices stay out when there are too many;
+  // the others take the number of their set (UINT32_MAX: alone).
+  std::vector<uint32_t> set_of;
   {
     std::vector<std::pair<std::array<const MeshVertex*, 3>, uint32_t>> keys;
     keys.reserve(tris.size());
@@ -91,12 +93,25 @@ void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out
       return x.second < y.second;
     };
     std::sort(keys.begin(), keys.end(), less_key);
-    std::vector<bool> copied(tris.size(), false);
-    for (std::size_t k = 1; k < keys.size(); ++k)
-      if (keys[k].first == keys[k - 1].first) copied[keys[k].second] = copied[keys[k - 1].second] = true;
+    constexpr uint32_t kOut = UINT32_MAX - 1;
+    std::vector<uint32_t> set(tris.size(), UINT32_MAX);
+    uint32_t sets = 0;
+    for (std::size_t k = 0; k < keys.size();) {
+      std::size_t e = k + 1;
+      while (e < keys.size() && keys[e].first == keys[k].first) ++e;
+      if (e - k > 1) {
+        const uint32_t id = e - k > kFanCopiesMax ? kOut : sets++;
+        for (std::size_t j = k; j < e; ++j) set[keys[j].second] = id;
+      }
+      k = e;
+    }
     std::size_t n = 0;
     for (uint32_t i = 0; i < tris.size(); ++i)
-      if (!copied[i]) tris[n++] = tris[i];
+      if (set[i] != kOut) {
+        tris[n] = tris[i];
+        set_of.push_back(set[i]);
+        ++n;
+      }
     tris.resize(n);
   }
   std::vector<FanEdgeUse> uses;
@@ -119,18 +134,32 @@ void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out
   std::vector<std::vector<FanMemberUse>> fans;
   std::vector<bool> across;
   std::vector<FanMemberUse> ms;
-  // An edge whose triangles no shell holds enough of is one fan across its
-  // shells, its uses in triangle order.
+  // The triangles of an edge's shells that each hold too few of them for a
+  // fan of their own are one fan across those shells when they are enough
+  // together, their uses after the others' and in triangle order.
   for (std::size_t s = 0; g_across_shells && s < uses.size();) {
-    std::size_t e = s + 1, most = 1, run = 1;
-    for (; e < uses.size() && uses[e].lo == uses[s].lo && uses[e].hi == uses[s].hi; ++e) {
-      run = uses[e].shell == uses[e - 1].shell ? run + 1 : 1;
-      most = std::max(most, run);
+    std::size_t e = s + 1;
+    while (e < uses.size() && uses[e].lo == uses[s].lo && uses[e].hi == uses[s].hi) ++e;
+    std::size_t few = 0;
+    for (std::size_t r = s; r < e;) {
+      std::size_t q = r + 1;
+      while (q < e && uses[q].shell == uses[r].shell) ++q;
+      if (q - r < static_cast<std::size_t>(min)) few += q - r;
+      r = q;
     }
-    if (most < static_cast<std::size_t>(min) && e - s >= static_cast<std::size_t>(min)) {
-      for (std::size_t i = s; i < e; ++i) uses[i].across = true;
-      std::sort(uses.begin() + std::ptrdiff_t(s), uses.begin() + std::ptrdiff_t(e),
-                [](const FanEdgeUse& x, const FanEdgeUse& y) { return x.tri < y.tri; });
+    if (few >= static_cast<std::size_t>(min)) {
+      for (std::size_t r = s; r < e;) {
+        std::size_t q = r + 1;
+        while (q < e && uses[q].shell == uses[r].shell) ++q;
+        if (q - r < static_cast<std::size_t>(min))
+          for (std::size_t i = r; i < q; ++i) uses[i].across = true;
+        r = q;
+      }
+      std::stable_sort(uses.begin() + std::ptrdiff_t(s), uses.begin() + std::ptrdiff_t(e),
+                       [](const FanEdgeUse& x, const FanEdgeUse& y) {
+                         if (x.across != y.across) return y.across;
+                         return x.across && x.tri < y.tri;
+                       });
     }
     s = e;
   }
@@ -187,6 +216,7 @@ void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out
   if (fans.empty()) return;
   out.window = std::acos(cmin) + 1e-9;
   out.fan.resize(fans.size());
+  std::vector<std::pair<uint32_t, uint32_t>> in_set;  // (set, member) of members with copies
   for (std::size_t f = 0; f < fans.size(); ++f) {
     out.fan[f].size = static_cast<uint32_t>(fans[f].size());
     out.fan[f].across = across[f];
@@ -197,6 +227,7 @@ void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out
         out.member.emplace_back();
         out.member.back().t = t;
         out.member.back().folds = folds(t);
+        if (set_of[m.tri] != UINT32_MAX) in_set.emplace_back(set_of[m.tri], it->second);
       }
       EdgeFanMember& x = out.member[it->second];
       x.fan[m.slot] = static_cast<uint32_t>(f + 1);
@@ -211,6 +242,20 @@ void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out
                      (out.fan[f - 1].size == out.fan[m.primary - 1].size && f < m.primary)))
         m.primary = f;
     }
+  }
+  // Each member's copies among the members.
+  std::sort(in_set.begin(), in_set.end());
+  for (std::size_t k = 0; k < in_set.size();) {
+    std::size_t e = k + 1;
+    while (e < in_set.size() && in_set[e].first == in_set[k].first) ++e;
+    for (std::size_t i = k; e - k > 1 && i < e; ++i) {
+      EdgeFanMember& m = out.member[in_set[i].second];
+      m.first_copy = static_cast<uint32_t>(out.copies.size());
+      for (std::size_t j = k; j < e; ++j)
+        if (j != i) out.copies.push_back(in_set[j].second);
+      m.copy_count = static_cast<uint32_t>(out.copies.size()) - m.first_copy;
+    }
+    k = e;
   }
   // Each fan's primary members by angle, and their marks.
   std::vector<std::vector<std::pair<double, uint32_t>>> sorted(out.fan.size());
@@ -253,24 +298,66 @@ void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out
       out.entry_places.push_back(places[k].second);
     m.entry_count = static_cast<uint32_t>(out.entry_places.size()) - m.first_entry;
   }
+  // Skip indexes of the fans holding a quarter of the entries or more.
+  std::vector<std::size_t> fan_entries(out.fan.size() + 1, 0);
+  for (const uint32_t k : keys) ++fan_entries[k];
+  for (uint32_t f = 1; f <= out.fan.size(); ++f) {
+    if (4 * fan_entries[f] < keys.size()) continue;
+    EdgeFanSkip& sk = out.skips.emplace_back();
+    sk.fan = f;
+    sk.strip_first.reserve(index.strips.size() + 1);
+    sk.slots.reserve(keys.size() - fan_entries[f]);
+    sk.place.reserve(keys.size() - fan_entries[f]);
+    for (const LeafStrip& st : index.strips) {
+      sk.strip_first.push_back(static_cast<uint32_t>(sk.slots.size()));
+      for (std::size_t k = st.first; k < st.first + st.count; ++k)
+        if (keys[k] != f) {
+          sk.slots.push_back(index.entries[k]);
+          sk.place.push_back(static_cast<uint32_t>(k));
+        }
+    }
+    sk.strip_first.push_back(static_cast<uint32_t>(sk.slots.size()));
+  }
   leaf_runs_build(index, std::move(keys), out.runs);
+}
+
+const EdgeFanSkip* edge_fan_skip_of(const EdgeFans& fans, const EdgeFanMember& m) {
+  uint32_t f = 0;
+  for (const uint32_t x : m.fan) {
+    if (x == 0) continue;
+    if (f != 0 && x != f) return nullptr;
+    f = x;
+  }
+  for (const EdgeFanSkip& sk : fans.skips)
+    if (sk.fan == f) return &sk;
+  return nullptr;
+}
+
+bool edge_fan_kept(const EdgeFanMember& m, const TopoTriangle* b) {
+  const TopoTriangle* a = m.t;
+  if (b == a->nb[0] || b == a->nb[1] || b == a->nb[2]) return true;
+  // Members have three distinct corners: the same set is the same corners.
+  for (const MeshVertex* v : b->v)
+    if (v != a->v[0] && v != a->v[1] && v != a->v[2]) return false;
+  return true;
 }
 
 bool edge_fan_bulk(const EdgeFans& fans, const EdgeFanMember& m, const TopoTriangle* b) {
   if (b == m.t) return false;
   const EdgeFanMember* x = fans.find(b);
   if (!x || !edge_fan_passes(m, x->primary)) return false;
-  return b != m.t->nb[0] && b != m.t->nb[1] && b != m.t->nb[2];
+  return !edge_fan_kept(m, b);
 }
 
 void edge_fan_keep(const EdgeFans& fans, const EdgeFanMember& m, std::vector<uint32_t>& keep) {
   keep.clear();
-  for (const TopoTriangle* nb : m.t->nb) {
-    const EdgeFanMember* y = nb ? fans.find(nb) : nullptr;
-    if (!y || !edge_fan_passes(m, y->primary)) continue;
+  auto add = [&fans, &m, &keep](const EdgeFanMember* y) {
+    if (!y || !edge_fan_passes(m, y->primary)) return;
     keep.insert(keep.end(), fans.entry_places.begin() + y->first_entry,
                 fans.entry_places.begin() + y->first_entry + y->entry_count);
-  }
+  };
+  for (const TopoTriangle* nb : m.t->nb) add(nb ? fans.find(nb) : nullptr);
+  for (uint32_t k = 0; k < m.copy_count; ++k) add(&fans.member[fans.copies[m.first_copy + k]]);
   std::sort(keep.begin(), keep.end());
   keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
 }

@@ -7,16 +7,18 @@
 // the rest as edge counts.
 //
 // A fan is an edge (two vertex objects) in one shell with at least
-// edge_fan_min members, or, when no shell holds that many of the edge's
-// triangles, the edge's triangles of all shells (a fan across shells, whose
-// pairs take the bits of their two shells): whole, three distinct corners, not hollowing, not in
-// a flat hub, no other triangle on the same three vertices, and a unit normal
-// across the edge (unless the triangle can fold over nothing: degenerate or
-// too thin). Each member's entries in a leaf index carry its largest fan (the
-// key of its runs); a walk of a member passes over the runs of its fans but
-// keeps its linked neighbours.
+// edge_fan_min members, or the edge's triangles of the shells holding fewer
+// than that many of them, when they are that many together (a fan across
+// shells, whose pairs take the bits of their two shells): whole, three
+// distinct corners, not hollowing, not in a flat hub, at most kFanCopiesMax
+// triangles on the same three vertices (copies), and a unit normal across the
+// edge (unless the triangle can fold over nothing: degenerate or too thin).
+// Each member's entries in a leaf index carry its largest fan (the key of its
+// runs); a walk of a member passes over the runs of its fans but keeps its
+// linked neighbours and its copies (their pairs hold the same corners).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -35,6 +37,9 @@ extern int& edge_fan_min;
 // compare with the walks).
 void edge_fans_across_shells(bool on);
 
+// Most triangles on one set of three vertices that join fans (more stay out).
+constexpr std::size_t kFanCopiesMax = 16;
+
 struct EdgeFanMember {
   TopoTriangle* t = nullptr;
   uint32_t fan[3] = {0, 0, 0};   // fan number + 1 at each edge (v[i] to v[i + 1]), 0 for none
@@ -44,6 +49,8 @@ struct EdgeFanMember {
   bool folds = false;            // may fold over another triangle (not degenerate nor thin)
   uint32_t first_entry = 0;      // entry places in EdgeFans::entry_places
   uint32_t entry_count = 0;
+  uint32_t first_copy = 0;       // the other members on its three vertices in EdgeFans::copies
+  uint32_t copy_count = 0;
 };
 
 struct EdgeFan {
@@ -56,13 +63,25 @@ struct EdgeFan {
   std::vector<std::pair<int32_t, uint32_t>> shell_places;
 };
 
+// The index without the entries of one large fan, for the walks of its
+// members: the other entries of each strip of the index, in their order,
+// with their places in the index.
+struct EdgeFanSkip {
+  uint32_t fan = 0;                   // fan number + 1
+  std::vector<uint32_t> strip_first;  // by strip of the index (and its end): first slot
+  std::vector<LeafSlot> slots;
+  std::vector<uint32_t> place;        // each slot's entry place in the index
+};
+
 struct EdgeFans {
   std::vector<EdgeFan> fan;
   double window = 0;  // members whose angles lie further apart never fold over each other
   std::unordered_map<const TopoTriangle*, uint32_t> index_of;  // member number
   std::vector<EdgeFanMember> member;
   std::vector<uint32_t> entry_places;  // ascending per member
+  std::vector<uint32_t> copies;        // member numbers, ascending per member
   LeafRuns runs;                       // keys: the entries' primary fans
+  std::vector<EdgeFanSkip> skips;      // of the fans holding a quarter of the entries or more
 
   bool empty() const { return fan.empty(); }
   const EdgeFanMember* find(const TopoTriangle* t) const {
@@ -82,11 +101,15 @@ inline bool edge_fan_passes(const EdgeFanMember& m, uint32_t key) {
   return key == m.fan[0] || key == m.fan[1] || key == m.fan[2];
 }
 
+// Whether a walk of m keeps b when it passes over b's runs: a linked
+// neighbour of m or a triangle on m's three vertices.
+bool edge_fan_kept(const EdgeFanMember& m, const TopoTriangle* b);
+
 // Whether b is one of the members a walk of m passes over.
 bool edge_fan_bulk(const EdgeFans& fans, const EdgeFanMember& m, const TopoTriangle* b);
 
 // The entry places of the members a walk of m keeps (its linked neighbours
-// among the members it passes over), ascending.
+// and copies among the members it passes over), ascending.
 void edge_fan_keep(const EdgeFans& fans, const EdgeFanMember& m, std::vector<uint32_t>& keep);
 
 // The places in f.by_angle of the members whose angles lie within the window
@@ -94,3 +117,76 @@ void edge_fan_keep(const EdgeFans& fans, const EdgeFanMember& m, std::vector<uin
 // [first, last), as the window wraps around the circle. Answers their count.
 int edge_fan_ranges(const EdgeFans& fans, const EdgeFan& f, double angle,
                     std::size_t (&range)[2][2]);
+
+// The skip index of the fan m passes over, when m has one fan (on one or
+// more of its edges) and that fan has one; else null.
+const EdgeFanSkip* edge_fan_skip_of(const EdgeFans& fans, const EdgeFanMember& m);
+
+// leaf_index_query_runs for a member whose fan has a skip index, each
+// record at its first sighting only (as leaf_index_query_first: seen is
+// emptied, then holds the records sighted): the same entries in the same
+// order (places ascending, as the leaves come depth first), read from the
+// skip index and merged with the entries at the places of keep (ascending)
+// in reach.
+template <class Fn>
+void edge_fan_skip_query(const LeafIndex& index, const LeafRuns& runs, const EdgeFanSkip& skip,
+                         const float* box, std::vector<int32_t>& stack, SeenRecords& seen,
+                         const std::vector<uint32_t>& keep, Fn&& fn) {
+  seen.clear(index.records.size());
+  auto sighted = [&](int32_t leaf, const LeafSlot& s, std::size_t k) {
+    if (seen.has(s.record) || !box_overlaps_inline(s.box, box, 3)) return;
+    seen.insert(s.record);
+    fn(leaf, leaf_entry(index, k));
+  };
+  auto kept = keep.begin();
+  // The kept entries before place end.
+  auto kept_before = [&](std::size_t end) {
+    for (; kept != keep.end() && *kept < end; ++kept) {
+      const uint32_t leaf = runs.entry_leaf[*kept];
+      // Leaf boxes nest in their parents': the walk reaches the leaf.
+      if (box_overlaps_inline(index.nodes[runs.leaf_node[leaf]].box, box, 3))
+        sighted(static_cast<int32_t>(leaf), index.entries[*kept], *kept);
+    }
+  };
+  const FlatNode* nodes = index.nodes.data();
+  stack.clear();
+  if (!index.nodes.empty()) stack.push_back(0);
+  while (!stack.empty()) {
+    const int32_t at = stack.back();
+    stack.pop_back();
+    const FlatNode& n = nodes[at];
+    if (!box_overlaps_inline(n.box, box, 3)) continue;
+    if (n.leaf < 0) {
+      stack.push_back(n.right);
+      stack.push_back(at + 1);
+      continue;
+    }
+    // The index's strips and bounds, which bound the fewer entries too.
+    const LeafSpan& span = index.spans[static_cast<std::size_t>(n.leaf)];
+    const int a1 = span.axis1, a2 = span.axis2;
+    const double lo1 = box[a1], hi1 = box[a1 + 3];
+    const double lo2 = box[a2], hi2 = box[a2 + 3];
+    const double from1 = lo1 - span.reach1;
+    const LeafStrip* strips = index.strips.data();
+    const LeafStrip* strip = strips + span.first_strip;
+    const LeafStrip* strips_end = strip + span.strip_count;
+    strip = std::lower_bound(strip, strips_end, from1, [](const LeafStrip& x, double v) {
+      return double(x.lo1_max) < v;
+    });
+    for (; strip != strips_end && double(strip->lo1_min) <= hi1; ++strip) {
+      const auto si = static_cast<std::size_t>(strip - strips);
+      const LeafSlot* first = skip.slots.data() + skip.strip_first[si];
+      const LeafSlot* last = skip.slots.data() + skip.strip_first[si + 1];
+      const double from2 = lo2 - strip->reach2;
+      const LeafSlot* e = std::lower_bound(first, last, from2, [a2](const LeafSlot& x, double v) {
+        return double(x.box[a2]) < v;
+      });
+      for (; e != last && double(e->box[a2]) <= hi2; ++e) {
+        const uint32_t k = skip.place[static_cast<std::size_t>(e - skip.slots.data())];
+        kept_before(k);
+        sighted(n.leaf, *e, k);
+      }
+    }
+  }
+  kept_before(SIZE_MAX);
+}

@@ -910,9 +910,13 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
                             scratch.keep, take);
     } else if (fm) {
       edge_fan_keep(fans, *fm, scratch.keep);
-      leaf_index_query_runs(index, fans.runs, rec->box, nullptr, scratch.stack,
-                            [fm](uint32_t key) { return edge_fan_passes(*fm, key); },
-                            scratch.keep, take);
+      if (const EdgeFanSkip* fs = edge_fan_skip_of(fans, *fm))
+        edge_fan_skip_query(index, fans.runs, *fs, rec->box, scratch.stack, scratch.seen_set,
+                            scratch.keep, take_first);
+      else
+        leaf_index_query_runs(index, fans.runs, rec->box, nullptr, scratch.stack,
+                              [fm](uint32_t key) { return edge_fan_passes(*fm, key); },
+                              scratch.keep, take);
     } else {
       leaf_index_query_first(index, rec->box, nullptr, scratch.stack, scratch.seen_set,
                              take_first);
@@ -968,16 +972,17 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
 // ---- Edge fans ------------------------------------------------------------------------
 //
 // A member a of a fan pairs with each member b its walk passed over (edge
-// neighbours, in a's shell or, on a fan across shells, in any; never the same
-// vertices, never crossing, not linked): the pair holds the shared edge and, when b folds over a, an
-// overlap. Applied at a's turn, such a pair flags the overlap when one of the
+// neighbours, in a's shell or, on a fan across shells, in any; never crossing,
+// neither linked nor on a's three vertices: those pairs are walked): the pair
+// holds the shared edge and, when b folds over a, an overlap. Applied at a's turn, such a pair flags the overlap when one of the
 // two lacks the bit, else it counts the edge. Once a carries the bit, the
 // outcome hangs on b's bit alone, which only b's pairs set: the order of the
 // pairs does not matter, and the members still lacking the bit are found in
 // the angle window by a skip list. Without the bit, a takes it from its first
 // overlapping pair in walk order; when that choice matters (several partners,
-// one with the bit, or one of a's own pairs overlapping), a's walk is redone
-// whole and its pairs applied in their order.
+// one with the bit, or one of a's own pairs overlapping, not taken by the
+// duplicate rule), a's walk is redone whole and its pairs applied in their
+// order.
 
 struct FanTurns {
   const EdgeFans* fans = nullptr;
@@ -1007,16 +1012,24 @@ struct FanTurns {
 void fan_later_counts(const EdgeFans& fans, const EdgeFanMember& m, int later_count[3]) {
   const TopoTriangle* a = m.t;
   const auto own = static_cast<uint32_t>(a->mark);
+  // The later members it keeps (linked neighbours and copies), each once.
+  const EdgeFanMember* kept[3 + kFanCopiesMax];
+  std::size_t n = 0;
+  auto add = [&](const EdgeFanMember* y) {
+    if (!y || (y->t->mark != 0 && static_cast<uint32_t>(y->t->mark) <= own)) return;
+    for (std::size_t k = 0; k < n; ++k)
+      if (kept[k] == y) return;
+    kept[n++] = y;
+  };
+  for (const TopoTriangle* nb : a->nb) add(nb ? fans.find(nb) : nullptr);
+  for (uint32_t k = 0; k < m.copy_count; ++k) add(&fans.member[fans.copies[m.first_copy + k]]);
   for (int s = 0; s < 3; ++s) {
     later_count[s] = 0;
     if (m.fan[s] == 0) continue;
     const std::vector<uint32_t>& marks = fans.fan[m.fan[s] - 1].marks;
     later_count[s] = static_cast<int>(marks.end() - std::upper_bound(marks.begin(), marks.end(), own));
-    for (const TopoTriangle* nb : a->nb) {
-      const EdgeFanMember* y = nb ? fans.find(nb) : nullptr;
-      if (y && y->primary == m.fan[s] && (nb->mark == 0 || static_cast<uint32_t>(nb->mark) > own))
-        --later_count[s];
-    }
+    for (std::size_t k = 0; k < n; ++k)
+      if (kept[k]->primary == m.fan[s]) --later_count[s];
   }
 }
 
@@ -1074,8 +1087,7 @@ bool fan_turn(const AEntry& ae, const ChunkResult& res, FanTurns& ft, int overla
   std::size_t found_of[2] = {0, 0};
   bool any_has[2] = {false, false};
   auto consider = [&](TopoTriangle* b, int s) {
-    if (b == a || (b->mark != 0 && static_cast<uint32_t>(b->mark) <= own) || b == a->nb[0] ||
-        b == a->nb[1] || b == a->nb[2])
+    if (b == a || (b->mark != 0 && static_cast<uint32_t>(b->mark) <= own) || edge_fan_kept(m, b))
       return;
     const int x = kind(b);
     const bool b_has = toptri_bit(b, kBit[x]) != 0;
@@ -1129,10 +1141,20 @@ bool fan_turn(const AEntry& ae, const ChunkResult& res, FanTurns& ft, int overla
           if (it->second >= range[r][0] && it->second < range[r][1])
             consider(fans.member[f.by_angle[it->second]].t, s);
     }
+  // The walk's pairs that may flag an overlap: those taking the duplicate
+  // rule never do (the pairs passed over never read or write the duplicate
+  // bits, so they follow from the walk's pairs in their order).
+  constexpr int kDup[2] = {TRI_BIT_DUPLICATE, TRI_BIT_DUPLICATE_IN_SHELL};
+  bool a_dup[2] = {toptri_bit(a, kDup[0]) != 0, toptri_bit(a, kDup[1]) != 0};
   bool own_overlap[2] = {false, false};
   for (uint32_t k = 0; k < ae.pair_count; ++k) {
     const PairEntry& pe = res.pairs[ae.first_pair + k];
-    if (pe.facts & kOverlap) own_overlap[kind(pe.b)] = true;
+    const int x = kind(pe.b);
+    if ((pe.facts & kSame) && !(a_dup[x] && toptri_bit(pe.b, kDup[x]))) {
+      a_dup[x] = true;
+      continue;
+    }
+    if (pe.facts & kOverlap) own_overlap[x] = true;
   }
   // Without the bit, a takes it from its first overlapping pair of the kind
   // in walk order; when that choice matters, the walk is redone.

@@ -1112,6 +1112,100 @@ TEST(CheckerFans, FansAcrossShellsGiveThePairByPairResult) {
   expect_pools_empty();
 }
 
+// A fan whose members come in sets on one apex (copies of each other, as
+// a stitch leaves a fan whose apexes lie closer than its tolerance): sets of
+// one to five, some members of a set turned over (another corner order), and
+// one set of more copies than a fan takes.
+std::vector<Facet> fan_of_copies(int sets, std::mt19937& rnd) {
+  std::vector<Facet> f;
+  std::uniform_int_distribution<int> size(1, 5), turn(0, 3);
+  const std::vector<Facet> apexes = edge_fan(sets);
+  for (int i = 0; i < sets; ++i) {
+    const int n = i == sets / 2 ? int(kFanCopiesMax) + 4 : size(rnd);
+    for (int k = 0; k < n; ++k)
+      f.push_back(turn(rnd) == 0 ? rotated(reversed(apexes[std::size_t(i)]), k % 3)
+                                 : apexes[std::size_t(i)]);
+  }
+  return f;
+}
+
+// Fans holding copies (members on the same three vertices), alone and on a
+// model's edge, in one shell, in many, and in a few large shells with the
+// rest across shells: the walks
+// keep a member's copies and pass over the other members, and the bits and
+// counts are the pair-by-pair walk's, with and without coincident groups,
+// checked again over the triangles that count, on all cores and on one.
+TEST(CheckerFans, FansOfCopiesGiveThePairByPairResult) {
+  struct Case {
+    std::string name;
+    std::vector<Facet> facets;
+  };
+  std::vector<Case> cases;
+  std::mt19937 rnd(29);
+  cases.push_back({"copies", fan_of_copies(150, rnd)});
+  {
+    std::vector<Facet> f = fan_of_copies(220, rnd);
+    std::uniform_real_distribution<float> jitter(-2e-4f, 2e-4f);
+    // Apexes moved a little where a set has one member.
+    for (std::size_t k = 0; k + 1 < f.size(); k += 7)
+      if (f[k][6] != f[k + 1][6] || f[k][7] != f[k + 1][7])
+        for (int c = 6; c < 9; ++c) f[k][c] += jitter(rnd);
+    f.push_back({0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f, 0.6f, 0.5f, -0.5f});
+    f.push_back({0.2f, 0.1f, 0, 0.9f, 0.1f, 0, 0.5f, 0.9f, 0});
+    std::shuffle(f.begin(), f.end(), rnd);
+    cases.push_back({"copies shuffled", f});
+  }
+  {
+    // Sets of two, each a member and its turned-over copy (linked over the
+    // edges to the apex), and a narrow fan of copies.
+    std::vector<Facet> f;
+    for (const Facet& x : edge_fan(90)) {
+      f.push_back(x);
+      f.push_back(rotated(reversed(x), 1));
+      if (f.size() % 3 == 0) f.push_back(x);
+    }
+    for (const Facet& x : edge_fan(60, 0.01, 1)) {
+      f.push_back(x);
+      f.push_back(x);
+    }
+    cases.push_back({"linked copies", f});
+  }
+  if (const char* data = std::getenv("RV_TEST_DATA")) {
+    // A model with a fan on one of its edges, every other member copied.
+    std::vector<Facet> f =
+        with_model_fan(read_facets(std::filesystem::path(data) / "defects/logo-overlap.stl"));
+    for (std::size_t i = 0; i < 120; i += 2) f.push_back(f[i * 3]);
+    cases.push_back({"model with a fan of copies", f});
+  }
+  using ShellOf = int32_t (*)(int32_t);
+  const std::pair<const char*, ShellOf> numberings[] = {
+      {"one shell", [](int32_t) { return 0; }},
+      {"own shells", [](int32_t id) { return id; }},
+      {"shells of three", [](int32_t id) { return id / 3; }},
+      {"large shells and the rest", [](int32_t id) { return id < 60 ? 0 : id < 100 ? 1 : id; }},
+      {"seven shells", [](int32_t id) { return id % 7; }}};
+  for (const Case& c : cases)
+    for (const auto& [numbering, shell_of] : numberings)
+      for (int group_min : {2, 8}) {
+        SCOPED_TRACE(c.name + ", " + numbering + ", groups from " + std::to_string(group_min));
+        const CheckOutcome walked =
+            check_facets(c.facets, group_min, true, 64, INT_MAX, false, shell_of);
+        for (int fan_min : {3, 16}) {
+          const CheckOutcome passed =
+              check_facets(c.facets, group_min, true, 64, fan_min, false, shell_of);
+          EXPECT_TRUE(passed == walked) << "from " << fan_min;
+          for (int k = 0; k < 5; ++k) EXPECT_EQ(passed.counts[k], walked.counts[k]) << k;
+        }
+        EXPECT_TRUE(check_facets(c.facets, group_min, true, 64, 16, true, shell_of) ==
+                    check_facets(c.facets, group_min, true, 64, INT_MAX, true, shell_of))
+            << "checked again";
+        tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+        EXPECT_TRUE(check_facets(c.facets, group_min, true, 64, 16, false, shell_of) == walked)
+            << "on one thread";
+      }
+  expect_pools_empty();
+}
+
 // The duplicate bits of tree_mark_duplicates on every triangle (by id), after
 // an exact weld, with leaves from sort_min cells up searched by sorting.
 std::vector<std::pair<int32_t, bool>> duplicates_of(const std::vector<Facet>& facets,
