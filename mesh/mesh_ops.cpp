@@ -364,7 +364,7 @@ int mesh_object_volume(const int32_t* object, double* volume) {
   std::vector<std::vector<double>> terms;
   try {
     terms.resize(kWalkRuns);
-    tree_walk_records_runs<double>(
+    tree_walk_records_runs<double, true>(
         ctx->tree, ctx,
         [&](const TriRecord* r, double* term) {
           const TopoTriangle* t = r->topo;
@@ -378,7 +378,8 @@ int mesh_object_volume(const int32_t* object, double* volume) {
                    double{a->z} * (double{b->x} * d->y - double{b->y} * d->x)) / 6.0;
           return true;
         },
-        [&](std::size_t k, const TriRecord*, double term) { terms[k].push_back(term); });
+        [&](std::size_t k, const TriRecord*, double term) { terms[k].push_back(term); },
+        [&](std::size_t k, std::size_t n) { terms[k].reserve(n); });
   } catch (const std::bad_alloc&) {
     return 0;
   }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -13,6 +15,7 @@
 #include <oneapi/tbb/parallel_for.h>
 
 #include "mesh/mesh_context.h"
+#include "mesh/pool.h"
 #include "mesh/triangles.h"
 #include "mesh/vecbox.h"
 
@@ -72,6 +75,33 @@ void tree_walk_records(TreeNode* root, MeshContext* ctx, const float* box, Fn&& 
 // threads); trees of fewer cells than tree_walk_parallel_cells() (65536 at
 // start; tests lower it) are walked in place.
 inline constexpr std::size_t kWalkRuns = 64;
+// Records a run of the ordered walk handles together.
+inline constexpr std::size_t kWalkBatch = 16;
+inline std::size_t take_leaf_records(TriCell*& c, TriRecord** recs, std::size_t n);
+
+// The default sized() of tree_walk_records_runs.
+struct WalkNoSizes {
+  void operator()(std::size_t, std::size_t) const {}
+};
+
+// Scratch array of n trivially copyable items, unwritten, in huge pages when
+// big. Throws std::bad_alloc.
+template <class U>
+class WalkBlock {
+ public:
+  explicit WalkBlock(std::size_t n) : bytes_(n * sizeof(U)) {
+    data_ = static_cast<U*>(huge_block_alloc(bytes_));
+    if (!data_) throw std::bad_alloc();
+  }
+  ~WalkBlock() { huge_block_free(data_, bytes_); }
+  WalkBlock(const WalkBlock&) = delete;
+  WalkBlock& operator=(const WalkBlock&) = delete;
+  U* data() { return data_; }
+
+ private:
+  std::size_t bytes_;
+  U* data_;
+};
 inline std::size_t& tree_walk_parallel_cells() {
   static std::size_t cells = 65536;
   return cells;
@@ -96,9 +126,12 @@ inline void tree_leaf_runs(TreeNode* root, TreeWalkRuns& out);
 // in run order are those of the walk in place. A small tree, or any tree
 // with one thread allowed, is walked in place as run 0. The records end stamped as after one walk, with the
 // context's visit stamp ahead by up to kWalkRuns + 1. The walk cannot be
-// ended early. Throws std::bad_alloc.
-template <class T, class Fn, class Take>
-void tree_walk_records_runs(TreeNode* root, MeshContext* ctx, Fn&& fn, Take&& take) {
+// ended early. Corners: fn reads the corners of the record's triangle, which
+// are fetched ahead for it. sized(run, n), when given, is told before a
+// run's first take that at most n takes come for it (a walk in place is run
+// 0 with no bound given). Throws std::bad_alloc.
+template <class T, bool Corners = false, class Fn, class Take, class Sized = WalkNoSizes>
+void tree_walk_records_runs(TreeNode* root, MeshContext* ctx, Fn&& fn, Take&& take, Sized&& sized = {}) {
   if (!root || !ctx) return;
   // The walk in place, as run 0.
   const auto walk_in_place = [&] {
@@ -129,7 +162,16 @@ void tree_walk_records_runs(TreeNode* root, MeshContext* ctx, Fn&& fn, Take&& ta
     std::uintptr_t rec;
     T v;
   };
-  std::vector<std::vector<Entry>> entries(n);
+  static_assert(std::is_trivially_copyable_v<Entry>);
+  // Room for each run's cells side by side in one block.
+  std::vector<std::size_t> at(n + 1, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    std::size_t cells = 0;
+    for (std::size_t i = runs.first[k]; i < runs.first[k + 1]; ++i) cells += runs.leaves[i]->count;
+    at[k + 1] = at[k] + cells;
+  }
+  WalkBlock<Entry> block(at[n]);
+  std::vector<std::size_t> used(n, 0);
   using Runs = tbb::blocked_range<std::size_t>;
   // Each record takes the stamp of the first run that holds it (stamps of
   // earlier walks are at most s0); a run notes the records it took on the
@@ -137,35 +179,93 @@ void tree_walk_records_runs(TreeNode* root, MeshContext* ctx, Fn&& fn, Take&& ta
   tbb::parallel_for(Runs(0, n, 1), [&](const Runs& rr) {
     for (std::size_t k = rr.begin(); k != rr.end(); ++k) {
       const uint32_t mine = s0 + 1 + static_cast<uint32_t>(k);
-      std::size_t cells = 0;
-      for (std::size_t i = runs.first[k]; i < runs.first[k + 1]; ++i) cells += runs.leaves[i]->count;
-      std::vector<Entry>& out = entries[k];
-      out.reserve(cells);
-      for (std::size_t i = runs.first[k]; i < runs.first[k + 1]; ++i)
-        for (TriCell* c = runs.leaves[i]->tris; c; c = c->next) {
-          TriRecord* r = c->tri;
-          if (!r) continue;
+      Entry* out = block.data() + at[k];
+      std::size_t kept = 0;
+      // Batches of records in steps, so that the waits on their memory
+      // overlap: a batch is gathered (its records fetched ahead), then
+      // claimed (its triangles fetched ahead), then its corners fetched ahead
+      // (Corners), then handed to fn, in walk order.
+      struct Batch {
+        TriRecord* r[kWalkBatch];
+        std::size_t n;
+      };
+      Batch ring[4];
+      std::size_t leaf = runs.first[k];
+      const std::size_t leaf_end = runs.first[k + 1];
+      TriCell* c = leaf < leaf_end ? runs.leaves[leaf]->tris : nullptr;
+      const auto gather = [&](Batch& b) {
+        b.n = 0;
+        while (b.n < kWalkBatch) {
+          if (!c) {
+            if (++leaf >= leaf_end) break;
+            c = runs.leaves[leaf]->tris;
+            continue;
+          }
+          b.n += take_leaf_records(c, b.r + b.n, kWalkBatch - b.n);
+        }
+        return b.n > 0;
+      };
+      const auto claim = [&](Batch& b) {
+        std::size_t taken = 0;
+        for (std::size_t j = 0; j < b.n; ++j) {
+          TriRecord* r = b.r[j];
           std::atomic_ref<uint32_t> st(r->stamp);
           uint32_t seen = st.load(std::memory_order_relaxed);
-          bool taken = false;
+          bool got = false;
           while (!(seen > s0 && seen <= mine)) {
             if (st.compare_exchange_weak(seen, mine, std::memory_order_relaxed)) {
-              taken = true;
+              got = true;
               break;
             }
           }
-          if (!taken) continue;
+          if (!got) continue;
+          if (r->topo) __builtin_prefetch(r->topo);
+          b.r[taken++] = r;
+        }
+        b.n = taken;
+      };
+      const auto corners = [&](const Batch& b) {
+        if constexpr (Corners)
+          for (std::size_t j = 0; j < b.n; ++j)
+            if (const TopoTriangle* t = b.r[j]->topo)
+              for (const MeshVertex* v : t->v) __builtin_prefetch(v);
+      };
+      const auto hand = [&](const Batch& b) {
+        for (std::size_t j = 0; j < b.n; ++j) {
+          TriRecord* r = b.r[j];
           Entry e{reinterpret_cast<std::uintptr_t>(r) | 1u, T{}};
           if (r->topo && fn(r, &e.v)) e.rec &= ~std::uintptr_t{1};
-          out.push_back(e);
+          out[kept++] = e;
         }
+      };
+      std::size_t gathered = 0;
+      bool drained = false;
+      for (std::size_t step = 0;; ++step) {
+        if (!drained) {
+          if (gather(ring[step & 3]))
+            gathered = step + 1;
+          else
+            drained = true;
+        }
+        if (step >= 1 && step - 1 < gathered) claim(ring[(step - 1) & 3]);
+        if (step >= 2 && step - 2 < gathered) corners(ring[(step - 2) & 3]);
+        if (step >= 3 && step - 3 < gathered) hand(ring[(step - 3) & 3]);
+        if (drained && step >= gathered + 2) break;
+      }
+      used[k] = kept;
     }
   });
   // ...and keeps those that still hold its stamp, stamped with the last.
   tbb::parallel_for(Runs(0, n, 1), [&](const Runs& rr) {
     for (std::size_t k = rr.begin(); k != rr.end(); ++k) {
       const uint32_t mine = s0 + 1 + static_cast<uint32_t>(k);
-      for (const Entry& e : entries[k]) {
+      const Entry* got = block.data() + at[k];
+      const std::size_t count = used[k];
+      sized(k, count);
+      for (std::size_t j = 0; j < count; ++j) {
+        if (j + kWalkBatch < count)
+          __builtin_prefetch(reinterpret_cast<const void*>(got[j + kWalkBatch].rec & ~std::uintptr_t{1}));
+        const Entry& e = got[j];
         TriRecord* r = reinterpret_cast<TriRecord*>(e.rec & ~std::uintptr_t{1});
         std::atomic_ref<uint32_t> st(r->stamp);
         if (st.load(std::memory_order_relaxed) != mine) continue;
