@@ -124,22 +124,38 @@ inline void tree_leaf_runs(TreeNode* root, TreeWalkRuns& out);
 // of the record's first cell in walk order, and within a run take comes in
 // walk order (runs on their own threads), so that the runs' results joined
 // in run order are those of the walk in place. A small tree, or any tree
-// with one thread allowed, is walked in place as run 0. The records end stamped as after one walk, with the
-// context's visit stamp ahead by up to kWalkRuns + 1. The walk cannot be
-// ended early. Corners: fn reads the corners of the record's triangle, which
-// are fetched ahead for it. sized(run, n), when given, is told before a
-// run's first take that at most n takes come for it (a walk in place is run
-// 0 with no bound given). Throws std::bad_alloc.
-template <class T, bool Corners = false, class Fn, class Take, class Sized = WalkNoSizes>
+// with one thread allowed, is walked in place as run 0. The records end
+// stamped as after one walk, with the context's visit stamp ahead by up to
+// kWalkRuns + 1. The walk cannot be ended early. Corners: fn reads the
+// corners of the record's triangle, which are fetched ahead for it. Bare:
+// records without a triangle are asked too. sized(run, n), when given, is
+// told before a run's first take that at most n takes come for it (a walk in
+// place is run 0 with no bound given). Throws std::bad_alloc.
+template <class T, bool Corners = false, bool Bare = false, class Fn, class Take,
+          class Sized = WalkNoSizes>
 void tree_walk_records_runs(TreeNode* root, MeshContext* ctx, Fn&& fn, Take&& take, Sized&& sized = {}) {
   if (!root || !ctx) return;
   // The walk in place, as run 0.
   const auto walk_in_place = [&] {
-    tree_walk_records(root, ctx, nullptr, [&](TriRecord* r) {
-      T v{};
-      if (fn(r, &v)) take(std::size_t{0}, r, v);
-      return true;
-    });
+    if constexpr (Bare) {
+      const uint32_t stamp = ++ctx->visit_stamp;
+      tree_walk_leaves(root, nullptr, 3, [&](TreeNode* n) {
+        for (TriCell* c = n->tris; c; c = c->next) {
+          TriRecord* r = c->tri;
+          if (!r || r->stamp == stamp) continue;
+          r->stamp = stamp;
+          T v{};
+          if (fn(r, &v)) take(std::size_t{0}, r, v);
+        }
+        return true;
+      });
+    } else {
+      tree_walk_records(root, ctx, nullptr, [&](TriRecord* r) {
+        T v{};
+        if (fn(r, &v)) take(std::size_t{0}, r, v);
+        return true;
+      });
+    }
   };
   TreeWalkRuns runs;
   tree_leaf_runs(root, runs);
@@ -234,7 +250,7 @@ void tree_walk_records_runs(TreeNode* root, MeshContext* ctx, Fn&& fn, Take&& ta
         for (std::size_t j = 0; j < b.n; ++j) {
           TriRecord* r = b.r[j];
           Entry e{reinterpret_cast<std::uintptr_t>(r) | 1u, T{}};
-          if (r->topo && fn(r, &e.v)) e.rec &= ~std::uintptr_t{1};
+          if ((Bare || r->topo) && fn(r, &e.v)) e.rec &= ~std::uintptr_t{1};
           out[kept++] = e;
         }
       };
