@@ -15,6 +15,7 @@
 #include "core/records.h"
 #include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
+#include "mesh/pool.h"
 #include "mesh/tolerance.h"
 #include "mesh/triangles.h"
 #include "mesh/tree_walk.h"
@@ -128,6 +129,41 @@ bool collect_for_change(MeshContext* ctx, int32_t part, TriCell** list, int* cou
   return tree_collect_all(ctx->tree, list, count, ctx) != 0;
 }
 
+// Every record of the tree in the order tree_collect_all lists them (the
+// walk's order reversed, gathered on all cores for a big tree) into recs,
+// under a fresh visit stamp; with list, also that list, one reference per
+// cell, its cells taken as that collection takes them.
+bool gather_all(MeshContext* ctx, std::vector<TriRecord*>& recs, TriCell** list) {
+  std::size_t total = 0;
+  try {
+    std::vector<std::vector<TriRecord*>> runs(kWalkRuns);
+    tree_walk_records_runs<char, false, true>(
+        ctx->tree, ctx, [](const TriRecord*, char*) { return true; },
+        [&](std::size_t k, TriRecord* r, char) { runs[k].push_back(r); },
+        [&](std::size_t k, std::size_t n) { runs[k].reserve(n); });
+    for (const std::vector<TriRecord*>& run : runs) total += run.size();
+    recs.resize(total);
+    std::size_t at = total;
+    for (const std::vector<TriRecord*>& run : runs)
+      for (TriRecord* r : run) recs[--at] = r;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (!list) return true;
+  for (std::size_t i = total; i-- > 0;) {
+    if (i >= 16) __builtin_prefetch(recs[i - 16], 1);
+    auto* c = pool_new<TriCell>(POOL_CELL);
+    if (!c) {
+      trilist_free(list, ctx);
+      return false;
+    }
+    c->tri = tri_addref(recs[i]);
+    c->next = *list;
+    *list = c;
+  }
+  return true;
+}
+
 // box takes in b, the first of equal values kept (as a list's walk does).
 void grow_box(float* box, const float* b) {
   for (int a = 0; a < 3; ++a) {
@@ -209,7 +245,13 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
   const bool moved_whole = m && part < 0 && is_translation(m);
   TriCell* list = nullptr;
   int count = 0;
-  if (!collect_for_change(ctx, part, &list, &count)) {
+  std::vector<TriRecord*> recs;
+  if (m && part < 0) {
+    // A whole mesh: its records gathered on all cores; a list only for a new
+    // tree.
+    if (!ctx || !ctx->tree || !gather_all(ctx, recs, moved_whole ? nullptr : &list)) return 0;
+    count = static_cast<int>(recs.size());
+  } else if (!collect_for_change(ctx, part, &list, &count)) {
     trilist_free(&list, ctx);
     return 0;
   }
@@ -221,10 +263,11 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
   if (m) {
     double c[9];
     cofactors(m, c);
-    std::vector<TriRecord*> recs;
-    recs.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    for (TriCell* cell = list; cell; cell = cell->next)
-      if (cell->tri) recs.push_back(cell->tri);
+    if (part >= 0) {
+      recs.reserve(static_cast<std::size_t>(std::max(count, 0)));
+      for (TriCell* cell = list; cell; cell = cell->next)
+        if (cell->tri) recs.push_back(cell->tri);
+    }
     const std::size_t n = recs.size();
     // Fixed blocks, their boxes joined in list order: the same box on any
     // number of threads.
