@@ -2,12 +2,14 @@
 // recursion.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -75,9 +77,8 @@ void tree_walk_records(TreeNode* root, MeshContext* ctx, const float* box, Fn&& 
 // threads); trees of fewer cells than tree_walk_parallel_cells() (65536 at
 // start; tests lower it) are walked in place.
 inline constexpr std::size_t kWalkRuns = 64;
-// Records a run of the ordered walk handles together.
+// Records between the steps of a run of the ordered walk.
 inline constexpr std::size_t kWalkBatch = 16;
-inline std::size_t take_leaf_records(TriCell*& c, TriRecord** recs, std::size_t n);
 
 // The default sized() of tree_walk_records_runs.
 struct WalkNoSizes {
@@ -124,13 +125,14 @@ inline void tree_leaf_runs(TreeNode* root, TreeWalkRuns& out);
 // of the record's first cell in walk order, and within a run take comes in
 // walk order (runs on their own threads), so that the runs' results joined
 // in run order are those of the walk in place. A small tree, or any tree
-// with one thread allowed, is walked in place as run 0. The records end
-// stamped as after one walk, with the context's visit stamp ahead by up to
-// kWalkRuns + 1. The walk cannot be ended early. Corners: fn reads the
-// corners of the record's triangle, which are fetched ahead for it. Bare:
-// records without a triangle are asked too. sized(run, n), when given, is
-// told before a run's first take that at most n takes come for it (a walk in
-// place is run 0 with no bound given). Throws std::bad_alloc.
+// with one thread allowed, is walked in place as run 0. The context's visit
+// stamp ends ahead by up to kWalkRuns + 1, no record's past it (on all cores
+// a record keeps the stamp of the run that took it). The walk cannot be
+// ended early. Corners: fn reads the corners of the record's triangle, which
+// are fetched ahead for it. Bare: records without a triangle are asked too.
+// sized(run, n), when given, is told before a run's first take that at most
+// n takes come for it (a walk in place is run 0 with no bound given). Throws
+// std::bad_alloc.
 template <class T, bool Corners = false, bool Bare = false, class Fn, class Take,
           class Sized = WalkNoSizes>
 void tree_walk_records_runs(TreeNode* root, MeshContext* ctx, Fn&& fn, Take&& take, Sized&& sized = {}) {
@@ -188,6 +190,11 @@ void tree_walk_records_runs(TreeNode* root, MeshContext* ctx, Fn&& fn, Take&& ta
   }
   WalkBlock<Entry> block(at[n]);
   std::vector<std::size_t> used(n, 0);
+  // Where each run's notes are: in the block, or in its own stretch.
+  std::vector<Entry*> base(n, nullptr);
+  std::vector<std::vector<Entry>> spill(n);
+  // (run, record): the run took the record before an earlier run did.
+  std::vector<std::vector<std::pair<std::size_t, TriRecord*>>> beaten(n);
   using Runs = tbb::blocked_range<std::size_t>;
   // Each record takes the stamp of the first run that holds it (stamps of
   // earlier walks are at most s0); a run notes the records it took on the
@@ -196,97 +203,127 @@ void tree_walk_records_runs(TreeNode* root, MeshContext* ctx, Fn&& fn, Take&& ta
     for (std::size_t k = rr.begin(); k != rr.end(); ++k) {
       const uint32_t mine = s0 + 1 + static_cast<uint32_t>(k);
       Entry* out = block.data() + at[k];
-      std::size_t kept = 0;
-      // Batches of records in steps, so that the waits on their memory
-      // overlap: a batch is gathered (its records fetched ahead), then
-      // claimed (its triangles fetched ahead), then its corners fetched ahead
-      // (Corners), then handed to fn, in walk order.
-      struct Batch {
-        TriRecord* r[kWalkBatch];
-        std::size_t n;
-      };
-      Batch ring[4];
-      std::size_t leaf = runs.first[k];
-      const std::size_t leaf_end = runs.first[k + 1];
-      TriCell* c = leaf < leaf_end ? runs.leaves[leaf]->tris : nullptr;
-      const auto gather = [&](Batch& b) {
-        b.n = 0;
-        while (b.n < kWalkBatch) {
-          if (!c) {
-            if (++leaf >= leaf_end) break;
-            c = runs.leaves[leaf]->tris;
-            continue;
+      // The run's records in walk order into out, each leaf's in the stretch
+      // its count gives (the rest of it empty), the cell lists of a few
+      // leaves followed side by side: their cells lie apart in memory. A list
+      // longer than its count sends the run to a stretch of its own, filled
+      // leaf by leaf.
+      const std::size_t room = at[k + 1] - at[k];
+      std::size_t total = room;
+      bool fits = true;
+      {
+        constexpr std::size_t kChains = 8;
+        std::size_t pos = 0;
+        for (std::size_t i0 = runs.first[k]; fits && i0 < runs.first[k + 1]; i0 += kChains) {
+          TriCell* cur[kChains];
+          std::size_t to[kChains], end[kChains], m = 0;
+          for (std::size_t i = i0; i < std::min(runs.first[k + 1], i0 + kChains); ++i, ++m) {
+            cur[m] = runs.leaves[i]->tris;
+            to[m] = pos;
+            pos += runs.leaves[i]->count;
+            end[m] = pos;
           }
-          b.n += take_leaf_records(c, b.r + b.n, kWalkBatch - b.n);
-        }
-        return b.n > 0;
-      };
-      const auto claim = [&](Batch& b) {
-        std::size_t taken = 0;
-        for (std::size_t j = 0; j < b.n; ++j) {
-          TriRecord* r = b.r[j];
-          std::atomic_ref<uint32_t> st(r->stamp);
-          uint32_t seen = st.load(std::memory_order_relaxed);
-          bool got = false;
-          while (!(seen > s0 && seen <= mine)) {
-            if (st.compare_exchange_weak(seen, mine, std::memory_order_relaxed)) {
-              got = true;
-              break;
+          for (bool more = true; more;) {
+            more = false;
+            for (std::size_t j = 0; j < m; ++j) {
+              TriCell* c = cur[j];
+              if (!c) continue;
+              if (to[j] == end[j]) {
+                fits = false;
+                cur[j] = nullptr;
+                continue;
+              }
+              out[to[j]++].rec = reinterpret_cast<std::uintptr_t>(c->tri);
+              cur[j] = c->next;
+              more = true;
             }
           }
-          if (!got) continue;
-          if (r->topo) __builtin_prefetch(r->topo);
-          b.r[taken++] = r;
+          for (std::size_t j = 0; j < m; ++j)
+            for (; to[j] < end[j]; ++to[j]) out[to[j]].rec = 0;
         }
-        b.n = taken;
+      }
+      if (!fits) {
+        std::vector<Entry>& own = spill[k];
+        for (std::size_t i = runs.first[k]; i < runs.first[k + 1]; ++i)
+          for (TriCell* c = runs.leaves[i]->tris; c; c = c->next)
+            own.push_back(Entry{reinterpret_cast<std::uintptr_t>(c->tri), T{}});
+        out = own.data();
+        total = own.size();
+      }
+      base[k] = out;
+      // Then in steps a distance apart, so that the waits on memory overlap:
+      // a record fetched ahead, claimed (its triangle fetched ahead), its
+      // corners fetched ahead (Corners), handed to fn; the records taken
+      // packed at the front of out in walk order.
+      constexpr std::size_t kClaim = kWalkBatch, kCorners = 2 * kWalkBatch, kHand = 3 * kWalkBatch;
+      std::size_t kept = 0;
+      const auto claim = [&](std::size_t i) {
+        auto* r = reinterpret_cast<TriRecord*>(out[i].rec);
+        if (!r) return;
+        std::atomic_ref<uint32_t> st(r->stamp);
+        uint32_t seen = st.load(std::memory_order_relaxed);
+        bool got = false;
+        while (!(seen > s0 && seen <= mine)) {
+          if (st.compare_exchange_weak(seen, mine, std::memory_order_relaxed)) {
+            got = true;
+            break;
+          }
+        }
+        if (!got) {
+          out[i].rec = 0;
+          return;
+        }
+        // A later run that took it first drops it.
+        if (seen > s0) beaten[k].push_back({seen - s0 - 1, r});
+        if (r->topo) __builtin_prefetch(r->topo);
       };
-      const auto corners = [&](const Batch& b) {
+      const auto corners = [&](std::size_t i) {
         if constexpr (Corners)
-          for (std::size_t j = 0; j < b.n; ++j)
-            if (const TopoTriangle* t = b.r[j]->topo)
+          if (const auto* r = reinterpret_cast<const TriRecord*>(out[i].rec))
+            if (const TopoTriangle* t = r->topo)
               for (const MeshVertex* v : t->v) __builtin_prefetch(v);
       };
-      const auto hand = [&](const Batch& b) {
-        for (std::size_t j = 0; j < b.n; ++j) {
-          TriRecord* r = b.r[j];
-          Entry e{reinterpret_cast<std::uintptr_t>(r) | 1u, T{}};
-          if ((Bare || r->topo) && fn(r, &e.v)) e.rec &= ~std::uintptr_t{1};
-          out[kept++] = e;
-        }
+      const auto hand = [&](std::size_t i) {
+        auto* r = reinterpret_cast<TriRecord*>(out[i].rec);
+        if (!r) return;
+        Entry e{out[i].rec | 1u, T{}};
+        if ((Bare || r->topo) && fn(r, &e.v)) e.rec &= ~std::uintptr_t{1};
+        out[kept++] = e;
       };
-      std::size_t gathered = 0;
-      bool drained = false;
-      for (std::size_t step = 0;; ++step) {
-        if (!drained) {
-          if (gather(ring[step & 3]))
-            gathered = step + 1;
-          else
-            drained = true;
-        }
-        if (step >= 1 && step - 1 < gathered) claim(ring[(step - 1) & 3]);
-        if (step >= 2 && step - 2 < gathered) corners(ring[(step - 2) & 3]);
-        if (step >= 3 && step - 3 < gathered) hand(ring[(step - 3) & 3]);
-        if (drained && step >= gathered + 2) break;
+      for (std::size_t j = 0; j < total + kHand; ++j) {
+        if (j < total && out[j].rec) __builtin_prefetch(reinterpret_cast<const void*>(out[j].rec));
+        if (j >= kClaim && j - kClaim < total) claim(j - kClaim);
+        if (j >= kCorners && j - kCorners < total) corners(j - kCorners);
+        if (j >= kHand) hand(j - kHand);
       }
       used[k] = kept;
     }
   });
-  // ...and keeps those that still hold its stamp, stamped with the last.
+  // ...and keeps all but those an earlier run took after it.
+  std::vector<std::vector<TriRecord*>> dropped(n);
+  for (const auto& list : beaten)
+    for (const auto& [k, r] : list) dropped[k].push_back(r);
   tbb::parallel_for(Runs(0, n, 1), [&](const Runs& rr) {
     for (std::size_t k = rr.begin(); k != rr.end(); ++k) {
-      const uint32_t mine = s0 + 1 + static_cast<uint32_t>(k);
-      const Entry* got = block.data() + at[k];
+      std::vector<TriRecord*>& drop = dropped[k];
+      std::sort(drop.begin(), drop.end());
+      // A filter of the dropped records: a record whose bit is clear is kept
+      // without a search.
+      const auto bit = [](const TriRecord* r) {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(r) >> 3) * 0x9E3779B97F4A7C15ull >> 52);
+      };
+      uint64_t filter[64] = {};
+      for (const TriRecord* r : drop) filter[bit(r) >> 6] |= uint64_t{1} << (bit(r) & 63);
+      const Entry* got = base[k];
       const std::size_t count = used[k];
       sized(k, count);
       for (std::size_t j = 0; j < count; ++j) {
-        if (j + kWalkBatch < count)
-          __builtin_prefetch(reinterpret_cast<const void*>(got[j + kWalkBatch].rec & ~std::uintptr_t{1}));
         const Entry& e = got[j];
-        TriRecord* r = reinterpret_cast<TriRecord*>(e.rec & ~std::uintptr_t{1});
-        std::atomic_ref<uint32_t> st(r->stamp);
-        if (st.load(std::memory_order_relaxed) != mine) continue;
-        st.store(last, std::memory_order_relaxed);
-        if (!(e.rec & 1u)) take(k, r, e.v);
+        if (e.rec & 1u) continue;
+        TriRecord* r = reinterpret_cast<TriRecord*>(e.rec);
+        const std::size_t b = bit(r);
+        if (((filter[b >> 6] >> (b & 63)) & 1u) && std::binary_search(drop.begin(), drop.end(), r)) continue;
+        take(k, r, e.v);
       }
     }
   });
