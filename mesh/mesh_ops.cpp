@@ -9,6 +9,7 @@
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_group.h>
 
 #include "core/alloc.h"
 #include "core/header_fields.h"
@@ -260,6 +261,16 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
   const bool whole = m && part < 0 && !reverse && !moved_whole;
   float known[6];
   box_init_empty(known);
+  // The old tree of a whole mesh going into a new one is freed beside the
+  // passes below (they read and write no cell, node or reference count, and
+  // take nothing from the pools; the list holds every record).
+  tbb::task_group freeing;
+  const bool free_beside = whole && list != nullptr;
+  if (free_beside)
+    freeing.run([ctx] {
+      tree_free(ctx);
+      ctx->tree = nullptr;
+    });
   if (m) {
     double c[9];
     cofactors(m, c);
@@ -334,6 +345,7 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
     });
     for (std::size_t q = 0; q < blocks && whole; ++q) grow_box(known, &block_boxes[6 * q]);
   }
+  if (free_beside) freeing.wait();
   if (moved_whole) {
     shift_tree(ctx->tree, shift);
     trilist_free(&list, ctx);
