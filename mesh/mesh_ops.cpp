@@ -130,16 +130,26 @@ bool collect_for_change(MeshContext* ctx, int32_t part, TriCell** list, int* cou
   return tree_collect_all(ctx->tree, list, count, ctx) != 0;
 }
 
+void clear_vertex_marks(const TopoTriangle* t) {
+  for (MeshVertex* v : t->v)
+    if (v) std::atomic_ref<int32_t>(v->mark).store(0, std::memory_order_relaxed);
+}
+
 // Every record of the tree in the order tree_collect_all lists them (the
 // walk's order reversed, gathered on all cores for a big tree) into recs,
-// under a fresh visit stamp; with list, also that list, one reference per
-// cell, its cells taken as that collection takes them.
+// under a fresh visit stamp, the marks of their triangles' corners cleared
+// on the way; with list, also that list, one reference per cell, its cells
+// taken as that collection takes them.
 bool gather_all(MeshContext* ctx, std::vector<TriRecord*>& recs, TriCell** list) {
   std::size_t total = 0;
   try {
     std::vector<std::vector<TriRecord*>> runs(kWalkRuns);
-    tree_walk_records_runs<char, false, true>(
-        ctx->tree, ctx, [](const TriRecord*, char*) { return true; },
+    tree_walk_records_runs<char, true, true>(
+        ctx->tree, ctx,
+        [](const TriRecord* r, char*) {
+          if (r->topo) clear_vertex_marks(r->topo);
+          return true;
+        },
         [&](std::size_t k, TriRecord* r, char) { runs[k].push_back(r); },
         [&](std::size_t k, std::size_t n) { runs[k].reserve(n); });
     for (const std::vector<TriRecord*>& run : runs) total += run.size();
@@ -302,13 +312,11 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
         }
       });
     };
-    auto clear_marks = [](const TopoTriangle* t) {
-      for (MeshVertex* v : t->v)
-        if (v) std::atomic_ref<int32_t>(v->mark).store(0, std::memory_order_relaxed);
-    };
-    each_block([&](std::size_t, TriRecord* rec) {
-      if (rec->topo) clear_marks(rec->topo);
-    });
+    // (A whole mesh's marks were cleared as it was gathered.)
+    if (part >= 0)
+      each_block([&](std::size_t, TriRecord* rec) {
+        if (rec->topo) clear_vertex_marks(rec->topo);
+      });
     // Each vertex once, by the triangle that claims its mark first; each
     // triangle's normal on its own.
     each_block([&](std::size_t, TriRecord* rec) {
@@ -339,7 +347,7 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
           toptri_box(rec->topo, rec->box);
           box_widen(rec->box, point_tolerance);
         }
-        clear_marks(rec->topo);
+        clear_vertex_marks(rec->topo);
       }
       if (whole) grow_box(&block_boxes[6 * q], rec->box);
     });

@@ -120,7 +120,7 @@ inline void tree_leaf_runs(TreeNode* root, TreeWalkRuns& out);
 
 // As tree_walk_records without a box, on all cores for a big tree: fn(r, &v)
 // says whether record r gives a value v (it may be asked more than once for a
-// record, on any thread: it only reads), and take(run, r, v) is called once
+// record, on any thread: it only reads, or writes what may be written again), and take(run, r, v) is called once
 // for each record that gives one. run (below kWalkRuns) is the run of leaves
 // of the record's first cell in walk order, and within a run take comes in
 // walk order (runs on their own threads), so that the runs' results joined
@@ -349,14 +349,38 @@ void tree_walk_records_unordered(TreeNode* root, MeshContext* ctx, Fn&& fn) {
   const uint32_t stamp = ++ctx->visit_stamp;
   using Leaves = tbb::blocked_range<std::size_t>;
   tbb::parallel_for(Leaves(0, runs.leaves.size()), [&](const Leaves& lr) {
-    for (std::size_t i = lr.begin(); i != lr.end(); ++i)
-      for (TriCell* c = runs.leaves[i]->tris; c; c = c->next) {
-        TriRecord* r = c->tri;
-        if (!r) continue;
-        std::atomic_ref<uint32_t> st(r->stamp);
-        if (st.load(std::memory_order_relaxed) != stamp) st.store(stamp, std::memory_order_relaxed);
-        if (r->topo) fn(r);
+    // The records of the leaves first, the cell lists of a few followed side
+    // by side (their cells lie apart in memory); then each record, its
+    // triangle and the triangle's corners fetched ahead of fn.
+    constexpr std::size_t kChains = 8;
+    std::vector<TriRecord*> recs;
+    for (std::size_t i0 = lr.begin(); i0 < lr.end(); i0 += kChains) {
+      TriCell* cur[kChains];
+      std::size_t m = 0;
+      for (std::size_t i = i0; i < std::min(lr.end(), i0 + kChains); ++i) cur[m++] = runs.leaves[i]->tris;
+      for (bool more = true; more;) {
+        more = false;
+        for (std::size_t j = 0; j < m; ++j)
+          if (TriCell* c = cur[j]) {
+            if (c->tri) recs.push_back(c->tri);
+            cur[j] = c->next;
+            more = true;
+          }
       }
+    }
+    const std::size_t n = recs.size();
+    for (std::size_t j = 0; j < n; ++j) {
+      if (j + 16 < n) __builtin_prefetch(recs[j + 16]);
+      if (j + 8 < n)
+        if (const TopoTriangle* t = recs[j + 8]->topo) __builtin_prefetch(t);
+      if (j + 4 < n)
+        if (const TopoTriangle* t = recs[j + 4]->topo)
+          for (const MeshVertex* v : t->v) __builtin_prefetch(v);
+      TriRecord* r = recs[j];
+      std::atomic_ref<uint32_t> st(r->stamp);
+      if (st.load(std::memory_order_relaxed) != stamp) st.store(stamp, std::memory_order_relaxed);
+      if (r->topo) fn(r);
+    }
   });
 }
 
