@@ -22,6 +22,7 @@
 #include "mesh/tree_walk.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
+#include "util/unfilled_vector.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ void clear_vertex_marks(const TopoTriangle* t) {
 // under a fresh visit stamp, the marks of their triangles' corners cleared
 // on the way; with list, also that list, one reference per cell, its cells
 // taken as that collection takes them.
-bool gather_all(MeshContext* ctx, std::vector<TriRecord*>& recs, TriCell** list) {
+bool gather_all(MeshContext* ctx, UnfilledVector<TriRecord*>& recs, TriCell** list) {
   std::size_t total = 0;
   try {
     std::vector<std::vector<TriRecord*>> runs(kWalkRuns);
@@ -152,25 +153,39 @@ bool gather_all(MeshContext* ctx, std::vector<TriRecord*>& recs, TriCell** list)
         },
         [&](std::size_t k, TriRecord* r, char) { runs[k].push_back(r); },
         [&](std::size_t k, std::size_t n) { runs[k].reserve(n); });
-    for (const std::vector<TriRecord*>& run : runs) total += run.size();
+    // Each run's records reversed into its place from the end.
+    std::vector<std::size_t> end(kWalkRuns + 1, 0);
+    for (std::size_t k = 0; k < kWalkRuns; ++k) end[k + 1] = end[k] + runs[k].size();
+    total = end[kWalkRuns];
     recs.resize(total);
-    std::size_t at = total;
-    for (const std::vector<TriRecord*>& run : runs)
-      for (TriRecord* r : run) recs[--at] = r;
+    tbb::parallel_for(Range(0, kWalkRuns, 1), [&](const Range& r) {
+      for (std::size_t k = r.begin(); k != r.end(); ++k) {
+        std::size_t at = total - end[k];
+        for (TriRecord* rec : runs[k]) recs[--at] = rec;
+      }
+    });
+    if (!list) return true;
+    // The cells taken one by one as the collection takes them (from the
+    // last record back), then filled and linked on all cores: cell i holds
+    // record i and leads to cell i + 1.
+    UnfilledVector<TriCell*> cells(total);
+    for (std::size_t i = total; i-- > 0;) {
+      cells[i] = pool_new<TriCell>(POOL_CELL);
+      if (!cells[i]) {
+        for (std::size_t j = i + 1; j < total; ++j) mesh_pool_free(POOL_CELL, cells[j]);
+        return false;
+      }
+    }
+    tbb::parallel_for(Range(0, total, 4096), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+        if (i + 16 < r.end()) __builtin_prefetch(recs[i + 16], 1);
+        cells[i]->tri = tri_addref(recs[i]);
+        cells[i]->next = i + 1 < total ? cells[i + 1] : nullptr;
+      }
+    });
+    *list = total ? cells[0] : nullptr;
   } catch (const std::bad_alloc&) {
     return false;
-  }
-  if (!list) return true;
-  for (std::size_t i = total; i-- > 0;) {
-    if (i >= 16) __builtin_prefetch(recs[i - 16], 1);
-    auto* c = pool_new<TriCell>(POOL_CELL);
-    if (!c) {
-      trilist_free(list, ctx);
-      return false;
-    }
-    c->tri = tri_addref(recs[i]);
-    c->next = *list;
-    *list = c;
   }
   return true;
 }
@@ -256,7 +271,7 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
   const bool moved_whole = m && part < 0 && is_translation(m);
   TriCell* list = nullptr;
   int count = 0;
-  std::vector<TriRecord*> recs;
+  UnfilledVector<TriRecord*> recs;
   if (m && part < 0) {
     // A whole mesh: its records gathered on all cores; a list only for a new
     // tree.
