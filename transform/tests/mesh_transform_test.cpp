@@ -12,6 +12,7 @@
 #include "core/records.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_ops.h"
+#include "mesh/pool.h"
 #include "mesh/tests/thread_runs.h"
 #include "mesh/tree_walk.h"
 #include "model/model_list.h"
@@ -154,6 +155,26 @@ TEST_F(MeshTransformTest, ScaleAndMoveGiveTheSameTreeOnOneThreadAndOnRuns) {
   }
   EXPECT_TRUE(got[1] == got[0]);
   EXPECT_TRUE(got[2] == got[0]);
+}
+
+// A whole mesh whose list for the new tree cannot be made is left as it was,
+// every cell taken on the way given back; in place and in runs.
+TEST_F(MeshTransformTest, ScaleWithoutMemoryForTheListChangesNothing) {
+  const std::vector<int64_t> before = mesh_words(group());
+  ASSERT_GT(before.size(), 1000u);
+  const float m[12] = {1.5f, 0, 0, 1, 0, 0.5f, 0, -2, 0, 0, 2, 3};
+  for (std::size_t cells : {std::size_t{65536}, std::size_t{0}}) {
+    ThreadCap cap(8);
+    tree_walk_parallel_cells() = cells;
+    const std::size_t live = mesh_pool_live(POOL_CELL);
+    mesh_alloc_fail_after(100);
+    const int done = transform_mesh_group(group(), m);
+    mesh_alloc_fail_after(-1);
+    tree_walk_parallel_cells() = 65536;
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(mesh_pool_live(POOL_CELL), live);
+    EXPECT_TRUE(mesh_words(group()) == before) << cells;
+  }
 }
 
 TEST_F(MeshTransformTest, RotateAndMoveEachVertexOnce) {
