@@ -142,33 +142,75 @@ void clear_vertex_marks(const TopoTriangle* t) {
 // on the way; with list, also that list, one reference per cell, its cells
 // taken as that collection takes them.
 bool gather_all(MeshContext* ctx, UnfilledVector<TriRecord*>& recs, TriCell** list) {
-  std::size_t total = 0;
+  // The list's cells: taken one by one as the collection takes them (from the
+  // last record back), beside the walk for as many records as the context
+  // counts triangles, else after it; then filled and linked on all cores:
+  // cell i holds record i and leads to cell i + 1.
+  UnfilledVector<TriCell*> cells;
+  const std::size_t expect = list ? ctx->tri_count : 0;
+  std::size_t taken = 0;  // cells[expect - taken, expect) are taken
+  const auto give_back = [&] {
+    for (std::size_t i = expect - taken; i < expect; ++i) mesh_pool_free(POOL_CELL, cells[i]);
+    taken = 0;
+  };
+  std::vector<std::vector<TriRecord*>> runs;
+  bool walked = false;
   try {
-    std::vector<std::vector<TriRecord*>> runs(kWalkRuns);
-    tree_walk_records_runs<char, true, true>(
-        ctx->tree, ctx,
-        [](const TriRecord* r, char*) {
-          if (r->topo) clear_vertex_marks(r->topo);
-          return true;
-        },
-        [&](std::size_t k, TriRecord* r, char) { runs[k].push_back(r); },
-        [&](std::size_t k, std::size_t n) { runs[k].reserve(n); });
-    // Each run's records reversed into its place from the end.
-    std::vector<std::size_t> end(kWalkRuns + 1, 0);
-    for (std::size_t k = 0; k < kWalkRuns; ++k) end[k + 1] = end[k] + runs[k].size();
-    total = end[kWalkRuns];
-    recs.resize(total);
-    tbb::parallel_for(Range(0, kWalkRuns, 1), [&](const Range& r) {
-      for (std::size_t k = r.begin(); k != r.end(); ++k) {
-        std::size_t at = total - end[k];
-        for (TriRecord* rec : runs[k]) recs[--at] = rec;
-      }
-    });
-    if (!list) return true;
-    // The cells taken one by one as the collection takes them (from the
-    // last record back), then filled and linked on all cores: cell i holds
-    // record i and leads to cell i + 1.
-    UnfilledVector<TriCell*> cells(total);
+    cells.resize(expect);
+    runs.resize(kWalkRuns);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  {
+    tbb::task_group taking;
+    if (expect > 0)
+      taking.run([&] {
+        for (std::size_t i = expect; i-- > 0; ++taken)
+          if (!(cells[i] = pool_new<TriCell>(POOL_CELL))) return;
+      });
+    try {
+      tree_walk_records_runs<char, true, true>(
+          ctx->tree, ctx,
+          [](const TriRecord* r, char*) {
+            if (r->topo) clear_vertex_marks(r->topo);
+            return true;
+          },
+          [&](std::size_t k, TriRecord* r, char) { runs[k].push_back(r); },
+          [&](std::size_t k, std::size_t n) { runs[k].reserve(n); });
+      walked = true;
+    } catch (const std::bad_alloc&) {
+    }
+    taking.wait();
+  }
+  std::size_t total = 0;
+  for (const std::vector<TriRecord*>& run : runs) total += run.size();
+  if (walked) {
+    try {
+      recs.resize(total);
+    } catch (const std::bad_alloc&) {
+      walked = false;
+    }
+  }
+  if (!walked) {
+    give_back();
+    return false;
+  }
+  // Each run's records reversed into its place from the end.
+  tbb::parallel_for(Range(0, kWalkRuns, 1), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      std::size_t at = total;
+      for (std::size_t j = 0; j < k; ++j) at -= runs[j].size();
+      for (TriRecord* rec : runs[k]) recs[--at] = rec;
+    }
+  });
+  if (!list) return true;
+  if (total != expect || taken != expect) {
+    give_back();
+    try {
+      cells.resize(total);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
     for (std::size_t i = total; i-- > 0;) {
       cells[i] = pool_new<TriCell>(POOL_CELL);
       if (!cells[i]) {
@@ -176,17 +218,15 @@ bool gather_all(MeshContext* ctx, UnfilledVector<TriRecord*>& recs, TriCell** li
         return false;
       }
     }
-    tbb::parallel_for(Range(0, total, 4096), [&](const Range& r) {
-      for (std::size_t i = r.begin(); i != r.end(); ++i) {
-        if (i + 16 < r.end()) __builtin_prefetch(recs[i + 16], 1);
-        cells[i]->tri = tri_addref(recs[i]);
-        cells[i]->next = i + 1 < total ? cells[i + 1] : nullptr;
-      }
-    });
-    *list = total ? cells[0] : nullptr;
-  } catch (const std::bad_alloc&) {
-    return false;
   }
+  tbb::parallel_for(Range(0, total, 4096), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      if (i + 16 < r.end()) __builtin_prefetch(recs[i + 16], 1);
+      cells[i]->tri = tri_addref(recs[i]);
+      cells[i]->next = i + 1 < total ? cells[i + 1] : nullptr;
+    }
+  });
+  *list = total ? cells[0] : nullptr;
   return true;
 }
 
