@@ -203,6 +203,7 @@ bool gather_all(MeshContext* ctx, UnfilledVector<TriRecord*>& recs, TriCell** li
       for (TriRecord* rec : runs[k]) recs[--at] = rec;
     }
   });
+  std::vector<std::vector<TriRecord*>>().swap(runs);
   if (!list) return true;
   if (total != expect || taken != expect) {
     give_back();
@@ -409,6 +410,7 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
     for (std::size_t q = 0; q < blocks && whole; ++q) grow_box(known, &block_boxes[6 * q]);
   }
   if (free_beside) freeing.wait();
+  UnfilledVector<TriRecord*>().swap(recs);  // not kept through the new tree's build
   if (moved_whole) {
     shift_tree(ctx->tree, shift);
     trilist_free(&list, ctx);
