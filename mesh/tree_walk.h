@@ -77,6 +77,10 @@ void tree_walk_records(TreeNode* root, MeshContext* ctx, const float* box, Fn&& 
 // threads); trees of fewer cells than tree_walk_parallel_cells() (65536 at
 // start; tests lower it) are walked in place.
 inline constexpr std::size_t kWalkRuns = 64;
+inline std::size_t& tree_walk_parallel_cells() {
+  static std::size_t cells = 65536;
+  return cells;
+}
 // Records between the steps of a run of the ordered walk.
 inline constexpr std::size_t kWalkBatch = 16;
 
@@ -103,10 +107,6 @@ class WalkBlock {
   std::size_t bytes_;
   U* data_;
 };
-inline std::size_t& tree_walk_parallel_cells() {
-  static std::size_t cells = 65536;
-  return cells;
-}
 
 // The leaves of the tree under root in walk order and where each run of
 // them starts (runs + 1 places; run k is leaves[first[k] .. first[k + 1])).
