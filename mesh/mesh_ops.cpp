@@ -9,17 +9,20 @@
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_group.h>
 
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
+#include "mesh/pool.h"
 #include "mesh/tolerance.h"
 #include "mesh/triangles.h"
 #include "mesh/tree_walk.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
+#include "util/unfilled_vector.h"
 
 namespace {
 
@@ -128,6 +131,106 @@ bool collect_for_change(MeshContext* ctx, int32_t part, TriCell** list, int* cou
   return tree_collect_all(ctx->tree, list, count, ctx) != 0;
 }
 
+void clear_vertex_marks(const TopoTriangle* t) {
+  for (MeshVertex* v : t->v)
+    if (v) std::atomic_ref<int32_t>(v->mark).store(0, std::memory_order_relaxed);
+}
+
+// Every record of the tree in the order tree_collect_all lists them (the
+// walk's order reversed, gathered on all cores for a big tree) into recs,
+// under a fresh visit stamp, the marks of their triangles' corners cleared
+// on the way; with list, also that list, one reference per cell, its cells
+// taken as that collection takes them.
+bool gather_all(MeshContext* ctx, UnfilledVector<TriRecord*>& recs, TriCell** list) {
+  // The list's cells: taken one by one as the collection takes them (from the
+  // last record back), beside the walk for as many records as the context
+  // counts triangles, else after it; then filled and linked on all cores:
+  // cell i holds record i and leads to cell i + 1.
+  UnfilledVector<TriCell*> cells;
+  const std::size_t expect = list ? ctx->tri_count : 0;
+  std::size_t taken = 0;  // cells[expect - taken, expect) are taken
+  const auto give_back = [&] {
+    for (std::size_t i = expect - taken; i < expect; ++i) mesh_pool_free(POOL_CELL, cells[i]);
+    taken = 0;
+  };
+  std::vector<std::vector<TriRecord*>> runs;
+  bool walked = false;
+  try {
+    cells.resize(expect);
+    runs.resize(kWalkRuns);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  {
+    tbb::task_group taking;
+    if (expect > 0)
+      taking.run([&] {
+        for (std::size_t i = expect; i-- > 0; ++taken)
+          if (!(cells[i] = pool_new<TriCell>(POOL_CELL))) return;
+      });
+    try {
+      tree_walk_records_runs<char, true, true>(
+          ctx->tree, ctx,
+          [](const TriRecord* r, char*) {
+            if (r->topo) clear_vertex_marks(r->topo);
+            return true;
+          },
+          [&](std::size_t k, TriRecord* r, char) { runs[k].push_back(r); },
+          [&](std::size_t k, std::size_t n) { runs[k].reserve(n); });
+      walked = true;
+    } catch (const std::bad_alloc&) {
+    }
+    taking.wait();
+  }
+  std::size_t total = 0;
+  for (const std::vector<TriRecord*>& run : runs) total += run.size();
+  if (walked) {
+    try {
+      recs.resize(total);
+    } catch (const std::bad_alloc&) {
+      walked = false;
+    }
+  }
+  if (!walked) {
+    give_back();
+    return false;
+  }
+  // Each run's records reversed into its place from the end.
+  tbb::parallel_for(Range(0, kWalkRuns, 1), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      std::size_t at = total;
+      for (std::size_t j = 0; j < k; ++j) at -= runs[j].size();
+      for (TriRecord* rec : runs[k]) recs[--at] = rec;
+    }
+  });
+  std::vector<std::vector<TriRecord*>>().swap(runs);
+  if (!list) return true;
+  if (total != expect || taken != expect) {
+    give_back();
+    try {
+      cells.resize(total);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    for (std::size_t i = total; i-- > 0;) {
+      cells[i] = pool_new<TriCell>(POOL_CELL);
+      if (!cells[i]) {
+        for (std::size_t j = i + 1; j < total; ++j) mesh_pool_free(POOL_CELL, cells[j]);
+        return false;
+      }
+    }
+  }
+  tbb::parallel_for(Range(0, total, 4096), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      if (i + 16 < r.end()) __builtin_prefetch(recs[i + 16], 1);
+      cells[i]->tri = tri_addref(recs[i]);
+      cells[i]->next = i + 1 < total ? cells[i + 1] : nullptr;
+    }
+  });
+  *list = total ? cells[0] : nullptr;
+  return true;
+}
+
 // box takes in b, the first of equal values kept (as a list's walk does).
 void grow_box(float* box, const float* b) {
   for (int a = 0; a < 3; ++a) {
@@ -211,7 +314,13 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
   const bool moved_whole = m && part < 0 && is_translation(m);
   TriCell* list = nullptr;
   int count = 0;
-  if (!collect_for_change(ctx, part, &list, &count)) {
+  UnfilledVector<TriRecord*> recs;
+  if (m && part < 0) {
+    // A whole mesh: its records gathered on all cores; a list only for a new
+    // tree.
+    if (!ctx || !ctx->tree || !gather_all(ctx, recs, moved_whole ? nullptr : &list)) return 0;
+    count = static_cast<int>(recs.size());
+  } else if (!collect_for_change(ctx, part, &list, &count)) {
     trilist_free(&list, ctx);
     return 0;
   }
@@ -220,31 +329,52 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
   const bool whole = m && part < 0 && !reverse && !moved_whole;
   float known[6];
   box_init_empty(known);
+  // The old tree of a whole mesh going into a new one is freed beside the
+  // passes below (they read and write no cell, node or reference count, and
+  // take nothing from the pools; the list holds every record).
+  tbb::task_group freeing;
+  const bool free_beside = whole && list != nullptr;
+  if (free_beside)
+    freeing.run([ctx] {
+      tree_free(ctx);
+      ctx->tree = nullptr;
+    });
   if (m) {
     double c[9];
     cofactors(m, c);
-    std::vector<TriRecord*> recs;
-    recs.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    for (TriCell* cell = list; cell; cell = cell->next)
-      if (cell->tri) recs.push_back(cell->tri);
+    if (part >= 0) {
+      recs.reserve(static_cast<std::size_t>(std::max(count, 0)));
+      for (TriCell* cell = list; cell; cell = cell->next)
+        if (cell->tri) recs.push_back(cell->tri);
+    }
     const std::size_t n = recs.size();
     // Fixed blocks, their boxes joined in list order: the same box on any
     // number of threads.
     constexpr std::size_t kBlock = 4096;
     const std::size_t blocks = (n + kBlock - 1) / kBlock;
+    // The records, their triangles and the triangles' corners fetched ahead
+    // of fn at three distances.
     auto each_block = [&](auto&& fn) {
       tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
-        for (std::size_t q = r.begin(); q != r.end(); ++q)
-          for (std::size_t i = q * kBlock; i < std::min(n, (q + 1) * kBlock); ++i) fn(q, recs[i]);
+        for (std::size_t q = r.begin(); q != r.end(); ++q) {
+          const std::size_t end = std::min(n, (q + 1) * kBlock);
+          for (std::size_t i = q * kBlock; i < end; ++i) {
+            if (i + 16 < end) __builtin_prefetch(recs[i + 16]);
+            if (i + 8 < end)
+              if (const TopoTriangle* t = recs[i + 8]->topo) __builtin_prefetch(t);
+            if (i + 4 < end)
+              if (const TopoTriangle* t = recs[i + 4]->topo)
+                for (const MeshVertex* v : t->v) __builtin_prefetch(v);
+            fn(q, recs[i]);
+          }
+        }
       });
     };
-    auto clear_marks = [](const TopoTriangle* t) {
-      for (MeshVertex* v : t->v)
-        if (v) std::atomic_ref<int32_t>(v->mark).store(0, std::memory_order_relaxed);
-    };
-    each_block([&](std::size_t, TriRecord* rec) {
-      if (rec->topo) clear_marks(rec->topo);
-    });
+    // (A whole mesh's marks were cleared as it was gathered.)
+    if (part >= 0)
+      each_block([&](std::size_t, TriRecord* rec) {
+        if (rec->topo) clear_vertex_marks(rec->topo);
+      });
     // Each vertex once, by the triangle that claims its mark first; each
     // triangle's normal on its own.
     each_block([&](std::size_t, TriRecord* rec) {
@@ -275,12 +405,14 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
           toptri_box(rec->topo, rec->box);
           box_widen(rec->box, point_tolerance);
         }
-        clear_marks(rec->topo);
+        clear_vertex_marks(rec->topo);
       }
       if (whole) grow_box(&block_boxes[6 * q], rec->box);
     });
     for (std::size_t q = 0; q < blocks && whole; ++q) grow_box(known, &block_boxes[6 * q]);
   }
+  if (free_beside) freeing.wait();
+  UnfilledVector<TriRecord*>().swap(recs);  // not kept through the new tree's build
   if (moved_whole) {
     shift_tree(ctx->tree, shift);
     trilist_free(&list, ctx);
@@ -366,7 +498,7 @@ int mesh_object_volume(const int32_t* object, double* volume) {
   std::vector<std::vector<double>> terms;
   try {
     terms.resize(kWalkRuns);
-    tree_walk_records_runs<double>(
+    tree_walk_records_runs<double, true>(
         ctx->tree, ctx,
         [&](const TriRecord* r, double* term) {
           const TopoTriangle* t = r->topo;
@@ -380,7 +512,8 @@ int mesh_object_volume(const int32_t* object, double* volume) {
                    double{a->z} * (double{b->x} * d->y - double{b->y} * d->x)) / 6.0;
           return true;
         },
-        [&](std::size_t k, const TriRecord*, double term) { terms[k].push_back(term); });
+        [&](std::size_t k, const TriRecord*, double term) { terms[k].push_back(term); },
+        [&](std::size_t k, std::size_t n) { terms[k].reserve(n); });
   } catch (const std::bad_alloc&) {
     return 0;
   }

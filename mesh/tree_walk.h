@@ -2,10 +2,14 @@
 // recursion.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -13,6 +17,7 @@
 #include <oneapi/tbb/parallel_for.h>
 
 #include "mesh/mesh_context.h"
+#include "mesh/pool.h"
 #include "mesh/triangles.h"
 #include "mesh/vecbox.h"
 
@@ -76,6 +81,32 @@ inline std::size_t& tree_walk_parallel_cells() {
   static std::size_t cells = 65536;
   return cells;
 }
+// Records between the steps of a run of the ordered walk.
+inline constexpr std::size_t kWalkBatch = 16;
+
+// The default sized() of tree_walk_records_runs.
+struct WalkNoSizes {
+  void operator()(std::size_t, std::size_t) const {}
+};
+
+// Scratch array of n trivially copyable items, unwritten, in huge pages when
+// big. Throws std::bad_alloc.
+template <class U>
+class WalkBlock {
+ public:
+  explicit WalkBlock(std::size_t n) : bytes_(n * sizeof(U)) {
+    data_ = static_cast<U*>(huge_block_alloc(bytes_));
+    if (!data_) throw std::bad_alloc();
+  }
+  ~WalkBlock() { huge_block_free(data_, bytes_); }
+  WalkBlock(const WalkBlock&) = delete;
+  WalkBlock& operator=(const WalkBlock&) = delete;
+  U* data() { return data_; }
+
+ private:
+  std::size_t bytes_;
+  U* data_;
+};
 
 // The leaves of the tree under root in walk order and where each run of
 // them starts (runs + 1 places; run k is leaves[first[k] .. first[k + 1])).
@@ -89,24 +120,44 @@ inline void tree_leaf_runs(TreeNode* root, TreeWalkRuns& out);
 
 // As tree_walk_records without a box, on all cores for a big tree: fn(r, &v)
 // says whether record r gives a value v (it may be asked more than once for a
-// record, on any thread: it only reads), and take(run, r, v) is called once
+// record, on any thread: it only reads, or writes what may be written again), and take(run, r, v) is called once
 // for each record that gives one. run (below kWalkRuns) is the run of leaves
 // of the record's first cell in walk order, and within a run take comes in
 // walk order (runs on their own threads), so that the runs' results joined
 // in run order are those of the walk in place. A small tree, or any tree
-// with one thread allowed, is walked in place as run 0. The records end stamped as after one walk, with the
-// context's visit stamp ahead by up to kWalkRuns + 1. The walk cannot be
-// ended early. Throws std::bad_alloc.
-template <class T, class Fn, class Take>
-void tree_walk_records_runs(TreeNode* root, MeshContext* ctx, Fn&& fn, Take&& take) {
+// with one thread allowed, is walked in place as run 0. The context's visit
+// stamp ends ahead by up to kWalkRuns + 1, no record's past it (on all cores
+// a record keeps the stamp of the run that took it). The walk cannot be
+// ended early. Corners: fn reads the corners of the record's triangle, which
+// are fetched ahead for it. Bare: records without a triangle are asked too.
+// sized(run, n), when given, is told before a run's first take that at most
+// n takes come for it (a walk in place is run 0 with no bound given). Throws
+// std::bad_alloc.
+template <class T, bool Corners = false, bool Bare = false, class Fn, class Take,
+          class Sized = WalkNoSizes>
+void tree_walk_records_runs(TreeNode* root, MeshContext* ctx, Fn&& fn, Take&& take, Sized&& sized = {}) {
   if (!root || !ctx) return;
   // The walk in place, as run 0.
   const auto walk_in_place = [&] {
-    tree_walk_records(root, ctx, nullptr, [&](TriRecord* r) {
-      T v{};
-      if (fn(r, &v)) take(std::size_t{0}, r, v);
-      return true;
-    });
+    if constexpr (Bare) {
+      const uint32_t stamp = ++ctx->visit_stamp;
+      tree_walk_leaves(root, nullptr, 3, [&](TreeNode* n) {
+        for (TriCell* c = n->tris; c; c = c->next) {
+          TriRecord* r = c->tri;
+          if (!r || r->stamp == stamp) continue;
+          r->stamp = stamp;
+          T v{};
+          if (fn(r, &v)) take(std::size_t{0}, r, v);
+        }
+        return true;
+      });
+    } else {
+      tree_walk_records(root, ctx, nullptr, [&](TriRecord* r) {
+        T v{};
+        if (fn(r, &v)) take(std::size_t{0}, r, v);
+        return true;
+      });
+    }
   };
   TreeWalkRuns runs;
   tree_leaf_runs(root, runs);
@@ -129,7 +180,21 @@ void tree_walk_records_runs(TreeNode* root, MeshContext* ctx, Fn&& fn, Take&& ta
     std::uintptr_t rec;
     T v;
   };
-  std::vector<std::vector<Entry>> entries(n);
+  static_assert(std::is_trivially_copyable_v<Entry>);
+  // Room for each run's cells side by side in one block.
+  std::vector<std::size_t> at(n + 1, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    std::size_t cells = 0;
+    for (std::size_t i = runs.first[k]; i < runs.first[k + 1]; ++i) cells += runs.leaves[i]->count;
+    at[k + 1] = at[k] + cells;
+  }
+  WalkBlock<Entry> block(at[n]);
+  std::vector<std::size_t> used(n, 0);
+  // Where each run's notes are: in the block, or in its own stretch.
+  std::vector<Entry*> base(n, nullptr);
+  std::vector<std::vector<Entry>> spill(n);
+  // (run, record): the run took the record before an earlier run did.
+  std::vector<std::vector<std::pair<std::size_t, TriRecord*>>> beaten(n);
   using Runs = tbb::blocked_range<std::size_t>;
   // Each record takes the stamp of the first run that holds it (stamps of
   // earlier walks are at most s0); a run notes the records it took on the
@@ -137,40 +202,128 @@ void tree_walk_records_runs(TreeNode* root, MeshContext* ctx, Fn&& fn, Take&& ta
   tbb::parallel_for(Runs(0, n, 1), [&](const Runs& rr) {
     for (std::size_t k = rr.begin(); k != rr.end(); ++k) {
       const uint32_t mine = s0 + 1 + static_cast<uint32_t>(k);
-      std::size_t cells = 0;
-      for (std::size_t i = runs.first[k]; i < runs.first[k + 1]; ++i) cells += runs.leaves[i]->count;
-      std::vector<Entry>& out = entries[k];
-      out.reserve(cells);
-      for (std::size_t i = runs.first[k]; i < runs.first[k + 1]; ++i)
-        for (TriCell* c = runs.leaves[i]->tris; c; c = c->next) {
-          TriRecord* r = c->tri;
-          if (!r) continue;
-          std::atomic_ref<uint32_t> st(r->stamp);
-          uint32_t seen = st.load(std::memory_order_relaxed);
-          bool taken = false;
-          while (!(seen > s0 && seen <= mine)) {
-            if (st.compare_exchange_weak(seen, mine, std::memory_order_relaxed)) {
-              taken = true;
-              break;
+      Entry* out = block.data() + at[k];
+      // The run's records in walk order into out, each leaf's in the stretch
+      // its count gives (the rest of it empty), the cell lists of a few
+      // leaves followed side by side: their cells lie apart in memory. A list
+      // longer than its count sends the run to a stretch of its own, filled
+      // leaf by leaf.
+      const std::size_t room = at[k + 1] - at[k];
+      std::size_t total = room;
+      bool fits = true;
+      {
+        constexpr std::size_t kChains = 8;
+        std::size_t pos = 0;
+        for (std::size_t i0 = runs.first[k]; fits && i0 < runs.first[k + 1]; i0 += kChains) {
+          TriCell* cur[kChains];
+          std::size_t to[kChains], end[kChains], m = 0;
+          for (std::size_t i = i0; i < std::min(runs.first[k + 1], i0 + kChains); ++i, ++m) {
+            cur[m] = runs.leaves[i]->tris;
+            to[m] = pos;
+            pos += runs.leaves[i]->count;
+            end[m] = pos;
+          }
+          for (bool more = true; more;) {
+            more = false;
+            for (std::size_t j = 0; j < m; ++j) {
+              TriCell* c = cur[j];
+              if (!c) continue;
+              if (to[j] == end[j]) {
+                fits = false;
+                cur[j] = nullptr;
+                continue;
+              }
+              out[to[j]++].rec = reinterpret_cast<std::uintptr_t>(c->tri);
+              cur[j] = c->next;
+              more = true;
             }
           }
-          if (!taken) continue;
-          Entry e{reinterpret_cast<std::uintptr_t>(r) | 1u, T{}};
-          if (r->topo && fn(r, &e.v)) e.rec &= ~std::uintptr_t{1};
-          out.push_back(e);
+          for (std::size_t j = 0; j < m; ++j)
+            for (; to[j] < end[j]; ++to[j]) out[to[j]].rec = 0;
         }
+      }
+      if (!fits) {
+        std::vector<Entry>& own = spill[k];
+        for (std::size_t i = runs.first[k]; i < runs.first[k + 1]; ++i)
+          for (TriCell* c = runs.leaves[i]->tris; c; c = c->next)
+            own.push_back(Entry{reinterpret_cast<std::uintptr_t>(c->tri), T{}});
+        out = own.data();
+        total = own.size();
+      }
+      base[k] = out;
+      // Then in steps a distance apart, so that the waits on memory overlap:
+      // a record fetched ahead, claimed (its triangle fetched ahead), its
+      // corners fetched ahead (Corners), handed to fn; the records taken
+      // packed at the front of out in walk order.
+      constexpr std::size_t kClaim = kWalkBatch, kCorners = 2 * kWalkBatch, kHand = 3 * kWalkBatch;
+      std::size_t kept = 0;
+      const auto claim = [&](std::size_t i) {
+        auto* r = reinterpret_cast<TriRecord*>(out[i].rec);
+        if (!r) return;
+        std::atomic_ref<uint32_t> st(r->stamp);
+        uint32_t seen = st.load(std::memory_order_relaxed);
+        bool got = false;
+        while (!(seen > s0 && seen <= mine)) {
+          if (st.compare_exchange_weak(seen, mine, std::memory_order_relaxed)) {
+            got = true;
+            break;
+          }
+        }
+        if (!got) {
+          out[i].rec = 0;
+          return;
+        }
+        // A later run that took it first drops it.
+        if (seen > s0) beaten[k].push_back({seen - s0 - 1, r});
+        if (r->topo) __builtin_prefetch(r->topo);
+      };
+      const auto corners = [&](std::size_t i) {
+        if constexpr (Corners)
+          if (const auto* r = reinterpret_cast<const TriRecord*>(out[i].rec))
+            if (const TopoTriangle* t = r->topo)
+              for (const MeshVertex* v : t->v) __builtin_prefetch(v);
+      };
+      const auto hand = [&](std::size_t i) {
+        auto* r = reinterpret_cast<TriRecord*>(out[i].rec);
+        if (!r) return;
+        Entry e{out[i].rec | 1u, T{}};
+        if ((Bare || r->topo) && fn(r, &e.v)) e.rec &= ~std::uintptr_t{1};
+        out[kept++] = e;
+      };
+      for (std::size_t j = 0; j < total + kHand; ++j) {
+        if (j < total && out[j].rec) __builtin_prefetch(reinterpret_cast<const void*>(out[j].rec));
+        if (j >= kClaim && j - kClaim < total) claim(j - kClaim);
+        if (j >= kCorners && j - kCorners < total) corners(j - kCorners);
+        if (j >= kHand) hand(j - kHand);
+      }
+      used[k] = kept;
     }
   });
-  // ...and keeps those that still hold its stamp, stamped with the last.
+  // ...and keeps all but those an earlier run took after it.
+  std::vector<std::vector<TriRecord*>> dropped(n);
+  for (const auto& list : beaten)
+    for (const auto& [k, r] : list) dropped[k].push_back(r);
   tbb::parallel_for(Runs(0, n, 1), [&](const Runs& rr) {
     for (std::size_t k = rr.begin(); k != rr.end(); ++k) {
-      const uint32_t mine = s0 + 1 + static_cast<uint32_t>(k);
-      for (const Entry& e : entries[k]) {
-        TriRecord* r = reinterpret_cast<TriRecord*>(e.rec & ~std::uintptr_t{1});
-        std::atomic_ref<uint32_t> st(r->stamp);
-        if (st.load(std::memory_order_relaxed) != mine) continue;
-        st.store(last, std::memory_order_relaxed);
-        if (!(e.rec & 1u)) take(k, r, e.v);
+      std::vector<TriRecord*>& drop = dropped[k];
+      std::sort(drop.begin(), drop.end());
+      // A filter of the dropped records: a record whose bit is clear is kept
+      // without a search.
+      const auto bit = [](const TriRecord* r) {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(r) >> 3) * 0x9E3779B97F4A7C15ull >> 52);
+      };
+      uint64_t filter[64] = {};
+      for (const TriRecord* r : drop) filter[bit(r) >> 6] |= uint64_t{1} << (bit(r) & 63);
+      const Entry* got = base[k];
+      const std::size_t count = used[k];
+      sized(k, count);
+      for (std::size_t j = 0; j < count; ++j) {
+        const Entry& e = got[j];
+        if (e.rec & 1u) continue;
+        TriRecord* r = reinterpret_cast<TriRecord*>(e.rec);
+        const std::size_t b = bit(r);
+        if (((filter[b >> 6] >> (b & 63)) & 1u) && std::binary_search(drop.begin(), drop.end(), r)) continue;
+        take(k, r, e.v);
       }
     }
   });
@@ -196,14 +349,38 @@ void tree_walk_records_unordered(TreeNode* root, MeshContext* ctx, Fn&& fn) {
   const uint32_t stamp = ++ctx->visit_stamp;
   using Leaves = tbb::blocked_range<std::size_t>;
   tbb::parallel_for(Leaves(0, runs.leaves.size()), [&](const Leaves& lr) {
-    for (std::size_t i = lr.begin(); i != lr.end(); ++i)
-      for (TriCell* c = runs.leaves[i]->tris; c; c = c->next) {
-        TriRecord* r = c->tri;
-        if (!r) continue;
-        std::atomic_ref<uint32_t> st(r->stamp);
-        if (st.load(std::memory_order_relaxed) != stamp) st.store(stamp, std::memory_order_relaxed);
-        if (r->topo) fn(r);
+    // The records of the leaves first, the cell lists of a few followed side
+    // by side (their cells lie apart in memory); then each record, its
+    // triangle and the triangle's corners fetched ahead of fn.
+    constexpr std::size_t kChains = 8;
+    std::vector<TriRecord*> recs;
+    for (std::size_t i0 = lr.begin(); i0 < lr.end(); i0 += kChains) {
+      TriCell* cur[kChains];
+      std::size_t m = 0;
+      for (std::size_t i = i0; i < std::min(lr.end(), i0 + kChains); ++i) cur[m++] = runs.leaves[i]->tris;
+      for (bool more = true; more;) {
+        more = false;
+        for (std::size_t j = 0; j < m; ++j)
+          if (TriCell* c = cur[j]) {
+            if (c->tri) recs.push_back(c->tri);
+            cur[j] = c->next;
+            more = true;
+          }
       }
+    }
+    const std::size_t n = recs.size();
+    for (std::size_t j = 0; j < n; ++j) {
+      if (j + 16 < n) __builtin_prefetch(recs[j + 16]);
+      if (j + 8 < n)
+        if (const TopoTriangle* t = recs[j + 8]->topo) __builtin_prefetch(t);
+      if (j + 4 < n)
+        if (const TopoTriangle* t = recs[j + 4]->topo)
+          for (const MeshVertex* v : t->v) __builtin_prefetch(v);
+      TriRecord* r = recs[j];
+      std::atomic_ref<uint32_t> st(r->stamp);
+      if (st.load(std::memory_order_relaxed) != stamp) st.store(stamp, std::memory_order_relaxed);
+      if (r->topo) fn(r);
+    }
   });
 }
 

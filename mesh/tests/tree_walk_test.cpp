@@ -39,15 +39,27 @@ bool all_stamped(MeshContext* ctx) {
   return all;
 }
 
+// Whether no record of the tree holds a stamp past the context's.
+bool none_past(MeshContext* ctx) {
+  bool none = true;
+  tree_walk_leaves(ctx->tree, nullptr, 3, [&](TreeNode* leaf) {
+    for (TriCell* c = leaf->tris; c; c = c->next)
+      if (c->tri && c->tri->stamp > ctx->visit_stamp) none = false;
+    return true;
+  });
+  return none;
+}
+
 struct WalkCells {
   std::size_t cells;
   ~WalkCells() { tree_walk_parallel_cells() = 65536; }
 };
 
 // Run by run joined, the walk on all cores hands over the records of the walk
-// in place in its order, each once, and leaves them stamped as it does; the
-// walk in no order meets the same records. One thread and eight, every tree
-// on all cores, and the shared models' trees at their own size.
+// in place in its order, each once, and leaves no stamp past the context's;
+// the walk in no order meets the same records and stamps them all. One
+// thread and eight, every tree on all cores, and the shared models' trees at
+// their own size.
 TEST(TreeWalk, RunsJoinedGiveTheWalkInPlace) {
   const fs::path dir = test_data_dir();
   if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
@@ -77,7 +89,7 @@ TEST(TreeWalk, RunsJoinedGiveTheWalkInPlace) {
         std::vector<TriRecord*> joined;
         for (const auto& run : runs) joined.insert(joined.end(), run.begin(), run.end());
         EXPECT_TRUE(joined == in_place) << m << " threads " << threads << " from " << from;
-        EXPECT_TRUE(all_stamped(ctx)) << m;
+        EXPECT_TRUE(none_past(ctx)) << m;
         // Only the records that give a value are taken, with their values.
         std::vector<std::vector<int32_t>> ids(kWalkRuns);
         tree_walk_records_runs<int32_t>(
@@ -92,7 +104,7 @@ TEST(TreeWalk, RunsJoinedGiveTheWalkInPlace) {
         for (const TriRecord* r : in_place)
           if (r->topo->id % 3 != 0) wanted_ids.push_back(r->topo->id);
         EXPECT_TRUE(joined_ids == wanted_ids) << m << " threads " << threads << " from " << from;
-        EXPECT_TRUE(all_stamped(ctx)) << m;
+        EXPECT_TRUE(none_past(ctx)) << m;
         std::vector<TriRecord*> met;
         std::mutex lock;
         tree_walk_records_unordered(ctx->tree, ctx, [&](TriRecord* r) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <utility>
 #include <filesystem>
@@ -11,6 +12,9 @@
 #include "core/records.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_ops.h"
+#include "mesh/pool.h"
+#include "mesh/tests/thread_runs.h"
+#include "mesh/tree_walk.h"
 #include "model/model_list.h"
 #include "model/ops/tests/model_file_fixture.h"
 #include "model/selection.h"
@@ -68,6 +72,23 @@ MeshSummary summary(int32_t* group) {
   return s;
 }
 
+// The tree's words (tree_words) and every vertex's point, in walk order.
+std::vector<int64_t> mesh_words(int32_t* group) {
+  MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(group));
+  if (!ctx || !ctx->tree) return {};
+  std::vector<int64_t> w = tree_words(ctx);
+  tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+    for (const MeshVertex* v : r->topo->v)
+      for (float f : {v->x, v->y, v->z}) {
+        uint32_t b = 0;
+        std::memcpy(&b, &f, sizeof b);
+        w.push_back(b);
+      }
+    return true;
+  });
+  return w;
+}
+
 class MeshTransformTest : public ModelFileTest {
  protected:
   MeshTransformTest() : ModelFileTest("mesh_transform_test", {}) {}
@@ -107,6 +128,53 @@ TEST_F(MeshTransformTest, MirrorsKeepCountAndOutwardVolume) {
   // The tree still finds every triangle where it now lies.
   float box[6];
   EXPECT_EQ(get_selection_box(box), 1);
+}
+
+// A whole mesh scaled, then moved, ends with the same tree and points walked
+// in place on one thread as walked in runs on eight.
+TEST_F(MeshTransformTest, ScaleAndMoveGiveTheSameTreeOnOneThreadAndOnRuns) {
+  struct Way {
+    int threads;
+    std::size_t parallel_cells;
+  };
+  std::vector<std::vector<int64_t>> got;
+  for (const Way& way : {Way{1, 65536}, Way{8, 0}, Way{8, 65536}}) {
+    model_list_reset();
+    model_release_meshes();
+    ASSERT_TRUE(read_into_model(data_dir() / "openscad" / "CSG.stl", 1));
+    group_ = select_first_mesh_group();
+    ASSERT_GE(group_, 0);
+    ThreadCap cap(way.threads);
+    tree_walk_parallel_cells() = way.parallel_cells;
+    const bool scaled = scale_selection(1.5f, 0.5f, 2.0f, 0, 0) == 1;
+    const bool moved = move_selection(1, -2, 3, 0, 0) == 1;
+    tree_walk_parallel_cells() = 65536;
+    ASSERT_TRUE(scaled && moved);
+    got.push_back(mesh_words(group()));
+    ASSERT_GT(got.back().size(), 1000u);
+  }
+  EXPECT_TRUE(got[1] == got[0]);
+  EXPECT_TRUE(got[2] == got[0]);
+}
+
+// A whole mesh whose list for the new tree cannot be made is left as it was,
+// every cell taken on the way given back; in place and in runs.
+TEST_F(MeshTransformTest, ScaleWithoutMemoryForTheListChangesNothing) {
+  const std::vector<int64_t> before = mesh_words(group());
+  ASSERT_GT(before.size(), 1000u);
+  const float m[12] = {1.5f, 0, 0, 1, 0, 0.5f, 0, -2, 0, 0, 2, 3};
+  for (std::size_t cells : {std::size_t{65536}, std::size_t{0}}) {
+    ThreadCap cap(8);
+    tree_walk_parallel_cells() = cells;
+    const std::size_t live = mesh_pool_live(POOL_CELL);
+    mesh_alloc_fail_after(100);
+    const int done = transform_mesh_group(group(), m);
+    mesh_alloc_fail_after(-1);
+    tree_walk_parallel_cells() = 65536;
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(mesh_pool_live(POOL_CELL), live);
+    EXPECT_TRUE(mesh_words(group()) == before) << cells;
+  }
 }
 
 TEST_F(MeshTransformTest, RotateAndMoveEachVertexOnce) {
