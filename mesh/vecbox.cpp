@@ -1,6 +1,13 @@
 #include "mesh/vecbox.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "mesh/mesh_context.h"
 #include "mesh/tolerance.h"
@@ -330,15 +337,57 @@ void union_into(const float* b, float* box) {
 
 }  // namespace
 
+namespace {
+
+// Lists from this length on have their records' boxes made on all cores.
+constexpr std::size_t kParallelBoxes = std::size_t{1} << 15;
+// Records per part of such a list; the parts' boxes join in list order.
+constexpr std::size_t kBoxPart = std::size_t{1} << 12;
+
+void record_box_into(TriRecord* r, double tol, float* box) {
+  toptri_box(r->topo, r->box);
+  box_widen(r->box, tol);
+  union_into(r->box, box);
+}
+
+}  // namespace
+
 void trilist_box_into(TriCell* list, float* box) {
-  double tol = point_tolerance;
-  for (TriCell* c = list; c; c = c->next) {
-    TriRecord* r = c->tri;
-    if (!r || !r->topo) continue;
-    toptri_box(r->topo, r->box);
-    box_widen(r->box, tol);
-    union_into(r->box, box);
+  const double tol = point_tolerance;
+  // Joined in list order, the parts give the box the walk gives: a bound
+  // changes only for a strictly smaller (larger) value, so the first record
+  // reaching it sets it either way.
+  std::vector<TriRecord*> recs;
+  TriCell* rest = list;
+  try {
+    for (; rest; rest = rest->next)
+      if (rest->tri && rest->tri->topo) recs.push_back(rest->tri);
+  } catch (const std::bad_alloc&) {
+    recs.clear();  // the records still unboxed follow one by one
+    rest = list;
   }
+  const std::size_t parts = (recs.size() + kBoxPart - 1) / kBoxPart;
+  std::vector<std::array<float, 6>> part_box;
+  try {
+    if (recs.size() >= kParallelBoxes) part_box.resize(parts);
+  } catch (const std::bad_alloc&) {
+    part_box.clear();
+  }
+  if (part_box.empty()) {
+    for (TriRecord* r : recs) record_box_into(r, tol, box);
+  } else {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, parts), [&](const auto& range) {
+      for (std::size_t k = range.begin(); k != range.end(); ++k) {
+        float* b = part_box[k].data();
+        box_init_empty(b);
+        const std::size_t end = std::min(recs.size(), (k + 1) * kBoxPart);
+        for (std::size_t i = k * kBoxPart; i < end; ++i) record_box_into(recs[i], tol, b);
+      }
+    });
+    for (const auto& b : part_box) union_into(b.data(), box);
+  }
+  for (; rest; rest = rest->next)
+    if (rest->tri && rest->tri->topo) record_box_into(rest->tri, tol, box);
   box_widen(box, tol);
 }
 

@@ -139,6 +139,40 @@ TEST_F(VecBoxTest, TriangleListBoxIsTwoTolerancesWide) {
   trilist_free(&list, &ctx);
 }
 
+TEST_F(VecBoxTest, LongListBoxKeepsTheFirstOfEqualBoundsAsTheWalkDoes) {
+  // Two corners reach the smallest x, one at -0 and one at +0: the list's
+  // earlier one makes the bound, in lists made on one core and on many.
+  point_tolerance = 0.0f;
+  const struct {
+    int count;
+    bool negative_first;
+  } cases[] = {{100, true}, {100, false}, {50000, true}, {50000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    TriCell* list = nullptr;
+    // push_tri puts each triangle in front: the last pushed comes first.
+    for (int i = 0; i < c.count; ++i) {
+      const float y = static_cast<float>(i);
+      float x = 1.0f;
+      if (i == 3) x = c.negative_first ? 0.0f : -0.0f;
+      if (i == c.count - 4) x = c.negative_first ? -0.0f : 0.0f;
+      push_tri(&list, {x, y, 0}, {2, y, 0}, {2, y + 1, 1});
+    }
+    float box[6];
+    EXPECT_EQ(trilist_box(list, box), 1);
+    EXPECT_EQ(box[0], 0.0f);
+    EXPECT_EQ(std::signbit(box[0]), c.negative_first);
+    EXPECT_EQ(box[1], 0.0f);
+    EXPECT_EQ(box[4], static_cast<float>(c.count));
+    for (TriCell* l = list; l; l = l->next) {
+      float own[6];
+      toptri_box(l->tri->topo, own);
+      for (int i = 0; i < 6; ++i) ASSERT_EQ(l->tri->box[i], own[i]);
+    }
+    trilist_free(&list, &ctx);
+  }
+}
+
 TEST_F(VecBoxTest, SmallVectorRoutines) {
   const float x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
   float z[3];
