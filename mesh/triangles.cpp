@@ -10,6 +10,11 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <vector>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_reduce.h>
 
 #include "core/header_fields.h"
 #include "core/records.h"
@@ -1167,9 +1172,70 @@ int trirec_is_point_sized(TreeNode*, TriRecord* rec) {
   return 1;
 }
 
+namespace {
+
+// The leaves under root, left before right.
+std::vector<TreeNode*> tree_leaves(TreeNode* root) {
+  std::vector<TreeNode*> leaves;
+  std::vector<TreeNode*> stack{root};
+  while (!stack.empty()) {
+    TreeNode* n = stack.back();
+    stack.pop_back();
+    if (!n) continue;
+    if (n->left) {
+      stack.push_back(n->right);
+      stack.push_back(n->left);
+    } else {
+      leaves.push_back(n);
+    }
+  }
+  return leaves;
+}
+
+// Whether a triangle of the leaves has a link the neighbour check would drop.
+bool leaves_have_unsound_link(const std::vector<TreeNode*>& leaves) {
+  return tbb::parallel_reduce(
+      tbb::blocked_range<std::size_t>(0, leaves.size(), 16), false,
+      [&](const tbb::blocked_range<std::size_t>& r, bool found) {
+        for (std::size_t k = r.begin(); k != r.end() && !found; ++k)
+          for (const TriCell* c = leaves[k]->tris; c && !found; c = c->next) {
+            const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+            if (!t) continue;
+            for (int i = 0; i < 3 && !found; ++i) {
+              const TopoTriangle* n = t->nb[i];
+              found = n && (!lists_neighbour(n, t) ||
+                            edge_of_vertices(n, t->v[i], t->v[(i + 1) % 3]) < 0);
+            }
+          }
+        return found;
+      },
+      [](bool a, bool b) { return a || b; });
+}
+
+}  // namespace
+
 int trilist_check_neighbours(TriCell* list, MeshContext* ctx) {
   TriCell* own = nullptr;
   if (!list && ctx && ctx->tree) {
+    // Sound links stay as they are: the walk then only stamps every record.
+    std::vector<TreeNode*> leaves;
+    try {
+      leaves = tree_leaves(ctx->tree);
+    } catch (const std::bad_alloc&) {
+      leaves.clear();
+    }
+    if (!leaves.empty() && !leaves_have_unsound_link(leaves)) {
+      const uint32_t stamp = ++ctx->visit_stamp;
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves.size(), 16),
+                        [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t k = r.begin(); k != r.end(); ++k)
+                            for (TriCell* c = leaves[k]->tris; c; c = c->next)
+                              std::atomic_ref<uint32_t>(c->tri->stamp)
+                                  .store(stamp, std::memory_order_relaxed);
+                        });
+      return 1;
+    }
+
     ++ctx->visit_stamp;
     if (!tree_collect_all(ctx->tree, &own, nullptr, ctx)) {
       trilist_free(&own, ctx);
