@@ -21,6 +21,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
 #include "mesh/tolerance.h"
+#include "mesh/treequery.h"
 #include "mesh/tricolour.h"
 #include "mesh/vecbox.h"
 #include "util/utilmem.h"
@@ -1174,24 +1175,6 @@ int trirec_is_point_sized(TreeNode*, TriRecord* rec) {
 
 namespace {
 
-// The leaves under root, left before right.
-std::vector<TreeNode*> tree_leaves(TreeNode* root) {
-  std::vector<TreeNode*> leaves;
-  std::vector<TreeNode*> stack{root};
-  while (!stack.empty()) {
-    TreeNode* n = stack.back();
-    stack.pop_back();
-    if (!n) continue;
-    if (n->left) {
-      stack.push_back(n->right);
-      stack.push_back(n->left);
-    } else {
-      leaves.push_back(n);
-    }
-  }
-  return leaves;
-}
-
 // Whether a triangle of the leaves has a link the neighbour check would drop.
 bool leaves_have_unsound_link(const std::vector<TreeNode*>& leaves) {
   return tbb::parallel_reduce(
@@ -1220,7 +1203,7 @@ int trilist_check_neighbours(TriCell* list, MeshContext* ctx) {
     // Sound links stay as they are: the walk then only stamps every record.
     std::vector<TreeNode*> leaves;
     try {
-      leaves = tree_leaves(ctx->tree);
+      leaves = tree_leaves_in_order(ctx->tree);
     } catch (const std::bad_alloc&) {
       leaves.clear();
     }
