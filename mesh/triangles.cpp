@@ -1175,6 +1175,16 @@ int trirec_is_point_sized(TreeNode*, TriRecord* rec) {
 
 namespace {
 
+// Whether t has a link the neighbour check would drop.
+bool has_unsound_link(const TopoTriangle* t) {
+  for (int i = 0; i < 3; ++i) {
+    const TopoTriangle* n = t->nb[i];
+    if (n && (!lists_neighbour(n, t) || edge_of_vertices(n, t->v[i], t->v[(i + 1) % 3]) < 0))
+      return true;
+  }
+  return false;
+}
+
 // Whether a triangle of the leaves has a link the neighbour check would drop.
 bool leaves_have_unsound_link(const std::vector<TreeNode*>& leaves) {
   return tbb::parallel_reduce(
@@ -1183,13 +1193,29 @@ bool leaves_have_unsound_link(const std::vector<TreeNode*>& leaves) {
         for (std::size_t k = r.begin(); k != r.end() && !found; ++k)
           for (const TriCell* c = leaves[k]->tris; c && !found; c = c->next) {
             const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
-            if (!t) continue;
-            for (int i = 0; i < 3 && !found; ++i) {
-              const TopoTriangle* n = t->nb[i];
-              found = n && (!lists_neighbour(n, t) ||
-                            edge_of_vertices(n, t->v[i], t->v[(i + 1) % 3]) < 0);
-            }
+            if (t) found = has_unsound_link(t);
           }
+        return found;
+      },
+      [](bool a, bool b) { return a || b; });
+}
+
+// Whether no triangle of a long list has a link the neighbour check would
+// drop; false for a short list (checked one by one).
+bool list_links_sound(const TriCell* list) {
+  constexpr std::size_t kLong = 16384;
+  std::vector<const TopoTriangle*> tris;
+  try {
+    for (const TriCell* c = list; c; c = c->next)
+      if (c->tri && c->tri->topo) tris.push_back(c->tri->topo);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (tris.size() < kLong) return false;
+  return !tbb::parallel_reduce(
+      tbb::blocked_range<std::size_t>(0, tris.size(), 4096), false,
+      [&](const tbb::blocked_range<std::size_t>& r, bool found) {
+        for (std::size_t k = r.begin(); k != r.end() && !found; ++k) found = has_unsound_link(tris[k]);
         return found;
       },
       [](bool a, bool b) { return a || b; });
@@ -1213,8 +1239,9 @@ int trilist_check_neighbours(TriCell* list, MeshContext* ctx) {
                         [&](const tbb::blocked_range<std::size_t>& r) {
                           for (std::size_t k = r.begin(); k != r.end(); ++k)
                             for (TriCell* c = leaves[k]->tris; c; c = c->next)
-                              std::atomic_ref<uint32_t>(c->tri->stamp)
-                                  .store(stamp, std::memory_order_relaxed);
+                              if (c->tri)
+                                std::atomic_ref<uint32_t>(c->tri->stamp)
+                                    .store(stamp, std::memory_order_relaxed);
                         });
       return 1;
     }
@@ -1225,6 +1252,8 @@ int trilist_check_neighbours(TriCell* list, MeshContext* ctx) {
       return 0;
     }
     list = own;
+  } else if (list_links_sound(list)) {
+    return 1;
   }
   for (TriCell* c = list; c; c = c->next) {
     TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
