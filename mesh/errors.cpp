@@ -19,6 +19,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 #include <tbb/parallel_sort.h>
 #include <tbb/task_arena.h>
 
@@ -1701,46 +1702,88 @@ int record_errors_clear(int32_t* rec) {
   return 1;
 }
 
+namespace {
+
+// What record_errors_add puts into a record: bits of words 36-37 (byte by
+// byte) and additions to the counters from word 41.
+struct ErrorTally {
+  uint8_t bits[8] = {};
+  uint32_t counters[14] = {};
+  int passing = 0;
+
+  void add(const TopoTriangle* t) {
+    auto mark = [this](int n) { bits[n >> 3] = static_cast<uint8_t>(bits[n >> 3] | (1u << (n & 7))); };
+    for (int n : {TRI_BIT_NORMAL_VALID, TRI_BIT_DEGENERATE})
+      if (toptri_bit(t, n)) mark(n);
+    if (toptri_bit(t, TRI_BIT_FLOATING)) {
+      mark(35);
+      ++counters[9];
+    }
+    if (toptri_bit(t, TRI_BIT_SUMMARY_ONLY)) {
+      mark(36);
+      ++counters[10];
+    }
+    struct Entry {
+      int bit, counter, summary_bit;
+    };
+    static constexpr Entry kFiltered[] = {{15, 0, 15}, {17, 1, 17}, {19, 2, 19}, {21, 3, 21},
+                                          {23, 4, 23}, {25, 5, 25}, {27, 6, 27}, {29, 7, 29},
+                                          {31, 8, 31}, {37, 11, 36}, {50, 13, 50}, {33, 12, 33}};
+    for (const Entry& e : kFiltered) {
+      if (!toptri_bit(t, e.bit) || !tri_matches_error_filter(t, 1, e.bit)) continue;
+      mark(e.summary_bit);
+      ++counters[e.counter];
+    }
+  }
+  void join(const ErrorTally& o) {
+    for (int i = 0; i < 8; ++i) bits[i] = static_cast<uint8_t>(bits[i] | o.bits[i]);
+    for (int i = 0; i < 14; ++i) counters[i] += o.counters[i];
+    passing += o.passing;
+  }
+  void store(int32_t* rec) const {
+    if (uint8_t* w = get_record_word36_address(rec))
+      for (int i = 0; i < 8; ++i) w[i] = static_cast<uint8_t>(w[i] | bits[i]);
+    for (int i = 0; i < 14; ++i)
+      if (counters[i]) add_to_record_counter41(rec, i, static_cast<int32_t>(counters[i]));
+  }
+};
+
+}  // namespace
+
 int record_errors_add(int32_t* rec, const TopoTriangle* t) {
   if (!t) return 1;
-  uint8_t* w = get_record_word36_address(rec);
-  auto mark = [w](int n) {
-    if (w) w[n >> 3] = static_cast<uint8_t>(w[n >> 3] | (1u << (n & 7)));
-  };
-  for (int n : {TRI_BIT_NORMAL_VALID, TRI_BIT_DEGENERATE})
-    if (toptri_bit(t, n)) mark(n);
-  if (toptri_bit(t, TRI_BIT_FLOATING)) {
-    mark(35);
-    increment_record_counter41(rec, 9);
-  }
-  if (toptri_bit(t, TRI_BIT_SUMMARY_ONLY)) {
-    mark(36);
-    increment_record_counter41(rec, 10);
-  }
-  struct Entry {
-    int bit, counter, summary_bit;
-  };
-  static constexpr Entry kFiltered[] = {{15, 0, 15}, {17, 1, 17}, {19, 2, 19}, {21, 3, 21},
-                                        {23, 4, 23}, {25, 5, 25}, {27, 6, 27}, {29, 7, 29},
-                                        {31, 8, 31}, {37, 11, 36}, {50, 13, 50}, {33, 12, 33}};
-  for (const Entry& e : kFiltered) {
-    if (!toptri_bit(t, e.bit) || !tri_matches_error_filter(t, 1, e.bit)) continue;
-    mark(e.summary_bit);
-    increment_record_counter41(rec, e.counter);
-  }
+  ErrorTally tally;
+  tally.add(t);
+  tally.store(rec);
   return 1;
 }
 
 int record_errors_summarise(int32_t* rec, MeshContext* ctx) {
   record_errors_clear(rec);
   if (!ctx || !ctx->tree) return 0;
-  int passing = 0;
-  auto add = [rec, &passing](TriRecord* r) {
-    record_errors_add(rec, r->topo);
-    if (tri_matches_error_filter(r->topo, 1, -1)) ++passing;
-  };
-  each_record(ctx->tree, ++ctx->visit_stamp, add);
-  return passing;
+  const uint32_t stamp = ++ctx->visit_stamp;
+  const std::vector<TreeNode*> leaves = tree_leaves_in_order(ctx->tree);
+  // Each record once: the first leaf to stamp it counts it.
+  const ErrorTally all = tbb::parallel_reduce(
+      tbb::blocked_range<std::size_t>(0, leaves.size(), 16), ErrorTally{},
+      [&](const tbb::blocked_range<std::size_t>& rg, ErrorTally acc) {
+        for (std::size_t k = rg.begin(); k != rg.end(); ++k)
+          for (TriCell* c = leaves[k]->tris; c; c = c->next) {
+            TriRecord* r = c->tri;
+            if (!r || std::atomic_ref<uint32_t>(r->stamp).exchange(stamp, std::memory_order_relaxed) == stamp)
+              continue;
+            if (!r->topo) continue;
+            acc.add(r->topo);
+            if (tri_matches_error_filter(r->topo, 1, -1)) ++acc.passing;
+          }
+        return acc;
+      },
+      [](ErrorTally a, const ErrorTally& b) {
+        a.join(b);
+        return a;
+      });
+  all.store(rec);
+  return all.passing;
 }
 
 // ---- Tree passes --------------------------------------------------------------------------

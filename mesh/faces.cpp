@@ -1,5 +1,6 @@
 #include "mesh/faces.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <vector>
@@ -180,26 +181,42 @@ int mesh_mark_face_corners(MeshContext* ctx) {
   if (!ctx || !ctx->tree) return ctx ? 1 : 0;
   ++ctx->visit_stamp;
   tree_clear_marks(ctx->tree);
-  ++ctx->visit_stamp;
-  TriCell* all = nullptr;
-  if (!tree_collect_all(ctx->tree, &all, nullptr, ctx)) {
-    trilist_free(&all, ctx);
-    return 0;
-  }
-  trilist_mark_borders(all, 0);
-  tree_clear_vertex_marks(ctx->tree, ctx);
-  int ok = 1;
+  const uint32_t seen = ++ctx->visit_stamp;
   try {
+    const std::vector<TreeNode*> leaves = tree_leaves_in_order(ctx->tree);
+    // The triangles as the whole tree's collection lists them: each record at
+    // its first sighting in the walk, the last seen first.
     std::vector<TopoTriangle*> tris;
-    tris.reserve(static_cast<std::size_t>(trilist_length(all)));
-    for (TriCell* c = all; c; c = c->next)
-      if (c->tri && c->tri->topo) tris.push_back(c->tri->topo);
+    tris.reserve(ctx->tri_count);
+    for (TreeNode* leaf : leaves)
+      for (TriCell* c = leaf->tris; c; c = c->next) {
+        TriRecord* r = c->tri;
+        if (!r || r->stamp == seen) continue;
+        r->stamp = seen;
+        if (r->topo) tris.push_back(r->topo);
+      }
+    std::reverse(tris.begin(), tris.end());
+    for (TopoTriangle* t : tris) toptri_mark_borders(t, 0);
+    // The vertex marks of every triangle of the tree cleared, each record
+    // stamped as that walk stamps it.
+    const uint32_t cleared = ++ctx->visit_stamp;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves.size(), 16),
+                      [&](const tbb::blocked_range<std::size_t>& rg) {
+                        for (std::size_t k = rg.begin(); k != rg.end(); ++k)
+                          for (TriCell* c = leaves[k]->tris; c; c = c->next) {
+                            TriRecord* r = c->tri;
+                            if (!r) continue;
+                            std::atomic_ref<uint32_t>(r->stamp).store(cleared, std::memory_order_relaxed);
+                            if (TopoTriangle* t = r->topo)
+                              for (MeshVertex* v : t->v)
+                                if (v) std::atomic_ref<int32_t>(v->mark).store(0, std::memory_order_relaxed);
+                          }
+                      });
     mark_corners_all(tris);
   } catch (const std::bad_alloc&) {
-    ok = 0;
+    return 0;
   }
-  trilist_free(&all, ctx);
-  return ok;
+  return 1;
 }
 
 int faces_build(ShellArray* faces, int* err, MeshContext* ctx) {

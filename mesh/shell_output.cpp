@@ -1,6 +1,7 @@
 #include "mesh/shell_output.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -8,6 +9,9 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_reduce.h>
 
 #include "core/alloc.h"
 #include "core/entity.h"
@@ -272,8 +276,26 @@ struct ShellMembers {
       by_shell.emplace_back(t->shell, t);
       return true;
     });
-    std::stable_sort(by_shell.begin(), by_shell.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (!counting_sort())
+      std::stable_sort(by_shell.begin(), by_shell.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  // The stable sort by shell as a counting sort when the shell numbers span
+  // no more than a few times the triangles; false (nothing done) otherwise.
+  bool counting_sort() {
+    if (by_shell.size() < 2) return true;
+    const auto [lo, hi] = std::minmax_element(
+        by_shell.begin(), by_shell.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const int64_t span = static_cast<int64_t>(hi->first) - lo->first + 1;
+    if (span > 4 * static_cast<int64_t>(by_shell.size()) + 1024) return false;
+    const int32_t base = lo->first;
+    std::vector<std::size_t> at(static_cast<std::size_t>(span) + 1, 0);
+    for (const auto& e : by_shell) ++at[static_cast<std::size_t>(e.first - base) + 1];
+    for (std::size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
+    std::vector<std::pair<int32_t, TopoTriangle*>> sorted(by_shell.size());
+    for (const auto& e : by_shell) sorted[at[static_cast<std::size_t>(e.first - base)]++] = e;
+    by_shell.swap(sorted);
+    return true;
   }
   bool all_marked(int32_t shell) const {
     auto it = std::lower_bound(by_shell.begin(), by_shell.end(), shell,
@@ -709,8 +731,65 @@ namespace {
 // is released by the first of its triangles met. Answers the face's texture
 // (that of its first textured triangle, -1 for none) and its triangles' box
 // widened by the point tolerance.
+// The face's part of stamp_face over its triangles in list order: first
+// textured triangle, whether one is in the held set, box of the corners.
+struct FaceScan {
+  std::size_t textured = SIZE_MAX;
+  bool held = false;
+  float box[6];
+};
+
+// Big faces are stamped on all cores; the boxes join in list order, so ties
+// between equal corners (+0 and -0) go as one walk would take them.
+bool stamp_face_parallel(ShellRecord& f, uint32_t stamp, int32_t* texture, float box[6]) {
+  constexpr std::size_t kMin = 16384;
+  if (f.tri_count < static_cast<int32_t>(kMin)) return false;
+  if (g_state.held_set != 0 && static_cast<uint32_t>(g_state.held_set) == stamp) return false;
+  std::vector<TopoTriangle*> tris;
+  try {
+    tris.reserve(static_cast<std::size_t>(f.tri_count));
+    for (TriCell* c = f.tris; c; c = c->next)
+      if (TopoTriangle* t = c->tri ? c->tri->topo : nullptr) tris.push_back(t);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (tris.size() < kMin) return false;
+  FaceScan none;
+  box_init_empty(none.box);
+  const FaceScan all = tbb::parallel_reduce(
+      tbb::blocked_range<std::size_t>(0, tris.size(), 4096), none,
+      [&](const tbb::blocked_range<std::size_t>& r, FaceScan acc) {
+        for (std::size_t k = r.begin(); k != r.end(); ++k) {
+          TopoTriangle* t = tris[k];
+          if (acc.textured == SIZE_MAX && toptri_tex(t)) acc.textured = k;
+          if (in_held_set(t)) acc.held = true;
+          toptri_set_set_id(t, static_cast<int32_t>(stamp));
+          box_add_toptri(t, acc.box);
+        }
+        return acc;
+      },
+      [](FaceScan a, const FaceScan& b) {
+        if (a.textured == SIZE_MAX) a.textured = b.textured;
+        a.held = a.held || b.held;
+        for (int i = 0; i < 3; ++i) {
+          if (b.box[i] < a.box[i]) a.box[i] = b.box[i];
+          if (b.box[i + 3] > a.box[i + 3]) a.box[i + 3] = b.box[i + 3];
+        }
+        return a;
+      });
+  *texture = all.textured == SIZE_MAX ? -1 : toptri_tex(tris[all.textured])->texture;
+  if (all.held) {
+    g_state.held_set = 0;
+    g_state.held_stamp = stamp;
+  }
+  std::copy(all.box, all.box + 6, box);
+  box_widen(box, point_tolerance);
+  return true;
+}
+
 uint32_t stamp_face(ShellRecord& f, int32_t* texture, float box[6]) {
   const uint32_t stamp = next_modification_stamp(nullptr, 1);
+  if (stamp_face_parallel(f, stamp, texture, box)) return stamp;
   *texture = -1;
   bool found = false;
   box_init_empty(box);

@@ -325,6 +325,23 @@ void tree_relabel_shell(TreeNode* node, const float* box, int32_t a, int32_t b, 
   });
 }
 
+std::vector<TreeNode*> tree_leaves_in_order(TreeNode* node) {
+  std::vector<TreeNode*> leaves;
+  std::vector<TreeNode*> stack{node};
+  while (!stack.empty()) {
+    TreeNode* n = stack.back();
+    stack.pop_back();
+    if (!n) continue;
+    if (n->left) {
+      stack.push_back(n->right);
+      stack.push_back(n->left);
+    } else {
+      leaves.push_back(n);
+    }
+  }
+  return leaves;
+}
+
 void tree_clear_vertex_marks(TreeNode* node, MeshContext* ctx) {
   ++ctx->visit_stamp;
   each_stamped(node, ctx, [](TopoTriangle* t) {

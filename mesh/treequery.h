@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "mesh/triangles.h"
 
@@ -85,6 +86,9 @@ int tree_count_edge_users_tol(TreeNode* node, const float* box, const float* a, 
 // Whether a leaf of ctx's tree holds a record of t (searched in t's box widened
 // by the tolerance).
 int toptri_in_tree(const TopoTriangle* t, MeshContext* ctx);
+
+// The leaves under node in walk order (left before right).
+std::vector<TreeNode*> tree_leaves_in_order(TreeNode* node);
 
 // ---- Changing walks ---------------------------------------------------------------
 

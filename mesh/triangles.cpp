@@ -10,12 +10,18 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <vector>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_reduce.h>
 
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
 #include "mesh/tolerance.h"
+#include "mesh/treequery.h"
 #include "mesh/tricolour.h"
 #include "mesh/vecbox.h"
 #include "util/utilmem.h"
@@ -1167,15 +1173,87 @@ int trirec_is_point_sized(TreeNode*, TriRecord* rec) {
   return 1;
 }
 
+namespace {
+
+// Whether t has a link the neighbour check would drop.
+bool has_unsound_link(const TopoTriangle* t) {
+  for (int i = 0; i < 3; ++i) {
+    const TopoTriangle* n = t->nb[i];
+    if (n && (!lists_neighbour(n, t) || edge_of_vertices(n, t->v[i], t->v[(i + 1) % 3]) < 0))
+      return true;
+  }
+  return false;
+}
+
+// Whether a triangle of the leaves has a link the neighbour check would drop.
+bool leaves_have_unsound_link(const std::vector<TreeNode*>& leaves) {
+  return tbb::parallel_reduce(
+      tbb::blocked_range<std::size_t>(0, leaves.size(), 16), false,
+      [&](const tbb::blocked_range<std::size_t>& r, bool found) {
+        for (std::size_t k = r.begin(); k != r.end() && !found; ++k)
+          for (const TriCell* c = leaves[k]->tris; c && !found; c = c->next) {
+            const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+            if (t) found = has_unsound_link(t);
+          }
+        return found;
+      },
+      [](bool a, bool b) { return a || b; });
+}
+
+// Whether no triangle of a long list has a link the neighbour check would
+// drop; false for a short list (checked one by one).
+bool list_links_sound(const TriCell* list) {
+  constexpr std::size_t kLong = 16384;
+  std::vector<const TopoTriangle*> tris;
+  try {
+    for (const TriCell* c = list; c; c = c->next)
+      if (c->tri && c->tri->topo) tris.push_back(c->tri->topo);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (tris.size() < kLong) return false;
+  return !tbb::parallel_reduce(
+      tbb::blocked_range<std::size_t>(0, tris.size(), 4096), false,
+      [&](const tbb::blocked_range<std::size_t>& r, bool found) {
+        for (std::size_t k = r.begin(); k != r.end() && !found; ++k) found = has_unsound_link(tris[k]);
+        return found;
+      },
+      [](bool a, bool b) { return a || b; });
+}
+
+}  // namespace
+
 int trilist_check_neighbours(TriCell* list, MeshContext* ctx) {
   TriCell* own = nullptr;
   if (!list && ctx && ctx->tree) {
+    // Sound links stay as they are: the walk then only stamps every record.
+    std::vector<TreeNode*> leaves;
+    try {
+      leaves = tree_leaves_in_order(ctx->tree);
+    } catch (const std::bad_alloc&) {
+      leaves.clear();
+    }
+    if (!leaves.empty() && !leaves_have_unsound_link(leaves)) {
+      const uint32_t stamp = ++ctx->visit_stamp;
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves.size(), 16),
+                        [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t k = r.begin(); k != r.end(); ++k)
+                            for (TriCell* c = leaves[k]->tris; c; c = c->next)
+                              if (c->tri)
+                                std::atomic_ref<uint32_t>(c->tri->stamp)
+                                    .store(stamp, std::memory_order_relaxed);
+                        });
+      return 1;
+    }
+
     ++ctx->visit_stamp;
     if (!tree_collect_all(ctx->tree, &own, nullptr, ctx)) {
       trilist_free(&own, ctx);
       return 0;
     }
     list = own;
+  } else if (list_links_sound(list)) {
+    return 1;
   }
   for (TriCell* c = list; c; c = c->next) {
     TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
