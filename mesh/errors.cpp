@@ -1231,6 +1231,11 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   std::vector<TriRecord*> order;    // the triangles examined, in order
   try {
     leaf_index_build(ctx->tree, index);
+    try {
+      leaf_index_build_record_places(index);
+    } catch (const std::bad_alloc&) {
+      index.by_record = LeafRecordPlaces{};
+    }
     leaf_records(index, ctx, records);
     complete_planes(records, ctx);
     if (whole)

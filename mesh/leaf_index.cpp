@@ -22,6 +22,10 @@ bool g_stable_sorts = false;
 constexpr std::size_t kParallelSortEntries = 16384;
 std::size_t g_parallel_sort_from = kParallelSortEntries;
 
+// Walks by record: 0 where they pay, 1 never, 2 always.
+int g_record_walks = 0;
+constexpr std::size_t kRecordWalkRepeats = 4;
+
 inline double widened(double reach) { return reach * (1 + 1e-9) + 1e-30; }
 
 inline std::size_t strip_size_for(std::size_t count) {
@@ -320,6 +324,37 @@ void leaf_runs_build(const LeafIndex& index, std::vector<uint32_t> keys, LeafRun
     for (std::size_t i = 0; i < nodes; ++i)
       if (index.nodes[i].leaf < 0) runs.node_key[i] = 0;
 }
+
+void leaf_index_build_record_places(LeafIndex& index) {
+  LeafRecordPlaces& by = index.by_record;
+  by = LeafRecordPlaces{};
+  const std::size_t records = index.records.size(), entries = index.entries.size();
+  if (g_record_walks == 1 || records == 0 || entries >= UINT32_MAX) return;
+  // Records in about four leaves each or more.
+  if (g_record_walks == 0 && entries < kRecordWalkRepeats * records) return;
+  by.first.assign(records + 1, 0);
+  for (std::size_t k = 0; k < entries; ++k) ++by.first[index.entries[k].record + 1];
+  for (std::size_t r = 0; r < records; ++r) by.first[r + 1] += by.first[r];
+  by.places.resize(entries);
+  by.box.resize(6 * records);
+  std::vector<uint32_t> fill(by.first.begin(), by.first.end() - 1);
+  for (std::size_t k = 0; k < entries; ++k) {
+    const LeafSlot& s = index.entries[k];
+    if (fill[s.record] == by.first[s.record])
+      std::copy(s.box, s.box + 6, by.box.begin() + 6 * std::ptrdiff_t(s.record));
+    by.places[fill[s.record]++] = static_cast<uint32_t>(k);
+  }
+  by.entry_leaf.resize(entries);
+  for (std::size_t l = 0; l < index.spans.size(); ++l) {
+    const LeafSpan& span = index.spans[l];
+    std::fill_n(by.entry_leaf.begin() + std::ptrdiff_t(span.first_entry), span.entry_count,
+                static_cast<uint32_t>(l));
+  }
+  // Reading each record's box once beats reading twice as many entries.
+  by.walk_from = g_record_walks == 2 ? 0 : 2 * records;
+}
+
+void leaf_index_record_walks(int mode) { g_record_walks = mode; }
 
 void leaf_index_number_by_slot(bool on) { g_number_by_slot = on; }
 

@@ -70,6 +70,16 @@ struct FlatNode {
   int32_t right = -1;  // inner node: the right child's index (the left one follows)
   int32_t leaf = -1;   // leaf: its span
 };
+// Each record's entry places, for walks that meet most of the records of an
+// index whose records lie in many leaves each (leaf_index_build_record_places).
+struct LeafRecordPlaces {
+  std::vector<float> box;          // 6 a record
+  std::vector<uint32_t> first;     // record r's places: [first[r], first[r + 1])
+  std::vector<uint32_t> places;    // ascending for each record
+  std::vector<uint32_t> entry_leaf;
+  std::size_t walk_from = 0;       // walks reaching this many entries go by record
+  bool ready() const { return !first.empty(); }
+};
 struct LeafIndex {
   std::vector<FlatNode> nodes;
   std::vector<TreeNode*> leaves;
@@ -77,6 +87,7 @@ struct LeafIndex {
   UnfilledVector<LeafSlot> entries;  // written by the leaves' threads first
   std::vector<LeafRecord> records;
   std::vector<LeafStrip> strips;
+  LeafRecordPlaces by_record;  // empty unless built
 };
 
 inline LeafEntry leaf_entry(const LeafIndex& index, std::size_t k) {
@@ -95,6 +106,40 @@ void leaf_index_number_by_slot(bool on);
 void leaf_index_stable_sorts(bool on);
 // Tests: leaves of n entries or more sort on all cores (0: the default size).
 void leaf_index_parallel_sort_from(std::size_t n);
+// Builds index.by_record where records lie in several leaves each on the
+// average: walks of leaf_index_query_first that reach more entries than
+// there are records then test each record's box once.
+void leaf_index_build_record_places(LeafIndex& index);
+// Tests: 0 builds and walks by record where it pays, 1 never, 2 always.
+void leaf_index_record_walks(int mode);
+
+// One leaf's part of leaf_index_scan: visit(leaf, k) for the entries k of
+// the leaf in reach of box, in the index's order.
+template <class Visit>
+inline void leaf_index_scan_leaf(const LeafIndex& index, int32_t leaf, const float* box,
+                                 Visit& visit) {
+  const LeafSpan& span = index.spans[static_cast<std::size_t>(leaf)];
+  const int a1 = span.axis1, a2 = span.axis2;
+  const double lo1 = box[a1], hi1 = box[a1 + 3];
+  const double lo2 = box[a2], hi2 = box[a2 + 3];
+  const double from1 = lo1 - span.reach1;
+  const LeafStrip* strip = index.strips.data() + span.first_strip;
+  const LeafStrip* strips_end = strip + span.strip_count;
+  // Strips are in axis-1 order: skip those that end before the reach.
+  strip = std::lower_bound(strip, strips_end, from1, [](const LeafStrip& s, double v) {
+    return double(s.lo1_max) < v;
+  });
+  for (; strip != strips_end && double(strip->lo1_min) <= hi1; ++strip) {
+    const LeafSlot* first = index.entries.data() + strip->first;
+    const LeafSlot* last = first + strip->count;
+    const double from2 = lo2 - strip->reach2;
+    const LeafSlot* e = std::lower_bound(first, last, from2, [a2](const LeafSlot& x, double v) {
+      return double(x.box[a2]) < v;
+    });
+    for (; e != last && double(e->box[a2]) <= hi2; ++e)
+      visit(leaf, static_cast<std::size_t>(e - index.entries.data()));
+  }
+}
 
 // leaf_index_query's walk by entry places: visit(leaf, k) for each entry k
 // in reach whose box may overlap box, in the order of leaf_index_query; the
@@ -117,27 +162,7 @@ void leaf_index_scan(const LeafIndex& index, const float* box, const float* regi
       stack.push_back(at + 1);
       continue;
     }
-    const LeafSpan& span = index.spans[static_cast<std::size_t>(n.leaf)];
-    const int a1 = span.axis1, a2 = span.axis2;
-    const double lo1 = box[a1], hi1 = box[a1 + 3];
-    const double lo2 = box[a2], hi2 = box[a2 + 3];
-    const double from1 = lo1 - span.reach1;
-    const LeafStrip* strip = index.strips.data() + span.first_strip;
-    const LeafStrip* strips_end = strip + span.strip_count;
-    // Strips are in axis-1 order: skip those that end before the reach.
-    strip = std::lower_bound(strip, strips_end, from1, [](const LeafStrip& s, double v) {
-      return double(s.lo1_max) < v;
-    });
-    for (; strip != strips_end && double(strip->lo1_min) <= hi1; ++strip) {
-      const LeafSlot* first = index.entries.data() + strip->first;
-      const LeafSlot* last = first + strip->count;
-      const double from2 = lo2 - strip->reach2;
-      const LeafSlot* e = std::lower_bound(first, last, from2, [a2](const LeafSlot& x, double v) {
-        return double(x.box[a2]) < v;
-      });
-      for (; e != last && double(e->box[a2]) <= hi2; ++e)
-        visit(n.leaf, static_cast<std::size_t>(e - index.entries.data()));
-    }
+    leaf_index_scan_leaf(index, n.leaf, box, visit);
   }
 }
 
@@ -180,6 +205,12 @@ class SeenRecords {
     return true;
   }
 
+  // Scratch of the walks by record: the leaves in reach, a bit by leaf, a
+  // bit by entry place (all clear between walks).
+  std::vector<int32_t> leaves;
+  std::vector<uint64_t> leaf_bits;
+  std::vector<uint64_t> place_bits;
+
  private:
   std::vector<uint64_t> bits_;
   std::vector<uint32_t> set_;
@@ -188,16 +219,87 @@ class SeenRecords {
 // leaf_index_query with each record at its first sighting only: seen is
 // emptied, then holds the records sighted. A later sighting reads neither
 // the record nor the box (each of a record's entries holds its box).
+// With index.by_record, a walk that reaches more entries than it pays to
+// read tests each record's box once instead: a record whose box overlaps is
+// first sighted at its first entry in a leaf in reach (the leaf's scan passes
+// over no entry whose box overlaps), and those entries taken in place order
+// are the scan's order (leaves in the walk's order hold ascending places).
 template <class Fn>
 void leaf_index_query_first(const LeafIndex& index, const float* box, const float* region,
                             std::vector<int32_t>& stack, SeenRecords& seen, Fn&& fn) {
   seen.clear(index.records.size());
-  leaf_index_scan(index, box, region, stack, [&](int32_t leaf, std::size_t k) {
+  auto first = [&](int32_t leaf, std::size_t k) {
     const LeafSlot& s = index.entries[k];
     if (seen.has(s.record) || !box_overlaps_inline(s.box, box, 3)) return;
     seen.insert(s.record);
     fn(leaf, leaf_entry(index, k));
-  });
+  };
+  const LeafRecordPlaces& by = index.by_record;
+  if (!by.ready()) {
+    leaf_index_scan(index, box, region, stack, first);
+    return;
+  }
+  // The leaves in reach, in the walk's order, and their entries.
+  const FlatNode* nodes = index.nodes.data();
+  std::vector<int32_t>& leaves = seen.leaves;
+  leaves.clear();
+  std::size_t reached = 0;
+  stack.clear();
+  if (!index.nodes.empty()) stack.push_back(0);
+  while (!stack.empty()) {
+    const int32_t at = stack.back();
+    stack.pop_back();
+    const FlatNode& n = nodes[at];
+    if (!box_overlaps_inline(n.box, box, 3)) continue;
+    if (region && !box_overlaps_inline(n.box, region, 3)) continue;
+    if (n.leaf < 0) {
+      stack.push_back(n.right);
+      stack.push_back(at + 1);
+      continue;
+    }
+    leaves.push_back(n.leaf);
+    reached += index.spans[static_cast<std::size_t>(n.leaf)].entry_count;
+  }
+  if (reached < by.walk_from) {
+    for (const int32_t leaf : leaves) leaf_index_scan_leaf(index, leaf, box, first);
+    return;
+  }
+  std::vector<uint64_t>& leaf_bits = seen.leaf_bits;
+  std::vector<uint64_t>& place_bits = seen.place_bits;
+  if (leaf_bits.size() < (index.spans.size() + 63) / 64)
+    leaf_bits.resize((index.spans.size() + 63) / 64, 0);
+  if (place_bits.size() < (index.entries.size() + 63) / 64)
+    place_bits.resize((index.entries.size() + 63) / 64, 0);
+  for (const int32_t leaf : leaves) leaf_bits[uint32_t(leaf) >> 6] |= uint64_t{1} << (leaf & 63);
+  std::size_t lowest = place_bits.size(), highest = 0;
+  const std::size_t records = index.records.size();
+  for (std::size_t r = 0; r < records; ++r) {
+    if (!box_overlaps_inline(&by.box[6 * r], box, 3)) continue;
+    for (uint32_t i = by.first[r]; i < by.first[r + 1]; ++i) {
+      const uint32_t k = by.places[i], leaf = by.entry_leaf[k];
+      if (!((leaf_bits[leaf >> 6] >> (leaf & 63)) & 1)) continue;
+      place_bits[k >> 6] |= uint64_t{1} << (k & 63);
+      lowest = std::min<std::size_t>(lowest, k >> 6);
+      highest = std::max<std::size_t>(highest, k >> 6);
+      break;
+    }
+  }
+  for (const int32_t leaf : leaves) leaf_bits[uint32_t(leaf) >> 6] = 0;
+  try {
+    for (std::size_t w = lowest; w <= highest && w < place_bits.size(); ++w) {
+      uint64_t bits = place_bits[w];
+      place_bits[w] = 0;
+      while (bits) {
+        const std::size_t k = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+        bits &= bits - 1;
+        seen.insert(index.entries[k].record);
+        fn(static_cast<int32_t>(by.entry_leaf[k]), leaf_entry(index, k));
+      }
+    }
+  } catch (...) {
+    std::fill(place_bits.begin(), place_bits.end(), uint64_t{0});
+    throw;
+  }
 }
 
 // Runs of a strip's entries with one nonzero key (a key by entry, 0 for

@@ -1,6 +1,6 @@
 // Search of the leaf index's entries for triangles at flat hubs: the same
 // partners, in the same order, as the walks over the index's runs; the same
-// check results both ways.
+// check results both ways. Walks by record: the scan's first sightings.
 #include <gtest/gtest.h>
 #include <oneapi/tbb/global_control.h>
 
@@ -384,6 +384,176 @@ TEST(FlatHubSearch, CheckGivesTheRunsWalkResults) {
     EXPECT_TRUE(checked(s.facets, flat_hub_search, 1) == walked) << s.name;
     tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
     EXPECT_TRUE(checked(s.facets, flat_hub_search, 1) == walked) << s.name << " on one thread";
+  }
+}
+
+// ---- Walks by record --------------------------------------------------------------------
+
+// A fan of count facets on the edge (0,0,0) (1,0,0) and chords between its
+// tips through the edge's first corner (as fills of the fan make them),
+// with a few triangles across.
+std::vector<Facet> fan_with_chords(int count, std::mt19937& rnd) {
+  std::vector<Facet> f;
+  auto tip = [count](int i) {
+    const double a = 2 * kPi * i / count;
+    return std::array<float, 3>{0.5f, float(std::cos(a)), float(std::sin(a))};
+  };
+  for (int i = 0; i < count; ++i) {
+    const auto t = tip(i);
+    f.push_back({0, 0, 0, 1, 0, 0, t[0], t[1], t[2]});
+  }
+  std::uniform_int_distribution<int> pick(0, count - 1);
+  for (int k = 0; k < count / 2; ++k) {
+    const auto a = tip(pick(rnd)), b = tip(pick(rnd));
+    f.push_back({0, 0, 0, a[0], a[1], a[2], b[0], b[1], b[2]});
+  }
+  f.push_back({-0.5f, 0.1f, 0.2f, 1.5f, -0.1f, -0.2f, 0.3f, 0.9f, 0.1f});
+  f.push_back({0.2f, -1, -1, 0.4f, 1, 1, 0.3f, 1, -1});
+  std::shuffle(f.begin(), f.end(), rnd);
+  return f;
+}
+
+// A random soup of count triangles of sizes up to size in the unit cube.
+std::vector<Facet> soup(int count, float size, std::mt19937& rnd) {
+  std::vector<Facet> f;
+  std::uniform_real_distribution<float> at(0, 1), d(-size, size);
+  for (int k = 0; k < count; ++k) {
+    const float x = at(rnd), y = at(rnd), z = at(rnd);
+    f.push_back({x, y, z, x + d(rnd), y + d(rnd), z + d(rnd), x + d(rnd), y + d(rnd), z + d(rnd)});
+  }
+  return f;
+}
+
+std::vector<Shape> record_walk_shapes() {
+  std::mt19937 rnd(11);
+  std::vector<Shape> out = shapes();
+  for (int n : {40, 300, 900})
+    out.push_back({"fan with chords " + std::to_string(n), fan_with_chords(n, rnd)});
+  out.push_back({"small soup", soup(400, 0.05f, rnd)});
+  out.push_back({"large soup", soup(300, 0.6f, rnd)});
+  return out;
+}
+
+// First sightings by record give the scan's records at the same leaves and
+// entries in the same order, and leave the same records seen: for each
+// triangle's box (up to 300) and for random boxes up to the whole model,
+// with and without a region.
+TEST(LeafIndexRecordWalks, SightRecordsAsTheScanDoes) {
+  std::mt19937 rnd(7);
+  std::size_t by_record_indices = 0;
+  for (const Shape& s : record_walk_shapes()) {
+    SCOPED_TRACE(s.name);
+    mesh_state_reset();
+    MeshContext* ctx = built(s.facets);
+    LeafIndex scanned;
+    leaf_index_build(ctx->tree, scanned);
+    leaf_index_record_walks(1);
+    leaf_index_build_record_places(scanned);
+    EXPECT_FALSE(scanned.by_record.ready());
+    LeafIndex walked;
+    leaf_index_build(ctx->tree, walked);
+    leaf_index_record_walks(2);
+    leaf_index_build_record_places(walked);
+    ASSERT_TRUE(walked.by_record.ready());
+    // The index's own choice, when it walks by record, at the same places.
+    LeafIndex chosen;
+    leaf_index_build(ctx->tree, chosen);
+    leaf_index_record_walks(0);
+    leaf_index_build_record_places(chosen);
+    if (chosen.by_record.ready()) ++by_record_indices;
+    const FlatNode& root = scanned.nodes.at(0);
+    std::vector<std::array<float, 6>> boxes;
+    // Up to 300 triangles' boxes, spread over the records.
+    const std::size_t step = scanned.records.size() / 300 + 1;
+    for (std::size_t r = 0; r < scanned.records.size(); r += step) {
+      std::array<float, 6> b;
+      const float* rb = scanned.records[r].rec->box;
+      std::copy(rb, rb + 6, b.begin());
+      boxes.push_back(b);
+    }
+    for (int k = 0; k < 100; ++k) {
+      std::array<float, 6> b;
+      for (int a = 0; a < 3; ++a) {
+        const float w = root.box[a + 3] - root.box[a];
+        std::uniform_real_distribution<float> at(root.box[a] - 0.1f * w, root.box[a + 3] + 0.1f * w);
+        const float x = at(rnd), y = at(rnd);
+        b[a] = std::min(x, y);
+        b[a + 3] = std::max(x, y);
+      }
+      boxes.push_back(b);
+    }
+    std::vector<int32_t> stack;
+    SeenRecords seen;
+    std::size_t walks = 0;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      float region[6];
+      for (int a = 0; a < 3; ++a) {
+        std::uniform_real_distribution<float> at(root.box[a], root.box[a + 3]);
+        const float x = at(rnd), y = at(rnd);
+        region[a] = std::min(x, y);
+        region[a + 3] = std::max(x, y);
+      }
+      const float* in = i % 3 == 2 ? region : nullptr;
+      using Seq = std::vector<std::array<uint64_t, 3>>;  // record, leaf, entry
+      auto walk = [&](const LeafIndex& index, Seq& seq, std::vector<uint32_t>& held) {
+        leaf_index_query_first(index, boxes[i].data(), in, stack, seen,
+                               [&seq](int32_t leaf, const LeafEntry& e) {
+                                 seq.push_back({reinterpret_cast<uint64_t>(e.rec), uint64_t(leaf),
+                                                uint64_t(e.ordinal)});
+                               });
+        for (uint32_t r = 0; r < index.records.size(); ++r)
+          if (seen.has(r)) held.push_back(r);
+      };
+      Seq a, b, c, plain;
+      std::vector<uint32_t> ha, hb, hc;
+      walk(scanned, a, ha);
+      walk(walked, b, hb);
+      walk(chosen, c, hc);
+      // The walk of leaf_index_query, each record at its first sighting.
+      SeenSet met;
+      leaf_index_query(scanned, boxes[i].data(), in, stack,
+                       [&plain, &met](int32_t leaf, const LeafEntry& e) {
+                         if (met.insert(e.rec))
+                           plain.push_back({reinterpret_cast<uint64_t>(e.rec), uint64_t(leaf),
+                                            uint64_t(e.ordinal)});
+                       });
+      ASSERT_EQ(a, b) << "box " << i;
+      ASSERT_EQ(a, c) << "box " << i;
+      ASSERT_EQ(a, plain) << "box " << i;
+      EXPECT_EQ(ha, hb);
+      EXPECT_EQ(ha, hc);
+      EXPECT_EQ(ha.size(), a.size());
+      walks += a.size();
+    }
+    EXPECT_GT(walks, boxes.size());
+    mesh_context_free(ctx);
+  }
+  leaf_index_record_walks(0);
+  // The fans with chords repeat their records enough to walk by record.
+  EXPECT_GE(by_record_indices, 1u);
+  mesh_state_reset();
+}
+
+// The check's bits and counts with walks by record never, where they pay
+// and always, on all cores and on one.
+TEST(LeafIndexRecordWalks, CheckGivesTheScanResults) {
+  std::vector<Shape> cases = record_walk_shapes();
+  auto check = [](const std::vector<Facet>& facets, int mode) {
+    leaf_index_record_walks(mode);
+    mesh_state_reset();
+    MeshContext* ctx = built(facets);
+    const PairCheckOutcome out = pair_check_outcome(ctx);
+    mesh_context_free(ctx);
+    mesh_state_reset();
+    leaf_index_record_walks(0);
+    return out;
+  };
+  for (const Shape& s : cases) {
+    const PairCheckOutcome scanned = check(s.facets, 1);
+    EXPECT_TRUE(check(s.facets, 0) == scanned) << s.name;
+    EXPECT_TRUE(check(s.facets, 2) == scanned) << s.name;
+    tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+    EXPECT_TRUE(check(s.facets, 2) == scanned) << s.name << " on one thread";
   }
 }
 
