@@ -148,45 +148,20 @@ void edge_fan_skip_query(const LeafIndex& index, const LeafRuns& runs, const Edg
         sighted(static_cast<int32_t>(leaf), index.entries[*kept], *kept);
     }
   };
-  const FlatNode* nodes = index.nodes.data();
-  stack.clear();
-  if (!index.nodes.empty()) stack.push_back(0);
-  while (!stack.empty()) {
-    const int32_t at = stack.back();
-    stack.pop_back();
-    const FlatNode& n = nodes[at];
-    if (!box_overlaps_inline(n.box, box, 3)) continue;
-    if (n.leaf < 0) {
-      stack.push_back(n.right);
-      stack.push_back(at + 1);
-      continue;
-    }
-    // The index's strips and bounds, which bound the fewer entries too.
-    const LeafSpan& span = index.spans[static_cast<std::size_t>(n.leaf)];
-    const int a1 = span.axis1, a2 = span.axis2;
-    const double lo1 = box[a1], hi1 = box[a1 + 3];
-    const double lo2 = box[a2], hi2 = box[a2 + 3];
-    const double from1 = lo1 - span.reach1;
-    const LeafStrip* strips = index.strips.data();
-    const LeafStrip* strip = strips + span.first_strip;
-    const LeafStrip* strips_end = strip + span.strip_count;
-    strip = std::lower_bound(strip, strips_end, from1, [](const LeafStrip& x, double v) {
-      return double(x.lo1_max) < v;
-    });
-    for (; strip != strips_end && double(strip->lo1_min) <= hi1; ++strip) {
-      const auto si = static_cast<std::size_t>(strip - strips);
-      const LeafSlot* first = skip.slots.data() + skip.strip_first[si];
-      const LeafSlot* last = skip.slots.data() + skip.strip_first[si + 1];
-      const double from2 = lo2 - strip->reach2;
-      const LeafSlot* e = std::lower_bound(first, last, from2, [a2](const LeafSlot& x, double v) {
-        return double(x.box[a2]) < v;
-      });
-      for (; e != last && double(e->box[a2]) <= hi2; ++e) {
-        const uint32_t k = skip.place[static_cast<std::size_t>(e - skip.slots.data())];
-        kept_before(k);
-        sighted(n.leaf, *e, k);
-      }
-    }
-  }
+  // The index's strips and bounds, which bound the fewer entries too.
+  const LeafSlot* slots = skip.slots.data();
+  leaf_index_each_leaf(index, box, nullptr, stack, [&](int32_t leaf) {
+    leaf_index_scan_strips(
+        index, leaf, box,
+        [&](std::size_t si, const LeafStrip&) {
+          return std::pair<const LeafSlot*, const LeafSlot*>(slots + skip.strip_first[si],
+                                                             slots + skip.strip_first[si + 1]);
+        },
+        [&](const LeafSlot* e) {
+          const uint32_t k = skip.place[static_cast<std::size_t>(e - slots)];
+          kept_before(k);
+          sighted(leaf, *e, k);
+        });
+  });
   kept_before(SIZE_MAX);
 }

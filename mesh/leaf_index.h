@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "mesh/mesh_context.h"
@@ -113,40 +114,11 @@ void leaf_index_build_record_places(LeafIndex& index);
 // Tests: 0 builds and walks by record where it pays, 1 never, 2 always.
 void leaf_index_record_walks(int mode);
 
-// One leaf's part of leaf_index_scan: visit(leaf, k) for the entries k of
-// the leaf in reach of box, in the index's order.
-template <class Visit>
-inline void leaf_index_scan_leaf(const LeafIndex& index, int32_t leaf, const float* box,
-                                 Visit& visit) {
-  const LeafSpan& span = index.spans[static_cast<std::size_t>(leaf)];
-  const int a1 = span.axis1, a2 = span.axis2;
-  const double lo1 = box[a1], hi1 = box[a1 + 3];
-  const double lo2 = box[a2], hi2 = box[a2 + 3];
-  const double from1 = lo1 - span.reach1;
-  const LeafStrip* strip = index.strips.data() + span.first_strip;
-  const LeafStrip* strips_end = strip + span.strip_count;
-  // Strips are in axis-1 order: skip those that end before the reach.
-  strip = std::lower_bound(strip, strips_end, from1, [](const LeafStrip& s, double v) {
-    return double(s.lo1_max) < v;
-  });
-  for (; strip != strips_end && double(strip->lo1_min) <= hi1; ++strip) {
-    const LeafSlot* first = index.entries.data() + strip->first;
-    const LeafSlot* last = first + strip->count;
-    const double from2 = lo2 - strip->reach2;
-    const LeafSlot* e = std::lower_bound(first, last, from2, [a2](const LeafSlot& x, double v) {
-      return double(x.box[a2]) < v;
-    });
-    for (; e != last && double(e->box[a2]) <= hi2; ++e)
-      visit(leaf, static_cast<std::size_t>(e - index.entries.data()));
-  }
-}
-
-// leaf_index_query's walk by entry places: visit(leaf, k) for each entry k
-// in reach whose box may overlap box, in the order of leaf_index_query; the
-// visit tests the entry's box.
-template <class Visit>
-void leaf_index_scan(const LeafIndex& index, const float* box, const float* region,
-                     std::vector<int32_t>& stack, Visit&& visit) {
+// The leaves in reach of box (and region, when not null), depth first, left
+// before right: at_leaf(leaf) for each.
+template <class AtLeaf>
+inline void leaf_index_each_leaf(const LeafIndex& index, const float* box, const float* region,
+                                 std::vector<int32_t>& stack, AtLeaf&& at_leaf) {
   const FlatNode* nodes = index.nodes.data();
   stack.clear();
   if (!index.nodes.empty()) stack.push_back(0);
@@ -162,8 +134,61 @@ void leaf_index_scan(const LeafIndex& index, const float* box, const float* regi
       stack.push_back(at + 1);
       continue;
     }
-    leaf_index_scan_leaf(index, n.leaf, box, visit);
+    at_leaf(n.leaf);
   }
+}
+
+// The slots of one leaf in reach of box, strip by strip in the index's
+// order: slots_of(strip index, strip) gives a strip's slots [first, last),
+// sorted by their lower bound on the leaf's second axis; visit(slot).
+template <class SlotsOf, class Visit>
+inline void leaf_index_scan_strips(const LeafIndex& index, int32_t leaf, const float* box,
+                                   SlotsOf&& slots_of, Visit&& visit) {
+  const LeafSpan& span = index.spans[static_cast<std::size_t>(leaf)];
+  const int a1 = span.axis1, a2 = span.axis2;
+  const double lo1 = box[a1], hi1 = box[a1 + 3];
+  const double lo2 = box[a2], hi2 = box[a2 + 3];
+  const double from1 = lo1 - span.reach1;
+  const LeafStrip* strips = index.strips.data();
+  const LeafStrip* strip = strips + span.first_strip;
+  const LeafStrip* strips_end = strip + span.strip_count;
+  // Strips are in axis-1 order: skip those that end before the reach.
+  strip = std::lower_bound(strip, strips_end, from1, [](const LeafStrip& s, double v) {
+    return double(s.lo1_max) < v;
+  });
+  for (; strip != strips_end && double(strip->lo1_min) <= hi1; ++strip) {
+    const auto [first, last] = slots_of(static_cast<std::size_t>(strip - strips), *strip);
+    const double from2 = lo2 - strip->reach2;
+    const LeafSlot* e = std::lower_bound(first, last, from2, [a2](const LeafSlot& x, double v) {
+      return double(x.box[a2]) < v;
+    });
+    for (; e != last && double(e->box[a2]) <= hi2; ++e) visit(e);
+  }
+}
+
+// One leaf's part of leaf_index_scan: visit(leaf, k) for the entries k of
+// the leaf in reach of box, in the index's order.
+template <class Visit>
+inline void leaf_index_scan_leaf(const LeafIndex& index, int32_t leaf, const float* box,
+                                 Visit& visit) {
+  const LeafSlot* entries = index.entries.data();
+  leaf_index_scan_strips(
+      index, leaf, box,
+      [entries](std::size_t, const LeafStrip& s) {
+        return std::pair<const LeafSlot*, const LeafSlot*>(entries + s.first,
+                                                           entries + s.first + s.count);
+      },
+      [&](const LeafSlot* e) { visit(leaf, static_cast<std::size_t>(e - entries)); });
+}
+
+// leaf_index_query's walk by entry places: visit(leaf, k) for each entry k
+// in reach whose box may overlap box, in the order of leaf_index_query; the
+// visit tests the entry's box.
+template <class Visit>
+void leaf_index_scan(const LeafIndex& index, const float* box, const float* region,
+                     std::vector<int32_t>& stack, Visit&& visit) {
+  leaf_index_each_leaf(index, box, region, stack,
+                       [&](int32_t leaf) { leaf_index_scan_leaf(index, leaf, box, visit); });
 }
 
 // Calls fn(leaf, entry) for each entry whose box overlaps box, in the leaves
@@ -240,26 +265,13 @@ void leaf_index_query_first(const LeafIndex& index, const float* box, const floa
     return;
   }
   // The leaves in reach, in the walk's order, and their entries.
-  const FlatNode* nodes = index.nodes.data();
   std::vector<int32_t>& leaves = seen.leaves;
   leaves.clear();
   std::size_t reached = 0;
-  stack.clear();
-  if (!index.nodes.empty()) stack.push_back(0);
-  while (!stack.empty()) {
-    const int32_t at = stack.back();
-    stack.pop_back();
-    const FlatNode& n = nodes[at];
-    if (!box_overlaps_inline(n.box, box, 3)) continue;
-    if (region && !box_overlaps_inline(n.box, region, 3)) continue;
-    if (n.leaf < 0) {
-      stack.push_back(n.right);
-      stack.push_back(at + 1);
-      continue;
-    }
-    leaves.push_back(n.leaf);
-    reached += index.spans[static_cast<std::size_t>(n.leaf)].entry_count;
-  }
+  leaf_index_each_leaf(index, box, region, stack, [&](int32_t leaf) {
+    leaves.push_back(leaf);
+    reached += index.spans[static_cast<std::size_t>(leaf)].entry_count;
+  });
   if (reached < by.walk_from) {
     for (const int32_t leaf : leaves) leaf_index_scan_leaf(index, leaf, box, first);
     return;
