@@ -336,7 +336,7 @@ int32_t* run_verify_repair(int mode, bool each_shell, std::vector<int32_t*>& lis
 }
 
 // A gap operation starts: busy, input off, its unfinished text set, the
-// locator reset and the undo step recorded.
+// locator reset, the undo step recorded and the drawing held.
 void begin_gap_operation(const char* unfinished, int undo_id) {
   BeginBusyCursor();
   EnableUserInputAndView(0);
@@ -344,11 +344,15 @@ void begin_gap_operation(const char* unfinished, int undo_id) {
   doc_reset_error_locator();
   record_undo_step(undo_id);
   BeginBusyCursor();
+  // The progress polls of the topology update let the views draw, and a
+  // drawing walks the mesh with the visit marks the update is using.
+  doc_draw_hold(1);
 }
 
 // A gap operation ends: its result, when there is one, shown in the tree and
-// the views and the document marked modified; input on again.
+// the views and the document marked modified; drawing and input on again.
 void end_gap_operation(int32_t* result) {
+  doc_draw_hold(0);
   if (result) {
     rebuild_tree(result);
     BeginBusyCursor();

@@ -818,6 +818,61 @@ TEST_F(ProgramSettings, VerifyReportsEveryErrorAndKeepsTheTriangles) {
   }
 }
 
+// Scene holds less releases, as the repair drivers' hook counts them.
+int g_draw_holds = 0;
+
+// Fix Model > Fill Gap with the program's settings, on the first gap curve
+// of the verified model each time, one command per gap, while progress polls
+// let the views draw: each fill takes one gap curve away and leaves the
+// others; Verify Shells then finds the model correct.
+
+TEST_F(ProgramSettings, FillGapOneAtATimeKeepsTheOtherGaps) {
+  REQUIRE_TEST_DATA();
+  ASSERT_NE(open(data("defects/logo-holes.stl")), nullptr);
+  testing::internal::CaptureStderr();
+  OnVerify();
+  testing::internal::GetCapturedStderr();
+  // A poll of the progress window lets the views draw unless the scene is
+  // held: each drawing walks the triangles of the model's meshes.
+  g_draw_holds = 0;
+  repair_driver_hooks().scene_draw_hold = [](int hold) { g_draw_holds += hold ? 1 : -1; };
+  shell_services().progress_poll = [] {
+    if (g_draw_holds == 0)
+      for (int32_t* g : icktxt_groups()) {
+        MeshContext* ctx = context_of(g);
+        if (!ctx || !ctx->tree) continue;
+        TriCell* list = nullptr;
+        ++ctx->visit_stamp;
+        tree_collect_all(ctx->tree, &list, nullptr, ctx);
+        trilist_free(&list, ctx);
+      }
+    return 1;
+  };
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  const std::ptrdiff_t at = icktxt_groups()[0] - model_buffer;
+  const int gaps = count_closed_polygons(model_buffer + at);
+  ASSERT_EQ(gaps, 5);
+  for (int filled = 1; filled <= gaps; ++filled) {
+    SCOPED_TRACE(filled);
+    int32_t* set = nullptr;
+    int32_t* gap = find_gap_curve(model_buffer, &set);
+    ASSERT_NE(gap, nullptr);
+    make_current(gap);
+    OnFillGap();
+    ASSERT_EQ(icktxt_groups().size(), 1u);
+    EXPECT_EQ(count_closed_polygons(model_buffer + at), gaps - filled);
+  }
+  EXPECT_EQ(open_triangles(model_buffer + at), 0);
+  EXPECT_EQ(g_draw_holds, 0);
+  counted_rebuild(1, 0, model_buffer + at, 1, 1);
+  g_oks.clear();
+  testing::internal::CaptureStderr();
+  OnVerify();
+  testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(g_oks.empty());
+  EXPECT_EQ(g_oks[0], "The STL model is correct.");
+}
+
 // Repair turns the facets Verify reported as inverted: the model is then the
 // solid the defect was made from, and Verify finds it correct.
 TEST_F(ProgramSettings, RepairTurnsWhatVerifyFoundInverted) {
