@@ -5,8 +5,10 @@
 #include "commands/operation_checks.h"
 #include "commands/operation_frame.h"
 #include "model/model_list.h"
+#include "model/ops/repair_drivers.h"
 #include "model/selection.h"
 #include "view/redraw.h"
+#include "view/scene.h"
 
 namespace {
 
@@ -46,5 +48,7 @@ void install_document_services() {
   s.multiselect_all_groups = [] { multiselect_all_groups(); };
   s.check_orientation = CheckModelsForOperation;
   s.check_selection_has_data = CheckSelectionHasData;
+  // The runs and the commands hold the scene's drawing while they change meshes.
+  repair_driver_hooks().scene_draw_hold = [](int hold) { scene_draw_hold(hold ? 1 : 0); };
   install_operation_mode_hooks();
 }

@@ -58,6 +58,7 @@
 #include "transform/transform_values.h"
 #include "view/display_values.h"
 #include "view/repair_colours.h"
+#include "view/scene.h"
 #include "view/view_settings.h"
 
 namespace commands_verify_repair_test {
@@ -816,6 +817,20 @@ TEST_F(ProgramSettings, VerifyReportsEveryErrorAndKeepsTheTriangles) {
       EXPECT_EQ(lines.size(), c.lines.size()) << box;
     }
   }
+}
+
+// The program's wiring lets the runs and the commands hold the scene's
+// drawing (doc_draw_hold) and let it go.
+TEST(DocumentWiring, DrawHoldReachesTheScene) {
+  install_document_services();
+  ASSERT_NE(repair_driver_hooks().scene_draw_hold, nullptr);
+  const int before = scene_draw_hold(-1);
+  doc_draw_hold(1);
+  EXPECT_EQ(scene_draw_hold(-1), before + 1);
+  doc_draw_hold(0);
+  EXPECT_EQ(scene_draw_hold(-1), before);
+  document_services_reset();
+  repair_drivers_reset();
 }
 
 // Scene holds less releases, as the repair drivers' hook counts them.
