@@ -276,6 +276,7 @@ struct ShellMembers {
   struct Member {
     int32_t shell;
     int32_t leaf;  // index into nodes
+    TopoTriangle* t;  // the record's triangle when gathered
     TriRecord* r;
   };
   std::vector<Member> by_shell;  // sorted by shell, walk order within
@@ -310,7 +311,7 @@ struct ShellMembers {
         TriRecord* r = c->tri;
         if (!r || r->stamp == stamp) continue;
         r->stamp = stamp;
-        if (r->topo) by_shell.push_back({r->topo->shell, id, r});
+        if (r->topo) by_shell.push_back({r->topo->shell, id, r->topo, r});
       }
     }
     if (!counting_sort())
@@ -335,14 +336,12 @@ struct ShellMembers {
   std::pair<const Member*, const Member*> of(int32_t shell) const {
     const Member* begin = by_shell.data();
     const Member* end = begin + by_shell.size();
-    return std::equal_range(begin, end, Member{shell, 0, nullptr}, by_number);
+    return std::equal_range(begin, end, Member{shell, 0, nullptr, nullptr}, by_number);
   }
   bool all_marked(int32_t shell) const {
     const auto [a, b] = of(shell);
-    for (const Member* m = a; m != b; ++m) {
-      const TopoTriangle* t = m->r->topo;
-      if (t && (t->mark == 0 || t->shell != shell)) return false;
-    }
+    for (const Member* m = a; m != b; ++m)
+      if (m->t->mark == 0 || m->t->shell != shell) return false;
     return true;
   }
   // Whether the box search of the shell (in ctx's tree as it was built)
