@@ -266,42 +266,101 @@ class BoxSeedSearch {
 
 using FaceDone = std::function<void(ShellRecord&)>;
 
-// The triangles of each shell number, to see whether a shell's floods left
-// any: when none is left the search of its box finds no seed.
+// The triangles of each shell number in the order of the seed searches' walk
+// (depth first, left before right, each record at its first cell), with the
+// leaf of that first cell: a shell whose floods left none is not searched
+// again, and when every leaf it needs (with all nodes above) is one its box
+// search enters, its seeds are its members in this order, as the search
+// meets them.
 struct ShellMembers {
-  std::vector<std::pair<int32_t, TopoTriangle*>> by_shell;  // sorted by shell
+  struct Member {
+    int32_t shell;
+    int32_t leaf;  // index into nodes
+    TopoTriangle* t;  // the record's triangle when gathered
+    TriRecord* r;
+  };
+  std::vector<Member> by_shell;  // sorted by shell, walk order within
+  std::vector<TreeNode*> nodes;  // every node of the tree, walk order
+  std::vector<int32_t> parent;   // of nodes; -1 at the root
+  std::vector<uint32_t> entered;  // of nodes: the check that found the node entered
+  uint32_t check = 0;
+  const TreeNode* root = nullptr;
+  uint32_t tri_count = 0;
+
+  static bool by_number(const Member& a, const Member& b) { return a.shell < b.shell; }
 
   void build(MeshContext* ctx) {
-    tree_for_each_triangle(ctx->tree, ctx, [this](TopoTriangle* t) {
-      by_shell.emplace_back(t->shell, t);
-      return true;
-    });
+    root = ctx->tree;
+    tri_count = ctx->tri_count;
+    if (!ctx->tree) return;
+    const uint32_t stamp = ++ctx->visit_stamp;
+    std::vector<std::pair<TreeNode*, int32_t>> stack{{ctx->tree, -1}};
+    while (!stack.empty()) {
+      const auto [n, up] = stack.back();
+      stack.pop_back();
+      if (!n) continue;
+      const auto id = static_cast<int32_t>(nodes.size());
+      nodes.push_back(n);
+      parent.push_back(up);
+      if (n->left || n->right) {
+        stack.emplace_back(n->right, id);
+        stack.emplace_back(n->left, id);
+        continue;
+      }
+      for (TriCell* c = n->tris; c; c = c->next) {
+        TriRecord* r = c->tri;
+        if (!r || r->stamp == stamp) continue;
+        r->stamp = stamp;
+        if (r->topo) by_shell.push_back({r->topo->shell, id, r->topo, r});
+      }
+    }
     if (!counting_sort())
-      std::stable_sort(by_shell.begin(), by_shell.end(),
-                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      std::stable_sort(by_shell.begin(), by_shell.end(), by_number);
   }
   // The stable sort by shell as a counting sort when the shell numbers span
   // no more than a few times the triangles; false (nothing done) otherwise.
   bool counting_sort() {
     if (by_shell.size() < 2) return true;
-    const auto [lo, hi] = std::minmax_element(
-        by_shell.begin(), by_shell.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    const int64_t span = static_cast<int64_t>(hi->first) - lo->first + 1;
+    const auto [lo, hi] = std::minmax_element(by_shell.begin(), by_shell.end(), by_number);
+    const int64_t span = static_cast<int64_t>(hi->shell) - lo->shell + 1;
     if (span > 4 * static_cast<int64_t>(by_shell.size()) + 1024) return false;
-    const int32_t base = lo->first;
+    const int32_t base = lo->shell;
     std::vector<std::size_t> at(static_cast<std::size_t>(span) + 1, 0);
-    for (const auto& e : by_shell) ++at[static_cast<std::size_t>(e.first - base) + 1];
+    for (const Member& e : by_shell) ++at[static_cast<std::size_t>(e.shell - base) + 1];
     for (std::size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
-    std::vector<std::pair<int32_t, TopoTriangle*>> sorted(by_shell.size());
-    for (const auto& e : by_shell) sorted[at[static_cast<std::size_t>(e.first - base)]++] = e;
+    std::vector<Member> sorted(by_shell.size());
+    for (const Member& e : by_shell) sorted[at[static_cast<std::size_t>(e.shell - base)]++] = e;
     by_shell.swap(sorted);
     return true;
   }
+  std::pair<const Member*, const Member*> of(int32_t shell) const {
+    const Member* begin = by_shell.data();
+    const Member* end = begin + by_shell.size();
+    return std::equal_range(begin, end, Member{shell, 0, nullptr, nullptr}, by_number);
+  }
   bool all_marked(int32_t shell) const {
-    auto it = std::lower_bound(by_shell.begin(), by_shell.end(), shell,
-                               [](const auto& a, int32_t s) { return a.first < s; });
-    for (; it != by_shell.end() && it->first == shell; ++it)
-      if (it->second->mark == 0 || it->second->shell != shell) return false;
+    const auto [a, b] = of(shell);
+    for (const Member* m = a; m != b; ++m)
+      if (m->t->mark == 0 || m->t->shell != shell) return false;
+    return true;
+  }
+  // Whether the box search of the shell (in ctx's tree as it was built)
+  // enters the leaf of every member's first cell and every node above it.
+  bool search_enters_all(int32_t shell, const float* box, const MeshContext* ctx) {
+    if (ctx->tree != root || ctx->tri_count != tri_count) return false;
+    if (entered.empty() || ++check == 0) {
+      entered.assign(nodes.size(), 0u);
+      check = 1;
+    }
+    const auto [a, b] = of(shell);
+    for (const Member* m = a; m != b; ++m) {
+      for (int32_t k = m->leaf; k >= 0 && entered[static_cast<std::size_t>(k)] != check;
+           k = parent[static_cast<std::size_t>(k)]) {
+        const TreeNode* n = nodes[static_cast<std::size_t>(k)];
+        if (!n->done || !box_overlaps_inline(n->box, box, 3)) return false;
+        entered[static_cast<std::size_t>(k)] = check;
+      }
+    }
     return true;
   }
 };
@@ -311,7 +370,7 @@ bool g_search_every_shell = false;
 // Floods every face of the shell: from its seed, then from the seeds left in
 // its box. on_face sees each face right after its flood.
 void flood_shell(const ShellRecord& shell, ShellArray* faces, bool simple, MeshContext* ctx,
-                 const FaceDone& on_face, const ShellMembers* members = nullptr) {
+                 const FaceDone& on_face, ShellMembers* members = nullptr) {
   TopoTriangle* seed = shell.first;
   if (!seed) return;
   g_state.current_shell = seed->shell;
@@ -322,7 +381,22 @@ void flood_shell(const ShellRecord& shell, ShellArray* faces, bool simple, MeshC
     const int32_t k = flood_face(seed, faces, simple, ctx);
     on_face(faces->records[k]);
   }
-  if (members && !g_search_every_shell && members->all_marked(seed->shell)) return;
+  if (members && !g_search_every_shell) {
+    if (members->all_marked(seed->shell)) return;
+    if (members->search_enters_all(seed->shell, shell.box, ctx)) {
+      // The search's seeds: the members it would meet, in its order.
+      const auto [a, b] = members->of(seed->shell);
+      for (const ShellMembers::Member* m = a; m != b; ++m) {
+        TopoTriangle* t = m->r->topo;
+        if (!t || t->mark != 0 || t->shell != g_state.current_shell) continue;
+        t->mark = 1;
+        g_state.current_set = toptri_set_id(t);
+        const int32_t k = flood_face(t, faces, simple, ctx);
+        on_face(faces->records[k]);
+      }
+      return;
+    }
+  }
   BoxSeedSearch search(ctx->tree, shell.box, stamp);
   while (TopoTriangle* s = search.next()) {
     s->mark = 1;

@@ -87,7 +87,9 @@ struct ShellOutputParams {
 };
 
 // A shell whose floods left none of its triangles is not searched for more
-// seeds (the search finds none); tests set true to search every shell's box.
+// seeds (the search finds none), and the seeds of one whose box search enters
+// the leaves of all its triangles are its triangles in the search's order;
+// tests set true to search every shell's box.
 void shells_output_search_every_shell(bool every);
 // The gap sets go into their object, one of the model's own children, without
 // searching the model's children for it; tests set true to search.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -481,6 +482,82 @@ TEST_F(ShellOutputTest, PassingOverFinishedShellsGivesTheSearchedObjects) {
     }
     EXPECT_GT(outcome[0].size(), 10u) << c.name;
     EXPECT_TRUE(outcome[0] == outcome[1]) << c.name;
+  }
+  expect_pools_empty();
+}
+
+// Shells of several faces whose boxes hold most of the tree: their seeds taken
+// from their members in the walk's order give the objects, faces and marks of
+// searching every shell's box. Nested cubes on one corner, bars across one
+// axis, and a soup of random cubes whose triangles are in random sets.
+TEST_F(ShellOutputTest, MembersInWalkOrderGiveTheSearchedObjects) {
+  struct Case {
+    const char* name;
+    int shape;  // 0 nested, 1 bars across an axis, 2 random soup
+    int normal_angle;
+  };
+  const Case cases[] = {{"nested cubes", 0, 1},
+                        {"bars across one axis", 1, 1},
+                        {"random soup", 2, 0},
+                        {"random soup, split by normals", 2, 1}};
+  for (const Case& c : cases) {
+    std::vector<std::vector<int32_t>> outcome[2];
+    std::vector<uint32_t> marks[2];
+    std::vector<std::vector<float>> triangles[2];
+    for (int every = 0; every < 2; ++every) {
+      SCOPED_TRACE(std::string(c.name) + (every ? ", every shell searched" : ""));
+      std::mt19937 random(17);
+      std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+      for (int k = 0; k < 40; ++k) {
+        std::vector<TopoTriangle*> ts;
+        if (c.shape == 0) {
+          ts = cube(0, 1.0f + 0.5f * float(k), 5);
+        } else if (c.shape == 1) {
+          const float r = 1.0f + 0.1f * float(k), z = 0.02f * float(k);
+          for_each_box_triangle({-r, -0.05f, z, r, 0.05f, z + 5.0f},
+                                [&](Pt p, Pt q, Pt w) { ts.push_back(tri(p, q, w, 5)); });
+        } else {
+          ts = cube(20 * unit(random), 0.5f + 5 * unit(random), 5);
+        }
+        for (TopoTriangle* t : ts) toptri_set_set_id(t, 5 + static_cast<int32_t>(3 * unit(random)));
+      }
+      build();
+      params.normal_angle = c.normal_angle;
+      params.cos_limit = 0.9;
+      params.keep_triangles = true;
+      modification_stamps_reset([] { return 1000u; });  // the same stamps in both runs
+      shells_output_search_every_shell(every != 0);
+      int err = 0;
+      ASSERT_NE(shells_output_objects(&shells, params, &err, &ctx, nullptr), nullptr);
+      shells_output_search_every_shell(false);
+      modification_stamps_reset();
+      EXPECT_EQ(err, 0);
+      tree_for_each_triangle(ctx.tree, &ctx, [&](TopoTriangle* t) {
+        marks[every].push_back(t->mark);
+        return true;
+      });
+      for (int32_t* g : child_records(model_buffer)) {
+        std::vector<int32_t> words(g, g + rec_totlen(g));
+        set_record_word26_ptr(words.data(), 0);
+        outcome[every].push_back(words);
+        // The object's triangles in its tree's order, which follows the floods'.
+        std::vector<float> corners;
+        MeshContext* oc = context_of(g);
+        tree_for_each_triangle(oc->tree, oc, [&](TopoTriangle* t) {
+          for (const MeshVertex* v : t->v)
+            corners.insert(corners.end(), vertex_point(v), vertex_point(v) + 3);
+          return true;
+        });
+        triangles[every].push_back(corners);
+        mesh_context_free(oc);
+      }
+      next_case();
+    }
+    EXPECT_GT(outcome[0].size(), 10u) << c.name;
+    EXPECT_TRUE(outcome[0] == outcome[1]) << c.name;
+    EXPECT_TRUE(triangles[0] == triangles[1]) << c.name;
+    EXPECT_EQ(marks[0].size(), 480u) << c.name;
+    EXPECT_TRUE(marks[0] == marks[1]) << c.name;
   }
   expect_pools_empty();
 }
