@@ -170,6 +170,17 @@ bool mesh_modify_core_present(int command) {
 
 namespace {
 
+// The start the reduce commands share: busy, input off, the error locator
+// reset, the undo step; the current model's file name.
+std::string begin_reduce() {
+  BeginBusyCursor();
+  EnableUserInputAndView(0);
+  doc_reset_error_locator();
+  record_undo_step(IDS_UNDO_REDUCE);
+  BeginBusyCursor();
+  return entity_get_filename(current_record());
+}
+
 // After a reduction: the result named after the file, the tree and view
 // redrawn, the share of triangles removed in the message line (two decimals
 // with a point, whatever the locale); input enabled again.
@@ -215,12 +226,7 @@ void OnReduce() {
   if (!ShowOperationSettingsFor(8, 6, 2)) return;
   p.RecordLine(ID_REDUCE, current_macro_line());
 
-  BeginBusyCursor();
-  EnableUserInputAndView(0);
-  doc_reset_error_locator();
-  record_undo_step(IDS_UNDO_REDUCE);
-  BeginBusyCursor();
-  const std::string file = entity_get_filename(current_record());
+  const std::string file = begin_reduce();
 
   int32_t* result = reduce_model(current_record(), 1, frame_text(IDS_OP_REDUCED).c_str());
   finish_reduce(result, file, before);
@@ -232,12 +238,7 @@ void OnEdgeReduce() {
   int before = 0;
   node_triangle_count(current_node, &before);
 
-  BeginBusyCursor();
-  EnableUserInputAndView(0);
-  doc_reset_error_locator();
-  record_undo_step(IDS_UNDO_REDUCE);
-  BeginBusyCursor();
-  const std::string file = entity_get_filename(current_record());
+  const std::string file = begin_reduce();
 
   // The selected models; with the ROOT current every top-level model.
   std::vector<int32_t*> models;

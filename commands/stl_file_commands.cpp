@@ -145,13 +145,24 @@ bool run_slab_dialog(SlabDialogValues* values) {
   return true;
 }
 
-void OnReduceStlFile() {
-  if (!large_model_question()) return;
-  std::string path;
-  if (!choose_input(&path)) return;
-  remember_folder(path);
+namespace {
+
+// A file command's STL file chosen and its folder kept, the busy cursor on
+// and input off; false (nothing changed) when the user stops first.
+bool begin_file_command(std::string* path) {
+  if (!large_model_question()) return false;
+  if (!choose_input(path)) return false;
+  remember_folder(*path);
   BeginBusyCursor();
   EnableUserInputAndView(0);
+  return true;
+}
+
+}  // namespace
+
+void OnReduceStlFile() {
+  std::string path;
+  if (!begin_file_command(&path)) return;
   SlabDialogValues v;
   float box[6];
   if (scan_into(path, &v, box) && slab_dialog(&v) && ShowOperationSettingsFor(8, 6, 2)) {
@@ -183,12 +194,8 @@ void OnReduceStlFile() {
 }
 
 void OnStlChop() {
-  if (!large_model_question()) return;
   std::string path;
-  if (!choose_input(&path)) return;
-  remember_folder(path);
-  BeginBusyCursor();
-  EnableUserInputAndView(0);
+  if (!begin_file_command(&path)) return;
   SetOperationError("Sorry, chop operation unfinished");
   SlabDialogValues v;
   float box[6];

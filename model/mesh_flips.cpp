@@ -8,16 +8,20 @@
 #include "model/entity_kinds.h"
 #include "model/triangle_topology.h"
 
-int flip_mesh_group_normals(int32_t* record) {
-  if (!record || !is_mesh_object(record)) return 0;
-  MeshContext* ctx = icktxt_context(record);
+int reverse_mesh_triangles(int32_t* group) {
+  MeshContext* ctx = icktxt_context(group);
   if (!ctx || !ctx->tree) return 0;
   TriCell* list = nullptr;
   ++ctx->visit_stamp;
   const int ok = tree_collect_all(ctx->tree, &list, nullptr, ctx);
   if (ok) trilist_reverse(list);
   trilist_free(&list, ctx);
-  if (!ok) return 0;
+  return ok ? 1 : 0;
+}
+
+int flip_mesh_group_normals(int32_t* record) {
+  if (!record || !is_mesh_object(record)) return 0;
+  if (!reverse_mesh_triangles(record)) return 0;
   stamp_record_modified(record, 9999);
   return 1;
 }

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+// Every triangle of the mesh context of group turned over (corner order
+// reversed, normal negated), the group itself left as it is. 1; 0 without
+// context or tree.
+int reverse_mesh_triangles(int32_t* group);
 // For a triangle-model GROUP (is_mesh_object) with a mesh context: every
 // triangle's corner order reversed and its normal negated; the group
 // stamped. 1; 0 for another record or a group without context.

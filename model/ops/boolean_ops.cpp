@@ -21,6 +21,7 @@
 #include "mesh/tritri.h"
 #include "model/entity_kinds.h"
 #include "model/io/entity_names.h"
+#include "model/mesh_flips.h"
 #include "model/model_list.h"
 #include "model/op_history.h"
 #include "model/operation_values.h"
@@ -107,16 +108,6 @@ void release_results(std::vector<ReadResult>& results) {
 
 BooleanSplitValues g_split;
 int (*g_camera_axis)() = nullptr;
-
-void flip_group(std::vector<int32_t>& group) {
-  MeshContext* ctx = icktxt_context(group.data());
-  if (!ctx || !ctx->tree) return;
-  TriCell* list = nullptr;
-  ++ctx->visit_stamp;
-  tree_collect_all(ctx->tree, &list, nullptr, ctx);
-  trilist_reverse(list);
-  trilist_free(&list, ctx);
-}
 
 bool group_box(const std::vector<int32_t>& group, float box[6]) {
   box[0] = box[1] = box[2] = 3e38f;
@@ -587,7 +578,7 @@ int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperand
       std::ptrdiff_t at = -1;
       if (!cap.words.empty()) {
         // The cap closing the piece of output 0 is flipped.
-        if (side.piece == 0) flip_group(cap.words);
+        if (side.piece == 0) reverse_mesh_triangles(cap.words.data());
         for (int32_t* c = cap.words.data() + rec_headlen(cap.words.data());
              c < rec_end(cap.words.data()); c = rec_end(c))
           set_record_word20(c, kKindSplitCap);

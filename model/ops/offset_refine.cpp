@@ -25,6 +25,7 @@
 #include "model/io/entity_names.h"
 #include "model/io/tool_runner.h"
 #include "model/io/triangle_collect.h"
+#include "model/mesh_flips.h"
 #include "model/model_list.h"
 #include "model/op_history.h"
 #include "model/operation_values.h"
@@ -83,14 +84,28 @@ void set_offset_bits(int32_t* group, bool on) {
   });
 }
 
-void reverse_triangles(int32_t* group) {
-  MeshContext* ctx = icktxt_context(group);
-  if (!ctx || !ctx->tree) return;
+// The model's triangles written to a tool's input by write(list,
+// single_face), and the tool's old output removed (it must write it
+// afresh). False without a context, or after the save error when there is
+// nothing to write or the write fails.
+template <class Write>
+bool write_tool_input(int32_t* model, const fs::path& input, const fs::path& output,
+                      Write&& write) {
+  MeshContext* ctx = mesh_context_new();
+  if (!ctx) return false;
   TriCell* list = nullptr;
-  ++ctx->visit_stamp;
-  tree_collect_all(ctx->tree, &list, nullptr, ctx);
-  trilist_reverse(list);
+  int count = 0, single_face = 0;
+  bool ok = icktxt_collect_triangles(model, &list, &count, &single_face) != 0 && count > 0;
+  if (ok) ok = write(list, single_face);
   trilist_free(&list, ctx);
+  mesh_context_free(ctx);
+  if (!ok) {
+    report_save_error(input.string());
+    return false;
+  }
+  std::error_code ec;
+  fs::remove(output, ec);
+  return true;
 }
 
 // Puts the checked result in at the model's place (replace) or after it;
@@ -140,22 +155,10 @@ int32_t* offset_one(std::ptrdiff_t model_at, int replace, const char* suffix, bo
   if (input.empty() || output.empty()) return nullptr;
 
   const bool reversed = basket || operation_values().mesh.offset_direction == 2;
-  MeshContext* ctx = mesh_context_new();
-  if (!ctx) return nullptr;
-  TriCell* list = nullptr;
-  int count = 0, single_face = 0;
-  bool ok = icktxt_collect_triangles(model, &list, &count, &single_face) != 0 && count > 0;
-  if (ok) ok = tri_exchange_write(list, input, reversed ? 1 : 0, single_face) != 0;
-  trilist_free(&list, ctx);
-  mesh_context_free(ctx);
-  if (!ok) {
-    report_save_error(input.string());
+  if (!write_tool_input(model, input, output, [&](TriCell* list, int single_face) {
+        return tri_exchange_write(list, input, reversed ? 1 : 0, single_face) != 0;
+      }))
     return nullptr;
-  }
-
-  // The tool must write its output afresh.
-  std::error_code ec;
-  fs::remove(output, ec);
   const int ran = basket ? basket_tool_run(input, output, thickness, inside)
                          : offset_tool_run(input, output);
   if (!ran) return nullptr;
@@ -222,7 +225,7 @@ int32_t* offset_run(int replace, const char* suffix, int32_t* const* models, int
     int32_t* next = rec_end(model);
     if (next >= rec_end(model_buffer) || rec_subtype(next) != ICKTXT) continue;
     // Outward the model is the inner surface of the wall: it faces into it.
-    if (operation_values().mesh.offset_direction != 2) reverse_triangles(model);
+    if (operation_values().mesh.offset_direction != 2) reverse_mesh_triangles(model);
     int32_t* merged = icktxt_merge(model, next);
     if (!merged) {
       result = nullptr;
@@ -386,20 +389,10 @@ int32_t* refine_via_tool(int32_t* model, int replace, const char* /*suffix*/) {
   const fs::path output = files.add(make_numbered_path(temp, "RVrefine2", "stl"));
   if (input.empty() || output.empty()) return nullptr;
 
-  MeshContext* ctx = mesh_context_new();
-  if (!ctx) return nullptr;
-  TriCell* list = nullptr;
-  int count = 0;
-  bool ok = icktxt_collect_triangles(model, &list, &count, nullptr) != 0 && count > 0;
-  if (ok) ok = write_trilist_stl(list, input, "RVrefine");
-  trilist_free(&list, ctx);
-  mesh_context_free(ctx);
-  if (!ok) {
-    report_save_error(input.string());
+  if (!write_tool_input(model, input, output, [&input](TriCell* list, int) {
+        return write_trilist_stl(list, input, "RVrefine");
+      }))
     return nullptr;
-  }
-  std::error_code ec;
-  fs::remove(output, ec);
   if (!refiner_run(input, output)) return nullptr;
   return refine_read_result(model_buffer + model_at, replace, output, name);
 }
