@@ -888,6 +888,15 @@ void mesh_context_init(uint32_t dims, void* cb_data, TriReleaseFn release_cb,
   ctx->leaf_cells = 0;
   ctx->replay_in_order = 0;
   ctx->leaf_locator = nullptr;
+  ctx->welded_tolerance = -1.0f;
+  ctx->welded_tri_count = 0;
+}
+
+void weld_record_carry(const MeshContext* from, uint32_t from_count, uint32_t welded,
+                       MeshContext* to) {
+  const bool covers = from && from->welded_tolerance >= 0.0f && from->welded_tri_count == from_count;
+  to->welded_tolerance = covers ? from->welded_tolerance : -1.0f;
+  to->welded_tri_count = covers ? welded : 0;
 }
 
 void* mesh_alloc(std::size_t size, void*) {

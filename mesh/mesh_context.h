@@ -58,6 +58,12 @@ struct MeshContext {
   // Replays of the tree (tree_build_parallel, tree_build_replay) since one
   // gave up its part apart; while not a multiple of 8 a replay goes in order.
   uint32_t replay_in_order = 0;
+  // The point tolerance of the last weld over all the tree's triangles (0
+  // exact; an exact one after a weld with a tolerance keeps that) and the
+  // triangle count it left; negative when there was none or a weld over
+  // some triangles only came after it.
+  float welded_tolerance = -1.0f;
+  uint32_t welded_tri_count = 0;
 };
 
 // ---- Run state of the verify, repair and separation tools -------------------
@@ -134,6 +140,12 @@ void mesh_free(void* mem, std::size_t size, void* alloc_ctx);
 // run state (mesh_read.h); null ("memory end" on stderr)
 // when memory runs out.
 MeshContext* mesh_context_new();
+// The weld record of from (welded_tolerance) into to, which took the first
+// welded of from's triangles (to's others count as not welded): only when
+// from's record covers all its triangles (from_count, its triangle count
+// while it held them), else to has none.
+void weld_record_carry(const MeshContext* from, uint32_t from_count, uint32_t welded,
+                       MeshContext* to);
 // tree_create(box, 0, 0, count), then for each record: stamp 0, id when none,
 // insertion. 0 and *err = 1 when memory runs out.
 int mesh_tree_build(TriCell* list, uint32_t count, const float* box, int* err, MeshContext* ctx);

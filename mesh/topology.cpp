@@ -2575,11 +2575,37 @@ int topo_build(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
   ScratchScope scope;  // the steps share work memory
   g_state.stop_answered = 0;
   clear_run_results(rs, ctx);
+  // An exact weld leaves triangles welded with a tolerance as they were.
+  const bool whole = !(rs && (rs->filter || rs->skip_vertex_merge)) && root == ctx->tree;
+  const float weld_tolerance = tol && *tol > 0.0f ? *tol : 0.0f;
+  const bool keep_record = weld_tolerance == 0.0f && ctx->welded_tolerance > 0.0f &&
+                           ctx->welded_tri_count == ctx->tri_count;
+  const float kept_tolerance = ctx->welded_tolerance;
   bool closed = false;
   if (!build_pass(root, tol, rs, err, ctx, true, &closed)) return 0;
   // Every triangle linked all round without a vertex moved: no triangle became
   // degenerate and the search would find no free edge to start from.
-  if (closed) return 1;
+  if (!closed && (!topo_remove_degenerate(root, rs, err, ctx) ||
+                  !topo_search_neighbours(root, rs, err, ctx)))
+    return 0;
+  if (whole) {
+    ctx->welded_tolerance = keep_record ? kept_tolerance : weld_tolerance;
+    ctx->welded_tri_count = ctx->tri_count;
+  }
+  return 1;
+}
+
+int topo_build_filtered(TreeNode* root, const float* tol, RunTriFilter filter, RepairRunState* rs,
+                        int* err, MeshContext* ctx) {
+  if (!rs) return topo_build(root, tol, rs, err, ctx);
+  ScratchScope scope;  // the steps share work memory
+  g_state.stop_answered = 0;
+  clear_run_results(rs, ctx);
+  const RunTriFilter saved = rs->filter;
+  rs->filter = filter;
+  const int passed = build_pass(root, tol, rs, err, ctx, true);
+  rs->filter = saved;
+  if (!passed) return 0;
   if (!topo_remove_degenerate(root, rs, err, ctx)) return 0;
   return topo_search_neighbours(root, rs, err, ctx);
 }
@@ -2607,8 +2633,12 @@ int topo_build_by_set(TreeNode* root, const float* tol, RepairRunState* rs, int*
   return result;
 }
 
-int topo_prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
-                          MeshContext* ctx) {
+namespace {
+
+// topo_prepare_vertices; *whole_weld tells when every triangle was welded
+// with tol.
+int prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
+                     MeshContext* ctx, bool* whole_weld) {
   ScratchScope scope;  // the steps share work memory
   g_state.stop_answered = 0;
   clear_run_results(rs, ctx);
@@ -2670,6 +2700,7 @@ int topo_prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, 
         }
       }
     }
+    *whole_weld = welded != 0;
     if (!welded) {
       if (stopped()) return 0;
       if (!tree_weld_close_vertices(ctx->tree, ctx)) {
@@ -2689,6 +2720,19 @@ int topo_prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, 
   }
   trilist_free(&list, ctx);
   return topo_remove_degenerate(root, rs, err, ctx);
+}
+
+}  // namespace
+
+int topo_prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
+                          MeshContext* ctx) {
+  bool whole_weld = false;
+  const int ok = prepare_vertices(root, tol, rs, err, ctx, &whole_weld);
+  if (root == ctx->tree) {
+    ctx->welded_tolerance = ok && whole_weld ? (tol && *tol > 0.0f ? *tol : 0.0f) : -1.0f;
+    ctx->welded_tri_count = ctx->tri_count;
+  }
+  return ok;
 }
 
 int topo_match_edges(TreeNode* root, int overlap_mode, RepairRunState* rs, int* err,

@@ -73,8 +73,15 @@ std::size_t topo_poll_stop_n(std::size_t n);
 // state skips it; tol null or <= 0 welds exact), drops degenerate triangles,
 // exact edge matching with multi edges left open, then the tree search links
 // the remaining free edges (a third triangle on an edge becomes an edge error).
+// A build over all the context's triangles with the weld records its
+// tolerance and triangle count in the context (welded_tolerance).
 int topo_build(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
                MeshContext* ctx);
+// As topo_build with the weld and the exact matching over the triangles the
+// filter selects only (the others keep their vertices and links); the tree
+// search follows as in topo_build. Without a run state: topo_build.
+int topo_build_filtered(TreeNode* root, const float* tol, RunTriFilter filter, RepairRunState* rs,
+                        int* err, MeshContext* ctx);
 // As topo_build without the closing tree search; with set passes enabled one
 // pass per set number 1..set_pass_count over the open triangles of that set.
 int topo_build_by_set(TreeNode* root, const float* tol, RepairRunState* rs, int* err,

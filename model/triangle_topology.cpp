@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "core/alloc.h"
@@ -21,7 +22,9 @@
 #include "mesh/topology.h"
 #include "mesh/triangles.h"
 #include "mesh/tricolour.h"
+#include "mesh/triquery.h"
 #include "mesh/vecbox.h"
+#include "mesh/weld.h"
 #include "model/model_list.h"
 
 namespace {
@@ -92,6 +95,126 @@ bool link_triangles(MeshContext* ctx) {
   const float tolerance = point_tolerance;
   return topo_build(ctx->tree, &tolerance, ctx->run_state, &err, ctx) != 0;
 }
+
+// The face whose triangles a relink around a new face takes, beside the
+// triangles with an open edge.
+int32_t g_relink_face = -1;
+
+int open_or_relinked_face(TriRecord* rec, RepairRunState*) {
+  const TopoTriangle* t = rec->topo;
+  if (!t) return 2;
+  return toptri_neighbour_count(t) < 3 || toptri_set_id(t) == g_relink_face ? 1 : 2;
+}
+
+// The triangles of the tree with a corner within the point tolerance of p,
+// added to out once (seen); false when a corner there lies elsewhere than
+// exactly at p or memory runs out.
+bool triangles_at(MeshContext* ctx, const float* p, std::vector<TopoTriangle*>& out,
+                  std::unordered_set<const TopoTriangle*>& seen) {
+  const float reach = 2.0f * point_tolerance;
+  const float box[6] = {p[0] - reach, p[1] - reach, p[2] - reach,
+                        p[0] + reach, p[1] + reach, p[2] + reach};
+  TriCell* near = nullptr;
+  ++ctx->visit_stamp;
+  bool ok = tree_collect_at_point(ctx->tree, box, p, &near, nullptr, ctx) != 0;
+  for (TriCell* n = near; ok && n; n = n->next) {
+    TopoTriangle* o = n->tri ? n->tri->topo : nullptr;
+    if (!o) continue;
+    for (const MeshVertex* w : o->v)
+      if (w && points_equal_tol_v(w, p, 3) && (w->x != p[0] || w->y != p[1] || w->z != p[2]))
+        ok = false;
+    if (seen.insert(o).second) out.push_back(o);
+  }
+  trilist_free(&near, ctx);
+  return ok;
+}
+
+// Whether the new face's triangles are linked all round without an edge
+// error, and at each of their corners every triangle with a corner there
+// holds the same vertex.
+bool relinked_as_whole(MeshContext* ctx, const std::vector<TopoTriangle*>& face_tris) {
+  const RepairRunState* rs = ctx->run_state;
+  if (rs->edge_errors.count != 0 || rs->edge_error_tri_count != 0) return false;
+  for (const TopoTriangle* t : face_tris) {
+    if (toptri_neighbour_count(t) < 3) return false;
+    for (const MeshVertex* v : t->v) {
+      if (!v) return false;
+      const float p[3] = {v->x, v->y, v->z};
+      std::vector<TopoTriangle*> around;
+      std::unordered_set<const TopoTriangle*> seen;
+      if (!triangles_at(ctx, p, around, seen)) return false;
+      for (const TopoTriangle* o : around)
+        for (const MeshVertex* w : o->v)
+          if (w && w != v && points_equal_tol_v(w, p, 3)) return false;
+    }
+  }
+  return true;
+}
+
+// The links after a new face (number face) joined a linked topology: the
+// weld over the face's triangles and the triangles meeting their corners,
+// the matching over the face's triangles and the open ones; the whole build
+// when the others were not last welded all together with the current point
+// tolerance or a larger one, a corner's points are not all equal or the result is not what
+// the whole build gives (face < 0: the whole build at once).
+bool relink_new_face(MeshContext* ctx, int32_t face) {
+  if (face < 0 || !ctx->tree || ctx->tri_count == 0 || !ctx->run_state) return link_triangles(ctx);
+  const float tolerance = point_tolerance;
+  // A weld with a larger tolerance than the last whole one (none: -1) can
+  // merge vertices anywhere; so can one after triangles came or went beside
+  // the face.
+  if (!(tolerance > 0.0f) || ctx->welded_tolerance < tolerance) return link_triangles(ctx);
+  const uint32_t welded_count = ctx->welded_tri_count;
+  std::vector<TopoTriangle*> face_tris, weld;
+  bool local = true;
+  try {
+    TriCell* fresh = nullptr;
+    int err = 0;
+    ++ctx->visit_stamp;
+    local = tree_collect_set(ctx->tree, face, &fresh, nullptr, &err, ctx) != 0;
+    for (TriCell* c = fresh; c; c = c->next)
+      if (c->tri && c->tri->topo) face_tris.push_back(c->tri->topo);
+    trilist_free(&fresh, ctx);
+    std::unordered_set<const TopoTriangle*> seen;
+    for (const TopoTriangle* t : face_tris)
+      for (int k = 0; local && k < 3; ++k) {
+        if (!t->v[k]) {
+          local = false;
+          break;
+        }
+        const float p[3] = {t->v[k]->x, t->v[k]->y, t->v[k]->z};
+        local = triangles_at(ctx, p, weld, seen);
+      }
+  } catch (const std::bad_alloc&) {
+    local = false;
+  }
+  if (!local || face_tris.empty() || ctx->tri_count != welded_count + face_tris.size())
+    return link_triangles(ctx);
+  int err = 0;
+  RepairRunState* rs = ctx->run_state;
+  if (!topo_merge_vertex_array(weld.data(), weld.size(), &tolerance, ctx->tree, &err, ctx))
+    return false;
+  const int32_t skip = rs->skip_vertex_merge;
+  rs->skip_vertex_merge = 1;
+  g_relink_face = face;
+  const int built = topo_build_filtered(ctx->tree, &tolerance, open_or_relinked_face, rs, &err, ctx);
+  g_relink_face = -1;
+  rs->skip_vertex_merge = skip;
+  if (!built) return false;
+  bool same = false;
+  try {
+    same = relinked_as_whole(ctx, face_tris);
+  } catch (const std::bad_alloc&) {
+    same = false;
+  }
+  if (!same) return link_triangles(ctx);
+  // The whole build would leave it so: as welded all together.
+  ctx->welded_tolerance = tolerance;
+  ctx->welded_tri_count = ctx->tri_count;
+  return true;
+}
+
+int update_topology(int32_t* group, const float* box, int32_t face);
 
 void set_corner_colour(TopoTriangle* t, int mode, const float object_rgb[3]) {
   if (mode == ICKTXT_FACE_COLOURS) return;  // as the record gave them
@@ -378,6 +501,7 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
   }
   trilist_check_neighbours(all, old);
   const uint32_t stamp = old->visit_stamp;
+  const uint32_t old_count = old->tri_count;
   tree_free(old);
   old->tree = nullptr;
   set_record_word26_ptr(group, 0);
@@ -406,6 +530,8 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
       box_add_toptri(c->tri->topo, fresh_box);
     }
   MeshContext* made = ok ? build_context(all, all_count, stamp + 1) : nullptr;
+  // The old triangles as welded before; the face's join them unwelded.
+  if (made) weld_record_carry(old, old_count, old_count, made);
   trilist_free(&all, old);
   trilist_free(&fresh, part);
   discard_context(part);
@@ -422,7 +548,7 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
   if (!update) return 1;
   group = model_buffer + group_at;
   box_widen(fresh_box, point_tolerance);
-  return icktxt_update_topology_run(group, fresh_box) != 0 ? 1 : 0;
+  return update_topology(group, fresh_box, number) != 0 ? 1 : 0;
 }
 
 namespace {
@@ -718,7 +844,11 @@ int group_recount_status(int32_t* group, const float* /*box*/) {
   return 1;
 }
 
-int icktxt_update_topology_run(int32_t* group, const float* box) {
+namespace {
+
+// icktxt_update_topology_run; with face >= 0 the face of that number joined
+// the topology last, and the links are made again around it.
+int update_topology(int32_t* group, const float* box, int32_t face) {
   MeshContext* ctx = icktxt_context(group);
   if (!ctx || get_record_word22_bit0(group)) return 1;
   const std::ptrdiff_t at = in_model(group) ? group - model_buffer : -1;
@@ -747,8 +877,8 @@ int icktxt_update_topology_run(int32_t* group, const float* box) {
     std::copy(ctx->tree->box, ctx->tree->box + 6, update_box);
 
   // Shared vertices and neighbour links: the kernel welds and links over the
-  // whole tree.
-  if (!link_triangles(ctx)) return 0;
+  // whole tree, or around the new face when it gives the same.
+  if (!relink_new_face(ctx, face)) return 0;
 
   rec_for_each_child(group, [&](int32_t* c) {
     float fb[6];
@@ -804,6 +934,12 @@ int icktxt_update_topology_run(int32_t* group, const float* box) {
   if (!ok) return 0;
   group_recount_status(group, update_box);
   return rec_totlen(group);
+}
+
+}  // namespace
+
+int icktxt_update_topology_run(int32_t* group, const float* box) {
+  return update_topology(group, box, -1);
 }
 
 // ---- Triangles -----------------------------------------------------------------------------

@@ -401,6 +401,11 @@ int32_t* run_plan(const RunPlan& p, int* deleted = nullptr) {
   });
   for (std::ptrdiff_t off : results) {
     int32_t* g = model_record_at(off);
+    // A verify moves no vertex: its groups' triangles stay as the run's weld
+    // left them (a repair's steps can move them after it).
+    if (!p.repair && rec_subtype(g) == ICKTXT)
+      if (MeshContext* oc = mesh_context_from_handle(get_record_word26_ptr(g)))
+        weld_record_carry(ctx, ctx->tri_count, oc->tri_count, oc);
     op_history_mark(g, nullptr);
     if (p.mark_words) {
       if (p.fill_all) set_op_status(g, get_op_status(g) | 16u);

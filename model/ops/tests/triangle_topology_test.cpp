@@ -10,15 +10,21 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "core/header_fields.h"
 #include "core/native_file.h"
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_ops.h"
+#include "mesh/tolerance.h"
+#include "mesh/topology.h"
 #include "mesh/triangles.h"
 #include "model/io/file_input.h"
 #include "model/io/input_merge.h"
 #include "model/io/mesh_model_file.h"
+#include "model/ops/gap_curves.h"
 #include "model/ops/repair_status.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/ops/tests/model_tree_fixture.h"
@@ -340,6 +346,153 @@ TEST_F(TopologyTest, UpdateOfOpenedModelsOutlinesTheirHoles) {
     EXPECT_EQ(get_group_word20(g), r.status);
     EXPECT_EQ(count_closed_polygons(g) > 0, r.outlines);
     EXPECT_EQ(context_of(g)->tri_count, r.triangles);
+  }
+}
+
+// The group's triangles with their links and shared corners, independent of
+// the tree's order: per triangle its corners, the corners of the neighbour
+// on each edge (empty when open) and how many triangles hold each corner's
+// vertex.
+std::multiset<std::string> linked_triangles(const int32_t* g) {
+  MeshContext* ctx = context_of(g);
+  std::multiset<std::string> out;
+  if (!ctx || !ctx->tree) return out;
+  TriCell* list = nullptr;
+  ++ctx->visit_stamp;
+  tree_collect_all(ctx->tree, &list, nullptr, ctx);
+  std::map<const MeshVertex*, int> users;
+  for (TriCell* c = list; c; c = c->next)
+    for (const MeshVertex* v : c->tri->topo->v) ++users[v];
+  const auto corners = [](const TopoTriangle* t) {
+    std::string s;
+    for (const MeshVertex* v : t->v)
+      for (float x : {v->x, v->y, v->z}) s += std::to_string(std::bit_cast<uint32_t>(x)) + ",";
+    return s;
+  };
+  for (TriCell* c = list; c; c = c->next) {
+    const TopoTriangle* t = c->tri->topo;
+    std::string s = corners(t) + "|";
+    for (const TopoTriangle* n : t->nb) s += (n ? corners(n) : std::string()) + "|";
+    for (const MeshVertex* v : t->v) s += std::to_string(users[v]) + ",";
+    out.insert(s);
+  }
+  trilist_free(&list, ctx);
+  return out;
+}
+
+// Fills every gap outline of the group at offset at as Fill Gap does, each
+// fill linked around its new face; how many were filled.
+int fill_every_gap(std::ptrdiff_t at) {
+  int filled = 0;
+  for (int tries = 0; tries < 20; ++tries) {
+    int32_t* curve = nullptr;
+    rec_for_each_child(model_buffer + at, [&](int32_t* set) {
+      if (rec_subtype(set) == INTERSET3)
+        rec_for_each_child(set, [&](int32_t* c) {
+          if (is_closed_polygon(c) && !curve) curve = c;
+          return !curve;
+        });
+      return !curve;
+    });
+    if (!curve) break;
+    const std::ptrdiff_t curve_at = curve - model_buffer;
+    int32_t* added = fill_gap(curve);
+    if (!added || ensure_icktxt(added, model_buffer + curve_at, 2, 1) != 1) break;
+    ++filled;
+  }
+  return filled;
+}
+
+// Opens a model of the test data as a triangle group and builds its
+// topology; the group's offset (-1 when it cannot be opened).
+std::ptrdiff_t open_linked(const char* file) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  int result = 0;
+  std::string short_name, base_name;
+  int32_t* records = nullptr;
+  if (!processfile(fs::path(data) / file, &result, &short_name, &base_name, &records)) return -1;
+  int32_t* g = merge_input_into_model(1, result, nullptr, short_name, base_name, "", "", records);
+  if (!is_mesh_object(g)) return -1;
+  const std::ptrdiff_t at = g - model_buffer;
+  if (icktxt_update_topology_run(g, nullptr) <= 1) return -1;
+  return at;
+}
+
+TEST_F(TopologyTest, FilledGapsAreLinkedAsTheWholeBuildLinksThem) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  for (const char* file : {"defects/logo-holes.stl", "defects/logo-slit.stl",
+                           "admesh/hourglass-fill-holes-bad.stl"}) {
+    SCOPED_TRACE(file);
+    const std::ptrdiff_t at = open_linked(file);
+    ASSERT_GE(at, 0);
+    ASSERT_GT(fill_every_gap(at), 0);
+    const std::multiset<std::string> filled = linked_triangles(model_buffer + at);
+    // The whole build over the same triangles links them the same way.
+    ASSERT_GT(icktxt_update_topology_run(model_buffer + at, nullptr), 1);
+    EXPECT_EQ(linked_triangles(model_buffer + at), filled);
+  }
+}
+
+TEST_F(TopologyTest, FillsAfterAWeldWithAnotherToleranceAreLinkedAsTheWholeBuildLinksThem) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  // Between the topology and the fills, the corner of the triangle farthest
+  // along x gets a vertex of its own, apart x the model's point tolerance
+  // away along the model's thinnest axis, and a tool welds the whole mesh
+  // with the tolerance factor x that one; then the group may be squeezed
+  // along that axis. The fills link with the model's tolerance, which welds
+  // the corner back when it is near enough.
+  const struct {
+    const char* file;
+    float factor, apart, squeeze;
+  } cases[] = {
+      {"defects/logo-holes.stl", 0.25f, 0.5f, 1.0f},
+      {"defects/logo-holes.stl", 1.0f, 0.5f, 1.0f},
+      {"defects/logo-holes.stl", 4.0f, 0.5f, 1.0f},
+      {"defects/example010-holes.stl", 0.25f, 0.5f, 1.0f},
+      {"admesh/hourglass-fill-holes-bad.stl", 0.25f, 0.5f, 1.0f},
+      {"defects/logo-holes.stl", 2.0f, 2.5f, 0.3f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " x " + std::to_string(c.factor) + " apart " +
+                 std::to_string(c.apart) + " squeeze " + std::to_string(c.squeeze));
+    const std::ptrdiff_t at = open_linked(c.file);
+    ASSERT_GE(at, 0);
+    const float model_tolerance = point_tolerance;
+    MeshContext* ctx = context_of(model_buffer + at);
+    ASSERT_TRUE(ctx && ctx->tree);
+    int axis = 0;
+    for (int k = 1; k < 3; ++k)
+      if (ctx->tree->box[k + 3] - ctx->tree->box[k] < ctx->tree->box[axis + 3] - ctx->tree->box[axis])
+        axis = k;
+    TriCell* list = nullptr;
+    ++ctx->visit_stamp;
+    tree_collect_all(ctx->tree, &list, nullptr, ctx);
+    TopoTriangle* far = nullptr;
+    for (TriCell* l = list; l; l = l->next)
+      if (!far || l->tri->topo->v[0]->x > far->v[0]->x) far = l->tri->topo;
+    trilist_free(&list, ctx);
+    ASSERT_NE(far, nullptr);
+    MeshVertex* apart = vertex_clone(far->v[0]);
+    ASSERT_NE(apart, nullptr);
+    (&apart->x)[axis] += c.apart * model_tolerance;
+    vertex_release(far->v[0]);
+    far->v[0] = vertex_addref(apart);
+    const float weld = c.factor * model_tolerance;
+    int err = 0;
+    ASSERT_EQ(topo_build(ctx->tree, &weld, ctx->run_state, &err, ctx), 1);
+    if (c.squeeze != 1.0f) {
+      double m[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+      m[5 * axis] = c.squeeze;
+      ASSERT_EQ(transform_mesh_group_d(model_buffer + at, m), 1);
+    }
+
+    ASSERT_GT(fill_every_gap(at), 0);
+    if (c.squeeze == 1.0f) {
+      EXPECT_EQ(point_tolerance, model_tolerance);
+    }
+    const std::multiset<std::string> filled = linked_triangles(model_buffer + at);
+    ASSERT_GT(icktxt_update_topology_run(model_buffer + at, nullptr), 1);
+    EXPECT_EQ(linked_triangles(model_buffer + at), filled);
   }
 }
 
