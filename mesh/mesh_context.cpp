@@ -892,11 +892,31 @@ void mesh_context_init(uint32_t dims, void* cb_data, TriReleaseFn release_cb,
   ctx->welded_tri_count = 0;
 }
 
+void weld_record_carry(const WeldRecord& kept, uint32_t from_count, uint32_t welded,
+                       MeshContext* to) {
+  const bool covers = kept.tolerance >= 0.0f && kept.tri_count == from_count;
+  to->welded_tolerance = covers ? kept.tolerance : -1.0f;
+  to->welded_tri_count = covers ? welded : 0;
+}
+
 void weld_record_carry(const MeshContext* from, uint32_t from_count, uint32_t welded,
                        MeshContext* to) {
-  const bool covers = from && from->welded_tolerance >= 0.0f && from->welded_tri_count == from_count;
-  to->welded_tolerance = covers ? from->welded_tolerance : -1.0f;
-  to->welded_tri_count = covers ? welded : 0;
+  weld_record_carry(from ? weld_record_of(from) : WeldRecord{}, from_count, welded, to);
+}
+
+WeldRecord weld_record_of(const MeshContext* ctx) {
+  return {ctx->welded_tolerance, ctx->welded_tri_count};
+}
+
+void weld_record_restore(MeshContext* ctx, const WeldRecord& kept) {
+  ctx->welded_tolerance = kept.tolerance;
+  ctx->welded_tri_count = kept.tri_count;
+}
+
+void weld_record_drop(MeshContext* ctx) {
+  if (!ctx) return;
+  ctx->welded_tolerance = -1.0f;
+  ctx->welded_tri_count = 0;
 }
 
 void* mesh_alloc(std::size_t size, void*) {
@@ -1191,6 +1211,7 @@ TreeNode* tree_create(const float* box, uint32_t bucket, uint32_t depth, uint32_
   // The counts describe the new tree alone: a context whose earlier tree was
   // freed must not deepen or budget this one by that tree's leaves.
   ctx->tri_count = 0;
+  weld_record_drop(ctx);
   ctx->max_depth = 0;
   ctx->max_leaf = 0;
   ctx->leaf_cells = 0;
@@ -1217,6 +1238,7 @@ TreeNode* tree_create(const float* box, uint32_t bucket, uint32_t depth, uint32_
 namespace {
 
 int insert_record(InsertWalk& w, int* inserted, MeshContext* ctx) {
+  weld_record_drop(ctx);
   if (ctx->depth_limit < 16 && ctx->max_leaf > ctx->deepen_threshold) {
     ++ctx->depth_limit;
     ctx->bucket_size *= 2;
@@ -1252,6 +1274,7 @@ int tree_add_triangle_unique(TreeNode* node, TriRecord* rec, MeshContext* ctx) {
 }
 
 void tree_remove_triangle(TriRecord* rec, MeshContext* ctx) {
+  weld_record_drop(ctx);
   RemoveWalk w;
   w.rec = rec;
   if (ctx->tree) remove_walk(ctx->tree, w, ctx);
@@ -1260,6 +1283,7 @@ void tree_remove_triangle(TriRecord* rec, MeshContext* ctx) {
 
 void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* ctx) {
   if (!ctx->tree || n == 0) return;
+  weld_record_drop(ctx);
   // A record listed twice is removed once.
   std::vector<uint32_t> sub;
   sub.reserve(n);
@@ -1278,6 +1302,8 @@ void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* c
 
 bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, MeshContext* ctx) {
   if (n == 0) return true;
+  // Records are refiled when their corners moved.
+  weld_record_drop(ctx);
   if (!ctx->tree || n >= UINT32_MAX) return false;
   // In bulk every record of the tree would leave it: its leaves empty.
   if (bulk && n >= ctx->tri_count) return false;
@@ -1454,6 +1480,7 @@ bool tree_refill(TriRecord* const* recs, std::size_t n, MeshContext* ctx) {
     list[i].next = i + 1 < n ? &list[i + 1] : nullptr;
   }
   TriCell* head = list.data();
+  weld_record_drop(ctx);
   const uint32_t max_depth = ctx->max_depth, max_leaf = ctx->max_leaf;
   // The replay fills the root's list directly: an index the removals left
   // of it would not follow.
@@ -1465,6 +1492,7 @@ bool tree_refill(TriRecord* const* recs, std::size_t n, MeshContext* ctx) {
 }
 
 void tree_detach_triangle(TriRecord* rec, MeshContext* ctx) {
+  weld_record_drop(ctx);
   tri_addref(rec);
   RemoveWalk w;
   w.rec = rec;

@@ -60,8 +60,9 @@ struct MeshContext {
   uint32_t replay_in_order = 0;
   // The point tolerance of the last weld over all the tree's triangles (0
   // exact; an exact one after a weld with a tolerance keeps that) and the
-  // triangle count it left; negative when there was none or a weld over
-  // some triangles only came after it.
+  // triangle count it left; negative when there was none, or a weld over
+  // some triangles only, a moved, merged or split vertex or a triangle in or
+  // out of the tree came after it (weld_record_drop).
   float welded_tolerance = -1.0f;
   uint32_t welded_tri_count = 0;
 };
@@ -146,6 +147,20 @@ MeshContext* mesh_context_new();
 // while it held them), else to has none.
 void weld_record_carry(const MeshContext* from, uint32_t from_count, uint32_t welded,
                        MeshContext* to);
+// The weld record alone, kept over a new tree of the same triangles.
+struct WeldRecord {
+  float tolerance = -1.0f;
+  uint32_t tri_count = 0;
+};
+WeldRecord weld_record_of(const MeshContext* ctx);
+void weld_record_restore(MeshContext* ctx, const WeldRecord& kept);
+// As weld_record_carry with from's record as it was (kept).
+void weld_record_carry(const WeldRecord& kept, uint32_t from_count, uint32_t welded,
+                       MeshContext* to);
+// Forgets the weld record (ctx may be null): every change to the context's
+// tree (a new one, triangles in or out, records refiled) calls it, and so
+// must whatever moves, merges or splits vertices of its triangles in place.
+void weld_record_drop(MeshContext* ctx);
 // tree_create(box, 0, 0, count), then for each record: stamp 0, id when none,
 // insertion. 0 and *err = 1 when memory runs out.
 int mesh_tree_build(TriCell* list, uint32_t count, const float* box, int* err, MeshContext* ctx);

@@ -308,7 +308,7 @@ void shift_tree(TreeNode* root, const double* d) {
 
 int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
   // Moved vertices can come within the point tolerance of others.
-  if (m) ctx->welded_tolerance = -1.0f;
+  if (m) weld_record_drop(ctx);
   // A whole mesh moved keeps its tree: every box moves with it.
   const double shift[3] = {m ? m[3] : 0, m ? m[7] : 0, m ? m[11] : 0};
   const bool moved_whole = m && part < 0 && is_translation(m);

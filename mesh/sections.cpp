@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "mesh/mesh_context.h"
 #include "mesh/pool.h"
 #include "mesh/tolerance.h"
 #include "mesh/triangles.h"
@@ -180,6 +181,7 @@ bool trace_contour(TriRecord* rec, PolygonNode** list, bool two_way, int* err, M
   TopoTriangle* t = rec->topo;
   IntersectionPolygon* plg = nullptr;
   if (!plg_list_new(&plg, list, state.axis, 0, err)) return false;
+  weld_record_drop(ctx);  // corners by the plane are nudged off it
   nudge(t);
   int32_t codes[3] = {crossing_code(t, 0), crossing_code(t, 1), 0};
   if (!codes[0] || !codes[1]) codes[2] = crossing_code(t, 2);
@@ -397,6 +399,7 @@ void slice_drop_below(MeshContext* ctx) {
   if (state.ctx == ctx || !state.ctx) drop_candidates();
   state.first_search = false;
   if (!ctx || !ctx->tree) return;
+  weld_record_drop(ctx);
   ++ctx->visit_stamp;
   bool emptied = false;
   drop_leaf_cells_below(ctx->tree, ctx, &emptied);

@@ -117,8 +117,9 @@ void toptri_uv_at_point(const TopoTriangle* t, const float p[3], float uv[2]);
 int toptri_attrs_on_edge(const float p[3], const TopoTriangle* t, float foot[3], float uv[2],
                          float rgb[3]);
 
-// Corners between a facet and the triangle's vertices; the triangle's normal
-// into the facet.
+// Corners between a facet and the triangle's vertices (into a context's
+// triangle: the caller drops its weld record); the triangle's normal into the
+// facet.
 void facet_to_toptri_corners(const float facet[12], TopoTriangle* t);
 void toptri_to_facet_corners(float facet[12], const TopoTriangle* t);
 void toptri_to_facet_normal(float facet[12], const TopoTriangle* t);

@@ -166,11 +166,13 @@ int edge_wall(const TopoTriangle* t, int i, const double* d, int both_sides, Tri
 // tree_detach_triangle for every listed record.
 void trilist_detach(TriCell* list, MeshContext* ctx);
 // Adds x * v to the corners of every listed triangle (a shared vertex moves once
-// per corner that uses it); record boxes recomputed, widened by the tolerance.
+// per corner that uses it); record boxes recomputed, widened by the tolerance
+// (in a context: the caller drops its weld record).
 void trilist_translate(const float* v, double x, TriCell* list);
 // New record holding a reference to t, with t's exact box, pushed on *list.
 int trirec_push_new(TopoTriangle* t, TriCell** list, int* err, MeshContext* ctx);
-// Copies the coordinates of three vertices to three others.
+// Copies the coordinates of three vertices to three others (on a context's
+// triangles the caller drops its weld record: weld_record_drop).
 void corners_copy(MeshVertex* const from[3], MeshVertex* const to[3]);
 
 // ---- Other ---------------------------------------------------------------------------

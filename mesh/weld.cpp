@@ -2046,7 +2046,7 @@ int merge_outcome(int ok, TreeNode* root, int* err, MeshContext* ctx) {
 
 int topo_merge_vertices(TriCell* list, int count, const float* tol, int* err, MeshContext* ctx) {
   topology_state().stop_answered = 0;
-  if (ctx) ctx->welded_tolerance = -1.0f;  // the whole build records its own
+  weld_record_drop(ctx);  // the whole build records its own
   const int ok = (tol && *tol > 0.0f) ? vertices_weld_tol(list, count, tol, ctx)
                                       : vertices_weld_exact(list, count, ctx);
   return merge_outcome(ok, ctx ? ctx->tree : nullptr, err, ctx);
@@ -2055,7 +2055,7 @@ int topo_merge_vertices(TriCell* list, int count, const float* tol, int* err, Me
 int topo_merge_vertex_array(TopoTriangle* const* tris, std::size_t n, const float* tol, TreeNode* root,
                             int* err, MeshContext* ctx) {
   topology_state().stop_answered = 0;
-  if (ctx) ctx->welded_tolerance = -1.0f;  // the whole build records its own
+  weld_record_drop(ctx);  // the whole build records its own
   const int ok = (tol && *tol > 0.0f) ? vertices_weld_tol_tris(tris, n, tol) : vertices_weld_exact_tris(tris, n);
   return merge_outcome(ok, root, err, ctx);
 }

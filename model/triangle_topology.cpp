@@ -502,6 +502,7 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
   trilist_check_neighbours(all, old);
   const uint32_t stamp = old->visit_stamp;
   const uint32_t old_count = old->tri_count;
+  const WeldRecord old_record = weld_record_of(old);
   tree_free(old);
   old->tree = nullptr;
   set_record_word26_ptr(group, 0);
@@ -531,7 +532,7 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
     }
   MeshContext* made = ok ? build_context(all, all_count, stamp + 1) : nullptr;
   // The old triangles as welded before; the face's join them unwelded.
-  if (made) weld_record_carry(old, old_count, old_count, made);
+  if (made) weld_record_carry(old_record, old_count, old_count, made);
   trilist_free(&all, old);
   trilist_free(&fresh, part);
   discard_context(part);
@@ -863,12 +864,15 @@ int update_topology(int32_t* group, const float* box, int32_t face) {
   }
   float tree_box[6] = {0, 0, 0, 0, 0, 0};
   if (all) trilist_box(all, tree_box);
+  // The same triangles as welded before.
+  const WeldRecord kept = weld_record_of(ctx);
   tree_free(ctx);
   ctx->tree = nullptr;
   int err = 0;
   const int built = mesh_tree_build(all, static_cast<uint32_t>(count), tree_box, &err, ctx);
   trilist_free(&all, ctx);
   if (!built) return 0;
+  weld_record_restore(ctx, kept);
 
   float update_box[6];
   if (box && box[0] <= box[3])

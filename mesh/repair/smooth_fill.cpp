@@ -396,6 +396,7 @@ int fill_gap_with_surface(const IntersectionPolygon* plg, const GapFillParams* f
 // ---- The stage ------------------------------------------------------------------------------------
 
 int meshmend_smooth_fill(int* err, MeshContext* ctx) {
+  weld_record_drop(ctx);
   RepairTopologyState* topo = repair_topology(ctx);
   GapFillParams* fp = repair_fill_params(ctx);
   if (!topo || !fp) return 0;

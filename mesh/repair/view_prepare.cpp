@@ -256,6 +256,8 @@ int model_snapshot_save(MeshContext* ctx, ModelSnapshot* snap) {
 
 void model_snapshot_restore(ModelSnapshot* snap) {
   if (!snap->list) return;
+  // The view's work can have merged vertices the model shares with it.
+  weld_record_drop(snap->ctx);
   std::size_t at = 0, tri = 0;
   snapshot_walk(
       snap->list,

@@ -1947,6 +1947,7 @@ int run_pass(const ZipParams* params, PolygonNode* list, int* err, MeshContext* 
 
 int gap_zip_pass(const ZipParams* params, PolygonNode* list, int* err, MeshContext* ctx,
                  int32_t* applied) {
+  weld_record_drop(ctx);  // border points move and merge
   if (zip_split_in_place)
     return run_pass(params, list, err, ctx, [](Zipper& z) { return z.zip(); }, applied);
   return run_pass<LinkedZipper>(

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "core/shell.h"
 #include "mesh/mesh_state.h"
+#include "mesh/tolerance.h"
+#include "mesh/topology.h"
+#include "mesh/weld.h"
 #include "mesh/tests/mesh_test_util.h"
 
 namespace mesh_mesh_context_test {
@@ -299,6 +305,61 @@ TEST_F(MeshContextTest, KernelValuesStartAsDocumented) {
   EXPECT_EQ(plane_parallel_cos, 0.9998);
   EXPECT_EQ(plane_distance_factor, 10.0);
   EXPECT_EQ(point_tolerance, 1e-6f);
+}
+
+// A whole weld of a context's triangles leaves its record; every change to
+// them after it (a triangle in or out, records refiled where they now lie,
+// vertices welded over some triangles only) drops it.
+class WeldRecordTest : public MeshTest {};
+
+TEST_F(WeldRecordTest, ChangesAfterAWholeWeldDropItsRecord) {
+  const float tol = 1e-3f;
+  using Change = std::function<void(MeshContext*, TriRecord*)>;
+  const struct {
+    const char* what;
+    Change change;
+  } cases[] = {
+      {"insert",
+       [this](MeshContext* c, TriRecord*) {
+         TriCell* more = nullptr;
+         TriRecord* r = push_tri(&more, {0, 0, 1}, {1, 0, 1}, {0, 1, 1});
+         int inserted = 0;
+         EXPECT_EQ(tree_insert_triangle(r, &inserted, c), 1);
+         trilist_free(&more, c);
+       }},
+      {"remove", [](MeshContext* c, TriRecord* r) { tree_remove_triangle(r, c); }},
+      {"remove several", [](MeshContext* c, TriRecord* r) { tree_remove_triangles(&r, 1, c); }},
+      {"refile",
+       [](MeshContext* c, TriRecord* r) {
+         r->topo->v[0]->x += 1e-4f;
+         toptri_box(r->topo, r->box);
+         EXPECT_TRUE(tree_refile_in_place(&r, 1, false, c));
+       }},
+      {"detach", [](MeshContext* c, TriRecord* r) { tree_detach_triangle(r, c); }},
+      {"weld of some",
+       [tol](MeshContext* c, TriRecord* r) {
+         TriCell cell{};
+         cell.tri = r;
+         int err = 0;
+         EXPECT_EQ(topo_merge_vertices(&cell, 1, &tol, &err, c), 1);
+       }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    TriCell* list = nullptr;
+    TriRecord* first = push_tri(&list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    push_tri(&list, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+    tree_over(list, &ctx);
+    int err = 0;
+    ASSERT_EQ(topo_build(ctx.tree, &tol, nullptr, &err, &ctx), 1);
+    EXPECT_EQ(ctx.welded_tolerance, tol);
+    EXPECT_EQ(ctx.welded_tri_count, 2u);
+    k.change(&ctx, first);
+    EXPECT_LT(ctx.welded_tolerance, 0.0f);
+    trilist_free(&list, &ctx);
+    tree_free(&ctx);
+    ctx.tree = nullptr;
+  }
 }
 
 }  // namespace

@@ -199,6 +199,36 @@ TEST_F(ViewPrepareTest, AStopAtAnyStepFailsTheViewAndPutsTheModelBack) {
   }
 }
 
+// A view turns the model's vertices and puts them back; what it did with the
+// triangles it shares may have merged vertices, so the model keeps no record
+// of a whole weld from before it.
+class SnapshotTest : public MeshTest {};
+
+TEST_F(SnapshotTest, TheModelPutBackKeepsItsPointsAndNoWeldRecord) {
+  TriCell* list = nullptr;
+  push_tri(&list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  push_tri(&list, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+  tree_over(list, &ctx);
+  trilist_free(&list, &ctx);
+  const float tol = 1e-3f;
+  int err = 0;
+  ASSERT_EQ(topo_build(ctx.tree, &tol, nullptr, &err, &ctx), 1);
+  ASSERT_EQ(ctx.welded_tolerance, tol);
+  std::vector<float> before;
+  for (TopoTriangle* t : tree_triangles())
+    for (const MeshVertex* v : t->v) before.insert(before.end(), {v->x, v->y, v->z});
+  ModelSnapshot snap;
+  ASSERT_EQ(model_snapshot_save(&ctx, &snap), 1);
+  float matrix[12];
+  view_orient(snap.list, 6, matrix);
+  model_snapshot_restore(&snap);
+  std::vector<float> after;
+  for (TopoTriangle* t : tree_triangles())
+    for (const MeshVertex* v : t->v) after.insert(after.end(), {v->x, v->y, v->z});
+  EXPECT_EQ(after, before);
+  EXPECT_LT(ctx.welded_tolerance, 0.0f);
+}
+
 }  // namespace
 
 }  // namespace mesh_repair_view_prepare_test

@@ -99,6 +99,24 @@ TEST_F(ZipTest, VertexOverASegmentSplitsItAndSharesOneVertexMidway) {
   EXPECT_NE(low->edges[0].tri, low->edges[1].tri);
 }
 
+// A zip moves and merges vertices: the context keeps no record of a whole
+// weld from before it.
+TEST_F(ZipTest, AZipDropsTheRecordOfTheLastWholeWeld) {
+  point_tolerance = 1e-4f;
+  TriRecord* upper = push_tri(&list, {1, 0.5f, 0}, {1, 3, 0}, {-1, 2, 0});
+  TriRecord* lower = push_tri(&list, {0, 0, 0}, {2, 0, 0}, {1, -1, 0});
+  build();
+  int err = 0;
+  ASSERT_EQ(topo_build(ctx.tree, &point_tolerance, nullptr, &err, &ctx), 1);
+  ASSERT_EQ(ctx.welded_tolerance, point_tolerance);
+  border({{1, 0.5f, 0}, {1, 3, 0}}, {upper});
+  border({{0, 0, 0}, {2, 0, 0}}, {lower});
+  ZipParams zp;
+  zp.zip_distance = zp.gap_tolerance = 1.0;
+  ASSERT_EQ(gap_zip_pass(&zp, borders, &err, &ctx), 1);
+  EXPECT_LT(ctx.welded_tolerance, 0.0f);
+}
+
 TEST_F(ZipTest, MarkedTrianglesAreStitchedWhenAsked) {
   point_tolerance = 1e-4f;
   TriRecord* upper = push_tri(&list, {1, 0.5f, 0}, {1, 3, 0}, {-1, 2, 0});

@@ -21,6 +21,7 @@
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/triangles.h"
+#include "mesh/vecbox.h"
 #include "model/io/file_input.h"
 #include "model/io/input_merge.h"
 #include "model/io/mesh_model_file.h"
@@ -380,11 +381,12 @@ std::multiset<std::string> linked_triangles(const int32_t* g) {
   return out;
 }
 
-// Fills every gap outline of the group at offset at as Fill Gap does, each
-// fill linked around its new face; how many were filled.
-int fill_every_gap(std::ptrdiff_t at) {
+// Fills every gap outline of the group at offset at (at most most of them)
+// as Fill Gap does, each fill linked around its new face; how many were
+// filled.
+int fill_every_gap(std::ptrdiff_t at, int most = 20) {
   int filled = 0;
-  for (int tries = 0; tries < 20; ++tries) {
+  for (int tries = 0; tries < most; ++tries) {
     int32_t* curve = nullptr;
     rec_for_each_child(model_buffer + at, [&](int32_t* set) {
       if (rec_subtype(set) == INTERSET3)
@@ -433,28 +435,40 @@ TEST_F(TopologyTest, FilledGapsAreLinkedAsTheWholeBuildLinksThem) {
   }
 }
 
-TEST_F(TopologyTest, FillsAfterAWeldWithAnotherToleranceAreLinkedAsTheWholeBuildLinksThem) {
+TEST_F(TopologyTest, FillsAfterACornerWentApartAreLinkedAsTheWholeBuildLinksThem) {
   if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
   // Between the topology and the fills, the corner of the triangle farthest
   // along x gets a vertex of its own, apart x the model's point tolerance
-  // away along the model's thinnest axis, and a tool welds the whole mesh
-  // with the tolerance factor x that one; then the group may be squeezed
-  // along that axis. The fills link with the model's tolerance, which welds
-  // the corner back when it is near enough.
+  // away along the model's thinnest axis: a tool welds the whole mesh with
+  // the tolerance factor x that one after it, or the triangle leaves the
+  // tree and comes back, or its record is refiled where it lies now; then
+  // the group may be squeezed along that axis. Then every gap is filled, or
+  // one only (a fill whose face gets no triangle links all at once). The
+  // fills link with the model's tolerance, which welds the corner back when
+  // it is near enough.
+  enum How { kWeld, kReinsert, kRefile };
   const struct {
     const char* file;
+    How how;
     float factor, apart, squeeze;
+    int fills;
   } cases[] = {
-      {"defects/logo-holes.stl", 0.25f, 0.5f, 1.0f},
-      {"defects/logo-holes.stl", 1.0f, 0.5f, 1.0f},
-      {"defects/logo-holes.stl", 4.0f, 0.5f, 1.0f},
-      {"defects/example010-holes.stl", 0.25f, 0.5f, 1.0f},
-      {"admesh/hourglass-fill-holes-bad.stl", 0.25f, 0.5f, 1.0f},
-      {"defects/logo-holes.stl", 2.0f, 2.5f, 0.3f},
+      {"defects/logo-holes.stl", kWeld, 0.25f, 0.5f, 1.0f, 20},
+      {"defects/logo-holes.stl", kWeld, 1.0f, 0.5f, 1.0f, 20},
+      {"defects/logo-holes.stl", kWeld, 4.0f, 0.5f, 1.0f, 20},
+      {"defects/example010-holes.stl", kWeld, 0.25f, 0.5f, 1.0f, 20},
+      {"admesh/hourglass-fill-holes-bad.stl", kWeld, 0.25f, 0.5f, 1.0f, 20},
+      {"defects/logo-holes.stl", kWeld, 2.0f, 2.5f, 0.3f, 20},
+      {"defects/logo-holes.stl", kWeld, 2.0f, 2.5f, 0.3f, 1},
+      {"defects/logo-holes.stl", kReinsert, 0.0f, 0.5f, 1.0f, 1},
+      {"defects/example010-holes.stl", kReinsert, 0.0f, 0.5f, 1.0f, 20},
+      {"defects/example010-holes.stl", kReinsert, 0.0f, 0.5f, 1.0f, 1},
+      {"defects/logo-holes.stl", kRefile, 0.0f, 0.5f, 1.0f, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + " x " + std::to_string(c.factor) + " apart " +
-                 std::to_string(c.apart) + " squeeze " + std::to_string(c.squeeze));
+    SCOPED_TRACE(std::string(c.file) + " how " + std::to_string(c.how) + " x " +
+                 std::to_string(c.factor) + " apart " + std::to_string(c.apart) + " squeeze " +
+                 std::to_string(c.squeeze) + " fills " + std::to_string(c.fills));
     const std::ptrdiff_t at = open_linked(c.file);
     ASSERT_GE(at, 0);
     const float model_tolerance = point_tolerance;
@@ -472,21 +486,36 @@ TEST_F(TopologyTest, FillsAfterAWeldWithAnotherToleranceAreLinkedAsTheWholeBuild
       if (!far || l->tri->topo->v[0]->x > far->v[0]->x) far = l->tri->topo;
     trilist_free(&list, ctx);
     ASSERT_NE(far, nullptr);
+    TriRecord* rec = far->rec;
+    ASSERT_NE(rec, nullptr);
+    tri_addref(rec);  // held as the tools hold what they move
+    if (c.how == kReinsert) tree_remove_triangle(rec, ctx);
     MeshVertex* apart = vertex_clone(far->v[0]);
     ASSERT_NE(apart, nullptr);
     (&apart->x)[axis] += c.apart * model_tolerance;
     vertex_release(far->v[0]);
     far->v[0] = vertex_addref(apart);
-    const float weld = c.factor * model_tolerance;
-    int err = 0;
-    ASSERT_EQ(topo_build(ctx->tree, &weld, ctx->run_state, &err, ctx), 1);
+    toptri_box(far, rec->box);
+    box_widen(rec->box, model_tolerance);
+    if (c.how == kWeld) {
+      const float weld = c.factor * model_tolerance;
+      int err = 0;
+      ASSERT_EQ(topo_build(ctx->tree, &weld, ctx->run_state, &err, ctx), 1);
+    } else if (c.how == kReinsert) {
+      int inserted = 0;
+      ASSERT_EQ(tree_insert_triangle(rec, &inserted, ctx), 1);
+      ASSERT_EQ(inserted, 1);
+    } else {
+      ASSERT_TRUE(tree_refile_in_place(&rec, 1, false, ctx));
+    }
+    tri_release(rec, ctx);
     if (c.squeeze != 1.0f) {
       double m[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
       m[5 * axis] = c.squeeze;
       ASSERT_EQ(transform_mesh_group_d(model_buffer + at, m), 1);
     }
 
-    ASSERT_GT(fill_every_gap(at), 0);
+    ASSERT_GT(fill_every_gap(at, c.fills), 0);
     if (c.squeeze == 1.0f) {
       EXPECT_EQ(point_tolerance, model_tolerance);
     }
