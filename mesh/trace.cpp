@@ -16,6 +16,7 @@
 
 #include "mesh/flat_hubs.h"
 #include "mesh/leaf_index.h"
+#include "mesh/mesh_context.h"
 #include "mesh/orient.h"
 #include "mesh/polygon.h"
 #include "mesh/predicates.h"
@@ -54,6 +55,22 @@ struct TraceState {
   std::atomic<uint64_t> moves{0};
 };
 TraceState g_state;
+
+// Vertices moved by a tracing (moves that stayed): the context keeps no
+// record of a whole weld from before it.
+class MovesDropWeldRecord {
+ public:
+  explicit MovesDropWeldRecord(MeshContext* ctx) : ctx_(ctx) {}
+  ~MovesDropWeldRecord() {
+    if (g_state.moves.load(std::memory_order_relaxed) != before_) weld_record_drop(ctx_);
+  }
+  MovesDropWeldRecord(const MovesDropWeldRecord&) = delete;
+  MovesDropWeldRecord& operator=(const MovesDropWeldRecord&) = delete;
+
+ private:
+  MeshContext* ctx_;
+  uint64_t before_ = g_state.moves.load(std::memory_order_relaxed);
+};
 
 void set_err(int* err) {
   if (err) *err = 1;
@@ -1111,8 +1128,9 @@ int isect_default_pair_filter(int32_t shell_a, int32_t shell_b, TopoTriangle* a,
 }
 
 int march_intersection(int direction, const IntersectionStep* first, IntersectionPolygon* plg,
-                       RepairRunState*, int* err, MeshContext*) {
+                       RepairRunState*, int* err, MeshContext* ctx) {
   if (!first || !plg) return 1;
+  const MovesDropWeldRecord moved(ctx);
   IntersectionStep st;
   step_copy(&st, first);
   StepScope scope{&st};
@@ -1164,6 +1182,7 @@ void isect_clear_examined() {
 int trace_intersections(TriCell* list, const int32_t shells[2], IntersectionSet* set,
                         RepairRunState* rs, int* err, MeshContext* ctx) {
   if (!shells || !set || !ctx) return 0;
+  const MovesDropWeldRecord moved(ctx);
   try {
     Tracer tr(shells, set, rs, err, ctx);
     for (TriCell* c = list; c; c = c->next) {
@@ -1264,6 +1283,7 @@ int trace_tree_parallel(Tracer& tr, IntersectionSet* set, MeshContext* ctx) {
 int trace_intersections_in_tree(const int32_t shells[2], IntersectionSet* set, RepairRunState* rs,
                                 int* err, MeshContext* ctx) {
   if (!shells || !set || !ctx) return 0;
+  const MovesDropWeldRecord moved(ctx);
   try {
     // Record indices of an earlier run and stray examined marks go first.
     tree_for_each_triangle(ctx->tree, ctx, [](TopoTriangle* t) {
