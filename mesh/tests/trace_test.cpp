@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -228,6 +229,52 @@ TEST_F(TraceTest, TwoCrossingBoxesGiveOneClosedCurveOnEachShell) {
     EXPECT_TRUE(plg_is_closed(curves->polygon)) << "shell " << s;
     EXPECT_GE(curves->polygon->count, 7);  // the six corners of the loop and more
     plg_list_free(&curves);
+  }
+}
+
+// The corners a tracing pushes off a plane stay moved: the context keeps no
+// record of the whole weld before it; a tracing that moves nothing keeps it.
+TEST_F(TraceTest, CornersPushedOffAPlaneDropTheWeldRecord) {
+  point_tolerance = 1e-6f;
+  const struct {
+    const char* name;
+    std::function<void()> add;
+    bool moved;
+  } cases[] = {
+      {"crossing boxes",
+       [this] {
+         box(kBoxA);
+         box(kBoxB);
+       },
+       false},
+      // A corner on the other triangle's plane, over it: pushed off.
+      {"corner on the plane",
+       [this] {
+         tri({-1, -1, 0}, {3, -1, 0}, {-1, 3, 0});
+         tri({0.3f, 0.2f, 0}, {0.1f, 0.2f, 1}, {0.6f, 0.2f, -1});
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.add();
+    build();
+    ASSERT_EQ(shells.count, 2);
+    ASSERT_GE(ctx.welded_tolerance, 0.0f);
+    std::vector<float> before;
+    for (TopoTriangle* t : tree_triangles())
+      for (const MeshVertex* v : t->v) before.insert(before.end(), {v->x, v->y, v->z});
+    ASSERT_EQ(trace(), 1);
+    std::vector<float> after;
+    for (TopoTriangle* t : tree_triangles())
+      for (const MeshVertex* v : t->v) after.insert(after.end(), {v->x, v->y, v->z});
+    EXPECT_EQ(after != before, c.moved);
+    EXPECT_EQ(ctx.welded_tolerance < 0.0f, c.moved);
+    isect_set_free(&set, &ctx);
+    set = IntersectionSet{};
+    shells_free(&shells, &ctx);
+    shells = ShellArray{};
+    clear_tree();
   }
 }
 
