@@ -19,6 +19,7 @@
 #include "mesh/exchange.h"
 #include "mesh/mesh_context.h"
 #include "mesh/tests/mesh_test_util.h"
+#include "mesh/topology.h"
 #include "mesh/triangles.h"
 #include "model/model_list.h"
 #include "model/io/model_state.h"
@@ -187,6 +188,23 @@ TEST_F(UndoMeshBlocks, RestoreGivesTheSameTrianglesColoursAndNeighbours) {
   MeshContext* back = context_of(icktxt_groups()[0]);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(triangles_of(back), before);
+}
+
+// The restored triangles are not known to be welded: their group's context
+// keeps no record of a whole weld, which a fill would take for its own.
+TEST_F(UndoMeshBlocks, RestoredGroupHasNoWeldRecord) {
+  MeshContext* ctx = mesh_of({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 1, 2}, {1, 3, 2}});
+  const float tol = 1e-3f;
+  int err = 0;
+  ASSERT_EQ(topo_build(ctx->tree, &tol, ctx->run_state, &err, ctx), 1);
+  ASSERT_EQ(ctx->welded_tolerance, tol);
+  model_with(ctx);
+  ASSERT_EQ(undo_snapshot_take(slot_), 16);
+  ASSERT_EQ(undo_snapshot_restore(slot_), 1);
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  MeshContext* back = context_of(icktxt_groups()[0]);
+  ASSERT_NE(back, nullptr);
+  EXPECT_LT(back->welded_tolerance, 0.0f);
 }
 
 // A neighbour number equal to the triangle count names no triangle; a corner
