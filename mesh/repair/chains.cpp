@@ -150,6 +150,222 @@ struct CornerIndex {
   }
 };
 
+// Every record of the tree by the grid cell of each of its corners, for a
+// tree whose searches read many leaves (on a fan of triangles on one edge,
+// every leaf's box holds the edge). Each key's cells are ordered as a walk of
+// the tree reads them: by leaf (left before right), then by place in the
+// leaf. A search answers the first cell whose leaf the walk over the search
+// box reaches and whose record takes.
+//
+// With borders_only, a record is kept under a key only when one of its
+// corners in that cell lies on a chain by the built-in rule: a search with
+// that rule and the links as they were takes no other (the corner it takes at
+// lies in one of the cells near the point, on a chain).
+struct TreeCorners {
+  struct Entry {
+    uint32_t leaf;  // rank in the walk of all leaves
+    uint32_t place;
+    TriRecord* rec;
+  };
+  // The entries of one key, and the stamp its skip links were made for.
+  struct List {
+    uint32_t from, to;
+    uint32_t stamp;
+  };
+  TreeNode* root;
+  double tol;
+  bool borders_only;
+  TolGrid grid;
+  std::vector<Entry> entries;  // by key, then leaf, then place
+  std::vector<uint32_t> next;  // per entry, an entry at or after it not yet passed over
+  std::vector<List> lists;
+  std::unordered_map<uint64_t, uint32_t> list_of;
+  std::vector<TreeNode*> nodes;  // in walk order
+  std::vector<int32_t> up;       // each node's parent, -1 for the root
+  std::vector<int32_t> leaf_node;
+  std::vector<uint32_t> seen;  // per leaf, the search that last tested it
+  std::vector<uint8_t> meets;  // and whether the walk reached it then
+  uint32_t search = 0;
+
+  TreeCorners(TreeNode* r, bool borders)
+      : root(r), tol(point_tolerance), borders_only(borders), grid(tol_grid()) {
+    struct Item {
+      uint64_t key;
+      Entry e;
+    };
+    std::vector<Item> items;
+    std::vector<std::pair<TreeNode*, int32_t>> stack;
+    stack.emplace_back(root, -1);
+    while (!stack.empty()) {
+      const auto [n, parent] = stack.back();
+      stack.pop_back();
+      const auto id = static_cast<int32_t>(nodes.size());
+      nodes.push_back(n);
+      up.push_back(parent);
+      if (n->left || n->right) {
+        if (n->right) stack.emplace_back(n->right, id);
+        if (n->left) stack.emplace_back(n->left, id);
+        continue;
+      }
+      const auto rank = static_cast<uint32_t>(leaf_node.size());
+      leaf_node.push_back(id);
+      uint32_t place = 0;
+      for (TriCell* c = n->tris; c; c = c->next, ++place) {
+        TriRecord* rec = c->tri;
+        if (!rec || !rec->topo) continue;
+        const TopoTriangle* t = rec->topo;
+        bool linked[3];
+        for (int k = 0; k < 3; ++k) linked[k] = t->nb[k] != nullptr;
+        uint64_t keys[3];
+        int used = 0;
+        for (int k = 0; k < 3; ++k) {
+          const bool on = linked[k] != linked[(k + 2) % 3];
+          if (borders_only && !on) continue;
+          const float* p = vertex_point(t->v[k]);
+          if (!TolGrid::finite(p)) continue;
+          const uint64_t key = tol_cell_key(grid, p);
+          if (std::find(keys, keys + used, key) != keys + used) continue;
+          keys[used++] = key;
+        }
+        for (int u = 0; u < used; ++u) items.push_back(Item{keys[u], Entry{rank, place, rec}});
+      }
+    }
+    if (items.size() >= UINT32_MAX) throw std::bad_alloc();
+    // Items were made leaf by leaf, place by place.
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& x, const Item& y) { return x.key < y.key; });
+    entries.reserve(items.size());
+    for (std::size_t i = 0; i < items.size();) {
+      std::size_t j = i;
+      while (j < items.size() && items[j].key == items[i].key) entries.push_back(items[j++].e);
+      list_of.emplace(items[i].key, static_cast<uint32_t>(lists.size()));
+      lists.push_back(List{static_cast<uint32_t>(i), static_cast<uint32_t>(j), 0});
+      i = j;
+    }
+    next.resize(entries.size());
+    for (std::size_t k = 0; k < next.size(); ++k) next[k] = static_cast<uint32_t>(k);
+    seen.assign(leaf_node.size(), 0);
+    meets.assign(leaf_node.size(), 0);
+  }
+
+  // Whether a walk of the tree over box (null: the whole tree) reaches the
+  // leaf.
+  bool reached(uint32_t leaf, const float* box, int dims) {
+    if (!box) return true;
+    if (seen[leaf] != search) {
+      seen[leaf] = search;
+      bool in = true;
+      for (int32_t n = leaf_node[leaf]; n >= 0 && in; n = up[static_cast<std::size_t>(n)])
+        in = box_overlaps_inline(nodes[static_cast<std::size_t>(n)]->box, box, dims);
+      meets[leaf] = in ? 1 : 0;
+    }
+    return meets[leaf] != 0;
+  }
+
+  // The first entry of list from i on whose record is not stamped with
+  // stamp; list.to when none (records only gain the stamp of a pass while it
+  // lasts).
+  uint32_t unstamped_from(List& list, uint32_t i, uint32_t stamp) {
+    if (list.stamp != stamp) {
+      list.stamp = stamp;
+      for (uint32_t k = list.from; k < list.to; ++k) next[k] = k;
+    }
+    uint32_t j = i;
+    while (j < list.to) {
+      if (next[j] == j) {
+        if (entries[j].rec->stamp != stamp) break;
+        next[j] = j + 1;
+      }
+      j = next[j];
+    }
+    while (i < j) {
+      const uint32_t k = next[i];
+      next[i] = j;
+      i = k;
+    }
+    return j;
+  }
+
+  struct Head {
+    List* list;
+    uint32_t at;
+  };
+  std::vector<Head> heads;
+
+  // The record of the first entry near q, in walk order, whose leaf the walk
+  // over box reaches, whose record is not stamped with stamp and take
+  // answers true for; null when none.
+  template <class Take>
+  TriRecord* first(const float* q, const float* box, int dims, uint32_t stamp, Take&& take) {
+    if (++search == 0) {
+      std::fill(seen.begin(), seen.end(), 0);
+      search = 1;
+    }
+    heads.clear();
+    grid.each_near(q, [&](const TolGrid::Cell& k) {
+      auto it = list_of.find(k.key());
+      if (it == list_of.end()) return;
+      List* list = &lists[it->second];
+      for (const Head& h : heads)
+        if (h.list == list) return;
+      heads.push_back(Head{list, 0});
+    });
+    for (Head& h : heads) h.at = unstamped_from(*h.list, h.list->from, stamp);
+    for (;;) {
+      const Entry* best = nullptr;
+      for (const Head& h : heads)
+        if (h.at < h.list->to) {
+          const Entry& e = entries[h.at];
+          if (!best || e.leaf < best->leaf || (e.leaf == best->leaf && e.place < best->place))
+            best = &e;
+        }
+      if (!best) return nullptr;
+      const uint32_t leaf = best->leaf, place = best->place;
+      if (!reached(leaf, box, dims)) {
+        // The walk does not read the leaf: none of its entries.
+        for (Head& h : heads)
+          if (h.at < h.list->to && entries[h.at].leaf == leaf) {
+            const Entry* end =
+                std::partition_point(entries.data() + h.at, entries.data() + h.list->to,
+                                     [leaf](const Entry& e) { return e.leaf == leaf; });
+            h.at = unstamped_from(*h.list, static_cast<uint32_t>(end - entries.data()), stamp);
+          }
+        continue;
+      }
+      if (take(best->rec)) return best->rec;
+      for (Head& h : heads)
+        if (h.at < h.list->to && entries[h.at].leaf == leaf && entries[h.at].place == place)
+          h.at = unstamped_from(*h.list, h.at + 1, stamp);
+    }
+  }
+};
+
+// Leaves of the tree, counted by a walk.
+std::size_t tree_leaf_count(TreeNode* root) {
+  std::size_t n = 0;
+  tree_walk_leaves(root, nullptr, 3, [&n](TreeNode*) {
+    ++n;
+    return true;
+  });
+  return n;
+}
+
+// The tree's corners are indexed as a whole once the searches of a scope
+// have read this many leaves; kTreeSize: 16 times as many as the tree holds
+// (searches that read the whole tree again and again), from 64 on.
+constexpr std::size_t kTreeSize = kChainTreeIndexTreeSize;
+std::size_t g_tree_index_from = kTreeSize;
+
+// Tracing calls under way on this thread.
+thread_local int t_trace_depth = 0;
+
+struct TraceCall {
+  TraceCall() { ++t_trace_depth; }
+  ~TraceCall() { --t_trace_depth; }
+  TraceCall(const TraceCall&) = delete;
+  TraceCall& operator=(const TraceCall&) = delete;
+};
+
 // A big leaf's searches so far, and its index from the second search on (a
 // leaf searched once is read as before).
 struct LeafSearches {
@@ -166,6 +382,45 @@ bool g_search_as_before = false;
 
 struct ChainCornerIndexes {
   CornerIndexes leaves;
+  // The whole tree's index, once its searches have read enough leaves.
+  std::unique_ptr<TreeCorners> tree;
+  TreeNode* root = nullptr;  // the tree read so far
+  std::size_t leaves_read = 0;
+  std::size_t tree_leaves = 0;  // 0: not counted
+  bool no_tree_index = false;   // no memory for it
+
+  // The index of the tree under node to search through, or null (read the
+  // leaves); borders: a search by the built-in rule of the corners on a chain
+  // (links unchanged while the indexes live).
+  TreeCorners* tree_index(TreeNode* node, bool borders) {
+    if (tree && (tree->root != node || tree->tol != point_tolerance)) return nullptr;
+    if (tree && (borders || !tree->borders_only)) return tree.get();
+    // Without a finite tolerance, points that are not finite may be equal.
+    if (no_tree_index || g_tree_index_from == SIZE_MAX || !std::isfinite(point_tolerance))
+      return nullptr;
+    if (!tree) {
+      if (root != node) {
+        root = node;
+        leaves_read = tree_leaves = 0;
+      }
+      std::size_t from = g_tree_index_from;
+      if (from == kTreeSize) {
+        if (leaves_read < 64) return nullptr;
+        if (tree_leaves == 0) tree_leaves = tree_leaf_count(node);
+        from = 16 * tree_leaves;
+      }
+      if (leaves_read < from) return nullptr;
+    }
+    // A search by other rules needs every record.
+    try {
+      tree = std::make_unique<TreeCorners>(node, borders);
+    } catch (const std::bad_alloc&) {
+      tree.reset();
+      no_tree_index = true;
+      return nullptr;
+    }
+    return tree->tol == point_tolerance ? tree.get() : nullptr;
+  }
 };
 
 namespace {
@@ -459,7 +714,19 @@ TriRecord* tree_find_next(TreeNode* node, const float* box, const TriRecord* cur
       if (points_equal_tol(corner(r->topo, k), q, 3)) return corner_on_border(hooks, r->topo, k) != 0;
     return false;
   };
+  ChainCornerIndexes* indexes = g_search_as_before ? nullptr : t_corner_indexes;
+  if (indexes && TolGrid::finite(q)) {
+    // The built-in rule of the corners on a chain, and nothing that could
+    // change the links while chains are traced.
+    const bool borders = t_trace_depth > 0 &&
+                         (!hooks || (!hooks->tri_admissible && !hooks->corner_on_border &&
+                                     !hooks->edge_taken && !hooks->mark));
+    if (TreeCorners* whole = indexes->tree_index(node, borders))
+      return whole->first(q, box, dims, ctx->visit_stamp, takes);
+  }
+  std::size_t read = 0;
   tree_walk_leaves(node, box, dims, stack, [&](TreeNode* n) {
+    ++read;
     LeafSearches* searches = nullptr;
     if (t_corner_indexes && n->count >= g_indexed_leaf) {
       searches = &t_corner_indexes->leaves[n];
@@ -485,12 +752,14 @@ TriRecord* tree_find_next(TreeNode* node, const float* box, const TriRecord* cur
       }
     return true;
   });
+  if (indexes && indexes->root == node) indexes->leaves_read += read;
   return found;
 }
 
 int trace_leaf(TriCell* cells, PolygonNode** list, int* counter, int* err, const ChainHooks* hooks,
                MeshContext* ctx) {
   try {
+    TraceCall call;
     ChainIndexScope scope(0);  // unless an outer call installed the indexes
     for (TriCell* c = cells; c; c = c->next) {
       if (topo_poll_stop()) return 0;
@@ -510,6 +779,7 @@ int tree_visit_intersections(TreeNode* node, const float* box, PolygonNode** lis
   if (!node) return 1;
   const int dims = ctx->dims >= 1 && ctx->dims <= 3 ? static_cast<int>(ctx->dims) : 3;
   try {
+    TraceCall call;
     ChainIndexScope scope(0);  // unless an outer call installed the indexes
     return tree_walk_leaves(node, box, dims, [&](TreeNode* n) {
              return trace_leaf(n->tris, list, counter, err, hooks, ctx) != 0;
@@ -523,6 +793,7 @@ int tree_visit_intersections(TreeNode* node, const float* box, PolygonNode** lis
 }
 
 void chain_leaf_index_from(std::size_t n) { g_indexed_leaf = n; }
+void chain_tree_index_from(std::size_t leaves) { g_tree_index_from = leaves; }
 
 int tree_collect_isolated(TreeNode* node, TriCell** out, int* counter, int* err,
                           const ChainHooks* hooks, MeshContext* ctx) {

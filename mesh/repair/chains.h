@@ -79,8 +79,15 @@ TriRecord* tree_find_next(TreeNode* node, const float* box, const TriRecord* cur
 // search on (64 unless set); SIZE_MAX for no index.
 void chain_leaf_index_from(std::size_t n);
 
+// Tests: while chains are traced, the corners of the whole tree are indexed
+// once the searches of one ChainIndexScope have read this many leaves (0:
+// from the first search; SIZE_MAX: never); kChainTreeIndexTreeSize, the
+// default: 16 times as many leaves as the tree holds, from 64 on.
+inline constexpr std::size_t kChainTreeIndexTreeSize = SIZE_MAX - 1;
+void chain_tree_index_from(std::size_t leaves);
+
 // Keeps the corner indexes of big leaves from one tracing call to the next
-// while it lives (the tree and its points unchanged meanwhile); an inner
+// while it lives (the tree, its points and the links unchanged meanwhile); an inner
 // scope or tracing call uses the outer one's. With inner, a tracing call's
 // own scope, installed even when searching as before.
 struct ChainCornerIndexes;
@@ -97,8 +104,9 @@ class ChainIndexScope {
   ChainCornerIndexes* saved_;
 };
 
-// Tests: with on, chains are searched as before the shared indexes and the
-// lazy reading of an index (an outer ChainIndexScope keeps nothing), and
+// Tests: with on, chains are searched as before the shared indexes, the
+// lazy reading of an index and the whole tree's index (an outer
+// ChainIndexScope keeps nothing), and
 // callers that can read fewer records do as before.
 void chain_search_as_before(bool on);
 bool chain_searching_as_before();

@@ -1064,12 +1064,6 @@ int item_start_filter(const TriRecord* rec, const MeshContext* ctx, void* data) 
 
 bool item_search_all = false;
 
-int item_corner_filter(const TopoTriangle* t, int k, void*) {
-  // Corner k joins edges k and k - 1.
-  const bool a = t->nb[k] != nullptr, b = t->nb[(k + 2) % 3] != nullptr;
-  return a != b;
-}
-
 // The records of the items' shells by shell, in the order a walk over the
 // whole tree meets them (leaves left before right, each leaf's cells in
 // order), in runs of one leaf each: an item's walk, which meets the same
@@ -1158,7 +1152,8 @@ int meshmend_find_item_gaps(MeshContext* ctx, ErrorItemList* items, int* counter
   ItemTrace trace;
   ChainHooks hooks{};
   hooks.start_filter = item_start_filter;
-  hooks.corner_on_border = item_corner_filter;
+  // Corners on a chain by the built-in rule: the searches may skip the
+  // others.
   hooks.data = &trace;
   meshmend_message(10, "gap(s) in the triangle mesh, searching ....");
   const int dims = ctx->dims >= 1 && ctx->dims <= 3 ? static_cast<int>(ctx->dims) : 3;

@@ -309,9 +309,10 @@ TEST_F(ChainTest, RealFilesChainsCarryTheOpenEdges) {
 
 // Chains traced from a list of every triangle and over the tree, with big
 // leaves searched through their corner index (from the second search, or
-// every leaf) and by a walk through their cells: the same chains, points and
-// edge records, on triangles around one corner with gaps, a fan on one edge
-// and files with holes and slits.
+// every leaf), through an index of the whole tree's corners and by a walk
+// through the cells: the same chains, points and edge records, on triangles
+// around one corner with gaps, a fan on one edge and files with holes and
+// slits, by the built-in rules and with triangles the chains pass over.
 TEST_F(ChainTest, LeafCornerIndexTracesAsTheWalk) {
   const int n = 400;
   const double pi = 3.14159265358979323846;
@@ -335,6 +336,20 @@ TEST_F(ChainTest, LeafCornerIndexTracesAsTheWalk) {
       shapes.push_back([root, file, this] {
         EXPECT_GT(add_stl(std::filesystem::path(root) / file), 0) << file;
       });
+  // Continues a chain only through triangles whose first corner lies left of
+  // x = 0.3: the searches pass over the others.
+  const ChainHooks left_only = {nullptr,
+                                [](const TopoTriangle* t, void*) {
+                                  return t->v[0]->x < 0.3f ? 1 : 0;
+                                },
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr};
+  const ChainHooks* hooks = nullptr;
   // Every chain's points and edge records, chain after chain.
   auto outcome = [&](bool from_list) {
     std::vector<uintptr_t> out;
@@ -344,10 +359,10 @@ TEST_F(ChainTest, LeafCornerIndexTracesAsTheWalk) {
       ++ctx.visit_stamp;
       EXPECT_EQ(tree_collect_filtered_walk(ctx.tree, &all, nullptr, &err, &ctx), 1);
       ++ctx.visit_stamp;
-      EXPECT_EQ(trace_leaf(all, &chains, &count, &err, nullptr, &ctx), 1);
+      EXPECT_EQ(trace_leaf(all, &chains, &count, &err, hooks, &ctx), 1);
       trilist_free(&all, &ctx);
     } else {
-      EXPECT_EQ(trace_gap_chains(&chains, &count, &err, nullptr, &ctx), 1);
+      EXPECT_EQ(trace_gap_chains(&chains, &count, &err, hooks, &ctx), 1);
     }
     EXPECT_EQ(err, 0);
     out.push_back(uintptr_t(count));
@@ -360,16 +375,27 @@ TEST_F(ChainTest, LeafCornerIndexTracesAsTheWalk) {
     mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
     shapes[k]();
     build_topology();
-    for (bool from_list : {true, false}) {
-      chain_leaf_index_from(SIZE_MAX);
-      const std::vector<uintptr_t> walked = outcome(from_list);
-      EXPECT_GT(walked[0], 0u);
-      for (std::size_t from : {std::size_t{0}, std::size_t{64}}) {
-        chain_leaf_index_from(from);
-        EXPECT_EQ(outcome(from_list), walked) << from;
+    for (const ChainHooks* h : {static_cast<const ChainHooks*>(nullptr), &left_only})
+      for (bool from_list : {true, false}) {
+        hooks = h;
+        chain_leaf_index_from(SIZE_MAX);
+        chain_tree_index_from(SIZE_MAX);
+        const std::vector<uintptr_t> walked = outcome(from_list);
+        EXPECT_GT(walked[0], 0u);
+        for (std::size_t from : {std::size_t{0}, std::size_t{64}}) {
+          chain_leaf_index_from(from);
+          EXPECT_EQ(outcome(from_list), walked) << from;
+        }
+        // The whole tree's index from the first search, and as the program
+        // builds it.
+        for (std::size_t from : {std::size_t{0}, kChainTreeIndexTreeSize}) {
+          chain_tree_index_from(from);
+          EXPECT_EQ(outcome(from_list), walked) << "tree " << from;
+        }
       }
-    }
+    hooks = nullptr;
     chain_leaf_index_from(64);
+    chain_tree_index_from(kChainTreeIndexTreeSize);
     clear_tree();
   }
 }

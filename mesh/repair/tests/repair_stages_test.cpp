@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -488,6 +490,11 @@ TEST_F(RepairStageTest, ItemGapsAreTheSameAsSearchedBefore) {
       chain_search_as_before(false);
       EXPECT_EQ(outcome(&now), old);
       EXPECT_EQ(now, before);
+      // Through the whole tree's corner index from the first search.
+      chain_tree_index_from(0);
+      EXPECT_EQ(outcome(&now), old);
+      EXPECT_EQ(now, before);
+      chain_tree_index_from(kChainTreeIndexTreeSize);
       EXPECT_TRUE(before > 0 || name == "identical");
       reset();
     }
@@ -519,8 +526,8 @@ TEST_F(RepairStageTest, ItemGapsInPartOfTheShellAreThoseOfATreeWalk) {
     for (const std::size_t from : {std::size_t{0}, std::size_t{64}}) {
       SCOPED_TRACE(std::string(part.name) + " " + std::to_string(from));
       chain_leaf_index_from(from);
-      std::vector<uintptr_t> out[2];
-      int counters[2] = {0, 0};
+      std::vector<uintptr_t> out[3];
+      int counters[3] = {0, 0, 0};
       reset();
       ASSERT_TRUE(start({"-m", "0.00001"}, f));
       ErrorItemList& items = error_items();
@@ -533,21 +540,26 @@ TEST_F(RepairStageTest, ItemGapsInPartOfTheShellAreThoseOfATreeWalk) {
           b[d + 3] = lo[d] + (hi[d] - lo[d]) * part.at[std::size_t(d + 3)];
         }
       }
-      // Both ways on the same mesh: the chains name its edge records.
-      for (const bool before : {true, false}) {
-        chain_search_as_before(before);
+      // All ways on the same mesh (the chains name its edge records): as
+      // before, as now, through the whole tree's corner index.
+      for (const int way : {1, 0, 2}) {
+        chain_search_as_before(way == 1);
+        if (way == 2) chain_tree_index_from(0);
         int err = 0;
-        EXPECT_EQ(meshmend_find_item_gaps(ctx, &items, &counters[before], &err), 1);
+        EXPECT_EQ(meshmend_find_item_gaps(ctx, &items, &counters[way], &err), 1);
         chain_search_as_before(false);
+        chain_tree_index_from(kChainTreeIndexTreeSize);
         EXPECT_EQ(err, 0);
         for (int32_t i = 0; i < items.count; ++i) {
-          out[before].push_back(uintptr_t(plg_list_count(items.records[i].gaps)));
-          append_polygon_words(items.records[i].gaps, out[before]);
+          out[way].push_back(uintptr_t(plg_list_count(items.records[i].gaps)));
+          append_polygon_words(items.records[i].gaps, out[way]);
           plg_list_free(&items.records[i].gaps);
         }
       }
       EXPECT_EQ(out[0], out[1]);
+      EXPECT_EQ(out[2], out[1]);
       EXPECT_EQ(counters[0], counters[1]);
+      EXPECT_EQ(counters[2], counters[1]);
       found += counters[1];
     }
   chain_leaf_index_from(64);
@@ -767,6 +779,136 @@ TEST_F(RepairStageTest, StagesGiveTheSameMeshWithPointsFoundThroughIndexesOrWalk
     indexed += through.indexed;
   }
   EXPECT_GT(indexed, 0u);
+}
+
+// Gap outlines through the stages (the search, stitching, the search again,
+// the fill passes, each tracing the gaps again) on fans on one edge, a spike,
+// a soup of triangles and shared models, with the next triangle of an outline
+// searched as before or through an index of the whole tree's corners (from
+// the first search, and as the program builds it): the same outlines (points,
+// edge records, order, counts) after each stage, the same item outlines, the
+// same mesh and the same messages.
+TEST_F(RepairStageTest, GapOutlinesAreTheSameThroughTheTreeIndex) {
+  const double pi = std::acos(-1.0);
+  auto edge_fan = [&](int n) {
+    std::vector<Facet> f;
+    for (int k = 0; k < n; ++k) {
+      const double a = 2 * pi * k / n;
+      f.push_back({0, 0, 0, 1, 0, 0, 0.5f, float(std::cos(a)), float(std::sin(a))});
+    }
+    return f;
+  };
+  auto spike = [&](int n) {
+    std::vector<Facet> f;
+    for (int k = 0; k < n; ++k) {
+      const double a = 2 * pi * k / n, b = 2 * pi * (k + 1) / n;
+      f.push_back({0, 0, 0, float(std::cos(a)), float(std::sin(a)), 0, float(std::cos(b)),
+                   float(std::sin(b)), 0});
+    }
+    return f;
+  };
+  // Triangles of a few random points: shared corners and edges, some edges
+  // on many triangles.
+  auto soup = [](int n, int points) {
+    std::mt19937 gen(17);
+    std::uniform_real_distribution<float> u(0.0f, 10.0f);
+    std::vector<std::array<float, 3>> p(static_cast<std::size_t>(points));
+    for (auto& q : p) q = {u(gen), u(gen), u(gen)};
+    std::uniform_int_distribution<int> pick(0, points - 1);
+    std::vector<Facet> f;
+    while (static_cast<int>(f.size()) < n) {
+      const int a = pick(gen), b = pick(gen), c = pick(gen);
+      if (a == b || b == c || a == c) continue;
+      const auto &x = p[std::size_t(a)], &y = p[std::size_t(b)], &z = p[std::size_t(c)];
+      f.push_back({x[0], x[1], x[2], y[0], y[1], y[2], z[0], z[1], z[2]});
+    }
+    return f;
+  };
+  // The outlines: their number, then each one's points and the ids of its
+  // edges' triangles.
+  auto words = [](const PolygonNode* gaps, int32_t count, std::vector<uint64_t>& out) {
+    out.push_back(uint64_t(uint32_t(count)));
+    for (const PolygonNode* g = gaps; g; g = g->next) {
+      const IntersectionPolygon* P = g->polygon;
+      out.insert(out.end(), {uint64_t(P->count), uint64_t(P->edge_count)});
+      for (int32_t i = 0; i < P->count; ++i)
+        for (const float x : P->points[i].pos) out.push_back(std::bit_cast<uint32_t>(x));
+      for (int32_t i = 0; i < P->edge_count; ++i) {
+        const TriRecord* r = P->edges[i].tri;
+        out.push_back(r && r->topo ? uint64_t(uint32_t(r->topo->id)) : ~uint64_t{0});
+      }
+    }
+  };
+  struct Outcome {
+    std::vector<uint64_t> outlines;
+    std::vector<float> corners;
+    std::string printed;
+  };
+  auto run = [&](const std::function<bool()>& begin) {
+    Outcome got;
+    EXPECT_TRUE(begin());
+    int err = 0;
+    auto gaps = [&] { words(topo()->gaps, topo()->gap_count, got.outlines); };
+    EXPECT_EQ(meshmend_find_gaps(ctx, &err), 1);
+    gaps();
+    EXPECT_EQ(meshmend_stitch(ctx, &err, 0), 1);
+    gaps();
+    EXPECT_EQ(meshmend_find_gaps(ctx, &err), 1);
+    gaps();
+    EXPECT_EQ(meshmend_fill_gaps(ctx, &err), 1);
+    gaps();
+    ErrorItemList& items = error_items();
+    int found = 0;
+    EXPECT_EQ(meshmend_find_item_gaps(ctx, &items, &found, &err), 1);
+    got.outlines.push_back(uint64_t(uint32_t(found)));
+    for (int32_t i = 0; i < items.count; ++i) {
+      words(items.records[i].gaps, plg_list_count(items.records[i].gaps), got.outlines);
+      plg_list_free(&items.records[i].gaps);
+    }
+    EXPECT_EQ(err, 0);
+    tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+      for (const MeshVertex* v : t->v) got.corners.insert(got.corners.end(), {v->x, v->y, v->z});
+      return true;
+    });
+    got.printed = printed();
+    reset();
+    shell_services_install(shell_services_headless());
+    return got;
+  };
+  struct Case {
+    std::string name;
+    std::function<bool()> begin;
+  };
+  const std::vector<std::string> fill = {"-m", "0.00001", "-b", "0.05", "-g", "1e9", "-G", "0.0"};
+  std::vector<Case> cases = {
+      {"edge fan 200", [&] { return start(fill, edge_fan(200)); }},
+      {"odd edge fan 801", [&] { return start(fill, edge_fan(801)); }},
+      {"spike", [&] { return start({"-m", "0.001", "-b", "0.05", "-g", "1e9", "-G", "0.0"}, spike(300)); }},
+      {"soup", [&] { return start({"-m", "0.0001", "-b", "0.5", "-g", "1e9", "-G", "0.0"}, soup(600, 90)); }}};
+  const std::filesystem::path data = test_data();
+  for (const char* file : {"defects/logo-holes.stl", "defects/example010-slit.stl",
+                           "defects/example010-overlap.stl"})
+    if (!data.empty() && std::filesystem::exists(data / file))
+      cases.push_back({file, [&data, file, this] {
+                         return start_file({"-m", "0.0001", "-b", "0.01", "-g", "1e9", "-G", "0.0"},
+                                           data / file);
+                       }});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    chain_search_as_before(true);
+    const Outcome before = run(c.begin);
+    chain_search_as_before(false);
+    EXPECT_GT(before.outlines.size(), 4u);
+    for (const std::size_t from : {std::size_t{0}, kChainTreeIndexTreeSize}) {
+      SCOPED_TRACE(from);
+      chain_tree_index_from(from);
+      const Outcome now = run(c.begin);
+      EXPECT_TRUE(now.outlines == before.outlines);
+      EXPECT_TRUE(now.corners == before.corners);
+      EXPECT_EQ(now.printed, before.printed);
+    }
+    chain_tree_index_from(kChainTreeIndexTreeSize);
+  }
 }
 
 }  // namespace mesh_repair_repair_stages_test
