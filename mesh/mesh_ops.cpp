@@ -131,9 +131,14 @@ bool collect_for_change(MeshContext* ctx, int32_t part, TriCell** list, int* cou
   return tree_collect_all(ctx->tree, list, count, ctx) != 0;
 }
 
+// Written only where set: a vertex is shared by several triangles, and most
+// marks are clear already.
 void clear_vertex_marks(const TopoTriangle* t) {
-  for (MeshVertex* v : t->v)
-    if (v) std::atomic_ref<int32_t>(v->mark).store(0, std::memory_order_relaxed);
+  for (MeshVertex* v : t->v) {
+    if (!v) continue;
+    std::atomic_ref<int32_t> mark(v->mark);
+    if (mark.load(std::memory_order_relaxed) != 0) mark.store(0, std::memory_order_relaxed);
+  }
 }
 
 // Every record of the tree in the order tree_collect_all lists them (the
@@ -381,7 +386,11 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
       TopoTriangle* t = rec->topo;
       if (!t) return;
       for (MeshVertex* v : t->v) {
-        if (!v || std::atomic_ref<int32_t>(v->mark).exchange(1, std::memory_order_relaxed) != 0)
+        if (!v) continue;
+        // Read first: the vertex's other triangles find it claimed without a
+        // locked exchange.
+        std::atomic_ref<int32_t> mark(v->mark);
+        if (mark.load(std::memory_order_relaxed) != 0 || mark.exchange(1, std::memory_order_relaxed) != 0)
           continue;
         const double x = v->x, y = v->y, z = v->z;
         v->x = static_cast<float>(m[0] * x + m[1] * y + m[2] * z + m[3]);
@@ -487,7 +496,7 @@ int reverse_mesh_object(int32_t* object) {
   return ctx ? change_mesh(ctx, get_record_word34(object), nullptr, true) : 0;
 }
 
-int mesh_object_volume(const int32_t* object, double* volume) {
+int mesh_object_volume(const int32_t* object, double* volume, bool clear_marks) {
   *volume = 0;
   if (!object || rec_subtype(object) != ICSURF) return 0;
   MeshContext* ctx = group_context_of(object);
@@ -502,6 +511,7 @@ int mesh_object_volume(const int32_t* object, double* volume) {
         ctx->tree, ctx,
         [&](const TriRecord* r, double* term) {
           const TopoTriangle* t = r->topo;
+          if (clear_marks) clear_vertex_marks(t);
           if (toptri_set_id(t) != part) return false;
           const MeshVertex* a = t->v[0];
           const MeshVertex* b = t->v[1];
@@ -549,15 +559,8 @@ int mesh_object_vertex_bounds(const int32_t* object, float lo[3], float hi[3]) {
 int reset_mesh_vertex_marks(int32_t* group) {
   MeshContext* ctx = group_context(group);
   if (!ctx || !ctx->tree) return 0;
-  // Written only where set: most are clear already.
   try {
-    tree_walk_records_unordered(ctx->tree, ctx, [](TriRecord* r) {
-      for (MeshVertex* v : r->topo->v) {
-        if (!v) continue;
-        std::atomic_ref<int32_t> mark(v->mark);
-        if (mark.load(std::memory_order_relaxed) != 0) mark.store(0, std::memory_order_relaxed);
-      }
-    });
+    tree_walk_records_unordered(ctx->tree, ctx, [](TriRecord* r) { clear_vertex_marks(r->topo); });
   } catch (const std::bad_alloc&) {
     return 0;
   }

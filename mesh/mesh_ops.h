@@ -38,8 +38,10 @@ int reverse_mesh_object(int32_t* object);
 int reset_mesh_vertex_marks(int32_t* group);
 // The signed volume enclosed by the triangles of a mesh object's part
 // (positive when they face outward), summed in double precision. 1, or 0
-// with *volume 0 for another record or one whose mesh is missing.
-int mesh_object_volume(const int32_t* object, double* volume);
+// with *volume 0 for another record or one whose mesh is missing. With
+// clear_marks, the walk also clears the marks of every vertex of the mesh
+// (not only the part's), as reset_mesh_vertex_marks does, when it answers 1.
+int mesh_object_volume(const int32_t* object, double* volume, bool clear_marks = false);
 // The box of the corners of a mesh object's triangles (no widening): minimum
 // in lo, maximum in hi. 1, or 0 for another record, a missing mesh or a part
 // without triangles.

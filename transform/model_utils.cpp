@@ -52,10 +52,11 @@ int32_t* first_child(int32_t* rec) {
   return out;
 }
 
-// Clears the vertex marks of the model's triangle-model groups.
-void reset_model_vertex_marks() {
-  rec_for_each_child(model_buffer, [](int32_t* g) {
-    if (rec_subtype(g) == ICKTXT) reset_mesh_vertex_marks(g);
+// Clears the vertex marks of the model's triangle-model groups, skip's
+// excepted.
+void reset_model_vertex_marks(const int32_t* skip) {
+  rec_for_each_child(model_buffer, [skip](int32_t* g) {
+    if (g != skip && rec_subtype(g) == ICKTXT) reset_mesh_vertex_marks(g);
     return true;
   });
 }
@@ -90,16 +91,24 @@ bool is_transformable_object(const int32_t* rec) {
   return rec && !entity_is_texture_box(rec) && !entity_is_inter_curve(rec);
 }
 
-bool measure_object_volume(int32_t* rec, double* volume) {
+namespace {
+
+// measure_object_volume; clear_marks (a triangle model group): the group's
+// vertex marks are cleared too, by the first walk of its mesh.
+bool measure_volume(int32_t* rec, double* volume, bool clear_marks) {
   *volume = 0;
   if (!rec) return false;
   double v = 0;
   if (rec_subtype(rec) == ICKTXT) {
     rec_for_each_child(rec, [&](const int32_t* c) {
       double part = 0;
-      if (rec_subtype(c) == ICSURF && mesh_object_volume(c, &part)) v += part;
+      if (rec_subtype(c) == ICSURF && mesh_object_volume(c, &part, clear_marks)) {
+        v += part;
+        clear_marks = false;
+      }
       return true;
     });
+    if (clear_marks) reset_mesh_vertex_marks(rec);
   } else if (rec_subtype(rec) == ICSURF) {
     mesh_object_volume(rec, &v);
   } else if (is_group_level(rec) && rec_subtype(rec) != ROOT) {
@@ -123,6 +132,10 @@ bool measure_object_volume(int32_t* rec, double* volume) {
   return true;
 }
 
+}  // namespace
+
+bool measure_object_volume(int32_t* rec, double* volume) { return measure_volume(rec, volume, false); }
+
 int32_t* scale_object_to_volume(int32_t* rec) {
   if (!rec) return nullptr;
   float box[6];
@@ -132,9 +145,11 @@ int32_t* scale_object_to_volume(int32_t* rec) {
   int use[3] = {1, 1, 1};
   for (int pass = 1; pass <= 3; ++pass) {
     // A transform leaves the marks clear: later passes find them so.
-    if (pass == 1) reset_model_vertex_marks();
+    // A triangle model group's own marks are cleared by its volume's walk.
+    const bool own_marks = pass == 1 && rec_subtype(rec) == ICKTXT;
+    if (pass == 1) reset_model_vertex_marks(own_marks ? rec : nullptr);
     double v = 0;
-    if (!measure_object_volume(rec, &v)) return nullptr;
+    if (!measure_volume(rec, &v, own_marks)) return nullptr;
     if (!(v > kLeastVolume)) {
       show_message(kMsgVolumeTooSmall);
       return nullptr;

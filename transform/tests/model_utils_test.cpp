@@ -13,6 +13,7 @@
 #include "core/geometry.h"
 #include "core/header_fields.h"
 #include "mesh/mesh_context.h"
+#include "mesh/tree_walk.h"
 #include "model/ops/tests/model_file_fixture.h"
 #include "transform/fixpoint.h"
 #include "transform/tests/transform_fixture.h"
@@ -290,6 +291,44 @@ TEST_F(MeshVolume, DoublingTheVolumeGrowsEachExtentByTheCubeRootOfTwo) {
   box_of(group(), after);
   for (int k = 0; k < 3; ++k)
     EXPECT_NEAR((after[k + 3] - after[k]) / (before[k + 3] - before[k]), std::cbrt(2.0), 1e-5) << k;
+}
+
+// Vertex marks left set before a volume scaling are clear after it, also
+// when the dialog is cancelled; the walks in place and on runs.
+TEST_F(MeshVolume, MarksLeftSetAreClearedAlsoOnCancel) {
+  MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(group()));
+  ASSERT_NE(ctx, nullptr);
+  auto marked = [&](int value) {
+    int n = 0;
+    tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+      for (MeshVertex* v : r->topo->v) {
+        if (value) v->mark = value;
+        n += v->mark != 0;
+      }
+      return true;
+    });
+    return n;
+  };
+  const std::size_t cells = tree_walk_parallel_cells();
+  for (const std::size_t from : {cells, std::size_t{1}}) {
+    SCOPED_TRACE(from);
+    tree_walk_parallel_cells() = from;
+    double v = 0;
+    ASSERT_TRUE(measure_object_volume(group(), &v));
+    ASSERT_GT(marked(7), 0);
+    g_answer.ok = 0;
+    EXPECT_EQ(scale_object_to_volume(group()), nullptr);
+    EXPECT_EQ(marked(0), 0);
+    ASSERT_GT(marked(3), 0);
+    g_answer.ok = 1;
+    g_answer.target = 1.5 * v;
+    ASSERT_EQ(scale_object_to_volume(group()), group());
+    EXPECT_EQ(marked(0), 0);
+    double after = 0;
+    ASSERT_TRUE(measure_object_volume(group(), &after));
+    EXPECT_NEAR(after, 1.5 * v, 1e-6 * v);
+  }
+  tree_walk_parallel_cells() = cells;
 }
 
 }  // namespace transform_model_utils_test
