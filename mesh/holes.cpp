@@ -792,25 +792,29 @@ class CornerCells {
   }
   // fn(entry) for each entry with a corner in a cell near a, or each near b
   // when fewer, each entry once; false, calling nothing, when a or b is not
-  // finite.
+  // finite or memory ran out (the caller scans).
   template <class Fn>
   bool each_candidate(const float* a, const float* b, Fn&& fn) {
     if (!TolGrid::finite(a) || !TolGrid::finite(b)) return false;
     std::size_t na = 0, nb = 0;
     lists_a_.clear();
     lists_b_.clear();
-    grid_.each_near(a, [&](const TolGrid::Cell& k) {
-      if (auto it = cells_.find(k); it != cells_.end()) {
-        lists_a_.push_back(&it->second);
-        na += it->second.size();
-      }
-    });
-    grid_.each_near(b, [&](const TolGrid::Cell& k) {
-      if (auto it = cells_.find(k); it != cells_.end()) {
-        lists_b_.push_back(&it->second);
-        nb += it->second.size();
-      }
-    });
+    try {
+      grid_.each_near(a, [&](const TolGrid::Cell& k) {
+        if (auto it = cells_.find(k); it != cells_.end()) {
+          lists_a_.push_back(&it->second);
+          na += it->second.size();
+        }
+      });
+      grid_.each_near(b, [&](const TolGrid::Cell& k) {
+        if (auto it = cells_.find(k); it != cells_.end()) {
+          lists_b_.push_back(&it->second);
+          nb += it->second.size();
+        }
+      });
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
     if (++query_ == 0) {
       std::fill(asked_.begin(), asked_.end(), 0);
       query_ = 1;
@@ -823,7 +827,8 @@ class CornerCells {
       }
     return true;
   }
-  // The sum of has_edge_in_box over the entries; -1 when a or b is not finite.
+  // The sum of has_edge_in_box over the entries; -1 when a or b is not finite
+  // or memory ran out.
   int count(const float* box, const float* a, const float* b) {
     int n = 0;
     if (!each_candidate(a, b, [&](uint32_t id) { n += has_edge_in_box(recs_[id], box, a, b); }))
@@ -897,9 +902,19 @@ class TreeCorners {
   }
   void drop() { *this = TreeCorners{}; }
   // tree_count_edge_users_tol(root, box, a, b, -1, ctx) after a new visit
-  // stamp, stamping the records it counts; -1 when a or b is not finite.
+  // stamp, stamping the records it counts; -1 when a or b is not finite or
+  // memory ran out (the caller walks).
   int count(const float* box, const float* a, const float* b, MeshContext* ctx) {
     if (!TolGrid::finite(a) || !TolGrid::finite(b)) return -1;
+    try {
+      return users(box, a, b, ctx);
+    } catch (const std::bad_alloc&) {
+      return -1;
+    }
+  }
+
+ private:
+  int users(const float* box, const float* a, const float* b, MeshContext* ctx) {
     // The count depends on the box and the ends only: an edge asked again
     // (the edge of a fan's hub, by every gap at it) is looked up.
     Query q;
@@ -908,29 +923,30 @@ class TreeCorners {
       q[3 + i] = std::bit_cast<uint32_t>(b[i]);
     }
     for (int i = 0; i < 6; ++i) q[6 + i] = std::bit_cast<uint32_t>(box[i]);
-    auto [known, added] = known_.try_emplace(q, 0);
     const uint32_t stamp = ++ctx->visit_stamp;
-    if (!added) {
-      for (TriRecord* r : known->second.users) r->stamp = stamp;
-      return static_cast<int>(known->second.users.size());
+    if (auto known = known_.find(q); known != known_.end()) {
+      for (TriRecord* r : known->second) r->stamp = stamp;
+      return static_cast<int>(known->second.size());
     }
-    std::vector<TriRecord*>& users = known->second.users;
+    // Kept once complete.
+    std::vector<TriRecord*> users;
     int n = 0;
-    cells_.each_candidate(a, b, [&](uint32_t id) {
+    const bool searched = cells_.each_candidate(a, b, [&](uint32_t id) {
       TriRecord* r = recs_[id];
       if (!toptri_find_edge(a, b, r->topo, nullptr)) return;
       for (uint32_t k = first_[id]; k < first_[id + 1]; ++k)
         if (reached(rec_leaves_[k], box)) {
-          r->stamp = stamp;
           users.push_back(r);
           ++n;
           return;
         }
     });
+    if (!searched) return -1;
+    for (TriRecord* r : users) r->stamp = stamp;
+    known_.emplace(q, std::move(users));
     return n;
   }
 
- private:
   bool reached(uint32_t leaf, const float* box) const {
     for (uint32_t k = path_start_[leaf]; k < path_start_[leaf + 1]; ++k)
       if (!box_overlaps_inline(paths_[k]->box, box, 3)) return false;
@@ -945,15 +961,10 @@ class TreeCorners {
       return h;
     }
   };
-  struct Known {
-    explicit Known(int) {}
-    std::vector<TriRecord*> users;  // the records counted
-  };
-
   bool built_ = false;
   const TreeNode* root_ = nullptr;
   uint32_t tris_ = 0;
-  std::unordered_map<Query, Known, QueryHash> known_;
+  std::unordered_map<Query, std::vector<TriRecord*>, QueryHash> known_;  // the records counted
   CornerCells cells_;
   std::vector<TriRecord*> recs_;         // by entry of cells_
   std::vector<uint32_t> first_;          // record r's leaves: rec_leaves_[first_[r]..first_[r+1])
@@ -1054,15 +1065,15 @@ class ListCells {
     return true;
   }
   // The sum of has_edge_in_box over the cells whose record box is not set or
-  // meets region; -1 when a or b is not finite.
+  // meets region; -1 when a or b is not finite or memory ran out.
   int count(const float* region, const float* box, const float* a, const float* b) {
     int n = 0;
-    const bool finite = cells_.each_candidate(a, b, [&](uint32_t id) {
+    const bool searched = cells_.each_candidate(a, b, [&](uint32_t id) {
       const TriRecord* r = cells_.rec(id);
       if (!r || (box_is_set(r->box) && !box_overlaps_inline(r->box, region, 3))) return;
       n += has_edge_in_box(r, box, a, b);
     });
-    return finite ? n : -1;
+    return searched ? n : -1;
   }
 
  private:
