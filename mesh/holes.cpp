@@ -32,6 +32,8 @@ HoleFillState g_state;
 std::size_t g_leaf_index_from = 64;  // leaf cells from which a fill pass indexes a leaf
 bool g_leaf_corner_maps = false;      // tests: the leaf index in maps of lists
 std::size_t g_leaf_index_room = SIZE_MAX;  // tests: leaf indexes made before memory runs out
+bool g_edge_grids = true;  // edge counts through corner grids (false: the scans and walks)
+bool g_tree_grid_at_once = false;  // tests: a fixed tree indexed at the first search
 
 void set_err(int* err) {
   if (err) *err = 1;
@@ -755,6 +757,222 @@ bool has_edge_in_box(const TriRecord* r, const float* box, const float* a, const
   return toptri_find_edge(a, b, t, nullptr) != 0;
 }
 
+// Entries (triangles, possibly repeated) indexed by the tolerance cells of
+// their corners. Every triangle that has the edge a-b within tolerance has a
+// corner within tolerance of a and one of b, so the entries listed in the
+// cells near the end with fewer of them are the only ones to test.
+class CornerCells {
+ public:
+  void start() {
+    grid_ = TolGrid(point_tolerance);
+    cells_.clear();
+    recs_.clear();
+    asked_.clear();
+    query_ = 0;
+  }
+  std::size_t size() const { return recs_.size(); }
+  const TriRecord* rec(uint32_t id) const { return recs_[id]; }
+  // A new entry; one without three corners is in no cell.
+  void add(const TriRecord* r) {
+    const auto id = static_cast<uint32_t>(recs_.size());
+    recs_.push_back(r);
+    asked_.push_back(0);
+    const TopoTriangle* t = r ? r->topo : nullptr;
+    if (!t || !t->v[0] || !t->v[1] || !t->v[2]) return;
+    TolGrid::Cell seen[3];
+    int n = 0;
+    for (const MeshVertex* v : t->v) {
+      TolGrid::Cell k;
+      // A corner that is not finite is within no tolerance of a point.
+      if (!grid_.cell_of(vertex_point(v), &k)) continue;
+      if (std::find(seen, seen + n, k) != seen + n) continue;
+      seen[n++] = k;
+      cells_[k].push_back(id);
+    }
+  }
+  // fn(entry) for each entry with a corner in a cell near a, or each near b
+  // when fewer, each entry once; false, calling nothing, when a or b is not
+  // finite or memory ran out (the caller scans).
+  template <class Fn>
+  bool each_candidate(const float* a, const float* b, Fn&& fn) {
+    if (!TolGrid::finite(a) || !TolGrid::finite(b)) return false;
+    std::size_t na = 0, nb = 0;
+    lists_a_.clear();
+    lists_b_.clear();
+    try {
+      grid_.each_near(a, [&](const TolGrid::Cell& k) {
+        if (auto it = cells_.find(k); it != cells_.end()) {
+          lists_a_.push_back(&it->second);
+          na += it->second.size();
+        }
+      });
+      grid_.each_near(b, [&](const TolGrid::Cell& k) {
+        if (auto it = cells_.find(k); it != cells_.end()) {
+          lists_b_.push_back(&it->second);
+          nb += it->second.size();
+        }
+      });
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    if (++query_ == 0) {
+      std::fill(asked_.begin(), asked_.end(), 0);
+      query_ = 1;
+    }
+    for (const std::vector<uint32_t>* list : na <= nb ? lists_a_ : lists_b_)
+      for (uint32_t id : *list) {
+        if (asked_[id] == query_) continue;
+        asked_[id] = query_;
+        fn(id);
+      }
+    return true;
+  }
+  // The sum of has_edge_in_box over the entries; -1 when a or b is not finite
+  // or memory ran out.
+  int count(const float* box, const float* a, const float* b) {
+    int n = 0;
+    if (!each_candidate(a, b, [&](uint32_t id) { n += has_edge_in_box(recs_[id], box, a, b); }))
+      return -1;
+    return n;
+  }
+
+ private:
+  TolGrid grid_;
+  std::unordered_map<TolGrid::Cell, std::vector<uint32_t>, TolGrid::Hash> cells_;
+  std::vector<const TriRecord*> recs_;
+  std::vector<uint32_t> asked_;  // last query that offered the entry
+  uint32_t query_ = 0;
+  std::vector<const std::vector<uint32_t>*> lists_a_, lists_b_;
+};
+
+// The records of a tree that stays as it is, indexed by their corners' cells
+// with the leaves that hold them: an edge count tests the records near an end
+// of the edge, each counted when the walk reaches one of its leaves (every
+// node from the root down meets the box).
+class TreeCorners {
+ public:
+  void build(TreeNode* root, MeshContext* ctx) {
+    root_ = root;
+    tris_ = ctx->tri_count;
+    cells_.start();
+    std::unordered_map<const TriRecord*, uint32_t> ids;
+    std::vector<std::pair<uint32_t, uint32_t>> at;  // record, leaf
+    std::vector<std::pair<TreeNode*, std::size_t>> stack{{root, 0}};
+    std::vector<TreeNode*> path;
+    while (!stack.empty()) {
+      auto [node, depth] = stack.back();
+      stack.pop_back();
+      if (!node) continue;
+      path.resize(depth);
+      path.push_back(node);
+      if (node->left) {
+        stack.emplace_back(node->right, depth + 1);
+        stack.emplace_back(node->left, depth + 1);
+        continue;
+      }
+      const auto leaf = static_cast<uint32_t>(path_start_.size());
+      path_start_.push_back(static_cast<uint32_t>(paths_.size()));
+      paths_.insert(paths_.end(), path.begin(), path.end());
+      for (const TriCell* c = node->tris; c; c = c->next) {
+        TriRecord* r = c->tri;
+        if (!r || !r->topo) continue;
+        auto [slot, added] = ids.try_emplace(r, static_cast<uint32_t>(cells_.size()));
+        if (added) {
+          cells_.add(r);
+          recs_.push_back(r);
+        }
+        at.emplace_back(slot->second, leaf);
+      }
+    }
+    path_start_.push_back(static_cast<uint32_t>(paths_.size()));
+    std::sort(at.begin(), at.end());
+    first_.assign(recs_.size() + 1, 0);
+    rec_leaves_.reserve(at.size());
+    for (const auto& [r, leaf] : at) {
+      ++first_[r + 1];
+      rec_leaves_.push_back(leaf);
+    }
+    for (std::size_t r = 0; r < recs_.size(); ++r) first_[r + 1] += first_[r];
+    built_ = true;
+  }
+  bool built() const { return built_; }
+  // Whether the tree is still the one indexed, as far as it shows.
+  bool fits(const TreeNode* root, const MeshContext* ctx) const {
+    return built_ && root == root_ && ctx->tri_count == tris_;
+  }
+  void drop() { *this = TreeCorners{}; }
+  // tree_count_edge_users_tol(root, box, a, b, -1, ctx) after a new visit
+  // stamp, stamping the records it counts; -1 when a or b is not finite or
+  // memory ran out (the caller walks).
+  int count(const float* box, const float* a, const float* b, MeshContext* ctx) {
+    if (!TolGrid::finite(a) || !TolGrid::finite(b)) return -1;
+    try {
+      return users(box, a, b, ctx);
+    } catch (const std::bad_alloc&) {
+      return -1;
+    }
+  }
+
+ private:
+  int users(const float* box, const float* a, const float* b, MeshContext* ctx) {
+    // The count depends on the box and the ends only: an edge asked again
+    // (the edge of a fan's hub, by every gap at it) is looked up.
+    Query q;
+    for (int i = 0; i < 3; ++i) {
+      q[i] = std::bit_cast<uint32_t>(a[i]);
+      q[3 + i] = std::bit_cast<uint32_t>(b[i]);
+    }
+    for (int i = 0; i < 6; ++i) q[6 + i] = std::bit_cast<uint32_t>(box[i]);
+    const uint32_t stamp = ++ctx->visit_stamp;
+    if (auto known = known_.find(q); known != known_.end()) {
+      for (TriRecord* r : known->second) r->stamp = stamp;
+      return static_cast<int>(known->second.size());
+    }
+    // Kept once complete.
+    std::vector<TriRecord*> users;
+    int n = 0;
+    const bool searched = cells_.each_candidate(a, b, [&](uint32_t id) {
+      TriRecord* r = recs_[id];
+      if (!toptri_find_edge(a, b, r->topo, nullptr)) return;
+      for (uint32_t k = first_[id]; k < first_[id + 1]; ++k)
+        if (reached(rec_leaves_[k], box)) {
+          users.push_back(r);
+          ++n;
+          return;
+        }
+    });
+    if (!searched) return -1;
+    for (TriRecord* r : users) r->stamp = stamp;
+    known_.emplace(q, std::move(users));
+    return n;
+  }
+
+  bool reached(uint32_t leaf, const float* box) const {
+    for (uint32_t k = path_start_[leaf]; k < path_start_[leaf + 1]; ++k)
+      if (!box_overlaps_inline(paths_[k]->box, box, 3)) return false;
+    return true;
+  }
+
+  using Query = std::array<uint32_t, 12>;  // a, b, box
+  struct QueryHash {
+    std::size_t operator()(const Query& k) const {
+      std::size_t h = 1469598103934665603ull;
+      for (uint32_t w : k) h = (h ^ w) * 1099511628211ull;
+      return h;
+    }
+  };
+  bool built_ = false;
+  const TreeNode* root_ = nullptr;
+  uint32_t tris_ = 0;
+  std::unordered_map<Query, std::vector<TriRecord*>, QueryHash> known_;  // the records counted
+  CornerCells cells_;
+  std::vector<TriRecord*> recs_;         // by entry of cells_
+  std::vector<uint32_t> first_;          // record r's leaves: rec_leaves_[first_[r]..first_[r+1])
+  std::vector<uint32_t> rec_leaves_;
+  std::vector<uint32_t> path_start_;     // leaf l's nodes from the root: paths_[path_start_[l]..)
+  std::vector<const TreeNode*> paths_;
+};
+
 // Edges of the triangles one fill made, counted by their corners' polygon
 // points. The corners are points of the polygon, so when no two different
 // points of the polygon lie within twice the tolerance, edges within
@@ -814,6 +1032,58 @@ class OwnEdges {
   bool usable_ = false;
 };
 
+// The cells of a list that only grows at its head while indexed (no cell
+// freed or taken out), by their triangles' corners.
+class ListCells {
+ public:
+  // The index brought up to the list at head; false when memory ran out
+  // (nothing kept, the list is scanned from then on).
+  bool update(const TriCell* head) {
+    if (off_) return false;
+    try {
+      if (!started_) {
+        cells_.start();
+        started_ = true;
+      }
+      if (head == head_) return true;
+      fresh_.clear();
+      const TriCell* c = head;
+      for (; c && c != head_; c = c->next) fresh_.push_back(c->tri);
+      if (c != head_) {
+        // Not grown from the indexed head: made again.
+        cells_.start();
+        fresh_.clear();
+        for (c = head; c; c = c->next) fresh_.push_back(c->tri);
+      }
+      for (const TriRecord* r : fresh_) cells_.add(r);
+      head_ = head;
+    } catch (const std::bad_alloc&) {
+      *this = ListCells{};
+      off_ = true;
+      return false;
+    }
+    return true;
+  }
+  // The sum of has_edge_in_box over the cells whose record box is not set or
+  // meets region; -1 when a or b is not finite or memory ran out.
+  int count(const float* region, const float* box, const float* a, const float* b) {
+    int n = 0;
+    const bool searched = cells_.each_candidate(a, b, [&](uint32_t id) {
+      const TriRecord* r = cells_.rec(id);
+      if (!r || (box_is_set(r->box) && !box_overlaps_inline(r->box, region, 3))) return;
+      n += has_edge_in_box(r, box, a, b);
+    });
+    return searched ? n : -1;
+  }
+
+ private:
+  CornerCells cells_;
+  const TriCell* head_ = nullptr;
+  std::vector<const TriRecord*> fresh_;
+  bool started_ = false;
+  bool off_ = false;
+};
+
 // The tree's big leaves indexed by their triangles' corners for the holes
 // of one fill pass, so that an edge search in such a leaf tests only the
 // triangles with a corner near one end of the edge (every triangle that has
@@ -826,6 +1096,10 @@ class LeafCorners {
   // tree_count_edge_users_tol(root, box, a, b, -1, ctx) after a new visit
   // stamp, stamping the records it counts.
   int count(TreeNode* root, const float* box, const float* a, const float* b, MeshContext* ctx) {
+    if (tree_ready(root, ctx)) {
+      const int n = tree_.count(box, a, b, ctx);
+      if (n >= 0) return n;
+    }
     ++ctx->visit_stamp;
     if (off_ || !TolGrid::finite(a) || !TolGrid::finite(b))
       return tree_count_edge_users_tol(root, box, a, b, -1, ctx);
@@ -846,6 +1120,37 @@ class LeafCorners {
       return tree_count_edge_users_tol(root, box, a, b, -1, ctx);
     }
     return n;
+  }
+
+  // Whether the searches go through the index of the whole tree: made once
+  // the walks of a pass whose tree stays as it is have visited leaves of a
+  // few times the tree's triangles (the walks at a point inside every leaf's
+  // box visit every leaf).
+  bool tree_ready(TreeNode* root, MeshContext* ctx) {
+    if (!fixed_tree || !g_edge_grids || tree_off_) return false;
+    if (tree_.built()) {
+      if (tree_.fits(root, ctx)) return true;
+      tree_.drop();
+      tree_off_ = true;
+      return false;
+    }
+    if (!g_tree_grid_at_once && walked_ < 2 * std::size_t{ctx->tri_count} + 4096) return false;
+    try {
+      tree_.build(root, ctx);
+    } catch (const std::bad_alloc&) {
+      tree_.drop();
+      tree_off_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  bool fixed_tree = false;  // the tree stays as it is while the index lives
+  // With fixed_tree the fills' extra lists only grow at their heads as well,
+  // and are indexed for the pass.
+  ListCells* extra_cells(const TriCell* extra) {
+    if (!fixed_tree || !g_edge_grids || !extra_.update(extra)) return nullptr;
+    return &extra_;
   }
 
  private:
@@ -1039,6 +1344,7 @@ class LeafCorners {
       return;
     }
     const uint32_t stamp = ctx->visit_stamp;
+    walked_ += node->count;
     if (node->count < g_leaf_index_from) {
       for (TriCell* c = node->tris; c; c = c->next) {
         TriRecord* r = c->tri;
@@ -1071,6 +1377,10 @@ class LeafCorners {
   std::vector<uint32_t> fill_;
   std::vector<TriRecord*> fresh_;
   bool off_ = false;  // memory ran out: the tree is walked
+  std::size_t walked_ = 0;  // cells of the leaves the walks visited
+  TreeCorners tree_;
+  bool tree_off_ = false;  // no index of the whole tree
+  ListCells extra_;
 };
 
 // Tree triangles that have the edge a-b within tolerance, among the leaves
@@ -1082,6 +1392,7 @@ class TreeEdgeCount {
  public:
   int count(TreeNode* root, const Ring& ring, const float* box, const float* a, const float* b,
             MeshContext* ctx) {
+    if (leaves && leaves->tree_ready(root, ctx)) return leaves->count(root, box, a, b, ctx);
     if (!built_ && ++searches_ > kWalks) build(root, ring);
     if (!built_) {
       if (leaves) return leaves->count(root, box, a, b, ctx);
@@ -1189,13 +1500,17 @@ struct FillRun {
   // Triangles of the output list before the fill and of the extra list whose
   // boxes meet the polygon's box.
   std::vector<const TriRecord*> others;
+  float others_box[6];
+  ListCells* extra_cells;  // the pass's index of the extra list, if any
 
+  // With extra_cells, only the output list's triangles: those of the extra
+  // list are counted through it.
   void gather_others() {
-    float box[6];
+    float* box = others_box;
     plg_points_box(plg->points, plg->count, box);
     box_widen(box, 2.0 * point_tolerance);
-    for (const TriCell* list :
-         {static_cast<const TriCell*>(out_start), static_cast<const TriCell*>(extra)})
+    for (const TriCell* list : {static_cast<const TriCell*>(out_start),
+                                static_cast<const TriCell*>(extra_cells ? nullptr : extra)})
       for (const TriCell* c = list; c; c = c->next)
         if (c->tri && (!box_is_set(c->tri->box) || box_overlaps_inline(c->tri->box, box, 3)))
           others.push_back(c->tri);
@@ -1206,6 +1521,14 @@ struct FillRun {
   Candidates cands;
   EnclosedBorder enclosed;
   OwnEdges own;
+  // The fill's triangles and `others` by their corners' cells, when the
+  // exact look-up does not apply and the scans would cost (either off once
+  // memory ran out: the lists are scanned).
+  CornerCells own_cells;
+  bool own_cells_on = false;
+  CornerCells other_cells;
+  int other_scans = 0;
+  bool others_indexed = false;
   TreeEdgeCount tree_edges;
   BorderIndex border;
   Ring ring;  // last: the polygon is written back before the rest goes
@@ -1215,6 +1538,25 @@ int border_pair(FillRun& run, const Ear& ear, TopoTriangle* out[2]) {
   run.border.start(run.ring);
   return run.border.active() ? run.border.pair(run.ring, ear, out)
                              : border_pair_scan(run.ring, ear, out);
+}
+
+// The count of `others` through their cells, indexed after a few scans;
+// -1 for a scan.
+int others_in_cells(FillRun& run, const float* box, const float* a, const float* b) {
+  constexpr int kScans = 4;  // scans before the index pays
+  if (!run.others_indexed) {
+    if (!g_edge_grids || run.others.size() < 16 || ++run.other_scans <= kScans) return -1;
+    try {
+      run.other_cells.start();
+      for (const TriRecord* r : run.others) run.other_cells.add(r);
+    } catch (const std::bad_alloc&) {
+      run.other_cells = CornerCells{};
+      run.other_scans = INT_MIN;  // no more tries
+      return -1;
+    }
+    run.others_indexed = true;
+  }
+  return run.other_cells.count(box, a, b);
 }
 
 // Whether some edge of the ear is used by an odd number of triangles: of the
@@ -1232,11 +1574,28 @@ bool has_odd_edge(FillRun& run, const Ear& ear) {
     if (run.root) n += run.tree_edges.count(run.root, run.ring, box, a, b, run.ctx);
     if (run.own.usable()) {
       n += run.own.count(a, b);
+    } else if (const int m = run.own_cells_on ? run.own_cells.count(box, a, b) : -1; m >= 0) {
+      n += m;
     } else {
       for (const TriCell* c = *run.out; c && c != run.out_start; c = c->next)
         n += has_edge_in_box(c->tri, box, a, b);
     }
-    for (const TriRecord* r : run.others) n += has_edge_in_box(r, box, a, b);
+    if (const int m = others_in_cells(run, box, a, b); m >= 0) {
+      n += m;
+    } else {
+      for (const TriRecord* r : run.others) n += has_edge_in_box(r, box, a, b);
+    }
+    if (run.extra_cells) {
+      if (const int m = run.extra_cells->count(run.others_box, box, a, b); m >= 0) {
+        n += m;
+      } else {
+        for (const TriCell* c = run.extra; c; c = c->next) {
+          const TriRecord* r = c->tri;
+          if (r && (!box_is_set(r->box) || box_overlaps_inline(r->box, run.others_box, 3)))
+            n += has_edge_in_box(r, box, a, b);
+        }
+      }
+    }
     if (n % 2 == 1) return true;
   }
   return false;
@@ -1263,6 +1622,14 @@ int add_ear(FillRun& run, const Ear& ear, bool border, int corner) {
   TriRecord* rec = create_triangle(run.ring.polygon(), ear, border, run.out, run.err, run.ctx);
   if (!rec) return kMemory;
   run.own.add(ear);
+  if (run.own_cells_on) {
+    try {
+      run.own_cells.add(rec);
+    } catch (const std::bad_alloc&) {
+      run.own_cells = CornerCells{};
+      run.own_cells_on = false;
+    }
+  }
   consume_corner(run, corner, rec);
   ++run.fp->added;
   return FILL_ADDED;
@@ -1540,7 +1907,8 @@ int fill_hole_with(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriC
   }
   fp->last_length = 0.0;
   fp->last_dot = fp->bend_limit;
-  FillRun run{root, plg, out, *out, extra, {}, fp, err, ctx, {}, {}, {}, {}, {}, {}};
+  FillRun run{root, plg, out, *out, extra, {}, {}, nullptr, fp, err, ctx, {}, {},
+              {},   {},  false, {}, 0, false, {}, {}, {}};
   run.tree_edges.leaves = leaves;
   try {
     if (fp->planar_test == 1) {
@@ -1551,11 +1919,16 @@ int fill_hole_with(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriC
         return 1;
       }
     }
+    if (leaves && extra) run.extra_cells = leaves->extra_cells(extra);
     run.gather_others();
     // Points only leave the polygon, so the border triangles enclosed now
     // include every one that could be duplicated later.
     run.enclosed.build(plg);
     run.own.start(plg);
+    if (!run.own.usable() && g_edge_grids) {
+      run.own_cells.start();
+      run.own_cells_on = true;
+    }
     // The ring stays closed while it has four points or more; the polygon is
     // written back when the run ends, whatever ends it.
     run.ring.start(plg);
@@ -1598,7 +1971,9 @@ struct FillLeafIndex::Corners {
 };
 
 // Without room for the index the fills walk the tree.
-FillLeafIndex::FillLeafIndex() : corners_(new (std::nothrow) Corners) {}
+FillLeafIndex::FillLeafIndex(bool fixed_tree) : corners_(new (std::nothrow) Corners) {
+  if (corners_) corners_->leaves.fixed_tree = fixed_tree;
+}
 FillLeafIndex::~FillLeafIndex() = default;
 
 int fill_hole_indexed(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriCell* extra,
@@ -1621,6 +1996,11 @@ void hole_fill_leaf_index_from(std::size_t n) { g_leaf_index_from = n; }
 void hole_fill_leaf_corner_maps(bool on) { g_leaf_corner_maps = on; }
 
 void hole_fill_leaf_index_room(std::size_t n) { g_leaf_index_room = n; }
+
+void hole_fill_edge_grids(bool on, bool tree_at_once) {
+  g_edge_grids = on;
+  g_tree_grid_at_once = tree_at_once;
+}
 
 // ---- Holes of a built mesh --------------------------------------------------------------------
 

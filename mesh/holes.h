@@ -81,10 +81,14 @@ int fill_hole(TreeNode* root, IntersectionPolygon* plg, TriCell** out, TriCell* 
 // The tree's big leaves indexed by their triangles' corners for the fills of
 // one pass, as mesh_fill_holes keeps one: the tree may only grow while it
 // lives. An edge's users in such a leaf are searched among the triangles with
-// a corner near the edge's ends; the counts are those of the tree walk.
+// a corner near the edge's ends; the counts are those of the tree walk. With
+// fixed_tree the tree stays as it is while the index lives and the fills'
+// extra lists only grow at their heads (no cell freed or taken out): the
+// whole tree is indexed so once the walks have cost a few times its size,
+// and the extra lists as they grow.
 class FillLeafIndex {
  public:
-  FillLeafIndex();
+  explicit FillLeafIndex(bool fixed_tree = false);
   ~FillLeafIndex();
   FillLeafIndex(const FillLeafIndex&) = delete;
   FillLeafIndex& operator=(const FillLeafIndex&) = delete;
@@ -153,3 +157,9 @@ void hole_fill_leaf_corner_maps(bool on);
 // Tests: after n more leaves indexed, the index runs out of memory (SIZE_MAX:
 // never); the pass then walks the tree.
 void hole_fill_leaf_index_room(std::size_t n);
+// The fills' edge counts over their own triangles, the other lists and a
+// fixed tree search the triangles with a corner near the edge's ends through
+// grids of corner cells (true, the default) instead of scanning and walking
+// (false); same counts. tree_at_once: a fixed tree is indexed at the first
+// search instead of once the walks have cost a few times its size.
+void hole_fill_edge_grids(bool on, bool tree_at_once = false);

@@ -1155,6 +1155,8 @@ int plg_new_reporting(IntersectionPolygon** out, int with_edges, int* err) {
 }
 
 int plg_list_copy(const PolygonNode* list, PolygonNode** target, int* err) {
+  PolygonNode** tail = target;
+  while (*tail) tail = &(*tail)->next;
   for (; list; list = list->next) {
     const IntersectionPolygon* src = list->polygon;
     if (!src) continue;
@@ -1166,9 +1168,8 @@ int plg_list_copy(const PolygonNode* list, PolygonNode** target, int* err) {
       return 0;
     }
     node->polygon = p;
-    PolygonNode** tail = target;
-    while (*tail) tail = &(*tail)->next;
     *tail = node;
+    tail = &node->next;
     if (!plg_copy_into(src, p, err)) return 0;
   }
   return 1;

@@ -163,9 +163,11 @@ bool drop_removed(OpenTriangles* open, const TriCell* gone, uint32_t lost, MeshC
 }
 
 // The pass's index of big leaves, unless the fills walk the tree (also
-// without room for it: the walk needs none).
+// without room for it: the walk needs none). The tree stays as it is during a
+// pass.
 std::unique_ptr<FillLeafIndex> pass_index() {
-  return std::unique_ptr<FillLeafIndex>(g_leaf_index ? new (std::nothrow) FillLeafIndex : nullptr);
+  return std::unique_ptr<FillLeafIndex>(g_leaf_index ? new (std::nothrow) FillLeafIndex(true)
+                                                     : nullptr);
 }
 
 }  // namespace
@@ -281,7 +283,18 @@ int gap_report_remaining(const PolygonNode* gaps, TreeNode* tree, const GapFillP
   bool ok = true;
   const std::unique_ptr<FillLeafIndex> leaves = pass_index();
   for (PolygonNode* c = copy; c; c = c->next, ++number) {
-    if (!gap_fill_polygon(tree, c->polygon, &made, nullptr, &local, err, ctx, leaves.get())) {
+    // The triangles of the gaps before count as the extra list: the same
+    // triangles as below the gap's own on one list.
+    TriCell* mine = nullptr;
+    const int filled_ok = gap_fill_polygon(tree, c->polygon, &mine, made, &local, err, ctx,
+                                           leaves.get());
+    if (mine) {
+      TriCell* last = mine;
+      while (last->next) last = last->next;
+      last->next = made;
+      made = mine;
+    }
+    if (!filled_ok) {
       ok = false;
       break;
     }

@@ -740,7 +740,7 @@ TEST(FillHostile, LeafCornerIndexFillsAsTheWalk) {
   for (std::size_t k = 0; k < shapes.size() + files.size(); ++k) {
     SCOPED_TRACE(k);
     for (double bend : {-1.0, -0.9}) {
-      auto run = [&](std::size_t from, bool maps = false) {
+      auto run = [&](std::size_t from, bool maps = false, bool grids = true) {
         mesh_state_reset();
         MeshContext* ctx = k < shapes.size() ? mesh_of(shapes[k])
                                              : load_stl_context(files[k - shapes.size()], false);
@@ -753,9 +753,11 @@ TEST(FillHostile, LeafCornerIndexFillsAsTheWalk) {
         MeshFillStats st;
         hole_fill_leaf_index_from(from);
         hole_fill_leaf_corner_maps(maps);
+        hole_fill_edge_grids(grids);
         EXPECT_EQ(mesh_fill_holes(ctx, &fp, &st, &err), 1);
         hole_fill_leaf_index_from(64);
         hole_fill_leaf_corner_maps(false);
+        hole_fill_edge_grids(true);
         int triangles = 0;
         const uint64_t digest = mesh_digest(ctx, &triangles);
         mesh_context_free(ctx);
@@ -763,8 +765,9 @@ TEST(FillHostile, LeafCornerIndexFillsAsTheWalk) {
                                      uint64_t(st.holes_left),  uint64_t(st.triangles_added),
                                      uint64_t(st.passes),      uint64_t(triangles), digest};
       };
-      const std::vector<uint64_t> walked = run(SIZE_MAX);
+      const std::vector<uint64_t> walked = run(SIZE_MAX, false, false);
       EXPECT_GT(walked[0], 0u);
+      EXPECT_EQ(run(SIZE_MAX), walked);
       EXPECT_EQ(run(0), walked);
       EXPECT_EQ(run(0, true), walked);
     }
@@ -847,7 +850,7 @@ TEST(FillHostile, LeafCornerIndexCountsAsTheWalk) {
       hole_fill_leaf_corner_maps(config.maps);
       hole_fill_leaf_index_room(config.room);
       FillLeafIndex index;
-      auto round = [&](const char* name) {
+      auto round = [&](const char* name, FillLeafIndex& index) {
         SCOPED_TRACE(name);
         int q = 0;
         for (const auto& p : queries) {
@@ -875,14 +878,23 @@ TEST(FillHostile, LeafCornerIndexCountsAsTheWalk) {
           ASSERT_EQ(users, walked_users) << q;
         }
       };
-      round("as built");
+      round("as built", index);
+      {
+        // The tree as it stays: indexed whole at the first search, every
+        // query asked twice.
+        hole_fill_edge_grids(true, true);
+        FillLeafIndex fixed(true);
+        round("fixed tree", fixed);
+        round("fixed tree, asked again", fixed);
+        hole_fill_edge_grids(true);
+      }
       for (TriRecord* r : later) {
         int inserted = 0;
         ASSERT_EQ(tree_insert_triangle(r, &inserted, ctx), 1);
       }
-      round("records taken in later");
+      round("records taken in later", index);
       tree_remove_triangle(later[later.size() / 2], ctx);
-      round("a record removed");
+      round("a record removed", index);
       hole_fill_leaf_index_from(64);
       hole_fill_leaf_corner_maps(false);
       hole_fill_leaf_index_room(SIZE_MAX);

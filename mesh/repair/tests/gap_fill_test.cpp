@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <random>
 #include <tuple>
 
 #include "mesh/holes.h"
@@ -314,16 +315,31 @@ TEST_F(GapFillTest, HoleModelsEndWithoutOpenEdges) {
 // walk does: the same messages, triangles and links, on a fan of triangles on
 // one edge, a wavy disc around one corner with sectors missing, stacked copies and
 // models with holes (a sphere's round hole left open is filled ear by ear);
-// also when the index runs out of memory on the way.
+// also when the index runs out of memory on the way. The edge counts through
+// corner grids of the tree, the fill's own triangles and the pass's other
+// new ones (a bigger fan, a soup of random triangles) count as the scans.
 TEST_F(GapFillTest, LeafIndexFillsAsTheWalk) {
   struct Shape {
     std::string name;
     std::vector<Facet> facets;
   };
-  std::vector<Shape> shapes(3);
+  std::vector<Shape> shapes(5);
   shapes[0].name = "fan";
   shapes[1].name = "spike";
   shapes[2].name = "stacked";
+  shapes[3].name = "fan of 1200";
+  shapes[4].name = "soup";
+  for (int i = 0; i < 1200; ++i) {
+    const double a = 2 * M_PI * i / 1200;
+    shapes[3].facets.push_back({0, 0, 0, 1, 0, 0, 0.5f, float(std::cos(a)), float(std::sin(a))});
+  }
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> coord(0.0f, 1.0f);
+  for (int i = 0; i < 200; ++i) {
+    Facet f{};
+    for (float& x : f) x = coord(random);
+    shapes[4].facets.push_back(f);
+  }
   const int n = 300;
   for (int i = 0; i < n; ++i) {
     const double a = 2 * M_PI * i / n, b = 2 * M_PI * (i + 1) / n;
@@ -351,12 +367,13 @@ TEST_F(GapFillTest, LeafIndexFillsAsTheWalk) {
     const bool small = k % 2 == 1;
     SCOPED_TRACE(i < shapes.size() ? shapes[i].name : files[i - shapes.size()].string());
     SCOPED_TRACE(small ? "small fill tolerance" : "Auto Repair's");
-    auto run = [&](bool indexed, std::size_t from, std::size_t room = SIZE_MAX) {
+    auto run = [&](bool indexed, std::size_t from, std::size_t room = SIZE_MAX, int grids = 1) {
       reset();
       shell_services_install(shell_services_headless());
       gap_fill_leaf_index(indexed);
       hole_fill_leaf_index_from(from);
       hole_fill_leaf_index_room(room);
+      hole_fill_edge_grids(grids > 0, grids > 1);
       std::vector<std::string> args =
           i < shapes.size() ? options : auto_repair_options(files[i - shapes.size()]);
       if (small) *(std::find(args.begin(), args.end(), "-g") + 1) = "0.001";
@@ -367,6 +384,7 @@ TEST_F(GapFillTest, LeafIndexFillsAsTheWalk) {
       gap_fill_leaf_index(true);
       hole_fill_leaf_index_from(64);
       hole_fill_leaf_index_room(SIZE_MAX);
+      hole_fill_edge_grids(true);
       std::vector<std::array<float, 9>> corners;
       tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
         std::array<float, 9> c{};
@@ -378,10 +396,12 @@ TEST_F(GapFillTest, LeafIndexFillsAsTheWalk) {
       std::sort(corners.begin(), corners.end());
       return std::tuple(printed(), triangles(), closed(), corners);
     };
-    const auto walked = run(false, 64);
+    const auto walked = run(false, 64, SIZE_MAX, 0);
     EXPECT_TRUE(has(std::get<0>(walked), "filling gaps")) << std::get<0>(walked);
+    EXPECT_EQ(run(false, 64), walked);
     EXPECT_EQ(run(true, 64), walked);
     EXPECT_EQ(run(true, 0), walked);
+    EXPECT_EQ(run(true, 64, SIZE_MAX, 2), walked);
     // Memory running out in the index: the pass walks the tree, no error.
     EXPECT_EQ(run(true, 0, 1), walked);
   }
