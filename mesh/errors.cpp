@@ -58,6 +58,10 @@ namespace {
 // Pairs of two classes of copies take their facts from a table (else every
 // pair is tested, as before).
 bool g_class_facts = true;
+// Places of each thread's table of class pair facts (0: a map keeping every
+// pair of classes met, as before).
+constexpr std::size_t kClassFactPlaces = std::size_t{1} << 15;
+std::size_t g_class_fact_places = kClassFactPlaces;
 // Tasks of the checker whose results are held at once (0: every task between
 // two stop polls; kWindowByCores: four per core, at least 64).
 constexpr std::size_t kWindowByCores = SIZE_MAX;
@@ -357,13 +361,66 @@ uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shar
   return f;
 }
 
+// The facts of pairs of two classes found on one thread, links apart, in a
+// table of a power of two places by a hash of the two classes: a pair of two
+// other classes at the same place takes it over, and the facts it held are
+// found again when asked. A map keeps every pair instead (places 0).
+class ClassFacts {
+ public:
+  // Empty, with room for places (rounded up to a power of two).
+  void start(std::size_t places) {
+    map_.clear();
+    if (places == 0) {
+      key_.clear();
+      return;
+    }
+    std::size_t n = 1;
+    while (n < places) n *= 2;
+    key_.assign(n, kEmpty);
+    facts_.assign(n, 0);
+    shift_ = 64;
+    for (std::size_t m = n; m > 1; m /= 2) --shift_;
+  }
+  bool ready(std::size_t places) const {
+    return places == 0 ? key_.empty() : key_.size() >= places && key_.size() < 2 * places;
+  }
+  // The facts kept for key, or null.
+  const uint16_t* find(uint64_t key) const {
+    if (key_.empty()) {
+      auto it = map_.find(key);
+      return it == map_.end() ? nullptr : &it->second;
+    }
+    const std::size_t at = place(key);
+    return key_[at] == key ? &facts_[at] : nullptr;
+  }
+  void put(uint64_t key, uint16_t facts) {
+    if (key_.empty()) {
+      map_.emplace(key, facts);
+      return;
+    }
+    const std::size_t at = place(key);
+    key_[at] = key;
+    facts_[at] = facts;
+  }
+
+ private:
+  static constexpr uint64_t kEmpty = UINT64_MAX;  // classes are below kNoClass
+  std::size_t place(uint64_t key) const {
+    return shift_ >= 64 ? 0 : static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  std::vector<uint64_t> key_;
+  std::vector<uint16_t> facts_;
+  unsigned shift_ = 64;
+  std::unordered_map<uint64_t, uint16_t> map_;
+};
+
 struct WalkScratch {
   std::vector<TopoTriangle*> seen;  // partners of the current a, first sighting first
   SeenRecords seen_set;  // the same by record place
   std::vector<int32_t> stack;    // nodes still to visit
   std::vector<uint32_t> keep;    // entries still tried in the runs passed over
   HubScratch hub;
-  std::unordered_map<uint64_t, uint16_t> class_facts;  // (class of a, class of b): facts, links apart
+  ClassFacts class_facts;  // (class of a, class of b): facts, links apart
 };
 
 // ---- Copies: triangles on one set of vertex objects ----------------------------------
@@ -942,15 +999,14 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
         f = pair_facts(a, b, overlap_mode, shared_edge, sk);
       } else {
         const uint64_t key = uint64_t{ca} << 32 | cb;
-        auto it = scratch.class_facts.find(key);
-        if (it != scratch.class_facts.end()) {
-          f = static_cast<uint16_t>(it->second | link_fact(a, b, shared_edge));
+        if (const uint16_t* known = scratch.class_facts.find(key)) {
+          f = static_cast<uint16_t>(*known | link_fact(a, b, shared_edge));
         } else {
           f = pair_facts(a, b, overlap_mode, shared_edge, sk);
           // A test that ran out of memory is tried again with the next pair,
           // a skipped one by the next pair that needs it.
           if (!(f & (kCrossOom | kCrossSkipped)))
-            scratch.class_facts.emplace(key, static_cast<uint16_t>(f & ~kNotOpposed));
+            scratch.class_facts.put(key, static_cast<uint16_t>(f & ~kNotOpposed));
         }
       }
       if (sk) sk->after(a, b, f);
@@ -1382,6 +1438,8 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
             tbb::blocked_range<std::size_t>(from, to, 1),
             [&](const tbb::blocked_range<std::size_t>& r) {
               WalkScratch& ws = scratch.local();
+              if (!classes.empty() && !ws.class_facts.ready(g_class_fact_places))
+                ws.class_facts.start(g_class_fact_places);
               for (std::size_t c = r.begin(); c != r.end(); ++c)
                 check_chunk(order, places, classes, c * kChunk,
                             std::min(order.size(), (c + 1) * kChunk),
@@ -1591,6 +1649,9 @@ TopoTriangle* toptri_clear_pair_errors(TopoTriangle* t) {
 // ---- Filter ---------------------------------------------------------------------------
 
 void checker_class_facts(bool on) { g_class_facts = on; }
+std::size_t checker_class_fact_places(std::size_t places) {
+  return std::exchange(g_class_fact_places, places == SIZE_MAX ? kClassFactPlaces : places);
+}
 std::size_t checker_result_window(std::size_t tasks) {
   return std::exchange(g_result_window, tasks);
 }

@@ -65,6 +65,12 @@ void error_settings_reset();
 // same vertex objects in the same order, with one plane) one by one, as
 // before; true (the default) takes such a pair's facts from a table.
 void checker_class_facts(bool on);
+// Tests: the places of each thread's table of the facts of pairs of two
+// classes (a power of two at least places; a pair of two other classes at
+// the same place takes it over); 0 keeps every pair of classes met, as
+// before; SIZE_MAX the size at start. The same bits and counts. Answers the
+// setting before.
+std::size_t checker_class_fact_places(std::size_t places);
 // Tests: the checker's tasks (256 triangles each) whose pair facts are held
 // before they are applied in list order, their room kept for the next ones;
 // SIZE_MAX (at start) holds four per core, at least 64; 0 holds every task

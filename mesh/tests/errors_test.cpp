@@ -1434,4 +1434,76 @@ TEST(CheckerCrossings, SkippingCrossingsThatChangeNothingGivesThePairByPairResul
   expect_pools_empty();
 }
 
+// ---- Classes of copies in a table of a few places ----------------------------------------
+
+// Each facet once to three times, some copies turned over or rotated (copies
+// in classes of their corner order).
+std::vector<Facet> with_copies(const std::vector<Facet>& f, std::mt19937& rnd) {
+  std::uniform_int_distribution<int> times(1, 3), turn(0, 5);
+  std::vector<Facet> out;
+  for (const Facet& x : f) {
+    const int n = times(rnd);
+    for (int k = 0; k < n; ++k) {
+      const int t = turn(rnd);
+      out.push_back(t == 0 ? reversed(x) : t == 1 ? rotated(x, 1) : x);
+    }
+  }
+  return out;
+}
+
+// The facts of pairs of two classes kept in a table of a few places (pairs of
+// other classes taking over their places) give the bits and counts of
+// keeping every pair and of testing every pair: filled fans and fans whose
+// blades and chords come in copies, a spike, a random soup and shared models
+// with copies, checked again over the triangles that count, on all cores and
+// on one.
+TEST(CheckerClasses, AFewPlacesOfClassFactsGiveTheResultOfKeepingEveryPair) {
+  std::mt19937 rnd(29);
+  std::vector<std::pair<std::string, std::vector<Facet>>> cases;
+  cases.emplace_back("filled fan of copies", with_copies(filled_fan(240), rnd));
+  {
+    std::vector<Facet> f = fan_of_copies(150, rnd);
+    const std::vector<Facet> filled = filled_fan(150);
+    for (const Facet& x : with_copies(std::vector<Facet>(filled.begin() + 150, filled.end()), rnd))
+      f.push_back(x);
+    cases.emplace_back("fan of copies with chords", f);
+  }
+  cases.emplace_back("spike of copies", with_copies(spike(even_angles(120), true), rnd));
+  {
+    std::uniform_real_distribution<float> at(0, 4);
+    std::vector<Facet> f;
+    for (int i = 0; i < 200; ++i) {
+      Facet x;
+      for (float& c : x) c = at(rnd);
+      f.push_back(x);
+    }
+    cases.emplace_back("random soup of copies", with_copies(f, rnd));
+  }
+  if (const char* data = std::getenv("RV_TEST_DATA"))
+    for (const char* m : {"defects/logo-overlap.stl", "defects/example010-overlap.stl"}) {
+      std::vector<Facet> f = read_facets(std::filesystem::path(data) / m);
+      ASSERT_GT(f.size(), 100u) << m;
+      cases.emplace_back(m, with_copies(f, rnd));
+    }
+  const std::size_t before = checker_class_fact_places(SIZE_MAX);
+  for (const auto& [name, facets] : cases) {
+    SCOPED_TRACE(name);
+    checker_class_facts(false);
+    const CheckOutcome tested = check_facets(facets, 8, true, 64, 64, true);
+    checker_class_facts(true);
+    checker_class_fact_places(0);
+    EXPECT_TRUE(check_facets(facets, 8, true, 64, 64, true) == tested);
+    for (const std::size_t places : {std::size_t{1}, SIZE_MAX}) {
+      SCOPED_TRACE("places " + std::to_string(places));
+      checker_class_fact_places(places);
+      EXPECT_TRUE(check_facets(facets, 8, true, 64, 64, true) == tested);
+    }
+    checker_class_fact_places(1);
+    tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+    EXPECT_TRUE(check_facets(facets, 8, true, 64, 64, true) == tested);
+  }
+  checker_class_fact_places(before);
+  expect_pools_empty();
+}
+
 }  // namespace mesh_errors_test
