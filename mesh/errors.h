@@ -51,6 +51,16 @@ extern int& duplicate_sort_min;
 // Default 1; tests change it to compare both ways.
 extern int& check_skip_crossed;
 
+// 1 (with check_skip_crossed): a walk passes over a sighted pair whose
+// outcome is sure to be nothing, from a table of the listed triangles'
+// corners, normals and shells and the crossings recorded, without reading
+// the partner: a whole pair without a common edge, neither folding onto the
+// other (normals apart, or planes apart for a pair without a common corner),
+// not linked, and both sure to carry the intersection bit of its kind by its
+// turn. 0 takes every pair to its tests. The same bits and counts. Default 1;
+// tests change it to compare both ways.
+extern int& check_pass_fixed;
+
 // Error filter level 1-4; any other value lets nothing through. Default 2.
 extern int& STG_ED_ERROR_FILTER;
 // Error-size factor: the checker sets error_distance = point_tolerance x factor

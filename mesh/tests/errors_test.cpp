@@ -552,11 +552,13 @@ struct CheckOutcome {
 
 CheckOutcome check_facets(const std::vector<Facet>& facets, int group_min, bool planes = true,
                           int hub_min = 64, int fan_min = 64, bool recheck = false,
-                          int32_t (*shell_of)(int32_t id) = nullptr, int skip_crossed = 1) {
+                          int32_t (*shell_of)(int32_t id) = nullptr, int skip_crossed = 1,
+                          int pass_fixed = 1) {
   mesh_state_reset();
   const int saved = check_group_min;
   check_group_min = group_min;
   check_skip_crossed = skip_crossed;
+  check_pass_fixed = pass_fixed;
   flat_hub_min = hub_min;
   edge_fan_min = fan_min;
   CheckOutcome out;
@@ -1503,6 +1505,69 @@ TEST(CheckerClasses, AFewPlacesOfClassFactsGiveTheResultOfKeepingEveryPair) {
     EXPECT_TRUE(check_facets(facets, 8, true, 64, 64, true) == tested);
   }
   checker_class_fact_places(before);
+  expect_pools_empty();
+}
+
+// ---- Pairs sure to come to nothing ----------------------------------------------------------
+
+// Walks passing over the pairs sure to come to nothing (whole pairs without a
+// common edge, not folding onto each other nor linked, both sure to carry the
+// intersection bit by their turn) set the bits and counts of taking every
+// pair to its tests: filled fans (with copies, chords in a shell of their
+// own, many shells), a crossed spike, crossing planes, a random soup and
+// shared models with crossings, in one window of tasks and in many, checked
+// again over the triangles that count, on all cores and on one.
+TEST(CheckerFixedPairs, PassingOverPairsSureToComeToNothingGivesTheTestedResult) {
+  struct Case {
+    std::string name;
+    std::vector<Facet> facets;
+    int32_t (*shell_of)(int32_t id) = nullptr;
+  };
+  std::mt19937 rnd(31);
+  std::vector<Case> cases;
+  for (int n : {200, 600}) cases.push_back({"filled fan " + std::to_string(n), filled_fan(n)});
+  cases.push_back({"filled fan of copies", with_copies(filled_fan(300), rnd)});
+  cases.push_back({"filled fan, chords apart", filled_fan(400),
+                   [](int32_t id) { return id < 400 ? 0 : 1; }});
+  cases.push_back({"filled fan, many shells", filled_fan(300), [](int32_t id) { return id % 3; }});
+  {
+    std::vector<Facet> f = spike(even_angles(200), true);
+    for (int i = 0; i < 40; ++i) {
+      const float x = -0.8f + 0.04f * float(i);
+      f.push_back({x, -0.9f, -0.2f, x + 0.05f, 0.9f, -0.2f, x, 0.1f, 0.3f});
+    }
+    cases.push_back({"crossed spike", f});
+  }
+  cases.push_back({"crossing planes", crossing_planes(20, 30)});
+  {
+    std::uniform_real_distribution<float> at(0, 3);
+    std::vector<Facet> f;
+    for (int i = 0; i < 400; ++i) {
+      Facet x;
+      for (float& c : x) c = at(rnd);
+      f.push_back(x);
+    }
+    cases.push_back({"random soup", f});
+  }
+  if (const char* data = std::getenv("RV_TEST_DATA"))
+    for (const char* m : {"defects/logo-overlap.stl", "defects/example010-overlap.stl"}) {
+      std::vector<Facet> f = read_facets(std::filesystem::path(data) / m);
+      ASSERT_GT(f.size(), 100u) << m;
+      cases.push_back({m, f});
+    }
+  const std::size_t window = checker_result_window(SIZE_MAX);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CheckOutcome tested = check_facets(c.facets, 8, true, 64, 64, true, c.shell_of, 1, 0);
+    EXPECT_GT(tested.counts[2], 0u);
+    EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 64, true, c.shell_of, 1, 1) == tested);
+    checker_result_window(1);
+    EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 64, true, c.shell_of, 1, 1) == tested);
+    checker_result_window(SIZE_MAX);
+    tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+    EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 64, true, c.shell_of, 1, 1) == tested);
+  }
+  checker_result_window(window);
   expect_pools_empty();
 }
 
