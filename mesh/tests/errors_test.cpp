@@ -21,6 +21,7 @@
 #include "mesh/edge_fans.h"
 #include "mesh/errors.h"
 #include "mesh/flat_hubs.h"
+#include "mesh/leaf_index.h"
 #include "mesh/mesh_state.h"
 #include "mesh/shells.h"
 #include "mesh/stl_stream.h"
@@ -1568,6 +1569,53 @@ TEST(CheckerFixedPairs, PassingOverPairsSureToComeToNothingGivesTheTestedResult)
     EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 64, true, c.shell_of, 1, 1) == tested);
   }
   checker_result_window(window);
+  expect_pools_empty();
+}
+
+// ---- Fan walks by record -------------------------------------------------------------------
+
+// Walks of fan members that test each record's box once (instead of scanning
+// the leaves' entries without the fan's) sight the same partners in the same
+// order: filled fans, fans and chords of copies, a model with a fan, fans
+// across shells, with records walked never, where it pays and always, on all
+// cores and on one.
+TEST(CheckerFans, FanWalksByRecordGiveTheScanResult) {
+  struct Case {
+    std::string name;
+    std::vector<Facet> facets;
+  };
+  std::mt19937 rnd(37);
+  std::vector<Case> cases;
+  cases.push_back({"filled fan", filled_fan(600)});
+  cases.push_back({"filled fan of copies", with_copies(filled_fan(240), rnd)});
+  {
+    std::vector<Facet> f = fan_of_copies(200, rnd);
+    const std::vector<Facet> filled = filled_fan(200);
+    for (const Facet& x : with_copies(std::vector<Facet>(filled.begin() + 200, filled.end()), rnd))
+      f.push_back(x);
+    std::shuffle(f.begin(), f.end(), rnd);
+    cases.push_back({"fan of copies with chords, shuffled", f});
+  }
+  if (const char* data = std::getenv("RV_TEST_DATA"))
+    cases.push_back({"model with a fan", with_model_fan(read_facets(
+                                             std::filesystem::path(data) / "defects/logo-overlap.stl"))});
+  using ShellOf = int32_t (*)(int32_t);
+  const std::pair<const char*, ShellOf> numberings[] = {
+      {"one shell", [](int32_t) { return 0; }}, {"seven shells", [](int32_t id) { return id % 7; }}};
+  for (const Case& c : cases)
+    for (const auto& [numbering, shell_of] : numberings) {
+      SCOPED_TRACE(c.name + ", " + numbering);
+      leaf_index_record_walks(1);
+      const CheckOutcome scanned = check_facets(c.facets, 8, true, 64, 16, true, shell_of);
+      for (int mode : {2, 0}) {
+        leaf_index_record_walks(mode);
+        EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 16, true, shell_of) == scanned) << mode;
+      }
+      leaf_index_record_walks(2);
+      tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+      EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 16, true, shell_of) == scanned);
+    }
+  leaf_index_record_walks(0);
   expect_pools_empty();
 }
 
