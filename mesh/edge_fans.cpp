@@ -317,6 +317,10 @@ void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out
         }
     }
     sk.strip_first.push_back(static_cast<uint32_t>(sk.slots.size()));
+    std::vector<bool> in(index.records.size(), false);
+    for (const LeafSlot& s : sk.slots) in[s.record] = true;
+    for (uint32_t r = 0; r < in.size(); ++r)
+      if (in[r]) sk.records.push_back(r);
   }
   leaf_runs_build(index, std::move(keys), out.runs);
 }

@@ -71,6 +71,7 @@ struct EdgeFanSkip {
   std::vector<uint32_t> strip_first;  // by strip of the index (and its end): first slot
   std::vector<LeafSlot> slots;
   std::vector<uint32_t> place;        // each slot's entry place in the index
+  std::vector<uint32_t> records;      // the records of the slots, ascending
 };
 
 struct EdgeFans {
@@ -128,6 +129,10 @@ const EdgeFanSkip* edge_fan_skip_of(const EdgeFans& fans, const EdgeFanMember& m
 // order (places ascending, as the leaves come depth first), read from the
 // skip index and merged with the entries at the places of keep (ascending)
 // in reach.
+// With index.by_record, a walk whose leaves hold more of the skip index's
+// slots than twice its records tests each record's box once instead (as
+// leaf_index_query_first does): a record is first sighted at its first entry
+// in a leaf in reach, a kept one at its first kept entry there.
 template <class Fn>
 void edge_fan_skip_query(const LeafIndex& index, const LeafRuns& runs, const EdgeFanSkip& skip,
                          const float* box, std::vector<int32_t>& stack, SeenRecords& seen,
@@ -138,6 +143,73 @@ void edge_fan_skip_query(const LeafIndex& index, const LeafRuns& runs, const Edg
     seen.insert(s.record);
     fn(leaf, leaf_entry(index, k));
   };
+  const LeafRecordPlaces& by = index.by_record;
+  if (by.ready() && !skip.records.empty()) {
+    // The leaves in reach and the slots they hold.
+    std::vector<int32_t>& leaves = seen.leaves;
+    leaves.clear();
+    std::size_t reached = 0;
+    leaf_index_each_leaf(index, box, nullptr, stack, [&](int32_t leaf) {
+      leaves.push_back(leaf);
+      const LeafSpan& span = index.spans[static_cast<std::size_t>(leaf)];
+      reached += skip.strip_first[span.first_strip + span.strip_count] -
+                 skip.strip_first[span.first_strip];
+    });
+    if (reached >= (by.walk_from == 0 ? 0 : 2 * skip.records.size())) {
+      std::vector<uint64_t>& leaf_bits = seen.leaf_bits;
+      std::vector<uint64_t>& place_bits = seen.place_bits;
+      if (leaf_bits.size() < (index.spans.size() + 63) / 64)
+        leaf_bits.resize((index.spans.size() + 63) / 64, 0);
+      if (place_bits.size() < (index.entries.size() + 63) / 64)
+        place_bits.resize((index.entries.size() + 63) / 64, 0);
+      for (const int32_t leaf : leaves)
+        leaf_bits[uint32_t(leaf) >> 6] |= uint64_t{1} << (leaf & 63);
+      auto reached_leaf = [&leaf_bits](uint32_t leaf) {
+        return ((leaf_bits[leaf >> 6] >> (leaf & 63)) & 1) != 0;
+      };
+      std::size_t lowest = place_bits.size(), highest = 0;
+      auto mark = [&](uint32_t k) {
+        place_bits[k >> 6] |= uint64_t{1} << (k & 63);
+        lowest = std::min<std::size_t>(lowest, k >> 6);
+        highest = std::max<std::size_t>(highest, k >> 6);
+      };
+      for (const uint32_t r : skip.records) {
+        if (!box_overlaps_inline(&by.box[6 * std::size_t(r)], box, 3)) continue;
+        for (uint32_t i = by.first[r]; i < by.first[r + 1]; ++i)
+          if (reached_leaf(by.entry_leaf[by.places[i]])) {
+            mark(by.places[i]);
+            break;
+          }
+      }
+      // Kept entries: the first of each record in a leaf in reach.
+      for (const uint32_t k : keep) {
+        const uint32_t r = index.entries[k].record;
+        if (seen.has(r) || !box_overlaps_inline(index.entries[k].box, box, 3) ||
+            !box_overlaps_inline(index.nodes[runs.leaf_node[runs.entry_leaf[k]]].box, box, 3))
+          continue;
+        seen.insert(r);
+        mark(k);
+      }
+      for (const int32_t leaf : leaves) leaf_bits[uint32_t(leaf) >> 6] = 0;
+      seen.clear(index.records.size());
+      try {
+        for (std::size_t w = lowest; w <= highest && w < place_bits.size(); ++w) {
+          uint64_t bits = place_bits[w];
+          place_bits[w] = 0;
+          while (bits) {
+            const std::size_t k = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+            bits &= bits - 1;
+            seen.insert(index.entries[k].record);
+            fn(static_cast<int32_t>(by.entry_leaf[k]), leaf_entry(index, k));
+          }
+        }
+      } catch (...) {
+        std::fill(place_bits.begin(), place_bits.end(), uint64_t{0});
+        throw;
+      }
+      return;
+    }
+  }
   auto kept = keep.begin();
   // The kept entries before place end.
   auto kept_before = [&](std::size_t end) {

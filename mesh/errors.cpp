@@ -45,6 +45,7 @@ int& STG_ED_REPAIR_TYPE = g_mesh_kernel.STG_ED_REPAIR_TYPE;
 int& check_group_min = g_mesh_kernel.check_group_min;
 int& duplicate_sort_min = g_mesh_kernel.duplicate_sort_min;
 int& check_skip_crossed = g_mesh_kernel.check_skip_crossed;
+int& check_pass_fixed = g_mesh_kernel.check_pass_fixed;
 
 void error_settings_reset() {
   const MeshKernelState start;
@@ -58,6 +59,10 @@ namespace {
 // Pairs of two classes of copies take their facts from a table (else every
 // pair is tested, as before).
 bool g_class_facts = true;
+// Places of each thread's table of class pair facts (0: a map keeping every
+// pair of classes met, as before).
+constexpr std::size_t kClassFactPlaces = std::size_t{1} << 15;
+std::size_t g_class_fact_places = kClassFactPlaces;
 // Tasks of the checker whose results are held at once (0: every task between
 // two stop polls; kWindowByCores: four per core, at least 64).
 constexpr std::size_t kWindowByCores = SIZE_MAX;
@@ -252,6 +257,7 @@ struct CrossSkip {
     in_order = ordered;
     for (int k = 0; k < 2; ++k) a_has[k] = c->before(a, k, own);
   }
+  bool any() const { return a_has[0] || a_has[1]; }
   bool both(const TopoTriangle* a, const TopoTriangle* b) const {
     const int k = a->shell == b->shell ? 1 : 0;
     return a_has[k] && crossed->before(b, k, own);
@@ -262,6 +268,81 @@ struct CrossSkip {
     const int k = a->shell == b->shell ? 1 : 0;
     if (in_order) a_has[k] = true;
     crossed->note(b, k, own);
+  }
+};
+
+// ---- Pairs whose outcome is sure to be nothing ------------------------------------------
+//
+// Once a walk's a carries an intersection bit, a pair reaching the crossing
+// rule when the partner is sure to carry the bit too changes nothing (see
+// above); a whole pair without a common edge gets there unless the two fold
+// onto each other: vertex neighbours whose normals are not equal (nor
+// opposite) and unconnected triangles whose planes are not near parallel
+// never do. When the two are not linked either, the pair is plain with no
+// edge and no link: nothing. A walk passes over such a pair at its sighting,
+// reading the partner's corners, normal and shell from a table by list place
+// (in the list's order, near the walk's) and its sure crossings from
+// CrossedBy's words, never the partner itself.
+
+struct FixedView {
+  const MeshVertex* v[3];
+  float normal[3];
+  int32_t shell;
+  bool distinct;    // three distinct corners
+  bool degenerate;  // bit 9: never folds onto anything
+};
+
+struct FixedViews {
+  std::vector<FixedView> by_place;  // by list place; empty until a crossing was recorded
+
+  void build(const std::vector<TriRecord*>& order) {
+    by_place.resize(order.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 4096),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                          const TopoTriangle* t = order[i]->topo;
+                          FixedView& w = by_place[i];
+                          for (int k = 0; k < 3; ++k) {
+                            w.v[k] = t->v[k];
+                            w.normal[k] = t->normal[k];
+                          }
+                          w.shell = t->shell;
+                          w.distinct = t->v[0] && t->v[1] && t->v[2] && t->v[0] != t->v[1] &&
+                                       t->v[1] != t->v[2] && t->v[0] != t->v[2];
+                          w.degenerate = toptri_bit(t, TRI_BIT_DEGENERATE) != 0;
+                        }
+                      });
+  }
+  // Whether the walk of a (skip started) passes over the sighted entry e.
+  bool passes(const TopoTriangle* a, const FixedView& av, const CrossSkip& skip,
+              const LeafEntry& e) const {
+    if (e.tag == 0 || !av.distinct) return false;
+    const std::size_t place = e.tag - 1;
+    const FixedView& bv = by_place[place];
+    if (!bv.distinct) return false;
+    const int k = av.shell == bv.shell ? 1 : 0;
+    if (!skip.a_has[k]) return false;
+    const uint32_t w = std::atomic_ref<uint32_t>(skip.crossed->by[2 * place + k])
+                           .load(std::memory_order_relaxed);
+    if (w == 0 || w >= skip.own) return false;
+    if (e.topo == a->nb[0] || e.topo == a->nb[1] || e.topo == a->nb[2]) return false;
+    int shared = 0;
+    for (const MeshVertex* v : av.v) shared += v == bv.v[0] || v == bv.v[1] || v == bv.v[2];
+    if (shared > 1) return false;
+    if (av.degenerate || bv.degenerate) return true;
+    if (shared == 1) {
+      // tripair_normals_equal's test.
+      bool same = true, opposite = true;
+      for (int c = 0; c < 3; ++c) {
+        if (!(std::fabs(double(av.normal[c]) - bv.normal[c]) <= 1e-6)) same = false;
+        if (!(std::fabs(double(av.normal[c]) + bv.normal[c]) <= 1e-6)) opposite = false;
+      }
+      return !same && !opposite;
+    }
+    // tripair_planes_close's first test.
+    const double d = double(av.normal[0]) * bv.normal[0] + double(av.normal[1]) * bv.normal[1] +
+                     double(av.normal[2]) * bv.normal[2];
+    return !(std::fabs(d) >= plane_parallel_cos);
   }
 };
 
@@ -357,13 +438,66 @@ uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shar
   return f;
 }
 
+// The facts of pairs of two classes found on one thread, links apart, in a
+// table of a power of two places by a hash of the two classes: a pair of two
+// other classes at the same place takes it over, and the facts it held are
+// found again when asked. A map keeps every pair instead (places 0).
+class ClassFacts {
+ public:
+  // Empty, with room for places (rounded up to a power of two).
+  void start(std::size_t places) {
+    map_.clear();
+    if (places == 0) {
+      key_.clear();
+      return;
+    }
+    std::size_t n = 1;
+    while (n < places) n *= 2;
+    key_.assign(n, kEmpty);
+    facts_.assign(n, 0);
+    shift_ = 64;
+    for (std::size_t m = n; m > 1; m /= 2) --shift_;
+  }
+  bool ready(std::size_t places) const {
+    return places == 0 ? key_.empty() : key_.size() >= places && key_.size() < 2 * places;
+  }
+  // The facts kept for key, or null.
+  const uint16_t* find(uint64_t key) const {
+    if (key_.empty()) {
+      auto it = map_.find(key);
+      return it == map_.end() ? nullptr : &it->second;
+    }
+    const std::size_t at = place(key);
+    return key_[at] == key ? &facts_[at] : nullptr;
+  }
+  void put(uint64_t key, uint16_t facts) {
+    if (key_.empty()) {
+      map_.emplace(key, facts);
+      return;
+    }
+    const std::size_t at = place(key);
+    key_[at] = key;
+    facts_[at] = facts;
+  }
+
+ private:
+  static constexpr uint64_t kEmpty = UINT64_MAX;  // classes are below kNoClass
+  std::size_t place(uint64_t key) const {
+    return shift_ >= 64 ? 0 : static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  std::vector<uint64_t> key_;
+  std::vector<uint16_t> facts_;
+  unsigned shift_ = 64;
+  std::unordered_map<uint64_t, uint16_t> map_;
+};
+
 struct WalkScratch {
   std::vector<TopoTriangle*> seen;  // partners of the current a, first sighting first
   SeenRecords seen_set;  // the same by record place
   std::vector<int32_t> stack;    // nodes still to visit
   std::vector<uint32_t> keep;    // entries still tried in the runs passed over
   HubScratch hub;
-  std::unordered_map<uint64_t, uint16_t> class_facts;  // (class of a, class of b): facts, links apart
+  ClassFacts class_facts;  // (class of a, class of b): facts, links apart
 };
 
 // ---- Copies: triangles on one set of vertex objects ----------------------------------
@@ -878,7 +1012,8 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
                  const std::vector<uint32_t>& classes, std::size_t from, std::size_t to,
                  const LeafIndex& index,
                  const FlatHubs& hubs, const EdgeFans& fans, int overlap_mode, int shared_edge,
-                 CrossedBy* crossed, WalkScratch& scratch, ChunkResult& out) {
+                 CrossedBy* crossed, const FixedViews& fixed, WalkScratch& scratch,
+                 ChunkResult& out) {
   for (std::size_t i = from; i < to; ++i) {
     TriRecord* rec = order[i];
     TopoTriangle* a = rec->topo;
@@ -893,15 +1028,27 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
     // A record is taken or passed over at its first sighting (its tag does
     // not change), its later sightings cost a bit's test.
     const uint32_t own = static_cast<uint32_t>(std::min<std::size_t>(i + 1, INT32_MAX));
-    auto take_first = [&scratch, own](int32_t, const LeafEntry& e) {
-      if (e.tag == 0 || e.tag > own) scratch.seen.push_back(e.topo);
+    // Fan members (never hub members) pass over their fans in the leaf
+    // index; with the hubs' own search every other triangle goes there.
+    const EdgeFanMember* fm = hubs.find(a) ? nullptr : fans.find(a);
+    CrossSkip skip;
+    CrossSkip* sk = nullptr;
+    if (crossed) {
+      skip.start(crossed, a, own, fm == nullptr);
+      sk = &skip;
+    }
+    // Pairs sure to come to nothing are passed over at their sighting (a's
+    // bits as at the walk's start).
+    const FixedView* av =
+        sk && skip.any() && !fixed.by_place.empty() ? &fixed.by_place[i] : nullptr;
+    auto take_first = [&](int32_t, const LeafEntry& e) {
+      if (e.tag != 0 && e.tag <= own) return;
+      if (av && fixed.passes(a, *av, skip, e)) return;
+      scratch.seen.push_back(e.topo);
     };
     auto take = [&scratch, &take_first](int32_t leaf, const LeafEntry& e) {
       if (scratch.seen_set.insert(e.record)) take_first(leaf, e);
     };
-    // Fan members (never hub members) pass over their fans in the leaf
-    // index; with the hubs' own search every other triangle goes there.
-    const EdgeFanMember* fm = hubs.find(a) ? nullptr : fans.find(a);
     if (hubs.search.ready && !fm) {
       flat_hubs_query(index, hubs, hubs.find(a), rec->box, nullptr, scratch.hub, take);
     } else if (const FlatHubMember* hm = hubs.find(a)) {
@@ -924,12 +1071,6 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
     }
     AEntry ae{a, {0, 0, 0}, static_cast<uint32_t>(out.pairs.size()), 0};
     ae.fan = fm != nullptr;
-    CrossSkip skip;
-    CrossSkip* sk = nullptr;
-    if (crossed) {
-      skip.start(crossed, a, own, fm == nullptr);
-      sk = &skip;
-    }
     const uint32_t ca = classes.empty() ? kNoClass : classes[i];
     for (TopoTriangle* b : scratch.seen) {
       if (!b || b == a || toptri_bit(b, TRI_BIT_HOLLOWING)) continue;
@@ -942,15 +1083,14 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
         f = pair_facts(a, b, overlap_mode, shared_edge, sk);
       } else {
         const uint64_t key = uint64_t{ca} << 32 | cb;
-        auto it = scratch.class_facts.find(key);
-        if (it != scratch.class_facts.end()) {
-          f = static_cast<uint16_t>(it->second | link_fact(a, b, shared_edge));
+        if (const uint16_t* known = scratch.class_facts.find(key)) {
+          f = static_cast<uint16_t>(*known | link_fact(a, b, shared_edge));
         } else {
           f = pair_facts(a, b, overlap_mode, shared_edge, sk);
           // A test that ran out of memory is tried again with the next pair,
           // a skipped one by the next pair that needs it.
           if (!(f & (kCrossOom | kCrossSkipped)))
-            scratch.class_facts.emplace(key, static_cast<uint16_t>(f & ~kNotOpposed));
+            scratch.class_facts.put(key, static_cast<uint16_t>(f & ~kNotOpposed));
         }
       }
       if (sk) sk->after(a, b, f);
@@ -1338,6 +1478,20 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   } catch (const std::bad_alloc&) {
     crossed.by.reset();
   }
+  // The table of pairs sure to come to nothing: at once next to edge fans
+  // (their walks meet most of the list), else from the first window after a
+  // crossing was recorded.
+  FixedViews fixed;
+  auto start_fixed = [&](bool now) {
+    if (!check_pass_fixed || crossed.empty() || !fixed.by_place.empty()) return;
+    if (!now && !crossed.any.load(std::memory_order_relaxed)) return;
+    try {
+      fixed.build(order);
+    } catch (const std::bad_alloc&) {
+      fixed.by_place = {};
+    }
+  };
+  start_fixed(!fans.empty());
   constexpr std::size_t kChunk = 256;      // triangles of one task
   constexpr std::size_t kBatch = 1024;     // tasks between two stop polls
   const std::size_t chunks = (order.size() + kChunk - 1) / kChunk;
@@ -1378,15 +1532,25 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
           results.resize(to - from);
           for (ChunkResult& res : results) res.clear();
         }
+        start_fixed(false);
+        // Tasks are taken in list order, so that the crossings of the walks
+        // before a walk are mostly recorded by its turn.
+        std::atomic<std::size_t> next_task{from};
+        const std::size_t takers = std::min<std::size_t>(
+            to - from, static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()));
         tbb::parallel_for(
-            tbb::blocked_range<std::size_t>(from, to, 1),
+            tbb::blocked_range<std::size_t>(0, takers, 1),
             [&](const tbb::blocked_range<std::size_t>& r) {
               WalkScratch& ws = scratch.local();
-              for (std::size_t c = r.begin(); c != r.end(); ++c)
-                check_chunk(order, places, classes, c * kChunk,
-                            std::min(order.size(), (c + 1) * kChunk),
-                            index, hubs, fans, overlap_mode, shared_edge,
-                            crossed.empty() ? nullptr : &crossed, ws, results[c - from]);
+              if (!classes.empty() && !ws.class_facts.ready(g_class_fact_places))
+                ws.class_facts.start(g_class_fact_places);
+              for (std::size_t k = r.begin(); k != r.end(); ++k)
+                for (std::size_t c = next_task++; c < to; c = next_task++)
+                  check_chunk(order, places, classes, c * kChunk,
+                              std::min(order.size(), (c + 1) * kChunk),
+                              index, hubs, fans, overlap_mode, shared_edge,
+                              crossed.empty() ? nullptr : &crossed, fixed, ws,
+                              results[c - from]);
             },
             tbb::simple_partitioner());
         // The ordered pass, in list order.
@@ -1591,6 +1755,9 @@ TopoTriangle* toptri_clear_pair_errors(TopoTriangle* t) {
 // ---- Filter ---------------------------------------------------------------------------
 
 void checker_class_facts(bool on) { g_class_facts = on; }
+std::size_t checker_class_fact_places(std::size_t places) {
+  return std::exchange(g_class_fact_places, places == SIZE_MAX ? kClassFactPlaces : places);
+}
 std::size_t checker_result_window(std::size_t tasks) {
   return std::exchange(g_result_window, tasks);
 }

@@ -51,6 +51,16 @@ extern int& duplicate_sort_min;
 // Default 1; tests change it to compare both ways.
 extern int& check_skip_crossed;
 
+// 1 (with check_skip_crossed): a walk passes over a sighted pair whose
+// outcome is sure to be nothing, from a table of the listed triangles'
+// corners, normals and shells and the crossings recorded, without reading
+// the partner: a whole pair without a common edge, neither folding onto the
+// other (normals apart, or planes apart for a pair without a common corner),
+// not linked, and both sure to carry the intersection bit of its kind by its
+// turn. 0 takes every pair to its tests. The same bits and counts. Default 1;
+// tests change it to compare both ways.
+extern int& check_pass_fixed;
+
 // Error filter level 1-4; any other value lets nothing through. Default 2.
 extern int& STG_ED_ERROR_FILTER;
 // Error-size factor: the checker sets error_distance = point_tolerance x factor
@@ -65,6 +75,12 @@ void error_settings_reset();
 // same vertex objects in the same order, with one plane) one by one, as
 // before; true (the default) takes such a pair's facts from a table.
 void checker_class_facts(bool on);
+// Tests: the places of each thread's table of the facts of pairs of two
+// classes (a power of two at least places; a pair of two other classes at
+// the same place takes it over); 0 keeps every pair of classes met, as
+// before; SIZE_MAX the size at start. The same bits and counts. Answers the
+// setting before.
+std::size_t checker_class_fact_places(std::size_t places);
 // Tests: the checker's tasks (256 triangles each) whose pair facts are held
 // before they are applied in list order, their room kept for the next ones;
 // SIZE_MAX (at start) holds four per core, at least 64; 0 holds every task

@@ -21,6 +21,7 @@
 #include "mesh/edge_fans.h"
 #include "mesh/errors.h"
 #include "mesh/flat_hubs.h"
+#include "mesh/leaf_index.h"
 #include "mesh/mesh_state.h"
 #include "mesh/shells.h"
 #include "mesh/stl_stream.h"
@@ -552,11 +553,13 @@ struct CheckOutcome {
 
 CheckOutcome check_facets(const std::vector<Facet>& facets, int group_min, bool planes = true,
                           int hub_min = 64, int fan_min = 64, bool recheck = false,
-                          int32_t (*shell_of)(int32_t id) = nullptr, int skip_crossed = 1) {
+                          int32_t (*shell_of)(int32_t id) = nullptr, int skip_crossed = 1,
+                          int pass_fixed = 1) {
   mesh_state_reset();
   const int saved = check_group_min;
   check_group_min = group_min;
   check_skip_crossed = skip_crossed;
+  check_pass_fixed = pass_fixed;
   flat_hub_min = hub_min;
   edge_fan_min = fan_min;
   CheckOutcome out;
@@ -1431,6 +1434,188 @@ TEST(CheckerCrossings, SkippingCrossingsThatChangeNothingGivesThePairByPairResul
     tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
     EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 64, true, c.shell_of, 1) == tested);
   }
+  expect_pools_empty();
+}
+
+// ---- Classes of copies in a table of a few places ----------------------------------------
+
+// Each facet once to three times, some copies turned over or rotated (copies
+// in classes of their corner order).
+std::vector<Facet> with_copies(const std::vector<Facet>& f, std::mt19937& rnd) {
+  std::uniform_int_distribution<int> times(1, 3), turn(0, 5);
+  std::vector<Facet> out;
+  for (const Facet& x : f) {
+    const int n = times(rnd);
+    for (int k = 0; k < n; ++k) {
+      const int t = turn(rnd);
+      out.push_back(t == 0 ? reversed(x) : t == 1 ? rotated(x, 1) : x);
+    }
+  }
+  return out;
+}
+
+// The facts of pairs of two classes kept in a table of a few places (pairs of
+// other classes taking over their places) give the bits and counts of
+// keeping every pair and of testing every pair: filled fans and fans whose
+// blades and chords come in copies, a spike, a random soup and shared models
+// with copies, checked again over the triangles that count, on all cores and
+// on one.
+TEST(CheckerClasses, AFewPlacesOfClassFactsGiveTheResultOfKeepingEveryPair) {
+  std::mt19937 rnd(29);
+  std::vector<std::pair<std::string, std::vector<Facet>>> cases;
+  cases.emplace_back("filled fan of copies", with_copies(filled_fan(240), rnd));
+  {
+    std::vector<Facet> f = fan_of_copies(150, rnd);
+    const std::vector<Facet> filled = filled_fan(150);
+    for (const Facet& x : with_copies(std::vector<Facet>(filled.begin() + 150, filled.end()), rnd))
+      f.push_back(x);
+    cases.emplace_back("fan of copies with chords", f);
+  }
+  cases.emplace_back("spike of copies", with_copies(spike(even_angles(120), true), rnd));
+  {
+    std::uniform_real_distribution<float> at(0, 4);
+    std::vector<Facet> f;
+    for (int i = 0; i < 200; ++i) {
+      Facet x;
+      for (float& c : x) c = at(rnd);
+      f.push_back(x);
+    }
+    cases.emplace_back("random soup of copies", with_copies(f, rnd));
+  }
+  if (const char* data = std::getenv("RV_TEST_DATA"))
+    for (const char* m : {"defects/logo-overlap.stl", "defects/example010-overlap.stl"}) {
+      std::vector<Facet> f = read_facets(std::filesystem::path(data) / m);
+      ASSERT_GT(f.size(), 100u) << m;
+      cases.emplace_back(m, with_copies(f, rnd));
+    }
+  const std::size_t before = checker_class_fact_places(SIZE_MAX);
+  for (const auto& [name, facets] : cases) {
+    SCOPED_TRACE(name);
+    checker_class_facts(false);
+    const CheckOutcome tested = check_facets(facets, 8, true, 64, 64, true);
+    checker_class_facts(true);
+    checker_class_fact_places(0);
+    EXPECT_TRUE(check_facets(facets, 8, true, 64, 64, true) == tested);
+    for (const std::size_t places : {std::size_t{1}, SIZE_MAX}) {
+      SCOPED_TRACE("places " + std::to_string(places));
+      checker_class_fact_places(places);
+      EXPECT_TRUE(check_facets(facets, 8, true, 64, 64, true) == tested);
+    }
+    checker_class_fact_places(1);
+    tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+    EXPECT_TRUE(check_facets(facets, 8, true, 64, 64, true) == tested);
+  }
+  checker_class_fact_places(before);
+  expect_pools_empty();
+}
+
+// ---- Pairs sure to come to nothing ----------------------------------------------------------
+
+// Walks passing over the pairs sure to come to nothing (whole pairs without a
+// common edge, not folding onto each other nor linked, both sure to carry the
+// intersection bit by their turn) set the bits and counts of taking every
+// pair to its tests: filled fans (with copies, chords in a shell of their
+// own, many shells), a crossed spike, crossing planes, a random soup and
+// shared models with crossings, in one window of tasks and in many, checked
+// again over the triangles that count, on all cores and on one.
+TEST(CheckerFixedPairs, PassingOverPairsSureToComeToNothingGivesTheTestedResult) {
+  struct Case {
+    std::string name;
+    std::vector<Facet> facets;
+    int32_t (*shell_of)(int32_t id) = nullptr;
+  };
+  std::mt19937 rnd(31);
+  std::vector<Case> cases;
+  for (int n : {200, 600}) cases.push_back({"filled fan " + std::to_string(n), filled_fan(n)});
+  cases.push_back({"filled fan of copies", with_copies(filled_fan(300), rnd)});
+  cases.push_back({"filled fan, chords apart", filled_fan(400),
+                   [](int32_t id) { return id < 400 ? 0 : 1; }});
+  cases.push_back({"filled fan, many shells", filled_fan(300), [](int32_t id) { return id % 3; }});
+  {
+    std::vector<Facet> f = spike(even_angles(200), true);
+    for (int i = 0; i < 40; ++i) {
+      const float x = -0.8f + 0.04f * float(i);
+      f.push_back({x, -0.9f, -0.2f, x + 0.05f, 0.9f, -0.2f, x, 0.1f, 0.3f});
+    }
+    cases.push_back({"crossed spike", f});
+  }
+  cases.push_back({"crossing planes", crossing_planes(20, 30)});
+  {
+    std::uniform_real_distribution<float> at(0, 3);
+    std::vector<Facet> f;
+    for (int i = 0; i < 400; ++i) {
+      Facet x;
+      for (float& c : x) c = at(rnd);
+      f.push_back(x);
+    }
+    cases.push_back({"random soup", f});
+  }
+  if (const char* data = std::getenv("RV_TEST_DATA"))
+    for (const char* m : {"defects/logo-overlap.stl", "defects/example010-overlap.stl"}) {
+      std::vector<Facet> f = read_facets(std::filesystem::path(data) / m);
+      ASSERT_GT(f.size(), 100u) << m;
+      cases.push_back({m, f});
+    }
+  const std::size_t window = checker_result_window(SIZE_MAX);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CheckOutcome tested = check_facets(c.facets, 8, true, 64, 64, true, c.shell_of, 1, 0);
+    EXPECT_GT(tested.counts[2], 0u);
+    EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 64, true, c.shell_of, 1, 1) == tested);
+    checker_result_window(1);
+    EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 64, true, c.shell_of, 1, 1) == tested);
+    checker_result_window(SIZE_MAX);
+    tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+    EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 64, true, c.shell_of, 1, 1) == tested);
+  }
+  checker_result_window(window);
+  expect_pools_empty();
+}
+
+// ---- Fan walks by record -------------------------------------------------------------------
+
+// Walks of fan members that test each record's box once (instead of scanning
+// the leaves' entries without the fan's) sight the same partners in the same
+// order: filled fans, fans and chords of copies, a model with a fan, fans
+// across shells, with records walked never, where it pays and always, on all
+// cores and on one.
+TEST(CheckerFans, FanWalksByRecordGiveTheScanResult) {
+  struct Case {
+    std::string name;
+    std::vector<Facet> facets;
+  };
+  std::mt19937 rnd(37);
+  std::vector<Case> cases;
+  cases.push_back({"filled fan", filled_fan(600)});
+  cases.push_back({"filled fan of copies", with_copies(filled_fan(240), rnd)});
+  {
+    std::vector<Facet> f = fan_of_copies(200, rnd);
+    const std::vector<Facet> filled = filled_fan(200);
+    for (const Facet& x : with_copies(std::vector<Facet>(filled.begin() + 200, filled.end()), rnd))
+      f.push_back(x);
+    std::shuffle(f.begin(), f.end(), rnd);
+    cases.push_back({"fan of copies with chords, shuffled", f});
+  }
+  if (const char* data = std::getenv("RV_TEST_DATA"))
+    cases.push_back({"model with a fan", with_model_fan(read_facets(
+                                             std::filesystem::path(data) / "defects/logo-overlap.stl"))});
+  using ShellOf = int32_t (*)(int32_t);
+  const std::pair<const char*, ShellOf> numberings[] = {
+      {"one shell", [](int32_t) { return 0; }}, {"seven shells", [](int32_t id) { return id % 7; }}};
+  for (const Case& c : cases)
+    for (const auto& [numbering, shell_of] : numberings) {
+      SCOPED_TRACE(c.name + ", " + numbering);
+      leaf_index_record_walks(1);
+      const CheckOutcome scanned = check_facets(c.facets, 8, true, 64, 16, true, shell_of);
+      for (int mode : {2, 0}) {
+        leaf_index_record_walks(mode);
+        EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 16, true, shell_of) == scanned) << mode;
+      }
+      leaf_index_record_walks(2);
+      tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+      EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 16, true, shell_of) == scanned);
+    }
+  leaf_index_record_walks(0);
   expect_pools_empty();
 }
 
