@@ -4,6 +4,7 @@
 //   openbench --edit FILE
 //   openbench --operation-mode M FILE
 //   openbench --edge-line X,Y,Z FILE
+//   openbench --fill-gaps FILE [OUT]
 //
 // Runs the document's open of FILE (file input, merge, model list and tree
 // items, the units question answered Millimeters) without windows, then the
@@ -25,7 +26,8 @@
 // Prints `stage open`, `stage verify`, `stage fill`, `stage verify_after`,
 // `count gaps N` (gap curves found), `count gaps_filled N`, `count
 // open_edges_before N`, `count open_edges_after N` (edges of one triangle
-// only) and `count model_triangles N`.
+// only) and `count model_triangles N`. With OUT after FILE the model is
+// then written to OUT as the document saves it (native file).
 //
 // --operation-mode M: FILE opened, then the operation mode M (1 fix model,
 // 2 paint and texture, 3 print preparation) as after opening: the groups are
@@ -71,6 +73,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/tree_walk.h"
 #include "model/edge_lines.h"
+#include "model/io/file_output.h"
 #include "model/operation_values.h"
 #include "model/ops/gap_curves.h"
 #include "model/ops/model_init.h"
@@ -392,7 +395,7 @@ void verify_groups() {
   OnVerify();
 }
 
-int fill_gaps_bench(const char* file, Clock::time_point start) {
+int fill_gaps_bench(const char* file, const char* save_to, Clock::time_point start) {
   BenchTempFolder scratch;
   if (!scratch.ok()) return 1;
   model_init();
@@ -409,7 +412,11 @@ int fill_gaps_bench(const char* file, Clock::time_point start) {
   rv.repair_gaps = 1;
   rv.verify_repair_gaps = 1;
   rv.repair_intersections = 0;
+  // A written model carries modification stamps: counted from a fixed clock
+  // so that two runs write the same bytes.
+  if (save_to) modification_stamps_reset([] { return uint32_t{1}; });
   int opened = 0;
+  bool saved = true;
   {
     CShellDoc doc;
     doc.OnNewDocument();
@@ -447,13 +454,17 @@ int fill_gaps_bench(const char* file, Clock::time_point start) {
       std::printf("count gaps %zu\ncount gaps_filled %zu\ncount open_edges_before %" PRId64
                   "\ncount open_edges_after %" PRId64 "\ncount model_triangles %" PRId64 "\n",
                   gaps, filled, before, open_edges(), model_triangle_count());
+      if (save_to && output_model_file(nullptr, std::filesystem::absolute(save_to), OUT_NATIVE) != 1) {
+        std::fprintf(stderr, "openbench: cannot write %s\n", save_to);
+        saved = false;
+      }
     }
     undo_history().ClearAll();
     doc.OnCloseDocument();
   }
   if (end_run(opened, file)) return 1;
   std::printf("stage total %.6f\npeak_mb %.1f\n", seconds(start, Clock::now()), peak_mb());
-  return 0;
+  return saved ? 0 : 1;
 }
 
 }  // namespace
@@ -462,7 +473,8 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   if (argc == 3 && std::strcmp(argv[1], "--edit") == 0) return edit_bench(argv[2], start);
   if (argc == 4 && std::strcmp(argv[1], "--edge-line") == 0) return edge_line_bench(argv[2], argv[3], start);
-  if (argc == 3 && std::strcmp(argv[1], "--fill-gaps") == 0) return fill_gaps_bench(argv[2], start);
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--fill-gaps") == 0)
+    return fill_gaps_bench(argv[2], argc == 4 ? argv[3] : nullptr, start);
   if (argc == 4 && std::strcmp(argv[1], "--operation-mode") == 0) {
     const std::string m = argv[2];
     if (m != "1" && m != "2" && m != "3") {
@@ -472,7 +484,8 @@ int main(int argc, char** argv) {
     return operation_mode_bench(m[0] - '0', argv[3], start);
   }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: openbench [--edit | --fill-gaps | --operation-mode 1|2|3 | --edge-line X,Y,Z] FILE\n");
+    std::fprintf(stderr, "usage: openbench [--edit | --fill-gaps | --operation-mode 1|2|3 | --edge-line X,Y,Z] FILE\n"
+                 "       openbench --fill-gaps FILE OUT\n");
     return 2;
   }
   model_init();
