@@ -179,17 +179,9 @@ void count_flood_errors(const TopoTriangle* t) {
     ++face_flood_error_counters[3];
 }
 
-void face_take(ShellRecord* f, TopoTriangle* t, MeshContext* ctx) {
-  shell_add_triangle(f, t);
-  if (toptri_tex(t)) f->texture = toptri_tex(t)->texture;
-  if (!t->rec) return;
-  TriCell* c = trilist_push(&f->tris, 0, ctx);
-  if (!c) throw FloodStop{true};
-  c->tri = tri_addref(t->rec);
-}
-
 // Floods one face from the seed (its mark already set) into a new record of
-// faces; answers the record's index.
+// faces; answers the record's index. The face takes its triangles in flood
+// order once the flood is done: the record's sums on all cores for a big face.
 int32_t flood_face(TopoTriangle* seed, ShellArray* faces, bool simple, MeshContext* ctx) {
   ShellRecord* f = shell_array_add(faces);
   if (!f) throw FloodStop{true};
@@ -197,7 +189,6 @@ int32_t flood_face(TopoTriangle* seed, ShellArray* faces, bool simple, MeshConte
   f->number = faces->count;
   f->texture = -1;
   f->first = seed;
-  face_take(f, seed, ctx);
   std::vector<TopoTriangle*> queue{seed};
   for (std::size_t head = 0; head < queue.size(); ++head) {
     if (topo_poll_stop()) throw FloodStop{false};
@@ -207,9 +198,20 @@ int32_t flood_face(TopoTriangle* seed, ShellArray* faces, bool simple, MeshConte
       if (!q || q->mark != 0 || !joins(p, q, simple)) continue;
       q->mark = 1;
       count_flood_errors(q);
-      face_take(&faces->records[index], q, ctx);
       queue.push_back(q);
     }
+  }
+  shell_add_triangles(f, queue.data(), queue.size());
+  for (auto it = queue.rbegin(); it != queue.rend(); ++it)
+    if (const TexCorners* tex = toptri_tex(*it)) {
+      f->texture = tex->texture;
+      break;
+    }
+  for (TopoTriangle* t : queue) {
+    if (!t->rec) continue;
+    TriCell* c = trilist_push(&f->tris, 0, ctx);
+    if (!c) throw FloodStop{true};
+    c->tri = tri_addref(t->rec);
   }
   return index;
 }
