@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_reduce.h>
 
 #include "core/alloc.h"
@@ -24,6 +25,7 @@
 #include "mesh/mesh_results.h"
 #include "mesh/orient.h"
 #include "mesh/polygon.h"
+#include "mesh/pool.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/treequery.h"
@@ -179,6 +181,43 @@ void count_flood_errors(const TopoTriangle* t) {
     ++face_flood_error_counters[3];
 }
 
+// Pushes the records of the triangles onto the face's list in order, each
+// with an added reference. For a long list the cells come from the pool one
+// after another as the pushes take them, and are filled on all cores.
+void face_push_records(ShellRecord* f, const std::vector<TopoTriangle*>& tris, MeshContext* ctx) {
+  constexpr std::size_t kParallelCells = 16384;
+  if (tris.size() < kParallelCells) {
+    for (TopoTriangle* t : tris) {
+      if (!t->rec) continue;
+      TriCell* c = trilist_push(&f->tris, 0, ctx);
+      if (!c) throw FloodStop{true};
+      c->tri = tri_addref(t->rec);
+    }
+    return;
+  }
+  std::vector<TriRecord*> recs;
+  recs.reserve(tris.size());
+  for (TopoTriangle* t : tris)
+    if (t->rec) recs.push_back(t->rec);
+  std::vector<TriCell*> cells(recs.size(), nullptr);
+  std::size_t made = 0;
+  for (; made < recs.size(); ++made) {
+    TriCell* c = pool_new<TriCell>(POOL_CELL);
+    if (!c) break;
+    cells[made] = c;
+  }
+  TriCell* const head = f->tris;
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, made, 4096), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      cells[k]->tri = tri_addref(recs[k]);
+      cells[k]->next = k > 0 ? cells[k - 1] : head;
+    }
+  });
+  if (made > 0) f->tris = cells[made - 1];
+  if (made < recs.size()) throw FloodStop{true};
+}
+
 // Floods one face from the seed (its mark already set) into a new record of
 // faces; answers the record's index. The face takes its triangles in flood
 // order once the flood is done: the record's sums on all cores for a big face.
@@ -207,12 +246,7 @@ int32_t flood_face(TopoTriangle* seed, ShellArray* faces, bool simple, MeshConte
       f->texture = tex->texture;
       break;
     }
-  for (TopoTriangle* t : queue) {
-    if (!t->rec) continue;
-    TriCell* c = trilist_push(&f->tris, 0, ctx);
-    if (!c) throw FloodStop{true};
-    c->tri = tri_addref(t->rec);
-  }
+  face_push_records(f, queue, ctx);
   return index;
 }
 
