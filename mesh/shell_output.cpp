@@ -181,11 +181,36 @@ void count_flood_errors(const TopoTriangle* t) {
     ++face_flood_error_counters[3];
 }
 
+// From this many records a list takes them on all cores.
+constexpr std::size_t kParallelCells = 16384;
+
+// Pushes a cell for each record (null ones too) onto the list in order, each
+// with an added reference: the cells come from the pool one after another as
+// the pushes take them, and are filled on all cores. Throws FloodStop when
+// the pool runs out (the cells taken so far pushed).
+void push_records(TriCell** list, const std::vector<TriRecord*>& recs) {
+  std::vector<TriCell*> cells(recs.size(), nullptr);
+  std::size_t made = 0;
+  for (; made < recs.size(); ++made) {
+    TriCell* c = pool_new<TriCell>(POOL_CELL);
+    if (!c) break;
+    cells[made] = c;
+  }
+  TriCell* const head = *list;
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, made, 4096), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      cells[k]->tri = recs[k] ? tri_addref(recs[k]) : nullptr;
+      cells[k]->next = k > 0 ? cells[k - 1] : head;
+    }
+  });
+  if (made > 0) *list = cells[made - 1];
+  if (made < recs.size()) throw FloodStop{true};
+}
+
 // Pushes the records of the triangles onto the face's list in order, each
-// with an added reference. For a long list the cells come from the pool one
-// after another as the pushes take them, and are filled on all cores.
+// with an added reference.
 void face_push_records(ShellRecord* f, const std::vector<TopoTriangle*>& tris, MeshContext* ctx) {
-  constexpr std::size_t kParallelCells = 16384;
   if (tris.size() < kParallelCells) {
     for (TopoTriangle* t : tris) {
       if (!t->rec) continue;
@@ -199,23 +224,22 @@ void face_push_records(ShellRecord* f, const std::vector<TopoTriangle*>& tris, M
   recs.reserve(tris.size());
   for (TopoTriangle* t : tris)
     if (t->rec) recs.push_back(t->rec);
-  std::vector<TriCell*> cells(recs.size(), nullptr);
-  std::size_t made = 0;
-  for (; made < recs.size(); ++made) {
-    TriCell* c = pool_new<TriCell>(POOL_CELL);
-    if (!c) break;
-    cells[made] = c;
+  push_records(&f->tris, recs);
+}
+
+// trilist_copy of a face's list onto out.
+void copy_face_list(const TriCell* from, int* count, TriCell** out, MeshContext* ctx) {
+  std::size_t n = 0;
+  for (const TriCell* c = from; c && n < kParallelCells; c = c->next) ++n;
+  if (n < kParallelCells) {
+    int e = 0;
+    if (!trilist_copy(from, count, out, &e, ctx)) throw FloodStop{true};
+    return;
   }
-  TriCell* const head = f->tris;
-  using Range = tbb::blocked_range<std::size_t>;
-  tbb::parallel_for(Range(0, made, 4096), [&](const Range& r) {
-    for (std::size_t k = r.begin(); k != r.end(); ++k) {
-      cells[k]->tri = tri_addref(recs[k]);
-      cells[k]->next = k > 0 ? cells[k - 1] : head;
-    }
-  });
-  if (made > 0) f->tris = cells[made - 1];
-  if (made < recs.size()) throw FloodStop{true};
+  std::vector<TriRecord*> recs;
+  for (const TriCell* c = from; c; c = c->next) recs.push_back(c->tri);
+  push_records(out, recs);
+  *count += static_cast<int>(recs.size());
 }
 
 // Floods one face from the seed (its mark already set) into a new record of
@@ -659,10 +683,7 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
     try {
       flood_shell(
           sh, &faces, false, ctx,
-          [&](ShellRecord& f) {
-            int e = 0;
-            if (!trilist_copy(f.tris, &acc_count, &acc, &e, ctx)) throw FloodStop{true};
-          },
+          [&](ShellRecord& f) { copy_face_list(f.tris, &acc_count, &acc, ctx); },
           &members);
       if (!acc) {
         faces_release(&faces, ctx);
