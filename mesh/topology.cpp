@@ -523,11 +523,6 @@ struct Directed {
   std::size_t m = 0;
   uint8_t* consumed = nullptr;  // per triangle edge
   uint64_t links = 0;           // made so far
-  // The overlap test of keys[k] with keys[k + 1] made ahead (0: not made,
-  // 1: apart, 2: overlap), good while neither triangle took other vertex
-  // objects (moved, per triangle) in a link since.
-  uint8_t* overlap_ahead = nullptr;
-  uint8_t* moved = nullptr;
 
   explicit Directed(const EdgeInput& e) : in(e) {}
   TopoTriangle* tri(uint32_t r) const { return in.tris[r / 6]; }
@@ -535,45 +530,11 @@ struct Directed {
   static bool is_start(uint32_t r) { return (r & 1u) == 0; }
   bool alive(uint32_t r) const { return consumed[r / 2] == 0; }
   bool link(uint32_t p, uint32_t q) {
-    TopoTriangle* u = tri(q);
-    MeshVertex* const before[3] = {u->v[0], u->v[1], u->v[2]};
-    if (!edge_link(tri(p), edge(p), is_start(p), u, edge(q), is_start(q))) return false;
-    if (moved && (u->v[0] != before[0] || u->v[1] != before[1] || u->v[2] != before[2]))
-      moved[q / 6] = 1;
+    if (!edge_link(tri(p), edge(p), is_start(p), tri(q), edge(q), is_start(q))) return false;
     consumed[p / 2] = 1;
     consumed[q / 2] = 1;
     ++links;
     return true;
-  }
-  // tripair_overlap of keys[k]'s triangle with keys[k + 1]'s.
-  bool overlaps_next(std::size_t k, int mode) const {
-    const uint32_t p = keys[k].idx, r = keys[k + 1].idx;
-    if (overlap_ahead && overlap_ahead[k] && !moved[p / 6] && !moved[r / 6])
-      return overlap_ahead[k] == 2;
-    return tripair_overlap(tri(p), tri(r), mode, nullptr) != 0;
-  }
-  // The overlap tests of neighbouring keys of one pair made ahead, on all
-  // cores: the test reads only the two triangles' vertex objects, corners
-  // and planes, which a pass changes only through links.
-  void test_overlaps_ahead(int mode, ScratchScope& scope) {
-    if (m < 2) return;
-    overlap_ahead = scope.alloc_zero<uint8_t>(m);
-    moved = scope.alloc_zero<uint8_t>(in.n);
-    if (!overlap_ahead || !moved) {
-      overlap_ahead = nullptr;
-      moved = nullptr;
-      return;
-    }
-    using Range = tbb::blocked_range<std::size_t>;
-    tbb::parallel_for(Range(0, m - 1, 8192), [&](const Range& range) {
-      for (std::size_t k = range.begin(); k != range.end(); ++k) {
-        if (!same_pair(keys[k], keys[k + 1])) continue;
-        const TopoTriangle* t = tri(keys[k].idx);
-        const TopoTriangle* u = tri(keys[k + 1].idx);
-        if (t == u) continue;
-        overlap_ahead[k] = tripair_overlap(t, u, mode, nullptr) ? 2 : 1;
-      }
-    });
   }
 };
 
@@ -835,9 +796,7 @@ bool guarded_pass(Directed& d, int skip_multi, int overlap_mode, int pass, MeshC
       if (u == t) continue;
       if (d.keys[j].k[0] != d.keys[k].k[0]) break;
       if (d.keys[j].k[1] != d.keys[k].k[1]) break;  // sorted: a different partner is greater
-      if (j == k + 1 ? d.overlaps_next(k, overlap_mode)
-                     : tripair_overlap(t, u, overlap_mode, nullptr) != 0)
-        break;
+      if (tripair_overlap(t, u, overlap_mode, nullptr)) break;
       if (g_state.ignore_input_marks == 0 && marks_clash(t, u)) break;
       d.link(p, r);
       break;
@@ -2228,7 +2187,6 @@ int edges_match_guarded(TriCell* list, int, int skip_multi, int overlap_mode, Me
                       }
                     });
   if (!sort_edge_keys(d.keys, d.m, in, 6)) return 0;
-  d.test_overlaps_ahead(overlap_mode, scope);
   if (!guarded_pass(d, skip_multi, overlap_mode, 0, ctx)) return 0;
   if (!skip_multi && !overlap_mode && !guarded_pass(d, skip_multi, overlap_mode, 1, ctx))
     return 0;
