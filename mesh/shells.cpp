@@ -174,6 +174,7 @@ void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::siz
   const std::size_t chunks = (n + kChunk - 1) / kChunk;
   std::vector<Part> parts(chunks);
   std::vector<double> areas(n);
+  std::vector<uint8_t> taken(n);  // the triangles with corners
   using Range = tbb::blocked_range<std::size_t>;
   tbb::parallel_for(Range(0, chunks, 1), [&](const Range& r) {
     for (std::size_t k = r.begin(); k != r.end(); ++k) {
@@ -182,6 +183,7 @@ void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::siz
       for (std::size_t i = k * kChunk; i < std::min(n, (k + 1) * kChunk); ++i) {
         const TopoTriangle* t = tris[i];
         if (!has_corners(t)) continue;
+        taken[i] = 1;
         box_add_toptri(t, p.box);
         ++p.tri_count;
         areas[i] = toptri_area(t);
@@ -211,7 +213,7 @@ void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::siz
     if (p.low_id > 0 && (shell->low_id == 0 || p.low_id < shell->low_id)) shell->low_id = p.low_id;
   }
   for (std::size_t i = 0; i < n; ++i)
-    if (has_corners(tris[i])) shell->area += areas[i];
+    if (taken[i]) shell->area += areas[i];
 }
 
 void shell_update_kind(ShellRecord* shell, const TopoTriangle* t) {
