@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_reduce.h>
 
 #include "core/alloc.h"
@@ -24,6 +25,7 @@
 #include "mesh/mesh_results.h"
 #include "mesh/orient.h"
 #include "mesh/polygon.h"
+#include "mesh/pool.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/treequery.h"
@@ -179,17 +181,70 @@ void count_flood_errors(const TopoTriangle* t) {
     ++face_flood_error_counters[3];
 }
 
-void face_take(ShellRecord* f, TopoTriangle* t, MeshContext* ctx) {
-  shell_add_triangle(f, t);
-  if (toptri_tex(t)) f->texture = toptri_tex(t)->texture;
-  if (!t->rec) return;
-  TriCell* c = trilist_push(&f->tris, 0, ctx);
-  if (!c) throw FloodStop{true};
-  c->tri = tri_addref(t->rec);
+// From this many records a list takes them on all cores.
+constexpr std::size_t kParallelCells = 16384;
+
+// Pushes a cell for each record (null ones too) onto the list in order, each
+// with an added reference: the cells come from the pool one after another as
+// the pushes take them, and are filled on all cores. Throws FloodStop when
+// the pool runs out (the cells taken so far pushed).
+void push_records(TriCell** list, const std::vector<TriRecord*>& recs) {
+  std::vector<TriCell*> cells(recs.size(), nullptr);
+  std::size_t made = 0;
+  for (; made < recs.size(); ++made) {
+    TriCell* c = pool_new<TriCell>(POOL_CELL);
+    if (!c) break;
+    cells[made] = c;
+  }
+  TriCell* const head = *list;
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, made, 4096), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      cells[k]->tri = recs[k] ? tri_addref(recs[k]) : nullptr;
+      cells[k]->next = k > 0 ? cells[k - 1] : head;
+    }
+  });
+  if (made > 0) *list = cells[made - 1];
+  if (made < recs.size()) throw FloodStop{true};
+}
+
+// Pushes the records of the triangles onto the face's list in order, each
+// with an added reference.
+void face_push_records(ShellRecord* f, const std::vector<TopoTriangle*>& tris, MeshContext* ctx) {
+  if (tris.size() < kParallelCells) {
+    for (TopoTriangle* t : tris) {
+      if (!t->rec) continue;
+      TriCell* c = trilist_push(&f->tris, 0, ctx);
+      if (!c) throw FloodStop{true};
+      c->tri = tri_addref(t->rec);
+    }
+    return;
+  }
+  std::vector<TriRecord*> recs;
+  recs.reserve(tris.size());
+  for (TopoTriangle* t : tris)
+    if (t->rec) recs.push_back(t->rec);
+  push_records(&f->tris, recs);
+}
+
+// trilist_copy of a face's list onto out.
+void copy_face_list(const TriCell* from, int* count, TriCell** out, MeshContext* ctx) {
+  std::size_t n = 0;
+  for (const TriCell* c = from; c && n < kParallelCells; c = c->next) ++n;
+  if (n < kParallelCells) {
+    int e = 0;
+    if (!trilist_copy(from, count, out, &e, ctx)) throw FloodStop{true};
+    return;
+  }
+  std::vector<TriRecord*> recs;
+  for (const TriCell* c = from; c; c = c->next) recs.push_back(c->tri);
+  push_records(out, recs);
+  *count += static_cast<int>(recs.size());
 }
 
 // Floods one face from the seed (its mark already set) into a new record of
-// faces; answers the record's index.
+// faces; answers the record's index. The face takes its triangles in flood
+// order once the flood is done: the record's sums on all cores for a big face.
 int32_t flood_face(TopoTriangle* seed, ShellArray* faces, bool simple, MeshContext* ctx) {
   ShellRecord* f = shell_array_add(faces);
   if (!f) throw FloodStop{true};
@@ -197,7 +252,6 @@ int32_t flood_face(TopoTriangle* seed, ShellArray* faces, bool simple, MeshConte
   f->number = faces->count;
   f->texture = -1;
   f->first = seed;
-  face_take(f, seed, ctx);
   std::vector<TopoTriangle*> queue{seed};
   for (std::size_t head = 0; head < queue.size(); ++head) {
     if (topo_poll_stop()) throw FloodStop{false};
@@ -207,10 +261,16 @@ int32_t flood_face(TopoTriangle* seed, ShellArray* faces, bool simple, MeshConte
       if (!q || q->mark != 0 || !joins(p, q, simple)) continue;
       q->mark = 1;
       count_flood_errors(q);
-      face_take(&faces->records[index], q, ctx);
       queue.push_back(q);
     }
   }
+  shell_add_triangles(f, queue.data(), queue.size());
+  for (auto it = queue.rbegin(); it != queue.rend(); ++it)
+    if (const TexCorners* tex = toptri_tex(*it)) {
+      f->texture = tex->texture;
+      break;
+    }
+  face_push_records(f, queue, ctx);
   return index;
 }
 
@@ -623,10 +683,7 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
     try {
       flood_shell(
           sh, &faces, false, ctx,
-          [&](ShellRecord& f) {
-            int e = 0;
-            if (!trilist_copy(f.tris, &acc_count, &acc, &e, ctx)) throw FloodStop{true};
-          },
+          [&](ShellRecord& f) { copy_face_list(f.tris, &acc_count, &acc, ctx); },
           &members);
       if (!acc) {
         faces_release(&faces, ctx);

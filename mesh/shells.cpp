@@ -157,6 +157,65 @@ void shell_add_triangle(ShellRecord* shell, const TopoTriangle* t) {
   if (t->id > 0 && (shell->low_id == 0 || t->id < shell->low_id)) shell->low_id = t->id;
 }
 
+void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::size_t n) {
+  constexpr std::size_t kChunk = 8192;
+  if (!shell) return;
+  if (n < 2 * kChunk) {
+    for (std::size_t i = 0; i < n; ++i) shell_add_triangle(shell, tris[i]);
+    return;
+  }
+  // Each chunk's part of the record from an empty one; the areas kept per
+  // triangle for the sum in order.
+  struct Part {
+    float box[6];
+    int32_t tri_count = 0, open_count = 0, dup_count = 0, overlap_count = 0, isect_count = 0;
+    int32_t low_id = 0;
+  };
+  const std::size_t chunks = (n + kChunk - 1) / kChunk;
+  std::vector<Part> parts(chunks);
+  std::vector<double> areas(n);
+  std::vector<uint8_t> taken(n);  // the triangles with corners
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, chunks, 1), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      Part& p = parts[k];
+      box_init_empty(p.box);
+      for (std::size_t i = k * kChunk; i < std::min(n, (k + 1) * kChunk); ++i) {
+        const TopoTriangle* t = tris[i];
+        if (!has_corners(t)) continue;
+        taken[i] = 1;
+        box_add_toptri(t, p.box);
+        ++p.tri_count;
+        areas[i] = toptri_area(t);
+        if (toptri_neighbour_count(t) < 3) ++p.open_count;
+        if (toptri_bit(t, TRI_BIT_DUPLICATE) || toptri_bit(t, TRI_BIT_DUPLICATE_IN_SHELL))
+          ++p.dup_count;
+        if (toptri_bit(t, TRI_BIT_OVERLAP) || toptri_bit(t, TRI_BIT_OVERLAP_IN_SHELL))
+          ++p.overlap_count;
+        if (toptri_bit(t, TRI_BIT_INTERSECT) || toptri_bit(t, TRI_BIT_INTERSECT_IN_SHELL))
+          ++p.isect_count;
+        if (t->id > 0 && (p.low_id == 0 || t->id < p.low_id)) p.low_id = t->id;
+      }
+    }
+  });
+  for (const Part& p : parts) {
+    // A part's extremes are its first of equal ones: taken on the same
+    // comparisons, the record keeps the first of the whole run.
+    for (int a = 0; a < 3; ++a) {
+      if (p.box[a] < shell->box[a]) shell->box[a] = p.box[a];
+      if (p.box[a + 3] > shell->box[a + 3]) shell->box[a + 3] = p.box[a + 3];
+    }
+    shell->tri_count += p.tri_count;
+    shell->open_count += p.open_count;
+    shell->dup_count += p.dup_count;
+    shell->overlap_count += p.overlap_count;
+    shell->isect_count += p.isect_count;
+    if (p.low_id > 0 && (shell->low_id == 0 || p.low_id < shell->low_id)) shell->low_id = p.low_id;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (taken[i]) shell->area += areas[i];
+}
+
 void shell_update_kind(ShellRecord* shell, const TopoTriangle* t) {
   if (!shell || !t) return;
   const bool offset = toptri_bit(t, TRI_BIT_OFFSET), hollow = toptri_bit(t, TRI_BIT_HOLLOWING);

@@ -761,6 +761,19 @@ bool guarded_pass(Directed& d, int skip_multi, int overlap_mode, int pass, MeshC
   RunTable run;
   const bool kept = guarded_run_rebuilt == 0;
   for (std::size_t k = 0; k < m; ++k) {
+    // The pass waits on memory: the triangles a few keys ahead, and the
+    // corners of those nearer, are asked for early.
+    constexpr std::size_t kFar = 16, kNear = 8;
+    if (k + kFar < m) {
+      const uint32_t r = d.keys[k + kFar].idx;
+      const char* t = reinterpret_cast<const char*>(d.tri(r));
+      __builtin_prefetch(t);
+      __builtin_prefetch(t + 64);
+      __builtin_prefetch(&d.consumed[r / 2]);
+    }
+    if (k + kNear < m)
+      for (const MeshVertex* v : d.tri(d.keys[k + kNear].idx)->v)
+        if (v) __builtin_prefetch(v);
     uint32_t p = d.keys[k].idx;
     if (!d.alive(p)) continue;
     if (topo_poll_stop()) return false;

@@ -1076,41 +1076,67 @@ struct ShellStarts {
   struct Shell {
     std::vector<TriRecord*> recs;
     std::vector<Run> runs;
+    std::size_t count = 0;
   };
   std::unordered_map<int32_t, Shell> by_shell;
+  // by_shell by number from `low` on when the numbers lie close enough
+  // together; empty: look up by_shell.
+  std::vector<Shell*> by_number;
+  int32_t low = 0;
   std::unordered_map<const TreeNode*, uint32_t> leaf_number;
   std::vector<uint32_t> reached;  // per leaf, the last walk that reached it
   std::vector<TreeNode*> stack;
   std::vector<TriCell> cells;
   uint32_t walk = 0;
 
+  Shell* find(int32_t shell) {
+    if (by_number.empty()) {
+      auto it = by_shell.find(shell);
+      return it == by_shell.end() ? nullptr : &it->second;
+    }
+    const int64_t at = static_cast<int64_t>(shell) - low;
+    return at >= 0 && at < static_cast<int64_t>(by_number.size())
+               ? by_number[static_cast<std::size_t>(at)]
+               : nullptr;
+  }
+
   ShellStarts(const ErrorItemList& items, TreeNode* tree, int dims) {
     for (int32_t i = 0; i < items.count; ++i) by_shell[items.records[i].number];
+    if (!by_shell.empty()) {
+      int32_t lo = INT32_MAX, hi = INT32_MIN;
+      for (const auto& [shell, list] : by_shell) {
+        lo = std::min(lo, shell);
+        hi = std::max(hi, shell);
+      }
+      const int64_t span = static_cast<int64_t>(hi) - lo + 1;
+      if (span <= 4 * static_cast<int64_t>(by_shell.size()) + 65536) {
+        low = lo;
+        by_number.assign(static_cast<std::size_t>(span), nullptr);
+        for (auto& [shell, list] : by_shell) by_number[static_cast<std::size_t>(shell - lo)] = &list;
+      }
+    }
     // Each shell's records counted first: its list grows once.
-    std::unordered_map<int32_t, std::size_t> counts;
-    for (const auto& [shell, list] : by_shell) counts.emplace(shell, 0);
     tree_walk_leaves(tree, nullptr, dims, stack, [&](TreeNode* n) {
       for (TriCell* c = n->tris; c; c = c->next) {
         const TriRecord* r = c->tri;
         if (!r || !r->topo) continue;
-        auto it = counts.find(r->topo->shell);
-        if (it != counts.end()) ++it->second;
+        if (Shell* sh = find(r->topo->shell)) ++sh->count;
       }
       return true;
     });
     // Run ends are 32-bit: a shell with more records fails before any room is taken.
-    for (const auto& [shell, count] : counts)
-      if (count >= UINT32_MAX) throw std::bad_alloc();
-    for (auto& [shell, list] : by_shell) list.recs.reserve(counts[shell]);
+    for (const auto& [shell, list] : by_shell)
+      if (list.count >= UINT32_MAX) throw std::bad_alloc();
+    for (auto& [shell, list] : by_shell) list.recs.reserve(list.count);
     uint32_t leaf = 0;
     tree_walk_leaves(tree, nullptr, dims, stack, [&](TreeNode* n) {
       leaf_number.emplace(n, leaf);
       for (TriCell* c = n->tris; c; c = c->next) {
         TriRecord* r = c->tri;
         if (!r || !r->topo) continue;
-        auto it = by_shell.find(r->topo->shell);
-        if (it == by_shell.end()) continue;
-        Shell& sh = it->second;
+        Shell* found = find(r->topo->shell);
+        if (!found) continue;
+        Shell& sh = *found;
         sh.recs.push_back(r);
         if (sh.runs.empty() || sh.runs.back().leaf != leaf) sh.runs.push_back(Run{leaf, 0});
         sh.runs.back().end = static_cast<uint32_t>(sh.recs.size());
@@ -1161,11 +1187,20 @@ int meshmend_find_item_gaps(MeshContext* ctx, ErrorItemList* items, int* counter
     // Shells with a triangle that may start a trace (one or two neighbours);
     // the others' searches find nothing.
     std::unordered_set<int32_t> may_start;
-    tree_for_each_triangle(ctx->tree, ctx, [&may_start](TopoTriangle* t) {
-      const int n = toptri_neighbour_count(t);
-      if (n >= 1 && n <= 2) may_start.insert(t->shell);
-      return true;
-    });
+    {
+      std::vector<std::vector<int32_t>> found(kWalkRuns);
+      tree_walk_records_runs<int32_t>(
+          ctx->tree, ctx,
+          [](const TriRecord* r, int32_t* shell) {
+            const int n = toptri_neighbour_count(r->topo);
+            *shell = r->topo->shell;
+            return n >= 1 && n <= 2;
+          },
+          [&found](std::size_t k, const TriRecord*, int32_t shell) {
+            if (found[k].empty() || found[k].back() != shell) found[k].push_back(shell);
+          });
+      for (const std::vector<int32_t>& run : found) may_start.insert(run.begin(), run.end());
+    }
     ++ctx->visit_stamp;
     // The items' walks share the big leaves' corner indexes.
     ChainIndexScope indexes;

@@ -1,7 +1,10 @@
 #include "mesh/shells.h"
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/header_fields.h"
@@ -13,6 +16,7 @@
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/topology.h"
 #include "mesh/triquery.h"
+#include "mesh/vecbox.h"
 
 namespace mesh_shells_test {
 
@@ -145,6 +149,48 @@ TEST_F(ShellsTest, SingleTriangleIsAShellAndNegligible) {
   EXPECT_EQ(shells.records[0].open_count, 1);
   EXPECT_EQ(shells.records[0].first, t);
   EXPECT_EQ(shell_is_negligible(&shells.records[0], 0.5), 1);
+}
+
+// Many triangles added at once (on all cores, or one) give the record that
+// adding them one by one gives: the first of equal extremes (here zeros of
+// both signs) and the area summed in order (sizes far apart).
+TEST_F(ShellsTest, TrianglesAddedAtOnceAsOneByOne) {
+  std::vector<TopoTriangle*> tris;
+  const int n = 40000;
+  for (int i = 0; i < n; ++i) {
+    const float s = (i % 7 == 0) ? 1e4f : 1e-3f * static_cast<float>(1 + i % 13);
+    const float x = (i == 5) ? 0.0f : (i == 30000 ? -0.0f : 1.0f + static_cast<float>(i % 100));
+    const float z = (i == 100) ? -0.0f : (i == 20000 ? 0.0f : 1.0f);
+    TopoTriangle* t = add({x, 0, z}, {x + s, 0, z}, {x, s, z + 1});
+    t->id = (i * 7919) % 50000;
+    if (i % 11 == 0) toptri_set_bit(t, TRI_BIT_DUPLICATE);
+    if (i % 17 == 0) toptri_set_bit(t, TRI_BIT_OVERLAP_IN_SHELL);
+    if (i % 19 == 0) toptri_set_bit(t, TRI_BIT_INTERSECT);
+    tris.push_back(t);
+  }
+  auto fresh = [] {
+    ShellRecord r{};
+    r.dup_count = -1;
+    box_init_empty(r.box);
+    return r;
+  };
+  ShellRecord one = fresh();
+  for (TopoTriangle* t : tris) shell_add_triangle(&one, t);
+  for (int threads : {1, 8}) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    ShellRecord all = fresh();
+    shell_add_triangles(&all, tris.data(), tris.size());
+    EXPECT_EQ(std::memcmp(all.box, one.box, sizeof one.box), 0) << threads;
+    EXPECT_TRUE(std::signbit(all.box[0]) == false && std::signbit(all.box[2]) == true) << threads;
+    EXPECT_EQ(std::memcmp(&all.area, &one.area, sizeof one.area), 0) << threads;
+    EXPECT_EQ(all.tri_count, n);
+    EXPECT_EQ(all.tri_count, one.tri_count);
+    EXPECT_EQ(all.open_count, one.open_count);
+    EXPECT_EQ(all.dup_count, one.dup_count);
+    EXPECT_EQ(all.overlap_count, one.overlap_count);
+    EXPECT_EQ(all.isect_count, one.isect_count);
+    EXPECT_EQ(all.low_id, one.low_id);
+  }
 }
 
 TEST(ShellNegligible, ShareOfTheTotalArea) {
