@@ -1,6 +1,7 @@
 #include "mesh/repair/repair_run.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -418,7 +419,7 @@ TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
   };
   // Copies of one facet, and copies lifted by 1e-7 each, as binary STL files.
   auto write_copies = [](const std::string& name, float lift) {
-    const std::string path = testing::TempDir() + name;
+    const std::string path = testing::TempDir() + std::to_string(::getpid()) + "_" + name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return path;
     const char header[80] = {};
@@ -438,7 +439,7 @@ TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
   const std::string identical = write_copies("verify_identical.stl", 0.0f);
   const std::string stacked = write_copies("verify_stacked.stl", 1e-7f);
   // 300 facets on the edge (0,0,0) (1,0,0), their third corners around it.
-  const std::string fan = testing::TempDir() + "verify_fan.stl";
+  const std::string fan = testing::TempDir() + std::to_string(::getpid()) + "_verify_fan.stl";
   if (std::FILE* f = std::fopen(fan.c_str(), "wb")) {
     const char header[80] = {};
     const uint32_t n = 300;
