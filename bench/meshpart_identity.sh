@@ -64,11 +64,6 @@ for given in "${models[@]}"; do
     sed -i -e "s#$out/#OUT/#g" -e "s#^$program\\b#meshpart#" "$out/stderr" "$out/stdout"
   done
   pieces=$(find "$tmp/this/pieces" -type f | wc -l)
-  if diff -r "$tmp/reference" "$tmp/this" >/dev/null; then
-    echo "same  $given (exit $(cat "$tmp/this/rc"), $pieces pieces)"
-  else
-    echo "DIFF  $given:" $(diff -rq "$tmp/reference" "$tmp/this" | awk '{print $2}' | xargs -n1 basename)
-    status=1
-  fi
+  identity_verdict "$given" "$pieces pieces"
 done
 exit $status

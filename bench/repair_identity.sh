@@ -61,11 +61,6 @@ for model in "${models[@]}"; do
     sed -i -e '/meshmend(info): \(id =\|apparently running from\)/d' -e "s#^$program:#meshmend:#" \
       "$out/stderr"
   done
-  if diff -r "$tmp/reference" "$tmp/this" >/dev/null; then
-    echo "same  $model (exit $(cat "$tmp/this/rc"))"
-  else
-    echo "DIFF  $model:" $(diff -rq "$tmp/reference" "$tmp/this" | awk '{print $2}' | xargs -n1 basename)
-    status=1
-  fi
+  identity_verdict "$model"
 done
 exit $status

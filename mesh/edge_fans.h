@@ -156,14 +156,9 @@ void edge_fan_skip_query(const LeafIndex& index, const LeafRuns& runs, const Edg
                  skip.strip_first[span.first_strip];
     });
     if (reached >= (by.walk_from == 0 ? 0 : 2 * skip.records.size())) {
-      std::vector<uint64_t>& leaf_bits = seen.leaf_bits;
+      seen_mark_leaves(index, seen);
+      const std::vector<uint64_t>& leaf_bits = seen.leaf_bits;
       std::vector<uint64_t>& place_bits = seen.place_bits;
-      if (leaf_bits.size() < (index.spans.size() + 63) / 64)
-        leaf_bits.resize((index.spans.size() + 63) / 64, 0);
-      if (place_bits.size() < (index.entries.size() + 63) / 64)
-        place_bits.resize((index.entries.size() + 63) / 64, 0);
-      for (const int32_t leaf : leaves)
-        leaf_bits[uint32_t(leaf) >> 6] |= uint64_t{1} << (leaf & 63);
       auto reached_leaf = [&leaf_bits](uint32_t leaf) {
         return ((leaf_bits[leaf >> 6] >> (leaf & 63)) & 1) != 0;
       };
@@ -190,23 +185,8 @@ void edge_fan_skip_query(const LeafIndex& index, const LeafRuns& runs, const Edg
         seen.insert(r);
         mark(k);
       }
-      for (const int32_t leaf : leaves) leaf_bits[uint32_t(leaf) >> 6] = 0;
       seen.clear(index.records.size());
-      try {
-        for (std::size_t w = lowest; w <= highest && w < place_bits.size(); ++w) {
-          uint64_t bits = place_bits[w];
-          place_bits[w] = 0;
-          while (bits) {
-            const std::size_t k = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-            bits &= bits - 1;
-            seen.insert(index.entries[k].record);
-            fn(static_cast<int32_t>(by.entry_leaf[k]), leaf_entry(index, k));
-          }
-        }
-      } catch (...) {
-        std::fill(place_bits.begin(), place_bits.end(), uint64_t{0});
-        throw;
-      }
+      seen_take_places(index, seen, lowest, highest, fn);
       return;
     }
   }

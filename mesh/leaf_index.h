@@ -241,6 +241,42 @@ class SeenRecords {
   std::vector<uint32_t> set_;
 };
 
+// For a walk by record: seen's leaf and entry bits sized for index, and the
+// bits of the leaves in seen.leaves set.
+inline void seen_mark_leaves(const LeafIndex& index, SeenRecords& seen) {
+  std::vector<uint64_t>& leaf_bits = seen.leaf_bits;
+  if (leaf_bits.size() < (index.spans.size() + 63) / 64)
+    leaf_bits.resize((index.spans.size() + 63) / 64, 0);
+  if (seen.place_bits.size() < (index.entries.size() + 63) / 64)
+    seen.place_bits.resize((index.entries.size() + 63) / 64, 0);
+  for (const int32_t leaf : seen.leaves) leaf_bits[uint32_t(leaf) >> 6] |= uint64_t{1} << (leaf & 63);
+}
+
+// The end of a walk by record: the leaf bits cleared, then fn(leaf, entry)
+// for each entry place marked in words lowest to highest, in place order,
+// its record sighted and its bit cleared (all cleared if fn throws).
+template <class Fn>
+void seen_take_places(const LeafIndex& index, SeenRecords& seen, std::size_t lowest,
+                      std::size_t highest, Fn&& fn) {
+  for (const int32_t leaf : seen.leaves) seen.leaf_bits[uint32_t(leaf) >> 6] = 0;
+  std::vector<uint64_t>& place_bits = seen.place_bits;
+  try {
+    for (std::size_t w = lowest; w <= highest && w < place_bits.size(); ++w) {
+      uint64_t bits = place_bits[w];
+      place_bits[w] = 0;
+      while (bits) {
+        const std::size_t k = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+        bits &= bits - 1;
+        seen.insert(index.entries[k].record);
+        fn(static_cast<int32_t>(index.by_record.entry_leaf[k]), leaf_entry(index, k));
+      }
+    }
+  } catch (...) {
+    std::fill(place_bits.begin(), place_bits.end(), uint64_t{0});
+    throw;
+  }
+}
+
 // leaf_index_query with each record at its first sighting only: seen is
 // emptied, then holds the records sighted. A later sighting reads neither
 // the record nor the box (each of a record's entries holds its box).
@@ -276,13 +312,9 @@ void leaf_index_query_first(const LeafIndex& index, const float* box, const floa
     for (const int32_t leaf : leaves) leaf_index_scan_leaf(index, leaf, box, first);
     return;
   }
-  std::vector<uint64_t>& leaf_bits = seen.leaf_bits;
+  seen_mark_leaves(index, seen);
+  const std::vector<uint64_t>& leaf_bits = seen.leaf_bits;
   std::vector<uint64_t>& place_bits = seen.place_bits;
-  if (leaf_bits.size() < (index.spans.size() + 63) / 64)
-    leaf_bits.resize((index.spans.size() + 63) / 64, 0);
-  if (place_bits.size() < (index.entries.size() + 63) / 64)
-    place_bits.resize((index.entries.size() + 63) / 64, 0);
-  for (const int32_t leaf : leaves) leaf_bits[uint32_t(leaf) >> 6] |= uint64_t{1} << (leaf & 63);
   std::size_t lowest = place_bits.size(), highest = 0;
   const std::size_t records = index.records.size();
   for (std::size_t r = 0; r < records; ++r) {
@@ -296,22 +328,7 @@ void leaf_index_query_first(const LeafIndex& index, const float* box, const floa
       break;
     }
   }
-  for (const int32_t leaf : leaves) leaf_bits[uint32_t(leaf) >> 6] = 0;
-  try {
-    for (std::size_t w = lowest; w <= highest && w < place_bits.size(); ++w) {
-      uint64_t bits = place_bits[w];
-      place_bits[w] = 0;
-      while (bits) {
-        const std::size_t k = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-        bits &= bits - 1;
-        seen.insert(index.entries[k].record);
-        fn(static_cast<int32_t>(by.entry_leaf[k]), leaf_entry(index, k));
-      }
-    }
-  } catch (...) {
-    std::fill(place_bits.begin(), place_bits.end(), uint64_t{0});
-    throw;
-  }
+  seen_take_places(index, seen, lowest, highest, fn);
 }
 
 // Runs of a strip's entries with one nonzero key (a key by entry, 0 for

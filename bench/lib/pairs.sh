@@ -52,6 +52,18 @@ identity_args() {
   models=("$@")
 }
 
+# identity_verdict NAME [NOTE]: "same  NAME (exit RC[, NOTE])" when the
+# folders $tmp/reference and $tmp/this hold the same files, else "DIFF  NAME:"
+# and the files that differ, with status=1.
+identity_verdict() {
+  if diff -r "$tmp/reference" "$tmp/this" >/dev/null; then
+    echo "same  $1 (exit $(cat "$tmp/this/rc")${2:+, $2})"
+  else
+    echo "DIFF  $1:" $(diff -rq "$tmp/reference" "$tmp/this" | awk '{print $2}' | xargs -n1 basename)
+    status=1
+  fi
+}
+
 # need_peers COMMAND:PACKAGE...: installs through scripts/deps.sh the packages
 # whose command is missing (/usr/bin/time always among them).
 need_peers() {
