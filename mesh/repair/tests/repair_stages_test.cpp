@@ -36,6 +36,29 @@ std::vector<Facet> slit_box(float slit) {
   return a;
 }
 
+// n triangles on the edge (0,0,0)-(1,0,0), their third corners around it.
+std::vector<Facet> edge_fan(int n) {
+  const double pi = std::acos(-1.0);
+  std::vector<Facet> f;
+  for (int k = 0; k < n; ++k) {
+    const double a = 2 * pi * k / n;
+    f.push_back({0, 0, 0, 1, 0, 0, 0.5f, float(std::cos(a)), float(std::sin(a))});
+  }
+  return f;
+}
+
+// n triangles around the corner (0,0,0) in the plane z = 0.
+std::vector<Facet> spike(int n) {
+  const double pi = std::acos(-1.0);
+  std::vector<Facet> f;
+  for (int k = 0; k < n; ++k) {
+    const double a = 2 * pi * k / n, b = 2 * pi * (k + 1) / n;
+    f.push_back({0, 0, 0, float(std::cos(a)), float(std::sin(a)), 0, float(std::cos(b)),
+                 float(std::sin(b)), 0});
+  }
+  return f;
+}
+
 }  // namespace
 
 // ---- Topology rebuild ---------------------------------------------------------------------------
@@ -702,24 +725,6 @@ TEST_F(RepairStageTest, StagesGiveTheSameMeshWithTheOpenSetKeptOrWalkedAgain) {
 // tree order after each stage and the same messages; the fans' big leaves
 // were read through their indexes.
 TEST_F(RepairStageTest, StagesGiveTheSameMeshWithPointsFoundThroughIndexesOrWalks) {
-  const double pi = std::acos(-1.0);
-  auto edge_fan = [&](int n) {
-    std::vector<Facet> f;
-    for (int k = 0; k < n; ++k) {
-      const double a = 2 * pi * k / n;
-      f.push_back({0, 0, 0, 1, 0, 0, 0.5f, float(std::cos(a)), float(std::sin(a))});
-    }
-    return f;
-  };
-  auto spike = [&](int n) {
-    std::vector<Facet> f;
-    for (int k = 0; k < n; ++k) {
-      const double a = 2 * pi * k / n, b = 2 * pi * (k + 1) / n;
-      f.push_back({0, 0, 0, float(std::cos(a)), float(std::sin(a)), 0, float(std::cos(b)),
-                   float(std::sin(b)), 0});
-    }
-    return f;
-  };
   struct Outcome {
     std::vector<float> corners;  // every triangle's, in tree order, after each stage
     std::string printed;
@@ -789,24 +794,6 @@ TEST_F(RepairStageTest, StagesGiveTheSameMeshWithPointsFoundThroughIndexesOrWalk
 // edge records, order, counts) after each stage, the same item outlines, the
 // same mesh and the same messages.
 TEST_F(RepairStageTest, GapOutlinesAreTheSameThroughTheTreeIndex) {
-  const double pi = std::acos(-1.0);
-  auto edge_fan = [&](int n) {
-    std::vector<Facet> f;
-    for (int k = 0; k < n; ++k) {
-      const double a = 2 * pi * k / n;
-      f.push_back({0, 0, 0, 1, 0, 0, 0.5f, float(std::cos(a)), float(std::sin(a))});
-    }
-    return f;
-  };
-  auto spike = [&](int n) {
-    std::vector<Facet> f;
-    for (int k = 0; k < n; ++k) {
-      const double a = 2 * pi * k / n, b = 2 * pi * (k + 1) / n;
-      f.push_back({0, 0, 0, float(std::cos(a)), float(std::sin(a)), 0, float(std::cos(b)),
-                   float(std::sin(b)), 0});
-    }
-    return f;
-  };
   // Triangles of a few random points: shared corners and edges, some edges
   // on many triangles.
   auto soup = [](int n, int points) {
