@@ -1394,6 +1394,16 @@ std::vector<Facet> crossing_planes(int rows, int columns) {
   return f;
 }
 
+// A spike of 200 blades crossed by 40 slanted triangles.
+std::vector<Facet> crossed_spike() {
+  std::vector<Facet> f = spike(even_angles(200), true);
+  for (int i = 0; i < 40; ++i) {
+    const float x = -0.8f + 0.04f * float(i);
+    f.push_back({x, -0.9f, -0.2f, x + 0.05f, 0.9f, -0.2f, x, 0.1f, 0.3f});
+  }
+  return f;
+}
+
 // Crossing pairs whose two triangles carry the intersection bit by their turn
 // go untested, with the bits and counts of testing every pair: filled fans
 // (in one shell, blades and chords apart, many shells), a spike crossed by
@@ -1410,14 +1420,7 @@ TEST(CheckerCrossings, SkippingCrossingsThatChangeNothingGivesThePairByPairResul
   cases.push_back({"filled fan, chords apart", filled_fan(240),
                    [](int32_t id) { return id < 240 ? 0 : 1; }});
   cases.push_back({"filled fan, many shells", filled_fan(240), [](int32_t id) { return id % 3; }});
-  {
-    std::vector<Facet> f = spike(even_angles(200), true);
-    for (int i = 0; i < 40; ++i) {
-      const float x = -0.8f + 0.04f * float(i);
-      f.push_back({x, -0.9f, -0.2f, x + 0.05f, 0.9f, -0.2f, x, 0.1f, 0.3f});
-    }
-    cases.push_back({"crossed spike", f});
-  }
+  cases.push_back({"crossed spike", crossed_spike()});
   cases.push_back({"crossing planes", crossing_planes(20, 30)});
   if (const char* data = std::getenv("RV_TEST_DATA"))
     for (const char* m : {"defects/logo-overlap.stl", "defects/example010-overlap.stl"}) {
@@ -1531,14 +1534,7 @@ TEST(CheckerFixedPairs, PassingOverPairsSureToComeToNothingGivesTheTestedResult)
   cases.push_back({"filled fan, chords apart", filled_fan(400),
                    [](int32_t id) { return id < 400 ? 0 : 1; }});
   cases.push_back({"filled fan, many shells", filled_fan(300), [](int32_t id) { return id % 3; }});
-  {
-    std::vector<Facet> f = spike(even_angles(200), true);
-    for (int i = 0; i < 40; ++i) {
-      const float x = -0.8f + 0.04f * float(i);
-      f.push_back({x, -0.9f, -0.2f, x + 0.05f, 0.9f, -0.2f, x, 0.1f, 0.3f});
-    }
-    cases.push_back({"crossed spike", f});
-  }
+  cases.push_back({"crossed spike", crossed_spike()});
   cases.push_back({"crossing planes", crossing_planes(20, 30)});
   {
     std::uniform_real_distribution<float> at(0, 3);
