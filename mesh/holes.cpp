@@ -757,6 +757,20 @@ bool has_edge_in_box(const TriRecord* r, const float* box, const float* a, const
   return toptri_find_edge(a, b, t, nullptr) != 0;
 }
 
+// (record, leaf) pairs sorted, then each record's leaves as the run
+// leaves[first[r]] .. leaves[first[r + 1]] in ascending order.
+void group_leaves_by_record(std::vector<std::pair<uint32_t, uint32_t>>& at, std::size_t records,
+                            std::vector<uint32_t>& first, std::vector<uint32_t>& leaves) {
+  std::sort(at.begin(), at.end());
+  first.assign(records + 1, 0);
+  leaves.reserve(at.size());
+  for (const auto& [r, leaf] : at) {
+    ++first[r + 1];
+    leaves.push_back(leaf);
+  }
+  for (std::size_t r = 0; r < records; ++r) first[r + 1] += first[r];
+}
+
 // Entries (triangles, possibly repeated) indexed by the tolerance cells of
 // their corners. Every triangle that has the edge a-b within tolerance has a
 // corner within tolerance of a and one of b, so the entries listed in the
@@ -885,14 +899,7 @@ class TreeCorners {
       }
     }
     path_start_.push_back(static_cast<uint32_t>(paths_.size()));
-    std::sort(at.begin(), at.end());
-    first_.assign(recs_.size() + 1, 0);
-    rec_leaves_.reserve(at.size());
-    for (const auto& [r, leaf] : at) {
-      ++first_[r + 1];
-      rec_leaves_.push_back(leaf);
-    }
-    for (std::size_t r = 0; r < recs_.size(); ++r) first_[r + 1] += first_[r];
+    group_leaves_by_record(at, recs_.size(), first_, rec_leaves_);
     built_ = true;
   }
   bool built() const { return built_; }
@@ -1454,14 +1461,7 @@ class TreeEdgeCount {
         cells.emplace_back(slot->second, leaf);
       }
     }
-    std::sort(cells.begin(), cells.end());
-    first_.assign(recs_.size() + 1, 0);
-    rec_leaves_.reserve(cells.size());
-    for (const auto& [r, leaf] : cells) {
-      ++first_[r + 1];
-      rec_leaves_.push_back(leaf);
-    }
-    for (std::size_t r = 0; r < recs_.size(); ++r) first_[r + 1] += first_[r];
+    group_leaves_by_record(cells, recs_.size(), first_, rec_leaves_);
     for (uint32_t r = 0; r < recs_.size(); ++r) {
       const TopoTriangle* t = recs_[r];
       for (const MeshVertex* v : t->v) {
