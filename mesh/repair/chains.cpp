@@ -231,17 +231,23 @@ struct TreeCorners {
       }
     }
     if (items.size() >= UINT32_MAX) throw std::bad_alloc();
-    // Items were made leaf by leaf, place by place.
-    std::stable_sort(items.begin(), items.end(),
-                     [](const Item& x, const Item& y) { return x.key < y.key; });
-    entries.reserve(items.size());
-    for (std::size_t i = 0; i < items.size();) {
-      std::size_t j = i;
-      while (j < items.size() && items[j].key == items[i].key) entries.push_back(items[j++].e);
-      list_of.emplace(items[i].key, static_cast<uint32_t>(lists.size()));
-      lists.push_back(List{static_cast<uint32_t>(i), static_cast<uint32_t>(j), 0});
-      i = j;
+    // Items were made leaf by leaf, place by place: each key's entries keep
+    // that order (a counting sort by key).
+    std::vector<uint32_t> list_at(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const auto [it, added] = list_of.try_emplace(items[i].key, static_cast<uint32_t>(lists.size()));
+      if (added) lists.push_back(List{0, 0, 0});
+      list_at[i] = it->second;
+      ++lists[it->second].to;
     }
+    uint32_t from = 0;
+    for (List& l : lists) {
+      l.from = from;
+      from += l.to;
+      l.to = l.from;
+    }
+    entries.resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) entries[lists[list_at[i]].to++] = items[i].e;
     next.resize(entries.size());
     for (std::size_t k = 0; k < next.size(); ++k) next[k] = static_cast<uint32_t>(k);
     seen.assign(leaf_node.size(), 0);
