@@ -347,18 +347,20 @@ struct TreeCorners {
 };
 
 // Leaves of the tree, counted by a walk.
-std::size_t tree_leaf_count(TreeNode* root) {
+// The tree's leaves and the cells they hold.
+std::size_t tree_leaves_and_cells(TreeNode* root) {
   std::size_t n = 0;
-  tree_walk_leaves(root, nullptr, 3, [&n](TreeNode*) {
-    ++n;
+  tree_walk_leaves(root, nullptr, 3, [&n](TreeNode* leaf) {
+    n += 1 + static_cast<std::size_t>(leaf->count);
     return true;
   });
   return n;
 }
 
 // The tree's corners are indexed as a whole once the searches of a scope
-// have read this many leaves; kTreeSize: 16 times as many as the tree holds
-// (searches that read the whole tree again and again), from 64 on.
+// have read this many leaves; kTreeSize: once the leaves read and the cells
+// tested come to twice the tree's leaves and cells (about what the index
+// costs to build: searches that read the whole tree again and again).
 constexpr std::size_t kTreeSize = kChainTreeIndexTreeSize;
 std::size_t g_tree_index_from = kTreeSize;
 
@@ -392,7 +394,8 @@ struct ChainCornerIndexes {
   std::unique_ptr<TreeCorners> tree;
   TreeNode* root = nullptr;  // the tree read so far
   std::size_t leaves_read = 0;
-  std::size_t tree_leaves = 0;  // 0: not counted
+  std::size_t work = 0;       // leaves read and cells tested
+  std::size_t tree_size = 0;  // leaves and cells; 0: not counted
   bool no_tree_index = false;   // no memory for it
 
   // The index of the tree under node to search through, or null (read the
@@ -407,15 +410,16 @@ struct ChainCornerIndexes {
     if (!tree) {
       if (root != node) {
         root = node;
-        leaves_read = tree_leaves = 0;
+        leaves_read = work = tree_size = 0;
       }
       std::size_t from = g_tree_index_from;
       if (from == kTreeSize) {
-        if (leaves_read < 64) return nullptr;
-        if (tree_leaves == 0) tree_leaves = tree_leaf_count(node);
-        from = 16 * tree_leaves;
+        if (work < 1024) return nullptr;
+        if (tree_size == 0) tree_size = tree_leaves_and_cells(node);
+        if (work < 2 * tree_size) return nullptr;
+      } else if (leaves_read < from) {
+        return nullptr;
       }
-      if (leaves_read < from) return nullptr;
     }
     // A search by other rules needs every record.
     try {
@@ -713,7 +717,9 @@ TriRecord* tree_find_next(TreeNode* node, const float* box, const TriRecord* cur
   thread_local std::vector<CornerIndex::Cell> near;
   TriRecord* found = nullptr;
   // Whether r is the next triangle: its first corner at q lies on the border.
+  std::size_t tested = 0;
   auto takes = [&](TriRecord* r) {
+    ++tested;
     if (!r || !r->topo || r == current || r->stamp == ctx->visit_stamp) return false;
     if (!tri_admissible(hooks, r->topo)) return false;
     for (int k = 0; k < 3; ++k)
@@ -758,7 +764,10 @@ TriRecord* tree_find_next(TreeNode* node, const float* box, const TriRecord* cur
       }
     return true;
   });
-  if (indexes && indexes->root == node) indexes->leaves_read += read;
+  if (indexes && indexes->root == node) {
+    indexes->leaves_read += read;
+    indexes->work += read + tested;
+  }
   return found;
 }
 

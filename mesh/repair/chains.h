@@ -82,7 +82,8 @@ void chain_leaf_index_from(std::size_t n);
 // Tests: while chains are traced, the corners of the whole tree are indexed
 // once the searches of one ChainIndexScope have read this many leaves (0:
 // from the first search; SIZE_MAX: never); kChainTreeIndexTreeSize, the
-// default: 16 times as many leaves as the tree holds, from 64 on.
+// default: once the leaves read and the cells tested come to twice the
+// tree's leaves and cells.
 inline constexpr std::size_t kChainTreeIndexTreeSize = SIZE_MAX - 1;
 void chain_tree_index_from(std::size_t leaves);
 
