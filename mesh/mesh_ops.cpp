@@ -357,19 +357,13 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
     // number of threads.
     constexpr std::size_t kBlock = 4096;
     const std::size_t blocks = (n + kBlock - 1) / kBlock;
-    // The records, their triangles and the triangles' corners fetched ahead
-    // of fn at three distances.
+    // The records, their triangles and the triangles' corners fetched ahead.
     auto each_block = [&](auto&& fn) {
       tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
         for (std::size_t q = r.begin(); q != r.end(); ++q) {
           const std::size_t end = std::min(n, (q + 1) * kBlock);
           for (std::size_t i = q * kBlock; i < end; ++i) {
-            if (i + 16 < end) __builtin_prefetch(recs[i + 16]);
-            if (i + 8 < end)
-              if (const TopoTriangle* t = recs[i + 8]->topo) __builtin_prefetch(t);
-            if (i + 4 < end)
-              if (const TopoTriangle* t = recs[i + 4]->topo)
-                for (const MeshVertex* v : t->v) __builtin_prefetch(v);
+            prefetch_records_ahead(recs.data(), i, end);
             fn(q, recs[i]);
           }
         }

@@ -334,6 +334,17 @@ void tree_walk_records_runs(TreeNode* root, MeshContext* ctx, Fn&& fn, Take&& ta
 // least once and in no set order (on all cores for a big tree); the records
 // end stamped as after tree_walk_records. For work whose result does not
 // depend on order or repeats. Throws std::bad_alloc.
+// Fetches ahead in a pass over recs[i] before end: the record 16 places on,
+// its triangle 8 on and the triangle's corners 4 on.
+inline void prefetch_records_ahead(TriRecord* const* recs, std::size_t i, std::size_t end) {
+  if (i + 16 < end) __builtin_prefetch(recs[i + 16]);
+  if (i + 8 < end)
+    if (const TopoTriangle* t = recs[i + 8]->topo) __builtin_prefetch(t);
+  if (i + 4 < end)
+    if (const TopoTriangle* t = recs[i + 4]->topo)
+      for (const MeshVertex* v : t->v) __builtin_prefetch(v);
+}
+
 template <class Fn>
 void tree_walk_records_unordered(TreeNode* root, MeshContext* ctx, Fn&& fn) {
   if (!root || !ctx) return;
@@ -370,12 +381,7 @@ void tree_walk_records_unordered(TreeNode* root, MeshContext* ctx, Fn&& fn) {
     }
     const std::size_t n = recs.size();
     for (std::size_t j = 0; j < n; ++j) {
-      if (j + 16 < n) __builtin_prefetch(recs[j + 16]);
-      if (j + 8 < n)
-        if (const TopoTriangle* t = recs[j + 8]->topo) __builtin_prefetch(t);
-      if (j + 4 < n)
-        if (const TopoTriangle* t = recs[j + 4]->topo)
-          for (const MeshVertex* v : t->v) __builtin_prefetch(v);
+      prefetch_records_ahead(recs.data(), j, n);
       TriRecord* r = recs[j];
       std::atomic_ref<uint32_t> st(r->stamp);
       if (st.load(std::memory_order_relaxed) != stamp) st.store(stamp, std::memory_order_relaxed);
