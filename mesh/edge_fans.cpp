@@ -6,6 +6,10 @@
 #include <functional>
 #include <unordered_set>
 #include <utility>
+#include <cfloat>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include "mesh/flat_hubs.h"
 #include "mesh/mesh_context.h"
@@ -36,6 +40,43 @@ bool eligible(const TopoTriangle* t) {
 bool folds(const TopoTriangle* t) {
   return tripair_fold_overlap(t, t, 0, 0, error_min_size, nullptr) != 0;
 }
+
+// Coordinates about a fan's edge: along it from its first vertex (z), and
+// across it (x, y).
+struct EdgeFrame {
+  double p0[3], u[3], e1[3], e2[3];
+  double length = 0;
+  bool make(const float* a, const float* b) {
+    for (int k = 0; k < 3; ++k) {
+      p0[k] = a[k];
+      u[k] = double(b[k]) - a[k];
+    }
+    length = std::sqrt(dot(u, u));
+    if (!(length > 0) || !std::isfinite(length)) return false;
+    for (double& x : u) x /= length;
+    const int k = std::fabs(u[0]) <= std::fabs(u[1]) && std::fabs(u[0]) <= std::fabs(u[2]) ? 0
+                  : std::fabs(u[1]) <= std::fabs(u[2])                                    ? 1
+                                                                                           : 2;
+    double axis[3] = {0, 0, 0};
+    axis[k] = 1;
+    e1[0] = u[1] * axis[2] - u[2] * axis[1];
+    e1[1] = u[2] * axis[0] - u[0] * axis[2];
+    e1[2] = u[0] * axis[1] - u[1] * axis[0];
+    const double l1 = std::sqrt(dot(e1, e1));
+    for (double& x : e1) x /= l1;
+    e2[0] = u[1] * e1[2] - u[2] * e1[1];
+    e2[1] = u[2] * e1[0] - u[0] * e1[2];
+    e2[2] = u[0] * e1[1] - u[1] * e1[0];
+    return true;
+  }
+  // x, y across the edge and z along it.
+  void at(const float* p, double out[3]) const {
+    const double d[3] = {double(p[0]) - p0[0], double(p[1]) - p0[1], double(p[2]) - p0[2]};
+    out[0] = dot(d, e1);
+    out[1] = dot(d, e2);
+    out[2] = dot(d, u);
+  }
+};
 
 struct FanEdgeUse {
   const MeshVertex* lo;
@@ -170,23 +211,11 @@ void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out
       ++e;
     if (e - s >= static_cast<std::size_t>(min)) {
       // A basis across the edge.
-      const float* p0 = vertex_point(uses[s].lo);
-      const float* p1 = vertex_point(uses[s].hi);
-      double u[3] = {double(p1[0]) - p0[0], double(p1[1]) - p0[1], double(p1[2]) - p0[2]};
-      const double lu = std::sqrt(dot(u, u));
-      if (lu > 0 && std::isfinite(lu)) {
-        for (double& x : u) x /= lu;
-        const int k = std::fabs(u[0]) <= std::fabs(u[1]) && std::fabs(u[0]) <= std::fabs(u[2]) ? 0
-                      : std::fabs(u[1]) <= std::fabs(u[2])                                    ? 1
-                                                                                               : 2;
-        double axis[3] = {0, 0, 0};
-        axis[k] = 1;
-        double e1[3] = {u[1] * axis[2] - u[2] * axis[1], u[2] * axis[0] - u[0] * axis[2],
-                        u[0] * axis[1] - u[1] * axis[0]};
-        const double l1 = std::sqrt(dot(e1, e1));
-        for (double& x : e1) x /= l1;
-        const double e2[3] = {u[1] * e1[2] - u[2] * e1[1], u[2] * e1[0] - u[0] * e1[2],
-                              u[0] * e1[1] - u[1] * e1[0]};
+      EdgeFrame fr;
+      if (fr.make(vertex_point(uses[s].lo), vertex_point(uses[s].hi))) {
+        const double* u = fr.u;
+        const double* e1 = fr.e1;
+        const double* e2 = fr.e2;
         ms.clear();
         for (std::size_t i = s; i < e; ++i) {
           const TopoTriangle* t = tris[uses[i].tri];
@@ -280,38 +309,64 @@ void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out
     std::sort(out.fan[f].shell_places.begin(), out.fan[f].shell_places.end());
     std::sort(out.fan[f].marks.begin(), out.fan[f].marks.end());
   }
-  // Each entry's key and each member's entry places.
+  edge_fans_index(index, out);
+}
+
+void edge_fans_index(const LeafIndex& index, EdgeFans& out) {
+  out.entry_places.clear();
+  out.window_places.clear();
+  out.skips.clear();
+  const auto nf = static_cast<uint32_t>(out.fan.size());
+  // Each entry's key and each member's and windowed triangle's entry places.
   std::vector<uint32_t> keys(index.entries.size(), 0);
-  std::vector<std::pair<uint32_t, uint32_t>> places;  // member, entry
+  std::vector<std::pair<uint32_t, uint32_t>> places;   // member, entry
+  std::vector<std::pair<uint32_t, uint32_t>> wplaces;  // window, entry
   for (std::size_t k = 0; k < index.entries.size(); ++k) {
-    auto it = out.index_of.find(leaf_entry(index, k).topo);
-    if (it == out.index_of.end()) continue;
-    keys[k] = out.member[it->second].primary;
-    places.emplace_back(it->second, static_cast<uint32_t>(k));
+    const TopoTriangle* t = leaf_entry(index, k).topo;
+    auto it = out.index_of.find(t);
+    if (it != out.index_of.end()) {
+      keys[k] = out.member[it->second].primary;
+      places.emplace_back(it->second, static_cast<uint32_t>(k));
+      continue;
+    }
+    if (out.window_of.empty()) continue;
+    auto w = out.window_of.find(t);
+    if (w == out.window_of.end()) continue;
+    keys[k] = edge_fan_window_key(out, out.windows[w->second]);
+    wplaces.emplace_back(w->second, static_cast<uint32_t>(k));
   }
-  std::sort(places.begin(), places.end());
-  for (std::size_t k = 0; k < places.size();) {
-    EdgeFanMember& m = out.member[places[k].first];
-    m.first_entry = static_cast<uint32_t>(out.entry_places.size());
-    const uint32_t x = places[k].first;
-    for (; k < places.size() && places[k].first == x; ++k)
-      out.entry_places.push_back(places[k].second);
-    m.entry_count = static_cast<uint32_t>(out.entry_places.size()) - m.first_entry;
-  }
-  // Skip indexes of the fans holding a quarter of the entries or more.
-  std::vector<std::size_t> fan_entries(out.fan.size() + 1, 0);
+  auto spread = [](std::vector<std::pair<uint32_t, uint32_t>>& pl, std::vector<uint32_t>& to,
+                   auto&& first, auto&& count) {
+    std::sort(pl.begin(), pl.end());
+    for (std::size_t k = 0; k < pl.size();) {
+      const uint32_t x = pl[k].first;
+      first(x) = static_cast<uint32_t>(to.size());
+      for (; k < pl.size() && pl[k].first == x; ++k) to.push_back(pl[k].second);
+      count(x) = static_cast<uint32_t>(to.size()) - first(x);
+    }
+  };
+  spread(places, out.entry_places, [&out](uint32_t x) -> uint32_t& { return out.member[x].first_entry; },
+         [&out](uint32_t x) -> uint32_t& { return out.member[x].entry_count; });
+  spread(wplaces, out.window_places,
+         [&out](uint32_t x) -> uint32_t& { return out.windows[x].first_entry; },
+         [&out](uint32_t x) -> uint32_t& { return out.windows[x].entry_count; });
+  // Skip indexes of the fans holding a quarter of the entries or more,
+  // without their windowed triangles either.
+  std::vector<std::size_t> fan_entries(2 * std::size_t{nf} + 1, 0);
   for (const uint32_t k : keys) ++fan_entries[k];
-  for (uint32_t f = 1; f <= out.fan.size(); ++f) {
+  for (uint32_t f = 1; f <= nf; ++f) {
     if (4 * fan_entries[f] < keys.size()) continue;
     EdgeFanSkip& sk = out.skips.emplace_back();
     sk.fan = f;
     sk.strip_first.reserve(index.strips.size() + 1);
-    sk.slots.reserve(keys.size() - fan_entries[f]);
-    sk.place.reserve(keys.size() - fan_entries[f]);
+    auto passed = [nf, f](uint32_t key) { return key == f || key == nf + f; };
+    const std::size_t others = keys.size() - fan_entries[f] - fan_entries[nf + f];
+    sk.slots.reserve(others);
+    sk.place.reserve(others);
     for (const LeafStrip& st : index.strips) {
       sk.strip_first.push_back(static_cast<uint32_t>(sk.slots.size()));
       for (std::size_t k = st.first; k < st.first + st.count; ++k)
-        if (keys[k] != f) {
+        if (!passed(keys[k])) {
           sk.slots.push_back(index.entries[k]);
           sk.place.push_back(static_cast<uint32_t>(k));
         }
@@ -323,6 +378,190 @@ void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out
       if (in[r]) sk.records.push_back(r);
   }
   leaf_runs_build(index, std::move(keys), out.runs);
+}
+
+bool fan_window_holds(double lo, double width, double angle) {
+  double d = std::fmod(angle - lo, 2 * kPi);
+  if (d < 0) d += 2 * kPi;
+  return d <= width;
+}
+
+namespace {
+
+// Distance from the origin to the segment a-b of the plane.
+double segment_reach(const double* a, const double* b) {
+  const double dx = b[0] - a[0], dy = b[1] - a[1];
+  const double l2 = dx * dx + dy * dy;
+  double t = l2 > 0 ? -(a[0] * dx + a[1] * dy) / l2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(a[0] + t * dx, a[1] + t * dy);
+}
+
+// Distance from the origin to the triangle p of the plane (0 inside).
+double triangle_reach(const double (*p)[3]) {
+  double side[3];
+  for (int k = 0; k < 3; ++k) {
+    const double* a = p[k];
+    const double* b = p[(k + 1) % 3];
+    side[k] = a[0] * b[1] - a[1] * b[0];
+  }
+  if ((side[0] >= 0 && side[1] >= 0 && side[2] >= 0) ||
+      (side[0] <= 0 && side[1] <= 0 && side[2] <= 0))
+    return 0;
+  return std::min({segment_reach(p[0], p[1]), segment_reach(p[1], p[2]),
+                   segment_reach(p[2], p[0])});
+}
+
+double angle_of(double x, double y) {
+  double a = std::atan2(y, x);
+  if (a < 0) a += 2 * kPi;
+  if (!(a < 2 * kPi)) a = 0;
+  return a;
+}
+
+}  // namespace
+
+bool fan_windows_view(const LeafIndex& index, const FlatHubs& hubs, const EdgeFans& fans,
+                      uint32_t f, double margin, FanView& out) {
+  out = FanView{};
+  // The fan's members, each in this fan alone and listed.
+  std::vector<uint32_t> ms;
+  for (uint32_t i = 0; i < fans.member.size(); ++i) {
+    const EdgeFanMember& m = fans.member[i];
+    bool in = false, other = false;
+    for (const uint32_t x : m.fan) {
+      in = in || x == f;
+      other = other || (x != 0 && x != f);
+    }
+    if (!in) continue;
+    if (other || m.t->mark <= 0) return false;
+    ms.push_back(i);
+  }
+  if (ms.empty()) return false;
+  {
+    const EdgeFanMember& m = fans.member[ms[0]];
+    for (int s = 0; s < 3; ++s)
+      if (m.fan[s] == f) {
+        out.hinge[0] = m.t->v[s];
+        out.hinge[1] = m.t->v[(s + 1) % 3];
+      }
+  }
+  EdgeFrame fr;
+  if (!fr.make(vertex_point(out.hinge[0]), vertex_point(out.hinge[1]))) return false;
+  // Each member's angle; the steepest ratio of a member's far corner's
+  // offset along the edge to its distance from it; the members' largest
+  // normal part along the edge; the fan's box and coordinates' size.
+  double steep = 0, along = 0, size = 0;
+  float box[6] = {FLT_MAX, FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX};
+  std::vector<std::pair<double, uint32_t>> by_angle;
+  by_angle.reserve(ms.size());
+  for (const uint32_t i : ms) {
+    const TopoTriangle* t = fans.member[i].t;
+    const MeshVertex* tip = nullptr;
+    for (const MeshVertex* v : t->v)
+      if (v != out.hinge[0] && v != out.hinge[1]) tip = v;
+    if (!tip) return false;
+    double c[3];
+    fr.at(vertex_point(tip), c);
+    const double r = std::hypot(c[0], c[1]);
+    if (!(r > 0)) return false;
+    steep = std::max(steep, std::max(std::fabs(c[2]), std::fabs(c[2] - fr.length)) / r);
+    if (!toptri_bit(t, TRI_BIT_DEGENERATE)) {
+      const double n[3] = {t->normal[0], t->normal[1], t->normal[2]};
+      along = std::max(along, std::fabs(dot(n, fr.u)) / std::max(1.0, std::sqrt(dot(n, n))));
+    }
+    for (const MeshVertex* v : t->v) {
+      const float* p = vertex_point(v);
+      for (int k = 0; k < 3; ++k) {
+        box[k] = std::min(box[k], p[k]);
+        box[k + 3] = std::max(box[k + 3], p[k]);
+        size = std::max(size, std::fabs(double(p[k])));
+      }
+    }
+    by_angle.emplace_back(angle_of(c[0], c[1]), i);
+  }
+  std::sort(by_angle.begin(), by_angle.end());
+  for (const auto& [a, i] : by_angle) {
+    out.angle.push_back(a);
+    out.members.push_back(i);
+  }
+  if (!std::isfinite(steep)) return false;
+  const double reach = std::max(margin, 64e-6 * (1 + size));
+  if (!(fr.length > 4 * reach)) return false;
+  // A triangle's normal this far from across the edge is never near
+  // parallel to a member's.
+  const double sin_max = (plane_parallel_cos - 1e-6 - 1.0001 * along) / 1.0001;
+  if (!(sin_max > 0)) return false;
+  const double tilt_min = std::sqrt(std::max(0.0, 1 - sin_max * sin_max));
+  // The candidates, by record.
+  std::vector<FanWindowCandidate> found(index.records.size(), FanWindowCandidate{nullptr, 0, 0});
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.records.size(), 2048),
+                    [&](const tbb::blocked_range<std::size_t>& rr) {
+    for (std::size_t r = rr.begin(); r != rr.end(); ++r) {
+      TopoTriangle* b = index.records[r].topo;
+      if (!b || b->mark <= 0) continue;
+      if (!eligible(b) || toptri_bit(b, TRI_BIT_DEGENERATE) || fans.find(b) || hubs.find(b))
+        continue;
+      if (!box_overlaps_inline(b->rec->box, box, 3)) continue;
+      const double n[3] = {b->normal[0], b->normal[1], b->normal[2]};
+      const double nl = std::sqrt(dot(n, n));
+      if (!(nl > 0) || !(std::fabs(dot(n, fr.u)) / nl * 0.9999 >= tilt_min)) continue;
+      int hinge = -1, hinges = 0;
+      double c[3][3];
+      for (int k = 0; k < 3; ++k) {
+        if (b->v[k] == out.hinge[0] || b->v[k] == out.hinge[1]) {
+          hinge = k;
+          ++hinges;
+        }
+        fr.at(vertex_point(b->v[k]), c[k]);
+      }
+      if (hinges > 1) continue;
+      // The part of b the pair tests read away from a shared edge vertex: its
+      // far edge, else the whole triangle; its least distance from the edge
+      // line and the sine of the least angle past its span that keeps it
+      // two margins from a member.
+      double d = 0, sine = 0;
+      int from = 0, count = 3;
+      if (hinge >= 0) {
+        from = (hinge + 1) % 3;
+        count = 2;
+        d = segment_reach(c[from], c[(from + 1) % 3]);
+        if (!(d > 0)) continue;
+        const double zh = b->v[hinge] == out.hinge[0] ? 0.0 : fr.length;
+        const double zb = std::max(std::fabs(c[from][2] - zh), std::fabs(c[(from + 1) % 3][2] - zh));
+        sine = std::max(2 * reach / d, 2 * reach * (zb / d + steep) / (fr.length - 2 * reach));
+      } else {
+        d = triangle_reach(c);
+        if (!(d > 0)) continue;
+        sine = 2 * reach / d;
+      }
+      if (!(sine <= 1)) continue;
+      const double gap = std::asin(sine) + 1e-12;
+      // The span of those corners' angles (under pi: the part misses the line).
+      const double a0 = angle_of(c[from][0], c[from][1]);
+      double lo = 0, hi = 0;
+      for (int k = 0; k < count; ++k) {
+        const double* p = c[(from + k) % 3];
+        double x = angle_of(p[0], p[1]) - a0;
+        if (x > kPi) x -= 2 * kPi;
+        if (x < -kPi) x += 2 * kPi;
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+      const double width = hi - lo + 2 * gap;
+      if (!(width < 2 * kPi - 1e-9)) continue;
+      double start = std::fmod(a0 + lo - gap, 2 * kPi);
+      if (start < 0) start += 2 * kPi;
+      found[r] = {b, start, width};
+    }
+  });
+  for (const FanWindowCandidate& c : found)
+    if (c.t) out.candidates.push_back(c);
+  std::sort(out.candidates.begin(), out.candidates.end(),
+            [](const FanWindowCandidate& x, const FanWindowCandidate& y) {
+              return x.t->mark < y.t->mark;
+            });
+  return true;
 }
 
 const EdgeFanSkip* edge_fan_skip_of(const EdgeFans& fans, const EdgeFanMember& m) {

@@ -74,6 +74,23 @@ struct EdgeFanSkip {
   std::vector<uint32_t> records;      // the records of the slots, ascending
 };
 
+// A triangle seen from a large fan: in no fan or hub, with at most one of
+// the fan's edge vertices, and clear of the fan's edge line but there, so
+// that a member (in the half plane from the edge through its far corner)
+// meets it only where the member's angle about the edge lies in [lo, lo +
+// width] (mod 2 pi), and another such triangle only where their windows
+// meet. The walks of the fan's members and of its windowed triangles pass
+// over the fan's windowed triangles but those they keep (errors.cpp).
+struct FanWindow {
+  TopoTriangle* t = nullptr;
+  uint32_t fan = 0;          // fan number + 1
+  double lo = 0, width = 0;  // radians
+  uint32_t first_entry = 0;  // entry places in EdgeFans::window_places
+  uint32_t entry_count = 0;
+  uint32_t first_keep = 0;   // kept entry places of its walk in EdgeFans::window_keep
+  uint32_t keep_count = 0;
+};
+
 struct EdgeFans {
   std::vector<EdgeFan> fan;
   double window = 0;  // members whose angles lie further apart never fold over each other
@@ -83,6 +100,16 @@ struct EdgeFans {
   std::vector<uint32_t> copies;        // member numbers, ascending per member
   LeafRuns runs;                       // keys: the entries' primary fans
   std::vector<EdgeFanSkip> skips;      // of the fans holding a quarter of the entries or more
+  // Windowed triangles (their entries keyed by edge_fan_window_key).
+  std::vector<FanWindow> windows;
+  std::unordered_map<const TopoTriangle*, uint32_t> window_of;
+  std::vector<uint32_t> window_places;  // ascending per windowed triangle
+  std::vector<uint32_t> window_keep;
+  // By member (when windows were made): whether its walk passes over the
+  // windowed triangles, and the entry places it keeps of them (ascending).
+  std::vector<uint8_t> member_windows;
+  std::vector<uint32_t> member_keep_first;  // and its end
+  std::vector<uint32_t> member_keep;
 
   bool empty() const { return fan.empty(); }
   const EdgeFanMember* find(const TopoTriangle* t) const {
@@ -96,6 +123,41 @@ struct EdgeFans {
 // the list), leaving out the members of hubs. Uses error_min_size and
 // plane_parallel_cos. Throws std::bad_alloc.
 void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out);
+
+// The entries' keys, the members' and windowed triangles' entry places, the
+// skip indexes and the runs, from the fans and windows (edge_fans_build ends
+// with it). Throws std::bad_alloc.
+void edge_fans_index(const LeafIndex& index, EdgeFans& out);
+
+// A large fan seen from the triangles about it, for windows (see
+// FanWindow): its edge's vertices, its members by the angle about the edge
+// of the corner off it, and the candidates with their windows, by list
+// place. margin: a distance beyond the reach of every pair test near the
+// origin (it grows with the coordinates). False when the fan takes no
+// windows: a member in another fan or unlisted, a corner on the edge line.
+// A candidate's normal is far enough from across the edge that no member's
+// folds onto it.
+// On all cores; throws std::bad_alloc.
+struct FanWindowCandidate {
+  TopoTriangle* t;
+  double lo, width;
+};
+struct FanView {
+  const MeshVertex* hinge[2] = {nullptr, nullptr};
+  std::vector<uint32_t> members;  // member numbers, by angle
+  std::vector<double> angle;      // ascending in [0, 2 pi)
+  std::vector<FanWindowCandidate> candidates;
+};
+bool fan_windows_view(const LeafIndex& index, const FlatHubs& hubs, const EdgeFans& fans,
+                      uint32_t f, double margin, FanView& out);
+
+// Whether angle lies in the window [lo, lo + width] (mod 2 pi).
+bool fan_window_holds(double lo, double width, double angle);
+
+// The key of a windowed triangle's entries (after the fans' own).
+inline uint32_t edge_fan_window_key(const EdgeFans& fans, const FanWindow& w) {
+  return static_cast<uint32_t>(fans.fan.size()) + w.fan;
+}
 
 // Whether a walk of m passes over a run of the key.
 inline bool edge_fan_passes(const EdgeFanMember& m, uint32_t key) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -46,6 +47,7 @@ int& check_group_min = g_mesh_kernel.check_group_min;
 int& duplicate_sort_min = g_mesh_kernel.duplicate_sort_min;
 int& check_skip_crossed = g_mesh_kernel.check_skip_crossed;
 int& check_pass_fixed = g_mesh_kernel.check_pass_fixed;
+int& check_fan_windows = g_mesh_kernel.check_fan_windows;
 
 void error_settings_reset() {
   const MeshKernelState start;
@@ -496,6 +498,7 @@ struct WalkScratch {
   SeenRecords seen_set;  // the same by record place
   std::vector<int32_t> stack;    // nodes still to visit
   std::vector<uint32_t> keep;    // entries still tried in the runs passed over
+  std::vector<uint32_t> merged;
   HubScratch hub;
   ClassFacts class_facts;  // (class of a, class of b): facts, links apart
 };
@@ -1049,7 +1052,23 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
     auto take = [&scratch, &take_first](int32_t leaf, const LeafEntry& e) {
       if (scratch.seen_set.insert(e.record)) take_first(leaf, e);
     };
-    if (hubs.search.ready && !fm) {
+    const FanWindow* fw = nullptr;
+    if (!fm && !fans.window_of.empty() && !hubs.find(a)) {
+      auto it = fans.window_of.find(a);
+      if (it != fans.window_of.end()) fw = &fans.windows[it->second];
+    }
+    if (fw) {
+      // A windowed triangle passes over its fan and the fan's windowed
+      // triangles but those it keeps.
+      scratch.keep.assign(fans.window_keep.begin() + fw->first_keep,
+                          fans.window_keep.begin() + fw->first_keep + fw->keep_count);
+      // Windowed triangles of another side (or of none) are walked.
+      const EdgeFanSkip* fs = nullptr;
+      for (const EdgeFanSkip& sk : fans.skips)
+        if (sk.fan == fw->fan) fs = &sk;
+      edge_fan_skip_query(index, fans.runs, *fs, rec->box, scratch.stack, scratch.seen_set,
+                          scratch.keep, take_first);
+    } else if (hubs.search.ready && !fm) {
       flat_hubs_query(index, hubs, hubs.find(a), rec->box, nullptr, scratch.hub, take);
     } else if (const FlatHubMember* hm = hubs.find(a)) {
       flat_hub_keep(hubs, *hm, scratch.keep);
@@ -1058,7 +1077,20 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
                             scratch.keep, take);
     } else if (fm) {
       edge_fan_keep(fans, *fm, scratch.keep);
-      if (const EdgeFanSkip* fs = edge_fan_skip_of(fans, *fm))
+      // With its fan's windows: their kept entries too, or none passed over.
+      const auto mi = static_cast<std::size_t>(fm - fans.member.data());
+      const uint8_t windows = fans.member_windows.empty() ? 0 : fans.member_windows[mi];
+      if (windows == 1 && fans.member_keep_first[mi + 1] > fans.member_keep_first[mi]) {
+        const auto from = fans.member_keep.begin() + fans.member_keep_first[mi];
+        const auto to = fans.member_keep.begin() + fans.member_keep_first[mi + 1];
+        scratch.merged.clear();
+        std::merge(scratch.keep.begin(), scratch.keep.end(), from, to,
+                   std::back_inserter(scratch.merged));
+        scratch.merged.erase(std::unique(scratch.merged.begin(), scratch.merged.end()),
+                             scratch.merged.end());
+        scratch.keep.swap(scratch.merged);
+      }
+      if (const EdgeFanSkip* fs = windows == 2 ? nullptr : edge_fan_skip_of(fans, *fm))
         edge_fan_skip_query(index, fans.runs, *fs, rec->box, scratch.stack, scratch.seen_set,
                             scratch.keep, take_first);
       else
@@ -1108,6 +1140,590 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
         ae.counters[2] > 1)
       out.as.push_back(ae);
   }
+}
+
+// ---- Fan windows -----------------------------------------------------------------------
+//
+// The members of a large fan and the triangles with windows about its edge
+// (FanWindow) form a set whose pairs, but a few, can only cross: pairs not
+// linked, on no shared corner off the edge, not folding (the windows' tilt
+// keeps a member's pairs from folding; two windowed triangles' normals are
+// compared), and only where their windows meet. Of such pairs' crossings
+// only a triangle's first one of each kind (across shells, in its shell), in
+// the order the ordered pass applies pairs, can flag anything: that pair
+// sets the bit of both, which they carry for every later pair of the kind.
+// So the walks of the set's triangles pass over the set but the pairs they
+// keep: those that may hold more than a crossing, and each triangle's first
+// crossings in the set. A triangle whose first crossing takes too long to
+// find leaves the set (a windowed one is walked as any other; a member
+// walks the windowed triangles whole, and theirs keep it).
+
+// Pair tests and partners read to find a triangle's first crossing: a few,
+// or about what a walk of the set would cost it.
+constexpr std::size_t kWindowTests = 1024;
+constexpr std::size_t kWindowPops = 16384;
+std::size_t window_tests(std::size_t set) { return std::max(kWindowTests, set / 32); }
+std::size_t window_pops(std::size_t set) { return std::max(kWindowPops, set / 2); }
+constexpr std::size_t kWindowShared = 64;     // most at one corner or in one shell
+constexpr std::size_t kWindowCollect = 512;   // later partners sorted by sighting
+constexpr std::size_t kWindowScan = 4096;     // else read in place order
+constexpr std::size_t kWindowNormals = 4096;  // near normals read for one windowed triangle
+constexpr std::size_t kWindowLoose = 256;     // members left out of the set at most
+
+bool pure_crossing(uint16_t f) { return (f & kCross) && !(f & ~(kCross | kCrossSub)); }
+
+// The place of the least value over ranges of an array (sparse table).
+class RangeMin {
+ public:
+  explicit RangeMin(const std::vector<uint32_t>& v) : v_(v) {
+    const std::size_t n = v.size();
+    table_.emplace_back(n);
+    for (uint32_t i = 0; i < n; ++i) table_[0][i] = i;
+    for (std::size_t w = 1; 2 * w <= n; w *= 2) {
+      const std::vector<uint32_t>& prev = table_.back();
+      std::vector<uint32_t> next(n - 2 * w + 1);
+      for (std::size_t i = 0; i + 2 * w <= n; ++i)
+        next[i] = v[prev[i]] <= v[prev[i + w]] ? prev[i] : prev[i + w];
+      table_.push_back(std::move(next));
+    }
+  }
+  // The place of the least value in [lo, hi) (not empty).
+  uint32_t at(std::size_t lo, std::size_t hi) const {
+    std::size_t k = 0;
+    while ((std::size_t{2} << k) <= hi - lo) ++k;
+    const uint32_t x = table_[k][lo], y = table_[k][hi - (std::size_t{1} << k)];
+    return v_[x] <= v_[y] ? x : y;
+  }
+
+ private:
+  const std::vector<uint32_t>& v_;
+  std::vector<std::vector<uint32_t>> table_;
+};
+
+// Places of a sorted angle array in [lo, lo + width] (mod 2 pi): up to two
+// ranges; the count.
+int angle_ranges(const std::vector<double>& angle, double lo, double width,
+                 std::size_t (&range)[2][2]) {
+  constexpr double kTwoPi = 6.283185307179586;
+  auto lower = [&angle](double x) {
+    return static_cast<std::size_t>(std::lower_bound(angle.begin(), angle.end(), x) - angle.begin());
+  };
+  auto upper = [&angle](double x) {
+    return static_cast<std::size_t>(std::upper_bound(angle.begin(), angle.end(), x) - angle.begin());
+  };
+  if (width >= kTwoPi) {
+    range[0][0] = 0;
+    range[0][1] = angle.size();
+    return 1;
+  }
+  const double hi = lo + width;
+  if (hi < kTwoPi) {
+    range[0][0] = lower(lo);
+    range[0][1] = upper(hi);
+    return 1;
+  }
+  range[0][0] = lower(lo);
+  range[0][1] = angle.size();
+  range[1][0] = 0;
+  range[1][1] = upper(hi - kTwoPi);
+  return 2;
+}
+
+bool windows_overlap(double a, double wa, double b, double wb) {
+  return fan_window_holds(a, wa, b) || fan_window_holds(b, wb, a);
+}
+
+// Whether two triangles share a corner other than the fan's edge vertices.
+bool share_off_edge(const TopoTriangle* a, const TopoTriangle* b, const MeshVertex* const* hinge) {
+  for (const MeshVertex* v : a->v)
+    if (v != hinge[0] && v != hinge[1] && (v == b->v[0] || v == b->v[1] || v == b->v[2]))
+      return true;
+  return false;
+}
+
+bool linked(const TopoTriangle* a, const TopoTriangle* b) {
+  return a->nb[0] == b || a->nb[1] == b || a->nb[2] == b || b->nb[0] == a || b->nb[1] == a ||
+         b->nb[2] == a;
+}
+
+// Whether the pair of a member and a windowed triangle, or of two windowed
+// ones (both), may hold more than a crossing (of either kind).
+bool set_pair_special(const TopoTriangle* a, const TopoTriangle* b, bool both,
+                      const MeshVertex* const* hinge) {
+  if (linked(a, b) || share_off_edge(a, b, hinge)) return true;
+  if (!both) return false;
+  if (share_a_vertex(a, b)) return tripair_normals_equal(a, b, nullptr) != 0;
+  return std::fabs(double(a->normal[0]) * b->normal[0] + double(a->normal[1]) * b->normal[1] +
+                   double(a->normal[2]) * b->normal[2]) >= plane_parallel_cos;
+}
+
+void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fans,
+                      const GroupPlaces& places, int overlap_mode, int shared_edge) {
+  if (!check_fan_windows || fans.skips.empty()) return;
+  // The pair tests reach past a triangle by the point tolerance at most (the
+  // error sizes only narrow what they find), and by rounding.
+  const double margin = 16 * std::max(double(point_tolerance), 1e-6);
+  auto grouped = [&places](const TopoTriangle* t) {
+    return !places.group.empty() && t->mark > 0 && places.group[static_cast<std::size_t>(t->mark) - 1];
+  };
+  std::vector<FanWindow> windows;
+  std::vector<std::vector<uint32_t>> window_keeps;  // by window: entry places
+  std::vector<uint8_t> member_windows(fans.member.size(), 0);
+  std::vector<std::vector<uint32_t>> member_keeps(fans.member.size());
+  for (const EdgeFanSkip& sk : fans.skips) {
+    const uint32_t f = sk.fan;
+    FanView view;
+    if (!fan_windows_view(index, hubs, fans, f, margin, view)) continue;
+    bool any_grouped = false;
+    for (const uint32_t m : view.members) any_grouped = any_grouped || grouped(fans.member[m].t);
+    if (any_grouped || view.candidates.empty()) continue;
+    const MeshVertex* const* hinge = view.hinge;
+    // The set: members by angle (0 .. nm), then the candidates left after the
+    // corner, shell and normal limits.
+    const std::size_t nm = view.members.size();
+    std::vector<uint8_t> out(view.candidates.size(), 0);
+    {
+      std::unordered_map<const MeshVertex*, std::size_t> corner_users;
+      std::unordered_map<int32_t, std::size_t> shell_users;
+      for (const uint32_t m : view.members) {
+        for (const MeshVertex* v : fans.member[m].t->v)
+          if (v != hinge[0] && v != hinge[1]) ++corner_users[v];
+        ++shell_users[fans.member[m].t->shell];
+      }
+      for (const FanWindowCandidate& c : view.candidates) {
+        for (const MeshVertex* v : c.t->v)
+          if (v != hinge[0] && v != hinge[1]) ++corner_users[v];
+        ++shell_users[c.t->shell];
+      }
+      for (std::size_t c = 0; c < view.candidates.size(); ++c) {
+        const TopoTriangle* b = view.candidates[c].t;
+        if (grouped(b) || shell_users[b->shell] > kWindowShared) out[c] = 1;
+        for (const MeshVertex* v : b->v)
+          if (v != hinge[0] && v != hinge[1] && corner_users[v] > kWindowShared) out[c] = 1;
+      }
+    }
+    std::vector<TopoTriangle*> tri;
+    std::vector<uint32_t> mark;
+    std::vector<double> lo, width;
+    for (std::size_t i = 0; i < nm; ++i) {
+      tri.push_back(fans.member[view.members[i]].t);
+      lo.push_back(view.angle[i]);
+      width.push_back(0);
+    }
+    for (std::size_t c = 0; c < view.candidates.size(); ++c)
+      if (!out[c]) {
+        tri.push_back(view.candidates[c].t);
+        lo.push_back(view.candidates[c].lo);
+        width.push_back(view.candidates[c].width);
+      }
+    const std::size_t n = tri.size();
+    if (n == nm) continue;
+    for (const TopoTriangle* t : tri) mark.push_back(static_cast<uint32_t>(t->mark));
+    std::unordered_map<const TopoTriangle*, uint32_t> in_set;
+    for (uint32_t s = 0; s < n; ++s) in_set.emplace(tri[s], s);
+    // Entry places of each (ascending).
+    std::vector<uint32_t> place_first(n + 1, 0), place;
+    {
+      std::vector<std::pair<uint32_t, uint32_t>> pl;
+      for (std::size_t k = 0; k < index.entries.size(); ++k) {
+        auto it = in_set.find(leaf_entry(index, k).topo);
+        if (it != in_set.end()) pl.emplace_back(it->second, static_cast<uint32_t>(k));
+      }
+      std::sort(pl.begin(), pl.end());
+      for (const auto& [s, k] : pl) {
+        ++place_first[s + 1];
+        place.push_back(k);
+      }
+      for (std::size_t s = 0; s < n; ++s) place_first[s + 1] += place_first[s];
+    }
+    // Near normals among the windowed triangles: a grid over unit normals
+    // (either sign) in cells wider than the near-parallel angle; the later
+    // partners each windowed triangle's pairs may hold more with.
+    constexpr double kCell = 0.025;
+    auto unit = [](const TopoTriangle* t, double u[3]) {
+      const double l = std::sqrt(double(t->normal[0]) * t->normal[0] +
+                                 double(t->normal[1]) * t->normal[1] +
+                                 double(t->normal[2]) * t->normal[2]);
+      for (int k = 0; k < 3; ++k) u[k] = l > 0 ? t->normal[k] / l : 0;
+    };
+    auto cell_key = [](const double u[3]) {
+      uint64_t key = 0;
+      for (int k = 0; k < 3; ++k)
+        key = key * 131 + static_cast<uint64_t>(static_cast<int64_t>(std::floor(u[k] / kCell)) + 64);
+      return key;
+    };
+    std::unordered_map<uint64_t, std::vector<uint32_t>> grid;
+    std::unordered_map<const MeshVertex*, std::vector<uint32_t>> at_corner;  // set places
+    std::unordered_map<int32_t, std::vector<uint32_t>> in_shell;
+    for (uint32_t s = 0; s < n; ++s) {
+      for (const MeshVertex* v : tri[s]->v)
+        if (v != hinge[0] && v != hinge[1]) at_corner[v].push_back(s);
+      in_shell[tri[s]->shell].push_back(s);
+      if (s >= nm) {
+        double u[3];
+        unit(tri[s], u);
+        grid[cell_key(u)].push_back(s);
+      }
+    }
+    // Members linked to each windowed candidate (either way).
+    std::vector<std::vector<uint32_t>> linked_members(n);
+    for (uint32_t s = 0; s < nm; ++s)
+      for (const TopoTriangle* x : tri[s]->nb) {
+        auto it = x ? in_set.find(x) : in_set.end();
+        if (it != in_set.end() && it->second >= nm) linked_members[it->second].push_back(s);
+      }
+    // By windowed place: the members whose pairs with it may hold more than a
+    // crossing (ascending), and its later windowed partners that may (shared
+    // corners, links, folding normals; near normals through the grid).
+    std::vector<std::vector<uint32_t>> member_special(n), special(n);
+    std::vector<uint8_t> loose(n, 0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(nm, n, 16),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+      for (std::size_t ts = r.begin(); ts != r.end(); ++ts) {
+        const auto t = static_cast<uint32_t>(ts);
+        const TopoTriangle* b = tri[t];
+        std::vector<uint32_t>& ms = member_special[t];
+        std::vector<uint32_t>& sp = special[t];
+        auto consider = [&](uint32_t d) {
+          if (d == t) return;
+          if (d < nm) {
+            ms.push_back(d);
+            return;
+          }
+          const TopoTriangle* x = tri[d];
+          if (x->mark <= b->mark ||
+              !box_overlaps_inline(x->rec->box, b->rec->box, 3))
+            return;
+          if (set_pair_special(b, x, true, hinge)) sp.push_back(d);
+        };
+        for (const MeshVertex* v : b->v)
+          if (v != hinge[0] && v != hinge[1])
+            for (const uint32_t d : at_corner[v]) consider(d);
+        ms.insert(ms.end(), linked_members[t].begin(), linked_members[t].end());
+        for (const TopoTriangle* x : b->nb) {
+          auto it = x ? in_set.find(x) : in_set.end();
+          if (it != in_set.end()) consider(it->second);
+        }
+        double u[3];
+        unit(b, u);
+        std::size_t read = 0;
+        for (int sign = -1; sign <= 1; sign += 2)
+          for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+              for (int dz = -1; dz <= 1; ++dz) {
+                const double w[3] = {sign * u[0] + dx * kCell, sign * u[1] + dy * kCell,
+                                     sign * u[2] + dz * kCell};
+                auto it = grid.find(cell_key(w));
+                if (it == grid.end()) continue;
+                read += it->second.size();
+                if (read > kWindowNormals) continue;
+                for (const uint32_t d : it->second) consider(d);
+              }
+        if (read > kWindowNormals) loose[t] = 1;
+        std::sort(ms.begin(), ms.end());
+        ms.erase(std::unique(ms.begin(), ms.end()), ms.end());
+        std::sort(sp.begin(), sp.end());
+        sp.erase(std::unique(sp.begin(), sp.end()), sp.end());
+      }
+    });
+    auto is_special = [&](uint32_t s, uint32_t d) {
+      if (s < nm && d < nm) return true;
+      if (s < nm || d < nm) {
+        const uint32_t w = s < nm ? d : s, m = s < nm ? s : d;
+        return std::binary_search(member_special[w].begin(), member_special[w].end(), m);
+      }
+      if (mark[d] < mark[s]) std::swap(s, d);
+      return std::binary_search(special[s].begin(), special[s].end(), d);
+    };
+    // Searches: the members by angle and the windowed ones by window start,
+    // each with the least mark over ranges; the set by first entry place.
+    std::vector<uint32_t> member_marks(mark.begin(), mark.begin() + std::ptrdiff_t(nm));
+    const RangeMin member_least(member_marks);
+    std::vector<uint32_t> by_start;
+    for (uint32_t s = static_cast<uint32_t>(nm); s < n; ++s) by_start.push_back(s);
+    std::sort(by_start.begin(), by_start.end(), [&lo](uint32_t x, uint32_t y) {
+      return lo[x] < lo[y] || (lo[x] == lo[y] && x < y);
+    });
+    std::vector<double> start_angle;
+    std::vector<uint32_t> start_marks;
+    double widest = 0;
+    for (const uint32_t s : by_start) {
+      start_angle.push_back(lo[s]);
+      start_marks.push_back(mark[s]);
+      widest = std::max(widest, width[s]);
+    }
+    const RangeMin start_least(start_marks);
+    std::vector<uint32_t> by_place(n);
+    for (uint32_t s = 0; s < n; ++s) by_place[s] = s;
+    std::sort(by_place.begin(), by_place.end(), [&](uint32_t x, uint32_t y) {
+      return place[place_first[x]] < place[place_first[y]];
+    });
+    auto sighting = [&](uint32_t s, const float* box) {
+      for (uint32_t k = place_first[s]; k < place_first[s + 1]; ++k) {
+        const uint32_t p = place[k];
+        if (!box_overlaps_inline(index.entries[p].box, box, 3)) return UINT32_MAX;
+        const FlatNode& leaf = index.nodes[fans.runs.leaf_node[fans.runs.entry_leaf[p]]];
+        if (box_overlaps_inline(leaf.box, box, 3)) return p;
+      }
+      return UINT32_MAX;
+    };
+    std::vector<TriPlane> planes(n);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 1024),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                        for (std::size_t s = r.begin(); s != r.end(); ++s)
+                          tripair_plane(tri[s], &planes[s]);
+                      });
+    const std::size_t tests_most = window_tests(n), pops_most = window_pops(n);
+    // Each one's first crossing in the set: earlier partners by mark, else
+    // later ones in its walk's order. kNone: none; kLoose: not found in time.
+    constexpr uint32_t kNone = UINT32_MAX, kLoose = UINT32_MAX - 1;
+    std::vector<uint32_t> first(n, kNone);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 8),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+      std::vector<std::array<uint32_t, 5>> heap;  // mark, lo, hi, place, which
+      std::vector<std::pair<uint32_t, uint32_t>> later;  // sighting, set place
+      for (std::size_t ts = r.begin(); ts != r.end(); ++ts) {
+        const auto t = static_cast<uint32_t>(ts);
+        if (loose[t]) {
+          first[t] = kLoose;
+          continue;
+        }
+        TopoTriangle* tt = tri[t];
+        const float* box = tt->rec->box;
+        // Whether s's pair with t may cross, as far as windows, boxes and the
+        // sides of their planes tell.
+        auto partner = [&](uint32_t s) {
+          return s != t && tri[s]->shell != tt->shell &&
+                 windows_overlap(lo[s], width[s], lo[t], width[t]) &&
+                 box_overlaps_inline(tri[s]->rec->box, box, 3) && !is_special(s, t) &&
+                 !tripair_sides_apart_planes(tri[s], tt, planes[s], planes[t]);
+        };
+        std::size_t mr[2][2], wr[2][2];
+        const int mn = t >= nm ? angle_ranges(view.angle, lo[t], width[t], mr) : 0;
+        constexpr double kTwoPi = 6.283185307179586;
+        double from = std::fmod(lo[t] - widest, kTwoPi);
+        if (from < 0) from += kTwoPi;
+        const int wn = angle_ranges(start_angle, from, width[t] + widest, wr);
+        heap.clear();
+        auto push = [&](std::size_t a, std::size_t e, uint32_t which) {
+          if (a >= e) return;
+          const uint32_t at = which == 0 ? member_least.at(a, e) : start_least.at(a, e);
+          const uint32_t mk = which == 0 ? member_marks[at] : start_marks[at];
+          if (mk >= mark[t]) return;
+          heap.push_back({mk, static_cast<uint32_t>(a), static_cast<uint32_t>(e), at, which});
+          std::push_heap(heap.begin(), heap.end(), std::greater<>());
+        };
+        for (int k = 0; k < mn; ++k) push(mr[k][0], mr[k][1], 0);
+        for (int k = 0; k < wn; ++k) push(wr[k][0], wr[k][1], 1);
+        std::size_t tests = 0;
+        std::size_t pops = 0;
+        uint32_t found = kNone;
+        auto test = [&](uint32_t owner, uint32_t other, uint32_t s) {
+          if (++tests > tests_most) {
+            found = kLoose;
+            return;
+          }
+          const uint16_t pf = pair_facts(tri[owner], tri[other], overlap_mode, shared_edge);
+          if (pf != 0) found = pure_crossing(pf) ? s : kLoose;
+        };
+        while (!heap.empty() && found == kNone) {
+          std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+          const auto [mk, a, e, at, which] = heap.back();
+          heap.pop_back();
+          push(a, at, which);
+          push(at + 1, e, which);
+          if (++pops > pops_most) {
+            found = kLoose;
+            break;
+          }
+          const uint32_t s = which == 0 ? at : by_start[at];
+          if (t < nm && s < nm) continue;
+          if (partner(s)) test(s, t, s);
+        }
+        if (found != kNone) {
+          first[t] = found;
+          continue;
+        }
+        std::size_t count = 0;
+        for (int k = 0; k < mn; ++k) count += mr[k][1] - mr[k][0];
+        for (int k = 0; k < wn; ++k) count += wr[k][1] - wr[k][0];
+        if (count <= kWindowCollect) {
+          later.clear();
+          auto add = [&](uint32_t s) {
+            if (mark[s] <= mark[t] || (t < nm && s < nm) || !partner(s)) return;
+            const uint32_t p = sighting(s, box);
+            if (p != UINT32_MAX) later.emplace_back(p, s);
+          };
+          for (int k = 0; k < mn; ++k)
+            for (std::size_t i = mr[k][0]; i < mr[k][1]; ++i) add(static_cast<uint32_t>(i));
+          for (int k = 0; k < wn; ++k)
+            for (std::size_t i = wr[k][0]; i < wr[k][1]; ++i) add(by_start[i]);
+          std::sort(later.begin(), later.end());
+          for (const auto& [p, s] : later) {
+            test(t, s, s);
+            if (found != kNone) break;
+          }
+        } else {
+          uint32_t best = UINT32_MAX, best_s = kNone;
+          std::size_t scanned = 0;
+          for (const uint32_t s : by_place) {
+            if (place[place_first[s]] > best) break;
+            if (++scanned > kWindowScan) {
+              best_s = kLoose;
+              break;
+            }
+            if (mark[s] <= mark[t] || (t < nm && s < nm) || !partner(s)) continue;
+            const uint32_t p = sighting(s, box);
+            if (p == UINT32_MAX || p >= best) continue;
+            found = kNone;
+            test(t, s, s);
+            if (found == kLoose) {
+              best_s = kLoose;
+              break;
+            }
+            if (found != kNone) {
+              best = p;
+              best_s = found;
+            }
+          }
+          found = best_s;
+        }
+        first[t] = found;
+      }
+    });
+    // Each one's first crossing of the other kind: with a triangle of its own
+    // shell (few: a windowed one's shell holds few of the set), by mark, else
+    // in its walk's order.
+    std::vector<std::vector<uint32_t>> windowed_in_shell;
+    std::unordered_map<int32_t, uint32_t> shell_slot;
+    for (uint32_t s2 = static_cast<uint32_t>(nm); s2 < n; ++s2) {
+      auto [it, fresh] = shell_slot.emplace(tri[s2]->shell, static_cast<uint32_t>(windowed_in_shell.size()));
+      if (fresh) windowed_in_shell.emplace_back();
+      windowed_in_shell[it->second].push_back(s2);
+    }
+    std::vector<uint32_t> first_own(n, kNone);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 64),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+      std::vector<std::array<uint32_t, 3>> mates;  // later (0, 1), mark or sighting, set place
+      for (std::size_t ts = r.begin(); ts != r.end(); ++ts) {
+        const auto t = static_cast<uint32_t>(ts);
+        if (first[t] == kLoose) continue;
+        TopoTriangle* tt = tri[t];
+        const float* box = tt->rec->box;
+        auto it = shell_slot.find(tt->shell);
+        if (it == shell_slot.end()) continue;
+        auto partner = [&](uint32_t s) {
+          return s != t && windows_overlap(lo[s], width[s], lo[t], width[t]) &&
+                 box_overlaps_inline(tri[s]->rec->box, box, 3) && !is_special(s, t) &&
+                 !tripair_sides_apart_planes(tri[s], tt, planes[s], planes[t]);
+        };
+        // Shell mates: the windowed ones, and for a windowed t the members too.
+        mates.clear();
+        auto add = [&](uint32_t s) {
+          if (!partner(s)) return;
+          if (mark[s] < mark[t]) {
+            mates.push_back({0, mark[s], s});
+          } else {
+            const uint32_t p = sighting(s, box);
+            if (p != UINT32_MAX) mates.push_back({1, p, s});
+          }
+        };
+        for (const uint32_t s : windowed_in_shell[it->second]) add(s);
+        if (t >= nm)
+          for (const uint32_t s : in_shell[tt->shell])
+            if (s < nm) add(s);
+        std::sort(mates.begin(), mates.end());
+        uint32_t found = kNone;
+        std::size_t tests = 0;
+        for (const auto& [later, key, s] : mates) {
+          if (++tests > tests_most) {
+            found = kLoose;
+            break;
+          }
+          const bool earlier = later == 0;
+          const uint16_t pf = pair_facts(earlier ? tri[s] : tt, earlier ? tt : tri[s], overlap_mode,
+                                         shared_edge);
+          if (pf == 0) continue;
+          found = pure_crossing(pf) ? s : kLoose;
+          break;
+        }
+        first_own[t] = found;
+      }
+    });
+    for (uint32_t s2 = 0; s2 < n; ++s2)
+      if (first_own[s2] == kLoose) first[s2] = kLoose;
+    // Members left out walk the windowed triangles whole; too many, and the
+    // fan takes no windows.
+    std::vector<uint32_t> loose_members;
+    for (uint32_t s = 0; s < nm; ++s)
+      if (first[s] == kLoose) loose_members.push_back(s);
+    if (loose_members.size() > kWindowLoose) continue;
+    std::vector<uint32_t> number(n, UINT32_MAX);  // window number of a windowed one
+    for (uint32_t s = static_cast<uint32_t>(nm); s < n; ++s) {
+      if (first[s] == kLoose) continue;
+      number[s] = static_cast<uint32_t>(windows.size());
+      FanWindow w;
+      w.t = tri[s];
+      w.fan = f;
+      w.lo = lo[s];
+      w.width = width[s];
+      windows.push_back(w);
+      window_keeps.emplace_back();
+    }
+    // The kept pairs, as entry places of the later one in the earlier one's
+    // walk: pairs that may hold more, first crossings, and the loose members
+    // after a windowed triangle.
+    auto keeps_of = [&](uint32_t s) -> std::vector<uint32_t>* {
+      if (s < nm) return &member_keeps[view.members[s]];
+      return number[s] == UINT32_MAX ? nullptr : &window_keeps[number[s]];
+    };
+    auto keep_pair = [&](uint32_t s, uint32_t d) {
+      if (mark[d] < mark[s]) std::swap(s, d);
+      std::vector<uint32_t>* kp = keeps_of(s);
+      if (!kp) return;  // walked as any other
+      kp->insert(kp->end(), place.begin() + place_first[d], place.begin() + place_first[d + 1]);
+    };
+    for (uint32_t s = 0; s < n; ++s) {
+      if (first[s] == kLoose) continue;
+      if (first[s] != kNone) keep_pair(s, first[s]);
+      if (first_own[s] != kNone) keep_pair(s, first_own[s]);
+    }
+    for (uint32_t s = static_cast<uint32_t>(nm); s < n; ++s) {
+      if (number[s] == UINT32_MAX) continue;
+      for (const uint32_t d : member_special[s]) keep_pair(s, d);
+      for (const uint32_t d : special[s]) keep_pair(s, d);
+      for (const uint32_t m : loose_members)
+        if (mark[m] > mark[s] && box_overlaps_inline(tri[m]->rec->box, tri[s]->rec->box, 3))
+          keep_pair(s, m);
+    }
+    for (uint32_t s = 0; s < nm; ++s) member_windows[view.members[s]] = first[s] == kLoose ? 2 : 1;
+  }
+  if (windows.empty()) return;
+  for (std::vector<uint32_t>& kp : window_keeps) {
+    std::sort(kp.begin(), kp.end());
+    kp.erase(std::unique(kp.begin(), kp.end()), kp.end());
+  }
+  fans.window_keep.clear();
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    windows[w].first_keep = static_cast<uint32_t>(fans.window_keep.size());
+    fans.window_keep.insert(fans.window_keep.end(), window_keeps[w].begin(), window_keeps[w].end());
+    windows[w].keep_count = static_cast<uint32_t>(fans.window_keep.size()) - windows[w].first_keep;
+  }
+  fans.windows = std::move(windows);
+  fans.window_of.clear();
+  for (uint32_t w = 0; w < fans.windows.size(); ++w) fans.window_of.emplace(fans.windows[w].t, w);
+  fans.member_windows = std::move(member_windows);
+  fans.member_keep_first.assign(fans.member.size() + 1, 0);
+  fans.member_keep.clear();
+  for (std::size_t mi = 0; mi < fans.member.size(); ++mi) {
+    std::vector<uint32_t>& kp = member_keeps[mi];
+    std::sort(kp.begin(), kp.end());
+    kp.erase(std::unique(kp.begin(), kp.end()), kp.end());
+    fans.member_keep_first[mi] = static_cast<uint32_t>(fans.member_keep.size());
+    fans.member_keep.insert(fans.member_keep.end(), kp.begin(), kp.end());
+  }
+  fans.member_keep_first[fans.member.size()] = static_cast<uint32_t>(fans.member_keep.size());
+  edge_fans_index(index, fans);
 }
 
 // ---- Edge fans ------------------------------------------------------------------------
@@ -1471,6 +2087,12 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
     if (g_class_facts) classes = copy_classes(order);
   } catch (const std::bad_alloc&) {
     classes.clear();
+  }
+  try {
+    make_fan_windows(index, hubs, fans, places, overlap_mode, shared_edge);
+  } catch (const std::bad_alloc&) {
+    fans = EdgeFans{};
+    fan_turns.lack.clear();
   }
   CrossedBy crossed;
   try {

@@ -61,6 +61,13 @@ extern int& check_skip_crossed;
 // tests change it to compare both ways.
 extern int& check_pass_fixed;
 
+// Whether the pairs of a large edge fan's members with the triangles listed
+// after them that meet the members only inside an angle about the fan's edge
+// (each crossed by an earlier member) are found through those angles instead
+// of walked one by one: the pairs left out come to nothing. The same bits and
+// counts. Default 1; tests turn it off to compare.
+extern int& check_fan_windows;
+
 // Error filter level 1-4; any other value lets nothing through. Default 2.
 extern int& STG_ED_ERROR_FILTER;
 // Error-size factor: the checker sets error_distance = point_tolerance x factor

@@ -19,6 +19,7 @@ struct MeshKernelState {
   int duplicate_sort_min = 16;
   int check_skip_crossed = 1;
   int check_pass_fixed = 1;
+  int check_fan_windows = 1;
   // flat_hubs.h
   int flat_hub_min = 64;
   int flat_hub_search = 1;

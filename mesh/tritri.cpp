@@ -168,6 +168,23 @@ double origin_distance(const CornerPlane& pl, const float* p) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// a's corners' distances from pl and from its origin corner.
+void corners_from_plane(const CornerPlane& pl, const TopoTriangle* a, double dist[3],
+                        double reach[3]) {
+  for (int k = 0; k < 3; ++k) {
+    dist[k] = plane_distance(pl, P(a, k));
+    reach[k] = origin_distance(pl, P(a, k));
+  }
+}
+
+// Whether the edge from corner k to k1 has both ends clearly on one side of
+// pl; the margin covers the rounding of the float plane of the exact test.
+bool edge_clear_of_plane(const CornerPlane& pl, const double* dist, const double* reach, int k,
+                         int k1) {
+  const double margin = pl.tilt * std::max(reach[k], reach[k1]) + pl.floor;
+  return (dist[k] > margin && dist[k1] > margin) || (dist[k] < -margin && dist[k1] < -margin);
+}
+
 // Substantial crossing rule: b lies clearly on both sides of a's plane and the
 // piercing edge p-q of a ends clearly away from b's plane.
 bool crossing_substantial(const TopoTriangle* a, const TopoTriangle* b, const float* p,
@@ -511,23 +528,14 @@ int edge_pierce(const TopoTriangle* a, const TopoTriangle* b, int i, int mode, d
   float box[6];
   toptri_box(b, box);
   const float* normal = toptri_bit(b, TRI_BIT_DEGENERATE) ? nullptr : b->normal;
-  // Edges with both ends clearly on one side of b's plane cannot reach it; the
-  // margin covers the rounding of the float plane of the exact test.
+  // Edges with both ends clearly on one side of b's plane cannot reach it.
   const CornerPlane pl = corner_plane(b);
   double dist[3] = {0, 0, 0}, reach[3] = {0, 0, 0};
-  if (pl.usable)
-    for (int k = 0; k < 3; ++k) {
-      dist[k] = plane_distance(pl, P(a, k));
-      reach[k] = origin_distance(pl, P(a, k));
-    }
+  if (pl.usable) corners_from_plane(pl, a, dist, reach);
   for (int k = 0; k < 3; ++k) {
     const int k1 = nx(k);
     if (mode == 2 && (k == i || k1 == i)) continue;
-    if (pl.usable) {
-      const double margin = pl.tilt * std::max(reach[k], reach[k1]) + pl.floor;
-      if ((dist[k] > margin && dist[k1] > margin) || (dist[k] < -margin && dist[k1] < -margin))
-        continue;
-    }
+    if (pl.usable && edge_clear_of_plane(pl, dist, reach, k, k1)) continue;
     const float* p = P(a, k);
     const float* q = P(a, k1);
     float x[3] = {0, 0, 0};
@@ -629,6 +637,73 @@ bool boundary_crossing(const TopoTriangle* a, const TopoTriangle* b, const Bound
 int tripair_edge_pierce(const TopoTriangle* a, const TopoTriangle* b, int i, int, int mode,
                         double min_size, int* err, int* hit, int* substantial) {
   return edge_pierce(a, b, i, mode, min_size, err, hit, substantial, nullptr);
+}
+
+namespace {
+
+// Whether each edge of a that edge_pierce tests against b (all, or those
+// away from a's corner i in mode 2) ends clearly on one side of b's plane pl.
+bool edges_clear_of(const TopoTriangle* a, const CornerPlane& pl, int i, int mode) {
+  if (!pl.usable) return false;
+  double dist[3], reach[3];
+  corners_from_plane(pl, a, dist, reach);
+  for (int k = 0; k < 3; ++k) {
+    const int k1 = nx(k);
+    if (mode == 2 && (k == i || k1 == i)) continue;
+    if (!edge_clear_of_plane(pl, dist, reach, k, k1)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+int sides_apart(const TopoTriangle* a, const TopoTriangle* b, const CornerPlane& pa,
+                const CornerPlane& pb) {
+  if (!whole(a) || !whole(b)) return 1;
+  if (tripair_shared_edge(a, b, nullptr, nullptr)) return 1;
+  if (tripair_planes_close(a, b, nullptr, 1)) return 1;
+  int ci = -1, cj = -1;
+  const int mode = tripair_shared_vertex(a, b, &ci, &cj) ? 2 : 1;
+  return edges_clear_of(a, pb, ci, mode) && edges_clear_of(b, pa, cj, mode) ? 1 : 0;
+}
+
+CornerPlane corner_plane_of(const TriPlane& p) {
+  CornerPlane pl;
+  for (int k = 0; k < 3; ++k) {
+    pl.n[k] = p.n[k];
+    pl.o[k] = p.o[k];
+  }
+  pl.tilt = p.tilt;
+  pl.floor = p.floor;
+  pl.usable = p.usable;
+  return pl;
+}
+
+}  // namespace
+
+int tripair_sides_apart(const TopoTriangle* a, const TopoTriangle* b) {
+  if (!whole(a) || !whole(b)) return 1;
+  return sides_apart(a, b, corner_plane(a), corner_plane(b));
+}
+
+void tripair_plane(const TopoTriangle* t, TriPlane* out) {
+  *out = TriPlane{};
+  if (!whole(t)) return;
+  const CornerPlane pl = corner_plane(t);
+  for (int k = 0; k < 3; ++k) {
+    out->n[k] = pl.n[k];
+    out->o[k] = pl.o[k];
+  }
+  out->tilt = pl.tilt;
+  out->floor = pl.floor;
+  out->usable = pl.usable;
+}
+
+int tripair_sides_apart_planes(const TopoTriangle* a, const TopoTriangle* b, const TriPlane& pa,
+                               const TriPlane& pb) {
+  return sides_apart(a, b, corner_plane_of(pa), corner_plane_of(pb));
 }
 
 int tripair_intersect(const TopoTriangle* a, const TopoTriangle* b, int* intersecting,

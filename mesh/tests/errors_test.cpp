@@ -554,8 +554,9 @@ struct CheckOutcome {
 CheckOutcome check_facets(const std::vector<Facet>& facets, int group_min, bool planes = true,
                           int hub_min = 64, int fan_min = 64, bool recheck = false,
                           int32_t (*shell_of)(int32_t id) = nullptr, int skip_crossed = 1,
-                          int pass_fixed = 1) {
+                          int pass_fixed = 1, int fan_windows = 1) {
   mesh_state_reset();
+  check_fan_windows = fan_windows;
   const int saved = check_group_min;
   check_group_min = group_min;
   check_skip_crossed = skip_crossed;
@@ -1110,6 +1111,75 @@ TEST(CheckerFans, FansAcrossShellsGiveThePairByPairResult) {
           << "checked again";
       tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
       EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 16, false, shell_of) == walked)
+          << "on one thread";
+    }
+  expect_pools_empty();
+}
+
+// A fan with the faces a gap fill leaves between its blades: each two blades'
+// tips joined to either end of the fan's edge, the pairs of blades nested
+// (short chords about one angle) or interleaved (chords of one span, each
+// turned a step), in list order or shuffled.
+TEST(CheckerFans, FanWindowsGiveThePairByPairResult) {
+  struct Case {
+    std::string name;
+    std::vector<Facet> facets;
+  };
+  std::vector<Case> cases;
+  std::mt19937 rnd(29);
+  for (const int count : {96, 160}) {
+    for (const bool nested : {true, false}) {
+      const std::vector<Facet> blades = edge_fan(count);
+      std::vector<Facet> f = blades;
+      for (int i = 0; i + 1 < count / 2; i += 2) {
+        const int j = nested ? count / 2 - 1 - i : (i + count * 3 / 10) % count;
+        const Facet& p = blades[std::size_t(i)];
+        const Facet& q = blades[std::size_t(j)];
+        f.push_back({0, 0, 0, p[6], p[7], p[8], q[6], q[7], q[8]});
+        f.push_back({1, 0, 0, q[6], q[7], q[8], p[6], p[7], p[8]});
+      }
+      const std::string name = std::string(nested ? "nested " : "interleaved ") + std::to_string(count);
+      cases.push_back({name, f});
+      std::shuffle(f.begin(), f.end(), rnd);
+      cases.push_back({name + " shuffled", f});
+    }
+  }
+  {
+    // Tips paired at random, some tips moved off the blades' circle, a few
+    // faces away from the edge, in random order.
+    const std::vector<Facet> blades = edge_fan(128);
+    std::vector<Facet> f = blades;
+    std::uniform_int_distribution<int> pick(0, 127);
+    std::uniform_real_distribution<float> jitter(-0.05f, 0.05f);
+    for (int k = 0; k < 60; ++k) {
+      const Facet& p = blades[std::size_t(pick(rnd))];
+      const Facet& q = blades[std::size_t(pick(rnd))];
+      if (&p == &q) continue;
+      const float end = k % 2 ? 1.0f : 0.0f;
+      f.push_back({end, 0, 0, p[6], p[7], p[8], q[6] + jitter(rnd), q[7], q[8]});
+    }
+    f.push_back({0.3f, -2, -2, 0.3f, 2, 0.1f, 0.7f, 0.2f, 2});
+    f.push_back({0.2f, 0.5f, -2, 0.8f, 0.5f, 2, 0.5f, 2, 0});
+    std::shuffle(f.begin(), f.end(), rnd);
+    cases.push_back({"random pairs", f});
+  }
+  using ShellOf = int32_t (*)(int32_t);
+  const std::pair<const char*, ShellOf> numberings[] = {
+      {"own shells", [](int32_t id) { return id; }},
+      {"shells of two", [](int32_t id) { return id / 2; }},
+      {"seven shells", [](int32_t id) { return id % 7; }}};
+  for (const Case& c : cases)
+    for (const auto& [numbering, shell_of] : numberings) {
+      SCOPED_TRACE(c.name + ", " + numbering);
+      const CheckOutcome walked =
+          check_facets(c.facets, 8, true, 64, 16, false, shell_of, 1, 1, 0);
+      const CheckOutcome windows =
+          check_facets(c.facets, 8, true, 64, 16, false, shell_of, 1, 1, 1);
+      EXPECT_TRUE(windows == walked);
+      for (int k = 0; k < 5; ++k) EXPECT_EQ(windows.counts[k], walked.counts[k]) << k;
+      EXPECT_GT(walked.counts[2], 0u);
+      tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+      EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 16, false, shell_of, 1, 1, 1) == walked)
           << "on one thread";
     }
   expect_pools_empty();
