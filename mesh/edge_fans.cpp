@@ -380,6 +380,22 @@ void edge_fans_index(const LeafIndex& index, EdgeFans& out) {
   leaf_runs_build(index, std::move(keys), out.runs);
 }
 
+void edge_fan_kept_entries(const EdgeFans& fans, const uint32_t* ids, std::size_t count,
+                           std::vector<uint32_t>& out) {
+  out.clear();
+  for (std::size_t k = 0; k < count; ++k) {
+    const uint32_t id = ids[k];
+    const bool member = (id & kFanKeepMember) != 0;
+    const uint32_t x = id & ~kFanKeepMember;
+    const std::vector<uint32_t>& places = member ? fans.entry_places : fans.window_places;
+    const uint32_t first = member ? fans.member[x].first_entry : fans.windows[x].first_entry;
+    const uint32_t n = member ? fans.member[x].entry_count : fans.windows[x].entry_count;
+    out.insert(out.end(), places.begin() + first, places.begin() + first + n);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
 bool fan_window_holds(double lo, double width, double angle) {
   double d = std::fmod(angle - lo, 2 * kPi);
   if (d < 0) d += 2 * kPi;

@@ -87,7 +87,7 @@ struct FanWindow {
   double lo = 0, width = 0;  // radians
   uint32_t first_entry = 0;  // entry places in EdgeFans::window_places
   uint32_t entry_count = 0;
-  uint32_t first_keep = 0;   // kept entry places of its walk in EdgeFans::window_keep
+  uint32_t first_keep = 0;   // partners its walk keeps in EdgeFans::window_keep
   uint32_t keep_count = 0;
 };
 
@@ -104,9 +104,10 @@ struct EdgeFans {
   std::vector<FanWindow> windows;
   std::unordered_map<const TopoTriangle*, uint32_t> window_of;
   std::vector<uint32_t> window_places;  // ascending per windowed triangle
-  std::vector<uint32_t> window_keep;
+  std::vector<uint32_t> window_keep;  // kept partners (kFanKeepMember | member, or window)
   // By member (when windows were made): whether its walk passes over the
-  // windowed triangles, and the entry places it keeps of them (ascending).
+  // windowed triangles (1; 2: it walks them), and the entry places it keeps
+  // of them (ascending).
   std::vector<uint8_t> member_windows;
   std::vector<uint32_t> member_keep_first;  // and its end
   std::vector<uint32_t> member_keep;
@@ -153,6 +154,13 @@ bool fan_windows_view(const LeafIndex& index, const FlatHubs& hubs, const EdgeFa
 
 // Whether angle lies in the window [lo, lo + width] (mod 2 pi).
 bool fan_window_holds(double lo, double width, double angle);
+
+// A kept partner that is a member (else a window number).
+constexpr uint32_t kFanKeepMember = uint32_t{1} << 31;
+
+// The entry places of kept partners (ascending, each once) in out.
+void edge_fan_kept_entries(const EdgeFans& fans, const uint32_t* ids, std::size_t count,
+                           std::vector<uint32_t>& out);
 
 // The key of a windowed triangle's entries (after the fans' own).
 inline uint32_t edge_fan_window_key(const EdgeFans& fans, const FanWindow& w) {

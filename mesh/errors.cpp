@@ -1060,9 +1060,8 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
     if (fw) {
       // A windowed triangle passes over its fan and the fan's windowed
       // triangles but those it keeps.
-      scratch.keep.assign(fans.window_keep.begin() + fw->first_keep,
-                          fans.window_keep.begin() + fw->first_keep + fw->keep_count);
-      // Windowed triangles of another side (or of none) are walked.
+      edge_fan_kept_entries(fans, fans.window_keep.data() + fw->first_keep, fw->keep_count,
+                            scratch.keep);
       const EdgeFanSkip* fs = nullptr;
       for (const EdgeFanSkip& sk : fans.skips)
         if (sk.fan == fw->fan) fs = &sk;
@@ -1267,7 +1266,7 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
     return !places.group.empty() && t->mark > 0 && places.group[static_cast<std::size_t>(t->mark) - 1];
   };
   std::vector<FanWindow> windows;
-  std::vector<std::vector<uint32_t>> window_keeps;  // by window: entry places
+  std::vector<std::vector<uint32_t>> window_keeps;  // by window: kept partners
   std::vector<uint8_t> member_windows(fans.member.size(), 0);
   std::vector<std::vector<uint32_t>> member_keeps(fans.member.size());
   for (const EdgeFanSkip& sk : fans.skips) {
@@ -1670,9 +1669,9 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
       windows.push_back(w);
       window_keeps.emplace_back();
     }
-    // The kept pairs, as entry places of the later one in the earlier one's
-    // walk: pairs that may hold more, first crossings, and the loose members
-    // after a windowed triangle.
+    // The kept pairs, as the later one in the earlier one's walk: pairs that
+    // may hold more, first crossings, and the loose members after a windowed
+    // triangle.
     auto keeps_of = [&](uint32_t s) -> std::vector<uint32_t>* {
       if (s < nm) return &member_keeps[view.members[s]];
       return number[s] == UINT32_MAX ? nullptr : &window_keeps[number[s]];
@@ -1681,7 +1680,14 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
       if (mark[d] < mark[s]) std::swap(s, d);
       std::vector<uint32_t>* kp = keeps_of(s);
       if (!kp) return;  // walked as any other
-      kp->insert(kp->end(), place.begin() + place_first[d], place.begin() + place_first[d + 1]);
+      if (s < nm) {
+        // A member keeps entry places (its walks are many and its partners few).
+        kp->insert(kp->end(), place.begin() + place_first[d], place.begin() + place_first[d + 1]);
+      } else if (d < nm) {
+        kp->push_back(kFanKeepMember | view.members[d]);
+      } else if (number[d] != UINT32_MAX) {
+        kp->push_back(number[d]);
+      }
     };
     for (uint32_t s = 0; s < n; ++s) {
       if (first[s] == kLoose) continue;
