@@ -1163,6 +1163,9 @@ constexpr std::size_t kWindowTests = 1024;
 constexpr std::size_t kWindowPops = 16384;
 std::size_t window_tests(std::size_t set) { return std::max(kWindowTests, set / 32); }
 std::size_t window_pops(std::size_t set) { return std::max(kWindowPops, set / 2); }
+// All the searches of a set together test at most this many pairs a member
+// of the set; the searches after that leave their triangles out.
+constexpr std::size_t kWindowTestsEach = 1024;
 constexpr std::size_t kWindowShared = 64;     // most at one corner or in one shell
 constexpr std::size_t kWindowCollect = 512;   // later partners sorted by sighting
 constexpr std::size_t kWindowScan = 4096;     // else read in place order
@@ -1473,6 +1476,14 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
                           tripair_plane(tri[s], &planes[s]);
                       });
     const std::size_t tests_most = window_tests(n), pops_most = window_pops(n);
+    std::atomic<std::size_t> tests_left{kWindowTestsEach * n};
+    // Takes one test from the set's budget: false once it is spent.
+    auto budget = [&tests_left] {
+      std::size_t left = tests_left.load(std::memory_order_relaxed);
+      while (left > 0 && !tests_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+      }
+      return left > 0;
+    };
     // Each one's first crossing in the set: earlier partners by mark, else
     // later ones in its walk's order. kNone: none; kLoose: not found in time.
     constexpr uint32_t kNone = UINT32_MAX, kLoose = UINT32_MAX - 1;
@@ -1518,7 +1529,7 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
         std::size_t pops = 0;
         uint32_t found = kNone;
         auto test = [&](uint32_t owner, uint32_t other, uint32_t s) {
-          if (++tests > tests_most) {
+          if (++tests > tests_most || !budget()) {
             found = kLoose;
             return;
           }
@@ -1635,7 +1646,7 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
         uint32_t found = kNone;
         std::size_t tests = 0;
         for (const auto& [later, key, s] : mates) {
-          if (++tests > tests_most) {
+          if (++tests > tests_most || !budget()) {
             found = kLoose;
             break;
           }
