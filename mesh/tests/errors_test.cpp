@@ -541,6 +541,12 @@ TEST(CheckerModels, CrossingsBetweenBoundariesOfTheLogoCopies) {
 
 using Facet = std::array<float, 9>;
 
+// A named model of facets, for tables of cases.
+struct FacetCase {
+  std::string name;
+  std::vector<Facet> facets;
+};
+
 // The checker's bits of every triangle (by id) and its counts, with groups of
 // coincident triangles from group_min members up checked as one (0: pair by pair).
 struct CheckOutcome {
@@ -749,10 +755,7 @@ TEST(CheckerGroups, CoincidentCopiesGiveThePairByPairResult) {
 // the pair-by-pair result; copies of which some share a shell walk as before.
 TEST(CheckerGroups, CopiesInShellsOfTheirOwnGiveThePairByPairResult) {
   const Facet one = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-  struct Case {
-    std::string name;
-    std::vector<Facet> facets;
-  };
+  using Case = FacetCase;
   std::vector<Case> cases;
   cases.push_back({"identical", std::vector<Facet>(300, one)});
   {
@@ -847,10 +850,7 @@ TEST(CheckerClasses, PairsOfCopiesByClassGiveThePairByPairResult) {
 // wedges, triangles crossing a spike or lying in its plane, hubs of models
 // from three members up, on all cores and on one.
 TEST(CheckerHubs, PassingOverFarMembersGivesThePairByPairResult) {
-  struct Case {
-    std::string name;
-    std::vector<Facet> facets;
-  };
+  using Case = FacetCase;
   std::vector<Case> cases;
   cases.push_back({"spike", spike(even_angles(200), true)});
   cases.push_back({"open spike", spike(even_angles(150), false)});
@@ -949,10 +949,7 @@ std::vector<Facet> with_model_fan(const std::vector<Facet>& f) {
 // triangle, fans next to models and crossed by other triangles, checked
 // again over the triangles that count, on all cores and on one.
 TEST(CheckerFans, PassingOverFanMembersGivesThePairByPairResult) {
-  struct Case {
-    std::string name;
-    std::vector<Facet> facets;
-  };
+  using Case = FacetCase;
   std::vector<Case> cases;
   for (int n : {3, 40, 200, 700}) cases.push_back({"fan " + std::to_string(n), edge_fan(n)});
   cases.push_back({"narrow fan", edge_fan(300, 0.01)});
@@ -1035,10 +1032,7 @@ TEST(CheckerFans, PassingOverFanMembersGivesThePairByPairResult) {
 // large shells (fans of their own), checked again over the triangles that
 // count, on all cores and on one.
 TEST(CheckerFans, FansAcrossShellsGiveThePairByPairResult) {
-  struct Case {
-    std::string name;
-    std::vector<Facet> facets;
-  };
+  using Case = FacetCase;
   std::vector<Case> cases;
   cases.push_back({"fan 300", edge_fan(300)});
   cases.push_back({"narrow fan", edge_fan(200, 0.01)});
@@ -1121,10 +1115,7 @@ TEST(CheckerFans, FansAcrossShellsGiveThePairByPairResult) {
 // (short chords about one angle) or interleaved (chords of one span, each
 // turned a step), in list order or shuffled.
 TEST(CheckerFans, FanWindowsGiveThePairByPairResult) {
-  struct Case {
-    std::string name;
-    std::vector<Facet> facets;
-  };
+  using Case = FacetCase;
   std::vector<Case> cases;
   std::mt19937 rnd(29);
   for (const int count : {96, 160}) {
@@ -1209,10 +1200,7 @@ std::vector<Facet> fan_of_copies(int sets, std::mt19937& rnd) {
 // counts are the pair-by-pair walk's, with and without coincident groups,
 // checked again over the triangles that count, on all cores and on one.
 TEST(CheckerFans, FansOfCopiesGiveThePairByPairResult) {
-  struct Case {
-    std::string name;
-    std::vector<Facet> facets;
-  };
+  using Case = FacetCase;
   std::vector<Case> cases;
   std::mt19937 rnd(29);
   cases.push_back({"copies", fan_of_copies(150, rnd)});
@@ -1646,10 +1634,7 @@ TEST(CheckerFixedPairs, PassingOverPairsSureToComeToNothingGivesTheTestedResult)
 // across shells, with records walked never, where it pays and always, on all
 // cores and on one.
 TEST(CheckerFans, FanWalksByRecordGiveTheScanResult) {
-  struct Case {
-    std::string name;
-    std::vector<Facet> facets;
-  };
+  using Case = FacetCase;
   std::mt19937 rnd(37);
   std::vector<Case> cases;
   cases.push_back({"filled fan", filled_fan(600)});
