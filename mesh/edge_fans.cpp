@@ -534,8 +534,10 @@ bool fan_windows_view(const LeafIndex& index, const FlatHubs& hubs, const EdgeFa
       if (hinges > 1) continue;
       // The part of b the pair tests read away from a shared edge vertex: its
       // far edge, else the whole triangle; its least distance from the edge
-      // line and the sine of the least angle past its span that keeps it
-      // two margins from a member.
+      // line and the sine of the least angle past its span that keeps it two
+      // margins from a member. Twice that, and at most a half, so that two
+      // windows apart keep their triangles apart too (the sine of the sum of
+      // two such angles is over 0.85 times the sum of their sines).
       double d = 0, sine = 0;
       int from = 0, count = 3;
       if (hinge >= 0) {
@@ -545,13 +547,13 @@ bool fan_windows_view(const LeafIndex& index, const FlatHubs& hubs, const EdgeFa
         if (!(d > 0)) continue;
         const double zh = b->v[hinge] == out.hinge[0] ? 0.0 : fr.length;
         const double zb = std::max(std::fabs(c[from][2] - zh), std::fabs(c[(from + 1) % 3][2] - zh));
-        sine = std::max(2 * reach / d, 2 * reach * (zb / d + steep) / (fr.length - 2 * reach));
+        sine = std::max(4 * reach / d, 4 * reach * (zb / d + steep) / (fr.length - 2 * reach));
       } else {
         d = triangle_reach(c);
         if (!(d > 0)) continue;
-        sine = 2 * reach / d;
+        sine = 4 * reach / d;
       }
-      if (!(sine <= 1)) continue;
+      if (!(sine <= 0.5)) continue;
       const double gap = std::asin(sine) + 1e-12;
       // The span of those corners' angles (under pi: the part misses the line).
       const double a0 = angle_of(c[from][0], c[from][1]);
