@@ -623,10 +623,7 @@ void edge_fan_keep(const EdgeFans& fans, const EdgeFanMember& m, std::vector<uin
   keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
 }
 
-int edge_fan_ranges(const EdgeFans& fans, const EdgeFan& f, double angle,
-                    std::size_t (&range)[2][2]) {
-  const double lo = angle - fans.window, hi = angle + fans.window;
-  const auto& a = f.angle;
+int angle_ranges(const std::vector<double>& a, double lo, double hi, std::size_t (&range)[2][2]) {
   auto first = [&a](double x) {
     return static_cast<std::size_t>(std::lower_bound(a.begin(), a.end(), x) - a.begin());
   };
@@ -655,4 +652,9 @@ int edge_fan_ranges(const EdgeFans& fans, const EdgeFan& f, double angle,
     n = 1;
   }
   return n;
+}
+
+int edge_fan_ranges(const EdgeFans& fans, const EdgeFan& f, double angle,
+                    std::size_t (&range)[2][2]) {
+  return angle_ranges(f.angle, angle - fans.window, angle + fans.window, range);
 }

@@ -74,17 +74,14 @@ struct EdgeFanSkip {
   std::vector<uint32_t> records;      // the records of the slots, ascending
 };
 
-// A triangle seen from a large fan: in no fan or hub, with at most one of
-// the fan's edge vertices, and clear of the fan's edge line but there, so
-// that a member (in the half plane from the edge through its far corner)
-// meets it only where the member's angle about the edge lies in [lo, lo +
-// width] (mod 2 pi), and another such triangle only where their windows
-// meet. The walks of the fan's members and of its windowed triangles pass
-// over the fan's windowed triangles but those they keep (errors.cpp).
+// A triangle seen from a large fan (fan_windows_view): a member meets it
+// only where the member's angle about the fan's edge lies in its window, and
+// another such triangle only where their windows meet. The walks of the
+// fan's members and of its windowed triangles pass over the fan's windowed
+// triangles but those they keep (errors.cpp).
 struct FanWindow {
   TopoTriangle* t = nullptr;
   uint32_t fan = 0;          // fan number + 1
-  double lo = 0, width = 0;  // radians
   uint32_t first_entry = 0;  // entry places in EdgeFans::window_places
   uint32_t entry_count = 0;
   uint32_t first_keep = 0;   // partners its walk keeps in EdgeFans::window_keep
@@ -141,7 +138,7 @@ void edge_fans_index(const LeafIndex& index, EdgeFans& out);
 // On all cores; throws std::bad_alloc.
 struct FanWindowCandidate {
   TopoTriangle* t;
-  double lo, width;
+  double lo, width;  // its window: [lo, lo + width] (mod 2 pi), radians
 };
 struct FanView {
   const MeshVertex* hinge[2] = {nullptr, nullptr};
@@ -182,6 +179,11 @@ bool edge_fan_bulk(const EdgeFans& fans, const EdgeFanMember& m, const TopoTrian
 // The entry places of the members a walk of m keeps (its linked neighbours
 // and copies among the members it passes over), ascending.
 void edge_fan_keep(const EdgeFans& fans, const EdgeFanMember& m, std::vector<uint32_t>& keep);
+
+// The places in a (ascending angles in [0, 2 pi)) of the angles in [lo, hi]
+// taken round the circle (lo down to -2 pi, hi up to 4 pi, hi - lo under
+// 2 pi or the whole): up to two ranges [first, last); answers their count.
+int angle_ranges(const std::vector<double>& a, double lo, double hi, std::size_t (&range)[2][2]);
 
 // The places in f.by_angle of the members whose angles lie within the window
 // of angle (the angle of a member about the same edge): up to two ranges

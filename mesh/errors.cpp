@@ -1202,35 +1202,6 @@ class RangeMin {
   std::vector<std::vector<uint32_t>> table_;
 };
 
-// Places of a sorted angle array in [lo, lo + width] (mod 2 pi): up to two
-// ranges; the count.
-int angle_ranges(const std::vector<double>& angle, double lo, double width,
-                 std::size_t (&range)[2][2]) {
-  constexpr double kTwoPi = 6.283185307179586;
-  auto lower = [&angle](double x) {
-    return static_cast<std::size_t>(std::lower_bound(angle.begin(), angle.end(), x) - angle.begin());
-  };
-  auto upper = [&angle](double x) {
-    return static_cast<std::size_t>(std::upper_bound(angle.begin(), angle.end(), x) - angle.begin());
-  };
-  if (width >= kTwoPi) {
-    range[0][0] = 0;
-    range[0][1] = angle.size();
-    return 1;
-  }
-  const double hi = lo + width;
-  if (hi < kTwoPi) {
-    range[0][0] = lower(lo);
-    range[0][1] = upper(hi);
-    return 1;
-  }
-  range[0][0] = lower(lo);
-  range[0][1] = angle.size();
-  range[1][0] = 0;
-  range[1][1] = upper(hi - kTwoPi);
-  return 2;
-}
-
 bool windows_overlap(double a, double wa, double b, double wb) {
   return fan_window_holds(a, wa, b) || fan_window_holds(b, wb, a);
 }
@@ -1509,11 +1480,11 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
                  !tripair_sides_apart_planes(tri[s], tt, planes[s], planes[t]);
         };
         std::size_t mr[2][2], wr[2][2];
-        const int mn = t >= nm ? angle_ranges(view.angle, lo[t], width[t], mr) : 0;
+        const int mn = t >= nm ? angle_ranges(view.angle, lo[t], lo[t] + width[t], mr) : 0;
         constexpr double kTwoPi = 6.283185307179586;
         double from = std::fmod(lo[t] - widest, kTwoPi);
         if (from < 0) from += kTwoPi;
-        const int wn = angle_ranges(start_angle, from, width[t] + widest, wr);
+        const int wn = angle_ranges(start_angle, from, from + width[t] + widest, wr);
         heap.clear();
         auto push = [&](std::size_t a, std::size_t e, uint32_t which) {
           if (a >= e) return;
@@ -1675,8 +1646,6 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
       FanWindow w;
       w.t = tri[s];
       w.fan = f;
-      w.lo = lo[s];
-      w.width = width[s];
       windows.push_back(w);
       window_keeps.emplace_back();
     }

@@ -683,11 +683,6 @@ CornerPlane corner_plane_of(const TriPlane& p) {
 
 }  // namespace
 
-int tripair_sides_apart(const TopoTriangle* a, const TopoTriangle* b) {
-  if (!whole(a) || !whole(b)) return 1;
-  return sides_apart(a, b, corner_plane(a), corner_plane(b));
-}
-
 void tripair_plane(const TopoTriangle* t, TriPlane* out) {
   *out = TriPlane{};
   if (!whole(t)) return;

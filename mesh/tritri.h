@@ -101,12 +101,8 @@ int tripair_edge_pierce(const TopoTriangle* a, const TopoTriangle* b, int i, int
 // 0 when memory ran out.
 int tripair_intersect(const TopoTriangle* a, const TopoTriangle* b, int* intersecting,
                       int* substantial);
-// 1 when tripair_intersect is sure to find no crossing of a and b before any
-// pierce test: not whole, edge neighbours, touching near-parallel planes, or
-// every edge it would test of each clearly on one side of the other's plane
-// (its own first test of an edge).
-int tripair_sides_apart(const TopoTriangle* a, const TopoTriangle* b);
-// The same with the two triangles' corner planes made once (tripair_plane).
+// A triangle's corner plane made once (tripair_plane), for
+// tripair_sides_apart_planes.
 struct TriPlane {
   double n[3] = {0, 0, 0};
   double o[3] = {0, 0, 0};
@@ -115,5 +111,9 @@ struct TriPlane {
   bool usable = false;
 };
 void tripair_plane(const TopoTriangle* t, TriPlane* out);
+// 1 when tripair_intersect is sure to find no crossing of a and b before any
+// pierce test: not whole, edge neighbours, touching near-parallel planes, or
+// every edge it would test of each clearly on one side of the other's plane
+// (its own first test of an edge); pa, pb: their planes.
 int tripair_sides_apart_planes(const TopoTriangle* a, const TopoTriangle* b, const TriPlane& pa,
                                const TriPlane& pb);

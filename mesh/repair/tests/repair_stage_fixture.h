@@ -115,6 +115,14 @@ inline void reset_meshmend_states() {
 }
 
 // Whether text holds line anywhere.
+// Every corner's coordinates of ctx's tree, appended in walk order.
+inline void append_tree_corners(MeshContext* ctx, std::vector<float>& out) {
+  tree_for_each_triangle(ctx->tree, ctx, [&out](TopoTriangle* t) {
+    for (const MeshVertex* v : t->v) out.insert(out.end(), {v->x, v->y, v->z});
+    return true;
+  });
+}
+
 inline bool has(const std::string& text, const std::string& line) {
   return text.find(line) != std::string::npos;
 }

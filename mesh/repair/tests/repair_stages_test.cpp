@@ -697,10 +697,7 @@ TEST_F(RepairStageTest, StagesGiveTheSameMeshWithTheOpenSetKeptOrWalkedAgain) {
     step([&] { return meshmend_find_gaps(ctx, &err); });
     step([&] { return meshmend_fill_gaps(ctx, &err); });
     EXPECT_EQ(err, 0);
-    tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
-      for (const MeshVertex* v : t->v) got.first.insert(got.first.end(), {v->x, v->y, v->z});
-      return true;
-    });
+    append_tree_corners(ctx, got.first);
     got.second = printed();
     reset();
     shell_services_install(shell_services_headless());
@@ -737,10 +734,7 @@ TEST_F(RepairStageTest, StagesGiveTheSameMeshWithPointsFoundThroughIndexesOrWalk
     EXPECT_TRUE(begin());
     int err = 0;
     auto mesh = [&] {
-      tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
-        for (const MeshVertex* v : t->v) got.corners.insert(got.corners.end(), {v->x, v->y, v->z});
-        return true;
-      });
+      append_tree_corners(ctx, got.corners);
       got.corners.push_back(-1);
     };
     EXPECT_EQ(meshmend_find_gaps(ctx, &err), 1);
@@ -853,10 +847,7 @@ TEST_F(RepairStageTest, GapOutlinesAreTheSameThroughTheTreeIndex) {
       plg_list_free(&items.records[i].gaps);
     }
     EXPECT_EQ(err, 0);
-    tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
-      for (const MeshVertex* v : t->v) got.corners.insert(got.corners.end(), {v->x, v->y, v->z});
-      return true;
-    });
+    append_tree_corners(ctx, got.corners);
     got.printed = printed();
     reset();
     shell_services_install(shell_services_headless());
