@@ -677,6 +677,7 @@ bool apply_pair(TopoTriangle* a, TopoTriangle* b, uint16_t f, int shared_edge,
 
 constexpr uint16_t kNotPlain = kSame | kOverlap | kCross | kCrossOom;
 constexpr std::size_t kMaxGroupClasses = 12;
+constexpr std::size_t kSurveyFolds = 64;  // fan members a survey tries before its walk
 
 struct CoincidentGroup {
   std::vector<TopoTriangle*> members;  // in list order
@@ -777,8 +778,8 @@ std::vector<CoincidentGroup> find_groups(const std::vector<TriRecord*>& order) {
 // Whether the group stands alone, and its outside partners. Members carry the
 // group's number + 1 in in_group (by list place).
 void survey_group(CoincidentGroup& g, uint32_t number, const std::vector<uint32_t>& in_group,
-                  const LeafIndex& index, int overlap_mode, int shared_edge,
-                  WalkScratch& scratch) {
+                  const LeafIndex& index, const EdgeFans& fans, int overlap_mode,
+                  int shared_edge, WalkScratch& scratch) {
   const std::size_t nc = g.classes();
   g.inner.assign(nc * nc, 0);
   for (std::size_t c = 0; c < nc; ++c)
@@ -795,6 +796,31 @@ void survey_group(CoincidentGroup& g, uint32_t number, const std::vector<uint32_
       g.inner[c * nc + d] = f;
     }
   TopoTriangle* rep = g.members[0];
+  // An outside partner with the same corners, an overlap or no memory for
+  // its test keeps the group walking, whichever it is. The members of the
+  // group's fans folding near it are the likely ones: tried first, before
+  // the walk over every box partner.
+  auto spoils = [&](TopoTriangle* c) {
+    if (c == rep || !box_overlaps_inline(c->rec->box, rep->rec->box, 3)) return false;
+    if (c->mark > 0 && in_group[static_cast<std::size_t>(c->mark) - 1] == number + 1) return false;
+    for (std::size_t k = 0; k < nc; ++k)
+      if ((pair_facts(g.rep(k), c, overlap_mode, shared_edge) |
+           pair_facts(c, g.rep(k), overlap_mode, shared_edge)) &
+          (kSame | kOverlap | kCrossOom))
+        return true;
+    return false;
+  };
+  if (const EdgeFanMember* m = fans.find(rep))
+    for (int e = 0; e < 3; ++e) {
+      if (!m->fan[e]) continue;
+      const EdgeFan& f = fans.fan[m->fan[e] - 1];
+      std::size_t range[2][2];
+      const int ranges = edge_fan_ranges(fans, f, m->angle[e], range);
+      std::size_t tried = 0;
+      for (int r = 0; r < ranges; ++r)
+        for (std::size_t i = range[r][0]; i < range[r][1] && tried < kSurveyFolds; ++i, ++tried)
+          if (spoils(fans.member[f.by_angle[i]].t)) return;
+    }
   scratch.seen.clear();
   leaf_index_query_first(index, rep->rec->box, nullptr, scratch.stack, scratch.seen_set,
                          [&scratch](int32_t, const LeafEntry& e) { scratch.seen.push_back(e.topo); });
@@ -1161,14 +1187,16 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
 // or about what a walk of the set would cost it.
 constexpr std::size_t kWindowTests = 1024;
 constexpr std::size_t kWindowPops = 16384;
-std::size_t window_tests(std::size_t set) { return std::max(kWindowTests, set / 32); }
+std::size_t window_tests(std::size_t set) { return std::max(kWindowTests, set / 8); }
 std::size_t window_pops(std::size_t set) { return std::max(kWindowPops, set / 2); }
 // All the searches of a set together test at most this many pairs a member
 // of the set; the searches after that leave their triangles out.
 constexpr std::size_t kWindowTestsEach = 1024;
 constexpr std::size_t kWindowShared = 64;     // most at one corner or in one shell
 constexpr std::size_t kWindowCollect = 512;   // later partners sorted by sighting
-constexpr std::size_t kWindowScan = 4096;     // else read in place order
+constexpr std::size_t kWindowScan = 4096;     // else read in place order so far
+// then sorted, at most this many partners a member of the set together
+constexpr std::size_t kWindowCollectEach = 1024;
 constexpr std::size_t kWindowNormals = 4096;  // near normals read for one windowed triangle
 constexpr std::size_t kWindowLoose = 256;     // members left out of the set at most
 
@@ -1447,6 +1475,15 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
                           tripair_plane(tri[s], &planes[s]);
                       });
     const std::size_t tests_most = window_tests(n), pops_most = window_pops(n);
+    std::atomic<std::size_t> collect_left{kWindowCollectEach * n};
+    // Takes count partners read from the set's budget: false once it is spent.
+    auto collect_budget = [&collect_left](std::size_t count) {
+      std::size_t left = collect_left.load(std::memory_order_relaxed);
+      while (left >= count && !collect_left.compare_exchange_weak(left, left - count,
+                                                                  std::memory_order_relaxed)) {
+      }
+      return left >= count;
+    };
     std::atomic<std::size_t> tests_left{kWindowTestsEach * n};
     // Takes one test from the set's budget: false once it is spent.
     auto budget = [&tests_left] {
@@ -1528,29 +1565,18 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
         std::size_t count = 0;
         for (int k = 0; k < mn; ++k) count += mr[k][1] - mr[k][0];
         for (int k = 0; k < wn; ++k) count += wr[k][1] - wr[k][0];
-        if (count <= kWindowCollect) {
-          later.clear();
-          auto add = [&](uint32_t s) {
-            if (mark[s] <= mark[t] || (t < nm && s < nm) || !partner(s)) return;
-            const uint32_t p = sighting(s, box);
-            if (p != UINT32_MAX) later.emplace_back(p, s);
-          };
-          for (int k = 0; k < mn; ++k)
-            for (std::size_t i = mr[k][0]; i < mr[k][1]; ++i) add(static_cast<uint32_t>(i));
-          for (int k = 0; k < wn; ++k)
-            for (std::size_t i = wr[k][0]; i < wr[k][1]; ++i) add(by_start[i]);
-          std::sort(later.begin(), later.end());
-          for (const auto& [p, s] : later) {
-            test(t, s, s);
-            if (found != kNone) break;
-          }
-        } else {
+        // Wide windows read the set in place order first: the first sighting
+        // found ends the read at the next greater place. A read that runs
+        // long, and narrow windows, sort the partners in reach by sighting.
+        bool searched = false;
+        if (count > kWindowCollect) {
           uint32_t best = UINT32_MAX, best_s = kNone;
-          std::size_t scanned = 0;
+          std::size_t steps = 0;
+          searched = true;
           for (const uint32_t s : by_place) {
             if (place[place_first[s]] > best) break;
-            if (++scanned > kWindowScan) {
-              best_s = kLoose;
+            if (++steps > kWindowScan) {
+              searched = false;
               break;
             }
             if (mark[s] <= mark[t] || (t < nm && s < nm) || !partner(s)) continue;
@@ -1567,7 +1593,28 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
               best_s = found;
             }
           }
-          found = best_s;
+          found = searched ? best_s : kNone;
+          if (!searched && !collect_budget(count)) {
+            found = kLoose;
+            searched = true;
+          }
+        }
+        if (!searched) {
+          later.clear();
+          auto add = [&](uint32_t s) {
+            if (mark[s] <= mark[t] || (t < nm && s < nm) || !partner(s)) return;
+            const uint32_t p = sighting(s, box);
+            if (p != UINT32_MAX) later.emplace_back(p, s);
+          };
+          for (int k = 0; k < mn; ++k)
+            for (std::size_t i = mr[k][0]; i < mr[k][1]; ++i) add(static_cast<uint32_t>(i));
+          for (int k = 0; k < wn; ++k)
+            for (std::size_t i = wr[k][0]; i < wr[k][1]; ++i) add(by_start[i]);
+          std::sort(later.begin(), later.end());
+          for (const auto& [p, s] : later) {
+            test(t, s, s);
+            if (found != kNone) break;
+          }
         }
         first[t] = found;
       }
@@ -2049,7 +2096,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
                           WalkScratch& ws = survey_scratch.local();
                           for (std::size_t k = r.begin(); k != r.end(); ++k)
                             survey_group(groups[k], static_cast<uint32_t>(k), in_group, index,
-                                         overlap_mode, shared_edge, ws);
+                                         fans, overlap_mode, shared_edge, ws);
                         });
       places.group.assign(order.size(), 0);
       places.cls.assign(order.size(), 0);
