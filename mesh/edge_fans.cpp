@@ -25,6 +25,8 @@ namespace {
 bool g_across_shells = true;
 
 constexpr double kPi = 3.14159265358979323846;
+// Most members a windowed triangle may fold with (their pairs are walked).
+constexpr std::size_t kFoldMembersMax = 4096;
 constexpr double kUnit = 1e-5;    // |n|^2 within this of 1
 constexpr double kAcross = 1e-3;  // |n . edge direction| at most this
 
@@ -467,7 +469,7 @@ bool fan_windows_view(const LeafIndex& index, const FlatHubs& hubs, const EdgeFa
   // Each member's angle; the steepest ratio of a member's far corner's
   // offset along the edge to its distance from it; the members' largest
   // normal part along the edge; the fan's box and coordinates' size.
-  double steep = 0, along = 0, size = 0;
+  double steep = 0, along = 0, skew = 0, size = 0;
   float box[6] = {FLT_MAX, FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX};
   std::vector<std::pair<double, uint32_t>> by_angle;
   by_angle.reserve(ms.size());
@@ -485,6 +487,11 @@ bool fan_windows_view(const LeafIndex& index, const FlatHubs& hubs, const EdgeFa
     if (!toptri_bit(t, TRI_BIT_DEGENERATE)) {
       const double n[3] = {t->normal[0], t->normal[1], t->normal[2]};
       along = std::max(along, std::fabs(dot(n, fr.u)) / std::max(1.0, std::sqrt(dot(n, n))));
+      // How far its normal's turn about the edge strays from a quarter turn
+      // past its far corner's (mod half a turn).
+      double off = std::atan2(dot(n, fr.e2), dot(n, fr.e1)) - std::atan2(c[1], c[0]) - kPi / 2;
+      off = std::remainder(off, kPi);
+      skew = std::max(skew, std::isfinite(off) ? std::fabs(off) : kPi);
     }
     for (const MeshVertex* v : t->v) {
       const float* p = vertex_point(v);
@@ -521,7 +528,30 @@ bool fan_windows_view(const LeafIndex& index, const FlatHubs& hubs, const EdgeFa
       if (!box_overlaps_inline(b->rec->box, box, 3)) continue;
       const double n[3] = {b->normal[0], b->normal[1], b->normal[2]};
       const double nl = std::sqrt(dot(n, n));
-      if (!(nl > 0) || !(std::fabs(dot(n, fr.u)) / nl * 0.9999 >= tilt_min)) continue;
+      if (!(nl > 0)) continue;
+      double fold_lo = 0, fold_width = 0;
+      if (!(std::fabs(dot(n, fr.u)) / nl * 0.9999 >= tilt_min)) {
+        // Only members whose normals turn about the edge near b's can fold
+        // onto it: within acos(least) of it, plus the members' skew.
+        const double across = std::hypot(dot(n, fr.e1), dot(n, fr.e2)) / nl;
+        const double least = (plane_parallel_cos - 1e-6 -
+                              1.0001 * (std::fabs(dot(n, fr.u)) / nl) * along) /
+                             (1.0001 * across);
+        if (!(least > 0) || !(skew < 0.1)) continue;
+        const double half = std::acos(std::min(1.0, least)) + skew + 1e-9;
+        if (!(half < kPi / 8)) continue;
+        // Members' angles are a quarter turn from their normals' turn.
+        const double turn = std::atan2(dot(n, fr.e2), dot(n, fr.e1)) - kPi / 2;
+        fold_lo = std::fmod(turn - half, 2 * kPi);
+        if (fold_lo < 0) fold_lo += 2 * kPi;
+        fold_width = 2 * half;
+        std::size_t range[2][2], folding = 0;
+        for (int k = 0; k < 2; ++k) {
+          const int m = angle_ranges(out.angle, fold_lo + k * kPi, fold_lo + k * kPi + fold_width, range);
+          for (int j = 0; j < m; ++j) folding += range[j][1] - range[j][0];
+        }
+        if (folding > kFoldMembersMax) continue;
+      }
       int hinge = -1, hinges = 0;
       double c[3][3];
       for (int k = 0; k < 3; ++k) {
@@ -570,7 +600,7 @@ bool fan_windows_view(const LeafIndex& index, const FlatHubs& hubs, const EdgeFa
       if (!(width < 2 * kPi - 1e-9)) continue;
       double start = std::fmod(a0 + lo - gap, 2 * kPi);
       if (start < 0) start += 2 * kPi;
-      found[r] = {b, start, width};
+      found[r] = {b, start, width, fold_lo, fold_width};
     }
   });
   for (const FanWindowCandidate& c : found)

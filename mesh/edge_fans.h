@@ -134,11 +134,15 @@ void edge_fans_index(const LeafIndex& index, EdgeFans& out);
 // origin (it grows with the coordinates). False when the fan takes no
 // windows: a member in another fan or unlisted, a corner on the edge line.
 // A candidate's normal is far enough from across the edge that no member's
-// folds onto it.
+// folds onto it, or but a few members' (by their angles, fold_lo and
+// fold_width).
 // On all cores; throws std::bad_alloc.
 struct FanWindowCandidate {
   TopoTriangle* t;
   double lo, width;  // its window: [lo, lo + width] (mod 2 pi), radians
+  // The members it may fold with: their angles in [fold_lo, fold_lo +
+  // fold_width] or half a turn on (mod 2 pi); fold_width 0: none.
+  double fold_lo = 0, fold_width = 0;
 };
 struct FanView {
   const MeshVertex* hinge[2] = {nullptr, nullptr};

@@ -1185,6 +1185,7 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
 
 // Pair tests and partners read to find a triangle's first crossing: a few,
 // or about what a walk of the set would cost it.
+constexpr double kPi = 3.14159265358979323846;
 constexpr std::size_t kWindowTests = 1024;
 constexpr std::size_t kWindowPops = 16384;
 std::size_t window_tests(std::size_t set) { return std::max(kWindowTests, set / 8); }
@@ -1306,6 +1307,7 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
     std::vector<TopoTriangle*> tri;
     std::vector<uint32_t> mark;
     std::vector<double> lo, width;
+    std::vector<std::pair<double, double>> fold;  // by windowed place - nm: fold_lo, fold_width
     for (std::size_t i = 0; i < nm; ++i) {
       tri.push_back(fans.member[view.members[i]].t);
       lo.push_back(view.angle[i]);
@@ -1316,6 +1318,7 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
         tri.push_back(view.candidates[c].t);
         lo.push_back(view.candidates[c].lo);
         width.push_back(view.candidates[c].width);
+        fold.emplace_back(view.candidates[c].fold_lo, view.candidates[c].fold_width);
       }
     const std::size_t n = tri.size();
     if (n == nm) continue;
@@ -1401,6 +1404,16 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
           if (v != hinge[0] && v != hinge[1])
             for (const uint32_t d : at_corner[v]) consider(d);
         ms.insert(ms.end(), linked_members[t].begin(), linked_members[t].end());
+        // The members it may fold with.
+        if (const auto [fold_lo, fold_width] = fold[t - nm]; fold_width > 0)
+          for (int k = 0; k < 2; ++k) {
+            std::size_t range[2][2];
+            const int m = angle_ranges(view.angle, fold_lo + k * kPi, fold_lo + k * kPi + fold_width,
+                                       range);
+            for (int j = 0; j < m; ++j)
+              for (std::size_t i = range[j][0]; i < range[j][1]; ++i)
+                ms.push_back(static_cast<uint32_t>(i));
+          }
         for (const TopoTriangle* x : b->nb) {
           auto it = x ? in_set.find(x) : in_set.end();
           if (it != in_set.end()) consider(it->second);
@@ -1518,9 +1531,8 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
         };
         std::size_t mr[2][2], wr[2][2];
         const int mn = t >= nm ? angle_ranges(view.angle, lo[t], lo[t] + width[t], mr) : 0;
-        constexpr double kTwoPi = 6.283185307179586;
-        double from = std::fmod(lo[t] - widest, kTwoPi);
-        if (from < 0) from += kTwoPi;
+        double from = std::fmod(lo[t] - widest, 2 * kPi);
+        if (from < 0) from += 2 * kPi;
         const int wn = angle_ranges(start_angle, from, from + width[t] + widest, wr);
         heap.clear();
         auto push = [&](std::size_t a, std::size_t e, uint32_t which) {

@@ -1154,6 +1154,30 @@ TEST(CheckerFans, FanWindowsGiveThePairByPairResult) {
     std::shuffle(f.begin(), f.end(), rnd);
     cases.push_back({"random pairs", f});
   }
+  {
+    // Faces whose planes hold the edge's direction, or nearly: across the
+    // fan between opposite tips, and in or close to a blade's plane (over
+    // the blade, or turned a little about the edge), which fold onto the
+    // blades about them.
+    const int count = 144;
+    const std::vector<Facet> blades = edge_fan(count);
+    std::vector<Facet> f = blades;
+    for (int i = 0; i < count / 2; i += 5) {
+      const Facet& p = blades[std::size_t(i)];
+      const Facet& q = blades[std::size_t(i + count / 2)];
+      f.push_back({0, 0, 0, p[6], p[7], p[8], q[6], q[7], q[8]});
+    }
+    for (int i = 1; i < count; i += 7) {
+      const double a = 2 * 3.14159265358979323846 * i / count;
+      for (const double turn : {0.0, 0.004, 0.015, 0.03}) {
+        const auto y = static_cast<float>(std::cos(a + turn)), z = static_cast<float>(std::sin(a + turn));
+        f.push_back({0, 0, 0, 0.2f, 0.5f * y, 0.5f * z, 0.6f, 0.8f * y, 0.8f * z});
+        f.push_back({1, 0, 0, 0.9f, 0.6f * y, 0.6f * z, 0.6f, 0.9f * y, 0.9f * z});
+      }
+    }
+    std::shuffle(f.begin(), f.end(), rnd);
+    cases.push_back({"faces along the edge", f});
+  }
   using ShellOf = int32_t (*)(int32_t);
   const std::pair<const char*, ShellOf> numberings[] = {
       {"own shells", [](int32_t id) { return id; }},
