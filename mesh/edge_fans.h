@@ -38,7 +38,7 @@ extern int& edge_fan_min;
 void edge_fans_across_shells(bool on);
 
 // Most triangles on one set of three vertices that join fans (more stay out).
-constexpr std::size_t kFanCopiesMax = 16;
+constexpr std::size_t kFanCopiesMax = 64;
 
 struct EdgeFanMember {
   TopoTriangle* t = nullptr;

@@ -1193,7 +1193,7 @@ std::size_t window_pops(std::size_t set) { return std::max(kWindowPops, set / 2)
 // All the searches of a set together test at most this many pairs a member
 // of the set; the searches after that leave their triangles out.
 constexpr std::size_t kWindowTestsEach = 1024;
-constexpr std::size_t kWindowShared = 64;     // most at one corner or in one shell
+constexpr std::size_t kWindowShared = 256;    // most at one corner or in one shell
 constexpr std::size_t kWindowCollect = 512;   // later partners sorted by sighting
 constexpr std::size_t kWindowScan = 4096;     // else read in place order so far
 // then sorted, at most this many partners a member of the set together

@@ -351,20 +351,23 @@ TriCell* unlink_cell(TreeNode* leaf, TriCell** link, MeshContext* ctx) {
   return c;
 }
 
-// Moves rec's cell in the indexed leaf to the head of its list (and to the
-// head's place in the corner index ci when given).
-void leaf_cell_to_head(TreeNode* leaf, TriRecord* rec, LeafLocator::Slots& s, CornerIndex* ci) {
-  auto at = s.before.find(rec);
-  TriCell* prev = at->second;
-  if (!prev) return;  // at the head already
+// Moves a record's cell in the indexed leaf to the head of its list (and to
+// the head's place in the corner index ci when given). at: the record's
+// entry in s; head: the entry of the head's record when known (null: looked
+// up). Answers the record's entry, the head's after the move.
+TriCell** leaf_cell_to_head(TreeNode* leaf, TriCell** at, TriCell** head, LeafLocator::Slots& s,
+                            CornerIndex* ci) {
+  TriCell* prev = *at;
+  if (!prev) return at;  // at the head already
   TriCell* c = prev->next;
   if (ci) ci->cells.find(c)->second.place = --ci->head;
   prev->next = c->next;
   if (c->next) s.before.find(c->next->tri)->second = prev;
-  s.before.find(leaf->tris->tri)->second = c;
+  (head ? *head : s.before.find(leaf->tris->tri)->second) = c;
   c->next = leaf->tris;
   leaf->tris = c;
-  at->second = nullptr;
+  *at = nullptr;
+  return at;
 }
 
 }  // namespace
@@ -1369,6 +1372,9 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
   // locator on) has them looked up there and moved through it; the others
   // are listed.
   std::vector<LeafLocator::Slots*> indexed(leaves.size(), nullptr);
+  // By leaf, the entries of the records that reach it (indexed leaves), in
+  // the order of reached.
+  std::vector<std::vector<TriCell**>> entries(leaves.size());
   // Room for every cell of the listed leaves at once: growing in steps would
   // copy the lists again and again (and touch new pages each time).
   std::size_t cells_in_leaves = 0;
@@ -1379,12 +1385,14 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
     if (bulk && leaf->count <= places.size()) return false;
     if (!tree_refile_listed)
       if (LeafLocator::Slots* s = locator_slots(leaf, ctx)) {
+        entries[l].reserve(places.size());
         for (uint32_t i : places) {
           // The entry must name the record's cell: an index not kept up is refused.
           auto at = s->before.find(recs[i]);
           if (at == s->before.end()) return false;
           const TriCell* c = at->second ? at->second->next : leaf->tris;
           if (!c || c->tri != recs[i]) return false;
+          entries[l].push_back(&at->second);
         }
         indexed[l] = s;
         continue;
@@ -1434,7 +1442,9 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
     if (LeafLocator::Slots* s = indexed[l]) {
       // Each record's cell to the head in list order: the last one ends first.
       CornerIndex* ci = corner_index_of(leaf, ctx->leaf_locator);
-      for (uint32_t i : reached[leaf]) leaf_cell_to_head(leaf, recs[i], *s, ci);
+      // Entries stay in place while only their cells move.
+      TriCell** head = nullptr;
+      for (TriCell** at : entries[l]) head = leaf_cell_to_head(leaf, at, head, *s, ci);
       moved += reached[leaf].size();
       continue;
     }
