@@ -1200,6 +1200,7 @@ constexpr std::size_t kWindowScan = 4096;     // else read in place order so far
 constexpr std::size_t kWindowCollectEach = 1024;
 constexpr std::size_t kWindowNormals = 4096;  // near normals read for one windowed triangle
 constexpr std::size_t kWindowLoose = 256;     // members left out of the set at most
+constexpr std::size_t kWidthClasses = 10;     // of windows, from pi / 256 wide up
 
 bool pure_crossing(uint16_t f) { return (f & kCross) && !(f & ~(kCross | kCrossSub)); }
 
@@ -1453,18 +1454,35 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
     // each with the least mark over ranges; the set by first entry place.
     std::vector<uint32_t> member_marks(mark.begin(), mark.begin() + std::ptrdiff_t(nm));
     const RangeMin member_least(member_marks);
+    // The windowed ones by width class (widths up to twice the last class's),
+    // then by window start: a search reaches back by its class's widest.
+    auto width_class = [&width](uint32_t s) {
+      std::size_t c = 0;
+      for (double w = kPi / 256; width[s] > w && c + 1 < kWidthClasses; w *= 2) ++c;
+      return c;
+    };
+    struct StartClass {
+      std::size_t first = 0;      // in by_start
+      std::vector<double> angle;  // window starts, ascending
+      double widest = 0;
+    };
+    std::vector<StartClass> start_classes(kWidthClasses);
     std::vector<uint32_t> by_start;
     for (uint32_t s = static_cast<uint32_t>(nm); s < n; ++s) by_start.push_back(s);
-    std::sort(by_start.begin(), by_start.end(), [&lo](uint32_t x, uint32_t y) {
+    std::vector<uint8_t> cls_of(n, 0);
+    for (const uint32_t s : by_start) cls_of[s] = static_cast<uint8_t>(width_class(s));
+    std::sort(by_start.begin(), by_start.end(), [&](uint32_t x, uint32_t y) {
+      if (cls_of[x] != cls_of[y]) return cls_of[x] < cls_of[y];
       return lo[x] < lo[y] || (lo[x] == lo[y] && x < y);
     });
-    std::vector<double> start_angle;
     std::vector<uint32_t> start_marks;
-    double widest = 0;
-    for (const uint32_t s : by_start) {
-      start_angle.push_back(lo[s]);
+    for (std::size_t i = 0; i < by_start.size(); ++i) {
+      const uint32_t s = by_start[i];
+      StartClass& sc = start_classes[cls_of[s]];
+      if (sc.angle.empty()) sc.first = i;
+      sc.angle.push_back(lo[s]);
+      sc.widest = std::max(sc.widest, width[s]);
       start_marks.push_back(mark[s]);
-      widest = std::max(widest, width[s]);
     }
     const RangeMin start_least(start_marks);
     std::vector<uint32_t> by_place(n);
@@ -1529,11 +1547,20 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
                  box_overlaps_inline(tri[s]->rec->box, box, 3) && !is_special(s, t) &&
                  !tripair_sides_apart_planes(tri[s], tt, planes[s], planes[t]);
         };
-        std::size_t mr[2][2], wr[2][2];
+        std::size_t mr[2][2], wr[2 * kWidthClasses][2];
         const int mn = t >= nm ? angle_ranges(view.angle, lo[t], lo[t] + width[t], mr) : 0;
-        double from = std::fmod(lo[t] - widest, 2 * kPi);
-        if (from < 0) from += 2 * kPi;
-        const int wn = angle_ranges(start_angle, from, from + width[t] + widest, wr);
+        int wn = 0;
+        for (const StartClass& sc : start_classes) {
+          if (sc.angle.empty()) continue;
+          double from = std::fmod(lo[t] - sc.widest, 2 * kPi);
+          if (from < 0) from += 2 * kPi;
+          std::size_t r[2][2];
+          const int m = angle_ranges(sc.angle, from, from + width[t] + sc.widest, r);
+          for (int k = 0; k < m; ++k, ++wn) {
+            wr[wn][0] = sc.first + r[k][0];
+            wr[wn][1] = sc.first + r[k][1];
+          }
+        }
         heap.clear();
         auto push = [&](std::size_t a, std::size_t e, uint32_t which) {
           if (a >= e) return;
