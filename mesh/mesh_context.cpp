@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <span>
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -1323,8 +1324,27 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
   }
   // The leaves each record's walk reaches (the insertion's and the removal's),
   // with the places of the records that reach them, in list order.
-  std::unordered_map<TreeNode*, std::vector<uint32_t>> reached;
   std::vector<TreeNode*> leaves;
+  std::vector<std::pair<uint32_t, uint32_t>> hits;  // leaf number, record place
+  std::vector<uint32_t> hit_count;                   // by leaf number
+  std::unordered_map<TreeNode*, uint32_t> number_of;  // once the leaves are many
+  auto leaf_number = [&](TreeNode* node) {
+    constexpr std::size_t kScanned = 32;
+    if (leaves.size() <= kScanned) {
+      for (std::size_t l = 0; l < leaves.size(); ++l)
+        if (leaves[l] == node) return static_cast<uint32_t>(l);
+    } else {
+      if (number_of.empty())
+        for (std::size_t l = 0; l < leaves.size(); ++l)
+          number_of.emplace(leaves[l], static_cast<uint32_t>(l));
+      if (auto it = number_of.find(node); it != number_of.end()) return it->second;
+    }
+    const auto l = static_cast<uint32_t>(leaves.size());
+    leaves.push_back(node);
+    hit_count.push_back(0);
+    if (!number_of.empty()) number_of.emplace(node, l);
+    return l;
+  };
   uint32_t max_depth = ctx->max_depth, max_leaf = ctx->max_leaf;
   uint64_t most_cells = 0, all_cells = 0;
   uint32_t outside = 0;  // records in no leaf: an insertion counts them
@@ -1350,11 +1370,10 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
       if (node->count < 2 ||
           !(before < ctx->bucket_size || depth >= ctx->depth_limit || before < node->split_retry))
         return false;
-      auto& at = reached[node];
-      if (at.empty()) leaves.push_back(node);
-      at.push_back(static_cast<uint32_t>(i));
+      const uint32_t l = leaf_number(node);
+      hits.emplace_back(l, static_cast<uint32_t>(i));
       // In bulk the leaf would empty.
-      if (bulk && at.size() >= node->count) return false;
+      if (++hit_count[l] >= node->count && bulk) return false;
       ++cells;
       max_depth = std::max(max_depth, depth);
       max_leaf = std::max(max_leaf, node->count);
@@ -1371,28 +1390,35 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
   // then the others in their order. A leaf with an index (a big one, the
   // locator on) has them looked up there and moved through it; the others
   // are listed.
+  // The places of the records that reach each leaf, in list order:
+  // reach[reach_first[l] .. reach_first[l + 1]).
+  std::vector<uint32_t> reach_first(leaves.size() + 1, 0), reach(hits.size());
+  for (std::size_t l = 0; l < leaves.size(); ++l) reach_first[l + 1] = reach_first[l] + hit_count[l];
+  for (const auto& [l, i] : hits) reach[reach_first[l + 1] - hit_count[l]--] = i;
+  auto reached = [&](std::size_t l) {
+    return std::span<const uint32_t>(reach.data() + reach_first[l], reach_first[l + 1] - reach_first[l]);
+  };
   std::vector<LeafLocator::Slots*> indexed(leaves.size(), nullptr);
-  // By leaf, the entries of the records that reach it (indexed leaves), in
-  // the order of reached.
-  std::vector<std::vector<TriCell**>> entries(leaves.size());
+  // The entries of the records that reach each indexed leaf, by place in reach.
+  std::vector<TriCell**> entries(reach.size(), nullptr);
   // Room for every cell of the listed leaves at once: growing in steps would
   // copy the lists again and again (and touch new pages each time).
   std::size_t cells_in_leaves = 0;
   uint32_t longest = 0;
   for (std::size_t l = 0; l < leaves.size(); ++l) {
     TreeNode* leaf = leaves[l];
-    const std::vector<uint32_t>& places = reached[leaf];
+    const auto places = reached(l);
     if (bulk && leaf->count <= places.size()) return false;
     if (!tree_refile_listed)
       if (LeafLocator::Slots* s = locator_slots(leaf, ctx)) {
-        entries[l].reserve(places.size());
-        for (uint32_t i : places) {
+        for (std::size_t k = reach_first[l]; k < reach_first[l + 1]; ++k) {
+          const uint32_t i = reach[k];
           // The entry must name the record's cell: an index not kept up is refused.
           auto at = s->before.find(recs[i]);
           if (at == s->before.end()) return false;
           const TriCell* c = at->second ? at->second->next : leaf->tris;
           if (!c || c->tri != recs[i]) return false;
-          entries[l].push_back(&at->second);
+          entries[k] = &at->second;
         }
         indexed[l] = s;
         continue;
@@ -1411,7 +1437,7 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
     first[l] = order.size();
     if (indexed[l]) continue;
     TreeNode* leaf = leaves[l];
-    const std::vector<uint32_t>& places = reached[leaf];
+    const auto places = reached(l);
     const auto number = static_cast<uint32_t>(l + 1);
     for (uint32_t i : places) wanted[i] = number;
     std::size_t found = 0;
@@ -1444,8 +1470,9 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
       CornerIndex* ci = corner_index_of(leaf, ctx->leaf_locator);
       // Entries stay in place while only their cells move.
       TriCell** head = nullptr;
-      for (TriCell** at : entries[l]) head = leaf_cell_to_head(leaf, at, head, *s, ci);
-      moved += reached[leaf].size();
+      for (std::size_t k = reach_first[l]; k < reach_first[l + 1]; ++k)
+        head = leaf_cell_to_head(leaf, entries[k], head, *s, ci);
+      moved += reach_first[l + 1] - reach_first[l];
       continue;
     }
     locator_forget_records(leaf, ctx);
