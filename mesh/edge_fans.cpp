@@ -13,6 +13,7 @@
 
 #include "mesh/flat_hubs.h"
 #include "mesh/mesh_context.h"
+#include "mesh/vec3d.h"
 #include "mesh/kernel_values.h"
 #include "mesh/tritri.h"
 #include "mesh/triangles.h"
@@ -56,19 +57,7 @@ struct EdgeFrame {
     length = std::sqrt(dot(u, u));
     if (!(length > 0) || !std::isfinite(length)) return false;
     for (double& x : u) x /= length;
-    const int k = std::fabs(u[0]) <= std::fabs(u[1]) && std::fabs(u[0]) <= std::fabs(u[2]) ? 0
-                  : std::fabs(u[1]) <= std::fabs(u[2])                                    ? 1
-                                                                                           : 2;
-    double axis[3] = {0, 0, 0};
-    axis[k] = 1;
-    e1[0] = u[1] * axis[2] - u[2] * axis[1];
-    e1[1] = u[2] * axis[0] - u[0] * axis[2];
-    e1[2] = u[0] * axis[1] - u[1] * axis[0];
-    const double l1 = std::sqrt(dot(e1, e1));
-    for (double& x : e1) x /= l1;
-    e2[0] = u[1] * e1[2] - u[2] * e1[1];
-    e2[1] = u[2] * e1[0] - u[0] * e1[2];
-    e2[2] = u[0] * e1[1] - u[1] * e1[0];
+    v3d::across_basis(u, e1, e2);
     return true;
   }
   // x, y across the edge and z along it.

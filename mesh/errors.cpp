@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <numbers>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -1185,7 +1186,7 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
 
 // Pair tests and partners read to find a triangle's first crossing: a few,
 // or about what a walk of the set would cost it.
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr std::size_t kWindowTests = 1024;
 constexpr std::size_t kWindowPops = 16384;
 std::size_t window_tests(std::size_t set) { return std::max(kWindowTests, set / 8); }
@@ -1506,22 +1507,22 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
                           tripair_plane(tri[s], &planes[s]);
                       });
     const std::size_t tests_most = window_tests(n), pops_most = window_pops(n);
-    std::atomic<std::size_t> collect_left{kWindowCollectEach * n};
-    // Takes count partners read from the set's budget: false once it is spent.
-    auto collect_budget = [&collect_left](std::size_t count) {
-      std::size_t left = collect_left.load(std::memory_order_relaxed);
-      while (left >= count && !collect_left.compare_exchange_weak(left, left - count,
-                                                                  std::memory_order_relaxed)) {
+    // The set's budgets of pair tests and of partners collected: take(budget,
+    // count) is false once too little is left.
+    std::atomic<std::size_t> tests_left{kWindowTestsEach * n}, collect_left{kWindowCollectEach * n};
+    auto take = [](std::atomic<std::size_t>& budget, std::size_t count) {
+      std::size_t left = budget.load(std::memory_order_relaxed);
+      while (left >= count &&
+             !budget.compare_exchange_weak(left, left - count, std::memory_order_relaxed)) {
       }
       return left >= count;
     };
-    std::atomic<std::size_t> tests_left{kWindowTestsEach * n};
-    // Takes one test from the set's budget: false once it is spent.
-    auto budget = [&tests_left] {
-      std::size_t left = tests_left.load(std::memory_order_relaxed);
-      while (left > 0 && !tests_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
-      }
-      return left > 0;
+    // Whether s's pair with t may cross, as far as windows, boxes and the
+    // sides of their planes tell.
+    auto may_cross = [&](uint32_t s, uint32_t t) {
+      return s != t && windows_overlap(lo[s], width[s], lo[t], width[t]) &&
+             box_overlaps_inline(tri[s]->rec->box, tri[t]->rec->box, 3) && !is_special(s, t) &&
+             !tripair_sides_apart_planes(tri[s], tri[t], planes[s], planes[t]);
     };
     // Each one's first crossing in the set: earlier partners by mark, else
     // later ones in its walk's order. kNone: none; kLoose: not found in time.
@@ -1539,14 +1540,7 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
         }
         TopoTriangle* tt = tri[t];
         const float* box = tt->rec->box;
-        // Whether s's pair with t may cross, as far as windows, boxes and the
-        // sides of their planes tell.
-        auto partner = [&](uint32_t s) {
-          return s != t && tri[s]->shell != tt->shell &&
-                 windows_overlap(lo[s], width[s], lo[t], width[t]) &&
-                 box_overlaps_inline(tri[s]->rec->box, box, 3) && !is_special(s, t) &&
-                 !tripair_sides_apart_planes(tri[s], tt, planes[s], planes[t]);
-        };
+        auto partner = [&](uint32_t s) { return tri[s]->shell != tt->shell && may_cross(s, t); };
         std::size_t mr[2][2], wr[2 * kWidthClasses][2];
         const int mn = t >= nm ? angle_ranges(view.angle, lo[t], lo[t] + width[t], mr) : 0;
         int wn = 0;
@@ -1576,7 +1570,7 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
         std::size_t pops = 0;
         uint32_t found = kNone;
         auto test = [&](uint32_t owner, uint32_t other, uint32_t s) {
-          if (++tests > tests_most || !budget()) {
+          if (++tests > tests_most || !take(tests_left, 1)) {
             found = kLoose;
             return;
           }
@@ -1633,7 +1627,7 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
             }
           }
           found = searched ? best_s : kNone;
-          if (!searched && !collect_budget(count)) {
+          if (!searched && !take(collect_left, count)) {
             found = kLoose;
             searched = true;
           }
@@ -1679,15 +1673,10 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
         const float* box = tt->rec->box;
         auto it = shell_slot.find(tt->shell);
         if (it == shell_slot.end()) continue;
-        auto partner = [&](uint32_t s) {
-          return s != t && windows_overlap(lo[s], width[s], lo[t], width[t]) &&
-                 box_overlaps_inline(tri[s]->rec->box, box, 3) && !is_special(s, t) &&
-                 !tripair_sides_apart_planes(tri[s], tt, planes[s], planes[t]);
-        };
         // Shell mates: the windowed ones, and for a windowed t the members too.
         mates.clear();
         auto add = [&](uint32_t s) {
-          if (!partner(s)) return;
+          if (!may_cross(s, t)) return;
           if (mark[s] < mark[t]) {
             mates.push_back({0, mark[s], s});
           } else {
@@ -1703,7 +1692,7 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
         uint32_t found = kNone;
         std::size_t tests = 0;
         for (const auto& [later, key, s] : mates) {
-          if (++tests > tests_most || !budget()) {
+          if (++tests > tests_most || !take(tests_left, 1)) {
             found = kLoose;
             break;
           }

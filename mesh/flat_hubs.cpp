@@ -17,6 +17,7 @@
 #include "mesh/kernel_values.h"
 #include "mesh/tolerance.h"
 #include "mesh/triangles.h"
+#include "mesh/vec3d.h"
 #include "mesh/vecbox.h"
 
 int& flat_hub_min = g_mesh_kernel.flat_hub_min;
@@ -532,17 +533,8 @@ void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out) {
       const double len = std::sqrt(dot(rn, rn));
       for (double& x : rn) x /= len;
       // A basis of the plane across the normal.
-      const int k = std::fabs(rn[0]) <= std::fabs(rn[1]) && std::fabs(rn[0]) <= std::fabs(rn[2]) ? 0
-                    : std::fabs(rn[1]) <= std::fabs(rn[2])                                      ? 1
-                                                                                                 : 2;
-      double axis[3] = {0, 0, 0};
-      axis[k] = 1;
-      double e1[3] = {rn[1] * axis[2] - rn[2] * axis[1], rn[2] * axis[0] - rn[0] * axis[2],
-                      rn[0] * axis[1] - rn[1] * axis[0]};
-      const double l1 = std::sqrt(dot(e1, e1));
-      for (double& x : e1) x /= l1;
-      const double e2[3] = {rn[1] * e1[2] - rn[2] * e1[1], rn[2] * e1[0] - rn[0] * e1[2],
-                            rn[0] * e1[1] - rn[1] * e1[0]};
+      double e1[3], e2[3];
+      v3d::across_basis(rn, e1, e2);
       std::vector<HubMember> ms;
       for (std::size_t i = s; i < e; ++i) {
         const TopoTriangle* t = tris[corners[i].rec];

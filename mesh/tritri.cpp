@@ -120,15 +120,7 @@ void overlap_substantial(const TopoTriangle* a, const TopoTriangle* b, const Mes
   if (!(dot3(uu->normal, w) > point_tolerance)) *substantial = 1;
 }
 
-// Plane of a triangle's corners in double, with the factor that bounds how far
-// the plane of a float evaluation of the same corners may tilt.
-struct CornerPlane {
-  double n[3] = {0, 0, 0};
-  double o[3] = {0, 0, 0};
-  double tilt = 0;  // margin per unit of distance from the origin corner
-  double floor = 0; // absolute margin
-  bool usable = false;
-};
+using CornerPlane = TriPlane;
 
 CornerPlane corner_plane(const TopoTriangle* t) {
   CornerPlane pl;
@@ -657,48 +649,18 @@ bool edges_clear_of(const TopoTriangle* a, const CornerPlane& pl, int i, int mod
 
 }  // namespace
 
-namespace {
+void tripair_plane(const TopoTriangle* t, TriPlane* out) {
+  *out = whole(t) ? corner_plane(t) : TriPlane{};
+}
 
-int sides_apart(const TopoTriangle* a, const TopoTriangle* b, const CornerPlane& pa,
-                const CornerPlane& pb) {
+int tripair_sides_apart_planes(const TopoTriangle* a, const TopoTriangle* b, const TriPlane& pa,
+                               const TriPlane& pb) {
   if (!whole(a) || !whole(b)) return 1;
   if (tripair_shared_edge(a, b, nullptr, nullptr)) return 1;
   if (tripair_planes_close(a, b, nullptr, 1)) return 1;
   int ci = -1, cj = -1;
   const int mode = tripair_shared_vertex(a, b, &ci, &cj) ? 2 : 1;
   return edges_clear_of(a, pb, ci, mode) && edges_clear_of(b, pa, cj, mode) ? 1 : 0;
-}
-
-CornerPlane corner_plane_of(const TriPlane& p) {
-  CornerPlane pl;
-  for (int k = 0; k < 3; ++k) {
-    pl.n[k] = p.n[k];
-    pl.o[k] = p.o[k];
-  }
-  pl.tilt = p.tilt;
-  pl.floor = p.floor;
-  pl.usable = p.usable;
-  return pl;
-}
-
-}  // namespace
-
-void tripair_plane(const TopoTriangle* t, TriPlane* out) {
-  *out = TriPlane{};
-  if (!whole(t)) return;
-  const CornerPlane pl = corner_plane(t);
-  for (int k = 0; k < 3; ++k) {
-    out->n[k] = pl.n[k];
-    out->o[k] = pl.o[k];
-  }
-  out->tilt = pl.tilt;
-  out->floor = pl.floor;
-  out->usable = pl.usable;
-}
-
-int tripair_sides_apart_planes(const TopoTriangle* a, const TopoTriangle* b, const TriPlane& pa,
-                               const TriPlane& pb) {
-  return sides_apart(a, b, corner_plane_of(pa), corner_plane_of(pb));
 }
 
 int tripair_intersect(const TopoTriangle* a, const TopoTriangle* b, int* intersecting,

@@ -101,13 +101,14 @@ int tripair_edge_pierce(const TopoTriangle* a, const TopoTriangle* b, int i, int
 // 0 when memory ran out.
 int tripair_intersect(const TopoTriangle* a, const TopoTriangle* b, int* intersecting,
                       int* substantial);
-// A triangle's corner plane made once (tripair_plane), for
-// tripair_sides_apart_planes.
+// The plane of a triangle's corners in double (tripair_plane), with the
+// factor that bounds how far the plane of a float evaluation of the same
+// corners may tilt; made once for tripair_sides_apart_planes.
 struct TriPlane {
   double n[3] = {0, 0, 0};
   double o[3] = {0, 0, 0};
-  double tilt = 0;
-  double floor = 0;
+  double tilt = 0;   // margin per unit of distance from the origin corner
+  double floor = 0;  // absolute margin
   bool usable = false;
 };
 void tripair_plane(const TopoTriangle* t, TriPlane* out);

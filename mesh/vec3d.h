@@ -31,6 +31,24 @@ inline bool unit(V3& a) {
   a = {a.x / l, a.y / l, a.z / l};
   return true;
 }
+// A unit basis e1, e2 of the plane across the unit vector n: e1 is n x the
+// axis of n's least part, scaled to unit length, and e2 = n x e1.
+inline void across_basis(const double n[3], double e1[3], double e2[3]) {
+  const int k = std::fabs(n[0]) <= std::fabs(n[1]) && std::fabs(n[0]) <= std::fabs(n[2]) ? 0
+                : std::fabs(n[1]) <= std::fabs(n[2])                                    ? 1
+                                                                                         : 2;
+  double axis[3] = {0, 0, 0};
+  axis[k] = 1;
+  e1[0] = n[1] * axis[2] - n[2] * axis[1];
+  e1[1] = n[2] * axis[0] - n[0] * axis[2];
+  e1[2] = n[0] * axis[1] - n[1] * axis[0];
+  const double l1 = std::sqrt(e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]);
+  for (int i = 0; i < 3; ++i) e1[i] /= l1;
+  e2[0] = n[1] * e1[2] - n[2] * e1[1];
+  e2[1] = n[2] * e1[0] - n[0] * e1[2];
+  e2[2] = n[0] * e1[1] - n[1] * e1[0];
+}
+
 inline void store(const V3& a, float* out) {
   out[0] = static_cast<float>(a.x);
   out[1] = static_cast<float>(a.y);
