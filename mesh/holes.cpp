@@ -20,6 +20,7 @@
 #include "mesh/tol_grid.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
+#include "mesh/tree_cells.h"
 #include "mesh/tree_walk.h"
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
@@ -869,8 +870,6 @@ class TreeCorners {
     root_ = root;
     tris_ = ctx->tri_count;
     cells_.start();
-    std::unordered_map<const TriRecord*, uint32_t> ids;
-    std::vector<std::pair<uint32_t, uint32_t>> at;  // record, leaf
     std::vector<std::pair<TreeNode*, std::size_t>> stack{{root, 0}};
     std::vector<TreeNode*> path;
     while (!stack.empty()) {
@@ -879,27 +878,20 @@ class TreeCorners {
       if (!node) continue;
       path.resize(depth);
       path.push_back(node);
-      if (node->left) {
+      if (node->left || node->right) {  // as tree_cells_collect walks
         stack.emplace_back(node->right, depth + 1);
         stack.emplace_back(node->left, depth + 1);
         continue;
       }
-      const auto leaf = static_cast<uint32_t>(path_start_.size());
       path_start_.push_back(static_cast<uint32_t>(paths_.size()));
       paths_.insert(paths_.end(), path.begin(), path.end());
-      for (const TriCell* c = node->tris; c; c = c->next) {
-        TriRecord* r = c->tri;
-        if (!r || !r->topo) continue;
-        auto [slot, added] = ids.try_emplace(r, static_cast<uint32_t>(cells_.size()));
-        if (added) {
-          cells_.add(r);
-          recs_.push_back(r);
-        }
-        at.emplace_back(slot->second, leaf);
-      }
     }
     path_start_.push_back(static_cast<uint32_t>(paths_.size()));
-    group_leaves_by_record(at, recs_.size(), first_, rec_leaves_);
+    TreeCells tree;
+    tree_cells_collect(root, nullptr, ctx->tri_count, tree);
+    tree.leaves_by_record(first_, rec_leaves_);
+    recs_ = std::move(tree.recs);
+    for (const TriRecord* r : recs_) cells_.add(r);
     built_ = true;
   }
   bool built() const { return built_; }

@@ -36,6 +36,7 @@ struct MeshKernelState {
   int edge_uses_sorted_in_place = 0;
   int guarded_run_rebuilt = 0;
   int edge_fill_walks = 16;
+  int edge_fill_reads = 1;
   // zip.h
   int zip_split_in_place = 0;
   int zip_refile_always = 0;

@@ -24,6 +24,7 @@
 #include "mesh/kernel_values.h"
 #include "mesh/pool.h"
 #include "mesh/triquery.h"
+#include "mesh/tree_cells.h"
 #include "mesh/tree_walk.h"
 #include "mesh/tritri.h"
 #include "mesh/vecbox.h"
@@ -33,6 +34,7 @@
 int& edge_uses_sorted_in_place = g_mesh_kernel.edge_uses_sorted_in_place;
 int& guarded_run_rebuilt = g_mesh_kernel.guarded_run_rebuilt;
 int& edge_fill_walks = g_mesh_kernel.edge_fill_walks;
+int& edge_fill_reads = g_mesh_kernel.edge_fill_reads;
 
 namespace {
 
@@ -828,11 +830,20 @@ bool lists_neighbour(const TopoTriangle* r, const TopoTriangle* t) {
 // meets them, for the edge-error fills of one search: the tree does not
 // change during a search, and on a fan or spike every box holds the hub, so
 // a walk by box passes all triangles for each new error edge. Made at the
-// fill after the first `edge_fill_walks` ones; until then, and when memory
-// runs out, the fills walk the tree.
+// fill after the first `edge_fill_walks` ones, or once the walks have read
+// as many cells as the tree has triangles; until then, and when memory runs
+// out, the fills walk the tree.
 class CornerUsers {
+  struct Corner {
+    const MeshVertex* v;
+    uint32_t first, n;  // its records: recs_[first, first + n)
+  };
+
  public:
   explicit CornerUsers(TreeNode* root) : root_(root) {}
+
+  // A walk in place of fill read this many cells.
+  void walked(uint64_t cells) { read_ += cells; }
 
   // Fills e with the triangles having its edge (within box) as the tree walk
   // would. False when it left that to the walk (*ok untouched); else *ok
@@ -840,16 +851,18 @@ class CornerUsers {
   bool fill(EdgeErrorEntry* e, const float* box, MeshContext* ctx, bool* ok) {
     if (off_ || !root_) return false;
     if (!made_) {
-      if (walks_ < edge_fill_walks) {
+      if (walks_ < edge_fill_walks &&
+          (edge_fill_reads <= 0 || read_ < uint64_t{ctx->tri_count} * edge_fill_reads)) {
         ++walks_;
         return false;
       }
       if (!make(ctx)) return false;
     }
     *ok = true;
-    const auto a = at_.find(e->end_a), b = at_.find(e->end_b);
-    if (a == at_.end() || b == at_.end()) return true;
-    const Range r = a->second.n <= b->second.n ? a->second : b->second;
+    const Corner* a = find(e->end_a);
+    const Corner* b = find(e->end_b);
+    if (!a || !b) return true;
+    const Corner r = a->n <= b->n ? *a : *b;
     const int dims = static_cast<int>(ctx->dims);
     for (uint32_t k = r.first; k < r.first + r.n; ++k) {
       TriRecord* rec = recs_[k];
@@ -868,49 +881,39 @@ class CornerUsers {
   }
 
  private:
-  struct Range {
-    uint32_t first = 0, n = 0;
-  };
 
-  // The records in walk order (leaves whose box the walk would reach; a
-  // record once, at its first leaf), filed by their distinct corners.
+  // The records in walk order (a record once, at its first leaf), filed by
+  // their distinct corners.
   bool make(MeshContext* ctx) {
     try {
-      std::vector<TriRecord*> order;
-      tree_walk_records(root_, ctx, nullptr, [&](TriRecord* r) {
-        order.push_back(r);
-        return true;
-      });
-      auto corners = [](const TopoTriangle* u, const MeshVertex* out[3]) {
+      TreeCells tree;
+      tree_cells_collect(root_, nullptr, ctx->tri_count, tree);
+      std::vector<std::pair<const MeshVertex*, uint32_t>> at;  // corner, record
+      at.reserve(3 * tree.recs.size());
+      for (std::size_t i = 0; i < tree.recs.size(); ++i) {
+        const TopoTriangle* u = tree.recs[i]->topo;
+        const MeshVertex* seen[3];
         int m = 0;
         for (const MeshVertex* v : u->v)
-          if (v && std::find(out, out + m, v) == out + m) out[m++] = v;
-        return m;
-      };
-      at_.reserve(order.size());
-      for (TriRecord* r : order) {
-        const MeshVertex* v[3];
-        const int m = corners(r->topo, v);
-        for (int k = 0; k < m; ++k) ++at_[v[k]].n;
+          if (v && std::find(seen, seen + m, v) == seen + m) {
+            seen[m++] = v;
+            at.emplace_back(v, static_cast<uint32_t>(i));
+          }
       }
-      uint32_t next = 0;
-      for (auto& [v, range] : at_) {
-        range.first = next;
-        next += range.n;
-        range.n = 0;
-      }
-      recs_.resize(next);
-      for (TriRecord* r : order) {
-        const MeshVertex* v[3];
-        const int m = corners(r->topo, v);
-        for (int k = 0; k < m; ++k) {
-          Range& range = at_[v[k]];
-          recs_[range.first + range.n++] = r;
-        }
+      tbb::parallel_sort(at.begin(), at.end(), [](const auto& x, const auto& y) {
+        return std::less<const MeshVertex*>()(x.first, y.first) ||
+               (x.first == y.first && x.second < y.second);
+      });
+      recs_.resize(at.size());
+      for (std::size_t k = 0; k < at.size(); ++k) {
+        recs_[k] = tree.recs[at[k].second];
+        if (k == 0 || at[k].first != at[k - 1].first)
+          corners_.push_back(Corner{at[k].first, static_cast<uint32_t>(k), 0});
+        ++corners_.back().n;
       }
     } catch (const std::bad_alloc&) {
       off_ = true;
-      at_ = {};
+      corners_ = {};
       recs_ = {};
       return false;
     }
@@ -918,11 +921,20 @@ class CornerUsers {
     return true;
   }
 
+  // v's records, by corner in ascending address.
+  const Corner* find(const MeshVertex* v) const {
+    auto it = std::lower_bound(corners_.begin(), corners_.end(), v, [](const Corner& c, const MeshVertex* x) {
+      return std::less<const MeshVertex*>()(c.v, x);
+    });
+    return it != corners_.end() && it->v == v ? &*it : nullptr;
+  }
+
   TreeNode* root_;
   int walks_ = 0;
+  uint64_t read_ = 0;  // cells the walks read
   bool made_ = false;
   bool off_ = false;
-  std::unordered_map<const MeshVertex*, Range> at_;
+  std::vector<Corner> corners_;
   std::vector<TriRecord*> recs_;
 };
 
@@ -1131,11 +1143,13 @@ EdgeErrorIndex& error_index() {
   return idx;
 }
 
-bool fill_walk(TreeNode* n, const float* box, EdgeErrorEntry* e, MeshContext* ctx) {
+bool fill_walk(TreeNode* n, const float* box, EdgeErrorEntry* e, MeshContext* ctx,
+               uint64_t* read) {
   if (!box_overlaps_inline(n->box, box, static_cast<int>(ctx->dims))) return true;
   if (n->left)
-    return fill_walk(n->left, box, e, ctx) && fill_walk(n->right, box, e, ctx);
+    return fill_walk(n->left, box, e, ctx, read) && fill_walk(n->right, box, e, ctx, read);
   for (TriCell* c = n->tris; c; c = c->next) {
+    ++*read;
     TriRecord* r = c->tri;
     if (!r || r->stamp == ctx->visit_stamp) continue;
     r->stamp = ctx->visit_stamp;
@@ -2485,7 +2499,9 @@ int edge_error_add_in(MeshVertex* a, MeshVertex* b, EdgeErrorTable* table, TriRe
   bool ok = true;
   if (!users || !users->fill(e, rec->box, ctx, &ok)) {
     ++ctx->visit_stamp;
-    ok = fill_walk(ctx->tree, rec->box, e, ctx);
+    uint64_t read = 0;
+    ok = fill_walk(ctx->tree, rec->box, e, ctx, &read);
+    if (users) users->walked(read);
   }
   if (!ok) return 0;
   sort_edge_uses(e);

@@ -112,6 +112,9 @@ extern int& edge_uses_sorted_in_place;
 // before they find the triangles of an edge through an index of the tree's
 // triangles by corner (a very large value keeps the walks; tests compare).
 extern int& edge_fill_walks;
+// And they walk no more once their walks have read as many leaf cells as the
+// tree has triangles (the index costs about that); 0 counts walks only.
+extern int& edge_fill_reads;
 // Tests: the guarded matching sorts a run of one edge again from each of its
 // records left unused (1) instead of keeping the run's sorted table (0, the
 // default); the same links.

@@ -1,6 +1,7 @@
 #include "mesh/repair/chains.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "mesh/tol_grid.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
+#include "mesh/tree_cells.h"
 #include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
 #include "mesh/triquery.h"
@@ -189,11 +191,6 @@ struct TreeCorners {
 
   TreeCorners(TreeNode* r, bool borders)
       : root(r), tol(point_tolerance), borders_only(borders), grid(tol_grid()) {
-    struct Item {
-      uint64_t key;
-      Entry e;
-    };
-    std::vector<Item> items;
     std::vector<std::pair<TreeNode*, int32_t>> stack;
     stack.emplace_back(root, -1);
     while (!stack.empty()) {
@@ -207,47 +204,51 @@ struct TreeCorners {
         if (n->left) stack.emplace_back(n->left, id);
         continue;
       }
-      const auto rank = static_cast<uint32_t>(leaf_node.size());
       leaf_node.push_back(id);
-      uint32_t place = 0;
-      for (TriCell* c = n->tris; c; c = c->next, ++place) {
-        TriRecord* rec = c->tri;
-        if (!rec || !rec->topo) continue;
-        const TopoTriangle* t = rec->topo;
-        bool linked[3];
-        for (int k = 0; k < 3; ++k) linked[k] = t->nb[k] != nullptr;
-        uint64_t keys[3];
-        int used = 0;
-        for (int k = 0; k < 3; ++k) {
-          const bool on = linked[k] != linked[(k + 2) % 3];
-          if (borders_only && !on) continue;
-          const float* p = vertex_point(t->v[k]);
-          if (!TolGrid::finite(p)) continue;
-          const uint64_t key = tol_cell_key(grid, p);
-          if (std::find(keys, keys + used, key) != keys + used) continue;
-          keys[used++] = key;
-        }
-        for (int u = 0; u < used; ++u) items.push_back(Item{keys[u], Entry{rank, place, rec}});
+    }
+    TreeCells tree;
+    tree_cells_collect(root, nullptr, 0, tree);
+    // Each record's keys once, as lists numbered in the order the cells
+    // first meet them.
+    constexpr uint32_t kNoList = UINT32_MAX;
+    std::vector<std::array<uint32_t, 3>> rec_lists(tree.recs.size(), {kNoList, kNoList, kNoList});
+    for (std::size_t i = 0; i < tree.recs.size(); ++i) {
+      const TopoTriangle* t = tree.recs[i]->topo;
+      bool linked[3];
+      for (int k = 0; k < 3; ++k) linked[k] = t->nb[k] != nullptr;
+      uint64_t keys[3];
+      int used = 0;
+      for (int k = 0; k < 3; ++k) {
+        const bool on = linked[k] != linked[(k + 2) % 3];
+        if (borders_only && !on) continue;
+        const float* p = vertex_point(t->v[k]);
+        if (!TolGrid::finite(p)) continue;
+        const uint64_t key = tol_cell_key(grid, p);
+        if (std::find(keys, keys + used, key) != keys + used) continue;
+        keys[used++] = key;
+      }
+      for (int u = 0; u < used; ++u) {
+        const auto [it, added] = list_of.try_emplace(keys[u], static_cast<uint32_t>(lists.size()));
+        if (added) lists.push_back(List{0, 0, 0});
+        rec_lists[i][static_cast<std::size_t>(u)] = it->second;
       }
     }
-    if (items.size() >= UINT32_MAX) throw std::bad_alloc();
-    // Items were made leaf by leaf, place by place: each key's entries keep
-    // that order (a counting sort by key).
-    std::vector<uint32_t> list_at(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      const auto [it, added] = list_of.try_emplace(items[i].key, static_cast<uint32_t>(lists.size()));
-      if (added) lists.push_back(List{0, 0, 0});
-      list_at[i] = it->second;
-      ++lists[it->second].to;
-    }
+    // Each key's entries in the cells' order: leaf by leaf, place by place.
+    std::size_t total = 0;
+    for (const TreeCells::Cell& c : tree.cells)
+      for (uint32_t l : rec_lists[c.rec])
+        if (l != kNoList) ++lists[l].to, ++total;
+    if (total >= UINT32_MAX) throw std::bad_alloc();
     uint32_t from = 0;
     for (List& l : lists) {
       l.from = from;
       from += l.to;
       l.to = l.from;
     }
-    entries.resize(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) entries[lists[list_at[i]].to++] = items[i].e;
+    entries.resize(total);
+    for (const TreeCells::Cell& c : tree.cells)
+      for (uint32_t l : rec_lists[c.rec])
+        if (l != kNoList) entries[lists[l].to++] = Entry{c.leaf, c.place, tree.recs[c.rec]};
     next.resize(entries.size());
     for (std::size_t k = 0; k < next.size(); ++k) next[k] = static_cast<uint32_t>(k);
     seen.assign(leaf_node.size(), 0);

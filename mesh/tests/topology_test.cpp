@@ -448,14 +448,16 @@ TEST_F(TopoTest, LongOpenListLinksAsTheSearchOneByOne) {
   EXPECT_EQ(run(1), one_by_one);
   // The error edges' triangles found by walking the tree for every edge, or
   // through the corner index from the first edge on.
-  const int walks = edge_fill_walks;
-  for (int w : {INT_MAX, 0}) {
+  const int walks = edge_fill_walks, reads = edge_fill_reads;
+  for (int w : {INT_MAX, 0, 2}) {
     SCOPED_TRACE(w);
     edge_fill_walks = w;
+    edge_fill_reads = w == 2 ? 1 : 0;  // 2: the walks' reads decide
     EXPECT_EQ(run(SIZE_MAX), one_by_one);
     EXPECT_EQ(run(1), one_by_one);
   }
   edge_fill_walks = walks;
+  edge_fill_reads = reads;
 }
 
 // Copies of one triangle fill a leaf no split can thin out; the search of

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
 #include <cstddef>
 #include <filesystem>
 #include <mutex>
@@ -9,6 +12,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/tests/thread_runs.h"
+#include "mesh/tree_cells.h"
 #include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
 
@@ -118,6 +122,90 @@ TEST(TreeWalk, RunsJoinedGiveTheWalkInPlace) {
         // A walk in place after them sees every record again.
         EXPECT_TRUE(walk_in_place(ctx) == in_place) << m;
       }
+    mesh_context_free(ctx);
+  }
+}
+
+
+// The cells of the leaves a walk reaches, in its order, each record numbered
+// where the walk first meets it, on one thread and eight: shared models and a
+// fan of triangles on one edge (every record in many leaves), whole and under
+// a box; records without a triangle are left out but counted in the places.
+TEST(TreeWalk, TreeCellsListTheLeavesInWalkOrder) {
+  const fs::path dir = test_data_dir();
+  std::vector<MeshContext*> contexts;
+  std::vector<std::array<float, 9>> fan;
+  for (int i = 0; i < 3000; ++i) {
+    const float a = static_cast<float>(2.0 * 3.14159265358979 * i / 3000);
+    fan.push_back({0, 0, 0, 1, 0, 0, 0.5f, std::cos(a), std::sin(a)});
+  }
+  contexts.push_back(linked_facets_context(fan, false));
+  if (!dir.empty()) {
+    for (const char* m : {"openscad/example010.stl", "admesh/hourglass.stl"})
+      contexts.push_back(load_stl_context(dir / m, false));
+  }
+  for (MeshContext* ctx : contexts) {
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_NE(ctx->tree, nullptr);
+    // One record loses its triangle: no cell, yet its place counts.
+    TriRecord* dropped = nullptr;
+    tree_walk_leaves(ctx->tree, nullptr, 3, [&](TreeNode* n) {
+      if (n->tris && n->tris->next && n->tris->next->tri) dropped = n->tris->next->tri;
+      return !dropped;
+    });
+    ASSERT_NE(dropped, nullptr);
+    TopoTriangle* const hidden = dropped->topo;
+    dropped->topo = nullptr;
+    float half[6];
+    std::copy(ctx->tree->box, ctx->tree->box + 6, half);
+    half[3] = 0.5f * (half[0] + half[3]);
+    for (const float* box : {static_cast<const float*>(nullptr), static_cast<const float*>(half)}) {
+      TreeCells want;
+      std::map<TriRecord*, uint32_t> number;
+      tree_walk_leaves(ctx->tree, box, 3, [&](TreeNode* n) {
+        const auto leaf = static_cast<uint32_t>(want.leaves.size());
+        want.leaves.push_back(n);
+        uint32_t place = 0;
+        for (TriCell* c = n->tris; c; c = c->next, ++place) {
+          if (!c->tri || !c->tri->topo) continue;
+          const auto [it, added] = number.emplace(c->tri, static_cast<uint32_t>(want.recs.size()));
+          if (added) want.recs.push_back(c->tri);
+          want.cells.push_back(TreeCells::Cell{it->second, leaf, place});
+        }
+        return true;
+      });
+      std::vector<uint32_t> want_first, want_leaves;
+      for (uint32_t r = 0; r < want.recs.size(); ++r) {
+        want_first.push_back(static_cast<uint32_t>(want_leaves.size()));
+        for (const TreeCells::Cell& c : want.cells)
+          if (c.rec == r) want_leaves.push_back(c.leaf);
+      }
+      want_first.push_back(static_cast<uint32_t>(want_leaves.size()));
+      if (!box) {
+        EXPECT_TRUE(want.recs == walk_in_place(ctx));
+      }
+      for (int threads : {1, 8}) {
+        ThreadCap cap(threads);
+        TreeCells got;
+        tree_cells_collect(ctx->tree, box, 0, got);
+        EXPECT_TRUE(got.leaves == want.leaves) << threads;
+        EXPECT_TRUE(got.recs == want.recs) << threads;
+        ASSERT_EQ(got.cells.size(), want.cells.size()) << threads;
+        for (std::size_t k = 0; k < got.cells.size(); ++k) {
+          EXPECT_EQ(got.cells[k].rec, want.cells[k].rec) << k;
+          EXPECT_EQ(got.cells[k].leaf, want.cells[k].leaf) << k;
+          EXPECT_EQ(got.cells[k].place, want.cells[k].place) << k;
+        }
+        std::vector<uint32_t> first, leaves;
+        got.leaves_by_record(first, leaves);
+        EXPECT_TRUE(first == want_first && leaves == want_leaves) << threads;
+        if (!box && ctx == contexts.front()) {
+          EXPECT_GT(got.leaves.size(), 8u);  // the fan's records are in many leaves
+          EXPECT_GT(got.cells.size(), 3 * got.recs.size());
+        }
+      }
+    }
+    dropped->topo = hidden;
     mesh_context_free(ctx);
   }
 }
