@@ -1500,11 +1500,18 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
       }
       return UINT32_MAX;
     };
+    // Planes, and boxes and shells side by side: the searches read them for
+    // every partner they pass.
     std::vector<TriPlane> planes(n);
+    std::vector<std::array<float, 6>> box_of(n);
+    std::vector<decltype(TopoTriangle::shell)> shell_of(n);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 1024),
                       [&](const tbb::blocked_range<std::size_t>& r) {
-                        for (std::size_t s = r.begin(); s != r.end(); ++s)
+                        for (std::size_t s = r.begin(); s != r.end(); ++s) {
                           tripair_plane(tri[s], &planes[s]);
+                          std::copy(tri[s]->rec->box, tri[s]->rec->box + 6, box_of[s].begin());
+                          shell_of[s] = tri[s]->shell;
+                        }
                       });
     const std::size_t tests_most = window_tests(n), pops_most = window_pops(n);
     // The set's budgets of pair tests and of partners collected: take(budget,
@@ -1521,7 +1528,7 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
     // sides of their planes tell.
     auto may_cross = [&](uint32_t s, uint32_t t) {
       return s != t && windows_overlap(lo[s], width[s], lo[t], width[t]) &&
-             box_overlaps_inline(tri[s]->rec->box, tri[t]->rec->box, 3) && !is_special(s, t) &&
+             box_overlaps_inline(box_of[s].data(), box_of[t].data(), 3) && !is_special(s, t) &&
              !tripair_sides_apart_planes(tri[s], tri[t], planes[s], planes[t]);
     };
     // Each one's first crossing in the set: earlier partners by mark, else
@@ -1540,7 +1547,7 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
         }
         TopoTriangle* tt = tri[t];
         const float* box = tt->rec->box;
-        auto partner = [&](uint32_t s) { return tri[s]->shell != tt->shell && may_cross(s, t); };
+        auto partner = [&](uint32_t s) { return shell_of[s] != shell_of[t] && may_cross(s, t); };
         std::size_t mr[2][2], wr[2 * kWidthClasses][2];
         const int mn = t >= nm ? angle_ranges(view.angle, lo[t], lo[t] + width[t], mr) : 0;
         int wn = 0;

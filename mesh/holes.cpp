@@ -1095,7 +1095,7 @@ class LeafCorners {
   // tree_count_edge_users_tol(root, box, a, b, -1, ctx) after a new visit
   // stamp, stamping the records it counts.
   int count(TreeNode* root, const float* box, const float* a, const float* b, MeshContext* ctx) {
-    if (tree_ready(root, ctx)) {
+    if (tree_ready(root, ctx, box)) {
       const int n = tree_.count(box, a, b, ctx);
       if (n >= 0) return n;
     }
@@ -1122,10 +1122,10 @@ class LeafCorners {
   }
 
   // Whether the searches go through the index of the whole tree: made once
-  // the walks of a pass whose tree stays as it is have visited leaves of a
-  // few times the tree's triangles (the walks at a point inside every leaf's
-  // box visit every leaf).
-  bool tree_ready(TreeNode* root, MeshContext* ctx) {
+  // the walks of a pass whose tree stays as it is have visited, or with the
+  // walk over box would visit, leaves of a few times the tree's triangles
+  // (the walks at a point inside every leaf's box visit every leaf).
+  bool tree_ready(TreeNode* root, MeshContext* ctx, const float* box = nullptr) {
     if (!fixed_tree || !g_edge_grids || tree_off_) return false;
     if (tree_.built()) {
       if (tree_.fits(root, ctx)) return true;
@@ -1133,7 +1133,10 @@ class LeafCorners {
       tree_off_ = true;
       return false;
     }
-    if (!g_tree_grid_at_once && walked_ < 2 * std::size_t{ctx->tri_count} + 4096) return false;
+    const std::size_t enough = 2 * std::size_t{ctx->tri_count} + 4096;
+    if (!g_tree_grid_at_once && walked_ < enough &&
+        (!box || walked_ + leaf_cells_in(root, box, enough - walked_) < enough))
+      return false;
     try {
       tree_.build(root, ctx);
     } catch (const std::bad_alloc&) {
@@ -1334,6 +1337,16 @@ class LeafCorners {
 
   // The walk of tree_count_edge_users_tol (left before right, leaves that
   // meet the box); a big leaf is searched through its index.
+  // The cells of the leaves a walk over box reaches, counted up to at most.
+  std::size_t leaf_cells_in(TreeNode* root, const float* box, std::size_t at_most) {
+    std::size_t n = 0;
+    tree_walk_leaves(root, box, 3, stack_, [&](TreeNode* leaf) {
+      n += leaf->count;
+      return n < at_most;
+    });
+    return n;
+  }
+
   void walk(TreeNode* node, const float* box, const float* a, const float* b, MeshContext* ctx,
             int& n) {
     if (!node || !box_overlaps_inline(node->box, box, 3)) return;
@@ -1377,6 +1390,7 @@ class LeafCorners {
   std::vector<TriRecord*> fresh_;
   bool off_ = false;  // memory ran out: the tree is walked
   std::size_t walked_ = 0;  // cells of the leaves the walks visited
+  std::vector<TreeNode*> stack_;
   TreeCorners tree_;
   bool tree_off_ = false;  // no index of the whole tree
   ListCells extra_;

@@ -21,6 +21,7 @@
 #include "core/shell.h"
 #include "mesh/kernel_values.h"
 #include "mesh/mesh_read.h"
+#include "mesh/pointer_map.h"
 #include "mesh/pool.h"
 #include "mesh/record_places.h"
 #include "mesh/tolerance.h"
@@ -166,7 +167,7 @@ struct CornerIndex {
   double side = 0;      // side of a grid cell
   float tolerance = 0;  // the point tolerance it was made for
   int64_t head = 0;     // place key of the list's head
-  std::unordered_map<const TriCell*, Entry> cells;
+  PointerMap<const TriCell*, Entry> cells;
   std::unordered_map<uint64_t, std::vector<TriCell*>> buckets;
 };
 
@@ -176,7 +177,7 @@ struct CornerIndex {
 struct LeafLocator {
   struct Slots {
     bool refused = false;
-    std::unordered_map<TriRecord*, TriCell*> before;
+    PointerMap<TriRecord*, TriCell*> before;
   };
   std::unordered_map<TreeNode*, Slots> leaves;
   std::unordered_map<TreeNode*, CornerIndex> corners;
