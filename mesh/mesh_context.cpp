@@ -1305,6 +1305,22 @@ void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* c
   for (char r : w.removed) ctx->tri_count -= r;
 }
 
+// Room tree_refile_in_place reuses from call to call (a stitch refiles
+// hundreds of thousands of small sets), one per thread.
+struct RefileScratch {
+  RecordPlaces place;
+  std::vector<TreeNode*> leaves;
+  std::vector<std::pair<uint32_t, uint32_t>> hits;
+  std::vector<uint32_t> hit_count;
+  PointerMap<TreeNode*, uint32_t> number_of;
+  std::vector<std::pair<TreeNode*, uint32_t>> stack;
+  std::vector<uint32_t> reach_first, reach, wanted;
+  std::vector<LeafLocator::Slots*> indexed;
+  std::vector<TriCell**> entries;
+  std::vector<TriCell*> taken, order, list;
+  std::vector<std::size_t> first;
+};
+
 bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, MeshContext* ctx) {
   if (n == 0) return true;
   // Records are refiled when their corners moved.
@@ -1314,7 +1330,27 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
   if (bulk && n >= ctx->tri_count) return false;
   if (ctx->duplicate_cb && ctx->duplicate_cb != trirec_is_point_sized) return false;
   // Each record's place in the list; a record listed twice is refused.
-  RecordPlaces place(n);
+  thread_local RefileScratch scratch;
+  // Room past a few thousand cells is let go after the call.
+  struct Trim {
+    RefileScratch& s;
+    ~Trim() {
+      constexpr std::size_t kKept = 1 << 16;
+      if (s.order.capacity() > kKept) std::vector<TriCell*>().swap(s.order);
+      if (s.list.capacity() > kKept) std::vector<TriCell*>().swap(s.list);
+      if (s.hits.capacity() > kKept) {
+        std::vector<std::pair<uint32_t, uint32_t>>().swap(s.hits);
+        std::vector<uint32_t>().swap(s.reach);
+        std::vector<TriCell**>().swap(s.entries);
+      }
+      if (s.wanted.capacity() > kKept) {
+        std::vector<uint32_t>().swap(s.wanted);
+        std::vector<TriCell*>().swap(s.taken);
+      }
+    }
+  } trim{scratch};
+  RecordPlaces& place = scratch.place;
+  place.reset(n);
   for (std::size_t i = 0; i < n; ++i) {
     const TriRecord* r = recs[i];
     bool added = false;
@@ -1325,10 +1361,14 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
   }
   // The leaves each record's walk reaches (the insertion's and the removal's),
   // with the places of the records that reach them, in list order.
-  std::vector<TreeNode*> leaves;
-  std::vector<std::pair<uint32_t, uint32_t>> hits;  // leaf number, record place
-  std::vector<uint32_t> hit_count;                   // by leaf number
-  std::unordered_map<TreeNode*, uint32_t> number_of;  // once the leaves are many
+  std::vector<TreeNode*>& leaves = scratch.leaves;
+  std::vector<std::pair<uint32_t, uint32_t>>& hits = scratch.hits;  // leaf number, record place
+  std::vector<uint32_t>& hit_count = scratch.hit_count;              // by leaf number
+  PointerMap<TreeNode*, uint32_t>& number_of = scratch.number_of;    // once the leaves are many
+  leaves.clear();
+  hits.clear();
+  hit_count.clear();
+  number_of.clear();
   auto leaf_number = [&](TreeNode* node) {
     constexpr std::size_t kScanned = 32;
     if (leaves.size() <= kScanned) {
@@ -1349,7 +1389,7 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
   uint32_t max_depth = ctx->max_depth, max_leaf = ctx->max_leaf;
   uint64_t most_cells = 0, all_cells = 0;
   uint32_t outside = 0;  // records in no leaf: an insertion counts them
-  std::vector<std::pair<TreeNode*, uint32_t>> stack;
+  std::vector<std::pair<TreeNode*, uint32_t>>& stack = scratch.stack;
   constexpr std::size_t kAhead = 8;  // records and slots fetched ahead
   for (std::size_t i = 0; i < n; ++i) {
     const TriRecord* r = recs[i];
@@ -1393,15 +1433,20 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
   // are listed.
   // The places of the records that reach each leaf, in list order:
   // reach[reach_first[l] .. reach_first[l + 1]).
-  std::vector<uint32_t> reach_first(leaves.size() + 1, 0), reach(hits.size());
+  std::vector<uint32_t>& reach_first = scratch.reach_first;
+  std::vector<uint32_t>& reach = scratch.reach;
+  reach_first.assign(leaves.size() + 1, 0);
+  reach.resize(hits.size());
   for (std::size_t l = 0; l < leaves.size(); ++l) reach_first[l + 1] = reach_first[l] + hit_count[l];
   for (const auto& [l, i] : hits) reach[reach_first[l + 1] - hit_count[l]--] = i;
   auto reached = [&](std::size_t l) {
     return std::span<const uint32_t>(reach.data() + reach_first[l], reach_first[l + 1] - reach_first[l]);
   };
-  std::vector<LeafLocator::Slots*> indexed(leaves.size(), nullptr);
+  std::vector<LeafLocator::Slots*>& indexed = scratch.indexed;
+  indexed.assign(leaves.size(), nullptr);
   // The entries of the records that reach each indexed leaf, by place in reach.
-  std::vector<TriCell**> entries(reach.size(), nullptr);
+  std::vector<TriCell**>& entries = scratch.entries;
+  entries.assign(reach.size(), nullptr);
   // Room for every cell of the listed leaves at once: growing in steps would
   // copy the lists again and again (and touch new pages each time).
   std::size_t cells_in_leaves = 0;
@@ -1427,12 +1472,17 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
     cells_in_leaves += leaf->count;
     longest = std::max(longest, leaf->count);
   }
-  std::vector<uint32_t> wanted(n, 0);  // leaf number + 1 while its cell is looked for
-  std::vector<TriCell*> taken(n, nullptr);
-  std::vector<TriCell*> order;
+  std::vector<uint32_t>& wanted = scratch.wanted;  // leaf number + 1 while its cell is looked for
+  wanted.assign(n, 0);
+  std::vector<TriCell*>& taken = scratch.taken;
+  taken.assign(n, nullptr);
+  std::vector<TriCell*>& order = scratch.order;
+  order.clear();
   order.reserve(cells_in_leaves);
-  std::vector<std::size_t> first(leaves.size() + 1, 0);
-  std::vector<TriCell*> list;  // a leaf's cells in list order
+  std::vector<std::size_t>& first = scratch.first;
+  first.assign(leaves.size() + 1, 0);
+  std::vector<TriCell*>& list = scratch.list;  // a leaf's cells in list order
+  list.clear();
   list.reserve(longest);
   for (std::size_t l = 0; l < leaves.size(); ++l) {
     first[l] = order.size();

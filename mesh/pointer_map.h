@@ -5,6 +5,7 @@
 // erase moves some.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -25,10 +26,16 @@ class PointerMap {
   Slot* end() const { return nullptr; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // Empty again; a small table keeps its room.
   void clear() {
-    slots_.clear();
-    mask_ = 0;
     size_ = 0;
+    if (slots_.size() <= 1024) {
+      std::fill(slots_.begin(), slots_.end(), Slot{});
+      return;
+    }
+    slots_.clear();
+    slots_.shrink_to_fit();
+    mask_ = 0;
   }
   // Room for n entries before it grows.
   void reserve(std::size_t n) { grow_to(n); }

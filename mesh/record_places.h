@@ -14,6 +14,18 @@ class RecordPlaces {
   static constexpr uint32_t kNone = UINT32_MAX;
   // Room for n records before it grows.
   explicit RecordPlaces(std::size_t n = 0) { resize(n); }
+  // Empty again, with room for n records (a table much larger is let go).
+  void reset(std::size_t n) {
+    if (slots_.size() > 4 * std::max<std::size_t>(16, 2 * n)) {
+      slots_.clear();
+      size_ = 0;
+      resize(n);
+      return;
+    }
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    size_ = 0;
+    resize(n);
+  }
   // r's value; at (added) when r is new.
   uint32_t add(const TriRecord* r, uint32_t at, bool* added) {
     if (2 * (size_ + 1) > slots_.size()) resize(size_ + 1);
