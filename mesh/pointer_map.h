@@ -49,6 +49,10 @@ class PointerMap {
     }
   }
   const Slot* find(K k) const { return const_cast<PointerMap*>(this)->find(k); }
+  // Brings k's first slot into the cache ahead of a find.
+  void prefetch(K k) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash(k)]);
+  }
 
   std::pair<Slot*, bool> emplace(K k, const V& v) {
     grow_to(size_ + 1);
@@ -84,11 +88,11 @@ class PointerMap {
   std::size_t hash(K k) const {
     return ((reinterpret_cast<std::uintptr_t>(k) >> 3) * 0x9E3779B97F4A7C15ull >> 20) & mask_;
   }
-  // At most seven tenths full.
+  // At most half full.
   void grow_to(std::size_t n) {
-    if (10 * n <= 7 * slots_.size()) return;
+    if (2 * n <= slots_.size()) return;
     std::size_t size = slots_.empty() ? 16 : slots_.size();
-    while (10 * n > 7 * size) size *= 2;
+    while (2 * n > size) size *= 2;
     std::vector<Slot> old(size);
     old.swap(slots_);
     mask_ = size - 1;

@@ -881,7 +881,6 @@ class CornerUsers {
   }
 
  private:
-
   // The records in walk order (a record once, at its first leaf), filed by
   // their distinct corners.
   bool make(MeshContext* ctx) {
@@ -923,9 +922,10 @@ class CornerUsers {
 
   // v's records, by corner in ascending address.
   const Corner* find(const MeshVertex* v) const {
-    auto it = std::lower_bound(corners_.begin(), corners_.end(), v, [](const Corner& c, const MeshVertex* x) {
-      return std::less<const MeshVertex*>()(c.v, x);
-    });
+    auto it = std::lower_bound(corners_.begin(), corners_.end(), v,
+                               [](const Corner& c, const MeshVertex* x) {
+                                 return std::less<const MeshVertex*>()(c.v, x);
+                               });
     return it != corners_.end() && it->v == v ? &*it : nullptr;
   }
 

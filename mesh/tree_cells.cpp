@@ -6,7 +6,8 @@
 #include "mesh/record_places.h"
 #include "mesh/tree_walk.h"
 
-void tree_cells_collect(TreeNode* root, const float* box, std::size_t records_hint, TreeCells& out) {
+void tree_cells_collect(TreeNode* root, const float* box, std::size_t records_hint,
+                        TreeCells& out) {
   out.leaves.clear();
   out.recs.clear();
   out.cells.clear();
@@ -50,7 +51,8 @@ void tree_cells_collect(TreeNode* root, const float* box, std::size_t records_hi
   }
 }
 
-void TreeCells::leaves_by_record(std::vector<uint32_t>& first, std::vector<uint32_t>& rec_leaves) const {
+void TreeCells::leaves_by_record(std::vector<uint32_t>& first,
+                                 std::vector<uint32_t>& rec_leaves) const {
   // The cells come leaf by leaf: a counting sort by record keeps each
   // record's leaves ascending.
   first.assign(recs.size() + 1, 0);
