@@ -1194,6 +1194,34 @@ std::size_t window_pops(std::size_t set) { return std::max(kWindowPops, set / 2)
 // All the searches of a set together test at most this many pairs a member
 // of the set; the searches after that leave their triangles out.
 constexpr std::size_t kWindowTestsEach = 1024;
+// A task's share of a budget its searches share: taken in chunks (one locked
+// exchange a chunk, not one a test) and what is left given back at its end.
+class BudgetShare {
+ public:
+  explicit BudgetShare(std::atomic<std::size_t>& budget) : budget_(budget) {}
+  ~BudgetShare() {
+    if (held_) budget_.fetch_add(held_, std::memory_order_relaxed);
+  }
+  BudgetShare(const BudgetShare&) = delete;
+  BudgetShare& operator=(const BudgetShare&) = delete;
+  bool take_one() {
+    if (held_ == 0) {
+      std::size_t left = budget_.load(std::memory_order_relaxed), want = 0;
+      do {
+        want = std::min<std::size_t>(left, kChunk);
+        if (want == 0) return false;
+      } while (!budget_.compare_exchange_weak(left, left - want, std::memory_order_relaxed));
+      held_ = want;
+    }
+    --held_;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 64;
+  std::atomic<std::size_t>& budget_;
+  std::size_t held_ = 0;
+};
 constexpr std::size_t kWindowShared = 256;    // most at one corner or in one shell
 constexpr std::size_t kWindowCollect = 512;   // later partners sorted by sighting
 constexpr std::size_t kWindowScan = 4096;     // else read in place order so far
@@ -1539,6 +1567,7 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
                       [&](const tbb::blocked_range<std::size_t>& r) {
       std::vector<std::array<uint32_t, 5>> heap;  // mark, lo, hi, place, which
       std::vector<std::pair<uint32_t, uint32_t>> later;  // sighting, set place
+      BudgetShare tests_share(tests_left);
       for (std::size_t ts = r.begin(); ts != r.end(); ++ts) {
         const auto t = static_cast<uint32_t>(ts);
         if (loose[t]) {
@@ -1577,7 +1606,7 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
         std::size_t pops = 0;
         uint32_t found = kNone;
         auto test = [&](uint32_t owner, uint32_t other, uint32_t s) {
-          if (++tests > tests_most || !take(tests_left, 1)) {
+          if (++tests > tests_most || !tests_share.take_one()) {
             found = kLoose;
             return;
           }
@@ -1673,6 +1702,7 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 64),
                       [&](const tbb::blocked_range<std::size_t>& r) {
       std::vector<std::array<uint32_t, 3>> mates;  // later (0, 1), mark or sighting, set place
+      BudgetShare tests_share(tests_left);
       for (std::size_t ts = r.begin(); ts != r.end(); ++ts) {
         const auto t = static_cast<uint32_t>(ts);
         if (first[t] == kLoose) continue;
@@ -1699,7 +1729,7 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
         uint32_t found = kNone;
         std::size_t tests = 0;
         for (const auto& [later, key, s] : mates) {
-          if (++tests > tests_most || !take(tests_left, 1)) {
+          if (++tests > tests_most || !tests_share.take_one()) {
             found = kLoose;
             break;
           }
