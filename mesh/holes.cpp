@@ -1335,8 +1335,6 @@ class LeafCorners {
     return out.n;
   }
 
-  // The walk of tree_count_edge_users_tol (left before right, leaves that
-  // meet the box); a big leaf is searched through its index.
   // The cells of the leaves a walk over box reaches, counted up to at most.
   std::size_t leaf_cells_in(TreeNode* root, const float* box, std::size_t at_most) {
     std::size_t n = 0;
@@ -1347,6 +1345,8 @@ class LeafCorners {
     return n;
   }
 
+  // The walk of tree_count_edge_users_tol (left before right, leaves that
+  // meet the box); a big leaf is searched through its index.
   void walk(TreeNode* node, const float* box, const float* a, const float* b, MeshContext* ctx,
             int& n) {
     if (!node || !box_overlaps_inline(node->box, box, 3)) return;

@@ -237,7 +237,10 @@ struct TreeCorners {
     std::size_t total = 0;
     for (const TreeCells::Cell& c : tree.cells)
       for (uint32_t l : rec_lists[c.rec])
-        if (l != kNoList) ++lists[l].to, ++total;
+        if (l != kNoList) {
+          ++lists[l].to;
+          ++total;
+        }
     if (total >= UINT32_MAX) throw std::bad_alloc();
     uint32_t from = 0;
     for (List& l : lists) {
