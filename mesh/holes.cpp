@@ -758,20 +758,6 @@ bool has_edge_in_box(const TriRecord* r, const float* box, const float* a, const
   return toptri_find_edge(a, b, t, nullptr) != 0;
 }
 
-// (record, leaf) pairs sorted, then each record's leaves as the run
-// leaves[first[r]] .. leaves[first[r + 1]] in ascending order.
-void group_leaves_by_record(std::vector<std::pair<uint32_t, uint32_t>>& at, std::size_t records,
-                            std::vector<uint32_t>& first, std::vector<uint32_t>& leaves) {
-  std::sort(at.begin(), at.end());
-  first.assign(records + 1, 0);
-  leaves.reserve(at.size());
-  for (const auto& [r, leaf] : at) {
-    ++first[r + 1];
-    leaves.push_back(leaf);
-  }
-  for (std::size_t r = 0; r < records; ++r) first[r + 1] += first[r];
-}
-
 // Entries (triangles, possibly repeated) indexed by the tolerance cells of
 // their corners. Every triangle that has the edge a-b within tolerance has a
 // corner within tolerance of a and one of b, so the entries listed in the
@@ -1445,29 +1431,11 @@ class TreeEdgeCount {
       box_add_point(box, ring.point(c));
     box_add_point(box, ring.closing_point());
     box_widen(box, 2.0 * point_tolerance);
-    std::unordered_map<const TriRecord*, uint32_t> index;
-    std::vector<std::pair<uint32_t, uint32_t>> cells;  // record, leaf
-    std::vector<TreeNode*> stack{root};
-    while (!stack.empty()) {
-      TreeNode* node = stack.back();
-      stack.pop_back();
-      if (!box_overlaps_inline(node->box, box, 3)) continue;
-      if (node->left) {
-        stack.push_back(node->right);
-        stack.push_back(node->left);
-        continue;
-      }
-      const auto leaf = static_cast<uint32_t>(leaves_.size());
-      leaves_.push_back(node);
-      for (const TriCell* c = node->tris; c; c = c->next) {
-        const TriRecord* r = c->tri;
-        if (!r || !r->topo) continue;
-        auto [slot, added] = index.try_emplace(r, static_cast<uint32_t>(recs_.size()));
-        if (added) recs_.push_back(r->topo);
-        cells.emplace_back(slot->second, leaf);
-      }
-    }
-    group_leaves_by_record(cells, recs_.size(), first_, rec_leaves_);
+    TreeCells tree;
+    tree_cells_collect(root, box, 0, tree);
+    tree.leaves_by_record(first_, rec_leaves_);
+    leaves_ = std::move(tree.leaves);
+    for (const TriRecord* r : tree.recs) recs_.push_back(r->topo);
     for (uint32_t r = 0; r < recs_.size(); ++r) {
       const TopoTriangle* t = recs_[r];
       for (const MeshVertex* v : t->v) {

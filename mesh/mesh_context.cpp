@@ -1331,7 +1331,7 @@ bool tree_refile_in_place(TriRecord* const* recs, std::size_t n, bool bulk, Mesh
   if (ctx->duplicate_cb && ctx->duplicate_cb != trirec_is_point_sized) return false;
   // Each record's place in the list; a record listed twice is refused.
   thread_local RefileScratch scratch;
-  // Room past a few thousand cells is let go after the call.
+  // Room past 65,536 entries is let go after the call.
   struct Trim {
     RefileScratch& s;
     ~Trim() {
