@@ -1289,8 +1289,27 @@ bool set_pair_special(const TopoTriangle* a, const TopoTriangle* b, bool both,
                    double(a->normal[2]) * b->normal[2]) >= plane_parallel_cos;
 }
 
+// The facts of a pair, through the thread's table when both are copies in
+// classes (copies of one class have the same facts with any other triangle,
+// links apart).
+uint16_t copy_pair_facts(TopoTriangle* a, TopoTriangle* b, const std::vector<uint32_t>& classes,
+                         int overlap_mode, int shared_edge, ClassFacts& table) {
+  const uint32_t ca = classes.empty() || a->mark <= 0 ? kNoClass
+                                                      : classes[static_cast<std::size_t>(a->mark) - 1];
+  const uint32_t cb = ca == kNoClass || b->mark <= 0 ? kNoClass
+                                                     : classes[static_cast<std::size_t>(b->mark) - 1];
+  if (cb == kNoClass) return pair_facts(a, b, overlap_mode, shared_edge);
+  const uint64_t key = uint64_t{ca} << 32 | cb;
+  if (const uint16_t* known = table.find(key))
+    return static_cast<uint16_t>(*known | link_fact(a, b, shared_edge));
+  const uint16_t f = pair_facts(a, b, overlap_mode, shared_edge);
+  if (!(f & kCrossOom)) table.put(key, static_cast<uint16_t>(f & ~kNotOpposed));
+  return f;
+}
+
 void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fans,
-                      const GroupPlaces& places, int overlap_mode, int shared_edge) {
+                      const GroupPlaces& places, const std::vector<uint32_t>& classes,
+                      int overlap_mode, int shared_edge) {
   if (!check_fan_windows || fans.skips.empty()) return;
   // The pair tests reach past a triangle by the point tolerance at most (the
   // error sizes only narrow what they find), and by rounding.
@@ -1514,6 +1533,17 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
       start_marks.push_back(mark[s]);
     }
     const RangeMin start_least(start_marks);
+    // Copies of one class side by side in by_start: the end of each one's run.
+    auto class_of = [&](uint32_t s) {
+      return classes.empty() || mark[s] == 0 ? kNoClass : classes[mark[s] - 1];
+    };
+    std::vector<uint32_t> run_end(by_start.size());
+    for (std::size_t i = by_start.size(); i-- > 0;) {
+      const uint32_t c = class_of(by_start[i]);
+      run_end[i] = i + 1 < by_start.size() && c != kNoClass && class_of(by_start[i + 1]) == c
+                       ? run_end[i + 1]
+                       : static_cast<uint32_t>(i + 1);
+    }
     std::vector<uint32_t> by_place(n);
     for (uint32_t s = 0; s < n; ++s) by_place[s] = s;
     std::sort(by_place.begin(), by_place.end(), [&](uint32_t x, uint32_t y) {
@@ -1563,11 +1593,14 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
     // later ones in its walk's order. kNone: none; kLoose: not found in time.
     constexpr uint32_t kNone = UINT32_MAX, kLoose = UINT32_MAX - 1;
     std::vector<uint32_t> first(n, kNone);
+    tbb::enumerable_thread_specific<ClassFacts> class_tables;
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 8),
                       [&](const tbb::blocked_range<std::size_t>& r) {
       std::vector<std::array<uint32_t, 5>> heap;  // mark, lo, hi, place, which
       std::vector<std::pair<uint32_t, uint32_t>> later;  // sighting, set place
       BudgetShare tests_share(tests_left);
+      ClassFacts& table = class_tables.local();
+      if (!classes.empty() && !table.ready(g_class_fact_places)) table.start(g_class_fact_places);
       for (std::size_t ts = r.begin(); ts != r.end(); ++ts) {
         const auto t = static_cast<uint32_t>(ts);
         if (loose[t]) {
@@ -1610,7 +1643,8 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
             found = kLoose;
             return;
           }
-          const uint16_t pf = pair_facts(tri[owner], tri[other], overlap_mode, shared_edge);
+          const uint16_t pf =
+              copy_pair_facts(tri[owner], tri[other], classes, overlap_mode, shared_edge, table);
           if (pf != 0) found = pure_crossing(pf) ? s : kLoose;
         };
         while (!heap.empty() && found == kNone) {
@@ -1618,14 +1652,19 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
           const auto [mk, a, e, at, which] = heap.back();
           heap.pop_back();
           push(a, at, which);
-          push(at + 1, e, which);
           if (++pops > pops_most) {
             found = kLoose;
             break;
           }
           const uint32_t s = which == 0 ? at : by_start[at];
-          if (t < nm && s < nm) continue;
-          if (partner(s)) test(s, t, s);
+          // A tested partner without facts: its copies after it have none
+          // either (the same facts, and a copy linked to t is no partner).
+          std::size_t next = at + 1;
+          if (!(t < nm && s < nm) && partner(s)) {
+            test(s, t, s);
+            if (found == kNone && which == 1) next = std::min<std::size_t>(run_end[at], e);
+          }
+          push(next, e, which);
         }
         if (found != kNone) {
           first[t] = found;
@@ -1703,6 +1742,8 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
                       [&](const tbb::blocked_range<std::size_t>& r) {
       std::vector<std::array<uint32_t, 3>> mates;  // later (0, 1), mark or sighting, set place
       BudgetShare tests_share(tests_left);
+      ClassFacts& table = class_tables.local();
+      if (!classes.empty() && !table.ready(g_class_fact_places)) table.start(g_class_fact_places);
       for (std::size_t ts = r.begin(); ts != r.end(); ++ts) {
         const auto t = static_cast<uint32_t>(ts);
         if (first[t] == kLoose) continue;
@@ -1734,8 +1775,8 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
             break;
           }
           const bool earlier = later == 0;
-          const uint16_t pf = pair_facts(earlier ? tri[s] : tt, earlier ? tt : tri[s], overlap_mode,
-                                         shared_edge);
+          const uint16_t pf = copy_pair_facts(earlier ? tri[s] : tt, earlier ? tt : tri[s], classes,
+                                              overlap_mode, shared_edge, table);
           if (pf == 0) continue;
           found = pure_crossing(pf) ? s : kLoose;
           break;
@@ -2187,7 +2228,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
     classes.clear();
   }
   try {
-    make_fan_windows(index, hubs, fans, places, overlap_mode, shared_edge);
+    make_fan_windows(index, hubs, fans, places, classes, overlap_mode, shared_edge);
   } catch (const std::bad_alloc&) {
     fans = EdgeFans{};
     fan_turns.lack.clear();

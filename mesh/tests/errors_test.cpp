@@ -1113,7 +1113,7 @@ TEST(CheckerFans, FansAcrossShellsGiveThePairByPairResult) {
 // A fan with the faces a gap fill leaves between its blades: each two blades'
 // tips joined to either end of the fan's edge, the pairs of blades nested
 // (short chords about one angle) or interleaved (chords of one span, each
-// turned a step), in list order or shuffled.
+// turned a step, the faces once or written again), in list order or shuffled.
 TEST(CheckerFans, FanWindowsGiveThePairByPairResult) {
   using Case = FacetCase;
   std::vector<Case> cases;
@@ -1153,6 +1153,26 @@ TEST(CheckerFans, FanWindowsGiveThePairByPairResult) {
     f.push_back({0.2f, 0.5f, -2, 0.8f, 0.5f, 2, 0.5f, 2, 0});
     std::shuffle(f.begin(), f.end(), rnd);
     cases.push_back({"random pairs", f});
+  }
+  {
+    // Each face between the blades written one to four times (a fill of
+    // each shell that shares the gap), and some blades twice.
+    const int count = 120;
+    const std::vector<Facet> blades = edge_fan(count);
+    std::vector<Facet> f = blades;
+    std::uniform_int_distribution<int> copies(1, 4);
+    for (int i = 0; i < count; i += 9) f.push_back(blades[std::size_t(i)]);
+    for (int i = 0; i + 1 < count / 2; i += 2) {
+      const Facet& p = blades[std::size_t(i)];
+      const Facet& q = blades[std::size_t((i + count * 3 / 10) % count)];
+      for (int k = copies(rnd); k > 0; --k) {
+        f.push_back({0, 0, 0, p[6], p[7], p[8], q[6], q[7], q[8]});
+        f.push_back({1, 0, 0, q[6], q[7], q[8], p[6], p[7], p[8]});
+      }
+    }
+    cases.push_back({"faces written again", f});
+    std::shuffle(f.begin(), f.end(), rnd);
+    cases.push_back({"faces written again shuffled", f});
   }
   {
     // Faces whose planes hold the edge's direction, or nearly: across the
