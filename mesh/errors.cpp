@@ -1289,20 +1289,25 @@ bool set_pair_special(const TopoTriangle* a, const TopoTriangle* b, bool both,
                    double(a->normal[2]) * b->normal[2]) >= plane_parallel_cos;
 }
 
-// The facts of a pair, through the thread's table when both are copies in
-// classes (copies of one class have the same facts with any other triangle,
-// links apart).
-uint16_t copy_pair_facts(TopoTriangle* a, TopoTriangle* b, const std::vector<uint32_t>& classes,
-                         int overlap_mode, int shared_edge, ClassFacts& table) {
+// The facts of a pair of a fan's window set: none when an axis parts the two
+// by more than gap (the tests reach less far), through the thread's table
+// when both are copies in classes (copies of one class have the same facts
+// with any other triangle, links apart).
+uint16_t window_pair_facts(TopoTriangle* a, TopoTriangle* b, const std::vector<uint32_t>& classes,
+                           int overlap_mode, int shared_edge, double gap, ClassFacts& table) {
+  auto facts = [&] {
+    if (!share_a_vertex(a, b) && tripair_apart(a, b, gap)) return link_fact(a, b, shared_edge);
+    return pair_facts(a, b, overlap_mode, shared_edge);
+  };
   const uint32_t ca = classes.empty() || a->mark <= 0 ? kNoClass
                                                       : classes[static_cast<std::size_t>(a->mark) - 1];
   const uint32_t cb = ca == kNoClass || b->mark <= 0 ? kNoClass
                                                      : classes[static_cast<std::size_t>(b->mark) - 1];
-  if (cb == kNoClass) return pair_facts(a, b, overlap_mode, shared_edge);
+  if (cb == kNoClass) return facts();
   const uint64_t key = uint64_t{ca} << 32 | cb;
   if (const uint16_t* known = table.find(key))
     return static_cast<uint16_t>(*known | link_fact(a, b, shared_edge));
-  const uint16_t f = pair_facts(a, b, overlap_mode, shared_edge);
+  const uint16_t f = facts();
   if (!(f & kCrossOom)) table.put(key, static_cast<uint16_t>(f & ~kNotOpposed));
   return f;
 }
@@ -1571,6 +1576,14 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
                           shell_of[s] = tri[s]->shell;
                         }
                       });
+    // Pairs parted by more than this take no test: four times the most the
+    // tests reach past a triangle, at the set's size.
+    double size = 0;
+    for (const std::array<float, 6>& b : box_of)
+      for (const float x : b) size = std::max(size, std::fabs(double(x)));
+    const double gap = 4 * std::max({margin, 64e-6 * (1 + size),
+                                     plane_distance_factor * double(point_tolerance),
+                                     double(error_distance)});
     const std::size_t tests_most = window_tests(n), pops_most = window_pops(n);
     // The set's budgets of pair tests and of partners collected: take(budget,
     // count) is false once too little is left.
@@ -1644,7 +1657,7 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
             return;
           }
           const uint16_t pf =
-              copy_pair_facts(tri[owner], tri[other], classes, overlap_mode, shared_edge, table);
+              window_pair_facts(tri[owner], tri[other], classes, overlap_mode, shared_edge, gap, table);
           if (pf != 0) found = pure_crossing(pf) ? s : kLoose;
         };
         while (!heap.empty() && found == kNone) {
@@ -1775,8 +1788,8 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
             break;
           }
           const bool earlier = later == 0;
-          const uint16_t pf = copy_pair_facts(earlier ? tri[s] : tt, earlier ? tt : tri[s], classes,
-                                              overlap_mode, shared_edge, table);
+          const uint16_t pf = window_pair_facts(earlier ? tri[s] : tt, earlier ? tt : tri[s], classes,
+                                                overlap_mode, shared_edge, gap, table);
           if (pf == 0) continue;
           found = pure_crossing(pf) ? s : kLoose;
           break;

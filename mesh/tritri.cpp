@@ -663,6 +663,42 @@ int tripair_sides_apart_planes(const TopoTriangle* a, const TopoTriangle* b, con
   return edges_clear_of(a, pb, ci, mode) && edges_clear_of(b, pa, cj, mode) ? 1 : 0;
 }
 
+int tripair_apart(const TopoTriangle* a, const TopoTriangle* b, double gap) {
+  if (!whole(a) || !whole(b)) return 0;
+  double p[3][3], q[3][3], ea[3][3], eb[3][3];
+  for (int k = 0; k < 3; ++k)
+    for (int m = 0; m < 3; ++m) {
+      p[k][m] = P(a, k)[m];
+      q[k][m] = P(b, k)[m];
+    }
+  for (int k = 0; k < 3; ++k)
+    for (int m = 0; m < 3; ++m) {
+      ea[k][m] = p[nx(k)][m] - p[k][m];
+      eb[k][m] = q[nx(k)][m] - q[k][m];
+    }
+  auto parts = [&](const double* u, const double* w) {
+    const double ax[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                          u[0] * w[1] - u[1] * w[0]};
+    const double l = std::sqrt(ax[0] * ax[0] + ax[1] * ax[1] + ax[2] * ax[2]);
+    if (!(l > 0)) return false;
+    double plo = 0, phi = 0, qlo = 0, qhi = 0;
+    for (int k = 0; k < 3; ++k) {
+      const double x = p[k][0] * ax[0] + p[k][1] * ax[1] + p[k][2] * ax[2];
+      const double y = q[k][0] * ax[0] + q[k][1] * ax[1] + q[k][2] * ax[2];
+      plo = k == 0 ? x : std::min(plo, x);
+      phi = k == 0 ? x : std::max(phi, x);
+      qlo = k == 0 ? y : std::min(qlo, y);
+      qhi = k == 0 ? y : std::max(qhi, y);
+    }
+    return qlo - phi > gap * l || plo - qhi > gap * l;
+  };
+  if (parts(ea[0], ea[1]) || parts(eb[0], eb[1])) return 1;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (parts(ea[i], eb[j])) return 1;
+  return 0;
+}
+
 int tripair_intersect(const TopoTriangle* a, const TopoTriangle* b, int* intersecting,
                       int* substantial) {
   *intersecting = 0;

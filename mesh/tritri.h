@@ -96,6 +96,10 @@ int pierce_clearance(const float* p, const float* q, const float* x, double min_
 // *err = 1 when memory ran out.
 int tripair_edge_pierce(const TopoTriangle* a, const TopoTriangle* b, int i, int j, int mode,
                         double min_size, int* err, int* hit, int* substantial);
+// 1 when an axis (a normal, or the cross product of an edge of each) parts
+// the corners of whole triangles a and b by more than gap: a test of the
+// pair that reaches no farther than gap past either finds nothing.
+int tripair_apart(const TopoTriangle* a, const TopoTriangle* b, double gap);
 // *intersecting = whether one triangle's edge passes through the other; edge
 // neighbours and touching near-parallel pairs never intersect. 1 on completion,
 // 0 when memory ran out.

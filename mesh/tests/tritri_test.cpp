@@ -124,6 +124,34 @@ TEST_F(TriPairTest, CrossingWithinTheToleranceOfAnEndIsTouching) {
   }
 }
 
+// Pairs parted by more than the gap along a normal, or only along the cross
+// product of an edge of each (two skew edges one over the other), and the
+// same pairs closer than the gap or crossing.
+TEST_F(TriPairTest, ApartOnlyBeyondTheGap) {
+  const float gap = 1e-3f;
+  struct Case {
+    const char* name;
+    float lift;
+    int apart;
+  } cases[] = {{"beyond", 2 * gap, 1}, {"within", gap / 2, 0}, {"crossing", -0.5f, 0}};
+  for (const Case& c : cases) {
+    const float d = c.lift;
+    TopoTriangle* a = T({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    TopoTriangle* above = T({0, 0, d}, {1, 0, d}, {0, 1, d});
+    TopoTriangle* x_edge = T({-1, 0, 0}, {1, 0, 0}, {0, -1, -1});
+    TopoTriangle* y_edge = T({0, -1, d}, {0, 1, d}, {0.5f, 0, 1 + d});
+    if (c.lift > 0) {
+      EXPECT_EQ(tripair_apart(a, above, gap), c.apart) << c.name;
+      EXPECT_EQ(tripair_apart(above, a, gap), c.apart) << c.name;
+    }
+    EXPECT_EQ(tripair_apart(x_edge, y_edge, gap), c.apart) << c.name << " skew edges";
+    EXPECT_EQ(tripair_apart(y_edge, x_edge, gap), c.apart) << c.name << " skew edges";
+    int crossing = 0;
+    ASSERT_EQ(tripair_intersect(x_edge, y_edge, &crossing, nullptr), 1);
+    EXPECT_EQ(crossing, c.lift < 0 ? 1 : 0) << c.name;
+  }
+}
+
 TEST_F(TriPairTest, PartialCoplanarOverlapAndPlaneDistance) {
   point_tolerance = 1e-3f;
   TopoTriangle* a = T({0, 0, 0}, {2, 0, 0}, {0, 2, 0});
