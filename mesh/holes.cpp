@@ -887,19 +887,20 @@ class TreeCorners {
   }
   void drop() { *this = TreeCorners{}; }
   // tree_count_edge_users_tol(root, box, a, b, -1, ctx) after a new visit
-  // stamp, stamping the records it counts; -1 when a or b is not finite or
-  // memory ran out (the caller walks).
-  int count(const float* box, const float* a, const float* b, MeshContext* ctx) {
+  // stamp, stamping the records it counts (unless not asked to: a fan's hub
+  // edge has every blade); -1 when a or b is not finite or memory ran out
+  // (the caller walks).
+  int count(const float* box, const float* a, const float* b, MeshContext* ctx, bool stamp) {
     if (!TolGrid::finite(a) || !TolGrid::finite(b)) return -1;
     try {
-      return users(box, a, b, ctx);
+      return users(box, a, b, ctx, stamp);
     } catch (const std::bad_alloc&) {
       return -1;
     }
   }
 
  private:
-  int users(const float* box, const float* a, const float* b, MeshContext* ctx) {
+  int users(const float* box, const float* a, const float* b, MeshContext* ctx, bool stamp) {
     // The count depends on the box and the ends only: an edge asked again
     // (the edge of a fan's hub, by every gap at it) is looked up.
     Query q;
@@ -908,9 +909,10 @@ class TreeCorners {
       q[3 + i] = std::bit_cast<uint32_t>(b[i]);
     }
     for (int i = 0; i < 6; ++i) q[6 + i] = std::bit_cast<uint32_t>(box[i]);
-    const uint32_t stamp = ++ctx->visit_stamp;
+    const uint32_t now = stamp ? ++ctx->visit_stamp : 0;
     if (auto known = known_.find(q); known != known_.end()) {
-      for (TriRecord* r : known->second) r->stamp = stamp;
+      if (stamp)
+        for (TriRecord* r : known->second) r->stamp = now;
       return static_cast<int>(known->second.size());
     }
     // Kept once complete.
@@ -927,7 +929,8 @@ class TreeCorners {
         }
     });
     if (!searched) return -1;
-    for (TriRecord* r : users) r->stamp = stamp;
+    if (stamp)
+      for (TriRecord* r : users) r->stamp = now;
     known_.emplace(q, std::move(users));
     return n;
   }
@@ -1079,10 +1082,12 @@ class ListCells {
 class LeafCorners {
  public:
   // tree_count_edge_users_tol(root, box, a, b, -1, ctx) after a new visit
-  // stamp, stamping the records it counts.
-  int count(TreeNode* root, const float* box, const float* a, const float* b, MeshContext* ctx) {
+  // stamp, stamping the records it counts (through the whole tree's index
+  // only when asked to).
+  int count(TreeNode* root, const float* box, const float* a, const float* b, MeshContext* ctx,
+            bool stamp = true) {
     if (tree_ready(root, ctx, box)) {
-      const int n = tree_.count(box, a, b, ctx);
+      const int n = tree_.count(box, a, b, ctx, stamp);
       if (n >= 0) return n;
     }
     ++ctx->visit_stamp;
@@ -1391,10 +1396,11 @@ class TreeEdgeCount {
  public:
   int count(TreeNode* root, const Ring& ring, const float* box, const float* a, const float* b,
             MeshContext* ctx) {
-    if (leaves && leaves->tree_ready(root, ctx)) return leaves->count(root, box, a, b, ctx);
+    // The count alone is wanted: no records stamped.
+    if (leaves && leaves->tree_ready(root, ctx)) return leaves->count(root, box, a, b, ctx, false);
     if (!built_ && ++searches_ > kWalks) build(root, ring);
     if (!built_) {
-      if (leaves) return leaves->count(root, box, a, b, ctx);
+      if (leaves) return leaves->count(root, box, a, b, ctx, false);
       ++ctx->visit_stamp;
       return tree_count_edge_users_tol(root, box, a, b, -1, ctx);
     }
