@@ -464,6 +464,10 @@ class ClassFacts {
   bool ready(std::size_t places) const {
     return places == 0 ? key_.empty() : key_.size() >= places && key_.size() < 2 * places;
   }
+  // Started for places unless it is already (its facts kept).
+  void ready_for(std::size_t places) {
+    if (!ready(places)) start(places);
+  }
   // The facts kept for key, or null.
   const uint16_t* find(uint64_t key) const {
     if (key_.empty()) {
@@ -716,6 +720,28 @@ uint16_t link_fact(const TopoTriangle* a, const TopoTriangle* b, int shared_edge
                  !tripair_edge_opposed(a, b, sa, sb)
              ? kNotOpposed
              : 0;
+}
+
+// The class of the triangle marked with list place + 1 (kNoClass without).
+uint32_t mark_class(const std::vector<uint32_t>& classes, int64_t mark) {
+  return classes.empty() || mark <= 0 ? kNoClass : classes[static_cast<std::size_t>(mark) - 1];
+}
+
+// The facts of a and b (of classes ca and cb) through the thread's table of
+// class pairs, links apart; test() finds them for a pair without both
+// classes or not in the table.
+template <class Test>
+uint16_t class_pair_facts(const TopoTriangle* a, const TopoTriangle* b, uint32_t ca, uint32_t cb,
+                          int shared_edge, ClassFacts& table, Test&& test) {
+  if (ca == kNoClass || cb == kNoClass) return test();
+  const uint64_t key = uint64_t{ca} << 32 | cb;
+  if (const uint16_t* known = table.find(key))
+    return static_cast<uint16_t>(*known | link_fact(a, b, shared_edge));
+  const uint16_t f = test();
+  // A test that ran out of memory is tried again with the next pair, a
+  // skipped one by the next pair that needs it.
+  if (!(f & (kCrossOom | kCrossSkipped))) table.put(key, static_cast<uint16_t>(f & ~kNotOpposed));
+  return f;
 }
 
 // Groups of at least check_group_min members among the listed triangles.
@@ -1133,24 +1159,10 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
     for (TopoTriangle* b : scratch.seen) {
       if (!b || b == a || toptri_bit(b, TRI_BIT_HOLLOWING)) continue;
       if (b->mark != 0 && static_cast<std::size_t>(b->mark) <= i + 1) continue;
-      const uint32_t cb = ca == kNoClass || b->mark == 0
-                              ? kNoClass
-                              : classes[static_cast<std::size_t>(b->mark) - 1];
-      uint16_t f = 0;
-      if (cb == kNoClass) {
-        f = pair_facts(a, b, overlap_mode, shared_edge, sk);
-      } else {
-        const uint64_t key = uint64_t{ca} << 32 | cb;
-        if (const uint16_t* known = scratch.class_facts.find(key)) {
-          f = static_cast<uint16_t>(*known | link_fact(a, b, shared_edge));
-        } else {
-          f = pair_facts(a, b, overlap_mode, shared_edge, sk);
-          // A test that ran out of memory is tried again with the next pair,
-          // a skipped one by the next pair that needs it.
-          if (!(f & (kCrossOom | kCrossSkipped)))
-            scratch.class_facts.put(key, static_cast<uint16_t>(f & ~kNotOpposed));
-        }
-      }
+      const uint32_t cb = ca == kNoClass ? kNoClass : mark_class(classes, b->mark);
+      uint16_t f = class_pair_facts(a, b, ca, cb, shared_edge, scratch.class_facts, [&] {
+        return pair_facts(a, b, overlap_mode, shared_edge, sk);
+      });
       if (sk) sk->after(a, b, f);
       f = static_cast<uint16_t>(f & ~kCrossSkipped);
       if (f & (kSame | kOverlap | kCross | kCrossOom)) {
@@ -1295,26 +1307,18 @@ bool set_pair_special(const TopoTriangle* a, const TopoTriangle* b, bool both,
 // with any other triangle, links apart).
 uint16_t window_pair_facts(TopoTriangle* a, TopoTriangle* b, const std::vector<uint32_t>& classes,
                            int overlap_mode, int shared_edge, double gap, ClassFacts& table) {
-  auto facts = [&] {
-    if (!share_a_vertex(a, b) && tripair_apart(a, b, gap)) return link_fact(a, b, shared_edge);
-    return pair_facts(a, b, overlap_mode, shared_edge);
-  };
-  const uint32_t ca = classes.empty() || a->mark <= 0 ? kNoClass
-                                                      : classes[static_cast<std::size_t>(a->mark) - 1];
-  const uint32_t cb = ca == kNoClass || b->mark <= 0 ? kNoClass
-                                                     : classes[static_cast<std::size_t>(b->mark) - 1];
-  if (cb == kNoClass) return facts();
-  const uint64_t key = uint64_t{ca} << 32 | cb;
-  if (const uint16_t* known = table.find(key))
-    return static_cast<uint16_t>(*known | link_fact(a, b, shared_edge));
-  const uint16_t f = facts();
-  if (!(f & kCrossOom)) table.put(key, static_cast<uint16_t>(f & ~kNotOpposed));
-  return f;
+  return class_pair_facts(a, b, mark_class(classes, a->mark), mark_class(classes, b->mark),
+                          shared_edge, table, [&] {
+                            if (!share_a_vertex(a, b) && tripair_apart(a, b, gap))
+                              return link_fact(a, b, shared_edge);
+                            return pair_facts(a, b, overlap_mode, shared_edge);
+                          });
 }
 
 void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fans,
                       const GroupPlaces& places, const std::vector<uint32_t>& classes,
-                      int overlap_mode, int shared_edge) {
+                      int overlap_mode, int shared_edge,
+                      tbb::enumerable_thread_specific<WalkScratch>& scratch) {
   if (!check_fan_windows || fans.skips.empty()) return;
   // The pair tests reach past a triangle by the point tolerance at most (the
   // error sizes only narrow what they find), and by rounding.
@@ -1539,13 +1543,11 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
     }
     const RangeMin start_least(start_marks);
     // Copies of one class side by side in by_start: the end of each one's run.
-    auto class_of = [&](uint32_t s) {
-      return classes.empty() || mark[s] == 0 ? kNoClass : classes[mark[s] - 1];
-    };
     std::vector<uint32_t> run_end(by_start.size());
     for (std::size_t i = by_start.size(); i-- > 0;) {
-      const uint32_t c = class_of(by_start[i]);
-      run_end[i] = i + 1 < by_start.size() && c != kNoClass && class_of(by_start[i + 1]) == c
+      const uint32_t c = mark_class(classes, mark[by_start[i]]);
+      run_end[i] = i + 1 < by_start.size() && c != kNoClass &&
+                           mark_class(classes, mark[by_start[i + 1]]) == c
                        ? run_end[i + 1]
                        : static_cast<uint32_t>(i + 1);
     }
@@ -1606,14 +1608,13 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
     // later ones in its walk's order. kNone: none; kLoose: not found in time.
     constexpr uint32_t kNone = UINT32_MAX, kLoose = UINT32_MAX - 1;
     std::vector<uint32_t> first(n, kNone);
-    tbb::enumerable_thread_specific<ClassFacts> class_tables;
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 8),
                       [&](const tbb::blocked_range<std::size_t>& r) {
       std::vector<std::array<uint32_t, 5>> heap;  // mark, lo, hi, place, which
       std::vector<std::pair<uint32_t, uint32_t>> later;  // sighting, set place
       BudgetShare tests_share(tests_left);
-      ClassFacts& table = class_tables.local();
-      if (!classes.empty() && !table.ready(g_class_fact_places)) table.start(g_class_fact_places);
+      ClassFacts& table = scratch.local().class_facts;
+      if (!classes.empty()) table.ready_for(g_class_fact_places);
       for (std::size_t ts = r.begin(); ts != r.end(); ++ts) {
         const auto t = static_cast<uint32_t>(ts);
         if (loose[t]) {
@@ -1755,8 +1756,8 @@ void make_fan_windows(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& fa
                       [&](const tbb::blocked_range<std::size_t>& r) {
       std::vector<std::array<uint32_t, 3>> mates;  // later (0, 1), mark or sighting, set place
       BudgetShare tests_share(tests_left);
-      ClassFacts& table = class_tables.local();
-      if (!classes.empty() && !table.ready(g_class_fact_places)) table.start(g_class_fact_places);
+      ClassFacts& table = scratch.local().class_facts;
+      if (!classes.empty()) table.ready_for(g_class_fact_places);
       for (std::size_t ts = r.begin(); ts != r.end(); ++ts) {
         const auto t = static_cast<uint32_t>(ts);
         if (first[t] == kLoose) continue;
@@ -2196,6 +2197,9 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
     fans = EdgeFans{};
     fan_turns.lack.clear();
   }
+  // Each thread's room for the walks, the groups' surveys and the fan
+  // windows' searches; its table of class pair facts serves all three.
+  tbb::enumerable_thread_specific<WalkScratch> scratch;
   PairFlagCounts run_counts;
   bool stopped = false, out_of_memory = false;
   std::vector<CoincidentGroup> groups;
@@ -2209,10 +2213,9 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
       for (std::size_t k = 0; k < groups.size(); ++k)
         for (TopoTriangle* t : groups[k].members)
           in_group[static_cast<std::size_t>(t->mark) - 1] = static_cast<uint32_t>(k + 1);
-      tbb::enumerable_thread_specific<WalkScratch> survey_scratch;
       tbb::parallel_for(tbb::blocked_range<std::size_t>(0, groups.size(), 1),
                         [&](const tbb::blocked_range<std::size_t>& r) {
-                          WalkScratch& ws = survey_scratch.local();
+                          WalkScratch& ws = scratch.local();
                           for (std::size_t k = r.begin(); k != r.end(); ++k)
                             survey_group(groups[k], static_cast<uint32_t>(k), in_group, index,
                                          fans, overlap_mode, shared_edge, ws);
@@ -2241,7 +2244,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
     classes.clear();
   }
   try {
-    make_fan_windows(index, hubs, fans, places, classes, overlap_mode, shared_edge);
+    make_fan_windows(index, hubs, fans, places, classes, overlap_mode, shared_edge, scratch);
   } catch (const std::bad_alloc&) {
     fans = EdgeFans{};
     fan_turns.lack.clear();
@@ -2278,7 +2281,6 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
                              : g_result_window == kWindowByCores ? by_cores
                                                                  : g_result_window;
   try {
-    tbb::enumerable_thread_specific<WalkScratch> scratch;
     std::vector<ChunkResult> results;
     // While a progress window shows the run, the stop is polled before each
     // window, and a window that runs long shrinks (down to a task a core); a
@@ -2316,8 +2318,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
             tbb::blocked_range<std::size_t>(0, takers, 1),
             [&](const tbb::blocked_range<std::size_t>& r) {
               WalkScratch& ws = scratch.local();
-              if (!classes.empty() && !ws.class_facts.ready(g_class_fact_places))
-                ws.class_facts.start(g_class_fact_places);
+              if (!classes.empty()) ws.class_facts.ready_for(g_class_fact_places);
               for (std::size_t k = r.begin(); k != r.end(); ++k)
                 for (std::size_t c = next_task++; c < to; c = next_task++)
                   check_chunk(order, places, classes, c * kChunk,
