@@ -63,6 +63,25 @@ int32_t* sys_resize(int32_t* block, std::size_t n) {
   return static_cast<int32_t*>(std::realloc(block, std::max<std::size_t>(n, 1) * 4));
 }
 
+// block grown to n words (n above old_words), the words past old_words zero;
+// null when that fails (block stays). A fresh zeroed block leaves its room
+// untouched (pages fault in where written) and copies the old words; a
+// resize clears the new words instead: whichever writes fewer is taken.
+int32_t* sys_grow_zeroed(int32_t* block, std::size_t old_words, std::size_t n) {
+  if (simulated_failure(n) || n > kMaxWords) return nullptr;
+  if (block && old_words > n - old_words) {
+    auto* grown = static_cast<int32_t*>(std::realloc(block, n * 4));
+    if (grown) std::memset(grown + old_words, 0, (n - old_words) * 4);
+    return grown;
+  }
+  auto* fresh = static_cast<int32_t*>(std::calloc(n, 4));
+  if (fresh && block) {
+    std::memcpy(fresh, block, old_words * 4);
+    std::free(block);
+  }
+  return fresh;
+}
+
 // Clears the table entries that hold a block (by address value).
 void forget_block(std::uintptr_t block) {
   for (std::size_t i = 0; i < g.table_count; ++i)
@@ -180,11 +199,10 @@ int grow_model_buffer(int32_t** p, int32_t** buffer, std::size_t n) {
   const std::ptrdiff_t distance =
       rebase ? static_cast<std::ptrdiff_t>(addr(*p) - old_start) / 4 : 0;
   const std::size_t old_capacity = *buffer ? model_buffer_capacity : 0;
-  int32_t* grown = sys_resize(*buffer, n);
+  int32_t* grown = sys_grow_zeroed(*buffer, old_capacity, n);
   if (!grown) return 0;
   if (!old_start) ++g.live_blocks;
   forget_block(old_start);
-  if (old_capacity < n) std::memset(grown + old_capacity, 0, (n - old_capacity) * 4);
   *buffer = grown;
   if (rebase) *p = grown + distance;
   model_buffer_capacity = n;
@@ -203,11 +221,10 @@ int grow_work_buffer(int32_t** buffer, std::size_t* capacity, std::size_t n) {
   if (*buffer && n <= *capacity) return 1;  // never shrinks
   const std::uintptr_t old_start = addr(*buffer);
   const std::size_t old_capacity = *buffer ? *capacity : 0;
-  int32_t* grown = sys_resize(*buffer, n);
+  int32_t* grown = sys_grow_zeroed(*buffer, old_capacity, n);
   if (!grown) return 0;
   if (!old_start) ++g.live_blocks;
   forget_block(old_start);
-  if (old_capacity < n) std::memset(grown + old_capacity, 0, (n - old_capacity) * 4);
   *buffer = grown;
   *capacity = n;
   return 1;

@@ -72,9 +72,11 @@ TEST_F(Alloc, GrowersReachTheirMinimumAndAddZeros) {
       {true, 500000, 10, 800000},
       {true, 800000, 1000000, 1000000},
       {true, 1000000, 900000, 1000000},  // never shrinks
+      {true, 800000, 3000000, 3000000},  // a fresh zeroed block, the old words copied
       {false, 300000, 10, 400000},
       {false, 400000, 600000, 600000},
       {false, 600000, 10, 600000},
+      {false, 400000, 2000000, 2000000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.model ? "model " : "work ") << c.capacity << " + " << c.request);
