@@ -13,6 +13,7 @@
 
 #include "mesh/mesh_context.h"
 #include "mesh/triangles.h"
+#include "util/huge_block.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -41,22 +42,10 @@ constexpr std::size_t round_up(std::size_t n) {
   return (n + alignof(void*) - 1) / alignof(void*) * alignof(void*);
 }
 
-// Large chunks are mapped on 2 MiB boundaries and offered huge pages: meshes of
-// millions of triangles otherwise spend most of their build time in page faults.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-char* map_chunk(std::size_t bytes) {
-  const std::size_t span = bytes + kHugePage;
-  void* m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (m == MAP_FAILED) return nullptr;
-  auto base = reinterpret_cast<std::uintptr_t>(m);
-  const std::uintptr_t aligned = (base + kHugePage - 1) & ~(kHugePage - 1);
-  if (aligned > base) munmap(m, aligned - base);
-  const std::uintptr_t tail = aligned + bytes;
-  if (base + span > tail) munmap(reinterpret_cast<void*>(tail), base + span - tail);
-  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-  return reinterpret_cast<char*>(aligned);
-}
+// Large chunks are mapped on huge-page boundaries and offered huge pages:
+// meshes of millions of triangles otherwise spend most of their build time in
+// page faults.
+constexpr std::size_t kHugePage = kHugePageBytes;
 
 void free_chunk(void* c, std::size_t bytes) {
   if (bytes >= kHugePage)
@@ -64,27 +53,6 @@ void free_chunk(void* c, std::size_t bytes) {
   else
     std::free(c);
 }
-
-constexpr std::size_t kHugeBlockFrom = std::size_t{1} << 20;
-
-std::size_t huge_block_bytes(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
-
-}  // namespace
-
-void* huge_block_alloc(std::size_t bytes) {
-  if (bytes < kHugeBlockFrom) return std::malloc(bytes ? bytes : 1);
-  return map_chunk(huge_block_bytes(bytes));
-}
-
-void huge_block_free(void* block, std::size_t bytes) {
-  if (!block) return;
-  if (bytes < kHugeBlockFrom)
-    std::free(block);
-  else
-    munmap(block, huge_block_bytes(bytes));
-}
-
-namespace {
 
 struct Pool {
   std::size_t slot = 0;        // bytes per object, aligned
@@ -160,7 +128,7 @@ struct Pool {
     char* c = nullptr;
     if (bytes >= kHugePage) {
       bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-      c = map_chunk(bytes);
+      c = huge_pages_map(bytes);
     } else {
       c = static_cast<char*>(std::calloc(1, bytes));
     }

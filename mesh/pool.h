@@ -42,11 +42,6 @@ void mesh_pool_free(MeshPoolKind kind, void* obj);
 // of mesh_pool_free from oldest to newest would.
 void mesh_pool_free_chain(MeshPoolKind kind, void* oldest, void* newest, std::size_t n);
 
-// Plain memory for large arrays: from 1 MiB up, whole 2 MiB huge pages on
-// 2 MiB boundaries, untouched until used (else malloc). Null when memory
-// runs out. Give it back with huge_block_free and the same size.
-void* huge_block_alloc(std::size_t bytes);
-void huge_block_free(void* block, std::size_t bytes);
 
 // Objects of the kind handed out and not returned.
 std::size_t mesh_pool_live(MeshPoolKind kind);

@@ -20,6 +20,7 @@
 #include "mesh/pool.h"
 #include "mesh/triangles.h"
 #include "mesh/vecbox.h"
+#include "util/huge_block.h"
 
 // Calls fn(TreeNode* leaf) for each leaf of the tree under root, left before
 // right, with stack as the walk's stack (cleared first). With a box, only

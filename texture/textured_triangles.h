@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "mesh/pool.h"
+#include "util/unfilled_vector.h"
 #include "texture/texture_projection.h"
 
 struct TextureImage;
@@ -35,37 +35,7 @@ struct TexturedVertex {
 };
 static_assert(sizeof(TexturedVertex) == 88);
 
-// An allocator of large arrays on huge pages whose new elements are
-// default-initialised: growing a buffer writes nothing, so that its pages are
-// first touched by whoever fills it.
-template <class T>
-struct UnsetAllocator {
-  using value_type = T;
-  UnsetAllocator() = default;
-  template <class U>
-  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) {
-    if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
-    void* p = huge_block_alloc(n * sizeof(T));
-    if (!p) throw std::bad_alloc();
-    return static_cast<T*>(p);
-  }
-  void deallocate(T* p, std::size_t n) noexcept { huge_block_free(p, n * sizeof(T)); }
-  template <class U>
-  bool operator==(const UnsetAllocator<U>&) const noexcept {
-    return true;
-  }
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-
-using TexturedVertexBuffer = std::vector<TexturedVertex, UnsetAllocator<TexturedVertex>>;
+using TexturedVertexBuffer = UnfilledVector<TexturedVertex>;
 using TexturePolygon = std::vector<TexturedVertex>;
 
 // Triangles given to and taken back from the splitter, triangle-wise: 9
