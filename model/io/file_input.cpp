@@ -1,7 +1,6 @@
 #include "model/io/file_input.h"
 
 #include <algorithm>
-#include <cstring>
 #include <strings.h>
 
 #include <vector>
@@ -16,6 +15,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
+#include "core/zero_words.h"
 #include "formats/exchange_readers.h"
 #include "formats/vdafs_import.h"
 #include "mesh/mesh_context.h"
@@ -434,8 +434,8 @@ int32_t* model_buffer_new_root() {
   model_release_meshes();
   // The list's nodes name records of the old model.
   model_list_free();
-  const std::size_t cap = model_buffer_capacity;
-  std::memset(model_buffer, 0, cap * sizeof(int32_t));
+  // Cleared without touching the room a big file's reserve left unused.
+  zero_words(model_buffer, model_buffer_capacity);
   init_record(model_buffer, NODE, ROOT);
   model_buffer[W_DATALEN] = 0;
   entity_set_color(model_buffer, kind_colours[0]);

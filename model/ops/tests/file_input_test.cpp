@@ -149,6 +149,25 @@ TEST_F(FileInput, TypesFromNames) {
   EXPECT_EQ(file_extension_for_type(24), nullptr);
 }
 
+// A new root leaves nothing of the old model in the buffer: a grown buffer
+// written at its start, inside its pages and at its last word reads as zeros
+// past the root.
+TEST_F(FileInput, NewRootClearsTheWholeBuffer) {
+  const std::size_t words = 3 * 1024 * 1024 + 123;
+  ASSERT_EQ(grow_model_buffer_or_exit(nullptr, &model_buffer, words), 1);
+  const std::size_t cap = model_buffer_capacity;
+  ASSERT_GE(cap, words);
+  for (const std::size_t at : {std::size_t{40}, std::size_t{4095}, cap / 2, cap / 2 + 1, cap - 1})
+    model_buffer[at] = 0x5a5a5a5a;
+  model_buffer_new_root();
+  ASSERT_EQ(model_buffer_capacity, cap);
+  const auto root = static_cast<std::size_t>(rec_totlen(model_buffer));
+  std::size_t dirty = 0;
+  for (std::size_t i = root; i < cap; ++i) dirty += model_buffer[i] != 0;
+  EXPECT_EQ(dirty, 0u);
+  EXPECT_EQ(rec_subtype(model_buffer), ROOT);
+}
+
 TEST_F(FileInput, VdaFileOpensIntoASurfaceGroupAndACurveGroup) {
   const fs::path p = dir_ / "part.vda";
   std::ofstream(p) << "TAPE = HEADER / 1\nHAND MADE\n"
