@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <new>
 #include <vector>
 
 #include "core/alloc.h"
@@ -16,6 +17,7 @@
 #include "core/records.h"
 #include "core/transform.h"
 #include "mesh/mesh_context.h"
+#include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
 #include "model/model_list.h"
 #include "model/io/triangle_collect.h"
@@ -193,6 +195,15 @@ void for_each_mesh_group(Fn&& fn) {
   });
 }
 
+// lo and hi taken out to a corner.
+void grow_to_corner(double lo[3], double hi[3], const MeshVertex* v) {
+  const double p[3] = {v->x, v->y, v->z};
+  for (int i = 0; i < 3; ++i) {
+    lo[i] = std::min(lo[i], p[i]);
+    hi[i] = std::max(hi[i], p[i]);
+  }
+}
+
 // The box of the entity's triangles and shown curves (the whole model for
 // null); false when there are none.
 bool triangle_box(int32_t* entity, double lo[3], double hi[3]) {
@@ -209,14 +220,44 @@ bool triangle_box(int32_t* entity, double lo[3], double hi[3]) {
         if (!record_drawn(slot < 0 ? group : objects->by_set[static_cast<std::size_t>(slot)].second))
           continue;
       }
-      for (const MeshVertex* v : c->tri->topo->v) {
-        const double p[3] = {v->x, v->y, v->z};
+      for (const MeshVertex* v : c->tri->topo->v) grow_to_corner(lo, hi, v);
+      any = true;
+    }
+  };
+  // A drawn group's triangles of drawn objects, walked on all cores (the
+  // least and greatest corners come out the same in any order); false when
+  // memory runs out.
+  auto add_drawn_group = [&](int32_t* g, MeshContext* ctx) {
+    struct RunBox {
+      double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+      bool any = false;
+    };
+    try {
+      const GroupObjects objects = group_objects(g);
+      std::vector<char> drawn(objects.by_set.size());
+      for (std::size_t k = 0; k < drawn.size(); ++k) drawn[k] = record_drawn(objects.by_set[k].second);
+      std::vector<RunBox> runs(kWalkRuns);
+      tree_walk_records_runs<char, true>(
+          ctx->tree, ctx,
+          [&](const TriRecord* r, char*) {
+            const int slot = objects.slot_of(toptri_set_id(r->topo));
+            return slot < 0 || drawn[static_cast<std::size_t>(slot)] != 0;
+          },
+          [&](std::size_t k, const TriRecord* r, char) {
+            RunBox& b = runs[k];
+            for (const MeshVertex* v : r->topo->v) grow_to_corner(b.lo, b.hi, v);
+            b.any = true;
+          });
+      for (const RunBox& b : runs) {
         for (int i = 0; i < 3; ++i) {
-          lo[i] = std::min(lo[i], p[i]);
-          hi[i] = std::max(hi[i], p[i]);
+          lo[i] = std::min(lo[i], b.lo[i]);
+          hi[i] = std::max(hi[i], b.hi[i]);
         }
-        any = true;
+        any = any || b.any;
       }
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
     }
   };
   // The entity's triangles; for the whole model only those drawn.
@@ -240,7 +281,7 @@ bool triangle_box(int32_t* entity, double lo[3], double hi[3]) {
     if (any_ctx) collect(entity, any_ctx, false);
   } else {
     for_each_mesh_group([&](int32_t* g, MeshContext* ctx) {
-      if (record_drawn(g)) collect(g, ctx, true);
+      if (record_drawn(g) && !add_drawn_group(g, ctx)) collect(g, ctx, true);
     });
   }
   // And the drawn points of its shown curves.

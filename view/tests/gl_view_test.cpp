@@ -83,7 +83,9 @@
 #include "core/scene.h"
 #include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_ops.h"
 #include "mesh/ray_parity.h"
+#include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
 #include "model/selection.h"
 #include "model/io/triangle_collect.h"
@@ -937,6 +939,40 @@ TEST_F(Picking, ObjectsAreNamedByTheirTreePath) {
   g_untreed.insert(object);
   view_->ObjectPathText(object, 1, text);
   EXPECT_EQ(text, "No tree elem");
+}
+
+// Fitting a pane centres it on the box of the drawn objects' corners, walked
+// in place and in runs on all cores alike; with the only object hidden
+// nothing is drawn and the camera stays.
+TEST_F(Picking, FitCentresOnTheDrawnObjectsCorners) {
+  if (!data_) GTEST_SKIP() << "RV_TEST_DATA not set";
+  load(fs::path(data_) / "openscad" / "LetterBlock.stl");
+  int32_t* group = mesh_groups().at(0);
+  int32_t* object = nullptr;
+  rec_for_each_child(group, [&](int32_t* o) {
+    if (rec_subtype(o) == ICSURF) object = o;
+    return object == nullptr;
+  });
+  ASSERT_NE(object, nullptr);
+  float lo[3], hi[3];
+  ASSERT_EQ(mesh_object_vertex_bounds(object, lo, hi), 1);
+  const std::size_t cells = tree_walk_parallel_cells();
+  for (const std::size_t from : {cells, std::size_t{1}}) {
+    SCOPED_TRACE(from);
+    tree_walk_parallel_cells() = from;
+    view_panes().camera[0].target = {1e6, 1e6, 1e6};
+    pane_fit_camera(0, nullptr, 0);
+    for (int a = 0; a < 3; ++a)
+      EXPECT_EQ(view_panes().camera[0].target[a], (double{lo[a]} + double{hi[a]}) / 2) << a;
+  }
+  tree_walk_parallel_cells() = cells;
+  entity_set_draw_flags(object, 0, DRAW_SHADED);  // hidden
+  const PaneCamera keep = view_panes().camera[0];
+  view_panes().camera[0].target = {1e6, 1e6, 1e6};
+  pane_fit_camera(0, nullptr, 0);
+  EXPECT_EQ(view_panes().camera[0].target[0], 1e6);
+  view_panes().camera[0] = keep;
+  entity_set_draw_flags(object, 0, DRAW_SHADED | DRAW_VISIBLE);
 }
 
 TEST_F(Picking, ErrorsOnlyBoxModeAndBlinkChangeWhatIsDrawn) {
