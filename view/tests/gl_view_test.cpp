@@ -343,6 +343,15 @@ class Picking : public GlView {
     set_pane_viewports(w(), h());
     select_pane(0);
   }
+  // The group's first ICSURF object, null when it has none.
+  static int32_t* first_object(int32_t* group) {
+    int32_t* object = nullptr;
+    rec_for_each_child(group, [&](int32_t* o) {
+      if (rec_subtype(o) == ICSURF) object = o;
+      return object == nullptr;
+    });
+    return object;
+  }
   // A window point (y from the top) where the model lies, near the centre.
   wxPoint model_point() {
     for (int r = 0; r < 60; r += 3)
@@ -913,11 +922,7 @@ TEST_F(Picking, ObjectsAreNamedByTheirTreePath) {
   ASSERT_NE(add_scene_light(model_buffer), nullptr);
   ASSERT_NE(add_scene_light(model_buffer), nullptr);
   int32_t* group = mesh_groups().at(0);
-  int32_t* object = nullptr;
-  rec_for_each_child(group, [&](int32_t* o) {
-    if (rec_subtype(o) == ICSURF) object = o;
-    return object == nullptr;
-  });
+  int32_t* object = first_object(group);
   ASSERT_NE(object, nullptr);
   const std::string g = get_record_name(group), o = get_record_name(object);
   std::string text;
@@ -948,11 +953,7 @@ TEST_F(Picking, FitCentresOnTheDrawnObjectsCorners) {
   if (!data_) GTEST_SKIP() << "RV_TEST_DATA not set";
   load(fs::path(data_) / "openscad" / "LetterBlock.stl");
   int32_t* group = mesh_groups().at(0);
-  int32_t* object = nullptr;
-  rec_for_each_child(group, [&](int32_t* o) {
-    if (rec_subtype(o) == ICSURF) object = o;
-    return object == nullptr;
-  });
+  int32_t* object = first_object(group);
   ASSERT_NE(object, nullptr);
   float lo[3], hi[3];
   ASSERT_EQ(mesh_object_vertex_bounds(object, lo, hi), 1);
