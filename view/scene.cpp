@@ -212,21 +212,21 @@ bool triangle_box(int32_t* entity, double lo[3], double hi[3]) {
     hi[i] = -DBL_MAX;
   }
   bool any = false;
-  auto add_list = [&](TriCell* list, const GroupObjects* objects, int32_t* group) {
+  // The entity's triangles.
+  auto add_entity = [&](int32_t* e, MeshContext* ctx) {
+    TriCell* list = nullptr;
+    int count = 0;
+    icktxt_collect_triangles(e, &list, &count, nullptr);
     for (TriCell* c = list; c; c = c->next) {
       if (!c->tri || !c->tri->topo) continue;
-      if (objects) {
-        const int slot = objects->slot_of(toptri_set_id(c->tri->topo));
-        if (!record_drawn(slot < 0 ? group : objects->by_set[static_cast<std::size_t>(slot)].second))
-          continue;
-      }
       for (const MeshVertex* v : c->tri->topo->v) grow_to_corner(lo, hi, v);
       any = true;
     }
+    trilist_free(&list, ctx);
   };
   // A drawn group's triangles of drawn objects, walked on all cores (the
-  // least and greatest corners come out the same in any order); false when
-  // memory runs out.
+  // least and greatest corners come out the same in any order); nothing
+  // when memory runs out.
   auto add_drawn_group = [&](int32_t* g, MeshContext* ctx) {
     struct RunBox {
       double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
@@ -255,33 +255,18 @@ bool triangle_box(int32_t* entity, double lo[3], double hi[3]) {
         }
         any = any || b.any;
       }
-      return true;
     } catch (const std::bad_alloc&) {
-      return false;
     }
-  };
-  // The entity's triangles; for the whole model only those drawn.
-  auto collect = [&](int32_t* e, MeshContext* ctx, bool drawn_only) {
-    TriCell* list = nullptr;
-    int count = 0;
-    icktxt_collect_triangles(e, &list, &count, nullptr);
-    if (drawn_only) {
-      const GroupObjects objects = group_objects(e);
-      add_list(list, &objects, e);
-    } else {
-      add_list(list, nullptr, e);
-    }
-    trilist_free(&list, ctx);
   };
   if (entity && entity != model_buffer) {
     MeshContext* any_ctx = nullptr;
     for_each_mesh_group([&](int32_t*, MeshContext* ctx) {
       if (!any_ctx) any_ctx = ctx;
     });
-    if (any_ctx) collect(entity, any_ctx, false);
+    if (any_ctx) add_entity(entity, any_ctx);
   } else {
     for_each_mesh_group([&](int32_t* g, MeshContext* ctx) {
-      if (record_drawn(g) && !add_drawn_group(g, ctx)) collect(g, ctx, true);
+      if (record_drawn(g)) add_drawn_group(g, ctx);
     });
   }
   // And the drawn points of its shown curves.
