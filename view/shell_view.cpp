@@ -8,6 +8,7 @@
 #include <wx/window.h>
 
 #include <GL/gl.h>
+#include <malloc.h>
 
 #include <cerrno>
 
@@ -45,6 +46,8 @@ int last_pick_x = -1, last_pick_y = -1;
 namespace {
 
 constexpr int kGlxFbConfigId = 0x8013;  // GLX_FBCONFIG_ID
+constexpr int kGlTrimThreshold = 64 << 20;
+constexpr int kDefaultTrimThreshold = 128 << 10;  // glibc's
 constexpr int IDS_DISPLAY_NOT_SUITABLE = 40051;
 constexpr int IDS_DISPLAY_NOT_OPTIMAL = 40052;
 constexpr int IDS_DISPLAY_TRY_SETTINGS = 40053;
@@ -294,6 +297,10 @@ bool CShellView::OnCreate(wxDocument* doc, long flags) {
       return false;
     }
     main_gl_context = context;
+    // The software rasterizer's scratch of each frame (bins of every
+    // triangle) stays in the heap's free top while a GL window lives, instead
+    // of going back to the system and faulting its pages in anew each frame.
+    mallopt(M_TRIM_THRESHOLD, kGlTrimThreshold);
   }
   // A changed record's vertex buffers and curve points are made anew.
   shell_services().free_entity_display_lists = forget_record_display;
@@ -462,6 +469,7 @@ void CShellView::ReleaseOpenGL() {
     gl_release_current();
     delete main_gl_context;
     main_gl_context = nullptr;
+    mallopt(M_TRIM_THRESHOLD, kDefaultTrimThreshold);
   }
   m_hRC = nullptr;
   gl_capture_release();

@@ -22,11 +22,10 @@
 
 void model_init() {
   // A fixed mmap threshold: blocks up to 32 MB come from the heap's free room
-  // (no fresh pages to fault in). The heap keeps up to 64 MB of free top: a
-  // job's scratch (and a software-rasterized frame's) is taken again by the
-  // next one instead of going back to the system and faulting in anew.
+  // (no fresh pages to fault in), and the trim threshold stays at its small
+  // default instead of growing with the threshold, so that the free top of a
+  // heap goes back to the system after each big job's scratch.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   surfaces_init();
   mesh_init();
   CoreHooks& h = core_hooks();
