@@ -778,6 +778,7 @@ CornerIndex* corner_index_built(TreeNode* leaf, MeshContext* ctx) {
     ci.tolerance = tol;
     ci.side = 4.0 * double(tol);
     ci.cells.reserve(leaf->count);
+    ci.buckets.reserve(leaf->count);
     int64_t place = 0;
     for (TriCell* c = leaf->tris; c; c = c->next) corner_add(ci, c, place++);
     return &ci;

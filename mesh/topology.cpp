@@ -998,6 +998,7 @@ struct LeafEdgeIndex {
   std::unordered_map<VertexPair, std::vector<Entry>, VertexPairHash> edges;
 
   explicit LeafEdgeIndex(const TreeNode* leaf) {
+    edges.reserve(leaf->count);
     for_leaf_edges(leaf, [&](const VertexPair& key, TopoTriangle* r) { edges[key].push_back(Entry{r, 0}); });
     for (auto& [key, list] : edges) link_runs(list);
   }
@@ -2365,6 +2366,7 @@ bool search_neighbours_parallel(TriCell* list, TreeNode* root, RepairRunState* r
     built.resize(starts.size() - 1);
     tbb::parallel_for(Range(0, built.size(), 1), [&](const Range& r) {
       for (std::size_t k = r.begin(); k != r.end(); ++k) {
+        built[k].edges.reserve(starts[k + 1] - starts[k]);
         for (std::size_t e = starts[k]; e < starts[k + 1]; ++e) built[k].edges[asked[e].second];
         built[k].fill(asked[starts[k]].first);
       }
