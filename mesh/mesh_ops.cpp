@@ -291,21 +291,31 @@ bool is_translation(const double* m) {
          m[9] == 0 && m[10] == 1;
 }
 
-// Every box moved by d the same way, so that their order is kept.
-void shift_box(float* b, const double* d) {
+// A scale of at least 1 along each axis, and a move: regions and record
+// boxes mapped alike meet as they met, and each record's box keeps at least
+// the margin it had around its corners.
+bool is_axis_scale_up(const double* m) {
+  return m[1] == 0 && m[2] == 0 && m[4] == 0 && m[6] == 0 && m[8] == 0 && m[9] == 0 && m[0] >= 1 &&
+         m[5] >= 1 && m[10] >= 1;
+}
+
+// A box mapped by the diagonal of m and its move: the same bound maps to the
+// same value in every box, so that regions still meet where they met.
+void map_box(float* b, const double* m) {
   for (int a = 0; a < 3; ++a) {
-    b[a] = static_cast<float>(b[a] + d[a]);
-    b[a + 3] = static_cast<float>(b[a + 3] + d[a]);
+    const double s = m[5 * a], d = m[4 * a + 3];
+    b[a] = static_cast<float>(b[a] * s + d);
+    b[a + 3] = static_cast<float>(b[a + 3] * s + d);
   }
 }
 
-void shift_tree(TreeNode* root, const double* d) {
+void map_tree(TreeNode* root, const double* m) {
   std::vector<TreeNode*> stack;
   if (root) stack.push_back(root);
   while (!stack.empty()) {
     TreeNode* n = stack.back();
     stack.pop_back();
-    shift_box(n->box, d);
+    map_box(n->box, m);
     if (n->left) stack.push_back(n->left);
     if (n->right) stack.push_back(n->right);
   }
@@ -314,16 +324,17 @@ void shift_tree(TreeNode* root, const double* d) {
 int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
   // Moved vertices can come within the point tolerance of others.
   if (m) weld_record_drop(ctx);
-  // A whole mesh moved keeps its tree: every box moves with it.
-  const double shift[3] = {m ? m[3] : 0, m ? m[7] : 0, m ? m[11] : 0};
+  // A whole mesh moved, or scaled up along the axes, keeps its tree: every
+  // region and record box maps with it.
   const bool moved_whole = m && part < 0 && is_translation(m);
+  const bool kept_tree = m && part < 0 && !reverse && (moved_whole || is_axis_scale_up(m));
   TriCell* list = nullptr;
   int count = 0;
   UnfilledVector<TriRecord*> recs;
   if (m && part < 0) {
     // A whole mesh: its records gathered on all cores; a list only for a new
     // tree.
-    if (!ctx || !ctx->tree || !gather_all(ctx, recs, moved_whole ? nullptr : &list)) return 0;
+    if (!ctx || !ctx->tree || !gather_all(ctx, recs, kept_tree ? nullptr : &list)) return 0;
     count = static_cast<int>(recs.size());
   } else if (!collect_for_change(ctx, part, &list, &count)) {
     trilist_free(&list, ctx);
@@ -331,7 +342,7 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
   }
   // The records' box for the new tree, measured on the way when the list
   // goes into it as it is.
-  const bool whole = m && part < 0 && !reverse && !moved_whole;
+  const bool whole = m && part < 0 && !reverse && !kept_tree;
   float known[6];
   box_init_empty(known);
   // The old tree of a whole mesh going into a new one is freed beside the
@@ -402,8 +413,8 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
     for (std::size_t q = 0; q < blocks && whole; ++q) box_init_empty(&block_boxes[6 * q]);
     each_block([&](std::size_t q, TriRecord* rec) {
       if (rec->topo) {
-        if (moved_whole) {
-          shift_box(rec->box, shift);
+        if (kept_tree) {
+          map_box(rec->box, m);
         } else {
           toptri_box(rec->topo, rec->box);
           box_widen(rec->box, point_tolerance);
@@ -416,9 +427,9 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
   }
   if (free_beside) freeing.wait();
   UnfilledVector<TriRecord*>().swap(recs);  // not kept through the new tree's build
-  if (moved_whole) {
-    shift_tree(ctx->tree, shift);
-    trilist_free(&list, ctx);
+  if (kept_tree) {
+    map_tree(ctx->tree, m);
+    tree_locator_corners_moved(ctx);
     return 1;
   }
   if (reverse) trilist_reverse(list);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cstdlib>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "mesh/pool.h"
 #include "mesh/tests/thread_runs.h"
 #include "mesh/tree_walk.h"
+#include "mesh/vecbox.h"
 #include "model/model_list.h"
 #include "model/ops/tests/model_file_fixture.h"
 #include "model/selection.h"
@@ -174,6 +176,74 @@ TEST_F(MeshTransformTest, ScaleWithoutMemoryForTheListChangesNothing) {
     EXPECT_EQ(done, 0);
     EXPECT_EQ(mesh_pool_live(POOL_CELL), live);
     EXPECT_TRUE(mesh_words(group()) == before) << cells;
+  }
+}
+
+// Records whose box does not hold their corners, or meets a leaf's region
+// that does not hold them.
+std::size_t unsound_records(MeshContext* ctx) {
+  std::vector<TreeNode*> leaves, stack{ctx->tree};
+  while (!stack.empty()) {
+    TreeNode* n = stack.back();
+    stack.pop_back();
+    if (n->left) {
+      stack.push_back(n->left);
+      stack.push_back(n->right);
+    } else {
+      leaves.push_back(n);
+    }
+  }
+  std::vector<TriRecord*> recs;
+  tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+    recs.push_back(r);
+    return true;
+  });
+  std::size_t bad = 0;
+  for (TriRecord* r : recs) {
+    float b[6];
+    toptri_box(r->topo, b);
+    for (int k = 0; k < 3; ++k) bad += r->box[k] > b[k] || r->box[k + 3] < b[k + 3];
+  }
+  for (TreeNode* leaf : leaves) {
+    std::vector<const TriRecord*> held;
+    for (TriCell* c = leaf->tris; c; c = c->next) held.push_back(c->tri);
+    std::sort(held.begin(), held.end());
+    for (const TriRecord* r : recs) {
+      bool meets = true;
+      for (int k = 0; k < 3; ++k) meets = meets && r->box[k] <= leaf->box[k + 3] && leaf->box[k] <= r->box[k + 3];
+      bad += meets && !std::binary_search(held.begin(), held.end(), r);
+    }
+  }
+  return bad;
+}
+
+// Scaled up along the axes or moved (the tree kept), scaled down or turned
+// (a new tree): every record's box holds its corners, and every leaf the box
+// meets holds the record.
+TEST_F(MeshTransformTest, TransformedTreeHoldsEveryRecordWhereItsBoxReaches) {
+  struct Case {
+    float m[12];
+  };
+  const Case cases[] = {
+      {{2, 0, 0, 1, 0, 1.5f, 0, -2, 0, 0, 1, 3}},
+      {{1, 0, 0, 4, 0, 1, 0, -2, 0, 0, 1, 0.25f}},
+      {{2, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0}},
+      {{0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0}},
+  };
+  MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(group()));
+  ASSERT_NE(ctx, nullptr);
+  ASSERT_EQ(unsound_records(ctx), 0u);
+  for (const Case& c : cases) {
+    const MeshSummary before = summary(group());
+    ASSERT_EQ(transform_mesh_group(group(), c.m), 1);
+    EXPECT_EQ(unsound_records(ctx), 0u) << c.m[0] << " " << c.m[5];
+    const MeshSummary after = summary(group());
+    EXPECT_EQ(after.triangles, before.triangles);
+    double d[12];
+    std::copy(c.m, c.m + 12, d);
+    const double det = d[0] * (d[5] * d[10] - d[6] * d[9]) - d[1] * (d[4] * d[10] - d[6] * d[8]) +
+                       d[2] * (d[4] * d[9] - d[5] * d[8]);
+    EXPECT_NEAR(after.volume, before.volume * det, 1e-5 * std::abs(before.volume * det));
   }
 }
 
