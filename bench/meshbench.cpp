@@ -1168,14 +1168,15 @@ bool stage_volume(BenchModel& m, const std::string& args) {
   float box0[6];
   if (!part_box(part, box0)) return fail(m, "the part has no box");
   model_utility_services().ask_volume = answer_volume_dialog;
-  int32_t* done = scale_object_to_volume(part);
+  double after = 0;
+  int32_t* done = scale_object_to_volume(part, &after);
   model_utility_services().ask_volume = nullptr;
   if (!done) return fail(m, "the volume scaling changed nothing");
   part = model_buffer + at;
   const double before = volume_shown;
-  double after = 0;
   float box1[6];
-  measure_object_volume(part, &after);
+  // The last pass's measure, else measured here.
+  if (std::isnan(after)) measure_object_volume(part, &after);
   part_box(part, box1);
   m.values.emplace_back("volume_before", before);
   m.values.emplace_back("volume_after", after);

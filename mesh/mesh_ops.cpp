@@ -321,13 +321,15 @@ void map_tree(TreeNode* root, const double* m) {
   }
 }
 
+// A whole mesh mapped by m keeps its tree (change_mesh).
+bool keeps_tree(const double* m) { return is_translation(m) || is_axis_scale_up(m); }
+
 int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
   // Moved vertices can come within the point tolerance of others.
   if (m) weld_record_drop(ctx);
   // A whole mesh moved, or scaled up along the axes, keeps its tree: every
   // region and record box maps with it.
-  const bool moved_whole = m && part < 0 && is_translation(m);
-  const bool kept_tree = m && part < 0 && !reverse && (moved_whole || is_axis_scale_up(m));
+  const bool kept_tree = m && part < 0 && !reverse && keeps_tree(m);
   TriCell* list = nullptr;
   int count = 0;
   UnfilledVector<TriRecord*> recs;
@@ -440,9 +442,19 @@ int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
   return 1;
 }
 
-void invalidate_object_boxes(int32_t* group) {
-  rec_for_each_child(group, [](int32_t* o) {
-    if (rec_subtype(o) == ICSURF) invalidate_record_bbox(o);
+// The group's objects' boxes after m: mapped as their records' boxes were,
+// where the tree was kept (the same box a new measure gives), else unknown.
+void update_object_boxes(int32_t* group, const double* m) {
+  const bool mapped = keeps_tree(m);
+  rec_for_each_child(group, [&](int32_t* o) {
+    if (rec_subtype(o) != ICSURF) return true;
+    float box[6];
+    if (mapped && get_record_cached_bbox(o, box)) {
+      map_box(box, m);
+      set_record_cached_bbox(o, box);
+    } else {
+      invalidate_record_bbox(o);
+    }
     return true;
   });
 }
@@ -466,7 +478,7 @@ DoubleMatrix translation(float dx, float dy, float dz) {
 int transform_mesh_group_d(int32_t* group, const double m[12]) {
   MeshContext* ctx = group_context(group);
   if (!ctx || !change_mesh(ctx, -1, m, false)) return 0;
-  invalidate_object_boxes(group);
+  update_object_boxes(group, m);
   return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -136,7 +137,8 @@ bool measure_volume(int32_t* rec, double* volume, bool clear_marks) {
 
 bool measure_object_volume(int32_t* rec, double* volume) { return measure_volume(rec, volume, false); }
 
-int32_t* scale_object_to_volume(int32_t* rec) {
+int32_t* scale_object_to_volume(int32_t* rec, double* reached) {
+  if (reached) *reached = std::numeric_limits<double>::quiet_NaN();
   if (!rec) return nullptr;
   float box[6];
   if (!get_record_bbox3d(rec, box, 0)) std::fill(box, box + 6, 0.0f);
@@ -167,7 +169,10 @@ int32_t* scale_object_to_volume(int32_t* rec) {
     // A correction that rounds to no change in single precision changes
     // nothing, and a later pass would measure the same again.
     if (s[0] == 1.0f && s[1] == 1.0f && s[2] == 1.0f) {
-      if (pass > 1) break;
+      if (pass > 1) {
+        if (reached) *reached = v;
+        break;
+      }
       continue;
     }
     const float m[12] = {s[0], 0, 0, c[0] - s[0] * c[0], 0, s[1], 0, c[1] - s[1] * c[1],

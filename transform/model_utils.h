@@ -34,8 +34,9 @@ bool measure_object_volume(int32_t* rec, double* volume);
 // centre so that its volume meets the target (one pass, then two passes that
 // measure again and correct). The record, or null on Cancel or failure
 // (message 165 for a record without a volume, 2784 for a volume of 1e-6 or
-// less; a failure in a later pass keeps the earlier scaling).
-int32_t* scale_object_to_volume(int32_t* rec);
+// less; a failure in a later pass keeps the earlier scaling). reached, when
+// given, gets the volume measured after the last scaling, NaN when none was.
+int32_t* scale_object_to_volume(int32_t* rec, double* reached = nullptr);
 
 // Stored placements: the pending translation T, the first placement A and
 // the second B (3 x 4 matrices).

@@ -276,21 +276,41 @@ class MeshVolume : public ModelFileTest {
   std::ptrdiff_t group_ = -1;
 };
 
-TEST_F(MeshVolume, DoublingTheVolumeGrowsEachExtentByTheCubeRootOfTwo) {
-  double v = 0;
-  ASSERT_TRUE(measure_object_volume(group(), &v));
-  ASSERT_GT(v, 1);
-  float before[6];
-  box_of(group(), before);
-  g_answer.target = 2 * v;
-  ASSERT_EQ(scale_object_to_volume(group()), group());
-  double after_v = 0;
-  ASSERT_TRUE(measure_object_volume(group(), &after_v));
-  EXPECT_NEAR(after_v, 2 * v, 1e-6 * v);
-  float after[6];
-  box_of(group(), after);
-  for (int k = 0; k < 3; ++k)
-    EXPECT_NEAR((after[k + 3] - after[k]) / (before[k + 3] - before[k]), std::cbrt(2.0), 1e-5) << k;
+// Doubled (the tree kept) and halved (a new tree): each extent by the cube
+// root; the volume the scaling reports is the one measured after it, and the
+// objects' boxes it leaves are those measured anew.
+TEST_F(MeshVolume, ScalingToAVolumeGrowsEachExtentByTheCubeRoot) {
+  for (const double q : {2.0, 0.5}) {
+    SCOPED_TRACE(q);
+    double v = 0;
+    ASSERT_TRUE(measure_object_volume(group(), &v));
+    ASSERT_GT(v, 1);
+    float before[6];
+    box_of(group(), before);
+    g_answer.target = q * v;
+    double reached = 0;
+    ASSERT_EQ(scale_object_to_volume(group(), &reached), group());
+    double after_v = 0;
+    ASSERT_TRUE(measure_object_volume(group(), &after_v));
+    EXPECT_NEAR(after_v, q * v, 1e-6 * v);
+    EXPECT_EQ(reached, after_v);
+    float kept[6];
+    ASSERT_TRUE(get_record_bbox3d(group(), kept, 1));
+    float after[6];
+    box_of(group(), after);
+    rec_for_each_child(group(), [](int32_t* o) {
+      invalidate_record_bbox(o);
+      return true;
+    });
+    float measured[6];
+    box_of(group(), measured);
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_EQ(kept[k], measured[k]) << k;
+      EXPECT_EQ(after[k], measured[k]) << k;
+    }
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR((after[k + 3] - after[k]) / (before[k + 3] - before[k]), std::cbrt(q), 1e-5) << k;
+  }
 }
 
 // Vertex marks left set before a volume scaling are clear after it, also
