@@ -182,17 +182,8 @@ TEST_F(MeshTransformTest, ScaleWithoutMemoryForTheListChangesNothing) {
 // Records whose box does not hold their corners, or meets a leaf's region
 // that does not hold them.
 std::size_t unsound_records(MeshContext* ctx) {
-  std::vector<TreeNode*> leaves, stack{ctx->tree};
-  while (!stack.empty()) {
-    TreeNode* n = stack.back();
-    stack.pop_back();
-    if (n->left) {
-      stack.push_back(n->left);
-      stack.push_back(n->right);
-    } else {
-      leaves.push_back(n);
-    }
-  }
+  std::vector<TreeNode*> leaves;
+  tree_gather_leaves(ctx->tree, leaves);
   std::vector<TriRecord*> recs;
   tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
     recs.push_back(r);
