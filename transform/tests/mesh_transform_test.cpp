@@ -132,8 +132,8 @@ TEST_F(MeshTransformTest, MirrorsKeepCountAndOutwardVolume) {
   EXPECT_EQ(get_selection_box(box), 1);
 }
 
-// A whole mesh scaled, then moved, ends with the same tree and points walked
-// in place on one thread as walked in runs on eight.
+// A whole mesh scaled, moved and scaled up ends with the same tree and points
+// walked in place on one thread as walked in runs on eight.
 TEST_F(MeshTransformTest, ScaleAndMoveGiveTheSameTreeOnOneThreadAndOnRuns) {
   struct Way {
     int threads;
@@ -150,8 +150,9 @@ TEST_F(MeshTransformTest, ScaleAndMoveGiveTheSameTreeOnOneThreadAndOnRuns) {
     tree_walk_parallel_cells() = way.parallel_cells;
     const bool scaled = scale_selection(1.5f, 0.5f, 2.0f, 0, 0) == 1;
     const bool moved = move_selection(1, -2, 3, 0, 0) == 1;
+    const bool grown = scale_selection(2.0f, 1.5f, 1.0f, 0, 0) == 1;
     tree_walk_parallel_cells() = 65536;
-    ASSERT_TRUE(scaled && moved);
+    ASSERT_TRUE(scaled && moved && grown);
     got.push_back(mesh_words(group()));
     ASSERT_GT(got.back().size(), 1000u);
   }
