@@ -49,7 +49,7 @@ for model in "${models[@]}"; do
       run "$reference" "$t" "$x" "$model" "$tmp/reference"
       run "$meshbench" "$t" "$x" "$model" "$tmp/this"
       if ! diff -r "$tmp/reference" "$tmp/this" >/dev/null; then
-        verdict="DIFF (threads $t:$(diff -rq "$tmp/reference" "$tmp/this" | awk '{printf " %s", $2}'))"
+        verdict="DIFF (threads $t:$({ diff -rq "$tmp/reference" "$tmp/this" || true; } | awk '{printf " %s", $2}'))"
         break
       fi
       if ! diff -r "$tmp/one" "$tmp/this" >/dev/null; then
