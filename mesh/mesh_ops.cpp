@@ -286,15 +286,11 @@ void cofactors(const double m[12], double c[9]) {
   c[8] = a * f - b * e;
 }
 
-bool is_translation(const double* m) {
-  return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[4] == 0 && m[5] == 1 && m[6] == 0 && m[8] == 0 &&
-         m[9] == 0 && m[10] == 1;
-}
-
-// A scale of at least 1 along each axis, and a move: regions and record
-// boxes mapped alike meet as they met, and each record's box keeps at least
-// the margin it had around its corners.
-bool is_axis_scale_up(const double* m) {
+// Whether a whole mesh mapped by m keeps its tree (change_mesh): m scales
+// by at least 1 along each axis (a move alone scales by 1) and moves, so
+// regions and record boxes mapped alike meet as they met, and each record's
+// box keeps at least the margin it had around its corners.
+bool keeps_tree(const double* m) {
   return m[1] == 0 && m[2] == 0 && m[4] == 0 && m[6] == 0 && m[8] == 0 && m[9] == 0 && m[0] >= 1 &&
          m[5] >= 1 && m[10] >= 1;
 }
@@ -320,9 +316,6 @@ void map_tree(TreeNode* root, const double* m) {
     if (n->right) stack.push_back(n->right);
   }
 }
-
-// A whole mesh mapped by m keeps its tree (change_mesh).
-bool keeps_tree(const double* m) { return is_translation(m) || is_axis_scale_up(m); }
 
 int change_mesh(MeshContext* ctx, int32_t part, const double* m, bool reverse) {
   // Moved vertices can come within the point tolerance of others.
