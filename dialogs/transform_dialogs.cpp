@@ -475,6 +475,12 @@ void CTransScaleDlg::SizeChanged(int axis) {
 }
 
 bool CTransScaleDlg::Accept() {
+  // The fields typed in hold numbers: text that is none changed no factor.
+  for (int k = 0; k < 3; ++k) {
+    wxTextCtrl* edit = sizeMode == 0 ? factor_edit_[k] : size_edit_[k];
+    double typed = 0;
+    if (edit->IsEditable() && edit->IsEnabled() && !exchange_double(edit, 0, 0, &typed)) return false;
+  }
   for (double& f : s)
     if (std::fabs(f) < kLeastFactor) f = kLeastFactor;
   return true;

@@ -1,6 +1,7 @@
 // The numeric transform dialogs as a user reaches them: MorvelPro under its
 // own Xvfb opens a 10 x 20 x 30 box, Scale > Numeric (Ctrl+F10) keeps its
-// percent and size fields in step while typing and OK scales the model;
+// percent and size fields in step while typing, refuses a field that is no
+// number, and OK scales the model;
 // Move > Numeric (Ctrl+F9) switches its values between absolute and
 // relative about the fix point; Rotate > Numeric (Ctrl+F11) refuses 400
 // degrees. The toolkit module reports the fields' texts.
@@ -162,6 +163,19 @@ TEST_F(TransformDialogsGui, ScaleMoveAndRotateDialogs) {
   f = scale_fields(dlg);
   EXPECT_EQ(f.factor[0].text, "100000000000000000.");
   shot("1-scale-limits");
+  // A percent that is no number is refused; the dialog stays.
+  type_into(dlg, f.factor[0], "abc");
+  press(dlg, XK_Return);
+  Window not_number = 0;
+  ASSERT_TRUE(wait_until([&] {
+    for (const Shown& s : window_text::read_log(log_file()))
+      if (!s.changed && s.title == "Morvel Pro" && s.text().find("Please enter a number.") != std::string::npos)
+        not_number = s.id;
+    return not_number != 0;
+  })) << run.log();
+  press(not_number, XK_Return);
+  ASSERT_TRUE(wait_until([&] { return !viewable(not_number); })) << run.log();
+  EXPECT_TRUE(viewable(dlg));
   press(dlg, XK_Escape);
   ASSERT_TRUE(wait_until([&] { return !viewable(dlg); }));
 
