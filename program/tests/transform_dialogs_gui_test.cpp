@@ -67,6 +67,17 @@ class TransformDialogsGui : public GuiSteps {
       if (s.id == w && !s.changed) last = s;
     return last;
   }
+  // The program's message box whose text holds part, once it shows; 0 when
+  // none came.
+  Window wait_message(const std::string& part) const {
+    Window box = 0;
+    wait_until([&] {
+      for (const Shown& s : window_text::read_log(log_file()))
+        if (!s.changed && s.title == "Morvel Pro" && s.text().find(part) != std::string::npos) box = s.id;
+      return box != 0;
+    });
+    return box;
+  }
   // The scale dialog's fields: factors X, Y, Z (left column) and sizes.
   struct ScaleFields {
     std::vector<Label> factor, size;
@@ -166,13 +177,8 @@ TEST_F(TransformDialogsGui, ScaleMoveAndRotateDialogs) {
   // A percent that is no number is refused; the dialog stays.
   type_into(dlg, f.factor[0], "abc");
   press(dlg, XK_Return);
-  Window not_number = 0;
-  ASSERT_TRUE(wait_until([&] {
-    for (const Shown& s : window_text::read_log(log_file()))
-      if (!s.changed && s.title == "Morvel Pro" && s.text().find("Please enter a number.") != std::string::npos)
-        not_number = s.id;
-    return not_number != 0;
-  })) << run.log();
+  const Window not_number = wait_message("Please enter a number.");
+  ASSERT_NE(not_number, 0u) << run.log();
   press(not_number, XK_Return);
   ASSERT_TRUE(wait_until([&] { return !viewable(not_number); })) << run.log();
   EXPECT_TRUE(viewable(dlg));
@@ -248,13 +254,8 @@ TEST_F(TransformDialogsGui, ScaleMoveAndRotateDialogs) {
   ASSERT_EQ(e.size(), 1u);
   type_into(dlg, e[0], "400");
   press(dlg, XK_Return);
-  Window box_msg = 0;
-  ASSERT_TRUE(wait_until([&] {
-    for (const Shown& s : window_text::read_log(log_file()))
-      if (!s.changed && s.title == "Morvel Pro" && s.text().find("between -360 and 360") != std::string::npos)
-        box_msg = s.id;
-    return box_msg != 0;
-  })) << run.log();
+  const Window box_msg = wait_message("between -360 and 360");
+  ASSERT_NE(box_msg, 0u) << run.log();
   shot("4-rotate-refused");
   // One OK closes the message; the dialog stays with its field.
   press(box_msg, XK_Return);
