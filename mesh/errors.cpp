@@ -2271,6 +2271,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   start_fixed(!fans.empty());
   constexpr std::size_t kChunk = 256;      // triangles of one task
   constexpr std::size_t kBatch = 1024;     // tasks between two stop polls
+  constexpr std::size_t kFewFactsPer = 8;  // triangles a held fact: few facts
   const std::size_t chunks = (order.size() + kChunk - 1) / kChunk;
   // The facts of a window of tasks are found on all cores, then applied in
   // list order; the windows' results keep their room for the next window
@@ -2284,11 +2285,15 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
     std::vector<ChunkResult> results;
     // While a progress window shows the run, the stop is polled before each
     // window, and a window that runs long shrinks (down to a task a core); a
-    // quick one grows back.
+    // quick one grows back. With the window by cores, a window whose facts
+    // were few lets the next one grow (up to the tasks between two stop
+    // polls): each window ends in a wait for every core, which costs more
+    // than short walks; a window with more facts sets it back.
     const bool watched = file_progress_shown();
     const std::size_t least =
         std::min(window, static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()));
     std::size_t width = window;
+    std::size_t widest = window;
     for (std::size_t first = 0; first < chunks && ctx->tree; first += kBatch) {
       if (!watched && topo_poll_stop()) {
         stopped = true;
@@ -2362,13 +2367,21 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
               toptri_set_bit(b, TRI_BIT_INVERTED_NORMAL);
             }
         }
+        if (g_result_window == kWindowByCores) {
+          std::size_t facts = 0;
+          for (const ChunkResult& res : results)
+            facts += res.as.size() + res.pairs.size() + res.inverted.size();
+          widest = facts <= (to - from) * kChunk / kFewFactsPer ? kBatch : window;
+          if (!watched) width = std::min(widest, width * 2);
+        }
         if (watched) {
           const auto took = std::chrono::steady_clock::now() - started;
           if (took > std::chrono::milliseconds(100))
             width = std::max(least, width / 2);
-          else if (took < std::chrono::milliseconds(20))
-            width = std::min(window, width * 2);
+          else if (took < std::chrono::milliseconds(40))
+            width = std::min(widest, width * 2);
         }
+        width = std::min(width, widest);
       }
       if (stopped) break;
     }

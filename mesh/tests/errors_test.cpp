@@ -1417,11 +1417,28 @@ std::vector<Facet> tiled_plane(int rows, int columns) {
   return f;
 }
 
+// A plane of rows x columns squares whose rows from `from` to `to` hold a
+// turned copy of each facet: tasks of few facts around a stretch of many.
+std::vector<Facet> plane_with_copied_rows(int rows, int columns, int from, int to) {
+  std::vector<Facet> f;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const auto x = float(c), y = float(r);
+      for (const Facet& a : {Facet{x, y, 0, x + 1, y, 0, x + 1, y + 1, 0},
+                             Facet{x, y, 0, x + 1, y + 1, 0, x, y + 1, 0}}) {
+        f.push_back(a);
+        if (r >= from && r < to) f.push_back(reversed(a));
+      }
+    }
+  return f;
+}
+
 // The facts of a few tasks at a time (their room kept), applied in list
 // order after each few, give the bits and counts of holding every task's
 // facts at once: copies, a spike, an edge fan, a tiled plane and a shared
 // model, each of several tasks, in windows that split them (the last one
-// short), on all cores and on one.
+// short), and in the windows by cores that grow over tasks of few facts and
+// fall back at many, on all cores and on one.
 TEST(CheckerWindows, FactsAppliedAFewTasksAtATimeGiveTheWholeBatchResult) {
   const Facet one = {0, 0, 0, 1, 0, 0, 0, 1, 0};
   std::vector<std::pair<std::string, std::vector<Facet>>> cases;
@@ -1438,6 +1455,7 @@ TEST(CheckerWindows, FactsAppliedAFewTasksAtATimeGiveTheWholeBatchResult) {
   cases.emplace_back("spike", spike(even_angles(800), true));
   cases.emplace_back("edge fan", edge_fan(700));
   cases.emplace_back("tiled plane", tiled_plane(70, 125));
+  cases.emplace_back("plane with copied rows", plane_with_copied_rows(160, 160, 60, 80));
   if (const char* data = std::getenv("RV_TEST_DATA"))
     cases.emplace_back("overlapping model",
                        read_facets(std::filesystem::path(data) / "defects/example010-overlap.stl"));
@@ -1449,8 +1467,9 @@ TEST(CheckerWindows, FactsAppliedAFewTasksAtATimeGiveTheWholeBatchResult) {
     EXPECT_GT(tasks, 2u);
     window.set(0);
     const CheckOutcome whole = check_facets(facets, 8, true, 64, 64, true);
-    for (std::size_t w : {1u, 2u, 64u}) {
-      if (w >= tasks) continue;  // one window: nothing to compare
+    for (std::size_t w : {std::size_t{1}, std::size_t{2}, std::size_t{64}, SIZE_MAX}) {
+      if (w != SIZE_MAX && w >= tasks) continue;  // one window: nothing to compare
+      if (w != SIZE_MAX && tasks > 128) continue;  // the windows by cores alone
       split_by_64 += w == 64;
       SCOPED_TRACE(w);
       window.set(w);
