@@ -214,7 +214,7 @@ bool relink_new_face(MeshContext* ctx, int32_t face) {
   return true;
 }
 
-int update_topology(int32_t* group, const float* box, int32_t face);
+int update_topology(int32_t* group, const float* box, int32_t face, bool tree_fresh = false);
 
 void set_corner_colour(TopoTriangle* t, int mode, const float object_rgb[3]) {
   if (mode == ICKTXT_FACE_COLOURS) return;  // as the record gave them
@@ -549,7 +549,7 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
   if (!update) return 1;
   group = model_buffer + group_at;
   box_widen(fresh_box, point_tolerance);
-  return update_topology(group, fresh_box, number) != 0 ? 1 : 0;
+  return update_topology(group, fresh_box, number, true) != 0 ? 1 : 0;
 }
 
 namespace {
@@ -848,31 +848,34 @@ int group_recount_status(int32_t* group, const float* /*box*/) {
 namespace {
 
 // icktxt_update_topology_run; with face >= 0 the face of that number joined
-// the topology last, and the links are made again around it.
-int update_topology(int32_t* group, const float* box, int32_t face) {
+// the topology last, and the links are made again around it. tree_fresh: the
+// context's tree was just built over its triangles as they are.
+int update_topology(int32_t* group, const float* box, int32_t face, bool tree_fresh) {
   MeshContext* ctx = icktxt_context(group);
   if (!ctx || get_record_word22_bit0(group)) return 1;
   const std::ptrdiff_t at = in_model(group) ? group - model_buffer : -1;
   set_model_size_tolerance(group);
 
-  // A fresh tree over the triangles.
-  TriCell* all = nullptr;
-  int count = 0;
-  if (!collect_all(ctx, &all, &count)) {
-    trilist_free(&all, ctx);
-    return 0;
-  }
-  float tree_box[6] = {0, 0, 0, 0, 0, 0};
-  if (all) trilist_box(all, tree_box);
-  // The same triangles as welded before.
-  const WeldRecord kept = weld_record_of(ctx);
-  tree_free(ctx);
-  ctx->tree = nullptr;
   int err = 0;
-  const int built = mesh_tree_build(all, static_cast<uint32_t>(count), tree_box, &err, ctx);
-  trilist_free(&all, ctx);
-  if (!built) return 0;
-  weld_record_restore(ctx, kept);
+  if (!tree_fresh || !ctx->tree) {
+    // A fresh tree over the triangles.
+    TriCell* all = nullptr;
+    int count = 0;
+    if (!collect_all(ctx, &all, &count)) {
+      trilist_free(&all, ctx);
+      return 0;
+    }
+    float tree_box[6] = {0, 0, 0, 0, 0, 0};
+    if (all) trilist_box(all, tree_box);
+    // The same triangles as welded before.
+    const WeldRecord kept = weld_record_of(ctx);
+    tree_free(ctx);
+    ctx->tree = nullptr;
+    const int built = mesh_tree_build(all, static_cast<uint32_t>(count), tree_box, &err, ctx);
+    trilist_free(&all, ctx);
+    if (!built) return 0;
+    weld_record_restore(ctx, kept);
+  }
 
   float update_box[6];
   if (box && box[0] <= box[3])
