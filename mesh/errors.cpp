@@ -67,7 +67,8 @@ bool g_class_facts = true;
 constexpr std::size_t kClassFactPlaces = std::size_t{1} << 15;
 std::size_t g_class_fact_places = kClassFactPlaces;
 // Tasks of the checker whose results are held at once (0: every task between
-// two stop polls; kWindowByCores: four per core, at least 64).
+// two stop polls; kWindowByCores: four per core, at least 64, growing over
+// tasks of few facts).
 constexpr std::size_t kWindowByCores = SIZE_MAX;
 std::size_t g_result_window = kWindowByCores;
 

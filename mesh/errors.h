@@ -90,7 +90,8 @@ void checker_class_facts(bool on);
 std::size_t checker_class_fact_places(std::size_t places);
 // Tests: the checker's tasks (256 triangles each) whose pair facts are held
 // before they are applied in list order, their room kept for the next ones;
-// SIZE_MAX (at start) holds four per core, at least 64; 0 holds every task
+// SIZE_MAX (at start) holds four per core, at least 64, and more after tasks
+// of few facts (up to every task between two stop polls); 0 holds every task
 // between two stop polls (1024), each with room of its own, as before. The
 // same bits and counts. Answers the setting before.
 std::size_t checker_result_window(std::size_t tasks);
