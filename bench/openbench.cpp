@@ -64,6 +64,7 @@
 #include "app/settings_store.h"
 #include "app/shell_doc.h"
 #include "commands/document_wiring.h"
+#include "commands/operation_frame.h"
 #include "commands/verify_repair.h"
 #include "core/shell.h"
 #include "core/alloc.h"
@@ -406,12 +407,17 @@ int fill_gaps_bench(const char* file, const char* save_to, Clock::time_point sta
   shell_services().msg_box_yes_no = answer_yes;
   shell_services().msg_box_ok_cancel = answer_yes;
   install_document_services();
+  // Verify's settings sheet answered as by a user who unchecks "Check for
+  // triangle errors" (the command checks it before the sheet shows).
+  document_services().run_settings_sheet = [](int) {
+    operation_values().repair.repair_intersections = 0;
+    return 1;
+  };
   UnitsAnswers answers;
   set_doc_dialogs(&answers);
   RepairValues& rv = operation_values().repair;
   rv.repair_gaps = 1;
   rv.verify_repair_gaps = 1;
-  rv.repair_intersections = 0;
   // A written model carries modification stamps: counted from a fixed clock
   // so that two runs write the same bytes.
   if (save_to) modification_stamps_reset([] { return uint32_t{1}; });
