@@ -2373,15 +2373,12 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
           for (const ChunkResult& res : results)
             facts += res.as.size() + res.pairs.size() + res.inverted.size();
           widest = facts <= (to - from) * kChunk / kFewFactsPer ? kBatch : window;
-          if (!watched) width = std::min(widest, width * 2);
         }
-        if (watched) {
-          const auto took = std::chrono::steady_clock::now() - started;
-          if (took > std::chrono::milliseconds(100))
-            width = std::max(least, width / 2);
-          else if (took < std::chrono::milliseconds(40))
-            width = std::min(widest, width * 2);
-        }
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (watched && took > std::chrono::milliseconds(100))
+          width = std::max(least, width / 2);
+        else if (!watched || took < std::chrono::milliseconds(40))
+          width *= 2;
         width = std::min(width, widest);
       }
       if (stopped) break;
