@@ -1131,27 +1131,20 @@ int tree_count_inverted(MeshContext* ctx, int* count) {
 }
 
 void tree_clear_flip_parity(MeshContext* ctx) {
-  if (!ctx || !ctx->tree) return;
-  tree_walk_leaves(ctx->tree, nullptr, 3, [](TreeNode* n) {
-    for (TriCell* c = n->tris; c; c = c->next)
-      if (c->tri && c->tri->topo) toptri_clear_bit(c->tri->topo, TRI_BIT_FLIP_PARITY);
-    return true;
+  tree_each_triangle_parallel(ctx, [](TopoTriangle* t) {
+    toptri_clear_bit(t, TRI_BIT_FLIP_PARITY);
+    return 0;
   });
 }
 
 int tree_turn_back_turned(MeshContext* ctx) {
-  if (!ctx || !ctx->tree) return 0;
-  int n = 0;
-  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
-    if (t && toptri_bit(t, TRI_BIT_FLIP_PARITY)) {
-      toptri_flip(t, 1, 2);
-      toptri_compute_plane(t, 1, nullptr, nullptr, ctx);
-      toptri_set_bit(t, TRI_BIT_INVERTED_NORMAL);
-      ++n;
-    }
-    return true;
+  return tree_each_triangle_parallel(ctx, [ctx](TopoTriangle* t) {
+    if (!toptri_bit(t, TRI_BIT_FLIP_PARITY)) return 0;
+    toptri_flip(t, 1, 2);
+    toptri_compute_plane(t, 1, nullptr, nullptr, ctx);
+    toptri_set_bit(t, TRI_BIT_INVERTED_NORMAL);
+    return 1;
   });
-  return n;
 }
 
 // ---- Thin walls and classification ----------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_reduce.h>
 
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
@@ -71,6 +72,51 @@ void tree_walk_records(TreeNode* root, MeshContext* ctx, const float* box, Fn&& 
     }
     return true;
   });
+}
+
+// fn(TopoTriangle*) once for each triangle of the tree, on all cores for a
+// big tree, and the sum of its answers: fn must be safe to run at once on
+// different triangles and must not depend on the order. The records end
+// stamped with a fresh visit stamp, as tree_walk_records leaves them.
+template <class Fn>
+int32_t tree_each_triangle_parallel(MeshContext* ctx, Fn&& fn) {
+  constexpr uint32_t kParallelFrom = 4096;
+  if (!ctx || !ctx->tree) return 0;
+  std::vector<TreeNode*> leaves;
+  if (ctx->tri_count >= kParallelFrom) {
+    try {
+      tree_walk_leaves(ctx->tree, nullptr, 3, [&](TreeNode* n) {
+        leaves.push_back(n);
+        return true;
+      });
+    } catch (const std::bad_alloc&) {
+      leaves.clear();
+    }
+  }
+  int32_t sum = 0;
+  if (leaves.empty()) {
+    tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+      sum += fn(r->topo);
+      return true;
+    });
+    return sum;
+  }
+  const uint32_t stamp = ++ctx->visit_stamp;
+  using Range = tbb::blocked_range<std::size_t>;
+  return tbb::parallel_reduce(
+      Range(0, leaves.size(), 16), int32_t{0},
+      [&](const Range& range, int32_t acc) {
+        for (std::size_t i = range.begin(); i != range.end(); ++i)
+          for (TriCell* c = leaves[i]->tris; c; c = c->next) {
+            TriRecord* r = c->tri;
+            if (!r || std::atomic_ref<uint32_t>(r->stamp).exchange(
+                          stamp, std::memory_order_relaxed) == stamp)
+              continue;
+            if (r->topo) acc += fn(r->topo);
+          }
+        return acc;
+      },
+      [](int32_t a, int32_t b) { return a + b; });
 }
 
 // Walks of big trees on all cores: the leaves in walk order cut into this

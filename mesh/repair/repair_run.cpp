@@ -100,51 +100,6 @@ void free_records(const RunRecords& r) {
   delete r.block;
 }
 
-// fn(TopoTriangle*) once for each triangle of the tree, on all cores, and
-// the sum of its answers: fn must be safe to run at once on different
-// triangles and must not depend on the order. The records end stamped with a
-// fresh visit stamp as the walk in order leaves them.
-template <class Fn>
-int32_t each_triangle_parallel(MeshContext* ctx, Fn&& fn) {
-  constexpr uint32_t kParallelFrom = 4096;
-  if (!ctx || !ctx->tree) return 0;
-  std::vector<TreeNode*> leaves;
-  if (ctx->tri_count >= kParallelFrom) {
-    try {
-      tree_walk_leaves(ctx->tree, nullptr, 3, [&](TreeNode* n) {
-        leaves.push_back(n);
-        return true;
-      });
-    } catch (const std::bad_alloc&) {
-      leaves.clear();
-    }
-  }
-  int32_t sum = 0;
-  if (leaves.empty()) {
-    tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
-      sum += fn(t);
-      return true;
-    });
-    return sum;
-  }
-  const uint32_t stamp = ++ctx->visit_stamp;
-  using Range = tbb::blocked_range<std::size_t>;
-  return tbb::parallel_reduce(
-      Range(0, leaves.size(), 16), int32_t{0},
-      [&](const Range& range, int32_t acc) {
-        for (std::size_t i = range.begin(); i != range.end(); ++i)
-          for (TriCell* c = leaves[i]->tris; c; c = c->next) {
-            TriRecord* r = c->tri;
-            if (!r || std::atomic_ref<uint32_t>(r->stamp).exchange(
-                          stamp, std::memory_order_relaxed) == stamp)
-              continue;
-            if (r->topo) acc += fn(r->topo);
-          }
-        return acc;
-      },
-      [](int32_t a, int32_t b) { return a + b; });
-}
-
 // Every triangle of the tree once.
 std::vector<TopoTriangle*> tree_triangles(MeshContext* ctx) {
   std::vector<TopoTriangle*> tris;
@@ -160,7 +115,7 @@ std::vector<TopoTriangle*> tree_triangles(MeshContext* ctx) {
 // Clears the pair-error flags (duplicates, overlaps, intersections) of every
 // triangle.
 void clear_check_flags(MeshContext* ctx) {
-  each_triangle_parallel(ctx, [](TopoTriangle* t) {
+  tree_each_triangle_parallel(ctx, [](TopoTriangle* t) {
     toptri_clear_pair_errors(t);
     return 0;
   });
@@ -168,7 +123,7 @@ void clear_check_flags(MeshContext* ctx) {
 
 // Clears the intersection flags of every triangle.
 void clear_intersection_flags(MeshContext* ctx) {
-  each_triangle_parallel(ctx, [](TopoTriangle* t) {
+  tree_each_triangle_parallel(ctx, [](TopoTriangle* t) {
     for (int bit = TRI_BIT_INTERSECT; bit <= TRI_BIT_INTERSECT_IN_SHELL_SUBSTANTIAL; ++bit)
       toptri_clear_bit(t, bit);
     return 0;
@@ -393,7 +348,7 @@ void store_linked_count(int32_t n, MeshContext* ctx) {
 
 int32_t meshmend_count_linked(MeshContext* ctx) {
   if (!ctx) return 0;
-  const int32_t n = each_triangle_parallel(
+  const int32_t n = tree_each_triangle_parallel(
       ctx, [](const TopoTriangle* t) { return t->nb[0] && t->nb[1] && t->nb[2] ? 1 : 0; });
   store_linked_count(n, ctx);
   return n;
@@ -463,11 +418,6 @@ int meshmend_build_topology(int check, int mode, const char* caption, const char
   set_label(caption);
   if (!progress(10)) return 0;
   if (!ctx || !g_run.acc_list || g_run.acc_count <= 0) return 0;
-  // The flip parity then tells the triangles this run's orientation turned.
-  if (keeps_triangles(ctx))
-    for (TriCell* c = g_run.acc_list; c; c = c->next)
-      if (c->tri && c->tri->topo) toptri_clear_bit(c->tri->topo, TRI_BIT_FLIP_PARITY);
-
   // The tree over the accumulated triangles.
   const bool read_only = g_run.acc_read_only;
   const RepairOptions& opts = repair_options();
@@ -533,6 +483,12 @@ int build_links(int check, int mode, const char* caption, const char* check_capt
   RepairTopologyState* topo = repair_topology(ctx);
   RepairRunState* rs = ctx->run_state;
   const RepairOptions& opts = repair_options();
+  // The flip parity then tells the triangles this run's orientation turned.
+  if (keeps_triangles(ctx))
+    tree_each_triangle_parallel(ctx, [](TopoTriangle* t) {
+      toptri_clear_bit(t, TRI_BIT_FLIP_PARITY);
+      return 0;
+    });
   if (!progress(20)) return 0;
 
   // Vertices, the optional check, neighbours, items, shells.
@@ -591,9 +547,9 @@ namespace {
 void keep_as_handed_over(MeshContext* ctx) {
   if (!ctx || !ctx->tree) return;
   tree_turn_back_turned(ctx);
-  tree_for_each_triangle(ctx->tree, ctx, [](TopoTriangle* t) {
-    if (t && !t->nb[0] && !t->nb[1] && !t->nb[2]) toptri_set_bit(t, TRI_BIT_FLOATING);
-    return true;
+  tree_each_triangle_parallel(ctx, [](TopoTriangle* t) {
+    if (!t->nb[0] && !t->nb[1] && !t->nb[2]) toptri_set_bit(t, TRI_BIT_FLOATING);
+    return 0;
   });
 }
 
@@ -722,13 +678,10 @@ int32_t* mesh_process_triangles(const char* name, const char* name_list, int mod
   face_flood_error_counters_reset();
   // The marks of added triangles serve the tool's error-triangle files only.
   if (repair_marks_added() && ctx)
-    tree_walk_leaves(ctx->tree, nullptr, 3, [](TreeNode* n) {
-      for (TriCell* c = n->tris; c; c = c->next)
-        if (c->tri && c->tri->topo) {
-          toptri_clear_bit(c->tri->topo, TRI_BIT_GAP_FILLED);
-          toptri_clear_bit(c->tri->topo, TRI_BIT_GAP_STITCHED);
-        }
-      return true;
+    tree_each_triangle_parallel(ctx, [](TopoTriangle* t) {
+      toptri_clear_bit(t, TRI_BIT_GAP_FILLED);
+      toptri_clear_bit(t, TRI_BIT_GAP_STITCHED);
+      return 0;
     });
   if (!progress(90)) return nullptr;
   set_label(caption);
@@ -745,9 +698,9 @@ int32_t* mesh_process_triangles(const char* name, const char* name_list, int mod
   error_items_prepare(&items, ctx);
   if (!progress(95)) return nullptr;
   if (search_gaps) {
-    tree_for_each_triangle(ctx->tree, ctx, [](TopoTriangle* t) {
-      if (t) toptri_clear_bit(t, 31);
-      return true;
+    tree_each_triangle_parallel(ctx, [](TopoTriangle* t) {
+      toptri_clear_bit(t, 31);
+      return 0;
     });
     int counter = 0;
     if (!meshmend_find_item_gaps(ctx, &items, &counter, &err)) return nullptr;

@@ -1100,8 +1100,8 @@ struct ShellStarts {
                : nullptr;
   }
 
-  ShellStarts(const ErrorItemList& items, TreeNode* tree, int dims) {
-    for (int32_t i = 0; i < items.count; ++i) by_shell[items.records[i].number];
+  ShellStarts(const std::vector<int32_t>& shells, TreeNode* tree, int dims) {
+    for (int32_t shell : shells) by_shell[shell];
     if (!by_shell.empty()) {
       int32_t lo = INT32_MAX, hi = INT32_MIN;
       for (const auto& [shell, list] : by_shell) {
@@ -1202,14 +1202,20 @@ int meshmend_find_item_gaps(MeshContext* ctx, ErrorItemList* items, int* counter
       for (const std::vector<int32_t>& run : found) may_start.insert(run.begin(), run.end());
     }
     ++ctx->visit_stamp;
+    const auto traced_item = [&](const ShellRecord& item) {
+      return item_search_all || may_start.count(item.number) != 0;
+    };
+    std::vector<int32_t> traced_shells;
+    for (int32_t i = 0; i < items->count; ++i)
+      if (traced_item(items->records[i])) traced_shells.push_back(items->records[i].number);
     // The items' walks share the big leaves' corner indexes.
     ChainIndexScope indexes;
     std::unique_ptr<ShellStarts> starts;
-    if (ctx->tree && items->count > 0 && !chain_searching_as_before())
-      starts = std::make_unique<ShellStarts>(*items, ctx->tree, dims);
+    if (ctx->tree && !traced_shells.empty() && !chain_searching_as_before())
+      starts = std::make_unique<ShellStarts>(traced_shells, ctx->tree, dims);
     for (int32_t i = 0; i < items->count; ++i) {
       ShellRecord& item = items->records[i];
-      if (!may_start.count(item.number) && !item_search_all) {
+      if (!traced_item(item)) {
         if (topo_poll_stop()) return 0;
         continue;
       }
