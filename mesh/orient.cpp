@@ -39,7 +39,7 @@ int& normal_probe_grouped = g_mesh_kernel.normal_probe_grouped;
 namespace {
 
 constexpr double kEps23 = 1.1920928955078125e-07;  // 2^-23
-std::size_t g_parallel_level = 1024;
+std::size_t g_parallel_level = kOrientParallelLevel;
 std::size_t g_ray_index_from = 32;
 bool g_ray_whole_count = false;
 

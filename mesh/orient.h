@@ -64,9 +64,12 @@ int orient_shells(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* e
 // that answer (for many objects of the same shells).
 bool orient_shells_rays(const ShellArray* shells);
 int orient_shells_with(TreeNode* root, bool rays, RepairRunState* rs, int* err, MeshContext* ctx);
-// Breadth-first levels of at least n triangles (1024 unless set) are worked on
-// all cores with the result of the one-by-one flood; tests set 1 to send every
-// level there, or SIZE_MAX for none.
+// Breadth-first levels of at least n triangles (kOrientParallelLevel unless
+// set) are worked on all cores with the result of the one-by-one flood; tests
+// set 1 to send every level there, or SIZE_MAX for none. Below some thousands
+// of triangles a level costs more on all cores than one by one (the flood in
+// order prefetches ahead).
+inline constexpr std::size_t kOrientParallelLevel = 8192;
 void orient_set_parallel_level(std::size_t n);
 // A pass casts its seeds' rays through an index of the tree from its n-th ray
 // on (32 unless set), with the answers of the walk through the tree; tests

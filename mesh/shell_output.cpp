@@ -1,6 +1,7 @@
 #include "mesh/shell_output.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -28,9 +29,11 @@
 #include "mesh/pool.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
+#include "mesh/tree_walk.h"
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
+#include "util/unfilled_vector.h"
 
 int32_t face_flood_error_counters[4] = {};
 
@@ -255,6 +258,11 @@ int32_t flood_face(TopoTriangle* seed, ShellArray* faces, bool simple, MeshConte
   std::vector<TopoTriangle*> queue{seed};
   for (std::size_t head = 0; head < queue.size(); ++head) {
     if (topo_poll_stop()) throw FloodStop{false};
+    // The flood waits on memory: the neighbours of a triangle a few places
+    // ahead are asked for early.
+    if (head + 16 < queue.size())
+      for (const TopoTriangle* r : queue[head + 16]->nb)
+        if (r) __builtin_prefetch(r);
     TopoTriangle* p = queue[head];
     for (int i = 0; i < 3; ++i) {
       TopoTriangle* q = p->nb[i];
@@ -335,24 +343,124 @@ using FaceDone = std::function<void(ShellRecord&)>;
 struct ShellMembers {
   struct Member {
     int32_t shell;
-    int32_t leaf;  // index into nodes
+    int32_t leaf;  // index into nodes (the place in walk order before find_leaves)
     TopoTriangle* t;  // the record's triangle when gathered
     TriRecord* r;
   };
-  std::vector<Member> by_shell;  // sorted by shell, walk order within
+  UnfilledVector<Member> by_shell;  // sorted by shell, walk order within
   std::vector<TreeNode*> nodes;  // every node of the tree, walk order
   std::vector<int32_t> parent;   // of nodes; -1 at the root
   std::vector<uint32_t> entered;  // of nodes: the check that found the node entered
   uint32_t check = 0;
   const TreeNode* root = nullptr;
   uint32_t tri_count = 0;
+  bool leaves_known = false, leaves_ok = false;
 
   static bool by_number(const Member& a, const Member& b) { return a.shell < b.shell; }
 
+  // The members in walk order, gathered on all cores for a big tree, each
+  // with its place in that order until find_leaves gives it its leaf.
   void build(MeshContext* ctx) {
     root = ctx->tree;
     tri_count = ctx->tri_count;
     if (!ctx->tree) return;
+    std::vector<std::vector<Member>> runs(kWalkRuns);
+    tree_walk_records_runs<int32_t>(
+        ctx->tree, ctx,
+        [](const TriRecord* r, int32_t* shell) {
+          *shell = r->topo->shell;
+          return true;
+        },
+        [&runs](std::size_t k, TriRecord* r, int32_t shell) {
+          runs[k].push_back({shell, 0, r->topo, r});
+        },
+        [&runs](std::size_t k, std::size_t n) { runs[k].reserve(n); });
+    std::vector<std::size_t> first(runs.size() + 1, 0);  // each run's first place
+    for (std::size_t k = 0; k < runs.size(); ++k) first[k + 1] = first[k] + runs[k].size();
+    const std::size_t total = first.back();
+    if (total > static_cast<std::size_t>(INT32_MAX)) throw std::bad_alloc();
+    for (std::size_t k = 0; k < runs.size(); ++k)
+      for (std::size_t i = 0; i < runs[k].size(); ++i)
+        runs[k][i].leaf = static_cast<int32_t>(first[k] + i);
+    by_shell.resize(total);
+    if (!sort_runs(runs)) {
+      for (std::size_t k = 0; k < runs.size(); ++k)
+        std::copy(runs[k].begin(), runs[k].end(), by_shell.begin() + static_cast<std::ptrdiff_t>(first[k]));
+      if (!counting_sort()) std::stable_sort(by_shell.begin(), by_shell.end(), by_number);
+    }
+  }
+  // The stable sort by shell as a counting sort when the shell numbers span
+  // no more than a few times the members; false (nothing done) otherwise.
+  bool counting_sort() {
+    if (by_shell.size() < 2) return true;
+    const auto [lo, hi] = std::minmax_element(by_shell.begin(), by_shell.end(), by_number);
+    const int64_t span = static_cast<int64_t>(hi->shell) - lo->shell + 1;
+    if (span > 4 * static_cast<int64_t>(by_shell.size()) + 1024) return false;
+    const int32_t base = lo->shell;
+    std::vector<std::size_t> at(static_cast<std::size_t>(span) + 1, 0);
+    for (const Member& e : by_shell) ++at[static_cast<std::size_t>(e.shell - base) + 1];
+    for (std::size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
+    UnfilledVector<Member> sorted(by_shell.size());
+    for (const Member& e : by_shell) sorted[at[static_cast<std::size_t>(e.shell - base)]++] = e;
+    by_shell.swap(sorted);
+    return true;
+  }
+  // The runs joined in order into by_shell, sorted by shell (stable), on all
+  // cores: a count of each shell number in each run when the numbers span
+  // no more than a few times the members and at most kSortSpan; false
+  // (nothing done) otherwise.
+  static constexpr int64_t kSortSpan = 4096;
+  bool sort_runs(const std::vector<std::vector<Member>>& runs) {
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    for (const std::vector<Member>& run : runs)
+      for (const Member& m : run) {
+        lo = std::min(lo, m.shell);
+        hi = std::max(hi, m.shell);
+      }
+    if (by_shell.empty()) return true;
+    const int64_t span = static_cast<int64_t>(hi) - lo + 1;
+    if (span > 4 * static_cast<int64_t>(by_shell.size()) + 1024 || span > kSortSpan) return false;
+    const auto width = static_cast<std::size_t>(span);
+    // at[k * width + s]: where run k's first member of shell lo + s goes.
+    std::vector<std::size_t> at(runs.size() * width, 0);
+    using Range = tbb::blocked_range<std::size_t>;
+    tbb::parallel_for(Range(0, runs.size(), 1), [&](const Range& rr) {
+      for (std::size_t k = rr.begin(); k != rr.end(); ++k)
+        for (const Member& m : runs[k]) ++at[k * width + static_cast<std::size_t>(m.shell - lo)];
+    });
+    std::size_t place = 0;
+    for (std::size_t sh = 0; sh < width; ++sh)
+      for (std::size_t k = 0; k < runs.size(); ++k) {
+        const std::size_t n = at[k * width + sh];
+        at[k * width + sh] = place;
+        place += n;
+      }
+    tbb::parallel_for(Range(0, runs.size(), 1), [&](const Range& rr) {
+      for (std::size_t k = rr.begin(); k != rr.end(); ++k)
+        for (const Member& m : runs[k]) by_shell[at[k * width + static_cast<std::size_t>(m.shell - lo)]++] = m;
+    });
+    return true;
+  }
+  // The nodes of the tree in walk order with their parents, and each
+  // member's leaf, by a walk that meets the records as the gathering did;
+  // false when the records are no longer those gathered (the searches then
+  // go through the tree).
+  bool find_leaves(MeshContext* ctx) {
+    if (!leaves_known) {
+      leaves_known = true;
+      try {
+        leaves_ok = walk_leaves(ctx);
+      } catch (const std::bad_alloc&) {
+        leaves_ok = false;
+      }
+    }
+    return leaves_ok;
+  }
+  bool walk_leaves(MeshContext* ctx) {
+    if (by_shell.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    std::vector<int32_t> leaf_at(by_shell.size(), -1);
+    std::vector<const TriRecord*> rec_at(by_shell.size(), nullptr);
+    std::size_t pos = 0;
     const uint32_t stamp = ++ctx->visit_stamp;
     std::vector<std::pair<TreeNode*, int32_t>> stack{{ctx->tree, -1}};
     while (!stack.empty()) {
@@ -371,26 +479,17 @@ struct ShellMembers {
         TriRecord* r = c->tri;
         if (!r || r->stamp == stamp) continue;
         r->stamp = stamp;
-        if (r->topo) by_shell.push_back({r->topo->shell, id, r->topo, r});
+        if (!r->topo) continue;
+        if (pos == by_shell.size()) return false;
+        leaf_at[pos] = id;
+        rec_at[pos] = r;
+        ++pos;
       }
     }
-    if (!counting_sort())
-      std::stable_sort(by_shell.begin(), by_shell.end(), by_number);
-  }
-  // The stable sort by shell as a counting sort when the shell numbers span
-  // no more than a few times the triangles; false (nothing done) otherwise.
-  bool counting_sort() {
-    if (by_shell.size() < 2) return true;
-    const auto [lo, hi] = std::minmax_element(by_shell.begin(), by_shell.end(), by_number);
-    const int64_t span = static_cast<int64_t>(hi->shell) - lo->shell + 1;
-    if (span > 4 * static_cast<int64_t>(by_shell.size()) + 1024) return false;
-    const int32_t base = lo->shell;
-    std::vector<std::size_t> at(static_cast<std::size_t>(span) + 1, 0);
-    for (const Member& e : by_shell) ++at[static_cast<std::size_t>(e.shell - base) + 1];
-    for (std::size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
-    std::vector<Member> sorted(by_shell.size());
-    for (const Member& e : by_shell) sorted[at[static_cast<std::size_t>(e.shell - base)]++] = e;
-    by_shell.swap(sorted);
+    if (pos != by_shell.size()) return false;
+    for (const Member& m : by_shell)
+      if (rec_at[static_cast<std::size_t>(m.leaf)] != m.r) return false;
+    for (Member& m : by_shell) m.leaf = leaf_at[static_cast<std::size_t>(m.leaf)];
     return true;
   }
   std::pair<const Member*, const Member*> of(int32_t shell) const {
@@ -406,8 +505,8 @@ struct ShellMembers {
   }
   // Whether the box search of the shell (in ctx's tree as it was built)
   // enters the leaf of every member's first cell and every node above it.
-  bool search_enters_all(int32_t shell, const float* box, const MeshContext* ctx) {
-    if (ctx->tree != root || ctx->tri_count != tri_count) return false;
+  bool search_enters_all(int32_t shell, const float* box, MeshContext* ctx) {
+    if (ctx->tree != root || ctx->tri_count != tri_count || !find_leaves(ctx)) return false;
     if (entered.empty() || ++check == 0) {
       entered.assign(nodes.size(), 0u);
       check = 1;
@@ -515,17 +614,25 @@ void outline_build(MeshContext* ctx, PolygonNode** out, int32_t* count) {
     if (fresh) starts.emplace_back();
     return it->second;
   };
-  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
-    for (int i = 0; i < 3; ++i) {
-      const MeshVertex* a = t->v[i];
-      const MeshVertex* b = t->v[(i + 1) % 3];
-      if (t->nb[i] || !a || !b) continue;
-      const int from = id_of(a), to = id_of(b);
-      starts[static_cast<std::size_t>(from)].push_back(static_cast<int>(edges.size()));
-      edges.push_back({from, to, a, b});
-    }
-    return true;
-  });
+  // The triangles with an open edge in walk order, found on all cores.
+  std::vector<std::vector<TopoTriangle*>> open(kWalkRuns);
+  tree_walk_records_runs<char>(
+      ctx->tree, ctx,
+      [](const TriRecord* r, char*) {
+        const TopoTriangle* t = r->topo;
+        return !t->nb[0] || !t->nb[1] || !t->nb[2];
+      },
+      [&open](std::size_t k, TriRecord* r, char) { open[k].push_back(r->topo); });
+  for (const std::vector<TopoTriangle*>& run : open)
+    for (const TopoTriangle* t : run)
+      for (int i = 0; i < 3; ++i) {
+        const MeshVertex* a = t->v[i];
+        const MeshVertex* b = t->v[(i + 1) % 3];
+        if (t->nb[i] || !a || !b) continue;
+        const int from = id_of(a), to = id_of(b);
+        starts[static_cast<std::size_t>(from)].push_back(static_cast<int>(edges.size()));
+        edges.push_back({from, to, a, b});
+      }
   std::vector<bool> used(edges.size(), false);
   // Each vertex's edges before its cursor are used (edges are only ever
   // taken), so the first unused one is found from there.

@@ -135,10 +135,12 @@ bool triangles_at(MeshContext* ctx, const float* p, std::vector<TopoTriangle*>& 
 bool relinked_as_whole(MeshContext* ctx, const std::vector<TopoTriangle*>& face_tris) {
   const RepairRunState* rs = ctx->run_state;
   if (rs->edge_errors.count != 0 || rs->edge_error_tri_count != 0) return false;
+  std::unordered_set<const MeshVertex*> looked;  // a corner the face's triangles share, once
   for (const TopoTriangle* t : face_tris) {
     if (toptri_neighbour_count(t) < 3) return false;
     for (const MeshVertex* v : t->v) {
       if (!v) return false;
+      if (!looked.insert(v).second) continue;
       const float p[3] = {v->x, v->y, v->z};
       std::vector<TopoTriangle*> around;
       std::unordered_set<const TopoTriangle*> seen;
@@ -176,12 +178,15 @@ bool relink_new_face(MeshContext* ctx, int32_t face) {
       if (c->tri && c->tri->topo) face_tris.push_back(c->tri->topo);
     trilist_free(&fresh, ctx);
     std::unordered_set<const TopoTriangle*> seen;
+    // A corner the face's triangles share finds nothing new again.
+    std::unordered_set<const MeshVertex*> looked;
     for (const TopoTriangle* t : face_tris)
       for (int k = 0; local && k < 3; ++k) {
         if (!t->v[k]) {
           local = false;
           break;
         }
+        if (!looked.insert(t->v[k]).second) continue;
         const float p[3] = {t->v[k]->x, t->v[k]->y, t->v[k]->z};
         local = triangles_at(ctx, p, weld, seen);
       }

@@ -205,7 +205,7 @@ TEST_F(OrientTest, AWideMoebiusBandOrientsAsOneByOneInParallelLevels) {
   auto run = [&](std::size_t level) {
     orient_set_parallel_level(level);
     EXPECT_EQ(orient(), 1);
-    orient_set_parallel_level(1024);
+    orient_set_parallel_level(kOrientParallelLevel);
     std::vector<int64_t> words{rs.orient_inconsistent, rs.orient_components, rs.inconsistent_edges.count};
     for (TopoTriangle* t : tris()) {
       for (const MeshVertex* v : t->v) words.push_back(reinterpret_cast<intptr_t>(v));

@@ -54,7 +54,7 @@ struct Setting {
 class RepairThreadsTest : public RepairStageTest {
  protected:
   void TearDown() override {
-    orient_set_parallel_level(1024);
+    orient_set_parallel_level(kOrientParallelLevel);
     shells_set_flood_only(0);
     RepairStageTest::TearDown();
   }
