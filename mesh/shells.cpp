@@ -651,6 +651,47 @@ int shell_collect_group(ShellArray* shells, int* err, MeshContext* ctx) {
   return 1;
 }
 
+namespace {
+
+bool normal_counts(const TopoTriangle* t) {
+  return toptri_bit(t, TRI_BIT_NORMAL_VALID) && !toptri_bit(t, TRI_BIT_DEGENERATE);
+}
+
+// shell_is_patch's area (summed in list order) and least cosine to the first
+// counted normal of a long list, the triangles' parts on all cores; false
+// (nothing done) for a short list or when memory runs out.
+bool patch_sums_parallel(const TriCell* tris, double* area, double* min_dot) {
+  constexpr std::size_t kParallelFrom = 16384;
+  std::vector<const TopoTriangle*> ts;
+  std::vector<double> areas;
+  try {
+    for (const TriCell* c = tris; c; c = c->next)
+      if (c->tri && c->tri->topo) ts.push_back(c->tri->topo);
+    if (ts.size() < kParallelFrom) return false;
+    areas.resize(ts.size());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::size_t first = 0;
+  while (first < ts.size() && !normal_counts(ts[first])) ++first;
+  const float* ref = first < ts.size() ? ts[first]->normal : nullptr;
+  using Range = tbb::blocked_range<std::size_t>;
+  *min_dot = tbb::parallel_reduce(
+      Range(0, ts.size(), 4096), 1.0,
+      [&](const Range& r, double least) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+          areas[i] = toptri_area(ts[i]);
+          if (i > first && normal_counts(ts[i])) least = std::min(least, vec3_dot(ref, ts[i]->normal));
+        }
+        return least;
+      },
+      [](double a, double b) { return std::min(a, b); });
+  for (double a : areas) *area += a;
+  return true;
+}
+
+}  // namespace
+
 int shell_is_patch(const TriCell* tris, const PolygonNode* gaps) {
   if (!gaps) return 0;
   const double length = plg_list_length(gaps);
@@ -661,17 +702,19 @@ int shell_is_patch(const TriCell* tris, const PolygonNode* gaps) {
     if (p && p->count > 3 && plg_is_closed(p)) curve_area += polygon_projected_area(p);
   }
   double area = 0.0, min_dot = 1.0;
-  const float* ref = nullptr;
-  for (const TriCell* c = tris; c; c = c->next) {
-    const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
-    if (!t) continue;
-    area += toptri_area(t);
-    if (!toptri_bit(t, TRI_BIT_NORMAL_VALID) || toptri_bit(t, TRI_BIT_DEGENERATE)) continue;
-    if (!ref) {
-      ref = t->normal;
-      continue;
+  if (!patch_sums_parallel(tris, &area, &min_dot)) {
+    const float* ref = nullptr;
+    for (const TriCell* c = tris; c; c = c->next) {
+      const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+      if (!t) continue;
+      area += toptri_area(t);
+      if (!normal_counts(t)) continue;
+      if (!ref) {
+        ref = t->normal;
+        continue;
+      }
+      min_dot = std::min(min_dot, vec3_dot(ref, t->normal));
     }
-    min_dot = std::min(min_dot, vec3_dot(ref, t->normal));
   }
   if (area / 10.0 > curve_area) return 0;
   if (min_dot > 0.7071) return 1;

@@ -82,6 +82,12 @@ int filter_set_pass(TriRecord* rec, RepairRunState*) {
   return (t && toptri_set_id(t) == g_state.current_pass && neighbour_count(t) < 3) ? 1 : 2;
 }
 
+int filter_open_or_set(TriRecord* rec, RepairRunState*) {
+  const TopoTriangle* t = rec->topo;
+  if (!t) return 2;
+  return neighbour_count(t) < 3 || toptri_set_id(t) == g_state.open_or_set ? 1 : 2;
+}
+
 int filter_degenerate(TriRecord* rec, RepairRunState*) {
   const TopoTriangle* t = rec->topo;
   if (!t) return 2;
@@ -92,7 +98,7 @@ int filter_degenerate(TriRecord* rec, RepairRunState*) {
 // may ask them on all cores, and more than once for a record.
 bool filter_is_pure(RunTriFilter f) {
   return f == filter_open || f == filter_open_in_shell || f == filter_set_pass ||
-         f == filter_degenerate;
+         f == filter_open_or_set || f == filter_degenerate;
 }
 
 bool push_record(TriCell** list, TriRecord* rec, int* count, MeshContext* ctx) {
@@ -2626,15 +2632,17 @@ int topo_build(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
   return 1;
 }
 
-int topo_build_filtered(TreeNode* root, const float* tol, RunTriFilter filter, RepairRunState* rs,
-                        int* err, MeshContext* ctx) {
+int topo_build_open_or_set(TreeNode* root, const float* tol, int32_t set, RepairRunState* rs,
+                           int* err, MeshContext* ctx) {
   if (!rs) return topo_build(root, tol, rs, err, ctx);
   ScratchScope scope;  // the steps share work memory
   g_state.stop_answered = 0;
   clear_run_results(rs, ctx);
   const RunTriFilter saved = rs->filter;
-  rs->filter = filter;
+  rs->filter = filter_open_or_set;
+  g_state.open_or_set = set;
   const int passed = build_pass(root, tol, rs, err, ctx, true);
+  g_state.open_or_set = -1;
   rs->filter = saved;
   if (!passed) return 0;
   if (!topo_remove_degenerate(root, rs, err, ctx)) return 0;

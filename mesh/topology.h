@@ -43,6 +43,7 @@ struct TopologyState {
   int set_passes = 0;                 // topo_build_by_set runs one pass per set number
   int32_t set_pass_count = 0;         // number of set passes (sets 1..count)
   int32_t current_pass = 0;           // set number of the running pass
+  int32_t open_or_set = -1;           // set the open-or-set collections take
   int stop_answered = 0;              // topo_poll_stop answered 1 (or the question
                                       // stopped the run) since the operation began
 };
@@ -77,11 +78,12 @@ std::size_t topo_poll_stop_n(std::size_t n);
 // tolerance and triangle count in the context (welded_tolerance).
 int topo_build(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
                MeshContext* ctx);
-// As topo_build with the weld and the exact matching over the triangles the
-// filter selects only (the others keep their vertices and links); the tree
-// search follows as in topo_build. Without a run state: topo_build.
-int topo_build_filtered(TreeNode* root, const float* tol, RunTriFilter filter, RepairRunState* rs,
-                        int* err, MeshContext* ctx);
+// As topo_build with the weld and the exact matching over the open triangles
+// and those of set number `set` only (the others keep their vertices and
+// links); the tree search follows as in topo_build. Without a run state:
+// topo_build.
+int topo_build_open_or_set(TreeNode* root, const float* tol, int32_t set, RepairRunState* rs,
+                           int* err, MeshContext* ctx);
 // As topo_build without the closing tree search; with set passes enabled one
 // pass per set number 1..set_pass_count over the open triangles of that set.
 int topo_build_by_set(TreeNode* root, const float* tol, RepairRunState* rs, int* err,

@@ -96,16 +96,6 @@ bool link_triangles(MeshContext* ctx) {
   return topo_build(ctx->tree, &tolerance, ctx->run_state, &err, ctx) != 0;
 }
 
-// The face whose triangles a relink around a new face takes, beside the
-// triangles with an open edge.
-int32_t g_relink_face = -1;
-
-int open_or_relinked_face(TriRecord* rec, RepairRunState*) {
-  const TopoTriangle* t = rec->topo;
-  if (!t) return 2;
-  return toptri_neighbour_count(t) < 3 || toptri_set_id(t) == g_relink_face ? 1 : 2;
-}
-
 // The triangles of the tree with a corner within the point tolerance of p,
 // added to out once (seen); false when a corner there lies elsewhere than
 // exactly at p or memory runs out.
@@ -201,9 +191,7 @@ bool relink_new_face(MeshContext* ctx, int32_t face) {
     return false;
   const int32_t skip = rs->skip_vertex_merge;
   rs->skip_vertex_merge = 1;
-  g_relink_face = face;
-  const int built = topo_build_filtered(ctx->tree, &tolerance, open_or_relinked_face, rs, &err, ctx);
-  g_relink_face = -1;
+  const int built = topo_build_open_or_set(ctx->tree, &tolerance, face, rs, &err, ctx);
   rs->skip_vertex_merge = skip;
   if (!built) return false;
   bool same = false;
