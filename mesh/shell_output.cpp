@@ -1,6 +1,7 @@
 #include "mesh/shell_output.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -343,7 +344,7 @@ using FaceDone = std::function<void(ShellRecord&)>;
 struct ShellMembers {
   struct Member {
     int32_t shell;
-    int32_t leaf;  // index into nodes (the place in walk order before find_leaves)
+    int32_t leaf;  // index into nodes, once find_leaves found it
     TopoTriangle* t;  // the record's triangle when gathered
     TriRecord* r;
   };
@@ -358,8 +359,8 @@ struct ShellMembers {
 
   static bool by_number(const Member& a, const Member& b) { return a.shell < b.shell; }
 
-  // The members in walk order, gathered on all cores for a big tree, each
-  // with its place in that order until find_leaves gives it its leaf.
+  // The members in walk order, gathered on all cores for a big tree; their
+  // leaves wait for find_leaves.
   void build(MeshContext* ctx) {
     root = ctx->tree;
     tri_count = ctx->tri_count;
@@ -378,10 +379,6 @@ struct ShellMembers {
     std::vector<std::size_t> first(runs.size() + 1, 0);  // each run's first place
     for (std::size_t k = 0; k < runs.size(); ++k) first[k + 1] = first[k] + runs[k].size();
     const std::size_t total = first.back();
-    if (total > static_cast<std::size_t>(INT32_MAX)) throw std::bad_alloc();
-    for (std::size_t k = 0; k < runs.size(); ++k)
-      for (std::size_t i = 0; i < runs[k].size(); ++i)
-        runs[k][i].leaf = static_cast<int32_t>(first[k] + i);
     by_shell.resize(total);
     if (!sort_runs(runs)) {
       for (std::size_t k = 0; k < runs.size(); ++k)
@@ -442,9 +439,10 @@ struct ShellMembers {
     return true;
   }
   // The nodes of the tree in walk order with their parents, and each
-  // member's leaf, by a walk that meets the records as the gathering did;
-  // false when the records are no longer those gathered (the searches then
-  // go through the tree).
+  // member's leaf (that of its record's first cell), on all cores: each
+  // record takes the number of the first leaf holding it in its stamp (an
+  // atomic minimum), then all end with a fresh stamp. False when a member's
+  // record is no longer in the tree (the searches then go through the tree).
   bool find_leaves(MeshContext* ctx) {
     if (!leaves_known) {
       leaves_known = true;
@@ -457,11 +455,8 @@ struct ShellMembers {
     return leaves_ok;
   }
   bool walk_leaves(MeshContext* ctx) {
-    if (by_shell.size() > static_cast<std::size_t>(INT32_MAX)) return false;
-    std::vector<int32_t> leaf_at(by_shell.size(), -1);
-    std::vector<const TriRecord*> rec_at(by_shell.size(), nullptr);
-    std::size_t pos = 0;
-    const uint32_t stamp = ++ctx->visit_stamp;
+    std::vector<TreeNode*> leaves;
+    std::vector<int32_t> leaf_node;  // of leaves: its index into nodes
     std::vector<std::pair<TreeNode*, int32_t>> stack{{ctx->tree, -1}};
     while (!stack.empty()) {
       const auto [n, up] = stack.back();
@@ -475,22 +470,43 @@ struct ShellMembers {
         stack.emplace_back(n->left, id);
         continue;
       }
-      for (TriCell* c = n->tris; c; c = c->next) {
-        TriRecord* r = c->tri;
-        if (!r || r->stamp == stamp) continue;
-        r->stamp = stamp;
-        if (!r->topo) continue;
-        if (pos == by_shell.size()) return false;
-        leaf_at[pos] = id;
-        rec_at[pos] = r;
-        ++pos;
-      }
+      leaves.push_back(n);
+      leaf_node.push_back(id);
     }
-    if (pos != by_shell.size()) return false;
-    for (const Member& m : by_shell)
-      if (rec_at[static_cast<std::size_t>(m.leaf)] != m.r) return false;
-    for (Member& m : by_shell) m.leaf = leaf_at[static_cast<std::size_t>(m.leaf)];
-    return true;
+    constexpr uint32_t kUnseen = UINT32_MAX, kAway = UINT32_MAX - 1;
+    if (leaves.size() >= kAway) return false;
+    using Range = tbb::blocked_range<std::size_t>;
+    const auto stamp_of = [](TriRecord* r) { return std::atomic_ref<uint32_t>(r->stamp); };
+    const auto each_member = [&](auto&& body) {
+      tbb::parallel_for(Range(0, by_shell.size(), 4096), [&](const Range& rg) {
+        for (std::size_t k = rg.begin(); k != rg.end(); ++k) body(by_shell[k]);
+      });
+    };
+    const auto each_cell = [&](auto&& body) {
+      tbb::parallel_for(Range(0, leaves.size(), 16), [&](const Range& rg) {
+        for (std::size_t i = rg.begin(); i != rg.end(); ++i)
+          for (TriCell* c = leaves[i]->tris; c; c = c->next)
+            if (c->tri) body(c->tri, static_cast<uint32_t>(i));
+      });
+    };
+    each_member([&](Member& m) { stamp_of(m.r).store(kAway, std::memory_order_relaxed); });
+    each_cell([&](TriRecord* r, uint32_t) { stamp_of(r).store(kUnseen, std::memory_order_relaxed); });
+    each_cell([&](TriRecord* r, uint32_t leaf) {
+      auto st = stamp_of(r);
+      uint32_t seen = st.load(std::memory_order_relaxed);
+      while (leaf < seen && !st.compare_exchange_weak(seen, leaf, std::memory_order_relaxed)) {
+      }
+    });
+    std::atomic<bool> away{false};
+    each_member([&](Member& m) {
+      if (m.r->stamp >= kAway) away.store(true, std::memory_order_relaxed);
+    });
+    if (!away.load())
+      each_member([&](Member& m) { m.leaf = leaf_node[m.r->stamp]; });
+    const uint32_t stamp = ++ctx->visit_stamp;
+    each_cell([&](TriRecord* r, uint32_t) { stamp_of(r).store(stamp, std::memory_order_relaxed); });
+    each_member([&](Member& m) { stamp_of(m.r).store(stamp, std::memory_order_relaxed); });
+    return !away.load();
   }
   std::pair<const Member*, const Member*> of(int32_t shell) const {
     const Member* begin = by_shell.data();
@@ -499,9 +515,18 @@ struct ShellMembers {
   }
   bool all_marked(int32_t shell) const {
     const auto [a, b] = of(shell);
-    for (const Member* m = a; m != b; ++m)
-      if (m->t->mark == 0 || m->t->shell != shell) return false;
-    return true;
+    const auto marked = [shell](const Member* from, const Member* to) {
+      for (const Member* m = from; m != to; ++m)
+        if (m->t->mark == 0 || m->t->shell != shell) return false;
+      return true;
+    };
+    constexpr std::ptrdiff_t kParallelFrom = 16384;
+    if (b - a < kParallelFrom) return marked(a, b);
+    using Range = tbb::blocked_range<std::size_t>;
+    return tbb::parallel_reduce(
+        Range(0, static_cast<std::size_t>(b - a), 4096), true,
+        [&](const Range& r, bool all) { return all && marked(a + r.begin(), a + r.end()); },
+        [](bool x, bool y) { return x && y; });
   }
   // Whether the box search of the shell (in ctx's tree as it was built)
   // enters the leaf of every member's first cell and every node above it.
