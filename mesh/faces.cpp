@@ -7,6 +7,7 @@
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_reduce.h>
 
 #include "mesh/mesh_context.h"
 #include "mesh/treequery.h"
@@ -175,6 +176,49 @@ void mark_corners_all(const std::vector<TopoTriangle*>& tris) {
   });
 }
 
+// toptri_mark_borders over the list in order (its marks cleared before), on
+// all cores, when every link of the list leads to a triangle of the list
+// (its record stamped `seen`) that links back through one slot alone: each
+// edge then takes one answer from the two set numbers, whichever triangle
+// comes first. False (nothing done) otherwise.
+bool mark_borders_parallel(const std::vector<TopoTriangle*>& tris, uint32_t seen) {
+  constexpr std::size_t kParallelFrom = 16384;
+  if (tris.size() < kParallelFrom) return false;
+  using Range = tbb::blocked_range<std::size_t>;
+  const bool plain = tbb::parallel_reduce(
+      Range(0, tris.size(), 4096), true,
+      [&](const Range& r, bool ok) {
+        for (std::size_t k = r.begin(); ok && k != r.end(); ++k) {
+          const TopoTriangle* t = tris[k];
+          for (int i = 0; ok && i < 3; ++i) {
+            const TopoTriangle* n = t->nb[i];
+            if (!n) continue;
+            const int here = (t->nb[0] == n) + (t->nb[1] == n) + (t->nb[2] == n);
+            const int back = (n->nb[0] == t) + (n->nb[1] == t) + (n->nb[2] == t);
+            ok = n != t && here == 1 && back == 1 && n->rec && n->rec->stamp == seen;
+          }
+        }
+        return ok;
+      },
+      [](bool a, bool b) { return a && b; });
+  if (!plain) return false;
+  tbb::parallel_for(Range(0, tris.size(), 4096), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      TopoTriangle* t = tris[k];
+      t->mark = 1;
+      for (int i = 0; i < 3; ++i) {
+        const TopoTriangle* n = t->nb[i];
+        if (!n) continue;
+        if (toptri_set_id(t) == toptri_set_id(n))
+          toptri_clear_border(t, i);
+        else
+          toptri_set_border(t, i);
+      }
+    }
+  });
+  return true;
+}
+
 }  // namespace
 
 int mesh_mark_face_corners(MeshContext* ctx) {
@@ -196,7 +240,8 @@ int mesh_mark_face_corners(MeshContext* ctx) {
         if (r->topo) tris.push_back(r->topo);
       }
     std::reverse(tris.begin(), tris.end());
-    for (TopoTriangle* t : tris) toptri_mark_borders(t, 0);
+    if (!mark_borders_parallel(tris, seen))
+      for (TopoTriangle* t : tris) toptri_mark_borders(t, 0);
     // The vertex marks of every triangle of the tree cleared, each record
     // stamped as that walk stamps it.
     const uint32_t cleared = ++ctx->visit_stamp;
