@@ -20,6 +20,7 @@
 #include "mesh/predicates.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
+#include "mesh/tree_walk.h"
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
@@ -729,31 +730,33 @@ void set_relevance(int32_t* record, const ShellRecord* shell) {
   if (!ctx || !ctx->tree) return;
   TreeNode* root = ctx->tree;
   if (STG_ED_ERROR_FILTER == 1) {
-    tree_for_each_triangle(root, ctx, [](TopoTriangle* t) {
+    tree_each_triangle_parallel(ctx, [](TopoTriangle* t) {
       if (toptri_bit(t, TRI_BIT_INVERTED_NORMAL)) toptri_set_bit(t, TRI_BIT_INVERTED_COUNTS);
       if (toptri_bit(t, TRI_BIT_GAP)) toptri_set_bit(t, TRI_BIT_GAP_COUNTS);
-      return true;
+      return 0;
     });
     return;
   }
   // Gaps.
   const bool gaps_count = closed_gap_polygons(record) != 0;
-  tree_for_each_triangle(root, ctx, [&](TopoTriangle* t) {
+  const int32_t inverted = tree_each_triangle_parallel(ctx, [&](TopoTriangle* t) {
     if (toptri_bit(t, TRI_BIT_GAP)) {
       if (gaps_count)
         toptri_set_bit(t, TRI_BIT_GAP_COUNTS);
       else
         toptri_clear_bit(t, TRI_BIT_GAP_COUNTS);
     }
-    return true;
+    return toptri_bit(t, TRI_BIT_INVERTED_NORMAL) ? 1 : 0;
   });
   if (!gaps_count) set_record_counter41(record, 8, 0);
-  // Inverted normals.
+  // Inverted normals: their areas summed in walk order.
   const double limit = shell->area * STG_ED_ERROR_FILTER_COEFF / 1000000.0;
   double sum = 0.0;
   int n = 0;
-  ++ctx->visit_stamp;
-  tree_sum_inverted_area(root, &sum, &n, ctx);
+  if (inverted > 0) {
+    ++ctx->visit_stamp;
+    tree_sum_inverted_area(root, &sum, &n, ctx);
+  }
   bool counts = n > 0 && sum / n > limit;
   if (!counts && plg_list_length(shell->outline) > point_tolerance) {
     double projected = 0.0;
@@ -761,15 +764,16 @@ void set_relevance(int32_t* record, const ShellRecord* shell) {
       if (p->polygon && p->polygon->count > 2) projected += polygon_projected_area(p->polygon);
     counts = projected > limit;
   }
-  tree_for_each_triangle(root, ctx, [&](TopoTriangle* t) {
-    if (toptri_bit(t, TRI_BIT_INVERTED_NORMAL)) {
-      if (counts)
-        toptri_set_bit(t, TRI_BIT_INVERTED_COUNTS);
-      else
-        toptri_clear_bit(t, TRI_BIT_INVERTED_COUNTS);
-    }
-    return true;
-  });
+  if (inverted > 0)
+    tree_each_triangle_parallel(ctx, [&](TopoTriangle* t) {
+      if (toptri_bit(t, TRI_BIT_INVERTED_NORMAL)) {
+        if (counts)
+          toptri_set_bit(t, TRI_BIT_INVERTED_COUNTS);
+        else
+          toptri_clear_bit(t, TRI_BIT_INVERTED_COUNTS);
+      }
+      return 0;
+    });
   if (!counts) set_record_counter41(record, 12, 0);
 }
 
