@@ -67,6 +67,8 @@ class FacesTest : public TopologyTest {
       for (int i = 0; i < 4; ++i) add(q[i], q[(i + 1) % 4], m, set);
     }
   }
+
+  void expect_corners_as_the_walk(int nx, int ny);
 };
 
 bool at(const MeshVertex* v, float x, float y, float z) {
@@ -132,11 +134,13 @@ TEST_F(FacesTest, StraightSeamVerticesAreNotCorners) {
   EXPECT_EQ(borders, 4);  // two seam edges, seen from both sides
 }
 
-TEST_F(FacesTest, FaceCornersAsTheWalkOfEachVertexUsersMarksThem) {
-  // A grid of 80 x 40 quads in sets of uneven patches (corners of 3, 4 and
-  // more border ends), every corner bit stale at the start.
-  for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 80; ++x) {
+// A grid of nx x ny quads in sets of uneven patches (corners of 3, 4 and
+// more border ends), every corner bit stale at the start: the face corners
+// are those the borders in list order and each vertex's users give, on one
+// thread and on eight.
+void FacesTest::expect_corners_as_the_walk(int nx, int ny) {
+  for (int y = 0; y < ny; ++y)
+    for (int x = 0; x < nx; ++x) {
       const float fx = float(x), fy = float(y);
       const int32_t set = 1 + (x / 3 + y / 5) % 3 + (x > 40 && y % 7 == 0 ? 3 : 0);
       add({fx, fy, 0}, {fx + 1, fy, 0}, {fx + 1, fy + 1, 0}, set);
@@ -182,6 +186,11 @@ TEST_F(FacesTest, FaceCornersAsTheWalkOfEachVertexUsersMarksThem) {
       for (const MeshVertex* v : t->v) EXPECT_EQ(v->mark, 1);
   }
 }
+
+TEST_F(FacesTest, FaceCornersAsTheWalkOfEachVertexUsersMarksThem) { expect_corners_as_the_walk(80, 40); }
+
+// From 16384 triangles on the borders are marked on all cores.
+TEST_F(FacesTest, FaceCornersOfABigMeshAsTheWalkMarksThem) { expect_corners_as_the_walk(128, 72); }
 
 TEST_F(FacesTest, BorderBitsOnSingleTriangles) {
   TopoTriangle* t = make_tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
