@@ -2719,22 +2719,11 @@ int record_errors_add(int32_t* rec, const TopoTriangle* t) {
 int record_errors_summarise(int32_t* rec, MeshContext* ctx) {
   record_errors_clear(rec);
   if (!ctx || !ctx->tree) return 0;
-  const uint32_t stamp = ++ctx->visit_stamp;
-  const std::vector<TreeNode*> leaves = tree_leaves_in_order(ctx->tree);
-  // Each record once: the first leaf to stamp it counts it.
-  const ErrorTally all = tbb::parallel_reduce(
-      tbb::blocked_range<std::size_t>(0, leaves.size(), 16), ErrorTally{},
-      [&](const tbb::blocked_range<std::size_t>& rg, ErrorTally acc) {
-        for (std::size_t k = rg.begin(); k != rg.end(); ++k)
-          for (TriCell* c = leaves[k]->tris; c; c = c->next) {
-            TriRecord* r = c->tri;
-            if (!r || std::atomic_ref<uint32_t>(r->stamp).exchange(stamp, std::memory_order_relaxed) == stamp)
-              continue;
-            if (!r->topo) continue;
-            acc.add(r->topo);
-            if (tri_matches_error_filter(r->topo, 1, -1)) ++acc.passing;
-          }
-        return acc;
+  const ErrorTally all = tree_reduce_triangles(
+      ctx, ErrorTally{},
+      [](ErrorTally& acc, const TopoTriangle* t) {
+        acc.add(t);
+        if (tri_matches_error_filter(t, 1, -1)) ++acc.passing;
       },
       [](ErrorTally a, const ErrorTally& b) {
         a.join(b);

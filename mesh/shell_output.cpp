@@ -403,9 +403,8 @@ struct ShellMembers {
     return true;
   }
   // The runs joined in order into by_shell, sorted by shell (stable), on all
-  // cores: a count of each shell number in each run when the numbers span
-  // no more than a few times the members and at most kSortSpan; false
-  // (nothing done) otherwise.
+  // cores: a count of each shell number in each run when the numbers span at
+  // most kSortSpan; false (nothing done) otherwise.
   static constexpr int64_t kSortSpan = 4096;
   bool sort_runs(const std::vector<std::vector<Member>>& runs) {
     int32_t lo = INT32_MAX, hi = INT32_MIN;
@@ -416,7 +415,7 @@ struct ShellMembers {
       }
     if (by_shell.empty()) return true;
     const int64_t span = static_cast<int64_t>(hi) - lo + 1;
-    if (span > 4 * static_cast<int64_t>(by_shell.size()) + 1024 || span > kSortSpan) return false;
+    if (span > kSortSpan) return false;
     const auto width = static_cast<std::size_t>(span);
     // at[k * width + s]: where run k's first member of shell lo + s goes.
     std::vector<std::size_t> at(runs.size() * width, 0);
@@ -489,6 +488,7 @@ struct ShellMembers {
             if (c->tri) body(c->tri, static_cast<uint32_t>(i));
       });
     };
+    const uint32_t stamp = ++ctx->visit_stamp;
     each_member([&](Member& m) { stamp_of(m.r).store(kAway, std::memory_order_relaxed); });
     each_cell([&](TriRecord* r, uint32_t) { stamp_of(r).store(kUnseen, std::memory_order_relaxed); });
     each_cell([&](TriRecord* r, uint32_t leaf) {
@@ -497,15 +497,18 @@ struct ShellMembers {
       while (leaf < seen && !st.compare_exchange_weak(seen, leaf, std::memory_order_relaxed)) {
       }
     });
+    // A member left away is no record of the tree: it takes the stamp here.
     std::atomic<bool> away{false};
     each_member([&](Member& m) {
-      if (m.r->stamp >= kAway) away.store(true, std::memory_order_relaxed);
+      const uint32_t first = m.r->stamp;
+      if (first < kAway) {
+        m.leaf = leaf_node[first];
+        return;
+      }
+      away.store(true, std::memory_order_relaxed);
+      m.r->stamp = stamp;
     });
-    if (!away.load())
-      each_member([&](Member& m) { m.leaf = leaf_node[m.r->stamp]; });
-    const uint32_t stamp = ++ctx->visit_stamp;
     each_cell([&](TriRecord* r, uint32_t) { stamp_of(r).store(stamp, std::memory_order_relaxed); });
-    each_member([&](Member& m) { stamp_of(m.r).store(stamp, std::memory_order_relaxed); });
     return !away.load();
   }
   std::pair<const Member*, const Member*> of(int32_t shell) const {

@@ -661,14 +661,16 @@ bool normal_counts(const TopoTriangle* t) {
 // shell_is_patch's area (summed in list order) and least cosine to the first
 // counted normal of a long list, the triangles' parts on all cores; false
 // (nothing done) for a short list or when memory runs out.
-bool patch_sums_parallel(const TriCell* tris, double* area, double* min_dot) {
+bool patch_sums(const TriCell* tris, double* area, double* min_dot) {
   constexpr std::size_t kParallelFrom = 16384;
+  std::size_t n = 0;
+  for (const TriCell* c = tris; c && n < kParallelFrom; c = c->next) ++n;
+  if (n < kParallelFrom) return false;
   std::vector<const TopoTriangle*> ts;
   std::vector<double> areas;
   try {
     for (const TriCell* c = tris; c; c = c->next)
       if (c->tri && c->tri->topo) ts.push_back(c->tri->topo);
-    if (ts.size() < kParallelFrom) return false;
     areas.resize(ts.size());
   } catch (const std::bad_alloc&) {
     return false;
@@ -703,7 +705,7 @@ int shell_is_patch(const TriCell* tris, const PolygonNode* gaps) {
     if (p && p->count > 3 && plg_is_closed(p)) curve_area += polygon_projected_area(p);
   }
   double area = 0.0, min_dot = 1.0;
-  if (!patch_sums_parallel(tris, &area, &min_dot)) {
+  if (!patch_sums(tris, &area, &min_dot)) {
     const float* ref = nullptr;
     for (const TriCell* c = tris; c; c = c->next) {
       const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;

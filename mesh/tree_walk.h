@@ -74,51 +74,6 @@ void tree_walk_records(TreeNode* root, MeshContext* ctx, const float* box, Fn&& 
   });
 }
 
-// fn(TopoTriangle*) once for each triangle of the tree, on all cores for a
-// big tree, and the sum of its answers: fn must be safe to run at once on
-// different triangles and must not depend on the order. The records end
-// stamped with a fresh visit stamp, as tree_walk_records leaves them.
-template <class Fn>
-int32_t tree_each_triangle_parallel(MeshContext* ctx, Fn&& fn) {
-  constexpr uint32_t kParallelFrom = 4096;
-  if (!ctx || !ctx->tree) return 0;
-  std::vector<TreeNode*> leaves;
-  if (ctx->tri_count >= kParallelFrom) {
-    try {
-      tree_walk_leaves(ctx->tree, nullptr, 3, [&](TreeNode* n) {
-        leaves.push_back(n);
-        return true;
-      });
-    } catch (const std::bad_alloc&) {
-      leaves.clear();
-    }
-  }
-  int32_t sum = 0;
-  if (leaves.empty()) {
-    tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
-      sum += fn(r->topo);
-      return true;
-    });
-    return sum;
-  }
-  const uint32_t stamp = ++ctx->visit_stamp;
-  using Range = tbb::blocked_range<std::size_t>;
-  return tbb::parallel_reduce(
-      Range(0, leaves.size(), 16), int32_t{0},
-      [&](const Range& range, int32_t acc) {
-        for (std::size_t i = range.begin(); i != range.end(); ++i)
-          for (TriCell* c = leaves[i]->tris; c; c = c->next) {
-            TriRecord* r = c->tri;
-            if (!r || std::atomic_ref<uint32_t>(r->stamp).exchange(
-                          stamp, std::memory_order_relaxed) == stamp)
-              continue;
-            if (r->topo) acc += fn(r->topo);
-          }
-        return acc;
-      },
-      [](int32_t a, int32_t b) { return a + b; });
-}
-
 // Walks of big trees on all cores: the leaves in walk order cut into this
 // many runs of about equal cell counts (the same runs for any number of
 // threads); trees of fewer cells than tree_walk_parallel_cells() (65536 at
@@ -467,6 +422,53 @@ inline bool record_stamp_first(TriRecord* r, uint32_t stamp) {
   std::atomic_ref<uint32_t> st(r->stamp);
   uint32_t seen = st.load(std::memory_order_relaxed);
   return seen != stamp && st.compare_exchange_strong(seen, stamp, std::memory_order_relaxed);
+}
+
+// The reduction of each triangle of the tree, once, on all cores for a big
+// tree: add(acc, t) into parts that start as init and join(a, b) joins;
+// add must be safe to run at once on different triangles and the result
+// must not depend on their order. The records end stamped with a fresh visit
+// stamp, as tree_walk_records leaves them.
+template <class T, class Add, class Join>
+T tree_reduce_triangles(MeshContext* ctx, T init, Add&& add, Join&& join) {
+  constexpr uint32_t kParallelFrom = 4096;
+  if (!ctx || !ctx->tree) return init;
+  std::vector<TreeNode*> leaves;
+  if (ctx->tri_count >= kParallelFrom) {
+    try {
+      tree_gather_leaves(ctx->tree, leaves);
+    } catch (const std::bad_alloc&) {
+      leaves.clear();
+    }
+  }
+  if (leaves.empty()) {
+    T acc = init;
+    tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+      add(acc, r->topo);
+      return true;
+    });
+    return acc;
+  }
+  const uint32_t stamp = ++ctx->visit_stamp;
+  using Range = tbb::blocked_range<std::size_t>;
+  return tbb::parallel_reduce(
+      Range(0, leaves.size(), 16), init,
+      [&](const Range& range, T acc) {
+        for (std::size_t i = range.begin(); i != range.end(); ++i)
+          for (TriCell* c = leaves[i]->tris; c; c = c->next)
+            if (c->tri && record_stamp_first(c->tri, stamp) && c->tri->topo) add(acc, c->tri->topo);
+        return acc;
+      },
+      join);
+}
+
+// fn(TopoTriangle*) once for each triangle of the tree (tree_reduce_triangles)
+// and the sum of its answers.
+template <class Fn>
+int32_t tree_each_triangle_parallel(MeshContext* ctx, Fn&& fn) {
+  return tree_reduce_triangles(
+      ctx, int32_t{0}, [&](int32_t& sum, TopoTriangle* t) { sum += fn(t); },
+      [](int32_t a, int32_t b) { return a + b; });
 }
 
 // The records of up to n cells from c on into recs, each fetched ahead (cells
