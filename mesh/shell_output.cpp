@@ -862,8 +862,17 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
 
   if (complete && made.size() > 1) {
     const bool rays = orient_shells_rays(shells);
-    for (MeshContext* oc : made) {
-      mesh_mark_face_corners(oc);
+    // The objects may share corners, whose marks the face corners set: one
+    // object after another.
+    for (MeshContext* oc : made) mesh_mark_face_corners(oc);
+    // Each object oriented on its own; without correction that decides
+    // which of its triangles face the wrong way, and they stay as they are.
+    // The objects hold triangles and records of their own and no link leads
+    // from one to another: they are oriented at the same time, without
+    // polls (a handled window message could read them meanwhile).
+    std::vector<uint8_t> failed(made.size(), 0);
+    auto orient = [&](std::size_t k) {
+      MeshContext* oc = made[k];
       tree_clear_marks(oc->tree);
       RepairRunState* rs = oc->run_state;
       if (rs) {
@@ -871,15 +880,27 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
         rs->flip_flag = 1;
         rs->normal_flag = 1;
       }
-      // Each object oriented on its own; without correction that decides
-      // which of its triangles face the wrong way, and they stay as they are.
       if (p.keep_triangles) tree_clear_flip_parity(oc);
       tree_reset_normals(oc->tree);
       int e = 0;
       orient_shells_with(oc->tree, rays, rs, &e, oc);
-      if (e) *err = 1;
+      failed[k] = e ? 1 : 0;
       if (p.keep_triangles) tree_turn_back_turned(oc);
-      sync_stamps(ctx, oc);
+    };
+    if (mesh_alloc_countdown_armed()) {
+      // Failures injected by count need one order.
+      for (std::size_t k = 0; k < made.size(); ++k) orient(k);
+    } else {
+      using Range = tbb::blocked_range<std::size_t>;
+      tbb::parallel_for(Range(0, made.size(), 1), [&](const Range& r) {
+        TopoQuietPolls quiet;
+        for (std::size_t k = r.begin(); k != r.end(); ++k) orient(k);
+      });
+      topo_poll_stop_now();
+    }
+    for (std::size_t k = 0; k < made.size(); ++k) {
+      if (failed[k]) *err = 1;
+      sync_stamps(ctx, made[k]);
     }
   } else if (complete && made.size() == 1) {
     mesh_mark_face_corners(made[0]);

@@ -1212,9 +1212,14 @@ void topology_state_reset() {
 
 namespace {
 std::chrono::steady_clock::time_point g_last_poll{};
+thread_local bool t_quiet_polls = false;
 }  // namespace
 
+TopoQuietPolls::TopoQuietPolls() : was_(t_quiet_polls) { t_quiet_polls = true; }
+TopoQuietPolls::~TopoQuietPolls() { t_quiet_polls = was_; }
+
 int topo_poll_stop() {
+  if (t_quiet_polls) return 0;
   const uint32_t c = ++g_state.poll_counter;
   if (c % 1000u != 0) {
     // While a progress window shows a run to the user, steps that take long
@@ -1227,6 +1232,7 @@ int topo_poll_stop() {
 }
 
 int topo_poll_stop_now() {
+  if (t_quiet_polls) return 0;
   g_last_poll = std::chrono::steady_clock::now();
   const int go_on = progress_poll();
   if (progress_stop_flag || !go_on) {
@@ -1237,6 +1243,7 @@ int topo_poll_stop_now() {
 }
 
 std::size_t topo_poll_stop_n(std::size_t n) {
+  if (t_quiet_polls) return n;
   std::size_t done = 0;
   while (done < n) {
     // Calls up to the next one that polls (one at a time near the counter's wrap).

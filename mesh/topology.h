@@ -66,6 +66,18 @@ int topo_poll_stop_now();
 // n calls of topo_poll_stop in one: the number made before the one that
 // answered stop, or n when none did.
 std::size_t topo_poll_stop_n(std::size_t n);
+// While one lives, the polls above on its thread answer 0 at once: for work
+// on several threads at a time, where no window message may be handled.
+class TopoQuietPolls {
+ public:
+  TopoQuietPolls();
+  ~TopoQuietPolls();
+  TopoQuietPolls(const TopoQuietPolls&) = delete;
+  TopoQuietPolls& operator=(const TopoQuietPolls&) = delete;
+
+ private:
+  bool was_;
+};
 
 // ---- Entry operations ---------------------------------------------------------------
 

@@ -532,6 +532,15 @@ void toptri_set_rgb(TopoTriangle* t, int corner, uint32_t word) {
   s->w[corner] = word;
 }
 
+void toptri_move_rgb_channels(TopoTriangle* t, const int from[3]) {
+  // Without a slot every corner holds the same initial word.
+  RgbSlot* s = rgb_table.find(t);
+  if (!s) return;
+  constexpr uint32_t kChannels = 0xFFFFFF00u;
+  const RgbSlot old = *s;
+  for (int p = 0; p < 3; ++p) s->w[p] = (old.w[p] & ~kChannels) | (old.w[from[p]] & kChannels);
+}
+
 TexCorners* toptri_tex(const TopoTriangle* t) {
   TexCorners* const* s = tex_table.find(t);
   return s ? *s : nullptr;

@@ -147,6 +147,9 @@ inline void toptri_clear_bit(TopoTriangle* t, int n) {
 using CornerRgb = uint32_t[3];
 const CornerRgb& toptri_rgb(const TopoTriangle* t);
 void toptri_set_rgb(TopoTriangle* t, int corner, uint32_t word);
+// Corner p takes the colour channels of corner from[p] (a permutation); the
+// low byte of each word stays.
+void toptri_move_rgb_channels(TopoTriangle* t, const int from[3]);
 // The owned texture-corner block, or null.
 TexCorners* toptri_tex(const TopoTriangle* t);
 // Links a block (null unlinks); a block linked before is not freed here.

@@ -56,13 +56,6 @@ void widened_box(const TopoTriangle* t, float* box) {
   box_widen(box, point_tolerance);
 }
 
-void swap_bits(TopoTriangle* t, int a, int b) {
-  bool ba = toptri_bit(t, a), bb = toptri_bit(t, b);
-  if (ba == bb) return;
-  if (bb) toptri_set_bit(t, a); else toptri_clear_bit(t, a);
-  if (ba) toptri_set_bit(t, b); else toptri_clear_bit(t, b);
-}
-
 }  // namespace
 
 // ---- Normals and centroids ----------------------------------------------------
@@ -530,36 +523,72 @@ void toptri_open_edge_counts(TopoTriangle* const* tris, std::size_t n, int* out,
 
 // ---- Orientation ----------------------------------------------------------------
 
+namespace {
+
+// Flips gathered as one relabelling: position p takes corner v[p] and edge
+// e[p] of the triangle as it was.
+struct Flips {
+  int v[3] = {0, 1, 2};
+  int e[3] = {0, 1, 2};
+  int count = 0;
+  // The flip of corners i and j; false for another pair.
+  bool flip(int i, int j) {
+    if (i > j) std::swap(i, j);
+    int e0, e1;  // the two edges whose data trade places
+    if (i == 0 && j == 1) {
+      e0 = 1, e1 = 2;
+    } else if (i == 1 && j == 2) {
+      e0 = 2, e1 = 0;
+    } else if (i == 0 && j == 2) {
+      e0 = 0, e1 = 1;
+    } else {
+      return false;
+    }
+    std::swap(v[i], v[j]);
+    std::swap(e[e0], e[e1]);
+    ++count;
+    return true;
+  }
+  void apply(TopoTriangle* t) const {
+    if (count == 0) return;
+    if (count & 1) {
+      if (toptri_bit(t, TRI_BIT_FLIP_PARITY))
+        toptri_clear_bit(t, TRI_BIT_FLIP_PARITY);
+      else
+        toptri_set_bit(t, TRI_BIT_FLIP_PARITY);
+    }
+    MeshVertex* const vs[3] = {t->v[0], t->v[1], t->v[2]};
+    TopoTriangle* const nbs[3] = {t->nb[0], t->nb[1], t->nb[2]};
+    for (int p = 0; p < 3; ++p) {
+      t->v[p] = vs[v[p]];
+      t->nb[p] = nbs[e[p]];
+    }
+    for (int base : {TRI_BIT_FACE_BORDER_0, TRI_BIT_CORNER_START_0, TRI_BIT_CORNER_END_0}) {
+      const bool bits[3] = {toptri_bit(t, base), toptri_bit(t, base + 1), toptri_bit(t, base + 2)};
+      for (int p = 0; p < 3; ++p)
+        if (bits[e[p]])
+          toptri_set_bit(t, base + p);
+        else
+          toptri_clear_bit(t, base + p);
+    }
+    if (TexCorners* tex = toptri_tex(t)) {
+      const TexCorners old = *tex;
+      for (int p = 0; p < 3; ++p) {
+        tex->uv[2 * p] = old.uv[2 * v[p]];
+        tex->uv[2 * p + 1] = old.uv[2 * v[p] + 1];
+      }
+    }
+    toptri_move_rgb_channels(t, v);
+  }
+};
+
+}  // namespace
+
 int toptri_flip(TopoTriangle* t, int i, int j) {
   if (!t) return 0;
-  if (i > j) std::swap(i, j);
-  int e0, e1;  // the two edges whose data trade places
-  if (i == 0 && j == 1) {
-    e0 = 1, e1 = 2;
-  } else if (i == 1 && j == 2) {
-    e0 = 2, e1 = 0;
-  } else if (i == 0 && j == 2) {
-    e0 = 0, e1 = 1;
-  } else {
-    return 0;
-  }
-  if (toptri_bit(t, TRI_BIT_FLIP_PARITY))
-    toptri_clear_bit(t, TRI_BIT_FLIP_PARITY);
-  else
-    toptri_set_bit(t, TRI_BIT_FLIP_PARITY);
-  std::swap(t->v[i], t->v[j]);
-  std::swap(t->nb[e0], t->nb[e1]);
-  for (int base : {TRI_BIT_FACE_BORDER_0, TRI_BIT_CORNER_START_0, TRI_BIT_CORNER_END_0})
-    swap_bits(t, base + e0, base + e1);
-  if (toptri_tex(t)) {
-    std::swap(toptri_tex(t)->uv[2 * i], toptri_tex(t)->uv[2 * j]);
-    std::swap(toptri_tex(t)->uv[2 * i + 1], toptri_tex(t)->uv[2 * j + 1]);
-  }
-  // Colour channels trade places; the low byte of each word stays.
-  constexpr uint32_t kChannels = 0xFFFFFF00u;
-  uint32_t ci = toptri_rgb(t)[i] & kChannels, cj = toptri_rgb(t)[j] & kChannels;
-  toptri_set_rgb(t, i, (toptri_rgb(t)[i] & ~kChannels) | cj);
-  toptri_set_rgb(t, j, (toptri_rgb(t)[j] & ~kChannels) | ci);
+  Flips f;
+  if (!f.flip(i, j)) return 0;
+  f.apply(t);
   return 1;
 }
 
@@ -569,13 +598,17 @@ void toptri_align_to_neighbour(const TopoTriangle* t, TopoTriangle* nb, int k, M
   const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
   const float* a = P(t->v[k]);
   const float* b = P(t->v[k1]);
-  if (!eq_tol(P(nb->v[k1]), b, dims)) {
-    if (eq_tol(P(nb->v[k]), b, dims))
-      toptri_flip(nb, k1, k);
-    else if (eq_tol(P(nb->v[k2]), b, dims))
-      toptri_flip(nb, k1, k2);
+  // The flips one by one would read nb's corners as the earlier ones left them.
+  Flips f;
+  auto at = [&](int p) { return P(nb->v[f.v[p]]); };
+  if (!eq_tol(at(k1), b, dims)) {
+    if (eq_tol(at(k), b, dims))
+      f.flip(k1, k);
+    else if (eq_tol(at(k2), b, dims))
+      f.flip(k1, k2);
   }
-  if (!eq_tol(P(nb->v[k2]), a, dims)) toptri_flip(nb, k, k2);
+  if (!eq_tol(at(k2), a, dims)) f.flip(k, k2);
+  f.apply(nb);
 }
 
 void toptri_align_if_unoriented(const TopoTriangle* t, TopoTriangle* nb, int k, MeshContext* ctx) {

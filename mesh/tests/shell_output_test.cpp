@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <map>
 #include <random>
@@ -20,6 +21,7 @@
 #include "mesh/errors.h"
 #include "mesh/mesh_results.h"
 #include "mesh/polygon.h"
+#include "mesh/pool.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/topology.h"
 
@@ -559,6 +561,72 @@ TEST_F(ShellOutputTest, MembersInWalkOrderGiveTheSearchedObjects) {
     EXPECT_EQ(marks[0].size(), 480u) << c.name;
     EXPECT_TRUE(marks[0] == marks[1]) << c.name;
   }
+  expect_pools_empty();
+}
+
+// Calls fn with the 4^level triangles of a's, b's, c's triangle cut at the
+// sides' middles, each turned as the whole.
+template <class Fn>
+void subdivide(Pt a, Pt b, Pt c, int level, const Fn& fn) {
+  if (level == 0) return fn(a, b, c);
+  auto mid = [](Pt p, Pt q) { return Pt{(p[0] + q[0]) / 2, (p[1] + q[1]) / 2, (p[2] + q[2]) / 2}; };
+  const Pt ab = mid(a, b), bc = mid(b, c), ca = mid(c, a);
+  subdivide(a, ab, ca, level - 1, fn);
+  subdivide(ab, b, bc, level - 1, fn);
+  subdivide(ca, bc, c, level - 1, fn);
+  subdivide(ab, bc, ca, level - 1, fn);
+}
+
+// The objects are oriented at the same time: they end as oriented one after
+// another (the order failures injected by count need). Closed boxes of 768
+// triangles each, their corners turned and swapped at random.
+TEST_F(ShellOutputTest, ObjectsOrientedAtOnceEndAsOneAfterAnother) {
+  std::vector<std::vector<float>> corners[2];
+  std::vector<std::vector<uint64_t>> bits[2];  // in id order (the ids go on counting)
+  for (int serial = 0; serial < 2; ++serial) {
+    SCOPED_TRACE(serial ? "one after another" : "at once");
+    std::mt19937 random(5);
+    for (int k = 0; k < 6; ++k)
+      for_each_box_triangle(cube_box(3.0f * float(k), 1.0f + 0.1f * float(k)), [&](Pt a, Pt b, Pt c) {
+        subdivide(a, b, c, 3, [&](Pt p, Pt q, Pt r) {
+          switch (random() % 4) {
+            case 0: tri(p, q, r, 5); break;
+            case 1: tri(q, r, p, 5); break;
+            case 2: tri(p, r, q, 5); break;
+            default: tri(r, q, p, 5); break;
+          }
+        });
+      });
+    build();
+    ASSERT_EQ(shells.count, 6);
+    if (serial) mesh_alloc_fail_after(LONG_MAX);
+    int err = 0;
+    int32_t* last = shells_output_objects(&shells, params, &err, &ctx, nullptr);
+    mesh_alloc_fail_after(-1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(err, 0);
+    for (int32_t* g : child_records(model_buffer)) {
+      MeshContext* oc = context_of(g);
+      std::vector<float> cs;
+      tree_for_each_triangle(oc->tree, oc, [&](TopoTriangle* t) {
+        for (const MeshVertex* v : t->v) cs.insert(cs.end(), vertex_point(v), vertex_point(v) + 3);
+        cs.insert(cs.end(), t->normal, t->normal + 3);
+        return true;
+      });
+      corners[serial].push_back(cs);
+      bits[serial].emplace_back();
+      for (const auto& [id, w] : triangle_status_bits(oc)) bits[serial].back().push_back(w);
+      mesh_context_free(oc);
+    }
+    next_case();
+  }
+  ASSERT_EQ(corners[0].size(), 6u);
+  std::size_t flipped = 0;
+  for (const auto& object : bits[1])
+    for (uint64_t w : object) flipped += w >> TRI_BIT_FLIP_PARITY & 1u;
+  EXPECT_GT(flipped, 1000u);
+  EXPECT_TRUE(corners[0] == corners[1]);
+  EXPECT_TRUE(bits[0] == bits[1]);
   expect_pools_empty();
 }
 
