@@ -106,11 +106,6 @@ constexpr uint64_t kShowMask =
     B(TRI_BIT_DUPLICATE_IN_SHELL) | B(TRI_BIT_OVERLAP) | B(TRI_BIT_OVERLAP_IN_SHELL) |
     B(TRI_BIT_INTERSECT) | B(TRI_BIT_INTERSECT_IN_SHELL) | B(TRI_BIT_MULTI_EDGE) |
     B(TRI_BIT_MULTI_EDGE_IN_SHELL) | B(TRI_BIT_GAP);
-constexpr uint64_t kLinkMask = B(TRI_BIT_DUPLICATE) | B(TRI_BIT_DUPLICATE_IN_SHELL) |
-                               B(TRI_BIT_OVERLAP) | B(TRI_BIT_OVERLAP_IN_SHELL) |
-                               B(TRI_BIT_INTERSECT) | B(TRI_BIT_INTERSECT_IN_SHELL) |
-                               B(TRI_BIT_MULTI_EDGE) | B(TRI_BIT_MULTI_EDGE_IN_SHELL) |
-                               B(TRI_BIT_GAP) | B(TRI_BIT_INVERTED_NORMAL);
 
 int filter_word(uint64_t s, int context, int bit) {
   const bool gap =
@@ -2527,10 +2522,6 @@ int status_set_error(TriRecord* rec, int code, RepairRunState*) {
 }
 
 int toptri_shows_error(const TopoTriangle* t) { return t && (status_word(t) & kShowMask) ? 1 : 0; }
-
-int toptri_has_link_error(const TopoTriangle* t) {
-  return t && (status_word(t) & kLinkMask) ? 1 : 0;
-}
 
 TopoTriangle* toptri_clear_pair_errors(TopoTriangle* t) {
   if (!t) return t;

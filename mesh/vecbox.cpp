@@ -184,13 +184,6 @@ double point_distance(const float* a, const float* b, int dims) {
   return std::sqrt(point_distance_sq(a, b, dims < 2 ? 2 : dims));
 }
 
-int points_equal_tol(const float* a, const float* b, int dims) {
-  double tol = point_tolerance;
-  for (int i = 0; i < dims && i < 3; ++i)
-    if (!(std::fabs(double(a[i]) - b[i]) <= tol)) return 0;
-  return 1;
-}
-
 int points_equal_tol_v(const MeshVertex* a, const float* b, int dims) {
   return points_equal_tol(vp(a), b, dims);
 }

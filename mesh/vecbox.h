@@ -7,7 +7,10 @@
 // coordinate separately against point_tolerance (model/tolerance.h).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+
+#include "mesh/tolerance.h"
 
 struct MeshVertex;
 struct TopoTriangle;
@@ -51,7 +54,14 @@ int vec3_rel_equal(const float* a, const float* b);
 
 double point_distance(const float* a, const float* b, int dims);
 double point_distance_sq(const float* a, const float* b, int dims);
-int points_equal_tol(const float* a, const float* b, int dims);
+// Each of the first dims (at most 3) coordinates within point_tolerance; the
+// walks over the web ask this for every edge they pass.
+inline int points_equal_tol(const float* a, const float* b, int dims) {
+  const double tol = point_tolerance;
+  for (int i = 0; i < dims && i < 3; ++i)
+    if (!(std::fabs(double(a[i]) - b[i]) <= tol)) return 0;
+  return 1;
+}
 int points_equal_tol_v(const MeshVertex* a, const float* b, int dims);
 // Coordinates of a vertex as a point.
 inline const float* vertex_point(const MeshVertex* v) { return reinterpret_cast<const float*>(v); }
