@@ -401,6 +401,8 @@ void toptri_unlink_record(TopoTriangle* t, MeshContext* ctx) {
 // nothing. Freeing a triangle puts its slots back to initial; releasing the
 // triangle pool drops the pages.
 
+std::atomic<std::size_t> toptri_tex_pages{0};
+
 namespace {
 
 constexpr unsigned kSlotBits = 12, kMidBits = 16, kTopBits = 16;
@@ -414,8 +416,8 @@ struct RgbSlot {
 constexpr RgbSlot kInitialRgb{{TOPTRI_DEFAULT_RGB, TOPTRI_DEFAULT_RGB, TOPTRI_DEFAULT_RGB}};
 
 // Zero-initialised static storage: a table that is never written costs no
-// memory.
-template <class T>
+// memory. Pages counts the pages made.
+template <class T, std::atomic<std::size_t>* Pages>
 class SideTable {
  public:
   // t's slot when its page exists, else null.
@@ -442,7 +444,7 @@ class SideTable {
       if (!fresh) throw std::bad_alloc();
       std::fill_n(fresh, kSideSlots, initial);
       page = publish(mid[k.mid], fresh);
-      if (page == fresh) pages_.fetch_add(1, std::memory_order_relaxed);
+      if (page == fresh) Pages->fetch_add(1, std::memory_order_relaxed);
     }
     return page + k.slot;
   }
@@ -451,7 +453,7 @@ class SideTable {
   // where their pages exist.
   template <class Put>
   void clear_range(const TopoTriangle* first, std::size_t n, const Put& put) {
-    if (n == 0 || pages_.load(std::memory_order_relaxed) == 0) return;
+    if (n == 0 || Pages->load(std::memory_order_relaxed) == 0) return;
     // Triangles side by side have consecutive keys.
     std::uintptr_t k = reinterpret_cast<std::uintptr_t>(first) / sizeof(TopoTriangle);
     const std::uintptr_t end = k + n;
@@ -470,7 +472,7 @@ class SideTable {
 
   // Frees every page; no triangle may be in use by another thread.
   void release() {
-    if (pages_.load(std::memory_order_relaxed) == 0) return;
+    if (Pages->load(std::memory_order_relaxed) == 0) return;
     for (std::size_t i = 0; i < kTopSize; ++i) {
       T** mid = top_[i];
       if (!mid) continue;
@@ -478,7 +480,7 @@ class SideTable {
       std::free(mid);
       top_[i] = nullptr;
     }
-    pages_.store(0, std::memory_order_relaxed);
+    Pages->store(0, std::memory_order_relaxed);
   }
 
  private:
@@ -508,13 +510,13 @@ class SideTable {
   }
 
   T** top_[kTopSize];
-  std::atomic<std::size_t> pages_;
 };
 
-SideTable<RgbSlot> rgb_table;
-SideTable<TexCorners*> tex_table;
-SideTable<int32_t> out_index_table;
-SideTable<int32_t> set_table;
+std::atomic<std::size_t> rgb_pages, out_index_pages, set_pages;
+SideTable<RgbSlot, &rgb_pages> rgb_table;
+SideTable<TexCorners*, &toptri_tex_pages> tex_table;
+SideTable<int32_t, &out_index_pages> out_index_table;
+SideTable<int32_t, &set_pages> set_table;
 
 }  // namespace
 
@@ -541,7 +543,7 @@ void toptri_move_rgb_channels(TopoTriangle* t, const int from[3]) {
   for (int p = 0; p < 3; ++p) s->w[p] = (old.w[p] & ~kChannels) | (old.w[from[p]] & kChannels);
 }
 
-TexCorners* toptri_tex(const TopoTriangle* t) {
+TexCorners* toptri_tex_lookup(const TopoTriangle* t) {
   TexCorners* const* s = tex_table.find(t);
   return s ? *s : nullptr;
 }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 
 struct MeshContext;
@@ -150,8 +151,14 @@ void toptri_set_rgb(TopoTriangle* t, int corner, uint32_t word);
 // Corner p takes the colour channels of corner from[p] (a permutation); the
 // low byte of each word stays.
 void toptri_move_rgb_channels(TopoTriangle* t, const int from[3]);
+// Pages of the texture-block table; none while no triangle has had a block
+// since the triangles were last released.
+extern std::atomic<std::size_t> toptri_tex_pages;
+TexCorners* toptri_tex_lookup(const TopoTriangle* t);
 // The owned texture-corner block, or null.
-TexCorners* toptri_tex(const TopoTriangle* t);
+inline TexCorners* toptri_tex(const TopoTriangle* t) {
+  return toptri_tex_pages.load(std::memory_order_relaxed) ? toptri_tex_lookup(t) : nullptr;
+}
 // Links a block (null unlinks); a block linked before is not freed here.
 void toptri_set_tex(TopoTriangle* t, TexCorners* tex);
 // Index in a model file being written; -1 none. Several threads may also set

@@ -35,6 +35,7 @@
 #include "mesh/vecbox.h"
 #include "mesh/weld.h"
 #include "mesh/repair/zip.h"
+#include "util/unfilled_vector.h"
 #include "mesh/shells.h"
 
 namespace {
@@ -1115,36 +1116,61 @@ struct ShellStarts {
         for (auto& [shell, list] : by_shell) by_number[static_cast<std::size_t>(shell - lo)] = &list;
       }
     }
-    // Each shell's records counted first: its list grows once.
+    // The leaves in walk order; their cells of the shells noted side by side
+    // in that order on all cores (each leaf counted, then filled).
+    std::vector<TreeNode*> leaves;
     tree_walk_leaves(tree, nullptr, dims, stack, [&](TreeNode* n) {
-      for (TriCell* c = n->tris; c; c = c->next) {
-        const TriRecord* r = c->tri;
-        if (!r || !r->topo) continue;
-        if (Shell* sh = find(r->topo->shell)) ++sh->count;
-      }
+      leaves.push_back(n);
       return true;
     });
+    if (leaves.size() >= UINT32_MAX) throw std::bad_alloc();
+    struct Note {
+      TriRecord* r;
+      Shell* sh;
+    };
+    auto noted = [&](const TriCell* c, Shell** sh) {
+      TriRecord* r = c->tri;
+      if (!r || !r->topo) return false;
+      *sh = find(r->topo->shell);
+      return *sh != nullptr;
+    };
+    using Range = tbb::blocked_range<std::size_t>;
+    std::vector<std::size_t> at(leaves.size() + 1, 0);
+    tbb::parallel_for(Range(0, leaves.size(), 64), [&](const Range& rg) {
+      for (std::size_t i = rg.begin(); i != rg.end(); ++i) {
+        std::size_t n = 0;
+        Shell* sh = nullptr;
+        for (const TriCell* c = leaves[i]->tris; c; c = c->next) n += noted(c, &sh);
+        at[i + 1] = n;
+      }
+    });
+    for (std::size_t i = 0; i < leaves.size(); ++i) at[i + 1] += at[i];
+    UnfilledVector<Note> notes(at.back());
+    tbb::parallel_for(Range(0, leaves.size(), 64), [&](const Range& rg) {
+      for (std::size_t i = rg.begin(); i != rg.end(); ++i) {
+        std::size_t k = at[i];
+        Shell* sh = nullptr;
+        for (TriCell* c = leaves[i]->tris; c; c = c->next)
+          if (noted(c, &sh)) notes[k++] = Note{c->tri, sh};
+      }
+    });
+    // Each shell's records counted first: its list grows once.
+    for (const Note& note : notes) ++note.sh->count;
     // Run ends are 32-bit: a shell with more records fails before any room is taken.
     for (const auto& [shell, list] : by_shell)
       if (list.count >= UINT32_MAX) throw std::bad_alloc();
     for (auto& [shell, list] : by_shell) list.recs.reserve(list.count);
-    uint32_t leaf = 0;
-    tree_walk_leaves(tree, nullptr, dims, stack, [&](TreeNode* n) {
-      leaf_number.emplace(n, leaf);
-      for (TriCell* c = n->tris; c; c = c->next) {
-        TriRecord* r = c->tri;
-        if (!r || !r->topo) continue;
-        Shell* found = find(r->topo->shell);
-        if (!found) continue;
-        Shell& sh = *found;
-        sh.recs.push_back(r);
+    const auto leaf_count = static_cast<uint32_t>(leaves.size());
+    for (uint32_t leaf = 0; leaf < leaf_count; ++leaf) {
+      leaf_number.emplace(leaves[leaf], leaf);
+      for (std::size_t k = at[leaf]; k < at[leaf + 1]; ++k) {
+        Shell& sh = *notes[k].sh;
+        sh.recs.push_back(notes[k].r);
         if (sh.runs.empty() || sh.runs.back().leaf != leaf) sh.runs.push_back(Run{leaf, 0});
         sh.runs.back().end = static_cast<uint32_t>(sh.recs.size());
       }
-      ++leaf;
-      return true;
-    });
-    reached.assign(leaf, 0);
+    }
+    reached.assign(leaf_count, 0);
   }
 
   // The cells of shell's records in the leaves the box reaches, linked in
