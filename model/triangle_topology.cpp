@@ -20,6 +20,7 @@
 #include "mesh/polygon.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
+#include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
 #include "mesh/tricolour.h"
 #include "mesh/triquery.h"
@@ -887,19 +888,14 @@ int update_topology(int32_t* group, const float* box, int32_t face, bool tree_fr
     return true;
   });
 
-  // Gap outlines.
+  // Gap outlines: the gap bits cleared (on all cores), the gaps traced anew.
   ++ctx->visit_stamp;
-  TriCell* marks = nullptr;
-  if (!collect_all(ctx, &marks, nullptr)) {
-    trilist_free(&marks, ctx);
-    return 0;
-  }
-  for (TriCell* c = marks; c; c = c->next)
-    if (c->tri && c->tri->topo) {
-      toptri_clear_bit(c->tri->topo, TRI_BIT_GAP);
-      toptri_clear_bit(c->tri->topo, TRI_BIT_GAP_COUNTS);
-    }
-  trilist_free(&marks, ctx);
+  if (ctx->tree)
+    tree_each_triangle_parallel(ctx, [](TopoTriangle* t) {
+      toptri_clear_bit(t, TRI_BIT_GAP);
+      toptri_clear_bit(t, TRI_BIT_GAP_COUNTS);
+      return 0;
+    });
   PolygonNode* polygons = nullptr;
   int polygon_count = 0;
   ++ctx->visit_stamp;
