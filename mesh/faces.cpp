@@ -6,10 +6,12 @@
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/combinable.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_reduce.h>
 
 #include "mesh/mesh_context.h"
+#include "mesh/tree_walk.h"
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
 
@@ -176,14 +178,16 @@ void mark_corners_all(const std::vector<TopoTriangle*>& tris) {
   });
 }
 
+// From this many triangles the borders are marked on all cores.
+constexpr std::size_t kParallelMarks = 16384;
+
 // toptri_mark_borders over the list in order (its marks cleared before), on
 // all cores, when every link of the list leads to a triangle of the list
 // (its record stamped `seen`) that links back through one slot alone: each
 // edge then takes one answer from the two set numbers, whichever triangle
 // comes first. False (nothing done) otherwise.
 bool mark_borders_parallel(const std::vector<TopoTriangle*>& tris, uint32_t seen) {
-  constexpr std::size_t kParallelFrom = 16384;
-  if (tris.size() < kParallelFrom) return false;
+  if (tris.size() < kParallelMarks) return false;
   using Range = tbb::blocked_range<std::size_t>;
   const bool plain = tbb::parallel_reduce(
       Range(0, tris.size(), 4096), true,
@@ -225,23 +229,43 @@ int mesh_mark_face_corners(MeshContext* ctx) {
   if (!ctx || !ctx->tree) return ctx ? 1 : 0;
   ++ctx->visit_stamp;
   tree_clear_marks(ctx->tree);
-  const uint32_t seen = ++ctx->visit_stamp;
+  uint32_t seen = ++ctx->visit_stamp;
   try {
     const std::vector<TreeNode*> leaves = tree_leaves_in_order(ctx->tree);
-    // The triangles as the whole tree's collection lists them: each record at
-    // its first sighting in the walk, the last seen first.
     std::vector<TopoTriangle*> tris;
     tris.reserve(ctx->tri_count);
-    for (TreeNode* leaf : leaves)
-      for (TriCell* c = leaf->tris; c; c = c->next) {
-        TriRecord* r = c->tri;
-        if (!r || r->stamp == seen) continue;
-        r->stamp = seen;
-        if (r->topo) tris.push_back(r->topo);
+    // A big tree's triangles gathered on all cores, in no set order, for the
+    // marking on all cores, which needs none.
+    bool marked = false;
+    if (ctx->tri_count >= kParallelMarks) {
+      using Range = tbb::blocked_range<std::size_t>;
+      tbb::combinable<std::vector<TopoTriangle*>> parts;
+      tbb::parallel_for(Range(0, leaves.size(), 16), [&](const Range& rg) {
+        std::vector<TopoTriangle*>& mine = parts.local();
+        for (std::size_t k = rg.begin(); k != rg.end(); ++k)
+          for (TriCell* c = leaves[k]->tris; c; c = c->next)
+            if (c->tri && record_stamp_first(c->tri, seen) && c->tri->topo) mine.push_back(c->tri->topo);
+      });
+      parts.combine_each([&](const std::vector<TopoTriangle*>& v) { tris.insert(tris.end(), v.begin(), v.end()); });
+      marked = mark_borders_parallel(tris, seen);
+      if (!marked) {
+        tris.clear();
+        seen = ++ctx->visit_stamp;
       }
-    std::reverse(tris.begin(), tris.end());
-    if (!mark_borders_parallel(tris, seen))
+    }
+    if (!marked) {
+      // The triangles as the whole tree's collection lists them: each record
+      // at its first sighting in the walk, the last seen first.
+      for (TreeNode* leaf : leaves)
+        for (TriCell* c = leaf->tris; c; c = c->next) {
+          TriRecord* r = c->tri;
+          if (!r || r->stamp == seen) continue;
+          r->stamp = seen;
+          if (r->topo) tris.push_back(r->topo);
+        }
+      std::reverse(tris.begin(), tris.end());
       for (TopoTriangle* t : tris) toptri_mark_borders(t, 0);
+    }
     // The vertex marks of every triangle of the tree cleared, each record
     // stamped as that walk stamps it.
     const uint32_t cleared = ++ctx->visit_stamp;

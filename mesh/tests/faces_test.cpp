@@ -68,7 +68,9 @@ class FacesTest : public TopologyTest {
     }
   }
 
-  void expect_corners_as_the_walk(int nx, int ny);
+  // one_way: a border triangle also links to one that does not link back,
+  // which the marking on all cores cannot take.
+  void expect_corners_as_the_walk(int nx, int ny, bool one_way = false);
 };
 
 bool at(const MeshVertex* v, float x, float y, float z) {
@@ -138,7 +140,7 @@ TEST_F(FacesTest, StraightSeamVerticesAreNotCorners) {
 // more border ends), every corner bit stale at the start: the face corners
 // are those the borders in list order and each vertex's users give, on one
 // thread and on eight.
-void FacesTest::expect_corners_as_the_walk(int nx, int ny) {
+void FacesTest::expect_corners_as_the_walk(int nx, int ny, bool one_way) {
   for (int y = 0; y < ny; ++y)
     for (int x = 0; x < nx; ++x) {
       const float fx = float(x), fy = float(y);
@@ -148,6 +150,14 @@ void FacesTest::expect_corners_as_the_walk(int nx, int ny) {
     }
   build_topology();
   const std::vector<TopoTriangle*> all = tris();
+  TopoTriangle** one_way_slot = nullptr;
+  for (TopoTriangle* t : all)
+    for (TopoTriangle*& n : t->nb)
+      if (one_way && !one_way_slot && !n) one_way_slot = &n;
+  if (one_way) {
+    ASSERT_NE(one_way_slot, nullptr);
+    *one_way_slot = all[all.size() / 2];
+  }
   for (TopoTriangle* t : all)
     for (int b = TRI_BIT_CORNER_START_0; b <= TRI_BIT_CORNER_END_2; ++b) toptri_set_bit(t, b);
   std::vector<std::array<uint8_t, 8>> start(all.size());
@@ -185,12 +195,16 @@ void FacesTest::expect_corners_as_the_walk(int nx, int ny) {
     for (TopoTriangle* t : all)
       for (const MeshVertex* v : t->v) EXPECT_EQ(v->mark, 1);
   }
+  if (one_way_slot) *one_way_slot = nullptr;
 }
 
 TEST_F(FacesTest, FaceCornersAsTheWalkOfEachVertexUsersMarksThem) { expect_corners_as_the_walk(80, 40); }
 
 // From 16384 triangles on the borders are marked on all cores.
 TEST_F(FacesTest, FaceCornersOfABigMeshAsTheWalkMarksThem) { expect_corners_as_the_walk(128, 72); }
+TEST_F(FacesTest, FaceCornersOfABigMeshWithAOneWayLinkAsTheWalkMarksThem) {
+  expect_corners_as_the_walk(128, 72, true);
+}
 
 TEST_F(FacesTest, BorderBitsOnSingleTriangles) {
   TopoTriangle* t = make_tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
