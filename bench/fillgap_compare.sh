@@ -23,7 +23,7 @@ need_peers admesh:admesh
 openbench=${OPENBENCH:-$root/build/bench/openbench}
 release_build "$openbench" openbench
 
-echo "pairs: $pairs after one warm-up pair; ratios are openbench / admesh, medians of the pairs"
+echo "pairs: $pairs after one warm-up pair; ratios are openbench / admesh, medians of the pairs; transparent huge pages: $(thp_setting)"
 for model in "${models[@]}"; do
   ob=("$openbench" --fill-gaps "$model")
   ad=(admesh --fill-holes -b "$tmp/admesh.stl" "$model")

@@ -131,6 +131,13 @@ kb_to_mb() { awk -v k="$1" 'BEGIN{print k/1024}'; }
 
 # timed TIMES OUT CMD...: runs CMD with its stdout to OUT and appends
 # "wall peak_kb" to TIMES
+# The system's transparent huge pages setting (the bracketed word), or
+# "unknown".
+thp_setting() {
+  local f=/sys/kernel/mm/transparent_hugepage/enabled
+  [[ -r $f ]] && sed -n 's/.*\[\(.*\)\].*/\1/p' "$f" || echo unknown
+}
+
 timed() {
   local times=$1 out=$2; shift 2
   /usr/bin/time -f '%e %M' -o "$tmp/t" "$@" >"$out" 2>"$tmp/err" || {
