@@ -350,11 +350,13 @@ void trilist_box_into(TriCell* list, float* box) {
   // Joined in list order, the parts give the box the walk gives: a bound
   // changes only for a strictly smaller (larger) value, so the first record
   // reaching it sets it either way.
+  // The cells' records in list order; those without a triangle are passed
+  // over where they are boxed (the walk does not wait on each record).
   std::vector<TriRecord*> recs;
   TriCell* rest = list;
   try {
     for (; rest; rest = rest->next)
-      if (rest->tri && rest->tri->topo) recs.push_back(rest->tri);
+      if (rest->tri) recs.push_back(rest->tri);
   } catch (const std::bad_alloc&) {
     recs.clear();  // the records still unboxed follow one by one
     rest = list;
@@ -367,14 +369,16 @@ void trilist_box_into(TriCell* list, float* box) {
     part_box.clear();
   }
   if (part_box.empty()) {
-    for (TriRecord* r : recs) record_box_into(r, tol, box);
+    for (TriRecord* r : recs)
+      if (r->topo) record_box_into(r, tol, box);
   } else {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, parts), [&](const auto& range) {
       for (std::size_t k = range.begin(); k != range.end(); ++k) {
         float* b = part_box[k].data();
         box_init_empty(b);
         const std::size_t end = std::min(recs.size(), (k + 1) * kBoxPart);
-        for (std::size_t i = k * kBoxPart; i < end; ++i) record_box_into(recs[i], tol, b);
+        for (std::size_t i = k * kBoxPart; i < end; ++i)
+          if (recs[i]->topo) record_box_into(recs[i], tol, b);
       }
     });
     for (const auto& b : part_box) union_into(b.data(), box);
