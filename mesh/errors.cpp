@@ -74,12 +74,6 @@ std::size_t g_result_window = kWindowByCores;
 
 constexpr uint64_t B(int n) { return uint64_t{1} << n; }
 
-// The 64 status bits as one word (bit n of the word is status bit n).
-inline uint64_t status_word(const TopoTriangle* t) {
-  uint64_t s = 0;
-  for (int i = 0; i < 8; ++i) s |= uint64_t{t->status[i]} << (8 * i);
-  return s;
-}
 
 inline bool all(uint64_t s, uint64_t m) { return (s & m) == m; }
 
@@ -2521,7 +2515,7 @@ int status_set_error(TriRecord* rec, int code, RepairRunState*) {
   return 1;
 }
 
-int toptri_shows_error(const TopoTriangle* t) { return t && (status_word(t) & kShowMask) ? 1 : 0; }
+int toptri_shows_error(const TopoTriangle* t) { return t && (toptri_status_word(t) & kShowMask) ? 1 : 0; }
 
 TopoTriangle* toptri_clear_pair_errors(TopoTriangle* t) {
   if (!t) return t;
@@ -2541,7 +2535,7 @@ std::size_t checker_result_window(std::size_t tasks) {
 
 int tri_matches_error_filter(const TopoTriangle* t, int context, int bit) {
   if (!t) return 0;
-  const uint64_t s = status_word(t);
+  const uint64_t s = toptri_status_word(t);
   if (bit != -1 && (bit < 0 || bit > 63 || !(s & B(bit)))) return 0;
   return filter_word(s, context, bit) ? 1 : 0;
 }
@@ -2628,7 +2622,7 @@ int mesh_count_pair_errors(MeshContext* ctx, MeshPairErrorCounts* out, int* err,
   if (!check_errors(overlap_mode, shared_edge, err, nullptr, ctx, nullptr)) return 0;
   if (ctx && ctx->tree) {
     auto count = [&counts](TriRecord* r) {
-      const uint64_t s = status_word(r->topo);
+      const uint64_t s = toptri_status_word(r->topo);
       ++counts.triangles;
       if (s & (B(TRI_BIT_DUPLICATE) | B(TRI_BIT_DUPLICATE_IN_SHELL))) ++counts.duplicates;
       if (s & (B(TRI_BIT_OVERLAP) | B(TRI_BIT_OVERLAP_IN_SHELL))) ++counts.overlapping;

@@ -106,15 +106,16 @@ int toptri_shows_error(const TopoTriangle* t);
 // Any of bits 15, 17, 19, 21, 23, 25, 27, 29, 31, 33. (toptri_has_error, bits
 // 15-29 odd, is in triangles.h.)
 inline int toptri_has_link_error(const TopoTriangle* t) {
-  constexpr int kBits[] = {TRI_BIT_DUPLICATE,  TRI_BIT_DUPLICATE_IN_SHELL,  TRI_BIT_OVERLAP,
-                           TRI_BIT_OVERLAP_IN_SHELL, TRI_BIT_INTERSECT, TRI_BIT_INTERSECT_IN_SHELL,
-                           TRI_BIT_MULTI_EDGE, TRI_BIT_MULTI_EDGE_IN_SHELL, TRI_BIT_GAP,
-                           TRI_BIT_INVERTED_NORMAL};
-  if (!t) return 0;
-  uint64_t s = 0, mask = 0;
-  for (int i = 0; i < 8; ++i) s |= uint64_t{t->status[i]} << (8 * i);
-  for (int b : kBits) mask |= uint64_t{1} << b;
-  return (s & mask) ? 1 : 0;
+  constexpr uint64_t kLinkMask = [] {
+    uint64_t m = 0;
+    for (int b : {TRI_BIT_DUPLICATE, TRI_BIT_DUPLICATE_IN_SHELL, TRI_BIT_OVERLAP,
+                  TRI_BIT_OVERLAP_IN_SHELL, TRI_BIT_INTERSECT, TRI_BIT_INTERSECT_IN_SHELL,
+                  TRI_BIT_MULTI_EDGE, TRI_BIT_MULTI_EDGE_IN_SHELL, TRI_BIT_GAP,
+                  TRI_BIT_INVERTED_NORMAL})
+      m |= uint64_t{1} << b;
+    return m;
+  }();
+  return t && (toptri_status_word(t) & kLinkMask) ? 1 : 0;
 }
 // Clears bit 15 and bits 16-26; answers t.
 TopoTriangle* toptri_clear_pair_errors(TopoTriangle* t);

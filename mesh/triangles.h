@@ -15,8 +15,8 @@
 // out. Counters passed as `int* count` are optional (null is allowed).
 #pragma once
 
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 struct MeshContext;
@@ -134,6 +134,12 @@ inline void toptri_set_bit(TopoTriangle* t, int n) {
 }
 inline void toptri_clear_bit(TopoTriangle* t, int n) {
   t->status[n >> 3] = static_cast<uint8_t>(t->status[n >> 3] & ~(1u << (n & 7)));
+}
+// The 64 status bits as one word (bit n of the word is status bit n).
+inline uint64_t toptri_status_word(const TopoTriangle* t) {
+  uint64_t s = 0;
+  for (int i = 0; i < 8; ++i) s |= uint64_t{t->status[i]} << (8 * i);
+  return s;
 }
 
 // ---- Side fields -------------------------------------------------------------

@@ -129,8 +129,6 @@ is_binary_stl() {
 median() { sort -g | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 kb_to_mb() { awk -v k="$1" 'BEGIN{print k/1024}'; }
 
-# timed TIMES OUT CMD...: runs CMD with its stdout to OUT and appends
-# "wall peak_kb" to TIMES
 # The system's transparent huge pages setting (the bracketed word), or
 # "unknown".
 thp_setting() {
@@ -138,6 +136,8 @@ thp_setting() {
   [[ -r $f ]] && sed -n 's/.*\[\(.*\)\].*/\1/p' "$f" || echo unknown
 }
 
+# timed TIMES OUT CMD...: runs CMD with its stdout to OUT and appends
+# "wall peak_kb" to TIMES
 timed() {
   local times=$1 out=$2; shift 2
   /usr/bin/time -f '%e %M' -o "$tmp/t" "$@" >"$out" 2>"$tmp/err" || {

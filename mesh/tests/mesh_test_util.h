@@ -98,9 +98,7 @@ inline Box cube_box(float o, float s) { return {o, o, o, o + s, o + s, o + s}; }
 inline std::vector<std::pair<int32_t, uint64_t>> triangle_status_bits(MeshContext* ctx) {
   std::vector<std::pair<int32_t, uint64_t>> bits;
   tree_for_each_triangle(ctx->tree, ctx, [&bits](TopoTriangle* t) {
-    uint64_t w = 0;
-    for (int i = 0; i < 8; ++i) w |= uint64_t{t->status[i]} << (8 * i);
-    bits.emplace_back(t->id, w);
+    bits.emplace_back(t->id, toptri_status_word(t));
     return true;
   });
   std::sort(bits.begin(), bits.end());
