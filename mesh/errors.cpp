@@ -74,7 +74,6 @@ std::size_t g_result_window = kWindowByCores;
 
 constexpr uint64_t B(int n) { return uint64_t{1} << n; }
 
-
 inline bool all(uint64_t s, uint64_t m) { return (s & m) == m; }
 
 // Errors with their qualifiers, as the levels 2 and 3 pair them.

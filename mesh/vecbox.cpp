@@ -349,9 +349,9 @@ void trilist_box_into(TriCell* list, float* box) {
   const double tol = point_tolerance;
   // Joined in list order, the parts give the box the walk gives: a bound
   // changes only for a strictly smaller (larger) value, so the first record
-  // reaching it sets it either way.
-  // The cells' records in list order; those without a triangle are passed
-  // over where they are boxed (the walk does not wait on each record).
+  // reaching it sets it either way. The cells' records are gathered in list
+  // order without reading them; those without a triangle are passed over
+  // where they are boxed.
   std::vector<TriRecord*> recs;
   TriCell* rest = list;
   try {

@@ -55,7 +55,7 @@ int vec3_rel_equal(const float* a, const float* b);
 double point_distance(const float* a, const float* b, int dims);
 double point_distance_sq(const float* a, const float* b, int dims);
 // Each of the first dims (at most 3) coordinates within point_tolerance; the
-// walks over the web ask this for every edge they pass.
+// walks over the mesh ask this at every edge they pass.
 inline int points_equal_tol(const float* a, const float* b, int dims) {
   const double tol = point_tolerance;
   for (int i = 0; i < dims && i < 3; ++i)

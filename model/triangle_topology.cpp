@@ -889,7 +889,6 @@ int update_topology(int32_t* group, const float* box, int32_t face, bool tree_fr
   });
 
   // Gap outlines: the gap bits cleared (on all cores), the gaps traced anew.
-  ++ctx->visit_stamp;
   tree_each_triangle_parallel(ctx, [](TopoTriangle* t) {
     toptri_clear_bit(t, TRI_BIT_GAP);
     toptri_clear_bit(t, TRI_BIT_GAP_COUNTS);
