@@ -60,6 +60,13 @@ class TransformDialogsGui : public GuiSteps {
     for (const auto& [place, l] : at) out.push_back(l);
     return out;
   }
+  // The entry fields once the window's report holds n of them: a window
+  // just mapped may not have been reported yet.
+  std::vector<Label> wait_entries(Window w, std::size_t n) const {
+    std::vector<Label> out;
+    wait_until([&] { return (out = entries(w)).size() == n; });
+    return out;
+  }
   // The last full report of the window.
   Shown shown(Window w) const {
     Shown last;
@@ -84,7 +91,7 @@ class TransformDialogsGui : public GuiSteps {
   };
   ScaleFields scale_fields(Window w) const {
     ScaleFields f;
-    std::vector<Label> all = entries(w);
+    std::vector<Label> all = wait_entries(w, 6);
     if (all.size() != 6) return f;
     for (std::size_t i = 0; i < 6; i += 2) {
       const bool left_first = all[i].x < all[i + 1].x;
@@ -211,7 +218,7 @@ TEST_F(TransformDialogsGui, ScaleMoveAndRotateDialogs) {
   type_key(XK_F12, Mod1Mask);
   dlg = run.wait_window("Numeric transformations");
   ASSERT_NE(dlg, 0u) << run.log();
-  std::vector<Label> e = entries(dlg);
+  std::vector<Label> e = wait_entries(dlg, 3);
   ASSERT_EQ(e.size(), 3u);
   type_into(dlg, e[0], "10");
   type_into(dlg, e[1], "0");
@@ -221,7 +228,7 @@ TEST_F(TransformDialogsGui, ScaleMoveAndRotateDialogs) {
   type_key(XK_F9, ControlMask);
   dlg = run.wait_window("Move parameters");
   ASSERT_NE(dlg, 0u) << run.log();
-  e = entries(dlg);
+  e = wait_entries(dlg, 6);
   ASSERT_EQ(e.size(), 6u) << run.log();
   // Rows X, Y, Z: the fix point on the left, the new value on the right.
   auto fix_x = e[0].x < e[1].x ? e[0] : e[1];
@@ -250,7 +257,7 @@ TEST_F(TransformDialogsGui, ScaleMoveAndRotateDialogs) {
   type_key(XK_F11, ControlMask);
   dlg = run.wait_window("Rotate parameters");
   ASSERT_NE(dlg, 0u) << run.log();
-  e = entries(dlg);
+  e = wait_entries(dlg, 1);
   ASSERT_EQ(e.size(), 1u);
   type_into(dlg, e[0], "400");
   press(dlg, XK_Return);
