@@ -4,7 +4,7 @@
 // back as float. Boxes are six floats: min x, y, z, max x, y, z; the empty box
 // is min +1e30, max -1e30. box_of_facet/box_add_facet use the interleaved order
 // min x, max x, min y, max y, min z, max z. "Within tolerance" compares each
-// coordinate separately against point_tolerance (model/tolerance.h).
+// coordinate separately against point_tolerance (mesh/tolerance.h).
 #pragma once
 
 #include <cmath>
