@@ -18,4 +18,10 @@ if [ ! -f "$costs" ]; then
 fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-test -j "$jobs" --output-on-failure --timeout 600
+status=0
+ctest --test-dir build-test -j "$jobs" --output-on-failure --timeout 600 || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "Why the failed tests failed (their first failure messages):"
+  scripts/failure_digest.sh || true
+fi
+exit "$status"

@@ -157,6 +157,9 @@ class ShellCanvas : public wxGLCanvas, public GlWindowTarget, public ViewWindowP
       e.Skip();
     });
     // Buttons: the last move goes first, so a release lands where it should.
+    // The toolkit may leave out a drag's last moves (a motion hint answered
+    // after the pointer stopped): a release elsewhere than the last point
+    // taken comes as a move to its point first, so the drag ends there.
     struct Button {
       wxEventType type;
       int button, message;
@@ -168,11 +171,17 @@ class ShellCanvas : public wxGLCanvas, public GlWindowTarget, public ViewWindowP
                            Button{wxEVT_MIDDLE_DCLICK, 2, MSG_MBUTTONDOWN},
                            Button{wxEVT_MIDDLE_UP, 2, MSG_MBUTTONUP}}) {
       Bind(wxEventTypeTag<wxMouseEvent>(b.type), [this, b](wxMouseEvent& e) {
+        const ViewPoint at{e.GetX(), e.GetY()};
+        const bool release = b.message == MSG_LBUTTONUP || b.message == MSG_RBUTTONUP || b.message == MSG_MBUTTONUP;
+        if (release && (has_pending_ || at != taken_)) {
+          pending_ = at;
+          pending_flags_ = mouse_flags(e);
+          has_pending_ = true;
+        }
         FlushMove();
-        if (b.message != MSG_LBUTTONUP && b.message != MSG_RBUTTONUP && b.message != MSG_MBUTTONUP &&
-            FindFocus() != this)
-          SetFocus();
-        if (view_) view_->ButtonEvent(b.button, b.message, mouse_flags(e), {e.GetX(), e.GetY()});
+        if (!release && FindFocus() != this) SetFocus();
+        taken_ = at;
+        if (view_) view_->ButtonEvent(b.button, b.message, mouse_flags(e), at);
       });
     }
     // Moves are coalesced: one step to the newest point once the queue is empty.
@@ -227,11 +236,14 @@ class ShellCanvas : public wxGLCanvas, public GlWindowTarget, public ViewWindowP
   void FlushMove() {
     if (!has_pending_) return;
     has_pending_ = false;
+    taken_ = pending_;
     if (view_) view_->ButtonEvent(0, MSG_MOUSEMOVE, pending_flags_, pending_);
   }
 
   CShellView* view_;
   ViewPoint pending_;
+  // The point of the last event the view took.
+  ViewPoint taken_;
   int pending_flags_ = 0;
   bool has_pending_ = false;
   bool move_posted_ = false;

@@ -1288,6 +1288,40 @@ TEST_F(Picking, TheOnlySelectedObjectsMenuOffersAGreyedUnselectAndNoSelect) {
 
 // The mouse road: a left click picks and selects, a right click opens the
 // menu of the object under it, and over empty space no menu.
+// The toolkit may leave out a drag's last moves: the canvas then takes the
+// release's point as the drag's last move, whether an earlier move is still
+// waiting or all were taken.
+TEST_F(Picking, AZoomDragEndsAtItsReleaseWithoutTheLastMoves) {
+  if (!data_) GTEST_SKIP() << "RV_TEST_DATA not set";
+  load(fs::path(data_) / "openscad" / "LetterBlock.stl");
+  pane_fit_camera(0, nullptr, 0);
+  // The model list is the program's: here the loaded model stands for it.
+  const ViewModeQueries saved = view_mode_queries();
+  view_mode_queries().model_has_nodes = [] { return 1; };
+  wxWindow* canvas = view_->window();
+  auto mouse = [&](wxEventType type, int x, int y) {
+    wxMouseEvent e(type);
+    e.SetPosition({x, y});
+    e.SetEventObject(canvas);
+    canvas->GetEventHandler()->ProcessEvent(e);
+  };
+  for (const bool move_taken : {false, true}) {
+    SCOPED_TRACE(move_taken ? "the move taken before the release" : "the move still waiting");
+    wxCommandEvent zoom_mode(wxEVT_MENU, view_cmd::ID_VIEWMODE_ZOOM);
+    view_->ProcessEvent(zoom_mode);
+    const double before = get_pane_zoom(get_active_pane());
+    mouse(wxEVT_LEFT_DOWN, 100, 150);
+    mouse(wxEVT_MOTION, 100, 140);
+    if (move_taken) pump(50);
+    // 50 pixels up in all: the zoom grows by 2^0.5.
+    mouse(wxEVT_LEFT_UP, 100, 100);
+    pump(50);
+    EXPECT_NEAR(get_pane_zoom(get_active_pane()), before * std::sqrt(2.0), before * 1e-9);
+    EXPECT_EQ(get_view_state(), STATE_SELECT);
+  }
+  view_mode_queries() = saved;
+}
+
 TEST_F(Picking, ALeftClickSelectsAndARightClickOpensTheObjectsMenu) {
   load_two_in_line();
   if (IsSkipped() || HasFatalFailure()) return;
