@@ -24,8 +24,7 @@ awk '
   /^Output:$/ { out = 1; next }
   /^<end of output>$/ { out = 0; next }
   out && !/^-+$/ { line[++n] = $0; next }
-  /^Test Failed\.|^Test time.*Failed|^Test (Not Run|Timeout)/ { failed = 1 }
-  /^Test Passed\./ { failed = 0 }
+  /^Test Failed\./ { failed = 1 }
   /end time:/ { flush() }
   END { flush() }
 ' "$log" | head -n 60

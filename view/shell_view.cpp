@@ -158,8 +158,7 @@ class ShellCanvas : public wxGLCanvas, public GlWindowTarget, public ViewWindowP
     });
     // Buttons: the last move goes first, so a release lands where it should.
     // The toolkit may leave out a drag's last moves (a motion hint answered
-    // after the pointer stopped): a release elsewhere than the last point
-    // taken comes as a move to its point first, so the drag ends there.
+    // after the pointer stopped), so that move is to the release's point.
     struct Button {
       wxEventType type;
       int button, message;
@@ -172,7 +171,7 @@ class ShellCanvas : public wxGLCanvas, public GlWindowTarget, public ViewWindowP
                            Button{wxEVT_MIDDLE_UP, 2, MSG_MBUTTONUP}}) {
       Bind(wxEventTypeTag<wxMouseEvent>(b.type), [this, b](wxMouseEvent& e) {
         const ViewPoint at{e.GetX(), e.GetY()};
-        const bool release = b.message == MSG_LBUTTONUP || b.message == MSG_RBUTTONUP || b.message == MSG_MBUTTONUP;
+        const bool release = is_release(b.message);
         if (release && (has_pending_ || at != taken_)) {
           pending_ = at;
           pending_flags_ = mouse_flags(e);

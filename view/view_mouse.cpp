@@ -40,9 +40,6 @@ struct RubberDrag {
 };
 RubberDrag g_drag;
 
-bool is_press(int m) { return m == MSG_LBUTTONDOWN || m == MSG_RBUTTONDOWN || m == MSG_MBUTTONDOWN; }
-bool is_release(int m) { return m == MSG_LBUTTONUP || m == MSG_RBUTTONUP || m == MSG_MBUTTONUP; }
-
 // The rectangle's outline from a to b, when both its sides are non-zero.
 void rubber_rect(ViewPoint a, ViewPoint b) {
   if (a.x != b.x && a.y != b.y) draw_overlay_rect(a.x, a.y, b.x, b.y);

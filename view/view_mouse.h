@@ -17,6 +17,8 @@ enum : int {
   MSG_MBUTTONUP = 520,
   MSG_MBUTTONDBLCLK = 521,
 };
+inline bool is_press(int m) { return m == MSG_LBUTTONDOWN || m == MSG_RBUTTONDOWN || m == MSG_MBUTTONDOWN; }
+inline bool is_release(int m) { return m == MSG_LBUTTONUP || m == MSG_RBUTTONUP || m == MSG_MBUTTONUP; }
 // Key flag of a mouse event with Alt held (beside MK_SHIFT_FLAG and
 // MK_CONTROL_FLAG).
 constexpr int MK_ALT_FLAG = 0x1000;

@@ -1286,8 +1286,6 @@ TEST_F(Picking, TheOnlySelectedObjectsMenuOffersAGreyedUnselectAndNoSelect) {
   model_list_free();
 }
 
-// The mouse road: a left click picks and selects, a right click opens the
-// menu of the object under it, and over empty space no menu.
 // The toolkit may leave out a drag's last moves: the canvas then takes the
 // release's point as the drag's last move, whether an earlier move is still
 // waiting or all were taken.
@@ -1322,6 +1320,8 @@ TEST_F(Picking, AZoomDragEndsAtItsReleaseWithoutTheLastMoves) {
   view_mode_queries() = saved;
 }
 
+// The mouse road: a left click picks and selects, a right click opens the
+// menu of the object under it, and over empty space no menu.
 TEST_F(Picking, ALeftClickSelectsAndARightClickOpensTheObjectsMenu) {
   load_two_in_line();
   if (IsSkipped() || HasFatalFailure()) return;
