@@ -23,6 +23,8 @@ MeshGroupTopologyUpdate icktxt_update_topology = icktxt_update_topology_default;
 
 namespace {
 
+std::uint64_t g_list_generation = 0;
+
 // A node whose name block of at least `size` bytes holds a copy of name.
 ModelNode* make_node(const char* name, std::size_t size) {
   const std::size_t len = std::strlen(name);
@@ -39,6 +41,7 @@ ModelNode* make_node(const char* name, std::size_t size) {
 }
 
 void release_node(ModelNode* node, bool with_aux) {
+  ++g_list_generation;
   std::free(node->name);
   std::free(node->extra);
   if (with_aux) std::free(node->aux_block);
@@ -74,6 +77,8 @@ int32_t* enclosing_mesh_group(int32_t* rec) {
 }
 
 }  // namespace
+
+std::uint64_t model_list_generation() { return g_list_generation; }
 
 std::ptrdiff_t model_offset_of(const int32_t* p) {
   if (!p || !model_buffer || p < model_buffer || p >= model_buffer + model_buffer_capacity)
@@ -117,12 +122,14 @@ int model_node_free(ModelNode* node) {
 
 void model_node_release(ModelNode* node) {
   if (!node) return;
+  ++g_list_generation;
   node->entity = kNoEntity;
   delete node;
 }
 
 int model_node_link(ModelNode* node, ModelNode* after) {
   if (!node) return 0;
+  ++g_list_generation;
   if (after) {
     node->next = after->next;
     if (after->next) after->next->prev = node;
@@ -139,12 +146,14 @@ int model_node_link(ModelNode* node, ModelNode* after) {
 
 int model_node_unlink(ModelNode* node) {
   if (!node) return 0;
+  ++g_list_generation;
   if (node->prev) node->prev->next = node->next;
   if (node->next) node->next->prev = node->prev;
   return 1;
 }
 
 int model_list_free() {
+  ++g_list_generation;
   ModelNode* node = model_list_head;
   while (node) {
     ModelNode* next = node->next;
@@ -237,6 +246,7 @@ ModelNode* ModelListAdd(ModelNode* after, int32_t* entity, const char* name) {
   ModelNode* node = model_node_create(nullptr, name);
   if (!node) return nullptr;
   if (!model_list_head) {
+    ++g_list_generation;
     model_list_head = node;
     model_node_set_entity(node, entity);
     return node;

@@ -39,6 +39,10 @@ struct ModelNode {
 };
 
 extern ModelNode* model_list_head;
+// Counts the changes of the list's links and nodes (a node linked, unlinked
+// or freed, the list freed): whoever keeps node pointers found by a walk
+// knows them valid while the count stays.
+std::uint64_t model_list_generation();
 // The node of the record the user works on.
 extern ModelNode* current_node;
 // The model-buffer address at which the selection last saw the buffer.

@@ -1,6 +1,8 @@
 #include "model/selection.h"
 
+#include <algorithm>
 #include <charconv>
+#include <new>
 
 #include "core/alloc.h"
 #include "core/header_fields.h"
@@ -67,7 +69,45 @@ bool each_triangle_model(int32_t* e, Fn&& fn) {
 
 }  // namespace
 
+namespace {
+
+// The selected nodes of the list in selection order (ties in list order),
+// made anew after the list or the marks changed, so that a walk over a
+// selection of many nodes does not scan the list at every step.
+struct SelectionOrder {
+  std::uint64_t list_generation = 0;
+  std::uint64_t marks_generation = 0;
+  bool valid = false;
+  std::vector<ModelNode*> nodes;
+};
+SelectionOrder g_order;
+std::uint64_t g_marks_generation = 0;
+
+// The order, or null when it could not be made (the callers then scan).
+const std::vector<ModelNode*>* selection_order() {
+  if (g_order.valid && g_order.list_generation == model_list_generation() &&
+      g_order.marks_generation == g_marks_generation)
+    return &g_order.nodes;
+  g_order.valid = false;
+  try {
+    g_order.nodes.clear();
+    for (ModelNode* n = model_list_head; n; n = n->next)
+      if (n->selected > 0) g_order.nodes.push_back(n);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  std::stable_sort(g_order.nodes.begin(), g_order.nodes.end(),
+                   [](const ModelNode* a, const ModelNode* b) { return a->selected < b->selected; });
+  g_order.list_generation = model_list_generation();
+  g_order.marks_generation = g_marks_generation;
+  g_order.valid = true;
+  return &g_order.nodes;
+}
+
+}  // namespace
+
 ModelNode* selection_first_node() {
+  if (const auto* order = selection_order()) return order->empty() ? nullptr : order->front();
   ModelNode* best = nullptr;
   for (ModelNode* n = model_list_head; n; n = n->next)
     if (n->selected > 0 && (!best || n->selected < best->selected)) best = n;
@@ -76,6 +116,12 @@ ModelNode* selection_first_node() {
 
 ModelNode* selection_next_node(const ModelNode* node) {
   if (!node || node->selected <= 0) return nullptr;
+  if (const auto* order = selection_order()) {
+    const auto after = std::upper_bound(
+        order->begin(), order->end(), node->selected,
+        [](int32_t mark, const ModelNode* n) { return mark < n->selected; });
+    return after == order->end() ? nullptr : *after;
+  }
   ModelNode* best = nullptr;
   for (ModelNode* n = model_list_head; n; n = n->next)
     if (n->selected > node->selected && (!best || n->selected < best->selected)) best = n;
@@ -83,6 +129,7 @@ ModelNode* selection_next_node(const ModelNode* node) {
 }
 
 int selection_count() {
+  if (const auto* order = selection_order()) return static_cast<int>(order->size());
   int count = 0;
   for (const ModelNode* n = model_list_head; n; n = n->next) count += n->selected > 0 ? 1 : 0;
   return count;
@@ -91,12 +138,16 @@ int selection_count() {
 bool selection_is_multiple() { return selection_count() > 1; }
 
 void selection_clear() {
+  ++g_marks_generation;
   for (ModelNode* n = model_list_head; n; n = n->next) n->selected = 0;
   g_selection_counter = 0;
 }
 
 void selection_add(ModelNode* node) {
-  if (node && node->selected <= 0) node->selected = ++g_selection_counter;
+  if (node && node->selected <= 0) {
+    ++g_marks_generation;
+    node->selected = ++g_selection_counter;
+  }
 }
 
 int selection_contains(const ModelNode* node) {

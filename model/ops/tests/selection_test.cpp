@@ -95,6 +95,50 @@ TEST_F(SelectedModelsTest, CollectsUpToTheCapacity) {
   EXPECT_EQ(locs[2].object, 3);
 }
 
+// The walk over the selection follows every change of the list and of the
+// marks made between two walks: nodes freed, linked, unlinked, marked and
+// cleared.
+TEST_F(SelectedModelsTest, TheSelectionWalkFollowsTheListsChanges) {
+  const Off g = add_group("g");
+  std::vector<Off> objects;
+  for (int i = 0; i < 6; ++i) objects.push_back(add_polyhd(g, 1, 3.0f * i));
+  build_list();
+  const auto walk = [] {
+    std::vector<ModelNode*> out;
+    for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n)) out.push_back(n);
+    return out;
+  };
+  // Selected in the order 4, 1, 5, 2.
+  std::vector<ModelNode*> nodes;
+  for (const Off o : objects) nodes.push_back(node_of(o));
+  for (int i : {4, 1, 5, 2}) selection_add(nodes[static_cast<std::size_t>(i)]);
+  EXPECT_EQ(walk(), (std::vector<ModelNode*>{nodes[4], nodes[1], nodes[5], nodes[2]}));
+  EXPECT_EQ(selection_count(), 4);
+
+  // Node 1 taken out of the list, then freed; node 3 selected after the walk.
+  model_node_unlink(nodes[1]);
+  EXPECT_EQ(walk(), (std::vector<ModelNode*>{nodes[4], nodes[5], nodes[2]}));
+  model_node_free(nodes[1]);
+  selection_add(nodes[3]);
+  EXPECT_EQ(walk(), (std::vector<ModelNode*>{nodes[4], nodes[5], nodes[2], nodes[3]}));
+  EXPECT_EQ(selection_next_node(nodes[5]), nodes[2]);
+
+  // A selected node linked again after a walk comes back in its mark's place.
+  ModelNode* extra = model_node_create(nullptr, "extra");
+  ASSERT_NE(extra, nullptr);
+  selection_add(extra);
+  EXPECT_EQ(selection_count(), 4);  // not in the list yet
+  model_node_link(extra, nodes[0]);
+  EXPECT_EQ(walk(), (std::vector<ModelNode*>{nodes[4], nodes[5], nodes[2], nodes[3], extra}));
+
+  selection_clear();
+  EXPECT_EQ(selection_first_node(), nullptr);
+  EXPECT_EQ(selection_count(), 0);
+  selection_add(nodes[0]);
+  EXPECT_EQ(walk(), (std::vector<ModelNode*>{nodes[0]}));
+  EXPECT_FALSE(selection_is_multiple());
+}
+
 TEST_F(SelectedModelsTest, SelectionOrderAndLocations) {
   const Off g = add_group("g");
   const Off a = add_polyhd(g, 1);
