@@ -30,10 +30,7 @@ bool read_stl_file_list(const std::string& path, int format, TriCell** list, int
   bool ok = trilist_read_stl(list, box, INT32_MAX, count, s, nullptr, &err, ctx) != 0;
   if (!ok) *error = "no more memory";
   if (ok && s->error_code != STL_OK) {
-    std::string text = stl_stream_error_text(s) ? stl_stream_error_text(s) : "read error";
-    if (s->error_code == STL_ERR_READ && s->io.last_error != 0)
-      text += std::string(": ") + file_error_text(s->io.last_error);
-    *error = std::string("\"") + path + "\": " + text;
+    *error = std::string("\"") + path + "\": " + stl_stream_error_detail(s);
     ok = false;
   }
   stl_stream_close(s);

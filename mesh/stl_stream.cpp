@@ -31,8 +31,7 @@ namespace {
 
 // Bytes between progress checks while reading.
 constexpr std::uint64_t kProgressStep = 54;
-// Longest word or number of text STL.
-constexpr std::size_t kTokenMax = 83;
+constexpr std::size_t kTokenMax = kStlTokenMax;
 // Longest solid name kept from a text line.
 constexpr std::size_t kNameMax = 80;
 constexpr std::size_t kBinaryHeaderSize = 80;
@@ -58,6 +57,9 @@ enum Token : int {
   TOK_WORD = 9,
   TOK_NUMBER = 10,
   TOK_END = 11,
+  // Not a code of the token table: "nan", "inf" or "infinity" (any case,
+  // signed or not), a number that is no finite value.
+  TOK_NOT_FINITE = 12,
 };
 
 constexpr const char* kKeywords[] = {"endfacet", "endloop", "endsolid", "facet", "loop",
@@ -75,6 +77,33 @@ bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 int lower(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
 void set_error(StlStream* s, int code) { s->error_code = code; }
+
+// Value of a word that strtod reads as a number that is no finite value:
+// "nan" (also "nan(" letters, digits and '_' ")"), "inf" or "infinity", any
+// case; false for any other word.
+bool not_finite_value(const char* text, std::size_t len, bool negative, float* value) {
+  auto is = [&](const char* word, std::size_t n) {
+    if (len < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (lower(static_cast<unsigned char>(text[i])) != word[i]) return false;
+    return true;
+  };
+  float v;
+  if (is("nan", 3)) {
+    if (len > 3) {
+      if (text[3] != '(' || text[len - 1] != ')') return false;
+      for (std::size_t i = 4; i + 1 < len; ++i)
+        if (!is_letter(text[i]) && !is_digit(text[i]) && text[i] != '_') return false;
+    }
+    v = std::numeric_limits<float>::quiet_NaN();
+  } else if ((len == 3 && is("inf", 3)) || (len == 8 && is("infinity", 8))) {
+    v = std::numeric_limits<float>::infinity();
+  } else {
+    return false;
+  }
+  *value = negative ? -v : v;
+  return true;
+}
 
 [[noreturn]] void recover(StlStream* s, int code) {
   set_error(s, code);
@@ -107,6 +136,7 @@ int raw_char(StlStream* s) {
     c = stream_byte(&s->io);
   } while (c == 26);
   s->last_raw = c;
+  if (c == '\n') ++s->line_feeds;
   if (c == '\n')
     s->flags |= STL_FLAG_LINE_END;
   else
@@ -124,7 +154,9 @@ int text_char(StlStream* s) {
 
 // Pushes back the raw byte of the last character read.
 void push_back_last(StlStream* s) {
-  if (s->last_raw >= 0) util_stream_ungetc(s->last_raw, &s->io);
+  if (s->last_raw < 0) return;
+  util_stream_ungetc(s->last_raw, &s->io);
+  if (s->last_raw == '\n') --s->line_feeds;
 }
 
 // Reads one character; the raw byte is pushed back when it is not a space.
@@ -135,12 +167,17 @@ int skip_spaces(StlStream* s) {
   return c;
 }
 
-// Token text, bounded; a longer word or number is refused as a read error.
+// Token text, bounded; a longer number is refused as an illegal number, a
+// longer word as an illegal keyword, and the stream keeps its line.
 struct TokenText {
   char text[kTokenMax + 1];
   std::size_t len = 0;
+  int too_long = STL_ERR_NUMBER;
   void add(StlStream* s, int c) {
-    if (len >= kTokenMax) recover(s, STL_ERR_READ);
+    if (len >= kTokenMax) {
+      s->long_token_line = s->line_feeds + 1;
+      recover(s, too_long);
+    }
     text[len++] = static_cast<char>(c);
     text[len] = '\0';
   }
@@ -178,14 +215,32 @@ bool number_value(const char* text, std::size_t len, bool negative_exponent, flo
   return true;
 }
 
-// Reads a number whose first character is c; stores its value.
-void read_number(StlStream* s, int c, float* value) {
+// Reads the letters, digits and parentheses of a word that follows a sign;
+// answers TOK_NOT_FINITE when it is one (its value stored).
+int read_signed_word(StlStream* s, bool negative, int c, float* value) {
+  TokenText t;
+  while (is_letter(c) || is_digit(c) || c == '(' || c == ')' || c == '_') {
+    t.add(s, c);
+    c = text_char(s);
+  }
+  push_back_last(s);
+  if (!not_finite_value(t.text, t.len, negative, value)) recover(s, STL_ERR_NAN);
+  return TOK_NOT_FINITE;
+}
+
+// Reads a number whose first character is c; stores its value. Answers
+// TOK_NUMBER, or TOK_NOT_FINITE for a sign that a word of not_finite_value
+// follows.
+int read_number(StlStream* s, int c, float* value) {
   TokenText t;
   bool negative_exponent = false;
   bool has_exponent = false;
   if (c != '.') {
     t.add(s, c);
-    c = read_digits(s, t, text_char(s));
+    const int sign = c;
+    c = text_char(s);
+    if ((sign == '+' || sign == '-') && is_letter(c)) return read_signed_word(s, sign == '-', c, value);
+    c = read_digits(s, t, c);
   }
   bool has_dot = false;
   if (c == '.') {
@@ -206,15 +261,27 @@ void read_number(StlStream* s, int c, float* value) {
   }
   push_back_last(s);
   if (!number_value(t.text, t.len, has_exponent && negative_exponent, value)) recover(s, STL_ERR_NAN);
+  return TOK_NUMBER;
 }
 
 // Reads a word whose first character is c; "end", spaces and a word read as
-// one word.
-int read_word(StlStream* s, int c) {
+// one word. A word of not_finite_value stores its value.
+int read_word(StlStream* s, int c, float* value) {
   TokenText t;
+  t.too_long = STL_ERR_KEYWORD;
   while (is_letter(c) || is_digit(c)) {
     t.add(s, lower(c));
     c = text_char(s);
+  }
+  if (c == '(' && t.len == 3 && std::memcmp(t.text, "nan", 3) == 0) {
+    while (c != ')' && (c == '(' || is_letter(c) || is_digit(c) || c == '_')) {
+      t.add(s, c);
+      c = text_char(s);
+    }
+    if (c == ')') {
+      t.add(s, c);
+      c = text_char(s);
+    }
   }
   if (c == ' ' && t.len == 3 && std::memcmp(t.text, "end", 3) == 0) {
     c = skip_spaces(s);
@@ -226,21 +293,25 @@ int read_word(StlStream* s, int c) {
     }
   }
   push_back_last(s);
-  return keyword_token(t.text, t.len);
+  const int tok = keyword_token(t.text, t.len);
+  if (tok == TOK_WORD && not_finite_value(t.text, t.len, false, value)) return TOK_NOT_FINITE;
+  return tok;
 }
 
 // Next token; a number's value goes to *value.
 int next_token(StlStream* s, float* value) {
   int c = skip_spaces(s);
   if (c < 0 || c == 255) return TOK_END;
-  if (is_digit(c) || c == '+' || c == '-' || c == '.') {
-    float v = 0.0f;
-    read_number(s, c, &v);
-    if (value != nullptr) *value = v;
-    return TOK_NUMBER;
-  }
-  if (is_letter(c)) return read_word(s, c);
-  recover(s, STL_ERR_CHARACTER);
+  float v = 0.0f;
+  int tok;
+  if (is_digit(c) || c == '+' || c == '-' || c == '.')
+    tok = read_number(s, c, &v);
+  else if (is_letter(c))
+    tok = read_word(s, c, &v);
+  else
+    recover(s, STL_ERR_CHARACTER);
+  if (value != nullptr && (tok == TOK_NUMBER || tok == TOK_NOT_FINITE)) *value = v;
+  return tok;
 }
 
 // The rest of a line: printable characters, at most kNameMax, without the
@@ -273,9 +344,16 @@ bool expect_keyword(StlStream* s, int keyword) {
   recover(s, STL_ERR_KEYWORD);
 }
 
-void expect_number(StlStream* s, float* value) {
+// Expects a number. "nan", "inf" and the like read as numbers in a normal,
+// which is not kept; in a corner they give error 4, as a NaN value does in
+// binary, unless such facets pass.
+void expect_number(StlStream* s, float* value, bool in_normal) {
   int tok = next_token(s, value);
   if (tok == TOK_NUMBER) return;
+  if (tok == TOK_NOT_FINITE) {
+    if (in_normal || s->nan_passes) return;
+    recover(s, STL_ERR_NAN);
+  }
   if (tok == TOK_END) recover(s, STL_ERR_EOF);
   recover(s, STL_ERR_KEYWORD);
 }
@@ -286,12 +364,12 @@ int read_text_facet(StlStream* s, StlFacet* f) {
   try {
     if (!expect_keyword(s, TOK_FACET)) return 0;
     expect_keyword(s, TOK_NORMAL);
-    for (int i = 0; i < 3; ++i) expect_number(s, &f->v[i]);
+    for (int i = 0; i < 3; ++i) expect_number(s, &f->v[i], true);
     expect_keyword(s, TOK_OUTER);
     expect_keyword(s, TOK_LOOP);
     for (int k = 0; k < 3; ++k) {
       expect_keyword(s, TOK_VERTEX);
-      for (int i = 0; i < 3; ++i) expect_number(s, &f->v[3 + 3 * k + i]);
+      for (int i = 0; i < 3; ++i) expect_number(s, &f->v[3 + 3 * k + i], false);
     }
     expect_keyword(s, TOK_ENDLOOP);
     expect_keyword(s, TOK_ENDFACET);
@@ -627,6 +705,23 @@ struct PlainText {
     p = q;
     return p == end || blank(*p);  // pieces end after "endfacet", where a blank follows
   }
+  // A normal's component: a number, or a word of not_finite_value.
+  bool normal_component(float* out) {
+    skip();
+    const char* from = p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+      negative = *p == '-';
+      ++p;
+    }
+    if (p < end && is_letter(static_cast<unsigned char>(*p))) {
+      const char* word = p;
+      while (p < end && !blank(*p)) ++p;
+      return not_finite_value(word, static_cast<std::size_t>(p - word), negative, out);
+    }
+    p = from;
+    return number(out);
+  }
   bool number(float* out) {
     skip();
     char text[kTokenMax + 1];
@@ -668,7 +763,7 @@ struct PlainText {
     float v[12];
     if (!keyword("facet") || !keyword("normal")) return false;
     for (int i = 0; i < 3; ++i)
-      if (!number(&v[i])) return false;
+      if (!normal_component(&v[i])) return false;
     if (!keyword("outer") || !keyword("loop")) return false;
     for (int k = 0; k < 3; ++k) {
       if (!keyword("vertex")) return false;
@@ -1419,6 +1514,17 @@ const char* stl_error_code_text(int code) {
   return kTexts[code];
 }
 
+std::string stl_stream_error_detail(const StlStream* s) {
+  const char* code = stl_stream_error_text(s);
+  std::string text = code != nullptr ? code : "read error";
+  if (s->long_token_line != 0)
+    text += " in line " + std::to_string(s->long_token_line) + ", " + std::to_string(kStlTokenMax) +
+            " characters at most";
+  else if (s->error_code == STL_ERR_READ && s->io.last_error != 0)
+    text += ": " + file_error_text(s->io.last_error);
+  return text;
+}
+
 const char* stl_stream_error_text(const StlStream* s) {
   if (s == nullptr || s->error_code == STL_OK) return nullptr;
   return stl_error_code_text(s->error_code);
@@ -1534,6 +1640,11 @@ StlReadFault stl_read_fault(const StlStream* s, std::uint64_t kept, bool first_k
   StlReadFault f;
   if (s == nullptr) return f;
   const std::uint64_t delivered = s->facets_before + s->facets_done;
+  if (s->long_token_line != 0) {
+    f.fault = STL_FAULT_LONG_TOKEN;
+    f.line = s->long_token_line;
+    return f;
+  }
   switch (s->error_code) {
     case STL_OK:
       if (kept == 0) f.fault = delivered == 0 ? STL_FAULT_EMPTY : STL_FAULT_NOT_STL;

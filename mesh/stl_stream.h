@@ -98,6 +98,9 @@ enum StlQuery : int {
   STL_Q_DROPPED = 12,      // std::int64_t*
 };
 
+// Longest word or number of text STL, in characters.
+inline constexpr std::size_t kStlTokenMax = 83;
+
 struct StlStream;
 using StlTooLargeCallback = int (*)(StlStream* stream, const StlFacet* facet);
 
@@ -128,6 +131,8 @@ struct StlStream {
   int last_percent = -1;
   std::int64_t header_pos = -1;        // file offset of a written binary header
   int last_raw = -1;                   // raw byte of the last text character read
+  std::uint64_t line_feeds = 0;        // line feeds read by the text reader
+  std::uint64_t long_token_line = 0;   // line of a word or number beyond kStlTokenMax (0: none)
 };
 
 // A new reading/writing stream, or null when memory runs out.
@@ -199,6 +204,11 @@ int stl_stream_close(StlStream* stream);
 const char* stl_stream_error_text(const StlStream* stream);
 // The text of an error code ("<unknown>" above 10).
 const char* stl_error_code_text(int code);
+// What the tools say of a failed read: the error code's text, with the
+// system's text of a read error and, for a word or number beyond
+// kStlTokenMax, its line and the limit ("illegal number in line 7, 83
+// characters at most").
+std::string stl_stream_error_detail(const StlStream* stream);
 
 // Percent done, rounded: bytes delivered of a known input size, else facets
 // done of a known header count, else 0.
@@ -221,11 +231,13 @@ enum StlFault : int {
   STL_FAULT_NOT_STL = 3,    // nothing in it reads as a facet
   STL_FAULT_TRUNCATED = 4,  // the input ends after facet number `facet`
   STL_FAULT_BAD_FACET = 5,  // facet number `facet` cannot be read
+  STL_FAULT_LONG_TOKEN = 6, // a word or number in line `line` is longer than kStlTokenMax
 };
 struct StlReadFault {
   int fault = STL_FAULT_NONE;
   int err = 0;
   std::uint64_t facet = 0;
+  std::uint64_t line = 0;
   // Facets left out for a corner beyond the coordinate limit or not a number.
   std::uint64_t dropped = 0;
 };

@@ -91,10 +91,7 @@ bool read_input(const RepairOptions& opts, MeshContext* ctx) {
   int err = 0;
   const bool ok = meshmend_read_stl(s, opts.max_triangles, &err, ctx) != 0;
   if (!ok && err == 5) {
-    std::string text = stl_stream_error_text(s) ? stl_stream_error_text(s) : "read error";
-    if (s->error_code == STL_ERR_READ && s->io.last_error != 0)
-      text += ": " + file_error_text(s->io.last_error);
-    error("\"" + path + "\": " + text);
+    error("\"" + path + "\": " + stl_stream_error_detail(s));
   }
   stl_stream_close(s);
   std::fclose(f);

@@ -113,8 +113,7 @@ bool read_part(const std::string& path, std::vector<float>* corners) {
     int code = 0;
     stl_stream_get(s, STL_Q_ERROR, &code);
     if (code != STL_OK) {
-      const char* text = stl_stream_error_text(s);
-      ok = fail("cannot read " + path + ": " + (text ? text : "error"));
+      ok = fail("cannot read " + path + ": " + stl_stream_error_detail(s));
     }
   } else {
     fail("out of memory");

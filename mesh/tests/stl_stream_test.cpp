@@ -253,7 +253,7 @@ TEST_F(StlStreamTest, TextNumbers) {
       {"-", STL_ERR_NAN, 0},
       {"blah", STL_ERR_KEYWORD, 0},
       {"#", STL_ERR_CHARACTER, 0},
-      {"1.00000000000000000000000000000000000000000000000000000000000000000000000000000000000000", STL_ERR_READ, 0},
+      {"1.00000000000000000000000000000000000000000000000000000000000000000000000000000000000000", STL_ERR_NUMBER, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -266,6 +266,143 @@ TEST_F(StlStreamTest, TextNumbers) {
       EXPECT_TRUE(r.facets.empty());
     }
   }
+}
+
+// One facet with the given normal's text.
+std::string facet_with_normal(const std::string& normal) {
+  return "solid t\nfacet normal " + normal +
+         "\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid t\n";
+}
+
+// "nan", "inf" and "infinity", any case, signed or not, "nan(...)" too, as
+// strtod reads them: numbers in a normal; in a corner error 4 unless facets
+// with NaN values pass (then the value is delivered).
+TEST_F(StlStreamTest, TextWordsThatAreNoFiniteNumber) {
+  const float inf = INFINITY;
+  struct Case {
+    const char* normal;
+    int error;
+    float n[3];  // NaN: any NaN
+  } normals[] = {
+      {"nan nan nan", STL_OK, {NAN, NAN, NAN}},
+      {"-NaN INF -inf", STL_OK, {NAN, inf, -inf}},
+      {"+Infinity nan(abc_1) 0.5", STL_OK, {inf, NAN, 0.5f}},
+      {"nanny 0 0", STL_ERR_KEYWORD, {}},
+      {"-nanny 0 0", STL_ERR_NAN, {}},
+      {"infin 0 0", STL_ERR_KEYWORD, {}},
+      {"nan(a b) 0 0", STL_ERR_KEYWORD, {}},
+  };
+  for (const Case& c : normals) {
+    SCOPED_TRACE(c.normal);
+    ReadResult r = read_bytes(facet_with_normal(c.normal));
+    EXPECT_EQ(r.error, c.error);
+    if (c.error != STL_OK) {
+      EXPECT_TRUE(r.facets.empty());
+      continue;
+    }
+    ASSERT_EQ(r.facets.size(), 1u);
+    for (int i = 0; i < 3; ++i) {
+      if (std::isnan(c.n[i]))
+        EXPECT_TRUE(std::isnan(r.facets[0].v[i])) << i;
+      else
+        EXPECT_EQ(r.facets[0].v[i], c.n[i]) << i;
+    }
+    EXPECT_EQ(r.facets[0].v[6], 1.0f);
+  }
+  for (const char* x : {"nan", "-inf", "Infinity", "nan()"}) {
+    SCOPED_TRACE(x);
+    ReadResult r = read_bytes(facet_with_x(x));
+    EXPECT_EQ(r.error, STL_ERR_NAN);
+    EXPECT_TRUE(r.facets.empty());
+    // Passing, the facet comes with its value.
+    const fs::path p = write_file("pass.stl", facet_with_x(x));
+    std::FILE* f = std::fopen(p.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    StlStream* s = stl_stream_new();
+    const int pass = 1;
+    stl_stream_set(s, STL_OPT_NAN_PASSES, &pass);
+    r = read_all(f, s);
+    stl_stream_close(s);
+    std::fclose(f);
+    EXPECT_EQ(r.error, STL_OK);
+    ASSERT_EQ(r.facets.size(), 1u);
+    EXPECT_FALSE(std::isfinite(r.facets[0].v[3]));
+  }
+}
+
+// A solid read at once takes such normals as the facet-by-facet reader does;
+// a corner with such a word leaves the file to that reader.
+TEST_F(StlStreamTest, TextBulkReadTakesNormalsThatAreNoNumber) {
+  std::string text = "solid t\n";
+  for (int i = 0; i < 100; ++i)
+    text += std::string(" facet normal ") + (i % 2 ? "nan nan nan" : "-inf 0 1") +
+            "\n  outer loop\n   vertex 0 0 0\n   vertex 1 0 0\n   vertex 0 " + std::to_string(i + 1) +
+            " 0\n  endloop\n endfacet\n";
+  text += "endsolid t\n";
+  for (bool corner : {false, true}) {
+    SCOPED_TRACE(corner ? "NaN corner" : "normals only");
+    std::string t = text;
+    if (corner) t.replace(t.rfind("vertex 0 0 0"), 12, "vertex 0 0 nan");
+    const fs::path p = write_file("bulk.stl", t);
+    std::FILE* f = std::fopen(p.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    StlStream* s = stl_stream_new();
+    const int format = STL_FORMAT_TEXT, reading = STL_READING;
+    stl_stream_set(s, STL_OPT_FILE, f);
+    stl_stream_set(s, STL_OPT_FORMAT, &format);
+    stl_stream_set(s, STL_OPT_DIRECTION, &reading);
+    ASSERT_EQ(stl_read_header(s), 1);
+    std::vector<float> corners;
+    EXPECT_EQ(stl_stream_read_text_bulk(s, &corners), corner ? 0 : 1);
+    if (!corner) {
+      ASSERT_EQ(corners.size(), 900u);
+      EXPECT_EQ(corners[9 * 99 + 7], 100.0f);
+    } else {
+      ReadResult r = read_all(f, s);
+      EXPECT_EQ(r.facets.size(), 99u);
+      EXPECT_EQ(r.error, STL_ERR_NAN);
+    }
+    stl_stream_close(s);
+    std::fclose(f);
+  }
+}
+
+// A word or number longer than the reader takes: the read's fault names its
+// line (line ends counted as read, CR-LF or not).
+TEST_F(StlStreamTest, OverLongTokenNamesItsLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::uint64_t line;
+    const char* detail;  // the tools' words
+  } cases[] = {
+      {"number in a corner", facet_with_x("1" + std::string(10 << 20, '0')), 4,
+       "illegal number in line 4, 83 characters at most"},
+      {"number in the second facet",
+       "solid t\r\nfacet normal 0 0 1\r\nouter loop\r\nvertex 0 0 0\r\nvertex 1 0 0\r\n"
+       "vertex 0 1 0\r\nendloop\r\nendfacet\r\nfacet normal 0 0 " + std::string(84, '7') + "\r\n", 9,
+       "illegal number in line 9, 83 characters at most"},
+      {"word", "solid t\nfacet normal 0 0 1\n\n\nouter " + std::string(kStlTokenMax + 1, 'l') + "\n", 5,
+       "illegal keyword in line 5, 83 characters at most"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path p = write_file("long.stl", c.text);
+    std::FILE* f = std::fopen(p.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    StlStream* s = stl_stream_new();
+    ReadResult r = read_all(f, s);
+    const StlReadFault fault = stl_read_fault(s, r.facets.size(), !r.facets.empty());
+    EXPECT_EQ(stl_stream_error_detail(s), c.detail);
+    stl_stream_close(s);
+    std::fclose(f);
+    EXPECT_EQ(fault.fault, STL_FAULT_LONG_TOKEN);
+    EXPECT_EQ(fault.line, c.line);
+  }
+  // Exactly kStlTokenMax characters still read.
+  ReadResult r = read_bytes(facet_with_x("1." + std::string(kStlTokenMax - 2, '5')));
+  EXPECT_EQ(r.error, STL_OK);
+  EXPECT_EQ(r.facets.size(), 1u);
 }
 
 TEST_F(StlStreamTest, TextSpellings) {
@@ -283,7 +420,7 @@ TEST_F(StlStreamTest, TextSpellings) {
                       "vertex 0 1 0\nendloop\nendfacet\n", 1, STL_ERR_EOF},
       {"cut in a facet", "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0", 0, STL_ERR_EOF},
       {"missing solid", "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nendsolid\n", 0, STL_ERR_KEYWORD},
-      {"long word", "solid t\nfacet " + std::string(200, 'x') + " loop\n", 0, STL_ERR_READ},
+      {"long word", "solid t\nfacet " + std::string(200, 'x') + " loop\n", 0, STL_ERR_KEYWORD},
       {"high byte", "solid t\nfacet normal 0 0 1\nouter loop\n\xe9", 0, STL_ERR_CHARACTER},
   };
   for (const Case& c : cases) {
