@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -85,8 +86,18 @@ int unit_from_extent(float l) {
   return UNIT_MM;
 }
 
+// A path that names, after its links, a folder, a FIFO or a device: refused
+// with one box naming it and its kind.
+bool refused_as_no_regular_file(const fs::path& path) {
+  struct stat st {};
+  const int kind = ::stat(path.c_str(), &st) == 0 ? not_regular_error(st.st_mode) : 0;
+  if (kind == 0) return false;
+  show_file_message(110, path.string(), file_error_text(kind == EISDIR ? EISDIR : kNotRegularFile));
+  return true;
+}
+
 int32_t* read_native(const fs::path& path, int type) {
-  // A folder, FIFO or device is refused with its path and kind.
+  // A file that does not open is refused with its path and the reason.
   int err = 0;
   if (!open_regular_file(path, nullptr, &err).valid()) {
     show_file_message(110, path.string(), file_error_text(err));
@@ -134,7 +145,7 @@ int32_t* read_stl(const fs::path& path, int* result) {
     const int ok = read_stl_polyhd(path, is_ascii_stl_file(path) == 1, stl_input_options.colour, &fault);
     // Facets kept before an error stay (message 3047); a file that gave none is refused.
     const bool kept = fault.fault == STL_FAULT_NONE || fault.fault == STL_FAULT_TRUNCATED ||
-                      fault.fault == STL_FAULT_BAD_FACET;
+                      fault.fault == STL_FAULT_BAD_FACET || fault.fault == STL_FAULT_LONG_TOKEN;
     if (!ok || !kept) {
       if (!input_stopped) report_stl_read_fault(path, fault);
       return nullptr;
@@ -336,78 +347,82 @@ int32_t* processfile(const fs::path& path, int* result, std::string* short_name,
 
   const int type = file_type_from_name(base, ext);
   int32_t* out = nullptr;
-  switch (type) {
-    case FT_NATIVE:
-    case FT_NATIVE_SEALED:
-    case FT_NATIVE_SEALED2:
-    case FT_NATIVE_SIBLING:
-      *result = IR_NATIVE;
-      out = read_native(path, type);
-      if (records && out) *records = out;
-      break;
-    case FT_VDA:
-      *result = IR_VDA;
-      if (file_input_settings()) out = read_surface_model(path, path);
-      break;
-    case FT_IGES:
-    case FT_CATIA:
-    case FT_UG:
-    case FT_PROE:
-    case FT_STEP:
-    case FT_CATIA5:
-      out = read_converted(path, type, result);
-      break;
-    case FT_STL:
-      out = read_stl(path, result);
-      if (records && out) *records = out;
-      break;
-    case FT_CLI:
-    case FT_SLI:
-    case FT_SSL:
-    case FT_SLC:
-      input_not_available("slice");
-      break;
-    case FT_DXF: {
-      // The reader appends its groups behind the model's records.
-      *result = IR_DXF;
-      const int32_t end = rec_totlen(model_buffer);
-      if (read_dxf_file(path) && rec_totlen(model_buffer) > end)
-        out = last_input_record = model_buffer + end;
-      break;
+  // What is, after its links, a folder, a FIFO or a device is refused for
+  // every reader alike; a missing file is left to the reader.
+  if (!(file_type_readable(type) && refused_as_no_regular_file(path))) {
+    switch (type) {
+      case FT_NATIVE:
+      case FT_NATIVE_SEALED:
+      case FT_NATIVE_SEALED2:
+      case FT_NATIVE_SIBLING:
+        *result = IR_NATIVE;
+        out = read_native(path, type);
+        if (records && out) *records = out;
+        break;
+      case FT_VDA:
+        *result = IR_VDA;
+        if (file_input_settings()) out = read_surface_model(path, path);
+        break;
+      case FT_IGES:
+      case FT_CATIA:
+      case FT_UG:
+      case FT_PROE:
+      case FT_STEP:
+      case FT_CATIA5:
+        out = read_converted(path, type, result);
+        break;
+      case FT_STL:
+        out = read_stl(path, result);
+        if (records && out) *records = out;
+        break;
+      case FT_CLI:
+      case FT_SLI:
+      case FT_SSL:
+      case FT_SLC:
+        input_not_available("slice");
+        break;
+      case FT_DXF: {
+        // The reader appends its groups behind the model's records.
+        *result = IR_DXF;
+        const int32_t end = rec_totlen(model_buffer);
+        if (read_dxf_file(path) && rec_totlen(model_buffer) > end)
+          out = last_input_record = model_buffer + end;
+        break;
+      }
+      case FT_NASTRAN:
+        *result = IR_MESH;
+        if (read_nastran_file(path)) out = work_buffer;
+        if (records && out) *records = out;
+        break;
+      case FT_OBJ:
+        *result = IR_MESH;
+        if (read_obj_file(path)) out = work_buffer;
+        if (records) *records = out;
+        break;
+      case FT_XYZ:
+        if (read_xyz_file(path)) out = work_buffer;
+        if (records && out) *records = out;
+        break;
+      case FT_VRML:
+        *result = IR_VRML;
+        if (read_vrml_file(path)) {
+          out = work_buffer;
+          model_units = UNIT_M;
+        }
+        if (records && out) *records = out;
+        break;
+      case FT_QNR:
+        *result = IR_QNR;
+        if (read_qnr_model(path)) {
+          out = work_buffer;
+          model_units = get_record_word71(work_buffer);
+        }
+        if (records && out) *records = out;
+        break;
+      default:
+        MsgBoxWarn("Internal error: no reader for this file type.");
+        break;
     }
-    case FT_NASTRAN:
-      *result = IR_MESH;
-      if (read_nastran_file(path)) out = work_buffer;
-      if (records && out) *records = out;
-      break;
-    case FT_OBJ:
-      *result = IR_MESH;
-      if (read_obj_file(path)) out = work_buffer;
-      if (records) *records = out;
-      break;
-    case FT_XYZ:
-      if (read_xyz_file(path)) out = work_buffer;
-      if (records && out) *records = out;
-      break;
-    case FT_VRML:
-      *result = IR_VRML;
-      if (read_vrml_file(path)) {
-        out = work_buffer;
-        model_units = UNIT_M;
-      }
-      if (records && out) *records = out;
-      break;
-    case FT_QNR:
-      *result = IR_QNR;
-      if (read_qnr_model(path)) {
-        out = work_buffer;
-        model_units = get_record_word71(work_buffer);
-      }
-      if (records && out) *records = out;
-      break;
-    default:
-      MsgBoxWarn("Internal error: no reader for this file type.");
-      break;
   }
   password_text = std::nullopt;
   // A failed read may leave a partial image behind: the work buffer holds an
@@ -453,6 +468,10 @@ void report_stl_read_fault(const fs::path& path, const StlReadFault& fault) {
     case STL_FAULT_NOT_STL: reason = get_msg_current(3049); break;
     case STL_FAULT_TRUNCATED: reason = std::string(get_msg_current(3050)) + " " + std::to_string(fault.facet); break;
     case STL_FAULT_BAD_FACET: reason = std::string(get_msg_current(3051)) + " " + std::to_string(fault.facet); break;
+    case STL_FAULT_LONG_TOKEN:
+      reason = std::string(get_msg_current(3059)) + " " + std::to_string(fault.line) + ", " +
+               std::to_string(kStlTokenMax) + " " + get_msg_current(3060);
+      break;
     default: break;
   }
   show_file_message(313, path.string(), reason);

@@ -96,7 +96,7 @@ class FileInput : public ModelFileTest {
  protected:
   FileInput()
       : ModelFileTest("file_input_test", {3, 110, 164, 313, 3047, 3048, 3049, 3050, 3051, 3052,
-                                          3053, 3055, 3056, 3058, 3301}) {}
+                                          3053, 3055, 3056, 3058, 3059, 3060, 3301}) {}
   void SetUp() override {
     ModelFileTest::SetUp();
     ASSERT_TRUE(temp_dir_set(dir_));
@@ -515,7 +515,7 @@ TEST_F(FileInput, EveryReaderRefusesWhatIsNoRegularFile) {
     int large;  // Large-STL mode
   };
   const Reader readers[] = {{"stl", 0}, {"stl", 1}, {"dxf", 0}, {"vda", 0}, {"qnr", 0},
-                            {file_extension_for_type(FT_NATIVE), 0}};
+                            {"wrl", 0}, {file_extension_for_type(FT_NATIVE), 0}};
   for (const Kind& k : kinds) {
     const fs::path folder = dir_ / k.name;
     fs::create_directory(folder);
@@ -1451,6 +1451,80 @@ TEST_F(FileInput, StlNoticesAndLongSolidLines) {
     expect_file_boxes(p, r.box);
   }
   reset_operation_state();
+}
+
+// The closed cube 0..10 as OpenSCAD writes text STL, with one more facet:
+// a sliver along an edge whose normal is `normal` (OpenSCAD writes "nan nan
+// nan" for it); `corner` replaces the x of the second facet's first corner,
+// `line` (1-based) of the text is replaced by `replaced` when given.
+std::string openscad_cube(const std::string& normal, const std::string& corner = "",
+                          int line = 0, const std::string& replaced = "") {
+  const int v[8][3] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0},
+                       {0, 0, 10}, {10, 0, 10}, {10, 10, 10}, {0, 10, 10}};
+  const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                        {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+  std::vector<std::string> lines = {"solid OpenSCAD_Model"};
+  auto facet = [&](const std::string& n, const std::string (&c)[3]) {
+    lines.push_back("  facet normal " + n);
+    lines.push_back("    outer loop");
+    for (const std::string& p : c) lines.push_back("      vertex " + p);
+    lines.push_back("    endloop");
+    lines.push_back("  endfacet");
+  };
+  auto point = [](const int* p) {
+    return std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]);
+  };
+  for (int i = 0; i < 12; ++i) {
+    std::string c[3] = {point(v[f[i][0]]), point(v[f[i][1]]), point(v[f[i][2]])};
+    if (i == 1 && !corner.empty()) c[0] = corner + c[0].substr(c[0].find(' '));
+    facet("0 0 0", c);
+  }
+  facet(normal, {"0 0 10", "1.04397e-15 0 4.29837", "6.95142e-16 0 5.86943"});
+  lines.push_back("endsolid OpenSCAD_Model");
+  if (line > 0) lines[static_cast<std::size_t>(line - 1)] = replaced;
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+// A text STL facet's normal may be "nan", "inf" or "-inf" in any case, as
+// strtod spells them: the file opens with every facet. In a corner such a
+// word drops its facet as a NaN corner of a binary file does, with one
+// notice, and the rest of the file is read. A number longer than the reader
+// takes refuses the file naming its line and the limit.
+TEST_F(FileInput, TextStlNormalsThatAreNoNumberAndOverLongNumbers) {
+  struct Row {
+    const char* name;
+    std::string text;
+    std::uint32_t triangles;  // 0: refused
+    std::string box;          // expect_file_boxes' spec
+  };
+  const Row rows[] = {
+      {"openscad-nan.stl", openscad_cube("nan nan nan"), 13, ""},
+      {"spellings.stl", openscad_cube("-nan INF -Infinity"), 13, ""},
+      {"nan-payload.stl", openscad_cube("NaN(0x1) +inf 0"), 13, ""},
+      {"nan-corner.stl", openscad_cube("nan nan nan", "nan"), 12, "M3055:: 1 M3056."},
+      {"inf-corner.stl", openscad_cube("0 0 0", "-inf"), 12, "M3055:: 1 M3056."},
+      {"not-a-word.stl", openscad_cube("nanny 0 0"), 0, "M313:: M3051 13."},
+      {"long-number.stl", openscad_cube("0 0 0", "1" + std::string(10 << 20, '0')), 0,
+       "M313:: M3059 11, 83 M3060."},
+      {"long-word.stl", openscad_cube("0 0 0", "", 17, "    outer " + std::string(200, 'l')), 0,
+       "M313:: M3059 17, 83 M3060."},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const fs::path p = dir_ / r.name;
+    std::ofstream(p, std::ios::binary) << r.text;
+    int32_t* g = open_afresh(p);
+    if (r.triangles == 0) {
+      EXPECT_EQ(g, nullptr);
+    } else {
+      ASSERT_NE(g, nullptr);
+      ASSERT_EQ(icktxt_groups().size(), 1u);
+      EXPECT_EQ(context_of(icktxt_groups()[0])->tri_count, r.triangles);
+    }
+    expect_file_boxes(p, r.box);
+  }
 }
 
 }  // namespace
