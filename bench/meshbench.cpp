@@ -136,6 +136,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "bench/bench_shell.h"
 #include "bench/mesh_counts.h"
 #include "bench/scratch_folder.h"
 #include "core/file_io.h"
@@ -273,10 +274,7 @@ bool stage_read(BenchModel& m) {
   if (m.triangles > 0)
     set_size_tolerance(std::max({m.box[3] - m.box[0], m.box[4] - m.box[1], m.box[5] - m.box[2]}));
   if (ok && s->error_code != STL_OK) {
-    std::string text = stl_stream_error_text(s);
-    if (s->error_code == STL_ERR_READ && s->io.last_error != 0)
-      text += ": " + file_error_text(s->io.last_error);
-    ok = fail(m, text.c_str());
+    ok = fail(m, stl_stream_error_detail(s).c_str());
   }
   stl_stream_close(s);
   std::fclose(f);
@@ -1451,6 +1449,7 @@ bool run_file(const std::string& path, const std::string& until, Clock::time_poi
 
 int main(int argc, char** argv) {
   const auto start = Clock::now();
+  bench_open_catalogue(argv[0]);
   model_init();
   texture_cache_install();
   std::string until;

@@ -55,6 +55,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_shell.h"
 #include "bench/mesh_counts.h"
 #include "bench/scratch_folder.h"
 #include "app/language.h"
@@ -477,6 +478,7 @@ int fill_gaps_bench(const char* file, const char* save_to, Clock::time_point sta
 
 int main(int argc, char** argv) {
   const auto start = Clock::now();
+  bench_open_catalogue(argv[0]);
   if (argc == 3 && std::strcmp(argv[1], "--edit") == 0) return edit_bench(argv[2], start);
   if (argc == 4 && std::strcmp(argv[1], "--edge-line") == 0) return edge_line_bench(argv[2], argv[3], start);
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--fill-gaps") == 0)

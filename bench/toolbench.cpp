@@ -36,6 +36,7 @@
 #include "app/settings_store.h"
 #include "app/shell_doc.h"
 #include "app/undo_history.h"
+#include "bench/bench_shell.h"
 #include "bench/scratch_folder.h"
 #include "bench/stage_clock.h"
 #include "commands/document_wiring.h"
@@ -348,6 +349,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   const auto start = Clock::now();
+  bench_open_catalogue(argv[0]);
   const ToolOp* op = nullptr;
   OpArgs args;
   std::string tools = RV_PROGRAM_DIR;

@@ -554,7 +554,7 @@ bool write_stl(const std::string& path, const std::vector<vdm::OutputTriangle>& 
   if (st) ok = stl_stream_close(st) != 0 && ok;
   ok = std::fflush(f) == 0 && ok;
   ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+  if (ok) ok = replace_with_temporary(tmp, path);
   if (!ok) {
     ::unlink(tmp.c_str());
     std::fprintf(stderr, "tribench: cannot write %s\n", path.c_str());

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_shell.h"
 #include "bench/scratch_folder.h"
 #include "app/undo_history.h"
 #include "core/alloc.h"
@@ -65,6 +66,7 @@ int fail(const char* what) {
 
 int main(int argc, char** argv) {
   const auto start = Clock::now();
+  bench_open_catalogue(argv[0]);
   if (argc != 4 || std::strcmp(argv[1], "--mode") != 0 ||
       (std::strcmp(argv[2], "history") != 0 && std::strcmp(argv[2], "save") != 0)) {
     std::fprintf(stderr, "usage: undobench --mode history|save FILE\n");

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_shell.h"
 #include "bench/stage_clock.h"
 #include "core/alloc.h"
 #include "core/records.h"
@@ -80,6 +81,7 @@ int write_from(const std::filesystem::path& file, const std::filesystem::path& o
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench_open_catalogue(argv[0]);
   model_init();
   const auto start = Clock::now();
   int trim_points = 0, sets = 0;
