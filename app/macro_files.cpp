@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string_view>
 #include <system_error>
-#include <vector>
 
 #include "app/language_table.h"
 #include "core/shell.h"
+#include "mesh/output_beside.h"
 #include "view/shortcuts.h"
 
 namespace fs = std::filesystem;
@@ -182,18 +182,14 @@ void drop_recording() {
 int open_for_writing(const fs::path& path) {
   drop_recording();
   close_stream();
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = path.filename().empty() ? -1 : ::mkstemp(name.data());
+  std::string tmp;
+  const int fd = path.filename().empty() ? -1 : open_beside(path, &tmp);
   if (fd < 0) {
     warn(macro_text_file_open());
     return 0;
   }
-  ::fchmod(fd, 0644);
   g_file.file = ::fdopen(fd, "wb");
-  g_file.temp = name.data();
+  g_file.temp = tmp;
   if (!g_file.file) {
     ::close(fd);
     drop_recording();
@@ -338,11 +334,9 @@ int macro_file_close() {
   }
   if (!closed) warn(macro_text_file_close());
   if (wrote && closed) {
-    fs::rename(g_file.temp, g_file.path, ec);
-    if (!ec) {
-      g_file.temp.clear();
-      return 1;
-    }
+    const bool replaced = replace_with_temporary(g_file.temp.string(), g_file.path);
+    g_file.temp.clear();
+    if (replaced) return 1;
     warn(macro_text_file_close());
   }
   fs::remove(g_file.temp, ec);

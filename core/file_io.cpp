@@ -47,6 +47,7 @@ std::string file_error_text(int err) {
     case kIsCharDevice: return "A character device is not a regular file";
     case kIsBlockDevice: return "A block device is not a regular file";
     case kIsSocket: return "A socket is not a regular file";
+    case kDanglingLink: return "The symbolic link names no existing file";
     default: break;
   }
   const char* text = err > 0 ? ::strerrordesc_np(err) : nullptr;
@@ -228,9 +229,11 @@ void remove_stale_temporaries(const fs::path& folder) {
 namespace {
 
 // The file a path names once its symbolic links are followed, the last one
-// possibly missing (a save creates it). Empty, errno set, for a loop.
-std::filesystem::path resolve_links(std::filesystem::path path) {
-  for (int hops = 0; hops < 40; ++hops) {
+// possibly missing; *links counts the links passed. Empty, errno set, for a
+// loop.
+std::filesystem::path resolve_links(std::filesystem::path path, int* links) {
+  *links = 0;
+  for (int hops = 0; hops < 40; ++hops, ++*links) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
     std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
@@ -272,21 +275,42 @@ std::string random_letters() {
 
 }  // namespace
 
+std::filesystem::path replacement_target(const std::filesystem::path& path, int* err) {
+  int links = 0;
+  std::filesystem::path target = resolve_links(path, &links);
+  int e = 0;
+  struct stat st {};
+  if (target.empty())
+    e = errno;
+  else if (::lstat(target.c_str(), &st) == 0)
+    e = not_regular_error(st.st_mode);
+  else if (links > 0 && errno == ENOENT)
+    e = kDanglingLink;
+  if (err) *err = e;
+  if (e != 0) target.clear();
+  return target;
+}
+
+bool replace_with_temporary(const std::string& tmp, const std::filesystem::path& target) {
+  int err = 0;
+  const std::filesystem::path to = replacement_target(target, &err);
+  if (err == 0 && ::rename(tmp.c_str(), to.c_str()) == 0) return true;
+  if (err != 0) errno = err;
+  const int e = errno;
+  ::unlink(tmp.c_str());
+  errno = e;
+  return false;
+}
+
 ReplacementFile::ReplacementFile(const std::filesystem::path& path, Access access) {
-  // A symbolic link stays: its target is what gets replaced.
-  path_ = resolve_links(path);
-  if (path_.empty()) {
-    error_ = errno;
-    return;
-  }
+  // A symbolic link stays: its target is what gets replaced; a link to
+  // nothing and what is no regular file are refused.
+  path_ = replacement_target(path, &error_);
+  if (path_.empty()) return;
   // Only a regular file is replaced, keeping its permissions; one that could
   // not be written in place is refused. A new file gets the umask's mode.
   struct stat st {};
   const bool replaces = ::stat(path_.c_str(), &st) == 0;
-  if (replaces && !S_ISREG(st.st_mode)) {
-    error_ = not_regular_error(st.st_mode);
-    return;
-  }
   if (replaces && ::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) {
     error_ = errno;
     return;

@@ -44,6 +44,8 @@ constexpr int kIsFifo = -2;
 constexpr int kIsCharDevice = -3;
 constexpr int kIsBlockDevice = -4;
 constexpr int kIsSocket = -5;
+// A save's target that is a symbolic link to nothing.
+constexpr int kDanglingLink = -6;
 
 // The error number for a file of this mode that a save may not replace:
 // EISDIR for a folder, one of the kinds above (kNotRegularFile for any
@@ -81,6 +83,17 @@ mode_t new_file_mode();
 // letters or digits + kTemporarySuffix, this user's, mode 0600.
 inline constexpr const char* kTemporarySuffix = ".rvtmp";
 
+// The file that a save to `path` replaces, the one rule of every writer: a
+// symbolic link is followed (the link stays; its target is replaced), a path
+// that is no link and does not exist is a new file. Empty, with *err, for a
+// link to nothing (kDanglingLink), a loop of links (ELOOP) and, when it
+// exists, a file that is no regular file (not_regular_error).
+std::filesystem::path replacement_target(const std::filesystem::path& path, int* err);
+
+// Renames tmp (a temporary file beside replacement_target(target)) over
+// that file. False, errno set and tmp removed, when that fails.
+bool replace_with_temporary(const std::string& tmp, const std::filesystem::path& target);
+
 // Creates a temporary file for target in target's folder (O_CREAT|O_EXCL,
 // mode 0600) and holds an exclusive flock on it while the descriptor is
 // open, so that remove_stale_temporaries leaves it alone. The descriptor, or
@@ -101,9 +114,9 @@ void remove_stale_temporaries(const std::filesystem::path& folder);
 // false: scratch files that only need to outlive the program), closes it and
 // renames it over `path`. Every write and the close are checked.
 // Dropped or discarded before the commit, the new file is removed and `path`
-// stays as it was. A symbolic link is followed: its target is replaced, in the
-// target's folder, and the link stays. A target that is no regular file (a
-// folder, a FIFO, a device, a socket) is refused (not_regular_error). An
+// stays as it was. The file replaced is replacement_target(path): a symbolic
+// link is followed and stays, its target replaced in the target's folder; a
+// link to nothing and a target that is no regular file are refused. An
 // existing file keeps its permission bits and is refused (EACCES, EROFS) when
 // it could not be written in place; a new file gets new_file_mode(), or 0600
 // when it is kPrivate.

@@ -296,9 +296,8 @@ int indexed_mesh_write_beside(const fs::path& target, const IndexedMesh& m, bool
 int indexed_mesh_write(const fs::path& target, const IndexedMesh& m, bool stl, std::string* error) {
   std::string tmp;
   if (!indexed_mesh_write_beside(target, m, stl, &tmp, error)) return 0;
-  if (std::rename(tmp.c_str(), target.c_str()) != 0) {
+  if (!replace_with_temporary(tmp, target)) {
     *error = std::string("cannot write \"") + target.string() + "\": " + file_error_text(errno);
-    ::unlink(tmp.c_str());
     return 0;
   }
   return 1;

@@ -16,14 +16,16 @@ mode_t output_mode(const fs::path& target) {
 }
 
 int open_beside(const fs::path& target, std::string* tmp) {
-  struct stat st{};
-  const bool replaces = ::stat(target.c_str(), &st) == 0;
-  if (replaces && !S_ISREG(st.st_mode)) {
-    errno = not_regular_error(st.st_mode);
+  int err = 0;
+  const fs::path to = replacement_target(target, &err);
+  if (to.empty()) {
+    errno = err;
     return -1;
   }
-  remove_stale_temporaries(target.has_parent_path() ? target.parent_path() : fs::path("."));
-  const int fd = create_temporary_beside(target, tmp);
+  struct stat st{};
+  const bool replaces = ::stat(to.c_str(), &st) == 0;
+  remove_stale_temporaries(to.has_parent_path() ? to.parent_path() : fs::path("."));
+  const int fd = create_temporary_beside(to, tmp);
   if (fd < 0) return -1;
   if (::fchmod(fd, replaces ? st.st_mode & 07777 : new_file_mode()) != 0) {
     const int e = errno;

@@ -134,7 +134,7 @@ int run(int argc, char** argv, std::string* error) {
     if (ok) pending.push_back(tmp);
   }
   for (std::size_t i = 0; i < pending.size(); ++i) {
-    if (ok && std::rename(pending[i].c_str(), targets[i].c_str()) != 0) {
+    if (ok && !replace_with_temporary(pending[i], targets[i])) {
       *error = std::string("cannot write \"") + targets[i].string() + "\": " + file_error_text(errno);
       ok = false;
     }

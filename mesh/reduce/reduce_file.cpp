@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/file_io.h"
+#include "mesh/output_beside.h"
 #include "mesh/exchange.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_read.h"
@@ -49,7 +50,7 @@ float largest_side(const float box[6]) {
 // The exchange file through a new file beside the target.
 bool write_exchange(const fs::path& target, TriCell* list, std::string* why) {
   std::string tmp;
-  const int fd = create_temporary_beside(target, &tmp);
+  const int fd = open_beside(target, &tmp);
   if (fd < 0) return fail(why, "cannot create a file beside \"" + target.string() + "\": " +
                                    std::strerror(errno));
   ::close(fd);
@@ -57,12 +58,8 @@ bool write_exchange(const fs::path& target, TriCell* list, std::string* why) {
     ::unlink(tmp.c_str());
     return fail(why, "cannot write \"" + target.string() + "\"");
   }
-  std::error_code ec;
-  fs::rename(tmp, target, ec);
-  if (ec) {
-    ::unlink(tmp.c_str());
-    return fail(why, "cannot replace \"" + target.string() + "\": " + ec.message());
-  }
+  if (!replace_with_temporary(tmp, target))
+    return fail(why, "cannot replace \"" + target.string() + "\": " + file_error_text(errno));
   return true;
 }
 

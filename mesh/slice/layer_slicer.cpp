@@ -432,7 +432,7 @@ int slice_stl_to_cli(const fs::path& input, const fs::path& output, const LayerS
   ok = std::fflush(f) == 0 && !std::ferror(f) && ok;
   int e = errno ? errno : EIO;
   ok = std::fclose(f) == 0 && ok;
-  if (ok && std::rename(tmp.c_str(), output.c_str()) != 0) {
+  if (ok && !replace_with_temporary(tmp, output)) {
     e = errno;
     ok = false;
   }

@@ -807,7 +807,7 @@ int skin_close_stl(SkinStlFile* out) {
   ok = ::fsync(::fileno(out->file)) == 0 && ok;
   ok = std::fclose(out->file) == 0 && ok;
   out->file = nullptr;
-  if (ok && std::rename(out->tmp.c_str(), out->target.c_str()) != 0) ok = false;
+  if (ok && !replace_with_temporary(out->tmp, out->target)) ok = false;
   if (!ok) {
     skin_drop_stl(out);
     return 0;

@@ -10,8 +10,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/file_io.h"
@@ -101,6 +103,45 @@ TEST_F(OutputBeside, TargetsThatAreNoRegularFilesAreRefused) {
   }
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir_ / "fifo.stl")));
   EXPECT_TRUE(fs::is_symlink(dir_ / "to_fifo.stl"));
+}
+
+// Through a symbolic link the new file is made beside the link's target and
+// put in place of the target; the link stays. A link to nothing (its file or
+// its folder missing) is refused, and nothing is made.
+TEST_F(OutputBeside, ALinkStaysAndItsTargetIsReplacedALinkToNothingIsRefused) {
+  const fs::path other = dir_ / "elsewhere";
+  fs::create_directory(other);
+  std::ofstream(other / "real.stl") << "old";
+  fs::create_symlink(other / "real.stl", dir_ / "to_real.stl");
+  fs::create_symlink("to_real.stl", dir_ / "to_to_real.stl");
+  for (const char* name : {"to_real.stl", "to_to_real.stl"}) {
+    SCOPED_TRACE(name);
+    std::string tmp;
+    const int fd = open_beside(dir_ / name, &tmp);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(fs::path(tmp).parent_path(), other);
+    ASSERT_TRUE(write_full(fd, name, std::strlen(name)));
+    ASSERT_EQ(::close(fd), 0);
+    ASSERT_TRUE(replace_with_temporary(tmp, dir_ / name));
+    EXPECT_TRUE(fs::is_symlink(dir_ / name));
+    std::ifstream in(other / "real.stl");
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, name);
+    EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 1);
+  }
+  fs::create_symlink("missing.stl", dir_ / "to_missing.stl");
+  fs::create_symlink(dir_ / "no" / "such.stl", dir_ / "to_missing_folder.stl");
+  const std::size_t before = entries();
+  for (const char* name : {"to_missing.stl", "to_missing_folder.stl"}) {
+    SCOPED_TRACE(name);
+    std::string tmp;
+    errno = 0;
+    EXPECT_EQ(open_beside(dir_ / name, &tmp), -1);
+    EXPECT_EQ(errno, kDanglingLink);
+    EXPECT_EQ(entries(), before);
+    EXPECT_TRUE(fs::is_symlink(dir_ / name));
+  }
 }
 
 }  // namespace mesh_output_beside_test

@@ -268,9 +268,8 @@ int write_binary_stl_temporary(const fs::path& target, TopoTriangle* const* tris
 }
 
 int commit_stl_temporary(const std::string& tmp, const fs::path& target, int* error) {
-  if (std::rename(tmp.c_str(), target.c_str()) == 0) return 1;
+  if (replace_with_temporary(tmp, target)) return 1;
   if (error) *error = errno ? errno : EIO;
-  ::unlink(tmp.c_str());
   return 0;
 }
 
@@ -329,7 +328,7 @@ int write_stl_file(const fs::path& target, const TriCell* list, bool ascii, cons
   ok = std::fflush(f) == 0 && ok;
   ok = ::fsync(::fileno(f)) == 0 && ok;
   ok = std::fclose(f) == 0 && ok;
-  if (ok && std::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
+  if (ok && !replace_with_temporary(tmp, target)) ok = false;
   if (!ok) {
     if (e == 0) e = errno ? errno : EIO;
     ::unlink(tmp.c_str());

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_io.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
 #include "mesh/stl_stream.h"
@@ -317,6 +318,38 @@ TEST_F(MeshmendProgram, OutputFilesFollowTheRulesOfTheProgramsSaves) {
   }
   for (const auto& e : fs::directory_iterator(scratch.dir))
     EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+// -o through a symbolic link writes the file it names, as the program's saves
+// do: the link stays. A link to nothing is refused naming it, and nothing is
+// made.
+TEST_F(MeshmendProgram, OutputThroughALinkWritesItsTarget) {
+  const fs::path model = data_dir() / "admesh/block.stl";
+  const fs::path other = scratch.dir / "elsewhere";
+  fs::create_directory(other);
+  std::ofstream(other / "real.stl") << "old";
+  fs::create_symlink(other / "real.stl", scratch.dir / "to_real.stl");
+  fs::create_symlink("missing.stl", scratch.dir / "to_missing.stl");
+  for (const char* format : {"a", "b"}) {
+    SCOPED_TRACE(format);
+    ProcessResult r = run_meshmend(
+        {"-f", model.string(), "-o", (scratch.dir / "to_real.stl").string(), "-O", format}, scratch.dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(scratch.dir / "to_real.stl"));
+    EXPECT_EQ(figures(other / "real.stl").facets, 12);
+    const fs::path dangling = scratch.dir / "to_missing.stl";
+    r = run_meshmend({"-f", model.string(), "-o", dangling.string(), "-O", format}, scratch.dir);
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find("unable to access (mode:wb) \"" + dangling.string() + "\" (" +
+                         file_error_text(kDanglingLink) + ")"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_FALSE(fs::exists(scratch.dir / "missing.stl"));
+  }
+  for (const fs::path folder : {scratch.dir, other})
+    for (const auto& e : fs::directory_iterator(folder))
+      EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 }  // namespace tools_meshmend_test

@@ -58,6 +58,32 @@ class FileSizeLimit {
 
 class FileOutput : public OutputTest {
  protected:
+  // The writers of Save As, each saving the opened model to a path: 1 when
+  // it was written, else 0 with one box.
+  struct Writer {
+    const char* name;
+    std::function<int(const fs::path&)> save;
+  };
+  static std::vector<Writer> save_as_writers() {
+    return {
+        {"binary STL",
+         [](const fs::path& p) { return output_model_file(model_list_head, p, OUT_STL_BINARY); }},
+        {"text STL",
+         [](const fs::path& p) { return output_model_file(model_list_head, p, OUT_STL_TEXT); }},
+        {"native", [](const fs::path& p) { return output_model_file(model_list_head, p, OUT_NATIVE); }},
+        {"native object",
+         [](const fs::path& p) {
+           return output_model_file(node_of(mesh_groups()[0]), p, OUT_NATIVE_OBJECT);
+         }},
+        {"DXF", [](const fs::path& p) { return output_model_file(model_list_head, p, OUT_DXF); }},
+        {"QNR",
+         [](const fs::path& p) {
+           if (output_qnr_file(nullptr, p, kOutputCreator, OUT_DXF) != 0) return 1;
+           return report_cannot_write(p, qnr_write_error());
+         }},
+    };
+  }
+
   using Off = std::ptrdiff_t;
   static int32_t* at(Off o) { return model_buffer + o; }
   static Off off(const int32_t* r) { return r - model_buffer; }
@@ -392,27 +418,7 @@ TEST_F(FileOutput, EveryWriterRefusesWhatIsNoRegularFile) {
     targets.push_back({"char", kIsCharDevice});
     targets.push_back({"to_char", kIsCharDevice});
   }
-  struct Writer {
-    const char* name;
-    std::function<int(const fs::path&)> save;
-  };
-  const Writer writers[] = {
-      {"binary STL",
-       [](const fs::path& p) { return output_model_file(model_list_head, p, OUT_STL_BINARY); }},
-      {"text STL",
-       [](const fs::path& p) { return output_model_file(model_list_head, p, OUT_STL_TEXT); }},
-      {"native", [](const fs::path& p) { return output_model_file(model_list_head, p, OUT_NATIVE); }},
-      {"native object",
-       [](const fs::path& p) {
-         return output_model_file(node_of(mesh_groups()[0]), p, OUT_NATIVE_OBJECT);
-       }},
-      {"DXF", [](const fs::path& p) { return output_model_file(model_list_head, p, OUT_DXF); }},
-      {"QNR",
-       [](const fs::path& p) {
-         if (output_qnr_file(nullptr, p, kOutputCreator, OUT_DXF) != 0) return 1;
-         return report_cannot_write(p, qnr_write_error());
-       }},
-  };
+  const std::vector<Writer> writers = save_as_writers();
   const auto entries = [&] {
     return std::distance(fs::directory_iterator(in), fs::directory_iterator());
   };
@@ -435,6 +441,53 @@ TEST_F(FileOutput, EveryWriterRefusesWhatIsNoRegularFile) {
   if (root) {
     EXPECT_TRUE(fs::is_character_file(fs::symlink_status(in / "char")));
     EXPECT_TRUE(fs::is_symlink(in / "to_char"));
+  }
+}
+
+// Every writer of Save As saves through a symbolic link as into the file it
+// names: the link stays and its target gets the new bytes, with nothing left
+// beside either. A link to nothing is refused with one box naming it, and
+// nothing is made.
+TEST_F(FileOutput, EveryWriterWritesThroughALinkAndRefusesALinkToNothing) {
+  if (!data_dir()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  ASSERT_NE(open(shared("openscad/LetterBlock.stl")), nullptr);
+  build_list();
+  const fs::path in = dir_ / "links";
+  const fs::path other = dir_ / "elsewhere";
+  fs::create_directory(in);
+  fs::create_directory(other);
+  const std::string old = "old";
+  fs::create_symlink(other / "real.out", in / "to_real");
+  fs::create_symlink("to_real", in / "to_to_real");
+  fs::create_symlink("missing.out", in / "to_missing");
+  fs::create_symlink(other / "no" / "such.out", in / "to_missing_folder");
+  const auto entries = [](const fs::path& folder) {
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+  };
+  for (const Writer& w : save_as_writers()) {
+    for (const char* link : {"to_real", "to_to_real"}) {
+      SCOPED_TRACE(std::string(w.name) + " to " + link);
+      put_bytes(other / "real.out", old.data(), old.size());
+      g_boxes.clear();
+      EXPECT_EQ(w.save(in / link), 1);
+      EXPECT_TRUE(g_boxes.empty()) << (g_boxes.empty() ? "" : g_boxes[0]);
+      EXPECT_TRUE(fs::is_symlink(in / link));
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(other / "real.out")));
+      EXPECT_GT(fs::file_size(other / "real.out"), old.size());
+      EXPECT_EQ(entries(in), 4);
+      EXPECT_EQ(entries(other), 1);
+    }
+    for (const char* link : {"to_missing", "to_missing_folder"}) {
+      SCOPED_TRACE(std::string(w.name) + " to " + link);
+      const fs::path p = in / link;
+      g_boxes.clear();
+      EXPECT_EQ(w.save(p), 0);
+      EXPECT_EQ(g_boxes, std::vector<std::string>{p.string() + kCannotWrite + ": " +
+                                                  file_error_text(kDanglingLink)});
+      EXPECT_TRUE(fs::is_symlink(p));
+      EXPECT_EQ(entries(in), 4);
+      EXPECT_EQ(entries(other), 1);
+    }
   }
 }
 
