@@ -12,6 +12,8 @@
 // there are none).
 // Exit status 0 when every output is written whole, else 1 with the reason on
 // the error stream; an output left half written is removed.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/output_beside.h"
 #include "mesh/slice/support_params.h"
 #include "mesh/stl_stream.h"
 #include "mesh/support_web.h"
@@ -123,9 +126,18 @@ bool read_part(const std::string& path, std::vector<float>* corners) {
   return ok;
 }
 
+// Through a new file beside the target, put in its place once complete.
 bool write_stl(const fs::path& path, const std::vector<float>& corners, int format) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return fail("cannot write " + path.string() + ": " + std::strerror(errno));
+  std::string tmp;
+  const int fd = open_beside(path, &tmp);
+  if (fd < 0) return fail("cannot write " + path.string() + ": " + file_error_text(errno));
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    const int e = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return fail("cannot write " + path.string() + ": " + file_error_text(e));
+  }
   StlStream* s = stl_stream_new();
   const int direction = STL_WRITING;
   bool ok = s && stl_stream_set(s, STL_OPT_FILE, f) && stl_stream_set(s, STL_OPT_NAME, "propgen") &&
@@ -145,11 +157,8 @@ bool write_stl(const fs::path& path, const std::vector<float>& corners, int form
   }
   if (!stl_stream_close(s)) ok = false;
   if (std::fclose(f) != 0) ok = false;
-  if (!ok) {
-    std::error_code ec;
-    fs::remove(path, ec);
-    return fail("cannot write " + path.string());
-  }
+  if (!ok) ::unlink(tmp.c_str());
+  if (!ok || !replace_with_temporary(tmp, path)) return fail("cannot write " + path.string());
   return true;
 }
 
