@@ -11,7 +11,7 @@
 // to SUPPORTS-s000.stl beside the -o path instead of to it (no file when
 // there are none).
 // Exit status 0 when every output is written whole, else 1 with the reason on
-// the error stream; an output left half written is removed.
+// the error stream; an output that fails leaves the old file as it was.
 #include <unistd.h>
 
 #include <cerrno>
