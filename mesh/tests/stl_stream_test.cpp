@@ -391,6 +391,8 @@ TEST_F(StlStreamTest, OverLongTokenNamesItsLine) {
     std::FILE* f = std::fopen(p.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     StlStream* s = stl_stream_new();
+    const int text = STL_FORMAT_TEXT;
+    stl_stream_set(s, STL_OPT_FORMAT, &text);
     ReadResult r = read_all(f, s);
     const StlReadFault fault = stl_read_fault(s, r.facets.size(), !r.facets.empty());
     EXPECT_EQ(stl_stream_error_detail(s), c.detail);

@@ -347,7 +347,7 @@ TEST_F(MeshmendProgram, OutputThroughALinkWritesItsTarget) {
     EXPECT_TRUE(fs::is_symlink(dangling));
     EXPECT_FALSE(fs::exists(scratch.dir / "missing.stl"));
   }
-  for (const fs::path folder : {scratch.dir, other})
+  for (const fs::path& folder : {scratch.dir, other})
     for (const auto& e : fs::directory_iterator(folder))
       EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }

@@ -119,6 +119,19 @@ class FileInput : public ModelFileTest {
     return merge_input_into_model(replace, result, nullptr, short_name, base_name, "", "",
                                   records);
   }
+  // p opened into an empty model: refused when triangles is 0, else one mesh
+  // model of that many triangles; the boxes as expect_file_boxes' spec.
+  void expect_opens(const fs::path& p, std::uint32_t triangles, const std::string& box) {
+    int32_t* g = open_afresh(p);
+    if (triangles == 0) {
+      EXPECT_EQ(g, nullptr);
+    } else {
+      ASSERT_NE(g, nullptr);
+      ASSERT_EQ(icktxt_groups().size(), 1u);
+      EXPECT_EQ(context_of(icktxt_groups()[0])->tri_count, triangles);
+    }
+    expect_file_boxes(p, box);
+  }
   // open into an empty model, with no box shown before.
   int32_t* open_afresh(const fs::path& p) {
     free_contexts(model_buffer);
@@ -437,9 +450,11 @@ TEST_F(FileInput, BadStlFilesGiveOneBoxWithTheirReason) {
     g_events.clear();
     g_boxes_under_progress = 0;
     int32_t* g = open(r.file);
-    // The normal read shows its progress window; Large-STL reads show none.
+    // The normal read shows its progress window; Large-STL reads show none,
+    // and what is no regular file is refused before any read.
+    const bool no_read = r.large || fs::is_directory(r.file);
     const std::vector<std::string> window =
-        r.large ? std::vector<std::string>{} : std::vector<std::string>{"show", "hide"};
+        no_read ? std::vector<std::string>{} : std::vector<std::string>{"show", "hide"};
     if (r.head.empty()) {
       EXPECT_NE(g, nullptr);
       EXPECT_TRUE(g_boxes.empty());
@@ -1426,15 +1441,7 @@ TEST_F(FileInput, StlNoticesAndLongSolidLines) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     const fs::path p = dir_ / r.name;
-    int32_t* g = open_afresh(p);
-    if (r.triangles == 0) {
-      EXPECT_EQ(g, nullptr);
-    } else {
-      ASSERT_NE(g, nullptr);
-      ASSERT_EQ(icktxt_groups().size(), 1u);
-      EXPECT_EQ(context_of(icktxt_groups()[0])->tri_count, r.triangles);
-    }
-    expect_file_boxes(p, r.box);
+    expect_opens(p, r.triangles, r.box);
   }
 
   // Large-STL mode reads the binary files' facet records into the model with
@@ -1515,15 +1522,7 @@ TEST_F(FileInput, TextStlNormalsThatAreNoNumberAndOverLongNumbers) {
     SCOPED_TRACE(r.name);
     const fs::path p = dir_ / r.name;
     std::ofstream(p, std::ios::binary) << r.text;
-    int32_t* g = open_afresh(p);
-    if (r.triangles == 0) {
-      EXPECT_EQ(g, nullptr);
-    } else {
-      ASSERT_NE(g, nullptr);
-      ASSERT_EQ(icktxt_groups().size(), 1u);
-      EXPECT_EQ(context_of(icktxt_groups()[0])->tri_count, r.triangles);
-    }
-    expect_file_boxes(p, r.box);
+    expect_opens(p, r.triangles, r.box);
   }
 }
 
