@@ -442,8 +442,9 @@ TEST_F(NativeFile, CaughtErrorsWaitForTheCallersBox) {
   for (const auto& [err, reason] : reasons) EXPECT_EQ(file_write_reason(err), reason) << err;
 }
 
-// Saving through symbolic links replaces their targets; permissions of a new
-// file (what the umask leaves) and of a replaced one.
+// Saving through symbolic links replaces their targets (a link to nothing is
+// refused, below); permissions of a new file (what the umask leaves) and of a
+// replaced one.
 TEST_F(NativeFile, SaveFollowsLinksAndKeepsPermissions) {
   make_two_group_model();
   const std::vector<int32_t> model = words_at(model_buffer);
@@ -465,9 +466,6 @@ TEST_F(NativeFile, SaveFollowsLinksAndKeepsPermissions) {
        {}, "old.mdl"},
       {"link to a file", "sub/target.mdl", rw_r, rw_r, {{"link.mdl", "sub/target.mdl"}},
        "link.mdl"},
-      {"link to a new file", "sub/fresh.mdl", P::none, rw_r | P::others_read,
-       {{"dangling.mdl", "sub/fresh.mdl"}},
-       "dangling.mdl"},
       {"two links, the second relative to its folder", "sub/deep.mdl", rw,
        rw, {{"first.mdl", "sub/second.mdl"}, {"sub/second.mdl", "deep.mdl"}}, "first.mdl"},
   };
@@ -512,6 +510,7 @@ TEST_F(NativeFile, UnwritableTargetsAreRefusedWithTheReason) {
   fs::create_directories(dir_ / "folder.mdl");
   ASSERT_EQ(::mkfifo((dir_ / "fifo.mdl").c_str(), 0600), 0);
   fs::create_symlink("fifo.mdl", dir_ / "to_fifo.mdl");
+  fs::create_symlink("sub/missing.mdl", dir_ / "dangling.mdl");
   // A device node of our own folder (the numbers of /dev/null); only root makes one.
   const bool device = ::mknod((dir_ / "device.mdl").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
   if (::geteuid() == 0) {
@@ -525,6 +524,7 @@ TEST_F(NativeFile, UnwritableTargetsAreRefusedWithTheReason) {
       {"read_only.mdl", "M315: Permission denied", true},
       {"to_read_only.mdl", "M315: Permission denied", true},
       {"loop_a.mdl", "M315: Too many levels of symbolic links", false},
+      {"dangling.mdl", "M315: The symbolic link names no existing file", false},
       {"folder.mdl", "M315: Is a directory", false},
       {"fifo.mdl", "M315: A FIFO is not a regular file", true},
       {"to_fifo.mdl", "M315: A FIFO is not a regular file", true},
@@ -545,6 +545,8 @@ TEST_F(NativeFile, UnwritableTargetsAreRefusedWithTheReason) {
     EXPECT_TRUE(fs::is_directory(dir_ / "folder.mdl"));
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir_ / "fifo.mdl")));
     EXPECT_TRUE(fs::is_symlink(dir_ / "to_fifo.mdl"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.mdl"));
+    EXPECT_FALSE(fs::exists(dir_ / "sub"));
     if (device) {
       EXPECT_TRUE(fs::is_character_file(fs::symlink_status(dir_ / "device.mdl")));
     }
