@@ -349,80 +349,79 @@ int32_t* processfile(const fs::path& path, int* result, std::string* short_name,
   int32_t* out = nullptr;
   // What is, after its links, a folder, a FIFO or a device is refused for
   // every reader alike; a missing file is left to the reader.
-  if (!(file_type_readable(type) && refused_as_no_regular_file(path))) {
-    switch (type) {
-      case FT_NATIVE:
-      case FT_NATIVE_SEALED:
-      case FT_NATIVE_SEALED2:
-      case FT_NATIVE_SIBLING:
-        *result = IR_NATIVE;
-        out = read_native(path, type);
-        if (records && out) *records = out;
-        break;
-      case FT_VDA:
-        *result = IR_VDA;
-        if (file_input_settings()) out = read_surface_model(path, path);
-        break;
-      case FT_IGES:
-      case FT_CATIA:
-      case FT_UG:
-      case FT_PROE:
-      case FT_STEP:
-      case FT_CATIA5:
-        out = read_converted(path, type, result);
-        break;
-      case FT_STL:
-        out = read_stl(path, result);
-        if (records && out) *records = out;
-        break;
-      case FT_CLI:
-      case FT_SLI:
-      case FT_SSL:
-      case FT_SLC:
-        input_not_available("slice");
-        break;
-      case FT_DXF: {
-        // The reader appends its groups behind the model's records.
-        *result = IR_DXF;
-        const int32_t end = rec_totlen(model_buffer);
-        if (read_dxf_file(path) && rec_totlen(model_buffer) > end)
-          out = last_input_record = model_buffer + end;
-        break;
-      }
-      case FT_NASTRAN:
-        *result = IR_MESH;
-        if (read_nastran_file(path)) out = work_buffer;
-        if (records && out) *records = out;
-        break;
-      case FT_OBJ:
-        *result = IR_MESH;
-        if (read_obj_file(path)) out = work_buffer;
-        if (records) *records = out;
-        break;
-      case FT_XYZ:
-        if (read_xyz_file(path)) out = work_buffer;
-        if (records && out) *records = out;
-        break;
-      case FT_VRML:
-        *result = IR_VRML;
-        if (read_vrml_file(path)) {
-          out = work_buffer;
-          model_units = UNIT_M;
-        }
-        if (records && out) *records = out;
-        break;
-      case FT_QNR:
-        *result = IR_QNR;
-        if (read_qnr_model(path)) {
-          out = work_buffer;
-          model_units = get_record_word71(work_buffer);
-        }
-        if (records && out) *records = out;
-        break;
-      default:
-        MsgBoxWarn("Internal error: no reader for this file type.");
-        break;
+  const bool refused = file_type_readable(type) && refused_as_no_regular_file(path);
+  switch (refused ? FT_NONE : type) {
+    case FT_NATIVE:
+    case FT_NATIVE_SEALED:
+    case FT_NATIVE_SEALED2:
+    case FT_NATIVE_SIBLING:
+      *result = IR_NATIVE;
+      out = read_native(path, type);
+      if (records && out) *records = out;
+      break;
+    case FT_VDA:
+      *result = IR_VDA;
+      if (file_input_settings()) out = read_surface_model(path, path);
+      break;
+    case FT_IGES:
+    case FT_CATIA:
+    case FT_UG:
+    case FT_PROE:
+    case FT_STEP:
+    case FT_CATIA5:
+      out = read_converted(path, type, result);
+      break;
+    case FT_STL:
+      out = read_stl(path, result);
+      if (records && out) *records = out;
+      break;
+    case FT_CLI:
+    case FT_SLI:
+    case FT_SSL:
+    case FT_SLC:
+      input_not_available("slice");
+      break;
+    case FT_DXF: {
+      // The reader appends its groups behind the model's records.
+      *result = IR_DXF;
+      const int32_t end = rec_totlen(model_buffer);
+      if (read_dxf_file(path) && rec_totlen(model_buffer) > end)
+        out = last_input_record = model_buffer + end;
+      break;
     }
+    case FT_NASTRAN:
+      *result = IR_MESH;
+      if (read_nastran_file(path)) out = work_buffer;
+      if (records && out) *records = out;
+      break;
+    case FT_OBJ:
+      *result = IR_MESH;
+      if (read_obj_file(path)) out = work_buffer;
+      if (records) *records = out;
+      break;
+    case FT_XYZ:
+      if (read_xyz_file(path)) out = work_buffer;
+      if (records && out) *records = out;
+      break;
+    case FT_VRML:
+      *result = IR_VRML;
+      if (read_vrml_file(path)) {
+        out = work_buffer;
+        model_units = UNIT_M;
+      }
+      if (records && out) *records = out;
+      break;
+    case FT_QNR:
+      *result = IR_QNR;
+      if (read_qnr_model(path)) {
+        out = work_buffer;
+        model_units = get_record_word71(work_buffer);
+      }
+      if (records && out) *records = out;
+      break;
+    default:
+      if (!refused) MsgBoxWarn("Internal error: no reader for this file type.");
+      break;
   }
   password_text = std::nullopt;
   // A failed read may leave a partial image behind: the work buffer holds an
