@@ -52,29 +52,34 @@ ToolHookState& hooks() {
 
 // ---- Handle table -------------------------------------------------------------
 
-// A handle is (generation << 16) | slot number: a slot that is reused gets a
-// new generation, so a handle kept past its context's end finds nothing.
-constexpr int32_t kSlotBits = 16;
+// A handle is (generation << 21) | slot number: each slot counts its own
+// generations, so a handle kept past its context's end finds nothing, also
+// when the slot holds a newer context (until that slot was taken 1023 times
+// more). The table holds up to 2^21 - 1 contexts, more groups than a model's
+// memory takes.
+constexpr int32_t kSlotBits = 21;
 constexpr std::size_t kMaxSlots = (std::size_t{1} << kSlotBits) - 1;
-constexpr int32_t kMaxGeneration = 0x7fff;
+constexpr int32_t kMaxGeneration = (int32_t{1} << (31 - kSlotBits)) - 1;
 
 struct HandleSlot {
   MeshContext* ctx = nullptr;
-  int32_t generation = 0;
+  int32_t generation = 0;  // of the slot's last context
 };
 
 struct HandleTable {
+  // Slots are never dropped: a slot keeps its generation through a reset,
+  // so that handles made before it do not find the contexts made after it.
   std::vector<HandleSlot> slots;
-  // Generation of the next handle; never reset, so that handles made before
-  // a reset do not find the contexts made after it.
-  int32_t next_generation = 1;
   std::unordered_map<const MeshContext*, std::size_t> slot_of;  // contexts holding a slot
   std::set<std::size_t> free_slots;                             // empty slots below the end
 
   void clear() {
-    slots.clear();
     slot_of.clear();
     free_slots.clear();
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      slots[i].ctx = nullptr;
+      free_slots.insert(free_slots.end(), i);
+    }
   }
 };
 
@@ -89,7 +94,7 @@ void drop_handle(MeshContext* ctx) {
   if (it == t.slot_of.end()) return;
   const std::size_t slot = it->second;
   t.slot_of.erase(it);
-  t.slots[slot] = HandleSlot{};
+  t.slots[slot].ctx = nullptr;  // the generation stays for the slot's next context
   try {
     t.free_slots.insert(slot);
   } catch (const std::bad_alloc&) {
@@ -1131,6 +1136,8 @@ void mesh_contexts_drop(MeshContext* const* ctxs, std::size_t n) {
 
 void mesh_context_drop(MeshContext* ctx) { mesh_contexts_drop(&ctx, 1); }
 
+// A full table (2^21 - 1 contexts alive) throws std::bad_alloc as a table
+// that cannot grow does: a context never gets handle 0.
 int32_t mesh_context_handle(MeshContext* ctx) {
   if (!ctx) return 0;
   HandleTable& t = handle_table();
@@ -1138,7 +1145,7 @@ int32_t mesh_context_handle(MeshContext* ctx) {
     return handle_of(it->second, t.slots[it->second].generation);
   // The lowest empty slot, else a new one.
   std::size_t slot = t.free_slots.empty() ? t.slots.size() : *t.free_slots.begin();
-  if (slot == t.slots.size() && slot >= kMaxSlots) return 0;
+  if (slot == t.slots.size() && slot >= kMaxSlots) throw std::bad_alloc();
   const auto taken = t.slot_of.emplace(ctx, slot).first;
   if (slot == t.slots.size()) {
     try {
@@ -1149,8 +1156,8 @@ int32_t mesh_context_handle(MeshContext* ctx) {
     }
   }
   t.free_slots.erase(slot);
-  const int32_t generation = t.next_generation;
-  t.next_generation = generation == kMaxGeneration ? 1 : generation + 1;
+  const int32_t last = t.slots[slot].generation;
+  const int32_t generation = last >= kMaxGeneration ? 1 : last + 1;
   t.slots[slot] = HandleSlot{ctx, generation};
   return handle_of(slot, generation);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "core/shell.h"
@@ -241,6 +242,31 @@ TEST_F(MeshContextTest, StaleHandlesFindNothing) {
   mesh_context_free(b);
   mesh_context_free(c);
   mesh_context_free(d);
+}
+
+// A model may hold more meshes than 16 bits number: every context alive gets
+// a handle of its own, and a slot taken again still tells old handles apart.
+TEST_F(MeshContextTest, HandlesNumberMoreThanSixteenBitsOfContexts) {
+  constexpr std::size_t kCount = 70000;
+  std::vector<MeshContext*> ctxs;
+  std::vector<int32_t> handles;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    ctxs.push_back(mesh_context_new());
+    ASSERT_NE(ctxs.back(), nullptr);
+    handles.push_back(mesh_context_handle(ctxs.back()));
+    ASSERT_GT(handles.back(), 0);
+  }
+  EXPECT_EQ(std::set<int32_t>(handles.begin(), handles.end()).size(), kCount);
+  for (std::size_t i = 0; i < kCount; ++i) ASSERT_EQ(mesh_context_from_handle(handles[i]), ctxs[i]) << i;
+  const int32_t old = handles.back();
+  mesh_context_free(ctxs.back());
+  ctxs.back() = mesh_context_new();
+  const int32_t again = mesh_context_handle(ctxs.back());
+  EXPECT_NE(again, old);
+  EXPECT_EQ(mesh_context_from_handle(old), nullptr);
+  EXPECT_EQ(mesh_context_from_handle(again), ctxs.back());
+  mesh_contexts_drop(ctxs.data(), ctxs.size());
+  for (std::size_t i = 0; i + 1 < kCount; i += 997) EXPECT_EQ(mesh_context_from_handle(handles[i]), nullptr);
 }
 
 TEST_F(MeshContextTest, NewReportsMemoryEnd) {

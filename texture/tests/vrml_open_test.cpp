@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,33 @@ TEST_F(VrmlOpen, TexturesAreTakenFromTheFilesFolderAndCopiedIntoTheCache) {
   EXPECT_STREQ(get_texture_long_name(child_records(recs[4])[1]), "pixtex0000.rgb");
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0], "The following textures were not found:\r\nfake.png");
+}
+
+// More groups than a 16-bit handle numbers: each keeps its own mesh, in the
+// file's records and in the model they are merged into.
+TEST_F(VrmlOpen, SeventyThousandInlinedTrianglesAreSeventyThousandMeshes) {
+  write("tri.wrl", "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { "
+                   "point [0 0 0, 1 0 0, 0 1 0] } coordIndex [0 1 2 -1] } }\n");
+  constexpr std::size_t kGroups = 70000;
+  std::string text = "#VRML V2.0 utf8\n";
+  for (std::size_t i = 0; i < kGroups; ++i) text += "Inline { url \"tri.wrl\" }\n";
+  const auto objs = open(write("many.wrl", text));
+  ASSERT_EQ(objs.size(), kGroups);
+  ASSERT_NE(merge_input_into_model(1, IR_VRML, nullptr, "many", "many", "", "", work_buffer),
+            nullptr);
+  const std::vector<int32_t*> groups = icktxt_groups();
+  ASSERT_EQ(groups.size(), kGroups);
+  std::set<const MeshContext*> meshes;
+  std::size_t triangles = 0;
+  for (const int32_t* g : groups) {
+    const MeshContext* ctx = context_of(g);
+    ASSERT_NE(ctx, nullptr);
+    meshes.insert(ctx);
+    triangles += ctx->tri_count;
+  }
+  EXPECT_EQ(meshes.size(), kGroups);
+  EXPECT_EQ(triangles, kGroups);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes[0];
 }
 
 TEST_F(VrmlOpen, AFileThatIsNoVrmlLeavesTheModelAsItWas) {
