@@ -206,7 +206,7 @@ class DtfReader {
     return false;
   }
   bool fail_line(const char* reason) {
-    char buf[96];
+    char buf[256];
     std::snprintf(buf, sizeof buf, "Surface file line %zu: %s", line_number_, reason);
     return fail(buf);
   }
@@ -270,6 +270,14 @@ bool DtfReader::size_line(const std::string& line) {
   if (nu < 2 || nv < 2 || nu > kDtfMaxNodesPerDirection || nv > kDtfMaxNodesPerDirection ||
       nu * nv > kDtfMaxNodes)
     return fail_line("bad grid size");
+  if (const unsigned long long need = dtf_grid_bytes(nu, nv); need > kDtfMaxSurfaceBytes) {
+    char reason[160];
+    std::snprintf(reason, sizeof reason,
+                  "a grid of %lld x %lld nodes needs %llu MB, more than the %llu MB a surface "
+                  "may take",
+                  nu, nv, (need + (1ull << 20) - 1) >> 20, kDtfMaxSurfaceBytes >> 20);
+    return fail_line(reason);
+  }
   nu_ = static_cast<int>(nu);
   nv_ = static_cast<int>(nv);
   try {
@@ -393,6 +401,15 @@ KernelSurface* DtfReader::build() {
 }
 
 }  // namespace
+
+unsigned long long dtf_grid_bytes(long long nu, long long nv) {
+  if (nu < 2 || nv < 2) return 0;
+  const auto n = static_cast<unsigned long long>(nu - 1), m = static_cast<unsigned long long>(nv - 1);
+  const unsigned long long nodes = (n + 1) * (m + 1) * kDtfNodeDoubles;
+  const unsigned long long net = 3 * (3 * n + 1) * (3 * m + 1);
+  const unsigned long long coefficients = n * m * 48 * 7;  // new_kernel_surface's block
+  return (nodes + net + coefficients) * sizeof(double);
+}
 
 const std::string& kernel_message() { return message_buffer(); }
 void set_kernel_message(const std::string& text) { message_buffer() = text; }

@@ -14,6 +14,12 @@ struct KernelSurface;
 // Largest grid a file may announce.
 constexpr long long kDtfMaxNodesPerDirection = 65536;
 constexpr long long kDtfMaxNodes = 1 << 22;
+// Largest memory the surface of a grid may take (its nodes while read, the
+// Bezier net and the surface's coefficient arrays); a grid that needs more
+// is refused at its size line, before anything is allocated.
+constexpr unsigned long long kDtfMaxSurfaceBytes = 2ull << 30;
+// The bytes the surface of an nu x nv grid takes (as above).
+unsigned long long dtf_grid_bytes(long long nu, long long nv);
 // Continuations followed at most, one after another.
 constexpr int kDtfMaxContinuations = 8;
 

@@ -205,6 +205,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "Surface file line 3: row shorter than the grid size"},
         Refusal{"one_column", "N 1;5\n", "Surface file line 1: bad grid size"},
         Refusal{"huge", "N 99999;99999\n", "Surface file line 1: bad grid size"},
+        Refusal{"over_memory", "N 2048;2048\n",
+                "Surface file line 1: a grid of 2048 x 2048 nodes needs 12085 MB, more than the "
+                "2048 MB a surface may take"},
+        Refusal{"just_over_memory", "N 850;850\n",
+                "Surface file line 1: a grid of 850 x 850 nodes needs 2080 MB, more than the "
+                "2048 MB a surface may take"},
+        Refusal{"within_memory", "N 840;840\n", "Surface file is incomplete"},
         Refusal{"negative", "N -2;2\n", "Surface file line 1: bad grid size"},
         Refusal{"no_size", "N x\n", "Surface file line 1: bad grid size"},
         Refusal{"bad_node", "N 2;2\nP0;zero;0\n", "Surface file line 2: bad node position"},
