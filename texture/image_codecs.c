@@ -16,13 +16,28 @@ struct png_src {
   size_t size, at;
   image_warning_fn warn;
   void* ctx;
+  /* Rows with pixels still to be decoded (every pass's rows of an interlaced
+     image); once none is left the image is complete and nothing more is read:
+     neither the rest of the image data nor the chunks after it. Volatile:
+     read again after a jump back. */
+  volatile uint64_t rows_left;
+  volatile int complete;
 };
 
 static void png_read_mem(png_structp png, png_bytep out, size_t n) {
   struct png_src* s = (struct png_src*)png_get_io_ptr(png);
+  if (s->complete) png_error(png, "image complete");
   if (n > s->size - s->at) png_error(png, "file ends early");
   memcpy(out, s->data + s->at, n);
   s->at += n;
+}
+
+/* Called once for each decoded row with pixels, after its data was read. */
+static void png_count_row(png_structp png, png_row_infop row_info, png_bytep row) {
+  struct png_src* s = (struct png_src*)png_get_io_ptr(png);
+  (void)row_info;
+  (void)row;
+  if (s->rows_left > 0 && --s->rows_left == 0) s->complete = 1;
 }
 
 static void png_on_error(png_structp png, png_const_charp msg) {
@@ -35,14 +50,26 @@ static void png_on_warning(png_structp png, png_const_charp msg) {
   if (s && s->warn) s->warn(s->ctx, msg);
 }
 
+/* Rows with pixels over all passes. */
+static uint64_t png_rows_with_pixels(png_uint_32 w, png_uint_32 h, int interlaced) {
+  uint64_t rows = 0;
+  int pass;
+  if (!interlaced) return h;
+  for (pass = 0; pass < 7; ++pass)
+    if (PNG_PASS_COLS(w, pass) > 0) rows += PNG_PASS_ROWS(h, pass);
+  return rows;
+}
+
 int png_decode(const unsigned char* data, size_t size, uint32_t max_side, uint64_t max_pixels,
                image_alloc_fn alloc, image_warning_fn warn, void* ctx, uint32_t* width,
                uint32_t* height, int* channels) {
-  struct png_src src = {data, size, 8, warn, ctx};
+  struct png_src src = {data, size, 8, warn, ctx, 0, 0};
   png_structp png;
   png_infop info;
   png_bytepp volatile rows = NULL;
-  int result = 0;
+  volatile png_uint_32 w = 0, h = 0;
+  volatile int ch = 0;
+  int result;
   if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return 0;
   png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, png_on_error, png_on_warning);
   if (!png) return 0;
@@ -51,23 +78,22 @@ int png_decode(const unsigned char* data, size_t size, uint32_t max_side, uint64
     png_destroy_read_struct(&png, NULL, NULL);
     return 0;
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_free(png, rows);
-    png_destroy_read_struct(&png, &info, NULL);
-    return 0;
-  }
-  png_set_read_fn(png, &src, png_read_mem);
-  png_set_sig_bytes(png, 8);
-  png_set_user_limits(png, max_side, max_side);
-  png_read_info(png, info);
-  {
-    const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-    const int type = png_get_color_type(png, info);
-    const int trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  /* A jump back after the last row (the reader refusing to read on) keeps
+     the image. */
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    int type, trns, interlaced;
     unsigned char* out;
     size_t stride;
     png_uint_32 y;
-    int ch;
+    png_set_read_fn(png, &src, png_read_mem);
+    png_set_sig_bytes(png, 8);
+    png_set_user_limits(png, max_side, max_side);
+    png_read_info(png, info);
+    w = png_get_image_width(png, info);
+    h = png_get_image_height(png, info);
+    type = png_get_color_type(png, info);
+    trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     if ((uint64_t)w * h > max_pixels) png_error(png, "too large");
     if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) {
@@ -78,6 +104,7 @@ int png_decode(const unsigned char* data, size_t size, uint32_t max_side, uint64
     png_set_scale_16(png);
     png_set_packing(png);
     (void)png_set_interlace_handling(png);
+    png_set_read_user_transform_fn(png, png_count_row);
     png_read_update_info(png, info);
     ch = (type & PNG_COLOR_MASK_ALPHA) || trns ? 4 : 3;
     if (png_get_channels(png, info) != ch || png_get_bit_depth(png, info) != 8)
@@ -87,12 +114,14 @@ int png_decode(const unsigned char* data, size_t size, uint32_t max_side, uint64
     if (!out) png_error(png, "out of memory");
     rows = (png_bytepp)png_malloc(png, sizeof(png_bytep) * h);
     for (y = 0; y < h; ++y) rows[y] = out + stride * y;
+    src.rows_left = png_rows_with_pixels(w, h, interlaced);
     png_read_image(png, rows);
-    png_read_end(png, NULL);
+  }
+  result = src.complete != 0;
+  if (result) {
     *width = w;
     *height = h;
     *channels = ch;
-    result = 1;
   }
   png_free(png, rows);
   png_destroy_read_struct(&png, &info, NULL);
@@ -114,7 +143,7 @@ static void png_flush_none(png_structp png) { (void)png; }
 
 int png_encode(const unsigned char* pixels, uint32_t width, uint32_t height, int bytes_per_pixel,
                image_write_fn write, image_warning_fn warn, void* ctx) {
-  struct png_src errs = {NULL, 0, 0, warn, ctx};
+  struct png_src errs = {NULL, 0, 0, warn, ctx, 0, 0};
   struct png_dst dst = {write, ctx, 0};
   png_structp png;
   png_infop info;

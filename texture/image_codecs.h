@@ -19,8 +19,9 @@ typedef void (*image_warning_fn)(void* ctx, const char* text);
 typedef int (*image_write_fn)(void* ctx, const unsigned char* data, size_t n);
 
 /* A PNG as RGB (3 channels) or, with an alpha channel or tRNS chunk, RGBA;
-   16-bit samples scaled to 8 bits. 1, or 0 on any error or a size over the
-   limits. */
+   16-bit samples scaled to 8 bits; the size is checked against the limits
+   before any pixel is decoded, and nothing after the image's rows is read.
+   1, or 0 on any error or a size over the limits. */
 int png_decode(const unsigned char* data, size_t size, uint32_t max_side, uint64_t max_pixels,
                image_alloc_fn alloc, image_warning_fn warn, void* ctx, uint32_t* width,
                uint32_t* height, int* channels);

@@ -298,6 +298,107 @@ TEST_F(ImageFiles, PngWarningsAreLoggedAndTheImageIsRead) {
   EXPECT_FALSE(decode_png(f, &px));
 }
 
+uint32_t crc32_of(const std::vector<uint8_t>& b, std::size_t from) {
+  uint32_t c = 0xffffffffu;
+  for (std::size_t i = from; i < b.size(); ++i) {
+    c ^= b[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+  }
+  return c ^ 0xffffffffu;
+}
+
+void put_be32(std::vector<uint8_t>* b, uint32_t v) {
+  for (int i = 3; i >= 0; --i) b->push_back(uint8_t(v >> (8 * i)));
+}
+
+void put_chunk(std::vector<uint8_t>* f, const char* type, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  put_be32(f, uint32_t(data.size()));
+  f->insert(f->end(), body.begin(), body.end());
+  put_be32(f, crc32_of(body, 0));
+}
+
+// An RGB PNG of w x h pixels (rows from the top), Adam7-interlaced or not,
+// its data in stored deflate blocks. With a tail the image data goes on with
+// 4 blocks of 65535 zeros and the file ends inside them, with neither the
+// data's check, the chunk's CRC nor IEND.
+std::vector<uint8_t> stored_png(uint32_t w, uint32_t h, const std::vector<uint8_t>& rgb,
+                                bool interlaced, bool tail) {
+  std::vector<uint8_t> raw;
+  const auto put_row = [&](uint32_t y, uint32_t x0, uint32_t dx) {
+    raw.push_back(0);
+    for (uint32_t x = x0; x < w; x += dx)
+      raw.insert(raw.end(), rgb.begin() + long(3 * (y * w + x)), rgb.begin() + long(3 * (y * w + x) + 3));
+  };
+  if (!interlaced) {
+    for (uint32_t y = 0; y < h; ++y) put_row(y, 0, 1);
+  } else {
+    const uint32_t pass[7][4] = {{0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4},
+                                 {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1}};
+    for (const auto& p : pass)
+      if (p[1] < w)
+        for (uint32_t y = p[0]; y < h; y += p[2]) put_row(y, p[1], p[3]);
+  }
+  std::vector<uint8_t> z = {0x78, 0x01};
+  const auto stored = [&](const uint8_t* data, std::size_t n, bool last) {
+    z.insert(z.end(), {uint8_t(last ? 1 : 0), uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)});
+    z.insert(z.end(), data, data + n);
+  };
+  for (std::size_t at = 0; at < raw.size(); at += 0xffff)
+    stored(raw.data() + at, std::min<std::size_t>(0xffff, raw.size() - at),
+           !tail && at + 0xffff >= raw.size());
+  std::vector<uint8_t> f = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::vector<uint8_t> ihdr;
+  put_be32(&ihdr, w);
+  put_be32(&ihdr, h);
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, uint8_t(interlaced ? 1 : 0)});
+  put_chunk(&f, "IHDR", ihdr);
+  if (!tail) {
+    uint32_t a = 1, b = 0;
+    for (uint8_t v : raw) a = (a + v) % 65521, b = (b + a) % 65521;
+    put_be32(&z, b << 16 | a);
+    put_chunk(&f, "IDAT", z);
+    put_chunk(&f, "IEND", {});
+    return f;
+  }
+  const std::vector<uint8_t> zeros(0xffff, 0);
+  for (int k = 0; k < 4; ++k) stored(zeros.data(), zeros.size(), false);
+  put_be32(&f, uint32_t(z.size()) * 16);  // more than the file holds
+  f.insert(f.end(), {'I', 'D', 'A', 'T'});
+  f.insert(f.end(), z.begin(), z.end());
+  return f;
+}
+
+// Interlaced or not, of sizes that leave passes empty, every row is read;
+// and the reader stops after the image's last row: data that goes on after
+// it is not read, so a file that ends inside it is read all the same. Cut
+// before the last row, the file is refused.
+TEST_F(ImageFiles, APngIsReadUpToItsLastRowAndNoFurther) {
+  struct Case {
+    uint32_t w, h;
+  };
+  for (const Case c : {Case{1, 1}, Case{3, 3}, Case{9, 7}, Case{70, 46}})
+    for (const bool interlaced : {false, true})
+      for (const bool tail : {false, true}) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) +
+                     (interlaced ? " interlaced" : "") + (tail ? " with a tail" : ""));
+        std::vector<uint8_t> rgb(std::size_t(c.w) * c.h * 3);
+        for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 7 + 1);
+        std::vector<uint8_t> f = stored_png(c.w, c.h, rgb, interlaced, tail);
+        ImagePixels px;
+        ASSERT_TRUE(decode_png(f, &px));
+        EXPECT_EQ(px.width, int32_t(c.w));
+        EXPECT_EQ(px.height, int32_t(c.h));
+        EXPECT_EQ(px.channels, 3);
+        EXPECT_EQ(px.pixels, rgb);
+        if (!tail) continue;
+        // The image data ends 4 stored blocks (5 + 65535 bytes each) before the file.
+        f.resize(f.size() - 4 * (5 + 0xffff) - 1);
+        EXPECT_FALSE(decode_png(f, &px));
+      }
+}
+
 TEST_F(ImageFiles, WritersRoundTripAndRefuseWhatTheyDoNotWrite) {
   const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0,
                                      10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255};
