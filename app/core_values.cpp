@@ -21,6 +21,7 @@
 #include "model/operation_values.h"
 #include "model/temp_files.h"
 #include "texture/marker_values.h"
+#include "texture/texture_files.h"
 #include "transform/transform_values.h"
 #include "view/display_values.h"
 
@@ -482,6 +483,7 @@ std::vector<Step> steps() {
       int_setter(STG_PTX_CIRCLE_LINEWIDTH, set_marker_circle_width, nullptr),
       int_setter(STG_PTX_ARROW_LINEWIDTH, set_marker_arrow_width, nullptr),
       int_setter(STG_PTX_ARROWHEAD_LENGTH, set_marker_arrowhead_length, nullptr),
+      int_setter(STG_TEXTURE_MAX_SIDE, set_texture_side_limit, nullptr),
       // reduction, the rest at the very end
       plain(STG_RED_METHOD, red.method),
       plain(STG_RED_NOF_TRIANGLES_F, red.use_triangle_count),

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "core/file_io.h"
 #include "core/folder_registry.h"
+#include "core/shell.h"
 #include "texture/texture_cache.h"
 
 namespace fs = std::filesystem;
@@ -14,6 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 int32_t g_max_texture_size = 0;
+int32_t g_texture_side_limit = kDefaultTextureSideLimit;
 
 std::string base_name(const std::string& name) {
   const std::size_t cut = name.find_last_of("/\\");
@@ -25,22 +28,32 @@ std::string base_name(const std::string& name) {
 int32_t max_texture_size() { return g_max_texture_size; }
 void set_max_texture_size(int32_t size) { g_max_texture_size = std::max(size, 0); }
 
+int set_texture_side_limit(int side) { return std::exchange(g_texture_side_limit, side); }
+int32_t texture_side_limit() { return g_texture_side_limit; }
+
 int texture_size_for_gl(int32_t width, int32_t height, int32_t* out_width, int32_t* out_height) {
-  const auto side = [](int32_t v) {
+  int64_t cap = std::max(texture_side_limit(), 64);
+  if (max_texture_size() > 0) cap = std::min<int64_t>(cap, max_texture_size());
+  int64_t largest = 64;
+  while (largest * 2 <= cap) largest *= 2;
+  const auto side = [largest](int32_t v) {
     int64_t p = 64;
-    while (p < v) p *= 2;
-    const int32_t cap = max_texture_size();
-    return int32_t(cap > 0 && p > cap ? cap : p);
+    while (p < v && p < largest) p *= 2;
+    return int32_t(p);
   };
   *out_width = side(width);
   *out_height = side(height);
   return *out_width != width || *out_height != height ? 1 : 0;
 }
 
-std::vector<uint8_t> resample_image_rgba(int32_t sw, int32_t sh, const uint8_t* src, int32_t w,
-                                         int32_t h, bool keep_aspect) {
+namespace {
+
+// Box filter of a source image whose pixel (x, y) fetch(x, y, rgba) gives.
+template <typename Fetch>
+std::vector<uint8_t> box_resample(int32_t sw, int32_t sh, Fetch fetch, int32_t w, int32_t h,
+                                  bool keep_aspect) {
   std::vector<uint8_t> out;
-  if (!src || sw < 1 || sh < 1 || w < 1 || h < 1) return out;
+  if (sw < 1 || sh < 1 || w < 1 || h < 1) return out;
   try {
     out.resize(size_t(w) * size_t(h) * 4);
   } catch (const std::bad_alloc&) {
@@ -63,8 +76,11 @@ std::vector<uint8_t> resample_image_rgba(int32_t sw, int32_t sh, const uint8_t* 
       const int64_t x0 = int64_t(ox + j * sx), x1 = std::min<int64_t>(int64_t(ox + (j + 1) * sx + 0.5), sw - 1);
       uint64_t sum[4] = {0, 0, 0, 0}, n = 0;
       for (int64_t y = y0; y <= y1; ++y)
-        for (int64_t x = x0; x <= x1; ++x, ++n)
-          for (int c = 0; c < 4; ++c) sum[c] += src[(size_t(y) * size_t(sw) + size_t(x)) * 4 + c];
+        for (int64_t x = x0; x <= x1; ++x, ++n) {
+          uint8_t px[4];
+          fetch(size_t(x), size_t(y), px);
+          for (int c = 0; c < 4; ++c) sum[c] += px[c];
+        }
       uint8_t* d = &out[(size_t(i) * size_t(w) + size_t(j)) * 4];
       if (n == 0) {
         d[0] = d[1] = d[2] = 0, d[3] = 255;
@@ -74,6 +90,17 @@ std::vector<uint8_t> resample_image_rgba(int32_t sw, int32_t sh, const uint8_t* 
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> resample_image_rgba(int32_t sw, int32_t sh, const uint8_t* src, int32_t w,
+                                         int32_t h, bool keep_aspect) {
+  if (!src) return {};
+  const auto fetch = [src, sw](size_t x, size_t y, uint8_t* px) {
+    std::memcpy(px, src + (y * size_t(sw) + x) * 4, 4);
+  };
+  return box_resample(sw, sh, fetch, w, h, keep_aspect);
 }
 
 fs::path find_texture_file_variant(const fs::path& dir, const std::string& stem) {
@@ -129,25 +156,51 @@ bool to_gl_rgba(const ImagePixels& src, std::vector<uint8_t>* rgba, int32_t* has
   return true;
 }
 
+// The reader's pixels resized to w x h as RGBA, bottom row first, without a
+// copy at the reader's size: the same pixels as to_gl_rgba, then
+// resample_image_rgba. Empty when memory is short.
+std::vector<uint8_t> resample_reader_pixels(const ImagePixels& src, int32_t w, int32_t h) {
+  const size_t sw = size_t(src.width), sh = size_t(src.height), ch = size_t(src.channels);
+  const uint8_t* p = src.pixels.data();
+  const auto fetch = [=](size_t x, size_t y, uint8_t* px) {
+    const uint8_t* s = p + ((sh - 1 - y) * sw + x) * ch;
+    px[3] = 255;
+    std::memcpy(px, s, ch);
+  };
+  return box_resample(src.width, src.height, fetch, w, h, false);
+}
+
+bool any_alpha(const ImagePixels& src) {
+  if (src.channels != 4) return false;
+  for (size_t i = 3; i < src.pixels.size(); i += 4)
+    if (src.pixels[i] != 255) return true;
+  return false;
+}
+
 // Fills the image from a reader's pixels (resized to the texture size when
-// `scaled`); false when memory is short.
-bool fill_image(const ImagePixels& px, int32_t code, bool scaled, TextureImage* image) {
+// `scaled`); false when memory is short. An image larger than its texture
+// size is named on the status bar.
+bool fill_image(const ImagePixels& px, int32_t code, bool scaled, const std::string& name,
+                TextureImage* image) {
   std::vector<uint8_t> rgba;
   int32_t has_alpha = 0;
-  if (!to_gl_rgba(px, &rgba, &has_alpha)) return false;
-  image->kind = code;
-  int32_t w = px.width, h = px.height;
-  if (scaled) {
-    int32_t gw, gh;
-    if (texture_size_for_gl(w, h, &gw, &gh)) {
-      std::vector<uint8_t> resized = resample_image_rgba(w, h, rgba.data(), gw, gh, false);
-      if (!resized.empty()) {
-        rgba = std::move(resized);
-        w = gw;
-        h = gh;
-      }
+  int32_t w = px.width, h = px.height, gw = w, gh = h;
+  if (scaled && texture_size_for_gl(w, h, &gw, &gh)) {
+    rgba = resample_reader_pixels(px, gw, gh);
+    if (rgba.empty()) return false;
+    has_alpha = any_alpha(px) ? 1 : 0;
+    if (gw < w || gh < h) {
+      const std::string text = "Texture image " + name + " (" + std::to_string(w) + " x " +
+                               std::to_string(h) + ") is scaled down to " + std::to_string(gw) +
+                               " x " + std::to_string(gh) + ".";
+      SetStatusText(text.c_str());
     }
+    w = gw;
+    h = gh;
+  } else if (!to_gl_rgba(px, &rgba, &has_alpha)) {
+    return false;
   }
+  image->kind = code;
   image->has_alpha = has_alpha;
   image->source_width = px.width;
   image->source_height = px.height;
@@ -164,7 +217,7 @@ int load_into(const fs::path* folder, const std::string& name, TextureImage* ima
   image->kind = kImageNone;
   ImagePixels px;
   const int32_t code = load_texture_image_file(folder, name, &px);
-  if (code == kImageNone || !fill_image(px, code, scaled, image)) {
+  if (code == kImageNone || !fill_image(px, code, scaled, name, image)) {
     image->kind = kImageNone;
     return 0;
   }
@@ -189,7 +242,7 @@ bool read_texture_image(const fs::path& path, TextureImage* out) {
   TextureImage image;
   if (!read_image_bytes(path, &bytes)) return false;
   const int32_t code = decode_image_any(bytes, &px);
-  if (code == kImageNone || !fill_image(px, code, false, &image)) return false;
+  if (code == kImageNone || !fill_image(px, code, false, {}, &image)) return false;
   *out = std::move(image);
   return true;
 }

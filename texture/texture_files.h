@@ -31,9 +31,15 @@ struct TextureImage {
 int32_t max_texture_size();
 void set_max_texture_size(int32_t size);
 
+// The largest texture side the settings allow (STG_TEXTURE_MAX_SIDE); the
+// set answers the old value.
+inline constexpr int32_t kDefaultTextureSideLimit = 4096;
+int set_texture_side_limit(int side);
+int32_t texture_side_limit();
+
 // The texture size of an image: each side the smallest power of two not
-// below it, at least 64 and at most the maximum texture size. 1 when a side
-// changed, else 0.
+// below it, at least 64 and at most the largest power of two within both
+// the maximum texture size and the side limit. 1 when a side changed, else 0.
 int texture_size_for_gl(int32_t width, int32_t height, int32_t* out_width, int32_t* out_height);
 
 // Box-filter resampling of RGBA pixels to width x height (row order kept);
@@ -60,8 +66,10 @@ int32_t load_texture_image_file(const std::filesystem::path* folder, const std::
                                 ImagePixels* out);
 
 // Reads the file into `image` as RGBA, bottom row first, resized to its
-// texture size (unscaled: kept at the file's size). 1, or 0: then `kind` is
-// 0 and the image keeps its pixels.
+// texture size (unscaled: kept at the file's size). An image larger than its
+// texture size is scaled down in one step from the reader's pixels, with a
+// status text saying so. 1, or 0: then `kind` is 0 and the image keeps its
+// pixels.
 int load_texture_image(const std::filesystem::path* folder, const std::string& name,
                        TextureImage* image);
 int load_texture_image_unscaled(const std::filesystem::path* folder, const std::string& name,

@@ -31,13 +31,13 @@ TEST(SettingsCatalogue, SetsInFileOrderWithTheirSizes) {
       {"REDUCE", 20},    {"PARTING", 8},        {"EOSSLICE", 3},    {"OFFSET", 5},
       {"SHELLING", 3},   {"PATCHFIT", 1},       {"FILES", 11},      {"PROPSHEET", 14},
       {"JEWELRY", 1},    {"TRIMEDIT", 14},      {"CREATE_ARRAY", 9}, {"TWODEDIT", 37},
-      {"TWODHEADER", 23}, {"GROOVEMEASURE", 8}, {"STLTEX", 12},     {"MBOXHIDE", 13}};
+      {"TWODHEADER", 23}, {"GROOVEMEASURE", 8}, {"STLTEX", 13},     {"MBOXHIDE", 13}};
   std::vector<std::pair<std::string, std::size_t>> got;
   const SettingsDefaultSet* s = settings_catalogue();
   for (; s->rows; ++s) got.emplace_back(s->name, rows_of(s->name).size());
   EXPECT_EQ(got, expected);
   EXPECT_STREQ(s->name, "END_SETS");
-  EXPECT_EQ(settings_count(settings_catalogue()), 442u);
+  EXPECT_EQ(settings_count(settings_catalogue()), 443u);
 }
 
 TEST(SettingsCatalogue, IdsAndKeysAreUniqueAndTypesCounted) {
@@ -53,7 +53,7 @@ TEST(SettingsCatalogue, IdsAndKeysAreUniqueAndTypesCounted) {
       ++per_type[r->type];
     }
   }
-  EXPECT_EQ(per_type[kSettingInt], 302);
+  EXPECT_EQ(per_type[kSettingInt], 303);
   EXPECT_EQ(per_type[kSettingFloat], 79);
   EXPECT_EQ(per_type[kSettingString], 55);
   EXPECT_EQ(per_type[kSettingDouble], 6);

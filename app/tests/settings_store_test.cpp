@@ -118,7 +118,7 @@ TEST_F(Settings, FreshHomeHoldsEveryDefault) {
   EXPECT_TRUE(fs::is_directory(folder()));
 
   const auto& table = settings_table();
-  ASSERT_EQ(table.size(), 442u);
+  ASSERT_EQ(table.size(), 443u);
   std::map<int, int> per_type;
   std::size_t i = 0;
   for (const SettingsDefaultSet* s = settings_catalogue(); s->rows; ++s) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/shell.h"
 #include "platform/spawn.h"
 #include "texture/texture_files.h"
 #include "texture/tests/image_fixtures.h"
@@ -469,6 +470,58 @@ TEST_F(ImageFiles, LoadingResizesToTextureSizes) {
   // A name without extension finds the file that has one.
   EXPECT_EQ(load_texture_image(&dir_, "s100", &image), 1);
   EXPECT_EQ(image.source_width, 100);
+}
+
+std::vector<std::string> g_status;
+int record_status(const char* text) {
+  g_status.emplace_back(text);
+  return 1;
+}
+
+// Above the side limit (a power of two or not) and the context's largest
+// side, the texture is the reader's pixels scaled down in one step: the same
+// pixels as the image at its own size resampled, and a status text names it.
+TEST_F(ImageFiles, AnImageOverTheSideLimitIsScaledDownOnceWithAStatusText) {
+  ShellServices services = shell_services_headless();
+  services.set_status_text = record_status;
+  shell_services_install(services);
+  const int limit = texture_side_limit();
+  struct Case {
+    int32_t w, h, channels, side_limit, gl_max, gl_w, gl_h;
+    bool noted;
+  };
+  for (const Case& c : {Case{300, 200, 3, 128, 0, 128, 128, true},
+                        Case{300, 100, 4, 200, 0, 128, 128, true},
+                        Case{300, 100, 3, 4096, 256, 256, 128, true},
+                        Case{100, 40, 3, 128, 0, 128, 64, false}}) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    std::vector<uint8_t> px(size_t(c.w) * size_t(c.h) * size_t(c.channels));
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 13 + i / 977);
+    ASSERT_EQ(write_png_file(px.data(), c.w, c.h, c.channels, dir_ / "big.png"), 1);
+    set_texture_side_limit(c.side_limit);
+    set_max_texture_size(c.gl_max);
+    g_status.clear();
+    TextureImage scaled, whole;
+    ASSERT_EQ(load_texture_image(&dir_, "big.png", &scaled), 1);
+    ASSERT_EQ(load_texture_image_unscaled(&dir_, "big.png", &whole), 1);
+    EXPECT_EQ(scaled.width, c.gl_w);
+    EXPECT_EQ(scaled.height, c.gl_h);
+    EXPECT_EQ(scaled.source_width, c.w);
+    EXPECT_EQ(scaled.source_height, c.h);
+    EXPECT_EQ(scaled.has_alpha, whole.has_alpha);
+    EXPECT_EQ(scaled.rgba, resample_image_rgba(c.w, c.h, whole.rgba.data(), c.gl_w, c.gl_h, false));
+    if (c.noted) {
+      ASSERT_EQ(g_status.size(), 1u);
+      EXPECT_EQ(g_status[0], "Texture image big.png (" + std::to_string(c.w) + " x " +
+                                 std::to_string(c.h) + ") is scaled down to " +
+                                 std::to_string(c.gl_w) + " x " + std::to_string(c.gl_h) + ".");
+    } else {
+      EXPECT_TRUE(g_status.empty());
+    }
+  }
+  set_texture_side_limit(limit);
+  set_max_texture_size(0);
+  shell_services_reset();
 }
 
 }  // namespace

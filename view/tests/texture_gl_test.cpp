@@ -107,9 +107,14 @@ TEST_F(TextureGl, TheMaximumSideComesFromTheContext) {
   ASSERT_GT(size, 0);
   EXPECT_EQ(max_texture_size(), size);
   int32_t w = 0, h = 0;
+  const int limit = set_texture_side_limit(size * 2);  // the context's side is the smaller
   texture_size_for_gl(size + 1, 3, &w, &h);
   EXPECT_EQ(w, size);
   EXPECT_EQ(h, 64);
+  set_texture_side_limit(size / 2);  // now the setting's
+  texture_size_for_gl(size + 1, 3, &w, &h);
+  EXPECT_EQ(w, size / 2);
+  set_texture_side_limit(limit);
   set_max_texture_size(0);
 }
 
