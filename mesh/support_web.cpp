@@ -74,18 +74,39 @@ void emit_wall(int axis, double c, double s0, double z0, double s1, double z1,
   emit_box(box, out);
 }
 
+// The facet's extent across the axis, empty (lo >= hi) when it is flat across it.
+void facet_span(const P3 (&v)[3], int axis, double* lo, double* hi) {
+  *lo = *hi = v[0][axis];
+  for (const P3& q : v) {
+    *lo = std::min(*lo, q[axis]);
+    *hi = std::max(*hi, q[axis]);
+  }
+}
+
+// The planes across the axis that a facet spanning lo to hi takes: from
+// *first to *last (none when last < first).
+void facet_planes(double lo, double hi, double spacing, double* first, double* last) {
+  *first = std::ceil(lo / spacing);
+  *last = std::ceil(hi / spacing) - 1.0;  // planes strictly before hi
+}
+
+// Whether the facet faces down within min_angle of straight down
+// (cos_limit its cosine); v gets its corners.
+bool supported_facet(const float* c, double cos_limit, P3 (&v)[3]) {
+  for (int i = 0; i < 3; ++i) v[i] = {c[3 * i], c[3 * i + 1], c[3 * i + 2]};
+  const P3 n = cross(sub(v[1], v[0]), sub(v[2], v[0]));
+  const double len = std::sqrt(dot(n, n));
+  return len > 0.0 && n[2] < 0.0 && -n[2] / len >= cos_limit - 1e-12;
+}
+
 // The walls of one facet on the planes across the axis.
 void facet_walls(const P3 (&v)[3], int axis, double spacing, const WebSupportParams& p,
                  std::vector<float>* out) {
   const int along = 1 - axis;
-  double lo = v[0][axis], hi = v[0][axis];
-  for (const P3& q : v) {
-    lo = std::min(lo, q[axis]);
-    hi = std::max(hi, q[axis]);
-  }
+  double lo = 0, hi = 0, first = 0, last = 0;
+  facet_span(v, axis, &lo, &hi);
   if (!(hi > lo)) return;
-  const double first = std::ceil(lo / spacing);
-  const double last = std::ceil(hi / spacing) - 1.0;  // planes strictly before hi
+  facet_planes(lo, hi, spacing, &first, &last);
   for (double k = first; k <= last; k += 1.0) {
     const double c = k * spacing;
     // The points where the facet's edges meet the plane; the segment runs
@@ -122,6 +143,30 @@ std::string web_support_check(const WebSupportParams& p) {
   return {};
 }
 
+double web_support_least_spacing(double lo, double hi) {
+  const double reach = std::max(std::fabs(lo), std::fabs(hi));
+  return std::max((hi - lo) / kWebMaxPlanes, reach / 0x1p50);
+}
+
+double web_support_wall_count(const float* corners, std::size_t facets, const WebSupportParams& p) {
+  if (!web_support_check(p).empty()) return 0.0;
+  const double cos_limit = std::cos(p.min_angle * kPi / 180.0);
+  double count = 0.0;
+  for (std::size_t f = 0; f < facets; ++f) {
+    P3 v[3];
+    if (!supported_facet(corners + 9 * f, cos_limit, v)) continue;
+    for (int axis = 0; axis < 2; ++axis) {
+      double lo = 0, hi = 0, first = 0, last = 0;
+      facet_span(v, axis, &lo, &hi);
+      if (!(hi > lo)) continue;
+      facet_planes(lo, hi, axis == 0 ? p.x_spacing : p.y_spacing, &first, &last);
+      if (!std::isfinite(first) || !std::isfinite(last)) return HUGE_VAL;
+      count += std::max(0.0, last - first + 1.0);
+    }
+  }
+  return count;
+}
+
 void web_support_walls(const float* corners, std::size_t facets, const WebSupportParams& p,
                        std::vector<float>* out) {
   if (!web_support_check(p).empty()) return;
@@ -135,12 +180,8 @@ void web_support_walls(const float* corners, std::size_t facets, const WebSuppor
       std::vector<float>& part = parts[blk];
       const std::size_t end = std::min(facets, (blk + 1) * kBlock);
       for (std::size_t f = blk * kBlock; f < end; ++f) {
-        const float* c = corners + 9 * f;
         P3 v[3];
-        for (int i = 0; i < 3; ++i) v[i] = {c[3 * i], c[3 * i + 1], c[3 * i + 2]};
-        const P3 n = cross(sub(v[1], v[0]), sub(v[2], v[0]));
-        const double len = std::sqrt(dot(n, n));
-        if (!(len > 0.0) || !(n[2] < 0.0) || !(-n[2] / len >= cos_limit - 1e-12)) continue;
+        if (!supported_facet(corners + 9 * f, cos_limit, v)) continue;
         facet_walls(v, 0, p.x_spacing, p, &part);
         facet_walls(v, 1, p.y_spacing, p, &part);
       }

@@ -27,6 +27,20 @@ struct WebSupportParams {
 // Empty when the values can make walls; else what is wrong with them.
 std::string web_support_check(const WebSupportParams& p);
 
+// How many walls web_support_walls makes at most for these facets: the
+// planes that the supported facets take, counted without building them
+// (HUGE_VAL when a spacing is too fine to count them). 0 for values that
+// make no walls.
+double web_support_wall_count(const float* corners, std::size_t facets, const WebSupportParams& p);
+
+// The least spacing across an axis for a part that reaches from lo to hi
+// along it: at most kWebMaxPlanes planes across the part, and plane numbers
+// that stay exact in a double.
+inline constexpr double kWebMaxPlanes = 10000.0;
+// Walls of one run at most (about 430 bytes each).
+inline constexpr double kWebMaxWalls = 1000000.0;
+double web_support_least_spacing(double lo, double hi);
+
 // The walls under the facets (9 floats a facet: three corners) as facets of
 // closed boxes (9 floats each, outward order) appended to out. The same
 // output for any thread count.

@@ -3,7 +3,11 @@
 // line on stderr.
 #include <cstdio>
 
-int main() {
+#include "tools/tool_main.h"
+
+static int tool_body(int, char**) {
   std::fprintf(stderr, "clireader: converter not available\n");
   return 1;
 }
+
+int main(int argc, char** argv) { return tool_main("clireader", argc, argv, tool_body); }

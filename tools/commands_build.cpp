@@ -10,6 +10,7 @@
 
 #include "platform/whole_file.h"
 #include "tools/commands_table.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ bool update(const std::filesystem::path& target, const std::string& bytes, std::
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int tool_body(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: commands_build TABLE HEADER ROWS\n");
     return 2;
@@ -53,3 +54,5 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+int main(int argc, char** argv) { return tool_main("commands_build", argc, argv, tool_body); }

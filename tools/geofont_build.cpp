@@ -30,6 +30,7 @@
 #include "core/header_fields.h"
 #include "core/native_file.h"
 #include "core/records.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ std::vector<int32_t> glyph_record(const Glyph& g, const char* name) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int tool_body(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: geofont_build FONT.jhf OUT\n");
     return 2;
@@ -241,3 +242,5 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+int main(int argc, char** argv) { return tool_main("geofont_build", argc, argv, tool_body); }

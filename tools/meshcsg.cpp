@@ -32,6 +32,7 @@
 #include "mesh/indexed_mesh.h"
 #include "model/ops/model_init.h"
 #include "tools/meshcsg_engine.h"
+#include "tools/tool_main.h"
 #include "tools/tool_numbers.h"
 
 namespace {
@@ -145,10 +146,12 @@ int run(int argc, char** argv, std::string* error) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int tool_body(int argc, char** argv) {
   model_init();
   std::string error;
   const int status = run(argc, argv, &error);
   if (status != 0) std::fprintf(stderr, "meshcsg: %s\n", error.c_str());
   return status;
 }
+
+int main(int argc, char** argv) { return tool_main("meshcsg", argc, argv, tool_body); }

@@ -12,6 +12,7 @@
 // result is written to OUT as binary STL through a new file beside it,
 // renamed over it once complete. Exit status 0 on success, else 1 with one
 // line on stderr.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "mesh/indexed_mesh.h"
 #include "mesh/refine.h"
 #include "model/ops/model_init.h"
+#include "tools/tool_main.h"
 #include "tools/tool_numbers.h"
 
 namespace {
@@ -34,6 +36,42 @@ struct Args {
 };
 
 constexpr int kMaxPasses = 20;
+// Triangles a run may make at most: this many, or eight for each of the
+// model's (about 150 bytes each while it runs).
+constexpr double kMaxTriangles = 1e7;
+
+// What the refinement's size follows: every edge is cut into pieces of the
+// target's length, and with -m1 the area gets covered by triangles of that
+// edge length. About count + length / t + area / (0.433 t^2) triangles (area
+// only with -m1) come out for a target t.
+struct RefineLoad {
+  double count = 0.0, length = 0.0, area = 0.0;
+  double triangles(double t) const { return count + length / t + area / (0.433 * t * t); }
+  // The shortest target that keeps the triangles at most bound (above count).
+  double least_target(double bound) const {
+    const double a = area / 0.433, c = count - bound;
+    const double u = a > 0.0 ? (-length + std::sqrt(length * length - 4.0 * a * c)) / (2.0 * a)
+                             : -c / length;
+    return 1.0 / u;
+  }
+};
+
+RefineLoad refine_load(const std::vector<float>& facets, bool repeat) {
+  RefineLoad load;
+  for (std::size_t t = 0; t + 12 <= facets.size(); t += 12) {
+    const float* f = &facets[t + 3];
+    double e[3][3];
+    for (int k = 0; k < 3; ++k)
+      for (int j = 0; j < 3; ++j) e[k][j] = double(f[3 * ((k + 1) % 3) + j]) - f[3 * k + j];
+    load.count += 1.0;
+    for (const auto& v : e) load.length += std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!repeat) continue;
+    const double n[3] = {e[0][1] * e[2][2] - e[0][2] * e[2][1], e[0][2] * e[2][0] - e[0][0] * e[2][2],
+                         e[0][0] * e[2][1] - e[0][1] * e[2][0]};
+    load.area += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  }
+  return load;
+}
 
 bool parse_args(int argc, char** argv, Args* args, std::string* error) {
   for (int i = 1; i < argc; ++i) {
@@ -110,6 +148,15 @@ int run(int argc, char** argv, std::string* error) {
     *error = "no edge length to refine to";
     return 1;
   }
+  const RefineLoad load = refine_load(facets, args.repeat);
+  const double bound = std::max(kMaxTriangles, 8.0 * load.count);
+  if (const double made = load.triangles(target); !(made <= bound)) {
+    *error = out_of_bound_text(args.length > 0.0 ? "-e" : "the mean edge length", target, false,
+                               load.least_target(bound),
+                               " for this model: it would make about " + tool_number_text(made) +
+                                   " triangles, above " + tool_number_text(bound));
+    return 1;
+  }
   // With -m1 the produced triangles are refined again while an edge is too
   // long; a shared edge is split alike from both sides in every pass.
   Collector c;
@@ -141,10 +188,12 @@ int run(int argc, char** argv, std::string* error) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int tool_body(int argc, char** argv) {
   model_init();
   std::string error;
   const int status = run(argc, argv, &error);
   if (status != 0) std::fprintf(stderr, "meshfine2: %s\n", error.c_str());
   return status;
 }
+
+int main(int argc, char** argv) { return tool_main("meshfine2", argc, argv, tool_body); }

@@ -5,7 +5,8 @@
 // -Fb: the input is binary STL (the only input read); -Oe: the output is a
 // CLI file (the only output written); -sz: layers start at the model's lowest
 // z, else at 0; -c: layer thickness; -t: thinning tolerance of the contours;
-// -v: point tolerance (else one for the model's size). A value follows its
+// -v: point tolerance (else one for the model's size). The model's height
+// bounds the layers a thickness makes (mesh/slice/layer_slicer.h). A value follows its
 // option as the next argument or glued to it. Numbers use the C locale.
 #pragma once
 
@@ -61,6 +62,10 @@ inline bool parse_layer_tool_args(int argc, char** argv, LayerToolArgs* args, st
           break;
         case 'v':
           if (!number(value, "-v", &args->point_tolerance)) return false;
+          if (args->point_tolerance > kToolFloatMax) {
+            *error = out_of_bound_text("-v", args->point_tolerance, true, kToolFloatMax);
+            return false;
+          }
           break;
       }
       continue;

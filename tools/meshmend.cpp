@@ -42,6 +42,7 @@
 #include "mesh/trilist_io.h"
 #include "model/ops/model_init.h"
 #include "model/ops/repair_report.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -284,7 +285,7 @@ int run(int argc, char** argv, MeshContext** ctx) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int tool_body(int argc, char** argv) {
   model_init();
   MeshContext* ctx = nullptr;
   const int status = run(argc, argv, &ctx);
@@ -292,3 +293,5 @@ int main(int argc, char** argv) {
   meshmend_context_free(ctx);
   return status;
 }
+
+int main(int argc, char** argv) { return tool_main("meshmend", argc, argv, tool_body); }

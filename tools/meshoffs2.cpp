@@ -14,7 +14,8 @@
 // the way the model's do. With -w it is instead the solid union of square
 // bars D thick along every edge of the model, their axes moved P percent of
 // half the thickness along the model's corner normals (P 100: the bars lie
-// against the surfaces on the side the triangles face), facing outward.
+// against the surfaces on the side the triangles face; at most 1000), facing
+// outward.
 // -R, -B and -J are accepted and change nothing.
 //
 // The result is written to OUT as an exchange file (-Om; the default) or
@@ -34,6 +35,7 @@
 #include "mesh/indexed_mesh.h"
 #include "model/ops/model_init.h"
 #include "tools/meshoffs2_engine.h"
+#include "tools/tool_main.h"
 #include "tools/tool_numbers.h"
 
 namespace {
@@ -44,6 +46,10 @@ struct Args {
   bool distance_given = false;
   double distance = 0.0, inside = 100.0, weld_tol = 0.0;
 };
+
+// The bars' shift at most: five thicknesses, so that the bars' grid stays
+// within the model's reach.
+constexpr double kMaxInside = 1000.0;
 
 bool parse_args(int argc, char** argv, Args* args, std::string* error) {
   for (int i = 1; i < argc; ++i) {
@@ -81,6 +87,10 @@ bool parse_args(int argc, char** argv, Args* args, std::string* error) {
   if (args->in.empty()) *error = "no input (-f) given";
   else if (args->out.empty()) *error = "no output (-o) given";
   else if (!args->distance_given || !(args->distance > 0.0)) *error = "no distance (-d) above 0 given";
+  else if (args->distance > kToolFloatMax)
+    *error = out_of_bound_text("-d", args->distance, true, kToolFloatMax);
+  else if (args->inside > kMaxInside)
+    *error = out_of_bound_text("-p", args->inside, true, kMaxInside, " percent");
   else return true;
   return false;
 }
@@ -198,10 +208,12 @@ int run(int argc, char** argv, std::string* error) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int tool_body(int argc, char** argv) {
   model_init();
   std::string error;
   const int status = run(argc, argv, &error);
   if (status != 0) std::fprintf(stderr, "meshoffs2: %s\n", error.c_str());
   return status;
 }
+
+int main(int argc, char** argv) { return tool_main("meshoffs2", argc, argv, tool_body); }

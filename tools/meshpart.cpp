@@ -35,6 +35,7 @@
 #include "mesh/trilist_io.h"
 #include "model/ops/model_init.h"
 #include "model/ops/repair_report.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -226,10 +227,12 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int tool_body(int argc, char** argv) {
   model_init();
   const int status = run(argc, argv);
   meshpart_close_files(1);
   meshpart_release();
   return status;
 }
+
+int main(int argc, char** argv) { return tool_main("meshpart", argc, argv, tool_body); }

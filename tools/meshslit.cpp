@@ -10,7 +10,7 @@
 // slabs again closes the model. Each file is written beside its name and
 // renamed over it once complete. -Ob (binary output), -J (one file per
 // slab) and -S (slabs not capped) are what it does anyway; -m is read and
-// not needed (cut points are exact).
+// not needed (cut points are exact). At most 505 cut planes (506 slabs).
 // Exit status 0 once every slab file is complete, 1 on any failure.
 #include <cstdio>
 #include <cstring>
@@ -24,6 +24,8 @@
 #include "mesh/triangles.h"
 #include "mesh/vecbox.h"
 #include "model/ops/model_init.h"
+#include "model/ops/reduce_ops.h"
+#include "tools/tool_main.h"
 #include "tools/tool_numbers.h"
 
 namespace {
@@ -74,7 +76,7 @@ bool read_triangles(const std::string& path, std::vector<float>* out) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int tool_body(int argc, char** argv) {
   model_init();
   std::string input, base;
   int axis = -1;
@@ -101,6 +103,9 @@ int main(int argc, char** argv) {
     }
   }
   if (input.empty() || base.empty()) return usage("no input (-f) or output (-o) given");
+  if (cuts.size() > static_cast<std::size_t>(kMaxSlabs - 1))
+    return usage(std::to_string(cuts.size()) + " cut planes (-x, -y, -z) are above the bound of " +
+                 std::to_string(kMaxSlabs - 1));
   if (axis < 0) axis = 2;
   std::vector<float> tris;
   if (!read_triangles(input, &tris)) {
@@ -123,3 +128,5 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+int main(int argc, char** argv) { return tool_main("meshslit", argc, argv, tool_body); }

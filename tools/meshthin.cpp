@@ -27,6 +27,7 @@
 
 #include "mesh/reduce/reduce_file.h"
 #include "model/ops/model_init.h"
+#include "tools/tool_main.h"
 #include "tools/tool_numbers.h"
 
 namespace {
@@ -41,7 +42,7 @@ int usage(const char* why) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int tool_body(int argc, char** argv) {
   model_init();
   ReduceFileRun run;
   ReduceParams& p = run.params;
@@ -66,6 +67,10 @@ int main(int argc, char** argv) {
       }
       return parse_nonnegative(t, out);
     };
+    // Refuses a value above hi (a float parameter's largest, an angle's 180).
+    auto above = [&](double x, double hi) {
+      return x > hi ? usage(out_of_bound_text(a, x, true, hi).c_str()) : 0;
+    };
     double v = 0;
     if (a == "-Fm" || a == "-Fb") {
       in_format = a == "-Fm" ? REDUCE_FILE_EXCHANGE : REDUCE_FILE_STL;
@@ -81,12 +86,15 @@ int main(int argc, char** argv) {
       p.keep_open_borders = 1;
     } else if (a == "-p") {
       if (!value(&v)) return usage("-p needs a number");
+      if (above(v, kToolFloatMax)) return 1;
       p.max_length_multiplier = static_cast<float>(v);
     } else if (a == "-r") {
       if (!value(&v)) return usage("-r needs a number");
+      if (above(v, kToolFloatMax)) return 1;
       p.max_deviation = static_cast<float>(v);
     } else if (a == "-a") {
       if (!value(&v)) return usage("-a needs a number");
+      if (above(v, 180.0)) return 1;
       p.max_change_angle = static_cast<float>(v);
     } else if (a == "-c") {
       if (!value(&cos_sharp, true) || cos_sharp > 1.0 || cos_sharp < -1.0)
@@ -96,6 +104,7 @@ int main(int argc, char** argv) {
       p.normal_change_check = v == 4.0 ? 1 : 0;
     } else if (a == "-m") {
       if (!value(&v)) return usage("-m needs a number");
+      if (above(v, kToolFloatMax)) return 1;
       run.point_tolerance = static_cast<float>(v);
     } else {
       return usage(("unknown option " + std::string(a)).c_str());
@@ -118,3 +127,5 @@ int main(int argc, char** argv) {
                static_cast<long long>(stats.triangles_out), static_cast<long long>(stats.triangles_in));
   return 0;
 }
+
+int main(int argc, char** argv) { return tool_main("meshthin", argc, argv, tool_body); }

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "tools/msgcat_table.h"
+#include "tools/tool_main.h"
 
-int main(int argc, char** argv) {
+static int tool_body(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: msgcat_build TABLE OUTDIR\n");
     return 2;
@@ -34,3 +35,5 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+int main(int argc, char** argv) { return tool_main("msgcat_build", argc, argv, tool_body); }

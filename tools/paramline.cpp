@@ -13,8 +13,9 @@
 
 #include "surfaces/trim_domain_clip.h"
 #include "tools/patchfit_io.h"
+#include "tools/tool_main.h"
 
-int main(int argc, char** argv) {
+static int tool_body(int argc, char** argv) {
   std::string curves_file, out_file;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "-c") == 0) {
@@ -48,3 +49,5 @@ int main(int argc, char** argv) {
   };
   return patchfit_io::write_records({line(along_v), line(along_u)}, out_file) ? 0 : 1;
 }
+
+int main(int argc, char** argv) { return tool_main("paramline", argc, argv, tool_body); }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "tools/patchfit_io.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ int usage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int tool_body(int argc, char** argv) {
   std::string curves_file, stem;
   PatchFitOptions o;
   for (int i = 1; i < argc; ++i) {
@@ -85,3 +86,5 @@ int main(int argc, char** argv) {
     out.push_back(fit_param_curve_record(r.params[i], closed[i]));
   return patchfit_io::write_records(out, stem + "0.vda") ? 0 : 1;
 }
+
+int main(int argc, char** argv) { return tool_main("patchfit", argc, argv, tool_body); }

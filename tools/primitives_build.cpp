@@ -23,6 +23,7 @@
 #include "core/native_file.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ bool write_part(const std::filesystem::path& folder, const char* name, const std
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int tool_body(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: primitives_build FOLDER\n");
     return 2;
@@ -184,3 +185,5 @@ int main(int argc, char** argv) {
                   write_part(folder, "cobj_conebottom", line(0, 1, 1, 1, 2));
   return ok ? 0 : 1;
 }
+
+int main(int argc, char** argv) { return tool_main("primitives_build", argc, argv, tool_body); }

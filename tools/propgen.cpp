@@ -14,6 +14,7 @@
 // the error stream; an output that fails leaves the old file as it was.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +27,8 @@
 #include "mesh/slice/support_params.h"
 #include "mesh/stl_stream.h"
 #include "mesh/support_web.h"
+#include "tools/tool_main.h"
+#include "tools/tool_numbers.h"
 
 namespace {
 
@@ -126,6 +129,32 @@ bool read_part(const std::string& path, std::vector<float>* corners) {
   return ok;
 }
 
+// The spacings against the part: at most kWebMaxPlanes planes across it
+// along each axis and kWebMaxWalls walls in all, checked before any wall is
+// built.
+bool walls_bounded(const std::vector<float>& part, const WebSupportParams& web) {
+  if (part.empty()) return true;
+  for (int axis = 0; axis < 2; ++axis) {
+    double lo = part[axis], hi = part[axis];
+    for (std::size_t i = axis; i < part.size(); i += 3) {
+      lo = std::min(lo, double(part[i]));
+      hi = std::max(hi, double(part[i]));
+    }
+    const double spacing = axis == 0 ? web.x_spacing : web.y_spacing;
+    const double least = web_support_least_spacing(lo, hi);
+    if (spacing < least)
+      return fail(out_of_bound_text(axis == 0 ? "web_x_spacing" : "web_y_spacing", spacing, false,
+                                    least, " for this part (at most " +
+                                               tool_number_text(kWebMaxPlanes) + " walls across it)"));
+  }
+  const double count = web_support_wall_count(part.data(), part.size() / 9, web);
+  if (count > kWebMaxWalls)
+    return fail("web_x_spacing " + tool_number_text(web.x_spacing) + " and web_y_spacing " +
+                tool_number_text(web.y_spacing) + " give " + tool_number_text(count) +
+                " walls under this part, above the bound of " + tool_number_text(kWebMaxWalls));
+  return true;
+}
+
 // Through a new file beside the target, put in its place once complete.
 bool write_stl(const fs::path& path, const std::vector<float>& corners, int format) {
   std::string tmp;
@@ -164,7 +193,7 @@ bool write_stl(const fs::path& path, const std::vector<float>& corners, int form
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int tool_body(int argc, char** argv) {
   Args a;
   if (!parse_args(argc, argv, &a)) return 1;
   SupportParams params;
@@ -181,6 +210,7 @@ int main(int argc, char** argv) {
   }
   std::vector<float> part;
   if (!read_part(a.part, &part)) return 1;
+  if (!walls_bounded(part, web)) return 1;
   std::vector<float> walls;
   web_support_walls(part.data(), part.size() / 9, web, &walls);
 
@@ -193,3 +223,5 @@ int main(int argc, char** argv) {
   }
   return write_stl(a.output, walls, a.output_format) ? 0 : 1;
 }
+
+int main(int argc, char** argv) { return tool_main("propgen", argc, argv, tool_body); }

@@ -12,8 +12,9 @@
 
 #include "model/ops/model_init.h"
 #include "tools/meshlayer_args.h"
+#include "tools/tool_main.h"
 
-int main(int argc, char** argv) {
+static int tool_body(int argc, char** argv) {
   model_init();
   LayerToolArgs args;
   args.slice.walls = true;
@@ -27,3 +28,5 @@ int main(int argc, char** argv) {
   if (!warning.empty()) std::fprintf(stderr, "proplayer: warning: %s\n", warning.c_str());
   return 0;
 }
+
+int main(int argc, char** argv) { return tool_main("proplayer", argc, argv, tool_body); }

@@ -9,8 +9,9 @@
 
 #include "tools/commands_table.h"
 #include "tools/texts_table.h"
+#include "tools/tool_main.h"
 
-int main(int argc, char** argv) {
+static int tool_body(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
     std::fprintf(stderr, "usage: texts_build TABLE ROWS LNG [COMMANDS]\n");
     return 2;
@@ -48,3 +49,5 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+int main(int argc, char** argv) { return tool_main("texts_build", argc, argv, tool_body); }

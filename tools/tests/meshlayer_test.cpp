@@ -275,6 +275,7 @@ TEST_F(LayerToolTest, HostileSizesAreRefusedOrWarned) {
       {1e6f, false, {"-c", "0.5"}, 1, "more layers than the bound of 1000000", 0},
       {1e6f, false, {"-c", "0.999"}, 1, "more layers than the bound of 1000000", 0},
       {1, false, {"-c", "4"}, 1, "no layer of the model has a section", 0},
+      {1, false, {"-c", "1", "-v", "1e300"}, 1, "-v 1e+300 is above the bound of 3.40282e+38", 0},
       {1, true, {"-c", "1"}, 0, "warning: 2 of 4 layers have no section", 2},
       {1, true, {"-c", "1", "-v", "0.0001"}, 0, "", 2},
       {1, false, {"-c", "0.25"}, 0, "", 4},

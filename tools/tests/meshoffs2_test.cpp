@@ -126,6 +126,45 @@ TEST_F(OffsetToolTest, RefinedCubeStaysClosedWithShortEdges) {
 #endif
 }
 
+// Values past the work they may cause are refused by name, value and bound:
+// a shift of the basket's bars, a distance past a float's range, a target
+// edge length that would make too many triangles of the cube (refined
+// once, or again and again with -m1).
+TEST_F(OffsetToolTest, ValuesPastTheirBoundsAreRefused) {
+#ifndef RV_MESHFINE2
+  GTEST_SKIP() << "no meshfine2";
+#else
+  std::vector<Tri> cube;
+  add_box(cube, {0, 0, 0}, {20, 20, 20});
+  ASSERT_TRUE(write_binary_stl(at("cube.stl"), cube));
+  struct Case {
+    const char* tool;
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const std::string cvl = at("cube-rev.cvl").string(), stl = at("cube.stl").string();
+  const Case cases[] = {
+#ifdef RV_MESHOFFS2
+      {RV_MESHOFFS2, {"-f", cvl, "-d", "1", "-w", "-p", "2000"}, "-p 2000 is above the bound of 1000"},
+      {RV_MESHOFFS2, {"-f", cvl, "-d", "1e39"}, "-d 1e+39 is above the bound of 3.40282e+38"},
+#endif
+      {RV_MESHFINE2, {"-Fb", "-f", stl, "-Ob", "-e", "0.00001"},
+       "-e 1e-05 is below the bound of 8.19"},
+      {RV_MESHFINE2, {"-Fb", "-f", stl, "-Ob", "-m1", "-e", "0.001"},
+       "-e 0.001 is below the bound of 0.0"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", at("out.cvl").string()});
+    const ProcessResult r = run_tool(c.tool, args, scratch.dir);
+    EXPECT_EQ(r.code, 1) << c.says;
+    EXPECT_EQ(line_count(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(at("out.cvl"))) << c.says;
+  }
+#endif
+}
+
 }  // namespace
 
 }  // namespace tools_meshoffs2_test

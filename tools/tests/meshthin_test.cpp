@@ -138,6 +138,44 @@ TEST(Meshthin, FailsWithoutAnOutputAndOnAMissingInput) {
             1);
 }
 
+// Values past their range are refused by name, value and bound before the
+// model is read: the float parameters of the reducer past a float's range,
+// its angle past 180 degrees, more cut planes than the program ever asks for.
+TEST(Meshthin, ValuesPastTheirBoundsAreRefused) {
+  Scratch s;
+  std::vector<Tri> box;
+  add_box(box, {0, 0, 0}, {10, 10, 10});
+  const fs::path in = s.dir / "box.stl", out = s.dir / "out.stl";
+  ASSERT_TRUE(write_binary_stl(in, box));
+  std::vector<std::string> many_cuts{"-f", in.string(), "-o", out.string()};
+  for (int i = 0; i < 506; ++i) many_cuts.insert(many_cuts.end(), {"-z", num(i * 0.01)});
+  struct Case {
+    const char* tool;
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const std::vector<std::string> thin{"-Fb", "-f", in.string(), "-Ob", "-o", out.string()};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> a = thin;
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+  };
+  const Case cases[] = {
+      {RV_MESHTHIN, with({"-r", "1e300"}), "-r 1e+300 is above the bound of 3.40282e+38"},
+      {RV_MESHTHIN, with({"-p", "1e39"}), "-p 1e+39 is above the bound of 3.40282e+38"},
+      {RV_MESHTHIN, with({"-m", "1e39"}), "-m 1e+39 is above the bound of 3.40282e+38"},
+      {RV_MESHTHIN, with({"-a", "200"}), "-a 200 is above the bound of 180"},
+      {RV_MESHSLIT, many_cuts, "506 cut planes (-x, -y, -z) are above the bound of 505"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = run_tool(c.tool, c.args, s.dir);
+    EXPECT_EQ(r.code, 1) << c.says;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out)) << c.says;
+    EXPECT_FALSE(fs::exists(s.dir / "out0.stl")) << c.says;
+  }
+}
+
 }  // namespace
 
 }  // namespace tools_meshthin_test

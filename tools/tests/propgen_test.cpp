@@ -164,6 +164,46 @@ TEST_F(PropgenTest, KindsNotBuiltAreNamedAndTheRunFails) {
   EXPECT_NE(r.err.find("web_thickness"), std::string::npos) << r.err;
 }
 
+// A 30 x 30 underside at z 5 of 100 x 100 cells, facing down.
+std::vector<Tri> fine_underside() {
+  std::vector<Tri> tris;
+  for (int i = 0; i < 100; ++i)
+    for (int j = 0; j < 100; ++j) {
+      const float x = 0.3f * i, y = 0.3f * j, d = 0.3f;
+      tris.push_back({{{x, y, 5}, {x, y + d, 5}, {x + d, y + d, 5}}});
+      tris.push_back({{{x, y, 5}, {x + d, y + d, 5}, {x + d, y, 5}}});
+    }
+  return tris;
+}
+
+// Spacings that would make walls past the bounds (across the part, in all,
+// or plane numbers past a double's exact integers far from the origin) are
+// refused by name, value and bound before any wall is built.
+TEST_F(PropgenTest, SpacingsPastTheBoundsAreRefusedBeforeAnyWall) {
+  struct Case {
+    std::vector<Tri> part;
+    double x, y;
+    const char* says;
+  };
+  const Case cases[] = {
+      {t_shape(), 1e-6, 4, "web_x_spacing 1e-06 is below the bound of 0.003 for this part"},
+      {t_shape(), 4, 0.001, "web_y_spacing 0.001 is below the bound of 0.003 for this part"},
+      {fine_underside(), 0.004, 0.004, "walls under this part, above the bound of 1e+06"},
+      {translated(t_shape(), 1e15f, 0, 0), 0.5, 4, "web_x_spacing 0.5 is below the bound of 0.88"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ASSERT_TRUE(write_binary_stl(part_, c.part));
+    set("web_x_spacing", c.x);
+    set("web_y_spacing", c.y);
+    const ProcessResult r = run();
+    EXPECT_EQ(r.code, 1) << c.says;
+    EXPECT_EQ(line_count(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out_)) << c.says;
+  }
+}
+
 TEST_F(PropgenTest, AMissingPartFailsWithoutOutput) {
   fs::remove(part_);
   const ProcessResult r = run();
