@@ -1,5 +1,7 @@
 #include "platform/spawn.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,21 +29,68 @@ std::string entry_name(const char* entry) {
   return eq ? std::string(entry, eq) : std::string(entry);
 }
 
-// Waits for the child; calls while_waiting between polls when given.
-SpawnResult wait_child(pid_t pid, const std::function<void()>& while_waiting) {
+// The read end of a child's error stream: what arrives goes on to our error
+// stream, the last kSpawnErrorTextMax bytes are kept.
+struct ErrorPipe {
+  int fd = -1;
+  std::string text;
+  ~ErrorPipe() {
+    if (fd >= 0) ::close(fd);
+  }
+  // Reads what is there (waiting up to timeout_ms for it); false at the end.
+  bool drain(int timeout_ms) {
+    if (fd < 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0) return true;
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+      if (n <= 0) {
+        ::close(fd);
+        fd = -1;
+        return false;
+      }
+      for (ssize_t done = 0; done < n;) {
+        const ssize_t w = ::write(STDERR_FILENO, buf + done, static_cast<std::size_t>(n - done));
+        if (w <= 0 && errno != EINTR) break;
+        if (w > 0) done += w;
+      }
+      text.append(buf, static_cast<std::size_t>(n));
+      if (text.size() > kSpawnErrorTextMax) text.erase(0, text.size() - kSpawnErrorTextMax);
+    }
+  }
+};
+
+// Waits for the child; calls while_waiting between polls when given. With a
+// pipe its error stream is read while it runs (so that it never waits on a
+// full pipe) and to the end once it has ended.
+SpawnResult wait_child(pid_t pid, const std::function<void()>& while_waiting, ErrorPipe* pipe) {
   SpawnResult r;
   int status = 0;
   pid_t w;
   long pause_ns = 1000 * 1000;  // 1 ms, doubling up to 20 ms
+  const bool poll_child = while_waiting || pipe;
   for (;;) {
-    w = waitpid(pid, &status, while_waiting ? WNOHANG : 0);
+    w = waitpid(pid, &status, poll_child ? WNOHANG : 0);
     if (w < 0 && errno == EINTR) continue;
     if (w != 0) break;
-    while_waiting();
-    const timespec pause{0, pause_ns};
-    nanosleep(&pause, nullptr);
+    if (while_waiting) while_waiting();
+    if (pipe && pipe->fd >= 0) {
+      pipe->drain(static_cast<int>(pause_ns / 1000000));
+    } else {
+      const timespec pause{0, pause_ns};
+      nanosleep(&pause, nullptr);
+    }
     pause_ns = std::min(pause_ns * 2, 20L * 1000 * 1000);
   }
+  // What it left in the pipe (a process it started may hold it open: a last
+  // wait of at most a second).
+  if (pipe)
+    for (int i = 0; i < 50 && pipe->drain(20); ++i) {
+    }
+  if (pipe) r.error_text = pipe->text;
   if (w < 0) {
     r.error = errno;
     return r;
@@ -57,7 +106,8 @@ SpawnResult wait_child(pid_t pid, const std::function<void()>& while_waiting) {
 }
 
 SpawnResult run(const std::filesystem::path& program, const std::vector<std::string>& args,
-                char* const* envp, const std::function<void()>& while_waiting) {
+                char* const* envp, const std::function<void()>& while_waiting,
+                bool keep_error_text) {
   SpawnResult r;
   if (!program.is_absolute()) {
     r.error = EINVAL;
@@ -74,19 +124,38 @@ SpawnResult run(const std::filesystem::path& program, const std::vector<std::str
   }
   argv.push_back(nullptr);
   pid_t pid = 0;
-  const int e = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp);
+  ErrorPipe pipe;
+  int e = 0;
+  if (keep_error_text) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+      r.error = errno;
+      return r;
+    }
+    pipe.fd = fds[0];
+    // The child's end blocks as an error stream does.
+    ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) & ~O_NONBLOCK);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    e = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+  } else {
+    e = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp);
+  }
   if (e != 0) {
     r.error = e;
     return r;
   }
-  return wait_child(pid, while_waiting);
+  return wait_child(pid, while_waiting, keep_error_text ? &pipe : nullptr);
 }
 
 }  // namespace
 
 SpawnResult spawn_and_wait_program(const std::filesystem::path& program,
                                    const std::vector<std::string>& args) {
-  return run(program, args, environ, {});
+  return run(program, args, environ, {}, false);
 }
 
 std::vector<std::string> build_child_environment(char* const* base, const SpawnEnvironment& env) {
@@ -130,7 +199,7 @@ SpawnResult spawn_and_wait_program(const std::filesystem::path& program,
   envp.reserve(entries.size() + 1);
   for (const std::string& e : entries) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  return run(program, args, envp.data(), while_waiting);
+  return run(program, args, envp.data(), while_waiting, env.keep_error_text);
 }
 
 std::filesystem::path find_program_in_path(const std::string& name, const char* path_value) {

@@ -12,14 +12,20 @@ struct SpawnResult {
   int exit_code = -1;    // its exit status; 128 + signal number when a signal ended it
   int signal = 0;        // the signal that ended it, else 0
   int error = 0;         // errno of a failed start
+  std::string error_text;  // the end of what it wrote on its error stream, when kept
 };
 
 // The child's environment: the parent's, with these variables set (or
 // replaced). A non-empty temp_folder also sets TMP, TEMP and TMPDIR to it.
+// With keep_error_text the child's error stream goes through a pipe: what
+// it writes is passed on to ours as it comes and its last kSpawnErrorTextMax
+// bytes are kept in the result.
 struct SpawnEnvironment {
   std::vector<std::pair<std::string, std::string>> variables;
   std::filesystem::path temp_folder;
+  bool keep_error_text = false;
 };
+inline constexpr std::size_t kSpawnErrorTextMax = 4096;
 
 // Runs program (an absolute path) with the argument vector args (args[0] is
 // the program's own name) and the process environment, and waits for it to

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "core/folder_registry.h"
 #include "core/shell.h"
@@ -43,12 +45,31 @@ SpawnEnvironment child_environment(const ToolVariables& variables) {
   env.variables = g_tool_env;
   env.variables.insert(env.variables.end(), variables.begin(), variables.end());
   env.temp_folder = get_temp_dir();
+  env.keep_error_text = true;
   return env;
 }
 
 bool silenced() {
   if (temp_files_state().batch_mode) return true;
   return g_silence_hook && g_silence_hook() != 0;
+}
+
+// The last lines (at most four, not blank) of a tool's error stream.
+std::string last_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (!line.empty()) lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  std::string out;
+  for (std::size_t i = lines.size() > 4 ? lines.size() - 4 : 0; i < lines.size(); ++i)
+    out += (out.empty() ? "" : "\n") + lines[i];
+  return out;
 }
 
 SpawnResult not_found() {
@@ -98,8 +119,10 @@ int report_spawn_error(const std::string& /*tool*/, const SpawnResult& result) {
   const int error = result.started ? 0 : result.error;
   if (silenced()) return error;
   const int id = result.started ? IDS_BACKGROUND_ABORT : spawn_error_string_id(error);
+  // A tool that ended with an exit code says why on its error stream.
+  const std::string said = result.started && result.signal == 0 ? last_lines(result.error_text) : "";
   const std::string text = interface_text(IDS_BACKGROUND_PROCESS, "Background process:") + " " +
-                           interface_text(id, english_reason(id));
+                           (said.empty() ? interface_text(id, english_reason(id)) : said);
   MsgBoxOk(text.c_str());
   return error;
 }

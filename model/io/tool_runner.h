@@ -1,7 +1,9 @@
 // The runner of the external tool programs: a tool is started from the
 // program folder (spawn_tool) or found along PATH (spawn_tool_path) with an
 // argument vector and no shell, and waited for. A failed start, a non-zero
-// exit code or a signal is reported in one box and answered with 0.
+// exit code or a signal is reported in one box and answered with 0. The
+// child's error stream passes through to the program's; for a non-zero exit
+// code the box shows its last lines (the tool's reason), else the abort text.
 //
 // The child's environment is built for each call: the program's own, the
 // variables set for the tools with tool_env_set (RV_MESHMEND, ...) and those
@@ -49,7 +51,9 @@ int spawn_tool_path(const std::string& program, const std::vector<std::string>& 
                     const ToolVariables& variables = {});
 
 // One OK box: "Background process:", a blank and the reason (by the start
-// error, or the abort text for an exit code other than 0 or a signal).
+// error; for an exit code other than 0 the last lines, at most four, of what
+// the program wrote on its error stream when it wrote any; else the abort
+// text).
 // Nothing is shown while reports are silenced. Answers the start error (0
 // when the tool ran).
 int report_spawn_error(const std::string& tool, const SpawnResult& result);

@@ -65,6 +65,8 @@ TEST_F(ToolRunner, OutcomesAndTheirBoxes) {
   script("three", "exit 3");
   script("killed", "kill -KILL $$");
   script("plain", "exit 0", false);
+  script("says", "echo noise >&2; echo; echo 'says: -e 1e-05 is below the bound' >&2; exit 1");
+  script("says-killed", "echo 'about to go' >&2; kill -KILL $$");
   struct Case {
     const char* tool;
     int result;
@@ -78,6 +80,8 @@ TEST_F(ToolRunner, OutcomesAndTheirBoxes) {
       {"missing", 0, "Background process: File or path is not found"},
       {"three", 0, abort_text.c_str()},
       {"killed", 0, abort_text.c_str()},
+      {"says", 0, "Background process: noise\nsays: -e 1e-05 is below the bound"},
+      {"says-killed", 0, abort_text.c_str()},
       {"plain", 0,
        "Background process: Specified file is not executable or has invalid executable-file "
        "format"},
@@ -94,6 +98,20 @@ TEST_F(ToolRunner, OutcomesAndTheirBoxes) {
       EXPECT_TRUE(g_boxes.empty()) << c.tool;
     }
   }
+}
+
+// More on the error stream than a pipe holds: the tool is not held up, and
+// the box shows the end of what it wrote.
+TEST_F(ToolRunner, ALongErrorStreamEndsInTheBox) {
+  script("loud", "head -c 200000 /dev/zero | tr '\\0' x >&2; echo >&2; echo 'loud: the end' >&2; exit 2");
+  g_boxes.clear();
+  EXPECT_EQ(spawn_tool("loud", {"loud"}), 0);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].rfind("Background process: xxx", 0), 0u);
+  const std::string end = "x\nloud: the end";
+  ASSERT_GE(g_boxes[0].size(), end.size());
+  EXPECT_EQ(g_boxes[0].substr(g_boxes[0].size() - end.size()), end);
+  EXPECT_LE(g_boxes[0].size(), kSpawnErrorTextMax + 20);
 }
 
 TEST_F(ToolRunner, MacroPlaybackShowsNothing) {
