@@ -8,7 +8,9 @@
 // cut back into well-shaped triangles, so that triangles sharing an edge
 // split it at the same points. The target is LENGTH (-e), else the mean edge
 // length of the model. With -m1 the produced triangles are refined again
-// until no edge is longer (at most 20 passes), else once. The
+// until no edge is longer (at most 20 passes), else once. A target that
+// would make more than 10000000 triangles (or eight for each of the model's,
+// when that is more) is refused before any is made. The
 // result is written to OUT as binary STL through a new file beside it,
 // renamed over it once complete. Exit status 0 on success, else 1 with one
 // line on stderr.

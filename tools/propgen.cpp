@@ -9,7 +9,9 @@
 // parameter file (and soft supports or chain enforcements asked for) is named
 // on the error stream and the run fails. With output_type 1 the supports go
 // to SUPPORTS-s000.stl beside the -o path instead of to it (no file when
-// there are none).
+// there are none). Spacings that would stand more than 10000 walls across
+// the part along an axis, or more than 1000000 walls in all, are refused
+// once the part is read, before any wall is built.
 // Exit status 0 when every output is written whole, else 1 with the reason on
 // the error stream; an output that fails leaves the old file as it was.
 #include <unistd.h>
