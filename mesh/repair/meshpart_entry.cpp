@@ -1,6 +1,7 @@
 #include "mesh/repair/meshpart_entry.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -120,6 +121,11 @@ bool take_option(MeshpartState* st, int letter, const char* arg) {
       return true;
     case 'm':
       if (!parse_whole_real(a, &st->merge_tolerance)) return bad();
+      if (std::fabs(st->merge_tolerance) > FLT_MAX) {
+        meshpart_message(11, tool_format("point merge distance (-m) %g", st->merge_tolerance) +
+                                 tool_format(" is above the bound of %g.", double{FLT_MAX}));
+        return false;
+      }
       st->opt_m = true;
       return true;
     case 'K':
@@ -415,8 +421,9 @@ int meshpart_defaults(int open_streams) {
                        st.merge_tolerance));
   }
   if (ctx) {
-    if (st.opt_l) ctx->depth_limit = static_cast<uint32_t>(st.max_level);
-    if (st.opt_n) ctx->bucket_size = static_cast<uint32_t>(st.leaf_length);
+    // As meshmend takes them: a depth of at most 32, values not above 0 left out.
+    if (st.opt_l && st.max_level > 0) ctx->depth_limit = static_cast<uint32_t>(std::min(st.max_level, 32));
+    if (st.opt_n && st.leaf_length > 0) ctx->bucket_size = static_cast<uint32_t>(st.leaf_length);
   }
   if (!open_streams) return 1;
   auto make = [&](StlStream** slot, std::FILE* file, int format, int direction) {

@@ -1,5 +1,6 @@
 #include "mesh/repair/repair_options.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <climits>
@@ -230,6 +231,11 @@ bool check_values(RepairOptions* o) {
     const double value = *real_slot(o, t.letter);
     if (t.letter == 'g' && !(value > 0.0)) continue;
     if (!check_tolerance(value, t.low, t.unit, t.letter)) return false;
+  }
+  if (o->has('m') && o->merge_tolerance > FLT_MAX) {
+    error(tool_format("point merge distance (-m) %g", o->merge_tolerance) +
+          tool_format(" is above the bound of %g.", double{FLT_MAX}));
+    return false;
   }
   if (o->has('E') && (o->correction_level < 0 || o->correction_level > 2))
     return meshmend_correction_out_of_range('E') != 0;

@@ -249,6 +249,13 @@ TEST_F(MeshmendProgram, OptionsAndFilesFailCleanly) {
   r = run_meshmend({"-W", "Cx"}, scratch.dir);
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("error in argument \"Cx\" in option -x."), std::string::npos);
+  r = run_meshmend({"-f", (data_dir() / "admesh/block.stl").string(), "-m", "1e300", "-o", out.string()},
+                   scratch.dir);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("point merge distance (-m) 1e+300 is above the bound of 3.40282e+38."),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(out));
   r = run_meshmend({"-V", "0"}, scratch.dir);
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.err.find("Short Description of Available Options"), std::string::npos);

@@ -27,6 +27,7 @@ class OffsetToolTest : public ::testing::Test {
     add_box(cube, {0, 0, 0}, {20, 20, 20});
     ASSERT_TRUE(write_exchange_file(at("cube.cvl"), cube));
     ASSERT_TRUE(write_exchange_file(at("cube-rev.cvl"), reversed(cube)));
+    ASSERT_TRUE(write_binary_stl(at("cube.stl"), cube));
   }
   Scratch scratch;
   fs::path at(const std::string& name) const { return scratch.dir / name; }
@@ -95,9 +96,6 @@ TEST_F(OffsetToolTest, RefinedCubeStaysClosedWithShortEdges) {
 #ifndef RV_MESHFINE2
   GTEST_SKIP() << "no meshfine2";
 #else
-  std::vector<Tri> cube;
-  add_box(cube, {0, 0, 0}, {20, 20, 20});
-  ASSERT_TRUE(write_binary_stl(at("cube.stl"), cube));
   struct Row {
     std::vector<std::string> options;
     double longest;
@@ -134,9 +132,6 @@ TEST_F(OffsetToolTest, ValuesPastTheirBoundsAreRefused) {
 #ifndef RV_MESHFINE2
   GTEST_SKIP() << "no meshfine2";
 #else
-  std::vector<Tri> cube;
-  add_box(cube, {0, 0, 0}, {20, 20, 20});
-  ASSERT_TRUE(write_binary_stl(at("cube.stl"), cube));
   struct Case {
     const char* tool;
     std::vector<std::string> args;

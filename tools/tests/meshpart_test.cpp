@@ -136,6 +136,8 @@ TEST_F(MeshpartProgram, FailuresEndWithACodeAndAMessage) {
   const Case cases[] = {
       {{"-f", in.string(), "-a", "5x", "-t", "3", "-o", "x"}, "error in argument \"5x\" in option -a."},
       {{"-f", in.string(), "-m", "-1", "-t", "3", "-o", "x"}, "tolerance (-m) must be positive."},
+      {{"-f", in.string(), "-m", "1e300", "-t", "3", "-o", "x"},
+       "point merge distance (-m) 1e+300 is above the bound of 3.40282e+38."},
       {{"-f", (scratch.dir / "missing.stl").string(), "-t", "3", "-o", "x"}, "unable to access (mode:rb)"},
       {{"-f", empty.string(), "-t", "3", "-o", (scratch.dir / "e").string()}, "0 triangles read."},
       {{"-f", in.string(), "-t", "3"}, "no output file name (-o) given."},
