@@ -44,14 +44,16 @@ constexpr double kMaxTriangles = 1e7;
 
 // What the refinement's size follows: every edge is cut into pieces of the
 // target's length, and with -m1 the area gets covered by triangles of that
-// edge length. About count + length / t + area / (0.433 t^2) triangles (area
-// only with -m1) come out for a target t.
+// edge length, of about 0.17 t^2 each as the split edges' ear clipping makes
+// them (equilateral ones would cover 0.433 t^2). About count + length / t +
+// area / (0.17 t^2) triangles (area only with -m1) come out for a target t.
 struct RefineLoad {
+  static constexpr double kCover = 0.17;
   double count = 0.0, length = 0.0, area = 0.0;
-  double triangles(double t) const { return count + length / t + area / (0.433 * t * t); }
+  double triangles(double t) const { return count + length / t + area / (kCover * t * t); }
   // The shortest target that keeps the triangles at most bound (above count).
   double least_target(double bound) const {
-    const double a = area / 0.433, c = count - bound;
+    const double a = area / kCover, c = count - bound;
     const double u = a > 0.0 ? (-length + std::sqrt(length * length - 4.0 * a * c)) / (2.0 * a)
                              : -c / length;
     return 1.0 / u;
