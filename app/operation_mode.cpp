@@ -5,12 +5,14 @@
 #include <cstring>
 #include <vector>
 
+#include "app/auto_repair_verdict.h"
 #include "app/hidable_msgbox.h"
 #include "app/main_frame.h"
 #include "app/message_boxes.h"
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
 #include "app/text_format.h"
+#include "app/undo_history.h"
 #include "core/alloc.h"
 #include "core/edition.h"
 #include "core/header_fields.h"
@@ -41,6 +43,7 @@ constexpr int IDS_VERIFY_OPEN_TREE = 40055;
 constexpr int IDS_VERIFY_ERRORS_FOUND = 40056;
 constexpr int IDS_VERIFY_CORRECT = 40058;
 constexpr int IDS_OP_REPAIRED = 40141;
+constexpr int IDS_UNDO_AUTO_REPAIR = 40110;
 constexpr int IDS_ASK_REPAIR_COLOURS = 41486;
 constexpr int IDS_ALL_ERRORS_ON = 41487;
 constexpr int IDS_OPMODE_STOPPED = 41700;
@@ -159,38 +162,51 @@ bool stopped_report() {
   return true;
 }
 
-// Auto Repair of the groups from child number base on, newest first. 1 done.
-int auto_repair(int base) {
+// Auto Repair of the groups from child number base on, newest first, under
+// an undo step of its own, judged by Verify's checks (*verdict). 1 done.
+int auto_repair(int base, AutoRepairVerdict* verdict) {
   if (!g_repair_question_asked &&
       !(g_hooks.repair_question_asked && g_hooks.repair_question_asked())) {
     if (g_hooks.ask_repair_question) g_hooks.ask_repair_question();
     g_repair_question_asked = 1;
   }
   selection_clear();
-  RepairValues& rv = operation_values().repair;
-  ForcedOptions forced;
-  forced.set(rv.fix_intersections, 1);
-  forced.set(rv.fix_gap_fill, 1);
-  forced.set(rv.gap_fill_tolerance, -3.0f);
-  forced.set(rv.fix_gap_stitch, 1);
-  forced.set(rv.fix_minimize, 0);
-  forced.set(rv.fix_regenerate_topology, 0);
-  forced.set(rv.topology_coherent, 0);
-  forced.set(rv.separate_parts, 1);
-  force_face_separation(forced, rv);
-  double size = 0;
-  int32_t* current = current_node ? model_node_entity(current_node) : nullptr;
-  if (current && selection_mesh_size(current, &size) && size > 0)
-    forced.set(rv.gap_stitch_tolerance, static_cast<float>(size));
-  int32_t* first = nullptr;
-  rec_for_each_child(model_buffer, [&](int32_t* c) {
-    first = c;
-    return false;
-  });
+  const bool step = current_node && !model_is_empty() &&
+                    undo_history().RecordStep(GetLangText(IDS_UNDO_AUTO_REPAIR),
+                                              undo_model_snapshot) == 1;
+  ModelBeforeRun before_run(step, current_node ? model_node_entity(current_node) : nullptr);
+  const VerifyCounts before = model_verify_counts();
   const std::string suffix = GetLangText(IDS_OP_REPAIRED);
-  int32_t* result = repair_result_groups(first, suffix.c_str(), base);
+  int32_t* result = nullptr;
+  {
+    RepairValues& rv = operation_values().repair;
+    ForcedOptions forced;
+    forced.set(rv.fix_intersections, 1);
+    forced.set(rv.fix_gap_fill, 1);
+    forced.set(rv.gap_fill_tolerance, -3.0f);
+    forced.set(rv.fix_gap_stitch, 1);
+    forced.set(rv.fix_minimize, 0);
+    forced.set(rv.fix_regenerate_topology, 0);
+    forced.set(rv.topology_coherent, 0);
+    forced.set(rv.separate_parts, 1);
+    force_face_separation(forced, rv);
+    double size = 0;
+    int32_t* current = current_node ? model_node_entity(current_node) : nullptr;
+    if (current && selection_mesh_size(current, &size) && size > 0)
+      forced.set(rv.gap_stitch_tolerance, static_cast<float>(size));
+    int32_t* first = nullptr;
+    rec_for_each_child(model_buffer, [&](int32_t* c) {
+      first = c;
+      return false;
+    });
+    result = repair_result_groups(first, suffix.c_str(), base);
+  }
+  // The results are judged by the checks Verify runs with the user's
+  // settings, over the whole model as the next Verify of it sees it.
+  if (result && !progress_stop_flag)
+    *verdict = judge_auto_repair(before, model_mesh_groups(), before_run, suffix.c_str());
   if (g_hooks.rebuild_model_tree) g_hooks.rebuild_model_tree(result ? result : model_buffer);
-  return result && !progress_stop_flag ? 1 : 0;
+  return result && verdict->ran && !progress_stop_flag ? 1 : 0;
 }
 
 }  // namespace
@@ -299,7 +315,8 @@ int SetOperationTabs(int mode, int from_button) {
     if (open_errors && MsgBoxYesNo(GetLangText(IDS_ASK_AUTO_REPAIR).c_str()) != 0) {
       repaired = true;
       redraw("SetOperationTabs:2");
-      const int done = auto_repair(base);
+      AutoRepairVerdict verdict;
+      const int done = auto_repair(base, &verdict);
       if (!done) {
         stopped_report();
         select_root();
@@ -308,10 +325,9 @@ int SetOperationTabs(int mode, int from_button) {
       }
       select_root();
       errors = model_check_status(&unverified);
-      if (!errors && meshes > 0) {
-        MsgBoxOk(congratulation.c_str());
-        redraw("SetOperationTabs:3");
-      }
+      // What Verify finds in the result, or why the model is as it was.
+      MsgBoxOk(verdict.text.c_str());
+      redraw("SetOperationTabs:3");
     }
     redraw("SetOperationTabs:2");
     if (!from_button) select_root();

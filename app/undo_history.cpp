@@ -80,9 +80,20 @@ int undo_model_snapshot_call(int op, UndoBlockPtr& block, EntityLocation*) {
 }
 
 std::string UndoHistory::StepName(std::string_view name) {
-  std::size_t n = std::min(name.size(), kNameBytes);
-  if (n < name.size())
-    while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+  if (name.size() <= kNameBytes) return std::string(name);
+  // Cut before the last word that does not fit whole; a first word longer
+  // than the limit is cut at a character.
+  std::size_t n = kNameBytes;
+  if (name[n] != ' ') {
+    std::size_t blank = name.rfind(' ', n);
+    while (blank != std::string_view::npos && blank > 0 && name[blank - 1] == ' ') --blank;
+    if (blank != std::string_view::npos && blank > 0) {
+      n = blank;
+    } else {
+      while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+    }
+  }
+  while (n > 0 && name[n - 1] == ' ') --n;
   return std::string(name.substr(0, n));
 }
 

@@ -130,7 +130,8 @@ class UndoHistory {
   int limit() const { return limit_; }
   const UndoStep& step(int i) const { return steps_[static_cast<std::size_t>(i)]; }
 
-  // The step name as kept: cut to 19 bytes at a UTF-8 character boundary.
+  // The step name as kept: cut to 19 bytes before the last word that does
+  // not fit whole (a first word too long at a UTF-8 character boundary).
   static std::string StepName(std::string_view name);
 
  private:

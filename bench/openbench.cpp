@@ -5,6 +5,7 @@
 //   openbench --operation-mode M FILE
 //   openbench --edge-line X,Y,Z FILE
 //   openbench --fill-gaps FILE [OUT]
+//   openbench --auto-repair FILE
 //
 // Runs the document's open of FILE (file input, merge, model list and tree
 // items, the units question answered Millimeters) without windows, then the
@@ -28,6 +29,18 @@
 // open_edges_before N`, `count open_edges_after N` (edges of one triangle
 // only) and `count model_triangles N`. With OUT after FILE the model is
 // then written to OUT as the document saves it (native file).
+//
+// --auto-repair: FILE opened, Verify Shells of every group (the settings
+// page taken as it stands, questions answered Yes), Auto Repair of each
+// triangle model in turn as the command runs it, with the tools beside the
+// program, then Verify Shells of every group again. Prints `stage open`,
+// `stage verify`, `stage auto_repair`, `stage verify_after`, `verdict
+// correct` when every Auto Repair told the model correct (else `verdict
+// errors`), `count applied N` and `count not_applied N` (repairs kept and
+// taken back), and `count before_KIND N` and `count after_KIND N` for each
+// kind Verify reports (gaps, holes, inverted, intersecting, overlapping,
+// duplicate, multi_edge, floating) from the first and the last Verify. The
+// boxes' texts go to stderr.
 //
 // --operation-mode M: FILE opened, then the operation mode M (1 fix model,
 // 2 paint and texture, 3 print preparation) as after opening: the groups are
@@ -86,6 +99,9 @@
 #include "model/selection.h"
 #include "model/temp_files.h"
 #include "app/undo_history.h"
+#include "app/auto_repair_verdict.h"
+#include "core/folder_registry.h"
+#include "model/ops/repair_verdict.h"
 
 namespace {
 
@@ -474,6 +490,81 @@ int fill_gaps_bench(const char* file, const char* save_to, Clock::time_point sta
   return saved ? 0 : 1;
 }
 
+#ifndef RV_PROGRAM_DIR
+#define RV_PROGRAM_DIR ""
+#endif
+
+void print_counts(const char* when, const VerifyCounts& c) {
+  for (int k = 0; k < kVerifyKinds; ++k)
+    std::printf("count %s_%s %" PRId64 "\n", when, verify_kind_key(k), c.n[static_cast<std::size_t>(k)]);
+}
+
+int auto_repair_bench(const char* file, Clock::time_point start) {
+  BenchTempFolder scratch;
+  if (!scratch.ok() || !bench_services()) return 1;
+  // The repair program beside the program, as the program starts it.
+  set_system_dir(std::filesystem::absolute(RV_PROGRAM_DIR).string().c_str());
+  shell_services().msg_box_yes_no = answer_yes;
+  shell_services().msg_box_ok_cancel = answer_yes;
+  document_services().run_settings_sheet = [](int) { return 1; };
+  UnitsAnswers answers;
+  set_doc_dialogs(&answers);
+  undo_history().Init();
+  undo_history().SetOptions(1, 20);
+  int opened = 0;
+  bool all_correct = true;
+  int applied = 0, not_applied = 0;
+  {
+    CShellDoc doc;
+    doc.OnNewDocument();
+    auto t = Clock::now();
+    const auto stage = [&](const char* name) {
+      std::printf("stage %s %.6f\n", name, seconds(t, Clock::now()));
+      t = Clock::now();
+    };
+    opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
+    if (opened) {
+      stage("open");
+      verify_groups();
+      stage("verify");
+      const VerifyCounts before = model_verify_counts();
+      // Each triangle model once, front to back: a kept repair takes its
+      // model out of the front and appends its result; a repair taken back
+      // leaves the model where it was.
+      const std::size_t models = model_mesh_groups().size();
+      std::size_t left_in_front = 0;
+      for (std::size_t i = 0; i < models; ++i) {
+        const std::vector<int32_t*> groups = model_mesh_groups();
+        if (left_in_front >= groups.size()) break;
+        ModelNode* node = nullptr;
+        for (ModelNode* n : group_nodes())
+          if (model_node_entity(n) == groups[left_in_front]) node = n;
+        if (!node) break;
+        select_nodes({node});
+        auto_repair_verdict_reset();
+        OnAutoRepair();
+        const AutoRepairVerdict& v = last_auto_repair_verdict();
+        if (!v.applied) ++left_in_front;
+        if (v.ran) (v.applied ? applied : not_applied) += 1;
+        if (!v.correct) all_correct = false;
+      }
+      stage("auto_repair");
+      verify_groups();
+      stage("verify_after");
+      const VerifyCounts after = model_verify_counts();
+      std::printf("verdict %s\ncount applied %d\ncount not_applied %d\n",
+                  all_correct && applied > 0 ? "correct" : "errors", applied, not_applied);
+      print_counts("before", before);
+      print_counts("after", after);
+    }
+    undo_history().ClearAll();
+    doc.OnCloseDocument();
+  }
+  if (end_run(opened, file)) return 1;
+  std::printf("stage total %.6f\npeak_mb %.1f\n", seconds(start, Clock::now()), peak_mb());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -481,6 +572,7 @@ int main(int argc, char** argv) {
   bench_open_catalogue(argv[0]);
   if (argc == 3 && std::strcmp(argv[1], "--edit") == 0) return edit_bench(argv[2], start);
   if (argc == 4 && std::strcmp(argv[1], "--edge-line") == 0) return edge_line_bench(argv[2], argv[3], start);
+  if (argc == 3 && std::strcmp(argv[1], "--auto-repair") == 0) return auto_repair_bench(argv[2], start);
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--fill-gaps") == 0)
     return fill_gaps_bench(argv[2], argc == 4 ? argv[3] : nullptr, start);
   if (argc == 4 && std::strcmp(argv[1], "--operation-mode") == 0) {
@@ -492,7 +584,7 @@ int main(int argc, char** argv) {
     return operation_mode_bench(m[0] - '0', argv[3], start);
   }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: openbench [--edit | --fill-gaps | --operation-mode 1|2|3 | --edge-line X,Y,Z] FILE\n"
+    std::fprintf(stderr, "usage: openbench [--edit | --fill-gaps | --auto-repair | --operation-mode 1|2|3 | --edge-line X,Y,Z] FILE\n"
                  "       openbench --fill-gaps FILE OUT\n");
     return 2;
   }

@@ -93,7 +93,14 @@ void OnFixnormalsBytriangle() {
   if (!current_node) return;
   record_step("Flip Triangle Normals");
   InputLocked locked;
-  flip_normals_by_triangle(model_node_entity(current_node));
+  SetStatusText(
+      "Click the triangles to flip their normals (Z undoes, Y redoes); Escape or the right "
+      "mouse button ends.");
+  int flips = 0;
+  flip_normals_by_triangle(model_node_entity(current_node), &flips);
+  const std::string done = "Flip Triangle Normals: " + std::to_string(flips) +
+                           (flips == 1 ? " triangle" : " triangles") + " flipped.";
+  SetStatusText(done.c_str());
 }
 
 void install_paint_services() {

@@ -40,6 +40,12 @@ bool is_input_event(wxEventType t) {
          t == wxEVT_BUTTON || t == wxEVT_MENU || t == wxEVT_TIMER;
 }
 
+// Whether the event comes from the program's top window (not a dialog).
+bool in_top_window(const wxEvent& event) {
+  auto* w = wxDynamicCast(event.GetEventObject(), wxWindow);
+  return w && wxTheApp && wxGetTopLevelParent(w) == wxTheApp->GetTopWindow();
+}
+
 // Sees every event while a loop runs: notes the kind of input being
 // handled, takes a close of the top window as a quit, and applies the
 // caller's observer and filter.
@@ -80,6 +86,13 @@ class LoopFilter : public wxEventFilter {
       }
     }
     if (g.observer) g.observer(event);
+    // Escape in the main window is a pick's key also when the keyboard is
+    // not on the view (the model tree took it): the pick ends with it here.
+    if (t == wxEVT_CHAR_HOOK && get_view_state() == STATE_LOCPOINT2 &&
+        static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE && in_top_window(event)) {
+      set_pick_result(g.x, g.y);
+      return Event_Processed;
+    }
     // Escape cancels a pick that takes no keys; the key goes on, so that a
     // dialog it reaches still closes.
     if ((t == wxEVT_KEY_DOWN || t == wxEVT_CHAR_HOOK) && get_view_state() != STATE_LOCPOINT2 &&

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/auto_repair_verdict.h"
 #include "app/command_ids.h"
 #include "app/input_lock.h"
 #include "app/macros.h"
@@ -29,6 +30,8 @@
 #include "model/operation_values.h"
 #include "model/ops/repair_drivers.h"
 #include "model/ops/repair_status.h"
+#include "model/ops/repair_verdict.h"
+#include "model/ops/tool_op_helpers.h"
 #include "model/selection.h"
 #include "model/triangle_topology.h"
 #include "model/io/undo_snapshots.h"
@@ -150,34 +153,6 @@ bool record_undo_step(int name_id) {
   return current_node && !model_is_empty() &&
          undo_history().RecordStep(frame_text(name_id), undo_model_snapshot) == 1;
 }
-
-// The model as it was before a Verify or Repair run, put back when the user
-// stops the run: the run takes its models out of the model before it ends.
-// The command's undo step holds it, else a snapshot of its own.
-class ModelBeforeRun {
- public:
-  explicit ModelBeforeRun(bool step_recorded) : step_(step_recorded) {
-    entity_locate(current_record(), &current_);
-    if (!step_ && !model_is_empty() && !undo_snapshot_take(own_)) own_.reset();
-  }
-  ~ModelBeforeRun() {
-    if (own_) undo_record_free(own_);
-  }
-  ModelBeforeRun(const ModelBeforeRun&) = delete;
-  ModelBeforeRun& operator=(const ModelBeforeRun&) = delete;
-
-  // Puts the model back; the record that was current (the ROOT at worst), or
-  // null when there was nothing to put back.
-  int32_t* restore() {
-    const int back = step_ ? undo_history().RevertLastStep() : own_ && undo_snapshot_restore(own_);
-    return back ? entity_from_location(current_) : nullptr;
-  }
-
- private:
-  bool step_;
-  EntityLocation current_;
-  UndoSlot own_;
-};
 
 // After a stopped run: the model as it was, in the tree and the views.
 void put_back_stopped(ModelBeforeRun& before, const char* reason) {
@@ -432,7 +407,7 @@ int32_t* VerifyShells(int report, int macro, int whole_model) {
     return nullptr;
   }
   doc_reset_error_locator();
-  ModelBeforeRun before(record_undo_step(IDS_UNDO_VERIFY));
+  ModelBeforeRun before(record_undo_step(IDS_UNDO_VERIFY), current_record());
   EnableUserInput(0);
   BeginBusyCursor();
 
@@ -644,7 +619,8 @@ void DoRepair() {
   BeginBusyCursor();
   EnableUserInput(0);
   doc_reset_error_locator();
-  ModelBeforeRun before(record_undo_step(self ? IDS_UNDO_SELF_INTERSECT : IDS_UNDO_REPAIR));
+  ModelBeforeRun before(record_undo_step(self ? IDS_UNDO_SELF_INTERSECT : IDS_UNDO_REPAIR),
+                        current_record());
   BeginBusyCursor();
 
   const std::string file = entity_get_filename(current_record());
@@ -727,23 +703,45 @@ void OnAutoRepair() {
   EnableUserInputAndView(0);
   SetOperationError("Sorry, repair operation unfinished");
   doc_reset_error_locator();
-  record_undo_step(IDS_UNDO_AUTO_REPAIR);
+  ModelBeforeRun before_run(record_undo_step(IDS_UNDO_AUTO_REPAIR), current_record());
   BeginBusyCursor();
   const std::string file = entity_get_filename(current_record());
   const std::string name = frame_text(IDS_OP_REPAIRED);
-  int32_t* result = g_core.repair_via_tool
-                        ? g_core.repair_via_tool(current_record(), 1, 2, name.c_str(),
-                                                 f.counters.data(), nullptr, 0)
+  // The model's errors as Verify counts them: a model Verify has not
+  // counted is verified first.
+  int32_t* input = current_record();
+  if (input && get_record_listdepth(input) == LEVEL_OBJECT && model_object_group(input))
+    input = model_object_group(input);
+  if (input && !verified_by_verify(input) && get_record_listdepth(input) == LEVEL_GROUP) {
+    const std::vector<std::ptrdiff_t> verified =
+        verify_in_place({input}, frame_text(IDS_OP_VERIFIED).c_str());
+    input = verified.empty() ? nullptr : model_buffer + verified.front();
+  }
+  // The verdict is on the whole model, as a Verify of it sees it.
+  const VerifyCounts before = model_verify_counts();
+  int32_t* result = input && g_core.repair_via_tool && !progress_stop_flag
+                        ? g_core.repair_via_tool(input, 1, 2, name.c_str(), f.counters.data(),
+                                                 nullptr, 0)
                         : nullptr;
-  if (result) {
+  AutoRepairVerdict verdict;
+  if (result) verdict = judge_auto_repair(before, model_mesh_groups(), before_run, name.c_str());
+  if (progress_stop_flag || !input) {
+    put_back_stopped(before_run, "auto_repair_stopped");
+  } else if (verdict.applied) {
+    result = model_buffer + verdict.results.front();
     add_file_name(result, file);
     rebuild_tree(result);
     BeginBusyCursor();
     refresh(1);
+  } else if (result) {
+    rebuild_tree(current_record() ? current_record() : model_buffer);
+    redraw("auto_repair_not_applied");
   }
   EnableUserInputAndView(1);
   EndBusyCursor();
   doc_set_modified(1);
+  if (!verdict.text.empty()) command_message_text(verdict.text);
+  stop_report();
 }
 
 // ---- Gaps ----
@@ -770,13 +768,27 @@ void OnFillGap() {
   // The merge rebuilds the group's gap curves: the group is found first.
   const int32_t* group = group_holding(rec);
   const std::ptrdiff_t group_at = group ? group - model_buffer : -1;
+  const int gaps = count_closed_polygons(rec);
   int32_t* added = g_core.fill_gap_polygons ? g_core.fill_gap_polygons(rec) : nullptr;
+  int triangles = 0;
+  if (added)
+    rec_for_each_child(added, [&](const int32_t* c) {
+      triangles += rec_subtype(c) == FACE ? 1 : 0;
+      return true;
+    });
   int32_t* result = nullptr;
   if (added && g_core.ensure_icktxt && g_core.ensure_icktxt(added, current_record(), 2, 1) &&
       group_at > 0) {
     result = get_last_child(model_buffer + group_at);
   }
   end_gap_operation(result);
+  // The status bar tells what was filled.
+  const std::string text =
+      result ? "Fill Gap: " + std::to_string(gaps) + (gaps == 1 ? " gap" : " gaps") +
+                   " filled with " + std::to_string(triangles) +
+                   (triangles == 1 ? " triangle." : " triangles.")
+             : std::string("Fill Gap: nothing was filled.");
+  SetStatusText(text.c_str());
 }
 
 void FillGap() { OnFillGap(); }

@@ -204,7 +204,7 @@ void apply_step(PaintUndoStep& step) {
 
 // A picking run: waits for clicks and keys until it is cancelled or the
 // right button ends it.
-int run(RunKind kind, int level, const float colour[3]) {
+int run(RunKind kind, int level, const float colour[3], int* steps = nullptr) {
   PaintRunHooks& hooks = paint_run_hooks();
   if (!hooks.wait) return 0;
   PaintHistory h;
@@ -219,7 +219,10 @@ int run(RunKind kind, int level, const float colour[3]) {
     g_active = 0;
     if (code == kPaintWaitCancelled || code == kPaintWaitRight) break;
     if (code == kPaintWaitKey) {
-      if (key == kEscape && kind != RunKind::kLevel && result == 0) break;
+      // Escape ends flipping; Paint by Color ends with it while nothing was
+      // examined, else it undoes as Z does.
+      if (key == kEscape && (kind == RunKind::kFlip || (kind == RunKind::kByColour && result == 0)))
+        break;
       if (key == 'Z' || key == 'z' || key == kEscape) {
         if (paint_undo_redo(0, h)) redraw_painted(undo_reason);
         continue;
@@ -259,6 +262,7 @@ int run(RunKind kind, int level, const float colour[3]) {
       redraw_painted("icsurf_fixnormals_by_triangle");
     }
   }
+  if (steps) *steps = h.index + 1;
   return result;
 }
 
@@ -354,9 +358,9 @@ int paint_triangles(int32_t* model, int level, const float colour[3]) {
 
 int paint_by_colour(const float colour[3]) { return run(RunKind::kByColour, 0, colour); }
 
-int flip_normals_by_triangle(int32_t*) {
+int flip_normals_by_triangle(int32_t*, int* flips) {
   const float none[3] = {0, 0, 0};
-  return run(RunKind::kFlip, 0, none);
+  return run(RunKind::kFlip, 0, none, flips);
 }
 
 PaintRunHooks& paint_run_hooks() {

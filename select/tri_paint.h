@@ -65,7 +65,9 @@ int paint_triangles(int32_t* model, int level, const float colour[3]);
 // the triangles examined.
 int paint_by_colour(const float colour[3]);
 // A picking run flipping the picked triangles; 1 when one was flipped.
-int flip_normals_by_triangle(int32_t* model);
+// *flips (may be null) gets the flips in effect at the end (made and not
+// undone).
+int flip_normals_by_triangle(int32_t* model, int* flips = nullptr);
 
 // Whether two colours count as one for Paint by Color: each channel differs
 // by less than 0.003.

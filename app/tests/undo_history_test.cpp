@@ -364,9 +364,12 @@ TEST_F(UndoHistoryTest, FunctionWithoutBlockRecordsNoStep) {
   EXPECT_EQ(undo_name(), "-");
 }
 
-TEST_F(UndoHistoryTest, StepNamesAreCutAtCharacterBoundaries) {
-  EXPECT_EQ(UndoHistory::StepName("Remove Intersections"), "Remove Intersection");
-  EXPECT_EQ(UndoHistory::StepName("A name of 25 characters."), "A name of 25 charac");
+TEST_F(UndoHistoryTest, StepNamesAreCutAtWordsThenCharacterBoundaries) {
+  EXPECT_EQ(UndoHistory::StepName("Remove Intersections"), "Remove");
+  EXPECT_EQ(UndoHistory::StepName("A name of 25 characters."), "A name of 25");
+  EXPECT_EQ(UndoHistory::StepName("Flip Triangle Normals"), "Flip Triangle");
+  EXPECT_EQ(UndoHistory::StepName("Flip Triangles   Normal"), "Flip Triangles");
+  EXPECT_EQ(UndoHistory::StepName("Auto Repair"), "Auto Repair");
   EXPECT_EQ(UndoHistory::StepName(std::string(18, 'x') + "ä"), std::string(18, 'x'));
   EXPECT_EQ(UndoHistory::StepName("Täyttö ja korjaus ok"), "Täyttö ja korjaus");
   EXPECT_EQ(UndoHistory::StepName("ääääääääää"), "äääääääää");  // 20 bytes: 18 kept

@@ -167,11 +167,19 @@ TEST_F(Painting, FlipTwiceRestores) {
   EXPECT_EQ(flip_normals_by_triangle(group_), 1);
   EXPECT_EQ(oriented_triangle(t), before_corners);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(t->normal[i], n[i]);
-  // Flip, then undo with Escape and redo with "y".
+  // Flip, then undo with "z", redo with "y" and undo again.
   click(3, 3);
-  key(27);
+  key('z');
   key('y');
   key('z');
+  EXPECT_EQ(flip_normals_by_triangle(group_), 1);
+  EXPECT_EQ(oriented_triangle(t), before_corners);
+  // Escape ends flipping and keeps the flips made: every click flips once.
+  click(3, 3);
+  key(27);
+  click(3, 3);
+  EXPECT_EQ(flip_normals_by_triangle(group_), 1);
+  EXPECT_NE(oriented_triangle(t), before_corners);
   EXPECT_EQ(flip_normals_by_triangle(group_), 1);
   EXPECT_EQ(oriented_triangle(t), before_corners);
 }
