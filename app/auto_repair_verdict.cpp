@@ -44,7 +44,15 @@ AutoRepairVerdict judge_auto_repair(const VerifyCounts& before, const std::vecto
                                     ModelBeforeRun& before_run, const char* name_suffix) {
   AutoRepairVerdict v;
   v.before = before;
-  const std::vector<std::ptrdiff_t> verified = verify_in_place(results, name_suffix);
+  // Verify keeps the triangles as its weld left them: a repair's result is
+  // checked once to weld it and again on the triangles every later Verify
+  // checks.
+  std::vector<std::ptrdiff_t> verified = verify_in_place(results, name_suffix);
+  if (!verified.empty()) {
+    std::vector<int32_t*> welded;
+    for (std::ptrdiff_t off : verified) welded.push_back(model_buffer + off);
+    verified = verify_in_place(welded, name_suffix);
+  }
   if (verified.empty()) {
     before_run.restore();
     g_last = v;

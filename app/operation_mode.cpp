@@ -100,6 +100,23 @@ std::string model_status() { return get_model_status_text(model_buffer, 3, statu
 
 int root_child_count() { return count_child_records(model_buffer); }
 
+bool is_special_record(const int32_t* rec) {
+  const char* n = get_record_name(rec);
+  return n && (!std::strcmp(n, "MAT") || !std::strcmp(n, "SCENE") || !std::strcmp(n, "DIMENS"));
+}
+
+// The shells among the ROOT's children from index first on: the records of
+// materials, the scene and dimensions (which answers to questions on the
+// way may add) are none.
+int shells_from(int first) {
+  int n = 0, at = 0;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    if (at++ >= first && !is_special_record(c)) ++n;
+    return true;
+  });
+  return n;
+}
+
 bool root_has_child(const char* name) {
   bool found = false;
   rec_for_each_child(model_buffer, [&](int32_t* c) {
@@ -203,9 +220,11 @@ int auto_repair(int base, AutoRepairVerdict* verdict) {
   }
   // The results are judged by the checks Verify runs with the user's
   // settings, over the whole model as the next Verify of it sees it.
-  if (result && !progress_stop_flag)
-    *verdict = judge_auto_repair(before, model_mesh_groups(), before_run, suffix.c_str());
-  if (g_hooks.rebuild_model_tree) g_hooks.rebuild_model_tree(result ? result : model_buffer);
+  const bool judged = result && !progress_stop_flag;
+  if (judged) *verdict = judge_auto_repair(before, model_mesh_groups(), before_run, suffix.c_str());
+  // The check replaced the results (or the model went back): the tree is
+  // rebuilt from the ROOT then.
+  if (g_hooks.rebuild_model_tree) g_hooks.rebuild_model_tree(result && !judged ? result : model_buffer);
   return result && verdict->ran && !progress_stop_flag ? 1 : 0;
 }
 
@@ -257,6 +276,9 @@ int SetOperationTabs(int mode, int from_button) {
   int errors = model_check_status(&unverified);
   int meshes = 0;
   int base = 0;
+  // The ROOT's children from this index on are the shells the run made.
+  int first_made = 0;
+  int selected = 0;
   bool verify = false;
   if (unverified > 0) {
     selection_clear();
@@ -264,6 +286,7 @@ int SetOperationTabs(int mode, int from_button) {
       int32_t* rec = model_node_entity(n);
       if (entity_has_check_flags(rec)) continue;
       selection_add(n);
+      ++selected;
       current_node = n;
       if (rec_subtype(rec) == ICKTXT || entity_is_triangle_model(rec) ||
           record_contains_surface(rec))
@@ -288,6 +311,7 @@ int SetOperationTabs(int mode, int from_button) {
     forced.set(rv.verify_separate_parts, 0);
     force_face_separation(forced, rv);
     base = root_child_count();
+    first_made = base - selected;
     if (g_hooks.verify_selection) g_hooks.verify_selection();
     if (stopped_report()) return 0;
     errors = model_check_status(&unverified);
@@ -313,10 +337,11 @@ int SetOperationTabs(int mode, int from_button) {
     show_tool_set(1);
     bool repaired = false;
     if (open_errors && MsgBoxYesNo(GetLangText(IDS_ASK_AUTO_REPAIR).c_str()) != 0) {
-      repaired = true;
       redraw("SetOperationTabs:2");
       AutoRepairVerdict verdict;
       const int done = auto_repair(base, &verdict);
+      // A repair taken back leaves the shells of the Verify.
+      repaired = verdict.applied;
       if (!done) {
         stopped_report();
         select_root();
@@ -350,7 +375,7 @@ int SetOperationTabs(int mode, int from_button) {
       if (IsMvpEdition() && instructions && g_hooks.show_instructions) g_hooks.show_instructions();
       MsgBoxOk(model_status().c_str());
       redraw("SetOperationTabs:8");
-      ShowInputReport(repaired ? 1 : 0, root_child_count() - base + 1);
+      ShowInputReport(repaired ? 1 : 0, shells_from(first_made));
     }
   } else if (mode == 2) {
     select_root();

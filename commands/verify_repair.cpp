@@ -1,6 +1,7 @@
 #include "commands/verify_repair.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "app/auto_repair_verdict.h"
@@ -712,7 +713,10 @@ void OnAutoRepair() {
   int32_t* input = current_record();
   if (input && get_record_listdepth(input) == LEVEL_OBJECT && model_object_group(input))
     input = model_object_group(input);
+  // Without a repair after it, that Verify is taken back.
+  std::optional<ModelBeforeRun> unverified;
   if (input && !verified_by_verify(input) && get_record_listdepth(input) == LEVEL_GROUP) {
+    unverified.emplace(false, input);
     const std::vector<std::ptrdiff_t> verified =
         verify_in_place({input}, frame_text(IDS_OP_VERIFIED).c_str());
     input = verified.empty() ? nullptr : model_buffer + verified.front();
@@ -725,7 +729,10 @@ void OnAutoRepair() {
                         : nullptr;
   AutoRepairVerdict verdict;
   if (result) verdict = judge_auto_repair(before, model_mesh_groups(), before_run, name.c_str());
-  if (progress_stop_flag || !input) {
+  if (!result && unverified && !progress_stop_flag) {
+    rebuild_tree(unverified->restore());
+    redraw("auto_repair_without_result");
+  } else if (progress_stop_flag || !input) {
     put_back_stopped(before_run, "auto_repair_stopped");
   } else if (verdict.applied) {
     result = model_buffer + verdict.results.front();

@@ -366,10 +366,13 @@ TEST_F(Commands, RepairInPartModeSwitchesToShell) {
 }
 
 // Auto Repair marks the document modified whatever its result; without a
-// result nothing else follows the undo step.
+// result the model stays as it was after the undo step (the Verify that
+// counted its errors first taken back).
 TEST_F(Commands, AutoRepairWithoutResult) {
   REQUIRE_TEST_DATA();
   ASSERT_NE(open(data("defects/logo-holes.stl")), nullptr);
+  const int open_before = open_triangles(icktxt_groups()[0]);
+  const int32_t status_before = get_group_word20(icktxt_groups()[0]);
   static int calls = 0;
   calls = 0;
   repair_core_hooks().repair_via_tool = [](int32_t*, int, int mode, const char*, int32_t*,
@@ -378,10 +381,11 @@ TEST_F(Commands, AutoRepairWithoutResult) {
     EXPECT_EQ(mode, 2);
     return nullptr;
   };
-  g_rebuilds = 0;
   OnAutoRepair();
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(g_rebuilds, 0);
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  EXPECT_EQ(open_triangles(icktxt_groups()[0]), open_before);
+  EXPECT_EQ(get_group_word20(icktxt_groups()[0]), status_before);
   EXPECT_TRUE(g_oks.empty());
   EXPECT_EQ(GetOperationStatus(), 0);
   std::string undo;
@@ -413,8 +417,8 @@ TEST_F(Commands, AutoRepairRecordsItsOwnCommand) {
 
 #ifdef RV_TOOLS_DIR
 // Auto Repair with the real meshmend in the program folder closes the holes
-// of the block; the tool writes neither the error report nor error
-// triangles, which reads as a result without errors.
+// of the block; Verify's checks of the result find nothing, and the message
+// says so.
 TEST_F(Commands, AutoRepairWithTheTool) {
   REQUIRE_TEST_DATA();
   ASSERT_NE(open(data("admesh/block-fill-holes-bad.stl")), nullptr);
@@ -422,7 +426,7 @@ TEST_F(Commands, AutoRepairWithTheTool) {
   ASSERT_EQ(set_system_dir(RV_TOOLS_DIR), 1);
   OnAutoRepair();
   set_system_dir(nullptr);
-  EXPECT_TRUE(g_oks.empty()) << ::testing::PrintToString(g_oks);
+  EXPECT_EQ(g_oks, std::vector<std::string>{"Congratulations, the model is correct and can be \nsaved and printed."});
   ASSERT_EQ(icktxt_groups().size(), 1u);
   EXPECT_EQ(open_triangles(icktxt_groups()[0]), 0);
   EXPECT_EQ(get_group_word20(icktxt_groups()[0]), 1);
@@ -433,6 +437,75 @@ TEST_F(Commands, AutoRepairWithTheTool) {
   // Nothing of the run stays in the temporary folder.
   for (const auto& e : fs::directory_iterator(dir_))
     EXPECT_EQ(e.path().filename().string().rfind("RVrepair", 0), std::string::npos) << e.path();
+}
+
+// The lines of a report that name an error kind.
+std::vector<std::string> error_lines(const std::string& text) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; (at = text.find("\n - ", at)) != std::string::npos;) {
+    const std::size_t end = text.find('\n', at + 1);
+    out.push_back(text.substr(at + 1, end == std::string::npos ? end : end - at - 1));
+    at = end == std::string::npos ? text.size() : end;
+  }
+  return out;
+}
+
+// Auto Repair with the real meshmend on models made by other programs: its
+// message is what the next Verify reports; a repair that would leave more
+// errors of a kind (the slit's cuts give intersections) is taken back, the
+// model and its undo list as they were.
+TEST_F(Commands, AutoRepairSaysWhatTheNextVerifyFinds) {
+  REQUIRE_TEST_DATA();
+  struct Case {
+    const char* file;
+    bool applied;
+  };
+  const Case cases[] = {{"defects/logo-holes.stl", true},
+                        {"defects/logo-dups.stl", true},
+                        {"defects/example010-slit.stl", false}};
+  // Verify of the whole model, as from its ROOT.
+  const auto verify_whole_model = [] {
+    for (ModelNode* n = model_list_head; n; n = n->next)
+      if (rec_subtype(model_node_entity(n)) == ICKTXT) n->tree_kind = 2;
+    document_services().multiselect_all_groups = [] { multiselect_all_groups(); };
+    selection_clear();
+    selection_add(model_list_head);
+    current_node = model_list_head;
+    OnVerify();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_NE(open(data(c.file)), nullptr);
+    OnVerify();
+    ASSERT_FALSE(g_oks.empty());
+    const std::string first = g_oks.front();
+    std::string undo_before;
+    undo_history().UndoName(&undo_before);
+    g_oks.clear();
+    // The model's first triangle model, as a user selects it.
+    counted_rebuild(1, 0, icktxt_groups().front(), 1, 1);
+    ASSERT_EQ(set_system_dir(RV_TOOLS_DIR), 1);
+    OnAutoRepair();
+    set_system_dir(nullptr);
+    ASSERT_EQ(g_oks.size(), 1u) << ::testing::PrintToString(g_oks);
+    const std::string verdict = g_oks.front();
+    std::string undo;
+    undo_history().UndoName(&undo);
+    EXPECT_EQ(undo, c.applied ? "Auto Repair" : undo_before);
+    g_oks.clear();
+    verify_whole_model();
+    ASSERT_FALSE(g_oks.empty());
+    const std::string report = g_oks.front();
+    if (!c.applied) {
+      EXPECT_EQ(verdict.rfind("Auto Repair was not applied", 0), 0u) << verdict;
+      EXPECT_EQ(error_lines(report), error_lines(first)) << report;
+    } else if (error_lines(report).empty()) {
+      EXPECT_NE(verdict.find("Congratulations"), std::string::npos) << verdict;
+    } else {
+      EXPECT_EQ(error_lines(verdict), error_lines(report)) << verdict << "\n" << report;
+    }
+    g_oks.clear();
+  }
 }
 
 // Without meshmend in the program folder the model stays as it was.
