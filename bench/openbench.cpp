@@ -413,6 +413,32 @@ void verify_groups() {
   OnVerify();
 }
 
+// Opens the file in a new document (`stage open`), runs Verify Shells of
+// every group (`stage verify`), then body(stage), where stage(name) prints
+// the time since the last stage; the document is closed after. Whether the
+// file opened.
+template <class Body>
+bool open_and_verify(const char* file, Body body) {
+  bool opened = false;
+  CShellDoc doc;
+  doc.OnNewDocument();
+  auto t = Clock::now();
+  const auto stage = [&](const char* name) {
+    std::printf("stage %s %.6f\n", name, seconds(t, Clock::now()));
+    t = Clock::now();
+  };
+  opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
+  if (opened) {
+    stage("open");
+    verify_groups();
+    stage("verify");
+    body(stage);
+  }
+  undo_history().ClearAll();
+  doc.OnCloseDocument();
+  return opened;
+}
+
 int fill_gaps_bench(const char* file, const char* save_to, Clock::time_point start) {
   BenchTempFolder scratch;
   if (!scratch.ok()) return 1;
@@ -438,53 +464,37 @@ int fill_gaps_bench(const char* file, const char* save_to, Clock::time_point sta
   // A written model carries modification stamps: counted from a fixed clock
   // so that two runs write the same bytes.
   if (save_to) modification_stamps_reset([] { return uint32_t{1}; });
-  int opened = 0;
   bool saved = true;
-  {
-    CShellDoc doc;
-    doc.OnNewDocument();
-    auto t = Clock::now();
-    const auto stage = [&](const char* name) {
-      std::printf("stage %s %.6f\n", name, seconds(t, Clock::now()));
-      t = Clock::now();
-    };
-    opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
-    if (opened) {
-      stage("open");
-      verify_groups();
-      stage("verify");
-      const std::int64_t before = open_edges();
-      const std::size_t gaps = gap_curves().size();
-      // Each filled gap leaves the model's gap curves rebuilt without it; a
-      // gap that cannot be filled stays and is passed over. A fill can leave
-      // gap curves behind (a slit's, a duplicate's) that further fills never
-      // close: at most one Fill Gap for each gap curve the Verify found.
-      std::size_t filled = 0, passed = 0;
-      for (std::size_t tries = 0; tries < gaps; ++tries) {
-        const std::vector<std::ptrdiff_t> left = gap_curves();
-        if (left.size() <= passed) break;
-        int32_t* gap = model_buffer + left[passed];
-        const std::ptrdiff_t gap_at = left[passed];
-        int32_t* added = fill_gap(gap);
-        if (added && ensure_icktxt(added, model_buffer + gap_at, 2, 1))
-          ++filled;
-        else
-          ++passed;
-      }
-      stage("fill");
-      verify_groups();
-      stage("verify_after");
-      std::printf("count gaps %zu\ncount gaps_filled %zu\ncount open_edges_before %" PRId64
-                  "\ncount open_edges_after %" PRId64 "\ncount model_triangles %" PRId64 "\n",
-                  gaps, filled, before, open_edges(), model_triangle_count());
-      if (save_to && output_model_file(nullptr, std::filesystem::absolute(save_to), OUT_NATIVE) != 1) {
-        std::fprintf(stderr, "openbench: cannot write %s\n", save_to);
-        saved = false;
-      }
+  const bool opened = open_and_verify(file, [&](const auto& stage) {
+    const std::int64_t before = open_edges();
+    const std::size_t gaps = gap_curves().size();
+    // Each filled gap leaves the model's gap curves rebuilt without it; a
+    // gap that cannot be filled stays and is passed over. A fill can leave
+    // gap curves behind (a slit's, a duplicate's) that further fills never
+    // close: at most one Fill Gap for each gap curve the Verify found.
+    std::size_t filled = 0, passed = 0;
+    for (std::size_t tries = 0; tries < gaps; ++tries) {
+      const std::vector<std::ptrdiff_t> left = gap_curves();
+      if (left.size() <= passed) break;
+      int32_t* gap = model_buffer + left[passed];
+      const std::ptrdiff_t gap_at = left[passed];
+      int32_t* added = fill_gap(gap);
+      if (added && ensure_icktxt(added, model_buffer + gap_at, 2, 1))
+        ++filled;
+      else
+        ++passed;
     }
-    undo_history().ClearAll();
-    doc.OnCloseDocument();
-  }
+    stage("fill");
+    verify_groups();
+    stage("verify_after");
+    std::printf("count gaps %zu\ncount gaps_filled %zu\ncount open_edges_before %" PRId64
+                "\ncount open_edges_after %" PRId64 "\ncount model_triangles %" PRId64 "\n",
+                gaps, filled, before, open_edges(), model_triangle_count());
+    if (save_to && output_model_file(nullptr, std::filesystem::absolute(save_to), OUT_NATIVE) != 1) {
+      std::fprintf(stderr, "openbench: cannot write %s\n", save_to);
+      saved = false;
+    }
+  });
   if (end_run(opened, file)) return 1;
   std::printf("stage total %.6f\npeak_mb %.1f\n", seconds(start, Clock::now()), peak_mb());
   return saved ? 0 : 1;
@@ -511,55 +521,39 @@ int auto_repair_bench(const char* file, Clock::time_point start) {
   set_doc_dialogs(&answers);
   undo_history().Init();
   undo_history().SetOptions(1, 20);
-  int opened = 0;
   bool all_correct = true;
   int applied = 0, not_applied = 0;
-  {
-    CShellDoc doc;
-    doc.OnNewDocument();
-    auto t = Clock::now();
-    const auto stage = [&](const char* name) {
-      std::printf("stage %s %.6f\n", name, seconds(t, Clock::now()));
-      t = Clock::now();
-    };
-    opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
-    if (opened) {
-      stage("open");
-      verify_groups();
-      stage("verify");
-      const VerifyCounts before = model_verify_counts();
-      // Each triangle model once, front to back: a kept repair takes its
-      // model out of the front and appends its result; a repair taken back
-      // leaves the model where it was.
-      const std::size_t models = model_mesh_groups().size();
-      std::size_t left_in_front = 0;
-      for (std::size_t i = 0; i < models; ++i) {
-        const std::vector<int32_t*> groups = model_mesh_groups();
-        if (left_in_front >= groups.size()) break;
-        ModelNode* node = nullptr;
-        for (ModelNode* n : group_nodes())
-          if (model_node_entity(n) == groups[left_in_front]) node = n;
-        if (!node) break;
-        select_nodes({node});
-        auto_repair_verdict_reset();
-        OnAutoRepair();
-        const AutoRepairVerdict& v = last_auto_repair_verdict();
-        if (!v.applied) ++left_in_front;
-        if (v.ran) (v.applied ? applied : not_applied) += 1;
-        if (!v.correct) all_correct = false;
-      }
-      stage("auto_repair");
-      verify_groups();
-      stage("verify_after");
-      const VerifyCounts after = model_verify_counts();
-      std::printf("verdict %s\ncount applied %d\ncount not_applied %d\n",
-                  all_correct && applied > 0 ? "correct" : "errors", applied, not_applied);
-      print_counts("before", before);
-      print_counts("after", after);
+  const bool opened = open_and_verify(file, [&](const auto& stage) {
+    const VerifyCounts before = model_verify_counts();
+    // Each triangle model once, front to back: a kept repair takes its
+    // model out of the front and appends its result; a repair taken back
+    // leaves the model where it was.
+    const std::size_t models = model_mesh_groups().size();
+    std::size_t left_in_front = 0;
+    for (std::size_t i = 0; i < models; ++i) {
+      const std::vector<int32_t*> groups = model_mesh_groups();
+      if (left_in_front >= groups.size()) break;
+      ModelNode* node = nullptr;
+      for (ModelNode* n : group_nodes())
+        if (model_node_entity(n) == groups[left_in_front]) node = n;
+      if (!node) break;
+      select_nodes({node});
+      auto_repair_verdict_reset();
+      OnAutoRepair();
+      const AutoRepairVerdict& v = last_auto_repair_verdict();
+      if (!v.applied) ++left_in_front;
+      if (v.ran) (v.applied ? applied : not_applied) += 1;
+      if (!v.correct) all_correct = false;
     }
-    undo_history().ClearAll();
-    doc.OnCloseDocument();
-  }
+    stage("auto_repair");
+    verify_groups();
+    stage("verify_after");
+    const VerifyCounts after = model_verify_counts();
+    std::printf("verdict %s\ncount applied %d\ncount not_applied %d\n",
+                all_correct && applied > 0 ? "correct" : "errors", applied, not_applied);
+    print_counts("before", before);
+    print_counts("after", after);
+  });
   if (end_run(opened, file)) return 1;
   std::printf("stage total %.6f\npeak_mb %.1f\n", seconds(start, Clock::now()), peak_mb());
   return 0;

@@ -235,6 +235,13 @@ TEST_F(OperationMode, AutoRepairRestoresTheUserOptions) {
   EXPECT_EQ(unverified, 0);
   EXPECT_TRUE(contains(g_oks, "Congratulations, the model is correct")) << ::testing::PrintToString(g_oks);
   EXPECT_TRUE(contains(g_oks, "You have run Auto Repair on the input data."));
+  // The guide counts the model's one shell, not the scene's record the
+  // colour answer added.
+  EXPECT_TRUE(contains(g_oks, "Window now contains 1 new separate shells"))
+      << ::testing::PrintToString(g_oks);
+  std::string undo;
+  ASSERT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo, "Auto Repair");
   EXPECT_TRUE(all_error_kinds_displayed());
 }
 

@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/command_ids.h"
 #include "app/frame_commands.h"
@@ -23,6 +24,7 @@
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/shell.h"
 #include "mesh/tree_walk.h"
 #include "mesh/tricolour.h"
 #include "mesh/triangles.h"
@@ -116,8 +118,19 @@ TEST_F(PaintCommands, FlipTriangleNormalsFlipsThePickedTriangleAsOneUndoStep) {
   const OrientedTriangle before = oriented_triangle(g_target->topo);
   const float nz = g_target->topo->normal[2];
   EXPECT_TRUE(Enabled(ID_FIXNORMALS_BYTRIANGLE));
+  // The status bar prompts for the clicks, then tells the flips made.
+  static std::vector<std::string> status;
+  status.clear();
+  shell_services().set_status_text = [](const char* t) {
+    status.emplace_back(t);
+    return 1;
+  };
   g_clicks = {kPaintWaitLeft, kPaintWaitRight};
   ASSERT_TRUE(Menu(ID_FIXNORMALS_BYTRIANGLE));
+  ASSERT_GE(status.size(), 2u);
+  EXPECT_NE(status[status.size() - 2].find("Escape"), std::string::npos)
+      << ::testing::PrintToString(status);
+  EXPECT_EQ(status.back(), "Flip Triangle Normals: 1 triangle flipped.");
   EXPECT_NE(oriented_triangle(g_target->topo), before);
   EXPECT_EQ(g_target->topo->normal[2], -nz);
   ASSERT_EQ(undo_history().count(), 1);

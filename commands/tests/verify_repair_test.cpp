@@ -623,13 +623,22 @@ TEST_F(Commands, FillGapOnEveryGapClosesTheModel) {
   repair_core_hooks_reset();
   ASSERT_TRUE(repair_core_present(ID_FILL_GAP));
   ASSERT_TRUE(repair_core_present(ID_DROP_GAP));
+  static std::string status;
+  shell_services().set_status_text = [](const char* t) {
+    status = t;
+    return 1;
+  };
   int fills = 0;
   for (int32_t* set = nullptr; int32_t* gap = find_gap_curve(model_buffer, &set); ++fills) {
     ASSERT_LT(fills, 100) << "a gap stays";
     make_current(gap);
     g_modified = 0;
+    status.clear();
     OnFillGap();
     EXPECT_EQ(g_modified, 1);
+    // The status bar tells what was filled.
+    EXPECT_EQ(status.rfind("Fill Gap: 1 gap filled with ", 0), 0u) << status;
+    EXPECT_EQ(status.find(" with 0 "), std::string::npos) << status;
   }
   EXPECT_GT(fills, 0);
   ASSERT_EQ(icktxt_groups().size(), 1u);
