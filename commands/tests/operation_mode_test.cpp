@@ -220,7 +220,8 @@ TEST_F(OperationMode, AutoRepairRestoresTheUserOptions) {
   rv.verify_separate_parts = 1;
   const RepairValues before = rv;
   g_auto_repair_answer = 1;
-  set_colour_display_mode(kRepairColourMode);
+  // The repair colours are asked for and answered Yes.
+  set_colour_display_mode(0);
 
   EXPECT_EQ(SetOperationTabs(1, 0), 1);
   EXPECT_EQ(rv.gap_stitch_tolerance, before.gap_stitch_tolerance);
