@@ -35,6 +35,7 @@
 #include "core/shell.h"
 #include "model/ops/model_init.h"
 #include "model/io/running_instance.h"
+#include "model/model_list.h"
 #include "model/temp_files.h"
 #include "texture/texture_cache.h"
 #include "platform/process.h"
@@ -93,6 +94,16 @@ class AppStartFileHost : public StartFileHost {
 
 void on_end_signal(int) {
   if (CShellApp* app = shell_app()) app->CloseWithoutQuestions();
+}
+
+// Unsaved work at the end of a session goes into a snapshot that the next
+// start offers back, under the document's file name.
+void keep_unsaved_work() {
+  const CShellDoc* doc = active_document();
+  if (doc && doc->IsModified() && !model_is_empty())
+    logout_snapshot_write(doc->GetFilename().utf8_string());
+  else
+    logout_snapshot_discard();  // saved since an end was asked about
 }
 
 // Counts the modal dialogs and boxes that run; once the session ends, none
@@ -195,6 +206,12 @@ bool CShellApp::InitInstance() {
   SetSignalHandler(SIGTERM, on_end_signal);
   SetSignalHandler(SIGHUP, on_end_signal);
   Bind(wxEVT_END_SESSION, [this](wxCloseEvent&) { CloseWithoutQuestions(); });
+  // The session may end without another word once it was asked: the work is
+  // kept now, and the end is not refused.
+  Bind(wxEVT_QUERY_END_SESSION, [](wxCloseEvent& e) {
+    keep_unsaved_work();
+    e.Skip();
+  });
   started_ = StartUp();
   return started_;
 }
@@ -334,6 +351,7 @@ void CShellApp::CloseWhenUnwound() {
     close_timer_->StartOnce(kCloseRetryMs);
     return;
   }
+  keep_unsaved_work();
   CMainFrame* frame = g_main_frame;
   if (frame && wxTopLevelWindows.Find(frame))
     frame->Close(true);
@@ -356,6 +374,8 @@ void CShellApp::ReleaseStartUp() {
 }
 
 int CShellApp::ExitInstance() {
+  // A clean exit after a session end that did not come leaves nothing to offer.
+  if (!g_session_ending) logout_snapshot_discard();
   syslog_close();
   settings_write();
   clear_texture_cache();

@@ -183,12 +183,15 @@ CShellDoc* current_document() { return g_current; }
 const std::vector<wxString>& opened_document_paths() { return g_opened; }
 
 void install_document_recovery_opener() {
-  set_recovery_document_opener([](const fs::path& path) {
+  set_recovery_document_opener([](const fs::path& path, const std::string& name) {
     CShellDoc* doc = current_document();
     if (doc == nullptr) return 0;
     doc->m_nOpenMode = 3;
     doc->OnNewDocument();
-    return doc->OpenDocumentFile(path.string()) == 1 ? 1 : 0;
+    const std::string open_dir = doc->m_strOpenDir;
+    if (doc->OpenDocumentFile(path.string()) != 1) return 0;
+    doc->TakeRecoveredName(name, open_dir);
+    return 1;
   });
 }
 
@@ -370,6 +373,15 @@ bool CShellDoc::OnCloseDocument() {
   current_node = nullptr;
   modified_ = false;
   return true;
+}
+
+void CShellDoc::TakeRecoveredName(const std::string& name, const std::string& open_dir) {
+  // The snapshot's own name is a temporary file's, which goes.
+  m_strOpenDir = name.empty() ? open_dir : FolderOfPath(name);
+  SetTitleFromPath("");
+  SetFilename(wxString(), false);
+  if (!name.empty()) SetTitleFromPath(name);
+  Modify(true);
 }
 
 void CShellDoc::OnDocumentClose() {

@@ -115,6 +115,10 @@ class CShellDoc : public wxDocument {
   void OnDocumentClose();
   // A recent file by its 0-based place in the list: a failed open drops it.
   void OnFileMruFile(int index);
+  // A recovered snapshot was opened: the document takes the name of the
+  // file it had (empty: untitled) and its open folder back, and stays
+  // modified, its work unsaved.
+  void TakeRecoveredName(const std::string& name, const std::string& open_dir);
 
   // ---- opening ----
   // The open of one file: 1 loaded, 0 not, 2 refused while busy. In place:

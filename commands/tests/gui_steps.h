@@ -329,17 +329,19 @@ class GuiSteps : public ProgramOnScreen {
   }
   // Answers the message boxes as they come (Return: OK or Yes), a
   // screenshot of each; their heights in order. After the first, the next
-  // is waited for until the program is quiet without one.
-  std::vector<int> answer_boxes(const std::string& step, int first_wait = kPatience) {
+  // is waited for until the program is quiet without one. The boxes carry
+  // the product's name as their title.
+  std::vector<int> answer_boxes(const std::string& step, int first_wait = kPatience,
+                                const std::string& title = "Morvel Pro") {
     std::vector<int> heights;
     pid_t owner = 0;
     for (;;) {
       Window box = 0;
       if (heights.empty() || owner <= 0) {
-        box = wait_titled("Morvel Pro", heights.empty() ? first_wait : 60);
+        box = wait_titled(title, heights.empty() ? first_wait : 60);
       } else {
         until_done_or_quiet(owner, [&] {
-          const auto found = windows_titled("Morvel Pro");
+          const auto found = windows_titled(title);
           box = found.empty() ? 0 : found.front();
           return box != 0;
         });

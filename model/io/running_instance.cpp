@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -22,12 +23,27 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kLockName = "RVrunning";
+// Prefix of the file that names the document of a logout snapshot.
+constexpr const char* kNamePrefix = "RVname";
+// A name file longer than this is no name.
+constexpr off_t kNameLimit = 64 * 1024;
 constexpr int IDS_RECOVERY = 40374;
 constexpr int IDS_RECOVERY_FAILED = 40376;
 
 int g_lock_fd = -1;
 int g_another_instance = 0;
-int (*g_open_document)(const fs::path&) = nullptr;
+int (*g_open_document)(const fs::path&, const std::string&) = nullptr;
+// The snapshot logout_snapshot_write made, until it is discarded.
+fs::path g_logout_snapshot;
+
+// The name file of a snapshot: "RVname" + the snapshot's ending.
+std::string name_file_of(const std::string& snapshot) {
+  return kNamePrefix + snapshot.substr(std::strlen(kUndoFilePrefix));
+}
+// The snapshot a name file goes with.
+std::string snapshot_of(const std::string& name_file) {
+  return kUndoFilePrefix + name_file.substr(std::strlen(kNamePrefix));
+}
 
 // An "RVundo" file of the folder: a regular file of this user (never a link).
 struct UndoFile {
@@ -56,7 +72,8 @@ class DirFd {
   int fd_;
 };
 
-std::vector<UndoFile> list_undo_files(int dirfd) {
+// The regular files of this user in the folder whose names start with prefix.
+std::vector<UndoFile> list_own_files(int dirfd, const std::string& prefix) {
   std::vector<UndoFile> out;
   const int fd = ::dup(dirfd);
   if (fd < 0) return out;
@@ -65,7 +82,7 @@ std::vector<UndoFile> list_undo_files(int dirfd) {
     ::close(fd);
     return out;
   }
-  const std::string prefix = kUndoFilePrefix;
+  ::rewinddir(d);  // the copy shares the position of a listing before
   const uid_t me = ::getuid();
   while (const dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
@@ -106,7 +123,82 @@ void remove_free_owner_locks(int dirfd) {
   for (const std::string& name : names) instance_lock_remove_free(dirfd, name.c_str());
 }
 
+// The text of the name file `name` of the folder: a regular file of this
+// user (never a link); empty when there is none or it cannot be read.
+std::string read_name_file(int dirfd, const std::string& name) {
+  const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+      st.st_size <= kNameLimit) {
+    text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+  }
+  ::close(fd);
+  return text;
+}
+
+// Writes the whole text to a new file (O_CREAT|O_EXCL, mode 0600) and puts
+// it on the disk; false (nothing left) when any step fails.
+bool write_new_file(const fs::path& file, const std::string& text) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  const bool ok = done == text.size() && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !ok) {
+    ::unlink(file.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Puts a written file on the disk: a logout may be followed by a power-off.
+void sync_file(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
+
+int logout_snapshot_write(const std::string& name) {
+  logout_snapshot_discard();
+  UndoSlot slot;
+  if (!undo_snapshot_take(slot) || !slot) return 0;
+  // No undo step holds it: the file stays when the document closes.
+  g_logout_snapshot = slot->file_name;
+  slot.reset();
+  sync_file(g_logout_snapshot);
+  // Without its name file the snapshot is still offered, untitled.
+  const fs::path name_file =
+      g_logout_snapshot.parent_path() / name_file_of(g_logout_snapshot.filename().string());
+  ::unlink(name_file.c_str());  // a gone program's, of the same process id
+  write_new_file(name_file, name);
+  return 1;
+}
+
+void logout_snapshot_discard() {
+  if (g_logout_snapshot.empty()) return;
+  const fs::path name_file =
+      g_logout_snapshot.parent_path() / name_file_of(g_logout_snapshot.filename().string());
+  ::unlink(name_file.c_str());
+  ::unlink(g_logout_snapshot.c_str());
+  g_logout_snapshot.clear();
+}
 
 void running_mutex_create() {
   running_mutex_release();
@@ -125,7 +217,9 @@ int another_instance_running() { return g_another_instance; }
 
 void set_another_instance_running(int flag) { g_another_instance = flag; }
 
-void set_recovery_document_opener(int (*open)(const fs::path& path)) { g_open_document = open; }
+void set_recovery_document_opener(int (*open)(const fs::path& path, const std::string& name)) {
+  g_open_document = open;
+}
 
 int recover_undo_files() {
   const fs::path& folder = get_temp_dir();
@@ -134,13 +228,16 @@ int recover_undo_files() {
   if (dir.get() < 0) return 1;
 
   // Only what programs that are gone left behind: a running one uses its own.
-  std::vector<UndoFile> files = list_undo_files(dir.get());
+  std::vector<UndoFile> files = list_own_files(dir.get(), kUndoFilePrefix);
   std::erase_if(files, [&](const UndoFile& f) { return !undo_owner_gone(dir.get(), f.name); });
   remove_free_owner_locks(dir.get());
-  if (files.empty()) return 1;
-  const UndoFile* newest = &files.front();
+  const UndoFile* newest = files.empty() ? nullptr : &files.front();
   for (const UndoFile& f : files)
     if (newer(f, *newest)) newest = &f;
+  const std::string name = newest ? read_name_file(dir.get(), name_file_of(newest->name)) : "";
+  for (const UndoFile& f : list_own_files(dir.get(), kNamePrefix))
+    if (undo_owner_gone(dir.get(), snapshot_of(f.name))) ::unlinkat(dir.get(), f.name.c_str(), 0);
+  if (!newest) return 1;
   for (const UndoFile& f : files)
     if (&f != newest) ::unlinkat(dir.get(), f.name.c_str(), 0);
 
@@ -158,7 +255,7 @@ int recover_undo_files() {
     MsgBoxOk(interface_text(IDS_RECOVERY_FAILED, "Sorry, could not recover.").c_str());
     return 1;
   }
-  const int opened = g_open_document ? g_open_document(folder / moved) : 0;
+  const int opened = g_open_document ? g_open_document(folder / moved, name) : 0;
   if (!opened) MsgBoxOk(interface_text(IDS_RECOVERY_FAILED, "Sorry, could not recover.").c_str());
   ::unlinkat(dir.get(), moved.c_str(), 0);
   return 1;

@@ -21,6 +21,7 @@
 #include "model/io/running_instance.h"
 #include "model/temp_files.h"
 #include "model/io/undo_snapshots.h"
+#include "model/model_buffer.h"
 
 namespace model_io_running_instance_test {
 
@@ -91,6 +92,7 @@ struct Seen {
   std::vector<std::string> at_question;  // names in the folder when asked
   std::vector<std::string> boxes;
   std::vector<fs::path> opened;
+  std::vector<std::string> opened_names;  // the names the document was given
   std::string opened_bytes;
   int open_result = 1;
 };
@@ -116,8 +118,9 @@ int box(const char* text) {
   return 1;
 }
 
-int open_document(const fs::path& p) {
+int open_document(const fs::path& p, const std::string& name) {
   g_seen.opened.push_back(p);
+  g_seen.opened_names.push_back(name);
   std::ifstream in(p, std::ios::binary);
   g_seen.opened_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return g_seen.open_result;
@@ -185,6 +188,8 @@ TEST_F(Recovery, NewestIsOfferedAfterTheOthersWentAndOpenedAsDocument) {
   ASSERT_EQ(g_seen.opened.size(), 1u);
   EXPECT_EQ(g_seen.opened[0], g_folder / (newest + ".rv"));
   EXPECT_EQ(g_seen.opened_bytes, newest);
+  // A crash left no name: the model comes back untitled.
+  EXPECT_EQ(g_seen.opened_names, std::vector<std::string>{""});
   EXPECT_EQ(g_seen.boxes.size(), 1u);
   EXPECT_EQ(names_in(g_folder), std::vector<std::string>{"RVrunning"});
 }
@@ -307,6 +312,85 @@ TEST_F(Recovery, OnlySnapshotsOfProgramsThatAreGoneAreOffered) {
     EXPECT_EQ(g_seen.questions, 1);
     EXPECT_EQ(names_in(g_folder), std::vector<std::string>{"RVrunning"});
   }
+}
+
+namespace {
+
+// What a program that was logged out with unsaved work leaves: a child
+// process writes the logout snapshot of its (empty) model for the document
+// `name` `times` times, discards it when asked, and ends as SIGTERM ends the
+// program. The names in the folder before it ended.
+std::vector<std::string> logged_out(const std::string& name, int times, bool discard) {
+  int ready[2];
+  if (::pipe(ready) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ready[0]);
+    model_block_init();
+    int ok = 1;
+    for (int i = 0; i < times; ++i) ok &= logout_snapshot_write(name);
+    if (discard) logout_snapshot_discard();
+    std::string names;
+    for (const std::string& n : names_in(g_folder)) names += n + "\n";
+    (void)!::write(ready[1], names.data(), names.size());
+    ::_exit(ok ? 0 : 1);
+  }
+  ::close(ready[1]);
+  std::string text;
+  char c;
+  while (::read(ready[0], &c, 1) == 1) text += c;
+  ::close(ready[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  std::vector<std::string> out;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return out;
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+    out.push_back(text.substr(at, end - at));
+  return out;
+}
+
+// The names of the list that start with prefix.
+std::vector<std::string> starting(const std::vector<std::string>& names, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& n : names)
+    if (n.rfind(prefix, 0) == 0) out.push_back(n);
+  return out;
+}
+
+}  // namespace
+
+// A logout with unsaved work: one snapshot (the second write replaced the
+// first) with its name file; the next start offers it and gives the document
+// its file's name, and nothing of it stays.
+TEST_F(Recovery, LogoutSnapshotIsOfferedUnderTheDocumentsName) {
+  const std::string doc = "/home/user/models/logo holes.stl";
+  const std::vector<std::string> left = logged_out(doc, 2, false);
+  const std::vector<std::string> snapshots = starting(left, "RVundo");
+  ASSERT_EQ(snapshots.size(), 1u) << testing::PrintToString(left);
+  EXPECT_EQ(starting(left, "RVname"),
+            std::vector<std::string>{"RVname" + snapshots[0].substr(6)});
+  running_mutex_create();
+  EXPECT_EQ(recover_undo_files(), 1);
+  EXPECT_EQ(g_seen.questions, 1);
+  ASSERT_EQ(g_seen.opened.size(), 1u);
+  EXPECT_EQ(g_seen.opened[0], g_folder / (snapshots[0] + ".rv"));
+  EXPECT_EQ(g_seen.opened_names, std::vector<std::string>{doc});
+  EXPECT_EQ(g_seen.boxes.size(), 1u);  // it opened
+  EXPECT_EQ(names_in(g_folder), std::vector<std::string>{"RVrunning"});
+}
+
+// A clean exit after the snapshot (a session end that did not come) takes
+// it back: the next start offers nothing. A name file without its snapshot
+// goes at the next start.
+TEST_F(Recovery, DiscardedLogoutSnapshotIsNotOffered) {
+  const std::vector<std::string> left = logged_out("/m/a.stl", 1, true);
+  EXPECT_TRUE(starting(left, "RVundo").empty()) << testing::PrintToString(left);
+  EXPECT_TRUE(starting(left, "RVname").empty());
+  write_file(g_folder / "RVname99999_3", "/m/b.stl");
+  running_mutex_create();
+  EXPECT_EQ(recover_undo_files(), 1);
+  EXPECT_EQ(g_seen.questions, 0);
+  EXPECT_EQ(names_in(g_folder), std::vector<std::string>{"RVrunning"});
 }
 
 // Links named like snapshots, other users' files and folders are neither
