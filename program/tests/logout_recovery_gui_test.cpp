@@ -2,7 +2,9 @@
 // with holes, Repair Shells closes them, and SIGTERM ends the program as a
 // logout does (exit code 0) with the repair unsaved. The next start in the
 // same home offers the work back as after a crash; Yes opens the repaired
-// model under its own name, and Verify Shells finds it closed.
+// model under its own name, and Verify Shells finds it closed. A clean
+// close after the same repair asks to save as before and leaves nothing to
+// offer.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,6 +26,13 @@ class LogoutRecoveryGui : public GuiSteps {
       if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().filename().string());
     return out;
   }
+  // Fix Model > the command at index (0 Verify Shells, 1 Repair Shells),
+  // its page taken as it stands; the heights of the boxes that follow, none
+  // when the page did not come.
+  std::vector<int> fix_model(int index, const std::string& step) {
+    if (!fix_model_command(index) || !accept_sheet(step + "-sheet")) return {};
+    return answer_boxes(step);
+  }
 };
 
 }  // namespace
@@ -44,13 +53,9 @@ TEST_F(LogoutRecoveryGui, RepairUnsavedAtSigtermIsOfferedBackUnderItsName) {
     const Window frame = run.wait_window("Morvel Pro - logo-holes");
     ASSERT_NE(frame, 0u) << run.log();
     click_model_item(frame, 115);
-    fix_model_command(0);
-    ASSERT_TRUE(accept_sheet("0-verify-sheet")) << run.log();
-    verify = answer_boxes("0-verify");
+    verify = fix_model(0, "0-verify");
     ASSERT_EQ(verify.size(), 2u) << run.log();  // open edges, then the colour question
-    fix_model_command(1);
-    ASSERT_TRUE(accept_sheet("1-repair-sheet")) << run.log();
-    EXPECT_EQ(answer_boxes("1-repair").size(), 1u) << run.log();
+    EXPECT_EQ(fix_model(1, "1-repair").size(), 1u) << run.log();
     shot("1-repaired");
     // The logout: no question, exit code 0, the work kept beside the
     // program's other temporary files.
@@ -76,11 +81,41 @@ TEST_F(LogoutRecoveryGui, RepairUnsavedAtSigtermIsOfferedBackUnderItsName) {
   // Verify Shells: the short report first (a new run then asks for the
   // repair colours again), no open edges left.
   click_model_item(frame, 115);
-  fix_model_command(0);
-  ASSERT_TRUE(accept_sheet("4-verify-sheet")) << run.log();
-  const std::vector<int> again = answer_boxes("4-verify");
+  const std::vector<int> again = fix_model(0, "4-verify");
   ASSERT_GE(again.size(), 1u) << run.log();
   EXPECT_LT(again[0], verify[0]);
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+}
+
+// The main window closed as its close box closes it (as File > Exit does):
+// the save question (Yes: the model is saved beside its file), exit code 0,
+// and the next start offers nothing.
+TEST_F(LogoutRecoveryGui, CleanCloseAsksToSaveAndLeavesNothingToOffer) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  const std::vector<std::string> env = {"GDK_CORE_DEVICE_EVENTS=1"};
+  const fs::path model = dir_ / "models" / "logo-holes.stl";
+  fs::create_directories(model.parent_path());
+  fs::copy_file(data("defects/logo-holes.stl"), model, fs::copy_options::overwrite_existing);
+  {
+    Program run(dir_, {model.string()}, true, env);
+    const Window units = run.wait_window("Choose units for part");
+    ASSERT_NE(units, 0u) << run.log();
+    ASSERT_TRUE(answer(units));
+    const Window frame = run.wait_window("Morvel Pro - logo-holes");
+    ASSERT_NE(frame, 0u) << run.log();
+    click_model_item(frame, 115);
+    ASSERT_EQ(fix_model(0, "0-verify").size(), 2u) << run.log();
+    EXPECT_EQ(fix_model(1, "1-repair").size(), 1u) << run.log();
+    g_x->request_close(frame);
+    EXPECT_EQ(answer_boxes("2-save-question").size(), 1u) << run.log();
+    EXPECT_EQ(run.wait_exit(), 0) << run.log();
+  }
+  EXPECT_TRUE(fs::exists(model.parent_path() / "logo-holes.qnr"));
+  EXPECT_TRUE(temp_files("RVundo").empty());
+  EXPECT_TRUE(temp_files("RVname").empty());
+  Program run(dir_, {}, true, env);
+  ASSERT_NE(run.wait_window("Morvel Pro - "), 0u) << run.log();
+  EXPECT_TRUE(answer_boxes("3-no-recovery", 30).empty()) << run.log();
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
 
