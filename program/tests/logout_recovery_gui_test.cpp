@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "commands/tests/gui_steps.h"
 
 namespace program_logout_recovery_gui_test {
@@ -33,40 +35,51 @@ class LogoutRecoveryGui : public GuiSteps {
     if (!fix_model_command(index) || !accept_sheet(step + "-sheet")) return {};
     return answer_boxes(step);
   }
+  // logo-holes.stl copied into the test's folder (nothing the test does may
+  // write beside the shared model) and started in the program; the model
+  // picked, Verify Shells (the heights of its boxes into verify) and Repair
+  // Shells. The main window into frame.
+  std::unique_ptr<Program> open_and_repair(Window& frame, std::vector<int>& verify) {
+    model_ = dir_ / "models" / "logo-holes.stl";
+    fs::create_directories(model_.parent_path());
+    fs::copy_file(data("defects/logo-holes.stl"), model_, fs::copy_options::overwrite_existing);
+    auto run = std::make_unique<Program>(dir_, std::vector<std::string>{model_.string()}, true, env_);
+    const Window units = run->wait_window("Choose units for part");
+    EXPECT_NE(units, 0u) << run->log();
+    if (!units || !answer(units)) return run;
+    frame = run->wait_window("Morvel Pro - logo-holes");
+    EXPECT_NE(frame, 0u) << run->log();
+    if (!frame) return run;
+    click_model_item(frame, 115);
+    verify = fix_model(0, "0-verify");
+    EXPECT_EQ(verify.size(), 2u) << run->log();  // open edges, then the colour question
+    EXPECT_EQ(fix_model(1, "1-repair").size(), 1u) << run->log();
+    return run;
+  }
+  const std::vector<std::string> env_ = {"GDK_CORE_DEVICE_EVENTS=1"};
+  fs::path model_;
 };
 
 }  // namespace
 
 TEST_F(LogoutRecoveryGui, RepairUnsavedAtSigtermIsOfferedBackUnderItsName) {
   if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
-  const std::vector<std::string> env = {"GDK_CORE_DEVICE_EVENTS=1"};
-  // A copy: nothing the test does may write beside the shared model.
-  const fs::path model = dir_ / "models" / "logo-holes.stl";
-  fs::create_directories(model.parent_path());
-  fs::copy_file(data("defects/logo-holes.stl"), model, fs::copy_options::overwrite_existing);
   std::vector<int> verify;
   {
-    Program run(dir_, {model.string()}, true, env);
-    const Window units = run.wait_window("Choose units for part");
-    ASSERT_NE(units, 0u) << run.log();
-    ASSERT_TRUE(answer(units));
-    const Window frame = run.wait_window("Morvel Pro - logo-holes");
-    ASSERT_NE(frame, 0u) << run.log();
-    click_model_item(frame, 115);
-    verify = fix_model(0, "0-verify");
-    ASSERT_EQ(verify.size(), 2u) << run.log();  // open edges, then the colour question
-    EXPECT_EQ(fix_model(1, "1-repair").size(), 1u) << run.log();
+    Window frame = 0;
+    const auto run = open_and_repair(frame, verify);
+    ASSERT_EQ(verify.size(), 2u) << run->log();
     shot("1-repaired");
     // The logout: no question, exit code 0, the work kept beside the
     // program's other temporary files.
-    EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+    EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
   }
   EXPECT_EQ(temp_files("RVundo").size(), 1u);
   EXPECT_EQ(temp_files("RVname").size(), 1u);
 
   // The next start: the recovery question (Yes), the units of the part, then
   // the repaired model under its own name, not the snapshot's.
-  Program run(dir_, {}, true, env);
+  Program run(dir_, {}, true, env_);
   EXPECT_EQ(answer_boxes("2-recovery").size(), 1u) << run.log();
   const Window units = run.wait_window("Choose units for part");
   ASSERT_NE(units, 0u) << run.log();
@@ -92,28 +105,19 @@ TEST_F(LogoutRecoveryGui, RepairUnsavedAtSigtermIsOfferedBackUnderItsName) {
 // and the next start offers nothing.
 TEST_F(LogoutRecoveryGui, CleanCloseAsksToSaveAndLeavesNothingToOffer) {
   if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
-  const std::vector<std::string> env = {"GDK_CORE_DEVICE_EVENTS=1"};
-  const fs::path model = dir_ / "models" / "logo-holes.stl";
-  fs::create_directories(model.parent_path());
-  fs::copy_file(data("defects/logo-holes.stl"), model, fs::copy_options::overwrite_existing);
   {
-    Program run(dir_, {model.string()}, true, env);
-    const Window units = run.wait_window("Choose units for part");
-    ASSERT_NE(units, 0u) << run.log();
-    ASSERT_TRUE(answer(units));
-    const Window frame = run.wait_window("Morvel Pro - logo-holes");
-    ASSERT_NE(frame, 0u) << run.log();
-    click_model_item(frame, 115);
-    ASSERT_EQ(fix_model(0, "0-verify").size(), 2u) << run.log();
-    EXPECT_EQ(fix_model(1, "1-repair").size(), 1u) << run.log();
+    Window frame = 0;
+    std::vector<int> verify;
+    const auto run = open_and_repair(frame, verify);
+    ASSERT_EQ(verify.size(), 2u) << run->log();
     g_x->request_close(frame);
-    EXPECT_EQ(answer_boxes("2-save-question").size(), 1u) << run.log();
-    EXPECT_EQ(run.wait_exit(), 0) << run.log();
+    EXPECT_EQ(answer_boxes("2-save-question").size(), 1u) << run->log();
+    EXPECT_EQ(run->wait_exit(), 0) << run->log();
   }
-  EXPECT_TRUE(fs::exists(model.parent_path() / "logo-holes.qnr"));
+  EXPECT_TRUE(fs::exists(model_.parent_path() / "logo-holes.qnr"));
   EXPECT_TRUE(temp_files("RVundo").empty());
   EXPECT_TRUE(temp_files("RVname").empty());
-  Program run(dir_, {}, true, env);
+  Program run(dir_, {}, true, env_);
   ASSERT_NE(run.wait_window("Morvel Pro - "), 0u) << run.log();
   EXPECT_TRUE(answer_boxes("3-no-recovery", 30).empty()) << run.log();
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
