@@ -24,6 +24,7 @@
 #include "texture/texture_files.h"
 #include "transform/transform_values.h"
 #include "view/display_values.h"
+#include "vrml/vrml_expansion.h"
 
 using namespace stg;
 
@@ -352,6 +353,7 @@ std::vector<Step> steps() {
       plain(STG_FWI_S_CHECK, sin.check),
       plain(STG_FILE_OPEN_FILTER, sh.file_open_filter),
       plain(STG_FILE_SAVE_FILTER, sh.file_save_filter),
+      plain(STG_VRML_TRIANGLE_BUDGET, vrml_triangle_budget),
       dxf_options(),
       plain(STG_IGES_OUT_FLAG, iges_out_options().flag),
       plain(STG_IGES_OUT_SURF_REP, iges_out_options().surface_form),

@@ -30,11 +30,23 @@ and two DXF files (FILE is written as DXF):
               over one LINE: 10^COUNT lines from a few kilobytes
   insertarray one INSERT of a block of one LINE in COUNT x COUNT rows and columns
 
+and VRML files (FILE is written as VRML 2.0) whose one triangle repeats:
+  vrmluse       one triangle's Shape as L0, then Group L1 ... L(COUNT-1), each
+                using the one below twice, every level at the top of the file:
+                2^COUNT - 1 triangles
+  vrmlproto     the same with PROTOs P0 ... P(COUNT-1) and one instance of each
+  vrmltransform Transforms nested COUNT deep, each defining the one below and
+                using it again: 2^(COUNT-1) triangles
+  vrmlinline    FILE (NAME.wrl) and COUNT - 1 files beside it (NAME-1.wrl ...),
+                each inlining the next twice, the last holding the triangle:
+                2^(COUNT-1) triangles
+
 and a native model file of an old version (FILE is written as one):
   oldgroups   a version 320 file of COUNT empty groups with short headers,
               upgraded when opened (32 bytes a group)
 """
 import math
+import os
 import random
 import struct
 import sys
@@ -132,6 +144,44 @@ def insert_dxf(kind, n):
             dxf_lines(0, "ENDSEC", 0, "EOF"))
 
 
+VRML_HEAD = "#VRML V2.0 utf8\n"
+VRML_SHAPE = ("Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] }"
+              " coordIndex [0 1 2 -1] } }")
+
+
+def vrml_files(kind, n, path):
+    """The VRML files of a repeat kind, as (path, text) pairs."""
+    if kind == "vrmlinline":
+        names = [path] + ["%s-%d.wrl" % (os.path.splitext(path)[0], k) for k in range(1, n)]
+        files = []
+        for k, name in enumerate(names):
+            if k + 1 < n:
+                url = os.path.basename(names[k + 1])
+                body = 'Inline { url "%s" }\nInline { url "%s" }\n' % (url, url)
+            else:
+                body = VRML_SHAPE + "\n"
+            files.append((name, VRML_HEAD + body))
+        return files
+    text = VRML_HEAD
+    if kind == "vrmluse":
+        text += "DEF L0 " + VRML_SHAPE + "\n"
+        for k in range(1, n):
+            text += "DEF L%d Group { children [ USE L%d USE L%d ] }\n" % (k, k - 1, k - 1)
+    elif kind == "vrmlproto":
+        text += "PROTO P0 [ ] { " + VRML_SHAPE + " }\n"
+        for k in range(1, n):
+            text += "PROTO P%d [ ] { Group { children [ P%d { } P%d { } ] } }\n" % (k, k - 1, k - 1)
+        text += "".join("P%d { }\n" % k for k in range(n))
+    elif kind == "vrmltransform":
+        inner = "DEF T0 Transform { children [ " + VRML_SHAPE + " ] }"
+        for k in range(1, n):
+            inner = "DEF T%d Transform { translation 1 0 0 children [ %s USE T%d ] }" % (k, inner, k - 1)
+        text += inner + "\n"
+    else:
+        raise SystemExit("unknown kind " + kind)
+    return [(path, text)]
+
+
 def old_groups(n):
     """A version 320 native image of n empty groups of 8-word headers."""
     root = [0] * 48
@@ -147,6 +197,11 @@ def main():
     if kind == "oldgroups":
         with open(path, "wb") as f:
             f.write(old_groups(n))
+        return
+    if kind.startswith("vrml"):
+        for name, text in vrml_files(kind, n, path):
+            with open(name, "w") as f:
+                f.write(text)
         return
     if kind in ("insertbomb", "insertarray"):
         with open(path, "w") as f:

@@ -14,6 +14,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/triangles.h"
 #include "mesh/vecbox.h"
+#include "vrml/vrml_expansion.h"
 #include "vrml/vrml_lights.h"
 #include "vrml/vrml_new_object.h"
 #include "vrml/vrml_parse.h"
@@ -253,6 +254,8 @@ int read_vrml_file(const fs::path& path) {
       grow_work_buffer_or_exit(&work_buffer, &work_buffer_capacity,
                                std::max(static_cast<std::size_t>(static_cast<double>(used) * 1.25),
                                         kWorkBufferMinWords));
+  } catch (const VrmlBudgetExceeded& e) {
+    return fail(e.what());
   } catch (const VrmlMemoryEnd&) {
     return fail(GetLangTextOr(41600, kVrmlMemoryEnd));
   } catch (const std::bad_alloc&) {

@@ -290,12 +290,24 @@ static bool has_url_scheme(std::string_view name) {
   return i > 1 && i < name.size() && name[i] == ':';
 }
 
-bool QvReader::openInlineFile(std::string_view name) {
-  namespace fs = std::filesystem;
-  currentReader = this;
+// An Inline name with its backslashes turned into slashes.
+static std::string slashed(std::string_view name) {
   std::string text(name);
   for (char& c : text)
     if (c == '\\') c = '/';
+  return text;
+}
+
+bool QvReader::openInlineFile(std::string_view name) {
+  std::filesystem::path target, canonical;
+  return resolveInlineFile(name, target, canonical) && pushInlineFile(target, name);
+}
+
+bool QvReader::resolveInlineFile(std::string_view name, std::filesystem::path& target,
+                                 std::filesystem::path& canonical) {
+  namespace fs = std::filesystem;
+  currentReader = this;
+  const std::string text = slashed(name);
   const char* refusal = nullptr;
   if (text.empty())
     refusal = "no name";
@@ -304,8 +316,7 @@ bool QvReader::openInlineFile(std::string_view name) {
   else if (has_url_scheme(text))
     refusal = "URL";
   else if (files_.size() >= kMaxFiles)
-    refusal = "nested too deep";
-  fs::path target;
+    refusal = kInlineTooDeep;
   if (!refusal) {
     const fs::path rel = fs::path(text).lexically_normal();
     if (rel.empty() || *rel.begin() == "..")
@@ -315,22 +326,28 @@ bool QvReader::openInlineFile(std::string_view name) {
   }
   if (!refusal) {
     std::error_code ec;
-    const fs::path canon = fs::weakly_canonical(target, ec);
+    canonical = fs::weakly_canonical(target, ec);
     const fs::path folder = fs::weakly_canonical(currentPath().parent_path(), ec);
-    const fs::path inside = canon.lexically_relative(folder);
+    const fs::path inside = canonical.lexically_relative(folder);
     if (inside.empty() || *inside.begin() == "..") refusal = "outside the folder";
     for (const auto& f : files_)
-      if (!refusal && f->canonical == canon) refusal = "already open";
+      if (!refusal && f->canonical == canonical) refusal = "already open";
   }
   if (refusal) {
-    reportReadError(this, "Inline file refused (%s): \"%s\"", refusal, text.c_str());
-    return false;
-  }
-  if (!pushFile(target)) {
-    reportReadError(this, "Inline file open error: \"%s\"", text.c_str());
+    reportInlineRefusal(name, refusal);
     return false;
   }
   return true;
+}
+
+void QvReader::reportInlineRefusal(std::string_view name, const char* refusal) {
+  reportReadError(this, "Inline file refused (%s): \"%s\"", refusal, slashed(name).c_str());
+}
+
+bool QvReader::pushInlineFile(const std::filesystem::path& target, std::string_view name) {
+  if (pushFile(target)) return true;
+  reportReadError(this, "Inline file open error: \"%s\"", slashed(name).c_str());
+  return false;
 }
 
 int QvReader::rawGet() {

@@ -177,6 +177,15 @@ class QvReader {
   // be opened are read errors and give false. Line, version and header state
   // are the Inline file's until closeCurrentFile gives the includer's back.
   bool openInlineFile(std::string_view name);
+  // openInlineFile in its two steps: the checks of name, giving the file's
+  // path and its canonical form (false after the refusal's read error), and
+  // the opening of that path (false after the open error).
+  bool resolveInlineFile(std::string_view name, std::filesystem::path& target,
+                         std::filesystem::path& canonical);
+  bool pushInlineFile(const std::filesystem::path& target, std::string_view name);
+  // The read error "Inline file refused (why): name".
+  void reportInlineRefusal(std::string_view name, const char* why);
+  static constexpr const char* kInlineTooDeep = "nested too deep";
   void closeCurrentFile();
   bool atEnd();
   size_t fileDepth() const { return files_.size(); }

@@ -198,15 +198,6 @@ void readOpenedFile(QvReader& in, QvNodeList& list) {
   }
 }
 
-// The nodes of the file an Inline names, read into the node's list. A name
-// the reader refuses (absolute, a URL, leaving the folder, a cycle, too deep)
-// or cannot open is a read error; the node stays without children.
-void readInlinedFile(QvReader& in, QvNode& node, std::string_view name) {
-  if (!in.openInlineFile(name)) return;
-  node.readChildNodes(in);
-  in.closeCurrentFile();
-}
-
 }  // namespace
 
 bool QvListNode::readBody(QvReader& in) {
@@ -305,7 +296,7 @@ bool QvProto::readChildNodes(QvReader& in) {
 
 bool QvInline::readBody(QvReader& in) {
   if (fieldTable()->readFields(in, *this, false) && url.count() > 0)
-    readInlinedFile(in, *this, url.values[0].view());
+    readInlineFile(in, url.values[0].view(), *this);
   return true;
 }
 
@@ -315,7 +306,7 @@ bool QvInline::readChildNodes(QvReader& in) {
 }
 
 bool QvWWWInline::readBody(QvReader& in) {
-  if (fieldTable()->readFields(in, *this, false)) readInlinedFile(in, *this, name.value.view());
+  if (fieldTable()->readFields(in, *this, false)) readInlineFile(in, name.value.view(), *this);
   return true;
 }
 

@@ -55,6 +55,8 @@ class QvSwitch : public QvGroup {
   QvSFLong whichChild;
   QvSFLong whichChoice;
   bool readChildNodes(QvReader& in) override;
+  // The index of the child the traversal converts, or -1.
+  int64_t traversedIndex();
 };
 
 class QvLOD : public QvGroup {

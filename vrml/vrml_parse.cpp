@@ -2,20 +2,36 @@
 
 #include <algorithm>
 #include <exception>
-#include <unordered_set>
+#include <map>
+#include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "vrml/vrml_expansion.h"
 #include "vrml/vrml_nodes.h"
 #include "vrml/vrml_state.h"
 
 namespace {
 
+// The nodes of an Inline file read during the parse, and how deep they go:
+// the files of its Inlines (itself counted) and the nodes below its includer.
+struct InlineFile {
+  QvNodeList nodes;
+  size_t file_depth = 0;
+  size_t node_depth = 0;
+};
+
 // What the parse under way keeps beside the reader.
 struct ParseState {
   VrmlScene* scene = nullptr;
   std::vector<QvNode*> reading;  // nodes whose bodies are being read, outermost first
+  // Each Inline file read, by its canonical path.
+  std::map<std::filesystem::path, std::unique_ptr<InlineFile>> inline_files;
+  // The deepest file stack and reading stack met, while an Inline file is read.
+  size_t deepest_files = 0;
+  size_t deepest_nodes = 0;
 };
 
 ParseState* g_state = nullptr;
@@ -86,7 +102,10 @@ bool createAndReadNode(QvReader& in, QvAtom typeName, QvAtom defName, QvNode*& n
     reportReadError(&in, "Nodes nested deeper than %d levels", kVrmlNodeDepth);
     return false;
   }
-  if (g_state != nullptr) g_state->reading.push_back(node);
+  if (g_state != nullptr) {
+    g_state->reading.push_back(node);
+    g_state->deepest_nodes = std::max(g_state->deepest_nodes, g_state->reading.size());
+  }
   const bool ok = node->readBody(in);
   if (g_state != nullptr) g_state->reading.pop_back();
   return ok;
@@ -151,6 +170,47 @@ bool parseNodeAfterName(QvReader& in, QvAtom name, QvNode*& node) {
 }
 
 }  // namespace
+
+void readInlineFile(QvReader& in, std::string_view name, QvNode& node) {
+  QvNodeList* list = node.childList();
+  std::filesystem::path target, canonical;
+  if (list == nullptr || !in.resolveInlineFile(name, target, canonical)) return;
+  if (g_state == nullptr) {
+    if (!in.pushInlineFile(target, name)) return;
+    node.readChildNodes(in);
+    in.closeCurrentFile();
+    return;
+  }
+  ParseState& st = *g_state;
+  const auto known = st.inline_files.find(canonical);
+  if (known != st.inline_files.end()) {
+    const InlineFile& f = *known->second;
+    const size_t files = in.fileDepth() + f.file_depth;
+    const size_t nodes = st.reading.size() + f.node_depth;
+    if (files > QvReader::kMaxFiles || nodes > static_cast<size_t>(kVrmlNodeDepth)) {
+      in.reportInlineRefusal(name, QvReader::kInlineTooDeep);
+      return;
+    }
+    for (size_t i = 0; i < f.nodes.count(); ++i) list->appendNode(f.nodes[i]);
+    st.deepest_files = std::max(st.deepest_files, files);
+    st.deepest_nodes = std::max(st.deepest_nodes, nodes);
+    return;
+  }
+  if (!in.pushInlineFile(target, name)) return;
+  const size_t outer_files = st.deepest_files;
+  const size_t outer_nodes = st.deepest_nodes;
+  st.deepest_files = in.fileDepth();
+  st.deepest_nodes = st.reading.size();
+  node.readChildNodes(in);
+  in.closeCurrentFile();
+  auto f = std::make_unique<InlineFile>();
+  f->file_depth = st.deepest_files - in.fileDepth();
+  f->node_depth = st.deepest_nodes - st.reading.size();
+  for (size_t i = 0; i < list->count(); ++i) f->nodes.appendNode((*list)[i]);
+  st.inline_files.emplace(canonical, std::move(f));
+  st.deepest_files = std::max(st.deepest_files, outer_files);
+  st.deepest_nodes = std::max(st.deepest_nodes, outer_nodes);
+}
 
 void skipRouteStatement(QvReader& in) {
   if (!QvFieldTable::skipRoute(in))
@@ -358,7 +418,6 @@ std::unique_ptr<VrmlScene> parse_vrml_file(const std::filesystem::path& path,
   g_state = &state;
   {
     QvReader in(path);
-    QvTraversalState traversal;
     while (!in.atEnd()) {
       QvNode* node = nullptr;
       const bool ok = readTopNode(in, node);
@@ -367,16 +426,18 @@ std::unique_ptr<VrmlScene> parse_vrml_file(const std::filesystem::path& path,
         scene->result = 1;
         if (level != 0 && !ok)
           trace.printf("File/class %s read was BAD\n", path.string().c_str());
-        if (convert != 0) {
-          try {
-            node->traverse(traversal);
-          } catch (...) {
-            failure = std::current_exception();
-            break;
-          }
-        }
       } else if (!ok && level != 0) {
         trace.printf("File %s read was BAD, NULL root\n", path.string().c_str());
+      }
+    }
+    // What the traversal makes is counted before any of it is made.
+    if (convert != 0) {
+      try {
+        vrml_check_expansion(count_vrml_expansion(*scene, in.fileVersion() == 2.0f));
+        QvTraversalState traversal;
+        for (size_t i = 0; i < scene->nodes.count(); ++i) scene->nodes[i]->traverse(traversal);
+      } catch (...) {
+        failure = std::current_exception();
       }
     }
     scene->read_errors = static_cast<int>(in.readErrors());

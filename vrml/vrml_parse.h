@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vrml/vrml_input.h"
@@ -32,9 +33,11 @@ struct VrmlScene {
 
 // Parses the file at path. Read errors go to the trace file when level is not
 // 0 and a trace path is given; they never stop the parse. With convert set,
-// each top-level node is traversed right after it was read, with one
-// traversal state for the whole file (shapes convert as they are met); an
-// exception of the conversion ends the parse and is passed on. Never null.
+// once the file was read, what its traversal would make is counted against
+// the expansion budget (vrml_expansion.h: VrmlBudgetExceeded past it), then
+// the top-level nodes are traversed in file order with one traversal state
+// for the whole file (shapes convert as they are met); an exception of the
+// conversion ends it and is passed on. Never null.
 std::unique_ptr<VrmlScene> parse_vrml_file(const std::filesystem::path& path,
                                            const std::filesystem::path& trace_path = {},
                                            int level = 0, bool keep_messages = false,
@@ -44,6 +47,15 @@ std::unique_ptr<VrmlScene> parse_vrml_file(const std::filesystem::path& path,
 // the input, a closing brace or bracket, NULL, a PROTO definition). False: a
 // read error; node may still be set. Only during parse_vrml_file.
 bool parseNode(QvReader& in, QvNode*& node);
+
+// Reads the top-level nodes of the file an Inline names into node's child
+// list. The reader's refusals and open errors are read errors that leave the
+// list empty. During parse_vrml_file each file is read once: an Inline of a
+// file read before takes the nodes that reading made (shared, as USE shares
+// a node), so that a tree of Inlines costs the sum of its files; one whose
+// files or nodes would then nest deeper than a reading allows is refused as
+// nested too deep.
+void readInlineFile(QvReader& in, std::string_view name, QvNode& node);
 
 // The built-in type names (and "Proto"); not the PROTO names of the file.
 bool isBuiltInTypeName(QvAtom name);

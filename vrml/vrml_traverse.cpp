@@ -160,17 +160,19 @@ void QvLOD::traverse(QvTraversalState& state) {
 }
 void QvLOD::toModel(QvTraversalState&) {}
 
-void QvSwitch::traverse(QvTraversalState& state) {
-  trace_traversal("QvSwitch");
+int64_t QvSwitch::traversedIndex() {
   // VRML 2.0 files name the field whichChoice.
   const int32_t w = whichChoice.defaulted() ? whichChild.value : whichChoice.value;
   const auto n = static_cast<int64_t>(childCount());
   // -1 (none in VRML) converts nothing; -3 (all in VRML 1.0) the first child.
-  if (w == -3) {
-    if (n > 0) new_object_child(child(0), state);
-  } else if (w >= 0 && w < n) {
-    new_object_child(child(static_cast<size_t>(w)), state);
-  }
+  if (w == -3) return n > 0 ? 0 : -1;
+  return w >= 0 && w < n ? w : -1;
+}
+
+void QvSwitch::traverse(QvTraversalState& state) {
+  trace_traversal("QvSwitch");
+  const int64_t i = traversedIndex();
+  if (i >= 0) new_object_child(child(static_cast<size_t>(i)), state);
 }
 void QvSwitch::toModel(QvTraversalState&) {}
 

@@ -32,6 +32,7 @@
 #include "transform/transform_values.h"
 #include "view/display_values.h"
 #include "view/view_settings.h"
+#include "vrml/vrml_expansion.h"
 
 namespace app_core_values_test {
 
@@ -65,7 +66,7 @@ const char* const kCopiedKeys =
     "STG_RED_SHARP_CORNER STG_RED_MIN_ANGLE STG_RED_MODE STG_F_TC STG_F_GAPS STG_F_DUP "
     "STG_F_REP_ERRORS STG_F_REP_DUPS STG_F_TC2 STG_F_GAPS2 STG_F_S2T STG_F_PP_CTRL "
     "STG_F_EDGE_LEN STG_FWI_S_APPTOL STG_FWI_S_UNITS STG_FWI_S_REDOTC STG_FWI_S_CHECK "
-    "STG_FILE_OPEN_FILTER STG_FILE_SAVE_FILTER STG_DXF_DOHEADER STG_DXF_DOTABLES "
+    "STG_FILE_OPEN_FILTER STG_FILE_SAVE_FILTER STG_VRML_TRIANGLE_BUDGET STG_DXF_DOHEADER STG_DXF_DOTABLES "
     "STG_DXF_SEPARCLINES STG_DXF_ALLTOENT STG_DXF_MATLAYER STG_DXF_PFACEMESH STG_DXF_STORETGT "
     "STG_IGES_OUT_FLAG STG_IGES_OUT_SURF_REP STG_IGES_OUT_TRIM_REP STG_IGES_OUT_TRIM_TOL "
     "STG_STL_ASCII STG_STL_SEPARATE STG_TEMP_DIRECTORY STG_PL_DRAFT_ANGLE STG_OF_DIST "
@@ -212,6 +213,7 @@ class CoreValues : public ::testing::Test {
     core_values_uninstall_all();
     shell_services_reset();
     edition_reset();
+    vrml_triangle_budget = kVrmlTriangleBudget;
     g_switches = CommandSwitches{};
   }
 

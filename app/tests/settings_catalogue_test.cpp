@@ -26,7 +26,7 @@ TEST(SettingsCatalogue, SetsInFileOrderWithTheirSizes) {
   const std::vector<std::pair<std::string, std::size_t>> expected = {
       {"GENERAL", 32},   {"DISPLAY", 30},       {"VIEW", 45},       {"GRID", 10},
       {"CURVEEDIT", 18}, {"RAYLUNE", 18},       {"MSCRIBE", 5},     {"OBJLIB", 2},
-      {"VRML", 12},      {"DXF", 7},            {"IGES", 4},        {"STL", 4},
+      {"VRML", 13},      {"DXF", 7},            {"IGES", 4},        {"STL", 4},
       {"MARRANT_TRIANG", 6}, {"PROTOTYPE", 26}, {"EDITOR", 29},     {"FACETOR", 12},
       {"REDUCE", 20},    {"PARTING", 8},        {"EOSSLICE", 3},    {"OFFSET", 5},
       {"SHELLING", 3},   {"PATCHFIT", 1},       {"FILES", 11},      {"PROPSHEET", 14},

@@ -137,7 +137,7 @@ TEST_F(Settings, FreshHomeHoldsEveryDefault) {
     }
   }
   EXPECT_EQ(per_type, (std::map<int, int>{{kSettingString, 55},
-                                          {kSettingInt, 302},
+                                          {kSettingInt, 303},
                                           {kSettingFloat, 79},
                                           {kSettingDouble, 6}}));
 
@@ -165,7 +165,7 @@ TEST_F(Settings, FileHoldsEverySetInCatalogueOrder) {
   settings_init(kFileName);
   ASSERT_EQ(settings_write(), 1);
   const std::vector<std::string> lines = lines_of(file_text(file()));
-  ASSERT_EQ(lines.size(), 1u + 442u + 2u * 32u);
+  ASSERT_EQ(lines.size(), 1u + 443u + 2u * 32u);
   EXPECT_EQ(lines[0], "RVSETTINGS 1.0");
 
   std::size_t at = 1;
@@ -178,7 +178,7 @@ TEST_F(Settings, FileHoldsEverySetInCatalogueOrder) {
     }
     EXPECT_EQ(lines[at++], "ENDSET");
   }
-  EXPECT_EQ(row, 442u);
+  EXPECT_EQ(row, 443u);
 
   const std::string text = file_text(file());
   for (const char* block : {"SET PATCHFIT\nSTG_PF_TOLERANCE 0.100000001\nENDSET\n",

@@ -1,0 +1,252 @@
+// The expansion budget of the VRML import and the Inline files read once:
+// files whose USE, PROTO instances, Transforms and Inline files repeat one
+// triangle 2^n times, made in code.
+#include "vrml/vrml_expansion.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "mesh/mesh_context.h"
+#include "mesh/mesh_state.h"
+#include "vrml/tests/vrml_text_file.h"
+#include "vrml/vrml_import.h"
+#include "vrml/vrml_lights.h"
+#include "vrml/vrml_parse.h"
+#include "vrml/vrml_reader.h"
+
+namespace vrml_vrml_expansion_test {
+
+namespace {
+
+const std::string kV2 = "#VRML V2.0 utf8\n";
+const std::string kShape =
+    "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } coordIndex [0 1 2 -1] } }";
+
+enum class Repeat { kUse, kProto, kTransform, kInline };
+
+// The files of a repeat form n levels deep, the main one first: 2^n - 1
+// triangles for USE and PROTO (every level at the top of the file), 2^(n-1)
+// for nested Transforms and a chain of Inline files.
+std::vector<std::pair<std::string, std::string>> repeat_files(Repeat kind, int n) {
+  std::string text = kV2;
+  switch (kind) {
+    case Repeat::kUse:
+      text += "DEF L0 " + kShape + "\n";
+      for (int k = 1; k < n; ++k) {
+        const std::string below = "USE L" + std::to_string(k - 1);
+        text += "DEF L" + std::to_string(k) + " Group { children [ " + below + " " + below + " ] }\n";
+      }
+      break;
+    case Repeat::kProto:
+      text += "PROTO P0 [ ] { " + kShape + " }\n";
+      for (int k = 1; k < n; ++k) {
+        const std::string below = "P" + std::to_string(k - 1) + " { }";
+        text += "PROTO P" + std::to_string(k) + " [ ] { Group { children [ " + below + " " + below + " ] } }\n";
+      }
+      for (int k = 0; k < n; ++k) text += "P" + std::to_string(k) + " { }\n";
+      break;
+    case Repeat::kTransform: {
+      std::string inner = "DEF T0 Transform { children [ " + kShape + " ] }";
+      for (int k = 1; k < n; ++k)
+        inner = "DEF T" + std::to_string(k) + " Transform { translation 1 0 0 children [ " + inner + " USE T" +
+                std::to_string(k - 1) + " ] }";
+      text += inner + "\n";
+      break;
+    }
+    case Repeat::kInline: {
+      std::vector<std::pair<std::string, std::string>> files;
+      for (int k = 0; k < n; ++k) {
+        const std::string next = "f" + std::to_string(k + 1) + ".wrl";
+        const std::string body = k + 1 < n ? "Inline { url \"" + next + "\" }\nInline { url \"" + next + "\" }\n"
+                                           : kShape + "\n";
+        files.emplace_back(k == 0 ? "in.wrl" : "f" + std::to_string(k) + ".wrl", kV2 + body);
+      }
+      return files;
+    }
+  }
+  return {{"in.wrl", text}};
+}
+
+std::vector<std::string> g_boxes;
+
+int record_box(const char* text) {
+  g_boxes.emplace_back(text);
+  return 1;
+}
+
+MeshContext* context_of(const int32_t* g) { return mesh_context_from_handle(get_record_word26_ptr(g)); }
+
+class VrmlExpansionBudget : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mesh_state_reset();
+    model_block_init();
+    g_boxes.clear();
+    ShellServices s = shell_services_headless();
+    s.msg_box_ok = record_box;
+    s.msg_box_warn = record_box;
+    shell_services_install(s);
+    vrml_clear_lights();
+    vrml_triangle_budget = kVrmlTriangleBudget;
+    vrml_node_budget = kVrmlNodeBudget;
+  }
+  void TearDown() override {
+    rec_for_each_child(work_buffer, [](int32_t* g) {
+      if (MeshContext* ctx = context_of(g)) {
+        mesh_context_free(ctx);
+        set_record_word26_ptr(g, 0);
+      }
+      return true;
+    });
+    shell_services_reset();
+    vrml_triangle_budget = kVrmlTriangleBudget;
+    vrml_node_budget = kVrmlNodeBudget;
+  }
+  std::filesystem::path write(Repeat kind, int n) {
+    std::filesystem::path main;
+    for (const auto& [name, text] : repeat_files(kind, n)) {
+      const auto path = files_.write(name, text);
+      if (main.empty()) main = path;
+    }
+    return main;
+  }
+  // The triangles of the objects the last import left in the work buffer.
+  static uint64_t triangles() {
+    uint64_t n = 0;
+    rec_for_each_child(work_buffer, [&](int32_t* g) {
+      if (MeshContext* ctx = context_of(g)) n += ctx->tri_count;
+      return true;
+    });
+    return n;
+  }
+  VrmlFiles files_;
+};
+
+struct RepeatCase {
+  Repeat kind;
+  int levels;
+  uint64_t triangles;
+};
+
+TEST_F(VrmlExpansionBudget, RepeatsWithinTheBudgetOpenWithEveryCopy) {
+  const RepeatCase cases[] = {{Repeat::kUse, 10, 1023},
+                              {Repeat::kProto, 10, 1023},
+                              {Repeat::kTransform, 10, 512},
+                              {Repeat::kInline, 10, 512}};
+  for (const RepeatCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    g_boxes.clear();
+    ASSERT_EQ(read_vrml_file(write(c.kind, c.levels)), 1);
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_EQ(triangles(), c.triangles);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(VrmlExpansionBudget, RepeatsPastTheBudgetAreRefusedBeforeAnythingIsMadeAndTheModelStays) {
+  const int32_t before = rec_totlen(model_buffer);
+  const std::vector<int32_t> model(model_buffer, model_buffer + before);
+  init_record(work_buffer, NODE, ROOT);
+  work_buffer[W_DATALEN] = 0;
+  const RepeatCase cases[] = {{Repeat::kUse, 40, 0},
+                              {Repeat::kProto, 40, 0},
+                              {Repeat::kTransform, 40, 0},
+                              {Repeat::kInline, 30, 0}};
+  for (const RepeatCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    g_boxes.clear();
+    EXPECT_EQ(read_vrml_file(write(c.kind, c.levels)), 0);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_NE(g_boxes[0].find("past the VRML triangle budget of 50000000 (setting STG_VRML_TRIANGLE_BUDGET)"),
+              std::string::npos)
+        << g_boxes[0];
+    EXPECT_EQ(std::vector<int32_t>(model_buffer, model_buffer + rec_totlen(model_buffer)), model);
+    EXPECT_EQ(rec_datalen(work_buffer), 0);
+  }
+}
+
+TEST_F(VrmlExpansionBudget, EachBudgetHoldsToTheCount) {
+  const auto path = write(Repeat::kUse, 10);
+  vrml_triangle_budget = 1023;
+  EXPECT_EQ(read_vrml_file(path), 1);
+  EXPECT_EQ(triangles(), 1023u);
+  TearDown();
+  SetUp();
+  vrml_triangle_budget = 1022;
+  EXPECT_EQ(read_vrml_file(path), 0);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].find("it makes 1023 triangles, past the VRML triangle budget of 1022"), std::string::npos)
+      << g_boxes[0];
+
+  // Level k expands to 2^(k+2) - 1 nodes: 2^k shapes of three and 2^k - 1 groups.
+  uint64_t nodes = 0;
+  for (int k = 0; k < 10; ++k) nodes += (uint64_t{4} << k) - 1;
+  for (const int64_t budget : {static_cast<int64_t>(nodes), static_cast<int64_t>(nodes) - 1}) {
+    TearDown();
+    SetUp();
+    vrml_node_budget = budget;
+    const bool fits = budget == static_cast<int64_t>(nodes);
+    EXPECT_EQ(read_vrml_file(path), fits ? 1 : 0) << budget;
+    if (!fits) {
+      ASSERT_EQ(g_boxes.size(), 1u);
+      EXPECT_NE(g_boxes[0].find("past the VRML node budget of " + std::to_string(budget)), std::string::npos)
+          << g_boxes[0];
+    }
+  }
+}
+
+TEST_F(VrmlExpansionBudget, AnInlineFileIsReadOnceAndItsNodesShared) {
+  // 30 files, each inlining the next twice: read once each, not 2^29 times.
+  auto scene = parse_vrml_file(write(Repeat::kInline, 30), {}, 0, true);
+  ASSERT_EQ(scene->nodes.count(), 2u);
+  EXPECT_EQ(scene->read_errors, 0);
+  EXPECT_LT(scene->made.count(), 30u * 2 + 5u);
+  QvNode* a = scene->nodes[0];
+  QvNode* b = scene->nodes[1];
+  ASSERT_EQ(a->childCount(), 2u);
+  ASSERT_EQ(b->childCount(), 2u);
+  // Both Inlines of f1.wrl hold its two nodes, each Inline of f2.wrl.
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a->child(0), b->child(0));
+  EXPECT_EQ(a->child(1), b->child(1));
+  EXPECT_NE(a->child(0), a->child(1));
+  ASSERT_EQ(a->child(1)->childCount(), 2u);
+  EXPECT_EQ(a->child(0)->child(0), a->child(1)->child(0));
+  // Counted once, repeated by the traversal.
+  const VrmlExpansion e = count_vrml_expansion(*scene, true);
+  EXPECT_EQ(e.triangles, uint64_t{1} << 29);
+}
+
+TEST_F(VrmlExpansionBudget, AnInlineFileMetAgainDeeperThanAReadingAllowsIsRefused) {
+  // x.wrl heads a chain of 50 files; read first from the top, then again at
+  // the end of a chain of 60 files, where its 50 would go past the 100 files
+  // a reading may nest.
+  std::string main = kV2 + "Inline { url \"x.wrl\" }\nInline { url \"p0.wrl\" }\n";
+  files_.write("in.wrl", main);
+  files_.write("x.wrl", kV2 + "Inline { url \"c1.wrl\" }\n");
+  for (int k = 1; k < 50; ++k)
+    files_.write("c" + std::to_string(k) + ".wrl",
+                 kV2 + (k + 1 < 50 ? "Inline { url \"c" + std::to_string(k + 1) + ".wrl\" }\n" : kShape + "\n"));
+  for (int k = 0; k < 60; ++k)
+    files_.write("p" + std::to_string(k) + ".wrl",
+                 kV2 + "Inline { url \"" + (k + 1 < 60 ? "p" + std::to_string(k + 1) : std::string("x")) + ".wrl\" }\n");
+  auto scene = parse_vrml_file(files_.dir() / "in.wrl", {}, 0, true);
+  ASSERT_EQ(scene->nodes.count(), 2u);
+  EXPECT_EQ(scene->read_errors, 1);
+  ASSERT_EQ(scene->messages.size(), 1u);
+  EXPECT_EQ(scene->messages[0], "Inline file refused (nested too deep): \"x.wrl\"");
+  // From the top, the chain is whole.
+  EXPECT_EQ(count_vrml_expansion(*scene, true).triangles, 1u);
+}
+
+}  // namespace
+
+}  // namespace vrml_vrml_expansion_test

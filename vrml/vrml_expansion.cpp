@@ -1,0 +1,123 @@
+#include "vrml/vrml_expansion.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+#include "vrml/vrml_nodes.h"
+#include "vrml/vrml_parse.h"
+
+int32_t vrml_triangle_budget = kVrmlTriangleBudget;
+int64_t vrml_node_budget = kVrmlNodeBudget;
+
+namespace {
+
+uint64_t saturating_add(uint64_t a, uint64_t b) {
+  return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
+}
+
+// The triangles a face set gives at most: n - 2 for each face of n >= 3 corners.
+uint64_t face_set_triangles(const QvIndexedFaceSet& f) {
+  const size_t n = std::min(f.coordIndex.values.size(), f.coordIndex.count());
+  uint64_t triangles = 0;
+  size_t corners = 0;
+  for (size_t i = 0; i <= n; ++i) {
+    if (i == n || f.coordIndex.values[i] == -1) {
+      if (corners >= 3) triangles += corners - 2;
+      corners = 0;
+    } else {
+      ++corners;
+    }
+  }
+  return triangles;
+}
+
+bool is_primitive(const QvNode* n) {
+  return dynamic_cast<const QvBox*>(n) != nullptr || dynamic_cast<const QvCone*>(n) != nullptr ||
+         dynamic_cast<const QvCylinder*>(n) != nullptr || dynamic_cast<const QvSphere*>(n) != nullptr;
+}
+
+// The traversal's walk (vrml_traverse.cpp) without its work: which children
+// each class traverses and what converts. Each node is counted once and its
+// count reused wherever it stands again.
+class ExpansionCounter {
+ public:
+  explicit ExpansionCounter(bool v2) : v2_(v2) {}
+
+  VrmlExpansion of(QvNode* node) {
+    if (node == nullptr) return {};
+    // A node met again on its own way down (a cycle, which the parse refuses)
+    // counts nothing more.
+    const auto [at, fresh] = memo_.try_emplace(node);
+    if (!fresh) return at->second;
+    VrmlExpansion e;
+    e.nodes = 1;
+    if (auto* sw = dynamic_cast<QvSwitch*>(node)) {
+      const int64_t i = sw->traversedIndex();
+      if (i >= 0) e += of(node->child(static_cast<size_t>(i)));
+    } else if (dynamic_cast<QvLOD*>(node) != nullptr) {
+      if (node->childCount() > 0) e += of(node->child(0));
+    } else if (dynamic_cast<QvTransform*>(node) != nullptr || dynamic_cast<QvIndexedLineSet*>(node) != nullptr) {
+      if (v2_) children(*node, e);
+    } else if (auto* f = dynamic_cast<QvIndexedFaceSet*>(node)) {
+      if (v2_)
+        children(*node, e);
+      else
+        e.triangles = saturating_add(e.triangles, face_set_triangles(*f));
+    } else if (dynamic_cast<QvShape*>(node) != nullptr) {
+      // Each child traversed, then each converted.
+      children(*node, e);
+      for (size_t i = 0; i < node->childCount(); ++i) {
+        const QvNode* c = node->child(i);
+        if (auto* cf = dynamic_cast<const QvIndexedFaceSet*>(c))
+          e.triangles = saturating_add(e.triangles, face_set_triangles(*cf));
+        else if (is_primitive(c))
+          e.nodes = saturating_add(e.nodes, kVrmlPrimitiveNodes);
+      }
+    } else if (dynamic_cast<QvAsciiText*>(node) == nullptr && dynamic_cast<QvPointSet*>(node) == nullptr) {
+      children(*node, e);
+    }
+    memo_[node] = e;
+    return e;
+  }
+
+ private:
+  void children(QvNode& node, VrmlExpansion& e) {
+    for (size_t i = 0; i < node.childCount(); ++i) e += of(node.child(i));
+  }
+
+  bool v2_;
+  std::unordered_map<const QvNode*, VrmlExpansion> memo_;
+};
+
+}  // namespace
+
+VrmlExpansion& VrmlExpansion::operator+=(const VrmlExpansion& o) {
+  nodes = saturating_add(nodes, o.nodes);
+  triangles = saturating_add(triangles, o.triangles);
+  return *this;
+}
+
+VrmlExpansion count_vrml_expansion(const VrmlScene& scene, bool v2) {
+  ExpansionCounter counter(v2);
+  VrmlExpansion total;
+  for (size_t i = 0; i < scene.nodes.count(); ++i) total += counter.of(scene.nodes[i]);
+  return total;
+}
+
+void vrml_check_expansion(const VrmlExpansion& e) {
+  const auto triangle_budget =
+      static_cast<uint64_t>(vrml_triangle_budget > 0 ? vrml_triangle_budget : kVrmlTriangleBudget);
+  const auto node_budget = static_cast<uint64_t>(vrml_node_budget > 0 ? vrml_node_budget : kVrmlNodeBudget);
+  const auto told = [](uint64_t n) {
+    return n == std::numeric_limits<uint64_t>::max() ? std::string("more than 10^19") : std::to_string(n);
+  };
+  if (e.triangles > triangle_budget)
+    throw VrmlBudgetExceeded("The VRML file was not imported: with its USE, PROTO and Inline repeats it makes " +
+                             told(e.triangles) + " triangles, past the VRML triangle budget of " +
+                             std::to_string(triangle_budget) + " (setting STG_VRML_TRIANGLE_BUDGET).");
+  if (e.nodes > node_budget)
+    throw VrmlBudgetExceeded("The VRML file was not imported: with its USE, PROTO and Inline repeats it expands to " +
+                             told(e.nodes) + " nodes, past the VRML node budget of " +
+                             std::to_string(node_budget) + ".");
+}

@@ -1,0 +1,45 @@
+// The expansion budget of the VRML import. A scene graph shares what USE,
+// PROTO instances and Inline files repeat, but its traversal walks a shared
+// node again at every place it stands, so a few kilobytes can stand for
+// billions of shapes. Before the traversal starts, the import counts what it
+// would make (every node visit and every triangle of the face sets, a shared
+// node once per place) against the budget, and a file past it is refused
+// before anything was converted. Counting goes once over each node.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+class QvNode;
+struct VrmlScene;
+
+// The triangles one import may make (the setting STG_VRML_TRIANGLE_BUDGET;
+// a value below 1 stands for the default) and the nodes it may visit.
+inline constexpr int32_t kVrmlTriangleBudget = 50'000'000;
+inline constexpr int64_t kVrmlNodeBudget = 10'000'000;
+extern int32_t vrml_triangle_budget;
+extern int64_t vrml_node_budget;
+
+// A primitive shape reads a primitive file and copies its surfaces: it counts
+// as this many node visits.
+inline constexpr uint64_t kVrmlPrimitiveNodes = 100;
+
+// What a traversal makes; sums saturate.
+struct VrmlExpansion {
+  uint64_t nodes = 0;  // node visits
+  uint64_t triangles = 0;  // triangles of the face sets converted (an upper bound)
+  VrmlExpansion& operator+=(const VrmlExpansion& o);
+};
+
+// What traversing the scene's top-level nodes in turn makes, in a file of
+// VRML 2.0 (v2) or of another version.
+VrmlExpansion count_vrml_expansion(const VrmlScene& scene, bool v2);
+
+// The text of the refusal, naming the budget.
+struct VrmlBudgetExceeded : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Throws VrmlBudgetExceeded when the expansion is past either budget.
+void vrml_check_expansion(const VrmlExpansion& e);
