@@ -13,18 +13,10 @@
 #include <fstream>
 #include <string>
 
-#include "core/alloc.h"
-#include "core/header_fields.h"
-#include "core/records.h"
 #include "fuzz/folder_file.h"
 #include "fuzz/fuzz_util.h"
-#include "mesh/mesh_context.h"
-#include "model/io/file_input.h"
-#include "model/io/input_merge.h"
-#include "model/io/stl_records.h"
+#include "fuzz/vrml_file_open.h"
 #include "texture/texture_cache.h"
-#include "vrml/vrml_import.h"
-#include "vrml/vrml_lights.h"
 
 namespace {
 
@@ -45,19 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!g_file.fill(data, size)) return 0;
-  file_input_reset();
-  reset_operation_state();
-  vrml_ask_missing_images = 0;
-  int result = 0;
-  std::string short_name, base_name;
-  int32_t* records = nullptr;
-  if (processfile(g_file.path(), &result, &short_name, &base_name, &records) &&
-      merge_input_into_model(1, result, nullptr, short_name, base_name, "a", "b", records))
-    vrml_apply_lights_to_scene(model_buffer);
-  vrml_clear_lights();
-  fuzz::free_mesh_contexts(model_buffer);
-  fuzz::free_mesh_contexts(work_buffer);
-  model_buffer_new_root();
+  fuzz::open_vrml_file(g_file.path());
   // Inline images of the input go with it.
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(g_file.folder() / "cache", ec))
