@@ -25,6 +25,7 @@ namespace {
 
 constexpr float kDefaultGrey = 10.0f / 31.0f;
 constexpr float kRangeStart = 3.4028235e38f;
+constexpr size_t kTextureSpaceRoom = 2000;
 
 // The long triangle header switch for the duration of a conversion.
 class LongFaceHeaders {
@@ -276,7 +277,7 @@ int FaceSetConversion::run() {
   const auto group_head = static_cast<size_t>(get_header_length_for_subtype(ICKTXT));
   const auto poly_head = static_cast<size_t>(get_header_length_for_subtype(POLYHD));
   std::vector<int32_t>& group = group_;
-  group.assign(group_head + poly_head + 2000, 0);
+  group.assign(group_head + poly_head, 0);
   init_record(group.data(), NODE, ICKTXT);
   new_object_ = get_vrml_new_object() != 0;
   int32_t handle = 0;
@@ -324,7 +325,11 @@ int FaceSetConversion::run() {
   }
   const auto next_id = vrml_import_hooks().next_texture_id;
   if (textured_ && (!next_id || !vrml_import_hooks().attach_texture_space)) textured_ = false;
-  if (textured_) texture_id_ = next_id();
+  if (textured_) {
+    texture_id_ = next_id();
+    // Room for the texture space inserted after the POLYHD.
+    group.resize(group.size() + kTextureSpaceRoom, 0);
+  }
 
   // Faces, in coordIndex order.
   const size_t n = in_.coord_index.size();
