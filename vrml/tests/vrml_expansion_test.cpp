@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,57 @@ TEST_F(VrmlExpansionBudget, EachBudgetHoldsToTheCount) {
       EXPECT_NE(g_boxes[0].find("past the VRML node budget of " + std::to_string(budget)), std::string::npos)
           << g_boxes[0];
     }
+  }
+}
+
+// The count follows the traversal: what each class walks and converts.
+TEST_F(VrmlExpansionBudget, TheCountIsWhatTheImportMakes) {
+  const std::string quad = "coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] } coordIndex [0 1 2 3 -1]";
+  const auto sized = [&](int corners) {
+    std::string index;
+    for (int k = 0; k < corners; ++k) index += std::to_string(k % 4) + " ";
+    return "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] } "
+           "coordIndex [" + index + "-1 0 1 -1] } }";
+  };
+  const std::string v1 = "#VRML V1.0 ascii\n";
+  const std::string v1_faces = "Coordinate3 { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] } IndexedFaceSet { coordIndex [0 1 2 3 -1] }";
+  struct Case {
+    std::string text;
+    bool v2;
+    uint64_t triangles;
+  };
+  const Case cases[] = {
+      {kV2 + "Switch { whichChoice 1 choice [ " + sized(3) + " " + sized(5) + " " + sized(6) + " ] }", true, 3},
+      {kV2 + "Switch { whichChoice 7 choice [ " + sized(3) + " ] }", true, 0},
+      {kV2 + "LOD { level [ " + sized(6) + " " + sized(3) + " ] }", true, 4},
+      {kV2 + "Group { children [ IndexedFaceSet { " + quad + " } ] }", true, 0},
+      {kV2 + "DEF T Transform { children [ " + sized(4) + " ] } Transform { children [ USE T USE T ] }", true, 6},
+      {v1 + "Separator { " + v1_faces + " Transform { } DEF F IndexedFaceSet { coordIndex [0 1 2 -1] } USE F }", false,
+       4},
+      {v1 + "Separator { " + v1_faces + " Switch { whichChild -3 IndexedFaceSet { coordIndex [0 1 2 -1] } " +
+           v1_faces + " } }",
+       false, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto path = files_.write("in.wrl", c.text);
+    EXPECT_EQ(count_vrml_expansion(*parse_vrml_file(path), c.v2).triangles, c.triangles);
+    ASSERT_EQ(read_vrml_file(path), 1);
+    EXPECT_EQ(triangles(), c.triangles);
+    TearDown();
+    SetUp();
+  }
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (data == nullptr) GTEST_SKIP() << "RV_TEST_DATA not set";
+  for (const char* name : {"assimp/wrl/Wuson.wrl", "assimp/wrl/MotionCaptureROM.WRL"}) {
+    SCOPED_TRACE(name);
+    const auto path = std::filesystem::path(data) / name;
+    const VrmlExpansion e = count_vrml_expansion(*parse_vrml_file(path), true);
+    ASSERT_EQ(read_vrml_file(path), 1);
+    EXPECT_EQ(e.triangles, triangles());
+    EXPECT_LT(e.nodes, 1000u);
+    TearDown();
+    SetUp();
   }
 }
 
