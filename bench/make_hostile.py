@@ -37,6 +37,8 @@ and VRML files (FILE is written as VRML 2.0) whose one triangle repeats:
   vrmlproto     the same with PROTOs P0 ... P(COUNT-1) and one instance of each
   vrmltransform Transforms nested COUNT deep, each defining the one below and
                 using it again: 2^(COUNT-1) triangles
+  vrmldeepuse   COUNT DEFs, each nesting the USE of the one before 190 Groups
+                deep: one triangle, nested about 190 * COUNT levels
   vrmlinline    FILE (NAME.wrl) and COUNT - 1 files beside it (NAME-1.wrl ...),
                 each inlining the next twice, the last holding the triangle:
                 2^(COUNT-1) triangles
@@ -172,6 +174,11 @@ def vrml_files(kind, n, path):
         for k in range(1, n):
             text += "PROTO P%d [ ] { Group { children [ P%d { } P%d { } ] } }\n" % (k, k - 1, k - 1)
         text += "".join("P%d { }\n" % k for k in range(n))
+    elif kind == "vrmldeepuse":
+        text += "DEF L0 " + VRML_SHAPE + "\n"
+        for k in range(1, n):
+            text += ("DEF L%d " % k + "Group { children [ " * 190 + "USE L%d" % (k - 1) +
+                     " ] }" * 190 + "\n")
     elif kind == "vrmltransform":
         inner = "DEF T0 Transform { children [ " + VRML_SHAPE + " ] }"
         for k in range(1, n):

@@ -44,29 +44,31 @@ class ExpansionCounter {
  public:
   explicit ExpansionCounter(bool v2) : v2_(v2) {}
 
-  VrmlExpansion of(QvNode* node) {
+  // The count of node at the given nesting level; below the deepest level
+  // allowed nothing more is walked (the whole count is then refused).
+  VrmlExpansion of(QvNode* node, uint64_t level = 1) {
     if (node == nullptr) return {};
+    if (level > kVrmlExpandedDepth) return {1, 0, 1};
     // A node met again on its own way down (a cycle, which the parse refuses)
     // counts nothing more.
     const auto [at, fresh] = memo_.try_emplace(node);
     if (!fresh) return at->second;
     VrmlExpansion e;
-    e.nodes = 1;
     if (auto* sw = dynamic_cast<QvSwitch*>(node)) {
       const int64_t i = sw->traversedIndex();
-      if (i >= 0) e += of(node->child(static_cast<size_t>(i)));
+      if (i >= 0) e += of(node->child(static_cast<size_t>(i)), level + 1);
     } else if (dynamic_cast<QvLOD*>(node) != nullptr) {
-      if (node->childCount() > 0) e += of(node->child(0));
+      if (node->childCount() > 0) e += of(node->child(0), level + 1);
     } else if (dynamic_cast<QvTransform*>(node) != nullptr || dynamic_cast<QvIndexedLineSet*>(node) != nullptr) {
-      if (v2_) children(*node, e);
+      if (v2_) children(*node, e, level);
     } else if (auto* f = dynamic_cast<QvIndexedFaceSet*>(node)) {
       if (v2_)
-        children(*node, e);
+        children(*node, e, level);
       else
         e.triangles = saturating_add(e.triangles, face_set_triangles(*f));
     } else if (dynamic_cast<QvShape*>(node) != nullptr) {
       // Each child traversed, then each converted.
-      children(*node, e);
+      children(*node, e, level);
       for (size_t i = 0; i < node->childCount(); ++i) {
         const QvNode* c = node->child(i);
         if (auto* cf = dynamic_cast<const QvIndexedFaceSet*>(c))
@@ -75,15 +77,17 @@ class ExpansionCounter {
           e.nodes = saturating_add(e.nodes, kVrmlPrimitiveNodes);
       }
     } else if (dynamic_cast<QvAsciiText*>(node) == nullptr && dynamic_cast<QvPointSet*>(node) == nullptr) {
-      children(*node, e);
+      children(*node, e, level);
     }
+    e.nodes = saturating_add(e.nodes, 1);
+    ++e.depth;
     memo_[node] = e;
     return e;
   }
 
  private:
-  void children(QvNode& node, VrmlExpansion& e) {
-    for (size_t i = 0; i < node.childCount(); ++i) e += of(node.child(i));
+  void children(QvNode& node, VrmlExpansion& e, uint64_t level) {
+    for (size_t i = 0; i < node.childCount(); ++i) e += of(node.child(i), level + 1);
   }
 
   bool v2_;
@@ -95,6 +99,7 @@ class ExpansionCounter {
 VrmlExpansion& VrmlExpansion::operator+=(const VrmlExpansion& o) {
   nodes = saturating_add(nodes, o.nodes);
   triangles = saturating_add(triangles, o.triangles);
+  depth = std::max(depth, o.depth);
   return *this;
 }
 
@@ -116,6 +121,10 @@ void vrml_check_expansion(const VrmlExpansion& e) {
     throw VrmlBudgetExceeded("The VRML file was not imported: with its USE, PROTO and Inline repeats it makes " +
                              told(e.triangles) + " triangles, past the VRML triangle budget of " +
                              std::to_string(triangle_budget) + " (setting STG_VRML_TRIANGLE_BUDGET).");
+  if (e.depth > kVrmlExpandedDepth)
+    throw VrmlBudgetExceeded(
+        "The VRML file was not imported: with its USE, PROTO and Inline repeats its nodes nest more than " +
+        std::to_string(kVrmlExpandedDepth) + " levels deep, past what the import follows.");
   if (e.nodes > node_budget)
     throw VrmlBudgetExceeded("The VRML file was not imported: with its USE, PROTO and Inline repeats it expands to " +
                              told(e.nodes) + " nodes, past the VRML node budget of " +

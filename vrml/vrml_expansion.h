@@ -25,10 +25,17 @@ extern int64_t vrml_node_budget;
 // as this many node visits.
 inline constexpr uint64_t kVrmlPrimitiveNodes = 100;
 
-// What a traversal makes; sums saturate.
+// How deep the traversal may go: a USE inside a deep body of a node that is
+// itself used deep down nests the graph deeper than any one reading, and the
+// traversal walks it recursively.
+inline constexpr uint64_t kVrmlExpandedDepth = 1000;
+
+// What a traversal makes; the sums saturate.
 struct VrmlExpansion {
   uint64_t nodes = 0;  // node visits
   uint64_t triangles = 0;  // triangles of the face sets converted (an upper bound)
+  uint64_t depth = 0;  // the deepest nesting walked (counted up to just past kVrmlExpandedDepth)
+  // Adds the visits and triangles, keeps the deeper nesting.
   VrmlExpansion& operator+=(const VrmlExpansion& o);
 };
 
@@ -41,5 +48,6 @@ struct VrmlBudgetExceeded : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Throws VrmlBudgetExceeded when the expansion is past either budget.
+// Throws VrmlBudgetExceeded when the expansion is past either budget or
+// nests deeper than kVrmlExpandedDepth.
 void vrml_check_expansion(const VrmlExpansion& e);

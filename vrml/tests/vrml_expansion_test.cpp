@@ -204,6 +204,33 @@ TEST_F(VrmlExpansionBudget, EachBudgetHoldsToTheCount) {
   }
 }
 
+// Each DEF nests the USE of the one before 150 groups deep: the graph nests
+// deeper with every one, though no reading goes past 152 levels.
+TEST_F(VrmlExpansionBudget, UsesNestedPastTheDeepestLevelAreRefused) {
+  for (const int defs : {6, 8}) {
+    SCOPED_TRACE(defs);
+    std::string text = kV2 + "DEF L0 " + kShape + "\n";
+    for (int k = 1; k < defs; ++k) {
+      text += "DEF L" + std::to_string(k) + " ";
+      for (int g = 0; g < 150; ++g) text += "Group { children [ ";
+      text += "USE L" + std::to_string(k - 1);
+      for (int g = 0; g < 150; ++g) text += " ] }";
+      text += "\n";
+    }
+    const bool deep = defs * 150 > static_cast<int>(kVrmlExpandedDepth);
+    EXPECT_EQ(read_vrml_file(files_.write("in.wrl", text)), deep ? 0 : 1);
+    if (deep) {
+      ASSERT_EQ(g_boxes.size(), 1u);
+      EXPECT_NE(g_boxes[0].find("nest more than 1000 levels deep"), std::string::npos) << g_boxes[0];
+    } else {
+      EXPECT_TRUE(g_boxes.empty());
+      EXPECT_EQ(triangles(), static_cast<uint64_t>(defs));
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
 // The count follows the traversal: what each class walks and converts.
 TEST_F(VrmlExpansionBudget, TheCountIsWhatTheImportMakes) {
   const std::string quad = "coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] } coordIndex [0 1 2 3 -1]";
