@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "vrml/vrml_nodes.h"
 #include "vrml/vrml_parse.h"
@@ -65,16 +66,16 @@ class ExpansionCounter {
       if (v2_)
         children(*node, e, level);
       else
-        e.triangles = saturating_add(e.triangles, face_set_triangles(*f));
+        e.triangles = saturating_add(e.triangles, converted(f, face_set_triangles(*f), once_triangles_));
     } else if (dynamic_cast<QvShape*>(node) != nullptr) {
       // Each child traversed, then each converted.
       children(*node, e, level);
       for (size_t i = 0; i < node->childCount(); ++i) {
         const QvNode* c = node->child(i);
         if (auto* cf = dynamic_cast<const QvIndexedFaceSet*>(c))
-          e.triangles = saturating_add(e.triangles, face_set_triangles(*cf));
+          e.triangles = saturating_add(e.triangles, converted(cf, face_set_triangles(*cf), once_triangles_));
         else if (is_primitive(c))
-          e.nodes = saturating_add(e.nodes, kVrmlPrimitiveNodes);
+          e.nodes = saturating_add(e.nodes, converted(c, kVrmlPrimitiveNodes, once_nodes_));
       }
     } else if (dynamic_cast<QvAsciiText*>(node) == nullptr && dynamic_cast<QvPointSet*>(node) == nullptr) {
       children(*node, e, level);
@@ -82,16 +83,30 @@ class ExpansionCounter {
     e.nodes = saturating_add(e.nodes, 1);
     ++e.depth;
     memo_[node] = e;
+    once_nodes_ = saturating_add(once_nodes_, 1);
     return e;
   }
 
+  // What the nodes counted make once each.
+  uint64_t once_nodes() const { return once_nodes_; }
+  uint64_t once_triangles() const { return once_triangles_; }
+
  private:
+  // The amount a conversion of node makes, added to once on its first one.
+  uint64_t converted(const QvNode* node, uint64_t amount, uint64_t& once) {
+    if (converted_.insert(node).second) once = saturating_add(once, amount);
+    return amount;
+  }
+
   void children(QvNode& node, VrmlExpansion& e, uint64_t level) {
     for (size_t i = 0; i < node.childCount(); ++i) e += of(node.child(i), level + 1);
   }
 
   bool v2_;
   std::unordered_map<const QvNode*, VrmlExpansion> memo_;
+  std::unordered_set<const QvNode*> converted_;  // face sets and primitives
+  uint64_t once_nodes_ = 0;
+  uint64_t once_triangles_ = 0;
 };
 
 }  // namespace
@@ -107,6 +122,11 @@ VrmlExpansion count_vrml_expansion(const VrmlScene& scene, bool v2) {
   ExpansionCounter counter(v2);
   VrmlExpansion total;
   for (size_t i = 0; i < scene.nodes.count(); ++i) total += counter.of(scene.nodes[i]);
+  // Saturated totals stay saturated.
+  total.added_nodes = total.nodes - std::min(total.nodes, counter.once_nodes());
+  total.added_triangles = total.triangles - std::min(total.triangles, counter.once_triangles());
+  if (total.nodes == std::numeric_limits<uint64_t>::max()) total.added_nodes = total.nodes;
+  if (total.triangles == std::numeric_limits<uint64_t>::max()) total.added_triangles = total.triangles;
   return total;
 }
 
@@ -117,16 +137,15 @@ void vrml_check_expansion(const VrmlExpansion& e) {
   const auto told = [](uint64_t n) {
     return n == std::numeric_limits<uint64_t>::max() ? std::string("more than 10^19") : std::to_string(n);
   };
-  if (e.triangles > triangle_budget)
-    throw VrmlBudgetExceeded("The VRML file was not imported: with its USE, PROTO and Inline repeats it makes " +
-                             told(e.triangles) + " triangles, past the VRML triangle budget of " +
-                             std::to_string(triangle_budget) + " (setting STG_VRML_TRIANGLE_BUDGET).");
+  const std::string refused = "The VRML file was not imported: ";
   if (e.depth > kVrmlExpandedDepth)
-    throw VrmlBudgetExceeded(
-        "The VRML file was not imported: with its USE, PROTO and Inline repeats its nodes nest more than " +
-        std::to_string(kVrmlExpandedDepth) + " levels deep, past what the import follows.");
-  if (e.nodes > node_budget)
-    throw VrmlBudgetExceeded("The VRML file was not imported: with its USE, PROTO and Inline repeats it expands to " +
-                             told(e.nodes) + " nodes, past the VRML node budget of " +
-                             std::to_string(node_budget) + ".");
+    throw VrmlBudgetExceeded(refused + "with its USE, PROTO and Inline repeats its nodes nest more than " +
+                             std::to_string(kVrmlExpandedDepth) + " levels deep, past what the import follows.");
+  if (e.added_triangles > triangle_budget)
+    throw VrmlBudgetExceeded(refused + "its USE, PROTO and Inline repeats add " + told(e.added_triangles) +
+                             " triangles, past the VRML triangle budget of " + std::to_string(triangle_budget) +
+                             " (setting STG_VRML_TRIANGLE_BUDGET).");
+  if (e.added_nodes > node_budget)
+    throw VrmlBudgetExceeded(refused + "its USE, PROTO and Inline repeats add " + told(e.added_nodes) +
+                             " nodes, past the VRML node budget of " + std::to_string(node_budget) + ".");
 }

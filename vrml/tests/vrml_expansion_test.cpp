@@ -166,7 +166,7 @@ TEST_F(VrmlExpansionBudget, RepeatsPastTheBudgetAreRefusedBeforeAnythingIsMadeAn
     g_boxes.clear();
     EXPECT_EQ(read_vrml_file(write(c.kind, c.levels)), 0);
     ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_NE(g_boxes[0].find("past the VRML triangle budget of 50000000 (setting STG_VRML_TRIANGLE_BUDGET)"),
+    EXPECT_NE(g_boxes[0].find("triangles, past the VRML triangle budget of 50000000 (setting STG_VRML_TRIANGLE_BUDGET)."),
               std::string::npos)
         << g_boxes[0];
     EXPECT_EQ(std::vector<int32_t>(model_buffer, model_buffer + rec_totlen(model_buffer)), model);
@@ -174,32 +174,42 @@ TEST_F(VrmlExpansionBudget, RepeatsPastTheBudgetAreRefusedBeforeAnythingIsMadeAn
   }
 }
 
-TEST_F(VrmlExpansionBudget, EachBudgetHoldsToTheCount) {
+// The repeats of the 10-level USE file add 1022 triangles to its one; of
+// the nodes, level k expands to 2^(k+2) - 1 (2^k shapes of three nodes and
+// 2^k - 1 groups), and twelve are its own.
+TEST_F(VrmlExpansionBudget, EachBudgetHoldsToWhatTheRepeatsAdd) {
   const auto path = write(Repeat::kUse, 10);
-  vrml_triangle_budget = 1023;
-  EXPECT_EQ(read_vrml_file(path), 1);
-  EXPECT_EQ(triangles(), 1023u);
-  TearDown();
-  SetUp();
-  vrml_triangle_budget = 1022;
-  EXPECT_EQ(read_vrml_file(path), 0);
-  ASSERT_EQ(g_boxes.size(), 1u);
-  EXPECT_NE(g_boxes[0].find("it makes 1023 triangles, past the VRML triangle budget of 1022"), std::string::npos)
-      << g_boxes[0];
-
-  // Level k expands to 2^(k+2) - 1 nodes: 2^k shapes of three and 2^k - 1 groups.
   uint64_t nodes = 0;
   for (int k = 0; k < 10; ++k) nodes += (uint64_t{4} << k) - 1;
-  for (const int64_t budget : {static_cast<int64_t>(nodes), static_cast<int64_t>(nodes) - 1}) {
+  nodes -= 3 + 9;
+  struct Budget {
+    int32_t triangles;
+    int64_t nodes;
+    const char* refusal;
+  };
+  const std::string node_refusal = "its USE, PROTO and Inline repeats add " + std::to_string(nodes) +
+                                   " nodes, past the VRML node budget of " + std::to_string(nodes - 1) + ".";
+  const Budget budgets[] = {
+      {1022, static_cast<int64_t>(nodes), nullptr},
+      {1021, static_cast<int64_t>(nodes),
+       "its USE, PROTO and Inline repeats add 1022 triangles, past the VRML triangle budget of 1021 (setting "
+       "STG_VRML_TRIANGLE_BUDGET)."},
+      {1022, static_cast<int64_t>(nodes) - 1, node_refusal.c_str()},
+      // Below 1, the defaults.
+      {0, 0, nullptr},
+  };
+  for (const Budget& b : budgets) {
+    SCOPED_TRACE(std::to_string(b.triangles) + " " + std::to_string(b.nodes));
     TearDown();
     SetUp();
-    vrml_node_budget = budget;
-    const bool fits = budget == static_cast<int64_t>(nodes);
-    EXPECT_EQ(read_vrml_file(path), fits ? 1 : 0) << budget;
-    if (!fits) {
+    vrml_triangle_budget = b.triangles;
+    vrml_node_budget = b.nodes;
+    EXPECT_EQ(read_vrml_file(path), b.refusal ? 0 : 1);
+    if (b.refusal) {
       ASSERT_EQ(g_boxes.size(), 1u);
-      EXPECT_NE(g_boxes[0].find("past the VRML node budget of " + std::to_string(budget)), std::string::npos)
-          << g_boxes[0];
+      EXPECT_EQ(g_boxes[0], std::string("The VRML file was not imported: ") + b.refusal);
+    } else {
+      EXPECT_EQ(triangles(), 1023u);
     }
   }
 }
@@ -277,6 +287,8 @@ TEST_F(VrmlExpansionBudget, TheCountIsWhatTheImportMakes) {
     ASSERT_EQ(read_vrml_file(path), 1);
     EXPECT_EQ(e.triangles, triangles());
     EXPECT_LT(e.nodes, 1000u);
+    EXPECT_EQ(e.added_triangles, 0u);
+    EXPECT_EQ(e.added_nodes, 0u);
     TearDown();
     SetUp();
   }
@@ -302,6 +314,7 @@ TEST_F(VrmlExpansionBudget, AnInlineFileIsReadOnceAndItsNodesShared) {
   // Counted once, repeated by the traversal.
   const VrmlExpansion e = count_vrml_expansion(*scene, true);
   EXPECT_EQ(e.triangles, uint64_t{1} << 29);
+  EXPECT_EQ(e.added_triangles, (uint64_t{1} << 29) - 1);
 }
 
 TEST_F(VrmlExpansionBudget, AnInlineFileMetAgainDeeperThanAReadingAllowsIsRefused) {
