@@ -37,7 +37,7 @@ TEST(SettingsCatalogue, SetsInFileOrderWithTheirSizes) {
   for (; s->rows; ++s) got.emplace_back(s->name, rows_of(s->name).size());
   EXPECT_EQ(got, expected);
   EXPECT_STREQ(s->name, "END_SETS");
-  EXPECT_EQ(settings_count(settings_catalogue()), 443u);
+  EXPECT_EQ(settings_count(settings_catalogue()), 444u);
 }
 
 TEST(SettingsCatalogue, IdsAndKeysAreUniqueAndTypesCounted) {

@@ -118,7 +118,7 @@ TEST_F(Settings, FreshHomeHoldsEveryDefault) {
   EXPECT_TRUE(fs::is_directory(folder()));
 
   const auto& table = settings_table();
-  ASSERT_EQ(table.size(), 443u);
+  ASSERT_EQ(table.size(), 444u);
   std::map<int, int> per_type;
   std::size_t i = 0;
   for (const SettingsDefaultSet* s = settings_catalogue(); s->rows; ++s) {
@@ -165,7 +165,7 @@ TEST_F(Settings, FileHoldsEverySetInCatalogueOrder) {
   settings_init(kFileName);
   ASSERT_EQ(settings_write(), 1);
   const std::vector<std::string> lines = lines_of(file_text(file()));
-  ASSERT_EQ(lines.size(), 1u + 443u + 2u * 32u);
+  ASSERT_EQ(lines.size(), 1u + 444u + 2u * 32u);
   EXPECT_EQ(lines[0], "RVSETTINGS 1.0");
 
   std::size_t at = 1;
@@ -178,7 +178,7 @@ TEST_F(Settings, FileHoldsEverySetInCatalogueOrder) {
     }
     EXPECT_EQ(lines[at++], "ENDSET");
   }
-  EXPECT_EQ(row, 443u);
+  EXPECT_EQ(row, 444u);
 
   const std::string text = file_text(file());
   for (const char* block : {"SET PATCHFIT\nSTG_PF_TOLERANCE 0.100000001\nENDSET\n",
