@@ -53,7 +53,7 @@ TEST(SettingsCatalogue, IdsAndKeysAreUniqueAndTypesCounted) {
       ++per_type[r->type];
     }
   }
-  EXPECT_EQ(per_type[kSettingInt], 303);
+  EXPECT_EQ(per_type[kSettingInt], 304);
   EXPECT_EQ(per_type[kSettingFloat], 79);
   EXPECT_EQ(per_type[kSettingString], 55);
   EXPECT_EQ(per_type[kSettingDouble], 6);

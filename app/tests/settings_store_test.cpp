@@ -137,7 +137,7 @@ TEST_F(Settings, FreshHomeHoldsEveryDefault) {
     }
   }
   EXPECT_EQ(per_type, (std::map<int, int>{{kSettingString, 55},
-                                          {kSettingInt, 303},
+                                          {kSettingInt, 304},
                                           {kSettingFloat, 79},
                                           {kSettingDouble, 6}}));
 
