@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "core/alloc.h"
@@ -68,6 +69,9 @@ class FaceSetConversion {
   void fan(size_t start, size_t end);
   void polygon(size_t start, size_t end);
   void append_records();
+  // A new mesh context as ctx_, its handle kept in the import's list (so a
+  // failed import frees it); memory running out on the way frees it here.
+  int32_t new_import_context(VrmlContext& c);
 
   const VrmlFaceSetInput& in_;
   size_t n_points_ = 0;
@@ -95,6 +99,22 @@ class FaceSetConversion {
   std::vector<char> ftex_;
   std::vector<int32_t> group_;  // the temporary ICKTXT group
 };
+
+int32_t FaceSetConversion::new_import_context(VrmlContext& c) {
+  MeshContext* ctx = mesh_context_new();
+  if (!ctx) throw VrmlMemoryEnd();
+  int32_t handle = 0;
+  try {
+    c.contexts.reserve(c.contexts.size() + 1);
+    handle = mesh_context_handle(ctx);
+  } catch (const std::bad_alloc&) {
+    mesh_context_free(ctx);
+    throw VrmlMemoryEnd();
+  }
+  c.contexts.push_back(handle);
+  ctx_ = ctx;
+  return handle;
+}
 
 bool FaceSetConversion::face_valid(size_t start, size_t end, size_t face) const {
   for (size_t f = start; f < end; ++f) {
@@ -283,20 +303,14 @@ int FaceSetConversion::run() {
   int32_t handle = 0;
   if (new_object_) {
     vrml_finish_mesh_object();
-    ctx_ = mesh_context_new();
-    if (!ctx_) throw VrmlMemoryEnd();
-    handle = mesh_context_handle(ctx_);
-    c.contexts.push_back(handle);
+    handle = new_import_context(c);
     set_record_word26_ptr(group.data(), handle);
     box_init_empty(c.object_box);
   } else {
     int32_t* object = c.current();
     ctx_ = object ? mesh_context_from_handle(get_record_word26_ptr(object)) : nullptr;
     if (!ctx_) {
-      ctx_ = mesh_context_new();
-      if (!ctx_) throw VrmlMemoryEnd();
-      handle = mesh_context_handle(ctx_);
-      c.contexts.push_back(handle);
+      handle = new_import_context(c);
       set_record_word26_ptr(group.data(), handle);
       if (object) set_record_word26_ptr(object, handle);
       box_init_empty(c.object_box);
