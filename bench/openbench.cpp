@@ -6,6 +6,7 @@
 //   openbench --edge-line X,Y,Z FILE
 //   openbench --fill-gaps FILE [OUT]
 //   openbench --auto-repair FILE
+//   openbench --verify FILE
 //
 // Runs the document's open of FILE (file input, merge, model list and tree
 // items, the units question answered Millimeters) without windows, then the
@@ -41,6 +42,16 @@
 // kind Verify reports (gaps, holes, inverted, intersecting, overlapping,
 // duplicate, multi_edge, floating) from the first and the last Verify. The
 // boxes' texts go to stderr.
+//
+// --verify: FILE opened, then Verify Shells of every group with the
+// program's settings (the intersection test on, questions answered No).
+// Prints `stage open`, `stage verify`, the counts of the report's kinds
+// summed over the groups it made: `count gaps N` (triangles at open edges),
+// `count holes N` (closed gap outlines), `count inverted N`, `count
+// intersecting N`, `count overlapping N`, `count duplicate N`, `count
+// multi_edge N` and `count floating N` (each within and between shells),
+// then `count groups N` and `count model_triangles N`; the report's text
+// goes to stderr.
 //
 // --operation-mode M: FILE opened, then the operation mode M (1 fix model,
 // 2 paint and texture, 3 print preparation) as after opening: the groups are
@@ -559,6 +570,61 @@ int auto_repair_bench(const char* file, Clock::time_point start) {
   return 0;
 }
 
+// Verify Shells of every group, the report's kinds counted.
+int verify_bench(const char* file, Clock::time_point start) {
+  BenchTempFolder scratch;
+  if (!scratch.ok() || !bench_services()) return 1;
+  // The report is a message box: its text goes to stderr.
+  shell_services().msg_box_ok = count_box;
+  document_services().run_settings_sheet = [](int) { return 1; };
+  UnitsAnswers answers;
+  set_doc_dialogs(&answers);
+  int opened = 0;
+  {
+    CShellDoc doc;
+    doc.OnNewDocument();
+    auto t = Clock::now();
+    opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
+    if (opened) {
+      std::printf("stage open %.6f\n", seconds(t, Clock::now()));
+      t = Clock::now();
+      select_nodes(group_nodes());
+      OnVerify();
+      std::printf("stage verify %.6f\n", seconds(t, Clock::now()));
+      // Counter n of a group counts the triangles with one error bit: 0-7
+      // duplicates, overlaps, intersections and multiple edges (between
+      // shells, then within), 8 gaps, 9 floating, 12 inverted normals.
+      int32_t totals[kErrorCounters] = {};
+      int32_t holes = 0;
+      const std::vector<ModelNode*> groups = group_nodes();
+      for (ModelNode* n : groups) {
+        int32_t c = 0;
+        if (const int32_t* g = model_node_entity(n)) group_error_totals(g, totals, &c);
+        holes += c;
+      }
+      const struct {
+        const char* kind;
+        int32_t count;
+      } rows[] = {{"gaps", totals[8]},
+                  {"holes", holes},
+                  {"inverted", totals[12]},
+                  {"intersecting", totals[4] + totals[5]},
+                  {"overlapping", totals[2] + totals[3]},
+                  {"duplicate", totals[0] + totals[1]},
+                  {"multi_edge", totals[6] + totals[7]},
+                  {"floating", totals[9]}};
+      for (const auto& r : rows) std::printf("count %s %d\n", r.kind, r.count);
+      std::printf("count groups %zu\ncount model_triangles %" PRId64 "\n", groups.size(),
+                  model_triangle_count());
+    }
+    undo_history().ClearAll();
+    doc.OnCloseDocument();
+  }
+  if (end_run(opened, file)) return 1;
+  std::printf("stage total %.6f\npeak_mb %.1f\n", seconds(start, Clock::now()), peak_mb());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -569,6 +635,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--auto-repair") == 0) return auto_repair_bench(argv[2], start);
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--fill-gaps") == 0)
     return fill_gaps_bench(argv[2], argc == 4 ? argv[3] : nullptr, start);
+  if (argc == 3 && std::strcmp(argv[1], "--verify") == 0) return verify_bench(argv[2], start);
   if (argc == 4 && std::strcmp(argv[1], "--operation-mode") == 0) {
     const std::string m = argv[2];
     if (m != "1" && m != "2" && m != "3") {
@@ -578,7 +645,7 @@ int main(int argc, char** argv) {
     return operation_mode_bench(m[0] - '0', argv[3], start);
   }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: openbench [--edit | --fill-gaps | --auto-repair | --operation-mode 1|2|3 | --edge-line X,Y,Z] FILE\n"
+    std::fprintf(stderr, "usage: openbench [--edit | --fill-gaps | --auto-repair | --verify | --operation-mode 1|2|3 | --edge-line X,Y,Z] FILE\n"
                  "       openbench --fill-gaps FILE OUT\n");
     return 2;
   }
