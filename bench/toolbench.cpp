@@ -19,6 +19,7 @@
 // SECONDS` and `peak_mb MB`. Exit status 0 when the driver answered a
 // record, 1 when it did not or FILE did not open, 2 on bad usage.
 #include <chrono>
+#include <cmath>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -171,11 +172,12 @@ void print_shell(int32_t* r) {
   std::printf("count volume %.3f\ncount open_edges %" PRId64 "\n", volume, open);
 }
 
-// Offset D outward, merged and repaired as Offset... does.
+// Offset D outward (a negative D: -D inward), merged and repaired as
+// Offset... does.
 int32_t* run_offset(const OpArgs& a) {
   MeshOperationValues& mv = operation_values().mesh;
-  mv.offset_distance = static_cast<float>(a.numbers[0]);
-  mv.offset_direction = 1;
+  mv.offset_distance = static_cast<float>(std::fabs(a.numbers[0]));
+  mv.offset_direction = a.numbers[0] < 0 ? 2 : 1;
   int32_t* const models[] = {a.model};
   int32_t* r = offset_models(0, "Offset", models, 1);
   print_shell(r);
