@@ -1137,6 +1137,14 @@ void tree_clear_flip_parity(MeshContext* ctx) {
   });
 }
 
+void tree_turn_all(MeshContext* ctx) {
+  tree_each_triangle_parallel(ctx, [ctx](TopoTriangle* t) {
+    toptri_flip(t, 1, 2);
+    toptri_compute_plane(t, 1, nullptr, nullptr, ctx);
+    return 0;
+  });
+}
+
 int tree_turn_back_turned(MeshContext* ctx) {
   return tree_each_triangle_parallel(ctx, [ctx](TopoTriangle* t) {
     if (!toptri_bit(t, TRI_BIT_FLIP_PARITY)) return 0;

@@ -88,6 +88,9 @@ int tree_count_inverted(MeshContext* ctx, int* count);
 // the number turned back.
 void tree_clear_flip_parity(MeshContext* ctx);
 int tree_turn_back_turned(MeshContext* ctx);
+// Turns every triangle (its flip parity toggled) with a fresh normal: a
+// shell oriented outward then faces into the cavity it bounds.
+void tree_turn_all(MeshContext* ctx);
 
 // ---- Thin walls and classification ----------------------------------------------------
 

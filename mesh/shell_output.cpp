@@ -1,6 +1,7 @@
 #include "mesh/shell_output.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include "mesh/mesh_results.h"
 #include "mesh/orient.h"
 #include "mesh/polygon.h"
+#include "mesh/ray_parity.h"
 #include "mesh/pool.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
@@ -757,6 +759,75 @@ void finish_kind(int32_t* obj, MeshContext* oc, bool gaps_written) {
 bool g_search_model_for_gaps = false;
 
 // The shell's gap set into the object (one of the model's own children).
+// A few points of the object's triangles: the centroids of its seed and of
+// two more spread over its tree.
+std::vector<std::array<float, 3>> sample_points(MeshContext* oc, const ShellRecord& s) {
+  std::vector<TopoTriangle*> tris;
+  tree_for_each_triangle(oc->tree, oc, [&](TopoTriangle* t) {
+    if (t && t->v[0] && t->v[1] && t->v[2]) tris.push_back(t);
+    return true;
+  });
+  std::vector<std::array<float, 3>> out;
+  auto add = [&out](const TopoTriangle* t) {
+    std::array<float, 3> c{};
+    toptri_centroid(t, c.data());
+    out.push_back(c);
+  };
+  if (s.first && s.first->v[0] && s.first->v[1] && s.first->v[2]) add(s.first);
+  if (!tris.empty()) {
+    add(tris[tris.size() / 2]);
+    add(tris.back());
+  }
+  return out;
+}
+
+// Where a point lies against a closed object: 1 inside, 0 outside, -1 not
+// told (every ray ambiguous). Rays go in directions off the axes and the
+// diagonals, which the flat faces of made models meet at their edges.
+int inside_object(const float* p, MeshContext* oj) {
+  static const float kDirs[3][3] = {{0.26726124f, 0.53452248f, 0.80178373f},
+                                    {-0.61237244f, 0.35355339f, -0.70710678f},
+                                    {0.12309149f, -0.86164044f, 0.49236596f}};
+  for (const float* d : kDirs) {
+    int parity = 0, reliable = 0, err = 0;
+    if (!mesh_ray_parity(oj->tree, nullptr, nullptr, p, d, &parity, &reliable, oj->run_state,
+                         &err, oj))
+      return -1;
+    if (reliable) return parity;
+  }
+  return -1;
+}
+
+// Whether object j holds object k: k's box lies within j's, j is closed and
+// k's sample points lie inside j (none outside, one at least inside).
+bool object_holds(MeshContext* oj, const ShellRecord& j, const ShellRecord& k,
+                  const std::vector<std::array<float, 3>>& points) {
+  if (j.open_count != 0 || !box_inside(k.box, j.box, 3)) return false;
+  bool inside = false;
+  for (const std::array<float, 3>& p : points) {
+    const int at = inside_object(p.data(), oj);
+    if (at == 0) return false;
+    inside = inside || at == 1;
+  }
+  return inside;
+}
+
+// 1 for each object that lies inside an odd number of the others.
+std::vector<uint8_t> cavity_walls(const std::vector<MeshContext*>& made,
+                                  const std::vector<const ShellRecord*>& shells) {
+  std::vector<uint8_t> odd(made.size(), 0);
+  for (std::size_t k = 0; k < made.size(); ++k) {
+    std::vector<std::array<float, 3>> points;
+    for (std::size_t j = 0; j < made.size(); ++j) {
+      if (j == k || shells[j]->open_count != 0 || !box_inside(shells[k]->box, shells[j]->box, 3))
+        continue;
+      if (points.empty()) points = sample_points(made[k], *shells[k]);
+      if (object_holds(made[j], *shells[j], *shells[k], points)) odd[k] ^= 1;
+    }
+  }
+  return odd;
+}
+
 void add_gaps(std::ptrdiff_t off, const ShellRecord& s, const ShellOutputParams& p) {
   int32_t* obj = model_buffer + off;
   if (g_search_model_for_gaps)
@@ -797,6 +868,7 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
     gaps = false;
 
   std::vector<MeshContext*> made;
+  std::vector<const ShellRecord*> made_shells;  // the shell of each object
   std::ptrdiff_t last = -1;
   bool complete = true;
   ShellMembers members;
@@ -827,6 +899,7 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
       const std::ptrdiff_t off =
           make_object(p, 1, made.empty(), index, acc, acc_count, ctx, &oc, &children);
       made.push_back(oc);
+      made_shells.push_back(&sh);
       last = off;
       int32_t* obj = model_buffer + off;
       const int patch = shell_is_patch(acc, sh.gaps);
@@ -867,6 +940,10 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
     for (MeshContext* oc : made) mesh_mark_face_corners(oc);
     // Each object oriented on its own; without correction that decides
     // which of its triangles face the wrong way, and they stay as they are.
+    // An object inside an odd number of others bounds a cavity: it faces
+    // into it, away from the material around it.
+    const std::vector<uint8_t> cavity =
+        rays ? cavity_walls(made, made_shells) : std::vector<uint8_t>(made.size(), 0);
     // The objects hold triangles and records of their own and no link leads
     // from one to another: they are oriented at the same time, without
     // polls (a handled window message could read them meanwhile).
@@ -885,6 +962,7 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
       int e = 0;
       orient_shells_with(oc->tree, rays, rs, &e, oc);
       failed[k] = e ? 1 : 0;
+      if (cavity[k] && !e) tree_turn_all(oc);
       if (p.keep_triangles) tree_turn_back_turned(oc);
     };
     if (mesh_alloc_countdown_armed()) {
