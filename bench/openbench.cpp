@@ -49,8 +49,9 @@
 // summed over the groups it made: `count gaps N` (triangles at open edges),
 // `count holes N` (closed gap outlines), `count inverted N`, `count
 // intersecting N`, `count overlapping N`, `count duplicate N`, `count
-// multi_edge N` and `count floating N` (each within and between shells),
-// then `count groups N` and `count model_triangles N`; the report's text
+// multi_edge N`, `count floating N` (each within and between shells) and
+// `count shallow N` (triangles touching or crossing others only shallower
+// than the minimum depth, and crossing nothing deeper), then `count groups N` and `count model_triangles N`; the report's text
 // goes to stderr.
 //
 // --operation-mode M: FILE opened, then the operation mode M (1 fix model,
@@ -595,11 +596,14 @@ int verify_bench(const char* file, Clock::time_point start) {
       // duplicates, overlaps, intersections and multiple edges (between
       // shells, then within), 8 gaps, 9 floating, 12 inverted normals.
       int32_t totals[kErrorCounters] = {};
-      int32_t holes = 0;
+      int32_t holes = 0, shallow = 0;
       const std::vector<ModelNode*> groups = group_nodes();
       for (ModelNode* n : groups) {
         int32_t c = 0;
-        if (const int32_t* g = model_node_entity(n)) group_error_totals(g, totals, &c);
+        if (const int32_t* g = model_node_entity(n)) {
+          group_error_totals(g, totals, &c);
+          shallow += group_shallow_crossings(g);
+        }
         holes += c;
       }
       const struct {
@@ -612,7 +616,8 @@ int verify_bench(const char* file, Clock::time_point start) {
                   {"overlapping", totals[2] + totals[3]},
                   {"duplicate", totals[0] + totals[1]},
                   {"multi_edge", totals[6] + totals[7]},
-                  {"floating", totals[9]}};
+                  {"floating", totals[9]},
+                  {"shallow", shallow}};
       for (const auto& r : rows) std::printf("count %s %d\n", r.kind, r.count);
       std::printf("count groups %zu\ncount model_triangles %" PRId64 "\n", groups.size(),
                   model_triangle_count());

@@ -184,6 +184,7 @@ enum PairFact : uint16_t {
   kNotOpposed = 64,  // linked neighbours running the same way over their edge
   kEdge0 = 128,      // b also holds a's edge 0 (1, 2: the next two bits)
   kCrossSkipped = 1024,  // not tested for crossing: both carry the bit by then
+  kShallow = 2048,       // touching, or crossing shallower than the minimum depth
 };
 
 // ---- Crossings that can change nothing ------------------------------------------------
@@ -377,7 +378,7 @@ bool share_a_vertex(const TopoTriangle* a, const TopoTriangle* b) {
 uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shared_edge,
                     const CrossSkip* skip = nullptr) {
   uint16_t f = 0;
-  int sub = 0, ea = 0, eb = 0;
+  int sub = 0, ea = 0, eb = 0, shallow = 0;
   const bool whole = a->v[0] && a->v[1] && a->v[2] && b->v[0] && b->v[1] && b->v[2];
   // Which edges of a are edges of b.
   auto add_edge_flags = [&] {
@@ -391,7 +392,7 @@ uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shar
   auto add_cross_flags = [&] {
     int crossing = 0;
     sub = 0;
-    if (!tripair_intersect(a, b, &crossing, &sub))
+    if (!tripair_intersect(a, b, &crossing, &sub, &shallow))
       f |= kCrossOom;
     else if (crossing)
       f |= kCross | (sub ? kCrossSub : 0);
@@ -409,7 +410,7 @@ uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shar
     int ci = -1, cj = -1;
     const bool vertex = tripair_shared_vertex(a, b, &ci, &cj) != 0;
     if (vertex ? tripair_vertex_overlap(a, b, ci, cj, error_min_size, &sub)
-               : tripair_coplanar_overlap(a, b, error_min_size, overlap_mode, &sub))
+               : tripair_coplanar_overlap(a, b, error_min_size, overlap_mode, &sub, &shallow))
       f |= kOverlap | (sub ? kOverlapSub : 0);
     // A vertex neighbour in a near-parallel plane touches and never crosses.
     if (skip && skip->both(a, b))
@@ -422,6 +423,8 @@ uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shar
     add_cross_flags();
     if (shared_edge && share_a_vertex(a, b)) add_edge_flags();
   }
+  // Contacts count where the pair holds nothing deeper.
+  if (shallow && !(f & (kSame | kOverlap | kCross | kCrossOom))) f |= kShallow;
   if (shared_edge) {
     int sa = 0, sb = 0;
     if (tripair_neighbour_slots(a, b, &sa, &sb) && !tripair_edge_opposed(a, b, sa, sb))
@@ -645,6 +648,10 @@ bool apply_pair(TopoTriangle* a, TopoTriangle* b, uint16_t f, int shared_edge,
       toptri_set_bit(b, TRI_BIT_INVERTED_NORMAL);
     }
   }
+  if (f & kShallow) {
+    toptri_set_bit(a, TRI_BIT_SHALLOW_CROSSING);
+    toptri_set_bit(b, TRI_BIT_SHALLOW_CROSSING);
+  }
   return true;
 }
 
@@ -669,7 +676,9 @@ bool apply_pair(TopoTriangle* a, TopoTriangle* b, uint16_t f, int shared_edge,
 // inverted-normal bits, which commute. Outside triangles still walk over the
 // members as before.
 
-constexpr uint16_t kNotPlain = kSame | kOverlap | kCross | kCrossOom;
+// Pairs that take their turn in the ordered pass; shallow ones only mark
+// both triangles there.
+constexpr uint16_t kNotPlain = kSame | kOverlap | kCross | kCrossOom | kShallow;
 constexpr std::size_t kMaxGroupClasses = 12;
 constexpr std::size_t kSurveyFolds = 64;  // fan members a survey tries before its walk
 
@@ -1154,7 +1163,7 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
       });
       if (sk) sk->after(a, b, f);
       f = static_cast<uint16_t>(f & ~kCrossSkipped);
-      if (f & (kSame | kOverlap | kCross | kCrossOom)) {
+      if (f & kNotPlain) {
         out.pairs.push_back({b, f});
         continue;
       }
@@ -2150,8 +2159,10 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   if (!whole) tree_clear_marks(ctx->tree);
   for (std::size_t i = 0; i < order.size(); ++i) {
     TopoTriangle* t = order[i]->topo;
-    // Bit 15 and bits 16-26; with shared edges also 27, 29 and 33.
-    uint64_t clear = ((B(TRI_BIT_MULTI_EDGE) - 1) & ~(B(TRI_BIT_DUPLICATE) - 1));
+    // Bit 15 and bits 16-26 and the shallow crossing; with shared edges also
+    // 27, 29 and 33.
+    uint64_t clear =
+        ((B(TRI_BIT_MULTI_EDGE) - 1) & ~(B(TRI_BIT_DUPLICATE) - 1)) | B(TRI_BIT_SHALLOW_CROSSING);
     if (shared_edge)
       clear |= B(TRI_BIT_MULTI_EDGE) | B(TRI_BIT_MULTI_EDGE_IN_SHELL) | B(TRI_BIT_INVERTED_NORMAL);
     for (int k = 1; k < 5; ++k)
@@ -2380,6 +2391,22 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   }
   trilist_free(&list, ctx);
   tree_clear_marks(ctx->tree);
+  // A triangle with a pair error of its own (a duplicate, an overlap, a
+  // crossing deeper elsewhere) is no shallow crossing. Those without one
+  // had every pair tested: a test is passed over only when both triangles
+  // carry the crossing bit.
+  constexpr uint64_t kPairErrors =
+      B(TRI_BIT_DUPLICATE) | B(TRI_BIT_DUPLICATE_IN_SHELL) | B(TRI_BIT_OVERLAP) |
+      B(TRI_BIT_OVERLAP_IN_SHELL) | B(TRI_BIT_INTERSECT) | B(TRI_BIT_INTERSECT_IN_SHELL);
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, records.size(), 4096),
+                    [&records](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                        TopoTriangle* t = records[i]->topo;
+                        if (toptri_bit(t, TRI_BIT_SHALLOW_CROSSING) &&
+                            (toptri_status_word(t) & kPairErrors))
+                          toptri_clear_bit(t, TRI_BIT_SHALLOW_CROSSING);
+                      }
+                    });
   if (counts) *counts = run_counts;
   if (out_of_memory && err) *err = 1;
   return stopped || out_of_memory ? 0 : 1;
@@ -2661,7 +2688,7 @@ struct ErrorTally {
       mark(35);
       ++counters[9];
     }
-    if (toptri_bit(t, TRI_BIT_SUMMARY_ONLY)) {
+    if (toptri_bit(t, TRI_BIT_SHALLOW_CROSSING)) {
       mark(36);
       ++counters[10];
     }

@@ -9,14 +9,17 @@
 //   23/24 intersection, separate shells 25/26 intersection, in the shell
 //   27/28 multi edge                    29/30 multi edge, in the shell
 //   31/32 at a gap / the gap counts     33/34 inverted normal / it counts
-//   35 floating alone, 36 summary only, 37 thin wall, 41 hollowing triangle,
+//   35 floating alone, 36 shallow crossing (a contact, or a crossing shallower
+//   than crossing_min_depth(), of a triangle crossing nothing deeper; counted
+//   in the summary, never filtered), 37 thin wall, 41 hollowing triangle,
 //   50 no draft; 0 normal valid, 9 degenerate; 5 and 6 error codes.
 // Two triangles are in the same shell when their `shell` values are equal.
 //
 // The error filter decides which of the set errors count (are shown, coloured
 // and counted) under the program-wide settings below. The checker examines
 // every pair of triangles whose boxes overlap in the spatial tree and sets the
-// duplicate, overlap, intersection, multi-edge and inverted-normal bits.
+// duplicate, overlap, intersection, multi-edge, inverted-normal and shallow
+// crossing bits.
 #pragma once
 
 #include <cstddef>

@@ -108,7 +108,8 @@ inline constexpr int TRI_BIT_GAP_COUNTS = 32;           // the gap counts for it
 inline constexpr int TRI_BIT_INVERTED_NORMAL = 33;      // orientation disagrees with a neighbour
 inline constexpr int TRI_BIT_INVERTED_COUNTS = 34;      // the inverted normal counts for its shell
 inline constexpr int TRI_BIT_FLOATING = 35;             // no neighbour at all
-inline constexpr int TRI_BIT_SUMMARY_ONLY = 36;         // copied to the record summary only
+inline constexpr int TRI_BIT_SHALLOW_CROSSING = 36;     // touches or crosses another only shallower than
+                                                        // the minimum depth (counted, never filtered)
 inline constexpr int TRI_BIT_THIN_WALL = 37;            // thin-wall triangle
 inline constexpr int TRI_BIT_FACE_BORDER_0 = 38;        // + i: edge i is a face border
 inline constexpr int TRI_BIT_FACE_BORDER_1 = 39;

@@ -236,6 +236,21 @@ bool projected_apart(const TopoTriangle* a, const TopoTriangle* b, int axis) {
   return outside_an_edge(pa, pb, margin) || outside_an_edge(pb, pa, margin);
 }
 
+// A corner of one triangle on the other's boundary in the projection along
+// axis: coplanar triangles that touch without covering a common area.
+bool corner_on_boundary(const TopoTriangle* a, const TopoTriangle* b, int axis) {
+  float pa[8], pb[8];
+  toptri_project_2d(a, axis, pa);
+  toptri_project_2d(b, axis, pb);
+  for (int k = 0; k < 3; ++k) {
+    int edge = 0;
+    if (point_in_polygon_uv(pb[2 * k], pb[2 * k + 1], pa, 3, &edge) == 2 ||
+        point_in_polygon_uv(pa[2 * k], pa[2 * k + 1], pb, 3, &edge) == 2)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---- Adjacency ---------------------------------------------------------------------
@@ -447,7 +462,7 @@ int tripair_vertex_overlap(const TopoTriangle* a, const TopoTriangle* b, int i, 
 }
 
 int tripair_coplanar_overlap(const TopoTriangle* a, const TopoTriangle* b, double min_size,
-                             int tight, int* substantial) {
+                             int tight, int* substantial, int* touching) {
   float n[3];
   if (!tripair_planes_close(a, b, n, tight)) return 0;
   const int axis = dominant_axis(n);
@@ -456,7 +471,10 @@ int tripair_coplanar_overlap(const TopoTriangle* a, const TopoTriangle* b, doubl
   const TopoTriangle* pair[2] = {nullptr, nullptr};
   bool overlap = tripair_vertex_inside(a, b, n, -1, -1, 1, &v, pair) ||
                  tr2tr_proj_inters(a, b, n, -1, -1, 1);
-  if (!overlap) return 0;
+  if (!overlap) {
+    if (touching && corner_on_boundary(a, b, axis)) *touching = 1;
+    return 0;
+  }
   if (too_thin(a, b, min_size)) return 0;
   if (substantial && *substantial == 0)
     overlap_substantial(a, b, v, pair[0], pair[1], true, substantial);
@@ -512,7 +530,8 @@ bool near_boundary(const TopoTriangle* t, const float* x) {
 }
 
 int edge_pierce(const TopoTriangle* a, const TopoTriangle* b, int i, int mode, double min_size,
-                int* err, int* hit, int* substantial, BoundaryHits* bounds) {
+                int* err, int* hit, int* substantial, BoundaryHits* bounds,
+                bool* touched = nullptr) {
   *hit = 0;
   if (!whole(a) || !whole(b)) return 1;
   float pts[9];
@@ -532,7 +551,7 @@ int edge_pierce(const TopoTriangle* a, const TopoTriangle* b, int i, int mode, d
     const float* q = P(a, k1);
     float x[3] = {0, 0, 0};
     int e = 0, edge = 0, cls = HIT_NONE;
-    double t = 0;
+    double t = -1;  // written only where the segment crosses b's plane
     if (!segment_polygon_hit(pts, 3, normal, box, p, q, x, &e, &edge, &cls, &t)) {
       if (err) *err = 1;
       return 0;
@@ -543,6 +562,7 @@ int edge_pierce(const TopoTriangle* a, const TopoTriangle* b, int i, int mode, d
         if (!substantial) return 1;
       }
       if (bounds) bounds->add(x, a, p, q);
+      if (touched) *touched = true;
       continue;
     }
     if (cls == HIT_NONE && bounds && t >= 0 && t <= 1 && near_boundary(b, x)) {
@@ -552,6 +572,7 @@ int edge_pierce(const TopoTriangle* a, const TopoTriangle* b, int i, int mode, d
     if (cls != HIT_INSIDE && cls != HIT_ON_BOUNDARY) continue;
     if (!pierce_clearance(p, q, x, min_size)) {
       if (bounds) bounds->add(x, a, p, q);  // a corner touching b
+      if (touched) *touched = true;
       continue;
     }
     *hit = 1;
@@ -700,7 +721,7 @@ int tripair_apart(const TopoTriangle* a, const TopoTriangle* b, double gap) {
 }
 
 int tripair_intersect(const TopoTriangle* a, const TopoTriangle* b, int* intersecting,
-                      int* substantial) {
+                      int* substantial, int* shallow) {
   *intersecting = 0;
   if (!whole(a) || !whole(b)) return 1;
   if (tripair_shared_edge(a, b, nullptr, nullptr)) return 1;
@@ -708,12 +729,18 @@ int tripair_intersect(const TopoTriangle* a, const TopoTriangle* b, int* interse
   int ci = -1, cj = -1;
   const int mode = tripair_shared_vertex(a, b, &ci, &cj) ? 2 : 1;
   int err = 0, hit = 0;
+  bool touched = false;
   BoundaryHits bounds;
   BoundaryHits* b_hits = mode == 1 ? &bounds : nullptr;
-  if (!edge_pierce(a, b, ci, mode, error_min_size, &err, &hit, substantial, b_hits)) return 0;
-  if (!hit && !edge_pierce(b, a, cj, mode, error_min_size, &err, &hit, substantial, b_hits))
+  if (!edge_pierce(a, b, ci, mode, error_min_size, &err, &hit, substantial, b_hits, &touched))
+    return 0;
+  if (!hit &&
+      !edge_pierce(b, a, cj, mode, error_min_size, &err, &hit, substantial, b_hits, &touched))
     return 0;
   if (!hit && b_hits && boundary_crossing(a, b, bounds, error_min_size, substantial)) hit = 1;
   if (hit) *intersecting = 1;
+  if (!hit && touched && shallow) *shallow = 1;
   return 1;
 }
+
+double crossing_min_depth() { return error_min_size > 0 ? std::sqrt(error_min_size) : 0.0; }

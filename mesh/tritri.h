@@ -81,9 +81,11 @@ int tripair_fold_overlap(const TopoTriangle* a, const TopoTriangle* b, int ea, i
 // Vertex neighbours (corner i of a is corner j of b) covering a common area.
 int tripair_vertex_overlap(const TopoTriangle* a, const TopoTriangle* b, int i, int j,
                            double min_size, int* substantial);
-// Unconnected near-coplanar triangles covering a common area.
+// Unconnected near-coplanar triangles covering a common area. Without one,
+// *touching (may be null) is set to 1 when a corner of one lies on the
+// other's boundary: they touch along an edge or at a point.
 int tripair_coplanar_overlap(const TopoTriangle* a, const TopoTriangle* b, double min_size,
-                             int tight, int* substantial);
+                             int tight, int* substantial, int* touching = nullptr);
 // Dispatch by adjacency, with error_min_size.
 int tripair_overlap(const TopoTriangle* a, const TopoTriangle* b, int tight, int* substantial);
 
@@ -101,10 +103,17 @@ int tripair_edge_pierce(const TopoTriangle* a, const TopoTriangle* b, int i, int
 // pair that reaches no farther than gap past either finds nothing.
 int tripair_apart(const TopoTriangle* a, const TopoTriangle* b, double gap);
 // *intersecting = whether one triangle's edge passes through the other; edge
-// neighbours and touching near-parallel pairs never intersect. 1 on completion,
-// 0 when memory ran out.
+// neighbours and touching near-parallel pairs never intersect. Without an
+// intersection, *shallow (may be null) is set to 1 when the two touch or
+// cross shallower than the minimum depth: an edge meets the other at its
+// boundary, or pierces it nearer to an end than crossing_min_depth(), and
+// such contacts span no deeper crossing. 1 on completion, 0 when memory ran
+// out.
 int tripair_intersect(const TopoTriangle* a, const TopoTriangle* b, int* intersecting,
-                      int* substantial);
+                      int* substantial, int* shallow = nullptr);
+// The depth below which the pair tests leave a crossing out: the square root
+// of error_min_size (a squared length in the pierce test), 0 without one.
+double crossing_min_depth();
 // The plane of a triangle's corners in double (tripair_plane), with the
 // factor that bounds how far the plane of a float evaluation of the same
 // corners may tilt; made once for tripair_sides_apart_planes.

@@ -13,8 +13,9 @@ struct ModelErrorKind {
 
 // The error kinds with non-zero totals over the record's triangle-model
 // groups (the record itself when it is a group, every group for the model
-// root), in counter order, closed gap outlines last. Kinds are the stored
-// error counters except the summary-only one, and the between-shell kinds
+// root), in counter order, then closed gap outlines and shallow crossings
+// (triangles touching or crossing others only shallower than the minimum
+// depth). Kinds are the stored error counters but the between-shell kinds
 // the last run left out.
 std::vector<ModelErrorKind> model_error_kinds(const int32_t* rec);
 // The same summed over the listed groups (null entries and other records
@@ -29,8 +30,10 @@ struct ModelStatusTexts {
 };
 
 // The status report of the record after verify (kind 3) or repair (kind 4):
-// the heading, a line " - <kind>: <count>" per error kind and the closing
-// hint; the correct text when no kind counts. Lines end with "\n".
+// the heading, a line " - <kind>: <count>" per error kind (" - <count>
+// shallow crossings below <depth>" for those, the depth of the last check)
+// and the closing hint; the correct text when no kind counts. Lines end with
+// "\n".
 std::string get_model_status_text(const int32_t* rec, int kind, const ModelStatusTexts& texts);
 // The same report over the listed groups (all the groups a run made).
 std::string get_groups_status_text(const std::vector<const int32_t*>& groups,

@@ -121,11 +121,12 @@ void clear_check_flags(MeshContext* ctx) {
   });
 }
 
-// Clears the intersection flags of every triangle.
+// Clears the intersection flags of every triangle, the shallow ones too.
 void clear_intersection_flags(MeshContext* ctx) {
   tree_each_triangle_parallel(ctx, [](TopoTriangle* t) {
     for (int bit = TRI_BIT_INTERSECT; bit <= TRI_BIT_INTERSECT_IN_SHELL_SUBSTANTIAL; ++bit)
       toptri_clear_bit(t, bit);
+    toptri_clear_bit(t, TRI_BIT_SHALLOW_CROSSING);
     return 0;
   });
 }

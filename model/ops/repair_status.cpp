@@ -254,6 +254,10 @@ int group_error_totals(const int32_t* group, int32_t totals[kErrorCounters], int
   return totals_leaving_out(group, totals, closed, {10});
 }
 
+int32_t group_shallow_crossings(const int32_t* group) {
+  return group ? get_record_counter41(group, 10) : 0;
+}
+
 int group_error_totals_b(const int32_t* group, int32_t totals[kErrorCounters], int32_t* closed) {
   return totals_leaving_out(group, totals, closed, {11, 13});
 }

@@ -73,6 +73,9 @@ int group_error_totals_b(const int32_t* group, int32_t totals[kErrorCounters], i
 // Adds the counters leaving out 11 and 13, and 0, 2, 4 and 8 with repair type
 // 1; no polygons. 1 when any added is non-zero.
 int group_has_error_counts(const int32_t* group, int32_t totals[kErrorCounters]);
+// Counter 10: the group's triangles that touch or cross others only
+// shallower than the minimum depth, and cross nothing deeper.
+int32_t group_shallow_crossings(const int32_t* group);
 // 1 when any of the count values is non-zero.
 int flags_any_set(const int* flags, int count);
 // POLYG3 records in entity: ROOT and GROUP records sum over their children, an
