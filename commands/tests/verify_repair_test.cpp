@@ -859,9 +859,20 @@ TEST_F(ProgramSettings, VerifyReportsEveryErrorAndKeepsTheTriangles) {
       {"defects/logo-holes.stl",
        {" - triangles at open edges (gaps): 15", " - holes (closed gap outlines): 5"},
        true},
-      {"defects/logo-overlap.stl", {" - intersecting triangles between shells: "}, true},
+      // Crossings and contacts shallower than the minimum depth are named
+      // apart: with the intersecting triangles they make up the triangles
+      // of CGAL's self-intersecting pairs (1080; 1359 with the overlaps).
+      {"defects/logo-overlap.stl",
+       {" - intersecting triangles between shells: 1072", " - 8 shallow crossings below 0.0241"},
+       true},
       {"defects/example010-overlap.stl",
-       {" - overlapping triangles between shells: ", " - intersecting triangles between shells: "},
+       {" - overlapping triangles between shells: 56",
+        " - intersecting triangles between shells: 997", " - 306 shallow crossings below 0.0245"},
+       true},
+      // The slit's sides touch along it: no crossing, 29 triangles in contact.
+      {"defects/example010-slit.stl",
+       {" - triangles at open edges (gaps): 213", " - holes (closed gap outlines): 2",
+        " - 29 shallow crossings below 0.0212"},
        true},
       {"defects/logo-dups.stl",
        {" - duplicate triangles between shells: ", " - duplicate triangles: "},

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -93,9 +94,43 @@ struct VerifyOutcome {
   int inverted = 0;             // triangles with the inverted-normal bit
   int floating = 0;             // triangles with the floating bit
   int turned = 0;               // triangles not as they were read
+  int intersecting = 0;         // triangles with an intersection bit
+  int shallow = 0;              // triangles with the shallow-crossing bit
   uint32_t written = 0;         // triangles of the result groups
+  int written_inverted = 0;     // of those, with the inverted-normal bit
   std::string err;
 };
+
+// The facets as a binary STL file in the test's temporary folder; its path.
+std::string stl_path(const std::string& name, const std::vector<Facet>& facets) {
+  const std::string path = testing::TempDir() + std::to_string(::getpid()) + "_" + name;
+  std::FILE* src = stl_file(facets);
+  std::FILE* dst = std::fopen(path.c_str(), "wb");
+  if (src && dst) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, src)) > 0;) std::fwrite(buf, 1, n, dst);
+  }
+  if (src) std::fclose(src);
+  if (dst) std::fclose(dst);
+  return path;
+}
+
+// The facets turned inside out.
+std::vector<Facet> reversed(std::vector<Facet> facets) {
+  for (Facet& f : facets)
+    for (int c = 0; c < 3; ++c) std::swap(f[static_cast<std::size_t>(3 + c)], f[static_cast<std::size_t>(6 + c)]);
+  return facets;
+}
+
+// Every facet corner at from moved to to.
+std::vector<Facet> moved_corner(std::vector<Facet> facets, std::array<float, 3> from,
+                                std::array<float, 3> to) {
+  for (Facet& f : facets)
+    for (std::size_t k = 0; k < 9; k += 3)
+      if (f[k] == from[0] && f[k + 1] == from[1] && f[k + 2] == from[2])
+        for (std::size_t c = 0; c < 3; ++c) f[k + c] = to[c];
+  return facets;
+}
 
 class RepairRunTest : public ::testing::Test {
  protected:
@@ -195,6 +230,9 @@ class RepairRunTest : public ::testing::Test {
       tree_walk_records(ctx_->tree, ctx_, nullptr, [&](TriRecord* r) {
         out.inverted += toptri_bit(r->topo, TRI_BIT_INVERTED_NORMAL);
         out.floating += toptri_bit(r->topo, TRI_BIT_FLOATING);
+        out.intersecting += toptri_bit(r->topo, TRI_BIT_INTERSECT) |
+                            toptri_bit(r->topo, TRI_BIT_INTERSECT_IN_SHELL);
+        out.shallow += toptri_bit(r->topo, TRI_BIT_SHALLOW_CROSSING);
         const auto at = read.find(oriented(r->topo));
         if (at == read.end())
           ++out.turned;
@@ -209,8 +247,13 @@ class RepairRunTest : public ::testing::Test {
     meshmend_end();
     out.err = testing::internal::GetCapturedStderr();
     rec_for_each_child(model_buffer, [&](int32_t* g) {
-      if (const MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g)))
+      if (MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g))) {
         out.written += c->tri_count;
+        tree_walk_records(c->tree, c, nullptr, [&](TriRecord* r) {
+          out.written_inverted += toptri_bit(r->topo, TRI_BIT_INVERTED_NORMAL);
+          return true;
+        });
+      }
       return true;
     });
     out.ran = ok;
@@ -361,6 +404,89 @@ TEST_F(RepairRunTest, VerifyWithoutCorrectionKeepsTheTriangles) {
     EXPECT_EQ(out.floating, c.floating);
     EXPECT_EQ(out.turned, c.turned);
     EXPECT_EQ(out.written, c.written);
+    TearDown();
+    SetUp();
+  }
+}
+
+// A shell inside another closed one bounds a cavity and faces into it: the
+// Verify of a hollow box finds nothing wrong, each shell written as a group
+// of its own; an inner shell that faces outward has inverted normals. The
+// shells alternate with the nesting: one inside two others faces outward.
+TEST_F(RepairRunTest, VerifyTakesNestedShellsAsASolidWithCavities) {
+  const auto box = [](float lo, float hi) { return grid_box_facets({lo, lo, lo}, {hi, hi, hi}, 2); };
+  const auto join = [](std::vector<std::vector<Facet>> parts) {
+    std::vector<Facet> all;
+    for (const std::vector<Facet>& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Facet> facets;
+    int inverted;  // in the result groups
+  };
+  const Case cases[] = {
+      {"hollow", join({box(0, 20), reversed(box(5, 15))}), 0},
+      {"inner_outward", join({box(0, 20), box(5, 15)}), 48},
+      {"outer_inward", join({reversed(box(0, 20)), reversed(box(5, 15))}), 48},
+      {"three_nested", join({box(0, 30), reversed(box(5, 25)), box(10, 20)}), 0},
+      {"side_by_side", join({box(0, 10), box(20, 30)}), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = stl_path(std::string("nested_") + c.name + ".stl", c.facets);
+    const VerifyOutcome out =
+        verify(path, Args({"-h", "report", "-Hv", "-I0", "-D", "-E", "0", "-Cv", "-u2", "-m",
+                           "0.00002"}));
+    std::remove(path.c_str());
+    ASSERT_TRUE(out.ran) << out.err;
+    EXPECT_EQ(out.written, c.facets.size());
+    EXPECT_EQ(out.written_inverted, c.inverted);
+    EXPECT_EQ(out.turned, 0);
+    TearDown();
+    SetUp();
+  }
+}
+
+// Verify reports the crossings deeper than the minimum depth (the square root
+// of the checker's minimum size: 0.0141 at a point tolerance of 2e-5) as
+// intersecting triangles and counts those shallower, and the contacts, apart
+// as shallow crossings, whatever the gaps. The counts are the triangles of
+// the pairs CGAL's self_intersections finds: on a 20 mm cube cut 5 x 5, a
+// corner of the top pushed 1 mm through the bottom (6 pairs, 7 triangles)
+// and one 0.005 mm (6 pairs, 7 triangles); the slit model's 16 pairs (on 29
+// triangles) all touch, coplanar along the slit or meeting at a right angle.
+TEST_F(RepairRunTest, VerifyCountsShallowCrossingsApart) {
+  const std::vector<Facet> cube = grid_box_facets({0, 0, 0}, {20, 20, 20}, 5);
+  const std::vector<Facet> deep = moved_corner(cube, {4, 4, 20}, {5.3f, 4.7f, -1.0f});
+  const std::vector<Facet> both = moved_corner(deep, {12, 12, 20}, {13.3f, 12.7f, -0.005f});
+  std::vector<Facet> holed = both;
+  holed.erase(holed.begin());  // a gap in a side
+  struct Case {
+    std::string name;
+    std::string file;  // a shared model, or a file the case writes
+    std::vector<Facet> facets;
+    int intersecting, shallow;
+  };
+  const std::vector<Case> cases = {
+      {"deep", "", deep, 7, 0},
+      {"deep_and_shallow", "", both, 7, 7},
+      {"with_a_gap", "", holed, 7, 7},
+      {"slit", "defects/example010-slit.stl", {}, 0, 29},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.file.empty() && !std::getenv("RV_TEST_DATA")) continue;
+    const std::string path = c.file.empty() ? stl_path("crossing_" + c.name + ".stl", c.facets) : c.file;
+    // The point tolerance Verify takes from the model's size (a millionth).
+    const std::string tol = c.file.empty() ? "0.00002" : "0.000045";
+    const VerifyOutcome out =
+        verify(path, Args({"-h", "report", "-Hv", "-I0", "-D", "-E", "0", "-Cv", "-u2", "-m",
+                           tol.c_str()}));
+    if (c.file.empty()) std::remove(path.c_str());
+    ASSERT_TRUE(out.ran) << out.err;
+    EXPECT_EQ(out.intersecting, c.intersecting);
+    EXPECT_EQ(out.shallow, c.shallow);
     TearDown();
     SetUp();
   }
