@@ -859,20 +859,21 @@ TEST_F(ProgramSettings, VerifyReportsEveryErrorAndKeepsTheTriangles) {
       {"defects/logo-holes.stl",
        {" - triangles at open edges (gaps): 15", " - holes (closed gap outlines): 5"},
        true},
-      // Crossings and contacts shallower than the minimum depth are named
-      // apart: with the intersecting triangles they make up the triangles
-      // of CGAL's self-intersecting pairs (1080; 1359 with the overlaps).
+      // Crossings and contacts shallower than the minimum depth (at the
+      // error-size factor 1000) are named apart: with the intersecting
+      // triangles they make up the triangles of CGAL's self-intersecting
+      // pairs (1080; 1359 with the overlaps).
       {"defects/logo-overlap.stl",
-       {" - intersecting triangles between shells: 1072", " - 8 shallow crossings below 0.0241"},
+       {" - intersecting triangles between shells: 1056", " - 24 shallow crossings below 0.0762"},
        true},
       {"defects/example010-overlap.stl",
        {" - overlapping triangles between shells: 56",
-        " - intersecting triangles between shells: 997", " - 306 shallow crossings below 0.0245"},
+        " - intersecting triangles between shells: 907", " - 396 shallow crossings below 0.0775"},
        true},
       // The slit's sides touch along it: no crossing, 29 triangles in contact.
       {"defects/example010-slit.stl",
        {" - triangles at open edges (gaps): 213", " - holes (closed gap outlines): 2",
-        " - 29 shallow crossings below 0.0212"},
+        " - 29 shallow crossings below 0.0671"},
        true},
       {"defects/logo-dups.stl",
        {" - duplicate triangles between shells: ", " - duplicate triangles: "},

@@ -42,7 +42,9 @@ TEST_F(ModelStatusTest, ReportNamesEachKindWithItsCount) {
   const std::vector<Case> cases = {
       {"nothing counted", {}, 0, "The STL model is correct."},
       {"open edges", {{8, 12}}, 0, head + "triangles at open edges (gaps): 12" + tail},
-      {"summary-only counter", {{10, 4}}, 0, "The STL model is correct."},
+      // Counter 10: shallow crossings, below the minimum depth of the last
+      // check (its start value here, the square root of 1e-10).
+      {"shallow crossings", {{10, 4}}, 0, head + "4 shallow crossings below 1e-05" + tail},
       {"two kinds in counter order",
        {{12, 3}, {1, 2}},
        0,
@@ -112,7 +114,9 @@ TEST_F(VerifiedModelStatus, VerifyReportNamesEveryKindTheCheckFound) {
       {"defects/logo-holes.stl",
        {" - triangles at open edges (gaps): 15", " - holes (closed gap outlines): 5"},
        true},
-      {"defects/logo-overlap.stl", {" - intersecting triangles between shells: "}, true},
+      {"defects/logo-overlap.stl",
+       {" - intersecting triangles between shells: ", " - 24 shallow crossings below 0.0762"},
+       true},
       {"defects/logo-dups.stl", {" - duplicate triangles: "}, false},
       {"admesh/block-remove-unconnected-bad.stl", {" - floating triangles: 1"}, true},
       {"admesh/block.stl", {}, true},
