@@ -528,8 +528,10 @@ TEST_F(RepairDrivers, VerifyCountsEveryErrorAndKeepsTheTriangles) {
       {"defects/example010-flipped.stl", {{12, 955}}, true, 0},
       {"admesh/block-normal-directions-bad.stl", {{12, 1}}, true, 0},
       {"defects/logo-holes.stl", {{8, 15}}, true, 5},
-      {"defects/logo-overlap.stl", {{4, kSome}}, true, 0},
-      {"defects/example010-overlap.stl", {{2, kSome}, {4, kSome}}, true, 0},
+      // Counter 10: the crossings shallower than the minimum depth.
+      {"defects/logo-overlap.stl", {{4, 1056}, {10, 24}}, true, 0},
+      {"defects/example010-overlap.stl", {{2, 56}, {4, 907}, {10, 396}}, true, 0},
+      {"defects/example010-slit.stl", {{8, 213}, {10, 29}}, true, 2},
       {"defects/logo-dups.stl", {{0, kSome}, {1, kSome}}, false, kSome},
       {"admesh/block-remove-unconnected-bad.stl", {{9, 1}}, true, 0},
       {"admesh/block.stl", {}, true, 0},
