@@ -580,51 +580,17 @@ int verify_bench(const char* file, Clock::time_point start) {
   document_services().run_settings_sheet = [](int) { return 1; };
   UnitsAnswers answers;
   set_doc_dialogs(&answers);
-  int opened = 0;
-  {
-    CShellDoc doc;
-    doc.OnNewDocument();
-    auto t = Clock::now();
-    opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
-    if (opened) {
-      std::printf("stage open %.6f\n", seconds(t, Clock::now()));
-      t = Clock::now();
-      select_nodes(group_nodes());
-      OnVerify();
-      std::printf("stage verify %.6f\n", seconds(t, Clock::now()));
-      // Counter n of a group counts the triangles with one error bit: 0-7
-      // duplicates, overlaps, intersections and multiple edges (between
-      // shells, then within), 8 gaps, 9 floating, 12 inverted normals.
-      int32_t totals[kErrorCounters] = {};
-      int32_t holes = 0, shallow = 0;
-      const std::vector<ModelNode*> groups = group_nodes();
-      for (ModelNode* n : groups) {
-        int32_t c = 0;
-        if (const int32_t* g = model_node_entity(n)) {
-          group_error_totals(g, totals, &c);
-          shallow += group_shallow_crossings(g);
-        }
-        holes += c;
-      }
-      const struct {
-        const char* kind;
-        int32_t count;
-      } rows[] = {{"gaps", totals[8]},
-                  {"holes", holes},
-                  {"inverted", totals[12]},
-                  {"intersecting", totals[4] + totals[5]},
-                  {"overlapping", totals[2] + totals[3]},
-                  {"duplicate", totals[0] + totals[1]},
-                  {"multi_edge", totals[6] + totals[7]},
-                  {"floating", totals[9]},
-                  {"shallow", shallow}};
-      for (const auto& r : rows) std::printf("count %s %d\n", r.kind, r.count);
-      std::printf("count groups %zu\ncount model_triangles %" PRId64 "\n", groups.size(),
-                  model_triangle_count());
-    }
-    undo_history().ClearAll();
-    doc.OnCloseDocument();
-  }
+  const bool opened = open_and_verify(file, [&](const auto&) {
+    const VerifyCounts counts = model_verify_counts();
+    for (int k = 0; k < kVerifyKinds; ++k)
+      std::printf("count %s %" PRId64 "\n", verify_kind_key(k), counts.n[static_cast<std::size_t>(k)]);
+    int64_t shallow = 0;
+    const std::vector<ModelNode*> groups = group_nodes();
+    for (ModelNode* n : groups)
+      if (const int32_t* g = model_node_entity(n)) shallow += group_shallow_crossings(g);
+    std::printf("count shallow %" PRId64 "\ncount groups %zu\ncount model_triangles %" PRId64 "\n",
+                shallow, groups.size(), model_triangle_count());
+  });
   if (end_run(opened, file)) return 1;
   std::printf("stage total %.6f\npeak_mb %.1f\n", seconds(start, Clock::now()), peak_mb());
   return 0;
