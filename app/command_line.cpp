@@ -198,10 +198,13 @@ ParsedCommandLine parse_command_args(const std::filesystem::path& module,
                                      const std::vector<std::string>& args) {
   ParsedCommandLine r = start_values(module);
   std::string_view xr_value, xw_value;
+  // "--" ends the switches: every argument after it is a file name.
+  const auto dashes = std::find(args.begin(), args.end(), std::string("--"));
+  const std::size_t switches_end = static_cast<std::size_t>(dashes - args.begin());
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
-    if (a.empty()) continue;
-    if (!is_switch_argument(a)) {
+    if (a.empty() || i == switches_end) continue;
+    if (i > switches_end || !is_switch_argument(a)) {
       r.switches.start_file = std::string(a);
       r.switches.start_flag = 1;
       continue;
@@ -213,7 +216,7 @@ ParsedCommandLine parse_command_args(const std::filesystem::path& module,
     std::string rest;
     if (a[1] == 'z' && (sub == 'f' || sub == 'n')) {
       rest = std::string(value);
-      for (std::size_t k = i + 1; k < args.size(); ++k) rest += ' ' + args[k];
+      for (std::size_t k = i + 1; k < switches_end; ++k) rest += ' ' + args[k];
       value = rest;
     }
     apply_switch(a[1], sub, value, r, xr_value, xw_value);
@@ -227,9 +230,14 @@ ParsedCommandLine parse_command_tail(const std::filesystem::path& module, std::s
   std::string_view xr_value, xw_value;
   std::size_t i = 0;
   const std::size_t n = tail.size();
+  bool switches_ended = false;
   while (i < n) {
     const char ch = tail[i];
-    if (ch == '-') {
+    if (ch == '-' && !switches_ended && tail.compare(i, 2, "--") == 0 &&
+        (i + 2 == n || tail[i + 2] == ' ')) {
+      switches_ended = true;  // "--" ends the switches
+      i += 2;
+    } else if (ch == '-' && !switches_ended) {
       if (i + 1 < n && tail[i + 1] >= 'a' && tail[i + 1] <= 'z') {
         const char sub = i + 2 < n ? tail[i + 2] : '\0';
         const std::string_view value = i + 3 < n ? tail.substr(i + 3) : std::string_view();

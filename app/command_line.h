@@ -59,7 +59,8 @@ struct ParsedCommandLine {
 extern CommandSwitches g_switches;
 
 // The edition by the executable's name (argv[0]; folder and extension do not
-// count) and the switches of one command tail, walked character by character.
+// count) and the switches of one command tail, walked character by character;
+// a "--" word ends the switches.
 ParsedCommandLine parse_command_tail(const std::filesystem::path& module, std::string_view tail);
 
 // The same from the arguments after the program name, each taken as it is.
@@ -70,6 +71,8 @@ ParsedCommandLine parse_command_tail(const std::filesystem::path& module, std::s
 // values of -zf and -zn run on over the following arguments, joined by
 // blanks, as on a command line (the following arguments are still read). Any
 // other argument, whatever its characters (blanks, quotes, line feeds, a
-// leading minus), is a file name: the last one is the start file.
+// leading minus), is a file name: the last one is the start file. The first
+// "--" ends the switches: the arguments after it are file names, and the
+// values of -zf and -zn stop before it.
 ParsedCommandLine parse_command_args(const std::filesystem::path& module,
                                      const std::vector<std::string>& args);

@@ -339,6 +339,40 @@ TEST(CommandLine, FileNamesStayFileNames) {
   std::filesystem::remove_all(tmpl);
 }
 
+// "--" ends the switches: what follows it is a file name, even when it
+// looks like a switch; a second "--" is a name.
+TEST(CommandLine, DoubleDashEndsTheSwitches) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;
+    std::string start_file;  // empty: none
+    int edition;
+    std::string caller_start;  // -zf's value
+  };
+  const Row rows[] = {
+      {"-zf is a switch", {"-zfx.stl"}, "x.stl", 2, "x.stl"},
+      {"-zf after -- is a name", {"--", "-zfx.stl"}, "-zfx.stl", 2, ""},
+      {"a switch after -- is a name", {"--", "-i"}, "-i", 2, ""},
+      {"switches before -- still count", {"-i", "--", "-d"}, "-d", 4, ""},
+      {"a second -- is a name", {"--", "--"}, "--", 2, ""},
+      {"-zf's value stops before --", {"-zfa", "b", "--", "-c"}, "-c", 2, "a b"},
+      {"nothing after --", {"-i", "--"}, "", 4, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const ParsedCommandLine p = parse_command_args("MorvelPro", r.args);
+    EXPECT_EQ(p.switches.start_file.string(), r.start_file);
+    EXPECT_EQ(p.switches.start_flag, r.start_file.empty() ? 0 : 1);
+    EXPECT_EQ(p.edition.edition, r.edition);
+    EXPECT_EQ(p.caller.start_file_text.string(), r.caller_start);
+  }
+  // The same in one command tail.
+  const ParsedCommandLine t = parse_command_tail("MorvelPro", "-i -- -zfx.stl");
+  EXPECT_EQ(t.switches.start_file.string(), "-zfx.stl");
+  EXPECT_TRUE(t.caller.start_file_text.empty());
+  EXPECT_EQ(t.edition.edition, 4);
+}
+
 // What a printing program passes when it starts the program.
 TEST(CommandLine, HandOffOfAPrintingProgram) {
   const ParsedCommandLine p =
