@@ -530,7 +530,9 @@ struct ShellMembers {
     using Range = tbb::blocked_range<std::size_t>;
     return tbb::parallel_reduce(
         Range(0, static_cast<std::size_t>(b - a), 4096), true,
-        [&](const Range& r, bool all) { return all && marked(a + r.begin(), a + r.end()); },
+        [&marked, first = a](const Range& r, bool all) {
+          return all && marked(first + r.begin(), first + r.end());
+        },
         [](bool x, bool y) { return x && y; });
   }
   // Whether the box search of the shell (in ctx's tree as it was built)
