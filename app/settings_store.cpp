@@ -1,9 +1,12 @@
 #include "app/settings_store.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "app/settings_catalogue.h"
@@ -60,14 +63,18 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-// A number at the start of a token, in the C locale; 0 when there is none
-// or it does not fit.
+// A number at the start of a token, in the C locale; none when there is
+// none, it does not fit or it is not finite.
 template <class T>
-T leading_number(std::string_view token) {
+std::optional<T> leading_number(std::string_view token) {
   if (!token.empty() && token.front() == '+') token.remove_prefix(1);
   T v{};
   const auto r = std::from_chars(token.data(), token.data() + token.size(), v);
-  return r.ec == std::errc() ? v : T{};
+  if (r.ec != std::errc()) return std::nullopt;
+  if constexpr (std::is_floating_point_v<T>) {
+    if (!std::isfinite(v)) return std::nullopt;
+  }
+  return v;
 }
 
 template <class T>
@@ -89,32 +96,74 @@ std::string_view storable(std::string_view value) {
   return value.substr(0, value.find_first_of(std::string_view("\"\r\n\0", 4)));
 }
 
-void apply_value(SettingsEntry& e, std::string_view line, std::size_t pos) {
+// The catalogue row of an entry; null when the table was built without it.
+const SettingsDefaultRow* default_row(int32_t id) {
+  for (const SettingsDefaultSet* set = store().sets; set && set->rows; ++set)
+    for (const SettingsDefaultRow* r = set->rows; r->id != -1; ++r)
+      if (r->id == id) return r;
+  return nullptr;
+}
+
+// One read of a file: its name for the notes, the current set, and the
+// entries whose value was refused (each named once).
+struct FileRead {
+  std::string name;
+  std::string current_set;
+  std::set<int32_t> refused;
+};
+
+// A value that is no number, or not a finite one, takes the entry's default;
+// the first such value of each entry is named on the error stream.
+template <class T>
+void take_number(FileRead& read, SettingsEntry& e, std::string_view token, T& slot,
+                 T SettingsDefaultRow::* default_value) {
+  if (const std::optional<T> v = leading_number<T>(token)) {
+    slot = *v;
+    return;
+  }
+  const SettingsDefaultRow* row = default_row(e.id);
+  slot = row ? row->*default_value : T{};
+  if (!read.refused.insert(e.id).second) return;
+  const std::string shown(token.substr(0, 40));
+  std::fprintf(stderr, "%s: %s \"%s\" is no number in range; the default is used\n",
+               read.name.c_str(), e.key.c_str(), shown.c_str());
+}
+
+void apply_value(FileRead& read, SettingsEntry& e, std::string_view line, std::size_t pos) {
   const auto value =
       next_token(line, pos, e.type == kSettingString ? kStringSeparators : kBlankSeparators);
   if (!value) return;
   switch (e.type) {
     case kSettingString:
-      e.string_value.assign(*value);
+      if (value->size() <= kSettingsStringMaxBytes) {
+        e.string_value.assign(*value);
+        break;
+      }
+      if (const SettingsDefaultRow* row = default_row(e.id))
+        e.string_value = row->string_default ? row->string_default : "";
+      if (read.refused.insert(e.id).second)
+        std::fprintf(stderr, "%s: %s is longer than %zu bytes; the default is used\n",
+                     read.name.c_str(), e.key.c_str(), kSettingsStringMaxBytes);
       break;
     case kSettingBool:
       e.int_value = equals_ignoring_case(*value, "TRUE") ? 1 : 0;
       break;
     case kSettingInt:
-      e.int_value = leading_number<int32_t>(*value);
+      take_number(read, e, *value, e.int_value, &SettingsDefaultRow::int_default);
       break;
     case kSettingFloat:
-      e.float_value = leading_number<float>(*value);
+      take_number(read, e, *value, e.float_value, &SettingsDefaultRow::float_default);
       break;
     case kSettingDouble:
-      e.double_value = leading_number<double>(*value);
+      take_number(read, e, *value, e.double_value, &SettingsDefaultRow::double_default);
       break;
     default:
       break;
   }
 }
 
-void read_line(std::string_view line, std::string& current_set) {
+void read_line(FileRead& read, std::string_view line) {
+  std::string& current_set = read.current_set;
   std::size_t pos = 0;
   const auto first = next_token(line, pos, kBlankSeparators);
   if (!first) return;
@@ -132,7 +181,29 @@ void read_line(std::string_view line, std::string& current_set) {
   if (i < 0) return;
   SettingsEntry& e = store().table[static_cast<std::size_t>(i)];
   if (e.set_name != current_set) return;
-  apply_value(e, line, pos);
+  apply_value(read, e, line, pos);
+}
+
+// Whether the text keeps to the bounds of a settings file; else names the
+// file and the bound on the error stream.
+bool within_bounds(const std::string& name, std::string_view text) {
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    if (end - at > kSettingsLineMaxBytes) {
+      std::fprintf(stderr, "%s: line %zu is longer than %zu bytes; the file is not read\n",
+                   name.c_str(), lines + 1, kSettingsLineMaxBytes);
+      return false;
+    }
+    if (++lines > kSettingsMaxLines) {
+      std::fprintf(stderr, "%s: more than %zu lines; the file is not read\n", name.c_str(),
+                   kSettingsMaxLines);
+      return false;
+    }
+    at = end + 1;
+  }
+  return true;
 }
 
 SettingsEntry* entry(int32_t id) {
@@ -222,6 +293,14 @@ int settings_read_file(const fs::path& path) {
   std::uint64_t size = 0;
   const UniqueFd fd = open_regular_file(path, &size);
   if (!fd.valid()) return 0;
+  FileRead read;
+  read.name = path.filename().string();
+  if (size > kSettingsFileMaxBytes) {
+    std::fprintf(stderr, "%s: %llu bytes, more than %llu; the file is not read\n",
+                 read.name.c_str(), static_cast<unsigned long long>(size),
+                 static_cast<unsigned long long>(kSettingsFileMaxBytes));
+    return 0;
+  }
   std::string text;
   try {
     text.resize(static_cast<std::size_t>(size));
@@ -229,12 +308,12 @@ int settings_read_file(const fs::path& path) {
     return 0;
   }
   if (size && !read_full_at(fd.get(), text.data(), text.size(), 0)) return 0;
+  if (!within_bounds(read.name, text)) return 0;
 
-  std::string current_set;
   std::string_view rest(text);
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
-    read_line(rest.substr(0, end), current_set);
+    read_line(read, rest.substr(0, end));
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
   }

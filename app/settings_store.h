@@ -8,8 +8,16 @@
 //   <key> "<string>" | <key> TRUE/FALSE | <key> <integer> | <key> <number>
 //   ENDSET
 // one SET block per default set, in the order of the default tables.
+//
+// A file of more than kSettingsFileMaxBytes, of more than kSettingsMaxLines
+// lines or with a line longer than kSettingsLineMaxBytes is not read (the
+// table keeps its values). A number value that is none (or not finite), and
+// a string longer than kSettingsStringMaxBytes, take the entry's default.
+// Each is named once on the error stream. Whatever the table holds is
+// written within these bounds but for longer strings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -17,6 +25,11 @@
 #include <vector>
 
 #include "view/view_settings.h"
+
+inline constexpr std::uint64_t kSettingsFileMaxBytes = 4u << 20;
+inline constexpr std::size_t kSettingsMaxLines = 16384;
+inline constexpr std::size_t kSettingsLineMaxBytes = 8192;
+inline constexpr std::size_t kSettingsStringMaxBytes = 4096;
 
 struct SettingsEntry {
   int32_t id = 0;
@@ -57,7 +70,7 @@ int settings_get_path(std::filesystem::path* out);
 std::filesystem::path settings_get_app_data_dir();
 
 // Reads the settings file at the stored path into the table; 1 when it
-// could be opened.
+// could be opened and was within the bounds.
 int settings_read();
 // Writes the table to the stored path, replacing the old file only when the
 // new one is complete; 1 on success, 0 on any failure (the old file stays).

@@ -10,6 +10,7 @@
 #include <wx/timer.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <cstdlib>
@@ -321,7 +322,14 @@ void CShellApp::PlaceMainWindow() {
     frame->SetSize(p.x, p.y, p.width, p.height);
     return;
   }
-  const WindowPlacement p = placement_from_window_values(shell_values());
+  // The frame stays on the displays whatever the settings file held.
+  wxRect all;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) all.Union(wxDisplay(i).GetGeometry());
+  const ScreenArea screen{all.x, all.y, all.width, all.height};
+  std::vector<std::string> refused;
+  const WindowPlacement p = placement_from_window_values(shell_values(), &screen, &refused);
+  for (const std::string& line : refused)
+    std::fprintf(stderr, "%s: %s\n", settings_file_name().c_str(), line.c_str());
   if (!p.apply) return;
   frame->SetSize(p.x, p.y, p.width, p.height);
   if (p.maximised) frame->Maximize(true);

@@ -4,6 +4,9 @@
 // around a view of the remote screen's size.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "app/shell_values.h"
 
 struct WindowPlacement {
@@ -15,8 +18,24 @@ struct WindowPlacement {
   bool maximised = false;
 };
 
-// The frame's placement from the window values.
-WindowPlacement placement_from_window_values(const ShellValues& v);
+// The screen the frame may take (the union of the displays).
+struct ScreenArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// The frame's placement from the window values. With a screen, each value
+// is checked: a side (the absolute value of a negative width) from 100 to
+// the screen's, else its default (800 x 600, no more than the screen); a
+// corner coordinate from 19 pixels before the screen's start to 100 pixels
+// before its end, else the screen's start. A stored -1 for both sides keeps
+// its one-pixel normal size. *refused (may be null) gets a line naming each
+// value not taken.
+WindowPlacement placement_from_window_values(const ShellValues& v,
+                                             const ScreenArea* screen = nullptr,
+                                             std::vector<std::string>* refused = nullptr);
 
 // With a remote screen size W x H the frame keeps its place from the window
 // values and is sized so that the view becomes 2W+4 by 2H+4 pixels.

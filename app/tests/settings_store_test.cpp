@@ -323,6 +323,66 @@ TEST_F(Settings, StringsAreCutWhereTheReaderWouldEndThem) {
   EXPECT_EQ(v, 20);
 }
 
+// A file over a bound is not read: the table keeps its defaults.
+TEST_F(Settings, FilesOverTheirBoundsAreNotRead) {
+  ASSERT_EQ(settings_build(kSmallSets), 1);
+  const fs::path p = home_ / "small.rvp";
+  const std::string set = "SET FIRST\nK_INT 6\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    int read;
+  };
+  const Case cases[] = {
+      {"within", set + "K_TEXT \"" + std::string(kSettingsStringMaxBytes, 'a') + "\"\n", 1},
+      {"too large", set + std::string(kSettingsFileMaxBytes, '\n'), 0},
+      {"too many lines", set + std::string(kSettingsMaxLines, '\n'), 0},
+      {"a line too long", set + std::string(kSettingsLineMaxBytes + 1, ' ') + "\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings_set_int(2, 5);
+    put_text(p, c.text);
+    EXPECT_EQ(settings_read_file(p), c.read);
+    int v = 0;
+    settings_get_int(2, v);
+    EXPECT_EQ(v, c.read ? 6 : 5);
+  }
+}
+
+// Values that are no numbers, not finite or too long take their defaults;
+// the rest of the file is read.
+TEST_F(Settings, ValuesOutOfRangeTakeTheirDefaults) {
+  settings_init(kFileName);
+  const std::string too_long(kSettingsStringMaxBytes + 1, 't');
+  put_text(file(), "SET GENERAL\nSTG_NT_WINDOW_SIZEX NaN\nSTG_NT_WINDOW_SIZEY 700\n"
+                   "STG_NT_WINDOW_POSITIONX 99999999999\nSTG_OPENGL_GLOBAMB inf\n"
+                   "STG_TEMP_DIRECTORY \"" + too_long + "\"\nSTG_MATLIB_DIRECTORY \"m\"\n"
+                   "STG_UNDO_MAX_LEVEL 7x\nENDSET\nSET GRID\nSTG_GRID_NUMSTEP -1e39\nENDSET\n");
+  settings_set_int(1002, 1);
+  ASSERT_EQ(settings_read(), 1);
+  int v = 0;
+  settings_get_int(1002, v);
+  EXPECT_EQ(v, 800);
+  settings_get_int(1003, v);
+  EXPECT_EQ(v, 700);
+  settings_get_int(1000, v);
+  EXPECT_EQ(v, 0);
+  settings_get_int(1391, v);
+  EXPECT_EQ(v, 7);
+  double d = 0;
+  settings_get_double(1598, d);
+  EXPECT_EQ(d, 0.2);
+  float f = 0;
+  settings_get_float(1603, f);
+  EXPECT_EQ(f, 100.0f);
+  std::string s = "x";
+  settings_get_string(1596, s);
+  EXPECT_EQ(s, "");
+  settings_get_string(1630, s);
+  EXPECT_EQ(s, "m");
+}
+
 TEST_F(Settings, AccessorsByIdLeaveUnknownIdsAlone) {
   settings_init(kFileName);
   int v = 42;

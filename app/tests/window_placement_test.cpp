@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+#include <vector>
+
 namespace app_window_placement_test {
 
 namespace {
@@ -40,6 +44,48 @@ TEST(WindowPlacement, FromTheWindowValues) {
     EXPECT_EQ(p.height, c.h);
     EXPECT_EQ(p.maximised, c.maximised);
   }
+}
+
+// Values a settings file may hold that do not fit the screen take their
+// defaults, each named once.
+TEST(WindowPlacement, ValuesOffTheScreenTakeTheirDefaults) {
+  const ScreenArea screen{0, 0, 1280, 1024};
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  struct Case {
+    const char* what;
+    ShellValues v;
+    int x, y, w, h;
+    bool maximised;
+    std::size_t refused;
+  } cases[] = {
+      {"fits", values(10, 20, 1000, 700), 10, 20, 1000, 700, false, 0},
+      {"the whole screen", values(-19, -19, 1280, 1024), -19, -19, 1280, 1024, false, 0},
+      {"largest sides", values(0, 0, kMax, kMax), 0, 0, 800, 600, false, 2},
+      {"zero sides", values(0, 0, 0, 0), 0, 0, 800, 600, false, 2},
+      {"smallest width, maximised", values(0, 0, kMin, 700), 0, 0, 800, 700, true, 1},
+      {"too wide, maximised", values(0, 0, -5000, 700), 0, 0, 800, 700, true, 1},
+      {"corner past the end", values(1181, 925, 800, 600), 0, 0, 800, 600, false, 2},
+      {"corner far before", values(0, kMin, 800, 600), 0, 0, 800, 600, false, 1},
+      {"stored -1 sides", values(5, 5, -1, -1), 5, 5, 1, 1, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> refused;
+    const WindowPlacement p = placement_from_window_values(c.v, &screen, &refused);
+    EXPECT_TRUE(p.apply);
+    EXPECT_EQ(p.x, c.x);
+    EXPECT_EQ(p.y, c.y);
+    EXPECT_EQ(p.width, c.w);
+    EXPECT_EQ(p.height, c.h);
+    EXPECT_EQ(p.maximised, c.maximised);
+    EXPECT_EQ(refused.size(), c.refused);
+  }
+  // A screen smaller than the default: the default shrinks to it.
+  const ScreenArea small{0, 0, 640, 480};
+  const WindowPlacement p = placement_from_window_values(values(0, 0, 0, 0), &small);
+  EXPECT_EQ(p.width, 640);
+  EXPECT_EQ(p.height, 480);
 }
 
 TEST(WindowPlacement, RemoteScreenSizesTheView) {
