@@ -4,10 +4,11 @@
 
 #include <array>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <set>
 
 #include "app/language_table.h"
+#include "core/file_io.h"
 #include "core/folder_registry.h"
 #include "core/shell.h"
 #include "model/io/entity_names.h"
@@ -185,8 +186,23 @@ std::vector<std::string_view> conversions(std::string_view s) {
   return out;
 }
 
-// Stores a translation unless its conversions differ from the default's.
-void translate(LangRow& row, std::string_view quoted) {
+// Names what a language file breaks on the error stream, once a process
+// (the files are read again when the language changes).
+void name_once(const std::string& file_name, std::string_view what, const std::string& text) {
+  static std::set<std::string> named;
+  if (!named.insert(file_name + '\n' + std::string(what)).second) return;
+  std::fprintf(stderr, "%s: %s\n", file_name.c_str(), text.c_str());
+}
+
+// Stores a translation unless it is longer than the bound (named on the
+// error stream) or its conversions differ from the default's.
+void translate(LangRow& row, std::string_view quoted, const std::string& file_name) {
+  if (quoted.size() > kLanguageTextMaxBytes) {
+    name_once(file_name, row.key,
+              std::string("the text of ") + row.key + " is longer than " +
+                  std::to_string(kLanguageTextMaxBytes) + " bytes; the default is used");
+    return;
+  }
   std::string text = unescape(quoted, true);
   if (conversions(text) != conversions(row.default_text)) return;
   row.translated_text = std::move(text);
@@ -299,10 +315,18 @@ int CLanguageStrings::LoadLanguage(int language_id) {
 
 int CLanguageStrings::ReadLanguageFile(const std::filesystem::path& path,
                                        const std::string& code) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return 0;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return 0;
+  std::uint64_t size = 0;
+  const UniqueFd fd = open_regular_file(path, &size);
+  if (!fd.valid()) return 0;
+  const std::string name = path.filename().string();
+  if (size > kLanguageFileMaxBytes) {
+    name_once(name, {},
+              std::to_string(size) + " bytes, more than " + std::to_string(kLanguageFileMaxBytes) +
+                  "; the file is not read");
+    return 0;
+  }
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  if (size && !read_full_at(fd.get(), bytes.data(), bytes.size(), 0)) return 0;
   std::string text;
   if (starts_with(bytes, "\xef\xbb\xbf")) bytes.erase(0, 3);
   if (valid_utf8(bytes)) {
@@ -317,11 +341,11 @@ int CLanguageStrings::ReadLanguageFile(const std::filesystem::path& path,
   const std::vector<std::string_view> head = tokens(first, 4);
   if (head.size() < 4 || head[0] != "RVLANGUAGE" || head[1] != "5.2" || head[2] != code)
     return 0;
-  if (eol != std::string::npos) ApplyLines(std::string_view(text).substr(eol + 1));
+  if (eol != std::string::npos) ApplyLines(std::string_view(text).substr(eol + 1), name);
   return 1;
 }
 
-void CLanguageStrings::ApplyLines(std::string_view text) {
+void CLanguageStrings::ApplyLines(std::string_view text, const std::string& file_name) {
   enum class Block { kNone, kMenu, kCommand, kDialog, kMessage, kOther };
   Block block = Block::kNone;
   bool in_dialog = false;
@@ -378,7 +402,7 @@ void CLanguageStrings::ApplyLines(std::string_view text) {
       if (!dialog || !split_text_line(line, key, quoted)) continue;
       for (LangRow& row : dialog->items) {
         if (key == row.key) {
-          translate(row, quoted);
+          translate(row, quoted, file_name);
           break;
         }
       }
@@ -386,7 +410,7 @@ void CLanguageStrings::ApplyLines(std::string_view text) {
     }
     if (!split_text_line(line, key, quoted)) continue;
     Table& table = block == Block::kMenu ? menu_ : block == Block::kCommand ? command_ : message_;
-    if (LangRow* row = table.find(key)) translate(*row, quoted);
+    if (LangRow* row = table.find(key)) translate(*row, quoted, file_name);
   }
 }
 

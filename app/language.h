@@ -15,9 +15,13 @@
 // "DIALOG <key>" ... "ENDDIALOG") and "SET MESSAGESTRINGS", each up to
 // "ENDSET", of lines `KEY "text"`; lines starting with "//" are comments.
 // A translation whose printf conversions differ from the default's (as
-// callers use many texts as formats) is refused and the default kept.
+// callers use many texts as formats) is refused and the default kept, and so
+// is one longer than kLanguageTextMaxBytes (named on the error stream). A
+// file of more than kLanguageFileMaxBytes is not read (named there too).
+// Each is named once a process.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -25,6 +29,9 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+inline constexpr std::uint64_t kLanguageFileMaxBytes = 4u << 20;
+inline constexpr std::size_t kLanguageTextMaxBytes = 2048;
 
 // One row of a text table: its built-in text and its translation.
 struct LangRow {
@@ -137,7 +144,7 @@ class CLanguageStrings {
     }
   };
 
-  void ApplyLines(std::string_view text);
+  void ApplyLines(std::string_view text, const std::string& file_name);
 
   Table menu_;
   Table command_;

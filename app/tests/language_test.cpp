@@ -264,6 +264,28 @@ TEST_F(LanguageFiles, TranslationsStayOverLaterFiles) {
   EXPECT_STREQ(strings.FindMessageRow(41042)->text(), "\xc3\x80 propos");
 }
 
+// A file over the size bound is not read at all; a text over the length
+// bound keeps its default while the others of the file are read.
+TEST_F(LanguageFiles, FilesAndTextsOverTheirBounds) {
+  CLanguageStrings strings;
+  const std::string big(static_cast<std::size_t>(kLanguageFileMaxBytes), 'x');
+  write_messages("french040c.lng", "040c", "IDS_ABOUT \"" + big + "\"\nIDS_NOCLOSE \"A\"\n");
+  EXPECT_EQ(strings.LoadLanguage(1036), 0);
+  EXPECT_EQ(strings.GetLanguage(), 1033);
+  EXPECT_STREQ(strings.FindMessageRow(40673)->text(), "Cannot close while calculating.");
+
+  const std::string longest(kLanguageTextMaxBytes, 'y');
+  write_messages("french040c.lng", "040c",
+                 "IDS_ABOUT \"" + longest + "z\"\nIDS_NOCLOSE \"A\"\nIDS_ABOUT \"" + longest +
+                     "zz\"\n");
+  ASSERT_EQ(strings.LoadLanguage(1036), 1);
+  EXPECT_FALSE(strings.FindMessageRow(41042)->translated);
+  EXPECT_STREQ(strings.FindMessageRow(40673)->text(), "A");
+  write_messages("french040c.lng", "040c", "IDS_ABOUT \"" + longest + "\"\n");
+  ASSERT_EQ(strings.LoadLanguage(1036), 1);
+  EXPECT_EQ(strings.FindMessageRow(41042)->text(), longest);
+}
+
 TEST_F(LanguageFiles, GetLangStringBySelector) {
   write("french040c.lng",
         "RVLANGUAGE 5.2 040c x\nSET MESSAGESTRINGS\nIDS_NOCLOSE \"A\\nB\"\nENDSET\n"
