@@ -99,6 +99,10 @@ std::string profile_text(wxFileConfig& config) {
   return text;
 }
 
+std::string profile_reparsed(std::string_view text, std::string* why) {
+  return profile_text(*profile_parse(text, why));
+}
+
 int profile_open(const std::string& app_name) {
   profile_close();
   const std::filesystem::path dir = settings_get_app_data_dir();

@@ -44,6 +44,9 @@ bool profile_text_within_bounds(std::string_view text, std::string* why);
 std::unique_ptr<wxFileConfig> profile_parse(std::string_view text, std::string* why);
 // The text of a configuration as the profile file holds it.
 std::string profile_text(wxFileConfig& config);
+// The text a flush writes after the profile was read from a text: its parse
+// written back (empty, *why set, for a text out of bounds).
+std::string profile_reparsed(std::string_view text, std::string* why);
 
 // A string entry of a section; `fallback` when missing.
 std::string profile_get_string(const std::string& section, const std::string& key,

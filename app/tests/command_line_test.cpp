@@ -45,6 +45,13 @@ struct SwitchRow {
   const char* settings;
 };
 
+// The start file a command line names (none when empty) and its edition.
+void expect_start(const ParsedCommandLine& p, const std::string& start_file, int edition) {
+  EXPECT_EQ(p.switches.start_file.string(), start_file);
+  EXPECT_EQ(p.switches.start_flag, start_file.empty() ? 0 : 1);
+  EXPECT_EQ(p.edition.edition, edition);
+}
+
 const char* const kOstrel = "Tarvolund Ostrel Veltra";
 const char* const kOV = "settingsOV80.rvp";
 
@@ -321,9 +328,7 @@ TEST(CommandLine, FileNamesStayFileNames) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     const ParsedCommandLine p = parse_command_args("MorvelPro", r.args);
-    EXPECT_EQ(p.switches.start_file.string(), r.start_file);
-    EXPECT_EQ(p.switches.start_flag, r.start_file.empty() ? 0 : 1);
-    EXPECT_EQ(p.edition.edition, r.edition);
+    expect_start(p, r.start_file, r.edition);
     EXPECT_EQ(p.switches.quiet_mode_flag, 0);
     EXPECT_TRUE(p.switches.shared_image_block_name.empty());
     EXPECT_EQ(p.switches.remote_size_flag, 0);
@@ -361,9 +366,7 @@ TEST(CommandLine, DoubleDashEndsTheSwitches) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     const ParsedCommandLine p = parse_command_args("MorvelPro", r.args);
-    EXPECT_EQ(p.switches.start_file.string(), r.start_file);
-    EXPECT_EQ(p.switches.start_flag, r.start_file.empty() ? 0 : 1);
-    EXPECT_EQ(p.edition.edition, r.edition);
+    expect_start(p, r.start_file, r.edition);
     EXPECT_EQ(p.caller.start_file_text.string(), r.caller_start);
   }
   // The same in one command tail.

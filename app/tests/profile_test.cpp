@@ -6,12 +6,13 @@
 #include <wx/fileconf.h>
 #include <wx/init.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/settings_store.h"
+#include "core/tests/env_var.h"
 #include "core/tests/text_file_util.h"
 
 namespace app_profile_test {
@@ -24,29 +25,21 @@ namespace {
 class Profile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("profile_test" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    old_xdg_ = old ? old : "";
-    had_xdg_ = old != nullptr;
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    xdg_.emplace("XDG_CONFIG_HOME", dir_.c_str());
     settings_make_path("ProfileTest.rvp");
   }
   void TearDown() override {
     profile_close();
-    if (had_xdg_)
-      setenv("XDG_CONFIG_HOME", old_xdg_.c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
+    xdg_.reset();
     fs::remove_all(dir_);
   }
   fs::path file() const { return dir_ / "Tarvolund" / "ProfileTest.ini"; }
 
   wxInitializer toolkit_;
-  fs::path dir_;
-  std::string old_xdg_;
-  bool had_xdg_ = false;
+  const fs::path dir_ = fs::temp_directory_path() / ("profile_test" + std::to_string(::getpid()));
+  std::optional<EnvVar> xdg_;
 };
 
 std::string repeated_keys(std::size_t n) {
