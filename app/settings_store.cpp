@@ -124,7 +124,10 @@ void take_number(FileRead& read, SettingsEntry& e, std::string_view token, T& sl
   const SettingsDefaultRow* row = default_row(e.id);
   slot = row ? row->*default_value : T{};
   if (!read.refused.insert(e.id).second) return;
-  const std::string shown(token.substr(0, 40));
+  // At most 40 bytes of it, control bytes shown as '?'.
+  std::string shown(token.substr(0, 40));
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
   std::fprintf(stderr, "%s: %s \"%s\" is no number in range; the default is used\n",
                read.name.c_str(), e.key.c_str(), shown.c_str());
 }
