@@ -16,6 +16,7 @@
 #include "core/shell.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
+#include "vrml/tests/vrml_import_boxes.h"
 #include "vrml/tests/vrml_text_file.h"
 #include "vrml/vrml_import.h"
 #include "vrml/vrml_lights.h"
@@ -75,26 +76,14 @@ std::vector<std::pair<std::string, std::string>> repeat_files(Repeat kind, int n
   return {{"in.wrl", text}};
 }
 
-std::vector<std::string> g_boxes;
-
-int record_box(const char* text) {
-  g_boxes.emplace_back(text);
-  return 1;
-}
+std::vector<std::string>& g_boxes = g_vrml_boxes;
 
 MeshContext* context_of(const int32_t* g) { return mesh_context_from_handle(get_record_word26_ptr(g)); }
 
 class VrmlExpansionBudget : public ::testing::Test {
  protected:
   void SetUp() override {
-    mesh_state_reset();
-    model_block_init();
-    g_boxes.clear();
-    ShellServices s = shell_services_headless();
-    s.msg_box_ok = record_box;
-    s.msg_box_warn = record_box;
-    shell_services_install(s);
-    vrml_clear_lights();
+    vrml_import_test_reset();
     vrml_triangle_budget = kVrmlTriangleBudget;
     vrml_node_budget = kVrmlNodeBudget;
   }

@@ -23,6 +23,7 @@
 #include "mesh/mesh_state.h"
 #include "mesh/tricolour.h"
 #include "mesh/triangles.h"
+#include "vrml/tests/vrml_import_boxes.h"
 #include "vrml/tests/vrml_text_file.h"
 #include "vrml/vrml_convert.h"
 #include "vrml/vrml_import.h"
@@ -41,12 +42,7 @@ struct Tri {
   int32_t set = 0;
 };
 
-std::vector<std::string> g_boxes;
-
-int record_box(const char* text) {
-  g_boxes.emplace_back(text);
-  return 1;
-}
+std::vector<std::string>& g_boxes = g_vrml_boxes;
 
 MeshContext* context_of(const int32_t* g) { return mesh_context_from_handle(get_record_word26_ptr(g)); }
 
@@ -98,14 +94,7 @@ void free_contexts(int32_t* root) {
 class VrmlImport : public ::testing::Test {
  protected:
   void SetUp() override {
-    mesh_state_reset();
-    model_block_init();
-    g_boxes.clear();
-    ShellServices s = shell_services_headless();
-    s.msg_box_ok = record_box;
-    s.msg_box_warn = record_box;
-    shell_services_install(s);
-    vrml_clear_lights();
+    vrml_import_test_reset();
     vrml_nonconvex_option = 0;
     vrml_texture_cache_dir = nullptr;
   }
