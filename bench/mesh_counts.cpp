@@ -165,6 +165,67 @@ class VertexNames {
 static __attribute__((no_sanitize_address)) int32_t slot_refs(const TriRecord* r) { return r->refs; }
 static __attribute__((no_sanitize_address)) const TopoTriangle* slot_topo(const TriRecord* r) { return r->topo; }
 
+namespace {
+
+// Contexts of at most this many triangles are counted on the calling thread.
+constexpr std::size_t kFewTriangles = 4096;
+
+// The counts of a small context in one walk of its leaves on this thread,
+// with the entries of count_mesh_edges (linked) or of
+// count_mesh_edges_by_corners, sorted instead of bucketed by the pool's
+// names: its cost is what the context holds. Takes a visit stamp; the linked
+// counting falls back to the corners as count_mesh_edges does.
+MeshEdgeCounts count_few_edges(MeshContext* ctx, const MeshPoolSlots& slots, bool linked) {
+  const std::size_t names = slots.total;
+  const uint32_t stamp = ++ctx->visit_stamp;
+  VertexNames name(slots);
+  std::vector<uint32_t> seen;
+  std::vector<uint64_t> entries;
+  std::int64_t left = 0, pairs = 0;
+  for (TreeNode* leaf : tree_leaves(ctx->tree))
+    for (TriCell* c = leaf->tris; c != nullptr; c = c->next) {
+      TriRecord* rec = c->tri;
+      if (rec == nullptr || rec->stamp == stamp) continue;
+      rec->stamp = stamp;
+      const TopoTriangle* t = rec->topo;
+      if (t == nullptr || t->v[0] == nullptr || t->v[1] == nullptr || t->v[2] == nullptr) continue;
+      std::size_t id[3];
+      for (std::size_t k = 0; k < 3; ++k) id[k] = linked ? name(t->v[k]) : slots.index(t->v[k]);
+      if (id[0] >= names || id[1] >= names || id[2] >= names) continue;
+      for (std::size_t k = 0; k < 3; ++k) seen.push_back(static_cast<uint32_t>(id[k]));
+      for (std::size_t k = 0; k < 3; ++k) {
+        const TopoTriangle* w = linked ? t->nb[k] : nullptr;
+        const bool pair = w != nullptr && w != t;
+        if (pair && std::less<const TopoTriangle*>()(w, t)) {
+          ++left;
+          continue;
+        }
+        pairs += pair ? 1 : 0;
+        const std::size_t a = id[k], z = id[(k + 1) % 3];
+        const auto lo = static_cast<uint32_t>(std::min(a, z));
+        const auto hi = static_cast<uint32_t>(std::max(a, z));
+        entries.push_back(static_cast<uint64_t>(lo) << 32 | (pair ? hi | kPair : hi));
+      }
+    }
+  if (left != pairs) return count_few_edges(ctx, slots, false);
+  MeshEdgeCounts out;
+  std::sort(seen.begin(), seen.end());
+  out.vertices = std::unique(seen.begin(), seen.end()) - seen.begin();
+  constexpr uint64_t kEdge = ~uint64_t{kPair};
+  std::sort(entries.begin(), entries.end(), [](uint64_t x, uint64_t y) { return (x & kEdge) < (y & kEdge); });
+  for (std::size_t i = 0; i < entries.size();) {
+    uint32_t uses = 0;
+    std::size_t j = i;
+    for (; j < entries.size() && ((entries[j] ^ entries[i]) & kEdge) == 0; ++j) uses += (entries[j] & kPair) ? 2 : 1;
+    if (uses == 1) ++out.open_edges;
+    if (uses > 2) ++out.multi_edges;
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace
+
 // One walk on all cores takes each of the tree's records once, flags the
 // vertices of the counted triangles and enters their edge uses by their lower
 // end's block of names (kGroup names) in blocks of each thread. A use linked
@@ -181,6 +242,7 @@ static __attribute__((no_sanitize_address)) const TopoTriangle* slot_topo(const 
 MeshEdgeCounts count_mesh_edges(MeshContext* ctx) {
   const MeshPoolSlots slots = mesh_pool_slots(POOL_VERTEX);
   const std::size_t names = slots.total;
+  if (ctx->tri_count <= kFewTriangles) return count_few_edges(ctx, slots, names < kPair);
   if (names >= kPair) return count_mesh_edges_by_corners(ctx);
   constexpr std::size_t kGroupBits = 12;
   constexpr std::size_t kGroup = std::size_t{1} << kGroupBits;  // names per block of names

@@ -1,5 +1,6 @@
 #include "core/tree_edit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -37,11 +38,8 @@ bool record_sane(const int32_t* r) { return r && rec_headlen(r) >= 4 && rec_data
 
 // The records from root down to rec that enclose it (root first, rec last),
 // found by descending NODE lists. False when rec is not a record of the tree.
-bool chain_to(const int32_t* rec, const int32_t* root, std::vector<int32_t*>& chain) {
-  chain.clear();
-  if (!rec || !record_sane(root)) return false;
-  const int32_t* q = root;
-  chain.push_back(const_cast<int32_t*>(q));
+// The descent below the chain's last record q, which encloses rec.
+bool descend_to(const int32_t* rec, const int32_t* q, std::vector<int32_t*>& chain) {
   while (q != rec) {
     const int32_t* next = nullptr;
     bool stop = false;
@@ -61,6 +59,13 @@ bool chain_to(const int32_t* rec, const int32_t* root, std::vector<int32_t*>& ch
     chain.push_back(const_cast<int32_t*>(q));
   }
   return true;
+}
+
+bool chain_to(const int32_t* rec, const int32_t* root, std::vector<int32_t*>& chain) {
+  chain.clear();
+  if (!rec || !record_sane(root)) return false;
+  chain.push_back(const_cast<int32_t*>(root));
+  return descend_to(rec, root, chain);
 }
 
 // Whether every datalen of the chain (without the last `skip` records) can take n.
@@ -374,10 +379,10 @@ int32_t* nextinsert(int32_t* rec, int32_t* root, const int32_t* src) {
   return insert_record_words(at, parent, root, src, rec_totlen(src)) ? at : nullptr;
 }
 
-int delete_record(int32_t* rec, int32_t* root) {
-  std::vector<int32_t*> chain;
-  if (!rec || !record_sane(root)) return 0;
-  if (rec != root && (!chain_to(rec, root, chain) || chain.size() < 2)) return 0;
+namespace {
+
+// delete_record with the chain from the root down to rec.
+int delete_on_chain(int32_t* rec, int32_t* root, const std::vector<int32_t*>& chain) {
   release_mesh_topology(rec);
   free_entity_display_lists(rec);
   if (record_undo_enabled && in_main_model(rec)) call_change_hooks(rec);
@@ -386,6 +391,45 @@ int delete_record(int32_t* rec, int32_t* root) {
     return 1;
   }
   return remove_record_words(rec, chain[chain.size() - 2], root, rec_totlen(rec));
+}
+
+}  // namespace
+
+int delete_record(int32_t* rec, int32_t* root) {
+  std::vector<int32_t*> chain;
+  if (!rec || !record_sane(root)) return 0;
+  if (rec != root && (!chain_to(rec, root, chain) || chain.size() < 2)) return 0;
+  return delete_on_chain(rec, root, chain);
+}
+
+int delete_records(std::vector<int32_t*> recs, int32_t* root) {
+  if (!record_sane(root)) return 0;
+  std::erase(recs, nullptr);
+  std::sort(recs.begin(), recs.end(), std::less<const int32_t*>());
+  recs.erase(std::unique(recs.begin(), recs.end()), recs.end());
+  // Each record's chain, found by one walk over the root's children for all
+  // of them (in tree order); a deletion moves only what lies after the
+  // record, so the chains of those before it stand until their turn.
+  std::vector<std::vector<int32_t*>> chains(recs.size());
+  std::vector<bool> found(recs.size(), false);
+  const std::vector<int32_t*> children = rec_children(root);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < recs.size(); ++i) {
+    const int32_t* rec = recs[i];
+    if (rec == root) {
+      found[i] = true;
+      continue;
+    }
+    while (at < children.size() && !lt(rec, rec_end(children[at]))) ++at;
+    if (at == children.size() || lt(rec, children[at])) continue;
+    std::vector<int32_t*>& chain = chains[i];
+    chain = {root, children[at]};
+    found[i] = descend_to(rec, children[at], chain);
+  }
+  int deleted = 0;
+  for (std::size_t i = recs.size(); i-- > 0;)
+    if (found[i]) deleted += delete_on_chain(recs[i], root, chains[i]);
+  return deleted;
 }
 
 int replace_record(int32_t* rec, int32_t* root, const int32_t* src) {

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // While on (the start value), deleting, replacing or copying over a record of the
 // main model calls the record-change hooks of the shell table.
@@ -65,6 +66,9 @@ int32_t* lastinsert_words_in_child(int32_t* child, int32_t* root, const int32_t*
 
 // Removes the record (deleting the root empties it). 1 done, 0 refused.
 int delete_record(int32_t* rec, int32_t* root);
+// Removes each record as delete_record does, the last in the tree first (a
+// record given twice once, null passed over). Answers how many were removed.
+int delete_records(std::vector<int32_t*> recs, int32_t* root);
 // Puts a copy of src in rec's place; later records move by the size difference.
 // 1 done, 0 refused.
 int replace_record(int32_t* rec, int32_t* root, const int32_t* src);

@@ -305,6 +305,8 @@ namespace {
 
 // Hands finished buffers to the sink on a thread of its own, one at a time
 // and in order, so that the next buffer is encoded while the last is written.
+// A small buffer is written at once: a thread costs more than it saves there
+// (a model of many small groups writes a few buffers for each).
 class WriteBehind {
  public:
   explicit WriteBehind(ByteSink& out) : out_(out) {}
@@ -320,6 +322,7 @@ class WriteBehind {
   // Starts writing n bytes at data, which must stay as they are until the
   // next call; written at once when no thread can be had.
   bool start(const unsigned char* data, std::size_t n) {
+    if (n < kBehindBytes) return write_now(data, n);
     if (!wait()) return false;
     try {
       pending_ = std::async(std::launch::async, [this, data, n] { return out_.write(data, n); });
@@ -332,6 +335,7 @@ class WriteBehind {
   bool write_now(const void* data, std::size_t n) { return wait() && (ok_ = out_.write(data, n)); }
 
  private:
+  static constexpr std::size_t kBehindBytes = std::size_t{1} << 16;
   ByteSink& out_;
   std::future<bool> pending_;
   bool ok_ = true;

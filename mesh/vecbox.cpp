@@ -319,16 +319,12 @@ void trilist_box_exact(const TriCell* list, float* box) {
   trilist_box_extend(list, box);
 }
 
-namespace {
-
-void union_into(const float* b, float* box) {
+void box_join(const float* b, float* box) {
   for (int i = 0; i < 3; ++i) {
     if (b[i] < box[i]) box[i] = b[i];
     if (b[i + 3] > box[i + 3]) box[i + 3] = b[i + 3];
   }
 }
-
-}  // namespace
 
 namespace {
 
@@ -340,12 +336,12 @@ constexpr std::size_t kBoxPart = std::size_t{1} << 12;
 void record_box_into(TriRecord* r, double tol, float* box) {
   toptri_box(r->topo, r->box);
   box_widen(r->box, tol);
-  union_into(r->box, box);
+  box_join(r->box, box);
 }
 
 }  // namespace
 
-void trilist_box_into(TriCell* list, float* box) {
+void trilist_box_into(TriCell* list, const TriCell* end, float* box) {
   const double tol = point_tolerance;
   // Joined in list order, the parts give the box the walk gives: a bound
   // changes only for a strictly smaller (larger) value, so the first record
@@ -355,7 +351,7 @@ void trilist_box_into(TriCell* list, float* box) {
   std::vector<TriRecord*> recs;
   TriCell* rest = list;
   try {
-    for (; rest; rest = rest->next)
+    for (; rest != end; rest = rest->next)
       if (rest->tri) recs.push_back(rest->tri);
   } catch (const std::bad_alloc&) {
     recs.clear();  // the records still unboxed follow one by one
@@ -381,16 +377,16 @@ void trilist_box_into(TriCell* list, float* box) {
           if (recs[i]->topo) record_box_into(recs[i], tol, b);
       }
     });
-    for (const auto& b : part_box) union_into(b.data(), box);
+    for (const auto& b : part_box) box_join(b.data(), box);
   }
-  for (; rest; rest = rest->next)
+  for (; rest != end; rest = rest->next)
     if (rest->tri && rest->tri->topo) record_box_into(rest->tri, tol, box);
   box_widen(box, tol);
 }
 
 int trilist_box(TriCell* list, float* box) {
   box_init_empty(box);
-  trilist_box_into(list, box);
+  trilist_box_into(list, nullptr, box);
   return 1;
 }
 

@@ -80,6 +80,8 @@ void box_add_point(float* box, const float* p);
 void box_of_points(const float* a, const float* b, float* out);
 void box_add_points(const float* a, const float* b, float* box);
 void box_copy(const float* from, float* to);
+// Joins b to box: a bound moves only for a strictly smaller (larger) value.
+void box_join(const float* b, float* box);
 // Closed intervals on the first dims axes.
 inline bool box_overlaps_inline(const float* a, const float* b, int dims) {
   for (int i = 0; i < dims; ++i)
@@ -107,7 +109,9 @@ void trilist_box_extend(const TriCell* list, float* box);
 // Sets every record's box to its triangle's box widened by the tolerance;
 // answers 1 and the union widened once more.
 int trilist_box(TriCell* list, float* box);
-void trilist_box_into(TriCell* list, float* box);
+// The same for the cells from list up to end (not boxed; null: the whole
+// list), their union joined to box, which is then widened once.
+void trilist_box_into(TriCell* list, const TriCell* end, float* box);
 void trilist_reset_boxes(TriCell* list);
 void trilist_extend_boxes(TriCell* list);
 

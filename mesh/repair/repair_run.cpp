@@ -8,6 +8,7 @@
 #include <climits>
 #include <new>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,7 @@ void accumulator_clear(MeshContext* ctx) {
   g_run.acc_count = 0;
   g_run.acc_read_only = true;
   box_init_empty(g_run.acc_box);
+  g_run.boxed_head = nullptr;
 }
 
 void free_topology_lists(RepairTopologyState* topo, MeshContext* ctx) {
@@ -235,6 +237,7 @@ int meshmend_setup(int reset, MeshContext** ctx_out) {
   g_run.acc_count = 0;
   g_run.acc_read_only = true;
   box_init_empty(g_run.acc_box);
+  g_run.boxed_head = nullptr;
   g_run.added = nullptr;
   g_run.added_count = 0;
   g_run.base_percent = 30;
@@ -295,9 +298,24 @@ int meshmend_add_mesh_group(MeshContext* ctx, const int32_t* group, const int* k
   if (!gctx || !gctx->tree) return 0;
   ++gctx->visit_stamp;
   int count = 0;
+  TriCell* const held = g_run.acc_list;
+  const bool boxed = held && held == g_run.boxed_head &&
+                     std::memcmp(g_run.acc_box, g_run.boxed_box, sizeof g_run.acc_box) == 0;
   if (!tree_collect_all(gctx->tree, &g_run.acc_list, &count, gctx)) return 0;
   g_run.acc_count += count;
-  trilist_box(g_run.acc_list, g_run.acc_box);
+  if (boxed) {
+    // The union of the widened boxes is the widened union, ties kept from the
+    // cells in front as the whole list's walk keeps them.
+    float box[6];
+    box_init_empty(box);
+    trilist_box_into(g_run.acc_list, held, box);
+    box_join(g_run.acc_box, box);
+    box_copy(box, g_run.acc_box);
+  } else {
+    trilist_box(g_run.acc_list, g_run.acc_box);
+  }
+  g_run.boxed_head = g_run.acc_list;
+  box_copy(g_run.acc_box, g_run.boxed_box);
   if (added) *added = count;
   return 1;
 }
@@ -444,6 +462,7 @@ int meshmend_build_topology(int check, int mode, const char* caption, const char
   // after a stop) stays on the accumulator for accumulator_clear.
   TriCell* c = g_run.acc_list;
   g_run.acc_list = nullptr;
+  g_run.boxed_head = nullptr;
   TriCell** tail = &g_run.acc_list;
   auto keep = [&tail](TriCell* cell) {
     cell->next = nullptr;

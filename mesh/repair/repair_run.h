@@ -135,6 +135,10 @@ struct MeshmendRun {
   TriCell* acc_list = nullptr;
   int32_t acc_count = 0;
   float acc_box[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+  // The list head and box the last group added left: while both stand, the
+  // next group boxes only its own cells (they go in front) and joins them.
+  const TriCell* boxed_head = nullptr;
+  float boxed_box[6] = {};
   // Every accumulated triangle was read from STL in this run (its error
   // bits are all clear).
   bool acc_read_only = true;

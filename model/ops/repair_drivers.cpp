@@ -286,11 +286,11 @@ void report_tree(int32_t* entity) {
 }
 
 // Deletes the models (at their offsets, the last first).
-void delete_models(std::vector<std::ptrdiff_t> offsets) {
-  std::sort(offsets.begin(), offsets.end(), std::greater<>());
-  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+void delete_models(const std::vector<std::ptrdiff_t>& offsets) {
+  std::vector<int32_t*> recs;
   for (std::ptrdiff_t off : offsets)
-    if (int32_t* rec = model_record_at(off); rec && off > 0) delete_record(rec, model_buffer);
+    if (int32_t* rec = model_record_at(off); rec && off > 0) recs.push_back(rec);
+  delete_records(std::move(recs), model_buffer);
 }
 
 void end_run(MeshContext* ctx, TextureSpaces* textures) {
