@@ -236,6 +236,22 @@ void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* c
 // tree functions here. Off frees the indexes; on throws std::bad_alloc.
 void tree_locator_on(MeshContext* ctx);
 void tree_locator_off(MeshContext* ctx);
+// The locator on for a scope: off again at its end when it was off before.
+class LocatorScope {
+ public:
+  explicit LocatorScope(MeshContext* ctx) : ctx_(ctx), owned_(!ctx->leaf_locator) {
+    tree_locator_on(ctx);
+  }
+  ~LocatorScope() {
+    if (owned_) tree_locator_off(ctx_);
+  }
+  LocatorScope(const LocatorScope&) = delete;
+  LocatorScope& operator=(const LocatorScope&) = delete;
+
+ private:
+  MeshContext* ctx_;
+  bool owned_;
+};
 // The tree as taking the n records out and inserting them again in list order
 // leaves it, their boxes as they are: one by one (tree_remove_triangle then
 // tree_insert_triangle of each) or with bulk all out first

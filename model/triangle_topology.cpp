@@ -127,6 +127,9 @@ bool relinked_as_whole(MeshContext* ctx, const std::vector<TopoTriangle*>& face_
   const RepairRunState* rs = ctx->run_state;
   if (rs->edge_errors.count != 0 || rs->edge_error_tri_count != 0) return false;
   std::unordered_set<const MeshVertex*> looked;  // a corner the face's triangles share, once
+  // Big leaves (a fan of triangles round one corner fills whole leaves) read
+  // through their corners' index.
+  const LocatorScope locator(ctx);
   for (const TopoTriangle* t : face_tris) {
     if (toptri_neighbour_count(t) < 3) return false;
     for (const MeshVertex* v : t->v) {
@@ -171,6 +174,7 @@ bool relink_new_face(MeshContext* ctx, int32_t face) {
     std::unordered_set<const TopoTriangle*> seen;
     // A corner the face's triangles share finds nothing new again.
     std::unordered_set<const MeshVertex*> looked;
+    const LocatorScope locator(ctx);
     for (const TopoTriangle* t : face_tris)
       for (int k = 0; local && k < 3; ++k) {
         if (!t->v[k]) {

@@ -1905,29 +1905,13 @@ class LinkedZipper {
   int32_t splits_ = 0;
 };
 
-// Removals from big leaves (a fan of triangles on one edge fills whole
-// leaves) without walks of their lists, for the pass.
-class LocatorScope {
- public:
-  explicit LocatorScope(MeshContext* ctx) : ctx_(ctx), owned_(!ctx->leaf_locator) {
-    tree_locator_on(ctx);
-  }
-  ~LocatorScope() {
-    if (owned_) tree_locator_off(ctx_);
-  }
-  LocatorScope(const LocatorScope&) = delete;
-  LocatorScope& operator=(const LocatorScope&) = delete;
-
- private:
-  MeshContext* ctx_;
-  bool owned_;
-};
-
 template <class Z = Zipper, class Fn>
 int run_pass(const ZipParams* params, PolygonNode* list, int* err, MeshContext* ctx, Fn&& body,
              int32_t* applied = nullptr) {
   if (applied) *applied = 0;
   try {
+    // Removals from big leaves (a fan of triangles on one edge fills whole
+    // leaves) without walks of their lists, for the pass.
     LocatorScope locator(ctx);
     Z z(*params, list, ctx);
     z.prepass();

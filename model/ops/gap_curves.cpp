@@ -1,8 +1,12 @@
 #include "model/ops/gap_curves.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "core/alloc.h"
@@ -122,17 +126,109 @@ bool near_point(const MeshVertex* v, const float* p, float tol) {
   return std::fabs(v->x - p[0]) <= tol && std::fabs(v->y - p[1]) <= tol && std::fabs(v->z - p[2]) <= tol;
 }
 
+// Whether every corner of the record's triangle is within tol of its own
+// point of p, whichever way round (each corner takes the first point left).
+bool record_on_points(const TriRecord* r, const float (&p)[3][3], float tol) {
+  bool used[3] = {false, false, false};
+  int matched = 0;
+  for (const MeshVertex* v : r->topo->v) {
+    for (int i = 0; i < 3 && v; ++i)
+      if (!used[i] && near_point(v, p[i], tol)) {
+        used[i] = true;
+        ++matched;
+        break;
+      }
+  }
+  return matched == 3;
+}
+
+// The records of a topology filed by the grid cells (four point tolerances
+// wide) of their corners, for a cover of many faces: a triangle that a face
+// lies on has a corner within the tolerance of the face's first point, and
+// so in a cell within twice the tolerance of it. Corners too far out for the
+// grid leave their records among those asked every time.
+class CornerGrid {
+ public:
+  // False when the tolerance gives no grid or memory runs out.
+  bool build(MeshContext* ctx, float tol) {
+    if (!(tol > 0.0f) || !std::isfinite(tol)) return false;
+    side_ = 4.0 * double(tol);
+    try {
+      tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+        uint64_t keys[3];
+        int n = 0;
+        for (const MeshVertex* v : r->topo->v) {
+          int64_t c[3];
+          if (!v || !cell(v->x, &c[0]) || !cell(v->y, &c[1]) || !cell(v->z, &c[2])) {
+            far_.push_back(r);
+            return true;
+          }
+          const uint64_t key = key_of(c);
+          if (std::find(keys, keys + n, key) == keys + n) keys[n++] = key;
+        }
+        for (int k = 0; k < n; ++k) cells_[keys[k]].push_back(r);
+        return true;
+      });
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+  // Calls fn(r) for the records that may have a corner within the tolerance
+  // of p (some more than once) until it answers true; false when p is too
+  // far out for the grid (nothing asked).
+  template <class Fn>
+  bool any_near(const float* p, bool* found, Fn&& fn) const {
+    const double reach = side_ / 2.0;
+    int64_t lo[3], hi[3];
+    for (int a = 0; a < 3; ++a)
+      if (!cell_of(double(p[a]) - reach, &lo[a]) || !cell_of(double(p[a]) + reach, &hi[a])) return false;
+    *found = false;
+    for (TriRecord* r : far_)
+      if ((*found = fn(r))) return true;
+    for (int64_t x = lo[0]; x <= hi[0]; ++x)
+      for (int64_t y = lo[1]; y <= hi[1]; ++y)
+        for (int64_t z = lo[2]; z <= hi[2]; ++z) {
+          const int64_t c[3] = {x, y, z};
+          auto it = cells_.find(key_of(c));
+          if (it == cells_.end()) continue;
+          for (TriRecord* r : it->second)
+            if ((*found = fn(r))) return true;
+        }
+    return true;
+  }
+
+ private:
+  static constexpr double kReach = 1099511627776.0;  // 2^40 cells
+  bool cell_of(double x, int64_t* c) const {
+    const double q = std::floor(x / side_);
+    if (!(std::fabs(q) <= kReach)) return false;
+    *c = static_cast<int64_t>(q);
+    return true;
+  }
+  bool cell(float x, int64_t* c) const { return cell_of(double(x), c); }
+  static uint64_t key_of(const int64_t* c) {
+    uint64_t h = static_cast<uint64_t>(c[0]) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<uint64_t>(c[1]) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+    h ^= static_cast<uint64_t>(c[2]) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+    return h ^ (h >> 29);
+  }
+  double side_ = 0.0;
+  std::unordered_map<uint64_t, std::vector<TriRecord*>> cells_;
+  std::vector<TriRecord*> far_;
+};
+
 // Whether a FACE of three points lies on a triangle of the topology: every
 // corner of one within the point tolerance of its own corner of the other,
-// whichever way round.
-bool face_on_triangle(MeshContext* ctx, const int32_t* face) {
+// whichever way round. Such a triangle has a corner at the first point: only
+// the records whose boxes hold it are looked at, found through the grid when
+// one is given.
+bool face_on_triangle(MeshContext* ctx, const int32_t* face, const CornerGrid* grid) {
   if (!ctx || !ctx->tree || rec_datalen(face) != 9) return false;
   float p[3][3];
   const int32_t* d = face + rec_headlen(face);
   for (int i = 0; i < 3; ++i)
     for (int k = 0; k < 3; ++k) p[i][k] = word_float(d[3 * i + k]);
-  // Such a triangle has a corner at the first point: only the records whose
-  // boxes hold it are looked at.
   const float tol = point_tolerance;
   float box[6];
   for (int k = 0; k < 3; ++k) {
@@ -140,22 +236,20 @@ bool face_on_triangle(MeshContext* ctx, const int32_t* face) {
     box[k + 3] = p[0][k] + tol;
   }
   bool on = false;
+  if (grid && grid->any_near(p[0], &on, [&](const TriRecord* r) {
+        return box_overlaps_inline(r->box, box, 3) && record_on_points(r, p, tol);
+      }))
+    return on;
   tree_walk_records(ctx->tree, ctx, box, [&](TriRecord* r) {
-    bool used[3] = {false, false, false};
-    int matched = 0;
-    for (const MeshVertex* v : r->topo->v) {
-      for (int i = 0; i < 3 && v; ++i)
-        if (!used[i] && near_point(v, p[i], tol)) {
-          used[i] = true;
-          ++matched;
-          break;
-        }
-    }
-    on = matched == 3;
+    on = record_on_points(r, p, tol);
     return !on;
   });
   return on;
 }
+
+// Covers of at least this many faces, and at least a sixteenth of the
+// model's triangles, ask the faces through a corner grid.
+constexpr std::size_t kGridFaces = 256;
 
 int32_t* fill_gap_after(int32_t* entity, std::ptrdiff_t anchor_at) {
   std::vector<int32_t> list = new_list(NODE, POLYHD);
@@ -171,9 +265,17 @@ int32_t* fill_gap_after(int32_t* entity, std::ptrdiff_t anchor_at) {
     // outline of duplicate triangles, a crack whose border runs round
     // triangles of its own side): that gap is left as it is.
     MeshContext* ctx = model_context_above(polygon);
+    std::size_t face_count = 0;
+    rec_for_each_child(faces.data(), [&](const int32_t*) {
+      ++face_count;
+      return true;
+    });
+    CornerGrid grid;
+    const bool gridded = ctx && ctx->tree && face_count >= kGridFaces &&
+                         16 * face_count >= ctx->tri_count && grid.build(ctx, point_tolerance);
     bool folds = false;
     rec_for_each_child(faces.data(), [&](const int32_t* f) {
-      folds = face_on_triangle(ctx, f);
+      folds = face_on_triangle(ctx, f, gridded ? &grid : nullptr);
       return !folds;
     });
     if (folds) continue;
