@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "core/alloc.h"
@@ -257,6 +259,37 @@ TEST_F(TreeEdit, DeleteShrinksEveryEnclosingLength) {
   EXPECT_EQ(delete_record(root, root), 1);
   EXPECT_EQ(rec_datalen(root), 0);
   EXPECT_EQ(std::vector<int32_t>(root + 1, root + 10), header);
+}
+
+// Many records deleted at once leave the tree as deleting them one by one,
+// the last first, does: nested records, a record given twice, one that is no
+// record of the tree (a word inside a face) and the root's direct children.
+TEST_F(TreeEdit, DeletingManyEqualsDeletingEachLastFirst) {
+  struct Case {
+    std::vector<int32_t> marks;
+    bool inside_a_face;
+  };
+  const std::vector<Case> cases = {
+      {{31, 33}, false}, {{2, 4}, false}, {{32, 2}, false}, {{33, 33, 5}, false},
+      {{31, 4}, true},   {{1}, false},    {{}, true},
+  };
+  for (const Case& c : cases) {
+    auto one = layout(sample());
+    auto many = layout(sample());
+    auto at = [&](std::vector<int32_t>& b) {
+      std::vector<int32_t*> recs;
+      for (int32_t m : c.marks) recs.push_back(by_mark(b.data(), m));
+      if (c.inside_a_face) recs.push_back(by_mark(b.data(), 32) + 9);
+      return recs;
+    };
+    std::vector<int32_t*> each = at(one);
+    std::sort(each.begin(), each.end(), std::greater<>());
+    each.erase(std::unique(each.begin(), each.end()), each.end());
+    int deleted = 0;
+    for (int32_t* r : each) deleted += delete_record(r, one.data());
+    EXPECT_EQ(delete_records(at(many), many.data()), deleted);
+    EXPECT_EQ(many, one);
+  }
 }
 
 TEST_F(TreeEdit, EditsInsideAnObjectReachEveryEnclosingList) {
