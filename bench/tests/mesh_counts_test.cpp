@@ -168,28 +168,31 @@ TEST(MeshCounts, LinksAgreeWithCornersOnRepeatedFacets) {
 }
 
 // A link that does not come back (one side emptied) leaves a use without
-// its pair: the counting by links falls back to the corners.
+// its pair: the counting by links falls back to the corners, on all cores for
+// a big mesh and on one thread for a small one.
 TEST(MeshCounts, OneSidedLinkFallsBackToCorners) {
   const fs::path dir = data_dir();
   if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA is not set";
-  for (int side = 0; side < 2; ++side) {
-    const Counted c = count_model(dir / "defects/logo-holes.stl", 8, [side](MeshContext* ctx) {
-      TreeNode* n = ctx->tree;
-      while (n->left != nullptr) n = n->left;
-      TopoTriangle* t = n->tris->tri->topo;
-      int k = 0;
-      while (k < 3 && t->nb[k] == nullptr) ++k;
-      ASSERT_LT(k, 3);
-      TopoTriangle* w = t->nb[k];
-      // side 0 empties the link of the lower address (which would enter the
-      // pair), side 1 that of the higher (which would leave its use to it).
-      if ((side == 0) != std::less<TopoTriangle*>()(t, w)) std::swap(t, w);
-      for (TopoTriangle*& s : t->nb)
-        if (s == w) s = nullptr;
-    });
-    ASSERT_TRUE(c.matched);
-    EXPECT_EQ(c.links, c.corners) << text(c.links) << " against " << text(c.corners);
-    EXPECT_GT(c.corners.open_edges, 0);
+  for (const char* name : {"defects/logo-holes.stl", "admesh/conveyor-fill-holes-bad.stl"}) {
+    for (int side = 0; side < 2; ++side) {
+      const Counted c = count_model(dir / name, 8, [side](MeshContext* ctx) {
+        TreeNode* n = ctx->tree;
+        while (n->left != nullptr) n = n->left;
+        TopoTriangle* t = n->tris->tri->topo;
+        int k = 0;
+        while (k < 3 && t->nb[k] == nullptr) ++k;
+        ASSERT_LT(k, 3);
+        TopoTriangle* w = t->nb[k];
+        // side 0 empties the link of the lower address (which would enter the
+        // pair), side 1 that of the higher (which would leave its use to it).
+        if ((side == 0) != std::less<TopoTriangle*>()(t, w)) std::swap(t, w);
+        for (TopoTriangle*& s : t->nb)
+          if (s == w) s = nullptr;
+      });
+      ASSERT_TRUE(c.matched) << name;
+      EXPECT_EQ(c.links, c.corners) << name << ": " << text(c.links) << " against " << text(c.corners);
+      EXPECT_GT(c.corners.open_edges, 0) << name;
+    }
   }
 }
 
