@@ -123,19 +123,7 @@ class FirstSight : public ProgramOnScreen {
   // The next line of the module after the ones taken that fits.
   template <class Fn>
   std::optional<Shown> next(Fn want, double seconds) {
-    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    do {
-      const std::vector<Shown> all = window_text::read_log(log_);
-      for (std::size_t i = seen_; i < all.size(); ++i) {
-        if (want(all[i])) {
-          seen_ = i + 1;
-          return all[i];
-        }
-      }
-      seen_ = all.size();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (Clock::now() < end);
-    return std::nullopt;
+    return window_text::next_shown(log_, &seen_, want, seconds, 50);
   }
 
   void click_label(const Shown& s, const Label& l) {

@@ -288,20 +288,9 @@ class MainRoad : public ProgramOnScreen {
   // passed over are taken too.
   std::optional<Shown> next(const std::function<bool(const Shown&)>& want, double seconds,
                             bool changes = false) {
-    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    do {
-      const std::vector<Shown> all = read_shown(log_);
-      find_frame(all);
-      for (std::size_t i = seen_; i < all.size(); ++i) {
-        if (all[i].changed == changes && want(all[i])) {
-          seen_ = i + 1;
-          return all[i];
-        }
-      }
-      seen_ = all.size();
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    } while (Clock::now() < end);
-    return std::nullopt;
+    return window_text::next_shown(
+        log_, &seen_, [&](const Shown& s) { return s.changed == changes && want(s); }, seconds, 100,
+        [&](const std::vector<Shown>& all) { find_frame(all); });
   }
   std::optional<Shown> next_box(double seconds) {
     return next([](const Shown& s) { return s.is_box(); }, seconds);

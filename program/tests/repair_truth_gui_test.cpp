@@ -70,18 +70,8 @@ class RepairTruthGui : public GuiSteps {
   // The next window shown after the last one taken that fits `want`, within
   // `seconds`; those passed over are taken too.
   std::optional<Shown> next(const std::function<bool(const Shown&)>& want, int seconds) {
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    do {
-      const std::vector<Shown> all = window_text::read_log(log_);
-      for (std::size_t i = seen_; i < all.size(); ++i)
-        if (!all[i].changed && want(all[i])) {
-          seen_ = i + 1;
-          return all[i];
-        }
-      seen_ = all.size();
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    } while (Clock::now() < end);
-    return std::nullopt;
+    return window_text::next_shown(
+        log_, &seen_, [&](const Shown& s) { return !s.changed && want(s); }, seconds, 100);
   }
   std::optional<Shown> next_box(int seconds = kPatience) {
     return next([](const Shown& s) { return s.is_box(); }, seconds);

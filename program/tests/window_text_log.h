@@ -6,12 +6,15 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace window_text {
@@ -107,6 +110,33 @@ inline std::vector<Shown> read_log(const std::filesystem::path& file) {
     out.push_back(std::move(s));
   }
   return out;
+}
+
+// The first line of the log after the `*seen` taken that fits `want`, the
+// log read again every `poll_ms` until `seconds` have passed; the lines
+// passed over are taken too. Each reading goes to `on_read` first.
+template <class Want, class OnRead>
+std::optional<Shown> next_shown(const std::filesystem::path& log, std::size_t* seen, Want&& want,
+                                double seconds, int poll_ms, OnRead&& on_read) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  do {
+    const std::vector<Shown> all = read_log(log);
+    on_read(all);
+    for (std::size_t i = *seen; i < all.size(); ++i)
+      if (want(all[i])) {
+        *seen = i + 1;
+        return all[i];
+      }
+    *seen = all.size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(poll_ms));
+  } while (Clock::now() < end);
+  return std::nullopt;
+}
+template <class Want>
+std::optional<Shown> next_shown(const std::filesystem::path& log, std::size_t* seen, Want&& want,
+                                double seconds, int poll_ms) {
+  return next_shown(log, seen, want, seconds, poll_ms, [](const std::vector<Shown>&) {});
 }
 
 }  // namespace window_text
