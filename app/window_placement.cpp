@@ -50,7 +50,7 @@ int checked_place(int value, int screen_start, int screen_side, const char* key,
 WindowPlacement placement_from_window_values(const ShellValues& v, const ScreenArea* screen,
                                              std::vector<std::string>* refused) {
   WindowPlacement p;
-  if (v.window_x < -19) return p;
+  if (v.window_x < -kBorderSlack) return p;
   p.apply = true;
   p.x = v.window_x;
   p.y = v.window_y;

@@ -777,12 +777,7 @@ void OnFillGap() {
   const std::ptrdiff_t group_at = group ? group - model_buffer : -1;
   const int gaps = count_closed_polygons(rec);
   int32_t* added = g_core.fill_gap_polygons ? g_core.fill_gap_polygons(rec) : nullptr;
-  int triangles = 0;
-  if (added)
-    rec_for_each_child(added, [&](const int32_t* c) {
-      triangles += rec_subtype(c) == FACE ? 1 : 0;
-      return true;
-    });
+  const int triangles = added ? count_children_of_subtype(added, FACE) : 0;
   int32_t* result = nullptr;
   if (added && g_core.ensure_icktxt && g_core.ensure_icktxt(added, current_record(), 2, 1) &&
       group_at > 0) {

@@ -22,12 +22,10 @@ int open_beside(const fs::path& target, std::string* tmp) {
     errno = err;
     return -1;
   }
-  struct stat st{};
-  const bool replaces = ::stat(to.c_str(), &st) == 0;
   remove_stale_temporaries(to.has_parent_path() ? to.parent_path() : fs::path("."));
   const int fd = create_temporary_beside(to, tmp);
   if (fd < 0) return -1;
-  if (::fchmod(fd, replaces ? st.st_mode & 07777 : new_file_mode()) != 0) {
+  if (::fchmod(fd, output_mode(to)) != 0) {
     const int e = errno;
     ::close(fd);
     ::unlink(tmp->c_str());

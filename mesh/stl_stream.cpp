@@ -136,11 +136,12 @@ int raw_char(StlStream* s) {
     c = stream_byte(&s->io);
   } while (c == 26);
   s->last_raw = c;
-  if (c == '\n') ++s->line_feeds;
-  if (c == '\n')
+  if (c == '\n') {
+    ++s->line_feeds;
     s->flags |= STL_FLAG_LINE_END;
-  else
+  } else {
     s->flags &= static_cast<std::uint8_t>(~STL_FLAG_LINE_END);
+  }
   return c;
 }
 

@@ -223,25 +223,19 @@ bool outside_an_edge(const float* p, const float* q, double margin) {
   return false;
 }
 
-// The projections of a and b lie clearly apart, so that no point of one is
-// strictly inside the other and no edges cross. The margin is far above the
-// rounding of the exact tests.
-bool projected_apart(const TopoTriangle* a, const TopoTriangle* b, int axis) {
-  float pa[8], pb[8];
-  toptri_project_2d(a, axis, pa);
-  toptri_project_2d(b, axis, pb);
+// The projections pa and pb of two triangles (toptri_project_2d) lie clearly
+// apart, so that no point of one is strictly inside the other and no edges
+// cross. The margin is far above the rounding of the exact tests.
+bool projected_apart(const float* pa, const float* pb) {
   double m = 0;
   for (int k = 0; k < 6; ++k) m = std::max({m, std::fabs(double(pa[k])), std::fabs(double(pb[k]))});
   const double margin = 1e-5 * (m + 1);
   return outside_an_edge(pa, pb, margin) || outside_an_edge(pb, pa, margin);
 }
 
-// A corner of one triangle on the other's boundary in the projection along
-// axis: coplanar triangles that touch without covering a common area.
-bool corner_on_boundary(const TopoTriangle* a, const TopoTriangle* b, int axis) {
-  float pa[8], pb[8];
-  toptri_project_2d(a, axis, pa);
-  toptri_project_2d(b, axis, pb);
+// A corner of one triangle on the other's boundary in the projections pa and
+// pb: coplanar triangles that touch without covering a common area.
+bool corner_on_boundary(const float* pa, const float* pb) {
   for (int k = 0; k < 3; ++k) {
     int edge = 0;
     if (point_in_polygon_uv(pb[2 * k], pb[2 * k + 1], pa, 3, &edge) == 2 ||
@@ -466,13 +460,17 @@ int tripair_coplanar_overlap(const TopoTriangle* a, const TopoTriangle* b, doubl
   float n[3];
   if (!tripair_planes_close(a, b, n, tight)) return 0;
   const int axis = dominant_axis(n);
-  if (axis < 0 || projected_apart(a, b, axis)) return 0;
+  if (axis < 0) return 0;
+  float pa[8], pb[8];
+  toptri_project_2d(a, axis, pa);
+  toptri_project_2d(b, axis, pb);
+  if (projected_apart(pa, pb)) return 0;
   MeshVertex* v = nullptr;
   const TopoTriangle* pair[2] = {nullptr, nullptr};
   bool overlap = tripair_vertex_inside(a, b, n, -1, -1, 1, &v, pair) ||
                  tr2tr_proj_inters(a, b, n, -1, -1, 1);
   if (!overlap) {
-    if (touching && corner_on_boundary(a, b, axis)) *touching = 1;
+    if (touching && corner_on_boundary(pa, pb)) *touching = 1;
     return 0;
   }
   if (too_thin(a, b, min_size)) return 0;

@@ -13,11 +13,11 @@
 // not needed (cut points are exact). At most 505 cut planes (506 slabs).
 // Exit status 0 once every slab file is complete, 1 on any failure.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/file_io.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_read.h"
 #include "mesh/slab_cut.h"
@@ -122,7 +122,7 @@ static int tool_body(int argc, char** argv) {
     const std::string path = stem + std::to_string(s) + ".stl";
     int error = 0;
     if (!write_slab_stl(path, slabs[s], "meshslit", &error)) {
-      std::fprintf(stderr, "meshslit: cannot write \"%s\": %s\n", path.c_str(), std::strerror(error));
+      std::fprintf(stderr, "meshslit: cannot write \"%s\": %s\n", path.c_str(), file_error_text(error).c_str());
       return 1;
     }
   }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -52,7 +51,7 @@ bool write_exchange(const fs::path& target, TriCell* list, std::string* why) {
   std::string tmp;
   const int fd = open_beside(target, &tmp);
   if (fd < 0) return fail(why, "cannot create a file beside \"" + target.string() + "\": " +
-                                   std::strerror(errno));
+                                   file_error_text(errno));
   ::close(fd);
   if (!tri_exchange_write(list, tmp, 0, 0)) {
     ::unlink(tmp.c_str());
@@ -124,6 +123,6 @@ bool reduce_file(const ReduceFileRun& run, ReduceFileStats* stats, std::string* 
     }
   int error = 0;
   if (!write_slab_stl(run.output, floats, "meshthin", &error))
-    return fail(why, "cannot write \"" + run.output.string() + "\": " + std::strerror(error));
+    return fail(why, "cannot write \"" + run.output.string() + "\": " + file_error_text(error));
   return true;
 }

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/file_io.h"
 #include "core/shell.h"
 #include "model/front_utils.h"
 #include "model/temp_files.h"
@@ -133,13 +134,7 @@ std::string read_name_file(int dirfd, const std::string& name) {
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
       st.st_size <= kNameLimit) {
     text.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < text.size()) {
-      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    text.resize(got);
+    if (!read_full_at(fd, text.data(), text.size(), 0)) text.clear();
   }
   ::close(fd);
   return text;
@@ -150,14 +145,7 @@ std::string read_name_file(int dirfd, const std::string& name) {
 bool write_new_file(const fs::path& file, const std::string& text) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  const bool ok = done == text.size() && ::fsync(fd) == 0;
+  const bool ok = write_full(fd, text.data(), text.size()) && ::fsync(fd) == 0;
   if (::close(fd) != 0 || !ok) {
     ::unlink(file.c_str());
     return false;

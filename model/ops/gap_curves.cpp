@@ -265,11 +265,7 @@ int32_t* fill_gap_after(int32_t* entity, std::ptrdiff_t anchor_at) {
     // outline of duplicate triangles, a crack whose border runs round
     // triangles of its own side): that gap is left as it is.
     MeshContext* ctx = model_context_above(polygon);
-    std::size_t face_count = 0;
-    rec_for_each_child(faces.data(), [&](const int32_t*) {
-      ++face_count;
-      return true;
-    });
+    const auto face_count = static_cast<std::size_t>(count_child_records(faces.data()));
     CornerGrid grid;
     const bool gridded = ctx && ctx->tree && face_count >= kGridFaces &&
                          16 * face_count >= ctx->tri_count && grid.build(ctx, point_tolerance);

@@ -45,10 +45,6 @@ int root_children() { return model_buffer ? count_child_records(model_buffer) : 
 
 }  // namespace
 
-bool VerifyCounts::any() const {
-  return std::any_of(n.begin(), n.end(), [](int64_t v) { return v != 0; });
-}
-
 std::vector<int> VerifyCounts::worse_than(const VerifyCounts& before) const {
   std::vector<int> out;
   for (int k = 0; k < kVerifyKinds; ++k)

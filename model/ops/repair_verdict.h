@@ -28,7 +28,6 @@ enum VerifyKind {
 
 struct VerifyCounts {
   std::array<int64_t, kVerifyKinds> n{};
-  bool any() const;
   // The kinds counted more here than in `before`.
   std::vector<int> worse_than(const VerifyCounts& before) const;
 };

@@ -407,7 +407,7 @@ unsigned long long dtf_grid_bytes(long long nu, long long nv) {
   const auto n = static_cast<unsigned long long>(nu - 1), m = static_cast<unsigned long long>(nv - 1);
   const unsigned long long nodes = (n + 1) * (m + 1) * kDtfNodeDoubles;
   const unsigned long long net = 3 * (3 * n + 1) * (3 * m + 1);
-  const unsigned long long coefficients = n * m * 48 * 7;  // new_kernel_surface's block
+  const unsigned long long coefficients = kernel_surface_block_doubles(n, m);
   return (nodes + net + coefficients) * sizeof(double);
 }
 

@@ -49,6 +49,11 @@ struct KernelSurface {
 // kernel chain; the net is borrowed. The placement is the identity. A net of
 // fewer than one patch either way is kernel error 1.
 KernelSurface* new_kernel_surface(const PatchNet* net, KernelSurface** out);
+// The doubles of the coefficient block new_kernel_surface allocates for n x m
+// patches: six coefficient arrays and the point rows, 48 doubles a patch each.
+constexpr unsigned long long kernel_surface_block_doubles(unsigned long long n, unsigned long long m) {
+  return n * m * 48 * 7;
+}
 // Frees what new_kernel_surface allocated (never the net or the name); 0 for null.
 int free_kernel_surface(KernelSurface* s);
 void bezier_net_to_power_basis(KernelSurface* s);
