@@ -1,6 +1,7 @@
 #include "mesh/tool_messages.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -52,6 +53,18 @@ std::string tool_format(const char* fmt, int value) {
   char buf[256];
   std::snprintf(buf, sizeof buf, fmt, value);
   return buf;
+}
+
+std::string merge_distance_bound_text(double merge_tolerance) {
+  if (!(std::fabs(merge_tolerance) > FLT_MAX)) return {};
+  return tool_format("point merge distance (-m) %g", merge_tolerance) +
+         tool_format(" is above the bound of %g.", double{FLT_MAX});
+}
+
+void tool_tree_limits(MeshContext* ctx, bool has_level, int level, bool has_leaf, int leaf) {
+  if (!ctx) return;
+  if (has_level && level > 0) ctx->depth_limit = static_cast<uint32_t>(level > 32 ? 32 : level);
+  if (has_leaf && leaf > 0) ctx->bucket_size = static_cast<uint32_t>(leaf);
 }
 
 void meshmend_message(int level, const std::string& text) {

@@ -28,6 +28,14 @@ std::string tool_message_line(const std::string& name, int verbosity, int level,
 // printf of one number into a text for a message (up to 255 characters).
 std::string tool_format(const char* fmt, double value);
 std::string tool_format(const char* fmt, int value);
+
+struct MeshContext;
+// The refusal of a point merge distance (-m) past a float's range, as the
+// repair and separation tools word it; empty when it is within.
+std::string merge_distance_bound_text(double merge_tolerance);
+// The spatial tree's limits as the tools take them (-l, -n): a depth of at
+// most 32, values not above 0 left out.
+void tool_tree_limits(MeshContext* ctx, bool has_level, int level, bool has_leaf, int leaf);
 // Prints a message of the repair tool.
 void meshmend_message(int level, const std::string& text);
 // "failed to <action>." at error level; answers 0.

@@ -121,9 +121,8 @@ bool take_option(MeshpartState* st, int letter, const char* arg) {
       return true;
     case 'm':
       if (!parse_whole_real(a, &st->merge_tolerance)) return bad();
-      if (std::fabs(st->merge_tolerance) > FLT_MAX) {
-        meshpart_message(11, tool_format("point merge distance (-m) %g", st->merge_tolerance) +
-                                 tool_format(" is above the bound of %g.", double{FLT_MAX}));
+      if (const std::string bound = merge_distance_bound_text(st->merge_tolerance); !bound.empty()) {
+        meshpart_message(11, bound);
         return false;
       }
       st->opt_m = true;
@@ -420,11 +419,7 @@ int meshpart_defaults(int open_streams) {
       warn(tool_format("value %1.4f for point merge distance (-m) is large, may cause errors in the model",
                        st.merge_tolerance));
   }
-  if (ctx) {
-    // As meshmend takes them: a depth of at most 32, values not above 0 left out.
-    if (st.opt_l && st.max_level > 0) ctx->depth_limit = static_cast<uint32_t>(std::min(st.max_level, 32));
-    if (st.opt_n && st.leaf_length > 0) ctx->bucket_size = static_cast<uint32_t>(st.leaf_length);
-  }
+  tool_tree_limits(ctx, st.opt_l, st.max_level, st.opt_n, st.leaf_length);
   if (!open_streams) return 1;
   auto make = [&](StlStream** slot, std::FILE* file, int format, int direction) {
     *slot = stl_stream_new();

@@ -232,10 +232,11 @@ bool check_values(RepairOptions* o) {
     if (t.letter == 'g' && !(value > 0.0)) continue;
     if (!check_tolerance(value, t.low, t.unit, t.letter)) return false;
   }
-  if (o->has('m') && o->merge_tolerance > FLT_MAX) {
-    error(tool_format("point merge distance (-m) %g", o->merge_tolerance) +
-          tool_format(" is above the bound of %g.", double{FLT_MAX}));
-    return false;
+  if (o->has('m')) {
+    if (const std::string bound = merge_distance_bound_text(o->merge_tolerance); !bound.empty()) {
+      error(bound);
+      return false;
+    }
   }
   if (o->has('E') && (o->correction_level < 0 || o->correction_level > 2))
     return meshmend_correction_out_of_range('E') != 0;
@@ -523,13 +524,8 @@ int meshmend_check_options() {
     }
   }
   // 8. Context and state switches.
-  if (run.context) {
-    // The tree's limits; a depth beyond 32 splits nothing useful.
-    if (o.has('l') && o.max_level > 0)
-      run.context->depth_limit = static_cast<uint32_t>(o.max_level > 32 ? 32 : o.max_level);
-    if (o.has('n') && o.leaf_length > 0)
-      run.context->bucket_size = static_cast<uint32_t>(o.leaf_length);
-  }
+  // The tree's limits; a depth beyond 32 splits nothing useful.
+  tool_tree_limits(run.context, o.has('l'), o.max_level, o.has('n'), o.leaf_length);
   if (o.has('J')) topo->no_orient = 1;
   if (o.has('3')) topo->regenerate = 1;
   if (o.has('r')) {

@@ -153,12 +153,18 @@ bool write_new_file(const fs::path& file, const std::string& text) {
   return true;
 }
 
-// Puts a written file on the disk: a logout may be followed by a power-off.
-void sync_file(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+// Puts a written file or a folder's entries on the disk: a logout may be
+// followed by a power-off.
+void sync_path(const fs::path& path, int flags) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | flags);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+}
+
+// The name file beside the logout snapshot.
+fs::path logout_name_file() {
+  return g_logout_snapshot.parent_path() / name_file_of(g_logout_snapshot.filename().string());
 }
 
 }  // namespace
@@ -170,20 +176,18 @@ int logout_snapshot_write(const std::string& name) {
   // No undo step holds it: the file stays when the document closes.
   g_logout_snapshot = slot->file_name;
   slot.reset();
-  sync_file(g_logout_snapshot);
+  sync_path(g_logout_snapshot, 0);
   // Without its name file the snapshot is still offered, untitled.
-  const fs::path name_file =
-      g_logout_snapshot.parent_path() / name_file_of(g_logout_snapshot.filename().string());
+  const fs::path name_file = logout_name_file();
   ::unlink(name_file.c_str());  // a gone program's, of the same process id
   write_new_file(name_file, name);
+  sync_path(g_logout_snapshot.parent_path(), O_DIRECTORY);
   return 1;
 }
 
 void logout_snapshot_discard() {
   if (g_logout_snapshot.empty()) return;
-  const fs::path name_file =
-      g_logout_snapshot.parent_path() / name_file_of(g_logout_snapshot.filename().string());
-  ::unlink(name_file.c_str());
+  ::unlink(logout_name_file().c_str());
   ::unlink(g_logout_snapshot.c_str());
   g_logout_snapshot.clear();
 }

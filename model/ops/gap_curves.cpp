@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -253,6 +254,11 @@ constexpr std::size_t kGridFaces = 256;
 
 int32_t* fill_gap_after(int32_t* entity, std::ptrdiff_t anchor_at) {
   std::vector<int32_t> list = new_list(NODE, POLYHD);
+  // The corner grid of the last mesh asked through one: the meshes do not
+  // change while the covers are made.
+  std::optional<CornerGrid> grid;
+  const MeshContext* grid_ctx = nullptr;
+  bool grid_built = false;
   for (std::ptrdiff_t at : curves_of(entity, is_closed_polygon)) {
     int32_t* polygon = model_buffer + at;
     // A gap curve runs the way of the edges of the triangles around the
@@ -266,12 +272,18 @@ int32_t* fill_gap_after(int32_t* entity, std::ptrdiff_t anchor_at) {
     // triangles of its own side): that gap is left as it is.
     MeshContext* ctx = model_context_above(polygon);
     const auto face_count = static_cast<std::size_t>(count_child_records(faces.data()));
-    CornerGrid grid;
-    const bool gridded = ctx && ctx->tree && face_count >= kGridFaces &&
-                         16 * face_count >= ctx->tri_count && grid.build(ctx, point_tolerance);
+    bool gridded = false;
+    if (ctx && ctx->tree && face_count >= kGridFaces && 16 * face_count >= ctx->tri_count) {
+      if (grid_ctx != ctx) {
+        grid.emplace();
+        grid_built = grid->build(ctx, point_tolerance);
+        grid_ctx = ctx;
+      }
+      gridded = grid_built;
+    }
     bool folds = false;
     rec_for_each_child(faces.data(), [&](const int32_t* f) {
-      folds = face_on_triangle(ctx, f, gridded ? &grid : nullptr);
+      folds = face_on_triangle(ctx, f, gridded ? &*grid : nullptr);
       return !folds;
     });
     if (folds) continue;
