@@ -24,6 +24,11 @@ std::string worse_text(const AutoRepairVerdict& v, const std::vector<int>& kinds
   return text + "\n\nThe model is as it was.";
 }
 
+// A repair that kept none of the model's triangles (a shell of floating
+// triangles only): the model is gone, its errors with it.
+constexpr const char* kRemovedText =
+    "Auto Repair removed the model: the repair kept none of its triangles.\n\nUndo brings it back.";
+
 }  // namespace
 
 ModelBeforeRun::ModelBeforeRun(bool step_recorded, const int32_t* current) : step_(step_recorded) {
@@ -40,14 +45,31 @@ int32_t* ModelBeforeRun::restore() {
   return back ? entity_from_location(current_) : nullptr;
 }
 
+std::vector<int32_t*> verified_groups(const std::vector<int32_t*>& groups) {
+  std::vector<int32_t*> out;
+  for (int32_t* g : groups)
+    if (verified_by_verify(g)) out.push_back(g);
+  return out;
+}
+
 AutoRepairVerdict judge_auto_repair(const VerifyCounts& before, const std::vector<int32_t*>& results,
-                                    ModelBeforeRun& before_run, const char* name_suffix) {
+                                    const std::vector<int32_t*>& beside, ModelBeforeRun& before_run,
+                                    const char* name_suffix) {
   AutoRepairVerdict v;
   v.before = before;
+  v.removed = results.empty();
+  if (v.removed && beside.empty()) {
+    v.ran = v.applied = v.correct = true;
+    v.text = kRemovedText;
+    g_last = v;
+    return v;
+  }
   // Verify keeps the triangles as its weld left them: a repair's result is
   // checked once to weld it and again on the triangles every later Verify
   // checks.
-  std::vector<std::ptrdiff_t> verified = verify_in_place(results, name_suffix);
+  std::vector<int32_t*> checked = results;
+  checked.insert(checked.end(), beside.begin(), beside.end());
+  std::vector<std::ptrdiff_t> verified = verify_in_place(checked, name_suffix);
   if (!verified.empty()) {
     std::vector<int32_t*> welded;
     for (std::ptrdiff_t off : verified) welded.push_back(model_buffer + off);
@@ -73,7 +95,10 @@ AutoRepairVerdict judge_auto_repair(const VerifyCounts& before, const std::vecto
     const ModelStatusTexts texts{GetLangText(IDS_VERIFY_ERRORS_FOUND),
                                  GetLangText(IDS_VERIFY_OPEN_TREE), GetLangText(IDS_MODEL_CORRECT)};
     const std::string status = get_groups_status_text(groups, texts);
-    v.text = v.correct ? status : "Auto Repair could not repair everything.\n\n" + status;
+    if (v.removed)
+      v.text = kRemovedText + (v.correct ? std::string() : "\n\n" + status);
+    else
+      v.text = v.correct ? status : "Auto Repair could not repair everything.\n\n" + status;
   }
   g_last = v;
   return v;

@@ -38,6 +38,7 @@ struct AutoRepairVerdict {
   bool ran = false;      // a repair made results and they were judged
   bool applied = false;  // the results stay in the model
   bool correct = false;  // applied, and Verify finds nothing in them
+  bool removed = false;  // the repair kept no triangle: the model is gone
   VerifyCounts before, after;
   std::vector<std::ptrdiff_t> results;  // the verified results, by offset (applied)
   std::string text;                     // what the user is told
@@ -47,9 +48,17 @@ struct AutoRepairVerdict {
 // `before`: Verify's checks run on the results in place (the groups keep
 // the suffix); when any kind is counted more than before, `before_run` puts
 // the model back. Stopped during the check: the model is put back and the
-// verdict has no text.
+// verdict has no text. No results: the repair kept no triangle, and the
+// verdict says the model is gone (the models beside it checked again).
+// `beside` are the other models Verify has counted: Verify counts shells
+// against each other, so they are checked with the results (and `before`
+// holds their counts with the repaired models').
 AutoRepairVerdict judge_auto_repair(const VerifyCounts& before, const std::vector<int32_t*>& results,
-                                    ModelBeforeRun& before_run, const char* name_suffix);
+                                    const std::vector<int32_t*>& beside, ModelBeforeRun& before_run,
+                                    const char* name_suffix);
+
+// The groups among `groups` whose counts are Verify's own.
+std::vector<int32_t*> verified_groups(const std::vector<int32_t*>& groups);
 
 // The verdict of the last Auto Repair (headless drivers read it).
 const AutoRepairVerdict& last_auto_repair_verdict();

@@ -192,7 +192,9 @@ int auto_repair(int base, AutoRepairVerdict* verdict) {
                     undo_history().RecordStep(GetLangText(IDS_UNDO_AUTO_REPAIR),
                                               undo_model_snapshot) == 1;
   ModelBeforeRun before_run(step, current_node ? model_node_entity(current_node) : nullptr);
-  const VerifyCounts before = model_verify_counts();
+  const int children = root_child_count();
+  int replaced = 0;
+  VerifyCounts before = model_verify_counts();
   const std::string suffix = GetLangText(IDS_OP_REPAIRED);
   int32_t* result = nullptr;
   {
@@ -216,12 +218,26 @@ int auto_repair(int base, AutoRepairVerdict* verdict) {
       first = c;
       return false;
     });
-    result = repair_result_groups(first, suffix.c_str(), base);
+    result = repair_result_groups(first, suffix.c_str(), base, &replaced);
   }
-  // The results are judged by the checks Verify runs with the user's
-  // settings, over the whole model as the next Verify of it sees it.
+  // The results (the last children) are judged by the checks Verify runs
+  // with the user's settings, with the groups left as they were that Verify
+  // has counted (it counts shells against each other); the groups left that
+  // Verify did not count are not judged.
   const bool judged = result && !progress_stop_flag;
-  if (judged) *verdict = judge_auto_repair(before, model_mesh_groups(), before_run, suffix.c_str());
+  if (judged) {
+    const int left = children - replaced;
+    std::vector<int32_t*> beside;
+    for (int32_t* g : model_mesh_groups(0, left)) {
+      if (verified_by_verify(g)) {
+        beside.push_back(g);
+      } else {
+        const VerifyCounts own = verify_counts(std::vector<int32_t*>{g});
+        for (int k = 0; k < kVerifyKinds; ++k) before.n[k] -= own.n[k];
+      }
+    }
+    *verdict = judge_auto_repair(before, model_mesh_groups(left), beside, before_run, suffix.c_str());
+  }
   // The check replaced the results (or the model went back): the tree is
   // rebuilt from the ROOT then.
   if (g_hooks.rebuild_model_tree) g_hooks.rebuild_model_tree(result && !judged ? result : model_buffer);

@@ -189,7 +189,11 @@ void install_document_recovery_opener() {
     doc->m_nOpenMode = 3;
     doc->OnNewDocument();
     const std::string open_dir = doc->m_strOpenDir;
-    if (doc->OpenDocumentFile(path.string()) != 1) return 0;
+    // The questions of the open show the model's own name, not the snapshot's.
+    doc->SetOpenTitle(name);
+    const int opened = doc->OpenDocumentFile(path.string());
+    doc->SetOpenTitle(std::nullopt);
+    if (opened != 1) return 0;
     doc->TakeRecoveredName(name, open_dir);
     return 1;
   });
@@ -508,7 +512,7 @@ int CShellDoc::OpenDocumentFile(const std::string& path, bool in_place) {
           SetDocumentSaved(false);
           was_modified = false;
         }
-        if (e == 1 && !m_bLibraryLoad) SetTitleFromPath(path);
+        if (e == 1 && !m_bLibraryLoad) SetTitleFromPath(open_title_ ? *open_title_ : path);
         if (e == 1) viewing_page_reset_for_new_document();
         // The model's texture images go into the cache under the names its
         // records then carry.

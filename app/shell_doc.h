@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,9 @@ class CShellDoc : public wxDocument {
   // file it had (empty: untitled) and its open folder back, and stays
   // modified, its work unsaved.
   void TakeRecoveredName(const std::string& name, const std::string& open_dir);
+  // The title the next open shows from its load on in place of its file's
+  // path (a recovered snapshot's own name); nullopt: the path.
+  void SetOpenTitle(std::optional<std::string> title) { open_title_ = std::move(title); }
 
   // ---- opening ----
   // The open of one file: 1 loaded, 0 not, 2 refused while busy. In place:
@@ -198,6 +202,7 @@ class CShellDoc : public wxDocument {
   ClipboardRecord m_clipboard2;
 
  private:
+  std::optional<std::string> open_title_;
   int SaveOneFilePerObject(const SaveDialogRequest& request, int text);
   void BindCommands();
   void BindEditCommands();

@@ -71,12 +71,14 @@
 // ones still marked after the delete).
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,7 @@
 #include "core/shell.h"
 #include "core/alloc.h"
 #include "core/edition.h"
+#include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "mesh/mesh_context.h"
@@ -537,25 +540,49 @@ int auto_repair_bench(const char* file, Clock::time_point start) {
   int applied = 0, not_applied = 0;
   const bool opened = open_and_verify(file, [&](const auto& stage) {
     const VerifyCounts before = model_verify_counts();
-    // Each triangle model once, front to back: a kept repair takes its
-    // model out of the front and appends its result; a repair taken back
-    // leaves the model where it was.
-    const std::size_t models = model_mesh_groups().size();
-    std::size_t left_in_front = 0;
-    for (std::size_t i = 0; i < models; ++i) {
-      const std::vector<int32_t*> groups = model_mesh_groups();
-      if (left_in_front >= groups.size()) break;
+    // Each triangle model with errors in turn (a clean model once). A kept
+    // repair puts its results and the models checked with them anew; a
+    // repair taken back leaves the model as it was, and that model (known by
+    // its triangle count and box) is passed over from then on.
+    std::set<std::vector<float>> refused;
+    const auto key = [](int32_t* g) {
+      float box[6] = {};
+      get_record_bbox3d(g, box, 0);
+      return std::vector<float>{static_cast<float>(icktxt_triangle_count(g)), box[0], box[1],
+                                box[2], box[3], box[4], box[5]};
+    };
+    const std::size_t tries = 4 * model_mesh_groups().size() + 4;
+    for (std::size_t i = 0; i < tries; ++i) {
+      int32_t* pick = nullptr;
+      for (int32_t* g : model_mesh_groups()) {
+        const VerifyCounts own = verify_counts(std::vector<int32_t*>{g});
+        const bool errors = std::any_of(own.n.begin(), own.n.end(), [](int64_t n) { return n > 0; });
+        if ((errors || (i == 0 && !pick)) && !refused.count(key(g))) {
+          pick = g;
+          if (errors) break;
+        }
+      }
+      if (!pick) break;
       ModelNode* node = nullptr;
       for (ModelNode* n : group_nodes())
-        if (model_node_entity(n) == groups[left_in_front]) node = n;
+        if (model_node_entity(n) == pick) node = n;
       if (!node) break;
+      const std::vector<float> picked = key(pick);
       select_nodes({node});
       auto_repair_verdict_reset();
       OnAutoRepair();
       const AutoRepairVerdict& v = last_auto_repair_verdict();
-      if (!v.applied) ++left_in_front;
+      if (!v.applied) refused.insert(picked);
+      // A kept repair that made nothing fewer: the models still with errors
+      // are as far as Auto Repair takes them.
+      bool fewer = false;
+      for (int k = 0; k < kVerifyKinds; ++k)
+        fewer = fewer || v.after.n[static_cast<std::size_t>(k)] < v.before.n[static_cast<std::size_t>(k)];
+      if (v.applied && !fewer)
+        for (std::ptrdiff_t off : v.results) refused.insert(key(model_buffer + off));
       if (v.ran) (v.applied ? applied : not_applied) += 1;
       if (!v.correct) all_correct = false;
+      if (!v.ran) break;
     }
     stage("auto_repair");
     verify_groups();

@@ -721,19 +721,36 @@ void OnAutoRepair() {
         verify_in_place({input}, frame_text(IDS_OP_VERIFIED).c_str());
     input = verified.empty() ? nullptr : model_buffer + verified.front();
   }
-  // The verdict is on the whole model, as a Verify of it sees it.
-  const VerifyCounts before = model_verify_counts();
+  // The verdict is on the model repaired, with the models Verify has counted
+  // beside it (it counts shells against each other): their counts against
+  // those of the results the run puts in its place with them checked again.
+  // Models not verified are left alone.
+  std::vector<int32_t*> judged = verified_groups(model_mesh_groups());
+  if (input && std::find(judged.begin(), judged.end(), input) == judged.end())
+    judged.push_back(input);
+  const VerifyCounts before = verify_counts(judged);
+  const int at = model_child_index(input), children = root_child_count();
   int32_t* result = input && g_core.repair_via_tool && !progress_stop_flag
                         ? g_core.repair_via_tool(input, 1, 2, name.c_str(), f.counters.data(),
                                                  nullptr, 0)
                         : nullptr;
   AutoRepairVerdict verdict;
-  if (result) verdict = judge_auto_repair(before, model_mesh_groups(), before_run, name.c_str());
+  if (result) {
+    const int made = root_child_count() - children + 1;
+    std::vector<int32_t*> beside = verified_groups(model_mesh_groups(0, at));
+    for (int32_t* g : verified_groups(model_mesh_groups(at + made))) beside.push_back(g);
+    verdict = judge_auto_repair(before, model_mesh_groups(at, at + made), beside, before_run,
+                                name.c_str());
+  }
   if (!result && unverified && !progress_stop_flag) {
     rebuild_tree(unverified->restore());
     redraw("auto_repair_without_result");
   } else if (progress_stop_flag || !input) {
     put_back_stopped(before_run, "auto_repair_stopped");
+  } else if (verdict.applied && (verdict.removed || verdict.results.empty())) {
+    rebuild_tree(model_buffer);  // the model is gone
+    BeginBusyCursor();
+    refresh(1);
   } else if (verdict.applied) {
     result = model_buffer + verdict.results.front();
     add_file_name(result, file);

@@ -12,6 +12,9 @@ extern float& model_size;  // mesh_kernel().model_size
 // = model_size / 1e6, raised to 1e-5 when not above it. Answers 1 when the
 // record had a box, else 0. A null record counts as one without a box.
 int set_model_size_tolerance(int32_t* model);
+// The same over the box of all the records (null entries skipped): one scale
+// for models checked together, whichever way they are split.
+int set_models_size_tolerance(int32_t* const* models, int count);
 // The same rule for a model size known otherwise (a mesh's box).
 void set_size_tolerance(float size);
 

@@ -460,8 +460,11 @@ TEST_F(Commands, AutoRepairSaysWhatTheNextVerifyFinds) {
     const char* file;
     bool applied;
   };
+  // logo-overlap: two solids that cross each other, which a repair of one
+  // of them leaves; Verify counts the crossings between the shells.
   const Case cases[] = {{"defects/logo-holes.stl", true},
                         {"defects/logo-dups.stl", true},
+                        {"defects/logo-overlap.stl", true},
                         {"defects/example010-slit.stl", false}};
   // Verify of the whole model, as from its ROOT.
   const auto verify_whole_model = [] {
@@ -506,6 +509,39 @@ TEST_F(Commands, AutoRepairSaysWhatTheNextVerifyFinds) {
     }
     g_oks.clear();
   }
+}
+
+// A shell of a floating triangle only: the repair keeps none of it, so the
+// shell goes (one undo brings it back) and the message says so and what the
+// other shells still hold.
+TEST_F(Commands, AutoRepairOfAFloatingTriangleRemovesItsShell) {
+  const fs::path file = dir_ / "floating.stl";
+  {
+    std::ofstream out(file);
+    out << "solid f\n";
+    for (int i = 0; i < 2; ++i)
+      out << "facet normal 0 0 1\nouter loop\nvertex " << 5 * i << " 0 0\nvertex " << 5 * i + 1
+          << " 0 0\nvertex " << 5 * i << " 1 0\nendloop\nendfacet\n";
+    out << "endsolid f\n";
+  }
+  ASSERT_NE(open(file), nullptr);
+  OnVerify();
+  ASSERT_EQ(icktxt_groups().size(), 2u);
+  g_oks.clear();
+  counted_rebuild(1, 0, icktxt_groups().front(), 1, 1);
+  ASSERT_EQ(set_system_dir(RV_TOOLS_DIR), 1);
+  OnAutoRepair();
+  set_system_dir(nullptr);
+  ASSERT_EQ(g_oks.size(), 1u) << ::testing::PrintToString(g_oks);
+  EXPECT_EQ(g_oks[0].rfind("Auto Repair removed the model", 0), 0u) << g_oks[0];
+  EXPECT_EQ(error_lines(g_oks[0]), std::vector<std::string>{" - floating triangles: 1"}) << g_oks[0];
+  EXPECT_EQ(icktxt_groups().size(), 1u);
+  std::string undo;
+  ASSERT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo, "Auto Repair");
+  int32_t* back = nullptr;
+  ASSERT_EQ(undo_history().Undo(&back), 1);
+  EXPECT_EQ(icktxt_groups().size(), 2u);
 }
 
 // Without meshmend in the program folder the model stays as it was.

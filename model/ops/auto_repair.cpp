@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <system_error>
 
@@ -186,6 +187,20 @@ constexpr KindFlag kSurfaceRepairKinds[] = {
     {7, REPAIR_FLAG_DUPLICATE},    {8, -1},  {10, REPAIR_FLAG_ISOLATED},
     {41, REPAIR_FLAG_MULTI_EDGE},  {11, REPAIR_FLAG_AT_GAPS}, {12, -1},
     {43, -1},                      {44, -1}};
+
+// An STL file of no facet: what the tool writes when the repair kept no
+// triangle (binary: the header and a count of 0; ASCII: a solid without a
+// facet).
+bool stl_without_facets(const fs::path& path) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec || size > 4096) return false;
+  std::ifstream in(path, std::ios::binary);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  if (!in.read(text.data(), static_cast<std::streamsize>(size))) return false;
+  if (size == 84) return text.compare(80, 4, std::string(4, '\0')) == 0;
+  return text.rfind("solid", 0) == 0 && text.find("facet") == std::string::npos;
+}
 
 // The sources of a run that go (the listed models or the model), by offset.
 std::vector<std::ptrdiff_t> source_offsets(int32_t* model, int delete_source, int32_t* const* list,
@@ -418,6 +433,13 @@ int32_t* repair_read_results(int32_t* model, int delete_source, int operation,
   if (!fs::exists(paths.result, ec)) {
     if (!progress_stop_flag) report_file_open_error2(paths.result);
     return nullptr;
+  }
+  // The repair kept none of the triangles (all floating): the sources go and
+  // nothing takes their place.
+  if (operation == MESHMEND_AUTO_REPAIR && delete_source && stl_without_facets(paths.result)) {
+    for (std::ptrdiff_t off : source_offsets(model, delete_source, list, count))
+      delete_model_record(model_buffer + off);
+    return model_buffer;
   }
   if (large_mode() && operation != MESHMEND_GAP_EXTRUSION)
     return read_large_results(model, delete_source, operation, paths, name, name_suffix, flags,

@@ -48,14 +48,15 @@ std::vector<std::string> meshmend_external_argv(int32_t* model, const RepairTool
 // Runs the operation on the model (or, with a list, on the listed models
 // together) and puts the result in its place. name_suffix is the text put in
 // parentheses after the model's name; flags (may be null) get 1 for what was
-// found (RepairResultFlag). The result group, or null (the model unchanged).
+// found (RepairResultFlag). The result group, or null (the model unchanged);
+// the ROOT when an Auto Repair kept no triangle (the sources removed).
 int32_t* repair_via_tool(int32_t* model, int delete_source, int operation,
                          const char* name_suffix, int* flags, int32_t* const* list, int count);
 
 // Reads the program's outputs back for repair_via_tool: checks the result
 // and the error-triangle files, then deletes the sources and inserts the
 // result. The result group, or null (nothing changed, 40541 shown when the
-// result cannot be read).
+// result cannot be read); the ROOT when an Auto Repair kept no triangle.
 int32_t* repair_read_results(int32_t* model, int delete_source, int operation,
                              const RepairToolPaths& paths, const std::string& model_name,
                              const char* name_suffix, int* flags, int32_t* const* list, int count);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/alloc.h"
 #include "core/header_fields.h"
@@ -125,18 +126,16 @@ int meshmend_argv_build(int32_t* entity, const std::string& input, const Meshmen
   const RepairValues& rv = operation_values().repair;
   if (operation != MESHMEND_VERIFY && operation != MESHMEND_REPAIR) return 0;
 
-  // Model size and point tolerance.
+  // Model size and point tolerance: of the models together, so that their
+  // shells checked together are checked at the scale of the whole.
   if (!list) {
     set_model_size_tolerance(entity);
-  } else if (!no_questions) {
-    float largest = 0.0f;
-    for (int i = 0; i < count; ++i) {
-      int32_t* e = list[i];
-      if (!e || entity_is_empty(e) || !entity_has_polyhd(e)) continue;
-      set_model_size_tolerance(e);
-      if (model_size > largest) largest = model_size;
-    }
-    model_size = largest;
+  } else {
+    std::vector<int32_t*> meshes;
+    for (int i = 0; i < count; ++i)
+      if (list[i] && !entity_is_empty(list[i]) && entity_has_polyhd(list[i]))
+        meshes.push_back(list[i]);
+    set_models_size_tolerance(meshes.data(), static_cast<int>(meshes.size()));
   }
   const double size = model_size;
   const double tol = point_tolerance;
@@ -578,7 +577,9 @@ int32_t* analyze_model(int32_t* group, int /*flag*/) {
   return r == model_buffer ? nullptr : r;
 }
 
-int32_t* repair_result_groups(int32_t* first_group, const char* name_suffix, int index) {
+int32_t* repair_result_groups(int32_t* first_group, const char* name_suffix, int index,
+                              int* replaced) {
+  if (replaced) *replaced = 0;
   if (!first_group || get_record_listdepth(first_group) != LEVEL_GROUP) return nullptr;
   int count = 0;
   rec_for_each_child(model_buffer, [&](int32_t* c) {
@@ -628,6 +629,7 @@ int32_t* repair_result_groups(int32_t* first_group, const char* name_suffix, int
       return nullptr;
     }
     last = r;
+    if (replaced) ++*replaced;
   }
   release();
   report_tree(model_buffer);

@@ -90,8 +90,11 @@ int32_t* analyze_model(int32_t* group, int flag);
 
 // Repairs, one at a time, the closed triangle models among ROOT's children
 // from the last down to position index (the special groups "MAT", "SCENE"
-// and "DIMENS" not counted); the last result or null.
-int32_t* repair_result_groups(int32_t* first_group, const char* name_suffix, int index);
+// and "DIMENS" not counted); the last result or null. *replaced (may be
+// null) gets the number of groups replaced: their results are the ROOT's
+// last children.
+int32_t* repair_result_groups(int32_t* first_group, const char* name_suffix, int index,
+                              int* replaced = nullptr);
 
 // 1 when gap filling, stitching, minimizing, the triangle-error check and the
 // cutting of self-intersections are all off.

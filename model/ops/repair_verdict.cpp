@@ -74,23 +74,36 @@ VerifyCounts verify_counts(const std::vector<const int32_t*>& groups) {
   return c;
 }
 
-std::vector<int32_t*> model_mesh_groups() {
+std::vector<int32_t*> model_mesh_groups(int first, int end) {
   std::vector<int32_t*> out;
   if (!model_buffer) return out;
+  int index = 0;
   rec_for_each_child(model_buffer, [&](int32_t* g) {
-    if (get_record_listdepth(g) == LEVEL_GROUP && rec_subtype(g) == ICKTXT &&
-        icktxt_triangle_count(g) > 0)
+    const int at = index++;
+    if (at >= first && at < end && get_record_listdepth(g) == LEVEL_GROUP &&
+        rec_subtype(g) == ICKTXT && icktxt_triangle_count(g) > 0)
       out.push_back(g);
-    return true;
+    return at + 1 < end;
   });
   return out;
 }
 
-VerifyCounts model_verify_counts() {
-  std::vector<const int32_t*> groups;
-  for (int32_t* g : model_mesh_groups()) groups.push_back(g);
-  return verify_counts(groups);
+int model_child_index(const int32_t* child) {
+  int index = 0, found = -1;
+  if (model_buffer && child)
+    rec_for_each_child(model_buffer, [&](int32_t* c) {
+      if (c == child) found = index;
+      ++index;
+      return found < 0;
+    });
+  return found;
 }
+
+VerifyCounts verify_counts(const std::vector<int32_t*>& groups) {
+  return verify_counts(std::vector<const int32_t*>(groups.begin(), groups.end()));
+}
+
+VerifyCounts model_verify_counts() { return verify_counts(model_mesh_groups()); }
 
 bool verified_by_verify(const int32_t* group) {
   return group && get_record_listdepth(group) == LEVEL_GROUP && get_group_word20(group) != 0 &&

@@ -41,6 +41,7 @@ const char* verify_kind_name(int kind);
 // The counts over the groups (null entries and records that are no group
 // count nothing).
 VerifyCounts verify_counts(const std::vector<const int32_t*>& groups);
+VerifyCounts verify_counts(const std::vector<int32_t*>& groups);
 // The counts over the model's groups.
 VerifyCounts model_verify_counts();
 
@@ -56,5 +57,9 @@ bool verified_by_verify(const int32_t* group);
 std::vector<std::ptrdiff_t> verify_in_place(const std::vector<int32_t*>& groups,
                                             const char* name_suffix);
 
-// The triangle-model groups among the ROOT's children.
-std::vector<int32_t*> model_mesh_groups();
+// The triangle-model groups among the ROOT's children at child indexes
+// first <= i < end (0-based): a run that takes models out and puts its
+// results in finds them by where it put them.
+std::vector<int32_t*> model_mesh_groups(int first = 0, int end = INT32_MAX);
+// The position of a ROOT's child among the children (0-based), or -1.
+int model_child_index(const int32_t* child);

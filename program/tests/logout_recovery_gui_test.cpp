@@ -83,6 +83,8 @@ TEST_F(LogoutRecoveryGui, RepairUnsavedAtSigtermIsOfferedBackUnderItsName) {
   EXPECT_EQ(answer_boxes("2-recovery").size(), 1u) << run.log();
   const Window units = run.wait_window("Choose units for part");
   ASSERT_NE(units, 0u) << run.log();
+  // The open's questions already show the model's name.
+  EXPECT_EQ(g_x->find_window("Morvel Pro - RVundo"), 0u);
   ASSERT_TRUE(answer(units));
   const Window frame = run.wait_window("Morvel Pro - logo-holes");
   shot("3-recovered");

@@ -126,6 +126,35 @@ TEST_F(AutoRepairTest, CleanResultReplacesTheModelWithoutErrorObjects) {
   EXPECT_EQ(mend, "Auto Repair");
 }
 
+// The tool writes a result of no facet when it kept none of the triangles
+// (a shell of floating triangles): the model goes, with nothing in its place.
+TEST_F(AutoRepairTest, ResultWithoutFacetsRemovesTheModel) {
+  add_model("Part1", 3);
+  std::ofstream(base_ / "fix" / "report.vda") << "report\n";
+  for (const bool binary : {true, false}) {
+    SCOPED_TRACE(binary ? "binary" : "ASCII");
+    if (binary)
+      std::ofstream(base_ / "fix" / "result.stl", std::ios::binary) << std::string(84, '\0');
+    else
+      write_stl(base_ / "fix" / "result.stl", 0);
+    g_boxes.clear();
+    const Off m = add_model("Floaters", 2);
+    ASSERT_EQ(children(model_buffer).size(), 2u);
+    EXPECT_EQ(repair_via_tool(at(m), 1, MESHMEND_AUTO_REPAIR, "Repaired", nullptr, nullptr, 0),
+              model_buffer);
+    const std::vector<const int32_t*> groups = children(model_buffer);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_STREQ(get_record_name(groups[0]), "Part1");
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(temp_files().empty());
+  }
+  // Z compensation keeps no model away: its empty result is an unreadable one.
+  const Off m = add_model("Keep", 2);
+  EXPECT_EQ(repair_via_tool(at(m), 1, MESHMEND_Z_COMPENSATION, "Z", nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(children(model_buffer).size(), 2u);
+  EXPECT_FALSE(g_boxes.empty());
+}
+
 TEST_F(AutoRepairTest, GapCurvesInTheReportSetTheFlagAndAddNoCurves) {
   fixture_result(2);
   report_sets = [] {

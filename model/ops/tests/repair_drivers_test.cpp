@@ -52,8 +52,8 @@ std::vector<Box> g_asked;
 int g_answer_yes = 1;
 
 // Triangles of a w x h grid of squares in the z = 0 plane, scaled to the
-// extent, as a binary STL file (2 w h facets).
-void write_grid(const fs::path& p, int w, int h, float extent) {
+// extent and moved by `shift` along x, as a binary STL file (2 w h facets).
+void write_grid(const fs::path& p, int w, int h, float extent, float shift = 0.0f) {
   std::ofstream out(p, std::ios::binary);
   char header[80] = "grid";
   out.write(header, 80);
@@ -68,7 +68,7 @@ void write_grid(const fs::path& p, int w, int h, float extent) {
   };
   for (int j = 0; j < h; ++j)
     for (int i = 0; i < w; ++i) {
-      const float x0 = sx * i, x1 = sx * (i + 1), y0 = sy * j, y1 = sy * (j + 1);
+      const float x0 = shift + sx * i, x1 = shift + sx * (i + 1), y0 = sy * j, y1 = sy * (j + 1);
       facet(x0, y0, x1, y0, x1, y1);
       facet(x0, y0, x1, y1, x0, y1);
     }
@@ -163,6 +163,25 @@ TEST_F(RepairDrivers, VerifyVectorWithTheDefaults) {
   EXPECT_TRUE(g_asked.empty());
   EXPECT_EQ(tool_env_get("RV_MESHMEND"), "Verify");
   EXPECT_FLOAT_EQ(model_size, 100.0f);
+}
+
+// Models checked together are checked at the scale of all of them, as the
+// model they were split from: the tolerance follows their common box.
+TEST_F(RepairDrivers, ListedModelsShareTheToleranceOfTheirCommonBox) {
+  write_grid(dir_ / "a.stl", 4, 4, 50.0f);
+  write_grid(dir_ / "b.stl", 4, 4, 50.0f, 150.0f);
+  ASSERT_NE(open(dir_ / "a.stl"), nullptr);
+  ASSERT_NE(open(dir_ / "b.stl", 0), nullptr);
+  std::vector<int32_t*> models = icktxt_groups();
+  ASSERT_EQ(models.size(), 2u);
+  for (int first = 0; first < 2; ++first) {
+    int32_t* list[2] = {models[static_cast<std::size_t>(first)],
+                        models[static_cast<std::size_t>(1 - first)]};
+    ASSERT_EQ(meshmend_argv_build(list[0], "in", {"o", "r", "e"}, 0, MESHMEND_VERIFY, 0, 0, list, 2),
+              1);
+    EXPECT_EQ(option_value(meshmend_argv(), "-m"), "0.000200");
+    EXPECT_FLOAT_EQ(model_size, 200.0f);
+  }
 }
 
 TEST_F(RepairDrivers, IntersectionCheckStopsAtTheTriangleLimit) {
@@ -477,8 +496,11 @@ TEST_F(RepairDrivers, VerifiedGroupsAreRepairedFromTheLastDown) {
     EXPECT_EQ(e, model_buffer);
     ++*s_reports;
   };
-  int32_t* r = repair_result_groups(v, "Repaired", 1);
+  const std::size_t verified = icktxt_groups().size();
+  int replaced = -1;
+  int32_t* r = repair_result_groups(v, "Repaired", 1, &replaced);
   ASSERT_NE(r, nullptr);
+  EXPECT_EQ(replaced, static_cast<int>(verified));
   EXPECT_EQ(holds, 0);
   EXPECT_EQ(reports, 1);
   const std::vector<int32_t*> all = icktxt_groups();
