@@ -1,0 +1,324 @@
+// Shaded surfaces with logging GL calls: one buffer an object, kept until the
+// object changes, the wireframe for a surface that fails, the same buffers
+// for any thread count, the Fit All box, closed primitives and a VDA-FS file.
+#include "view/surface_display.h"
+
+#include <gtest/gtest.h>
+#include <tbb/task_arena.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/entity.h"
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "core/tree_edit.h"
+#include "curves/tests/bezier_grid_fixture.h"
+#include "model/ops/tests/model_file_fixture.h"
+#include "surfaces/patch_triangulation.h"
+#include "triangulate/patchmesh/patchmesh_entry.h"
+#include "view/scene.h"
+
+namespace view_surface_display_test {
+
+namespace {
+
+// What the logging GL calls saw.
+struct GlLog {
+  int made = 0, deleted = 0, triangle_draws = 0, line_draws = 0;
+  std::vector<std::vector<float>> buffers;  // by name - 1
+};
+GlLog g_log;
+std::vector<std::string> g_status;
+
+unsigned log_make(const float* v, std::size_t n) {
+  ++g_log.made;
+  g_log.buffers.emplace_back(v, v + n);
+  return static_cast<unsigned>(g_log.buffers.size());
+}
+void log_delete(unsigned) { ++g_log.deleted; }
+void log_triangles(unsigned name, const float*, int count) {
+  ASSERT_NE(name, 0u);
+  ASSERT_EQ(static_cast<std::size_t>(count) * kSurfaceVertexFloats, g_log.buffers[name - 1].size());
+  ++g_log.triangle_draws;
+}
+void log_polyline(const float*, int) { ++g_log.line_draws; }
+
+int record_status(const char* text) {
+  g_status.emplace_back(text ? text : "");
+  return 1;
+}
+
+class SurfaceDisplay : public ModelFileTest {
+ protected:
+  SurfaceDisplay() : ModelFileTest("surface_display_test", {}) {}
+  void SetUp() override {
+    ModelFileTest::SetUp();
+    surface_display_release();
+    g_log = GlLog{};
+    g_status.clear();
+    surface_gl_calls() = SurfaceGlCalls{log_make, log_delete, log_triangles, log_polyline};
+  }
+  void TearDown() override {
+    surface_display_release();
+    surface_gl_calls_reset();
+    set_patch_triangulation_engine(pmesh::triangulate_patch_region);
+    ModelFileTest::TearDown();
+  }
+  void services(ShellServices& s) override { s.set_status_text = record_status; }
+
+  // A group holding the surfaces, shown; answers the group.
+  static int32_t* add_group(const std::vector<Words>& surfaces) {
+    Words g = node_list(GROUP, get_header_length_for_subtype(GROUP), surfaces);
+    int32_t* group = lastinsert(model_buffer, model_buffer, g.data());
+    if (!group) return nullptr;
+    entity_set_draw_flags(group, 0, DRAW_VISIBLE | DRAW_SHADED);
+    rec_for_each_child(group, [](int32_t* c) {
+      entity_set_draw_flags(c, 0, DRAW_VISIBLE | DRAW_SHADED);
+      return true;
+    });
+    return group;
+  }
+  static int32_t* first_surface() {
+    int32_t* found = nullptr;
+    for_each_display_surface(nullptr, [&](int32_t* s, int32_t*) {
+      if (!found) found = s;
+    });
+    return found;
+  }
+  static void draw() { draw_model_surfaces(false, false, nullptr); }
+};
+
+// A curved grid of 1 x n patches over x 0..n, y 0..1.
+Words curved_grid(int n, float bend = 0.3f) {
+  // Four points a patch along a row, neighbours sharing their edge points.
+  return bezier_grid(4, 4 * n, [=](int i, int j) {
+    const float x = static_cast<float>((j - 1) / 4) + static_cast<float>((j - 1) % 4) / 3.0f;
+    const float y = (i - 1) / 3.0f;
+    return std::array<float, 3>{x, y, bend * std::sin(x) * (1.0f + y)};
+  });
+}
+
+TEST_F(SurfaceDisplay, ATwoPatchSurfaceMakesOneBufferDrawnAgainUntilItsStampChanges) {
+  ASSERT_NE(add_group({curved_grid(2)}), nullptr);
+  int32_t* s = first_surface();
+  ASSERT_NE(s, nullptr);
+  const int runs = surface_triangulation_runs();
+  draw();
+  draw();
+  EXPECT_EQ(g_log.made, 1);
+  EXPECT_EQ(g_log.triangle_draws, 2);
+  EXPECT_EQ(surface_triangulation_runs(), runs + 1);
+  EXPECT_EQ(surface_display_count(), 1);
+  ASSERT_EQ(g_log.buffers.size(), 1u);
+  const std::vector<float>& v = g_log.buffers[0];
+  ASSERT_GT(v.size(), 0u);
+  // Unit normals, parameters within the two patches.
+  for (std::size_t k = 0; k < v.size(); k += kSurfaceVertexFloats) {
+    EXPECT_NEAR(std::hypot(v[k + 3], v[k + 4], v[k + 5]), 1.0, 1e-4);
+    EXPECT_GE(v[k + 6] + v[k + 7], -1e-4);
+    EXPECT_LE(std::max(v[k + 6], v[k + 7]), 2.0f + 1e-4f);
+  }
+  stamp_record_modified(s, 0);
+  draw();
+  EXPECT_EQ(surface_triangulation_runs(), runs + 2);
+  EXPECT_EQ(g_log.made, 2);
+  EXPECT_EQ(g_log.deleted, 1);
+  // A word changed without a stamp also counts.
+  s[rec_headlen(s) + rec_headlen(s + rec_headlen(s)) + 2] = float_word(0.75f);
+  draw();
+  EXPECT_EQ(surface_triangulation_runs(), runs + 3);
+  EXPECT_EQ(g_log.made, 3);
+}
+
+TEST_F(SurfaceDisplay, AFailedTriangulationDrawsTheWireframeAndNamesTheSurfaceOnce) {
+  set_patch_triangulation_engine(nullptr);
+  ASSERT_NE(add_group({curved_grid(2)}), nullptr);
+  set_record_name(first_surface(), "Wing");
+  draw();
+  draw();
+  EXPECT_EQ(g_log.made, 0);
+  EXPECT_EQ(g_log.triangle_draws, 0);
+  EXPECT_GT(g_log.line_draws, 4);  // the iso-lines of both patches, each frame
+  ASSERT_EQ(g_status.size(), 1u);
+  EXPECT_NE(g_status[0].find("Wing"), std::string::npos);
+  // Fit All still finds it.
+  double lo[3], hi[3];
+  ASSERT_TRUE(scene_model_box(lo, hi));
+  EXPECT_NEAR(lo[0], 0.0, 1e-4);
+  EXPECT_NEAR(hi[0], 2.0, 1e-4);
+}
+
+TEST_F(SurfaceDisplay, RebuildAllDisplaysFreesEveryBuffer) {
+  ASSERT_NE(add_group({curved_grid(1), curved_grid(2, 0.5f)}), nullptr);
+  const int runs = surface_triangulation_runs();
+  draw();
+  ASSERT_EQ(g_log.made, 2);
+  ASSERT_EQ(surface_display_count(), 2);
+  rebuild_all_displays();
+  EXPECT_EQ(surface_display_count(), 0);
+  draw();
+  EXPECT_EQ(g_log.deleted, 2);
+  EXPECT_EQ(g_log.made, 4);
+  EXPECT_EQ(surface_triangulation_runs(), runs + 4);
+}
+
+TEST_F(SurfaceDisplay, HiddenSurfacesAreLeftOutAndForgotten) {
+  ASSERT_NE(add_group({curved_grid(1), curved_grid(2)}), nullptr);
+  draw();
+  ASSERT_EQ(g_log.triangle_draws, 2);
+  entity_set_draw_flags(first_surface(), 0, DRAW_SHADED);
+  draw();
+  EXPECT_EQ(g_log.triangle_draws, 3);
+  EXPECT_EQ(g_log.deleted, 1);
+  EXPECT_EQ(surface_display_count(), 1);
+}
+
+TEST_F(SurfaceDisplay, TheBuffersAreTheSameForOneAndEightThreads) {
+  std::vector<Words> surfaces;
+  for (int k = 0; k < 12; ++k) surfaces.push_back(curved_grid(1 + k % 4, 0.1f * k));
+  ASSERT_NE(add_group(surfaces), nullptr);
+  std::vector<std::vector<std::vector<float>>> made;
+  for (int threads : {1, 8}) {
+    surface_display_release();
+    g_log = GlLog{};
+    tbb::task_arena(threads).execute([] { draw(); });
+    ASSERT_EQ(g_log.made, 12);
+    made.push_back(g_log.buffers);
+  }
+  EXPECT_EQ(made[0], made[1]);
+}
+
+TEST_F(SurfaceDisplay, TheFitAllBoxTakesASurface) {
+  ASSERT_NE(add_group({curved_grid(3, 0.0f)}), nullptr);
+  double lo[3], hi[3];
+  ASSERT_TRUE(scene_model_box(lo, hi));
+  const double want_lo[3] = {0, 0, 0}, want_hi[3] = {3, 1, 0};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(lo[i], want_lo[i], 1e-4) << i;
+    EXPECT_NEAR(hi[i], want_hi[i], 1e-4) << i;
+  }
+  EXPECT_EQ(scene_has_visible_objects(), 1);
+}
+
+// Edges of the triangles by their corners (rounded): a closed buffer has
+// every edge twice, once each way.
+int open_edges(const std::vector<float>& v) {
+  using P = std::tuple<long, long, long>;
+  auto key = [&](std::size_t k) {
+    return P{std::lround(v[k] * 1e4), std::lround(v[k + 1] * 1e4), std::lround(v[k + 2] * 1e4)};
+  };
+  std::map<std::pair<P, P>, int> edges;
+  for (std::size_t t = 0; t + 3 * kSurfaceVertexFloats <= v.size(); t += 3 * kSurfaceVertexFloats)
+    for (std::size_t i = 0; i < 3; ++i) {
+      const P a = key(t + i * kSurfaceVertexFloats), b = key(t + ((i + 1) % 3) * kSurfaceVertexFloats);
+      if (a == b) continue;
+      const auto rev = edges.find({b, a});
+      if (rev != edges.end() && rev->second > 0) {
+        if (--rev->second == 0) edges.erase(rev);
+      } else {
+        ++edges[{a, b}];
+      }
+    }
+  int n = 0;
+  for (const auto& e : edges) n += e.second;
+  return n;
+}
+
+// The volume the triangles enclose (divergence theorem).
+double enclosed_volume(const std::vector<float>& v) {
+  double vol = 0.0;
+  for (std::size_t t = 0; t + 3 * kSurfaceVertexFloats <= v.size(); t += 3 * kSurfaceVertexFloats) {
+    const float* a = &v[t];
+    const float* b = &v[t + kSurfaceVertexFloats];
+    const float* c = &v[t + 2 * kSurfaceVertexFloats];
+    vol += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+            a[2] * (b[0] * c[1] - b[1] * c[0])) /
+           6.0;
+  }
+  return vol;
+}
+
+TEST_F(SurfaceDisplay, APrimitiveGivesAClosedBuffer) {
+  const struct {
+    const char* file;
+    double volume;
+  } cases[] = {{"cobj_box", 8.0}, {"cobj_ball", 4.0 / 3.0 * M_PI}};
+  for (const auto& c : cases) {
+    model_block_init();
+    surface_display_release();
+    g_log = GlLog{};
+    ASSERT_TRUE(read_into_model(std::filesystem::path(RV_PRIMITIVES_DIR) / c.file, 1)) << c.file;
+    int shown = 0;
+    rec_for_each_child(model_buffer, [&](int32_t* g) {
+      entity_set_draw_flags(g, 0, DRAW_VISIBLE | DRAW_SHADED);
+      rec_for_each_child(g, [&](int32_t* o) {
+        if (is_display_surface(o)) entity_set_draw_flags(o, 0, DRAW_VISIBLE | DRAW_SHADED), ++shown;
+        return true;
+      });
+      return true;
+    });
+    ASSERT_EQ(shown, 1) << c.file;
+    draw();
+    ASSERT_EQ(g_log.buffers.size(), 1u) << c.file;
+    const std::vector<float>& v = g_log.buffers[0];
+    EXPECT_EQ(open_edges(v), 0) << c.file;
+    // Facing outwards and close to the shape.
+    EXPECT_NEAR(enclosed_volume(v), c.volume, 0.03 * c.volume) << c.file;
+    for (std::size_t k = 0; k < v.size(); ++k) EXPECT_TRUE(std::isfinite(v[k])) << c.file << " " << k;
+  }
+}
+
+// Two planar patches side by side, as a VDA-FS SURF in power form.
+void write_two_patch_vda(const std::filesystem::path& p) {
+  std::ofstream out(p);
+  out << "PLANE    = HEADER / 1\nTWO PATCHES\n";
+  out << "S1       = SURF / 2, 1, 0., 1., 2., 0., 1.";
+  for (int i = 0; i < 2; ++i) {
+    out << ", 2, 2";
+    const int x[4] = {i, 1, 0, 0}, y[4] = {0, 0, 1, 0}, z[4] = {0, 0, 0, 0};
+    for (const int* axis : {x, y, z})
+      for (int k = 0; k < 4; ++k) out << ",\n " << axis[k] << ".";
+  }
+  out << "\nE        = END\n";
+}
+
+TEST_F(SurfaceDisplay, AVdaFileOpensAndGetsItsBuffers) {
+  const std::filesystem::path p = dir_ / "plane.vda";
+  write_two_patch_vda(p);
+  ASSERT_TRUE(read_into_model(p, 1));
+  int shown = 0;
+  for_each_display_surface(nullptr, [&](int32_t*, int32_t*) { ++shown; });
+  ASSERT_EQ(shown, 1);
+  draw();
+  ASSERT_EQ(g_log.made, 1);
+  double lo[3], hi[3];
+  ASSERT_TRUE(scene_model_box(lo, hi));
+  EXPECT_NEAR(hi[0] - lo[0], 2.0, 1e-3);
+  EXPECT_NEAR(hi[1] - lo[1], 1.0, 1e-3);
+}
+
+TEST_F(SurfaceDisplay, DegenerateCornerNormalsFallBackWithoutNaN) {
+  // A patch whose first row collapses to one point: zero normals there.
+  Words s = bezier_grid(4, 4, [](int i, int j) {
+    const float r = (i - 1) / 3.0f;
+    return std::array<float, 3>{r * (j - 1) / 3.0f, r, r * r};
+  });
+  const SurfaceTriangles t = surface_display_triangles(s.data(), nullptr, 0.01);
+  ASSERT_FALSE(t.failed);
+  for (std::size_t k = 0; k < t.vertices.size(); k += kSurfaceVertexFloats) {
+    const double n = std::hypot(t.vertices[k + 3], t.vertices[k + 4], t.vertices[k + 5]);
+    ASSERT_TRUE(std::isfinite(n));
+    EXPECT_NEAR(n, 1.0, 1e-4);
+  }
+}
+
+}  // namespace
+
+}  // namespace view_surface_display_test
