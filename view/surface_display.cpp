@@ -180,6 +180,9 @@ struct Collector {
         }
         if (!found) n = face_ok ? face : last;
       }
+      // On the side the corners' order faces.
+      if (face_ok && n[0] * face[0] + n[1] * face[1] + n[2] * face[2] < 0.0)
+        for (double& c : n) c = -c;
       last = n;
       for (int c = 0; c < 3; ++c) out->vertices.push_back(static_cast<float>(corners[3 * k + c]));
       for (int c = 0; c < 3; ++c) out->vertices.push_back(static_cast<float>(n[static_cast<std::size_t>(c)]));

@@ -6,8 +6,10 @@
 // or words change, the tolerance changes or free_entity_display_lists names
 // the object; the stale objects of a frame are triangulated on all cores, each
 // into a buffer of its own, so the buffers are the same for any thread count.
-// A corner normal that is not a unit vector (a degenerate patch) takes the
-// triangle's own, else the last good normal before it, never NaN. An object
+// A corner normal that is not a unit vector (a degenerate patch) takes
+// another corner's, the triangle's own, else the last good normal before it,
+// never NaN; every normal is turned to the side the corners' order faces
+// (outwards on the closed primitives). An object
 // whose triangulation fails is drawn as its wireframe and named once in the
 // status bar; the wireframe and box display modes and the trim curves use the
 // wireframe builders of the curve and surface libraries.

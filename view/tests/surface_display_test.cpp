@@ -272,6 +272,12 @@ TEST_F(SurfaceDisplay, APrimitiveGivesAClosedBuffer) {
     // Facing outwards and close to the shape.
     EXPECT_NEAR(enclosed_volume(v), c.volume, 0.03 * c.volume) << c.file;
     for (std::size_t k = 0; k < v.size(); ++k) EXPECT_TRUE(std::isfinite(v[k])) << c.file << " " << k;
+    // The normals point outwards: away from the centre at the box's and the
+    // ball's corners alike.
+    int inwards = 0;
+    for (std::size_t k = 0; k < v.size(); k += kSurfaceVertexFloats)
+      inwards += v[k] * v[k + 3] + v[k + 1] * v[k + 4] + v[k + 2] * v[k + 5] < 0.0f;
+    EXPECT_EQ(inwards, 0) << c.file;
   }
 }
 
