@@ -614,12 +614,17 @@ void update_surface_displays() {
 void draw_model_surfaces(bool selecting, bool box_mode, bool (*marked)(const int32_t* rec)) {
   if (!model_buffer) return;
   update_surface_displays();
+  // A surface is lit on both its sides.
+  GLint two_side = GL_FALSE;
+  glGetIntegerv(GL_LIGHT_MODEL_TWO_SIDE, &two_side);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
   walk_surfaces(nullptr, [&](int32_t*, int32_t* s, int32_t* trim) {
     auto it = g_cache.find(s - model_buffer);
     // The CPU pick finds the shaded ones (for_each_surface_triangle).
     if (it == g_cache.end() || (selecting && pick_meshes_on_cpu && !it->second.tris.failed)) return;
     draw_one(it->second, s, trim, selecting, box_mode, marked && marked(s));
   });
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, two_side);
   if (selecting) glLoadName(0);
 }
 
@@ -700,6 +705,12 @@ int surface_display_count() {
   int n = 0;
   for (const auto& [k, e] : g_cache)
     if (!e.tris.vertices.empty() || e.tris.failed) ++n;
+  return n;
+}
+
+int64_t surface_display_triangle_count() {
+  int64_t n = 0;
+  for (const auto& [k, e] : g_cache) n += e.tris.triangle_count();
   return n;
 }
 

@@ -63,7 +63,8 @@ void surface_gl_calls_reset();
 void apply_object_display_material(const int32_t* object);
 
 // Brings the buffers of every shown surface up to date (the stale ones made on
-// all cores) and draws them as their draw flags and the box mode ask; in a
+// all cores) and draws them, lit on both sides, as their draw flags and the
+// box mode ask; in a
 // selection pass each named by its record (while the CPU pick finds the
 // shaded ones, only those drawn as wireframes). Curves the marked test accepts are
 // drawn in the marking yellow.
@@ -87,6 +88,8 @@ void surface_display_forget(const int32_t* rec);
 void surface_display_release();
 // Objects with a kept buffer; triangulations run since the start.
 int surface_display_count();
+// Triangles of the kept buffers.
+int64_t surface_display_triangle_count();
 int surface_triangulation_runs();
 // The curve-direction display: an arrow at the end of each trim curve drawn
 // over its surface while on.
