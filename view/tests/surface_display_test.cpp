@@ -155,6 +155,33 @@ TEST_F(SurfaceDisplay, AFailedTriangulationDrawsTheWireframeAndNamesTheSurfaceOn
   EXPECT_NEAR(hi[0], 2.0, 1e-4);
 }
 
+TEST_F(SurfaceDisplay, ATrimmedSurfaceIsShadedWithinItsLoopAndItsTrimCurvesDrawnOver) {
+  // The loop (column, row) 0.5..1.5 x 0.25..0.75 of a flat 1 x 2 patch grid.
+  Words trim = node_list(INTERSET2, get_header_length_for_subtype(INTERSET2),
+                         {loop2d({0.5f, 0.25f, 1.5f, 0.25f, 1.5f, 0.75f, 0.5f, 0.75f, 0.5f, 0.25f})});
+  ASSERT_NE(add_group({curved_grid(2, 0.0f), trim}), nullptr);
+  int trims = 0;
+  for_each_display_surface(nullptr, [&](int32_t*, int32_t* t) { trims += t != nullptr; });
+  ASSERT_EQ(trims, 1);
+  draw();
+  ASSERT_EQ(g_log.made, 1);
+  EXPECT_GT(g_log.line_draws, 0);  // the loop over the surface
+  double lo[3], hi[3];
+  ASSERT_TRUE(scene_model_box(lo, hi));
+  EXPECT_NEAR(lo[0], 0.5, 0.02);
+  EXPECT_NEAR(hi[0], 1.5, 0.02);
+  EXPECT_NEAR(lo[1], 0.25, 0.02);
+  EXPECT_NEAR(hi[1], 0.75, 0.02);
+  // A change of the trim set alone makes the buffer anew.
+  const int runs = surface_triangulation_runs();
+  int32_t* set = nullptr;
+  for_each_display_surface(nullptr, [&](int32_t*, int32_t* t) { set = t; });
+  ASSERT_NE(set, nullptr);
+  stamp_record_modified(set, 0);
+  draw();
+  EXPECT_EQ(surface_triangulation_runs(), runs + 1);
+}
+
 TEST_F(SurfaceDisplay, RebuildAllDisplaysFreesEveryBuffer) {
   ASSERT_NE(add_group({curved_grid(1), curved_grid(2, 0.5f)}), nullptr);
   const int runs = surface_triangulation_runs();
@@ -308,6 +335,48 @@ TEST_F(SurfaceDisplay, AVdaFileOpensAndGetsItsBuffers) {
   ASSERT_TRUE(scene_model_box(lo, hi));
   EXPECT_NEAR(hi[0] - lo[0], 2.0, 1e-3);
   EXPECT_NEAR(hi[1] - lo[1], 1.0, 1e-3);
+}
+
+// A grid of rows x cols points of the given row list type over 0..1 x 0..1.
+Words grid_of(int32_t row_type, int rows, int cols) {
+  std::vector<Words> kids;
+  for (int i = 0; i < rows; ++i) {
+    std::vector<float> xs;
+    for (int j = 0; j < cols; ++j) {
+      const float x = j / float(cols - 1), y = i / float(rows - 1);
+      xs.insert(xs.end(), {x, y, 0.2f * x * y});
+    }
+    kids.push_back(point_list(row_type, CONTROL, 12, xs));
+  }
+  return node_list(SURFACE, get_header_length_for_subtype(SURFACE), kids);
+}
+
+TEST_F(SurfaceDisplay, EveryKindOfSurfaceGivesTrianglesOverItsExtent) {
+  // A facet set of one square and one triangle (fans of their corners).
+  const int32_t fh = get_header_length_for_subtype(FACE);
+  Words quad = point_list(POLYG3, FACE, fh, {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+  Words tri = point_list(POLYG3, FACE, fh, {0, 0, 1, 1, 0, 1, 0, 1, 1});
+  Words facets = node_list(POLYHD, get_header_length_for_subtype(POLYHD), {quad, tri});
+  const struct {
+    const char* name;
+    Words surface;
+    int least_triangles, most_triangles;
+    float x0, x1, y1;  // the surface's extent
+  } cases[] = {
+      {"facet set", facets, 3, 3, 0.0f, 1.0f, 1.0f},
+      // A uniform cubic B-spline starts and ends inside its net: at (P0 + 4 P1 + P2) / 6.
+      {"B-spline grid", grid_of(BSP_CTRL3, 5, 6), 2, 100000, 0.2f, 0.8f, 0.75f},
+      {"Bezier grid", grid_of(BEZ_CTRL3, 4, 8), 2, 100000, 0.0f, 1.0f, 1.0f},
+  };
+  for (const auto& c : cases) {
+    const SurfaceTriangles t = surface_display_triangles(c.surface.data(), nullptr, 0.001);
+    EXPECT_FALSE(t.failed) << c.name;
+    EXPECT_GE(t.triangle_count(), c.least_triangles) << c.name;
+    EXPECT_LE(t.triangle_count(), c.most_triangles) << c.name;
+    EXPECT_NEAR(t.lo[0], c.x0, 1e-4) << c.name;
+    EXPECT_NEAR(t.hi[0], c.x1, 1e-4) << c.name;
+    EXPECT_NEAR(t.hi[1], c.y1, 1e-4) << c.name;
+  }
 }
 
 TEST_F(SurfaceDisplay, DegenerateCornerNormalsFallBackWithoutNaN) {
