@@ -53,15 +53,7 @@ stl="$tmp/saddle.stl"
 "$meshbench" --until triangulate --triangulate-tol "$tol" --save-stl "$stl" "$vda" >"$tmp/mesh_out"
 awk '$1 == "count" && $2 == "surface_triangles" {print "stl triangles " $3}' "$tmp/mesh_out"
 
-n=${XVFB_DISPLAY:-}
-if [[ -z $n ]]; then
-  for n in $(seq 90 140); do [[ -e /tmp/.X$n-lock ]] || break; done
-fi
-Xvfb ":$n" -screen 0 "$((width + 200))x$((height + 200))x24" -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
-export DISPLAY=":$n" LIBGL_ALWAYS_SOFTWARE=1 GDK_BACKEND=x11 NO_AT_BRIDGE=1
-sleep 1
+own_xvfb "$width" "$height"
 
 run_surface() {
   timed "$tmp/surface" "$tmp/surface_out" "$orbitbench" --size "$size" --frames "$frames" "$vda"

@@ -56,10 +56,12 @@ std::vector<unsigned> g_doomed;
 int g_runs = 0;
 int g_direction_display = 0;
 
+// A hash of the record's words but its colour and draw flags (no shape).
 uint64_t hash_words(const int32_t* rec, uint64_t h) {
   if (!rec) return h;
   const int32_t* end = rec_end(rec);
   for (const int32_t* w = rec; w < end; ++w) {
+    if (w == rec + W_COLOUR || w == rec + W_DISPLAY) continue;
     h ^= static_cast<uint32_t>(*w);
     h *= 1099511628211ull;
   }

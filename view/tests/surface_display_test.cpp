@@ -60,6 +60,7 @@ class SurfaceDisplay : public ModelFileTest {
   SurfaceDisplay() : ModelFileTest("surface_display_test", {}) {}
   void SetUp() override {
     ModelFileTest::SetUp();
+    view_panes_reset();
     surface_display_release();
     g_log = GlLog{};
     g_status.clear();
@@ -180,6 +181,41 @@ TEST_F(SurfaceDisplay, ATrimmedSurfaceIsShadedWithinItsLoopAndItsTrimCurvesDrawn
   stamp_record_modified(set, 0);
   draw();
   EXPECT_EQ(surface_triangulation_runs(), runs + 1);
+}
+
+TEST_F(SurfaceDisplay, TheDisplayModesDrawFacesLinesOrTheBox) {
+  Words trim = node_list(INTERSET2, get_header_length_for_subtype(INTERSET2),
+                         {loop2d({0.5f, 0.25f, 1.5f, 0.25f, 1.5f, 0.75f, 0.5f, 0.75f, 0.5f, 0.25f})});
+  ASSERT_NE(add_group({curved_grid(2), trim}), nullptr);
+  int32_t* s = first_surface();
+  draw();  // shaded: the faces and the trim loop over them
+  const int trim_lines = g_log.line_draws;
+  ASSERT_GT(trim_lines, 0);
+  const struct {
+    int flags;
+    bool box, direction;
+    int faces;      // triangle draws
+    int least_lines, most_lines;
+  } cases[] = {
+      {DRAW_VISIBLE | DRAW_SHADED, false, false, 1, trim_lines, trim_lines},
+      {DRAW_VISIBLE | DRAW_SHADED, false, true, 1, 3 * trim_lines, 3 * trim_lines},  // an arrow of 2 lines each
+      // The iso-lines cut by the loop, and the loop.
+      {DRAW_VISIBLE | DRAW_WIREFRAME, false, false, 0, trim_lines + 1, 100000},
+      {DRAW_VISIBLE | DRAW_SHADED | DRAW_WIREFRAME, false, false, 1, trim_lines + 1, 100000},
+      {DRAW_VISIBLE | DRAW_SHADED, true, false, 0, 12, 12},
+  };
+  for (const auto& c : cases) {
+    entity_set_draw_flags(s, 0, c.flags);
+    set_curve_direction_display(c.direction ? 1 : 0);
+    g_log.triangle_draws = g_log.line_draws = 0;
+    draw_model_surfaces(false, c.box, nullptr);
+    EXPECT_EQ(g_log.triangle_draws, c.faces) << c.flags << c.box << c.direction;
+    EXPECT_GE(g_log.line_draws, c.least_lines) << c.flags << c.box << c.direction;
+    EXPECT_LE(g_log.line_draws, c.most_lines) << c.flags << c.box << c.direction;
+  }
+  set_curve_direction_display(0);
+  EXPECT_EQ(surface_triangulation_runs() > 0, true);
+  EXPECT_EQ(g_log.made, 1);  // one buffer through all of them: the flags are no shape
 }
 
 TEST_F(SurfaceDisplay, RebuildAllDisplaysFreesEveryBuffer) {
