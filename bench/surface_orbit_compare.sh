@@ -70,6 +70,4 @@ alternate run_surface run_mesh
 echo "model $vda"
 pair_medians "$tmp/surface" "$tmp/mesh"
 print_pair_medians surface mesh
-for stage in $(awk '{print $1}' "$tmp/stages" | awk '!seen[$0]++'); do
-  printf '  stage %-20s %9.3f s\n' "$stage" "$(awk -v s="$stage" '$1 == s {print $2}' "$tmp/stages" | median)"
-done
+print_stage_medians "$tmp/stages" 20

@@ -65,7 +65,5 @@ for model in "${models[@]}"; do
   echo "model $model"
   pair_medians "$tmp/ours" "$tmp/f3d"
   print_pair_medians orbitbench f3d
-  for stage in $(awk '{print $1}' "$tmp/stages" | awk '!seen[$0]++'); do
-    printf '  stage %-12s %9.3f s\n' "$stage" "$(awk -v s="$stage" '$1 == s {print $2}' "$tmp/stages" | median)"
-  done
+  print_stage_medians "$tmp/stages" 12
 done

@@ -192,6 +192,15 @@ pair_medians() {
   rm=$(ratio_median "$tmp/AA" "$tmp/BB" 2)
 }
 
+# print_stage_medians FILE WIDTH: the median of each stage of FILE (lines
+# "STAGE SECONDS"), stages in their first order, names padded to WIDTH.
+print_stage_medians() {
+  local stage
+  for stage in $(awk '{print $1}' "$1" | awk '!seen[$0]++'); do
+    printf "  stage %-${2}s %9.3f s\n" "$stage" "$(awk -v s="$stage" '$1 == s {print $2}' "$1" | median)"
+  done
+}
+
 # print_pair_medians A_NAME B_NAME: after pair_medians, the wall seconds and
 # peak MB of both and their ratios, one line each.
 print_pair_medians() {
