@@ -680,11 +680,17 @@ void surface_display_forget(const int32_t* rec) {
   }
   // The record, and a surface whose trim set it is or lies in.
   const std::ptrdiff_t end = at + rec_totlen(rec);
+  const std::ptrdiff_t model_end = rec_totlen(model_buffer);
   for (auto it = g_cache.begin(); it != g_cache.end();) {
+    if (it->first >= model_end) {  // the model shrank past it
+      doom(it->second);
+      it = g_cache.erase(it);
+      continue;
+    }
     const int32_t* s = model_buffer + it->first;
     const std::ptrdiff_t s_end = it->first + rec_totlen(s);
     const int32_t* next = model_buffer + s_end;
-    const bool trim_hit = s_end < rec_totlen(model_buffer) && rec_subtype(next) == INTERSET2 && at >= s_end &&
+    const bool trim_hit = s_end < model_end && rec_subtype(next) == INTERSET2 && at >= s_end &&
                           at < s_end + rec_totlen(next);
     if ((it->first >= at && it->first < end) || (at >= it->first && at < s_end) || trim_hit) {
       doom(it->second);

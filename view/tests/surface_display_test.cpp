@@ -181,6 +181,12 @@ TEST_F(SurfaceDisplay, ATrimmedSurfaceIsShadedWithinItsLoopAndItsTrimCurvesDrawn
   stamp_record_modified(set, 0);
   draw();
   EXPECT_EQ(surface_triangulation_runs(), runs + 1);
+  // Freeing the display of a trim loop frees its surface's buffer.
+  ASSERT_EQ(surface_display_count(), 1);
+  surface_display_forget(set + rec_headlen(set));
+  EXPECT_EQ(surface_display_count(), 0);
+  draw();
+  EXPECT_EQ(g_log.deleted, 2);
 }
 
 TEST_F(SurfaceDisplay, TheDisplayModesDrawFacesLinesOrTheBox) {
