@@ -250,8 +250,14 @@ TEST_F(SurfaceDisplay, HiddenSurfacesAreLeftOutAndForgotten) {
 }
 
 TEST_F(SurfaceDisplay, TheBuffersAreTheSameForOneAndEightThreads) {
+  // Every other one trimmed by a loop inside its first patch.
   std::vector<Words> surfaces;
-  for (int k = 0; k < 12; ++k) surfaces.push_back(curved_grid(1 + k % 4, 0.1f * k));
+  for (int k = 0; k < 12; ++k) {
+    surfaces.push_back(curved_grid(1 + k % 4, 0.1f * k));
+    if (k % 2)
+      surfaces.push_back(node_list(INTERSET2, get_header_length_for_subtype(INTERSET2),
+                                   {loop2d({0.2f, 0.2f, 0.8f, 0.2f, 0.8f, 0.8f, 0.2f, 0.8f, 0.2f, 0.2f})}));
+  }
   ASSERT_NE(add_group(surfaces), nullptr);
   std::vector<std::vector<std::vector<float>>> made;
   for (int threads : {1, 8}) {
