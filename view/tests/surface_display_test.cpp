@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -280,6 +281,22 @@ TEST_F(SurfaceDisplay, TheFitAllBoxTakesASurface) {
     EXPECT_NEAR(hi[i], want_hi[i], 1e-4) << i;
   }
   EXPECT_EQ(scene_has_visible_objects(), 1);
+  // Fit Object: the box of one part, or of one surface, alone.
+  Words far = bezier_grid(4, 4, [](int i, int j) {
+    return std::array<float, 3>{10.0f + (j - 1) / 3.0f, (i - 1) / 3.0f, 5.0f};
+  });
+  int32_t* part = add_group({far});
+  ASSERT_NE(part, nullptr);
+  for (int32_t* entity : {part, part + rec_headlen(part)}) {
+    for (int i = 0; i < 3; ++i) lo[i] = DBL_MAX, hi[i] = -DBL_MAX;
+    ASSERT_TRUE(surface_display_box(entity, lo, hi));
+    EXPECT_NEAR(lo[0], 10.0, 1e-4);
+    EXPECT_NEAR(hi[0], 11.0, 1e-4);
+    EXPECT_NEAR(lo[2], 5.0, 1e-4);
+  }
+  ASSERT_TRUE(scene_model_box(lo, hi));
+  EXPECT_NEAR(lo[0], 0.0, 1e-4);
+  EXPECT_NEAR(hi[0], 11.0, 1e-4);
 }
 
 // Edges of the triangles by their corners (rounded): a closed buffer has
