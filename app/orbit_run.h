@@ -25,6 +25,7 @@ struct OrbitRun {
   int frames = 0;
   int picks = 0, picks_hit = 0;
   std::int64_t model_triangles = 0;
+  std::int64_t surface_triangles = 0;  // of the shaded surfaces' buffers
 };
 
 // On $DISPLAY: a window of the size holds the program's view; the file is

@@ -11,7 +11,8 @@
 // 0) as a click picks. Prints `stage open SECONDS`, `stage first_frame
 // SECONDS`, `stage orbit SECONDS`, `count frames N`, `frames_per_second F`,
 // with picks `stage pick SECONDS`, `count picks N`, `count picks_hit N` and
-// `ms_per_pick MS`, then `count model_triangles N` and `peak_mb MB`.
+// `ms_per_pick MS`, then `count model_triangles N`, `count surface_triangles N`
+// (the triangles of the shaded surfaces' buffers) and `peak_mb MB`.
 #include <sys/resource.h>
 
 #include <cinttypes>
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
       std::printf("stage pick %.6f\ncount picks %d\ncount picks_hit %d\nms_per_pick %.3f\n", run.pick_s,
                   run.picks, run.picks_hit, 1000.0 * run.pick_s / run.picks);
     std::printf("count model_triangles %" PRId64 "\n", run.model_triangles);
+    std::printf("count surface_triangles %" PRId64 "\n", run.surface_triangles);
   }
   std::printf("peak_mb %.1f\n", peak_mb());
   return status;

@@ -32,15 +32,7 @@ command -v "$f3d" >/dev/null || { "$root/scripts/deps.sh" f3d; f3d=f3d; }
 orbitbench=${ORBITBENCH:-$root/build/bench/orbitbench}
 release_build "$orbitbench" orbitbench
 
-n=${XVFB_DISPLAY:-}
-if [[ -z $n ]]; then
-  for n in $(seq 90 140); do [[ -e /tmp/.X$n-lock ]] || break; done
-fi
-Xvfb ":$n" -screen 0 "$((width + 200))x$((height + 200))x24" -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
-export DISPLAY=":$n" LIBGL_ALWAYS_SOFTWARE=1 GDK_BACKEND=x11 NO_AT_BRIDGE=1
-sleep 1
+own_xvfb "$width" "$height"
 
 # The same drag for f3d: press at the centre, `frames` moves of 10 pixels.
 cx=$((width / 2)) cy=$((height / 2))
@@ -73,7 +65,5 @@ for model in "${models[@]}"; do
   echo "model $model"
   pair_medians "$tmp/ours" "$tmp/f3d"
   print_pair_medians orbitbench f3d
-  for stage in $(awk '{print $1}' "$tmp/stages" | awk '!seen[$0]++'); do
-    printf '  stage %-12s %9.3f s\n' "$stage" "$(awk -v s="$stage" '$1 == s {print $2}' "$tmp/stages" | median)"
-  done
+  print_stage_medians "$tmp/stages" 12
 done

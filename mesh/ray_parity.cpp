@@ -566,6 +566,15 @@ bool clip_to_volume(const WinPoint (&corners)[3], const Plane (&planes)[6], doub
 
 }  // namespace
 
+bool triangle_window_crossing(const double* to_window, const double* window, const float* corners, double* zmin,
+                              double* zmax) {
+  const Plane planes[6] = {{0, window[0], 1}, {0, window[2], -1}, {1, window[1], 1},
+                           {1, window[3], -1}, {2, 0.0, 1},       {2, 1.0, -1}};
+  WinPoint w[3];
+  for (int k = 0; k < 3; ++k) w[k] = to_window_point(to_window, corners[3 * k], corners[3 * k + 1], corners[3 * k + 2]);
+  return clip_to_volume(w, planes, zmin, zmax);
+}
+
 int mesh_window_crossings(TreeNode* root, const double* to_window, const double* window,
                           std::vector<WindowCrossing>* out) {
   if (!root || !out) return 1;

@@ -93,3 +93,7 @@ struct WindowCrossing {
 // appended).
 int mesh_window_crossings(TreeNode* root, const double* to_window, const double* window,
                           std::vector<WindowCrossing>* out);
+// The same test for one triangle of corners (9 floats): true with the depth
+// range of its clipped part when a part lies inside the pick volume.
+bool triangle_window_crossing(const double* to_window, const double* window, const float* corners, double* zmin,
+                              double* zmax);

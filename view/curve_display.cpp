@@ -18,6 +18,7 @@
 #include "view/mesh_buffers.h"
 #include "view/redraw.h"
 #include "view/scene.h"
+#include "view/surface_display.h"
 
 namespace {
 
@@ -140,6 +141,7 @@ int curve_display_cached_count() { return static_cast<int>(g_cache.size()); }
 void forget_record_display(int32_t* rec) {
   mesh_buffers_forget(rec);
   curve_display_forget(rec);
+  surface_display_forget(rec);
 }
 
 void for_each_shown_curve(int32_t* entity, const std::function<void(int32_t* curve)>& fn) {

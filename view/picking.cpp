@@ -28,6 +28,7 @@
 #include "view/repair_colours.h"
 #include "view/scene.h"
 #include "view/shell_view.h"
+#include "view/surface_display.h"
 #include "view/view_hooks.h"
 
 int last_pick_hit_count = 0;
@@ -89,6 +90,15 @@ void for_each_window_crossing(double wx, double wy, Fn&& fn) {
   });
 }
 
+// The hit of the name, widened to the depths.
+void add_hit(std::map<uint32_t, PickHit>& found, uint32_t name, uint32_t zmin, uint32_t zmax) {
+  auto [it, fresh] = found.try_emplace(name, PickHit{name, zmin, zmax});
+  if (!fresh) {
+    it->second.zmin = std::min(it->second.zmin, zmin);
+    it->second.zmax = std::max(it->second.zmax, zmax);
+  }
+}
+
 // Triangle models: one hit per drawn object that has a triangle in the pick
 // window, with the depth range of its clipped triangles as the selection pass
 // records it.
@@ -99,11 +109,16 @@ void cpu_pass(double wx, double wy, std::map<uint32_t, PickHit>& found) {
     if (errors_only && repair_shade(c.tri, d) == REPAIR_SHADE_NONE) return;
     const uint32_t name = record_gl_name(rec);
     const uint32_t zmin = depth_word(c.zmin), zmax = depth_word(c.zmax);
-    auto [it, fresh] = found.try_emplace(name, PickHit{name, zmin, zmax});
-    if (!fresh) {
-      it->second.zmin = std::min(it->second.zmin, zmin);
-      it->second.zmax = std::max(it->second.zmax, zmax);
-    }
+    add_hit(found, name, zmin, zmax);
+  });
+  // The shaded surfaces' triangles.
+  const PaneTransform& to_window = view_panes().world_to_window[get_active_pane()];
+  const double window[4] = {wx - kPickHalfWindow, wy - kPickHalfWindow, wx + kPickHalfWindow,
+                            wy + kPickHalfWindow};
+  for_each_surface_triangle([&](const int32_t* rec, const float* corners) {
+    double zmin, zmax;
+    if (triangle_window_crossing(to_window.data(), window, corners, &zmin, &zmax))
+      add_hit(found, record_gl_name(rec), depth_word(zmin), depth_word(zmax));
   });
 }
 
@@ -151,11 +166,7 @@ bool gl_pass(double wx, double wy, std::map<uint32_t, PickHit>& found) {
     const GLuint name = names ? buffer[at + 2 + names] : 0;
     at += 3 + names;
     if (!name) continue;
-    auto [it, fresh] = found.try_emplace(name, PickHit{name, zmin, zmax});
-    if (!fresh) {
-      it->second.zmin = std::min<uint32_t>(it->second.zmin, zmin);
-      it->second.zmax = std::max<uint32_t>(it->second.zmax, zmax);
-    }
+    add_hit(found, name, zmin, zmax);
   }
   return true;
 }

@@ -29,6 +29,7 @@
 #include "view/gl_windows.h"
 #include "view/mesh_buffers.h"
 #include "view/repair_colours.h"
+#include "view/surface_display.h"
 #include "view/view_camera.h"
 
 namespace {
@@ -269,8 +270,9 @@ bool triangle_box(int32_t* entity, double lo[3], double hi[3]) {
       if (record_drawn(g)) add_drawn_group(g, ctx);
     });
   }
-  // And the drawn points of its shown curves.
+  // And the drawn points of its shown curves, and its shaded surfaces.
   if (shown_curves_box(entity, lo, hi)) any = true;
+  if (surface_display_box(entity, lo, hi)) any = true;
   return any;
 }
 
@@ -448,6 +450,7 @@ bool drawn_box(double lo[3], double hi[3]) {
   });
   if (!fast) return triangle_box(nullptr, lo, hi);
   if (shown_curves_box(nullptr, lo, hi)) any = true;
+  if (surface_display_box(nullptr, lo, hi)) any = true;
   return any;
 }
 
@@ -559,6 +562,7 @@ void draw_clipped_parts(const std::vector<ClipEquation>& planes) {
     for (std::size_t j = 0; j < i; ++j) enable_clip_plane(planes[j], false);
     enable_clip_plane(planes[i], true);
     for_each_mesh_group([&](int32_t* g, MeshContext* ctx) { draw_mesh_group(g, ctx, false); });
+    draw_model_surfaces(false, false, nullptr);
   }
   glPopAttrib();
 }
@@ -720,6 +724,7 @@ void pane_camera_changed(int pane) {
 int scene_has_visible_objects() {
   int any = 0;
   for_each_mesh_group([&](int32_t*, MeshContext*) { any = 1; });
+  if (!any) for_each_display_surface(nullptr, [&](int32_t*, int32_t*) { any = 1; });
   return any;
 }
 
@@ -839,6 +844,7 @@ int draw_scene(int /*which*/) {
   }
   if (!selecting || !pick_meshes_on_cpu)
     for_each_mesh_group([&](int32_t* g, MeshContext* ctx) { draw_mesh_group(g, ctx, selecting); });
+  draw_model_surfaces(selecting, g_box_mode || scene_fast_drawing, g_blink ? g_record_filter : nullptr);
   draw_model_curves(selecting, g_blink ? g_record_filter : nullptr);
   if (clipping) {
     if (!selecting) draw_clipped_parts(planes);

@@ -27,6 +27,7 @@
 #include "view/overlays.h"
 #include "view/redraw.h"
 #include "view/scene.h"
+#include "view/surface_display.h"
 #include "view/text_lists.h"
 #include "view/environment_maps.h"
 #include "view/texture_gl.h"
@@ -473,6 +474,7 @@ void CShellView::ReleaseOpenGL() {
   }
   if (gl_window_count() == 0) {
     mesh_buffers_release();  // deleted while the context is current, else forgotten
+    surface_display_release();
     curve_display_forget(nullptr);
     clear_immediate_entities();
     free_texture_images_except_sets(0);

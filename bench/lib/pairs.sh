@@ -64,6 +64,21 @@ identity_verdict() {
   fi
 }
 
+# own_xvfb WIDTH HEIGHT: an Xvfb of the script's own (display XVFB_DISPLAY,
+# else the first free from 90) with a screen 200 pixels larger each way,
+# killed on exit, as DISPLAY with the software GL and the toolkit's X11 set.
+own_xvfb() {
+  local n=${XVFB_DISPLAY:-}
+  if [[ -z $n ]]; then
+    for n in $(seq 90 140); do [[ -e /tmp/.X$n-lock ]] || break; done
+  fi
+  Xvfb ":$n" -screen 0 "$(($1 + 200))x$(($2 + 200))x24" -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
+  export DISPLAY=":$n" LIBGL_ALWAYS_SOFTWARE=1 GDK_BACKEND=x11 NO_AT_BRIDGE=1
+  sleep 1
+}
+
 # need_peers COMMAND:PACKAGE...: installs through scripts/deps.sh the packages
 # whose command is missing (/usr/bin/time always among them).
 need_peers() {
@@ -175,6 +190,15 @@ pair_medians() {
   am=$(col_median "$tmp/AA" 2); bm=$(col_median "$tmp/BB" 2)
   rw=$(ratio_median "$tmp/AA" "$tmp/BB" 1)
   rm=$(ratio_median "$tmp/AA" "$tmp/BB" 2)
+}
+
+# print_stage_medians FILE WIDTH: the median of each stage of FILE (lines
+# "STAGE SECONDS"), stages in their first order, names padded to WIDTH.
+print_stage_medians() {
+  local stage
+  for stage in $(awk '{print $1}' "$1" | awk '!seen[$0]++'); do
+    printf "  stage %-${2}s %9.3f s\n" "$stage" "$(awk -v s="$stage" '$1 == s {print $2}' "$1" | median)"
+  done
 }
 
 # print_pair_medians A_NAME B_NAME: after pair_medians, the wall seconds and

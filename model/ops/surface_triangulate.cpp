@@ -21,6 +21,9 @@
 #include "model/io/entity_names.h"
 #include "model/model_buffer.h"
 #include "model/triangle_topology.h"
+#include "surfaces/patch_triangulation.h"
+#include "surfaces/surface_services.h"
+#include "triangulate/patchmesh/patchmesh_run.h"
 #include "triangulate/surface_triangulation.h"
 #include "triangulate/vdamesh/vdamesh_engine.h"
 #include "util/bezier.h"
@@ -99,7 +102,63 @@ bool has_children(const RecordBuffer& b) {
   return b.root && rec_datalen(b.root) > 0;
 }
 
+// This thread's triangulate_surface callback.
+thread_local SurfaceTriangleFn tls_surface_fn = nullptr;
+thread_local void* tls_surface_data = nullptr;
+
+// What the engine hands one triangulate_surface run: counted and passed on.
+struct SurfaceRun {
+  SurfaceTriangleFn fn;
+  void* data;
+  bool normals;
+  int count = 0;
+};
+
+void surface_run_triangle(const double corners[9], const double normals[9], const double params[6], void* data) {
+  auto* run = static_cast<SurfaceRun*>(data);
+  static const double kNone[9] = {};
+  run->fn(corners, run->normals && normals ? normals : kNone, params, run->data);
+  ++run->count;
+}
+
 }  // namespace
+
+ScopedSurfaceTriangleCallback::ScopedSurfaceTriangleCallback(SurfaceTriangleFn fn, void* data)
+    : fn_(tls_surface_fn), data_(tls_surface_data) {
+  tls_surface_fn = fn;
+  tls_surface_data = data;
+}
+
+ScopedSurfaceTriangleCallback::~ScopedSurfaceTriangleCallback() {
+  tls_surface_fn = fn_;
+  tls_surface_data = data_;
+}
+
+int triangulate_surface(const int32_t* surface, const int32_t* trim, double tolerance, double second_tolerance,
+                        int normals, int* triangles) {
+  if (triangles) *triangles = 0;
+  if (!surface || !tls_surface_fn || get_record_maintype(surface) != SURFACE) return 0;
+  RecordBuffer bezier;
+  struct Free {
+    RecordBuffer* b;
+    ~Free() { free_record_buffer(b); }
+  } free_bezier{&bezier};
+  const int32_t* grid = surface;
+  if (get_record_curve_form(surface) == BSPLINE) {
+    if (!bspline_surface_to_bezier(surface, &bezier, 0) || !bezier.root) return 0;
+    grid = bezier.root;
+  }
+  SurfaceRun run{tls_surface_fn, tls_surface_data, normals != 0};
+  PatchTriangles none;
+  TriangulationResult r;
+  {
+    pmesh::ScopedTriangleCallback2 engine_callback(surface_run_triangle, &run);
+    r = triangulation(grid, trim, static_cast<float>(tolerance), static_cast<float>(second_tolerance), normals != 0,
+                      &none);
+  }
+  if (triangles) *triangles = run.count;
+  return r.failed ? 0 : 1;
+}
 
 SecondSetSettings& second_set_settings() { return g_second; }
 void second_set_settings_reset() { g_second = SecondSetSettings{}; }

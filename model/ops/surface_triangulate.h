@@ -45,5 +45,35 @@ int32_t* triangulate_surface_model(int second_set, const char* name, int32_t* mo
 int32_t* triangulate_with_loop_engine(int second_set, const char* name, int32_t* model, int* count,
                                       const char* group_name);
 
+// The triangle callback of triangulate_surface: corners (9 doubles), corner
+// normals (9) and the corners' (u, v) in the surface's Bezier patch units.
+using SurfaceTriangleFn = void (*)(const double corners[9], const double normals[9], const double params[6],
+                                   void* data);
+// Installs the callback for triangulate_surface on this thread while the
+// guard lives (the one before comes back at its end); each thread has a slot
+// of its own, so surfaces can be triangulated on all cores at once.
+class ScopedSurfaceTriangleCallback {
+ public:
+  ScopedSurfaceTriangleCallback(SurfaceTriangleFn fn, void* data);
+  ~ScopedSurfaceTriangleCallback();
+  ScopedSurfaceTriangleCallback(const ScopedSurfaceTriangleCallback&) = delete;
+  ScopedSurfaceTriangleCallback& operator=(const ScopedSurfaceTriangleCallback&) = delete;
+
+ private:
+  SurfaceTriangleFn fn_;
+  void* data_;
+};
+
+// Triangulates a SURFACE-class grid (Bezier form, or a B-spline grid turned
+// into Bezier form first) within its trim set (null: the whole domain) by the
+// trimmed-patch engine at the tolerance and the second tolerance (edge
+// length, 0 none), and hands every triangle to this thread's callback; with
+// normals 0 the normals handed are zero. *triangles (when given) gets the
+// number handed. 1 when done; 0 when the surface is no grid, has no engine,
+// an engine call failed or no callback is installed (triangles handed before
+// a failed call stay handed).
+int triangulate_surface(const int32_t* surface, const int32_t* trim, double tolerance, double second_tolerance,
+                        int normals, int* triangles);
+
 // Puts the two hooks in place.
 void surface_triangulate_install();

@@ -40,6 +40,7 @@
 #include "model/temp_files.h"
 #include "model/io/tests/group_contexts.h"
 #include "platform/tests/xvfb.h"
+#include "curves/tests/bezier_grid_fixture.h"
 #include "view/tests/gl_toolkit.h"
 #include "view/clip_state.h"
 #include "view/curve_display.h"
@@ -54,6 +55,7 @@
 #include "view/mesh_buffers.h"
 #include "view/scene.h"
 #include "view/shell_view.h"
+#include "view/surface_display.h"
 #include "view/text_lists.h"
 #include "view/view_camera.h"
 #include "view/view_mouse.h"
@@ -615,6 +617,67 @@ TEST_F(Picking, ACircleIsDrawnInItsColourPickedAndRedrawnWhenItChanges) {
   for (const auto& p : circle_pixels(25.0f)) EXPECT_FALSE(colour_near(p[0], p[1], pink));
   const auto small = circle_pixels(25.0f)[3];
   EXPECT_EQ(pick_at_window_point(small[0], h() - small[1]), 0);
+}
+
+// A part of one Bezier surface of 2 x 2 patches over -50..50 in x and y,
+// bulging up at its middle, in a red of its own; answers the surface.
+int32_t* add_surface_part() {
+  Words surface = bezier_grid(8, 8, [](int i, int j) {
+    const float x = -50.0f + 50.0f * static_cast<float>((j - 1) / 4) + 50.0f / 3 * static_cast<float>((j - 1) % 4);
+    const float y = -50.0f + 50.0f * static_cast<float>((i - 1) / 4) + 50.0f / 3 * static_cast<float>((i - 1) % 4);
+    return std::array<float, 3>{x, y, 10.0f - (x * x + y * y) / 500.0f};
+  });
+  const float red[3] = {1.0f, 0.0f, 0.0f};
+  entity_set_color(surface.data(), red);
+  Words g = node_list(GROUP, get_header_length_for_subtype(GROUP), {surface});
+  int32_t* part = lastinsert(model_buffer, model_buffer, g.data());
+  if (!part) return nullptr;
+  int32_t* s = part + rec_headlen(part);
+  entity_set_draw_flags(part, 0, DRAW_VISIBLE | DRAW_SHADED);
+  entity_set_draw_flags(s, 0, DRAW_VISIBLE | DRAW_SHADED);
+  return s;
+}
+
+TEST_F(Picking, ASurfaceIsDrawnShadedFittedAndPickedAsItsPart) {
+  int32_t* surface = add_surface_part();
+  ASSERT_NE(surface, nullptr);
+  int32_t* part = find_parent_record(surface, model_buffer);
+  set_pane_viewports(w(), h());
+  look_down_fitted();
+  // Fit All takes the surface: centred on it, its width filling the view.
+  EXPECT_NEAR(view_panes().camera[0].target[0], 0.0, 0.5);
+  EXPECT_NEAR(view_panes().camera[0].target[1], 0.0, 0.5);
+  EXPECT_LT(view_panes().half_extent[0][1], 120.0);
+  draw_once();
+  glReadBuffer(GL_BACK);
+  const auto centre = window_point(0, 0, 10);
+  const Rgb c = pixel(centre[0], centre[1]);
+  EXPECT_FALSE(is_background(c));
+  EXPECT_GT(c[0], 100);  // lit red
+  EXPECT_LT(c[1], 40);
+  const auto outside = window_point(70, 0, 0);
+  EXPECT_TRUE(is_background(pixel(outside[0], outside[1])));
+  EXPECT_EQ(surface_display_count(), 1);
+
+  // Picked on the CPU and by the selection pass alike; a click selects its part.
+  for (int cpu : {1, 0}) {
+    pick_meshes_on_cpu = cpu;
+    ASSERT_GT(pick_at_window_point(centre[0], h() - centre[1]), 0) << cpu;
+    EXPECT_EQ(checked_pick_record(pick_hits().front().name), surface) << cpu;
+  }
+  pick_meshes_on_cpu = 1;
+  std::string text;
+  forget_picks();
+  EXPECT_EQ(view_->PickInfoAtPoint(text, wxPoint(centre[0], h() - centre[1]), 1), surface);
+  ASSERT_FALSE(g_selected.empty());
+  EXPECT_EQ(g_selected.back(), part);
+
+  // Hidden: neither drawn nor picked.
+  entity_set_draw_flags(surface, 0, DRAW_SHADED);
+  draw_once();
+  glReadBuffer(GL_BACK);
+  EXPECT_TRUE(is_background(pixel(centre[0], centre[1])));
+  EXPECT_EQ(pick_at_window_point(centre[0], h() - centre[1]), 0);
 }
 
 TEST_F(Picking, ACurveDrawnAtOnceKeepsItsColourOverTheSceneUntilCleared) {

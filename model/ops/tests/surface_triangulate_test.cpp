@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -200,6 +201,44 @@ TEST_F(SurfaceTriangulate, CacheAnswersTheEntryOfTheCurrentStampOnly) {
   clear_triangulation_cache();
   EXPECT_EQ(triangulation_cache_count(), 0);
   EXPECT_EQ(cached_triangulation(1), nullptr);
+}
+
+// What the triangle callback saw.
+struct Handed {
+  int triangles = 0;
+  double area = 0;
+  bool params_in_patch = true;
+};
+void hand(const double c[9], const double n[9], const double p[6], void* data) {
+  auto* h = static_cast<Handed*>(data);
+  ++h->triangles;
+  const double a[3] = {c[3] - c[0], c[4] - c[1], c[5] - c[2]}, b[3] = {c[6] - c[0], c[7] - c[1], c[8] - c[2]};
+  const double x[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  h->area += std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]) / 2;
+  for (int k = 0; k < 6; ++k) h->params_in_patch = h->params_in_patch && p[k] >= -1e-9 && p[k] <= 1 + 1e-9;
+  (void)n;
+}
+
+TEST_F(SurfaceTriangulate, ASurfaceIsHandedToThisThreadsCallbackWithItsParameters) {
+  const float o[3] = {0, 0, 0}, u[3] = {2, 0, 0}, v[3] = {0, 3, 0};
+  const Words face = patch(o, u, v);
+  int count = -1;
+  // No callback: nothing to hand the triangles to.
+  EXPECT_EQ(triangulate_surface(face.data(), nullptr, 0.01, 0, 1, &count), 0);
+  EXPECT_EQ(count, 0);
+  Handed h;
+  {
+    ScopedSurfaceTriangleCallback slot(hand, &h);
+    ASSERT_EQ(triangulate_surface(face.data(), nullptr, 0.01, 0, 1, &count), 1);
+    // Not a surface.
+    EXPECT_EQ(triangulate_surface(face.data() + rec_headlen(face.data()), nullptr, 0.01, 0, 1, nullptr), 0);
+  }
+  EXPECT_GT(count, 0);
+  EXPECT_EQ(h.triangles, count);
+  EXPECT_NEAR(h.area, 6.0, 1e-6);
+  EXPECT_TRUE(h.params_in_patch);
+  // The slot is empty again.
+  EXPECT_EQ(triangulate_surface(face.data(), nullptr, 0.01, 0, 1, &count), 0);
 }
 
 TEST_F(SurfaceTriangulate, IgesmeshOptionsFileIsTheGoldenFile) {
