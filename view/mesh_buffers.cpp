@@ -333,18 +333,24 @@ std::vector<MeshVertexSource> mesh_buffer_index(const std::vector<std::vector<co
 
 bool triangles_carry_colours(const std::vector<const TopoTriangle*>& tris, const int32_t* rec) {
   constexpr uint32_t kMask = 0xFFFFFF00u;
-  const uint32_t initial = TOPTRI_DEFAULT_RGB & kMask;
-  // The record's colour in bytes; a corner within one step of it is no colour
-  // of its own (the float and byte forms round apart).
-  int own[3] = {-10, -10, -10};
-  float rgb[3];
-  if (rec && entity_get_color(rec, rgb))
-    for (int k = 0; k < 3; ++k) own[k] = static_cast<int>(std::lround(std::clamp(rgb[k], 0.0f, 1.0f) * 255.0f));
+  // Words that are no colour of the triangle's own: the initial word and the
+  // grey of filled gaps; and colours within one step of the record's colour,
+  // of the colour of records without one (what a triangle made from a plain
+  // FACE record takes) or of white (what the readers give triangles without
+  // colours); the float and byte forms round apart.
+  const uint32_t initial = TOPTRI_DEFAULT_RGB & kMask, gap_grey = 0x7f7f7f00u;
+  int plain[3][3] = {{0, 0, 0}, {0, 0, 0}, {255, 255, 255}};
+  for (int which = 0; which < 2; ++which) {
+    float rgb[3];
+    entity_get_color(which == 0 ? rec : nullptr, rgb);
+    for (int k = 0; k < 3; ++k) plain[which][k] = static_cast<int>(std::lround(std::clamp(rgb[k], 0.0f, 1.0f) * 255.0f));
+  }
   const auto own_colour = [&](uint32_t w) {
+    if ((w & kMask) == initial || (w & kMask) == gap_grey) return false;
     int c[3];
     rgb_unpack(w, &c[0], &c[1], &c[2]);
-    for (int k = 0; k < 3; ++k)
-      if (std::abs(c[k] - own[k]) > 1) return false;
+    for (const auto& p : plain)
+      if (std::abs(c[0] - p[0]) <= 1 && std::abs(c[1] - p[1]) <= 1 && std::abs(c[2] - p[2]) <= 1) return false;
     return true;
   };
   return tbb::parallel_reduce(
@@ -352,7 +358,7 @@ bool triangles_carry_colours(const std::vector<const TopoTriangle*>& tris, const
       [&](const tbb::blocked_range<std::size_t>& span, bool found) {
         for (std::size_t i = span.begin(); i != span.end() && !found; ++i)
           for (const uint32_t w : toptri_rgb(tris[i]))
-            if ((w & kMask) != initial && !own_colour(w)) found = true;
+            if (own_colour(w)) found = true;
         return found;
       },
       [](bool a, bool b) { return a || b; });

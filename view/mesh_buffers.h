@@ -12,8 +12,9 @@
 // scene draws in immediate mode.
 //
 // Colours: an object whose triangles carry colours of their own (corner
-// colours other than the initial word and the object's record colour: STL
-// attribute colours, VRML colours per face or per vertex) gets three vertices
+// colours other than the initial word, the grey of filled gaps, white, the
+// object's record colour and the colour of records without one: STL attribute colours,
+// VRML colours per face or per vertex) gets three vertices
 // of its own per triangle, each with its corner's colour, and is drawn smooth
 // with the colour array while faces are filled; a buffer holding such an
 // object has kMeshBufferColouredStride floats a vertex, the last one the
@@ -64,8 +65,8 @@ std::vector<MeshBufferRange> mesh_buffer_ranges(const std::vector<std::vector<co
 // returns the vertices. In triangle order: the same for any thread count.
 std::vector<MeshVertexSource> mesh_buffer_index(const std::vector<std::vector<const TopoTriangle*>>& buckets,
                                                 std::vector<MeshBufferRange>& ranges, uint32_t* indices);
-// Whether some triangle has a corner colour other than the initial word and
-// the record's colour (null record: only the initial word is no colour).
+// Whether some triangle has a corner colour of its own (see above; a null
+// record has the colour of records without one).
 bool triangles_carry_colours(const std::vector<const TopoTriangle*>& tris, const int32_t* rec);
 // Writes the vertices (kMeshBufferStride floats each, or
 // kMeshBufferColouredStride with the colours), in parallel.

@@ -25,7 +25,9 @@
 #include "model/io/tests/group_contexts.h"
 #include "model/materials.h"
 #include "model/ops/model_init.h"
+#include "mesh/mesh_context.h"
 #include "view/gl_state_calls.h"
+#include "view/mesh_buffers.h"
 #include "view/scene.h"
 #include "view/scene_lights.h"
 #include "vrml/vrml_lights.h"
@@ -427,6 +429,34 @@ TEST_F(GlMaterials, WusonHasNoMaterialOfItsOwnAndLightsWithItsLamp) {
   ASSERT_EQ(d.size(), 4u);
   EXPECT_NEAR(d[0], 0.5714f, 1e-4);
   EXPECT_EQ(last("light", GL_LIGHT0, GL_POSITION), (std::vector<float>{0, 0, 0, 1}));
+}
+
+
+// A model file without colours: its objects carry none (drawn in their
+// material or plain colour).
+TEST_F(GlMaterials, AnStlWithoutColoursCarriesNone) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  const fs::path path = fs::path(data ? data : "../shared/data") / "openscad" / "example010.stl";
+  int result = 0;
+  std::string short_name, base_name;
+  int32_t* records = nullptr;
+  ASSERT_NE(processfile(path, &result, &short_name, &base_name, &records), nullptr);
+  ASSERT_NE(merge_input_into_model(0, result, nullptr, "example010", "example010", "", "", work_buffer), nullptr);
+  int groups = 0;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    MeshContext* ctx = mesh_group_context(g);
+    if (!ctx) return true;
+    ++groups;
+    const GroupObjects objects = group_objects(g);
+    const auto buckets = group_object_triangles(g, ctx, objects);
+    for (std::size_t i = 0; i < buckets.size(); ++i) {
+      const int32_t* rec = i == 0 ? g : objects.by_set[i - 1].second;
+      if (buckets[i].empty()) continue;
+      EXPECT_FALSE(triangles_carry_colours(buckets[i], rec)) << i;
+    }
+    return true;
+  });
+  EXPECT_EQ(groups, 1);
 }
 
 }  // namespace

@@ -161,12 +161,12 @@ TEST_F(MeshBuffersTest, CornerColoursReachTheBufferOfAColouredObjectOnly) {
   const std::vector<TopoTriangle*> box = add_box(cube_box(0, 1));
   ASSERT_EQ(box.size(), 12u);
   build_topology();  // corners shared
-  const float grey[3] = {0.5f, 0.5f, 0.5f};
-  // Object 0: blue corners on one triangle; object 1: initial words only;
-  // object 2: every corner its record's colour.
+  const float grey[3] = {0.25f, 0.25f, 0.25f};
+  // Object 0: red and blue corners on one triangle; object 1: initial words
+  // only; object 2: every corner its record's colour.
   const float corners[3][3] = {{1, 0, 0}, {0, 0, 1}, {0, 0, 1}};
   toptri_set_corner_colors(box[0], corners);
-  const float own[3][3] = {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}};
+  const float own[3][3] = {{0.25f, 0.25f, 0.25f}, {0.25f, 0.25f, 0.25f}, {0.25f, 0.25f, 0.25f}};
   for (int i = 8; i < 12; ++i) toptri_set_corner_colors(box[static_cast<std::size_t>(i)], own);
   std::vector<int32_t> rec(static_cast<std::size_t>(get_header_length_for_subtype(ICSURF)) + 4, 0);
   init_record(rec.data(), NODE, ICSURF);
@@ -176,7 +176,19 @@ TEST_F(MeshBuffersTest, CornerColoursReachTheBufferOfAColouredObjectOnly) {
   EXPECT_TRUE(triangles_carry_colours(buckets[1], rec.data()));
   EXPECT_FALSE(triangles_carry_colours(buckets[2], rec.data()));
   EXPECT_FALSE(triangles_carry_colours(buckets[3], rec.data()));
-  EXPECT_TRUE(triangles_carry_colours(buckets[3], nullptr));  // no record colour to match
+  EXPECT_TRUE(triangles_carry_colours(buckets[3], nullptr));  // not the colour of records without one
+  // No colours of their own: that colour (a plain FACE record's), the grey
+  // of filled gaps and white.
+  float none[3];
+  entity_get_color(nullptr, none);
+  const float plain[3][3] = {{none[0], none[1], none[2]}, {none[0], none[1], none[2]}, {none[0], none[1], none[2]}};
+  const float gap[3][3] = {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}};
+  const float white[3][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+  toptri_set_corner_colors(box[4], plain);
+  toptri_set_corner_colors(box[5], gap);
+  toptri_set_corner_colors(box[6], white);
+  EXPECT_FALSE(triangles_carry_colours(buckets[2], rec.data()));
+  EXPECT_FALSE(triangles_carry_colours(buckets[2], nullptr));
 
   std::vector<MeshBufferRange> ranges = mesh_buffer_ranges(buckets);
   ASSERT_EQ(ranges.size(), 3u);
