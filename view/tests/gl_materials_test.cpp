@@ -5,10 +5,12 @@
 #include "view/gl_materials.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "mesh/mesh_state.h"
 #include "model/io/file_input.h"
 #include "model/io/input_merge.h"
+#include "model/io/mesh_model_file.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/materials.h"
 #include "model/ops/model_init.h"
@@ -457,6 +460,54 @@ TEST_F(GlMaterials, AnStlWithoutColoursCarriesNone) {
     return true;
   });
   EXPECT_EQ(groups, 1);
+}
+
+
+// A model saved with its materials and opened again draws with them: the
+// transparent object stays transparent.
+TEST_F(GlMaterials, ANativeFileKeepsTheObjectsMaterials) {
+  char dir[] = "/tmp/gl_materials_test_XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const fs::path wrl = fs::path(dir) / "glass.wrl", native = fs::path(dir) / "glass.rv";
+  {
+    std::ofstream out(wrl);
+    out << "#VRML V2.0 utf8\nShape { appearance Appearance { material Material { diffuseColor 0 1 0 "
+           "transparency 0.5 } } geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0 ] } "
+           "coordIndex [ 0 1 2 -1 ] } }\n";
+  }
+  const auto open = [](const fs::path& path) {
+    int result = 0;
+    std::string short_name, base_name;
+    int32_t* records = nullptr;
+    if (!processfile(path, &result, &short_name, &base_name, &records)) return false;
+    return merge_input_into_model(0, result, nullptr, "glass", "glass", "", "", work_buffer) != nullptr;
+  };
+  const auto glass = []() -> int32_t* {
+    int32_t* found = nullptr;
+    rec_for_each_child(model_buffer, [&](int32_t* g) {
+      rec_for_each_child(g, [&](int32_t* o) {
+        if (rec_subtype(o) == ICSURF) found = o;
+        return !found;
+      });
+      return !found;
+    });
+    return found;
+  };
+  ASSERT_TRUE(open(wrl));
+  sync_materials_with_model();
+  ASSERT_NE(glass(), nullptr);
+  EXPECT_TRUE(object_drawn_transparent(glass()));
+  ASSERT_EQ(save_model_with_meshes(model_buffer, native), 1);
+  free_contexts(model_buffer);
+  model_block_init();
+  clear_material_list();
+  sync_materials_with_model();
+  ASSERT_TRUE(open(native));
+  sync_materials_with_model();
+  ASSERT_NE(glass(), nullptr);
+  EXPECT_NE(std::string(get_record_material_name(glass())), "");
+  EXPECT_TRUE(object_drawn_transparent(glass()));
+  fs::remove_all(dir);
 }
 
 }  // namespace
