@@ -47,6 +47,7 @@
 #include "view/display_strings.h"
 #include "view/display_values.h"
 #include "view/gl_visuals.h"
+#include "view/gl_materials.h"
 #include "view/gl_windows.h"
 #include "view/overlays.h"
 #include "view/redraw.h"
@@ -1414,8 +1415,9 @@ TEST_F(GlView, TheSceneIsClearedToTheBackgroundAndAModelDrawnShaded) {
   fs::remove_all(tmp);
 }
 
-// A VRML face set's blue corners are drawn blue; a transparent green square
-// over a red one is blended with it in the second pass.
+// A VRML face set's blue corners are drawn blue (and the saved picture of
+// the view comes back after a clear); a transparent green square over a red
+// one is blended with it in the second pass.
 TEST_F(GlView, CornerColoursAndATransparentMaterialReachThePicture) {
   const fs::path tmp = fs::temp_directory_path() / ("gl_view_colours" + std::to_string(::getpid()));
   fs::create_directories(tmp);
@@ -1442,6 +1444,15 @@ TEST_F(GlView, CornerColoursAndATransparentMaterialReachThePicture) {
   EXPECT_GT(blue[2], 60) << blue[0] << " " << blue[1] << " " << blue[2];
   EXPECT_LT(blue[0], 30);
   EXPECT_LT(blue[1], 30);
+  // The picture saved, cleared away and drawn back.
+  ASSERT_EQ(save_view_background(1), 1);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(pixel(w() / 2, h() / 2), (Rgb{0, 0, 0}));
+  ASSERT_EQ(restore_view_background(), 1);
+  EXPECT_EQ(pixel(w() / 2, h() / 2), blue);
+  free_view_background();
+  EXPECT_EQ(restore_view_background(), 0);
   const std::string red = "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } geometry "
                           "IndexedFaceSet { " + square + " } }\n";
   const Rgb opaque = show(red);
