@@ -369,16 +369,24 @@ TEST_F(GlMaterials, VrmlLightsTakeTheirKinds) {
   EXPECT_EQ(count("disable", GL_LIGHT2), 1);
 }
 
-// A VRML file of the shared test models (RV_TEST_DATA), merged into the model
-// as the document opens it; the objects of the model.
-std::vector<int32_t*> open_vrml(const char* name) {
+fs::path data_dir() {
   const char* data = std::getenv("RV_TEST_DATA");
-  const fs::path path = fs::path(data ? data : "../shared/data") / "assimp" / "wrl" / name;
+  return fs::path(data ? data : "../shared/data");
+}
+
+// The file read and merged into the model as the document opens a file.
+bool open_into_model(const fs::path& path) {
   int result = 0;
   std::string short_name, base_name;
   int32_t* records = nullptr;
-  if (!processfile(path, &result, &short_name, &base_name, &records)) return {};
-  if (!merge_input_into_model(0, result, nullptr, name, name, "", "", work_buffer)) return {};
+  if (!processfile(path, &result, &short_name, &base_name, &records)) return false;
+  return merge_input_into_model(0, result, nullptr, short_name, base_name, "", "", work_buffer) != nullptr;
+}
+
+// A VRML file of the shared test models opened, with its lights; the objects
+// of the model.
+std::vector<int32_t*> open_vrml(const char* name) {
+  if (!open_into_model(data_dir() / "assimp" / "wrl" / name)) return {};
   vrml_apply_lights_to_scene(model_buffer);
   std::vector<int32_t*> out;
   rec_for_each_child(model_buffer, [&](int32_t* g) {
@@ -438,13 +446,7 @@ TEST_F(GlMaterials, WusonHasNoMaterialOfItsOwnAndLightsWithItsLamp) {
 // A model file without colours: its objects carry none (drawn in their
 // material or plain colour).
 TEST_F(GlMaterials, AnStlWithoutColoursCarriesNone) {
-  const char* data = std::getenv("RV_TEST_DATA");
-  const fs::path path = fs::path(data ? data : "../shared/data") / "openscad" / "example010.stl";
-  int result = 0;
-  std::string short_name, base_name;
-  int32_t* records = nullptr;
-  ASSERT_NE(processfile(path, &result, &short_name, &base_name, &records), nullptr);
-  ASSERT_NE(merge_input_into_model(0, result, nullptr, "example010", "example010", "", "", work_buffer), nullptr);
+  ASSERT_TRUE(open_into_model(data_dir() / "openscad" / "example010.stl"));
   int groups = 0;
   rec_for_each_child(model_buffer, [&](int32_t* g) {
     MeshContext* ctx = mesh_group_context(g);
@@ -475,13 +477,6 @@ TEST_F(GlMaterials, ANativeFileKeepsTheObjectsMaterials) {
            "transparency 0.5 } } geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0 ] } "
            "coordIndex [ 0 1 2 -1 ] } }\n";
   }
-  const auto open = [](const fs::path& path) {
-    int result = 0;
-    std::string short_name, base_name;
-    int32_t* records = nullptr;
-    if (!processfile(path, &result, &short_name, &base_name, &records)) return false;
-    return merge_input_into_model(0, result, nullptr, "glass", "glass", "", "", work_buffer) != nullptr;
-  };
   const auto glass = []() -> int32_t* {
     int32_t* found = nullptr;
     rec_for_each_child(model_buffer, [&](int32_t* g) {
@@ -493,7 +488,7 @@ TEST_F(GlMaterials, ANativeFileKeepsTheObjectsMaterials) {
     });
     return found;
   };
-  ASSERT_TRUE(open(wrl));
+  ASSERT_TRUE(open_into_model(wrl));
   sync_materials_with_model();
   ASSERT_NE(glass(), nullptr);
   EXPECT_TRUE(object_drawn_transparent(glass()));
@@ -502,7 +497,7 @@ TEST_F(GlMaterials, ANativeFileKeepsTheObjectsMaterials) {
   model_block_init();
   clear_material_list();
   sync_materials_with_model();
-  ASSERT_TRUE(open(native));
+  ASSERT_TRUE(open_into_model(native));
   sync_materials_with_model();
   ASSERT_NE(glass(), nullptr);
   EXPECT_NE(std::string(get_record_material_name(glass())), "");
