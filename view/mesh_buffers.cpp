@@ -194,6 +194,21 @@ void triangle_draw_normal(const TopoTriangle* t, float n[3]) {
   n[2] = u[0] * w[1] - u[1] * w[0];
 }
 
+void triangles_box(const std::vector<const TopoTriangle*>& tris, float lo[3], float hi[3]) {
+  for (int a = 0; a < 3; ++a) {
+    lo[a] = FLT_MAX;
+    hi[a] = -FLT_MAX;
+  }
+  for (const TopoTriangle* t : tris)
+    for (const MeshVertex* v : t->v) {
+      const float p[3] = {v->x, v->y, v->z};
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], p[a]);
+        hi[a] = std::max(hi[a], p[a]);
+      }
+    }
+}
+
 std::vector<MeshBufferRange> mesh_buffer_ranges(const std::vector<std::vector<const TopoTriangle*>>& buckets) {
   std::vector<MeshBufferRange> ranges;
   int first = 0;
@@ -271,6 +286,13 @@ std::vector<MeshVertexSource> mesh_buffer_index(const std::vector<std::vector<co
       r.lo[a] = FLT_MAX;
       r.hi[a] = -FLT_MAX;
     }
+    const auto grow = [&r](const MeshVertex* v) {
+      const float p[3] = {v->x, v->y, v->z};
+      for (int a = 0; a < 3; ++a) {
+        r.lo[a] = std::min(r.lo[a], p[a]);
+        r.hi[a] = std::max(r.hi[a], p[a]);
+      }
+    };
     for (const TopoTriangle* t : tris) {
       if (r.coloured) {
         // Three vertices of its own, each with its corner's colour.
@@ -279,11 +301,7 @@ std::vector<MeshVertexSource> mesh_buffer_index(const std::vector<std::vector<co
           out[k] = static_cast<uint32_t>(vertices.size());
           vertices.push_back({v, t, k});
           last.push_back(true);
-          const float p[3] = {v->x, v->y, v->z};
-          for (int a = 0; a < 3; ++a) {
-            r.lo[a] = std::min(r.lo[a], p[a]);
-            r.hi[a] = std::max(r.hi[a], p[a]);
-          }
+          grow(v);
           least = std::min(least, out[k]);
           greatest = std::max(greatest, out[k]);
         }
@@ -299,11 +317,7 @@ std::vector<MeshVertexSource> mesh_buffer_index(const std::vector<std::vector<co
           vertices.push_back({v, t});
           last.push_back(false);
         }
-        const float p[3] = {v->x, v->y, v->z};
-        for (int a = 0; a < 3; ++a) {
-          r.lo[a] = std::min(r.lo[a], p[a]);
-          r.hi[a] = std::max(r.hi[a], p[a]);
-        }
+        grow(v);
       }
       // The last corner, else the first, else the second; else a vertex of its own.
       int k = 2;

@@ -57,6 +57,9 @@ struct MeshVertexSource {
 // computed yet the cross product of its edges in corner order.
 void triangle_draw_normal(const TopoTriangle* t, float n[3]);
 
+// The box of the triangles' corners (lo above hi for none).
+void triangles_box(const std::vector<const TopoTriangle*>& tris, float lo[3], float hi[3]);
+
 // The ranges of the buckets (bucket 0 the group's own triangles, bucket i the
 // object at slot i - 1) in bucket order; empty buckets get no range.
 std::vector<MeshBufferRange> mesh_buffer_ranges(const std::vector<std::vector<const TopoTriangle*>>& buckets);

@@ -427,16 +427,10 @@ void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting) {
     if (buckets[i].empty() || !record_drawn(rec)) continue;
     if (selecting) glLoadName(record_gl_name(rec));
     if (!selecting && !repair && object_drawn_transparent(rec)) {
-      float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
-      for (const TopoTriangle* t : buckets[i])
-        for (const MeshVertex* v : t->v) {
-          const float p[3] = {v->x, v->y, v->z};
-          for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], p[k]);
-            hi[k] = std::max(hi[k], p[k]);
-          }
-        }
-      if (defer_transparent_object(rec, lo, hi, [rec, tris = buckets[i]] { draw_object_triangles(rec, tris, nullptr, false); }))
+      float lo[3], hi[3];
+      triangles_box(buckets[i], lo, hi);
+      if (defer_transparent_object(rec, lo, hi,
+                                   [rec, tris = buckets[i]] { draw_object_triangles(rec, tris, nullptr, false); }))
         continue;
     }
     draw_object_triangles(rec, buckets[i], nullptr, selecting);
