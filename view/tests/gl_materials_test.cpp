@@ -298,6 +298,13 @@ TEST_F(GlMaterials, PlainColourWithoutMaterialsOrWithoutAMaterialOfItsOwn) {
   g_calls.clear();
   apply_object_display_material(steel.data(), plain);
   EXPECT_FLOAT_EQ(material(GL_DIFFUSE).at(0), 0.5f);
+  // A primitive (a VRML Box's record) takes its material as a face set does.
+  std::vector<int32_t> box(static_cast<std::size_t>(get_header_length_for_subtype(PRIMIT)) + 4, 0);
+  init_record(box.data(), NODE, PRIMIT);
+  set_record_material_name(box.data(), "steel");
+  g_calls.clear();
+  apply_object_display_material(box.data(), plain);
+  EXPECT_FLOAT_EQ(material(GL_DIFFUSE).at(0), 0.5f);
 }
 
 TEST_F(GlMaterials, NineLightsSetEightAndNameTheNinthOnce) {
