@@ -3,17 +3,22 @@
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <new>
 
 #include "core/alloc.h"
+#include "core/entity.h"
 #include "core/records.h"
 #include "mesh/mesh_context.h"
+#include "mesh/tricolour.h"
 #include "mesh/triangles.h"
 #include "view/scene.h"
 
@@ -109,6 +114,13 @@ void delete_doomed() {
 bool build(Entry& e, int32_t* group, MeshContext* ctx, const GroupObjects& objects) {
   auto buckets = group_object_triangles(group, ctx, objects);
   std::vector<MeshBufferRange> ranges = mesh_buffer_ranges(buckets);
+  bool coloured = false;
+  for (MeshBufferRange& r : ranges) {
+    const int32_t* rec = r.slot < 0 ? group : objects.by_set[static_cast<std::size_t>(r.slot)].second;
+    r.coloured = triangles_carry_colours(buckets[static_cast<std::size_t>(r.slot + 1)], rec);
+    coloured = coloured || r.coloured;
+  }
+  const int stride = coloured ? kMeshBufferColouredStride : kMeshBufferStride;
   const std::size_t indices = ranges.empty() ? 0 : static_cast<std::size_t>(ranges.back().first + ranges.back().count);
   e.tri_count = ctx->tri_count;
   e.built = true;
@@ -153,8 +165,8 @@ bool build(Entry& e, int32_t* group, MeshContext* ctx, const GroupObjects& objec
     vertices = mesh_buffer_index(buckets, ranges, static_cast<uint32_t*>(out));
   });
   buckets = {};
-  ok = ok && load(GL_ARRAY_BUFFER, names[0], vertices.size() * kMeshBufferStride * sizeof(float),
-                  [&](void* out) { mesh_buffer_fill(vertices, static_cast<float*>(out)); });
+  ok = ok && load(GL_ARRAY_BUFFER, names[0], vertices.size() * static_cast<std::size_t>(stride) * sizeof(float),
+                  [&](void* out) { mesh_buffer_fill(vertices, static_cast<float*>(out), coloured); });
   if (!ok) {
     g_gl.del(2, names);
     return false;
@@ -162,6 +174,7 @@ bool build(Entry& e, int32_t* group, MeshContext* ctx, const GroupObjects& objec
   e.buffer.name = names[0];
   e.buffer.elements = names[1];
   e.buffer.ranges = std::move(ranges);
+  e.buffer.coloured = coloured;
   return true;
 }
 
@@ -179,6 +192,21 @@ void triangle_draw_normal(const TopoTriangle* t, float n[3]) {
   n[0] = u[1] * w[2] - u[2] * w[1];
   n[1] = u[2] * w[0] - u[0] * w[2];
   n[2] = u[0] * w[1] - u[1] * w[0];
+}
+
+void triangles_box(const std::vector<const TopoTriangle*>& tris, float lo[3], float hi[3]) {
+  for (int a = 0; a < 3; ++a) {
+    lo[a] = FLT_MAX;
+    hi[a] = -FLT_MAX;
+  }
+  for (const TopoTriangle* t : tris)
+    for (const MeshVertex* v : t->v) {
+      const float p[3] = {v->x, v->y, v->z};
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], p[a]);
+        hi[a] = std::max(hi[a], p[a]);
+      }
+    }
 }
 
 std::vector<MeshBufferRange> mesh_buffer_ranges(const std::vector<std::vector<const TopoTriangle*>>& buckets) {
@@ -258,7 +286,28 @@ std::vector<MeshVertexSource> mesh_buffer_index(const std::vector<std::vector<co
       r.lo[a] = FLT_MAX;
       r.hi[a] = -FLT_MAX;
     }
+    const auto grow = [&r](const MeshVertex* v) {
+      const float p[3] = {v->x, v->y, v->z};
+      for (int a = 0; a < 3; ++a) {
+        r.lo[a] = std::min(r.lo[a], p[a]);
+        r.hi[a] = std::max(r.hi[a], p[a]);
+      }
+    };
     for (const TopoTriangle* t : tris) {
+      if (r.coloured) {
+        // Three vertices of its own, each with its corner's colour.
+        for (int k = 0; k < 3; ++k) {
+          const MeshVertex* v = t->v[k];
+          out[k] = static_cast<uint32_t>(vertices.size());
+          vertices.push_back({v, t, k});
+          last.push_back(true);
+          grow(v);
+          least = std::min(least, out[k]);
+          greatest = std::max(greatest, out[k]);
+        }
+        out += 3;
+        continue;
+      }
       uint32_t n[3];
       for (int k = 0; k < 3; ++k) {
         const MeshVertex* v = t->v[k];
@@ -268,11 +317,7 @@ std::vector<MeshVertexSource> mesh_buffer_index(const std::vector<std::vector<co
           vertices.push_back({v, t});
           last.push_back(false);
         }
-        const float p[3] = {v->x, v->y, v->z};
-        for (int a = 0; a < 3; ++a) {
-          r.lo[a] = std::min(r.lo[a], p[a]);
-          r.hi[a] = std::max(r.hi[a], p[a]);
-        }
+        grow(v);
       }
       // The last corner, else the first, else the second; else a vertex of its own.
       int k = 2;
@@ -300,16 +345,60 @@ std::vector<MeshVertexSource> mesh_buffer_index(const std::vector<std::vector<co
   return vertices;
 }
 
-void mesh_buffer_fill(const std::vector<MeshVertexSource>& vertices, float* out) {
+bool triangles_carry_colours(const std::vector<const TopoTriangle*>& tris, const int32_t* rec) {
+  constexpr uint32_t kMask = 0xFFFFFF00u;
+  // Words that are no colour of the triangle's own: the initial word and the
+  // grey of filled gaps; and colours within one step of the record's colour,
+  // of the colour of records without one (what a triangle made from a plain
+  // FACE record takes) or of white (what the readers give triangles without
+  // colours); the float and byte forms round apart.
+  const uint32_t initial = TOPTRI_DEFAULT_RGB & kMask, gap_grey = 0x7f7f7f00u;
+  int plain[3][3] = {{0, 0, 0}, {0, 0, 0}, {255, 255, 255}};
+  for (int which = 0; which < 2; ++which) {
+    float rgb[3];
+    entity_get_color(which == 0 ? rec : nullptr, rgb);
+    for (int k = 0; k < 3; ++k) plain[which][k] = static_cast<int>(std::lround(std::clamp(rgb[k], 0.0f, 1.0f) * 255.0f));
+  }
+  const auto own_colour = [&](uint32_t w) {
+    if ((w & kMask) == initial || (w & kMask) == gap_grey) return false;
+    int c[3];
+    rgb_unpack(w, &c[0], &c[1], &c[2]);
+    for (const auto& p : plain)
+      if (std::abs(c[0] - p[0]) <= 1 && std::abs(c[1] - p[1]) <= 1 && std::abs(c[2] - p[2]) <= 1) return false;
+    return true;
+  };
+  return tbb::parallel_reduce(
+      tbb::blocked_range<std::size_t>(0, tris.size(), 4096), false,
+      [&](const tbb::blocked_range<std::size_t>& span, bool found) {
+        for (std::size_t i = span.begin(); i != span.end() && !found; ++i)
+          for (const uint32_t w : toptri_rgb(tris[i]))
+            if (own_colour(w)) found = true;
+        return found;
+      },
+      [](bool a, bool b) { return a || b; });
+}
+
+void mesh_buffer_fill(const std::vector<MeshVertexSource>& vertices, float* out, bool coloured) {
+  const std::size_t stride = coloured ? kMeshBufferColouredStride : kMeshBufferStride;
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, vertices.size(), 1024),
                     [&](const tbb::blocked_range<std::size_t>& span) {
                       for (std::size_t i = span.begin(); i != span.end(); ++i) {
                         const MeshVertexSource& s = vertices[i];
-                        float* p = out + i * kMeshBufferStride;
+                        float* p = out + i * stride;
                         p[0] = s.at->x;
                         p[1] = s.at->y;
                         p[2] = s.at->z;
                         triangle_draw_normal(s.face, p + 3);
+                        if (!coloured) continue;
+                        unsigned char c[4] = {255, 255, 255, 255};
+                        if (s.corner >= 0) {
+                          int r = 255, g = 255, b = 255;
+                          rgb_unpack(toptri_rgb(s.face)[s.corner], &r, &g, &b);
+                          c[0] = static_cast<unsigned char>(r);
+                          c[1] = static_cast<unsigned char>(g);
+                          c[2] = static_cast<unsigned char>(b);
+                        }
+                        std::memcpy(p + 6, c, sizeof c);
                       }
                     });
 }
@@ -332,6 +421,7 @@ const MeshBuffer* mesh_group_buffer(int32_t* group, MeshContext* ctx, const Grou
 
 namespace {
 GLint g_shading = GL_SMOOTH;  // the shading before bind_mesh_buffer
+bool g_bound_coloured = false;  // the bound buffer has colours
 }  // namespace
 
 void bind_mesh_buffer(const MeshBuffer& b) {
@@ -339,15 +429,18 @@ void bind_mesh_buffer(const MeshBuffer& b) {
   g_gl.bind(GL_ELEMENT_ARRAY_BUFFER, b.elements);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
-  const GLsizei stride = kMeshBufferStride * sizeof(float);
+  const GLsizei stride = (b.coloured ? kMeshBufferColouredStride : kMeshBufferStride) * sizeof(float);
   glVertexPointer(3, GL_FLOAT, stride, nullptr);
   glNormalPointer(GL_FLOAT, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+  g_bound_coloured = b.coloured;
+  if (b.coloured) glColorPointer(4, GL_UNSIGNED_BYTE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
   // Each triangle takes the colour of its last vertex, the one with its normal.
   glGetIntegerv(GL_SHADE_MODEL, &g_shading);
   glShadeModel(GL_FLAT);
 }
 
 void unbind_mesh_buffer() {
+  g_bound_coloured = false;
   glShadeModel(static_cast<GLenum>(g_shading));
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
@@ -356,9 +449,23 @@ void unbind_mesh_buffer() {
 }
 
 void draw_mesh_buffer_range(const MeshBufferRange& r, unsigned mode) {
-  if (r.count > 0)
-    glDrawRangeElements(mode, r.least, r.greatest, r.count, GL_UNSIGNED_INT,
-                        reinterpret_cast<const void*>(static_cast<std::size_t>(r.first) * sizeof(uint32_t)));
+  if (r.count <= 0) return;
+  bool colours = false;
+  if (g_bound_coloured && r.coloured && mode == GL_TRIANGLES) {
+    GLint polygon_mode[2] = {GL_FILL, GL_FILL};
+    glGetIntegerv(GL_POLYGON_MODE, polygon_mode);
+    colours = polygon_mode[0] == GL_FILL;
+  }
+  if (colours) {
+    glEnableClientState(GL_COLOR_ARRAY);
+    glShadeModel(GL_SMOOTH);
+  }
+  glDrawRangeElements(mode, r.least, r.greatest, r.count, GL_UNSIGNED_INT,
+                      reinterpret_cast<const void*>(static_cast<std::size_t>(r.first) * sizeof(uint32_t)));
+  if (colours) {
+    glDisableClientState(GL_COLOR_ARRAY);
+    glShadeModel(GL_FLAT);
+  }
 }
 
 void mesh_buffers_forget(int32_t* rec) {

@@ -26,9 +26,11 @@
 #include "view/clip_state.h"
 #include "view/curve_display.h"
 #include "view/display_values.h"
+#include "view/gl_materials.h"
 #include "view/gl_windows.h"
 #include "view/mesh_buffers.h"
 #include "view/repair_colours.h"
+#include "view/scene_lights.h"
 #include "view/surface_display.h"
 #include "view/view_camera.h"
 
@@ -295,7 +297,8 @@ void draw_object_triangles(const int32_t* rec, const std::vector<const TopoTrian
   const bool wire = !selecting && (flags & DRAW_WIREFRAME);
   static const RgbColour kMarked{1.0f, 1.0f, 0.0f};
   const RgbColour& front = marked ? kMarked : d.front;
-  glColor3f(front[0], front[1], front[2]);
+  // Its material; the marked and the repair colours before it.
+  apply_object_display_material(marked || repair ? nullptr : rec, front.data());
   // Box mode, and during a view drag (fast drawing): the object's box outline.
   if ((g_box_mode || scene_fast_drawing) && !selecting) {
     float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
@@ -408,6 +411,13 @@ void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting) {
       int32_t* rec = r.slot < 0 ? group : objects.by_set[static_cast<std::size_t>(r.slot)].second;
       if (!record_drawn(rec)) continue;
       if (selecting) glLoadName(record_gl_name(rec));
+      if (!selecting && object_drawn_transparent(rec) &&
+          defer_transparent_object(rec, r.lo, r.hi, [b, rec, r] {
+            bind_mesh_buffer(*b);
+            draw_object_triangles(rec, kNone, &r, false);
+            unbind_mesh_buffer();
+          }))
+        continue;
       draw_object_triangles(rec, kNone, &r, selecting);
     }
     unbind_mesh_buffer();
@@ -418,6 +428,13 @@ void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting) {
     int32_t* rec = i == 0 ? group : objects.by_set[i - 1].second;
     if (buckets[i].empty() || !record_drawn(rec)) continue;
     if (selecting) glLoadName(record_gl_name(rec));
+    if (!selecting && !repair && object_drawn_transparent(rec)) {
+      float lo[3], hi[3];
+      triangles_box(buckets[i], lo, hi);
+      if (defer_transparent_object(rec, lo, hi,
+                                   [rec, tris = buckets[i]] { draw_object_triangles(rec, tris, nullptr, false); }))
+        continue;
+    }
     draw_object_triangles(rec, buckets[i], nullptr, selecting);
   }
 }
@@ -813,18 +830,22 @@ int draw_scene(int /*which*/) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!scissor) glDisable(GL_SCISSOR_TEST);
 
-  // A head light along the pane's view direction.
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  const auto& eye_light = g_panes.eye_light[g_panes.active_pane];
-  const GLfloat light_dir[4] = {eye_light[0], eye_light[1], eye_light[2], 0.0f};
-  const GLfloat white[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+  // The scene's lights, else a head light along the pane's view direction;
+  // the materials as the model defines them.
+  sync_materials_with_model();
   const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
-  glLightfv(GL_LIGHT0, GL_POSITION, light_dir);
-  glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  if (apply_scene_lights(model_buffer) == 0) {
+    glPushMatrix();
+    glLoadIdentity();
+    const auto& eye_light = g_panes.eye_light[g_panes.active_pane];
+    const GLfloat light_dir[4] = {eye_light[0], eye_light[1], eye_light[2], 0.0f};
+    const GLfloat white[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, light_dir);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+    glPopMatrix();
+  }
   glEnable(GL_LIGHT0);
   glEnable(GL_LIGHTING);
   glEnable(GL_NORMALIZE);
@@ -842,9 +863,14 @@ int draw_scene(int /*which*/) {
     planes = clip_equations(clip);
     for (const ClipEquation& c : planes) enable_clip_plane(c, false);
   }
+  begin_transparent_objects();
   if (!selecting || !pick_meshes_on_cpu)
     for_each_mesh_group([&](int32_t* g, MeshContext* ctx) { draw_mesh_group(g, ctx, selecting); });
   draw_model_surfaces(selecting, g_box_mode || scene_fast_drawing, g_blink ? g_record_filter : nullptr);
+  // Transparent objects after all others, back to front, blended; then the
+  // plain colour's material for what follows.
+  draw_transparent_objects();
+  apply_plain_material(display_values().front.data());
   draw_model_curves(selecting, g_blink ? g_record_filter : nullptr);
   if (clipping) {
     if (!selecting) draw_clipped_parts(planes);

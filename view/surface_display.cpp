@@ -29,6 +29,7 @@
 #include "model/ops/surface_triangulate.h"
 #include "view/display_lists.h"
 #include "view/display_values.h"
+#include "view/gl_materials.h"
 #include "view/mesh_buffers.h"
 #include "view/redraw.h"
 #include "view/scene.h"
@@ -495,6 +496,18 @@ void name_failure(Entry& e, const int32_t* s) {
   SetStatusText(text.c_str());
 }
 
+// The surface's material; without one, its record's colour (the display
+// front colour when it has none).
+void apply_surface_material(const int32_t* object) {
+  float rgb[3];
+  if (!object || !entity_get_color(object, rgb)) {
+    const RgbColour& f = display_values().front;
+    std::copy(f.begin(), f.end(), rgb);
+  }
+  apply_object_display_material(object, rgb);
+}
+
+
 void draw_one(Entry& e, const int32_t* s, const int32_t* trim, bool selecting, bool box_mode, bool marked) {
   const int flags = entity_get_draw_flags(s, 0);
   const bool shaded = selecting || (flags & DRAW_SHADED) || !(flags & DRAW_WIREFRAME);
@@ -505,7 +518,7 @@ void draw_one(Entry& e, const int32_t* s, const int32_t* trim, bool selecting, b
   } else if (marked) {
     glColor3f(1.0f, 1.0f, 0.0f);
   } else {
-    apply_object_display_material(s);
+    apply_surface_material(s);
   }
   const bool failed = e.tris.failed;
   if (failed) {
@@ -599,14 +612,6 @@ SurfaceTriangles surface_display_triangles(const int32_t* surface, const int32_t
 SurfaceGlCalls& surface_gl_calls() { return g_calls; }
 void surface_gl_calls_reset() { g_calls = kGlCalls; }
 
-void apply_object_display_material(const int32_t* object) {
-  float rgb[3];
-  if (!object || !entity_get_color(object, rgb)) {
-    const RgbColour& f = display_values().front;
-    std::copy(f.begin(), f.end(), rgb);
-  }
-  glColor3f(rgb[0], rgb[1], rgb[2]);
-}
 
 void update_surface_displays() {
   update_entries();

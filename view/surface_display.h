@@ -58,10 +58,6 @@ SurfaceGlCalls& surface_gl_calls();
 // Back to the GL's own calls.
 void surface_gl_calls_reset();
 
-// The object's colour or material before its buffer is drawn: the record's
-// colour where it has one, else the display front colour.
-void apply_object_display_material(const int32_t* object);
-
 // Brings the buffers of every shown surface up to date (the stale ones made on
 // all cores) and draws them, lit on both sides, as their draw flags and the
 // box mode ask; in a

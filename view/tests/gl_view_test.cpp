@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,7 @@
 #include "view/display_strings.h"
 #include "view/display_values.h"
 #include "view/gl_visuals.h"
+#include "view/gl_materials.h"
 #include "view/gl_windows.h"
 #include "view/overlays.h"
 #include "view/redraw.h"
@@ -1470,6 +1472,61 @@ TEST_F(GlView, TheSceneIsClearedToTheBackgroundAndAModelDrawnShaded) {
   EXPECT_GT(boxed, 50);
   EXPECT_LT(boxed * 4, shaded);
 
+  free_contexts(model_buffer);
+  model_block_init();
+  temp_files_reset();
+  fs::remove_all(tmp);
+}
+
+// A VRML face set's blue corners are drawn blue (and the saved picture of
+// the view comes back after a clear); a transparent green square over a red
+// one is blended with it in the second pass.
+TEST_F(GlView, CornerColoursAndATransparentMaterialReachThePicture) {
+  const fs::path tmp = fs::temp_directory_path() / ("gl_view_colours" + std::to_string(::getpid()));
+  fs::create_directories(tmp);
+  ASSERT_TRUE(temp_dir_set(tmp));
+  const auto show = [&](const std::string& shapes) {
+    free_contexts(model_buffer);
+    model_block_init();
+    const fs::path file = tmp / "shapes.wrl";
+    std::ofstream(file) << "#VRML V2.0 utf8\n" << shapes;
+    int result = 0;
+    std::string short_name, base_name;
+    int32_t* records = nullptr;
+    if (!processfile(file, &result, &short_name, &base_name, &records)) return Rgb{};
+    if (!merge_input_into_model(0, result, nullptr, short_name, base_name, "", "", work_buffer)) return Rgb{};
+    pane_fit_camera(0, nullptr, 0);
+    draw_once();
+    glReadBuffer(GL_BACK);
+    return pixel(w() / 2, h() / 2);
+  };
+  const std::string square = "coord Coordinate { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] } coordIndex [ 0 1 2 3 -1 ]";
+  const Rgb blue = show("Shape { appearance Appearance { material Material { diffuseColor 1 1 1 } } geometry "
+                        "IndexedFaceSet { " + square + " color Color { color [ 0 0 1 ] } colorPerVertex TRUE "
+                        "colorIndex [ 0 0 0 0 -1 ] } }\n");
+  EXPECT_GT(blue[2], 60) << blue[0] << " " << blue[1] << " " << blue[2];
+  EXPECT_LT(blue[0], 30);
+  EXPECT_LT(blue[1], 30);
+  // The picture saved, cleared away and drawn back.
+  ASSERT_EQ(save_view_background(1), 1);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(pixel(w() / 2, h() / 2), (Rgb{0, 0, 0}));
+  ASSERT_EQ(restore_view_background(), 1);
+  EXPECT_EQ(pixel(w() / 2, h() / 2), blue);
+  free_view_background();
+  EXPECT_EQ(restore_view_background(), 0);
+  const std::string red = "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } geometry "
+                          "IndexedFaceSet { " + square + " } }\n";
+  const Rgb opaque = show(red);
+  EXPECT_GT(opaque[0], 60);
+  EXPECT_LT(opaque[1], 30);
+  const Rgb blended = show(red + "Transform { translation 0 0 0.01 children [ Shape { appearance Appearance { "
+                               "material Material { diffuseColor 0 1 0 transparency 0.5 } } geometry "
+                               "IndexedFaceSet { " + square + " } } ] }\n");
+  EXPECT_GT(blended[0], 20) << blended[0] << " " << blended[1] << " " << blended[2];
+  EXPECT_GT(blended[1], 20);
+  EXPECT_LT(blended[0], opaque[0]);
   free_contexts(model_buffer);
   model_block_init();
   temp_files_reset();

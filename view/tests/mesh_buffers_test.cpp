@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "mesh/tests/mesh_test_util.h"
+#include "core/entity.h"
+#include "core/records.h"
+#include "mesh/tricolour.h"
 #include "mesh/triangles.h"
 
 namespace view_mesh_buffers_test {
@@ -147,6 +150,76 @@ TEST_F(MeshBuffersTest, EachTriangleEndsOnAVertexOfItsOwnWithItsNormalAndTheSame
   float n[3];
   triangle_draw_normal(unset, n);
   EXPECT_TRUE(n[0] != 0.0f || n[1] != 0.0f || n[2] != 0.0f);
+}
+
+
+// Corner colours (a VRML face set's colours per vertex) give a coloured
+// range: three vertices of its own per triangle, each with its corner's
+// colour bytes; an object whose corners hold only its own colour or the
+// initial word stays plain and shares its corners.
+TEST_F(MeshBuffersTest, CornerColoursReachTheBufferOfAColouredObjectOnly) {
+  const std::vector<TopoTriangle*> box = add_box(cube_box(0, 1));
+  ASSERT_EQ(box.size(), 12u);
+  build_topology();  // corners shared
+  const float grey[3] = {0.25f, 0.25f, 0.25f};
+  // Object 0: red and blue corners on one triangle; object 1: initial words
+  // only; object 2: every corner its record's colour.
+  const float corners[3][3] = {{1, 0, 0}, {0, 0, 1}, {0, 0, 1}};
+  toptri_set_corner_colors(box[0], corners);
+  const float own[3][3] = {{0.25f, 0.25f, 0.25f}, {0.25f, 0.25f, 0.25f}, {0.25f, 0.25f, 0.25f}};
+  for (int i = 8; i < 12; ++i) toptri_set_corner_colors(box[static_cast<std::size_t>(i)], own);
+  std::vector<int32_t> rec(static_cast<std::size_t>(get_header_length_for_subtype(ICSURF)) + 4, 0);
+  init_record(rec.data(), NODE, ICSURF);
+  entity_set_color(rec.data(), grey);
+  Buckets buckets(4);
+  for (std::size_t i = 0; i < 12; ++i) buckets[1 + i / 4].push_back(box[i]);
+  EXPECT_TRUE(triangles_carry_colours(buckets[1], rec.data()));
+  EXPECT_FALSE(triangles_carry_colours(buckets[2], rec.data()));
+  EXPECT_FALSE(triangles_carry_colours(buckets[3], rec.data()));
+  EXPECT_TRUE(triangles_carry_colours(buckets[3], nullptr));  // not the colour of records without one
+  // No colours of their own: that colour (a plain FACE record's), the grey
+  // of filled gaps and white.
+  float none[3];
+  entity_get_color(nullptr, none);
+  const float plain[3][3] = {{none[0], none[1], none[2]}, {none[0], none[1], none[2]}, {none[0], none[1], none[2]}};
+  const float gap[3][3] = {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}};
+  const float white[3][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+  toptri_set_corner_colors(box[4], plain);
+  toptri_set_corner_colors(box[5], gap);
+  toptri_set_corner_colors(box[6], white);
+  EXPECT_FALSE(triangles_carry_colours(buckets[2], rec.data()));
+  EXPECT_FALSE(triangles_carry_colours(buckets[2], nullptr));
+
+  std::vector<MeshBufferRange> ranges = mesh_buffer_ranges(buckets);
+  ASSERT_EQ(ranges.size(), 3u);
+  ranges[0].coloured = true;
+  std::vector<uint32_t> indices(36);
+  const std::vector<MeshVertexSource> sources = mesh_buffer_index(buckets, ranges, indices.data());
+  std::vector<float> v(sources.size() * kMeshBufferColouredStride);
+  mesh_buffer_fill(sources, v.data(), true);
+  // The coloured object: its own 12 vertices in corner order.
+  for (std::size_t i = 0; i < 4; ++i)
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t n = indices[3 * i + static_cast<std::size_t>(k)];
+      EXPECT_EQ(n, 3 * i + static_cast<std::size_t>(k));
+      const float* p = v.data() + std::size_t{n} * kMeshBufferColouredStride;
+      EXPECT_EQ(p[0], box[i]->v[k]->x);
+      unsigned char c[4];
+      std::memcpy(c, p + 6, 4);
+      int r = 0, g = 0, b = 0;
+      rgb_unpack(toptri_rgb(box[i])[k], &r, &g, &b);
+      EXPECT_EQ(c[0], r);
+      EXPECT_EQ(c[2], b);
+      EXPECT_EQ(c[3], 255);
+      if (i == 0) {  // red, then blue corners
+        EXPECT_EQ(c[0], k == 0 ? 255 : 0) << k;
+        EXPECT_EQ(c[2], k == 0 ? 0 : 255) << k;
+      }
+    }
+  EXPECT_EQ(ranges[0].least, 0u);
+  EXPECT_EQ(ranges[0].greatest, 11u);
+  // The plain objects share corners: fewer than three vertices a triangle.
+  EXPECT_LT(sources.size(), 12u + 3 * 8);
 }
 
 }  // namespace
