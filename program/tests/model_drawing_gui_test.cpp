@@ -155,7 +155,9 @@ TEST_F(ModelDrawingGui, ASaddleIsShadedFittedDrawnAsPatchLinesAndPicked) {
 
   // The wireframe button (the first of the three display buttons): the
   // patch lines, far fewer pixels than the filled surface, over its extent.
-  click_at(528, 58);
+  int fx = 0, fy = 0, fw = 0, fh = 0;
+  ASSERT_TRUE(g_x->geometry(frame, fx, fy, fw, fh));
+  click_at(fx + 528, fy + 38);
   shot("2-wireframe");
   const Drawn lines = drawn_where(g_x->settled_screenshot(10), pinkish);
   EXPECT_GT(lines.count, 500);
@@ -164,7 +166,7 @@ TEST_F(ModelDrawingGui, ASaddleIsShadedFittedDrawnAsPatchLinesAndPicked) {
 
   // Shaded again, a click on the surface selects its tree item: the row of
   // "1. saddle" takes the selection's colour from "All".
-  click_at(552, 58);
+  click_at(fx + 552, fy + 38);
   const Shot before = g_x->settled_screenshot(10);
   const auto selected_pixels = [](const Shot& s, int row_y) {
     int n = 0;
@@ -175,11 +177,11 @@ TEST_F(ModelDrawingGui, ASaddleIsShadedFittedDrawnAsPatchLinesAndPicked) {
       }
     return n;
   };
-  const int row1_before = selected_pixels(before, 127);
+  const int row1_before = selected_pixels(before, fy + 107);
   click_at(fitted.cx(), fitted.cy());
   shot("3-picked");
   const Shot after = g_x->settled_screenshot(10);
-  EXPECT_GT(selected_pixels(after, 127), row1_before + 200) << run->log();
+  EXPECT_GT(selected_pixels(after, fy + 107), row1_before + 200) << run->log();
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }
 
