@@ -1772,15 +1772,24 @@ int tree_collect_at_points(TreeNode* node, const float* boxes, const float* poin
     // corners looked up among the grid cells of the points that reach it.
     std::vector<std::vector<PointHit>> found(leaf_count);
     tbb::parallel_for(Range(0, leaf_count, 1), [&](const Range& rg) {
-      std::vector<std::pair<uint64_t, uint32_t>> near;  // grid key, point
+      // The points' grid keys in an open table (a free slot's point is none).
+      std::vector<std::pair<uint64_t, uint32_t>> near;
       for (std::size_t l = rg.begin(); l != rg.end(); ++l) {
         if (point_at[l] == point_at[l + 1]) continue;
-        near.clear();
+        std::size_t filed = 0;
+        for (std::size_t i = point_at[l]; i < point_at[l + 1]; ++i)
+          filed += key_at[leaf_points[i] + 1] - key_at[leaf_points[i]];
+        std::size_t mask = 15;
+        while (mask < 2 * filed) mask = 2 * mask + 1;
+        near.assign(mask + 1, {0, UINT32_MAX});
         for (std::size_t i = point_at[l]; i < point_at[l + 1]; ++i) {
           const uint32_t k = leaf_points[i];
-          for (std::size_t j = key_at[k]; j < key_at[k + 1]; ++j) near.emplace_back(keys[j], k);
+          for (std::size_t j = key_at[k]; j < key_at[k + 1]; ++j) {
+            std::size_t h = keys[j] & mask;
+            while (near[h].second != UINT32_MAX) h = (h + 1) & mask;
+            near[h] = {keys[j], k};
+          }
         }
-        std::sort(near.begin(), near.end());
         uint32_t place = 0;
         for (const TriCell* c = leaves[l]->tris; c; c = c->next, ++place) {
           TriRecord* r = c->tri;
@@ -1790,9 +1799,9 @@ int tree_collect_at_points(TreeNode* node, const float* boxes, const float* poin
             if (!v || !grid_cell(v->x, side, &x) || !grid_cell(v->y, side, &y) || !grid_cell(v->z, side, &z))
               continue;
             const uint64_t key = grid_key(x, y, z);
-            for (auto it = std::lower_bound(near.begin(), near.end(), std::pair<uint64_t, uint32_t>(key, 0));
-                 it != near.end() && it->first == key; ++it) {
-              const uint32_t k = it->second;
+            for (std::size_t h = key & mask; near[h].second != UINT32_MAX; h = (h + 1) & mask) {
+              if (near[h].first != key) continue;
+              const uint32_t k = near[h].second;
               if (points_equal_tol_v(v, points + 3 * std::size_t(k), 3) &&
                   overlaps(r->box, boxes + 6 * std::size_t(k), dims))
                 found[l].push_back({k, place, r});

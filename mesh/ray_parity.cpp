@@ -1,5 +1,7 @@
 #include "mesh/ray_parity.h"
 
+#include <oneapi/tbb/parallel_sort.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -326,7 +328,8 @@ void RayParityIndex::build(TreeNode* root) {
         if (c->tri) cells.emplace_back(c->tri, k);
     }
   }
-  std::sort(cells.begin(), cells.end(), [](const auto& x, const auto& y) {
+  // Pairs are unique: the order is the same on any number of cores.
+  tbb::parallel_sort(cells.begin(), cells.end(), [](const auto& x, const auto& y) {
     if (x.first != y.first) return std::less<const TriRecord*>()(x.first, y.first);
     return x.second < y.second;
   });
