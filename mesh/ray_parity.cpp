@@ -328,7 +328,7 @@ void RayParityIndex::build(TreeNode* root) {
         if (c->tri) cells.emplace_back(c->tri, k);
     }
   }
-  // Pairs are unique: the order is the same on any number of cores.
+  // Equal pairs are alike: the order is the same on any number of cores.
   tbb::parallel_sort(cells.begin(), cells.end(), [](const auto& x, const auto& y) {
     if (x.first != y.first) return std::less<const TriRecord*>()(x.first, y.first);
     return x.second < y.second;

@@ -106,11 +106,14 @@ bool link_triangles(MeshContext* ctx) {
 template <class Each>
 bool triangles_at_points(MeshContext* ctx, const std::vector<std::array<float, 3>>& pts, Each&& each) {
   const float reach = 2.0f * point_tolerance;
-  std::vector<float> boxes;
+  std::vector<float> flat, boxes;
+  flat.reserve(3 * pts.size());
   boxes.reserve(6 * pts.size());
-  for (const std::array<float, 3>& p : pts)
+  for (const std::array<float, 3>& p : pts) {
+    flat.insert(flat.end(), p.begin(), p.end());
     boxes.insert(boxes.end(), {p[0] - reach, p[1] - reach, p[2] - reach, p[0] + reach, p[1] + reach,
                                p[2] + reach});
+  }
   struct State {
     const std::vector<std::array<float, 3>>& pts;
     Each& each;
@@ -129,7 +132,7 @@ bool triangles_at_points(MeshContext* ctx, const std::vector<std::array<float, 3
     }
     return st.ok;
   };
-  if (!tree_collect_at_points(ctx->tree, boxes.data(), pts.data()->data(), pts.size(), take, &state, ctx))
+  if (!tree_collect_at_points(ctx->tree, boxes.data(), flat.data(), pts.size(), take, &state, ctx))
     return false;
   return state.ok;
 }
@@ -155,8 +158,8 @@ bool relinked_as_whole(MeshContext* ctx, const std::vector<TopoTriangle*>& face_
     }
     if (!whole) break;
   }
-  // Big leaves (a fan of triangles round one corner fills whole leaves) are
-  // read once for all the corners.
+  // Points too far out for one walk are collected one by one: big leaves
+  // (a fan round one corner fills whole leaves) through their corner index.
   const LocatorScope locator(ctx);
   const bool same = triangles_at_points(ctx, pts, [&](std::size_t k, const TopoTriangle* o) {
     for (const MeshVertex* w : o->v)
@@ -204,7 +207,7 @@ bool relink_new_face(MeshContext* ctx, int32_t face) {
       }
       if (!whole) break;
     }
-    const LocatorScope locator(ctx);
+    const LocatorScope locator(ctx);  // for points collected one by one
     if (local)
       local = triangles_at_points(ctx, pts, [&](std::size_t, TopoTriangle* o) {
                 if (seen.insert(o).second) weld.push_back(o);
