@@ -14,7 +14,11 @@
 #     Repair through the model's driver, as the program runs them (runs verify
 #     and repair: the stages open, verify_shells or repair_shells and their
 #     parts .kernel, .items, .groups and .status)
-# --runs picks among fill, meshmend, verify and repair (default all four);
+#   openbench --fill-gaps FILE: the file opened, Verify Shells with gaps,
+#     Fill Gap on every gap curve and Verify Shells again, as Fix Model >
+#     Fill Gaps runs them (run fillgaps: its stages and the peak)
+# --runs picks among fill, meshmend, verify, repair and fillgaps (default the
+# first four);
 # --probes is meshbench's (the way of the thin-shell probes).
 # and the INSERT-bomb DXF files of make_hostile.py (blocks nested 7 deep, ten
 # inserts each; one INSERT of 100000 x 100000 copies) and an old native file
@@ -114,6 +118,23 @@ for shape in $shapes; do
         ((status == 137)) && killed_at[$shape $run]=$n
       fi
     done
+    # openbench --fill-gaps: File > Open, Verify Shells with gaps, Fill Gap on
+    # every gap curve, Verify Shells again (its stages and peak).
+    if [[ " $runs " == *" fillgaps "* ]]; then
+      if [[ -n ${killed_at[$shape fillgaps]-} ]]; then
+        printf '%-11s %8s %-9s %-10s %9s %8s\n' "$shape" "$n" fillgaps "killed@${killed_at[$shape fillgaps]}" "-" "-" | tee -a "$out"
+      else
+        status=0
+        (timeout -s KILL "$limit" stdbuf -oL "$openbench" --fill-gaps "$model" >"$tmp/fg" 2>/dev/null) \
+          2>/dev/null || status=$?
+        peak=$(awk '$1=="peak_mb" {print $2}' "$tmp/fg")
+        awk -v s="$shape" -v n="$n" -v p="${peak:--}" '$1=="stage" {printf "%-11s %8s %-9s %-10s %9.3f %8s\n", s, n, "fillgaps", $2, $3, p}' "$tmp/fg" | tee -a "$out"
+        if ((status != 0)); then
+          printf '%-11s %8s %-9s %-10s %9s %8s\n' "$shape" "$n" fillgaps "$( ((status == 137)) && echo killed || echo "failed:$status")" "-" "-" | tee -a "$out"
+          ((status == 137)) && killed_at[$shape fillgaps]=$n
+        fi
+      fi
+    fi
     [[ " $runs " == *" meshmend "* ]] || { rm -f "$model"; continue; }
     # meshmend as Auto Repair starts it.
     size=$(model_size "$model")

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_reduce.h>
 
 #include "core/shell.h"
@@ -1637,6 +1638,219 @@ int tree_collect_at_point(TreeNode* node, const float* box, const float* p, TriC
       w.indexed = w.indexed && tol > 0.0f && std::fabs(double(p[a]) / side) <= kGridReach / 2;
   }
   return collect_point_walk(node, w, ctx) ? 1 : 0;
+}
+
+namespace {
+
+// The grid cells (of four tolerances) a point's reach (twice the tolerance)
+// meets: a corner within the tolerance of the point lies in one of them.
+// False when the point lies too far out for the grid.
+bool point_cells(const float* p, double side, std::vector<uint64_t>& keys) {
+  const double reach = side / 2.0;
+  int64_t lo[3], hi[3];
+  for (int a = 0; a < 3; ++a) {
+    const double qlo = std::floor((double(p[a]) - reach) / side);
+    const double qhi = std::floor((double(p[a]) + reach) / side);
+    if (!(std::fabs(qlo) <= kGridReach / 2) || !(std::fabs(qhi) <= kGridReach / 2)) return false;
+    lo[a] = static_cast<int64_t>(qlo);
+    hi[a] = static_cast<int64_t>(qhi);
+  }
+  for (int64_t x = lo[0]; x <= hi[0]; ++x)
+    for (int64_t y = lo[1]; y <= hi[1]; ++y)
+      for (int64_t z = lo[2]; z <= hi[2]; ++z) keys.push_back(grid_key(x, y, z));
+  return true;
+}
+
+// A record a point's collection takes in a leaf at the cell's place.
+struct PointHit {
+  uint32_t point;
+  uint32_t place;
+  TriRecord* rec;
+};
+
+// The collections one by one through tree_collect_at_point.
+bool collect_at_points_each(TreeNode* node, const float* boxes, const float* points, std::size_t n,
+                            PointTakeFn take, void* data, MeshContext* ctx) {
+  std::vector<TriRecord*> recs;
+  for (std::size_t k = 0; k < n; ++k) {
+    TriCell* near = nullptr;
+    ++ctx->visit_stamp;
+    const int ok = tree_collect_at_point(node, boxes + 6 * k, points + 3 * k, &near, nullptr, ctx);
+    recs.clear();
+    for (TriCell* c = near; c; c = c->next) recs.push_back(c->tri);
+    trilist_free(&near, ctx);
+    if (!ok) throw std::bad_alloc();
+    if (!take(data, k, recs.data(), recs.size())) break;
+  }
+  return true;
+}
+
+}  // namespace
+
+int tree_collect_at_points(TreeNode* node, const float* boxes, const float* points, std::size_t n,
+                           PointTakeFn take, void* data, MeshContext* ctx) {
+  if (n == 0) return 1;
+  using Range = tbb::blocked_range<std::size_t>;
+  try {
+    const float tol = point_tolerance;
+    bool gridded = node && tol > 0.0f && std::isfinite(tol) && n < UINT32_MAX;
+    const double side = 4.0 * double(tol);
+    // Each point's grid cells: keys[key_at[k] .. key_at[k + 1]).
+    std::vector<uint64_t> keys;
+    std::vector<std::size_t> key_at{0};
+    for (std::size_t k = 0; gridded && k < n; ++k) {
+      gridded = point_cells(points + 3 * k, side, keys);
+      key_at.push_back(keys.size());
+    }
+    if (!gridded) return collect_at_points_each(node, boxes, points, n, take, data, ctx) ? 1 : 0;
+    // The tree's nodes in the walk's order (left before right), with their
+    // children; leaf_of numbers the leaves in that order.
+    std::vector<TreeNode*> nodes{node};
+    std::vector<uint32_t> kids;  // two per node, UINT32_MAX for none
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+      TreeNode* nd = nodes[k];
+      for (TreeNode* c : {nd->left, nd->right}) {
+        kids.push_back(nd->left && c ? static_cast<uint32_t>(nodes.size()) : UINT32_MAX);
+        if (nd->left && c) nodes.push_back(c);
+      }
+    }
+    std::vector<uint32_t> leaf_of(nodes.size(), UINT32_MAX);
+    std::vector<TreeNode*> leaves;
+    {
+      std::vector<uint32_t> stack{0};
+      while (!stack.empty()) {
+        const uint32_t at = stack.back();
+        stack.pop_back();
+        if (!nodes[at]->left) {
+          leaf_of[at] = static_cast<uint32_t>(leaves.size());
+          leaves.push_back(nodes[at]);
+          continue;
+        }
+        for (int side_k = 1; side_k >= 0; --side_k)
+          if (kids[2 * at + side_k] != UINT32_MAX) stack.push_back(kids[2 * at + side_k]);
+      }
+    }
+    const auto leaf_count = static_cast<uint32_t>(leaves.size());
+    // The leaves each point's walk reaches: every box from the root down
+    // meets the point's box. In blocks of points on all cores.
+    const uint32_t dims = ctx->dims;
+    constexpr std::size_t kBlock = 1024;
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> reach((n + kBlock - 1) / kBlock);  // leaf, point
+    tbb::parallel_for(Range(0, reach.size()), [&](const Range& rg) {
+      std::vector<uint32_t> stack;
+      for (std::size_t b = rg.begin(); b != rg.end(); ++b)
+        for (std::size_t k = b * kBlock; k < std::min(n, (b + 1) * kBlock); ++k) {
+          const float* box = boxes + 6 * k;
+          stack.assign(1, 0);
+          while (!stack.empty()) {
+            const uint32_t at = stack.back();
+            stack.pop_back();
+            if (!overlaps(nodes[at]->box, box, dims)) continue;
+            if (leaf_of[at] != UINT32_MAX) {
+              reach[b].emplace_back(leaf_of[at], static_cast<uint32_t>(k));
+              continue;
+            }
+            for (int side_k = 1; side_k >= 0; --side_k)
+              if (kids[2 * at + side_k] != UINT32_MAX) stack.push_back(kids[2 * at + side_k]);
+          }
+        }
+    });
+    // By leaf, each leaf's points in order.
+    std::vector<std::size_t> point_at(leaf_count + 1, 0);
+    for (const auto& r : reach)
+      for (const auto& lp : r) ++point_at[lp.first + 1];
+    for (std::size_t l = 0; l < leaf_count; ++l) point_at[l + 1] += point_at[l];
+    std::vector<uint32_t> leaf_points(point_at[leaf_count]);
+    {
+      std::vector<std::size_t> at(point_at.begin(), point_at.end() - 1);
+      for (auto& r : reach) {
+        for (const auto& lp : r) leaf_points[at[lp.first]++] = lp.second;
+        std::vector<std::pair<uint32_t, uint32_t>>().swap(r);
+      }
+    }
+    // Each reached leaf's takes, its cells in order, on all cores: its
+    // corners looked up among the grid cells of the points that reach it.
+    std::vector<std::vector<PointHit>> found(leaf_count);
+    tbb::parallel_for(Range(0, leaf_count, 1), [&](const Range& rg) {
+      // The points' grid keys in an open table (a free slot's point is none).
+      std::vector<std::pair<uint64_t, uint32_t>> near;
+      for (std::size_t l = rg.begin(); l != rg.end(); ++l) {
+        if (point_at[l] == point_at[l + 1]) continue;
+        std::size_t filed = 0;
+        for (std::size_t i = point_at[l]; i < point_at[l + 1]; ++i)
+          filed += key_at[leaf_points[i] + 1] - key_at[leaf_points[i]];
+        std::size_t mask = 15;
+        while (mask < 2 * filed) mask = 2 * mask + 1;
+        near.assign(mask + 1, {0, UINT32_MAX});
+        for (std::size_t i = point_at[l]; i < point_at[l + 1]; ++i) {
+          const uint32_t k = leaf_points[i];
+          for (std::size_t j = key_at[k]; j < key_at[k + 1]; ++j) {
+            std::size_t h = keys[j] & mask;
+            while (near[h].second != UINT32_MAX) h = (h + 1) & mask;
+            near[h] = {keys[j], k};
+          }
+        }
+        uint32_t place = 0;
+        for (const TriCell* c = leaves[l]->tris; c; c = c->next, ++place) {
+          TriRecord* r = c->tri;
+          if (!r || !r->topo) continue;
+          for (const MeshVertex* v : r->topo->v) {
+            int64_t x, y, z;
+            if (!v || !grid_cell(v->x, side, &x) || !grid_cell(v->y, side, &y) || !grid_cell(v->z, side, &z))
+              continue;
+            const uint64_t key = grid_key(x, y, z);
+            for (std::size_t h = key & mask; near[h].second != UINT32_MAX; h = (h + 1) & mask) {
+              if (near[h].first != key) continue;
+              const uint32_t k = near[h].second;
+              if (points_equal_tol_v(v, points + 3 * std::size_t(k), 3) &&
+                  overlaps(r->box, boxes + 6 * std::size_t(k), dims))
+                found[l].push_back({k, place, r});
+            }
+          }
+        }
+      }
+    });
+    // By point, each point's in the walk's order (leaf, then place).
+    struct Take {
+      uint64_t order;
+      TriRecord* rec;
+    };
+    std::vector<std::size_t> first(n + 1, 0);
+    for (const std::vector<PointHit>& f : found)
+      for (const PointHit& h : f) ++first[h.point + 1];
+    for (std::size_t k = 0; k < n; ++k) first[k + 1] += first[k];
+    std::vector<Take> takes(first[n]);
+    {
+      std::vector<std::size_t> at(first.begin(), first.end() - 1);
+      for (std::size_t l = 0; l < found.size(); ++l) {
+        for (const PointHit& h : found[l]) takes[at[h.point]++] = {(uint64_t(l) << 32) | h.place, h.rec};
+        std::vector<PointHit>().swap(found[l]);
+      }
+    }
+    std::vector<TriRecord*> recs;
+    for (std::size_t k = 0; k < n; ++k) {
+      // Each record once, at its first cell in the walk; the newest taken
+      // first, as a collection lists them.
+      const auto from = takes.begin() + static_cast<std::ptrdiff_t>(first[k]);
+      const auto to = takes.begin() + static_cast<std::ptrdiff_t>(first[k + 1]);
+      std::sort(from, to, [](const Take& a, const Take& b) {
+        if (a.rec != b.rec) return std::less<const TriRecord*>()(a.rec, b.rec);
+        return a.order < b.order;
+      });
+      const auto end = std::unique(from, to, [](const Take& a, const Take& b) { return a.rec == b.rec; });
+      std::sort(from, end, [](const Take& a, const Take& b) { return a.order > b.order; });
+      recs.clear();
+      ++ctx->visit_stamp;
+      for (auto it = from; it != end; ++it) {
+        it->rec->stamp = ctx->visit_stamp;
+        recs.push_back(it->rec);
+      }
+      if (!take(data, k, recs.data(), recs.size())) break;
+    }
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return 1;
 }
 
 int trilist_collect_in_box(const TriCell* list, const float* box, TriCell** out, int* count,

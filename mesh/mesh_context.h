@@ -307,6 +307,15 @@ int tree_collect_in_box(TreeNode* node, const float* box, TriCell** list, int* c
 // found through its corner index instead of a walk of its list.
 int tree_collect_at_point(TreeNode* node, const float* box, const float* p, TriCell** list,
                           int* count, MeshContext* ctx);
+// tree_collect_at_point at n points in turn (point k at points[3k], its box
+// at boxes[6k]) through one walk of the tree's leaves: take(data, k, recs,
+// count) sees the records the k-th collection would list, in its list's
+// order, and says whether to go on. The stamps end as those collections,
+// up to the last one taken, leave them; no references are taken and the
+// corner indexes are not used. 0 when memory runs out (before any take).
+using PointTakeFn = bool (*)(void* data, std::size_t k, TriRecord* const* recs, std::size_t count);
+int tree_collect_at_points(TreeNode* node, const float* boxes, const float* points, std::size_t n,
+                           PointTakeFn take, void* data, MeshContext* ctx);
 int trilist_collect_in_box(const TriCell* list, const float* box, TriCell** out, int* count,
                            MeshContext* ctx);
 int tree_collect_set(TreeNode* node, int32_t set, TriCell** list, int* count, int* err,

@@ -1,5 +1,7 @@
 #include "mesh/ray_parity.h"
 
+#include <oneapi/tbb/parallel_sort.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -221,6 +223,21 @@ struct RayParityIndex::Data {
   uint32_t ray = 0;
   std::vector<uint32_t> stack;
   Hits hits;
+  // The records a ray that stops at its first ambiguous crossing stopped at
+  // lately, newest first: the next ray, from the same start or one near it,
+  // often stops at one of them (a start on one of many coplanar copies).
+  static constexpr std::size_t kRecent = 8;
+  uint32_t recent[kRecent] = {};
+  std::size_t recent_count = 0;
+
+  void remember(uint32_t r) {
+    std::size_t at = 0;
+    while (at < recent_count && recent[at] != r) ++at;
+    if (at == recent_count && recent_count < kRecent) ++recent_count;
+    if (at == kRecent) at = kRecent - 1;
+    for (; at > 0; --at) recent[at] = recent[at - 1];
+    recent[0] = r;
+  }
 
   static constexpr uint32_t kNone = UINT32_MAX;
   static constexpr uint32_t kLeaf = 4;
@@ -311,7 +328,8 @@ void RayParityIndex::build(TreeNode* root) {
         if (c->tri) cells.emplace_back(c->tri, k);
     }
   }
-  std::sort(cells.begin(), cells.end(), [](const auto& x, const auto& y) {
+  // Equal pairs are alike: the order is the same on any number of cores.
+  tbb::parallel_sort(cells.begin(), cells.end(), [](const auto& x, const auto& y) {
     if (x.first != y.first) return std::less<const TriRecord*>()(x.first, y.first);
     return x.second < y.second;
   });
@@ -371,6 +389,15 @@ int RayParityIndex::cast(const TriRecord* skip, const float* point, const float*
     };
     bool undecided = false;
     if (!whole) {
+      // Any ambiguous crossing decides the ray: the records that decided the
+      // last rays are tried first.
+      for (std::size_t i = 0; i < d.recent_count && !undecided; ++i) {
+        const uint32_t r = d.recent[i];
+        undecided = take(r);
+        if (undecided) d.remember(r);
+      }
+      if (undecided) return 1;
+      hits.clear();
       // A start on a triangle is found among the boxes that hold the start
       // (within the tolerance), those it lies deepest in first, before the
       // walk along the ray, which may meet it only behind many copies.
@@ -392,6 +419,7 @@ int RayParityIndex::cast(const TriRecord* skip, const float* point, const float*
         for (uint32_t i = d.lo[k]; i < d.hi[k] && !undecided; ++i) {
           const uint32_t r = d.order[i];
           if (Data::depth(d.recs[r]->box, ray) >= least) undecided = take(r);
+          if (undecided) d.remember(r);
         }
       }
       hits.clear();
@@ -414,6 +442,7 @@ int RayParityIndex::cast(const TriRecord* skip, const float* point, const float*
       for (uint32_t i = d.lo[k]; i < d.hi[k] && !undecided; ++i) {
         const uint32_t r = d.order[i];
         if (ray_meets_box(ray.od, ray.dd, d.recs[r]->box, ray.tol)) undecided = take(r) && !whole;
+        if (undecided) d.remember(r);
       }
     }
     if (undecided) return 1;  // unreliable, *parity left at 1

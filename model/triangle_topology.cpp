@@ -1,6 +1,7 @@
 #include "model/triangle_topology.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 #include <unordered_set>
@@ -97,27 +98,43 @@ bool link_triangles(MeshContext* ctx) {
   return topo_build(ctx->tree, &tolerance, ctx->run_state, &err, ctx) != 0;
 }
 
-// The triangles of the tree with a corner within the point tolerance of p,
-// added to out once (seen); false when a corner there lies elsewhere than
-// exactly at p or memory runs out.
-bool triangles_at(MeshContext* ctx, const float* p, std::vector<TopoTriangle*>& out,
-                  std::unordered_set<const TopoTriangle*>& seen) {
+// The triangles of the tree with a corner within the point tolerance of each
+// point in turn, through one walk of the tree: each(k, o) for every triangle
+// o of point k's collection, in its order, while it answers true. False when
+// it answered false, a corner there lies elsewhere than exactly at the point,
+// or memory ran out; the collections after that point's are not made.
+template <class Each>
+bool triangles_at_points(MeshContext* ctx, const std::vector<std::array<float, 3>>& pts, Each&& each) {
   const float reach = 2.0f * point_tolerance;
-  const float box[6] = {p[0] - reach, p[1] - reach, p[2] - reach,
-                        p[0] + reach, p[1] + reach, p[2] + reach};
-  TriCell* near = nullptr;
-  ++ctx->visit_stamp;
-  bool ok = tree_collect_at_point(ctx->tree, box, p, &near, nullptr, ctx) != 0;
-  for (TriCell* n = near; ok && n; n = n->next) {
-    TopoTriangle* o = n->tri ? n->tri->topo : nullptr;
-    if (!o) continue;
-    for (const MeshVertex* w : o->v)
-      if (w && points_equal_tol_v(w, p, 3) && (w->x != p[0] || w->y != p[1] || w->z != p[2]))
-        ok = false;
-    if (seen.insert(o).second) out.push_back(o);
+  std::vector<float> flat, boxes;
+  flat.reserve(3 * pts.size());
+  boxes.reserve(6 * pts.size());
+  for (const std::array<float, 3>& p : pts) {
+    flat.insert(flat.end(), p.begin(), p.end());
+    boxes.insert(boxes.end(), {p[0] - reach, p[1] - reach, p[2] - reach, p[0] + reach, p[1] + reach,
+                               p[2] + reach});
   }
-  trilist_free(&near, ctx);
-  return ok;
+  struct State {
+    const std::vector<std::array<float, 3>>& pts;
+    Each& each;
+    bool ok;
+  } state{pts, each, true};
+  const PointTakeFn take = [](void* data, std::size_t k, TriRecord* const* recs, std::size_t n) {
+    State& st = *static_cast<State*>(data);
+    const float* p = st.pts[k].data();
+    for (std::size_t i = 0; i < n && st.ok; ++i) {
+      TopoTriangle* o = recs[i] ? recs[i]->topo : nullptr;
+      if (!o) continue;
+      for (const MeshVertex* w : o->v)
+        if (w && points_equal_tol_v(w, p, 3) && (w->x != p[0] || w->y != p[1] || w->z != p[2]))
+          st.ok = false;
+      if (!st.each(k, o)) st.ok = false;
+    }
+    return st.ok;
+  };
+  if (!tree_collect_at_points(ctx->tree, boxes.data(), flat.data(), pts.size(), take, &state, ctx))
+    return false;
+  return state.ok;
 }
 
 // Whether the new face's triangles are linked all round without an edge
@@ -127,24 +144,29 @@ bool relinked_as_whole(MeshContext* ctx, const std::vector<TopoTriangle*>& face_
   const RepairRunState* rs = ctx->run_state;
   if (rs->edge_errors.count != 0 || rs->edge_error_tri_count != 0) return false;
   std::unordered_set<const MeshVertex*> looked;  // a corner the face's triangles share, once
-  // Big leaves (a fan of triangles round one corner fills whole leaves) read
-  // through their corners' index.
-  const LocatorScope locator(ctx);
+  std::vector<const MeshVertex*> corners;
+  std::vector<std::array<float, 3>> pts;
+  bool whole = true;
   for (const TopoTriangle* t : face_tris) {
-    if (toptri_neighbour_count(t) < 3) return false;
-    for (const MeshVertex* v : t->v) {
-      if (!v) return false;
-      if (!looked.insert(v).second) continue;
-      const float p[3] = {v->x, v->y, v->z};
-      std::vector<TopoTriangle*> around;
-      std::unordered_set<const TopoTriangle*> seen;
-      if (!triangles_at(ctx, p, around, seen)) return false;
-      for (const TopoTriangle* o : around)
-        for (const MeshVertex* w : o->v)
-          if (w && w != v && points_equal_tol_v(w, p, 3)) return false;
+    if (toptri_neighbour_count(t) < 3) whole = false;
+    for (int k = 0; whole && k < 3; ++k) {
+      const MeshVertex* v = t->v[k];
+      if (!v) whole = false;
+      if (!whole || !looked.insert(v).second) continue;
+      corners.push_back(v);
+      pts.push_back({v->x, v->y, v->z});
     }
+    if (!whole) break;
   }
-  return true;
+  // Points too far out for one walk are collected one by one: big leaves
+  // (a fan round one corner fills whole leaves) through their corner index.
+  const LocatorScope locator(ctx);
+  const bool same = triangles_at_points(ctx, pts, [&](std::size_t k, const TopoTriangle* o) {
+    for (const MeshVertex* w : o->v)
+      if (w && w != corners[k] && points_equal_tol_v(w, pts[k].data(), 3)) return false;
+    return true;
+  });
+  return same && whole;
 }
 
 // The links after a new face (number face) joined a linked topology: the
@@ -174,17 +196,24 @@ bool relink_new_face(MeshContext* ctx, int32_t face) {
     std::unordered_set<const TopoTriangle*> seen;
     // A corner the face's triangles share finds nothing new again.
     std::unordered_set<const MeshVertex*> looked;
-    const LocatorScope locator(ctx);
-    for (const TopoTriangle* t : face_tris)
-      for (int k = 0; local && k < 3; ++k) {
-        if (!t->v[k]) {
-          local = false;
-          break;
-        }
-        if (!looked.insert(t->v[k]).second) continue;
-        const float p[3] = {t->v[k]->x, t->v[k]->y, t->v[k]->z};
-        local = triangles_at(ctx, p, weld, seen);
+    std::vector<std::array<float, 3>> pts;
+    bool whole = true;  // no corner missing
+    for (const TopoTriangle* t : face_tris) {
+      for (int k = 0; whole && k < 3; ++k) {
+        if (!t->v[k])
+          whole = false;
+        else if (looked.insert(t->v[k]).second)
+          pts.push_back({t->v[k]->x, t->v[k]->y, t->v[k]->z});
       }
+      if (!whole) break;
+    }
+    const LocatorScope locator(ctx);  // for points collected one by one
+    if (local)
+      local = triangles_at_points(ctx, pts, [&](std::size_t, TopoTriangle* o) {
+                if (seen.insert(o).second) weld.push_back(o);
+                return true;
+              }) &&
+              whole;
   } catch (const std::bad_alloc&) {
     local = false;
   }

@@ -77,6 +77,17 @@ class OrientTest : public TopologyTest {
         add({float(k), 0, 0}, {float(k + 1), 0, 0}, {float(k), 1e-4f, 0});
         add({float(k + 1), 0, 0}, {float(k + 1), 1e-4f, 0}, {float(k), 1e-4f, 0});
       }
+    } else if (name == "covered fan") {
+      // A fan round one corner and a cover of its rim in the same plane, as
+      // a filled gap leaves it: no ray from a triangle decides.
+      const int n = 240;
+      const double pi = std::acos(-1.0);
+      auto rim = [&](int i) {
+        return Pt{float(std::cos(2 * pi * i / n)), float(std::sin(2 * pi * i / n)), 0.0f};
+      };
+      for (int i = 0; i < n; ++i) add({0, 0, 0}, rim(i), rim(i + 1));
+      for (int i = 1; i + 1 < n; ++i) add(rim(0), rim(i + 1), rim(i));
+      add_box({3, 3, 3, 4, 4, 4}, true);  // away from it, inward: its rays decide
     } else if (name == "spaced stack") {  // apart: rays through it decide
       add_stack(300, point_tolerance * 3);
     } else if (name == "stack in box") {
@@ -415,7 +426,7 @@ TEST_F(OrientTest, RayThroughAnEdgeIsUnreliable) {
 // parity when reliable.
 TEST_F(OrientTest, RayIndexAnswersAsTheTreeWalk) {
   const char* data = std::getenv("RV_TEST_DATA");
-  std::vector<std::string> cases{"strip", "spaced stack", "stack in box"};
+  std::vector<std::string> cases{"strip", "spaced stack", "stack in box", "covered fan"};
   if (data)
     for (const char* name : {"admesh/hourglass.stl", "defects/logo-holes.stl",
                              "defects/example010-dups.stl"})
@@ -465,7 +476,7 @@ TEST_F(OrientTest, RayIndexAnswersAsTheTreeWalk) {
 // models.
 TEST_F(OrientTest, PassWithRayIndexAsWithTreeWalk) {
   const char* data = std::getenv("RV_TEST_DATA");
-  std::vector<std::string> cases{"strip", "stack in box"};
+  std::vector<std::string> cases{"strip", "stack in box", "covered fan"};
   if (data)
     for (const char* name : {"defects/logo-flipped.stl", "admesh/hourglass-normal-directions-bad.stl"})
       cases.push_back(name);

@@ -740,6 +740,78 @@ TEST_F(TreeTest, PointCollectionsTakeTheBoxWalksRecordsAtThePointInItsOrder) {
   for (TriRecord* r : recs) --r->refs;
 }
 
+// The collections at many points through one walk list what each
+// collection at its point lists, in its order, and leave the stamps as the
+// collections one after another leave them, also when the taker stops
+// early: points at and near the corners of a fan round one edge (its big
+// leaves) and of scattered triangles, the fan's edge ends, a point at
+// nothing; and a point too far out for the grid (all taken one by one).
+TEST_F(TreeTest, CollectionsAtManyPointsListAsEachInTurn) {
+  point_tolerance = 1e-4f;
+  std::vector<TriRecord*> recs = fan_and_scattered(400, 200, 31);
+  build(kUnitBox, 8, 6);
+  std::mt19937 rng(37);
+  std::uniform_int_distribution<std::size_t> pick(0, recs.size() - 1);
+  std::uniform_int_distribution<int> corner(0, 2);
+  std::uniform_real_distribution<double> off(-1.5, 1.5);  // in tolerances
+  std::vector<std::array<float, 3>> base = {{0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f}, {0.3f, 0.2f, 0.7f}};
+  for (int k = 0; k < 300; ++k) {
+    const MeshVertex* v = recs[pick(rng)]->topo->v[corner(rng)];
+    const double tol = point_tolerance, d = k % 3 == 0 ? 0.0 : 1.0;
+    base.push_back({float(v->x + d * off(rng) * tol), float(v->y + d * off(rng) * tol),
+                    float(v->z + d * off(rng) * tol)});
+  }
+  struct Got {
+    std::vector<std::vector<TriRecord*>> lists;
+    std::size_t stop;
+    static bool take(void* data, std::size_t k, TriRecord* const* r, std::size_t n) {
+      Got& g = *static_cast<Got*>(data);
+      EXPECT_EQ(k, g.lists.size());
+      g.lists.emplace_back(r, r + n);
+      return k + 1 < g.stop;
+    }
+  };
+  for (const bool far : {false, true}) {
+    std::vector<std::array<float, 3>> pts = base;
+    if (far) pts.insert(pts.begin() + 7, {1e30f, 0.5f, 0.5f});
+    std::vector<float> boxes;
+    for (const auto& p : pts) {
+      const float reach = 2.0f * point_tolerance;
+      boxes.insert(boxes.end(), {p[0] - reach, p[1] - reach, p[2] - reach, p[0] + reach, p[1] + reach, p[2] + reach});
+    }
+    for (const std::size_t stop : {pts.size(), std::size_t{40}}) {
+      SCOPED_TRACE(std::to_string(far) + " " + std::to_string(stop));
+      auto reset = [&] {
+        for (TriRecord* r : recs) r->stamp = 0;
+        ctx.visit_stamp = 100;
+      };
+      reset();
+      Got each{{}, stop};
+      for (std::size_t k = 0; k < pts.size(); ++k) {
+        ++ctx.visit_stamp;
+        TriCell* got = nullptr;
+        ASSERT_EQ(tree_collect_at_point(ctx.tree, boxes.data() + 6 * k, pts[k].data(), &got, nullptr, &ctx), 1);
+        std::vector<TriRecord*> l;
+        for (const TriCell* c = got; c; c = c->next) l.push_back(c->tri);
+        trilist_free(&got, &ctx);
+        if (!Got::take(&each, k, l.data(), l.size())) break;
+      }
+      std::vector<uint32_t> stamps;
+      for (TriRecord* r : recs) stamps.push_back(r->stamp);
+      const uint32_t visit = ctx.visit_stamp;
+      reset();
+      Got batch{{}, stop};
+      ASSERT_EQ(tree_collect_at_points(ctx.tree, boxes.data(), pts.data()->data(), pts.size(), Got::take, &batch, &ctx), 1);
+      EXPECT_EQ(batch.lists, each.lists);
+      EXPECT_EQ(ctx.visit_stamp, visit);
+      for (std::size_t i = 0; i < recs.size(); ++i) EXPECT_EQ(recs[i]->stamp, stamps[i]) << i;
+      std::size_t most = 0;
+      for (const auto& l : each.lists) most = std::max(most, l.size());
+      EXPECT_GE(most, 300u);  // the fan's edge ends
+    }
+  }
+}
+
 TEST_F(TreeTest, RemovalOfTheLastReferenceReleasesTheTriangle) {
   TriRecord* a = push_tri(&list, {0.1f, 0.1f, 0.1f}, {0.9f, 0.1f, 0.1f}, {0.1f, 0.9f, 0.1f});
   push_tri(&list, {0.1f, 0.1f, 0.5f}, {0.9f, 0.1f, 0.5f}, {0.1f, 0.9f, 0.5f});
