@@ -546,12 +546,22 @@ void draw_one(Entry& e, const int32_t* s, const int32_t* trim, bool selecting, b
       e.uploaded = true;
       e.name = g_calls.make_buffer(e.tris.vertices.data(), e.tris.vertices.size());
     }
-    if (wire) {
-      glEnable(GL_POLYGON_OFFSET_FILL);
-      glPolygonOffset(1.0f, 1.0f);
+    // A transparent surface is drawn in the frame's blended pass, with the
+    // others kept there, farthest first.
+    const unsigned name = e.name;
+    const float* vertices = e.tris.vertices.data();
+    const bool deferred = !selecting && !marked && !wire && object_drawn_transparent(s) &&
+                          defer_transparent_object(s, e.tris.lo, e.tris.hi, [name, vertices, count] {
+                            g_calls.draw_triangles(name, vertices, count);
+                          });
+    if (!deferred) {
+      if (wire) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.0f, 1.0f);
+      }
+      g_calls.draw_triangles(name, vertices, count);
+      if (wire) glDisable(GL_POLYGON_OFFSET_FILL);
     }
-    g_calls.draw_triangles(e.name, e.tris.vertices.data(), count);
-    if (wire) glDisable(GL_POLYGON_OFFSET_FILL);
   }
   if (selecting) return;
   glDisable(GL_LIGHTING);

@@ -24,6 +24,8 @@
 #include "model/ops/tests/model_file_fixture.h"
 #include "surfaces/patch_triangulation.h"
 #include "triangulate/patchmesh/patchmesh_entry.h"
+#include "model/materials.h"
+#include "view/gl_materials.h"
 #include "view/scene.h"
 
 namespace view_surface_display_test {
@@ -371,6 +373,39 @@ TEST_F(SurfaceDisplay, APrimitiveGivesAClosedBuffer) {
       inwards += v[k] * v[k + 3] + v[k + 1] * v[k + 4] + v[k + 2] * v[k + 5] < 0.0f;
     EXPECT_EQ(inwards, 0) << c.file;
   }
+}
+
+// A primitive of a transparent material waits for the frame's blended pass;
+// outside the pass it is drawn at once.
+TEST_F(SurfaceDisplay, ATransparentSurfaceIsDrawnInTheBlendedPass) {
+  ASSERT_TRUE(read_into_model(std::filesystem::path(RV_PRIMITIVES_DIR) / "cobj_box", 1));
+  double glass[kMaterialFactors] = {0.3, 0.5, 0.9, 0.25, 0.1, 0, 0, 1.6, 0};
+  glass[kMatTransparency] = 0.5;
+  ASSERT_NE(add_material("glass", 0.2f, 0.4f, 0.8f, glass), nullptr);
+  ASSERT_EQ(write_materials_record(), 1);
+  clear_material_list();
+  ASSERT_EQ(load_materials_from_model(), 1);
+  int32_t* box = nullptr;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    entity_set_draw_flags(g, 0, DRAW_VISIBLE | DRAW_SHADED);
+    rec_for_each_child(g, [&](int32_t* o) {
+      if (is_display_surface(o)) entity_set_draw_flags(o, 0, DRAW_VISIBLE | DRAW_SHADED), box = o;
+      return true;
+    });
+    return true;
+  });
+  ASSERT_NE(box, nullptr);
+  set_record_material_name(box, "glass");
+  ASSERT_STREQ(get_record_material_name(box), "glass");
+  begin_transparent_objects();
+  draw();
+  EXPECT_EQ(g_log.triangle_draws, 0);
+  EXPECT_EQ(transparent_objects_waiting(), 1u);
+  draw_transparent_objects();
+  EXPECT_EQ(g_log.triangle_draws, 1);
+  draw();
+  EXPECT_EQ(g_log.triangle_draws, 2);
+  clear_material_list();
 }
 
 // Two planar patches side by side, as a VDA-FS SURF in power form.
