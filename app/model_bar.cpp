@@ -15,12 +15,16 @@
 
 namespace {
 
-// The colour of a node and its subtree; 1 when anything changed.
-int colour_node(ModelNode* node, const float rgb[3]) {
+// The colour of a node and its subtree, given as a colour button holds it;
+// 1 when anything changed.
+int colour_node(ModelNode* node, const float button_rgb[3]) {
   if (node == nullptr) return 0;
+  // The records keep the button's bytes: the middle of each byte's range in
+  // the model's own scale (byte / 255).
   TreeStateValue v;
   v.state = 1;
-  for (int k = 0; k < 3; ++k) v.rgb[k] = rgb[k];
+  for (int k = 0; k < 3; ++k) v.rgb[k] = (static_cast<float>(colour_component_byte(button_rgb[k])) + 0.5f) / 255.0f;
+  const float* rgb = v.rgb;
   CRVTreeCtrl* tree = model_tree_ctrl();
   int changed = 0;
   if (tree && node->tree_item) {
@@ -58,7 +62,11 @@ CModelProperties::CModelProperties(wxWindow* parent, ModelNode* node)
   row->Add(name_, 1, wxEXPAND);
   row->Add(new wxStaticText(this, wxID_ANY, "Color:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 6);
   colour_ = new COwnerDrawButton(this, wxID_ANY);
-  if (const int32_t* rec = model_node_entity(node)) entity_get_color(rec, rgb_);
+  if (const int32_t* rec = model_node_entity(node)) {
+    float model_rgb[3];
+    entity_get_color(rec, model_rgb);
+    for (int k = 0; k < 3; ++k) rgb_[k] = colour_byte_component(static_cast<int>(model_rgb[k] * 255.0f + 0.5f));
+  }
   colour_->SetColor(rgb_);
   colour_->SetChangeCallback([](COwnerDrawButton*, float*, int) {});
   colour_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {

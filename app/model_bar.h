@@ -13,8 +13,9 @@ class wxTextCtrl;
 
 class CModelDialogBar {
  public:
-  // Gives the current node and its children the colour and redraws. 1 when
-  // anything changed.
+  // Gives the current node and its children the colour (components as a
+  // colour button holds them: byte / 255.9) and redraws. 1 when anything
+  // changed.
   static int ChangeModelColor(const float rgb[3]);
   // Shows the node's status report where the tree shows node information.
   static void ShowNodeStatus(const ModelNode* node);

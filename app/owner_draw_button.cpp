@@ -34,7 +34,9 @@ void frame_rect(wxDC& dc, wxRect r, const wxColour& top_left, const wxColour& bo
 }  // namespace
 
 int colour_component_byte(float component) {
-  return static_cast<int>(static_cast<long long>(static_cast<double>(component) * 255.9) & 0xFF);
+  // A float component made from byte / 255.9 lies a hair below the byte; the
+  // small lift gives the byte back instead of the one below it.
+  return static_cast<int>(static_cast<long long>(static_cast<double>(component) * 255.9 + 1e-3) & 0xFF);
 }
 
 float colour_byte_component(int byte) { return static_cast<float>(byte / 255.9); }
