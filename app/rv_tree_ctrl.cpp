@@ -105,6 +105,16 @@ CRVTreeCtrl::CRVTreeCtrl(wxWindow* parent, wxWindowID id)
   Bind(wxEVT_RIGHT_DOWN, &CRVTreeCtrl::OnRButtonDown, this);
   Bind(wxEVT_KEY_DOWN, &CRVTreeCtrl::OnKeyDown, this);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunPopupCommand(e.GetId()); });
+  // The menu's items keep the states it was built with; the frame's rules
+  // for commands of the same ids do not reach them.
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+    const auto at = menu_enabled_.find(e.GetId());
+    if (at == menu_enabled_.end()) {
+      e.Skip();
+      return;
+    }
+    e.Enable(at->second);
+  });
   blink_timer_.SetOwner(this);
   Bind(wxEVT_TIMER, &CRVTreeCtrl::OnBlinkEnd, this, blink_timer_.GetId());
   if (g_tree == nullptr) {
@@ -289,6 +299,7 @@ wxMenu* CRVTreeCtrl::BuildPopupMenu(const wxPoint& point) {
   in.groups_ready = g.select_group && g.create_group && g.add_to_group && g.delete_from_group;
   const TreeMenu model = tree_popup_menu(in);
   clipboard_enabled_ = model.clipboard_enabled;
+  menu_enabled_.clear();
   auto* menu = new wxMenu;
   const auto fill = [this, &in](wxMenu* into, const std::vector<TreeMenuEntry>& entries, auto& self) -> void {
     for (const TreeMenuEntry& e : entries) {
@@ -304,6 +315,7 @@ wxMenu* CRVTreeCtrl::BuildPopupMenu(const wxPoint& point) {
         into->Append(header);
         header->Enable(false);
       } else {
+        menu_enabled_[e.id] = e.enabled;
         const bool check = e.checked;
         wxMenuItem* mi = check ? into->AppendCheckItem(e.id, wxString::FromUTF8(e.text))
                                : into->Append(e.id, wxString::FromUTF8(e.text));

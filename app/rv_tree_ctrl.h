@@ -7,6 +7,7 @@
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 
+#include <map>
 #include <string>
 
 #include "app/model_tree_build.h"
@@ -118,6 +119,8 @@ class CRVTreeCtrl : public wxTreeCtrl, private ModelTreeSink {
   wxTimer blink_timer_;
   // Copy, Cut, Paste and Undo of the last pop-up menu.
   bool clipboard_enabled_ = true;
+  // The enabled state of each command of the last pop-up menu.
+  std::map<int, bool> menu_enabled_;
   // The item being renamed and the part of its text the new name keeps.
   wxTreeItemId edit_item_;
   std::string label_prefix_;
