@@ -70,17 +70,17 @@ constexpr ToolButton kButtons[] = {
     {kEdgeSplit, "Split", "Split an edge line", 0, ID_EDITSURFACES_SPLITEDGELINE, 2, 14, 122 + 2 * kRow},
     {kEdgeJoin, "Join", "Join edge lines", 0, ID_EDITSURFACES_MERGEEDGELINE, 2, 88, 122 + 2 * kRow},
     {kEdgeDraw, "Draw", "Draw an edge line", 0, ID_EDITSURFACES_SKETCHEDGELINE, 2, 162, 122 + 2 * kRow},
-    {kPick, "Pick", "Pick the object to paint", 0, 0, 2, 14, 226},
-    {kPaint, "Paint", "Paint at the selection level", 0, 0, 2, 88, 226},
-    {kTemplate, "Template", "Add a texture from a template", 0, 0, 2, 162, 226},
-    {kText, "Text", "Add a text as a texture", 0, 0, 2, 14, 226 + kRow},
-    {kAddTexture, "Add texture", "Add an image as a texture", 0, 0, 2, 88, 226 + kRow},
-    {kDeleteTexture, "Delete texture", "Delete the picked texture", 0, 0, 2, 162, 226 + kRow},
-    {kCircle, "Circle", "Add a circle", 0, 0, 2, 14, 226 + 2 * kRow},
-    {kArrow, "Arrow", "Add an arrow", 0, 0, 2, 88, 226 + 2 * kRow},
-    {kApplyTexture, "Apply texture", "Apply the texture", 0, 0, 2, 162, 226 + 2 * kRow},
-    {kAcceptTexture, "Accept texture", "Accept the texture", 0, 0, 2, 14, 226 + 3 * kRow},
-    {kAdvanced, "Advanced options", "Advanced texture options", 0, 0, 2, 88, 226 + 3 * kRow},
+    {kPick, "Pick", "Pick the object to paint", 0, 0, 2, 14, 228},
+    {kPaint, "Paint", "Paint at the selection level", 0, 0, 2, 128, 228},
+    {kTemplate, "Template", "Add a texture from a template", 0, 0, 2, 14, 228 + kRow},
+    {kText, "Text", "Add a text as a texture", 0, 0, 2, 128, 228 + kRow},
+    {kAddTexture, "Add texture", "Add an image as a texture", 0, 0, 2, 14, 228 + 2 * kRow},
+    {kDeleteTexture, "Delete texture", "Delete the picked texture", 0, 0, 2, 128, 228 + 2 * kRow},
+    {kCircle, "Circle", "Add a circle", 0, 0, 2, 14, 228 + 3 * kRow},
+    {kArrow, "Arrow", "Add an arrow", 0, 0, 2, 128, 228 + 3 * kRow},
+    {kApplyTexture, "Apply texture", "Apply the texture", 0, 0, 2, 14, 228 + 4 * kRow},
+    {kAcceptTexture, "Accept texture", "Accept the texture", 0, 0, 2, 128, 228 + 4 * kRow},
+    {kAdvanced, "Advanced options", "Advanced texture options", 0, 0, 2, 14, 228 + 5 * kRow},
     {kSplit, "Split", "Split the model", 0, ID_CURVE_CUTTER, 3, 14, 122},
     {kConnect, "Connect", "Connect models", 0, ID_CONNECT_MODELS, 3, 100, 122},
     {kHollow, "Hollow", "Hollow the model", 0, ID_SHELL, 3, 14, 180},
@@ -98,7 +98,7 @@ struct GroupBox {
 constexpr GroupBox kGroups[] = {
     {kAutoRepairGroup, "Automatic repair", 1, 104, 74}, {kGapGroup, "Gap filling", 1, 182, 74},
     {kManualGroup, "Manual repair", 1, 260, 74},        {kEdgeGroup, "Edge lines", 2, 104, 104},
-    {kPaintGroup, "Painting and annotating", 2, 210, 134},
+    {kPaintGroup, "Painting and annotating", 2, 210, 180},
     {kSplitGroup, "Split and Connect", 3, 104, 52},     {kHollowGroup, "Hollow and Drain hole", 3, 162, 52},
     {kMaterialGroup, "Add Material", 3, 220, 52},
 };
@@ -344,7 +344,8 @@ CToolsWindowDlg::CToolsWindowDlg(wxWindow* parent) : wxPanel(parent, IDD_TOOLSWI
   }
   for (const GroupBox& g : kGroups) AddGroup(g.id, g.title, wxRect(6, g.y, 238, g.h), g.mode);
   for (const ToolButton& t : kButtons) {
-    const wxSize size = t.picture ? wxSize(kBig + 4, kBig + 4) : wxSize(t.id == kAdvanced ? 150 : 72, 24);
+    const int width = t.id == kAdvanced ? 224 : t.mode == 2 && t.id != kEdgeShow && t.command == 0 ? 110 : 72;
+    const wxSize size = t.picture ? wxSize(kBig + 4, kBig + 4) : wxSize(width, 24);
     wxWindow* b = AddButton(t.id, t.caption, t.picture, wxPoint(t.x, t.y), size);
     b->SetToolTip(t.tip);
     mode_controls_.push_back({b, t.mode});
