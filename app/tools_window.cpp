@@ -37,6 +37,10 @@ bool g_all_on = true;
 
 bool reduced_edition() { return IsSizvetEdition() != 0; }
 
+// The toolkit takes window ids below 32767: the two controls above it are
+// moved below.
+constexpr int win(int id) { return id >= 32767 ? id - 2000 : id; }
+
 // A button of the window: its command for the frame (0: handled here), and
 // the mode whose group holds it (0 every mode).
 struct ToolButton {
@@ -113,7 +117,7 @@ bool reduced_hides(int id) {
 
 const ToolButton* button_of(int id) {
   for (const ToolButton& b : kButtons)
-    if (b.id == id) return &b;
+    if (b.id == id || win(b.id) == id) return &b;
   return nullptr;
 }
 
@@ -291,7 +295,7 @@ void tools_enable_repair_buttons(int on) {
   g_repair_buttons_on = on != 0;
   for (const int id : {kVerify, kRepair, kSelfIntersect, kFillGap, kJoinGaps, kDelete, kLocateErrors,
                        kTriangleEdit, kFixOffset})
-    if (wxWindow* w = g_tools->FindWindow(id)) w->Enable(on != 0);
+    if (wxWindow* w = g_tools->FindWindow(win(id))) w->Enable(on != 0);
 }
 
 int tools_enable_all(int on) {
@@ -303,8 +307,8 @@ int tools_enable_all(int on) {
   if (!ready) return 0;
   for (const int id : {kHelp, kHelpLabel, kColourGroup, kSelectionGroup, kEdgeShow, kPaintGroup, kAdvanced,
                        kForeground, kBackground, kPart, kShell, kSurface, kTriangle, kCurve})
-    if (wxWindow* w = g_tools->FindWindow(id)) w->Enable(id == kEdgeShow || id == kAdvanced ? texture_ready(id) : true);
-  if (wxWindow* pick = g_tools->FindWindow(kPick)) pick->Disable();
+    if (wxWindow* w = g_tools->FindWindow(win(id))) w->Enable(id == kEdgeShow || id == kAdvanced ? texture_ready(id) : true);
+  if (wxWindow* pick = g_tools->FindWindow(win(kPick))) pick->Disable();
   return 1;
 }
 
@@ -414,13 +418,13 @@ CToolsWindowDlg::~CToolsWindowDlg() {
 wxWindow* CToolsWindowDlg::AddButton(int id, const char* caption, int picture, const wxPoint& at,
                                      const wxSize& size) {
   if (picture != 0 && app_picture_exists(picture)) {
-    auto* b = new wxBitmapButton(this, id, app_picture(picture), at, size);
+    auto* b = new wxBitmapButton(this, win(id), app_picture(picture), at, size);
     if (app_picture_exists(picture + 1)) b->SetBitmapPressed(app_picture(picture + 1));
     b->SetBitmapDisabled(app_picture(picture).ConvertToDisabled());
     b->SetName(caption);
     return b;
   }
-  auto* b = new wxButton(this, id, caption, at, size);
+  auto* b = new wxButton(this, win(id), caption, at, size);
   b->SetName(caption);
   return b;
 }
@@ -448,14 +452,14 @@ void CToolsWindowDlg::LayoutMode(int mode) {
   for (auto& [box, m] : groups_)
     box->Show((m == 0 || m == mode) && !(reduced && reduced_hides(box->GetId())));
   for (auto& [w, m] : mode_controls_) w->Show((m == 0 || m == mode) && !(reduced && reduced_hides(w->GetId())));
-  if (wxWindow* tri = FindWindow(kTriangle)) tri->Show(mode == 2);
-  if (wxWindow* curve = FindWindow(kCurve)) curve->Show(mode != 2);
+  if (wxWindow* tri = FindWindow(win(kTriangle))) tri->Show(mode == 2);
+  if (wxWindow* curve = FindWindow(win(kCurve))) curve->Show(mode != 2);
   if (reduced) {
-    if (wxWindow* paint = FindWindow(kPaintTexture)) paint->Hide();
-    if (wxWindow* print = FindWindow(kPrintPreparation)) print->Move(10 + 56, 6);
+    if (wxWindow* paint = FindWindow(win(kPaintTexture))) paint->Hide();
+    if (wxWindow* print = FindWindow(win(kPrintPreparation))) print->Move(10 + 56, 6);
   }
   for (int i = 0; i < 3; ++i) {
-    auto* b = dynamic_cast<wxBitmapButton*>(FindWindow(kModeIds[i]));
+    auto* b = dynamic_cast<wxBitmapButton*>(FindWindow(win(kModeIds[i])));
     const int picture = kModePictures + 4 * i + (i + 1 == mode ? 1 : 0);
     if (b && app_picture_exists(picture)) b->SetBitmapLabel(app_picture(picture));
   }
@@ -465,7 +469,7 @@ void CToolsWindowDlg::LayoutMode(int mode) {
 void CToolsWindowDlg::UpdateModeButtons() {
   const int level = get_selection_level();
   for (int i = 0; i < 5; ++i) {
-    auto* b = dynamic_cast<wxBitmapButton*>(FindWindow(kSelectionIds[i]));
+    auto* b = dynamic_cast<wxBitmapButton*>(FindWindow(win(kSelectionIds[i])));
     if (!b) continue;
     const int base = i == 4 ? kCurvePicture : kSelectionPictures + 4 * i;
     const bool current = level == (i == 4 ? 4 : i + 1);
@@ -560,12 +564,12 @@ void CToolsWindowDlg::ShowStepHelp(int step, int on) {
     if (!tools_enable_all(1)) return;
     tools_set_hint(tools_mode_step_help(2, reduced_edition()));
     for (const int id : {kPick, kApplyTexture, kAcceptTexture})
-      if (wxWindow* w = FindWindow(id)) w->Disable();
+      if (wxWindow* w = FindWindow(win(id))) w->Disable();
   } else if (step == kPaint) {
     tools_enable_all(0);
     fore_->Enable();
     back_->Enable();
-  } else if (wxWindow* w = FindWindow(step)) {
+  } else if (wxWindow* w = FindWindow(win(step))) {
     w->Enable(on != 0);
   }
   UpdateModeButtons();
