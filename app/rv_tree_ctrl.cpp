@@ -4,10 +4,12 @@
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
-#include <wx/utils.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <filesystem>
 
 #include "app/model_bar.h"
 #include "app/model_tree_actions.h"
@@ -16,6 +18,7 @@
 #include "core/alloc.h"
 #include "core/edition.h"
 #include "core/header_fields.h"
+#include "core/record_types.h"
 #include "core/records.h"
 #include "model/model_list.h"
 #include "model/selection.h"
@@ -158,8 +161,8 @@ void CRVTreeCtrl::OnSelChanged(wxTreeEvent& event) {
     select_cause = 0;
     return;
   }
-  // The caret moved by other keys or by a command: the item alone.
-  if (selection_contains(node) != 1) {
+  // The caret moved by a key or by a command: the item alone.
+  if (select_cause == 2 || selection_contains(node) != 1) {
     RefreshSelection(wxTreeItemId(), 0);
     selection_set(node);
   }
@@ -237,31 +240,30 @@ void CRVTreeCtrl::OnLButtonDClick(wxMouseEvent& event) {
 
 void CRVTreeCtrl::OnKeyDown(wxKeyEvent& event) {
   const int key = event.GetKeyCode();
-  if (key != WXK_UP && key != WXK_DOWN) {
-    if (key == WXK_LEFT || key == WXK_RIGHT) select_cause = 2;
+  const bool ctrl = event.ControlDown(), shift = event.ShiftDown();
+  // Plain keys move the control's caret through the visible items; its
+  // notification selects the item alone.
+  if ((key != WXK_UP && key != WXK_DOWN) || !(ctrl || shift)) {
+    if (key == WXK_UP || key == WXK_DOWN || key == WXK_LEFT || key == WXK_RIGHT || key == WXK_HOME ||
+        key == WXK_END || key == WXK_PAGEUP || key == WXK_PAGEDOWN)
+      select_cause = 2;
     event.Skip();
     return;
   }
-  select_cause = 2;
+  // Ctrl and Shift with an arrow add or take out the sibling there.
   if (context_item == nullptr) {
     const wxTreeItemId caret = GetFocusedItem();
     context_item = caret.IsOk() ? caret.GetID() : GetRootItem().GetID();
   }
-  const bool ctrl = event.ControlDown(), shift = event.ShiftDown();
   const int changed = tree_key_select(*this, key == WXK_UP ? -1 : +1, ctrl, shift);
   const wxTreeItemId target(context_item);
   if (target.IsOk()) {
-    if (ctrl || shift) {
-      ModelNode* node = NodeOf(target);
-      if (node) current_node = node;
-      ShowNodeInfo(node);
-      EnsureVisible(target);
-      select_cause = 0;
-    } else {
-      EnsureVisible(target);
-      SelectItem(target);  // the caret follows; its notification autoselects
-    }
+    ModelNode* node = NodeOf(target);
+    if (node) current_node = node;
+    ShowNodeInfo(node);
+    EnsureVisible(target);
   }
+  select_cause = 0;
   if (changed) redraw_all_views("CRVTreeCtrl::OnKeyDown");
 }
 
@@ -607,7 +609,16 @@ void CRVTreeCtrl::OnEndLabelEdit(wxTreeEvent& event) {
   edit_item_ = wxTreeItemId();
   if (auto resume = interaction_state_hooks().resume_accelerators) resume();
   if (event.IsEditCancelled()) return;
-  const TreeRename r = tree_rename_texts(label_prefix_, event.GetLabel().utf8_string());
+  std::string typed = event.GetLabel().utf8_string();
+  // A texture's file is copied into the cache under its new name first; the
+  // old name stays when that cannot be done.
+  if (int32_t* rec = model_node_entity(NodeOf(item)); rec && rec_subtype(rec) == TEXTURE_BOX) {
+    std::filesystem::path folder;
+    if (CShellDoc* doc = current_document()) folder = std::filesystem::path(doc->GetFilename().utf8_string()).parent_path();
+    typed = texture_rename_file(get_record_name(rec), typed, folder);
+    set_record_name(rec, typed.c_str());
+  }
+  const TreeRename r = tree_rename_texts(label_prefix_, typed);
   if (r.name.empty()) return;
   SetItemText(item, wxString::FromUTF8(r.label));
   if (tree_rename_node(NodeOf(item), r.name)) {

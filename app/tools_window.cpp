@@ -253,30 +253,32 @@ int tools_window_hidden() {
   return g_main_frame->IsToolsWindowVisible() ? 0 : 1;
 }
 
-void tools_show_hint_or_message(const std::string& text) {
-  if (g_tools && !tools_window_hidden())
-    tools_push_hint(text);
+namespace {
+
+bool shown() { return g_tools && !tools_window_hidden(); }
+
+// The hint in the shown window, else in a message box.
+void hint_or_message(std::string (*show)(const std::string&), const std::string& text) {
+  if (shown())
+    show(text);
   else
     MsgBoxOk(text.c_str());
 }
+
+}  // namespace
+
+void tools_show_hint_or_message(const std::string& text) { hint_or_message(tools_push_hint, text); }
+
+void tools_set_hint_or_message(const std::string& text) { hint_or_message(tools_set_hint, text); }
 
 std::string tools_push_hint_if_visible(const std::string& text) {
-  return g_tools && !tools_window_hidden() ? tools_push_hint(text) : std::string();
+  return shown() ? tools_push_hint(text) : std::string();
 }
 
-std::string tools_pop_hint_if_visible() {
-  return g_tools && !tools_window_hidden() ? tools_pop_hint() : std::string();
-}
-
-void tools_set_hint_or_message(const std::string& text) {
-  if (g_tools && !tools_window_hidden())
-    tools_set_hint(text);
-  else
-    MsgBoxOk(text.c_str());
-}
+std::string tools_pop_hint_if_visible() { return shown() ? tools_pop_hint() : std::string(); }
 
 std::string tools_set_hint_if_visible(const std::string& text) {
-  return g_tools && !tools_window_hidden() ? tools_set_hint(text) : std::string();
+  return shown() ? tools_set_hint(text) : std::string();
 }
 
 int tools_not_painting() { return !tools_window_hidden() && g_operation_mode == 2 ? 0 : 1; }

@@ -81,25 +81,16 @@ def plate(aspect, r=0.12):
     return lambda x, y: any(s(x, y) for s in shapes)
 
 
-def draw(name, w, h, plate_colour, shapes, pressed=False):
-    aspect = h / w
-    layers = [(plate(aspect), plate_colour)] + shapes
-    shift = 1.0 / w if pressed else 0.0
-    if pressed:
-        layers[0] = (layers[0][0], tuple(int(c * 0.78) for c in plate_colour))
+def sample(w, h, colour_at):
+    """RGBA pixels of a w x h picture, SS x SS samples a pixel; colour_at(x, y)
+    gives a sample's colour (None: empty) in picture units."""
     pixels = bytearray(w * h * 4)
     for py in range(h):
         for px in range(w):
             acc = [0.0, 0.0, 0.0, 0.0]
             for sy in range(SS):
                 for sx in range(SS):
-                    x = (px + (sx + 0.5) / SS) / w - shift
-                    y = (py + (sy + 0.5) / SS) / w - shift
-                    col = None
-                    for i, (s, c) in enumerate(layers):
-                        xx, yy = (x + shift, y + shift) if i == 0 else (x, y)
-                        if s(xx, yy):
-                            col = c
+                    col = colour_at((px + (sx + 0.5) / SS) / w, (py + (sy + 0.5) / SS) / w)
                     if col is not None:
                         acc[0] += col[0]
                         acc[1] += col[1]
@@ -112,7 +103,25 @@ def draw(name, w, h, plate_colour, shapes, pressed=False):
                 k = 255.0 / acc[3]
                 pixels[o:o + 4] = bytes([round(acc[0] * k), round(acc[1] * k), round(acc[2] * k),
                                          round(a)])
-    png(os.path.join(OUT, name + ".png"), w, h, pixels)
+    return pixels
+
+
+def draw(name, w, h, plate_colour, shapes, pressed=False):
+    aspect = h / w
+    layers = [(plate(aspect), plate_colour)] + shapes
+    shift = 1.0 / w if pressed else 0.0
+    if pressed:
+        layers[0] = (layers[0][0], tuple(int(c * 0.78) for c in plate_colour))
+
+    def colour_at(x, y):
+        x, y = x - shift, y - shift
+        col = None
+        for i, (s, c) in enumerate(layers):
+            xx, yy = (x + shift, y + shift) if i == 0 else (x, y)
+            if s(xx, yy):
+                col = c
+        return col
+    png(os.path.join(OUT, name + ".png"), w, h, sample(w, h, colour_at))
 
 
 BLUE = (52, 101, 164)
@@ -262,29 +271,19 @@ def pipette():
 
 
 def draw_plain(name, w, h, shapes):
-    """A picture without a plate (a cursor): the shapes only."""
-    pixels = bytearray(w * h * 4)
-    for py in range(h):
-        for px in range(w):
-            acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(SS):
-                for sx in range(SS):
-                    x = (px + (sx + 0.5) / SS) / w
-                    y = (py + (sy + 0.5) / SS) / w
-                    col = None
-                    for s, c in shapes:
-                        if s(x, y):
-                            col = c
-                    if col is not None:
-                        for k in range(3):
-                            acc[k] += col[k]
-                        acc[3] += 255
-            a = acc[3] / (SS * SS)
-            o = (py * w + px) * 4
-            # A cursor is either on or off at each pixel.
-            if a >= 128:
-                k = 255.0 / acc[3]
-                pixels[o:o + 4] = bytes([round(acc[0] * k), round(acc[1] * k), round(acc[2] * k), 255])
+    """A picture without a plate (a cursor): the shapes only, each pixel
+    either on or off."""
+    def colour_at(x, y):
+        col = None
+        for s, c in shapes:
+            if s(x, y):
+                col = c
+        return col
+    pixels = sample(w, h, colour_at)
+    for o in range(0, len(pixels), 4):
+        pixels[o + 3] = 255 if pixels[o + 3] >= 128 else 0
+        if pixels[o + 3] == 0:
+            pixels[o:o + 3] = b"\0\0\0"
     png(os.path.join(OUT, name + ".png"), w, h, pixels)
 
 

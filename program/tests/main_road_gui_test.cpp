@@ -1524,17 +1524,28 @@ class ObjectDisplayGui : public MainRoad {
     EXPECT_TRUE(s.save_png(shots_ / (prefix_ + "-" + step + ".png")));
     return s;
   }
+  // The model's item clicked and the model in the view ("1-opened"): the
+  // frame's origin and the view's place; false (a failure recorded) when
+  // the view shows no model.
+  bool model_item_selected(int& ox, int& oy, Rect& view) {
+    select_model_item();
+    if (!frame_origin(ox, oy)) {
+      ADD_FAILURE() << "the main window has no place";
+      return false;
+    }
+    view = Rect{ox + kViewX0, oy + kViewY0, ox + kViewX1, oy + kViewY1};
+    const Shot opened = view_when(view, true, "1-opened");
+    EXPECT_GT(model_pixels(opened, view), 500) << "no model in the view";
+    return model_pixels(opened, view) > 500;
+  }
 };
 
 TEST_F(ObjectDisplayGui, HideObjectHideAllAndShowAll) {
   auto run = start_on_letter_block();
   ASSERT_TRUE(run);
-  select_model_item();
   int ox = 0, oy = 0;
-  ASSERT_TRUE(frame_origin(ox, oy));
-  const Rect view{ox + kViewX0, oy + kViewY0, ox + kViewX1, oy + kViewY1};
-  const Shot opened = view_when(view, true, "1-opened");
-  ASSERT_GT(model_pixels(opened, view), 500) << "no model in the view";
+  Rect view{};
+  ASSERT_TRUE(model_item_selected(ox, oy, view));
   {
     SCOPED_TRACE("step 2: View > Hide Object clears the model's pixels");
     ASSERT_TRUE(menu_command("View", "Hide Object", "2-view")) << "Hide Object is missing or greyed";
@@ -1652,11 +1663,9 @@ class TreeMarkupToolsGui : public ObjectDisplayGui {
 TEST_F(TreeMarkupToolsGui, TreeMenuRangeAndToolsWindow) {
   auto run = start_on_letter_block();
   ASSERT_TRUE(run);
-  select_model_item();
   int ox = 0, oy = 0;
-  ASSERT_TRUE(frame_origin(ox, oy));
-  const Rect view{ox + kViewX0, oy + kViewY0, ox + kViewX1, oy + kViewY1};
-  ASSERT_GT(model_pixels(view_when(view, true, "1-opened"), view), 500) << "no model in the view";
+  Rect view{};
+  ASSERT_TRUE(model_item_selected(ox, oy, view));
   {
     SCOPED_TRACE("step 2: a right click on the model's item, Hide Object clears its pixels");
     button_at(ox + kItemX, oy + kItemY, Button3);
