@@ -196,8 +196,11 @@ void CRVTreeCtrl::OnLButtonDown(wxMouseEvent& event) {
       select_cause = 1;
       tree_click_select(*this, item.GetID(), ctrl, shift);
       if (ctrl || shift) {
-        // The control's own caret would show one item: the look is ours.
+        // The control's own highlight would show one item: the look is ours.
         own = true;
+        suppress_notifications = 1;
+        Unselect();
+        suppress_notifications = 0;
         RefreshSelection(wxTreeItemId(), 1);
         Refresh();
         Update();
