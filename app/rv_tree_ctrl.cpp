@@ -196,10 +196,18 @@ void CRVTreeCtrl::OnLButtonDown(wxMouseEvent& event) {
       select_cause = 1;
       tree_click_select(*this, item.GetID(), ctrl, shift);
       if (ctrl || shift) {
-        // The control's own highlight would show one item: the look is ours.
+        // The control highlights its one selected item itself: that is the
+        // last item of the selection, quietly, so that no item looks
+        // selected that is not (with nothing selected the control would
+        // pick the root item when idle).
         own = true;
+        ModelNode* last = nullptr;
+        for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n)) last = n;
         suppress_notifications = 1;
-        Unselect();
+        if (last && last->tree_item)
+          SelectItem(wxTreeItemId(last->tree_item));
+        else
+          Unselect();
         suppress_notifications = 0;
         RefreshSelection(wxTreeItemId(), 1);
         Refresh();
