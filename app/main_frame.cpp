@@ -16,6 +16,7 @@
 #include "app/operation_mode_dlg.h"
 #include "app/input_lock.h"
 #include "app/rv_tree_ctrl.h"
+#include "app/tools_window.h"
 #include "app/progress_windows.h"
 #include "app/language.h"
 #include "app/menus.h"
@@ -370,12 +371,13 @@ void CMainFrame::HideEditionToolbars() {
 }
 
 bool CMainFrame::CreateDialogBar(int id, const wxString& title, bool left) {
-  // The hosted windows (model tree, repair help, tools window) come with
-  // their own code; until then the bar holds an empty panel.
+  // Each bar's panel holds its window: the model tree, the repair help or
+  // the tools window.
   auto* panel = new wxPanel(this, id);
   panel->SetName(title);
   if (id == IDD_MODELTREE_BAR) create_model_tree_in(panel);
   if (id == IDD_FIXHELP_BAR) create_fix_help_in(panel);
+  if (id == IDD_TOOLSWINDOW_BAR) create_tools_window_in(panel);
   // Wide enough for the tree's names (at most 32 characters) beside their
   // indent and icons.
   const int width =
@@ -383,7 +385,7 @@ bool CMainFrame::CreateDialogBar(int id, const wxString& title, bool left) {
   wxAuiPaneInfo info;
   info.Name(pane_name(id))
       .Caption(title)
-      .BestSize(width, 400)
+      .BestSize(id == IDD_TOOLSWINDOW_BAR ? std::max(width, 256) : width, id == IDD_TOOLSWINDOW_BAR ? 520 : 400)
       .MinSize(width * 3 / 4, 100)
       .TopDockable(false)
       .BottomDockable(false)

@@ -3,15 +3,28 @@
 #include <wx/aui/framemanager.h>
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>
+#include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
+#include <filesystem>
+
+#include "app/model_bar.h"
+#include "app/model_tree_actions.h"
 #include "app/progress_windows.h"
 #include "app/shell_doc.h"
+#include "core/alloc.h"
+#include "core/edition.h"
+#include "core/header_fields.h"
+#include "core/record_types.h"
+#include "core/records.h"
 #include "model/model_list.h"
 #include "model/selection.h"
+#include "view/display_values.h"
 #include "view/interaction_state.h"
+#include "view/object_display.h"
 #include "view/redraw.h"
 #include "view/scene.h"
 #include "view/shell_view.h"
@@ -41,6 +54,17 @@ void tell_view_changed() {
 void hold_drawing(int op) { scene_draw_hold(op); }
 
 wxTreeItemId id_of(void* item) { return wxTreeItemId(item); }
+
+void fit_scene_to_objects() {
+  if (auto f = model_tree_hooks().fit_to_objects) f();
+}
+
+void end_blink() {
+  set_scene_blink(0);
+  redraw_all_views("not blinking");
+  set_scene_record_filter(nullptr);
+  set_highlight_marker(nullptr);
+}
 
 }  // namespace
 
@@ -79,15 +103,23 @@ CRVTreeCtrl::CRVTreeCtrl(wxWindow* parent, wxWindowID id)
   Bind(wxEVT_TREE_SEL_CHANGED, &CRVTreeCtrl::OnSelChanged, this);
   Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, &CRVTreeCtrl::OnBeginLabelEdit, this);
   Bind(wxEVT_TREE_END_LABEL_EDIT, &CRVTreeCtrl::OnEndLabelEdit, this);
-  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
-    select_cause = 1;
-    e.Skip();
+  Bind(wxEVT_LEFT_DOWN, &CRVTreeCtrl::OnLButtonDown, this);
+  Bind(wxEVT_LEFT_DCLICK, &CRVTreeCtrl::OnLButtonDClick, this);
+  Bind(wxEVT_RIGHT_DOWN, &CRVTreeCtrl::OnRButtonDown, this);
+  Bind(wxEVT_KEY_DOWN, &CRVTreeCtrl::OnKeyDown, this);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunPopupCommand(e.GetId()); });
+  // The menu's items keep the states it was built with; the frame's rules
+  // for commands of the same ids do not reach them.
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+    const auto at = menu_enabled_.find(e.GetId());
+    if (at == menu_enabled_.end()) {
+      e.Skip();
+      return;
+    }
+    e.Enable(at->second);
   });
-  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
-    const int k = e.GetKeyCode();
-    if (k == WXK_UP || k == WXK_DOWN || k == WXK_LEFT || k == WXK_RIGHT) select_cause = 2;
-    e.Skip();
-  });
+  blink_timer_.SetOwner(this);
+  Bind(wxEVT_TIMER, &CRVTreeCtrl::OnBlinkEnd, this, blink_timer_.GetId());
   if (g_tree == nullptr) {
     g_tree = this;
     ModelTreeHooks& h = model_tree_hooks();
@@ -105,6 +137,10 @@ CRVTreeCtrl::~CRVTreeCtrl() {
     h.redraw_all_views = nullptr;
     h.draw_hold = nullptr;
   }
+  if (blink_timer_.IsRunning()) {
+    blink_timer_.Stop();
+    end_blink();
+  }
   for (ModelNode* n = model_list_head; n != nullptr; n = n->next) n->tree_item = nullptr;
 }
 
@@ -115,27 +151,347 @@ ModelNode* CRVTreeCtrl::NodeOf(const wxTreeItemId& item) const {
 }
 
 void CRVTreeCtrl::OnSelChanged(wxTreeEvent& event) {
+  if (suppress_notifications) return;
   ModelNode* node = NodeOf(event.GetItem());
   // Only a node the model list still holds: items may outlive a rebuild.
   ModelNode* listed = model_list_head;
   while (listed && listed != node) listed = listed->next;
-  if (!listed) return;
-  // SelectNode's own SelectItem: the selection is already the node.
-  if (current_node == node && selection_count() == 1 && node->selected > 0) {
+  if (!listed) {
+    ShowNodeInfo(nullptr);
     select_cause = 0;
     return;
   }
+  // The caret moved by a key or by a command: the item alone.
+  if (select_cause == 2 || selection_contains(node) != 1) {
+    RefreshSelection(wxTreeItemId(), 0);
+    selection_set(node);
+  }
   context_item = event.GetItem().GetID();
-  current_node = node;
-  RefreshSelection(wxTreeItemId(), 0);  // the old selection loses its look
-  selection_clear();
-  selection_add(node);
   RefreshSelection(event.GetItem(), 1);
+  current_node = node;
   int changed = 0;
   Autoselect(event.GetItem(), 0, &changed);
-  ShowNodeInfo(node);
+  if (select_cause == 2) {
+    ShowNodeInfo(node);
+    if (changed == 0 && display_values().blink_when_selected) Blink(node);
+  }
+  tell_view_changed();
   select_cause = 0;
   redraw_all_views("CRVTreeCtrl::OnSelchanged");
+}
+
+void CRVTreeCtrl::OnLButtonDown(wxMouseEvent& event) {
+  int flags = 0;
+  const wxTreeItemId item = HitTest(event.GetPosition(), flags);
+  const int on_item = wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL |
+                      wxTREE_HITTEST_ONITEMSTATEICON | wxTREE_HITTEST_ONITEMBUTTON |
+                      wxTREE_HITTEST_ONITEMRIGHT | wxTREE_HITTEST_ONITEMINDENT;
+  bool own = false;
+  scene_draw_hold(1);
+  if (item.IsOk() && (flags & on_item)) {
+    const bool ctrl = event.ControlDown() || wxGetKeyState(WXK_CONTROL);
+    const bool shift = event.ShiftDown() || wxGetKeyState(WXK_SHIFT);
+    ModelNode* node = NodeOf(item);
+    if (!(flags & wxTREE_HITTEST_ONITEMBUTTON)) {
+      select_cause = 1;
+      tree_click_select(*this, item.GetID(), ctrl, shift);
+      if (ctrl || shift) {
+        // The control highlights its one selected item itself: that is the
+        // last item of the selection, quietly, so that no item looks
+        // selected that is not (with nothing selected the control would
+        // pick the root item when idle).
+        own = true;
+        ModelNode* last = nullptr;
+        for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n)) last = n;
+        suppress_notifications = 1;
+        if (last && last->tree_item)
+          SelectItem(wxTreeItemId(last->tree_item));
+        else
+          Unselect();
+        suppress_notifications = 0;
+        RefreshSelection(wxTreeItemId(), 1);
+        Refresh();
+        Update();
+      }
+      int changed = 0;
+      if (node == model_list_head) {
+        TreeStateValue shown;
+        shown.state = 1;
+        UpdateItemStates(wxTreeItemId(), wxTreeItemId(), kTreeVisible, &shown, 1, 1);
+        pane_fit_camera(get_active_pane(), model_list_head, 0);
+      } else if (!(ctrl || shift)) {
+        Autoselect(item, 0, &changed);
+      }
+      if (node) current_node = node;
+      ShowNodeInfo(node);
+      if (changed == 0 && !(ctrl || shift) && display_values().blink_when_selected) Blink(node);
+    }
+    context_item = item.GetID();
+  }
+  saved_context_item = nullptr;
+  if (own) {
+    SetFocus();
+    select_cause = 0;
+  } else {
+    event.Skip();
+  }
+  scene_draw_hold(0);
+  redraw_all_views("RVTreeCtrl::OnLButtonDown");
+}
+
+void CRVTreeCtrl::OnLButtonDClick(wxMouseEvent& event) {
+  int flags = 0;
+  const wxTreeItemId item = HitTest(event.GetPosition(), flags);
+  if (item.IsOk() && item.GetID() == context_item && !(flags & wxTREE_HITTEST_ONITEMBUTTON)) {
+    RunPopupCommand(tree_menu::kFit);
+    return;
+  }
+  event.Skip();
+}
+
+void CRVTreeCtrl::OnKeyDown(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  const bool ctrl = event.ControlDown(), shift = event.ShiftDown();
+  // Plain keys move the control's caret through the visible items; its
+  // notification selects the item alone.
+  if ((key != WXK_UP && key != WXK_DOWN) || !(ctrl || shift)) {
+    if (key == WXK_UP || key == WXK_DOWN || key == WXK_LEFT || key == WXK_RIGHT || key == WXK_HOME ||
+        key == WXK_END || key == WXK_PAGEUP || key == WXK_PAGEDOWN)
+      select_cause = 2;
+    event.Skip();
+    return;
+  }
+  // Ctrl and Shift with an arrow add or take out the sibling there.
+  if (context_item == nullptr) {
+    const wxTreeItemId caret = GetFocusedItem();
+    context_item = caret.IsOk() ? caret.GetID() : GetRootItem().GetID();
+  }
+  const int changed = tree_key_select(*this, key == WXK_UP ? -1 : +1, ctrl, shift);
+  const wxTreeItemId target(context_item);
+  if (target.IsOk()) {
+    ModelNode* node = NodeOf(target);
+    if (node) current_node = node;
+    ShowNodeInfo(node);
+    EnsureVisible(target);
+  }
+  select_cause = 0;
+  if (changed) redraw_all_views("CRVTreeCtrl::OnKeyDown");
+}
+
+void CRVTreeCtrl::RestoreContextItem() {
+  if (saved_context_item != nullptr) {
+    context_item = saved_context_item;
+    saved_context_item = nullptr;
+  }
+}
+
+void CRVTreeCtrl::DisplayChanged(int changed, const char* reason) {
+  if (!changed) return;
+  fit_scene_to_objects();
+  redraw_all_views(reason);
+}
+
+wxMenu* CRVTreeCtrl::BuildPopupMenu(const wxPoint& point) {
+  int flags = 0;
+  const wxTreeItemId item = HitTest(point, flags);
+  const int on_item = wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL |
+                      wxTREE_HITTEST_ONITEMSTATEICON | wxTREE_HITTEST_ONITEMBUTTON;
+  saved_context_item = context_item;
+  TreeMenuInput in;
+  if (item.IsOk() && (flags & on_item)) {
+    context_item = item.GetID();
+    in.node = NodeOf(item);
+    in.item_text = GetItemText(item).utf8_string();
+    in.can_rename = CanRenameItem(item);
+  } else {
+    context_item = nullptr;
+  }
+  in.busy = interactive_op_active();
+  in.full_edition = IsMvpEdition() != 0;
+  const TreeGroupCommands& g = tree_group_commands();
+  in.groups_ready = g.select_group && g.create_group && g.add_to_group && g.delete_from_group;
+  const TreeMenu model = tree_popup_menu(in);
+  clipboard_enabled_ = model.clipboard_enabled;
+  menu_enabled_.clear();
+  auto* menu = new wxMenu;
+  const auto fill = [this, &in](wxMenu* into, const std::vector<TreeMenuEntry>& entries, auto& self) -> void {
+    for (const TreeMenuEntry& e : entries) {
+      if (e.id == 0 && e.items.empty()) {
+        into->AppendSeparator();
+      } else if (e.id == 0) {
+        auto* sub = new wxMenu;
+        self(sub, e.items, self);
+        into->AppendSubMenu(sub, wxString::FromUTF8(e.text));
+      } else if (e.id == tree_menu::kHeader) {
+        auto* header = new wxMenuItem(into, e.id, wxString::FromUTF8(e.text));
+        if (in.node) header->SetBitmap(tree_icon_bitmap(tree_icon_number(-1, model_node_entity(in.node))));
+        into->Append(header);
+        header->Enable(false);
+      } else {
+        menu_enabled_[e.id] = e.enabled;
+        const bool check = e.checked;
+        wxMenuItem* mi = check ? into->AppendCheckItem(e.id, wxString::FromUTF8(e.text))
+                               : into->Append(e.id, wxString::FromUTF8(e.text));
+        if (check) mi->Check(true);
+        mi->Enable(e.enabled);
+      }
+    }
+  };
+  fill(menu, model.entries, fill);
+  return menu;
+}
+
+void CRVTreeCtrl::OnRButtonDown(wxMouseEvent& event) {
+  wxMenu* menu = BuildPopupMenu(event.GetPosition());
+  PopupMenu(menu, event.GetPosition() + wxPoint(5, 5));
+  delete menu;
+}
+
+void CRVTreeCtrl::ChangeSelectionVisibility(int show) {
+  if (!GetRootItem().IsOk()) return;
+  if (tree_change_selection_visibility(*this, show)) redraw_all_views("ChangeSelectionVisibility");
+}
+
+void CRVTreeCtrl::ChangeUnSelectionVisibility(int mode) {
+  if (!GetRootItem().IsOk()) return;
+  if (tree_change_unselection_visibility(*this, mode)) redraw_all_views("ChangeUnSelectionVisibility");
+}
+
+void CRVTreeCtrl::Blink(ModelNode* node) {
+  const int32_t* rec = model_node_entity(node);
+  if (rec == nullptr || blink_timer_.IsRunning()) return;
+  set_highlight_marker(rec);
+  set_scene_record_filter(blink_record_filter);
+  set_scene_blink(1);
+  redraw_all_views("blinking");
+  blink_timer_.StartOnce(200);
+}
+
+void CRVTreeCtrl::OnBlinkEnd(wxTimerEvent&) {
+  end_blink();
+}
+
+void CRVTreeCtrl::RunPopupCommand(int id) {
+  using namespace tree_menu;
+  const wxTreeItemId context(context_item);
+  ModelNode* node = NodeOf(context);
+  CShellDoc* doc = current_document();
+  const auto states = [&](int flags, int value, int force) {
+    TreeStateValue v;
+    v.state = value;
+    return context.IsOk() ? UpdateItemStates(context, context, flags, &v, 1, force) : 0;
+  };
+  // The document's command on the context item's node as the current node.
+  const auto on_node = [&](auto&& call) {
+    ModelNode* old = current_node;
+    const bool swap = node != nullptr && node != current_node;
+    if (swap) current_node = node;
+    const int r = call();
+    if (swap) current_node = old;
+    return r;
+  };
+  switch (id) {
+    case kShaded: DisplayChanged(states(kTreeShaded, 1, 1), "CRVTreeCtrl::OnTreeShaded"); break;
+    case kWireframe: DisplayChanged(states(kTreeWireframe, 1, 1), "CRVTreeCtrl::OnTreeWireframe"); break;
+    case kShadedAndWf:
+      DisplayChanged(states(kTreeShaded | kTreeWireframe, 1, 1), "CRVTreeCtrl::OnTreeShadedandwf");
+      break;
+    case kVisible: DisplayChanged(states(kTreeVisible, tree_show_object_value(node), 1), "CRVTreeCtrl::OnTreeVisible"); break;
+    case kHide: DisplayChanged(states(kTreeVisible, 0, 1), "CRVTreeCtrl::OnTreeHide"); break;
+    case kShowSelected: ChangeSelectionVisibility(1); break;
+    case kHideSelected: ChangeSelectionVisibility(0); break;
+    case kShowUnselected: ChangeUnSelectionVisibility(1); break;
+    case kHideUnselected: ChangeUnSelectionVisibility(0); break;
+    case kInvertVisibility: ChangeUnSelectionVisibility(2); break;
+    case kActivate: {
+      int32_t* rec = model_node_entity(node);
+      if (rec == nullptr) break;
+      const int value = record_is_displayed(rec) ? 0 : 1;
+      const int changed = states(kTreeActive, value, 0);
+      fit_scene_to_objects();
+      if (value == 1 && node != model_list_head && model_buffer != nullptr) {
+        set_record_display_state(model_buffer, 1);
+        if (GetRootItem().IsOk()) wxTreeCtrl::SetItemBold(GetRootItem(), true);
+      }
+      if (changed) redraw_all_views("OnEditActivate");
+      break;
+    }
+    case kHideAll:
+      if (CShellView* view = get_active_view()) view->HideAllObjects();
+      break;
+    case kCollapse: {
+      const wxTreeItemId root = GetRootItem();
+      if (!root.IsOk()) break;
+      wxTreeItemIdValue cookie;
+      for (wxTreeItemId c = GetFirstChild(root, cookie); c.IsOk(); c = GetNextChild(root, cookie)) Collapse(c);
+      break;
+    }
+    case kFit:
+      if (!context.IsOk()) break;
+      if (CShellView* view = get_active_view()) view->HideAllObjects();
+      states(kTreeVisible, 1, 1);
+      FitIt(node);
+      break;
+    case kBlink: Blink(node); break;
+    case kProperties:
+      if (node && CModelProperties(this, node).ShowModal() == wxID_OK && current_node)
+        CModelDialogBar::ShowNodeStatus(current_node);
+      break;
+    case kRename:
+      RestoreContextItem();
+      if (node) EditNodeLabel(node);
+      return;
+    case kCopy:
+      if (doc && clipboard_enabled_ && node) on_node([&] { return doc->DoCopyClipboard(0, &doc->m_clipboard); });
+      break;
+    case kCut:
+      if (doc && clipboard_enabled_ && node) on_node([&] { return doc->DoCutClipboard(0, &doc->m_clipboard); });
+      saved_context_item = nullptr;
+      break;
+    case kPaste:
+    case kUndo:
+      if (doc && clipboard_enabled_) {
+        RestoreContextItem();
+        on_node([&] {
+          const int r = id == kPaste ? doc->DoPasteClipboard(0, &doc->m_clipboard) : doc->PasteSecondClipboard(0);
+          if (r) doc->SetModifiedFlag(1);
+          return r;
+        });
+      }
+      saved_context_item = nullptr;
+      break;
+    case kDelete: {
+      if (doc == nullptr || node == nullptr || interactive_op_active()) break;
+      ModelNode* old = current_node;
+      const int32_t* old_rec = model_node_entity(old);
+      current_node = node;
+      const int ok = doc->DoDeleteObject(0, &doc->m_clipboard);
+      const int32_t* now = model_node_entity(current_node);
+      if ((!ok && current_node) || (now && old_rec && now >= old_rec)) {
+        // The old node only while the list still holds it.
+        for (ModelNode* n = model_list_head; n; n = n->next)
+          if (n == old) current_node = old;
+      }
+      SelectNode(current_node, 0);
+      if (current_node) context_item = current_node->tree_item;
+      saved_context_item = nullptr;
+      return;
+    }
+    case kSelectGroup:
+      if (auto f = tree_group_commands().select_group) f();
+      break;
+    case kCreateGroup:
+      if (auto f = tree_group_commands().create_group) f();
+      break;
+    case kAddToGroup:
+      if (auto f = tree_group_commands().add_to_group) f();
+      break;
+    case kDeleteFromGroup:
+      if (auto f = tree_group_commands().delete_from_group) f();
+      break;
+    default: return;
+  }
+  RestoreContextItem();
 }
 
 void* CRVTreeCtrl::RootItem() { return GetRootItem().GetID(); }
@@ -264,7 +620,16 @@ void CRVTreeCtrl::OnEndLabelEdit(wxTreeEvent& event) {
   edit_item_ = wxTreeItemId();
   if (auto resume = interaction_state_hooks().resume_accelerators) resume();
   if (event.IsEditCancelled()) return;
-  const TreeRename r = tree_rename_texts(label_prefix_, event.GetLabel().utf8_string());
+  std::string typed = event.GetLabel().utf8_string();
+  // A texture's file is copied into the cache under its new name first; the
+  // old name stays when that cannot be done.
+  if (int32_t* rec = model_node_entity(NodeOf(item)); rec && rec_subtype(rec) == TEXTURE_BOX) {
+    std::filesystem::path folder;
+    if (CShellDoc* doc = current_document()) folder = std::filesystem::path(doc->GetFilename().utf8_string()).parent_path();
+    typed = texture_rename_file(get_record_name(rec), typed, folder);
+    set_record_name(rec, typed.c_str());
+  }
+  const TreeRename r = tree_rename_texts(label_prefix_, typed);
   if (r.name.empty()) return;
   SetItemText(item, wxString::FromUTF8(r.label));
   if (tree_rename_node(NodeOf(item), r.name)) {
@@ -273,6 +638,11 @@ void CRVTreeCtrl::OnEndLabelEdit(wxTreeEvent& event) {
 }
 
 void set_tree_help_text_sink(void (*show)(const char* text)) { g_help_text_sink = show; }
+
+TreeGroupCommands& tree_group_commands() {
+  static TreeGroupCommands commands;
+  return commands;
+}
 
 void* CRVTreeCtrl::AddItem(void* parent, const TreeItemSpec& item) {
   wxTreeItemId id;

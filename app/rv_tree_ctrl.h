@@ -4,14 +4,17 @@
 // shows it.
 #pragma once
 
+#include <wx/timer.h>
 #include <wx/treectrl.h>
 
+#include <map>
 #include <string>
 
 #include "app/model_tree_build.h"
 
 struct ModelNode;
 class wxImageList;
+class wxMenu;
 
 class CRVTreeCtrl : public wxTreeCtrl, private ModelTreeSink {
  public:
@@ -65,13 +68,36 @@ class CRVTreeCtrl : public wxTreeCtrl, private ModelTreeSink {
   // 3 forced by a command that autoselects itself).
   void SetSelectCause(int cause) { select_cause = cause; }
   wxTreeItemId ContextItem() const { return wxTreeItemId(context_item); }
+  // While non-zero the control's caret moves without notifications.
+  int suppress_notifications = 0;
   // The node of an item, or null.
   ModelNode* NodeOf(const wxTreeItemId& item) const;
 
+ // The pop-up menu's commands on the context item (ids of tree_menu in
+  // model_tree_actions.h); the saved context item is put back afterwards.
+  void RunPopupCommand(int id);
+  // Shows (1) or hides (0) every selected node; mode 0 hides, 1 shows the
+  // unselected items of the selection's level, 2 inverts them all.
+  void ChangeSelectionVisibility(int show);
+  void ChangeUnSelectionVisibility(int mode);
+  // Marks the node's records in the views for 200 ms.
+  void Blink(ModelNode* node);
+  // The pop-up menu for a point in client coordinates, as it would open.
+  wxMenu* BuildPopupMenu(const wxPoint& point);
+
  private:
-  // The user's pick of an item: its node becomes the current and only
-  // selected node.
+  // The control's caret moved: the item's node becomes the current node.
   void OnSelChanged(wxTreeEvent& event);
+  // Clicks select (Ctrl adds or removes, Shift a range of siblings); a
+  // double click fits the item; a right click opens the pop-up menu.
+  void OnLButtonDown(wxMouseEvent& event);
+  void OnLButtonDClick(wxMouseEvent& event);
+  void OnRButtonDown(wxMouseEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
+  void OnBlinkEnd(wxTimerEvent& event);
+  void RestoreContextItem();
+  // Redraws after a display change when changed.
+  void DisplayChanged(int changed, const char* reason);
   void OnBeginLabelEdit(wxTreeEvent& event);
   void OnEndLabelEdit(wxTreeEvent& event);
   void* AddItem(void* parent, const TreeItemSpec& item) override;
@@ -90,6 +116,11 @@ class CRVTreeCtrl : public wxTreeCtrl, private ModelTreeSink {
   void FitCamera(ModelNode* node, int recompute);
 
   wxImageList* images_ = nullptr;
+  wxTimer blink_timer_;
+  // Copy, Cut, Paste and Undo of the last pop-up menu.
+  bool clipboard_enabled_ = true;
+  // The enabled state of each command of the last pop-up menu.
+  std::map<int, bool> menu_enabled_;
   // The item being renamed and the part of its text the new name keeps.
   wxTreeItemId edit_item_;
   std::string label_prefix_;
@@ -103,6 +134,15 @@ CRVTreeCtrl* create_model_tree_in(wxWindow* panel);
 void show_model_tree_bar();
 void hide_model_tree_bar();
 bool model_tree_bar_shown();
+// The group commands of the tree's pop-up menu, installed where they are
+// built; the menu disables them while null.
+struct TreeGroupCommands {
+  void (*select_group)() = nullptr;
+  void (*create_group)() = nullptr;
+  void (*add_to_group)() = nullptr;
+  void (*delete_from_group)() = nullptr;
+};
+TreeGroupCommands& tree_group_commands();
 // The 16x16 picture of an icon number (0-84), drawn by the program.
 wxBitmap tree_icon_bitmap(int icon);
 // Where the tree shows its node information: the tools window's help field

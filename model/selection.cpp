@@ -150,6 +150,22 @@ void selection_add(ModelNode* node) {
   }
 }
 
+void selection_set(ModelNode* node) {
+  selection_clear();
+  selection_add(node);
+}
+
+void selection_add_items(ModelNode* const* nodes, std::size_t count) {
+  for (std::size_t i = 0; nodes && i < count; ++i) selection_add(nodes[i]);
+}
+
+void selection_remove(ModelNode* node) {
+  if (!node || node->selected <= 0) return;
+  ++g_marks_generation;
+  node->selected = 0;
+  if (selection_count() == 0) g_selection_counter = 0;
+}
+
 int selection_contains(const ModelNode* node) {
   if (!node) return 0;
   if (node->selected > 0) return 1;

@@ -3,6 +3,7 @@
 // saved as entity locations; the number texts of the object information.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,13 @@ int selection_count();
 bool selection_is_multiple();
 void selection_clear();
 void selection_add(ModelNode* node);
+// The node becomes the only selected node (null: nothing selected).
+void selection_set(ModelNode* node);
+// Adds the nodes in order (each one not yet selected goes last in selection
+// order).
+void selection_add_items(ModelNode* const* nodes, std::size_t count);
+// Takes the node out of the selection; the others keep their order.
+void selection_remove(ModelNode* node);
 // 1 when the node itself is selected, 2 when a node whose record encloses
 // the node's record is, else 0.
 int selection_contains(const ModelNode* node);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the picture buttons of the operation-mode chooser, its bar and the
-Fix Help window into data/pictures/<id>.png (RGBA, no libraries needed).
+"""Draws the picture buttons of the operation-mode chooser, its bar, the
+Fix Help and Tools windows and the pipette cursor into data/pictures/<id>.png
+(RGBA, no libraries needed).
 
 Each picture is a list of shapes painted over a rounded plate; the pressed
 form is the same drawing on a darker plate, moved by one pixel.
@@ -80,25 +81,16 @@ def plate(aspect, r=0.12):
     return lambda x, y: any(s(x, y) for s in shapes)
 
 
-def draw(name, w, h, plate_colour, shapes, pressed=False):
-    aspect = h / w
-    layers = [(plate(aspect), plate_colour)] + shapes
-    shift = 1.0 / w if pressed else 0.0
-    if pressed:
-        layers[0] = (layers[0][0], tuple(int(c * 0.78) for c in plate_colour))
+def sample(w, h, colour_at):
+    """RGBA pixels of a w x h picture, SS x SS samples a pixel; colour_at(x, y)
+    gives a sample's colour (None: empty) in picture units."""
     pixels = bytearray(w * h * 4)
     for py in range(h):
         for px in range(w):
             acc = [0.0, 0.0, 0.0, 0.0]
             for sy in range(SS):
                 for sx in range(SS):
-                    x = (px + (sx + 0.5) / SS) / w - shift
-                    y = (py + (sy + 0.5) / SS) / w - shift
-                    col = None
-                    for i, (s, c) in enumerate(layers):
-                        xx, yy = (x + shift, y + shift) if i == 0 else (x, y)
-                        if s(xx, yy):
-                            col = c
+                    col = colour_at((px + (sx + 0.5) / SS) / w, (py + (sy + 0.5) / SS) / w)
                     if col is not None:
                         acc[0] += col[0]
                         acc[1] += col[1]
@@ -111,7 +103,25 @@ def draw(name, w, h, plate_colour, shapes, pressed=False):
                 k = 255.0 / acc[3]
                 pixels[o:o + 4] = bytes([round(acc[0] * k), round(acc[1] * k), round(acc[2] * k),
                                          round(a)])
-    png(os.path.join(OUT, name + ".png"), w, h, pixels)
+    return pixels
+
+
+def draw(name, w, h, plate_colour, shapes, pressed=False):
+    aspect = h / w
+    layers = [(plate(aspect), plate_colour)] + shapes
+    shift = 1.0 / w if pressed else 0.0
+    if pressed:
+        layers[0] = (layers[0][0], tuple(int(c * 0.78) for c in plate_colour))
+
+    def colour_at(x, y):
+        x, y = x - shift, y - shift
+        col = None
+        for i, (s, c) in enumerate(layers):
+            xx, yy = (x + shift, y + shift) if i == 0 else (x, y)
+            if s(xx, yy):
+                col = c
+        return col
+    png(os.path.join(OUT, name + ".png"), w, h, sample(w, h, colour_at))
 
 
 BLUE = (52, 101, 164)
@@ -227,6 +237,56 @@ def offset():
             (rect(0.34, 0.34, 0.66, 0.66), GREEN)]
 
 
+# Tools window selection levels: 28 x 24.
+def level_part():
+    return [(poly([(0.15, 0.70), (0.50, 0.78), (0.85, 0.62), (0.85, 0.25), (0.50, 0.10), (0.15, 0.22)]), BLUE),
+            (outline([(0.15, 0.70), (0.50, 0.78), (0.85, 0.62), (0.85, 0.25), (0.50, 0.10), (0.15, 0.22)], 0.04),
+             DARK)]
+
+
+def level_shell():
+    return [(ring(0.5, 0.43, 0.32, 0.09), BLUE), (circle(0.5, 0.43, 0.10), GREY)]
+
+
+def level_surface():
+    return [(poly([(0.12, 0.68), (0.62, 0.72), (0.88, 0.20), (0.38, 0.16)]), GREEN),
+            (outline([(0.12, 0.68), (0.62, 0.72), (0.88, 0.20), (0.38, 0.16)], 0.04), DARK)]
+
+
+def level_triangle():
+    a, b, c = (0.18, 0.72), (0.82, 0.72), (0.50, 0.12)
+    return [(poly([a, b, c]), ORANGE), (outline([a, b, c], 0.05), DARK)]
+
+
+def level_curve():
+    pts = [(0.10 + 0.08 * i, 0.42 + 0.26 * math.sin(i * 0.7)) for i in range(11)]
+    return [(line(*pts[i], *pts[i + 1], 0.06), RED) for i in range(10)]
+
+
+def pipette():
+    """The cursor of the screen colour pick: the tip at the bottom left."""
+    return [(line(0.10, 0.90, 0.55, 0.45, 0.07), DARK), (line(0.12, 0.88, 0.50, 0.50, 0.03), WHITE),
+            (line(0.50, 0.30, 0.70, 0.50, 0.10), DARK),
+            (poly([(0.58, 0.30), (0.78, 0.10), (0.92, 0.24), (0.72, 0.44)]), DARK)]
+
+
+def draw_plain(name, w, h, shapes):
+    """A picture without a plate (a cursor): the shapes only, each pixel
+    either on or off."""
+    def colour_at(x, y):
+        col = None
+        for s, c in shapes:
+            if s(x, y):
+                col = c
+        return col
+    pixels = sample(w, h, colour_at)
+    for o in range(0, len(pixels), 4):
+        pixels[o + 3] = 255 if pixels[o + 3] >= 128 else 0
+        if pixels[o + 3] == 0:
+            pixels[o:o + 3] = b"\0\0\0"
+    png(os.path.join(OUT, name + ".png"), w, h, pixels)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     chooser = [(10844, fix_model), (10846, paint_texture), (10848, print_preparation),
@@ -245,6 +305,17 @@ def main():
     draw("10834", 48, 48, LIGHT, locate(GREY))
     draw("10835", 48, 48, LIGHT, locate(RED))
     draw("10837", 48, 48, (211, 215, 207), locate((186, 189, 182)))
+    # Tools window: the mode buttons (the current mode on a darker plate) and
+    # the selection levels.
+    for i, f in enumerate([fix_model, paint_texture, print_preparation]):
+        draw(str(10857 + 4 * i), 44, 33, LIGHT, f())
+        draw(str(10858 + 4 * i), 44, 33, (252, 233, 79), f())
+    levels = [(10664, level_part), (10668, level_shell), (10672, level_surface), (10676, level_triangle),
+              (10821, level_curve)]
+    for pid, f in levels:
+        draw(str(pid), 28, 24, LIGHT, f())
+        draw(str(pid + 1), 28, 24, (252, 233, 79), f(), pressed=True)
+    draw_plain("30801", 32, 32, pipette())
 
 
 if __name__ == "__main__":

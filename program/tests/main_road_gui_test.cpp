@@ -1524,17 +1524,28 @@ class ObjectDisplayGui : public MainRoad {
     EXPECT_TRUE(s.save_png(shots_ / (prefix_ + "-" + step + ".png")));
     return s;
   }
+  // The model's item clicked and the model in the view ("1-opened"): the
+  // frame's origin and the view's place; false (a failure recorded) when
+  // the view shows no model.
+  bool model_item_selected(int& ox, int& oy, Rect& view) {
+    select_model_item();
+    if (!frame_origin(ox, oy)) {
+      ADD_FAILURE() << "the main window has no place";
+      return false;
+    }
+    view = Rect{ox + kViewX0, oy + kViewY0, ox + kViewX1, oy + kViewY1};
+    const Shot opened = view_when(view, true, "1-opened");
+    EXPECT_GT(model_pixels(opened, view), 500) << "no model in the view";
+    return model_pixels(opened, view) > 500;
+  }
 };
 
 TEST_F(ObjectDisplayGui, HideObjectHideAllAndShowAll) {
   auto run = start_on_letter_block();
   ASSERT_TRUE(run);
-  select_model_item();
   int ox = 0, oy = 0;
-  ASSERT_TRUE(frame_origin(ox, oy));
-  const Rect view{ox + kViewX0, oy + kViewY0, ox + kViewX1, oy + kViewY1};
-  const Shot opened = view_when(view, true, "1-opened");
-  ASSERT_GT(model_pixels(opened, view), 500) << "no model in the view";
+  Rect view{};
+  ASSERT_TRUE(model_item_selected(ox, oy, view));
   {
     SCOPED_TRACE("step 2: View > Hide Object clears the model's pixels");
     ASSERT_TRUE(menu_command("View", "Hide Object", "2-view")) << "Hide Object is missing or greyed";
@@ -1591,6 +1602,110 @@ TEST_F(ObjectDisplayGui, HideObjectHideAllAndShowAll) {
     ASSERT_TRUE(rename("1. LetterBlock", "8-rename")) << "Rename is missing or greyed";
     const Shot back = snap("8-renamed-back");
     EXPECT_LT(differing_pixels(before, back, tree), 10) << "the item does not read '1. LetterBlock'";
+  }
+  EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
+}
+
+// The Model Tree's pop-up menu, Shift-clicks over inserted files and the
+// Tools Window, as a user reaches them.
+class TreeMarkupToolsGui : public ObjectDisplayGui {
+ protected:
+  // A press and release of a mouse button at a point of the screen, with
+  // Shift held when asked.
+  static void button_at(int x, int y, unsigned button, bool shift = false) {
+    Display* d = g_x->display();
+    const FakeInput& in = fake_input();
+    const KeyCode shift_key = XKeysymToKeycode(d, XK_Shift_L);
+    in.motion(d, -1, x, y, CurrentTime);
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    if (shift) in.key(d, shift_key, True, CurrentTime);
+    in.button(d, button, True, CurrentTime);
+    in.button(d, button, False, CurrentTime);
+    if (shift) in.key(d, shift_key, False, CurrentTime);
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+  // Pixels of the selected look (the highlight colour) in a row of the tree.
+  static int highlight_pixels(const Shot& s, int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y <= y1 && y < s.h; ++y)
+      for (int x = x0; x <= x1 && x < s.w; ++x) {
+        const Rgb c = s.at(x, y);
+        n += c.b > 150 && c.r < 120 && c.b > c.r + 80;
+      }
+    return n;
+  }
+  // Pixels near a colour in a rectangle.
+  static int colour_pixels(const Shot& s, const Rect& r, Rgb want) {
+    int n = 0;
+    for (int y = r.y0; y <= r.y1 && y < s.h; ++y)
+      for (int x = r.x0; x <= r.x1 && x < s.w; ++x) {
+        const Rgb c = s.at(x, y);
+        n += std::abs(c.r - want.r) < 12 && std::abs(c.g - want.g) < 12 && std::abs(c.b - want.b) < 12;
+      }
+    return n;
+  }
+  // File > Insert... of a model; false when the dialog did not take it.
+  bool insert_file(const fs::path& file) {
+    if (!menu_command("File", "Insert...")) return false;
+    const auto dialog = next([](const Shown& s) { return s.title == "Insert"; }, kPatience);
+    if (!dialog || !enter_path(*dialog, file, true)) return false;
+    // The units question of each file.
+    while (const auto asked = next_or_quiet([](const Shown& w) { return w.is_box() || w.title == "Choose units for part"; }))
+      if (!answer_box(*asked, "OK")) return false;
+    wait_quiet();
+    return true;
+  }
+  static constexpr int kRowHeight = 23;
+};
+
+TEST_F(TreeMarkupToolsGui, TreeMenuRangeAndToolsWindow) {
+  auto run = start_on_letter_block();
+  ASSERT_TRUE(run);
+  int ox = 0, oy = 0;
+  Rect view{};
+  ASSERT_TRUE(model_item_selected(ox, oy, view));
+  {
+    SCOPED_TRACE("step 2: a right click on the model's item, Hide Object clears its pixels");
+    button_at(ox + kItemX, oy + kItemY, Button3);
+    const auto menu = next_or_quiet([](const Shown& s) { return s.title.empty() && s.label("Hide Object"); });
+    ASSERT_TRUE(menu) << "the tree's pop-up menu did not come";
+    snap("2-menu", 1);
+    const Label* hide = menu->label("Hide Object");
+    ASSERT_TRUE(hide);
+    EXPECT_FALSE(hide->greyed);
+    EXPECT_TRUE(menu->label("Properties...") && !menu->label("Properties...")->greyed);
+    click_label(*menu, *hide);
+    EXPECT_EQ(model_pixels(view_when(view, false, "2-hidden"), view), 0);
+  }
+  {
+    SCOPED_TRACE("step 3: two more files inserted, a Shift-click selects the range of three");
+    ASSERT_TRUE(insert_file(model("openscad/LetterBlock.stl")));
+    ASSERT_TRUE(insert_file(model("openscad/LetterBlock.stl")));
+    rest_mouse();
+    const int x0 = ox + kTreeX0 + 40, x1 = ox + kTreeX1;
+    const auto row = [&](int k) { return oy + kItemY + k * kRowHeight; };
+    button_at(ox + kItemX, row(0), Button1);
+    button_at(ox + kItemX, row(2), Button1, true);
+    rest_mouse();
+    const Shot s = snap("3-range");
+    for (int k = 0; k < 3; ++k)
+      EXPECT_GT(highlight_pixels(s, x0, x1, row(k) - 6, row(k) + 6), 40) << "row " << k << " is not selected";
+    EXPECT_LT(highlight_pixels(s, x0, x1, row(-1) - 6, row(-1) + 6), 40) << "the root is selected too";
+  }
+  {
+    SCOPED_TRACE("step 4: View > Tools Window shows its three mode buttons");
+    ASSERT_TRUE(menu_command("View", "Tools Window", "4-view")) << "Tools Window is missing or greyed";
+    rest_mouse();
+    const Shot s = snap("4-tools");
+    // The window lies right of the view, its mode buttons in the first row:
+    // the current mode's yellow plate, the paint mode's green drop and the
+    // print mode's grey platform.
+    const Rect buttons{ox + 700, oy + 60, ox + 1279, oy + 130};
+    EXPECT_GT(colour_pixels(s, buttons, Rgb{252, 233, 79}), 300);
+    EXPECT_GT(colour_pixels(s, buttons, Rgb{78, 154, 6}), 20);
+    EXPECT_GT(colour_pixels(s, buttons, Rgb{136, 138, 133}), 20);
   }
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }

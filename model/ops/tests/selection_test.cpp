@@ -49,6 +49,34 @@ TEST(Selection, MarksOfTheModelList) {
   core_hooks_reset();
 }
 
+TEST(Selection, SetAddItemsAndRemoveKeepSelectionOrder) {
+  core_memory_reset();
+  model_init();
+  model_block_init();
+  model_list_reset();
+  ModelNode* n[4];
+  for (int i = 0; i < 4; ++i) n[i] = ModelListAdd(i ? n[i - 1] : nullptr, nullptr, "n");
+  selection_set(n[2]);
+  EXPECT_EQ(selection_count(), 1);
+  ModelNode* more[] = {n[0], n[2], n[3]};
+  selection_add_items(more, 3);  // n[2] is already selected: it keeps its place
+  std::vector<ModelNode*> order;
+  for (ModelNode* s = selection_first_node(); s; s = selection_next_node(s)) order.push_back(s);
+  EXPECT_EQ(order, (std::vector<ModelNode*>{n[2], n[0], n[3]}));
+  selection_remove(n[0]);
+  selection_remove(n[1]);  // not selected: nothing happens
+  order.clear();
+  for (ModelNode* s = selection_first_node(); s; s = selection_next_node(s)) order.push_back(s);
+  EXPECT_EQ(order, (std::vector<ModelNode*>{n[2], n[3]}));
+  selection_add(n[0]);
+  EXPECT_EQ(selection_next_node(n[3]), n[0]);  // added again: last
+  selection_set(nullptr);
+  EXPECT_EQ(selection_count(), 0);
+  model_list_reset();
+  core_memory_reset();
+  core_hooks_reset();
+}
+
 namespace {
 
 class SelectedModelsTest : public ModelTreeTest {
