@@ -20,6 +20,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/tricolour.h"
 #include "mesh/triangles.h"
+#include "view/gl_buffer_calls.h"
 #include "view/scene.h"
 
 int scene_vertex_buffers = 1;
@@ -27,17 +28,7 @@ int scene_vertex_buffers = 1;
 namespace {
 
 // GL 1.5 buffer entry points (or their ARB names), found once per context.
-struct BufferCalls {
-  PFNGLGENBUFFERSPROC gen = nullptr;
-  PFNGLDELETEBUFFERSPROC del = nullptr;
-  PFNGLBINDBUFFERPROC bind = nullptr;
-  PFNGLBUFFERDATAPROC data = nullptr;
-  PFNGLMAPBUFFERPROC map = nullptr;
-  PFNGLUNMAPBUFFERPROC unmap = nullptr;
-};
 
-int g_checked = 0;  // 0 not yet, 1 offered, -1 not offered
-BufferCalls g_gl;
 
 struct Entry {
   MeshBuffer buffer;
@@ -51,33 +42,9 @@ std::vector<unsigned> g_doomed;  // names of stale buffers, deleted at the next 
 const int32_t* g_seen_buffer = nullptr;
 int32_t g_seen_length = 0;
 
-template <typename Fn>
-Fn proc(const char* core, const char* arb, bool use_arb) {
-  const char* name = use_arb ? arb : core;
-  return reinterpret_cast<Fn>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
-}
-
-bool buffers_offered() {
-  if (g_checked) return g_checked > 0;
-  g_checked = -1;
-  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  if (!version) return false;  // no current context: ask again later
-  int major = 0, minor = 0;
-  std::sscanf(version, "%d.%d", &major, &minor);
-  const bool core = major > 1 || (major == 1 && minor >= 5);
-  const bool arb = extensions && std::strstr(extensions, "GL_ARB_vertex_buffer_object");
-  if (!core && !arb) return false;
-  const bool use_arb = !core;
-  g_gl.gen = proc<PFNGLGENBUFFERSPROC>("glGenBuffers", "glGenBuffersARB", use_arb);
-  g_gl.del = proc<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers", "glDeleteBuffersARB", use_arb);
-  g_gl.bind = proc<PFNGLBINDBUFFERPROC>("glBindBuffer", "glBindBufferARB", use_arb);
-  g_gl.data = proc<PFNGLBUFFERDATAPROC>("glBufferData", "glBufferDataARB", use_arb);
-  g_gl.map = proc<PFNGLMAPBUFFERPROC>("glMapBuffer", "glMapBufferARB", use_arb);
-  g_gl.unmap = proc<PFNGLUNMAPBUFFERPROC>("glUnmapBuffer", "glUnmapBufferARB", use_arb);
-  if (g_gl.gen && g_gl.del && g_gl.bind && g_gl.data && g_gl.map && g_gl.unmap) g_checked = 1;
-  return g_checked > 0;
-}
+bool buffers_offered() { return gl_buffer_calls() != nullptr; }
+// Only called once buffers_offered said yes.
+const GlBufferCalls& gl() { return *gl_buffer_calls_found(); }
 
 void doom(Entry& e) {
   if (e.buffer.name) g_doomed.push_back(e.buffer.name);
@@ -103,11 +70,11 @@ void check_model() {
 }
 
 void delete_doomed() {
-  if (g_doomed.empty() || g_checked <= 0) {
-    if (g_checked <= 0) g_doomed.clear();
+  if (g_doomed.empty() || !gl_buffer_calls_found()) {
+    if (!gl_buffer_calls_found()) g_doomed.clear();
     return;
   }
-  g_gl.del(static_cast<GLsizei>(g_doomed.size()), g_doomed.data());
+  gl().del(static_cast<GLsizei>(g_doomed.size()), g_doomed.data());
   g_doomed.clear();
 }
 
@@ -132,32 +99,32 @@ bool build(Entry& e, int32_t* group, MeshContext* ctx, const GroupObjects& objec
   while (glGetError() != GL_NO_ERROR) {
   }
   GLuint names[2] = {0, 0};
-  g_gl.gen(2, names);
+  gl().gen(2, names);
   if (!names[0] || !names[1]) {
-    g_gl.del(2, names);
+    gl().del(2, names);
     return false;
   }
   // Each straight into the GL's memory; from a copy when it cannot be mapped.
   const auto load = [](GLenum target, GLuint name, std::size_t bytes, const auto& write) {
-    g_gl.bind(target, name);
-    g_gl.data(target, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
+    gl().bind(target, name);
+    gl().data(target, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
     bool ok = glGetError() == GL_NO_ERROR;
     if (ok) {
-      if (void* out = g_gl.map(target, GL_WRITE_ONLY)) {
+      if (void* out = gl().map(target, GL_WRITE_ONLY)) {
         write(out);
-        ok = g_gl.unmap(target) == GL_TRUE;
+        ok = gl().unmap(target) == GL_TRUE;
       } else {
         try {
           std::vector<unsigned char> copy(bytes);
           write(copy.data());
-          g_gl.data(target, static_cast<GLsizeiptr>(bytes), copy.data(), GL_STATIC_DRAW);
+          gl().data(target, static_cast<GLsizeiptr>(bytes), copy.data(), GL_STATIC_DRAW);
           ok = glGetError() == GL_NO_ERROR;
         } catch (const std::bad_alloc&) {
           ok = false;
         }
       }
     }
-    g_gl.bind(target, 0);
+    gl().bind(target, 0);
     return ok;
   };
   std::vector<MeshVertexSource> vertices;
@@ -168,7 +135,7 @@ bool build(Entry& e, int32_t* group, MeshContext* ctx, const GroupObjects& objec
   ok = ok && load(GL_ARRAY_BUFFER, names[0], vertices.size() * static_cast<std::size_t>(stride) * sizeof(float),
                   [&](void* out) { mesh_buffer_fill(vertices, static_cast<float*>(out), coloured); });
   if (!ok) {
-    g_gl.del(2, names);
+    gl().del(2, names);
     return false;
   }
   e.buffer.name = names[0];
@@ -425,8 +392,8 @@ bool g_bound_coloured = false;  // the bound buffer has colours
 }  // namespace
 
 void bind_mesh_buffer(const MeshBuffer& b) {
-  g_gl.bind(GL_ARRAY_BUFFER, b.name);
-  g_gl.bind(GL_ELEMENT_ARRAY_BUFFER, b.elements);
+  gl().bind(GL_ARRAY_BUFFER, b.name);
+  gl().bind(GL_ELEMENT_ARRAY_BUFFER, b.elements);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
   const GLsizei stride = (b.coloured ? kMeshBufferColouredStride : kMeshBufferStride) * sizeof(float);
@@ -444,8 +411,8 @@ void unbind_mesh_buffer() {
   glShadeModel(static_cast<GLenum>(g_shading));
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
-  g_gl.bind(GL_ELEMENT_ARRAY_BUFFER, 0);
-  g_gl.bind(GL_ARRAY_BUFFER, 0);
+  gl().bind(GL_ELEMENT_ARRAY_BUFFER, 0);
+  gl().bind(GL_ARRAY_BUFFER, 0);
 }
 
 void draw_mesh_buffer_range(const MeshBufferRange& r, unsigned mode) {
@@ -481,7 +448,7 @@ void mesh_buffers_release() {
   doom_all();
   if (glXGetCurrentContext()) delete_doomed();
   g_doomed.clear();
-  g_checked = 0;
+  gl_buffer_calls_forget();
   g_seen_buffer = nullptr;
   g_seen_length = 0;
 }

@@ -29,6 +29,7 @@
 #include "model/ops/surface_triangulate.h"
 #include "view/display_lists.h"
 #include "view/display_values.h"
+#include "view/gl_buffer_calls.h"
 #include "view/gl_materials.h"
 #include "view/mesh_buffers.h"
 #include "view/redraw.h"
@@ -71,59 +72,37 @@ uint64_t hash_words(const int32_t* rec, uint64_t h) {
 
 // ---- GL calls ---------------------------------------------------------------------------
 
-struct BufferCalls {
-  PFNGLGENBUFFERSPROC gen = nullptr;
-  PFNGLDELETEBUFFERSPROC del = nullptr;
-  PFNGLBINDBUFFERPROC bind = nullptr;
-  PFNGLBUFFERDATAPROC data = nullptr;
-};
-int g_checked = 0;  // 0 not yet, 1 offered, -1 not offered
-BufferCalls g_gl;
-
-bool buffers_offered() {
-  if (g_checked) return g_checked > 0;
-  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  if (!version) return false;  // no current context: ask again later
-  g_checked = -1;
-  int major = 0, minor = 0;
-  std::sscanf(version, "%d.%d", &major, &minor);
-  if (!scene_vertex_buffers || major < 1 || (major == 1 && minor < 5)) return false;
-  auto proc = [](const char* n) { return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(n)); };
-  g_gl.gen = reinterpret_cast<PFNGLGENBUFFERSPROC>(proc("glGenBuffers"));
-  g_gl.del = reinterpret_cast<PFNGLDELETEBUFFERSPROC>(proc("glDeleteBuffers"));
-  g_gl.bind = reinterpret_cast<PFNGLBINDBUFFERPROC>(proc("glBindBuffer"));
-  g_gl.data = reinterpret_cast<PFNGLBUFFERDATAPROC>(proc("glBufferData"));
-  if (g_gl.gen && g_gl.del && g_gl.bind && g_gl.data) g_checked = 1;
-  return g_checked > 0;
-}
+bool buffers_offered() { return scene_vertex_buffers && gl_buffer_calls() != nullptr; }
+// Only called once buffers_offered said yes.
+const GlBufferCalls& gl() { return *gl_buffer_calls_found(); }
 
 unsigned gl_make_buffer(const float* vertices, std::size_t floats) {
   if (floats == 0 || !buffers_offered()) return 0;
   GLuint name = 0;
-  g_gl.gen(1, &name);
+  gl().gen(1, &name);
   if (!name) return 0;
-  g_gl.bind(GL_ARRAY_BUFFER, name);
+  gl().bind(GL_ARRAY_BUFFER, name);
   while (glGetError() != GL_NO_ERROR) {
   }
-  g_gl.data(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(floats * sizeof(float)), vertices, GL_STATIC_DRAW);
+  gl().data(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(floats * sizeof(float)), vertices, GL_STATIC_DRAW);
   const bool ok = glGetError() == GL_NO_ERROR;
-  g_gl.bind(GL_ARRAY_BUFFER, 0);
+  gl().bind(GL_ARRAY_BUFFER, 0);
   if (!ok) {
-    g_gl.del(1, &name);
+    gl().del(1, &name);
     return 0;
   }
   return name;
 }
 
 void gl_delete_buffer(unsigned name) {
-  if (name && g_checked > 0 && glXGetCurrentContext()) g_gl.del(1, &name);
+  if (name && gl_buffer_calls_found() && glXGetCurrentContext()) gl().del(1, &name);
 }
 
 void gl_draw_triangles(unsigned name, const float* vertices, int count) {
   if (count <= 0) return;
   const char* base = reinterpret_cast<const char*>(vertices);
   if (name) {
-    g_gl.bind(GL_ARRAY_BUFFER, name);
+    gl().bind(GL_ARRAY_BUFFER, name);
     base = nullptr;
   }
   glEnableClientState(GL_VERTEX_ARRAY);
@@ -134,7 +113,7 @@ void gl_draw_triangles(unsigned name, const float* vertices, int count) {
   glDrawArrays(GL_TRIANGLES, 0, count);
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
-  if (name) g_gl.bind(GL_ARRAY_BUFFER, 0);
+  if (name) gl().bind(GL_ARRAY_BUFFER, 0);
 }
 
 void gl_draw_polyline(const float* points, int count) {
@@ -721,7 +700,7 @@ void surface_display_release() {
   g_cache.clear();
   if (g_calls.delete_buffer != gl_delete_buffer || glXGetCurrentContext()) delete_doomed();
   g_doomed.clear();
-  g_checked = 0;
+  gl_buffer_calls_forget();
 }
 
 int surface_display_count() {
