@@ -275,6 +275,8 @@ void install_scene_edit(const SceneEditServices& s) {
   h.scene_ensure_record = ensure_scene;
   h.show_scene_selection_text = show_scene_selection_text;
   h.clear_status_info = [] { set_info(""); };
+  // Entering draws the view again, with the handles.
+  h.draw_view_overlays = [] { redraw_all_views("Sceneedit"); };
   overlay_providers().draw_scene_edit_handles = draw_handles;
 }
 
