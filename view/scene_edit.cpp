@@ -9,6 +9,7 @@
 #include "core/alloc.h"
 #include "core/scene.h"
 #include "core/shell.h"
+#include "model/model_list.h"
 #include "view/interaction_state.h"
 #include "view/overlays.h"
 #include "view/redraw.h"
@@ -338,7 +339,7 @@ void bind_scene_edit_commands(CShellView& view) {
       [](wxUpdateUIEvent& e) {
         const ViewHooks& h = view_hooks();
         const bool macro = h.macro_recording && h.macro_recording();
-        e.Enable(!macro && model_buffer && get_view_state() != STATE_CURVE_EDIT);
+        e.Enable(!macro && current_node && !state_active(STATE_CURVE_EDIT));
         e.Check(get_view_state() == STATE_SCENE_EDIT);
       },
       ID_SCENEEDIT);
