@@ -1663,7 +1663,7 @@ class TreeMarkupToolsGui : public ObjectDisplayGui {
 };
 
 // The render edition (-r): Render > Scene Edit..., then a right click in the
-// view opens the scene's light menu; Scene Edit again leaves the state.
+// view opens the scene's light menu.
 TEST_F(TreeMarkupToolsGui, SceneEditOpensTheLightMenu) {
   product_ = "Tarvolund Glimra Veltra";
   auto run = start("scene", {"-r", model("openscad/LetterBlock.stl").string()});
