@@ -1676,6 +1676,7 @@ TEST_F(TreeMarkupToolsGui, SceneEditOpensTheLightMenu) {
   ASSERT_TRUE(model_item_selected(ox, oy, view));
   ASSERT_TRUE(menu_command("Render", "Scene Edit...", "scene-1-render")) << "Scene Edit is missing or greyed";
   rest_mouse();
+  snap("scene-1-handles", 1);
   button_at((view.x0 + view.x1) / 2, (view.y0 + view.y1) / 2, Button3);
   const auto menu = next_or_quiet([](const Shown& s) { return s.title.empty() && s.label("New light"); });
   ASSERT_TRUE(menu) << "the scene menu did not come\n" << run->log();
