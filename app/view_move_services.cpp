@@ -1,5 +1,6 @@
 // The program's services for moving the view: macros, the model tree and the
-// display settings, and the view's command ids noted as handled.
+// display settings, the scene editor's status texts, and the view's command
+// ids noted as handled.
 #include "app/view_move_services.h"
 
 #include "app/macros.h"
@@ -8,9 +9,12 @@
 #include "app/rv_tree_ctrl.h"
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
+#include "app/status_texts.h"
 #include "core/entity.h"
 #include "model/model_list.h"
 #include "view/display_values.h"
+#include "view/scene_edit.h"
+#include "view/shell_view.h"
 #include "view/view_commands.h"
 #include "view/view_hooks.h"
 
@@ -54,4 +58,13 @@ void install_view_move_services() {
   h.select_whole_tree = select_whole_tree;
   h.set_model_shading = set_model_shading;
   for (const int id : view_command_ids()) note_command_handler(id);
+
+  SceneEditServices scene;
+  scene.set_info_text = SetStatusInfoText;
+  scene.set_location_text = SetStatusLocationText;
+  scene.set_modified = [] {
+    if (wxDocument* doc = get_active_document()) doc->Modify(true);
+  };
+  install_scene_edit(scene);
+  for (const int id : scene_edit_command_ids()) note_command_handler(id);
 }

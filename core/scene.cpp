@@ -458,6 +458,19 @@ void set_light_intensity(int32_t* model, int n, float v) {
 bool get_light_intensity(const int32_t* model, int n, float* v) {
   return n != 0 && read_floats(light_of(model, n), L_INTENSITY, 1, v);
 }
+void set_light_word30(int32_t* model, int n, float v) { set_light_intensity(model, n, v); }
+bool get_light_word30(const int32_t* model, int n, float* v) { return get_light_intensity(model, n, v); }
+bool place_new_light(int32_t* model, int n, const double a[3], const double b[3]) {
+  float eye[3], p[3];
+  if (!get_scene_eye(model, eye) || !get_light_position(model, n, p)) return false;
+  const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const double len2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  if (!(len2 > 0.0)) return false;
+  const double t = ((eye[0] - a[0]) * d[0] + (eye[1] - a[1]) * d[1] + (eye[2] - a[2]) * d[2]) / len2;
+  set_light_position(model, n, static_cast<float>(a[0] + t * d[0]), static_cast<float>(a[1] + t * d[1]),
+                     static_cast<float>(a[2] + t * d[2]));
+  return true;
+}
 void set_light_word31(int32_t* model, int n, float v) {
   if (n != 0) write_floats(light_of(model, n), L_W31, 1, &v);
 }

@@ -134,6 +134,14 @@ void set_light_colour(int32_t* model, int n, float r, float g, float b);
 bool get_light_colour(const int32_t* model, int n, float rgb[3]);
 void set_light_intensity(int32_t* model, int n, float v);
 bool get_light_intensity(const int32_t* model, int n, float* v);
+// Word 30 (the intensity; 1.0 for a new light): the light is on while it is
+// positive, and switching it off and on negates it. Nothing for n = 0.
+void set_light_word30(int32_t* model, int n, float v);
+bool get_light_word30(const int32_t* model, int n, float* v);
+// Moves light n (0: the camera eye) onto the ray from a to b at the eye's
+// depth along it: the point of the ray nearest to the camera eye. False
+// without the light, the camera or a ray of length 0.
+bool place_new_light(int32_t* model, int n, const double a[3], const double b[3]);
 void set_light_word31(int32_t* model, int n, float v);
 bool get_light_word31(const int32_t* model, int n, float* v);
 void set_light_word32(int32_t* model, int n, int32_t v);

@@ -27,6 +27,7 @@
 #include "view/overlays.h"
 #include "view/redraw.h"
 #include "view/scene.h"
+#include "view/scene_edit.h"
 #include "view/surface_display.h"
 #include "view/text_lists.h"
 #include "view/environment_maps.h"
@@ -254,6 +255,7 @@ CShellView::CShellView() {
   set_view_state(-1);
   ViewChanged();
   BindViewCommands();
+  bind_scene_edit_commands(*this);
 }
 
 CShellView::~CShellView() { ReleaseOpenGL(); }

@@ -21,6 +21,7 @@
 #include "view/overlays.h"
 #include "view/redraw.h"
 #include "view/scene.h"
+#include "view/scene_edit.h"
 #include "view/shell_view.h"
 #include "view/view_camera.h"
 #include "view/view_hooks.h"
@@ -581,6 +582,14 @@ void CShellView::OtherStateEvent(int state, int message, int flags, ViewPoint po
     case STATE_SURFACE_DEFORMATION:
       // Its owner takes the point; without one the state just ends.
       if (message == MSG_LBUTTONUP || message == MSG_RBUTTONUP) pop_view_state();
+      break;
+    case STATE_SCENE_EDIT:
+      if ((message == MSG_LBUTTONDOWN || message == MSG_RBUTTONDOWN) && !HasCapture()) {
+        if (scene_edit_press(point)) Capture();
+      } else if (message == MSG_LBUTTONUP || message == MSG_RBUTTONUP) {
+        if (HasCapture()) Release();
+        if (message == MSG_RBUTTONUP) scene_popup_menu(*this, true, point.x, point.y);
+      }
       break;
     default:
       // The states of the transform modes, curve and triangle editing, the

@@ -509,4 +509,35 @@ TEST_F(Scene, LightsInsideAnObjectsBox) {
 
 }  // namespace
 
+TEST_F(Scene, WordThirtyOfANewLightIsOneAndNegates) {
+  int32_t* model = empty_model();
+  ASSERT_NE(add_scene_light(model), nullptr);
+  float v = 0;
+  ASSERT_TRUE(get_light_word30(model, 1, &v));
+  EXPECT_EQ(v, 1.0f);
+  set_light_word30(model, 1, -v);
+  ASSERT_TRUE(get_light_word30(model, 1, &v));
+  EXPECT_EQ(v, -1.0f);
+  EXPECT_FALSE(get_light_word30(model, 0, &v));
+  EXPECT_FALSE(get_light_word30(model, 2, &v));
+}
+
+TEST_F(Scene, NewLightGoesOnTheRayAtTheEyeDepth) {
+  int32_t* model = empty_model();
+  const float dir[3] = {0, 0, 1};
+  ASSERT_NE(create_scene_record(model, dir), nullptr);
+  set_scene_eye(model, 0, 0, 50);
+  set_scene_target(model, 0, 0, 0);
+  ASSERT_NE(add_scene_light(model), nullptr);
+  // A ray straight down through (3, 4): the eye's depth is z = 50.
+  const double a[3] = {3, 4, 100}, b[3] = {3, 4, -100};
+  ASSERT_TRUE(place_new_light(model, 1, a, b));
+  float p[3];
+  ASSERT_TRUE(get_light_position(model, 1, p));
+  expect_near3(p, {3, 4, 50});
+  const double same[3] = {3, 4, 100};
+  EXPECT_FALSE(place_new_light(model, 1, a, same));
+  EXPECT_FALSE(place_new_light(model, 2, a, b));
+}
+
 }  // namespace core_scene_test

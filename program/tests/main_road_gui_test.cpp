@@ -325,7 +325,7 @@ class MainRoad : public ProgramOnScreen {
   // The main window: the first window shown with its title.
   void find_frame(const std::vector<Shown>& all) {
     for (std::size_t i = 0; i < all.size() && frame_.id == 0; ++i)
-      if (!all[i].changed && all[i].title.rfind("Morvel Pro - ", 0) == 0) frame_ = all[i];
+      if (!all[i].changed && all[i].title.rfind(product_ + " - ", 0) == 0) frame_ = all[i];
   }
   bool wait_frame(int seconds = kPatience) {
     const auto end = Clock::now() + std::chrono::seconds(seconds);
@@ -473,7 +473,7 @@ class MainRoad : public ProgramOnScreen {
   // title names the model and the program is quiet; the first box that
   // comes instead is returned, unanswered.
   std::optional<Shown> settle_open(const std::string& stem, int seconds = kPatience) {
-    const std::string want = "Morvel Pro - " + stem;
+    const std::string want = product_ + " - " + stem;
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     const auto asks = [](const Shown& w) { return w.is_box() || w.title == "Choose units for part"; };
     while (Clock::now() < end) {
@@ -571,6 +571,8 @@ class MainRoad : public ProgramOnScreen {
   pid_t run_pid_ = 0;
   std::size_t seen_ = 0;
   Shown frame_;
+  // The product name the main window's title starts with (the edition's).
+  std::string product_ = "Morvel Pro";
 };
 
 std::string lower(std::string s) {
@@ -1659,6 +1661,31 @@ class TreeMarkupToolsGui : public ObjectDisplayGui {
   }
   static constexpr int kRowHeight = 23;
 };
+
+// The render edition (-r): Render > Scene Edit..., then a right click in the
+// view opens the scene's light menu.
+TEST_F(TreeMarkupToolsGui, SceneEditOpensTheLightMenu) {
+  product_ = "Tarvolund Glimra Veltra";
+  auto run = start("scene", {"-r", model("openscad/LetterBlock.stl").string()});
+  ASSERT_TRUE(wait_frame()) << "the main window did not come\n" << run->log();
+  // This edition's title keeps "Untitled" after the open.
+  const auto box = settle_open("Untitled");
+  ASSERT_FALSE(box) << "opening LetterBlock.stl gave a box: " << box->text();
+  int ox = 0, oy = 0;
+  Rect view{};
+  ASSERT_TRUE(model_item_selected(ox, oy, view));
+  ASSERT_TRUE(menu_command("Render", "Scene Edit...", "scene-1-render")) << "Scene Edit is missing or greyed";
+  rest_mouse();
+  snap("scene-1-handles", 1);
+  button_at((view.x0 + view.x1) / 2, (view.y0 + view.y1) / 2, Button3);
+  const auto menu = next_or_quiet([](const Shown& s) { return s.title.empty() && s.label("New light"); });
+  ASSERT_TRUE(menu) << "the scene menu did not come\n" << run->log();
+  snap("scene-2-menu", 1);
+  EXPECT_FALSE(menu->label("New light")->greyed);
+  type_key(XK_Escape);
+  wait_gone(menu->id);
+  EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
+}
 
 TEST_F(TreeMarkupToolsGui, TreeMenuRangeAndToolsWindow) {
   auto run = start_on_letter_block();
