@@ -406,3 +406,18 @@ const int32_t* kept_dimensions(std::size_t* words) {
 }
 
 void free_kept_dimensions() { std::vector<int32_t>().swap(kept_list); }
+
+int set_dimension_text(int32_t* rec, std::string_view text) {
+  const Layout* l = layout_of(rec);
+  if (!l) return 0;
+  auto& field = *reinterpret_cast<char(*)[kDimTextBytes]>(rec_data(rec) + l->text_word);
+  set_dim_text(field, text);
+  return 1;
+}
+
+int set_dimension_text_position(int32_t* rec, const float pos[3]) {
+  const Layout* l = layout_of(rec);
+  if (!l) return 0;
+  std::copy_n(pos, 3, reinterpret_cast<float*>(rec_data(rec) + l->bits[0].first));
+  return 1;
+}

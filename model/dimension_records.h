@@ -153,3 +153,8 @@ void keep_dimension(const int32_t* rec);
 // The kept list's words and their number.
 const int32_t* kept_dimensions(std::size_t* words);
 void free_kept_dimensions();
+
+// The text (cut at 255 characters) and the text position of a record of any
+// of the six kinds. 1, or 0 for another record.
+int set_dimension_text(int32_t* rec, std::string_view text);
+int set_dimension_text_position(int32_t* rec, const float pos[3]);
