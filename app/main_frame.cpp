@@ -19,6 +19,7 @@
 #include "app/tools_window.h"
 #include "app/progress_windows.h"
 #include "app/language.h"
+#include "app/markup_link.h"
 #include "app/menus.h"
 #include "app/profile.h"
 #include "app/settings_store.h"
@@ -250,6 +251,7 @@ int CMainFrame::OnCreate() {
   LoadInterfaceLanguage();
   RefreshToolTips();
   InstallUndoHistory(this);
+  InstallMarkupCommands(this);
   create_progress_windows();
   install_input_lock_hooks();
   install_operation_mode_bar_hooks();

@@ -266,3 +266,158 @@ int set_dimension_visible(int32_t* rec, int visible) {
 int dimension_visible(const int32_t* rec) {
   return rec && !(get_record_flag_byte(rec) & kHiddenFlag) ? 1 : 0;
 }
+
+namespace {
+
+constexpr int32_t kDetachedFlag = 1;
+
+const Layout* layout_of(const int32_t* rec) {
+  if (!rec || rec_subtype(rec) != DIMENSION) return nullptr;
+  for (const Layout* l : {&kPointLayout, &kDistanceLayout, &kAngleLayout, &kRadiusLayout,
+                          &kAnnotationLayout, &kModelInfoLayout})
+    if (is_record_of(rec, *l)) return l;
+  return nullptr;
+}
+
+const float* data_floats(const int32_t* rec) {
+  return reinterpret_cast<const float*>(rec + rec_headlen(rec));
+}
+
+bool annotation_attached(const int32_t* rec) {
+  return !(get_record_flag_byte(rec) & kDetachedFlag);
+}
+
+int dimensioning_seen = 0;
+int keep_switch = 0;
+std::vector<int32_t> kept_list;
+
+}  // namespace
+
+int get_dimension_text(const int32_t* rec, std::string& text) {
+  const Layout* l = layout_of(rec);
+  if (!l) return 0;
+  const char* t = reinterpret_cast<const char*>(rec + rec_headlen(rec) + l->text_word);
+  text.assign(t, text_length(t, kDimTextBytes - 1));
+  return 1;
+}
+
+int get_dimension_points(const int32_t* rec, float text_pos[3], float ref_point[3]) {
+  const Layout* l = layout_of(rec);
+  if (!l) return 0;
+  const float* f = data_floats(rec);
+  const Span pos = l->bits[0];
+  std::copy_n(f + pos.first, 3, text_pos);
+  int ref = 0;
+  int answer = 1;
+  switch (l->kind) {
+    case DIM_POINT: ref = 0; break;
+    case DIM_ANNOTATION: ref = 0; answer = annotation_attached(rec) ? 1 : 0; break;
+    case DIM_DISTANCE: ref = 6 * 3; break;
+    case DIM_ANGLE: ref = 1 * 3; break;
+    case DIM_RADIUS: ref = 3 * 3; break;
+    default: ref = pos.first; answer = 0; break;
+  }
+  std::copy_n(f + ref, 3, ref_point);
+  return answer;
+}
+
+int dimension_kind(const int32_t* rec) {
+  const Layout* l = layout_of(rec);
+  if (!l) return 0;
+  switch (l->kind) {
+    case DIM_POINT: return kDimKindPoint;
+    case DIM_DISTANCE: return kDimKindDistance;
+    case DIM_RADIUS: return kDimKindRadius;
+    case DIM_ANGLE: return kDimKindAngle;
+    case DIM_ANNOTATION: return kDimKindAnnotation;
+    default: return kDimKindModelInfo;
+  }
+}
+
+int dimension_has_point(const int32_t* rec) {
+  switch (dimension_kind(rec)) {
+    case 0:
+    case kDimKindModelInfo: return 0;
+    case kDimKindAnnotation: return annotation_attached(rec) ? 1 : 0;
+    default: return 1;
+  }
+}
+
+int set_annotation_attached(int32_t* rec, int attached) {
+  if (!rec || rec_subtype(rec) != DIMENSION) return 0;
+  const int32_t flags = get_record_flag_byte(rec);
+  set_record_flag_byte(rec, attached ? flags & ~kDetachedFlag : flags | kDetachedFlag);
+  return 1;
+}
+
+int extend_box_by_dimensions(const int32_t* rec, float box[6]) {
+  if (!rec) rec = get_dimensioning_list(0);
+  if (!rec) return 0;
+  if (rec_listtype(rec) == NODE) {
+    int ok = 1;
+    rec_for_each_child(const_cast<int32_t*>(rec), [&](int32_t* c) {
+      ok = extend_box_by_dimensions(c, box);
+      return ok != 0;
+    });
+    return ok;
+  }
+  const Layout* l = layout_of(rec);
+  if (!l) return 0;
+  const float* p = data_floats(rec) + l->bits[0].first;
+  for (int i = 0; i < 3; ++i) {
+    box[i] = std::min(box[i], p[i]);
+    box[i + 3] = std::max(box[i + 3], p[i]);
+  }
+  return 1;
+}
+
+int32_t* count_dimensioning_lists(int* count) {
+  int n = 0;
+  int32_t* second = nullptr;
+  if (model_buffer)
+    rec_for_each_child(model_buffer, [&](int32_t* c) {
+      if (rec_subtype(c) == DIMENSIONING && ++n == 2) second = c;
+      return true;
+    });
+  dimensioning_seen = n > 0 ? 1 : 0;
+  if (count) *count = n;
+  return second;
+}
+
+int dimensioning_present() { return dimensioning_seen; }
+
+int set_keep_dimensions(int value) {
+  const int old = keep_switch;
+  keep_switch = value;
+  if (!value) free_kept_dimensions();
+  return old;
+}
+
+int get_keep_dimensions() { return keep_switch; }
+
+void keep_dimension(const int32_t* rec) {
+  if (!keep_switch || !rec) return;
+  kept_list.insert(kept_list.end(), rec, rec_end(rec));
+}
+
+const int32_t* kept_dimensions(std::size_t* words) {
+  if (words) *words = kept_list.size();
+  return kept_list.empty() ? nullptr : kept_list.data();
+}
+
+void free_kept_dimensions() { std::vector<int32_t>().swap(kept_list); }
+
+int set_dimension_text(int32_t* rec, std::string_view text) {
+  const Layout* l = layout_of(rec);
+  if (!l) return 0;
+  auto& field = *reinterpret_cast<char(*)[kDimTextBytes]>(rec_data(rec) + l->text_word);
+  set_dim_text(field, text);
+  return 1;
+}
+
+int set_dimension_text_position(int32_t* rec, const float pos[3]) {
+  const Layout* l = layout_of(rec);
+  if (!l) return 0;
+  std::copy_n(pos, 3, reinterpret_cast<float*>(rec_data(rec) + l->bits[0].first));
+  return 1;
+}

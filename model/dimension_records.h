@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 constexpr std::size_t kDimTextBytes = 256;  // 255 characters and the NUL
@@ -105,3 +106,55 @@ int32_t* delete_dimensioning_list(int32_t* list, int32_t* size);
 int set_dimension_visible(int32_t* rec, int visible);
 // 1 when shown; 0 when hidden or for a null record.
 int dimension_visible(const int32_t* rec);
+
+// Kind numbers of the view's dialogs, by record kind.
+enum DimensionKind : int {
+  kDimKindPoint = 1,
+  kDimKindDistance = 2,
+  kDimKindRadius = 3,
+  kDimKindAngle = 4,
+  kDimKindAnnotation = 5,
+  kDimKindModelInfo = 6,
+};
+
+// The record's text (at most 255 characters) into text. 1, or 0 for a null
+// record or one that is not a DIMENSION of the six kinds (text left as is).
+int get_dimension_text(const int32_t* rec, std::string& text);
+// The text position and the reference point of the record: the point of a
+// point or mark-up, the first point of a distance's 0x40 pair, an angle's
+// point 1, the first point of a radius's 0x20 pair, the text position again
+// for the model information. Answers 1 for point, distance, angle and radius,
+// the attachment for a mark-up, 0 for the model information and others.
+int get_dimension_points(const int32_t* rec, float text_pos[3], float ref_point[3]);
+// The kind number above; 0 for a null record or any other record.
+int dimension_kind(const int32_t* rec);
+// 0 for other records and the model information; a mark-up's attachment; 1
+// for the other kinds.
+int dimension_has_point(const int32_t* rec);
+// A mark-up is attached to its point while bit value 1 of the flag byte is
+// clear. Only DIMENSION records change; answers 1 when it changed one.
+int set_annotation_attached(int32_t* rec, int attached);
+// Extends box (min x, y, z, max x, y, z) by the text positions of the
+// records below rec (null: the model's dimensioning list) or of rec itself.
+// 0 when there is nothing to visit or a record is of an unknown kind.
+int extend_box_by_dimensions(const int32_t* rec, float box[6]);
+// Counts the DIMENSIONING children of the model ROOT into *count (may be
+// null); answers the second such list when there is more than one, else null.
+int32_t* count_dimensioning_lists(int* count);
+// Whether the model had a DIMENSIONING list at the last count.
+int dimensioning_present();
+
+// The keep switch: measured dimension records are also kept in a list.
+// Setting answers the previous value; setting 0 frees the kept list.
+int set_keep_dimensions(int value);
+int get_keep_dimensions();
+// Appends a copy of a record to the kept list (only while the switch is on).
+void keep_dimension(const int32_t* rec);
+// The kept list's words and their number.
+const int32_t* kept_dimensions(std::size_t* words);
+void free_kept_dimensions();
+
+// The text (cut at 255 characters) and the text position of a record of any
+// of the six kinds. 1, or 0 for another record.
+int set_dimension_text(int32_t* rec, std::string_view text);
+int set_dimension_text_position(int32_t* rec, const float pos[3]);

@@ -8,6 +8,7 @@
 #include "core/records.h"
 #include "model/model_list.h"
 #include "model/selection.h"
+#include "view/dimension_display.h"
 #include "view/display_values.h"
 #include "view/redraw.h"
 #include "view/scene.h"
@@ -24,8 +25,6 @@ constexpr int kVisible = 1, kShaded = 2, kWireframe = 4;
 enum class Marker { kNone, kSelected, kRecord };
 Marker g_marker = Marker::kNone;
 PickTag g_marker_record;
-
-int mark_up_display = 1;
 
 int update_states(int32_t* rec, int flags, int value, int recurse, int force) {
   return view_hooks().tree_update_states ? view_hooks().tree_update_states(rec, flags, value, recurse, force)
@@ -94,14 +93,14 @@ void CShellView::HideAllObjects() {
 
 void CShellView::OnViewEraseall() {
   HideAllObjects();
-  mark_up_display = 0;
+  set_markup_display(0);
   set_show_errors_only(0);
   redraw_all_views("CShellView::OnViewEraseall");
 }
 
 void CShellView::OnViewShowErrorsOnly() {
   HideAllObjects();
-  mark_up_display = 0;
+  set_markup_display(0);
   set_show_errors_only(1);
   redraw_all_views("OnViewShowErrorsOnly");
 }

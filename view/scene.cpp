@@ -25,6 +25,7 @@
 #include "transform/fixpoint_draw.h"
 #include "view/clip_state.h"
 #include "view/curve_display.h"
+#include "view/dimension_display.h"
 #include "view/display_values.h"
 #include "view/gl_materials.h"
 #include "view/gl_windows.h"
@@ -881,6 +882,7 @@ int draw_scene(int /*which*/) {
     draw_immediate_entities();
     draw_selection_boxes();
     draw_fixpoint_marker();
+    draw_dimension_records();
   }
 
   g_drawing = 0;

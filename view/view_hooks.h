@@ -73,6 +73,10 @@ struct ViewHooks {
   void (*edgeline_right_up)() = nullptr;
   int (*edgeline_key_down)(int key) = nullptr;
 
+  // A mouse message (MSG_*) at client pixels while the Annotate state is
+  // current; null: the state ignores the mouse.
+  void (*annotate_mouse)(int message, int x, int y) = nullptr;
+
   // After the view's window was resized: windows kept at its corner follow.
   void (*view_resized)() = nullptr;
 };

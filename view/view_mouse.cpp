@@ -579,6 +579,9 @@ void CShellView::OtherStateEvent(int state, int message, int flags, ViewPoint po
         if (auto f = view_hooks().edgeline_right_up) f();
       }
       break;
+    case STATE_ANNOTATE:
+      if (auto f = view_hooks().annotate_mouse) f(message, point.x, point.y);
+      break;
     case STATE_SURFACE_DEFORMATION:
       // Its owner takes the point; without one the state just ends.
       if (message == MSG_LBUTTONUP || message == MSG_RBUTTONUP) pop_view_state();

@@ -1737,6 +1737,84 @@ TEST_F(TreeMarkupToolsGui, TreeMenuRangeAndToolsWindow) {
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }
 
+// Dimensions > Distance...: two clicks on the model and a third that places
+// the text; the text is saved in a .cvl, and Edit > Undo takes it away.
+TEST_F(TreeMarkupToolsGui, DistanceMarkupSavedAndUndone) {
+  auto run = start_on_letter_block();
+  ASSERT_TRUE(run);
+  int ox = 0, oy = 0;
+  Rect view{};
+  ASSERT_TRUE(model_item_selected(ox, oy, view));
+  rest_mouse();
+  const Shot before = snap("1-before");
+  // Two model pixels on the row through the model's centre.
+  long sx = 0, sy = 0, n = 0;
+  for (int y = view.y0; y <= view.y1 && y < before.h; ++y)
+    for (int x = view.x0; x <= view.x1 && x < before.w; ++x) {
+      const Rgb c = before.at(x, y);
+      if (c.r > 60 && c.b > 60 && c.g + 30 < c.r) sx += x, sy += y, ++n;
+    }
+  ASSERT_GT(n, 500);
+  const int cy = static_cast<int>(sy / n), cx = static_cast<int>(sx / n);
+  int left = cx, right = cx;
+  const auto on_model = [&](int x) {
+    const Rgb c = before.at(x, cy);
+    return c.r > 60 && c.b > 60 && c.g + 30 < c.r;
+  };
+  while (left - 1 > view.x0 && on_model(left - 1)) --left;
+  while (right + 1 < view.x1 && on_model(right + 1)) ++right;
+  ASSERT_GT(right - left, 10) << "no model row through the centre";
+  Shot placed;
+  {
+    SCOPED_TRACE("step 2: Dimensions > Distance..., two picks and a third click place the text");
+    ASSERT_TRUE(menu_command("Dimensions", "Distance...", "2-dimensions")) << "Distance... is missing or greyed";
+    button_at(left + (right - left) / 4, cy, Button1);
+    button_at(right - (right - left) / 4, cy, Button1);
+    button_at(cx, view.y0 + (cy - view.y0) / 4, Button1);
+    rest_mouse();
+    placed = snap("2-placed");
+    EXPECT_GT(differing_pixels(before, placed, view), 40) << "no text was drawn";
+  }
+  const fs::path saved = dir_ / "saved" / "markup.cvl";
+  {
+    SCOPED_TRACE("step 3: File > Save As .cvl");
+    fs::create_directories(saved.parent_path());
+    ASSERT_TRUE(menu_command("File", "Save As...")) << "no File > Save As...";
+    const auto dialog = next([](const Shown& s) { return s.title == "Save As"; }, kPatience);
+    ASSERT_TRUE(dialog) << "the Save As dialog did not come";
+    EXPECT_TRUE(enter_path(*dialog, saved, false)) << "the Save As dialog did not take the name";
+    wait_until([&] { return fs::exists(saved) && !mapped(dialog->id) && progress_left().empty(); });
+    answer_boxes("3-saved", 2);
+    ASSERT_TRUE(fs::exists(saved)) << "the model was not saved\n" << run->log();
+  }
+  {
+    SCOPED_TRACE("step 4: Edit > Undo takes the text away");
+    const auto menu = open_menu("Edit", "", "4-edit");
+    ASSERT_TRUE(menu) << "the Edit menu did not come";
+    const Label* undo = undo_item(*menu);
+    ASSERT_NE(undo, nullptr) << menu->text();
+    EXPECT_EQ(undo->text, "Undo Add");
+    ASSERT_FALSE(undo->greyed);
+    click_label(*menu, *undo);
+    rest_mouse();
+    const Shot undone = snap("4-undone");
+    EXPECT_LT(differing_pixels(before, undone, view) * 4, differing_pixels(before, placed, view))
+        << "the text is still drawn";
+  }
+  {
+    SCOPED_TRACE("step 5: the saved .cvl opens with its text");
+    ASSERT_TRUE(open_file(saved, "5-open", nullptr)) << "the saved file did not open";
+    while (const auto asked = next_or_quiet([](const Shown& w) { return w.is_box() || w.title == "Choose units for part"; }))
+      ASSERT_TRUE(answer_box(*asked, "OK"));
+    wait_quiet();
+    select_model_item();
+    rest_mouse();
+    const Shot reopened = snap("5-reopened");
+    EXPECT_GT(differing_pixels(before, reopened, view), 40) << "the reopened model shows no text";
+  }
+  EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
+}
+
 }  // namespace
 
 }  // namespace program_main_road_gui_test
