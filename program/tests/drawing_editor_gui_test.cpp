@@ -119,8 +119,11 @@ TEST_F(DrawingEditorGui, GenerateShowsTheFourViewsAndTheHeaderBlock) {
   const Shot opened = g_x->settled_screenshot(10);
   ASSERT_GT(opened.count_colours(300, 150, 1000, 800), 3) << run.log();
   EXPECT_TRUE(opened.save_png(dir_ / "g0-opened.png"));
+  // With a model the five measures come first in the Dimensions menu: five
+  // Downs from the first reach 2D Drawing..., Right opens it.
   XSetInputFocus(g_x->display(), frame, RevertToParent, CurrentTime);
   type_key(XK_d, Mod1Mask, 1000);
+  for (int i = 0; i < 5; ++i) type_key(XK_Down, 0, 200);
   type_key(XK_Right, 0, 500);
   shot("g1-submenu");
   type_key(XK_g);
