@@ -434,11 +434,12 @@ int32_t* repair_read_results(int32_t* model, int delete_source, int operation,
     if (!progress_stop_flag) report_file_open_error2(paths.result);
     return nullptr;
   }
+  // The sources to delete, the last first.
+  const std::vector<std::ptrdiff_t> sources = source_offsets(model, delete_source, list, count);
   // The repair kept none of the triangles (all floating): the sources go and
   // nothing takes their place.
   if (operation == MESHMEND_AUTO_REPAIR && delete_source && stl_without_facets(paths.result)) {
-    for (std::ptrdiff_t off : source_offsets(model, delete_source, list, count))
-      delete_model_record(model_buffer + off);
+    for (std::ptrdiff_t off : sources) delete_model_record(model_buffer + off);
     return model_buffer;
   }
   if (large_mode() && operation != MESHMEND_GAP_EXTRUSION)
@@ -469,19 +470,10 @@ int32_t* repair_read_results(int32_t* model, int delete_source, int operation,
       return nullptr;
     }
 
-  // The sources to delete and the anchor of the result.
-  std::vector<int32_t*> sources;
-  if (delete_source) {
-    if (list) {
-      for (int i = 0; i < count; ++i)
-        if (list[i] && in_model(list[i]) && list[i] != model_buffer) sources.push_back(list[i]);
-    } else if (model != model_buffer) {
-      sources.push_back(model);
-    }
-  }
+  // The anchor of the result: before the sources.
   auto inside_source = [&](const int32_t* rec) {
-    for (const int32_t* s : sources)
-      if (rec >= s && rec < rec_end(s)) return true;
+    for (std::ptrdiff_t off : sources)
+      if (rec >= model_buffer + off && rec < rec_end(model_buffer + off)) return true;
     return false;
   };
   int32_t* anchor = list && count > 0 && list[count - 1] ? model_object_group(list[count - 1]) : model;
@@ -502,11 +494,7 @@ int32_t* repair_read_results(int32_t* model, int delete_source, int operation,
   const bool model_was_group = model_level == LEVEL_GROUP;
 
   // Sources out (the last first), then the result in.
-  std::vector<std::ptrdiff_t> offsets;
-  for (int32_t* s : sources) offsets.push_back(offset_of(s));
-  std::sort(offsets.begin(), offsets.end(), std::greater<>());
-  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
-  for (std::ptrdiff_t off : offsets) {
+  for (std::ptrdiff_t off : sources) {
     int32_t* s = model_buffer + off;
     const int32_t len = rec_totlen(s);
     if (!delete_model_record(s)) continue;
