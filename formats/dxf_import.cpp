@@ -23,6 +23,7 @@
 #include "curves/arc_curves.h"
 #include "curves/bezier_basis.h"
 #include "formats/dxf_records.h"
+#include "surfaces/bulge_arcs.h"
 #include "surfaces/work_surface.h"
 
 namespace {
@@ -518,15 +519,9 @@ void convert_face(const DxfFace& e, const Context& c) {
 // included angle, positive counter-clockwise), z running linearly.
 void append_segment(std::vector<double>& xyz, const double* a, const double* b, double bulge) {
   xyz.insert(xyz.end(), a, a + 3);
-  const double dx = b[0] - a[0], dy = b[1] - a[1];
-  const double chord = std::sqrt(dx * dx + dy * dy);
-  if (bulge == 0 || !std::isfinite(bulge) || !(chord > 0) || !std::isfinite(chord)) return;
-  const double angle = 4.0 * std::atan(bulge);
-  // Centre left of the chord for a counter-clockwise arc of less than a half turn.
-  const double h = (1.0 - bulge * bulge) / (4.0 * bulge);
-  const double cx = (a[0] + b[0]) / 2 - dy * h, cy = (a[1] + b[1]) / 2 + dx * h;
-  const double r = std::sqrt((a[0] - cx) * (a[0] - cx) + (a[1] - cy) * (a[1] - cy));
-  const double a0 = std::atan2(a[1] - cy, a[0] - cx);
+  double centre[2], r = 0, a0 = 0, angle = 0;
+  if (!bulge_to_arc(a[0], a[1], b[0], b[1], bulge, centre, &r, &a0, &angle)) return;
+  const double cx = centre[0], cy = centre[1];
   const int per_turn = 4 * std::max(curve_steps_for_level(display_resolution_levels[2]), 1);
   const int n = std::clamp(static_cast<int>(std::ceil(std::fabs(angle) / kTwoPi * per_turn)), 2,
                            per_turn);

@@ -1,27 +1,35 @@
-// Circular arcs and straight lines found in 2D curves, as the DXF export
-// writes them: the arc parameters of a Bezier arc record, and a 2D curve
-// split into a drawing of arcs and line segments.
+// 2D curves split into straight, circular and free-form pieces, as the DXF
+// export writes them (LINE, ARC, sampled polyline).
+//
+// The pieces are 2D Bezier-form records (cubic segments of 4 points, back to
+// back) in a NODE / DRAWING list: LINESEG (colour 244) one segment whose
+// handles lie on its chord, ARC (colour 11) segments on one circle, TMP
+// (colour 1) any other run. A segment is an arc when its handle lengths, the
+// distances of its ends and of its midpoint from the crossing of its end
+// normals all agree within 0.2 %, and the radius is at most 10,000.
+// Angles are degrees here.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-// Centre, radius, start and end angle (degrees, the end moved by whole turns
-// to follow the turning sense) of a 2D Bezier record of cubic segments (4
-// points each) that runs along one circle. Answers 1 counter-clockwise, -1
-// clockwise, 0 when the record is no circular arc: a sampled point off the
-// circle by more than 0.2 % of the radius, a radius above 10000, or fewer than
-// one segment.
+// Centre, radius and angles of an ARC piece: start and radius from its first
+// segment, end grown by each segment's sweep. Answers the first segment's
+// direction (1 counter-clockwise, -1 clockwise), 0 when any segment is no arc
+// (or the record is no 2D curve of at least one segment).
 int bezier_arc_parameters(const int32_t* arc, double centre[2], double* radius, double* start,
                           double* end);
 
-// Splits a 2D Bezier or B-spline curve into a DRAWING list (NODE 313) in out
-// of 2D Bezier records: ARC (115) for each run of segments along one circle
-// of radius up to max_radius, LINESEG (116) for straight segments (4 points
-// on the line) and for the pieces the other segments are sampled into.
-// tolerance is the distance within which a segment counts as straight
-// (0 or less: a thousandth of the curve's extent). B-spline curves are
-// sampled into line segments. Answers 1 when out holds the drawing, 0 for
-// a record that is no 2D Bezier or B-spline curve (out untouched).
-int curve_to_arcs_and_lines(const int32_t* curve, double tolerance, double max_radius,
-                            std::vector<int32_t>& out);
+// The arc test of the Bezier segment of points p[0..3]: centre, start and end
+// angle (end moved by a turn to follow the direction), radius; 1, -1 or 0 as
+// above.
+int bezier_segment_arc(const float p[8], double centre[2], double* start, double* end, double* radius);
+
+// Splits a 2D curve into out (a DRAWING list): a Bezier curve by its
+// segments, a B-spline by runs of its control polygon that lie on a circle
+// (the rest converted to Bezier form), a polyline (thinned by `thin` when
+// above 0, legs of at least long_leg on their own) smoothed piece by piece.
+// Neighbouring lines that continue straight, and arcs about one centre, are
+// merged (Bezier and B-spline curves). Answers 1 when out holds the drawing,
+// 0 for a record that is no 2D curve (out untouched).
+int curve_to_arcs_and_lines(const int32_t* curve, double thin, double long_leg, std::vector<int32_t>& out);

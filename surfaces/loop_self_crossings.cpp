@@ -9,75 +9,159 @@
 
 namespace {
 
-// The crossing of segments ab and cd (proper or touching), with a's parameter.
-bool segments_cross(const TrimPoint& a, const TrimPoint& b, const TrimPoint& c, const TrimPoint& d,
-                    TrimPoint* at) {
-  const double rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
-  const double den = rx * sy - ry * sx;
-  if (den == 0) return false;
-  const double t = ((c.x - a.x) * sy - (c.y - a.y) * sx) / den;
-  const double u = ((c.x - a.x) * ry - (c.y - a.y) * rx) / den;
-  if (t < 0 || t > 1 || u < 0 || u > 1) return false;
-  at->x = a.x + t * rx;
-  at->y = a.y + t * ry;
-  return true;
+// A loop as an open path: its first point repeated at the end, so that the
+// closing segment is an ordinary one.
+using Path = std::vector<TrimPoint>;
+
+double dist(const TrimPoint& a, const TrimPoint& b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+double chain_length(const Path& c, std::size_t from, std::size_t to) {
+  double s = 0;
+  for (std::size_t k = from; k < to; ++k) s += dist(c[k], c[k + 1]);
+  return s;
 }
 
-double perimeter(const TrimLoop& l) {
-  double s = 0;
-  for (std::size_t i = 0; i < l.size(); ++i) {
-    const TrimPoint& a = l[i];
-    const TrimPoint& b = l[(i + 1) % l.size()];
-    s += std::hypot(b.x - a.x, b.y - a.y);
+bool boxes_apart(const TrimPoint& p, const TrimPoint& q, const TrimPoint& r, const TrimPoint& s) {
+  return std::max(p.x, q.x) < std::min(r.x, s.x) || std::max(r.x, s.x) < std::min(p.x, q.x) ||
+         std::max(p.y, q.y) < std::min(r.y, s.y) || std::max(r.y, s.y) < std::min(p.y, q.y);
+}
+
+// The crossing of segment (p, p+1) with a later, non-adjacent segment
+// (r, r+1): the first such r, and the crossing point.
+bool crossing_from(const Path& c, std::size_t p, std::size_t* r_out, TrimPoint* x) {
+  const TrimPoint& a = c[p];
+  const TrimPoint& b = c[p + 1];
+  for (std::size_t r = p + 2; r + 1 < c.size(); ++r) {
+    const TrimPoint& e = c[r];
+    const TrimPoint& f = c[r + 1];
+    if (boxes_apart(a, b, e, f)) continue;
+    const double vx = b.x - a.x, vy = b.y - a.y, wx = f.x - e.x, wy = f.y - e.y;
+    const double den = vx * wy - vy * wx;
+    if (den == 0) continue;
+    const double qx = e.x - a.x, qy = e.y - a.y;
+    const double u = (qx * wy - qy * wx) / den;
+    const double v = (qx * vy - qy * vx) / den;
+    if (!(u > 0 && u < 1 && v > 0 && v < 1)) continue;
+    *r_out = r;
+    *x = {a.x + u * vx, a.y + u * vy};
+    return true;
   }
-  return s;
+  return false;
+}
+
+struct Crossing {
+  std::size_t p = 0, r = 0;
+  TrimPoint x;
+  bool inner_goes = false;  // the loop Q..R is the shorter part
+};
+
+Crossing measure(const Path& c, std::size_t p, std::size_t r, TrimPoint x) {
+  const std::size_t q = p + 1, s = r + 1, last = c.size() - 1;
+  const double inner = dist(x, c[q]) + chain_length(c, q, r) + dist(c[r], x);
+  const double outer = dist(x, c[s]) + chain_length(c, s, last) + chain_length(c, 0, p) + dist(c[p], x);
+  return {p, r, x, outer > inner};
+}
+
+// The first crossing of the path, scanning its segments in order.
+bool first_crossing(const Path& c, Crossing* out) {
+  for (std::size_t p = 0; p + 2 < c.size(); ++p) {
+    std::size_t r = 0;
+    TrimPoint x;
+    if (crossing_from(c, p, &r, &x)) {
+      *out = measure(c, p, r, x);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Cuts every crossing out of the path; the path stays in path form. Answers
+// the number of loop points removed.
+std::size_t remove_crossings(Path* path) {
+  Path& c = *path;
+  std::size_t removed = 0, p = 0;
+  while (c.size() >= 4 && p + 2 < c.size()) {
+    std::size_t r = 0;
+    TrimPoint x;
+    if (!crossing_from(c, p, &r, &x)) {
+      ++p;
+      continue;
+    }
+    const Crossing k = measure(c, p, r, x);
+    if (k.inner_goes) {
+      // P, X, S, ...: the same P is looked at again.
+      c[r] = x;
+      c.erase(c.begin() + static_cast<std::ptrdiff_t>(p + 1), c.begin() + static_cast<std::ptrdiff_t>(r));
+      removed += r - (p + 1);
+    } else {
+      // X, Q, ..., R and X again to close the path; the scan starts over.
+      Path kept{x};
+      kept.insert(kept.end(), c.begin() + static_cast<std::ptrdiff_t>(p + 1), c.begin() + static_cast<std::ptrdiff_t>(r + 1));
+      kept.push_back(x);
+      removed += c.size() - kept.size();
+      c = std::move(kept);
+      p = 0;
+    }
+  }
+  return removed;
+}
+
+Path path_of(const TrimLoop& l) {
+  Path c = l;
+  if (!c.empty()) c.push_back(c.front());
+  return c;
+}
+
+// The loop points of a 2D chain record (near repeats dropped) as a path.
+Path path_of_record(const int32_t* rec) {
+  TrimLoop l;
+  const int32_t* d = rec + rec_headlen(rec);
+  for (int32_t i = 0; i + 1 < rec_datalen(rec); i += 2) l.push_back({word_float(d[i]), word_float(d[i + 1])});
+  Path c = path_of(l);
+  Path out;
+  for (const TrimPoint& q : c)
+    if (out.empty() || !(std::fabs(q.x - out.back().x) < 1e-6 && std::fabs(q.y - out.back().y) < 1e-6))
+      out.push_back(q);
+  return out;
+}
+
+// header_of's header with the points from..to (exclusive) of c, as a closed loop.
+void write_loop(const int32_t* header_of, const Path& c, std::size_t from, std::size_t to, std::vector<int32_t>* dst) {
+  const std::size_t head = static_cast<std::size_t>(rec_headlen(header_of));
+  dst->assign(header_of, header_of + head);
+  for (std::size_t k = from; k < to; ++k) {
+    dst->push_back(float_word(static_cast<float>(c[k].x)));
+    dst->push_back(float_word(static_cast<float>(c[k].y)));
+  }
+  (*dst)[W_LISTTYPE] = POLYG2;
+  (*dst)[W_DATALEN] = static_cast<int32_t>(dst->size() - head);
+}
+
+void copy_chain(const int32_t* src, std::vector<int32_t>* dst) { dst->assign(src, src + rec_totlen(src)); }
+
+// The two parts of the path at a crossing: the kept (longer) part as a path
+// and the other part's loop points.
+void split_at(const Path& c, const Crossing& k, Path* kept, TrimLoop* other) {
+  const auto at = [&](std::size_t i) { return c.begin() + static_cast<std::ptrdiff_t>(i); };
+  TrimLoop inner{k.x}, outer{k.x};
+  inner.insert(inner.end(), at(k.p + 1), at(k.r + 1));
+  outer.insert(outer.end(), at(k.r + 1), at(c.size() - 1));
+  outer.insert(outer.end(), c.begin(), at(k.p + 1));
+  *other = k.inner_goes ? inner : outer;
+  *kept = path_of(k.inner_goes ? outer : inner);
 }
 
 }  // namespace
 
-// Cuts the loop at its first crossing of two non-adjacent segments (the
-// crossing of segments i < j with the smallest i, then the smallest j),
-// keeping the part with the longer perimeter; false when it crosses
-// nowhere. Segments are swept by their x extents.
 bool cut_first_crossing(TrimLoop* loop) {
-  TrimLoop& l = *loop;
-  const std::size_t n = l.size();
-  if (n < 4) return false;
-  struct Seg {
-    double x0, x1, y0, y1;
-    std::size_t i;
-  };
-  std::vector<Seg> segs(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const TrimPoint& a = l[i];
-    const TrimPoint& b = l[(i + 1) % n];
-    segs[i] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), i};
-  }
-  std::sort(segs.begin(), segs.end(), [](const Seg& p, const Seg& q) {
-    return p.x0 < q.x0 || (p.x0 == q.x0 && p.i < q.i);
-  });
-  std::size_t bi = n, bj = n;
-  TrimPoint at;
-  for (std::size_t k = 0; k < n; ++k) {
-    const Seg& p = segs[k];
-    for (std::size_t m = k + 1; m < n && segs[m].x0 <= p.x1; ++m) {
-      const Seg& q = segs[m];
-      if (q.y1 < p.y0 || q.y0 > p.y1) continue;
-      const std::size_t i = std::min(p.i, q.i), j = std::max(p.i, q.i);
-      if (j < i + 2 || (i == 0 && j == n - 1)) continue;  // neighbours
-      if (i > bi || (i == bi && j >= bj)) continue;
-      TrimPoint x;
-      if (!segments_cross(l[i], l[(i + 1) % n], l[j], l[(j + 1) % n], &x)) continue;
-      bi = i, bj = j, at = x;
-    }
-  }
-  if (bi == n) return false;
-  // Part one: x, l[i+1..j]; part two: x, l[j+1..n-1], l[0..i].
-  TrimLoop one{at}, two{at};
-  for (std::size_t k = bi + 1; k <= bj; ++k) one.push_back(l[k]);
-  for (std::size_t k = bj + 1; k < n; ++k) two.push_back(l[k]);
-  for (std::size_t k = 0; k <= bi; ++k) two.push_back(l[k]);
-  l = perimeter(one) >= perimeter(two) ? std::move(one) : std::move(two);
+  const Path c = path_of(*loop);
+  Crossing k;
+  if (loop->size() < 4 || !first_crossing(c, &k)) return false;
+  Path kept;
+  TrimLoop other;
+  split_at(c, k, &kept, &other);
+  kept.pop_back();
+  *loop = std::move(kept);
   return true;
 }
 
@@ -94,25 +178,37 @@ void drop_repeated_points(TrimLoop* loop, double tolerance) {
 }
 
 void cut_all_self_crossings(TrimLoop* loop) {
-  for (int guard = 0; guard < 100000 && cut_first_crossing(loop); ++guard) drop_repeated_points(loop);
+  if (loop->size() < 4) return;
+  Path c = path_of(*loop);
+  remove_crossings(&c);
+  c.pop_back();
+  *loop = std::move(c);
+  drop_repeated_points(loop);
 }
 
-int remove_loop_self_crossings(const int32_t* loop, std::vector<int32_t>* work) {
-  work->clear();
-  if (!loop || rec_listtype(loop) != POLYG2) return 0;
-  const int n = rec_datalen(loop) / 2;
-  const int32_t* d = loop + rec_headlen(loop);
-  TrimLoop l;
-  l.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) l.push_back({word_float(d[2 * i]), word_float(d[2 * i + 1])});
-  drop_repeated_points(&l, 1e-6);
-  const int kept = static_cast<int>(l.size());
-  cut_all_self_crossings(&l);
-  work->assign(loop, loop + rec_headlen(loop));
-  for (const TrimPoint& p : l) {
-    work->push_back(float_word(static_cast<float>(p.x)));
-    work->push_back(float_word(static_cast<float>(p.y)));
+int remove_loop_self_crossings(const int32_t* src, std::vector<int32_t>* dst) {
+  copy_chain(src, dst);
+  if (rec_listtype(src) != POLYG2) return 0;
+  Path c = path_of_record(src);
+  const std::size_t removed = c.size() >= 4 ? remove_crossings(&c) : 0;
+  write_loop(src, c, 0, c.empty() ? 0 : c.size() - 1, dst);
+  return static_cast<int>(removed);
+}
+
+int split_polygon_at_self_crossing(const int32_t* src, std::vector<int32_t>* work, std::vector<int32_t>* loop) {
+  copy_chain(src, work);
+  if (rec_listtype(src) != POLYG2) return 0;
+  const Path c = path_of_record(src);
+  Crossing k;
+  if (c.size() < 4 || !first_crossing(c, &k)) {
+    write_loop(src, c, 0, c.empty() ? 0 : c.size() - 1, work);
+    write_loop(src, c, 0, 0, loop);
+    return 0;
   }
-  (*work)[W_DATALEN] = static_cast<int32_t>(2 * l.size());
-  return std::max(0, kept - static_cast<int>(l.size()));
+  Path kept;
+  TrimLoop other;
+  split_at(c, k, &kept, &other);
+  write_loop(src, kept, 0, kept.size() - 1, work);
+  write_loop(src, other, 0, other.size(), loop);
+  return other.empty() ? 0 : 1;
 }

@@ -1,5 +1,9 @@
-// Self-crossings of closed 2D loops: the loop is cut at a crossing and the
-// part with the shorter perimeter goes.
+// Self-crossings of closed 2D loops. Segments cross only strictly inside
+// both (a touch at a vertex is no crossing); adjacent segments are never
+// compared. At a crossing the loop is cut in two there and the part with the
+// longer perimeter is kept (the inner part on a tie), the crossing point
+// becoming one of its vertices. Points within 1e-6 of their predecessor in
+// both coordinates go first; they are not counted as removed.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +14,9 @@ struct TrimPoint {
 };
 using TrimLoop = std::vector<TrimPoint>;  // closed: the last point joins the first
 
-// Cuts the loop at its first crossing of two non-adjacent segments (the
-// crossing of segments i < j with the smallest i, then the smallest j),
-// keeping the part with the longer perimeter; false when it crosses nowhere.
+// Cuts the loop at its first crossing (the first segment that crosses a
+// later one, at the first later segment it crosses), keeping the longer
+// part; false when it crosses nowhere.
 bool cut_first_crossing(TrimLoop* loop);
 
 // Drops the points that repeat the point kept before them (the first point
@@ -20,11 +24,17 @@ bool cut_first_crossing(TrimLoop* loop);
 // both coordinates differ by less than it.
 void drop_repeated_points(TrimLoop* loop, double tolerance = 0);
 
-// Cuts the loop at every self-crossing, dropping exact repeats after each cut.
+// Cuts the loop at every self-crossing, then drops exact repeats.
 void cut_all_self_crossings(TrimLoop* loop);
 
-// Copies a closed 2D loop (POLYG2) into the work record, drops points within
-// 1e-6 of their predecessor and cuts away the shorter loop at every
-// self-crossing. The number of points the cuts removed (0: no crossing); 0 at
-// once for any other record.
-int remove_loop_self_crossings(const int32_t* loop, std::vector<int32_t>* work);
+// dst becomes a copy of src (a 2D point chain); a closed loop (POLYG2) is
+// then cleaned of near repeats and of every self-crossing in place. Answers
+// the number of points removed at crossings: 0 for an open chain or a loop
+// that does not cross itself.
+int remove_loop_self_crossings(const int32_t* src, std::vector<int32_t>* dst);
+
+// Splits a closed loop at its first self-crossing: work becomes src with the
+// longer part, loop takes src's header with the shorter part as POLYG2.
+// Answers 1 when loop holds a point, 0 otherwise (at once for an open chain,
+// work then a copy of src and loop untouched).
+int split_polygon_at_self_crossing(const int32_t* src, std::vector<int32_t>* work, std::vector<int32_t>* loop);

@@ -5,7 +5,9 @@
 #include <cstddef>
 
 #include "core/grid.h"
+#include "core/msgout.h"
 #include "core/records.h"
+#include "surfaces/curve_crossings.h"
 #include "surfaces/surface_services.h"
 #include "surfaces/trim_domain_clip.h"
 
@@ -18,6 +20,8 @@ constexpr double kSame = 0.001;
 constexpr double kInside = 0.00001;
 constexpr int32_t kClosedColour = 1;
 constexpr int32_t kOpenColour = 247;
+// Curves that overlap along a run of segments cannot be cut.
+constexpr int32_t kOverlappingCurves = 2642;
 
 bool same_point(UVPoint p, UVPoint q) {
   return std::fabs(double{p.u} - q.u) < kSame && std::fabs(double{p.v} - q.v) < kSame;
@@ -58,74 +62,6 @@ std::vector<const int32_t*> children(const int32_t* group) {
   });
   return out;
 }
-
-// The curve's points with a closed curve's first point repeated at its end.
-Points path_of(const int32_t* rec) {
-  Points p = points_of(rec);
-  if (rec_listtype(rec) == POLYG2 && !p.empty()) p.push_back(p.front());
-  return p;
-}
-
-void box_of(const Points& p, double b[4]) {
-  b[0] = b[1] = 1e30;
-  b[2] = b[3] = -1e30;
-  for (const UVPoint& q : p) {
-    b[0] = std::min(b[0], double{q.u});
-    b[1] = std::min(b[1], double{q.v});
-    b[2] = std::max(b[2], double{q.u});
-    b[3] = std::max(b[3], double{q.v});
-  }
-}
-
-// Parameters t in [0, 1) along a -> b where it crosses c -> d (s in [0, 1]).
-void segment_crossings(UVPoint a, UVPoint b, UVPoint c, UVPoint d, std::vector<double>* ts) {
-  const double rx = double{b.u} - a.u, ry = double{b.v} - a.v;
-  const double sx = double{d.u} - c.u, sy = double{d.v} - c.v;
-  const double den = rx * sy - ry * sx;
-  if (std::fabs(den) < 1e-18) return;  // parallel: no single crossing
-  const double qx = double{c.u} - a.u, qy = double{c.v} - a.v;
-  const double t = (qx * sy - qy * sx) / den;
-  const double s = (qx * ry - qy * rx) / den;
-  if (t > 1e-9 && t < 1 - 1e-9 && s >= -1e-9 && s <= 1 + 1e-9) ts->push_back(t);
-}
-
-// The path cut at its crossings with the cutter's path.
-std::vector<Points> cut_path(const Points& path, const Points& cutter) {
-  std::vector<Points> pieces;
-  if (path.size() < 2 || cutter.size() < 2) {
-    pieces.push_back(path);
-    return pieces;
-  }
-  double b1[4], b2[4];
-  box_of(path, b1);
-  box_of(cutter, b2);
-  if (b1[2] < b2[0] || b2[2] < b1[0] || b1[3] < b2[1] || b2[3] < b1[1]) {
-    pieces.push_back(path);
-    return pieces;
-  }
-  Points cur{path[0]};
-  for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-    const UVPoint a = path[i], b = path[i + 1];
-    std::vector<double> ts;
-    for (std::size_t k = 0; k + 1 < cutter.size(); ++k) segment_crossings(a, b, cutter[k], cutter[k + 1], &ts);
-    std::sort(ts.begin(), ts.end());
-    double last = -1;
-    for (double t : ts) {
-      if (t - last < 1e-9) continue;
-      last = t;
-      const UVPoint x{static_cast<float>(a.u + t * (double{b.u} - a.u)),
-                      static_cast<float>(a.v + t * (double{b.v} - a.v))};
-      cur.push_back(x);
-      pieces.push_back(cur);
-      cur = Points{x};
-    }
-    cur.push_back(b);
-  }
-  pieces.push_back(cur);
-  return pieces;
-}
-
-bool keep_piece(const Points& p) { return p.size() > 2 || (p.size() == 2 && !same_point(p[0], p[1])); }
 
 // Even-odd test of the point against the group's closed loops.
 bool inside_loops(UVPoint p, const std::vector<Points>& loops) {
@@ -169,6 +105,8 @@ std::vector<Points> pass_pieces(const Words& w, const Words& s, double width, do
   std::vector<Points> out;
   for (const int32_t* c : children(cut.data())) {
     Points p = points_of(c);
+    // A loop left whole runs back to its first point.
+    if (rec_listtype(c) == POLYG2 && !p.empty() && !same_point(p.front(), p.back())) p.push_back(p.front());
     const bool inner = std::any_of(p.begin(), p.end(), [&](UVPoint q) {
       return q.u > kInside && q.u < width - kInside && q.v > kInside && q.v < height - kInside;
     });
@@ -194,37 +132,26 @@ std::vector<Points> pass_pieces(const Words& w, const Words& s, double width, do
 
 }  // namespace
 
-Words intersect_curves_2d(const int32_t* curve, const int32_t* cutter) {
-  Words out = empty_group(LINESET);
-  std::vector<Points> pieces = cut_path(path_of(curve), path_of(cutter));
-  for (const Points& p : pieces) {
-    Words r = record_of(p, POLYL2);
-    append_child(&out, r.data());
-  }
-  return out;
-}
-
 void cut_loops_by_loops(const int32_t* p, const int32_t* q, Words* out) {
   *out = empty_group(INTERSET2);
   const std::vector<const int32_t*> cutters = children(p);
   for (const int32_t* s : children(q)) {
     if (!is_plain_2d(s)) continue;
-    std::vector<Points> pieces{path_of(s)};
+    std::vector<Words> pieces{Words(s, s + rec_totlen(s))};
     for (const int32_t* c : cutters) {
       if (!is_plain_2d(c)) continue;
-      const Points cp = path_of(c);
-      std::vector<Points> next;
-      for (const Points& piece : pieces) {
-        std::vector<Points> parts = cut_path(piece, cp);
-        next.insert(next.end(), parts.begin(), parts.end());
+      std::vector<Words> next;
+      for (const Words& piece : pieces) {
+        Words cut;
+        if (intersect_curves_2d(piece.data(), c, &cut) < 0) {
+          message_hook_a(kOverlappingCurves);  // the piece is lost
+          continue;
+        }
+        for (const int32_t* k : children(cut.data())) next.emplace_back(k, k + rec_totlen(k));
       }
       pieces = std::move(next);
     }
-    for (const Points& piece : pieces)
-      if (keep_piece(piece)) {
-        Words r = record_of(piece, POLYL2);
-        append_child(out, r.data());
-      }
+    for (const Words& piece : pieces) append_child(out, piece.data());
   }
 }
 

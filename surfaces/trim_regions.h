@@ -10,15 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-// The pieces of the plain 2D curve (POLYL2 or POLYG2) cut at its crossings
-// with the cutter (a plain 2D curve), as a NODE / LINESET list of POLYL2
-// pieces; the whole curve as one piece when nothing crosses or the boxes do
-// not overlap. A closed curve's pieces run round it from its first point.
-std::vector<int32_t> intersect_curves_2d(const int32_t* curve, const int32_t* cutter);
-
 // `out` becomes a NODE / INTERSET2 group of the pieces of q's closed loops
-// cut at every crossing with p's children (plain curves); pieces of one point,
-// or of two coincident points, are left out.
+// cut at every crossing with p's children (plain curves, intersect_curves_2d);
+// a piece that overlaps a cutter along more than 12 segments is left out.
 void cut_loops_by_loops(const int32_t* p, const int32_t* q, std::vector<int32_t>* out);
 
 // Joins the open linear pieces of the group end to end in place (points

@@ -204,17 +204,12 @@ TEST(LoopSelfCrossings, AFigureEightLosesItsSmallerLoop) {
   EXPECT_EQ(box[2], 4.0f);
 }
 
-TEST(LoopSelfCrossings, ACrossingOnAVertexCountsTheCutPointsOnce) {
-  // Segment 2 runs through the first point (0, 0): the cut there makes that
-  // point twice in the bigger left loop, and the repeat goes.
+TEST(LoopSelfCrossings, ASegmentThroughAVertexIsNoCrossing) {
+  // Segment 2 runs through the first point (0, 0): a touch, not a crossing.
   const Words loop = polygon({{0, 0}, {4, 2}, {4, -2}, {-6, 3}, {-6, -3}});
   Words work;
-  EXPECT_EQ(remove_loop_self_crossings(loop.data(), &work), 2);
-  ASSERT_EQ(rec_datalen(work.data()), 6);
-  const int32_t* d = work.data() + rec_headlen(work.data());
-  EXPECT_EQ(word_float(d[0]), 0.0f);
-  EXPECT_EQ(word_float(d[2]), -6.0f);
-  EXPECT_EQ(word_float(d[4]), -6.0f);
+  EXPECT_EQ(remove_loop_self_crossings(loop.data(), &work), 0);
+  EXPECT_EQ(work, loop);
 }
 
 TEST(LoopSelfCrossings, EveryCrossingIsCut) {

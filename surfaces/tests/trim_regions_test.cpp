@@ -8,6 +8,7 @@
 #include "core/grid.h"
 #include "core/records.h"
 #include "core/tests/record_fixture.h"
+#include "surfaces/curve_crossings.h"
 #include "surfaces/trim_domain_clip.h"
 
 namespace surfaces_trim_regions_test {
@@ -125,7 +126,9 @@ TEST_F(TrimRegions, LoopsAreCutAtEveryCrossing) {
   EXPECT_EQ(coords(k[0]), (std::vector<float>{0, 0, 1, 0}));
   EXPECT_EQ(coords(k[1]), (std::vector<float>{1, 0, 2, 0, 2, 2, 1, 2}));
   EXPECT_EQ(coords(k[2]), (std::vector<float>{1, 2, 0, 2, 0, 0}));
-  EXPECT_EQ(kids_of(intersect_curves_2d(q.data() + rec_headlen(q.data()), p.data() + rec_headlen(p.data()))).size(), 3u);
+  Words cut;
+  EXPECT_EQ(intersect_curves_2d(q.data() + rec_headlen(q.data()), p.data() + rec_headlen(p.data()), &cut), 1);
+  EXPECT_EQ(kids_of(cut).size(), 3u);
 }
 
 }  // namespace
