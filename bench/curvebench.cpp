@@ -58,6 +58,15 @@
 // exits 1. --rows prints each placed row point as "row J X Y Z", --samples K
 // prints K x K points a patch of the surface as "sample X Y Z".
 //
+//   curvebench loops FILE
+// FILE: a closed 2D polygon, one "x y" point a line. Its self-crossing loops
+// removed (remove_loop_self_crossings): count removed N, then the points left
+// as "point X Y".
+//
+//   curvebench bulge X1 Y1 X2 Y2 B
+// The arc of a DXF bulge B from (X1, Y1) to (X2, Y2) (bulge_to_arc):
+// "arc CX CY R START SWEEP" (radians), or "count result 0" for none.
+//
 // surface_points prints a random Bezier net of PATCHES x PATCHES patches
 // ("net ROWS COLUMNS", then one "x y z" line a control point, row by row) and
 // POINTS random surface points evaluated exactly ("point U V X Y Z"), for
@@ -95,6 +104,8 @@
 #include "curves/sweeps.h"
 #include "surfaces/bspline_to_bezier.h"
 #include "surfaces/bspline_wireframe.h"
+#include "surfaces/bulge_arcs.h"
+#include "surfaces/loop_self_crossings.h"
 #include "surfaces/ray_cast.h"
 #include "surfaces/surfaces_init.h"
 #include "util/curveproj.h"
@@ -381,6 +392,34 @@ int thin(const char* path, const char* tol_text) {
   return 0;
 }
 
+int loops(const char* path) {
+  std::vector<int32_t> poly;
+  if (!read_polyline(path, &poly)) return 1;
+  poly[W_LISTTYPE] = POLYG2;
+  std::vector<int32_t> out;
+  const auto t = Clock::now();
+  const int removed = remove_loop_self_crossings(poly.data(), &out);
+  std::printf("stage loops %.6f\n", seconds_since(t));
+  std::printf("count removed %d\n", removed);
+  const int32_t* d = out.data() + rec_headlen(out.data());
+  for (int32_t i = 0; i + 1 < rec_datalen(out.data()); i += 2)
+    std::printf("point %.9g %.9g\n", static_cast<double>(word_float(d[i])), static_cast<double>(word_float(d[i + 1])));
+  return 0;
+}
+
+int bulge(char** argv) {
+  double v[5];
+  for (int i = 0; i < 5; ++i)
+    if (!read_whole(argv[2 + i], &v[i])) return usage();
+  double c[2], r = 0, start = 0, sweep = 0;
+  if (!bulge_to_arc(v[0], v[1], v[2], v[3], v[4], c, &r, &start, &sweep)) {
+    std::printf("count result 0\n");
+    return 0;
+  }
+  std::printf("arc %.17g %.17g %.17g %.17g %.17g\n", c[0], c[1], r, start, sweep);
+  return 0;
+}
+
 // The polylines of a text file of "x y" lines, a blank line between two, as
 // the POLYL2 children of a CURVESET; false with a message on anything else.
 bool read_polylines(const char* path, std::vector<int32_t>* set) {
@@ -489,6 +528,8 @@ int usage() {
                "usage: curvebench sample SEGMENTS STEPS | eval SEGMENTS\n"
                "       curvebench thin FILE TOL\n"
                "       curvebench join FILE\n"
+               "       curvebench loops FILE\n"
+               "       curvebench bulge X1 Y1 X2 Y2 B\n"
                "       curvebench wireframe PATCHES TRIM_EDGES\n"
                "       curvebench surface_points PATCHES POINTS SEED\n"
                "       curvebench grid ROWS COLUMNS\n"
@@ -725,6 +766,8 @@ int main(int argc, char** argv) {
     return argc == 4 && read_int(argv[3], &a) && a >= 3 && a <= 10'000'000 ? project(argv[2], a) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "sweep") == 0) return sweep(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "join") == 0) return argc == 3 ? join(argv[2]) : usage();
+  if (argc >= 2 && std::strcmp(argv[1], "loops") == 0) return argc == 3 ? loops(argv[2]) : usage();
+  if (argc >= 2 && std::strcmp(argv[1], "bulge") == 0) return argc == 7 ? bulge(argv) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "thin") == 0)
     return argc == 4 ? thin(argv[2], argv[3]) : usage();
   int seed = 0;

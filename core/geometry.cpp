@@ -466,7 +466,7 @@ static int find_nearest(const float* p, const int32_t* rec, int* n, int dim) {
 int find_nearest_point2d(const float* p, const int32_t* rec, int* n) {
   return find_nearest(p, rec, n, 2);
 }
-int find_nearest_point3d(const float* p, const int32_t* rec, int* n) {
+int nearest_point_index_manhattan_3d(const float* p, const int32_t* rec, int* n) {
   return find_nearest(p, rec, n, 3);
 }
 

@@ -131,7 +131,7 @@ float rad_to_deg(float rad);
 // 1-based index of the record's point nearest (Manhattan) to p, the first on
 // ties, in *n (0 for an empty list); answers the point count.
 int find_nearest_point2d(const float* p, const int32_t* rec, int* n);
-int find_nearest_point3d(const float* p, const int32_t* rec, int* n);
+int nearest_point_index_manhattan_3d(const float* p, const int32_t* rec, int* n);
 // Crossing of line a1-a2 with line b1-b2: s along a1-a2, t along b1-b2.
 // False (s = t = 0.5) for a degenerate or parallel pair.
 bool intersect_lines2d(const float* a1, const float* a2, const float* b1, const float* b2,

@@ -16,6 +16,8 @@ pkgs=(build-essential cmake ninja-build ccache lld pkg-config git
       libopenvdb-dev)
 # OpenMesh's decimater is the reducer benches' peer (bench/meshthin_compare.sh).
 pkgs+=(libopenmesh-apps)
+# ezdxf's bulge arcs and shapely's polygons are the 2D curve tests' peers.
+pkgs+=(python3-ezdxf python3-shapely)
 [ $# -gt 0 ] && pkgs=("$@")
 missing=()
 for p in "${pkgs[@]}"; do

@@ -149,6 +149,26 @@ TEST_F(GeometryTest, NearestPointIsManhattan) {
   EXPECT_EQ(n, 0);
 }
 
+TEST_F(GeometryTest, NearestPointIn3DIsManhattanAndTheFirstOnTies) {
+  // (3, 0, 0) and (1, 1, 1) are both 3 away by |dx| + |dy| + |dz|; (2, 2, 0) is 4.
+  const float p[3] = {0, 0, 0};
+  struct Case {
+    std::vector<float> xyz;
+    int index, count;
+  } cases[] = {
+      {{2, 2, 0, 3, 0, 0, 1, 1, 1}, 2, 3},  // a tie: the first
+      {{2, 2, 0, 1, 1, 0.5f}, 2, 2},        // Euclid would pick the same; 2.5 < 4
+      {{0, 0, 2.5f, 1, 1, 1}, 1, 2},        // Euclid would pick the second
+      {{9, 9, 9}, 1, 1},                    // one point
+  };
+  for (const Case& c : cases) {
+    Words l = point_list(POLYL3, PDATA, 12, c.xyz);
+    int n = -1;
+    EXPECT_EQ(nearest_point_index_manhattan_3d(p, l.data(), &n), c.count);
+    EXPECT_EQ(n, c.index);
+  }
+}
+
 TEST_F(GeometryTest, LineIntersection) {
   const float a1[2] = {0, 0}, a2[2] = {2, 0}, b1[2] = {1, -1}, b2[2] = {1, 3};
   float s, t;
