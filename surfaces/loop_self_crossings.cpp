@@ -147,8 +147,17 @@ void split_at(const Path& c, const Crossing& k, Path* kept, TrimLoop* other) {
   inner.insert(inner.end(), at(k.p + 1), at(k.r + 1));
   outer.insert(outer.end(), at(k.r + 1), at(c.size() - 1));
   outer.insert(outer.end(), c.begin(), at(k.p + 1));
-  *other = k.inner_goes ? inner : outer;
-  *kept = path_of(k.inner_goes ? outer : inner);
+  if (k.inner_goes) {
+    // P, X, S, ...: the chain keeps its start.
+    Path rest(c.begin(), at(k.p + 1));
+    rest.push_back(k.x);
+    rest.insert(rest.end(), at(k.r + 1), c.end());
+    *kept = std::move(rest);
+    *other = std::move(inner);
+  } else {
+    *kept = path_of(inner);
+    *other = std::move(outer);
+  }
 }
 
 }  // namespace

@@ -462,7 +462,8 @@ TEST_F(DxfWrite, ArcCurvesExportAsArcs) {
   struct Row {
     double start, sweep, first, second;
   };
-  for (const Row& r : {Row{10, 80, 10, 90}, Row{90, -45, 45, 90}, Row{350, 20, 350, 10}}) {
+  // A whole circle of four quarters is one ARC from 0 to 360.
+  for (const Row& r : {Row{10, 80, 10, 90}, Row{90, -45, 45, 90}, Row{350, 20, 350, 10}, Row{0, 360, 0, 360}}) {
     Words arc(arc_curve_words(arc_curve_pieces(r.sweep * M_PI / 180)));
     make_arc_curve(2, -1, r.start * M_PI / 180, r.sweep * M_PI / 180, 3, arc.data());
     use_model(node(ROOT, "m", {node(GROUP, "g", {node(DRAWING, "d", {arc})})}));
