@@ -220,7 +220,8 @@ void split_bspline(const int32_t* curve, Drawing* out) {
       i = k;
     }
     if (again) continue;
-    if (!run.empty()) add_bspline_piece_2d(clamped_piece(curve, run, count_of(run) != n), out);
+    // A single point left after an arc draws nothing.
+    if (count_of(run) > 1) add_bspline_piece_2d(clamped_piece(curve, run, count_of(run) != n), out);
     return;
   }
 }
