@@ -54,3 +54,21 @@ inline Words node_list(int32_t st, int32_t hl, const std::vector<Words>& kids) {
   w[W_DATALEN] = static_cast<int32_t>(w.size()) - hl;
   return w;
 }
+
+// Copies of the children of a NODE list, in order.
+inline std::vector<Words> child_copies(const Words& list) {
+  std::vector<Words> out;
+  rec_for_each_child(list.data(), [&](const int32_t* c) {
+    out.emplace_back(c, c + rec_totlen(c));
+    return true;
+  });
+  return out;
+}
+
+// The data words of a point list read as floats.
+inline std::vector<float> data_floats(const Words& r) {
+  std::vector<float> xs;
+  for (int32_t i = 0; i < rec_datalen(r.data()); ++i)
+    xs.push_back(word_float(r[static_cast<size_t>(rec_headlen(r.data()) + i)]));
+  return xs;
+}

@@ -99,20 +99,25 @@ std::vector<Piece> split(const std::vector<int32_t>& curve, double thin = -1, do
   return pieces;
 }
 
+// A counter-clockwise arc piece about the origin from 0 degrees to `end`.
+void expect_arc(const Piece& p, double radius, double end, double tol) {
+  const auto piece = bezier(BEZ_CURV2, p.xy);
+  double c[2], r, s, e;
+  ASSERT_EQ(bezier_arc_parameters(piece.data(), c, &r, &s, &e), 1);
+  EXPECT_NEAR(c[0], 0, tol);
+  EXPECT_NEAR(c[1], 0, tol);
+  EXPECT_NEAR(r, radius, tol);
+  EXPECT_NEAR(s, 0, 10 * tol);
+  EXPECT_NEAR(e, end, 10 * tol);
+}
+
 TEST(ArcsAndLines, AWholeCircleIsOneArcOfSixteenPoints) {
   const auto circle = arc(0, 0, 0, 360, 5);
   const std::vector<Piece> p = split(circle);
   ASSERT_EQ(p.size(), 1u);
   EXPECT_EQ(p[0].subtype, ARC);
   EXPECT_EQ(p[0].xy.size(), 32u);
-  const auto piece = bezier(BEZ_CURV2, p[0].xy);
-  double c[2], r, s, e;
-  ASSERT_EQ(bezier_arc_parameters(piece.data(), c, &r, &s, &e), 1);
-  EXPECT_NEAR(c[0], 0, 1e-4);
-  EXPECT_NEAR(c[1], 0, 1e-4);
-  EXPECT_NEAR(r, 5, 1e-4);
-  EXPECT_NEAR(s, 0, 1e-3);
-  EXPECT_NEAR(e, 360, 1e-3);
+  expect_arc(p[0], 5, 360, 1e-4);
 }
 
 TEST(ArcsAndLines, LinesArcsAndFreePieces) {
@@ -164,14 +169,7 @@ TEST(ArcsAndLines, BSplinesAndPolylines) {
       EXPECT_EQ(a[0].subtype, LINESEG);
     }
     EXPECT_EQ(a.back().subtype, ARC);
-    const auto piece = bezier(BEZ_CURV2, a.back().xy);
-    double c[2], r, s, e;
-    ASSERT_EQ(bezier_arc_parameters(piece.data(), c, &r, &s, &e), 1);
-    EXPECT_NEAR(c[0], 0, 1e-3);
-    EXPECT_NEAR(c[1], 0, 1e-3);
-    EXPECT_NEAR(r, 10, 1e-3);
-    EXPECT_NEAR(s, 0, 1e-2);
-    EXPECT_NEAR(e, 60, 1e-2);
+    expect_arc(a.back(), 10, 60, 1e-3);
   }
   // A polyline with a long leg: the leg on its own as a line, the bends
   // either side smoothed into marked pieces.

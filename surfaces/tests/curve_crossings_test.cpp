@@ -17,21 +17,9 @@ Words curve(int32_t listtype, const std::vector<float>& xy) {
   return point_list(listtype, INTER, get_header_length_for_subtype(INTER), xy);
 }
 
-std::vector<Words> kids(const Words& g) {
-  std::vector<Words> out;
-  rec_for_each_child(g.data(), [&](const int32_t* c) {
-    out.emplace_back(c, c + rec_totlen(c));
-    return true;
-  });
-  return out;
-}
+std::vector<Words> kids(const Words& g) { return child_copies(g); }
 
-std::vector<float> coords(const Words& r) {
-  std::vector<float> xs;
-  for (int32_t i = 0; i < rec_datalen(r.data()); ++i)
-    xs.push_back(word_float(r[static_cast<std::size_t>(rec_headlen(r.data()) + i)]));
-  return xs;
-}
+std::vector<float> coords(const Words& r) { return data_floats(r); }
 
 std::vector<int32_t> colours(const std::vector<Words>& pieces) {
   std::vector<int32_t> c;

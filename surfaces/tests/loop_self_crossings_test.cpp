@@ -17,12 +17,7 @@ Words loop(const std::vector<float>& xy, int32_t listtype = POLYG2) {
   return point_list(listtype, INTER, get_header_length_for_subtype(INTER), xy);
 }
 
-std::vector<float> coords(const Words& r) {
-  std::vector<float> xs;
-  for (int32_t i = 0; i < rec_datalen(r.data()); ++i)
-    xs.push_back(word_float(r[static_cast<std::size_t>(rec_headlen(r.data()) + i)]));
-  return xs;
-}
+std::vector<float> coords(const Words& r) { return data_floats(r); }
 
 // A figure-eight crossing itself at the origin: the big lobe (2,-1) (6,-1)
 // (6,1) (2,1) on the right, the small one (-2,-1) (-2,1) on the left, each

@@ -41,20 +41,9 @@ Words frame(float margin, float w = 2, float h = 2) {
   return curve(POLYG2, {-margin, -margin, w + margin, -margin, w + margin, h + margin, -margin, h + margin}, FRAME);
 }
 
-std::vector<Words> kids_of(const Words& g) {
-  std::vector<Words> out;
-  rec_for_each_child(g.data(), [&](const int32_t* c) {
-    out.emplace_back(c, c + rec_totlen(c));
-    return true;
-  });
-  return out;
-}
+std::vector<Words> kids_of(const Words& g) { return child_copies(g); }
 
-std::vector<float> coords(const Words& r) {
-  std::vector<float> xs;
-  for (int32_t i = 0; i < rec_datalen(r.data()); ++i) xs.push_back(word_float(r[static_cast<std::size_t>(rec_headlen(r.data()) + i)]));
-  return xs;
-}
+std::vector<float> coords(const Words& r) { return data_floats(r); }
 
 TEST_F(TrimRegions, AWholeDomainLoopAndAnInnerLoopKeepTheInnerLoop) {
   const Words s = surface();
