@@ -171,6 +171,19 @@ TEST(ArcsAndLines, BSplinesAndPolylines) {
     EXPECT_EQ(a.back().subtype, ARC);
     expect_arc(a.back(), 10, 60, 1e-3);
   }
+  // The same closed (its first three points repeated at the end): the curve
+  // is opened at the arc's start, which comes first and whole; the rest
+  // closes back to it.
+  std::vector<float> closed = led;
+  closed.insert(closed.end(), {-2, 4, 0, -4});
+  closed.insert(closed.end(), led.begin(), led.begin() + 6);
+  const std::vector<Piece> ring = split(bezier(BSP_CURV2, closed));
+  ASSERT_GE(ring.size(), 2u);
+  EXPECT_EQ(ring[0].subtype, ARC);
+  expect_arc(ring[0], 10, 60, 1e-3);
+  const std::vector<float>& tail = ring.back().xy;
+  EXPECT_NEAR(tail[tail.size() - 2], 10, 1e-3);
+  EXPECT_NEAR(tail[tail.size() - 1], 0, 1e-3);
   // A polyline with a long leg: the leg on its own as a line, the bends
   // either side smoothed into marked pieces.
   const std::vector<Piece> p =
