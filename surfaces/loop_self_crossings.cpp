@@ -26,12 +26,81 @@ bool boxes_apart(const TrimPoint& p, const TrimPoint& q, const TrimPoint& r, con
          std::max(p.y, q.y) < std::min(r.y, s.y) || std::max(r.y, s.y) < std::min(p.y, q.y);
 }
 
+// The segments of a path bucketed by a uniform grid over its box, about as
+// many cells as segments, so that a segment meets only its neighbours.
+class SegmentGrid {
+ public:
+  explicit SegmentGrid(const Path& c) {
+    const std::size_t m = c.size() > 1 ? c.size() - 1 : 0;
+    if (m == 0) return;
+    x0_ = x1_ = c[0].x, y0_ = y1_ = c[0].y;
+    for (const TrimPoint& q : c) {
+      x0_ = std::min(x0_, q.x), x1_ = std::max(x1_, q.x);
+      y0_ = std::min(y0_, q.y), y1_ = std::max(y1_, q.y);
+    }
+    n_ = std::clamp<std::size_t>(static_cast<std::size_t>(std::sqrt(static_cast<double>(m))), 1, 2048);
+    start_.assign(n_ * n_ + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+      for (std::size_t k = 0; k < m; ++k) {
+        const Range r = range(std::min(c[k].x, c[k + 1].x), std::max(c[k].x, c[k + 1].x),
+                              std::min(c[k].y, c[k + 1].y), std::max(c[k].y, c[k + 1].y));
+        for (std::size_t j = r.j0; j <= r.j1; ++j)
+          for (std::size_t i = r.i0; i <= r.i1; ++i) {
+            if (pass == 0)
+              ++start_[j * n_ + i + 1];
+            else
+              index_[fill[j * n_ + i]++] = k;
+          }
+      }
+      if (pass == 0) {
+        for (std::size_t q = 1; q < start_.size(); ++q) start_[q] += start_[q - 1];
+        index_.resize(start_.back());
+      }
+    }
+  }
+
+  // The segments from `first` on whose cells the box touches, in order.
+  void near(double x0, double x1, double y0, double y1, std::size_t first, std::vector<std::size_t>* out) const {
+    out->clear();
+    if (n_ == 0) return;
+    const Range r = range(x0, x1, y0, y1);
+    for (std::size_t j = r.j0; j <= r.j1; ++j)
+      for (std::size_t i = r.i0; i <= r.i1; ++i)
+        for (std::size_t q = start_[j * n_ + i]; q < start_[j * n_ + i + 1]; ++q)
+          if (index_[q] >= first) out->push_back(index_[q]);
+    std::sort(out->begin(), out->end());
+    out->erase(std::unique(out->begin(), out->end()), out->end());
+  }
+
+ private:
+  struct Range {
+    std::size_t i0, i1, j0, j1;
+  };
+
+  std::size_t cell(double v, double lo, double hi) const {
+    if (!(hi > lo)) return 0;
+    const double t = (v - lo) / (hi - lo) * static_cast<double>(n_);
+    return !(t > 0) ? 0 : std::min(n_ - 1, static_cast<std::size_t>(t));
+  }
+  Range range(double x0, double x1, double y0, double y1) const {
+    return {cell(x0, x0_, x1_), cell(x1, x0_, x1_), cell(y0, y0_, y1_), cell(y1, y0_, y1_)};
+  }
+
+  double x0_ = 0, x1_ = 0, y0_ = 0, y1_ = 0;
+  std::size_t n_ = 0;
+  std::vector<std::size_t> start_, index_;
+};
+
 // The crossing of segment (p, p+1) with a later, non-adjacent segment
 // (r, r+1): the first such r, and the crossing point.
-bool crossing_from(const Path& c, std::size_t p, std::size_t* r_out, TrimPoint* x) {
+bool crossing_from(const Path& c, const SegmentGrid& grid, std::size_t p, std::size_t* r_out, TrimPoint* x) {
   const TrimPoint& a = c[p];
   const TrimPoint& b = c[p + 1];
-  for (std::size_t r = p + 2; r + 1 < c.size(); ++r) {
+  std::vector<std::size_t> near;
+  grid.near(std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), p + 2, &near);
+  for (std::size_t r : near) {
+    if (r + 1 >= c.size()) break;
     const TrimPoint& e = c[r];
     const TrimPoint& f = c[r + 1];
     if (boxes_apart(a, b, e, f)) continue;
@@ -64,10 +133,11 @@ Crossing measure(const Path& c, std::size_t p, std::size_t r, TrimPoint x) {
 
 // The first crossing of the path, scanning its segments in order.
 bool first_crossing(const Path& c, Crossing* out) {
+  const SegmentGrid grid(c);
   for (std::size_t p = 0; p + 2 < c.size(); ++p) {
     std::size_t r = 0;
     TrimPoint x;
-    if (crossing_from(c, p, &r, &x)) {
+    if (crossing_from(c, grid, p, &r, &x)) {
       *out = measure(c, p, r, x);
       return true;
     }
@@ -80,10 +150,11 @@ bool first_crossing(const Path& c, Crossing* out) {
 std::size_t remove_crossings(Path* path) {
   Path& c = *path;
   std::size_t removed = 0, p = 0;
+  SegmentGrid grid(c);
   while (c.size() >= 4 && p + 2 < c.size()) {
     std::size_t r = 0;
     TrimPoint x;
-    if (!crossing_from(c, p, &r, &x)) {
+    if (!crossing_from(c, grid, p, &r, &x)) {
       ++p;
       continue;
     }
@@ -102,6 +173,7 @@ std::size_t remove_crossings(Path* path) {
       c = std::move(kept);
       p = 0;
     }
+    grid = SegmentGrid(c);
   }
   return removed;
 }

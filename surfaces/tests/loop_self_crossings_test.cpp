@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "core/records.h"
@@ -84,6 +85,42 @@ TEST(LoopSelfCrossings, EveryLoopOfARepeatedTwistGoes) {
   EXPECT_EQ(removed, 10 - static_cast<int>(kept.size() / 2));
   EXPECT_EQ(remove_loop_self_crossings(work.data(), &again), 0);
   EXPECT_EQ(kept, (std::vector<float>{5, 0.5f, 6, 1, 9, 0.5f, 6, 0}));
+}
+
+// Whether two segments of the closed loop that are not neighbours cross
+// strictly inside both: every pair tried.
+bool crosses_itself(const std::vector<float>& xy) {
+  const std::size_t n = xy.size() / 2;
+  const auto at = [&](std::size_t k, int c) { return double{xy[2 * (k % n) + static_cast<std::size_t>(c)]}; };
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue;
+      const double vx = at(i + 1, 0) - at(i, 0), vy = at(i + 1, 1) - at(i, 1);
+      const double wx = at(j + 1, 0) - at(j, 0), wy = at(j + 1, 1) - at(j, 1);
+      const double den = vx * wy - vy * wx;
+      if (den == 0) continue;
+      const double qx = at(j, 0) - at(i, 0), qy = at(j, 1) - at(i, 1);
+      const double u = (qx * wy - qy * wx) / den, v = (qx * vy - qy * vx) / den;
+      if (u > 1e-6 && u < 1 - 1e-6 && v > 1e-6 && v < 1 - 1e-6) return true;
+    }
+  return false;
+}
+
+TEST(LoopSelfCrossings, SeededTangledLoopsComeOutSimple) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> coord(-10, 10);
+  for (int k = 0; k < 40; ++k) {
+    std::vector<float> xy;
+    const int n = 5 + k;
+    for (int i = 0; i < 2 * n; ++i) xy.push_back(coord(rng));
+    ASSERT_TRUE(crosses_itself(xy) || k < 3) << k;
+    Words work;
+    const int removed = remove_loop_self_crossings(loop(xy).data(), &work);
+    const std::vector<float> kept = coords(work);
+    EXPECT_FALSE(crosses_itself(kept)) << k;
+    EXPECT_GE(kept.size(), 6u) << k;
+    EXPECT_EQ(removed, n - static_cast<int>(kept.size() / 2)) << k;
+  }
 }
 
 }  // namespace
