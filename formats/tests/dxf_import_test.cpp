@@ -412,6 +412,33 @@ TEST_F(DxfImport, BulgeMakesAnArc) {
   EXPECT_NEAR(ymin, -1, 0.01);  // counter-clockwise from (0, 0) to (2, 0)
 }
 
+TEST_F(DxfImport, BulgesTurnEitherWayOrNotAtAll) {
+  struct Row {
+    const char* bulge;
+    bool arc;
+    double y_far;  // the arc's farthest y from the chord
+  };
+  for (const Row& r : {Row{"-1", true, 1}, Row{"1e-7", false, 0}, Row{"0.0", false, 0}}) {
+    SetUp();
+    read(entities(lines({"0", "POLYLINE", "8", "0", "66", "1", "70", "0", "0", "VERTEX", "8", "0", "10", "0",
+                         "20", "0", "30", "0", "42", r.bulge, "0", "VERTEX", "8", "0", "10", "2", "20", "0",
+                         "30", "0", "0", "SEQEND"})));
+    const auto curves = of_kind(POLYL3, TMP);
+    ASSERT_EQ(curves.size(), 1u) << r.bulge;
+    const auto pts = points(curves[0]);
+    if (!r.arc) {
+      EXPECT_EQ(pts.size(), 2u) << r.bulge;
+      continue;
+    }
+    double far = 0;
+    for (const P& p : pts) {
+      EXPECT_NEAR(std::hypot(p.x - 1, p.y), 1, 1e-5) << r.bulge;
+      if (std::fabs(p.y) > std::fabs(far)) far = p.y;
+    }
+    EXPECT_NEAR(far, r.y_far, 0.01) << r.bulge;  // clockwise from (0, 0) to (2, 0): above the chord
+  }
+}
+
 TEST_F(DxfImport, UnknownEntityIsSkippedToTheNextKnownOne) {
   read(entities(lines({"0", "LWPOLYLINE", "8", "0", "90", "2", "10", "5", "20", "5", "10", "6",
                        "20", "6", "0", "LINE", "8", "0", "10", "1", "20", "2", "30", "3", "11",
