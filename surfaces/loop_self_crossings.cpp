@@ -97,7 +97,7 @@ class SegmentGrid {
 bool crossing_from(const Path& c, const SegmentGrid& grid, std::size_t p, std::size_t* r_out, TrimPoint* x) {
   const TrimPoint& a = c[p];
   const TrimPoint& b = c[p + 1];
-  std::vector<std::size_t> near;
+  thread_local std::vector<std::size_t> near;
   grid.near(std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), p + 2, &near);
   for (std::size_t r : near) {
     if (r + 1 >= c.size()) break;
