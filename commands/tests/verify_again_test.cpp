@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/document_wiring.h"
 #include "commands/tests/command_file_test.h"
 #include "commands/verify_repair.h"
 #include "core/header_fields.h"
@@ -102,12 +101,7 @@ class VerifyAgain : public CommandFileTest, public ::testing::WithParamInterface
   // Verify with the ROOT selected: every model of the tree in one run.
   static void verify_every_model() {
     selection_rebuild_top_level(model_buffer);
-    for (ModelNode* n = model_list_head; n; n = n->next)
-      if (rec_subtype(model_node_entity(n)) == ICKTXT) n->tree_kind = 2;
-    document_services().multiselect_all_groups = [] { multiselect_all_groups(); };
-    selection_clear();
-    selection_add(model_list_head);
-    current_node = model_list_head;
+    select_root_for_every_model();
     DoVerify(0, 0);
   }
 };
