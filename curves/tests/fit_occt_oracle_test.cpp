@@ -8,6 +8,8 @@
 #include <gp_Pnt.hxx>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -55,20 +57,37 @@ TEST(FitOcctOracle, EveryChainPointLiesWithinTheTolerance) {
     ASSERT_GT(points, 0);
     ASSERT_EQ(points % 4, 0);
     std::vector<Handle(Geom_BezierCurve)> segments;
+    std::vector<std::array<double, 6>> boxes;  // of the poles, which hold the segment
     for (int s = 0; s < points / 4; ++s) {
       TColgp_Array1OfPnt poles(1, 4);
+      std::array<double, 6> box = {1e30, 1e30, 1e30, -1e30, -1e30, -1e30};
       for (int k = 0; k < 4; ++k) {
         const auto q = point_of(out, 4 * s + k + 1, 3);
         poles.SetValue(k + 1, gp_Pnt(q[0], q[1], q[2]));
+        for (int c = 0; c < 3; ++c) {
+          box[static_cast<std::size_t>(c)] = std::min<double>(box[static_cast<std::size_t>(c)], q[static_cast<std::size_t>(c)]);
+          box[static_cast<std::size_t>(c + 3)] = std::max<double>(box[static_cast<std::size_t>(c + 3)], q[static_cast<std::size_t>(c)]);
+        }
       }
       segments.push_back(new Geom_BezierCurve(poles));
+      boxes.push_back(box);
     }
     double worst = 0;
     for (std::size_t i = 0; i < xs.size() / 3; ++i) {
       const gp_Pnt p(xs[3 * i], xs[3 * i + 1], xs[3 * i + 2]);
       double best = 1e30;
-      for (const auto& c : segments) {
+      for (const auto& c : segments)
         best = std::min({best, p.Distance(c->StartPoint()), p.Distance(c->EndPoint())});
+      for (std::size_t s = 0; s < segments.size(); ++s) {
+        const auto& b = boxes[s];
+        const double q[3] = {p.X(), p.Y(), p.Z()};
+        double gap = 0;
+        for (int c = 0; c < 3; ++c) {
+          const double d = std::max({b[static_cast<std::size_t>(c)] - q[c], q[c] - b[static_cast<std::size_t>(c + 3)], 0.0});
+          gap += d * d;
+        }
+        if (std::sqrt(gap) >= best) continue;
+        const auto& c = segments[s];
         GeomAPI_ProjectPointOnCurve proj(p, c);
         if (proj.NbPoints() > 0) best = std::min(best, proj.LowerDistance());
       }
