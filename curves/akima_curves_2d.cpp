@@ -204,6 +204,25 @@ void straight(const std::vector<V2>& p, std::vector<V2>* r) {
   }
 }
 
+// The curve through the points with their flags into out (BEZ_CURV2 /
+// PDATA); two points give one straight segment. False for fewer.
+int build_curve(const std::vector<V2>& p, bool closed, const std::vector<int>& flags,
+                int32_t* out) {
+  init_record(out, BEZ_CURV2, PDATA);
+  const int n = static_cast<int>(p.size());
+  if (n < 2) return 0;
+  std::vector<V2> r;
+  if (n == 2) {
+    straight(p, &r);
+  } else {
+    const Chain2 c{p, closed};
+    r = with_ends(c, inner_joints(c, flags), flag_of(flags, 1), flag_of(flags, 2),
+                  flag_of(flags, n - 1), flag_of(flags, n));
+  }
+  write_points(out, r);
+  return 1;
+}
+
 // The lifted 3D Akima curve, back in 2D with its sharp corners rounded.
 int akima_through_3d(const int32_t* chain, int32_t* out) {
   const std::size_t words = static_cast<std::size_t>(rec_totlen(chain));
@@ -281,21 +300,14 @@ int akima_bezier_ends_2d(const int32_t* chain, int32_t* out, int smooth1, int sm
 int akima_bezier_curve_2d(const int32_t* chain, int32_t* out) {
   std::vector<V2> p = read_points(chain);
   if (rec_listtype(chain) == POLYG2 && !p.empty()) p.push_back(p.front());
-  init_record(out, BEZ_CURV2, PDATA);
   std::vector<int> flags;
   mark_repeated(p, flags);
-  const int n = static_cast<int>(p.size());
-  if (n < 2) return 0;
-  std::vector<V2> r;
-  if (n == 2) {
-    straight(p, &r);
-  } else {
-    const Chain2 c{p, false};
-    r = with_ends(c, inner_joints(c, flags), flag_of(flags, 1), flag_of(flags, 2),
-                  flag_of(flags, n - 1), flag_of(flags, n));
-  }
-  write_points(out, r);
-  return 1;
+  return build_curve(p, false, flags, out);
+}
+
+int akima_bezier_curve_flagged_2d(const int32_t* chain, const std::vector<int>& smooth,
+                                  int32_t* out) {
+  return build_curve(read_points(chain), rec_listtype(chain) == POLYG2, smooth, out);
 }
 
 int polyline_to_bezier_curve(const int32_t* chain, int32_t* out, int code) {

@@ -29,6 +29,12 @@ int akima_bezier_curve_2d(const int32_t* chain, int32_t* out);
 // those of points 1, 2, n-1 and n. 1; 0 for a chain of fewer than 3 points.
 int akima_bezier_ends_2d(const int32_t* chain, int32_t* out, int smooth1, int smooth2,
                          int smooth_n_minus_1, int smooth_n);
+// The curve through the chain with the given smooth flags (index 1 onward,
+// 0 a corner): inner joints 3 .. n (closed) or 3 .. n-2, then the ends; a
+// POLYG2 chain gets one segment per point and ends where it starts. Two
+// points give one straight segment. 1; 0 for fewer than two points.
+int akima_bezier_curve_flagged_2d(const int32_t* chain, const std::vector<int>& smooth,
+                                  int32_t* out);
 // Deletes repeated points in place and gives a smooth flag for each point
 // (index 1 onward; 0 where the point was repeated; the last point's is 1). 1.
 int mark_repeated_points_2d(int32_t* chain, std::vector<int>& flags);
