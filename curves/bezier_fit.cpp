@@ -23,23 +23,9 @@ constexpr float kDefaultAngle = 175.0f;
 constexpr int kMaxDepth = 64;
 constexpr int kNewtonSteps = 50;
 
-struct F3 {
-  float v[3];
-};
-F3 f3(Vec3 a) { return {{static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z)}}; }
 
-bool equal(Vec3 a, Vec3 b) { return points3d_equal(f3(a).v, f3(b).v); }
-bool within(Vec3 a, Vec3 b, float g) { return points3d_within(f3(a).v, f3(b).v, g); }
-
-std::vector<Vec3> read_chain(const int32_t* chain) {
-  const int n = chain_point_count(chain, 3);
-  std::vector<Vec3> p(static_cast<std::size_t>(std::max(n, 0)));
-  for (int k = 1; k <= n; ++k) {
-    const int32_t* w = chain_point(chain, 3, k);
-    p[static_cast<std::size_t>(k - 1)] = {word_float(w[0]), word_float(w[1]), word_float(w[2])};
-  }
-  return p;
-}
+bool equal(Vec3 a, Vec3 b) { return points3d_equal(to_float3(a).v, to_float3(b).v); }
+bool within(Vec3 a, Vec3 b, float g) { return points3d_within(to_float3(a).v, to_float3(b).v, g); }
 
 double chain_length(const FitChain& c) {
   double l = 0;
@@ -93,7 +79,7 @@ bool corner_at(Vec3 prev, Vec3 p, Vec3 next, double c) {
   if (c <= d) return true;
   if (10 * la < lb || 10 * lb < la) {
     const double m = la < lb ? la : lb;
-    const F3 fp = f3(p), fa = f3(prev), fb = f3(next);
+    const Float3 fp = to_float3(p), fa = to_float3(prev), fb = to_float3(next);
     float foot[3];
     return point_segment_distance3d(fp.v, fa.v, fb.v, foot) > m / 20;
   }
@@ -189,7 +175,7 @@ void mark_chain_corners(const FitChain& c, int* flags, double cosine) {
 }
 
 void mark_chain_corners(const int32_t* chain, int* flags, double c) {
-  const std::vector<Vec3> p = read_chain(chain);
+  const std::vector<Vec3> p = read_fit_points(chain);
   mark_chain_corners(FitChain{p.data(), static_cast<int>(p.size()), rec_listtype(chain) == POLYG3,
                               nullptr},
                      flags, c);
@@ -237,7 +223,7 @@ int bezier_fit_deviates(const int32_t* segment, const int32_t* chain, float leng
     const int32_t* w = get_point3d(segment, k + 1);
     s[k] = {word_float(w[0]), word_float(w[1]), word_float(w[2])};
   }
-  const std::vector<Vec3> p = read_chain(chain);
+  const std::vector<Vec3> p = read_fit_points(chain);
   return bezier_fit_deviates(s, FitChain{p.data(), static_cast<int>(p.size()), false, nullptr},
                              length, tolerance);
 }
@@ -319,10 +305,10 @@ int fit_bezier_curve(const int32_t* chain, int32_t* out, float tolerance) {
   const int32_t lt = rec_listtype(chain);
   if (lt != POLYL3 && lt != POLYG3) return 0;
   std::vector<Vec3> points;
-  if (!fit_bezier_points(read_chain(chain), lt == POLYG3, e, angle, &points)) return 0;
+  if (!fit_bezier_points(read_fit_points(chain), lt == POLYG3, e, angle, &points)) return 0;
   int32_t* d = rec_data(out);
   for (const Vec3& p : points) {
-    const F3 f = f3(p);
+    const Float3 f = to_float3(p);
     set_point3d(d, f.v);
     d += 3;
   }

@@ -18,21 +18,7 @@ constexpr double kContribution = 0.0001;
 constexpr int kNewtonSteps = 50;
 constexpr int kBisectSteps = 60;
 
-struct F3 {
-  float v[3];
-};
-F3 f3(Vec3 a) { return {{static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z)}}; }
 Vec3 v3(const float* f) { return {f[0], f[1], f[2]}; }
-
-std::vector<Vec3> read_chain(const int32_t* chain) {
-  const int n = chain_point_count(chain, 3);
-  std::vector<Vec3> p(static_cast<std::size_t>(n));
-  for (int k = 1; k <= n; ++k) {
-    const int32_t* w = chain_point(chain, 3, k);
-    p[static_cast<std::size_t>(k - 1)] = {word_float(w[0]), word_float(w[1]), word_float(w[2])};
-  }
-  return p;
-}
 
 void read_segment(const int32_t* rec, Vec3 s[4]) {
   for (int k = 0; k < 4; ++k) {
@@ -42,24 +28,24 @@ void read_segment(const int32_t* rec, Vec3 s[4]) {
 }
 
 void write_segment(int32_t* rec, const Vec3 s[4]) {
-  for (int k = 0; k < 4; ++k) set_point3d(get_point3d(rec, k + 1), f3(s[k]).v);
+  for (int k = 0; k < 4; ++k) set_point3d(get_point3d(rec, k + 1), to_float3(s[k]).v);
 }
 
 // Unit handle directions as normalize3d gives them on the stored values.
-void directions(const Vec3 s[4], F3* t0, F3* t1) {
-  *t0 = f3(s[1] - s[0]);
-  *t1 = f3(s[2] - s[3]);
+void directions(const Vec3 s[4], Float3* t0, Float3* t1) {
+  *t0 = to_float3(s[1] - s[0]);
+  *t1 = to_float3(s[2] - s[3]);
   normalize3d(t0->v);
   normalize3d(t1->v);
 }
 
-void third_rule(Vec3 s[4], const F3& t0, const F3& t1, double h) {
+void third_rule(Vec3 s[4], const Float3& t0, const Float3& t1, double h) {
   s[1] = s[0] + h * v3(t0.v);
   s[2] = s[3] + h * v3(t1.v);
 }
 
 // Leaves the segment alone when a third of the chord is below 1e-8.
-void third_rule_unless_tiny(Vec3 s[4], const F3& t0, const F3& t1, double chord) {
+void third_rule_unless_tiny(Vec3 s[4], const Float3& t0, const Float3& t1, double chord) {
   const float h = static_cast<float>(chord / 3);
   if (h < kTiny) return;
   third_rule(s, t0, t1, h);
@@ -115,10 +101,10 @@ int segment_is_planar(const Vec3 s[4]) {
 }
 
 void estimate_handles_planar(Vec3 s[4], const FitChain& c, double length) {
-  F3 t0, t1;
+  Float3 t0, t1;
   directions(s, &t0, &t1);
   const double chord = norm(s[3] - s[0]);
-  F3 a0 = t0, a1 = t1;
+  Float3 a0 = t0, a1 = t1;
   if (c.n < 3 || vec_antiparallel(a0.v, a1.v)) {
     third_rule_unless_tiny(s, t0, t1, chord);
     return;
@@ -130,7 +116,7 @@ void estimate_handles_planar(Vec3 s[4], const FitChain& c, double length) {
     run += static_cast<float>(norm(c.P(i) - c.P(i - 1)));
     const double u = run / length;
     const Vec3 a = chord_blend(s, u), p = c.P(i);
-    const F3 fa = f3(a), fa2 = f3(a + v3(t0.v)), fp = f3(p), fp2 = f3(p + v3(t1.v));
+    const Float3 fa = to_float3(a), fa2 = to_float3(a + v3(t0.v)), fp = to_float3(p), fp2 = to_float3(p + v3(t1.v));
     double sp = 0, tp = 0;
     closest_line_params3d(fa.v, fa2.v, fp.v, fp2.v, &sp, &tp);
     double ea = 0, eb = 0;
@@ -157,26 +143,26 @@ void estimate_handles_planar(Vec3 s[4], const FitChain& c, double length) {
 }
 
 void estimate_handles_spatial(Vec3 s[4], const FitChain& c, double length) {
-  F3 t0, t1;
+  Float3 t0, t1;
   directions(s, &t0, &t1);
   const double chord = norm(s[3] - s[0]);
   if (c.n < 3) {
     third_rule_unless_tiny(s, t0, t1, chord);
     return;
   }
-  const F3 p0 = f3(s[0]), p3 = f3(s[3]), c1 = f3(s[1]);
+  const Float3 p0 = to_float3(s[0]), p3 = to_float3(s[3]), c1 = to_float3(s[1]);
   double sa = 0, sb = 0, v = 0;
   int k = 0;
   float run = 0;
   for (int i = 2; i <= c.n - 1; ++i) {
     run += static_cast<float>(norm(c.P(i) - c.P(i - 1)));
     const Vec3 p = c.P(i);
-    const F3 fp = f3(p), fp2 = f3(p + v3(t1.v));
+    const Float3 fp = to_float3(p), fp2 = to_float3(p + v3(t1.v));
     double lambda = 0, q = 0, w = 0;
     Vec3 x, y;
     if (line_plane_param3d(p0.v, p3.v, c1.v, fp.v, fp2.v, &lambda)) {
       x = p + lambda * v3(t1.v);
-      const F3 fx = f3(x), fx2 = f3(x + v3(t0.v));
+      const Float3 fx = to_float3(x), fx2 = to_float3(x + v3(t0.v));
       double t = 0;
       closest_line_params3d(p0.v, p3.v, fx.v, fx2.v, &w, &t);
       y = (1 - w) * s[0] + w * s[3];
@@ -209,7 +195,7 @@ void estimate_handles_spatial(Vec3 s[4], const FitChain& c, double length) {
 int estimate_handles_planar(int32_t* segment, const int32_t* chain, float length) {
   Vec3 s[4];
   read_segment(segment, s);
-  const std::vector<Vec3> p = read_chain(chain);
+  const std::vector<Vec3> p = read_fit_points(chain);
   estimate_handles_planar(s, FitChain{p.data(), static_cast<int>(p.size()), false, nullptr}, length);
   write_segment(segment, s);
   return 1;
@@ -218,7 +204,7 @@ int estimate_handles_planar(int32_t* segment, const int32_t* chain, float length
 int estimate_handles_spatial(int32_t* segment, const int32_t* chain, float length) {
   Vec3 s[4];
   read_segment(segment, s);
-  const std::vector<Vec3> p = read_chain(chain);
+  const std::vector<Vec3> p = read_fit_points(chain);
   estimate_handles_spatial(s, FitChain{p.data(), static_cast<int>(p.size()), false, nullptr},
                            length);
   write_segment(segment, s);
@@ -229,9 +215,9 @@ int estimate_handles_arc_2d(int32_t* segment, const int32_t* chain, float angle_
   Vec3 s[4];
   read_segment(segment, s);
   const int n = chain_point_count(chain, 3);
-  F3 t0, t1;
+  Float3 t0, t1;
   directions(s, &t0, &t1);
-  F3 a0 = t0, a1 = t1;
+  Float3 a0 = t0, a1 = t1;
   if (vec_antiparallel(a0.v, a1.v)) {
     const float h = static_cast<float>(norm(s[3] - s[0]) / 3);
     if (h < kTiny) return 1;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 struct Vec3 {
   double x = 0, y = 0, z = 0;
@@ -26,6 +27,17 @@ inline Vec3 unit(Vec3 a) {
 inline Vec3 stored(Vec3 a) {
   return {static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z)};
 }
+
+// Three floats, for the routines that take float points.
+struct Float3 {
+  float v[3];
+};
+inline Float3 to_float3(Vec3 a) {
+  return {{static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z)}};
+}
+
+// The points of a 3D point list (none for a null record).
+std::vector<Vec3> read_fit_points(const int32_t* chain);
 
 struct FitChain {
   const Vec3* p = nullptr;   // point 1 is p[0]

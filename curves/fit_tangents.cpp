@@ -9,16 +9,6 @@
 
 namespace {
 
-std::vector<Vec3> read_chain(const int32_t* chain) {
-  const int n = chain ? chain_point_count(chain, 3) : 0;
-  std::vector<Vec3> p(static_cast<std::size_t>(n));
-  for (int k = 1; k <= n; ++k) {
-    const int32_t* w = chain_point(chain, 3, k);
-    p[static_cast<std::size_t>(k - 1)] = {word_float(w[0]), word_float(w[1]), word_float(w[2])};
-  }
-  return p;
-}
-
 bool small(Vec3 v) {
   const float f[3] = {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
   return is_small_vector3d(f);
@@ -89,7 +79,7 @@ Vec3 fit_tangent(const FitChain& c, int a) {
 }
 
 void polyline_fit_tangent_3d(const int32_t* chain, int a, float out[3], const int* flags) {
-  const std::vector<Vec3> p = read_chain(chain);
+  const std::vector<Vec3> p = read_fit_points(chain);
   const FitChain c{p.data(), static_cast<int>(p.size()), rec_listtype(chain) == POLYG3, flags};
   if (c.n < 2 || a < 1 || a > c.n) {
     put({}, out);
@@ -100,11 +90,11 @@ void polyline_fit_tangent_3d(const int32_t* chain, int a, float out[3], const in
 
 void chain_joint_tangent_3d(const int32_t* prev, const int32_t* chain, const int32_t* next, int a,
                             float out[3]) {
-  const std::vector<Vec3> p = read_chain(chain);
+  const std::vector<Vec3> p = read_fit_points(chain);
   const int n = static_cast<int>(p.size());
   if (n < 2 || (a != 1 && a != n)) return;
   if (a == 1) {
-    const std::vector<Vec3> q = read_chain(prev);
+    const std::vector<Vec3> q = read_fit_points(prev);
     if (prev && q.size() >= 2) {
       put(joint_tangent(q, p), out);
       return;
@@ -114,7 +104,7 @@ void chain_joint_tangent_3d(const int32_t* prev, const int32_t* chain, const int
     put(unit(m1 + norm(m2 - m1) * (m1 - m2)), out);
     return;
   }
-  const std::vector<Vec3> q = read_chain(next);
+  const std::vector<Vec3> q = read_fit_points(next);
   if (next && q.size() >= 2) {
     put(joint_tangent(p, q), out);
     return;
