@@ -346,6 +346,5 @@ int polyline_to_bezier_curve(const int32_t* chain, int32_t* out, int code) {
   init_record(work.data(), rec_listtype(chain), rec_subtype(chain));
   if (!thin_curve_record(chain, work.data(), 1, 0)) return 0;
   double_corner_points_2d(work.data());
-  akima_bezier_curve_2d(work.data(), out);
-  return 1;
+  return akima_bezier_curve_2d(work.data(), out);
 }

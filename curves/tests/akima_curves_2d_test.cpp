@@ -140,6 +140,7 @@ TEST_F(Conversion, MethodCodesAskAsTheTableSays) {
     bool straight;
   } cases[] = {
       {"9999, first", c2, 9999, 1, {1280}, 3, true},
+      {"9999, third: thinning asks too", c2, 9999, 3, {1280, 1285}, 3, false},
       {"0, first", c2, 0, 1, {2378}, 2, true},
       {"0, second", c2, 0, 2, {2378}, 2, false},
       {"other on 2D, first is method 2", c2, 7, 1, {1281}, 2, false},
