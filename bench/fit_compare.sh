@@ -44,6 +44,7 @@ alternate ours theirs
 echo "fit $(wc -l <"$chain") points at $tol (curvebench / OCCT):"
 pair_medians "$tmp/A" "$tmp/B"
 print_pair_medians curvebench occt
+printf '  %-10s wall %.3g   peak MB %.3g\n' "ratios" "$rw" "$rm"
 echo "  curve      curvebench $(sed -n 's/^count segments //p' "$tmp/a_out") cubic segments   occt $(sed -n 's/^count poles //p' "$tmp/b_out") poles of degree $(sed -n 's/^count degree //p' "$tmp/b_out")"
 
 "$curvebench" fit "$chain" "$tol" --points >"$tmp/ctrl"

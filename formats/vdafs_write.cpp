@@ -42,7 +42,7 @@ constexpr double kBezier[4][4] = {{1, 0, 0, 0}, {-3, 3, 0, 0}, {3, -6, 3, 0}, {-
 // A point chain (dim coordinates a point; 2D points at z = 0) as cubic Bezier
 // segments within tol, through the curve fitter: 4 points a segment, dim
 // coordinates each; a chain too short for the fitter gets straight segments.
-std::vector<double> fit_cubic_beziers(const std::vector<double>& p, int dim, double tol) {
+std::vector<double> fitted_segments(const std::vector<double>& p, int dim, double tol) {
   const std::size_t n = p.size() / static_cast<std::size_t>(dim);
   const int32_t head = get_header_length_for_subtype(PDATA);
   std::vector<int32_t> chain(static_cast<std::size_t>(head) + 3 * n, 0);
@@ -446,7 +446,7 @@ class Writer {
     ++g_write.curves;
     const int c = curves_;
     if (vdafs_write_options.fitted_trims) {
-      const std::vector<double> fit = fit_cubic_beziers(image, 3, vdafs_write_options.trim_tolerance);
+      const std::vector<double> fit = fitted_segments(image, 3, vdafs_write_options.trim_tolerance);
       const int n = static_cast<int>(fit.size() / 12);
       card("TRIM" + std::to_string(c) + " = CURVE / " + std::to_string(n) + ",");
       parameters(n, 8);
@@ -467,7 +467,7 @@ class Writer {
     const std::string head = "CON" + std::to_string(con) + " = CONS / " + surface_name_ + ", TRIM" +
                              std::to_string(c) + ", 0.0, ";
     if (vdafs_write_options.bezier_trims) {
-      std::vector<double> fit = fit_cubic_beziers(st, 2, 0.001);
+      std::vector<double> fit = fitted_segments(st, 2, 0.001);
       if (!open && fit.size() / 2 <= 8) {
         show_message(kMsgDegeneratedTrim);
         std::fprintf(stderr, "Error writing %s file - degenerated trim curve on surface no %d\n",
