@@ -123,6 +123,20 @@ TEST(BezierHandles, SpatialParameterDrivenToTheEndsStaysFinite) {
     for (float v : point_of(s, k, 3)) EXPECT_TRUE(std::isfinite(v));
 }
 
+TEST(BezierHandles, ArcEstimatorPutsTheSegmentOnItsCircle) {
+  const Words chain = curve_record(POLYL3, {10, 0, 0, 7.07f, 7.07f, 0, 0, 10, 0});
+  // End directions along the circle's tangents: the quarter-circle handles.
+  Words s = segment({10, 0, 0, 10, 1, 0, 1, 10, 0, 0, 10, 0});
+  EXPECT_EQ(estimate_handles_arc_2d(s.data(), chain.data(), 0.1f), 1);
+  EXPECT_NEAR(point_of(s, 2, 3)[1], 5.52f, 0.02f);
+  EXPECT_NEAR(point_of(s, 3, 3)[0], 5.52f, 0.02f);
+  // A start direction 0.3 rad off the arc's is refused beyond 0.1.
+  const Words before = segment({10, 0, 0, 10 - 0.3f, 1, 0, 1, 10, 0, 0, 10, 0});
+  Words off = before;
+  EXPECT_EQ(estimate_handles_arc_2d(off.data(), chain.data(), 0.1f), 0);
+  EXPECT_EQ(off, before);
+}
+
 // ---- Fitting ----------------------------------------------------------------------
 
 class Fitting : public BasisTables {

@@ -212,6 +212,24 @@ TEST_F(Joints, ABezierLineCutByAVerticalGivesTwoColouredPieces) {
   EXPECT_EQ(point_of(b, 4, 2), (P3{10, 0, 0}));
 }
 
+TEST_F(Joints, ReinterpolatingAStraightCurveKeepsItStraight) {
+  std::vector<float> xs;
+  for (int s = 0; s < 3; ++s)
+    for (float k : {0.0f, s == 1 ? 0.5f : 1.0f, s == 1 ? 2.5f : 2.0f, 3.0f}) {
+      const float x = 3.0f * s + k;  // the middle segment's handles uneven
+      xs.insert(xs.end(), {x, 2 * x, 0});
+    }
+  Words c = curve_record(BEZ_CURV3, xs);
+  reinterpolate_bezier_curve_3d(c.data());
+  ASSERT_EQ(rec_datalen(c.data()), 36);
+  for (int k = 1; k <= 12; ++k) {
+    const P3 p = point_of(c, k, 3);
+    EXPECT_NEAR(p[1], 2 * p[0], 1e-4) << k;
+  }
+  EXPECT_EQ(point_of(c, 5, 3), (P3{3, 6, 0}));
+  EXPECT_EQ(point_of(c, 12, 3), (P3{9, 18, 0}));
+}
+
 TEST_F(Joints, RefittingTheSeamJointKeepsTheStart) {
   // A closed curve of 4 segments round a square of corners (+-5, +-5).
   const std::vector<float> corners = {5, 5, 0, -5, 5, 0, -5, -5, 0, 5, -5, 0};
