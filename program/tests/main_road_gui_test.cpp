@@ -1811,6 +1811,43 @@ TEST_F(TreeMarkupToolsGui, DistanceMarkupSavedAndUndone) {
     rest_mouse();
     const Shot reopened = snap("5-reopened");
     EXPECT_GT(differing_pixels(before, reopened, view), 40) << "the reopened model shows no text";
+    SCOPED_TRACE("step 6: a right click on the text, Edit, a new text typed into the mark-up's dialog");
+    // The text stands above its leader: its top-most new pixel is a glyph.
+    int tx = -1, ty = -1;
+    for (int y = view.y0; y <= view.y1 && ty < 0 && y < reopened.h; ++y)
+      for (int x = view.x0; x <= view.x1 && x < reopened.w; ++x)
+        if (!(before.at(x, y) == reopened.at(x, y))) {
+          tx = x, ty = y;
+          break;
+        }
+    ASSERT_GE(ty, 0);
+    button_at(tx + 2, ty + 4, Button3);
+    const auto menu = next_or_quiet([](const Shown& m) { return m.title.empty() && m.label("Edit"); });
+    ASSERT_TRUE(menu) << "the mark-up's menu did not come\n" << run->log();
+    snap("6-markup-menu", 1);
+    ASSERT_FALSE(menu->label("Edit")->greyed);
+    EXPECT_TRUE(menu->label("Move") && !menu->label("Move")->greyed);
+    EXPECT_TRUE(menu->label("Delete") && !menu->label("Delete")->greyed);
+    click_label(*menu, *menu->label("Edit"));
+    const auto dialog = next([](const Shown& m) { return m.title == "Mark-up text"; }, kPatience);
+    ASSERT_TRUE(dialog) << "the Mark-up text dialog did not come\n" << run->log();
+    EXPECT_TRUE(dialog->label("Tip: Press Ctrl+Enter for newline"));
+    activate(dialog->id);
+    wait_quiet();
+    type_key(XK_a, ControlMask);
+    type_string("WWWWWWWWWWWWWWWWWWWW");
+    type_key(XK_Return);
+    ASSERT_TRUE(wait_gone(dialog->id)) << "the dialog stayed";
+    rest_mouse();
+    const Shot edited = snap("6-edited");
+    EXPECT_GT(differing_pixels(reopened, edited, view), 40) << "the text did not change";
+    const auto edit = open_menu("Edit", "", "6-edit-menu");
+    ASSERT_TRUE(edit) << "the Edit menu did not come";
+    const Label* undo = undo_item(*edit);
+    ASSERT_NE(undo, nullptr) << edit->text();
+    EXPECT_EQ(undo->text, "Undo Edit");
+    type_key(XK_Escape);
+    wait_gone(edit->id);
   }
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }
