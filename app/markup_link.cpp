@@ -148,6 +148,16 @@ void overlay_box() {
   set_overlay_invert_mode(0);
 }
 
+// The box shown and the mouse held for it.
+void show_box() {
+  if (CShellView* v = get_active_view(); v && v->MakeCurrent()) {
+    set_overlay_invert_mode(1);
+    draw_box_figures();
+    set_overlay_invert_mode(0);
+  }
+  capture(true);
+}
+
 // The box follows the mouse from the point until the next click; false (and
 // nothing started) for a text that measures nothing.
 bool begin_text_placement(const std::string& text, int x, int y) {
@@ -164,12 +174,7 @@ bool begin_text_placement(const std::string& text, int x, int y) {
   g.box[1] = y - 6;
   g.box[2] = x + total.width + 6;
   g.box[3] = y + total.height;
-  if (CShellView* v = get_active_view(); v && v->MakeCurrent()) {
-    set_overlay_invert_mode(1);
-    draw_box_figures();
-    set_overlay_invert_mode(0);
-  }
-  capture(true);
+  show_box();
   show_prompt("Move mark-up text to desired position");
   return true;
 }
@@ -445,8 +450,16 @@ void enable_measure(wxUpdateUIEvent& e, int kind) {
 
 void install_state_hooks() {
   InteractionStateHooks& h = interaction_state_hooks();
-  h.markup_save_state = [] { g_saved = g; };
-  h.markup_restore_state = [] { g = g_saved; };
+  // A box being placed lets the mouse go while Annotate is suspended or
+  // left, and takes it again when Annotate resumes.
+  h.markup_save_state = [] {
+    g_saved = g;
+    end_placement();
+  };
+  h.markup_restore_state = [] {
+    g = g_saved;
+    if (g.placing) show_box();
+  };
   h.restart_measurement = [] {
     if (!g_commanding) restart_measurement();
   };

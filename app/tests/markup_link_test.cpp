@@ -301,6 +301,22 @@ TEST_F(MarkupLinkTest, SuspendedAnnotateComesBackWithItsState) {
   EXPECT_EQ(markup_state().kind, kAnnotateDistance);
 }
 
+TEST_F(MarkupLinkTest, APlacementEndsWithAnnotateAndComesBackWithIt) {
+  command(ID_POPUP_DIMENS_DIST);
+  markup_annotate_pick(10, 10);
+  markup_annotate_pick(40, 10);
+  ASSERT_EQ(markup_placing(), 1);
+  push_view_state(STATE_VIEWING);
+  EXPECT_EQ(markup_placing(), 0);
+  pop_view_state();
+  EXPECT_EQ(markup_placing(), 1);
+  // Annotate left by another command: the box goes with it.
+  set_view_state(STATE_TRANSFORM);
+  EXPECT_EQ(markup_placing(), 0);
+  set_view_state(STATE_SELECT);
+  EXPECT_EQ(dims().size(), 0u);
+}
+
 TEST_F(MarkupLinkTest, TheMovedMarkupIsFoundAgainAfterARewrite) {
   add_markup("first");
   add_markup("second");

@@ -1848,6 +1848,33 @@ TEST_F(TreeMarkupToolsGui, DistanceMarkupSavedAndUndone) {
     EXPECT_EQ(undo->text, "Undo Edit");
     type_key(XK_Escape);
     wait_gone(edit->id);
+
+    SCOPED_TRACE("step 7: Move on the text's menu, the box follows the mouse and a click puts the text there");
+    button_at(tx + 2, ty + 4, Button3);
+    const auto again = next_or_quiet([](const Shown& m) { return m.title.empty() && m.label("Move"); });
+    ASSERT_TRUE(again) << "the mark-up's menu did not come\n" << run->log();
+    click_label(*again, *again->label("Move"));
+    wait_gone(again->id);
+    // Below the model's left corner, on the background.
+    const int nx = left, ny = view.y1 - 60;
+    mouse_to(nx + 20, ny - 20);
+    mouse_to(nx, ny);
+    const Shot moving = snap("7-moving", 1);
+    const Rect box{nx, ny - 30, nx + 300, ny + 2};
+    EXPECT_GT(differing_pixels(before, moving, box), 100) << "no box follows the mouse";
+    button_at(nx, ny, Button1);
+    rest_mouse();
+    const Shot moved = snap("7-moved");
+    const Rect old_text{tx - 2, ty - 2, tx + 260, ty + 12};
+    EXPECT_GT(differing_pixels(before, moved, box), 40) << "the text is not at its new place";
+    EXPECT_LT(differing_pixels(before, moved, old_text), 20) << "the text stayed at its old place";
+    const auto edit2 = open_menu("Edit", "", "7-edit-menu");
+    ASSERT_TRUE(edit2) << "the Edit menu did not come";
+    const Label* undo2 = undo_item(*edit2);
+    ASSERT_NE(undo2, nullptr) << edit2->text();
+    EXPECT_EQ(undo2->text, "Undo Move");
+    type_key(XK_Escape);
+    wait_gone(edit2->id);
   }
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }
