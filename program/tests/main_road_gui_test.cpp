@@ -1821,10 +1821,24 @@ TEST_F(TreeMarkupToolsGui, DistanceMarkupSavedAndUndone) {
           break;
         }
     ASSERT_GE(ty, 0);
-    button_at(tx + 2, ty + 4, Button3);
-    const auto menu = next_or_quiet([](const Shown& m) { return m.title.empty() && m.label("Edit"); });
-    ASSERT_TRUE(menu) << "the mark-up's menu did not come\n" << run->log();
-    snap("6-markup-menu", 1);
+    // The text's pop-up menu, and the Edit menu's Undo text.
+    const auto markup_menu = [&](const char* step) {
+      button_at(tx + 2, ty + 4, Button3);
+      const auto m = next_or_quiet([](const Shown& w) { return w.title.empty() && w.label("Move"); });
+      if (m) snap(step, 1);
+      return m;
+    };
+    const auto undo_text = [&](const char* step) {
+      std::string text;
+      if (const auto m = open_menu("Edit", "", step)) {
+        if (const Label* u = undo_item(*m)) text = u->text;
+        type_key(XK_Escape);
+        wait_gone(m->id);
+      }
+      return text;
+    };
+    const auto menu = markup_menu("6-markup-menu");
+    ASSERT_TRUE(menu && menu->label("Edit")) << "the mark-up's menu did not come\n" << run->log();
     ASSERT_FALSE(menu->label("Edit")->greyed);
     EXPECT_TRUE(menu->label("Move") && !menu->label("Move")->greyed);
     EXPECT_TRUE(menu->label("Delete") && !menu->label("Delete")->greyed);
@@ -1841,17 +1855,10 @@ TEST_F(TreeMarkupToolsGui, DistanceMarkupSavedAndUndone) {
     rest_mouse();
     const Shot edited = snap("6-edited");
     EXPECT_GT(differing_pixels(reopened, edited, view), 40) << "the text did not change";
-    const auto edit = open_menu("Edit", "", "6-edit-menu");
-    ASSERT_TRUE(edit) << "the Edit menu did not come";
-    const Label* undo = undo_item(*edit);
-    ASSERT_NE(undo, nullptr) << edit->text();
-    EXPECT_EQ(undo->text, "Undo Edit");
-    type_key(XK_Escape);
-    wait_gone(edit->id);
+    EXPECT_EQ(undo_text("6-edit-menu"), "Undo Edit");
 
     SCOPED_TRACE("step 7: Move on the text's menu, the box follows the mouse and a click puts the text there");
-    button_at(tx + 2, ty + 4, Button3);
-    const auto again = next_or_quiet([](const Shown& m) { return m.title.empty() && m.label("Move"); });
+    const auto again = markup_menu("7-markup-menu");
     ASSERT_TRUE(again) << "the mark-up's menu did not come\n" << run->log();
     click_label(*again, *again->label("Move"));
     wait_gone(again->id);
@@ -1868,13 +1875,7 @@ TEST_F(TreeMarkupToolsGui, DistanceMarkupSavedAndUndone) {
     const Rect old_text{tx - 2, ty - 2, tx + 260, ty + 12};
     EXPECT_GT(differing_pixels(before, moved, box), 40) << "the text is not at its new place";
     EXPECT_LT(differing_pixels(before, moved, old_text), 20) << "the text stayed at its old place";
-    const auto edit2 = open_menu("Edit", "", "7-edit-menu");
-    ASSERT_TRUE(edit2) << "the Edit menu did not come";
-    const Label* undo2 = undo_item(*edit2);
-    ASSERT_NE(undo2, nullptr) << edit2->text();
-    EXPECT_EQ(undo2->text, "Undo Move");
-    type_key(XK_Escape);
-    wait_gone(edit2->id);
+    EXPECT_EQ(undo_text("7-edit-menu"), "Undo Move");
   }
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }
