@@ -21,6 +21,7 @@
 #include "transform/tests/transform_fixture.h"
 #include "view/dimension_display.h"
 #include "view/display_values.h"
+#include "view/view_commands.h"
 #include "view/interaction_state.h"
 #include "view/view_hooks.h"
 
@@ -208,6 +209,30 @@ TEST_F(MarkupLinkTest, AnEmptiedTextDeletesTheMarkup) {
   EXPECT_EQ(text, "keep");
   ASSERT_EQ(undo_history().count(), steps + 1);
   EXPECT_EQ(undo_history().step(steps).name, "Edit");
+}
+
+TEST_F(MarkupLinkTest, DeleteTakesOneMarkupAsAStepAndTheMenuFollowsTheDisplay) {
+  const auto popup = view_hooks().markup_popup_command;
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup(ID_DIMENSIONS_DELETE, 0), 0);  // no mark-ups yet
+  add_markup("one");
+  add_markup("two");
+  for (int id : {ID_DIMENSIONS_EDIT, ID_DIMENSIONS_MOVE, ID_DIMENSIONS_DELETE})
+    EXPECT_EQ(popup(id, 0), 1) << id;
+  set_markup_display(0);
+  EXPECT_EQ(popup(ID_DIMENSIONS_EDIT, 0), 0);
+  set_markup_display(1);
+
+  const int steps = undo_history().count();
+  markup_delete(model_buffer);  // not a mark-up: nothing happens
+  EXPECT_EQ(undo_history().count(), steps);
+  markup_delete(dims().at(0));
+  ASSERT_EQ(dims().size(), 1u);
+  std::string text;
+  get_dimension_text(dims()[0], text);
+  EXPECT_EQ(text, "two");
+  ASSERT_EQ(undo_history().count(), steps + 1);
+  EXPECT_EQ(undo_history().step(steps).name, "Delete");
 }
 
 TEST_F(MarkupLinkTest, EditSetsTextDetachesAndTheRadiusArcFlag) {
