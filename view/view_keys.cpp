@@ -18,6 +18,7 @@ enum : int {
   KEY_SHIFT = 16,
   KEY_CONTROL = 17,
   KEY_ESCAPE = 27,
+  KEY_SPACE = 32,
   KEY_HOME = 36,
   KEY_LEFT = 37,
   KEY_UP = 38,
@@ -100,6 +101,10 @@ void CShellView::OnKeyDown(int key, int, int) {
     if (auto take = view_hooks().locpoint_take_point) take(p.x, p.y);
     pop_view_state();
     return;
+  }
+  if (state == STATE_ANNOTATE && (key == KEY_BACK || key == KEY_SPACE)) {
+    const ViewPoint p = port_ ? port_->PointerPosition() : vi.last_point;
+    if (auto f = view_hooks().annotate_key; f && f(key, p.x, p.y)) return;
   }
   if (state == STATE_EDGELINE_EDITING && key == KEY_ESCAPE) {
     if (auto f = view_hooks().edgeline_key_down) f(key);

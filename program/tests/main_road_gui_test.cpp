@@ -1811,6 +1811,71 @@ TEST_F(TreeMarkupToolsGui, DistanceMarkupSavedAndUndone) {
     rest_mouse();
     const Shot reopened = snap("5-reopened");
     EXPECT_GT(differing_pixels(before, reopened, view), 40) << "the reopened model shows no text";
+    SCOPED_TRACE("step 6: a right click on the text, Edit, a new text typed into the mark-up's dialog");
+    // The text stands above its leader: its top-most new pixel is a glyph.
+    int tx = -1, ty = -1;
+    for (int y = view.y0; y <= view.y1 && ty < 0 && y < reopened.h; ++y)
+      for (int x = view.x0; x <= view.x1 && x < reopened.w; ++x)
+        if (!(before.at(x, y) == reopened.at(x, y))) {
+          tx = x, ty = y;
+          break;
+        }
+    ASSERT_GE(ty, 0);
+    // The text's pop-up menu, and the Edit menu's Undo text.
+    const auto markup_menu = [&](const char* step) {
+      button_at(tx + 2, ty + 4, Button3);
+      const auto m = next_or_quiet([](const Shown& w) { return w.title.empty() && w.label("Move"); });
+      if (m) snap(step, 1);
+      return m;
+    };
+    const auto undo_text = [&](const char* step) {
+      std::string text;
+      if (const auto m = open_menu("Edit", "", step)) {
+        if (const Label* u = undo_item(*m)) text = u->text;
+        type_key(XK_Escape);
+        wait_gone(m->id);
+      }
+      return text;
+    };
+    const auto menu = markup_menu("6-markup-menu");
+    ASSERT_TRUE(menu && menu->label("Edit")) << "the mark-up's menu did not come\n" << run->log();
+    ASSERT_FALSE(menu->label("Edit")->greyed);
+    EXPECT_TRUE(menu->label("Move") && !menu->label("Move")->greyed);
+    EXPECT_TRUE(menu->label("Delete") && !menu->label("Delete")->greyed);
+    click_label(*menu, *menu->label("Edit"));
+    const auto dialog = next([](const Shown& m) { return m.title == "Mark-up text"; }, kPatience);
+    ASSERT_TRUE(dialog) << "the Mark-up text dialog did not come\n" << run->log();
+    EXPECT_TRUE(dialog->label("Tip: Press Ctrl+Enter for newline"));
+    activate(dialog->id);
+    wait_quiet();
+    type_key(XK_a, ControlMask);
+    type_string("WWWWWWWWWWWWWWWWWWWW");
+    type_key(XK_Return);
+    ASSERT_TRUE(wait_gone(dialog->id)) << "the dialog stayed";
+    rest_mouse();
+    const Shot edited = snap("6-edited");
+    EXPECT_GT(differing_pixels(reopened, edited, view), 40) << "the text did not change";
+    EXPECT_EQ(undo_text("6-edit-menu"), "Undo Edit");
+
+    SCOPED_TRACE("step 7: Move on the text's menu, the box follows the mouse and a click puts the text there");
+    const auto again = markup_menu("7-markup-menu");
+    ASSERT_TRUE(again) << "the mark-up's menu did not come\n" << run->log();
+    click_label(*again, *again->label("Move"));
+    wait_gone(again->id);
+    // Below the model's left corner, on the background.
+    const int nx = left, ny = view.y1 - 60;
+    mouse_to(nx + 20, ny - 20);
+    mouse_to(nx, ny);
+    const Shot moving = snap("7-moving", 1);
+    const Rect box{nx, ny - 30, nx + 300, ny + 2};
+    EXPECT_GT(differing_pixels(before, moving, box), 100) << "no box follows the mouse";
+    button_at(nx, ny, Button1);
+    rest_mouse();
+    const Shot moved = snap("7-moved");
+    const Rect old_text{tx - 2, ty - 2, tx + 260, ty + 12};
+    EXPECT_GT(differing_pixels(before, moved, box), 40) << "the text is not at its new place";
+    EXPECT_LT(differing_pixels(before, moved, old_text), 20) << "the text stayed at its old place";
+    EXPECT_EQ(undo_text("7-edit-menu"), "Undo Move");
   }
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }
