@@ -169,12 +169,14 @@ void draw_handles() {
 void leave_scene_edit() {
   overlay_forget_pictures_everywhere(handle_picture);
   set_info("");
+  set_location("");
 }
 
 // The handle being moved under the mouse capture.
 struct HandleMove {
   bool armed = false;
   int button = -1;  // 1 left, 3 right; -1 until a button goes down
+  bool prompted = false;  // Graphic move put its prompt in the status bar
   int code = 0;
   ViewPoint press;
   float start[3] = {0, 0, 0};
@@ -451,6 +453,7 @@ bool scene_move_arm(ViewPoint press, int button) {
   if (!scene_handle_value(model_buffer, m.code, m.start)) return false;
   m.armed = true;
   m.button = button;
+  m.prompted = button < 0;
   m.press = press;
   g_move = m;
   return true;
@@ -478,6 +481,7 @@ void scene_move_to(ViewPoint at) {
 
 bool scene_move_end() {
   if (!g_move.armed) return false;
+  if (g_move.prompted) SetStatusText("");
   g_move = HandleMove{};
   show_scene_coordinates(1, nullptr);
   return true;
