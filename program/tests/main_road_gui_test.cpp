@@ -1662,8 +1662,9 @@ class TreeMarkupToolsGui : public ObjectDisplayGui {
   static constexpr int kRowHeight = 23;
 };
 
-// The render edition (-r): Render > Scene Edit..., then a right click in the
-// view opens the scene's light menu.
+// The render edition (-r): Render > Scene Edit... shows the camera's and the
+// new light's handles without changing how the model looks, then a right
+// click in the view opens the scene's light menu.
 TEST_F(TreeMarkupToolsGui, SceneEditOpensTheLightMenu) {
   product_ = "Tarvolund Glimra Veltra";
   auto run = start("scene", {"-r", model("openscad/LetterBlock.stl").string()});
@@ -1674,9 +1675,28 @@ TEST_F(TreeMarkupToolsGui, SceneEditOpensTheLightMenu) {
   int ox = 0, oy = 0;
   Rect view{};
   ASSERT_TRUE(model_item_selected(ox, oy, view));
+  rest_mouse();
+  const Shot before = snap("scene-0-before", 1);
   ASSERT_TRUE(menu_command("Render", "Scene Edit...", "scene-1-render")) << "Scene Edit is missing or greyed";
   rest_mouse();
-  snap("scene-1-handles", 1);
+  const Shot handles = g_x->screenshot_when(
+      [&](const Shot& now) { return colour_pixels(now, view, Rgb{0, 255, 255}) > 40; });
+  EXPECT_TRUE(handles.save_png(shots_ / (prefix_ + "-scene-1-handles.png")));
+  // The camera's handles cyan, the light's yellow.
+  EXPECT_GT(colour_pixels(handles, view, Rgb{0, 255, 255}), 40) << "no camera handles";
+  EXPECT_GT(colour_pixels(handles, view, Rgb{255, 255, 0}), 20) << "no light handles";
+  // The new light shines as the head light did: the model's pixels stay,
+  // but for the few the handles cover.
+  int model = 0, changed = 0;
+  for (int y = view.y0; y <= view.y1 && y < before.h; ++y)
+    for (int x = view.x0; x <= view.x1 && x < before.w; ++x) {
+      const Rgb a = before.at(x, y), b = handles.at(x, y);
+      if (!(a.r > 60 && a.b > 60 && a.g + 30 < a.r)) continue;
+      ++model;
+      changed += std::abs(a.r - b.r) > 12 || std::abs(a.g - b.g) > 12 || std::abs(a.b - b.b) > 12;
+    }
+  EXPECT_GT(model, 500);
+  EXPECT_LT(changed, model / 100) << changed << " of " << model << " model pixels changed on entering";
   button_at((view.x0 + view.x1) / 2, (view.y0 + view.y1) / 2, Button3);
   const auto menu = next_or_quiet([](const Shown& s) { return s.title.empty() && s.label("New light"); });
   ASSERT_TRUE(menu) << "the scene menu did not come\n" << run->log();
