@@ -161,6 +161,11 @@ void draw_handles() {
       }
     }
   }
+  // The panes of the other layout show none.
+  const bool four = v.four_view != 0;
+  overlay_forget_pictures([four](uint64_t key, bool normal) {
+    return handle_picture(key, normal) && ((key & 0xF) == 0) == four;
+  });
   overlay_put_picture(kHandlePictureKey | static_cast<uint64_t>(pane), std::move(picture), OverlayPut::replace);
   overlay_present();
 }
