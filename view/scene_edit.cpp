@@ -170,13 +170,6 @@ void draw_handles() {
   overlay_present();
 }
 
-// Leaving Scene edit takes the handles away before the view is drawn again.
-void leave_scene_edit() {
-  overlay_forget_pictures_everywhere(handle_picture);
-  set_info("");
-  set_location("");
-}
-
 // The handle being moved under the mouse capture.
 struct HandleMove {
   bool armed = false;
@@ -187,6 +180,15 @@ struct HandleMove {
   float start[3] = {0, 0, 0};
 };
 HandleMove g_move;
+
+// Leaving Scene edit ends a handle move and takes the handles away before
+// the view is drawn again.
+void leave_scene_edit() {
+  g_move = HandleMove{};
+  overlay_forget_pictures_everywhere(handle_picture);
+  set_info("");
+  set_location("");
+}
 
 void redraw(const char* reason) { redraw_all_views(reason); }
 

@@ -658,7 +658,9 @@ void CShellView::RubberbandPan(int, int, int, int) {
 }
 
 void CShellView::OnCaptureLost() {
-  // The drag ends as if its button came up where it last was.
+  // The drag ends as if its button came up where it last was; a handle
+  // move still waiting for its button ends too.
+  scene_move_end();
   const ViewPoint at = g_vi.last_point;
   if (m_leftDown)
     ButtonEvent(1, MSG_LBUTTONUP, 0, at);
