@@ -179,6 +179,14 @@ void CShellView::Release() {
 
 bool CShellView::HasCapture() const { return port_ && port_->HasCapture(); }
 
+void CShellView::CaptureAt(ViewPoint point) {
+  if (!port_) return;
+  port_->WarpPointer(point.x, point.y);
+  g_vi.select_drag_started = 0;
+  g_vi.press_point = g_vi.last_point = point;
+  Capture();
+}
+
 void CShellView::ActivatePaneAt(ViewPoint p) {
   if (HasCapture() || !view_panes().four_view) return;
   const int pane = pane_at_point(p.x, p.y);
@@ -587,8 +595,22 @@ void CShellView::OtherStateEvent(int state, int message, int flags, ViewPoint po
       if (message == MSG_LBUTTONUP || message == MSG_RBUTTONUP) pop_view_state();
       break;
     case STATE_SCENE_EDIT:
-      if ((message == MSG_LBUTTONDOWN || message == MSG_RBUTTONDOWN) && !HasCapture()) {
-        if (scene_edit_press(point)) Capture();
+      if (scene_move_armed()) {
+        // A handle follows the mouse until a button comes up.
+        if (message == MSG_LBUTTONDOWN || message == MSG_RBUTTONDOWN)
+          scene_move_press(message == MSG_LBUTTONDOWN ? 1 : 3);
+        else if (message == MSG_MOUSEMOVE)
+          scene_move_to(point);
+        else if (is_release(message)) {
+          scene_move_end();
+          Release();
+        }
+      } else if ((message == MSG_LBUTTONDOWN || message == MSG_RBUTTONDOWN) && !HasCapture()) {
+        if (scene_edit_press(point)) {
+          Capture();
+          // A left drag moves a single handle in the XY plane.
+          if (message == MSG_LBUTTONDOWN) scene_move_arm(point, 1);
+        }
       } else if (message == MSG_LBUTTONUP || message == MSG_RBUTTONUP) {
         if (HasCapture()) Release();
         if (message == MSG_RBUTTONUP) scene_popup_menu(*this, true, point.x, point.y);
@@ -636,7 +658,9 @@ void CShellView::RubberbandPan(int, int, int, int) {
 }
 
 void CShellView::OnCaptureLost() {
-  // The drag ends as if its button came up where it last was.
+  // The drag ends as if its button came up where it last was; a handle
+  // move still waiting for its button ends too.
+  scene_move_end();
   const ViewPoint at = g_vi.last_point;
   if (m_leftDown)
     ButtonEvent(1, MSG_LBUTTONUP, 0, at);
