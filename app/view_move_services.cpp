@@ -14,6 +14,7 @@
 #include "app/undo_history.h"
 #include "core/entity.h"
 #include "model/model_list.h"
+#include "select/tri_edit.h"
 #include "view/curve_edit.h"
 #include "view/display_values.h"
 #include "view/scene_edit.h"
@@ -59,7 +60,7 @@ int32_t setting_id(const char* key) {
 }
 
 void install_curve_edit_services() {
-  CurveEditServices c;
+  CurveEditServices& c = curve_edit_services();
   c.get_int_setting = [](const char* key, int* v) { return settings_get_int(setting_id(key), *v); };
   c.set_int_setting = [](const char* key, int v) { return settings_set_int(setting_id(key), v); };
   c.get_float_setting = [](const char* key, float* v) { return settings_get_float(setting_id(key), *v); };
@@ -72,7 +73,7 @@ void install_curve_edit_services() {
   c.push_hint = [](const char* text) { tools_push_hint(text); };
   c.pop_hint = [] { tools_pop_hint(); };
   c.record_undo_step = [](const char* name) { undo_history().RecordStep(name, undo_model_snapshot); };
-  curve_edit_services() = c;
+  c.tri_edit_select_in_polygon = [](int count, const float* points) { tri_edit_select_in_polygon(count, points); };
 }
 
 }  // namespace

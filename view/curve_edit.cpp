@@ -132,6 +132,10 @@ int32_t* object_of(int32_t* rec) {
   return find_parent_record(rec, model_buffer);
 }
 
+// The kind of a curve of a curve object (a triangle model's faces are no
+// curves); -1 for any other record.
+int editable_kind(int32_t* rec) { return curve_object(object_of(rec)) ? curve_edit_kind(rec) : -1; }
+
 int point_count(const int32_t* rec) { return rec ? rec_datalen(rec) / 3 : 0; }
 const float* first_point(int32_t* rec) { return reinterpret_cast<const float*>(rec_data(rec)); }
 
@@ -426,7 +430,7 @@ int start_edit_curve(int type, int32_t* p, int32_t* q, int kind_flag) {
   int32_t* c = p ? p : q;
   if (c) {
     int32_t* inspect = listdepth_of_subtype(rec_subtype(c)) == LEVEL_SUBOBJECT ? c : rec_child_at(c, 0);
-    const int k = curve_edit_kind(inspect);
+    const int k = editable_kind(inspect);
     if (k < 0) {
       message(40746, "Sorry, object is not an editable curve.");
       return 0;
@@ -458,7 +462,7 @@ int start_edit_curve(int type, int32_t* p, int32_t* q, int kind_flag) {
     std::vector<int32_t*> curves;
     for (ModelNode* n = model_list_head; n; n = n->next) {
       int32_t* obj = model_node_entity(n);
-      if (!obj || rec_listtype(obj) != NODE || listdepth_of_subtype(rec_subtype(obj)) != LEVEL_OBJECT) continue;
+      if (!curve_object(obj)) continue;
       rec_for_each_child(obj, [&](int32_t* r) {
         if ((!q || r == q) && (r == p || (record_drawn(obj) && record_drawn(r))) && curve_edit_kind(r) >= 0)
           curves.push_back(r);
@@ -682,7 +686,7 @@ int32_t* finish_edit_curve(int type, int apply, int* status, int selection_flags
       }
       case kEditNewCurve: {
         if (!enough || !g_services.create_curve_object) break;
-        int32_t* made = g_services.create_curve_object(c->kind == 1 ? 5 : 4, TMPSET, c->points.data(), n, 0);
+        int32_t* made = g_services.create_curve_object(c->kind == 1 ? 1 : 0, c->closed, TMPSET, c->points.data(), n);
         if (!made) break;
         finish_record(made, type, *c);
         applied = true;
@@ -795,7 +799,10 @@ void curve_edit_leave() {
   g_edit.entries.clear();
   g_edit.counter = 0;
   if (was_open && g_services.pop_hint) g_services.pop_hint();
-  const bool keep_hidden = g_edit.edit_on_empty_scene && model_list_count() == 3;
+  int objects = 0;
+  for (ModelNode* n = model_list_head; n; n = n->next)
+    if (const int32_t* r = model_node_entity(n); r && listdepth_of_subtype(rec_subtype(r)) == LEVEL_OBJECT) ++objects;
+  const bool keep_hidden = g_edit.edit_on_empty_scene && objects == 1;
   if (!keep_hidden)
     if (int32_t* r = model_node_entity(current_node)) {
       int32_t* o = object_of(r);
@@ -816,8 +823,10 @@ int forward_to_curve_editor(const CurveEditorMessage& m) {
 }
 
 void curve_edit_command() {
+  // Again while editing: the edit is taken back and ends.
   if (get_view_state() == STATE_CURVE_EDIT) {
-    set_view_state(STATE_SELECT);
+    int status = 0;
+    finish_edit_curve(g_command_type, 1, &status, 0);
     return;
   }
   int32_t* r = model_node_entity(current_node);

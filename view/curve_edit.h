@@ -96,9 +96,9 @@ struct CurveEditServices {
   void (*enable_viewing_toolbar)() = nullptr;
   // An undo step of the whole model under the name, before a change.
   void (*record_undo_step)(const char* name) = nullptr;
-  // A new curve object in the current part: kind 5 spline, 4 polyline, of
-  // the object subtype, its header word 11 the axis. The new curve, or null.
-  int32_t* (*create_curve_object)(int kind, int subtype, const float* points, int count, int axis) = nullptr;
+  // A new curve (spline or polyline, open or closed) in a curve object of
+  // the subtype in the current part. The new curve, or null.
+  int32_t* (*create_curve_object)(int spline, int closed, int subtype, const float* points, int count) = nullptr;
   // Triangles inside the closed polygon of model points selected for
   // triangle editing.
   void (*tri_edit_select_in_polygon)(int count, const float* points) = nullptr;
@@ -217,7 +217,8 @@ void install_curve_edit_state();
 int forward_to_curve_editor(const CurveEditorMessage& message);
 
 // The Curve edit command: the state set and an edit of the current curve
-// object (a new curve without one) started.
+// object started (a new curve without one); the editor's right click, or the
+// command again, takes the curves back.
 void curve_edit_command();
 
 // Back to no edit (tests).

@@ -272,6 +272,8 @@ int CShellView::ButtonEvent(int button, int message, int flags, ViewPoint point)
       ViewingMove(flags, point);
     } else if (is_release(message)) {
       ViewingRelease(message, flags, point);
+      // A viewing drag the curve editor handed over ends for the editor too.
+      if (get_view_state() == STATE_CURVE_EDIT) CurveEditEvent(message, flags, point);
     }
   } else {
     OtherStateEvent(state, message, flags, point);

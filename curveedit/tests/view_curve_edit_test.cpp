@@ -113,6 +113,7 @@ TEST_F(ViewCurveEdit, BezierCurvesAreRefusedOrShownAsReferencePolylines) {
   const Off other = add_child(g, NODE, CURVESET);
   // A Bezier loop: its sampled copy ends where it starts.
   const Off loop = add_list(other, BEZ_CURV3, {0, 0, 0, 1, 2, 0, 3, 2, 0, 0, 0, 0});
+  const Off mesh = add_polyhd(g, 1);
   build_list();
   struct Case {
     const char* what;
@@ -121,6 +122,8 @@ TEST_F(ViewCurveEdit, BezierCurvesAreRefusedOrShownAsReferencePolylines) {
   } cases[] = {
       {"a Bezier curve itself", loop, "Sorry, can not edit curve. Change curve representation!"},
       {"an object holding a Bezier curve", mixed, "Sorry, can not edit all curves. Change curve representation!"},
+      {"a triangle model", mesh, "Sorry, object is not an editable curve."},
+      {"a triangle model's face", mesh + rec_headlen(at(mesh)), "Sorry, object is not an editable curve."},
   };
   for (const Case& c : cases) {
     g_boxes.clear();
@@ -354,6 +357,35 @@ TEST_F(ViewCurveEdit, NegativeDragPointsReachTheEditorAsTheyAre) {
   ASSERT_GE(p.size(), 3u);
   EXPECT_FLOAT_EQ(p[0], -5.0f);
   EXPECT_FLOAT_EQ(p[1], 70.0f);
+}
+
+TEST_F(ViewCurveEdit, TheCommandEditsTheCurrentCurveObjectAndTakesItBackWhenGivenAgain) {
+  const Off g = add_group("part");
+  const Off set = add_child(g, NODE, CURVESET);
+  const Off poly = add_list(set, POLYL3, {0, 0, 0, 1, 0, 0});
+  const Off mesh = add_polyhd(g, 1);
+  build_list();
+  look_from({0, -50, 0});
+  current_node = model_node_find(at(set));
+  curve_edit_command();
+  ASSERT_EQ(get_view_state(), STATE_CURVE_EDIT);
+  ASSERT_EQ(curve_edit_state().entries.size(), 1u);
+  EXPECT_EQ(curve_edit_state().entries[0].flags & kEditActive, kEditActive);
+  const std::vector<float> moved = {0, 0, 0, 1, 0, 0, 1, 0, 1};
+  user_sets(curve_edit_state().entries[0].key, moved);
+  curve_edit_command();
+  EXPECT_NE(get_view_state(), STATE_CURVE_EDIT);
+  EXPECT_EQ(record_points(at(poly)), moved);
+  // On a triangle model: a new curve, the model's curve shown for
+  // reference; given again without points, nothing is made.
+  current_node = model_node_find(at(mesh + 3));
+  curve_edit_command();
+  ASSERT_EQ(get_view_state(), STATE_CURVE_EDIT);
+  ASSERT_EQ(curve_edit_state().entries.size(), 2u);
+  EXPECT_EQ(curve_edit_state().entries[0].flags, kEditReference);
+  EXPECT_EQ(curve_edit_state().entries[1].owned, 1);
+  curve_edit_command();
+  EXPECT_NE(get_view_state(), STATE_CURVE_EDIT);
 }
 
 }  // namespace curveedit_view_curve_edit_test
