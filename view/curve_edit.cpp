@@ -1,5 +1,7 @@
 #include "view/curve_edit.h"
 
+#include <wx/window.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -792,6 +794,9 @@ void curve_edit_leave() {
   g_edit.editor_handle = 0;
   if (was_open && g_editor.curveedit_close && !g_editor.curveedit_close()) MsgBoxOk("CE_EndEdit failed");
   if (g_editor.curveedit_status_text) g_editor.curveedit_status_text("");
+  // A drag the editor left unfinished lets the mouse go with it.
+  if (CShellView* view = get_active_view())
+    if (wxWindow* w = view->window(); w && w->HasCapture()) w->ReleaseMouse();
   gl_capture_release();
   set_grid_visible(g_grid.visible);
   set_grid_type(g_grid.type);
