@@ -389,6 +389,22 @@ void fake_mouse(int x, int y, int press) {
   XFlush(d);
 }
 
+// Presses the left button at a screen point, on a point of the editor's
+// curve, and drags it 50 pixels right and down in ten steps (the button
+// held); false when the press started no point drag.
+bool press_and_drag(wxPoint from) {
+  fake_mouse(from.x, from.y, -1);
+  gl_toolkit::pump(100);
+  fake_mouse(0, 0, 1);
+  gl_toolkit::pump(150);
+  if (ce_block().edit_state != kStateDragPoints) return false;
+  for (int k = 1; k <= 10; ++k) {
+    fake_mouse(from.x + 5 * k, from.y + 5 * k, -1);
+    gl_toolkit::pump(40);
+  }
+  return true;
+}
+
 // The view's mouse handed to the editor, as the host view does in curve
 // editing; a 2 (navigation) is left alone here.
 class TestHost {
@@ -436,16 +452,7 @@ TEST_F(GlPaint, ACornerDraggedByTheMouseLeavesNoTrace) {
   const Rgb green{0, 255, 0};
   EXPECT_EQ(screen(200, 80, green), green);
   TestHost host(view_->window());
-  const wxPoint corner = view_->window()->ClientToScreen(wxPoint(300, 80));
-  fake_mouse(corner.x, corner.y, -1);
-  gl_toolkit::pump(100);
-  fake_mouse(0, 0, 1);
-  gl_toolkit::pump(150);
-  ASSERT_EQ(ce_block().edit_state, kStateDragPoints);
-  for (int k = 1; k <= 10; ++k) {
-    fake_mouse(corner.x + 5 * k, corner.y + 5 * k, -1);
-    gl_toolkit::pump(40);
-  }
+  ASSERT_TRUE(press_and_drag(view_->window()->ClientToScreen(wxPoint(300, 80))));
   // While dragged the old edge is gone.
   const Rgb old_edge = screen_when(200, 80, [&](const Rgb& c) { return c != green; });
   EXPECT_NE(old_edge, green);
@@ -512,16 +519,7 @@ TEST_F(GlPaint, TheCurveEditCommandEditsTheModelsCurveWithTheMouse) {
   EXPECT_EQ(screen(0, h() / 2, red), red) << "the editor's frame of the active view";
   ce_block().LockOn = 0;
   ce_block().edit_state = kStateSelect;
-  const wxPoint corner = view_->window()->ClientToScreen(wxPoint(300, 80));
-  fake_mouse(corner.x, corner.y, -1);
-  gl_toolkit::pump(100);
-  fake_mouse(0, 0, 1);
-  gl_toolkit::pump(150);
-  ASSERT_EQ(ce_block().edit_state, kStateDragPoints);
-  for (int k = 1; k <= 10; ++k) {
-    fake_mouse(corner.x + 5 * k, corner.y + 5 * k, -1);
-    gl_toolkit::pump(40);
-  }
+  ASSERT_TRUE(press_and_drag(view_->window()->ClientToScreen(wxPoint(300, 80))));
   fake_mouse(0, 0, 0);
   gl_toolkit::pump(200);
   view_->ProcessEvent(command);
