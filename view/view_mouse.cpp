@@ -632,6 +632,12 @@ void CShellView::CurveEditEvent(int message, int flags, ViewPoint point) {
       begin_viewing_drag(4);
     else
       return;
+    // A move with the button held: the drag starts where the button went down.
+    if (message == MSG_MOUSEMOVE && get_view_state() == STATE_VIEWING && (m_leftDown || m_middleDown)) {
+      drag_kind = view_mode;
+      vi.last_point = vi.press_point;
+      ViewingPress(flags, vi.press_point);
+    }
   }
   if (get_view_state() != STATE_CURVE_EDIT && (message == MSG_MOUSEMOVE || message == MSG_RBUTTONDOWN ||
                                                message == MSG_LBUTTONUP || message == MSG_RBUTTONUP))
