@@ -722,6 +722,8 @@ int32_t* finish_edit_curve(int type, int apply, int* status, int selection_flags
   } else if (!applied) {
     st = 0;
   }
+  // The curves are the scene's again.
+  redraw_all_views("FinishEditCurve");
   if (status) *status = st;
   return result;
 }

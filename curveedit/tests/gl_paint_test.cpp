@@ -531,6 +531,12 @@ TEST_F(GlPaint, TheCurveEditCommandEditsTheModelsCurveWithTheMouse) {
   // The corner where the mouse let it go, within 6 pixels.
   EXPECT_NEAR(pts[3], to[0], 6 * pixel);
   EXPECT_NEAR(pts[4], to[1], 6 * pixel);
+  // The scene draws the model's curve again, along the moved edge from
+  // (100, 80) towards (350, 130).
+  gl_toolkit::pump(300);
+  bool on_edge = false;
+  for (int dy = -2; dy <= 2 && !on_edge; ++dy) on_edge = gl_toolkit::screen_pixel(view_->window(), 160, 92 + dy) == green;
+  EXPECT_TRUE(on_edge);
   EXPECT_TRUE(g_messages.empty());
   current_node = nullptr;
   model_list_reset();
