@@ -139,6 +139,11 @@ int32_t* object_of(int32_t* rec) {
 int editable_kind(int32_t* rec) { return curve_object(object_of(rec)) ? curve_edit_kind(rec) : -1; }
 
 int point_count(const int32_t* rec) { return rec ? rec_datalen(rec) / 3 : 0; }
+
+// A hidden record shown; a shown one keeps its display flags as they are.
+void show_record(int32_t* rec) {
+  if (rec && !record_drawn(rec)) entity_set_draw_flags(rec, DRAW_VISIBLE, DRAW_VISIBLE);
+}
 const float* first_point(int32_t* rec) { return reinterpret_cast<const float*>(rec_data(rec)); }
 
 using Vec = std::array<double, 3>;
@@ -533,7 +538,7 @@ int start_edit_curve(int type, int32_t* p, int32_t* q, int kind_flag) {
         }
     }
   }
-  if (current) entity_set_draw_flags(current, DRAW_VISIBLE, DRAW_VISIBLE);
+  show_record(current);
   for (CurveEditEntry& e : g_edit.entries) e.hidden = 1;
   gl_capture_release();
   view_painted_once = 0;
@@ -626,7 +631,7 @@ std::vector<int> window_polygon(const std::vector<float>& pts) {
 }
 
 void finish_record(int32_t* rec, int type, const EditedCurve& c) {
-  entity_set_draw_flags(rec, DRAW_VISIBLE, DRAW_VISIBLE);
+  show_record(rec);
   if (type == kEditExisting) entity_set_color(rec, c.colour);
   int32_t words[3] = {0, 0, 0};
   if (g_editor.curveedit_get_edit_param) g_editor.curveedit_get_edit_param(9, words);
@@ -814,7 +819,7 @@ void curve_edit_leave() {
     if (int32_t* r = model_node_entity(current_node)) {
       int32_t* o = object_of(r);
       if (o && o != model_buffer && listdepth_of_subtype(rec_subtype(o)) == LEVEL_OBJECT)
-        entity_set_draw_flags(o, DRAW_VISIBLE, DRAW_VISIBLE);
+        show_record(o);
     }
   g_edit.edit_on_empty_scene = 0;
 }

@@ -9,6 +9,7 @@
 
 #include "core/alloc.h"
 #include "core/entity.h"
+#include "core/header_fields.h"
 #include "core/records.h"
 #include "core/shell.h"
 #include "curveedit/editor_host.h"
@@ -265,6 +266,8 @@ TEST_F(ViewCurveEdit, TheSecondCurveIsFoundAfterTheFirstGrew) {
   EXPECT_EQ(status, 0);
   EXPECT_NE(get_view_state(), STATE_CURVE_EDIT);
   EXPECT_EQ(record_points(at(first)), grown);
+  // A shown curve keeps its display flags (0: the defaults).
+  EXPECT_EQ(get_record_flag_byte(at(first)), 0);
   const Off second_now = second + 9;
   EXPECT_EQ(record_points(at(second_now)), edited);
   // The other object's curve moved by both changes and kept its points.
