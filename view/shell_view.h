@@ -159,6 +159,10 @@ class CShellView : public wxView {
   void ViewingRelease(int message, int flags, ViewPoint point);
   void SelectEvent(int message, int flags, ViewPoint point);
   void OtherStateEvent(int state, int message, int flags, ViewPoint point);
+  // A mouse event in Curve edit: the editor's, or a viewing drag it declines.
+  void CurveEditEvent(int message, int flags, ViewPoint point);
+  // A key message (CE_MSG_*) handed to the curve editor.
+  void ForwardKey(int message, int code);
   void ActivatePaneAt(ViewPoint point);
   void ContinuousZoom(ViewPoint point);
   void ViewModeCommand(int mode);
