@@ -187,11 +187,11 @@ void UpdateStateForCommand(int command) {
   if (next != kKeepState) s.set_view_state(next);
 }
 
-bool frame_command_entry(int command) {
+bool frame_command_entry(int command, bool ask_target) {
   FrameServices& s = frame_services();
   if (!s.command_core_present(command)) return false;
   if (s.has_active_view()) {
-    if (s.command_needs_target(command) && !s.select_command_target(command)) return false;
+    if (ask_target && s.command_needs_target(command) && !s.select_command_target(command)) return false;
     s.set_command_selection_level(command);
   }
   UpdateStateForCommand(command);

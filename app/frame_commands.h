@@ -172,10 +172,14 @@ int state_for_command(int command, int state);
 void UpdateStateForCommand(int command);
 
 // Runs before the toolkit routes a command: a command whose core is missing
-// is dropped (false); then the target pick (a cancelled pick drops the
-// command), the selection level and the interaction state. Without an
-// active view only the state is updated.
-bool frame_command_entry(int command);
+// is dropped (false); then the target pick unless ask_target is false (a
+// cancelled pick drops the command), the selection level and the
+// interaction state. Without an active view only the state is updated.
+bool frame_command_entry(int command, bool ask_target = true);
+// The mark in a command event's extra long of a command that runs on what
+// is selected, without the target pick (the Tools Window's Print
+// Preparation buttons).
+constexpr long kCommandWithoutTargetPick = 0x54474e4f;
 
 // A remote-control request reaching the frame: in quiet mode it goes to the
 // remote control; outside quiet mode it is never handled (0).

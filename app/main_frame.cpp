@@ -616,15 +616,18 @@ void CMainFrame::OnDestroy() {
   Destroy();
 }
 
-bool CMainFrame::OnCommand(int command) {
+bool CMainFrame::OnCommand(int command, bool ask_target) {
   // A menu item that stands in for its command passes on untouched: the
   // command itself comes next.
   if (menu_command_id(command) != command) return true;
-  return frame_command_entry(command);
+  return frame_command_entry(command, ask_target);
 }
 
 bool CMainFrame::TryBefore(wxEvent& event) {
-  if (event.GetEventType() == wxEVT_MENU && !OnCommand(event.GetId())) return true;
+  if (event.GetEventType() == wxEVT_MENU) {
+    const bool ask = static_cast<wxCommandEvent&>(event).GetExtraLong() != kCommandWithoutTargetPick;
+    if (!OnCommand(event.GetId(), ask)) return true;
+  }
   return wxDocParentFrame::TryBefore(event);
 }
 

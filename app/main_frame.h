@@ -98,7 +98,7 @@ class CMainFrame : public wxDocParentFrame, private StatusBarSink {
 
   // What the frame does before a command is routed: false when the command
   // is dropped (its target pick was cancelled).
-  bool OnCommand(int command);
+  bool OnCommand(int command, bool ask_target = true);
 
   // System shutdown or logoff: with the ending flag the bar state is saved
   // as on close. The busy state is not consulted.

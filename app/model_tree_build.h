@@ -139,7 +139,8 @@ int tree_shade_selected(ModelTreeSink& tree, int flags);
 
 // ---- Renaming ---------------------------------------------------------------
 
-// Whether the node's item may take a new name: a group's.
+// Whether the node's item may take a new name: a group's, and a colour
+// image's texture box (its file is copied under the new name).
 bool tree_can_rename(const ModelNode* node);
 // The part of an item text that a new name keeps: up to and including its
 // first '.' (all of it without one), at most 31 characters.

@@ -16,6 +16,7 @@
 #include "model/model_list.h"
 #include "model/selection.h"
 #include "select/model_status.h"
+#include "texture/texture_records.h"
 #include "view/display_values.h"
 
 namespace {
@@ -321,7 +322,12 @@ int tree_shade_selected(ModelTreeSink& tree, int flags) {
 }
 
 bool tree_can_rename(const ModelNode* node) {
-  return node != nullptr && node->tree_kind == 2 && model_node_entity(node) != nullptr;
+  const int32_t* rec = model_node_entity(node);
+  if (rec == nullptr) return false;
+  if (node->tree_kind == 2) return true;
+  // A texture box of a colour image: its file takes the new name.
+  int kind = -1;
+  return entity_is_texture_box(rec) && get_object_texture_kind(rec, &kind) && kind == 0;
 }
 
 std::string tree_label_prefix(const std::string& text) {

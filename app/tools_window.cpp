@@ -529,7 +529,11 @@ void CToolsWindowDlg::PressTool(int id) {
   const ToolButton* t = button_of(id);
   if (!t) return;
   if (t->command != 0) {
-    if (g_main_frame) wxQueueEvent(g_main_frame, new wxCommandEvent(wxEVT_MENU, t->command));
+    if (!g_main_frame) return;
+    // Print Preparation's tools work on what is selected: no target pick.
+    auto* event = new wxCommandEvent(wxEVT_MENU, t->command);
+    if (t->mode == 3) event->SetExtraLong(kCommandWithoutTargetPick);
+    wxQueueEvent(g_main_frame, event);
     return;
   }
   if (current_node == nullptr) return;

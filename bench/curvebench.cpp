@@ -13,6 +13,12 @@
 //     stage read (FILE: one "x y" point a line), stage thin (the 2D polyline
 //     thinned at TOL keeping the farthest points, as the thinning command
 //     does); count thinned_points.
+//   curvebench fit CHAIN TOL [--angle DEG] [--points]
+//     stage read (CHAIN: one "x y z" point a line; a closed chain repeats its
+//     first point), stage fit (fit_bezier_curve at TOL; with --angle the way
+//     the smoothing command fits: tolerance -1, the preset on at TOL and
+//     DEG); count points, count segments, with --points each control point
+//     as "ctrl X Y Z". A refused chain exits 1.
 //   curvebench join FILE
 //     stage read (FILE: polylines of "x y" lines, a blank line between two),
 //     stage join (the open 2D curves joined as the surface operations join
@@ -95,6 +101,7 @@
 #include "core/tree_edit.h"
 #include "core/wireframe_settings.h"
 #include "curves/bezier_basis.h"
+#include "curves/bezier_fit.h"
 #include "curves/bezier_segment.h"
 #include "curves/bezier_wireframe.h"
 #include "curves/curve_join.h"
@@ -351,26 +358,80 @@ bool read_text(const char* path, std::string* text) {
   return !failed;
 }
 
-bool read_polyline(const char* path, std::vector<int32_t>* rec) {
+// Points of `dim` numbers each (x y, or x y z) as a POLYL2 / POLYL3 record.
+bool read_polyline(const char* path, std::vector<int32_t>* rec, int dim = 2) {
   std::string text;
   if (!read_text(path, &text)) return false;
   rec->assign(12, 0);
-  init_record(rec->data(), POLYL2, PDATA);
+  init_record(rec->data(), dim == 3 ? POLYL3 : POLYL2, PDATA);
   const char* p = text.data();
   const char* end = p + text.size();
-  float x = 0, y = 0;
-  while (read_number(p, end, &x)) {
-    if (!read_number(p, end, &y)) break;
-    rec->push_back(float_word(x));
-    rec->push_back(float_word(y));
+  float v[3] = {0, 0, 0};
+  while (read_number(p, end, &v[0])) {
+    int k = 1;
+    while (k < dim && read_number(p, end, &v[k])) ++k;
+    if (k < dim) break;
+    for (int i = 0; i < dim; ++i) rec->push_back(float_word(v[i]));
   }
   while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
   if (p != end || rec->size() - 12 > 2'000'000'000u) {
-    std::fprintf(stderr, "%s: not a list of x y points\n", path);
+    std::fprintf(stderr, "%s: not a list of %s points\n", path, dim == 3 ? "x y z" : "x y");
     return false;
   }
   (*rec)[W_DATALEN] = static_cast<int32_t>(rec->size() - 12);
   return true;
+}
+
+// curvebench fit CHAIN TOL [--angle DEG] [--points]
+int fit(int argc, char** argv) {
+  double tol = 0, angle = -1;
+  bool points = false;
+  if (argc < 4 || !read_whole(argv[3], &tol) || !(tol > 0)) return usage();
+  for (int i = 4; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--angle") == 0 && i + 1 < argc) {
+      if (!read_whole(argv[++i], &angle) || !(angle > 0 && angle < 180)) return usage();
+    } else if (std::strcmp(argv[i], "--points") == 0) {
+      points = true;
+    } else {
+      return usage();
+    }
+  }
+  const auto start = Clock::now();
+  auto t = Clock::now();
+  std::vector<int32_t> chain;
+  if (!read_polyline(argv[2], &chain, 3)) return 1;
+  std::printf("stage read %.6f\n", seconds_since(t));
+  t = Clock::now();
+  const std::size_t n = static_cast<std::size_t>(rec_datalen(chain.data()) / 3);
+  std::vector<int32_t> out(12 + 12 * (n + 2), 0);
+  int r = 0;
+  if (angle > 0) {
+    // As the smoothing command fits: tolerance -1 with the preset on.
+    smoothing_settings().preset = 1;
+    smoothing_settings().preset_tolerance = static_cast<float>(tol);
+    smoothing_settings().preset_angle = static_cast<float>(angle);
+    r = fit_bezier_curve(chain.data(), out.data(), -1);
+    smoothing_settings().preset = 0;
+  } else {
+    r = fit_bezier_curve(chain.data(), out.data(), static_cast<float>(tol));
+  }
+  std::printf("stage fit %.6f\n", seconds_since(t));
+  if (!r) {
+    std::fprintf(stderr, "%s: the fitter refused the chain\n", argv[2]);
+    return 1;
+  }
+  const int count = rec_datalen(out.data()) / 3;
+  std::printf("count points %zu\n", n);
+  std::printf("count segments %d\n", count / 4);
+  if (points) {
+    for (int k = 0; k < count; ++k) {
+      const int32_t* w = out.data() + 12 + 3 * k;
+      std::printf("ctrl %.9g %.9g %.9g\n", word_float(w[0]), word_float(w[1]), word_float(w[2]));
+    }
+  }
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return 0;
 }
 
 int thin(const char* path, const char* tol_text) {
@@ -527,6 +588,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: curvebench sample SEGMENTS STEPS | eval SEGMENTS\n"
                "       curvebench thin FILE TOL\n"
+               "       curvebench fit CHAIN TOL [--angle DEG] [--points]\n"
                "       curvebench join FILE\n"
                "       curvebench loops FILE\n"
                "       curvebench bulge X1 Y1 X2 Y2 B\n"
@@ -768,6 +830,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "join") == 0) return argc == 3 ? join(argv[2]) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "loops") == 0) return argc == 3 ? loops(argv[2]) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "bulge") == 0) return argc == 7 ? bulge(argv) : usage();
+  if (argc >= 2 && std::strcmp(argv[1], "fit") == 0) return fit(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "thin") == 0)
     return argc == 4 ? thin(argv[2], argv[3]) : usage();
   int seed = 0;

@@ -43,6 +43,10 @@ CoreHooks defaults() {
   h.trim_curve_to_3d = [](const int32_t*, const int32_t*, std::vector<int32_t>*) -> int {
     missing("trim_curve_to_3d");
   };
+  h.intersect_curves_2d = [](const int32_t*, const int32_t*, std::vector<int32_t>*) -> int {
+    missing("intersect_curves_2d");
+  };
+  h.bspline_curve_to_bezier_2d = [](const int32_t*, int32_t*) { return 0; };
   h.bspline_surface_to_bezier = [](const int32_t*, RecordBuffer*) { return 0; };
   h.prepare_trim_group = [](const int32_t*, const int32_t*, std::vector<int32_t>*) { return 0; };
   h.release_mesh_topology = [](int32_t*) { return 1; };

@@ -56,6 +56,14 @@ struct CoreHooks {
   // becomes a NODE / INTERSET3 list of 3D pieces; 1 when mapped.
   int (*trim_curve_to_3d)(const int32_t* surface, const int32_t* curve,
                           std::vector<int32_t>* out);
+  // The 2D chain `a` (POLYL2 or POLYG2) cut where the chain `b` crosses it:
+  // `out` becomes a NODE / LINESET list of the polyline pieces in order
+  // along `a`. 1 when cut, 0 when not (one piece), -1 for overlapping
+  // curves.
+  int (*intersect_curves_2d)(const int32_t* a, const int32_t* b, std::vector<int32_t>* out);
+  // The Bezier form of a 2D B-spline chain of n >= 4 points at `out` (its
+  // header and 8 (n - 3) words); 1 when written (default: 0, nothing).
+  int (*bspline_curve_to_bezier_2d)(const int32_t* chain, int32_t* out);
   // The Bezier form of a B-spline grid surface as the root of the empty
   // buffer `out`; 1 when converted (default: 0, nothing converted).
   int (*bspline_surface_to_bezier)(const int32_t* surface, RecordBuffer* out);
@@ -120,6 +128,12 @@ inline int bspline_surface_from_rows(const int32_t* curve_set, std::vector<int32
 inline int trim_curve_to_3d(const int32_t* surface, const int32_t* curve,
                             std::vector<int32_t>* out) {
   return core_hooks().trim_curve_to_3d(surface, curve, out);
+}
+inline int intersect_curves_2d(const int32_t* a, const int32_t* b, std::vector<int32_t>* out) {
+  return core_hooks().intersect_curves_2d(a, b, out);
+}
+inline int bspline_curve_to_bezier_2d(const int32_t* chain, int32_t* out) {
+  return core_hooks().bspline_curve_to_bezier_2d(chain, out);
 }
 inline int bspline_surface_to_bezier(const int32_t* surface, RecordBuffer* out) {
   return core_hooks().bspline_surface_to_bezier(surface, out);

@@ -119,7 +119,10 @@ bool get_light_position(const int32_t* model, int n, float p[3]);
 // n = 0: the camera target.
 void set_light_target(int32_t* model, int n, float x, float y, float z);
 bool get_light_target(const int32_t* model, int n, float p[3]);
-// 0 positional, 1 spot. n = 0: the setter does nothing, the getter gives 1.
+// 0 positional, 1 spot, 2 directional: parallel rays from the position
+// towards the target, as from far away. n = 0: the setter does nothing, the
+// getter gives 1.
+constexpr int32_t kLightPositional = 0, kLightSpot = 1, kLightDirectional = 2;
 void set_light_type(int32_t* model, int n, int32_t type);
 bool get_light_type(const int32_t* model, int n, int32_t* type);
 // Degrees, clamped to 0..180 (180 also for a value that does not compare).

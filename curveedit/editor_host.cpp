@@ -4,10 +4,14 @@
 #include <cmath>
 
 #include "app/message_boxes.h"
+#include "curveedit/editor_input.h"
 #include "curveedit/editor_state.h"
 #include "curveedit/gl_painter.h"
 #include "curveedit/input_host.h"
+#include "view/curve_edit.h"
+#include "view/interaction_state.h"
 #include "view/redraw.h"
+#include "view/view_mouse.h"
 #include "view/scene.h"
 
 namespace {
@@ -47,9 +51,71 @@ int set_view_from_pane(int view, const PaneTransform& to_world, const PaneTransf
   return curveedit_set_view(view, a, b, x0, top, x1, bottom);
 }
 
+int open_editor(int views, const void* const* windows, float red, float green, float blue, float grid_step,
+                int snap, int grid_shown) {
+  curveedit_open(views, windows, red, green, blue, grid_step, snap, grid_shown);
+  // The editor answers its tool window, which is not built: it opened when
+  // it has the views.
+  return view_count() == views ? 1 : 0;
+}
+
+EditorEventKind event_kind(int message) {
+  switch (message) {
+    case MSG_MOUSEMOVE: return EditorEventKind::Move;
+    case MSG_LBUTTONDOWN: return EditorEventKind::LeftDown;
+    case MSG_LBUTTONUP: return EditorEventKind::LeftUp;
+    case MSG_LBUTTONDBLCLK: return EditorEventKind::LeftDouble;
+    case MSG_RBUTTONDOWN: return EditorEventKind::RightDown;
+    case MSG_RBUTTONUP: return EditorEventKind::RightUp;
+    case CE_MSG_KEYUP: return EditorEventKind::KeyUp;
+    case CE_MSG_CHAR: return EditorEventKind::Char;
+    case CE_MSG_PAINT: return EditorEventKind::Paint;
+    default: return EditorEventKind::Other;
+  }
+}
+
+int window_proc(const CurveEditorMessage& m) {
+  EditorEvent e;
+  e.kind = event_kind(m.message);
+  e.window = m.window;
+  e.x = m.point.x;
+  e.y = m.point.y;
+  e.code = m.code;
+  if (m.flags & MK_CONTROL_FLAG) e.modifiers |= kEditorCtrl;
+  if (m.flags & MK_SHIFT_FLAG) e.modifiers |= kEditorShift;
+  if (m.flags & MK_ALT_FLAG) e.modifiers |= kEditorAlt;
+  if (e.kind == EditorEventKind::LeftDown || e.kind == EditorEventKind::LeftDouble) e.buttons = 1;
+  if (e.kind == EditorEventKind::RightDown) e.buttons = 2;
+  return e.kind == EditorEventKind::Other ? 2 : curveedit_window_proc(e);
+}
+
+void register_callbacks(int (*get_int)(const char*), void (*set_int)(const char*, int),
+                        float (*get_float)(const char*), int (*set_float)(const char*, float),
+                        int (*status)(const char*)) {
+  curveedit_set_int_reader(get_int);
+  curveedit_set_int_writer(set_int);
+  curveedit_set_float_reader(get_float);
+  curveedit_set_float_writer(set_float);
+  curveedit_set_status_callback(status);
+}
+
 }  // namespace
 
 void curveedit_install_hooks() {
+  CurveEditorHooks& h = curve_editor_hooks();
+  h.curveedit_open = open_editor;
+  h.curveedit_add_curve = curveedit_add_curve;
+  h.curveedit_get_curve = curveedit_get_curve;
+  h.curveedit_get_curve_info = curveedit_get_curve_info;
+  h.curveedit_change_curve = curveedit_change_curve;
+  h.curveedit_set_edit_param = curveedit_set_edit_param;
+  h.curveedit_get_edit_param = curveedit_get_edit_param;
+  h.curveedit_offset_command = curveedit_offset_curve;
+  h.curveedit_close = curveedit_close;
+  h.curveedit_window_proc = window_proc;
+  h.curveedit_register_callbacks = register_callbacks;
+  h.curveedit_status_text = curveedit_status_text;
+  h.curveedit_set_callback = curveedit_set_callback;
   set_ce_message_box(titled_box);
   redraw_hooks().curveedit_set_view = set_view_from_pane;
   curveedit_install_painter();

@@ -3,6 +3,7 @@
 #pragma once
 
 // Puts the titled message box behind the editor's messages,
-// curveedit_set_view behind the 3D view's hook, and the editor's painting
+// curveedit_set_view behind the 3D view's hook, the editor's entries into
+// the view's curve-edit table (view/curve_edit.h), and the editor's painting
 // and menus into the view (gl_painter.h). Start-up calls it.
 void curveedit_install_hooks();

@@ -72,6 +72,10 @@ bool fit_polygon_plane(const int32_t* curve, double plane[4], int* count, const 
   return off == 0;
 }
 
+int curve_fit_plane(const int32_t* curve, double plane[4], int* off_plane, double tolerance) {
+  return fit_polygon_plane(curve, plane, off_plane, &tolerance) ? 1 : 0;
+}
+
 int store_record_vector(int, int32_t* rec, const double v[3]) {
   if (rec)
     set_record_vector23(rec, static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]));

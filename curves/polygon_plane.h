@@ -16,6 +16,10 @@ void constrain_point_on_line(float p[2], const float origin[2], const float thro
 // the plane zeroed and count 0; a zero normal gives false with the plane
 // zeroed and every point counted.
 bool fit_polygon_plane(const int32_t* curve, double plane[4], int* count, const double* tolerance);
+// The curve editor's form of the same test: 1 when the curve's points lie
+// within the tolerance of the plane it gives; off_plane (when given) counts
+// the points farther off.
+int curve_fit_plane(const int32_t* curve, double plane[4], int* off_plane, double tolerance);
 
 // Stores the vector as floats in the record's vector words; 1 (nothing for a
 // null record).

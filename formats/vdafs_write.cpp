@@ -18,6 +18,7 @@
 #include "core/records.h"
 #include "core/record_types.h"
 #include "core/shell.h"
+#include "curves/bezier_fit.h"
 #include "curves/bezier_surface_shape.h"
 #include "formats/trim_loops.h"
 #include "surfaces/bspline_to_bezier.h"
@@ -38,121 +39,36 @@ constexpr double kBezier[4][4] = {{1, 0, 0, 0}, {-3, 3, 0, 0}, {3, -6, 3, 0}, {-
 
 // ---- Cubic Bezier fitting ------------------------------------------------------------
 
-// The cubic Bezier segment through p[first] and p[last] (dim coordinates a
-// point) closest in the least-squares sense to the points between them and
-// to the middles of the chain's segments, at their chord-length parameters;
-// false when it strays more than tol from any of them.
-bool fit_one(const std::vector<double>& p, int dim, std::size_t first, std::size_t last, double tol,
-             double out[4][3]) {
-  auto pt = [&](std::size_t i, int k) { return p[i * static_cast<std::size_t>(dim) + static_cast<std::size_t>(k)]; };
-  for (int k = 0; k < dim; ++k) {
-    out[0][k] = pt(first, k);
-    out[3][k] = pt(last, k);
-    out[1][k] = out[0][k] + (out[3][k] - out[0][k]) / 3;
-    out[2][k] = out[0][k] + 2 * (out[3][k] - out[0][k]) / 3;
-  }
-  if (last == first + 1) return true;
-  std::vector<double> t(last - first + 1, 0.0);
-  for (std::size_t i = first + 1; i <= last; ++i) {
-    double d = 0;
-    for (int k = 0; k < dim; ++k) d += (pt(i, k) - pt(i - 1, k)) * (pt(i, k) - pt(i - 1, k));
-    t[i - first] = t[i - first - 1] + std::sqrt(d);
-  }
-  const double total = t.back();
-  if (total <= 0) return false;
-  for (double& v : t) v /= total;
-  auto basis = [](double u, double b[4]) {
-    const double w = 1 - u;
-    b[0] = w * w * w, b[1] = 3 * w * w * u, b[2] = 3 * w * u * u, b[3] = u * u * u;
-  };
-  // The points between the ends and the middles of the chain's segments.
-  double a11 = 0, a12 = 0, a22 = 0, x1[3] = {0, 0, 0}, x2[3] = {0, 0, 0};
-  auto sample = [&](double u, const double* q) {
-    double b[4];
-    basis(u, b);
-    a11 += b[1] * b[1], a12 += b[1] * b[2], a22 += b[2] * b[2];
-    for (int k = 0; k < dim; ++k) {
-      const double r = q[k] - b[0] * out[0][k] - b[3] * out[3][k];
-      x1[k] += b[1] * r, x2[k] += b[2] * r;
-    }
-  };
-  for (std::size_t i = first; i < last; ++i) {
-    double q[3] = {0, 0, 0};
-    if (i > first) {
-      for (int k = 0; k < dim; ++k) q[k] = pt(i, k);
-      sample(t[i - first], q);
-    }
-    for (int k = 0; k < dim; ++k) q[k] = (pt(i, k) + pt(i + 1, k)) / 2;
-    sample((t[i - first] + t[i + 1 - first]) / 2, q);
-  }
-  const double det = a11 * a22 - a12 * a12;
-  if (std::fabs(det) < 1e-12) return false;
-  for (int k = 0; k < dim; ++k) {
-    out[1][k] = (a22 * x1[k] - a12 * x2[k]) / det;
-    out[2][k] = (a11 * x2[k] - a12 * x1[k]) / det;
-  }
-  auto strays = [&](double u, const double* q) {
-    double b[4], d = 0;
-    basis(u, b);
-    for (int k = 0; k < dim; ++k) {
-      const double v = b[0] * out[0][k] + b[1] * out[1][k] + b[2] * out[2][k] + b[3] * out[3][k];
-      d += (v - q[k]) * (v - q[k]);
-    }
-    return d > tol * tol;
-  };
-  for (std::size_t i = first; i <= last; ++i) {
-    double q[3] = {0, 0, 0};
-    for (int k = 0; k < dim; ++k) q[k] = pt(i, k);
-    if (strays(t[i - first], q)) return false;
-    if (i == last) break;
-    for (int k = 0; k < dim; ++k) q[k] = (pt(i, k) + pt(i + 1, k)) / 2;
-    if (strays((t[i - first] + t[i + 1 - first]) / 2, q)) return false;
-  }
-  return true;
-}
-
-// A point chain (dim coordinates a point) as cubic Bezier segments within
-// tol: 4 points a segment, each segment as long as a fit allows.
-std::vector<double> fit_cubic_beziers(const std::vector<double>& p, int dim, double tol) {
-  std::vector<double> out;
+// A point chain (dim coordinates a point; 2D points at z = 0) as cubic Bezier
+// segments within tol, through the curve fitter: 4 points a segment, dim
+// coordinates each; a chain too short for the fitter gets straight segments.
+std::vector<double> fitted_segments(const std::vector<double>& p, int dim, double tol) {
   const std::size_t n = p.size() / static_cast<std::size_t>(dim);
-  double seg[4][3], best[4][3];
-  auto put = [&](const double s[4][3]) {
-    for (int r = 0; r < 4; ++r)
-      for (int k = 0; k < dim; ++k) out.push_back(s[r][k]);
-  };
-  for (std::size_t i = 0; i + 1 < n;) {
-    // The furthest end that fits: doubling, then halving the gap.
-    std::size_t good = i + 1;
-    fit_one(p, dim, i, good, tol, best);
-    std::size_t step = 2, bad = n;
-    while (i + step < n) {
-      if (!fit_one(p, dim, i, i + step, tol, seg)) {
-        bad = i + step;
-        break;
-      }
-      good = i + step;
-      std::copy(&seg[0][0], &seg[0][0] + 12, &best[0][0]);
-      step *= 2;
-    }
-    if (bad == n && good != n - 1 && fit_one(p, dim, i, n - 1, tol, seg)) {
-      good = n - 1;
-      std::copy(&seg[0][0], &seg[0][0] + 12, &best[0][0]);
-    } else {
-      if (bad == n) bad = n - 1;
-      while (bad - good > 1) {
-        const std::size_t mid = good + (bad - good) / 2;
-        if (fit_one(p, dim, i, mid, tol, seg)) {
-          good = mid;
-          std::copy(&seg[0][0], &seg[0][0] + 12, &best[0][0]);
-        } else {
-          bad = mid;
+  const int32_t head = get_header_length_for_subtype(PDATA);
+  std::vector<int32_t> chain(static_cast<std::size_t>(head) + 3 * n, 0);
+  init_record(chain.data(), POLYL3, PDATA);
+  for (std::size_t i = 0; i < n; ++i)
+    for (int k = 0; k < 3; ++k)
+      chain[static_cast<std::size_t>(head) + 3 * i + static_cast<std::size_t>(k)] = float_word(
+          k < dim ? static_cast<float>(p[i * static_cast<std::size_t>(dim) + static_cast<std::size_t>(k)])
+                  : 0.0f);
+  chain[W_DATALEN] = static_cast<int32_t>(3 * n);
+  std::vector<int32_t> curve(static_cast<std::size_t>(head) + 12 * (n + 2), 0);
+  std::vector<double> out;
+  if (!fit_bezier_curve(chain.data(), curve.data(), static_cast<float>(tol))) {
+    // Too few distinct points to fit: straight segments, handles at the thirds.
+    for (std::size_t i = 0; i + 1 < n; ++i)
+      for (int q = 0; q < 4; ++q)
+        for (int k = 0; k < dim; ++k) {
+          const std::size_t a = i * static_cast<std::size_t>(dim) + static_cast<std::size_t>(k);
+          out.push_back(p[a] + q * (p[a + static_cast<std::size_t>(dim)] - p[a]) / 3);
         }
-      }
-    }
-    put(best);
-    i = good;
+    return out;
   }
+  const int32_t* d = curve.data() + rec_headlen(curve.data());
+  const std::size_t points = static_cast<std::size_t>(rec_datalen(curve.data()) / 3);
+  for (std::size_t i = 0; i < points; ++i)
+    for (int k = 0; k < dim; ++k) out.push_back(word_float(d[3 * i + static_cast<std::size_t>(k)]));
   return out;
 }
 
@@ -530,7 +446,7 @@ class Writer {
     ++g_write.curves;
     const int c = curves_;
     if (vdafs_write_options.fitted_trims) {
-      const std::vector<double> fit = fit_cubic_beziers(image, 3, vdafs_write_options.trim_tolerance);
+      const std::vector<double> fit = fitted_segments(image, 3, vdafs_write_options.trim_tolerance);
       const int n = static_cast<int>(fit.size() / 12);
       card("TRIM" + std::to_string(c) + " = CURVE / " + std::to_string(n) + ",");
       parameters(n, 8);
@@ -551,7 +467,7 @@ class Writer {
     const std::string head = "CON" + std::to_string(con) + " = CONS / " + surface_name_ + ", TRIM" +
                              std::to_string(c) + ", 0.0, ";
     if (vdafs_write_options.bezier_trims) {
-      std::vector<double> fit = fit_cubic_beziers(st, 2, 0.001);
+      std::vector<double> fit = fitted_segments(st, 2, 0.001);
       if (!open && fit.size() / 2 <= 8) {
         show_message(kMsgDegeneratedTrim);
         std::fprintf(stderr, "Error writing %s file - degenerated trim curve on surface no %d\n",

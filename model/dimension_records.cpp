@@ -32,6 +32,7 @@ static_assert(offsetof(DimModelInfoData, text) == 3 * 4);
 
 constexpr int kTextBit = 2;
 constexpr int32_t kHiddenFlag = 2;
+constexpr int32_t kArcFlag = 8;
 
 // Words [first, first + count) of the data that a mask bit names.
 struct Span {
@@ -348,6 +349,17 @@ int set_annotation_attached(int32_t* rec, int attached) {
   const int32_t flags = get_record_flag_byte(rec);
   set_record_flag_byte(rec, attached ? flags & ~kDetachedFlag : flags | kDetachedFlag);
   return 1;
+}
+
+int set_dimension_arc_flag(int32_t* rec, int arc) {
+  if (dimension_kind(rec) != kDimKindRadius) return 0;
+  const int32_t flags = get_record_flag_byte(rec);
+  set_record_flag_byte(rec, arc ? flags | kArcFlag : flags & ~kArcFlag);
+  return 1;
+}
+
+int dimension_arc_flag(const int32_t* rec) {
+  return dimension_kind(rec) == kDimKindRadius && (get_record_flag_byte(rec) & kArcFlag) ? 1 : 0;
 }
 
 int extend_box_by_dimensions(const int32_t* rec, float box[6]) {

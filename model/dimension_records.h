@@ -134,6 +134,10 @@ int dimension_has_point(const int32_t* rec);
 // A mark-up is attached to its point while bit value 1 of the flag byte is
 // clear. Only DIMENSION records change; answers 1 when it changed one.
 int set_annotation_attached(int32_t* rec, int attached);
+// A radius shown as an arc: bit value 8 of the flag byte of a radius record.
+// Setting answers 1 when it changed a radius record, 0 for any other record.
+int set_dimension_arc_flag(int32_t* rec, int arc);
+int dimension_arc_flag(const int32_t* rec);
 // Extends box (min x, y, z, max x, y, z) by the text positions of the
 // records below rec (null: the model's dimensioning list) or of rec itself.
 // 0 when there is nothing to visit or a record is of an unknown kind.

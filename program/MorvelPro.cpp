@@ -6,6 +6,7 @@
 #include "app/shell_app.h"
 #include "app/view_tree_hooks.h"
 #include "commands/command_handlers.h"
+#include "commands/curve_creation.h"
 #include "commands/document_wiring.h"
 #include "commands/operation_frame.h"
 #include "commands/printer_commands.h"
@@ -24,6 +25,7 @@
 #include "render/embedded_image.h"
 #include "render/render_values.h"
 #include "texture/texture_cache.h"
+#include "view/curve_edit.h"
 #include "view/display_values.h"
 #include "vrml/vrml_import.h"
 
@@ -61,6 +63,11 @@ class MorvelProApp : public CShellApp {
     prefs_values_install();
     curveedit_values_install();
     curveedit_install_hooks();
+    // A curve drawn in the view becomes a curve of the model.
+    curve_edit_services().create_curve_object = [](int spline, int closed, int subtype, const float* points,
+                                                   int count) {
+      return create_prim(closed ? kPrimClosedChain : kPrimOpenChain, subtype, points, 0, count, spline, 0);
+    };
     drawing2d_values_install();
     texture_cache_install();
     // Primitives of VRML files without material take the front-face colour.

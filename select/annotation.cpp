@@ -34,6 +34,7 @@ Measurement current;
 int any_markups = 0;
 int temporary = 0;
 int arc_radius = 0;
+AnnotationProjection projection = nullptr;
 // Temporary mark-ups, each a whole DIMENSION record.
 std::vector<std::vector<int32_t>> temporary_records;
 
@@ -179,6 +180,7 @@ std::vector<int32_t> build_record(const Measurement& m, const float text_pos[3],
       std::copy_n(text_pos, 3, d.vector);
       set_dim_text(d.text, text);
       added = add_dim_radius(root, d, 127);
+      if (added) set_dimension_arc_flag(added, arc_radius);
       break;
     }
     case kAnnotateModelInfo: {
@@ -320,6 +322,16 @@ int annotation_detach(int32_t* rec) {
   return dimension_kind(rec) == kDimKindAnnotation ? set_annotation_attached(rec, 0) : 0;
 }
 
+void set_annotation_projection(AnnotationProjection p) { projection = p; }
+
+int annotation_window_position(const int32_t* rec, int point[2]) {
+  float pos[3], ref[3];
+  if (!projection || !dimension_kind(rec)) return 0;
+  get_dimension_points(rec, pos, ref);
+  projection(pos, point);
+  return 1;
+}
+
 void annotation_refresh() {
   const int32_t* list = get_dimensioning_list(0);
   any_markups = (list && rec_datalen(list) > 0) || !temporary_records.empty() ? 1 : 0;
@@ -365,8 +377,11 @@ int set_markups_temporary(int value) {
 
 int markups_temporary() { return temporary; }
 
-void set_annotation_option(int option, int value) {
-  if (option == 1) arc_radius = value;
+int set_annotation_option(int option, int value) {
+  if (option != 1) return 0;
+  const int old = arc_radius;
+  arc_radius = value ? 1 : 0;
+  return old;
 }
 int annotation_option(int option) { return option == 1 ? arc_radius : 0; }
 

@@ -46,6 +46,13 @@ int32_t* annotation_place(int32_t* rec, const float text_pos[3], std::string_vie
 int annotation_set_text(int32_t* rec, std::string_view text);
 // Detaches a mark-up from its point. 1, or 0 for another record.
 int annotation_detach(int32_t* rec);
+// The client pixel (y downwards) of a mark-up's text: of the one being moved,
+// so that its box starts where it stands. The view installs the projection
+// of model points into its active pane; 0 without it or for a record that is
+// not a dimension.
+using AnnotationProjection = void (*)(const float model[3], int window[2]);
+void set_annotation_projection(AnnotationProjection projection);
+int annotation_window_position(const int32_t* rec, int point[2]);
 // Recounts the mark-ups after records were deleted or loaded.
 void annotation_refresh();
 // Whether any mark-up exists (after the last place or refresh).
@@ -64,7 +71,8 @@ std::string model_info_text();
 int set_markups_temporary(int temporary);
 int markups_temporary();
 // Option 1: radii are measured on arcs (the arc flag of new radius records).
-void set_annotation_option(int option, int value);
+// Setting answers the previous value.
+int set_annotation_option(int option, int value);
 int annotation_option(int option);
 
 // Back to the start-up state (tests, new document).

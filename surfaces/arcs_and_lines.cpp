@@ -8,9 +8,10 @@
 #include "core/geometry.h"
 #include "core/point_chain.h"
 #include "core/records.h"
-#include "curves/akima_curves.h"
 #include "curves/arc_curves.h"
+#include "curves/bezier_fit.h"
 #include "curves/chain_ends.h"
+#include "curves/curve_smoothing.h"
 #include "curves/polyline_thin.h"
 #include "surfaces/bspline_to_bezier.h"
 
@@ -263,8 +264,9 @@ void merge_pieces(Drawing* out) {
   }
 }
 
-// A smooth Bezier curve through the points of a polyline piece (a closed
-// one when `closed`), as 2D segments.
+// The polyline piece (a closed one when `closed`) smoothed as the smoothing
+// command does, through a 3D copy, as 2D segments. The preset answers the
+// fitter's questions, so that nothing asks in the middle of an export.
 Floats smooth_piece(const Floats& pts, bool closed) {
   const std::size_t n = count_of(pts);
   Floats xyz;
@@ -274,8 +276,13 @@ Floats smooth_piece(const Floats& pts, bool closed) {
   for (std::size_t i = 0; i < xyz.size(); ++i) chain[static_cast<std::size_t>(rec_headlen(chain.data())) + i] = float_word(xyz[i]);
   chain[W_DATALEN] = static_cast<int32_t>(xyz.size());
   Words bez(static_cast<std::size_t>(get_header_length_for_subtype(PDATA)) + 12 * (n + 2), 0);
-  akima_bezier_curve_3d(chain.data(), bez.data());
+  SmoothingSettings& settings = smoothing_settings();
+  const int preset = settings.preset;
+  settings.preset = 1;
+  const int done = smooth_curve(chain.data(), bez.data(), 3);
+  settings.preset = preset;
   Floats out;
+  if (!done) return out;
   const int32_t* d = bez.data() + rec_headlen(bez.data());
   for (int32_t i = 0; i + 2 < rec_datalen(bez.data()); i += 3) out.insert(out.end(), {word_float(d[i]), word_float(d[i + 1])});
   return out;

@@ -1,13 +1,17 @@
 #include "surfaces/surfaces_init.h"
 
 #include "core/core_hooks.h"
+#include "core/records.h"
 #include "curves/curves_init.h"
+#include "surfaces/bspline_to_bezier.h"
 #include "surfaces/bspline_basis.h"
 #include "surfaces/bspline_interpolation.h"
 #include "surfaces/isocurve.h"
 #include "surfaces/surface_services.h"
 #include "surfaces/bspline_wireframe.h"
+#include "surfaces/curve_crossings.h"
 #include "surfaces/trim_curves.h"
+#include "surfaces/trim_regions.h"
 
 void surfaces_init() {
   curves_init();
@@ -19,6 +23,8 @@ void surfaces_init() {
   h.trim_curve_to_3d = trim_curve_to_3d;
   h.bspline_surface_isocurve = bspline_surface_isocurve;
   h.bspline_surface_from_rows = bspline_surface_from_rows;
+  h.intersect_curves_2d = intersect_curves_2d;
+  h.bspline_curve_to_bezier_2d = bspline_curve_to_bezier_2d;
   h.bspline_surface_to_bezier = [](const int32_t* surface, RecordBuffer* out) {
     return bspline_surface_to_bezier(surface, out, 0);
   };

@@ -15,6 +15,7 @@
 #include "core/records.h"
 #include "core/tree_edit.h"
 #include "surfaces/curve_sets.h"
+#include "view/curve_edit.h"
 #include "view/mesh_buffers.h"
 #include "view/redraw.h"
 #include "view/scene.h"
@@ -58,7 +59,7 @@ void walk(int32_t* list, const std::function<void(int32_t*)>& fn) {
     if (!record_drawn(c)) return true;
     if (curve_set(c)) {
       rec_for_each_child(c, [&](int32_t* k) {
-        if (is_3d_curve(k) && record_drawn(k)) fn(k);
+        if (is_3d_curve(k) && record_drawn(k) && !curve_edit_hides(k)) fn(k);
         return true;
       });
     } else if (rec_listtype(c) == NODE && depth_of(c) < LEVEL_OBJECT) {
@@ -149,11 +150,11 @@ void for_each_shown_curve(int32_t* entity, const std::function<void(int32_t* cur
   if (!entity || entity == model_buffer) {
     walk(model_buffer, fn);
   } else if (is_3d_curve(entity)) {
-    if (record_drawn(entity)) fn(entity);
+    if (record_drawn(entity) && !curve_edit_hides(entity)) fn(entity);
   } else if (record_drawn(entity) && rec_listtype(entity) == NODE) {
     if (curve_set(entity)) {
       rec_for_each_child(entity, [&](int32_t* k) {
-        if (is_3d_curve(k) && record_drawn(k)) fn(k);
+        if (is_3d_curve(k) && record_drawn(k) && !curve_edit_hides(k)) fn(k);
         return true;
       });
     } else if (depth_of(entity) < LEVEL_OBJECT) {

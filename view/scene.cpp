@@ -783,6 +783,19 @@ void pane_offset_towards_eye(int pane, double factor, double out[3]) {
   for (int i = 0; i < 3; ++i) out[i] = factor * g_setup.depth_k * (cam.eye[i] - cam.target[i]);
 }
 
+void pane_head_light_direction(int pane, double out[3]) {
+  const std::size_t i = static_cast<std::size_t>(pane) % 5;
+  const Affine eye = look_at(g_panes.camera[i]);
+  const auto& l = g_panes.eye_light[i];
+  // The camera's rotation is orthonormal: its transpose takes eye
+  // directions back to the model.
+  Vec3 d{};
+  for (int k = 0; k < 3; ++k) d[k] = eye[k] * l[0] + eye[4 + k] * l[1] + eye[8 + k] * l[2];
+  d = normalised(d);
+  if (dot(d, d) == 0.0) d = {0.0, 0.0, 1.0};
+  for (int k = 0; k < 3; ++k) out[k] = d[k];
+}
+
 void view_offset_towards_eye(double factor, double out[3]) {
   pane_offset_towards_eye(view_panes().active_pane, factor, out);
 }

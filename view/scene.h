@@ -98,6 +98,8 @@ struct GlSetupValues {
   float point_size = 1.0f;
 };
 const GlSetupValues& gl_setup_values();
+// The unit direction towards the pane's head light in model coordinates.
+void pane_head_light_direction(int pane, double out[3]);
 // factor x k x (eye - target) of the pane's camera: a shift towards the eye
 // by depth-buffer steps; view_offset_towards_eye for the active pane.
 void pane_offset_towards_eye(int pane, double factor, double out[3]);

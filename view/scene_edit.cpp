@@ -3,6 +3,7 @@
 #include <wx/menu.h>
 #include <wx/window.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -50,10 +51,14 @@ bool single_light(const int32_t* model, const SceneSelection& sel, int* n) {
   return *n > 0 && *n <= count_scene_lights(model);
 }
 
-bool has_cone(const int32_t* model, int item) {
-  int32_t type = 0;
-  return get_light_type(model, item, &type) && type != 0;
+int32_t light_type(const int32_t* model, int item) {
+  int32_t type = kLightPositional;
+  return get_light_type(model, item, &type) ? type : kLightPositional;
 }
+// Spot and directional lights and the camera aim at a target; spot lights
+// and the camera have a cone.
+bool has_target(const int32_t* model, int item) { return light_type(model, item) != kLightPositional; }
+bool has_cone(const int32_t* model, int item) { return light_type(model, item) == kLightSpot; }
 
 // The radius of the rim at the target: half the view size for the camera,
 // |target - position| tan(angle / 2) for a spot light.
@@ -82,29 +87,107 @@ void mark_modified() {
   if (g_services.set_modified) g_services.set_modified();
 }
 
-// A SCENE for a model without one, looking from the active camera, with one light.
+// A SCENE for a model without one, looking from the active camera, with one
+// light that shines as the head light did, so the model looks as before.
 void ensure_scene() {
   if (!model_buffer || find_scene_record(model_buffer)) return;
-  const PaneCamera& c = view_panes().camera[static_cast<std::size_t>(view_panes().active_pane)];
+  const int pane = view_panes().active_pane;
+  const PaneCamera& c = view_panes().camera[static_cast<std::size_t>(pane)];
   const float dir[3] = {static_cast<float>(c.eye[0] - c.target[0]), static_cast<float>(c.eye[1] - c.target[1]),
                         static_cast<float>(c.eye[2] - c.target[2])};
-  if (create_scene_record(model_buffer, dir)) add_scene_light(model_buffer);
+  if (!create_scene_record(model_buffer, dir)) return;
+  double towards[3];
+  pane_head_light_direction(pane, towards);
+  scene_add_head_light(model_buffer, towards);
 }
 
+// The handle pictures, one per pane, in a key range of their own.
+constexpr uint64_t kHandlePictureKey = uint64_t{0xD} << 60;
+bool handle_picture(uint64_t key, bool) { return (key >> 60) == (kHandlePictureKey >> 60); }
+
+bool selected(int code) {
+  const SceneSelection& sel = scene_selection();
+  return std::find(sel.entries, sel.entries + sel.count, code) != sel.entries + sel.count;
+}
+
+// The camera's handles cyan, a light's yellow (grey while it is off), the
+// selected ones red; positions filled, targets and rims outlined, a dotted
+// line from each position to its target.
 void draw_handles() {
-  if (!model_buffer || !find_scene_record(model_buffer)) return;
+  const int pane = get_active_pane();
   const ViewPanes& v = view_panes();
-  const PaneTransform& t = v.world_to_window[static_cast<std::size_t>(v.active_pane)];
+  if (!model_buffer || !find_scene_record(model_buffer) || v.height < 1) {
+    overlay_forget_pictures(handle_picture);
+    return;
+  }
+  const PaneTransform& t = v.world_to_window[static_cast<std::size_t>(pane)];
+  const auto& vp = v.viewport[static_cast<std::size_t>(pane)];
+  OverlayPicture picture;
+  picture.clip = {static_cast<int>(vp[0]), v.height - static_cast<int>(vp[3]), static_cast<int>(vp[2]),
+                  v.height - static_cast<int>(vp[1])};
+  const auto to_pixels = [&](const std::array<double, 2>& p) {
+    return std::array<float, 2>{static_cast<float>(std::lround(p[0])), static_cast<float>(std::lround(v.height - p[1]))};
+  };
   const int lights = count_scene_lights(model_buffer);
-  begin_overlay_2d();
-  for (int item = 0; item <= lights; ++item)
-    for (int part = 0; part < 3; ++part)
+  for (int item = 0; item <= lights; ++item) {
+    float w30 = 1.0f;
+    const bool on = item == 0 || !get_light_word30(model_buffer, item, &w30) || w30 > 0.001f;
+    const std::array<float, 4> colour = item == 0 ? std::array<float, 4>{0.0f, 1.0f, 1.0f, 0.0f}
+                                        : on      ? std::array<float, 4>{1.0f, 1.0f, 0.0f, 0.0f}
+                                                  : std::array<float, 4>{0.6f, 0.6f, 0.6f, 0.0f};
+    const auto position = scene_handle_points(model_buffer, t, item, 0);
+    const auto target = scene_handle_points(model_buffer, t, item, 1);
+    if (!position.empty() && !target.empty()) {
+      const auto a = to_pixels(position[0]), b = to_pixels(target[0]);
+      const float line[4] = {a[0], a[1], b[0], b[1]};
+      picture.add(OverlayPicture::colour, colour);
+      picture.add(OverlayPicture::stipple, {1.0f, 0.0f, 0.0f, 0.0f});
+      picture.add_points(OverlayPicture::lines, line, 2);
+      picture.add(OverlayPicture::stipple, {0.0f, 0.0f, 0.0f, 0.0f});
+    }
+    for (int part = 0; part < 3; ++part) {
+      picture.add(OverlayPicture::colour,
+                  selected(part * 100 + item) ? std::array<float, 4>{1.0f, 0.0f, 0.0f, 0.0f} : colour);
       for (const auto& p : scene_handle_points(model_buffer, t, item, part)) {
-        const int x = static_cast<int>(std::lround(p[0]));
-        const int y = static_cast<int>(std::lround(v.height - p[1]));
-        draw_overlay_rect(x - kHandleHalf, y - kHandleHalf, x + kHandleHalf, y + kHandleHalf);
+        const auto c = to_pixels(p);
+        const float h = kHandleHalf;
+        if (part == 0) {
+          picture.add(OverlayPicture::fill_box, {c[0] - h, c[1] - h, c[0] + h, c[1] + h});
+          continue;
+        }
+        const float box[10] = {c[0] - h, c[1] - h, c[0] + h, c[1] - h, c[0] + h, c[1] + h,
+                               c[0] - h, c[1] + h, c[0] - h, c[1] - h};
+        picture.add_points(OverlayPicture::strip, box, 5);
       }
-  end_overlay_2d();
+    }
+  }
+  // The panes of the other layout show none.
+  const bool four = v.four_view != 0;
+  overlay_forget_pictures([four](uint64_t key, bool normal) {
+    return handle_picture(key, normal) && ((key & 0xF) == 0) == four;
+  });
+  overlay_put_picture(kHandlePictureKey | static_cast<uint64_t>(pane), std::move(picture), OverlayPut::replace);
+  overlay_present();
+}
+
+// The handle being moved under the mouse capture.
+struct HandleMove {
+  bool armed = false;
+  int button = -1;  // 1 left, 3 right; -1 until a button goes down
+  bool prompted = false;  // Graphic move put its prompt in the status bar
+  int code = 0;
+  ViewPoint press;
+  float start[3] = {0, 0, 0};
+};
+HandleMove g_move;
+
+// Leaving Scene edit ends a handle move and takes the handles away before
+// the view is drawn again.
+void leave_scene_edit() {
+  g_move = HandleMove{};
+  overlay_forget_pictures_everywhere(handle_picture);
+  set_info("");
+  set_location("");
 }
 
 void redraw(const char* reason) { redraw_all_views(reason); }
@@ -126,7 +209,7 @@ std::vector<std::array<double, 2>> scene_handle_points(const int32_t* model, con
     out.push_back({q[0], q[1]});
   };
   if (part == 0 && get_light_position(model, item, pos)) add(pos);
-  if (part == 1 && has_cone(model, item) && get_light_target(model, item, target)) add(target);
+  if (part == 1 && has_target(model, item) && get_light_target(model, item, target)) add(target);
   double r = 0;
   if (part == 2 && has_cone(model, item) && cone_rim(model, item, pos, target, &r)) {
     // Two axes across the cone's direction, the first across the view
@@ -204,8 +287,7 @@ std::vector<SceneMenuItem> scene_menu_items(const int32_t* model, const SceneSel
       add(ID_SCENE_CAMERA_PROPERTIES, lang(20495, "Change &viewing parameters")).enabled = false;
     }
     add(0, "");
-    // The handle drag under the capture is not built yet.
-    add(ID_SCENE_GRAPHICPOSITION, lang(20490, "&Graphic move")).enabled = false;
+    add(ID_SCENE_GRAPHICPOSITION, lang(20490, "&Graphic move"));
     add(0, "");
   }
   add(ID_SCENE_LIGHT_NEW, lang(20484, "New &light"));
@@ -223,16 +305,12 @@ std::string scene_selection_text(const SceneSelection& sel) {
 std::string scene_coordinates_text(const int32_t* model, const SceneSelection& sel, int active,
                                    const float* value) {
   if (!active || sel.count != 1) return {};
-  const int item = sel.entries[0] % 100, part = sel.entries[0] / 100;
+  const int part = sel.entries[0] / 100;
   float v[3] = {0, 0, 0};
   if (value) {
     for (int k = 0; k < (part == 2 ? 1 : 3); ++k) v[k] = value[k];
-  } else {
-    bool ok = false;
-    if (part == 0) ok = get_light_position(model, item, v);
-    if (part == 1) ok = get_light_target(model, item, v);
-    if (part == 2) ok = item ? get_light_spot_angle(model, item, v) : get_scene_view_size(model, v);
-    if (!ok) return {};
+  } else if (!scene_handle_value(model, sel.entries[0], v)) {
+    return {};
   }
   char buf[128];
   if (part == 2)
@@ -257,6 +335,97 @@ int scene_delete_light(int32_t* model, const SceneSelection& sel) {
   return delete_scene_light(model, n);
 }
 
+int scene_add_head_light(int32_t* model, const double towards[3]) {
+  float target[3], size = 0;
+  if (!add_scene_light(model) || !get_scene_target(model, target) || !get_scene_view_size(model, &size)) return 0;
+  const int n = count_scene_lights(model);
+  const double len = std::hypot(towards[0], towards[1], towards[2]);
+  const double u[3] = {len > 0 ? towards[0] / len : 0.0, len > 0 ? towards[1] / len : 0.0,
+                       len > 0 ? towards[2] / len : 1.0};
+  const double r = size > 0 ? size / 2.0 : 1.0;
+  set_light_position(model, n, static_cast<float>(target[0] + r * u[0]), static_cast<float>(target[1] + r * u[1]),
+                     static_cast<float>(target[2] + r * u[2]));
+  set_light_target(model, n, target[0], target[1], target[2]);
+  set_light_type(model, n, kLightDirectional);
+  // The head light's diffuse grey.
+  set_light_colour(model, n, 0.8f, 0.8f, 0.8f);
+  return n;
+}
+
+bool scene_handle_value(const int32_t* model, int code, float out[3]) {
+  const int item = code % 100, part = code / 100;
+  out[1] = out[2] = 0.0f;
+  if (part == 0) return get_light_position(model, item, out);
+  if (part == 1) return get_light_target(model, item, out);
+  if (part == 2) return item ? get_light_spot_angle(model, item, out) : get_scene_view_size(model, out);
+  return false;
+}
+
+bool scene_set_handle_value(int32_t* model, int code, const float value[3]) {
+  const int item = code % 100, part = code / 100;
+  if (item < 0 || item > count_scene_lights(model) || !find_scene_record(model)) return false;
+  if (part == 0) set_light_position(model, item, value[0], value[1], value[2]);
+  else if (part == 1) set_light_target(model, item, value[0], value[1], value[2]);
+  else if (part == 2 && item) set_light_spot_angle(model, item, value[0]);
+  else if (part == 2) set_scene_view_size(model, value[0]);
+  else return false;
+  return true;
+}
+
+bool scene_moved_value(const int32_t* model, const PaneTransform& to_window, const PaneTransform& to_world,
+                       int code, int button, const float start[3], double px, double py, double x, double y,
+                       float out[3]) {
+  const int item = code % 100, part = code / 100;
+  auto at = [&to_world](double wx, double wy, double depth) {
+    const double w[3] = {wx, wy, depth};
+    return map_point(to_world, w);
+  };
+  if (part == 2) {
+    // The rim follows the pointer's distance from the target, measured in
+    // the view plane through the target.
+    float pos[3], target[3];
+    if (!get_light_position(model, item, pos) || !get_light_target(model, item, target)) return false;
+    const double t[3] = {target[0], target[1], target[2]};
+    const auto p = at(x, y, map_point(to_window, t)[2]);
+    const double r = std::hypot(p[0] - t[0], p[1] - t[1], p[2] - t[2]);
+    const double d = std::hypot(t[0] - pos[0], t[1] - pos[1], t[2] - pos[2]);
+    if (item == 0) {
+      out[0] = static_cast<float>(2.0 * r);
+    } else {
+      if (!(d > 0)) return false;
+      out[0] = static_cast<float>(2.0 * std::atan(r / d) / kDegToRad);
+    }
+    out[1] = out[2] = 0.0f;
+    return true;
+  }
+  if (part != 0 && part != 1) return false;
+  for (int k = 0; k < 3; ++k) out[k] = start[k];
+  if (button == 3) {
+    // Height: the pointer's way up the window, one window row a row's length
+    // in the model.
+    const double row = std::hypot(to_world[1], to_world[5], to_world[9]);
+    out[2] = static_cast<float>(start[2] + (y - py) * row);
+    return true;
+  }
+  if (button != 1) return false;
+  // In the XY plane through the start: the pointer rays cut with it, unless
+  // the view looks along the plane; then the way in the view plane, without
+  // its height.
+  const auto a0 = at(px, py, 0), b0 = at(px, py, 1), a1 = at(x, y, 0), b1 = at(x, y, 1);
+  const double dz = b0[2] - a0[2];
+  const double len = std::hypot(b0[0] - a0[0], b0[1] - a0[1], dz);
+  double shift[3];
+  if (len > 0 && std::fabs(dz) > 0.05 * len) {
+    const double s0 = (start[2] - a0[2]) / dz, s1 = (start[2] - a1[2]) / (b1[2] - a1[2]);
+    for (int k = 0; k < 2; ++k) shift[k] = a1[k] + s1 * (b1[k] - a1[k]) - (a0[k] + s0 * (b0[k] - a0[k]));
+  } else {
+    for (int k = 0; k < 2; ++k) shift[k] = a1[k] - a0[k];
+  }
+  out[0] = static_cast<float>(start[0] + shift[0]);
+  out[1] = static_cast<float>(start[1] + shift[1]);
+  return true;
+}
+
 int scene_new_light(int32_t* model, const double a[3], const double b[3]) {
   if (!add_scene_light(model)) return 0;
   const int n = count_scene_lights(model);
@@ -275,10 +444,54 @@ void install_scene_edit(const SceneEditServices& s) {
   InteractionStateHooks& h = interaction_state_hooks();
   h.scene_ensure_record = ensure_scene;
   h.show_scene_selection_text = show_scene_selection_text;
-  h.clear_status_info = [] { set_info(""); };
+  h.clear_status_info = leave_scene_edit;
   // Entering draws the view again, with the handles.
   h.draw_view_overlays = [] { redraw_all_views("Sceneedit"); };
   overlay_providers().draw_scene_edit_handles = draw_handles;
+}
+
+bool scene_move_armed() { return g_move.armed; }
+
+bool scene_move_arm(ViewPoint press, int button) {
+  const SceneSelection& sel = scene_selection();
+  if (!model_buffer || sel.count != 1) return false;
+  HandleMove m;
+  m.code = sel.entries[0];
+  if (!scene_handle_value(model_buffer, m.code, m.start)) return false;
+  m.armed = true;
+  m.button = button;
+  m.prompted = button < 0;
+  m.press = press;
+  g_move = m;
+  return true;
+}
+
+void scene_move_press(int button) {
+  if (g_move.armed && g_move.button < 0) g_move.button = button;
+}
+
+void scene_move_to(ViewPoint at) {
+  if (!g_move.armed || g_move.button < 0 || !model_buffer) return;
+  const ViewPanes& v = view_panes();
+  const auto pane = static_cast<std::size_t>(v.active_pane);
+  float value[3];
+  if (!scene_moved_value(model_buffer, v.world_to_window[pane], v.window_to_world[pane], g_move.code, g_move.button,
+                         g_move.start, g_move.press.x, v.height - g_move.press.y, at.x, v.height - at.y, value))
+    return;
+  float now[3];
+  if (scene_handle_value(model_buffer, g_move.code, now) && std::equal(now, now + 3, value)) return;
+  if (!scene_set_handle_value(model_buffer, g_move.code, value)) return;
+  mark_modified();
+  show_scene_coordinates(1, value);
+  redraw("OnMouseMove");
+}
+
+bool scene_move_end() {
+  if (!g_move.armed) return false;
+  if (g_move.prompted) SetStatusText("");
+  g_move = HandleMove{};
+  show_scene_coordinates(1, nullptr);
+  return true;
 }
 
 bool scene_edit_press(ViewPoint point) {
@@ -322,7 +535,7 @@ void scene_popup_menu(CShellView& view, bool with_point, int x, int y) {
 const std::vector<int>& scene_edit_command_ids() {
   static const std::vector<int> ids = [] {
     std::vector<int> v = {ID_SCENEEDIT, ID_SCENE_LIGHT_NEW, ID_SCENE_LIGHT_DELETE, ID_SCENE_LIGHT_ONOFF,
-                          ID_SCENE_LIGHT_HIGHLIGHT, ID_SCENE_NUMPOSITION, ID_SCENE_NUMTARGET,
+                          ID_SCENE_LIGHT_HIGHLIGHT, ID_SCENE_NUMPOSITION, ID_SCENE_GRAPHICPOSITION, ID_SCENE_NUMTARGET,
                           ID_SCENE_NUMWIDTH, ID_SCENE_GRAPHICWIDTH};
     for (int id = ID_SCENE_SELECT_FIRST; id <= ID_SCENE_SELECT_LAST; ++id) v.push_back(id);
     return v;
@@ -387,6 +600,13 @@ void bind_scene_edit_commands(CShellView& view) {
     int n = 0;
     if (model_buffer && single_light(model_buffer, scene_selection(), &n))
       MsgBoxOk("moved to light properties dialog");
+  });
+  on(ID_SCENE_GRAPHICPOSITION, [self] {
+    const SceneSelection& sel = scene_selection();
+    const ViewPoint at{sel.popup_x, sel.popup_y};
+    if (!scene_move_arm(at, -1)) return;
+    SetStatusText(lang(20491, "Left: move in XY plane, right: move height").c_str());
+    self->CaptureAt(at);
   });
   for (const int id : {ID_SCENE_NUMTARGET, ID_SCENE_NUMWIDTH, ID_SCENE_GRAPHICWIDTH}) on(id, [] {});
 }

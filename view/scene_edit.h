@@ -5,8 +5,9 @@
 // n the n-th light; part 0 position, 1 target, 2 spot-cone rim, for the
 // camera its view size). The menu opened on the selection switches, deletes
 // and adds lights; the status bar shows the selection's name and the picked
-// handle's coordinates. Handles are hit within 5 pixels; a light whose type
-// word is 0 (positional) has no target and no cone handle.
+// handle's coordinates. Handles are hit within 5 pixels and drawn in the
+// overlay pass; a positional light has no target handle and only a spot
+// light (and the camera) a cone handle. Dragging a handle moves it.
 #pragma once
 
 #include <array>
@@ -75,6 +76,24 @@ int scene_collect_handles(const int32_t* model, const PaneTransform& to_window, 
 std::vector<std::array<double, 2>> scene_handle_points(const int32_t* model, const PaneTransform& to_window,
                                                        int item, int part);
 
+// A light that shines as the view's head light does: directional, grey 0.8,
+// standing half the view size from the scene's target towards `towards`
+// (model coordinates, the way to the light) and aimed at the target. The
+// light's number, 0 without room.
+int scene_add_head_light(int32_t* model, const double towards[3]);
+
+// A handle's value (code part * 100 + item): a position or target, or in
+// value[0] a light's spot angle or the camera's view size.
+bool scene_handle_value(const int32_t* model, int code, float value[3]);
+bool scene_set_handle_value(int32_t* model, int code, const float value[3]);
+// The value of a handle that started at `start`, for the pointer at (x, y)
+// after a press at (px, py), window points with y upwards: button 1 moves a
+// point in the XY plane through it, button 3 in height by the pointer's way up
+// the window; a rim follows the pointer's distance from the target.
+bool scene_moved_value(const int32_t* model, const PaneTransform& to_window, const PaneTransform& to_world,
+                       int code, int button, const float start[3], double px, double py, double x, double y,
+                       float value[3]);
+
 // Commands on a single light entry: 1 when the model changed.
 int scene_toggle_light(int32_t* model, const SceneSelection& sel);
 int scene_delete_light(int32_t* model, const SceneSelection& sel);
@@ -100,6 +119,15 @@ class CShellView;
 // selection refilled with the handles under it; true on a hit (the view
 // then takes the capture). A right release opens the scene menu.
 bool scene_edit_press(ViewPoint point);
+// Moving the one selected handle under the view's mouse capture, armed by a
+// left press on it or by Graphic move (button -1: the next press chooses).
+// Each move writes the handle's value, marks the document modified and
+// redraws; a release ends it.
+bool scene_move_arm(ViewPoint press, int button);
+bool scene_move_armed();
+void scene_move_press(int button);
+void scene_move_to(ViewPoint at);
+bool scene_move_end();
 // Builds and tracks the scene menu; with_point: at the window point, else at
 // the last popup point.
 void scene_popup_menu(CShellView& view, bool with_point, int x, int y);

@@ -47,7 +47,12 @@ void set_light(GLenum light, const int32_t* model, int n) {
   GLfloat position[4] = {p[0], p[1], p[2], 1.0f};
   GLfloat direction[3] = {0.0f, 0.0f, -1.0f};
   GLfloat cutoff = 180.0f;
-  if (type == 1) {
+  if (type == kLightDirectional) {
+    // The way towards the light: from the target to the position.
+    for (int k = 0; k < 3; ++k) position[k] = p[k] - t[k];
+    position[3] = 0.0f;
+    if (position[0] == 0.0f && position[1] == 0.0f && position[2] == 0.0f) position[2] = 1.0f;
+  } else if (type == kLightSpot) {
     if (vrml && std::equal(p, p + 3, kVrmlStart)) {
       // Directional: the position is the way towards the light.
       position[0] = -t[0];

@@ -11,8 +11,10 @@
 // Two record conventions meet here. Lights of the native file (word 31
 // negative, as a new light has it) are point lights (type 0) or spot lights
 // (type 1) aimed at their target point, cone of the full spot angle. Lights
-// of a VRML file (word 31 the attenuation, 0 or more) keep a direction in
-// their target: type 0 is a point light, type 1 a spot light along that
+// of type 2, of either kind, shine from their position towards their target
+// with parallel rays, as the view's head light does. Lights of a VRML file
+// (word 31 the attenuation, 0 or more) keep a direction in their target:
+// type 0 is a point light, type 1 a spot light along that
 // direction (cone half angle the spot angle), or a directional light when it
 // still stands at the start position (0, 100, 100) the import gives
 // directional lights.

@@ -23,6 +23,7 @@
 #include "view/mesh_buffers.h"
 #include "view/gl_visuals.h"
 #include "view/gl_windows.h"
+#include "view/curve_edit.h"
 #include "view/interaction_state.h"
 #include "view/overlays.h"
 #include "view/redraw.h"
@@ -89,6 +90,7 @@ void install_interaction_hooks() {
   h.box_view_mode = [] { return display_values().use_box_mode; };
   h.set_fast_drawing = set_fast_drawing;
   transform_link_install();
+  install_curve_edit_state();
 }
 
 // Key codes of the view's key handling.
@@ -143,6 +145,13 @@ class ShellCanvas : public wxGLCanvas, public GlWindowTarget, public ViewWindowP
         return;
       }
       const int key = view_key_code(e.GetKeyCode());
+      // In Curve edit the editor sees every key; its characters follow.
+      if (view_ && key && get_view_state() == STATE_CURVE_EDIT) {
+        FlushMove();
+        view_->OnKeyDown(key, 1, 0);
+        e.Skip();
+        return;
+      }
       // In Locpoint2 every key is a point pick.
       const bool used = key == 8 || key == 27 || key == 32 || key == 36 || (key >= 37 && key <= 40) ||
                         get_view_state() == STATE_LOCPOINT2;
@@ -152,6 +161,13 @@ class ShellCanvas : public wxGLCanvas, public GlWindowTarget, public ViewWindowP
         if (used) return;
       }
       e.Skip();
+    });
+    Bind(wxEVT_CHAR, [this](wxKeyEvent& e) {
+      const int ch = e.GetUnicodeKey() != WXK_NONE ? static_cast<int>(e.GetUnicodeKey()) : 0;
+      if (view_ && ch && get_view_state() == STATE_CURVE_EDIT)
+        view_->OnChar(ch, 1, 0);
+      else
+        e.Skip();
     });
     Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
       const int key = view_key_code(e.GetKeyCode());
@@ -267,6 +283,7 @@ bool CShellView::IsWindowVisible() const { return canvas_ && canvas_->IsShownOnS
 bool CShellView::OnCreate(wxDocument* doc, long flags) {
   if (!wxView::OnCreate(doc, flags)) return false;
   install_interaction_hooks();
+  register_curve_editor_callbacks(1);
   wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
   if (!parent) return false;
 

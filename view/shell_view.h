@@ -69,6 +69,9 @@ class CShellView : public wxView {
   int ButtonEvent(int button, int message, int flags, ViewPoint point);
   // The capture went elsewhere: the held button's drag ends as a release.
   void OnCaptureLost();
+  // Moves the pointer to the window point, makes it the press point and
+  // takes the mouse (a drag that starts from a menu).
+  void CaptureAt(ViewPoint point);
   // Wheel: delta in units of 120 a notch, positive away from the user.
   void OnMouseWheel(int flags, int delta, ViewPoint point);
   void OnKeyDown(int key, int repeat, int flags);
@@ -156,6 +159,10 @@ class CShellView : public wxView {
   void ViewingRelease(int message, int flags, ViewPoint point);
   void SelectEvent(int message, int flags, ViewPoint point);
   void OtherStateEvent(int state, int message, int flags, ViewPoint point);
+  // A mouse event in Curve edit: the editor's, or a viewing drag it declines.
+  void CurveEditEvent(int message, int flags, ViewPoint point);
+  // A key message (CE_MSG_*) handed to the curve editor.
+  void ForwardKey(int message, int code);
   void ActivatePaneAt(ViewPoint point);
   void ContinuousZoom(ViewPoint point);
   void ViewModeCommand(int mode);

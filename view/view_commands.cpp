@@ -7,6 +7,7 @@
 #include "core/operation_status.h"
 #include "model/model_list.h"
 #include "transform/drag_modes.h"
+#include "view/curve_edit.h"
 #include "view/display_values.h"
 #include "view/interaction_state.h"
 #include "view/overlays.h"
@@ -102,7 +103,7 @@ const std::vector<int>& view_command_ids() {
     std::vector<int> v = {ID_VIEWMODE_ROTATE, ID_VIEWMODE_ROTATEPT, ID_VIEWMODE_ZOOM,
                           ID_VIEWMODE_PAN, ID_VIEWMODE_LIGHTPOS, ID_VIEWMODE_ROTATE_FIXP,
                           ID_VIEWMODE_FIXP_FREEZE, ID_VIEWMODE_DRAW_BOX, ID_VIEWMODE_DRAW_LINE,
-                          ID_EDIT_SELECTIONMODE, ID_VIEWING_MODE, ID_ZOOM_HALF, ID_ZOOM_DOUBLE,
+                          ID_EDIT_SELECTIONMODE, ID_VIEWING_MODE, ID_CURVEEDIT_MODE, ID_ZOOM_HALF, ID_ZOOM_DOUBLE,
                           ID_VIEW_DRAWALL, ID_SCENE_FIT, ID_VIEW_ENABLEFIXPOINT,
                           ID_VIEW_PICKFIXPOINT, ID_DPY_SHADED, ID_DPY_WIREFRAME,
                           ID_DPY_SHADEDANDWF};
@@ -276,6 +277,11 @@ void CShellView::BindViewCommands() {
   rule(ID_VIEWING_MODE, [](wxUpdateUIEvent& e) {
     e.Enable(node() && !busy());
     e.Check(get_view_state() == STATE_VIEWING);
+  });
+  on(ID_CURVEEDIT_MODE, [] { curve_edit_command(); });
+  rule(ID_CURVEEDIT_MODE, [](wxUpdateUIEvent& e) {
+    e.Enable(!macro() && node() && !busy());
+    e.Check(get_view_state() == STATE_CURVE_EDIT);
   });
 
   // Directions.

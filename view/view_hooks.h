@@ -76,6 +76,13 @@ struct ViewHooks {
   // A mouse message (MSG_*) at client pixels while the Annotate state is
   // current; null: the state ignores the mouse.
   void (*annotate_mouse)(int message, int x, int y) = nullptr;
+  // A key press (Backspace, Space) at the pointer's client pixels while the
+  // Annotate state is current; answers 1 when it took the key.
+  int (*annotate_key)(int key, int x, int y) = nullptr;
+  // The mark-up commands of the context menu on a mark-up (Edit, Move,
+  // Delete) on the picked record: run 0 answers whether the command is
+  // enabled, run 1 runs it. Null: the items are greyed.
+  int (*markup_popup_command)(int id, int run) = nullptr;
 
   // After the view's window was resized: windows kept at its corner follow.
   void (*view_resized)() = nullptr;

@@ -1,6 +1,7 @@
 // The view's keys and its cursor choice.
 #include "core/shell.h"
 #include "transform/transform_state.h"
+#include "view/curve_edit.h"
 #include "view/display_values.h"
 #include "view/interaction_state.h"
 #include "view/overlays.h"
@@ -18,6 +19,7 @@ enum : int {
   KEY_SHIFT = 16,
   KEY_CONTROL = 17,
   KEY_ESCAPE = 27,
+  KEY_SPACE = 32,
   KEY_HOME = 36,
   KEY_LEFT = 37,
   KEY_UP = 38,
@@ -93,13 +95,20 @@ int CShellView::UpdateCursor(int flags) {
 void CShellView::OnKeyDown(int key, int, int) {
   ViewInteraction& vi = view_interaction();
   const int state = get_view_state();
-  if (state == STATE_CURVE_EDIT) return;
+  if (state == STATE_CURVE_EDIT) {
+    ForwardKey(CE_MSG_KEYDOWN, key);
+    return;
+  }
   if (state == STATE_LOCPOINT2) {
     // A key picks the point under the pointer.
     const ViewPoint p = port_ ? port_->PointerPosition() : vi.last_point;
     if (auto take = view_hooks().locpoint_take_point) take(p.x, p.y);
     pop_view_state();
     return;
+  }
+  if (state == STATE_ANNOTATE && (key == KEY_BACK || key == KEY_SPACE)) {
+    const ViewPoint p = port_ ? port_->PointerPosition() : vi.last_point;
+    if (auto f = view_hooks().annotate_key; f && f(key, p.x, p.y)) return;
   }
   if (state == STATE_EDGELINE_EDITING && key == KEY_ESCAPE) {
     if (auto f = view_hooks().edgeline_key_down) f(key);
@@ -186,7 +195,10 @@ void CShellView::OnKeyDown(int key, int, int) {
 void CShellView::OnKeyUp(int key, int, int) {
   ViewInteraction& vi = view_interaction();
   const int state = get_view_state();
-  if (state == STATE_CURVE_EDIT) return;
+  if (state == STATE_CURVE_EDIT) {
+    ForwardKey(CE_MSG_KEYUP, key);
+    return;
+  }
   if (state == STATE_RUBBERBAND) {
     rubber_band_key_up();
     return;
@@ -208,6 +220,18 @@ void CShellView::OnKeyUp(int key, int, int) {
   }
 }
 
-void CShellView::OnChar(int, int, int) {
-  // "+" and "-" step through the hits of the last pick (picking).
+void CShellView::OnChar(int ch, int, int) {
+  // In Curve edit the character is the editor's unless Shift is held; "+"
+  // and "-" step through the hits of the last pick (picking).
+  if (get_view_state() == STATE_CURVE_EDIT && !ask(view_mode_queries().shift_down)) ForwardKey(CE_MSG_CHAR, ch);
+}
+
+void CShellView::ForwardKey(int message, int code) {
+  CurveEditorMessage m;
+  m.window = window();
+  m.message = message;
+  m.code = code;
+  const ViewPoint p = port_ ? port_->PointerPosition() : view_interaction().last_point;
+  m.point = {p.x, p.y};
+  forward_to_curve_editor(m);
 }

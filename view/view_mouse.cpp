@@ -16,6 +16,7 @@
 #include "core/shell.h"
 #include "model/model_list.h"
 #include "transform/transform_state.h"
+#include "view/curve_edit.h"
 #include "view/display_values.h"
 #include "view/interaction_state.h"
 #include "view/overlays.h"
@@ -179,6 +180,14 @@ void CShellView::Release() {
 
 bool CShellView::HasCapture() const { return port_ && port_->HasCapture(); }
 
+void CShellView::CaptureAt(ViewPoint point) {
+  if (!port_) return;
+  port_->WarpPointer(point.x, point.y);
+  g_vi.select_drag_started = 0;
+  g_vi.press_point = g_vi.last_point = point;
+  Capture();
+}
+
 void CShellView::ActivatePaneAt(ViewPoint p) {
   if (HasCapture() || !view_panes().four_view) return;
   const int pane = pane_at_point(p.x, p.y);
@@ -271,6 +280,8 @@ int CShellView::ButtonEvent(int button, int message, int flags, ViewPoint point)
       ViewingMove(flags, point);
     } else if (is_release(message)) {
       ViewingRelease(message, flags, point);
+      // A viewing drag the curve editor handed over ends for the editor too.
+      if (get_view_state() == STATE_CURVE_EDIT) CurveEditEvent(message, flags, point);
     }
   } else {
     OtherStateEvent(state, message, flags, point);
@@ -582,23 +593,77 @@ void CShellView::OtherStateEvent(int state, int message, int flags, ViewPoint po
     case STATE_ANNOTATE:
       if (auto f = view_hooks().annotate_mouse) f(message, point.x, point.y);
       break;
+    case STATE_CURVE_EDIT:
+      CurveEditEvent(message, flags, point);
+      break;
     case STATE_SURFACE_DEFORMATION:
       // Its owner takes the point; without one the state just ends.
       if (message == MSG_LBUTTONUP || message == MSG_RBUTTONUP) pop_view_state();
       break;
     case STATE_SCENE_EDIT:
-      if ((message == MSG_LBUTTONDOWN || message == MSG_RBUTTONDOWN) && !HasCapture()) {
-        if (scene_edit_press(point)) Capture();
+      if (scene_move_armed()) {
+        // A handle follows the mouse until a button comes up.
+        if (message == MSG_LBUTTONDOWN || message == MSG_RBUTTONDOWN)
+          scene_move_press(message == MSG_LBUTTONDOWN ? 1 : 3);
+        else if (message == MSG_MOUSEMOVE)
+          scene_move_to(point);
+        else if (is_release(message)) {
+          scene_move_end();
+          Release();
+        }
+      } else if ((message == MSG_LBUTTONDOWN || message == MSG_RBUTTONDOWN) && !HasCapture()) {
+        if (scene_edit_press(point)) {
+          Capture();
+          // A left drag moves a single handle in the XY plane.
+          if (message == MSG_LBUTTONDOWN) scene_move_arm(point, 1);
+        }
       } else if (message == MSG_LBUTTONUP || message == MSG_RBUTTONUP) {
         if (HasCapture()) Release();
         if (message == MSG_RBUTTONUP) scene_popup_menu(*this, true, point.x, point.y);
       }
       break;
     default:
-      // The states of the transform modes, curve and triangle editing, the
-      // scene editor and the mark-ups belong to their own modules.
+      // Triangle editing and the other tools' states belong to their own
+      // modules.
       break;
   }
+}
+
+void CShellView::CurveEditEvent(int message, int flags, ViewPoint point) {
+  ViewInteraction& vi = g_vi;
+  if (message == MSG_MOUSEMOVE) {
+    if (point == vi.curve_editor_last_point) return;
+    vi.curve_editor_last_point = point;
+  }
+  CurveEditorMessage m;
+  m.window = window();
+  m.message = message;
+  m.flags = flags;
+  m.point = {point.x, point.y};
+  if (forward_to_curve_editor(m) != 2) {
+    if (message == MSG_LBUTTONUP) m_leftDown = 0;
+    if (message == MSG_RBUTTONUP) m_rightDown = 0;
+    return;
+  }
+  // Declined: Ctrl zooms and Shift pans as a temporary viewing drag, which
+  // then takes the same event.
+  if (message == MSG_MOUSEMOVE || message == MSG_RBUTTONDOWN) {
+    if (flags & MK_CONTROL_FLAG)
+      begin_viewing_drag(2);
+    else if (flags & MK_SHIFT_FLAG)
+      begin_viewing_drag(4);
+    else
+      return;
+    // A move with the button held: the drag starts where the button went down.
+    if (message == MSG_MOUSEMOVE && get_view_state() == STATE_VIEWING && (m_leftDown || m_middleDown)) {
+      drag_kind = view_mode;
+      vi.last_point = vi.press_point;
+      ViewingPress(flags, vi.press_point);
+    }
+  }
+  if (get_view_state() != STATE_CURVE_EDIT && (message == MSG_MOUSEMOVE || message == MSG_RBUTTONDOWN ||
+                                               message == MSG_LBUTTONUP || message == MSG_RBUTTONUP))
+    ButtonEvent(0, message, flags, point);
 }
 
 void CShellView::RubberbandZoom(int, int, int, int clear_left) {
@@ -636,7 +701,9 @@ void CShellView::RubberbandPan(int, int, int, int) {
 }
 
 void CShellView::OnCaptureLost() {
-  // The drag ends as if its button came up where it last was.
+  // The drag ends as if its button came up where it last was; a handle
+  // move still waiting for its button ends too.
+  scene_move_end();
   const ViewPoint at = g_vi.last_point;
   if (m_leftDown)
     ButtonEvent(1, MSG_LBUTTONUP, 0, at);

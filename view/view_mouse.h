@@ -59,6 +59,8 @@ struct ViewInteraction {
   int menu_wanted = 0;
   // A pick mode of the transforms holds the view's clicks.
   int pick_capture = 0;
+  // The last point handed to the curve editor as a move.
+  ViewPoint curve_editor_last_point{-1, -1};
 };
 
 ViewInteraction& view_interaction();

@@ -14,9 +14,11 @@
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "model/dimension_records.h"
 #include "model/entity_kinds.h"
 #include "model/model_list.h"
 #include "model/selection.h"
+#include "view/dimension_display.h"
 #include "view/display_values.h"
 #include "view/object_display.h"
 #include "view/redraw.h"
@@ -104,11 +106,11 @@ int CShellView::ShowPopupMenu(int show_at_point, int32_t* rec, ModelNode* node,
     menu.AppendSeparator();
     add_steps();
     menu.AppendSeparator();
-    // The annotation editor's commands have no owner yet.
+    const auto command = view_hooks().markup_popup_command;
     for (const auto& [id, name] : {std::pair{ID_DIMENSIONS_EDIT, "&Edit"},
                                   std::pair{ID_DIMENSIONS_MOVE, "&Move"},
                                   std::pair{ID_DIMENSIONS_DELETE, "&Delete"}})
-      menu.Append(id, text_of(name))->Enable(false);
+      menu.Append(id, text_of(name))->Enable(command && command(id, 0));
   }
   m_popupActive = 1;
   int chosen = wxID_NONE;
@@ -119,7 +121,11 @@ int CShellView::ShowPopupMenu(int show_at_point, int32_t* rec, ModelNode* node,
   }
   m_popupActive = 0;
   m_rightDown = 0;
-  if (chosen != wxID_NONE) {
+  const auto markup = view_hooks().markup_popup_command;
+  if (markup && (chosen == ID_DIMENSIONS_EDIT || chosen == ID_DIMENSIONS_MOVE ||
+                 chosen == ID_DIMENSIONS_DELETE)) {
+    markup(chosen, 1);
+  } else if (chosen != wxID_NONE) {
     wxCommandEvent event(wxEVT_MENU, chosen);
     ProcessEvent(event);
   }
@@ -128,6 +134,12 @@ int CShellView::ShowPopupMenu(int show_at_point, int32_t* rec, ModelNode* node,
 
 int CShellView::PopupAtPoint(int x, int y) {
   std::string text;
+  // A mark-up's text lies over the model: it is found first.
+  if (int32_t* mark = dimension_record_at(x, y)) {
+    set_picked(mark);
+    get_dimension_text(mark, text);
+    return ShowPopupMenu(1, mark, nullptr, text, x, y);
+  }
   int32_t* rec = PickInfoAtPoint(text, wxPoint(x, y), 0);
   if (!rec) return 0;
   set_picked(rec);

@@ -116,6 +116,13 @@ TEST_F(FrameEntry, PickedTargetSetsTheLevelThenTheState) {
   EXPECT_EQ(state_, frame_ids::IDS_STATE_SELECT);
 }
 
+TEST_F(FrameEntry, ACommandMarkedToRunOnTheSelectionAsksNoPick) {
+  needs_target_ = 1;
+  pick_ok_ = 0;
+  EXPECT_TRUE(frame_command_entry(::ID_OFFSET, false));
+  EXPECT_EQ(calls_, (std::vector<std::string>{"level 20276", "state -1"}));
+}
+
 TEST_F(FrameEntry, CommandWithoutTargetAsksNoPick) {
   EXPECT_TRUE(frame_command_entry(::ID_FILE_OPEN));
   EXPECT_EQ(calls_, (std::vector<std::string>{"level 57601"}));

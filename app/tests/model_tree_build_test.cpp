@@ -421,6 +421,21 @@ TEST_F(ModelTreeStatesTest, RenamingANodeNamesItsRecord) {
   EXPECT_FALSE(tree_can_rename(object));
   EXPECT_FALSE(tree_can_rename(model_list_head)) << "the root";
   EXPECT_FALSE(tree_can_rename(nullptr));
+  // A texture box takes a new name while it holds a colour image (code 0
+  // with an image name), not a bump map (1) or a material (0, no name).
+  const struct {
+    const char* name;
+    int32_t code;
+    bool renamable;
+  } textures[] = {{"wood.bmp", 0, true}, {"wood.bmp", 1, false}, {"", 0, false}};
+  for (const auto& t : textures) {
+    const Off box = add_child(o, POLYL2, TEXTURE_BOX, t.name);
+    set_record_word14(at(box), t.code);
+    ModelNode* node = model_node_for_entity(at(box));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(tree_can_rename(node), t.renamable) << t.name << " " << t.code;
+    model_node_free(node);
+  }
 
   EXPECT_EQ(tree_rename_node(group, "Lid"), 1);
   EXPECT_STREQ(get_record_name(at(g)), "Lid");

@@ -12,6 +12,7 @@
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/tests/temp_vars_kept.h"
 #include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
 #include "model/io/model_state.h"
@@ -92,6 +93,8 @@ class TransformCommandsTest : public TransformModelTest {
     select_only(off(cube(i)));
   }
   fs::path dir_, temp_;
+  // temp_dir_set points the variables into dir_, which goes.
+  TempVarsKept temp_vars_;
 };
 
 TEST_F(TransformCommandsTest, UndoAndRedoOfAMoveReadNoSnapshot) {

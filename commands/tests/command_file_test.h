@@ -8,6 +8,7 @@
 
 #include "app/language.h"
 #include "app/undo_history.h"
+#include "commands/document_wiring.h"
 #include "commands/operation_frame.h"
 #include "commands/verify_repair.h"
 #include "core/edition.h"
@@ -30,6 +31,17 @@ class CommandFileTest : public ModelFileTest {
 
   // The document's tree: the result's node selected and current.
   static void rebuild(int, int, int32_t* result, int, int) { selection_rebuild_top_level(result); }
+
+  // The ROOT selected and current, its triangle models shown as groups: a
+  // command on it works on every model of the tree.
+  static void select_root_for_every_model() {
+    for (ModelNode* n = model_list_head; n; n = n->next)
+      if (rec_subtype(model_node_entity(n)) == ICKTXT) n->tree_kind = 2;
+    document_services().multiselect_all_groups = [] { multiselect_all_groups(); };
+    selection_clear();
+    selection_add(model_list_head);
+    current_node = model_list_head;
+  }
 
   void SetUp() override {
     ModelFileTest::SetUp();

@@ -272,12 +272,7 @@ TEST_F(Commands, VerifySeparatePartsRunsOncePerPart) {
 TEST_F(Commands, VerifyOnTheRootVerifiesEveryModel) {
   REQUIRE_TEST_DATA();
   for (int i = 0; i < 2; ++i) ASSERT_NE(open(data("openscad/LetterBlock.stl"), i == 0), nullptr);
-  for (ModelNode* n = model_list_head; n; n = n->next)
-    if (rec_subtype(model_node_entity(n)) == ICKTXT) n->tree_kind = 2;
-  document_services().multiselect_all_groups = [] { multiselect_all_groups(); };
-  selection_clear();
-  selection_add(model_list_head);
-  current_node = model_list_head;
+  select_root_for_every_model();
   DoVerify(1, 0);
   for (const std::string& q : g_questions) EXPECT_EQ(q.find("Verify Shells \""), std::string::npos) << q;
   ASSERT_FALSE(icktxt_groups().empty());
@@ -468,12 +463,7 @@ TEST_F(Commands, AutoRepairSaysWhatTheNextVerifyFinds) {
                         {"defects/example010-slit.stl", false}};
   // Verify of the whole model, as from its ROOT.
   const auto verify_whole_model = [] {
-    for (ModelNode* n = model_list_head; n; n = n->next)
-      if (rec_subtype(model_node_entity(n)) == ICKTXT) n->tree_kind = 2;
-    document_services().multiselect_all_groups = [] { multiselect_all_groups(); };
-    selection_clear();
-    selection_add(model_list_head);
-    current_node = model_list_head;
+    select_root_for_every_model();
     OnVerify();
   };
   for (const Case& c : cases) {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "core/msgcat.h"
 #include "core/msgout.h"
 #include "core/shell.h"
+#include "core/tests/temp_vars_kept.h"
 
 // Texts of the message boxes shown, in order.
 inline std::vector<std::string> g_boxes;
@@ -132,8 +134,7 @@ class FileTest : public ::testing::Test {
       : prefix_(std::move(prefix)), messages_(std::move(messages)) {}
 
   void SetUp() override {
-    for (const char* name : kTempVars)
-      if (const char* v = std::getenv(name)) saved_env_.emplace_back(name, v);
+    temp_vars_.emplace();
     std::string tmpl = "/tmp/" + prefix_ + "_XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
@@ -150,8 +151,7 @@ class FileTest : public ::testing::Test {
     core_state_reset();
     cat_.reset();
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
-    for (const char* name : kTempVars) ::unsetenv(name);
-    for (const auto& [name, value] : saved_env_) ::setenv(name.c_str(), value.c_str(), 1);
+    temp_vars_.reset();
   }
   virtual void services(ShellServices&) {}
 
@@ -167,8 +167,7 @@ class FileTest : public ::testing::Test {
   std::unique_ptr<Catalogue> cat_;
 
  private:
-  static constexpr const char* kTempVars[] = {"TMP", "TEMP", "TEMPDIR", "TMPDIR"};
   std::string prefix_;
   std::vector<int> messages_;
-  std::vector<std::pair<std::string, std::string>> saved_env_;
+  std::optional<TempVarsKept> temp_vars_;
 };

@@ -35,11 +35,19 @@
 #include "curveedit/gl_painter.h"
 #include "curveedit/input_host.h"
 #include "curveedit/painter.h"
+#include "core/entity.h"
+#include "core/records.h"
+#include "model/model_list.h"
 #include "model/ops/model_init.h"
+#include "model/ops/tests/model_tree_fixture.h"
+#include "view/curve_edit.h"
 #include "view/gl_windows.h"
 #include "view/overlays.h"
 #include "view/redraw.h"
+#include "view/interaction_state.h"
 #include "view/shell_view.h"
+#include "view/view_camera.h"
+#include "view/view_commands.h"
 #include "view/tests/gl_toolkit.h"
 
 // Leaks inside the toolkit's and Mesa's own libraries are not ours.
@@ -381,6 +389,22 @@ void fake_mouse(int x, int y, int press) {
   XFlush(d);
 }
 
+// Presses the left button at a screen point, on a point of the editor's
+// curve, and drags it 50 pixels right and down in ten steps (the button
+// held); false when the press started no point drag.
+bool press_and_drag(wxPoint from) {
+  fake_mouse(from.x, from.y, -1);
+  gl_toolkit::pump(100);
+  fake_mouse(0, 0, 1);
+  gl_toolkit::pump(150);
+  if (ce_block().edit_state != kStateDragPoints) return false;
+  for (int k = 1; k <= 10; ++k) {
+    fake_mouse(from.x + 5 * k, from.y + 5 * k, -1);
+    gl_toolkit::pump(40);
+  }
+  return true;
+}
+
 // The view's mouse handed to the editor, as the host view does in curve
 // editing; a 2 (navigation) is left alone here.
 class TestHost {
@@ -428,16 +452,7 @@ TEST_F(GlPaint, ACornerDraggedByTheMouseLeavesNoTrace) {
   const Rgb green{0, 255, 0};
   EXPECT_EQ(screen(200, 80, green), green);
   TestHost host(view_->window());
-  const wxPoint corner = view_->window()->ClientToScreen(wxPoint(300, 80));
-  fake_mouse(corner.x, corner.y, -1);
-  gl_toolkit::pump(100);
-  fake_mouse(0, 0, 1);
-  gl_toolkit::pump(150);
-  ASSERT_EQ(ce_block().edit_state, kStateDragPoints);
-  for (int k = 1; k <= 10; ++k) {
-    fake_mouse(corner.x + 5 * k, corner.y + 5 * k, -1);
-    gl_toolkit::pump(40);
-  }
+  ASSERT_TRUE(press_and_drag(view_->window()->ClientToScreen(wxPoint(300, 80))));
   // While dragged the old edge is gone.
   const Rgb old_edge = screen_when(200, 80, [&](const Rgb& c) { return c != green; });
   EXPECT_NE(old_edge, green);
@@ -456,6 +471,75 @@ TEST_F(GlPaint, ACornerDraggedByTheMouseLeavesNoTrace) {
   EXPECT_EQ(differing(released, fresh), 0);
   EXPECT_FALSE(host.results.empty());
   EXPECT_TRUE(g_messages.empty());
+}
+
+// The model's records for the view's own curve edit.
+struct ModelCurves : ModelTreeTest {
+  using ModelTreeTest::add_child;
+  using ModelTreeTest::add_group;
+  using ModelTreeTest::add_list;
+  using ModelTreeTest::at;
+  using ModelTreeTest::build_list;
+};
+
+// The view's Curve edit command on a model's square, the mouse through the
+// view's own forwarding: the editor shows the square, a corner dragged and the
+// command given again puts the moved corner into the model's record.
+TEST_F(GlPaint, TheCurveEditCommandEditsTheModelsCurveWithTheMouse) {
+  // Model points of window pixels, while the fixture's editor has the view.
+  std::vector<float> xyz;
+  for (const auto& [x, y] : {std::pair{100, 80}, {300, 80}, {300, 220}, {100, 220}}) {
+    const ModelPoint p = model_at(x, y);
+    xyz.insert(xyz.end(), p.begin(), p.end());
+  }
+  const ModelPoint to = model_at(350, 130);
+  const double pixel = std::fabs(model_at(1, 0)[0] - model_at(0, 0)[0]);
+  curveedit_close();
+  redraw_hooks().get_view_state = saved_hooks_.get_view_state;
+  redraw_hooks().get_previous_view_state = saved_hooks_.get_previous_view_state;
+  view_state_stack_reset();
+  set_view_state(STATE_SELECT);
+  model_block_init();
+  model_list_reset();
+  const std::ptrdiff_t g = ModelCurves::add_group("part");
+  const std::ptrdiff_t set = ModelCurves::add_child(g, NODE, CURVESET);
+  const std::ptrdiff_t square = ModelCurves::add_list(set, POLYG3, xyz);
+  const float green_rgb[3] = {0.0f, 1.0f, 0.0f};
+  entity_set_color(ModelCurves::at(square), green_rgb);
+  ModelCurves::build_list();
+  current_node = model_node_find(ModelCurves::at(set));
+  wxCommandEvent command(wxEVT_MENU, view_cmd::ID_CURVEEDIT_MODE);
+  view_->ProcessEvent(command);
+  ASSERT_EQ(get_view_state(), STATE_CURVE_EDIT);
+  ASSERT_EQ(curve_count(), 1);
+  EXPECT_EQ(curve_at(0).flags & kEditActive, kEditActive);
+  EXPECT_EQ(current_view_kind, 5) << "the view already looked along the square's normal";
+  const Rgb green{0, 255, 0}, red{255, 0, 0};
+  EXPECT_EQ(screen(200, 80, green), green);
+  EXPECT_EQ(screen(0, h() / 2, red), red) << "the editor's frame of the active view";
+  ce_block().LockOn = 0;
+  ce_block().edit_state = kStateSelect;
+  ASSERT_TRUE(press_and_drag(view_->window()->ClientToScreen(wxPoint(300, 80))));
+  fake_mouse(0, 0, 0);
+  gl_toolkit::pump(200);
+  view_->ProcessEvent(command);
+  EXPECT_NE(get_view_state(), STATE_CURVE_EDIT);
+  EXPECT_EQ(view_count(), 0) << "the editor closed";
+  const int32_t* rec = ModelCurves::at(square);
+  ASSERT_EQ(rec_datalen(rec), 12);
+  const float* pts = reinterpret_cast<const float*>(rec + rec_headlen(rec));
+  // The corner where the mouse let it go, within 6 pixels.
+  EXPECT_NEAR(pts[3], to[0], 6 * pixel);
+  EXPECT_NEAR(pts[4], to[1], 6 * pixel);
+  // The scene draws the model's curve again, along the moved edge from
+  // (100, 80) towards (350, 130).
+  gl_toolkit::pump(300);
+  bool on_edge = false;
+  for (int dy = -2; dy <= 2 && !on_edge; ++dy) on_edge = gl_toolkit::screen_pixel(view_->window(), 160, 92 + dy) == green;
+  EXPECT_TRUE(on_edge);
+  EXPECT_TRUE(g_messages.empty());
+  current_node = nullptr;
+  model_list_reset();
 }
 
 // The cursor the server shows: its size, hotspot and black cells.

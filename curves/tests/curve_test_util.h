@@ -36,6 +36,17 @@ inline std::array<float, 3> point_of(const Words& rec, int k, int dim) {
   return p;
 }
 
+// The coordinates of every point of a record with `dim` floats per point.
+inline std::vector<float> coords_of(const Words& rec, int dim) {
+  std::vector<float> out;
+  const int n = chain_point_count(rec.data(), dim);
+  for (int k = 1; k <= n; ++k) {
+    const auto p = point_of(rec, k, dim);
+    out.insert(out.end(), p.begin(), p.begin() + dim);
+  }
+  return out;
+}
+
 // Two Bezier segments in the XY plane, the second turning by `degrees` at
 // point 4; `handle` is the length of the outgoing handle. x, y, z per point.
 template <class T>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <vector>
 
 #include "core/header_fields.h"
@@ -99,6 +100,39 @@ TEST(StoreRecordVector, WritesTheVectorWordsAndAcceptsNoRecord) {
   EXPECT_EQ(got[1], -2.0f);
   EXPECT_EQ(got[2], 3.0f);
   EXPECT_EQ(store_record_vector(0, nullptr, v), 1);
+}
+
+// An open zigzag in z = 5, as a curve to be edited is: planar at the editor's
+// tolerance; a point lifted by ten times it is not.
+TEST(CurveFitPlane, OpenCurvesAtTheEditorsTolerance) {
+  struct Case {
+    const char* what;
+    int32_t listtype;
+    float lift;
+    int planar;
+  } cases[] = {
+      {"open polyline in z = 5", POLYL3, 0.0f, 1},
+      {"spline control points in z = 5", BSP_CURV3, 0.0f, 1},
+      {"one point lifted by 0.001", POLYL3, 0.001f, 0},
+      {"one point lifted by 0.00005", POLYL3, 0.00005f, 1},
+  };
+  for (const Case& c : cases) {
+    const std::vector<int32_t> r =
+        point_list(c.listtype, {{0, 0, 5}, {10, 2, 5}, {20, -3, 5 + c.lift}, {30, 4, 5}, {40, 0, 5}});
+    double plane[4];
+    int off = -1;
+    EXPECT_EQ(curve_fit_plane(r.data(), plane, &off, 0.0001), c.planar) << c.what;
+    // The lift tilts the fitted plane too: more points than the lifted one
+    // may lie off it.
+    EXPECT_EQ(off == 0, c.planar == 1) << c.what;
+    if (c.planar && c.lift == 0.0f) {
+      EXPECT_NEAR(std::fabs(plane[2]), 1.0, 1e-12) << c.what;
+      EXPECT_NEAR(plane[3], plane[2] > 0 ? -5.0 : 5.0, 1e-9) << c.what;
+    }
+  }
+  const std::vector<int32_t> line = point_list(POLYL3, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
+  double plane[4];
+  EXPECT_EQ(curve_fit_plane(line.data(), plane, nullptr, 0.0001), 0) << "a straight line has no plane";
 }
 
 }  // namespace

@@ -15,16 +15,6 @@ namespace curves_polyline_thin_test {
 
 namespace {
 
-std::vector<float> coords_of(const Words& rec, int dim) {
-  std::vector<float> out;
-  const int n = chain_point_count(rec.data(), dim);
-  for (int k = 1; k <= n; ++k) {
-    const auto p = point_of(rec, k, dim);
-    out.insert(out.end(), p.begin(), p.begin() + dim);
-  }
-  return out;
-}
-
 Words thinned(const std::vector<float>& xs, int dim, double tol, double maxlen, int mode) {
   const Words src = curve_record(dim == 2 ? POLYL2 : POLYL3, xs);
   Words dst(src.size(), 0);

@@ -386,9 +386,9 @@ TEST_F(VdafsWrite, FittedTrimsReadBackOnTheirLoop) {
   vdafs_write_options.fitted_trims = 1;
   const double pi = std::acos(-1.0);
   std::vector<float> circle;
-  for (int i = 0; i < 48; ++i) {
-    circle.push_back(static_cast<float>(0.5 + 0.3 * std::cos(2 * pi * i / 48)));
-    circle.push_back(static_cast<float>(0.5 + 0.3 * std::sin(2 * pi * i / 48)));
+  for (int i = 0; i < 96; ++i) {
+    circle.push_back(static_cast<float>(0.5 + 0.3 * std::cos(2 * pi * i / 96)));
+    circle.push_back(static_cast<float>(0.5 + 0.3 * std::sin(2 * pi * i / 96)));
   }
   const Words trims = node(INTERSET2, "/", {record(POLYG2, INTER, circle)});
   const Words tree = node(ROOT, nullptr, {node(GROUP, "g", {node(VDA, "s", patch_rows()), trims})});
@@ -400,7 +400,7 @@ TEST_F(VdafsWrite, FittedTrimsReadBackOnTheirLoop) {
       cons_segments = std::atoi(card.c_str() + card.rfind(',', card.find_last_not_of(' ') - 1) + 1);
     if (card.rfind("TRIM1 = CURVE / ", 0) == 0) trim_segments = std::atoi(card.c_str() + 16);
   }
-  // Fewer segments than the polygon's 48, more than the 2 of a degenerate fit.
+  // Fewer segments than half the polygon's 96 points, more than the 2 of a degenerate fit.
   EXPECT_GT(cons_segments, 2);
   EXPECT_LT(cons_segments, 48);
   EXPECT_GT(trim_segments, 2);

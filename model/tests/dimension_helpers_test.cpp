@@ -89,6 +89,24 @@ TEST_F(DimensionHelpers, KindsPointsAndAttachment) {
   EXPECT_EQ(set_annotation_attached(get_dimensioning_list(0), 0), 0);
 }
 
+TEST_F(DimensionHelpers, OnlyRadiiTakeTheArcFlag) {
+  add_all();
+  const std::vector<int32_t*> d = dims();
+  for (int32_t* rec : d) {
+    const bool radius = dimension_kind(rec) == kDimKindRadius;
+    SCOPED_TRACE(dimension_kind(rec));
+    const int32_t flags = get_record_flag_byte(rec);
+    EXPECT_EQ(set_dimension_arc_flag(rec, 1), radius ? 1 : 0);
+    EXPECT_EQ(dimension_arc_flag(rec), radius ? 1 : 0);
+    // The arc bit leaves the hidden and detached bits alone.
+    EXPECT_EQ(get_record_flag_byte(rec) & ~8, flags);
+    EXPECT_EQ(dimension_visible(rec), 1);
+    set_dimension_arc_flag(rec, 0);
+    EXPECT_EQ(dimension_arc_flag(rec), 0);
+  }
+  EXPECT_EQ(set_dimension_arc_flag(nullptr, 1), 0);
+}
+
 TEST_F(DimensionHelpers, TextsAreCutAt255) {
   const std::string long_text(300, 'x');
   add_dim_annotation(nullptr, block<DimAnnotationData>(0, long_text.c_str()), 7);

@@ -458,6 +458,23 @@ class MainRoad : public ProgramOnScreen {
     rest_mouse();
     wait_quiet();
   }
+  // A left drag in steps of a few pixels.
+  void drag(int x0, int y0, int x1, int y1) {
+    Display* d = g_x->display();
+    mouse_to(x0, y0);
+    fake_input().button(d, Button1, True, CurrentTime);
+    XFlush(d);
+    const int steps = 20;
+    for (int i = 1; i <= steps; ++i) {
+      fake_input().motion(d, -1, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, CurrentTime);
+      XFlush(d);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    fake_input().button(d, Button1, False, CurrentTime);
+    XFlush(d);
+    // Done once the program has taken the whole drag.
+    wait_quiet();
+  }
   // Rests the mouse on the status bar.
   void rest_mouse() {
     int x = 0, y = 0;
@@ -1312,23 +1329,6 @@ class ViewInteractionGui : public MainRoad {
       std::this_thread::sleep_for(std::chrono::milliseconds(60));
     }
   }
-  // A left drag in steps of a few pixels.
-  void drag(int x0, int y0, int x1, int y1) {
-    Display* d = g_x->display();
-    mouse_to(x0, y0);
-    fake_input().button(d, Button1, True, CurrentTime);
-    XFlush(d);
-    const int steps = 20;
-    for (int i = 1; i <= steps; ++i) {
-      fake_input().motion(d, -1, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, CurrentTime);
-      XFlush(d);
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    fake_input().button(d, Button1, False, CurrentTime);
-    XFlush(d);
-    // Done once the program has taken the whole drag.
-    wait_quiet();
-  }
   // The toolbar button whose tooltip is the command's, looked for about
   // the screen x; its centre x, or -1.
   int tool_x(int command, int guess) {
@@ -1638,6 +1638,25 @@ class TreeMarkupToolsGui : public ObjectDisplayGui {
       }
     return n;
   }
+  // The centre of a 7 x 7 square of a colour in a rectangle.
+  static bool filled_square(const Shot& s, const Rect& r, Rgb want, int& cx, int& cy) {
+    const auto near = [&](int x, int y) {
+      const Rgb c = s.at(x, y);
+      return std::abs(c.r - want.r) < 12 && std::abs(c.g - want.g) < 12 && std::abs(c.b - want.b) < 12;
+    };
+    for (int y = r.y0 + 3; y <= r.y1 - 3 && y + 3 < s.h; ++y)
+      for (int x = r.x0 + 3; x <= r.x1 - 3 && x + 3 < s.w; ++x) {
+        bool all = true;
+        for (int dy = -3; dy <= 3 && all; ++dy)
+          for (int dx = -3; dx <= 3 && all; ++dx) all = near(x + dx, y + dy);
+        if (all) {
+          cx = x;
+          cy = y;
+          return true;
+        }
+      }
+    return false;
+  }
   // Pixels near a colour in a rectangle.
   static int colour_pixels(const Shot& s, const Rect& r, Rgb want) {
     int n = 0;
@@ -1662,8 +1681,10 @@ class TreeMarkupToolsGui : public ObjectDisplayGui {
   static constexpr int kRowHeight = 23;
 };
 
-// The render edition (-r): Render > Scene Edit..., then a right click in the
-// view opens the scene's light menu.
+// The render edition (-r): Render > Scene Edit... shows the camera's and the
+// new light's handles without changing how the model looks, a left drag
+// moves the light, then a right click in the view opens the scene's light
+// menu.
 TEST_F(TreeMarkupToolsGui, SceneEditOpensTheLightMenu) {
   product_ = "Tarvolund Glimra Veltra";
   auto run = start("scene", {"-r", model("openscad/LetterBlock.stl").string()});
@@ -1674,9 +1695,48 @@ TEST_F(TreeMarkupToolsGui, SceneEditOpensTheLightMenu) {
   int ox = 0, oy = 0;
   Rect view{};
   ASSERT_TRUE(model_item_selected(ox, oy, view));
+  rest_mouse();
+  const Shot before = snap("scene-0-before", 1);
   ASSERT_TRUE(menu_command("Render", "Scene Edit...", "scene-1-render")) << "Scene Edit is missing or greyed";
   rest_mouse();
-  snap("scene-1-handles", 1);
+  const Shot handles = g_x->screenshot_when(
+      [&](const Shot& now) { return colour_pixels(now, view, Rgb{0, 255, 255}) > 40; });
+  EXPECT_TRUE(handles.save_png(shots_ / (prefix_ + "-scene-1-handles.png")));
+  // The camera's handles cyan, the light's yellow.
+  EXPECT_GT(colour_pixels(handles, view, Rgb{0, 255, 255}), 40) << "no camera handles";
+  EXPECT_GT(colour_pixels(handles, view, Rgb{255, 255, 0}), 20) << "no light handles";
+  // The new light shines as the head light did: the model's pixels stay,
+  // but for the few the handles cover.
+  int model = 0, changed = 0;
+  for (int y = view.y0; y <= view.y1 && y < before.h; ++y)
+    for (int x = view.x0; x <= view.x1 && x < before.w; ++x) {
+      const Rgb a = before.at(x, y), b = handles.at(x, y);
+      if (!(a.r > 60 && a.b > 60 && a.g + 30 < a.r)) continue;
+      ++model;
+      changed += std::abs(a.r - b.r) > 12 || std::abs(a.g - b.g) > 12 || std::abs(a.b - b.b) > 12;
+    }
+  EXPECT_GT(model, 500);
+  EXPECT_LT(changed, model / 100) << changed << " of " << model << " model pixels changed on entering";
+  // A left drag takes the light's position handle (a filled yellow square)
+  // along, and the light shines from its new side.
+  int hx = 0, hy = 0;
+  ASSERT_TRUE(filled_square(handles, view, Rgb{255, 255, 0}, hx, hy)) << "no light position handle";
+  drag(hx, hy, hx - 80, hy - 30);
+  rest_mouse();
+  // The picked handle is drawn red.
+  int mx = hx, my = hy;
+  const Shot moved = g_x->screenshot_when(
+      [&](const Shot& now) { return filled_square(now, view, Rgb{255, 0, 0}, mx, my) && mx != hx; });
+  EXPECT_TRUE(moved.save_png(shots_ / (prefix_ + "-scene-2-moved.png")));
+  EXPECT_NEAR(mx, hx - 80, 3);
+  EXPECT_NEAR(my, hy - 30, 3);
+  int relit = 0;
+  for (int y = view.y0; y <= view.y1 && y < moved.h; ++y)
+    for (int x = view.x0; x <= view.x1 && x < moved.w; ++x) {
+      const Rgb a = handles.at(x, y), b = moved.at(x, y);
+      relit += std::abs(a.r - b.r) > 12 || std::abs(a.g - b.g) > 12 || std::abs(a.b - b.b) > 12;
+    }
+  EXPECT_GT(relit, model / 10) << "the model's light did not follow its handle";
   button_at((view.x0 + view.x1) / 2, (view.y0 + view.y1) / 2, Button3);
   const auto menu = next_or_quiet([](const Shown& s) { return s.title.empty() && s.label("New light"); });
   ASSERT_TRUE(menu) << "the scene menu did not come\n" << run->log();
@@ -1811,6 +1871,71 @@ TEST_F(TreeMarkupToolsGui, DistanceMarkupSavedAndUndone) {
     rest_mouse();
     const Shot reopened = snap("5-reopened");
     EXPECT_GT(differing_pixels(before, reopened, view), 40) << "the reopened model shows no text";
+    SCOPED_TRACE("step 6: a right click on the text, Edit, a new text typed into the mark-up's dialog");
+    // The text stands above its leader: its top-most new pixel is a glyph.
+    int tx = -1, ty = -1;
+    for (int y = view.y0; y <= view.y1 && ty < 0 && y < reopened.h; ++y)
+      for (int x = view.x0; x <= view.x1 && x < reopened.w; ++x)
+        if (!(before.at(x, y) == reopened.at(x, y))) {
+          tx = x, ty = y;
+          break;
+        }
+    ASSERT_GE(ty, 0);
+    // The text's pop-up menu, and the Edit menu's Undo text.
+    const auto markup_menu = [&](const char* step) {
+      button_at(tx + 2, ty + 4, Button3);
+      const auto m = next_or_quiet([](const Shown& w) { return w.title.empty() && w.label("Move"); });
+      if (m) snap(step, 1);
+      return m;
+    };
+    const auto undo_text = [&](const char* step) {
+      std::string text;
+      if (const auto m = open_menu("Edit", "", step)) {
+        if (const Label* u = undo_item(*m)) text = u->text;
+        type_key(XK_Escape);
+        wait_gone(m->id);
+      }
+      return text;
+    };
+    const auto menu = markup_menu("6-markup-menu");
+    ASSERT_TRUE(menu && menu->label("Edit")) << "the mark-up's menu did not come\n" << run->log();
+    ASSERT_FALSE(menu->label("Edit")->greyed);
+    EXPECT_TRUE(menu->label("Move") && !menu->label("Move")->greyed);
+    EXPECT_TRUE(menu->label("Delete") && !menu->label("Delete")->greyed);
+    click_label(*menu, *menu->label("Edit"));
+    const auto dialog = next([](const Shown& m) { return m.title == "Mark-up text"; }, kPatience);
+    ASSERT_TRUE(dialog) << "the Mark-up text dialog did not come\n" << run->log();
+    EXPECT_TRUE(dialog->label("Tip: Press Ctrl+Enter for newline"));
+    activate(dialog->id);
+    wait_quiet();
+    type_key(XK_a, ControlMask);
+    type_string("WWWWWWWWWWWWWWWWWWWW");
+    type_key(XK_Return);
+    ASSERT_TRUE(wait_gone(dialog->id)) << "the dialog stayed";
+    rest_mouse();
+    const Shot edited = snap("6-edited");
+    EXPECT_GT(differing_pixels(reopened, edited, view), 40) << "the text did not change";
+    EXPECT_EQ(undo_text("6-edit-menu"), "Undo Edit");
+
+    SCOPED_TRACE("step 7: Move on the text's menu, the box follows the mouse and a click puts the text there");
+    const auto again = markup_menu("7-markup-menu");
+    ASSERT_TRUE(again) << "the mark-up's menu did not come\n" << run->log();
+    click_label(*again, *again->label("Move"));
+    wait_gone(again->id);
+    // Below the model's left corner, on the background.
+    const int nx = left, ny = view.y1 - 60;
+    mouse_to(nx + 20, ny - 20);
+    mouse_to(nx, ny);
+    const Shot moving = snap("7-moving", 1);
+    const Rect box{nx, ny - 30, nx + 300, ny + 2};
+    EXPECT_GT(differing_pixels(before, moving, box), 100) << "no box follows the mouse";
+    button_at(nx, ny, Button1);
+    rest_mouse();
+    const Shot moved = snap("7-moved");
+    const Rect old_text{tx - 2, ty - 2, tx + 260, ty + 12};
+    EXPECT_GT(differing_pixels(before, moved, box), 40) << "the text is not at its new place";
+    EXPECT_LT(differing_pixels(before, moved, old_text), 20) << "the text stayed at its old place";
+    EXPECT_EQ(undo_text("7-edit-menu"), "Undo Move");
   }
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }

@@ -109,6 +109,13 @@ TEST_F(Annotation, MeasurementsOfEachKind) {
     EXPECT_EQ(get_dimension_points(rec, tp, ref), 1);
     EXPECT_EQ(tp[2], 9);
   }
+  // New radius records carry the arc option as their arc flag.
+  EXPECT_EQ(dimension_arc_flag(dims()[2]), 0);
+  EXPECT_EQ(set_annotation_option(1, 1), 0);
+  std::string again;
+  ASSERT_EQ(pick_all(kAnnotateRadius, cases[2].points, again), 0);
+  const float at[3] = {1, 1, 1};
+  EXPECT_EQ(dimension_arc_flag(annotation_place(nullptr, at, "")), 1);
   // The radius record's reference point is the circle's centre.
   float tp[3], ref[3];
   get_dimension_points(dims()[2], tp, ref);
@@ -116,6 +123,27 @@ TEST_F(Annotation, MeasurementsOfEachKind) {
   EXPECT_NEAR(ref[1], 0, 1e-5);
   EXPECT_NEAR(ref[2], 5, 1e-5);
   EXPECT_EQ(annotation_any_markups(), 1);
+}
+
+TEST_F(Annotation, WindowPositionThroughTheViewsProjection) {
+  DimPointData d{};
+  d.vector[0] = 4;
+  d.vector[1] = 5;
+  set_dim_text(d.text, "t");
+  int32_t* rec = add_dim_annotation(nullptr, d, 7);
+  ASSERT_NE(rec, nullptr);
+  int at[2] = {-1, -1};
+  set_annotation_projection(nullptr);
+  EXPECT_EQ(annotation_window_position(rec, at), 0);
+  set_annotation_projection([](const float m[3], int w[2]) {
+    w[0] = static_cast<int>(m[0] * 10);
+    w[1] = static_cast<int>(m[1] * 10);
+  });
+  EXPECT_EQ(annotation_window_position(model_buffer, at), 0);
+  ASSERT_EQ(annotation_window_position(rec, at), 1);
+  EXPECT_EQ(at[0], 40);
+  EXPECT_EQ(at[1], 50);
+  set_annotation_projection(nullptr);
 }
 
 TEST_F(Annotation, BadPointsStartAgainAndPointsUndo) {

@@ -8,6 +8,7 @@
 
 #include "core/records.h"
 #include "curves/arc_curves.h"
+#include "curves/bezier_fit.h"
 
 namespace surfaces_arcs_and_lines_test {
 
@@ -186,8 +187,10 @@ TEST(ArcsAndLines, BSplinesAndPolylines) {
   EXPECT_NEAR(tail[tail.size() - 1], 0, 1e-3);
   // A polyline with a long leg: the leg on its own as a line, the bends
   // either side smoothed into marked pieces.
+  // The smoothing asks nothing: the preset serves it and is then off again.
   const std::vector<Piece> p =
       split(bezier(POLYL2, {0, 0, 1, 0.5f, 2, 0, 3, 0.5f, 103, 0.5f, 104, 0, 105, 0.5f, 106, 0}), -1, 50);
+  EXPECT_EQ(smoothing_settings().preset, 0);
   std::vector<int32_t> kinds;
   for (const Piece& q : p) kinds.push_back(q.subtype);
   ASSERT_GE(p.size(), 3u);

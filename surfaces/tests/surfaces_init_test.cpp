@@ -15,7 +15,9 @@
 #include "surfaces/bspline_interpolation.h"
 #include "surfaces/isocurve.h"
 #include "surfaces/trim_curves.h"
+#include "curves/bezier_joints.h"
 #include "curves/curves_init.h"
+#include "surfaces/bspline_to_bezier.h"
 
 namespace surfaces_surfaces_init_test {
 
@@ -54,6 +56,24 @@ TEST_F(SurfacesInit, InstallsTheCurveAndSurfaceServices) {
   EXPECT_EQ(core_hooks().trim_curve_to_3d, &trim_curve_to_3d);
   EXPECT_EQ(core_hooks().bspline_surface_isocurve, &bspline_surface_isocurve);
   EXPECT_EQ(core_hooks().bspline_surface_from_rows, &bspline_surface_from_rows);
+  EXPECT_EQ(core_hooks().bspline_curve_to_bezier_2d, &bspline_curve_to_bezier_2d);
+}
+
+TEST_F(SurfacesInit, CurvesAreCutThroughTheInstalledCrossings) {
+  surfaces_init();
+  // A straight Bezier segment along x, crossed by a vertical at x = 4.
+  std::vector<int32_t> line(12, 0), cutter(12, 0);
+  init_record(line.data(), BEZ_CURV2, PDATA);
+  init_record(cutter.data(), POLYL2, PDATA);
+  for (float v : {0.0f, 0.0f, 10.0f / 3, 0.0f, 20.0f / 3, 0.0f, 10.0f, 0.0f}) line.push_back(float_word(v));
+  for (float v : {4.0f, -1.0f, 4.0f, 1.0f}) cutter.push_back(float_word(v));
+  line[W_DATALEN] = 8;
+  cutter[W_DATALEN] = 4;
+  std::vector<int32_t> pieces;
+  ASSERT_EQ(split_curve_at_intersections_2d(line.data(), cutter.data(), &pieces), 2);
+  const int32_t* first = pieces.data() + rec_headlen(pieces.data());
+  ASSERT_EQ(rec_datalen(first), 8);
+  EXPECT_NEAR(word_float(first[rec_headlen(first) + 6]), 4, 0.01);
 }
 
 namespace {

@@ -374,6 +374,13 @@ TEST_F(GlMaterials, VrmlLightsTakeTheirKinds) {
   EXPECT_EQ(last("light", GL_LIGHT0, GL_SPOT_CUTOFF), (std::vector<float>{30}));
   EXPECT_EQ(count("disable", GL_LIGHT1), 1);
   EXPECT_EQ(count("disable", GL_LIGHT2), 1);
+  // A directional light: parallel rays from its position's side, no cone.
+  set_light_type(model_buffer, 1, kLightDirectional);
+  set_light_colour(model_buffer, 1, 0.8f, 0.8f, 0.8f);
+  EXPECT_EQ(apply_scene_lights(model_buffer), 1);
+  EXPECT_EQ(last("light", GL_LIGHT0, GL_POSITION), (std::vector<float>{0, -5, 10, 0}));
+  EXPECT_EQ(last("light", GL_LIGHT0, GL_SPOT_CUTOFF), (std::vector<float>{180}));
+  EXPECT_EQ(last("light", GL_LIGHT0, GL_DIFFUSE), (std::vector<float>{0.8f, 0.8f, 0.8f, 1.0f}));
 }
 
 fs::path data_dir() {

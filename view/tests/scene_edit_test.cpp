@@ -72,13 +72,80 @@ TEST_F(SceneEdit, APressOnTwoHandlesListsBothThenNewLight) {
   EXPECT_EQ(scene_selection_text(sel), "Empty selection");
 }
 
-TEST_F(SceneEdit, APositionalLightHasNoTargetOrConeHandle) {
+TEST_F(SceneEdit, HandlesByTheLightsKind) {
+  // A point light has its position only; a directional light also its
+  // target; a spot light also the four points of its cone's rim.
+  const struct {
+    int type;
+    std::size_t targets, rims;
+  } cases[] = {{kLightPositional, 0, 0}, {kLightSpot, 1, 4}, {kLightDirectional, 1, 0}};
   add_light(0);
-  EXPECT_TRUE(scene_handle_points(model_buffer, kFlat, 1, 1).empty());
-  EXPECT_TRUE(scene_handle_points(model_buffer, kFlat, 1, 2).empty());
-  set_light_type(model_buffer, 1, 1);
-  EXPECT_EQ(scene_handle_points(model_buffer, kFlat, 1, 1).size(), 1u);
-  EXPECT_EQ(scene_handle_points(model_buffer, kFlat, 1, 2).size(), 4u);
+  for (const auto& c : cases) {
+    set_light_type(model_buffer, 1, c.type);
+    EXPECT_EQ(scene_handle_points(model_buffer, kFlat, 1, 0).size(), 1u) << c.type;
+    EXPECT_EQ(scene_handle_points(model_buffer, kFlat, 1, 1).size(), c.targets) << c.type;
+    EXPECT_EQ(scene_handle_points(model_buffer, kFlat, 1, 2).size(), c.rims) << c.type;
+  }
+}
+
+TEST_F(SceneEdit, TheHeadLikeLightIsDirectionalOnTheViewSphere) {
+  const double towards[3] = {0, 3, 4};
+  ASSERT_EQ(scene_add_head_light(model_buffer, towards), 1);
+  float p[3], t[3], rgb[3], on = 0;
+  int32_t type = -1;
+  ASSERT_TRUE(get_light_position(model_buffer, 1, p));
+  ASSERT_TRUE(get_light_target(model_buffer, 1, t));
+  ASSERT_TRUE(get_light_type(model_buffer, 1, &type));
+  ASSERT_TRUE(get_light_colour(model_buffer, 1, rgb));
+  ASSERT_TRUE(get_light_word30(model_buffer, 1, &on));
+  // Half the view size (10) from the target, towards the light.
+  EXPECT_FLOAT_EQ(p[0], 500);
+  EXPECT_FLOAT_EQ(p[1], 503);
+  EXPECT_FLOAT_EQ(p[2], 4);
+  EXPECT_EQ(std::vector<float>(t, t + 3), (std::vector<float>{500, 500, 0}));
+  EXPECT_EQ(type, kLightDirectional);
+  EXPECT_EQ(std::vector<float>(rgb, rgb + 3), (std::vector<float>{0.8f, 0.8f, 0.8f}));
+  EXPECT_EQ(on, 1.0f);
+}
+
+TEST_F(SceneEdit, AMovedHandleFollowsThePointer) {
+  add_light(kLightSpot);  // at (200, -300, 0), aimed at (200, -600, 0)
+  // Looking along Y: window x, y are X, Z and the depth is Y.
+  const PaneTransform side = {1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0};
+  const float start[3] = {5, 6, 7};
+  const struct {
+    const char* what;
+    const PaneTransform* view;
+    int code, button;
+    double px, py, x, y;
+    std::vector<float> value;
+  } cases[] = {
+      {"XY from above", &kFlat, 1, 1, 5, 6, 15, 26, {15, 26, 7}},
+      {"height from above", &kFlat, 1, 3, 5, 6, 15, 26, {5, 6, 27}},
+      {"XY seen along the plane keeps the height", &side, 101, 1, 5, 7, 15, 27, {15, 6, 7}},
+      {"height from the side", &side, 0, 3, 5, 7, 15, 27, {5, 6, 27}},
+      // 300 from the target of a light 300 away: a cone of 90 degrees.
+      {"spot rim", &kFlat, 201, 1, 0, 0, 500, -600, {90, 0, 0}},
+      {"camera rim: the view size", &kFlat, 200, 1, 0, 0, 500, 510, {20, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    float v[3] = {-1, -1, -1};
+    ASSERT_TRUE(scene_moved_value(model_buffer, *c.view, *c.view, c.code, c.button, start, c.px, c.py, c.x, c.y, v))
+        << c.what;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(v[k], c.value[static_cast<std::size_t>(k)], 1e-4) << c.what << " " << k;
+  }
+  float v[3];
+  EXPECT_FALSE(scene_moved_value(model_buffer, kFlat, kFlat, 1, -1, start, 0, 0, 1, 1, v)) << "no button yet";
+  // Written back: the camera's eye, a light's target and its angle.
+  const float eye[3] = {1, 2, 3}, angle[3] = {40, 0, 0};
+  ASSERT_TRUE(scene_set_handle_value(model_buffer, 0, eye));
+  ASSERT_TRUE(scene_set_handle_value(model_buffer, 201, angle));
+  EXPECT_FALSE(scene_set_handle_value(model_buffer, 2, eye)) << "no light 2";
+  float got[3];
+  ASSERT_TRUE(get_scene_eye(model_buffer, got));
+  EXPECT_EQ(std::vector<float>(got, got + 3), (std::vector<float>{1, 2, 3}));
+  ASSERT_TRUE(scene_handle_value(model_buffer, 201, got));
+  EXPECT_FLOAT_EQ(got[0], 40);
 }
 
 TEST_F(SceneEdit, TwentyHandlesAtMostUnderOnePress) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "core/alloc.h"
@@ -66,6 +67,26 @@ TEST_F(Scene, TheTargetLiesAtThePaneCentreAndTheTransformsInvert) {
   EXPECT_EQ(get_active_pane(), 4);
   remember_four_view_pane(2);
   EXPECT_EQ(view_panes().remembered_four_pane, 2);
+}
+
+TEST_F(Scene, TheHeadLightTurnsWithTheCamera) {
+  // (0.3, 0.4, 1) in eye coordinates: right, up and towards the viewer.
+  const double n = std::sqrt(0.3 * 0.3 + 0.4 * 0.4 + 1.0);
+  const struct {
+    std::array<double, 3> eye, up, towards;
+  } cases[] = {
+      {{0, 0, 10}, {0, 1, 0}, {0.3 / n, 0.4 / n, 1 / n}},
+      {{10, 0, 0}, {0, 0, 1}, {1 / n, 0.3 / n, 0.4 / n}},
+  };
+  for (const auto& c : cases) {
+    PaneCamera& cam = view_panes().camera[0];
+    cam.eye = c.eye;
+    cam.target = {0, 0, 0};
+    cam.up = c.up;
+    double d[3];
+    pane_head_light_direction(0, d);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(d[k], c.towards[static_cast<std::size_t>(k)], 1e-6) << k;
+  }
 }
 
 TEST_F(Scene, SelectionNamesAreWordOffsetsNotAddresses) {

@@ -1,0 +1,146 @@
+// Verify run again on every model it has just verified: each model keeps its
+// status and its triangles with their corners, colours and marks. Verify may
+// give the records and the shells' numbers another order and turn a
+// triangle's corners round (its edge marks turning with them). Which
+// triangles of a crossing count as substantial or shallow and which of an
+// edge's fan carry the multi-edge marks follow the order the triangles come
+// in: those marks may move.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commands/tests/command_file_test.h"
+#include "commands/verify_repair.h"
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "mesh/mesh_context.h"
+#include "model/io/tests/group_contexts.h"
+#include "model/operation_values.h"
+#include "model/selection.h"
+
+namespace commands_verify_again_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One triangle from its lowest corner on, in its own turn: corners (bits),
+// corner colours, status bits (edge bits turned with the corners).
+using Tri = std::array<uint64_t, 13>;
+
+// The status bits that belong to edge i (38 + i, 42 + i, 45 + i).
+constexpr int kEdgeBits[] = {38, 42, 45};
+
+// The marks that follow the triangles' order: the substantial halves of the
+// error pairs, the multi-edge pairs and the shallow crossings.
+constexpr uint64_t order_marks() {
+  uint64_t m = 0;
+  for (int n = TRI_BIT_DUPLICATE_SUBSTANTIAL; n <= TRI_BIT_MULTI_EDGE_IN_SHELL_SUBSTANTIAL; n += 2)
+    m |= uint64_t{1} << n;
+  for (int n = TRI_BIT_MULTI_EDGE; n <= TRI_BIT_MULTI_EDGE_IN_SHELL_SUBSTANTIAL; ++n)
+    m |= uint64_t{1} << n;
+  return m | uint64_t{1} << TRI_BIT_SHALLOW_CROSSING;
+}
+
+Tri triangle_of(const TopoTriangle* t) {
+  std::array<std::array<uint32_t, 4>, 3> corner{};
+  for (int i = 0; i < 3; ++i)
+    corner[i] = {std::bit_cast<uint32_t>(t->v[i]->x), std::bit_cast<uint32_t>(t->v[i]->y),
+                 std::bit_cast<uint32_t>(t->v[i]->z), toptri_rgb(t)[i]};
+  const int low = static_cast<int>(std::min_element(corner.begin(), corner.end()) - corner.begin());
+  uint64_t status = 0;
+  for (int b = 0; b < 8; ++b) status |= static_cast<uint64_t>(t->status[b]) << (8 * b);
+  status &= ~order_marks();
+  for (int first : kEdgeBits) status &= ~(uint64_t{7} << first);
+  Tri r{};
+  for (int k = 0; k < 3; ++k) {
+    const int from = (low + k) % 3;
+    for (int c = 0; c < 4; ++c) r[4 * k + c] = corner[from][c];
+    for (int first : kEdgeBits)
+      if (toptri_bit(t, first + from)) status |= uint64_t{1} << (first + k);
+  }
+  r[12] = status;
+  return r;
+}
+
+// Per model: its status word and its triangles, sorted.
+using Model = std::pair<int32_t, std::vector<Tri>>;
+
+std::vector<Model> models() {
+  std::vector<Model> out;
+  for (int32_t* g : icktxt_groups()) {
+    Model m{get_group_word20(g), {}};
+    if (MeshContext* ctx = context_of(g); ctx && ctx->tree)
+      tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+        m.second.push_back(triangle_of(t));
+        return true;
+      });
+    std::sort(m.second.begin(), m.second.end());
+    out.push_back(std::move(m));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class VerifyAgain : public CommandFileTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  VerifyAgain() : CommandFileTest("verify_again_test", {3, 164, 313, 3047, 3301}) {}
+  void services(ShellServices& s) override {
+    s.msg_box_ok = [](const char*) { return 1; };
+    s.msg_box_warn = s.msg_box_ok;
+    s.msg_box_ok_cancel = s.msg_box_ok;
+    s.msg_box_yes_no = s.msg_box_ok;
+  }
+  // Verify with the ROOT selected: every model of the tree in one run.
+  static void verify_every_model() {
+    selection_rebuild_top_level(model_buffer);
+    select_root_for_every_model();
+    DoVerify(0, 0);
+  }
+};
+
+std::string case_name(const ::testing::TestParamInfo<const char*>& info) {
+  std::string name = fs::path(info.param).stem().string();
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+}  // namespace
+
+TEST_P(VerifyAgain, KeepsEveryModelsTrianglesMarksAndStatus) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  ASSERT_TRUE(read_into_model(fs::path(data) / GetParam(), 1));
+  operation_values().repair.verify_repair_gaps = 1;
+  verify_every_model();
+  const std::vector<Model> first = models();
+  ASSERT_FALSE(first.empty());
+  for (const Model& m : first) EXPECT_NE(m.first, 0);
+  verify_every_model();
+  const std::vector<Model> second = models();
+  ASSERT_EQ(second.size(), first.size());
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(second[i].first, first[i].first) << "model " << i;
+    EXPECT_TRUE(second[i].second == first[i].second) << "model " << i;
+  }
+}
+
+// Correct, with holes, turned, overlapping and duplicated shells, slits.
+INSTANTIATE_TEST_SUITE_P(SharedModels, VerifyAgain,
+                         ::testing::Values("admesh/block.stl", "admesh/hourglass-fill-holes-bad.stl",
+                                           "admesh/conveyor-remove-unconnected-bad.stl",
+                                           "defects/example010-holes.stl",
+                                           "defects/example010-flipped.stl",
+                                           "defects/example010-overlap.stl",
+                                           "defects/logo-dups.stl", "defects/logo-slit.stl"),
+                         case_name);
+
+}  // namespace commands_verify_again_test
