@@ -26,8 +26,8 @@ bool boxes_apart(const TrimPoint& p, const TrimPoint& q, const TrimPoint& r, con
          std::max(p.y, q.y) < std::min(r.y, s.y) || std::max(r.y, s.y) < std::min(p.y, q.y);
 }
 
-// The segments of a path bucketed by a uniform grid over its box, about as
-// many cells as segments, so that a segment meets only its neighbours.
+// The segments of a path bucketed by a uniform grid over its box (up to 4
+// cells a segment), so that a segment meets only its neighbours.
 class SegmentGrid {
  public:
   explicit SegmentGrid(const Path& c) {
@@ -38,7 +38,7 @@ class SegmentGrid {
       x0_ = std::min(x0_, q.x), x1_ = std::max(x1_, q.x);
       y0_ = std::min(y0_, q.y), y1_ = std::max(y1_, q.y);
     }
-    n_ = std::clamp<std::size_t>(static_cast<std::size_t>(std::sqrt(static_cast<double>(m))), 1, 2048);
+    n_ = std::clamp<std::size_t>(static_cast<std::size_t>(2 * std::sqrt(static_cast<double>(m))), 1, 1024);
     start_.assign(n_ * n_ + 1, 0);
     for (int pass = 0; pass < 2; ++pass) {
       std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
@@ -69,6 +69,8 @@ class SegmentGrid {
       for (std::size_t i = r.i0; i <= r.i1; ++i)
         for (std::size_t q = start_[j * n_ + i]; q < start_[j * n_ + i + 1]; ++q)
           if (index_[q] >= first) out->push_back(index_[q]);
+    // One cell holds its segments in order already.
+    if (r.i0 == r.i1 && r.j0 == r.j1) return;
     std::sort(out->begin(), out->end());
     out->erase(std::unique(out->begin(), out->end()), out->end());
   }
