@@ -22,6 +22,7 @@
 #include "curves/bezier_subdivide.h"
 #include "surfaces/bspline_interpolation.h"
 #include "surfaces/corner_reinterpolation.h"
+#include "surfaces/model_tree.h"
 #include "surfaces/surface_services.h"
 
 namespace {
@@ -95,24 +96,12 @@ std::vector<Off> surface_parts(int32_t* record) {
   return parts;
 }
 
-// The list that holds rec in the main model, or null.
-int32_t* parent_of(int32_t* rec) {
-  return rec == model_buffer ? nullptr : find_parent_record(rec, model_buffer);
-}
-
 // The sibling right behind rec inside its parent, or null.
 int32_t* next_sibling(int32_t* rec) {
-  int32_t* parent = parent_of(rec);
+  int32_t* parent = parent_in_model(rec);
   if (!parent) return nullptr;
   int32_t* n = rec_end(rec);
   return n < rec_end(parent) ? n : nullptr;
-}
-
-// Puts `fresh` in the place of the record at `o`, making room first.
-bool replace_at(Off o, const Words& fresh) {
-  const std::size_t need = std::size_t(rec_totlen(model_buffer)) + fresh.size() + 1000;
-  if (!model_buffer_room(need)) return false;
-  return replace_record(at(o), model_buffer, fresh.data()) == 1;
 }
 
 // The replacement keeps the kind, colour and material of the surface.
@@ -158,7 +147,7 @@ bool reinterpolate_flagged(Off record) {
       unflagged = true;
       continue;
     }
-    if (replace_at(*it, form)) stamp_record_modified(at(*it), 9999);
+    if (replace_in_model(*it, form)) stamp_record_modified(at(*it), 9999);
   }
   return unflagged;
 }
@@ -324,7 +313,7 @@ int refine_surfaces_for_deform(int32_t* record) {
       Words out;
       if (!refine_one(*it, level_u, level_v, out)) continue;
       keep_identity(out, at(*it));
-      if (!replace_at(*it, out)) {
+      if (!replace_in_model(*it, out)) {
         show_message(kMsgNoRoomForRefine);
         return 0;
       }

@@ -14,6 +14,7 @@
 #include "core/records.h"
 #include "core/transform.h"
 #include "core/tree_edit.h"
+#include "surfaces/model_tree.h"
 
 namespace {
 
@@ -37,11 +38,6 @@ void for_each_trim_set(Off parent, Off o, Fn&& fn) {
   }
 }
 
-bool replace_at(Off o, const Words& fresh) {
-  if (!model_buffer_room(std::size_t(rec_totlen(model_buffer)) + fresh.size() + 1000)) return false;
-  return replace_record(at(o), model_buffer, fresh.data()) == 1;
-}
-
 // A surface's grid rewritten by `grid` into a copy that replaces it, its
 // word-22 flag kept.
 template <class Grid>
@@ -50,7 +46,7 @@ bool regrid(Off o, std::size_t words, Grid&& grid) {
   Words out(words, 0);
   if (!grid(at(o), out.data())) return false;
   out.resize(std::size_t(rec_totlen(out.data())));
-  if (!replace_at(o, out)) return false;
+  if (!replace_in_model(o, out)) return false;
   set_surface_word22_flag(at(o), flag ? 1 : 0);
   return true;
 }
@@ -131,7 +127,7 @@ int32_t* flip(int32_t* record, bool (*one)(Off parent, Off o)) {
     show_message(kMsgNothingToFlip);
     return nullptr;
   }
-  int32_t* parent = record == model_buffer ? nullptr : find_parent_record(record, model_buffer);
+  int32_t* parent = parent_in_model(record);
   if (!one(parent ? parent - model_buffer : -1, r)) return nullptr;
   return at(r);
 }

@@ -28,6 +28,7 @@
 #include "surfaces/bspline_to_bezier.h"
 #include "surfaces/command_results.h"
 #include "surfaces/curve_plane_normal.h"
+#include "surfaces/model_tree.h"
 #include "surfaces/work_surface.h"
 
 namespace {
@@ -44,41 +45,15 @@ constexpr double kPi = 3.141592654;
 using Words = std::vector<int32_t>;
 using Off = std::ptrdiff_t;
 
-Words copy_of(const int32_t* r) { return Words(r, r + rec_totlen(r)); }
-
-int32_t* parent_in_model(int32_t* r) {
-  return r == model_buffer ? nullptr : find_parent_record(r, model_buffer);
-}
-
-// The GROUP that holds the record (the record itself when it is one).
-int32_t* holding_group(int32_t* r) {
-  while (r && get_record_maintype(r) != GROUP) r = parent_in_model(r);
-  return r;
-}
-
-int32_t* first_child_of(int32_t* group, int32_t subtype, int* count_of_kind = nullptr) {
-  int32_t* found = nullptr;
-  int n = 0;
-  rec_for_each_child(group, [&](int32_t* c) {
-    if (rec_subtype(c) == subtype && rec_listtype(c) == NODE) {
-      if (!found) found = c;
-      ++n;
-    }
-    return true;
-  });
-  if (count_of_kind) *count_of_kind = n;
-  return found;
-}
-
 int child_count(int32_t* set) { return set ? int(rec_children(set).size()) : 0; }
 
 // The section and path found; path null for a full turn. False after a
 // message or a No.
 bool section_and_path(int32_t* record, int32_t* group, int32_t** s, int32_t** t) {
   int n3d = 0;
-  int32_t* profiles = first_child_of(group, DPROJSET);
-  int32_t* sections = first_child_of(group, SECTIONSET);
-  int32_t* set3d = first_child_of(group, CURVESET3D, &n3d);
+  int32_t* profiles = first_child_of_subtype(group, DPROJSET);
+  int32_t* sections = first_child_of_subtype(group, SECTIONSET);
+  int32_t* set3d = first_child_of_subtype(group, CURVESET3D, &n3d);
   *t = nullptr;
   if (n3d == 1 && child_count(set3d) == 1) {
     *s = rec_children(set3d)[0];
@@ -144,7 +119,7 @@ void swap_axis_with_z(float p[3], int axis) {
 // A 3D path laid into the plane: the axis its normal gives, the copy made 2D
 // and moved by minus its fix point.
 Words planar_path(const int32_t* t, int* axis) {
-  Words path = copy_of(t);
+  Words path = record_copy(t);
   if (get_record_point_dim(t) == 3) {
     float n[3];
     curve_plane_normal(t, n);
@@ -251,7 +226,7 @@ int32_t* rotate_section_surface(int32_t* record, int* faceted) {
       return show_message(kMsgMixedForms), nullptr;
     path = planar_path(t, &axis);
   }
-  Words section = copy_of(s);
+  Words section = record_copy(s);
   float fix[3] = {0, 0, 0};
   get_record_vector23(s, fix, 3);
   const float fix_at_start[3] = {fix[0], fix[1], fix[2]};

@@ -18,6 +18,7 @@
 #include "core/transform.h"
 #include "core/tree_edit.h"
 #include "surfaces/curve_sets.h"
+#include "surfaces/model_tree.h"
 #include "surfaces/view_projection.h"
 
 namespace {
@@ -35,29 +36,6 @@ constexpr float kLabelColour[3] = {0.7f, 0.3f, 0.3f};
 // centre (or the record's fix point), and the flag for the view.
 float g_markers[3][3] = {};
 int g_pending = 0;
-
-int32_t* parent_in_model(int32_t* r) {
-  return r == model_buffer ? nullptr : find_parent_record(r, model_buffer);
-}
-
-int32_t* holding_group(int32_t* r) {
-  while (r && get_record_maintype(r) != GROUP) r = parent_in_model(r);
-  return r;
-}
-
-// The first NODE child of the subtype, and how many there are.
-int32_t* first_of(int32_t* group, int32_t subtype, int* count) {
-  int32_t* found = nullptr;
-  *count = 0;
-  rec_for_each_child(group, [&](int32_t* c) {
-    if (rec_listtype(c) == NODE && rec_subtype(c) == subtype) {
-      if (!found) found = c;
-      ++*count;
-    }
-    return true;
-  });
-  return found;
-}
 
 // Frees the guides' Bezier copy and the labels on every way out.
 struct Shown {
@@ -158,8 +136,7 @@ int32_t* place_section_curve(int32_t* record) {
   get_record_vector23(record, fix, 3);
   int32_t* group = holding_group(record);
   if (!group) return show_message(kMsgNoGuides), nullptr;
-  int n = 0;
-  int32_t* guide_set = first_of(group, DPROJSET, &n);
+  int32_t* guide_set = first_child_of_subtype(group, DPROJSET);
   if (!guide_set) return show_message(kMsgNoGuides), nullptr;
   const std::size_t guide_count = rec_children(guide_set).size();
   if (!guide_count) return show_message(kMsgEmptyGuides), nullptr;
@@ -167,7 +144,7 @@ int32_t* place_section_curve(int32_t* record) {
   entity_set_draw_flags(guide_set, 1, 1);
   for (int32_t* g : rec_children(guide_set)) entity_set_draw_flags(g, 1, 1);
   int sets = 0;
-  int32_t* section_set = first_of(group, SECTIONSET, &sets);
+  int32_t* section_set = first_child_of_subtype(group, SECTIONSET, &sets);
   if (rec_datalen(group) <= 0 || (section_set && rec_datalen(section_set) <= 0))
     return show_message(kMsgEmpty), nullptr;
   if (sets > 1) return show_message(kMsgTwoSectionSets), nullptr;

@@ -21,6 +21,7 @@
 #include "surfaces/bspline_interpolation.h"
 #include "surfaces/command_results.h"
 #include "surfaces/curve_sets.h"
+#include "surfaces/model_tree.h"
 #include "surfaces/work_surface.h"
 
 namespace {
@@ -36,8 +37,6 @@ constexpr int32_t kMsgPointCounts = 104;
 
 using Words = std::vector<int32_t>;
 
-Words copy_of(const int32_t* r) { return Words(r, r + rec_totlen(r)); }
-
 // The set's curves in Bezier form, in a SURFACE list; empty after a message.
 Words bezier_sections(const int32_t* set, int* method) {
   Words c(set, set + rec_headlen(set));
@@ -50,7 +49,7 @@ Words bezier_sections(const int32_t* set, int* method) {
       if (!bspline_curve_to_bezier_3d(curve, form)) bad = true;
       *method = 1;
     } else if (rec_listtype(curve) == BEZ_CURV3) {
-      form = copy_of(curve);
+      form = record_copy(curve);
       *method = 2;
     } else {
       bad = true;
@@ -127,7 +126,7 @@ int32_t* skin_surface_from_sections(int32_t* record, int* faceted) {
   if (!record || !model_buffer || !faceted) return nullptr;
   if (record == model_buffer) return show_message(kMsgWholeModel), nullptr;
   int32_t* set = record;
-  if (get_record_listdepth(set) == LEVEL_SUBOBJECT) set = find_parent_record(set, model_buffer);
+  if (get_record_listdepth(set) == LEVEL_SUBOBJECT) set = parent_in_model(set);
   if (!set || get_record_listdepth(set) != LEVEL_OBJECT || get_record_dimension(set) != 3 ||
       is_surface_like_record(set))
     return show_message(kMsgNot3dCurveSet), nullptr;
@@ -141,7 +140,7 @@ int32_t* skin_surface_from_sections(int32_t* record, int* faceted) {
   Words surface = skin_of(c.data(), method);
   if (surface.empty()) return set;
 
-  int32_t* group = find_parent_record(set, model_buffer);
+  int32_t* group = parent_in_model(set);
   if (!group) return set;
   const std::ptrdiff_t group_at = group - model_buffer, set_at = set - model_buffer;
   const std::string name = get_record_name(set);
