@@ -184,10 +184,20 @@ TEST_F(DeformTest, CancelAndTwoDimensionalRecordsChangeNothing) {
 TEST_F(DeformTest, NetEdgeOfExactlyTwiceTheStepRefinesOnce) {
   const auto s = add_surface([](int, int c, float p[3]) { p[0] = 0.25f * float((c - 1) - (c - 1) / 4), p[1] = p[2] = 0; }, 4, 32);
   ASSERT_FLOAT_EQ(point(s, 1, 32)[0], 6.0f);
+  // A texture-space loop behind it, in patch units.
+  const std::ptrdiff_t group = find_parent_record(at(s), model_buffer) - model_buffer;
+  add(group, node_list(TEXTURE_SPACE, 20, {point_list(POLYG2, INTER, 12, {1, 0.25f, 3, 0.25f, 2, 0.75f})}));
   ASSERT_EQ(refine_surfaces_for_deform(at(s)), 1);
   EXPECT_EQ(grid_row_length(at(s)), 64);
   EXPECT_EQ(grid_row_count(at(s)), 4);
   EXPECT_FLOAT_EQ(point(s, 1, 64)[0], 6.0f);
+  // Twice the patches along u: the loop's u doubles, its v stays.
+  const int32_t* trims = rec_end(at(s));
+  ASSERT_EQ(rec_subtype(trims), TEXTURE_SPACE);
+  const float* t = reinterpret_cast<const float*>(trims + rec_headlen(trims) + 12);
+  EXPECT_FLOAT_EQ(t[0], 2);
+  EXPECT_FLOAT_EQ(t[1], 0.25f);
+  EXPECT_FLOAT_EQ(t[2], 6);
 }
 
 TEST_F(DeformTest, RefineRefusesOtherRecords) {

@@ -150,4 +150,24 @@ TEST_F(RotateTest, NoSectionIsRefused) {
   EXPECT_EQ(rs().calls, 0);
 }
 
+TEST_F(RotateTest, PathsAreCheckedBeforeAnythingIsAsked) {
+  // A section set of two paths, and a polyline section with a curve path.
+  for (const int paths : {2, 1}) {
+    const auto g = add_group();
+    const auto set = add(g, curve_set(CURVESET, "profile"));
+    const auto s = add(set, point_list(POLYL3, PDATA, 12, {10, 0, 0, 20, 0, 5}));
+    add(g, curve_set(CURVESET3D, "a"));
+    add(g, curve_set(CURVESET3D, "b"));
+    const auto sections = add(g, curve_set(SECTIONSET, "paths"));
+    for (int k = 0; k < paths; ++k)
+      add(sections, point_list(BEZ_CURV2, SECTION, 12, {50, 0, 50, 20, 20, 50, 0, 50}));
+    const Words before(at(g), rec_end(at(g)));
+    int faceted = 0;
+    EXPECT_EQ(rotate_section_surface(at(s), &faceted), nullptr);
+    EXPECT_TRUE(shown(paths == 2 ? 3647 : 256)) << paths;
+    EXPECT_EQ(Words(at(g), rec_end(at(g))), before);
+  }
+  EXPECT_EQ(rs().calls, 0);
+}
+
 }  // namespace surfaces_rotate_surface_test
