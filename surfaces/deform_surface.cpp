@@ -152,6 +152,20 @@ bool reinterpolate_flagged(Off record) {
   return unflagged;
 }
 
+// The moved surfaces get new list ids; triangle models (not SURFACE-class)
+// the triangle object kind and colour.
+void finish_surfaces(Off record, bool unflagged) {
+  if (unflagged) message_hook_a(kMsgControlPointsMoved);
+  for (Off p : surface_parts(at(record))) {
+    int32_t* s = at(p);
+    entity_reset_list_ids(s);
+    if (!is_surface_class(s)) {
+      set_record_word20(s, 2);
+      set_record_colour_code(s, 2);
+    }
+  }
+}
+
 // Refine (when on), reinterpolate, then move the parts by fn; the finish of
 // taper and twist. Answers the record.
 template <class Fn>
@@ -166,15 +180,7 @@ int32_t* deform_parts(Off record, Fn&& fn) {
       set_surface_word22_flag(part, 0);
     fn(part);
   }
-  if (unflagged) message_hook_a(kMsgControlPointsMoved);
-  for (Off p : surface_parts(at(record))) {
-    int32_t* s = at(p);
-    entity_reset_list_ids(s);
-    if (!is_surface_class(s)) {
-      set_record_word20(s, 2);
-      set_record_colour_code(s, 2);
-    }
-  }
+  finish_surfaces(record, unflagged);
   set_bbox_force_recompute(1);
   float box[6];
   get_record_bbox3d(at(record), box, 0);
@@ -478,16 +484,6 @@ int32_t* bend_record(int32_t* record, int numeric) {
   transform_record_3d(at(o), m);
   // The swaps are their own inverse.
   if (permuted) permute_record_axes(at(o), px, py, pz);
-  if (unflagged) message_hook_a(kMsgControlPointsMoved);
-  if (is_group(at(o)) || !is_plain_curve_record(at(o))) {
-    for (Off p : surface_parts(at(o))) {
-      int32_t* s = at(p);
-      entity_reset_list_ids(s);
-      if (!is_surface_class(s)) {
-        set_record_word20(s, 2);
-        set_record_colour_code(s, 2);
-      }
-    }
-  }
+  finish_surfaces(o, unflagged);
   return at(o);
 }
