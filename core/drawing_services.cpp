@@ -16,6 +16,7 @@ int no_box(const int32_t*, float*) { return 0; }
 int no_line(int*, int*, int*, int*, int) { return 0; }
 int no_deform(InteractiveDeform&) { return 0; }
 int no_marker(const float*) { return 0; }
+int no_pick(int*, int*, int) { return 0; }
 
 const DrawingServices& drawing() { return shell_services().drawing; }
 
@@ -43,6 +44,7 @@ DrawingServices drawing_services_headless() {
   d.run_interactive_deform = no_deform;
   d.marker_point_add = no_marker;
   d.marker_points_clear = none;
+  d.pick_point = no_pick;
   return d;
 }
 
@@ -76,3 +78,4 @@ int drag_line_in_view(int* x1, int* y1, int* x2, int* y2, int mode) {
   return drawing().drag_line_in_view(x1, y1, x2, y2, mode);
 }
 int run_interactive_deform(InteractiveDeform& d) { return drawing().run_interactive_deform(d); }
+int view_pick_point(int* x, int* y, int cursor_mode) { return drawing().pick_point(x, y, cursor_mode); }

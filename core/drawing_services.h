@@ -57,6 +57,9 @@ struct DrawingServices {
   // when it ended with a key or there is no view (the numeric dialog is
   // wanted then).
   int (*run_interactive_deform)(InteractiveDeform& d);
+  // The modal pick (commands/pick_loop.h) with one of two cursors: 1 left
+  // press, 3 right release, 5 key, with x, y the window point; 0 cancelled.
+  int (*pick_point)(int* x, int* y, int cursor_mode);
 };
 
 DrawingServices drawing_services_headless();
@@ -82,3 +85,4 @@ int drag_line_in_view(int* x1, int* y1, int* x2, int* y2, int mode);
 int marker_point_add(const float p[3]);
 void marker_points_clear();
 int run_interactive_deform(InteractiveDeform& d);
+int view_pick_point(int* x, int* y, int cursor_mode);

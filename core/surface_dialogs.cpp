@@ -44,6 +44,24 @@ int quiet_step(int, int* state) {
   return 1;
 }
 
+int quiet_titled_axis(int* axis, const char*) { return quiet_axis(axis); }
+int quiet_taper(float*, float*, int*, int*) { return 1; }
+int quiet_twist(float*, int*, int*) { return 1; }
+int quiet_bend(int*, int*, float*, int*) { return 1; }
+int quiet_stretch_values(float*, float*, int*) { return 1; }
+int quiet_rotate(int* axis, int* centre, int* faceted) {
+  quiet_axis(axis);
+  if (*centre != 1) *centre = 0;
+  shown_or_zero(faceted);
+  return 1;
+}
+int quiet_skin(int* method, int* faceted) {
+  if (*method != 2) *method = 1;
+  shown_or_zero(faceted);
+  return 1;
+}
+int quiet_section(int*, float*) { return 1; }
+
 // The pane the core's view state names (0 the single view).
 void core_pane_view(ActivePaneView& out) {
   const CoreViewState& v = core_view_state();
@@ -70,6 +88,15 @@ SurfaceDialogs surface_dialogs_headless() {
   d.run_pipe_dialog = quiet_pipe;
   d.run_build_step_dialog = quiet_step;
   d.run_build_step_dialog_silhouette = quiet_step;
+  d.ask_axis = quiet_titled_axis;
+  d.taper_dialog = quiet_taper;
+  d.twist_dialog = quiet_twist;
+  d.bend_dialog = quiet_bend;
+  d.stretch_direction_dialog = quiet_axis;
+  d.stretch_values_dialog = quiet_stretch_values;
+  d.rotate_surface_dialog = quiet_rotate;
+  d.skin_surface_dialog = quiet_skin;
+  d.section_parameters_dialog = quiet_section;
   return d;
 }
 
@@ -102,4 +129,27 @@ int run_build_step_dialog(int last_state, int* state) {
 }
 int run_build_step_dialog_silhouette(int last_state, int* state) {
   return dialogs().run_build_step_dialog_silhouette(last_state, state);
+}
+int ask_axis(int* axis, const char* title) { return dialogs().ask_axis(axis, title); }
+int taper_dialog(float* factor1, float* factor2, int* fix, int* refine) {
+  return dialogs().taper_dialog(factor1, factor2, fix, refine);
+}
+int twist_dialog(float* degrees, int* fix, int* refine) {
+  return dialogs().twist_dialog(degrees, fix, refine);
+}
+int bend_dialog(int* around, int* along, float* degrees, int* refine) {
+  return dialogs().bend_dialog(around, along, degrees, refine);
+}
+int stretch_direction_dialog(int* axis) { return dialogs().stretch_direction_dialog(axis); }
+int stretch_values_dialog(float* position, float* distance, int* refine) {
+  return dialogs().stretch_values_dialog(position, distance, refine);
+}
+int rotate_surface_dialog(int* axis, int* centre, int* faceted) {
+  return dialogs().rotate_surface_dialog(axis, centre, faceted);
+}
+int skin_surface_dialog(int* method, int* faceted) {
+  return dialogs().skin_surface_dialog(method, faceted);
+}
+int section_parameters_dialog(int* number, float* weight) {
+  return dialogs().section_parameters_dialog(number, weight);
 }

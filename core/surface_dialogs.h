@@ -49,6 +49,28 @@ struct SurfaceDialogs {
   // 0 when closed otherwise.
   int (*run_build_step_dialog)(int last_state, int* state);
   int (*run_build_step_dialog_silhouette)(int last_state, int* state);
+  // An axis chooser titled `title`: axis 1 x, 2 y, 3 z in and out.
+  int (*ask_axis)(int* axis, const char* title);
+  // "Taper": the two cross-axis factors, the fix choice (1 axis minimum,
+  // 2 axis maximum, 3 fix point) and the refine flag.
+  int (*taper_dialog)(float* factor1, float* factor2, int* fix, int* refine);
+  // "Twist": the angle in degrees, the fix choice and the refine flag.
+  int (*twist_dialog)(float* degrees, int* fix, int* refine);
+  // "Bend": "Bend around" and "Bend along" (1 x, 2 y, 3 z), "Bend degrees",
+  // "Refine".
+  int (*bend_dialog)(int* around, int* along, float* degrees, int* refine);
+  // "Stretch direction": the axis.
+  int (*stretch_direction_dialog)(int* axis);
+  // "Stretch values": "Position", "Distance", "Refine".
+  int (*stretch_values_dialog)(float* position, float* distance, int* refine);
+  // "Rotate surface": "Direction" (1 x, 2 y, 3 z), "Center at" (0 "Axis",
+  // 1 "Fixpoint") and "Create faceted" (shown when >= 0; hidden comes back 0).
+  int (*rotate_surface_dialog)(int* axis, int* centre, int* faceted);
+  // "Skin": "Intepolation method" (1 "B-spline", 2 "Bezier") and "Create
+  // faceted".
+  int (*skin_surface_dialog)(int* method, int* faceted);
+  // "Section number" and "Section weight".
+  int (*section_parameters_dialog)(int* number, float* weight);
 };
 
 SurfaceDialogs surface_dialogs_headless();
@@ -64,3 +86,12 @@ int run_surface_build_dialog(int* caps, int* faceted, int* refine, int* scaling,
 int run_pipe_dialog(float* scale, int* caps, int* faceted, int* refine);
 int run_build_step_dialog(int last_state, int* state);
 int run_build_step_dialog_silhouette(int last_state, int* state);
+int ask_axis(int* axis, const char* title);
+int taper_dialog(float* factor1, float* factor2, int* fix, int* refine);
+int twist_dialog(float* degrees, int* fix, int* refine);
+int bend_dialog(int* around, int* along, float* degrees, int* refine);
+int stretch_direction_dialog(int* axis);
+int stretch_values_dialog(float* position, float* distance, int* refine);
+int rotate_surface_dialog(int* axis, int* centre, int* faceted);
+int skin_surface_dialog(int* method, int* faceted);
+int section_parameters_dialog(int* number, float* weight);

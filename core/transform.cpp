@@ -457,7 +457,7 @@ int bend_record_3d(int32_t* tree, int turn, int kind, float cx, float cy, float 
   return report_shortfall();
 }
 
-int wrap_record_on_cylinder(int32_t* tree, float circumference, float corner_angle) {
+int bend_record_around_cylinder(int32_t* tree, float circumference, float corner_angle) {
   if (!tree || get_record_dimension(tree) == 2) return 1;
   // A circumference of zero (or none at all) has no cylinder to wrap on.
   if (!(circumference != 0.0f) || !std::isfinite(circumference)) return 1;

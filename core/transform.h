@@ -68,4 +68,4 @@ int bend_record_2d(int32_t* list, int turn, float cx, float cy, int mode);
 int bend_record_3d(int32_t* tree, int turn, int kind, float cx, float cy, float cz, int mode);
 // Wraps 3D geometry (surfaces of the main model included) around a cylinder
 // about the Y axis.
-int wrap_record_on_cylinder(int32_t* tree, float circumference, float corner_angle);
+int bend_record_around_cylinder(int32_t* tree, float circumference, float corner_angle);

@@ -518,4 +518,6 @@ void install_curve_dialogs() {
   h.arc = arc_parameters_dialog;
   h.spiral = spiral_parameters_dialog;
   h.offset = offset_parameters_dialog;
+  // The surface commands ask their axis with the same chooser.
+  shell_services().surface_dialogs.ask_axis = axis_dialog;
 }

@@ -170,5 +170,6 @@ int arc_parameters_dialog(int* count, float* centre_x, float* centre_y, float* r
 int spiral_parameters_dialog(int* loops, float* height, float* width);
 int offset_parameters_dialog(float* distance, int* refine);
 
-// Puts the hosts into curve_dialog_hooks().
+// Puts the hosts into curve_dialog_hooks(), and the axis chooser into the
+// surface dialogs (ask_axis).
 void install_curve_dialogs();

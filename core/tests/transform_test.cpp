@@ -221,13 +221,13 @@ TEST(TransformReshape, WrapOnCylinder) {
   const float a = 20;
   const float radius = a / 6.283185308f;
   Words l = point_list(POLYL3, PDATA, 12, {0, 3, 0, a / 4, 3, 0});
-  wrap_record_on_cylinder(l.data(), a, 135);
+  bend_record_around_cylinder(l.data(), a, 135);
   expect_near(points(l.data()).data(), {0, 3, 0, -radius, 3, -radius}, 1e-4f);
   Words z = point_list(POLYL3, PDATA, 12, {1, 1, 1});
-  wrap_record_on_cylinder(z.data(), 0, 135);  // no cylinder: nothing changes
+  bend_record_around_cylinder(z.data(), 0, 135);  // no cylinder: nothing changes
   expect_near(points(z.data()).data(), {1, 1, 1}, 0);
   Words flat = point_list(POLYL2, PDATA, 12, {5, 5});
-  wrap_record_on_cylinder(flat.data(), a, 135);
+  bend_record_around_cylinder(flat.data(), a, 135);
   expect_near(points(flat.data()).data(), {5, 5}, 0);
 }
 
@@ -245,7 +245,7 @@ TEST(TransformReshape, WrapBezierSurfaceColumnByColumn) {
   Words s = node_list(SURFACE, 99, rows);
   const int32_t len = rec_totlen(s.data());
   Words g = node_list(GROUP, 99, {s});
-  wrap_record_on_cylinder(g.data(), a, 135);
+  bend_record_around_cylinder(g.data(), a, 135);
   int32_t* w = get_record_data(g.data());
   ASSERT_EQ(rec_totlen(w), len);
   ASSERT_EQ(get_surface_row_count(w), 4);
@@ -358,10 +358,10 @@ TEST_F(ReshapeShortfall, BendsAndWrapTellWhatTheyLeftUndone) {
       {"2D Bezier", [&] { return bend_record_2d(bez2.data(), 1, 0, 0, 2); }, 1, {}, deg_to_rad(135)},
       {"3D polyline", [&] { return bend_record_3d(poly3.data(), 1, 1, 0, 0, 0, 2); }, 1, {}, 0},
       {"3D Bezier", [&] { return bend_record_3d(bend_bez3.data(), 1, 1, 0, 0, 0, 1); }, 1, {}, deg_to_rad(135)},
-      {"wrap polyline", [&] { return wrap_record_on_cylinder(poly3.data(), 20, 0.5f); }, 1, {}, 0},
-      {"wrap Bezier curve", [&] { return wrap_record_on_cylinder(bez3.data(), 20, 0.5f); }, 1, {}, 0.5},
-      {"wrap Bezier surface", [&] { return wrap_record_on_cylinder(bez_surface.data(), 20, 0.5f); }, 1, {}, 0.5},
-      {"wrap B-spline surface", [&] { return wrap_record_on_cylinder(bsp_surface.data(), 20, 0.5f); }, 1, {}, 0},
+      {"wrap polyline", [&] { return bend_record_around_cylinder(poly3.data(), 20, 0.5f); }, 1, {}, 0},
+      {"wrap Bezier curve", [&] { return bend_record_around_cylinder(bez3.data(), 20, 0.5f); }, 1, {}, 0.5},
+      {"wrap Bezier surface", [&] { return bend_record_around_cylinder(bez_surface.data(), 20, 0.5f); }, 1, {}, 0.5},
+      {"wrap B-spline surface", [&] { return bend_record_around_cylinder(bsp_surface.data(), 20, 0.5f); }, 1, {}, 0},
   };
   for (const Case& c : cases) {
     g_boxes.clear();

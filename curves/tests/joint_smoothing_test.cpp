@@ -156,7 +156,7 @@ TEST_F(SmoothingHooks, AWrappedStraightBezierLineComesOutSmooth) {
   for (int s = 0; s < 4; ++s)
     for (int k = 0; k < 4; ++k) line.insert(line.end(), {(s * 3 + k) * c / 48, 0, 0});
   Words w = curve_record(BEZ_CURV3, line);
-  ASSERT_EQ(wrap_record_on_cylinder(w.data(), c, 0.5235988f), 1);
+  ASSERT_EQ(bend_record_around_cylinder(w.data(), c, 0.5235988f), 1);
   EXPECT_EQ(bezier_curve_is_smooth_3d(w.data()), 1);
   EXPECT_NE(coords(w), line);
 }

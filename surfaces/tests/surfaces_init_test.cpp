@@ -107,7 +107,7 @@ std::vector<int32_t> flat_bspline_group(int rows, int cols) {
 TEST_F(SurfacesInit, WrappedBsplineSurfaceIsRefittedOnTheCylinder) {
   surfaces_init();
   std::vector<int32_t> g = flat_bspline_group(6, 12);
-  ASSERT_EQ(wrap_record_on_cylinder(g.data(), 40, 0.5f), 1);
+  ASSERT_EQ(bend_record_around_cylinder(g.data(), 40, 0.5f), 1);
   const int32_t* w = g.data() + 99;
   EXPECT_EQ(rec_totlen(g.data()), 99 + rec_totlen(w));  // the group follows the new size
   // Iso-curves at the 3 span starts and the last span's end, interpolated
@@ -133,7 +133,7 @@ TEST_F(SurfacesInit, WrappedBsplineSurfaceIsRefittedOnTheCylinder) {
 TEST_F(SurfacesInit, WrappedTallBsplineSurfaceKeepsItsColumns) {
   surfaces_init();
   std::vector<int32_t> g = flat_bspline_group(12, 4);
-  ASSERT_EQ(wrap_record_on_cylinder(g.data(), 40, 0.5f), 1);
+  ASSERT_EQ(bend_record_around_cylinder(g.data(), 40, 0.5f), 1);
   const int32_t* w = g.data() + 99;
   EXPECT_EQ(rec_totlen(g.data()), 99 + rec_totlen(w));
   EXPECT_EQ(grid_row_length(w), 4);

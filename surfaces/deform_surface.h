@@ -1,0 +1,59 @@
+// Deformations of a record of the main model along a coordinate axis: taper,
+// twist, bend and stretch of a plain curve set, a surface or a group of
+// surfaces (inside a group only its 3D surface-like children move; curves
+// stay). The commands ask their axis and values through the surface dialogs
+// (core/surface_dialogs.h) or let the view drag them (run_interactive_deform);
+// a Cancel, a refused record (message 166 for a 2D record, 176 for a kind
+// that cannot be deformed) or a record without extent along the axis (9020)
+// answers null with nothing changed. Axes are 1 x, 2 y, 3 z.
+//
+// Before deforming, surfaces whose control net is coarse against the
+// record's size are subdivided (refine_surfaces_for_deform), and Bezier
+// surfaces flagged as refined (word 22) are replaced by the B-spline surface
+// through their patch corners; unflagged Bezier surfaces move through their
+// control points (message hook 3329).
+#pragma once
+
+#include <cstdint>
+
+// Kept between commands: the refine flag (on at start; the interactive mode
+// switches it off) and the bend angle in degrees (360 at start).
+struct DeformSettings {
+  int refine = 1;
+  float bend_angle = 360.0f;
+};
+DeformSettings& deform_settings();
+void deform_settings_reset();
+
+// The axis of the longest extent of a box (xmin, ymin, zmin, xmax, ymax,
+// zmax): x when dx > dy and dx > dz, else y when dy > dz, else z.
+int longest_box_axis(const float box[6]);
+
+// Subdivides the surface (or each SURFACE-class child of a GROUP) whose
+// longest net edge along u or v exceeds a sixteenth of the record's box
+// diagonal T: once up to 2T, twice beyond; the trim and texture sets behind
+// it scale with it. Up to four passes. The record lies in the main model.
+// 1; 0 for a record that is neither a GROUP nor a surface, or with message
+// 9021 when the refined surfaces find no room.
+int refine_surfaces_for_deform(int32_t* record);
+
+// The commands on a record of the main model: numeric 1 asks the values in
+// the dialog at once, 0 lets the view drag them first. Answer the record
+// (where it now lies in the model buffer), or null.
+int32_t* taper_record(int32_t* record, int numeric);
+int32_t* twist_record(int32_t* record, int numeric);
+int32_t* bend_record(int32_t* record, int numeric);
+
+// The point moves themselves, on every 3D point list of a tree (2D lists
+// stay), as the view shows them while dragging. `length` is the record's
+// extent along the axis (not 0).
+// Taper: the two cross-axis coordinates (in axis order) scaled about `fix`
+// by 1 + d (factor - 1) / length, d the distance from fix along the axis.
+void taper_points(int32_t* tree, int axis, const float fix[3], float length, float factor1,
+                  float factor2);
+// Twist: each point turned about the axis line through `fix` by
+// angle (radians) x (signed distance from fix along the axis) / length.
+void twist_points(int32_t* tree, int axis, const float fix[3], float length, double angle);
+// Stretch: a point below `position` on the axis moves by -distance, every
+// other point by +distance.
+void stretch_points(int32_t* tree, float position, float distance, int axis);
