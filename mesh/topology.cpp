@@ -33,6 +33,7 @@
 
 int& edge_uses_sorted_in_place = g_mesh_kernel.edge_uses_sorted_in_place;
 int& guarded_run_rebuilt = g_mesh_kernel.guarded_run_rebuilt;
+int& guarded_edges_apart = g_mesh_kernel.guarded_edges_apart;
 int& edge_fill_walks = g_mesh_kernel.edge_fill_walks;
 int& edge_fill_reads = g_mesh_kernel.edge_fill_reads;
 
@@ -2305,7 +2306,7 @@ int edges_match_guarded(TriCell* list, int, int skip_multi, int overlap_mode, Me
                       }
                     });
   if (!sort_edge_keys(d.keys, d.m, in, 6)) return 0;
-  if (runs_apart(d)) {
+  if (guarded_edges_apart && runs_apart(d)) {
     guarded_passes_apart(d, overlap_mode, !skip_multi && !overlap_mode);
     return 1;
   }
