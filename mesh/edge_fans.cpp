@@ -98,12 +98,17 @@ void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out
   // Triangles at two vertices used often enough, in the index's order.
   std::vector<TopoTriangle*> tris;
   std::unordered_set<const TopoTriangle*> seen;
+  const std::vector<uint8_t> candidate =
+      leaf_index_record_flags(index, [min, &hubs](const TopoTriangle* t) {
+        if (!eligible(t)) return false;
+        int often = 0;
+        for (const MeshVertex* v : t->v) often += v->refs >= min;
+        return often >= 2 && !hubs.find(t);
+      });
   for (const LeafSlot& slot : index.entries) {
+    if (!candidate[slot.record]) continue;
     TopoTriangle* t = index.records[slot.record].topo;
-    if (!t || !eligible(t)) continue;
-    int often = 0;
-    for (const MeshVertex* v : t->v) often += v->refs >= min;
-    if (often < 2 || hubs.find(t) || !seen.insert(t).second) continue;
+    if (!seen.insert(t).second) continue;
     tris.push_back(t);
   }
   if (tris.size() < static_cast<std::size_t>(min)) return;

@@ -2157,21 +2157,39 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   }
   trilist_free(&list, ctx);
   if (!whole) tree_clear_marks(ctx->tree);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    TopoTriangle* t = order[i]->topo;
-    // Bit 15 and bits 16-26 and the shallow crossing; with shared edges also
-    // 27, 29 and 33.
-    uint64_t clear =
-        ((B(TRI_BIT_MULTI_EDGE) - 1) & ~(B(TRI_BIT_DUPLICATE) - 1)) | B(TRI_BIT_SHALLOW_CROSSING);
-    if (shared_edge)
-      clear |= B(TRI_BIT_MULTI_EDGE) | B(TRI_BIT_MULTI_EDGE_IN_SHELL) | B(TRI_BIT_INVERTED_NORMAL);
+  // Bit 15 and bits 16-26 and the shallow crossing; with shared edges also
+  // 27, 29 and 33.
+  uint64_t clear =
+      ((B(TRI_BIT_MULTI_EDGE) - 1) & ~(B(TRI_BIT_DUPLICATE) - 1)) | B(TRI_BIT_SHALLOW_CROSSING);
+  if (shared_edge)
+    clear |= B(TRI_BIT_MULTI_EDGE) | B(TRI_BIT_MULTI_EDGE_IN_SHELL) | B(TRI_BIT_INVERTED_NORMAL);
+  auto clear_bits = [clear](TopoTriangle* t) {
     for (int k = 1; k < 5; ++k)
       t->status[k] = static_cast<uint8_t>(t->status[k] & ~(clear >> (8 * k)));
-    t->mark = 0;
-  }
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    TopoTriangle* t = order[i]->topo;
-    if (t->mark == 0) t->mark = static_cast<int32_t>(std::min<std::size_t>(i + 1, INT32_MAX));
+  };
+  auto place_mark = [](std::size_t i) {
+    return static_cast<int32_t>(std::min<std::size_t>(i + 1, INT32_MAX));
+  };
+  if (whole) {
+    // The tree's records are distinct, and so are their triangles.
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 4096),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                          TopoTriangle* t = order[i]->topo;
+                          clear_bits(t);
+                          t->mark = place_mark(i);
+                        }
+                      });
+  } else {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      TopoTriangle* t = order[i]->topo;
+      clear_bits(t);
+      t->mark = 0;
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      TopoTriangle* t = order[i]->topo;
+      if (t->mark == 0) t->mark = place_mark(i);
+    }
   }
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.records.size(), 4096),
                     [&index](const tbb::blocked_range<std::size_t>& r) {

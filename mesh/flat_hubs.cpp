@@ -505,14 +505,16 @@ void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out) {
   std::vector<Corner> corners;
   // A record met before was taken or passed over then.
   std::vector<uint8_t> met(index.records.size(), 0);
-  for (const LeafSlot& slot : index.entries) {
-    if (met[slot.record]) continue;
-    met[slot.record] = 1;
-    const TopoTriangle* t = index.records[slot.record].topo;
-    if (!t) continue;
+  const std::vector<uint8_t> candidate = leaf_index_record_flags(index, [min](const TopoTriangle* t) {
     bool often = false;
     for (const MeshVertex* v : t->v) often = often || (v && v->refs >= min);
-    if (!often || !eligible(t) || !seen.emplace(t, 0).second) continue;
+    return often && eligible(t);
+  });
+  for (const LeafSlot& slot : index.entries) {
+    if (!candidate[slot.record] || met[slot.record]) continue;
+    met[slot.record] = 1;
+    const TopoTriangle* t = index.records[slot.record].topo;
+    if (!seen.emplace(t, 0).second) continue;
     const auto i = static_cast<uint32_t>(tris.size());
     tris.push_back(t);
     for (int c = 0; c < 3; ++c)

@@ -363,3 +363,16 @@ void leaf_index_stable_sorts(bool on) { g_stable_sorts = on; }
 void leaf_index_parallel_sort_from(std::size_t n) {
   g_parallel_sort_from = n ? n : kParallelSortEntries;
 }
+
+std::vector<uint8_t> leaf_index_record_flags(const LeafIndex& index,
+                                             const std::function<bool(const TopoTriangle*)>& keep) {
+  std::vector<uint8_t> flags(index.records.size());
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, flags.size(), 4096),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t k = r.begin(); k != r.end(); ++k) {
+                        const TopoTriangle* t = index.records[k].topo;
+                        flags[k] = t && keep(t) ? 1 : 0;
+                      }
+                    });
+  return flags;
+}

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -113,6 +114,10 @@ void leaf_index_parallel_sort_from(std::size_t n);
 void leaf_index_build_record_places(LeafIndex& index);
 // Tests: 0 builds and walks by record where it pays, 1 never, 2 always.
 void leaf_index_record_walks(int mode);
+// One flag a record (by its place in records), on all cores: 1 where the
+// record has a triangle and keep, which only reads, holds for it.
+std::vector<uint8_t> leaf_index_record_flags(const LeafIndex& index,
+                                             const std::function<bool(const TopoTriangle*)>& keep);
 
 // The leaves in reach of box (and region, when not null), depth first, left
 // before right: at_leaf(leaf) for each.

@@ -1604,15 +1604,26 @@ void tree_free(MeshContext* ctx) {
 
 void tree_stamp_past_records(MeshContext* ctx) {
   if (!ctx || !ctx->tree) return;
+  // The nodes first; their lists are then read on all cores.
+  std::vector<TreeNode*> nodes;
   std::vector<TreeNode*> stack{ctx->tree};
   while (!stack.empty()) {
     TreeNode* n = stack.back();
     stack.pop_back();
+    nodes.push_back(n);
     if (n->left) stack.push_back(n->left);
     if (n->right) stack.push_back(n->right);
-    for (TriCell* c = n->tris; c; c = c->next)
-      if (c->tri && c->tri->stamp > ctx->visit_stamp) ctx->visit_stamp = c->tri->stamp;
   }
+  using Stamp = decltype(ctx->visit_stamp);
+  ctx->visit_stamp = tbb::parallel_reduce(
+      tbb::blocked_range<std::size_t>(0, nodes.size(), 64), ctx->visit_stamp,
+      [&nodes](const tbb::blocked_range<std::size_t>& r, Stamp top) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i)
+          for (const TriCell* c = nodes[i]->tris; c; c = c->next)
+            if (c->tri && c->tri->stamp > top) top = c->tri->stamp;
+        return top;
+      },
+      [](Stamp a, Stamp b) { return std::max(a, b); });
 }
 
 int tree_collect_all(TreeNode* node, TriCell** list, int* count, MeshContext* ctx) {

@@ -438,9 +438,11 @@ void prefetch_ahead(const std::vector<TopoTriangle*>& queue, std::size_t head) {
       if (r) __builtin_prefetch(r);
   if (head + kNear < queue.size())
     for (const TopoTriangle* r : queue[head + kNear]->nb)
-      if (r)
+      if (r) {
+        toptri_prefetch_rgb(r);
         for (const MeshVertex* v : r->v)
           if (v) __builtin_prefetch(v);
+      }
 }
 
 // Breadth first, level by level; big levels go on all cores.

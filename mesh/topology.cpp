@@ -33,6 +33,7 @@
 
 int& edge_uses_sorted_in_place = g_mesh_kernel.edge_uses_sorted_in_place;
 int& guarded_run_rebuilt = g_mesh_kernel.guarded_run_rebuilt;
+int& guarded_edges_apart = g_mesh_kernel.guarded_edges_apart;
 int& edge_fill_walks = g_mesh_kernel.edge_fill_walks;
 int& edge_fill_reads = g_mesh_kernel.edge_fill_reads;
 
@@ -763,6 +764,26 @@ bool ask_multi_edge_stop(std::size_t n) {
   return true;
 }
 
+// Links the record at keys[k] (unused) to the first later unused record of
+// its run that neither overlaps it nor clashes by marks; stops at the first
+// that does.
+void link_first_partner(Directed& d, std::size_t k, int overlap_mode) {
+  const uint32_t p = d.keys[k].idx;
+  TopoTriangle* t = d.tri(p);
+  for (std::size_t j = k + 1; j < d.m; ++j) {
+    uint32_t r = d.keys[j].idx;
+    if (!d.alive(r)) continue;
+    TopoTriangle* u = d.tri(r);
+    if (u == t) continue;
+    if (d.keys[j].k[0] != d.keys[k].k[0]) break;
+    if (d.keys[j].k[1] != d.keys[k].k[1]) break;  // sorted: a different partner is greater
+    if (tripair_overlap(t, u, overlap_mode, nullptr)) break;
+    if (g_state.ignore_input_marks == 0 && marks_clash(t, u)) break;
+    d.link(p, r);
+    break;
+  }
+}
+
 // One guarded pass over the sorted records; false on memory or stop.
 bool guarded_pass(Directed& d, int skip_multi, int overlap_mode, int pass, MeshContext* ctx) {
   const std::size_t m = d.m;
@@ -809,21 +830,78 @@ bool guarded_pass(Directed& d, int skip_multi, int overlap_mode, int pass, MeshC
       }
       continue;
     }
-    TopoTriangle* t = d.tri(p);
-    for (std::size_t j = k + 1; j < m; ++j) {
-      uint32_t r = d.keys[j].idx;
-      if (!d.alive(r)) continue;
-      TopoTriangle* u = d.tri(r);
-      if (u == t) continue;
-      if (d.keys[j].k[0] != d.keys[k].k[0]) break;
-      if (d.keys[j].k[1] != d.keys[k].k[1]) break;  // sorted: a different partner is greater
-      if (tripair_overlap(t, u, overlap_mode, nullptr)) break;
-      if (g_state.ignore_input_marks == 0 && marks_clash(t, u)) break;
-      d.link(p, r);
-      break;
-    }
+    link_first_partner(d, k, overlap_mode);
   }
   return true;
+}
+
+// The corner of record r's triangle at the record's first point (second with
+// second).
+const MeshVertex* record_corner(const Directed& d, uint32_t r, bool second) {
+  const int e = Directed::edge(r);
+  const bool at_start = Directed::is_start(r) != second;
+  return d.tri(r)->v[at_start ? e : (e + 1) % 3];
+}
+
+// Whether the pass may take its edges on all cores: no run of three or more
+// records, and in each run the corners at one point hold one vertex object.
+// Then a link changes no vertex, and an edge's two runs (a-b, b-a) read and
+// write only the links and use marks of their own records.
+bool runs_apart(const Directed& d) {
+  using Range = tbb::blocked_range<std::size_t>;
+  return tbb::parallel_reduce(
+      Range(0, d.m, std::size_t{1} << 14), true,
+      [&](const Range& range, bool apart) {
+        for (std::size_t k = range.begin(); apart && k != range.end(); ++k) {
+          if (k > 0 && same_pair(d.keys[k - 1], d.keys[k])) continue;
+          std::size_t n = 1;
+          while (k + n < d.m && same_pair(d.keys[k + n], d.keys[k])) ++n;
+          if (n >= 3) return false;
+          const uint32_t a = d.keys[k].idx;
+          for (std::size_t i = 1; apart && i < n; ++i) {
+            const uint32_t b = d.keys[k + i].idx;
+            apart = record_corner(d, a, false) == record_corner(d, b, false) &&
+                    record_corner(d, a, true) == record_corner(d, b, true);
+          }
+        }
+        return apart;
+      },
+      [](bool a, bool b) { return a && b; });
+}
+
+// Both guarded passes for keys whose runs are apart: each edge's runs in key
+// order, as the serial passes meet them.
+void guarded_passes_apart(Directed& d, int overlap_mode, bool second_pass) {
+  const auto pair_less = [](const PointKey& a, const PointKey& b) {
+    return a.k[0] != b.k[0] ? a.k[0] < b.k[0] : a.k[1] < b.k[1];
+  };
+  tbb::parallel_for(
+      tbb::blocked_range<std::size_t>(0, d.m, std::size_t{1} << 12),
+      [&](const tbb::blocked_range<std::size_t>& range) {
+        Directed local(d.in);
+        local.keys = d.keys;
+        local.m = d.m;
+        local.consumed = d.consumed;
+        for (std::size_t k = range.begin(); k != range.end(); ++k) {
+          const PointKey& key = d.keys[k];
+          if (key.k[0] > key.k[1] || (k > 0 && same_pair(d.keys[k - 1], key))) continue;
+          std::size_t n = 1;
+          while (k + n < d.m && same_pair(d.keys[k + n], key)) ++n;
+          std::size_t q = d.m, qn = 0;  // the mirror run b-a
+          if (key.k[0] != key.k[1]) {
+            const PointKey mirror{{key.k[1], key.k[0], 0}, 0};
+            q = static_cast<std::size_t>(
+                std::lower_bound(d.keys + k + n, d.keys + d.m, mirror, pair_less) - d.keys);
+            while (q + qn < d.m && same_pair(d.keys[q + qn], mirror)) ++qn;
+          }
+          for (int pass = 0; pass < (second_pass ? 2 : 1); ++pass) {
+            for (std::size_t i = 0; i < n; ++i)
+              if (local.alive(d.keys[k + i].idx)) link_first_partner(local, k + i, overlap_mode);
+            for (std::size_t i = 0; i < qn; ++i)
+              if (local.alive(d.keys[q + i].idx)) link_first_partner(local, q + i, overlap_mode);
+          }
+        }
+      });
 }
 
 // ---- Tree search ---------------------------------------------------------------------------
@@ -2228,6 +2306,10 @@ int edges_match_guarded(TriCell* list, int, int skip_multi, int overlap_mode, Me
                       }
                     });
   if (!sort_edge_keys(d.keys, d.m, in, 6)) return 0;
+  if (guarded_edges_apart && runs_apart(d)) {
+    guarded_passes_apart(d, overlap_mode, !skip_multi && !overlap_mode);
+    return 1;
+  }
   if (!guarded_pass(d, skip_multi, overlap_mode, 0, ctx)) return 0;
   if (!skip_multi && !overlap_mode && !guarded_pass(d, skip_multi, overlap_mode, 1, ctx))
     return 0;

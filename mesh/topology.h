@@ -133,6 +133,10 @@ extern int& edge_fill_reads;
 // records left unused (1) instead of keeping the run's sorted table (0, the
 // default); the same links.
 extern int& guarded_run_rebuilt;
+// Tests: 1 (the default) takes the edges of a guarded matching on all cores
+// where no edge has three records and a link changes no vertex; 0 one
+// record after another; the same links.
+extern int& guarded_edges_apart;
 
 // ---- Steps (used by the entry operations; callable on their own) ---------------------
 

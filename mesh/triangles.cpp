@@ -543,6 +543,11 @@ void toptri_move_rgb_channels(TopoTriangle* t, const int from[3]) {
   for (int p = 0; p < 3; ++p) s->w[p] = (old.w[p] & ~kChannels) | (old.w[from[p]] & kChannels);
 }
 
+void toptri_prefetch_rgb(const TopoTriangle* t) {
+  if (rgb_pages.load(std::memory_order_relaxed) == 0) return;
+  if (const RgbSlot* s = rgb_table.find(t)) __builtin_prefetch(s);
+}
+
 TexCorners* toptri_tex_lookup(const TopoTriangle* t) {
   TexCorners* const* s = tex_table.find(t);
   return s ? *s : nullptr;
@@ -653,8 +658,25 @@ void tricell_free(TriCell* cell, MeshContext* ctx) {
 void trilist_free(TriCell** list, MeshContext* ctx) {
   TriCell* c = *list;
   *list = nullptr;
+  // The records lie far apart: each is asked for some cells ahead, and its
+  // triangle, which the last release reads, a few cells later.
+  constexpr int kRecordAhead = 12, kTriangleAhead = 6;
+  TriCell* far = c;
+  TriCell* near = c;
+  for (int k = 0; far && k < kRecordAhead; ++k, far = far->next)
+    if (far->tri) __builtin_prefetch(far->tri, 1);
+  for (int k = 0; near && k < kTriangleAhead; ++k, near = near->next)
+    if (near->tri) __builtin_prefetch(near->tri->topo);
   while (c) {
     TriCell* n = c->next;
+    if (far) {
+      if (far->tri) __builtin_prefetch(far->tri, 1);
+      far = far->next;
+    }
+    if (near) {
+      if (near->tri) __builtin_prefetch(near->tri->topo);
+      near = near->next;
+    }
     tricell_free(c, ctx);
     c = n;
   }

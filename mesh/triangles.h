@@ -158,6 +158,9 @@ void toptri_set_rgb(TopoTriangle* t, int corner, uint32_t word);
 // Corner p takes the colour channels of corner from[p] (a permutation); the
 // low byte of each word stays.
 void toptri_move_rgb_channels(TopoTriangle* t, const int from[3]);
+// Asks early for t's colour slot, where it has one (walks that turn triangles
+// one after another wait on it).
+void toptri_prefetch_rgb(const TopoTriangle* t);
 // Pages of the texture-block table; none while no triangle has had a block
 // since the triangles were last released.
 extern std::atomic<std::size_t> toptri_tex_pages;

@@ -1065,10 +1065,11 @@ int item_start_filter(const TriRecord* rec, const MeshContext* ctx, void* data) 
 
 bool item_search_all = false;
 
-// The records of the items' shells by shell, in the order a walk over the
-// whole tree meets them (leaves left before right, each leaf's cells in
-// order), in runs of one leaf each: an item's walk, which meets the same
-// cells in the same order in the leaves its box reaches, reads only these.
+// The records of the items' shells that may start a trace (one or two
+// links), by shell, in the order a walk over the whole tree meets them
+// (leaves left before right, each leaf's cells in order), in runs of one
+// leaf each: an item's walk, which meets the same cells in the same order in
+// the leaves its box reaches, finds its starts only among these.
 struct ShellStarts {
   struct Run {
     uint32_t leaf;
@@ -1128,9 +1129,13 @@ struct ShellStarts {
       TriRecord* r;
       Shell* sh;
     };
+    // Only records that may start a trace are noted: the links stay while
+    // the items are traced, so the others never pass item_start_filter.
     auto noted = [&](const TriCell* c, Shell** sh) {
       TriRecord* r = c->tri;
       if (!r || !r->topo) return false;
+      const int links = toptri_neighbour_count(r->topo);
+      if (links < 1 || links > 2) return false;
       *sh = find(r->topo->shell);
       return *sh != nullptr;
     };

@@ -336,6 +336,36 @@ TEST_F(MeshContextTest, KernelValuesStartAsDocumented) {
 // A whole weld of a context's triangles leaves its record; every change to
 // them after it (a triangle in or out, records refiled where they now lie,
 // vertices welded over some triangles only) drops it.
+class StampTest : public MeshTest {};
+
+// The context's visit stamp rises to the highest stamp among the records of
+// its tree, wherever in the tree that record lies, and never falls.
+TEST_F(StampTest, PastRecordsRaisesTheVisitStampToTheirHighest) {
+  TriCell* list = nullptr;
+  std::vector<TriRecord*> recs;
+  for (int i = 0; i < 40; ++i)
+    for (int j = 0; j < 40; ++j) {
+      const float x = static_cast<float>(i), y = static_cast<float>(j);
+      recs.push_back(push_tri(&list, {x, y, 0}, {x + 1, y, 0}, {x, y + 1, 0}));
+    }
+  tree_over(list, &ctx);
+  ASSERT_NE(ctx.tree->left, nullptr);  // several leaves
+  for (std::size_t k : {std::size_t{0}, recs.size() / 3, recs.size() - 1}) {
+    SCOPED_TRACE(k);
+    for (TriRecord* r : recs) r->stamp = 5;
+    recs[k]->stamp = 900 + static_cast<uint32_t>(k);
+    ctx.visit_stamp = 7;
+    tree_stamp_past_records(&ctx);
+    EXPECT_EQ(ctx.visit_stamp, 900 + k);
+    ctx.visit_stamp = 5000;
+    tree_stamp_past_records(&ctx);
+    EXPECT_EQ(ctx.visit_stamp, 5000u);
+  }
+  tree_free(&ctx);
+  ctx.tree = nullptr;
+  trilist_free(&list, &ctx);
+}
+
 class WeldRecordTest : public MeshTest {};
 
 TEST_F(WeldRecordTest, ChangesAfterAWholeWeldDropItsRecord) {

@@ -41,6 +41,63 @@ std::ostream& operator<<(std::ostream& os, const Counts& c) {
 
 class TopoTest : public TopologyTest {
  protected:
+  using Facet = std::array<float, 9>;
+  // What topo_match_edges leaves on the facets welded within 1e-5: links and
+  // vertex objects by triangle id order, status bits and multi-edge runs.
+  // flags puts duplicate flags and input marks on some; rebuilt and
+  // lookup_min set the guarded matching's test switches, apart 0 keeps it
+  // one record after another.
+  struct MatchOutcome {
+    std::vector<int> links, corners;
+    std::vector<uint8_t> bits;
+    int runs = 0;
+    bool operator==(const MatchOutcome&) const = default;
+  };
+  MatchOutcome match_outcome(const std::vector<Facet>& facets, int overlap, bool flags, int rebuilt,
+                             int lookup_min = INT_MAX, int apart = 1) {
+    mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+    ctx.last_id = 0;
+    std::vector<TopoTriangle*> made;
+    for (const Facet& x : facets)
+      made.push_back(add({x[0], x[1], x[2]}, {x[3], x[4], x[5]}, {x[6], x[7], x[8]}));
+    build_tree();
+    int err = 0;
+    const float tol = 1e-5f;
+    EXPECT_EQ(topo_prepare_vertices(ctx.tree, &tol, &rs, &err, &ctx), 1);
+    made = tris();
+    std::sort(made.begin(), made.end(), [](const TopoTriangle* a, const TopoTriangle* b) { return a->id < b->id; });
+    if (flags) {
+      for (std::size_t i = 0; i < made.size(); ++i) {
+        if (i % 5 == 1) toptri_set_bit(made[i], TRI_BIT_DUPLICATE);
+        if (i % 7 == 3) toptri_set_bit(made[i], TRI_BIT_INPUT_MARK_A);
+        if (i % 11 == 4) toptri_set_bit(made[i], TRI_BIT_INPUT_MARK_B);
+      }
+    }
+    guarded_run_rebuilt = rebuilt;
+    guarded_edges_apart = apart;
+    open_edge_lookup_min = lookup_min;
+    EXPECT_EQ(topo_match_edges(ctx.tree, overlap, &rs, &err, &ctx), 1);
+    guarded_run_rebuilt = 0;
+    guarded_edges_apart = 1;
+    open_edge_lookup_min = 16;
+    EXPECT_EQ(err, 0);
+    std::map<const TopoTriangle*, int> place;
+    std::map<const MeshVertex*, int> vertex;
+    for (std::size_t i = 0; i < made.size(); ++i) place[made[i]] = static_cast<int>(i) + 1;
+    MatchOutcome o;
+    for (TopoTriangle* t : made) {
+      for (int i = 0; i < 3; ++i) {
+        o.links.push_back(t->nb[i] ? place[t->nb[i]] : 0);
+        o.corners.push_back(vertex.emplace(t->v[i], static_cast<int>(vertex.size())).first->second);
+      }
+      o.bits.insert(o.bits.end(), t->status, t->status + sizeof t->status);
+    }
+    o.runs = topology_state().multi_edge_count;
+    topology_state_reset();
+    clear_tree();
+    return o;
+  }
+
   Counts open_counts() {
     Counts c;
     for (TopoTriangle* t : tris()) {
@@ -514,7 +571,6 @@ TEST_F(TopoTest, RepeatedFacetsMatchInOnePassOverTheCopies) {
 // same again with the open edges of the run's members counted through their
 // corners' points instead of a tree walk each.
 TEST_F(TopoTest, MultiEdgeRunsPairAsWhenSortedAgainFromEachRecord) {
-  using Facet = std::array<float, 9>;
   struct Case {
     std::string name;
     std::vector<Facet> facets;
@@ -565,64 +621,52 @@ TEST_F(TopoTest, MultiEdgeRunsPairAsWhenSortedAgainFromEachRecord) {
     for (std::size_t k = 0; k < 7; ++k) f.insert(f.begin() + 40, f[n / 2]);
     cases.push_back({"model with copies", f});
   }
-  struct Outcome {
-    std::vector<int> links, corners;
-    std::vector<uint8_t> bits;
-    int runs = 0;
-    bool operator==(const Outcome&) const = default;
-  };
-  auto run = [this](const std::vector<Facet>& facets, int overlap, bool flags, int rebuilt,
-                    int lookup_min = INT_MAX) {
-    mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
-    ctx.last_id = 0;
-    std::vector<TopoTriangle*> made;
-    for (const Facet& x : facets)
-      made.push_back(add({x[0], x[1], x[2]}, {x[3], x[4], x[5]}, {x[6], x[7], x[8]}));
-    build_tree();
-    int err = 0;
-    const float tol = 1e-5f;
-    EXPECT_EQ(topo_prepare_vertices(ctx.tree, &tol, &rs, &err, &ctx), 1);
-    made = tris();
-    std::sort(made.begin(), made.end(), [](const TopoTriangle* a, const TopoTriangle* b) { return a->id < b->id; });
-    if (flags) {
-      for (std::size_t i = 0; i < made.size(); ++i) {
-        if (i % 5 == 1) toptri_set_bit(made[i], TRI_BIT_DUPLICATE);
-        if (i % 7 == 3) toptri_set_bit(made[i], TRI_BIT_INPUT_MARK_A);
-        if (i % 11 == 4) toptri_set_bit(made[i], TRI_BIT_INPUT_MARK_B);
-      }
-    }
-    guarded_run_rebuilt = rebuilt;
-    open_edge_lookup_min = lookup_min;
-    EXPECT_EQ(topo_match_edges(ctx.tree, overlap, &rs, &err, &ctx), 1);
-    guarded_run_rebuilt = 0;
-    open_edge_lookup_min = 16;
-    EXPECT_EQ(err, 0);
-    std::map<const TopoTriangle*, int> place;
-    std::map<const MeshVertex*, int> vertex;
-    for (std::size_t i = 0; i < made.size(); ++i) place[made[i]] = static_cast<int>(i) + 1;
-    Outcome o;
-    for (TopoTriangle* t : made) {
-      for (int i = 0; i < 3; ++i) {
-        o.links.push_back(t->nb[i] ? place[t->nb[i]] : 0);
-        o.corners.push_back(vertex.emplace(t->v[i], static_cast<int>(vertex.size())).first->second);
-      }
-      o.bits.insert(o.bits.end(), t->status, t->status + sizeof t->status);
-    }
-    o.runs = topology_state().multi_edge_count;
-    topology_state_reset();
-    clear_tree();
-    return o;
-  };
   for (const Case& c : cases) {
     for (int overlap : {0, 1}) {
       for (bool flags : {false, true}) {
         SCOPED_TRACE(c.name + (overlap ? ", overlap mode" : "") + (flags ? ", flagged" : ""));
-        const Outcome again = run(c.facets, overlap, flags, 1);
+        const MatchOutcome again = match_outcome(c.facets, overlap, flags, 1);
         EXPECT_GT(again.runs, 0);
-        EXPECT_TRUE(run(c.facets, overlap, flags, 0) == again);
+        EXPECT_TRUE(match_outcome(c.facets, overlap, flags, 0) == again);
         // Open edges counted through the corners' points.
-        EXPECT_TRUE(run(c.facets, overlap, flags, 0, 2) == again);
-        EXPECT_TRUE(run(c.facets, overlap, flags, 1, 2) == again);
+        EXPECT_TRUE(match_outcome(c.facets, overlap, flags, 0, 2) == again);
+        EXPECT_TRUE(match_outcome(c.facets, overlap, flags, 1, 2) == again);
+      }
+    }
+  }
+}
+
+// The guarded matching takes the edges of a mesh where no edge has three
+// records on all cores, with the links, vertex objects and bits of taking
+// its records one after another: real models whole and with holes, slits,
+// overlaps and turned facets (and one with copies, whose multi-edges keep it
+// one by one either way); plainly and in the overlap mode, with and without
+// duplicate flags and input marks.
+TEST_F(TopoTest, EdgesApartMatchAsOneRecordAfterAnother) {
+  const char* root = std::getenv("RV_TEST_DATA");
+  if (!root) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const struct {
+    const char* file;
+    bool multi;  // has edges of three or more records
+  } cases[] = {{"openscad/example010.stl", false},      {"defects/example010-holes.stl", false},
+               {"defects/example010-slit.stl", false},  {"defects/example010-overlap.stl", false},
+               {"defects/logo-flipped.stl", false},     {"assimp/stl/sphereWithHole.stl", false},
+               {"defects/example010-dups.stl", true}};
+  for (const auto& c : cases) {
+    std::vector<Facet> f;
+    stl_read_facets(std::filesystem::path(root) / c.file, [&](const float* v) {
+      Facet x;
+      std::copy(v, v + 9, x.begin());
+      f.push_back(x);
+    });
+    ASSERT_GT(f.size(), 10u) << c.file;
+    for (int overlap : {0, 1}) {
+      for (bool flags : {false, true}) {
+        SCOPED_TRACE(std::string(c.file) + (overlap ? ", overlap mode" : "") +
+                     (flags ? ", flagged" : ""));
+        const MatchOutcome one_by_one = match_outcome(f, overlap, flags, 0, INT_MAX, 0);
+        EXPECT_EQ(one_by_one.runs > 0, c.multi);
+        EXPECT_TRUE(match_outcome(f, overlap, flags, 0, INT_MAX, 1) == one_by_one);
       }
     }
   }
