@@ -56,6 +56,13 @@ void core_pane_view(ActivePaneView& out) {
   }
 }
 
+int quiet_curve_settings(int*, float*, int*, int*, float*) { return 1; }
+int quiet_name(std::string*, int* number) {
+  if (*number < 1) *number = 1;
+  return 1;
+}
+int quiet_choice(int*) { return 1; }
+
 const SurfaceDialogs& dialogs() { return shell_services().surface_dialogs; }
 
 }  // namespace
@@ -70,6 +77,10 @@ SurfaceDialogs surface_dialogs_headless() {
   d.run_pipe_dialog = quiet_pipe;
   d.run_build_step_dialog = quiet_step;
   d.run_build_step_dialog_silhouette = quiet_step;
+  d.run_surface_curve_settings_dialog = quiet_curve_settings;
+  d.project_surface_name_dialog = quiet_name;
+  d.projection_direction_dialog = quiet_choice;
+  d.projection_method_dialog = quiet_choice;
   return d;
 }
 
@@ -103,3 +114,14 @@ int run_build_step_dialog(int last_state, int* state) {
 int run_build_step_dialog_silhouette(int last_state, int* state) {
   return dialogs().run_build_step_dialog_silhouette(last_state, state);
 }
+int run_surface_curve_settings_dialog(int* mode, float* distance, int* count, int* placement,
+                                      float* depth) {
+  return dialogs().run_surface_curve_settings_dialog(mode, distance, count, placement, depth);
+}
+int project_surface_name_dialog(std::string* part, int* number) {
+  return dialogs().project_surface_name_dialog(part, number);
+}
+int projection_direction_dialog(int* direction) {
+  return dialogs().projection_direction_dialog(direction);
+}
+int projection_method_dialog(int* method) { return dialogs().projection_method_dialog(method); }

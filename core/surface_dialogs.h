@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The active pane as the surface commands see it.
 struct ActivePaneView {
@@ -49,6 +50,17 @@ struct SurfaceDialogs {
   // 0 when closed otherwise.
   int (*run_build_step_dialog)(int last_state, int* state);
   int (*run_build_step_dialog_silhouette)(int last_state, int* state);
+  // "Surface Curve Settings": item mode 0 Distance, 1 Count (both disabled
+  // in mode 2, a single point), the distance and the count, placement 0 "At
+  // fix point", 1 "Bottom depth" and the depth. 1 OK, 0 Cancel.
+  int (*run_surface_curve_settings_dialog)(int* mode, float* distance, int* count, int* placement,
+                                           float* depth);
+  // "Project to surface": the part's name and the surface's number in it.
+  int (*project_surface_name_dialog)(std::string* part, int* number);
+  // "Project to Surface": direction 1 X-axis, 2 Y-axis, 3 Z-axis, 4 Normal.
+  int (*projection_direction_dialog)(int* direction);
+  // "Projection method": 1 Orthogonal, 2 Towards z-axis, 3 Towards fixpoint.
+  int (*projection_method_dialog)(int* method);
 };
 
 SurfaceDialogs surface_dialogs_headless();
@@ -64,3 +76,8 @@ int run_surface_build_dialog(int* caps, int* faceted, int* refine, int* scaling,
 int run_pipe_dialog(float* scale, int* caps, int* faceted, int* refine);
 int run_build_step_dialog(int last_state, int* state);
 int run_build_step_dialog_silhouette(int last_state, int* state);
+int run_surface_curve_settings_dialog(int* mode, float* distance, int* count, int* placement,
+                                      float* depth);
+int project_surface_name_dialog(std::string* part, int* number);
+int projection_direction_dialog(int* direction);
+int projection_method_dialog(int* method);
