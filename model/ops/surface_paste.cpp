@@ -97,33 +97,6 @@ bool facet_at(int x, int y, float point[3], float normal[3], int32_t** record) {
   return true;
 }
 
-// The surface under (x, y) cast along the ray; the point, the unit normal
-// and the hit's parameters.
-int32_t* surface_hit(int x, int y, bool along_view, float point[3], float normal[3], float* u,
-                     float* v) {
-  int32_t* s = pick_surface_at(x, y, 1, nullptr, nullptr);
-  if (!s) return nullptr;
-  float q[3], eye[3], target[3];
-  if (!view_ray(x, y, q, eye, target)) return nullptr;
-  float origin[3], dir[3];
-  for (int k = 0; k < 3; ++k) {
-    origin[k] = along_view ? q[k] + (eye[k] - target[k]) : eye[k];
-    dir[k] = along_view ? target[k] - eye[k] : eye[k] - q[k];
-  }
-  if (!normalize(dir)) return nullptr;
-  const std::vector<int32_t> bez = bezier_form_copy(s);
-  if (bez.empty()) return nullptr;
-  float hit[3], cu = 0, rv = 0;
-  if (!ray_surface_nearest_hit(bez.data(), origin, dir, hit, &cu, &rv, 0)) {
-    message_hook_a(kMissedSurface);
-    return nullptr;
-  }
-  if (!surface_point_normal_at(bez.data(), cu, rv, point, normal)) return nullptr;
-  *u = cu;
-  *v = rv;
-  return s;
-}
-
 // Sums of segment lengths of a 3D polyline (xyz triples).
 double polyline_length(const std::vector<float>& p) {
   double l = 0;
@@ -187,6 +160,31 @@ SurfaceCurveSettings g_settings;
 
 }  // namespace
 
+int32_t* locate_on_surface(int x, int y, bool along_view, float point[3], float normal[3], float* u,
+                     float* v) {
+  int32_t* s = pick_surface_at(x, y, 1, nullptr, nullptr);
+  if (!s) return nullptr;
+  float q[3], eye[3], target[3];
+  if (!view_ray(x, y, q, eye, target)) return nullptr;
+  float origin[3], dir[3];
+  for (int k = 0; k < 3; ++k) {
+    origin[k] = along_view ? q[k] + (eye[k] - target[k]) : eye[k];
+    dir[k] = along_view ? target[k] - eye[k] : eye[k] - q[k];
+  }
+  if (!normalize(dir)) return nullptr;
+  const std::vector<int32_t> bez = bezier_form_copy(s);
+  if (bez.empty()) return nullptr;
+  float hit[3], cu = 0, rv = 0;
+  if (!ray_surface_nearest_hit(bez.data(), origin, dir, hit, &cu, &rv, 0)) {
+    message_hook_a(kMissedSurface);
+    return nullptr;
+  }
+  if (!surface_point_normal_at(bez.data(), cu, rv, point, normal)) return nullptr;
+  *u = cu;
+  *v = rv;
+  return s;
+}
+
 int surface_point_normal_at(const int32_t* surface, float u, float v, float point[3],
                             float normal[3]) {
   if (!surface) return 0;
@@ -248,7 +246,7 @@ int32_t* pick_surface_point_normal(float point[3], float normal[3]) {
   int32_t* record = nullptr;
   if (facet_at(x, y, point, normal, &record)) return record;
   float p[3], n[3], u, v;
-  int32_t* s = surface_hit(x, y, false, p, n, &u, &v);
+  int32_t* s = locate_on_surface(x, y, false, p, n, &u, &v);
   if (!s) return nullptr;
   for (int k = 0; k < 3; ++k) {
     point[k] = p[k];
@@ -260,7 +258,7 @@ int32_t* pick_surface_point_normal(float point[3], float normal[3]) {
 int pick_surface_point_uv(float point[3], float normal[3], float* u, float* v) {
   int x = 0, y = 0;
   if (!pick_window_point(&x, &y)) return 0;
-  return surface_hit(x, y, true, point, normal, u, v) ? 1 : 0;
+  return locate_on_surface(x, y, true, point, normal, u, v) ? 1 : 0;
 }
 
 int pick_facet_point_normal(float point[3], float normal[3]) {

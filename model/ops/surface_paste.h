@@ -34,6 +34,14 @@ int surface_point_normal_at(const int32_t* surface, float u, float v, float poin
 // The facet's direction: -(normalize(c2 - c1) x normalize(c0 - c1)), unit.
 void facet_direction(const double corners[3][3], float out[3]);
 
+// The surface under the window point (x, y) and where the view's ray meets
+// it: from the eye through the point, or along_view (through the point along
+// the view direction). The surface with the point, the unit normal (not
+// reversed) and the hit's (u, v); null when no surface is there or the ray
+// misses it (message kMissedSurface to the silent hook).
+int32_t* locate_on_surface(int x, int y, bool along_view, float point[3], float normal[3], float* u,
+                           float* v);
+
 // Picks a point on a triangle model or surface: the record hit (a FACE
 // record, an ICSURF object or a SURFACE record) with the point and the
 // reversed unit normal, or null.
