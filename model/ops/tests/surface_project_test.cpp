@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -91,6 +92,44 @@ TEST_F(SurfaceProject, EmptySpaceAsksForTheNameAndEveryPointLandsOnTheTarget) {
     for (int32_t i = 0; i + 2 < rec_datalen(row); i += 3) {
       const float x = word_float(rec_data(row)[i]), y = word_float(rec_data(row)[i + 1]);
       EXPECT_NEAR(word_float(rec_data(row)[i + 2]), x * y / 100 - 2, 0.005) << x << " " << y;
+      ++points;
+    }
+  EXPECT_EQ(points, 256);
+}
+
+TEST_F(SurfaceProject, A4x4PatchPlateLandsOnA16x16PatchEggCrate) {
+  // The crate over [-8, 168]^2 at 11 a patch: z = +-48 s(1 - s) t(1 - t) in
+  // each patch, the sign alternating; its Bezier net is exact.
+  const Off crate_group = add_group("crate");
+  const Off crate = add_flat(crate_group, 176, 176, 16, 16);
+  const double beta[4] = {0, 1.0 / 3, 1.0 / 3, 0};
+  int r = 0;
+  for (int32_t* row : rec_children(at(crate))) {
+    for (int32_t c = 0; 3 * c + 2 < rec_datalen(row); ++c) {
+      int32_t* p = rec_data(row) + 3 * c;
+      const double sign = ((c / 4 + r / 4) % 2) ? -48 : 48;
+      p[0] = float_word(word_float(p[0]) - 8);
+      p[1] = float_word(word_float(p[1]) - 8);
+      p[2] = float_word(static_cast<float>(sign * beta[c % 4] * beta[r % 4]));
+    }
+    ++r;
+  }
+  const Off plate = add_flat(add_group("plate"), 160, 160, 4, 4);
+  for (int32_t* row : rec_children(at(plate)))
+    for (int32_t i = 2; i < rec_datalen(row); i += 3) rec_data(row)[i] = float_word(10);
+  set_record_vector23(at(plate), 80, 80, 10);
+  set_record_vector23(at(crate), 80, 80, 10);
+  g_pick_code = 1;
+  g_picked = at(crate);
+  ASSERT_EQ(project_to_surface(at(plate)), at(plate));
+  int points = 0;
+  for (int32_t* row : rec_children(at(plate)))
+    for (int32_t i = 0; i + 2 < rec_datalen(row); i += 3) {
+      const double x = word_float(rec_data(row)[i]) + 8, y = word_float(rec_data(row)[i + 1]) + 8;
+      const int pi = std::min(15, static_cast<int>(x / 11)), pj = std::min(15, static_cast<int>(y / 11));
+      const double s = x / 11 - pi, t = y / 11 - pj;
+      const double want = ((pi + pj) % 2 ? -48 : 48) * s * (1 - s) * t * (1 - t);
+      EXPECT_NEAR(word_float(rec_data(row)[i + 2]), want, 0.005) << x - 8 << " " << y - 8;
       ++points;
     }
   EXPECT_EQ(points, 256);
