@@ -26,7 +26,9 @@
 // project:N,AXIS projects it onto the model's N-th surface along AXIS (x, y
 // or z; Orthogonal). Prints stage open, stage command, stage write (with
 // --write: the model written as VDA-FS), count result (1 when the command
-// answered a record), count surfaces and peak_mb.
+// answered a record), count surfaces and peak_mb; after a projection value
+// off_target_max (how far a moved point lies from where its line meets the
+// target) and value z_sum (of the moved surface's control points).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -180,6 +182,10 @@ int command_from(const std::string& command, const std::filesystem::path& file,
         worst = std::max(worst, std::fabs(static_cast<double>(word_float(copy[i])) -
                                           word_float(before[i])));
     std::printf("value off_target_max %.6f\n", worst);
+    double zsum = 0;
+    for (int32_t* row : rec_children(surfaces[0]))
+      for (int32_t i = 2; i < rec_datalen(row); i += 3) zsum += word_float(rec_data(row)[i]);
+    std::printf("value z_sum %.6f\n", zsum);
   }
   std::printf("count result %d\n", result ? 1 : 0);
   std::printf("count surfaces %zu\n", surfaces.size());

@@ -1,7 +1,7 @@
 // occt_project_peer SOURCE_PATCHES WAVE_PATCHES: the projection of
 // `vdabench --command project:2,z` on the input of bench/make_project_vda.sh
-// done with OCCT: the egg crate as one Geom_BSplineSurface (degree 3, C0 at
-// the patch joins, the same Bezier nets), and for every control point of the
+// done with OCCT: the wave as the Geom_BSplineSurface it is made from (degree
+// 3, uniform knots of multiplicity 1, the same poles), and for every control point of the
 // flat source (4 x SOURCE_PATCHES a side, patch joins stored twice, as the
 // model keeps them) a z line cut with GeomAPI_IntCS, the nearest hit kept.
 // Prints
@@ -35,24 +35,16 @@ int main(int argc, char** argv) {
   const int src = std::atoi(argv[1]), wave = std::atoi(argv[2]);
   if (src < 1 || wave < 1 || src > 256 || wave > 256) return 2;
   auto t = Clock::now();
-  const int n = 3 * wave + 1;
+  const int n = wave + 3;
   const double size = 176.0 / wave, x0 = -8;
   TColgp_Array2OfPnt poles(1, n, 1, n);
-  const double beta[4] = {0, 1.0 / 3, 1.0 / 3, 0};
   for (int a = 0; a < n; ++a)
-    for (int b = 0; b < n; ++b) {
-      const int i = a == n - 1 ? wave - 1 : a / 3, k = a - 3 * i;
-      const int j = b == n - 1 ? wave - 1 : b / 3, l = b - 3 * j;
-      const double c = (i + j) % 2 ? -48 : 48;
-      poles.SetValue(a + 1, b + 1,
-                     gp_Pnt(x0 + size * a / 3.0, x0 + size * b / 3.0, c * beta[k] * beta[l]));
-    }
-  TColStd_Array1OfReal knots(1, wave + 1);
-  TColStd_Array1OfInteger mults(1, wave + 1);
-  for (int k = 0; k <= wave; ++k) {
-    knots.SetValue(k + 1, k);
-    mults.SetValue(k + 1, k == 0 || k == wave ? 4 : 3);
-  }
+    for (int b = 0; b < n; ++b)
+      poles.SetValue(a + 1, b + 1, gp_Pnt(x0 + size * (a - 1), x0 + size * (b - 1),
+                                          3 * std::sin(a / 3.0) * std::cos(b / 4.0)));
+  TColStd_Array1OfReal knots(1, n + 4);
+  TColStd_Array1OfInteger mults(1, n + 4);
+  for (int k = 1; k <= n + 4; ++k) knots.SetValue(k, k - 4), mults.SetValue(k, 1);
   Handle(Geom_BSplineSurface) surface =
       new Geom_BSplineSurface(poles, knots, knots, mults, mults, 3, 3);
   std::printf("stage build %.6f\n", seconds_since(t));
