@@ -11,9 +11,7 @@
 //   count hits N
 //   value z_sum S
 // Built by bench/project_surface_compare.sh, not by the project's CMake.
-#include <GeomAPI_IntCS.hxx>
 #include <Geom_BSplineSurface.hxx>
-#include <Geom_Line.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
@@ -26,6 +24,7 @@
 #include <cstdlib>
 
 #include "../stage_clock.h"
+#include "occt_line_hit.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -59,14 +58,8 @@ int main(int argc, char** argv) {
       const double x = step * (c / 4) + step * (c % 4) / 3.0;
       const double y = step * (r / 4) + step * (r % 4) / 3.0;
       const gp_Pnt o(x, y, 10);
-      Handle(Geom_Line) line = new Geom_Line(o, gp_Dir(0, 0, -1));
-      GeomAPI_IntCS cs(line, surface);
-      if (!cs.IsDone() || cs.NbPoints() == 0) continue;
-      double best = 1e300, z = 0;
-      for (int p = 1; p <= cs.NbPoints(); ++p) {
-        const double d = o.Distance(cs.Point(p));
-        if (d < best) best = d, z = cs.Point(p).Z();
-      }
+      double z = 0;
+      if (!nearest_z_hit(surface, o, &z)) continue;
       ++hits;
       zsum += z;
     }

@@ -119,6 +119,15 @@ class SurfacePaste : public PasteTest {
   }
 };
 
+// The view looks down the z axis at (x, y) from z 50; the window point lies
+// at z 40.
+void look_down_at(float x, float y) {
+  const float world[3] = {x, y, 40}, eye[3] = {x, y, 50}, target[3] = {x, y, 0};
+  std::copy(world, world + 3, g_view.world);
+  std::copy(eye, eye + 3, g_view.eye);
+  std::copy(target, target + 3, g_view.target);
+}
+
 void expect_near3(const float* got, std::array<float, 3> want, float tol = 1e-5f) {
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[static_cast<std::size_t>(k)], tol) << k;
 }
@@ -190,10 +199,7 @@ TEST_F(SurfacePaste, TheRayFindsThePointAndItsPatchParameters) {
   // One patch along x over [0, 10], two patch rows over [0, 20].
   const Off s = add_flat(g, 10, 20, 1, 2);
   g_view.surface = at(s);
-  const float world[3] = {3, 14, 40}, eye[3] = {3, 14, 50}, target[3] = {3, 14, 0};
-  std::copy(world, world + 3, g_view.world);
-  std::copy(eye, eye + 3, g_view.eye);
-  std::copy(target, target + 3, g_view.target);
+  look_down_at(3, 14);
 
   g_view.picks = {{1, 5, 5}};
   float p[3], d[3];
@@ -219,10 +225,7 @@ TEST_F(SurfacePaste, PasteToSurfaceStandsTheCopyOnThePoint) {
   ASSERT_NO_FATAL_FAILURE(copy_triangle(&clip, 4));
   const Off s = add_flat(add_group("g"), 10, 10, 1, 1);
   g_view.surface = at(s);
-  const float world[3] = {3, 4, 40}, eye[3] = {3, 4, 50}, target[3] = {3, 4, 0};
-  std::copy(world, world + 3, g_view.world);
-  std::copy(eye, eye + 3, g_view.eye);
-  std::copy(target, target + 3, g_view.target);
+  look_down_at(3, 4);
   g_view.picks = {{1, 5, 5}};
   EXPECT_NE(paste_to_surface(nullptr, &clip), nullptr);
   EXPECT_EQ(polyhd_lows().size(), 2u);
