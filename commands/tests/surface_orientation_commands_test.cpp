@@ -18,6 +18,7 @@
 #include "commands/command_handlers.h"
 #include "commands/document_wiring.h"
 #include "commands/operation_frame.h"
+#include "commands/tests/document_command_fixture.h"
 #include "commands/tests/menu_events.h"
 #include "core/alloc.h"
 #include "core/edition.h"
@@ -71,36 +72,9 @@ std::vector<int32_t> surface_points(int32_t* group) {
   return out;
 }
 
-class SurfaceOrientationCommands : public ModelFileTest {
+class SurfaceOrientationCommands : public DocumentCommandTest {
  protected:
-  SurfaceOrientationCommands() : ModelFileTest("surface_orientation_commands_test", {}) {}
-
-  void SetUp() override {
-    ModelFileTest::SetUp();
-    install_language_services();
-    operation_frame_reset();
-    document_services_reset();
-    macro_state_reset();
-    ASSERT_TRUE(temp_dir_set(dir_));
-    undo_history().SetOptions(1, 20);
-    doc_ = std::make_unique<CShellDoc>();
-    doc_->OnNewDocument();
-    install_document_services();
-    install_operation_commands(&handler_);
-    g_boxes.clear();
-  }
-  void TearDown() override {
-    SetOperationStatus(0, nullptr);
-    macro_state_reset();
-    selection_clear();
-    doc_.reset();
-    document_services_reset();
-    undo_history().ClearAll();
-    undo_history().SetOptions(0, 0);
-    model_list_free();
-    edition_reset();
-    ModelFileTest::TearDown();
-  }
+  SurfaceOrientationCommands() : DocumentCommandTest("surface_orientation_commands_test", {}) {}
 
   // A part of the unit cube's six sides facing out, side `inward` turned in;
   // its node current and alone selected.
@@ -117,13 +91,7 @@ class SurfaceOrientationCommands : public ModelFileTest {
     return part();
   }
   static int32_t* part() { return rec_data(model_buffer); }
-  static std::string undo_name() {
-    std::string name;
-    return undo_history().UndoName(&name) ? name : std::string();
-  }
 
-  std::unique_ptr<CShellDoc> doc_;
-  wxEvtHandler handler_;
 };
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "commands/command_handlers.h"
 #include "commands/document_wiring.h"
 #include "commands/operation_frame.h"
+#include "commands/tests/document_command_fixture.h"
 #include "commands/tests/menu_events.h"
 #include "core/alloc.h"
 #include "core/drawing_services.h"
@@ -69,39 +70,16 @@ int name_target(std::string* part, int* number) {
   return 1;
 }
 
-class SurfacePasteCommands : public ModelFileTest {
+class SurfacePasteCommands : public DocumentCommandTest {
  protected:
-  SurfacePasteCommands() : ModelFileTest("surface_paste_commands_test", {}) {}
+  SurfacePasteCommands() : DocumentCommandTest("surface_paste_commands_test", {}) {}
 
   void SetUp() override {
-    ModelFileTest::SetUp();
-    install_language_services();
-    operation_frame_reset();
-    document_services_reset();
-    macro_state_reset();
-    ASSERT_TRUE(temp_dir_set(dir_));
-    undo_history().SetOptions(1, 20);
-    doc_ = std::make_unique<CShellDoc>();
-    doc_->OnNewDocument();
-    install_document_services();
-    install_operation_commands(&handler_);
+    DocumentCommandTest::SetUp();
     // No view here: nothing is picked, the target is named.
     ShellServices& s = shell_services();
     s.drawing.pick_point = no_pick;
     s.surface_dialogs.project_surface_name_dialog = name_target;
-    g_boxes.clear();
-  }
-  void TearDown() override {
-    SetOperationStatus(0, nullptr);
-    macro_state_reset();
-    selection_clear();
-    doc_.reset();
-    document_services_reset();
-    undo_history().ClearAll();
-    undo_history().SetOptions(0, 0);
-    model_list_free();
-    edition_reset();
-    ModelFileTest::TearDown();
   }
 
   // A plate group over [0, 1]^2 at z 5 and a group "target" with a larger
@@ -119,13 +97,7 @@ class SurfacePasteCommands : public ModelFileTest {
     current_document()->RebuildModelTree(1, 0, plate(), 1, 1);
   }
   int32_t* plate() const { return rec_data(model_buffer + plate_group_); }
-  static std::string undo_name() {
-    std::string name;
-    return undo_history().UndoName(&name) ? name : std::string();
-  }
 
-  std::unique_ptr<CShellDoc> doc_;
-  wxEvtHandler handler_;
   std::ptrdiff_t plate_group_ = 0, target_group_ = 0;
 };
 
