@@ -7,6 +7,7 @@
 
 #include <wx/event.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,11 +20,19 @@
 #include "commands/document_wiring.h"
 #include "commands/operation_frame.h"
 #include "core/edition.h"
+#include "core/records.h"
 #include "core/operation_status.h"
 #include "model/model_list.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
 #include "model/ops/tests/model_file_fixture.h"
+
+// A record header of the kind, no data.
+inline std::vector<int32_t> record_header(int32_t listtype, int32_t subtype) {
+  std::vector<int32_t> w(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
+  init_record(w.data(), listtype, subtype);
+  return w;
+}
 
 class DocumentCommandTest : public ModelFileTest {
  protected:

@@ -42,17 +42,11 @@ namespace {
 
 using Words = std::vector<int32_t>;
 
-Words header(int32_t listtype, int32_t subtype) {
-  Words w(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
-  init_record(w.data(), listtype, subtype);
-  return w;
-}
-
 // A flat 4 x 4 Bezier patch over [lo, hi]^2 at height z.
 Words patch(float z, float lo, float hi) {
-  Words s = header(NODE, SURFACE);
+  Words s = record_header(NODE, SURFACE);
   for (int i = 0; i < 4; ++i) {
-    Words row = header(BEZ_CTRL3, CONTROL);
+    Words row = record_header(BEZ_CTRL3, CONTROL);
     for (int j = 0; j < 4; ++j)
       for (float v : {lo + (hi - lo) * j / 3.0f, lo + (hi - lo) * i / 3.0f, z})
         row.push_back(float_word(v));
@@ -85,9 +79,9 @@ class SurfacePasteCommands : public DocumentCommandTest {
   // A plate group over [0, 1]^2 at z 5 and a group "target" with a larger
   // patch at z 0; the plate's surface current.
   void add_parts() {
-    int32_t* g = lastinsert(nullptr, model_buffer, header(NODE, GROUP).data());
+    int32_t* g = lastinsert(nullptr, model_buffer, record_header(NODE, GROUP).data());
     plate_group_ = g - model_buffer;
-    Words t = header(NODE, GROUP);
+    Words t = record_header(NODE, GROUP);
     set_record_name(t.data(), "target");
     target_group_ = lastinsert(nullptr, model_buffer, t.data()) - model_buffer;
     lastinsert(model_buffer + target_group_, model_buffer, patch(0, -1, 2).data());
