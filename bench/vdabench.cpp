@@ -3,6 +3,7 @@
 //
 //   vdabench [--trim N] [--sets] [FILE.vda]
 //   vdabench --write OUT.vda [--stl-surfaces] FILE
+//   vdabench --command NAME[:ARGS] [--write OUT.vda] FILE
 //
 // --write opens FILE as File > Open opens it (any type the program reads)
 // and writes the model as VDA-FS to OUT.vda, for the paired comparisons of
@@ -19,6 +20,16 @@
 // the domain's right edge. Prints "stage NAME SECONDS", "count NAME VALUE"
 // and peak_mb. --sets reads each VDA-FS set into a group of its own (the
 // first read only).
+//
+// --command opens FILE as File > Open does and runs one surface command on
+// the model's first surface, its picks and dialogs answered from ARGS:
+// project:N,AXIS projects it onto the model's N-th surface along AXIS (x, y
+// or z; Orthogonal). Prints stage open, stage command, stage write (with
+// --write: the model written as VDA-FS), count result (1 when the command
+// answered a record), count surfaces and peak_mb; after a projection value
+// off_target_max (how far a moved point lies from where its line meets the
+// target) and value z_sum (of the moved surface's control points).
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +42,8 @@
 #include "bench/bench_shell.h"
 #include "bench/stage_clock.h"
 #include "core/alloc.h"
+#include "core/drawing_services.h"
+#include "core/surface_dialogs.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
 #include "formats/trim_loops.h"
@@ -39,6 +52,7 @@
 #include "model/io/file_input.h"
 #include "model/io/input_merge.h"
 #include "model/ops/model_init.h"
+#include "model/ops/surface_project.h"
 #include "model/stl_surfaces.h"
 
 namespace {
@@ -46,17 +60,21 @@ namespace {
 // Curve records read: those of the curve collection in the work buffer.
 int curves_read() { return count_child_records(work_buffer); }
 
-// FILE opened into the model and the model written as VDA-FS to out.
-int write_from(const std::filesystem::path& file, const std::filesystem::path& out,
-               bool stl_surfaces) {
+bool open_model(const std::filesystem::path& file) {
   int result = 0;
   std::string short_name, base_name;
   int32_t* records = nullptr;
-  if (!processfile(file, &result, &short_name, &base_name, &records) ||
-      !merge_input_into_model(1, result, nullptr, short_name, base_name, "", "", records)) {
-    std::fprintf(stderr, "vdabench: cannot open %s\n", file.c_str());
-    return 1;
-  }
+  if (processfile(file, &result, &short_name, &base_name, &records) &&
+      merge_input_into_model(1, result, nullptr, short_name, base_name, "", "", records))
+    return true;
+  std::fprintf(stderr, "vdabench: cannot open %s\n", file.c_str());
+  return false;
+}
+
+// FILE opened into the model and the model written as VDA-FS to out.
+int write_from(const std::filesystem::path& file, const std::filesystem::path& out,
+               bool stl_surfaces) {
+  if (!open_model(file)) return 1;
   if (!stl_surfaces) {
     if (!write_vdafs_file(model_buffer, "vdabench", out)) return 1;
     std::printf("count vda_curves %d\n", vdafs_last_write().curves);
@@ -78,6 +96,102 @@ int write_from(const std::filesystem::path& file, const std::filesystem::path& o
   return 0;
 }
 
+// The SURFACE-class records of the tree, in tree order.
+void collect_surfaces(int32_t* list, std::vector<int32_t*>* out) {
+  for (int32_t* c : rec_children(list)) {
+    if (rec_listtype(c) != NODE) continue;
+    if (get_record_maintype(c) == SURFACE)
+      out->push_back(c);
+    else
+      collect_surfaces(c, out);
+  }
+}
+
+// What the command's picks and dialogs answer.
+struct CommandAnswers {
+  int32_t* target = nullptr;
+  int direction = 3;
+};
+CommandAnswers g_answers;
+
+int command_from(const std::string& command, const std::filesystem::path& file,
+                 const std::filesystem::path& out) {
+  auto t = Clock::now();
+  if (!open_model(file)) return 1;
+  std::printf("stage open %.4f\n", seconds_since(t));
+  std::vector<int32_t*> surfaces;
+  collect_surfaces(model_buffer, &surfaces);
+  const std::size_t colon = command.find(':');
+  const std::string name = command.substr(0, colon);
+  const std::string args = colon == std::string::npos ? "" : command.substr(colon + 1);
+  if (name != "project" || surfaces.empty()) {
+    std::fprintf(stderr, "vdabench: unknown command or no surface: %s\n", command.c_str());
+    return 2;
+  }
+  // project:N,AXIS
+  int n = 0;
+  char axis = 'z';
+  if (std::sscanf(args.c_str(), "%d,%c", &n, &axis) != 2 || n < 1 ||
+      static_cast<std::size_t>(n) > surfaces.size() || axis < 'x' || axis > 'z') {
+    std::fprintf(stderr, "vdabench: project:N,AXIS with N a surface number and AXIS x, y or z\n");
+    return 2;
+  }
+  g_answers.target = surfaces[static_cast<std::size_t>(n - 1)];
+  g_answers.direction = axis - 'x' + 1;
+  ShellServices& s = shell_services();
+  s.drawing.pick_point = [](int* x, int* y, int) {
+    *x = *y = 0;
+    return 1;
+  };
+  s.drawing.pick_surface_at = [](int, int, int, int* hits, const int32_t*) {
+    if (hits) *hits = 1;
+    return g_answers.target;
+  };
+  s.surface_dialogs.projection_direction_dialog = [](int* d) {
+    *d = g_answers.direction;
+    return 1;
+  };
+  s.surface_dialogs.projection_method_dialog = [](int* m) {
+    *m = kOrthogonal;
+    return 1;
+  };
+  t = Clock::now();
+  const int32_t* result = project_to_surface(surfaces[0]);
+  std::printf("stage command %.4f\n", seconds_since(t));
+  if (!out.empty()) {
+    t = Clock::now();
+    if (!write_vdafs_file(model_buffer, "vdabench", out)) return 1;
+    std::printf("stage write %.4f\n", seconds_since(t));
+  }
+  surfaces.clear();
+  collect_surfaces(model_buffer, &surfaces);
+  if (result) {
+    // How far each moved point lies from where its line meets the target now.
+    const std::vector<int32_t> target(g_answers.target, rec_end(g_answers.target));
+    const int32_t* moved = surfaces[0];
+    std::vector<int32_t> copy(moved, rec_end(moved));
+    const std::vector<int32_t> before = copy;
+    float axis[3] = {0, 0, 0};
+    axis[g_answers.direction - 1] = 1000;
+    float f2[3] = {0, 0, 0};
+    project_points_to_surface(copy.data(), target.data(), f2, axis, g_answers.direction,
+                              kOrthogonal, 1);
+    double worst = 0;
+    for (std::size_t i = 0; i < copy.size(); ++i)
+      if (copy[i] != before[i])
+        worst = std::max(worst, std::fabs(static_cast<double>(word_float(copy[i])) -
+                                          word_float(before[i])));
+    std::printf("value off_target_max %.6f\n", worst);
+    double zsum = 0;
+    for (int32_t* row : rec_children(surfaces[0]))
+      for (int32_t i = 2; i < rec_datalen(row); i += 3) zsum += word_float(rec_data(row)[i]);
+    std::printf("value z_sum %.6f\n", zsum);
+  }
+  std::printf("count result %d\n", result ? 1 : 0);
+  std::printf("count surfaces %zu\n", surfaces.size());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,8 +201,11 @@ int main(int argc, char** argv) {
   int trim_points = 0, sets = 0;
   bool stl_surfaces = false;
   std::filesystem::path file, write_to;
+  std::string command;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc) {
+    if (std::strcmp(argv[i], "--command") == 0 && i + 1 < argc) {
+      command = argv[++i];
+    } else if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc) {
       write_to = argv[++i];
     } else if (std::strcmp(argv[i], "--trim") == 0 && i + 1 < argc) {
       trim_points = std::atoi(argv[++i]);
@@ -99,11 +216,20 @@ int main(int argc, char** argv) {
     } else if (argv[i][0] == '-') {
       std::fprintf(stderr,
                    "usage: vdabench [--trim N] [--sets] [FILE.vda] | "
-                   "--write OUT.vda [--stl-surfaces] FILE\n");
+                   "--write OUT.vda [--stl-surfaces] FILE | "
+                   "--command NAME[:ARGS] [--write OUT.vda] FILE\n");
       return 2;
     } else {
       file = argv[i];
     }
+  }
+  if (!command.empty()) {
+    if (file.empty()) return 2;
+    model_block_init();
+    const int r = command_from(command, file, write_to);
+    std::printf("stage total %.4f\n", seconds_since(start));
+    std::printf("peak_mb %.1f\n", peak_mb());
+    return r;
   }
   if (!write_to.empty()) {
     model_block_init();

@@ -19,6 +19,7 @@
 #include "commands/stl_file_commands.h"
 #include "commands/support_commands.h"
 #include "commands/surface_orientation_commands.h"
+#include "commands/surface_paste_commands.h"
 #include "commands/tooling_commands.h"
 #include "commands/verify_repair.h"
 #include "model/selection.h"
@@ -78,6 +79,9 @@ const CommandBinding kBindings[] = {
     {ID_SURFACE_ORIENT, OnSurfaceOrient, UpdateRule::kCommonSingle, surface_orient_enabled},
     {ID_SURFACE_ORIENTALL, OnSurfaceOrientAll, UpdateRule::kCommonSingle, surface_orient_enabled},
     {ID_FIT_TO_CURVES, OnFitToCurves, UpdateRule::kCommon},
+    {ID_PROJECT_SURFACE, OnProjectSurface, UpdateRule::kCommon, project_surface_enabled},
+    {ID_PASTE_TO_SURFACE, OnPasteToSurface, UpdateRule::kCommon, paste_to_surface_enabled},
+    {ID_TRANSFORM_SPACECURVE, OnPasteAlongSurfaceCurve, UpdateRule::kCommon, paste_to_surface_enabled},
     {ID_PICK_CURVES, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
     {ID_PICK_CURVES_CVL, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
     {ID_REPAIR, OnRepair, UpdateRule::kCommon},

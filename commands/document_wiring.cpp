@@ -4,6 +4,8 @@
 #include "app/shell_doc.h"
 #include "commands/operation_checks.h"
 #include "commands/operation_frame.h"
+#include "commands/pick_loop.h"
+#include "core/shell.h"
 #include "model/model_list.h"
 #include "model/ops/repair_drivers.h"
 #include "model/selection.h"
@@ -51,4 +53,6 @@ void install_document_services() {
   // The runs and the commands hold the scene's drawing while they change meshes.
   repair_driver_hooks().scene_draw_hold = [](int hold) { scene_draw_hold(hold ? 1 : 0); };
   install_operation_mode_hooks();
+  // The surface picks wait in the one pick loop.
+  shell_services().drawing.pick_point = pick_point;
 }

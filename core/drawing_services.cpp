@@ -17,6 +17,13 @@ int no_line(int*, int*, int*, int*, int) { return 0; }
 int no_deform(InteractiveDeform&) { return 0; }
 int no_marker(const float*) { return 0; }
 int no_pick(int*, int*, int) { return 0; }
+int32_t* no_surface(int, int, int, int* hits, const int32_t*) {
+  if (hits) *hits = 0;
+  return nullptr;
+}
+int no_facet(int, int, FacetHit*) { return 0; }
+int no_ray(int, int, float*, float*, float*) { return 0; }
+int no_locate(int, int, int, SurfaceLocation*) { return 0; }
 
 const DrawingServices& drawing() { return shell_services().drawing; }
 
@@ -45,6 +52,10 @@ DrawingServices drawing_services_headless() {
   d.marker_point_add = no_marker;
   d.marker_points_clear = none;
   d.pick_point = no_pick;
+  d.pick_surface_at = no_surface;
+  d.pick_facet = no_facet;
+  d.view_ray = no_ray;
+  d.vs_point_locate = no_locate;
   return d;
 }
 
@@ -79,3 +90,13 @@ int drag_line_in_view(int* x1, int* y1, int* x2, int* y2, int mode) {
 }
 int run_interactive_deform(InteractiveDeform& d) { return drawing().run_interactive_deform(d); }
 int view_pick_point(int* x, int* y, int cursor_mode) { return drawing().pick_point(x, y, cursor_mode); }
+int32_t* pick_surface_at(int x, int y, int kind, int* hits, const int32_t* excluded) {
+  return drawing().pick_surface_at(x, y, kind, hits, excluded);
+}
+int pick_facet(int x, int y, FacetHit* hit) { return drawing().pick_facet(x, y, hit); }
+int view_ray(int x, int y, float world[3], float eye[3], float target[3]) {
+  return drawing().view_ray(x, y, world, eye, target);
+}
+int vs_point_locate(int x, int y, int refine, SurfaceLocation* out) {
+  return drawing().vs_point_locate(x, y, refine, out);
+}

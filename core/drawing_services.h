@@ -20,6 +20,24 @@ struct InteractiveDeform {
   double distance = 0;       // stretch distance
 };
 
+// The triangle of a triangle model under a window point.
+struct FacetHit {
+  int kind = 0;                // 201 FACE record, 210 ICSURF triangle, 0 nothing hit
+  int32_t* record = nullptr;   // the FACE record or the ICSURF object
+  double point[3] = {};        // the hit point
+  double corners[3][3] = {};   // the triangle's corners in their stored order
+};
+
+// A point located on a surface or a triangle model of the view.
+struct SurfaceLocation {
+  int32_t* record = nullptr;   // the SURFACE record, the FACE record or the ICSURF object
+  float point[3] = {};
+  float normal[3] = {};        // unit, not reversed
+  float u = 0, v = 0;          // surfaces: patch units, u along the rows
+  double triangle[3][3] = {};  // triangle models: the hit triangle's corners
+  int window[2] = {};          // the window point (y from the top) to refine from
+};
+
 struct DrawingServices {
   // Empties the temporary curve set and stops drawing it, unless it is kept.
   void (*clear_temp_curve_set)();
@@ -60,6 +78,20 @@ struct DrawingServices {
   // The modal pick (commands/pick_loop.h) with one of two cursors: 1 left
   // press, 3 right release, 5 key, with x, y the window point; 0 cancelled.
   int (*pick_point)(int* x, int* y, int cursor_mode);
+  // The nearest SURFACE-class record under the window point other than
+  // excluded; hits gets the pass's hit count when given.
+  int32_t* (*pick_surface_at)(int x, int y, int kind, int* hits, const int32_t* excluded);
+  // The nearest triangle of a shown triangle model under the window point:
+  // 1 with hit filled, else 0.
+  int (*pick_facet)(int x, int y, FacetHit* hit);
+  // The window point (y from the top) mapped into the model at the view's
+  // front plane, and the active camera's eye and target: 1, or 0 without a
+  // view.
+  int (*view_ray)(int x, int y, float world[3], float eye[3], float target[3]);
+  // The point under the window point on a surface or triangle model: 2
+  // located, 1 located roughly (call again from out->window with refine
+  // set), 0 nothing there.
+  int (*vs_point_locate)(int x, int y, int refine, SurfaceLocation* out);
 };
 
 DrawingServices drawing_services_headless();
@@ -86,3 +118,7 @@ int marker_point_add(const float p[3]);
 void marker_points_clear();
 int run_interactive_deform(InteractiveDeform& d);
 int view_pick_point(int* x, int* y, int cursor_mode);
+int32_t* pick_surface_at(int x, int y, int kind, int* hits, const int32_t* excluded);
+int pick_facet(int x, int y, FacetHit* hit);
+int view_ray(int x, int y, float world[3], float eye[3], float target[3]);
+int vs_point_locate(int x, int y, int refine, SurfaceLocation* out);

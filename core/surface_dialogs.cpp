@@ -74,6 +74,13 @@ void core_pane_view(ActivePaneView& out) {
   }
 }
 
+int quiet_curve_settings(int*, float*, int*, int*, float*) { return 1; }
+int quiet_name(std::string*, int* number) {
+  if (*number < 1) *number = 1;
+  return 1;
+}
+int quiet_choice(int*) { return 1; }
+
 const SurfaceDialogs& dialogs() { return shell_services().surface_dialogs; }
 
 }  // namespace
@@ -97,6 +104,10 @@ SurfaceDialogs surface_dialogs_headless() {
   d.rotate_surface_dialog = quiet_rotate;
   d.skin_surface_dialog = quiet_skin;
   d.section_parameters_dialog = quiet_section;
+  d.run_surface_curve_settings_dialog = quiet_curve_settings;
+  d.project_surface_name_dialog = quiet_name;
+  d.projection_direction_dialog = quiet_choice;
+  d.projection_method_dialog = quiet_choice;
   return d;
 }
 
@@ -153,3 +164,14 @@ int skin_surface_dialog(int* method, int* faceted) {
 int section_parameters_dialog(int* number, float* weight) {
   return dialogs().section_parameters_dialog(number, weight);
 }
+int run_surface_curve_settings_dialog(int* mode, float* distance, int* count, int* placement,
+                                      float* depth) {
+  return dialogs().run_surface_curve_settings_dialog(mode, distance, count, placement, depth);
+}
+int project_surface_name_dialog(std::string* part, int* number) {
+  return dialogs().project_surface_name_dialog(part, number);
+}
+int projection_direction_dialog(int* direction) {
+  return dialogs().projection_direction_dialog(direction);
+}
+int projection_method_dialog(int* method) { return dialogs().projection_method_dialog(method); }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The active pane as the surface commands see it.
 struct ActivePaneView {
@@ -71,6 +72,17 @@ struct SurfaceDialogs {
   int (*skin_surface_dialog)(int* method, int* faceted);
   // "Section number" and "Section weight".
   int (*section_parameters_dialog)(int* number, float* weight);
+  // "Surface Curve Settings": item mode 0 Distance, 1 Count (both disabled
+  // in mode 2, a single point), the distance and the count, placement 0 "At
+  // fix point", 1 "Bottom depth" and the depth. 1 OK, 0 Cancel.
+  int (*run_surface_curve_settings_dialog)(int* mode, float* distance, int* count, int* placement,
+                                           float* depth);
+  // "Project to surface": the part's name and the surface's number in it.
+  int (*project_surface_name_dialog)(std::string* part, int* number);
+  // "Project to Surface": direction 1 X-axis, 2 Y-axis, 3 Z-axis, 4 Normal.
+  int (*projection_direction_dialog)(int* direction);
+  // "Projection method": 1 Orthogonal, 2 Towards z-axis, 3 Towards fixpoint.
+  int (*projection_method_dialog)(int* method);
 };
 
 SurfaceDialogs surface_dialogs_headless();
@@ -95,3 +107,8 @@ int stretch_values_dialog(float* position, float* distance, int* refine);
 int rotate_surface_dialog(int* axis, int* centre, int* faceted);
 int skin_surface_dialog(int* method, int* faceted);
 int section_parameters_dialog(int* number, float* weight);
+int run_surface_curve_settings_dialog(int* mode, float* distance, int* count, int* placement,
+                                      float* depth);
+int project_surface_name_dialog(std::string* part, int* number);
+int projection_direction_dialog(int* direction);
+int projection_method_dialog(int* method);

@@ -398,6 +398,16 @@ void entity_apply_appearances(int32_t* rec, const std::vector<Appearance>& saved
   });
 }
 
+void entity_tree_stamp_modified(int32_t* entity) {
+  if (!entity) return;
+  stamp_record_modified(entity, 1);
+  if (rec_listtype(entity) != NODE) return;
+  rec_for_each_child(entity, [](int32_t* c) {
+    entity_tree_stamp_modified(c);
+    return true;
+  });
+}
+
 int node_refresh_triangle_model(ModelNode* node) {
   int32_t* e = model_node_entity(node);
   if (!e || entity_is_empty(e) || !is_triangle_object_kind(e)) return 0;

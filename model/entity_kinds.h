@@ -86,6 +86,10 @@ void entity_set_appearance(int32_t* rec, const float rgb[3], int flags);
 std::vector<Appearance> entity_save_appearances(int32_t* rec);
 void entity_apply_appearances(int32_t* rec, const std::vector<Appearance>& saved);
 
+// Gives the entity and every record below it that keeps a stamp a new
+// modification stamp, so that their display data is built again.
+void entity_tree_stamp_modified(int32_t* entity);
+
 // Gives a triangle model's record tree a new stamp and drops its display
 // data so that it is drawn again. 1 when done.
 int node_refresh_triangle_model(ModelNode* node);

@@ -20,6 +20,7 @@
 #include "view/display_strings.h"
 #include "view/display_values.h"
 #include "view/scene.h"
+#include "view/surface_locate.h"
 #include "view/view_camera.h"
 #include "view/view_mouse.h"
 
@@ -116,6 +117,7 @@ void install_view_drawing_services() {
   set_rubber_band_drag(view_rubber_band_drag);
   d.marker_point_add = view_marker_point_add;
   d.marker_points_clear = view_marker_points_clear;
+  install_surface_locate_services();
 }
 
 void noop_callback() {}

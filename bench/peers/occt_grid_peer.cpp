@@ -9,9 +9,7 @@
 //   count ray_hits N
 //   value hit_z_sum S
 // Built by bench/grid_compare.sh, not by the project's CMake.
-#include <GeomAPI_IntCS.hxx>
 #include <Geom_BSplineSurface.hxx>
-#include <Geom_Line.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
@@ -26,6 +24,7 @@
 #include <vector>
 
 #include "../stage_clock.h"
+#include "occt_line_hit.h"
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
@@ -62,14 +61,8 @@ int main(int argc, char** argv) {
   double zsum = 0;
   for (int k = 0; k < cast; ++k) {
     const gp_Pnt o(origins[2 * k], origins[2 * k + 1], 10);
-    Handle(Geom_Line) line = new Geom_Line(o, gp_Dir(0, 0, -1));
-    GeomAPI_IntCS cs(line, surface);
-    if (!cs.IsDone() || cs.NbPoints() == 0) continue;
-    double best = 1e300, z = 0;
-    for (int p = 1; p <= cs.NbPoints(); ++p) {
-      const double d = o.Distance(cs.Point(p));
-      if (d < best) best = d, z = cs.Point(p).Z();
-    }
+    double z = 0;
+    if (!nearest_z_hit(surface, o, &z)) continue;
     ++hits;
     zsum += z;
   }

@@ -18,6 +18,7 @@
 #include "commands/command_handlers.h"
 #include "commands/document_wiring.h"
 #include "commands/operation_frame.h"
+#include "commands/tests/document_command_fixture.h"
 #include "commands/tests/menu_events.h"
 #include "core/alloc.h"
 #include "core/edition.h"
@@ -38,17 +39,11 @@ namespace {
 
 using Words = std::vector<int32_t>;
 
-Words header(int32_t listtype, int32_t subtype) {
-  Words w(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
-  init_record(w.data(), listtype, subtype);
-  return w;
-}
-
 // A flat 4 x 4 Bezier patch: point j of row i at o + j / 3 du + i / 3 dv.
 Words patch(std::array<float, 3> o, std::array<float, 3> du, std::array<float, 3> dv) {
-  Words s = header(NODE, SURFACE);
+  Words s = record_header(NODE, SURFACE);
   for (int i = 0; i < 4; ++i) {
-    Words row = header(BEZ_CTRL3, CONTROL);
+    Words row = record_header(BEZ_CTRL3, CONTROL);
     for (int j = 0; j < 4; ++j)
       for (int k = 0; k < 3; ++k) row.push_back(float_word(o[k] + du[k] * j / 3.0f + dv[k] * i / 3.0f));
     row[W_DATALEN] = 12;
@@ -71,41 +66,14 @@ std::vector<int32_t> surface_points(int32_t* group) {
   return out;
 }
 
-class SurfaceOrientationCommands : public ModelFileTest {
+class SurfaceOrientationCommands : public DocumentCommandTest {
  protected:
-  SurfaceOrientationCommands() : ModelFileTest("surface_orientation_commands_test", {}) {}
-
-  void SetUp() override {
-    ModelFileTest::SetUp();
-    install_language_services();
-    operation_frame_reset();
-    document_services_reset();
-    macro_state_reset();
-    ASSERT_TRUE(temp_dir_set(dir_));
-    undo_history().SetOptions(1, 20);
-    doc_ = std::make_unique<CShellDoc>();
-    doc_->OnNewDocument();
-    install_document_services();
-    install_operation_commands(&handler_);
-    g_boxes.clear();
-  }
-  void TearDown() override {
-    SetOperationStatus(0, nullptr);
-    macro_state_reset();
-    selection_clear();
-    doc_.reset();
-    document_services_reset();
-    undo_history().ClearAll();
-    undo_history().SetOptions(0, 0);
-    model_list_free();
-    edition_reset();
-    ModelFileTest::TearDown();
-  }
+  SurfaceOrientationCommands() : DocumentCommandTest("surface_orientation_commands_test", {}) {}
 
   // A part of the unit cube's six sides facing out, side `inward` turned in;
   // its node current and alone selected.
   static int32_t* add_cube(int inward) {
-    lastinsert(nullptr, model_buffer, header(NODE, GROUP).data());
+    lastinsert(nullptr, model_buffer, record_header(NODE, GROUP).data());
     const Words sides[] = {patch({0, 0, 0}, {0, 1, 0}, {1, 0, 0}), patch({0, 0, 1}, {1, 0, 0}, {0, 1, 0}),
                            patch({0, 0, 0}, {1, 0, 0}, {0, 0, 1}), patch({0, 1, 0}, {0, 0, 1}, {1, 0, 0}),
                            patch({0, 0, 0}, {0, 0, 1}, {0, 1, 0}), patch({1, 0, 0}, {0, 1, 0}, {0, 0, 1})};
@@ -117,13 +85,7 @@ class SurfaceOrientationCommands : public ModelFileTest {
     return part();
   }
   static int32_t* part() { return rec_data(model_buffer); }
-  static std::string undo_name() {
-    std::string name;
-    return undo_history().UndoName(&name) ? name : std::string();
-  }
 
-  std::unique_ptr<CShellDoc> doc_;
-  wxEvtHandler handler_;
 };
 
 }  // namespace
@@ -169,7 +131,7 @@ TEST_F(SurfaceOrientationCommands, MeshesAndSurfacesAloneAreRefused) {
   run_menu_command(handler_, ID_SURFACE_ORIENT);
   EXPECT_EQ(g_boxes, std::vector<std::string>{"Please select a shell."});
   // A facet set in the group: both ask for a surface model.
-  Words facets = header(NODE, POLYHD);
+  Words facets = record_header(NODE, POLYHD);
   lastinsert(part(), model_buffer, facets.data());
   current_document()->RebuildModelTree(1, 0, part(), 1, 1);
   const std::vector<int32_t> with_facets(model_buffer, rec_end(model_buffer));

@@ -37,6 +37,24 @@ bool tree_box(const int32_t* rec, float box[6]) {
   return get_record_bbox3d(copy.data(), box, 0);
 }
 
+// The end of a surface's run: the INTERSET and TEXTURE_SPACE records right
+// behind it, inside the list that ends at end.
+const int32_t* run_end(const int32_t* rec, const int32_t* end) {
+  const int32_t* e = rec_end(rec);
+  while (end - e >= 4 && rec_totlen(e) <= end - e && is_interset_or_texture_space(e))
+    e = rec_end(e);
+  return e;
+}
+
+// Appends words to a list record held in a vector, counting them into its
+// datalen.
+void append(std::vector<int32_t>* list, const int32_t* from, const int32_t* to) {
+  list->insert(list->end(), from, to);
+  (*list)[W_DATALEN] += static_cast<int32_t>(to - from);
+}
+
+}  // namespace
+
 void paste_warning(int error) {
   const int id = paste_error_string_id(error);
   const char* english = "Can not paste.";
@@ -58,24 +76,6 @@ void paste_warning(int error) {
   }
   MsgBoxWarn(interface_text(id, english).c_str());
 }
-
-// The end of a surface's run: the INTERSET and TEXTURE_SPACE records right
-// behind it, inside the list that ends at end.
-const int32_t* run_end(const int32_t* rec, const int32_t* end) {
-  const int32_t* e = rec_end(rec);
-  while (end - e >= 4 && rec_totlen(e) <= end - e && is_interset_or_texture_space(e))
-    e = rec_end(e);
-  return e;
-}
-
-// Appends words to a list record held in a vector, counting them into its
-// datalen.
-void append(std::vector<int32_t>* list, const int32_t* from, const int32_t* to) {
-  list->insert(list->end(), from, to);
-  (*list)[W_DATALEN] += static_cast<int32_t>(to - from);
-}
-
-}  // namespace
 
 int32_t* paste_array(ClipboardRecord* clip, int nx, float gx, int ny, float gy, int nz, float gz) {
   if (nx <= 0 && ny <= 0 && nz <= 0) return nullptr;

@@ -18,6 +18,9 @@ constexpr int kSelectSurfacesText =
     41208;                               // "Please select surfaces or objects containing surfaces."
 constexpr int kArraySuffixText = 41136;  // "(Array)"
 
+// The warning box of a clipboard_paste error code.
+void paste_warning(int error);
+
 // Pastes the clipboard nx x ny x nz times into a new ICKTXT group "Paste
 // Array" appended to the model, then rebuilds the group's triangle topology.
 // The new group, or null: all counts 0 or less, an empty clipboard, a failed

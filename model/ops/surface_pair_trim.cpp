@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/drawing_services.h"
 #include "core/entity.h"
 #include "core/finders.h"
 #include "core/geometry.h"
@@ -224,9 +225,11 @@ struct Run {
 ModelOff pick_second_surface() {
   SurfaceTrimViewHooks& v = surface_trim_view_hooks();
   int x = 0, y = 0;
-  const int picked = v.pick_point ? v.pick_point(&x, &y) : 0;
+  // Without hooks of their own, the view's pick and surface pick.
+  const int picked = v.pick_point ? v.pick_point(&x, &y) : view_pick_point(&x, &y, 0);
   if (picked >= 1 && picked <= 3) {
-    int32_t* s = v.pick_surface_at ? v.pick_surface_at(x, y) : nullptr;
+    int32_t* s = v.pick_surface_at ? v.pick_surface_at(x, y)
+                                   : pick_surface_at(x, y, 1, nullptr, nullptr);
     if (!s) {
       MsgBoxWarn(kNoSurface);
       return -1;

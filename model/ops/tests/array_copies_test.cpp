@@ -20,7 +20,7 @@
 #include "core/tree_edit.h"
 #include "model/io/clipboard.h"
 #include "model/model_list.h"
-#include "model/ops/tests/model_tree_fixture.h"
+#include "model/ops/tests/paste_fixture.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
 
@@ -30,49 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> g_warnings;
-
-class ArrayCopies : public ModelTreeTest {
+class ArrayCopies : public PasteTest {
  protected:
-  void SetUp() override {
-    ModelTreeTest::SetUp();
-    const char* tmp = std::getenv("TMPDIR");
-    base_ =
-        fs::path(tmp && *tmp ? tmp : "/tmp") / ("array_copies_test_" + std::to_string(getpid()));
-    fs::create_directories(base_);
-    for (const char* name : {"TMP", "TEMP", "TEMPDIR", "TMPDIR"})
-      if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
-    setenv("TMP", base_.c_str(), 1);
-    temp_files_reset();
-    ASSERT_EQ(temp_dir_init(), 1);
-    g_warnings.clear();
-    ShellServices s = shell_services_headless();
-    s.msg_box_warn = [](const char* t) {
-      g_warnings.emplace_back(t);
-      return 1;
-    };
-    shell_services_install(s);
-  }
-  void TearDown() override {
-    shell_services_reset();
-    temp_files_reset();
-    for (const char* name : {"TMP", "TEMP", "TEMPDIR", "TMPDIR"}) unsetenv(name);
-    for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
-    std::error_code ec;
-    fs::remove_all(base_, ec);
-    model_list_reset();
-    ModelTreeTest::TearDown();
-  }
-  // A POLYHD object of one flat triangle spanning [0, w] x [0, w / 2] at z 0.
-  static Off add_triangle(Off group, float w) {
-    const Off p = add_child(group, NODE, POLYHD, "tri");
-    std::vector<int32_t> r = header(POLYG3, FACE);
-    r.resize(static_cast<std::size_t>(rec_headlen(r.data())));
-    for (float v : {0.f, 0.f, 0.f, w, 0.f, 0.f, 0.f, w / 2, 0.f}) r.push_back(float_word(v));
-    r[W_DATALEN] = 9;
-    lastinsert(at(p), model_buffer, r.data());
-    return p;
-  }
   // A flat 4 x 4 Bezier surface over [x, x + 10] x [0, 10] and a trim set.
   static void add_surface(Off group, float x) {
     const Off s = add_child(group, NODE, SURFACE, "surf");
@@ -100,14 +59,6 @@ class ArrayCopies : public ModelTreeTest {
     }
     return out;
   }
-  // The clipboard holding the triangle object of a new group.
-  void copy_triangle(ClipboardRecord* clip, float w) {
-    const Off g = add_group("part");
-    const Off p = add_triangle(g, w);
-    ASSERT_EQ(clipboard_copy(at(p), clip), 1);
-  }
-  fs::path base_;
-  std::vector<std::pair<std::string, std::string>> saved_;
 };
 
 TEST_F(ArrayCopies, PastedCopiesStepByTheExtentAndTheGap) {
@@ -129,7 +80,7 @@ TEST_F(ArrayCopies, PastedCopiesStepByTheExtentAndTheGap) {
       for (float z : {0.f, 3.f}) want.insert({x, y, z});
   EXPECT_EQ(lows(g, POLYHD), want);
   EXPECT_EQ(count_child_records(g), 8);
-  EXPECT_TRUE(g_warnings.empty());
+  EXPECT_TRUE(warnings().empty());
 }
 
 TEST_F(ArrayCopies, FailedPasteWarnsAndAnswersNull) {
@@ -138,7 +89,7 @@ TEST_F(ArrayCopies, FailedPasteWarnsAndAnswersNull) {
   fs::remove(clip.file);
   const int groups = count_child_records(model_buffer);
   EXPECT_EQ(paste_array(&clip, 2, 0, 1, 0, 1, 0), nullptr);
-  EXPECT_EQ(g_warnings, std::vector<std::string>{"Can not paste."});
+  EXPECT_EQ(warnings(), std::vector<std::string>{"Can not paste."});
   // The group stays with what was pasted (nothing here).
   EXPECT_EQ(count_child_records(model_buffer), groups + 1);
   EXPECT_EQ(paste_array(&clip, 0, 0, 0, 0, -1, 0), nullptr);
@@ -175,17 +126,17 @@ TEST_F(ArrayCopies, SurfacesArrayAxisByAxisWithTheirTrimsUnmoved) {
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(lows(out, SURFACE).size(), 4u);  // the flat copies pair up in z
   EXPECT_EQ(count_children_of_subtype(out, SURFACE), 8);
-  EXPECT_TRUE(g_warnings.empty());
+  EXPECT_TRUE(warnings().empty());
 }
 
 TEST_F(ArrayCopies, ArrayLargerThanARecordFailsWithAMessage) {
   const Off g = add_group("panels");
   add_surface(g, 0);
-  g_warnings.clear();
+  warnings().clear();
   const std::vector<int32_t> before(model_buffer + rec_headlen(model_buffer),
                                     rec_end(model_buffer));
   EXPECT_EQ(array_surfaces(at(g), 2000, 0, 2000, 0, 2000, 0), nullptr);
-  EXPECT_EQ(g_warnings.size(), 1u);  // message kArrayTooLarge
+  EXPECT_EQ(warnings().size(), 1u);  // message kArrayTooLarge
   EXPECT_EQ(std::vector<int32_t>(model_buffer + rec_headlen(model_buffer), rec_end(model_buffer)),
             before);
 }
@@ -195,7 +146,7 @@ TEST_F(ArrayCopies, NoSurfacesWarnsAndMakesNothing) {
   add_curve_set(g, 3);
   const int groups = count_child_records(model_buffer);
   EXPECT_EQ(array_surfaces(at(g), 2, 0, 1, 0, 1, 0), nullptr);
-  EXPECT_EQ(g_warnings,
+  EXPECT_EQ(warnings(),
             std::vector<std::string>{"Please select surfaces or objects containing surfaces."});
   EXPECT_EQ(array_surfaces(at(g), 0, 0, 0, 0, 0, 0), nullptr);
   EXPECT_EQ(count_child_records(model_buffer), groups);

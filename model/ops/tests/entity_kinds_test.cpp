@@ -141,4 +141,28 @@ TEST_F(EntityKinds, NodeVisibilityAndLabels) {
   EXPECT_TRUE(node_is_visible(on));
 }
 
+TEST_F(EntityKinds, TreeStampReachesEveryRecordBelowAndNoSibling) {
+  int32_t* g = add(nullptr, NODE, GROUP);
+  add(g, NODE, SURFACE);
+  add(g, NODE, POLYHD);
+  int32_t* other = add(nullptr, NODE, GROUP);
+  const uint32_t other_stamp = get_record_modification_stamp(other);
+  g = rec_child_at(model_buffer, 0);
+  std::vector<uint32_t> before;
+  for (int32_t* r : {g, rec_child_at(g, 0), rec_child_at(g, 1)})
+    before.push_back(get_record_modification_stamp(r));
+  entity_tree_stamp_modified(g);
+  std::size_t i = 0, stamped = 0;
+  for (int32_t* r : {g, rec_child_at(g, 0), rec_child_at(g, 1)}) {
+    if (before[i] != 0) {  // records that keep a stamp
+      EXPECT_GT(get_record_modification_stamp(r), before[i]) << i;
+      ++stamped;
+    }
+    ++i;
+  }
+  EXPECT_GE(stamped, 2u);
+  EXPECT_EQ(get_record_modification_stamp(rec_child_at(model_buffer, 1)), other_stamp);
+  entity_tree_stamp_modified(nullptr);
+}
+
 }  // namespace model_ops_entity_kinds_test

@@ -1,0 +1,73 @@
+#include "commands/surface_paste_commands.h"
+
+#include <cstdint>
+
+#include "app/shell_doc.h"
+#include "commands/curve_commands.h"
+#include "commands/operation_frame.h"
+#include "model/entity_kinds.h"
+#include "model/io/clipboard.h"
+#include "model/model_list.h"
+#include "model/ops/surface_paste.h"
+#include "model/ops/surface_project.h"
+#include "model/selection.h"
+
+namespace {
+
+constexpr int IDS_PROJECT_SURFACE = 40303;
+constexpr int IDS_PASTE_TO_SURFACE = 40304;
+
+ClipboardRecord* document_clipboard() {
+  CShellDoc* doc = current_document();
+  return doc ? &doc->m_clipboard : nullptr;
+}
+
+int32_t* paste_core(int32_t* record) { return paste_to_surface(record, document_clipboard()); }
+int32_t* paste_along_core(int32_t* record) {
+  return paste_along_surface_curve(record, document_clipboard());
+}
+
+bool plain(const int32_t* rec) {
+  return !rec || (!entity_is_texture_box(rec) && !entity_is_inter_curve(rec));
+}
+
+bool selection_plain() {
+  for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n))
+    if (!plain(model_node_entity(n))) return false;
+  return true;
+}
+
+bool clipboard_holds_copy() {
+  const ClipboardRecord* c = document_clipboard();
+  return c && !c->file.empty() && c->level < 4;
+}
+
+// The large-model question, then the command.
+void run_asked(const CurveCommand& c) {
+  if (!current_node || !large_model_question()) return;
+  run_curve_command(c);
+}
+
+}  // namespace
+
+void OnProjectSurface() {
+  run_asked({IDS_PROJECT_SURFACE, "Project to Surface", "Sorry, surface project operation unfinished",
+             project_to_surface, "OnProjectSurface"});
+}
+
+void OnPasteToSurface() {
+  run_asked({IDS_PASTE_TO_SURFACE, "Paste to Surface", "Sorry, paste to surface operation unfinished",
+             paste_core, "OnPasteToSurface"});
+}
+
+void OnPasteAlongSurfaceCurve() {
+  run_asked({0, "Paste along Curve", "Sorry, space curve operation unfinished", paste_along_core,
+             "OnPasteAlongSurfaceCurve"});
+}
+
+bool project_surface_enabled() {
+  return update_rule_enabled(UpdateRule::kCommon) && current_node && selection_plain() &&
+         plain(model_node_entity(current_node));
+}
+
+bool paste_to_surface_enabled() { return project_surface_enabled() && clipboard_holds_copy(); }
