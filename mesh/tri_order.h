@@ -1,0 +1,19 @@
+// An order of triangles that follows their geometry, not the order they came
+// in: passes that decide something by which of two triangles comes first
+// (which of a pair takes a mark, where a flood starts) give the same answer
+// for the same mesh read in any order. Triangles compare by their corners,
+// turned so that the lowest comes first (coordinates in the float order, -0
+// before +0), so one turned the other way differs; equal ones by id.
+#pragma once
+
+#include <vector>
+
+struct TopoTriangle;
+struct TriRecord;
+
+// Whether a comes before b.
+bool tri_geometry_less(const TopoTriangle* a, const TopoTriangle* b);
+
+// Sorts the records by their triangles, on all cores. Records without a
+// triangle come last.
+void sort_records_by_geometry(std::vector<TriRecord*>& records);
