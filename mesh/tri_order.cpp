@@ -43,6 +43,20 @@ Key key_of(const TopoTriangle* t) {
   return k;
 }
 
+using Corners = std::array<uint32_t, 9>;
+
+// The corners in the order of the slots in at.
+Corners corners_in(const TopoTriangle& t, const int at[3]) {
+  Corners c{};
+  for (int i = 0; i < 3; ++i) {
+    const MeshVertex* v = t.v[at[i]];
+    c[3 * i] = ordered(v->x);
+    c[3 * i + 1] = ordered(v->y);
+    c[3 * i + 2] = ordered(v->z);
+  }
+  return c;
+}
+
 bool key_less(const Key& a, const Key& b) {
   if (a.none != b.none) return b.none;
   if (a.c != b.c) return a.c < b.c;
@@ -53,6 +67,34 @@ bool key_less(const Key& a, const Key& b) {
 
 bool tri_geometry_less(const TopoTriangle* a, const TopoTriangle* b) {
   return key_less(key_of(a), key_of(b));
+}
+
+TopoTriangle tri_canonical_copy(const TopoTriangle& t) {
+  TopoTriangle out = t;
+  if (!t.v[0] || !t.v[1] || !t.v[2]) return out;
+  // Turns of the corners, then the same read backwards.
+  static constexpr int kOrders[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1},
+                                        {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+  int best = 0;
+  Corners least = corners_in(t, kOrders[0]);
+  for (int k = 1; k < 6; ++k) {
+    const Corners c = corners_in(t, kOrders[k]);
+    if (c < least) {
+      least = c;
+      best = k;
+    }
+  }
+  const int* at = kOrders[best];
+  const bool back = best >= 3;
+  for (int i = 0; i < 3; ++i) {
+    out.v[i] = t.v[at[i]];
+    // The edge from corner i to the next: forwards edge at[i], backwards the
+    // edge ending at corner at[i].
+    out.nb[i] = t.nb[back ? (at[i] + 2) % 3 : at[i]];
+  }
+  if (back)
+    for (float& n : out.normal) n = -n;
+  return out;
 }
 
 void sort_records_by_geometry(std::vector<TriRecord*>& records) {

@@ -8,11 +8,16 @@
 
 #include <vector>
 
-struct TopoTriangle;
-struct TriRecord;
+#include "mesh/triangles.h"
 
 // Whether a comes before b.
 bool tri_geometry_less(const TopoTriangle* a, const TopoTriangle* b);
+
+// t with its corners turned, and read the other way round when that comes
+// first, to the first of their six orders (its links and normal follow
+// them): a test on the copy does its arithmetic in one order whichever order
+// the corners came in. A triangle without all corners is copied as it is.
+TopoTriangle tri_canonical_copy(const TopoTriangle& t);
 
 // Sorts the records by their triangles, on all cores. Records without a
 // triangle come last.
