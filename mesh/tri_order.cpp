@@ -94,6 +94,12 @@ TopoTriangle tri_canonical_copy(const TopoTriangle& t) {
   }
   if (back)
     for (float& n : out.normal) n = -n;
+  // A known normal is made again from the corners in their new order.
+  if (out.normal[0] != 0.0f || out.normal[1] != 0.0f || out.normal[2] != 0.0f) {
+    const TopoTriangle kept = out;
+    if (!toptri_compute_normal(&out)) std::copy(kept.normal, kept.normal + 3, out.normal);
+    std::copy(kept.status, kept.status + 8, out.status);
+  }
   return out;
 }
 
