@@ -36,6 +36,7 @@
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/treequery.h"
+#include "mesh/tri_order.h"
 #include "mesh/triquery.h"
 #include "mesh/tritri.h"
 #include "mesh/vecbox.h"
@@ -2156,6 +2157,13 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
     return 0;
   }
   trilist_free(&list, ctx);
+  // Which of a pair comes first decides which takes its marks.
+  try {
+    sort_records_by_geometry(order);
+  } catch (const std::bad_alloc&) {
+    if (err) *err = 1;
+    return 0;
+  }
   if (!whole) tree_clear_marks(ctx->tree);
   // Bit 15 and bits 16-26 and the shallow crossing; with shared edges also
   // 27, 29 and 33.

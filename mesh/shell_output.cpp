@@ -871,6 +871,7 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
 
   std::vector<MeshContext*> made;
   std::vector<const ShellRecord*> made_shells;  // the shell of each object
+  std::vector<std::ptrdiff_t> made_at;          // the record of each object
   std::ptrdiff_t last = -1;
   bool complete = true;
   ShellMembers members;
@@ -902,6 +903,7 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
           make_object(p, 1, made.empty(), index, acc, acc_count, ctx, &oc, &children);
       made.push_back(oc);
       made_shells.push_back(&sh);
+      made_at.push_back(off);
       last = off;
       int32_t* obj = model_buffer + off;
       const int patch = shell_is_patch(acc, sh.gaps);
@@ -981,6 +983,10 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
     for (std::size_t k = 0; k < made.size(); ++k) {
       if (failed[k]) *err = 1;
       sync_stamps(ctx, made[k]);
+      // What counts and the object's kind follow the marks its orientation left.
+      int32_t* obj = model_buffer + made_at[k];
+      shell_set_relevance(obj, made_shells[k]);
+      finish_kind(obj, made[k], gaps);
     }
   } else if (complete && made.size() == 1) {
     mesh_mark_face_corners(made[0]);

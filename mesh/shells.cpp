@@ -733,7 +733,10 @@ void set_relevance(int32_t* record, const ShellRecord* shell) {
   TreeNode* root = ctx->tree;
   if (STG_ED_ERROR_FILTER == 1) {
     tree_each_triangle_parallel(ctx, [](TopoTriangle* t) {
-      if (toptri_bit(t, TRI_BIT_INVERTED_NORMAL)) toptri_set_bit(t, TRI_BIT_INVERTED_COUNTS);
+      if (toptri_bit(t, TRI_BIT_INVERTED_NORMAL))
+        toptri_set_bit(t, TRI_BIT_INVERTED_COUNTS);
+      else
+        toptri_clear_bit(t, TRI_BIT_INVERTED_COUNTS);
       if (toptri_bit(t, TRI_BIT_GAP)) toptri_set_bit(t, TRI_BIT_GAP_COUNTS);
       return 0;
     });
@@ -748,7 +751,9 @@ void set_relevance(int32_t* record, const ShellRecord* shell) {
       else
         toptri_clear_bit(t, TRI_BIT_GAP_COUNTS);
     }
-    return toptri_bit(t, TRI_BIT_INVERTED_NORMAL) ? 1 : 0;
+    if (toptri_bit(t, TRI_BIT_INVERTED_NORMAL)) return 1;
+    toptri_clear_bit(t, TRI_BIT_INVERTED_COUNTS);
+    return 0;
   });
   if (!gaps_count) set_record_counter41(record, 8, 0);
   // Inverted normals: their areas summed in walk order.

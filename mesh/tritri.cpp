@@ -8,6 +8,7 @@
 #include "mesh/kernel_values.h"
 #include "mesh/predicates.h"
 #include "mesh/tolerance.h"
+#include "mesh/tri_order.h"
 #include "mesh/triangles.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
@@ -718,10 +719,16 @@ int tripair_apart(const TopoTriangle* a, const TopoTriangle* b, double gap) {
   return 0;
 }
 
-int tripair_intersect(const TopoTriangle* a, const TopoTriangle* b, int* intersecting,
+int tripair_intersect(const TopoTriangle* a0, const TopoTriangle* b0, int* intersecting,
                       int* substantial, int* shallow) {
   *intersecting = 0;
-  if (!whole(a) || !whole(b)) return 1;
+  if (!whole(a0) || !whole(b0)) return 1;
+  // Which edge is tried first decides the substantial answer and rounding
+  // the borderline ones: the pair and its corners are taken in one order.
+  TopoTriangle ca = tri_canonical_copy(*a0), cb = tri_canonical_copy(*b0);
+  if (tri_geometry_less(&cb, &ca)) std::swap(ca, cb);
+  const TopoTriangle* a = &ca;
+  const TopoTriangle* b = &cb;
   if (tripair_shared_edge(a, b, nullptr, nullptr)) return 1;
   if (tripair_planes_close(a, b, nullptr, 1)) return 1;
   int ci = -1, cj = -1;

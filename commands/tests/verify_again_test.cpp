@@ -1,10 +1,9 @@
 // Verify run again on every model it has just verified: each model keeps its
 // status and its triangles with their corners, colours and marks. Verify may
 // give the records and the shells' numbers another order and turn a
-// triangle's corners round (its edge marks turning with them). Which
-// triangles of a crossing count as substantial or shallow and which of an
-// edge's fan carry the multi-edge marks follow the order the triangles come
-// in: those marks may move.
+// triangle's corners round (its edge marks turning with them). Which of the
+// triangles crossing each other count as substantial still follows the order
+// of the pairs in the check: those marks may move.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,15 +37,11 @@ using Tri = std::array<uint64_t, 13>;
 // The status bits that belong to edge i (38 + i, 42 + i, 45 + i).
 constexpr int kEdgeBits[] = {38, 42, 45};
 
-// The marks that follow the triangles' order: the substantial halves of the
-// error pairs, the multi-edge pairs and the shallow crossings.
+// The marks that follow the order of the pairs: the substantial halves of
+// the crossings.
 constexpr uint64_t order_marks() {
-  uint64_t m = 0;
-  for (int n = TRI_BIT_DUPLICATE_SUBSTANTIAL; n <= TRI_BIT_MULTI_EDGE_IN_SHELL_SUBSTANTIAL; n += 2)
-    m |= uint64_t{1} << n;
-  for (int n = TRI_BIT_MULTI_EDGE; n <= TRI_BIT_MULTI_EDGE_IN_SHELL_SUBSTANTIAL; ++n)
-    m |= uint64_t{1} << n;
-  return m | uint64_t{1} << TRI_BIT_SHALLOW_CROSSING;
+  return uint64_t{1} << TRI_BIT_INTERSECT_SUBSTANTIAL |
+         uint64_t{1} << TRI_BIT_INTERSECT_IN_SHELL_SUBSTANTIAL;
 }
 
 Tri triangle_of(const TopoTriangle* t) {
@@ -133,14 +128,29 @@ TEST_P(VerifyAgain, KeepsEveryModelsTrianglesMarksAndStatus) {
   }
 }
 
-// Correct, with holes, turned, overlapping and duplicated shells, slits.
-INSTANTIATE_TEST_SUITE_P(SharedModels, VerifyAgain,
-                         ::testing::Values("admesh/block.stl", "admesh/hourglass-fill-holes-bad.stl",
-                                           "admesh/conveyor-remove-unconnected-bad.stl",
-                                           "defects/example010-holes.stl",
-                                           "defects/example010-flipped.stl",
-                                           "defects/example010-overlap.stl",
-                                           "defects/logo-dups.stl", "defects/logo-slit.stl"),
-                         case_name);
+// Every shared STL model that reads.
+INSTANTIATE_TEST_SUITE_P(
+    SharedModels, VerifyAgain,
+    ::testing::Values(
+    "admesh/block-exact-bad.stl", "admesh/block-fill-holes-bad.stl", "admesh/block-nearby-bad.stl",
+    "admesh/block-normal-directions-bad.stl", "admesh/block-remove-unconnected-bad.stl",
+    "admesh/block.stl", "admesh/conveyor-fill-holes-bad.stl", "admesh/conveyor-nearby-bad.stl",
+    "admesh/conveyor-normal-directions-bad.stl", "admesh/conveyor-remove-unconnected-bad.stl",
+    "admesh/conveyor.stl", "admesh/hourglass-fill-holes-bad.stl",
+    "admesh/hourglass-nearby-bad.stl", "admesh/hourglass-normal-directions-bad.stl",
+    "admesh/hourglass-remove-unconnected-bad.stl", "admesh/hourglass.stl",
+    "assimp/stl/3DSMaxExport.STL", "assimp/stl/Spider_ascii.stl", "assimp/stl/Spider_binary.stl",
+    "assimp/stl/Wuson.stl", "assimp/stl/sphereWithHole.stl", "assimp/stl/triangle.stl",
+    "assimp/stl/triangle_with_empty_solid.stl", "assimp/stl/triangle_with_two_solids.stl",
+    "defects/example010-dups.stl", "defects/example010-flipped.stl",
+    "defects/example010-holes.stl", "defects/example010-overlap.stl",
+    "defects/example010-slit.stl", "defects/logo-dups.stl", "defects/logo-flipped.stl",
+    "defects/logo-holes.stl", "defects/logo-overlap.stl", "defects/logo-slit.stl",
+    "invalid/bad-stl-pcbvicebar.stl", "invalid/bad-stl-tardis.stl", "invalid/import_bin_solid.stl",
+    "invalid/issue1580-back-to-back.stl", "invalid/issue1580-back-to-back2.stl",
+    "invalid/issue1580-zero-area-triangle.stl", "openscad/CSG.stl", "openscad/GEB.stl",
+    "openscad/LetterBlock.stl", "openscad/example010.stl", "openscad/logo.stl",
+    "openscad/surface_image.stl"),
+    case_name);
 
 }  // namespace commands_verify_again_test

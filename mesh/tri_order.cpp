@@ -1,0 +1,117 @@
+#include "mesh/tri_order.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "mesh/triangles.h"
+
+namespace {
+
+// A float's place in the total order, as an unsigned word.
+uint32_t ordered(float f) {
+  const uint32_t u = std::bit_cast<uint32_t>(f);
+  return (u & 0x80000000u) ? ~u : u | 0x80000000u;
+}
+
+struct Key {
+  std::array<uint32_t, 9> c{};
+  int32_t id = 0;
+  bool none = true;
+  TriRecord* rec = nullptr;
+};
+
+Key key_of(const TopoTriangle* t) {
+  Key k;
+  if (!t || !t->v[0] || !t->v[1] || !t->v[2]) return k;
+  k.none = false;
+  k.id = t->id;
+  std::array<std::array<uint32_t, 9>, 3> turn{};
+  for (int r = 0; r < 3; ++r)
+    for (int i = 0; i < 3; ++i) {
+      const MeshVertex* v = t->v[(r + i) % 3];
+      turn[r][3 * i] = ordered(v->x);
+      turn[r][3 * i + 1] = ordered(v->y);
+      turn[r][3 * i + 2] = ordered(v->z);
+    }
+  k.c = std::min({turn[0], turn[1], turn[2]});
+  return k;
+}
+
+using Corners = std::array<uint32_t, 9>;
+
+// The corners in the order of the slots in at.
+Corners corners_in(const TopoTriangle& t, const int at[3]) {
+  Corners c{};
+  for (int i = 0; i < 3; ++i) {
+    const MeshVertex* v = t.v[at[i]];
+    c[3 * i] = ordered(v->x);
+    c[3 * i + 1] = ordered(v->y);
+    c[3 * i + 2] = ordered(v->z);
+  }
+  return c;
+}
+
+bool key_less(const Key& a, const Key& b) {
+  if (a.none != b.none) return b.none;
+  if (a.c != b.c) return a.c < b.c;
+  return a.id < b.id;
+}
+
+}  // namespace
+
+bool tri_geometry_less(const TopoTriangle* a, const TopoTriangle* b) {
+  return key_less(key_of(a), key_of(b));
+}
+
+TopoTriangle tri_canonical_copy(const TopoTriangle& t) {
+  TopoTriangle out = t;
+  if (!t.v[0] || !t.v[1] || !t.v[2]) return out;
+  // Turns of the corners, then the same read backwards.
+  static constexpr int kOrders[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1},
+                                        {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+  int best = 0;
+  Corners least = corners_in(t, kOrders[0]);
+  for (int k = 1; k < 6; ++k) {
+    const Corners c = corners_in(t, kOrders[k]);
+    if (c < least) {
+      least = c;
+      best = k;
+    }
+  }
+  const int* at = kOrders[best];
+  const bool back = best >= 3;
+  for (int i = 0; i < 3; ++i) {
+    out.v[i] = t.v[at[i]];
+    // The edge from corner i to the next: forwards edge at[i], backwards the
+    // edge ending at corner at[i].
+    out.nb[i] = t.nb[back ? (at[i] + 2) % 3 : at[i]];
+  }
+  if (back)
+    for (float& n : out.normal) n = -n;
+  // A known normal is made again from the corners in their new order.
+  if (out.normal[0] != 0.0f || out.normal[1] != 0.0f || out.normal[2] != 0.0f) {
+    const TopoTriangle kept = out;
+    if (!toptri_compute_normal(&out)) std::copy(kept.normal, kept.normal + 3, out.normal);
+    std::copy(kept.status, kept.status + 8, out.status);
+  }
+  return out;
+}
+
+void sort_records_by_geometry(std::vector<TriRecord*>& records) {
+  std::vector<Key> keys(records.size());
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, records.size(), 4096), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      keys[i] = key_of(records[i] ? records[i]->topo : nullptr);
+      keys[i].rec = records[i];
+    }
+  });
+  tbb::parallel_sort(keys.begin(), keys.end(), key_less);
+  for (std::size_t i = 0; i < keys.size(); ++i) records[i] = keys[i].rec;
+}

@@ -1,0 +1,25 @@
+// An order of triangles that follows their geometry, not the order they came
+// in: passes that decide something by which of two triangles comes first
+// (which of a pair takes a mark, which edge is tried first) give the same answer
+// for the same mesh read in any order. Triangles compare by their corners,
+// turned so that the lowest comes first (coordinates in the float order, -0
+// before +0), so one turned the other way differs; equal ones by id.
+#pragma once
+
+#include <vector>
+
+#include "mesh/triangles.h"
+
+// Whether a comes before b.
+bool tri_geometry_less(const TopoTriangle* a, const TopoTriangle* b);
+
+// t with its corners turned, and read the other way round when that comes
+// first, to the first of their six orders; its links follow them and a
+// known normal is made again from them. A test on the copy does its
+// arithmetic in one order whichever order the corners came in. A triangle
+// without all corners is copied as it is.
+TopoTriangle tri_canonical_copy(const TopoTriangle& t);
+
+// Sorts the records by their triangles, on all cores. Records without a
+// triangle come last.
+void sort_records_by_geometry(std::vector<TriRecord*>& records);
