@@ -348,7 +348,7 @@ void place_text(int x, int y) {
 int pick_point(int x, int y, float out[3]) {
   if (g_point_pick) return g_point_pick(x, y, out);
   double p[3];
-  if (!model_point_at_window_point(x, view_panes().height - y, p)) return 0;
+  if (!model_point_at_window_point(x, y, p)) return 0;
   for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(p[i]);
   return 1;
 }

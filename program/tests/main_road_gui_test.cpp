@@ -1824,16 +1824,25 @@ TEST_F(TreeMarkupToolsGui, DistanceMarkupSavedAndUndone) {
   while (left - 1 > view.x0 && on_model(left - 1)) --left;
   while (right + 1 < view.x1 && on_model(right + 1)) ++right;
   ASSERT_GT(right - left, 10) << "no model row through the centre";
+  // The picks go on a row below the centre, so a pick mirrored top to bottom
+  // would land far from them.
+  int bottom = cy;
+  while (bottom + 1 < view.y1 && before.at(cx, bottom + 1).r > 60 && before.at(cx, bottom + 1).b > 60) ++bottom;
+  const int py = cy + (bottom - cy) / 2;
   Shot placed;
   {
     SCOPED_TRACE("step 2: Dimensions > Distance..., two picks and a third click place the text");
     ASSERT_TRUE(menu_command("Dimensions", "Distance...", "2-dimensions")) << "Distance... is missing or greyed";
-    button_at(left + (right - left) / 4, cy, Button1);
-    button_at(right - (right - left) / 4, cy, Button1);
+    const int ax = cx - (right - left) / 8, bx = cx + (right - left) / 8;
+    button_at(ax, py, Button1);
+    button_at(bx, py, Button1);
     button_at(cx, view.y0 + (cy - view.y0) / 4, Button1);
     rest_mouse();
     placed = snap("2-placed");
     EXPECT_GT(differing_pixels(before, placed, view), 40) << "no text was drawn";
+    // The leader ends between the two picked points.
+    const Rect mid{(ax + bx) / 2 - 4, py - 4, (ax + bx) / 2 + 4, py + 4};
+    EXPECT_GT(differing_pixels(before, placed, mid), 0) << "the leader does not reach the picked points";
   }
   const fs::path saved = dir_ / "saved" / "markup.cvl";
   {
