@@ -197,6 +197,40 @@ TEST_F(SurfaceDeformCommands, SkinFromItsRowMakesTheSurfaceAfterTheSections) {
   EXPECT_EQ(GetOperationStatus(), 0);
 }
 
+TEST_F(SurfaceDeformCommands, RotateFromItsRowTurnsTheSectionAboutZ) {
+  group_ = lastinsert(nullptr, model_buffer, record_header(NODE, GROUP).data()) - model_buffer;
+  Words set = record_header(NODE, CURVESET3D);
+  set_record_name(set.data(), "profile");
+  entity_set_kind(set.data(), 31);
+  const std::ptrdiff_t so = lastinsert(model_buffer + group_, model_buffer, set.data()) - model_buffer;
+  Words c = record_header(BEZ_CURV3, PDATA);
+  for (float v : {10, 0, 0, 12, 0, 3, 14, 0, 6, 16, 0, 9}) c.push_back(float_word(v));
+  c[W_DATALEN] = 12;
+  int32_t* sec = lastinsert(model_buffer + so, model_buffer, c.data());
+  current_document()->RebuildModelTree(1, 0, sec, 1, 1);
+  ASSERT_TRUE(menu_command_enabled(handler_, ID_SURFACE_ROTATE));
+  ASSERT_TRUE(run_menu_command(handler_, ID_SURFACE_ROTATE));
+  EXPECT_EQ(undo_name(), "Rotate");
+  EXPECT_TRUE(doc_->IsModified());
+  std::vector<int32_t> kinds;
+  rec_for_each_child(model_buffer + group_, [&](int32_t* r) {
+    kinds.push_back(rec_subtype(r));
+    return true;
+  });
+  ASSERT_EQ(kinds, (std::vector<int32_t>{CURVESET3D, ROTATE}));
+  // A full turn: the box spans the largest radius both ways.
+  int32_t* rotated = rec_end(rec_data(model_buffer + group_));
+  float b[6];
+  ASSERT_TRUE(get_record_bbox3d(rotated, b, 0));
+  EXPECT_NEAR(b[0], -16, 0.05);
+  EXPECT_NEAR(b[4], 16, 0.05);
+  // The result current, the section selected again.
+  ASSERT_NE(current_node, nullptr);
+  EXPECT_EQ(rec_subtype(model_node_entity(current_node)), ROTATE);
+  ASSERT_NE(selection_first_node(), nullptr);
+  EXPECT_EQ(rec_listtype(model_node_entity(selection_first_node())), BEZ_CURV3);
+}
+
 TEST_F(SurfaceDeformCommands, UpdateRules) {
   add_plate();
   // The plate: a surface, not a section or a curve set, and no guide set.
@@ -222,6 +256,12 @@ TEST_F(SurfaceDeformCommands, UpdateRules) {
   EXPECT_TRUE(menu_command_enabled(handler_, ID_SURFACE_ROTATE));
   EXPECT_TRUE(menu_command_enabled(handler_, ID_SURFACE_SKIN));
   EXPECT_FALSE(menu_command_enabled(handler_, ID_SECTION_PARAMS));
+  // A guide set in the group: Section Placement on.
+  Words guides = record_header(NODE, DPROJSET);
+  entity_set_kind(guides.data(), 78);
+  lastinsert(model_buffer + group_, model_buffer, guides.data());
+  current_document()->RebuildModelTree(1, 0, rec_data(rec_data(model_buffer + group_)), 1, 1);
+  EXPECT_TRUE(menu_command_enabled(handler_, ID_SECTION_PARAMS));
 
   // The interactive rows have no handler: the menu's rule greys them.
   for (int id : {ID_SURFACE_BEND, ID_SURFACE_TWIST, ID_SURFACE_TAPER, ID_SURFACE_STRETCH})
