@@ -11,16 +11,8 @@ width=${2:?$usage}
 nu=${3:?$usage}
 nv=${4:?$usage}
 out=${5:?$usage}
-LC_ALL=C awk -v length_="$length" -v width="$width" -v nu="$nu" -v nv="$nv" '
-function num(v) { return sprintf("%.6f", v) }
-function emit(list, n,   i, line) {
-  line = "  "
-  for (i = 1; i <= n; ++i) {
-    line = line list[i] ","
-    if (i % 4 == 0 && i < n) { print line; line = "  " } else line = line " "
-  }
-  return line
-}
+LC_ALL=C awk -v length_="$length" -v width="$width" -v nu="$nu" -v nv="$nv" \
+  -f "$(dirname "$0")/vda_numbers.awk" -f <(cat <<'AWK'
 BEGIN {
   print "PLATE    = HEADER / 1"
   print "FLAT PLATE"
@@ -45,4 +37,6 @@ BEGIN {
       print line
     }
   print "E        = END"
-}' >"$out"
+}
+AWK
+) >"$out"

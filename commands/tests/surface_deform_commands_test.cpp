@@ -112,6 +112,15 @@ class SurfaceDeformCommands : public DocumentCommandTest {
     current_document()->RebuildModelTree(1, 0, last, 1, 1);
     return last;
   }
+  // The subtypes of the group's children, in order.
+  std::vector<int32_t> group_kinds() const {
+    std::vector<int32_t> kinds;
+    rec_for_each_child(model_buffer + group_, [&](int32_t* c) {
+      kinds.push_back(rec_subtype(c));
+      return true;
+    });
+    return kinds;
+  }
   std::vector<float> box() const {
     std::vector<float> b(6, 0);
     get_record_bbox3d(plate(), b.data(), 0);
@@ -188,12 +197,7 @@ TEST_F(SurfaceDeformCommands, SkinFromItsRowMakesTheSurfaceAfterTheSections) {
   ASSERT_TRUE(run_menu_command(handler_, ID_SURFACE_SKIN));
   EXPECT_EQ(undo_name(), "Skin");
   EXPECT_TRUE(doc_->IsModified());
-  std::vector<int32_t> kinds;
-  rec_for_each_child(model_buffer + group_, [&](int32_t* c) {
-    kinds.push_back(rec_subtype(c));
-    return true;
-  });
-  EXPECT_EQ(kinds, (std::vector<int32_t>{SECTIONSET, SKIN3D}));
+  EXPECT_EQ(group_kinds(), (std::vector<int32_t>{SECTIONSET, SKIN3D}));
   EXPECT_EQ(GetOperationStatus(), 0);
 }
 
@@ -212,12 +216,7 @@ TEST_F(SurfaceDeformCommands, RotateFromItsRowTurnsTheSectionAboutZ) {
   ASSERT_TRUE(run_menu_command(handler_, ID_SURFACE_ROTATE));
   EXPECT_EQ(undo_name(), "Rotate");
   EXPECT_TRUE(doc_->IsModified());
-  std::vector<int32_t> kinds;
-  rec_for_each_child(model_buffer + group_, [&](int32_t* r) {
-    kinds.push_back(rec_subtype(r));
-    return true;
-  });
-  ASSERT_EQ(kinds, (std::vector<int32_t>{CURVESET3D, ROTATE}));
+  ASSERT_EQ(group_kinds(), (std::vector<int32_t>{CURVESET3D, ROTATE}));
   // A full turn: the box spans the largest radius both ways.
   int32_t* rotated = rec_end(rec_data(model_buffer + group_));
   float b[6];
