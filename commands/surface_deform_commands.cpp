@@ -33,11 +33,6 @@ constexpr int IDS_CROSS_LENGTH = 40429;
 constexpr const char* kBendUnfinished = "Sorry, bend operation unfinished";
 constexpr const char* kStretchUnfinished = "Sorry, stretch operation unfinished";
 
-bool plain(const int32_t* rec) {
-  return !rec || (!entity_is_texture_box(rec) && !entity_is_inter_curve(rec));
-}
-
-
 // A surface model: a surface-like record that is not a triangle model, or a
 // triangle model whose topology ensure_icktxt could hold in target.
 bool surface_model_result(int32_t* result, int32_t* target) {
@@ -49,7 +44,7 @@ int32_t* rotate_core(int32_t* record) {
   int faceted = 0;
   int32_t* result = rotate_section_surface(record, &faceted);
   if (!result) return nullptr;
-  // Where the section moved with the insert.
+  // The section read again: the model buffer may have moved.
   int32_t* section = model_node_entity(current_node);
   return surface_model_result(result, section) ? result : nullptr;
 }
@@ -78,12 +73,6 @@ void run_keeping_selection(const CurveCommand& c, bool large = true) {
   const bool had = save_selection_locations(&saved) != 0;
   run_asked(c, large);
   if (had) restore_selection_locations(saved);
-}
-
-bool selection_plain() {
-  for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n))
-    if (!plain(model_node_entity(n))) return false;
-  return true;
 }
 
 }  // namespace
@@ -142,8 +131,7 @@ bool section_params_enabled() {
 }
 
 bool surface_deform_enabled() {
-  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) && current_record() && selection_plain() &&
-         plain(current_record());
+  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) && current_record() && selection_plain();
 }
 
 bool surface_flip_enabled() { return plain_current_single(true); }
