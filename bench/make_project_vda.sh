@@ -12,16 +12,8 @@ set -euo pipefail
 src=${1:?usage: make_project_vda.sh SOURCE_PATCHES WAVE_PATCHES OUT.vda}
 wave=${2:?usage: make_project_vda.sh SOURCE_PATCHES WAVE_PATCHES OUT.vda}
 out=${3:?usage: make_project_vda.sh SOURCE_PATCHES WAVE_PATCHES OUT.vda}
-LC_ALL=C awk -v src="$src" -v wave="$wave" '
-function num(v) { return sprintf("%.6f", v) }
-function emit(list, n,   i, line) {
-  line = "  "
-  for (i = 1; i <= n; ++i) {
-    line = line list[i] ","
-    if (i % 4 == 0 && i < n) { print line; line = "  " } else line = line " "
-  }
-  return line
-}
+LC_ALL=C awk -v src="$src" -v wave="$wave" \
+  -f "$(dirname "$0")/vda_numbers.awk" -f <(cat <<'AWK'
 function pole(a, b, c, x0, size) {
   if (c == 0) return x0 + size * (a - 1)
   if (c == 1) return x0 + size * (b - 1)
@@ -71,4 +63,6 @@ BEGIN {
   surface("SRC", src, 0, 160 / src, 1)
   surface("WAVE", wave, -8, 176 / wave, 0)
   print "E        = END"
-}' >"$out"
+}
+AWK
+) >"$out"

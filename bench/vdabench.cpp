@@ -24,12 +24,18 @@
 // --command opens FILE as File > Open does and runs one surface command on
 // the model's first surface, its picks and dialogs answered from ARGS:
 // project:N,AXIS projects it onto the model's N-th surface along AXIS (x, y
-// or z; Orthogonal). Prints stage open, stage command, stage write (with
-// --write: the model written as VDA-FS), count result (1 when the command
-// answered a record), count surfaces and peak_mb; after a projection value
-// off_target_max (how far a moved point lies from where its line meets the
-// target) and value z_sum (of the moved surface's control points).
+// or z; Orthogonal); bend:DEG (numeric, default axes, refine off),
+// taper:F1,F2,FIX (FIX 1 axis minimum, 2 maximum, 3 fix point), twist:DEG and
+// stretch:POS,DIST (along x) deform it with default axes; top-bottom and
+// cross-length flip its parameters. Prints stage open, stage command, stage
+// write (with --write: the model written as VDA-FS), count result (1 when the
+// command answered a record), count surfaces and peak_mb; after a projection
+// value off_target_max (how far a moved point lies from where its line meets
+// the target) and value z_sum (of the moved surface's control points); after
+// a bend count corners and value y_corner_radius_min / _max (the patch
+// corners' distances from the line along y through their x, z box centre).
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +48,7 @@
 #include "bench/bench_shell.h"
 #include "bench/stage_clock.h"
 #include "core/alloc.h"
+#include "core/grid.h"
 #include "core/drawing_services.h"
 #include "core/surface_dialogs.h"
 #include "core/records.h"
@@ -53,7 +60,10 @@
 #include "model/io/input_merge.h"
 #include "model/ops/model_init.h"
 #include "model/ops/surface_project.h"
+#include "model/ops/surface_stretch.h"
 #include "model/stl_surfaces.h"
+#include "surfaces/deform_surface.h"
+#include "surfaces/parameter_flips.h"
 
 namespace {
 
@@ -114,21 +124,9 @@ struct CommandAnswers {
 };
 CommandAnswers g_answers;
 
-int command_from(const std::string& command, const std::filesystem::path& file,
-                 const std::filesystem::path& out) {
-  auto t = Clock::now();
-  if (!open_model(file)) return 1;
-  std::printf("stage open %.4f\n", seconds_since(t));
-  std::vector<int32_t*> surfaces;
-  collect_surfaces(model_buffer, &surfaces);
-  const std::size_t colon = command.find(':');
-  const std::string name = command.substr(0, colon);
-  const std::string args = colon == std::string::npos ? "" : command.substr(colon + 1);
-  if (name != "project" || surfaces.empty()) {
-    std::fprintf(stderr, "vdabench: unknown command or no surface: %s\n", command.c_str());
-    return 2;
-  }
-  // project:N,AXIS
+// project:N,AXIS on the first surface: its picks and dialogs answered, the
+// core timed, then how far the moved points lie off the target.
+int run_project(const std::string& args, std::vector<int32_t*>& surfaces, const int32_t** result) {
   int n = 0;
   char axis = 'z';
   if (std::sscanf(args.c_str(), "%d,%c", &n, &axis) != 2 || n < 1 ||
@@ -155,9 +153,172 @@ int command_from(const std::string& command, const std::filesystem::path& file,
     *m = kOrthogonal;
     return 1;
   };
-  t = Clock::now();
-  const int32_t* result = project_to_surface(surfaces[0]);
+  const auto t = Clock::now();
+  *result = project_to_surface(surfaces[0]);
   std::printf("stage command %.4f\n", seconds_since(t));
+  return 0;
+}
+
+void print_projection(int32_t* moved_surface) {
+  // How far each moved point lies from where its line meets the target now.
+  const std::vector<int32_t> target(g_answers.target, rec_end(g_answers.target));
+  std::vector<int32_t> copy(moved_surface, rec_end(moved_surface));
+  const std::vector<int32_t> before = copy;
+  float axis[3] = {0, 0, 0};
+  axis[g_answers.direction - 1] = 1000;
+  float f2[3] = {0, 0, 0};
+  project_points_to_surface(copy.data(), target.data(), f2, axis, g_answers.direction,
+                            kOrthogonal, 1);
+  double worst = 0;
+  for (std::size_t i = 0; i < copy.size(); ++i)
+    if (copy[i] != before[i])
+      worst = std::max(worst, std::fabs(static_cast<double>(word_float(copy[i])) -
+                                        word_float(before[i])));
+  std::printf("value off_target_max %.6f\n", worst);
+  double zsum = 0;
+  for (int32_t* row : rec_children(moved_surface))
+    for (int32_t i = 2; i < rec_datalen(row); i += 3) zsum += word_float(rec_data(row)[i]);
+  std::printf("value z_sum %.6f\n", zsum);
+}
+
+// The deformation and flip values the dialogs answer.
+struct DeformAnswers {
+  float a = 0, b = 0;
+  int fix = 3;
+};
+DeformAnswers g_deform;
+
+// The deformations and flips on the first surface, their dialogs answered
+// from ARGS with the default axes.
+int run_reshape(const std::string& name, const std::string& args, int32_t* surface,
+                const int32_t** result) {
+  SurfaceDialogs& d = shell_services().surface_dialogs;
+  int32_t* (*core)(int32_t*) = nullptr;
+  bool ok = true;
+  if (name == "bend") {
+    ok = std::sscanf(args.c_str(), "%f", &g_deform.a) == 1;
+    d.bend_dialog = [](int*, int*, float* degrees, int* refine) {
+      *degrees = g_deform.a;
+      *refine = 0;
+      return 1;
+    };
+    core = [](int32_t* r) { return bend_record(r, 1); };
+  } else if (name == "taper") {
+    ok = std::sscanf(args.c_str(), "%f,%f,%d", &g_deform.a, &g_deform.b, &g_deform.fix) == 3 &&
+         g_deform.fix >= 1 && g_deform.fix <= 3;
+    d.taper_dialog = [](float* f1, float* f2, int* fix, int*) {
+      *f1 = g_deform.a, *f2 = g_deform.b, *fix = g_deform.fix;
+      return 1;
+    };
+    core = [](int32_t* r) { return taper_record(r, 1); };
+  } else if (name == "twist") {
+    ok = std::sscanf(args.c_str(), "%f", &g_deform.a) == 1;
+    d.twist_dialog = [](float* degrees, int*, int*) {
+      *degrees = g_deform.a;
+      return 1;
+    };
+    core = [](int32_t* r) { return twist_record(r, 1); };
+  } else if (name == "stretch") {
+    ok = std::sscanf(args.c_str(), "%f,%f", &g_deform.a, &g_deform.b) == 2;
+    d.stretch_values_dialog = [](float* position, float* distance, int*) {
+      *position = g_deform.a, *distance = g_deform.b;
+      return 1;
+    };
+    core = [](int32_t* r) { return stretch_record(r, 1); };
+  } else if (name == "top-bottom") {
+    core = surface_top_to_bottom;
+  } else if (name == "cross-length") {
+    core = surface_cross_to_length;
+  }
+  if (!core || !ok) {
+    std::fprintf(stderr,
+                 "vdabench: bend:DEG, taper:F1,F2,FIX, twist:DEG, stretch:POS,DIST, top-bottom or "
+                 "cross-length\n");
+    return 2;
+  }
+  const auto t = Clock::now();
+  *result = core(surface);
+  std::printf("stage command %.4f\n", seconds_since(t));
+  return 0;
+}
+
+// The surface's patch corners: the joins of a Bezier grid, the knot points of
+// a B-spline grid.
+std::vector<std::array<float, 3>> patch_corners(int32_t* s) {
+  std::vector<std::array<float, 3>> out;
+  const int rows = grid_row_count(s), cols = grid_row_length(s);
+  const bool bezier = get_record_curve_form(s) == BEZIER;
+  for (int r = 1; r <= rows; ++r)
+    for (int c = 1; c <= cols; ++c) {
+      std::array<float, 3> p{};
+      if (bezier) {
+        if ((r - 1) % 4 != 0 && r % 4 != 0) continue;
+        if ((c - 1) % 4 != 0 && c % 4 != 0) continue;
+        const int32_t* d = rec_data(grid_row(s, r)) + 3 * (c - 1);
+        for (int k = 0; k < 3; ++k) p[static_cast<std::size_t>(k)] = word_float(d[k]);
+      } else if (!bspline_grid_limit_point(s, r, c, p.data())) {
+        continue;
+      }
+      out.push_back(p);
+    }
+  return out;
+}
+
+// The corners' distances from the line along y through the middle of their
+// x, z box: after a full bend about y, all the ring's radius; and how far
+// the first and the last row lie apart.
+void print_ring(int32_t* s) {
+  const auto corners = patch_corners(s);
+  if (corners.empty()) return;
+  float lo[3], hi[3];
+  for (int k = 0; k < 3; ++k) lo[k] = hi[k] = corners[0][static_cast<std::size_t>(k)];
+  for (const auto& p : corners)
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], p[static_cast<std::size_t>(k)]);
+      hi[k] = std::max(hi[k], p[static_cast<std::size_t>(k)]);
+    }
+  const double cx = 0.5 * (lo[0] + hi[0]), cz = 0.5 * (lo[2] + hi[2]);
+  double rmin = 1e30, rmax = 0;
+  for (const auto& p : corners) {
+    const double r = std::hypot(p[0] - cx, p[2] - cz);
+    rmin = std::min(rmin, r), rmax = std::max(rmax, r);
+  }
+  std::printf("count corners %zu\n", corners.size());
+  std::printf("value y_corner_radius_min %.6f\n", rmin);
+  std::printf("value y_corner_radius_max %.6f\n", rmax);
+  // How far apart the first and the last row lie, point by point.
+  double gap = 0;
+  const int32_t* first = rec_data(grid_row(s, 1));
+  const int32_t* last = rec_data(grid_row(s, grid_row_count(s)));
+  for (int i = 0; i < 3 * grid_row_length(s); i += 3) {
+    double d2 = 0;
+    for (int k = 0; k < 3; ++k) {
+      const double e = double{word_float(last[i + k])} - word_float(first[i + k]);
+      d2 += e * e;
+    }
+    gap = std::max(gap, std::sqrt(d2));
+  }
+  std::printf("value ends_gap %.6f\n", gap);
+}
+
+int command_from(const std::string& command, const std::filesystem::path& file,
+                 const std::filesystem::path& out) {
+  auto t = Clock::now();
+  if (!open_model(file)) return 1;
+  std::printf("stage open %.4f\n", seconds_since(t));
+  std::vector<int32_t*> surfaces;
+  collect_surfaces(model_buffer, &surfaces);
+  const std::size_t colon = command.find(':');
+  const std::string name = command.substr(0, colon);
+  const std::string args = colon == std::string::npos ? "" : command.substr(colon + 1);
+  if (surfaces.empty()) {
+    std::fprintf(stderr, "vdabench: no surface in %s\n", file.c_str());
+    return 2;
+  }
+  const int32_t* result = nullptr;
+  const int r = name == "project" ? run_project(args, surfaces, &result)
+                                  : run_reshape(name, args, surfaces[0], &result);
+  if (r) return r;
   if (!out.empty()) {
     t = Clock::now();
     if (!write_vdafs_file(model_buffer, "vdabench", out)) return 1;
@@ -165,28 +326,8 @@ int command_from(const std::string& command, const std::filesystem::path& file,
   }
   surfaces.clear();
   collect_surfaces(model_buffer, &surfaces);
-  if (result) {
-    // How far each moved point lies from where its line meets the target now.
-    const std::vector<int32_t> target(g_answers.target, rec_end(g_answers.target));
-    const int32_t* moved = surfaces[0];
-    std::vector<int32_t> copy(moved, rec_end(moved));
-    const std::vector<int32_t> before = copy;
-    float axis[3] = {0, 0, 0};
-    axis[g_answers.direction - 1] = 1000;
-    float f2[3] = {0, 0, 0};
-    project_points_to_surface(copy.data(), target.data(), f2, axis, g_answers.direction,
-                              kOrthogonal, 1);
-    double worst = 0;
-    for (std::size_t i = 0; i < copy.size(); ++i)
-      if (copy[i] != before[i])
-        worst = std::max(worst, std::fabs(static_cast<double>(word_float(copy[i])) -
-                                          word_float(before[i])));
-    std::printf("value off_target_max %.6f\n", worst);
-    double zsum = 0;
-    for (int32_t* row : rec_children(surfaces[0]))
-      for (int32_t i = 2; i < rec_datalen(row); i += 3) zsum += word_float(rec_data(row)[i]);
-    std::printf("value z_sum %.6f\n", zsum);
-  }
+  if (result && name == "project") print_projection(surfaces[0]);
+  if (result && name == "bend") print_ring(surfaces[0]);
   std::printf("count result %d\n", result ? 1 : 0);
   std::printf("count surfaces %zu\n", surfaces.size());
   return 0;

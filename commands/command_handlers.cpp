@@ -18,6 +18,7 @@
 #include "commands/pick_loop.h"
 #include "commands/stl_file_commands.h"
 #include "commands/support_commands.h"
+#include "commands/surface_deform_commands.h"
 #include "commands/surface_orientation_commands.h"
 #include "commands/surface_paste_commands.h"
 #include "commands/tooling_commands.h"
@@ -82,6 +83,20 @@ const CommandBinding kBindings[] = {
     {ID_PROJECT_SURFACE, OnProjectSurface, UpdateRule::kCommon, project_surface_enabled},
     {ID_PASTE_TO_SURFACE, OnPasteToSurface, UpdateRule::kCommon, paste_to_surface_enabled},
     {ID_TRANSFORM_SPACECURVE, OnPasteAlongSurfaceCurve, UpdateRule::kCommon, paste_to_surface_enabled},
+    {ID_SURFACE_ROTATE, OnSurfaceRotate, UpdateRule::kCommonSingleNotRecording, surface_rotate_enabled},
+    {ID_SURFACE_SKIN, OnSurfaceSkin, UpdateRule::kCommonSingleNotRecording, surface_skin_enabled},
+    {ID_SECTION_PARAMS, OnSectionParameters, UpdateRule::kCommonSingleNotRecording, section_params_enabled},
+    {ID_SURFACE_BEND_NUMERIC, OnSurfaceBendNumeric, UpdateRule::kCommonSingleNotRecording,
+     surface_deform_enabled},
+    {ID_SURFACE_TWIST_NUMERIC, OnSurfaceTwistNumeric, UpdateRule::kCommonSingleNotRecording,
+     surface_deform_enabled},
+    {ID_SURFACE_TAPER_NUMERIC, OnSurfaceTaperNumeric, UpdateRule::kCommonSingleNotRecording,
+     surface_deform_enabled},
+    {ID_SURFACE_STRETCH_NUMERIC, OnSurfaceStretchNumeric, UpdateRule::kCommonSingleNotRecording,
+     surface_deform_enabled},
+    {ID_SURFACE_TOP_BOTTOM, OnSurfaceTopBottom, UpdateRule::kCommonSingleNotRecording, surface_flip_enabled},
+    {ID_SURFACE_CROSS_LENGTH, OnSurfaceCrossLength, UpdateRule::kCommonSingleNotRecording,
+     surface_flip_enabled},
     {ID_PICK_CURVES, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
     {ID_PICK_CURVES_CVL, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
     {ID_REPAIR, OnRepair, UpdateRule::kCommon},

@@ -18,6 +18,7 @@
 #include "model/model_list.h"
 #include "model/operation_values.h"
 #include "model/ops/fit_to_curves.h"
+#include "model/selection.h"
 #include "select/pick_buffers.h"
 
 namespace {
@@ -86,6 +87,15 @@ bool plain_current_single(bool not_recording) {
   if (!update_rule_enabled(rule)) return false;
   const int32_t* rec = model_node_entity(current_node);
   return rec && !entity_is_texture_box(rec) && !entity_is_inter_curve(rec);
+}
+
+bool selection_plain() {
+  const auto plain = [](const int32_t* rec) {
+    return !rec || (!entity_is_texture_box(rec) && !entity_is_inter_curve(rec));
+  };
+  for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n))
+    if (!plain(model_node_entity(n))) return false;
+  return plain(current_record());
 }
 
 void OnJoinTwo() {

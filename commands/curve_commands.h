@@ -27,6 +27,9 @@ void run_curve_command(const CurveCommand& c);
 // A current node that is neither a texture box nor an intersection curve,
 // alone selected, no operation running; not_recording: no macro recorded.
 bool plain_current_single(bool not_recording);
+// The current node's record and every selected node's record (where there
+// is one) neither a texture box nor an intersection curve.
+bool selection_plain();
 
 // Join Two Curves: two curves of the current set picked in the view become
 // one (undo step "Join two").

@@ -10,7 +10,6 @@
 #include "model/model_list.h"
 #include "model/ops/surface_paste.h"
 #include "model/ops/surface_project.h"
-#include "model/selection.h"
 
 namespace {
 
@@ -25,16 +24,6 @@ ClipboardRecord* document_clipboard() {
 int32_t* paste_core(int32_t* record) { return paste_to_surface(record, document_clipboard()); }
 int32_t* paste_along_core(int32_t* record) {
   return paste_along_surface_curve(record, document_clipboard());
-}
-
-bool plain(const int32_t* rec) {
-  return !rec || (!entity_is_texture_box(rec) && !entity_is_inter_curve(rec));
-}
-
-bool selection_plain() {
-  for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n))
-    if (!plain(model_node_entity(n))) return false;
-  return true;
 }
 
 bool clipboard_holds_copy() {
@@ -66,8 +55,7 @@ void OnPasteAlongSurfaceCurve() {
 }
 
 bool project_surface_enabled() {
-  return update_rule_enabled(UpdateRule::kCommon) && current_node && selection_plain() &&
-         plain(model_node_entity(current_node));
+  return update_rule_enabled(UpdateRule::kCommon) && current_node && selection_plain();
 }
 
 bool paste_to_surface_enabled() { return project_surface_enabled() && clipboard_holds_copy(); }

@@ -157,7 +157,7 @@ Words split_grid_rows_at(int a, double s, const int32_t* surface) {
 
 int split_closed_surface(ModelOff surface) {
   const int32_t* s0 = model_record_at(surface);
-  if (!is_surface_record(s0) || !is_grid_surface(s0)) return 0;
+  if (!is_object_surface_record(s0) || !is_grid_surface(s0)) return 0;
   const int form = get_record_curve_form(s0);
   if (form != BSPLINE && form != BEZIER) return 0;
   const bool flag = surface_word22_flag_is_set(s0);

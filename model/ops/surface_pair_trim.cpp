@@ -141,7 +141,7 @@ ModelOff next_visible_surface(ModelOff after, ModelOff skip) {
         passed = o == after;
         return true;
       }
-      if (o != skip && is_surface_record(obj) && get_record_display_state(obj) > 0) {
+      if (o != skip && is_object_surface_record(obj) && get_record_display_state(obj) > 0) {
         found = o;
         return false;
       }
@@ -493,7 +493,7 @@ double surface_box_diagonal(const int32_t* surface) {
 
 int32_t* trim_or_blend_surfaces(int32_t* first_rec, const char* mode) {
   trim_switches().trim_clip_enabled = 0;
-  if (!first_rec || !model_buffer || !is_surface_record(first_rec)) {
+  if (!first_rec || !model_buffer || !is_object_surface_record(first_rec)) {
     warn_not_a_surface();
     return nullptr;
   }
@@ -527,7 +527,7 @@ int32_t* trim_or_blend_surfaces(int32_t* first_rec, const char* mode) {
     end_temp_curves();
     return nullptr;
   }
-  if (!is_surface_record(model_record_at(run.second))) {
+  if (!is_object_surface_record(model_record_at(run.second))) {
     warn_not_a_surface();
     if (multiple) delete_placeholder(run);
     end_temp_curves();

@@ -169,7 +169,7 @@ void track_change(ModelOff* tracked, ModelOff at, std::ptrdiff_t change) {
 
 // ---- Trim groups -----------------------------------------------------------------
 
-bool is_surface_record(const int32_t* rec) {
+bool is_object_surface_record(const int32_t* rec) {
   return rec && get_record_maintype(rec) == SURFACE && get_record_listdepth(rec) == LEVEL_OBJECT;
 }
 

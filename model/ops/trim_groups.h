@@ -86,7 +86,8 @@ void track_change(ModelOff* tracked, ModelOff at, std::ptrdiff_t change);
 
 // ---- Trim groups -------------------------------------------------------------
 
-bool is_surface_record(const int32_t* rec);
+// A SURFACE-class record at OBJECT level.
+bool is_object_surface_record(const int32_t* rec);
 // The INTERSET2 record right after the surface, or -1.
 ModelOff trim_group_of(ModelOff surface);
 // Domain [0, U] x [0, V] of a grid surface (U along a row).

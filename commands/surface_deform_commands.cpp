@@ -1,0 +1,137 @@
+#include "commands/surface_deform_commands.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "app/shell_doc.h"
+#include "commands/curve_commands.h"
+#include "commands/operation_frame.h"
+#include "core/entity.h"
+#include "core/records.h"
+#include "curves/record_state_tests.h"
+#include "model/entity_kinds.h"
+#include "model/model_list.h"
+#include "model/ops/surface_stretch.h"
+#include "model/selection.h"
+#include "model/triangle_topology.h"
+#include "surfaces/deform_surface.h"
+#include "surfaces/parameter_flips.h"
+#include "surfaces/rotate_surface.h"
+#include "surfaces/section_placement.h"
+#include "surfaces/skin_surface.h"
+
+namespace {
+
+constexpr int IDS_ROTATE = 40264;
+constexpr int IDS_SKIN = 40276;
+constexpr int IDS_BEND = 40279;
+constexpr int IDS_TWIST = 40280;
+constexpr int IDS_TAPER = 40281;
+constexpr int IDS_SECTION_PLACEMENT = 40283;
+constexpr int IDS_TOP_BOTTOM = 40428;
+constexpr int IDS_CROSS_LENGTH = 40429;
+constexpr const char* kBendUnfinished = "Sorry, bend operation unfinished";
+constexpr const char* kStretchUnfinished = "Sorry, stretch operation unfinished";
+
+// A surface model: a surface-like record that is not a triangle model, or a
+// triangle model whose topology ensure_icktxt could hold in target.
+bool surface_model_result(int32_t* result, int32_t* target) {
+  if (is_surface_like_record(result) && !is_triangle_object_kind(result)) return true;
+  return target && ensure_icktxt(result, target, ICKTXT_DEFAULT_COLOUR, 1) == 1;
+}
+
+int32_t* rotate_core(int32_t* record) {
+  int faceted = 0;
+  int32_t* result = rotate_section_surface(record, &faceted);
+  if (!result) return nullptr;
+  // The section read again: the model buffer may have moved.
+  int32_t* section = model_node_entity(current_node);
+  return surface_model_result(result, section) ? result : nullptr;
+}
+
+int32_t* skin_core(int32_t* record) {
+  int faceted = 0;
+  int32_t* result = skin_surface_from_sections(record, &faceted);
+  if (!result || !faceted) return result;
+  return surface_model_result(result, entity_owner(result)) ? result : nullptr;
+}
+
+int32_t* bend_core(int32_t* record) { return bend_record(record, 1); }
+int32_t* twist_core(int32_t* record) { return twist_record(record, 1); }
+int32_t* taper_core(int32_t* record) { return taper_record(record, 1); }
+int32_t* stretch_core(int32_t* record) { return stretch_record(record, 1); }
+
+// The large-model question (when asked for), then the command.
+void run_asked(const CurveCommand& c, bool large = true) {
+  if (!current_node || (large && !large_model_question())) return;
+  run_curve_command(c);
+}
+
+// The command with the selection saved before and restored after it.
+void run_keeping_selection(const CurveCommand& c, bool large = true) {
+  std::vector<EntityLocation> saved;
+  const bool had = save_selection_locations(&saved) != 0;
+  run_asked(c, large);
+  if (had) restore_selection_locations(saved);
+}
+
+}  // namespace
+
+void OnSurfaceRotate() {
+  run_keeping_selection(
+      {IDS_ROTATE, "Rotate", "Sorry, surface rotate operation unfinished", rotate_core, "OnSurfaceRotate"});
+}
+
+void OnSurfaceSkin() {
+  run_keeping_selection(
+      {IDS_SKIN, "Skin", "Sorry, surface skin operation unfinished", skin_core, "OnSurfaceSkin"});
+}
+
+void OnSectionParameters() {
+  run_keeping_selection({IDS_SECTION_PLACEMENT, "Section Placement", "Sorry, section params operation unfinished",
+                         place_section_curve, "OnSectionParameters"},
+                        false);
+}
+
+void OnSurfaceBendNumeric() {
+  run_asked({IDS_BEND, "Bend", kBendUnfinished, bend_core, "OnSurfaceBendNumeric"});
+}
+
+void OnSurfaceTwistNumeric() {
+  run_asked({IDS_TWIST, "Twist", "Sorry, twist operation unfinished", twist_core, "OnSurfaceTwistNumeric"});
+}
+
+void OnSurfaceTaperNumeric() {
+  run_asked({IDS_TAPER, "Taper", "Sorry, taper operation unfinished", taper_core, "OnSurfaceTaperNumeric"});
+}
+
+void OnSurfaceStretchNumeric() {
+  run_asked({IDS_BEND, "Bend", kStretchUnfinished, stretch_core, "OnSurfaceStretchNumeric"});
+}
+
+void OnSurfaceTopBottom() {
+  run_asked({IDS_TOP_BOTTOM, "Top to Bottom", "Sorry, top-bottom operation unfinished", surface_top_to_bottom,
+             "OnSurfaceTopBottom"});
+}
+
+void OnSurfaceCrossLength() {
+  run_asked({IDS_CROSS_LENGTH, "Cross to Length", "Sorry, cross-length operation unfinished",
+             surface_cross_to_length, "OnSurfaceCrossLength"});
+}
+
+bool surface_rotate_enabled() { return plain_current_single(true) && is_subobject_record(current_record()); }
+
+bool surface_skin_enabled() {
+  const int32_t* rec = current_record();
+  return plain_current_single(true) && (is_subobject_record(rec) || is_curve_object(rec));
+}
+
+bool section_params_enabled() {
+  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) && in_curve_set(current_record());
+}
+
+bool surface_deform_enabled() {
+  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) && current_record() && selection_plain();
+}
+
+bool surface_flip_enabled() { return plain_current_single(true); }

@@ -1,0 +1,36 @@
+// The commands that build and reshape surfaces on the current node's record:
+// Rotate and Skin (surfaces from sections), Section Placement, the numeric
+// Bend, Twist, Taper and Stretch, Top to Bottom and Cross to Length, with
+// their update rules. The interactive Bend, Twist, Taper and Stretch need the
+// view's interactive deformation and are not bound here.
+#pragma once
+
+// Rotate (undo step "Rotate"): a surface of revolution from the section.
+void OnSurfaceRotate();
+// Skin (undo step "Skin"): a surface through the section curves.
+void OnSurfaceSkin();
+// Section Placement (undo step "Section Placement").
+void OnSectionParameters();
+// The numeric deformations (undo steps "Bend", "Twist", "Taper"; Stretch
+// Numeric is recorded as "Bend" too).
+void OnSurfaceBendNumeric();
+void OnSurfaceTwistNumeric();
+void OnSurfaceTaperNumeric();
+void OnSurfaceStretchNumeric();
+// The parameter flips (undo steps "Top to Bottom", "Cross to Length").
+void OnSurfaceTopBottom();
+void OnSurfaceCrossLength();
+
+// One tree item at most, no macro recorded, a current node, no operation
+// running (the base rule), and:
+// Rotate: the current record plain and a SUBOBJECT.
+bool surface_rotate_enabled();
+// Skin: plain, and a SUBOBJECT or a curve set.
+bool surface_skin_enabled();
+// Section Placement: the current record's group holds a DPROJSET.
+bool section_params_enabled();
+// Bend, Twist, Taper, Stretch: no selected record a texture box or an
+// intersection curve.
+bool surface_deform_enabled();
+// Top to Bottom, Cross to Length: the current record plain.
+bool surface_flip_enabled();
