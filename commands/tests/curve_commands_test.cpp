@@ -42,7 +42,7 @@
 #include "model/ops/fit_to_curves.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
-#include "model/ops/tests/model_file_fixture.h"
+#include "commands/tests/document_command_fixture.h"
 #include "view/view_camera.h"
 
 namespace commands_curve_commands_test {
@@ -51,40 +51,20 @@ namespace {
 
 std::vector<std::string> g_redraws;
 
-class CurveCommands : public ModelFileTest {
+class CurveCommands : public DocumentCommandTest {
  protected:
-  CurveCommands() : ModelFileTest("curve_commands_test", {192, 249, 2135}) {}
+  CurveCommands() : DocumentCommandTest("curve_commands_test", {192, 249, 2135}) {}
 
   void SetUp() override {
-    ModelFileTest::SetUp();
-    install_language_services();
-    operation_frame_reset();
-    document_services_reset();
-    macro_state_reset();
     curve_shape_params_reset();
     current_view_kind = 5;
-    ASSERT_TRUE(temp_dir_set(dir_));
-    undo_history().SetOptions(1, 20);
-    doc_ = std::make_unique<CShellDoc>();
-    doc_->OnNewDocument();
-    install_document_services();
+    DocumentCommandTest::SetUp();
     document_services().redraw_all_views = [](const char* reason) { g_redraws.emplace_back(reason); };
-    install_operation_commands(&handler_);
     g_redraws.clear();
-    g_boxes.clear();
   }
   void TearDown() override {
     curve_dialog_hooks() = CurveDialogHooks{};
-    SetOperationStatus(0, nullptr);
-    macro_state_reset();
-    selection_clear();
-    doc_.reset();
-    document_services_reset();
-    undo_history().ClearAll();
-    undo_history().SetOptions(0, 0);
-    model_list_free();
-    edition_reset();
-    ModelFileTest::TearDown();
+    DocumentCommandTest::TearDown();
   }
 
   bool enabled(int command) {
@@ -120,13 +100,6 @@ class CurveCommands : public ModelFileTest {
     return lastinsert(parent, model_buffer, r.data());
   }
   static int32_t* the_set() { return rec_data(rec_data(model_buffer)); }
-  static std::string undo_name() {
-    std::string name;
-    return undo_history().UndoName(&name) ? name : std::string();
-  }
-
-  std::unique_ptr<CShellDoc> doc_;
-  wxEvtHandler handler_;
 };
 
 }  // namespace

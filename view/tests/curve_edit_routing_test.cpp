@@ -17,22 +17,11 @@
 #include "view/view_camera.h"
 #include "view/view_commands.h"
 #include "view/view_hooks.h"
+#include "view/tests/fake_view_window.h"
 
 namespace view_curve_edit_routing_test {
 
 namespace {
-
-class FakeWindow : public ViewWindowPort {
- public:
-  void CaptureMouse() override { captured = true; }
-  void ReleaseMouse() override { captured = false; }
-  bool HasCapture() const override { return captured; }
-  void ShowCursor(int) override {}
-  void WarpPointer(int x, int y) override { pointer = {x, y}; }
-  ViewPoint PointerPosition() const override { return pointer; }
-  bool captured = false;
-  ViewPoint pointer{10, 20};
-};
 
 std::vector<CurveEditorMessage> g_seen;
 // The editor's answer to every message.
@@ -48,6 +37,7 @@ int fake_proc(const CurveEditorMessage& m) {
 class CurveEditRouting : public testing::Test {
  protected:
   void SetUp() override {
+    window.pointer = {10, 20};
     view_panes_reset();
     view_camera_reset();
     view_interaction_reset();
@@ -85,7 +75,7 @@ class CurveEditRouting : public testing::Test {
     return out;
   }
 
-  FakeWindow window;
+  FakeViewWindow window;
   std::unique_ptr<CShellView> view;
 };
 

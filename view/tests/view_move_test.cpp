@@ -17,24 +17,11 @@
 #include "view/view_camera.h"
 #include "view/view_commands.h"
 #include "view/view_hooks.h"
+#include "view/tests/fake_view_window.h"
 
 namespace view_view_move_test {
 
 namespace {
-
-class FakeWindow : public ViewWindowPort {
- public:
-  void CaptureMouse() override { captured = true; }
-  void ReleaseMouse() override { captured = false; }
-  bool HasCapture() const override { return captured; }
-  void ShowCursor(int index) override { cursor = index; }
-  void WarpPointer(int x, int y) override { pointer = {x, y}; }
-  ViewPoint PointerPosition() const override { return pointer; }
-
-  bool captured = false;
-  int cursor = -100;
-  ViewPoint pointer{400, 300};
-};
 
 int g_shift = 0, g_ctrl = 0, g_nodes = 1;
 ModelNode g_node;
@@ -103,7 +90,7 @@ class ViewMove : public testing::Test {
   }
   double zoom() const { return get_pane_zoom(get_active_pane()); }
 
-  FakeWindow window;
+  FakeViewWindow window;
   std::unique_ptr<CShellView> view;
 };
 
