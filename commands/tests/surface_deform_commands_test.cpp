@@ -262,10 +262,9 @@ TEST_F(SurfaceDeformCommands, UpdateRules) {
   current_document()->RebuildModelTree(1, 0, rec_data(rec_data(model_buffer + group_)), 1, 1);
   EXPECT_TRUE(menu_command_enabled(handler_, ID_SECTION_PARAMS));
 
-  // The interactive rows have no handler: the menu's rule greys them.
-  for (int id : {ID_SURFACE_BEND, ID_SURFACE_TWIST, ID_SURFACE_TAPER, ID_SURFACE_STRETCH})
-    EXPECT_FALSE(has_command_handler(id)) << id;
-  for (int id : {ID_SURFACE_ROTATE, ID_SURFACE_SKIN, ID_SECTION_PARAMS, ID_SURFACE_STRETCH_NUMERIC})
+  // The dragged Bend and Stretch have no handler: the menu's rule greys them.
+  for (int id : {ID_SURFACE_BEND, ID_SURFACE_STRETCH}) EXPECT_FALSE(has_command_handler(id)) << id;
+  for (int id : {ID_SURFACE_TWIST, ID_SURFACE_TAPER, ID_SURFACE_ROTATE, ID_SURFACE_SKIN, ID_SECTION_PARAMS, ID_SURFACE_STRETCH_NUMERIC})
     EXPECT_TRUE(has_command_handler(id)) << id;
 }
 
