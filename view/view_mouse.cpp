@@ -211,7 +211,7 @@ int CShellView::ButtonEvent(int button, int message, int flags, ViewPoint point)
     ActivatePaneAt(point);
     const int prev = get_previous_view_state();
     if (saved_view_mode < 0 && state != STATE_CURVE_EDIT && prev != STATE_CURVE_EDIT &&
-        state != STATE_RUBBERBAND && prev != STATE_RUBBERBAND) {
+        state != STATE_RUBBERBAND && prev != STATE_RUBBERBAND && state != STATE_SURFACE_DEFORMATION) {
       const int pane = get_active_pane();
       bool start = false;
       if (is_rotate_drag(flags)) {
