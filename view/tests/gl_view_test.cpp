@@ -623,14 +623,8 @@ TEST_F(Picking, ACircleIsDrawnInItsColourPickedAndRedrawnWhenItChanges) {
   EXPECT_EQ(pick_at_window_point(small[0], h() - small[1]), 0);
 }
 
-// A part of one Bezier surface of 2 x 2 patches over -50..50 in x and y,
-// bulging up at its middle, in a red of its own; answers the surface.
-int32_t* add_surface_part() {
-  Words surface = bezier_grid(8, 8, [](int i, int j) {
-    const float x = -50.0f + 50.0f * static_cast<float>((j - 1) / 4) + 50.0f / 3 * static_cast<float>((j - 1) % 4);
-    const float y = -50.0f + 50.0f * static_cast<float>((i - 1) / 4) + 50.0f / 3 * static_cast<float>((i - 1) % 4);
-    return std::array<float, 3>{x, y, 10.0f - (x * x + y * y) / 500.0f};
-  });
+// The surface shaded red in a part of its own; answers the surface.
+int32_t* add_red_part(Words& surface) {
   const float red[3] = {1.0f, 0.0f, 0.0f};
   entity_set_color(surface.data(), red);
   Words g = node_list(GROUP, get_header_length_for_subtype(GROUP), {surface});
@@ -640,6 +634,17 @@ int32_t* add_surface_part() {
   entity_set_draw_flags(part, 0, DRAW_VISIBLE | DRAW_SHADED);
   entity_set_draw_flags(s, 0, DRAW_VISIBLE | DRAW_SHADED);
   return s;
+}
+
+// A part of one Bezier surface of 2 x 2 patches over -50..50 in x and y,
+// bulging up at its middle, in a red of its own; answers the surface.
+int32_t* add_surface_part() {
+  Words surface = bezier_grid(8, 8, [](int i, int j) {
+    const float x = -50.0f + 50.0f * static_cast<float>((j - 1) / 4) + 50.0f / 3 * static_cast<float>((j - 1) % 4);
+    const float y = -50.0f + 50.0f * static_cast<float>((i - 1) / 4) + 50.0f / 3 * static_cast<float>((i - 1) % 4);
+    return std::array<float, 3>{x, y, 10.0f - (x * x + y * y) / 500.0f};
+  });
+  return add_red_part(surface);
 }
 
 TEST_F(Picking, ASurfaceIsDrawnShadedFittedAndPickedAsItsPart) {
@@ -691,15 +696,7 @@ int32_t* add_plate_part() {
     return std::array<float, 3>{-50.0f + 100.0f / 3 * static_cast<float>(j - 1),
                                 -20.0f + 40.0f / 3 * static_cast<float>(i - 1), 0.0f};
   });
-  const float red[3] = {1.0f, 0.0f, 0.0f};
-  entity_set_color(surface.data(), red);
-  Words g = node_list(GROUP, get_header_length_for_subtype(GROUP), {surface});
-  int32_t* part = lastinsert(model_buffer, model_buffer, g.data());
-  if (!part) return nullptr;
-  int32_t* s = part + rec_headlen(part);
-  entity_set_draw_flags(part, 0, DRAW_VISIBLE | DRAW_SHADED);
-  entity_set_draw_flags(s, 0, DRAW_VISIBLE | DRAW_SHADED);
-  return s;
+  return add_red_part(surface);
 }
 
 // The plate's last control point (x 50, y 20).
