@@ -1,11 +1,13 @@
 #include "commands/surface_deform_commands.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "app/shell_doc.h"
 #include "commands/curve_commands.h"
 #include "commands/operation_frame.h"
+#include "core/alloc.h"
 #include "core/drawing_services.h"
 #include "core/entity.h"
 #include "core/geometry.h"
@@ -104,8 +106,10 @@ void run_dragged(const CurveCommand& c, int mode, const char* axis_title) {
   if (axis < 1 || axis > 3) axis = 3;
   d.axis = axis;
   d.mode = mode;
-  const auto finish = [c, axis](int ended, const InteractiveDeform& values) {
-    run_with_drag(c, axis, ended, values);
+  // The record dragged is the one the core gets, or nothing runs.
+  const std::ptrdiff_t dragged_at = d.record - model_buffer;
+  const auto finish = [c, axis, dragged_at](int ended, const InteractiveDeform& values) {
+    if (current_record() == model_buffer + dragged_at) run_with_drag(c, axis, ended, values);
   };
   if (!begin_interactive_deform(d, finish)) finish(0, d);
 }

@@ -41,8 +41,19 @@ std::optional<InteractiveDeform> g_answer;
 
 int32_t* record_at() { return model_buffer + g_run.record; }
 
+// Whether the words at the record's offset are still its own (nothing
+// inserted before it, nothing deleted), as far as its lengths and kind tell.
+bool record_in_place() {
+  if (!model_buffer || g_run.saved.empty()) return false;
+  const auto size = static_cast<std::ptrdiff_t>(g_run.saved.size());
+  if (g_run.record + size > rec_totlen(model_buffer)) return false;
+  const int32_t* r = record_at();
+  const int32_t* s = g_run.saved.data();
+  return rec_totlen(r) == size && rec_listtype(r) == rec_listtype(s) && rec_subtype(r) == rec_subtype(s);
+}
+
 void restore_record() {
-  std::copy(g_run.saved.begin(), g_run.saved.end(), record_at());
+  if (record_in_place()) std::copy(g_run.saved.begin(), g_run.saved.end(), record_at());
 }
 
 // New stamps for the record and its children, so that cached tessellations
@@ -66,6 +77,7 @@ int pane_height() {
 // The record's words from before the drag, deformed by the values of a drag
 // to window row y.
 void show_at(int y) {
+  if (!record_in_place()) return;
   restore_record();
   interactive_deform_values(g_run.d, g_run.press_y - y, pane_height());
   const InteractiveDeform& d = g_run.d;
@@ -155,7 +167,7 @@ void interactive_deform_mouse(CShellView& view, int message, int, int y) {
     }
   } else if (message == MSG_LBUTTONUP && g_run.pressed) {
     interactive_deform_values(g_run.d, g_run.press_y - y, pane_height());
-    end_run(1);
+    end_run(record_in_place() ? 1 : 0);
   } else if (message == MSG_RBUTTONUP) {
     end_run(0);
   }
@@ -167,6 +179,11 @@ void interactive_deform_frame() {
   g_run.frame_queued = false;
   if (!g_run.running || !g_run.move_waiting) return;
   g_run.move_waiting = false;
+  // The model changed under the drag: it ends without touching the model.
+  if (!record_in_place()) {
+    end_run(0);
+    return;
+  }
   show_at(g_run.last_y);
 }
 

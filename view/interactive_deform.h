@@ -6,7 +6,8 @@
 // the state with 1 and the values of the drag, a key or a lost capture ends
 // it with 0. Either way the record's words are restored before `done` runs,
 // so that the command can run its core on the unchanged record with the
-// final values. A vertical drag of dy pixels (upwards positive) in a pane h
+// final values. When the model changed under the drag (the record's words
+// are no longer where they were) the state ends with 0 and writes nothing. A vertical drag of dy pixels (upwards positive) in a pane h
 // pixels high gives 720·dy/h degrees (twist in radians, bend in degrees) and
 // taper factors 1 + 4·dy/h.
 #pragma once
