@@ -90,6 +90,8 @@ const CommandBinding kBindings[] = {
      surface_deform_enabled},
     {ID_SURFACE_TWIST_NUMERIC, OnSurfaceTwistNumeric, UpdateRule::kCommonSingleNotRecording,
      surface_deform_enabled},
+    {ID_SURFACE_TWIST, OnSurfaceTwist, UpdateRule::kCommonSingleNotRecording, surface_deform_enabled},
+    {ID_SURFACE_TAPER, OnSurfaceTaper, UpdateRule::kCommonSingleNotRecording, surface_deform_enabled},
     {ID_SURFACE_TAPER_NUMERIC, OnSurfaceTaperNumeric, UpdateRule::kCommonSingleNotRecording,
      surface_deform_enabled},
     {ID_SURFACE_STRETCH_NUMERIC, OnSurfaceStretchNumeric, UpdateRule::kCommonSingleNotRecording,

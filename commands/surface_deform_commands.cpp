@@ -1,13 +1,19 @@
 #include "commands/surface_deform_commands.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "app/shell_doc.h"
 #include "commands/curve_commands.h"
 #include "commands/operation_frame.h"
+#include "core/alloc.h"
+#include "core/drawing_services.h"
 #include "core/entity.h"
+#include "core/geometry.h"
 #include "core/records.h"
+#include "core/shell.h"
+#include "core/surface_dialogs.h"
 #include "curves/record_state_tests.h"
 #include "model/entity_kinds.h"
 #include "model/model_list.h"
@@ -19,6 +25,7 @@
 #include "surfaces/rotate_surface.h"
 #include "surfaces/section_placement.h"
 #include "surfaces/skin_surface.h"
+#include "view/interactive_deform.h"
 
 namespace {
 
@@ -61,6 +68,52 @@ int32_t* twist_core(int32_t* record) { return twist_record(record, 1); }
 int32_t* taper_core(int32_t* record) { return taper_record(record, 1); }
 int32_t* stretch_core(int32_t* record) { return stretch_record(record, 1); }
 
+int32_t* twist_drag_core(int32_t* record) { return twist_record(record, 0); }
+int32_t* taper_drag_core(int32_t* record) { return taper_record(record, 0); }
+
+// The axis the row asked before the drag, answered again to its core.
+int g_dragged_axis = 3;
+int answer_dragged_axis(int* axis, const char*) {
+  *axis = g_dragged_axis;
+  return 1;
+}
+
+// The core run with the drag's values (ended 1) or its numeric dialog
+// (ended 0), the axis answered as asked.
+void run_with_drag(const CurveCommand& c, int axis, int ended, const InteractiveDeform& values) {
+  if (ended) arm_interactive_deform_answer(values);
+  SurfaceDialogs& dialogs = shell_services().surface_dialogs;
+  const auto asked = dialogs.ask_axis;
+  g_dragged_axis = axis;
+  dialogs.ask_axis = answer_dragged_axis;
+  run_curve_command(c);
+  dialogs.ask_axis = asked;
+  disarm_interactive_deform_answer();
+}
+
+// A row that drags its deformation in the view: the axis asked, then the
+// view's state; the core runs when the drag ends, at once without a view.
+void run_dragged(const CurveCommand& c, int mode, const char* axis_title) {
+  if (!current_node || !large_model_question()) return;
+  InteractiveDeform d;
+  d.record = current_record();
+  if (!d.record || !get_record_bbox3d(d.record, d.box, 0)) {
+    run_curve_command(c);  // the core says why it cannot
+    return;
+  }
+  int axis = longest_box_axis(d.box);
+  if (!ask_axis(&axis, axis_title)) return;
+  if (axis < 1 || axis > 3) axis = 3;
+  d.axis = axis;
+  d.mode = mode;
+  // The record dragged is the one the core gets, or nothing runs.
+  const std::ptrdiff_t dragged_at = d.record - model_buffer;
+  const auto finish = [c, axis, dragged_at](int ended, const InteractiveDeform& values) {
+    if (current_record() == model_buffer + dragged_at) run_with_drag(c, axis, ended, values);
+  };
+  if (!begin_interactive_deform(d, finish)) finish(0, d);
+}
+
 // The large-model question (when asked for), then the command.
 void run_asked(const CurveCommand& c, bool large = true) {
   if (!current_node || (large && !large_model_question())) return;
@@ -99,6 +152,16 @@ void OnSurfaceBendNumeric() {
 
 void OnSurfaceTwistNumeric() {
   run_asked({IDS_TWIST, "Twist", "Sorry, twist operation unfinished", twist_core, "OnSurfaceTwistNumeric"});
+}
+
+void OnSurfaceTwist() {
+  run_dragged({IDS_TWIST, "Twist", "Sorry, twist operation unfinished", twist_drag_core, "OnSurfaceTwist"}, 10,
+              "Twist along");
+}
+
+void OnSurfaceTaper() {
+  run_dragged({IDS_TAPER, "Taper", "Sorry, taper operation unfinished", taper_drag_core, "OnSurfaceTaper"}, 11,
+              "Taper along");
 }
 
 void OnSurfaceTaperNumeric() {

@@ -1,8 +1,8 @@
 // The commands that build and reshape surfaces on the current node's record:
 // Rotate and Skin (surfaces from sections), Section Placement, the numeric
 // Bend, Twist, Taper and Stretch, Top to Bottom and Cross to Length, with
-// their update rules. The interactive Bend, Twist, Taper and Stretch need the
-// view's interactive deformation and are not bound here.
+// their update rules; Twist and Taper dragged in the view. The dragged Bend
+// and Stretch are not bound here.
 #pragma once
 
 // Rotate (undo step "Rotate"): a surface of revolution from the section.
@@ -17,6 +17,11 @@ void OnSurfaceBendNumeric();
 void OnSurfaceTwistNumeric();
 void OnSurfaceTaperNumeric();
 void OnSurfaceStretchNumeric();
+// Twist and Taper dragged in the view (undo steps "Twist", "Taper"): the
+// axis asked, then a vertical drag shows the deformation live; the release
+// runs it with the dragged value, a key opens the numeric dialog.
+void OnSurfaceTwist();
+void OnSurfaceTaper();
 // The parameter flips (undo steps "Top to Bottom", "Cross to Length").
 void OnSurfaceTopBottom();
 void OnSurfaceCrossLength();

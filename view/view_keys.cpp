@@ -4,6 +4,7 @@
 #include "view/curve_edit.h"
 #include "view/display_values.h"
 #include "view/interaction_state.h"
+#include "view/interactive_deform.h"
 #include "view/overlays.h"
 #include "view/redraw.h"
 #include "view/scene.h"
@@ -204,7 +205,10 @@ void CShellView::OnKeyUp(int key, int, int) {
     return;
   }
   if (state == STATE_SURFACE_DEFORMATION) {
-    pop_view_state();
+    if (interactive_deform_running())
+      interactive_deform_cancel();
+    else
+      pop_view_state();
     return;
   }
   if (key == KEY_SHIFT && (vi.cursor_flags & CURSOR_SHIFT)) {

@@ -19,6 +19,7 @@
 #include "view/curve_edit.h"
 #include "view/display_values.h"
 #include "view/interaction_state.h"
+#include "view/interactive_deform.h"
 #include "view/overlays.h"
 #include "view/redraw.h"
 #include "view/scene.h"
@@ -210,7 +211,7 @@ int CShellView::ButtonEvent(int button, int message, int flags, ViewPoint point)
     ActivatePaneAt(point);
     const int prev = get_previous_view_state();
     if (saved_view_mode < 0 && state != STATE_CURVE_EDIT && prev != STATE_CURVE_EDIT &&
-        state != STATE_RUBBERBAND && prev != STATE_RUBBERBAND) {
+        state != STATE_RUBBERBAND && prev != STATE_RUBBERBAND && state != STATE_SURFACE_DEFORMATION) {
       const int pane = get_active_pane();
       bool start = false;
       if (is_rotate_drag(flags)) {
@@ -597,8 +598,9 @@ void CShellView::OtherStateEvent(int state, int message, int flags, ViewPoint po
       CurveEditEvent(message, flags, point);
       break;
     case STATE_SURFACE_DEFORMATION:
-      // Its owner takes the point; without one the state just ends.
-      if (message == MSG_LBUTTONUP || message == MSG_RBUTTONUP) pop_view_state();
+      // The running deformation takes the point; without one the state just
+      // ends.
+      interactive_deform_mouse(*this, message, point.x, point.y);
       break;
     case STATE_SCENE_EDIT:
       if (scene_move_armed()) {
@@ -701,6 +703,10 @@ void CShellView::RubberbandPan(int, int, int, int) {
 }
 
 void CShellView::OnCaptureLost() {
+  if (interactive_deform_running()) {
+    interactive_deform_cancel();
+    return;
+  }
   // The drag ends as if its button came up where it last was; a handle
   // move still waiting for its button ends too.
   scene_move_end();

@@ -19,6 +19,7 @@
 #include "model/model_buffer.h"
 #include "view/display_strings.h"
 #include "view/display_values.h"
+#include "view/interactive_deform.h"
 #include "view/scene.h"
 #include "view/surface_locate.h"
 #include "view/view_camera.h"
@@ -113,6 +114,7 @@ void install_view_drawing_services() {
   d.set_display_string_keep = display_strings_keep;
   d.model_get_box = view_model_get_box;
   d.drag_line_in_view = view_drag_line;
+  d.run_interactive_deform = view_run_interactive_deform;
   shell_services().surface_dialogs.active_pane_view = view_active_pane_view;
   set_rubber_band_drag(view_rubber_band_drag);
   d.marker_point_add = view_marker_point_add;

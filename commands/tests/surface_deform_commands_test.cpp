@@ -18,6 +18,7 @@
 #include "commands/tests/document_command_fixture.h"
 #include "commands/tests/menu_events.h"
 #include "core/alloc.h"
+#include "core/drawing_services.h"
 #include "core/entity.h"
 #include "core/geometry.h"
 #include "core/grid.h"
@@ -32,6 +33,7 @@
 #include "model/model_list.h"
 #include "model/selection.h"
 #include "surfaces/deform_surface.h"
+#include "view/interactive_deform.h"
 
 namespace commands_surface_deform_commands_test {
 
@@ -153,6 +155,9 @@ TEST_F(SurfaceDeformCommands, EachRowRunsItsCoreUnderItsUndoName) {
       // 90 degrees along x from x min: the far end stands upright.
       {ID_SURFACE_TWIST_NUMERIC, "Twist",
        [](const auto& b, const auto&) { EXPECT_NEAR(b[5] - b[2], 2, 0.02); }},
+      // Without a view the dragged row ends in the numeric dialog.
+      {ID_SURFACE_TWIST, "Twist", [](const auto& b, const auto&) { EXPECT_NEAR(b[5] - b[2], 2, 0.02); }},
+      {ID_SURFACE_TAPER, "Taper", [](const auto& b, const auto&) { EXPECT_NEAR(b[4] - b[1], 4, 1e-4); }},
       // y doubled at x max about the centre line.
       {ID_SURFACE_TAPER_NUMERIC, "Taper",
        [](const auto& b, const auto&) { EXPECT_NEAR(b[4] - b[1], 4, 1e-4); }},
@@ -189,6 +194,21 @@ TEST_F(SurfaceDeformCommands, EachRowRunsItsCoreUnderItsUndoName) {
     ASSERT_EQ(get_record_maintype(plate()), SURFACE);
     r.check(box(), first_points());
   }
+}
+
+TEST_F(SurfaceDeformCommands, ADraggedValueAnsweredByTheViewTakesThePlaceOfTheDialog) {
+  shell_services().drawing.run_interactive_deform = view_run_interactive_deform;
+  shell_services().surface_dialogs.twist_dialog = [](float*, int*, int*) { return 0; };
+  add_plate();
+  InteractiveDeform dragged;
+  dragged.angle = 3.14159265358979 / 2;
+  arm_interactive_deform_answer(dragged);
+  ASSERT_NE(twist_record(plate(), 0), nullptr);
+  EXPECT_NEAR(box()[5] - box()[2], 2, 0.02);
+  // Taken once: the next drag without an answer wants the dialog, which is
+  // cancelled here.
+  EXPECT_EQ(twist_record(plate(), 0), nullptr);
+  shell_services().drawing.run_interactive_deform = drawing_services_headless().run_interactive_deform;
 }
 
 TEST_F(SurfaceDeformCommands, SkinFromItsRowMakesTheSurfaceAfterTheSections) {
@@ -262,10 +282,9 @@ TEST_F(SurfaceDeformCommands, UpdateRules) {
   current_document()->RebuildModelTree(1, 0, rec_data(rec_data(model_buffer + group_)), 1, 1);
   EXPECT_TRUE(menu_command_enabled(handler_, ID_SECTION_PARAMS));
 
-  // The interactive rows have no handler: the menu's rule greys them.
-  for (int id : {ID_SURFACE_BEND, ID_SURFACE_TWIST, ID_SURFACE_TAPER, ID_SURFACE_STRETCH})
-    EXPECT_FALSE(has_command_handler(id)) << id;
-  for (int id : {ID_SURFACE_ROTATE, ID_SURFACE_SKIN, ID_SECTION_PARAMS, ID_SURFACE_STRETCH_NUMERIC})
+  // The dragged Bend and Stretch have no handler: the menu's rule greys them.
+  for (int id : {ID_SURFACE_BEND, ID_SURFACE_STRETCH}) EXPECT_FALSE(has_command_handler(id)) << id;
+  for (int id : {ID_SURFACE_TWIST, ID_SURFACE_TAPER, ID_SURFACE_ROTATE, ID_SURFACE_SKIN, ID_SECTION_PARAMS, ID_SURFACE_STRETCH_NUMERIC})
     EXPECT_TRUE(has_command_handler(id)) << id;
 }
 

@@ -53,6 +53,7 @@
 #include "view/overlays.h"
 #include "view/redraw.h"
 #include "view/interaction_state.h"
+#include "view/interactive_deform.h"
 #include "view/trimcrved.h"
 #include "view/mesh_buffers.h"
 #include "view/scene.h"
@@ -82,6 +83,7 @@
 #include <set>
 
 #include "core/entity.h"
+#include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/scene.h"
@@ -621,14 +623,8 @@ TEST_F(Picking, ACircleIsDrawnInItsColourPickedAndRedrawnWhenItChanges) {
   EXPECT_EQ(pick_at_window_point(small[0], h() - small[1]), 0);
 }
 
-// A part of one Bezier surface of 2 x 2 patches over -50..50 in x and y,
-// bulging up at its middle, in a red of its own; answers the surface.
-int32_t* add_surface_part() {
-  Words surface = bezier_grid(8, 8, [](int i, int j) {
-    const float x = -50.0f + 50.0f * static_cast<float>((j - 1) / 4) + 50.0f / 3 * static_cast<float>((j - 1) % 4);
-    const float y = -50.0f + 50.0f * static_cast<float>((i - 1) / 4) + 50.0f / 3 * static_cast<float>((i - 1) % 4);
-    return std::array<float, 3>{x, y, 10.0f - (x * x + y * y) / 500.0f};
-  });
+// The surface shaded red in a part of its own; answers the surface.
+int32_t* add_red_part(Words& surface) {
   const float red[3] = {1.0f, 0.0f, 0.0f};
   entity_set_color(surface.data(), red);
   Words g = node_list(GROUP, get_header_length_for_subtype(GROUP), {surface});
@@ -638,6 +634,17 @@ int32_t* add_surface_part() {
   entity_set_draw_flags(part, 0, DRAW_VISIBLE | DRAW_SHADED);
   entity_set_draw_flags(s, 0, DRAW_VISIBLE | DRAW_SHADED);
   return s;
+}
+
+// A part of one Bezier surface of 2 x 2 patches over -50..50 in x and y,
+// bulging up at its middle, in a red of its own; answers the surface.
+int32_t* add_surface_part() {
+  Words surface = bezier_grid(8, 8, [](int i, int j) {
+    const float x = -50.0f + 50.0f * static_cast<float>((j - 1) / 4) + 50.0f / 3 * static_cast<float>((j - 1) % 4);
+    const float y = -50.0f + 50.0f * static_cast<float>((i - 1) / 4) + 50.0f / 3 * static_cast<float>((i - 1) % 4);
+    return std::array<float, 3>{x, y, 10.0f - (x * x + y * y) / 500.0f};
+  });
+  return add_red_part(surface);
 }
 
 TEST_F(Picking, ASurfaceIsDrawnShadedFittedAndPickedAsItsPart) {
@@ -680,6 +687,101 @@ TEST_F(Picking, ASurfaceIsDrawnShadedFittedAndPickedAsItsPart) {
   glReadBuffer(GL_BACK);
   EXPECT_TRUE(is_background(pixel(centre[0], centre[1])));
   EXPECT_EQ(pick_at_window_point(centre[0], h() - centre[1]), 0);
+}
+
+// A flat 100 × 40 plate about the origin in the XY plane, one Bezier patch,
+// shaded red in a part of its own; answers the surface.
+int32_t* add_plate_part() {
+  Words surface = bezier_grid(4, 4, [](int i, int j) {
+    return std::array<float, 3>{-50.0f + 100.0f / 3 * static_cast<float>(j - 1),
+                                -20.0f + 40.0f / 3 * static_cast<float>(i - 1), 0.0f};
+  });
+  return add_red_part(surface);
+}
+
+// The plate's last control point (x 50, y 20).
+std::array<float, 3> plate_corner(int32_t* surface) {
+  const int32_t* d = rec_data(surface) + rec_datalen(surface) - 3;
+  return {word_float(d[0]), word_float(d[1]), word_float(d[2])};
+}
+
+TEST_F(Picking, ADragTwistsThePlateLiveAndAKeyEndsWithTheRecordAsItWas) {
+  int32_t* surface = add_plate_part();
+  ASSERT_NE(surface, nullptr);
+  int32_t* part = find_parent_record(surface, model_buffer);
+  set_pane_viewports(w(), h());
+  look_down_fitted();
+  // Near the plate's far corner: red while flat, empty while its end stands
+  // up about the x axis.
+  const auto corner = window_point(45, 16, 0);
+  draw_once();
+  glReadBuffer(GL_BACK);
+  ASSERT_FALSE(is_background(pixel(corner[0], corner[1])));
+
+  InteractiveDeform d;
+  d.record = part;
+  d.mode = 10;
+  d.axis = 1;
+  set_bbox_force_recompute(1);
+  ASSERT_TRUE(get_record_bbox3d(part, d.box, 0));
+  set_bbox_force_recompute(0);
+  ASSERT_FLOAT_EQ(d.box[3] - d.box[0], 100.0f);
+  int ended = -1;
+  InteractiveDeform values;
+  const auto done = [&](int e, const InteractiveDeform& v) {
+    ended = e;
+    values = v;
+  };
+  // A quarter of the pane upwards: 180 degrees over the length.
+  const int x = w() / 2, y0 = h() / 2 + h() / 8, dy = h() / 4;
+  const double want = 720.0 * dy / h() * std::acos(-1.0) / 180.0;
+  std::vector<int32_t> before(part, rec_end(part));
+  ASSERT_TRUE(begin_interactive_deform(d, done));
+  EXPECT_EQ(get_view_state(), STATE_SURFACE_DEFORMATION);
+  view_->ButtonEvent(1, MSG_LBUTTONDOWN, 0, {x, y0});
+  EXPECT_TRUE(view_->window_port()->HasCapture());
+  // Moves waiting together are shown once, at the last one.
+  for (int k = 1; k <= dy; k += 7) view_->ButtonEvent(0, MSG_MOUSEMOVE, 0, {x, y0 - k});
+  view_->ButtonEvent(0, MSG_MOUSEMOVE, 0, {x, y0 - dy});
+  pump(50);
+  // The far end turned by half the angle about the x axis through the fix.
+  const auto turned = plate_corner(surface);
+  EXPECT_NEAR(turned[0], 50.0f, 1e-3f);
+  EXPECT_NEAR(std::atan2(turned[2], turned[1]), want / 2, 1e-3);
+  draw_once();
+  glReadBuffer(GL_BACK);
+  EXPECT_TRUE(is_background(pixel(corner[0], corner[1])));
+  view_->ButtonEvent(1, MSG_LBUTTONUP, 0, {x, y0 - dy});
+  pump(50);
+  EXPECT_EQ(ended, 1);
+  EXPECT_NEAR(values.angle, want, 1e-9);
+  EXPECT_FALSE(view_->window_port()->HasCapture());
+  EXPECT_NE(get_view_state(), STATE_SURFACE_DEFORMATION);
+  // The record is back as it was for the command to deform.
+  EXPECT_EQ(std::vector<int32_t>(part, rec_end(part)), before);
+  draw_once();
+  glReadBuffer(GL_BACK);
+  EXPECT_FALSE(is_background(pixel(corner[0], corner[1])));
+
+  // A key ends with 0, the record as it was, as does a lost capture.
+  for (int how : {0, 1}) {
+    ended = -1;
+    before.assign(part, rec_end(part));
+    ASSERT_TRUE(begin_interactive_deform(d, done));
+    view_->ButtonEvent(1, MSG_LBUTTONDOWN, 0, {x, y0});
+    view_->ButtonEvent(0, MSG_MOUSEMOVE, 0, {x, y0 - dy});
+    pump(50);
+    EXPECT_NE(std::vector<int32_t>(part, rec_end(part)), before) << how;
+    if (how == 0)
+      view_->OnKeyUp('A', 0, 0);
+    else
+      view_->OnCaptureLost();
+    pump(50);
+    EXPECT_EQ(ended, 0) << how;
+    EXPECT_EQ(std::vector<int32_t>(part, rec_end(part)), before) << how;
+    EXPECT_NE(get_view_state(), STATE_SURFACE_DEFORMATION) << how;
+    EXPECT_FALSE(view_->window_port()->HasCapture()) << how;
+  }
 }
 
 TEST_F(Picking, ACurveDrawnAtOnceKeepsItsColourOverTheSceneUntilCleared) {
