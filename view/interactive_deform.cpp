@@ -23,6 +23,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kTwist = 10, kTaper = 11, kBend = 12;
+// The header word of a record's modification stamp.
+constexpr int kStampWord = 21;
 
 struct DeformRun {
   bool running = false;
@@ -30,6 +32,7 @@ struct DeformRun {
   DeformDone done;
   std::ptrdiff_t record = 0;          // the record's offset in the model buffer
   std::vector<int32_t> saved;         // its words before the drag
+  std::vector<int32_t> shown;         // its and its children's stamps as the drag last left them
   bool pressed = false;
   int press_y = 0, last_y = 0;
   bool frame_queued = false, move_waiting = false;
@@ -41,19 +44,40 @@ std::optional<InteractiveDeform> g_answer;
 
 int32_t* record_at() { return model_buffer + g_run.record; }
 
-// Whether the words at the record's offset are still its own (nothing
-// inserted before it, nothing deleted), as far as its lengths and kind tell.
+// The modification stamps of a record and of the records below it.
+void collect_stamps(const int32_t* r, std::vector<int32_t>& out) {
+  out.push_back(rec_headlen(r) > kStampWord ? r[kStampWord] : 0);
+  if (rec_listtype(r) == NODE) rec_for_each_child(const_cast<int32_t*>(r), [&](int32_t* c) {
+      collect_stamps(c, out);
+      return true;
+    });
+}
+
+// Whether the words at the record's offset are still the record the drag
+// left there: nothing inserted before it, nothing deleted, and no other
+// record of its kind and length in its place (their stamps differ).
 bool record_in_place() {
   if (!model_buffer || g_run.saved.empty()) return false;
   const auto size = static_cast<std::ptrdiff_t>(g_run.saved.size());
   if (g_run.record + size > rec_totlen(model_buffer)) return false;
   const int32_t* r = record_at();
   const int32_t* s = g_run.saved.data();
-  return rec_totlen(r) == size && rec_listtype(r) == rec_listtype(s) && rec_subtype(r) == rec_subtype(s);
+  if (rec_totlen(r) != size || rec_listtype(r) != rec_listtype(s) || rec_subtype(r) != rec_subtype(s))
+    return false;
+  std::vector<int32_t> now;
+  collect_stamps(r, now);
+  return now == g_run.shown;
+}
+
+void note_shown() {
+  g_run.shown.clear();
+  collect_stamps(record_at(), g_run.shown);
 }
 
 void restore_record() {
-  if (record_in_place()) std::copy(g_run.saved.begin(), g_run.saved.end(), record_at());
+  if (!record_in_place()) return;
+  std::copy(g_run.saved.begin(), g_run.saved.end(), record_at());
+  note_shown();
 }
 
 // New stamps for the record and its children, so that cached tessellations
@@ -96,6 +120,7 @@ void show_at(int y) {
       taper_points(r, axis, fix, length, static_cast<float>(d.factors[c1]), static_cast<float>(d.factors[c2]));
     }
     restamp(r);
+    note_shown();
   }
   redraw_all_views("interactive deformation");
 }
@@ -141,6 +166,7 @@ bool begin_interactive_deform(const InteractiveDeform& d, DeformDone done) {
   g_run.done = std::move(done);
   g_run.record = at;
   g_run.saved.assign(d.record, d.record + rec_totlen(d.record));
+  note_shown();
   g_run.d.record = nullptr;  // the buffer may move before done runs
   push_view_state(STATE_SURFACE_DEFORMATION);
   return true;

@@ -782,6 +782,20 @@ TEST_F(Picking, ADragTwistsThePlateLiveAndAKeyEndsWithTheRecordAsItWas) {
     EXPECT_NE(get_view_state(), STATE_SURFACE_DEFORMATION) << how;
     EXPECT_FALSE(view_->window_port()->HasCapture()) << how;
   }
+
+  // Another record in its place (here its surface with a new stamp): the
+  // drag ends with 0 and leaves the points alone.
+  ended = -1;
+  ASSERT_TRUE(begin_interactive_deform(d, done));
+  view_->ButtonEvent(1, MSG_LBUTTONDOWN, 0, {x, y0});
+  stamp_record_modified(surface, 0);
+  const auto flat = plate_corner(surface);
+  view_->ButtonEvent(0, MSG_MOUSEMOVE, 0, {x, y0 - dy});
+  pump(50);
+  EXPECT_EQ(ended, 0);
+  EXPECT_EQ(plate_corner(surface), flat);
+  EXPECT_NE(get_view_state(), STATE_SURFACE_DEFORMATION);
+  EXPECT_FALSE(view_->window_port()->HasCapture());
 }
 
 TEST_F(Picking, ACurveDrawnAtOnceKeepsItsColourOverTheSceneUntilCleared) {
