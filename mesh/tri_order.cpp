@@ -65,9 +65,6 @@ bool key_less(const Key& a, const Key& b) {
 
 }  // namespace
 
-bool tri_geometry_less(const TopoTriangle* a, const TopoTriangle* b) {
-  return key_less(key_of(a), key_of(b));
-}
 
 TopoTriangle tri_canonical_copy(const TopoTriangle& t) {
   TopoTriangle out = t;
@@ -101,6 +98,17 @@ TopoTriangle tri_canonical_copy(const TopoTriangle& t) {
     std::copy(kept.status, kept.status + 8, out.status);
   }
   return out;
+}
+
+bool tri_canonical_less(const TopoTriangle& a, const TopoTriangle& b) {
+  static constexpr int kAsTheyAre[3] = {0, 1, 2};
+  const bool a_whole = a.v[0] && a.v[1] && a.v[2], b_whole = b.v[0] && b.v[1] && b.v[2];
+  if (a_whole != b_whole) return a_whole;
+  if (a_whole) {
+    const Corners ca = corners_in(a, kAsTheyAre), cb = corners_in(b, kAsTheyAre);
+    if (ca != cb) return ca < cb;
+  }
+  return a.id < b.id;
 }
 
 void sort_records_by_geometry(std::vector<TriRecord*>& records) {

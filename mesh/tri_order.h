@@ -10,15 +10,16 @@
 
 #include "mesh/triangles.h"
 
-// Whether a comes before b.
-bool tri_geometry_less(const TopoTriangle* a, const TopoTriangle* b);
-
 // t with its corners turned, and read the other way round when that comes
 // first, to the first of their six orders; its links follow them and a
 // known normal is made again from them. A test on the copy does its
 // arithmetic in one order whichever order the corners came in. A triangle
 // without all corners is copied as it is.
 TopoTriangle tri_canonical_copy(const TopoTriangle& t);
+
+// Whether the canonical copy a comes before the canonical copy b. Their
+// corners already stand in their first order, so they compare as they are.
+bool tri_canonical_less(const TopoTriangle& a, const TopoTriangle& b);
 
 // Sorts the records by their triangles, on all cores. Records without a
 // triangle come last.

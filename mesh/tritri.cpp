@@ -726,7 +726,7 @@ int tripair_intersect(const TopoTriangle* a0, const TopoTriangle* b0, int* inter
   // Which edge is tried first decides the substantial answer and rounding
   // the borderline ones: the pair and its corners are taken in one order.
   TopoTriangle ca = tri_canonical_copy(*a0), cb = tri_canonical_copy(*b0);
-  if (tri_geometry_less(&cb, &ca)) std::swap(ca, cb);
+  if (tri_canonical_less(cb, ca)) std::swap(ca, cb);
   const TopoTriangle* a = &ca;
   const TopoTriangle* b = &cb;
   if (tripair_shared_edge(a, b, nullptr, nullptr)) return 1;
