@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -246,13 +247,44 @@ void on_usr1(int, siginfo_t* info, void*) {
   g_usr1_pid = info->si_pid;
 }
 
+// The runs of the test below: -zf runs to the end of the line, so -z2 comes
+// before it.
+struct OrvasetRun {
+  const char* extra;
+  bool real_writer;
+};
+constexpr OrvasetRun kOrvasetRuns[] = {{"", true}, {"", false}, {"-z2 ", false}};
+constexpr const char* kOrvasetChild = "RV_ORVASET_CHILD=";
+constexpr const char* kOrvasetTail = "RV_ORVASET_TAIL=";
+
 // This test process is the printing program: a child started as
 // "MorvelPro -zp<our pid> -zi7 -zfmy$$$part.qnr" runs Update in Orvaset,
 // first with the real QNR writer, then with a double that notes what the
-// writer was told (also under -z2).
+// writer was told (also under -z2). The child is this test binary started
+// afresh on this test, not a bare fork: a fork of a process with worker
+// threads may inherit a lock that nobody will release.
 TEST_F(PrinterCommands, UpdateInOrvasetWritesTheFileAndTellsTheParent) {
   int32_t* g = open_group("part");
   if (!g) GTEST_SKIP() << "RV_TEST_DATA not set";
+  if (const char* child_run = std::getenv("RV_ORVASET_CHILD")) {
+    // The child side, in the folder the parent chose.
+    const OrvasetRun& run = kOrvasetRuns[std::atoi(child_run)];
+    if (!run.real_writer) printer_handoff_writers().qnr_model = fake_qnr;
+    const char* tail = std::getenv("RV_ORVASET_TAIL");
+    const ParsedCommandLine parsed = parse_command_tail("MorvelPro", tail ? tail : "");
+    g_switches = parsed.switches;
+    const CallerValues& caller = parsed.caller;
+    const QnrWriteOptions& o = g_options_during_write;
+    bool ok = UpdateOrvasetExport(caller) && ReturnToPrintingProgram(caller) == 1 &&
+              g_closes == 1 && g_modified == 0 && g_failures.empty() &&
+              qnr_write_options().writing_back == 0;
+    if (!run.real_writer)
+      ok = ok && g_display_during_write[0] == 1 && g_display_during_write[1] == 1 &&
+           o.writing_back == 1 && o.with_textures == 1 && o.with_colours == 1 &&
+           o.return_protocol == (*run.extra ? 1 : 0);
+    fs::remove_all(dir_);
+    std::_Exit(ok ? 0 : 1);
+  }
   const uint32_t triangles = context_of(g)->tri_count;
   const fs::path cwd = fs::current_path();
   fs::current_path(dir_);
@@ -261,35 +293,31 @@ TEST_F(PrinterCommands, UpdateInOrvasetWritesTheFileAndTellsTheParent) {
   on.sa_flags = SA_SIGINFO | SA_RESTART;
   sigemptyset(&on.sa_mask);
   ASSERT_EQ(::sigaction(SIGUSR1, &on, &old), 0);
-  struct Run {
-    const char* extra;  // -zf runs to the end of the line: -z2 comes before it
-    bool real_writer;
-  };
-  for (const Run& run : {Run{"", true}, Run{"", false}, Run{"-z2 ", false}}) {
+  const std::string exe = fs::read_symlink("/proc/self/exe").string();
+  const std::string filter = "--gtest_filter=PrinterCommands.UpdateInOrvasetWritesTheFileAndTellsTheParent";
+  for (int i = 0; i < 3; ++i) {
+    const OrvasetRun& run = kOrvasetRuns[i];
     SCOPED_TRACE(std::string(run.extra) + (run.real_writer ? "real writer" : "double"));
     const fs::path file = dir_ / "my part.qnr";
     fs::remove(file);
-    printer_handoff_reset();
-    if (!run.real_writer) printer_handoff_writers().qnr_model = fake_qnr;
     g_usr1_value = -1;
     g_usr1_pid = 0;
-    const std::string tail =
-        run.extra + ("-zp" + std::to_string(::getpid()) + " -zi7 -zfmy$$$part.qnr");
+    // Everything the child is given is made before the fork.
+    const std::string child_var = kOrvasetChild + std::to_string(i);
+    const std::string tail_var = kOrvasetTail + std::string(run.extra) + "-zp" +
+                                 std::to_string(::getpid()) + " -zi7 -zfmy$$$part.qnr";
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "RV_ORVASET_", 11) != 0) env.push_back(*e);
+    env.push_back(const_cast<char*>(child_var.c_str()));
+    env.push_back(const_cast<char*>(tail_var.c_str()));
+    env.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(filter.c_str()), nullptr};
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      const ParsedCommandLine parsed = parse_command_tail("MorvelPro", tail);
-      g_switches = parsed.switches;
-      const CallerValues& caller = parsed.caller;
-      const QnrWriteOptions& o = g_options_during_write;
-      bool ok = UpdateOrvasetExport(caller) && ReturnToPrintingProgram(caller) == 1 &&
-                g_closes == 1 && g_modified == 0 && g_failures.empty() &&
-                qnr_write_options().writing_back == 0;
-      if (!run.real_writer)
-        ok = ok && g_display_during_write[0] == 1 && g_display_during_write[1] == 1 &&
-             o.writing_back == 1 && o.with_textures == 1 && o.with_colours == 1 &&
-             o.return_protocol == (*run.extra ? 1 : 0);
-      std::_Exit(ok ? 0 : 1);
+      ::execve(exe.c_str(), argv, env.data());
+      std::_Exit(127);
     }
     int status = 0;
     pid_t waited = -1;
@@ -298,7 +326,7 @@ TEST_F(PrinterCommands, UpdateInOrvasetWritesTheFileAndTellsTheParent) {
     } while (waited < 0 && errno == EINTR);
     ASSERT_EQ(waited, child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    for (int i = 0; i < 1000 && g_usr1_pid != child; ++i) ::usleep(10000);
+    for (int k = 0; k < 1000 && g_usr1_pid != child; ++k) ::usleep(10000);
     ASSERT_EQ(g_usr1_pid, child);
     EXPECT_EQ(g_usr1_value, 7);
     EXPECT_EQ(g_usr1_code, SI_QUEUE);
@@ -315,8 +343,6 @@ TEST_F(PrinterCommands, UpdateInOrvasetWritesTheFileAndTellsTheParent) {
     for (int32_t* group : icktxt_groups())
       if (MeshContext* ctx = context_of(group)) back += ctx->tri_count;
     EXPECT_EQ(back, triangles);
-    g = icktxt_groups().at(0);
-    select(g);
   }
   ASSERT_EQ(::sigaction(SIGUSR1, &old, nullptr), 0);
   fs::current_path(cwd);
