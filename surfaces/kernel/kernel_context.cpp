@@ -33,5 +33,8 @@ void kernel_context_reset() {
   k.march_client = MarchClientState{};
   k.vrb_end = VrbEndState{};
   k.segment_fit = SegmentFitState{};
+  k.section_fit = SectionFitState{};
+  k.blend_sections = BlendSectionState{};
+  k.segment_march = SegmentMarchState{};
   k.debug_draw = DebugDrawState{};
 }

@@ -12,6 +12,9 @@
 #include "surfaces/kernel/march_shared.h"
 #include "surfaces/kernel/vrb_end_point.h"
 #include "surfaces/kernel/segment_chain_fit.h"
+#include "surfaces/kernel/blend_sections.h"
+#include "surfaces/kernel/section_chain_fit.h"
+#include "surfaces/kernel/segment_march.h"
 
 struct SvdWorkspace;
 struct LuWorkspace;
@@ -75,6 +78,11 @@ struct KernelContext {
   VrbEndState vrb_end;
   // The segment chain fit under way and its hooks.
   SegmentFitState segment_fit;
+  // The blend section chain fit, its standard section fillers and the
+  // segment march of parameter curves.
+  SectionFitState section_fit;
+  BlendSectionState blend_sections;
+  SegmentMarchState segment_march;
 
   // Debug drawing.
   DebugDrawState debug_draw;
