@@ -172,6 +172,7 @@ void insert_section_after(BlendSection* s) {
   // A jump in the trace never closes: refinement of one gap is bounded.
   if (s->serial >= kSectionMaxInserts) {
     std::printf("fit_section_chain: gap not closed after %d insertions\n", kSectionMaxInserts);
+    std::fflush(stdout);
     kernel_memory_error(1);
   }
   BlendSection* old_next = s->next;
