@@ -235,7 +235,9 @@ KernelUVCurve* recompute_curve(const KernelUVCurve* curve, int count, const doub
 
   int cursor = 0, cuts = 0;
   std::vector<double> locals;
+  std::vector<int> new_start(static_cast<std::size_t>(n) + 1, m);
   for (int j = 0; j < n; ++j) {
+    new_start[j] = j + cuts;
     locals.clear();
     while (cursor < count && std::floor(split_params[cursor]) == j) locals.push_back(split_params[cursor++] - j);
     const double* seg = curve->points + 8 * j;
@@ -245,6 +247,11 @@ KernelUVCurve* recompute_curve(const KernelUVCurve* curve, int count, const doub
       subdivide(seg, c->points, locals.data(), j + cuts, static_cast<int>(locals.size()));
       cuts += static_cast<int>(locals.size());
     }
+  }
+  // Pieces start on segments: their offsets follow the segments' new places.
+  for (int i = 0; i < c->pieces && c->piece_offsets; ++i) {
+    const int o = c->piece_offsets[i];
+    if (o >= 0 && o % 8 == 0 && o / 8 <= n) c->piece_offsets[i] = 8 * new_start[o / 8];
   }
   return c;
 }

@@ -147,6 +147,26 @@ TEST_F(BallInCorner, SegmentMarchResultFitsTheStraightBlendWithOneCellOnTheBall)
     }
 }
 
+TEST_F(BallInCorner, FailedFitPutsTheSettingsBack) {
+  MarchCurve* c = result(4);
+  c->first->next->tangent_out[2] = c->first->next->tangent_out[3] = 0;
+  set_patch_window(1);
+  set_patch_fit_tolerances(0.5, 0.25);
+  int count = 0;
+  BlendSection* sections = nullptr;
+  PatchCell* cells = nullptr;
+  try {
+    segment_march_result(c, c->first, c->last, &count, &sections, nullptr, &cells, nullptr);
+    ADD_FAILURE() << "no kernel error";
+  } catch (const KernelError& e) {
+    EXPECT_EQ(e.code, 6);
+  }
+  EXPECT_EQ(get_patch_window(), 1);
+  EXPECT_EQ(patch_fit_tolerance2(), 0.25);
+  EXPECT_EQ(kernel_context().section_fit.hooks.fill, nullptr);
+  set_patch_window(0);
+}
+
 TEST_F(BallInCorner, CornerRefillTakesTheIncomingDirection) {
   MarchPosition* prev = position(1);
   MarchPosition* p = position(2);

@@ -118,6 +118,26 @@ TEST_F(SegmentMarch, CrossingsAtAQuarterAndAHalfGiveThreeSegments) {
   EXPECT_EQ(s, nullptr);
 }
 
+TEST_F(SegmentMarch, PiecesKeepStartingOnTheirSegments) {
+  KernelUVCurve* c = curve(2, [](double t, double* uv) {
+    uv[0] = 0.2 + 0.1 * t;
+    uv[1] = 0.2 + 0.2 * t;
+  });
+  int offsets[2] = {0, 8};  // a piece a segment
+  c->pieces = 2;
+  c->piece_offsets = offsets;
+  const double splits[3] = {0.25, 0.5, 1.5};
+  double a = 0, b = 2;
+  KernelUVCurve* s = recompute_curve(c, 3, splits, &a, &b);
+  ASSERT_EQ(s->n, 5);
+  ASSERT_NE(s->piece_offsets, offsets);
+  EXPECT_EQ(s->piece_offsets[0], 0);
+  EXPECT_EQ(s->piece_offsets[1], 8 * 3);
+  EXPECT_EQ(offsets[1], 8);
+  EXPECT_EQ(b, 5);
+  free_marched_uvcurve(c, &s);
+}
+
 TEST_F(SegmentMarch, CrossingsOnBreakpointsLeaveTheCurve) {
   KernelUVCurve* c = curve(2, [](double t, double* uv) {
     uv[0] = 0.5 + 0.5 * t;  // u = 1 at the breakpoint t = 1
