@@ -277,8 +277,8 @@ void SEGMENT_MARCH(const KernelUVCurve* curve, const double* start, const double
   e.march_finish = segm_finish;
   e.march_fill_position = march_output_none;
   e.march_user = nullptr;
-  march_tol_standard(tol, tol / 100);
-  e.march_tolerance_set = march_tol_standard;
+  march_set_tolerances_segment(tol, tol / 100);
+  e.march_tolerance_set = march_set_tolerances_segment;
 
   double x0[3] = {0, start[0], start[1]}, t0[3] = {0, 0, 0};
   double x1[3] = {0, end[0], end[1]}, t1[3] = {0, 0, 0};
