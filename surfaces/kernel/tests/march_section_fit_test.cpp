@@ -333,6 +333,40 @@ TEST_F(SectionFit, GallopingSearchKeepsTheLongestRunThatFits) {
   }
 }
 
+TEST_F(SectionFit, GallopingSearchProbesThreeSixAndTwelveSteps) {
+  // A section with a wrong tangent spoils only the runs that end on it (an
+  // inner section's tangent is not used), so the probes show in the cells:
+  // section k a bad end, the first cell ends where the search stopped.
+  struct Case {
+    int bad;
+    int first_end;
+  };
+  const Case cases[] = {
+      {6, 5},    // 3 fits, 6 fails: bisection 5
+      {12, 11},  // 3, 6 fit, 12 fails: bisection 9, 11
+      {7, 24},   // 3, 6, 12, then the run end: 7 is never an end
+      {9, 24},
+      {24, 23},  // 3, 6, 12 fit, 24 fails: bisection 18, 21, 23
+  };
+  for (const Case& c : cases) {
+    kernel_context_reset();
+    set_patch_fit_tolerances(1e-4, 1.0);
+    Trace t;
+    t.shape = [&c](double s, bool o, Rows& rows, Rows& tangents) {
+      cubic_rows(s, o, rows, tangents);
+      if (std::fabs(s - c.bad / 24.0) < 1e-12)
+        for (auto& v : tangents) v[1] += 1;
+    };
+    for (int i = 0; i <= 24; ++i) t.add(i / 24.0);
+    Trace::Fit f = t.fit();
+    Rows rows, tangents;
+    t.shape(c.first_end / 24.0, true, rows, tangents);
+    ASSERT_NE(f.cells, nullptr);
+    EXPECT_LT(dist(f.cells->point[0][3], rows[0]), 1e-12) << "bad end " << c.bad;
+    EXPECT_EQ(t.insertions, 0);
+  }
+}
+
 TEST_F(SectionFit, RunThatStillFailsAfterThreeReparameterisationsIsRefused) {
   // Rows of uneven speed: the chord parameters are off the true ones and
   // each reparameterisation shrinks the error a little.
