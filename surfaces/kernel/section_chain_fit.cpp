@@ -177,8 +177,14 @@ void insert_section_after(BlendSection* s) {
   }
   BlendSection* old_next = s->next;
   st.hooks.insert(s, st.hooks.user);
+  MarchPosition* inserted = s->position->next;
+  if (!inserted || inserted == old_next->position) {
+    std::printf("fit_section_chain: no position inserted\n");
+    std::fflush(stdout);
+    kernel_memory_error(1);
+  }
   auto* n = static_cast<BlendSection*>(kernel_calloc(1, sizeof(BlendSection)));
-  n->position = s->position->next;
+  n->position = inserted;
   n->next = old_next;
   s->next = n;
   st.hooks.fill(n->position, n, st.hooks.user);

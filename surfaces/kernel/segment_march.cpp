@@ -127,15 +127,15 @@ void inquire_mcrv2(double t, int order, double* values) {
   const SegmentMarchState& st = state();
   const KernelUVCurve* c = st.curve;
   const int n = c->n;
+  // A whole t belongs to the segment before it; t <= 0 (or NaN) to the
+  // first, t >= n to the last.
   int i;
-  if (t > 0) {
-    i = static_cast<int>(t);
-    if (whole(t)) i -= 1;
-  } else {
-    i = static_cast<int>(t);
-    if (i < 0) i = 0;
-  }
-  if (i >= n) i = n - 1;
+  if (!(t > 0))
+    i = 0;
+  else if (t >= n)
+    i = n - 1;
+  else
+    i = static_cast<int>(t) - (whole(t) ? 1 : 0);
   const double s = t - i;
   const double r = 1 - s;
   const double w[4][4] = {{r * r * r, 3 * s * r * r, 3 * s * s * r, s * s * s},
