@@ -73,6 +73,8 @@ void make_section(BlendSection* s) {
   const double a = dvec3_dot(na, nb);
   const double c = std::sqrt(1 + a);
   const double f = c * (c + std::sqrt(2.0));
+  // Opposite normals leave the plane of the arc undetermined.
+  if (!(f > 0)) kernel_memory_error(7);
   const double e = st.handle / f;
   double ta[3], tb[3];
   dvec3_lincomb2(a, na, -1, nb, ta);

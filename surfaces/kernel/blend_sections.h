@@ -39,7 +39,8 @@ void set_section_position_data(SectionPositionData* hook, void** user);
 // The standard position data: x[1..4], tangent_out twice, tangent_in.
 void section_position_data(BlendSection* section, void* user);
 // The section at its position (kernel error 6 for a direction shorter than
-// the machine epsilon, 8 for a degenerate surface frame).
+// the machine epsilon, 7 for opposite normals, 8 for a degenerate surface
+// frame).
 void blend_section_fill(MarchPosition* position, BlendSection* section);
 // The corner section as the end of the run from previous: the position's
 // incoming direction, its parameters moved towards previous's by 100 epsilon.
