@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct ModelNode;
 
@@ -110,8 +111,18 @@ bool texture_page_applicable();
 // The current entity, or a drawable selected one, is or holds a bounding
 // surface.
 bool selection_has_bounding_surface();
-// The surfaces the selection designates, in selection order.
+// The surfaces the selection designates (the selected entities', or the
+// current one's, surfaces and the surfaces they hold), in selection order.
 int selection_count_surfaces();
+std::vector<int32_t*> selection_collect_surfaces();
+// The area matched to entry index of count on every designated surface that
+// has at least count areas, in selection order; empty when index lies
+// outside 0..count-1.
+struct MatchedArea {
+  int32_t* surface;
+  int32_t* area;
+};
+std::vector<MatchedArea> selection_matched_areas(int index, int count);
 
 // ---- One area ---------------------------------------------------------------
 // Reads the area into the info; the image of a colour image or bump map is

@@ -9,6 +9,8 @@
 #include "core/records.h"
 #include "core/tests/record_fixture.h"
 #include "core/tree_edit.h"
+#include "model/model_list.h"
+#include "model/selection.h"
 #include "texture/texture_space.h"
 
 namespace texture_fixtures {
@@ -103,6 +105,41 @@ inline std::vector<int32_t*> model_with(const std::vector<Words>& records) {
     grow_model_buffer(nullptr, &model_buffer, rec_totlen(model_buffer) + group.size() + 16);
   int32_t* g = lastinsert(nullptr, model_buffer, group.data());
   return child_records(g);
+}
+
+// The model list made anew: a node for the ROOT, each group, each object
+// other than a texture list and each texture area, in address order. Nodes
+// of objects in order (texture areas left out).
+inline std::vector<ModelNode*> link_model_nodes() {
+  model_list_reset();
+  std::vector<ModelNode*> objects;
+  ModelNode* last = model_node_create(model_buffer, "root");
+  model_node_link(last, nullptr);
+  const auto add = [&](int32_t* rec) {
+    ModelNode* n = model_node_create(rec, get_record_name(rec));
+    model_node_link(n, last);
+    last = n;
+    return n;
+  };
+  for (int32_t* g : child_records(model_buffer)) {
+    add(g);
+    for (int32_t* o : child_records(g)) {
+      if (rec_subtype(o) != TEXTURE_SPACE) {
+        objects.push_back(add(o));
+        continue;
+      }
+      for (int32_t* a : child_records(o))
+        if (rec_subtype(a) == TEXTURE_BOX) add(a);
+    }
+  }
+  return objects;
+}
+
+// The nodes selected in order, the first current.
+inline void select_nodes(const std::vector<ModelNode*>& nodes) {
+  selection_clear();
+  for (ModelNode* n : nodes) selection_add(n);
+  current_node = nodes.empty() ? nullptr : nodes.front();
 }
 
 }  // namespace texture_fixtures
