@@ -120,6 +120,33 @@ TEST_F(RecordOps, AChangeSetNeedsTwoSurfacesButAddingWorksOnOne) {
   expect_nodes_in_step();
 }
 
+TEST_F(RecordOps, NewAreasOnTheSelectionLandOnEverySurface) {
+  std::vector<ModelNode*> s = surfaces_with({0, 2, 0});
+  select_nodes(s);
+  ASSERT_EQ(add_texture_area_to_selection(), 3);
+  const int expected[3] = {1, 3, 1};
+  for (int i = 0; i < 3; ++i) {
+    int32_t* sur = entity(s[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(get_record_name(sur), "S" + std::to_string(i + 1));
+    EXPECT_EQ(entity_texture_box(sur), expected[i]);
+  }
+  expect_nodes_in_step();
+  // The entry for the new areas is the last of each list; Delete takes it back.
+  TextureAreaInfo info;
+  info.image = "new.png";
+  put_texture_area_info_to_selection(0, 1, &info, 1);
+  EXPECT_STREQ(get_record_name(get_texture_record(2, entity(s[1]))), "new.png");
+  EXPECT_STREQ(get_record_name(get_texture_record(0, entity(s[1]))), "a.png");
+  delete_texture_area_of_selection(0, 1);
+  EXPECT_FALSE(has_texture_list(entity(s[0])));
+  EXPECT_EQ(entity_texture_box(entity(s[1])), 2);
+  EXPECT_FALSE(has_texture_list(entity(s[2])));
+  expect_nodes_in_step();
+  delete_textures_of_selection();
+  EXPECT_FALSE(has_texture_list(entity(s[1])));
+  expect_nodes_in_step();
+}
+
 TEST_F(RecordOps, PatternsWriteTheirMaterialAndScales) {
   std::vector<ModelNode*> s = surfaces_with({1});
   int32_t* sur = entity(s[0]);
