@@ -107,7 +107,7 @@ void drop_nodes_in(std::ptrdiff_t from, std::ptrdiff_t to, std::ptrdiff_t surfac
   }
   ModelNode* owner = model_node_find(at(surface_off));
   if (select_surface && owner) selection_add(owner);
-  if (current_gone) current_node = owner;
+  if (current_gone || (select_surface && owner)) current_node = owner;
 }
 
 // Moves the nodes at or behind offset `from` by n words.

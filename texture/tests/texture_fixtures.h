@@ -1,16 +1,22 @@
 // Texture lists, areas and surfaces built in code, and a model holding them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/shell.h"
 #include "core/tests/record_fixture.h"
 #include "core/tree_edit.h"
 #include "model/model_list.h"
+#include "model/ops/model_init.h"
 #include "model/selection.h"
+#include "texture/texture_record_ops.h"
 #include "texture/texture_space.h"
 
 namespace texture_fixtures {
@@ -141,5 +147,33 @@ inline void select_nodes(const std::vector<ModelNode*>& nodes) {
   for (ModelNode* n : nodes) selection_add(n);
   current_node = nodes.empty() ? nullptr : nodes.front();
 }
+
+// Tests on a model with its model list: the model library started once,
+// warnings collected in warnings(); selection, list, services and the kept
+// texture list reset afterwards.
+class TextureModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool started = false;
+    if (!started) model_init();
+    started = true;
+    warnings().clear();
+    shell_services_reset();
+    shell_services().msg_box_warn = [](const char* t) {
+      warnings().emplace_back(t);
+      return 1;
+    };
+  }
+  void TearDown() override {
+    selection_clear();
+    model_list_reset();
+    shell_services_reset();
+    drop_kept_texture_list();
+  }
+  static std::vector<std::string>& warnings() {
+    static std::vector<std::string> w;
+    return w;
+  }
+};
 
 }  // namespace texture_fixtures

@@ -24,7 +24,6 @@ namespace texture_texture_placement_test {
 
 using namespace texture_fixtures;
 
-std::vector<std::string> g_warnings;
 float g_eye_z = 10;  // the camera looks along -z from here (or +z when negative)
 
 void pane_view(ActivePaneView& v) {
@@ -40,28 +39,14 @@ int window_ray(int x, int y, float world[3], float eye[3], float target[3]) {
   return 1;
 }
 
-class Placement : public ::testing::Test {
+class Placement : public TextureModelTest {
  protected:
   void SetUp() override {
-    static bool started = false;
-    if (!started) model_init();
-    started = true;
-    g_warnings.clear();
+    TextureModelTest::SetUp();
     g_eye_z = 10;
-    shell_services_reset();
     ShellServices& s = shell_services();
-    s.msg_box_warn = [](const char* t) {
-      g_warnings.emplace_back(t);
-      return 1;
-    };
     s.surface_dialogs.active_pane_view = pane_view;
     s.drawing.view_ray = window_ray;
-  }
-  void TearDown() override {
-    selection_clear();
-    model_list_reset();
-    shell_services_reset();
-    drop_kept_texture_list();
   }
 
   // One B-spline surface of U by V spans (in the plane z = 0, u along x)
@@ -108,7 +93,7 @@ TEST_F(Placement, WrapMovesTheFarSideBackOnePeriodAndForwardAgain) {
   p = points_of(a);
   EXPECT_FLOAT_EQ(p[2], 0.8f);
   EXPECT_FLOAT_EQ(p[4], 0.8f);
-  EXPECT_TRUE(g_warnings.empty());
+  EXPECT_TRUE(warnings().empty());
 }
 
 TEST_F(Placement, AnAreaRoundTheWholePeriodRefusesToWrap) {
@@ -117,8 +102,8 @@ TEST_F(Placement, AnAreaRoundTheWholePeriodRefusesToWrap) {
   const std::vector<float> before = points_of(a);
   EXPECT_EQ(wrap_texture_area(a, 0), 0);
   EXPECT_EQ(points_of(a), before);
-  ASSERT_EQ(g_warnings.size(), 1u);
-  EXPECT_EQ(g_warnings[0], "The command would produce a zero width texture.");
+  ASSERT_EQ(warnings().size(), 1u);
+  EXPECT_EQ(warnings()[0], "The command would produce a zero width texture.");
   EXPECT_EQ(page_wrap_texture_area(nullptr, 0), 0);
 }
 

@@ -27,28 +27,8 @@ namespace texture_texture_record_ops_test {
 using namespace texture_fixtures;
 namespace fs = std::filesystem;
 
-std::vector<std::string> g_warnings;
-
-class RecordOps : public ::testing::Test {
+class RecordOps : public TextureModelTest {
  protected:
-  void SetUp() override {
-    static bool started = false;
-    if (!started) model_init();
-    started = true;
-    g_warnings.clear();
-    shell_services_reset();
-    shell_services().msg_box_warn = [](const char* t) {
-      g_warnings.emplace_back(t);
-      return 1;
-    };
-  }
-  void TearDown() override {
-    selection_clear();
-    model_list_reset();
-    shell_services_reset();
-    drop_kept_texture_list();
-  }
-
   // Surfaces S1, S2, ... (4 by 2 spans) each followed by a list of as many
   // areas as given (none: no list); the model list linked, the surfaces'
   // nodes returned.
@@ -264,7 +244,7 @@ TEST_F(RecordOps, BoundingSurfaces) {
   ASSERT_EQ(define_bounding_surface(ask), 1);
   EXPECT_STREQ(get_record_name(entity(s[1])), "an eighteen-let");
   EXPECT_TRUE(is_bounding_surface(entity(s[1])));
-  ASSERT_EQ(g_warnings.size(), 1u);  // no textures yet
+  ASSERT_EQ(warnings().size(), 1u);  // no textures yet
   EXPECT_EQ(find_bounding_surface_by_prompt(ask), entity(s[1]));
   EXPECT_EQ(find_bounding_surface_by_prompt([](int, int, std::string&) { return 0; }), nullptr);
 

@@ -16,18 +16,12 @@ namespace view_current_texture_areas_test {
 
 using namespace texture_fixtures;
 
-class CurrentTextureAreas : public ::testing::Test {
+class CurrentTextureAreas : public TextureModelTest {
  protected:
   void SetUp() override {
-    static bool started = false;
-    if (!started) model_init();
-    started = true;
+    TextureModelTest::SetUp();
     model_with({surface(5, 7), texture_space({area(0, 0, 1, 1)}), surface(5, 7)});
     objects_ = link_model_nodes();
-  }
-  void TearDown() override {
-    selection_clear();
-    model_list_reset();
   }
   std::vector<ModelNode*> objects_;
 };
