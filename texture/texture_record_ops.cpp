@@ -2,11 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <system_error>
 #include <vector>
 
 #include "core/alloc.h"
-#include "core/folder_registry.h"
 #include "core/header_fields.h"
 #include "core/model_room.h"
 #include "core/records.h"
@@ -16,7 +14,7 @@
 #include "model/entity_location.h"
 #include "model/model_list.h"
 #include "model/selection.h"
-#include "texture/texture_cache.h"
+#include "texture/texture_files.h"
 #include "texture/texture_placement.h"
 #include "texture/texture_projection.h"
 #include "texture/texture_records.h"
@@ -182,13 +180,6 @@ void run_change(int32_t* s, int32_t* a, const TextureAreaChange& c) {
   if (f & kChangeProjection) set_texture_area_projection(a, c.projection);
 }
 
-// Whether folder/name is a regular file.
-bool holds_file(const fs::path& folder, const std::string& name) {
-  if (folder.empty() || name.empty()) return false;
-  std::error_code ec;
-  return fs::is_regular_file(folder / name, ec);
-}
-
 // The surfaces of the selection as locations, for operations that move the
 // records behind them.
 std::vector<EntityLocation> selection_surface_locations() {
@@ -281,12 +272,10 @@ int get_texture_area_info(int32_t* s, int32_t* a, TextureAreaInfo* info, const f
   if (info->kind == 0 || info->kind == 1) {
     const char* long_name = get_texture_long_name(a);
     info->file = long_name && *long_name ? long_name : get_record_name(a);
-    for (const fs::path& folder : {document_dir, get_texture_cache_dir(), get_textures_dir()}) {
-      if (holds_file(folder, info->file)) {
-        info->folder = folder;
-        break;
-      }
-    }
+    int found = 0;
+    fs::path path;
+    const fs::path folder = find_texture_file_dir(info->file, document_dir, &found, &path);
+    if (found) info->folder = folder;
   }
   info->adaptive = get_record_word14(s);
   const int32_t repeats = get_record_word15(a);

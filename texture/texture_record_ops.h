@@ -126,8 +126,9 @@ std::vector<MatchedArea> selection_matched_areas(int index, int count);
 
 // ---- One area ---------------------------------------------------------------
 // Reads the area into the info; the image of a colour image or bump map is
-// looked up (not decoded) in document_dir, the texture cache and the
-// textures folder, the first that holds it as a regular file becoming the
+// looked up by its base name, without decoding it, in document_dir, the
+// texture cache and the textures folder (find_texture_file_dir of
+// texture_files.h), the folder that holds it as a regular file becoming the
 // info's folder. 1; 0 when an argument is null.
 int get_texture_area_info(int32_t* surface, int32_t* area, TextureAreaInfo* info,
                           const std::filesystem::path& document_dir = {});

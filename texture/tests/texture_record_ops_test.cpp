@@ -283,7 +283,11 @@ TEST_F(RecordOps, TheImageIsFoundByItsFileWithoutReadingIt) {
   struct Case {
     const char* name;
     fs::path folder;
-  } cases[] = {{"not-an-image.png", dir}, {"folder.png", "kept"}, {"missing.png", "kept"}};
+  } cases[] = {{"not-an-image.png", dir},
+               {"not-an-image", dir},  // the first file of that stem
+               {"elsewhere/not-an-image.png", dir},
+               {"folder.png", "kept"},
+               {"missing.png", "kept"}};
   for (const Case& c : cases) {
     set_texture_area_image(a, c.name);
     TextureAreaInfo info;
