@@ -222,4 +222,24 @@ TEST_F(Placement, ThePickGivesTheParametersUnderTheWindowPoint) {
   (void)r;
 }
 
+TEST_F(Placement, TheSelectionPickTriesTheSurfacesInOrder) {
+  // The second surface is narrower (1 span): a point past it hits only the first.
+  std::vector<int32_t*> r = model_of({{1, {}}, {4, {}}});
+  std::vector<ModelNode*> nodes = link_model_nodes();
+  double u = -1, v = -1;
+  int32_t* hit = nullptr;
+  select_nodes({nodes[0]});
+  EXPECT_EQ(pick_selection_surface_uv(15, 15, &u, &v, &hit), 0);  // one surface is not enough
+  select_nodes({nodes[0], nodes[1]});
+  ASSERT_EQ(pick_selection_surface_uv(15, 15, &u, &v, &hit), 1);
+  EXPECT_EQ(hit, model_node_entity(nodes[0]));
+  EXPECT_NEAR(u, 0.5, 1e-3);
+  ASSERT_EQ(pick_selection_surface_uv(35, 15, &u, &v, &hit), 1);
+  EXPECT_EQ(hit, model_node_entity(nodes[1]));
+  EXPECT_NEAR(u, 2.5, 1e-3);
+  EXPECT_EQ(pick_selection_surface_uv(900, 15, &u, &v, &hit), 0);
+  EXPECT_EQ(hit, nullptr);
+  (void)r;
+}
+
 }  // namespace texture_texture_placement_test

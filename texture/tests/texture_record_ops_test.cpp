@@ -338,7 +338,16 @@ TEST_F(RecordOps, ThePageModeFollowsTheSelection) {
     EXPECT_EQ(texture_page_applicable(), c.several);
     EXPECT_EQ(current_is_texturable_surface(), c.one_surface);
     EXPECT_EQ(current_is_texture_area(), c.one_area);
+    EXPECT_FALSE(selection_has_bounding_surface());
   }
+  entity(s[1])[W_SUBTYPE] = BOUNDING;
+  for (const std::vector<ModelNode*>& selected :
+       std::vector<std::vector<ModelNode*>>{{group}, {s[1]}, {s[0], s[1]}}) {
+    select_nodes(selected);
+    EXPECT_TRUE(selection_has_bounding_surface());
+  }
+  select_nodes({s[0]});
+  EXPECT_FALSE(selection_has_bounding_surface());
 }
 
 }  // namespace texture_texture_record_ops_test
