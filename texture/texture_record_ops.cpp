@@ -38,6 +38,12 @@ bool nothing_to_draw(const int32_t* e) {
 
 bool surface(const int32_t* e) { return e && is_surface_like_record(e); }
 
+// A surface of the main model (the records the editing operations change).
+bool model_surface(const int32_t* e) {
+  return surface(e) && model_buffer && model_offset_of(e) != kNoEntity &&
+         model_offset_of(e) < rec_totlen(model_buffer);
+}
+
 // The surface an entity stands for: itself, or the owner of a texture area.
 int32_t* surface_of(int32_t* e) {
   if (int32_t* owner = get_texture_record_mesh(e)) return owner;
@@ -501,7 +507,7 @@ int add_texture_frame(int32_t* list, int32_t* root, double, double umax, double,
 }
 
 int new_texture_list(int32_t* s) {
-  if (!surface(s) || !model_buffer || offset_of(s) < 0 || find_texture_list(s)) return 0;
+  if (!model_surface(s) || find_texture_list(s)) return 0;
   const std::size_t head = static_cast<std::size_t>(get_header_length_for_subtype(TEXTURE_SPACE));
   const std::size_t frame = static_cast<std::size_t>(get_header_length_for_subtype(FRAME)) + 8;
   std::vector<int32_t> list(head + frame, 0);
@@ -517,7 +523,7 @@ int new_texture_list(int32_t* s) {
 }
 
 int new_texture_area(int32_t* s) {
-  if (!surface(s) || !model_buffer || offset_of(s) < 0) return 0;
+  if (!model_surface(s)) return 0;
   const std::ptrdiff_t off = offset_of(s);
   const int made = find_texture_list(s) ? 0 : new_texture_list(s);
   s = at(off);
@@ -532,7 +538,7 @@ int new_texture_area(int32_t* s) {
 }
 
 int add_texture_area(int32_t* s) {
-  if (!surface(s) || !model_buffer || offset_of(s) < 0) return 0;
+  if (!model_surface(s)) return 0;
   const std::ptrdiff_t off = offset_of(s);
   const std::ptrdiff_t insert_at = insertion_offset(s);
   const int added = new_texture_area(s);
@@ -628,7 +634,7 @@ int save_texture_list(int32_t* entity) {
 
 int restore_texture_list(int32_t* entity) {
   int32_t* s = surface_of(entity);
-  if (!s || offset_of(s) < 0) return 0;
+  if (!model_surface(s)) return 0;
   KeptList& k = kept_list();
   int32_t* list = find_texture_list(s);
   if (!list && !k.kept) return 1;

@@ -312,6 +312,10 @@ TEST_F(RecordOps, NullAndUnsuitableRecordsChangeNothing) {
   EXPECT_EQ(put_texture_area_info(entity(s[0]), nullptr, &info, 0), 0);
   EXPECT_EQ(new_texture_list(entity(s[0])), 0);  // it has one
   EXPECT_EQ(new_texture_area(nullptr), 0);
+  Words loose = surface(5, 7);  // in no model
+  EXPECT_EQ(new_texture_area(loose.data()), 0);
+  EXPECT_EQ(add_texture_area(loose.data()), 0);
+  EXPECT_EQ(restore_texture_list(loose.data()), 0);
   EXPECT_EQ(delete_texture_list(nullptr), 0);
   EXPECT_EQ(remove_texture_area(entity(s[0]), 5), 0);
   EXPECT_EQ(apply_texture_area_change_to(entity(s[0]), nullptr, TextureAreaChange{}), 0);
