@@ -12,6 +12,7 @@
 #include "core/tree_edit.h"
 #include "model/entity_kinds.h"
 #include "model/entity_location.h"
+#include "model/io/file_upgrades.h"
 #include "model/model_list.h"
 #include "model/selection.h"
 #include "texture/texture_files.h"
@@ -512,6 +513,8 @@ int new_texture_list(int32_t* s) {
   const std::size_t frame = static_cast<std::size_t>(get_header_length_for_subtype(FRAME)) + 8;
   std::vector<int32_t> list(head + frame, 0);
   init_record(list.data(), NODE, TEXTURE_SPACE);
+  // Each list has a texture id of its own, as an imported one has.
+  set_record_word35(list.data(), texture_space_counter);
   double umin, umax, vmin, vmax;
   get_surface_domain(s, &umin, &umax, &vmin, &vmax);
   if (!add_texture_frame(list.data(), list.data(), umin, umax, vmin, vmax, 0.1)) return 0;
@@ -519,6 +522,7 @@ int new_texture_list(int32_t* s) {
   if (!room_for(list.size())) return 0;
   s = at(off);
   if (!nextinsert(last_trim_record(s), model_buffer, list.data())) return 0;
+  ++texture_space_counter;
   return rec_totlen(list.data());
 }
 

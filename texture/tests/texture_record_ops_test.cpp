@@ -15,6 +15,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "model/entity_kinds.h"
+#include "model/io/file_upgrades.h"
 #include "model/model_list.h"
 #include "model/ops/model_init.h"
 #include "model/selection.h"
@@ -103,7 +104,11 @@ TEST_F(RecordOps, AChangeSetNeedsTwoSurfacesButAddingWorksOnOne) {
 TEST_F(RecordOps, NewAreasOnTheSelectionLandOnEverySurface) {
   std::vector<ModelNode*> s = surfaces_with({0, 2, 0});
   select_nodes(s);
+  const int32_t first_id = texture_space_counter;
   ASSERT_EQ(add_texture_area_to_selection(), 3);
+  // The two new lists take the next texture ids.
+  EXPECT_EQ(get_record_word35(find_texture_list(entity(s[0]))), first_id);
+  EXPECT_EQ(get_record_word35(find_texture_list(entity(s[2]))), first_id + 1);
   const int expected[3] = {1, 3, 1};
   for (int i = 0; i < 3; ++i) {
     int32_t* sur = entity(s[static_cast<std::size_t>(i)]);
