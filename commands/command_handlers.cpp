@@ -8,6 +8,7 @@
 #include "app/macros.h"
 #include "app/main_frame.h"
 #include "app/menus.h"
+#include "commands/bounding_surface_commands.h"
 #include "commands/curve_commands.h"
 #include "commands/curve_creation.h"
 #include "commands/curve_pick.h"
@@ -132,6 +133,12 @@ const CommandBinding kBindings[] = {
     {ID_EDITSURFACES_DELETE_EDGEL_SEG, OnEdgeLineDeleteSegment, UpdateRule::kCommon},
     {ID_EDITSURFACES_SPLITEDGELINE, OnEdgeLineSplit, UpdateRule::kCommon},
     {ID_EDITSURFACES_MERGEEDGELINE, OnEdgeLineMerge, UpdateRule::kCommon},
+    {ID_BOUND_OBJ_DEFINE, OnBoundingObjectDefine, UpdateRule::kCommonSingleNotRecording,
+     bounding_define_find_enabled},
+    {ID_BOUND_OBJ_FIND, OnBoundingObjectFind, UpdateRule::kCommonSingleNotRecording,
+     bounding_define_find_enabled},
+    {ID_BOUND_OBJ_ASSIGN, OnBoundingObjectAssign, UpdateRule::kCommonSingleNotRecording,
+     bounding_assign_enabled},
 };
 
 struct SheetBinding {

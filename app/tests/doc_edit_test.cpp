@@ -25,6 +25,7 @@
 #include "app/shell_doc.h"
 #include "app/shell_values.h"
 #include "app/pick_transform_commands.h"
+#include "app/render_sheet_undo.h"
 #include "app/rotate_bars.h"
 #include "app/transform_commands.h"
 #include "app/transform_dialog_hooks.h"
@@ -39,6 +40,7 @@
 #include "core/header_fields.h"
 #include "core/record_types.h"
 #include "core/records.h"
+#include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
 #include "mesh/triangles.h"
 #include "model/io/triangle_collect.h"
@@ -47,6 +49,8 @@
 #include "model/operation_values.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
+#include "texture/texture_record_ops.h"
+#include "texture/texture_records.h"
 #include "model/io/undo_snapshots.h"
 #include "model/ops/tests/model_file_fixture.h"
 #include "view/interaction_state.h"
@@ -841,6 +845,58 @@ TEST_F(DocEditTest, NumericScaleAndRotateUseTheirDialogs) {
   EXPECT_NEAR(turned[2], half[2], 1e-4 * a[2]);
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
   transform_dialog_hooks_reset();
+}
+
+
+// ---- The render sheet's undo step ---------------------------------------------------
+
+// A group of one flat Bezier patch, its node current and alone selected.
+int32_t* patch_group() {
+  std::vector<int32_t> h(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)), 0);
+  init_record(h.data(), NODE, GROUP);
+  int32_t* g = lastinsert(nullptr, model_buffer, h.data());
+  std::vector<int32_t> s(static_cast<std::size_t>(get_header_length_for_subtype(SURFACE)), 0);
+  init_record(s.data(), NODE, SURFACE);
+  for (int i = 0; i < 4; ++i) {
+    std::vector<int32_t> row(static_cast<std::size_t>(get_header_length_for_subtype(CONTROL)), 0);
+    init_record(row.data(), BEZ_CTRL3, CONTROL);
+    for (int j = 0; j < 4; ++j)
+      for (float c : {float(j), float(i), 0.0f}) row.push_back(float_word(c));
+    row[W_DATALEN] = 12;
+    s.insert(s.end(), row.begin(), row.end());
+  }
+  s[W_DATALEN] = static_cast<int32_t>(s.size()) - s[W_HEADLEN];
+  lastinsert(g, model_buffer, s.data());
+  return g;
+}
+
+TEST_F(DocEditTest, TheRenderSheetUndoesItsTextureChangesOnCancel) {
+  int32_t* g = patch_group();
+  doc_->RebuildModelTree(1, 0, g, 1, 1);
+  ASSERT_TRUE(texture_page_applicable());
+  const int steps = undo_history().count();
+  render_sheet_begin_undo();
+  ASSERT_EQ(undo_history().count(), steps + 1);
+  ASSERT_EQ(add_texture_area_to_selection(), 1);
+  ASSERT_TRUE(has_texture_list(rec_data(rec_data(model_buffer))));
+  render_sheet_undo_changes();
+  EXPECT_FALSE(has_texture_list(rec_data(rec_data(model_buffer))));
+  std::string name;
+  EXPECT_EQ(undo_history().RedoName(&name), 0);
+
+  // Opened and closed without changes: the step goes again.
+  const int now = undo_history().count();
+  render_sheet_begin_undo();
+  render_sheet_drop_undo();
+  EXPECT_EQ(undo_history().count(), now);
+
+  // On one surface the page keeps its own copy: no step.
+  ModelNode* surface = model_node_find(rec_data(rec_data(model_buffer)));
+  ASSERT_NE(surface, nullptr);
+  select_only({surface});
+  render_sheet_begin_undo();
+  EXPECT_EQ(undo_history().count(), now);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
 }  // namespace

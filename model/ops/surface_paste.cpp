@@ -70,18 +70,6 @@ bool normalize(float v[3]) {
   return true;
 }
 
-// A copy of the surface in Bezier form (B-spline grids converted); empty
-// when it cannot be converted.
-std::vector<int32_t> bezier_form_copy(const int32_t* s) {
-  if (get_record_curve_form(s) != BSPLINE) return std::vector<int32_t>(s, rec_end(s));
-  RecordBuffer out;
-  std::vector<int32_t> words;
-  if (bspline_surface_to_bezier(s, &out, 0) && out.root)
-    words.assign(out.root, rec_end(out.root));
-  free_record_buffer(&out);
-  return words;
-}
-
 // The pick of the point-and-normal operations: a click (1 or 3).
 bool pick_window_point(int* x, int* y) {
   const int code = view_pick_point(x, y, 0);
@@ -159,6 +147,16 @@ std::vector<int32_t> paste_curve_group(const std::vector<float>& path) {
 SurfaceCurveSettings g_settings;
 
 }  // namespace
+
+std::vector<int32_t> bezier_form_copy(const int32_t* s) {
+  if (get_record_curve_form(s) != BSPLINE) return std::vector<int32_t>(s, rec_end(s));
+  RecordBuffer out;
+  std::vector<int32_t> words;
+  if (bspline_surface_to_bezier(s, &out, 0) && out.root)
+    words.assign(out.root, rec_end(out.root));
+  free_record_buffer(&out);
+  return words;
+}
 
 int32_t* locate_on_surface(int x, int y, bool along_view, float point[3], float normal[3], float* u,
                      float* v) {

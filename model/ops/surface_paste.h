@@ -25,6 +25,10 @@ constexpr int32_t kPathPickDone = 144;     // silent, after it
 constexpr const char* kNoTriangulatedPaste = "Can not paste to triangulated surface.";
 constexpr const char* kNegativeDistance = "The distance must not be negative.";
 
+// A copy of the surface in Bezier form (B-spline grids converted); empty
+// when it cannot be converted.
+std::vector<int32_t> bezier_form_copy(const int32_t* s);
+
 // The point and unit normal Tu x Tv of a Bezier-form grid surface at (u, v),
 // parameters clamped to the grid. 1, or 0 for a grid of fewer than 4 x 4
 // points.

@@ -1,14 +1,22 @@
 // Texture lists, areas and surfaces built in code, and a model holding them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/shell.h"
 #include "core/tests/record_fixture.h"
 #include "core/tree_edit.h"
+#include "model/model_list.h"
+#include "model/ops/model_init.h"
+#include "model/selection.h"
+#include "texture/texture_record_ops.h"
 #include "texture/texture_space.h"
 
 namespace texture_fixtures {
@@ -104,5 +112,68 @@ inline std::vector<int32_t*> model_with(const std::vector<Words>& records) {
   int32_t* g = lastinsert(nullptr, model_buffer, group.data());
   return child_records(g);
 }
+
+// The model list made anew: a node for the ROOT, each group, each object
+// other than a texture list and each texture area, in address order. Nodes
+// of objects in order (texture areas left out).
+inline std::vector<ModelNode*> link_model_nodes() {
+  model_list_reset();
+  std::vector<ModelNode*> objects;
+  ModelNode* last = model_node_create(model_buffer, "root");
+  model_node_link(last, nullptr);
+  const auto add = [&](int32_t* rec) {
+    ModelNode* n = model_node_create(rec, get_record_name(rec));
+    model_node_link(n, last);
+    last = n;
+    return n;
+  };
+  for (int32_t* g : child_records(model_buffer)) {
+    add(g);
+    for (int32_t* o : child_records(g)) {
+      if (rec_subtype(o) != TEXTURE_SPACE) {
+        objects.push_back(add(o));
+        continue;
+      }
+      for (int32_t* a : child_records(o))
+        if (rec_subtype(a) == TEXTURE_BOX) add(a);
+    }
+  }
+  return objects;
+}
+
+// The nodes selected in order, the first current.
+inline void select_nodes(const std::vector<ModelNode*>& nodes) {
+  selection_clear();
+  for (ModelNode* n : nodes) selection_add(n);
+  current_node = nodes.empty() ? nullptr : nodes.front();
+}
+
+// Tests on a model with its model list: the model library started once,
+// warnings collected in warnings(); selection, list, services and the kept
+// texture list reset afterwards.
+class TextureModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool started = false;
+    if (!started) model_init();
+    started = true;
+    warnings().clear();
+    shell_services_reset();
+    shell_services().msg_box_warn = [](const char* t) {
+      warnings().emplace_back(t);
+      return 1;
+    };
+  }
+  void TearDown() override {
+    selection_clear();
+    model_list_reset();
+    shell_services_reset();
+    drop_kept_texture_list();
+  }
+  static std::vector<std::string>& warnings() {
+    static std::vector<std::string> w;
+    return w;
+  }
+};
 
 }  // namespace texture_fixtures
