@@ -20,16 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "commands/tests/gui_steps.h"
-#include "program/tests/window_text_log.h"
+#include "program/tests/menu_steps.h"
 
 extern char** environ;
 
 namespace program_surface_deform_gui_test {
 
 using namespace gui_test;
-using window_text::Label;
-using window_text::Shown;
 
 namespace {
 
@@ -151,72 +148,20 @@ void drag_up(int x, int y, int dy) {
   for (int k = 10; k <= dy; k += 10) pointer_to(x, y - k);
 }
 
-class SurfaceDeformGui : public GuiSteps {
+class SurfaceDeformGui : public MenuSteps {
  protected:
-  // The next window the module reports after the last one taken that fits
-  // `want`, or none once the program is quiet without one.
-  std::optional<Shown> next_shown(pid_t pid, const std::function<bool(const Shown&)>& want) {
-    std::optional<Shown> found;
-    until_done_or_quiet(pid, [&] {
-      const std::vector<Shown> all = window_text::read_log(log_);
-      for (std::size_t i = seen_; i < all.size() && !found; ++i) {
-        seen_ = i + 1;
-        if (!all[i].changed && want(all[i])) found = all[i];
-      }
-      return found.has_value();
-    });
-    return found;
-  }
-  static void click_label(Window w, const Label& l) {
-    int x = 0, y = 0, width = 0, height = 0;
-    if (g_x->geometry(w, x, y, width, height)) click_at(x + l.x + l.w / 2, y + l.y + l.h / 2);
-  }
-  // The first label of a window whose text starts with `text`.
-  static const Label* label_starting(const Shown& s, const std::string& text) {
-    for (const Label& l : s.labels)
-      if (l.text.rfind(text, 0) == 0) return &l;
-    return nullptr;
-  }
-  // The main window's menu, then each item of the path (submenus opened by
-  // their rows), clicked where they are shown; false when an item is
-  // missing or greyed. An item matches by the start of its text.
-  bool menu_path(pid_t pid, const std::vector<std::string>& path) {
-    const Label* title = frame_.label(path.front());
-    if (!title) return false;
-    for (int tries = 0; tries < 3; ++tries) {
-      click_label(frame_.id, *title);
-      bool lost = false;
-      for (std::size_t i = 1; i < path.size() && !lost; ++i) {
-        const auto m = next_shown(pid, [&](const Shown& s) { return s.title.empty() && label_starting(s, path[i]); });
-        if (!m) {
-          lost = true;
-          break;
-        }
-        shot("menu-" + path[i]);
-        const Label* l = label_starting(*m, path[i]);
-        if (l->greyed) {
-          type_key(XK_Escape);
-          type_key(XK_Escape);
-          return false;
-        }
-        click_label(m->id, *l);
-      }
-      if (!lost) return true;
-      for (std::size_t i = 0; i < path.size(); ++i) type_key(XK_Escape);
-    }
-    return false;
+  // A painted screenshot, kept as the step's picture.
+  Shot screen(const std::string& step) {
+    const Shot s = g_x->settled_screenshot(10);
+    EXPECT_TRUE(s.save_png(dir_ / (step + ".png")));
+    return s;
   }
   // The view's part of the screen: the middle of the main window right of
   // the Model Tree, above the status bar.
   std::vector<Rgb> view_pixels(pid_t pid, const std::string& step) {
     wait_quiet(pid);
-    const Shot s = g_x->settled_screenshot(10);
-    EXPECT_TRUE(s.save_png(dir_ / (step + ".png")));
-    return region(s, 500, 250, 600, 500);
+    return region(screen(step), 500, 250, 600, 500);
   }
-  fs::path log_;
-  std::size_t seen_ = 0;
-  Shown frame_;
 };
 
 }  // namespace
@@ -230,11 +175,7 @@ TEST_F(SurfaceDeformGui, TheViewTwistsLiveEndsByAKeyAndShowsSectionMarkersOnce) 
   ASSERT_NE(w, 0u);
   int x0 = 0, y0 = 0, width = 0, height = 0;
   ASSERT_TRUE(g_x->geometry(w, x0, y0, width, height));
-  const auto pane = [&](const std::string& step) {
-    const Shot s = g_x->settled_screenshot(10);
-    EXPECT_TRUE(s.save_png(dir_ / (step + ".png")));
-    return region(s, x0, y0, 400, 400);
-  };
+  const auto pane = [&](const std::string& step) { return region(screen(step), x0, y0, 400, 400); };
   const std::vector<Rgb> before = pane("0-before");
   const int red = count_if(before, is_red);
   ASSERT_GT(red, 400 * 400 / 20);
@@ -276,15 +217,13 @@ TEST_F(SurfaceDeformGui, TheViewTwistsLiveEndsByAKeyAndShowsSectionMarkersOnce) 
   ASSERT_EQ(m.size(), 5u) << (m.empty() ? "" : m[0]);
   const int jx = x0 + std::atoi(m[1].c_str()), jy = y0 + std::atoi(m[2].c_str());
   const int fx = x0 + std::atoi(m[3].c_str()), fy = y0 + std::atoi(m[4].c_str());
-  const Shot marked = g_x->settled_screenshot(10);
-  EXPECT_TRUE(marked.save_png(dir_ / "5-markers.png"));
+  const Shot marked = screen("5-markers");
   EXPECT_TRUE(is_white(marked.at(jx, jy - 8)));
   EXPECT_TRUE(is_white(marked.at(fx + 8, fy)));
   EXPECT_TRUE(is_white(marked.at(fx, fy + 8)));
   probe.send("redraw");
   EXPECT_EQ(probe.line(), "redrawn 0");
-  const Shot redrawn = g_x->settled_screenshot(10);
-  EXPECT_TRUE(redrawn.save_png(dir_ / "6-redrawn.png"));
+  const Shot redrawn = screen("6-redrawn");
   EXPECT_FALSE(is_white(redrawn.at(jx, jy - 8)));
   EXPECT_TRUE(is_red(redrawn.at(fx + 8, fy)));
   EXPECT_TRUE(is_red(redrawn.at(fx, fy + 8)));
