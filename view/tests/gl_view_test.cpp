@@ -89,6 +89,7 @@
 #include "core/scene.h"
 #include "core/tree_edit.h"
 #include "surfaces/deform_surface.h"
+#include "surfaces/section_placement.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_ops.h"
 #include "mesh/ray_parity.h"
@@ -1761,6 +1762,28 @@ TEST_F(GlView, OverlayFiguresGoOverTheKeptSceneAndTwiceRemovesThem) {
   draw_overlay_line(10, y, w() - 10, y);
   set_overlay_invert_mode(0);
   EXPECT_TRUE(is_background(screen_background(win, w() / 2, y)));
+}
+
+TEST_F(GlView, SectionMarkersAreDrawnByOneRedrawAndGoneAfterTheNext) {
+  wxWindow* win = view_->window();
+  ASSERT_TRUE(view_->MakeCurrent());
+  set_pane_viewports(w(), h());
+  redraw_all_views("test");
+  // The markers (all at the origin until a placement sets them) asked for.
+  set_section_markers_pending(1);
+  redraw_all_views("setsections");
+  EXPECT_EQ(section_markers_pending(), 0);
+  EXPECT_EQ(overlay_picture_count(), 1);
+  const PaneTransform& t = view_panes().world_to_window[0];
+  const int x = static_cast<int>(std::lround(t[3])), y = h() - static_cast<int>(std::lround(t[7]));
+  const Rgb white{255, 255, 255};
+  EXPECT_EQ(screen_pixel(win, x + 10, y, white), white);
+  EXPECT_EQ(screen_pixel(win, x, y - 10, white), white);
+  EXPECT_TRUE(is_background(screen_background(win, x + 10, y + 10)));
+  redraw_all_views("test");
+  EXPECT_EQ(overlay_picture_count(), 0);
+  EXPECT_TRUE(is_background(screen_background(win, x + 10, y)));
+  EXPECT_TRUE(is_background(screen_background(win, x, y - 10)));
 }
 
 std::vector<float> g_overlay_triangle;
