@@ -66,21 +66,6 @@ void for_each_point3d(int32_t* tree, Fn&& fn) {
   }
 }
 
-// The trees a deformation moves: a plain curve set or a surface-like record
-// itself; the 3D surface-like children of a GROUP.
-std::vector<Off> deformed_parts(int32_t* record) {
-  std::vector<Off> parts;
-  if (!is_group(record)) {
-    parts.push_back(off_of(record));
-    return parts;
-  }
-  rec_for_each_child(record, [&](int32_t* c) {
-    if (is_surface_like_record(c) && get_record_dimension(c) == 3) parts.push_back(off_of(c));
-    return true;
-  });
-  return parts;
-}
-
 // Surface-like records of the record: itself, or the surface-like children
 // of a GROUP.
 std::vector<Off> surface_parts(int32_t* record) {
@@ -174,8 +159,7 @@ int32_t* deform_parts(Off record, Fn&& fn) {
   const bool unflagged = reinterpolate_flagged(record);
   float fix_before[3];
   const int had_fix = get_record_vector23(at(record), fix_before, 3);
-  for (Off p : deformed_parts(at(record))) {
-    int32_t* part = at(p);
+  for (int32_t* part : deformed_trees(at(record), false)) {
     if (is_surface_class(part) && get_record_curve_form(part) == BEZIER)
       set_surface_word22_flag(part, 0);
     fn(part);
@@ -275,6 +259,19 @@ bool refine_one(Off o, int lu, int lv, Words& out) {
 }  // namespace
 
 DeformSettings& deform_settings() { return g_settings; }
+
+std::vector<int32_t*> deformed_trees(int32_t* record, bool stretch) {
+  std::vector<int32_t*> parts;
+  if (!is_group(record)) {
+    parts.push_back(record);
+    return parts;
+  }
+  rec_for_each_child(record, [&](int32_t* c) {
+    if (is_surface_like_record(c) && (stretch || get_record_dimension(c) == 3)) parts.push_back(c);
+    return true;
+  });
+  return parts;
+}
 void deform_settings_reset() { g_settings = DeformSettings{}; }
 
 int longest_box_axis(const float box[6]) {

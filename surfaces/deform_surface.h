@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Kept between commands: the refine flag (on at start; the interactive mode
 // switches it off) and the bend angle in degrees (360 at start).
@@ -48,6 +49,11 @@ int32_t* bend_record(int32_t* record, int numeric);
 // around the axis that is neither that nor the shortest one (the
 // lower-numbered other axis when the longest is also the shortest).
 void bend_default_axes(const float box[6], int* along, int* around);
+
+// The trees a taper, twist or stretch moves: the record itself, or for a
+// GROUP its 3D surface-like children (a stretch: all its surface-like
+// children); its curves stay.
+std::vector<int32_t*> deformed_trees(int32_t* record, bool stretch);
 
 // The point moves themselves, on every 3D point list of a tree (2D lists
 // stay), as the view shows them while dragging. `length` is the record's

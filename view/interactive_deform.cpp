@@ -131,21 +131,22 @@ void show_at(int y) {
   const float length = d.box[axis + 2] - d.box[axis - 1];
   if (length > 0) {
     int32_t* r = record_at();
-    if (d.mode == kBend) {
-      bend_points(r, axis, d.second_axis, static_cast<float>(d.angle));
-    } else if (d.mode == kStretch) {
-      stretch_points(r, d.position[axis - 1], static_cast<float>(d.distance), axis);
-    } else {
-      float fix[3];
-      for (int k = 0; k < 3; ++k) fix[k] = 0.5f * (d.box[k] + d.box[k + 3]);
-      fix[axis - 1] = d.box[axis - 1];
-      get_record_vector23(r, fix, 3);
-      if (d.mode == kTwist) {
-        twist_points(r, axis, fix, length, d.angle);
-      } else {
-        const int a = axis - 1, c1 = a == 0 ? 1 : 0, c2 = a == 2 ? 1 : 2;
-        taper_points(r, axis, fix, length, static_cast<float>(d.factors[c1]), static_cast<float>(d.factors[c2]));
-      }
+    float fix[3];
+    for (int k = 0; k < 3; ++k) fix[k] = 0.5f * (d.box[k] + d.box[k + 3]);
+    fix[axis - 1] = d.box[axis - 1];
+    get_record_vector23(r, fix, 3);
+    // The parts the command moves; a bend wraps the whole record.
+    const std::vector<int32_t*> parts = d.mode == kBend ? std::vector<int32_t*>{r} : deformed_trees(r, d.mode == kStretch);
+    const int a = axis - 1, c1 = a == 0 ? 1 : 0, c2 = a == 2 ? 1 : 2;
+    for (int32_t* part : parts) {
+      if (d.mode == kBend)
+        bend_points(part, axis, d.second_axis, static_cast<float>(d.angle));
+      else if (d.mode == kStretch)
+        stretch_points(part, d.position[axis - 1], static_cast<float>(d.distance), axis);
+      else if (d.mode == kTwist)
+        twist_points(part, axis, fix, length, d.angle);
+      else
+        taper_points(part, axis, fix, length, static_cast<float>(d.factors[c1]), static_cast<float>(d.factors[c2]));
     }
     restamp(r);
     note_shown();

@@ -90,22 +90,11 @@ int32_t* stretch_record_at(int32_t* record, int axis, float position, float dist
   if (stretch_refusal(record) || axis < 1 || axis > 3) return nullptr;
   int refine = 0;
   if (ask_values && !stretch_values_dialog(&position, &distance, &refine)) return nullptr;
-  const bool group = get_record_maintype(record) == GROUP;
   const Off o = record - model_buffer;
   if (refine) refine_surfaces_for_deform(model_buffer + o);
-  int32_t* r = model_buffer + o;
-  std::vector<Off> parts;
-  if (group) {
-    rec_for_each_child(r, [&](int32_t* c) {
-      if (is_surface_like_record(c)) parts.push_back(c - model_buffer);
-      return true;
-    });
-  } else {
-    parts.push_back(o);
-  }
-  for (Off p : parts) {
-    stretch_points(model_buffer + p, position, distance, axis);
-    entity_reset_list_ids(model_buffer + p);
+  for (int32_t* part : deformed_trees(model_buffer + o, true)) {
+    stretch_points(part, position, distance, axis);
+    entity_reset_list_ids(part);
   }
   // The cached boxes follow the moved points.
   float box[6] = {0, 0, 0, 0, 0, 0};
