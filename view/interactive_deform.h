@@ -2,7 +2,8 @@
 // a left drag twists, tapers, bends or stretches a record and shows it live.
 //
 // The press takes the mouse capture; moves are coalesced to one redraw a
-// frame, each deforming the record from its saved words; the release ends
+// frame, each deforming the record from its saved words (the parts of it its
+// command moves: a group's surfaces, not its curves); the release ends
 // the state with 1 and the values of the drag, a key or a lost capture ends
 // it with 0. Either way the record's words are restored before `done` runs,
 // so that the command can run its core on the unchanged record with the
