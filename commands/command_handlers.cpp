@@ -91,6 +91,8 @@ const CommandBinding kBindings[] = {
      surface_deform_enabled},
     {ID_SURFACE_TWIST_NUMERIC, OnSurfaceTwistNumeric, UpdateRule::kCommonSingleNotRecording,
      surface_deform_enabled},
+    {ID_SURFACE_BEND, OnSurfaceBend, UpdateRule::kCommonSingleNotRecording, surface_deform_enabled},
+    {ID_SURFACE_STRETCH, OnSurfaceStretch, UpdateRule::kCommonSingleNotRecording, surface_deform_enabled},
     {ID_SURFACE_TWIST, OnSurfaceTwist, UpdateRule::kCommonSingleNotRecording, surface_deform_enabled},
     {ID_SURFACE_TAPER, OnSurfaceTaper, UpdateRule::kCommonSingleNotRecording, surface_deform_enabled},
     {ID_SURFACE_TAPER_NUMERIC, OnSurfaceTaperNumeric, UpdateRule::kCommonSingleNotRecording,

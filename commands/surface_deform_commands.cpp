@@ -70,6 +70,21 @@ int32_t* stretch_core(int32_t* record) { return stretch_record(record, 1); }
 
 int32_t* twist_drag_core(int32_t* record) { return twist_record(record, 0); }
 int32_t* taper_drag_core(int32_t* record) { return taper_record(record, 0); }
+int32_t* bend_drag_core(int32_t* record) { return bend_record(record, 0); }
+
+constexpr int kTwistMode = 10, kTaperMode = 11, kBendMode = 12, kStretchMode = 13;
+
+// The stretch's plane and the end of its drag, for its core.
+struct StretchDrag {
+  int axis = 1;
+  float position = 0;
+  float distance = 0;
+  int ask_values = 1;
+};
+StretchDrag g_stretch;
+int32_t* stretch_drag_core(int32_t* record) {
+  return stretch_record_at(record, g_stretch.axis, g_stretch.position, g_stretch.distance, g_stretch.ask_values);
+}
 
 // The axis the row asked before the drag, answered again to its core.
 int g_dragged_axis = 3;
@@ -102,6 +117,10 @@ void run_dragged(const CurveCommand& c, int mode, const char* axis_title) {
     return;
   }
   int axis = longest_box_axis(d.box);
+  if (mode == kBendMode) {
+    bend_default_axes(d.box, &axis, &d.second_axis);
+    d.angle = deform_settings().bend_angle;
+  }
   if (!ask_axis(&axis, axis_title)) return;
   if (axis < 1 || axis > 3) axis = 3;
   d.axis = axis;
@@ -110,6 +129,41 @@ void run_dragged(const CurveCommand& c, int mode, const char* axis_title) {
   const std::ptrdiff_t dragged_at = d.record - model_buffer;
   const auto finish = [c, axis, dragged_at](int ended, const InteractiveDeform& values) {
     if (current_record() == model_buffer + dragged_at) run_with_drag(c, axis, ended, values);
+  };
+  if (!begin_interactive_deform(d, finish)) finish(0, d);
+}
+
+// Stretch: the direction asked, the plane picked on a model, then the
+// view's state drags the distance; the core stretches by it when the drag
+// ends with the mouse and asks the values when it ends with a key.
+void run_stretch_dragged(const CurveCommand& numeric) {
+  if (!current_node || !large_model_question()) return;
+  InteractiveDeform d;
+  d.record = current_record();
+  if (stretch_refusal(d.record)) {
+    run_curve_command(numeric);  // the core says why it cannot
+    return;
+  }
+  get_record_bbox3d(d.record, d.box, 0);
+  int axis = 1;
+  if (!stretch_direction_dialog(&axis)) return;
+  if (axis < 1 || axis > 3) axis = 1;
+  float point[3];
+  if (!pick_stretch_plane(point)) return;
+  // The pick may have changed the current record: the drag runs on the one asked about.
+  if (current_record() != d.record) return;
+  d.axis = axis;
+  d.mode = kStretchMode;
+  for (int k = 0; k < 3; ++k) d.position[k] = point[k];
+  const std::ptrdiff_t dragged_at = d.record - model_buffer;
+  const auto finish = [numeric, axis, dragged_at, position = point[axis - 1]](int ended,
+                                                                             const InteractiveDeform& values) {
+    if (current_record() != model_buffer + dragged_at) return;
+    g_stretch = {axis, position, ended ? static_cast<float>(values.distance) : 0.0f, ended ? 0 : 1};
+    CurveCommand c = numeric;
+    c.core = stretch_drag_core;
+    c.redraw_reason = "OnSurfaceStretch";
+    run_curve_command(c);
   };
   if (!begin_interactive_deform(d, finish)) finish(0, d);
 }
@@ -150,17 +204,25 @@ void OnSurfaceBendNumeric() {
   run_asked({IDS_BEND, "Bend", kBendUnfinished, bend_core, "OnSurfaceBendNumeric"});
 }
 
+void OnSurfaceBend() {
+  run_dragged({IDS_BEND, "Bend", kBendUnfinished, bend_drag_core, "OnSurfaceBend"}, kBendMode, "Bend along");
+}
+
+void OnSurfaceStretch() {
+  run_stretch_dragged({IDS_BEND, "Bend", kStretchUnfinished, stretch_core, "OnSurfaceStretchNumeric"});
+}
+
 void OnSurfaceTwistNumeric() {
   run_asked({IDS_TWIST, "Twist", "Sorry, twist operation unfinished", twist_core, "OnSurfaceTwistNumeric"});
 }
 
 void OnSurfaceTwist() {
-  run_dragged({IDS_TWIST, "Twist", "Sorry, twist operation unfinished", twist_drag_core, "OnSurfaceTwist"}, 10,
+  run_dragged({IDS_TWIST, "Twist", "Sorry, twist operation unfinished", twist_drag_core, "OnSurfaceTwist"}, kTwistMode,
               "Twist along");
 }
 
 void OnSurfaceTaper() {
-  run_dragged({IDS_TAPER, "Taper", "Sorry, taper operation unfinished", taper_drag_core, "OnSurfaceTaper"}, 11,
+  run_dragged({IDS_TAPER, "Taper", "Sorry, taper operation unfinished", taper_drag_core, "OnSurfaceTaper"}, kTaperMode,
               "Taper along");
 }
 

@@ -22,6 +22,13 @@ void OnSurfaceStretchNumeric();
 // runs it with the dragged value, a key opens the numeric dialog.
 void OnSurfaceTwist();
 void OnSurfaceTaper();
+// Bend dragged the same way (undo step "Bend"): the bend-along axis asked,
+// the drag gives the angle and the axis it goes round.
+void OnSurfaceBend();
+// Stretch dragged (undo step "Bend"): the direction asked, the plane picked
+// on a model ("No surface found." when none is hit), then the drag gives
+// the distance; a key opens "Stretch values".
+void OnSurfaceStretch();
 // The parameter flips (undo steps "Top to Bottom", "Cross to Length").
 void OnSurfaceTopBottom();
 void OnSurfaceCrossLength();

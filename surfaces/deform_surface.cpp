@@ -66,21 +66,6 @@ void for_each_point3d(int32_t* tree, Fn&& fn) {
   }
 }
 
-// The trees a deformation moves: a plain curve set or a surface-like record
-// itself; the 3D surface-like children of a GROUP.
-std::vector<Off> deformed_parts(int32_t* record) {
-  std::vector<Off> parts;
-  if (!is_group(record)) {
-    parts.push_back(off_of(record));
-    return parts;
-  }
-  rec_for_each_child(record, [&](int32_t* c) {
-    if (is_surface_like_record(c) && get_record_dimension(c) == 3) parts.push_back(off_of(c));
-    return true;
-  });
-  return parts;
-}
-
 // Surface-like records of the record: itself, or the surface-like children
 // of a GROUP.
 std::vector<Off> surface_parts(int32_t* record) {
@@ -174,8 +159,7 @@ int32_t* deform_parts(Off record, Fn&& fn) {
   const bool unflagged = reinterpolate_flagged(record);
   float fix_before[3];
   const int had_fix = get_record_vector23(at(record), fix_before, 3);
-  for (Off p : deformed_parts(at(record))) {
-    int32_t* part = at(p);
+  for (int32_t* part : deformed_trees(at(record), false)) {
     if (is_surface_class(part) && get_record_curve_form(part) == BEZIER)
       set_surface_word22_flag(part, 0);
     fn(part);
@@ -275,6 +259,19 @@ bool refine_one(Off o, int lu, int lv, Words& out) {
 }  // namespace
 
 DeformSettings& deform_settings() { return g_settings; }
+
+std::vector<int32_t*> deformed_trees(int32_t* record, bool stretch) {
+  std::vector<int32_t*> parts;
+  if (!is_group(record)) {
+    parts.push_back(record);
+    return parts;
+  }
+  rec_for_each_child(record, [&](int32_t* c) {
+    if (is_surface_like_record(c) && (stretch || get_record_dimension(c) == 3)) parts.push_back(c);
+    return true;
+  });
+  return parts;
+}
 void deform_settings_reset() { g_settings = DeformSettings{}; }
 
 int longest_box_axis(const float box[6]) {
@@ -419,14 +416,69 @@ int32_t* twist_record(int32_t* record, int numeric) {
   });
 }
 
+void bend_default_axes(const float box[6], int* along, int* around) {
+  const float dx = box[3] - box[0], dy = box[4] - box[1], dz = box[5] - box[2];
+  *along = longest_box_axis(box);
+  const int shortest = dx < dy && dx < dz ? 1 : dy < dz ? 2 : 3;
+  *around = 6 - *along - shortest;
+  if (shortest == *along) *around = *along == 1 ? 2 : 1;
+}
+
+namespace {
+
+// The bend of a tree in place: brought into the frame where the cylinder's
+// axis and the bend run along x and y, wrapped, and brought back. prepare(r)
+// runs once the frame's box is taken and answers where the tree then lies.
+// False, with nothing changed, for an angle below 0.001 degrees, equal or
+// unknown axes, or no extent along the bend.
+template <class Prepare>
+bool bend_in_frame(int32_t* r, int along, int around, float degrees, Prepare&& prepare) {
+  if (!r || !(std::fabs(degrees) >= 0.001f) || along == around || along < 1 || along > 3 || around < 1 ||
+      around > 3)
+    return false;
+  float box[6] = {0, 0, 0, 0, 0, 0};
+  get_record_bbox3d(r, box, 0);
+  if (!(std::fabs(extent(box, along)) > 0.0f)) return false;
+  int px = 1, py = 2, pz = 3;
+  if (around == 1 && along == 3) py = 3, pz = 2, along = 2;
+  else if (around == 2 && along == 3) px = 3, pz = 1, along = 1;
+  else if (around == 3 && along == 1) py = 3, pz = 2;
+  else if (around == 3 && along == 2) px = 3, pz = 1;
+  const bool permuted = px != 1 || py != 2;
+  if (permuted) permute_record_axes(r, px, py, pz);
+  get_record_bbox3d(r, box, 0);
+  const float cx = 0.5f * (box[0] + box[3]), cy = 0.5f * (box[1] + box[4]), z0 = box[2];
+  const float length = along == 1 ? box[3] - box[0] : box[4] - box[1];
+  r = prepare(r);
+  translate_record_3d(r, -cx, -cy, -z0);
+  float m[12];
+  if (along == 2) {
+    set_identity_3x4(m);
+    rotate_matrix_3x4(m, static_cast<float>(kPi / 2), 3);
+    transform_record_3d(r, m);
+  }
+  bend_record_around_cylinder(r, 360.0f / degrees * length, kBendCornerAngle);
+  set_identity_3x4(m);
+  scale_matrix_3x4(m, -1, 1, 1);
+  if (along == 2) rotate_matrix_3x4(m, static_cast<float>(-kPi / 2), 3);
+  translate_matrix_3x4(m, cx, cy, z0);
+  transform_record_3d(r, m);
+  // The swaps are their own inverse.
+  if (permuted) permute_record_axes(r, px, py, pz);
+  return true;
+}
+
+}  // namespace
+
+void bend_points(int32_t* tree, int along, int around, float degrees) {
+  bend_in_frame(tree, along, around, degrees, [](int32_t* r) { return r; });
+}
+
 int32_t* bend_record(int32_t* record, int numeric) {
   float box[6];
   if (!deformable(record, box)) return nullptr;
-  const float dx = box[3] - box[0], dy = box[4] - box[1], dz = box[5] - box[2];
-  int along = longest_box_axis(box);
-  const int shortest = dx < dy && dx < dz ? 1 : dy < dz ? 2 : 3;
-  int around = 6 - along - shortest;
-  if (shortest == along) around = along == 1 ? 2 : 1;
+  int along = 1, around = 2;
+  bend_default_axes(box, &along, &around);
   int refine = g_settings.refine;
   float degrees = g_settings.bend_angle;
   bool numeric_dialog = numeric != 0;
@@ -456,34 +508,12 @@ int32_t* bend_record(int32_t* record, int numeric) {
     return nullptr;
   }
   const Off o = off_of(record);
-  // Into the frame where the cylinder's axis and the bend run along x and y.
-  int px = 1, py = 2, pz = 3;
-  if (around == 1 && along == 3) py = 3, pz = 2, along = 2;
-  else if (around == 2 && along == 3) px = 3, pz = 1, along = 1;
-  else if (around == 3 && along == 1) py = 3, pz = 2;
-  else if (around == 3 && along == 2) px = 3, pz = 1;
-  const bool permuted = px != 1 || py != 2;
-  if (permuted) permute_record_axes(at(o), px, py, pz);
-  get_record_bbox3d(at(o), box, 0);
-  const float cx = 0.5f * (box[0] + box[3]), cy = 0.5f * (box[1] + box[4]), z0 = box[2];
-  const float length = along == 1 ? box[3] - box[0] : box[4] - box[1];
-  if (g_settings.refine) refine_surfaces_for_deform(at(o));
-  const bool unflagged = reinterpolate_flagged(o);
-  translate_record_3d(at(o), -cx, -cy, -z0);
-  float m[12];
-  if (along == 2) {
-    set_identity_3x4(m);
-    rotate_matrix_3x4(m, static_cast<float>(kPi / 2), 3);
-    transform_record_3d(at(o), m);
-  }
-  bend_record_around_cylinder(at(o), 360.0f / degrees * length, kBendCornerAngle);
-  set_identity_3x4(m);
-  scale_matrix_3x4(m, -1, 1, 1);
-  if (along == 2) rotate_matrix_3x4(m, static_cast<float>(-kPi / 2), 3);
-  translate_matrix_3x4(m, cx, cy, z0);
-  transform_record_3d(at(o), m);
-  // The swaps are their own inverse.
-  if (permuted) permute_record_axes(at(o), px, py, pz);
+  bool unflagged = false;
+  bend_in_frame(at(o), along, around, degrees, [&](int32_t*) {
+    if (g_settings.refine) refine_surfaces_for_deform(at(o));
+    unflagged = reinterpolate_flagged(o);
+    return at(o);
+  });
   finish_surfaces(o, unflagged);
   return at(o);
 }

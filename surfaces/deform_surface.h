@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Kept between commands: the refine flag (on at start; the interactive mode
 // switches it off) and the bend angle in degrees (360 at start).
@@ -44,6 +45,16 @@ int32_t* taper_record(int32_t* record, int numeric);
 int32_t* twist_record(int32_t* record, int numeric);
 int32_t* bend_record(int32_t* record, int numeric);
 
+// A bend's default axes from the record's box: along the longest extent,
+// around the axis that is neither that nor the shortest one (the
+// lower-numbered other axis when the longest is also the shortest).
+void bend_default_axes(const float box[6], int* along, int* around);
+
+// The trees a taper, twist or stretch moves: the record itself, or for a
+// GROUP its 3D surface-like children (a stretch: all its surface-like
+// children); its curves stay.
+std::vector<int32_t*> deformed_trees(int32_t* record, bool stretch);
+
 // The point moves themselves, on every 3D point list of a tree (2D lists
 // stay), as the view shows them while dragging. `length` is the record's
 // extent along the axis (not 0).
@@ -54,6 +65,11 @@ void taper_points(int32_t* tree, int axis, const float fix[3], float length, flo
 // Twist: each point turned about the axis line through `fix` by
 // angle (radians) x (signed distance from fix along the axis) / length.
 void twist_points(int32_t* tree, int axis, const float fix[3], float length, double angle);
+// Bend: the tree's length along `along` wrapped by `degrees` round a cylinder
+// whose axis runs along `around`, the tree's middle and lowest point staying
+// where they are. Nothing changes for |degrees| < 0.001, equal axes or no
+// extent along the bend.
+void bend_points(int32_t* tree, int along, int around, float degrees);
 // Stretch: a point below `position` on the axis moves by -distance, every
 // other point by +distance.
 void stretch_points(int32_t* tree, float position, float distance, int axis);

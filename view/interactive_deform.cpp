@@ -3,6 +3,7 @@
 #include <wx/app.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,7 +23,7 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kTwist = 10, kTaper = 11, kBend = 12;
+constexpr int kTwist = 10, kTaper = 11, kBend = 12, kStretch = 13;
 // The header word of a record's modification stamp.
 constexpr int kStampWord = 21;
 
@@ -90,12 +91,33 @@ void restamp(int32_t* r) {
     });
 }
 
+int active_pane_index() { return std::clamp(view_panes().active_pane, 0, 4); }
+
 int pane_height() {
   const ViewPanes& v = view_panes();
-  const int p = std::clamp(v.active_pane, 0, 4);
-  const auto& vp = v.viewport[static_cast<std::size_t>(p)];
+  const auto& vp = v.viewport[static_cast<std::size_t>(active_pane_index())];
   const int h = static_cast<int>(vp[3] - vp[1]);
   return h > 0 ? h : std::max(v.height, 1);
+}
+
+// The axis a bend goes round: of the two axes other than the bend's, the
+// one nearer the viewing direction, so that the record curls in the
+// screen's plane; the given one when both are as near.
+int bend_axis_facing_view(int along, int given) {
+  const PaneCamera& c = view_panes().camera[static_cast<std::size_t>(active_pane_index())];
+  int best = 0;
+  double best_part = -1;
+  bool tie = false;
+  for (int a = 1; a <= 3; ++a) {
+    if (a == along) continue;
+    const double part = std::fabs(c.eye[static_cast<std::size_t>(a - 1)] - c.target[static_cast<std::size_t>(a - 1)]);
+    if (part > best_part + 1e-9) {
+      best = a, best_part = part, tie = false;
+    } else if (std::fabs(part - best_part) <= 1e-9) {
+      tie = true;
+    }
+  }
+  return tie || best_part <= 0 ? given : best;
 }
 
 // The record's words from before the drag, deformed by the values of a drag
@@ -107,17 +129,24 @@ void show_at(int y) {
   const InteractiveDeform& d = g_run.d;
   const int axis = std::clamp(d.axis, 1, 3);
   const float length = d.box[axis + 2] - d.box[axis - 1];
-  if (length > 0 && d.mode != kBend) {
+  if (length > 0) {
     int32_t* r = record_at();
     float fix[3];
     for (int k = 0; k < 3; ++k) fix[k] = 0.5f * (d.box[k] + d.box[k + 3]);
     fix[axis - 1] = d.box[axis - 1];
     get_record_vector23(r, fix, 3);
-    if (d.mode == kTwist) {
-      twist_points(r, axis, fix, length, d.angle);
-    } else {
-      const int a = axis - 1, c1 = a == 0 ? 1 : 0, c2 = a == 2 ? 1 : 2;
-      taper_points(r, axis, fix, length, static_cast<float>(d.factors[c1]), static_cast<float>(d.factors[c2]));
+    // The parts the command moves; a bend wraps the whole record.
+    const std::vector<int32_t*> parts = d.mode == kBend ? std::vector<int32_t*>{r} : deformed_trees(r, d.mode == kStretch);
+    const int a = axis - 1, c1 = a == 0 ? 1 : 0, c2 = a == 2 ? 1 : 2;
+    for (int32_t* part : parts) {
+      if (d.mode == kBend)
+        bend_points(part, axis, d.second_axis, static_cast<float>(d.angle));
+      else if (d.mode == kStretch)
+        stretch_points(part, d.position[axis - 1], static_cast<float>(d.distance), axis);
+      else if (d.mode == kTwist)
+        twist_points(part, axis, fix, length, d.angle);
+      else
+        taper_points(part, axis, fix, length, static_cast<float>(d.factors[c1]), static_cast<float>(d.factors[c2]));
     }
     restamp(r);
     note_shown();
@@ -153,11 +182,15 @@ void interactive_deform_values(InteractiveDeform& d, int dy, int h) {
   if (d.mode == kBend) d.angle = 720 * t;
   if (d.mode == kTaper)
     for (double& f : d.factors) f = 1 + 4 * t;
+  if (d.mode == kStretch) {
+    const int axis = std::clamp(d.axis, 1, 3);
+    d.distance = t * (d.box[axis + 2] - d.box[axis - 1]);
+  }
 }
 
 bool begin_interactive_deform(const InteractiveDeform& d, DeformDone done) {
   if (g_run.running || !get_active_view() || !model_buffer || !d.record) return false;
-  if (d.mode != kTwist && d.mode != kTaper && d.mode != kBend) return false;
+  if (d.mode < kTwist || d.mode > kStretch) return false;
   const std::ptrdiff_t at = d.record - model_buffer;
   if (at < 0 || at >= rec_totlen(model_buffer)) return false;
   g_run = DeformRun{};
@@ -168,6 +201,7 @@ bool begin_interactive_deform(const InteractiveDeform& d, DeformDone done) {
   g_run.saved.assign(d.record, d.record + rec_totlen(d.record));
   note_shown();
   g_run.d.record = nullptr;  // the buffer may move before done runs
+  if (d.mode == kBend) g_run.d.second_axis = bend_axis_facing_view(d.axis, d.second_axis);
   push_view_state(STATE_SURFACE_DEFORMATION);
   return true;
 }
@@ -223,5 +257,6 @@ int view_run_interactive_deform(InteractiveDeform& d) {
   d.angle = a.angle;
   std::copy(a.factors, a.factors + 3, d.factors);
   if (a.second_axis) d.second_axis = a.second_axis;
+  d.distance = a.distance;
   return 1;
 }

@@ -11,6 +11,7 @@
 #include "view/gl_windows.h"
 #include "view/redraw.h"
 #include "view/scene.h"
+#include "view/section_markers.h"
 #include "view/tri_edit_overlay.h"
 
 int rubber_line_flag = 0;
@@ -348,6 +349,7 @@ int draw_view_overlays() {
   const int last = four ? 4 : 0;
   int result = 0;
   pass_running = true;
+  const bool markers = section_markers_pass_begin();
   for (int pane = first; pane <= last; ++pane) {
     result = h.select_pane(pane);
     if (four) {
@@ -380,7 +382,9 @@ int draw_view_overlays() {
     if (p.highlight_list_pending()) p.draw_highlight_list();
     if (p.highlight_countdown_step()) p.draw_highlight_countdown();
     p.draw_picked_edgeline();
+    if (markers) section_markers_draw_pane(pane);
   }
+  section_markers_pass_end(markers);
   p.set_pane_clip(0, 0, 0, 0, 0);
   result = h.select_pane(kept);
   if (either(s, s2, kStateCurveEdit)) result = hand_curve_editor(kept, four, false);

@@ -21,6 +21,7 @@
 #include "view/display_values.h"
 #include "view/interactive_deform.h"
 #include "view/scene.h"
+#include "view/section_markers.h"
 #include "view/surface_locate.h"
 #include "view/view_camera.h"
 #include "view/view_mouse.h"
@@ -70,6 +71,7 @@ void temp_set_clear() {
 int view_marker_point_add(const float p[3]) {
   if (g_markers.size() >= kMarkerMax) return 0;
   g_markers.push_back({p[0], p[1], p[2]});
+  show_marker_crosses();
   return 1;
 }
 

@@ -6,6 +6,7 @@
 
 #include <wx/event.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "core/tests/record_fixture.h"
 #include "core/tree_edit.h"
 #include "model/model_list.h"
+#include "model/ops/surface_stretch.h"
 #include "model/selection.h"
 #include "surfaces/deform_surface.h"
 #include "view/interactive_deform.h"
@@ -152,6 +154,9 @@ TEST_F(SurfaceDeformCommands, EachRowRunsItsCoreUnderItsUndoName) {
       // A full turn about y: the plate's length becomes the ring's circumference.
       {ID_SURFACE_BEND_NUMERIC, "Bend",
        [](const auto& b, const auto&) { EXPECT_NEAR(b[3] - b[0], 10 / 3.14159265, 0.05); }},
+      // Without a view the dragged row ends in the numeric dialog.
+      {ID_SURFACE_BEND, "Bend",
+       [](const auto& b, const auto&) { EXPECT_NEAR(b[3] - b[0], 10 / 3.14159265, 0.05); }},
       // 90 degrees along x from x min: the far end stands upright.
       {ID_SURFACE_TWIST_NUMERIC, "Twist",
        [](const auto& b, const auto&) { EXPECT_NEAR(b[5] - b[2], 2, 0.02); }},
@@ -211,6 +216,70 @@ TEST_F(SurfaceDeformCommands, ADraggedValueAnsweredByTheViewTakesThePlaceOfTheDi
   shell_services().drawing.run_interactive_deform = drawing_services_headless().run_interactive_deform;
 }
 
+// The pick of the stretch plane: a click on a facet at (3, 1, 0).
+int pick_click(int* x, int* y, int) {
+  *x = 10, *y = 10;
+  return 1;
+}
+int32_t* g_facet_record = nullptr;
+int facet_at_3_1(int, int, FacetHit* hit) {
+  hit->kind = POLYHD;
+  hit->record = g_facet_record;
+  const double p[3] = {3, 1, 0};
+  const double corners[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  std::copy(p, p + 3, hit->point);
+  for (int i = 0; i < 3; ++i) std::copy(corners[i], corners[i] + 3, hit->corners[i]);
+  return 1;
+}
+float g_preset_position = 0;
+int stretch_seen(float* position, float* distance, int* refine) {
+  g_preset_position = *position;
+  return stretch_by_1(position, distance, refine);
+}
+
+TEST_F(SurfaceDeformCommands, StretchRowPicksItsPlaneAndWithoutAViewAsksTheValuesFromThere) {
+  add_plate();
+  // Nothing hit: the warning, and nothing done.
+  const std::vector<float> flat = box();
+  ASSERT_TRUE(run_menu_command(handler_, ID_SURFACE_STRETCH));
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"No surface found."});
+  EXPECT_EQ(box(), flat);
+  EXPECT_EQ(undo_name(), "");
+  EXPECT_FALSE(doc_->IsModified());
+
+  DrawingServices& d = shell_services().drawing;
+  d.pick_point = pick_click;
+  d.pick_facet = facet_at_3_1;
+  g_facet_record = plate();
+  shell_services().surface_dialogs.stretch_values_dialog = stretch_seen;
+  g_preset_position = 0;
+  ASSERT_TRUE(run_menu_command(handler_, ID_SURFACE_STRETCH));
+  // Along x (the direction's preset) at the picked x; the fake moves it to 5.
+  EXPECT_FLOAT_EQ(g_preset_position, 3.0f);
+  EXPECT_EQ(undo_name(), "Bend");
+  EXPECT_TRUE(doc_->IsModified());
+  EXPECT_NEAR(box()[0], -1, 1e-5);
+  EXPECT_NEAR(box()[3], 11, 1e-5);
+  d.pick_point = drawing_services_headless().pick_point;
+  d.pick_facet = drawing_services_headless().pick_facet;
+}
+
+TEST_F(SurfaceDeformCommands, ADraggedStretchMovesByTheDistanceOfTheDrag) {
+  add_plate();
+  InteractiveDeform dragged;
+  dragged.distance = 2;
+  shell_services().drawing.run_interactive_deform = view_run_interactive_deform;
+  shell_services().drawing.pick_point = pick_click;
+  shell_services().drawing.pick_facet = facet_at_3_1;
+  g_facet_record = plate();
+  arm_interactive_deform_answer(dragged);
+  ASSERT_NE(stretch_record(plate(), 0), nullptr);
+  // At x 3: the part below moves -2, the rest +2.
+  EXPECT_NEAR(box()[0], -2, 1e-5);
+  EXPECT_NEAR(box()[3], 12, 1e-5);
+  shell_services().drawing = drawing_services_headless();
+}
+
 TEST_F(SurfaceDeformCommands, SkinFromItsRowMakesTheSurfaceAfterTheSections) {
   add_sections();
   ASSERT_TRUE(menu_command_enabled(handler_, ID_SURFACE_SKIN));
@@ -253,13 +322,14 @@ TEST_F(SurfaceDeformCommands, RotateFromItsRowTurnsTheSectionAboutZ) {
 TEST_F(SurfaceDeformCommands, UpdateRules) {
   add_plate();
   // The plate: a surface, not a section or a curve set, and no guide set.
-  for (int id : {ID_SURFACE_BEND_NUMERIC, ID_SURFACE_TWIST_NUMERIC, ID_SURFACE_TAPER_NUMERIC,
-                 ID_SURFACE_STRETCH_NUMERIC, ID_SURFACE_TOP_BOTTOM, ID_SURFACE_CROSS_LENGTH})
+  for (int id : {ID_SURFACE_BEND, ID_SURFACE_BEND_NUMERIC, ID_SURFACE_TWIST_NUMERIC, ID_SURFACE_TAPER_NUMERIC,
+                 ID_SURFACE_STRETCH, ID_SURFACE_STRETCH_NUMERIC, ID_SURFACE_TOP_BOTTOM, ID_SURFACE_CROSS_LENGTH})
     EXPECT_TRUE(menu_command_enabled(handler_, id)) << id;
   for (int id : {ID_SURFACE_ROTATE, ID_SURFACE_SKIN, ID_SECTION_PARAMS})
     EXPECT_FALSE(menu_command_enabled(handler_, id)) << id;
   // Busy, or a macro being recorded: all off.
-  const int all[] = {ID_SURFACE_BEND_NUMERIC, ID_SURFACE_TOP_BOTTOM, ID_SURFACE_STRETCH_NUMERIC};
+  const int all[] = {ID_SURFACE_BEND, ID_SURFACE_BEND_NUMERIC, ID_SURFACE_TOP_BOTTOM, ID_SURFACE_STRETCH,
+                     ID_SURFACE_STRETCH_NUMERIC};
   SetOperationStatus(kOperationBusy, nullptr);
   for (int id : all) EXPECT_FALSE(menu_command_enabled(handler_, id)) << id;
   SetOperationStatus(0, nullptr);
@@ -282,9 +352,8 @@ TEST_F(SurfaceDeformCommands, UpdateRules) {
   current_document()->RebuildModelTree(1, 0, rec_data(rec_data(model_buffer + group_)), 1, 1);
   EXPECT_TRUE(menu_command_enabled(handler_, ID_SECTION_PARAMS));
 
-  // The dragged Bend and Stretch have no handler: the menu's rule greys them.
-  for (int id : {ID_SURFACE_BEND, ID_SURFACE_STRETCH}) EXPECT_FALSE(has_command_handler(id)) << id;
-  for (int id : {ID_SURFACE_TWIST, ID_SURFACE_TAPER, ID_SURFACE_ROTATE, ID_SURFACE_SKIN, ID_SECTION_PARAMS, ID_SURFACE_STRETCH_NUMERIC})
+  for (int id : {ID_SURFACE_BEND, ID_SURFACE_STRETCH, ID_SURFACE_TWIST, ID_SURFACE_TAPER, ID_SURFACE_ROTATE,
+                 ID_SURFACE_SKIN, ID_SECTION_PARAMS, ID_SURFACE_STRETCH_NUMERIC})
     EXPECT_TRUE(has_command_handler(id)) << id;
 }
 

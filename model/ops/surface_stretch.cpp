@@ -28,14 +28,9 @@ using Off = std::ptrdiff_t;
 // *picked telling which.
 bool dragged(int32_t* record, const float box[6], int axis, float* position, float* distance,
              bool* picked) {
-  status_text_a("Pick the stretch plane with the Left mouse");
-  float point[3], normal[3];
-  *picked = pick_surface_point_normal(point, normal) != nullptr;
-  if (!*picked) {
-    MsgBoxWarn("No surface found.");
-    return false;
-  }
-  status_text_a("Left: stretch object, Key: go to numeric mode");
+  float point[3];
+  *picked = pick_stretch_plane(point) != 0;
+  if (!*picked) return false;
   *position = point[axis - 1];
   InteractiveDeform d;
   d.axis = axis;
@@ -51,15 +46,28 @@ bool dragged(int32_t* record, const float box[6], int axis, float* position, flo
 
 }  // namespace
 
-int32_t* stretch_record(int32_t* record, int numeric) {
-  if (!record || !model_buffer) return nullptr;
-  if (get_record_dimension(record) == 2) {
-    show_message(kMsg2dRecord);
-    return nullptr;
+int pick_stretch_plane(float point[3]) {
+  status_text_a("Pick the stretch plane with the Left mouse");
+  float normal[3];
+  if (!pick_surface_point_normal(point, normal)) {
+    MsgBoxWarn("No surface found.");
+    return 0;
   }
-  const bool group = get_record_maintype(record) == GROUP;
-  if (!is_surface_like_record(record) && !group && !is_plain_curve_record(record)) {
-    show_message(kMsgCannotStretch);
+  status_text_a("Left: stretch object, Key: go to numeric mode");
+  return 1;
+}
+
+int stretch_refusal(int32_t* record) {
+  if (!record || !model_buffer) return -1;
+  if (get_record_dimension(record) == 2) return kMsg2dRecord;
+  if (!is_surface_like_record(record) && get_record_maintype(record) != GROUP && !is_plain_curve_record(record))
+    return kMsgCannotStretch;
+  return 0;
+}
+
+int32_t* stretch_record(int32_t* record, int numeric) {
+  if (const int refused = stretch_refusal(record)) {
+    if (refused > 0) show_message(refused);
     return nullptr;
   }
   float box[6] = {0, 0, 0, 0, 0, 0};
@@ -68,7 +76,6 @@ int32_t* stretch_record(int32_t* record, int numeric) {
   if (!stretch_direction_dialog(&axis)) return nullptr;
   if (axis < 1 || axis > 3) axis = 1;
   float position = 0.5f * (box[axis - 1] + box[axis + 2]), distance = 0;
-  int refine = 0;
   if (!numeric) {
     bool picked = false;
     if (!dragged(record, box, axis, &position, &distance, &picked)) {
@@ -76,24 +83,21 @@ int32_t* stretch_record(int32_t* record, int numeric) {
       numeric = 1;
     }
   }
-  if (numeric && !stretch_values_dialog(&position, &distance, &refine)) return nullptr;
+  return stretch_record_at(record, axis, position, distance, numeric);
+}
+
+int32_t* stretch_record_at(int32_t* record, int axis, float position, float distance, int ask_values) {
+  if (stretch_refusal(record) || axis < 1 || axis > 3) return nullptr;
+  int refine = 0;
+  if (ask_values && !stretch_values_dialog(&position, &distance, &refine)) return nullptr;
   const Off o = record - model_buffer;
   if (refine) refine_surfaces_for_deform(model_buffer + o);
-  int32_t* r = model_buffer + o;
-  std::vector<Off> parts;
-  if (group) {
-    rec_for_each_child(r, [&](int32_t* c) {
-      if (is_surface_like_record(c)) parts.push_back(c - model_buffer);
-      return true;
-    });
-  } else {
-    parts.push_back(o);
-  }
-  for (Off p : parts) {
-    stretch_points(model_buffer + p, position, distance, axis);
-    entity_reset_list_ids(model_buffer + p);
+  for (int32_t* part : deformed_trees(model_buffer + o, true)) {
+    stretch_points(part, position, distance, axis);
+    entity_reset_list_ids(part);
   }
   // The cached boxes follow the moved points.
+  float box[6] = {0, 0, 0, 0, 0, 0};
   set_bbox_force_recompute(1);
   get_record_bbox3d(model_buffer + o, box, 0);
   set_bbox_force_recompute(0);

@@ -15,3 +15,17 @@
 // stretched, the warning "No surface found." for a pick that hit nothing, or
 // Cancel.
 int32_t* stretch_record(int32_t* record, int numeric);
+
+// The stretch plane's point picked on a model, as the interactive form
+// asks for it: 1, or 0 with the warning "No surface found.".
+int pick_stretch_plane(float point[3]);
+
+// 0 for a record stretch_record takes, else the message it shows for it
+// (166, 176); -1 without a record.
+int stretch_refusal(int32_t* record);
+
+// The stretch from its plane on, at `position` on the axis: ask_values 1
+// opens "Stretch values" preset to position and distance (Cancel: null), 0
+// moves by distance with the refine choice off. Null, with nothing changed,
+// for a record stretch_refusal refuses.
+int32_t* stretch_record_at(int32_t* record, int axis, float position, float distance, int ask_values);

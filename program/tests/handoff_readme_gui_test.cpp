@@ -15,8 +15,7 @@
 #include <map>
 #include <optional>
 
-#include "commands/tests/gui_steps.h"
-#include "program/tests/window_text_log.h"
+#include "program/tests/menu_steps.h"
 
 namespace program_handoff_readme_gui_test {
 
@@ -58,53 +57,7 @@ StlCheck check_binary_stl(const fs::path& file) {
   return out;
 }
 
-class HandoffReadmeGui : public GuiSteps {
- protected:
-  // The next window the module reports after the last one taken that fits
-  // `want`, or none once the program is quiet without one.
-  std::optional<Shown> next_shown(pid_t pid, const std::function<bool(const Shown&)>& want) {
-    std::optional<Shown> found;
-    until_done_or_quiet(pid, [&] {
-      const std::vector<Shown> all = window_text::read_log(log_);
-      for (std::size_t i = seen_; i < all.size() && !found; ++i) {
-        seen_ = i + 1;
-        if (!all[i].changed && want(all[i])) found = all[i];
-      }
-      return found.has_value();
-    });
-    return found;
-  }
-  static void click_label(Window w, const Label& l) {
-    int x = 0, y = 0, width = 0, height = 0;
-    if (g_x->geometry(w, x, y, width, height)) click_at(x + l.x + l.w / 2, y + l.y + l.h / 2);
-  }
-  // Menu > item of the main window, clicked where they are shown; false
-  // when the item is missing or greyed.
-  bool menu_command(pid_t pid, const std::string& menu, const std::string& item) {
-    const Label* title = frame_.label(menu);
-    if (!title) return false;
-    for (int tries = 0; tries < 3; ++tries) {
-      click_label(frame_.id, *title);
-      const auto m = next_shown(pid, [&](const Shown& s) { return s.title.empty() && s.label(item); });
-      if (!m) {
-        type_key(XK_Escape);
-        continue;
-      }
-      shot("menu-" + item);
-      const Label* l = m->label(item);
-      if (l->greyed) {
-        type_key(XK_Escape);
-        return false;
-      }
-      click_label(m->id, *l);
-      return true;
-    }
-    return false;
-  }
-  fs::path log_;
-  std::size_t seen_ = 0;
-  Shown frame_;
-};
+class HandoffReadmeGui : public MenuSteps {};
 
 }  // namespace
 

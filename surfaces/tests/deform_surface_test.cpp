@@ -218,7 +218,18 @@ TEST_F(DeformTest, BendTurnsAPlateAboutAnAxisAlongY) {
     model_block_init();
     const auto set = add_plate(add_group());
     ds().degrees = c.degrees;
+    Words shown(at(set), rec_end(at(set)));
     ASSERT_NE(bend_record(at(set), 1), nullptr) << c.degrees;
+    // What the view shows while dragging is the command's bend.
+    bend_points(shown.data(), 1, 2, c.degrees);
+    std::vector<float> bent, drawn;
+    for (auto [tree, out] : {std::pair{at(set), &bent}, std::pair{shown.data(), &drawn}})
+      rec_for_each_child(tree, [&](int32_t* curve) {
+        const float* p = reinterpret_cast<const float*>(rec_data(curve));
+        out->insert(out->end(), p, p + rec_datalen(curve));
+        return true;
+      });
+    EXPECT_EQ(drawn, bent);
     // The axis: parallel to y through the plate's middle, R below its bottom.
     const double ax = 0, az = -c.radius;
     int k = 0;

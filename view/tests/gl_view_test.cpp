@@ -88,6 +88,8 @@
 #include "core/records.h"
 #include "core/scene.h"
 #include "core/tree_edit.h"
+#include "surfaces/deform_surface.h"
+#include "surfaces/section_placement.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_ops.h"
 #include "mesh/ray_parity.h"
@@ -1503,6 +1505,68 @@ TEST_F(Picking, AZoomDragEndsAtItsReleaseWithoutTheLastMoves) {
 
 // The mouse road: a left click picks and selects, a right click opens the
 // menu of the object under it, and over empty space no menu.
+TEST_F(Picking, BendAndStretchDragsShowTheCommandsDeformationLive) {
+  int32_t* surface = add_plate_part();
+  ASSERT_NE(surface, nullptr);
+  int32_t* part = find_parent_record(surface, model_buffer);
+  set_pane_viewports(w(), h());
+  look_down_fitted();
+  const int x = w() / 2, y0 = h() / 2 + h() / 8, dy = h() / 4;
+  for (int mode : {12, 13}) {
+    SCOPED_TRACE(mode);
+    InteractiveDeform d;
+    d.record = part;
+    d.mode = mode;
+    d.axis = 1;
+    d.second_axis = 2;
+    set_bbox_force_recompute(1);
+    ASSERT_TRUE(get_record_bbox3d(part, d.box, 0));
+    set_bbox_force_recompute(0);
+    int ended = -1;
+    InteractiveDeform values;
+    const auto done = [&](int e, const InteractiveDeform& v) {
+      ended = e;
+      values = v;
+    };
+    const std::vector<int32_t> before(part, rec_end(part));
+    // Beyond the plate's end: empty while flat.
+    const auto beyond = window_point(70, 0, 0);
+    draw_once();
+    glReadBuffer(GL_BACK);
+    ASSERT_TRUE(is_background(pixel(beyond[0], beyond[1])));
+    ASSERT_TRUE(begin_interactive_deform(d, done));
+    view_->ButtonEvent(1, MSG_LBUTTONDOWN, 0, {x, y0});
+    view_->ButtonEvent(0, MSG_MOUSEMOVE, 0, {x, y0 - dy});
+    pump(50);
+    // What the view shows is the command's deformation with the drag's values.
+    std::vector<int32_t> want = before;
+    if (mode == 12) {
+      // Looking down z: the plate curls in the screen's plane, about z.
+      bend_points(want.data(), 1, 3, 180.0f);
+    } else {
+      stretch_points(want.data(), 0.0f, 25.0f, 1);
+    }
+    EXPECT_EQ(std::vector<int32_t>(rec_data(surface), rec_end(surface)),
+              std::vector<int32_t>(rec_data(want.data() + (surface - part)), rec_end(want.data() + (surface - part))));
+    if (mode == 13) {
+      draw_once();
+      glReadBuffer(GL_BACK);
+      EXPECT_FALSE(is_background(pixel(beyond[0], beyond[1])));
+    }
+    view_->ButtonEvent(1, MSG_LBUTTONUP, 0, {x, y0 - dy});
+    pump(50);
+    EXPECT_EQ(ended, 1);
+    if (mode == 12) {
+      EXPECT_NEAR(values.angle, 180.0, 1e-9);
+      EXPECT_EQ(values.second_axis, 3);
+    } else {
+      EXPECT_NEAR(values.distance, 25.0, 1e-9);
+    }
+    EXPECT_EQ(std::vector<int32_t>(part, rec_end(part)), before);
+    EXPECT_NE(get_view_state(), STATE_SURFACE_DEFORMATION);
+  }
+}
+
 TEST_F(Picking, ALeftClickSelectsAndARightClickOpensTheObjectsMenu) {
   load_two_in_line();
   if (IsSkipped() || HasFatalFailure()) return;
@@ -1698,6 +1762,28 @@ TEST_F(GlView, OverlayFiguresGoOverTheKeptSceneAndTwiceRemovesThem) {
   draw_overlay_line(10, y, w() - 10, y);
   set_overlay_invert_mode(0);
   EXPECT_TRUE(is_background(screen_background(win, w() / 2, y)));
+}
+
+TEST_F(GlView, SectionMarkersAreDrawnByOneRedrawAndGoneAfterTheNext) {
+  wxWindow* win = view_->window();
+  ASSERT_TRUE(view_->MakeCurrent());
+  set_pane_viewports(w(), h());
+  redraw_all_views("test");
+  // The markers (all at the origin until a placement sets them) asked for.
+  set_section_markers_pending(1);
+  redraw_all_views("setsections");
+  EXPECT_EQ(section_markers_pending(), 0);
+  EXPECT_EQ(overlay_picture_count(), 1);
+  const PaneTransform& t = view_panes().world_to_window[0];
+  const int x = static_cast<int>(std::lround(t[3])), y = h() - static_cast<int>(std::lround(t[7]));
+  const Rgb white{255, 255, 255};
+  EXPECT_EQ(screen_pixel(win, x + 10, y, white), white);
+  EXPECT_EQ(screen_pixel(win, x, y - 10, white), white);
+  EXPECT_TRUE(is_background(screen_background(win, x + 10, y + 10)));
+  redraw_all_views("test");
+  EXPECT_EQ(overlay_picture_count(), 0);
+  EXPECT_TRUE(is_background(screen_background(win, x + 10, y)));
+  EXPECT_TRUE(is_background(screen_background(win, x, y - 10)));
 }
 
 std::vector<float> g_overlay_triangle;

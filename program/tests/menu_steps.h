@@ -1,0 +1,72 @@
+// Runs of the program whose windows the window text module reports: the
+// windows found by what they show, and menus clicked where their items are.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/tests/gui_steps.h"
+#include "program/tests/window_text_log.h"
+
+namespace gui_test {
+
+class MenuSteps : public GuiSteps {
+ protected:
+  using Label = window_text::Label;
+  using Shown = window_text::Shown;
+
+  // The next window the module reports after the last one taken that fits
+  // `want`, or none once the program is quiet without one.
+  std::optional<Shown> next_shown(pid_t pid, const std::function<bool(const Shown&)>& want) {
+    std::optional<Shown> found;
+    until_done_or_quiet(pid, [&] {
+      const std::vector<Shown> all = window_text::read_log(log_);
+      for (std::size_t i = seen_; i < all.size() && !found; ++i) {
+        seen_ = i + 1;
+        if (!all[i].changed && want(all[i])) found = all[i];
+      }
+      return found.has_value();
+    });
+    return found;
+  }
+  static void click_label(Window w, const Label& l) {
+    int x = 0, y = 0, width = 0, height = 0;
+    if (g_x->geometry(w, x, y, width, height)) click_at(x + l.x + l.w / 2, y + l.y + l.h / 2);
+  }
+  // Menu > item > ... of the main window (submenus opened by their rows),
+  // clicked where they are shown; false when an item is missing or greyed.
+  bool menu_path(pid_t pid, const std::vector<std::string>& path) {
+    const Label* title = frame_.label(path.front());
+    if (!title) return false;
+    for (int tries = 0; tries < 3; ++tries) {
+      click_label(frame_.id, *title);
+      std::size_t i = 1;
+      for (; i < path.size(); ++i) {
+        const std::string& item = path[i];
+        const auto m = next_shown(pid, [&](const Shown& s) { return s.title.empty() && s.label(item); });
+        if (!m) break;
+        shot("menu-" + item);
+        const Label* l = m->label(item);
+        if (l->greyed) {
+          for (std::size_t k = 0; k < i; ++k) type_key(XK_Escape);
+          return false;
+        }
+        click_label(m->id, *l);
+      }
+      if (i == path.size()) return true;
+      for (std::size_t k = 0; k < i; ++k) type_key(XK_Escape);
+    }
+    return false;
+  }
+  bool menu_command(pid_t pid, const std::string& menu, const std::string& item) {
+    return menu_path(pid, {menu, item});
+  }
+
+  fs::path log_;
+  std::size_t seen_ = 0;
+  Shown frame_;
+};
+
+}  // namespace gui_test
