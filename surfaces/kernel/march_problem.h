@@ -272,6 +272,12 @@ void march_tol_wide(double m_eps, double m_peps);
 void march_tol_pab(double m_eps, double m_peps);
 void march_tol_tight(double m_eps, double m_peps);
 void march_tol_inpos(double m_eps, double m_peps);
+// The sets of the blend marches by the names their marches use: the same
+// functions, so a set is still known by its identity.
+inline constexpr MarchToleranceSet march_set_tolerances_spine = march_tol_blend;
+inline constexpr MarchToleranceSet march_set_tolerances_bump = march_tol_standard;
+inline constexpr MarchToleranceSet march_set_tolerances_sccb = march_tol_standard;
+inline constexpr MarchToleranceSet march_set_tolerances_segment = march_tol_wide;
 
 // The working tolerances that the tolerance sets and march_estimate_peps
 // write: those of the sets, the variables' step tolerances, the chord record
