@@ -36,5 +36,8 @@ void kernel_context_reset() {
   k.bump = BumpState{};
   k.fan_point = FanPointState{};
   k.segment_fit = SegmentFitState{};
+  k.section_fit = SectionFitState{};
+  k.blend_sections = BlendSectionState{};
+  k.segment_march = SegmentMarchState{};
   k.debug_draw = DebugDrawState{};
 }

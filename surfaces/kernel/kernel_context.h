@@ -15,6 +15,9 @@
 #include "surfaces/kernel/rolling_ball.h"
 #include "surfaces/kernel/vrb_end_point.h"
 #include "surfaces/kernel/segment_chain_fit.h"
+#include "surfaces/kernel/blend_sections.h"
+#include "surfaces/kernel/section_chain_fit.h"
+#include "surfaces/kernel/segment_march.h"
 
 struct SvdWorkspace;
 struct LuWorkspace;
@@ -84,6 +87,11 @@ struct KernelContext {
   FanPointState fan_point;
   // The segment chain fit under way and its hooks.
   SegmentFitState segment_fit;
+  // The blend section chain fit, its standard section fillers and the
+  // segment march of parameter curves.
+  SectionFitState section_fit;
+  BlendSectionState blend_sections;
+  SegmentMarchState segment_march;
 
   // Debug drawing.
   DebugDrawState debug_draw;

@@ -1,0 +1,55 @@
+// The records a traced blend is fitted with, and the hooks through which a
+// blend driver fills them. A traced position becomes one BlendSection: the
+// four control points of the blend's cross-section there (row 0 the contact
+// point on the first surface, row 3 on the second, rows 1 and 2 the inner
+// points on their sides), their derivatives along the march and the two
+// surface normals. A run of sections becomes one PatchCell, the 4 x 4
+// control net of one bicubic Bezier patch whose row r runs from the row-r
+// point of the run's first section to that of its last. Both come zeroed from
+// the kernel's current chain and are released with it (or free_patch_cells).
+#pragma once
+
+#include <cstdint>
+
+struct MarchPosition;
+
+struct BlendSection {
+  double row[4][3];          // P0 .. P3 of the cross-section
+  double row_tangent[4][3];  // P0' .. P3' along the march
+  double side_normal[2][3];  // nA at row 0, nB at row 3 (side signs applied)
+  double filler_data[16];    // the filler's own: u1, v1, u2, v2, then direction vectors
+  double chord[4];           // chord[r]: row-r distance to the next section
+  double param[4];           // chord parameters in the run; param[0] the run's common one
+  double basis[4];           // Hermite h00, h01, h10, h11 at param[0]
+  MarchPosition* position;
+  std::int32_t serial;       // 0 for traced positions, +1 per refinement level
+  BlendSection* next;
+};
+
+constexpr int kPatchCellDoubles = 48;
+
+struct PatchCell {
+  double point[4][4][3];  // [row][P0 .. P3][xyz]
+  PatchCell* next;
+};
+
+// Hooks of one section chain fit; user is handed to each.
+struct SectionHooks {
+  // Components of a position's direction vectors the corner test compares.
+  int (*count)(void* user) = nullptr;
+  // Squared gap above which a section is inserted.
+  double (*gap)(void* user) = nullptr;
+  // Computes a section (rows, tangents, normals, filler data) from a position.
+  void (*fill)(MarchPosition* position, BlendSection* section, void* user) = nullptr;
+  // Recomputes a corner section as the end of the run arriving from previous.
+  void (*refill)(BlendSection* previous, BlendSection* corner, void* user) = nullptr;
+  // Inserts a traced position after the section's position.
+  void (*insert)(BlendSection* section, void* user) = nullptr;
+  void* user = nullptr;
+};
+
+// The position-data hook of the standard section filler: fills the section's
+// filler data from its position (filler_data 0..3 the variables u1, v1, u2,
+// v2; 4..7 the direction in use; 8..11 the outgoing tangent; 12..15 the
+// incoming tangent).
+using SectionPositionData = void (*)(BlendSection* section, void* user);
