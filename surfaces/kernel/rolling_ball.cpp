@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "surfaces/kernel/blend_sections.h"
 #include "surfaces/kernel/debug_draw.h"
 #include "surfaces/kernel/driver_frame.h"
 #include "surfaces/kernel/intersection.h"
@@ -13,6 +14,7 @@
 #include "surfaces/kernel/march_engine.h"
 #include "surfaces/kernel/planar_vector.h"
 #include "surfaces/kernel/result_curves.h"
+#include "surfaces/kernel/section_chain_fit.h"
 #include "surfaces/kernel/vrb_end_point.h"
 
 namespace {
@@ -256,8 +258,6 @@ void rolling_ball_core(PatchNet* net_a, PatchNet* net_b, RollingBallRun* run) {
   // An aborted march's positions go with the driver's chain.
   MarchCurve* curve = nullptr;
   RB_MARCH(a, b, &start.point, &end.point, tol / 5, 1e-5 / 5, &curve);
-  curve->m_eps *= 20;
-  march_free_workspace();
   if (curve->count < 2) {
     std::printf("Rolling ball: empty march\n");
     kernel_memory_error(1);
@@ -270,8 +270,21 @@ void rolling_ball_core(PatchNet* net_a, PatchNet* net_b, RollingBallRun* run) {
     run->points.push_back(q);
   }
   run->value = curve->m_eps;
-  free_march_curve(curve);
   notice(run, "march");
+  // The fit traces further positions: the engine's workspace stays till then.
+  int cells = 0;
+  BlendSection* sections = nullptr;
+  PatchCell* first_cell = nullptr;
+  segment_march_result(curve, curve->first, curve->last, &cells, &sections, nullptr, &first_cell, nullptr);
+  march_free_workspace();
+  PatchNet net;
+  patch_cells_to_net(cells, first_cell, &net);
+  run->cells = cells;
+  run->net.assign(net.net, net.net + 3 * 4 * (3 * static_cast<std::size_t>(cells) + 1));
+  kernel_free(net.net);
+  free_patch_cells(first_cell);
+  free_march_curve(curve);
+  notice(run, "fit");
   free_kernel_surface(a);
   free_kernel_surface(b);
 }
@@ -285,6 +298,8 @@ int rolling_ball_driver(PatchNet* a, PatchNet* b, RollingBallRun* run) {
   setup.on_error = [run] {
     run->points.clear();
     run->value = 0.0;
+    run->cells = 0;
+    run->net.clear();
   };
   return run_kernel_driver(setup, [&] { rolling_ball_core(a, b, run); });
 }

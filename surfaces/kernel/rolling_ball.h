@@ -64,15 +64,21 @@ struct RollingBallRun {
   double radius = 0.0;
   int side_a = 1;  // +1: the ball on the side of Su x Sv
   int side_b = 1;
-  // Called after each stage ("intersect", "march") with user.
+  // Called after each stage ("intersect", "march", "fit") with user.
   void (*stage_done)(const char* stage, void* user) = nullptr;
   void* user = nullptr;
   std::vector<RollingBallPoint> points;
-  double value = 0.0;  // the curve's tolerance
+  double value = 0.0;  // the march's m_eps, the tolerance of the fit
+  // The strip of cells fitted to the march: cells patches along the march,
+  // one across; the net's 4 rows of 3 cells + 1 points x, y, z.
+  int cells = 0;
+  std::vector<double> net;
 };
 
 // The ball of run->radius along the first intersection curve of a and b
 // (step tolerance 0.01, accuracy 1e-5): end positions at both ends of the
-// curve, the march between them. 0, else the kernel error code after
+// curve, the march between them (m_eps a fifth of min(R / 1000, 0.001),
+// m_peps 2e-6), the strip of patch cells fitted to it. 0,
+// else the kernel error code after
 // "*** ERROR IN BLENDING: %d" with run->points empty.
 int rolling_ball_driver(PatchNet* a, PatchNet* b, RollingBallRun* run);

@@ -63,7 +63,23 @@ TEST_F(RollingBall, DriverRollsTheBallAlongTheCornerFromEndToEnd) {
   EXPECT_NEAR(std::fmax(y0, y1), 4.0, m_eps);
   for (std::size_t k = 1; k < run.points.size(); ++k)
     EXPECT_GT((run.points[k].centre[1] - run.points[k - 1].centre[1]) * (y1 - y0), -1e-12) << k;
-  EXPECT_DOUBLE_EQ(run.value, 20 * m_eps);
+  EXPECT_DOUBLE_EQ(run.value, m_eps);
+
+  // The strip: every point of every cell 1 +- 3e-4 from the centres' axis.
+  ASSERT_GE(run.cells, 1);
+  ASSERT_EQ(run.net.size(), 12 * (3 * static_cast<std::size_t>(run.cells) + 1));
+  KernelOperation op;
+  PatchNet strip{run.cells, 1, run.net.data(), 0};
+  KernelSurface* s = nullptr;
+  new_kernel_surface(&strip, &s);
+  for (int i = 0; i <= 10 * run.cells; ++i)
+    for (int j = 0; j <= 10; ++j) {
+      double q[3];
+      INQ_SURF(s, i / 10.0, j / 10.0, 0, q);
+      EXPECT_NEAR(std::hypot(q[0] - 1, q[2] - 1), 1.0, 3e-4) << i << " " << j;
+      EXPECT_LE(q[0], 1 + 1e-9);
+      EXPECT_LE(q[2], 1 + 1e-9);
+    }
 }
 
 struct FirstWindow {
