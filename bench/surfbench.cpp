@@ -275,15 +275,21 @@ bool load_net(const std::string& name, TestNet* out) {
   return true;
 }
 
-int run_intersect(const std::string& name_a, const std::string& name_b, double step, double accuracy,
-                  Clock::time_point start) {
-  Clock::time_point t = Clock::now();
-  TestNet na, nb;
-  if (!load_net(name_a, &na) || !load_net(name_b, &nb)) return 1;
-  PatchNet a = na.patch_net(), b = nb.patch_net();
+// Both nets, then "stage read"; false after a refusal's message.
+bool load_net_pair(const std::string& name_a, const std::string& name_b, TestNet* na, TestNet* nb) {
+  const Clock::time_point t = Clock::now();
+  if (!load_net(name_a, na) || !load_net(name_b, nb)) return false;
   std::printf("stage read %.6f\n", seconds_since(t));
   std::fflush(stdout);
-  t = Clock::now();
+  return true;
+}
+
+int run_intersect(const std::string& name_a, const std::string& name_b, double step, double accuracy,
+                  Clock::time_point start) {
+  TestNet na, nb;
+  if (!load_net_pair(name_a, name_b, &na, &nb)) return 1;
+  PatchNet a = na.patch_net(), b = nb.patch_net();
+  const Clock::time_point t = Clock::now();
   KernelResultList list;
   const int result = intersection_driver(&a, &b, step, step, accuracy, accuracy, 0, &list);
   std::printf("stage intersect %.6f\n", seconds_since(t));
@@ -329,12 +335,9 @@ void print_strip_samples(const RollingBallRun& run, int k) {
 
 int run_rolling_ball(const std::string& name_a, const std::string& name_b, double radius, int side_a,
                      int side_b, int samples, Clock::time_point start) {
-  Clock::time_point t = Clock::now();
   TestNet na, nb;
-  if (!load_net(name_a, &na) || !load_net(name_b, &nb)) return 1;
+  if (!load_net_pair(name_a, name_b, &na, &nb)) return 1;
   PatchNet a = na.patch_net(), b = nb.patch_net();
-  std::printf("stage read %.6f\n", seconds_since(t));
-  std::fflush(stdout);
   StageTimes times{Clock::now(), {}};
   RollingBallRun run;
   run.radius = radius;
