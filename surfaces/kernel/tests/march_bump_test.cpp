@@ -56,8 +56,12 @@ class BumpMarch : public ::testing::Test {
   }
   void TearDown() override {
     march_restore_mode();
-    march_free_workspace();
+    if (abandoned)
+      march_abandon();
+    else
+      march_free_workspace();
   }
+  bool abandoned = false;  // after a kernel error the workspace went with the chain
 };
 
 TEST_F(BumpMarch, TracesBothProjectionsFromStartToEnd) {
@@ -133,6 +137,28 @@ TEST_F(BumpMarch, ExtendedSurfaceWidensItsOpenBoundsAndSettingsComeBack) {
   EXPECT_LE(e.march_bounds[4].tol, 1e-6);
   EXPECT_LE(e.march_bounds[5].tol, 1e-6);
   EXPECT_EQ(e.march_bounds[5].high, 1e8);
+}
+
+TEST_F(BumpMarch, EngineErrorIsKernelErrorNineteenWithTheSettingsBack) {
+  MarchEngine& e = march_engine();
+  e.march_max_step = 0;  // no step is long enough
+  e.sxs_released_surface = b;
+  march_set_auto_peps(1);
+  MarchCurve* holder = nullptr;
+  int code = 0;
+  testing::internal::CaptureStdout();
+  try {
+    bump_march(&context, &holder, 1e-4);
+  } catch (const KernelError& error) {
+    code = error.code;
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  abandoned = true;
+  EXPECT_EQ(code, 19);
+  EXPECT_NE(out.find("Bump march error. Code: 12\n"), std::string::npos) << out;
+  EXPECT_EQ(e.sxs_released_surface, b);
+  EXPECT_EQ(march_get_auto_peps(), 1);
+  EXPECT_EQ(get_patch_window(), 0);
 }
 
 }  // namespace

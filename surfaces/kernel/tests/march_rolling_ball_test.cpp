@@ -142,6 +142,43 @@ TEST_F(RollingBall, StartJustBelowZeroUsesTheFirstPatchAndPutsTheSettingsBack) {
   march_free_workspace();
 }
 
+// A closed direction is bounded by its range and wraps; open ones are not
+// bounded (the floor is marked closed in u for this: the ball never crosses).
+TEST_F(RollingBall, ClosedDirectionsAreBoundedAndWrap) {
+  KernelOperation op;
+  KernelSurface* a = nullptr;
+  KernelSurface* b = nullptr;
+  new_kernel_surface(&floor_net_, &a);
+  new_kernel_surface(&wall_net_, &b);
+  a->closed = 1;
+  b->closed = 2;
+  double xs[8], xe[8], ts[8] = {}, te[8] = {};
+  ball_at(0.5, xs);
+  ball_at(1.5, xe);
+  ts[6] = te[6] = 1e8;
+  TerminationPoint start, end;
+  start.x = xs;
+  start.tangent = ts;
+  end.x = xe;
+  end.tangent = te;
+  MarchCurve* curve = nullptr;
+  testing::internal::CaptureStdout();
+  RB_MARCH(a, b, &start, &end, 1e-4, 2e-6, &curve);
+  testing::internal::GetCapturedStdout();
+  const MarchEngine& e = march_engine();
+  const int periodic[7] = {1, 0, 0, 1, 0, 0, 0};
+  const double low[7] = {0, -HUGE_VAL, -HUGE_VAL, 0, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  const double high[7] = {1, HUGE_VAL, HUGE_VAL, 1, HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ((e.march_var_flags[i] & kVarPeriodic) != 0, periodic[i] != 0) << i;
+    EXPECT_EQ((e.march_var_flags[i] & kVarNotLength) != 0, i >= 4) << i;
+    EXPECT_EQ(e.march_bounds[i].low, low[i]) << i;
+    EXPECT_EQ(e.march_bounds[i].high, high[i]) << i;
+  }
+  EXPECT_NEAR(curve->last->x[6], 1.5, 1e-6);
+  march_free_workspace();
+}
+
 int stop_at_once(const MarchPosition*, void* user) {
   ++*static_cast<int*>(user);
   return 1;
