@@ -6,6 +6,7 @@
 
 #include "surfaces/kernel/blend_sections.h"
 #include "surfaces/kernel/kernel_context.h"
+#include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/kernel_vector.h"
 #include "surfaces/kernel/section_chain_fit.h"
 
@@ -111,7 +112,7 @@ void parameterise_run(BlendSection* start, BlendSection* end) {
   }
 }
 
-int solve_tangent_lengths(BlendSection* start, BlendSection* end, double* alpha, double* beta) {
+void solve_tangent_lengths(BlendSection* start, BlendSection* end, double* alpha, double* beta) {
   double h00h10 = 0, h00h11 = 0, h01h10 = 0, h01h11 = 0, h10h11 = 0, h10h10 = 0, h11h11 = 0;
   double qt0 = 0, qt1 = 0;
   for (BlendSection* q = start->next; q != end; q = q->next) {
@@ -137,12 +138,9 @@ int solve_tangent_lengths(BlendSection* start, BlendSection* end, double* alpha,
   const double na = r1 * c - r2 * b;
   const double nb = r2 * a - r1 * b;
   const double eps = march_machine_epsilon();
-  // Parallel end tangents in every row (a straight strip) leave the lengths
-  // undetermined: the run is refused and fitted by shorter runs.
-  if (!(det > 0) || eps * std::fabs(na) > det || eps * std::fabs(nb) > det) return 1;
+  if (!(det > 0) || eps * std::fabs(na) > det || eps * std::fabs(nb) > det) kernel_memory_error(4);
   *alpha = na / det;
   *beta = nb / det;
-  return 0;
 }
 
 bool patch_fit_error_exceeds(const BlendSection* start, const BlendSection* end, double alpha, double beta,
@@ -170,7 +168,6 @@ void reparameterise_run(BlendSection* start, BlendSection* end, double alpha, do
       dd += dvec3_dot(d, d);
     }
     if (dd > 0) q->param[0] = t - ed / dd;
-    hermite_basis(q->param[0], q->basis);
   }
 }
 
@@ -178,7 +175,7 @@ int fit_patch_cell(BlendSection* start, BlendSection* end, double* cell) {
   compute_sums(start, end);
   double alpha = 0, beta = 0;
   for (int k = 0;;) {
-    if (solve_tangent_lengths(start, end, &alpha, &beta)) return 1;
+    solve_tangent_lengths(start, end, &alpha, &beta);
     if (!patch_fit_error_exceeds(start, end, alpha, beta, state().tol2)) break;
     if (++k > kMaxReparameterisations) return 1;
     reparameterise_run(start, end, alpha, beta);

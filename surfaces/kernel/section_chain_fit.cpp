@@ -172,12 +172,19 @@ void insert_section_after(BlendSection* s) {
   // A jump in the trace never closes: refinement of one gap is bounded.
   if (s->serial >= kSectionMaxInserts) {
     std::printf("fit_section_chain: gap not closed after %d insertions\n", kSectionMaxInserts);
+    std::fflush(stdout);
     kernel_memory_error(1);
   }
   BlendSection* old_next = s->next;
   st.hooks.insert(s, st.hooks.user);
+  MarchPosition* inserted = s->position->next;
+  if (!inserted || inserted == old_next->position) {
+    std::printf("fit_section_chain: no position inserted\n");
+    std::fflush(stdout);
+    kernel_memory_error(1);
+  }
   auto* n = static_cast<BlendSection*>(kernel_calloc(1, sizeof(BlendSection)));
-  n->position = s->position->next;
+  n->position = inserted;
   n->next = old_next;
   s->next = n;
   st.hooks.fill(n->position, n, st.hooks.user);

@@ -62,9 +62,9 @@ int try_patch_fit(BlendSection* start, BlendSection* end, int steps, int ignored
 void parameterise_run(BlendSection* start, BlendSection* end);
 void chord_parameters(BlendSection* start, BlendSection* end, int r);
 int fit_patch_cell(BlendSection* start, BlendSection* end, double* cell);
-// 0 and the tangent lengths, or 1 when the system is too ill-conditioned to
-// solve.
-int solve_tangent_lengths(BlendSection* start, BlendSection* end, double* alpha, double* beta);
+// The shared tangent lengths; kernel error 4 when the system is too
+// ill-conditioned to solve.
+void solve_tangent_lengths(BlendSection* start, BlendSection* end, double* alpha, double* beta);
 bool patch_fit_error_exceeds(const BlendSection* start, const BlendSection* end, double alpha, double beta,
                              double tol2);
 void reparameterise_run(BlendSection* start, BlendSection* end, double alpha, double beta);

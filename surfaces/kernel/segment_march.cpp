@@ -127,15 +127,15 @@ void inquire_mcrv2(double t, int order, double* values) {
   const SegmentMarchState& st = state();
   const KernelUVCurve* c = st.curve;
   const int n = c->n;
+  // A whole t belongs to the segment before it; t <= 0 (or NaN) to the
+  // first, t >= n to the last.
   int i;
-  if (t > 0) {
-    i = static_cast<int>(t);
-    if (whole(t)) i -= 1;
-  } else {
-    i = static_cast<int>(t);
-    if (i < 0) i = 0;
-  }
-  if (i >= n) i = n - 1;
+  if (!(t > 0))
+    i = 0;
+  else if (t >= n)
+    i = n - 1;
+  else
+    i = static_cast<int>(t) - (whole(t) ? 1 : 0);
   const double s = t - i;
   const double r = 1 - s;
   const double w[4][4] = {{r * r * r, 3 * s * r * r, 3 * s * s * r, s * s * s},
@@ -235,7 +235,9 @@ KernelUVCurve* recompute_curve(const KernelUVCurve* curve, int count, const doub
 
   int cursor = 0, cuts = 0;
   std::vector<double> locals;
+  std::vector<int> new_start(static_cast<std::size_t>(n) + 1, m);
   for (int j = 0; j < n; ++j) {
+    new_start[j] = j + cuts;
     locals.clear();
     while (cursor < count && std::floor(split_params[cursor]) == j) locals.push_back(split_params[cursor++] - j);
     const double* seg = curve->points + 8 * j;
@@ -245,6 +247,11 @@ KernelUVCurve* recompute_curve(const KernelUVCurve* curve, int count, const doub
       subdivide(seg, c->points, locals.data(), j + cuts, static_cast<int>(locals.size()));
       cuts += static_cast<int>(locals.size());
     }
+  }
+  // Pieces start on segments: their offsets follow the segments' new places.
+  for (int i = 0; i < c->pieces && c->piece_offsets; ++i) {
+    const int o = c->piece_offsets[i];
+    if (o >= 0 && o % 8 == 0 && o / 8 <= n) c->piece_offsets[i] = 8 * new_start[o / 8];
   }
   return c;
 }
@@ -270,8 +277,8 @@ void SEGMENT_MARCH(const KernelUVCurve* curve, const double* start, const double
   e.march_finish = segm_finish;
   e.march_fill_position = march_output_none;
   e.march_user = nullptr;
-  march_tol_standard(tol, tol / 100);
-  e.march_tolerance_set = march_tol_standard;
+  march_set_tolerances_segment(tol, tol / 100);
+  e.march_tolerance_set = march_set_tolerances_segment;
 
   double x0[3] = {0, start[0], start[1]}, t0[3] = {0, 0, 0};
   double x1[3] = {0, end[0], end[1]}, t1[3] = {0, 0, 0};

@@ -28,7 +28,8 @@ KernelUVCurve* segment_march(KernelSurface* surface, KernelUVCurve* curve, doubl
 // The selected coordinate of the current curve and its first order
 // derivatives at t (order at most 3).
 void inquire_mcrv2(double t, int order, double* values);
-// Every segment of curve split at the sorted, non-whole split parameters.
+// Every segment of curve split at the sorted, non-whole split parameters;
+// the piece offsets move with the segments they start on.
 KernelUVCurve* recompute_curve(const KernelUVCurve* curve, int count, const double* split_params,
                                double* start_param, double* end_param);
 // count + 1 pieces of the 8-double segment at the increasing local

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <new>
+
+#include "surfaces/kernel/blend_sections.h"
+#include "surfaces/kernel/kernel_context.h"
+#include "surfaces/kernel/kernel_memory.h"
+#include "surfaces/kernel/kernel_surface.h"
+#include "surfaces/kernel/march_engine.h"
+#include "surfaces/kernel/march_problem.h"
+#include "surfaces/kernel/section_chain_fit.h"
+#include "surfaces/kernel/tests/kernel_test_util.h"
+#include "surfaces/kernel/tests/surface_nets.h"
+
+namespace surfaces_kernel_march_blend_sections_test {
+
+namespace {
+
+// The ball of radius 1 rolling along y between the floor z = 0 (x in
+// [-2, 4], y in [0, 4], normal +z) and the wall x = 0 (y in [0, 4], z in
+// [-2, 3], normal +x): centre (1, y, 1), contacts (1, y, 0) and (0, y, 1).
+struct BallInCorner : KernelTest {
+  TestNet floor = make_net(1, 1, [](int r, int k, double* out) {
+    out[0] = -2 + 2.0 * k;
+    out[1] = 4 * r / 3.0;
+    out[2] = 0;
+  });
+  TestNet wall = make_net(1, 1, [](int r, int k, double* out) {
+    out[0] = 0;
+    out[1] = 4 * k / 3.0;
+    out[2] = -2 + 5 * r / 3.0;
+  });
+  PatchNet floor_desc{}, wall_desc{};
+  KernelSurface* a = nullptr;
+  KernelSurface* b = nullptr;
+
+  void SetUp() override {
+    KernelTest::SetUp();
+    floor_desc = floor.patch_net();
+    wall_desc = wall.patch_net();
+    a = new_kernel_surface(&floor_desc, nullptr);
+    b = new_kernel_surface(&wall_desc, nullptr);
+  }
+
+  static MarchPosition* position(double y) {
+    MarchPosition* p = march_new_position(4);
+    const double x[4] = {0.5, y / 4, y / 4, 0.6};
+    for (int i = 0; i < 4; ++i) p->x[i + 1] = x[i];
+    p->tangent_out[2] = p->tangent_out[3] = p->tangent_in[2] = p->tangent_in[3] = std::sqrt(0.5);
+    return p;
+  }
+
+  // The traced result of positions at y = 0, 4 / k, ..., 4.
+  MarchCurve* result(int k) {
+    auto* c = new (kernel_calloc(1, sizeof(MarchCurve))) MarchCurve{};
+    for (int i = 0; i <= k; ++i) {
+      MarchPosition* p = position(4.0 * i / k);
+      if (c->last)
+        c->last->next = p;
+      else
+        c->first = p;
+      c->last = p;
+      ++c->count;
+    }
+    c->solver_pointer[0] = a;
+    c->solver_pointer[1] = b;
+    c->solver_int[0] = c->solver_int[1] = 1;
+    c->m_eps = 1e-5;
+    return c;
+  }
+};
+
+const double kHandle = 4.0 / 3.0 * std::tan(M_PI / 8);
+
+void expect_point(const double* p, double x, double y, double z, double tol = 1e-12) {
+  EXPECT_NEAR(p[0], x, tol);
+  EXPECT_NEAR(p[1], y, tol);
+  EXPECT_NEAR(p[2], z, tol);
+}
+
+}  // namespace
+
+TEST_F(BallInCorner, SectionIsTheQuarterCircleAndItsDerivativeAlongTheMarch) {
+  MarchPosition* p = position(1.5);
+  section_fit_setup(a, b, 1, 1, p);
+  BlendSection s{};
+  blend_section_fill(p, &s);
+  EXPECT_EQ(s.position, p);
+  expect_point(s.row[0], 1, 1.5, 0);
+  expect_point(s.row[1], 1 - kHandle, 1.5, 0);
+  expect_point(s.row[2], 0, 1.5, 1 - kHandle);
+  expect_point(s.row[3], 0, 1.5, 1);
+  expect_point(s.side_normal[0], 0, 0, 1);
+  expect_point(s.side_normal[1], 1, 0, 0);
+  for (auto& t : s.row_tangent) expect_point(t, 0, 0.5, 0);
+  // A side sign flips that normal and leaves the section.
+  section_fit_setup(a, b, -1, -1, p);
+  BlendSection f{};
+  blend_section_fill(p, &f);
+  expect_point(f.side_normal[0], 0, 0, -1);
+  expect_point(f.row[1], 1 - kHandle, 1.5, 0);
+}
+
+TEST_F(BallInCorner, ZeroDirectionIsKernelErrorSix) {
+  MarchPosition* p = position(1);
+  section_fit_setup(a, b, 1, 1, p);
+  p->tangent_out[2] = p->tangent_out[3] = 0;
+  BlendSection s{};
+  EXPECT_THROW(
+      {
+        try {
+          blend_section_fill(p, &s);
+        } catch (const KernelError& e) {
+          EXPECT_EQ(e.code, 6);
+          throw;
+        }
+      },
+      KernelError);
+}
+
+TEST_F(BallInCorner, SegmentMarchResultFitsTheStraightBlendWithOneCellOnTheBall) {
+  MarchCurve* c = result(8);
+  set_patch_window(1);
+  set_patch_fit_tolerances(0.5, 0.25);
+  int count = 0;
+  BlendSection* sections = nullptr;
+  BlendSection* last_section = nullptr;
+  PatchCell* cells = nullptr;
+  PatchCell* last_cell = nullptr;
+  segment_march_result(c, c->first, c->last, &count, &sections, &last_section, &cells, &last_cell);
+  EXPECT_EQ(get_patch_window(), 1);
+  EXPECT_EQ(patch_fit_tolerance2(), 0.25);
+  EXPECT_EQ(kernel_context().section_fit.hooks.fill, nullptr);
+  set_patch_window(0);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(last_section->position, c->last);
+  PatchNet net;
+  patch_cells_to_net(count, cells, &net);
+  KernelSurface* s = new_kernel_surface(&net, nullptr);
+  for (int i = 0; i <= 5; ++i)
+    for (int j = 0; j <= 5; ++j) {
+      double p[3];
+      INQ_SURF(s, i / 5.0, j / 5.0, 0, p);
+      EXPECT_NEAR(p[1], 4 * i / 5.0, 1e-9);
+      EXPECT_NEAR(std::hypot(p[0] - 1, p[2] - 1), 1, 3e-4) << i << ", " << j;
+    }
+}
+
+TEST_F(BallInCorner, FailedFitPutsTheSettingsBack) {
+  MarchCurve* c = result(4);
+  c->first->next->tangent_out[2] = c->first->next->tangent_out[3] = 0;
+  set_patch_window(1);
+  set_patch_fit_tolerances(0.5, 0.25);
+  int count = 0;
+  BlendSection* sections = nullptr;
+  PatchCell* cells = nullptr;
+  try {
+    segment_march_result(c, c->first, c->last, &count, &sections, nullptr, &cells, nullptr);
+    ADD_FAILURE() << "no kernel error";
+  } catch (const KernelError& e) {
+    EXPECT_EQ(e.code, 6);
+  }
+  EXPECT_EQ(get_patch_window(), 1);
+  EXPECT_EQ(patch_fit_tolerance2(), 0.25);
+  EXPECT_EQ(kernel_context().section_fit.hooks.fill, nullptr);
+  set_patch_window(0);
+}
+
+TEST_F(BallInCorner, CornerRefillTakesTheIncomingDirection) {
+  MarchPosition* prev = position(1);
+  MarchPosition* p = position(2);
+  section_fit_setup(a, b, 1, 1, p);
+  // Arriving along -y, leaving along +y: the refilled section's tangents
+  // follow the arriving direction.
+  p->tangent_in[2] = p->tangent_in[3] = -std::sqrt(0.5);
+  BlendSection s0{}, s{};
+  blend_section_fill(prev, &s0);
+  blend_section_fill(p, &s);
+  expect_point(s.row_tangent[0], 0, 0.5, 0);
+  blend_section_refill(&s0, &s);
+  expect_point(s.row_tangent[0], 0, -0.5, 0);
+  expect_point(s.row[0], 1, 2, 0, 1e-12);
+}
+
+}  // namespace surfaces_kernel_march_blend_sections_test
