@@ -172,7 +172,8 @@ int inv_pos_refine(const double* p, const KernelSurface* s, double us, double vs
   dvec3_copy(st.plane_point, saved_point);
   st.b = const_cast<KernelSurface*>(s);
   dvec3_copy(p, st.plane_point);
-  RefineBound bounds[3] = {{0, 0, 0}, surface_parameter_bound(s, 0, kProjectTol), surface_parameter_bound(s, 1, kProjectTol)};
+  RefineBound bounds[3] = {
+      {0, 0, 0}, surface_parameter_bound(s, 0, kProjectTol), surface_parameter_bound(s, 1, kProjectTol)};
   const double x[3] = {0, us, vs};
   double out[3] = {0, us, vs};
   double residual = 0.0;

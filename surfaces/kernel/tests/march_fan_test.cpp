@@ -107,6 +107,21 @@ TEST_F(FanPoint, CentreBehindBothFlipsBothSides) {
   }
 }
 
+TEST_F(FanPoint, OfTwoSolutionsTheContactNearerPWins) {
+  // Along v = 0.8, then back down to v = 0.3: u = 1 at t 0.5 (v 0.8) and at
+  // t 1.5 (v 0.55), the later one nearer P.
+  points = {0, 0.8, 2.0 / 3, 0.8, 4.0 / 3, 0.8, 2, 0.8, 2, 0.8, 4.0 / 3, 0.8 - 0.5 / 3, 2.0 / 3, 0.8 - 1.0 / 3, 0, 0.3};
+  UVCurveDesc d;
+  d.n = 2;
+  d.points = points.data();
+  new_kernel_uvcurve(&d, &curve);
+  double result[9] = {};
+  ASSERT_EQ(run(n, result), 0);
+  EXPECT_NEAR(result[3], 0.55, 1e-7);
+  EXPECT_NEAR(result[6], 0.55, 1e-7);
+  EXPECT_NEAR(result[8], 1.5, 1e-7);
+}
+
 TEST_F(FanPoint, NoCandidateLeavesTheResultAlone) {
   line(0, -0.5, 2, -0.5);  // the lines meet on opposite sides
   double result[9];
