@@ -85,6 +85,19 @@ int32_t* chosen_target() {
   return find_named_target_surface(part.c_str(), number);
 }
 
+// The projected record written over the one at `at` and stamped; *moved
+// grows by how much longer it is. Message kProjectionFailed when it cannot
+// be written.
+void write_back(ModelOff at, const int32_t* words, std::ptrdiff_t* moved) {
+  const std::ptrdiff_t change = std::ptrdiff_t{rec_totlen(words)} - rec_totlen(model_buffer + at);
+  if (!model_replace(at, words)) {
+    show_message(kProjectionFailed);
+    return;
+  }
+  stamp_record_modified(model_buffer + at, 0);
+  *moved += change;
+}
+
 // A 3D curve list, or a curve object holding one.
 bool curve_record(const int32_t* rec) {
   const int32_t level = listdepth_of_subtype(rec_subtype(rec));
@@ -204,13 +217,7 @@ int32_t* project_curves_onto_surface(int32_t* record) {
     }
     reuse = 1;
     if (has_own) set_record_vector23(out.data(), own[0], own[1], own[2]);
-    const std::ptrdiff_t change = std::ptrdiff_t{rec_totlen(out.data())} - rec_totlen(c);
-    if (!model_replace(at, out.data())) {
-      show_message(kProjectionFailed);
-      continue;
-    }
-    stamp_record_modified(model_buffer + at, 0);
-    moved += change;
+    write_back(at, out.data(), &moved);
   }
   release_patch_net_cache();
   return model_buffer + rec_at;
@@ -282,13 +289,7 @@ int32_t* project_to_surface(int32_t* record) {
     }
     if (bezier_grid(copy.data()) && rec_headlen(copy.data()) > kSurfaceFlagWord)
       copy[kSurfaceFlagWord] = kFlagClear;
-    const std::ptrdiff_t change = std::ptrdiff_t{rec_totlen(copy.data())} - rec_totlen(s);
-    if (!model_replace(at, copy.data())) {
-      show_message(kProjectionFailed);
-      continue;
-    }
-    stamp_record_modified(model_buffer + at, 0);
-    moved += change;
+    write_back(at, copy.data(), &moved);
   }
   release_patch_net_cache();
   if (unflagged) message_hook_d(kUnflaggedBezier);

@@ -168,20 +168,26 @@ TEST_F(SurfaceProject, TargetRefusals) {
   EXPECT_EQ(word_float(rec_data(rec_children(at(src_))[0])[2]), 5);
 }
 
-// A straight Bezier segment at z 5 from (1, 1) to (9, 7), its handles at the
-// thirds, and a polyline, in a 3D curve object.
+// A B-spline curve (cast at its knot points and interpolated again, so its
+// length changes), a straight Bezier segment at z 5 from (1, 1) to (9, 7),
+// its handles at the thirds, and a polyline, in a 3D curve object.
 TEST_F(SurfaceProject, ACurveObjectsCurvesLandOnTheTargetKeepingTheirLook) {
   const Off object = add_child(add_group("curves"), NODE, CURVESET3D, "path");
   set_record_vector23(at(object), 5, 5, 5);
-  const Off curve = add_list(object, BEZ_CURV3, {1, 1, 5, 11.f / 3, 3, 5, 19.f / 3, 5, 5, 9, 7, 5});
+  const Off spline = add_list(object, BSP_CURV3, {1, 2, 5, 2, 3, 5, 3, 4, 5, 4, 5, 5, 5, 6, 5, 6, 7, 5, 7, 8, 5});
+  const int32_t spline_words = rec_totlen(at(spline));
+  Off curve = add_list(object, BEZ_CURV3, {1, 1, 5, 11.f / 3, 3, 5, 19.f / 3, 5, 5, 9, 7, 5});
   set_record_vector23(at(curve), 1, 2, 3);
   at(curve)[W_COLOUR] = 245;
-  const Off line = add_list(object, POLYL3, {2, 2, 5, 8, 3, 5});
+  Off line = add_list(object, POLYL3, {2, 2, 5, 8, 3, 5});
   g_pick_code = 1;
   g_picked = at(wave_);
   ASSERT_EQ(project_to_surface(at(object)), at(object));
   EXPECT_EQ(g_curve_asked, 1);
   EXPECT_EQ(g_questions, 0);
+  const Off moved = rec_totlen(at(spline)) - spline_words;
+  curve += moved;
+  line += moved;
   for (Off c : {curve, line}) {
     const int32_t* p = rec_data(at(c));
     for (int32_t i = 0; i + 2 < rec_datalen(at(c)); i += 3) {
@@ -189,6 +195,8 @@ TEST_F(SurfaceProject, ACurveObjectsCurvesLandOnTheTargetKeepingTheirLook) {
       EXPECT_NEAR(word_float(p[i + 2]), x * y / 100 - 2, 0.005) << x << " " << y;
     }
   }
+  EXPECT_EQ(rec_listtype(at(spline)), BSP_CURV3);
+  EXPECT_NE(rec_totlen(at(spline)), spline_words);
   EXPECT_EQ(rec_datalen(at(curve)), 12);
   EXPECT_EQ(rec_listtype(at(curve)), BEZ_CURV3);
   EXPECT_EQ(at(curve)[W_COLOUR], 245);
