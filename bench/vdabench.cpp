@@ -58,6 +58,7 @@
 #include "formats/vdafs_write.h"
 #include "model/io/file_input.h"
 #include "model/io/input_merge.h"
+#include "model/model_list.h"
 #include "model/ops/model_init.h"
 #include "model/ops/surface_project.h"
 #include "model/ops/surface_stretch.h"
@@ -69,6 +70,15 @@ namespace {
 
 // Curve records read: those of the curve collection in the work buffer.
 int curves_read() { return count_child_records(work_buffer); }
+
+// The mesh contexts of the opened model's triangle groups go with it when
+// the run ends, as they go when the program closes the document.
+struct OpenedModel {
+  OpenedModel() = default;
+  OpenedModel(const OpenedModel&) = delete;
+  OpenedModel& operator=(const OpenedModel&) = delete;
+  ~OpenedModel() { model_release_meshes(); }
+};
 
 bool open_model(const std::filesystem::path& file) {
   int result = 0;
@@ -84,6 +94,7 @@ bool open_model(const std::filesystem::path& file) {
 // FILE opened into the model and the model written as VDA-FS to out.
 int write_from(const std::filesystem::path& file, const std::filesystem::path& out,
                bool stl_surfaces) {
+  const OpenedModel opened;
   if (!open_model(file)) return 1;
   if (!stl_surfaces) {
     if (!write_vdafs_file(model_buffer, "vdabench", out)) return 1;
@@ -304,6 +315,7 @@ void print_ring(int32_t* s) {
 int command_from(const std::string& command, const std::filesystem::path& file,
                  const std::filesystem::path& out) {
   auto t = Clock::now();
+  const OpenedModel opened;
   if (!open_model(file)) return 1;
   std::printf("stage open %.4f\n", seconds_since(t));
   std::vector<int32_t*> surfaces;

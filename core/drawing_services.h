@@ -90,7 +90,8 @@ struct DrawingServices {
   int (*view_ray)(int x, int y, float world[3], float eye[3], float target[3]);
   // The point under the window point on a surface or triangle model: 2
   // located, 1 located roughly (call again from out->window with refine
-  // set), 0 nothing there.
+  // set: with Alt held a triangle's hit moves to its nearest corner), 0
+  // nothing there.
   int (*vs_point_locate)(int x, int y, int refine, SurfaceLocation* out);
 };
 

@@ -108,6 +108,7 @@ SurfaceDialogs surface_dialogs_headless() {
   d.project_surface_name_dialog = quiet_name;
   d.projection_direction_dialog = quiet_choice;
   d.projection_method_dialog = quiet_choice;
+  d.ask_intersection_direction = quiet_choice;
   return d;
 }
 
@@ -175,3 +176,6 @@ int projection_direction_dialog(int* direction) {
   return dialogs().projection_direction_dialog(direction);
 }
 int projection_method_dialog(int* method) { return dialogs().projection_method_dialog(method); }
+int ask_intersection_direction(int* direction) {
+  return dialogs().ask_intersection_direction(direction);
+}

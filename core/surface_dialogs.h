@@ -83,6 +83,9 @@ struct SurfaceDialogs {
   int (*projection_direction_dialog)(int* direction);
   // "Projection method": 1 Orthogonal, 2 Towards z-axis, 3 Towards fixpoint.
   int (*projection_method_dialog)(int* method);
+  // The direction curves are projected onto a surface: 1 x, 2 y, 3 z, 4 the
+  // view direction, 5 from the curve's fix point.
+  int (*ask_intersection_direction)(int* direction);
 };
 
 SurfaceDialogs surface_dialogs_headless();
@@ -112,3 +115,4 @@ int run_surface_curve_settings_dialog(int* mode, float* distance, int* count, in
 int project_surface_name_dialog(std::string* part, int* number);
 int projection_direction_dialog(int* direction);
 int projection_method_dialog(int* method);
+int ask_intersection_direction(int* direction);

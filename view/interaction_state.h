@@ -168,6 +168,7 @@ extern int drag_kind;
 struct ViewModeQueries {
   int (*shift_down)() = nullptr;
   int (*ctrl_down)() = nullptr;
+  int (*alt_down)() = nullptr;
   int (*has_active_view)() = nullptr;
   int (*active_pane)() = nullptr;          // 0 single pane, 1-4 in four panes
   int (*four_pane_layout)() = nullptr;

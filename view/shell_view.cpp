@@ -83,6 +83,7 @@ void install_interaction_hooks() {
   };
   q.shift_down = [] { return wxGetKeyState(WXK_SHIFT) ? 1 : 0; };
   q.ctrl_down = [] { return wxGetKeyState(WXK_CONTROL) ? 1 : 0; };
+  q.alt_down = [] { return wxGetKeyState(WXK_ALT) ? 1 : 0; };
   q.model_has_nodes = [] { return model_list_head ? 1 : 0; };
   h.update_cursor = [] {
     if (CShellView* v = get_active_view()) v->UpdateCursor(view_interaction().cursor_flags);

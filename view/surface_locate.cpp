@@ -1,6 +1,7 @@
 #include "view/surface_locate.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "core/drawing_services.h"
 #include "core/record_types.h"
@@ -8,8 +9,56 @@
 #include "core/shell.h"
 #include "mesh/triangles.h"
 #include "model/ops/surface_paste.h"
+#include "view/interaction_state.h"
 #include "view/picking.h"
 #include "view/scene.h"
+
+namespace {
+
+// The window point (y from the top) of a model point in the active pane;
+// false before the panes have a size.
+bool window_point_of(const double p[3], double w[2]) {
+  const ViewPanes& v = view_panes();
+  if (v.height <= 0) return false;
+  const PaneTransform& m = v.world_to_window[static_cast<std::size_t>(v.active_pane)];
+  w[0] = m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[3];
+  w[1] = v.height - (m[4] * p[0] + m[5] * p[1] + m[6] * p[2] + m[7]);
+  return true;
+}
+
+// The corner of the facet nearest to its hit point.
+int nearest_corner(const FacetHit& f) {
+  int best = 0;
+  double best_d2 = 0;
+  for (int i = 0; i < 3; ++i) {
+    double d2 = 0;
+    for (int k = 0; k < 3; ++k) d2 += (f.corners[i][k] - f.point[k]) * (f.corners[i][k] - f.point[k]);
+    if (i == 0 || d2 < best_d2) best = i, best_d2 = d2;
+  }
+  return best;
+}
+
+// The corner whose window image is the window point (within half a pixel
+// each way), the nearest of them; -1 when none is.
+int corner_at_window(const FacetHit& f, int x, int y) {
+  int best = -1;
+  double best_d2 = 0;
+  for (int i = 0; i < 3; ++i) {
+    double w[2];
+    if (!window_point_of(f.corners[i], w)) return -1;
+    const double dx = w[0] - x, dy = w[1] - y;
+    if (std::fabs(dx) > 0.5 || std::fabs(dy) > 0.5) continue;
+    if (best < 0 || dx * dx + dy * dy < best_d2) best = i, best_d2 = dx * dx + dy * dy;
+  }
+  return best;
+}
+
+int alt_held() {
+  const ViewModeQueries& q = view_mode_queries();
+  return q.alt_down ? q.alt_down() : 0;
+}
+
+}  // namespace
 
 int view_window_ray(int x, int y, float world[3], float eye[3], float target[3]) {
   const ViewPanes& v = view_panes();
@@ -67,7 +116,6 @@ int view_pick_facet(int x, int y, FacetHit* hit) {
 }
 
 int view_point_locate(int x, int y, int refine, SurfaceLocation* out) {
-  (void)refine;
   SurfaceLocation loc;
   loc.window[0] = x;
   loc.window[1] = y;
@@ -76,10 +124,22 @@ int view_point_locate(int x, int y, int refine, SurfaceLocation* out) {
     float d[3];
     facet_direction(f.corners, d);
     loc.record = f.record;
+    // With Alt the nearest corner; the refining call lands on the corner it
+    // was sent to.
+    const int corner = refine ? corner_at_window(f, x, y) : alt_held() ? nearest_corner(f) : -1;
+    const double* p = corner >= 0 ? f.corners[corner] : f.point;
     for (int k = 0; k < 3; ++k) {
-      loc.point[k] = static_cast<float>(f.point[k]);
+      loc.point[k] = static_cast<float>(p[k]);
       loc.normal[k] = -d[k];
       for (int i = 0; i < 3; ++i) loc.triangle[i][k] = f.corners[i][k];
+    }
+    double w[2];
+    if (!refine && corner >= 0 && window_point_of(f.corners[corner], w)) {
+      // Located roughly: the caller asks again from the corner's window point.
+      loc.window[0] = static_cast<int>(std::lround(w[0]));
+      loc.window[1] = static_cast<int>(std::lround(w[1]));
+      *out = loc;
+      return 1;
     }
     *out = loc;
     return 2;

@@ -20,7 +20,11 @@ int32_t* view_pick_surface_at(int x, int y, int kind, int* hits, const int32_t* 
 int view_pick_facet(int x, int y, FacetHit* hit);
 // A triangle model first, else a surface along the view: 2 with the
 // record, the point, the unit normal, the triangle's corners or the
-// surface's (u, v); 0 when nothing lies there.
+// surface's (u, v); 0 when nothing lies there. With Alt held and refine not
+// set, a triangle's hit snaps to its nearest corner and the answer is 1
+// with out->window the corner's window point: called again from there with
+// refine set, the point is the corner whose window point that is (within
+// half a pixel each way), else the hit.
 int view_point_locate(int x, int y, int refine, SurfaceLocation* out);
 
 // Puts these into the shell's drawing services.

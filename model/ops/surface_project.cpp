@@ -72,11 +72,49 @@ std::vector<ModelOff> surfaces_of(int32_t* rec) {
   return out;
 }
 
-int32_t* picked_target(const int32_t* excluded) {
+// The surface picked in the view, else the one the naming dialog names;
+// null on Cancel or with the naming message shown.
+int32_t* chosen_target() {
   int x = 0, y = 0;
   const int code = view_pick_point(&x, &y, 0);
-  if (code != 1 && code != 3) return nullptr;
-  return pick_surface_at(x, y, 1, nullptr, excluded);
+  if (code == 1 || code == 3)
+    if (int32_t* t = pick_surface_at(x, y, 1, nullptr, nullptr)) return t;
+  std::string part;
+  int number = 1;
+  if (!project_surface_name_dialog(&part, &number)) return nullptr;
+  return find_named_target_surface(part.c_str(), number);
+}
+
+// The projected record written over the one at `at` and stamped; *moved
+// grows by how much longer it is. Message kProjectionFailed when it cannot
+// be written.
+void write_back(ModelOff at, const int32_t* words, std::ptrdiff_t* moved) {
+  const std::ptrdiff_t change = std::ptrdiff_t{rec_totlen(words)} - rec_totlen(model_buffer + at);
+  if (!model_replace(at, words)) {
+    show_message(kProjectionFailed);
+    return;
+  }
+  stamp_record_modified(model_buffer + at, 0);
+  *moved += change;
+}
+
+// A 3D curve list, or a curve object holding one.
+bool curve_record(const int32_t* rec) {
+  const int32_t level = listdepth_of_subtype(rec_subtype(rec));
+  if (level == LEVEL_SUBOBJECT) return is_curve_list(rec_listtype(rec));
+  return level == LEVEL_OBJECT && get_record_maintype(rec) == CURVESET;
+}
+
+// The offsets of the curves to project: the record, or its 3D curves.
+std::vector<ModelOff> curves_of(int32_t* rec) {
+  std::vector<ModelOff> out;
+  if (rec_listtype(rec) != NODE) {
+    out.push_back(rec - model_buffer);
+    return out;
+  }
+  for (int32_t* c : rec_children(rec))
+    if (is_curve_list(rec_listtype(c))) out.push_back(c - model_buffer);
+  return out;
 }
 
 }  // namespace
@@ -131,9 +169,67 @@ int32_t* find_named_target_surface(const char* part, int number) {
   return t;
 }
 
+int32_t* project_curves_onto_surface(int32_t* record) {
+  if (!record || !model_buffer) return nullptr;
+  if (!curve_record(record) || get_record_dimension(record) != 3) {
+    show_message(kNot3dCurve);
+    return nullptr;
+  }
+  const ModelOff rec_at = record - model_buffer;
+  message_hook_a(kPickTargetPrompt);
+  int32_t* target = chosen_target();
+  if (!target) return nullptr;
+  if (get_record_maintype(target) != SURFACE) {
+    show_message(kNoTargetSurface);
+    return nullptr;
+  }
+  int direction = kCurveFromFixPoint;
+  if (!ask_intersection_direction(&direction)) return nullptr;
+  float dir[3] = {0, 0, 0}, fix[3];
+  fix_point(model_buffer + rec_at, fix);
+  if (direction >= kProjectX && direction <= kProjectZ) {
+    dir[direction - 1] = 1000;
+  } else if (direction == kCurveAlongView) {
+    const ActivePaneView v = active_pane_view();
+    for (int k = 0; k < 3; ++k) dir[k] = -v.direction[k];
+  } else {
+    direction = kCurveFromFixPoint;
+    float box[6] = {0, 0, 0, 0, 0, 0};
+    box_of(target, box);
+    if (!inside_box(box, fix, 3) && !MsgBoxYesNo(kFixPointOutside)) return nullptr;
+  }
+
+  // The target as it is now: written curves before it move it.
+  const std::vector<int32_t> target_copy(target, rec_end(target));
+  int reuse = 0;
+  std::ptrdiff_t moved = 0;
+  for (ModelOff at : curves_of(model_buffer + rec_at)) {
+    at += moved;
+    int32_t* c = model_buffer + at;
+    std::vector<int32_t> in(c, rec_end(c)), out;
+    // Radially from the record's fix point; the curve keeps its own.
+    float own[3];
+    const bool has_own = get_record_vector23(c, own, 3) != 0;
+    if (direction == kCurveFromFixPoint) set_record_vector23(in.data(), fix[0], fix[1], fix[2]);
+    if (!project_curve_onto_surface(in.data(), target_copy.data(), dir, reuse, &out)) {
+      show_message(kProjectionFailed);
+      continue;
+    }
+    reuse = 1;
+    if (has_own) set_record_vector23(out.data(), own[0], own[1], own[2]);
+    write_back(at, out.data(), &moved);
+  }
+  release_patch_net_cache();
+  return model_buffer + rec_at;
+}
+
 int32_t* project_to_surface(int32_t* record) {
   if (!record || !model_buffer) return nullptr;
   if (rec_subtype(record) != GROUP && !is_surface_like_record(record)) {
+    // A 3D curve of a curve form, or a curve object of such curves.
+    if (listdepth_of_subtype(rec_subtype(record)) > LEVEL_GROUP &&
+        get_record_dimension(record) == 3 && get_record_curve_form(record) != LINEAR)
+      return project_curves_onto_surface(record);
     show_message(kProjectWhat);
     return nullptr;
   }
@@ -146,14 +242,8 @@ int32_t* project_to_surface(int32_t* record) {
   for (ModelOff s : todo)
     if (bezier_grid(model_buffer + s) && !flagged(model_buffer + s)) unflagged = true;
 
-  int32_t* target = picked_target(nullptr);
-  if (!target) {
-    std::string part;
-    int number = 1;
-    if (!project_surface_name_dialog(&part, &number)) return nullptr;
-    target = find_named_target_surface(part.c_str(), number);
-    if (!target) return nullptr;
-  }
+  int32_t* target = chosen_target();
+  if (!target) return nullptr;
   if (get_record_maintype(target) != SURFACE) {
     MsgBoxWarn(kSelectSurfaceModel);
     return nullptr;
@@ -199,13 +289,7 @@ int32_t* project_to_surface(int32_t* record) {
     }
     if (bezier_grid(copy.data()) && rec_headlen(copy.data()) > kSurfaceFlagWord)
       copy[kSurfaceFlagWord] = kFlagClear;
-    const std::ptrdiff_t change = std::ptrdiff_t{rec_totlen(copy.data())} - rec_totlen(s);
-    if (!model_replace(at, copy.data())) {
-      show_message(kProjectionFailed);
-      continue;
-    }
-    stamp_record_modified(model_buffer + at, 0);
-    moved += change;
+    write_back(at, copy.data(), &moved);
   }
   release_patch_net_cache();
   if (unflagged) message_hook_d(kUnflaggedBezier);

@@ -1,6 +1,7 @@
 // Project to Surface: the control points of a surface, or of every surface
 // of a group, moved onto another surface that the user picks in the view or
-// names by its part and number.
+// names by its part and number. A 3D curve that is not a polyline, or a 3D
+// curve object of such curves, is projected curve by curve instead.
 //
 // A point moves to the nearest hit of its line on the target: along an axis
 // (Orthogonal), horizontally towards the target's fix point's vertical axis
@@ -21,6 +22,8 @@ constexpr int32_t kProjecting = 844;         // status text
 constexpr int32_t kProjectionFailed = 1139;
 constexpr int32_t kUnflaggedBezier = 3329;   // silent
 constexpr int32_t kSameFixPoints = 3610;     // Normal with fix points equal in x and y
+constexpr int32_t kNot3dCurve = 2700;
+constexpr int32_t kPickTargetPrompt = 2246;  // silent
 constexpr const char* kSelectSurfaceModel = "Please select a surface model.";
 constexpr const char* kFixPointOutside =
     "NOTE: fix point is outside of objects extents.\n Do you want to continue?";
@@ -41,6 +44,18 @@ int project_points_to_surface(int32_t* surface, const int32_t* target, const flo
 // record, counting on from the first again past the last. Null with message
 // kNoSuchPart or kNoTargetSurface.
 int32_t* find_named_target_surface(const char* part, int number);
+
+// Curve projection directions.
+enum : int { kCurveAlongView = 4, kCurveFromFixPoint = 5 };
+
+// The 3D curve, or every 3D curve of the curve object, projected onto a
+// picked or named surface (project_curve_onto_surface, surfaces/ray_cast.h)
+// along x, y or z, along the view, or from the record's fix point (x and y,
+// asked about when it lies outside the target's box grown by 10 %); each
+// keeps its colour and fix point. A curve that cannot be projected gives
+// message kProjectionFailed and the next follows. The record, or null with
+// kNot3dCurve, a naming message, Cancel or No, nothing changed then.
+int32_t* project_curves_onto_surface(int32_t* record);
 
 // The command's core on the selected record: the record, or null.
 int32_t* project_to_surface(int32_t* record);

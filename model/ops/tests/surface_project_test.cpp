@@ -27,6 +27,8 @@ int g_number = 1;
 int g_name_asked = 0;
 int g_questions = 0;
 int g_yes = 1;
+int g_curve_direction = 3;      // the curve direction dialog's answer
+int g_curve_asked = 0;
 
 int fake_pick(int* x, int* y, int) {
   *x = *y = 5;
@@ -37,6 +39,12 @@ int fake_name(std::string* part, int* number) {
   ++g_name_asked;
   *part = g_part;
   *number = g_number;
+  return 1;
+}
+int fake_curve_direction(int* d) {
+  ++g_curve_asked;
+  EXPECT_EQ(*d, 5);  // from the fix point, preset
+  *d = g_curve_direction;
   return 1;
 }
 int fake_yes_no(const char*) {
@@ -54,7 +62,10 @@ class SurfaceProject : public PasteTest {
     g_number = 1;
     g_name_asked = g_questions = 0;
     g_yes = 1;
+    g_curve_direction = 3;
+    g_curve_asked = 0;
     ShellServices s = collecting_services();
+    s.surface_dialogs.ask_intersection_direction = fake_curve_direction;
     s.drawing.pick_point = fake_pick;
     s.drawing.pick_surface_at = fake_surface;
     s.surface_dialogs.project_surface_name_dialog = fake_name;
@@ -155,6 +166,95 @@ TEST_F(SurfaceProject, TargetRefusals) {
   EXPECT_EQ(warnings().size(), 4u);
   // Nothing moved.
   EXPECT_EQ(word_float(rec_data(rec_children(at(src_))[0])[2]), 5);
+}
+
+// A B-spline curve (cast at its knot points and interpolated again, so its
+// length changes), a straight Bezier segment at z 5 from (1, 1) to (9, 7),
+// its handles at the thirds, and a polyline, in a 3D curve object.
+TEST_F(SurfaceProject, ACurveObjectsCurvesLandOnTheTargetKeepingTheirLook) {
+  const Off object = add_child(add_group("curves"), NODE, CURVESET3D, "path");
+  set_record_vector23(at(object), 5, 5, 5);
+  const Off spline = add_list(object, BSP_CURV3, {1, 2, 5, 2, 3, 5, 3, 4, 5, 4, 5, 5, 5, 6, 5, 6, 7, 5, 7, 8, 5});
+  const int32_t spline_words = rec_totlen(at(spline));
+  Off curve = add_list(object, BEZ_CURV3, {1, 1, 5, 11.f / 3, 3, 5, 19.f / 3, 5, 5, 9, 7, 5});
+  set_record_vector23(at(curve), 1, 2, 3);
+  at(curve)[W_COLOUR] = 245;
+  Off line = add_list(object, POLYL3, {2, 2, 5, 8, 3, 5});
+  g_pick_code = 1;
+  g_picked = at(wave_);
+  ASSERT_EQ(project_to_surface(at(object)), at(object));
+  EXPECT_EQ(g_curve_asked, 1);
+  EXPECT_EQ(g_questions, 0);
+  const Off moved = rec_totlen(at(spline)) - spline_words;
+  curve += moved;
+  line += moved;
+  for (Off c : {curve, line}) {
+    const int32_t* p = rec_data(at(c));
+    for (int32_t i = 0; i + 2 < rec_datalen(at(c)); i += 3) {
+      const float x = word_float(p[i]), y = word_float(p[i + 1]);
+      EXPECT_NEAR(word_float(p[i + 2]), x * y / 100 - 2, 0.005) << x << " " << y;
+    }
+  }
+  EXPECT_EQ(rec_listtype(at(spline)), BSP_CURV3);
+  EXPECT_NE(rec_totlen(at(spline)), spline_words);
+  EXPECT_EQ(rec_datalen(at(curve)), 12);
+  EXPECT_EQ(rec_listtype(at(curve)), BEZ_CURV3);
+  EXPECT_EQ(at(curve)[W_COLOUR], 245);
+  float f[3];
+  get_record_vector23(at(curve), f, 3);
+  EXPECT_EQ(f[1], 2);
+  // The target and the surface beside it stay.
+  EXPECT_EQ(word_float(rec_data(rec_children(at(src_))[0])[2]), 5);
+}
+
+TEST_F(SurfaceProject, ACurveAloneAlongTheViewAndFromItsFixPoint) {
+  const Off object = add_child(add_group("curves"), NODE, CURVESET3D, "path");
+  const Off curve = add_list(object, BEZ_CURV3, {1, 1, 5, 11.f / 3, 3, 5, 19.f / 3, 5, 5, 9, 7, 5});
+  g_pick_code = 0;  // no pick: the naming dialog names the wave
+  // Along the view: the headless pane looks down z.
+  g_curve_direction = 4;
+  ASSERT_EQ(project_to_surface(at(curve)), at(curve));
+  EXPECT_EQ(g_name_asked, 1);
+  EXPECT_NEAR(word_float(rec_data(at(curve))[11]), 9 * 7 / 100.f - 2, 0.005);
+
+  // From the fix point, horizontally: onto a wall at y 10 over x 0 .. 14,
+  // z -7 .. 7. A fix point off the wall's box asks, and No leaves the curve.
+  const Off wall = add_flat(add_group("wall"), 14, 14, 4, 4);
+  for (int32_t* row : rec_children(at(wall)))
+    for (int32_t i = 0; i + 2 < rec_datalen(row); i += 3) {
+      int32_t* q = rec_data(row) + i;
+      q[2] = float_word(word_float(q[1]) - 7);
+      q[1] = float_word(10);
+    }
+  g_part = "wall";
+  const Off side = add_list(object, BEZ_CURV3, {5, 2, 1, 5, 3, 1.5f, 5, 4, 2, 5, 5, 2.5f});
+  g_curve_direction = 5;
+  g_yes = 0;
+  set_record_vector23(at(side), 5, 0, 0);
+  EXPECT_EQ(project_to_surface(at(side)), nullptr);
+  EXPECT_EQ(g_questions, 1);
+  EXPECT_EQ(word_float(rec_data(at(side))[1]), 2);
+  set_record_vector23(at(side), 5, 10, 0);
+  ASSERT_EQ(project_to_surface(at(side)), at(side));
+  EXPECT_EQ(g_questions, 1);
+  const int32_t* p = rec_data(at(side));
+  for (int32_t i = 0; i + 2 < rec_datalen(at(side)); i += 3) {
+    EXPECT_FLOAT_EQ(word_float(p[i]), 5);
+    EXPECT_NEAR(word_float(p[i + 1]), 10, 0.005);
+    EXPECT_NEAR(word_float(p[i + 2]), 1 + i / 6.f, 0.005);
+  }
+}
+
+TEST_F(SurfaceProject, OnlyA3dCurveOfACurveFormIsProjected) {
+  const Off group = add_group("curves");
+  const Off flat = add_child(group, NODE, CURVESET, "flat");
+  const Off flat_curve = add_list(flat, BEZ_CURV2, {0, 0, 1, 1, 2, 1, 3, 0});
+  EXPECT_EQ(project_to_surface(at(flat_curve)), nullptr);
+  EXPECT_EQ(project_curves_onto_surface(at(src_)), nullptr);
+  EXPECT_EQ(project_curves_onto_surface(at(flat_curve)), nullptr);
+  EXPECT_EQ(g_curve_asked, 0);
+  EXPECT_EQ(g_name_asked, 0);
+  EXPECT_EQ(warnings().size(), 3u);
 }
 
 TEST_F(SurfaceProject, SurfaceNumbersCountOnFromTheFirst) {
