@@ -43,10 +43,26 @@
 //   peak_mb MB
 // surfbench --write-net FILE A: A's patch net written to FILE as "net N M",
 // then the (3M + 1) rows of 3N + 1 points "x y z" (for a peer program).
+// surfbench --rolling-ball A B R [--sides SA,SB] [--samples K]: the ball of
+// radius R along the first intersection curve of A and B, from end to end
+// (sides +1: the ball on the side of Su x Sv; -1 the other), fitted with a
+// strip of patch cells:
+//   stage read SECONDS
+//   stage intersect SECONDS / stage march SECONDS
+//   count positions N, then per position "centre X Y Z", "contact_a X Y Z",
+//   "contact_b X Y Z"
+//   stage fit SECONDS
+//   count cells C, then (with --samples) K x K points "sample X Y Z" a cell
+//   stage total SECONDS
+//   peak_mb MB
 // A and B: ".dtf" files, or built-in grids: paraboloid:N (z = x^2 + y^2 over
 // [-1, 1]^2, N x N exact patches), zplane:H (z = H over [-2, 2]^2, one
 // patch), wave:N[:K] (N x N patches, net point (a, b) at (a/3, b/3,
-// 0.5 sin(a/3 + K) cos(b/4))).
+// 0.5 sin(a/3 + K) cos(b/4))), floor:N (z = 0, x in [-2, N], y in [0, N];
+// one patch along x, N along y, u along x: normal +z), xwall:X:N (x = X, y in
+// [0, N], z in [-2, 3]; N patches along y, u along y: normal +x), smooth:N[:A]
+// (the uniform bicubic B-spline of control points (i, j, A sin(i/2)
+// cos(0.4 j)), i, j = -1 .. N + 1, A 0.5: N x N patches over [0, N]^2).
 // surfbench --sections A L1,L2,...: the planar sections of the surface of
 // A at the levels (ascending), lines as bench/surfbench_sections.h says.
 // A refused file ends the run with its message and exit status 1.
@@ -59,6 +75,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/stage_clock.h"
@@ -70,6 +87,7 @@
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/march_engine.h"
 #include "surfaces/kernel/result_curves.h"
+#include "surfaces/kernel/rolling_ball.h"
 #include "surfaces/kernel/sxs.h"
 #include "surfaces/kernel/tests/surface_nets.h"
 
@@ -81,6 +99,7 @@ int usage() {
                "       surfbench --sxs A B UA,VA,UB,VB [--fit]\n"
                "       surfbench --intersect A B [--step S] [--accuracy D]\n"
                "       surfbench --write-net FILE A\n"
+               "       surfbench --rolling-ball A B R [--sides SA,SB] [--samples K]\n"
                "       surfbench --sections A L1,L2,...\n");
   return 2;
 }
@@ -182,7 +201,8 @@ bool parse_int(std::string_view s, int* out) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
-// A built-in grid ("paraboloid:N", "zplane:H", "wave:N[:K]"); false when the
+// A built-in grid ("paraboloid:N", "zplane:H", "wave:N[:K]", "floor:N",
+// "xwall:X:N", "smooth:N[:A]"); false when the
 // name is none of them or its numbers are bad.
 bool builtin_grid(std::string_view name, TestNet* out) {
   const size_t colon = name.find(':');
@@ -198,6 +218,28 @@ bool builtin_grid(std::string_view name, TestNet* out) {
     double h = 0;
     if (!parse_number(args, &h) || !std::isfinite(h)) return false;
     *out = zplane_net(h);
+    return true;
+  }
+  if (kind == "floor") {
+    if (!parse_int(args, &n) || n < 1 || n > 1000) return false;
+    *out = floor_net(n);
+    return true;
+  }
+  if (kind == "xwall" || kind == "smooth") {
+    const size_t c2 = args.find(':');
+    const std::string_view first = args.substr(0, c2);
+    const std::string_view second = c2 == std::string_view::npos ? std::string_view() : args.substr(c2 + 1);
+    if (kind == "xwall") {
+      double x = 0;
+      if (!parse_number(first, &x) || !std::isfinite(x) || !parse_int(second, &n) || n < 1 || n > 1000)
+        return false;
+      *out = xwall_net(x, n);
+      return true;
+    }
+    double a = 0.5;
+    if (!parse_int(first, &n) || n < 1 || n > 1000) return false;
+    if (c2 != std::string_view::npos && (!parse_number(second, &a) || !std::isfinite(a))) return false;
+    *out = smooth_net(n, a);
     return true;
   }
   if (kind == "wave") {
@@ -233,15 +275,21 @@ bool load_net(const std::string& name, TestNet* out) {
   return true;
 }
 
-int run_intersect(const std::string& name_a, const std::string& name_b, double step, double accuracy,
-                  Clock::time_point start) {
-  Clock::time_point t = Clock::now();
-  TestNet na, nb;
-  if (!load_net(name_a, &na) || !load_net(name_b, &nb)) return 1;
-  PatchNet a = na.patch_net(), b = nb.patch_net();
+// Both nets, then "stage read"; false after a refusal's message.
+bool load_net_pair(const std::string& name_a, const std::string& name_b, TestNet* na, TestNet* nb) {
+  const Clock::time_point t = Clock::now();
+  if (!load_net(name_a, na) || !load_net(name_b, nb)) return false;
   std::printf("stage read %.6f\n", seconds_since(t));
   std::fflush(stdout);
-  t = Clock::now();
+  return true;
+}
+
+int run_intersect(const std::string& name_a, const std::string& name_b, double step, double accuracy,
+                  Clock::time_point start) {
+  TestNet na, nb;
+  if (!load_net_pair(name_a, name_b, &na, &nb)) return 1;
+  PatchNet a = na.patch_net(), b = nb.patch_net();
+  const Clock::time_point t = Clock::now();
   KernelResultList list;
   const int result = intersection_driver(&a, &b, step, step, accuracy, accuracy, 0, &list);
   std::printf("stage intersect %.6f\n", seconds_since(t));
@@ -249,6 +297,73 @@ int run_intersect(const std::string& name_a, const std::string& name_b, double s
   for (const KernelResultCurve* c = list.first; c; c = c->next) closed += c->closed ? 1 : 0;
   std::printf("count result %d\ncount curves %d\ncount closed_curves %d\n", result, list.count(), closed);
   print_result_curves(&list, 0);
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return result == 0 ? 0 : 1;
+}
+
+struct StageTimes {
+  Clock::time_point at;
+  std::vector<std::pair<std::string, double>> stages;
+};
+
+void stage_done(const char* stage, void* user) {
+  auto* t = static_cast<StageTimes*>(user);
+  t->stages.emplace_back(stage, seconds_since(t->at));
+  t->at = Clock::now();
+}
+
+void print_point(const char* what, const double* p) {
+  std::printf("%s %.17g %.17g %.17g\n", what, p[0], p[1], p[2]);
+}
+
+// K x K points a cell of the strip, cell after cell.
+void print_strip_samples(const RollingBallRun& run, int k) {
+  KernelOperation op;
+  PatchNet strip{run.cells, 1, const_cast<double*>(run.net.data()), 0};
+  KernelSurface* s = nullptr;
+  new_kernel_surface(&strip, &s);
+  for (int c = 0; c < run.cells; ++c)
+    for (int i = 0; i < k; ++i)
+      for (int j = 0; j < k; ++j) {
+        const double u = c + (k == 1 ? 0.5 : i / (k - 1.0)), v = k == 1 ? 0.5 : j / (k - 1.0);
+        double p[3];
+        INQ_SURF(s, u, v, 0, p);
+        print_point("sample", p);
+      }
+}
+
+int run_rolling_ball(const std::string& name_a, const std::string& name_b, double radius, int side_a,
+                     int side_b, int samples, Clock::time_point start) {
+  TestNet na, nb;
+  if (!load_net_pair(name_a, name_b, &na, &nb)) return 1;
+  PatchNet a = na.patch_net(), b = nb.patch_net();
+  StageTimes times{Clock::now(), {}};
+  RollingBallRun run;
+  run.radius = radius;
+  run.side_a = side_a;
+  run.side_b = side_b;
+  run.stage_done = stage_done;
+  run.user = &times;
+  const int result = rolling_ball_driver(&a, &b, &run);
+  std::fflush(stdout);
+  std::size_t next = 0;
+  auto print_stage = [&](const char* name) {
+    if (next < times.stages.size() && times.stages[next].first == name)
+      std::printf("stage %s %.6f\n", name, times.stages[next++].second);
+  };
+  print_stage("intersect");
+  print_stage("march");
+  std::printf("count positions %zu\n", run.points.size());
+  for (const RollingBallPoint& p : run.points) {
+    print_point("centre", p.centre);
+    print_point("contact_a", p.contact_a);
+    print_point("contact_b", p.contact_b);
+  }
+  print_stage("fit");
+  std::printf("count cells %d\n", run.cells);
+  if (samples > 0 && run.cells > 0) print_strip_samples(run, samples);
+  std::printf("count result %d\n", result);
   std::printf("stage total %.6f\n", seconds_since(start));
   std::printf("peak_mb %.1f\n", peak_mb());
   return result == 0 ? 0 : 1;
@@ -308,6 +423,30 @@ int main(int argc, char** argv) {
       if (!target || i + 1 >= argc || !parse_number(argv[++i], target) || !(*target > 0)) return usage();
     }
     return run_intersect(argv[2], argv[3], step, accuracy, start);
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "--rolling-ball") {
+    double radius = 0;
+    if (argc < 5 || !parse_number(argv[4], &radius) || !(radius > 0) || !std::isfinite(radius)) return usage();
+    int sides[2] = {1, 1};
+    int samples = 0;
+    for (int i = 5; i < argc; ++i) {
+      const std::string_view o = argv[i];
+      if (i + 1 >= argc) return usage();
+      const std::string_view v = argv[++i];
+      if (o == "--sides") {
+        double d[2];
+        if (!parse_numbers(v, d, 2)) return usage();
+        for (int k = 0; k < 2; ++k) {
+          if (d[k] != 1 && d[k] != -1) return usage();
+          sides[k] = static_cast<int>(d[k]);
+        }
+      } else if (o == "--samples") {
+        if (!parse_int(v, &samples) || samples < 1 || samples > 1000) return usage();
+      } else {
+        return usage();
+      }
+    }
+    return run_rolling_ball(argv[2], argv[3], radius, sides[0], sides[1], samples, start);
   }
   if (argc >= 2 && std::string_view(argv[1]) == "--write-net") {
     if (argc != 4) return usage();

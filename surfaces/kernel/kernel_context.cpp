@@ -32,6 +32,9 @@ void kernel_context_reset() {
   k.march = MarchEngine{};
   k.march_client = MarchClientState{};
   k.vrb_end = VrbEndState{};
+  k.rolling_ball = RollingBallState{};
+  k.bump = BumpState{};
+  k.fan_point = FanPointState{};
   k.segment_fit = SegmentFitState{};
   k.section_fit = SectionFitState{};
   k.blend_sections = BlendSectionState{};

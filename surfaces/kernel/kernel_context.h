@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "surfaces/kernel/bump_march.h"
 #include "surfaces/kernel/debug_draw.h"
+#include "surfaces/kernel/fan_termination.h"
 #include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/march_problem.h"
 #include "surfaces/kernel/march_shared.h"
+#include "surfaces/kernel/rolling_ball.h"
 #include "surfaces/kernel/vrb_end_point.h"
 #include "surfaces/kernel/segment_chain_fit.h"
 #include "surfaces/kernel/blend_sections.h"
@@ -76,6 +79,12 @@ struct KernelContext {
   MarchClientState march_client;
   // The end-point marches of variable-radius blends.
   VrbEndState vrb_end;
+  // The rolling-ball march.
+  RollingBallState rolling_ball;
+  // The bump march.
+  BumpState bump;
+  // The fan termination and plane-curve point solvers.
+  FanPointState fan_point;
   // The segment chain fit under way and its hooks.
   SegmentFitState segment_fit;
   // The blend section chain fit, its standard section fillers and the

@@ -8,6 +8,7 @@
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/kernel_vector.h"
 #include "surfaces/kernel/march_engine.h"
+#include "surfaces/kernel/newton_refine.h"
 
 namespace {
 
@@ -133,6 +134,53 @@ void march_start_direction(TerminationPoint* start, void*) {
 
 void march_output_none(MarchPosition*, const MarchPosition*, void*) {}
 
+void surface_update_span(KernelSurface* s, int direction, int variable, double value, int step) {
+  if (direction == 0)
+    march_update_span(variable, value, step, s->n, s->u_params, &s->window_u);
+  else
+    march_update_span(variable, value, step, s->m, s->v_params, &s->window_v);
+}
+
+bool surface_closed_in(const KernelSurface* s, int direction) {
+  return direction == 0 ? (s->closed == 1 || s->closed == 3) : (s->closed == 2 || s->closed == 3);
+}
+
+RefineBound surface_parameter_bound(const KernelSurface* s, int direction, double tol) {
+  if (!surface_closed_in(s, direction)) return {-HUGE_VAL, HUGE_VAL, tol};
+  const double* q = direction == 0 ? s->u_params : s->v_params;
+  return {q[0], q[direction == 0 ? s->n : s->m], tol};
+}
+
+void surface_jet(const KernelSurface* s, double u, double v, int order, SurfaceJet* out) {
+  out->order = order;
+  INQ_SURF(s, u, v, order, out->d);
+}
+
+void surface_foot_rows(const SurfaceJet& s, const double* d, double* f, double (*j)[2], double (*h)[2][2]) {
+  const double* su = s.at(1, 0);
+  const double* sv = s.at(0, 1);
+  f[0] = kvec3_dot(d, su);
+  f[1] = kvec3_dot(d, sv);
+  if (!j) return;
+  const double* suu = s.at(2, 0);
+  const double* suv = s.at(1, 1);
+  const double* svv = s.at(0, 2);
+  j[0][0] = kvec3_dot(su, su) + kvec3_dot(d, suu);
+  j[0][1] = j[1][0] = kvec3_dot(su, sv) + kvec3_dot(d, suv);
+  j[1][1] = kvec3_dot(sv, sv) + kvec3_dot(d, svv);
+  if (!h) return;
+  const double a = 3 * kvec3_dot(su, suu) + kvec3_dot(d, s.at(3, 0));
+  const double b = 2 * kvec3_dot(su, suv) + kvec3_dot(sv, suu) + kvec3_dot(d, s.at(2, 1));
+  const double c = 2 * kvec3_dot(sv, suv) + kvec3_dot(su, svv) + kvec3_dot(d, s.at(1, 2));
+  const double e = 3 * kvec3_dot(sv, svv) + kvec3_dot(d, s.at(0, 3));
+  h[0][0][0] = a;
+  h[0][0][1] = h[0][1][0] = b;
+  h[0][1][1] = c;
+  h[1][0][0] = b;
+  h[1][0][1] = h[1][1][0] = c;
+  h[1][1][1] = e;
+}
+
 void march_update_span(int variable, double value, int direction, int count, const double* params,
                        int* current) {
   MarchEngine& e = march_engine();
@@ -196,6 +244,23 @@ void trace_march_step(const MarchPosition* previous, const MarchPosition* curren
   set_debug_draw_colour(inserted ? 6 : 5);
   debug_mark_point(current->solver);
   debug_mark_point(current->solver + 3);
+}
+
+void trace_ball_step(BallTrace* trace, const double* centre, const double* a, const double* b, bool mark) {
+  static constexpr int kColours[3] = {24, 21, 26};
+  const double* now[3] = {centre, a, b};
+  for (int i = 0; i < 3; ++i) {
+    set_debug_draw_colour(kColours[i]);
+    if (mark) {
+      debug_mark_point(now[i]);
+    } else if (trace->have_previous) {
+      debug_move_to(trace->previous[i]);
+      debug_line_to(now[i]);
+    }
+  }
+  if (mark) return;
+  for (int i = 0; i < 3; ++i) dvec3_copy(now[i], trace->previous[i]);
+  trace->have_previous = 1;
 }
 
 void set_trace_colours() {

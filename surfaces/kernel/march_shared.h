@@ -4,8 +4,10 @@
 // traced curve, the least-magnitude periodic difference and step drawing.
 #pragma once
 
+struct KernelSurface;
 struct MarchCurve;
 struct MarchPosition;
+struct RefineBound;
 struct TerminationPoint;
 
 // Configuration kept between march_configure and march_restore_mode.
@@ -38,6 +40,27 @@ void march_output_none(MarchPosition* position, const MarchPosition* previous, v
 void march_update_span(int variable, double value, int direction, int count, const double* params,
                        int* current);
 
+// The span update of a variable that is the surface's parameter in
+// direction (0 u, 1 v), on its breakpoints and window patch.
+void surface_update_span(KernelSurface* s, int direction, int variable, double value, int step);
+// Closed (periodic) in direction 0 (u) or 1 (v).
+bool surface_closed_in(const KernelSurface* s, int direction);
+// The bound of a parameter: the whole range in a closed direction, else open.
+RefineBound surface_parameter_bound(const KernelSurface* s, int direction, double tol);
+
+// A surface's point and partial derivatives up to order (1 to 3) at a point,
+// in INQ_SURF's layout.
+struct SurfaceJet {
+  double d[48];
+  int order = 1;
+  const double* at(int a, int b) const { return d + 3 * ((order + 1) * a + b); }
+};
+void surface_jet(const KernelSurface* s, double u, double v, int order, SurfaceJet* out);
+// The foot rows f = (d . Su, d . Sv) of d = S - q for a fixed q, their
+// derivatives by (u, v) into j (jet of order 2; null: none) and second
+// derivatives into h[row][p][q] (order 3; null: none).
+void surface_foot_rows(const SurfaceJet& s, const double* d, double* f, double (*j)[2], double (*h)[2][2]);
+
 // 1 when x[1..n] and y[1..n] denote the same point within m_eps (m_peps for
 // variables flagged kVarPointTol), periodic variables compared across the seam.
 int march_same_point(const double* x, const double* y, void* user);
@@ -63,3 +86,12 @@ void trace_bezier_cubic(const double* p0, const double* p1, const double* p2, co
 
 // Drawing of one step of a two-rail march (solver points 0-2 and 3-5).
 void trace_march_step(const MarchPosition* previous, const MarchPosition* current);
+
+// The last centre and contacts of a ball's trace drawing.
+struct BallTrace {
+  double previous[3][3] = {};  // centre, contact on the first surface, on the second
+  int have_previous = 0;
+};
+// Lines from the last centre and contacts to these (colours 24, 21, 26; the
+// first call only keeps them), or, with mark, marks of them.
+void trace_ball_step(BallTrace* trace, const double* centre, const double* a, const double* b, bool mark);

@@ -40,17 +40,6 @@ void surface_with_normal(const KernelSurface* s, double u, double v, int k, doub
 
 const KernelSurface* surface_of(int variable) { return variable < 2 ? state().a : state().b; }
 
-bool periodic(const KernelSurface* s, int direction) {
-  return direction == 0 ? (s->closed == 1 || s->closed == 3) : (s->closed == 2 || s->closed == 3);
-}
-
-// Bounds of a parameter: the whole range in a closed direction, else open.
-RefineBound parameter_bound(const KernelSurface* s, int direction, double tol) {
-  if (!periodic(s, direction)) return {-HUGE_VAL, HUGE_VAL, tol};
-  const double* q = direction == 0 ? s->u_params : s->v_params;
-  return {q[0], q[direction == 0 ? s->n : s->m], tol};
-}
-
 // Both first-order systems: F, and J when j is not null.
 void end_system(const double* x, double* f, double** j) {
   const VrbEndState& st = state();
@@ -81,20 +70,6 @@ void end_system(const double* x, double* f, double** j) {
   j[4][3] = 0.0;
   j[4][4] = 0.0;
   j[4][5] = kvec3_dot(na, st.plane_normal);
-}
-
-void draw_step(const double centre[3], const double pa[3], const double pb[3]) {
-  VrbEndState& st = state();
-  const double* now[3] = {centre, pa, pb};
-  static constexpr int kColours[3] = {24, 21, 26};
-  if (st.have_previous)
-    for (int i = 0; i < 3; ++i) {
-      set_debug_draw_colour(kColours[i]);
-      debug_move_to(st.previous[i]);
-      debug_line_to(now[i]);
-    }
-  for (int i = 0; i < 3; ++i) dvec3_copy(now[i], st.previous[i]);
-  st.have_previous = 1;
 }
 
 void fill_record(const double* x, VrbEndRecord* out) {
@@ -136,7 +111,7 @@ void march_to_bound(int mode, double* x, double* t, const char* message) {
   start.x = x;
   start.tangent = t;
   MarchCurve* curve = nullptr;
-  state().have_previous = 0;
+  state().trace.have_previous = 0;
   const int code = march_curve(mode, &start, nullptr, &curve);
   if (code != kStepGlobal) {
     if (curve) free_march_curve(curve);
@@ -197,7 +172,7 @@ int inv_pos_refine(const double* p, const KernelSurface* s, double us, double vs
   dvec3_copy(st.plane_point, saved_point);
   st.b = const_cast<KernelSurface*>(s);
   dvec3_copy(p, st.plane_point);
-  RefineBound bounds[3] = {{0, 0, 0}, parameter_bound(s, 0, kProjectTol), parameter_bound(s, 1, kProjectTol)};
+  RefineBound bounds[3] = {{0, 0, 0}, surface_parameter_bound(s, 0, kProjectTol), surface_parameter_bound(s, 1, kProjectTol)};
   const double x[3] = {0, us, vs};
   double out[3] = {0, us, vs};
   double residual = 0.0;
@@ -237,7 +212,7 @@ void chain_point_tangent(const KernelSurface* s, const UvBezierChain* chain, dou
 void wrap_periodic_uv(const KernelSurface* s, double* uv) {
   const double period[2] = {static_cast<double>(s->n), static_cast<double>(s->m)};
   for (int i = 0; i < 2; ++i) {
-    if (!periodic(s, i) || period[i] <= 0) continue;
+    if (!surface_closed_in(s, i) || period[i] <= 0) continue;
     double& w = uv[i];
     if (w < 0) {
       w = std::fmod(w, period[i]);
@@ -272,7 +247,7 @@ void vrb_end_residuals(const double* x, double* f, void*) { end_system(x, f, nul
 void vrb_end_jacobian(const double* x, double* f, double** j, void*) { end_system(x, f, j); }
 
 void vrb_end_hessian(const double* x, double* f, double** j, double*** h, void*) {
-  const VrbEndState& st = state();
+  VrbEndState& st = state();
   end_system(x, f, j);
   double da[48], na[48], db[48], nb[48];
   surface_with_normal(st.a, x[1], x[2], 2, da, na);
@@ -308,15 +283,15 @@ void vrb_end_hessian(const double* x, double* f, double** j, double*** h, void*)
   h4[2][5] = h4[5][2] = kvec3_dot(a1[1], st.plane_normal);
   double centre[3];
   for (int k = 0; k < 3; ++k) centre[k] = da[k] + r * na[k];
-  draw_step(centre, da, db);
+  trace_ball_step(&st.trace, centre, da, db, false);
 }
 
 void vrb_end_start_up(void*) {
   MarchEngine& e = march_engine();
   for (int i = 0; i < 4; ++i) {
     const KernelSurface* s = surface_of(i);
-    e.march_var_flags[i] = kVarPatchBorders | kVarMarkCrossing | (periodic(s, i % 2) ? kVarPeriodic : 0);
-    e.march_bounds[i] = parameter_bound(s, i % 2, kParamTol);
+    e.march_var_flags[i] = kVarPatchBorders | kVarMarkCrossing | (surface_closed_in(s, i % 2) ? kVarPeriodic : 0);
+    e.march_bounds[i] = surface_parameter_bound(s, i % 2, kParamTol);
   }
   e.march_var_flags[kRadiusVar] = 0;
   e.march_bounds[kRadiusVar] = {0.0, state().target, kRadiusTol};
@@ -329,8 +304,8 @@ void vrb_end_start_down(void*) {
   for (int i = 0; i < 4; ++i) {
     const KernelSurface* s = surface_of(i);
     e.march_var_flags[i] =
-        kVarPatchBorders | kVarPointTol | kVarMarkCrossing | (periodic(s, i % 2) ? kVarPeriodic : 0);
-    e.march_bounds[i] = parameter_bound(s, i % 2, tol);
+        kVarPatchBorders | kVarPointTol | kVarMarkCrossing | (surface_closed_in(s, i % 2) ? kVarPeriodic : 0);
+    e.march_bounds[i] = surface_parameter_bound(s, i % 2, tol);
   }
   e.march_var_flags[kRadiusVar] = 0;
   e.march_bounds[kRadiusVar] = {state().target, HUGE_VAL, tol};
@@ -339,11 +314,7 @@ void vrb_end_start_down(void*) {
 
 void vrb_end_update_span(int variable, double value, int direction, void*) {
   if (variable < 0 || variable > 3) return;
-  KernelSurface* s = variable < 2 ? state().a : state().b;
-  if (variable % 2 == 0)
-    march_update_span(variable, value, direction, s->n, s->u_params, &s->window_u);
-  else
-    march_update_span(variable, value, direction, s->m, s->v_params, &s->window_v);
+  surface_update_span(variable < 2 ? state().a : state().b, variable % 2, variable, value, direction);
 }
 
 void vrb_end_output(MarchPosition*, const MarchPosition*, void*) {}

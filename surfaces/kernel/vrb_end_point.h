@@ -4,6 +4,8 @@
 // traced by the marching engine from radius 0 (or a known radius) along r.
 #pragma once
 
+#include "surfaces/kernel/march_shared.h"
+
 struct KernelSurface;
 struct UvBezierChain;
 struct MarchPosition;
@@ -21,8 +23,7 @@ struct VrbEndState {
   double plane_normal[3] = {0, 0, 0};
   double plane_offset = 0.0;
   double plane_point[3] = {0, 0, 0};
-  double previous[3][3] = {};  // centre, contact on A, contact on B
-  int have_previous = 0;
+  BallTrace trace;
 };
 
 // chains[0] on A, chains[1] on B, one chain parameter; 0 <= b <= chains[0].n,

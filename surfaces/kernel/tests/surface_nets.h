@@ -118,3 +118,53 @@ inline TestNet wave_net(int n, double k) {
     out[2] = 0.5 * std::sin(c / 3.0 + k) * std::cos(r / 4.0);
   });
 }
+
+// z = 0 over x in [-2, n], y in [0, n]: one patch along x (u), n along y (v).
+inline TestNet floor_net(int n) {
+  return make_net(1, n, [&](int r, int k, double* out) {
+    out[0] = -2 + (n + 2) * k / 3.0;
+    out[1] = r / 3.0;
+    out[2] = 0;
+  });
+}
+
+// x = x0 over y in [0, n], z in [-2, 3]: n patches along y (u), one along z (v).
+inline TestNet xwall_net(double x0, int n) {
+  return make_net(n, 1, [&](int r, int k, double* out) {
+    out[0] = x0;
+    out[1] = k / 3.0;
+    out[2] = -2 + 5 * r / 3.0;
+  });
+}
+
+// The uniform bicubic B-spline of the control points (i, j, a sin(i/2)
+// cos(0.4 j)), i, j = -1 .. n + 1, as n x n Bezier patches over [0, n]^2.
+inline TestNet smooth_net(int n, double a) {
+  // Net index k along one direction as weights of the control points k/3 - 1 .. k/3 + 1.
+  auto weights = [](int k, int* first, double w[3]) {
+    const int p = k / 3, r = k % 3;
+    *first = p - 1;
+    if (r == 0) {
+      w[0] = 1.0 / 6, w[1] = 4.0 / 6, w[2] = 1.0 / 6;
+    } else if (r == 1) {
+      w[0] = 0, w[1] = 2.0 / 3, w[2] = 1.0 / 3;
+    } else {
+      w[0] = 0, w[1] = 1.0 / 3, w[2] = 2.0 / 3;
+    }
+  };
+  return make_net(n, n, [&](int r, int k, double* out) {
+    int i0, j0;
+    double wi[3], wj[3];
+    weights(k, &i0, wi);
+    weights(r, &j0, wj);
+    out[0] = out[1] = out[2] = 0;
+    for (int p = 0; p < 3; ++p)
+      for (int q = 0; q < 3; ++q) {
+        const double w = wi[p] * wj[q];
+        const int i = i0 + p, j = j0 + q;
+        out[0] += w * i;
+        out[1] += w * j;
+        out[2] += w * a * std::sin(i / 2.0) * std::cos(0.4 * j);
+      }
+  });
+}
