@@ -57,26 +57,23 @@ void hermite_basis(int order, double t, double* h) {
 namespace {
 
 // k + 2 vectors for each curve: on the stack for small k, else from the
-// kernel chain, released with the evaluation.
+// kernel chain. The heap block is released after a finished evaluation; a
+// kernel error takes it with the chain.
 class CurveWork {
  public:
   explicit CurveWork(int k) {
-    if (k < 4) {
-      s1_ = local_;
-      s2_ = local_ + 18;
-    } else {
-      heap_ = static_cast<double*>(kernel_calloc(6 * (k + 2), sizeof(double)));
-      s1_ = heap_;
-      s2_ = heap_ + 3 * (k + 2);
-    }
-  }
-  ~CurveWork() {
-    if (heap_) kernel_free(heap_);
+    if (k >= 4) heap_ = static_cast<double*>(kernel_calloc(6 * (k + 2), sizeof(double)));
+    s1_ = heap_ ? heap_ : local_;
+    s2_ = heap_ ? heap_ + 3 * (k + 2) : local_ + 18;
   }
   CurveWork(const CurveWork&) = delete;
   CurveWork& operator=(const CurveWork&) = delete;
   double* s1() { return s1_; }
   double* s2() { return s2_; }
+  void release() {
+    if (heap_) kernel_free(heap_);
+    heap_ = nullptr;
+  }
 
  private:
   double local_[36] = {};
@@ -84,6 +81,8 @@ class CurveWork {
   double* s1_;
   double* s2_;
 };
+
+void dcurve_values(const DCurve* d, double t, int k, double* s1, double* s2, double* out);
 
 }  // namespace
 
@@ -93,8 +92,13 @@ void D_CURVE(const DCurve* d, double t, int k, double* out) {
     kernel_memory_error(1);
   }
   CurveWork work(k);
-  double* s1 = work.s1();
-  double* s2 = work.s2();
+  dcurve_values(d, t, k, work.s1(), work.s2(), out);
+  work.release();
+}
+
+namespace {
+
+void dcurve_values(const DCurve* d, double t, int k, double* s1, double* s2, double* out) {
   if (d->kind == 2) {
     S_CURVE(&d->s1, t, k, s1);
     std::copy(s1, s1 + 3 * (k + 1), out);
@@ -128,6 +132,8 @@ void D_CURVE(const DCurve* d, double t, int k, double* out) {
       out[3 * j + c] = v;
     }
 }
+
+}  // namespace
 
 void trace_dcurve(const DCurve* d, double t0, double t1, int colour) {
   set_debug_draw_colour(colour);
