@@ -123,11 +123,9 @@ MarchCurve* trace_bridge(double tol) {
 }
 
 SectionHooks bridge_hooks() {
-  SectionHooks h;
+  SectionHooks h = standard_section_hooks();
   h.count = bridge_component_count;
   h.gap = bridge_gap_threshold;
-  h.fill = section_fill_hook;
-  h.refill = section_refill_hook;
   h.insert = bridge_insert_position;
   return h;
 }
@@ -192,6 +190,22 @@ void close_bridge(MarchPosition* target, bool swapped, MarchCurve* bridge) {
   }
 }
 
+// The lines X0 + s D0 and X1 + t D1 (unit directions): 1 - (D0 . D1)^2, and
+// when that is positive the parameters s0, t1 of the feet of their common
+// perpendicular (t1 measured backwards from X1).
+double common_perpendicular(const double* X0, const double* D0, const double* X1, const double* D1, double* s0,
+                            double* t1) {
+  double chord[3];
+  dvec3_sub(X1, X0, chord);
+  const double a = dvec3_dot(D0, D1), b = dvec3_dot(D0, chord), c = dvec3_dot(D1, chord);
+  const double d = 1 - a * a;
+  if (d > 0) {
+    *s0 = (b - a * c) / d;
+    *t1 = (c - a * b) / d;
+  }
+  return d;
+}
+
 bool piece_swapped(const BlendSpecialPoint* piece) { return piece->side == 1; }
 bool bump_swapped(const BUMP* bump) { return bump->surface == 1; }
 
@@ -237,17 +251,12 @@ void bridge_cubic(const BridgeSide* side, BumpHalf* half, double* R) {
   const double* X1 = side->end.X;
   const double* T0 = side->start.V1;
   const double* T1 = side->end.V1;
-  double chord[3];
-  dvec3_sub(X1, X0, chord);
-  const double a = dvec3_dot(T0, T1), b = dvec3_dot(T0, chord), c = dvec3_dot(T1, chord);
-  const double d = 1 - a * a;
-  double l0, l1;
-  if (d < kParallelTangents) {
-    l0 = l1 = dvec3_length(chord) / 3;
-  } else {
-    l0 = (b - a * c) / d / 2;
-    l1 = (c - a * b) / d / 2;
+  double l0 = 0, l1 = 0;
+  if (common_perpendicular(X0, T0, X1, T1, &l0, &l1) < kParallelTangents) {
+    l0 = l1 = 2 * dvec3_dist(X0, X1) / 3;
   }
+  l0 /= 2;
+  l1 /= 2;
   dvec3_copy(X0, R);
   dvec3_lincomb2(1, X0, l0, T0, R + 4);
   dvec3_lincomb2(1, X1, -l1, T1, R + 8);
@@ -260,12 +269,9 @@ void bridge_centre(const BridgeSide* side, double* centre) {
   const double* X1 = side->end.X;
   const double* N0 = side->start.N1;
   const double* N1 = side->end.N1;
-  double chord[3];
-  dvec3_sub(X1, X0, chord);
-  const double a = dvec3_dot(N0, N1), b = dvec3_dot(N0, chord), c = dvec3_dot(N1, chord);
-  const double d = 1 - a * a;
-  if (d > kParallelNormals) {
-    dvec3_lincomb4(0.5, X0, (b - a * c) / d / 2, N0, 0.5, X1, -(c - a * b) / d / 2, N1, centre);
+  double s0 = 0, t1 = 0;
+  if (common_perpendicular(X0, N0, X1, N1, &s0, &t1) > kParallelNormals) {
+    dvec3_lincomb4(0.5, X0, s0 / 2, N0, 0.5, X1, -t1 / 2, N1, centre);
   } else {
     dvec3_lincomb3(0.5, X0, 0.5, X1, kFarCentre, N0, centre);
   }
