@@ -13,19 +13,15 @@
 #include "surfaces/kernel/march_engine.h"
 #include "surfaces/kernel/march_shared.h"
 #include "surfaces/kernel/section_chain_fit.h"
+#include "surfaces/kernel/tests/kernel_test_util.h"
 #include "surfaces/kernel/tests/surface_nets.h"
 
 namespace surfaces_kernel_march_bridge_test {
 
 namespace {
 
-class Bridge : public ::testing::Test {
+class Bridge : public KernelTest {
  protected:
-  struct Fresh {
-    Fresh() { kernel_context_reset(); }
-    ~Fresh() { kernel_context_reset(); }
-  } fresh_;
-  KernelOperation op;
 
   MarchPosition* position(int n, const double* x, const double* tangent, const double* incoming) {
     MarchPosition* p = march_new_position(n);
@@ -225,6 +221,11 @@ class CornerBridge : public Bridge {
   }
 
   void SetUp() override {
+    KernelTest::SetUp();
+    build();
+  }
+
+  void build() {
     new_kernel_surface(&pf, &floor);
     new_kernel_surface(&pw, &wall);
     for (MarchCurve* t : {&before_trace, &piece_trace}) {
@@ -252,7 +253,7 @@ class CornerBridge : public Bridge {
 TEST_F(CornerBridge, BridgesTheGapOnTheBallAndSplicesInFrontOfThePiece) {
   for (int side : {0, 1}) {
     KernelOperation inner;
-    SetUp();
+    build();
     piece.side = side;
     const SectionHooks hooks_before = kernel_context().section_fit.hooks;
     testing::internal::CaptureStdout();
@@ -333,6 +334,8 @@ TEST_F(CornerBridge, ABumpIsReplacedAfterTheCallersLastSection) {
 }
 
 TEST_F(CornerBridge, AFailedTraceIsKernelErrorNineteenWithTheFitSettingsBack) {
+  KernelOperation inner;
+  build();
   march_engine().march_max_step = 0;  // no step is long enough
   set_patch_fit_tolerances(0.5, 0.25);
   const SectionHooks hooks_before = kernel_context().section_fit.hooks;

@@ -9,6 +9,7 @@
 #include "surfaces/kernel/kernel_bspline.h"
 #include "surfaces/kernel/kernel_context.h"
 #include "surfaces/kernel/kernel_memory.h"
+#include "surfaces/kernel/tests/kernel_test_util.h"
 
 namespace surfaces_kernel_march_dcurve_test {
 
@@ -74,14 +75,7 @@ void cubic_derivative(const double* p, double t, int j, double* out) {
   }
 }
 
-class GuideCurves : public ::testing::Test {
- protected:
-  struct Fresh {
-    Fresh() { kernel_context_reset(); }
-    ~Fresh() { kernel_context_reset(); }
-  } fresh_;
-  KernelOperation op;
-};
+using GuideCurves = KernelTest;
 
 void expect_vec(const double* got, const double* want, double tol, const std::string& what) {
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], tol) << what << " [" << c << "]";
@@ -144,13 +138,13 @@ TEST_F(GuideCurves, HighOrderDerivativesMatchDifferencesAndReleaseTheirWorkArray
     d.kind = kind;
     d.s1 = cubic(kSCurveBezier, kA, 6);
     d.s2 = cubic(kSCurveRational, kB, 6);
-    const std::size_t blocks = kernel_chain_length(op.chain());
+    const std::size_t blocks = kernel_chain_length(kernel_context().current_chain);
     const double t = 0.4, h = 1e-6;
     double at[18], lo[18], hi[18];
     D_CURVE(&d, t, 5, at);
     D_CURVE(&d, t - h, 5, lo);
     D_CURVE(&d, t + h, 5, hi);
-    EXPECT_EQ(kernel_chain_length(op.chain()), blocks) << "kind " << kind;
+    EXPECT_EQ(kernel_chain_length(kernel_context().current_chain), blocks) << "kind " << kind;
     for (int j = 1; j <= 5; ++j) {
       double want[3];
       for (int c = 0; c < 3; ++c) want[c] = (hi[3 * (j - 1) + c] - lo[3 * (j - 1) + c]) / (2 * h);
@@ -213,6 +207,7 @@ TEST_F(GuideCurves, TraceOverAnEmptyRangeIsKernelErrorOne) {
   d.kind = 2;
   d.s1 = cubic(kSCurveBezier, kA, 1);
   trace_dcurve(&d, 0, 1, 3);
+  KernelOperation inner;
   EXPECT_THROW(trace_dcurve(&d, 0.5, 0.5, 3), KernelError);
 }
 

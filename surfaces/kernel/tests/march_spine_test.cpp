@@ -11,6 +11,7 @@
 #include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/segment_chain_fit.h"
+#include "surfaces/kernel/tests/kernel_test_util.h"
 
 namespace surfaces_kernel_march_spine_test {
 
@@ -96,14 +97,7 @@ std::vector<Cubic> split(const Cubic& p) {
 
 const Cubic kArc = {0, 0, 0, 1, 0, 0, 2, 0.5, 0, 3, 1, 0.2};
 
-class Spine : public ::testing::Test {
- protected:
-  struct Fresh {
-    Fresh() { kernel_context_reset(); }
-    ~Fresh() { kernel_context_reset(); }
-  } fresh_;
-  KernelOperation op;
-};
+using Spine = KernelTest;
 
 TEST_F(Spine, OneCellIsOneSegmentOfTheSameCurve) {
   SpineCurve* spine = build_spine_curve(cells_of({kArc}));
@@ -214,6 +208,7 @@ TEST_F(Spine, ATableBuiltForOrderOneIsRebuiltForOrderTwo) {
 TEST_F(Spine, ACurvatureAgainstTheSecondLegIsKernelErrorOne) {
   double p0[3] = {0, 0, 0}, p1[3] = {1, 0, 0}, p2[3] = {2, -1, 0}, p3[3] = {3, -1, 0};
   const double k[3] = {0, 1, 0};
+  KernelOperation inner;
   EXPECT_THROW(set_end_curvature(k, p0, p1, p2, p3), KernelError);
 }
 
