@@ -22,25 +22,18 @@ constexpr double kParallelTangents = 1e-12;
 constexpr double kParallelNormals = 0.01;
 constexpr double kFarCentre = 1000.0;
 
-// Puts the patch window, the section hooks, the position-data hook and the
-// patch-fit settings back when the bridge leaves, by any way.
+// Besides what SectionFitScope keeps: the side-2 skip flag, the standard
+// fillers' position-data hook and their result, put back by any way out.
 class BridgeFitGuard {
  public:
-  BridgeFitGuard() : window_(set_patch_window(0)) {
-    const SectionFitState& s = kernel_context().section_fit;
-    tol_ = s.tol;
-    angtol_ = s.angtol;
-    skip_ = s.skip_side2;
-    hooks_ = s.hooks;
+  BridgeFitGuard() {
+    skip_ = kernel_context().section_fit.skip_side2;
     const BlendSectionState& b = kernel_context().blend_sections;
     data_ = b.position_data;
     data_user_ = b.position_user;
     result_ = b.result;
   }
   ~BridgeFitGuard() {
-    set_patch_window(window_);
-    set_section_hooks(hooks_);
-    set_patch_fit_tolerances(tol_, angtol_);
     set_patch_fit_skip_side2(skip_);
     set_section_position_data(&data_, &data_user_);
     kernel_context().blend_sections.result = result_;
@@ -49,10 +42,8 @@ class BridgeFitGuard {
   BridgeFitGuard& operator=(const BridgeFitGuard&) = delete;
 
  private:
-  int window_;
-  double tol_ = 0, angtol_ = 0;
+  SectionFitScope scope_;
   int skip_ = 0;
-  SectionHooks hooks_;
   SectionPositionData data_ = nullptr;
   void* data_user_ = nullptr;
   MarchCurve* result_ = nullptr;
