@@ -273,6 +273,10 @@ TEST_F(CornerBridge, BridgesTheGapOnTheBallAndSplicesInFrontOfThePiece) {
       y = p->x[wall_u];
     }
     EXPECT_EQ(bridge->last->x[wall_u], 2) << what;
+    // The trace ends on the piece's first position: no copy of it follows.
+    int traced = 0;
+    for (const MarchPosition* p = bridge->first; p; p = p->next) ++traced;
+    EXPECT_EQ(traced, bridge->count) << what;
     // New sections and cells in front of the piece's own.
     ASSERT_GE(piece.count, 2) << what;
     ASSERT_NE(piece.sections, old_section) << what;
