@@ -103,25 +103,20 @@ void make_section(BlendSection* s) {
     for (int i = 0; i < 12; ++i) d[i] /= len;
 }
 
-struct SegmentFitGuard {
-  SegmentFitGuard() : window(set_patch_window(0)), hooks(set_section_hooks(standard_section_hooks())) {
-    const SectionFitState& s = kernel_context().section_fit;
-    tol = s.tol;
-    angtol = s.angtol;
-  }
-  ~SegmentFitGuard() {
-    set_patch_window(window);
-    set_section_hooks(hooks);
-    set_patch_fit_tolerances(tol, angtol);
-  }
-  SegmentFitGuard(const SegmentFitGuard&) = delete;
-  SegmentFitGuard& operator=(const SegmentFitGuard&) = delete;
-  int window;
-  SectionHooks hooks;
-  double tol = 0, angtol = 0;
-};
-
 }  // namespace
+
+SectionFitScope::SectionFitScope() : window_(set_patch_window(0)) {
+  const SectionFitState& s = kernel_context().section_fit;
+  hooks_ = s.hooks;
+  tol_ = s.tol;
+  angtol_ = s.angtol;
+}
+
+SectionFitScope::~SectionFitScope() {
+  set_patch_window(window_);
+  set_section_hooks(hooks_);
+  set_patch_fit_tolerances(tol_, angtol_);
+}
 
 double march_machine_epsilon() { return std::numeric_limits<double>::epsilon(); }
 
@@ -225,7 +220,8 @@ SectionHooks standard_section_hooks() {
 BlendSection* segment_march_result(MarchCurve* result, MarchPosition* first, MarchPosition* last, int* count,
                                    BlendSection** sections, BlendSection** last_section, PatchCell** cells,
                                    PatchCell** last_cell) {
-  SegmentFitGuard guard;
+  SectionFitScope scope;
+  set_section_hooks(standard_section_hooks());
   section_fit_setup_from_result(result);
   if (result->m_eps > 0) set_patch_fit_tolerances(result->m_eps, 10 * result->m_eps);
   return fit_section_chain(0, first, last, count, sections, last_section, cells, last_cell);

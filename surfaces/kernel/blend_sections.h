@@ -26,6 +26,21 @@ struct BlendSectionState {
   void* position_user = nullptr;
 };
 
+// Switches the patch window off and keeps it, the section hooks and the
+// patch-fit tolerances; puts them back when the scope ends, by any way.
+class SectionFitScope {
+ public:
+  SectionFitScope();
+  ~SectionFitScope();
+  SectionFitScope(const SectionFitScope&) = delete;
+  SectionFitScope& operator=(const SectionFitScope&) = delete;
+
+ private:
+  int window_;
+  SectionHooks hooks_;
+  double tol_ = 0, angtol_ = 0;
+};
+
 // std::numeric_limits<double>::epsilon().
 double march_machine_epsilon();
 

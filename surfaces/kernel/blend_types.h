@@ -11,7 +11,9 @@
 
 #include <cstdint>
 
+struct MarchCurve;
 struct MarchPosition;
+struct VrbSegment;
 
 struct BlendSection {
   double row[4][3];          // P0 .. P3 of the cross-section
@@ -53,3 +55,49 @@ struct SectionHooks {
 // v2; 4..7 the direction in use; 8..11 the outgoing tangent; 12..15 the
 // incoming tangent).
 using SectionPositionData = void (*)(BlendSection* section, void* user);
+
+// A bump of a rolling-ball trace: the two ball positions that bridge a loop
+// of one contact curve, and the surface (0 first, 1 second) on which both
+// roots keep their contact point; the other surface's contact jumps.
+struct BUMP {
+  MarchPosition* first_root;
+  MarchPosition* last_root;
+  std::int32_t surface;
+  std::int32_t scratch;
+  BUMP* next;
+  MarchPosition* boundary_before;  // the previous cut end, or the trace's first position
+  MarchPosition* boundary_after;   // the next bump's first root, or the trace's last position
+};
+
+// An element of a variable-radius segment's ring: a bump bridge of its trace
+// or (kind 6) the segment's own end, and the piece of the final trace that
+// starts after it with that piece's sections and cells.
+struct BlendSpecialPoint {
+  std::int32_t kind;
+  MarchPosition* first_position;   // cut start
+  MarchPosition* second_position;  // cut end
+  std::int32_t side;               // surface index of the bump; 1 swaps the sides of a bridge
+  MarchCurve* trace;
+  double setback_before;
+  double setback_after;
+  double first_spine;
+  double second_spine;
+  double first_params[4];          // u, v on the first surface, u, v on the second
+  double second_params[4];
+  double small_first_params[4];
+  double small_second_params[4];
+  double block_a[9];  // u, v, u, v, centre, spine parameter, eighth variable
+  double block_b[9];
+  VrbSegment* owner;
+  MarchCurve* piece_trace;
+  BlendSection* sections;          // the piece's section list
+  BlendSection* last_section;
+  std::int32_t count;              // its cells
+  PatchCell* first_patch;
+  PatchCell* last_patch;
+  BlendSpecialPoint* previous;
+  BlendSpecialPoint* next;
+};
+
+// Kind of the ring element that ends a segment: its piece needs no bridge.
+constexpr std::int32_t kSpecialSegmentEnd = 6;

@@ -34,6 +34,7 @@ void kernel_context_reset() {
   k.vrb_end = VrbEndState{};
   k.rolling_ball = RollingBallState{};
   k.bump = BumpState{};
+  k.bridge = BridgeState{};
   k.fan_point = FanPointState{};
   k.segment_fit = SegmentFitState{};
   k.section_fit = SectionFitState{};

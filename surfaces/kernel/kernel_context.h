@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "surfaces/kernel/blend_bridge.h"
 #include "surfaces/kernel/bump_march.h"
 #include "surfaces/kernel/debug_draw.h"
 #include "surfaces/kernel/fan_termination.h"
@@ -83,6 +84,8 @@ struct KernelContext {
   RollingBallState rolling_ball;
   // The bump march.
   BumpState bump;
+  // The gap bridge under way.
+  BridgeState bridge;
   // The fan termination and plane-curve point solvers.
   FanPointState fan_point;
   // The segment chain fit under way and its hooks.
