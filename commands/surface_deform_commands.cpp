@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/shell_doc.h"
+#include "app/tools_window.h"
 #include "commands/curve_commands.h"
 #include "commands/operation_frame.h"
 #include "core/alloc.h"
@@ -47,8 +48,11 @@ bool surface_model_result(int32_t* result, int32_t* target) {
   return target && ensure_icktxt(result, target, ICKTXT_DEFAULT_COLOUR, 1) == 1;
 }
 
+// In operation mode 2 (print preparation) the faceted choice starts on.
+int faceted_on_entry() { return get_operation_mode() == 2 ? 1 : 0; }
+
 int32_t* rotate_core(int32_t* record) {
-  int faceted = 0;
+  int faceted = faceted_on_entry();
   int32_t* result = rotate_section_surface(record, &faceted);
   if (!result) return nullptr;
   // The section read again: the model buffer may have moved.
@@ -57,7 +61,7 @@ int32_t* rotate_core(int32_t* record) {
 }
 
 int32_t* skin_core(int32_t* record) {
-  int faceted = 0;
+  int faceted = faceted_on_entry();
   int32_t* result = skin_surface_from_sections(record, &faceted);
   if (!result || !faceted) return result;
   return surface_model_result(result, entity_owner(result)) ? result : nullptr;

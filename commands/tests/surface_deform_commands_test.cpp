@@ -14,6 +14,7 @@
 #include "app/command_ids.h"
 #include "app/menus.h"
 #include "app/shell_doc.h"
+#include "app/tools_window.h"
 #include "commands/command_handlers.h"
 #include "commands/operation_frame.h"
 #include "commands/tests/document_command_fixture.h"
@@ -288,6 +289,18 @@ TEST_F(SurfaceDeformCommands, SkinFromItsRowMakesTheSurfaceAfterTheSections) {
   EXPECT_TRUE(doc_->IsModified());
   EXPECT_EQ(group_kinds(), (std::vector<int32_t>{SECTIONSET, SKIN3D}));
   EXPECT_EQ(GetOperationStatus(), 0);
+}
+
+TEST_F(SurfaceDeformCommands, InOperationModeTwoSkinStartsFaceted) {
+  add_sections();
+  set_operation_mode(2);
+  const bool ran = run_menu_command(handler_, ID_SURFACE_SKIN);
+  set_operation_mode(1);
+  ASSERT_TRUE(ran);
+  const std::vector<int32_t> kinds = group_kinds();
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), SKIN3D), 0) << "the skin is faceted";
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), ICSURF), 1) << ::testing::PrintToString(kinds);
+  model_release_meshes();
 }
 
 TEST_F(SurfaceDeformCommands, RotateFromItsRowTurnsTheSectionAboutZ) {
