@@ -512,14 +512,96 @@ struct EdgeTieLess {
 
 // Keys in pair order, a run of one pair in tie order: one total order (the
 // record indexes differ), sorted on all cores in place.
-bool sort_edge_keys(PointKey* keys, std::size_t m, const EdgeInput& in, uint32_t per_tri) {
+void sort_edge_keys(PointKey* keys, std::size_t m, const EdgeInput& in, uint32_t per_tri) {
   EdgeTieLess tie{in.tris, per_tri};
   tbb::parallel_sort(keys, keys + m, [&tie](const PointKey& a, const PointKey& b) {
     if (a.k[0] != b.k[0]) return a.k[0] < b.k[0];
     if (a.k[1] != b.k[1]) return a.k[1] < b.k[1];
     return tie(a, b);
   });
-  return true;
+}
+
+// The two records of each triangle edge (record 6 i + 2 e: from corner e to
+// corner e + 1; the next one the other way) as keys of their points' numbers,
+// sorted as sort_edge_keys sorts them. The order is total, so any way of
+// sorting gives the same keys: on all cores, each key is put straight into
+// the bucket of its first point (places taken in any order) and each bucket
+// is sorted on its own, the triangles' ids read once into a table. A key
+// array filled in record order and sorted whole when the points span many
+// more numbers than there are keys or memory is short.
+void edge_keys_sorted(PointKey* keys, const EdgeInput& in) {
+  using Range = tbb::blocked_range<std::size_t>;
+  constexpr std::size_t kBlock = std::size_t{1} << 13;
+  const std::size_t n = in.n, m = 6 * n;
+  const auto each_key = [&in](std::size_t i, auto&& put) {
+    for (int e = 0; e < 3; ++e) {
+      const uint32_t a = in.corner_rank(i, e), b = in.corner_rank(i, (e + 1) % 3);
+      const auto r = static_cast<uint32_t>(6 * i + 2 * static_cast<std::size_t>(e));
+      put(PointKey{{a, b, 0}, r});
+      put(PointKey{{b, a, 0}, r + 1});
+    }
+  };
+  const uint32_t top = tbb::parallel_reduce(
+      Range(0, 3 * n, kBlock), uint32_t{0},
+      [&in](const Range& r, uint32_t hi) {
+        for (std::size_t k = r.begin(); k != r.end(); ++k) hi = std::max(hi, in.rank[k]);
+        return hi;
+      },
+      [](uint32_t x, uint32_t y) { return std::max(x, y); });
+  const std::size_t buckets = static_cast<std::size_t>(top) + 1;
+  ScratchScope scope;
+  int32_t* ids = nullptr;
+  // at[b + 1] counts bucket b's keys; summed, at[b] is bucket b's first
+  // place, and each key put there moves it on to end where the bucket ends.
+  uint32_t* at = nullptr;
+  if (m < UINT32_MAX && buckets <= m) {
+    ids = scope.alloc<int32_t>(n);
+    at = scope.alloc_zero<uint32_t>(buckets + 1);
+  }
+  if (!ids || !at) {
+    tbb::parallel_for(Range(0, n, kBlock), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i)
+        each_key(i, [keys](const PointKey& k) { keys[k.idx] = k; });
+    });
+    sort_edge_keys(keys, m, in, 6);
+    return;
+  }
+  tbb::parallel_for(Range(0, n, kBlock), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      ids[i] = in.tris[i]->id;
+      for (int c = 0; c < 3; ++c)
+        std::atomic_ref<uint32_t>(at[in.corner_rank(i, c) + 1]).fetch_add(2, std::memory_order_relaxed);
+    }
+  });
+  for (std::size_t b = 1; b <= buckets; ++b) at[b] += at[b - 1];
+  tbb::parallel_for(Range(0, n, kBlock), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i)
+      each_key(i, [keys, at](const PointKey& k) {
+        keys[std::atomic_ref<uint32_t>(at[k.k[0]]).fetch_add(1, std::memory_order_relaxed)] = k;
+      });
+  });
+  const auto less = [ids](const PointKey& x, const PointKey& y) {
+    if (x.k[1] != y.k[1]) return x.k[1] < y.k[1];
+    const int32_t ix = ids[x.idx / 6], iy = ids[y.idx / 6];
+    if (ix != iy) return ix < iy;
+    return x.idx < y.idx;
+  };
+  tbb::parallel_for(Range(0, buckets, 4096), [&](const Range& r) {
+    for (std::size_t b = r.begin(); b != r.end(); ++b) {
+      PointKey* first = keys + (b ? at[b - 1] : 0);
+      PointKey* last = keys + at[b];
+      if (last - first > 16) {
+        std::sort(first, last, less);
+        continue;
+      }
+      for (PointKey* i = first + 1; i < last; ++i) {
+        const PointKey k = *i;
+        PointKey* j = i;
+        for (; j > first && less(k, j[-1]); --j) *j = j[-1];
+        *j = k;
+      }
+    }
+  });
 }
 
 // ---- Guarded matching ----------------------------------------------------------------
@@ -2294,18 +2376,7 @@ int edges_match_guarded(TriCell* list, int, int skip_multi, int overlap_mode, Me
   d.keys = scope.alloc<PointKey>(d.m);
   d.consumed = scope.alloc_zero<uint8_t>(3 * in.n);
   if (!d.keys || !d.consumed) return 0;
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, in.n, 8192),
-                    [&](const tbb::blocked_range<std::size_t>& range) {
-                      for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                        for (int e = 0; e < 3; ++e) {
-                          uint32_t a = in.corner_rank(i, e), b = in.corner_rank(i, (e + 1) % 3);
-                          auto r = static_cast<uint32_t>(6 * i + 2 * static_cast<std::size_t>(e));
-                          d.keys[r] = PointKey{{a, b, 0}, r};
-                          d.keys[r + 1] = PointKey{{b, a, 0}, r + 1};
-                        }
-                      }
-                    });
-  if (!sort_edge_keys(d.keys, d.m, in, 6)) return 0;
+  edge_keys_sorted(d.keys, in);
   if (guarded_edges_apart && runs_apart(d)) {
     guarded_passes_apart(d, overlap_mode, !skip_multi && !overlap_mode);
     return 1;
