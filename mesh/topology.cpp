@@ -528,8 +528,11 @@ void sort_edge_keys(PointKey* keys, std::size_t m, const EdgeInput& in, uint32_t
 // the bucket of its first point (places taken in any order) and each bucket
 // is sorted on its own, the triangles' ids read once into a table. A key
 // array filled in record order and sorted whole when the points span many
-// more numbers than there are keys or memory is short.
-void edge_keys_sorted(PointKey* keys, const EdgeInput& in) {
+// more numbers than there are keys or memory is short. Answers the buckets'
+// ends (bucket b from the end of bucket b - 1, the first from 0) in scope's
+// memory, or null after a whole sort; *buckets their count.
+const uint32_t* edge_keys_sorted(PointKey* keys, const EdgeInput& in, ScratchScope& scope,
+                                 std::size_t* buckets_out) {
   using Range = tbb::blocked_range<std::size_t>;
   constexpr std::size_t kBlock = std::size_t{1} << 13;
   const std::size_t n = in.n, m = 6 * n;
@@ -549,22 +552,21 @@ void edge_keys_sorted(PointKey* keys, const EdgeInput& in) {
       },
       [](uint32_t x, uint32_t y) { return std::max(x, y); });
   const std::size_t buckets = static_cast<std::size_t>(top) + 1;
-  ScratchScope scope;
-  int32_t* ids = nullptr;
+  *buckets_out = 0;
   // at[b + 1] counts bucket b's keys; summed, at[b] is bucket b's first
   // place, and each key put there moves it on to end where the bucket ends.
-  uint32_t* at = nullptr;
-  if (m < UINT32_MAX && buckets <= m) {
-    ids = scope.alloc<int32_t>(n);
-    at = scope.alloc_zero<uint32_t>(buckets + 1);
-  }
+  // It outlives the ids, which are taken after it.
+  const bool by_buckets = m < UINT32_MAX && buckets <= m;
+  uint32_t* at = by_buckets ? scope.alloc_zero<uint32_t>(buckets + 1) : nullptr;
+  ScratchScope ids_scope;
+  int32_t* ids = by_buckets ? ids_scope.alloc<int32_t>(n) : nullptr;
   if (!ids || !at) {
     tbb::parallel_for(Range(0, n, kBlock), [&](const Range& r) {
       for (std::size_t i = r.begin(); i != r.end(); ++i)
         each_key(i, [keys](const PointKey& k) { keys[k.idx] = k; });
     });
     sort_edge_keys(keys, m, in, 6);
-    return;
+    return nullptr;
   }
   tbb::parallel_for(Range(0, n, kBlock), [&](const Range& r) {
     for (std::size_t i = r.begin(); i != r.end(); ++i) {
@@ -602,6 +604,8 @@ void edge_keys_sorted(PointKey* keys, const EdgeInput& in) {
       }
     }
   });
+  *buckets_out = buckets;
+  return at;
 }
 
 // ---- Guarded matching ----------------------------------------------------------------
@@ -614,6 +618,9 @@ struct Directed {
   std::size_t m = 0;
   uint8_t* consumed = nullptr;  // per triangle edge
   uint64_t links = 0;           // made so far
+  // Where the keys of each first point end (edge_keys_sorted), or null.
+  const uint32_t* bucket_ends = nullptr;
+  std::size_t buckets = 0;
 
   explicit Directed(const EdgeInput& e) : in(e) {}
   TopoTriangle* tri(uint32_t r) const { return in.tris[r / 6]; }
@@ -971,9 +978,16 @@ void guarded_passes_apart(Directed& d, int overlap_mode, bool second_pass) {
           while (k + n < d.m && same_pair(d.keys[k + n], key)) ++n;
           std::size_t q = d.m, qn = 0;  // the mirror run b-a
           if (key.k[0] != key.k[1]) {
+            // The mirror run comes later, among the keys of its first point
+            // when their bucket is known.
             const PointKey mirror{{key.k[1], key.k[0], 0}, 0};
+            std::size_t from = k + n, to = d.m;
+            if (d.bucket_ends && mirror.k[0] < d.buckets) {
+              from = std::max<std::size_t>(from, mirror.k[0] ? d.bucket_ends[mirror.k[0] - 1] : 0);
+              to = std::max<std::size_t>(from, d.bucket_ends[mirror.k[0]]);
+            }
             q = static_cast<std::size_t>(
-                std::lower_bound(d.keys + k + n, d.keys + d.m, mirror, pair_less) - d.keys);
+                std::lower_bound(d.keys + from, d.keys + to, mirror, pair_less) - d.keys);
             while (q + qn < d.m && same_pair(d.keys[q + qn], mirror)) ++qn;
           }
           for (int pass = 0; pass < (second_pass ? 2 : 1); ++pass) {
@@ -2376,7 +2390,7 @@ int edges_match_guarded(TriCell* list, int, int skip_multi, int overlap_mode, Me
   d.keys = scope.alloc<PointKey>(d.m);
   d.consumed = scope.alloc_zero<uint8_t>(3 * in.n);
   if (!d.keys || !d.consumed) return 0;
-  edge_keys_sorted(d.keys, in);
+  d.bucket_ends = edge_keys_sorted(d.keys, in, scope, &d.buckets);
   if (guarded_edges_apart && runs_apart(d)) {
     guarded_passes_apart(d, overlap_mode, !skip_multi && !overlap_mode);
     return 1;
