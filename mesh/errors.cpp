@@ -573,12 +573,18 @@ bool same_class(const TopoTriangle* a, const TopoTriangle* b) {
 
 constexpr uint32_t kNoClass = UINT32_MAX;
 
-// Each listed triangle's class by list place; kNoClass for a triangle alone
-// in its class. Only copies (runs of one vertex set) are sorted into classes.
-std::vector<uint32_t> copy_classes(const std::vector<TriRecord*>& order) {
-  std::vector<uint32_t> cls(order.size(), kNoClass);
-  const SetKeys keys = vertex_set_keys(
+// The keys of the listed triangles with three corners, sorted by vertex set,
+// then list place: the copies runs of one vertex set.
+SetKeys whole_set_keys(const std::vector<TriRecord*>& order) {
+  return vertex_set_keys(
       order, [](const TopoTriangle* t) { return t->v[0] && t->v[1] && t->v[2]; }, false);
+}
+
+// Each listed triangle's class by list place; kNoClass for a triangle alone
+// in its class. Only copies (runs of one vertex set of whole_set_keys) are
+// sorted into classes.
+std::vector<uint32_t> copy_classes(const std::vector<TriRecord*>& order, const SetKeys& keys) {
+  std::vector<uint32_t> cls(order.size(), kNoClass);
   const std::less<const MeshVertex*> before;
   std::vector<uint32_t> run;  // list places
   uint32_t next = 0;
@@ -743,11 +749,35 @@ uint16_t class_pair_facts(const TopoTriangle* a, const TopoTriangle* b, uint32_t
   return f;
 }
 
-// Groups of at least check_group_min members among the listed triangles.
-std::vector<CoincidentGroup> find_groups(const std::vector<TriRecord*>& order) {
+// The groupable triangles' keys sorted by vertex set, then shell, then list
+// place, from runs of whole_set_keys (whole_keys) with at least min members:
+// a shorter run makes no group.
+SetKeys groupable_keys(const std::vector<TriRecord*>& order, const SetKeys& whole_keys,
+                       std::size_t min) {
+  SetKeys keys;
+  each_vertex_set(whole_keys, [&](std::size_t s, std::size_t e) {
+    if (e - s < min) return;
+    const std::size_t first = keys.size();
+    for (std::size_t k = s; k < e; ++k) {
+      const TopoTriangle* t = order[whole_keys[k].place]->topo;
+      if (!groupable(t)) continue;
+      SetKey key = whole_keys[k];
+      key.shell = t->shell;
+      keys.push_back(key);
+    }
+    std::stable_sort(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.end(),
+                     [](const SetKey& x, const SetKey& y) { return x.shell < y.shell; });
+  });
+  return keys;
+}
+
+// Groups of at least check_group_min members among the listed triangles,
+// whose whole_set_keys are whole_keys.
+std::vector<CoincidentGroup> find_groups(const std::vector<TriRecord*>& order,
+                                         const SetKeys& whole_keys) {
   std::vector<CoincidentGroup> groups;
   if (check_group_min < 2) return groups;
-  SetKeys keys = vertex_set_keys(order, groupable, true);
+  SetKeys keys = groupable_keys(order, whole_keys, static_cast<std::size_t>(check_group_min));
   auto same_set = [](const SetKey& x, const SetKey& y) {
     return x.same_vertices(y) && x.shell == y.shell;
   };
@@ -2232,8 +2262,19 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   GroupPlaces places;
   places.groups = &groups;
   std::vector<std::array<uint8_t, 3>> member_counts;  // by list place: counts of crossing pairs
+  // The copies' keys serve the groups and the classes.
+  SetKeys copies;
+  bool copies_known = false;
   try {
-    groups = find_groups(order);
+    if (check_group_min >= 2 || g_class_facts) {
+      copies = whole_set_keys(order);
+      copies_known = true;
+    }
+  } catch (const std::bad_alloc&) {
+    copies = SetKeys{};
+  }
+  try {
+    if (copies_known) groups = find_groups(order, copies);
     if (!groups.empty()) {
       std::vector<uint32_t> in_group(order.size(), 0);
       for (std::size_t k = 0; k < groups.size(); ++k)
@@ -2265,10 +2306,11 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   }
   std::vector<uint32_t> classes;  // by list place
   try {
-    if (g_class_facts) classes = copy_classes(order);
+    if (g_class_facts && copies_known) classes = copy_classes(order, copies);
   } catch (const std::bad_alloc&) {
     classes.clear();
   }
+  copies = SetKeys{};
   try {
     make_fan_windows(index, hubs, fans, places, classes, overlap_mode, shared_edge, scratch);
   } catch (const std::bad_alloc&) {

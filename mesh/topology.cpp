@@ -512,14 +512,100 @@ struct EdgeTieLess {
 
 // Keys in pair order, a run of one pair in tie order: one total order (the
 // record indexes differ), sorted on all cores in place.
-bool sort_edge_keys(PointKey* keys, std::size_t m, const EdgeInput& in, uint32_t per_tri) {
+void sort_edge_keys(PointKey* keys, std::size_t m, const EdgeInput& in, uint32_t per_tri) {
   EdgeTieLess tie{in.tris, per_tri};
   tbb::parallel_sort(keys, keys + m, [&tie](const PointKey& a, const PointKey& b) {
     if (a.k[0] != b.k[0]) return a.k[0] < b.k[0];
     if (a.k[1] != b.k[1]) return a.k[1] < b.k[1];
     return tie(a, b);
   });
-  return true;
+}
+
+// The two records of each triangle edge (record 6 i + 2 e: from corner e to
+// corner e + 1; the next one the other way) as keys of their points' numbers,
+// sorted as sort_edge_keys sorts them. The order is total, so any way of
+// sorting gives the same keys: on all cores, each key is put straight into
+// the bucket of its first point (places taken in any order) and each bucket
+// is sorted on its own, the triangles' ids read once into a table. A key
+// array filled in record order and sorted whole when the points span many
+// more numbers than there are keys or memory is short. Answers the buckets'
+// ends (bucket b from the end of bucket b - 1, the first from 0) in scope's
+// memory, or null after a whole sort; *buckets their count.
+const uint32_t* edge_keys_sorted(PointKey* keys, const EdgeInput& in, ScratchScope& scope,
+                                 std::size_t* buckets_out) {
+  using Range = tbb::blocked_range<std::size_t>;
+  constexpr std::size_t kBlock = std::size_t{1} << 13;
+  const std::size_t n = in.n, m = 6 * n;
+  const auto each_key = [&in](std::size_t i, auto&& put) {
+    for (int e = 0; e < 3; ++e) {
+      const uint32_t a = in.corner_rank(i, e), b = in.corner_rank(i, (e + 1) % 3);
+      const auto r = static_cast<uint32_t>(6 * i + 2 * static_cast<std::size_t>(e));
+      put(PointKey{{a, b, 0}, r});
+      put(PointKey{{b, a, 0}, r + 1});
+    }
+  };
+  const uint32_t top = tbb::parallel_reduce(
+      Range(0, 3 * n, kBlock), uint32_t{0},
+      [&in](const Range& r, uint32_t hi) {
+        for (std::size_t k = r.begin(); k != r.end(); ++k) hi = std::max(hi, in.rank[k]);
+        return hi;
+      },
+      [](uint32_t x, uint32_t y) { return std::max(x, y); });
+  const std::size_t buckets = static_cast<std::size_t>(top) + 1;
+  *buckets_out = 0;
+  // at[b + 1] counts bucket b's keys; summed, at[b] is bucket b's first
+  // place, and each key put there moves it on to end where the bucket ends.
+  // It outlives the ids, which are taken after it.
+  const bool by_buckets = m < UINT32_MAX && buckets <= m;
+  uint32_t* at = by_buckets ? scope.alloc_zero<uint32_t>(buckets + 1) : nullptr;
+  ScratchScope ids_scope;
+  int32_t* ids = by_buckets ? ids_scope.alloc<int32_t>(n) : nullptr;
+  if (!ids || !at) {
+    tbb::parallel_for(Range(0, n, kBlock), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i)
+        each_key(i, [keys](const PointKey& k) { keys[k.idx] = k; });
+    });
+    sort_edge_keys(keys, m, in, 6);
+    return nullptr;
+  }
+  tbb::parallel_for(Range(0, n, kBlock), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      ids[i] = in.tris[i]->id;
+      for (int c = 0; c < 3; ++c)
+        std::atomic_ref<uint32_t>(at[in.corner_rank(i, c) + 1]).fetch_add(2, std::memory_order_relaxed);
+    }
+  });
+  for (std::size_t b = 1; b <= buckets; ++b) at[b] += at[b - 1];
+  tbb::parallel_for(Range(0, n, kBlock), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i)
+      each_key(i, [keys, at](const PointKey& k) {
+        keys[std::atomic_ref<uint32_t>(at[k.k[0]]).fetch_add(1, std::memory_order_relaxed)] = k;
+      });
+  });
+  const auto less = [ids](const PointKey& x, const PointKey& y) {
+    if (x.k[1] != y.k[1]) return x.k[1] < y.k[1];
+    const int32_t ix = ids[x.idx / 6], iy = ids[y.idx / 6];
+    if (ix != iy) return ix < iy;
+    return x.idx < y.idx;
+  };
+  tbb::parallel_for(Range(0, buckets, 4096), [&](const Range& r) {
+    for (std::size_t b = r.begin(); b != r.end(); ++b) {
+      PointKey* first = keys + (b ? at[b - 1] : 0);
+      PointKey* last = keys + at[b];
+      if (last - first > 16) {
+        std::sort(first, last, less);
+        continue;
+      }
+      for (PointKey* i = first + 1; i < last; ++i) {
+        const PointKey k = *i;
+        PointKey* j = i;
+        for (; j > first && less(k, j[-1]); --j) *j = j[-1];
+        *j = k;
+      }
+    }
+  });
+  *buckets_out = buckets;
+  return at;
 }
 
 // ---- Guarded matching ----------------------------------------------------------------
@@ -532,6 +618,9 @@ struct Directed {
   std::size_t m = 0;
   uint8_t* consumed = nullptr;  // per triangle edge
   uint64_t links = 0;           // made so far
+  // Where the keys of each first point end (edge_keys_sorted), or null.
+  const uint32_t* bucket_ends = nullptr;
+  std::size_t buckets = 0;
 
   explicit Directed(const EdgeInput& e) : in(e) {}
   TopoTriangle* tri(uint32_t r) const { return in.tris[r / 6]; }
@@ -889,9 +978,16 @@ void guarded_passes_apart(Directed& d, int overlap_mode, bool second_pass) {
           while (k + n < d.m && same_pair(d.keys[k + n], key)) ++n;
           std::size_t q = d.m, qn = 0;  // the mirror run b-a
           if (key.k[0] != key.k[1]) {
+            // The mirror run comes later, among the keys of its first point
+            // when their bucket is known.
             const PointKey mirror{{key.k[1], key.k[0], 0}, 0};
+            std::size_t from = k + n, to = d.m;
+            if (d.bucket_ends && mirror.k[0] < d.buckets) {
+              from = std::max<std::size_t>(from, mirror.k[0] ? d.bucket_ends[mirror.k[0] - 1] : 0);
+              to = std::max<std::size_t>(from, d.bucket_ends[mirror.k[0]]);
+            }
             q = static_cast<std::size_t>(
-                std::lower_bound(d.keys + k + n, d.keys + d.m, mirror, pair_less) - d.keys);
+                std::lower_bound(d.keys + from, d.keys + to, mirror, pair_less) - d.keys);
             while (q + qn < d.m && same_pair(d.keys[q + qn], mirror)) ++qn;
           }
           for (int pass = 0; pass < (second_pass ? 2 : 1); ++pass) {
@@ -2294,18 +2390,7 @@ int edges_match_guarded(TriCell* list, int, int skip_multi, int overlap_mode, Me
   d.keys = scope.alloc<PointKey>(d.m);
   d.consumed = scope.alloc_zero<uint8_t>(3 * in.n);
   if (!d.keys || !d.consumed) return 0;
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, in.n, 8192),
-                    [&](const tbb::blocked_range<std::size_t>& range) {
-                      for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                        for (int e = 0; e < 3; ++e) {
-                          uint32_t a = in.corner_rank(i, e), b = in.corner_rank(i, (e + 1) % 3);
-                          auto r = static_cast<uint32_t>(6 * i + 2 * static_cast<std::size_t>(e));
-                          d.keys[r] = PointKey{{a, b, 0}, r};
-                          d.keys[r + 1] = PointKey{{b, a, 0}, r + 1};
-                        }
-                      }
-                    });
-  if (!sort_edge_keys(d.keys, d.m, in, 6)) return 0;
+  d.bucket_ends = edge_keys_sorted(d.keys, in, scope, &d.buckets);
   if (guarded_edges_apart && runs_apart(d)) {
     guarded_passes_apart(d, overlap_mode, !skip_multi && !overlap_mode);
     return 1;

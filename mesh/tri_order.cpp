@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "mesh/triangles.h"
+#include "mesh/weld.h"
+#include "util/unfilled_vector.h"
 
 namespace {
 
@@ -111,7 +113,10 @@ bool tri_canonical_less(const TopoTriangle& a, const TopoTriangle& b) {
   return a.id < b.id;
 }
 
-void sort_records_by_geometry(std::vector<TriRecord*>& records) {
+namespace {
+
+// The records by their whole keys, compared one with another.
+void sort_by_whole_keys(std::vector<TriRecord*>& records) {
   std::vector<Key> keys(records.size());
   using Range = tbb::blocked_range<std::size_t>;
   tbb::parallel_for(Range(0, records.size(), 4096), [&](const Range& r) {
@@ -122,4 +127,77 @@ void sort_records_by_geometry(std::vector<TriRecord*>& records) {
   });
   tbb::parallel_sort(keys.begin(), keys.end(), key_less);
   for (std::size_t i = 0; i < keys.size(); ++i) records[i] = keys[i].rec;
+}
+
+bool same_corner(const PointKey& a, const PointKey& b) {
+  return a.k[0] == b.k[0] && a.k[1] == b.k[1] && a.k[2] == b.k[2];
+}
+
+}  // namespace
+
+void sort_records_by_geometry(std::vector<TriRecord*>& records) {
+  // A key's first three words are its lowest corner: the records are sorted
+  // by that corner on all cores (records without a triangle last), then each
+  // run of one lowest corner by the whole keys. The order is total, so it is
+  // the order of a sort by the whole keys.
+  const std::size_t n = records.size();
+  if (n < 2) return;
+  if (n >= UINT32_MAX) {
+    sort_by_whole_keys(records);
+    return;
+  }
+  // The next corner of each key (words 3 to 5) by record place: within a run
+  // the keys mostly differ there.
+  UnfilledVector<PointKey> keys(n), spare(n);
+  UnfilledVector<std::array<uint32_t, 3>> next(n);
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      const Key k = key_of(records[i] ? records[i]->topo : nullptr);
+      const auto idx = static_cast<uint32_t>(i);
+      keys[i] = k.none ? PointKey{{UINT32_MAX, UINT32_MAX, UINT32_MAX}, idx}
+                       : PointKey{{k.c[0], k.c[1], k.c[2]}, idx};
+      next[i] = {k.c[3], k.c[4], k.c[5]};
+    }
+  });
+  if (!point_keys_sort(keys.data(), spare.data(), n, 3)) {
+    sort_by_whole_keys(records);
+    return;
+  }
+  // Each block takes the runs that start in it: a run by the next corner,
+  // and by the whole keys when two share that too.
+  std::vector<TriRecord*> sorted(n);
+  constexpr std::size_t kBlock = 4096;
+  tbb::parallel_for(Range(0, n, kBlock), [&](const Range& r) {
+    std::vector<Key> run;
+    std::size_t s = r.begin();
+    while (s > 0 && s < r.end() && same_corner(keys[s], keys[s - 1])) ++s;
+    while (s < r.end()) {
+      std::size_t e = s + 1;
+      while (e < n && same_corner(keys[e], keys[s])) ++e;
+      PointKey* first = keys.data() + s;
+      PointKey* last = keys.data() + e;
+      std::sort(first, last, [&next](const PointKey& x, const PointKey& y) {
+        return next[x.idx] != next[y.idx] ? next[x.idx] < next[y.idx] : x.idx < y.idx;
+      });
+      bool tied = false;
+      for (PointKey* k = first + 1; k < last && !tied; ++k) tied = next[k[-1].idx] == next[k->idx];
+      if (keys[s].k[0] == UINT32_MAX) tied = e - s > 1;  // records without a triangle may be there
+      if (!tied) {
+        for (std::size_t k = s; k < e; ++k) sorted[k] = records[keys[k].idx];
+      } else {
+        run.clear();
+        for (std::size_t k = s; k < e; ++k) {
+          TriRecord* rec = records[keys[k].idx];
+          run.push_back(key_of(rec ? rec->topo : nullptr));
+          run.back().rec = rec;
+        }
+        // Equal keys (records without a triangle) keep the order they came in.
+        std::stable_sort(run.begin(), run.end(), key_less);
+        for (std::size_t k = s; k < e; ++k) sorted[k] = run[k - s].rec;
+      }
+      s = e;
+    }
+  });
+  records.swap(sorted);
 }
