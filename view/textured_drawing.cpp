@@ -224,17 +224,23 @@ bool fill_projections(int32_t* object) {
     }
     texture = find_surface_texture(model_buffer, model_buffer + below, object, &area, &method, 0, nullptr);
   }
-  set_current_texture_image(nullptr);
+  // The split claims only while an image is current: the last one stays.
   if (!any) texturing_state().current_projection = -1;
   return any && get_current_projection() >= 0;
 }
 
 // The pieces of one object through the cycle: source fills triangle i.
 bool build_pieces(int32_t* object, int split_option, const ParallelTriangles& in, std::vector<Piece>& out) {
-  if (!fill_projections(object)) return false;
+  if (!fill_projections(object)) {
+    set_current_texture_image(nullptr);
+    return false;
+  }
   set_texture_split_option(split_option);
   build_texture_split_lines(nullptr, 0);
-  if (!alloc_textured_triangle_buffers()) return false;
+  if (!alloc_textured_triangle_buffers()) {
+    set_current_texture_image(nullptr);
+    return false;
+  }
   // Unclaimed pieces per chunk, in triangle order within it.
   const std::size_t chunks = (in.count + kTextureSplitChunk - 1) / kTextureSplitChunk;
   std::vector<std::vector<float>> own(chunks);
@@ -254,6 +260,7 @@ bool build_pieces(int32_t* object, int split_option, const ParallelTriangles& in
     split_triangles_in_parallel(job);
   } catch (const std::bad_alloc&) {
     free_textured_triangle_buffers();
+    set_current_texture_image(nullptr);
     return false;
   }
   Piece mine;
@@ -262,6 +269,7 @@ bool build_pieces(int32_t* object, int split_option, const ParallelTriangles& in
   g_building = &out;
   draw_textured_triangles(1, object, nullptr);
   g_building = nullptr;
+  set_current_texture_image(nullptr);
   return true;
 }
 
