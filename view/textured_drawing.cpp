@@ -374,7 +374,9 @@ MaterialEntry texture_record_material(const int32_t* texture_record) {
   if (!name.empty())
     if (const MaterialEntry* m = material_lookup_cached(name.c_str())) return *m;
   if (const MaterialEntry* m = material_lookup_cached(kDefaultMaterialName)) return *m;
-  return default_material_entry();
+  MaterialEntry built_in = default_material_entry();
+  update_material_display_values(built_in);
+  return built_in;
 }
 
 bool object_drawn_textured(int32_t* object) {

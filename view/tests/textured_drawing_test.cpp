@@ -280,6 +280,8 @@ TEST_F(TexturedDrawing, AMaterialNameOfNoMaterialDrawsWithDefault) {
   EXPECT_FLOAT_EQ(m.r, 0.25f);
   clear_material_list();
   EXPECT_STREQ(texture_record_material(a.data()).name, default_material_entry().name);
+  // The built-in one is lit as the list would light it: white x 0.8.
+  EXPECT_FLOAT_EQ(texture_record_material(a.data()).diffuse_rgba[0], 0.8f);
 }
 
 // A surface's display triangles: two triangles over u v 0..1 and 1..2
