@@ -1,13 +1,20 @@
 // Textured drawing as a user sees it: MorvelPro under its own Xvfb opens a
 // VRML quad textured with a red and green checker and shows both colours
-// (texture images are shown in this edition); started with -d, where texture
-// images are off, the quad shows only the front colour.
+// (texture images are shown in this edition). Built with RV_EDITION1_PROGRAM
+// the run is of the edition where texture images are off, and the quad shows
+// only the front colour.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
+// The edition without texture images: the link beside the program.
+#ifdef RV_EDITION1_PROGRAM
+#undef RV_PROGRAM
+#define RV_PROGRAM RV_EDITION1_PROGRAM
+#endif
 
 #include "commands/tests/gui_steps.h"
 
@@ -61,6 +68,12 @@ constexpr char kQuad[] =
     "  }\n"
     "}\n";
 
+#ifdef RV_EDITION1_PROGRAM
+constexpr char kTitle[] = "Tarvolund Ostrel Veltra";
+#else
+constexpr char kTitle[] = "Morvel Pro - quad";
+#endif
+
 // The 3D view's part of the screen (right of the Model Tree, below the bars).
 constexpr int kViewX0 = 260, kViewY0 = 90, kViewX1 = 1260, kViewY1 = 980;
 
@@ -74,56 +87,63 @@ int count_where(const Shot& s, Pred pred) {
 
 bool red(const Rgb& c) { return c.r > 90 && c.g < c.r / 3 && c.b < c.r / 3; }
 bool green(const Rgb& c) { return c.g > 90 && c.r < c.g / 3 && c.b < c.g / 3; }
-// The default front colour is pink: red well above green, blue strong too.
-bool pinkish(const Rgb& c) { return c.r > 60 && c.r > c.g + 30 && c.b > c.g + 30; }
+#ifdef RV_EDITION1_PROGRAM
+// This edition's front colour is a plain grey.
+bool grey(const Rgb& c) { return c.r > 40 && std::abs(c.r - c.g) < 20 && std::abs(c.g - c.b) < 20; }
+#endif
 
 class TexturedViewGui : public GuiSteps {
  protected:
-  // The program started with the arguments; the units answered. The main
-  // window, or 0.
-  Window start(std::unique_ptr<Program>& run, const std::vector<std::string>& args, const fs::path& file) {
-    run = std::make_unique<Program>(dir_, args, true, env_);
+  // The program started on the file, the units answered: the main window, or 0.
+  Window start(std::unique_ptr<Program>& run, const fs::path& file) {
+    run = std::make_unique<Program>(dir_, std::vector<std::string>{file.string()}, true, env_);
+    const Window frame = run->wait_window(kTitle);
+    EXPECT_NE(frame, 0u) << run->log();
     const Window units = run->wait_window("Choose units for part");
     EXPECT_NE(units, 0u) << run->log();
-    if (!units || !answer(units)) return 0;
-    const Window frame = run->wait_window("Morvel Pro - " + file.stem().string());
-    EXPECT_NE(frame, 0u) << run->log();
+    if (!frame || !units || !answer(units)) return 0;
     if (const Window mode = wait_titled("Choose the Operation Mode", 5)) press(mode, XK_Escape);
     return frame;
+  }
+  // The quad, opened and fitted: the settled screen.
+  Shot open_quad(std::unique_ptr<Program>& run) {
+    write_checker(dir_ / "checker.bmp");
+    const fs::path quad = dir_ / "quad.wrl";
+    std::ofstream(quad) << kQuad;
+    const Window frame = start(run, quad);
+    if (!frame) return {};
+    press(frame, XK_F7);
+    return g_x->settled_screenshot(10);
   }
   const std::vector<std::string> env_ = {"GDK_CORE_DEVICE_EVENTS=1"};
 };
 
 }  // namespace
 
-TEST_F(TexturedViewGui, ACheckerQuadShowsBothColoursAndWithTextureImagesOffOnlyTheFrontColour) {
+#ifndef RV_EDITION1_PROGRAM
+TEST_F(TexturedViewGui, ACheckerQuadShowsBothColours) {
   if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
-  write_checker(dir_ / "checker.bmp");
-  const fs::path quad = dir_ / "quad.wrl";
-  std::ofstream(quad) << kQuad;
-  {
-    std::unique_ptr<Program> run;
-    const Window frame = start(run, {quad.string()}, quad);
-    ASSERT_NE(frame, 0u);
-    press(frame, XK_F7);
-    shot("0-textured");
-    const Shot s = g_x->settled_screenshot(10);
-    EXPECT_GT(count_where(s, red), 5000) << run->log();
-    EXPECT_GT(count_where(s, green), 5000) << run->log();
-    EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
-  }
-  if (std::getenv("DBG_SKIP") == nullptr) {
-    std::unique_ptr<Program> run;
-    const Window frame = start(run, {"-d", quad.string()}, quad);
-    ASSERT_NE(frame, 0u);
-    press(frame, XK_F7);
-    shot("1-images-off");
-    const Shot s = g_x->settled_screenshot(10);
-    EXPECT_GT(count_where(s, pinkish), 20000) << run->log();
-    EXPECT_LT(count_where(s, red), 200) << run->log();
-    EXPECT_LT(count_where(s, green), 200) << run->log();
-    EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
-  }
+  std::unique_ptr<Program> run;
+  const Shot s = open_quad(run);
+  ASSERT_TRUE(run);
+  shot("0-textured");
+  EXPECT_GT(count_where(s, red), 5000) << run->log();
+  EXPECT_GT(count_where(s, green), 5000) << run->log();
+  EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }
+#else
+TEST_F(TexturedViewGui, WithTextureImagesOffACheckerQuadShowsOnlyTheFrontColour) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  std::unique_ptr<Program> run;
+  const Shot s = open_quad(run);
+  ASSERT_TRUE(run);
+  shot("0-images-off");
+  EXPECT_GT(count_where(s, grey), 20000) << run->log();
+  EXPECT_LT(count_where(s, red), 200) << run->log();
+  // Only the open edges' lines are green.
+  EXPECT_LT(count_where(s, green), 1000) << run->log();
+  EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
+}
+#endif
 
 }  // namespace program_textured_view_gui_test
