@@ -41,8 +41,9 @@ struct Piece {
   int pass = -1;
   TextureImage* image = nullptr;
   std::ptrdiff_t texture_record = -1;  // word offset in the model buffer
-  std::vector<float> vertices;
+  std::vector<float> vertices;  // until uploaded into a GL buffer
   unsigned name = 0;
+  int count = 0;  // vertices, once uploaded
   bool uploaded = false;
 };
 
@@ -115,13 +116,16 @@ void send(GLenum face, const MaterialEntry& m) {
   gl.material_fv(face, GL_EMISSION, m.emission_rgba);
 }
 
+// Uploaded at its first draw; a piece in a GL buffer keeps no copy.
 void draw_vertices(Piece& p) {
-  const int count = static_cast<int>(p.vertices.size() / kFloats);
   if (!p.uploaded && g_building == nullptr) {
     p.uploaded = true;
+    p.count = static_cast<int>(p.vertices.size() / kFloats);
     p.name = surface_gl_calls().make_buffer(p.vertices.data(), p.vertices.size());
+    if (p.name) std::vector<float>().swap(p.vertices);
   }
-  surface_gl_calls().draw_triangles(p.name, p.vertices.data(), count);
+  const int count = p.uploaded ? p.count : static_cast<int>(p.vertices.size() / kFloats);
+  surface_gl_calls().draw_triangles(p.name, p.name ? nullptr : p.vertices.data(), count);
 }
 
 // One texture's buffer: its image bound, its material on both sides,
