@@ -43,18 +43,8 @@ echo "grid $grid x $grid: $((2 * grid * grid)) triangles"
 
 own_xvfb "$width" "$height"
 
-# The same drag for f3d: press at the centre, `frames` moves of 10 pixels.
-cx=$((width / 2)) cy=$((height / 2))
-{
-  echo "# StreamVersion 1.1"
-  echo "EnterEvent $cx $cy 0 0 0 0 0"
-  echo "MouseMoveEvent $cx $cy 0 0 0 0 0"
-  echo "LeftButtonPressEvent $cx $cy 0 0 0 0 0"
-  for ((i = 1; i <= frames; ++i)); do
-    echo "MouseMoveEvent $((cx + (i * 10) % (width / 2))) $cy 0 0 0 0 0"
-  done
-  echo "LeftButtonReleaseEvent $cx $cy 0 0 0 0 0"
-} >"$tmp/moves.log"
+# The same drag for f3d.
+f3d_moves "$tmp/moves.log" "$width" "$height" "$frames"
 
 # Each run with a home of its own: the texture cache and settings start empty.
 fresh_home() {

@@ -39,6 +39,7 @@ constexpr int kFloats = kSurfaceVertexFloats;  // x, y, z, normal, s, t
 // texture without image, 1 a texture with its image.
 struct Piece {
   int pass = -1;
+  int record = -1;  // its index in the projection table
   TextureImage* image = nullptr;
   std::ptrdiff_t texture_record = -1;  // word offset in the model buffer
   std::vector<float> vertices;  // until uploaded into a GL buffer
@@ -172,6 +173,7 @@ void hook_draw_buffer(int draw, const int32_t*, const TextureProjection& record,
                       std::size_t count) {
   Piece p;
   p.pass = !record.image || record.image->kind == kImageWithoutFile ? 0 : 1;
+  p.record = static_cast<int>(&record - texturing_state().projections.data());
   p.image = p.pass == 1 ? record.image : nullptr;
   const int32_t* texture = projection_record(record.texture_record);
   p.texture_record = texture && model_buffer ? texture - model_buffer : -1;
@@ -233,47 +235,71 @@ bool fill_projections(int32_t* object) {
   return any && get_current_projection() >= 0;
 }
 
-// The pieces of one object through the cycle: source fills triangle i.
+// Triangles go through the cycle in batches of this many, so that the
+// cycle's buffers stay small beside the pieces kept.
+constexpr std::size_t kBatch = std::size_t{1} << 17;
+
+// The pieces of one object through the cycle, batch after batch: source
+// fills triangle i. The object's own piece first, then one piece per record,
+// pass 0 before pass 1, each in record order; every piece in triangle order.
 bool build_pieces(int32_t* object, int split_option, const ParallelTriangles& in, std::vector<Piece>& out) {
-  if (!fill_projections(object)) {
-    set_current_texture_image(nullptr);
-    return false;
-  }
-  set_texture_split_option(split_option);
-  build_texture_split_lines(nullptr, 0);
-  if (!alloc_textured_triangle_buffers()) {
-    set_current_texture_image(nullptr);
-    return false;
-  }
-  // Unclaimed pieces per chunk, in triangle order within it.
-  const std::size_t chunks = (in.count + kTextureSplitChunk - 1) / kTextureSplitChunk;
-  std::vector<std::vector<float>> own(chunks);
-  ParallelTriangles job = in;
-  job.unclaimed = [&](std::size_t i, const TriangleArrays& pieces) {
-    std::vector<float>& v = own[i / kTextureSplitChunk];
-    for (std::size_t t = 0; t < pieces.count(); ++t)
-      for (std::size_t k = 0; k < 3; ++k) {
-        const std::size_t c = 3 * t + k;
-        for (int j = 0; j < 3; ++j) v.push_back(static_cast<float>(pieces.positions[3 * c + static_cast<std::size_t>(j)]));
-        for (int j = 0; j < 3; ++j) v.push_back(static_cast<float>(pieces.normals[3 * c + static_cast<std::size_t>(j)]));
+  Piece mine;
+  std::vector<Piece> by_record;
+  for (std::size_t first = 0; first < in.count || first == 0; first += kBatch) {
+    if (!fill_projections(object)) {
+      set_current_texture_image(nullptr);
+      return false;
+    }
+    set_texture_split_option(split_option);
+    build_texture_split_lines(nullptr, 0);
+    if (!alloc_textured_triangle_buffers()) {
+      set_current_texture_image(nullptr);
+      return false;
+    }
+    const std::size_t count = std::min(kBatch, in.count - first);
+    // Unclaimed pieces per chunk, in triangle order within it.
+    std::vector<std::vector<float>> own((count + kTextureSplitChunk - 1) / kTextureSplitChunk);
+    ParallelTriangles job;
+    job.count = count;
+    job.source = [&](std::size_t i, double pos[9], double nrm[9], double uv[6], const void** tag) {
+      in.source(first + i, pos, nrm, uv, tag);
+    };
+    job.unclaimed = [&](std::size_t i, const TriangleArrays& pieces) {
+      std::vector<float>& v = own[i / kTextureSplitChunk];
+      for (std::size_t c = 0; c < 3 * pieces.count(); ++c) {
+        for (std::size_t j = 0; j < 3; ++j) v.push_back(static_cast<float>(pieces.positions[3 * c + j]));
+        for (std::size_t j = 0; j < 3; ++j) v.push_back(static_cast<float>(pieces.normals[3 * c + j]));
         v.push_back(static_cast<float>(pieces.uv[2 * c]));
         v.push_back(static_cast<float>(pieces.uv[2 * c + 1]));
       }
-  };
-  try {
-    split_triangles_in_parallel(job);
-  } catch (const std::bad_alloc&) {
-    free_textured_triangle_buffers();
-    set_current_texture_image(nullptr);
-    return false;
+    };
+    std::vector<Piece> batch;
+    try {
+      split_triangles_in_parallel(job);
+      for (const std::vector<float>& v : own) mine.vertices.insert(mine.vertices.end(), v.begin(), v.end());
+      g_building = &batch;
+      draw_textured_triangles(1, object, nullptr);
+      g_building = nullptr;
+      for (Piece& p : batch) {
+        auto it = std::find_if(by_record.begin(), by_record.end(), [&](const Piece& q) { return q.record == p.record; });
+        if (it == by_record.end())
+          by_record.push_back(std::move(p));
+        else
+          it->vertices.insert(it->vertices.end(), p.vertices.begin(), p.vertices.end());
+      }
+    } catch (const std::bad_alloc&) {
+      g_building = nullptr;
+      free_textured_triangle_buffers();
+      set_current_texture_image(nullptr);
+      return false;
+    }
+    if (in.count == 0) break;
   }
-  Piece mine;
-  for (const std::vector<float>& v : own) mine.vertices.insert(mine.vertices.end(), v.begin(), v.end());
-  if (!mine.vertices.empty()) out.push_back(std::move(mine));
-  g_building = &out;
-  draw_textured_triangles(1, object, nullptr);
-  g_building = nullptr;
   set_current_texture_image(nullptr);
+  std::stable_sort(by_record.begin(), by_record.end(),
+                   [](const Piece& a, const Piece& b) { return a.pass != b.pass ? a.pass < b.pass : a.record < b.record; });
+  if (!mine.vertices.empty()) out.push_back(std::move(mine));
+  for (Piece& p : by_record) out.push_back(std::move(p));
   return true;
 }
 
