@@ -42,10 +42,14 @@ struct Piece {
   int record = -1;  // its index in the projection table
   TextureImage* image = nullptr;
   std::ptrdiff_t texture_record = -1;  // word offset in the model buffer
-  std::vector<float> vertices;  // until uploaded into a GL buffer
-  unsigned name = 0;
-  int count = 0;  // vertices, once uploaded
-  bool uploaded = false;
+  // Its triangles, a batch of the cycle each.
+  struct Part {
+    std::vector<float> vertices;  // until uploaded into a GL buffer
+    unsigned name = 0;
+    int count = 0;  // vertices
+    bool uploaded = false;
+  };
+  std::vector<Part> parts;
 };
 
 struct Entry {
@@ -84,7 +88,8 @@ int32_t* texture_list_of(int32_t* object) {
 
 void drop_piece_buffers(Entry& e) {
   for (Piece& p : e.pieces)
-    if (p.name) surface_gl_calls().delete_buffer(p.name);
+    for (Piece::Part& q : p.parts)
+      if (q.name) surface_gl_calls().delete_buffer(q.name);
   e.pieces.clear();
 }
 
@@ -117,21 +122,34 @@ void send(GLenum face, const MaterialEntry& m) {
   gl.material_fv(face, GL_EMISSION, m.emission_rgba);
 }
 
-// Uploaded at its first draw; a piece in a GL buffer keeps no copy.
-void draw_vertices(Piece& p) {
-  if (!p.uploaded && g_building == nullptr) {
-    p.uploaded = true;
-    p.count = static_cast<int>(p.vertices.size() / kFloats);
-    p.name = surface_gl_calls().make_buffer(p.vertices.data(), p.vertices.size());
-    if (p.name) std::vector<float>().swap(p.vertices);
+// A part in a GL buffer keeps no copy.
+void upload(Piece::Part& q) {
+  if (q.uploaded) return;
+  q.uploaded = true;
+  q.name = surface_gl_calls().make_buffer(q.vertices.data(), q.vertices.size());
+  if (q.name) std::vector<float>().swap(q.vertices);
+}
+
+Piece::Part part_of(std::vector<float> vertices) {
+  Piece::Part q;
+  q.count = static_cast<int>(vertices.size() / kFloats);
+  q.vertices = std::move(vertices);
+  return q;
+}
+
+// Kept pieces draw from their GL buffers (made at the first draw), others
+// from memory.
+void draw_vertices(Piece& p, bool kept) {
+  for (Piece::Part& q : p.parts) {
+    if (q.count == 0) continue;
+    if (kept) upload(q);
+    surface_gl_calls().draw_triangles(q.name, q.name ? nullptr : q.vertices.data(), q.count);
   }
-  const int count = p.uploaded ? p.count : static_cast<int>(p.vertices.size() / kFloats);
-  surface_gl_calls().draw_triangles(p.name, p.name ? nullptr : p.vertices.data(), count);
 }
 
 // One texture's buffer: its image bound, its material on both sides,
 // modulated.
-void draw_texture_piece(int draw, Piece& p) {
+void draw_texture_piece(int draw, Piece& p, bool kept) {
   const GlStateCalls& gl = gl_state_calls();
   if (p.pass == 1 && p.image) {
     set_current_texture_image(p.image);
@@ -153,7 +171,7 @@ void draw_texture_piece(int draw, Piece& p) {
     g_calls.tex_env_mode(GL_MODULATE);
     static const float kEnvColour[4] = {0.5f, 0.5f, 0.5f, 0.5f};
     g_calls.tex_env_colour(kEnvColour);
-    draw_vertices(p);
+    draw_vertices(p, kept);
     gl.enable(GL_COLOR_MATERIAL);
   }
   if (transparent) end_material_transparency(m);
@@ -177,12 +195,12 @@ void hook_draw_buffer(int draw, const int32_t*, const TextureProjection& record,
   p.image = p.pass == 1 ? record.image : nullptr;
   const int32_t* texture = projection_record(record.texture_record);
   p.texture_record = texture && model_buffer ? texture - model_buffer : -1;
-  p.vertices = pack(v, count);
+  p.parts.push_back(part_of(pack(v, count)));
   if (g_building) {
     g_building->push_back(std::move(p));
     return;
   }
-  draw_texture_piece(draw, p);
+  draw_texture_piece(draw, p, false);
 }
 
 // The image of a texture record: one of the list by its file name, else
@@ -276,16 +294,23 @@ bool build_pieces(int32_t* object, int split_option, const ParallelTriangles& in
     std::vector<Piece> batch;
     try {
       split_triangles_in_parallel(job);
-      for (const std::vector<float>& v : own) mine.vertices.insert(mine.vertices.end(), v.begin(), v.end());
+      std::vector<float> unclaimed;
+      for (const std::vector<float>& v : own) unclaimed.insert(unclaimed.end(), v.begin(), v.end());
+      if (!unclaimed.empty()) {
+        mine.parts.push_back(part_of(std::move(unclaimed)));
+        upload(mine.parts.back());
+      }
       g_building = &batch;
       draw_textured_triangles(1, object, nullptr);
       g_building = nullptr;
+      // Each batch's part goes into its GL buffer at once.
       for (Piece& p : batch) {
+        for (Piece::Part& q : p.parts) upload(q);
         auto it = std::find_if(by_record.begin(), by_record.end(), [&](const Piece& q) { return q.record == p.record; });
         if (it == by_record.end())
           by_record.push_back(std::move(p));
         else
-          it->vertices.insert(it->vertices.end(), p.vertices.begin(), p.vertices.end());
+          for (Piece::Part& q : p.parts) it->parts.push_back(std::move(q));
       }
     } catch (const std::bad_alloc&) {
       g_building = nullptr;
@@ -298,7 +323,7 @@ bool build_pieces(int32_t* object, int split_option, const ParallelTriangles& in
   set_current_texture_image(nullptr);
   std::stable_sort(by_record.begin(), by_record.end(),
                    [](const Piece& a, const Piece& b) { return a.pass != b.pass ? a.pass < b.pass : a.record < b.record; });
-  if (!mine.vertices.empty()) out.push_back(std::move(mine));
+  if (!mine.parts.empty()) out.push_back(std::move(mine));
   for (Piece& p : by_record) out.push_back(std::move(p));
   return true;
 }
@@ -310,14 +335,14 @@ void draw_entry(int32_t* object, Entry& e) {
   for (Piece& p : e.pieces) {
     if (p.pass < 0) {
       apply_object_display_material(object);
-      draw_vertices(p);
+      draw_vertices(p, true);
       continue;
     }
     if ((p.pass == 1) != texturing) {
       texturing = p.pass == 1;
       hook_set_texturing(texturing);
     }
-    draw_texture_piece(1, p);
+    draw_texture_piece(1, p, true);
   }
   if (texturing) disable_texturing();
   apply_object_display_material(object);
@@ -495,7 +520,8 @@ std::size_t textured_object_count() {
 
 std::size_t textured_buffer_count() {
   std::size_t n = 0;
-  for (const auto& [at, e] : g_entries) n += e.pieces.size();
+  for (const auto& [at, e] : g_entries)
+    for (const Piece& p : e.pieces) n += p.parts.size();
   return n;
 }
 

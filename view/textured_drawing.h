@@ -67,7 +67,8 @@ bool draw_textured_surface(int32_t* surface, const float* vertices, std::size_t 
 
 // Drops the kept buffers of the objects inside rec (all for null or the root).
 void textured_drawing_forget(const int32_t* rec);
-// Objects with kept buffers; buffers kept.
+// Objects with kept buffers; buffers kept (one per piece and batch of
+// the cycle).
 std::size_t textured_object_count();
 std::size_t textured_buffer_count();
 
