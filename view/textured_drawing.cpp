@@ -203,9 +203,10 @@ void hook_draw_buffer(int draw, const int32_t*, const TextureProjection& record,
   draw_texture_piece(draw, p, false);
 }
 
-// The image of a texture record: one of the list by its file name, else
-// loaded (a texture without file name, or one that does not load, gets an
-// image of kind 10 only for the former; null for the latter).
+// The image of a texture record: the list's loaded image of its file name,
+// else the file loaded now (found as load_texture_image_searched finds it);
+// a texture without file name takes the one image of kind 10. Null when the
+// file does not load.
 TextureImage* image_for(const int32_t* texture) {
   const char* long_name = get_texture_long_name(texture);
   const std::string name = long_name && *long_name ? long_name : get_record_name(texture);
@@ -236,7 +237,6 @@ bool fill_projections(int32_t* object) {
   int32_t* texture = find_surface_texture(model_buffer, nullptr, object, &area, &method, 1, nullptr);
   bool any = false;
   while (texture) {
-    // The search below may move nothing; offsets keep the records.
     const std::ptrdiff_t below = (method ? method : texture) - model_buffer;
     TextureImage* image = image_for(texture);
     if (image) {

@@ -317,6 +317,36 @@ TEST_F(TexturedDrawing, ASurfaceKeepsItsBuffersUntilItsStampChanges) {
   EXPECT_FALSE(draw_textured_surface(s, v.data(), 6, v.data()));
 }
 
+TEST_F(TexturedDrawing, AManyTriangleSurfaceIsCutInBatchesInTriangleOrder) {
+  auto recs = model_with({surface(7, 7), texture_space({named_area(0, nullptr, nullptr)})});
+  // 300000 triangles, every other one inside the area: three batches.
+  constexpr std::size_t kTriangles = 300000;
+  std::vector<float> v;
+  v.reserve(kTriangles * 3 * kSurfaceVertexFloats);
+  for (std::size_t t = 0; t < kTriangles; ++t) {
+    const float k = static_cast<float>(t % 2), z = static_cast<float>(t);
+    const float c[3][2] = {{k + 0.2f, k + 0.2f}, {k + 0.4f, k + 0.2f}, {k + 0.3f, k + 0.4f}};
+    for (const auto& p : c) v.insert(v.end(), {p[0], p[1], z, 0, 0, 1, p[0], p[1]});
+  }
+  ASSERT_TRUE(draw_textured_surface(recs[0], v.data(), 3 * kTriangles, v.data()));
+  EXPECT_EQ(textured_buffer_count(), 6u);
+  // The object's own parts first, then the texture's; in each, the
+  // triangles in their order (their z).
+  const std::vector<Call> drawn = calls("draw_triangles");
+  ASSERT_EQ(drawn.size(), 6u);
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    const std::vector<float>& d = drawn[i].v;
+    total += drawn[i].a;
+    const float first_z = d[2];
+    EXPECT_EQ(static_cast<std::size_t>(first_z) % 2, i < 3 ? 1u : 0u) << "part " << i;
+    for (std::size_t t = 1; t < drawn[i].a / 3; ++t)
+      ASSERT_LT(d[(3 * t - 1) * kSurfaceVertexFloats + 2], d[3 * t * kSurfaceVertexFloats + 2]) << "part " << i;
+  }
+  EXPECT_EQ(total, 3 * kTriangles);
+  EXPECT_EQ(drawn[3].v[2], 0.0f);
+}
+
 TEST_F(TexturedDrawing, RefreshingNeedsANodeAListOrAName) {
   EXPECT_EQ(refresh_textured_mesh_node(nullptr), 0);
   EXPECT_EQ(refresh_textured_node(nullptr), 0);
