@@ -30,13 +30,7 @@ option() {
 usage="[--pairs N] [--frames N] [--size WxH] [--grid N]"
 pairs_args "$usage" "$@" -
 [[ ${#models[@]} -eq 1 ]] || { echo "usage: bench/$script $usage" >&2; exit 2; }
-[[ $size =~ ^([0-9]+)x([0-9]+)$ ]] || { echo "$script: bad size $size" >&2; exit 2; }
-width=${BASH_REMATCH[1]} height=${BASH_REMATCH[2]}
-need_peers Xvfb:xvfb
-f3d=${F3D:-f3d}
-command -v "$f3d" >/dev/null || { "$root/scripts/deps.sh" f3d; f3d=f3d; }
-orbitbench=${ORBITBENCH:-$root/build/bench/orbitbench}
-release_build "$orbitbench" orbitbench
+orbit_peers
 
 python3 "$root/bench/texture_grid.py" "$grid" "$tmp/model"
 echo "grid $grid x $grid: $((2 * grid * grid)) triangles"

@@ -24,13 +24,7 @@ option() {
   esac
 }
 pairs_args "[--pairs N] [--frames N] [--size WxH] MODEL..." "$@"
-[[ $size =~ ^([0-9]+)x([0-9]+)$ ]] || { echo "$script: bad size $size" >&2; exit 2; }
-width=${BASH_REMATCH[1]} height=${BASH_REMATCH[2]}
-need_peers Xvfb:xvfb
-f3d=${F3D:-f3d}
-command -v "$f3d" >/dev/null || { "$root/scripts/deps.sh" f3d; f3d=f3d; }
-orbitbench=${ORBITBENCH:-$root/build/bench/orbitbench}
-release_build "$orbitbench" orbitbench
+orbit_peers
 
 own_xvfb "$width" "$height"
 

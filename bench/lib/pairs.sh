@@ -224,3 +224,16 @@ f3d_moves() {
     echo "LeftButtonReleaseEvent $cx $cy 0 0 0 0 0"
   } >"$1"
 }
+
+# orbit_peers: for the orbit benches against f3d: `size` read into `width`
+# and `height`, Xvfb there, f3d (installed from Debian when missing) in
+# `f3d`, orbitbench (built in Release when missing) in `orbitbench`.
+orbit_peers() {
+  [[ $size =~ ^([0-9]+)x([0-9]+)$ ]] || { echo "$script: bad size $size" >&2; exit 2; }
+  width=${BASH_REMATCH[1]} height=${BASH_REMATCH[2]}
+  need_peers Xvfb:xvfb
+  f3d=${F3D:-f3d}
+  command -v "$f3d" >/dev/null || { "$root/scripts/deps.sh" f3d; f3d=f3d; }
+  orbitbench=${ORBITBENCH:-$root/build/bench/orbitbench}
+  release_build "$orbitbench" orbitbench
+}
