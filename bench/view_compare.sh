@@ -24,28 +24,12 @@ option() {
   esac
 }
 pairs_args "[--pairs N] [--frames N] [--size WxH] MODEL..." "$@"
-[[ $size =~ ^([0-9]+)x([0-9]+)$ ]] || { echo "$script: bad size $size" >&2; exit 2; }
-width=${BASH_REMATCH[1]} height=${BASH_REMATCH[2]}
-need_peers Xvfb:xvfb
-f3d=${F3D:-f3d}
-command -v "$f3d" >/dev/null || { "$root/scripts/deps.sh" f3d; f3d=f3d; }
-orbitbench=${ORBITBENCH:-$root/build/bench/orbitbench}
-release_build "$orbitbench" orbitbench
+orbit_peers
 
 own_xvfb "$width" "$height"
 
-# The same drag for f3d: press at the centre, `frames` moves of 10 pixels.
-cx=$((width / 2)) cy=$((height / 2))
-{
-  echo "# StreamVersion 1.1"
-  echo "EnterEvent $cx $cy 0 0 0 0 0"
-  echo "MouseMoveEvent $cx $cy 0 0 0 0 0"
-  echo "LeftButtonPressEvent $cx $cy 0 0 0 0 0"
-  for ((i = 1; i <= frames; ++i)); do
-    echo "MouseMoveEvent $((cx + (i * 10) % (width / 2))) $cy 0 0 0 0 0"
-  done
-  echo "LeftButtonReleaseEvent $cx $cy 0 0 0 0 0"
-} >"$tmp/moves.log"
+# The same drag for f3d.
+f3d_moves "$tmp/moves.log" "$width" "$height" "$frames"
 
 run_orbit() {
   timed "$tmp/ours" "$tmp/out" "$orbitbench" --size "$size" --frames "$frames" "$model"
