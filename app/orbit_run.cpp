@@ -25,6 +25,7 @@
 #include "view/redraw.h"
 #include "view/shell_view.h"
 #include "view/surface_display.h"
+#include "view/textured_drawing.h"
 
 namespace {
 
@@ -122,7 +123,8 @@ int run_orbit(const std::string& file, int width, int height, int frames, int pi
       }
       const auto t4 = Clock::now();
       *out = {seconds(t0, t1), seconds(t1, t2), seconds(t2, t3), seconds(t3, t4), frames, picks, hit,
-              model_triangle_count(), surface_display_triangle_count()};
+              model_triangle_count(), surface_display_triangle_count(), textured_object_count(),
+              textured_buffer_count()};
     }
     doc->DeleteAllViews();
     pump(20);

@@ -2,6 +2,7 @@
 // model (the orbit benchmark's run).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,7 @@ struct OrbitRun {
   int picks = 0, picks_hit = 0;
   std::int64_t model_triangles = 0;
   std::int64_t surface_triangles = 0;  // of the shaded surfaces' buffers
+  std::size_t textured_objects = 0, textured_buffers = 0;  // drawn textured, kept
 };
 
 // On $DISPLAY: a window of the size holds the program's view; the file is

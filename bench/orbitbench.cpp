@@ -1,7 +1,7 @@
 // orbitbench: a model opened as the document opens it, then the real 3D view
 // turned by mouse-drag steps.
 //
-//   orbitbench [--size WxH] [--frames N] [--picks N] FILE
+//   orbitbench [--size WxH] [--frames N] [--picks N] [--textures] FILE
 //
 // On $DISPLAY (an Xvfb of the caller's): a window of the size (default
 // 1000x600) holds the program's view; FILE is opened by the document (the
@@ -13,6 +13,10 @@
 // with picks `stage pick SECONDS`, `count picks N`, `count picks_hit N` and
 // `ms_per_pick MS`, then `count model_triangles N`, `count surface_triangles N`
 // (the triangles of the shaded surfaces' buffers) and `peak_mb MB`.
+// --textures shows texture images (as the full edition starts): objects with
+// a texture list are drawn textured, VRML images read through the texture
+// cache; it also prints `count textured_objects N` and `count
+// textured_buffers N` (the kept buffers, the objects' own pieces among them).
 #include <sys/resource.h>
 
 #include <cinttypes>
@@ -23,6 +27,9 @@
 #include <string>
 
 #include "app/orbit_run.h"
+#include "texture/texture_cache.h"
+#include "view/display_values.h"
+#include "view/textured_drawing.h"
 
 namespace {
 
@@ -33,7 +40,7 @@ double peak_mb() {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: orbitbench [--size WxH] [--frames N] [--picks N] FILE\n");
+  std::fprintf(stderr, "usage: orbitbench [--size WxH] [--frames N] [--picks N] [--textures] FILE\n");
   return 2;
 }
 
@@ -41,8 +48,14 @@ int usage() {
 
 int main(int argc, char** argv) {
   int width = 1000, height = 600, frames = 100, picks = 0;
+  bool textures = false;
   int a = 1;
   while (a + 1 < argc && std::strncmp(argv[a], "--", 2) == 0) {
+    if (std::strcmp(argv[a], "--textures") == 0) {
+      textures = true;
+      ++a;
+      continue;
+    }
     if (std::strcmp(argv[a], "--size") == 0) {
       if (std::sscanf(argv[a + 1], "%dx%d", &width, &height) != 2 || width < 2 || height < 2) return usage();
     } else if (std::strcmp(argv[a], "--frames") == 0) {
@@ -59,6 +72,10 @@ int main(int argc, char** argv) {
   if (argc - a != 1) return usage();
   const std::string file = std::filesystem::absolute(argv[a]).string();
 
+  if (textures) {
+    display_values().show_texture_images = 1;
+    texture_cache_install();
+  }
   OrbitRun run;
   const int status = run_orbit(file, width, height, frames, picks, &run);
   if (status == 0) {
@@ -71,6 +88,9 @@ int main(int argc, char** argv) {
                   run.picks, run.picks_hit, 1000.0 * run.pick_s / run.picks);
     std::printf("count model_triangles %" PRId64 "\n", run.model_triangles);
     std::printf("count surface_triangles %" PRId64 "\n", run.surface_triangles);
+    if (textures)
+      std::printf("count textured_objects %zu\ncount textured_buffers %zu\n", run.textured_objects,
+                  run.textured_buffers);
   }
   std::printf("peak_mb %.1f\n", peak_mb());
   return status;

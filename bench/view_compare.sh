@@ -34,18 +34,8 @@ release_build "$orbitbench" orbitbench
 
 own_xvfb "$width" "$height"
 
-# The same drag for f3d: press at the centre, `frames` moves of 10 pixels.
-cx=$((width / 2)) cy=$((height / 2))
-{
-  echo "# StreamVersion 1.1"
-  echo "EnterEvent $cx $cy 0 0 0 0 0"
-  echo "MouseMoveEvent $cx $cy 0 0 0 0 0"
-  echo "LeftButtonPressEvent $cx $cy 0 0 0 0 0"
-  for ((i = 1; i <= frames; ++i)); do
-    echo "MouseMoveEvent $((cx + (i * 10) % (width / 2))) $cy 0 0 0 0 0"
-  done
-  echo "LeftButtonReleaseEvent $cx $cy 0 0 0 0 0"
-} >"$tmp/moves.log"
+# The same drag for f3d.
+f3d_moves "$tmp/moves.log" "$width" "$height" "$frames"
 
 run_orbit() {
   timed "$tmp/ours" "$tmp/out" "$orbitbench" --size "$size" --frames "$frames" "$model"

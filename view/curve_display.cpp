@@ -20,6 +20,7 @@
 #include "view/redraw.h"
 #include "view/scene.h"
 #include "view/surface_display.h"
+#include "view/textured_drawing.h"
 
 namespace {
 
@@ -143,6 +144,7 @@ void forget_record_display(int32_t* rec) {
   mesh_buffers_forget(rec);
   curve_display_forget(rec);
   surface_display_forget(rec);
+  textured_drawing_forget(rec);
 }
 
 void for_each_shown_curve(int32_t* entity, const std::function<void(int32_t* curve)>& fn) {

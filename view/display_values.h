@@ -29,6 +29,8 @@ struct DisplayValues {
   int open_model_tree = 0;         // STG_VIEW_OPENMTREE
   int show_trim_curves = 0;        // STG_VIEW_SHOW_TRIMCURVES
   int show_texture_images = 0;     // STG_VIEW_SHOW_TEXIMAGES
+  int show_texture_arrows = 1;     // STG_VIEW_SHOW_TEXARROWS: texture area frames
+  int back_face_darkening = 1;     // textured back faces darker than their fronts
   int sticky_dimension = 0;        // STG_STICKY_DIMENSION
   int sliding_background = 1;      // STG_VIEW_SLIDINGBKG
 

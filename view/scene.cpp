@@ -33,6 +33,8 @@
 #include "view/repair_colours.h"
 #include "view/scene_lights.h"
 #include "view/surface_display.h"
+#include "view/texture_frames.h"
+#include "view/textured_drawing.h"
 #include "view/view_camera.h"
 
 namespace {
@@ -397,6 +399,14 @@ void draw_object_triangles(const int32_t* rec, const std::vector<const TopoTrian
   }
 }
 
+// Whether the object's triangles are drawn textured in this frame: shaded
+// only, not in box, fast, repair or selection drawing.
+bool textured_now(int32_t* rec, bool selecting, bool repair) {
+  if (selecting || repair || g_box_mode || scene_fast_drawing) return false;
+  if (entity_get_draw_flags(rec, 0) & DRAW_WIREFRAME) return false;
+  return object_drawn_textured(rec);
+}
+
 // A mesh group's drawn triangles by object, in the objects' record order;
 // the group's own triangles (in no object) first.
 void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting) {
@@ -404,6 +414,15 @@ void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting) {
   const GroupObjects objects = group_objects(group);
   // Repair colours are per triangle: those frames draw in immediate mode.
   const bool repair = get_scene_repair_colours() != 0 || g_errors_only;
+  // The triangles by object, made only when a textured object needs them.
+  std::vector<std::vector<const TopoTriangle*>> by_object;
+  auto textured = [&](int32_t* rec, std::size_t bucket) {
+    if (!textured_now(rec, selecting, repair)) return false;
+    return draw_textured_mesh_object(rec, [&] {
+      if (by_object.empty()) by_object = group_object_triangles(group, ctx, objects);
+      return bucket < by_object.size() ? by_object[bucket] : std::vector<const TopoTriangle*>{};
+    });
+  };
   if (const MeshBuffer* b = repair ? nullptr : mesh_group_buffer(group, ctx, objects)) {
     static const std::vector<const TopoTriangle*> kNone;
     if (b->ranges.empty()) return;
@@ -412,6 +431,12 @@ void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting) {
       int32_t* rec = r.slot < 0 ? group : objects.by_set[static_cast<std::size_t>(r.slot)].second;
       if (!record_drawn(rec)) continue;
       if (selecting) glLoadName(record_gl_name(rec));
+      if (textured_now(rec, selecting, repair)) {
+        unbind_mesh_buffer();
+        const bool drawn = textured(rec, static_cast<std::size_t>(r.slot + 1));
+        bind_mesh_buffer(*b);
+        if (drawn) continue;
+      }
       if (!selecting && object_drawn_transparent(rec) &&
           defer_transparent_object(rec, r.lo, r.hi, [b, rec, r] {
             bind_mesh_buffer(*b);
@@ -429,6 +454,8 @@ void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting) {
     int32_t* rec = i == 0 ? group : objects.by_set[i - 1].second;
     if (buckets[i].empty() || !record_drawn(rec)) continue;
     if (selecting) glLoadName(record_gl_name(rec));
+    if (textured_now(rec, selecting, repair) && draw_textured_mesh_object(rec, [&] { return buckets[i]; }))
+      continue;
     if (!selecting && !repair && object_drawn_transparent(rec)) {
       float lo[3], hi[3];
       triangles_box(buckets[i], lo, hi);
@@ -881,6 +908,7 @@ int draw_scene(int /*which*/) {
   if (!selecting || !pick_meshes_on_cpu)
     for_each_mesh_group([&](int32_t* g, MeshContext* ctx) { draw_mesh_group(g, ctx, selecting); });
   draw_model_surfaces(selecting, g_box_mode || scene_fast_drawing, g_blink ? g_record_filter : nullptr);
+  if (!selecting) draw_model_texture_frames();
   // Transparent objects after all others, back to front, blended; then the
   // plain colour's material for what follows.
   draw_transparent_objects();

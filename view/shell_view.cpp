@@ -19,6 +19,7 @@
 #include "view/display_values.h"
 #include "view/view_camera.h"
 #include "view/display_lists.h"
+#include "view/textured_drawing.h"
 #include "view/curve_display.h"
 #include "view/mesh_buffers.h"
 #include "view/gl_visuals.h"
@@ -336,6 +337,7 @@ bool CShellView::OnCreate(wxDocument* doc, long flags) {
   // A changed record's vertex buffers and curve points are made anew.
   shell_services().free_entity_display_lists = forget_record_display;
   install_view_drawing_services();
+  install_textured_drawing();
   m_hRC = main_gl_context;
   gl_window_add(canvas_);
   port_ = canvas_;

@@ -34,6 +34,7 @@
 #include "view/mesh_buffers.h"
 #include "view/redraw.h"
 #include "view/scene.h"
+#include "view/textured_drawing.h"
 
 namespace {
 
@@ -110,7 +111,11 @@ void gl_draw_triangles(unsigned name, const float* vertices, int count) {
   const GLsizei stride = kSurfaceVertexFloats * sizeof(float);
   glVertexPointer(3, GL_FLOAT, stride, base);
   glNormalPointer(GL_FLOAT, stride, base + 3 * sizeof(float));
+  // The parameter (or texture) coordinates, for a textured buffer.
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glTexCoordPointer(2, GL_FLOAT, stride, base + 6 * sizeof(float));
   glDrawArrays(GL_TRIANGLES, 0, count);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
   if (name) gl().bind(GL_ARRAY_BUFFER, 0);
@@ -533,7 +538,11 @@ void draw_one(Entry& e, const int32_t* s, const int32_t* trim, bool selecting, b
                           defer_transparent_object(s, e.tris.lo, e.tris.hi, [name, vertices, count] {
                             g_calls.draw_triangles(name, vertices, count);
                           });
-    if (!deferred) {
+    // A textured surface draws from its own buffers (texture images shown).
+    const bool textured = !deferred && !selecting && !marked && !wire &&
+                          draw_textured_surface(model_buffer + (s - model_buffer), vertices,
+                                                static_cast<std::size_t>(count), vertices);
+    if (!deferred && !textured) {
       if (wire) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.0f, 1.0f);

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "texture/texture_images.h"
+#include "view/gl_state_calls.h"
 #include "view/gl_visuals.h"
 
 namespace {
@@ -19,8 +20,8 @@ void release_object(TextureImage* image) {
 
 }  // namespace
 
-void enable_texturing() { glEnable(GL_TEXTURE_2D); }
-void disable_texturing() { glDisable(GL_TEXTURE_2D); }
+void enable_texturing() { gl_state_calls().enable(GL_TEXTURE_2D); }
+void disable_texturing() { gl_state_calls().disable(GL_TEXTURE_2D); }
 
 int make_gl_texture(TextureImage* image, int with_border) {
   if (!image || !gl_context_is_current()) return 0;

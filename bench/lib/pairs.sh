@@ -208,3 +208,19 @@ print_pair_medians() {
   printf '  %-10s %s %9.1f   %s %9.1f   ratio %.2f\n' "peak MB" "$1" "$(kb_to_mb "$am")" \
     "$2" "$(kb_to_mb "$bm")" "$rm"
 }
+
+# f3d_moves FILE WIDTH HEIGHT FRAMES: f3d's interaction log of the orbit
+# benches' drag: press at the view's centre, FRAMES moves of 10 pixels.
+f3d_moves() {
+  local cx=$(($2 / 2)) cy=$(($3 / 2)) i
+  {
+    echo "# StreamVersion 1.1"
+    echo "EnterEvent $cx $cy 0 0 0 0 0"
+    echo "MouseMoveEvent $cx $cy 0 0 0 0 0"
+    echo "LeftButtonPressEvent $cx $cy 0 0 0 0 0"
+    for ((i = 1; i <= $4; ++i)); do
+      echo "MouseMoveEvent $((cx + (i * 10) % ($2 / 2))) $cy 0 0 0 0 0"
+    done
+    echo "LeftButtonReleaseEvent $cx $cy 0 0 0 0 0"
+  } >"$1"
+}
