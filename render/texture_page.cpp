@@ -415,19 +415,25 @@ void CTexturePage::Build() {
   const auto on_radio = [this](int id, std::function<void()> f) {
     controls_[id]->Bind(wxEVT_RADIOBUTTON, [f](wxCommandEvent&) { f(); });
   };
-  on_radio(IDC_TEXWRAP_SIDEW, [this] { OnWrapRadio(0); });
-  on_radio(IDC_TEXWRAP_BOTUP, [this] { OnWrapRadio(1); });
-  on_radio(IDC_TEXMIRVERT_RADIO, [this] { OnMirrorRadio(0); });
-  on_radio(IDC_TEXMIRHOR_RADIO, [this] { OnMirrorRadio(1); });
-  on_radio(IDC_TEXROT90_RADIO, [this] { OnRotationRadio(0); });
-  on_radio(IDC_TEXROT180_RADIO, [this] { OnRotationRadio(1); });
-  on_radio(IDC_TEXROT270_RADIO, [this] { OnRotationRadio(2); });
+  on_radio(IDC_TEXWRAP_SIDEW, [this] { OnRadio(&TextureAreaInfo::wrap, 0); });
+  on_radio(IDC_TEXWRAP_BOTUP, [this] { OnRadio(&TextureAreaInfo::wrap, 1); });
+  on_radio(IDC_TEXMIRVERT_RADIO, [this] { OnRadio(&TextureAreaInfo::mirror, 0); });
+  on_radio(IDC_TEXMIRHOR_RADIO, [this] { OnRadio(&TextureAreaInfo::mirror, 1); });
+  on_radio(IDC_TEXROT90_RADIO, [this] { OnRadio(&TextureAreaInfo::rotation, 0); });
+  on_radio(IDC_TEXROT180_RADIO, [this] { OnRadio(&TextureAreaInfo::rotation, 1); });
+  on_radio(IDC_TEXROT270_RADIO, [this] { OnRadio(&TextureAreaInfo::rotation, 2); });
   const auto on_button = [this](int id, std::function<void()> f) {
     controls_[id]->Bind(wxEVT_BUTTON, [f](wxCommandEvent&) { f(); });
   };
-  on_button(IDC_TEXWRAPEXEC_BTN, [this] { OnWrapExecute(); });
-  on_button(IDC_TEXMIREXEC_BTN, [this] { OnMirrorExecute(); });
-  on_button(IDC_TEXROTEXEC_BTN, [this] { OnRotateExecute(); });
+  on_button(IDC_TEXWRAPEXEC_BTN, [this] {
+    OnExecute(&TextureAreaInfo::wrap, selection_wrap_texture, page_wrap_texture_area, nullptr);
+  });
+  on_button(IDC_TEXMIREXEC_BTN, [this] {
+    OnExecute(&TextureAreaInfo::mirror, selection_mirror_texture, page_mirror_texture_area, "OnTexmirexecBtn");
+  });
+  on_button(IDC_TEXROTEXEC_BTN, [this] {
+    OnExecute(&TextureAreaInfo::rotation, selection_rotate_texture, page_rotate_texture_area, "OnTexrotexecBtn");
+  });
   on_button(IDC_TEXSETIMAGE_BTN, [this] { OnSetImage(); });
   on_button(IDC_TEXWHOLE_BTN, [this] { OnWhole(); });
   for (int id : {IDC_TEXCORNERS_BTN, IDC_TEXAROUND_BTN, IDC_TEXCENTER_BTN})
@@ -879,50 +885,20 @@ void CTexturePage::OnVeinMaterial() {
   m_modified = 1;
 }
 
-void CTexturePage::OnWrapRadio(int wrap) {
+void CTexturePage::OnRadio(int TextureAreaInfo::*field, int value) {
   if (TextureAreaInfo* e = Current()) {
-    e->wrap = wrap;
+    e->*field = value;
     m_modified = 1;
   }
 }
 
-void CTexturePage::OnWrapExecute() {
+void CTexturePage::OnExecute(int TextureAreaInfo::*field, int (*on_selection)(int, int, int),
+                             int (*on_area)(int32_t*, int), const char* reason) {
   TextureAreaInfo* e = Current();
   if (!e) return;
-  if (Selection()) selection_wrap_texture(m_current, m_count, e->wrap);
-  else page_wrap_texture_area(texture_page_state().current_area, e->wrap);
-  m_modified = 1;
-}
-
-void CTexturePage::OnMirrorRadio(int mirror) {
-  if (TextureAreaInfo* e = Current()) {
-    e->mirror = mirror;
-    m_modified = 1;
-  }
-}
-
-void CTexturePage::OnMirrorExecute() {
-  TextureAreaInfo* e = Current();
-  if (!e) return;
-  if (Selection()) selection_mirror_texture(m_current, m_count, e->mirror);
-  else page_mirror_texture_area(texture_page_state().current_area, e->mirror);
-  redraw_all_views("OnTexmirexecBtn");
-  m_modified = 1;
-}
-
-void CTexturePage::OnRotationRadio(int rotation) {
-  if (TextureAreaInfo* e = Current()) {
-    e->rotation = rotation;
-    m_modified = 1;
-  }
-}
-
-void CTexturePage::OnRotateExecute() {
-  TextureAreaInfo* e = Current();
-  if (!e) return;
-  if (Selection()) selection_rotate_texture(m_current, m_count, e->rotation);
-  else page_rotate_texture_area(texture_page_state().current_area, e->rotation);
-  redraw_all_views("OnTexrotexecBtn");
+  if (Selection()) on_selection(m_current, m_count, e->*field);
+  else on_area(texture_page_state().current_area, e->*field);
+  if (reason) redraw_all_views(reason);
   m_modified = 1;
 }
 

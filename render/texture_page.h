@@ -165,12 +165,12 @@ class CTexturePage : public wxPanel {
   void OnDelete();
   void OnMaterial();
   void OnVeinMaterial();
-  void OnWrapRadio(int wrap);
-  void OnWrapExecute();
-  void OnMirrorRadio(int mirror);
-  void OnMirrorExecute();
-  void OnRotationRadio(int rotation);
-  void OnRotateExecute();
+  // A wrap, mirror or rotation radio: the entry's field.
+  void OnRadio(int TextureAreaInfo::*field, int value);
+  // Its Execute button: the operation on the selection or the current area
+  // with the entry's field, then a redraw for the reason (none: no redraw).
+  void OnExecute(int TextureAreaInfo::*field, int (*on_selection)(int, int, int), int (*on_area)(int32_t*, int),
+                 const char* reason);
   void OnCheck(int id);
   void OnNumberEdit(int id);
   void OnSpin(int id);

@@ -120,6 +120,15 @@ bool pick_two(wxWindow* page, const char* first, const char* second, double& ua,
   return pick_texture_point(page, &ub, &vb, 2) != 0;
 }
 
+// pick_two on the current surface, whose domain comes first: false at once
+// without one.
+bool pick_on_domain(wxWindow* page, const char* first, const char* second, double& umax, double& vmax,
+                    double& ua, double& va, double& ub, double& vb) {
+  double umin = 0, vmin = 0;
+  if (!get_current_surface_domain(&umin, &umax, &vmin, &vmax)) return false;
+  return pick_two(page, first, second, ua, va, ub, vb);
+}
+
 int put_area(const double box[4], double* u_from, double* u_to, double* v_from, double* v_to) {
   *u_from = box[0];
   *u_to = box[1];
@@ -265,10 +274,8 @@ int pick_area_corners(wxWindow* page, double* u_from, double* u_to, double* v_fr
 }
 
 int pick_area_around(wxWindow* page, double* u_from, double* u_to, double* v_from, double* v_to) {
-  double umin = 0, umax = 0, vmin = 0, vmax = 0;
-  if (!get_current_surface_domain(&umin, &umax, &vmin, &vmax)) return 0;
-  double ua = 0, va = 0, ub = 0, vb = 0;
-  if (!pick_two(page, kLowBorder, kUpBorder, ua, va, ub, vb)) return 0;
+  double umax = 0, vmax = 0, ua = 0, va = 0, ub = 0, vb = 0;
+  if (!pick_on_domain(page, kLowBorder, kUpBorder, umax, vmax, ua, va, ub, vb)) return 0;
   const TexturePageState& s = texture_page_state();
   double box[4] = {ua, ub, va, vb};
   if (s.mode != TEXPAGE_SELECTION && s.current)
@@ -278,10 +285,8 @@ int pick_area_around(wxWindow* page, double* u_from, double* u_to, double* v_fro
 }
 
 int pick_area_centre(wxWindow* page, double* u_from, double* u_to, double* v_from, double* v_to) {
-  double umin = 0, umax = 0, vmin = 0, vmax = 0;
-  if (!get_current_surface_domain(&umin, &umax, &vmin, &vmax)) return 0;
-  double uc = 0, vc = 0, ub = 0, vb = 0;
-  if (!pick_two(page, kCentre, kUpCorner, uc, vc, ub, vb)) return 0;
+  double umax = 0, vmax = 0, uc = 0, vc = 0, ub = 0, vb = 0;
+  if (!pick_on_domain(page, kCentre, kUpCorner, umax, vmax, uc, vc, ub, vb)) return 0;
   double box[4] = {uc, ub, vc, vb};
   if (texture_page_state().mode != TEXPAGE_SELECTION)
     centre_area_from_picks(uc, vc, ub, vb, umax, vmax, box);
