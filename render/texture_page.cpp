@@ -408,8 +408,8 @@ void CTexturePage::Build() {
   copy_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCopy(); });
   delete_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); });
   type_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { ApplyType(type_->GetSelection()); });
-  material_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnMaterial(); });
-  vein_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnVeinMaterial(); });
+  material_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnMaterialCombo(material_, &TextureAreaInfo::material); });
+  vein_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnMaterialCombo(vein_, &TextureAreaInfo::vein_material); });
   pattern_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { ApplyPattern(pattern_->GetSelection()); });
   bounding_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnBounding(); });
   const auto on_radio = [this](int id, std::function<void()> f) {
@@ -860,27 +860,16 @@ void CTexturePage::OnDelete() {
 
 // ---- Property handlers ------------------------------------------------------------
 
-void CTexturePage::OnMaterial() {
-  const int row = material_->GetSelection();
+void CTexturePage::OnMaterialCombo(wxChoice* combo, std::string TextureAreaInfo::*field) {
+  const int row = combo->GetSelection();
   if (row == wxNOT_FOUND) return;
-  const std::string name = material_->GetString(static_cast<unsigned>(row)).utf8_string();
+  const std::string name = combo->GetString(static_cast<unsigned>(row)).utf8_string();
   if (TextureAreaInfo* e = Current()) {
-    e->material = name;
+    // The vein material is the area's material too.
+    e->*field = name;
     if (Selection()) selection_set_texture_material(m_current, m_count, name);
     else set_texture_area_material(texture_page_state().current_area, name);
     UpdateRow(m_current, *e);
-  }
-  m_modified = 1;
-}
-
-void CTexturePage::OnVeinMaterial() {
-  const int row = vein_->GetSelection();
-  if (row == wxNOT_FOUND) return;
-  const std::string name = vein_->GetString(static_cast<unsigned>(row)).utf8_string();
-  if (TextureAreaInfo* e = Current()) {
-    e->vein_material = name;
-    if (Selection()) selection_set_texture_material(m_current, m_count, name);
-    else set_texture_area_material(texture_page_state().current_area, name);
   }
   m_modified = 1;
 }

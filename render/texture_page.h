@@ -163,8 +163,9 @@ class CTexturePage : public wxPanel {
   void OnNew();
   void OnCopy();
   void OnDelete();
-  void OnMaterial();
-  void OnVeinMaterial();
+  // The material or vein material combo: the entry's field and the area's
+  // material.
+  void OnMaterialCombo(wxChoice* combo, std::string TextureAreaInfo::*field);
   // A wrap, mirror or rotation radio: the entry's field.
   void OnRadio(int TextureAreaInfo::*field, int value);
   // Its Execute button: the operation on the selection or the current area

@@ -18,6 +18,7 @@
 #include "core/alloc.h"
 #include "render/texture_page.h"
 #include "render/texture_picks.h"
+#include "model/materials.h"
 #include "texture/image_files.h"
 #include "texture/tests/texture_fixtures.h"
 #include "texture/texture_cache.h"
@@ -144,6 +145,12 @@ TEST_F(TexturePageGui, SelectionStartsEmptyAndNewAddsOneAreaToEachSurface) {
   open();
   ASSERT_EQ(page_->mode(), TEXPAGE_SELECTION);
   EXPECT_EQ(page_->list()->GetItemCount(), 0);
+  // Without materials both material combos hold "default" alone.
+  ASSERT_EQ(get_material_list(), nullptr);
+  for (int id : {IDC_TEXMAT_COMBO, IDC_TEXVEINMAT_COMBO}) {
+    ASSERT_EQ(control<wxChoice>(id)->GetCount(), 1u);
+    EXPECT_EQ(control<wxChoice>(id)->GetStringSelection(), "default");
+  }
   press(IDC_TEXNEW_BTN);
   EXPECT_EQ(page_->entry_count(), 1);
   EXPECT_EQ(entity_texture_box(surface_rec(0)), 2);
