@@ -24,6 +24,7 @@
 #include "prefs/preference_sheet.h"
 #include "render/embedded_image.h"
 #include "render/render_values.h"
+#include "render/texture_sheet.h"
 #include "texture/texture_cache.h"
 #include "view/curve_edit.h"
 #include "view/display_values.h"
@@ -78,6 +79,7 @@ class MorvelProApp : public CShellApp {
     install_macro_commands(this);
     install_platform_command(this);
     install_printer_commands(this);
+    install_texture_page_command(this);
     install_document_services();
     install_file_output_options();
     install_curve_dialogs();

@@ -5,6 +5,7 @@
 #include "view/gl_windows.h"
 #include "view/interaction_state.h"
 #include "view/overlays.h"
+#include "view/texture_pick_markers.h"
 
 int redraw_running = 0;
 int pick_pass = 0;
@@ -60,6 +61,8 @@ RedrawHooks& redraw_hooks() { return g_hooks; }
 void redraw_hooks_reset() { g_hooks = default_hooks(); }
 
 void redraw_all_views(const char* /*reason*/) {
+  // The views are painted anew: the texture pick markers are gone.
+  reset_texture_pick_markers();
   RedrawHooks& h = g_hooks;
   GlWindowNode* active = gl_window_current();
   if (!active || !active->window || redraw_running) return;
