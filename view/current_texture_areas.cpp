@@ -7,9 +7,10 @@
 #include "texture/texture_placement.h"
 #include "texture/texture_record_ops.h"
 #include "texture/texture_records.h"
+#include "view/display_values.h"
 #include "view/shell_view.h"
 
-int texture_markers_shown = 1;
+int& texture_markers_shown = display_values().show_texture_arrows;
 
 int32_t* current_texture_surface() {
   int32_t* e = model_node_entity(current_node);

@@ -24,8 +24,9 @@ int add_current_texture_area();
 int delete_current_texture_area(int n);
 
 // Whether texture markers and area frames are drawn (STG_VIEW_SHOW_TEXARROWS,
-// toggled by View > Display Texture > Texture Markers); 1 at start.
-extern int texture_markers_shown;
+// toggled by View > Display Texture > Texture Markers); 1 at start. The
+// display value the frames are drawn by, under its own name.
+extern int& texture_markers_shown;
 
 // The path of the document shown in the current view; empty when none (or
 // the document has no file yet).

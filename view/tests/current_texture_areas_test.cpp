@@ -11,6 +11,7 @@
 #include "texture/tests/texture_fixtures.h"
 #include "texture/texture_records.h"
 #include "view/current_texture_areas.h"
+#include "view/display_values.h"
 
 namespace view_current_texture_areas_test {
 
@@ -54,6 +55,11 @@ TEST_F(CurrentTextureAreas, AddedAndDeletedWithTheirNodes) {
   EXPECT_FALSE(has_texture_list(model_node_entity(objects_[0])));
   EXPECT_EQ(delete_current_texture_area(0), 0);
   EXPECT_EQ(objects_[0]->next, objects_[1]);
+  // The markers' flag is the frames' display value.
+  EXPECT_EQ(texture_markers_shown, 1);
+  texture_markers_shown = 0;
+  EXPECT_EQ(display_values().show_texture_arrows, 0);
+  display_values() = DisplayValues{};
   EXPECT_EQ(texture_markers_shown, 1);
   EXPECT_EQ(get_view_document_path(), "");
 }
