@@ -9,7 +9,9 @@
 #include <bit>
 #include <cstdint>
 
+#include "mesh/topology.h"
 #include "mesh/triangles.h"
+#include "mesh/triquery.h"
 
 namespace {
 
@@ -122,4 +124,42 @@ void sort_records_by_geometry(std::vector<TriRecord*>& records) {
   });
   tbb::parallel_sort(keys.begin(), keys.end(), key_less);
   for (std::size_t i = 0; i < keys.size(); ++i) records[i] = keys[i].rec;
+}
+
+void sort_list_by_geometry(TriCell* list) {
+  std::vector<TriRecord*> records;
+  for (TriCell* c = list; c; c = c->next) records.push_back(c->tri);
+  sort_records_by_geometry(records);
+  std::size_t k = 0;
+  for (TriCell* c = list; c; c = c->next) c->tri = records[k++];
+}
+
+bool tree_turn_lowest_corner_first(MeshContext* ctx) {
+  std::vector<TopoTriangle*> tris;
+  if (!ctx || !ctx->tree) return true;
+  if (!tree_triangles_in_walk_order(ctx->tree, tris, ctx)) return false;
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, tris.size(), 4096), [&](const Range& r) {
+    static constexpr int kTurns[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      TopoTriangle* t = tris[i];
+      if (!t || !t->v[0] || !t->v[1] || !t->v[2]) continue;
+      int best = 0;
+      Corners least = corners_in(*t, kTurns[0]);
+      for (int k = 1; k < 3; ++k)
+        if (const Corners c = corners_in(*t, kTurns[k]); c < least) {
+          least = c;
+          best = k;
+        }
+      // Two flips make a turn: corner `best` comes first.
+      if (best == 1) {
+        toptri_flip(t, 0, 1);
+        toptri_flip(t, 1, 2);
+      } else if (best == 2) {
+        toptri_flip(t, 1, 2);
+        toptri_flip(t, 0, 1);
+      }
+    }
+  });
+  return true;
 }
