@@ -730,9 +730,10 @@ std::ptrdiff_t make_object(const ShellOutputParams& p, int32_t word70, bool firs
   set_record_word70(obj, word70);
   set_record_word71(obj, p.word71);
   set_record_word72(obj, p.word72);
-  // The tree takes the triangles in the order of their geometry, not of the
-  // floods: the object's walks and its saved records follow the mesh alone.
-  sort_list_by_geometry(list);
+  // The tree takes the triangles in the order of their ids, not of the
+  // floods: the object's walks (and so the seeds of a Verify of it) and its
+  // saved records follow the triangles, not where this run's floods began.
+  sort_list_by_id(list);
   float box[6];
   trilist_box(list, box);
   int err = 0;

@@ -126,12 +126,27 @@ void sort_records_by_geometry(std::vector<TriRecord*>& records) {
   for (std::size_t i = 0; i < keys.size(); ++i) records[i] = keys[i].rec;
 }
 
-void sort_list_by_geometry(TriCell* list) {
-  std::vector<TriRecord*> records;
-  for (TriCell* c = list; c; c = c->next) records.push_back(c->tri);
-  sort_records_by_geometry(records);
+void sort_list_by_id(TriCell* list) {
+  std::vector<Key> keys;
+  for (TriCell* c = list; c; c = c->next) {
+    keys.emplace_back();
+    keys.back().rec = c->tri;
+  }
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, keys.size(), 4096), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      TriRecord* rec = keys[i].rec;
+      keys[i] = key_of(rec ? rec->topo : nullptr);
+      keys[i].rec = rec;
+    }
+  });
+  tbb::parallel_sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) {
+    if (x.none != y.none) return y.none;
+    if (x.id != y.id) return x.id < y.id;
+    return x.c < y.c;
+  });
   std::size_t k = 0;
-  for (TriCell* c = list; c; c = c->next) c->tri = records[k++];
+  for (TriCell* c = list; c; c = c->next) c->tri = keys[k++].rec;
 }
 
 bool tree_turn_lowest_corner_first(MeshContext* ctx) {
