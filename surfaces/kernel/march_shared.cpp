@@ -224,6 +224,19 @@ MarchCurve* march_remove_duplicates(MarchCurve* curve, int count) {
   return curve;
 }
 
+int parameter_span(double p, int count) {
+  const double f = std::floor(p);
+  if (!(f > 0)) return 0;
+  return f >= count ? count - 1 : static_cast<int>(f);
+}
+
+void window_surfaces_at(KernelSurface* a, KernelSurface* b, const double* x) {
+  a->window_u = parameter_span(x[1], a->n);
+  a->window_v = parameter_span(x[2], a->m);
+  b->window_u = parameter_span(x[3], b->n);
+  b->window_v = parameter_span(x[4], b->m);
+}
+
 double periodic_difference(double a, double b, double period) {
   const double d = a - b;
   const double plus = std::fabs(d + period), minus = std::fabs(d - period);

@@ -70,6 +70,12 @@ int march_same_point_open_first(const double* x, const double* y, void* user);
 // stay); count variables are compared. The curve, or null without positions.
 MarchCurve* march_remove_duplicates(MarchCurve* curve, int count);
 
+// The span of a parameter among count unit spans: its integer part, 0 below
+// 1 and count - 1 at or above count.
+int parameter_span(double p, int count);
+// Windows both surfaces on the patches of x[1..4] (u, v on a, u, v on b).
+void window_surfaces_at(KernelSurface* a, KernelSurface* b, const double* x);
+
 // a - b as the least-magnitude of d, d + period, d - period (ties: d - period).
 double periodic_difference(double a, double b, double period);
 

@@ -25,12 +25,6 @@ constexpr double kStartTangent = 1e8;
 
 RollingBallState& state() { return kernel_context().rolling_ball; }
 
-int patch_index(double p, int count) {
-  const double f = std::floor(p);
-  if (!(f > 0)) return 0;
-  return f >= count ? count - 1 : static_cast<int>(f);
-}
-
 int orientation_sign(const KernelSurface* s) { return s->side == 1 ? 1 : -1; }
 
 // F, and J and H when asked (zeroed first).
@@ -165,10 +159,7 @@ void RB_MARCH(KernelSurface* a, KernelSurface* b, TerminationPoint* start, Termi
   st.a = a;
   st.b = b;
   const double* x = start->x;
-  a->window_u = patch_index(x[1], a->n);
-  a->window_v = patch_index(x[2], a->m);
-  b->window_u = patch_index(x[3], b->n);
-  b->window_v = patch_index(x[4], b->m);
+  window_surfaces_at(a, b, x);
   set_patch_window(0);
   double p[3];
   INQ_SURF(a, x[1], x[2], 0, p);
