@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 
 #include "surfaces/kernel/debug_draw.h"
 #include "surfaces/kernel/dense_linear.h"
@@ -226,10 +227,19 @@ int SCCB_MARCH(KernelUVCurve* curve1, KernelUVCurve* curve2, SpineCurve* spine, 
     e.march_user = nullptr;
     st.after_march = 0;
     set_patch_window(1);
-    // The spine's table is released however the march ends.
+    // The spine's table is released after the march; after an error exit
+    // it went with the driver's chain.
     struct CacheRelease {
       SpineCurve* spine;
-      ~CacheRelease() { release_spine_cache(spine); }
+      int exceptions = std::uncaught_exceptions();
+      ~CacheRelease() {
+        if (std::uncaught_exceptions() > exceptions) {
+          spine->cache = nullptr;
+          spine->cached_seg = -1;
+        } else {
+          release_spine_cache(spine);
+        }
+      }
     } release{spine};
     code = march_curve(1, &first, &last, &curve);
     st.after_march = 1;
