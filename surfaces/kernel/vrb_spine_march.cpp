@@ -271,7 +271,9 @@ void VRB_SPINE_MARCH(KernelSurface* a, KernelSurface* b, const DCurve* dcurve, T
   e.march_fill_position = spine_output;
   e.march_start_tangent = spine_start_direction;
   e.march_same_point = spine_same_point;
-  e.march_user = nullptr;
+  // The callbacks read the module state; the user data is the stop test's.
+  e.march_stop_test = st.stop_test;
+  e.march_user = st.stop_user;
 
   st.trace.have_previous = 0;
   st.after_march = 0;

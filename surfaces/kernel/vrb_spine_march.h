@@ -34,6 +34,10 @@ struct VrbSpineState {
   // The blend driver's kind: 5 (variable radius) keeps second-order data
   // with every position.
   int blend_kind = 0;
+  // An optional test after every accepted position, installed in the engine
+  // for each march with its user data; nonzero stops the march as an abort.
+  int (*stop_test)(const MarchPosition* last, void* user) = nullptr;
+  void* stop_user = nullptr;
   // The point solve at a fixed guide parameter.
   KernelSurface* frame_a = nullptr;
   KernelSurface* frame_b = nullptr;

@@ -129,6 +129,36 @@ TEST_F(SpineMarch, UnequalRadiiGiveALinearlyVaryingDistance) {
   march_free_workspace();
 }
 
+int stop_at_once(const MarchPosition*, void* user) {
+  ++*static_cast<int*>(user);
+  return 1;
+}
+
+// An aborted march hands out nothing: its positions go with the chain.
+TEST_F(SpineMarch, AbortIsKernelErrorOneWithNoResultHandedOut) {
+  straight_guide(1.0, 1.0);
+  Ends ends(1.0, 1.0);
+  set_spine_range(0.0, 1.0);
+  int stops = 0;
+  kernel_context().vrb_spine.stop_test = stop_at_once;
+  kernel_context().vrb_spine.stop_user = &stops;
+  MarchCurve stale;
+  MarchCurve* curve = &stale;
+  testing::internal::CaptureStdout();
+  int code = 0;
+  try {
+    VRB_SPINE_MARCH(a, b, &dcurve, &ends.start, &ends.end, 1e-4, 2e-6, &curve);
+  } catch (const KernelError& e) {
+    code = e.code;
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_NE(out.find("VRB_SPINE_MARCH aborted\n"), std::string::npos) << out;
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(curve, nullptr);
+  EXPECT_EQ(get_patch_window(), 0);
+}
+
 // The segment's whole trace is fitted into a strip hugging the ball axis.
 TEST_F(SpineMarch, SectionSpineFitsTheTraceIntoCells) {
   straight_guide(1.0, 1.0);
