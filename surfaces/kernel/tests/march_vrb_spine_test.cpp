@@ -74,6 +74,19 @@ class SpineMarch : public ::testing::Test {
     }
   };
 
+  // The march that must fail: its kernel error code and standard output.
+  int failing_march(Ends& ends, MarchCurve** curve, std::string* out) {
+    testing::internal::CaptureStdout();
+    int code = 0;
+    try {
+      VRB_SPINE_MARCH(a, b, &dcurve, &ends.start, &ends.end, 1e-4, 2e-6, curve);
+    } catch (const KernelError& e) {
+      code = e.code;
+    }
+    *out = testing::internal::GetCapturedStdout();
+    return code;
+  }
+
   // Centre on the guide and the ball's radius linear in t.
   void expect_balls(const MarchCurve* curve, double r1, double r2, double tol) {
     for (const MarchPosition* p = curve->first; p; p = p->next) {
@@ -144,17 +157,27 @@ TEST_F(SpineMarch, AbortIsKernelErrorOneWithNoResultHandedOut) {
   kernel_context().vrb_spine.stop_user = &stops;
   MarchCurve stale;
   MarchCurve* curve = &stale;
-  testing::internal::CaptureStdout();
-  int code = 0;
-  try {
-    VRB_SPINE_MARCH(a, b, &dcurve, &ends.start, &ends.end, 1e-4, 2e-6, &curve);
-  } catch (const KernelError& e) {
-    code = e.code;
-  }
-  const std::string out = testing::internal::GetCapturedStdout();
+  std::string out;
+  const int code = failing_march(ends, &curve, &out);
   EXPECT_EQ(code, 1) << out;
   EXPECT_NE(out.find("VRB_SPINE_MARCH aborted\n"), std::string::npos) << out;
   EXPECT_EQ(stops, 1);
+  EXPECT_EQ(curve, nullptr);
+  EXPECT_EQ(get_patch_window(), 0);
+}
+
+// A guide of unknown kind stops the march at its first evaluation.
+TEST_F(SpineMarch, UnknownGuideKindIsKernelErrorOne) {
+  straight_guide(1.0, 1.0);
+  dcurve.kind = 9;
+  Ends ends(1.0, 1.0);
+  set_spine_range(0.0, 1.0);
+  MarchCurve stale;
+  MarchCurve* curve = &stale;
+  std::string out;
+  const int code = failing_march(ends, &curve, &out);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(out.find("D_CURVE type 9 is not implemented\n"), std::string::npos) << out;
   EXPECT_EQ(curve, nullptr);
   EXPECT_EQ(get_patch_window(), 0);
 }
