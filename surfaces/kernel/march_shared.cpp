@@ -237,6 +237,34 @@ void window_surfaces_at(KernelSurface* a, KernelSurface* b, const double* x) {
   b->window_v = parameter_span(x[4], b->m);
 }
 
+void two_surface_update_span(KernelSurface* a, KernelSurface* b, int variable, double value, int direction) {
+  if (variable < 0 || variable > 3) return;
+  surface_update_span(variable < 2 ? a : b, variable % 2, variable, value, direction);
+}
+
+void two_surface_contacts(const KernelSurface* a, const KernelSurface* b, MarchPosition* position) {
+  const int window = set_patch_window(0);
+  INQ_SURF(a, position->x[1], position->x[2], 0, position->solver);
+  INQ_SURF(b, position->x[3], position->x[4], 0, position->solver + 3);
+  set_patch_window(window);
+}
+
+MarchSettingsScope::MarchSettingsScope()
+    : window_(get_patch_window()),
+      auto_peps_(march_get_auto_peps()),
+      max_step_(march_engine().march_max_step),
+      curvature_(march_engine().store_curvature),
+      step_factor_(march_engine().march_peps_factor) {}
+
+MarchSettingsScope::~MarchSettingsScope() {
+  set_patch_window(window_);
+  march_set_auto_peps(auto_peps_);
+  MarchEngine& e = march_engine();
+  e.march_max_step = max_step_;
+  march_store_curvature(curvature_);
+  e.march_peps_factor = step_factor_;
+}
+
 double periodic_difference(double a, double b, double period) {
   const double d = a - b;
   const double plus = std::fabs(d + period), minus = std::fabs(d - period);

@@ -87,25 +87,6 @@ void ball_system(const double* x, double* f, double** j, double*** h) {
 
 void no_start_direction(TerminationPoint*, void*) {}
 
-// Puts the engine settings the march changes back however it ends.
-class MarchSettings {
- public:
-  MarchSettings()
-      : window_(get_patch_window()), auto_peps_(march_get_auto_peps()), max_step_(march_engine().march_max_step) {}
-  MarchSettings(const MarchSettings&) = delete;
-  MarchSettings& operator=(const MarchSettings&) = delete;
-  ~MarchSettings() {
-    set_patch_window(window_);
-    march_set_auto_peps(auto_peps_);
-    march_engine().march_max_step = max_step_;
-  }
-
- private:
-  int window_;
-  int auto_peps_;
-  double max_step_;
-};
-
 }  // namespace
 
 void rb_residual(const double* x, double* f, void*) { ball_system(x, f, nullptr, nullptr); }
@@ -134,17 +115,11 @@ void rb_init(void*) {
 void rb_finish(MarchCurve*, void*) { set_patch_window(state().saved_window); }
 
 void rb_update_span(int variable, double value, int direction, void*) {
-  if (variable < 0 || variable > 3) return;
-  const RollingBallState& st = state();
-  surface_update_span(variable < 2 ? st.a : st.b, variable % 2, variable, value, direction);
+  two_surface_update_span(state().a, state().b, variable, value, direction);
 }
 
 void rb_output(MarchPosition* position, const MarchPosition*, void*) {
-  const RollingBallState& st = state();
-  const int window = set_patch_window(0);
-  INQ_SURF(st.a, position->x[1], position->x[2], 0, position->solver);
-  INQ_SURF(st.b, position->x[3], position->x[4], 0, position->solver + 3);
-  set_patch_window(window);
+  two_surface_contacts(state().a, state().b, position);
 }
 
 void rb_error(int code, void*) {
@@ -155,7 +130,7 @@ void rb_error(int code, void*) {
 void RB_MARCH(KernelSurface* a, KernelSurface* b, TerminationPoint* start, TerminationPoint* ends, double m_eps,
               double m_peps, MarchCurve** out) {
   RollingBallState& st = state();
-  MarchSettings settings;
+  MarchSettingsScope settings;
   st.a = a;
   st.b = b;
   const double* x = start->x;

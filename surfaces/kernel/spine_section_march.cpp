@@ -94,29 +94,6 @@ void sccb_system(const double* x, double* f, double** j, double*** h) {
   if (debug_draw_enabled()) trace_curve_points(st, P[0][0], P[1][0]);
 }
 
-// Puts the engine settings the march changes back however it ends.
-class SccbSettings {
- public:
-  SccbSettings()
-      : window_(get_patch_window()),
-        auto_peps_(march_get_auto_peps()),
-        factor_(march_engine().march_peps_factor) {
-    march_scale_peps_factor(kStepFactor);
-  }
-  SccbSettings(const SccbSettings&) = delete;
-  SccbSettings& operator=(const SccbSettings&) = delete;
-  ~SccbSettings() {
-    set_patch_window(window_);
-    march_set_auto_peps(auto_peps_);
-    march_engine().march_peps_factor = factor_;
-  }
-
- private:
-  int window_;
-  int auto_peps_;
-  double factor_;
-};
-
 // The patch window off for a scope.
 class WindowOff {
  public:
@@ -212,7 +189,8 @@ int SCCB_MARCH(KernelUVCurve* curve1, KernelUVCurve* curve2, SpineCurve* spine, 
   MarchCurve* curve = nullptr;
   int code = 0;
   {
-    SccbSettings settings;
+    MarchSettingsScope settings;
+    march_scale_peps_factor(kStepFactor);
     march_configure_open_first(kVars, 0);
     march_set_tolerances_sccb(tol, tol / 100);
     MarchEngine& e = march_engine();

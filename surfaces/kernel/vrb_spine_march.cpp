@@ -99,39 +99,6 @@ void spine_system(KernelSurface* sa, KernelSurface* sb, const DCurve* dcurve, co
     for (int m = 0; m < 3; ++m) h[6 + m][kT][kT] = dc[6 + m];
 }
 
-// Puts the engine settings the march changes back however it ends.
-class SpineMarchSettings {
- public:
-  SpineMarchSettings()
-      : window_(get_patch_window()),
-        auto_peps_(march_get_auto_peps()),
-        curvature_(march_engine().store_curvature) {}
-  SpineMarchSettings(const SpineMarchSettings&) = delete;
-  SpineMarchSettings& operator=(const SpineMarchSettings&) = delete;
-  ~SpineMarchSettings() {
-    set_patch_window(window_);
-    march_set_auto_peps(auto_peps_);
-    march_store_curvature(curvature_);
-  }
-
- private:
-  int window_;
-  int auto_peps_;
-  int curvature_;
-};
-
-// The engine's maximum step length while the pieces are marched.
-class MaxStepScope {
- public:
-  explicit MaxStepScope(double step) : kept_(march_engine().march_max_step) { march_engine().march_max_step = step; }
-  MaxStepScope(const MaxStepScope&) = delete;
-  MaxStepScope& operator=(const MaxStepScope&) = delete;
-  ~MaxStepScope() { march_engine().march_max_step = kept_; }
-
- private:
-  double kept_;
-};
-
 // A start or end of the march: ball, t and lambda 0, tangent along t.
 struct SpineEnd {
   double x[kVars + 1] = {};
@@ -206,17 +173,11 @@ void spine_start_direction(TerminationPoint*, void*) {}
 int spine_same_point(const double* x, const double* y, void* user) { return march_same_point(x, y, user); }
 
 void spine_update_span(int variable, double value, int direction, void*) {
-  if (variable < 0 || variable > 3) return;
-  const VrbSpineState& st = state();
-  surface_update_span(variable < 2 ? st.a : st.b, variable % 2, variable, value, direction);
+  two_surface_update_span(state().a, state().b, variable, value, direction);
 }
 
 void spine_output(MarchPosition* position, const MarchPosition*, void*) {
-  const VrbSpineState& st = state();
-  const int window = set_patch_window(0);
-  INQ_SURF(st.a, position->x[1], position->x[2], 0, position->solver);
-  INQ_SURF(st.b, position->x[3], position->x[4], 0, position->solver + 3);
-  set_patch_window(window);
+  two_surface_contacts(state().a, state().b, position);
 }
 
 void spine_error(int code, void*) {
@@ -250,7 +211,7 @@ void section_jacobian(const double* x, double* f, double** j, void*) {
 void VRB_SPINE_MARCH(KernelSurface* a, KernelSurface* b, const DCurve* dcurve, TerminationPoint* start,
                      TerminationPoint* ends, double m_eps, double m_peps, MarchCurve** out) {
   VrbSpineState& st = state();
-  SpineMarchSettings settings;
+  MarchSettingsScope settings;
   *out = nullptr;
   st.a = a;
   st.b = b;
@@ -316,7 +277,8 @@ int vrb_march_piece_spines(KernelSurface* a, KernelSurface* b, const MarchPositi
   BlendSpecialPoint* head = section->special_points;
   if (!head) kernel_memory_error(1);
   {
-    MaxStepScope step(0.05);
+    MarchSettingsScope settings;
+    march_engine().march_max_step = 0.05;
     BlendSpecialPoint* piece = head;
     do {
       const BlendSpecialPoint* next = piece->next;

@@ -14,6 +14,15 @@ class KernelTest : public ::testing::Test {
   void TearDown() override { kernel_context_reset(); }
 };
 
+// A fixture member declared first: a fresh kernel context before the other
+// members are made, and again after the test.
+struct FreshKernelContext {
+  FreshKernelContext() { kernel_context_reset(); }
+  ~FreshKernelContext() { kernel_context_reset(); }
+  FreshKernelContext(const FreshKernelContext&) = delete;
+  FreshKernelContext& operator=(const FreshKernelContext&) = delete;
+};
+
 // Runs f, which must raise a kernel error; returns the error stream's text.
 template <class F>
 std::string kernel_error_text(F f, int code = 1) {

@@ -24,14 +24,9 @@ namespace {
 // v = (z + 2) / 5), each with a straight curve along y: x = 1 on the floor,
 // z = 1 on the wall, one segment a patch and t = y. The spine runs straight
 // from (1, 0.5, 1) to (1, 3.5, 1) in two quintic segments: y = 0.5 + 1.5 s.
-class SpineSection : public ::testing::Test {
+class SpineSection : public ::testing::Test, protected FloorAndWall {
  protected:
-  struct Fresh {
-    Fresh() { kernel_context_reset(); }
-    ~Fresh() { kernel_context_reset(); }
-  } fresh_;
-  TestNet floor = floor_net(4), wall = xwall_net(0.0, 4);
-  PatchNet floor_net_ = floor.patch_net(), wall_net_ = wall.patch_net();
+  FreshKernelContext fresh_;
   KernelOperation op;
   KernelSurface* a = new_kernel_surface(&floor_net_, nullptr);
   KernelSurface* b = new_kernel_surface(&wall_net_, nullptr);

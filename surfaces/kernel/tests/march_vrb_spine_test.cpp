@@ -24,14 +24,9 @@ namespace {
 // (normal +x, u = y, v = (z + 2) / 5). The guide runs straight from
 // (r1, 0.5, r1) to (r2, 3.5, r2): the ball's centre is D(t) itself and its
 // radius r1 + (r2 - r1) t.
-class SpineMarch : public ::testing::Test {
+class SpineMarch : public ::testing::Test, protected FloorAndWall {
  protected:
-  struct Fresh {
-    Fresh() { kernel_context_reset(); }
-    ~Fresh() { kernel_context_reset(); }
-  } fresh_;
-  TestNet floor = floor_net(4), wall = xwall_net(0.0, 4);
-  PatchNet floor_net_ = floor.patch_net(), wall_net_ = wall.patch_net();
+  FreshKernelContext fresh_;
   KernelOperation op;
   KernelSurface* a = new_kernel_surface(&floor_net_, nullptr);
   KernelSurface* b = new_kernel_surface(&wall_net_, nullptr);
