@@ -249,6 +249,16 @@ void two_surface_contacts(const KernelSurface* a, const KernelSurface* b, MarchP
   set_patch_window(window);
 }
 
+int surface_orientation_sign(const KernelSurface* s) { return s->side == 1 ? 1 : -1; }
+
+void label_march_result(MarchCurve* curve, KernelSurface* a, KernelSurface* b, double value) {
+  curve->solver_pointer[0] = a;
+  curve->solver_pointer[1] = b;
+  curve->solver_int[0] = surface_orientation_sign(a);
+  curve->solver_int[1] = surface_orientation_sign(b);
+  curve->m_eps = value;
+}
+
 MarchSettingsScope::MarchSettingsScope()
     : window_(get_patch_window()),
       auto_peps_(march_get_auto_peps()),

@@ -82,6 +82,12 @@ void two_surface_update_span(KernelSurface* a, KernelSurface* b, int variable, d
 // solver data 0-2 and 3-5, evaluated with the patch window off.
 void two_surface_contacts(const KernelSurface* a, const KernelSurface* b, MarchPosition* position);
 
+// 1 for a surface that keeps Su x Sv as its normal, else -1.
+int surface_orientation_sign(const KernelSurface* s);
+// Labels a traced curve with its two surfaces, their orientation signs and
+// the march's value.
+void label_march_result(MarchCurve* curve, KernelSurface* a, KernelSurface* b, double value);
+
 // Puts back, however a march ends, the engine settings the kernel's marches
 // change: the patch window, the auto m_peps flag, march_max_step, curvature
 // storing and the step factor (march_peps_factor).

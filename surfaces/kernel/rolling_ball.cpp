@@ -25,8 +25,6 @@ constexpr double kStartTangent = 1e8;
 
 RollingBallState& state() { return kernel_context().rolling_ball; }
 
-int orientation_sign(const KernelSurface* s) { return s->side == 1 ? 1 : -1; }
-
 // F, and J and H when asked (zeroed first).
 void ball_system(const double* x, double* f, double** j, double*** h) {
   RollingBallState& st = state();
@@ -166,11 +164,7 @@ void RB_MARCH(KernelSurface* a, KernelSurface* b, TerminationPoint* start, Termi
   const int code = march_curve(1, start, ends, &curve);
   st.after_march = 1;
   if (!curve) kernel_memory_error(1);
-  curve->solver_pointer[0] = a;
-  curve->solver_pointer[1] = b;
-  curve->solver_int[0] = orientation_sign(a);
-  curve->solver_int[1] = orientation_sign(b);
-  curve->m_eps = m_eps;
+  label_march_result(curve, a, b, m_eps);
   *out = curve;
   if (code == kStepAbort || e.step_flags == kStepAbort) {
     std::printf("RB_MARCH aborted\n");

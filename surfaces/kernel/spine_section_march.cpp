@@ -26,8 +26,6 @@ constexpr double kStepFactor = 10.0;
 
 SccbState& state() { return kernel_context().sccb; }
 
-int orientation_sign(const KernelSurface* s) { return s->side == 1 ? 1 : -1; }
-
 // The surface point along the curve at t and its first and second
 // derivatives by t (up to order).
 void curve_point(KernelSurface* s, const KernelUVCurve* c, double t, int order, double out[3][3]) {
@@ -225,11 +223,7 @@ int SCCB_MARCH(KernelUVCurve* curve1, KernelUVCurve* curve2, SpineCurve* spine, 
   }
   st.tracing[0] = st.tracing[1] = 0;
   if (!curve) kernel_memory_error(1);
-  curve->solver_pointer[0] = st.a;
-  curve->solver_pointer[1] = st.b;
-  curve->solver_int[0] = orientation_sign(st.a);
-  curve->solver_int[1] = orientation_sign(st.b);
-  curve->m_eps = tol;
+  label_march_result(curve, st.a, st.b, tol);
   for (MarchPosition* p = curve->first; p; p = p->next) p->flags = 0;
   *result_out = curve;
   return code == kStepAbort ? kStepAbort : 0;
@@ -241,7 +235,7 @@ void surface_point_normal(const KernelSurface* surface, double u, double v, doub
   dvec3_copy(d, point_out);
   kvec3_cross(normal_out, d + 6, d + 3);
   kvec3_normalize(normal_out, normal_out);
-  if (orientation_sign(surface) < 0) kvec3_scale(normal_out, normal_out, -1.0);
+  if (surface_orientation_sign(surface) < 0) kvec3_scale(normal_out, normal_out, -1.0);
 }
 
 void solve3_lu(const double* row1, const double* row2, const double* row3, double b1, double b2, double b3,

@@ -22,8 +22,6 @@ constexpr double kTangent = 1000.0;
 
 VrbSpineState& state() { return kernel_context().vrb_spine; }
 
-int orientation_sign(const KernelSurface* s) { return s->side == 1 ? 1 : -1; }
-
 // F[1..8] at x, and J and H when asked (zeroed first). With has_t, x has
 // nine variables and t is x[8]; else eight, t is the given one and lambda
 // is x[8].
@@ -247,11 +245,7 @@ void VRB_SPINE_MARCH(KernelSurface* a, KernelSurface* b, const DCurve* dcurve, T
     kernel_memory_error(1);
   }
   if (!curve) kernel_memory_error(1);
-  curve->solver_pointer[0] = a;
-  curve->solver_pointer[1] = b;
-  curve->solver_int[0] = orientation_sign(a);
-  curve->solver_int[1] = orientation_sign(b);
-  curve->m_eps = m_eps;
+  label_march_result(curve, a, b, m_eps);
   *out = curve;
 }
 
