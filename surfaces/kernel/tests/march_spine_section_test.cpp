@@ -131,6 +131,15 @@ TEST_F(SpineSection, EndPointsAndMarchFollowTheSpinesPlanes) {
   EXPECT_EQ(march_get_auto_peps(), 1);
   EXPECT_EQ(get_patch_window(), 0);
   EXPECT_EQ(spine.cache, nullptr);
+  // Open spine and curves: bounded by their breakpoints, not periodic.
+  const MarchEngine& eng = march_engine();
+  const double high[3] = {2, 4, 4};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(eng.march_bounds[i].low, 0.0) << i;
+    EXPECT_EQ(eng.march_bounds[i].high, high[i]) << i;
+    EXPECT_EQ(eng.march_var_flags[i] & kVarPeriodic, 0) << i;
+    EXPECT_NE(eng.march_var_flags[i] & kVarPatchBorders, 0) << i;
+  }
   march_free_workspace();
 }
 
@@ -182,6 +191,34 @@ TEST_F(SpineSection, ParallelPlanesAreKernelErrorOne) {
   double x[3];
   solve3_lu(r1, r2, r3, 0, s, 0, x);
   EXPECT_NEAR(x[0], 1, 1e-12);
+}
+
+// A second floor at z = 1 in place of the wall: both curves reach the
+// section plane, but the two tangent planes never meet.
+TEST_F(SpineSection, EndPointBetweenParallelSurfacesIsKernelErrorOne) {
+  TestNet upper = make_net(1, 4, [](int r, int k, double* out) {
+    out[0] = -2 + 6 * k / 3.0;
+    out[1] = r / 3.0;
+    out[2] = 1;
+  });
+  PatchNet upper_net = upper.patch_net();
+  KernelSurface* c = new_kernel_surface(&upper_net, nullptr);
+  KernelUVCurve* c1 = along_y(a, false, 0.5);
+  KernelUVCurve* c2 = along_y(c, false, 0.5);
+  KernelUVCurve* base = along_y(a, false, 0.4);
+  SccbEndPoint e{};
+  e.X[0] = 7;  // no far corner is written
+  testing::internal::CaptureStdout();
+  int code = 0;
+  try {
+    sccb_end_point(c1, c2, base, 1.5, &e, 1e-4);
+  } catch (const KernelError& error) {
+    code = error.code;
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(e.X[0], 7.0);
+  EXPECT_NEAR(e.t2, 1.5, 1e-7);
 }
 
 }  // namespace
