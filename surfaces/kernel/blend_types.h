@@ -11,9 +11,13 @@
 
 #include <cstdint>
 
+#include "surfaces/kernel/dcurve.h"
+
 struct MarchCurve;
 struct MarchPosition;
 struct VrbSegment;
+struct VrbSegmentSet;
+struct KernelBSplineCurve;
 
 struct BlendSection {
   double row[4][3];          // P0 .. P3 of the cross-section
@@ -101,3 +105,37 @@ struct BlendSpecialPoint {
 
 // Kind of the ring element that ends a segment: its piece needs no bridge.
 constexpr std::int32_t kSpecialSegmentEnd = 6;
+
+// One segment of a variable-radius blend: the stretch between two radius
+// positions of its base curve, its two traces at the smaller and larger
+// radius, the blended spine the final march follows and the ring of special
+// points that cut the final trace into pieces.
+struct VrbSegment {
+  // 0, 1 start and end on the base curve; 2, 3 smaller and larger radius;
+  // 4..9 base tangents at start and end; 10..15 blended spine end tangents;
+  // 16..21 their smoothed forms; 22, 23 spine lengths; 24 their mean.
+  double d[25];
+  double* radius_weights;
+  double* small_chord_params;
+  double* large_chord_params;
+  double small_start[8];
+  double small_end[8];
+  double large_start[8];
+  double large_end[8];
+  std::int32_t direction;  // 1 radius increasing, 0 decreasing, 2 constant
+  MarchCurve* small_trace;
+  MarchCurve* large_trace;
+  VrbSegmentSet* owner;
+  VrbSegment* next;
+  VrbSegment* previous;
+  KernelBSplineCurve* small_spine;
+  KernelBSplineCurve* large_spine;
+  DCurve spine;
+  MarchCurve* final_trace;
+  BlendSection* sections;  // the final trace's section list
+  BlendSection* last_section;
+  std::int32_t count;      // its cells
+  PatchCell* first_patch;
+  PatchCell* last_patch;
+  BlendSpecialPoint* special_points;
+};

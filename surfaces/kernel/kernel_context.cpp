@@ -40,5 +40,7 @@ void kernel_context_reset() {
   k.section_fit = SectionFitState{};
   k.blend_sections = BlendSectionState{};
   k.segment_march = SegmentMarchState{};
+  k.vrb_spine = VrbSpineState{};
+  k.sccb = SccbState{};
   k.debug_draw = DebugDrawState{};
 }

@@ -19,6 +19,8 @@
 #include "surfaces/kernel/blend_sections.h"
 #include "surfaces/kernel/section_chain_fit.h"
 #include "surfaces/kernel/segment_march.h"
+#include "surfaces/kernel/spine_section_march.h"
+#include "surfaces/kernel/vrb_spine_march.h"
 
 struct SvdWorkspace;
 struct LuWorkspace;
@@ -95,6 +97,10 @@ struct KernelContext {
   SectionFitState section_fit;
   BlendSectionState blend_sections;
   SegmentMarchState segment_march;
+  // The spine march of variable-radius blends and its point solve.
+  VrbSpineState vrb_spine;
+  // The spine cross-section march.
+  SccbState sccb;
 
   // Debug drawing.
   DebugDrawState debug_draw;

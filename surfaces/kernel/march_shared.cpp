@@ -224,6 +224,57 @@ MarchCurve* march_remove_duplicates(MarchCurve* curve, int count) {
   return curve;
 }
 
+int parameter_span(double p, int count) {
+  const double f = std::floor(p);
+  if (!(f > 0)) return 0;
+  return f >= count ? count - 1 : static_cast<int>(f);
+}
+
+void window_surfaces_at(KernelSurface* a, KernelSurface* b, const double* x) {
+  a->window_u = parameter_span(x[1], a->n);
+  a->window_v = parameter_span(x[2], a->m);
+  b->window_u = parameter_span(x[3], b->n);
+  b->window_v = parameter_span(x[4], b->m);
+}
+
+void two_surface_update_span(KernelSurface* a, KernelSurface* b, int variable, double value, int direction) {
+  if (variable < 0 || variable > 3) return;
+  surface_update_span(variable < 2 ? a : b, variable % 2, variable, value, direction);
+}
+
+void two_surface_contacts(const KernelSurface* a, const KernelSurface* b, MarchPosition* position) {
+  const int window = set_patch_window(0);
+  INQ_SURF(a, position->x[1], position->x[2], 0, position->solver);
+  INQ_SURF(b, position->x[3], position->x[4], 0, position->solver + 3);
+  set_patch_window(window);
+}
+
+int surface_orientation_sign(const KernelSurface* s) { return s->side == 1 ? 1 : -1; }
+
+void label_march_result(MarchCurve* curve, KernelSurface* a, KernelSurface* b, double value) {
+  curve->solver_pointer[0] = a;
+  curve->solver_pointer[1] = b;
+  curve->solver_int[0] = surface_orientation_sign(a);
+  curve->solver_int[1] = surface_orientation_sign(b);
+  curve->m_eps = value;
+}
+
+MarchSettingsScope::MarchSettingsScope()
+    : window_(get_patch_window()),
+      auto_peps_(march_get_auto_peps()),
+      max_step_(march_engine().march_max_step),
+      curvature_(march_engine().store_curvature),
+      step_factor_(march_engine().march_peps_factor) {}
+
+MarchSettingsScope::~MarchSettingsScope() {
+  set_patch_window(window_);
+  march_set_auto_peps(auto_peps_);
+  MarchEngine& e = march_engine();
+  e.march_max_step = max_step_;
+  march_store_curvature(curvature_);
+  e.march_peps_factor = step_factor_;
+}
+
 double periodic_difference(double a, double b, double period) {
   const double d = a - b;
   const double plus = std::fabs(d + period), minus = std::fabs(d - period);

@@ -70,6 +70,42 @@ int march_same_point_open_first(const double* x, const double* y, void* user);
 // stay); count variables are compared. The curve, or null without positions.
 MarchCurve* march_remove_duplicates(MarchCurve* curve, int count);
 
+// The span of a parameter among count unit spans: its integer part, 0 below
+// 1 and count - 1 at or above count.
+int parameter_span(double p, int count);
+// Windows both surfaces on the patches of x[1..4] (u, v on a, u, v on b).
+void window_surfaces_at(KernelSurface* a, KernelSurface* b, const double* x);
+
+// The span update of variables 0-3 (u, v on a, u, v on b); others are ignored.
+void two_surface_update_span(KernelSurface* a, KernelSurface* b, int variable, double value, int direction);
+// The position's contact points a(x[1], x[2]) and b(x[3], x[4]) into its
+// solver data 0-2 and 3-5, evaluated with the patch window off.
+void two_surface_contacts(const KernelSurface* a, const KernelSurface* b, MarchPosition* position);
+
+// 1 for a surface that keeps Su x Sv as its normal, else -1.
+int surface_orientation_sign(const KernelSurface* s);
+// Labels a traced curve with its two surfaces, their orientation signs and
+// the march's value.
+void label_march_result(MarchCurve* curve, KernelSurface* a, KernelSurface* b, double value);
+
+// Puts back, however a march ends, the engine settings the kernel's marches
+// change: the patch window, the auto m_peps flag, march_max_step, curvature
+// storing and the step factor (march_peps_factor).
+class MarchSettingsScope {
+ public:
+  MarchSettingsScope();
+  MarchSettingsScope(const MarchSettingsScope&) = delete;
+  MarchSettingsScope& operator=(const MarchSettingsScope&) = delete;
+  ~MarchSettingsScope();
+
+ private:
+  int window_;
+  int auto_peps_;
+  double max_step_;
+  int curvature_;
+  double step_factor_;
+};
+
 // a - b as the least-magnitude of d, d + period, d - period (ties: d - period).
 double periodic_difference(double a, double b, double period);
 

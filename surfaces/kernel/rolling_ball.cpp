@@ -25,14 +25,6 @@ constexpr double kStartTangent = 1e8;
 
 RollingBallState& state() { return kernel_context().rolling_ball; }
 
-int patch_index(double p, int count) {
-  const double f = std::floor(p);
-  if (!(f > 0)) return 0;
-  return f >= count ? count - 1 : static_cast<int>(f);
-}
-
-int orientation_sign(const KernelSurface* s) { return s->side == 1 ? 1 : -1; }
-
 // F, and J and H when asked (zeroed first).
 void ball_system(const double* x, double* f, double** j, double*** h) {
   RollingBallState& st = state();
@@ -93,25 +85,6 @@ void ball_system(const double* x, double* f, double** j, double*** h) {
 
 void no_start_direction(TerminationPoint*, void*) {}
 
-// Puts the engine settings the march changes back however it ends.
-class MarchSettings {
- public:
-  MarchSettings()
-      : window_(get_patch_window()), auto_peps_(march_get_auto_peps()), max_step_(march_engine().march_max_step) {}
-  MarchSettings(const MarchSettings&) = delete;
-  MarchSettings& operator=(const MarchSettings&) = delete;
-  ~MarchSettings() {
-    set_patch_window(window_);
-    march_set_auto_peps(auto_peps_);
-    march_engine().march_max_step = max_step_;
-  }
-
- private:
-  int window_;
-  int auto_peps_;
-  double max_step_;
-};
-
 }  // namespace
 
 void rb_residual(const double* x, double* f, void*) { ball_system(x, f, nullptr, nullptr); }
@@ -140,17 +113,11 @@ void rb_init(void*) {
 void rb_finish(MarchCurve*, void*) { set_patch_window(state().saved_window); }
 
 void rb_update_span(int variable, double value, int direction, void*) {
-  if (variable < 0 || variable > 3) return;
-  const RollingBallState& st = state();
-  surface_update_span(variable < 2 ? st.a : st.b, variable % 2, variable, value, direction);
+  two_surface_update_span(state().a, state().b, variable, value, direction);
 }
 
 void rb_output(MarchPosition* position, const MarchPosition*, void*) {
-  const RollingBallState& st = state();
-  const int window = set_patch_window(0);
-  INQ_SURF(st.a, position->x[1], position->x[2], 0, position->solver);
-  INQ_SURF(st.b, position->x[3], position->x[4], 0, position->solver + 3);
-  set_patch_window(window);
+  two_surface_contacts(state().a, state().b, position);
 }
 
 void rb_error(int code, void*) {
@@ -161,14 +128,11 @@ void rb_error(int code, void*) {
 void RB_MARCH(KernelSurface* a, KernelSurface* b, TerminationPoint* start, TerminationPoint* ends, double m_eps,
               double m_peps, MarchCurve** out) {
   RollingBallState& st = state();
-  MarchSettings settings;
+  MarchSettingsScope settings;
   st.a = a;
   st.b = b;
   const double* x = start->x;
-  a->window_u = patch_index(x[1], a->n);
-  a->window_v = patch_index(x[2], a->m);
-  b->window_u = patch_index(x[3], b->n);
-  b->window_v = patch_index(x[4], b->m);
+  window_surfaces_at(a, b, x);
   set_patch_window(0);
   double p[3];
   INQ_SURF(a, x[1], x[2], 0, p);
@@ -200,11 +164,7 @@ void RB_MARCH(KernelSurface* a, KernelSurface* b, TerminationPoint* start, Termi
   const int code = march_curve(1, start, ends, &curve);
   st.after_march = 1;
   if (!curve) kernel_memory_error(1);
-  curve->solver_pointer[0] = a;
-  curve->solver_pointer[1] = b;
-  curve->solver_int[0] = orientation_sign(a);
-  curve->solver_int[1] = orientation_sign(b);
-  curve->m_eps = m_eps;
+  label_march_result(curve, a, b, m_eps);
   *out = curve;
   if (code == kStepAbort || e.step_flags == kStepAbort) {
     std::printf("RB_MARCH aborted\n");

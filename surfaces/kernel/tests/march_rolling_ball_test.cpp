@@ -9,6 +9,7 @@
 #include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/march_engine.h"
+#include "surfaces/kernel/tests/kernel_test_util.h"
 #include "surfaces/kernel/tests/surface_nets.h"
 
 namespace surfaces_kernel_march_rolling_ball_test {
@@ -19,14 +20,9 @@ namespace {
 // patches along y: a ball of radius 1 rolls along the y axis with its
 // centre at (1, y, 1), touching the floor at (1, y, 0) and the wall at
 // (0, y, 1).
-class RollingBall : public ::testing::Test {
+class RollingBall : public ::testing::Test, protected FloorAndWall {
  protected:
-  struct Fresh {
-    Fresh() { kernel_context_reset(); }
-    ~Fresh() { kernel_context_reset(); }
-  } fresh_;
-  TestNet floor = floor_net(4), wall = xwall_net(0.0, 4);
-  PatchNet floor_net_ = floor.patch_net(), wall_net_ = wall.patch_net();
+  FreshKernelContext fresh_;
 
   static void expect_on_axis(const RollingBallPoint& p, double tol) {
     EXPECT_NEAR(p.centre[0], 1.0, tol);

@@ -137,6 +137,13 @@ inline TestNet xwall_net(double x0, int n) {
   });
 }
 
+// The corner of the ball tests: floor_net(4) and the wall at x = 0, with
+// their patch nets.
+struct FloorAndWall {
+  TestNet floor = floor_net(4), wall = xwall_net(0.0, 4);
+  PatchNet floor_net_ = floor.patch_net(), wall_net_ = wall.patch_net();
+};
+
 // The uniform bicubic B-spline of the control points (i, j, a sin(i/2)
 // cos(0.4 j)), i, j = -1 .. n + 1, as n x n Bezier patches over [0, n]^2.
 inline TestNet smooth_net(int n, double a) {
