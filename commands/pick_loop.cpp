@@ -3,11 +3,11 @@
 #include <wx/app.h>
 #include <wx/event.h>
 #include <wx/eventfilter.h>
-#include <wx/evtloop.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
 
+#include "view/event_wait.h"
 #include "view/interaction_state.h"
 #include "view/transform_link.h"
 
@@ -115,18 +115,7 @@ void dispatch_until_done() {
   {
     const LoopFilter filter;
     g.running = 1;
-    wxGUIEventLoop loop;
-    wxEventLoopActivator activate(&loop);
-    while (!g.done && !g.cancelled) {
-      if (loop.Pending()) {
-        loop.Dispatch();
-      } else {
-        wxTheApp->ProcessPendingEvents();
-        if (g.done || g.cancelled) break;
-        wxTheApp->ProcessIdle();
-        loop.DispatchTimeout(50);
-      }
-    }
+    dispatch_events_until([] { return g.done || g.cancelled; });
   }
   if (g.closed) {
     // The close taken during the loop, sent again.

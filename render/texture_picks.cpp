@@ -3,13 +3,13 @@
 #include <wx/app.h>
 #include <wx/event.h>
 #include <wx/eventfilter.h>
-#include <wx/evtloop.h>
 #include <wx/window.h>
 
 #include <charconv>
 
 #include "core/shell.h"
 #include "texture/texture_placement.h"
+#include "view/event_wait.h"
 #include "view/interaction_state.h"
 #include "view/shell_view.h"
 #include "view/texture_pick_markers.h"
@@ -161,18 +161,7 @@ int wait_for_view_click(wxWindow* /*page*/, int* x, int* y) {
   {
     const WaitScope scope;
     const ClickFilter filter;
-    wxGUIEventLoop loop;
-    wxEventLoopActivator activate(&loop);
-    while (!g_wait.done && !g_wait.cancelled) {
-      if (loop.Pending()) {
-        loop.Dispatch();
-      } else {
-        wxTheApp->ProcessPendingEvents();
-        if (g_wait.done || g_wait.cancelled) break;
-        wxTheApp->ProcessIdle();
-        loop.DispatchTimeout(50);
-      }
-    }
+    dispatch_events_until([] { return g_wait.done || g_wait.cancelled; });
   }
   if (!g_wait.done || g_wait.cancelled) return 0;
   *x = g_wait.x;
