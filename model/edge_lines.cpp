@@ -292,9 +292,55 @@ double edge_angle(const TopoTriangle* a, int ea, const TopoTriangle* b, int eb) 
   return std::acos(dot);
 }
 
+namespace {
+
+struct LineEnds {
+  EdgeLineEdge first, last;
+  bool ok = false;
+};
+
+LineEnds ends_from(TopoTriangle* t, int e) {
+  LineEnds l;
+  edgeline_clear_marks();
+  const bool a = edgeline_first(t, e, &l.first.tri, &l.first.edge) != 0;
+  edgeline_clear_marks();
+  const bool b = edgeline_last(t, e, &l.last.tri, &l.last.edge) != 0;
+  l.ok = a && b;
+  return l;
+}
+
+// The half of the edge whose walks reach both ends of its line. A line's
+// edges on a border have one half only, so the walks from the other half of
+// an edge stop there; which half a pick gives is up to the triangles' order.
+void take_walkable_half(TopoTriangle*& t, int& e) {
+  TopoTriangle* w = nullptr;
+  int we = -1;
+  if (ends_from(t, e).ok || !edgeline_twin(t, e, &w, &we) || !ends_from(w, we).ok) return;
+  t = w;
+  e = we;
+}
+
+LineEnds line_ends(TopoTriangle* t, int e) {
+  take_walkable_half(t, e);
+  return ends_from(t, e);
+}
+
+// 0 none; 1 p = r, 2 p = s, 3 q = r, 4 q = s.
+int common_end(const LineEnds& a, const LineEnds& b) {
+  if (!a.ok || !b.ok) return 0;
+  const MeshVertex* p = from(a.first.tri, a.first.edge);
+  const MeshVertex* q = to(a.last.tri, a.last.edge);
+  const MeshVertex* r = from(b.first.tri, b.first.edge);
+  const MeshVertex* s = to(b.last.tri, b.last.edge);
+  return p == r ? 1 : p == s ? 2 : q == r ? 3 : q == s ? 4 : 0;
+}
+
+}  // namespace
+
 std::vector<EdgeLineEdge> edgeline_line_edges(TopoTriangle* t, int e) {
   std::vector<EdgeLineEdge> out;
   if (!valid(t, e)) return out;
+  take_walkable_half(t, e);
   out.push_back({t, e});
   if (!toptri_edge_is_start(t, e))
     for (const EdgeLineEdge& x : walk(t, e, true)) out.push_back(x);
@@ -355,6 +401,7 @@ int edgeline_delete(TopoTriangle* t, int e, int segment_only) {
   if (!valid(t, e)) return 0;
   if (!toptri_edge_is_line(t, e)) return 1;
   if (!segment_only) {
+    take_walkable_half(t, e);
     std::vector<EdgeLineEdge> gone;
     if (!toptri_edge_is_start(t, e)) gone = walk(t, e, true);
     if (!toptri_edge_is_end(t, e))
@@ -369,6 +416,7 @@ int edgeline_delete(TopoTriangle* t, int e, int segment_only) {
 int edgeline_split(TopoTriangle* t, int e, TopoTriangle* vt, int k) {
   if (!valid(t, e) || !valid(vt, k)) return 0;
   const MeshVertex* v = vt->v[k];
+  take_walkable_half(t, e);
   for (const bool back : {true, false}) {
     if (back ? toptri_edge_is_start(t, e) : toptri_edge_is_end(t, e)) continue;
     edgeline_clear_marks();
@@ -393,35 +441,6 @@ int edgeline_split(TopoTriangle* t, int e, TopoTriangle* vt, int k) {
   }
   return 1;
 }
-
-namespace {
-
-struct LineEnds {
-  EdgeLineEdge first, last;
-  bool ok = false;
-};
-
-LineEnds line_ends(TopoTriangle* t, int e) {
-  LineEnds l;
-  edgeline_clear_marks();
-  const bool a = edgeline_first(t, e, &l.first.tri, &l.first.edge) != 0;
-  edgeline_clear_marks();
-  const bool b = edgeline_last(t, e, &l.last.tri, &l.last.edge) != 0;
-  l.ok = a && b;
-  return l;
-}
-
-// 0 none; 1 p = r, 2 p = s, 3 q = r, 4 q = s.
-int common_end(const LineEnds& a, const LineEnds& b) {
-  if (!a.ok || !b.ok) return 0;
-  const MeshVertex* p = from(a.first.tri, a.first.edge);
-  const MeshVertex* q = to(a.last.tri, a.last.edge);
-  const MeshVertex* r = from(b.first.tri, b.first.edge);
-  const MeshVertex* s = to(b.last.tri, b.last.edge);
-  return p == r ? 1 : p == s ? 2 : q == r ? 3 : q == s ? 4 : 0;
-}
-
-}  // namespace
 
 int edgeline_merge(TopoTriangle* a, int ea, TopoTriangle* b, int eb) {
   if (!valid(a, ea) || !valid(b, eb)) return 0;
@@ -499,6 +518,7 @@ int pick_line_edge(const int32_t* group, int x, int y, TopoTriangle** t, int* ed
 
 int pick_line_vertex(int x, int y, TopoTriangle* t, int e, double* dist, TopoTriangle** vt, int* k) {
   if (!valid(t, e)) return 0;
+  take_walkable_half(t, e);
   Nearest n;
   double d = 0;
   const auto offer_vertex = [&](TopoTriangle* c, int i) {

@@ -20,6 +20,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
+#include "mesh/triquery.h"
 #include "model/edge_lines.h"
 #include "model/ops/triangle_skin.h"
 #include "model/ops/repair_status.h"
@@ -169,15 +170,65 @@ class EdgeLines : public CommandFileTest {
   void verify() {
     OnVerify();
     ASSERT_TRUE(entity_has_check_flags(model_group()));
+    if (turn_ >= 0) turn_corners(turn_);
+  }
+  // Turns the n-th triangle of the walk by (n + k) % 3 corners: the same
+  // geometry and winding, other corner indices.
+  static void turn_corners(int k) {
+    MeshContext* ctx = icktxt_context(model_group());
+    ASSERT_NE(ctx, nullptr);
+    int n = k;
+    tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+      for (int i = 0; i < n % 3; ++i) {  // two flips make a turn
+        toptri_flip(r->topo, 0, 1);
+        toptri_flip(r->topo, 1, 2);
+      }
+      ++n;
+      return true;
+    });
+  }
+  int turn_ = -1;  // verify() turns the corners by turn_corners(turn_) when >= 0
+
+  // The model's line edges, starts and ends by their corners, sorted.
+  struct LineMarks {
+    std::vector<std::array<float, 4>> edges, starts, ends;
+    bool operator==(const LineMarks&) const = default;
+  };
+  static LineMarks line_marks() {
+    LineMarks m;
+    MeshContext* ctx = icktxt_context(model_group());
+    tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+      const TopoTriangle* t = r->topo;
+      for (int e = 0; e < 3; ++e) {
+        const MeshVertex* a = t->v[e];
+        const MeshVertex* b = t->v[(e + 1) % 3];
+        const std::array<float, 4> ab{a->x, a->y, b->x, b->y};
+        if (toptri_edge_is_line(t, e)) m.edges.push_back(ab);
+        if (toptri_edge_is_start(t, e)) m.starts.push_back(ab);
+        if (toptri_edge_is_end(t, e)) m.ends.push_back(ab);
+      }
+      return true;
+    });
+    for (auto* v : {&m.edges, &m.starts, &m.ends}) std::sort(v->begin(), v->end());
+    return m;
   }
 
   static EdgeLineCounts counts() { return edgeline_count(icktxt_context(model_group())); }
 
   // A click just left of the edge a -> b (inside the triangle whose edge runs
   // that way).
-  static void click_edge(P a, P b) {
+  static void click_edge(P a, P b) { click(left_of(a, b)); }
+  static P left_of(P a, P b) {
     const double dx = b.x - a.x, dy = b.y - a.y, l = std::hypot(dx, dy);
-    click({(a.x + b.x) / 2 - 0.05 * dy / l, (a.y + b.y) / 2 + 0.05 * dx / l});
+    return {(a.x + b.x) / 2 - 0.05 * dy / l, (a.y + b.y) / 2 + 0.05 * dx / l};
+  }
+  // The line edge picked there: either half of it.
+  static EdgeLineEdge pick_line(P a, P b) {
+    const P p = left_of(a, b);
+    EdgeLineEdge h{nullptr, -1};
+    double d = 0;
+    EXPECT_TRUE(pick_line_edge(model_group(), px(p.x), py(p.y), &h.tri, &h.edge, &d));
+    return h;
   }
   static void click(P p) { edgeline_on_left_down(px(p.x), py(p.y)); }
   static void escape() { EXPECT_EQ(edgeline_on_key_down(27), 0); }
@@ -325,6 +376,75 @@ TEST_F(EdgeLines, LinesStartingAtOneVertexMergeAndLinesApartDoNot) {
   ASSERT_TRUE(edgeline_last(t, e, &l, &le));
   const MeshVertex* ends[2] = {f->v[fe], l->v[(le + 1) % 3]};
   for (const MeshVertex* v : ends) EXPECT_NE(v->x, 2.0f);
+}
+
+TEST_F(EdgeLines, TurnedCornersGiveTheSameLines) {
+  // Add, Merge, Split and Delete on the grid at 51 degrees, its triangles as
+  // read and turned three ways (each triangle by each turn once).
+  const double s = 1.25;
+  const auto at = [s](int i, int j) { return grid_point(i, j, s); };
+  std::vector<std::array<LineMarks, 4>> got;
+  for (const int k : {-1, 0, 1, 2}) {
+    SCOPED_TRACE(k);
+    turn_ = k;
+    open_grid(s);
+    std::array<LineMarks, 4>& m = got.emplace_back();
+    OnEdgeLineAdd();
+    click_edge(at(1, 2), at(0, 2));
+    click_edge(at(2, 2), at(3, 2));
+    click_edge(at(0, 1), at(1, 1));
+    edgeline_on_right_up();
+    m[0] = line_marks();
+    OnEdgeLineMerge();
+    click_edge(at(0, 2), at(1, 2));
+    click_edge(at(2, 2), at(3, 2));
+    edgeline_on_right_up();
+    m[1] = line_marks();
+    OnEdgeLineSplit();
+    click_edge(at(0, 2), at(1, 2));
+    click({1.02, 2.02});
+    edgeline_on_right_up();
+    m[2] = line_marks();
+    OnEdgeLineDelete();
+    click_edge(at(1, 1), at(0, 1));
+    edgeline_on_right_up();
+    m[3] = line_marks();
+  }
+  EXPECT_EQ(got[0][0].edges.size(), 2u * 7 - 1);  // the right line's border edge has one half
+  EXPECT_EQ(got[0][1].starts.size(), 3u);
+  EXPECT_EQ(got[0][2].starts.size(), 5u);
+  EXPECT_EQ(got[0][3].edges.size(), got[0][2].edges.size() - 2 * 2);
+  for (std::size_t i = 1; i < got.size(); ++i)
+    for (std::size_t j = 0; j < 4; ++j) EXPECT_TRUE(got[i][j] == got[0][j]) << i << ", step " << j;
+}
+
+TEST_F(EdgeLines, EitherHalfOfALineEdgeReachesTheWholeLine) {
+  // The right line goes on along the border, where its edges have one half:
+  // the walks from the other half of its first edge stop there.
+  const double s = 1.25;
+  const auto at = [s](int i, int j) { return grid_point(i, j, s); };
+  for (const bool twin : {false, true}) {
+    SCOPED_TRACE(twin);
+    open_grid(s);
+    OnEdgeLineAdd();
+    click_edge(at(1, 2), at(0, 2));
+    click_edge(at(2, 2), at(3, 2));
+    edgeline_on_right_up();
+    const EdgeLineEdge a = pick_line(at(0, 2), at(1, 2));
+    EdgeLineEdge b = pick_line(at(2, 2), at(3, 2));
+    ASSERT_NE(b.tri, nullptr);
+    if (twin == (b.tri->v[b.edge]->x == 2.0f)) {
+      ASSERT_TRUE(edgeline_twin(b.tri, b.edge, &b.tri, &b.edge));
+    }
+    EXPECT_EQ(b.tri->v[b.edge]->x == 2.0f, !twin);
+    EXPECT_EQ(edgeline_line_edges(b.tri, b.edge).size(), 3u);
+    ASSERT_TRUE(edgeline_can_merge(a.tri, a.edge, b.tri, b.edge));
+    ASSERT_TRUE(edgeline_merge(a.tri, a.edge, b.tri, b.edge));
+    EXPECT_EQ(counts().starts, 1);  // the border end has no twin
+    EXPECT_EQ(counts().ends, 2);
+    ASSERT_TRUE(edgeline_delete(b.tri, b.edge, 0));
+    EXPECT_EQ(counts().edges, 0);
+  }
 }
 
 TEST_F(EdgeLines, EscapeUndoesOneAddAtATimeThenEndsWithoutRebuild) {
