@@ -33,6 +33,7 @@
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/tree_walk.h"
+#include "mesh/tri_order.h"
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
@@ -729,6 +730,10 @@ std::ptrdiff_t make_object(const ShellOutputParams& p, int32_t word70, bool firs
   set_record_word70(obj, word70);
   set_record_word71(obj, p.word71);
   set_record_word72(obj, p.word72);
+  // The tree takes the triangles in the order of their ids, not of the
+  // floods: the object's walks (and so the seeds of a Verify of it) and its
+  // saved records follow the triangles, not where this run's floods began.
+  sort_list_by_id(list);
   float box[6];
   trilist_box(list, box);
   int err = 0;
@@ -739,6 +744,16 @@ std::ptrdiff_t make_object(const ShellOutputParams& p, int32_t word70, bool firs
 // ctx's next stamp beyond every stamp the object's context gave out.
 void sync_stamps(MeshContext* ctx, const MeshContext* oc) {
   if (oc->visit_stamp > ctx->visit_stamp) ctx->visit_stamp = oc->visit_stamp;
+}
+
+// Every triangle of the objects turned to its lowest corner, so that a
+// Verify of these objects gives them back as they are, whatever corner the
+// reads and flips left first.
+void turn_corners(const std::vector<MeshContext*>& made, MeshContext* ctx, int* err) {
+  for (MeshContext* oc : made) {
+    if (!tree_turn_lowest_corner_first(oc)) *err = 1;
+    sync_stamps(ctx, oc);
+  }
 }
 
 // Faces sorted and written into the object, the work records moved in.
@@ -991,6 +1006,7 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
   } else if (complete && made.size() == 1) {
     mesh_mark_face_corners(made[0]);
   }
+  if (complete) turn_corners(made, ctx, err);
   return last >= 0 ? model_buffer + last : nullptr;
 }
 
@@ -1025,6 +1041,7 @@ int32_t* shells_output_single(ShellArray* shells, const ShellOutputParams& p, in
       finish_kind(obj, oc, true);
       faces_release(&faces, oc);
       mesh_mark_face_corners(oc);
+      turn_corners({oc}, ctx, err);
     }
   } catch (const FloodStop& s) {
     if (s.memory) *err = 1;

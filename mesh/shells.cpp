@@ -3,6 +3,7 @@
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_reduce.h>
+#include <oneapi/tbb/parallel_sort.h>
 
 #include <algorithm>
 #include <atomic>
@@ -158,11 +159,34 @@ void shell_add_triangle(ShellRecord* shell, const TopoTriangle* t) {
   if (t->id > 0 && (shell->low_id == 0 || t->id < shell->low_id)) shell->low_id = t->id;
 }
 
+namespace {
+
+// The sum of the areas from the smallest up: the same whatever order they
+// came in.
+double sum_in_order_of_size(std::vector<double>& areas) {
+  if (areas.size() < 16384)
+    std::sort(areas.begin(), areas.end());
+  else
+    tbb::parallel_sort(areas.begin(), areas.end());
+  double s = 0.0;
+  for (double a : areas) s += a;
+  return s;
+}
+
+}  // namespace
+
 void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::size_t n) {
   constexpr std::size_t kChunk = 8192;
   if (!shell) return;
   if (n < 2 * kChunk) {
-    for (std::size_t i = 0; i < n; ++i) shell_add_triangle(shell, tris[i]);
+    const double before = shell->area;
+    std::vector<double> areas;
+    areas.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      shell_add_triangle(shell, tris[i]);
+      if (has_corners(tris[i])) areas.push_back(toptri_area(tris[i]));
+    }
+    shell->area = before + sum_in_order_of_size(areas);
     return;
   }
   // Each chunk's part of the record from an empty one; the areas kept per
@@ -175,7 +199,6 @@ void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::siz
   const std::size_t chunks = (n + kChunk - 1) / kChunk;
   std::vector<Part> parts(chunks);
   std::vector<double> areas(n);
-  std::vector<uint8_t> taken(n);  // the triangles with corners
   using Range = tbb::blocked_range<std::size_t>;
   tbb::parallel_for(Range(0, chunks, 1), [&](const Range& r) {
     for (std::size_t k = r.begin(); k != r.end(); ++k) {
@@ -184,7 +207,6 @@ void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::siz
       for (std::size_t i = k * kChunk; i < std::min(n, (k + 1) * kChunk); ++i) {
         const TopoTriangle* t = tris[i];
         if (!has_corners(t)) continue;
-        taken[i] = 1;
         box_add_toptri(t, p.box);
         ++p.tri_count;
         areas[i] = toptri_area(t);
@@ -213,8 +235,8 @@ void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::siz
     shell->isect_count += p.isect_count;
     if (p.low_id > 0 && (shell->low_id == 0 || p.low_id < shell->low_id)) shell->low_id = p.low_id;
   }
-  for (std::size_t i = 0; i < n; ++i)
-    if (taken[i]) shell->area += areas[i];
+  // The triangles without corners left 0.
+  shell->area += sum_in_order_of_size(areas);
 }
 
 void shell_update_kind(ShellRecord* shell, const TopoTriangle* t) {

@@ -88,9 +88,9 @@ void shells_set_flood_only(int on);
 // Adds one triangle to a record: box, triangle count, area, open count and the
 // duplicate, overlap and intersection counts.
 void shell_add_triangle(ShellRecord* shell, const TopoTriangle* t);
-// shell_add_triangle for tris[0..n) in order; a long run on all cores, with
-// the same box (first of equal extremes kept), counts and area (summed in
-// order).
+// shell_add_triangle for tris[0..n); a long run on all cores, with the same
+// box (first of equal extremes kept) and counts; the area is summed from the
+// smallest triangle up, so that it does not follow the order of tris.
 void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::size_t n);
 // Kind update with the triangle from which a member was reached (the seed for
 // the seed): an ordinary triangle makes the kind 1 for good; otherwise a

@@ -9,7 +9,9 @@
 #include <bit>
 #include <cstdint>
 
+#include "mesh/topology.h"
 #include "mesh/triangles.h"
+#include "mesh/triquery.h"
 #include "mesh/weld.h"
 #include "util/unfilled_vector.h"
 
@@ -200,4 +202,57 @@ void sort_records_by_geometry(std::vector<TriRecord*>& records) {
     }
   });
   records.swap(sorted);
+}
+
+void sort_list_by_id(TriCell* list) {
+  std::vector<Key> keys;
+  for (TriCell* c = list; c; c = c->next) {
+    keys.emplace_back();
+    keys.back().rec = c->tri;
+  }
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, keys.size(), 4096), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      TriRecord* rec = keys[i].rec;
+      keys[i] = key_of(rec ? rec->topo : nullptr);
+      keys[i].rec = rec;
+    }
+  });
+  tbb::parallel_sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) {
+    if (x.none != y.none) return y.none;
+    if (x.id != y.id) return x.id < y.id;
+    return x.c < y.c;
+  });
+  std::size_t k = 0;
+  for (TriCell* c = list; c; c = c->next) c->tri = keys[k++].rec;
+}
+
+bool tree_turn_lowest_corner_first(MeshContext* ctx) {
+  std::vector<TopoTriangle*> tris;
+  if (!ctx || !ctx->tree) return true;
+  if (!tree_triangles_in_walk_order(ctx->tree, tris, ctx)) return false;
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, tris.size(), 4096), [&](const Range& r) {
+    static constexpr int kTurns[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      TopoTriangle* t = tris[i];
+      if (!t || !t->v[0] || !t->v[1] || !t->v[2]) continue;
+      int best = 0;
+      Corners least = corners_in(*t, kTurns[0]);
+      for (int k = 1; k < 3; ++k)
+        if (const Corners c = corners_in(*t, kTurns[k]); c < least) {
+          least = c;
+          best = k;
+        }
+      // Two flips make a turn: corner `best` comes first.
+      if (best == 1) {
+        toptri_flip(t, 0, 1);
+        toptri_flip(t, 1, 2);
+      } else if (best == 2) {
+        toptri_flip(t, 1, 2);
+        toptri_flip(t, 0, 1);
+      }
+    }
+  });
+  return true;
 }

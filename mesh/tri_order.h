@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "mesh/mesh_context.h"
 #include "mesh/triangles.h"
 
 // t with its corners turned, and read the other way round when that comes
@@ -24,3 +25,15 @@ bool tri_canonical_less(const TopoTriangle& a, const TopoTriangle& b);
 // Sorts the records by their triangles, on all cores. Records without a
 // triangle come last.
 void sort_records_by_geometry(std::vector<TriRecord*>& records);
+// The records of the list's cells put in the order of their triangles' ids
+// (which a triangle keeps through Verify, saving and loading), equal ids by
+// their corners as above, records without a triangle last; the cells stay
+// where they are. Throws std::bad_alloc when memory runs out (the list
+// unchanged).
+void sort_list_by_id(TriCell* list);
+
+// Turns every triangle of the tree, on all cores, so that its lowest corner
+// (as the order above reads corners) comes first; its neighbours, edge bits,
+// texture corners and colours turn with it, the winding stays. Takes a fresh
+// visit stamp. False when memory runs out (nothing turned).
+bool tree_turn_lowest_corner_first(MeshContext* ctx);

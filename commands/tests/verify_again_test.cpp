@@ -1,9 +1,12 @@
 // Verify run again on every model it has just verified: each model keeps its
-// status and its triangles with their corners, colours and marks. Verify may
-// give the records and the shells' numbers another order and turn a
+// status and its triangles with their corners, colours and marks. On some
+// models Verify still numbers the shells in another order and turns a
 // triangle's corners round (its edge marks turning with them). Which of the
 // triangles crossing each other count as substantial still follows the order
 // of the pairs in the check: those marks may move.
+//
+// Verify of a model it has just verified also saves the same bytes: records,
+// vertex table, corner order, faces and their stamps (from a fixed clock).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,8 +21,10 @@
 #include "commands/tests/command_file_test.h"
 #include "commands/verify_repair.h"
 #include "core/header_fields.h"
+#include "core/tests/file_test_util.h"
 #include "core/records.h"
 #include "mesh/mesh_context.h"
+#include "model/io/file_output.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/operation_values.h"
 #include "model/selection.h"
@@ -93,6 +98,8 @@ class VerifyAgain : public CommandFileTest, public ::testing::WithParamInterface
     s.msg_box_ok_cancel = s.msg_box_ok;
     s.msg_box_yes_no = s.msg_box_ok;
   }
+
+ public:
   // Verify with the ROOT selected: every model of the tree in one run.
   static void verify_every_model() {
     selection_rebuild_top_level(model_buffer);
@@ -128,6 +135,37 @@ TEST_P(VerifyAgain, KeepsEveryModelsTrianglesMarksAndStatus) {
   }
 }
 
+// The model saved as the document saves it, after a Verify whose stamps come
+// from a clock that starts again at each Verify.
+std::vector<char> verified_bytes(const fs::path& file) {
+  modification_stamps_reset([] { return uint32_t{1}; });
+  VerifyAgain::verify_every_model();
+  EXPECT_EQ(output_model_file(nullptr, file, OUT_NATIVE), 1);
+  return file_bytes(file);
+}
+
+class VerifySavesAgain : public VerifyAgain {
+ protected:
+  void TearDown() override {
+    modification_stamps_reset();
+    VerifyAgain::TearDown();
+  }
+};
+
+TEST_P(VerifySavesAgain, TheSameBytes) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  ASSERT_TRUE(read_into_model(fs::path(data) / GetParam(), 1));
+  operation_values().repair.verify_repair_gaps = 1;
+  const std::vector<char> first = verified_bytes(dir_ / "first.out");
+  const std::vector<char> second = verified_bytes(dir_ / "second.out");
+  ASSERT_FALSE(first.empty());
+  ASSERT_EQ(second.size(), first.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < first.size(); ++i) differ += first[i] != second[i];
+  EXPECT_EQ(differ, 0u);
+}
+
 // Every shared STL model that reads.
 INSTANTIATE_TEST_SUITE_P(
     SharedModels, VerifyAgain,
@@ -149,6 +187,29 @@ INSTANTIATE_TEST_SUITE_P(
     "invalid/bad-stl-pcbvicebar.stl", "invalid/bad-stl-tardis.stl", "invalid/import_bin_solid.stl",
     "invalid/issue1580-back-to-back.stl", "invalid/issue1580-back-to-back2.stl",
     "invalid/issue1580-zero-area-triangle.stl", "openscad/CSG.stl", "openscad/GEB.stl",
+    "openscad/LetterBlock.stl", "openscad/example010.stl", "openscad/logo.stl",
+    "openscad/surface_image.stl"),
+    case_name);
+
+// Models a second Verify saves byte for byte as the first. Left out: models
+// whose gap curves or shell numbers still follow where the first Verify's
+// walks began (Spider, Wuson, 3DSMaxExport, CSG, the slits, logo-holes), and
+// models that come out as several objects: the second Verify takes the file
+// name from the current one of them, which holds none.
+INSTANTIATE_TEST_SUITE_P(
+    SharedModels, VerifySavesAgain,
+    ::testing::Values(
+    "admesh/block-exact-bad.stl", "admesh/block-fill-holes-bad.stl", "admesh/block-nearby-bad.stl",
+    "admesh/block-normal-directions-bad.stl", "admesh/block.stl",
+    "admesh/conveyor-fill-holes-bad.stl", "admesh/conveyor-nearby-bad.stl",
+    "admesh/conveyor-normal-directions-bad.stl", "admesh/conveyor.stl",
+    "admesh/hourglass-fill-holes-bad.stl", "admesh/hourglass-nearby-bad.stl",
+    "admesh/hourglass-normal-directions-bad.stl", "admesh/hourglass.stl",
+    "assimp/stl/sphereWithHole.stl", "assimp/stl/triangle.stl",
+    "assimp/stl/triangle_with_empty_solid.stl", "defects/example010-flipped.stl",
+    "defects/example010-holes.stl", "defects/logo-flipped.stl", "invalid/bad-stl-pcbvicebar.stl",
+    "invalid/bad-stl-tardis.stl", "invalid/import_bin_solid.stl",
+    "invalid/issue1580-back-to-back2.stl", "invalid/issue1580-zero-area-triangle.stl",
     "openscad/LetterBlock.stl", "openscad/example010.stl", "openscad/logo.stl",
     "openscad/surface_image.stl"),
     case_name);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <oneapi/tbb/global_control.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -154,7 +155,7 @@ TEST_F(ShellsTest, SingleTriangleIsAShellAndNegligible) {
 // Many triangles added at once (on all cores, or one) give the record that
 // adding them one by one gives: the first of equal extremes (here zeros of
 // both signs) and the area summed in order (sizes far apart).
-TEST_F(ShellsTest, TrianglesAddedAtOnceAsOneByOne) {
+TEST_F(ShellsTest, TrianglesAddedAtOnceAsOneByOneTheAreaInOrderOfSize) {
   std::vector<TopoTriangle*> tris;
   const int n = 40000;
   for (int i = 0; i < n; ++i) {
@@ -176,13 +177,24 @@ TEST_F(ShellsTest, TrianglesAddedAtOnceAsOneByOne) {
   };
   ShellRecord one = fresh();
   for (TopoTriangle* t : tris) shell_add_triangle(&one, t);
+  // The area is summed from the smallest triangle up, whatever the order.
+  std::vector<double> areas;
+  for (const TopoTriangle* t : tris) areas.push_back(toptri_area(t));
+  std::sort(areas.begin(), areas.end());
+  double area = 0.0;
+  for (double a : areas) area += a;
+  EXPECT_NE(area, one.area);
+  const std::vector<TopoTriangle*> backwards(tris.rbegin(), tris.rend());
   for (int threads : {1, 8}) {
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
     ShellRecord all = fresh();
     shell_add_triangles(&all, tris.data(), tris.size());
     EXPECT_EQ(std::memcmp(all.box, one.box, sizeof one.box), 0) << threads;
     EXPECT_TRUE(std::signbit(all.box[0]) == false && std::signbit(all.box[2]) == true) << threads;
-    EXPECT_EQ(std::memcmp(&all.area, &one.area, sizeof one.area), 0) << threads;
+    EXPECT_EQ(std::memcmp(&all.area, &area, sizeof area), 0) << threads;
+    ShellRecord back = fresh();
+    shell_add_triangles(&back, backwards.data(), backwards.size());
+    EXPECT_EQ(std::memcmp(&back.area, &area, sizeof area), 0) << threads;
     EXPECT_EQ(all.tri_count, n);
     EXPECT_EQ(all.tri_count, one.tri_count);
     EXPECT_EQ(all.open_count, one.open_count);
@@ -191,6 +203,12 @@ TEST_F(ShellsTest, TrianglesAddedAtOnceAsOneByOne) {
     EXPECT_EQ(all.isect_count, one.isect_count);
     EXPECT_EQ(all.low_id, one.low_id);
   }
+  // A short run, one by one, in either order.
+  ShellRecord head = fresh(), tail = fresh();
+  shell_add_triangles(&head, tris.data(), 1000);
+  const std::vector<TopoTriangle*> turned(tris.rend() - 1000, tris.rend());
+  shell_add_triangles(&tail, turned.data(), turned.size());
+  EXPECT_EQ(std::memcmp(&head.area, &tail.area, sizeof head.area), 0);
 }
 
 TEST(ShellNegligible, ShareOfTheTotalArea) {
