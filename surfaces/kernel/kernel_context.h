@@ -19,6 +19,7 @@
 #include "surfaces/kernel/blend_sections.h"
 #include "surfaces/kernel/section_chain_fit.h"
 #include "surfaces/kernel/segment_march.h"
+#include "surfaces/kernel/silhouette.h"
 #include "surfaces/kernel/spine_section_march.h"
 #include "surfaces/kernel/vrb_spine_march.h"
 
@@ -104,6 +105,10 @@ struct KernelContext {
 
   // Debug drawing.
   DebugDrawState debug_draw;
+  // The dump switch and folder.
+  KernelDumpState dump;
+  // The silhouette run.
+  SilhouetteState silhouette;
 };
 
 // The calling thread's context: one per thread, so that tasks of a kernel
