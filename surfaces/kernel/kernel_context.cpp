@@ -45,4 +45,5 @@ void kernel_context_reset() {
   k.debug_draw = DebugDrawState{};
   k.dump = KernelDumpState{};
   k.silhouette = SilhouetteState{};
+  k.bump_check = BumpCheckState{};
 }

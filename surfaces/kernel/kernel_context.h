@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "surfaces/kernel/blend_bridge.h"
+#include "surfaces/kernel/bump_check.h"
 #include "surfaces/kernel/bump_march.h"
 #include "surfaces/kernel/debug_draw.h"
 #include "surfaces/kernel/fan_termination.h"
@@ -109,6 +110,8 @@ struct KernelContext {
   KernelDumpState dump;
   // The silhouette run.
   SilhouetteState silhouette;
+  // The bump check's parameter tables.
+  BumpCheckState bump_check;
 };
 
 // The calling thread's context: one per thread, so that tasks of a kernel
