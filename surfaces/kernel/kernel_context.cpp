@@ -46,4 +46,5 @@ void kernel_context_reset() {
   k.dump = KernelDumpState{};
   k.silhouette = SilhouetteState{};
   k.bump_check = BumpCheckState{};
+  k.blend = BlendState{};
 }

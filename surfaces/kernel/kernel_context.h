@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "surfaces/kernel/blend_bridge.h"
+#include "surfaces/kernel/blend_state.h"
 #include "surfaces/kernel/bump_check.h"
 #include "surfaces/kernel/bump_march.h"
 #include "surfaces/kernel/debug_draw.h"
@@ -112,6 +113,8 @@ struct KernelContext {
   SilhouetteState silhouette;
   // The bump check's parameter tables.
   BumpCheckState bump_check;
+  // The constant-radius blend.
+  BlendState blend;
 };
 
 // The calling thread's context: one per thread, so that tasks of a kernel

@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <new>
+#include <string>
 
 #include "surfaces/kernel/blend_sections.h"
+#include "surfaces/kernel/blend_surface.h"
+#include "surfaces/kernel/result_curves.h"
 #include "surfaces/kernel/kernel_context.h"
 #include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/kernel_surface.h"
@@ -152,6 +155,79 @@ TEST_F(BallInCorner, SectionEpsilonIsTheLastHalvingThatVanishes) {
   const double e = section_epsilon();
   EXPECT_EQ(1 + e, 1.0);
   EXPECT_NE(1 + 2 * e, 1.0);
+}
+
+// The contacts of the corner ball at the trace's positions.
+void set_contacts(MarchCurve* c) {
+  for (MarchPosition* p = c->first; p; p = p->next) {
+    const double y = 4 * p->x[2];
+    const double a[3] = {1, y, 0}, b[3] = {0, y, 1};
+    for (int k = 0; k < 3; ++k) p->solver[k] = a[k], p->solver[3 + k] = b[k], p->solver[6 + k] = 0;
+    p->solver[6] = p->solver[8] = 1;
+    p->solver[7] = y;
+    p->offset = 1;
+  }
+}
+
+TEST_F(BallInCorner, BlendSurfaceWithoutGapsCoversTheWholeTrace) {
+  for (unsigned char closed : {0, 1}) {
+    SCOPED_TRACE(int(closed));
+    MarchCurve* c = result(8);
+    set_contacts(c);
+    c->closed = closed;
+    KernelResultCurve rc;
+    PatchNet net{};
+    std::string text = kernel_quiet_run([&] { assemble_blend_surface(c, nullptr, &rc, &net); });
+    ASSERT_GE(net.n, 1) << text;
+    EXPECT_EQ(net.m, 1);
+    EXPECT_EQ(net.closed, closed);
+    const int columns = 3 * net.n + 1;
+    expect_point(net.net, 1, 0, 0, 1e-9);
+    expect_point(net.net + 3 * (3 * columns + columns - 1), 0, 4, 1, 1e-9);
+    ASSERT_GE(rc.count, 2);
+    EXPECT_EQ(rc.closed, closed);
+    expect_point(rc.point(0), 1, 0, 0, 1e-9);
+    expect_point(&rc.space_b[0], 0, 0, 1, 1e-9);
+    expect_point(rc.point(0) + 3, 0, 1, 0, 1e-9);
+    EXPECT_GT(rc.fit[0].segments(), 0);
+    EXPECT_GT(rc.fit[1].segments(), 0);
+  }
+}
+
+TEST_F(BallInCorner, GapTrimmingIsAThirdOfTheShortestFreeStretchAndAtMostRThird) {
+  struct Case {
+    double r0, first_free, e;
+  };
+  for (const Case& k : {Case{1.0, 0.5, 0.5 / 3}, Case{0.3, 0.5, 0.1}}) {
+    SCOPED_TRACE(k.r0);
+    MarchCurve* c = result(120);
+    set_contacts(c);
+    MarchPosition* p = c->first;
+    BUMP gap{};
+    gap.boundary_before = p;
+    for (int i = 0; i < 120; ++i, p = p->next) {
+      if (i == 15) gap.first_root = p;
+      if (i == 90) gap.last_root = p;
+    }
+    gap.boundary_after = c->last;
+    trim_gap(&gap, k.r0);
+    // Free stretches 0.5 and 1.0 long.
+    EXPECT_NEAR(arc_length(gap.trimmed_start, gap.first_root, 0), k.e, k.e / 10);
+    EXPECT_NEAR(arc_length(gap.last_root, gap.trimmed_end, 0), k.e, k.e / 10);
+  }
+}
+
+TEST_F(BallInCorner, EmptyFreeStretchOrAChordAtTheLastPositionIsKernelErrorTwentyOne) {
+  MarchCurve* c = result(8);
+  set_contacts(c);
+  EXPECT_EQ(kernel_error_text([&] { chord_length(c->last, 0); }, 21), "");
+  MarchCurve* d = result(8);
+  set_contacts(d);
+  BUMP gap{};
+  gap.boundary_before = gap.first_root = d->first;
+  gap.last_root = d->first->next->next;
+  gap.boundary_after = d->last;
+  EXPECT_EQ(kernel_error_text([&] { trim_gap(&gap, 1.0); }, 21), "");
 }
 
 }  // namespace
