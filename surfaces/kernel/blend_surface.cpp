@@ -17,6 +17,14 @@ namespace {
 
 constexpr int kMaxLocateInserts = 60;
 
+// A section's parameter back on the patch border it was nudged off (by a
+// hundred machine epsilons), so that successive boundary points share a
+// patch as the fit needs.
+double unnudged(double p) {
+  const double r = std::round(p);
+  return std::fabs(p - r) < 1e-12 ? r : p;
+}
+
 BlendState& blend() { return kernel_context().blend; }
 
 // The lists a construction appends to.
@@ -107,8 +115,8 @@ void make_blend_boundary(const BlendSection* sections, const MarchCurve* curve, 
     const double* f = s->filler_data;
     for (int side = 0; side < 2; ++side) {
       double* q = result->param(side, k);
-      q[0] = f[2 * side];
-      q[1] = f[2 * side + 1];
+      q[0] = unnudged(f[2 * side]);
+      q[1] = unnudged(f[2 * side + 1]);
       q[2] = f[8 + 2 * side];
       q[3] = f[8 + 2 * side + 1];
       q[4] = f[12 + 2 * side];

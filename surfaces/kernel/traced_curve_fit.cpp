@@ -453,3 +453,5 @@ void traced_to_result_curve_pair(KernelResultCurve* curve, const MarchCurve* tra
     }
   }
 }
+
+void fit_noop(MarchCurve*) {}
