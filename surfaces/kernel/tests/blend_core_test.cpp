@@ -221,6 +221,22 @@ TEST_F(Blend, BallBetweenFloorAndWall) {
   EXPECT_EQ(net.net, nullptr);
 }
 
+TEST_F(Blend, TwoSuccessfulBlowUpsEndTheSearch) {
+  // The open curve's ends are edge starts, refused without an edge curve
+  // before any trace line; the points at count / 2 and count / 3 succeed.
+  kernel_context().blend.blow_up_trace = 1;
+  KernelResultCurve contact;
+  PatchNet net{};
+  std::string text;
+  ASSERT_EQ(run(1.0, &contact, &net, &text), 0) << text;
+  int tries = 0, successes = 0;
+  for (std::size_t at = 0; (at = text.find("Blow-up from", at)) != std::string::npos; ++at) ++tries;
+  for (std::size_t at = 0; (at = text.find("        successful", at)) != std::string::npos; ++at) ++successes;
+  EXPECT_EQ(tries, 2);
+  EXPECT_EQ(successes, 2);
+  free_blend_result(&contact, &net);
+}
+
 TEST_F(Blend, SmallRadiusRunsWithAFifthOfTheStepAndTolerances) {
   for (double r : {0.4, 0.5}) {
     KernelResultCurve contact;
