@@ -328,18 +328,7 @@ void print_point(const char* what, const double* p) {
 
 // K x K points a cell of the strip, cell after cell.
 void print_strip_samples(const RollingBallRun& run, int k) {
-  KernelOperation op;
-  PatchNet strip{run.cells, 1, const_cast<double*>(run.net.data()), 0};
-  KernelSurface* s = nullptr;
-  new_kernel_surface(&strip, &s);
-  for (int c = 0; c < run.cells; ++c)
-    for (int i = 0; i < k; ++i)
-      for (int j = 0; j < k; ++j) {
-        const double u = c + (k == 1 ? 0.5 : i / (k - 1.0)), v = k == 1 ? 0.5 : j / (k - 1.0);
-        double p[3];
-        INQ_SURF(s, u, v, 0, p);
-        print_point("sample", p);
-      }
+  print_net_samples(PatchNet{run.cells, 1, const_cast<double*>(run.net.data()), 0}, k);
 }
 
 int run_rolling_ball(const std::string& name_a, const std::string& name_b, double radius, int side_a,

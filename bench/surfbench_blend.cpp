@@ -19,6 +19,8 @@ void print_point(const char* what, const double* p) {
   std::printf("%s %.17g %.17g %.17g\n", what, p[0], p[1], p[2]);
 }
 
+}  // namespace
+
 void print_net_samples(const PatchNet& net, int k) {
   KernelOperation op;
   PatchNet copy = net;
@@ -33,8 +35,6 @@ void print_net_samples(const PatchNet& net, int k) {
         print_point("sample", p);
       }
 }
-
-}  // namespace
 
 int run_blend(PatchNet* a, PatchNet* b, double radius, int side_a, int side_b, int samples, Clock::time_point start) {
   Clock::time_point t = Clock::now();

@@ -6,6 +6,10 @@
 
 struct PatchNet;
 
+// K x K points "sample X Y Z" a patch of a net one patch wide, patch after
+// patch (u along the strip).
+void print_net_samples(const PatchNet& net, int k);
+
 // The first intersection curve of a and b (step tolerance 0.01, accuracy
 // 1e-5), then blend_driver with radius r (end modes 1 open / 2 closed,
 // selector 0, march step min(r / 1000, 0.001), tolerances 1e-5, weights 1,
