@@ -40,6 +40,9 @@ double cross_dot(const double* a, const double* b, const double* d) {
   return kvec3_dot(c, d);
 }
 
+// |v| by the square root of its square (the scan's hot path).
+double len3(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
 bool near_integer(double x, double tol) { return std::fabs(x - std::round(x)) <= tol; }
 
 // Parameter distance of one variable, wrapped when the surface is periodic
@@ -136,17 +139,17 @@ void scan_line(const ScanLine& line, int samples, double density, double t, doub
     double u, v, su[3], sv[3], p[3];
     line_point(line, w, &u, &v);
     first_frame(line.s, u, v, su, sv, p);
-    if (kvec3_length(su) <= 0.01 || kvec3_length(sv) <= 0.01) continue;
+    if (len3(su) <= 0.01 || len3(sv) <= 0.01) continue;
     double n[3];
     kvec3_cross(n, su, sv);
-    const double len = kvec3_length(n);
+    const double len = len3(n);
     if (len < 1e-5)
       kvec3_scale(n, line.d, -1);
     else
       kvec3_scale(n, n, 1 / len);
     const double h = kvec3_dot(n, line.d);
     const double* sw = line.along_v ? sv : su;
-    const double r = std::fabs(kvec3_dot(sw, line.d)) / kvec3_length(sw);
+    const double r = std::fabs(kvec3_dot(sw, line.d)) / len3(sw);
     if (std::fabs(h) < t) {
       if (r > 10 * t) refine(w, w - 1 / density, w + 1 / density);
       previous = 0;
@@ -225,6 +228,38 @@ void start_direction(const KernelSurface* s, TerminationPoint* p) {
   if (len > 1e-4) t[0] /= len, t[1] /= len;
   p->tangent[1] = t[0];
   p->tangent[2] = t[1];
+}
+
+// Flags every point lying within r in both parameters (wrapped where the
+// surface is periodic) of an earlier unflagged point, as the pairwise test
+// in list order does; the candidates come from the points sorted by u.
+void mark_duplicates(const KernelSurface* s, TerminationPoint* list, double r) {
+  std::vector<TerminationPoint*> points;
+  for (TerminationPoint* p = list; p; p = p->next) points.push_back(p);
+  std::vector<std::size_t> by_u(points.size());
+  for (std::size_t i = 0; i < by_u.size(); ++i) by_u[i] = i;
+  std::stable_sort(by_u.begin(), by_u.end(),
+                   [&](std::size_t a, std::size_t b) { return points[a]->x[1] < points[b]->x[1]; });
+  const bool periodic = surface_closed_in(s, 0);
+  auto flag_range = [&](std::size_t i, double lo, double hi) {
+    auto first = std::lower_bound(by_u.begin(), by_u.end(), lo,
+                                  [&](std::size_t k, double u) { return points[k]->x[1] < u; });
+    for (auto it = first; it != by_u.end() && points[*it]->x[1] <= hi; ++it) {
+      const std::size_t k = *it;
+      if (k > i && parameter_gap(s, 0, points[i]->x[1], points[k]->x[1]) <= r &&
+          parameter_gap(s, 1, points[i]->x[2], points[k]->x[2]) <= r)
+        points[k]->used = 1;
+    }
+  };
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (points[i]->used) continue;
+    const double u = points[i]->x[1];
+    flag_range(i, u - r, u + r);
+    if (periodic) {
+      flag_range(i, u - r + s->n, u + r + s->n);
+      flag_range(i, u - r - s->n, u + r - s->n);
+    }
+  }
 }
 
 void install() {
@@ -371,13 +406,7 @@ TerminationPoint* silhouette_filter_starts(const KernelSurface* s, TerminationPo
       start_direction(s, p);
     }
   }
-  // Duplicates of an earlier unflagged point.
-  for (TerminationPoint* p = list; p; p = p->next) {
-    if (p->used) continue;
-    for (TerminationPoint* q = p->next; q; q = q->next)
-      if (parameter_gap(s, 0, p->x[1], q->x[1]) <= 100 * c && parameter_gap(s, 1, p->x[2], q->x[2]) <= 100 * c)
-        q->used = 1;
-  }
+  mark_duplicates(s, list, 100 * c);
   list = drop_flagged(list, true);
   // Retried points last, as ordinary ones.
   list = move_to_end(list, [](TerminationPoint* p) {
@@ -419,6 +448,8 @@ int silhouette_march(PatchNet* net, KernelSurface* s, TerminationPoint* starts, 
   e.march_step_hook = silhouette_step_limit;
   march_set_auto_peps(0);
   e.sxs_surface_a = s;
+  // The surface's boundary data for the fits, made once.
+  prepare_surface_for_fit(s, a / 100);
   TerminationPoint*& head = starts;
   while (head) {
     TerminationPoint* start = head;
@@ -440,7 +471,7 @@ int silhouette_march(PatchNet* net, KernelSurface* s, TerminationPoint* starts, 
         }
         out->append(r);
         traced_to_result_curve(r, curve);
-        fit_traced_curve_one_side(a, s, r, 0);
+        fit_prepared_traced_curve_one_side(a, s, r, 0);
       }
       free_march_curve(curve);
     }
