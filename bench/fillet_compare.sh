@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# fillet_compare.sh [--pairs N] [--radius R] PATCHES
+# fillet_compare.sh [--pairs N] [--radius R] [--driver rolling-ball|blend] PATCHES
 #
 # `surfbench --rolling-ball smooth:P xwall:X:P R` (P = PATCHES, X = P / 2 +
-# 0.5: the intersection, the ball's march and the fit of its strip) against
+# 0.5: the intersection, the ball's march and the fit of its strip), or with
+# `--driver blend` `surfbench --blend` (the blend driver: blow-up, march,
+# bump check and blend surface), against
 # `occt_fillet_peer`, OCCT's fillet of the same corner (the nets of
 # `surfbench --write-net`). First the check: the strip of smooth:20 and
 # xwall:10.5:20 at radius 0.5, sampled 5 x 5 a cell, within 1e-3 of OCCT's
@@ -17,9 +19,11 @@
 set -euo pipefail
 . "$(dirname "$0")/lib/pairs.sh"
 radius=0.5
+driver=rolling-ball
 option() {
   case $1 in
     --radius) radius=$2 ;;
+    --driver) [[ $2 == rolling-ball || $2 == blend ]] || return 1; driver=$2 ;;
     *) return 1 ;;
   esac
 }
@@ -36,7 +40,7 @@ peer=$(occt_peer "$peer_dir" occt_fillet_peer TKFillet TKBool TKBO TKTopAlgo TKS
 # The check on the 20 x 20 grid.
 "$surfbench" --write-net "$tmp/f20.net" smooth:20
 "$surfbench" --write-net "$tmp/w20.net" xwall:10.5:20
-"$surfbench" --rolling-ball smooth:20 xwall:10.5:20 0.5 --samples 5 >"$tmp/ours20"
+"$surfbench" "--$driver" smooth:20 xwall:10.5:20 0.5 --samples 5 >"$tmp/ours20"
 sed -n 's/^sample //p' "$tmp/ours20" >"$tmp/ours20.pts"
 "$peer" "$tmp/f20.net" "$tmp/w20.net" 10.5 0.5 --check "$tmp/ours20.pts" >"$tmp/occt20"
 awk '$1 == "count" && $2 == "checked" { n = $3 } $1 == "value" && $2 == "max_distance" { d = $3 }
@@ -48,16 +52,20 @@ x=$(awk -v p="$patches" 'BEGIN { print p / 2 + 0.5 }')
 "$surfbench" --write-net "$tmp/f.net" "smooth:$patches"
 "$surfbench" --write-net "$tmp/w.net" "xwall:$x:$patches"
 : >"$tmp/stages_a"; : >"$tmp/stages_b"
-ours() { timed "$tmp/A" "$tmp/a_out" "$surfbench" --rolling-ball "smooth:$patches" "xwall:$x:$patches" "$radius"; \
-         sed -n 's/^stage \(intersect\|march\|fit\) /\1 /p' "$tmp/a_out" >>"$tmp/stages_a"; }
+ours() { timed "$tmp/A" "$tmp/a_out" "$surfbench" "--$driver" "smooth:$patches" "xwall:$x:$patches" "$radius"; \
+         sed -n 's/^stage \(intersect\|march\|fit\|blend\|bump_check\) /\1 /p' "$tmp/a_out" >>"$tmp/stages_a"; }
 theirs() { timed "$tmp/B" "$tmp/b_out" "$peer" "$tmp/f.net" "$tmp/w.net" "$x" "$radius"; \
            sed -n 's/^stage \(build\|fillet\) /\1 /p' "$tmp/b_out" >>"$tmp/stages_b"; }
 alternate ours theirs
 grep -qx 'count result 0' "$tmp/a_out"
-echo "rolling ball of radius $radius between smooth:$patches and xwall:$x:$patches (surfbench --rolling-ball / OCCT BRepFilletAPI_MakeFillet):"
+echo "rolling ball of radius $radius between smooth:$patches and xwall:$x:$patches (surfbench --$driver / OCCT BRepFilletAPI_MakeFillet):"
 pair_medians "$tmp/A" "$tmp/B"
 print_pair_medians surfbench occt
-echo "  surfbench: $(sed -n 's/^count positions //p' "$tmp/a_out") positions, $(sed -n 's/^count cells //p' "$tmp/a_out") cells"
+if [[ $driver == blend ]]; then
+  echo "  surfbench: $(sed -n 's/^count contact_points //p' "$tmp/a_out") contact points, $(sed -n 's/^count patches //p' "$tmp/a_out") patches"
+else
+  echo "  surfbench: $(sed -n 's/^count positions //p' "$tmp/a_out") positions, $(sed -n 's/^count cells //p' "$tmp/a_out") cells"
+fi
 print_stage_medians "$tmp/stages_a" 10
 echo "  occt: $(sed -n 's/^count faces //p' "$tmp/b_out") faces, fillet area $(sed -n 's/^value fillet_area //p' "$tmp/b_out")"
 print_stage_medians "$tmp/stages_b" 10

@@ -63,6 +63,12 @@
 // [0, N], z in [-2, 3]; N patches along y, u along y: normal +x), smooth:N[:A]
 // (the uniform bicubic B-spline of control points (i, j, A sin(i/2)
 // cos(0.4 j)), i, j = -1 .. N + 1, A 0.5: N x N patches over [0, N]^2).
+// surfbench --blend A B R [--sides SA,SB] [--samples K]: the rolling-ball
+// blend of radius R along the first intersection curve of A and B as the
+// blend command runs it, lines as bench/surfbench_blend.h says.
+// surfbench --silhouette A DX,DY,DZ [--chord C] [--march M]: the silhouette
+// of A along the direction as the parting command runs it (chord 0.01, march
+// tolerance 0.005 unless given), lines as bench/surfbench_blend.h says.
 // surfbench --sections A L1,L2,...: the planar sections of the surface of
 // A at the levels (ascending), lines as bench/surfbench_sections.h says.
 // A refused file ends the run with its message and exit status 1.
@@ -79,6 +85,7 @@
 #include <vector>
 
 #include "bench/stage_clock.h"
+#include "bench/surfbench_blend.h"
 #include "bench/surfbench_sections.h"
 #include "surfaces/kernel/dtf_reader.h"
 #include "surfaces/kernel/general_curve.h"
@@ -100,6 +107,8 @@ int usage() {
                "       surfbench --intersect A B [--step S] [--accuracy D]\n"
                "       surfbench --write-net FILE A\n"
                "       surfbench --rolling-ball A B R [--sides SA,SB] [--samples K]\n"
+               "       surfbench --blend A B R [--sides SA,SB] [--samples K]\n"
+               "       surfbench --silhouette A DX,DY,DZ [--chord C] [--march M]\n"
                "       surfbench --sections A L1,L2,...\n");
   return 2;
 }
@@ -319,18 +328,7 @@ void print_point(const char* what, const double* p) {
 
 // K x K points a cell of the strip, cell after cell.
 void print_strip_samples(const RollingBallRun& run, int k) {
-  KernelOperation op;
-  PatchNet strip{run.cells, 1, const_cast<double*>(run.net.data()), 0};
-  KernelSurface* s = nullptr;
-  new_kernel_surface(&strip, &s);
-  for (int c = 0; c < run.cells; ++c)
-    for (int i = 0; i < k; ++i)
-      for (int j = 0; j < k; ++j) {
-        const double u = c + (k == 1 ? 0.5 : i / (k - 1.0)), v = k == 1 ? 0.5 : j / (k - 1.0);
-        double p[3];
-        INQ_SURF(s, u, v, 0, p);
-        print_point("sample", p);
-      }
+  print_net_samples(PatchNet{run.cells, 1, const_cast<double*>(run.net.data()), 0}, k);
 }
 
 int run_rolling_ball(const std::string& name_a, const std::string& name_b, double radius, int side_a,
@@ -424,7 +422,7 @@ int main(int argc, char** argv) {
     }
     return run_intersect(argv[2], argv[3], step, accuracy, start);
   }
-  if (argc >= 2 && std::string_view(argv[1]) == "--rolling-ball") {
+  if (argc >= 2 && (std::string_view(argv[1]) == "--rolling-ball" || std::string_view(argv[1]) == "--blend")) {
     double radius = 0;
     if (argc < 5 || !parse_number(argv[4], &radius) || !(radius > 0) || !std::isfinite(radius)) return usage();
     int sides[2] = {1, 1};
@@ -446,7 +444,28 @@ int main(int argc, char** argv) {
         return usage();
       }
     }
+    if (std::string_view(argv[1]) == "--blend") {
+      TestNet na, nb;
+      if (!load_net_pair(argv[2], argv[3], &na, &nb)) return 1;
+      PatchNet a = na.patch_net(), b = nb.patch_net();
+      return run_blend(&a, &b, radius, sides[0], sides[1], samples, start);
+    }
     return run_rolling_ball(argv[2], argv[3], radius, sides[0], sides[1], samples, start);
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "--silhouette") {
+    double d[3], chord = 0.01, march = 0.005;
+    if (argc < 4 || !parse_numbers(argv[3], d, 3)) return usage();
+    for (int i = 4; i < argc; ++i) {
+      const std::string_view o = argv[i];
+      double* target = o == "--chord" ? &chord : o == "--march" ? &march : nullptr;
+      if (!target || i + 1 >= argc || !parse_number(argv[++i], target) || !(*target > 0)) return usage();
+    }
+    TestNet net;
+    const Clock::time_point t = Clock::now();
+    if (!load_net(argv[2], &net)) return 1;
+    std::printf("stage read %.6f\n", seconds_since(t));
+    PatchNet p = net.patch_net();
+    return run_silhouette(&p, d, chord, march, start);
   }
   if (argc >= 2 && std::string_view(argv[1]) == "--write-net") {
     if (argc != 4) return usage();

@@ -193,14 +193,3 @@ int fix_blend_gap(const PatchNet* net, int32_t** out) {
   return 1;
 }
 
-void weight_blend_rows(double a, double b, PatchNet* net) {
-  const std::size_t cols = 3 * static_cast<std::size_t>(net->n) + 1;
-  double* r0 = net->net;
-  double* r1 = r0 + 3 * cols;
-  double* r2 = r1 + 3 * cols;
-  double* r3 = r2 + 3 * cols;
-  for (std::size_t i = 0; i < 3 * cols; ++i) {
-    r1[i] = a * r1[i] + (1 - a) * r0[i];
-    r2[i] = b * r2[i] + (1 - b) * r3[i];
-  }
-}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "surfaces/kernel/blend_surface.h"
+
 struct PatchNet;
 
 // Catalogue messages of the net conversion.
@@ -25,6 +27,5 @@ int model_surface_to_kernel(const int32_t* surface, PatchNet* out);
 // gap - fixed" on the error stream). 1; 0 when no record could be made.
 int fix_blend_gap(const PatchNet* net, int32_t** out);
 
-// Pulls the two inner rows of a net one patch wide across towards the outer
-// rows: R1 = a R1 + (1 - a) R0, R2 = b R2 + (1 - b) R3.
-void weight_blend_rows(double a, double b, PatchNet* net);
+// weight_blend_rows (the row weights of a blend net) is the kernel's, from
+// surfaces/kernel/blend_surface.h.

@@ -326,7 +326,7 @@ void bridge_setup_section(BlendSpecialPoint* piece, int sign_a, int sign_b) {
   st.s2 = static_cast<KernelSurface*>(trace->solver_pointer[1]);
   st.result = nullptr;
   set_bridge_tolerances(trace);
-  section_fit_setup(st.s1, st.s2, sign_a, sign_b, before->last);
+  blend_sections_init_surfaces(st.s1, st.s2, sign_a, sign_b, before->last);
 }
 
 void bridge_setup_curve(MarchCurve* result, BUMP* bump) {

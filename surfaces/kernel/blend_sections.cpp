@@ -1,9 +1,11 @@
 #include "surfaces/kernel/blend_sections.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "surfaces/kernel/blend_bridge.h"
 #include "surfaces/kernel/kernel_context.h"
 #include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/kernel_surface.h"
@@ -16,14 +18,11 @@ namespace {
 
 BlendSectionState& state() { return kernel_context().blend_sections; }
 
-// Contact point, its parameter derivatives, the signed unit normal and its
-// derivatives at (u, v) (the Weingarten equations). Kernel error 8 for a
-// degenerate first fundamental form.
 struct ContactFrame {
   double p[3], su[3], sv[3], n[3], nu[3], nv[3];
 };
 
-void contact_frame(const KernelSurface* s, double u, double v, int sign, ContactFrame* f) {
+void frame_at(const KernelSurface* s, double u, double v, int sign, ContactFrame* f) {
   double d[27];
   INQ_SURF(s, u, v, 2, d);
   const double* suu = d + 18;
@@ -56,18 +55,19 @@ void position_data(BlendSection* s) {
   if (st.position_data)
     st.position_data(s, st.position_user);
   else
-    section_position_data(s, nullptr);
+    copy_position_to_section(s, nullptr);
 }
 
 // The circular cross-section of the ball of handle constant E at the
 // parameters of filler data 0..3, with derivatives along direction 4..7.
 void make_section(BlendSection* s) {
   const BlendSectionState& st = state();
+  if (st.kind != 0) kernel_memory_error(1);
   const double* x = s->filler_data;
   const double* t = s->filler_data + 4;
   ContactFrame fa, fb;
-  contact_frame(st.surface[0], x[0], x[1], st.sign[0], &fa);
-  contact_frame(st.surface[1], x[2], x[3], st.sign[1], &fb);
+  frame_at(st.surface[0], x[0], x[1], st.sign[0], &fa);
+  frame_at(st.surface[1], x[2], x[3], st.sign[1], &fb);
   const double* na = fa.n;
   const double* nb = fb.n;
   const double a = dvec3_dot(na, nb);
@@ -103,7 +103,77 @@ void make_section(BlendSection* s) {
     for (int i = 0; i < 12; ++i) d[i] /= len;
 }
 
+// Moves the parameters of surface side (0, 1) in data towards those in
+// toward by fraction; a periodic parameter on its first or last knot goes
+// just inside on the neighbour's side instead.
+void nudge_side(double* data, const double* toward, int side, double fraction) {
+  const KernelSurface* s = state().surface[side];
+  for (int d = 0; d < 2; ++d) {
+    double& p = data[2 * side + d];
+    const double q = toward[2 * side + d];
+    const int count = d == 0 ? s->n : s->m;
+    const double* knots = d == 0 ? s->u_params : s->v_params;
+    const bool periodic = s->closed == 3 || s->closed == d + 1;
+    if (periodic && (p == knots[0] || p == knots[count]))
+      p = q < knots[1] ? fraction : knots[count] - fraction;
+    else
+      p += (q - p) * fraction;
+  }
+}
+
+void nudge(double* data, const double* toward, double fraction) {
+  nudge_side(data, toward, 0, fraction);
+  nudge_side(data, toward, 1, fraction);
+}
+
 }  // namespace
+
+int set_section_kind(int kind) {
+  const int old = state().kind;
+  state().kind = kind;
+  return old;
+}
+
+void contact_frame(const KernelSurface* s, double u, double v, int side, double p[3], double su[3], double sv[3],
+                   double n[3], double dn_du[3], double dn_dv[3]) {
+  ContactFrame f;
+  frame_at(s, u, v, side, &f);
+  dvec3_copy(f.p, p);
+  dvec3_copy(f.su, su);
+  dvec3_copy(f.sv, sv);
+  dvec3_copy(f.n, n);
+  dvec3_copy(f.nu, dn_du);
+  dvec3_copy(f.nv, dn_dv);
+}
+
+void orient_section_derivatives(BlendSection* p, BlendSection* q, const BlendSection* r) {
+  double d[3];
+  dvec3_sub(r->row[0], p->row[0], d);
+  if (dvec3_dot(d, q->row_tangent[0]) >= 0) return;
+  for (auto& t : q->row_tangent) dvec3_scale(-1, t, t);
+}
+
+void section_from_chord(BlendSection* section, const double direction[3]) {
+  double h[3];
+  dvec3_sub(section->row[3], section->row[0], h);
+  const double length = dvec3_length(h);
+  if (!(length > 0.001)) kernel_memory_error(1);
+  double unit[3], w[3];
+  dvec3_scale(1 / length, h, unit);
+  dvec3_lincomb2(1, direction, -dvec3_dot(direction, unit), unit, w);
+  const double* na = section->side_normal[0];
+  const double* nb = section->side_normal[1];
+  const double a = std::clamp(dvec3_dot(na, nb), -1.0, 1.0);
+  const double q = 2 / (3 * (1 + std::sqrt((a + 1) / 2)));
+  double ba[3], bb[3];
+  dvec3_cross(na, w, ba);
+  dvec3_cross(w, nb, bb);
+  dvec3_normalize(ba);
+  dvec3_normalize(bb);
+  const double sign = dvec3_dot(ba, nb) > 0 ? -1 : 1;
+  dvec3_lincomb2(1, section->row[0], sign * q * length, ba, section->row[1]);
+  dvec3_lincomb2(1, section->row[3], sign * q * length, bb, section->row[2]);
+}
 
 SectionFitScope::SectionFitScope() : window_(set_patch_window(0)) {
   const SectionFitState& s = kernel_context().section_fit;
@@ -118,20 +188,24 @@ SectionFitScope::~SectionFitScope() {
   set_patch_fit_tolerances(tol_, angtol_);
 }
 
-double march_machine_epsilon() { return std::numeric_limits<double>::epsilon(); }
+double section_epsilon() {
+  volatile double x = 1;
+  while (1 + x / 2 != 1) x = x / 2;
+  return x / 2;
+}
 
-void section_fit_setup(KernelSurface* surface1, KernelSurface* surface2, int sign1, int sign2,
+void blend_sections_init_surfaces(KernelSurface* surface1, KernelSurface* surface2, int sign1, int sign2,
                        const MarchPosition* position) {
   BlendSectionState& st = state();
   st.surface[0] = surface1;
   st.surface[1] = surface2;
   st.sign[0] = sign1;
   st.sign[1] = sign2;
-  st.eps = march_machine_epsilon();
+  st.eps = section_epsilon();
   const double* x = position->x;
   ContactFrame fa, fb;
-  contact_frame(surface1, x[1], x[2], sign1, &fa);
-  contact_frame(surface2, x[3], x[4], sign2, &fb);
+  frame_at(surface1, x[1], x[2], sign1, &fa);
+  frame_at(surface2, x[3], x[4], sign2, &fb);
   double dn[3], dp[3];
   dvec3_sub(fa.n, fb.n, dn);
   dvec3_sub(fa.p, fb.p, dp);
@@ -141,7 +215,7 @@ void section_fit_setup(KernelSurface* surface1, KernelSurface* surface2, int sig
 }
 
 void section_fit_setup_from_result(MarchCurve* result) {
-  section_fit_setup(static_cast<KernelSurface*>(result->solver_pointer[0]),
+  blend_sections_init_surfaces(static_cast<KernelSurface*>(result->solver_pointer[0]),
                     static_cast<KernelSurface*>(result->solver_pointer[1]), result->solver_int[0],
                     result->solver_int[1], result->first);
   state().result = result;
@@ -157,7 +231,7 @@ void set_section_position_data(SectionPositionData* hook, void** user) {
   *user = u;
 }
 
-void section_position_data(BlendSection* section, void*) {
+void copy_position_to_section(BlendSection* section, void*) {
   const MarchPosition* p = section->position;
   double* f = section->filler_data;
   for (int i = 0; i < 4; ++i) {
@@ -168,56 +242,64 @@ void section_position_data(BlendSection* section, void*) {
   }
 }
 
-void blend_section_fill(MarchPosition* position, BlendSection* section) {
+void section_at_position(MarchPosition* position, BlendSection* section) {
   section->position = position;
   position_data(section);
+  if ((position->flags & kPosBorderCrossed) && position->next && !state().position_data) {
+    // A border crossing is evaluated inside the patch towards its successor.
+    double toward[4];
+    for (int i = 0; i < 4; ++i) toward[i] = position->next->x[i + 1];
+    nudge(section->filler_data, toward, 100 * state().eps);
+  }
   normalise_direction(section);
   make_section(section);
 }
 
-void blend_section_refill(BlendSection* previous, BlendSection* corner) {
+void section_at_interval_end(BlendSection* previous, BlendSection* corner) {
   position_data(corner);
   double* f = corner->filler_data;
-  const double nudge = 100 * state().eps;
-  for (int i = 0; i < 4; ++i) {
-    f[4 + i] = f[12 + i];
-    f[i] += (previous->filler_data[i] - f[i]) * nudge;
-  }
+  const double fraction = 100 * state().eps;
+  for (int i = 0; i < 4; ++i) f[4 + i] = f[12 + i];
+  nudge(f, previous->filler_data, fraction);
+  for (int i = 0; i < 4; ++i) f[i] += (previous->filler_data[i] - f[i]) * fraction;
   normalise_direction(corner);
   make_section(corner);
 }
 
 void section_fill_hook(MarchPosition* position, BlendSection* section, void*) {
-  blend_section_fill(position, section);
+  section_at_position(position, section);
 }
 
 void section_refill_hook(BlendSection* previous, BlendSection* corner, void*) {
-  blend_section_refill(previous, corner);
+  section_at_interval_end(previous, corner);
 }
 
-void section_insert_hook(BlendSection* section, void*) {
+void insert_position_for_sections(BlendSection* section, void*) {
   MarchCurve* result = state().result;
   if (!result) kernel_memory_error(1);
   InPos(section->position, result);
 }
 
-int section_count_hook(void*) { return 4; }
+int section_dimension(void*) {
+  const int kind = state().kind;
+  return kind == 1 ? 9 : kind == 5 ? 8 : 4;
+}
 
-double section_gap_hook(void*) { return 25 * patch_fit_tolerance2(); }
+double section_tolerance(void*) { return 25 * patch_fit_tolerance2(); }
 
 double section_gap_hook_wide(void*) { return 2500 * patch_fit_tolerance2(); }
 
 SectionHooks standard_section_hooks() {
   SectionHooks h;
-  h.count = section_count_hook;
-  h.gap = section_gap_hook;
+  h.count = section_dimension;
+  h.gap = section_tolerance;
   h.fill = section_fill_hook;
   h.refill = section_refill_hook;
-  h.insert = section_insert_hook;
+  h.insert = insert_position_for_sections;
   return h;
 }
 
-BlendSection* segment_march_result(MarchCurve* result, MarchPosition* first, MarchPosition* last, int* count,
+BlendSection* blend_sections_run(MarchCurve* result, MarchPosition* first, MarchPosition* last, int* count,
                                    BlendSection** sections, BlendSection** last_section, PatchCell** cells,
                                    PatchCell** last_cell) {
   SectionFitScope scope;
@@ -227,7 +309,7 @@ BlendSection* segment_march_result(MarchCurve* result, MarchPosition* first, Mar
   return fit_section_chain(0, first, last, count, sections, last_section, cells, last_cell);
 }
 
-void emit_section_span(BlendSection* section, double* cell_buffer, PatchCell** cells_link, int* count) {
+void close_section_interval(BlendSection* section, double* cell_buffer, PatchCell** cells_link, int* count) {
   double local[kPatchCellDoubles];
   double* cell = cell_buffer ? cell_buffer : local;
   hermite_patch_cell(section, cell);
@@ -260,3 +342,44 @@ void free_patch_cells(PatchCell* first) {
     first = next;
   }
 }
+
+BlendSection* build_section_chain(int direction, MarchPosition* first, MarchPosition* last, int* count,
+                                  BlendSection** sections, BlendSection** last_section, PatchCell** patches,
+                                  PatchCell** last_patch) {
+  return fit_section_chain(direction, first, last, count, sections, last_section, patches, last_patch);
+}
+
+void make_section_patch(const BlendSection* section, double* patch) { hermite_patch_cell(section, patch); }
+
+void append_section_patch(PatchCell** last_patch, int* count, const double* patch) {
+  append_patch_cell(last_patch, count, patch);
+}
+
+void set_segment_tolerances(double a, double b) { set_patch_fit_tolerances(a, b); }
+
+void set_segment_hook(void* hook) {
+  if (hook) kernel_memory_error(1);
+}
+
+double segment_tolerance_sq() { return patch_fit_tolerance2(); }
+
+void bridge_blend_gap(MarchCurve* curve, BUMP* bump, int* count, BlendSection** last_section,
+                      PatchCell** last_patch) {
+  BUMP trimmed = *bump;
+  trimmed.first_root = bump->trimmed_start;
+  trimmed.last_root = bump->trimmed_end;
+  trimmed.next = nullptr;
+  BlendSection* new_last = nullptr;
+  PatchCell* new_patch = nullptr;
+  bridge_curve_gap(curve, &trimmed, count, last_section, &new_last, last_patch, &new_patch);
+  if (new_last) *last_section = new_last;
+  if (new_patch) *last_patch = new_patch;
+}
+
+void write_blend_net(int count, const PatchCell* patches, PatchNet* net) {
+  const unsigned char closed = net->closed;
+  patch_cells_to_net(count, patches, net);
+  net->closed = closed;
+}
+
+void free_patch_list(PatchCell* patches) { free_patch_cells(patches); }

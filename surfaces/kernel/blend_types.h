@@ -71,6 +71,8 @@ struct BUMP {
   BUMP* next;
   MarchPosition* boundary_before;  // the previous cut end, or the trace's first position
   MarchPosition* boundary_after;   // the next bump's first root, or the trace's last position
+  MarchPosition* trimmed_start;    // where the blend stops before the gap
+  MarchPosition* trimmed_end;      // and resumes after it
 };
 
 // An element of a variable-radius segment's ring: a bump bridge of its trace

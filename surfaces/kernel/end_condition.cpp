@@ -179,15 +179,16 @@ int checkmarch(int n, int b, int c, int flag, CheckmarchWorkspace** ws) {
 }
 
 EndPointIndex::EndPointIndex(EndCondition* first, std::size_t count) : first_(first), count_(count) {
+  by_first_.reserve(count);
   for (std::size_t k = 0; k < count; ++k) {
     EndCondition& c = first[k];
     if (!std::isfinite(c.coords[1]) || !std::isfinite(c.coords[2])) usable_ = false;
     t_max = std::max(t_max, c.detect_tol);
-    by_first_.push_back(&c);
+    by_first_.emplace_back(c.coords[1], &c);
   }
   if (usable_)
     std::sort(by_first_.begin(), by_first_.end(),
-              [](const EndCondition* a, const EndCondition* b) { return a->coords[1] < b->coords[1]; });
+              [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 bool EndPointIndex::near(EndCondition* const* list, const double* x, double reach2,
@@ -197,9 +198,9 @@ bool EndPointIndex::near(EndCondition* const* list, const double* x, double reac
   // A wider range along coordinate 1 than the test asks for.
   const double r = 1.001 * std::sqrt(reach2) + 1e-300;
   auto it = std::lower_bound(by_first_.begin(), by_first_.end(), x[1] - r,
-                             [](const EndCondition* c, double v) { return c->coords[1] < v; });
-  for (; it != by_first_.end() && (*it)->coords[1] <= x[1] + r; ++it) {
-    EndCondition* c = *it;
+                             [](const auto& c, double v) { return c.first < v; });
+  for (; it != by_first_.end() && it->first <= x[1] + r; ++it) {
+    EndCondition* c = it->second;
     const double* p = c->coords;
     if (c->owner == list && (p[1] - x[1]) * (p[1] - x[1]) <= reach2 && (p[2] - x[2]) * (p[2] - x[2]) <= reach2)
       out->push_back(c);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "surfaces/kernel/newton_refine.h"
@@ -83,7 +84,8 @@ class EndPointIndex {
   EndCondition* first_;
   std::size_t count_;
   bool usable_ = true;                  // every point finite
-  std::vector<EndCondition*> by_first_;  // sorted by coordinate 1
+  // (coordinate 1, condition), sorted by the coordinate.
+  std::vector<std::pair<double, EndCondition*>> by_first_;
   std::vector<EndCondition*> others_;
 };
 

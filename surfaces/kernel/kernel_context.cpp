@@ -43,4 +43,8 @@ void kernel_context_reset() {
   k.vrb_spine = VrbSpineState{};
   k.sccb = SccbState{};
   k.debug_draw = DebugDrawState{};
+  k.dump = KernelDumpState{};
+  k.silhouette = SilhouetteState{};
+  k.bump_check = BumpCheckState{};
+  k.blend = BlendState{};
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "surfaces/kernel/blend_bridge.h"
+#include "surfaces/kernel/blend_state.h"
+#include "surfaces/kernel/bump_check.h"
 #include "surfaces/kernel/bump_march.h"
 #include "surfaces/kernel/debug_draw.h"
 #include "surfaces/kernel/fan_termination.h"
@@ -19,6 +21,7 @@
 #include "surfaces/kernel/blend_sections.h"
 #include "surfaces/kernel/section_chain_fit.h"
 #include "surfaces/kernel/segment_march.h"
+#include "surfaces/kernel/silhouette.h"
 #include "surfaces/kernel/spine_section_march.h"
 #include "surfaces/kernel/vrb_spine_march.h"
 
@@ -104,6 +107,14 @@ struct KernelContext {
 
   // Debug drawing.
   DebugDrawState debug_draw;
+  // The dump switch and folder.
+  KernelDumpState dump;
+  // The silhouette run.
+  SilhouetteState silhouette;
+  // The bump check's parameter tables.
+  BumpCheckState bump_check;
+  // The constant-radius blend.
+  BlendState blend;
 };
 
 // The calling thread's context: one per thread, so that tasks of a kernel

@@ -137,7 +137,7 @@ void solve_tangent_lengths(BlendSection* start, BlendSection* end, double* alpha
   const double det = a * c - b * b;
   const double na = r1 * c - r2 * b;
   const double nb = r2 * a - r1 * b;
-  const double eps = march_machine_epsilon();
+  const double eps = section_epsilon();
   if (!(det > 0) || eps * std::fabs(na) > det || eps * std::fabs(nb) > det) kernel_memory_error(4);
   *alpha = na / det;
   *beta = nb / det;

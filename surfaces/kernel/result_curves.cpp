@@ -84,6 +84,7 @@ void free_result_curve(KernelResultCurve* c) {
   if (!c) return;
   for (auto& a : c->uv) std::vector<double>().swap(a);
   std::vector<double>().swap(c->space);
+  std::vector<double>().swap(c->space_b);
   for (auto& f : c->fit) f.clear();
   c->count = 0;
 }

@@ -32,6 +32,9 @@ struct ResultUVCurve {
 struct KernelResultCurve {
   std::vector<double> uv[2];
   std::vector<double> space;
+  // Blend results: the contact points on surface 2 with the unit derivative
+  // along the blend, 6 doubles a point (empty for other results).
+  std::vector<double> space_b;
   // Two-surface results also give the space array as their second one.
   bool second_space = false;
   int count = 0;

@@ -235,7 +235,7 @@ void rolling_ball_core(PatchNet* net_a, PatchNet* net_b, RollingBallRun* run) {
   int cells = 0;
   BlendSection* sections = nullptr;
   PatchCell* first_cell = nullptr;
-  segment_march_result(curve, curve->first, curve->last, &cells, &sections, nullptr, &first_cell, nullptr);
+  blend_sections_run(curve, curve->first, curve->last, &cells, &sections, nullptr, &first_cell, nullptr);
   march_free_workspace();
   PatchNet net;
   patch_cells_to_net(cells, first_cell, &net);

@@ -51,7 +51,7 @@ void append_cell(const double* cell) {
 
 void emit_span(BlendSection* s) {
   SectionFitState& st = state();
-  emit_section_span(s, nullptr, &st.tail, &st.appended);
+  close_section_interval(s, nullptr, &st.tail, &st.appended);
   if (!st.head) st.head = st.tail;
 }
 

@@ -405,6 +405,10 @@ void fit_traced_curve_one_side(double tolerance, KernelSurface* s, KernelResultC
   fit_curve(tolerance, s, curve, side, true, false);
 }
 
+void fit_prepared_traced_curve_one_side(double tolerance, KernelSurface* s, KernelResultCurve* curve, int side) {
+  fit_curve(tolerance, s, curve, side, true, true);
+}
+
 namespace {
 
 // Sizes the curve for the trace's positions on `surfaces` surfaces and takes
@@ -453,3 +457,5 @@ void traced_to_result_curve_pair(KernelResultCurve* curve, const MarchCurve* tra
     }
   }
 }
+
+void fit_noop(MarchCurve*) {}

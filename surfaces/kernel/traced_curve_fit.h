@@ -40,3 +40,9 @@ void fit_prepared_traced_curve(double tolerance, KernelSurface* s, KernelResultC
 // normalised and runs split only where the own tangent or the space tangent
 // vanishes.
 void fit_traced_curve_one_side(double tolerance, KernelSurface* s, KernelResultCurve* curve, int side);
+// The same after prepare_surface_for_fit (s, tolerance / 100): for many
+// curves on one surface.
+void fit_prepared_traced_curve_one_side(double tolerance, KernelSurface* s, KernelResultCurve* curve, int side);
+
+// The fit some drivers call after a march and which does nothing.
+void fit_noop(MarchCurve* curve);

@@ -260,7 +260,7 @@ int vrb_march_section_spine(KernelSurface* a, KernelSurface* b, const MarchPosit
   require_positions(result);
   reset_lists(&section->sections, &section->last_section, &section->count, &section->first_patch,
               &section->last_patch);
-  segment_march_result(result, result->first, result->last, &section->count, &section->sections,
+  blend_sections_run(result, result->first, result->last, &section->count, &section->sections,
                        &section->last_section, &section->first_patch, &section->last_patch);
   march_free_workspace();
   return 1;
@@ -293,7 +293,7 @@ int vrb_march_piece_spines(KernelSurface* a, KernelSurface* b, const MarchPositi
       result->m_eps *= 20;
       require_positions(result);
       reset_lists(&piece->sections, &piece->last_section, &piece->count, &piece->first_patch, &piece->last_patch);
-      segment_march_result(result, result->first, result->last, &piece->count, &piece->sections,
+      blend_sections_run(result, result->first, result->last, &piece->count, &piece->sections,
                            &piece->last_section, &piece->first_patch, &piece->last_patch);
       piece = piece->next;
     } while (piece != head);

@@ -1,0 +1,104 @@
+#include "bench/surfbench_blend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "bench/surfbench_sections.h"
+#include "surfaces/kernel/blend_core.h"
+#include "surfaces/kernel/kernel_context.h"
+#include "surfaces/kernel/kernel_memory.h"
+#include "surfaces/kernel/kernel_surface.h"
+#include "surfaces/kernel/intersection.h"
+#include "surfaces/kernel/result_curves.h"
+#include "surfaces/kernel/silhouette.h"
+
+namespace {
+
+void print_point(const char* what, const double* p) {
+  std::printf("%s %.17g %.17g %.17g\n", what, p[0], p[1], p[2]);
+}
+
+}  // namespace
+
+void print_net_samples(const PatchNet& net, int k) {
+  KernelOperation op;
+  PatchNet copy = net;
+  KernelSurface* s = nullptr;
+  new_kernel_surface(&copy, &s);
+  for (int c = 0; c < net.n; ++c)
+    for (int i = 0; i < k; ++i)
+      for (int j = 0; j < k; ++j) {
+        const double u = c + (k == 1 ? 0.5 : i / (k - 1.0)), v = k == 1 ? 0.5 : j / (k - 1.0);
+        double p[3];
+        INQ_SURF(s, u, v, 0, p);
+        print_point("sample", p);
+      }
+}
+
+int run_blend(PatchNet* a, PatchNet* b, double radius, int side_a, int side_b, int samples, Clock::time_point start) {
+  Clock::time_point t = Clock::now();
+  KernelResultList list;
+  int result = intersection_driver(a, b, 0.01, 0.01, 1e-5, 1e-5, 0, &list);
+  std::printf("stage intersect %.6f\n", seconds_since(t));
+  KernelResultCurve contact;
+  PatchNet net{};
+  if (result == 0 && list.first) {
+    t = Clock::now();
+    const int end = list.first->closed ? 2 : 1;
+    const double step = std::min(radius / 1000, 0.001);
+    result = blend_driver(a, side_a, b, side_b, list.first, &contact, radius, end, 0, end, 0, step, 1e-5, 1e-5, 1, 1,
+                          &net);
+    std::fflush(stdout);
+    std::printf("stage blend %.6f\n", seconds_since(t));
+    std::printf("stage bump_check %.6f\n", kernel_context().blend.bump_check_seconds);
+  } else if (result == 0) {
+    result = -1;
+  }
+  std::printf("count result %d\ncount patches %d\ncount contact_points %d\n", result, result == 0 ? net.n : 0,
+              contact.count);
+  for (int k = 0; k < contact.count; ++k) {
+    print_point("contact_a", contact.point(k));
+    print_point("contact_b", &contact.space_b[6 * static_cast<std::size_t>(k)]);
+  }
+  if (samples > 0 && result == 0 && net.net) print_net_samples(net, samples);
+  free_blend_result(&contact, &net);
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return result == 0 ? 0 : 1;
+}
+
+int run_silhouette(PatchNet* net, const double d[3], double chord, double march_tol, Clock::time_point start) {
+  const Clock::time_point t = Clock::now();
+  KernelResultList list;
+  const int result = silhouette_driver(net, d, chord, march_tol, 1e-5, 3, 3, nullptr, &list);
+  std::fflush(stdout);
+  std::printf("stage silhouette %.6f\n", seconds_since(t));
+  std::printf("count result %d\ncount curves %d\n", result, list.count());
+  print_result_curves(&list, 0);
+  // The residual at the traced points: their parameters on the net.
+  double worst = 0;
+  {
+    KernelOperation op;
+    KernelSurface* s = nullptr;
+    new_kernel_surface(net, &s);
+    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (const KernelResultCurve* c = list.first; c; c = c->next)
+      for (int k = 0; k < c->count; ++k) {
+        const double* uv = c->param(0, k);
+        double e[12];
+        INQ_SURF(s, uv[0], uv[1], 1, e);
+        const double* su = e + 6;
+        const double* sv = e + 3;
+        const double n[3] = {su[1] * sv[2] - su[2] * sv[1], su[2] * sv[0] - su[0] * sv[2],
+                             su[0] * sv[1] - su[1] * sv[0]};
+        const double nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (nl > 0 && len > 0) worst = std::max(worst, std::fabs((n[0] * d[0] + n[1] * d[1] + n[2] * d[2]) / (nl * len)));
+      }
+  }
+  std::printf("value max_residual %.17g\n", worst);
+  free_result_curves(&list);
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return result == 0 || result == 1 ? 0 : 1;
+}

@@ -1,0 +1,33 @@
+// surfbench --blend and --silhouette: the rolling-ball blend and the
+// silhouette drivers as their commands call them.
+#pragma once
+
+#include "bench/stage_clock.h"
+
+struct PatchNet;
+
+// K x K points "sample X Y Z" a patch of a net one patch wide, patch after
+// patch (u along the strip).
+void print_net_samples(const PatchNet& net, int k);
+
+// The first intersection curve of a and b (step tolerance 0.01, accuracy
+// 1e-5), then blend_driver with radius r (end modes 1 open / 2 closed,
+// selector 0, march step min(r / 1000, 0.001), tolerances 1e-5, weights 1,
+// 1):
+//   stage intersect SECONDS / stage blend SECONDS / stage bump_check SECONDS
+//   count result R / count patches N / count contact_points P
+//   contact_a X Y Z / contact_b X Y Z     (per contact point)
+//   sample X Y Z                          (with samples K: K x K a net patch)
+//   stage total SECONDS / peak_mb MB
+// 0, or 1 when a driver failed.
+int run_blend(PatchNet* a, PatchNet* b, double radius, int side_a, int side_b, int samples, Clock::time_point start);
+
+// silhouette_driver on net along d (chord c, march tolerance m, accuracy
+// 1e-5, densities 3, 3):
+//   stage silhouette SECONDS
+//   count result R / count curves N
+//   curve K closed|open N, then its points "point X Y Z"
+//   value max_residual V                  (largest |unit(Su x Sv) . unit(d)|)
+//   stage total SECONDS / peak_mb MB
+// 0, or 1 when the driver failed.
+int run_silhouette(PatchNet* net, const double d[3], double chord, double march_tol, Clock::time_point start);
