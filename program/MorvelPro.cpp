@@ -10,6 +10,7 @@
 #include "commands/document_wiring.h"
 #include "commands/operation_frame.h"
 #include "commands/printer_commands.h"
+#include "commands/ring_cnc_command.h"
 #include "curveedit/curveedit_values.h"
 #include "curveedit/editor_host.h"
 #include "dialogs/curve_dialogs.h"
@@ -78,6 +79,7 @@ class MorvelProApp : public CShellApp {
     install_operation_commands(this);
     install_macro_commands(this);
     install_platform_command(this);
+    install_ring_cnc_command(this);
     install_printer_commands(this);
     install_texture_page_command(this);
     install_document_services();
