@@ -7,6 +7,7 @@
 //   openbench --fill-gaps FILE [OUT]
 //   openbench --auto-repair FILE
 //   openbench --verify FILE
+//   openbench --ring-cnc KIND TYPE POINTS STEP FILE OUT
 //
 // Runs the document's open of FILE (file input, merge, model list and tree
 // items, the units question answered Millimeters) without windows, then the
@@ -69,6 +70,14 @@
 // edgeline_edges N` (mesh edges of the added line, each once; the verify may
 // have marked other lines) and `count edgeline_edges_left N` (of those, the
 // ones still marked after the delete).
+//
+// --ring-cnc KIND TYPE POINTS STEP FILE OUT: FILE opened, its first surface
+// selected, and the ring CNC file written to OUT as Tools > Ring CNC... writes
+// it (KIND 0 trajectory, 1 drill coordinates; TYPE 0 angle, 1 absolute, 2
+// incremental points; POINTS per segment; STEP angle in degrees; the drills'
+// part name questions answered with the name of that surface's group).
+// Prints `stage open`, `stage ring_cnc`, `count written 0|1`, `count lines
+// N` and `peak_mb`; the boxes' texts go to stderr.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -78,6 +87,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -111,6 +121,10 @@
 #include "texture/texture_cache.h"
 #include "model/model_list.h"
 #include "model/ops/repair_status.h"
+#include "model/ops/ring_cnc.h"
+#include "core/finders.h"
+#include "core/record_types.h"
+#include "core/tree_edit.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
 #include "app/undo_history.h"
@@ -623,6 +637,56 @@ int verify_bench(const char* file, Clock::time_point start) {
   return 0;
 }
 
+std::string g_ring_part;
+
+int ring_cnc_bench(char** argv, Clock::time_point start) {
+  const int kind = std::atoi(argv[2]), type = std::atoi(argv[3]), points = std::atoi(argv[4]);
+  const float step = std::strtof(argv[5], nullptr);
+  const char* file = argv[6];
+  const char* out = argv[7];
+  BenchTempFolder scratch;
+  if (!scratch.ok() || !bench_services()) return 1;
+  count_boxes_answer_no();
+  shell_services().run_query = [](std::vector<QueryField>& f, bool) {
+    for (QueryField& q : f) q.text_value = g_ring_part;
+    return 1;
+  };
+  UnitsAnswers answers;
+  set_doc_dialogs(&answers);
+  int written = 0;
+  bool opened = false;
+  {
+    CShellDoc doc;
+    doc.OnNewDocument();
+    auto t = Clock::now();
+    opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
+    if (opened) {
+      std::printf("stage open %.6f\n", seconds(t, Clock::now()));
+      t = Clock::now();
+      ModelNode* pick = nullptr;
+      for (ModelNode* n = model_list_head; n && !pick; n = n->next)
+        if (int32_t* r = model_node_entity(n); r && get_record_maintype(r) == SURFACE) pick = n;
+      if (pick) {
+        select_nodes({pick});
+        if (int32_t* g = find_parent_record(model_node_entity(pick), model_buffer)) g_ring_part = record_name(g);
+        written = ring_cnc_export(kind, type, out, points, step);
+      } else {
+        std::fprintf(stderr, "openbench: %s holds no surface\n", file);
+      }
+      std::printf("stage ring_cnc %.6f\n", seconds(t, Clock::now()));
+    }
+    undo_history().ClearAll();
+    doc.OnCloseDocument();
+  }
+  if (end_run(opened, file)) return 1;
+  std::size_t lines = 0;
+  std::ifstream in(out);
+  for (std::string l; std::getline(in, l);) ++lines;
+  std::printf("count written %d\ncount lines %zu\nstage total %.6f\npeak_mb %.1f\n", written, lines,
+              seconds(start, Clock::now()), peak_mb());
+  return written ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -634,6 +698,7 @@ int main(int argc, char** argv) {
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--fill-gaps") == 0)
     return fill_gaps_bench(argv[2], argc == 4 ? argv[3] : nullptr, start);
   if (argc == 3 && std::strcmp(argv[1], "--verify") == 0) return verify_bench(argv[2], start);
+  if (argc == 8 && std::strcmp(argv[1], "--ring-cnc") == 0) return ring_cnc_bench(argv, start);
   if (argc == 4 && std::strcmp(argv[1], "--operation-mode") == 0) {
     const std::string m = argv[2];
     if (m != "1" && m != "2" && m != "3") {
@@ -644,7 +709,8 @@ int main(int argc, char** argv) {
   }
   if (argc != 2) {
     std::fprintf(stderr, "usage: openbench [--edit | --fill-gaps | --auto-repair | --verify | --operation-mode 1|2|3 | --edge-line X,Y,Z] FILE\n"
-                 "       openbench --fill-gaps FILE OUT\n");
+                 "       openbench --fill-gaps FILE OUT\n"
+                 "       openbench --ring-cnc KIND TYPE POINTS STEP FILE OUT\n");
     return 2;
   }
   model_init();
