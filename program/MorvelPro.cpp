@@ -8,6 +8,7 @@
 #include "commands/command_handlers.h"
 #include "commands/curve_creation.h"
 #include "commands/document_wiring.h"
+#include "commands/groove_command.h"
 #include "commands/operation_frame.h"
 #include "commands/printer_commands.h"
 #include "commands/ring_cnc_command.h"
@@ -80,6 +81,7 @@ class MorvelProApp : public CShellApp {
     install_macro_commands(this);
     install_platform_command(this);
     install_ring_cnc_command(this);
+    install_groove_command(this);
     install_printer_commands(this);
     install_texture_page_command(this);
     install_document_services();
