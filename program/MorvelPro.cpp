@@ -1,6 +1,7 @@
 // The program MorvelPro: the application object of app/shell_app.h, with the
 // value exchanges of the libraries above the shell installed before start-up
 // copies the settings in, and the texture cache given to the QNR reader.
+#include "app/about_box.h"
 #include "app/macro_commands.h"
 #include "app/primitive_commands.h"
 #include "app/shell_app.h"
@@ -81,6 +82,7 @@ class MorvelProApp : public CShellApp {
     install_macro_commands(this);
     install_platform_command(this);
     install_ring_cnc_command(this);
+    install_about_command(this);
     install_groove_command(this);
     install_printer_commands(this);
     install_texture_page_command(this);
