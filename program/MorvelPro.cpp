@@ -2,6 +2,7 @@
 // value exchanges of the libraries above the shell installed before start-up
 // copies the settings in, and the texture cache given to the QNR reader.
 #include "app/about_box.h"
+#include "app/instructions_window.h"
 #include "app/macro_commands.h"
 #include "app/primitive_commands.h"
 #include "app/shell_app.h"
@@ -83,6 +84,7 @@ class MorvelProApp : public CShellApp {
     install_platform_command(this);
     install_ring_cnc_command(this);
     install_about_command(this);
+    install_instructions_command(this);
     install_groove_command(this);
     install_printer_commands(this);
     install_texture_page_command(this);
