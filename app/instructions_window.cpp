@@ -6,10 +6,9 @@
 #include <wx/html/htmlwin.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/command_ids.h"
+#include "app/html_message_box.h"
 #include "app/menus.h"
 #include "app/operation_mode.h"
 #include "app/settings_store.h"
@@ -38,16 +37,7 @@ CInstructionsDlg::CInstructionsDlg(wxWindow* parent)
   check_ = new wxCheckBox(this, IDC_DONT_SHOW_CHECK, "Don't show this window after Auto Repair");
   new wxButton(this, wxID_OK, "Close");
   // The page is the program's own and holds no scripts; the widget runs none.
-  // Read as HTML whatever the system's type table says of ".htm".
-  const std::filesystem::path page = get_system_dir() / "html" / "page1.htm";
-  std::ifstream in(page, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in && !text.str().empty())
-    browser_->SetPage(wxString::FromUTF8(text.str()));
-  else
-    browser_->SetPage("<html><body><p>The page " + wxString::FromUTF8(PageAddress()) +
-                      " could not be found.</p></body></html>");
+  show_html_file(browser_, (get_system_dir() / "html" / "page1.htm").string());
   int show = 1;
   settings_get_int(kShowId, show);
   check_->SetValue(show == 0);
