@@ -8,15 +8,18 @@
 #include "app/menus.h"
 #include "app/shell_doc.h"
 #include "app/undo_history.h"
+#include "core/alloc.h"
 #include "core/edition.h"
 #include "core/operation_status.h"
 #include "core/shell.h"
+#include "core/tree_edit.h"
 #include "model/io/stl_records.h"
 #include "model/model_list.h"
 #include "model/ops/support_ops.h"
 #include "model/ops/transform_hooks.h"
 #include "transform/mesh_op_hooks.h"
 #include "transform/operations.h"
+#include "transform/platform_shapes.h"
 #include "transform/primitive_params.h"
 #include "transform/primitive_shells.h"
 #include "transform/transform_values.h"
@@ -64,31 +67,23 @@ void add_primitive_to_model(int32_t* rec) {
 // afterwards; the new shell as the current object.
 int32_t* make_support_primitive(const SupportPrimitive& p) {
   if (p.box) {
-    BoxParams saved;
-    get_box_params(&saved);
-    BoxParams b = saved;
+    BoxParams b;
+    get_box_params(&b);
     b.x_length = p.extent[0], b.y_length = p.extent[1], b.z_length = p.extent[2];
     b.x = p.centre[0], b.y = p.centre[1], b.z = p.centre[2];
     b.placement = 1;
     b.hollow = 0;
-    set_box_params(b);
-    create_primitive(kPrimitiveBox, 1, 0);
-    set_box_params(saved);
-  } else {
-    CylinderParams saved;
-    get_cylinder_params(&saved);
-    CylinderParams c = saved;
-    c.height = p.extent[2];
-    c.radius = p.extent[0] / 2;
-    c.x = p.centre[0], c.y = p.centre[1], c.z = p.centre[2];
-    c.placement = 1;
-    c.direction = 2;
-    c.hollow = 0;
-    set_cylinder_params(c);
-    create_primitive(kPrimitiveCylinder, 1, 0);
-    set_cylinder_params(saved);
+    return create_box_primitive(b);
   }
-  return last_primitive_shell();
+  CylinderParams c;
+  get_cylinder_params(&c);
+  c.height = p.extent[2];
+  c.radius = p.extent[0] / 2;
+  c.x = p.centre[0], c.y = p.centre[1], c.z = p.centre[2];
+  c.placement = 1;
+  c.direction = 2;
+  c.hollow = 0;
+  return create_cylinder_primitive(c);
 }
 
 }  // namespace
@@ -107,6 +102,26 @@ int run_primitive_command(int command) {
   if (IsMvpEdition()) set_primitive_faceted(1);
   set_primitive_type(type);
   return g_hooks.run();
+}
+
+int show_platform_shape(const char* name, int shape, const float values[6]) {
+  if (GetOperationStatus() != 0) return 0;
+  record_primitive_undo();
+  PrimitiveServices& s = primitive_services();
+  void (*undo)() = s.record_undo;
+  s.record_undo = nullptr;  // the step above covers the group too
+  int32_t* group = platform_group_create(name);
+  const std::ptrdiff_t at = group ? group - model_buffer : -1;
+  int32_t* holder = group ? platform_shape_create(shape, values) : nullptr;
+  s.record_undo = undo;
+  if (holder) return 1;
+  // No shape: the empty group goes again.
+  if (at >= 0) {
+    current_node = nullptr;
+    delete_record(model_buffer + at, model_buffer);
+    if (CShellDoc* doc = current_document()) doc->RebuildModelTree(1, 0, nullptr, 1, 1);
+  }
+  return 0;
 }
 
 void install_primitive_services() {

@@ -23,6 +23,11 @@ bool primitive_commands_enabled();
 // type of the command, then the dialog. 1 when a primitive was made (OK).
 int run_primitive_command(int command);
 
+// The printer platform's Show: one undo step, the platform's group and its
+// box (shape 0) or cylinder (1) from the six values (transform/platform_shapes.h),
+// the tree rebuilt and the views redrawn. 1 when the shape was made.
+int show_platform_shape(const char* name, int shape, const float values[6]);
+
 // The shells' undo step, document hand-over and front colour, and the
 // support commands' box and cylinder maker.
 void install_primitive_services();

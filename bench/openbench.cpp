@@ -7,6 +7,8 @@
 //   openbench --fill-gaps FILE [OUT]
 //   openbench --auto-repair FILE
 //   openbench --verify FILE
+//   openbench --ring-cnc KIND TYPE POINTS STEP FILE OUT
+//   openbench --groove AXIS CROSS SAMPLE N FILE CURVE OUT
 //
 // Runs the document's open of FILE (file input, merge, model list and tree
 // items, the units question answered Millimeters) without windows, then the
@@ -69,6 +71,23 @@
 // edgeline_edges N` (mesh edges of the added line, each once; the verify may
 // have marked other lines) and `count edgeline_edges_left N` (of those, the
 // ones still marked after the delete).
+//
+// --ring-cnc KIND TYPE POINTS STEP FILE OUT: FILE opened, its first surface
+// selected, and the ring CNC file written to OUT as Tools > Ring CNC... writes
+// it (KIND 0 trajectory, 1 drill coordinates; TYPE 0 angle, 1 absolute, 2
+// incremental points; POINTS per segment; STEP angle in degrees; the drills'
+// part name questions answered with the name of that surface's group).
+// Prints `stage open`, `stage ring_cnc`, `count written 0|1`, `count lines
+// N` and `peak_mb`; the boxes' texts go to stderr.
+//
+// --groove AXIS CROSS SAMPLE N FILE CURVE OUT: FILE opened; CURVE, control
+// points "x,y,z;x,y,z;..." of a 3D B-spline curve, put into the first group
+// that holds triangles as a curve object; then Groove Measure as the command
+// runs it: the cross sections along the curve (every CROSS, N samples SAMPLE
+// apart, projected along AXIS 0 X, 1 Y, 2 Z), then the report written to OUT.
+// Prints `stage open`, `stage sections`, `stage measure`, `count sections N`,
+// `count missing N` (samples written as "-"), `count written 0|1` and
+// `peak_mb`.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -78,6 +97,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -111,6 +131,14 @@
 #include "texture/texture_cache.h"
 #include "model/model_list.h"
 #include "model/ops/repair_status.h"
+#include "model/ops/ring_cnc.h"
+#include "model/ops/groove_measure.h"
+#include "core/entity.h"
+#include "surfaces/curve_sets.h"
+#include "core/finders.h"
+#include "core/model_room.h"
+#include "core/record_types.h"
+#include "core/tree_edit.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
 #include "app/undo_history.h"
@@ -623,6 +651,151 @@ int verify_bench(const char* file, Clock::time_point start) {
   return 0;
 }
 
+std::string g_ring_part;
+
+int ring_cnc_bench(char** argv, Clock::time_point start) {
+  const int kind = std::atoi(argv[2]), type = std::atoi(argv[3]), points = std::atoi(argv[4]);
+  const float step = std::strtof(argv[5], nullptr);
+  const char* file = argv[6];
+  const char* out = argv[7];
+  BenchTempFolder scratch;
+  if (!scratch.ok() || !bench_services()) return 1;
+  count_boxes_answer_no();
+  shell_services().run_query = [](std::vector<QueryField>& f, bool) {
+    for (QueryField& q : f) q.text_value = g_ring_part;
+    return 1;
+  };
+  UnitsAnswers answers;
+  set_doc_dialogs(&answers);
+  int written = 0;
+  bool opened = false;
+  {
+    CShellDoc doc;
+    doc.OnNewDocument();
+    auto t = Clock::now();
+    opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
+    if (opened) {
+      std::printf("stage open %.6f\n", seconds(t, Clock::now()));
+      t = Clock::now();
+      ModelNode* pick = nullptr;
+      for (ModelNode* n = model_list_head; n && !pick; n = n->next)
+        if (int32_t* r = model_node_entity(n); r && get_record_maintype(r) == SURFACE) pick = n;
+      if (pick) {
+        select_nodes({pick});
+        if (int32_t* g = find_parent_record(model_node_entity(pick), model_buffer)) g_ring_part = record_name(g);
+        written = ring_cnc_export(kind, type, out, points, step);
+      } else {
+        std::fprintf(stderr, "openbench: %s holds no surface\n", file);
+      }
+      std::printf("stage ring_cnc %.6f\n", seconds(t, Clock::now()));
+    }
+    undo_history().ClearAll();
+    doc.OnCloseDocument();
+  }
+  if (end_run(opened, file)) return 1;
+  std::size_t lines = 0;
+  std::ifstream in(out);
+  for (std::string l; std::getline(in, l);) ++lines;
+  std::printf("count written %d\ncount lines %zu\nstage total %.6f\npeak_mb %.1f\n", written, lines,
+              seconds(start, Clock::now()), peak_mb());
+  return written ? 0 : 1;
+}
+
+// "x,y,z;x,y,z;..." as a BSP_CURV3 record; empty when malformed.
+std::vector<int32_t> bspline_from_text(const char* text) {
+  std::vector<float> v;
+  for (const char* p = text; *p;) {
+    char* end = nullptr;
+    const float f = std::strtof(p, &end);
+    if (end == p) return {};
+    v.push_back(f);
+    p = end;
+    if (*p == ',' || *p == ';') ++p;
+  }
+  if (v.size() < 12 || v.size() % 3) return {};
+  std::vector<int32_t> c(static_cast<std::size_t>(get_header_length_for_subtype(PDATA)) + 4, 0);
+  init_record(c.data(), BSP_CURV3, PDATA);
+  c.resize(static_cast<std::size_t>(rec_headlen(c.data())));
+  for (float f : v) c.push_back(float_word(f));
+  c[W_DATALEN] = static_cast<int32_t>(v.size());
+  return c;
+}
+
+int groove_bench(char** argv, Clock::time_point start) {
+  const int axis = std::atoi(argv[2]);
+  const float cross = std::strtof(argv[3], nullptr), sample = std::strtof(argv[4], nullptr);
+  const int n = std::atoi(argv[5]);
+  const char* file = argv[6];
+  const std::vector<int32_t> curve = bspline_from_text(argv[7]);
+  const char* out = argv[8];
+  if (curve.empty() || axis < 0 || axis > 2 || n < 1) {
+    std::fprintf(stderr, "openbench: --groove AXIS (0-2) CROSS SAMPLE N (>= 1) FILE \"x,y,z;...\" (4 points or more) OUT\n");
+    return 2;
+  }
+  BenchTempFolder scratch;
+  if (!scratch.ok() || !bench_services()) return 1;
+  count_boxes_answer_no();
+  UnitsAnswers answers;
+  set_doc_dialogs(&answers);
+  int written = 0;
+  std::size_t sections = 0;
+  bool opened = false;
+  {
+    CShellDoc doc;
+    doc.OnNewDocument();
+    auto t = Clock::now();
+    opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
+    if (opened) {
+      std::printf("stage open %.6f\n", seconds(t, Clock::now()));
+      t = Clock::now();
+      int32_t* group = nullptr;
+      rec_for_each_child(model_buffer, [&](int32_t* g) {
+        rec_for_each_child(g, [&](int32_t* o) {
+          if (is_triangle_object_kind(o)) group = g;
+          return !group;
+        });
+        return !group;
+      });
+      int32_t* set = nullptr;
+      if (group) {
+        std::vector<int32_t> object(static_cast<std::size_t>(get_header_length_for_subtype(CURVESET)) + 4, 0);
+        init_record(object.data(), NODE, CURVESET);
+        object.resize(static_cast<std::size_t>(rec_headlen(object.data())));
+        object.insert(object.end(), curve.begin(), curve.end());
+        object[W_DATALEN] = static_cast<int32_t>(curve.size());
+        set_record_word20(object.data(), 31);
+        const std::ptrdiff_t g_at = group - model_buffer;
+        model_buffer_room(static_cast<std::size_t>(rec_totlen(model_buffer)) + object.size() + 100);
+        if (int32_t* o = lastinsert(model_buffer + g_at, model_buffer, object.data())) {
+          std::vector<int32_t> poly;
+          const float length = curve_to_polyline(rec_data(o), 64, poly);
+          set = groove_cross_sections(rec_data(o), axis, length, cross, sample, n);
+          if (set) {
+            sections = rec_children(set).size();
+            std::printf("stage sections %.6f\n", seconds(t, Clock::now()));
+            t = Clock::now();
+            written = groove_measure(set, axis, length, 0, cross, sample, n, 0, out);
+            std::printf("stage measure %.6f\n", seconds(t, Clock::now()));
+          }
+        }
+      } else {
+        std::fprintf(stderr, "openbench: %s holds no triangles\n", file);
+      }
+    }
+    undo_history().ClearAll();
+    doc.OnCloseDocument();
+  }
+  if (end_run(opened, file)) return 1;
+  std::size_t missing = 0;
+  std::ifstream in(out);
+  for (std::string l; std::getline(in, l) && !l.empty();)
+    for (std::size_t i = 0; (i = l.find('-', i)) != std::string::npos; ++i)
+      if ((i + 1 == l.size() || l[i + 1] == '\t') && (i == 0 || l[i - 1] == '\t')) ++missing;
+  std::printf("count sections %zu\ncount missing %zu\ncount written %d\nstage total %.6f\npeak_mb %.1f\n",
+              sections, missing, written, seconds(start, Clock::now()), peak_mb());
+  return written ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -634,6 +807,8 @@ int main(int argc, char** argv) {
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--fill-gaps") == 0)
     return fill_gaps_bench(argv[2], argc == 4 ? argv[3] : nullptr, start);
   if (argc == 3 && std::strcmp(argv[1], "--verify") == 0) return verify_bench(argv[2], start);
+  if (argc == 8 && std::strcmp(argv[1], "--ring-cnc") == 0) return ring_cnc_bench(argv, start);
+  if (argc == 9 && std::strcmp(argv[1], "--groove") == 0) return groove_bench(argv, start);
   if (argc == 4 && std::strcmp(argv[1], "--operation-mode") == 0) {
     const std::string m = argv[2];
     if (m != "1" && m != "2" && m != "3") {
@@ -644,7 +819,9 @@ int main(int argc, char** argv) {
   }
   if (argc != 2) {
     std::fprintf(stderr, "usage: openbench [--edit | --fill-gaps | --auto-repair | --verify | --operation-mode 1|2|3 | --edge-line X,Y,Z] FILE\n"
-                 "       openbench --fill-gaps FILE OUT\n");
+                 "       openbench --fill-gaps FILE OUT\n"
+                 "       openbench --ring-cnc KIND TYPE POINTS STEP FILE OUT\n"
+                 "       openbench --groove AXIS CROSS SAMPLE N FILE CURVE OUT\n");
     return 2;
   }
   model_init();

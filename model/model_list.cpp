@@ -189,6 +189,14 @@ ModelNode* model_node_find(const int32_t* entity) {
   return model_node_find_from(model_list_head, entity);
 }
 
+ModelNode* model_node_find_or_link(int32_t* entity) {
+  if (ModelNode* n = model_node_find(entity)) return n;
+  if (!model_list_head) return nullptr;
+  ModelNode* n = model_node_for_entity(entity);
+  if (n) model_node_link(n, model_list_tail());
+  return n;
+}
+
 ModelNode* model_node_find_by_name(const char* text) {
   if (!text) return nullptr;
   for (ModelNode* node = model_list_head; node; node = node->next)

@@ -83,6 +83,9 @@ ModelNode* model_list_tail();
 // First node from the head (or from `from`) whose record is entity; null for
 // a null entity or when none is.
 ModelNode* model_node_find(const int32_t* entity);
+// The entity's node; when it has none and the list is not empty, a new node
+// linked at the list's end; null otherwise.
+ModelNode* model_node_find_or_link(int32_t* entity);
 ModelNode* model_node_find_from(ModelNode* from, const int32_t* entity);
 // First node whose name equals text exactly.
 ModelNode* model_node_find_by_name(const char* text);

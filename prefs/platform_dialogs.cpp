@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/command_ids.h"
+#include "app/primitive_commands.h"
 #include "app/language.h"
 #include "app/macros.h"
 #include "app/menus.h"
@@ -148,11 +149,8 @@ CPlatformDialog::CPlatformDialog(wxWindow* parent, const std::filesystem::path& 
   side->Add(new wxButton(this, IDC_PLAFORM_NEW, "New"), 0, wxALL, 3);
   side->Add(new wxButton(this, IDC_PLATFORM_MODIFY, "Modify"), 0, wxALL, 3);
   side->Add(new wxButton(this, IDC_PLATFORM_DELETE, "Delete"), 0, wxALL, 3);
-  // Show puts the platform's shape into the model; until the model can hold
-  // it the button stays disabled.
-  auto* show = new wxButton(this, IDC_PLATFORM_SHOW, "Show");
-  show->Disable();
-  side->Add(show, 0, wxALL, 3);
+  // Show puts the selected platform's shape into the model.
+  side->Add(new wxButton(this, IDC_PLATFORM_SHOW, "Show"), 0, wxALL, 3);
   row->Add(side);
   col->Add(row, 1, wxEXPAND);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -169,6 +167,10 @@ CPlatformDialog::CPlatformDialog(wxWindow* parent, const std::filesystem::path& 
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnNew(); }, IDC_PLAFORM_NEW);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnModify(); }, IDC_PLATFORM_MODIFY);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); }, IDC_PLATFORM_DELETE);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnShow(); }, IDC_PLATFORM_SHOW);
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+    e.Enable(list_->GetSelection() != wxNOT_FOUND && GetOperationStatus() == 0);
+  }, IDC_PLATFORM_SHOW);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
 }
 
@@ -206,6 +208,13 @@ void CPlatformDialog::OnDelete() {
   if (i == wxNOT_FOUND) return;
   edit_.Delete(i);
   FillList();
+}
+
+void CPlatformDialog::OnShow() {
+  const int i = list_->GetSelection();
+  if (i == wxNOT_FOUND || static_cast<std::size_t>(i) >= edit_.List().size()) return;
+  const CPlatform& p = edit_.List()[static_cast<std::size_t>(i)];
+  show_platform_shape(p.name.c_str(), p.shape, p.values);
 }
 
 void CPlatformDialog::OnOk() {

@@ -38,6 +38,7 @@ class CPlatformDialog : public wxDialog {
   void OnNew();
   void OnModify();
   void OnDelete();
+  void OnShow();
   void OnOk();
   PlatformsEdit edit_;
   wxListBox* list_ = nullptr;

@@ -1,6 +1,8 @@
 // The program MorvelPro: the application object of app/shell_app.h, with the
 // value exchanges of the libraries above the shell installed before start-up
 // copies the settings in, and the texture cache given to the QNR reader.
+#include "app/about_box.h"
+#include "app/instructions_window.h"
 #include "app/macro_commands.h"
 #include "app/primitive_commands.h"
 #include "app/shell_app.h"
@@ -8,8 +10,10 @@
 #include "commands/command_handlers.h"
 #include "commands/curve_creation.h"
 #include "commands/document_wiring.h"
+#include "commands/groove_command.h"
 #include "commands/operation_frame.h"
 #include "commands/printer_commands.h"
+#include "commands/ring_cnc_command.h"
 #include "curveedit/curveedit_values.h"
 #include "curveedit/editor_host.h"
 #include "dialogs/curve_dialogs.h"
@@ -78,6 +82,10 @@ class MorvelProApp : public CShellApp {
     install_operation_commands(this);
     install_macro_commands(this);
     install_platform_command(this);
+    install_ring_cnc_command(this);
+    install_about_command(this);
+    install_instructions_command(this);
+    install_groove_command(this);
     install_printer_commands(this);
     install_texture_page_command(this);
     install_document_services();

@@ -294,3 +294,42 @@ fs::path load_texture_image_searched(const std::string& name, const fs::path& fo
   }
   return {};
 }
+
+bool dynamic_texture_make(TextureImage* image) {
+  constexpr int32_t kSide = 128, kSquare = 16;
+  std::vector<uint8_t> px;
+  try {
+    px.resize(static_cast<std::size_t>(kSide) * kSide * 4);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int32_t i = 0; i < kSide; ++i)
+    for (int32_t j = 0; j < kSide; ++j) {
+      uint8_t* p = &px[(static_cast<std::size_t>(i) * kSide + static_cast<std::size_t>(j)) * 4];
+      p[0] = p[1] = p[2] = ((j / kSquare + i / kSquare) % 2) ? 59 : 164;
+      p[3] = 255;
+    }
+  image->rgba = std::move(px);
+  image->width = image->height = kSide;
+  image->folder = "dynamic";
+  image->file_name = "dynamic";
+  image->loaded = 1;
+  return true;
+}
+
+bool preview_texture_thumbnail(const TextureImage& preview, TextureImage* thumb) {
+  constexpr int32_t kThumb = 108;
+  thumb->folder = preview.folder;
+  thumb->file_name = preview.file_name;
+  thumb->width = thumb->height = kThumb;
+  thumb->rgba.clear();
+  thumb->loaded = 0;
+  thumb->gl_texture = 0;
+  thumb->uploaded = 0;
+  if (preview.width <= 0 || preview.height <= 0 ||
+      preview.rgba.size() < static_cast<std::size_t>(preview.width) * preview.height * 4)
+    return false;
+  thumb->rgba = resample_image_rgba(preview.width, preview.height, preview.rgba.data(), kThumb, kThumb, false);
+  thumb->loaded = thumb->rgba.empty() ? 0 : 1;
+  return thumb->loaded != 0;
+}

@@ -48,6 +48,15 @@ std::vector<uint8_t> resample_image_rgba(int32_t source_width, int32_t source_he
                                          const uint8_t* source, int32_t width, int32_t height,
                                          bool keep_aspect);
 
+// The stand-in texture when no image can be had: 128 x 128 squares of 16
+// pixels, grey 164 where (column / 16 + row / 16) is even, 59 where odd,
+// named "dynamic". False when memory is short.
+bool dynamic_texture_make(TextureImage* image);
+// The preview's 108 x 108 copy (aspect not kept) into `thumb`, its names
+// taken over and its GL texture forgotten (the caller deletes it). False when
+// the preview holds no pixels or memory is short.
+bool preview_texture_thumbnail(const TextureImage& preview, TextureImage* thumb);
+
 // Finds a file in `dir` whose name without extension is `stem`, the first
 // in name order; empty when none.
 std::filesystem::path find_texture_file_variant(const std::filesystem::path& dir,

@@ -87,6 +87,12 @@ int attach_texture_space(int32_t* object, int32_t* buffer, const fs::path& image
   if (!object || !buffer) return 0;
   const std::string name = cached_name(image);
   if (name.empty()) return 0;
+  return texture_frame_attach_named(object, buffer, name.c_str(), a_from, a_to, b_from, b_to);
+}
+
+int texture_frame_attach_named(int32_t* object, int32_t* buffer, const char* name, float a_from,
+                               float a_to, float b_from, float b_to) {
+  if (!object || !buffer || !name) return 0;
   const auto head = [](int32_t sub) { return static_cast<size_t>(get_header_length_for_subtype(sub)); };
   const size_t ts_head = head(TEXTURE_SPACE), frame_head = head(FRAME), box_head = head(TEXTURE_BOX);
   std::vector<int32_t> rec(ts_head + frame_head + 8 + box_head + 18, 0);
@@ -110,8 +116,8 @@ int attach_texture_space(int32_t* object, int32_t* buffer, const fs::path& image
   for (int k = 0; k < 8; ++k) rec_data(area)[k] = float_word(pts[k]);
   area[W_DATALEN] = 18;
   set_texture_area_arrow(area);
-  set_record_name(area, name.c_str());
-  set_texture_long_name(area, name.c_str());
+  set_record_name(area, name);
+  set_texture_long_name(area, name);
   ts[W_DATALEN] = rec_totlen(frame) + rec_totlen(area);
 
   if (!nextinsert(object, buffer, ts)) return 0;

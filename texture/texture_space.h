@@ -24,3 +24,6 @@ void set_texture_area_arrow(int32_t* area);
 // object or when the image cannot be had.
 int attach_texture_space(int32_t* object, int32_t* buffer, const std::filesystem::path& image,
                          float a_from, float a_to, float b_from, float b_to);
+// The same with the area named by the text as it is (no image is looked for).
+int texture_frame_attach_named(int32_t* object, int32_t* buffer, const char* name, float a_from,
+                               float a_to, float b_from, float b_to);

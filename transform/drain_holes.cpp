@@ -58,14 +58,6 @@ int32_t* find_hole_group() {
 
 // The node of a record of the model, linked at the list's end when it has
 // none (the record is the model's last); null without a list.
-ModelNode* node_of(int32_t* rec) {
-  if (ModelNode* n = model_node_find(rec)) return n;
-  if (!model_list_head) return nullptr;
-  ModelNode* n = model_node_for_entity(rec);
-  if (n) model_node_link(n, model_list_tail());
-  return n;
-}
-
 // A result taken over from the boolean run; its mesh goes with it unless it
 // was placed in the model.
 struct Result {
@@ -90,20 +82,10 @@ void drain_hole_reset() {
 int32_t* drain_hole_begin(int32_t* target) {
   if (!in_model(target)) return nullptr;
   g_target_at = target - model_buffer;
-  std::vector<int32_t> g(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)) + 8, 0);
-  init_record(g.data(), NODE, GROUP);
-  g.resize(static_cast<std::size_t>(rec_headlen(g.data())));
-  g[W_DATALEN] = 0;
-  set_record_name(g.data(), kDrainHoleGroupName);
-  entity_set_color(g.data(), g_colour);
-  entity_set_draw_flags(g.data(), 0, entity_get_draw_flags(nullptr, DRAW_MASK_DEFAULTS));
-  set_group_word20(g.data(), 1);
-  if (!model_buffer_room(static_cast<std::size_t>(rec_totlen(model_buffer)) + g.size() + 100))
-    return nullptr;
-  int32_t* holes = lastinsert(nullptr, model_buffer, g.data());
+  int32_t* holes = append_shape_group(kDrainHoleGroupName, g_colour,
+                                      entity_get_draw_flags(nullptr, DRAW_MASK_DEFAULTS));
   if (!holes) return nullptr;
   g_holes_at = holes - model_buffer;
-  if (ModelNode* n = node_of(holes)) current_node = n;
   return holes;
 }
 
@@ -116,34 +98,28 @@ int drain_hole_add(double d, double w, int shape, double px, double py, double p
   const double length = 2.1 * w;
   // The shapes go into the hole group.
   if (int32_t* holes = record_at(g_holes_at))
-    if (ModelNode* n = node_of(holes)) current_node = n;
+    if (ModelNode* n = model_node_find_or_link(holes)) current_node = n;
+  int32_t* shell = nullptr;
   if (shape == kDrainHoleRound) {
-    CylinderParams saved;
-    get_cylinder_params(&saved);
-    CylinderParams p = saved;
+    CylinderParams p;
+    get_cylinder_params(&p);
     p.height = length;
     p.radius = d / 2;
     p.x = px, p.y = py, p.z = pz;
     p.placement = 1, p.direction = 2, p.hollow = 0, p.reserved = 0, p.wall = 0;
-    set_cylinder_params(p);
-    create_primitive(kPrimitiveCylinder, 1, 0);
-    set_cylinder_params(saved);
+    shell = create_cylinder_primitive(p);
   } else {
-    BoxParams saved;
-    get_box_params(&saved);
-    BoxParams p = saved;
+    BoxParams p;
+    get_box_params(&p);
     p.x_length = p.y_length = std::fabs(d);
     p.z_length = length;
     p.x = px, p.y = py, p.z = pz;
     p.placement = 1, p.hollow = 0, p.wall = 0;
-    set_box_params(p);
-    create_primitive(kPrimitiveBox, 1, 0);
-    set_box_params(saved);
+    shell = create_box_primitive(p);
   }
-  int32_t* shell = last_primitive_shell();
   if (!shell) return 0;
   // The new shape is the one turned, whatever node the document made current.
-  if (ModelNode* n = node_of(shell)) current_node = n;
+  if (ModelNode* n = model_node_find_or_link(shell)) current_node = n;
   set_object_fixpoint(px, py, pz, 0);
   if (int32_t* rec = current_node ? model_node_entity(current_node) : nullptr) {
     drain_hole_orient(rec);

@@ -75,4 +75,20 @@ void create_primitive(int type, int faceted, int triangle_model) {
   }
 }
 
+int32_t* create_box_primitive(const BoxParams& p) {
+  const BoxParams saved = g_store.box;
+  g_store.box = p;
+  create_primitive(kPrimitiveBox, 1, 0);
+  g_store.box = saved;
+  return last_primitive_shell();
+}
+
+int32_t* create_cylinder_primitive(const CylinderParams& p) {
+  const CylinderParams saved = g_store.cylinder;
+  g_store.cylinder = p;
+  create_primitive(kPrimitiveCylinder, 1, 0);
+  g_store.cylinder = saved;
+  return last_primitive_shell();
+}
+
 void primitive_params_reset() { g_store = PrimitiveStore{}; }

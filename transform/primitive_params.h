@@ -87,5 +87,10 @@ void set_primitive_type(int type);
 // type does nothing.
 void create_primitive(int type, int faceted, int triangle_model);
 
+// A faceted box or cylinder from the block given, the stored block kept: the
+// new outer shell (the current object), or null when none was made.
+int32_t* create_box_primitive(const BoxParams& p);
+int32_t* create_cylinder_primitive(const CylinderParams& p);
+
 // Back to the start values (blocks and type).
 void primitive_params_reset();

@@ -9,6 +9,7 @@
 #include "core/folder_registry.h"
 #include "core/geometry.h"
 #include "core/header_fields.h"
+#include "core/model_room.h"
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
@@ -362,6 +363,24 @@ Words torus_surface(float r1, float r2) {
 
 PrimitiveServices& primitive_services() { return g_services; }
 void primitive_services_reset() { g_services = PrimitiveServices{}; }
+
+int32_t* append_shape_group(const char* name, const float rgb[3], int draw_flags) {
+  if (!model_buffer) model_block_init();
+  std::vector<int32_t> g(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)) + 8, 0);
+  init_record(g.data(), NODE, GROUP);
+  g.resize(static_cast<std::size_t>(rec_headlen(g.data())));
+  g[W_DATALEN] = 0;
+  set_record_name(g.data(), name);
+  entity_set_color(g.data(), rgb);
+  entity_set_draw_flags(g.data(), 0, draw_flags);
+  set_group_word20(g.data(), 1);
+  if (!model_buffer_room(static_cast<std::size_t>(rec_totlen(model_buffer)) + g.size() + 100))
+    return nullptr;
+  int32_t* group = lastinsert(nullptr, model_buffer, g.data());
+  if (group)
+    if (ModelNode* n = model_node_find_or_link(group)) current_node = n;
+  return group;
+}
 
 int32_t* last_primitive_shell() {
   return g_last_shell >= 0 && model_buffer ? model_buffer + g_last_shell : nullptr;

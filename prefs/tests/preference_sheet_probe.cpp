@@ -1,6 +1,7 @@
 // Drives the real preference sheet and platform dialogs on the X display of DISPLAY:
 // `prefs_preference_sheet_probe <scenario>`; one line per failed check, exit
 // 0 when every check held.
+#include <wx/listbox.h>
 #include <wx/app.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
@@ -154,8 +155,12 @@ void platforms_new_ok() {
   const fs::path path = dir / "RVplatforms";
   std::ofstream(path) << "Old\n0 1 2 3 4 5 6 7 8\n";
   CPlatformDialog dlg(nullptr, path);
-  check(dlg.FindWindow(IDC_PLATFORM_SHOW) && !enabled(dlg, IDC_PLATFORM_SHOW),
-        "Show is there, disabled");
+  // Show follows the list's selection.
+  dlg.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  auto* list = dynamic_cast<wxListBox*>(dlg.FindWindow(IDC_PLATFORM_LIST));
+  check(dlg.FindWindow(IDC_PLATFORM_SHOW) && list &&
+            enabled(dlg, IDC_PLATFORM_SHOW) == (list->GetSelection() != wxNOT_FOUND),
+        "Show is there, enabled with a platform selected");
   wxTheApp->CallAfter([&] {
     wxTheApp->CallAfter([&] {
       wxDialog* settings = open_dialog(IDD_PLATFORM_SETTINGS);
