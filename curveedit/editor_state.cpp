@@ -9,6 +9,7 @@
 
 #include "curveedit/curve_core.h"
 #include "curveedit/editor_view.h"
+#include "curveedit/operations.h"
 #include "curveedit/painter.h"
 
 namespace {
@@ -446,7 +447,7 @@ int curveedit_set_input_flag(int flag) {
 
 int curveedit_offset_curve() {
   curveedit_push_undo();
-  return 0;
+  return curveedit_operation(5188, g_state.block.active_view, 0);
 }
 
 int curveedit_close() {

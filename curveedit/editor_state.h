@@ -244,8 +244,7 @@ int curveedit_set_float_writer(FloatWriter writer);
 int curveedit_set_float_reader(FloatReader reader);
 int curveedit_status_text(const char* text);
 int curveedit_set_input_flag(int flag);
-// Checkpoint, then the offset of the active view; the offset is not built
-// yet and fails (0).
+// Checkpoint, then the offset command (5188) for the active view; its result.
 int curveedit_offset_curve();
 void curveedit_matrix_3x4_to_4x4(const float source[12], float destination[16]);
 int curveedit_close();

@@ -71,6 +71,27 @@ class CurveEditorTest : public ::testing::Test {
     return curveedit_add_curve(key, static_cast<int>(xyz.size() / 3), type, 0.5f, 0.5f, 0.5f, flags,
                                closed, xyz.empty() ? nullptr : xyz.data());
   }
+  // An open spline's points with its ends repeated three times.
+  static std::vector<float> clamped(const std::vector<float>& xyz) {
+    std::vector<float> out;
+    for (int k = 0; k < 2; ++k) out.insert(out.end(), xyz.begin(), xyz.begin() + 3);
+    out.insert(out.end(), xyz.begin(), xyz.end());
+    for (int k = 0; k < 2; ++k) out.insert(out.end(), xyz.end() - 3, xyz.end());
+    return out;
+  }
+  static void select(std::initializer_list<SelectedPoint> points) {
+    ce_state().point_selection.clear();
+    for (const SelectedPoint& p : points) ce_state().point_selection.push_back(p);
+  }
+  // x, y of the curve's entries.
+  static std::vector<float> xy(int curve) {
+    std::vector<float> out;
+    for (const EditorPoint& p : curve_at(curve).points) {
+      out.push_back(p.x);
+      out.push_back(p.y);
+    }
+    return out;
+  }
   static std::vector<int> weights(int curve) {
     std::vector<int> w;
     for (const EditorPoint& p : curve_at(curve).points) w.push_back(p.weight);
