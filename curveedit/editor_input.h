@@ -70,6 +70,8 @@ constexpr int kCursorCross = 1;
 constexpr int kCursorMove = 5174;
 constexpr int kCursorRotate = 5176;
 constexpr int kCursorScale = 5177;
+// The pick by click.
+constexpr int kCursorPick = 5175;
 
 struct EditorInputHost {
   void (*capture_mouse)(EditorWindow window);

@@ -8,6 +8,7 @@
 #include "curveedit/context_menus.h"
 #include "curveedit/curve_core.h"
 #include "curveedit/editor_view.h"
+#include "curveedit/tool_window.h"
 
 namespace {
 
@@ -74,7 +75,9 @@ void choose_colour(int curve) {
   if (!valid_curve(curve)) return;
   const EditorCurve& c = curve_at(curve);
   const uint32_t start = colour_byte(c.red) | colour_byte(c.green) << 8 | colour_byte(c.blue) << 16;
+  enable_tool_window(false);
   const uint32_t rgb = g_chooser(start);
+  enable_tool_window(true);
   EditorCurve& e = curve_for_edit(curve);
   e.red = static_cast<float>(rgb & 0xFFu) / 255.0f;
   e.green = static_cast<float>(rgb >> 8 & 0xFFu) / 255.0f;

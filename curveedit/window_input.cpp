@@ -12,6 +12,7 @@
 #include "curveedit/editor_input.h"
 #include "curveedit/painter.h"
 #include "curveedit/snap_aids.h"
+#include "curveedit/tool_window.h"
 
 namespace {
 
@@ -343,6 +344,7 @@ int navigation_fallback() {
 
 int left_press(const EditorEvent& e) {
   EditorBlock& b = block();
+  if (complete_pick(e.window, e.x, e.y)) return 1;
   const BandPixel p{e.x, e.y};
   const int v = view_at_pixel(e.window, p.x, p.y);
   if (v != b.active_view) {
@@ -488,6 +490,7 @@ int drag_step(BandPixel p) {
     matrix_rotate_about(total, -a, &fp, &axis_end);
     matrix_rotate_about(inverse, a, &fp, &axis_end);
     status = "Angle = " + number_text(a * 180.0f / 3.1415927f, 2);
+    tool_window_state().drag_angle_or_scale = a * 180.0f / 3.1415927f;
   } else if (!alt && ctrl) {
     set_cursor(kCursorScale);
     Overlay o(v);
@@ -509,6 +512,8 @@ int drag_step(BandPixel p) {
     matrix_scale_about(total, sx, sy, 1.0f, &fp, &axis_end);
     matrix_scale_about(inverse, 1.0f / sx, 1.0f / sy, 1.0f, &fp, &axis_end);
     status = "Scale  x=" + number_text(sx, 3) + " y=" + number_text(sy, 3);
+    tool_window_state().drag_angle_or_scale = sx;
+    tool_window_state().drag_vertical_scale = sy;
   } else {
     set_cursor(kCursorMove);
     Overlay o(v);
@@ -533,6 +538,7 @@ int drag_step(BandPixel p) {
     matrix_translate(total, d[0], d[1], d[2]);
     matrix_translate(inverse, -d[0], -d[1], -d[2]);
     status = xyz_text("Move ", d);
+    tool_window_state().drag_move = d;
   }
   apply_drag(total, inverse);
   if (s.point_selection.size() == 1) {
@@ -810,6 +816,7 @@ int handle_context_press(EditorWindow w, BandPixel p) {
 
 int right_press(const EditorEvent& e) {
   EditorBlock& b = block();
+  if (cancel_pick()) return 1;
   if (b.HideTools || (b.EscUndoes && draw_state(b.edit_state))) {
     int32_t first = -1;
     for (int32_t c = 0; c < curve_count() && first < 0; ++c)

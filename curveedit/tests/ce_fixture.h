@@ -11,6 +11,7 @@
 #include "curveedit/editor_host.h"
 #include "curveedit/editor_input.h"
 #include "curveedit/editor_state.h"
+#include "curveedit/tool_window.h"
 #include "view/redraw.h"
 
 class NotedBoxes : public MessageBoxUi {
@@ -42,7 +43,10 @@ class CurveEditorTest : public ::testing::Test {
 
   void SetUp() override {
     ce_state() = EditorState{};
+    tool_window_state() = ToolWindowState{};
     curveedit_install_hooks();
+    // No tool window: the tests read its look.
+    tool_window_host_reset();
     // No windowing: the tests act as the host.
     editor_input_host_reset();
     set_message_box_ui(&boxes_);
@@ -50,6 +54,8 @@ class CurveEditorTest : public ::testing::Test {
   void TearDown() override {
     curveedit_close();
     ce_state() = EditorState{};
+    tool_window_state() = ToolWindowState{};
+    tool_window_host_reset();
     set_message_box_ui(nullptr);
     set_ce_message_box(nullptr);
     redraw_hooks_reset();
