@@ -136,8 +136,6 @@ void ce_message(const char* text) { g_message_box(text); }
 
 void set_ce_message_box(void (*box)(const char* text)) { g_message_box = box ? box : write_message; }
 
-void refresh_tool_fields() {}
-
 // ---- Host interface -------------------------------------------------------------------
 
 void curveedit_reset_state() {

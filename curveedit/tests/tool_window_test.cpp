@@ -234,4 +234,32 @@ TEST_F(ToolWindow, TheWindowOpensAtTheViewsTopRightAndStaysOnTheDesktop) {
   }
 }
 
+TEST_F(ToolWindow, TheFieldsShowTheDragUnderWay) {
+  static uint32_t keys = 0;
+  editor_input_host().key_state = [] { return keys; };
+  ASSERT_EQ(add(1, 0, 0, {10, 10, 0, 50, 10, 0, 90, 10, 0}), 1);
+  select({{0, 0}, {1, 0}});
+  ce_block().edit_state = kStateDragPoints;
+  ToolWindowState& s = tool_window_state();
+  s.drag_move = {1.5f, -2.0f, 0.0f};
+  s.drag_angle_or_scale = 1.25f;
+  s.drag_vertical_scale = 0.5f;
+  refresh_tool_fields();
+  EXPECT_EQ(s.look.field_text[kFieldX], "1.500");
+  EXPECT_EQ(s.look.field_text[kFieldY], "-2.000");
+  EXPECT_FALSE(s.look.field_enabled[kFieldA]);
+  keys = kEditorCtrl;
+  refresh_tool_fields();
+  EXPECT_EQ(s.look.field_text[kFieldA], "1.2500");
+  EXPECT_EQ(s.look.field_text[kFieldL], "0.5000");
+  EXPECT_EQ(s.look.label_a, "Sh");
+  EXPECT_EQ(s.look.label_l, "Sv");
+  keys = kEditorShift;
+  refresh_tool_fields();
+  EXPECT_EQ(s.look.field_text[kFieldA], "1.25");
+  EXPECT_EQ(s.look.label_a, "A");
+  EXPECT_TRUE(s.look.field_text[kFieldX].empty());
+  editor_input_host().key_state = nullptr;
+}
+
 }  // namespace curveedit_tool_window_test
