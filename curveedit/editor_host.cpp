@@ -84,6 +84,9 @@ int window_proc(const CurveEditorMessage& m) {
   if (m.flags & MK_CONTROL_FLAG) e.modifiers |= kEditorCtrl;
   if (m.flags & MK_SHIFT_FLAG) e.modifiers |= kEditorShift;
   if (m.flags & MK_ALT_FLAG) e.modifiers |= kEditorAlt;
+  // Key messages carry no key flags: the keyboard's state now.
+  if ((e.kind == EditorEventKind::Char || e.kind == EditorEventKind::KeyUp) && editor_input_host().key_state)
+    e.modifiers = editor_input_host().key_state();
   if (e.kind == EditorEventKind::LeftDown || e.kind == EditorEventKind::LeftDouble) e.buttons = 1;
   if (e.kind == EditorEventKind::RightDown) e.buttons = 2;
   return e.kind == EditorEventKind::Other ? 2 : curveedit_window_proc(e);

@@ -116,5 +116,10 @@ struct EditorInputState {
   long long drag_steps = 0;
   long long curve_snaps = 0;
   long long aligned = 0;
+  // Ctrl+Q's selection stepping runs until Ctrl is released.
+  int32_t stepping = 0;
 };
+
+// The key code of Ctrl in key-up events.
+constexpr int32_t kKeyControl = 17;
 EditorInputState& editor_input_state();

@@ -182,6 +182,26 @@ TEST_F(ToolWindow, APickInTheViewTakesTheNearestSelectedPoint) {
   EXPECT_EQ(xy(0), (std::vector<float>{10, 20, 50, 20, 90, 20}));
 }
 
+TEST_F(ToolWindow, EscapeEndsAPickWithNothingPicked) {
+  ASSERT_EQ(add(1, 0, 0, {10, 10, 0, 50, 20, 0}), 1);
+  ASSERT_EQ(add(2, 0, 0, {10, 50, 0, 50, 60, 0}), 1);
+  press_tool_button(5021);
+  EXPECT_EQ(ce_block().edit_state, kStatePickReference);
+  EditorEvent e;
+  e.kind = EditorEventKind::Char;
+  e.window = &window_;
+  e.code = 27;
+  curveedit_window_proc(e);
+  EXPECT_EQ(ce_block().edit_state, kStateSelect);
+  EXPECT_EQ(xy(0), (std::vector<float>{10, 10, 50, 20}));
+  EXPECT_EQ(xy(1), (std::vector<float>{10, 50, 50, 60}));
+  // Picked in the view: the nearer curve is reversed.
+  press_tool_button(5021);
+  press(30, 45);
+  EXPECT_EQ(xy(1), (std::vector<float>{50, 60, 10, 50}));
+  EXPECT_EQ(xy(0), (std::vector<float>{10, 10, 50, 20}));
+}
+
 TEST_F(ToolWindow, ClosingTheEditorEndsAPickUnderWay) {
   ASSERT_EQ(add(1, 0, 0, {10, 10, 0, 50, 20, 0}), 1);
   ASSERT_EQ(add(2, 0, 0, {10, 50, 0, 50, 60, 0}), 1);
