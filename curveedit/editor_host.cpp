@@ -8,6 +8,7 @@
 #include "curveedit/editor_state.h"
 #include "curveedit/gl_painter.h"
 #include "curveedit/input_host.h"
+#include "curveedit/tool_dialog.h"
 #include "view/curve_edit.h"
 #include "view/interaction_state.h"
 #include "view/redraw.h"
@@ -123,4 +124,5 @@ void curveedit_install_hooks() {
   redraw_hooks().curveedit_set_view = set_view_from_pane;
   curveedit_install_painter();
   curveedit_install_input_host();
+  curveedit_install_tool_dialog();
 }
