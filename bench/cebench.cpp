@@ -3,6 +3,7 @@
 //
 //   cebench [--edits N] [--until STAGE] [--samples OUT] FILE
 //   cebench --drag N [--polylines OUT] FILE
+//   cebench --op OP [--type T] [--points OUT] FILE
 //
 // FILE holds "x y z" a line and a blank line between curves (CR-LF allowed).
 // The curves are added as the host adds them (edit parameter 12 first, one
@@ -32,6 +33,16 @@
 // curves after curve 0 as float64 x y z, the ends of the curves (int64
 // points), the pixel size and the N query points (float64 x y), each block
 // preceded by its int64 length.
+//
+// --op OP: after add and sample, the stage op: one top view of 1000 x 1000
+// pixels over the curves' box, the fixed point at the box's centre, and one
+// operation on every curve: offset:D (a mitred offset by D, no joins),
+// reverse, mirror:h or mirror:v (about the fixed point's line), align:h or
+// align:v (onto the first point); mirror and align with all the curve's
+// points selected. Counts curves and entries after it. --type T adds the
+// curves as type T (0 polygons, 1 and 2 splines; 1 when not given).
+// --points writes the curves after the stage, "x y z" a line and a blank
+// line between curves.
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 
@@ -47,6 +58,9 @@
 #include <chrono>
 #include <climits>
 #include <map>
+#include <optional>
+#include <cmath>
+#include <utility>
 #include <memory>
 #include <span>
 #include <string>
@@ -58,6 +72,8 @@
 #include "curveedit/editor_input.h"
 #include "curveedit/editor_state.h"
 #include "curveedit/editor_view.h"
+#include "curveedit/fillets.h"
+#include "curveedit/operations.h"
 #include "curveedit/painter.h"
 #include "util/parse_number.h"
 #include "util/unfilled_vector.h"
@@ -401,12 +417,80 @@ bool drag_stage(int moves, const char* polylines_path, const SampleDigest& befor
   return true;
 }
 
+// An operation of --op: offset with its distance, or a command id.
+struct Operation {
+  bool offset = false;
+  float distance = 0.0f;
+  int command = 0;
+};
+
+bool parse_operation(std::string_view text, Operation& op) {
+  if (text.substr(0, 7) == "offset:") {
+    const std::string_view v = text.substr(7);
+    const auto r = std::from_chars(v.data(), v.data() + v.size(), op.distance);
+    op.offset = true;
+    return r.ec == std::errc() && r.ptr == v.data() + v.size() && std::isfinite(op.distance);
+  }
+  const std::pair<std::string_view, int> named[] = {
+      {"reverse", 5099}, {"mirror:h", 5109}, {"mirror:v", 5110}, {"align:h", 5103}, {"align:v", 5105}};
+  for (const auto& [name, id] : named)
+    if (text == name) op.command = id;
+  return op.command != 0;
+}
+
+// The curves "x y z" a line, a blank line between them; false on a failed write.
+bool write_points(const char* path) {
+  std::FILE* f = std::fopen(path, "w");
+  if (!f) return false;
+  bool ok = true;
+  for (int32_t c = 0; c < curve_count() && ok; ++c) {
+    if (c > 0) ok = std::fputs("\n", f) >= 0;
+    for (const EditorPoint& p : curve_at(c).points)
+      ok = ok && std::fprintf(f, "%.9g %.9g %.9g\n", p.x, p.y, p.z) > 0;
+  }
+  return std::fclose(f) == 0 && ok;
+}
+
+// The op stage (see the top).
+void op_stage(const Operation& op) {
+  const Clock::time_point t = Clock::now();
+  const Box box = curves_box();
+  set_top_view(box);
+  ce_block().fixed_point = {(box.x0 + box.x1) / 2.0f, (box.y0 + box.y1) / 2.0f, 0.0f};
+  ce_block().edit_state = 0;
+  for (int32_t c = 0; c < curve_count(); ++c) {
+    if (op.offset) {
+      offset_curve(c, op.distance, 0, 0);
+      continue;
+    }
+    clear_point_selection();
+    if (op.command != 5099) {
+      const EditorCurve& k = curve_at(c);
+      for (int i = 0; i < distinct_limit(k); i += run_length(k, i)) ce_state().point_selection.push_back({i, c});
+    }
+    curveedit_operation(op.command, 0, op.command == 5099 ? c : 0);
+  }
+  clear_point_selection();
+  long long entries = 0;
+  for (int32_t c = 0; c < curve_count(); ++c) entries += curve_at(c).count();
+  std::printf("stage op %.6f\n", seconds_since(t));
+  std::printf("count curves %d\n", curve_count());
+  std::printf("count entries %lld\n", entries);
+}
+
 }  // namespace
+
+constexpr const char* kUsage =
+    "usage: cebench [--edits N] [--until add|sample|edit|undo] [--samples OUT] [--drag N [--polylines OUT]] "
+    "[--op OP [--type T] [--points OUT]] FILE";
 
 int main(int argc, char** argv) {
   int edits = 500;
   int drag = -1;
   const char* polylines_path = nullptr;
+  const char* points_path = nullptr;
+  std::optional<Operation> operation;
+  int type = 1;
   std::string until;
   const char* samples_path = nullptr;
   const char* file = nullptr;
@@ -420,6 +504,16 @@ int main(int argc, char** argv) {
       const std::string_view v = argv[++i];
       const auto r = std::from_chars(v.data(), v.data() + v.size(), drag);
       if (r.ec != std::errc() || r.ptr != v.data() + v.size() || drag < 1) return fail("bad --drag");
+    } else if (a == "--op" && i + 1 < argc) {
+      Operation op;
+      if (!parse_operation(argv[++i], op)) return fail("bad --op");
+      operation = op;
+    } else if (a == "--type" && i + 1 < argc) {
+      const std::string_view v = argv[++i];
+      const auto r = std::from_chars(v.data(), v.data() + v.size(), type);
+      if (r.ec != std::errc() || r.ptr != v.data() + v.size() || type < 0 || type > 2) return fail("bad --type");
+    } else if (a == "--points" && i + 1 < argc) {
+      points_path = argv[++i];
     } else if (a == "--polylines" && i + 1 < argc) {
       polylines_path = argv[++i];
     } else if (a == "--until" && i + 1 < argc) {
@@ -429,16 +523,16 @@ int main(int argc, char** argv) {
     } else if (!file && !a.empty() && a[0] != '-') {
       file = argv[i];
     } else {
-      return fail("usage: cebench [--edits N] [--until add|sample|edit|undo] [--samples OUT] [--drag N [--polylines OUT]] FILE");
+      return fail(kUsage);
     }
   }
-  if (!file) return fail("usage: cebench [--edits N] [--until add|sample|edit|undo] [--samples OUT] [--drag N [--polylines OUT]] FILE");
+  if (!file) return fail(kUsage);
   if (!until.empty() && until != "add" && until != "sample" && until != "edit" && until != "undo")
     return fail("unknown stage");
 
   CurveInput input;
   if (!read_curves(file, input)) return fail("cannot read the curves");
-  const Clock::time_point start = Clock::now();
+  Clock::time_point start = Clock::now();
 
   // add
   Clock::time_point t = Clock::now();
@@ -455,7 +549,7 @@ int main(int argc, char** argv) {
   std::size_t from = 0;
   for (std::size_t k = 0; k < input.ends.size(); ++k) {
     const std::size_t to = input.ends[k];
-    if (!curveedit_add_curve(static_cast<int>(k + 1), static_cast<int>((to - from) / 3), 1, 1.0f, 1.0f, 1.0f, 6,
+    if (!curveedit_add_curve(static_cast<int>(k + 1), static_cast<int>((to - from) / 3), type, 1.0f, 1.0f, 1.0f, 6,
                              0, input.xyz.data() + from))
       return fail("a curve was refused");
     entries += curve_at(static_cast<int32_t>(k)).count();
@@ -487,6 +581,14 @@ int main(int argc, char** argv) {
   if (until == "sample" || curve_count() == 0) return finish();
   if (drag > 0) {
     if (!drag_stage(drag, polylines_path, before)) return fail("cannot write the polylines");
+    return finish();
+  }
+  if (operation) {
+    op_stage(*operation);
+    // The writing is not timed.
+    const Clock::time_point w = Clock::now();
+    if (points_path && !write_points(points_path)) return fail("cannot write the points");
+    start += Clock::now() - w;
     return finish();
   }
 

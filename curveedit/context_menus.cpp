@@ -5,6 +5,7 @@
 
 #include "curveedit/curve_core.h"
 #include "curveedit/editor_view.h"
+#include "curveedit/operations.h"
 #include "curveedit/painter.h"
 
 namespace {
@@ -171,11 +172,8 @@ int show_context_menu(EditorWindow window, BandPixel pixel) {
   return 0;
 }
 
-int curveedit_operation(int id, int /*view*/, int /*extra*/) {
-  std::string name;
+std::string menu_item_name(int id) {
   for (const ContextMenu& m : {origin_menu(), point_menu(), curve_menu()})
-    if (const MenuItem* i = find_item(m.items, id)) name = plain(i->text);
-  if (name.empty()) name = "Command " + std::to_string(id);
-  ce_message((name + " is not available.").c_str());
-  return 0;
+    if (const MenuItem* i = find_item(m.items, id)) return plain(i->text);
+  return {};
 }

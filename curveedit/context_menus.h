@@ -41,7 +41,6 @@ ContextMenu curve_menu();
 // showed, 0 when none applies.
 int show_context_menu(EditorWindow window, BandPixel pixel);
 
-// The editing operation of a command id on a view; extra: the point's
-// position in the selection or the curve's index. 1 done; 0 with the
-// editor's message "<command> is not available." while it is not built.
-int curveedit_operation(int id, int view, int extra);
+// The item's text of a command id in the menus, without mnemonics and
+// ellipsis ("Fillet Radius"); empty when no menu offers it.
+std::string menu_item_name(int id);

@@ -344,6 +344,12 @@ void clear_point_selection() {
   }
 }
 
+int selection_is_valid() {
+  for (const SelectedPoint& p : ce_state().point_selection)
+    if (!valid_curve(p.curve) || p.entry < 0 || p.entry >= curve_at(p.curve).count()) return 0;
+  return 1;
+}
+
 // ---- Span cache --------------------------------------------------------------------
 
 int alloc_span_cache(int32_t curve) {

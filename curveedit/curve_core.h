@@ -29,6 +29,8 @@ int find_selected_point(int32_t curve, int entry);
 int toggle_point_selection(int32_t curve, int entry);
 void deselect_point(int32_t curve, int entry);
 void clear_point_selection();
+// 1 when every selection entry names an entry of an existing curve.
+int selection_is_valid();
 
 // 0 for polygons and curves below 4 entries; 1 when the cache exists.
 int alloc_span_cache(int32_t curve);

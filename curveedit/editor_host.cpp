@@ -8,6 +8,7 @@
 #include "curveedit/editor_state.h"
 #include "curveedit/gl_painter.h"
 #include "curveedit/input_host.h"
+#include "curveedit/tool_dialog.h"
 #include "view/curve_edit.h"
 #include "view/interaction_state.h"
 #include "view/redraw.h"
@@ -84,6 +85,9 @@ int window_proc(const CurveEditorMessage& m) {
   if (m.flags & MK_CONTROL_FLAG) e.modifiers |= kEditorCtrl;
   if (m.flags & MK_SHIFT_FLAG) e.modifiers |= kEditorShift;
   if (m.flags & MK_ALT_FLAG) e.modifiers |= kEditorAlt;
+  // Key messages carry no key flags: the keyboard's state now.
+  if ((e.kind == EditorEventKind::Char || e.kind == EditorEventKind::KeyUp) && editor_input_host().key_state)
+    e.modifiers = editor_input_host().key_state();
   if (e.kind == EditorEventKind::LeftDown || e.kind == EditorEventKind::LeftDouble) e.buttons = 1;
   if (e.kind == EditorEventKind::RightDown) e.buttons = 2;
   return e.kind == EditorEventKind::Other ? 2 : curveedit_window_proc(e);
@@ -120,4 +124,5 @@ void curveedit_install_hooks() {
   redraw_hooks().curveedit_set_view = set_view_from_pane;
   curveedit_install_painter();
   curveedit_install_input_host();
+  curveedit_install_tool_dialog();
 }

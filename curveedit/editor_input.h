@@ -70,6 +70,8 @@ constexpr int kCursorCross = 1;
 constexpr int kCursorMove = 5174;
 constexpr int kCursorRotate = 5176;
 constexpr int kCursorScale = 5177;
+// The pick by click.
+constexpr int kCursorPick = 5175;
 
 struct EditorInputHost {
   void (*capture_mouse)(EditorWindow window);
@@ -114,5 +116,10 @@ struct EditorInputState {
   long long drag_steps = 0;
   long long curve_snaps = 0;
   long long aligned = 0;
+  // Ctrl+Q's selection stepping runs until Ctrl is released.
+  int32_t stepping = 0;
 };
+
+// The key code of Ctrl in key-up events.
+constexpr int32_t kKeyControl = 17;
 EditorInputState& editor_input_state();

@@ -9,7 +9,9 @@
 
 #include "curveedit/curve_core.h"
 #include "curveedit/editor_view.h"
+#include "curveedit/operations.h"
 #include "curveedit/painter.h"
+#include "curveedit/tool_window.h"
 
 namespace {
 
@@ -134,10 +136,6 @@ void ce_message(const char* text) { g_message_box(text); }
 
 void set_ce_message_box(void (*box)(const char* text)) { g_message_box = box ? box : write_message; }
 
-void refresh_tool_buttons() {}
-void refresh_tool_fields() {}
-void destroy_tool_window() {}
-
 // ---- Host interface -------------------------------------------------------------------
 
 void curveedit_reset_state() {
@@ -188,7 +186,7 @@ CE_DB_Tools* curveedit_open(int count, const EditorWindow* windows, float red, f
     b.LockTangency = b.LockPoints = b.LockNeighbours = b.LockFixed = b.LockEnds = b.LockCurve =
         b.LockAngular = b.LockZero = b.LockOn = b.OrigVis = b.GridOblique = 0;
   }
-  return nullptr;
+  return create_tool_window();
 }
 
 void curveedit_matrix_3x4_to_4x4(const float source[12], float destination[16]) {
@@ -441,16 +439,22 @@ int curveedit_status_text(const char* text) {
 int curveedit_set_input_flag(int flag) {
   const int previous = g_state.block.advanced_tools;
   g_state.block.advanced_tools = flag;
+  if (tool_window_exists() && tool_window_host().show) {
+    tool_window_host().show(false);
+    tool_window_host().show(true);
+  }
   return previous;
 }
 
 int curveedit_offset_curve() {
   curveedit_push_undo();
-  return 0;
+  return curveedit_operation(5188, g_state.block.active_view, 0);
 }
 
 int curveedit_close() {
   EditorState& s = g_state;
+  // A pick under way ends with nothing picked.
+  cancel_pick();
   if (!s.block.HideTools) curveedit_export_settings();
   redraw_views(0);
   clear_point_selection();

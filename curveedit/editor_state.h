@@ -201,7 +201,8 @@ void ce_message(const char* text);
 // The box behind ce_message; null puts back the default (the error stream).
 void set_ce_message_box(void (*box)(const char* text));
 
-// The tool window. Until it is built there is none: these do nothing.
+// The tool window (tool_window.h): its buttons and then its fields follow
+// the editor state; nothing shows while the window does not exist.
 class CE_DB_Tools;
 void refresh_tool_buttons();
 void refresh_tool_fields();
@@ -217,7 +218,7 @@ void draw_point_marker(EditorWindow window, int32_t view, int32_t curve, int32_t
 
 void curveedit_reset_state();
 // Opens the editor on view_count views (1 or 4) of the given windows; the
-// tool window, which does not exist yet (null).
+// tool window (null without the application's).
 CE_DB_Tools* curveedit_open(int view_count, const EditorWindow* windows, float red, float green,
                             float blue, float grid_step, int snap, int grid);
 // The view's transforms (3 x 4 rows) and rectangle. 0 without views or for an
@@ -244,8 +245,7 @@ int curveedit_set_float_writer(FloatWriter writer);
 int curveedit_set_float_reader(FloatReader reader);
 int curveedit_status_text(const char* text);
 int curveedit_set_input_flag(int flag);
-// Checkpoint, then the offset of the active view; the offset is not built
-// yet and fails (0).
+// Checkpoint, then the offset command (5188) for the active view; its result.
 int curveedit_offset_curve();
 void curveedit_matrix_3x4_to_4x4(const float source[12], float destination[16]);
 int curveedit_close();

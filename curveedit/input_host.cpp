@@ -112,7 +112,9 @@ void set_cursor(int cursor) {
   if (art.IsOk())
     win->SetCursor(wxCursor(art));
   else
-    win->SetCursor(wxCursor(cursor == kCursorCross ? wxCURSOR_CROSS : wxCURSOR_ARROW));
+    win->SetCursor(wxCursor(cursor == kCursorCross  ? wxCURSOR_CROSS
+                            : cursor == kCursorPick ? wxCURSOR_BULLSEYE
+                                                    : wxCURSOR_ARROW));
 }
 
 uint32_t keys() {

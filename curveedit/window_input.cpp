@@ -12,6 +12,7 @@
 #include "curveedit/editor_input.h"
 #include "curveedit/painter.h"
 #include "curveedit/snap_aids.h"
+#include "curveedit/tool_window.h"
 
 namespace {
 
@@ -343,6 +344,8 @@ int navigation_fallback() {
 
 int left_press(const EditorEvent& e) {
   EditorBlock& b = block();
+  g_input.stepping = 0;
+  if (complete_pick(e.window, e.x, e.y)) return 1;
   const BandPixel p{e.x, e.y};
   const int v = view_at_pixel(e.window, p.x, p.y);
   if (v != b.active_view) {
@@ -488,6 +491,7 @@ int drag_step(BandPixel p) {
     matrix_rotate_about(total, -a, &fp, &axis_end);
     matrix_rotate_about(inverse, a, &fp, &axis_end);
     status = "Angle = " + number_text(a * 180.0f / 3.1415927f, 2);
+    tool_window_state().drag_angle_or_scale = a * 180.0f / 3.1415927f;
   } else if (!alt && ctrl) {
     set_cursor(kCursorScale);
     Overlay o(v);
@@ -509,6 +513,8 @@ int drag_step(BandPixel p) {
     matrix_scale_about(total, sx, sy, 1.0f, &fp, &axis_end);
     matrix_scale_about(inverse, 1.0f / sx, 1.0f / sy, 1.0f, &fp, &axis_end);
     status = "Scale  x=" + number_text(sx, 3) + " y=" + number_text(sy, 3);
+    tool_window_state().drag_angle_or_scale = sx;
+    tool_window_state().drag_vertical_scale = sy;
   } else {
     set_cursor(kCursorMove);
     Overlay o(v);
@@ -533,6 +539,7 @@ int drag_step(BandPixel p) {
     matrix_translate(total, d[0], d[1], d[2]);
     matrix_translate(inverse, -d[0], -d[1], -d[2]);
     status = xyz_text("Move ", d);
+    tool_window_state().drag_move = d;
   }
   apply_drag(total, inverse);
   if (s.point_selection.size() == 1) {
@@ -810,6 +817,8 @@ int handle_context_press(EditorWindow w, BandPixel p) {
 
 int right_press(const EditorEvent& e) {
   EditorBlock& b = block();
+  g_input.stepping = 0;
+  if (cancel_pick()) return 1;
   if (b.HideTools || (b.EscUndoes && draw_state(b.edit_state))) {
     int32_t first = -1;
     for (int32_t c = 0; c < curve_count() && first < 0; ++c)
@@ -846,12 +855,165 @@ int right_release(const EditorEvent& e) {
   return 0;
 }
 
-int key_event(const EditorEvent& e) {
-  // The keyboard commands are not built yet; the space key up still ends the
-  // host's navigation.
-  if (e.kind == EditorEventKind::KeyUp && e.code == 32 && block().edit_state == kStateHostNavigation)
-    block().edit_state = g_input.saved_edit_state;
+// The next point, or the first point of the next editable curve with points
+// (cyclically, ending with the curve itself).
+void select_next_point() {
+  auto& sel = state().point_selection;
+  if (sel.size() >= 2) {
+    clear_point_selection();
+    return;
+  }
+  int32_t c = curve_count() - 1;
+  if (sel.size() == 1) {
+    const SelectedPoint s = sel[0];
+    c = s.curve;
+    const EditorCurve& k = curve_at(c);
+    const int n = s.entry + run_length(k, s.entry);
+    const int limit = k.spline() && k.closed == 1 ? k.count() - 3 : k.count();
+    if (n < limit && (!k.repeat || n < k.repeat_length)) {
+      clear_point_selection();
+      toggle_point_selection(c, n);
+      return;
+    }
+  }
+  clear_point_selection();
+  for (int step = 1; step <= curve_count(); ++step) {
+    const int32_t k = (c + step) % curve_count();
+    if (curve_at(k).count() > 0 && (curve_at(k).flags & kCurveEditable)) {
+      toggle_point_selection(k, 0);
+      return;
+    }
+  }
+}
+
+// The last distinct point of a curve as the stepping takes it.
+int stepping_last_point(const EditorCurve& k) {
+  if (k.repeat) return std::max(k.repeat_length - 1, 0);
+  if (!k.spline()) return k.count() - 1;
+  return k.closed == 1 ? k.count() - 4 : k.count() - 3;
+}
+
+void select_previous_point() {
+  auto& sel = state().point_selection;
+  if (sel.size() >= 2) {
+    clear_point_selection();
+    return;
+  }
+  int32_t c = -1;
+  int p = -1;
+  if (sel.size() == 1) {
+    c = sel[0].curve;
+    if (sel[0].entry > 0) p = previous_point_index(curve_at(c), sel[0].entry);
+  } else {
+    for (int32_t k = curve_count() - 1; k >= 0 && c < 0; --k)
+      if (curve_at(k).count() > 0) c = k;
+    if (c >= 0) p = stepping_last_point(curve_at(c));
+  }
+  if (c >= 0 && p < 0) {
+    for (int step = 1; step <= curve_count(); ++step) {
+      const int32_t k = ((c - step) % curve_count() + curve_count()) % curve_count();
+      if (curve_at(k).count() > 0 && (curve_at(k).flags & kCurveEditable)) {
+        c = k;
+        p = stepping_last_point(curve_at(k));
+        break;
+      }
+    }
+  }
+  clear_point_selection();
+  if (c >= 0 && p >= 0) toggle_point_selection(c, p);
+}
+
+// Ctrl+Q's stepping: keypad plus and minus while Ctrl is held grow and
+// shrink the selection along the curve of its last point.
+void step_selection(bool forward) {
+  auto& sel = state().point_selection;
+  if (sel.empty()) return;
+  const SelectedPoint last = sel.back();
+  const EditorCurve& k = curve_at(last.curve);
+  if (forward) {
+    const int n = last.entry + run_length(k, last.entry);
+    if (is_point_selected(last.curve, n))
+      deselect_point(last.curve, last.entry);
+    else if (n < distinct_limit(k))
+      toggle_point_selection(last.curve, n);
+  } else if (last.entry > 0) {
+    const int p = previous_point_index(k, last.entry);
+    if (is_point_selected(last.curve, p))
+      deselect_point(last.curve, last.entry);
+    else
+      toggle_point_selection(last.curve, p);
+  }
+  refresh_tool_buttons();
+}
+
+int char_command(const EditorEvent& e) {
+  EditorState& s = state();
+  EditorBlock& b = block();
+  int ch = e.code;
+  if (g_input.stepping) {
+    if (ctrl_held() && (ch == '+' || ch == '-')) {
+      step_selection(ch == '+');
+      return 1;
+    }
+    g_input.stepping = 0;
+  }
+  if (ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
+  switch (ch) {
+    case 8:
+    case '.': press_tool_button(5020); break;
+    case 17:
+      if (!s.point_selection.empty()) g_input.stepping = 1;
+      break;
+    case 27:
+      if (cancel_pick()) break;
+      if (b.EscUndoes)
+        undo_step();
+      else if (s.document_callback)
+        s.document_callback(1);
+      break;
+    case 32: handle_context_press(e.window, {e.x, e.y}); break;
+    case '%': warp_pointer(e.window, {e.x - 1, e.y}); break;
+    case '&': warp_pointer(e.window, {e.x, e.y - 1}); break;
+    case '\'': warp_pointer(e.window, {e.x + 1, e.y}); break;
+    case '(': warp_pointer(e.window, {e.x, e.y + 1}); break;
+    case '+':
+      select_next_point();
+      refresh_tool_buttons();
+      break;
+    case '-':
+      select_previous_point();
+      refresh_tool_buttons();
+      break;
+    case 'K':
+      b.HideTools = b.HideTools ? 0 : 1;
+      if (tool_window_host().show) tool_window_host().show(b.HideTools == 0);
+      break;
+    case 'U':
+    case 'Z': undo_step(); break;
+    case 'Y': redo_step(); break;
+    default: {
+      struct Key {
+        int ch, button;
+      };
+      static constexpr Key kButtons[] = {{'A', 5018}, {'B', 5030}, {'C', 5153}, {'D', 5021}, {'E', 5033},
+                                         {'H', 5017}, {'I', 5022}, {'L', 5023}, {'M', 5192}, {'Q', 5036},
+                                         {'R', 5027}, {'S', 5029}, {'T', 5031}, {'V', 5019}, {'W', 5032},
+                                         {'X', 5035}};
+      for (const Key& k : kButtons)
+        if (k.ch == ch) press_tool_button(k.button);
+      break;
+    }
+  }
   return 1;
+}
+
+int key_event(const EditorEvent& e) {
+  if (e.kind == EditorEventKind::KeyUp) {
+    if (e.code == kKeyControl) g_input.stepping = 0;
+    if (e.code == 32) handle_press_release(e.window);
+    return 1;
+  }
+  return char_command(e);
 }
 
 }  // namespace

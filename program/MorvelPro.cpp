@@ -14,6 +14,7 @@
 #include "commands/operation_frame.h"
 #include "commands/printer_commands.h"
 #include "commands/ring_cnc_command.h"
+#include "curveedit/curve_input_commands.h"
 #include "curveedit/curveedit_values.h"
 #include "curveedit/editor_host.h"
 #include "dialogs/curve_dialogs.h"
@@ -80,6 +81,7 @@ class MorvelProApp : public CShellApp {
       for (int k = 0; k < 3; ++k) rgb[k] = display_values().front[static_cast<std::size_t>(k)];
     };
     install_operation_commands(this);
+    install_curve_input_commands(this);
     install_macro_commands(this);
     install_platform_command(this);
     install_ring_cnc_command(this);

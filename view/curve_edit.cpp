@@ -841,9 +841,8 @@ void curve_edit_command() {
     finish_edit_curve(g_command_type, 1, &status, 0);
     return;
   }
-  int32_t* r = model_node_entity(current_node);
-  int32_t* object = r ? object_of(r) : nullptr;
-  const bool curves = object && curve_object(object) && find_curve_in_record(object);
+  int32_t* object = current_editable_curve_object();
+  const bool curves = object != nullptr;
   set_view_state(STATE_CURVE_EDIT);
   g_command_type = curves ? kEditExisting : kEditNewCurve;
   if (!start_edit_curve(g_command_type, curves ? object : nullptr, nullptr, 0)) {
@@ -851,6 +850,12 @@ void curve_edit_command() {
     return;
   }
   if (g_editor.curveedit_set_callback) g_editor.curveedit_set_callback(command_done);
+}
+
+int32_t* current_editable_curve_object() {
+  int32_t* r = model_node_entity(current_node);
+  int32_t* object = r ? object_of(r) : nullptr;
+  return object && curve_object(object) && find_curve_in_record(object) ? object : nullptr;
 }
 
 void curve_edit_reset() {

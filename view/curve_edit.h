@@ -221,5 +221,8 @@ int forward_to_curve_editor(const CurveEditorMessage& message);
 // command again, takes the curves back.
 void curve_edit_command();
 
+// The current node's curve object when it has a curve to edit, else null.
+int32_t* current_editable_curve_object();
+
 // Back to no edit (tests).
 void curve_edit_reset();

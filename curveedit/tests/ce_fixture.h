@@ -11,6 +11,7 @@
 #include "curveedit/editor_host.h"
 #include "curveedit/editor_input.h"
 #include "curveedit/editor_state.h"
+#include "curveedit/tool_window.h"
 #include "view/redraw.h"
 
 class NotedBoxes : public MessageBoxUi {
@@ -42,7 +43,10 @@ class CurveEditorTest : public ::testing::Test {
 
   void SetUp() override {
     ce_state() = EditorState{};
+    tool_window_state() = ToolWindowState{};
     curveedit_install_hooks();
+    // No tool window: the tests read its look.
+    tool_window_host_reset();
     // No windowing: the tests act as the host.
     editor_input_host_reset();
     set_message_box_ui(&boxes_);
@@ -50,6 +54,8 @@ class CurveEditorTest : public ::testing::Test {
   void TearDown() override {
     curveedit_close();
     ce_state() = EditorState{};
+    tool_window_state() = ToolWindowState{};
+    tool_window_host_reset();
     set_message_box_ui(nullptr);
     set_ce_message_box(nullptr);
     redraw_hooks_reset();
@@ -70,6 +76,27 @@ class CurveEditorTest : public ::testing::Test {
   static int add(int key, int type, int closed, const std::vector<float>& xyz, uint32_t flags = 6) {
     return curveedit_add_curve(key, static_cast<int>(xyz.size() / 3), type, 0.5f, 0.5f, 0.5f, flags,
                                closed, xyz.empty() ? nullptr : xyz.data());
+  }
+  // An open spline's points with its ends repeated three times.
+  static std::vector<float> clamped(const std::vector<float>& xyz) {
+    std::vector<float> out;
+    for (int k = 0; k < 2; ++k) out.insert(out.end(), xyz.begin(), xyz.begin() + 3);
+    out.insert(out.end(), xyz.begin(), xyz.end());
+    for (int k = 0; k < 2; ++k) out.insert(out.end(), xyz.end() - 3, xyz.end());
+    return out;
+  }
+  static void select(std::initializer_list<SelectedPoint> points) {
+    ce_state().point_selection.clear();
+    for (const SelectedPoint& p : points) ce_state().point_selection.push_back(p);
+  }
+  // x, y of the curve's entries.
+  static std::vector<float> xy(int curve) {
+    std::vector<float> out;
+    for (const EditorPoint& p : curve_at(curve).points) {
+      out.push_back(p.x);
+      out.push_back(p.y);
+    }
+    return out;
   }
   static std::vector<int> weights(int curve) {
     std::vector<int> w;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "curveedit/context_menus.h"
+#include "curveedit/operations.h"
 #include "curveedit/curve_core.h"
 #include "curveedit/editor_view.h"
 #include "curveedit/painter.h"
@@ -499,11 +500,11 @@ TEST_F(ContextMenus, APointsMenuOffersWeightAndMirror) {
   EXPECT_EQ(mirror->items[0].id, 5109);
   EXPECT_EQ(mirror->items[1].id, 5110);
   EXPECT_EQ(ce_state().point_selection, (std::vector<SelectedPoint>{{1, 0}}));
-  // The command is not built yet: said so, not done.
-  ASSERT_EQ(boxes_.boxes.size(), 1u);
-  EXPECT_EQ(boxes_.boxes[0].text, "Weight 2 is not available.");
-  EXPECT_EQ(curveedit_operation(5106, 0, 0), 0);
-  EXPECT_EQ(boxes_.boxes.back().text, "Delete is not available.");
+  // The chosen command ran (a polygon keeps its weights); a dialog command
+  // that is not built says so.
+  EXPECT_TRUE(boxes_.boxes.empty());
+  EXPECT_EQ(curveedit_operation(5108, 0, 0), 0);
+  EXPECT_EQ(boxes_.boxes.back().text, "Fillet Radius is not available.");
 }
 
 TEST_F(ContextMenus, LockedCurvesGreyTheEditingItems) {

@@ -427,8 +427,8 @@ TEST_F(EditorState_, CallbacksAndFlags) {
   EXPECT_EQ(curveedit_set_input_flag(1), 0);
   EXPECT_EQ(curveedit_set_input_flag(0), 1);
   open_top_view();
-  // The offset is not there yet: it fails after its checkpoint.
-  EXPECT_EQ(curveedit_offset_curve(), 0);
+  // Without curves the offset says so after its checkpoint.
+  EXPECT_EQ(curveedit_offset_curve(), 1);
   EXPECT_EQ(ce_state().undo_count, 1);
   float d[16];
   const float s[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};

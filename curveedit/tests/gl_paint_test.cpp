@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "curveedit/tool_window.h"
 #include "curveedit/context_menus.h"
 #include "curveedit/curve_core.h"
 #include "curveedit/drawing.h"
@@ -175,6 +176,8 @@ class GlPaint : public testing::Test {
     ASSERT_TRUE(view_->MakeCurrent());
     saved_hooks_ = redraw_hooks();
     curveedit_install_hooks();
+    // No tool window here.
+    tool_window_host_reset();
     set_ce_message_box([](const char* t) { g_messages.push_back(t); });
     redraw_hooks().get_view_state = state_curve_edit;
     window_ = view_->window();

@@ -12,6 +12,7 @@
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "curveedit/tool_window.h"
 #include "curveedit/editor_host.h"
 #include "curveedit/editor_input.h"
 #include "curveedit/editor_state.h"
@@ -42,6 +43,8 @@ class ViewCurveEdit : public ModelTreeTest {
     shell_services().get_lang_text = [](int) { return std::string(); };
     ce_state() = EditorState{};
     curveedit_install_hooks();
+    // No tool window here.
+    tool_window_host_reset();
     set_ce_message_box([](const char* t) { g_boxes.emplace_back(t); });
     editor_input_host_reset();
     redraw_hooks().curveedit_set_view = [](int, const PaneTransform&, const PaneTransform&, int, int, int, int) {
