@@ -23,6 +23,7 @@
 #include "commands/surface_orientation_commands.h"
 #include "commands/surface_paste_commands.h"
 #include "commands/tooling_commands.h"
+#include "commands/trim_edit_command.h"
 #include "commands/verify_repair.h"
 #include "model/selection.h"
 #include "model/io/tool_runner.h"
@@ -141,6 +142,7 @@ const CommandBinding kBindings[] = {
      bounding_define_find_enabled},
     {ID_BOUND_OBJ_ASSIGN, OnBoundingObjectAssign, UpdateRule::kCommonSingleNotRecording,
      bounding_assign_enabled},
+    {ID_EDIT_TRIMCURVES, OnEditTrimcurves, UpdateRule::kCommonSingleNotRecording, edit_trimcurves_enabled},
 };
 
 struct SheetBinding {
@@ -174,6 +176,7 @@ bool command_core_present(int command) {
       command == ID_CURVE_ARC)
     return curve_creation_core_present();
   if (!curve_command_core_present(command)) return false;
+  if (command == ID_EDIT_TRIMCURVES) return edit_trimcurves_core_present();
   return mesh_modify_core_present(command) && repair_core_present(command) &&
          edgeline_core_present(command);
 }

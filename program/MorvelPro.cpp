@@ -17,6 +17,7 @@
 #include "dialogs/primitive_pages.h"
 #include "dialogs/transform_dialogs.h"
 #include "dialogs/trim_dialogs.h"
+#include "dialogs/trim_editor_window.h"
 #include "drawing2d/drawing2d_settings.h"
 #include "drawing2d/drawing_editor.h"
 #include "prefs/pref_values.h"
@@ -87,6 +88,7 @@ class MorvelProApp : public CShellApp {
     install_drawing2d_commands(this);
     install_primitive_dialog();
     install_trim_dialogs();
+    install_trim_editor();
     install_transform_dialogs();
     install_file_settings_sheet();
     document_services().run_settings_sheet = run_settings_sheet;
