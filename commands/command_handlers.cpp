@@ -23,6 +23,7 @@
 #include "commands/surface_orientation_commands.h"
 #include "commands/surface_paste_commands.h"
 #include "commands/tooling_commands.h"
+#include "commands/triangle_edit_bar.h"
 #include "commands/trim_edit_command.h"
 #include "commands/verify_repair.h"
 #include "model/selection.h"
@@ -188,6 +189,7 @@ void install_operation_commands(wxEvtHandler* handler) {
   view_hooks().locpoint_take_point = set_pick_result;
   install_paint_services();
   install_edgeline_commands();
+  install_triangle_edit_bar(handler);
   FrameServices& frame = frame_services();
   frame.command_core_present = [](int command) { return command_core_present(command) ? 1 : 0; };
   frame.command_needs_target = [](int command) { return CommandNeedsTarget(command); };

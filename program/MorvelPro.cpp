@@ -12,6 +12,7 @@
 #include "commands/printer_commands.h"
 #include "curveedit/curveedit_values.h"
 #include "curveedit/editor_host.h"
+#include "dialogs/corner_rule_dialog.h"
 #include "dialogs/curve_dialogs.h"
 #include "dialogs/file_output_options.h"
 #include "dialogs/primitive_pages.h"
@@ -89,6 +90,7 @@ class MorvelProApp : public CShellApp {
     install_primitive_dialog();
     install_trim_dialogs();
     install_trim_editor();
+    install_corner_rule_dialog();
     install_transform_dialogs();
     install_file_settings_sheet();
     document_services().run_settings_sheet = run_settings_sheet;
