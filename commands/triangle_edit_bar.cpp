@@ -484,8 +484,10 @@ class TriangleBarWindow : public wxMiniFrame {
     close->SetToolTip("Close triangle edit dialog (q)");
     close->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { g_bar.Button(IDC_TRIANGLEEDIT_CANCEL); });
     row->Add(close, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
-    panel_->SetSizerAndFit(row);
-    SetClientSize(panel_->GetSize());
+    panel_->SetSizer(row);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(panel_, 1, wxEXPAND);
+    SetSizerAndFit(top);
     // Keys typed while the bar has the focus act as in the view.
     Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& e) {
       int ch = static_cast<int>(e.GetUnicodeKey());
