@@ -245,25 +245,13 @@ void CTriangleEditDlgBar::Edit(int operation) {
   if (!model_is_empty()) call(g_services.record_undo, kNames[operation]);
   int32_t* rec = tri_edit_apply_selection(operation);
   EndBusyCursor();
-  if (!rec) {
-    // What the edit changed before it failed goes back with its undo step.
-    if (!model_is_empty()) call(g_services.revert_undo);
-    MsgBoxWarn(kEditFailed);
-    call(g_services.buttons_changed);
-    return;
-  }
-  tri_edit_reset();
-  call(g_services.edited, rec);
-  call(g_services.redraw, kReasons[operation]);
-  call(g_services.mark_modified);
-  call(g_services.buttons_changed);
+  Applied(rec, kReasons[operation]);
 }
 
-void CTriangleEditDlgBar::OnTriangleeditDoadd() {
-  if (!CanInsertAdded()) return;
-  if (!model_is_empty()) call(g_services.record_undo, "Add");
-  int32_t* rec = tri_edit_insert_triangles();
+void CTriangleEditDlgBar::Applied(int32_t* rec, const char* reason) {
   if (!rec) {
+    // What the edit changed before it failed goes back with its undo step;
+    // the picks stay.
     if (!model_is_empty()) call(g_services.revert_undo);
     MsgBoxWarn(kEditFailed);
     call(g_services.buttons_changed);
@@ -272,9 +260,15 @@ void CTriangleEditDlgBar::OnTriangleeditDoadd() {
   tri_edit_reset();
   corners_ = 0;
   call(g_services.edited, rec);
-  call(g_services.redraw, "CTriangleEditDlgBar::OnTriangleeditDoadd");
+  call(g_services.redraw, reason);
   call(g_services.mark_modified);
   call(g_services.buttons_changed);
+}
+
+void CTriangleEditDlgBar::OnTriangleeditDoadd() {
+  if (!CanInsertAdded()) return;
+  if (!model_is_empty()) call(g_services.record_undo, "Add");
+  Applied(tri_edit_insert_triangles(), "CTriangleEditDlgBar::OnTriangleeditDoadd");
 }
 
 void CTriangleEditDlgBar::StartSelect() {

@@ -136,6 +136,9 @@ class CTriangleEditDlgBar {
 
  private:
   void Edit(int operation);
+  // After an edit: the record it gave into the tree, or, on failure, the
+  // model put back and the picks kept, with a message.
+  void Applied(int32_t* rec, const char* reason);
   void Changed(const char* reason);
   void Observe(int x, int y) {
     if (observer_) observer_(x, y);

@@ -24,6 +24,7 @@
 #include "dialogs/trim_editor_dialogs.h"
 #include "dialogs/trim_editor_view.h"
 #include "view/display_values.h"
+#include "view/plain_2d_frame.h"
 #include "view/redraw.h"
 #include "view/shell_view.h"
 #include "view/text_lists.h"
@@ -403,17 +404,8 @@ class TrimEditorFrame : public wxFrame {
   }
 
   bool Begin() {
-    if (!main_gl_context || !canvas_->IsShownOnScreen() || !main_gl_context->SetCurrent(*canvas_)) return false;
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    for (GLenum cap : {GL_LIGHTING, GL_DEPTH_TEST, GL_TEXTURE_2D, GL_CULL_FACE, GL_FOG, GL_LINE_STIPPLE,
-                       GL_BLEND, GL_SCISSOR_TEST, GL_CLIP_PLANE0, GL_POLYGON_STIPPLE})
-      glDisable(cap);
     const wxSize p = Pixels();
-    glViewport(0, 0, p.x, p.y);
+    if (!begin_plain_2d_frame(canvas_, main_gl_context, p.x, p.y)) return false;
     TrimEditorView& t = trim_editor_view();
     t.width = std::max(p.x, 1);
     t.height = std::max(p.y, 1);
@@ -421,13 +413,7 @@ class TrimEditorFrame : public wxFrame {
   }
 
   void End() {
-    canvas_->SwapBuffers();
-    glFlush();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
+    end_plain_2d_frame(canvas_);
     make_active_view_current();
   }
 
