@@ -15,7 +15,10 @@
 // view is back in Select; Edit > Undo brings the triangle back.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include "commands/tests/gui_steps.h"
 #include "program/tests/window_text_log.h"
@@ -111,23 +114,31 @@ int lines(const Shot& s, int x0, int y0, int x1, int y1, int run, bool columns, 
 
 }  // namespace
 
-class TrimEditorGui : public EditWindowsGui {};
+class TrimEditorGui : public EditWindowsGui {
+ protected:
+  static constexpr const char* kTitle = "Tarvolund Marrant Veltra - Untitled";
+  // A run of edition 4 on the face, its units answered, its surface picked
+  // in the tree: the first model's item opened with Right, its first child.
+  std::unique_ptr<Program> open_face(const fs::path& face) {
+    auto run = start({"-i", face.string()});
+    const Window units = run->wait_window("Choose units for part");
+    if (!units || !answer(units)) return nullptr;
+    const Window main = run->wait_window(kTitle);
+    if (!main) return nullptr;
+    click_model_item(main, 90);
+    type_key(XK_Right, 0, 500);
+    type_key(XK_Down, 0, 500);
+    return run;
+  }
+};
 
 TEST_F(TrimEditorGui, EditorOpensDrawsDeletesAndCloses) {
   if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
   const fs::path face = dir_ / "trimmed_3x2.vda";
   fs::copy_file(fs::path(RV_SOURCE_DIR) / "program" / "tests" / "data" / "trimmed_3x2.vda", face);
-  auto run = start({"-i", face.string()});
-  const Window units = run->wait_window("Choose units for part");
-  ASSERT_NE(units, 0u) << run->log();
-  ASSERT_TRUE(answer(units));
-  const std::string title = "Tarvolund Marrant Veltra - Untitled";
-  const Window main = run->wait_window(title);
-  ASSERT_NE(main, 0u) << run->log();
-  // The surface: the first model's item opened with Right, its first child.
-  click_model_item(main, 90);
-  type_key(XK_Right, 0, 500);
-  type_key(XK_Down, 0, 500);
+  auto run = open_face(face);
+  ASSERT_TRUE(run) << "the face did not open";
+  const std::string title = kTitle;
   shot("0-surface-picked");
   ASSERT_TRUE(menu_command(title, "Combine", "Edit Trimcurves...")) << run->log();
   const Window editor = wait_titled("Trim curves", kPatience);
@@ -164,14 +175,59 @@ TEST_F(TrimEditorGui, EditorOpensDrawsDeletesAndCloses) {
       << field("Trimcurve");
   shot("3-deleted");
 
+  // Hovering Undo: its status text in the main window, gone when the
+  // pointer leaves; the Commands bar moved.
+  const Window commands = g_x->find_window("Commands");
+  ASSERT_NE(commands, 0u);
+  int cx = 0, cy = 0, cw = 0, ch = 0;
+  ASSERT_TRUE(g_x->geometry(commands, cx, cy, cw, ch));
+  int fx = 0, fy = 0, fw = 0, fh = 0;
+  ASSERT_TRUE(g_x->geometry(g_x->find_window(title), fx, fy, fw, fh));
+  const auto status_differs = [&](const Shot& a, const Shot& b) {
+    int n = 0;
+    for (int j = fy + fh - 20; j < fy + fh - 4; ++j)
+      for (int i = fx + 4; i < fx + fw / 2; ++i)
+        if (!(a.at(i, j) == b.at(i, j))) ++n;
+    return n;
+  };
+  const Shot rest = g_x->settled_screenshot(10);
+  fake_input().motion(g_x->display(), -1, cx + cw * 17 / 22, cy + ch * 3 / 4, CurrentTime);
+  XFlush(g_x->display());
+  const Shot hover = g_x->settled_screenshot(10);
+  EXPECT_TRUE(hover.save_png(dir_ / "3-undo-hovered.png"));
+  EXPECT_GT(status_differs(rest, hover), 20) << "no status text while Undo is hovered";
+  fake_input().motion(g_x->display(), -1, x + w / 2, y + h - 10, CurrentTime);
+  XFlush(g_x->display());
+  const Shot left = g_x->settled_screenshot(10);
+  EXPECT_LT(status_differs(rest, left), 5) << "the status text stayed";
+  XMoveWindow(g_x->display(), commands, 300, 640);
+  XSync(g_x->display(), False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+
+  XSetInputFocus(g_x->display(), editor, RevertToParent, CurrentTime);
   type_key(XK_q, 0, 500);
   EXPECT_TRUE(g_x->wait_gone(editor, 30)) << run->log();
   for (const char* bar : {"Commands", "Tools", "Curve data"})
     EXPECT_EQ(g_x->find_window(bar), 0u) << bar << " stayed";
   shot("4-closed");
-  // The main window takes input again: its Combine menu opens.
+  // The main window takes input again: its Combine menu opens; the bar
+  // comes back where it was moved to.
   EXPECT_TRUE(menu_command(title, "Combine", "Edit Trimcurves...")) << "the main window takes no input";
   EXPECT_NE(wait_titled("Trim curves", kPatience), 0u) << run->log();
+  const auto bar_place = [&] {
+    const Window c = wait_titled("Commands", kPatience);
+    int bx = -1, by = -1, bw = 0, bh = 0;
+    if (c) g_x->geometry(c, bx, by, bw, bh);
+    return std::pair<int, int>(bx, by);
+  };
+  EXPECT_EQ(bar_place(), (std::pair<int, int>(300, 640)));
+  EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
+  // After a restart too.
+  run = open_face(face);
+  ASSERT_TRUE(run) << "the face did not open again";
+  ASSERT_TRUE(menu_command(title, "Combine", "Edit Trimcurves...")) << run->log();
+  EXPECT_EQ(bar_place(), (std::pair<int, int>(300, 640)));
+  shot("5-restarted");
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }
 
