@@ -2,7 +2,7 @@
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
-#include <wx/minifram.h>
+#include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -451,11 +451,11 @@ void triedit_set_mode(int mode) {
 
 namespace {
 
-class TriangleBarWindow : public wxMiniFrame {
+class TriangleBarWindow : public wxFrame {
  public:
   explicit TriangleBarWindow(wxWindow* parent)
-      : wxMiniFrame(parent, IDD_TRIANGLEEDIT_DLGBAR, "Triangle edit", wxDefaultPosition, wxDefaultSize,
-                    wxCAPTION | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW) {
+      : wxFrame(parent, IDD_TRIANGLEEDIT_DLGBAR, "Triangle edit", wxDefaultPosition, wxDefaultSize,
+                    wxCAPTION | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR) {
     panel_ = new wxPanel(this);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     const auto group = [&](const char* title, std::initializer_list<std::pair<int, const char*>> buttons) {
