@@ -490,6 +490,8 @@ class TriangleBarWindow : public wxFrame {
     });
   }
 
+  ~TriangleBarWindow() override;
+
   void UpdateButtons() {
     for (const Pictures& p : kPictures) {
       auto* b = static_cast<wxBitmapButton*>(FindWindow(p.id));
@@ -523,6 +525,11 @@ class TriangleBarWindow : public wxFrame {
 };
 
 TriangleBarWindow* g_window = nullptr;
+
+// The frame may go with the main window.
+TriangleBarWindow::~TriangleBarWindow() {
+  if (g_window == this) g_window = nullptr;
+}
 
 int view_state_now() { return get_view_state(); }
 

@@ -128,6 +128,10 @@ class ButtonBar : public wxFrame {
     SetSizerAndFit(grid);
     Move(placed(sx_, sy_, dx, dy, GetSize()));
   }
+  ~ButtonBar() override {
+    for (ButtonBar*& b : g_bars)
+      if (b == this) b = nullptr;
+  }
   void Close() {
     keep_place(this, sx_, sy_);
     ::SetStatusText("");
@@ -170,6 +174,9 @@ class CurveDataBar : public wxFrame {
     set(cursor_, t.cursor);
     set(prompt_, t.prompt);
     set(mode_, t.mode);
+  }
+  ~CurveDataBar() override {
+    if (g_data == this) g_data = nullptr;
   }
   void Close() {
     keep_place(this, stg::STG_TCE_STATUSDLG_POS_X, stg::STG_TCE_STATUSDLG_POS_Y);
