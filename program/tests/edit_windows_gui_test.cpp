@@ -11,8 +11,8 @@
 //
 // TriangleEditGui: Morvel Pro on LetterBlock.stl, Fix Model > Edit
 // Triangles... shows "Triangle edit" at the view's top left; "t", a click on
-// the front face and "d" delete one triangle; "q" closes the bar and the
-// view is back in Select; Edit > Undo brings the triangle back.
+// the front face and "d" delete one triangle; "q" closes the bar (the model
+// saved holds 63 facets); Edit > Undo brings the triangle back (64).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -231,7 +231,22 @@ TEST_F(TrimEditorGui, EditorOpensDrawsDeletesAndCloses) {
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }
 
-class TriangleEditGui : public EditWindowsGui {};
+class TriangleEditGui : public EditWindowsGui {
+ protected:
+  // File > Save As... with the path typed into its name field; the file's
+  // triangles counted, -1 when it was not written.
+  int saved_triangles(const std::string& title, const fs::path& file) {
+    if (!menu_command(title, "File", "Save As...")) return -1;
+    const Window save = wait_titled("Save As", kPatience);
+    if (!save) return -1;
+    type_key(XK_a, ControlMask);
+    type_text(save, file.string());
+    type_key(XK_Return, 0, 500);
+    if (!wait_until([&] { return fs::exists(file) && !viewable(save); }, kPatience)) return -1;
+    answer_boxes(file.stem().string(), 3);
+    return static_cast<int>(file_triangles(file).size());
+  }
+};
 
 TEST_F(TriangleEditGui, BarDeletesATriangleAndUndoBringsItBack) {
   if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
@@ -277,6 +292,7 @@ TEST_F(TriangleEditGui, BarDeletesATriangleAndUndoBringsItBack) {
   type_key(XK_q, 0, 500);
   EXPECT_TRUE(g_x->wait_gone(bar, 30)) << run->log();
   shot("4-closed");
+  EXPECT_EQ(saved_triangles(title, dir_ / "deleted.cvl"), 63);
   // Edit > Undo names the bar's step and brings the model back as opened.
   EXPECT_TRUE(menu_command(title, "Edit", "Undo Delete")) << run->log();
   const Shot undone = g_x->settled_screenshot(10);
@@ -286,6 +302,7 @@ TEST_F(TriangleEditGui, BarDeletesATriangleAndUndoBringsItBack) {
     for (int i = px - 60; i < px + 60; ++i)
       if (!(before.at(i, j) == undone.at(i, j))) ++left;
   EXPECT_LT(left, 50) << "Undo did not bring the triangle back";
+  EXPECT_EQ(saved_triangles(title, dir_ / "undone.cvl"), 64);
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }
 
