@@ -13,6 +13,7 @@
 #include "app/pictures.h"
 #include "app/rv_tree_ctrl.h"
 #include "app/shell_doc.h"
+#include "app/tri_edit_bar_hooks.h"
 #include "app/window_texts.h"
 #include "core/alloc.h"
 #include "core/shell.h"
@@ -75,6 +76,13 @@ int command_of(int button) {
   }
 }
 
+// After a pick of the triangle edit bar: the help text says what to do next.
+void triangle_edit_observer(int, int) {
+  if (!g_fix_help) return;
+  g_fix_help->SetHelpText("Triangle edit: pick triangles or corners in the view;\r\n"
+                          "the bar's buttons delete, separate, flip or insert them.");
+}
+
 void not_available(const char* operation) {
   MsgBoxWarn((std::string(operation) + " is not available.").c_str());
 }
@@ -125,10 +133,13 @@ CFixHelpDlg::CFixHelpDlg(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
   });
   initialised_ = true;
   PlaceText();
+  // The triangle edit bar tells the window of its picks.
+  if (auto observe = tri_edit_bar_hooks().set_observer) observe(triangle_edit_observer);
 }
 
 CFixHelpDlg::~CFixHelpDlg() {
   if (g_fix_help == this) g_fix_help = nullptr;
+  if (auto observe = tri_edit_bar_hooks().set_observer) observe(nullptr);
 }
 
 void CFixHelpDlg::PlaceText() {
@@ -199,8 +210,12 @@ void CFixHelpDlg::StartStep(int button_id) {
       not_available("Locate Errors");
       return;
     case IDC_FH_TRIANGLE_EDIT_BTN:
-      if (model_buffer && frame_services().get_view_state() != frame_ids::IDS_STATE_TRIANGLEEDIT)
-        not_available("Triangle edit");
+      if (model_buffer && frame_services().get_view_state() != frame_ids::IDS_STATE_TRIANGLEEDIT) {
+        if (auto start = tri_edit_bar_hooks().start)
+          start();
+        else
+          not_available("Triangle edit");
+      }
       return;
     default:
       break;

@@ -23,6 +23,8 @@
 #include "commands/surface_orientation_commands.h"
 #include "commands/surface_paste_commands.h"
 #include "commands/tooling_commands.h"
+#include "commands/triangle_edit_bar.h"
+#include "commands/trim_edit_command.h"
 #include "commands/verify_repair.h"
 #include "model/selection.h"
 #include "model/io/tool_runner.h"
@@ -141,6 +143,7 @@ const CommandBinding kBindings[] = {
      bounding_define_find_enabled},
     {ID_BOUND_OBJ_ASSIGN, OnBoundingObjectAssign, UpdateRule::kCommonSingleNotRecording,
      bounding_assign_enabled},
+    {ID_EDIT_TRIMCURVES, OnEditTrimcurves, UpdateRule::kCommonSingleNotRecording, edit_trimcurves_enabled},
 };
 
 struct SheetBinding {
@@ -174,6 +177,7 @@ bool command_core_present(int command) {
       command == ID_CURVE_ARC)
     return curve_creation_core_present();
   if (!curve_command_core_present(command)) return false;
+  if (command == ID_EDIT_TRIMCURVES) return edit_trimcurves_core_present();
   return mesh_modify_core_present(command) && repair_core_present(command) &&
          edgeline_core_present(command);
 }
@@ -185,6 +189,7 @@ void install_operation_commands(wxEvtHandler* handler) {
   view_hooks().locpoint_take_point = set_pick_result;
   install_paint_services();
   install_edgeline_commands();
+  install_triangle_edit_bar(handler);
   FrameServices& frame = frame_services();
   frame.command_core_present = [](int command) { return command_core_present(command) ? 1 : 0; };
   frame.command_needs_target = [](int command) { return CommandNeedsTarget(command); };

@@ -38,6 +38,7 @@
 #include "drawing2d/sheet/sheet_hooks.h"
 #include "drawing2d/sheet/view_layout.h"
 #include "model/model_list.h"
+#include "view/plain_2d_frame.h"
 #include "view/redraw.h"
 #include "view/shell_view.h"
 #include "view/view_cursors.h"
@@ -220,33 +221,15 @@ class EditorFrame : public wxFrame {
   // state; the 3D view's state of a shared context is kept for End. False
   // when the context cannot be current.
   bool Begin() {
-    wxGLContext* c = canvas_->IsShownOnScreen() ? canvas_->context() : nullptr;
-    if (!c || !c->SetCurrent(*canvas_)) return false;
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    for (GLenum cap : {GL_LIGHTING, GL_DEPTH_TEST, GL_TEXTURE_2D, GL_CULL_FACE, GL_FOG,
-                       GL_LINE_STIPPLE, GL_BLEND, GL_SCISSOR_TEST, GL_CLIP_PLANE0})
-      glDisable(cap);
     const wxSize s = canvas_->GetClientSize();
-    glViewport(0, 0, s.x, s.y);
+    if (!begin_plain_2d_frame(canvas_, canvas_->IsShownOnScreen() ? canvas_->context() : nullptr, s.x, s.y))
+      return false;
     set_viewport_size(s.x, s.y);
     return true;
   }
 
   // Shows the frame and gives the context back as Begin found it.
-  void End() {
-    canvas_->SwapBuffers();
-    glFlush();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
-  }
+  void End() { end_plain_2d_frame(canvas_); }
 
   // The whole sheet; its pixels are kept for the drag feedback.
   void Render() {

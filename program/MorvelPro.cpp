@@ -17,11 +17,13 @@
 #include "curveedit/curve_input_commands.h"
 #include "curveedit/curveedit_values.h"
 #include "curveedit/editor_host.h"
+#include "dialogs/corner_rule_dialog.h"
 #include "dialogs/curve_dialogs.h"
 #include "dialogs/file_output_options.h"
 #include "dialogs/primitive_pages.h"
 #include "dialogs/transform_dialogs.h"
 #include "dialogs/trim_dialogs.h"
+#include "dialogs/trim_editor_window.h"
 #include "drawing2d/drawing2d_settings.h"
 #include "drawing2d/drawing_editor.h"
 #include "prefs/pref_values.h"
@@ -97,6 +99,8 @@ class MorvelProApp : public CShellApp {
     install_drawing2d_commands(this);
     install_primitive_dialog();
     install_trim_dialogs();
+    install_trim_editor();
+    install_corner_rule_dialog();
     install_transform_dialogs();
     install_file_settings_sheet();
     document_services().run_settings_sheet = run_settings_sheet;

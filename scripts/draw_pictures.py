@@ -287,6 +287,88 @@ def draw_plain(name, w, h, shapes):
     png(os.path.join(OUT, name + ".png"), w, h, pixels)
 
 
+# The triangle edit bar: each picture as available and, greyed, as not.
+def greyed(shapes):
+    return [(f, tuple(min(255, int(0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]) // 2 + 110) for _ in range(3)))
+            for f, c in shapes]
+
+
+def tri_outline(a, b, c, colour=BLUE):
+    return [(poly([a, b, c]), colour), (outline([a, b, c], 0.04), DARK)]
+
+
+def tri_undo():
+    return [(ring(0.52, 0.56, 0.28, 0.09), BLUE), (rect(0.20, 0.56, 0.82, 0.90), LIGHT),
+            (poly([(0.10, 0.52), (0.40, 0.52), (0.25, 0.74)]), BLUE)]
+
+
+def tri_select():
+    return tri_outline((0.10, 0.86), (0.62, 0.86), (0.36, 0.40)) + select_small()
+
+
+def select_small():
+    pts = [(0.56, 0.10), (0.56, 0.62), (0.68, 0.50), (0.77, 0.70), (0.85, 0.66), (0.76, 0.47), (0.92, 0.47)]
+    return [(poly(pts), WHITE), (outline(pts, 0.04), DARK)]
+
+
+def tri_polygon():
+    pts = [(0.12, 0.30), (0.50, 0.10), (0.88, 0.34), (0.76, 0.86), (0.24, 0.80)]
+    return [(poly([(0.30, 0.70), (0.70, 0.70), (0.50, 0.34)]), BLUE), (outline(pts, 0.05), ORANGE)]
+
+
+def tri_delete():
+    return tri_outline((0.08, 0.88), (0.72, 0.88), (0.40, 0.34)) + [
+        (line(0.52, 0.12, 0.90, 0.50, 0.10), RED), (line(0.90, 0.12, 0.52, 0.50, 0.10), RED)]
+
+
+def tri_separate():
+    return (tri_outline((0.06, 0.86), (0.46, 0.86), (0.26, 0.46)) +
+            tri_outline((0.54, 0.54), (0.94, 0.54), (0.74, 0.14), GREEN))
+
+
+def tri_flip():
+    return tri_outline((0.08, 0.88), (0.60, 0.88), (0.34, 0.40)) + [
+        (line(0.78, 0.14, 0.78, 0.84, 0.07), RED), (poly([(0.66, 0.28), (0.90, 0.28), (0.78, 0.08)]), RED),
+        (poly([(0.66, 0.70), (0.90, 0.70), (0.78, 0.90)]), RED)]
+
+
+def tri_add():
+    return tri_outline((0.08, 0.88), (0.60, 0.88), (0.34, 0.40)) + [
+        (line(0.76, 0.10, 0.76, 0.50, 0.09), GREEN), (line(0.56, 0.30, 0.96, 0.30, 0.09), GREEN)]
+
+
+def tri_insert():
+    return [(rect(0.10, 0.56, 0.90, 0.90), GREY), (poly([(0.30, 0.84), (0.70, 0.84), (0.50, 0.60)]), BLUE),
+            (line(0.50, 0.08, 0.50, 0.40, 0.09), GREEN), (poly([(0.36, 0.36), (0.64, 0.36), (0.50, 0.54)]), GREEN)]
+
+
+def tri_colour_source():
+    return tri_outline((0.08, 0.88), (0.64, 0.88), (0.36, 0.40)) + [
+        (circle(0.36, 0.40, 0.10), RED), (ring(0.76, 0.26, 0.16, 0.06), DARK)]
+
+
+def tri_colour_destination():
+    return tri_outline((0.08, 0.88), (0.64, 0.88), (0.36, 0.40)) + [
+        (circle(0.64, 0.88, 0.10), RED), (poly([(0.70, 0.10), (0.92, 0.32), (0.72, 0.52), (0.50, 0.30)]), ORANGE)]
+
+
+def tri_help():
+    return [(ring(0.50, 0.36, 0.22, 0.09), BLUE), (rect(0.22, 0.36, 0.46, 0.60), LIGHT),
+            (line(0.50, 0.56, 0.50, 0.70, 0.09), BLUE), (circle(0.50, 0.84, 0.07), BLUE)]
+
+
+def triangle_bar():
+    pairs = [(10061, 10060, tri_undo), (10054, 10058, tri_select), (10182, 10183, tri_polygon),
+             (10052, 10053, tri_delete), (10055, 10059, tri_separate), (10064, 10065, tri_flip),
+             (10056, 10057, tri_add), (10062, 10063, tri_insert)]
+    for up, off, f in pairs:
+        draw(str(up), 28, 28, LIGHT, f())
+        draw(str(off), 28, 28, (211, 215, 207), greyed(f()))
+    draw("10584", 28, 28, LIGHT, tri_colour_source())
+    draw("10585", 28, 28, LIGHT, tri_colour_destination())
+    draw("10051", 28, 28, LIGHT, tri_help())
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     chooser = [(10844, fix_model), (10846, paint_texture), (10848, print_preparation),
@@ -316,6 +398,7 @@ def main():
         draw(str(pid), 28, 24, LIGHT, f())
         draw(str(pid + 1), 28, 24, (252, 233, 79), f(), pressed=True)
     draw_plain("30801", 32, 32, pipette())
+    triangle_bar()
 
 
 if __name__ == "__main__":

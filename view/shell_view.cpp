@@ -166,7 +166,7 @@ class ShellCanvas : public wxGLCanvas, public GlWindowTarget, public ViewWindowP
     });
     Bind(wxEVT_CHAR, [this](wxKeyEvent& e) {
       const int ch = e.GetUnicodeKey() != WXK_NONE ? static_cast<int>(e.GetUnicodeKey()) : 0;
-      if (view_ && ch && get_view_state() == STATE_CURVE_EDIT)
+      if (view_ && ch && (get_view_state() == STATE_CURVE_EDIT || get_view_state() == STATE_TRIANGLE_EDIT))
         view_->OnChar(ch, 1, 0);
       else
         e.Skip();

@@ -84,6 +84,15 @@ struct ViewHooks {
   // enabled, run 1 runs it. Null: the items are greyed.
   int (*markup_popup_command)(int id, int run) = nullptr;
 
+  // Triangle editing while its state is current: a button release (1 left,
+  // 3 right) at client pixels, a character or Backspace (answers 1 when
+  // taken), the pick step of the bar's mode at the pointer (Space), the
+  // cursor index (0, or 15-18 by the pending corners).
+  void (*triedit_button_up)(int button, int x, int y) = nullptr;
+  int (*triedit_key)(int ch) = nullptr;
+  void (*triedit_pick_step)(int x, int y) = nullptr;
+  int (*triedit_cursor)() = nullptr;
+
   // After the view's window was resized: windows kept at its corner follow.
   void (*view_resized)() = nullptr;
 };

@@ -1,4 +1,6 @@
 // The view's keys and its cursor choice.
+#include <cstring>
+
 #include "core/shell.h"
 #include "transform/transform_state.h"
 #include "view/curve_edit.h"
@@ -76,6 +78,9 @@ int CShellView::UpdateCursor(int flags) {
     case STATE_TRANSFORM:
       m_cursorIndex = 14;
       break;
+    case STATE_TRIANGLE_EDIT:
+      m_cursorIndex = view_hooks().triedit_cursor ? view_hooks().triedit_cursor() : 0;
+      break;
     case STATE_ANIMATION:
       break;
     case kStateWaiting:
@@ -110,6 +115,17 @@ void CShellView::OnKeyDown(int key, int, int) {
   if (state == STATE_ANNOTATE && (key == KEY_BACK || key == KEY_SPACE)) {
     const ViewPoint p = port_ ? port_->PointerPosition() : vi.last_point;
     if (auto f = view_hooks().annotate_key; f && f(key, p.x, p.y)) return;
+  }
+  if (state == STATE_TRIANGLE_EDIT && (key == KEY_BACK || key == KEY_SPACE || key == KEY_ESCAPE)) {
+    // Backspace and Escape undo the bar's last pick; Space picks at the
+    // pointer.
+    const ViewPoint p = port_ ? port_->PointerPosition() : vi.last_point;
+    if (key != KEY_SPACE) {
+      if (auto f = view_hooks().triedit_key) f(key);
+    } else if (auto f = view_hooks().triedit_pick_step) {
+      f(p.x, p.y);
+    }
+    return;
   }
   if (state == STATE_EDGELINE_EDITING && key == KEY_ESCAPE) {
     if (auto f = view_hooks().edgeline_key_down) f(key);
@@ -225,6 +241,12 @@ void CShellView::OnKeyUp(int key, int, int) {
 }
 
 void CShellView::OnChar(int ch, int, int) {
+  // In Triangle edit the bar's characters are the bar's.
+  if (get_view_state() == STATE_TRIANGLE_EDIT) {
+    static constexpr char kBarKeys[] = "\x1b" "acdfhimpqstu";
+    if (ch > 0 && ch < 128 && std::strchr(kBarKeys, ch))
+      if (auto f = view_hooks().triedit_key; f && f(ch)) return;
+  }
   // In Curve edit the character is the editor's unless Shift is held; "+"
   // and "-" step through the hits of the last pick (picking).
   if (get_view_state() == STATE_CURVE_EDIT && !ask(view_mode_queries().shift_down)) ForwardKey(CE_MSG_CHAR, ch);

@@ -624,9 +624,13 @@ void CShellView::OtherStateEvent(int state, int message, int flags, ViewPoint po
         if (message == MSG_RBUTTONUP) scene_popup_menu(*this, true, point.x, point.y);
       }
       break;
+    case STATE_TRIANGLE_EDIT:
+      // Releases go to the triangle edit bar's mode.
+      if (message == MSG_LBUTTONUP || message == MSG_RBUTTONUP)
+        if (auto f = view_hooks().triedit_button_up) f(message == MSG_LBUTTONUP ? 1 : 3, point.x, point.y);
+      break;
     default:
-      // Triangle editing and the other tools' states belong to their own
-      // modules.
+      // The other tools' states belong to their own modules.
       break;
   }
 }

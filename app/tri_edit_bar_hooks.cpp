@@ -1,0 +1,6 @@
+#include "app/tri_edit_bar_hooks.h"
+
+TriEditBarHooks& tri_edit_bar_hooks() {
+  static TriEditBarHooks h;
+  return h;
+}
