@@ -531,7 +531,7 @@ int32_t* trim_set_to_curves_3d(int32_t* record) {
     map_one(at(curve));
   } else {
     for (int32_t* c : rec_children(at(set)))
-      if (rec_listtype(c) == POLYG2) map_one(c);
+      if (rec_listtype(c) == POLYG2 || rec_listtype(c) == POLYL2) map_one(c);
   }
   const Off inserted = insert_after(last_trailing(surface), group);
   return inserted >= 0 ? at(inserted) : nullptr;

@@ -77,6 +77,14 @@ void turn_trims(int32_t* set, double u, double v) {
   transform_record_2d(set, m);
 }
 
+void finish_half(int32_t* half, bool flag) {
+  set_surface_word22_flag(half, flag ? 1 : 0);
+  set_record_subtype(half, PART);
+  stamp_record_modified(half, 9999);
+}
+
+}  // namespace
+
 // The strip [-0.5, w + 0.5] x [y0 .. y1] as the only loop of a trim group.
 Words strip_group(float y0, float x1, float y1) {
   RecordBuffer b;
@@ -103,14 +111,6 @@ Words prepared_trims(const int32_t* half, const Words& set) {
   out[W_DATALEN] = static_cast<int32_t>(out.size()) - rec_headlen(out.data());
   return out;
 }
-
-void finish_half(int32_t* half, bool flag) {
-  set_surface_word22_flag(half, flag ? 1 : 0);
-  set_record_subtype(half, PART);
-  stamp_record_modified(half, 9999);
-}
-
-}  // namespace
 
 int split_closed_surface(ModelOff surface) {
   const int32_t* s0 = model_record_at(surface);

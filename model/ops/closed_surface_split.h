@@ -14,3 +14,10 @@
 // answer is 1; 0 leaves the model unchanged (not a grid surface, not closed,
 // fewer than two patches or spans, or no room).
 int split_closed_surface(ModelOff surface);
+
+// The strip [-0.5, x1] x [y0 .. y1] as the only loop of a new trim group
+// (INTERSET2); empty when it could not be built.
+Words strip_group(float y0, float x1, float y1);
+// The trim set prepared for the surface (prepare_trim_group) and snapped to
+// its domain: closed loops only.
+Words prepared_trims(const int32_t* surface, const Words& set);
