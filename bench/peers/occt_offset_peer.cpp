@@ -7,10 +7,12 @@
 //   stage offset SECONDS
 //   count faces N
 //   count done 1 when the offset was made
-// Built by bench/offset_surface_compare.sh, not by the project's CMake.
+// Built by bench/offset_surface_compare.sh, not by the project's CMake. Debian
+// 12's BRep_Builder header wants the missing NCollection_AliasedArray.hxx,
+// so the compound is made with TopoDS_Builder.
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
-#include <BRep_Builder.hxx>
+#include <TopoDS_Builder.hxx>
 #include <Geom_BezierSurface.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <TopExp_Explorer.hxx>
@@ -42,7 +44,7 @@ int main(int argc, char** argv) {
   const double d = std::atof(argv[2]);
   if (n < 1 || n > 1000) return 2;
   auto t = Clock::now();
-  BRep_Builder builder;
+  TopoDS_Builder builder;
   TopoDS_Compound compound;
   builder.MakeCompound(compound);
   for (int j = 0; j < n; ++j)
