@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -137,6 +138,48 @@ TEST_F(CornerFillet, TwoCreasesAreBothFilleted) {
     EXPECT_NEAR(grid_point(out, 13, j)[2], 2, 1e-4);
     EXPECT_NEAR(grid_point(out, 16, j)[1], 2, 1e-4);
     EXPECT_NEAR(grid_point(out, 16, j)[2], 3, 1e-4);
+  }
+}
+
+TEST_F(CornerFillet, AnLSurfaceGetsACircularFilletAtNinetyAndOneHundredTwentyDegrees) {
+  // A floor (z = 0, y from 0 to 6) and a wall from its edge at the interior
+  // angle alpha, two patch rows each; the fillet of radius 1 lies on the
+  // circle tangent to both.
+  for (double alpha_deg : {90.0, 120.0}) {
+    const double alpha = alpha_deg * M_PI / 180;
+    const double wy = -std::cos(alpha), wz = std::sin(alpha);  // the wall's direction from the edge
+    const Words s = bezier_grid(16, 4, [&](int i, int j) {
+      const int p = (i - 1) / 4, k = (i - 1) % 4;
+      const double t = 3 * p + k;  // 0 .. 12 along the rows' profile
+      if (t <= 6) return P3{float(j - 1), float(t), 0};
+      return P3{float(j - 1), float(6 + (t - 6) * wy), float((t - 6) * wz)};
+    });
+    Words out;
+    int counter = 0;
+    ASSERT_EQ(fillet_surface_creases(s.data(), 1, &out, &counter, 0), 1) << alpha_deg;
+    EXPECT_EQ(counter, 1);
+    ASSERT_EQ(grid_row_count(out.data()), 20);
+    // The centre on the bisector, 1 / sin(alpha / 2) from the edge (0, 6, 0).
+    const double by = -1 + wy, bz = wz, bl = std::hypot(by, bz);
+    const double cy = 6 + by / bl / std::sin(alpha / 2), cz = bz / bl / std::sin(alpha / 2);
+    double worst = 0;
+    for (int j = 1; j <= 4; ++j) {
+      std::array<double, 2> q[4];
+      for (int k = 0; k < 4; ++k) {
+        const P3 p = grid_point(out, 9 + k, j);
+        q[k] = {p[1], p[2]};
+      }
+      for (int n = 0; n <= 16; ++n) {
+        const double t = n / 16.0, u = 1 - t;
+        const double w[4] = {u * u * u, 3 * t * u * u, 3 * t * t * u, t * t * t};
+        double y = 0, z = 0;
+        for (int k = 0; k < 4; ++k) y += w[k] * q[k][0], z += w[k] * q[k][1];
+        worst = std::max(worst, std::fabs(std::hypot(y - cy, z - cz) - 1));
+      }
+    }
+    EXPECT_LT(worst, 0.01) << alpha_deg;
+    // The tangent point on the floor 1 / tan(alpha / 2) before the edge.
+    EXPECT_NEAR(grid_point(out, 9, 2)[1], 6 - 1 / std::tan(alpha / 2), 1e-3) << alpha_deg;
   }
 }
 
