@@ -27,7 +27,13 @@
 // or z; Orthogonal); bend:DEG (numeric, default axes, refine off),
 // taper:F1,F2,FIX (FIX 1 axis minimum, 2 maximum, 3 fix point), twist:DEG and
 // stretch:POS,DIST (along x) deform it with default axes; top-bottom and
-// cross-length flip its parameters. Prints stage open, stage command, stage
+// cross-length flip its parameters. offset:D offsets the group of the
+// surfaces by D against their normals ("Opposite (inside)", the normals
+// question answered Yes); offset:D,walls offsets the first surface alone and
+// joins it with side walls; fillet:R rounds its creases with radius R;
+// refine:L,C halves it lengthwise (L 1) and crosswise (C 1); extend:D[,DIR]
+// extends it by D crosswise (DIR 0, the default) or lengthwise (1); split:V
+// splits it across its rows at the picked v = V. Prints stage open, stage command, stage
 // write (with --write: the model written as VDA-FS), count result (1 when the
 // command answered a record), count surfaces and peak_mb; after a projection
 // value off_target_max (how far a moved point lies from where its line meets
@@ -61,10 +67,13 @@
 #include "model/model_list.h"
 #include "model/ops/model_init.h"
 #include "model/ops/surface_project.h"
+#include "model/ops/surface_split_spiral.h"
 #include "model/ops/surface_stretch.h"
 #include "model/stl_surfaces.h"
 #include "surfaces/deform_surface.h"
+#include "surfaces/model_tree.h"
 #include "surfaces/parameter_flips.h"
+#include "surfaces/surface_reshape.h"
 
 namespace {
 
@@ -240,11 +249,55 @@ int run_reshape(const std::string& name, const std::string& args, int32_t* surfa
     core = surface_top_to_bottom;
   } else if (name == "cross-length") {
     core = surface_cross_to_length;
+  } else if (name == "offset") {
+    char walls[16] = "";
+    const int n = std::sscanf(args.c_str(), "%f,%15s", &g_deform.a, walls);
+    ok = n >= 1 && (n == 1 || std::strcmp(walls, "walls") == 0);
+    g_deform.fix = n == 2 ? 1 : 0;
+    shell_services().msg_box_yes_no = [](const char*) { return 1; };
+    d.run_offset_surface_dialog = [](int* direction, float* distance, int* join) {
+      *direction = 2, *distance = g_deform.a;
+      *join = *join < 0 ? 0 : g_deform.fix;
+      return 1;
+    };
+    core = offset_surface;
+    if (!g_deform.fix)
+      core = [](int32_t* r) {
+        int32_t* g = holding_group(r);
+        return offset_surface(g ? g : r);
+      };
+  } else if (name == "fillet") {
+    ok = std::sscanf(args.c_str(), "%f", &g_deform.a) == 1 && g_deform.a > 0;
+    d.run_fillet_radius_dialog = [](float* radius) {
+      *radius = g_deform.a;
+      return 1;
+    };
+    core = fillet_surface;
+  } else if (name == "refine") {
+    ok = std::sscanf(args.c_str(), "%f,%f", &g_deform.a, &g_deform.b) == 2;
+    d.run_refine_levels_dialog = [](int* crosswise, int* lengthwise) {
+      *lengthwise = g_deform.a != 0 ? 1 : 0, *crosswise = g_deform.b != 0 ? 1 : 0;
+      return 1;
+    };
+    core = [](int32_t* r) { return refine_surface(r, 1); };
+  } else if (name == "extend") {
+    g_deform.fix = 0;
+    ok = std::sscanf(args.c_str(), "%f,%d", &g_deform.a, &g_deform.fix) >= 1 && (g_deform.fix == 0 || g_deform.fix == 1);
+    shell_services().msg_box_yes_no = [](const char*) { return 1; };
+    d.run_extend_dialog = [](float* distance, int* direction) {
+      *distance = g_deform.a;
+      if (*direction == 0) *direction = g_deform.fix;
+      return 1;
+    };
+    core = extend_surface;
+  } else if (name == "split") {
+    ok = std::sscanf(args.c_str(), "%f", &g_deform.a) == 1;
+    core = [](int32_t* r) { return split_surface_at(r, g_deform.a); };
   }
   if (!core || !ok) {
     std::fprintf(stderr,
-                 "vdabench: bend:DEG, taper:F1,F2,FIX, twist:DEG, stretch:POS,DIST, top-bottom or "
-                 "cross-length\n");
+                 "vdabench: bend:DEG, taper:F1,F2,FIX, twist:DEG, stretch:POS,DIST, top-bottom, "
+                 "cross-length, offset:D[,walls], fillet:R, refine:L,C, extend:D[,DIR] or split:V\n");
     return 2;
   }
   const auto t = Clock::now();

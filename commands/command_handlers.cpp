@@ -22,6 +22,7 @@
 #include "commands/surface_deform_commands.h"
 #include "commands/surface_orientation_commands.h"
 #include "commands/surface_paste_commands.h"
+#include "commands/surface_reshape_commands.h"
 #include "commands/tooling_commands.h"
 #include "commands/triangle_edit_bar.h"
 #include "commands/trim_edit_command.h"
@@ -104,6 +105,13 @@ const CommandBinding kBindings[] = {
     {ID_SURFACE_TOP_BOTTOM, OnSurfaceTopBottom, UpdateRule::kCommonSingleNotRecording, surface_flip_enabled},
     {ID_SURFACE_CROSS_LENGTH, OnSurfaceCrossLength, UpdateRule::kCommonSingleNotRecording,
      surface_flip_enabled},
+    {ID_SURFACE_OFFSET, OnSurfaceOffset, UpdateRule::kCommonSingleNotRecording, surface_reshape_enabled},
+    {ID_SURFACE_EXTEND, OnSurfaceExtend, UpdateRule::kCommonSingleNotRecording, surface_reshape_enabled},
+    {ID_SURFACE_REFINE, OnSurfaceRefine, UpdateRule::kCommonSingleNotRecording, surface_reshape_enabled},
+    {ID_SURFACE_FILLET, OnSurfaceFillet, UpdateRule::kCommonSingleNotRecording, surface_reshape_enabled},
+    {ID_SURFACE_SPLIT, OnSurfaceSplit, UpdateRule::kCommonSingleNotRecording, surface_reshape_enabled},
+    {ID_CURVE_SURF_SPIRAL, OnCurveSurfSpiral, UpdateRule::kCommonSingleNotRecording, surface_reshape_enabled},
+    {ID_SURFACE_TOUCHING_TRIMS, OnSurfaceTouchingTrims, UpdateRule::kCommonSingleNotRecording},
     {ID_PICK_CURVES, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
     {ID_PICK_CURVES_CVL, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
     {ID_REPAIR, OnRepair, UpdateRule::kCommon},

@@ -80,6 +80,22 @@ int quiet_name(std::string*, int* number) {
   return 1;
 }
 int quiet_choice(int*) { return 1; }
+int quiet_radius(float*) { return 1; }
+int quiet_offset(int* direction, float*, int* join) {
+  if (*direction != 2) *direction = 1;
+  shown_or_zero(join);
+  return 1;
+}
+int quiet_levels(int*, int*) { return 1; }
+int quiet_group_refine(int* mode, float*) {
+  if (*mode != 2) *mode = 1;
+  return 1;
+}
+int quiet_extend(float*, int*) { return 1; }
+int quiet_spiral(float*, int* loops) {
+  if (*loops < 1) *loops = 1;
+  return 1;
+}
 
 const SurfaceDialogs& dialogs() { return shell_services().surface_dialogs; }
 
@@ -109,6 +125,12 @@ SurfaceDialogs surface_dialogs_headless() {
   d.projection_direction_dialog = quiet_choice;
   d.projection_method_dialog = quiet_choice;
   d.ask_intersection_direction = quiet_choice;
+  d.run_fillet_radius_dialog = quiet_radius;
+  d.run_offset_surface_dialog = quiet_offset;
+  d.run_refine_levels_dialog = quiet_levels;
+  d.run_group_refine_dialog = quiet_group_refine;
+  d.run_extend_dialog = quiet_extend;
+  d.run_surface_spiral_dialog = quiet_spiral;
   return d;
 }
 
@@ -178,4 +200,16 @@ int projection_direction_dialog(int* direction) {
 int projection_method_dialog(int* method) { return dialogs().projection_method_dialog(method); }
 int ask_intersection_direction(int* direction) {
   return dialogs().ask_intersection_direction(direction);
+}
+int run_fillet_radius_dialog(float* radius) { return dialogs().run_fillet_radius_dialog(radius); }
+int run_offset_surface_dialog(int* direction, float* distance, int* join) {
+  return dialogs().run_offset_surface_dialog(direction, distance, join);
+}
+int run_refine_levels_dialog(int* crosswise, int* lengthwise) {
+  return dialogs().run_refine_levels_dialog(crosswise, lengthwise);
+}
+int run_group_refine_dialog(int* mode, float* size) { return dialogs().run_group_refine_dialog(mode, size); }
+int run_extend_dialog(float* distance, int* direction) { return dialogs().run_extend_dialog(distance, direction); }
+int run_surface_spiral_dialog(float* tolerance, int* loops) {
+  return dialogs().run_surface_spiral_dialog(tolerance, loops);
 }

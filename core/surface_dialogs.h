@@ -86,6 +86,22 @@ struct SurfaceDialogs {
   // The direction curves are projected onto a surface: 1 x, 2 y, 3 z, 4 the
   // view direction, 5 from the curve's fix point.
   int (*ask_intersection_direction)(int* direction);
+  // "Fillet": the "Radius".
+  int (*run_fillet_radius_dialog)(float* radius);
+  // "Offset Surface": "Offset distance", "Offset direction" 1 "Normal
+  // (outside)" / 2 "Opposite (inside)", and "Join surfaces" when join >= 0
+  // (a hidden join comes back 0).
+  int (*run_offset_surface_dialog)(int* direction, float* distance, int* join);
+  // "Refine": "Crosswise" and "Lenghtwise" in "Refine direction" (0 or 1).
+  int (*run_refine_levels_dialog)(int* crosswise, int* lengthwise);
+  // "Refine surfaces": 1 "All surfaces" / 2 "Large patches only", and the
+  // "Maximum patch size".
+  int (*run_group_refine_dialog)(int* mode, float* size);
+  // "Extend": the "Distance" and, when *direction is 0 on entry, "Direction"
+  // 0 Crosswise / 1 Lengthwise.
+  int (*run_extend_dialog)(float* distance, int* direction);
+  // "Surface spiral": "Loops" and "Tolerance".
+  int (*run_surface_spiral_dialog)(float* tolerance, int* loops);
 };
 
 SurfaceDialogs surface_dialogs_headless();
@@ -116,3 +132,9 @@ int project_surface_name_dialog(std::string* part, int* number);
 int projection_direction_dialog(int* direction);
 int projection_method_dialog(int* method);
 int ask_intersection_direction(int* direction);
+int run_fillet_radius_dialog(float* radius);
+int run_offset_surface_dialog(int* direction, float* distance, int* join);
+int run_refine_levels_dialog(int* crosswise, int* lengthwise);
+int run_group_refine_dialog(int* mode, float* size);
+int run_extend_dialog(float* distance, int* direction);
+int run_surface_spiral_dialog(float* tolerance, int* loops);

@@ -6,25 +6,16 @@
 #include <utility>
 
 #include "core/grid.h"
+#include "core/header_fields.h"
+#include "curves/contours.h"
 #include "core/records.h"
 #include "surfaces/trim_domain_clip.h"
 
-int trim_outer_loop_count = 0;
 
 namespace {
 
 constexpr double kInside = 1e-6;
 constexpr int kWordLoopMark = 7;
-
-double area(const TrimLoop& l) {
-  double s = 0;
-  for (std::size_t i = 0; i < l.size(); ++i) {
-    const TrimPoint& a = l[i];
-    const TrimPoint& b = l[(i + 1) % l.size()];
-    s += a.x * b.y - b.x * a.y;
-  }
-  return s / 2;
-}
 
 bool near_equal(const TrimPoint& a, const TrimPoint& b) {
   return std::fabs(a.x - b.x) < 0.001 && std::fabs(a.y - b.y) < 0.001;
@@ -134,57 +125,41 @@ int loops_around(const std::vector<Chain>& loops, const TrimPoint& p) {
   return n % 2;
 }
 
-// A point just inside the loop, next to one of its edges.
-bool inside_probe(const TrimLoop& l, TrimPoint* probe) {
-  for (std::size_t i = 0; i < l.size(); ++i) {
-    const TrimPoint& a = l[i];
-    const TrimPoint& b = l[(i + 1) % l.size()];
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double len = std::hypot(dx, dy);
-    if (len == 0) continue;
-    const TrimPoint m{(a.x + b.x) / 2, (a.y + b.y) / 2};
-    double off = len / 1000;
-    for (int k = 0; k < 10; ++k, off *= 2) {
-      const TrimPoint left{m.x - dy / len * off, m.y + dx / len * off};
-      const TrimPoint right{m.x + dy / len * off, m.y - dx / len * off};
-      const bool in_left = trim_point_inside(left, l), in_right = trim_point_inside(right, l);
-      if (in_left != in_right) {
-        *probe = in_left ? left : right;
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-// Outer loops (odd parity of the loops around a point just inside them)
-// counter-clockwise with +1, holes clockwise with -1; an outer loop found
-// after a hole goes to the front. Loops of 2 points or fewer stay open.
+// The loops oriented by orient_contours: outer loops counter-clockwise with
+// +1, holes clockwise with -1, an outer loop found after a hole moved to the
+// front; loops of 2 points or fewer stay open. The points keep their double
+// values: the loop record only tells the order, the marks and which loops
+// turned.
 std::vector<PreparedTrimLoop> orient(const std::vector<Chain>& loops) {
-  std::vector<PreparedTrimLoop> out;
-  bool hole_seen = false;
-  int outer = 0;
-  for (const Chain& c : loops) {
-    PreparedTrimLoop p{c.points, 0, !c.closed || c.points.size() <= 2};
-    if (!p.open) {
-      TrimPoint probe = c.points[0];
-      inside_probe(c.points, &probe);
-      p.mark = loops_around(loops, probe) ? 1 : -1;
-      const bool ccw = area(p.points) > 0;
-      if ((p.mark > 0) != ccw) std::reverse(p.points.begin(), p.points.end());
+  constexpr int kIndexWord = 11;
+  std::vector<int32_t> set(12, 0);
+  set[W_LISTTYPE] = NODE, set[W_SUBTYPE] = INTERSET2, set[W_HEADLEN] = 12;
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    std::vector<int32_t> c(12, 0);
+    c[W_LISTTYPE] = loops[i].closed ? POLYG2 : POLYL2, c[W_SUBTYPE] = INTER, c[W_HEADLEN] = 12;
+    c[kIndexWord] = static_cast<int32_t>(i);
+    for (const TrimPoint& p : loops[i].points) {
+      c.push_back(float_word(static_cast<float>(p.x)));
+      c.push_back(float_word(static_cast<float>(p.y)));
     }
-    if (p.mark == 1) {
-      ++outer;
-      if (hole_seen) {
-        out.insert(out.begin(), std::move(p));
-        continue;
-      }
-    } else if (p.mark == -1) {
-      hole_seen = true;
-    }
-    out.push_back(std::move(p));
+    c[W_DATALEN] = static_cast<int32_t>(c.size()) - 12;
+    set.insert(set.end(), c.begin(), c.end());
   }
-  if (outer > 1) trim_outer_loop_count = outer;
+  set[W_DATALEN] = static_cast<int32_t>(set.size()) - 12;
+  orient_contours(set.data());
+  std::vector<PreparedTrimLoop> out;
+  rec_for_each_child(set.data(), [&](const int32_t* c) {
+    const Chain& src = loops[static_cast<std::size_t>(c[kIndexWord])];
+    PreparedTrimLoop p{src.points, get_subrecord_word7(c), rec_listtype(c) != POLYG2};
+    // Kept when its first two points are still the source's first two.
+    const auto at = [&](int k, std::size_t i) {
+      return word_float(c[12 + 2 * k]) == static_cast<float>(src.points[i].x) &&
+             word_float(c[13 + 2 * k]) == static_cast<float>(src.points[i].y);
+    };
+    if (p.points.size() >= 2 && !(at(0, 0) && at(1, 1))) std::reverse(p.points.begin(), p.points.end());
+    out.push_back(std::move(p));
+    return true;
+  });
   return out;
 }
 
@@ -368,7 +343,7 @@ void snap_trim_loops_to_domain(std::vector<TrimLoop>* loops, double d, double e)
 
 std::vector<PreparedTrimLoop> prepare_trim_loops(const std::vector<TrimLoop>& input, double d,
                                                  double e, int* result) {
-  trim_outer_loop_count = 0;
+  outer_loop_count = 0;
   if (result) *result = 1;
   std::vector<Chain> loops;
   for (const TrimLoop& in : input) {
@@ -488,8 +463,8 @@ std::vector<PatchLoops> prepared_trim_regions(const int32_t* surface, const int3
   }
   const std::vector<PreparedTrimLoop> prepared = prepare_trim_loops(loops, d, e);
   std::vector<std::vector<PreparedTrimLoop>> regions;
-  if (trim_outer_loop_count > 1)
-    regions = group_loops_with_holes(prepared, trim_outer_loop_count);
+  if (outer_loop_count > 1)
+    regions = group_loops_with_holes(prepared, outer_loop_count);
   else
     regions.push_back(prepared);
   std::vector<PatchLoops> out;

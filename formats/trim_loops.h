@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "curves/contours.h"
 #include "surfaces/loop_self_crossings.h"
 #include "surfaces/patch_triangulation.h"
 
@@ -20,8 +21,8 @@ struct PreparedTrimLoop {
 // Whether the point lies inside the closed loop (even-odd rule).
 bool trim_point_inside(const TrimPoint& p, const TrimLoop& l);
 
-// Outer loops found by the last preparation when there were more than one, else 0.
-extern int trim_outer_loop_count;
+// The outer loops of the last preparation, when more than one, are in
+// outer_loop_count (curves/contours.h); it is cleared first.
 
 // Prepares the loops of a trim group over the domain [0, d] x [0, e]: loops
 // of 2 points or fewer and repeated points go, self-crossings are cut (the

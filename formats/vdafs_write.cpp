@@ -508,15 +508,15 @@ class Writer {
   // several outer loops, one FACE for each outer loop with the holes in it.
   void faces(const BezierGrid& g, const std::vector<TrimLoop>& input, bool region) {
     const std::vector<PreparedTrimLoop> prepared = prepare_trim_loops(input, g.nv, g.nu);
-    if (!region && trim_outer_loop_count > 1) {
-      for (const std::vector<PreparedTrimLoop>& r : group_loops_with_holes(prepared, trim_outer_loop_count)) {
+    if (!region && outer_loop_count > 1) {
+      for (const std::vector<PreparedTrimLoop>& r : group_loops_with_holes(prepared, outer_loop_count)) {
         std::vector<TrimLoop> loops;
         for (const PreparedTrimLoop& l : r) loops.push_back(l.points);
         faces(g, loops, true);
       }
       return;
     }
-    if (region && trim_outer_loop_count > 1) {
+    if (region && outer_loop_count > 1) {
       std::fputs("warning: multiple outer trim problem\n", stderr);
       show_message(kMsgMultipleOuter);
     }

@@ -1,5 +1,6 @@
 #include "surfaces/deform_surface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -280,6 +281,28 @@ int longest_box_axis(const float box[6]) {
   return dy > dz ? 2 : 3;
 }
 
+int refine_surface_at(std::ptrdiff_t o, int along, int across) {
+  if (!model_buffer || o < 0) return 0;
+  const std::size_t room = refined_room(grid_row_count(at(o)), grid_row_length(at(o)), along + across);
+  const std::size_t used = std::size_t(rec_totlen(model_buffer));
+  if (!room || room > SIZE_MAX / 4 - used || !model_buffer_room(2 * used + room)) return -1;
+  Words out;
+  if (!refine_one(o, along, across, out)) return 0;
+  keep_identity(out, at(o));
+  // The fix point (header words 23 to 25) stays.
+  if (rec_headlen(out.data()) > 25 && rec_headlen(at(o)) > 25) std::copy_n(at(o) + 23, 3, out.begin() + 23);
+  if (!replace_in_model(o, out)) return -1;
+  stamp_record_modified(at(o), 9999);
+  // The trim and texture sets behind it keep their place on the patches.
+  float m[6];
+  set_identity_2x3(m);
+  scale_matrix_2x3(m, float(1 << along), float(1 << across));
+  for (int32_t* n = next_sibling(at(o)); n && (rec_subtype(n) == INTERSET2 || rec_subtype(n) == TEXTURE_SPACE);
+       n = next_sibling(n))
+    transform_record_2d(n, m);
+  return 1;
+}
+
 int refine_surfaces_for_deform(int32_t* record) {
   if (!record || !model_buffer) return 0;
   if (!is_group(record) && !is_surface_class(record)) return 0;
@@ -307,29 +330,12 @@ int refine_surfaces_for_deform(int32_t* record) {
       get_surface_max_net_length(s, &lv, 2);
       const int level_u = net_level(lu, t), level_v = net_level(lv, t);
       if (!level_u && !level_v) continue;
-      const std::size_t room = refined_room(grid_row_count(s), grid_row_length(s), level_u + level_v);
-      const std::size_t used = std::size_t(rec_totlen(model_buffer));
-      if (!room || room > SIZE_MAX / 4 - used || !model_buffer_room(2 * used + room)) {
+      const int done = refine_surface_at(*it, level_u, level_v);
+      if (done < 0) {
         show_message(kMsgNoRoomForRefine);
         return 0;
       }
-      Words out;
-      if (!refine_one(*it, level_u, level_v, out)) continue;
-      keep_identity(out, at(*it));
-      if (!replace_in_model(*it, out)) {
-        show_message(kMsgNoRoomForRefine);
-        return 0;
-      }
-      stamp_record_modified(at(*it), 9999);
-      refined = true;
-      // The trim and texture sets behind it keep their place on the patches.
-      float m[6];
-      set_identity_2x3(m);
-      scale_matrix_2x3(m, float(1 << level_u), float(1 << level_v));
-      for (int32_t* n = next_sibling(at(*it));
-           n && (rec_subtype(n) == INTERSET2 || rec_subtype(n) == TEXTURE_SPACE);
-           n = next_sibling(n))
-        transform_record_2d(n, m);
+      refined = refined || done > 0;
     }
     if (!refined) break;
   }

@@ -14,6 +14,7 @@
 // control points (message hook 3329).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +38,13 @@ int longest_box_axis(const float box[6]);
 // 1; 0 for a record that is neither a GROUP nor a surface, or with message
 // 9021 when the refined surfaces find no room.
 int refine_surfaces_for_deform(int32_t* record);
+// Halves the patches of the surface at word offset o of the main model
+// `along` times along its rows and `across` times across them (0 or 1
+// each): Bezier grids subdivided, trimmed B-spline grids converted to Bezier
+// form first, other B-spline grids refined; the kind, colour, material and
+// fix point kept, the trim and texture sets behind it rescaled. 1 refined,
+// 0 not (no grid surface), -1 when the model buffer has no room for it.
+int refine_surface_at(std::ptrdiff_t o, int along, int across);
 
 // The commands on a record of the main model: numeric 1 asks the values in
 // the dialog at once, 0 lets the view drag them first. Answer the record

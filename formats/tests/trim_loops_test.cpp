@@ -31,7 +31,7 @@ TEST(TrimLoops, RectangleInsideBecomesCounterClockwiseOuterLoop) {
   EXPECT_EQ(r[0].mark, 1);
   EXPECT_GT(signed_area(r[0].points), 0);
   EXPECT_NEAR(signed_area(r[0].points), 0.36, 1e-12);
-  EXPECT_EQ(trim_outer_loop_count, 0);
+  EXPECT_EQ(outer_loop_count, 0);
 }
 
 TEST(TrimLoops, PointJustOutsideCountsAsInsideAndIsClamped) {
@@ -85,7 +85,7 @@ TEST(TrimLoops, DegenerateLoopsDisappearAndHolesGoClockwise) {
   EXPECT_EQ(r[1].mark, 1);
   EXPECT_EQ(r[2].mark, -1);
   EXPECT_LT(signed_area(r[2].points), 0);
-  EXPECT_EQ(trim_outer_loop_count, 2);
+  EXPECT_EQ(outer_loop_count, 2);
 }
 
 // Loops rebuilt against the domain boundary of [0, 1] x [0, 1] behind a
@@ -96,7 +96,7 @@ TEST(TrimLoops, LoopsBehindAFrameAreRebuiltAgainstTheBoundary) {
     const char* what;
     std::vector<TrimLoop> loops;  // after the frame
     std::vector<double> areas;    // signed, in order
-    int outer_count;              // trim_outer_loop_count
+    int outer_count;              // outer_loop_count
   };
   const std::vector<Row> rows = {
       {"frame alone", {}, {1.0}, 0},
@@ -133,7 +133,7 @@ TEST(TrimLoops, LoopsBehindAFrameAreRebuiltAgainstTheBoundary) {
         EXPECT_TRUE(p.x >= 0 && p.x <= 1 && p.y >= 0 && p.y <= 1) << r.what;
       }
     }
-    EXPECT_EQ(trim_outer_loop_count, r.outer_count) << r.what;
+    EXPECT_EQ(outer_loop_count, r.outer_count) << r.what;
   }
 }
 
@@ -145,7 +145,7 @@ TEST(TrimLoops, LoopCuttingOffACornerLeavesTwoOuterLoops) {
   const TrimLoop cut = {{-0.2, 0.3}, {0.3, -0.2}, {0.5, 0.5}};
   const auto out = prepare_trim_loops({trim_domain_frame(1, 1), cut}, 1, 1);
   ASSERT_EQ(out.size(), 2u);
-  EXPECT_EQ(trim_outer_loop_count, 2);
+  EXPECT_EQ(outer_loop_count, 2);
   const double q = 0.3 + 0.2 * 0.001 / 0.501;
   const double corner = 0.299 * 0.299 / 2;
   const double inside = signed_area({{0.299, 0}, {q, 0}, {0.5, 0.5}, {0, q}, {0, 0.299}});
@@ -216,8 +216,8 @@ TEST(TrimLoops, RegionsTakeTheHolesInsideTheirOuterLoop) {
   const TrimLoop in_island = {{1.45, 0.45}, {1.55, 0.45}, {1.55, 0.55}, {1.45, 0.55}};
   const auto out = prepare_trim_loops({hole_left, left, right, hole_right, island, in_island}, 2, 1);
   ASSERT_EQ(out.size(), 6u);
-  ASSERT_EQ(trim_outer_loop_count, 3);
-  const auto regions = group_loops_with_holes(out, trim_outer_loop_count);
+  ASSERT_EQ(outer_loop_count, 3);
+  const auto regions = group_loops_with_holes(out, outer_loop_count);
   ASSERT_EQ(regions.size(), 3u);
   std::vector<std::size_t> sizes;
   for (const auto& r : regions) {

@@ -10,20 +10,13 @@
 #include "core/transform.h"
 #include "core/tree_edit.h"
 #include "curves/bezier_surface_shape.h"
+#include "curves/grid_row_split.h"
 #include "formats/trim_loops.h"
 #include "surfaces/surface_services.h"
 #include "surfaces/trim_domain_clip.h"
 #include "surfaces/trim_regions.h"
 
 namespace {
-
-struct Point3 {
-  double x, y, z;
-};
-
-Point3 mix(const Point3& a, const Point3& b, double s) {
-  return {a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.z + s * (b.z - a.z)};
-}
 
 std::vector<const int32_t*> rows_of(const int32_t* surface) {
   std::vector<const int32_t*> rows;
@@ -84,6 +77,14 @@ void turn_trims(int32_t* set, double u, double v) {
   transform_record_2d(set, m);
 }
 
+void finish_half(int32_t* half, bool flag) {
+  set_surface_word22_flag(half, flag ? 1 : 0);
+  set_record_subtype(half, PART);
+  stamp_record_modified(half, 9999);
+}
+
+}  // namespace
+
 // The strip [-0.5, w + 0.5] x [y0 .. y1] as the only loop of a trim group.
 Words strip_group(float y0, float x1, float y1) {
   RecordBuffer b;
@@ -108,50 +109,6 @@ Words prepared_trims(const int32_t* half, const Words& set) {
   Words out(set.begin(), set.begin() + rec_headlen(set.data()));
   append_loop_records(out, loops);
   out[W_DATALEN] = static_cast<int32_t>(out.size()) - rec_headlen(out.data());
-  return out;
-}
-
-void finish_half(int32_t* half, bool flag) {
-  set_surface_word22_flag(half, flag ? 1 : 0);
-  set_record_subtype(half, PART);
-  stamp_record_modified(half, 9999);
-}
-
-}  // namespace
-
-Words split_grid_rows_at(int a, double s, const int32_t* surface) {
-  const std::vector<const int32_t*> rows = rows_of(surface);
-  if (rows.empty()) return {};
-  Words out(surface, surface + rec_headlen(surface));
-  out[W_DATALEN] = 0;
-  // The point B at the table step, as the design takes it.
-  const double sb = std::trunc(s * 1024) / 1024;
-  for (const int32_t* row : rows) {
-    const int n = rec_datalen(row) / 3;
-    if (a < 0 || a + 4 > n) return {};
-    std::vector<Point3> p;
-    for (int k = 0; k < n; ++k) {
-      const int32_t* q = row + rec_headlen(row) + 3 * k;
-      p.push_back({word_float(q[0]), word_float(q[1]), word_float(q[2])});
-    }
-    const Point3 p0 = p[a], p1 = p[a + 1], p2 = p[a + 2], p3 = p[a + 3];
-    auto at = [&](double t) {
-      const Point3 a1 = mix(p0, p1, t), b1 = mix(p1, p2, t), c1 = mix(p2, p3, t);
-      return mix(mix(a1, b1, t), mix(b1, c1, t), t);
-    };
-    const Point3 b = at(sb);
-    const Point3 l1 = mix(p0, p1, s), r1 = mix(p2, p3, s);
-    const Point3 q1 = mix(l1, mix(p1, p2, s), s), q2 = mix(mix(p1, p2, s), r1, s);
-    const Point3 seg[8] = {p0, l1, q1, b, b, q2, r1, p3};
-    p.erase(p.begin() + a, p.begin() + a + 4);
-    p.insert(p.begin() + a, seg, seg + 8);
-    Words r(row, row + rec_headlen(row));
-    for (const Point3& q : p)
-      for (double c : {q.x, q.y, q.z}) r.push_back(float_word(static_cast<float>(c)));
-    r[W_DATALEN] = static_cast<int32_t>(3 * p.size());
-    out.insert(out.end(), r.begin(), r.end());
-    out[W_DATALEN] += static_cast<int32_t>(r.size());
-  }
   return out;
 }
 

@@ -15,7 +15,9 @@
 // fewer than two patches or spans, or no room).
 int split_closed_surface(ModelOff surface);
 
-// Splits every row of a Bezier grid at the segment whose first point is
-// a + 1 (0-based a) at parameter s in [0, 1]: each row gains 4 points. The
-// new grid; empty for a segment outside the rows.
-std::vector<int32_t> split_grid_rows_at(int a, double s, const int32_t* surface);
+// The strip [-0.5, x1] x [y0 .. y1] as the only loop of a new trim group
+// (INTERSET2); empty when it could not be built.
+Words strip_group(float y0, float x1, float y1);
+// The trim set prepared for the surface (prepare_trim_group) and snapped to
+// its domain: closed loops only.
+Words prepared_trims(const int32_t* surface, const Words& set);

@@ -19,6 +19,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
+#include "curves/contours.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_results.h"
 #include "mesh/stl_stream.h"
@@ -460,46 +461,42 @@ void join_contours(std::vector<Contour>& cs, double tol) {
   }
 }
 
-double signed_area(const std::vector<float>& p) {
-  double s = 0;
-  const std::size_t n = p.size() / 3;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t j = (i + 1) % n;
-    s += static_cast<double>(p[3 * i]) * p[3 * j + 1] - static_cast<double>(p[3 * j]) * p[3 * i + 1];
-  }
-  return s / 2;
-}
-
-bool inside(const std::vector<float>& poly, float x, float y) {
-  bool in = false;
-  const std::size_t n = poly.size() / 3;
-  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-    const float xi = poly[3 * i], yi = poly[3 * i + 1], xj = poly[3 * j], yj = poly[3 * j + 1];
-    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
-  }
-  return in;
-}
-
-// Outer contours counter-clockwise with direction 1, inner ones (inside an
-// odd number of others) clockwise with direction 0.
+// The layer's closed contours oriented at their level (reverse_contour_at_level):
+// outer ones counter-clockwise with direction 1, inner ones (inside an odd
+// number of others) clockwise with direction 0; outer contours found after an
+// inner one move ahead of the closed contours. Open contours stay as they are.
 void orient_contours(std::vector<Contour>& cs) {
-  for (std::size_t i = 0; i < cs.size(); ++i) {
-    Contour& c = cs[i];
-    if (!c.closed || c.xyz.size() < 9) continue;
-    int depth = 0;
-    for (std::size_t j = 0; j < cs.size(); ++j)
-      if (j != i && cs[j].closed && cs[j].xyz.size() >= 9 && inside(cs[j].xyz, c.xyz[0], c.xyz[1]))
-        ++depth;
-    const bool outer = depth % 2 == 0;
-    if ((signed_area(c.xyz) > 0) != outer) {
-      std::vector<float> r;
-      for (std::size_t k = c.xyz.size(); k >= 3; k -= 3)
-        r.insert(r.end(), c.xyz.begin() + static_cast<std::ptrdiff_t>(k - 3),
-                 c.xyz.begin() + static_cast<std::ptrdiff_t>(k));
-      c.xyz = r;
-    }
-    set_subrecord_word7(c.header.data(), outer ? 1 : 0);
+  constexpr int kIndexWord = 11;
+  std::vector<std::size_t> closed;
+  for (std::size_t i = 0; i < cs.size(); ++i)
+    if (cs[i].closed && cs[i].xyz.size() >= 9 && cs[i].header.size() > kIndexWord) closed.push_back(i);
+  if (closed.empty()) return;
+  std::vector<int32_t> set(12, 0);
+  set[W_LISTTYPE] = NODE, set[W_SUBTYPE] = INTERSET3, set[W_HEADLEN] = 12;
+  for (std::size_t i : closed) {
+    std::vector<int32_t> c = cs[i].header;
+    c[W_LISTTYPE] = POLYG3;
+    c[kIndexWord] = static_cast<int32_t>(i);
+    c.resize(static_cast<std::size_t>(rec_headlen(c.data())));
+    for (float v : cs[i].xyz) c.push_back(float_word(v));
+    c[W_DATALEN] = static_cast<int32_t>(cs[i].xyz.size());
+    set.insert(set.end(), c.begin(), c.end());
   }
+  set[W_DATALEN] = static_cast<int32_t>(set.size()) - 12;
+  reverse_contour_at_level(&set);
+  std::vector<Contour> oriented;
+  rec_for_each_child(set.data(), [&](const int32_t* c) {
+    const std::size_t i = static_cast<std::size_t>(c[kIndexWord]);
+    if (i >= cs.size()) return true;
+    Contour k = cs[i];
+    k.xyz.clear();
+    for (int32_t w = 0; w < rec_datalen(c); ++w) k.xyz.push_back(word_float(c[rec_headlen(c) + w]));
+    set_subrecord_word7(k.header.data(), get_subrecord_word7(c) > 0 ? 1 : 0);
+    oriented.push_back(std::move(k));
+    return true;
+  });
+  if (oriented.size() != closed.size()) return;
+  for (std::size_t k = 0; k < closed.size(); ++k) cs[closed[k]] = std::move(oriented[k]);
 }
 
 // A fixed copy of one layer; *open_left set when an open contour remains.

@@ -288,10 +288,10 @@ int32_t* trim_pair(Run& run) {
   const Words saved2 = save_trim_groups(second);
   const int option = surface_trim_context().combine.second;
   const Words g1 = result_group(&run.result, 1, option);
-  bool ok = !g1.empty() && attach_intersection_trims(first, &second, g1.data(), 0) && merge_trim_groups(first, &second);
+  bool ok = !g1.empty() && attach_intersection_trims(first, &second, g1.data(), 0) && combine_trim_pair(first, &second);
   const Words g2 = result_group(&run.result, 2, option);
   ok = ok && !g2.empty() && attach_intersection_trims(second, &first, g2.data(), 0) &&
-       merge_trim_groups(second, &first);
+       combine_trim_pair(second, &first);
   const bool inner1 = ok && has_inner_trim_polygon(first);
   const bool inner2 = ok && has_inner_trim_polygon(second);
 
@@ -415,13 +415,13 @@ int32_t* trim_all(Run& run) {
       const int saved_merge = ctx.merge_for_all;
       ctx.merge_for_all = 1;
       force = separate ? 1 : 0;
-      merge_trim_groups(first, &other);
+      combine_trim_pair(first, &other);
       ctx.merge_for_all = saved_merge;
       force = user_force;
       toggle_trim_inversion(other, &first, answer);
       if (separate) {
         force = 1;
-        merge_trim_groups(other, &first);
+        combine_trim_pair(other, &first);
         force = user_force;
       }
       drop_scratch_intersets_pair(&first, &other);
@@ -466,7 +466,7 @@ int32_t* trim_all(Run& run) {
     toggle_trim_inversion(first, nullptr, side);
     if (side == 1) tree_refresh(first);
   }
-  merge_trim_groups(first, nullptr);
+  combine_trim_pair(first, nullptr);
   drop_scratch_intersets(first, nullptr);
   end_temp_curves();
   mark_changed(first);

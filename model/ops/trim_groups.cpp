@@ -502,27 +502,28 @@ int trim_loops_to_blend_arrays(ModelOff surface, int which) {
   return taken;
 }
 
-bool merge_trim_groups(ModelOff surface, ModelOff* tracked) {
+bool combine_trim_pair(ModelOff surface, ModelOff* tracked) {
   bool ok = true;
   const ModelOff t1 = trim_group_of(surface);
   const ModelOff t2 = t1 >= 0 ? next_sibling(t1) : -1;
   if (t1 >= 0 && t2 >= 0 && is_node_of(model_record_at(t2), INTERSET2)) {
     const Words a = record_words(model_record_at(t1)), b = record_words(model_record_at(t2));
     const Words s = record_words(model_record_at(surface));
-    // The first group without its boundary loop keeps the other side of its cut.
-    Words a_other = empty_node(INTERSET2);
+    // The first set without its first child.
+    Words a_rest(a.begin(), a.begin() + rec_headlen(a.data()));
+    a_rest[W_DATALEN] = 0;
     bool first = true;
     rec_for_each_child(a.data(), [&](const int32_t* c) {
-      if (!(first && is_domain_boundary_loop(c))) {
-        a_other.insert(a_other.end(), c, c + rec_totlen(c));
-        a_other[W_DATALEN] += rec_totlen(c);
+      if (!first) {
+        a_rest.insert(a_rest.end(), c, c + rec_totlen(c));
+        a_rest[W_DATALEN] += rec_totlen(c);
       }
       first = false;
       return true;
     });
     Words combined, alternative;
-    intersect_trim_regions(s.data(), a.data(), b.data(), &combined);
-    intersect_trim_regions(s.data(), a_other.data(), b.data(), &alternative);
+    intersect_trim_regions(s.data(), b.data(), a.data(), &combined);
+    intersect_trim_regions(s.data(), b.data(), a_rest.data(), &alternative);
     set_record_subtype(alternative.data(), INTERTMP);
     for (Words* w : {&combined, &alternative}) {
       set_record_name(w->data(), "");

@@ -133,9 +133,9 @@ int trim_loops_to_blend_arrays(ModelOff surface, int which);
 // closed surface); 1 when something changed.
 int fix_trim_loop_ends(int32_t* loop, const int32_t* surface);
 
-// When two trim groups follow the surface: one combined, unnamed trim group
-// and an unnamed INTERTMP alternative (the combination without the first
-// group's boundary loop) are inserted right after it, both with word 21 = 0;
-// the two groups stay behind them. Always stamps the surface and resets its
+// When two trim groups A and B follow the surface: the combination of B's
+// and A's regions (unnamed, word 21 = 0) and an unnamed INTERTMP alternative
+// (the combination with A's first child left out) are inserted right after
+// it; A and B stay behind them. Always stamps the surface and resets its
 // display ids. False when the model could not grow.
-bool merge_trim_groups(ModelOff surface, ModelOff* tracked);
+bool combine_trim_pair(ModelOff surface, ModelOff* tracked);

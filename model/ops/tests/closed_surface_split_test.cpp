@@ -184,25 +184,6 @@ TEST_F(ClosedSurfaceSplit, ALargeSurfaceStaysWhole) {
   for (std::size_t r = 0; r < 64; ++r) EXPECT_EQ(b[b.size() - 1 - r], before[before.size() - 1 - r]);
 }
 
-TEST_F(ClosedSurfaceSplit, SplittingGridRowsAddsFourPointsToEachRow) {
-  // One patch: rows of 4 points; the split at the middle meets at B(0.5).
-  const Off s = add_surface(group, BEZ_CTRL3, 4, 4, [](int r, int c, float p[3]) {
-    p[0] = static_cast<float>(c - 1);
-    p[1] = static_cast<float>(r);
-    p[2] = static_cast<float>((c - 1) * (c - 1));
-  });
-  const Words out = split_grid_rows_at(0, 0.5, at(s));
-  ASSERT_FALSE(out.empty());
-  EXPECT_EQ(grid_row_count(out.data()), 4);
-  EXPECT_EQ(grid_row_length(out.data()), 8);
-  const float* p4 = point(out.data(), 1, 4);
-  const float* p5 = point(out.data(), 1, 5);
-  EXPECT_FLOAT_EQ(p4[0], 1.5f);
-  EXPECT_FLOAT_EQ(p4[2], 0.125f * 0 + 0.375f * 1 + 0.375f * 4 + 0.125f * 9);
-  EXPECT_EQ(p4[0], p5[0]);
-  EXPECT_TRUE(split_grid_rows_at(4, 0.5, at(s)).empty());
-}
-
 }  // namespace
 
 }  // namespace model_ops_closed_surface_split_test

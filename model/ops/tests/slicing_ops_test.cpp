@@ -226,6 +226,34 @@ TEST_F(SlicingTest, FixClosesAndColoursContours) {
   EXPECT_EQ(get_group_word20(r), 1);
 }
 
+TEST_F(SlicingTest, FixOrientsAHoleClockwiseAtItsLevel) {
+  // A square and a square hole, both counter-clockwise, at z = 5.
+  const Off g = add_group("Slices");
+  const Off layer = add_child(g, NODE, INTERSET3);
+  for (const auto& [x0, x1] : {std::pair{0.f, 10.f}, {2.f, 4.f}}) {
+    std::vector<int32_t> r = header(POLYG3, PDATA);
+    r.resize(static_cast<std::size_t>(rec_headlen(r.data())));
+    for (float v : {x0, x0, 5.f, x1, x0, 5.f, x1, x1, 5.f, x0, x1, 5.f}) r.push_back(float_word(v));
+    r[W_DATALEN] = 12;
+    lastinsert(at(layer), model_buffer, r.data());
+  }
+  int32_t* r = fix_slices(at(g), 0.01);
+  ASSERT_NE(r, nullptr);
+  const auto kids = children(r + rec_headlen(r));
+  ASSERT_EQ(kids.size(), 2u);
+  const auto turn = [](const int32_t* c) {
+    const float* p = reinterpret_cast<const float*>(c + rec_headlen(c));
+    double a = 0;
+    for (int i = 0; i < 4; ++i) a += double(p[3 * i]) * p[3 * ((i + 1) % 4) + 1] - double(p[3 * ((i + 1) % 4)]) * p[3 * i + 1];
+    return a;
+  };
+  EXPECT_GT(turn(kids[0]), 0);
+  EXPECT_EQ(get_subrecord_word7(kids[0]), 1);
+  EXPECT_LT(turn(kids[1]), 0);
+  EXPECT_EQ(get_subrecord_word7(kids[1]), 0);
+  EXPECT_FLOAT_EQ(word_float(kids[1][rec_headlen(kids[1]) + 2]), 5);
+}
+
 }  // namespace
 
 }  // namespace model_ops_slicing_ops_test

@@ -169,7 +169,7 @@ TEST_F(TrimGroups, MergingTwoGroupsPutsTheCombinationAndItsAlternativeFirst) {
   const Words cut = set_of(INTERSET2, {frame(1), loop2d(POLYG2, {0.5f, -1, 2, -1, 2, 2, 0.5f, 2})}, "cut");
   const Words old = set_of(INTERSET2, {inner()}, "old");
   add_after(add_after(surface, cut), old);
-  ASSERT_TRUE(merge_trim_groups(surface, nullptr));
+  ASSERT_TRUE(combine_trim_pair(surface, nullptr));
   const std::vector<Off> after = following(surface);
   ASSERT_EQ(after.size(), 5u);
   EXPECT_EQ(rec_subtype(at(after[0])), INTERSET2);
@@ -189,6 +189,23 @@ TEST_F(TrimGroups, MergingTwoGroupsPutsTheCombinationAndItsAlternativeFirst) {
   // Inverting now swaps the alternative in.
   toggle_trim_inversion(surface, nullptr, 1);
   EXPECT_EQ(count_loops_containing_point(0.4f, 0.55f, at(trim_group_of(surface))), 1);
+}
+
+TEST_F(TrimGroups, OneTrimSetIsOnlyStamped) {
+  add_after(surface, set_of(INTERSET2, {inner()}, "one"));
+  const std::size_t before = following(surface).size();
+  ASSERT_TRUE(combine_trim_pair(surface, nullptr));
+  EXPECT_EQ(following(surface).size(), before);
+}
+
+TEST_F(TrimGroups, IdenticalLoopsCombineToTheLoopAndAnAlternativeWithoutIt) {
+  add_after(add_after(surface, set_of(INTERSET2, {inner()}, "a")), set_of(INTERSET2, {inner()}, "b"));
+  ASSERT_TRUE(combine_trim_pair(surface, nullptr));
+  const std::vector<Off> after = following(surface);
+  ASSERT_GE(after.size(), 4u);
+  EXPECT_EQ(count_loops_containing_point(0.5f, 0.5f, at(after[0])), 1);
+  EXPECT_EQ(count_loops_containing_point(0.5f, 0.5f, at(after[1])), 0);
+  EXPECT_EQ(rec_subtype(at(after[1])), INTERTMP);
 }
 
 TEST_F(TrimGroups, CombineSettingsComeBackAsGiven) {

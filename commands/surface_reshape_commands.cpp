@@ -1,0 +1,60 @@
+#include "commands/surface_reshape_commands.h"
+
+#include <cstdint>
+
+#include "commands/curve_commands.h"
+#include "commands/operation_frame.h"
+#include "model/model_list.h"
+#include "model/ops/surface_split_spiral.h"
+#include "surfaces/surface_reshape.h"
+
+namespace {
+
+int32_t* refine_core(int32_t* record) { return refine_surface(record, 1); }
+
+// The large-model question (when asked for), then the command.
+void run_reshape(const CurveCommand& c, bool large) {
+  if (!current_node || (large && !large_model_question())) return;
+  run_curve_command(c);
+}
+
+}  // namespace
+
+void OnSurfaceOffset() {
+  run_reshape({40353, "Offset Surface", "Sorry, surface offset operation unfinished", offset_surface,
+               "OnSurfaceOffset"},
+              true);
+}
+
+void OnSurfaceExtend() {
+  run_reshape({40354, "Extend", "Sorry, surface extend operation unfinished", extend_surface, "OnSurfaceExtend"},
+              true);
+}
+
+void OnSurfaceRefine() {
+  run_reshape({40356, "Refine", "Sorry, refine operation unfinished", refine_core, "OnSurfaceRefine"}, true);
+}
+
+void OnSurfaceFillet() {
+  run_reshape({40367, "Fillet", "Sorry, fillet operation unfinished", fillet_surface, "OnSurfaceFillet"}, true);
+}
+
+void OnSurfaceSplit() {
+  run_reshape({40426, "Split Surface", "Sorry, surface split operation unfinished", split_surface_at_pick,
+               "OnSurfaceSplit"},
+              true);
+}
+
+void OnCurveSurfSpiral() {
+  run_reshape({40427, "Surface Spiral", "Sorry, surface spiral operation unfinished", surface_spiral,
+               "OnCurveSurfSpiral"},
+              false);
+}
+
+void OnSurfaceTouchingTrims() {
+  run_reshape({40442, "Fix Touching", "Sorry, touching trims operation unfinished", fix_touching_trims,
+               "OnSurfaceTouchingTrims"},
+              true);
+}
+
+bool surface_reshape_enabled() { return plain_current_single(true); }

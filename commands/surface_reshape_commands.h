@@ -1,0 +1,21 @@
+// The surface commands of Surface > Reshape and beside it that run one
+// surface operation on the current node's record: Offset, Extend, Fillet,
+// Refine, Split, Surface Spiral and Fix Touching, with their update rules.
+#pragma once
+
+// Offset (undo step "Offset Surface"), Extend ("Extend"), Refine ("Refine"),
+// Fillet ("Fillet"), Split ("Split Surface"): the large-model question
+// first; Surface Spiral ("Surface Spiral") without it; Fix Touching ("Fix
+// Touching") with it.
+void OnSurfaceOffset();
+void OnSurfaceExtend();
+void OnSurfaceRefine();
+void OnSurfaceFillet();
+void OnSurfaceSplit();
+void OnCurveSurfSpiral();
+void OnSurfaceTouchingTrims();
+
+// One tree item at most, no macro recorded, a current node, no operation
+// running, and the current record neither a texture box nor an
+// intersection curve (Fix Touching: the first four only, its rule).
+bool surface_reshape_enabled();

@@ -1,0 +1,125 @@
+// Surface > Reshape as a user reaches it, MorvelPro -i on an Xvfb of the
+// suite's own. LetterBlock.stl's triangles written as 64 flat patches
+// (vdabench --write --stl-surfaces): Offset... by the preset 1 adds the
+// offset surfaces and Edit > Undo Offset Surface takes them back. On a VDA-FS
+// plate, Extend... by the preset 1 lengthens the picked patch at both ends
+// and Edit > Undo Extend takes it back. (The flat triangle patches have a
+// collapsed first column, whose zero end tangent Extend refuses.) Menus are
+// clicked where the window text module reports their items.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "program/tests/menu_steps.h"
+
+extern char** environ;
+
+namespace program_surface_reshape_gui_test {
+
+using namespace gui_test;
+
+namespace {
+
+constexpr const char* kProduct = "Tarvolund Marrant Veltra";
+
+// Runs a program of the build (or a script through bash) to the end; true
+// when it ended with 0.
+bool run_to_end(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int differing(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
+  int n = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] == b[i] ? 0 : 1;
+  return n;
+}
+
+class SurfaceReshapeGui : public MenuSteps {
+ protected:
+  // The view's part of the screen: right of the Model Tree, above the status bar.
+  std::vector<Rgb> view_pixels(pid_t pid, const std::string& step) {
+    wait_quiet(pid);
+    const Shot s = g_x->settled_screenshot(10);
+    EXPECT_TRUE(s.save_png(dir_ / (step + ".png")));
+    std::vector<Rgb> out;
+    for (int y = 250; y < 750; ++y)
+      for (int x = 500; x < 1100; ++x) out.push_back(s.at(x, y));
+    return out;
+  }
+  // The program on the file, its units answered; false when its window did not come.
+  bool open(Program& run) {
+    const Window units = run.wait_window("Choose units for part");
+    if (!units || !answer(units)) return false;
+    const auto frame = next_shown(run.pid(), [](const Shown& s) {
+      return s.title.rfind(kProduct, 0) == 0 && s.label("Surface");
+    });
+    if (!frame) return false;
+    frame_ = *frame;
+    return true;
+  }
+  std::vector<std::string> env() {
+    log_ = dir_ / ("windows-" + std::to_string(++runs_) + ".log");
+    seen_ = 0;
+    return {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE, "RV_WINDOW_TEXT_LOG=" + log_.string()};
+  }
+  int runs_ = 0;
+};
+
+}  // namespace
+
+TEST_F(SurfaceReshapeGui, OffsetAddsTheOffsetSurfacesAndUndoTakesThemBack) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  const fs::path patches = dir_ / "letters.vda";
+  const std::string stl = std::string(RV_SOURCE_DIR) + "/../shared/data/openscad/LetterBlock.stl";
+  ASSERT_TRUE(run_to_end({RV_VDABENCH, "--write", patches.string(), "--stl-surfaces", stl}));
+  Program run(dir_, {"-i", patches.string()}, true, env());
+  ASSERT_TRUE(open(run)) << run.log();
+  click_model_item(frame_.id, 115);
+  const std::vector<Rgb> opened = view_pixels(run.pid(), "0-opened");
+
+  ASSERT_TRUE(menu_path(run.pid(), {"Surface", "Reshape", "Offset..."})) << run.log();
+  // A group asks whether its normals are oriented; Yes.
+  ASSERT_EQ(answer_boxes("1-offset", 20, kProduct).size(), 1u);
+  const std::vector<Rgb> offset = view_pixels(run.pid(), "2-offset");
+  EXPECT_GT(differing(offset, opened), 200);
+
+  ASSERT_TRUE(menu_path(run.pid(), {"Edit", "Undo Offset Surface"})) << run.log();
+  EXPECT_LT(differing(view_pixels(run.pid(), "3-undone"), opened), 50);
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+}
+
+TEST_F(SurfaceReshapeGui, ExtendLengthensThePickedPatchAndUndoTakesItBack) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  // A 100 x 20 plate of 10 x 2 patches.
+  const fs::path plate = dir_ / "plate.vda";
+  ASSERT_TRUE(run_to_end({"/bin/bash", std::string(RV_SOURCE_DIR) + "/bench/make_plate_vda.sh", "40", "20", "2", "1",
+                          plate.string()}));
+  Program run(dir_, {"-i", plate.string()}, true, env());
+  ASSERT_TRUE(open(run)) << run.log();
+  // The plate's group picked, opened, and its surface picked.
+  click_model_item(frame_.id, 115);
+  type_key(XK_Right);
+  type_key(XK_Down);
+  const std::vector<Rgb> opened = view_pixels(run.pid(), "0-opened");
+
+  ASSERT_TRUE(menu_path(run.pid(), {"Surface", "Reshape", "Extend..."})) << run.log();
+  EXPECT_TRUE(answer_boxes("1-extend", 5, kProduct).empty()) << "no message";
+  const std::vector<Rgb> extended = view_pixels(run.pid(), "2-extended");
+  EXPECT_GT(differing(extended, opened), 200);
+
+  ASSERT_TRUE(menu_path(run.pid(), {"Edit", "Undo Extend"})) << run.log();
+  EXPECT_LT(differing(view_pixels(run.pid(), "3-undone"), opened), 50);
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+}
+
+}  // namespace program_surface_reshape_gui_test
