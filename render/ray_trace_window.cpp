@@ -19,6 +19,7 @@
 #include "core/records.h"
 #include "core/scene.h"
 #include "core/shell.h"
+#include "model/entity_kinds.h"
 #include "model/materials.h"
 #include "model/model_list.h"
 #include "platform/folders.h"
@@ -163,6 +164,7 @@ std::string CRylImageDialog::model_name() const {
   std::string part;
   if (model_buffer)
     rec_for_each_child(model_buffer, [&](int32_t* c) {
+      if (is_project_group(c)) return true;
       const char* g = get_record_name(c);
       if (g && *g) part = g;
       return part.empty();

@@ -58,26 +58,35 @@ class WxRylSide : public RylWindowSide {
 class RylImageFrame : public wxDialog {
  public:
   RylImageFrame(CRylImageDialog* host, WxRylSide* side)
-      : wxDialog(nullptr, wxID_ANY, "Raylune Image", wxDefaultPosition, wxSize(480, 360),
+      // Owned by the main window, so that it goes when the program ends.
+      : wxDialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxID_ANY, "Raylune Image", wxDefaultPosition,
+                 wxSize(480, 360),
                  wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxCLOSE_BOX),
         host_(host),
         side_(side) {
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    Bind(wxEVT_PAINT, &RylImageFrame::OnPaint, this);
+    // The picture is a child that fills the client area and takes the keys.
+    canvas_ = new wxWindow(this, wxID_ANY, wxPoint(0, 0), GetClientSize(), wxWANTS_CHARS);
+    canvas_->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    canvas_->Bind(wxEVT_PAINT, &RylImageFrame::OnPaint, this);
+    canvas_->Bind(wxEVT_KEY_DOWN, &RylImageFrame::OnKey, this);
+    Bind(wxEVT_CHAR_HOOK, &RylImageFrame::OnKey, this);
     Bind(wxEVT_SIZE, &RylImageFrame::OnSize, this);
     Bind(wxEVT_CLOSE_WINDOW, &RylImageFrame::OnClose, this);
-    Bind(wxEVT_CHAR_HOOK, &RylImageFrame::OnKey, this);
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
+      if (e.GetActive()) canvas_->SetFocus();
+      e.Skip();
+    });
   }
   ~RylImageFrame() override { side_->frame_gone(); }
   void rows(int first, int count) {
-    const wxSize c = GetClientSize();
-    RefreshRect(wxRect(0, first, c.x, count), false);
+    const wxSize c = canvas_->GetClientSize();
+    canvas_->RefreshRect(wxRect(0, first, c.x, count), false);
   }
 
  private:
   void OnPaint(wxPaintEvent&) {
-    wxPaintDC dc(this);
-    const wxRect r = GetUpdateRegion().GetBox();
+    wxPaintDC dc(canvas_);
+    const wxRect r = canvas_->GetUpdateRegion().GetBox();
     std::lock_guard<std::mutex> lock(host_->image_mutex());
     const int w = host_->client_width, h = host_->client_height;
     const int y0 = std::max(0, r.y), y1 = std::min(h, r.y + r.height);
@@ -94,8 +103,9 @@ class RylImageFrame : public wxDialog {
   }
   void OnSize(wxSizeEvent& e) {
     e.Skip();
+    if (canvas_) canvas_->SetSize(GetClientSize());
     host_->OnSize(IsIconized() ? 1 : IsMaximized() ? 2 : 0);
-    Refresh(false);
+    if (canvas_) canvas_->Refresh(false);
   }
   void OnClose(wxCloseEvent& e) {
     if (e.CanVeto()) e.Veto();
@@ -110,6 +120,7 @@ class RylImageFrame : public wxDialog {
   }
   CRylImageDialog* host_;
   WxRylSide* side_;
+  wxWindow* canvas_ = nullptr;
 };
 
 bool WxRylSide::create() {
@@ -131,7 +142,7 @@ void WxRylSide::show() {
 }
 void WxRylSide::client_size(int& width, int& height) const {
   if (!frame_) return;
-  const wxSize c = frame_->GetClientSize();
+  const wxSize c = frame_->GetClientSize();  // the picture fills it
   width = c.x;
   height = c.y;
 }

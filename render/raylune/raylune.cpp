@@ -739,9 +739,15 @@ int RayluneTracer::render() {
   env.variables = {{"HOME", run.string()}};
   env.keep_error_text = true;
   RylSync sync = sync_;
-  env.should_stop = [&] { return sync && sync(0, 0, nullptr) != 0; };
+  // POV-Ray ends on SIGTERM with an exit code of its own: a stop we asked
+  // for is ours to tell.
+  bool asked_stop = false;
+  env.should_stop = [&] {
+    if (sync && sync(0, 0, nullptr) != 0) asked_stop = true;
+    return asked_stop;
+  };
   const SpawnResult r = spawn_and_wait_program(povray, args, env);
-  if (r.signal == SIGTERM) {
+  if (asked_stop || r.signal == SIGTERM) {
     stats.stopped = true;
     return 1;
   }
