@@ -34,6 +34,7 @@ std::string entry_name(const char* entry) {
 // stream, the last kSpawnErrorTextMax bytes are kept.
 struct ErrorPipe {
   int fd = -1;
+  bool pass_on = true;
   std::string text;
   ~ErrorPipe() {
     if (fd >= 0) ::close(fd);
@@ -53,7 +54,7 @@ struct ErrorPipe {
         fd = -1;
         return false;
       }
-      for (ssize_t done = 0; done < n;) {
+      for (ssize_t done = 0; pass_on && done < n;) {
         const ssize_t w = ::write(STDERR_FILENO, buf + done, static_cast<std::size_t>(n - done));
         if (w <= 0 && errno != EINTR) break;
         if (w > 0) done += w;
@@ -114,7 +115,8 @@ SpawnResult wait_child(pid_t pid, const std::function<void()>& while_waiting, Er
 
 SpawnResult run(const std::filesystem::path& program, const std::vector<std::string>& args,
                 char* const* envp, const std::function<void()>& while_waiting,
-                bool keep_error_text, const std::function<bool()>& should_stop = {}) {
+                bool keep_error_text, const std::function<bool()>& should_stop = {},
+                bool pass_error_text = true) {
   SpawnResult r;
   if (!program.is_absolute()) {
     r.error = EINVAL;
@@ -132,6 +134,7 @@ SpawnResult run(const std::filesystem::path& program, const std::vector<std::str
   argv.push_back(nullptr);
   pid_t pid = 0;
   ErrorPipe pipe;
+  pipe.pass_on = pass_error_text;
   int e = 0;
   if (keep_error_text) {
     int fds[2];
@@ -206,7 +209,8 @@ SpawnResult spawn_and_wait_program(const std::filesystem::path& program,
   envp.reserve(entries.size() + 1);
   for (const std::string& e : entries) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  return run(program, args, envp.data(), while_waiting, env.keep_error_text, env.should_stop);
+  return run(program, args, envp.data(), while_waiting, env.keep_error_text, env.should_stop,
+             env.pass_error_text);
 }
 
 std::filesystem::path find_program_in_path(const std::string& name, const char* path_value) {

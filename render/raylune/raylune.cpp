@@ -738,6 +738,7 @@ int RayluneTracer::render() {
   SpawnEnvironment env;
   env.variables = {{"HOME", run.string()}};
   env.keep_error_text = true;
+  env.pass_error_text = false;  // kept for the error message only
   RylSync sync = sync_;
   // POV-Ray ends on SIGTERM with an exit code of its own: a stop we asked
   // for is ours to tell.
