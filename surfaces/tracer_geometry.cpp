@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <vector>
+
+#include <tbb/parallel_for.h>
 
 #include "core/core_hooks.h"
 #include "core/msgout.h"
@@ -19,12 +22,6 @@ struct Polyhedron {
   std::vector<double> xyz;          // vertices
   std::vector<std::size_t> sizes;   // vertices of each face
 };
-
-void add_number(std::string& out, double v) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-  out.append(buf, r.ptr);
-}
 
 void collect(int32_t* record, Polyhedron& p) {
   if (!record) return;
@@ -68,21 +65,54 @@ std::string tracer_polyhedron_text(int32_t* record) {
   Polyhedron p;
   collect(record, p);
   const std::size_t vertices = p.xyz.size() / 3;
-  std::string out = "phd " + std::to_string(vertices) + " " + std::to_string(p.sizes.size()) + "\n";
-  out.reserve(out.size() + vertices * 34 + p.sizes.size() * 24);
-  for (std::size_t v = 0; v < vertices; ++v) {
-    for (int k = 0; k < 3; ++k) {
-      if (k) out += ' ';
-      add_number(out, p.xyz[3 * v + static_cast<std::size_t>(k)]);
+  const std::size_t faces = p.sizes.size();
+  // First vertex number of each face.
+  std::vector<std::size_t> first(faces + 1, 1);
+  for (std::size_t f = 0; f < faces; ++f) first[f + 1] = first[f] + p.sizes[f];
+  // Blocks of lines formatted on every core, joined in order: the same text
+  // for any number of threads.
+  constexpr std::size_t kBlock = 16384;
+  const std::size_t vertex_blocks = (vertices + kBlock - 1) / kBlock;
+  const std::size_t face_blocks = (faces + kBlock - 1) / kBlock;
+  std::vector<std::string> parts(vertex_blocks + face_blocks);
+  tbb::parallel_for(std::size_t{0}, parts.size(), [&](std::size_t b) {
+    std::string& out = parts[b];
+    char line[3 * 330 + 8];  // any three doubles in "%f" form
+    if (b < vertex_blocks) {
+      const std::size_t end = std::min(vertices, (b + 1) * kBlock);
+      out.reserve((end - b * kBlock) * 36);
+      for (std::size_t v = b * kBlock; v < end; ++v) {
+        char* at = line;
+        for (int k = 0; k < 3; ++k) {
+          if (k) *at++ = ' ';
+          at = std::to_chars(at, line + sizeof line - 1, p.xyz[3 * v + static_cast<std::size_t>(k)],
+                             std::chars_format::fixed, 6)
+                   .ptr;
+        }
+        *at++ = '\n';
+        out.append(line, at);
+      }
+      return;
     }
-    out += '\n';
-  }
-  std::size_t next = 1;
-  for (const std::size_t n : p.sizes) {
-    out += std::to_string(n) + ' ';
-    for (std::size_t i = 0; i < n; ++i) out += std::to_string(next++) + ' ';
-    out += '\n';
-  }
+    const std::size_t f0 = (b - vertex_blocks) * kBlock, f1 = std::min(faces, f0 + kBlock);
+    out.reserve((f1 - f0) * 28);
+    for (std::size_t f = f0; f < f1; ++f) {
+      char* at = std::to_chars(line, line + sizeof line, p.sizes[f]).ptr;
+      *at++ = ' ';
+      out.append(line, at);
+      for (std::size_t i = 0; i < p.sizes[f]; ++i) {
+        at = std::to_chars(line, line + sizeof line, first[f] + i).ptr;
+        *at++ = ' ';
+        out.append(line, at);
+      }
+      out += '\n';
+    }
+  });
+  std::string out = "phd " + std::to_string(vertices) + " " + std::to_string(faces) + "\n";
+  std::size_t size = out.size();
+  for (const std::string& part : parts) size += part.size();
+  out.reserve(size);
+  for (const std::string& part : parts) out += part;
   return out;
 }
 

@@ -15,7 +15,10 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <vector>
+
+#include <tbb/parallel_for.h>
 
 #include "model/temp_files.h"
 #include "platform/folders.h"
@@ -98,7 +101,15 @@ std::string fmt(double v) {
   const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 9);
   return std::string(buf, res.ptr);
 }
-std::string fmt(const Vec& v) { return "<" + fmt(v[0]) + ", " + fmt(v[1]) + ", " + fmt(v[2]) + ">"; }
+std::string fmt(const Vec& v) {
+  std::string s = "<";
+  for (int k = 0; k < 3; ++k) {
+    if (k) s += ", ";
+    s += fmt(v[static_cast<std::size_t>(k)]);
+  }
+  s += '>';
+  return s;
+}
 
 bool to_double(const std::string& t, double& out) {
   const char* b = t.data();
@@ -127,31 +138,70 @@ std::vector<std::string> split(const std::string& line) {
 
 // ---- Geometry files ----------------------------------------------------------------
 
-bool read_phd(const fs::path& path, Mesh& m) {
+// A whole file's bytes; false when it cannot be read.
+bool read_bytes(const fs::path& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  std::string word;
-  long long nv = 0, nf = 0;
-  if (!(in >> word) || word != "phd" || !(in >> nv >> nf) || nv < 0 || nf < 0) return false;
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
+  if (ec) return false;
+  out.resize(static_cast<std::size_t>(size));
+  in.read(out.data(), static_cast<std::streamsize>(out.size()));
+  return static_cast<std::size_t>(in.gcount()) == out.size();
+}
+
+// Numbers of a "phd" text, read in the C locale.
+class PhdReader {
+ public:
+  explicit PhdReader(const std::string& text) : p_(text.data()), end_(text.data() + text.size()) {}
+  bool word(std::string_view w) {
+    skip();
+    if (static_cast<std::size_t>(end_ - p_) < w.size() || std::string_view(p_, w.size()) != w) return false;
+    p_ += w.size();
+    return true;
+  }
+  template <typename T>
+  bool number(T& v) {
+    skip();
+    if (p_ < end_ && *p_ == '+') ++p_;
+    const auto r = std::from_chars(p_, end_, v);
+    if (r.ec != std::errc()) return false;
+    p_ = r.ptr;
+    return true;
+  }
+  std::size_t left() const { return static_cast<std::size_t>(end_ - p_); }
+
+ private:
+  void skip() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+  const char* p_;
+  const char* end_;
+};
+
+bool read_phd(const fs::path& path, Mesh& m) {
+  std::string text;
+  if (!read_bytes(path, text)) return false;
+  PhdReader in(text);
+  long long nv = 0, nf = 0;
+  if (!in.word("phd") || !in.number(nv) || !in.number(nf) || nv < 0 || nf < 0) return false;
   // Each vertex takes at least 6 bytes of text, each face 4.
-  if (ec || static_cast<unsigned long long>(nv) > size / 6 || static_cast<unsigned long long>(nf) > size / 4)
+  if (static_cast<unsigned long long>(nv) > in.left() / 6 || static_cast<unsigned long long>(nf) > in.left() / 4)
     return false;
   m.xyz.resize(static_cast<std::size_t>(nv) * 3);
   for (float& f : m.xyz) {
     double v = 0;
-    if (!(in >> v) || !std::isfinite(v)) return false;
+    if (!in.number(v) || !std::isfinite(v)) return false;
     f = static_cast<float>(v);
   }
   std::vector<uint32_t> face;
   for (long long i = 0; i < nf; ++i) {
     long long n = 0;
-    if (!(in >> n) || n < 0 || n > nv) return false;
+    if (!in.number(n) || n < 0 || n > nv) return false;
     face.clear();
     for (long long k = 0; k < n; ++k) {
       long long v = 0;
-      if (!(in >> v) || v < 1 || v > nv) return false;
+      if (!in.number(v) || v < 1 || v > nv) return false;
       face.push_back(static_cast<uint32_t>(v - 1));
     }
     for (std::size_t k = 2; k < face.size(); ++k) {
@@ -262,6 +312,37 @@ bool read_spl(const fs::path& path, int steps, Mesh& m) {
         }
     }
   return true;
+}
+
+// ",<a,b,c>" for each of n triples, formatted in blocks on every core and
+// joined in order (the same text for any number of threads).
+template <typename T>
+std::string mesh_vectors(const T* v, std::size_t n) {
+  constexpr std::size_t kBlock = 16384;
+  std::vector<std::string> parts((n + kBlock - 1) / kBlock);
+  tbb::parallel_for(std::size_t{0}, parts.size(), [&](std::size_t b) {
+    std::string& out = parts[b];
+    const std::size_t end = std::min(n, (b + 1) * kBlock);
+    out.reserve((end - b * kBlock) * 40);
+    char buf[96];
+    for (std::size_t i = b * kBlock; i < end; ++i) {
+      char* p = buf;
+      *p++ = ',';
+      *p++ = '<';
+      for (int c = 0; c < 3; ++c) {
+        if (c) *p++ = ',';
+        p = std::to_chars(p, buf + sizeof buf, v[3 * i + static_cast<std::size_t>(c)]).ptr;
+      }
+      *p++ = '>';
+      out.append(buf, p);
+    }
+  });
+  std::string out;
+  std::size_t size = 0;
+  for (const std::string& part : parts) size += part.size();
+  out.reserve(size);
+  for (const std::string& part : parts) out += part;
+  return out;
 }
 
 }  // namespace
@@ -638,30 +719,9 @@ std::string RayluneTracer::scene_text(const fs::path& run) {
     stats.triangles += o.mesh.tris.size() / 3;
     const std::size_t nv = o.mesh.xyz.size() / 3;
     s += "mesh2 { vertex_vectors { " + std::to_string(nv);
-    char buf[96];
-    for (std::size_t v = 0; v < nv; ++v) {
-      char* p = buf;
-      *p++ = ',';
-      *p++ = '<';
-      for (int c = 0; c < 3; ++c) {
-        if (c) *p++ = ',';
-        p = std::to_chars(p, buf + sizeof buf, o.mesh.xyz[3 * v + static_cast<std::size_t>(c)]).ptr;
-      }
-      *p++ = '>';
-      s.append(buf, p);
-    }
+    s += mesh_vectors(o.mesh.xyz.data(), nv);
     s += " }\n face_indices { " + std::to_string(o.mesh.tris.size() / 3);
-    for (std::size_t t = 0; t < o.mesh.tris.size(); t += 3) {
-      char* p = buf;
-      *p++ = ',';
-      *p++ = '<';
-      for (int c = 0; c < 3; ++c) {
-        if (c) *p++ = ',';
-        p = std::to_chars(p, buf + sizeof buf, o.mesh.tris[t + static_cast<std::size_t>(c)]).ptr;
-      }
-      *p++ = '>';
-      s.append(buf, p);
-    }
+    s += mesh_vectors(o.mesh.tris.data(), o.mesh.tris.size() / 3);
     s += " }\n";
     if (materials_.count(o.material))
       s += " material { Material" + std::to_string(o.material) + " }";
