@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
   init_scene_settings(3, scratch.path());
   init_current_scene();
 
+  raylune_keep_scene_text(!keep_scene.empty());
   int rendered = 0;
   RayluneStats stats;
   {

@@ -61,7 +61,10 @@ bool write_all(int fd, const std::string& text) {
 
 }  // namespace
 
-std::string tracer_polyhedron_text(int32_t* record) {
+namespace {
+
+// The "phd" text as its header line and blocks of lines, in order.
+std::vector<std::string> polyhedron_parts(int32_t* record) {
   Polyhedron p;
   collect(record, p);
   const std::size_t vertices = p.xyz.size() / 3;
@@ -108,8 +111,16 @@ std::string tracer_polyhedron_text(int32_t* record) {
       out += '\n';
     }
   });
-  std::string out = "phd " + std::to_string(vertices) + " " + std::to_string(faces) + "\n";
-  std::size_t size = out.size();
+  parts.insert(parts.begin(), "phd " + std::to_string(vertices) + " " + std::to_string(faces) + "\n");
+  return parts;
+}
+
+}  // namespace
+
+std::string tracer_polyhedron_text(int32_t* record) {
+  const std::vector<std::string> parts = polyhedron_parts(record);
+  std::string out;
+  std::size_t size = 0;
   for (const std::string& part : parts) size += part.size();
   out.reserve(size);
   for (const std::string& part : parts) out += part;
@@ -119,8 +130,8 @@ std::string tracer_polyhedron_text(int32_t* record) {
 int write_tracer_geometry_file(const std::filesystem::path& path, int /*kind*/, int32_t* record,
                                int32_t* /*trim_group*/, int /*output_form*/, int to_file, int /*method*/,
                                int /*unused*/) {
-  const std::string text = tracer_polyhedron_text(record);
   if (!to_file) return 1;
+  const std::vector<std::string> parts = polyhedron_parts(record);
   const auto fail = [&] {
     report_error_text(("couldn't write file: " + path.string()).c_str());
     return 0;
@@ -133,7 +144,8 @@ int write_tracer_geometry_file(const std::filesystem::path& path, int /*kind*/, 
   }
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return fail();
-  const bool ok = write_all(fd, text);
+  bool ok = true;
+  for (const std::string& part : parts) ok = ok && write_all(fd, part);
   if (::close(fd) != 0 || !ok) {
     ::unlink(path.c_str());
     return fail();

@@ -44,6 +44,7 @@ Vec unit(const Vec& a, const Vec& otherwise = {0, 0, 1}) {
 }
 
 std::mutex g_config_mutex;
+std::atomic<bool> g_keep_scene{false};
 fs::path g_run_parent;
 
 struct Light {
@@ -314,16 +315,16 @@ bool read_spl(const fs::path& path, int steps, Mesh& m) {
   return true;
 }
 
-// ",<a,b,c>" for each of n triples, formatted in blocks on every core and
-// joined in order (the same text for any number of threads).
+// ",<a,b,c>" for each of n triples appended to out, formatted in blocks on
+// every core and joined in order (the same text for any number of threads).
 template <typename T>
-std::string mesh_vectors(const T* v, std::size_t n) {
+void mesh_vectors(std::string& out, const T* v, std::size_t n) {
   constexpr std::size_t kBlock = 16384;
   std::vector<std::string> parts((n + kBlock - 1) / kBlock);
   tbb::parallel_for(std::size_t{0}, parts.size(), [&](std::size_t b) {
-    std::string& out = parts[b];
+    std::string& block = parts[b];
     const std::size_t end = std::min(n, (b + 1) * kBlock);
-    out.reserve((end - b * kBlock) * 40);
+    block.reserve((end - b * kBlock) * 40);
     char buf[96];
     for (std::size_t i = b * kBlock; i < end; ++i) {
       char* p = buf;
@@ -334,15 +335,16 @@ std::string mesh_vectors(const T* v, std::size_t n) {
         p = std::to_chars(p, buf + sizeof buf, v[3 * i + static_cast<std::size_t>(c)]).ptr;
       }
       *p++ = '>';
-      out.append(buf, p);
+      block.append(buf, p);
     }
   });
-  std::string out;
-  std::size_t size = 0;
+  std::size_t size = out.size();
   for (const std::string& part : parts) size += part.size();
   out.reserve(size);
-  for (const std::string& part : parts) out += part;
-  return out;
+  for (std::string& part : parts) {
+    out += part;
+    part = std::string();
+  }
 }
 
 }  // namespace
@@ -719,9 +721,9 @@ std::string RayluneTracer::scene_text(const fs::path& run) {
     stats.triangles += o.mesh.tris.size() / 3;
     const std::size_t nv = o.mesh.xyz.size() / 3;
     s += "mesh2 { vertex_vectors { " + std::to_string(nv);
-    s += mesh_vectors(o.mesh.xyz.data(), nv);
+    mesh_vectors(s, o.mesh.xyz.data(), nv);
     s += " }\n face_indices { " + std::to_string(o.mesh.tris.size() / 3);
-    s += mesh_vectors(o.mesh.tris.data(), o.mesh.tris.size() / 3);
+    mesh_vectors(s, o.mesh.tris.data(), o.mesh.tris.size() / 3);
     s += " }\n";
     if (materials_.count(o.material))
       s += " material { Material" + std::to_string(o.material) + " }";
@@ -764,7 +766,7 @@ int RayluneTracer::render() {
       fs::remove_all(dir, ec);
     }
   } cleanup{run};
-  last_scene = scene_text(run);
+  std::string scene = scene_text(run);
   const auto write_file = [](const fs::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << text;
@@ -774,7 +776,12 @@ int RayluneTracer::render() {
   std::string conf =
       "[File I/O Security]\nrestricted\n[Shellout Security]\nforbidden\n[Permitted Paths]\nread+write* = " +
       run.string() + "\n";
-  if (!write_file(run / "scene.pov", last_scene) || !write_file(run / ".povray" / "3.7" / "povray.conf", conf) ||
+  const bool written = write_file(run / "scene.pov", scene);
+  // A big scene's text is not kept unless asked for.
+  if (g_keep_scene) last_scene = std::move(scene);
+  else last_scene.clear();
+  scene = std::string();
+  if (!written || !write_file(run / ".povray" / "3.7" / "povray.conf", conf) ||
       !write_file(run / ".povray" / "3.7" / "povray.ini", "")) {
     error("Raylune: cannot write its scene");
     return 0;
@@ -946,6 +953,8 @@ void raylune_set_run_parent(const fs::path& folder) {
 RayluneStats raylune_last_stats(const RaylunePlugin& plugin) {
   return plugin.instance ? plugin.instance->stats : RayluneStats{};
 }
+
+void raylune_keep_scene_text(bool keep) { g_keep_scene = keep; }
 
 std::string raylune_last_scene(const RaylunePlugin& plugin) {
   return plugin.instance ? plugin.instance->last_scene : std::string();

@@ -96,5 +96,7 @@ struct RayluneStats {
   bool rendered = false;
 };
 RayluneStats raylune_last_stats(const RaylunePlugin& plugin);
-// The POV-Ray scene text the last "dra" wrote (for tests).
+// Whether "dra" keeps the POV-Ray scene text it wrote (off at start), and
+// that text (for tests and the bench).
+void raylune_keep_scene_text(bool keep);
 std::string raylune_last_scene(const RaylunePlugin& plugin);

@@ -60,10 +60,12 @@ class Raylune : public TransformModelTest {
     fs::create_directories(dir_);
     fs::permissions(dir_, fs::perms::owner_all);
     raylune_set_run_parent(dir_);
+    raylune_keep_scene_text(true);
   }
   void TearDown() override {
     free_raylune(plugin_);
     raylune_set_run_parent({});
+    raylune_keep_scene_text(false);
     fs::remove_all(dir_);
     TransformModelTest::TearDown();
   }
