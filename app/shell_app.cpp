@@ -252,10 +252,10 @@ bool CShellApp::StartUp() {
                 2 * g_switches.remote_height)) {
     const std::string name = g_switches.shared_image_block_name;
     message_output(MessageKind::kError,
-                   (shared_image_error() == EEXIST
+                   (frame_block_error() == EEXIST
                         ? "The shared memory block \"" + name + "\" is already in use."
                         : "The shared memory block \"" + name + "\" cannot be created: " +
-                              std::string(std::strerror(shared_image_error())))
+                              std::string(std::strerror(frame_block_error())))
                        .c_str());
     return false;
   }
@@ -371,7 +371,7 @@ void CShellApp::ReleaseStartUp() {
   start_file_timer_.reset();
   close_timer_.reset();
   running_mutex_release();
-  unmap_shared_image();
+  unmap_frame_block();
   close_msg_catalogue();
   syslog_close();
   if (doc_manager_) {

@@ -14,6 +14,7 @@
 
 #include "app/command_ids.h"
 #include "app/command_line.h"
+#include "app/render_hooks.h"
 #include "app/input_lock.h"
 #include "app/menus.h"
 #include "app/message_boxes.h"
@@ -179,6 +180,11 @@ void set_doc_dialogs(DocDialogs* dialogs) { g_dialogs = dialogs; }
 const OpenStageTimes& last_open_stage_times() { return g_open_times; }
 
 DocViewHooks& doc_view_hooks() { return g_view_hooks; }
+
+RenderHooks& render_hooks() {
+  static RenderHooks hooks;
+  return hooks;
+}
 CShellDoc* current_document() { return g_current; }
 const std::vector<wxString>& opened_document_paths() { return g_opened; }
 
@@ -289,6 +295,9 @@ int CShellDoc::ResetDocument() {
   model_list_free();
   FreeDocumentTextures();
   if (g_view_hooks.reset_view) g_view_hooks.reset_view();
+  const RenderHooks& rh = render_hooks();
+  if (rh.reset_view) rh.reset_view();
+  if (rh.reset_scene_to_default) rh.reset_scene_to_default();
   SetModifiedFlag(0);
   current_node = nullptr;
   (void)plain_new;
@@ -597,6 +606,7 @@ int CShellDoc::LoadMyDocument(const std::string& path, int merge, int32_t* paren
     return 0;
   // A VRML file's lights replace the scene's.
   if (result_kind == IR_VRML) vrml_apply_lights_to_scene(model_buffer);
+  if (render_hooks().scene_settings_from_model) render_hooks().scene_settings_from_model(model_buffer);
   stage(&times.merge);
   RebuildModelTree(1, 0, model_buffer, 1, select);
   stage(&times.tree);

@@ -204,19 +204,19 @@ int32_t* add_scene_light(int32_t* model) {
 
   set_light_position(model, n, pos[0], pos[1], pos[2]);
   set_light_target(model, n, target[0], target[1], target[2]);
-  set_light_type(model, n, 0);
+  set_light_word24(model, n, 0);
   set_light_spot_angle(model, n, 45);
   set_light_word26(model, n, 0);
   set_light_colour(model, n, 1, 1, 1);
   set_light_intensity(model, n, 1.0f);
   set_light_word31(model, n, -1.0f);
   set_light_word32(model, n, 0);
-  set_light_enabled(model, n, 1);
-  set_light_word34(model, n, 0);
-  set_light_word35(model, n, 1);
-  set_light_param(model, n, 1, 5);
-  set_light_param(model, n, 2, 10);
-  set_light_param(model, n, 3, 1);
+  set_light_shadows(model, n, 1);
+  set_light_soft_shadows(model, n, 0);
+  set_light_soft_mode(model, n, 1);
+  set_light_soft_size(model, n, 1, 5);
+  set_light_soft_size(model, n, 2, 10);
+  set_light_soft_size(model, n, 3, 1);
   set_light_word39(model, n, 0);
   return get_scene_light(model, n);
 }
@@ -304,7 +304,7 @@ bool get_scene_word26(const int32_t* model, float* v) {
   bool get_scene_##name(const int32_t* model, int32_t* v) {                          \
     return read_word(scene_of(model), word, v);                                      \
   }
-SCENE_INT_FIELD(word27, 27)
+SCENE_INT_FIELD(shadows, S_W27)
 SCENE_INT_FIELD(word28, 28)
 SCENE_INT_FIELD(word29, 29)
 SCENE_INT_FIELD(word30, 30)
@@ -376,13 +376,13 @@ int get_scene_background_colour(const int32_t* model, float rgb[3]) {
   if (!has(scene, 0, kLongSceneHeader)) return 0;
   return read_floats(scene, S_BG_COLOUR, 3, rgb) ? 1 : 0;
 }
-int set_scene_envmap_switch(int32_t* model, int on) {
+int set_scene_envmap_flag(int32_t* model, int on) {
   int32_t* scene = scene_of(model);
   if (!has(scene, 0, kLongSceneHeader)) return 0;
   scene[S_ENV_SWITCH] = on ? kOn : 0;
   return 1;
 }
-bool scene_envmap_on(const int32_t* model) {
+bool get_scene_envmap_flag(const int32_t* model) {
   const int32_t* scene = scene_of(model);
   return has(scene, 0, kLongSceneHeader) && scene[S_ENV_SWITCH] == kOn;
 }
@@ -408,10 +408,10 @@ bool get_light_target(const int32_t* model, int n, float p[3]) {
   return read_floats(light_of(model, n), L_TARGET, 3, p);
 }
 
-void set_light_type(int32_t* model, int n, int32_t type) {
+void set_light_word24(int32_t* model, int n, int32_t type) {
   if (n != 0) write_word(light_of(model, n), L_TYPE, type);
 }
-bool get_light_type(const int32_t* model, int n, int32_t* type) {
+bool get_light_word24(const int32_t* model, int n, int32_t* type) {
   if (n == 0) {
     *type = 1;
     return true;
@@ -485,22 +485,22 @@ int32_t get_light_word32(const int32_t* model, int n) {
   return n != 0 && read_word(light_of(model, n), L_W32, &v) ? v : 0;
 }
 
-void set_light_enabled(int32_t* model, int n, int on) {
+void set_light_shadows(int32_t* model, int n, int on) {
   if (n != 0) write_word(light_of(model, n), L_ENABLE, on ? 1 : kLightOff);
 }
-bool light_is_enabled(const int32_t* model, int n) {
+bool light_casts_shadows(const int32_t* model, int n) {
   int32_t v = 0;
   return n != 0 && read_word(light_of(model, n), L_ENABLE, &v) && v != kLightOff;
 }
 
-void set_light_word34(int32_t* model, int n, int32_t v) { write_word(light_of(model, n), L_W34, v); }
-int32_t get_light_word34(const int32_t* model, int n) {
+void set_light_soft_shadows(int32_t* model, int n, int32_t v) { write_word(light_of(model, n), L_W34, v); }
+int32_t get_light_soft_shadows(const int32_t* model, int n) {
   int32_t v = 0;
   if (!read_word(light_of(model, n), L_W34, &v)) return 0;
   return v == 0 || v == 1 ? v : 0;
 }
-void set_light_word35(int32_t* model, int n, int32_t v) { write_word(light_of(model, n), L_W35, v); }
-int32_t get_light_word35(const int32_t* model, int n) {
+void set_light_soft_mode(int32_t* model, int n, int32_t v) { write_word(light_of(model, n), L_W35, v); }
+int32_t get_light_soft_mode(const int32_t* model, int n) {
   int32_t v = 0;
   if (!read_word(light_of(model, n), L_W35, &v)) return 0;
   return v >= 1 && v <= 3 ? v : 0;
@@ -515,11 +515,11 @@ constexpr ParamRange kParams[3] = {{0.01f, 1000.0f, 5.0f},
                                    {0.00001f, 100000.0f, 1.0f}};
 }  // namespace
 
-void set_light_param(int32_t* model, int n, int param, float v) {
+void set_light_soft_size(int32_t* model, int n, int param, float v) {
   if (param < 1 || param > 3) return;
   write_floats(light_of(model, n), L_PARAM + param - 1, 1, &v);
 }
-float get_light_param(const int32_t* model, int n, int param) {
+float get_light_soft_size(const int32_t* model, int n, int param) {
   if (param < 1 || param > 3) return 1.0f;
   const ParamRange& r = kParams[param - 1];
   float v = r.fallback;

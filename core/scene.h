@@ -70,8 +70,9 @@ void set_scene_ambient(int32_t* model, float v);
 bool get_scene_ambient(const int32_t* model, float* v);
 void set_scene_word26(int32_t* model, float v);
 bool get_scene_word26(const int32_t* model, float* v);
-void set_scene_word27(int32_t* model, int32_t v);
-bool get_scene_word27(const int32_t* model, int32_t* v);
+// Word 27: the scene's shadows switch.
+void set_scene_shadows(int32_t* model, int32_t v);
+bool get_scene_shadows(const int32_t* model, int32_t* v);
 void set_scene_word28(int32_t* model, int32_t v);
 bool get_scene_word28(const int32_t* model, int32_t* v);
 void set_scene_word29(int32_t* model, int32_t v);
@@ -108,8 +109,8 @@ void set_scene_background_colour(int32_t* model, float r, float g, float b);
 // 0 without a SCENE or for a short header, else 1.
 int get_scene_background_colour(const int32_t* model, float rgb[3]);
 // Word 51 (9999 on, 0 off); 0 without a SCENE or for a short header, else 1.
-int set_scene_envmap_switch(int32_t* model, int on);
-bool scene_envmap_on(const int32_t* model);
+int set_scene_envmap_flag(int32_t* model, int on);
+bool get_scene_envmap_flag(const int32_t* model);
 
 // ---- Light fields (light n from 1; n = 0 is the camera where said) ----------------
 
@@ -123,8 +124,8 @@ bool get_light_target(const int32_t* model, int n, float p[3]);
 // towards the target, as from far away. n = 0: the setter does nothing, the
 // getter gives 1.
 constexpr int32_t kLightPositional = 0, kLightSpot = 1, kLightDirectional = 2;
-void set_light_type(int32_t* model, int n, int32_t type);
-bool get_light_type(const int32_t* model, int n, int32_t* type);
+void set_light_word24(int32_t* model, int n, int32_t type);
+bool get_light_word24(const int32_t* model, int n, int32_t* type);
 // Degrees, clamped to 0..180 (180 also for a value that does not compare).
 // n = 0: sets the view size to 2 |eye - target| tan(angle / 2); the getter
 // gives the camera's view angle in degrees.
@@ -150,20 +151,22 @@ bool get_light_word31(const int32_t* model, int n, float* v);
 void set_light_word32(int32_t* model, int n, int32_t v);
 // The word, 0 without the light.
 int32_t get_light_word32(const int32_t* model, int n);
-// Enable word: 1 on, 9999 off.
-void set_light_enabled(int32_t* model, int n, int on);
+// Word 33, the light's shadows flag: 1 casts shadows, 9999 does not.
+void set_light_shadows(int32_t* model, int n, int on);
 // True unless the word is 9999; false without the light.
-bool light_is_enabled(const int32_t* model, int n);
-// Word 34 reads as 0 unless it is 0 or 1; word 35 as 0 unless it is 1, 2 or 3.
-void set_light_word34(int32_t* model, int n, int32_t v);
-int32_t get_light_word34(const int32_t* model, int n);
-void set_light_word35(int32_t* model, int n, int32_t v);
-int32_t get_light_word35(const int32_t* model, int n);
-// Parameters 1-3 (words 36-38). Read with their defaults outside their ranges:
+bool light_casts_shadows(const int32_t* model, int n);
+// Soft shadows on/off (word 34, read as 0 unless it is 0 or 1) and their size
+// mode (word 35: 1 narrow, 2 wide, 3 custom; read as 0 otherwise).
+void set_light_soft_shadows(int32_t* model, int n, int32_t v);
+int32_t get_light_soft_shadows(const int32_t* model, int n);
+void set_light_soft_mode(int32_t* model, int n, int32_t v);
+int32_t get_light_soft_mode(const int32_t* model, int n);
+// Soft-shadow sizes 1-3 (words 36-38: narrow and wide in percent, custom in
+// model units). Read with their defaults outside their ranges:
 // 1 gives 5 outside 0.01..1000, 2 gives 10 outside 0.01..1000, 3 gives 1 outside
 // 0.00001..100000; any other parameter number gives 1. Without the light the
 // parameter's default.
-void set_light_param(int32_t* model, int n, int param, float v);
-float get_light_param(const int32_t* model, int n, int param);
+void set_light_soft_size(int32_t* model, int n, int param, float v);
+float get_light_soft_size(const int32_t* model, int n, int param);
 void set_light_word39(int32_t* model, int n, float v);
 bool get_light_word39(const int32_t* model, int n, float* v);

@@ -1,5 +1,6 @@
 #include "platform/shared_memory.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -55,24 +56,54 @@ void SharedMemoryBlock::close() {
 
 namespace {
 
-SharedMemoryBlock g_image_block;
-int g_image_error = 0;
+FrameBlock g_frame;
+int g_frame_error = 0;
 
 }  // namespace
 
 int map_file(const char* name, int width, int height) {
   if (!name || width < 1 || width > 100000 || height < 1 || height > 100000) {
-    g_image_error = EINVAL;
+    g_frame_error = EINVAL;
     return 0;
   }
   const std::size_t size =
       static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3u + 1u;
-  g_image_error = g_image_block.create(name, size);
-  return g_image_error == 0 ? 1 : 0;
+  g_frame_error = g_frame.memory.create(name, size);
+  if (g_frame_error != 0) return 0;
+  g_frame.width = width;
+  g_frame.height = height;
+  return 1;
 }
 
-void unmap_shared_image() { g_image_block.close(); }
+void unmap_frame_block() {
+  g_frame.memory.close();
+  g_frame.width = g_frame.height = 0;
+}
 
-int shared_image_error() { return g_image_error; }
+int frame_block_error() { return g_frame_error; }
 
-const SharedMemoryBlock& shared_image_block() { return g_image_block; }
+const FrameBlock& frame_block() { return g_frame; }
+
+unsigned char* frame_block_pixels() { return g_frame.memory.data(); }
+
+int frame_block_dims(int* width, int* height) {
+  if (!g_frame.memory.is_open()) return 0;
+  if (width) *width = g_frame.width;
+  if (height) *height = g_frame.height;
+  return 1;
+}
+
+int frame_block_status() {
+  if (!g_frame.memory.is_open()) return 0;
+  unsigned char& byte = g_frame.memory.data()[g_frame.memory.size() - 1];
+  const unsigned char b = std::atomic_ref<unsigned char>(byte).load(std::memory_order_acquire);
+  return b <= 3 ? b + 1 : 0;
+}
+
+int set_frame_block_status(int code) {
+  if (!g_frame.memory.is_open()) return 0;
+  const unsigned char b = code >= 1 && code <= 4 ? static_cast<unsigned char>(code - 1) : 255;
+  unsigned char& byte = g_frame.memory.data()[g_frame.memory.size() - 1];
+  std::atomic_ref<unsigned char>(byte).store(b, std::memory_order_release);
+  return 1;
+}

@@ -1,4 +1,4 @@
-// Named shared memory that another program reads: the image block of quiet
+// Named shared memory that another program reads: the frame block of quiet
 // mode. The block is made by this process alone (never opened when it already
 // exists), readable and writable by the user only, and its name is removed
 // again when the process lets it go.
@@ -37,13 +37,31 @@ class SharedMemoryBlock {
   std::string name_;  // with the leading '/'
 };
 
-// The program's image block of quiet mode: width x height pixels of 3 bytes
-// and one status byte. map_file creates it (width and height each 1 to
-// 100000); 1 when the block is mapped, else 0 with the reason in
-// shared_image_error(). unmap_shared_image lets it go (name removed).
+// The program's frame block of quiet mode: width x height RGB pixels, rows
+// from the top, then one status byte. Status codes 1 to 4 (1 a new view
+// frame, 2 ray tracing running, 3 stop requested, 4 ray tracing finished)
+// are stored as the code minus 1, any other code as 255; a byte other than 0
+// to 3 reads as 0. The pixels are written first, the status byte last with a
+// release store: a reader that sees the status sees the frame.
+struct FrameBlock {
+  SharedMemoryBlock memory;
+  int width = 0;
+  int height = 0;
+};
+
+// Creates the block (width and height each 1 to 100000, size width x height
+// x 3 + 1); 1 when mapped, else 0 with the reason in frame_block_error().
 int map_file(const char* name, int width, int height);
-void unmap_shared_image();
+// Lets the block go (name removed).
+void unmap_frame_block();
 // errno value of the last failed map_file (0 after a success).
-int shared_image_error();
-// The program's block (not open when none was mapped).
-const SharedMemoryBlock& shared_image_block();
+int frame_block_error();
+const FrameBlock& frame_block();
+// The pixel area, or null without a block.
+unsigned char* frame_block_pixels();
+// 1 and the size, or 0 without a block.
+int frame_block_dims(int* width, int* height);
+// Code 1-4, or 0 without a block or for another byte.
+int frame_block_status();
+// 1, or 0 without a block.
+int set_frame_block_status(int code);

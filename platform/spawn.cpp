@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 extern char** environ;
@@ -33,6 +34,7 @@ std::string entry_name(const char* entry) {
 // stream, the last kSpawnErrorTextMax bytes are kept.
 struct ErrorPipe {
   int fd = -1;
+  bool pass_on = true;
   std::string text;
   ~ErrorPipe() {
     if (fd >= 0) ::close(fd);
@@ -52,7 +54,7 @@ struct ErrorPipe {
         fd = -1;
         return false;
       }
-      for (ssize_t done = 0; done < n;) {
+      for (ssize_t done = 0; pass_on && done < n;) {
         const ssize_t w = ::write(STDERR_FILENO, buf + done, static_cast<std::size_t>(n - done));
         if (w <= 0 && errno != EINTR) break;
         if (w > 0) done += w;
@@ -66,17 +68,23 @@ struct ErrorPipe {
 // Waits for the child; calls while_waiting between polls when given. With a
 // pipe its error stream is read while it runs (so that it never waits on a
 // full pipe) and to the end once it has ended.
-SpawnResult wait_child(pid_t pid, const std::function<void()>& while_waiting, ErrorPipe* pipe) {
+SpawnResult wait_child(pid_t pid, const std::function<void()>& while_waiting, ErrorPipe* pipe,
+                       const std::function<bool()>& should_stop = {}) {
   SpawnResult r;
   int status = 0;
   pid_t w;
   long pause_ns = 1000 * 1000;  // 1 ms, doubling up to 20 ms
-  const bool poll_child = while_waiting || pipe;
+  bool stopped = false;
+  const bool poll_child = while_waiting || pipe || should_stop;
   for (;;) {
     w = waitpid(pid, &status, poll_child ? WNOHANG : 0);
     if (w < 0 && errno == EINTR) continue;
     if (w != 0) break;
     if (while_waiting) while_waiting();
+    if (should_stop && !stopped && should_stop()) {
+      ::kill(pid, SIGTERM);
+      stopped = true;
+    }
     if (pipe && pipe->fd >= 0) {
       pipe->drain(static_cast<int>(pause_ns / 1000000));
     } else {
@@ -107,7 +115,8 @@ SpawnResult wait_child(pid_t pid, const std::function<void()>& while_waiting, Er
 
 SpawnResult run(const std::filesystem::path& program, const std::vector<std::string>& args,
                 char* const* envp, const std::function<void()>& while_waiting,
-                bool keep_error_text) {
+                bool keep_error_text, const std::function<bool()>& should_stop = {},
+                bool pass_error_text = true) {
   SpawnResult r;
   if (!program.is_absolute()) {
     r.error = EINVAL;
@@ -125,6 +134,7 @@ SpawnResult run(const std::filesystem::path& program, const std::vector<std::str
   argv.push_back(nullptr);
   pid_t pid = 0;
   ErrorPipe pipe;
+  pipe.pass_on = pass_error_text;
   int e = 0;
   if (keep_error_text) {
     int fds[2];
@@ -148,7 +158,7 @@ SpawnResult run(const std::filesystem::path& program, const std::vector<std::str
     r.error = e;
     return r;
   }
-  return wait_child(pid, while_waiting, keep_error_text ? &pipe : nullptr);
+  return wait_child(pid, while_waiting, keep_error_text ? &pipe : nullptr, should_stop);
 }
 
 }  // namespace
@@ -199,7 +209,8 @@ SpawnResult spawn_and_wait_program(const std::filesystem::path& program,
   envp.reserve(entries.size() + 1);
   for (const std::string& e : entries) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  return run(program, args, envp.data(), while_waiting, env.keep_error_text);
+  return run(program, args, envp.data(), while_waiting, env.keep_error_text, env.should_stop,
+             env.pass_error_text);
 }
 
 std::filesystem::path find_program_in_path(const std::string& name, const char* path_value) {

@@ -24,6 +24,12 @@ struct SpawnEnvironment {
   std::vector<std::pair<std::string, std::string>> variables;
   std::filesystem::path temp_folder;
   bool keep_error_text = false;
+  // With keep_error_text: whether what the child writes also goes on to our
+  // error stream.
+  bool pass_error_text = true;
+  // Asked between polls while the child runs (at most 20 ms apart); true
+  // ends the child at once with SIGTERM (the wait goes on until it is gone).
+  std::function<bool()> should_stop;
 };
 inline constexpr std::size_t kSpawnErrorTextMax = 4096;
 

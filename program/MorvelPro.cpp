@@ -30,6 +30,7 @@
 #include "prefs/platform_dialogs.h"
 #include "prefs/preference_sheet.h"
 #include "render/embedded_image.h"
+#include "render/render_commands.h"
 #include "render/render_values.h"
 #include "render/texture_sheet.h"
 #include "texture/texture_cache.h"
@@ -92,6 +93,7 @@ class MorvelProApp : public CShellApp {
     install_groove_command(this);
     install_printer_commands(this);
     install_texture_page_command(this);
+    install_render_commands(this);
     install_document_services();
     install_file_output_options();
     install_curve_dialogs();
@@ -106,6 +108,7 @@ class MorvelProApp : public CShellApp {
     document_services().run_settings_sheet = run_settings_sheet;
     const bool started = CShellApp::OnInit();
     copy_show_in_command();
+    if (started) render_start_up();
     return started;
   }
 };

@@ -31,29 +31,11 @@ int rgba_rows_to_rgb_top_first(const uint8_t* src, int width, int height, uint8_
   return rows;
 }
 
-uint8_t embedded_status_byte(int code) {
-  switch (code) {
-    case 1:
-      return 0;
-    case 2:
-      return 1;
-    case 3:
-      return 2;
-    case 4:
-      return 3;
-    default:
-      return 255;
-  }
-}
-
-int embedded_copy_back_buffer() {
-  const SharedMemoryBlock& block = shared_image_block();
-  if (!block.is_open() || block.size() < 2) return 0;
+int copy_view_to_frame_block() {
+  int w = 0, h = 0;
+  if (!frame_block_dims(&w, &h)) return 0;
   GlWindowNode* node = gl_window_current();
   if (!node || !node->window) return 0;
-  int w = 0, h = 0;
-  node->window->ClientSize(w, h);
-  if (w < 1 || h < 1) return 0;
   std::vector<uint8_t> pixels;
   try {
     pixels.resize(static_cast<std::size_t>(w) * h * 4);
@@ -63,14 +45,8 @@ int embedded_copy_back_buffer() {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  rgba_rows_to_rgb_top_first(pixels.data(), w, h, block.data(), block.size() - 1);
-  return 1;
-}
-
-int embedded_set_frame_status(int code) {
-  const SharedMemoryBlock& block = shared_image_block();
-  if (!block.is_open() || block.size() < 1) return 0;
-  block.data()[block.size() - 1] = embedded_status_byte(code);
+  rgba_rows_to_rgb_top_first(pixels.data(), w, h, frame_block_pixels(),
+                             static_cast<std::size_t>(w) * h * 3);
   return 1;
 }
 
@@ -79,8 +55,8 @@ int IsEmbeddedMode() { return g_switches.quiet_mode_flag ? 1 : 0; }
 void render_view_hooks_install() {
   RedrawHooks& h = redraw_hooks();
   h.is_embedded_mode = IsEmbeddedMode;
-  h.embedded_copy_back_buffer = embedded_copy_back_buffer;
-  h.embedded_set_frame_status = embedded_set_frame_status;
+  h.copy_view_to_frame_block = copy_view_to_frame_block;
+  h.set_frame_block_status = set_frame_block_status;
   ViewHooks& v = view_hooks();
   v.set_pick_buffer_dirty = set_pick_buffer_dirty;
   v.free_pick_buffers = free_pick_buffers;

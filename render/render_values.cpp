@@ -1,17 +1,15 @@
 #include "render/render_values.h"
 
-#include <array>
-
 #include "app/core_values.h"
 #include "app/settings_ids.h"
 #include "app/viewing_dialog.h"
+#include "view/scene_settings.h"
 
 MedicalTriangulationValues g_medical_triangulation;
 
 namespace {
 
 struct RenderValues {
-  std::array<double, 3> ambient{0.2, 0.2, 0.2};
   int show_clip_curves = 0;
   float clip_step = 0.1f;
 };
@@ -33,9 +31,9 @@ int in_range(int v, int low, int high, int otherwise) {
 
 void ambient_in() {
   double v = 0.0;
-  if (core_value_get(stg::STG_OPENGL_GLOBAMB, v)) set_global_ambient(v);
+  if (core_value_get(stg::STG_OPENGL_GLOBAMB, v)) set_gl_global_ambient(v);
 }
-void ambient_back() { core_value_set(stg::STG_OPENGL_GLOBAMB, get_global_ambient()); }
+void ambient_back() { core_value_set(stg::STG_OPENGL_GLOBAMB, get_gl_global_ambient()); }
 
 void section_view_in() {
   int show = 0;
@@ -82,9 +80,6 @@ void arm_back() {
 
 }  // namespace
 
-void set_global_ambient(double value) { g_render.ambient = {value, value, value}; }
-double get_global_ambient() { return g_render.ambient[0]; }
-
 void set_show_clip_curves(int flag) { g_render.show_clip_curves = flag; }
 int get_show_clip_curves() { return g_render.show_clip_curves; }
 void set_clip_step(float step) { g_render.clip_step = step; }
@@ -116,6 +111,7 @@ void render_values_install() {
 
 void render_values_reset() {
   g_render = RenderValues{};
+  set_gl_global_ambient(0.2);
   g_arm = ArmValues{};
   g_medical_triangulation = MedicalTriangulationValues{};
 }

@@ -1,13 +1,8 @@
-// Values of the rendering hosts and devices: the OpenGL global ambient light,
-// the section view's clip curves and step, the medical triangulation options
+// Values of the rendering hosts and devices: the section view's clip curves and step, the medical triangulation options
 // and the digitizer arm's options. render_values_install hands their copies
-// from and to the settings to the application shell (app/core_values.h).
+// and the store's GL global ambient (view/scene_settings.h) from and to the
+// settings to the application shell (app/core_values.h).
 #pragma once
-
-// The three components of the global ambient light become the value.
-void set_global_ambient(double value);
-// Its first component.
-double get_global_ambient();
 
 void set_show_clip_curves(int flag);
 int get_show_clip_curves();

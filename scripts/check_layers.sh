@@ -29,6 +29,7 @@ ladder=(
   "model/io"
   "model/ops"
   "transform texture drawing2d/sheet"
+  "render/raylune"
   "view select"
   "app"
   "commands dialogs prefs render curveedit drawing2d"

@@ -18,6 +18,8 @@ pkgs=(build-essential cmake ninja-build ccache lld pkg-config git
 pkgs+=(libopenmesh-apps)
 # ezdxf's bulge arcs and shapely's polygons are the 2D curve tests' peers.
 pkgs+=(python3-ezdxf python3-shapely)
+# POV-Ray (AGPL-3.0) renders Render > Raylune... as a separate process.
+pkgs+=(povray)
 [ $# -gt 0 ] && pkgs=("$@")
 missing=()
 for p in "${pkgs[@]}"; do

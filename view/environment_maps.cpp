@@ -4,6 +4,7 @@
 
 #include "texture/texture_images.h"
 #include "view/gl_visuals.h"
+#include "view/scene_settings.h"
 #include "view/texture_gl.h"
 
 namespace {
@@ -128,8 +129,11 @@ void end_sphere_map_generation() {
   glDisable(GL_TEXTURE_GEN_T);
 }
 
-int get_environment_mapping() { return 0; }
-int set_environment_mapping(int) { return 0; }
+int get_environment_mapping() { return get_envmap_enabled(); }
+int set_environment_mapping(int value) {
+  set_envmap_enabled(value ? 1 : 0);
+  return 1;
+}
 
 int load_environment_map(const std::filesystem::path& folder, const std::string& file_name) {
   if (folder.empty() || file_name.empty() || !g_slots[0]) return 0;

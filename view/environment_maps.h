@@ -2,8 +2,7 @@
 // image, 1 its 108 x 108 display copy, 2 and 3 their backups while the scene
 // page is open, 4 a 128 x 128 checkerboard named "dynamic"), and the sphere-map
 // pass that mirrors slot 0 on reflective materials. The switch that turns the
-// pass on is kept with the scene settings, which are not stored yet: it stays
-// off.
+// pass on is the scene settings' environment map flag.
 #pragma once
 
 #include <filesystem>
@@ -38,9 +37,9 @@ int make_environment_thumbnail();
 void begin_sphere_map_generation();
 void end_sphere_map_generation();
 
-// The scene's switch: off until the scene settings are stored.
+// The scene's switch: the current scene settings' environment map flag
+// (view/scene_settings.h). The setter stores 0 or 1 and answers 1.
 int get_environment_mapping();
-// Refused (0) while the switch cannot be stored.
 int set_environment_mapping(int value);
 // Loads slot 0 unless it holds an image already; 1 when it holds one after.
 int load_environment_map(const std::filesystem::path& folder, const std::string& file_name);

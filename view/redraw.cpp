@@ -41,8 +41,8 @@ RedrawHooks default_hooks() {
   h.end_busy_cursor = EndBusyCursor;
   h.set_document_wait_cursor = no_wait_flag;
   h.is_embedded_mode = not_embedded;
-  h.embedded_copy_back_buffer = no_copy;
-  h.embedded_set_frame_status = no_status;
+  h.copy_view_to_frame_block = no_copy;
+  h.set_frame_block_status = no_status;
   h.gl_capture_frame = capture;
   h.keep_finished_scene = overlay_keep_finished_scene;
   h.draw_view_overlays = draw_view_overlays_hook;
@@ -103,8 +103,8 @@ void redraw_all_views(const char* /*reason*/) {
     }
     if (result == 1 && !pick) {
       if (h.is_embedded_mode()) {
-        h.embedded_copy_back_buffer();
-        h.embedded_set_frame_status(1);
+        // A frame that could not be copied is not announced.
+        if (h.copy_view_to_frame_block()) h.set_frame_block_status(1);
       }
       h.keep_finished_scene(node->window);
       node->window->SwapBuffers();  // a failed swap does not stop the others

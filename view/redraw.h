@@ -45,8 +45,8 @@ struct RedrawHooks {
   // The document's wait-cursor flag.
   void (*set_document_wait_cursor)(int on);
   int (*is_embedded_mode)();
-  int (*embedded_copy_back_buffer)();
-  int (*embedded_set_frame_status)(int code);
+  int (*copy_view_to_frame_block)();
+  int (*set_frame_block_status)(int code);
   void (*gl_capture_frame)(int kind);
   // Keeps the window's finished back buffer for the overlays (before the swap).
   void (*keep_finished_scene)(GlWindowTarget* window);

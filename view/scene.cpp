@@ -34,6 +34,7 @@
 #include "view/scene_lights.h"
 #include "view/surface_display.h"
 #include "view/texture_frames.h"
+#include "view/scene_settings.h"
 #include "view/textured_drawing.h"
 #include "view/view_camera.h"
 
@@ -874,8 +875,7 @@ int draw_scene(int /*which*/) {
   // The scene's lights, else a head light along the pane's view direction;
   // the materials as the model defines them.
   sync_materials_with_model();
-  const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, gl_global_ambient());
   glMatrixMode(GL_MODELVIEW);
   if (apply_scene_lights(model_buffer) == 0) {
     glPushMatrix();

@@ -53,7 +53,7 @@ bool single_light(const int32_t* model, const SceneSelection& sel, int* n) {
 
 int32_t light_type(const int32_t* model, int item) {
   int32_t type = kLightPositional;
-  return get_light_type(model, item, &type) ? type : kLightPositional;
+  return get_light_word24(model, item, &type) ? type : kLightPositional;
 }
 // Spot and directional lights and the camera aim at a target; spot lights
 // and the camera have a cone.
@@ -346,7 +346,7 @@ int scene_add_head_light(int32_t* model, const double towards[3]) {
   set_light_position(model, n, static_cast<float>(target[0] + r * u[0]), static_cast<float>(target[1] + r * u[1]),
                      static_cast<float>(target[2] + r * u[2]));
   set_light_target(model, n, target[0], target[1], target[2]);
-  set_light_type(model, n, kLightDirectional);
+  set_light_word24(model, n, kLightDirectional);
   // The head light's diffuse grey.
   set_light_colour(model, n, 0.8f, 0.8f, 0.8f);
   return n;

@@ -22,7 +22,7 @@ float unit(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 bool usable(const int32_t* model, int n) {
   float intensity = 0.0f;
-  return light_is_enabled(model, n) && get_light_intensity(model, n, &intensity) && intensity > 0.0f;
+  return light_casts_shadows(model, n) && get_light_intensity(model, n, &intensity) && intensity > 0.0f;
 }
 
 void set_light(GLenum light, const int32_t* model, int n) {
@@ -36,7 +36,7 @@ void set_light(GLenum light, const int32_t* model, int n) {
   get_light_intensity(model, n, &intensity);
   get_light_word31(model, n, &word31);
   get_light_spot_angle(model, n, &angle);
-  get_light_type(model, n, &type);
+  get_light_word24(model, n, &type);
   const GLfloat colour[4] = {unit(rgb[0] * intensity), unit(rgb[1] * intensity), unit(rgb[2] * intensity),
                              1.0f};
   static const GLfloat kNone[4] = {0.0f, 0.0f, 0.0f, 1.0f};

@@ -67,8 +67,8 @@ void vrml_apply_lights_to_scene(int32_t* model) {
     set_light_colour(model, n, static_cast<float>(l.colour[0]), static_cast<float>(l.colour[1]),
                      static_cast<float>(l.colour[2]));
     set_light_intensity(model, n, static_cast<float>(l.intensity));
-    set_light_type(model, n, l.directional);
-    set_light_enabled(model, n, l.enabled);
+    set_light_word24(model, n, l.directional);
+    set_light_shadows(model, n, l.enabled);
     if (!l.on) set_light_intensity(model, n, static_cast<float>(-l.intensity));
     set_light_word31(model, n, static_cast<float>(l.attenuation));
     set_light_spot_angle(model, n, static_cast<float>(l.spot_angle));

@@ -118,7 +118,7 @@ TEST_F(Scene, DefaultsOfTheSceneHeader) {
   EXPECT_EQ(f, 1.0f);
   ASSERT_TRUE(get_scene_word26(model, &f));
   EXPECT_EQ(f, 1.0f);
-  bool (*ints[])(const int32_t*, int32_t*) = {get_scene_word27, get_scene_word28, get_scene_word29,
+  bool (*ints[])(const int32_t*, int32_t*) = {get_scene_shadows, get_scene_word28, get_scene_word29,
                                                get_scene_word30, get_scene_word31, get_scene_word32,
                                                get_scene_background_kind};
   const int32_t want[] = {1, 5, 4, 20, 50, 6, 1};
@@ -140,7 +140,7 @@ TEST_F(Scene, DefaultsOfTheSceneHeader) {
   EXPECT_EQ(v3(v), (std::vector<float>{0, 0, 1}));
   ASSERT_EQ(get_scene_background_colour(model, v), 1);
   EXPECT_EQ(v3(v), (std::vector<float>{0.6f, 0.6f, 0.6f}));
-  EXPECT_FALSE(scene_envmap_on(model));
+  EXPECT_FALSE(get_scene_envmap_flag(model));
 }
 
 TEST_F(Scene, CameraFollowsTheModelBoxAndDirection) {
@@ -207,7 +207,7 @@ TEST_F(Scene, FirstLightStandsThirtyDegreesAround) {
   expect_near3(p, {8.66f, 5, 0});
   ASSERT_TRUE(get_light_target(model, 1, p));
   expect_near3(p, {0, 0, 0});
-  ASSERT_TRUE(get_light_type(model, 1, &w));
+  ASSERT_TRUE(get_light_word24(model, 1, &w));
   EXPECT_EQ(w, 0);
   ASSERT_TRUE(get_light_spot_angle(model, 1, &f));
   EXPECT_EQ(f, 45.0f);
@@ -220,12 +220,12 @@ TEST_F(Scene, FirstLightStandsThirtyDegreesAround) {
   ASSERT_TRUE(get_light_word31(model, 1, &f));
   EXPECT_EQ(f, -1.0f);
   EXPECT_EQ(get_light_word32(model, 1), 0);
-  EXPECT_TRUE(light_is_enabled(model, 1));
-  EXPECT_EQ(get_light_word34(model, 1), 0);
-  EXPECT_EQ(get_light_word35(model, 1), 1);
-  EXPECT_EQ(get_light_param(model, 1, 1), 5.0f);
-  EXPECT_EQ(get_light_param(model, 1, 2), 10.0f);
-  EXPECT_EQ(get_light_param(model, 1, 3), 1.0f);
+  EXPECT_TRUE(light_casts_shadows(model, 1));
+  EXPECT_EQ(get_light_soft_shadows(model, 1), 0);
+  EXPECT_EQ(get_light_soft_mode(model, 1), 1);
+  EXPECT_EQ(get_light_soft_size(model, 1, 1), 5.0f);
+  EXPECT_EQ(get_light_soft_size(model, 1, 2), 10.0f);
+  EXPECT_EQ(get_light_soft_size(model, 1, 3), 1.0f);
   ASSERT_TRUE(get_light_word39(model, 1, &f));
   EXPECT_EQ(f, 0.0f);
 
@@ -302,12 +302,12 @@ TEST_F(Scene, CameraIsLightZero) {
   EXPECT_NEAR(angle, 180.0f, 1e-3f);
 
   int32_t w = 0;
-  set_light_type(model, 0, 0);
-  ASSERT_TRUE(get_light_type(model, 0, &w));
+  set_light_word24(model, 0, 0);
+  ASSERT_TRUE(get_light_word24(model, 0, &w));
   EXPECT_EQ(w, 1);
   set_light_colour(model, 0, 0.5f, 0.5f, 0.5f);  // the camera has no colour
   EXPECT_FALSE(get_light_colour(model, 0, p));
-  EXPECT_FALSE(light_is_enabled(model, 0));
+  EXPECT_FALSE(light_casts_shadows(model, 0));
 }
 
 // ---- Ranges -------------------------------------------------------------------------------
@@ -337,28 +337,28 @@ TEST_F(Scene, LightWordsReadWithinTheirRanges) {
                 {2, 0.001f, 10},  {2, 7.5f, 7.5f},   {3, 200000, 1},     {3, 0.00001f, 0.00001f},
                 {3, 100000, 100000}, {3, -1, 1}};
   for (const Param& p : params) {
-    set_light_param(model, 1, p.param, p.in);
-    EXPECT_EQ(get_light_param(model, 1, p.param), p.out) << p.param << " " << p.in;
+    set_light_soft_size(model, 1, p.param, p.in);
+    EXPECT_EQ(get_light_soft_size(model, 1, p.param), p.out) << p.param << " " << p.in;
   }
-  set_light_param(model, 1, 4, 99);
-  EXPECT_EQ(get_light_param(model, 1, 4), 1.0f);
-  EXPECT_EQ(get_light_param(model, 1, 0), 1.0f);
+  set_light_soft_size(model, 1, 4, 99);
+  EXPECT_EQ(get_light_soft_size(model, 1, 4), 1.0f);
+  EXPECT_EQ(get_light_soft_size(model, 1, 0), 1.0f);
 
   struct Word {
     void (*set)(int32_t*, int, int32_t);
     int32_t (*get)(const int32_t*, int);
     int32_t in, out;
-  } words[] = {{set_light_word34, get_light_word34, 1, 1}, {set_light_word34, get_light_word34, 2, 0},
-               {set_light_word34, get_light_word34, -1, 0}, {set_light_word35, get_light_word35, 3, 3},
-               {set_light_word35, get_light_word35, 0, 0},  {set_light_word35, get_light_word35, 4, 0}};
+  } words[] = {{set_light_soft_shadows, get_light_soft_shadows, 1, 1}, {set_light_soft_shadows, get_light_soft_shadows, 2, 0},
+               {set_light_soft_shadows, get_light_soft_shadows, -1, 0}, {set_light_soft_mode, get_light_soft_mode, 3, 3},
+               {set_light_soft_mode, get_light_soft_mode, 0, 0},  {set_light_soft_mode, get_light_soft_mode, 4, 0}};
   for (const Word& w : words) {
     w.set(model, 1, w.in);
     EXPECT_EQ(w.get(model, 1), w.out) << w.in;
   }
-  set_light_enabled(model, 1, 0);
-  EXPECT_FALSE(light_is_enabled(model, 1));
-  set_light_enabled(model, 1, 1);
-  EXPECT_TRUE(light_is_enabled(model, 1));
+  set_light_shadows(model, 1, 0);
+  EXPECT_FALSE(light_casts_shadows(model, 1));
+  set_light_shadows(model, 1, 1);
+  EXPECT_TRUE(light_casts_shadows(model, 1));
 }
 
 TEST_F(Scene, PowersOfTwo) {
@@ -427,8 +427,8 @@ TEST_F(Scene, SwitchesAndColours) {
   EXPECT_EQ(find_scene_record(model)[38], 9999);
   set_scene_switch38(model, 0);
   EXPECT_FALSE(scene_switch38_on(model));
-  EXPECT_EQ(set_scene_envmap_switch(model, 1), 1);
-  EXPECT_TRUE(scene_envmap_on(model));
+  EXPECT_EQ(set_scene_envmap_flag(model, 1), 1);
+  EXPECT_TRUE(get_scene_envmap_flag(model));
   set_scene_background_colour(model, 0.1f, 0.2f, 0.3f);
   float c[3];
   ASSERT_EQ(get_scene_background_colour(model, c), 1);
@@ -450,8 +450,8 @@ TEST_F(Scene, ShortHeaderOfAnOlderFile) {
   EXPECT_EQ(get_scene_background_colour(model, c), 0);
   EXPECT_EQ(c[0], 7.0f);
   set_scene_background_colour(model, 0.1f, 0.2f, 0.3f);
-  EXPECT_EQ(set_scene_envmap_switch(model, 1), 0);
-  EXPECT_FALSE(scene_envmap_on(model));
+  EXPECT_EQ(set_scene_envmap_flag(model, 1), 0);
+  EXPECT_FALSE(get_scene_envmap_flag(model));
   // Everything up to word 47 is there.
   float v[3];
   ASSERT_TRUE(get_scene_vector45(model, v));
@@ -459,7 +459,7 @@ TEST_F(Scene, ShortHeaderOfAnOlderFile) {
   // A light goes behind the short header, whole.
   ASSERT_NE(add_scene_light(model), nullptr);
   EXPECT_EQ(rec_headlen(find_scene_record(model)), 48);
-  EXPECT_TRUE(light_is_enabled(model, 1));
+  EXPECT_TRUE(light_casts_shadows(model, 1));
 }
 
 TEST_F(Scene, WithoutSceneNothingIsReadOrWritten) {

@@ -1,5 +1,6 @@
 #include "model/io/object_triangles.h"
 
+#include "core/core_hooks.h"
 #include "core/header_fields.h"
 #include "formats/dxf_export.h"
 #include "core/records.h"
@@ -89,4 +90,21 @@ int for_each_object_triangle(int32_t* object, ObjectTriangleCallback callback, v
   return 1;
 }
 
-void object_triangles_install() { dxf_export_hooks().object_triangles = dxf_object_triangles; }
+void object_triangles_install() {
+  dxf_export_hooks().object_triangles = dxf_object_triangles;
+  // The ray tracer's geometry files take the corners.
+  core_hooks().for_each_object_triangle = [](int32_t* object, void (*triangle)(const double[3][3], void*),
+                                             void* user) {
+    struct Pass {
+      void (*triangle)(const double[3][3], void*);
+      void* user;
+    } pass{triangle, user};
+    return for_each_object_triangle(
+        object,
+        [](const ObjectTriangle& t, void* p) {
+          const Pass* pass = static_cast<const Pass*>(p);
+          if (pass->triangle) pass->triangle(t.corner, pass->user);
+        },
+        &pass);
+  };
+}

@@ -28,5 +28,6 @@ int for_each_object_triangle(int32_t* object, ObjectTriangleCallback callback, v
 
 // Installs the walker where the exchange formats call it (the DXF export's
 // triangle hook: corners only, the object's box measured first when none is
-// cached). model_init calls it.
+// cached) and where the ray tracer's geometry writer of the surface library
+// calls it (core_hooks). model_init calls it.
 void object_triangles_install();

@@ -72,22 +72,49 @@ TEST(SharedMemory, ExclusiveUserOnlyAndRemovedOnClose) {
   EXPECT_EQ(second.create(name, 0), EINVAL);
 }
 
-TEST(SharedMemory, ImageBlockSizeAndLimits) {
+TEST(FrameBlock, SizeAndLimits) {
   const std::string name = unique_name("rvtest-image-");
-  ASSERT_EQ(map_file(name.c_str(), 640, 480), 1);
-  EXPECT_EQ(shared_image_block().size(), 921601u);
-  EXPECT_EQ(shared_image_error(), 0);
+  // Quiet mode maps twice the remote screen of 640 x 480.
+  ASSERT_EQ(map_file(name.c_str(), 1280, 960), 1);
+  EXPECT_EQ(frame_block().memory.size(), 3686401u);
+  int w = 0, h = 0;
+  ASSERT_EQ(frame_block_dims(&w, &h), 1);
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 960);
+  EXPECT_EQ(frame_block_error(), 0);
   EXPECT_EQ(map_file(name.c_str(), 640, 480), 0);  // already holds one
-  unmap_shared_image();
+  unmap_frame_block();
   EXPECT_FALSE(name_exists(name));
 
-  for (auto [w, h] : {std::pair{0, 10}, {10, 0}, {100001, 1}, {1, 100001}}) {
-    EXPECT_EQ(map_file(name.c_str(), w, h), 0);
-    EXPECT_EQ(shared_image_error(), EINVAL);
+  for (auto [w2, h2] : {std::pair{0, 10}, {10, 0}, {100001, 1}, {1, 100001}}) {
+    EXPECT_EQ(map_file(name.c_str(), w2, h2), 0);
+    EXPECT_EQ(frame_block_error(), EINVAL);
   }
   EXPECT_EQ(map_file(nullptr, 1, 1), 0);
-  EXPECT_FALSE(shared_image_block().is_open());
+  EXPECT_FALSE(frame_block().memory.is_open());
+  EXPECT_EQ(frame_block_pixels(), nullptr);
+  EXPECT_EQ(frame_block_dims(&w, &h), 0);
+  EXPECT_EQ(frame_block_status(), 0);
+  EXPECT_EQ(set_frame_block_status(1), 0);
   EXPECT_FALSE(name_exists(name));
+}
+
+TEST(FrameBlock, StatusCodes) {
+  const std::string name = unique_name("rvtest-status-");
+  ASSERT_EQ(map_file(name.c_str(), 4, 2), 1);
+  const unsigned char* last = frame_block_pixels() + 24;
+  struct Case {
+    int code;
+    unsigned char byte;
+    int read;
+  };
+  for (const Case c : {Case{1, 0, 1}, Case{2, 1, 2}, Case{3, 2, 3}, Case{4, 3, 4}, Case{7, 255, 0},
+                       Case{0, 255, 0}}) {
+    ASSERT_EQ(set_frame_block_status(c.code), 1);
+    EXPECT_EQ(*last, c.byte) << c.code;
+    EXPECT_EQ(frame_block_status(), c.read) << c.code;
+  }
+  unmap_frame_block();
 }
 
 }  // namespace platform_shared_memory_test

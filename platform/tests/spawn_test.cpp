@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +104,18 @@ TEST(Spawn, TheWaitCallsBackWhileTheChildRuns) {
       spawn_and_wait_program("/bin/sleep", {"sleep", "0.2"}, {}, [&] { ++calls; });
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_GE(calls, 2);
+}
+
+TEST(Spawn, AStopAnswerEndsTheChildAtOnce) {
+  SpawnEnvironment env;
+  int asked = 0;
+  env.should_stop = [&] { return ++asked >= 3; };
+  const auto start = std::chrono::steady_clock::now();
+  const SpawnResult r = spawn_and_wait_program("/bin/sleep", {"sleep", "20"}, env);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.signal, SIGTERM);
+  EXPECT_GE(asked, 3);
 }
 
 TEST(Spawn, PathSearchTakesOnlyAbsoluteEntries) {

@@ -48,27 +48,15 @@ TEST(EmbeddedImage, OnlyWholeRowsThatFitAreWritten) {
   EXPECT_EQ(rgba_rows_to_rgb_top_first(src.data(), 0, 3, std::vector<uint8_t>(10).data(), 10), 0);
 }
 
-TEST(EmbeddedImage, StatusBytesByCode) {
-  const std::pair<int, int> cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {0, 255}, {5, 255}, {-1, 255}};
-  for (const auto& [code, byte] : cases) EXPECT_EQ(embedded_status_byte(code), byte) << code;
-}
-
-TEST(EmbeddedImage, FrameStatusGoesIntoTheBlocksLastByte) {
-  unmap_shared_image();
-  EXPECT_EQ(embedded_set_frame_status(1), 0);  // no block
-  EXPECT_EQ(embedded_copy_back_buffer(), 0);
+TEST(EmbeddedImage, NoCopyWithoutBlockOrWindow) {
+  unmap_frame_block();
+  EXPECT_EQ(copy_view_to_frame_block(), 0);  // no block
   const std::string name = "rvembed" + std::to_string(::getpid());
   ASSERT_EQ(map_file(name.c_str(), 4, 2), 1);
-  const SharedMemoryBlock& b = shared_image_block();
-  ASSERT_EQ(b.size(), 4u * 2 * 3 + 1);
-  b.data()[b.size() - 1] = 0xAA;
-  EXPECT_EQ(embedded_set_frame_status(1), 1);
-  EXPECT_EQ(b.data()[b.size() - 1], 0);
-  EXPECT_EQ(embedded_set_frame_status(3), 1);
-  EXPECT_EQ(b.data()[b.size() - 1], 2);
-  EXPECT_EQ(b.data()[0], 0);  // the image is left alone
-  EXPECT_EQ(embedded_copy_back_buffer(), 0);  // no GL window
-  unmap_shared_image();
+  frame_block_pixels()[0] = 0xAA;
+  EXPECT_EQ(copy_view_to_frame_block(), 0);  // no GL window
+  EXPECT_EQ(frame_block_pixels()[0], 0xAA);
+  unmap_frame_block();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/settings_catalogue.h"
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
+#include "view/scene_settings.h"
 
 namespace render_render_values_test {
 
@@ -55,13 +56,6 @@ TEST(ArmOptions, RangeRules) {
   }
 }
 
-TEST(GlobalAmbient, OneValueForAllComponents) {
-  render_values_reset();
-  EXPECT_EQ(get_global_ambient(), 0.2);
-  set_global_ambient(0.45);
-  EXPECT_EQ(get_global_ambient(), 0.45);
-}
-
 TEST_F(RenderValues, CopiedInAndBack) {
   settings_set_double(STG_OPENGL_GLOBAMB, 0.35);
   settings_set_int(STG_VIEW_SHOW_CLIPCURVES, 1);
@@ -76,7 +70,7 @@ TEST_F(RenderValues, CopiedInAndBack) {
   std::vector<CoreValueAccess> trace;
   core_values_trace(&trace);
   settings_copy_to_core();
-  EXPECT_EQ(get_global_ambient(), 0.35);
+  EXPECT_FLOAT_EQ(static_cast<float>(get_gl_global_ambient()), 0.35f);
   EXPECT_EQ(get_show_clip_curves(), 1);
   EXPECT_EQ(get_clip_step(), 0.25f);
   EXPECT_EQ(medical_triangulation_values().orient, 1);
@@ -96,7 +90,7 @@ TEST_F(RenderValues, CopiedInAndBack) {
   }
   double ambient = 0;
   settings_get_double(STG_OPENGL_GLOBAMB, ambient);
-  EXPECT_EQ(ambient, 0.35);
+  EXPECT_FLOAT_EQ(static_cast<float>(ambient), 0.35f);
   float f = 0;
   settings_get_float(STG_VIEW_CLIP_STEP, f);
   EXPECT_EQ(f, 0.25f);

@@ -12,6 +12,7 @@
 #include "texture/image_files.h"
 #include "texture/texture_cache.h"
 #include "texture/texture_images.h"
+#include "view/scene_settings.h"
 #include "view/texture_preview.h"
 
 namespace view_environment_maps_test {
@@ -70,8 +71,11 @@ TEST_F(EnvironmentSlots, FiveSlotsWithTheCheckerboardInTheLast) {
   EXPECT_EQ(environment_checker_loaded(), 1);
   EXPECT_EQ(environment_image_loaded(), 0);
   EXPECT_FALSE(is_environment_image(nullptr));
-  // The switch stays off while it cannot be stored.
-  EXPECT_EQ(set_environment_mapping(1), 0);
+  // The switch is the scene settings' flag.
+  EXPECT_EQ(set_environment_mapping(7), 1);
+  EXPECT_EQ(get_environment_mapping(), 1);
+  EXPECT_EQ(get_envmap_enabled(), 1);
+  set_environment_mapping(0);
   EXPECT_EQ(get_environment_mapping(), 0);
 }
 

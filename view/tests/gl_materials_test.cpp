@@ -329,7 +329,7 @@ TEST_F(GlMaterials, NineLightsSetEightAndNameTheNinthOnce) {
   ASSERT_EQ(g_status.size(), 2u);
   EXPECT_NE(g_status[1].find("Lights 9 to 10"), std::string::npos);
   // Lights switched off take no GL light: now all fit, and the spare GL lights go.
-  set_light_enabled(model_buffer, 1, 0);
+  set_light_shadows(model_buffer, 1, 0);
   set_light_intensity(model_buffer, 3, -1.0f);
   set_light_intensity(model_buffer, 4, -1.0f);
   g_calls.clear();
@@ -365,7 +365,7 @@ TEST_F(GlMaterials, VrmlLightsTakeTheirKinds) {
   // A native spot light aims at its target point, cone of its full angle.
   for (int n = 3; n >= 1; --n) delete_scene_light(model_buffer, n);
   ASSERT_NE(add_scene_light(model_buffer), nullptr);
-  set_light_type(model_buffer, 1, 1);
+  set_light_word24(model_buffer, 1, 1);
   set_light_position(model_buffer, 1, 0, 0, 10);
   set_light_target(model_buffer, 1, 0, 5, 0);
   set_light_spot_angle(model_buffer, 1, 60);
@@ -375,7 +375,7 @@ TEST_F(GlMaterials, VrmlLightsTakeTheirKinds) {
   EXPECT_EQ(count("disable", GL_LIGHT1), 1);
   EXPECT_EQ(count("disable", GL_LIGHT2), 1);
   // A directional light: parallel rays from its position's side, no cone.
-  set_light_type(model_buffer, 1, kLightDirectional);
+  set_light_word24(model_buffer, 1, kLightDirectional);
   set_light_colour(model_buffer, 1, 0.8f, 0.8f, 0.8f);
   EXPECT_EQ(apply_scene_lights(model_buffer), 1);
   EXPECT_EQ(last("light", GL_LIGHT0, GL_POSITION), (std::vector<float>{0, -5, 10, 0}));

@@ -94,11 +94,11 @@ class Redraw : public testing::Test {
     h.end_busy_cursor = [] { log("wait off"); };
     h.set_document_wait_cursor = [](int) {};
     h.is_embedded_mode = [] { return g_embedded; };
-    h.embedded_copy_back_buffer = [] {
+    h.copy_view_to_frame_block = [] {
       log("copy");
       return 1;
     };
-    h.embedded_set_frame_status = [](int code) {
+    h.set_frame_block_status = [](int code) {
       log("status " + std::to_string(code));
       return 1;
     };
@@ -232,6 +232,19 @@ TEST_F(Redraw, EmbeddedModeCopiesEveryShownFrameBeforeTheSwap) {
   EXPECT_EQ(g_log, (Log{"clear skip", "wait on", "current A", "pane 0", "draw", "copy", "status 1",
                         "swap A", "current B", "pane 0", "draw", "capture", "overlays", "wait off",
                         "forget markers"}));
+}
+
+TEST_F(Redraw, FailedFrameCopySetsNoStatus) {
+  add_window("A");
+  g_embedded = 1;
+  g_draw_results = {1};
+  redraw_hooks().copy_view_to_frame_block = [] {
+    log("copy failed");
+    return 0;
+  };
+  redraw_all_views("test");
+  EXPECT_EQ(g_log, (Log{"clear skip", "wait on", "current A", "pane 0", "draw", "copy failed", "swap A",
+                        "capture", "overlays", "wait off", "forget markers"}));
 }
 
 TEST_F(Redraw, CurveEditorGetsThePaneOnlyAfterAPaint) {

@@ -39,7 +39,7 @@ class SceneEdit : public ::testing::Test {
     const int n = count_scene_lights(model_buffer);
     set_light_position(model_buffer, n, 200.0f * n, -300, 0);
     set_light_target(model_buffer, n, 200.0f * n, -600, 0);
-    set_light_type(model_buffer, n, type);
+    set_light_word24(model_buffer, n, type);
   }
   static SceneSelection one(int code) {
     SceneSelection s;
@@ -81,7 +81,7 @@ TEST_F(SceneEdit, HandlesByTheLightsKind) {
   } cases[] = {{kLightPositional, 0, 0}, {kLightSpot, 1, 4}, {kLightDirectional, 1, 0}};
   add_light(0);
   for (const auto& c : cases) {
-    set_light_type(model_buffer, 1, c.type);
+    set_light_word24(model_buffer, 1, c.type);
     EXPECT_EQ(scene_handle_points(model_buffer, kFlat, 1, 0).size(), 1u) << c.type;
     EXPECT_EQ(scene_handle_points(model_buffer, kFlat, 1, 1).size(), c.targets) << c.type;
     EXPECT_EQ(scene_handle_points(model_buffer, kFlat, 1, 2).size(), c.rims) << c.type;
@@ -95,7 +95,7 @@ TEST_F(SceneEdit, TheHeadLikeLightIsDirectionalOnTheViewSphere) {
   int32_t type = -1;
   ASSERT_TRUE(get_light_position(model_buffer, 1, p));
   ASSERT_TRUE(get_light_target(model_buffer, 1, t));
-  ASSERT_TRUE(get_light_type(model_buffer, 1, &type));
+  ASSERT_TRUE(get_light_word24(model_buffer, 1, &type));
   ASSERT_TRUE(get_light_colour(model_buffer, 1, rgb));
   ASSERT_TRUE(get_light_word30(model_buffer, 1, &on));
   // Half the view size (10) from the target, towards the light.

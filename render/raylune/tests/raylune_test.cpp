@@ -1,0 +1,228 @@
+// The Raylune plug-in on the real POV-Ray: a "phd" cube renders into the
+// "set size" picture with the cube in its middle, the stop answer ends a
+// run, picks hit the cube, bad commands and files are refused. Without
+// POV-Ray on the PATH the plug-in does not load.
+#include "render/raylune/raylune.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/alloc.h"
+#include "surfaces/tracer_geometry.h"
+#include "transform/tests/transform_fixture.h"
+
+namespace render_raylune_raylune_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rows {
+  int width = 0;
+  std::vector<std::vector<unsigned char>> rows;  // B G R of each pixel
+  int empty_asks = 0;
+  int stop_after_asks = -1;
+};
+Rows g_rows;
+
+int sync(int row, int rows, const unsigned char* pixels) {
+  if (rows == 0 || !pixels) {
+    ++g_rows.empty_asks;
+    return g_rows.stop_after_asks >= 0 && g_rows.empty_asks > g_rows.stop_after_asks ? 1 : 0;
+  }
+  if (g_rows.rows.size() <= static_cast<std::size_t>(row)) g_rows.rows.resize(static_cast<std::size_t>(row) + 1);
+  std::vector<unsigned char>& r = g_rows.rows[static_cast<std::size_t>(row)];
+  for (int x = 0; x < g_rows.width; ++x)
+    for (int k = 1; k < 4; ++k) r.push_back(pixels[4 * x + k]);
+  return 0;
+}
+
+std::vector<std::string> g_errors;
+int errout(const char* text) {
+  g_errors.emplace_back(text);
+  return 1;
+}
+
+class Raylune : public TransformModelTest {
+ protected:
+  void SetUp() override {
+    TransformModelTest::SetUp();
+    g_rows = Rows{};
+    g_errors.clear();
+    dir_ = fs::temp_directory_path() / ("raylune_test_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::permissions(dir_, fs::perms::owner_all);
+    raylune_set_run_parent(dir_);
+    raylune_keep_scene_text(true);
+  }
+  void TearDown() override {
+    free_raylune(plugin_);
+    raylune_set_run_parent({});
+    raylune_keep_scene_text(false);
+    fs::remove_all(dir_);
+    TransformModelTest::TearDown();
+  }
+  bool load() {
+    if (!load_raylune(plugin_)) return false;
+    plugin_.raylune_cb_errout(errout);
+    plugin_.raylune_cb_sync(sync);
+    plugin_.raylune_main(0, 0);
+    return true;
+  }
+  int send(const std::string& line) { return plugin_.RyParseCommandLine(line.c_str(), 0); }
+  // A cube of side 20 about the origin, written by the geometry writer.
+  fs::path cube_file() {
+    const Off g = add_group("g");
+    const Off cube = add_cube(g, -10, 20);
+    const fs::path p = dir_ / "cube.dat";
+    EXPECT_EQ(write_tracer_geometry_file(p, 1, at(cube), nullptr, 1, 1, 0, 0), 1);
+    return p;
+  }
+  void camera(int w, int h) {
+    send("set size " + std::to_string(w) + " " + std::to_string(h));
+    send("eye 0 0 100");
+    send("cnt 0 0 0");
+    send("upv 0 1 0");
+    send("wid 60");
+    send("spo 1 30 40 100");
+    send("lum 1 1.0 1.0 1.0 1.0");
+    send("spt 1 0.0 0.0 0.0 360.0 0.0");
+    send("lig 1 y");
+    send("bac rgb 0.000000 0.000000 0.000000");
+    g_rows.width = w;
+  }
+  RaylunePlugin plugin_;
+  fs::path dir_;
+};
+
+TEST_F(Raylune, GeometryFileOfACube) {
+  const std::string text = tracer_polyhedron_text(at(add_cube(add_group("g"), 0, 1)));
+  EXPECT_EQ(text.substr(0, 10), "phd 36 12\n");
+  EXPECT_NE(text.find("\n0.000000 0.000000 0.000000\n"), std::string::npos);
+  EXPECT_NE(text.find("\n3 34 35 36 \n"), std::string::npos);
+  EXPECT_EQ(tracer_polyhedron_text(nullptr), "phd 0 0\n");
+}
+
+TEST_F(Raylune, GeometryFileIsMadeAnewAndNeverThroughALink) {
+  const Off cube = add_cube(add_group("g"), 0, 1);
+  const fs::path p = dir_ / "1.dat";
+  std::ofstream(p) << "old";
+  ASSERT_EQ(write_tracer_geometry_file(p, 1, at(cube), nullptr, 1, 1, 0, 0), 1);
+  EXPECT_EQ(fs::status(p).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path target = dir_ / "victim";
+  std::ofstream(target) << "keep";
+  const fs::path link = dir_ / "2.dat";
+  fs::create_symlink(target, link);
+  EXPECT_EQ(write_tracer_geometry_file(link, 1, at(cube), nullptr, 1, 1, 0, 0), 0);
+  std::ifstream in(target);
+  std::string kept;
+  in >> kept;
+  EXPECT_EQ(kept, "keep");
+}
+
+TEST_F(Raylune, CubeRendersIntoTheMiddleOfThePicture) {
+  if (!load()) GTEST_SKIP() << "povray is not installed";
+  const fs::path cube = cube_file();
+  camera(64, 48);
+  ASSERT_EQ(send("mdl " + cube.string()), 1);
+  ASSERT_EQ(send("cma 1 1"), 1);
+  send("rgb 1 1.0 0.0 0.0");
+  send("sop 1 0.2 0.8 0.0 1.0 1.0 0.0 default");
+  ASSERT_EQ(send("dra"), 1) << (g_errors.empty() ? "" : g_errors.back());
+  RylView v;
+  ASSERT_EQ(plugin_.RylGetView(&v), 1);
+  EXPECT_EQ(v.width, 64);
+  ASSERT_EQ(g_rows.rows.size(), 48u);
+  const auto px = [](int x, int y) { return &g_rows.rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(3 * x)]; };
+  // The middle is the red cube (B G R), the corners the black background.
+  EXPECT_GT(px(32, 24)[2], 60);
+  EXPECT_LT(px(32, 24)[0], 20);
+  for (const auto& [x, y] : {std::pair{0, 0}, {63, 0}, {0, 47}, {63, 47}}) EXPECT_LT(px(x, y)[2], 10) << x << "," << y;
+  const RayluneStats s = raylune_last_stats(plugin_);
+  EXPECT_EQ(s.objects, 1u);
+  EXPECT_EQ(s.triangles, 12u);
+  EXPECT_EQ(s.rows, 48u);
+  // No file name of ours or the model's in the scene text.
+  const std::string scene = raylune_last_scene(plugin_);
+  EXPECT_EQ(scene.find(cube.string()), std::string::npos);
+  EXPECT_NE(scene.find("orthographic"), std::string::npos);
+  EXPECT_NE(scene.find("mesh2"), std::string::npos);
+  // The run folder is gone; the picture is saved on request.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  const fs::path saved = dir_ / "out.png";
+  EXPECT_EQ(send("sav " + saved.string()), 1);
+  EXPECT_TRUE(fs::exists(saved));
+  int object = -1;
+  double point[3], uv[2];
+  const int middle[2] = {32, 24};
+  ASSERT_EQ(plugin_.RylCmdPickObject(&object, point, uv, middle), 1);
+  EXPECT_EQ(object, 0);
+  EXPECT_NEAR(point[2], 10.0, 1e-4);
+  const int corner[2] = {0, 0};
+  EXPECT_EQ(plugin_.RylCmdPickObject(&object, point, uv, corner), 0);
+  int m = -1;
+  EXPECT_EQ(plugin_.RylFindMaterial(0, "default", &m), 1);
+  EXPECT_EQ(m, 1);
+}
+
+TEST_F(Raylune, AStopAnswerEndsPovRay) {
+  if (!load()) GTEST_SKIP() << "povray is not installed";
+  camera(2000, 2000);
+  // A slow scene: many soft-shadowed lights over a plane of mirrors.
+  const fs::path p = dir_ / "slab.dat";
+  std::ofstream(p) << "phd 4 1\n-100 -100 0\n100 -100 0\n100 100 0\n-100 100 0\n4 1 2 3 4 \n";
+  send("mdl " + p.string());
+  send("nsb 9");
+  send("set rgbthres 0");
+  send("csh y");
+  for (int i = 1; i <= 8; ++i) {
+    send("spo " + std::to_string(i) + " " + std::to_string(10 * i) + " 0 50");
+    send("lum " + std::to_string(i) + " 0.2 1 1 1");
+    send("lsr " + std::to_string(i) + " 5.0");
+    send("lss " + std::to_string(i) + " 5");
+  }
+  g_rows.stop_after_asks = 5;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(send("dra"), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_TRUE(raylune_last_stats(plugin_).stopped);
+  EXPECT_TRUE(g_rows.rows.empty());
+}
+
+TEST_F(Raylune, BadCommandsAndFilesAreRefused) {
+  if (!load()) GTEST_SKIP() << "povray is not installed";
+  const struct {
+    const char* line;
+    int ok;
+  } cases[] = {
+      {"set size 0 10", 0}, {"set size 4 4", 1}, {"eye 1 2", 0}, {"eye 1 2 3", 1}, {"cma 5 1", 0},
+      {"xyz 1", 0},         {"com anything", 1}, {"lum x 1 1 1 1", 0}, {"bac rgb 1 1", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(send(c.line), c.ok) << c.line;
+  const fs::path bad = dir_ / "bad.dat";
+  std::ofstream(bad) << "phd 1000000000 1\n";
+  send("mdl " + bad.string());
+  EXPECT_EQ(send("dra"), 1);
+  EXPECT_FALSE(g_errors.empty());
+  EXPECT_EQ(raylune_last_stats(plugin_).objects, 0u);
+}
+
+TEST_F(Raylune, WithoutPovRayNothingLoads) {
+  const char* old = std::getenv("PATH");
+  const std::string keep = old ? old : "";
+  ::setenv("PATH", "/nonexistent", 1);
+  EXPECT_FALSE(load_raylune(plugin_));
+  EXPECT_FALSE(plugin_.RyParseCommandLine);
+  ::setenv("PATH", keep.c_str(), 1);
+}
+
+}  // namespace
+
+}  // namespace render_raylune_raylune_test

@@ -1,0 +1,358 @@
+// The scene of a render as command lines: camera and lights, the global
+// settings, one geometry file and a material per visible object, the
+// materials and the background, then "dra".
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "app/settings_ids.h"
+#include "app/settings_store.h"
+#include "core/alloc.h"
+#include "core/header_fields.h"
+#include "core/record_types.h"
+#include "core/records.h"
+#include "core/scene.h"
+#include "model/materials.h"
+#include "model/model_list.h"
+#include "platform/shared_memory.h"
+#include "render/ray_trace_window.h"
+#include "surfaces/tracer_geometry.h"
+#include "view/scene.h"
+#include "view/scene_settings.h"
+#include "core/entity.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool render_object(int32_t* rec) {
+  if (!rec || !is_surface_like_record(rec)) return false;
+  const int32_t sub = rec_subtype(rec);
+  if (sub == BOUNDING || sub == BFLAT) return false;
+  if (!(entity_get_draw_flags(rec, DRAW_MASK_DEFAULTS) & DRAW_VISIBLE)) return false;
+  return record_is_displayed(rec);
+}
+
+// A float setting as the decimal number it was written as (0.3, not
+// 0.30000001), so that a share of exactly 0.3 compares as equal.
+double setting_decimal(int32_t id, float fallback) {
+  float v = fallback;
+  if (!settings_get_float(id, v)) v = fallback;
+  char buf[32];
+  const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  double d = v;
+  std::from_chars(buf, end, d);
+  return d;
+}
+
+const PaneCamera& view_camera() {
+  const ViewPanes& p = view_panes();
+  return p.camera[static_cast<std::size_t>(p.active_pane)];
+}
+
+}  // namespace
+
+double CRylImageDialog::LightGain(int light) {
+  float g = 0.0f;
+  if (!get_light_word31(model_buffer, light, &g)) return 0.0;
+  if (g <= -0.1f) return -1.0;
+  float p[3], t[3];
+  int32_t type = 0;
+  get_light_word24(model_buffer, light, &type);
+  if (!get_light_position(model_buffer, light, p)) return 0.0;
+  const bool have_target = type ? get_light_target(model_buffer, light, t) : get_scene_target(model_buffer, t);
+  if (!have_target) return 0.0;
+  const double dx = p[0] - t[0], dy = p[1] - t[1], dz = p[2] - t[2];
+  const double d2 = dx * dx + dy * dy + dz * dz;
+  // A light on its target: no gain instead of a division by zero.
+  if (!(d2 > 0.0)) return 0.0;
+  return g / (0.2 * d2);
+}
+
+double CRylImageDialog::SpotExponent(int light, double angle) {
+  int32_t w26 = 0;
+  if (!model_buffer || !get_light_word26(model_buffer, light, &w26) || w26 == 0) return 0.0;
+  const double half = angle * 3.14159 / 180.0 / 2.0;
+  double k = -std::log(3.0) / std::log(std::cos(half));
+  const double limit = 1.5690496722222222;
+  if (std::acos(std::exp(-std::log(1000.0) / k)) > limit) k = -std::log(1000.0) / std::log(std::cos(limit));
+  float f = 0.0f;
+  if (get_light_word39(model_buffer, light, &f) && f > 0.0001f && f < 1.00001f) k = f / 0.7 * k;
+  return k;
+}
+
+void CRylImageDialog::WriteCameraAndLights() {
+  int32_t* model = model_buffer;
+  SendCommand("com -----------------------");
+  SendCommand("com perspective:");
+  const PaneCamera& vc = view_camera();
+  if (!find_scene_record(model)) {
+    const float d[3] = {static_cast<float>(vc.eye[0] - vc.target[0]), static_cast<float>(vc.eye[1] - vc.target[1]),
+                        static_cast<float>(vc.eye[2] - vc.target[2])};
+    create_scene_record(model, d);
+    add_scene_light(model);
+  }
+  double eye[3], target[3], up[3] = {0, 0, 1}, width = 0;
+  if (!follow_view_camera) {
+    float e[3] = {0, 0, 0}, t[3] = {0, 0, 0}, size = 0;
+    get_scene_eye(model, e);
+    get_scene_target(model, t);
+    get_scene_view_size(model, &size);
+    for (int k = 0; k < 3; ++k) {
+      eye[k] = e[k];
+      target[k] = t[k];
+    }
+    width = size;
+  } else {
+    for (int k = 0; k < 3; ++k) eye[k] = vc.eye[static_cast<std::size_t>(k)];
+    if (view_width <= 0.0f) {
+      const ViewPanes& p = view_panes();
+      view_width = static_cast<float>(2.0 * p.half_extent[static_cast<std::size_t>(p.active_pane)][0]);
+      for (int k = 0; k < 3; ++k) view_centre[k] = static_cast<float>(vc.target[static_cast<std::size_t>(k)]);
+    }
+    for (int k = 0; k < 3; ++k) {
+      target[k] = view_centre[k];
+      up[k] = vc.up[static_cast<std::size_t>(k)];
+    }
+    width = view_width;
+  }
+  // Straight down: the eye moves a little towards -y.
+  const double dz = eye[2] - target[2];
+  if (std::fabs(eye[0] - target[0]) < 0.001 * dz && std::fabs(eye[1] - target[1]) < 0.001 * dz)
+    eye[1] = target[1] - 0.001 * dz;
+  SendCommand(command_line("eye %.3f %.3f %.3f", eye[0], eye[1], eye[2]));
+  SendCommand(command_line("cnt %.3f %.3f %.3f", target[0], target[1], target[2]));
+  SendCommand(command_line("upv %.3f %.3f %.3f", up[0], up[1], up[2]));
+  for (int k = 0; k < 3; ++k) {
+    last_eye[k] = eye[k];
+    last_target[k] = target[k];
+  }
+  SendCommand(command_line("wid %.3f", width));
+
+  SendCommand("com -----------------------");
+  SendCommand("com lights:");
+  const int lights = count_scene_lights(model);
+  double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  const bool have_box = scene_model_box(lo, hi);
+  const double extent = have_box ? std::max(hi[0] - lo[0], hi[1] - lo[1]) : 0.0;
+  const double base = setting_decimal(stg::STG_SOFTSHAD_TOL_BASE, 0.3f);
+  const double step = setting_decimal(stg::STG_SOFTSHAD_TOL_STEP, 0.1f);
+  for (int i = 1; i <= lights; ++i) {
+    float p[3] = {0, 0, 0}, c[3] = {1, 1, 1}, w30 = 0;
+    get_light_position(model, i, p);
+    get_light_colour(model, i, c);
+    get_light_word30(model, i, &w30);
+    const double intensity = w30 > 0.001f ? w30 : 0.0;
+    SendCommand(command_line("spo %d %.3f %.3f %.3f", i, p[0], p[1], p[2]));
+    SendCommand(command_line("lum %d %.3f %.3f %.3f %.3f", i, intensity, c[0], c[1], c[2]));
+    SendCommand(command_line("lga %d %f", i, LightGain(i)));
+    double size = 1.0;
+    int level = 1;
+    const int kind = get_light_soft_mode(model, i);
+    if (get_light_soft_shadows(model, i) == 1 && kind >= 1 && kind <= 3) {
+      const double v = get_light_soft_size(model, i, kind);
+      size = kind < 3 ? v / 100.0 * extent : v;
+      const double r = width != 0.0 ? size / width : 0.0;
+      level = r < base ? 2 : r < base + step ? 3 : r < base + 2 * step ? 4 : 5;
+    }
+    SendCommand(command_line("lsr %d %f", i, size));
+    SendCommand(command_line("lss %d %d", i, level));
+    int32_t type = 0;
+    get_light_word24(model, i, &type);
+    if (type != 0) {
+      float t[3] = {0, 0, 0}, angle = 0;
+      get_light_target(model, i, t);
+      get_light_spot_angle(model, i, &angle);
+      SendCommand(command_line("spt %d %f %f %f %f %f", i, t[0], t[1], t[2], angle, SpotExponent(i, angle)));
+    } else {
+      SendCommand(command_line("spt %d 0.0 0.0 0.0 360.0 0.0", i));
+    }
+    SendCommand(command_line(light_casts_shadows(model, i) ? "lsh %d y" : "lsh %d n", i));
+    SendCommand(command_line("lig %d %c", i, intensity > 0.001 ? 'y' : 'n'));
+  }
+  SendCommand("com -----------------------");
+  SendCommand("com Other scene settings");
+  int32_t sw = 0;
+  if (get_scene_shadows(model, &sw)) shadows = sw ? 1 : 0;
+  set_scene_shadows(model, shadows);
+  SendCommand(command_line("csh %s", shadows ? "y" : "n"));
+  SendCommand(command_line("cap %d", cap_values[std::clamp(detail_level, 0, 2)]));
+  SendCommand(command_line("pix %d 0", macro_pixel));
+  SendCommand(command_line("nrf %d", reflection_depth + 1));
+  SendCommand(command_line("nsb %d", antialias_level));
+  SendCommand(command_line("set rgbthres %d", antialias_threshold));
+  SendCommand(command_line("amb %f", get_ambient_light()));
+}
+
+void CRylImageDialog::WriteObjects() {
+  int32_t* model = model_buffer;
+  SendCommand("com -----------------------");
+  SendCommand("com objects:");
+  for (ModelNode* node = model_list_head; node; node = node->next) {
+    int32_t* rec = model_node_entity(node);
+    if (!render_object(rec)) continue;
+    const int n = ++object_count;
+    const int32_t sub = rec_subtype(rec);
+    const int form = sub == POLYHD || sub == ICSURF ? 1 : get_record_curve_form(rec);
+    if (n == 1 && use_model_folder) work_folder.clear();
+    if (work_folder.empty()) MakeWorkFolder();
+    std::string file;
+    if (!work_folder.empty()) {
+      file = (fs::path(work_folder) / (std::to_string(get_record_modification_stamp(rec)) + ".dat")).string();
+      file = forward_slashes(file);
+      int32_t* trims = nullptr;
+      if (form != 1) {
+        int32_t* next = rec_end(rec);
+        if (next < model + rec_totlen(model) && rec_subtype(next) == INTERSET2) trims = next;
+      }
+      write_tracer_geometry_file(file, form, rec, trims, form, 1, 0, 0);
+    }
+    SendCommand(command_line(form == 1 ? "mdl %s" : "spl %s", command_text(file).c_str()));
+    const char* material = object_material_name(rec);
+    const std::string name = material && *material ? material : kDefaultMaterialName;
+    int m = 0;
+    for (std::size_t i = 0; i < material_names.size(); ++i)
+      if (material_names[i].name == name) {
+        ++material_names[i].uses;
+        m = static_cast<int>(i) + 1;
+        break;
+      }
+    if (!m) {
+      material_names.push_back({name, static_cast<int>(material_names.size()) + 1, 1});
+      m = static_cast<int>(material_names.size());
+    }
+    SendCommand(command_line("cma %d %d", n, m));
+    SendCommand(command_line("olm %d 0", n));
+    std::vector<int> inside;
+    if (lights_in_box(rec, model, inside) > 0)
+      for (const int l : inside) {
+        if (l == 0) break;
+        float p[3] = {0, 0, 0};
+        get_light_position(model, l, p);
+        SendCommand(command_line("spo %d %f %f %f", l, p[0], p[1], p[2]));
+        SendCommand(command_line("olm %d %d", n, l));
+      }
+  }
+}
+
+void CRylImageDialog::WriteMaterials() {
+  SendCommand("com -----------------------");
+  SendCommand("com materials:");
+  for (std::size_t i = 0; i < material_names.size(); ++i) {
+    const int n = static_cast<int>(i) + 1;
+    const std::string name = material_names[i].name.empty() ? kDefaultMaterialName : material_names[i].name;
+    const MaterialEntry* e = material_lookup_cached(name.c_str());
+    if (!e) continue;
+    const double* f = e->factor;
+    SendCommand(command_line("rgb %d %f %f %f", n, e->r, e->g, e->b));
+    SendCommand(command_line("col %d %d", n, n));
+    SendCommand(command_line("sop %d %f %f %f %f %f %f %s", n, f[kMatAmbient], f[kMatDiffuse], f[kMatSpecular],
+                    std::pow(10.0, 4.0 * f[kMatShininess]), f[kMatRefraction], f[kMatTransparency],
+                    command_text(name).c_str()));
+    SendCommand(command_line("bmp %d %f", n, f[kMatBump]));
+    SendCommand(command_line("ref %d %c", n, f[kMatTransparency] > 0.01 ? 'y' : 'n'));
+    SendCommand(command_line("miw %d %f", n, f[kMatMirroring]));
+    SendCommand(command_line("mir %d %c", n, f[kMatMirroring] > 0.01 ? 'y' : 'n'));
+  }
+}
+
+void CRylImageDialog::WriteBackground() {
+  double c[3] = {0, 0, 0};
+  const int kind = get_background_type();
+  const bool colour = get_background_color(&c[0], &c[1], &c[2]) != 0;
+  if (kind == 0 && colour) {
+    SendCommand(command_line("bac rgb %f %f %f", c[0], c[1], c[2]));
+  } else if (kind == 1) {
+    SendCommand("bac slide");
+    if (colour) {
+      double c2[3];
+      for (int k = 0; k < 3; ++k) c2[k] = std::min(1.0, std::max(0.4, 1.4 * c[k]));
+      SendCommand(command_line("bcl -1.0 %f %f %f", c2[0], c2[1], c2[2]));
+      SendCommand("bcl del 0.0");
+      const PaneCamera& vc = view_camera();
+      double up[3] = {vc.up[0], vc.up[1], vc.up[2]}, eye[3], target[3], h = 0;
+      if (follow_view_camera) {
+        for (int k = 0; k < 3; ++k) {
+          eye[k] = vc.eye[static_cast<std::size_t>(k)];
+          target[k] = view_centre[k];
+        }
+        h = view_width / 2.0;
+      } else {
+        float e[3] = {0, 0, 0}, t[3] = {0, 0, 0}, s = 0;
+        get_scene_eye(model_buffer, e);
+        get_scene_target(model_buffer, t);
+        get_scene_view_size(model_buffer, &s);
+        for (int k = 0; k < 3; ++k) {
+          eye[k] = e[k];
+          target[k] = t[k];
+        }
+        h = s / 2.0;
+      }
+      const auto norm = [](double v[3]) {
+        const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (l > 0)
+          for (int k = 0; k < 3; ++k) v[k] /= l;
+      };
+      const auto cross = [](const double a[3], const double b[3], double o[3]) {
+        o[0] = a[1] * b[2] - a[2] * b[1];
+        o[1] = a[2] * b[0] - a[0] * b[2];
+        o[2] = a[0] * b[1] - a[1] * b[0];
+      };
+      const auto dot = [](const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+      double d[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]}, right[3], up2[3];
+      norm(up);
+      norm(d);
+      cross(up, d, right);
+      norm(right);
+      cross(d, right, up2);
+      norm(up2);
+      double hz[3] = {target[0] - eye[0], target[1] - eye[1], 0};
+      norm(hz);
+      // Elevations of the picture's upper and lower edges, both measured
+      // against the horizontal direction of view.
+      for (const int side : {1, -1}) {
+        double e[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2] + side * h * up2[2]};
+        norm(e);
+        double s = std::sqrt(std::max(0.0, 1.0 - dot(e, hz) * dot(e, hz)));
+        if (dot(e, up) < 0) s = -s;
+        const double* col = side > 0 ? c2 : c;
+        SendCommand(command_line("bcl %f %f %f %f", s, col[0], col[1], col[2]));
+      }
+      SendCommand(command_line("bcl 1.0 %f %f %f", c[0], c[1], c[2]));
+    }
+  }
+  // Background images need the background texture slots, which are not kept
+  // yet; the environment map goes as a texture when its file is there.
+  if (get_envmap_enabled()) {
+    const std::string path = forward_slashes((fs::path(get_envmap_dir()) / get_envmap_image()).string());
+    std::error_code ec;
+    bool known = false;
+    for (const RylNameEntry& t : texture_names) known = known || t.name == path;
+    if (*get_envmap_image() && fs::is_regular_file(path, ec) && !known) {
+      texture_names.push_back({path, ++texture_count, 1});
+      SendCommand(command_line("tex %s", command_text(path).c_str()));
+      SendCommand(command_line("etx %d", texture_count));
+      return;
+    }
+  }
+  SendCommand("etx 0");
+}
+
+void CRylImageDialog::StartRender() {
+  if (!model_buffer) return;
+  if (IsLoaded()) {
+    stop_requested = 1;
+    CloseRayTracer(0);
+    if (!OpenRayTracer(0)) return;
+  } else if (!OpenRayTracer(1)) {
+    return;
+  }
+  WriteCameraAndLights();
+  WriteObjects();
+  WriteMaterials();
+  WriteBackground();
+  resized = 0;
+  if (frame_block().memory.is_open()) set_frame_block_status(2);
+  SendCommand("dra");
+  scene_sent = 1;
+}
