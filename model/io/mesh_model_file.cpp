@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -33,12 +36,14 @@
 #include "mesh/tree_walk.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
+#include "util/huge_block.h"
 
 static_assert(std::endian::native == std::endian::little,
               "model images are kept in memory as little-endian words");
 
 int undo_write_mode = 0;
 int undo_read_mode = 0;
+int undo_write_behind_from = 100000;
 
 namespace {
 
@@ -48,16 +53,86 @@ constexpr int kTitleUndoData = 41618;
 constexpr int32_t kFirstMeshFileVersion = 800;
 constexpr int kMaxHeaderWords = 99;
 
+// Bytes held in memory for a later write, in blocks of whole huge pages.
+// Each block is touched on all cores when it is taken: one writer faulting
+// fresh pages in one after another is slower than the encoding.
+class MemoryBlocks final : public ByteSink {
+ public:
+  MemoryBlocks() = default;
+  MemoryBlocks(const MemoryBlocks&) = delete;
+  MemoryBlocks& operator=(const MemoryBlocks&) = delete;
+  ~MemoryBlocks() override {
+    for (const Block& b : blocks_)
+      if (b.data) huge_block_free(b.data, kBlockBytes);
+  }
+
+  bool write(const void* data, std::size_t n) override {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (n > 0) {
+      if ((blocks_.empty() || blocks_.back().used == kBlockBytes) && !add_block()) return false;
+      Block& b = blocks_.back();
+      const std::size_t k = std::min(n, kBlockBytes - b.used);
+      std::memcpy(b.data + b.used, p, k);
+      b.used += k;
+      p += k;
+      n -= k;
+    }
+    return true;
+  }
+  // Writes the blocks out in turn, each given back once written.
+  bool write_to(ReplacementFile& file) {
+    for (Block& b : blocks_) {
+      const bool ok = file.write(b.data, b.used);
+      huge_block_free(b.data, kBlockBytes);
+      b.data = nullptr;
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBlockBytes = 8 * kHugePageBytes;
+  static constexpr std::size_t kPageBytes = 4096;
+  struct Block {
+    unsigned char* data;
+    std::size_t used;
+  };
+
+  bool add_block() {
+    auto* m = static_cast<unsigned char*>(huge_block_alloc(kBlockBytes));
+    if (!m) return false;
+    try {
+      blocks_.push_back(Block{m, 0});
+    } catch (const std::bad_alloc&) {
+      huge_block_free(m, kBlockBytes);
+      return false;
+    }
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, kBlockBytes / kPageBytes, 64),
+                      [m](const tbb::blocked_range<std::size_t>& r) {
+                        for (std::size_t i = r.begin(); i != r.end(); ++i) m[i * kPageBytes] = 0;
+                      });
+    return true;
+  }
+
+  std::vector<Block> blocks_;
+};
+
 // The file being saved, as the sections see it. A plain file takes the
-// sections' bytes straight, without the sealing writer's copy.
+// sections' bytes straight, without the sealing writer's copy, or with
+// memory given, into it.
 class ModelFileSink final : public ByteSink {
  public:
-  ModelFileSink(SealingWriter& out, ReplacementFile& file, bool sealed)
-      : out_(out), file_(file), sealed_(sealed) {}
+  ModelFileSink(SealingWriter& out, ReplacementFile& file, bool sealed, MemoryBlocks* memory = nullptr)
+      : out_(out), file_(file), sealed_(sealed), memory_(sealed ? nullptr : memory) {}
   bool write(const void* data, std::size_t n) override {
     if (sealed_) return out_.write(data, n);
     // Unsealed, finish only writes out what the writer holds.
     if (!out_.finish()) return false;
+    if (memory_) {
+      if (memory_->write(data, n)) return true;
+      error_ = ENOMEM;
+      return false;
+    }
     if (file_.write(data, n)) return true;
     error_ = file_.error();
     return false;
@@ -69,6 +144,7 @@ class ModelFileSink final : public ByteSink {
   SealingWriter& out_;
   ReplacementFile& file_;
   bool sealed_;
+  MemoryBlocks* memory_;
   int error_ = 0;
 };
 
@@ -442,7 +518,28 @@ int count_model_objects(int* objects, int* triangles) {
   return 1;
 }
 
-int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path) {
+namespace {
+
+// The sections held in memory, written after the image and the file
+// committed; the memory goes once they are written.
+struct WriteRest {
+  WriteRest(std::unique_ptr<ReplacementFile> f, std::unique_ptr<MemoryBlocks> m)
+      : file(std::move(f)), memory(std::move(m)) {}
+  bool run() {
+    const bool ok = memory->write_to(*file) && file->commit(false);
+    if (!ok) {
+      error = file->error();
+      file->discard();
+    }
+    memory.reset();
+    return ok;
+  }
+  std::unique_ptr<ReplacementFile> file;
+  std::unique_ptr<MemoryBlocks> memory;
+  int error = 0;
+};
+
+int save_model(int32_t* rec, const std::filesystem::path& path, std::shared_future<bool>* written) {
   if (!rec || path.empty()) return 0;
   const bool undo = undo_write_mode != 0;
   const int g_count = count_icktxt_children(rec);
@@ -453,11 +550,13 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path) {
       if (on) SetStatusText("");
     }
   } status_clear{undo};
+  bool behind = false;
   if (undo) {
     int objects = 0, triangles = 0;
     count_model_objects(&objects, &triangles);
     SetStatusText(GetLangText(kStatusWritingUndo).c_str());
     if (objects > 1000 || triangles > 100000) progress.show_window(GetLangText(kTitleUndoData).c_str());
+    behind = written && triangles >= undo_write_behind_from;
   }
   if (!progress.set(0)) return 0;
 
@@ -465,11 +564,13 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path) {
   bool seal = false;
   const std::size_t total = checked_save_length(rec, &seal);
   if (total == 0) return 0;
+  behind = behind && !seal;
   number_mesh_groups(rec);
   const std::vector<int32_t*> groups = mesh_groups(rec);
 
   // Everything goes to a new file beside the old one, renamed over it at the end.
-  ReplacementFile file(path);
+  auto file_owned = std::make_unique<ReplacementFile>(path);
+  ReplacementFile& file = *file_owned;
   if (!file.is_open()) {
     report_create_error(file.error());
     return 0;
@@ -484,8 +585,10 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path) {
     return 0;
   };
 
+  std::unique_ptr<MemoryBlocks> memory;
+  if (behind) memory = std::make_unique<MemoryBlocks>();
   SealingWriter out(file);
-  ModelFileSink sink(out, file, seal);
+  ModelFileSink sink(out, file, seal, memory.get());
   if (!write_model_image(out, rec, total, seal)) return write_failed(out.error());
   if (g_count > 0 && !progress.set_if_changed(10)) return discard();
 
@@ -511,9 +614,34 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path) {
   }
   if (!progress.set_if_changed(100)) return discard();
   if (!out.finish()) return write_failed(out.error());
+  if (memory) {
+    // The sections follow the image from their own thread.
+    auto rest = std::make_shared<WriteRest>(std::move(file_owned), std::move(memory));
+    try {
+      *written = std::async(std::launch::async, [rest] { return rest->run(); }).share();
+      return 1;
+    } catch (const std::system_error&) {
+      // No thread to be had: the rest is written now.
+      if (rest->run()) return 1;
+      report_write_error(rest->error);
+      return 0;
+    }
+  }
   // An undo snapshot only needs to outlive the program, not the system.
   if (!file.commit(!undo)) return write_failed(file.error());
   return 1;
+}
+
+}  // namespace
+
+int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path) {
+  return save_model(rec, path, nullptr);
+}
+
+int save_model_with_meshes_behind(int32_t* rec, const std::filesystem::path& path,
+                                  std::shared_future<bool>* written) {
+  if (written) *written = {};
+  return save_model(rec, path, written);
 }
 
 int32_t* read_model_file_aux(const std::filesystem::path& path) {
@@ -702,5 +830,6 @@ void mesh_model_file_set_kdf_iterations(uint32_t n) { sealed_file_set_kdf_iterat
 void mesh_model_file_reset() {
   undo_write_mode = 0;
   undo_read_mode = 0;
+  undo_write_behind_from = 100000;
   sealed_file_set_kdf_iterations(0);
 }
