@@ -195,8 +195,9 @@ int undo_snapshot_restore(UndoSlot& slot) {
     return 0;
   }
   if (slot->kind != kKindFile) return 1;
+  // A snapshot written behind whose write failed was never whole.
   if (slot->written.valid() && !slot->written.get()) {
-    undo_error_code = UNDO_FILE_READ;
+    undo_error_code = UNDO_FILE_OPEN;
     return 0;
   }
   if (!model_buffer) model_block_init();

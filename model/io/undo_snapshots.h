@@ -80,7 +80,8 @@ int undo_record_new(int32_t kind, const std::filesystem::path& name, UndoSlot& s
 // grows when needed), and the view is set from its ROOT. Model list nodes keep
 // their word offsets; the undo history rebuilds the list. A kind 1 record
 // restores nothing. 1; 0 with the error code set (the model stays as it was).
-// The snapshot file stays: a step can be restored again.
+// The snapshot file stays: a step can be restored again. A snapshot written
+// behind is waited for; when its write failed, error 6 and 0.
 int undo_snapshot_restore(UndoSlot& slot);
 // Deletes a kind 0 record's file and clears the slot. 1.
 int undo_record_free(UndoSlot& slot);
