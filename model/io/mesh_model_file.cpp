@@ -10,8 +10,11 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <future>
+#include <mutex>
 #include <limits>
 #include <memory>
 #include <new>
@@ -53,9 +56,12 @@ constexpr int kTitleUndoData = 41618;
 constexpr int32_t kFirstMeshFileVersion = 800;
 constexpr int kMaxHeaderWords = 99;
 
-// Bytes held in memory for a later write, in blocks of whole huge pages.
-// Each block is touched on all cores when it is taken: one writer faulting
-// fresh pages in one after another is slower than the encoding.
+// Bytes on their way to a file through memory, in blocks of whole huge
+// pages: write() fills them, a thread of its own running drain() writes each
+// full one out and gives it back, so that only what the file has not taken
+// yet is held. Each block is touched on all cores when it is taken: one
+// writer faulting fresh pages in one after another is slower than the
+// encoding.
 class MemoryBlocks final : public ByteSink {
  public:
   MemoryBlocks() = default;
@@ -69,26 +75,54 @@ class MemoryBlocks final : public ByteSink {
   bool write(const void* data, std::size_t n) override {
     const auto* p = static_cast<const unsigned char*>(data);
     while (n > 0) {
-      if ((blocks_.empty() || blocks_.back().used == kBlockBytes) && !add_block()) return false;
-      Block& b = blocks_.back();
-      const std::size_t k = std::min(n, kBlockBytes - b.used);
-      std::memcpy(b.data + b.used, p, k);
-      b.used += k;
+      if (!current_ || used_ == kBlockBytes) {
+        hand_over();
+        if (!add_block()) return false;
+      }
+      const std::size_t k = std::min(n, kBlockBytes - used_);
+      std::memcpy(current_ + used_, p, k);
+      used_ += k;
       p += k;
       n -= k;
     }
     return true;
   }
-  // Writes the blocks out in turn, each given back once written.
-  bool write_to(ReplacementFile& file) {
-    for (Block& b : blocks_) {
-      const bool ok = file.write(b.data, b.used);
-      huge_block_free(b.data, kBlockBytes);
-      b.data = nullptr;
-      if (!ok) return false;
-    }
-    return true;
+  // No more bytes come; keep: the file is to be committed once written.
+  void close(bool keep) {
+    hand_over();
+    const std::lock_guard<std::mutex> hold(lock_);
+    closed_ = true;
+    keep_ = keep;
+    more_.notify_one();
   }
+  // The writer's loop: every block handed over written to file in turn and
+  // given back, until close(); then the file committed or discarded. true
+  // when the whole file was committed.
+  bool drain(ReplacementFile& file) {
+    bool ok = true;
+    for (std::size_t next = 0;; ++next) {
+      Block b{};
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        more_.wait(hold, [&] { return next < ready_ || closed_; });
+        if (next >= ready_) break;
+        b = blocks_[next];
+      }
+      ok = ok && file.write(b.data, b.used);
+      huge_block_free(b.data, kBlockBytes);
+      const std::lock_guard<std::mutex> hold(lock_);
+      blocks_[next].data = nullptr;
+    }
+    const std::lock_guard<std::mutex> hold(lock_);
+    ok = ok && keep_ && file.commit(false);
+    if (!ok) {
+      error_ = keep_ ? file.error() : 0;
+      file.discard();
+    }
+    return ok;
+  }
+  // errno of the writer's failure, once drain() answered.
+  int error() const { return error_; }
 
  private:
   static constexpr std::size_t kBlockBytes = 8 * kHugePageBytes;
@@ -98,23 +132,43 @@ class MemoryBlocks final : public ByteSink {
     std::size_t used;
   };
 
+  // The block being filled goes to the writer.
+  void hand_over() {
+    if (!current_) return;
+    const std::lock_guard<std::mutex> hold(lock_);
+    blocks_.back().used = used_;
+    ready_ = blocks_.size();
+    current_ = nullptr;
+    more_.notify_one();
+  }
   bool add_block() {
     auto* m = static_cast<unsigned char*>(huge_block_alloc(kBlockBytes));
     if (!m) return false;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, kBlockBytes / kPageBytes, 64),
+                      [m](const tbb::blocked_range<std::size_t>& r) {
+                        for (std::size_t i = r.begin(); i != r.end(); ++i) m[i * kPageBytes] = 0;
+                      });
     try {
+      const std::lock_guard<std::mutex> hold(lock_);
       blocks_.push_back(Block{m, 0});
     } catch (const std::bad_alloc&) {
       huge_block_free(m, kBlockBytes);
       return false;
     }
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, kBlockBytes / kPageBytes, 64),
-                      [m](const tbb::blocked_range<std::size_t>& r) {
-                        for (std::size_t i = r.begin(); i != r.end(); ++i) m[i * kPageBytes] = 0;
-                      });
+    current_ = m;
+    used_ = 0;
     return true;
   }
 
-  std::vector<Block> blocks_;
+  std::mutex lock_;
+  std::condition_variable more_;
+  std::deque<Block> blocks_;  // under lock_
+  std::size_t ready_ = 0;     // blocks handed over (under lock_)
+  bool closed_ = false;       // under lock_
+  bool keep_ = false;         // under lock_
+  unsigned char* current_ = nullptr;  // the block being filled
+  std::size_t used_ = 0;
+  int error_ = 0;
 };
 
 // The file being saved, as the sections see it. A plain file takes the
@@ -139,6 +193,8 @@ class ModelFileSink final : public ByteSink {
   }
   bool failed() const { return out_.failed() || error_ != 0; }
   int error() const { return out_.failed() ? out_.error() : error_; }
+  // The sections go straight to the file after all.
+  void write_at_once() { memory_ = nullptr; }
 
  private:
   SealingWriter& out_;
@@ -520,23 +576,10 @@ int count_model_objects(int* objects, int* triangles) {
 
 namespace {
 
-// The sections held in memory, written after the image and the file
-// committed; the memory goes once they are written.
-struct WriteRest {
-  WriteRest(std::unique_ptr<ReplacementFile> f, std::unique_ptr<MemoryBlocks> m)
-      : file(std::move(f)), memory(std::move(m)) {}
-  bool run() {
-    const bool ok = memory->write_to(*file) && file->commit(false);
-    if (!ok) {
-      error = file->error();
-      file->discard();
-    }
-    memory.reset();
-    return ok;
-  }
+// A file whose sections go through memory blocks and a thread of their own.
+struct WriteBehind {
   std::unique_ptr<ReplacementFile> file;
-  std::unique_ptr<MemoryBlocks> memory;
-  int error = 0;
+  MemoryBlocks memory;
 };
 
 int save_model(int32_t* rec, const std::filesystem::path& path, std::shared_future<bool>* written) {
@@ -575,7 +618,15 @@ int save_model(int32_t* rec, const std::filesystem::path& path, std::shared_futu
     report_create_error(file.error());
     return 0;
   }
+  std::shared_ptr<WriteBehind> rest;
+  std::shared_future<bool> rest_written;
   auto discard = [&]() {
+    if (rest_written.valid()) {
+      // The writer gives the file up; then nothing else touches it.
+      rest->memory.close(false);
+      rest_written.wait();
+      return 0;
+    }
     file.discard();
     return 0;
   };
@@ -585,11 +636,25 @@ int save_model(int32_t* rec, const std::filesystem::path& path, std::shared_futu
     return 0;
   };
 
-  std::unique_ptr<MemoryBlocks> memory;
-  if (behind) memory = std::make_unique<MemoryBlocks>();
+  if (behind) rest = std::make_shared<WriteBehind>();
   SealingWriter out(file);
-  ModelFileSink sink(out, file, seal, memory.get());
+  ModelFileSink sink(out, file, seal, rest ? &rest->memory : nullptr);
   if (!write_model_image(out, rec, total, seal)) return write_failed(out.error());
+  if (rest) {
+    // The image is out; from here the sections' thread alone writes the file.
+    if (!out.finish()) return write_failed(out.error());
+    rest->file = std::move(file_owned);
+    try {
+      rest_written = std::async(std::launch::async, [rest] {
+                       return rest->memory.drain(*rest->file);
+                     }).share();
+    } catch (const std::system_error&) {
+      // No thread to be had: the sections go to the file now.
+      sink.write_at_once();
+      file_owned = std::move(rest->file);
+      rest.reset();
+    }
+  }
   if (g_count > 0 && !progress.set_if_changed(10)) return discard();
 
   const double share = g_count <= 1 ? 90.0 : 90.0 / g_count;
@@ -614,18 +679,10 @@ int save_model(int32_t* rec, const std::filesystem::path& path, std::shared_futu
   }
   if (!progress.set_if_changed(100)) return discard();
   if (!out.finish()) return write_failed(out.error());
-  if (memory) {
-    // The sections follow the image from their own thread.
-    auto rest = std::make_shared<WriteRest>(std::move(file_owned), std::move(memory));
-    try {
-      *written = std::async(std::launch::async, [rest] { return rest->run(); }).share();
-      return 1;
-    } catch (const std::system_error&) {
-      // No thread to be had: the rest is written now.
-      if (rest->run()) return 1;
-      report_write_error(rest->error);
-      return 0;
-    }
+  if (rest_written.valid()) {
+    rest->memory.close(true);
+    *written = rest_written;
+    return 1;
   }
   // An undo snapshot only needs to outlive the program, not the system.
   if (!file.commit(!undo)) return write_failed(file.error());

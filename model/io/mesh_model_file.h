@@ -43,10 +43,11 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path);
 // As save_model_with_meshes for an undo snapshot (undo_write_mode set) of a
 // model with at least undo_write_behind_from triangles whose file is not
 // protected: the image is written at once, the sections are encoded into
-// memory and a thread of their own writes them after it and commits the
-// file; *written gets that write's answer (the file is whole once it
-// answered true, and removed when it answered false) and the memory goes
-// with it. Otherwise *written stays empty and the file is whole on return.
+// memory, which a thread of their own writes after it block by block (each
+// block given back once written) and then commits the file; *written gets
+// that write's answer (the file is whole once it answered true, and removed
+// when it answered false). Otherwise *written stays empty and the file is
+// whole on return.
 int save_model_with_meshes_behind(int32_t* rec, const std::filesystem::path& path,
                                   std::shared_future<bool>* written);
 // Triangles from which an undo snapshot is written behind (100000; tests
