@@ -491,11 +491,9 @@ struct EdgeInput {
     if (!gather_triangles(list, scope, tris, n)) return false;
     return rank_corners(ordered, scope);
   }
-  // From triangles with three corners, in their order.
-  bool build(TopoTriangle* const* from, std::size_t count, bool ordered, ScratchScope& scope) {
-    tris = scope.alloc<TopoTriangle*>(count);
-    if (!tris) return false;
-    std::copy(from, from + count, tris);
+  // Over triangles with three corners, in their order (kept by the caller).
+  bool build(TopoTriangle** from, std::size_t count, bool ordered, ScratchScope& scope) {
+    tris = from;
     n = count;
     return rank_corners(ordered, scope);
   }
