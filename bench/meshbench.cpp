@@ -600,9 +600,10 @@ bool stage_undo(BenchModel& m) {
   if (!save_path(m, "", &scratch)) return false;
   if (!temp_dir_set(m.save_dir)) return fail(m, "no temporary folder");
   if (!undo_snapshot_take(m.undo)) return fail(m, "cannot take the snapshot");
+  // Read once restored: a big snapshot's file is whole only then.
+  if (!undo_snapshot_restore(m.undo)) return fail(m, "cannot restore the snapshot");
   std::error_code size_error;
   const auto bytes = std::filesystem::file_size(m.undo->file_name, size_error);
-  if (!undo_snapshot_restore(m.undo)) return fail(m, "cannot restore the snapshot");
   std::int64_t triangles = 0;
   rec_for_each_child(model_buffer, [&](int32_t* g) {
     if (const MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g))) triangles += c->tri_count;

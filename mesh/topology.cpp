@@ -125,11 +125,13 @@ bool collect_walk(TreeNode* n, RunTriFilter filter, RepairRunState* rs, TriCell*
   return true;
 }
 
-// collect_walk with a pure filter asked on all cores: the records it takes go
-// on the list in walk order, each at its first sight, and every record seen
-// ends stamped, as in the walk.
-bool collect_walk_parallel(TreeNode* root, RunTriFilter filter, RepairRunState* rs,
-                           TriCell** list, int* count, MeshContext* ctx) {
+// collect_walk with a pure filter asked on all cores: put(r) for each record
+// it takes, in walk order, each at its first sight, and every record seen
+// ends stamped, as in the walk. false when memory ran out or put answered
+// false.
+template <class Put>
+bool walk_taken_parallel(TreeNode* root, RunTriFilter filter, RepairRunState* rs,
+                         MeshContext* ctx, Put&& put) {
   std::vector<TreeNode*> leaves;
   std::vector<std::vector<TriRecord*>> taken;
   try {
@@ -165,10 +167,17 @@ bool collect_walk_parallel(TreeNode* root, RunTriFilter filter, RepairRunState* 
     for (TriRecord* r : leaf) {
       if (r->stamp == stamp) continue;
       r->stamp = stamp;
-      if (!push_record(list, r, count, ctx)) return false;
+      if (!put(r)) return false;
     }
   }
   return true;
+}
+
+// The records go on the list.
+bool collect_walk_parallel(TreeNode* root, RunTriFilter filter, RepairRunState* rs,
+                           TriCell** list, int* count, MeshContext* ctx) {
+  return walk_taken_parallel(root, filter, rs, ctx,
+                             [&](TriRecord* r) { return push_record(list, r, count, ctx); });
 }
 
 // Trees from this many triangles are collected on all cores when the filter
@@ -188,6 +197,28 @@ bool collect_with(TreeNode* root, RunTriFilter filter, RepairRunState* rs, TriCe
   trilist_free(list, ctx);
   if (count) *count = 0;
   return false;
+}
+
+// The triangles with three corners of the list collect_with would make with a
+// pure filter, in its order, stamped as it stamps them, in an array instead of
+// list cells; from kParallelCollect triangles (else false with nothing done).
+// false also when memory ran out.
+bool collect_pure_triangles(TreeNode* root, RunTriFilter filter, RepairRunState* rs,
+                            std::vector<TopoTriangle*>& tris, MeshContext* ctx) {
+  tris.clear();
+  if (!root || !filter_is_pure(filter) || ctx->tri_count < kParallelCollect) return false;
+  ++ctx->visit_stamp;
+  try {
+    tris.reserve(ctx->tri_count);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const bool ok = walk_taken_parallel(root, filter, rs, ctx, [&](TriRecord* r) {
+    if (has_corners(r->topo)) tris.push_back(r->topo);
+    return true;
+  });
+  std::reverse(tris.begin(), tris.end());  // a collection pushes each at the head
+  return ok;
 }
 
 // The triangles with three corners that a collection of every record would
@@ -458,6 +489,12 @@ struct EdgeInput {
 
   bool build(TriCell* list, bool ordered, ScratchScope& scope) {
     if (!gather_triangles(list, scope, tris, n)) return false;
+    return rank_corners(ordered, scope);
+  }
+  // Over triangles with three corners, in their order (kept by the caller).
+  bool build(TopoTriangle** from, std::size_t count, bool ordered, ScratchScope& scope) {
+    tris = from;
+    n = count;
     return rank_corners(ordered, scope);
   }
   bool rank_corners(bool ordered, ScratchScope& scope) {
@@ -2381,10 +2418,10 @@ int topo_link_exact(TreeNode* root, RepairRunState* rs, int* err, MeshContext* c
   return closed ? 1 : topo_search_neighbours(root, rs, err, ctx);
 }
 
-int edges_match_guarded(TriCell* list, int, int skip_multi, int overlap_mode, MeshContext* ctx) {
-  ScratchScope scope;
-  EdgeInput in;
-  if (!in.build(list, true, scope)) return 0;
+namespace {
+
+int match_guarded(EdgeInput& in, ScratchScope& scope, int skip_multi, int overlap_mode,
+                  MeshContext* ctx) {
   Directed d(in);
   d.m = 6 * in.n;
   d.keys = scope.alloc<PointKey>(d.m);
@@ -2399,6 +2436,15 @@ int edges_match_guarded(TriCell* list, int, int skip_multi, int overlap_mode, Me
   if (!skip_multi && !overlap_mode && !guarded_pass(d, skip_multi, overlap_mode, 1, ctx))
     return 0;
   return 1;
+}
+
+}  // namespace
+
+int edges_match_guarded(TriCell* list, int, int skip_multi, int overlap_mode, MeshContext* ctx) {
+  ScratchScope scope;
+  EdgeInput in;
+  if (!in.build(list, true, scope)) return 0;
+  return match_guarded(in, scope, skip_multi, overlap_mode, ctx);
 }
 
 namespace {
@@ -2960,14 +3006,24 @@ int topo_match_edges(TreeNode* root, int overlap_mode, RepairRunState* rs, int* 
     skip_multi = 1;
     mode_overlap = 1;
   }
-  TriCell* list = nullptr;
-  int count = 0;
-  if (!collect_installed(root, filter, rs, &list, &count, ctx)) {
-    set_err(err);
-    return 0;
+  int ok = 0;
+  std::vector<TopoTriangle*> tris;
+  if (collect_pure_triangles(root, filter, rs, tris, ctx)) {
+    // A big tree's triangles in an array, as the list would hold them.
+    ScratchScope inner;
+    EdgeInput in;
+    ok = in.build(tris.data(), tris.size(), true, inner) &&
+         match_guarded(in, inner, skip_multi, mode_overlap, ctx);
+  } else {
+    TriCell* list = nullptr;
+    int count = 0;
+    if (!collect_installed(root, filter, rs, &list, &count, ctx)) {
+      set_err(err);
+      return 0;
+    }
+    ok = edges_match_guarded(list, count, skip_multi, mode_overlap, ctx);
+    trilist_free(&list, ctx);
   }
-  int ok = edges_match_guarded(list, count, skip_multi, mode_overlap, ctx);
-  trilist_free(&list, ctx);
   if (ok) return 1;
   if (stopped()) return 0;
   if (topo_search_neighbours(root, rs, err, ctx)) return 1;

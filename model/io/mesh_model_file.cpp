@@ -8,11 +8,17 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <mutex>
 #include <limits>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -33,12 +39,14 @@
 #include "mesh/tree_walk.h"
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
+#include "util/huge_block.h"
 
 static_assert(std::endian::native == std::endian::little,
               "model images are kept in memory as little-endian words");
 
 int undo_write_mode = 0;
 int undo_read_mode = 0;
+int undo_write_behind_from = 100000;
 
 namespace {
 
@@ -48,27 +56,151 @@ constexpr int kTitleUndoData = 41618;
 constexpr int32_t kFirstMeshFileVersion = 800;
 constexpr int kMaxHeaderWords = 99;
 
+// Bytes on their way to a file through memory, in blocks of whole huge
+// pages: write() fills them, a thread of its own running drain() writes each
+// full one out and gives it back, so that only what the file has not taken
+// yet is held. Each block is touched on all cores when it is taken: one
+// writer faulting fresh pages in one after another is slower than the
+// encoding.
+class MemoryBlocks final : public ByteSink {
+ public:
+  MemoryBlocks() = default;
+  MemoryBlocks(const MemoryBlocks&) = delete;
+  MemoryBlocks& operator=(const MemoryBlocks&) = delete;
+  ~MemoryBlocks() override {
+    for (const Block& b : blocks_)
+      if (b.data) huge_block_free(b.data, kBlockBytes);
+  }
+
+  bool write(const void* data, std::size_t n) override {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (n > 0) {
+      if (!current_ || used_ == kBlockBytes) {
+        hand_over();
+        if (!add_block()) return false;
+      }
+      const std::size_t k = std::min(n, kBlockBytes - used_);
+      std::memcpy(current_ + used_, p, k);
+      used_ += k;
+      p += k;
+      n -= k;
+    }
+    return true;
+  }
+  // No more bytes come; keep: the file is to be committed once written.
+  void close(bool keep) {
+    hand_over();
+    const std::lock_guard<std::mutex> hold(lock_);
+    closed_ = true;
+    keep_ = keep;
+    more_.notify_one();
+  }
+  // The writer's loop: every block handed over written to file in turn and
+  // given back, until close(); then the file committed or discarded. true
+  // when the whole file was committed.
+  bool drain(ReplacementFile& file) {
+    bool ok = true;
+    for (std::size_t next = 0;; ++next) {
+      Block b{};
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        more_.wait(hold, [&] { return next < ready_ || closed_; });
+        if (next >= ready_) break;
+        b = blocks_[next];
+      }
+      ok = ok && file.write(b.data, b.used);
+      huge_block_free(b.data, kBlockBytes);
+      const std::lock_guard<std::mutex> hold(lock_);
+      blocks_[next].data = nullptr;
+    }
+    const std::lock_guard<std::mutex> hold(lock_);
+    ok = ok && keep_ && file.commit(false);
+    if (!ok) {
+      error_ = keep_ ? file.error() : 0;
+      file.discard();
+    }
+    return ok;
+  }
+  // errno of the writer's failure, once drain() answered.
+  int error() const { return error_; }
+
+ private:
+  static constexpr std::size_t kBlockBytes = 8 * kHugePageBytes;
+  static constexpr std::size_t kPageBytes = 4096;
+  struct Block {
+    unsigned char* data;
+    std::size_t used;
+  };
+
+  // The block being filled goes to the writer.
+  void hand_over() {
+    if (!current_) return;
+    const std::lock_guard<std::mutex> hold(lock_);
+    blocks_.back().used = used_;
+    ready_ = blocks_.size();
+    current_ = nullptr;
+    more_.notify_one();
+  }
+  bool add_block() {
+    auto* m = static_cast<unsigned char*>(huge_block_alloc(kBlockBytes));
+    if (!m) return false;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, kBlockBytes / kPageBytes, 64),
+                      [m](const tbb::blocked_range<std::size_t>& r) {
+                        for (std::size_t i = r.begin(); i != r.end(); ++i) m[i * kPageBytes] = 0;
+                      });
+    try {
+      const std::lock_guard<std::mutex> hold(lock_);
+      blocks_.push_back(Block{m, 0});
+    } catch (const std::bad_alloc&) {
+      huge_block_free(m, kBlockBytes);
+      return false;
+    }
+    current_ = m;
+    used_ = 0;
+    return true;
+  }
+
+  std::mutex lock_;
+  std::condition_variable more_;
+  std::deque<Block> blocks_;  // under lock_
+  std::size_t ready_ = 0;     // blocks handed over (under lock_)
+  bool closed_ = false;       // under lock_
+  bool keep_ = false;         // under lock_
+  unsigned char* current_ = nullptr;  // the block being filled
+  std::size_t used_ = 0;
+  int error_ = 0;
+};
+
 // The file being saved, as the sections see it. A plain file takes the
-// sections' bytes straight, without the sealing writer's copy.
+// sections' bytes straight, without the sealing writer's copy, or with
+// memory given, into it.
 class ModelFileSink final : public ByteSink {
  public:
-  ModelFileSink(SealingWriter& out, ReplacementFile& file, bool sealed)
-      : out_(out), file_(file), sealed_(sealed) {}
+  ModelFileSink(SealingWriter& out, ReplacementFile& file, bool sealed, MemoryBlocks* memory = nullptr)
+      : out_(out), file_(file), sealed_(sealed), memory_(sealed ? nullptr : memory) {}
   bool write(const void* data, std::size_t n) override {
     if (sealed_) return out_.write(data, n);
     // Unsealed, finish only writes out what the writer holds.
     if (!out_.finish()) return false;
+    if (memory_) {
+      if (memory_->write(data, n)) return true;
+      error_ = ENOMEM;
+      return false;
+    }
     if (file_.write(data, n)) return true;
     error_ = file_.error();
     return false;
   }
   bool failed() const { return out_.failed() || error_ != 0; }
   int error() const { return out_.failed() ? out_.error() : error_; }
+  // The sections go straight to the file after all.
+  void write_at_once() { memory_ = nullptr; }
 
  private:
   SealingWriter& out_;
   ReplacementFile& file_;
   bool sealed_;
+  MemoryBlocks* memory_;
   int error_ = 0;
 };
 
@@ -442,7 +574,15 @@ int count_model_objects(int* objects, int* triangles) {
   return 1;
 }
 
-int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path) {
+namespace {
+
+// A file whose sections go through memory blocks and a thread of their own.
+struct WriteBehind {
+  std::unique_ptr<ReplacementFile> file;
+  MemoryBlocks memory;
+};
+
+int save_model(int32_t* rec, const std::filesystem::path& path, std::shared_future<bool>* written) {
   if (!rec || path.empty()) return 0;
   const bool undo = undo_write_mode != 0;
   const int g_count = count_icktxt_children(rec);
@@ -453,11 +593,13 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path) {
       if (on) SetStatusText("");
     }
   } status_clear{undo};
+  bool behind = false;
   if (undo) {
     int objects = 0, triangles = 0;
     count_model_objects(&objects, &triangles);
     SetStatusText(GetLangText(kStatusWritingUndo).c_str());
     if (objects > 1000 || triangles > 100000) progress.show_window(GetLangText(kTitleUndoData).c_str());
+    behind = written && triangles >= undo_write_behind_from;
   }
   if (!progress.set(0)) return 0;
 
@@ -465,16 +607,26 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path) {
   bool seal = false;
   const std::size_t total = checked_save_length(rec, &seal);
   if (total == 0) return 0;
+  behind = behind && !seal;
   number_mesh_groups(rec);
   const std::vector<int32_t*> groups = mesh_groups(rec);
 
   // Everything goes to a new file beside the old one, renamed over it at the end.
-  ReplacementFile file(path);
+  auto file_owned = std::make_unique<ReplacementFile>(path);
+  ReplacementFile& file = *file_owned;
   if (!file.is_open()) {
     report_create_error(file.error());
     return 0;
   }
+  std::shared_ptr<WriteBehind> rest;
+  std::shared_future<bool> rest_written;
   auto discard = [&]() {
+    if (rest_written.valid()) {
+      // The writer gives the file up; then nothing else touches it.
+      rest->memory.close(false);
+      rest_written.wait();
+      return 0;
+    }
     file.discard();
     return 0;
   };
@@ -484,9 +636,25 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path) {
     return 0;
   };
 
+  if (behind) rest = std::make_shared<WriteBehind>();
   SealingWriter out(file);
-  ModelFileSink sink(out, file, seal);
+  ModelFileSink sink(out, file, seal, rest ? &rest->memory : nullptr);
   if (!write_model_image(out, rec, total, seal)) return write_failed(out.error());
+  if (rest) {
+    // The image is out; from here the sections' thread alone writes the file.
+    if (!out.finish()) return write_failed(out.error());
+    rest->file = std::move(file_owned);
+    try {
+      rest_written = std::async(std::launch::async, [rest] {
+                       return rest->memory.drain(*rest->file);
+                     }).share();
+    } catch (const std::system_error&) {
+      // No thread to be had: the sections go to the file now.
+      sink.write_at_once();
+      file_owned = std::move(rest->file);
+      rest.reset();
+    }
+  }
   if (g_count > 0 && !progress.set_if_changed(10)) return discard();
 
   const double share = g_count <= 1 ? 90.0 : 90.0 / g_count;
@@ -511,9 +679,26 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path) {
   }
   if (!progress.set_if_changed(100)) return discard();
   if (!out.finish()) return write_failed(out.error());
+  if (rest_written.valid()) {
+    rest->memory.close(true);
+    *written = rest_written;
+    return 1;
+  }
   // An undo snapshot only needs to outlive the program, not the system.
   if (!file.commit(!undo)) return write_failed(file.error());
   return 1;
+}
+
+}  // namespace
+
+int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path) {
+  return save_model(rec, path, nullptr);
+}
+
+int save_model_with_meshes_behind(int32_t* rec, const std::filesystem::path& path,
+                                  std::shared_future<bool>* written) {
+  if (written) *written = {};
+  return save_model(rec, path, written);
 }
 
 int32_t* read_model_file_aux(const std::filesystem::path& path) {
@@ -702,5 +887,6 @@ void mesh_model_file_set_kdf_iterations(uint32_t n) { sealed_file_set_kdf_iterat
 void mesh_model_file_reset() {
   undo_write_mode = 0;
   undo_read_mode = 0;
+  undo_write_behind_from = 100000;
   sealed_file_set_kdf_iterations(0);
 }

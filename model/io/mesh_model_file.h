@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 
 // Set by the undo snapshot writer and reader around their calls: progress then
 // goes to the file progress window and cannot be stopped; otherwise to the
@@ -38,6 +39,20 @@ int count_model_objects(int* objects, int* triangles);
 // the file cannot be created (message 315), a write fails (the write-error
 // message), memory runs out (message 276) or the user stops.
 int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path);
+
+// As save_model_with_meshes for an undo snapshot (undo_write_mode set) of a
+// model with at least undo_write_behind_from triangles whose file is not
+// protected: the image is written at once, the sections are encoded into
+// memory, which a thread of their own writes after it block by block (each
+// block given back once written) and then commits the file; *written gets
+// that write's answer (the file is whole once it answered true, and removed
+// when it answered false). Otherwise *written stays empty and the file is
+// whole on return.
+int save_model_with_meshes_behind(int32_t* rec, const std::filesystem::path& path,
+                                  std::shared_future<bool>* written);
+// Triangles from which an undo snapshot is written behind (100000; tests
+// lower it).
+extern int undo_write_behind_from;
 
 // Loads a model file with mesh sections: the image lies at the start of
 // work_buffer afterwards and its groups hold their new contexts. Files of

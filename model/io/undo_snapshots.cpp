@@ -170,9 +170,10 @@ int undo_snapshot_take(UndoSlot& slot) {
   fs::path name;
   if (!undo_temp_name(name)) return 0;
   int written = 0;
+  std::shared_future<bool> behind;
   {
     FlagOn writing(undo_write_mode);
-    written = save_model_with_meshes(model_buffer, name);
+    written = save_model_with_meshes_behind(model_buffer, name, &behind);
   }
   if (!written) {
     ::unlink(name.c_str());
@@ -180,9 +181,11 @@ int undo_snapshot_take(UndoSlot& slot) {
     return 0;
   }
   if (!undo_record_new(kKindFile, name, slot)) {
+    if (behind.valid()) behind.wait();
     ::unlink(name.c_str());
     return 0;
   }
+  slot->written = std::move(behind);
   return kRecordSize;
 }
 
@@ -192,6 +195,11 @@ int undo_snapshot_restore(UndoSlot& slot) {
     return 0;
   }
   if (slot->kind != kKindFile) return 1;
+  // A snapshot written behind whose write failed was never whole.
+  if (slot->written.valid() && !slot->written.get()) {
+    undo_error_code = UNDO_FILE_OPEN;
+    return 0;
+  }
   if (!model_buffer) model_block_init();
   const int32_t* model_before = model_buffer;
 
@@ -241,6 +249,8 @@ int undo_snapshot_restore(UndoSlot& slot) {
 }
 
 int undo_record_free(UndoSlot& slot) {
+  // A write behind would name the file again after the unlink.
+  if (slot && slot->written.valid()) slot->written.wait();
   if (slot && slot->kind == kKindFile && !slot->file_name.empty())
     ::unlink(slot->file_name.c_str());
   slot.reset();

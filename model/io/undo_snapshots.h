@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ struct UndoRecord {
   int32_t kind = 0;                    // 0 snapshot file, 1 memory block
   std::vector<int32_t> memory_block;   // kind 1
   std::filesystem::path file_name;     // kind 0
+  // Kind 0 written behind: true once the file is whole, false when its write
+  // failed (the file is then empty); not valid when written at once.
+  std::shared_future<bool> written;
 };
 using UndoSlot = std::unique_ptr<UndoRecord>;
 
@@ -48,7 +52,9 @@ int undo_snapshot_callback(int op, UndoSlot& slot);
 
 // Saves the whole model (the view stored in its ROOT first) to a new snapshot
 // file and puts a kind 0 record into the slot. 16, or 0 with the error code
-// set (no file is left behind).
+// set (no file is left behind). A big model's meshes are written behind
+// (save_model_with_meshes_behind): restoring and freeing the record wait
+// for that write.
 int undo_snapshot_take(UndoSlot& slot);
 // Creates a new empty snapshot file (O_CREAT|O_EXCL, mode 0600) and answers
 // its path in out, once this process holds its lock in the folder
@@ -74,7 +80,8 @@ int undo_record_new(int32_t kind, const std::filesystem::path& name, UndoSlot& s
 // grows when needed), and the view is set from its ROOT. Model list nodes keep
 // their word offsets; the undo history rebuilds the list. A kind 1 record
 // restores nothing. 1; 0 with the error code set (the model stays as it was).
-// The snapshot file stays: a step can be restored again.
+// The snapshot file stays: a step can be restored again. A snapshot written
+// behind is waited for; when its write failed, error 6 and 0.
 int undo_snapshot_restore(UndoSlot& slot);
 // Deletes a kind 0 record's file and clears the slot. 1.
 int undo_record_free(UndoSlot& slot);

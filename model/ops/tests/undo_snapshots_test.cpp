@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,43 @@ TEST_F(UndoSnapshots, TakeRestoreTwiceAndFree) {
   EXPECT_FALSE(slot);
   EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(undo_snapshot_callback(7, slot), 1);  // other ops do nothing
+}
+
+// A snapshot written behind is the file written at once, byte for byte,
+// restores the same mesh, and freeing it waits for the write and removes the
+// file; the memory it was encoded into goes.
+TEST_F(UndoSnapshots, WrittenBehindGivesTheSameFileAndRestores) {
+  if (!open_shared("openscad/LetterBlock.stl")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  ASSERT_NE(mesh_group(), nullptr);
+  const uint32_t triangles = context_of(mesh_group())->tri_count;
+  struct Behind {
+    ~Behind() { undo_write_behind_from = 100000; }
+  } behind_reset;
+  UndoSlot at_once, behind;
+  undo_write_behind_from = std::numeric_limits<int>::max();
+  ASSERT_EQ(undo_snapshot_take(at_once), 16);
+  EXPECT_FALSE(at_once->written.valid());
+  undo_write_behind_from = 1;
+  ASSERT_EQ(undo_snapshot_take(behind), 16);
+  ASSERT_TRUE(behind->written.valid());
+  EXPECT_TRUE(behind->written.get());
+  const auto bytes = file_bytes<unsigned char>(behind->file_name);
+  EXPECT_GT(bytes.size(), 50u * triangles);
+  EXPECT_EQ(bytes, file_bytes<unsigned char>(at_once->file_name));
+
+  ASSERT_EQ(undo_snapshot_restore(behind), 1);
+  ASSERT_NE(mesh_group(), nullptr);
+  EXPECT_EQ(context_of(mesh_group())->tri_count, triangles);
+  EXPECT_EQ(undo_error_code, 0);
+  // Freed before its write ends: the write is waited for, the file goes.
+  UndoSlot again;
+  ASSERT_EQ(undo_snapshot_take(again), 16);
+  const fs::path file = again->file_name;
+  EXPECT_EQ(undo_record_free(again), 1);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(undo_record_free(behind), 1);
+  EXPECT_EQ(undo_record_free(at_once), 1);
+  EXPECT_TRUE(undo_files().empty());
 }
 
 // Snapshots are distinct files even when an earlier run of the same process
