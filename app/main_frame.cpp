@@ -1,4 +1,5 @@
 #include "app/main_frame.h"
+#include "app/doc_view_commands.h"
 
 #include <wx/aui/aui.h>
 #include <wx/menu.h>
@@ -258,6 +259,7 @@ int CMainFrame::OnCreate() {
   bind_file_settings_command(*this);
   // The edition's menu bar, in the loaded language.
   install_main_menu(this);
+  bind_doc_view_commands(*this);
   if (wxDocManager* manager = GetDocumentManager()) show_recent_files(this, manager->GetFileHistory());
   // The frame's keys are those of the user's shortcut table only.
   SetShortcutAccelerators(BuildShortcutAccelerators());
