@@ -1,4 +1,5 @@
 #include "app/main_frame.h"
+#include "app/display_options_sheet.h"
 #include "app/doc_view_commands.h"
 
 #include <wx/aui/aui.h>
@@ -238,6 +239,8 @@ int CMainFrame::OnCreate() {
   }
 
   if (!CreateDialogBar(IDD_MODELTREE_BAR, "Model Tree", true)) return -1;
+  // The Display Options sheet, hidden until its command shows it.
+  create_display_options_sheet(this);
   if (!CreateDialogBar(IDD_FIXHELP_BAR, "Fix Help", false)) return -1;
   if (g_edition.edition != 1 && !CreateDialogBar(IDD_TOOLSWINDOW_BAR, "Tools Window", false))
     return -1;
@@ -607,6 +610,8 @@ void CMainFrame::OnDestroy() {
     manager->Clear(true);
   }
 
+  // The sheet's place goes into the settings with the core's values.
+  destroy_display_options_sheet();
   // The core's values go back into the settings before the frame goes.
   CopyCoreValuesToSettings();
   frame_services().destroy_shortcut_accelerators();
@@ -771,8 +776,8 @@ void CMainFrame::BindFrameCommands() {
   }
   Bind(wxEVT_MENU, [](wxCommandEvent&) {}, frame_ids::CG_ID_VIEW_VIEW_TABTOOLBAR);
   // The Display Options window (its Clipping page) shown or hidden.
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { toggle_display_options_window(this); }, CG_ID_VIEW_COLORSDLG);
-  Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { check_item(e, display_options_window_shown()); },
+  Bind(wxEVT_MENU, [](wxCommandEvent&) { toggle_display_options_sheet(); }, CG_ID_VIEW_COLORSDLG);
+  Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { check_item(e, display_options_sheet_shown()); },
        CG_ID_VIEW_COLORSDLG);
   note_command_handler(CG_ID_VIEW_COLORSDLG);
 
