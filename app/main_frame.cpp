@@ -1,6 +1,7 @@
 #include "app/main_frame.h"
 #include "app/display_options_sheet.h"
 #include "app/doc_view_commands.h"
+#include "app/view_dialog.h"
 
 #include <wx/aui/aui.h>
 #include <wx/menu.h>
@@ -780,6 +781,11 @@ void CMainFrame::BindFrameCommands() {
   Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { check_item(e, display_options_sheet_shown()); },
        CG_ID_VIEW_COLORSDLG);
   note_command_handler(CG_ID_VIEW_COLORSDLG);
+  // The Views window, made on first use.
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { toggle_view_dialog(this); }, CG_ID_VIEW_VIEWDLG);
+  Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { check_item(e, view_dialog_shown()); },
+       CG_ID_VIEW_VIEWDLG);
+  note_command_handler(CG_ID_VIEW_VIEWDLG);
 
   Bind(
       wxEVT_MENU, [](wxCommandEvent&) { frame_toggle_quad_view(); },
