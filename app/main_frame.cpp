@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 #include "app/display_options_sheet.h"
+#include "app/display_commands.h"
 #include "app/doc_view_commands.h"
 #include "app/view_dialog.h"
 
@@ -264,6 +265,7 @@ int CMainFrame::OnCreate() {
   // The edition's menu bar, in the loaded language.
   install_main_menu(this);
   bind_doc_view_commands(*this);
+  bind_display_commands(*this);
   if (wxDocManager* manager = GetDocumentManager()) show_recent_files(this, manager->GetFileHistory());
   // The frame's keys are those of the user's shortcut table only.
   SetShortcutAccelerators(BuildShortcutAccelerators());
