@@ -2,6 +2,9 @@
 #include "app/display_options_sheet.h"
 #include "app/display_commands.h"
 #include "app/doc_view_commands.h"
+#include "app/dock_bars.h"
+#include "app/toolbar_tips.h"
+#include "view/view_commands.h"
 #include "app/view_dialog.h"
 
 #include <wx/aui/aui.h>
@@ -122,6 +125,26 @@ const BarDef kBars[] = {
      {ID_MODEL_PROPERTIES, ID_LIGHT_PROPERTIES, ID_SCENE_PROPERTIES, ID_TEXTURE_PROPERTIES, SEP,
       ID_SCENEEDIT, ID_RENDER_RAYLUNE}},
 };
+
+// The second commands of the buttons that have one (the right mouse button).
+const std::pair<int, int> kRightCommands[] = {
+    {ID_TRANS_MOVE_INTER, ID_TRANS_MOVE_EDITPT},     {ID_TRANS_SCALE_INTER, ID_TRANS_SCALE_NUMERIC},
+    {ID_TRANS_ROTATE_INTER, ID_TRANS_ROTATE_NUMERIC}, {ID_TRANS_MIRROR_INTER, ID_TRANS_MIRROR_NUMERIC},
+    {ID_TRANS_FIXP_INTER, ID_TRANS_FIXP_NUMERIC},     {ID_VIEW_ERASEALL, ID_VIEW_HIDEOBJECT},
+    {ID_VIEW_DISPLAYALL, ID_VIEW_DISPLOBJECT},        {ID_VIEWMODE_PAN, ID_VIEWMODE_DRAW_LINE},
+    {ID_VIEW_DRAWALL, ID_VIEW_FITOBJECT},             {ID_VIEWMODE_ZOOM, ID_VIEWMODE_DRAW_BOX},
+    {ID_ZOOM_HALF, ID_ZOOM_DOUBLE},                   {ID_DPY_WIREFRAME, ID_OBJ_WIREFRAME},
+    {ID_DPY_SHADED, ID_OBJ_SHADED},                   {ID_DPY_SHADEDANDWF, ID_OBJ_SHADEDANDWF},
+    {ID_VIEW_TB_X, view_cmd::ID_VIEW_TB_MINUSX},      {ID_VIEW_TB_Y, view_cmd::ID_VIEW_TB_MINUSY},
+    {ID_VIEW_TB_Z, view_cmd::ID_VIEW_TB_MINUSZ},      {ID_VIEW_IMGTMPL, frame_ids::ID_VIEW_USEIMGTMPL},
+    {ID_SCENEEDIT, view_cmd::ID_SCENE_FIT},
+};
+
+int right_button_command(int command) {
+  for (const auto& [left, right] : kRightCommands)
+    if (left == command) return right;
+  return -1;
+}
 
 const BarDef* find_bar(int resource) {
   for (const BarDef& b : kBars)
@@ -277,7 +300,7 @@ wxAuiToolBar* CMainFrame::CreateToolbar(int resource) {
   if (!def) return nullptr;
   long style = wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORIZONTAL;
   if (resource != IDR_ORVASETBAR) style |= wxAUI_TB_GRIPPER;
-  auto* tb = new wxAuiToolBar(this, resource, wxDefaultPosition, wxDefaultSize, style);
+  auto* tb = new CRVToolBar(this, resource, style);
   tb->SetToolBitmapSize(wxSize(kButtonSize, kButtonSize));
   for (const int command : def->buttons) {
     if (command == SEP) {
@@ -295,16 +318,12 @@ wxAuiToolBar* CMainFrame::CreateToolbar(int resource) {
                 tip, check ? wxITEM_CHECK : wxITEM_NORMAL);
   }
   tb->Realize();
-  // The status bar shows the prompt of the button under the mouse.
-  tb->Bind(wxEVT_MOTION, [this, tb](wxMouseEvent& e) {
-    wxAuiToolBarItem* item = tb->FindToolByPosition(e.GetX(), e.GetY());
-    ShowToolPrompt(item && item->GetKind() != wxITEM_SEPARATOR ? item->GetId() : wxID_NONE);
-    e.Skip();
-  });
-  tb->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {
-    ShowToolPrompt(wxID_NONE);
-    e.Skip();
-  });
+  // The status bar shows the prompts of the button under the mouse; the
+  // right button fires the button's second command.
+  tb->status_sink = [this](const std::string& text) { SetPaneText(kStatusPaneMessage, text); };
+  std::vector<int> right;
+  for (const int command : def->buttons) right.push_back(command == SEP ? -2 : right_button_command(command));
+  tb->SetRightButtonCommands(right);
   tb->SetName(def->title);
   // Bars that no rule docks stay in a row of their own below the docked ones.
   aui_->AddPane(tb, wxAuiPaneInfo()
@@ -392,22 +411,13 @@ bool CMainFrame::CreateDialogBar(int id, const wxString& title, bool left) {
   // indent and icons.
   const int width =
       std::max(240, panel->GetTextExtent(wxString('n', 32)).x + panel->FromDIP(64));
-  wxAuiPaneInfo info;
-  info.Name(pane_name(id))
-      .Caption(title)
-      .BestSize(id == IDD_TOOLSWINDOW_BAR ? std::max(width, 256) : width, id == IDD_TOOLSWINDOW_BAR ? 520 : 400)
-      .MinSize(width * 3 / 4, 100)
-      .TopDockable(false)
-      .BottomDockable(false)
-      .LeftDockable(true)
-      .RightDockable(true);
+  const wxSize dialog(id == IDD_TOOLSWINDOW_BAR ? std::max(width, 256) : width,
+                      id == IDD_TOOLSWINDOW_BAR ? 520 : 400);
+  CCoolDialogBar bar;
+  if (!bar.Create(*aui_, panel, title, pane_name(id), left, dialog)) return false;
   // The Model Tree shows from the start; the other bars when asked.
-  if (id != IDD_MODELTREE_BAR) info.Hide();
-  if (left)
-    info.Left();
-  else
-    info.Right();
-  return aui_->AddPane(panel, info);
+  if (id != IDD_MODELTREE_BAR) aui_->GetPane(panel).Hide();
+  return true;
 }
 
 void CMainFrame::LoadInterfaceLanguage() {
@@ -647,18 +657,6 @@ int CMainFrame::SetPaneText(int pane, const std::string& text) {
   const wxString value = wxString::FromUTF8(text);
   if (bar->GetStatusText(pane) != value) bar->SetStatusText(value, pane);
   return 1;
-}
-
-void CMainFrame::ShowToolPrompt(int command) {
-  if (command == prompt_tool_) return;
-  wxStatusBar* bar = GetStatusBar();
-  if (!bar) return;
-  if (prompt_tool_ == wxID_NONE) prompt_saved_ = bar->GetStatusText(kStatusPaneMessage);
-  prompt_tool_ = command;
-  if (command == wxID_NONE)
-    bar->SetStatusText(prompt_saved_, kStatusPaneMessage);
-  else
-    bar->SetStatusText(wxString::FromUTF8(toolbar_prompt(command)), kStatusPaneMessage);
 }
 
 bool CMainFrame::GetMessageString(int command, std::string& prompt) const {
