@@ -12,6 +12,7 @@ int last_slider_x = 0;
 namespace {
 
 constexpr int kMargin = 8;  // channel ends from the window's sides
+constexpr int kEndMarker = 2;  // half the width of an end's marker
 constexpr int kCursorLeft = 30010, kCursorRight = 30011, kCursorBoth = 30012;
 
 int cursor_of_part(SliderPart part) {
@@ -234,8 +235,9 @@ void CMySliderCtrl::OnLButtonDown(int x, bool shift) {
   if (!r_.range_mode) {
     r_.drag_part = 0;
     pressed_ = true;
-  } else if (x >= ChannelLeft() && x <= ChannelRight()) {
-    r_.HitPart(shift, ValueAtPoint(x));
+  } else if (x >= ChannelLeft() - kEndMarker && x <= ChannelRight() + kEndMarker) {
+    // A press on an end's marker just past the channel takes that end.
+    r_.HitPart(shift, std::clamp(ValueAtPoint(x), r_.minimum, r_.maximum));
     ShowCursor();
     pressed_ = true;
   }
@@ -317,8 +319,8 @@ void CMySliderCtrl::OnPaint() {
   if (r_.range_mode) {
     const int a = x_of(std::max(r_.low, r_.minimum)), b = x_of(std::min(r_.high, r_.maximum));
     dc.DrawRectangle(a, mid - 3, std::max(b - a, 1), 6);
-    dc.DrawRectangle(a - 1, mid - 8, 3, 16);
-    dc.DrawRectangle(b - 1, mid - 8, 3, 16);
+    dc.DrawRectangle(a - kEndMarker + 1, mid - 8, 2 * kEndMarker - 1, 16);
+    dc.DrawRectangle(b - kEndMarker + 1, mid - 8, 2 * kEndMarker - 1, 16);
   } else {
     const int t = x_of(r_.thumb);
     dc.DrawRectangle(t - 4, mid - 8, 8, 16);

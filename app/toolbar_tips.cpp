@@ -38,6 +38,14 @@ wxBitmap mouse_picture(bool right) {
   return bmp;
 }
 
+wxStaticText* tip_label(wxWindow* parent) {
+  auto* t = new wxStaticText(parent, wxID_ANY, wxString());
+  t->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  t->SetBackgroundColour(kTipBackground);
+  t->SetForegroundColour(*wxBLACK);
+  return t;
+}
+
 }  // namespace
 
 int split_command_text(const std::string& text, std::string& status, std::string& tip) {
@@ -82,15 +90,9 @@ wxSize tip_window_size(int mode, wxSize first, wxSize second, int* line_height) 
 
 CRVToolTip::CRVToolTip(wxWindow* owner) : wxPopupWindow(owner, wxBORDER_SIMPLE) {
   SetBackgroundColour(kTipBackground);
-  first_ = new wxStaticText(this, wxID_ANY, wxString());
-  second_ = new wxStaticText(this, wxID_ANY, wxString());
+  first_ = tip_label(this);
   left_mouse_ = new wxStaticBitmap(this, wxID_ANY, mouse_picture(false));
   right_mouse_ = new wxStaticBitmap(this, wxID_ANY, mouse_picture(true));
-  for (wxWindow* w : {static_cast<wxWindow*>(first_), static_cast<wxWindow*>(second_)}) {
-    w->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
-    w->SetBackgroundColour(kTipBackground);
-    w->SetForegroundColour(*wxBLACK);
-  }
 }
 
 std::string CRVToolTip::first_text() const { return first_->GetLabel().utf8_string(); }
@@ -98,11 +100,16 @@ std::string CRVToolTip::first_text() const { return first_->GetLabel().utf8_stri
 void CRVToolTip::SetTexts(int mode, const std::string& first, const std::string& second) {
   mode_ = mode == 2 ? 2 : 1;
   first_->SetLabel(wxString::FromUTF8(first));
-  second_->SetLabel(wxString::FromUTF8(mode_ == 2 ? second : std::string()));
-  const wxSize a = first_->GetBestSize(), b = second_->GetBestSize();
+  // The second line exists only in two-line mode.
+  if (mode_ == 2 && !second_) second_ = tip_label(this);
+  if (mode_ != 2 && second_) {
+    second_->Destroy();
+    second_ = nullptr;
+  }
+  if (second_) second_->SetLabel(wxString::FromUTF8(second));
+  const wxSize a = first_->GetBestSize(), b = second_ ? second_->GetBestSize() : wxSize();
   int line = 12;
   const wxSize size = tip_window_size(mode_, a, b, &line);
-  second_->Show(mode_ == 2);
   left_mouse_->Show(mode_ == 2);
   right_mouse_->Show(mode_ == 2);
   if (mode_ == 2) {

@@ -39,14 +39,38 @@ fs::path private_temp_folder() {
   return base / mine;
 }
 
-bool fill_address(const fs::path& path, sockaddr_un& a) {
-  std::memset(&a, 0, sizeof a);
-  a.sun_family = AF_UNIX;
-  const std::string& s = path.native();
-  if (s.size() + 1 > sizeof a.sun_path) return false;
-  std::memcpy(a.sun_path, s.c_str(), s.size() + 1);
-  return true;
-}
+// The address of a socket path. A path longer than an address holds is
+// reached through its folder opened beside it (/proc/self/fd/N/NAME), which
+// the address keeps open while it lives.
+class SocketAddress {
+ public:
+  explicit SocketAddress(const fs::path& path) {
+    std::memset(&a_, 0, sizeof a_);
+    a_.sun_family = AF_UNIX;
+    std::string s = path.native();
+    if (s.size() + 1 > sizeof a_.sun_path) {
+      dir_ = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (dir_ < 0) return;
+      s = "/proc/self/fd/" + std::to_string(dir_) + "/" + path.filename().string();
+      if (s.size() + 1 > sizeof a_.sun_path) return;
+    }
+    std::memcpy(a_.sun_path, s.c_str(), s.size() + 1);
+    ok_ = true;
+  }
+  ~SocketAddress() {
+    if (dir_ >= 0) ::close(dir_);
+  }
+  SocketAddress(const SocketAddress&) = delete;
+  SocketAddress& operator=(const SocketAddress&) = delete;
+  bool ok() const { return ok_; }
+  const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&a_); }
+  socklen_t size() const { return sizeof a_; }
+
+ private:
+  sockaddr_un a_;
+  int dir_ = -1;
+  bool ok_ = false;
+};
 
 int set_flags(int fd) {
   const int fl = ::fcntl(fd, F_GETFL);
@@ -158,8 +182,8 @@ int LocalIpcServer::open(const fs::path& folder, std::string_view name) {
   std::string why;
   if (!make_private_folder(folder, &why)) return EACCES;
   const fs::path path = folder / (std::string(name) + ".sock");
-  sockaddr_un addr;
-  if (!fill_address(path, addr)) return ENAMETOOLONG;
+  const SocketAddress addr(path);
+  if (!addr.ok()) return ENAMETOOLONG;
 
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
@@ -171,7 +195,7 @@ int LocalIpcServer::open(const fs::path& folder, std::string_view name) {
   if (fd < 0) return errno;
   // The folder is private; the mask keeps the socket 0600 from the start.
   const mode_t old_mask = ::umask(0177);
-  const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+  const int bound = ::bind(fd, addr.get(), addr.size());
   const int bind_error = errno;
   ::umask(old_mask);
   if (bound != 0) {
@@ -264,14 +288,14 @@ int LocalIpcServer::poll(const Handler& handler) {
 }
 
 int local_ipc_connect(const fs::path& socket) {
-  sockaddr_un addr;
-  if (!fill_address(socket, addr)) {
+  const SocketAddress addr(socket);
+  if (!addr.ok()) {
     errno = ENAMETOOLONG;
     return -1;
   }
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+  if (::connect(fd, addr.get(), addr.size()) != 0) {
     const int e = errno;
     ::close(fd);
     errno = e;

@@ -210,4 +210,22 @@ TEST(LocalIpcFolder, RuntimeFolderFirstElseThePrivateTemporaryFolder) {
   if (saved) ::setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
 }
 
+TEST(LocalIpcServer, ASocketPathLongerThanAnAddressIsReachedThroughItsFolder) {
+  const fs::path base = scratch("ipc-f");
+  const fs::path folder = base / std::string(120, 'd');
+  fs::create_directories(base);
+  LocalIpcServer server;
+  ASSERT_EQ(server.open(folder, "view7"), 0);
+  ASSERT_GT(server.path().native().size(), 108u);
+  EXPECT_TRUE(fs::exists(fs::symlink_status(server.path())));
+  std::string reply;
+  int r = -1;
+  exchange(server, echo, [&] { r = local_ipc_request(server.path(), "FIT", reply); });
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(reply, "got FIT");
+  server.close();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "view7.sock")));
+  fs::remove_all(base);
+}
+
 }  // namespace platform_local_ipc_test
