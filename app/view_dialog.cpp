@@ -183,12 +183,24 @@ bool CViewDialog::RefuseWhileAnimating() {
   return true;
 }
 
-void CViewDialog::ApplyView(const ViewRecord& r, const char* reason) {
+void apply_named_view(const ViewRecord& r, const char* reason) {
   view_state_restore(&r);
   view_state_restore_extra(&r);
   viewing_page_update_clip_controls();
   redraw_all_views(reason);
 }
+
+void apply_animation_step(const std::vector<ViewRecord>& views, const AnimationStep& s) {
+  if (s.t == 0) {
+    apply_named_view(views[s.a], "CViewDialog::OnAnimateButton_3");
+    return;
+  }
+  ViewRecord frame = views[s.a];
+  view_state_interpolate(&frame, &views[s.a], &views[s.b], s.t);
+  apply_named_view(frame, "CViewDialog::OnAnimateButton_2");
+}
+
+void CViewDialog::ApplyView(const ViewRecord& r, const char* reason) { apply_named_view(r, reason); }
 
 void CViewDialog::OnAddButton() {
   const std::string name = "View " + std::to_string(name_counter_++);
@@ -288,14 +300,7 @@ void CViewDialog::NextFrame() {
     StopAnimation();
     return;
   }
-  const AnimationStep s = plan_[step_++];
-  if (s.t == 0) {
-    ApplyView(views_[s.a], "CViewDialog::OnAnimateButton_3");
-  } else {
-    ViewRecord frame = views_[s.a];
-    view_state_interpolate(&frame, &views_[s.a], &views_[s.b], s.t);
-    ApplyView(frame, "CViewDialog::OnAnimateButton_2");
-  }
+  apply_animation_step(views_, plan_[step_++]);
   ++frames_drawn_;
   if (step_ >= plan_.size()) StopAnimation();
 }

@@ -29,6 +29,11 @@ struct AnimationStep {
   double t = 0;              // weight on b; 0 applies a itself
 };
 std::vector<AnimationStep> animation_plan(std::size_t views, int frames_between);
+// A view applied to the 3D view (its clip controls follow) and all views
+// redrawn with the reason.
+void apply_named_view(const ViewRecord& r, const char* reason);
+// The plan's step k of the views: the view itself or the frame between two.
+void apply_animation_step(const std::vector<ViewRecord>& views, const AnimationStep& s);
 
 class CViewDialog : public wxDialog {
  public:
