@@ -1,5 +1,6 @@
 #include "app/doc_view_commands.h"
 
+#include <wx/app.h>
 #include <wx/event.h>
 #include <wx/utils.h>
 
@@ -8,6 +9,9 @@
 
 #include "app/command_ids.h"
 #include "app/menus.h"
+#include "app/model_bar.h"
+#include "app/settings_ids.h"
+#include "app/settings_store.h"
 #include "app/rv_tree_ctrl.h"
 #include "app/shell_doc.h"
 #include "core/operation_status.h"
@@ -15,6 +19,7 @@
 #include "model/selection.h"
 #include "model/temp_files.h"
 #include "platform/spawn.h"
+#include "view/display_values.h"
 #include "view/redraw.h"
 #include "view/shell_view.h"
 #include "view/view_hooks.h"
@@ -64,6 +69,19 @@ void doc_view_fit() {
   redraw_all_views("CShellDoc::OnViewFit");
 }
 
+void doc_view_boxmode() {
+  DisplayValues& d = display_values();
+  d.use_box_mode = d.use_box_mode ? 0 : 1;
+  settings_set_int(stg::STG_VIEW_USEBOXMODE, d.use_box_mode);
+}
+
+void doc_popup_properties() {
+  ModelNode* node = current_node;
+  if (!node || !model_tree_ctrl()) return;
+  CModelProperties dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, node);
+  if (dialog.ShowModal() == wxID_OK) CModelDialogBar::ShowNodeStatus(node);
+}
+
 void doc_open_web_page() { wxLaunchDefaultBrowser(kMakerWebAddress); }
 
 bool send_mail_available() { return !xdg_email().empty(); }
@@ -104,6 +122,15 @@ void bind_doc_view_commands(wxEvtHandler& frame) {
   on(ID_VIEW_FITOBJECT, [] { doc_view_fit_object(); });
   rule(ID_VIEW_FITOBJECT, [](wxUpdateUIEvent& e) { e.Enable(true); });
   on(ID_HELP_TARVOLUNDONTHEWEB, [] { doc_open_web_page(); });
+  on(ID_VIEW_BOXMODE, [] { doc_view_boxmode(); });
+  rule(ID_VIEW_BOXMODE, [](wxUpdateUIEvent& e) {
+    e.Enable(current_node != nullptr);
+    if (e.IsCheckable()) e.Check(display_values().use_box_mode != 0);
+  });
+  on(ID_POPUP_PROPERTIES, [] { doc_popup_properties(); });
+  rule(ID_POPUP_PROPERTIES, [](wxUpdateUIEvent& e) {
+    e.Enable(selection_count() <= 1 && !macro_recording() && current_node && GetOperationStatus() == 0);
+  });
   on(ID_FILE_SEND_MAIL, [] {
     if (CShellDoc* doc = doc_of_active_view()) doc_send_mail(*doc);
   });

@@ -1,6 +1,6 @@
-// The document's view and help commands (Fit, Fit Object, the maker's web
-// page, Send Mail) and the entries through which remote control opens a file
-// and clears the model.
+// The document's view and help commands (Fit, Fit Object, Box Mode, Object
+// Properties, the maker's web page, Send Mail) and the entries through
+// which remote control opens a file and clears the model.
 #pragma once
 
 #include <string>
@@ -20,6 +20,10 @@ void doc_view_fit();
 // The maker's web address, opened in the default browser.
 inline constexpr const char* kMakerWebAddress = "https://www.tarvolund.com/";
 void doc_open_web_page();
+// Box mode (boxes instead of models while the view moves), stored.
+void doc_view_boxmode();
+// Object Properties of the current node; OK shows its status again.
+void doc_popup_properties();
 // Send Mail: the model saved as a copy in the private temporary folder and
 // handed to xdg-email. Offered only when xdg-email is on the PATH.
 bool send_mail_available();
