@@ -13,6 +13,8 @@
 #include <wx/statusbr.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <initializer_list>
 
 #include "app/bar_state.h"
@@ -320,7 +322,21 @@ wxAuiToolBar* CMainFrame::CreateToolbar(int resource) {
   tb->Realize();
   // The status bar shows the prompts of the button under the mouse; the
   // right button fires the button's second command.
-  tb->status_sink = [this](const std::string& text) { SetPaneText(kStatusPaneMessage, text); };
+  // The text the prompts replaced comes back when the mouse leaves the
+  // buttons.
+  auto saved = std::make_shared<std::optional<wxString>>();
+  tb->status_sink = [this, saved](const std::string& text) {
+    wxStatusBar* bar = GetStatusBar();
+    if (!bar) return;
+    if (!*saved) *saved = bar->GetStatusText(kStatusPaneMessage);
+    bar->SetStatusText(wxString::FromUTF8(text), kStatusPaneMessage);
+  };
+  tb->status_restore = [this, saved] {
+    wxStatusBar* bar = GetStatusBar();
+    if (!bar || !*saved) return;
+    bar->SetStatusText(**saved, kStatusPaneMessage);
+    saved->reset();
+  };
   std::vector<int> right;
   for (const int command : def->buttons) right.push_back(command == SEP ? -2 : right_button_command(command));
   tb->SetRightButtonCommands(right);

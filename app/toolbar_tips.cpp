@@ -266,7 +266,10 @@ void CRVToolBar::EndButtonTip() {
     tip_->Hide();
   }
   state_ = 1;
-  Status("For Help, press F1");
+  if (status_restore)
+    status_restore();
+  else
+    Status("For Help, press F1");
 }
 
 void CRVToolBar::CancelTip() {

@@ -64,8 +64,10 @@ class CRVToolBar : public wxAuiToolBar {
   // The status and tip texts of a command from its language text; 1 when
   // it has one.
   static int GetCommandTexts(int command, std::string& status, std::string& tip);
-  // Where the status line goes (the frame's message pane).
+  // Where the status line goes (the frame's message pane), and what ends a
+  // tip's status line (unset: "For Help, press F1").
   std::function<void(const std::string&)> status_sink;
+  std::function<void()> status_restore;
 
   // The hover steps (events call them; tests too).
   void HoverItem(int index);
