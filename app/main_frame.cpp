@@ -1,4 +1,11 @@
 #include "app/main_frame.h"
+#include "app/display_options_sheet.h"
+#include "app/display_commands.h"
+#include "app/doc_view_commands.h"
+#include "app/dock_bars.h"
+#include "app/toolbar_tips.h"
+#include "view/view_commands.h"
+#include "app/view_dialog.h"
 
 #include <wx/aui/aui.h>
 #include <wx/menu.h>
@@ -6,6 +13,8 @@
 #include <wx/statusbr.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <initializer_list>
 
 #include "app/bar_state.h"
@@ -118,6 +127,26 @@ const BarDef kBars[] = {
      {ID_MODEL_PROPERTIES, ID_LIGHT_PROPERTIES, ID_SCENE_PROPERTIES, ID_TEXTURE_PROPERTIES, SEP,
       ID_SCENEEDIT, ID_RENDER_RAYLUNE}},
 };
+
+// The second commands of the buttons that have one (the right mouse button).
+const std::pair<int, int> kRightCommands[] = {
+    {ID_TRANS_MOVE_INTER, ID_TRANS_MOVE_EDITPT},     {ID_TRANS_SCALE_INTER, ID_TRANS_SCALE_NUMERIC},
+    {ID_TRANS_ROTATE_INTER, ID_TRANS_ROTATE_NUMERIC}, {ID_TRANS_MIRROR_INTER, ID_TRANS_MIRROR_NUMERIC},
+    {ID_TRANS_FIXP_INTER, ID_TRANS_FIXP_NUMERIC},     {ID_VIEW_ERASEALL, ID_VIEW_HIDEOBJECT},
+    {ID_VIEW_DISPLAYALL, ID_VIEW_DISPLOBJECT},        {ID_VIEWMODE_PAN, ID_VIEWMODE_DRAW_LINE},
+    {ID_VIEW_DRAWALL, ID_VIEW_FITOBJECT},             {ID_VIEWMODE_ZOOM, ID_VIEWMODE_DRAW_BOX},
+    {ID_ZOOM_HALF, ID_ZOOM_DOUBLE},                   {ID_DPY_WIREFRAME, ID_OBJ_WIREFRAME},
+    {ID_DPY_SHADED, ID_OBJ_SHADED},                   {ID_DPY_SHADEDANDWF, ID_OBJ_SHADEDANDWF},
+    {ID_VIEW_TB_X, view_cmd::ID_VIEW_TB_MINUSX},      {ID_VIEW_TB_Y, view_cmd::ID_VIEW_TB_MINUSY},
+    {ID_VIEW_TB_Z, view_cmd::ID_VIEW_TB_MINUSZ},      {ID_VIEW_IMGTMPL, frame_ids::ID_VIEW_USEIMGTMPL},
+    {ID_SCENEEDIT, view_cmd::ID_SCENE_FIT},
+};
+
+int right_button_command(int command) {
+  for (const auto& [left, right] : kRightCommands)
+    if (left == command) return right;
+  return -1;
+}
 
 const BarDef* find_bar(int resource) {
   for (const BarDef& b : kBars)
@@ -237,6 +266,8 @@ int CMainFrame::OnCreate() {
   }
 
   if (!CreateDialogBar(IDD_MODELTREE_BAR, "Model Tree", true)) return -1;
+  // The Display Options sheet, hidden until its command shows it.
+  create_display_options_sheet(this);
   if (!CreateDialogBar(IDD_FIXHELP_BAR, "Fix Help", false)) return -1;
   if (g_edition.edition != 1 && !CreateDialogBar(IDD_TOOLSWINDOW_BAR, "Tools Window", false))
     return -1;
@@ -258,6 +289,8 @@ int CMainFrame::OnCreate() {
   bind_file_settings_command(*this);
   // The edition's menu bar, in the loaded language.
   install_main_menu(this);
+  bind_doc_view_commands(*this);
+  bind_display_commands(*this);
   if (wxDocManager* manager = GetDocumentManager()) show_recent_files(this, manager->GetFileHistory());
   // The frame's keys are those of the user's shortcut table only.
   SetShortcutAccelerators(BuildShortcutAccelerators());
@@ -269,7 +302,7 @@ wxAuiToolBar* CMainFrame::CreateToolbar(int resource) {
   if (!def) return nullptr;
   long style = wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORIZONTAL;
   if (resource != IDR_ORVASETBAR) style |= wxAUI_TB_GRIPPER;
-  auto* tb = new wxAuiToolBar(this, resource, wxDefaultPosition, wxDefaultSize, style);
+  auto* tb = new CRVToolBar(this, resource, style);
   tb->SetToolBitmapSize(wxSize(kButtonSize, kButtonSize));
   for (const int command : def->buttons) {
     if (command == SEP) {
@@ -287,16 +320,26 @@ wxAuiToolBar* CMainFrame::CreateToolbar(int resource) {
                 tip, check ? wxITEM_CHECK : wxITEM_NORMAL);
   }
   tb->Realize();
-  // The status bar shows the prompt of the button under the mouse.
-  tb->Bind(wxEVT_MOTION, [this, tb](wxMouseEvent& e) {
-    wxAuiToolBarItem* item = tb->FindToolByPosition(e.GetX(), e.GetY());
-    ShowToolPrompt(item && item->GetKind() != wxITEM_SEPARATOR ? item->GetId() : wxID_NONE);
-    e.Skip();
-  });
-  tb->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {
-    ShowToolPrompt(wxID_NONE);
-    e.Skip();
-  });
+  // The status bar shows the prompts of the button under the mouse; the
+  // right button fires the button's second command.
+  // The text the prompts replaced comes back when the mouse leaves the
+  // buttons.
+  auto saved = std::make_shared<std::optional<wxString>>();
+  tb->status_sink = [this, saved](const std::string& text) {
+    wxStatusBar* bar = GetStatusBar();
+    if (!bar) return;
+    if (!*saved) *saved = bar->GetStatusText(kStatusPaneMessage);
+    bar->SetStatusText(wxString::FromUTF8(text), kStatusPaneMessage);
+  };
+  tb->status_restore = [this, saved] {
+    wxStatusBar* bar = GetStatusBar();
+    if (!bar || !*saved) return;
+    bar->SetStatusText(**saved, kStatusPaneMessage);
+    saved->reset();
+  };
+  std::vector<int> right;
+  for (const int command : def->buttons) right.push_back(command == SEP ? -2 : right_button_command(command));
+  tb->SetRightButtonCommands(right);
   tb->SetName(def->title);
   // Bars that no rule docks stay in a row of their own below the docked ones.
   aui_->AddPane(tb, wxAuiPaneInfo()
@@ -384,22 +427,13 @@ bool CMainFrame::CreateDialogBar(int id, const wxString& title, bool left) {
   // indent and icons.
   const int width =
       std::max(240, panel->GetTextExtent(wxString('n', 32)).x + panel->FromDIP(64));
-  wxAuiPaneInfo info;
-  info.Name(pane_name(id))
-      .Caption(title)
-      .BestSize(id == IDD_TOOLSWINDOW_BAR ? std::max(width, 256) : width, id == IDD_TOOLSWINDOW_BAR ? 520 : 400)
-      .MinSize(width * 3 / 4, 100)
-      .TopDockable(false)
-      .BottomDockable(false)
-      .LeftDockable(true)
-      .RightDockable(true);
+  const wxSize dialog(id == IDD_TOOLSWINDOW_BAR ? std::max(width, 256) : width,
+                      id == IDD_TOOLSWINDOW_BAR ? 520 : 400);
+  CCoolDialogBar bar;
+  if (!bar.Create(*aui_, panel, title, pane_name(id), left, dialog)) return false;
   // The Model Tree shows from the start; the other bars when asked.
-  if (id != IDD_MODELTREE_BAR) info.Hide();
-  if (left)
-    info.Left();
-  else
-    info.Right();
-  return aui_->AddPane(panel, info);
+  if (id != IDD_MODELTREE_BAR) aui_->GetPane(panel).Hide();
+  return true;
 }
 
 void CMainFrame::LoadInterfaceLanguage() {
@@ -605,6 +639,8 @@ void CMainFrame::OnDestroy() {
     manager->Clear(true);
   }
 
+  // The sheet's place goes into the settings with the core's values.
+  destroy_display_options_sheet();
   // The core's values go back into the settings before the frame goes.
   CopyCoreValuesToSettings();
   frame_services().destroy_shortcut_accelerators();
@@ -637,18 +673,6 @@ int CMainFrame::SetPaneText(int pane, const std::string& text) {
   const wxString value = wxString::FromUTF8(text);
   if (bar->GetStatusText(pane) != value) bar->SetStatusText(value, pane);
   return 1;
-}
-
-void CMainFrame::ShowToolPrompt(int command) {
-  if (command == prompt_tool_) return;
-  wxStatusBar* bar = GetStatusBar();
-  if (!bar) return;
-  if (prompt_tool_ == wxID_NONE) prompt_saved_ = bar->GetStatusText(kStatusPaneMessage);
-  prompt_tool_ = command;
-  if (command == wxID_NONE)
-    bar->SetStatusText(prompt_saved_, kStatusPaneMessage);
-  else
-    bar->SetStatusText(wxString::FromUTF8(toolbar_prompt(command)), kStatusPaneMessage);
 }
 
 bool CMainFrame::GetMessageString(int command, std::string& prompt) const {
@@ -769,10 +793,15 @@ void CMainFrame::BindFrameCommands() {
   }
   Bind(wxEVT_MENU, [](wxCommandEvent&) {}, frame_ids::CG_ID_VIEW_VIEW_TABTOOLBAR);
   // The Display Options window (its Clipping page) shown or hidden.
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { toggle_display_options_window(this); }, CG_ID_VIEW_COLORSDLG);
-  Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { check_item(e, display_options_window_shown()); },
+  Bind(wxEVT_MENU, [](wxCommandEvent&) { toggle_display_options_sheet(); }, CG_ID_VIEW_COLORSDLG);
+  Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { check_item(e, display_options_sheet_shown()); },
        CG_ID_VIEW_COLORSDLG);
   note_command_handler(CG_ID_VIEW_COLORSDLG);
+  // The Views window, made on first use.
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { toggle_view_dialog(this); }, CG_ID_VIEW_VIEWDLG);
+  Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { check_item(e, view_dialog_shown()); },
+       CG_ID_VIEW_VIEWDLG);
+  note_command_handler(CG_ID_VIEW_VIEWDLG);
 
   Bind(
       wxEVT_MENU, [](wxCommandEvent&) { frame_toggle_quad_view(); },

@@ -137,14 +137,9 @@ class CMainFrame : public wxDocParentFrame, private StatusBarSink {
   void OnClose(wxCloseEvent& event);
   void OnExitCommand(wxCommandEvent& event);
   void OnMoveOrSize();
-  // Writes the prompt of the button under the mouse into the status bar;
-  // wxID_NONE puts back the text it replaced.
-  void ShowToolPrompt(int command);
 
   std::unique_ptr<wxAuiManager> aui_;
   std::vector<std::pair<int, wxAuiToolBar*>> toolbars_;
-  int prompt_tool_ = wxID_NONE;  // the button whose prompt shows
-  wxString prompt_saved_;
   wxWindow* view_window_ = nullptr;
   int toolbars_flag_ = 1;
   int prompted_mode_ = 0;

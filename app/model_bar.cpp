@@ -11,6 +11,8 @@
 #include "app/shell_doc.h"
 #include "core/entity.h"
 #include "model/model_list.h"
+#include "view/display_values.h"
+#include "view/interaction_state.h"
 #include "view/redraw.h"
 
 namespace {
@@ -110,4 +112,15 @@ void CModelProperties::Apply() {
     }
   }
   if (colour_changed_) colour_node(node_, shown);
+}
+
+void model_bar_set_view_mode() {
+  set_lighting_mode(1);
+  redraw_all_views("SetViewSceneMode");
+}
+
+void model_bar_set_render_mode() {
+  if (auto f = interaction_state_hooks().scene_ensure_record) f();
+  set_lighting_mode(2);
+  redraw_all_views("OnModeRender");
 }

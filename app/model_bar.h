@@ -40,3 +40,9 @@ class CModelProperties : public wxDialog {
   bool colour_changed_ = false;
   bool renamable_ = false;
 };
+
+// The model bar's scene view mode (repair colours, rendering off; redraw
+// "SetViewSceneMode") and render mode (a SCENE record made when the model
+// has none, render colours on; redraw "OnModeRender").
+void model_bar_set_view_mode();
+void model_bar_set_render_mode();

@@ -15,17 +15,21 @@
 #include <cmath>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "app/shell_doc.h"
+#include "app/view_dialog.h"
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "mesh/mesh_context.h"
 #include "model/ops/model_init.h"
+#include "view/clip_state.h"
 #include "view/redraw.h"
 #include "view/shell_view.h"
 #include "view/surface_display.h"
 #include "view/textured_drawing.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -61,7 +65,10 @@ std::int64_t model_triangle_count() {
   return n;
 }
 
-int run_orbit(const std::string& file, int width, int height, int frames, int picks, OrbitRun* out) {
+namespace {
+
+int orbit_main(const std::string& file, int width, int height, int frames, int picks, int animate,
+               OrbitRun* out) {
   static char name[] = "orbitbench";
   int wx_argc = 1;
   char* wx_argv[] = {name, nullptr};
@@ -106,9 +113,30 @@ int run_orbit(const std::string& file, int width, int height, int frames, int pi
       status = 1;
     } else {
       const ViewPoint centre{width / 2, height / 2};
-      for (int i = 0; i < frames; ++i) {
-        view->ApplyXform(1, centre, {centre.x + 10, centre.y});
+      std::vector<ViewRecord> views(2);
+      std::vector<AnimationStep> plan;
+      if (animate >= 0) {
+        view_state_save(&views[0]);
+        view_state_save_extra(&views[0]);
+        // A drag of a third of the view's width is a quarter turn.
+        view->ApplyXform(1, {width / 3, centre.y}, {2 * width / 3, centre.y});
+        view_state_save(&views[1]);
+        view_state_save_extra(&views[1]);
+        plan = animation_plan(views.size(), animate);
+        frames = static_cast<int>(plan.size());
         glFinish();
+      }
+      const auto t_animate = Clock::now();
+      if (animate >= 0) {
+        for (const AnimationStep& step : plan) {
+          apply_animation_step(views, step);
+          glFinish();
+        }
+      } else {
+        for (int i = 0; i < frames; ++i) {
+          view->ApplyXform(1, centre, {centre.x + 10, centre.y});
+          glFinish();
+        }
       }
       const auto t3 = Clock::now();
       // Picks on a grid of about picks points over the view, row by row.
@@ -122,7 +150,7 @@ int run_orbit(const std::string& file, int width, int height, int frames, int pi
         if (view->GraphicPick(x, y, &n)) ++hit;
       }
       const auto t4 = Clock::now();
-      *out = {seconds(t0, t1), seconds(t1, t2), seconds(t2, t3), seconds(t3, t4), frames, picks, hit,
+      *out = {seconds(t0, t1), seconds(t1, t2), seconds(t_animate, t3), seconds(t3, t4), frames, picks, hit,
               model_triangle_count(), surface_display_triangle_count(), textured_object_count(),
               textured_buffer_count()};
     }
@@ -138,4 +166,14 @@ int run_orbit(const std::string& file, int width, int height, int frames, int pi
   delete g_loop;
   wxEntryCleanup();
   return status;
+}
+
+}  // namespace
+
+int run_orbit(const std::string& file, int width, int height, int frames, int picks, OrbitRun* out) {
+  return orbit_main(file, width, height, frames, picks, -1, out);
+}
+
+int run_orbit_animate(const std::string& file, int width, int height, int between, OrbitRun* out) {
+  return orbit_main(file, width, height, 0, 0, between, out);
 }

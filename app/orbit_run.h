@@ -37,3 +37,9 @@ struct OrbitRun {
 // makes them (CShellView::GraphicPick) at points spread over the view. 0 on
 // success, 1 when the file did not open or no view came, 2 without a display.
 int run_orbit(const std::string& file, int width, int height, int frames, int picks, OrbitRun* out);
+// The same open, then two named views a quarter turn apart (the opened
+// view, and that view turned by a drag of a third of the view's width)
+// played as the Views window animates them with `between` frames between,
+// without delay, each frame finished. orbit_s holds the animation's time
+// and frames the frames drawn.
+int run_orbit_animate(const std::string& file, int width, int height, int between, OrbitRun* out);

@@ -1,4 +1,5 @@
 #include "app/shell_app.h"
+#include "app/remote_control.h"
 
 #include <wx/config.h>
 #include <wx/dialog.h>
@@ -299,6 +300,13 @@ bool CShellApp::StartUp() {
     start_file_begin(host, g_switches.start_file);
   }
   syslog_open();
+  // Quiet mode: the remote program's socket; a live one of the name refuses
+  // the start.
+  std::string why;
+  if (start_remote_control(&why) < 0) {
+    message_output(MessageKind::kError, ("Remote control cannot start: " + why).c_str());
+    return false;
+  }
   return true;
 }
 
@@ -371,6 +379,7 @@ void CShellApp::ReleaseStartUp() {
   start_file_timer_.reset();
   close_timer_.reset();
   running_mutex_release();
+  stop_remote_control();
   unmap_frame_block();
   close_msg_catalogue();
   syslog_close();

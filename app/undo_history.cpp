@@ -1,4 +1,5 @@
 #include "app/undo_history.h"
+#include "view/view_state.h"
 
 #include <algorithm>
 #include <new>
@@ -413,53 +414,15 @@ void OnUpdateEditRedo(wxUpdateUIEvent& event) {
 
 namespace {
 
-// The panes into a step's view record: per pane the camera (reference angle,
-// angle, eye, target, up, light), its window (half width, half height, depth
-// radius) and viewport.
+// A step's view: the panes and the clip tail.
 void save_panes(ViewRecord& r) {
-  const ViewPanes& v = view_panes();
-  r.four_view = v.four_view;
-  r.active_pane = v.active_pane;
-  for (std::size_t i = 0; i < 5; ++i) {
-    const PaneCamera& c = v.camera[i];
-    float* w = r.cameras[i];
-    w[0] = static_cast<float>(c.ref_angle);
-    w[1] = static_cast<float>(c.angle);
-    for (std::size_t k = 0; k < 3; ++k) {
-      w[2 + k] = static_cast<float>(c.eye[k]);
-      w[5 + k] = static_cast<float>(c.target[k]);
-      w[8 + k] = static_cast<float>(c.up[k]);
-      w[11 + k] = static_cast<float>(c.light[k]);
-    }
-    r.pane_windows[i][0] = static_cast<float>(v.half_extent[i][0]);
-    r.pane_windows[i][1] = static_cast<float>(v.half_extent[i][1]);
-    r.pane_windows[i][2] = static_cast<float>(v.depth_radius[i]);
-    for (std::size_t k = 0; k < 4; ++k) r.pane_viewports[i][k] = v.viewport[i][k];
-  }
+  view_state_save(&r);
   view_state_save_extra(&r);
 }
 
-// The cameras and windows of a step's view; the panes keep their layout and
-// viewports, which follow the window.
 void restore_panes(const ViewRecord& r) {
-  ViewPanes& v = view_panes();
-  for (std::size_t i = 0; i < 5; ++i) {
-    PaneCamera& c = v.camera[i];
-    const float* w = r.cameras[i];
-    c.ref_angle = w[0];
-    c.angle = w[1];
-    for (std::size_t k = 0; k < 3; ++k) {
-      c.eye[k] = w[2 + k];
-      c.target[k] = w[5 + k];
-      c.up[k] = w[8 + k];
-      c.light[k] = w[11 + k];
-    }
-    v.half_extent[i][0] = r.pane_windows[i][0];
-    v.half_extent[i][1] = r.pane_windows[i][1];
-    v.depth_radius[i] = r.pane_windows[i][2];
-  }
   view_state_restore_extra(&r);
-  select_pane(v.active_pane);
+  view_state_restore(&r);
 }
 
 }  // namespace

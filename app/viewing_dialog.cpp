@@ -1,4 +1,5 @@
 #include "app/viewing_dialog.h"
+#include "app/range_slider.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -101,73 +102,7 @@ class PageTexts : public DialogTextTarget {
   wxWindow* page_;
 };
 
-// The window that holds the page until the Display Options sheet does.
-class DisplayOptionsWindow : public wxDialog {
- public:
-  explicit DisplayOptionsWindow(wxWindow* parent)
-      : wxDialog(parent, wxID_ANY, wxString::FromUTF8(GetLangTextOr(40000, "Display Options")),
-                 wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE) {
-    auto* book = new wxNotebook(this, wxID_ANY);
-    page_ = new CViewingDialog(book);
-    book->AddPage(page_, text("Clipping"), true);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(book, 1, wxEXPAND | wxALL, 4);
-    SetSizerAndFit(sizer);
-    // Closing hides it, as the sheet does.
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
-      if (e.CanVeto()) {
-        e.Veto();
-        Hide();
-      } else {
-        Destroy();
-      }
-    });
-  }
-  ~DisplayOptionsWindow() override;
-  CViewingDialog* page() const { return page_; }
-
- private:
-  CViewingDialog* page_ = nullptr;
-};
-
-DisplayOptionsWindow* g_window = nullptr;
-
-DisplayOptionsWindow::~DisplayOptionsWindow() {
-  if (g_window == this) g_window = nullptr;
-}
-
 }  // namespace
-
-// ---- The axis range slider -------------------------------------------------
-
-ClipRangeSlider::ClipRangeSlider(wxWindow* parent, int id) : wxPanel(parent, id) {
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  low_ = new wxSlider(this, id, 0, 0, 100, wxDefaultPosition, wxSize(220, -1));
-  high_ = new wxSlider(this, id, 100, 0, 100, wxDefaultPosition, wxSize(220, -1));
-  sizer->Add(low_, 0, wxEXPAND);
-  sizer->Add(high_, 0, wxEXPAND);
-  SetSizer(sizer);
-  // The end the user moves pushes the other one along.
-  low_->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) {
-    if (low_->GetValue() > high_->GetValue()) high_->SetValue(low_->GetValue());
-    if (on_change) on_change();
-  });
-  high_->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) {
-    if (high_->GetValue() < low_->GetValue()) low_->SetValue(high_->GetValue());
-    if (on_change) on_change();
-  });
-}
-
-void ClipRangeSlider::InitSelection(int low, int high) {
-  low_->SetValue(low);
-  high_->SetValue(high);
-}
-
-bool ClipRangeSlider::GetSelection(int& low, int& high) const {
-  low = low_->GetValue();
-  high = high_->GetValue();
-  return low <= high;
-}
 
 // ---- The page -----------------------------------------------------------------
 
@@ -187,7 +122,7 @@ CViewingDialog::CViewingDialog(wxWindow* parent) : wxPanel(parent, IDD_VIEWINGDI
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(iso_box->GetStaticBox(), wxID_ANY, text(kNames[a])), 0,
              wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    axes_[static_cast<std::size_t>(a)] = new ClipRangeSlider(iso_box->GetStaticBox(), kAxisSliders[a]);
+    axes_[static_cast<std::size_t>(a)] = new CMySliderCtrl(iso_box->GetStaticBox(), kAxisSliders[a]);
     row->Add(axes_[static_cast<std::size_t>(a)], 1, wxEXPAND);
     iso_box->Add(row, 0, wxEXPAND);
   }
@@ -256,7 +191,7 @@ CViewingDialog::~CViewingDialog() {
 void CViewingDialog::BindEvents() {
   view_->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { OnHScrollView(); });
   slice_->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { OnHScrollSlice(); });
-  for (int a = 0; a < 3; ++a) axes_[static_cast<std::size_t>(a)]->on_change = [this, a] { OnHScrollAxis(a); };
+  for (int a = 0; a < 3; ++a) axes_[static_cast<std::size_t>(a)]->on_change = [this, a](const char* reason) { OnHScrollAxis(a, reason); };
   for (int i = 0; i < 4; ++i)
     radios_[static_cast<std::size_t>(i)]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { OnRadioSlice(i); });
   reset_->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) { OnViewclipReset(); });
@@ -355,16 +290,33 @@ void CViewingDialog::OnHScrollView() {
   redraw_all_views("CViewingDialog::OnHScroll clip");
 }
 
-void CViewingDialog::OnHScrollAxis(int axis) {
+void CViewingDialog::OnHScrollAxis(int axis, const char* reason) {
   if (axis < 0 || axis > 2) return;
   const auto a = static_cast<std::size_t>(axis);
   int low = 0, high = 0;
-  if (!axes_[a]->GetSelection(low, high)) return;
+  if (!axes_[a]->GetRangeSelection(low, high)) return;
   SetClipEnabled(1);
+  const bool low_changed = g_clip_sliders.low[a] != low;
+  const bool high_changed = g_clip_sliders.high[a] != high;
   g_clip_sliders.low[a] = low;
   g_clip_sliders.high[a] = high;
   set_axis_clip_range(axis, static_cast<float>(low), static_cast<float>(high));
-  redraw_all_views(kAxisReasons[a]);
+  // The section curves of the axis's two planes: remade where an end moved,
+  // freed where an end is back at its side.
+  const ClipCurveHooks& h = clip_curve_hooks();
+  const bool shown = h.get_show_clip_curves && h.get_show_clip_curves();
+  const ViewClipState& c = view_clip_state();
+  const auto level = [&](int percent) {
+    return c.box[a] + (c.box[a + 3] - c.box[a]) * percent / 100.0;
+  };
+  if (shown && (low != 0 || high != 100)) {
+    clip_state_update_box();
+    if (low != 0 && low_changed && h.make_clip_curves) h.make_clip_curves(axis, axis, level(low));
+    if (high != 100 && high_changed && h.make_clip_curves) h.make_clip_curves(axis + 3, axis, level(high));
+  } else if (h.free_clip_curves) {
+    h.free_clip_curves();
+  }
+  redraw_all_views(reason ? reason : kAxisReasons[a]);
 }
 
 void CViewingDialog::OnHScrollSlice() {
@@ -509,23 +461,6 @@ void CViewingDialog::OnClipStepUp() { StepSlice(1, "CViewingDialog::OnClipStepUp
 void CViewingDialog::OnClipStepDown() { StepSlice(-1, "CViewingDialog::OnClipStepDown"); }
 
 // ---- The window and the document's calls ------------------------------------------
-
-void toggle_display_options_window(wxWindow* parent) {
-  if (!g_window) g_window = new DisplayOptionsWindow(parent);
-  if (g_window->IsShown()) {
-    g_window->Hide();
-    return;
-  }
-  g_window->Show();
-  g_window->page()->OnSetActive();
-}
-
-bool display_options_window_shown() { return g_window && g_window->IsShown(); }
-
-void destroy_display_options_window() {
-  if (g_window) g_window->Destroy();
-  g_window = nullptr;
-}
 
 void viewing_page_reset_for_new_document() {
   if (ViewingPage) ViewingPage->ResetForNewDocument();

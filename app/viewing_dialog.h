@@ -1,8 +1,8 @@
 // The "Clipping" page: the viewing-plane clip, one clip range per model axis,
 // the real-time slice, the clipping switch and how clipped parts are shown.
 // Every change goes at once into the view's clip state and the views are
-// redrawn. Until the Display Options sheet exists the page lives in a
-// window of its own, made hidden on the first Display Options Window command.
+// redrawn. The page is the first of the Display Options sheet
+// (display_options_sheet.h).
 #pragma once
 
 #include <wx/panel.h>
@@ -16,6 +16,7 @@ class wxRadioButton;
 class wxSlider;
 class wxTextCtrl;
 class wxToggleButton;
+class CMySliderCtrl;
 
 constexpr int IDD_VIEWINGDIALOG = 10070;
 constexpr int IDC_SLIDER_CLIPVIEW = 30122;
@@ -64,24 +65,6 @@ struct ClipCurveHooks {
 };
 ClipCurveHooks& clip_curve_hooks();
 
-// One axis's clip range: two sliders, the low end and the high end, 0..100;
-// the low end never passes the high one.
-class ClipRangeSlider : public wxPanel {
- public:
-  ClipRangeSlider(wxWindow* parent, int id);
-  void InitSelection(int low, int high);
-  // false while the range is empty (no selection to apply).
-  bool GetSelection(int& low, int& high) const;
-  wxSlider* low_slider() const { return low_; }
-  wxSlider* high_slider() const { return high_; }
-  // Runs after the user moved an end (and the other one along).
-  std::function<void()> on_change;
-
- private:
-  wxSlider* low_ = nullptr;
-  wxSlider* high_ = nullptr;
-};
-
 class CViewingDialog : public wxPanel {
  public:
   // The page's window with its controls, initialised as the page opens.
@@ -99,7 +82,9 @@ class CViewingDialog : public wxPanel {
 
   // Event handlers (the controls' events call them).
   void OnHScrollView();
-  void OnHScrollAxis(int axis);
+  // An axis slider moved: the clip range applied, its section curves made
+  // or freed, the views redrawn with the reason.
+  void OnHScrollAxis(int axis, const char* reason = nullptr);
   void OnHScrollSlice();
   // choice 0 none, 1 X, 2 Y, 3 Z.
   void OnRadioSlice(int choice);
@@ -129,7 +114,7 @@ class CViewingDialog : public wxPanel {
 
   wxSlider* view_slider() const { return view_; }
   wxSlider* slice_slider() const { return slice_; }
-  ClipRangeSlider* axis_slider(int axis) const { return axes_[static_cast<std::size_t>(axis)]; }
+  CMySliderCtrl* axis_slider(int axis) const { return axes_[static_cast<std::size_t>(axis)]; }
   wxToggleButton* reset_button() const { return reset_; }
 
  private:
@@ -145,7 +130,7 @@ class CViewingDialog : public wxPanel {
   void BindEvents();
 
   wxSlider* view_ = nullptr;
-  std::array<ClipRangeSlider*, 3> axes_{};
+  std::array<CMySliderCtrl*, 3> axes_{};
   wxCheckBox* wireframe_ = nullptr;
   wxCheckBox* transparent_ = nullptr;
   wxCheckBox* curves_ = nullptr;
@@ -159,13 +144,6 @@ class CViewingDialog : public wxPanel {
 
 // The live page, null while there is none.
 extern CViewingDialog* ViewingPage;
-
-// The Display Options window holding the page (made on the first call,
-// hidden): shown when hidden, hidden when shown.
-void toggle_display_options_window(wxWindow* parent);
-bool display_options_window_shown();
-// Closes the window and its page (the main frame's end).
-void destroy_display_options_window();
 
 // What the document and the history call while the page lives.
 void viewing_page_reset_for_new_document();

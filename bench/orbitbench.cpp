@@ -2,6 +2,7 @@
 // turned by mouse-drag steps.
 //
 //   orbitbench [--size WxH] [--frames N] [--picks N] [--textures] FILE
+//   orbitbench [--size WxH] --animate N FILE
 //
 // On $DISPLAY (an Xvfb of the caller's): a window of the size (default
 // 1000x600) holds the program's view; FILE is opened by the document (the
@@ -17,6 +18,11 @@
 // a texture list are drawn textured, VRML images read through the texture
 // cache; it also prints `count textured_objects N` and `count
 // textured_buffers N` (the kept buffers, the objects' own pieces among them).
+// --animate N plays two named views a quarter turn apart (the opened view
+// and that view turned by a drag of a third of the width) as the Views
+// window animates them, N frames between, without delay, each frame finished:
+// `stage open SECONDS`, `stage animate SECONDS`, `count frames N` (N + 2),
+// `frames_per_second F`, `peak_mb MB`.
 #include <sys/resource.h>
 
 #include <cinttypes>
@@ -40,14 +46,16 @@ double peak_mb() {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: orbitbench [--size WxH] [--frames N] [--picks N] [--textures] FILE\n");
+  std::fprintf(stderr,
+               "usage: orbitbench [--size WxH] [--frames N] [--picks N] [--textures] FILE\n"
+               "       orbitbench [--size WxH] --animate N FILE\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int width = 1000, height = 600, frames = 100, picks = 0;
+  int width = 1000, height = 600, frames = 100, picks = 0, animate = -1;
   bool textures = false;
   int a = 1;
   while (a + 1 < argc && std::strncmp(argv[a], "--", 2) == 0) {
@@ -61,6 +69,9 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[a], "--frames") == 0) {
       frames = std::atoi(argv[a + 1]);
       if (frames < 1) return usage();
+    } else if (std::strcmp(argv[a], "--animate") == 0) {
+      animate = std::atoi(argv[a + 1]);
+      if (animate < 0) return usage();
     } else if (std::strcmp(argv[a], "--picks") == 0) {
       picks = std::atoi(argv[a + 1]);
       if (picks < 0) return usage();
@@ -77,6 +88,14 @@ int main(int argc, char** argv) {
     texture_cache_install();
   }
   OrbitRun run;
+  if (animate >= 0) {
+    const int status = run_orbit_animate(file, width, height, animate, &run);
+    if (status == 0)
+      std::printf("stage open %.6f\nstage animate %.6f\ncount frames %d\nframes_per_second %.2f\n", run.open_s,
+                  run.orbit_s, run.frames, run.orbit_s > 0 ? run.frames / run.orbit_s : 0.0);
+    std::printf("peak_mb %.1f\n", peak_mb());
+    return status;
+  }
   const int status = run_orbit(file, width, height, frames, picks, &run);
   if (status == 0) {
     std::printf("stage open %.6f\nstage first_frame %.6f\nstage orbit %.6f\ncount frames %d\n"

@@ -35,17 +35,11 @@ run_orbit() {
   timed "$tmp/ours" "$tmp/out" "$orbitbench" --size "$size" --frames "$frames" "$model"
   awk '$1 == "stage" {print $2, $3}' "$tmp/out" >>"$tmp/stages"
 }
-run_f3d() {
-  local home="$tmp/home"
-  rm -rf "$home"; mkdir -p "$home"
-  HOME="$home" timed "$tmp/f3d" "$tmp/f3d_out" "$f3d" --resolution "$width,$height" \
-    --interaction-test-play="$tmp/moves.log" --output="$tmp/f3d.png" "$model"
-}
 
 echo "pairs: $pairs after one warm-up pair; $frames frames at $size; ratios orbitbench / f3d, medians of the pairs"
 for model in "${models[@]}"; do
   rm -f "$tmp/ours" "$tmp/f3d" "$tmp/stages"
-  alternate run_orbit run_f3d
+  alternate run_orbit f3d_play
   echo "model $model"
   pair_medians "$tmp/ours" "$tmp/f3d"
   print_pair_medians orbitbench f3d

@@ -83,6 +83,9 @@ class CShellView : public wxView {
   // A drag between two window points on the active pane: kind 1 rotate,
   // 2 zoom to the rectangle, 4 pan, 8 turn the light. 0 for other kinds.
   int ApplyXform(int kind, ViewPoint from, ViewPoint to);
+  // Halves / doubles the active pane's zoom value.
+  void OnZoomHalf();
+  void OnZoomDouble();
   // One arrow-key step of the active pane.
   int KeyUpXform(int flags, int key);
   // Looks from a standard direction (-1 perspective); button checks the
@@ -141,6 +144,28 @@ class CShellView : public wxView {
   void OnVpopupFit();
   void BlinkSelected();
   void BlinkPicked();
+
+  // Remote control (remote_view.cpp): points are remote screen points.
+  void RmtSpinStart();
+  void RmtSpinStop();
+  bool RmtIsSpinning() const;
+  void RmtSpinSpeed(int n);
+  void RmtRotate(int x0, int y0, int x1, int y1);
+  void RmtZoom(int x0, int y0, int x1, int y1);
+  void RmtPan(int x0, int y0, int x1, int y1);
+  void RmtZoomIn();
+  void RmtZoomOut();
+  int RmtDistance(int x0, int y0, int x1, int y1, double& distance);
+  int RmtPoint(int x, int y, double& px, double& py, double& pz);
+  int RmtRadius(const int pts[6], double& radius, double& cx, double& cy, double& cz);
+  int RmtAngle(const int pts[6], double& degrees);
+  int RmtVolume() { return 1; }
+  int RmtRayluneStart();
+  int RmtRayluneStop();
+  int RmtRayluneFinish();
+  // The model surface point under a remote point (no flip): 1, else 0 with
+  // the point (0, 0, 0).
+  int RemoteSurfacePoint(int x, int y, double p[3]);
 
   PickTag m_lastPicked;
   int m_popupActive = 0;

@@ -205,6 +205,20 @@ void CShellView::ViewModeCommand(int mode) {
   UpdateCursor(vi.cursor_flags);
 }
 
+void CShellView::OnZoomHalf() {
+  const int pane = get_active_pane();
+  set_pane_zoom(pane, get_pane_zoom(pane) / 2, nullptr);
+  ViewChanged();
+  redraw_all_views("CShellView::OnZoomHalf");
+}
+
+void CShellView::OnZoomDouble() {
+  const int pane = get_active_pane();
+  set_pane_zoom(pane, get_pane_zoom(pane) * 2, nullptr);
+  ViewChanged();
+  redraw_all_views("CShellView::OnZoomDouble");
+}
+
 void CShellView::BindViewCommands() {
   auto on = [this](int id, auto fn) { Bind(wxEVT_MENU, [fn](wxCommandEvent&) { fn(); }, id); };
   auto rule = [this](int id, auto fn) { Bind(wxEVT_UPDATE_UI, fn, id); };
@@ -296,18 +310,8 @@ void CShellView::BindViewCommands() {
   }
 
   // Zoom and fit.
-  on(ID_ZOOM_HALF, [this] {
-    const int pane = get_active_pane();
-    set_pane_zoom(pane, get_pane_zoom(pane) / 2, nullptr);
-    ViewChanged();
-    redraw_all_views("CShellView::OnZoomHalf");
-  });
-  on(ID_ZOOM_DOUBLE, [this] {
-    const int pane = get_active_pane();
-    set_pane_zoom(pane, get_pane_zoom(pane) * 2, nullptr);
-    ViewChanged();
-    redraw_all_views("CShellView::OnZoomDouble");
-  });
+  on(ID_ZOOM_HALF, [this] { OnZoomHalf(); });
+  on(ID_ZOOM_DOUBLE, [this] { OnZoomDouble(); });
   on(ID_VIEW_DRAWALL, [this] {
     scene_draw_hold(1);
     if (auto f = view_hooks().select_whole_tree) f();

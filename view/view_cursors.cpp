@@ -114,3 +114,26 @@ const wxCursor& view_cursor(int index) {
   }
   return table[index];
 }
+
+const wxCursor& range_slider_cursor(int id) {
+  static const std::array<wxCursor, 3> cursors = {
+      drawn_cursor([](wxDC& dc) {
+        dc.DrawLine(9, 8, 9, 24);
+        dc.DrawLine(11, 16, 25, 16);
+        arrow_head(dc, 25, 16, 0);
+      }),
+      drawn_cursor([](wxDC& dc) {
+        dc.DrawLine(23, 8, 23, 24);
+        dc.DrawLine(21, 16, 7, 16);
+        arrow_head(dc, 7, 16, 3.14159265);
+      }),
+      drawn_cursor([](wxDC& dc) {
+        dc.DrawLine(6, 16, 26, 16);
+        arrow_head(dc, 26, 16, 0);
+        arrow_head(dc, 6, 16, 3.14159265);
+      }),
+  };
+  static const wxCursor arrow(wxCURSOR_ARROW);
+  if (id < 30010 || id > 30012) return arrow;
+  return cursors[static_cast<std::size_t>(id - 30010)];
+}

@@ -8,3 +8,8 @@
 #include <wx/cursor.h>
 
 const wxCursor& view_cursor(int index);
+
+// The range slider's cursors: 30010 the left end (an arrow pointing right
+// out of a bar), 30011 the right end (its mirror image), 30012 the whole
+// range (arrows both ways). Another id gives the arrow.
+const wxCursor& range_slider_cursor(int id);

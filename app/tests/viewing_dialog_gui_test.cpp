@@ -27,6 +27,8 @@
 #include "model/io/tests/group_contexts.h"
 #include "model/ops/model_init.h"
 #include "model/temp_files.h"
+#include "app/display_options_sheet.h"
+#include "app/range_slider.h"
 #include "view/clip_state.h"
 #include "view/display_values.h"
 
@@ -57,7 +59,7 @@ class ClippingPage : public ::testing::Test {
     frame_->Show();
   }
   static void TearDownTestSuite() {
-    destroy_display_options_window();
+    destroy_display_options_sheet();
     if (frame_) frame_->Destroy();
     frame_ = nullptr;
     if (started_) toolkit_test::spin_until([] { return false; }, 50);
@@ -69,9 +71,12 @@ class ClippingPage : public ::testing::Test {
     view_clip_state_reset();
     display_values_reset();
     g_clip_sliders = kClipSliderDefaults;
-    if (!ViewingPage) toggle_display_options_window(frame_);
+    if (!ViewingPage) {
+      create_display_options_sheet(frame_);
+      toggle_display_options_sheet();
+    }
     ASSERT_NE(ViewingPage, nullptr);
-    ASSERT_TRUE(display_options_window_shown());
+    ASSERT_TRUE(display_options_sheet_shown());
     page_ = ViewingPage;
   }
   void TearDown() override {
@@ -124,7 +129,7 @@ class ClippingPage : public ::testing::Test {
     EXPECT_EQ(page_->slice_slider()->GetValue(), 50);
     for (int a = 0; a < 3; ++a) {
       int low = -1, high = -1;
-      EXPECT_TRUE(page_->axis_slider(a)->GetSelection(low, high));
+      EXPECT_TRUE(page_->axis_slider(a)->GetRangeSelection(low, high));
       EXPECT_EQ(low, 0) << a;
       EXPECT_EQ(high, 100) << a;
     }
@@ -262,10 +267,10 @@ TEST_F(ClippingPage, UpdateClipControlsReadsTheClipStateButNotTheSlice) {
   set_clipping_enabled(0);
   viewing_page_update_clip_controls();
   int low = -1, high = -1;
-  page_->axis_slider(0)->GetSelection(low, high);
+  page_->axis_slider(0)->GetRangeSelection(low, high);
   EXPECT_EQ(low, 15);
   EXPECT_EQ(high, 85);
-  page_->axis_slider(2)->GetSelection(low, high);
+  page_->axis_slider(2)->GetRangeSelection(low, high);
   EXPECT_EQ(high, 30);
   EXPECT_EQ(page_->view_slider()->GetValue(), 25);
   EXPECT_EQ(g_clip_sliders.high[2], 30);
@@ -294,11 +299,11 @@ TEST_F(ClippingPage, TheWindowHidesAndShowsAgainWithThePageKept) {
   page_->OnHScrollAxis(0);
   save_screen("clipping-page.png");
   CViewingDialog* page = ViewingPage;
-  toggle_display_options_window(frame_);
-  EXPECT_FALSE(display_options_window_shown());
+  toggle_display_options_sheet();
+  EXPECT_FALSE(display_options_sheet_shown());
   EXPECT_EQ(ViewingPage, page);
-  toggle_display_options_window(frame_);
-  EXPECT_TRUE(display_options_window_shown());
+  toggle_display_options_sheet();
+  EXPECT_TRUE(display_options_sheet_shown());
   EXPECT_EQ(ViewingPage, page);
 }
 

@@ -237,3 +237,12 @@ orbit_peers() {
   orbitbench=${ORBITBENCH:-$root/build/bench/orbitbench}
   release_build "$orbitbench" orbitbench
 }
+
+# f3d_play: f3d on `model` at `width` x `height` playing the interaction log
+# $tmp/moves.log, timed into $tmp/f3d, with a fresh home of its own.
+f3d_play() {
+  local home="$tmp/home"
+  rm -rf "$home"; mkdir -p "$home"
+  HOME="$home" timed "$tmp/f3d" "$tmp/f3d_out" "$f3d" --resolution "$width,$height" \
+    --interaction-test-play="$tmp/moves.log" --output="$tmp/f3d.png" "$model"
+}

@@ -233,8 +233,13 @@ TEST_F(FirstSight, PicturesTipsAndHelp) {
       wait_quiet(run->pid());
       next([](const Shown&) { return false; }, 0);
       hover(b.centre(), mid);
+      // The bars show a tip after the mouse rested a second; a button with a
+      // second command shows two lines, its own tip first.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1300));
       until_done_or_quiet(run->pid(), [&] {
-        return (tip = next([](const Shown& s) { return s.title.empty() && s.labels.size() == 1; }, 0))
+        return (tip = next([](const Shown& s) {
+                  return s.title.empty() && (s.labels.size() == 1 || s.labels.size() == 2);
+                }, 0))
             .has_value();
       });
     }
