@@ -150,41 +150,32 @@ class VerifySavesAgain : public VerifyAgain {
     modification_stamps_reset();
     VerifyAgain::TearDown();
   }
+  // The model read, verified `before` times, then twice more: the last two
+  // runs save the same bytes.
+  void saves_the_same_bytes(int before) {
+    const char* data = std::getenv("RV_TEST_DATA");
+    if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+    ASSERT_TRUE(read_into_model(fs::path(data) / GetParam(), 1));
+    operation_values().repair.verify_repair_gaps = 1;
+    for (int k = 0; k < before; ++k) verified_bytes(dir_ / "before.out");
+    const std::vector<char> first = verified_bytes(dir_ / "first.out");
+    const std::vector<char> second = verified_bytes(dir_ / "second.out");
+    ASSERT_FALSE(first.empty());
+    ASSERT_EQ(second.size(), first.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < first.size(); ++i) differ += first[i] != second[i];
+    EXPECT_EQ(differ, 0u);
+  }
 };
 
-TEST_P(VerifySavesAgain, TheSameBytes) {
-  const char* data = std::getenv("RV_TEST_DATA");
-  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
-  ASSERT_TRUE(read_into_model(fs::path(data) / GetParam(), 1));
-  operation_values().repair.verify_repair_gaps = 1;
-  const std::vector<char> first = verified_bytes(dir_ / "first.out");
-  const std::vector<char> second = verified_bytes(dir_ / "second.out");
-  ASSERT_FALSE(first.empty());
-  ASSERT_EQ(second.size(), first.size());
-  std::size_t differ = 0;
-  for (std::size_t i = 0; i < first.size(); ++i) differ += first[i] != second[i];
-  EXPECT_EQ(differ, 0u);
-}
+TEST_P(VerifySavesAgain, TheSameBytes) { saves_the_same_bytes(0); }
 
 // Models whose second Verify's file lacks the first one's file name (see
 // below) or whose gap curves move once: from the second Verify on, Verify
 // saves the same bytes again.
 class VerifySavesAgainLater : public VerifySavesAgain {};
 
-TEST_P(VerifySavesAgainLater, TheSameBytesOnTheThirdRun) {
-  const char* data = std::getenv("RV_TEST_DATA");
-  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
-  ASSERT_TRUE(read_into_model(fs::path(data) / GetParam(), 1));
-  operation_values().repair.verify_repair_gaps = 1;
-  verified_bytes(dir_ / "first.out");
-  const std::vector<char> second = verified_bytes(dir_ / "second.out");
-  const std::vector<char> third = verified_bytes(dir_ / "third.out");
-  ASSERT_FALSE(second.empty());
-  ASSERT_EQ(third.size(), second.size());
-  std::size_t differ = 0;
-  for (std::size_t i = 0; i < second.size(); ++i) differ += second[i] != third[i];
-  EXPECT_EQ(differ, 0u);
-}
+TEST_P(VerifySavesAgainLater, TheSameBytesOnTheThirdRun) { saves_the_same_bytes(1); }
 
 // Every shared STL model that reads.
 INSTANTIATE_TEST_SUITE_P(
