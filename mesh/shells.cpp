@@ -586,6 +586,34 @@ int shells_build_counting(ShellArray* shells, int32_t* linked, bool* reset_norma
 
 // ---- Sorting --------------------------------------------------------------------------------
 
+void shells_number_by_low_id(ShellArray* shells, MeshContext* ctx) {
+  if (!shells || !ctx || shells->count < 2) return;
+  const auto count = static_cast<std::size_t>(shells->count);
+  for (std::size_t k = 0; k < count; ++k)
+    if (shells->records[k].number != static_cast<int32_t>(k + 1)) return;
+  std::vector<int32_t> order(count);
+  for (std::size_t k = 0; k < count; ++k) order[k] = static_cast<int32_t>(k);
+  const ShellRecord* r = shells->records;
+  std::stable_sort(order.begin(), order.end(), [r](int32_t a, int32_t b) {
+    const int32_t la = r[a].low_id, lb = r[b].low_id;
+    if ((la > 0) != (lb > 0)) return la > 0;
+    return la < lb;
+  });
+  std::vector<int32_t> renumber(count + 1, 0);
+  bool moved = false;
+  for (std::size_t k = 0; k < count; ++k) {
+    renumber[static_cast<std::size_t>(order[k]) + 1] = static_cast<int32_t>(k + 1);
+    moved = moved || order[k] != static_cast<int32_t>(k);
+  }
+  if (!moved) return;
+  tree_each_triangle_parallel(ctx, [&](TopoTriangle* t) {
+    if (t->shell > 0 && static_cast<std::size_t>(t->shell) <= count)
+      t->shell = renumber[static_cast<std::size_t>(t->shell)];
+    return 0;
+  });
+  for (std::size_t k = 0; k < count; ++k) shells->records[k].number = renumber[k + 1];
+}
+
 int shells_sort_by_area(ShellArray* shells) {
   if (!shells || shells->count < 2) return 1;
   std::sort(shells->records, shells->records + shells->count,

@@ -99,6 +99,13 @@ void shell_update_kind(ShellRecord* shell, const TopoTriangle* t);
 
 // ---- Sorting ----------------------------------------------------------------------
 
+// Numbers the shells (fresh from a build: record k has number k + 1) by their
+// smallest triangle id, which a triangle keeps through Verify, saving and
+// loading, rather than by where the build's walk met them first; shells
+// without ids come last, ties in build order. Every triangle of the tree
+// takes its shell's new number, on all cores; the records stay in place.
+void shells_number_by_low_id(ShellArray* shells, MeshContext* ctx);
+
 // Largest area first; equal areas: more triangles first, then the lower
 // smallest triangle id. Answers 1.
 int shells_sort_by_area(ShellArray* shells);

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "mesh/topology.h"
 #include "mesh/triangles.h"
@@ -59,6 +61,13 @@ Corners corners_in(const TopoTriangle& t, const int at[3]) {
     c[3 * i + 2] = ordered(v->z);
   }
   return c;
+}
+
+// Records without a triangle last, then by id, then by corners.
+bool id_less(const Key& x, const Key& y) {
+  if (x.none != y.none) return y.none;
+  if (x.id != y.id) return x.id < y.id;
+  return x.c < y.c;
 }
 
 bool key_less(const Key& a, const Key& b) {
@@ -205,26 +214,58 @@ void sort_records_by_geometry(std::vector<TriRecord*>& records) {
 }
 
 void sort_list_by_id(TriCell* list) {
-  std::vector<Key> keys;
-  for (TriCell* c = list; c; c = c->next) {
-    keys.emplace_back();
-    keys.back().rec = c->tri;
+  std::vector<TriRecord*> recs;
+  for (TriCell* c = list; c; c = c->next) recs.push_back(c->tri);
+  const std::size_t n = recs.size();
+  // One word per record: whether it has no triangle, its id in the order of
+  // the ids, its place; equal ids (rare) are then ordered by their corners.
+  constexpr std::size_t kPlaces = std::size_t{1} << 31;
+  if (n >= kPlaces) {
+    std::vector<Key> keys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      keys[i] = key_of(recs[i] ? recs[i]->topo : nullptr);
+      keys[i].rec = recs[i];
+    }
+    std::stable_sort(keys.begin(), keys.end(), id_less);
+    std::size_t k = 0;
+    for (TriCell* c = list; c; c = c->next) c->tri = keys[k++].rec;
+    return;
   }
+  UnfilledVector<uint64_t> words(n);
   using Range = tbb::blocked_range<std::size_t>;
-  tbb::parallel_for(Range(0, keys.size(), 4096), [&](const Range& r) {
+  tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
     for (std::size_t i = r.begin(); i != r.end(); ++i) {
-      TriRecord* rec = keys[i].rec;
-      keys[i] = key_of(rec ? rec->topo : nullptr);
-      keys[i].rec = rec;
+      const TopoTriangle* t = recs[i] ? recs[i]->topo : nullptr;
+      const bool none = !t || !t->v[0] || !t->v[1] || !t->v[2];
+      const uint64_t id = none ? 0 : static_cast<uint32_t>(t->id) ^ 0x80000000u;
+      words[i] = (uint64_t{none} << 63) | (id << 31) | i;
     }
   });
-  tbb::parallel_sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) {
-    if (x.none != y.none) return y.none;
-    if (x.id != y.id) return x.id < y.id;
-    return x.c < y.c;
+  tbb::parallel_sort(words.begin(), words.end());
+  const auto place = [&](std::size_t k) { return static_cast<std::size_t>(words[k] & (kPlaces - 1)); };
+  const auto same_id = [&](std::size_t a, std::size_t b) { return (words[a] >> 31) == (words[b] >> 31); };
+  std::vector<TriRecord*> sorted(n);
+  tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) sorted[k] = recs[place(k)];
   });
+  // Runs of one id among the records with a triangle.
+  std::vector<Key> run;
+  for (std::size_t s = 0; s < n && !(words[s] >> 63);) {
+    std::size_t e = s + 1;
+    while (e < n && same_id(s, e)) ++e;
+    if (e - s > 1) {
+      run.clear();
+      for (std::size_t k = s; k < e; ++k) {
+        run.push_back(key_of(sorted[k]->topo));
+        run.back().rec = sorted[k];
+      }
+      std::stable_sort(run.begin(), run.end(), id_less);
+      for (std::size_t k = s; k < e; ++k) sorted[k] = run[k - s].rec;
+    }
+    s = e;
+  }
   std::size_t k = 0;
-  for (TriCell* c = list; c; c = c->next) c->tri = keys[k++].rec;
+  for (TriCell* c = list; c; c = c->next) c->tri = sorted[k++];
 }
 
 bool tree_turn_lowest_corner_first(MeshContext* ctx) {

@@ -1,9 +1,8 @@
 // Verify run again on every model it has just verified: each model keeps its
-// status and its triangles with their corners, colours and marks. On some
-// models Verify still numbers the shells in another order and turns a
-// triangle's corners round (its edge marks turning with them). Which of the
-// triangles crossing each other count as substantial still follows the order
-// of the pairs in the check: those marks may move.
+// status and its triangles with their corners, colours, marks and shell
+// numbers. Verify may turn a triangle's corners round (its edge marks turning
+// with them). Which of the triangles crossing each other count as substantial
+// still follows the order of the pairs in the check: those marks may move.
 //
 // Verify of a model it has just verified also saves the same bytes: records,
 // vertex table, corner order, faces and their stamps (from a fixed clock).
@@ -36,8 +35,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // One triangle from its lowest corner on, in its own turn: corners (bits),
-// corner colours, status bits (edge bits turned with the corners).
-using Tri = std::array<uint64_t, 13>;
+// corner colours, status bits (edge bits turned with the corners), shell.
+using Tri = std::array<uint64_t, 14>;
 
 // The status bits that belong to edge i (38 + i, 42 + i, 45 + i).
 constexpr int kEdgeBits[] = {38, 42, 45};
@@ -67,6 +66,7 @@ Tri triangle_of(const TopoTriangle* t) {
       if (toptri_bit(t, first + from)) status |= uint64_t{1} << (first + k);
   }
   r[12] = status;
+  r[13] = static_cast<uint32_t>(t->shell);
   return r;
 }
 
@@ -150,21 +150,32 @@ class VerifySavesAgain : public VerifyAgain {
     modification_stamps_reset();
     VerifyAgain::TearDown();
   }
+  // The model read, verified `before` times, then twice more: the last two
+  // runs save the same bytes.
+  void saves_the_same_bytes(int before) {
+    const char* data = std::getenv("RV_TEST_DATA");
+    if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+    ASSERT_TRUE(read_into_model(fs::path(data) / GetParam(), 1));
+    operation_values().repair.verify_repair_gaps = 1;
+    for (int k = 0; k < before; ++k) verified_bytes(dir_ / "before.out");
+    const std::vector<char> first = verified_bytes(dir_ / "first.out");
+    const std::vector<char> second = verified_bytes(dir_ / "second.out");
+    ASSERT_FALSE(first.empty());
+    ASSERT_EQ(second.size(), first.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < first.size(); ++i) differ += first[i] != second[i];
+    EXPECT_EQ(differ, 0u);
+  }
 };
 
-TEST_P(VerifySavesAgain, TheSameBytes) {
-  const char* data = std::getenv("RV_TEST_DATA");
-  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
-  ASSERT_TRUE(read_into_model(fs::path(data) / GetParam(), 1));
-  operation_values().repair.verify_repair_gaps = 1;
-  const std::vector<char> first = verified_bytes(dir_ / "first.out");
-  const std::vector<char> second = verified_bytes(dir_ / "second.out");
-  ASSERT_FALSE(first.empty());
-  ASSERT_EQ(second.size(), first.size());
-  std::size_t differ = 0;
-  for (std::size_t i = 0; i < first.size(); ++i) differ += first[i] != second[i];
-  EXPECT_EQ(differ, 0u);
-}
+TEST_P(VerifySavesAgain, TheSameBytes) { saves_the_same_bytes(0); }
+
+// Models whose second Verify's file lacks the first one's file name (see
+// below) or whose gap curves move once: from the second Verify on, Verify
+// saves the same bytes again.
+class VerifySavesAgainLater : public VerifySavesAgain {};
+
+TEST_P(VerifySavesAgainLater, TheSameBytesOnTheThirdRun) { saves_the_same_bytes(1); }
 
 // Every shared STL model that reads.
 INSTANTIATE_TEST_SUITE_P(
@@ -191,11 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
     "openscad/surface_image.stl"),
     case_name);
 
-// Models a second Verify saves byte for byte as the first. Left out: models
-// whose gap curves or shell numbers still follow where the first Verify's
-// walks began (Spider, Wuson, 3DSMaxExport, CSG, the slits, logo-holes), and
-// models that come out as several objects: the second Verify takes the file
-// name from the current one of them, which holds none.
+// Models a second Verify saves byte for byte as the first. Left out:
+// logo-holes, whose gap curves still follow where the first Verify's walks
+// began, and models that come out as several objects: the second Verify takes
+// the file name from the current one of them, which holds none.
 INSTANTIATE_TEST_SUITE_P(
     SharedModels, VerifySavesAgain,
     ::testing::Values(
@@ -212,6 +222,18 @@ INSTANTIATE_TEST_SUITE_P(
     "invalid/issue1580-back-to-back2.stl", "invalid/issue1580-zero-area-triangle.stl",
     "openscad/LetterBlock.stl", "openscad/example010.stl", "openscad/logo.stl",
     "openscad/surface_image.stl"),
+    case_name);
+
+INSTANTIATE_TEST_SUITE_P(
+    SharedModels, VerifySavesAgainLater,
+    ::testing::Values(
+    "admesh/block-remove-unconnected-bad.stl", "admesh/conveyor-remove-unconnected-bad.stl",
+    "admesh/hourglass-remove-unconnected-bad.stl", "assimp/stl/3DSMaxExport.STL",
+    "assimp/stl/Spider_ascii.stl", "assimp/stl/Spider_binary.stl", "assimp/stl/Wuson.stl",
+    "assimp/stl/triangle_with_two_solids.stl", "defects/example010-dups.stl",
+    "defects/example010-overlap.stl", "defects/example010-slit.stl", "defects/logo-dups.stl",
+    "defects/logo-holes.stl", "defects/logo-overlap.stl", "defects/logo-slit.stl",
+    "invalid/issue1580-back-to-back.stl", "openscad/CSG.stl", "openscad/GEB.stl"),
     case_name);
 
 }  // namespace commands_verify_again_test

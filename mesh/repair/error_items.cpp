@@ -9,7 +9,9 @@ ErrorItemList& error_items() { return g_items; }
 int error_items_build(int mode, ErrorItemList* items, int* err, MeshContext* ctx) {
   if (!items || !ctx) return 0;
   shells_free(items, ctx);
-  return shells_build(mode, items, err, ctx);
+  if (!shells_build(mode, items, err, ctx)) return 0;
+  shells_number_by_low_id(items, ctx);
+  return 1;
 }
 
 int error_items_build_counting(ErrorItemList* items, int32_t* linked, bool* reset_normals,
@@ -20,7 +22,9 @@ int error_items_build_counting(ErrorItemList* items, int32_t* linked, bool* rese
     return 0;
   }
   shells_free(items, ctx);
-  return shells_build_counting(items, linked, reset_normals, err, ctx);
+  if (!shells_build_counting(items, linked, reset_normals, err, ctx)) return 0;
+  shells_number_by_low_id(items, ctx);
+  return 1;
 }
 
 int error_items_sort(ErrorItemList* items) { return items ? shells_sort_by_area(items) : 0; }

@@ -23,8 +23,9 @@ struct ErrorItemList : ShellArray {};
 ErrorItemList& error_items();
 
 // Numbers the pieces of the context's mesh into items (the previous items
-// freed first). mode is the shell builder's set mode (0). 1; 0 on a stop or,
-// with *err = 1, exhausted memory.
+// freed first), in the order of their smallest triangle ids
+// (shells_number_by_low_id). mode is the shell builder's set mode (0). 1; 0
+// on a stop or, with *err = 1, exhausted memory.
 int error_items_build(int mode, ErrorItemList* items, int* err, MeshContext* ctx);
 // error_items_build with mode 0 that also gives the number of triangles with
 // three neighbours in *linked when the numbering could count it (-1 when not)

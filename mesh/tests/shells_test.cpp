@@ -108,6 +108,38 @@ TEST_F(ShellsTest, AOneWayLinkGivesTheFloodsShells) {
   }
 }
 
+// The shells take numbers by their smallest triangle ids, whatever order the
+// build met them in; a shell without ids comes last. Every triangle carries
+// its shell's new number, and the records stay where they are.
+TEST_F(ShellsTest, NumbersFollowTheSmallestTriangleIds) {
+  std::vector<std::vector<TopoTriangle*>> cubes;
+  for (int k = 0; k < 5; ++k) cubes.push_back(cube(3.0f * float(k), 1.0f + 0.25f * float(k)));
+  build_topology();
+  // Each cube's ids start at its first id (0: no ids); the smallest ids are
+  // in the cubes 3, 0, 4, 1, and cube 2 has none.
+  const int32_t first_id[] = {40, 200, 0, 7, 90};
+  for (int k = 0; k < 5; ++k)
+    for (std::size_t i = 0; i < cubes[k].size(); ++i)
+      cubes[k][i]->id = first_id[k] == 0 ? 0 : first_id[k] + static_cast<int32_t>(11 - i);
+  ASSERT_EQ(build_shells(), 1);
+  ASSERT_EQ(shells.count, 5);
+  std::vector<TopoTriangle*> seeds;
+  for (int32_t i = 0; i < shells.count; ++i) seeds.push_back(shells.records[i].first);
+  shells_number_by_low_id(&shells, &ctx);
+  const int32_t expect[] = {2, 4, 5, 1, 3};
+  for (int k = 0; k < 5; ++k) {
+    SCOPED_TRACE(k);
+    for (TopoTriangle* t : cubes[k]) EXPECT_EQ(t->shell, expect[k]);
+  }
+  for (int32_t i = 0; i < shells.count; ++i) {
+    EXPECT_EQ(shells.records[i].first, seeds[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(shells.records[i].number, seeds[static_cast<std::size_t>(i)]->shell);
+  }
+  // Numbered once, they are left as they are.
+  shells_number_by_low_id(&shells, &ctx);
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(cubes[k][0]->shell, expect[k]);
+}
+
 TEST_F(ShellsTest, EqualAreasSortByTrianglesThenLowestId) {
   ShellArray a{};
   struct In {

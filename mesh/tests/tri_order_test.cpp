@@ -125,4 +125,41 @@ TEST(TriOrderTest, GeometricSortGivesThePromisedOrderOnSharedCornersCopiesAndPar
   }
 }
 
+// The list's records by id, equal ids by their corners (turned to the lowest
+// first), records without a whole triangle last; the cells stay. Ids repeat
+// (copies, a few equal ones), and some are 0 or below.
+TEST(TriOrderTest, ListSortByIdGivesThePromisedOrder) {
+  using IdKey = std::pair<int32_t, std::array<uint32_t, 9>>;
+  const auto id_key = [](const TriRecord* r) {
+    const Promised k = promised_key(r);
+    return IdKey{std::get<2>(k), std::get<1>(k)};
+  };
+  for (const std::size_t n : {std::size_t{40}, std::size_t{5000}, std::size_t{120000}}) {
+    Soup s = make_soup(n, static_cast<unsigned>(n + 1), 6);
+    for (std::size_t i = 0; i < s.tris.size(); i += 7) s.tris[i].id -= static_cast<int32_t>(n);
+    std::vector<TriCell> cells(s.order.size());
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      cells[i] = TriCell{s.order[i], i + 1 < cells.size() ? &cells[i + 1] : nullptr};
+    sort_list_by_id(&cells[0]);
+    std::vector<IdKey> want;
+    std::vector<TriRecord*> rest_want;
+    for (TriRecord* r : s.order) {
+      if (std::get<0>(promised_key(r)))
+        rest_want.push_back(r);
+      else
+        want.push_back(id_key(r));
+    }
+    std::sort(want.begin(), want.end());
+    ASSERT_EQ(cells.size(), want.size() + rest_want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+      ASSERT_EQ(id_key(cells[i].tri), want[i]) << "n " << n << " place " << i;
+    for (std::size_t i = 0; i + 1 < cells.size(); ++i) EXPECT_EQ(cells[i].next, &cells[i + 1]);
+    std::vector<TriRecord*> rest_got;
+    for (std::size_t i = want.size(); i < cells.size(); ++i) rest_got.push_back(cells[i].tri);
+    std::sort(rest_got.begin(), rest_got.end());
+    std::sort(rest_want.begin(), rest_want.end());
+    EXPECT_EQ(rest_got, rest_want) << "n " << n;
+  }
+}
+
 }  // namespace mesh_tri_order_test
