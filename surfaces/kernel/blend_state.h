@@ -9,6 +9,8 @@ struct MarchCurve;
 
 struct BlendState {
   int blend_kind = 0;
+  // The last radius check of a variable-radius blend (0: every radius fits).
+  int radius_check_code = 0;
   double blend_side_a = 1.0;
   double blend_side_b = 1.0;
   // The blow-up: radius intervals for border stops (0: one), section plane,
