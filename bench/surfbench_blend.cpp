@@ -12,6 +12,9 @@
 #include "surfaces/kernel/intersection.h"
 #include "surfaces/kernel/result_curves.h"
 #include "surfaces/kernel/silhouette.h"
+#include "surfaces/kernel/vrb_blend.h"
+
+#include <vector>
 
 namespace {
 
@@ -61,6 +64,53 @@ int run_blend(PatchNet* a, PatchNet* b, double radius, int side_a, int side_b, i
     print_point("contact_a", contact.point(k));
     print_point("contact_b", &contact.space_b[6 * static_cast<std::size_t>(k)]);
   }
+  if (samples > 0 && result == 0 && net.net) print_net_samples(net, samples);
+  free_blend_result(&contact, &net);
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return result == 0 ? 0 : 1;
+}
+
+int run_vrb(PatchNet* a, PatchNet* b, const double* radii, int count, int side_a, int side_b, int samples,
+            Clock::time_point start) {
+  Clock::time_point t = Clock::now();
+  KernelResultList list;
+  int result = intersection_driver(a, b, 0.01, 0.01, 1e-5, 1e-5, 0, &list);
+  std::printf("stage intersect %.6f\n", seconds_since(t));
+  KernelResultCurve contact;
+  PatchNet net{};
+  if (result == 0 && list.first) {
+    t = Clock::now();
+    const double n = list.first->fit[0].segments();
+    std::vector<double> positions(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) positions[static_cast<std::size_t>(i)] = count > 1 ? n * i / (count - 1) : 0.0;
+    VrbBlendRequest request;
+    request.base = list.first;
+    request.result = &contact;
+    request.reserved = 1;
+    request.mode = 0;
+    request.count = count;
+    request.positions = positions.data();
+    request.radii = radii;
+    request.tolerance = 0.001;
+    request.eps = 1e-5;
+    request.net = &net;
+    kernel_context().blend.keep_balls = true;
+    result = vrb_blend_driver(a, side_a, b, side_b, request);
+    std::fflush(stdout);
+    std::printf("stage vrb %.6f\n", seconds_since(t));
+  } else if (result == 0) {
+    result = -1;
+  }
+  std::printf("count result %d\ncount patches %d\n", result, result == 0 ? net.n : 0);
+  for (int k = 0; k < contact.count; ++k) {
+    print_point("contact_a", contact.point(k));
+    print_point("contact_b", &contact.space_b[6 * static_cast<std::size_t>(k)]);
+  }
+  const std::vector<double>& balls = kernel_context().blend.balls;
+  if (result == 0)
+    for (std::size_t k = 0; k + 3 < balls.size(); k += 4)
+      std::printf("ball %.17g %.17g %.17g %.17g\n", balls[k], balls[k + 1], balls[k + 2], balls[k + 3]);
   if (samples > 0 && result == 0 && net.net) print_net_samples(net, samples);
   free_blend_result(&contact, &net);
   std::printf("stage total %.6f\n", seconds_since(start));

@@ -4,6 +4,8 @@
 // positions into. They live in the kernel context.
 #pragma once
 
+#include <vector>
+
 struct KernelUVCurve;
 struct MarchCurve;
 
@@ -32,4 +34,9 @@ struct BlendState {
   // bump check took.
   double run_step = 0.0, run_tol1 = 0.0, run_tol2 = 0.0;
   double bump_check_seconds = 0.0;
+  // With keep_balls, the last variable-radius run's final-trace balls: the
+  // centre and the distance to its contact on the first surface, 4 doubles
+  // a ball.
+  bool keep_balls = false;
+  std::vector<double> balls;
 };

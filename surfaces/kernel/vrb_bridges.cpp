@@ -7,6 +7,7 @@
 #include "surfaces/kernel/bump_check.h"
 #include "surfaces/kernel/kernel_bspline.h"
 #include "surfaces/kernel/kernel_memory.h"
+#include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/march_engine.h"
 #include "surfaces/kernel/march_problem.h"
 #include "surfaces/kernel/vrb_records.h"
@@ -88,8 +89,20 @@ void free_bumps(BUMP* b) {
 // Bumps of the trace with their boundaries; every cut goes through on_cut
 // and the next boundary before is its cut end.
 template <class F>
-void cut_trace_bumps(MarchCurve* trace, F on_cut) {
+void cut_trace_bumps(MarchCurve* trace, double radius, F on_cut) {
   if (!trace) return;
+  // The roots are refined with the trace's own ball.
+  MarchEngine& e = march_engine();
+  auto* a = static_cast<KernelSurface*>(trace->solver_pointer[0]);
+  auto* b = static_cast<KernelSurface*>(trace->solver_pointer[1]);
+  if (a && b) {
+    e.sxs_blend_mode = 1;
+    e.sxs_blend_radius = radius;
+    e.sxs_surface_a = a;
+    e.sxs_surface_b = b;
+    a->offset = (a->side == 1 ? 1.0 : -1.0) * radius;
+    b->offset = (b->side == 1 ? 1.0 : -1.0) * radius;
+  }
   BUMP* bumps = nullptr;
   bump_check(trace, &bumps);
   recount(trace);
@@ -174,7 +187,7 @@ void cut_positions(MarchPosition* first, MarchPosition* last, MarchCurve* trace)
 void bridge_trace_bumps(VrbSegment* segment) {
   const double r1 = segment->d[2], r2 = segment->d[3];
   BlendSpecialPoint* previous = nullptr;
-  cut_trace_bumps(segment->large_trace, [&](const BUMP* bump) {
+  cut_trace_bumps(segment->large_trace, r2, [&](const BUMP* bump) {
     BlendSpecialPoint* e = new_blend_special_point_after(previous);
     if (!previous) segment->special_points = e;
     previous = e;
@@ -183,7 +196,7 @@ void bridge_trace_bumps(VrbSegment* segment) {
     return Cut{e->first_position, e->second_position, 0, 0};
   });
   const double mean = (r1 + r2) / 2;
-  cut_trace_bumps(segment->small_trace, [&](const BUMP* bump) { return measure(bump, segment->small_trace, mean, mean); });
+  cut_trace_bumps(segment->small_trace, r1, [&](const BUMP* bump) { return measure(bump, segment->small_trace, mean, mean); });
 }
 
 void cut_segment_bumps(VrbSegmentSet* set) {
