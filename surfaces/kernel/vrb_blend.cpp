@@ -59,6 +59,30 @@ VrbEndRecord record_of(const double* block) {
   return r;
 }
 
+// The start blocks of segment i > 0 from the previous segment's end blocks,
+// the missing one by the radius change.
+void take_over_start(KernelSurface* a, KernelSurface* b, VrbSegmentSet* set, int i, double tol) {
+  VrbSegment& s = set->segments[i];
+  const VrbSegment& p = set->segments[i - 1];
+  if (p.d[3] == s.d[2]) std::memcpy(s.small_start, p.large_end, sizeof s.small_start);
+  if (p.d[2] == s.d[3]) std::memcpy(s.large_start, p.small_end, sizeof s.large_start);
+  if (p.d[3] == s.d[3]) std::memcpy(s.large_start, p.large_end, sizeof s.large_start);
+  if (p.d[2] == s.d[2]) std::memcpy(s.small_start, p.small_end, sizeof s.small_start);
+  std::memcpy(s.d + 4, p.d + 7, 3 * sizeof(double));
+  VrbEndRecord to;
+  if (s.direction == 2) {
+    std::memcpy(s.large_start, s.small_start, sizeof s.large_start);
+  } else if (s.direction == 1) {
+    const VrbEndRecord from = record_of(s.small_start);
+    vrb_end_point_to_radius(a, b, tol, s.d[3], &from, &to);
+    copy_block(to, s.large_start);
+  } else {
+    const VrbEndRecord from = record_of(s.large_start);
+    vrb_end_point_to_radius(a, b, tol, s.d[2], &from, &to);
+    copy_block(to, s.small_start);
+  }
+}
+
 void end_points(KernelSurface* a, KernelSurface* b, const UvBezierChain* chains, VrbSegmentSet* set, double tol) {
   for (int i = 0; i < set->segment_count; ++i) {
     VrbSegment& s = set->segments[i];
@@ -68,28 +92,12 @@ void end_points(KernelSurface* a, KernelSurface* b, const UvBezierChain* chains,
       copy_block(r1, s.small_start);
       copy_block(r2, s.large_start);
     }
+    if (i > 0) take_over_start(a, b, set, i, tol);
+    // After the start: the radius change moves in the end plane of the
+    // last end point, this segment's start.
     VRB_END_POINT(a, b, chains, tol / 2, s.d[1], s.d[2], s.d[3], &r1, &r2, s.d + 7);
     copy_block(r1, s.small_end);
     copy_block(r2, s.large_end);
-    if (i == 0) continue;
-    const VrbSegment& p = set->segments[i - 1];
-    if (p.d[3] == s.d[2]) std::memcpy(s.small_start, p.large_end, sizeof s.small_start);
-    if (p.d[2] == s.d[3]) std::memcpy(s.large_start, p.small_end, sizeof s.large_start);
-    if (p.d[3] == s.d[3]) std::memcpy(s.large_start, p.large_end, sizeof s.large_start);
-    if (p.d[2] == s.d[2]) std::memcpy(s.small_start, p.small_end, sizeof s.small_start);
-    std::memcpy(s.d + 4, p.d + 7, 3 * sizeof(double));
-    VrbEndRecord to;
-    if (s.direction == 2) {
-      std::memcpy(s.large_start, s.small_start, sizeof s.large_start);
-    } else if (s.direction == 1) {
-      const VrbEndRecord from = record_of(s.small_start);
-      vrb_end_point_to_radius(a, b, tol, s.d[3], &from, &to);
-      copy_block(to, s.large_start);
-    } else {
-      const VrbEndRecord from = record_of(s.large_start);
-      vrb_end_point_to_radius(a, b, tol, s.d[2], &from, &to);
-      copy_block(to, s.small_start);
-    }
   }
 }
 
