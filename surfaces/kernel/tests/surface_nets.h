@@ -175,3 +175,25 @@ inline TestNet smooth_net(int n, double a) {
       }
   });
 }
+
+// A tube x^2 + y^2 = 25 along z in [-1, 4]: four cubic quarter arcs in u
+// (normal outwards), one patch in v.
+inline TestNet tube_net() {
+  const double k = 4.0 / 3.0 * std::tan(M_PI / 8);
+  return make_net(4, 1, [&](int r, int c, double* out) {
+    const int q = c / 3, j = c % 3;
+    const double a = q * M_PI / 2, b = a + M_PI / 2;
+    double x, y;
+    if (c == 12 || j == 0) {
+      const double t = c == 12 ? 2 * M_PI : a;
+      x = std::cos(t), y = std::sin(t);
+    } else if (j == 1) {
+      x = std::cos(a) - k * std::sin(a), y = std::sin(a) + k * std::cos(a);
+    } else {
+      x = std::cos(b) + k * std::sin(b), y = std::sin(b) - k * std::cos(b);
+    }
+    out[0] = 5 * x;
+    out[1] = 5 * y;
+    out[2] = -1 + 5 * r / 3.0;
+  });
+}
