@@ -152,8 +152,9 @@ void assemble(KernelSurface* a, KernelSurface* b, VrbSegmentSet* set, const VrbB
     if (s.last_section) s.last_section->next = next.sections;
   }
   VrbSegment& first = set->segments[0];
-  request.net->closed = set->closed == 1 ? 1 : 0;
   patch_cells_to_net(total, first.first_patch, request.net);
+  // After the net is written, which clears the flag.
+  request.net->closed = set->closed == 1 ? 1 : 0;
   keep_net_points(request.net);
   if (set->closed == 1 && first.final_trace) first.final_trace->closed = 1;
   make_blend_boundary(first.sections, first.final_trace, request.result);

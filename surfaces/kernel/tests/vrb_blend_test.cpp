@@ -110,6 +110,29 @@ TEST_F(VrbBlend, RadiusNearTheCurvatureRadiusIsRefusedBeforeAnyTrace) {
   EXPECT_EQ(contact.count, 0);
 }
 
+TEST_F(VrbBlend, ClosedBaseCurveWithEqualEndRadiiBlendsALoop) {
+  TestNet tube = tube_net(), plate = plate_net();
+  PatchNet t = tube.patch_net(), p = plate.patch_net();
+  struct Case {
+    std::vector<double> radii;
+    unsigned char closed;
+  };
+  const Case cases[] = {{{1, 1}, 1}, {{1, 1.2}, 0}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(blend(&t, -1, &p, 1, c.radii), 0) << output;
+    EXPECT_EQ(net.closed, c.closed);
+    // Balls inside the tube on the plate: centre height and distance from
+    // the axis follow the radius.
+    const std::vector<double>& balls = kernel_context().blend.balls;
+    ASSERT_FALSE(balls.empty());
+    for (std::size_t k = 0; k < balls.size(); k += 4) {
+      EXPECT_NEAR(balls[k + 2], balls[k + 3], 2e-3);
+      EXPECT_NEAR(std::hypot(balls[k], balls[k + 1]), 5 - balls[k + 3], 0.03);
+    }
+    free_blend_result(&contact, &net);
+  }
+}
+
 TEST_F(VrbBlend, FewerThanTwoPositionsAreRefused) {
   EXPECT_EQ(blend(&floor_net_, 1, &wall_net_, 1, {1}), 17);
   KernelOperation op;
