@@ -30,8 +30,9 @@ struct BlendState {
   double bet_curve_high = 0.0;
   // The surface construction under way.
   MarchCurve* assembling = nullptr;
-  // The last run: the step and tolerances the core got, and the time the
-  // bump check took.
+  // The last run: the step and tolerances the core got (a variable-radius
+  // run: the tolerance of its spines and that of its final traces), and the
+  // time the bump check took.
   double run_step = 0.0, run_tol1 = 0.0, run_tol2 = 0.0;
   double bump_check_seconds = 0.0;
   // With keep_balls, the last variable-radius run's final-trace balls: the

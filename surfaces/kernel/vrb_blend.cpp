@@ -321,7 +321,9 @@ int impl_vrb1_blend(KernelSurface* a, KernelSurface* b, const VrbBlendRequest& r
   for (int i = 0; i < segs; ++i) smooth_segment_tangents(&set->segments[i]);
   for (int i = 0; i < segs; ++i) buildDCURVE_rball_spined(&set->segments[i], buffer, 5 * tol);
   kernel_free(buffer);
+  k.blend.run_tol1 = tol;
   tol = std::max(tol, 0.01);
+  k.blend.run_tol2 = tol;
   for (int i = 0; i < segs; ++i) refine_segment_special_points(a, b, &set->segments[i]);
   final_traces(a, b, set, tol, eps);
   assemble(a, b, set, request, tol);

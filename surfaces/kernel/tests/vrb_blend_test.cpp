@@ -33,14 +33,14 @@ class VrbBlend : public ::testing::Test, protected FloorAndWall {
 
   // The blend along the first intersection curve with the radii evenly
   // spaced over it; the driver's code.
-  int blend(PatchNet* a, int side_a, PatchNet* b, int side_b, std::vector<double> radii, bool whole = true) {
+  int blend(PatchNet* a, int side_a, PatchNet* b, int side_b, std::vector<double> radii, double tolerance = 0.001) {
     KernelResultList list;
     kernel_quiet_run([&] { EXPECT_EQ(intersection_driver(a, b, 0.01, 0.01, 1e-5, 1e-5, 0, &list), 0); });
     if (!list.first) return -1;
     const double n = list.first->fit[0].segments();
     const int count = static_cast<int>(radii.size());
     std::vector<double> positions(radii.size());
-    for (int i = 0; i < count; ++i) positions[static_cast<std::size_t>(i)] = count > 1 ? (whole ? n : n / 2) * i / (count - 1) : 0;
+    for (int i = 0; i < count; ++i) positions[static_cast<std::size_t>(i)] = count > 1 ? n * i / (count - 1) : 0;
     VrbBlendRequest request;
     request.base = list.first;
     request.result = &contact;
@@ -48,6 +48,7 @@ class VrbBlend : public ::testing::Test, protected FloorAndWall {
     request.positions = positions.data();
     request.radii = radii.data();
     request.net = &net;
+    request.tolerance = tolerance;
     kernel_context().blend.keep_balls = true;
     int code = 0;
     output = kernel_quiet_run([&] { code = vrb_blend_driver(a, side_a, b, side_b, request); });
@@ -87,6 +88,12 @@ TEST_F(VrbBlend, RadiusFollowsItsProfileAlongTheCorner) {
     }
     free_blend_result(&contact, &net);
   }
+}
+
+TEST_F(VrbBlend, FineToleranceHoldsUpToTheSpinesAndIsRaisedAfter) {
+  ASSERT_EQ(blend(&floor_net_, 1, &wall_net_, 1, {1, 2}, 0.0005), 0) << output;
+  EXPECT_EQ(kernel_context().blend.run_tol1, 0.0005);
+  EXPECT_EQ(kernel_context().blend.run_tol2, 0.01);
 }
 
 TEST_F(VrbBlend, PeakRadiusIsReachedWithZeroSlope) {
