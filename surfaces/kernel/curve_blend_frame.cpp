@@ -11,6 +11,7 @@ int run_curve_blend_driver(const char* error_line, const std::vector<CurveBlendN
                            const std::function<void(KernelSurface* const* surfaces, KernelUVCurve* const* curves)>& core) {
   KernelDriverSetup setup;
   setup.error_line = error_line;
+  setup.max_step = 0.1;
   return run_kernel_driver(setup, [&] {
     set_patch_window(0);
     std::vector<KernelSurface*> s(nets.size(), nullptr);

@@ -1,5 +1,5 @@
 // The preparation every blend between curves on surfaces runs inside the
-// kernel driver frame: the patch window off, each net's seams closed with
+// kernel driver frame (march_max_step 0.1 for the run): the patch window off, each net's seams closed with
 // the tolerance, a kernel surface per net tagged with its side, a kernel
 // parameter-space curve per descriptor on its surface and closed with half
 // the tolerance. The core gets them; all are freed after it in the same

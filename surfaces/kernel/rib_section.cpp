@@ -147,3 +147,201 @@ void rib_to_bezier(const RibFrame& frame, double* b, const double* rib, const do
   if (len > 0)
     for (int i = 12; i < 24; ++i) b[i] /= len;
 }
+
+#include "surfaces/kernel/blend_core.h"
+#include "surfaces/kernel/blend_sections.h"
+#include "surfaces/kernel/blend_types.h"
+#include "surfaces/kernel/curve_blend_frame.h"
+#include "surfaces/kernel/curve_on_surface.h"
+#include "surfaces/kernel/march_engine.h"
+#include "surfaces/kernel/march_problem.h"
+#include "surfaces/kernel/section_chain_fit.h"
+#include "surfaces/kernel/segment_chain_fit.h"
+#include "surfaces/kernel/segment_march.h"
+
+namespace {
+
+struct RibRun {
+  RibFrame frame;
+  MarchCurve* traced = nullptr;
+  const KernelUVCurve* spine_curve = nullptr;
+  double ts = 0.0, tr = 1.0, e = 0.0;
+};
+
+// The spine fit's point at its parameter (kept in the point's source).
+void spine_fill(FitPoint* point, void* user) {
+  const auto* run = static_cast<const RibRun*>(user);
+  const double par = run->ts + *static_cast<double*>(point->source) * run->tr;
+  double w[6], s[12];
+  INQ_UVCURVE(run->spine_curve, par, 1, w);
+  INQ_SURF(run->spine_curve->surface, w[0], w[1], 1, s);
+  double t[3];
+  for (int i = 0; i < 3; ++i) {
+    point->point[i] = s[i];
+    t[i] = w[3] * s[6 + i] + w[4] * s[3 + i];
+  }
+  const double l = std::sqrt(dot(t, t));
+  for (int i = 0; i < 3; ++i) point->tangent[i] = l > 0 ? t[i] / l : 0.0;
+}
+
+void spine_split(FitPoint* point, void* user) {
+  auto* par = static_cast<double*>(kernel_alloc(sizeof(double)));
+  *par = (*static_cast<double*>(point->source) + *static_cast<double*>(point->next->source)) / 2;
+  FitPoint* p = new_fit_point(point, 3, par);
+  spine_fill(p, user);
+}
+
+double spine_tolerance(void* user) { return static_cast<const RibRun*>(user)->e; }
+int spine_dim(void*) { return 3; }
+
+RibRun* rib_run = nullptr;
+
+void rib_fill(MarchPosition* p, BlendSection* s, void*) {
+  s->position = p;
+  double rib[10], dp[10], dq[10];
+  const double x[3] = {p->x[1], p->x[2], p->x[3]};
+  compute_rib(rib_run->frame, x, p->tangent_out + 1, p->tangent_in + 1, rib, dp, dq);
+  for (int i = 0; i < 4; ++i) {
+    s->filler_data[i] = rib[i];
+    s->filler_data[4 + i] = dp[i];
+    s->filler_data[8 + i] = dp[i];
+    s->filler_data[12 + i] = dq[i];
+  }
+  rib_to_bezier(rib_run->frame, &s->row[0][0], rib, dp);
+}
+
+void rib_refill(BlendSection*, BlendSection* s, void*) {
+  const MarchPosition* p = s->position;
+  double rib[10], dp[10], dq[10];
+  const double x[3] = {p->x[1], p->x[2], p->x[3]};
+  compute_rib(rib_run->frame, x, p->tangent_out + 1, p->tangent_in + 1, rib, dp, dq);
+  rib_to_bezier(rib_run->frame, &s->row[0][0], rib, dq);
+}
+
+void rib_insert(BlendSection* s, void*) {
+  const int window = set_patch_window(0);
+  InPos(s->position, rib_run->traced);
+  set_patch_window(window);
+}
+
+double rib_gap(void*) { return 2500 * patch_fit_tolerance2(); }
+int rib_count(void*) { return 3; }
+
+}  // namespace
+
+SegCell* fit_rib_spine(const KernelUVCurve* spine, double ts, double tr, double e) {
+  RibRun run;
+  run.spine_curve = spine;
+  run.ts = ts;
+  run.tr = tr;
+  run.e = e;
+  FitPoint* first = nullptr;
+  FitPoint* last = nullptr;
+  double t = 0.0;
+  for (int i = 0; i <= 50; ++i) {
+    auto* par = static_cast<double*>(kernel_alloc(sizeof(double)));
+    *par = i == 50 ? 1.0 : t;
+    last = new_fit_point(last, 3, par);
+    if (!first) first = last;
+    t += 0.02;
+  }
+  FitHooks hooks;
+  hooks.tolerance = spine_tolerance;
+  hooks.dim = spine_dim;
+  hooks.fill = spine_fill;
+  hooks.insert = spine_split;
+  hooks.user = &run;
+  set_fit_hooks(hooks);
+  for (FitPoint* p = first; p; p = p->next) spine_fill(p, &run);
+  SegCell* cells = fit_segment_chain(first);
+  for (FitPoint* p = first; p; p = p->next) kernel_free(p->source);
+  free_fit_points(first);
+  return cells;
+}
+
+int build_rib_blend(KernelUVCurve* curve1, KernelUVCurve* curve2, KernelUVCurve* spine, double t_start,
+                    double t_end, double d, PatchNet* out) {
+  const int window = set_patch_window(0);
+  RibRun run;
+  double s0 = 0, s1 = curve1->n, r0 = 0, r1 = curve2->n, ts = t_start, te = t_end;
+  KernelUVCurve* c1 = segment_march(curve1->surface, curve1, &s0, &s1, d / 100);
+  KernelUVCurve* c2 = segment_march(curve2->surface, curve2, &r0, &r1, d / 100);
+  KernelUVCurve* sp = segment_march(spine->surface, spine, &ts, &te, d / 100);
+  c1->surface = curve1->surface;
+  c2->surface = curve2->surface;
+  sp->surface = spine->surface;
+  for (auto [given, split] : {std::pair{curve1, c1}, std::pair{curve2, c2}, std::pair{spine, sp}}) {
+    set_curve_closed_flag(given->surface, given, d);
+    split->closed = given->closed;
+  }
+  SccbEndPoint ends[2];
+  sccb_end_point(c1, c2, sp, ts, &ends[0], d);
+  sccb_end_point(c1, c2, sp, te, &ends[1], d);
+  SpineCurve* spine_record = build_spine_curve(fit_rib_spine(sp, ts, te - ts, d / 2));
+  run.frame = RibFrame{c1, c2, spine_record};
+  double start[kSccbMarchRecordDoubles], end[kSccbMarchRecordDoubles];
+  for (int k = 0; k < 2; ++k) {
+    const SccbEndPoint& e = ends[k];
+    double* r = k == 0 ? start : end;
+    const double v[10] = {e.u1, e.v1, e.u2, e.v2, e.X[0], e.X[1], e.X[2], k == 0 ? 0.0 : spine_record->nseg, e.t1, e.t2};
+    for (int i = 0; i < 10; ++i) r[i] = v[i];
+  }
+  MarchCurve* traced = nullptr;
+  const int code = SCCB_MARCH(c1, c2, spine_record, start, end, d, &traced);
+  if (code != 0) {
+    set_patch_window(window);
+    return code;
+  }
+  if (!traced || traced->count == 0) kernel_memory_error(1);
+  // One rib is no strip.
+  if (traced->count < 2) kernel_memory_error(1);
+  run.traced = traced;
+  rib_run = &run;
+  set_segment_tolerances(traced->m_eps, 10 * traced->m_eps);
+  set_segment_hook(nullptr);
+  SectionHooks hooks;
+  hooks.count = rib_count;
+  hooks.gap = rib_gap;
+  hooks.fill = rib_fill;
+  hooks.refill = rib_refill;
+  hooks.insert = rib_insert;
+  const SectionHooks previous = set_section_hooks(hooks);
+  int count = 0;
+  BlendSection* sections = nullptr;
+  BlendSection* last_section = nullptr;
+  PatchCell* patches = nullptr;
+  PatchCell* last_patch = nullptr;
+  try {
+    build_section_chain(0, traced->first, traced->last, &count, &sections, &last_section, &patches, &last_patch);
+  } catch (...) {
+    set_section_hooks(previous);
+    rib_run = nullptr;
+    throw;
+  }
+  set_section_hooks(previous);
+  rib_run = nullptr;
+  out->closed = traced->closed ? 1 : 0;
+  write_blend_net(count, patches, out);
+  keep_net_points(out);
+  march_free_workspace();
+  free_patch_list(patches);
+  free_march_curve(traced);
+  set_patch_window(window);
+  return 0;
+}
+
+int rib_blend_driver(PatchNet* s1, const UVCurveDesc* c1, PatchNet* s2, const UVCurveDesc* c2, int side2,
+                     PatchNet* s3, const UVCurveDesc* c3, int side3, double t_start, double t_end, double tolerance,
+                     PatchNet* out) {
+  int code = 0;
+  const int frame = run_curve_blend_driver("\n*** ERROR IN BLENDING: %d\n", {{s1, 1}, {s2, side2}, {s3, side3}},
+                                           {{c1, 0}, {c2, 1}, {c3, 2}}, tolerance,
+                                           [&](KernelSurface* const*, KernelUVCurve* const* c) {
+                                             code = build_rib_blend(c[0], c[1], c[2], t_start, t_end, tolerance, out);
+                                           });
+  if (frame != 0) {
+    out->net = nullptr;
+    out->n = out->m = 0;
+  }
+  return frame != 0 ? frame : code;
+}

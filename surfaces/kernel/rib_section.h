@@ -28,3 +28,21 @@ void rib_to_bezier(const RibFrame& frame, double* section, const double* rib, co
 // "Degenerated RIB" and kernel error 8 when a control leg is longer than 4
 // times the chord.
 void check_rib(const double* section);
+
+struct PatchNet;
+struct UVCurveDesc;
+
+// The spine fitted from 51 points at parameters 0, 0.02, ... 1 of the
+// spine curve's range [ts, ts + tr] on its surface, tolerance e.
+struct SegCell;
+SegCell* fit_rib_spine(const KernelUVCurve* spine, double ts, double tr, double e);
+// The strip of patches between the two boundary curves along the spine
+// curve from t_start to t_end, tolerance d; 0, or the rib march's code.
+int build_rib_blend(KernelUVCurve* curve1, KernelUVCurve* curve2, KernelUVCurve* spine, double t_start,
+                    double t_end, double d, PatchNet* out);
+// The surface commands' entry: 0, or the kernel error code after
+// "\n*** ERROR IN BLENDING: %d\n". Surface 1 is tagged +1. The net's points
+// are the caller's (free_patch_net_points).
+int rib_blend_driver(PatchNet* s1, const UVCurveDesc* c1, PatchNet* s2, const UVCurveDesc* c2, int side2,
+                     PatchNet* s3, const UVCurveDesc* c3, int side3, double t_start, double t_end, double tolerance,
+                     PatchNet* out);

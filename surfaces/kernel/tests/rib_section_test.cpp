@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "surfaces/kernel/kernel_memory.h"
+#include "surfaces/kernel/result_curves.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/kernel_uvcurve.h"
 #include "surfaces/kernel/tests/kernel_test_util.h"
@@ -70,6 +73,63 @@ TEST_F(RibSection, CubicOfTheQuadraticArcWithNormalsOnTheBallsSide) {
     EXPECT_NEAR(s[26], side, 1e-12);
     EXPECT_NEAR(s[27], 1.0, 1e-12);
   }
+}
+
+// A straight parameter line of n cubic segments.
+struct Line {
+  Line(double u0, double v0, double u1, double v1, int n) {
+    for (int k = 0; k < n; ++k)
+      for (int i = 0; i < 4; ++i) {
+        const double t = (k + i / 3.0) / n;
+        points.push_back(u0 + t * (u1 - u0));
+        points.push_back(v0 + t * (v1 - v0));
+      }
+    desc.n = n;
+    desc.points = points.data();
+  }
+  std::vector<double> points;
+  UVCurveDesc desc;
+};
+
+// The lines x = 1 on the floor and z = 1 on the wall along the corner, the
+// spine x = 0.4 on the floor: every rib is the quadratic arc from (1, y, 0)
+// over the corner (0, y, 0) to (0, y, 1), through (0.25, y, 0.25).
+TEST(RibBlend, StripFollowsTheQuadraticRibs) {
+  FreshKernelContext fresh;
+  FloorAndWall fw;
+  TestNet spine_floor = floor_net(4);
+  PatchNet s3 = spine_floor.patch_net();
+  const Line c1(0.5, 0, 0.5, 4, 4), c2(0, 0.6, 4, 0.6, 4), spine(0.4, 0, 0.4, 4, 4);
+  PatchNet out{};
+  int code = -1;
+  const std::string text = kernel_quiet_run([&] {
+    code = rib_blend_driver(&fw.floor_net_, &c1.desc, &fw.wall_net_, &c2.desc, 1, &s3, &spine.desc, 1, 0.5, 3.5,
+                            1e-4, &out);
+  });
+  ASSERT_EQ(code, 0) << text;
+  ASSERT_GE(out.n, 1);
+  EXPECT_EQ(out.m, 1);
+  EXPECT_EQ(out.closed, 0);
+  {
+    KernelOperation op;
+    KernelSurface* s = nullptr;
+    new_kernel_surface(&out, &s);
+    for (int i = 0; i <= 10 * out.n; ++i) {
+      double p[3];
+      INQ_SURF(s, i / 10.0, 0.5, 0, p);
+      EXPECT_NEAR(p[0], 0.25, 1e-3) << i;
+      EXPECT_NEAR(p[2], 0.25, 1e-3) << i;
+      INQ_SURF(s, i / 10.0, 0.0, 0, p);
+      EXPECT_NEAR(p[0], 1.0, 1e-3) << i;
+      EXPECT_NEAR(p[2], 0.0, 1e-3) << i;
+    }
+    double first[3], last[3];
+    INQ_SURF(s, 0, 0, 0, first);
+    INQ_SURF(s, out.n, 0, 0, last);
+    EXPECT_NEAR(first[1], 0.5, 1e-3);
+    EXPECT_NEAR(last[1], 3.5, 1e-3);
+  }
+  free_patch_net_points(&out);
 }
 
 }  // namespace
