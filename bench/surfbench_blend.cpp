@@ -10,6 +10,8 @@
 #include "surfaces/kernel/kernel_context.h"
 #include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/kernel_surface.h"
+#include "surfaces/kernel/kernel_uvcurve.h"
+#include "surfaces/kernel/pab_blend.h"
 #include "surfaces/kernel/intersection.h"
 #include "surfaces/kernel/result_curves.h"
 #include "surfaces/kernel/silhouette.h"
@@ -122,6 +124,33 @@ int run_vrb(PatchNet* a, PatchNet* b, const double* radii, int count, int side_a
     for (std::size_t k = 0; k + 3 < balls.size(); k += 4)
       std::printf("ball %.17g %.17g %.17g %.17g\n", balls[k], balls[k + 1], balls[k + 2], balls[k + 3]);
   return finish_blend(result, samples, &contact, &net, start);
+}
+
+int run_pab(PatchNet* a, PatchNet* b, const double* l1, const double* l2, int side_a, int side_b, int samples,
+            Clock::time_point start) {
+  constexpr int kSegments = 4;
+  std::vector<double> points[2];
+  UVCurveDesc desc[2];
+  for (int c = 0; c < 2; ++c) {
+    const double* l = c == 0 ? l1 : l2;
+    for (int k = 0; k < kSegments; ++k)
+      for (int i = 0; i < 4; ++i) {
+        const double t = (k + i / 3.0) / kSegments;
+        points[c].push_back(l[0] + t * (l[2] - l[0]));
+        points[c].push_back(l[1] + t * (l[3] - l[1]));
+      }
+    desc[c].n = kSegments;
+    desc[c].points = points[c].data();
+  }
+  const Clock::time_point t = Clock::now();
+  PatchNet net{};
+  const int result =
+      pab_blend_driver(a, side_a, &desc[0], 0, 1, 0, 0, b, side_b, &desc[1], 0, 1, 0, 0, 1e-4, &net);
+  std::fflush(stdout);
+  std::printf("stage pab %.6f\n", seconds_since(t));
+  std::printf("count result %d\ncount patches %d\n", result, result == 0 ? net.n : 0);
+  KernelResultCurve none;
+  return finish_blend(result, samples, &none, &net, start);
 }
 
 int run_silhouette(PatchNet* net, const double d[3], double chord, double march_tol, Clock::time_point start) {

@@ -36,6 +36,16 @@ int run_blend(PatchNet* a, PatchNet* b, double radius, int side_a, int side_b, i
 int run_vrb(PatchNet* a, PatchNet* b, const double* radii, int count, int side_a, int side_b, int samples,
             Clock::time_point start);
 
+// pab_blend_driver between the straight parameter lines l1 on a and l2 on b
+// (U0, V0, U1, V1 each; four cubic segments), fractions 0 and 1, tolerance
+// 1e-4:
+//   stage pab SECONDS / count result R / count patches N
+//   sample X Y Z                          (with samples K: K x K a net patch)
+//   stage total SECONDS / peak_mb MB
+// 0, or 1 when the driver failed.
+int run_pab(PatchNet* a, PatchNet* b, const double* l1, const double* l2, int side_a, int side_b, int samples,
+            Clock::time_point start);
+
 // silhouette_driver on net along d (chord c, march tolerance m, accuracy
 // 1e-5, densities 3, 3):
 //   stage silhouette SECONDS
