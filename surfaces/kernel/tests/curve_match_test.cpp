@@ -12,22 +12,6 @@ namespace surfaces_kernel_curve_match_test {
 
 namespace {
 
-// A straight parameter line of n cubic segments.
-struct Line {
-  Line(double u0, double v0, double u1, double v1, int n) {
-    for (int k = 0; k < n; ++k)
-      for (int i = 0; i < 4; ++i) {
-        const double t = (k + i / 3.0) / n;
-        points.push_back(u0 + t * (u1 - u0));
-        points.push_back(v0 + t * (v1 - v0));
-      }
-    desc.n = n;
-    desc.points = points.data();
-  }
-  std::vector<double> points;
-  UVCurveDesc desc;
-};
-
 class CurveMatch : public ::testing::Test {
  protected:
   FreshKernelContext fresh_;
@@ -36,7 +20,7 @@ class CurveMatch : public ::testing::Test {
 TEST_F(CurveMatch, CoaxialCirclesMapEachFractionToItself) {
   TestNet t1 = tube_net(), t2 = tube_net();
   PatchNet a = t1.patch_net(), b = t2.patch_net();
-  const Line low_circle(0, 0.2, 4, 0.2, 4), high_circle(0, 0.8, 4, 0.8, 4);
+  const UvLine low_circle(0, 0.2, 4, 0.2, 4), high_circle(0, 0.8, 4, 0.8, 4);
   struct Case {
     double a, b;
     int k;
@@ -62,10 +46,10 @@ TEST_F(CurveMatch, CoaxialCirclesMapEachFractionToItself) {
 TEST_F(CurveMatch, OpenCurvesPairTheirMoreParallelEnds) {
   TestNet floor = floor_net(4);
   PatchNet a = floor.patch_net(), b = floor.patch_net();
-  const Line first(0.2, 1, 0.8, 1, 2), same(0.2, 2, 0.8, 2, 2), opposite(0.8, 2, 0.2, 2, 2),
+  const UvLine first(0.2, 1, 0.8, 1, 2), same(0.2, 2, 0.8, 2, 2), opposite(0.8, 2, 0.2, 2, 2),
       far_short(0.4, 4, 0.6, 4, 1);
   struct Case {
-    const Line* second;
+    const UvLine* second;
     int reversed;
   };
   const Case cases[] = {{&same, 0}, {&opposite, 1}, {&far_short, 0}};
@@ -83,7 +67,7 @@ TEST_F(CurveMatch, OpenCurvesPairTheirMoreParallelEnds) {
 TEST_F(CurveMatch, CoincidingCentroidsAreKernelErrorOne) {
   TestNet t = tube_net();
   PatchNet a = t.patch_net(), b = t.patch_net();
-  const Line circle(0, 0.5, 4, 0.5, 4);
+  const UvLine circle(0, 0.5, 4, 0.5, 4);
   double low, high;
   int reversed, dir;
   int code = 0;

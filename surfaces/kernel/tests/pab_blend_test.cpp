@@ -17,26 +17,11 @@ namespace surfaces_kernel_pab_blend_test {
 
 namespace {
 
-struct Line {
-  Line(double u0, double v0, double u1, double v1, int n) {
-    for (int k = 0; k < n; ++k)
-      for (int i = 0; i < 4; ++i) {
-        const double t = (k + i / 3.0) / n;
-        points.push_back(u0 + t * (u1 - u0));
-        points.push_back(v0 + t * (v1 - v0));
-      }
-    desc.n = n;
-    desc.points = points.data();
-  }
-  std::vector<double> points;
-  UVCurveDesc desc;
-};
-
 class PabBlend : public ::testing::Test, protected FloorAndWall {
  protected:
   FreshKernelContext fresh_;
   // x = 1 on the floor and z = 1 on the wall, along y from 0 to 4.
-  Line c1{0.5, 0, 0.5, 4, 4}, c2{0, 0.6, 4, 0.6, 4};
+  UvLine c1{0.5, 0, 0.5, 4, 4}, c2{0, 0.6, 4, 0.6, 4};
 };
 
 TEST_F(PabBlend, InitialPointSolvesTheSystemAndTheParameterEquationWeighsTen) {

@@ -75,22 +75,6 @@ TEST_F(RibSection, CubicOfTheQuadraticArcWithNormalsOnTheBallsSide) {
   }
 }
 
-// A straight parameter line of n cubic segments.
-struct Line {
-  Line(double u0, double v0, double u1, double v1, int n) {
-    for (int k = 0; k < n; ++k)
-      for (int i = 0; i < 4; ++i) {
-        const double t = (k + i / 3.0) / n;
-        points.push_back(u0 + t * (u1 - u0));
-        points.push_back(v0 + t * (v1 - v0));
-      }
-    desc.n = n;
-    desc.points = points.data();
-  }
-  std::vector<double> points;
-  UVCurveDesc desc;
-};
-
 // The lines x = 1 on the floor and z = 1 on the wall along the corner, the
 // spine x = 0.4 on the floor: every rib is the quadratic arc from (1, y, 0)
 // over the corner (0, y, 0) to (0, y, 1), through (0.25, y, 0.25).
@@ -99,7 +83,7 @@ TEST(RibBlend, StripFollowsTheQuadraticRibs) {
   FloorAndWall fw;
   TestNet spine_floor = floor_net(4);
   PatchNet s3 = spine_floor.patch_net();
-  const Line c1(0.5, 0, 0.5, 4, 4), c2(0, 0.6, 4, 0.6, 4), spine(0.4, 0, 0.4, 4, 4);
+  const UvLine c1(0.5, 0, 0.5, 4, 4), c2(0, 0.6, 4, 0.6, 4), spine(0.4, 0, 0.4, 4, 4);
   PatchNet out{};
   int code = -1;
   const std::string text = kernel_quiet_run([&] {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "surfaces/kernel/kernel_surface.h"
+#include "surfaces/kernel/kernel_uvcurve.h"
 
 // A net of n x m patches; control point (row r along v, point k along u).
 struct TestNet {
@@ -197,3 +198,21 @@ inline TestNet tube_net() {
     out[2] = -1 + 5 * r / 3.0;
   });
 }
+
+// A straight parameter line from (u0, v0) to (u1, v1) of n cubic segments.
+struct UvLine {
+  UvLine(double u0, double v0, double u1, double v1, int n) {
+    for (int k = 0; k < n; ++k)
+      for (int i = 0; i < 4; ++i) {
+        const double t = (k + i / 3.0) / n;
+        points.push_back(u0 + t * (u1 - u0));
+        points.push_back(v0 + t * (v1 - v0));
+      }
+    desc.n = n;
+    desc.points = points.data();
+  }
+  UvLine(const UvLine&) = delete;
+  UvLine& operator=(const UvLine&) = delete;
+  std::vector<double> points;
+  UVCurveDesc desc;
+};
