@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# fillet_compare.sh [--pairs N] [--radius R] [--driver rolling-ball|blend] PATCHES
+# fillet_compare.sh [--pairs N] [--radius R] [--driver rolling-ball|blend|vrb] PATCHES
 #
 # `surfbench --rolling-ball smooth:P xwall:X:P R` (P = PATCHES, X = P / 2 +
 # 0.5: the intersection, the ball's march and the fit of its strip), or with
 # `--driver blend` `surfbench --blend` (the blend driver: blow-up, march,
-# bump check and blend surface), against
+# bump check and blend surface), or with `--driver vrb` `surfbench --vrb`
+# (R is then R1,R2: the variable-radius driver; OCCT's Add(R1, R2, edge) law
+# differs from ours, so the pair is timed without the check), against
 # `occt_fillet_peer`, OCCT's fillet of the same corner (the nets of
 # `surfbench --write-net`). First the check: the strip of smooth:20 and
 # xwall:10.5:20 at radius 0.5, sampled 5 x 5 a cell, within 1e-3 of OCCT's
@@ -23,7 +25,7 @@ driver=rolling-ball
 option() {
   case $1 in
     --radius) radius=$2 ;;
-    --driver) [[ $2 == rolling-ball || $2 == blend ]] || return 1; driver=$2 ;;
+    --driver) [[ $2 == rolling-ball || $2 == blend || $2 == vrb ]] || return 1; driver=$2 ;;
     *) return 1 ;;
   esac
 }
@@ -37,7 +39,8 @@ peer_dir=${PEER_DIR:-$root/build/bench-peers}
 peer=$(occt_peer "$peer_dir" occt_fillet_peer TKFillet TKBool TKBO TKTopAlgo TKShHealing TKBRep TKGeomAlgo \
   TKGeomBase TKG3d TKG2d TKMath TKernel)
 
-# The check on the 20 x 20 grid.
+# The check on the 20 x 20 grid (not for the variable radius).
+if [[ $driver != vrb ]]; then
 "$surfbench" --write-net "$tmp/f20.net" smooth:20
 "$surfbench" --write-net "$tmp/w20.net" xwall:10.5:20
 "$surfbench" "--$driver" smooth:20 xwall:10.5:20 0.5 --samples 5 >"$tmp/ours20"
@@ -46,6 +49,7 @@ sed -n 's/^sample //p' "$tmp/ours20" >"$tmp/ours20.pts"
 awk '$1 == "count" && $2 == "checked" { n = $3 } $1 == "value" && $2 == "max_distance" { d = $3 }
   END { printf "oracle: %d strip samples, farthest %.2e from OCCT'"'"'s fillet\n", n, d
         exit n < 25 || d == "" || d > 1e-3 }' "$tmp/occt20"
+fi
 [[ ${CHECK_ONLY:-0} == 1 ]] && exit 0
 
 x=$(awk -v p="$patches" 'BEGIN { print p / 2 + 0.5 }')
@@ -53,7 +57,7 @@ x=$(awk -v p="$patches" 'BEGIN { print p / 2 + 0.5 }')
 "$surfbench" --write-net "$tmp/w.net" "xwall:$x:$patches"
 : >"$tmp/stages_a"; : >"$tmp/stages_b"
 ours() { timed "$tmp/A" "$tmp/a_out" "$surfbench" "--$driver" "smooth:$patches" "xwall:$x:$patches" "$radius"; \
-         sed -n 's/^stage \(intersect\|march\|fit\|blend\|bump_check\) /\1 /p' "$tmp/a_out" >>"$tmp/stages_a"; }
+         sed -n 's/^stage \(intersect\|march\|fit\|blend\|bump_check\|vrb\) /\1 /p' "$tmp/a_out" >>"$tmp/stages_a"; }
 theirs() { timed "$tmp/B" "$tmp/b_out" "$peer" "$tmp/f.net" "$tmp/w.net" "$x" "$radius"; \
            sed -n 's/^stage \(build\|fillet\) /\1 /p' "$tmp/b_out" >>"$tmp/stages_b"; }
 alternate ours theirs
@@ -61,7 +65,9 @@ grep -qx 'count result 0' "$tmp/a_out"
 echo "rolling ball of radius $radius between smooth:$patches and xwall:$x:$patches (surfbench --$driver / OCCT BRepFilletAPI_MakeFillet):"
 pair_medians "$tmp/A" "$tmp/B"
 print_pair_medians surfbench occt
-if [[ $driver == blend ]]; then
+if [[ $driver == vrb ]]; then
+  echo "  surfbench: $(grep -c '^contact_a' "$tmp/a_out") contact points, $(sed -n 's/^count patches //p' "$tmp/a_out") patches"
+elif [[ $driver == blend ]]; then
   echo "  surfbench: $(sed -n 's/^count contact_points //p' "$tmp/a_out") contact points, $(sed -n 's/^count patches //p' "$tmp/a_out") patches"
 else
   echo "  surfbench: $(sed -n 's/^count positions //p' "$tmp/a_out") positions, $(sed -n 's/^count cells //p' "$tmp/a_out") cells"

@@ -66,6 +66,13 @@
 // surfbench --blend A B R [--sides SA,SB] [--samples K]: the rolling-ball
 // blend of radius R along the first intersection curve of A and B as the
 // blend command runs it, lines as bench/surfbench_blend.h says.
+// surfbench --vrb A B R1,R2[,...] [--sides SA,SB] [--samples K]: the
+// variable-radius blend along the first intersection curve of A and B with
+// the radii at evenly spaced parameters of it, lines as
+// bench/surfbench_blend.h says.
+// surfbench --pab A B U0,V0,U1,V1 U0,V0,U1,V1 [--sides SA,SB] [--samples K]:
+// the PAB blend between the two straight parameter lines, lines as
+// bench/surfbench_blend.h says.
 // surfbench --silhouette A DX,DY,DZ [--chord C] [--march M]: the silhouette
 // of A along the direction as the parting command runs it (chord 0.01, march
 // tolerance 0.005 unless given), lines as bench/surfbench_blend.h says.
@@ -108,6 +115,8 @@ int usage() {
                "       surfbench --write-net FILE A\n"
                "       surfbench --rolling-ball A B R [--sides SA,SB] [--samples K]\n"
                "       surfbench --blend A B R [--sides SA,SB] [--samples K]\n"
+               "       surfbench --vrb A B R1,R2[,...] [--sides SA,SB] [--samples K]\n"
+               "       surfbench --pab A B U0,V0,U1,V1 U0,V0,U1,V1 [--sides SA,SB] [--samples K]\n"
                "       surfbench --silhouette A DX,DY,DZ [--chord C] [--march M]\n"
                "       surfbench --sections A L1,L2,...\n");
   return 2;
@@ -422,12 +431,34 @@ int main(int argc, char** argv) {
     }
     return run_intersect(argv[2], argv[3], step, accuracy, start);
   }
-  if (argc >= 2 && (std::string_view(argv[1]) == "--rolling-ball" || std::string_view(argv[1]) == "--blend")) {
+  const bool vrb = argc >= 2 && std::string_view(argv[1]) == "--vrb";
+  const bool pab = argc >= 2 && std::string_view(argv[1]) == "--pab";
+  if (argc >= 2 && (std::string_view(argv[1]) == "--rolling-ball" || std::string_view(argv[1]) == "--blend" || vrb ||
+                    pab)) {
     double radius = 0;
-    if (argc < 5 || !parse_number(argv[4], &radius) || !(radius > 0) || !std::isfinite(radius)) return usage();
+    std::vector<double> radii;
+    double lines[2][4];
+    int first_option = 5;
+    if (pab) {
+      if (argc < 6 || !parse_numbers(argv[4], lines[0], 4) || !parse_numbers(argv[5], lines[1], 4)) return usage();
+      first_option = 6;
+    } else if (vrb) {
+      if (argc < 5) return usage();
+      std::string_view list = argv[4];
+      for (;;) {
+        const std::size_t comma = list.find(',');
+        double r = 0;
+        if (!parse_number(list.substr(0, comma), &r) || !(r > 0) || !std::isfinite(r)) return usage();
+        radii.push_back(r);
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+      }
+    } else if (argc < 5 || !parse_number(argv[4], &radius) || !(radius > 0) || !std::isfinite(radius)) {
+      return usage();
+    }
     int sides[2] = {1, 1};
     int samples = 0;
-    for (int i = 5; i < argc; ++i) {
+    for (int i = first_option; i < argc; ++i) {
       const std::string_view o = argv[i];
       if (i + 1 >= argc) return usage();
       const std::string_view v = argv[++i];
@@ -443,6 +474,18 @@ int main(int argc, char** argv) {
       } else {
         return usage();
       }
+    }
+    if (pab) {
+      TestNet na, nb;
+      if (!load_net_pair(argv[2], argv[3], &na, &nb)) return 1;
+      PatchNet a = na.patch_net(), b = nb.patch_net();
+      return run_pab(&a, &b, lines[0], lines[1], sides[0], sides[1], samples, start);
+    }
+    if (vrb) {
+      TestNet na, nb;
+      if (!load_net_pair(argv[2], argv[3], &na, &nb)) return 1;
+      PatchNet a = na.patch_net(), b = nb.patch_net();
+      return run_vrb(&a, &b, radii.data(), static_cast<int>(radii.size()), sides[0], sides[1], samples, start);
     }
     if (std::string_view(argv[1]) == "--blend") {
       TestNet na, nb;

@@ -22,6 +22,30 @@ void print_net_samples(const PatchNet& net, int k);
 // 0, or 1 when a driver failed.
 int run_blend(PatchNet* a, PatchNet* b, double radius, int side_a, int side_b, int samples, Clock::time_point start);
 
+// The first intersection curve of a and b (as run_blend), then
+// vrb_blend_driver as the variable-radius command calls it (reserved 1,
+// mode 0, tolerance 0.001, marching epsilon 1e-5) with the radii at evenly
+// spaced parameters 0 .. n of the curve:
+//   stage intersect SECONDS / stage vrb SECONDS
+//   count result R / count patches N
+//   contact_a X Y Z / contact_b X Y Z     (per contact point)
+//   ball CX CY CZ R                       (per final-trace position)
+//   sample X Y Z                          (with samples K: K x K a net patch)
+//   stage total SECONDS / peak_mb MB
+// 0, or 1 when a driver failed.
+int run_vrb(PatchNet* a, PatchNet* b, const double* radii, int count, int side_a, int side_b, int samples,
+            Clock::time_point start);
+
+// pab_blend_driver between the straight parameter lines l1 on a and l2 on b
+// (U0, V0, U1, V1 each; four cubic segments), fractions 0 and 1, tolerance
+// 1e-4:
+//   stage pab SECONDS / count result R / count patches N
+//   sample X Y Z                          (with samples K: K x K a net patch)
+//   stage total SECONDS / peak_mb MB
+// 0, or 1 when the driver failed.
+int run_pab(PatchNet* a, PatchNet* b, const double* l1, const double* l2, int side_a, int side_b, int samples,
+            Clock::time_point start);
+
 // silhouette_driver on net along d (chord c, march tolerance m, accuracy
 // 1e-5, densities 3, 3):
 //   stage silhouette SECONDS

@@ -94,15 +94,15 @@ void mark_bump_positions(MarchCurve* curve, BUMP* bumps) {
     }
 }
 
-// The net's points into the process heap, so that they outlive the chain.
+
+}  // namespace
+
 void keep_net_points(PatchNet* net) {
   const std::size_t count = 3 * 4 * (3 * static_cast<std::size_t>(net->n) + 1);
   double* heap = new double[count];
   std::memcpy(heap, net->net, count * sizeof(double));
   net->net = heap;
 }
-
-}  // namespace
 
 int blend_candidates(int count, bool closed, int end_start, int end_end, BlendCandidate out[8]) {
   int n = 0;

@@ -25,6 +25,10 @@ struct BlendInputs {
   double weight1 = 1.0, weight2 = 1.0;
 };
 
+// Moves a result net's points from the chain to the process heap, so that
+// they outlive the chain (released with free_blend_result).
+void keep_net_points(PatchNet* net);
+
 // The core inside a driver's frame: out_curve the contact curves, out_net
 // the strip net (its points from the process heap, released with
 // free_blend_result). "No starting point after blow-up" and "No valid

@@ -4,11 +4,15 @@
 // positions into. They live in the kernel context.
 #pragma once
 
+#include <vector>
+
 struct KernelUVCurve;
 struct MarchCurve;
 
 struct BlendState {
   int blend_kind = 0;
+  // The last radius check of a variable-radius blend (0: every radius fits).
+  int radius_check_code = 0;
   double blend_side_a = 1.0;
   double blend_side_b = 1.0;
   // The blow-up: radius intervals for border stops (0: one), section plane,
@@ -26,8 +30,14 @@ struct BlendState {
   double bet_curve_high = 0.0;
   // The surface construction under way.
   MarchCurve* assembling = nullptr;
-  // The last run: the step and tolerances the core got, and the time the
-  // bump check took.
+  // The last run: the step and tolerances the core got (a variable-radius
+  // run: the tolerance of its spines and that of its final traces), and the
+  // time the bump check took.
   double run_step = 0.0, run_tol1 = 0.0, run_tol2 = 0.0;
   double bump_check_seconds = 0.0;
+  // With keep_balls, the last variable-radius run's final-trace balls: the
+  // centre and the distance to its contact on the first surface, 4 doubles
+  // a ball.
+  bool keep_balls = false;
+  std::vector<double> balls;
 };

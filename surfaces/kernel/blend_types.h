@@ -141,3 +141,13 @@ struct VrbSegment {
   PatchCell* last_patch;
   BlendSpecialPoint* special_points;
 };
+
+// The segments of one variable-radius blend call, from the driver's chain.
+struct VrbSegmentSet {
+  std::int32_t closed;         // 1 a closed loop, 2 an open blend
+  std::int32_t segment_count;  // radius positions - 1
+  VrbSegment* segments;
+  std::int32_t run_count;      // runs of segments whose radius keeps rising or falling
+  VrbSegment** run_starts;
+  void* work;                  // the driver's work block
+};

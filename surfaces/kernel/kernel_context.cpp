@@ -9,6 +9,7 @@ void kernel_context_reset() {
   k.markers.clear();
   k.marker_counter = 0;
   k.trace_stream = nullptr;
+  k.log_stream = nullptr;
   k.trace_dump = false;
   k.trace_filter = nullptr;
   k.kernel_fatal_handler = nullptr;

@@ -42,6 +42,8 @@ struct KernelContext {
   std::vector<int> markers;  // defined ids, newest last
   int marker_counter = 0;
   std::FILE* trace_stream = nullptr;
+  // The kernel's log: progress lines of long fits (null: none).
+  std::FILE* log_stream = nullptr;
   bool trace_dump = false;
   const KernelChain* trace_filter = nullptr;
   // Called by numerical_error with code 1: kernel_memory_error while an

@@ -203,18 +203,14 @@ int SCCB_MARCH(KernelUVCurve* curve1, KernelUVCurve* curve2, SpineCurve* spine, 
     e.march_user = nullptr;
     st.after_march = 0;
     set_patch_window(1);
-    // The spine's table is released after the march; after an error exit
-    // it went with the driver's chain.
+    // The spine's table is released after the march. After an error exit
+    // it went with the driver's chain, and so may have the spine record
+    // itself: it is not touched then.
     struct CacheRelease {
       SpineCurve* spine;
       int exceptions = std::uncaught_exceptions();
       ~CacheRelease() {
-        if (std::uncaught_exceptions() > exceptions) {
-          spine->cache = nullptr;
-          spine->cached_seg = -1;
-        } else {
-          release_spine_cache(spine);
-        }
+        if (std::uncaught_exceptions() <= exceptions) release_spine_cache(spine);
       }
     } release{spine};
     code = march_curve(1, &first, &last, &curve);

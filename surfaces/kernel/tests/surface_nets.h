@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "surfaces/kernel/kernel_surface.h"
+#include "surfaces/kernel/kernel_uvcurve.h"
 
 // A net of n x m patches; control point (row r along v, point k along u).
 struct TestNet {
@@ -175,3 +176,43 @@ inline TestNet smooth_net(int n, double a) {
       }
   });
 }
+
+// A tube x^2 + y^2 = 25 along z in [-1, 4]: four cubic quarter arcs in u
+// (normal outwards), one patch in v.
+inline TestNet tube_net() {
+  const double k = 4.0 / 3.0 * std::tan(M_PI / 8);
+  return make_net(4, 1, [&](int r, int c, double* out) {
+    const int q = c / 3, j = c % 3;
+    const double a = q * M_PI / 2, b = a + M_PI / 2;
+    double x, y;
+    if (c == 12 || j == 0) {
+      const double t = c == 12 ? 2 * M_PI : a;
+      x = std::cos(t), y = std::sin(t);
+    } else if (j == 1) {
+      x = std::cos(a) - k * std::sin(a), y = std::sin(a) + k * std::cos(a);
+    } else {
+      x = std::cos(b) + k * std::sin(b), y = std::sin(b) - k * std::cos(b);
+    }
+    out[0] = 5 * x;
+    out[1] = 5 * y;
+    out[2] = -1 + 5 * r / 3.0;
+  });
+}
+
+// A straight parameter line from (u0, v0) to (u1, v1) of n cubic segments.
+struct UvLine {
+  UvLine(double u0, double v0, double u1, double v1, int n) {
+    for (int k = 0; k < n; ++k)
+      for (int i = 0; i < 4; ++i) {
+        const double t = (k + i / 3.0) / n;
+        points.push_back(u0 + t * (u1 - u0));
+        points.push_back(v0 + t * (v1 - v0));
+      }
+    desc.n = n;
+    desc.points = points.data();
+  }
+  UvLine(const UvLine&) = delete;
+  UvLine& operator=(const UvLine&) = delete;
+  std::vector<double> points;
+  UVCurveDesc desc;
+};
