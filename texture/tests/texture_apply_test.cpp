@@ -16,6 +16,8 @@
 #include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "mesh/mesh_ops.h"
+#include "model/io/object_triangles.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/ops/tests/model_file_fixture.h"
 #include "texture/projection_areas.h"
@@ -217,6 +219,52 @@ TEST_F(TextureApply, AFailedRepairEndsTheAcceptanceWithZero) {
   g_repairs_ok = 0;
   EXPECT_EQ(accept_applied_texture(), 0);
   EXPECT_TRUE(texture_apply_state().results.empty());
+}
+
+double triangle_area(const TexturedVertex* v) {
+  double a[3], b[3];
+  for (int k = 0; k < 3; ++k) a[k] = v[1].position[k] - v[0].position[k], b[k] = v[2].position[k] - v[0].position[k];
+  const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  return 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+}
+
+void add_area(const ObjectTriangle& t, void* user) {
+  TexturedVertex v[3]{};
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < 3; ++k) v[c].position[k] = t.corner[c][k];
+  *static_cast<double*>(user) += triangle_area(v);
+}
+
+TEST_F(TextureApply, WusonFromAboveKeepsItsAreaAndIsRepairedOnce) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  const fs::path file = fs::path(data ? data : "../shared/data") / "assimp" / "wrl" / "Wuson.wrl";
+  ASSERT_TRUE(read_into_model(file, 1));
+  texture_apply_hooks().repair_group = nullptr;  // the real repair
+  float box[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+  double before = 0;
+  for (int32_t* s : surfaces()) {
+    float b[6];
+    ASSERT_TRUE(mesh_subobject_bounds(s, b, b + 3));
+    set_record_cached_bbox(s, b);
+    for (int k = 0; k < 3; ++k) box[k] = std::min(box[k], b[k]), box[3 + k] = std::max(box[3 + k], b[3 + k]);
+    for_each_object_triangle(s, add_area, &before);
+  }
+  frame(box[0], box[1], box[3], box[4]);
+  add_texture_pick(0, 0, kPickPart);
+  texture_apply_state().pick_level = kPickPart;
+  apply_texture_on_surfaces();
+  ASSERT_FALSE(texture_apply_state().results.empty());
+  std::size_t triangles = 0;
+  double after = 0;
+  for (const TextureApplyResult& r : texture_apply_state().results) {
+    triangles += (r.textured.size() + r.untextured.size()) / 3;
+    for (std::size_t i = 0; i + 2 < r.textured.size(); i += 3) after += triangle_area(&r.textured[i]);
+    for (std::size_t i = 0; i + 2 < r.untextured.size(); i += 3) after += triangle_area(&r.untextured[i]);
+  }
+  EXPECT_GE(triangles, 3732u);
+  EXPECT_NEAR(after, before, 1e-6 * before);
+  EXPECT_EQ(accept_applied_texture(), 1);
+  EXPECT_EQ(texture_apply_state().repairs, 1);
 }
 
 }  // namespace texture_texture_apply_test
