@@ -393,8 +393,6 @@ int get_active_texture_command() {
   return 0;
 }
 
-int set_operation_mode(int mode) { return std::exchange(g_apply.operation_mode, mode); }
-
 void append_texture_pick(TexturePickType type, float x, float y, std::ptrdiff_t record, int32_t parameter,
                          int level, const std::vector<unsigned char>* view) {
   TexturePickItem item;

@@ -67,7 +67,6 @@ struct TextureApplyState {
   int no_results = 1;
   int finished = 0;
   std::vector<int32_t> template_list;  // TEXTURE_SPACE copied after every textured surface
-  int operation_mode = 1;
   // Counters of the last acceptance (for tests and the bench).
   int repairs = 0;
 };
@@ -93,7 +92,6 @@ struct TextureApplyHooks {
 TextureApplyHooks& texture_apply_hooks();
 
 int get_active_texture_command();
-int set_operation_mode(int mode);
 
 // Appends one item: type surface stores record, parameter (triangle id) and
 // the levels; view saves the given view or, empty, the current one; the
