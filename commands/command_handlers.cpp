@@ -22,6 +22,7 @@
 #include "commands/surface_deform_commands.h"
 #include "commands/surface_orientation_commands.h"
 #include "commands/surface_paste_commands.h"
+#include "commands/texture_apply_commands.h"
 #include "commands/tooling_commands.h"
 #include "commands/verify_repair.h"
 #include "model/selection.h"
@@ -122,6 +123,8 @@ const CommandBinding kBindings[] = {
     {ID_SLICE, OnSlice, UpdateRule::kCommonSingle},
     {ID_SUPPORTS_GENERATE, OnSupportsGenerate, UpdateRule::kCommonSingleNotRecording},
     {ID_FIXNORMALS_BYTRIANGLE, OnFixnormalsBytriangle, UpdateRule::kCommonSingleNotRecording},
+    {ID_TEXTURE_APPLYTEXTUREMAP, OnTextureApplyTextureMap, UpdateRule::kCommonNotRecording,
+     texture_apply_enabled},
     {ID_PAINT_PART, OnPaintPart, UpdateRule::kCommonNotRecording, paint_commands_enabled},
     {ID_PAINT_SHELL, OnPaintShell, UpdateRule::kCommonNotRecording, paint_commands_enabled},
     {ID_PAINT_SURFACE, OnPaintSurface, UpdateRule::kCommonNotRecording, paint_commands_enabled},
@@ -184,6 +187,7 @@ void install_operation_commands(wxEvtHandler* handler) {
   // The view's point picks in the Locpoint states end the pick loop.
   view_hooks().locpoint_take_point = set_pick_result;
   install_paint_services();
+  install_texture_apply_commands();
   install_edgeline_commands();
   FrameServices& frame = frame_services();
   frame.command_core_present = [](int command) { return command_core_present(command) ? 1 : 0; };
