@@ -52,7 +52,8 @@ void end_application() {
   TextureApplyState& s = texture_apply_state();
   clear_texture_picks(2);
   free_texture_results();
-  if (s.image) free_texture_image(s.image);
+  // The image stays listed: the textured surfaces the application made draw
+  // with it.
   s.image = nullptr;
   s.mode_on = 0;
   s.image_file.clear();
@@ -85,7 +86,7 @@ int texture_loop_filter(const wxEvent& event) {
     }
     return 1;
   }
-  if (!wxDynamicCast(event.GetEventObject(), wxGLCanvas)) return 1;
+  if (!dynamic_cast<wxGLCanvas*>(event.GetEventObject())) return 1;
   if (t != wxEVT_LEFT_DOWN && t != wxEVT_LEFT_UP && t != wxEVT_MOTION && t != wxEVT_RIGHT_DOWN &&
       t != wxEVT_RIGHT_UP && t != wxEVT_LEFT_DCLICK)
     return 1;
@@ -130,7 +131,6 @@ bool start_application(const std::filesystem::path& path) {
     MsgBoxWarn(("Cannot read the image file '" + path.string() + "'.").c_str());
     return false;
   }
-  if (s.image) free_texture_image(s.image);
   clear_texture_picks(2);
   free_texture_results();
   s.image = image;

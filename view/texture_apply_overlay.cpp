@@ -6,7 +6,6 @@
 #include "mesh/triangles.h"
 #include "texture/mesh_projection.h"
 #include "texture/texture_apply.h"
-#include "view/overlays.h"
 #include "view/picking.h"
 #include "view/scene.h"
 #include "view/texture_gl.h"
@@ -41,6 +40,9 @@ void draw_texture_frame() {
   float c[4][3];
   frame_corners_from_picks(4, s.frame, c);
   begin_overlay_2d();
+  const GLboolean depth = glIsEnabled(GL_DEPTH_TEST), lighting = glIsEnabled(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   const bool textured = make_gl_texture(s.image, 0) != 0;
@@ -63,6 +65,8 @@ void draw_texture_frame() {
   glBegin(GL_LINE_LOOP);
   for (const auto& p : c) glVertex2f(p[0], p[1]);
   glEnd();
+  if (depth) glEnable(GL_DEPTH_TEST);
+  if (lighting) glEnable(GL_LIGHTING);
   end_overlay_2d();
 }
 
@@ -82,7 +86,4 @@ void install_texture_apply_view() {
   h.view_to_world = hook_view_to_world;
   h.camera_eye = hook_eye;
   h.camera_target = hook_target;
-  OverlayProviders& p = overlay_providers();
-  p.texture_dialog_open = texture_frame_pending;
-  p.texture_dialog_draw_marks = draw_texture_frame;
 }

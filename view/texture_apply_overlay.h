@@ -1,18 +1,18 @@
 // What the texture application needs of the 3D view: the active pane's
 // window/world transforms and camera for the projections (the frame lives
 // in window pixels, GL rows from the bottom), the translucent image frame
-// drawn in the overlay pass, and the surface pick under a window point.
+// drawn over the scene, and the surface pick under a window point.
 #pragma once
 
 #include <cstdint>
 
-// Installs the projections' view hooks and the frame overlay. Once, at
-// start-up.
+// Installs the projections' view hooks. Once, at start-up.
 void install_texture_apply_view();
 // Whether the frame shows now: an image loaded, the application running and
 // no result computed.
 int texture_frame_pending();
-// Draws the frame with its image at the frame alpha (in the overlay pass).
+// Draws the frame with its image at the frame alpha over the scene, when it
+// shows (the scene drawing calls it last).
 void draw_texture_frame();
 // The nearest ICSURF triangle under a window point (y from the top): the
 // surface and the triangle's id. False on a miss.
