@@ -174,11 +174,6 @@ void tools_accept_texture() {
   }
 }
 
-// The program's view pick, y from the top.
-bool pick_surface(int x, int y, int32_t** record, int32_t* triangle) {
-  return texture_pick_surface(x, y, record, triangle);
-}
-
 void rebuild_tree() {
   DocumentServices& d = document_services();
   if (d.rebuild_model_tree) d.rebuild_model_tree(0, 0, model_buffer, 1, 0);
@@ -215,7 +210,7 @@ void install_texture_apply_commands() {
   install_texture_apply_view();
   TextureApplyHooks& a = texture_apply_hooks();
   a.show_step_help = step_help;
-  a.pick_surface = pick_surface;
+  a.pick_surface = texture_pick_surface;
   a.restore_view_and_refresh = restore_view;
   a.rebuild_model_tree = rebuild_tree;
   ToolsTextureHooks& t = tools_texture_hooks();
