@@ -922,6 +922,7 @@ int draw_scene(int /*which*/) {
   glDisable(GL_COLOR_MATERIAL);
   if (!selecting) {
     draw_immediate_entities();
+    draw_texture_results();
     draw_texture_frame();
     draw_selection_boxes();
     draw_fixpoint_marker();

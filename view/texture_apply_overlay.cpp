@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+
 #include "core/records.h"
 #include "mesh/triangles.h"
 #include "texture/mesh_projection.h"
@@ -68,6 +70,35 @@ void draw_texture_frame() {
   if (depth) glEnable(GL_DEPTH_TEST);
   if (lighting) glEnable(GL_LIGHTING);
   end_overlay_2d();
+}
+
+void draw_texture_results() {
+  TextureApplyState& s = texture_apply_state();
+  if (!s.mode_on || !s.image || s.results.empty()) return;
+  // A little toward the camera, so that the result shows over its surface.
+  const auto& cam = view_panes().camera[static_cast<std::size_t>(pane())];
+  double d[3], len = 0;
+  for (int k = 0; k < 3; ++k) {
+    d[k] = cam.eye[static_cast<std::size_t>(k)] - cam.target[static_cast<std::size_t>(k)];
+    len += d[k] * d[k];
+  }
+  len = std::sqrt(len);
+  const double step = len > 0 ? 2.0 * view_panes().half_extent[static_cast<std::size_t>(pane())][0] / 400.0 / len : 0;
+  if (!make_gl_texture(s.image, 0)) return;
+  const GLboolean lighting = glIsEnabled(GL_LIGHTING);
+  glDisable(GL_LIGHTING);
+  enable_texturing();
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glBegin(GL_TRIANGLES);
+  for (const TextureApplyResult& r : s.results)
+    for (const TexturedVertex& v : r.textured) {
+      glColor4f(1, 1, 1, 1);
+      glTexCoord2d(v.uv[0], v.uv[1]);
+      glVertex3d(v.position[0] + step * d[0], v.position[1] + step * d[1], v.position[2] + step * d[2]);
+    }
+  glEnd();
+  disable_texturing();
+  if (lighting) glEnable(GL_LIGHTING);
 }
 
 bool texture_pick_surface(int x, int y, int32_t** record, int32_t* triangle) {

@@ -14,6 +14,10 @@ int texture_frame_pending();
 // Draws the frame with its image at the frame alpha over the scene, when it
 // shows (the scene drawing calls it last).
 void draw_texture_frame();
+// Draws the computed textured triangles with the image, a little toward the
+// camera, while the result waits for its acceptance (the scene drawing calls
+// it last, in world coordinates).
+void draw_texture_results();
 // The nearest ICSURF triangle under a window point (y from the top): the
 // surface and the triangle's id. False on a miss.
 bool texture_pick_surface(int x, int y, int32_t** record, int32_t* triangle);

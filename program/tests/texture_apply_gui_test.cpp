@@ -2,7 +2,8 @@
 // own: MorvelPro opens LetterBlock.stl; Color and Texture > Texture/
 // Annotation > Apply Texture Map with a red and green checker PNG shows the
 // frame over the view; the frame dragged onto the top face, a click on the
-// face and two right clicks lay the checker onto it ("Texture applied.").
+// face and a right click show the computed checker on it, a second right
+// click accepts it ("Texture applied.").
 // Menus are clicked where the window text module reports them.
 #include <gtest/gtest.h>
 
@@ -137,9 +138,12 @@ TEST_F(TextureApplyGui, ACheckerFrameLaidOnTheTopFaceTexturesIt) {
   screen("2-picked");
   right_click_at(tx, ty);
   wait_quiet(run.pid());
+  // The computed result shows with the image before it is accepted.
+  const Shot computed = screen("3-computed");
+  EXPECT_GT(count_in_view(computed, green), 100) << run.log();
   right_click_at(tx, ty);
   wait_quiet(run.pid());
-  const Shot done = screen("3-accepted");
+  const Shot done = screen("4-accepted");
   EXPECT_GT(count_in_view(done, red), red_before + 100) << run.log();
   EXPECT_GT(count_in_view(done, green), 100) << run.log();
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
