@@ -23,6 +23,7 @@
 #include "commands/surface_orientation_commands.h"
 #include "commands/surface_paste_commands.h"
 #include "commands/surface_reshape_commands.h"
+#include "commands/texture_apply_commands.h"
 #include "commands/tooling_commands.h"
 #include "commands/triangle_edit_bar.h"
 #include "commands/trim_edit_command.h"
@@ -132,6 +133,8 @@ const CommandBinding kBindings[] = {
     {ID_SLICE, OnSlice, UpdateRule::kCommonSingle},
     {ID_SUPPORTS_GENERATE, OnSupportsGenerate, UpdateRule::kCommonSingleNotRecording},
     {ID_FIXNORMALS_BYTRIANGLE, OnFixnormalsBytriangle, UpdateRule::kCommonSingleNotRecording},
+    {ID_TEXTURE_APPLYTEXTUREMAP, OnTextureApplyTextureMap, UpdateRule::kCommonNotRecording,
+     texture_apply_enabled},
     {ID_PAINT_PART, OnPaintPart, UpdateRule::kCommonNotRecording, paint_commands_enabled},
     {ID_PAINT_SHELL, OnPaintShell, UpdateRule::kCommonNotRecording, paint_commands_enabled},
     {ID_PAINT_SURFACE, OnPaintSurface, UpdateRule::kCommonNotRecording, paint_commands_enabled},
@@ -196,6 +199,7 @@ void install_operation_commands(wxEvtHandler* handler) {
   // The view's point picks in the Locpoint states end the pick loop.
   view_hooks().locpoint_take_point = set_pick_result;
   install_paint_services();
+  install_texture_apply_commands();
   install_edgeline_commands();
   install_triangle_edit_bar(handler);
   FrameServices& frame = frame_services();

@@ -12,6 +12,7 @@
 #include "commands/document_wiring.h"
 #include "commands/groove_command.h"
 #include "commands/operation_frame.h"
+#include "commands/texture_apply_commands.h"
 #include "commands/printer_commands.h"
 #include "commands/ring_cnc_command.h"
 #include "curveedit/curve_input_commands.h"
@@ -32,6 +33,7 @@
 #include "render/embedded_image.h"
 #include "render/render_commands.h"
 #include "render/render_values.h"
+#include "render/texture_page.h"
 #include "render/texture_sheet.h"
 #include "texture/texture_cache.h"
 #include "view/curve_edit.h"
@@ -82,6 +84,13 @@ class MorvelProApp : public CShellApp {
     // Primitives of VRML files without material take the front-face colour.
     vrml_import_hooks().front_colour = [](float rgb[3]) {
       for (int k = 0; k < 3; ++k) rgb[k] = display_values().front[static_cast<std::size_t>(k)];
+    };
+    texture_apply_command_hooks().choose_image = [](std::filesystem::path* path) {
+      std::filesystem::path folder;
+      std::string file;
+      if (!choose_texture_image_file(&folder, &file)) return 0;
+      *path = folder / file;
+      return 1;
     };
     install_operation_commands(this);
     install_curve_input_commands(this);

@@ -133,21 +133,6 @@ void link_area_nodes(int32_t* s) {
   }
 }
 
-// A TEXTURE_BOX over the box, with empty names.
-std::vector<int32_t> new_area_record(double umin, double umax, double vmin, double vmax) {
-  const std::size_t head = static_cast<std::size_t>(get_header_length_for_subtype(TEXTURE_BOX));
-  std::vector<int32_t> a(head + 18, 0);
-  init_record(a.data(), POLYL2, TEXTURE_BOX);
-  a[W_DATALEN] = 18;
-  const float u0 = static_cast<float>(umin), u1 = static_cast<float>(umax);
-  const float v0 = static_cast<float>(vmin), v1 = static_cast<float>(vmax);
-  const float p[8] = {u0, v0, u1, v0, u1, v1, u0, v1};
-  for (int k = 0; k < 8; ++k) a[head + static_cast<std::size_t>(k)] = float_word(p[k]);
-  set_texture_area_arrow(a.data());
-  set_record_name(a.data(), "");
-  set_texture_long_name(a.data(), "");
-  return a;
-}
 
 // The kept copy of one surface's texture list.
 struct KeptList {
@@ -505,6 +490,21 @@ int add_texture_frame(int32_t* list, int32_t* root, double, double umax, double,
   const float p[8] = {-m, -m, hu, -m, hu, hv, -m, hv};
   for (int k = 0; k < 8; ++k) f[head + static_cast<std::size_t>(k)] = float_word(p[k]);
   return firstinsert(list, root ? root : list, f.data()) ? 1 : 0;
+}
+
+std::vector<int32_t> new_area_record(double umin, double umax, double vmin, double vmax) {
+  const std::size_t head = static_cast<std::size_t>(get_header_length_for_subtype(TEXTURE_BOX));
+  std::vector<int32_t> a(head + 18, 0);
+  init_record(a.data(), POLYL2, TEXTURE_BOX);
+  a[W_DATALEN] = 18;
+  const float u0 = static_cast<float>(umin), u1 = static_cast<float>(umax);
+  const float v0 = static_cast<float>(vmin), v1 = static_cast<float>(vmax);
+  const float p[8] = {u0, v0, u1, v0, u1, v1, u0, v1};
+  for (int k = 0; k < 8; ++k) a[head + static_cast<std::size_t>(k)] = float_word(p[k]);
+  set_texture_area_arrow(a.data());
+  set_record_name(a.data(), "");
+  set_texture_long_name(a.data(), "");
+  return a;
 }
 
 int new_texture_list(int32_t* s) {

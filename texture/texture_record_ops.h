@@ -202,6 +202,9 @@ int new_texture_area(int32_t* surface);
 // (root: its top record). 1.
 int add_texture_frame(int32_t* list, int32_t* root, double umin, double umax, double vmin,
                       double vmax, double margin);
+// A TEXTURE_BOX over umin..umax by vmin..vmax (P1 at the minima, corners
+// counter-clockwise), its arrow, empty names and 18 data words.
+std::vector<int32_t> new_area_record(double umin, double umax, double vmin, double vmax);
 // new_texture_area with a model-list node for the new area, linked after the
 // surface's trim-curve and texture-area nodes. 1 for a surface.
 int add_texture_area(int32_t* surface);

@@ -1,4 +1,5 @@
 #include "view/scene.h"
+#include "view/texture_apply_overlay.h"
 
 #include <GL/gl.h>
 
@@ -921,6 +922,8 @@ int draw_scene(int /*which*/) {
   glDisable(GL_COLOR_MATERIAL);
   if (!selecting) {
     draw_immediate_entities();
+    draw_texture_results();
+    draw_texture_frame();
     draw_selection_boxes();
     draw_fixpoint_marker();
     draw_dimension_records();

@@ -1,0 +1,152 @@
+// The texture application as a user reaches it, on an Xvfb of the test's
+// own: MorvelPro opens LetterBlock.stl; Color and Texture > Texture/
+// Annotation > Apply Texture Map with a red and green checker PNG shows the
+// frame over the view; the frame dragged onto the top face, a click on the
+// face and a right click show the computed checker on it, a second right
+// click accepts it ("Texture applied.").
+// Menus are clicked where the window text module reports them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "program/tests/menu_steps.h"
+#include "texture/image_files.h"
+
+namespace program_texture_apply_gui_test {
+
+using namespace gui_test;
+
+namespace {
+
+bool red(const Rgb& c) { return c.r > 90 && c.g < c.r / 3 && c.b < c.r / 3; }
+bool green(const Rgb& c) { return c.g > 90 && c.r < c.g / 3 && c.b < c.g / 3; }
+// The frame's translucent squares over the model.
+bool reddish(const Rgb& c) { return c.r > 150 && c.g < c.r / 2 && c.b < c.r / 2; }
+bool greenish(const Rgb& c) { return c.g > 120 && c.g > c.r + 40 && c.g > c.b + 40; }
+
+// A 64 x 64 PNG of 8-pixel red and green squares.
+bool write_checker(const fs::path& path) {
+  std::vector<uint8_t> px(64 * 64 * 3);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const bool r = ((x / 8) + (y / 8)) % 2 == 0;
+      uint8_t* p = &px[static_cast<std::size_t>(3 * (64 * y + x))];
+      p[0] = r ? 255 : 0, p[1] = r ? 0 : 255, p[2] = 0;
+    }
+  return write_png_file(px.data(), 64, 64, 3, path) != 0;
+}
+
+class TextureApplyGui : public MenuSteps {
+ protected:
+  Shot screen(const std::string& step) {
+    const Shot s = g_x->settled_screenshot(10);
+    EXPECT_TRUE(s.save_png(dir_ / (step + ".png")));
+    return s;
+  }
+  // Pixels of the kind in the main window's 3D view.
+  int count_in_view(const Shot& s, bool (*pred)(const Rgb&)) {
+    int fx = 0, fy = 0, fw = 0, fh = 0;
+    if (!g_x->geometry(frame_.id, fx, fy, fw, fh)) return 0;
+    int n = 0;
+    for (int y = fy + 90; y < fy + fh - 40 && y < s.h; y += 2)
+      for (int x = fx + 250; x < fx + fw - 330 && x < s.w; x += 2) n += pred(s.at(x, y)) ? 1 : 0;
+    return n;
+  }
+  static void right_click_at(int x, int y) {
+    Display* d = g_x->display();
+    const FakeInput& in = fake_input();
+    in.motion(d, -1, x, y, CurrentTime);
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    in.button(d, Button3, True, CurrentTime);
+    in.button(d, Button3, False, CurrentTime);
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+  static void drag(int x0, int y0, int x1, int y1) {
+    Display* d = g_x->display();
+    const FakeInput& in = fake_input();
+    in.motion(d, -1, x0, y0, CurrentTime);
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    in.button(d, Button1, True, CurrentTime);
+    for (int i = 1; i <= 10; ++i) {
+      in.motion(d, -1, x0 + (x1 - x0) * i / 10, y0 + (y1 - y0) * i / 10, CurrentTime);
+      XFlush(d);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    in.button(d, Button1, False, CurrentTime);
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+};
+
+}  // namespace
+
+TEST_F(TextureApplyGui, ACheckerFrameLaidOnTheTopFaceTexturesIt) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  const char* data = std::getenv("RV_TEST_DATA");
+  const fs::path model = fs::path(data ? data : "../shared/data") / "openscad" / "LetterBlock.stl";
+  ASSERT_TRUE(write_checker(dir_ / "checker.png"));
+  log_ = dir_ / "windows.log";
+  Program run(dir_, {model.string()}, true,
+              {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE, "RV_WINDOW_TEXT_LOG=" + log_.string()});
+  const Window units = run.wait_window("Choose units for part");
+  ASSERT_NE(units, 0u) << run.log();
+  ASSERT_TRUE(answer(units));
+  const auto frame = next_shown(run.pid(), [](const Shown& s) {
+    return s.title.rfind("Morvel Pro", 0) == 0 && s.label("Color and Texture");
+  });
+  ASSERT_TRUE(frame) << run.log();
+  frame_ = *frame;
+  if (const Window mode = wait_titled("Choose the Operation Mode", 5)) press(mode, XK_Escape);
+  wait_quiet(run.pid());
+  const Shot before = screen("0-opened");
+  const int red_before = count_in_view(before, red);
+
+  ASSERT_TRUE(menu_path(run.pid(), {"Color and Texture", "Texture/Annotation", "Apply Texture Map"})) << run.log();
+  const auto open = next_shown(run.pid(), [](const Shown& s) { return s.title == "Open"; });
+  ASSERT_TRUE(open) << run.log();
+  type_text(open->id, (dir_ / "checker.png").string());
+  // The chooser may still be completing the typed name: Return until it goes.
+  for (int k = 0; k < 4 && viewable(open->id); ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    press(open->id, XK_Return);
+    wait_quiet(run.pid());
+  }
+  const Shot framed = screen("1-frame");
+  ASSERT_GT(count_in_view(framed, greenish), 100) << run.log();
+  EXPECT_GT(count_in_view(framed, reddish), 100) << run.log();
+
+  // The frame's middle, where its green squares are.
+  long sx = 0, sy = 0, n = 0;
+  for (int y = 60; y < framed.h - 40; y += 2)
+    for (int x = 240; x < framed.w; x += 2)
+      if (greenish(framed.at(x, y))) sx += x, sy += y, ++n;
+  ASSERT_GT(n, 0);
+  const int cx = static_cast<int>(sx / n), cy = static_cast<int>(sy / n);
+  // Onto the flat top face between the letter's strokes (the opened view
+  // fills the window), a click on the face under it, then compute and accept.
+  const int tx = 836, ty = 313;
+  drag(cx, cy, tx, ty);
+  wait_quiet(run.pid());
+  click_at(tx, ty);
+  wait_quiet(run.pid());
+  screen("2-picked");
+  right_click_at(tx, ty);
+  wait_quiet(run.pid());
+  // The computed result shows with the image before it is accepted.
+  const Shot computed = screen("3-computed");
+  EXPECT_GT(count_in_view(computed, green), 100) << run.log();
+  right_click_at(tx, ty);
+  wait_quiet(run.pid());
+  const Shot done = screen("4-accepted");
+  EXPECT_GT(count_in_view(done, red), red_before + 100) << run.log();
+  EXPECT_GT(count_in_view(done, green), 100) << run.log();
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+}
+
+}  // namespace program_texture_apply_gui_test

@@ -1,0 +1,270 @@
+// The texture application: frame steps, surface picks, the computation over
+// a frame and the acceptance that rebuilds the surfaces and repairs each
+// group once, on models opened as File > Open opens them.
+#include "texture/texture_apply.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/geometry.h"
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "mesh/mesh_ops.h"
+#include "model/io/object_triangles.h"
+#include "model/io/tests/group_contexts.h"
+#include "model/ops/tests/model_file_fixture.h"
+#include "texture/projection_areas.h"
+#include "texture/texture_records.h"
+
+namespace texture_texture_apply_test {
+
+namespace fs = std::filesystem;
+
+int g_repairs_ok = 1;
+bool counting_repair(int32_t*) { return g_repairs_ok != 0; }
+
+class TextureApply : public ModelFileTest {
+ protected:
+  TextureApply() : ModelFileTest("texture_apply_test", {}) {}
+  void SetUp() override {
+    ModelFileTest::SetUp();
+    texture_apply_reset();
+    texture_apply_hooks() = TextureApplyHooks{};
+    texture_apply_hooks().repair_group = counting_repair;
+    g_repairs_ok = 1;
+  }
+  void TearDown() override {
+    texture_apply_reset();
+    texture_apply_hooks() = TextureApplyHooks{};
+    free_loaded_models();
+    ModelFileTest::TearDown();
+  }
+
+  // An ASCII STL of the triangles (9 floats each) in the test folder.
+  fs::path stl(const std::string& name, const std::vector<std::vector<float>>& tris) {
+    const fs::path p = dir_ / name;
+    std::ofstream out(p);
+    out << "solid t\n";
+    for (const auto& t : tris) {
+      out << " facet normal 0 0 1\n  outer loop\n";
+      for (int c = 0; c < 3; ++c) out << "   vertex " << t[3 * c] << " " << t[3 * c + 1] << " " << t[3 * c + 2] << "\n";
+      out << "  endloop\n endfacet\n";
+    }
+    out << "endsolid t\n";
+    return p;
+  }
+  // A unit square of two triangles at z = 0, shifted by dx.
+  fs::path square(const std::string& name, float dx = 0) {
+    return stl(name, {{dx, 0, 0, dx + 1, 0, 0, dx + 1, 1, 0}, {dx, 0, 0, dx + 1, 1, 0, dx, 1, 0}});
+  }
+
+  static std::vector<int32_t*> surfaces() {
+    std::vector<int32_t*> out;
+    TexturableSurfaceWalk w;
+    for (int32_t* s = first_texturable_surface(model_buffer, &w); s; s = next_texturable_surface(&w))
+      if (rec_subtype(s) == ICSURF) out.push_back(s);
+    return out;
+  }
+  // The frame over x0..x1 by y0..y1 (the headless view maps view to world
+  // one to one, looking down -z).
+  static void frame(float x0, float y0, float x1, float y1) {
+    const float f[4][3] = {{x0, y0, 0}, {x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}};
+    std::copy(&f[0][0], &f[0][0] + 12, &texture_apply_state().frame[0][0]);
+  }
+  static void pick(int32_t* surface, int level = kPickSurface) {
+    add_texture_pick(surface - model_buffer, 0, level);
+    texture_apply_state().pick_level = level;
+  }
+};
+
+TEST_F(TextureApply, MovesThatCancelLeaveTheFrameAndAScaleActsAboutTheMovedCentre) {
+  const float in[4][3] = {{0, 0, 0}, {0, 2, 0}, {2, 2, 0}, {2, 0, 0}};
+  float out[4][3];
+  append_texture_pick(TexturePickType::kMove, 1, 0, -1, 0, 0);
+  append_texture_pick(TexturePickType::kMove, 0, 1, -1, 0, 0);
+  append_texture_pick(TexturePickType::kMove, -1, -1, -1, 0, 0);
+  frame_corners_from_picks(4, in, out);
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(out[i][k], in[i][k]);
+  clear_texture_picks(2);
+  append_texture_pick(TexturePickType::kMove, 10, 0, -1, 0, 0);
+  append_texture_pick(TexturePickType::kScale, 2, 2, -1, 0, 0);
+  frame_corners_from_picks(4, in, out);
+  // Centre (1, 1) moved to (11, 1); corners twice as far from it.
+  EXPECT_FLOAT_EQ(out[0][0], 9);
+  EXPECT_FLOAT_EQ(out[0][1], -1);
+  EXPECT_FLOAT_EQ(out[2][0], 13);
+  EXPECT_FLOAT_EQ(out[2][1], 3);
+}
+
+TEST_F(TextureApply, ClearingTheSurfacePicksKeepsTheSteps) {
+  append_texture_pick(TexturePickType::kMove, 1, 0, -1, 0, 0);
+  add_texture_pick(0, 0, kPickSurface);
+  append_texture_pick(TexturePickType::kRotate, 0.5f, 0, -1, 0, 0);
+  EXPECT_EQ(get_active_texture_command(), kTextureCmdApply);
+  clear_texture_picks(1);
+  ASSERT_EQ(texture_apply_state().picks.size(), 2u);
+  EXPECT_EQ(texture_apply_state().picks[0].type, TexturePickType::kMove);
+  EXPECT_EQ(texture_apply_state().picks[1].type, TexturePickType::kRotate);
+  EXPECT_EQ(texture_apply_state().picked_surface_count, 0);
+  clear_texture_picks(0);
+  EXPECT_TRUE(texture_apply_state().picks.empty());
+}
+
+TEST_F(TextureApply, APickAtAnotherLevelIsRefusedWhileSurfacesArePicked) {
+  add_texture_pick(0, 0, kPickSurface);
+  texture_apply_state().pick_level = kPickSurface;
+  EXPECT_EQ(pick_texture_surface(1, 1, kPickPart), 0);
+  EXPECT_EQ(texture_apply_state().picked_surface_count, 1);
+}
+
+TEST_F(TextureApply, WithoutAPickLevelNothingIsComputed) {
+  texture_apply_state().pick_level = kPickNone;
+  apply_texture_on_surfaces();
+  EXPECT_EQ(texture_apply_state().no_results, 1);
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(TextureApply, AFrameOverTheWholeSquareGivesOneTexturedSurfaceAndNoRemainder) {
+  ASSERT_TRUE(read_into_model(square("sq.stl"), 1));
+  ASSERT_EQ(surfaces().size(), 1u);
+  frame(-0.5f, -0.5f, 1.5f, 1.5f);
+  pick(surfaces()[0]);
+  apply_texture_on_surfaces();
+  ASSERT_EQ(texture_apply_state().results.size(), 1u);
+  EXPECT_EQ(texture_apply_state().results[0].textured.size(), 6u);
+  EXPECT_TRUE(texture_apply_state().results[0].untextured.empty());
+  EXPECT_EQ(get_active_texture_command(), kTextureCmdAccept);
+  ASSERT_EQ(accept_applied_texture(), 1);
+  EXPECT_EQ(texture_apply_state().repairs, 1);
+  const auto after = surfaces();
+  ASSERT_EQ(after.size(), 1u);
+  int32_t* list = texture_list_after(after[0], model_buffer, nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(entity_texture_box(after[0]), 1);
+  EXPECT_EQ(get_active_texture_command(), 0);
+}
+
+TEST_F(TextureApply, AFrameOverHalfGivesTwoSurfacesAndTheAreaSpansTheTexturedRange) {
+  ASSERT_TRUE(read_into_model(square("sq.stl"), 1));
+  // The frame over x -1..0.5: the square's half lies in its right quarter.
+  frame(-1.0f, -0.5f, 0.5f, 1.5f);
+  pick(surfaces()[0]);
+  apply_texture_on_surfaces();
+  ASSERT_EQ(texture_apply_state().results.size(), 1u);
+  const TextureApplyResult& r = texture_apply_state().results[0];
+  ASSERT_FALSE(r.textured.empty());
+  ASSERT_FALSE(r.untextured.empty());
+  double umin = 1e9, umax = -1e9, vmin = 1e9, vmax = -1e9;
+  for (const TexturedVertex& v : r.textured) {
+    umin = std::min(umin, v.uv[0]), umax = std::max(umax, v.uv[0]);
+    vmin = std::min(vmin, v.uv[1]), vmax = std::max(vmax, v.uv[1]);
+  }
+  ASSERT_EQ(accept_applied_texture(), 1);
+  const auto after = surfaces();
+  ASSERT_EQ(after.size(), 2u);
+  int textured = 0;
+  for (int32_t* s : after) {
+    if (entity_texture_box(s) == 0) continue;
+    ++textured;
+    double ua, ub, va, vb;
+    read_texture_area_box(get_texture_record(0, s), &ua, &ub, &va, &vb);
+    EXPECT_NEAR(ua, umin, 1e-6);
+    EXPECT_NEAR(ub, umax, 1e-6);
+    EXPECT_NEAR(va, vmin, 1e-6);
+    EXPECT_NEAR(vb, vmax, 1e-6);
+  }
+  EXPECT_EQ(textured, 1);
+}
+
+TEST_F(TextureApply, SurfacesOfTwoGroupsAreRepairedOnceEach) {
+  ASSERT_TRUE(read_into_model(square("a.stl"), 1));
+  ASSERT_TRUE(read_into_model(square("b.stl", 0.5f), 0));
+  const auto s = surfaces();
+  ASSERT_EQ(s.size(), 2u);
+  frame(-1, -1, 3, 3);
+  pick(s[0]);
+  pick(s[1]);
+  pick(s[1]);  // the same surface twice: computed once
+  apply_texture_on_surfaces();
+  ASSERT_EQ(texture_apply_state().results.size(), 2u);
+  ASSERT_EQ(accept_applied_texture(), 1);
+  EXPECT_EQ(texture_apply_state().repairs, 2);
+  EXPECT_EQ(surfaces().size(), 2u);
+}
+
+TEST_F(TextureApply, AFrameMissingEverySurfaceWarnsAndGivesNoResults) {
+  ASSERT_TRUE(read_into_model(square("sq.stl"), 1));
+  frame(5, 5, 6, 6);
+  pick(surfaces()[0]);
+  apply_texture_on_surfaces();
+  EXPECT_TRUE(texture_apply_state().results.empty());
+  EXPECT_EQ(texture_apply_state().no_results, 1);
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"Warning: the operation produced no textured triangles."});
+  EXPECT_EQ(accept_applied_texture(), 0);
+}
+
+TEST_F(TextureApply, AFailedRepairEndsTheAcceptanceWithZero) {
+  ASSERT_TRUE(read_into_model(square("sq.stl"), 1));
+  frame(-1, -1, 2, 2);
+  pick(surfaces()[0]);
+  apply_texture_on_surfaces();
+  g_repairs_ok = 0;
+  EXPECT_EQ(accept_applied_texture(), 0);
+  EXPECT_TRUE(texture_apply_state().results.empty());
+}
+
+double triangle_area(const TexturedVertex* v) {
+  double a[3], b[3];
+  for (int k = 0; k < 3; ++k) a[k] = v[1].position[k] - v[0].position[k], b[k] = v[2].position[k] - v[0].position[k];
+  const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  return 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+}
+
+void add_area(const ObjectTriangle& t, void* user) {
+  TexturedVertex v[3]{};
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < 3; ++k) v[c].position[k] = t.corner[c][k];
+  *static_cast<double*>(user) += triangle_area(v);
+}
+
+TEST_F(TextureApply, WusonFromAboveKeepsItsAreaAndIsRepairedOnce) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  const fs::path file = fs::path(data ? data : "../shared/data") / "assimp" / "wrl" / "Wuson.wrl";
+  ASSERT_TRUE(read_into_model(file, 1));
+  texture_apply_hooks().repair_group = nullptr;  // the real repair
+  float box[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+  double before = 0;
+  for (int32_t* s : surfaces()) {
+    float b[6];
+    ASSERT_TRUE(mesh_subobject_bounds(s, b, b + 3));
+    set_record_cached_bbox(s, b);
+    for (int k = 0; k < 3; ++k) box[k] = std::min(box[k], b[k]), box[3 + k] = std::max(box[3 + k], b[3 + k]);
+    for_each_object_triangle(s, add_area, &before);
+  }
+  frame(box[0], box[1], box[3], box[4]);
+  add_texture_pick(0, 0, kPickPart);
+  texture_apply_state().pick_level = kPickPart;
+  apply_texture_on_surfaces();
+  ASSERT_FALSE(texture_apply_state().results.empty());
+  std::size_t triangles = 0;
+  double after = 0;
+  for (const TextureApplyResult& r : texture_apply_state().results) {
+    triangles += (r.textured.size() + r.untextured.size()) / 3;
+    for (std::size_t i = 0; i + 2 < r.textured.size(); i += 3) after += triangle_area(&r.textured[i]);
+    for (std::size_t i = 0; i + 2 < r.untextured.size(); i += 3) after += triangle_area(&r.untextured[i]);
+  }
+  EXPECT_GE(triangles, 3732u);
+  EXPECT_NEAR(after, before, 1e-6 * before);
+  EXPECT_EQ(accept_applied_texture(), 1);
+  EXPECT_EQ(texture_apply_state().repairs, 1);
+}
+
+}  // namespace texture_texture_apply_test

@@ -1,0 +1,668 @@
+#include "texture/texture_apply.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <utility>
+
+#include "core/alloc.h"
+#include "core/entity.h"
+#include "core/header_fields.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "core/transform.h"
+#include "core/tree_edit.h"
+#include "mesh/mesh_context.h"
+#include "mesh/mesh_ops.h"
+#include "mesh/triangles.h"
+#include "mesh/tricolour.h"
+#include "mesh/vecbox.h"
+#include "model/entity_kinds.h"
+#include "model/io/object_triangles.h"
+#include "model/operation_values.h"
+#include "model/ops/repair_drivers.h"
+#include "model/ops/repair_status.h"
+#include "texture/mesh_projection.h"
+#include "texture/projection_areas.h"
+#include "texture/texture_cache.h"
+#include "texture/texture_images.h"
+#include "texture/texture_projection.h"
+#include "texture/texture_record_ops.h"
+#include "texture/texture_records.h"
+#include "texture/texture_space.h"
+
+namespace {
+
+TextureApplyState g_apply;
+TextureApplyHooks g_apply_hooks;
+
+void step_help(int id, int flag) {
+  if (g_apply_hooks.show_step_help) g_apply_hooks.show_step_help(id, flag);
+}
+
+int32_t* model_at(std::ptrdiff_t off) { return off >= 0 && model_buffer ? model_buffer + off : nullptr; }
+std::ptrdiff_t model_offset(const int32_t* r) { return r && model_buffer ? r - model_buffer : -1; }
+
+// Room in the model buffer for `words` more.
+void model_room(std::size_t words) {
+  const std::size_t need = static_cast<std::size_t>(rec_totlen(model_buffer)) + words + 16;
+  if (need > model_buffer_capacity) grow_model_buffer_or_exit(nullptr, &model_buffer, need);
+}
+
+const char* const kQuestion =
+    "The surface(s) already contain textures, adding the new texture would overwrite some areas.\r\n\r\n"
+    "Continue adding the texture to the surface(s)?";
+
+bool is_group_record(const int32_t* r) { return r && get_record_listdepth(r) == LEVEL_GROUP; }
+
+// Every ICSURF child of a group.
+void group_surfaces(int32_t* group, std::vector<int32_t*>& out) {
+  rec_for_each_child(group, [&](int32_t* c) {
+    if (rec_subtype(c) == ICSURF) out.push_back(c);
+    return true;
+  });
+}
+
+// The surfaces one pick designates, by its level.
+std::vector<int32_t*> picked_surfaces(const TexturePickItem& item) {
+  std::vector<int32_t*> out;
+  int32_t* r = model_at(item.record);
+  if (!r) return out;
+  if (item.level == kPickPart) {
+    rec_for_each_child(model_buffer, [&](int32_t* g) {
+      if (is_group_record(g)) group_surfaces(g, out);
+      return true;
+    });
+  } else if (item.level == kPickShell) {
+    group_surfaces(r, out);
+  } else if (rec_subtype(r) == ICSURF) {
+    out.push_back(r);
+  }
+  return out;
+}
+
+void map_point(const float m[12], const float in[3], float out[3]) {
+  float p[3] = {in[0], in[1], in[2]};
+  transform_point3d(p, m);
+  std::copy(p, p + 3, out);
+}
+
+void put_float(std::vector<int32_t>& w, std::size_t at, float v) { w[at] = float_word(v); }
+
+// The projection block after the area's nine points.
+std::vector<int32_t> projection_block(const float view[4][3], const float world[4][3], const float box[6]) {
+  const TextureApplyState& s = g_apply;
+  const TextureViewHooks& vh = texture_view_hooks();
+  if (s.projection_type == kProjectCylinder) {
+    std::vector<int32_t> b(37, 0);
+    float to_view[12];
+    vh.world_to_view(to_view);
+    const float centre[3] = {(box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2};
+    float cv[3];
+    map_point(to_view, centre, cv);
+    float mean[3] = {0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < 3; ++k) mean[k] += view[i][k] / 4;
+    // Read by position: type 1, axis point 5-7, wrap 16, keep 20, radius 22,
+    // height 24, frame 25-36; the offset of the frame from the axis and the
+    // axis direction fill the words between.
+    b[0] = 3456, b[1] = kProjectCylinder, b[2] = 3457;
+    put_float(b, 3, mean[0] - cv[0]), put_float(b, 4, mean[1] - cv[1]);
+    for (int k = 0; k < 3; ++k) put_float(b, 5 + static_cast<std::size_t>(k), centre[k]);
+    b[8] = 3458;
+    put_float(b, 9, 0), put_float(b, 10, 1), put_float(b, 11, 0);
+    b[12] = 3459;
+    put_float(b, 13, mean[2] - cv[2]);
+    b[15] = 3460, b[16] = s.cylinder_wrap, b[17] = 3461;
+    put_float(b, 18, s.cylinder_wrap_angle);
+    b[19] = 3462, b[20] = s.cylinder_keep, b[21] = 3463, b[23] = 3464;
+    // The pairs of box corners farthest apart in view x and in view y.
+    float c[8][3], v[8][3];
+    for (int i = 0; i < 8; ++i) {
+      c[i][0] = box[(i & 1) ? 3 : 0], c[i][1] = box[(i & 2) ? 4 : 1], c[i][2] = box[(i & 4) ? 5 : 2];
+      map_point(to_view, c[i], v[i]);
+    }
+    auto world_gap = [&](int axis) {
+      float best = -1, gap = 0;
+      for (int i = 0; i < 8; ++i)
+        for (int j = i + 1; j < 8; ++j) {
+          const float d = std::fabs(v[i][axis] - v[j][axis]);
+          if (d > best) {
+            best = d;
+            const float dx = c[i][0] - c[j][0], dy = c[i][1] - c[j][1], dz = c[i][2] - c[j][2];
+            gap = std::sqrt(dx * dx + dy * dy + dz * dz);
+          }
+        }
+      return gap;
+    };
+    put_float(b, 22, world_gap(0) / 2);
+    put_float(b, 24, world_gap(1));
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < 3; ++k) put_float(b, 25 + static_cast<std::size_t>(3 * i + k), view[i][k]);
+    return b;
+  }
+  std::vector<int32_t> b(38, 0);
+  // The image plane, facing the camera.
+  float e1[3], e3[3];
+  for (int k = 0; k < 3; ++k) e1[k] = world[1][k] - world[0][k], e3[k] = world[3][k] - world[0][k];
+  auto unit = [](float* a) {
+    const float l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    if (l > 0)
+      for (int k = 0; k < 3; ++k) a[k] /= l;
+  };
+  unit(e1), unit(e3);
+  float n[3] = {e1[1] * e3[2] - e1[2] * e3[1], e1[2] * e3[0] - e1[0] * e3[2], e1[0] * e3[1] - e1[1] * e3[0]};
+  unit(n);
+  double eye[3], target[3];
+  vh.camera_eye(eye);
+  vh.camera_target(target);
+  const double w[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
+  if (n[0] * w[0] + n[1] * w[1] + n[2] * w[2] > 0)
+    for (float& x : n) x = -x;
+  const float d = -(world[0][0] * n[0] + world[0][1] * n[1] + world[0][2] * n[2]);
+  b[0] = 3456, b[1] = kProjectStraight, b[2] = 3457;
+  for (int k = 0; k < 3; ++k) put_float(b, 3 + static_cast<std::size_t>(k), n[k]);
+  put_float(b, 6, d);
+  b[7] = 3458, b[8] = 0, b[9] = 3459;
+  put_float(b, 10, -1), put_float(b, 11, 1);
+  b[12] = 3460;
+  for (int k = 0; k < 3; ++k)
+    put_float(b, 13 + static_cast<std::size_t>(k),
+              (world[0][k] + world[1][k] + world[2][k] + world[3][k]) / 4);
+  b[16] = 3461, b[17] = 0, b[18] = 3462, b[19] = s.cutoff_on, b[20] = 3463;
+  put_float(b, 21, static_cast<float>(s.cutoff_angle));
+  b[22] = 3464, b[23] = s.visible_only, b[24] = 3465, b[25] = s.tile;
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 3; ++k) put_float(b, 26 + static_cast<std::size_t>(3 * i + k), world[i][k]);
+  return b;
+}
+
+// The surface's box, measured and cached when it has none.
+bool surface_box(int32_t* surface, float box[6]) {
+  if (get_record_cached_bbox(surface, box)) return true;
+  if (!mesh_subobject_bounds(surface, box, box + 3) || box[0] > box[3]) return false;
+  set_record_cached_bbox(surface, box);
+  return true;
+}
+
+// The triangles of one surface, as the walk hands them over.
+void collect_triangle(const ObjectTriangle& t, void* user) {
+  static_cast<std::vector<ObjectTriangle>*>(user)->push_back(t);
+}
+
+TexturedVertex vertex_of(const double* p, const double* n, const double* rgb, int corner) {
+  TexturedVertex v{};
+  for (int k = 0; k < 3; ++k) {
+    v.position[k] = p[k];
+    v.normal[k] = static_cast<float>(n[k]);
+    v.colour[k] = rgb[k];
+  }
+  v.flags = kTexturedCorner | (1 << corner);
+  return v;
+}
+
+// One surface through the projection: the result, or false when none.
+bool compute_surface(int32_t* local_root, int32_t* local_object, int32_t* surface, TextureApplyResult& out) {
+  std::vector<ObjectTriangle> tris;
+  float own_box[6];
+  surface_box(surface, own_box);
+  for_each_object_triangle(surface, collect_triangle, &tris);
+  TextureImage* image = new_texture_image();
+  if (!image) return false;
+  image->kind = kImageWithoutFile;
+  set_current_texture_image(image);
+  int32_t* area = nullptr;
+  int32_t* method = nullptr;
+  int32_t* texture = find_surface_texture(local_root, nullptr, local_object, &area, &method, 1, nullptr);
+  bool ok = false;
+  if (texture) {
+    set_texture_projection(local_object, texture, area, method);
+    set_texture_split_option(0);
+    if (TextureProjection* p = texture_projection_at(get_current_projection())) {
+      p->box[2] = p->box[3] = 1;
+      p->box_copy[2] = p->box_copy[3] = 1;
+      p->domain_size[0] = p->domain_size[1] = 1;
+    }
+    const double unit_box[4] = {0, 0, 1, 1};
+    if (g_apply.projection_type != kProjectCylinder) build_texture_split_lines(unit_box, 0);
+    ok = alloc_textured_triangle_buffers() != 0;
+  }
+  if (ok) {
+    set_cylinder_setup_flag();
+    prepare_texture_projections();
+    // Unclaimed pieces per chunk, appended in chunk order: the same for any
+    // thread count.
+    std::vector<std::vector<TexturedVertex>> own((tris.size() + kTextureSplitChunk - 1) / kTextureSplitChunk);
+    ParallelTriangles job;
+    job.count = tris.size();
+    job.source = [&](std::size_t i, double pos[9], double nrm[9], double*, const void** tag) {
+      for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 3; ++k) pos[3 * c + k] = tris[i].corner[c][k], nrm[3 * c + k] = tris[i].normal[c][k];
+      *tag = &tris[i];
+    };
+    job.unclaimed = [&](std::size_t i, const TriangleArrays& pieces) {
+      std::vector<TexturedVertex>& v = own[i / kTextureSplitChunk];
+      for (std::size_t c = 0; c < 3 * pieces.count(); ++c)
+        v.push_back(vertex_of(&pieces.positions[3 * c], &pieces.normals[3 * c], tris[i].rgb[c % 3],
+                              static_cast<int>(c % 3)));
+    };
+    split_triangles_in_parallel(job);
+    for (std::vector<TexturedVertex>& v : own) out.untextured.insert(out.untextured.end(), v.begin(), v.end());
+    const TextureProjection* p = get_texture_projection();
+    double a = 0, b = 1;
+    if (g_apply.projection_type == kProjectCylinder && p) a = p->box[0], b = p->box[2];
+    draw_textured_triangles(0, local_object,
+                            [&](const int32_t*, TextureImage*, const TexturedVertex* v, std::size_t count) {
+                              for (std::size_t i = 0; i < count; ++i) {
+                                TexturedVertex x = v[i];
+                                if (const auto* src = static_cast<const ObjectTriangle*>(x.source_tag))
+                                  std::copy(src->rgb[i % 3], src->rgb[i % 3] + 3, x.colour);
+                                if (g_apply.projection_type == kProjectCylinder && b != a)
+                                  x.uv[0] = (x.uv[0] - a) / (b - a);
+                                out.textured.push_back(x);
+                              }
+                            });
+  } else {
+    free_textured_triangle_buffers();
+  }
+  set_current_texture_image(nullptr);
+  free_texture_image(image);
+  texture_projection_reset();
+  // A surface that came back whole and untextured is no result.
+  return ok && out.untextured.size() != 3 * tris.size() && !(out.textured.empty() && out.untextured.empty());
+}
+
+// ---- Acceptance ---------------------------------------------------------------
+
+bool repair_one_group(int32_t* group) {
+  ++g_apply.repairs;
+  if (g_apply_hooks.repair_group) return g_apply_hooks.repair_group(group);
+  RepairValues& rv = operation_values().repair;
+  const int fill = rv.fix_gap_fill;
+  const float tol = rv.gap_fill_tolerance;
+  if (count_closed_polygons(group) > 0) {
+    rv.fix_gap_fill = 0;
+  } else {
+    rv.fix_gap_fill = 1;
+    rv.gap_fill_tolerance = -3.0f;
+  }
+  RepairRunRequest q;
+  q.entity = group;
+  q.delete_sources = 1;
+  q.mode = 1;
+  q.forced_type = 3;
+  q.refresh_tree = 1;
+  int32_t* r = verify_repair_shells(q);
+  rv.fix_gap_fill = fill;
+  rv.gap_fill_tolerance = tol;
+  return r && r != model_buffer;
+}
+
+// The object template: a POLYHD of triangle kind in the surface's colour.
+std::vector<int32_t> object_template(const int32_t* surface) {
+  std::vector<int32_t> t(static_cast<std::size_t>(get_header_length_for_subtype(POLYHD)), 0);
+  init_record(t.data(), NODE, POLYHD);
+  set_record_word20(t.data(), 2);
+  entity_set_color_index(2, t.data());
+  float rgb[3];
+  entity_get_color(surface, rgb);
+  entity_set_color(t.data(), rgb);
+  return t;
+}
+
+// Builds one new surface after the record at `after` from the vertices; its
+// triangles go into the group's mesh under stamp j. The new surface's
+// offset; *uv_box (umin, vmin, umax, vmax) when given.
+std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::vector<int32_t> object,
+                             const std::vector<TexturedVertex>& v, int32_t j, int32_t word35,
+                             const std::string& material, const float rgb[3], double* uv_box) {
+  MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(model_at(group)));
+  std::vector<int32_t> face(static_cast<std::size_t>(get_header_length_for_subtype(FACE)) + 9, 0);
+  TriCell* list = nullptr;
+  float box[6];
+  box[0] = box[1] = box[2] = 3e38f;
+  box[3] = box[4] = box[5] = -3e38f;
+  int32_t ids = 0;
+  if (uv_box) uv_box[0] = uv_box[1] = 1e300, uv_box[2] = uv_box[3] = -1e300;
+  for (std::size_t t = 0; t + 2 < v.size(); t += 3) {
+    init_record(face.data(), POLYG3, FACE);
+    float c[9], uv[6], col[3][3];
+    for (int k = 0; k < 3; ++k) {
+      const TexturedVertex& x = v[t + static_cast<std::size_t>(k)];
+      for (int i = 0; i < 3; ++i) c[3 * k + i] = static_cast<float>(x.position[i]), col[k][i] = static_cast<float>(x.colour[i]);
+      uv[2 * k] = static_cast<float>(x.uv[0]), uv[2 * k + 1] = static_cast<float>(x.uv[1]);
+      if (uv_box) {
+        uv_box[0] = std::min(uv_box[0], x.uv[0]), uv_box[2] = std::max(uv_box[2], x.uv[0]);
+        uv_box[1] = std::min(uv_box[1], x.uv[1]), uv_box[3] = std::max(uv_box[3], x.uv[1]);
+      }
+    }
+    trirec_set_corners(face.data(), c);
+    entity_set_color(face.data(), rgb);
+    trirec_set_vertex_colors(face.data(), col);
+    trirec_set_uvs(face.data(), uv);
+    int err = 0;
+    if (ctx && !mesh_add_triangle(face.data(), uv_box ? word35 : -1, &list, box, nullptr, &ids, j, &err, ctx))
+      break;
+  }
+  set_record_subtype(object.data(), ICSURF);
+  set_record_word34(object.data(), j);
+  set_record_word35(object.data(), word35);
+  if (box[0] <= box[3]) set_record_cached_bbox(object.data(), box);
+  set_record_material_name(object.data(), material.c_str());
+  model_room(object.size());
+  int32_t* made = nextinsert(model_at(after), model_buffer, object.data());
+  if (ctx) {
+    float measured[6];
+    trilist_box(list, measured);
+    for (TriCell* c = list; c; c = c->next) {
+      tri_assign_id(c->tri, 1, ctx);
+      int inserted = 0;
+      tree_insert_triangle(c->tri, &inserted, ctx);
+    }
+    trilist_free(&list, ctx);
+  }
+  if (made) stamp_record_modified(made, 0);
+  return model_offset(made);
+}
+
+// Writes the box's corners into the list's first texture area.
+void span_first_area(int32_t* list, const double uv_box[4]) {
+  int32_t* area = nullptr;
+  rec_for_each_child(list, [&](int32_t* c) {
+    if (rec_subtype(c) == TEXTURE_BOX) area = c;
+    return !area;
+  });
+  if (!area) return;
+  const std::vector<int32_t> box = new_area_record(uv_box[0], uv_box[2], uv_box[1], uv_box[3]);
+  std::copy(box.begin() + rec_headlen(box.data()), box.end(), rec_data(area));
+  set_texture_area_arrow(area);
+}
+
+}  // namespace
+
+TextureApplyState& texture_apply_state() { return g_apply; }
+TextureApplyHooks& texture_apply_hooks() { return g_apply_hooks; }
+
+void texture_apply_reset() { g_apply = TextureApplyState{}; }
+
+int get_active_texture_command() {
+  if (!g_apply.results.empty()) return kTextureCmdAccept;
+  if (g_apply.picked_surface_count > 0) return kTextureCmdApply;
+  if (g_apply.image || !g_apply.image_file.empty()) return kTextureCmdAdd;
+  return 0;
+}
+
+void append_texture_pick(TexturePickType type, float x, float y, std::ptrdiff_t record, int32_t parameter,
+                         int level, const std::vector<unsigned char>* view) {
+  TexturePickItem item;
+  item.type = type;
+  switch (type) {
+    case TexturePickType::kSurface:
+      item.record = record;
+      item.triangle = parameter;
+      item.level_before = g_apply.pick_level;
+      item.level = level;
+      if (++g_apply.picked_surface_count == 1) step_help(kTextureHelpPick, 0);
+      break;
+    case TexturePickType::kView:
+      if (view && !view->empty())
+        item.view = *view;
+      else if (g_apply_hooks.save_view)
+        g_apply_hooks.save_view(&item.view);
+      break;
+    default:
+      item.x = x, item.y = y;
+      ++g_apply.transform_count;
+  }
+  g_apply.picks.push_back(std::move(item));
+}
+
+void add_texture_pick(std::ptrdiff_t record, int32_t parameter, int level) {
+  append_texture_pick(TexturePickType::kSurface, 0, 0, record, parameter, level);
+}
+
+void clear_texture_picks(int flags) {
+  const bool had = g_apply.picked_surface_count > 0;
+  if (flags & 1) {
+    std::erase_if(g_apply.picks, [](const TexturePickItem& i) { return i.type == TexturePickType::kSurface; });
+    g_apply.picked_surface_count = 0;
+  } else {
+    if (!(flags & 2)) {
+      auto first = std::find_if(g_apply.picks.begin(), g_apply.picks.end(),
+                                [](const TexturePickItem& i) { return i.type == TexturePickType::kView; });
+      if (first != g_apply.picks.end() && g_apply_hooks.restore_view_and_refresh)
+        g_apply_hooks.restore_view_and_refresh(first->view);
+    }
+    g_apply.picks.clear();
+    g_apply.transform_count = g_apply.picked_surface_count = 0;
+  }
+  if (had) step_help(kTextureHelpPick, 0);
+}
+
+void frame_corners_from_picks(int n, const float in[][3], float out[][3]) {
+  float c[2] = {0, 0};
+  for (int i = 0; i < n; ++i) {
+    c[0] += in[i][0] / static_cast<float>(n), c[1] += in[i][1] / static_cast<float>(n);
+    std::copy(in[i], in[i] + 3, out[i]);
+  }
+  if (g_apply.picks.empty()) return;
+  float m[6];
+  set_identity_2x3(m);
+  for (const TexturePickItem& item : g_apply.picks) {
+    float t[6];
+    set_identity_2x3(t);
+    switch (item.type) {
+      case TexturePickType::kMove:
+        translate_matrix_2x3(t, item.x, item.y);
+        transform_point2d(c, t);
+        break;
+      case TexturePickType::kScale:
+        translate_matrix_2x3(t, -c[0], -c[1]);
+        scale_matrix_2x3(t, item.x, item.y);
+        translate_matrix_2x3(t, c[0], c[1]);
+        break;
+      case TexturePickType::kRotate:
+        translate_matrix_2x3(t, -c[0], -c[1]);
+        rotate_matrix_2x3(t, item.x);
+        translate_matrix_2x3(t, c[0], c[1]);
+        break;
+      default:
+        continue;
+    }
+    multiply_matrix_2x3(m, t);
+  }
+  for (int i = 0; i < n; ++i) transform_point2d(out[i], m);
+}
+
+int pick_texture_surface(int x, int y, int level) {
+  if (g_apply.pick_level != kPickNone && g_apply.picked_surface_count > 0 && level != g_apply.pick_level) return 0;
+  int32_t* record = nullptr;
+  int32_t triangle = 0;
+  if (level >= kPickShell && level <= kPickTriangle) {
+    if (!g_apply_hooks.pick_surface || !g_apply_hooks.pick_surface(x, y, &record, &triangle) || !record) return 0;
+    if (rec_subtype(record) == ICSURF && triangle == 0) return 0;
+    if (texture_list_after(record, model_buffer, nullptr) && MsgBoxYesNo(kQuestion) != 1) return 0;
+    if (level == kPickShell) record = entity_owner(record);
+    if (!record) return 0;
+    if (level != kPickTriangle) triangle = 0;
+  } else if (level == kPickPart) {
+    record = model_buffer;
+    bool textured = false;
+    TexturableSurfaceWalk w;
+    for (int32_t* s = first_texturable_surface(model_buffer, &w); s && !textured; s = next_texturable_surface(&w))
+      textured = rec_subtype(s) == ICSURF && texture_list_after(s, model_buffer, nullptr);
+    if (textured && MsgBoxYesNo(kQuestion) != 1) return 0;
+  } else {
+    return 0;
+  }
+  add_texture_pick(model_offset(record), triangle, level);
+  g_apply.pick_level = level;
+  return 1;
+}
+
+void free_texture_results() {
+  g_apply.results.clear();
+  g_apply.no_results = 1;
+}
+
+void apply_texture_on_surfaces() {
+  TextureApplyState& s = g_apply;
+  if (s.pick_level == kPickNone || !model_buffer) return;
+  step_help(kTextureHelpComputing, 0);
+  BeginBusyCursor();
+  free_texture_results();
+  s.no_results = 0;
+  const TextureViewHooks& vh = texture_view_hooks();
+  float view[4][3], world[4][3], to_world[12];
+  frame_corners_from_picks(4, s.frame, view);
+  vh.view_to_world(to_world);
+  for (int i = 0; i < 4; ++i) map_point(to_world, view[i], world[i]);
+  if (g_apply_hooks.save_view) g_apply_hooks.save_view(&s.pick_view);
+
+  // The surfaces, their box, one entry per surface (a triangle pick does not
+  // limit the computation): in descending buffer position.
+  std::vector<std::ptrdiff_t> entries;
+  float box[6] = {3e38f, 3e38f, 3e38f, -3e38f, -3e38f, -3e38f};
+  for (const TexturePickItem& item : s.picks) {
+    if (item.type != TexturePickType::kSurface) continue;
+    for (int32_t* r : picked_surfaces(item)) {
+      entries.push_back(model_offset(r));
+      float b[6];
+      if (surface_box(r, b))
+        for (int k = 0; k < 3; ++k) box[k] = std::min(box[k], b[k]), box[3 + k] = std::max(box[3 + k], b[3 + k]);
+    }
+  }
+  std::sort(entries.begin(), entries.end(), std::greater<>());
+  entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+
+  // The local group: an empty POLYHD and its list holding the projection area.
+  const auto head = [](int32_t sub) { return static_cast<std::size_t>(get_header_length_for_subtype(sub)); };
+  std::vector<int32_t> poly(head(POLYHD), 0);
+  init_record(poly.data(), NODE, POLYHD);
+  std::vector<int32_t> list;
+  texture_list_after(poly.data(), nullptr, &list);
+  s.template_list = list;
+  std::vector<int32_t> area = new_area_over_frame(list.data());
+  set_record_material_name(area.data(), "default");
+  set_texture_word17(area.data(), 7);
+  set_record_word14(area.data(), -1);
+  std::string cached = s.image_file.empty() ? std::string() : copy_file_into_cache(s.image_file);
+  if (cached.empty()) cached = std::filesystem::path(s.image_file).filename().string();
+  if (cached.empty()) cached = "image";
+  set_record_name(area.data(), cut_texture_name(cached).c_str());
+  set_texture_long_name(area.data(), cached.c_str());
+  // The template's area: a colour image over the same frame.
+  {
+    std::vector<int32_t> image_area = area;
+    set_texture_word17(image_area.data(), 0);
+    set_record_word14(image_area.data(), texture_code_from_kind(0));
+    s.template_list.insert(s.template_list.end(), image_area.begin(), image_area.end());
+    s.template_list[W_DATALEN] += rec_totlen(image_area.data());
+  }
+  const std::vector<int32_t> block = projection_block(view, world, box);
+  area.insert(area.end(), block.begin(), block.end());
+  area[W_DATALEN] += static_cast<int32_t>(block.size());
+  list.insert(list.end(), area.begin(), area.end());
+  list[W_DATALEN] += rec_totlen(area.data());
+  std::vector<int32_t> local(head(GROUP), 0);
+  init_record(local.data(), NODE, GROUP);
+  local.insert(local.end(), poly.begin(), poly.end());
+  local.insert(local.end(), list.begin(), list.end());
+  local[W_DATALEN] = static_cast<int32_t>(poly.size() + list.size());
+  int32_t* local_object = local.data() + head(GROUP);
+
+  bool any_textured = false;
+  for (std::ptrdiff_t off : entries) {
+    TextureApplyResult r;
+    r.surface = off;
+    if (!compute_surface(local.data(), local_object, model_at(off), r)) continue;
+    any_textured = any_textured || !r.textured.empty();
+    s.results.push_back(std::move(r));
+  }
+  EndBusyCursor();
+  if (!any_textured) {
+    MsgBoxOk("Warning: the operation produced no textured triangles.");
+    free_texture_results();
+  }
+  step_help(kTextureHelpPick, 1);
+  if (any_textured) step_help(kTextureHelpAccept, 1);
+}
+
+int accept_applied_texture() {
+  TextureApplyState& s = g_apply;
+  if (s.results.empty() || !model_buffer) return 0;
+  step_help(kTextureHelpAccept, 0);
+  BeginBusyCursor();
+  s.repairs = 0;
+  const int saved_headers = std::exchange(extended_face_headers, 1);
+  if (g_apply_hooks.scene_draw_hold) g_apply_hooks.scene_draw_hold(1);
+  std::ptrdiff_t previous_group = -1;
+  bool failed = false, rebuilt = false;
+  for (const TextureApplyResult& r : s.results) {
+    int32_t* surface = model_at(r.surface);
+    int32_t* group = surface ? entity_owner(surface) : nullptr;
+    if (!group) continue;
+    const std::ptrdiff_t group_off = model_offset(group);
+    if (previous_group >= 0 && group_off != previous_group) {
+      // Results go by descending position: the group behind is repaired
+      // first and its rebuilt form lands behind this one.
+      if (!repair_one_group(model_at(previous_group))) {
+        failed = true;
+        break;
+      }
+    }
+    previous_group = group_off;
+    surface = model_at(r.surface);
+    int32_t* old_list = texture_list_after(surface, model_buffer, nullptr);
+    const std::ptrdiff_t insert_at = model_offset(old_list ? old_list : surface);
+    const std::vector<int32_t> object = object_template(surface);
+    const std::string material = get_record_material_name(surface) ? get_record_material_name(surface) : "";
+    float rgb[3];
+    entity_get_color(surface, rgb);
+    // The remainder first, right after the old list: the textured surface
+    // then goes before it, right after the old list too.
+    if (!r.untextured.empty()) {
+      const int32_t j = static_cast<int32_t>(next_modification_stamp(model_buffer, 1));
+      if (old_list) set_record_word35(model_at(insert_at), j);
+      const std::ptrdiff_t made =
+          build_surface(insert_at, group_off, object, r.untextured, j, old_list ? j : -1, material, rgb, nullptr);
+      if (made >= 0 && old_list) {
+        const std::vector<int32_t> copy(model_at(insert_at), rec_end(model_at(insert_at)));
+        model_room(copy.size());
+        nextinsert(model_at(made), model_buffer, copy.data());
+      }
+    }
+    if (!r.textured.empty()) {
+      const int32_t j = static_cast<int32_t>(next_modification_stamp(model_buffer, 1));
+      std::vector<int32_t> list = s.template_list;
+      set_record_word35(list.data(), j);
+      double uv_box[4];
+      const std::ptrdiff_t made =
+          build_surface(insert_at, group_off, object, r.textured, j, j, material, rgb, uv_box);
+      if (made >= 0) {
+        span_first_area(list.data(), uv_box);
+        model_room(list.size());
+        nextinsert(model_at(made), model_buffer, list.data());
+      }
+    }
+    rebuilt = true;
+    surface = model_at(r.surface);
+    if (int32_t* l = texture_list_after(surface, model_buffer, nullptr)) delete_record(l, model_buffer);
+    surface = model_at(r.surface);
+    release_mesh_topology(surface);
+    delete_record(surface, model_buffer);
+  }
+  extended_face_headers = saved_headers;
+  if (!failed && previous_group >= 0 && !repair_one_group(model_at(previous_group))) failed = true;
+  if (!failed) model_room(static_cast<std::size_t>(rec_totlen(model_buffer)));
+  if (g_apply_hooks.scene_draw_hold) g_apply_hooks.scene_draw_hold(0);
+  if (rebuilt && g_apply_hooks.rebuild_model_tree) g_apply_hooks.rebuild_model_tree();
+  if (!failed && rebuilt && g_apply_hooks.select_first_node) g_apply_hooks.select_first_node();
+  clear_texture_picks(1);
+  free_texture_results();
+  EndBusyCursor();
+  return failed ? 0 : 1;
+}
+
+void apply_texture_accept_request() { g_apply.finished = 1; }

@@ -1,0 +1,120 @@
+#include "view/texture_apply_overlay.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "core/records.h"
+#include "mesh/triangles.h"
+#include "texture/mesh_projection.h"
+#include "texture/texture_apply.h"
+#include "view/picking.h"
+#include "view/scene.h"
+#include "view/texture_gl.h"
+
+namespace {
+
+void copy_transform(const PaneTransform& t, float m[12]) {
+  for (int k = 0; k < 12; ++k) m[k] = static_cast<float>(t[static_cast<std::size_t>(k)]);
+}
+int pane() { return view_panes().active_pane; }
+void hook_world_to_view(float m[12]) { copy_transform(view_panes().world_to_window[static_cast<std::size_t>(pane())], m); }
+void hook_view_to_world(float m[12]) { copy_transform(view_panes().window_to_world[static_cast<std::size_t>(pane())], m); }
+void hook_eye(double out[3]) {
+  const auto& c = view_panes().camera[static_cast<std::size_t>(pane())];
+  for (int k = 0; k < 3; ++k) out[k] = c.eye[static_cast<std::size_t>(k)];
+}
+void hook_target(double out[3]) {
+  const auto& c = view_panes().camera[static_cast<std::size_t>(pane())];
+  for (int k = 0; k < 3; ++k) out[k] = c.target[static_cast<std::size_t>(k)];
+}
+
+}  // namespace
+
+int texture_frame_pending() {
+  const TextureApplyState& s = texture_apply_state();
+  return s.mode_on && s.image && s.results.empty() ? 1 : 0;
+}
+
+void draw_texture_frame() {
+  TextureApplyState& s = texture_apply_state();
+  if (!texture_frame_pending()) return;
+  float c[4][3];
+  frame_corners_from_picks(4, s.frame, c);
+  begin_overlay_2d();
+  const GLboolean depth = glIsEnabled(GL_DEPTH_TEST), lighting = glIsEnabled(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  const bool textured = make_gl_texture(s.image, 0) != 0;
+  if (textured) {
+    enable_texturing();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  }
+  glColor4f(1, 1, 1, s.frame_alpha);
+  // Corner 0 at the image's lower left, 1 upper left, 2 upper right, 3 lower right.
+  static const float kUv[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+  glBegin(GL_TRIANGLES);
+  for (int i : {0, 1, 2, 2, 3, 0}) {
+    glTexCoord2f(kUv[i][0], kUv[i][1]);
+    glVertex2f(c[i][0], c[i][1]);
+  }
+  glEnd();
+  if (textured) disable_texturing();
+  glDisable(GL_BLEND);
+  glColor4f(1, 1, 0, 1);
+  glBegin(GL_LINE_LOOP);
+  for (const auto& p : c) glVertex2f(p[0], p[1]);
+  glEnd();
+  if (depth) glEnable(GL_DEPTH_TEST);
+  if (lighting) glEnable(GL_LIGHTING);
+  end_overlay_2d();
+}
+
+void draw_texture_results() {
+  TextureApplyState& s = texture_apply_state();
+  if (!s.mode_on || !s.image || s.results.empty()) return;
+  // A little toward the camera, so that the result shows over its surface.
+  const auto& cam = view_panes().camera[static_cast<std::size_t>(pane())];
+  double d[3], len = 0;
+  for (int k = 0; k < 3; ++k) {
+    d[k] = cam.eye[static_cast<std::size_t>(k)] - cam.target[static_cast<std::size_t>(k)];
+    len += d[k] * d[k];
+  }
+  len = std::sqrt(len);
+  const double step = len > 0 ? 2.0 * view_panes().half_extent[static_cast<std::size_t>(pane())][0] / 400.0 / len : 0;
+  if (!make_gl_texture(s.image, 0)) return;
+  const GLboolean lighting = glIsEnabled(GL_LIGHTING);
+  glDisable(GL_LIGHTING);
+  enable_texturing();
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glBegin(GL_TRIANGLES);
+  for (const TextureApplyResult& r : s.results)
+    for (const TexturedVertex& v : r.textured) {
+      glColor4f(1, 1, 1, 1);
+      glTexCoord2d(v.uv[0], v.uv[1]);
+      glVertex3d(v.position[0] + step * d[0], v.position[1] + step * d[1], v.position[2] + step * d[2]);
+    }
+  glEnd();
+  disable_texturing();
+  if (lighting) glEnable(GL_LIGHTING);
+}
+
+bool texture_pick_surface(int x, int y, int32_t** record, int32_t* triangle) {
+  const SurfaceHit hit = pick_nearest_surface_point(x, y);
+  if (hit.kind == 0 || !hit.record) return false;
+  *record = hit.record;
+  *triangle = hit.tri && hit.tri->topo ? hit.tri->topo->id : 0;
+  // A triangle without id still names its surface.
+  if (hit.kind == 210 && *triangle == 0) *triangle = -1;
+  return true;
+}
+
+void install_texture_apply_view() {
+  TextureViewHooks& h = texture_view_hooks();
+  h.world_to_view = hook_world_to_view;
+  h.view_to_world = hook_view_to_world;
+  h.camera_eye = hook_eye;
+  h.camera_target = hook_target;
+}

@@ -1,0 +1,23 @@
+// What the texture application needs of the 3D view: the active pane's
+// window/world transforms and camera for the projections (the frame lives
+// in window pixels, GL rows from the bottom), the translucent image frame
+// drawn over the scene, and the surface pick under a window point.
+#pragma once
+
+#include <cstdint>
+
+// Installs the projections' view hooks. Once, at start-up.
+void install_texture_apply_view();
+// Whether the frame shows now: an image loaded, the application running and
+// no result computed.
+int texture_frame_pending();
+// Draws the frame with its image at the frame alpha over the scene, when it
+// shows (the scene drawing calls it last).
+void draw_texture_frame();
+// Draws the computed textured triangles with the image, a little toward the
+// camera, while the result waits for its acceptance (the scene drawing calls
+// it last, in world coordinates).
+void draw_texture_results();
+// The nearest ICSURF triangle under a window point (y from the top): the
+// surface and the triangle's id. False on a miss.
+bool texture_pick_surface(int x, int y, int32_t** record, int32_t* triangle);
