@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -21,7 +22,11 @@
 #include "mesh/tricolour.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/ops/tests/model_file_fixture.h"
+#include "model/op_history.h"
+#include "model/operation_values.h"
+#include "model/ops/repair_drivers.h"
 #include "model/ops/texture_restore.h"
+#include "model/temp_files.h"
 
 namespace model_ops_texture_restore_test {
 
@@ -106,6 +111,46 @@ class TextureRestore : public ModelFileTest {
     ModelFileTest::TearDown();
   }
 };
+
+// Gives every triangle of the context (u, v) = (x, y) on texture 0.
+void texture_by_position(MeshContext* ctx) {
+  tree_for_each_triangle(ctx->tree, ctx, [](TopoTriangle* t) {
+    auto* tex = pool_new<TexCorners>(POOL_TEX);
+    tex->texture = 0;
+    for (int k = 0; k < 3; ++k) {
+      tex->uv[2 * k] = t->v[k]->x;
+      tex->uv[2 * k + 1] = t->v[k]->y;
+    }
+    toptri_set_tex(t, tex);
+    return true;
+  });
+}
+
+// Triangles of the context whose pairs are (x, y) at every corner.
+int textured_by_position(MeshContext* ctx) {
+  int n = 0;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    const TexCorners* tex = toptri_tex(t);
+    bool ok = tex != nullptr;
+    for (int k = 0; ok && k < 3; ++k)
+      ok = std::fabs(tex->uv[2 * k] - t->v[k]->x) <= 1e-4f && std::fabs(tex->uv[2 * k + 1] - t->v[k]->y) <= 1e-4f;
+    n += ok;
+    return true;
+  });
+  return n;
+}
+
+// The texture space a textured import puts after the group's face.
+void add_texture_space(int32_t* group) {
+  ASSERT_TRUE(model_buffer_room(static_cast<std::size_t>(rec_totlen(model_buffer)) + 1000));
+  int32_t* surface = nullptr;
+  rec_for_each_child(group, [&](int32_t* c) {
+    if (rec_subtype(c) == ICSURF) surface = c;
+    return !surface;
+  });
+  ASSERT_NE(surface, nullptr);
+  ASSERT_NE(nextinsert(surface, model_buffer, node(TEXTURE_SPACE, {}).data()), nullptr);
+}
 
 }  // namespace
 
@@ -220,26 +265,8 @@ TEST_F(TextureRestore, WusonReadAgainTakesThePairsOfTheTexturedWuson) {
   MeshContext* vrml = context_of(groups[0]);
   ASSERT_NE(vrml, nullptr);
   const std::size_t triangles = vrml->tri_count;
-  tree_for_each_triangle(vrml->tree, vrml, [](TopoTriangle* t) {
-    auto* tex = pool_new<TexCorners>(POOL_TEX);
-    tex->texture = 0;
-    for (int k = 0; k < 3; ++k) {
-      tex->uv[2 * k] = t->v[k]->x;
-      tex->uv[2 * k + 1] = t->v[k]->y;
-    }
-    toptri_set_tex(t, tex);
-    return true;
-  });
-  // A textured import's texture space follows its face.
-  ASSERT_TRUE(model_buffer_room(static_cast<std::size_t>(rec_totlen(model_buffer)) + 1000));
-  groups = icktxt_groups();
-  int32_t* surface = nullptr;
-  rec_for_each_child(groups[0], [&](int32_t* c) {
-    if (rec_subtype(c) == ICSURF) surface = c;
-    return !surface;
-  });
-  ASSERT_NE(surface, nullptr);
-  ASSERT_NE(nextinsert(surface, model_buffer, node(TEXTURE_SPACE, {}).data()), nullptr);
+  texture_by_position(vrml);
+  add_texture_space(groups[0]);
   groups = icktxt_groups();
   int32_t* out = restore_vrml_textures(groups[1], groups[0], "VRML Restore", RESTORE_NORMAL);
   ASSERT_NE(out, nullptr);
@@ -248,18 +275,60 @@ TEST_F(TextureRestore, WusonReadAgainTakesThePairsOfTheTexturedWuson) {
   MeshContext* ctx = context_of(out);
   ASSERT_NE(ctx, nullptr);
   EXPECT_EQ(ctx->tri_count, triangles);
-  int off = 0;
-  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
-    const TexCorners* tex = toptri_tex(t);
-    if (!tex) return ++off, true;
-    for (int k = 0; k < 3; ++k)
-      if (std::fabs(tex->uv[2 * k] - t->v[k]->x) > 1e-4f || std::fabs(tex->uv[2 * k + 1] - t->v[k]->y) > 1e-4f) {
-        ++off;
-        break;
-      }
-    return true;
-  });
-  EXPECT_EQ(off, 0);
+  EXPECT_EQ(textured_by_position(ctx), static_cast<int>(triangles));
+}
+
+class TextureRestoreRepaired : public TextureRestore {
+ protected:
+  void services(ShellServices& s) override {
+    s.msg_box_yes_no = [](const char*) { return 1; };
+    s.msg_box_ok_cancel = s.msg_box_yes_no;
+    s.msg_box_ok = s.msg_box_yes_no;
+  }
+  void SetUp() override {
+    TextureRestore::SetUp();
+    operation_values_reset();
+    repair_drivers_reset();
+    op_history_reset();
+    ASSERT_TRUE(temp_dir_set(dir_));
+  }
+  void TearDown() override {
+    repair_drivers_reset();
+    operation_values_reset();
+    TextureRestore::TearDown();
+  }
+};
+
+// Wuson read again and repaired by the program's own Repair: every triangle
+// the repair kept on the surface takes its pairs again; the triangles it
+// made elsewhere end in the last face.
+TEST_F(TextureRestoreRepaired, WusonRepairedTakesThePairsOfTheTexturedWuson) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  ASSERT_TRUE(read_into_model(fs::path(data) / "assimp/wrl/Wuson.wrl", 1));
+  ASSERT_TRUE(read_into_model(fs::path(data) / "assimp/wrl/Wuson.wrl", 0));
+  RepairRunRequest req;
+  req.entity = icktxt_groups()[1];
+  req.delete_sources = 1;
+  req.mode = 1;
+  req.name_suffix = "Repaired";
+  ASSERT_NE(verify_repair_shells(req), nullptr);
+  std::vector<int32_t*> groups = icktxt_groups();
+  ASSERT_GE(groups.size(), 2u);  // the repair keeps a model per shell
+  texture_by_position(context_of(groups[0]));
+  add_texture_space(groups[0]);
+  groups = icktxt_groups();
+  const std::size_t repaired = context_of(groups[1])->tri_count;
+  int32_t* out = restore_vrml_textures(groups[1], groups[0], "VRML Restore", RESTORE_NORMAL);
+  ASSERT_NE(out, nullptr);
+  EXPECT_STREQ(get_record_name(out), "Wuson (VRML Restore)") << get_record_name(out);
+  MeshContext* ctx = context_of(out);
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_EQ(ctx->tri_count, repaired);
+  const int matched = textured_by_position(ctx);
+  EXPECT_GE(matched, static_cast<int>(repaired * 95 / 100)) << repaired;
+  std::printf("%zu repaired models; the first: %zu triangles, restored %d, unmatched faces %d\n", groups.size() - 1, repaired, matched,
+              count_children_of_subtype(out, ICSURF) - 1);
 }
 
 }  // namespace model_ops_texture_restore_test
