@@ -1,7 +1,8 @@
 // The shell's periphery as a user reaches it, on an Xvfb of the test's own:
 // Help > About... shows the free memory and disk lines, OK closes it;
 // Help > Introduction to Fixing... shows the instructions window, Close
-// hides it. Windows are found and clicked by what the window text module
+// hides it; in an edition with Print Preparation, Platforms..., New and Show
+// put a platform's box into the Model Tree. Windows are found and clicked by what the window text module
 // reports.
 #include <gtest/gtest.h>
 
@@ -87,6 +88,65 @@ TEST_F(ShellPeripheryGui, AboutShowsMemoryAndDiskAndTheIntroductionShowsItsWindo
   shot("instructions");
   click_label(intro->id, *intro->label("Close", true));
   wait_quiet(run.pid());
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+}
+
+// Ink of the Model Tree's items: dark pixels in the tree's area.
+int tree_ink(const Shot& s, int fx, int fy) {
+  int n = 0;
+  for (int y = fy + 100; y < fy + 400; ++y)
+    for (int x = fx + 5; x < fx + 230; ++x) {
+      const Rgb c = s.at(x, y);
+      n += c.r < 100 && c.g < 100 && c.b < 100;
+    }
+  return n;
+}
+
+// An edition with the Print Preparation menu (-d, edition 2): Platforms..., New with the
+// settings' defaults, Show: the platform's box enters the Model Tree.
+TEST_F(ShellPeripheryGui, PlatformsShowPutsThePlatformIntoTheModelTree) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  log_ = dir_ / "windows.log";
+  Program run(dir_, {"-d"}, true,
+              {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
+               "RV_WINDOW_TEXT_LOG=" + log_.string()});
+  const auto frame = next_shown(run.pid(), [](const Shown& s) {
+    return !s.title.empty() && s.label("Print Preparation") != nullptr;
+  });
+  ASSERT_TRUE(frame) << run.log();
+  frame_ = *frame;
+  if (const Window mode = wait_titled("Choose the Operation Mode", 5)) press(mode, XK_Escape);
+  wait_quiet(run.pid());
+  int fx = 0, fy = 0, fw = 0, fh = 0;
+  ASSERT_TRUE(g_x->geometry(frame_.id, fx, fy, fw, fh));
+  const int before = tree_ink(g_x->settled_screenshot(10), fx, fy);
+
+  ASSERT_TRUE(menu_path(run.pid(), {"Print Preparation", "Platforms..."})) << run.log();
+  const auto platforms = next_shown(run.pid(), [](const Shown& s) { return s.title == "Platforms"; });
+  ASSERT_TRUE(platforms) << run.log();
+  shot("platforms");
+  click_label(platforms->id, *platforms->label("New", true));
+  const auto settings = next_shown(run.pid(), [](const Shown& s) { return s.title == "Platform Settings"; });
+  ASSERT_TRUE(settings) << run.log();
+  shot("platform-settings");
+  click_label(settings->id, *settings->label("OK", true));
+  wait_quiet(run.pid());
+  shot("platform-new");
+  // The new platform selected: the last row of the list.
+  const Label* select = platforms->label("Select Platform:");
+  ASSERT_TRUE(select);
+  int px = 0, py = 0, pw = 0, ph = 0;
+  ASSERT_TRUE(g_x->geometry(platforms->id, px, py, pw, ph));
+  click_at(px + select->x + 30, py + select->y + select->h + 12);
+  wait_quiet(run.pid());
+  shot("platform-selected");
+  click_label(platforms->id, *platforms->label("Show", true));
+  wait_quiet(run.pid());
+  shot("platform-shown");
+  click_label(platforms->id, *platforms->label("OK", true));
+  wait_quiet(run.pid());
+  shot("platform-closed");
+  EXPECT_GT(tree_ink(g_x->settled_screenshot(10), fx, fy), before + 50);
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
 
