@@ -32,8 +32,9 @@ bool texture_restore_enabled() {
 int OnResumeTextureStl() {
   if (!texture_restore_enabled()) return 0;
   int32_t* models[2] = {nullptr, nullptr};
-  if (collect_selected_triangle_models(models, 2) < 2) {
-    MsgBoxWarn(GetLangTextOr(40068, "Please select an STL model.").c_str());
+  const int found = collect_selected_triangle_models(models, 2);
+  if (found < 2) {
+    MsgBoxWarn(found == 0 ? "Select modified shell with triangles" : "Select original VRML shell with textures");
     return 0;
   }
   int choice = RESTORE_NORMAL;

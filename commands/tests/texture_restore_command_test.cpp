@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/alloc.h"
 #include "core/records.h"
 #include "model/model_list.h"
@@ -40,8 +43,10 @@ TEST_F(TextureRestoreCommand, StaysDisabledUntilTheDialogIsInstalled) {
   EXPECT_TRUE(texture_restore_enabled());
   const int before = count_child_records(model_buffer);
   // Groups without triangles: the warning, nothing added.
+  warnings().clear();
   EXPECT_EQ(OnResumeTextureStl(), 0);
   EXPECT_EQ(count_child_records(model_buffer), before);
+  EXPECT_EQ(warnings(), std::vector<std::string>{"Select modified shell with triangles"});
   selection_set(model_node_find(at(g)));
   EXPECT_FALSE(texture_restore_enabled());
 }
