@@ -8,6 +8,9 @@
 #include "mesh/tolerance.h"
 #include "mesh/vecbox.h"
 
+LongFaceHeaders::LongFaceHeaders() : saved_(extended_face_headers) { extended_face_headers = 1; }
+LongFaceHeaders::~LongFaceHeaders() { extended_face_headers = saved_; }
+
 namespace {
 
 // Where a FACE header keeps each attribute; -1 when it has no room for it.

@@ -38,6 +38,19 @@ struct CoordTransform {
 
 // ---- FACE records -----------------------------------------------------------
 
+// The long FACE header switch (extended_face_headers) on for the guard's
+// life: FACE records made meanwhile have room for pairs and corner colours.
+class LongFaceHeaders {
+ public:
+  LongFaceHeaders();
+  ~LongFaceHeaders();
+  LongFaceHeaders(const LongFaceHeaders&) = delete;
+  LongFaceHeaders& operator=(const LongFaceHeaders&) = delete;
+
+ private:
+  int saved_;
+};
+
 // 1 and the two attribute bytes when the header holds them; else 0 and out
 // unchanged.
 int trirec_get_attr_bytes(const int32_t* face, uint8_t out[2]);

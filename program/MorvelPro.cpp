@@ -11,6 +11,7 @@
 #include "commands/curve_creation.h"
 #include "commands/document_wiring.h"
 #include "commands/groove_command.h"
+#include "commands/texture_restore_command.h"
 #include "commands/operation_frame.h"
 #include "commands/texture_apply_commands.h"
 #include "commands/printer_commands.h"
@@ -100,6 +101,7 @@ class MorvelProApp : public CShellApp {
     install_about_command(this);
     install_instructions_command(this);
     install_groove_command(this);
+    install_texture_restore_command(this);
     install_printer_commands(this);
     install_texture_page_command(this);
     install_render_commands(this);

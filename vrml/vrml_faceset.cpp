@@ -28,18 +28,6 @@ constexpr float kDefaultGrey = 10.0f / 31.0f;
 constexpr float kRangeStart = 3.4028235e38f;
 constexpr size_t kTextureSpaceRoom = 2000;
 
-// The long triangle header switch for the duration of a conversion.
-class LongFaceHeaders {
- public:
-  LongFaceHeaders() : saved_(extended_face_headers) { extended_face_headers = 1; }
-  ~LongFaceHeaders() { extended_face_headers = saved_; }
-  LongFaceHeaders(const LongFaceHeaders&) = delete;
-  LongFaceHeaders& operator=(const LongFaceHeaders&) = delete;
-
- private:
-  int saved_;
-};
-
 float clamp01(float v) { return v < 0 ? 0.0f : (v > 1 ? 1.0f : v); }
 
 template <class F>
