@@ -20,7 +20,6 @@ namespace {
 
 constexpr int32_t kMsgNotSet = 192;
 constexpr int32_t kMsgTooFewCurves = 2135;
-constexpr int32_t kMsgNoCurve = 2231;
 constexpr int32_t kMsgMixedClasses = 2619;
 constexpr int kPromptFirst = 2137;
 constexpr int kPromptSecond = 2138;
@@ -161,7 +160,7 @@ void redraw(const char* reason) {
 }
 
 // A pick of a curve of the set shown in red while the command runs; its
-// original colour in *colour. Null on cancel (silent) or a miss (2231).
+// original colour in *colour. Null on a cancel or a miss (the pick says so).
 int32_t* pick_red(int32_t* set, const int32_t* excluded, int prompt, const char* reason,
                   uint8_t colour[3]) {
   CurveOpHooks& h = curve_op_hooks();
@@ -295,18 +294,12 @@ int32_t* cut_two_curves(int32_t* record, int axis) {
   const std::ptrdiff_t set_at = set - model_buffer;
   uint8_t c1[3], c2[3];
   int32_t* a = pick_red(set, nullptr, kPromptFirst, "first curve selected", c1);
-  if (!a) {
-    if (curve_op_hooks().pick_curve) show_message(kMsgNoCurve);
-    return nullptr;
-  }
+  if (!a) return nullptr;
   const std::ptrdiff_t a_at = a - model_buffer;
   int32_t* b = pick_red(model_buffer + set_at, nullptr, kPromptSecond, "second curve selected", c2);
   a = model_buffer + a_at;
   set_record_rgb_bytes(a, c1);
-  if (!b) {
-    show_message(kMsgNoCurve);
-    return nullptr;
-  }
+  if (!b) return nullptr;
   if (b == a) return nullptr;
   set_record_rgb_bytes(b, c2);
   if (cut_class(a) != cut_class(b)) {
@@ -350,10 +343,7 @@ int32_t* cut_curves_by_one(int32_t* record, int axis) {
     cutter = record;
   } else {
     cutter = pick_red(set, nullptr, kPromptCutter, "first curve selected", own);
-    if (!cutter) {
-      if (curve_op_hooks().pick_curve) show_message(kMsgNoCurve);
-      return nullptr;
-    }
+    if (!cutter) return nullptr;
     set_record_rgb_bytes(cutter, own);
   }
   set = model_buffer + set_at;

@@ -23,15 +23,15 @@ void set_curves_coordinate(int32_t* record, int axis, float value);
 
 // Two curves of the set picked in the view are replaced by their pieces
 // (appended to the set). Null: 192 not a curve or set, 2135 fewer than two
-// curves, 2231 no curve at a click, 2619 a plain and a smooth curve; a
-// cancelled pick or the same curve twice ends it silently.
+// curves, 2619 a plain and a smooth curve; a cancelled or missed pick or
+// the same curve twice ends it.
 int32_t* cut_two_curves(int32_t* record, int axis);
 // Every curve of the object cut by all others, duplicate pieces dropped; the
 // set replaced by the pieces. Answers the set (null: 192).
 int32_t* cut_set_of_curves(int32_t* object, int axis);
 // The set's curves cut by one curve (the record, or one picked when the
 // record is the set): the new set holds the cutter first, then the pieces.
-// Null: 2135 fewer than two curves, 2231 no curve at the click.
+// Null: 2135 fewer than two curves, a cancelled or missed pick.
 int32_t* cut_curves_by_one(int32_t* record, int axis);
 
 // The pieces of 2D curve a cut where b crosses it (a alone when it is not

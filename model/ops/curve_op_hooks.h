@@ -10,7 +10,7 @@ struct CurveOpHooks {
   // the prompt (a status message number); 0 when cancelled or nothing hit.
   int (*pick_curve_point)(const int32_t* curve, int prompt) = nullptr;
   // The curve of the set nearest the user's click (never `excluded`); null
-  // when cancelled or no curve lies near the click.
+  // when cancelled, or after message 2231 when no curve lies near the click.
   int32_t* (*pick_curve)(int32_t* set, const int32_t* excluded, int prompt) = nullptr;
   // The change-type dialog: 1 curve set, 2 section set, 3 silhouette set,
   // 4 profile; the flags say which kinds the part holds already. 0 on Cancel.
