@@ -23,6 +23,10 @@
 //     stage read (FILE: polylines of "x y" lines, a blank line between two),
 //     stage join (the open 2D curves joined as the surface operations join
 //     them); count pieces, curves and closed_curves.
+//   curvebench cutset FILE
+//     stage read (FILE: polylines of "x y" lines, a blank line between two),
+//     stage cut (every curve cut by all the others as Cut Set of Curves cuts
+//     them, duplicate pieces dropped); count curves, count pieces.
 //   curvebench wireframe PATCHES TRIM_EDGES
 //   curvebench surface_points PATCHES POINTS SEED
 //
@@ -112,6 +116,7 @@
 #include "surfaces/bspline_to_bezier.h"
 #include "surfaces/bspline_wireframe.h"
 #include "surfaces/bulge_arcs.h"
+#include "surfaces/curve_set_cut.h"
 #include "surfaces/loop_self_crossings.h"
 #include "surfaces/ray_cast.h"
 #include "surfaces/surfaces_init.h"
@@ -548,6 +553,27 @@ int join(const char* path) {
   return 0;
 }
 
+int cutset(const char* path) {
+  const auto start = Clock::now();
+  auto t = Clock::now();
+  std::vector<int32_t> set;
+  if (!read_polylines(path, &set)) return 1;
+  std::vector<CutCurve> curves;
+  rec_for_each_child(set.data(), [&](const int32_t* c) {
+    curves.emplace_back(c, rec_end(c));
+    return true;
+  });
+  std::printf("stage read %.6f\n", seconds_since(t));
+  t = Clock::now();
+  const std::vector<CutCurve> pieces = cut_curve_set_2d(curves, 1);
+  std::printf("stage cut %.6f\n", seconds_since(t));
+  std::printf("count curves %zu\n", curves.size());
+  std::printf("count pieces %zu\n", pieces.size());
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return 0;
+}
+
 // How far the curves of `project` stray from their surfaces: trim curves are
 // drawn on or near the surface they trim.
 constexpr double kProjectionOffset = 0.002;
@@ -590,6 +616,7 @@ int usage() {
                "       curvebench thin FILE TOL\n"
                "       curvebench fit CHAIN TOL [--angle DEG] [--points]\n"
                "       curvebench join FILE\n"
+               "       curvebench cutset FILE\n"
                "       curvebench loops FILE\n"
                "       curvebench bulge X1 Y1 X2 Y2 B\n"
                "       curvebench wireframe PATCHES TRIM_EDGES\n"
@@ -828,6 +855,7 @@ int main(int argc, char** argv) {
     return argc == 4 && read_int(argv[3], &a) && a >= 3 && a <= 10'000'000 ? project(argv[2], a) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "sweep") == 0) return sweep(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "join") == 0) return argc == 3 ? join(argv[2]) : usage();
+  if (argc >= 2 && std::strcmp(argv[1], "cutset") == 0) return argc == 3 ? cutset(argv[2]) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "loops") == 0) return argc == 3 ? loops(argv[2]) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "bulge") == 0) return argc == 7 ? bulge(argv) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "fit") == 0) return fit(argc, argv);

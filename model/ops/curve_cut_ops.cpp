@@ -11,10 +11,9 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
-#include "curves/bezier_joints.h"
 #include "model/ops/curve_op_hooks.h"
 #include "model/ops/curve_records.h"
-#include "surfaces/curve_crossings.h"
+#include "surfaces/curve_set_cut.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ constexpr int kPromptCutter = 247;
 constexpr float kPalette[4][3] = {{1.0f, 0.5f, 1.0f}, {0.0f, 1.0f, 0.5f}, {0.5f, 1.0f, 1.0f},
                                   {1.0f, 1.0f, 0.5f}};
 
-int cut_class(const int32_t* c) { return curve_form(rec_listtype(c)) <= 2 ? 1 : 2; }
+int cut_class(const int32_t* c) { return curve_cut_class(c); }
 
 // Calls fn(curve) for every curve record at or below rec.
 template <class Fn>
@@ -86,26 +85,6 @@ CurveWords from_plane(const CurveWords& w, int axis, float level) {
   return out;
 }
 
-bool kept(const CurveWords& w) {
-  const int n = curve_points(w.data());
-  if (n > 2) return true;
-  if (n < 2) return false;
-  CurveWords& m = const_cast<CurveWords&>(w);
-  const float* a = curve_point(m, 1);
-  const float* b = curve_point(m, 2);
-  for (int k = 0; k < curve_dim(w[W_LISTTYPE]); ++k)
-    if (a[k] != b[k]) return true;
-  return false;
-}
-
-bool same_piece(const CurveWords& a, const CurveWords& b) {
-  if (a[W_DATALEN] != b[W_DATALEN] || a[W_LISTTYPE] != b[W_LISTTYPE]) return false;
-  for (int i = 0; i < a[W_DATALEN]; ++i)
-    if (std::fabs(word_float(a[a[W_HEADLEN] + i]) - word_float(b[b[W_HEADLEN] + i])) > 0.001f)
-      return false;
-  return true;
-}
-
 // The set's curves in the cutting plane, the axis level of its first point.
 struct PlaneSet {
   bool flat3d = false;  // a 3D set, turned
@@ -130,15 +109,6 @@ PlaneSet plane_set(int32_t* set, int axis) {
     s.curves.push_back(s.flat3d ? to_plane(c, axis) : record_words(c));
   }
   return s;
-}
-
-// The pieces of every curve in `pieces` cut by the cutter.
-std::vector<CurveWords> cut_pieces(const std::vector<CurveWords>& pieces, const CurveWords& cutter) {
-  std::vector<CurveWords> out;
-  for (const CurveWords& q : pieces)
-    for (CurveWords& r : cut_curve_by_curve_2d(q.data(), cutter.data()))
-      if (kept(r)) out.push_back(std::move(r));
-  return out;
 }
 
 void colour_in_turn(std::vector<CurveWords>& pieces) {
@@ -182,19 +152,6 @@ int32_t* set_of(int32_t* record) {
 }
 
 }  // namespace
-
-std::vector<std::vector<int32_t>> cut_curve_by_curve_2d(const int32_t* a, const int32_t* b) {
-  std::vector<int32_t> list;
-  if (cut_class(a) == 1)
-    intersect_curves_2d(a, b, &list);
-  else if (split_curve_at_intersections_2d(a, b, &list) <= 0)
-    return {record_words(a)};
-  std::vector<std::vector<int32_t>> out;
-  if (list.empty()) return {record_words(a)};
-  for (int32_t* c : rec_children(list.data())) out.push_back(record_words(c));
-  if (out.empty()) out.push_back(record_words(a));
-  return out;
-}
 
 int flattest_axis(const int32_t* record) {
   float lo[3], hi[3];
@@ -259,20 +216,10 @@ int32_t* cut_set_of_curves(int32_t* object, int axis) {
   }
   PlaneSet s = plane_set(object, axis);
   const int cls = cut_class(s.curves.front().data());
-  std::vector<CurveWords> pieces, others;
-  for (std::size_t r = 0; r < s.curves.size(); ++r) {
-    if (cut_class(s.curves[r].data()) != cls) {
-      others.push_back(s.back(s.curves[r]));
-      continue;
-    }
-    std::vector<CurveWords> cur{s.curves[r]};
-    for (std::size_t p = 0; p < s.curves.size(); ++p)
-      if (p != r && cut_class(s.curves[p].data()) == cls) cur = cut_pieces(cur, s.curves[p]);
-    for (CurveWords& q : cur)
-      if (std::none_of(pieces.begin(), pieces.end(),
-                       [&](const CurveWords& k) { return same_piece(k, q); }))
-        pieces.push_back(std::move(q));
-  }
+  std::vector<CurveWords> others;
+  for (const CurveWords& c : s.curves)
+    if (cut_class(c.data()) != cls) others.push_back(s.back(c));
+  std::vector<CurveWords> pieces = cut_curve_set_2d(s.curves, cls);
   for (CurveWords& q : pieces) q = s.back(q);
   colour_in_turn(pieces);
   const int32_t kind = get_record_word20(kids.front());
@@ -319,8 +266,8 @@ int32_t* cut_two_curves(int32_t* record, int axis) {
   }
   const CurveWords pa = s.flat3d ? to_plane(a, axis) : record_words(a);
   const CurveWords pb = s.flat3d ? to_plane(b, axis) : record_words(b);
-  std::vector<CurveWords> pieces = cut_pieces({pa}, pb);
-  for (CurveWords& q : cut_pieces({pb}, pa)) pieces.push_back(std::move(q));
+  std::vector<CurveWords> pieces = cut_pieces_by_curve_2d({pa}, pb);
+  for (CurveWords& q : cut_pieces_by_curve_2d({pb}, pa)) pieces.push_back(std::move(q));
   for (CurveWords& q : pieces) q = s.back(q);
   colour_in_turn(pieces);
   std::vector<CurveWords> children;
@@ -370,7 +317,7 @@ int32_t* cut_curves_by_one(int32_t* record, int axis) {
       continue;
     }
     const CurveWords q = s.flat3d ? to_plane(c, axis) : record_words(c);
-    for (CurveWords& r : cut_pieces({q}, cut)) pieces.push_back(s.back(r));
+    for (CurveWords& r : cut_pieces_by_curve_2d({q}, cut)) pieces.push_back(s.back(r));
   }
   colour_in_turn(pieces);
   std::vector<CurveWords> children{s.back(cut)};

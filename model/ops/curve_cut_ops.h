@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 // The axis (1-3) of the record's smallest extent; ties go to the later axis.
 int flattest_axis(const int32_t* record);
@@ -33,7 +32,3 @@ int32_t* cut_set_of_curves(int32_t* object, int axis);
 // record is the set): the new set holds the cutter first, then the pieces.
 // Null: 2135 fewer than two curves, a cancelled or missed pick.
 int32_t* cut_curves_by_one(int32_t* record, int axis);
-
-// The pieces of 2D curve a cut where b crosses it (a alone when it is not
-// cut), each a record of words; both curves of one class.
-std::vector<std::vector<int32_t>> cut_curve_by_curve_2d(const int32_t* a, const int32_t* b);
