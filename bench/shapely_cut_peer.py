@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The lines of a curvebench cutset file ("x y" a line, a blank line between
 two polylines) noded by shapely's unary_union: prints "count pieces N", the
 number of segments between crossings, and the run's time and peak memory."""
