@@ -77,7 +77,7 @@ class CurveCommandsGui : public MenuSteps {
     if (!g_x->geometry(frame_.id, fx, fy, fw, fh)) return -1;
     int rows = 0;
     bool in_row = false;
-    for (int y = fy + kFirstItemY + kRowStep + kRowStep / 2; y < fy + 600; ++y) {
+    for (int y = fy + kFirstItemY + kRowStep + 14; y < fy + 600; ++y) {
       bool ink = false;
       for (int x = fx + 95; x < fx + 200 && !ink; ++x) ink = !(s.at(x, y) == Rgb{255, 255, 255});
       if (ink && !in_row) ++rows;
@@ -138,8 +138,12 @@ TEST_F(CurveCommandsGui, CutSetOfTwoCrossingCirclesGivesFourPieces) {
   ASSERT_TRUE(ok);
   click_label(dlg->id, *ok);
   wait_quiet(run.pid());
-  // The set's row opened again.
-  type_key(XK_Right);
+  // The set's row opened again by its expander.
+  {
+    int fx, fy, fw, fh;
+    ASSERT_TRUE(g_x->geometry(frame_.id, fx, fy, fw, fh));
+    click_at(fx + 46, fy + kFirstItemY + kRowStep);
+  }
   EXPECT_EQ(curve_rows(run.pid(), "1-cut"), 4);
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
