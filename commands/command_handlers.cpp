@@ -91,6 +91,7 @@ const CommandBinding kBindings[] = {
     {ID_CURVE_CUTTWO, OnCurveCutTwo, UpdateRule::kCommonSingleNotRecording, curve_edit_enabled},
     {ID_CURVE_CUTALL, OnCurveCutAll, UpdateRule::kCommonSingleNotRecording, curve_edit_enabled},
     {ID_CURVE_CUTONEALL, OnCurveCutOneAll, UpdateRule::kCommonSingleNotRecording, curve_edit_enabled},
+    {ID_CURVE_OFFSET, OnCurveOffset, UpdateRule::kCommonSingle, curve_edit_enabled},
     {ID_CURVE_PROJECT, OnCurveProject, UpdateRule::kCommon, selection_plain},
     {ID_SURFACE_ORIENT, OnSurfaceOrient, UpdateRule::kCommonSingle, surface_orient_enabled},
     {ID_SURFACE_ORIENTALL, OnSurfaceOrientAll, UpdateRule::kCommonSingle, surface_orient_enabled},

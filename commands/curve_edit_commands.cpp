@@ -20,6 +20,7 @@
 #include "model/model_list.h"
 #include "model/ops/curve_cut_ops.h"
 #include "model/ops/curve_edit_ops.h"
+#include "model/ops/curve_offset.h"
 #include "model/ops/curve_op_hooks.h"
 #include "model/ops/curve_records.h"
 #include "model/selection.h"
@@ -82,6 +83,10 @@ int32_t* cut_two_core(int32_t* r) { return cut_two_curves(r, g_axis); }
 int32_t* cut_all_core(int32_t* r) { return cut_set_of_curves(r, g_axis); }
 int32_t* cut_one_core(int32_t* r) { return cut_curves_by_one(r, g_axis); }
 
+float g_offset_distance = 10.0f;
+int g_offset_refine = 1;
+int32_t* offset_core(int32_t* r) { return offset_curve_record(r, g_offset_distance, g_offset_refine); }
+
 void run_cut(int32_t* (*core)(int32_t*), const char* undo) {
   if (!current_node || GetOperationStatus() != 0) return;
   const int axis = ask_direction();
@@ -139,6 +144,18 @@ void OnChangeCurveType() {
 void OnCurveCutTwo() { run_cut(cut_two_core, "Cut Two Curves"); }
 void OnCurveCutAll() { run_cut(cut_all_core, "Cut Set of Curves"); }
 void OnCurveCutOneAll() { run_cut(cut_one_core, "Cut One/Set of Curves"); }
+
+void OnCurveOffset() {
+  if (!current_node || GetOperationStatus() != 0) return;
+  CurveDialogHooks& h = curve_dialog_hooks();
+  float distance = 10.0f;
+  int refine = g_offset_refine;
+  if (!h.offset || !h.offset(&distance, &refine)) return;
+  g_offset_distance = distance;
+  g_offset_refine = refine;
+  run_curve_command({0, "Curve Offset", "Sorry, curve offset operation unfinished", offset_core,
+                     "OnCurveOffset"});
+}
 
 void OnCurveProject() {
   if (!current_node || GetOperationStatus() != 0) return;
