@@ -92,21 +92,32 @@ struct PlaneSet {
   int axis = 3;
   std::vector<CurveWords> curves;
   CurveWords back(const CurveWords& w) const { return flat3d ? from_plane(w, axis, level) : w; }
+  CurveWords in_plane(const int32_t* c) const { return flat3d ? to_plane(c, axis) : record_words(c); }
 };
+
+// The plane of a cut whose level is that of the curve's first point.
+PlaneSet plane_of(const int32_t* first, int axis) {
+  PlaneSet s;
+  s.axis = axis;
+  s.flat3d = curve_dim(rec_listtype(first)) == 3;
+  if (s.flat3d) {
+    CurveWords w = record_words(first);
+    float p[3] = {curve_point(w, 1)[0], curve_point(w, 1)[1], curve_point(w, 1)[2]};
+    turn(p, axis);
+    s.level = p[2];
+  }
+  return s;
+}
 
 PlaneSet plane_set(int32_t* set, int axis) {
   PlaneSet s;
   s.axis = axis;
   for (int32_t* c : rec_children(set)) {
     if (!is_curve_record(c)) continue;
-    if (s.curves.empty() && curve_dim(rec_listtype(c)) == 3) {
-      s.flat3d = true;
-      CurveWords w = record_words(c);
-      float p[3] = {curve_point(w, 1)[0], curve_point(w, 1)[1], curve_point(w, 1)[2]};
-      turn(p, axis);
-      s.level = p[2];
+    if (s.curves.empty()) {
+      s = plane_of(c, axis);
     }
-    s.curves.push_back(s.flat3d ? to_plane(c, axis) : record_words(c));
+    s.curves.push_back(s.in_plane(c));
   }
   return s;
 }
@@ -255,17 +266,8 @@ int32_t* cut_two_curves(int32_t* record, int axis) {
   }
   if (b < a) std::swap(a, b);
   set = model_buffer + set_at;
-  PlaneSet s;
-  s.axis = axis;
-  s.flat3d = curve_dim(rec_listtype(a)) == 3;
-  if (s.flat3d) {
-    CurveWords w = record_words(a);
-    float p[3] = {curve_point(w, 1)[0], curve_point(w, 1)[1], curve_point(w, 1)[2]};
-    turn(p, axis);
-    s.level = p[2];
-  }
-  const CurveWords pa = s.flat3d ? to_plane(a, axis) : record_words(a);
-  const CurveWords pb = s.flat3d ? to_plane(b, axis) : record_words(b);
+  const PlaneSet s = plane_of(a, axis);
+  const CurveWords pa = s.in_plane(a), pb = s.in_plane(b);
   std::vector<CurveWords> pieces = cut_pieces_by_curve_2d({pa}, pb);
   for (CurveWords& q : cut_pieces_by_curve_2d({pb}, pa)) pieces.push_back(std::move(q));
   for (CurveWords& q : pieces) q = s.back(q);
@@ -298,16 +300,8 @@ int32_t* cut_curves_by_one(int32_t* record, int axis) {
     show_message(kMsgTooFewCurves);
     return nullptr;
   }
-  PlaneSet s;
-  s.axis = axis;
-  s.flat3d = curve_dim(rec_listtype(cutter)) == 3;
-  if (s.flat3d) {
-    CurveWords w = record_words(cutter);
-    float p[3] = {curve_point(w, 1)[0], curve_point(w, 1)[1], curve_point(w, 1)[2]};
-    turn(p, axis);
-    s.level = p[2];
-  }
-  const CurveWords cut = s.flat3d ? to_plane(cutter, axis) : record_words(cutter);
+  const PlaneSet s = plane_of(cutter, axis);
+  const CurveWords cut = s.in_plane(cutter);
   const int cls = cut_class(cutter);
   std::vector<CurveWords> pieces, others;
   for (int32_t* c : rec_children(set)) {
@@ -316,7 +310,7 @@ int32_t* cut_curves_by_one(int32_t* record, int axis) {
       others.push_back(record_words(c));
       continue;
     }
-    const CurveWords q = s.flat3d ? to_plane(c, axis) : record_words(c);
+    const CurveWords q = s.in_plane(c);
     for (CurveWords& r : cut_pieces_by_curve_2d({q}, cut)) pieces.push_back(s.back(r));
   }
   colour_in_turn(pieces);
