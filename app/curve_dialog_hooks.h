@@ -32,5 +32,9 @@ struct CurveDialogHooks {
              float* angle1) = nullptr;
   int (*spiral)(int* loops, float* height, float* width) = nullptr;
   int (*offset)(float* distance, int* refine) = nullptr;
+  // Change curve type: type in and out (1 Profile, 2 Section, 3 Silhouette,
+  // 4 General); a locked kind's radio is greyed.
+  int (*change_type)(int* type, bool lock_profile, bool lock_section, bool lock_silhouette,
+                     bool lock_general) = nullptr;
 };
 CurveDialogHooks& curve_dialog_hooks();

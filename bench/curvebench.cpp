@@ -23,6 +23,14 @@
 //     stage read (FILE: polylines of "x y" lines, a blank line between two),
 //     stage join (the open 2D curves joined as the surface operations join
 //     them); count pieces, curves and closed_curves.
+//   curvebench cutset FILE
+//     stage read (FILE: polylines of "x y" lines, a blank line between two),
+//     stage cut (every curve cut by all the others as Cut Set of Curves cuts
+//     them, duplicate pieces dropped); count curves, count pieces.
+//   curvebench reduce FILE TOL [--out OUT]
+//     stage read (FILE: one "x y z" point a line), stage reduce (the
+//     two-stage reduction at TOL); count points, count kept; --out writes the
+//     kept points, "x y z" a line.
 //   curvebench wireframe PATCHES TRIM_EDGES
 //   curvebench surface_points PATCHES POINTS SEED
 //
@@ -107,11 +115,13 @@
 #include "curves/curve_join.h"
 #include "curves/curves_init.h"
 #include "curves/grid_surface_eval.h"
+#include "curves/polyline_reduce.h"
 #include "curves/polyline_thin.h"
 #include "curves/sweeps.h"
 #include "surfaces/bspline_to_bezier.h"
 #include "surfaces/bspline_wireframe.h"
 #include "surfaces/bulge_arcs.h"
+#include "surfaces/curve_set_cut.h"
 #include "surfaces/loop_self_crossings.h"
 #include "surfaces/ray_cast.h"
 #include "surfaces/surfaces_init.h"
@@ -548,6 +558,61 @@ int join(const char* path) {
   return 0;
 }
 
+int cutset(const char* path) {
+  const auto start = Clock::now();
+  auto t = Clock::now();
+  std::vector<int32_t> set;
+  if (!read_polylines(path, &set)) return 1;
+  std::vector<CutCurve> curves;
+  rec_for_each_child(set.data(), [&](const int32_t* c) {
+    curves.emplace_back(c, rec_end(c));
+    return true;
+  });
+  std::printf("stage read %.6f\n", seconds_since(t));
+  t = Clock::now();
+  const std::vector<CutCurve> pieces = cut_curve_set_2d(curves, 1);
+  std::printf("stage cut %.6f\n", seconds_since(t));
+  std::printf("count curves %zu\n", curves.size());
+  std::printf("count pieces %zu\n", pieces.size());
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return 0;
+}
+
+int reduce(int argc, char** argv) {
+  if (argc != 4 && !(argc == 6 && std::strcmp(argv[4], "--out") == 0)) return usage();
+  double tol = 0;
+  if (!read_whole(argv[3], &tol) || !(tol > 0)) return usage();
+  const auto start = Clock::now();
+  auto t = Clock::now();
+  std::vector<int32_t> chain;
+  if (!read_polyline(argv[2], &chain, 3)) return 1;
+  std::printf("stage read %.6f\n", seconds_since(t));
+  t = Clock::now();
+  std::vector<int32_t> kept;
+  reduce_polyline(chain.data(), static_cast<float>(tol), kept);
+  std::printf("stage reduce %.6f\n", seconds_since(t));
+  std::printf("count points %d\n", rec_datalen(chain.data()) / 3);
+  std::printf("count kept %d\n", rec_datalen(kept.data()) / 3);
+  if (argc == 6) {
+    std::FILE* f = std::fopen(argv[5], "w");
+    if (!f) {
+      std::perror(argv[5]);
+      return 1;
+    }
+    const int32_t* p = kept.data() + rec_headlen(kept.data());
+    for (int i = 0; i + 2 < rec_datalen(kept.data()); i += 3)
+      std::fprintf(f, "%.9g %.9g %.9g\n", word_float(p[i]), word_float(p[i + 1]), word_float(p[i + 2]));
+    if (std::fclose(f) != 0) {
+      std::perror(argv[5]);
+      return 1;
+    }
+  }
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return 0;
+}
+
 // How far the curves of `project` stray from their surfaces: trim curves are
 // drawn on or near the surface they trim.
 constexpr double kProjectionOffset = 0.002;
@@ -590,6 +655,8 @@ int usage() {
                "       curvebench thin FILE TOL\n"
                "       curvebench fit CHAIN TOL [--angle DEG] [--points]\n"
                "       curvebench join FILE\n"
+               "       curvebench cutset FILE\n"
+               "       curvebench reduce FILE TOL [--out OUT]\n"
                "       curvebench loops FILE\n"
                "       curvebench bulge X1 Y1 X2 Y2 B\n"
                "       curvebench wireframe PATCHES TRIM_EDGES\n"
@@ -828,6 +895,8 @@ int main(int argc, char** argv) {
     return argc == 4 && read_int(argv[3], &a) && a >= 3 && a <= 10'000'000 ? project(argv[2], a) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "sweep") == 0) return sweep(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "join") == 0) return argc == 3 ? join(argv[2]) : usage();
+  if (argc >= 2 && std::strcmp(argv[1], "reduce") == 0) return reduce(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "cutset") == 0) return argc == 3 ? cutset(argv[2]) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "loops") == 0) return argc == 3 ? loops(argv[2]) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "bulge") == 0) return argc == 7 ? bulge(argv) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "fit") == 0) return fit(argc, argv);

@@ -11,6 +11,7 @@
 #include "commands/bounding_surface_commands.h"
 #include "commands/curve_commands.h"
 #include "commands/curve_creation.h"
+#include "commands/curve_edit_commands.h"
 #include "commands/curve_pick.h"
 #include "commands/edgeline_commands.h"
 #include "commands/mesh_modify.h"
@@ -82,6 +83,17 @@ const CommandBinding kBindings[] = {
     {ID_CURVE_JOINTWO, OnJoinTwo, UpdateRule::kCommonSingleNotRecording, join_two_enabled},
     {ID_CURVE_JOINALL, OnJoinPolygons, UpdateRule::kCommonSingle, join_all_enabled},
     {ID_CURVE_CURVESET, OnCreateCurveSet, UpdateRule::kCommonSingleNotRecording},
+    {ID_CURVE_OPENCLOSE, OnCurveOpenClose, UpdateRule::kCommonSingleNotRecording, curve_edit_enabled},
+    {ID_CURVE_CHANGEDIRECTION, OnCurveChangeDirection, UpdateRule::kCommonSingleNotRecording,
+     curve_edit_enabled},
+    {ID_CURVE_REVOLVE, OnCurveRevolve, UpdateRule::kCommonSingleNotRecording, curve_edit_enabled},
+    {ID_CURVE_SPLITINTWO, OnSplitInTwo, UpdateRule::kCommonSingleNotRecording, curve_edit_enabled},
+    {ID_CURVES_TYPE, OnChangeCurveType, UpdateRule::kCommonSingleNotRecording, curve_edit_enabled},
+    {ID_CURVE_CUTTWO, OnCurveCutTwo, UpdateRule::kCommonSingleNotRecording, curve_edit_enabled},
+    {ID_CURVE_CUTALL, OnCurveCutAll, UpdateRule::kCommonSingleNotRecording, curve_edit_enabled},
+    {ID_CURVE_CUTONEALL, OnCurveCutOneAll, UpdateRule::kCommonSingleNotRecording, curve_edit_enabled},
+    {ID_CURVE_OFFSET, OnCurveOffset, UpdateRule::kCommonSingle, curve_edit_enabled},
+    {ID_CURVE_PROJECT, OnCurveProject, UpdateRule::kCommon, selection_plain},
     {ID_SURFACE_ORIENT, OnSurfaceOrient, UpdateRule::kCommonSingle, surface_orient_enabled},
     {ID_SURFACE_ORIENTALL, OnSurfaceOrientAll, UpdateRule::kCommonSingle, surface_orient_enabled},
     {ID_FIT_TO_CURVES, OnFitToCurves, UpdateRule::kCommon},
@@ -200,6 +212,7 @@ void install_operation_commands(wxEvtHandler* handler) {
   view_hooks().locpoint_take_point = set_pick_result;
   install_paint_services();
   install_texture_apply_commands();
+  install_curve_op_hooks();
   install_edgeline_commands();
   install_triangle_edit_bar(handler);
   FrameServices& frame = frame_services();

@@ -509,6 +509,44 @@ int new_curve_dialog(const int32_t* record, int* type, int* axis, int* new_shell
   return 1;
 }
 
+namespace {
+
+// Curve set type: 0 Profile, 1 Section, 2 Silhouette, 3 General; locked
+// kinds greyed.
+class changeCurveTypeDialog : public RadioGroupPage {
+ public:
+  changeCurveTypeDialog(int type, const bool locks[4])
+      : RadioGroupPage(10333, 32114, "Curve set type",
+                       {{30532, "Profile"}, {31176, "Section"}, {31177, "Silhouette"}, {31179, "General"}},
+                       type) {
+    for (int i = 0; i < 4; ++i) locks_[i] = locks[i];
+  }
+
+ protected:
+  bool OnInitDialog() override {
+    const bool ok = RadioGroupPage::OnInitDialog();
+    for (int i = 0; i < 4; ++i)
+      if (wxRadioButton* b = RadioAt(i)) b->Enable(!locks_[i]);
+    return ok;
+  }
+
+ private:
+  bool locks_[4] = {false, false, false, false};
+};
+
+int change_curve_type_dialog(int* type, bool lock_profile, bool lock_section, bool lock_silhouette,
+                             bool lock_general) {
+  const bool locks[4] = {lock_profile, lock_section, lock_silhouette, lock_general};
+  ParameterHost host("Change curve type");
+  changeCurveTypeDialog page(*type >= 1 && *type <= 4 ? *type - 1 : 0, locks);
+  host.AddChildPage(&page);
+  if (!host.Run()) return 0;
+  *type = page.Value() + 1;
+  return 1;
+}
+
+}  // namespace
+
 void install_curve_dialogs() {
   CurveDialogHooks& h = curve_dialog_hooks();
   h.circle = circle_parameters_dialog;
@@ -518,6 +556,7 @@ void install_curve_dialogs() {
   h.arc = arc_parameters_dialog;
   h.spiral = spiral_parameters_dialog;
   h.offset = offset_parameters_dialog;
+  h.change_type = change_curve_type_dialog;
   // The surface commands ask their axis with the same chooser.
   shell_services().surface_dialogs.ask_axis = axis_dialog;
 }
