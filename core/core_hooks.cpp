@@ -48,6 +48,8 @@ CoreHooks defaults() {
   };
   h.bspline_curve_to_bezier_2d = [](const int32_t*, int32_t*) { return 0; };
   h.bspline_surface_to_bezier = [](const int32_t*, RecordBuffer*) { return 0; };
+  h.cap_bspline_surface_ends = [](std::vector<int32_t>&) { return 0; };
+  h.cap_bezier_surface_ends = [](std::vector<int32_t>&) { return 0; };
   h.prepare_trim_group = [](const int32_t*, const int32_t*, std::vector<int32_t>*) { return 0; };
   h.release_mesh_topology = [](int32_t*) { return 1; };
   h.mesh_subobject_bounds = [](const int32_t*, float*, float*) { return 0; };

@@ -67,6 +67,11 @@ struct CoreHooks {
   // The Bezier form of a B-spline grid surface as the root of the empty
   // buffer `out`; 1 when converted (default: 0, nothing converted).
   int (*bspline_surface_to_bezier)(const int32_t* surface, RecordBuffer* out);
+  // Both open ends of a B-spline / Bezier tube capped: `group` (a grid
+  // surface) replaced by the capped surface; 1 when capped (default: 0, the
+  // group unchanged).
+  int (*cap_bspline_surface_ends)(std::vector<int32_t>& group);
+  int (*cap_bezier_surface_ends)(std::vector<int32_t>& group);
   // Formats library: the trim group `group` of a surface prepared for the
   // triangulation into `out`; 1 when made (default: 0).
   int (*prepare_trim_group)(const int32_t* surface, const int32_t* group, std::vector<int32_t>* out);

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "core/geometry.h"
+#include "core/grid.h"
 #include "surfaces/command_results.h"
 #include "surfaces/tests/surface_command_fixture.h"
 
@@ -54,8 +56,13 @@ TEST_F(Extrude, ThroughCurveReachesHalfTheDistanceOnEachSide) {
   EXPECT_NEAR(lo, -5, 1e-4);
   EXPECT_NEAR(hi, 5, 1e-4);
   EXPECT_TRUE(is_command_result(wall, kExtrudeResultKind, "Ring"));
-  // Simple caps were asked for: no cap builder yet, so the user is told.
-  EXPECT_TRUE(shown(2896));
+  // Simple caps were asked for and made: both ends pulled to the axis.
+  EXPECT_FALSE(shown(2896));
+  float first[3], last[3];
+  copy_point3d(first, get_surface_control_point(wall, 1, 1));
+  copy_point3d(last, get_surface_control_point(wall, grid_row_count(wall), 1));
+  EXPECT_NEAR(std::hypot(first[0], first[1]), 0, 0.05);
+  EXPECT_NEAR(std::hypot(last[0], last[1]), 0, 0.05);
 }
 
 TEST_F(Extrude, DeleteSurfacesReplacesOnlyTheSetsOwnResult) {
