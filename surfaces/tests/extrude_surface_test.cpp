@@ -12,6 +12,7 @@
 #include "core/geometry.h"
 #include "core/grid.h"
 #include "surfaces/command_results.h"
+#include "surfaces/tests/grid_fixture.h"
 #include "surfaces/tests/surface_command_fixture.h"
 
 namespace surfaces_extrude_surface_test {
@@ -176,6 +177,22 @@ TEST_F(Extrude, RefusalsChangeNothing) {
   EXPECT_EQ(extrude_surface(at(set_)), nullptr);
   EXPECT_TRUE(script().boxes.empty());
   EXPECT_EQ(rec_totlen(model_buffer), before);
+}
+
+TEST_F(Extrude, ComplexCapsAppendEachFillWithItsTrims) {
+  group_ = add_group();
+  const Words pipe = grid_surface(BSP_CTRL3, 8, 11, [](int r, int c, float p[3]) {
+    const double a = 2 * M_PI * ((c - 1) % 8) / 8;
+    p[0] = float(5 * std::cos(a)), p[1] = float(5 * std::sin(a)), p[2] = float(r);
+  });
+  const Words sheet = grid_surface(BSP_CTRL3, 8, 6, [](int r, int c, float p[3]) { p[0] = float(c), p[1] = float(r), p[2] = 0; });
+  EXPECT_EQ(surfaces_to_facets(at(group_), sheet.data(), 0), 0);
+  EXPECT_EQ(count_child_records(at(group_)), 0);
+  ASSERT_EQ(surfaces_to_facets(at(group_), pipe.data(), 0), 1);
+  ASSERT_EQ(count_child_records(at(group_)), 4);
+  EXPECT_EQ(rec_subtype(get_nth_child(at(group_), 1)), SWEEP);
+  EXPECT_EQ(rec_subtype(get_nth_child(at(group_), 2)), INTERSET2);
+  EXPECT_EQ(rec_subtype(get_nth_child(at(group_), 4)), INTERSET2);
 }
 
 }  // namespace surfaces_extrude_surface_test
