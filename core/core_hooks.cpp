@@ -56,6 +56,7 @@ CoreHooks defaults() {
   h.model_list_relocate = [](const int32_t*, int32_t*) {};
   h.model_list_shift_all = [](std::ptrdiff_t) {};
   h.model_list_shift_from = [](const int32_t*, std::ptrdiff_t) {};
+  h.noop_callback = [] {};
   h.for_each_object_triangle = [](int32_t*, void (*)(const double[3][3], void*), void*) { return 0; };
   return h;
 }

@@ -85,6 +85,9 @@ struct CoreHooks {
   void (*model_list_relocate)(const int32_t* old_base, int32_t* new_base);
   void (*model_list_shift_all)(std::ptrdiff_t words);
   void (*model_list_shift_from)(const int32_t* from, std::ptrdiff_t words);
+  // View library: the callback that does nothing, called by the core's
+  // forwarding status hook (default: nothing).
+  void (*noop_callback)();
   // Model library: the triangles of an ICSURF object, corners as doubles,
   // called back in order; 1 when walked (default: 0, no triangles).
   int (*for_each_object_triangle)(int32_t* object, void (*triangle)(const double corner[3][3], void* user),

@@ -211,6 +211,10 @@ bool triangulated_text(const int32_t* net, const int32_t* trim_group, std::strin
 // over path; false, nothing left behind, on any failure.
 bool write_file_whole(const std::filesystem::path& path, const std::vector<std::string>& parts) {
   if (path.empty() || path.filename().empty()) return false;
+  // Only our own regular file of that name is replaced; a link or another
+  // user's file stays and fails.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) return false;
   std::string tmp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
   if (path.parent_path().empty()) tmp = "." + path.filename().string() + ".XXXXXX";
   const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);

@@ -14,7 +14,8 @@
 // "3 a b c".
 //
 // The file is written whole to a temporary file beside the target (0600)
-// and renamed over it: a failed write leaves no partial file.
+// and renamed over it: a failed write leaves no partial file. Only our own
+// regular file is replaced (a symbolic link or another user's file fails).
 #pragma once
 
 #include <cstdint>
