@@ -1,5 +1,7 @@
 #include "surfaces/polyline_collector.h"
 
+#include <new>
+
 #include "util/utilmem.h"
 
 namespace {
