@@ -69,7 +69,7 @@ Words node(int32_t st, const std::vector<Words>& kids) {
   return w;
 }
 
-// K Bezier arcs round (radius R) one patch up (height H), or the closed
+// K Bezier arcs round (radius R; 4 points each) one patch up (height H), or the closed
 // B-spline grid of K points round, clamped up.
 Words tube(double r, double h, int k, bool bspline) {
   std::vector<Words> rows;
@@ -92,7 +92,7 @@ Words tube(double r, double h, int k, bool bspline) {
                                 {std::cos(a0) - c * std::sin(a0), std::sin(a0) + c * std::cos(a0)},
                                 {std::cos(a1) + c * std::sin(a1), std::sin(a1) - c * std::cos(a1)},
                                 {std::cos(a1), std::sin(a1)}};
-        for (int q = s == 0 ? 0 : 1; q < 4; ++q)
+        for (int q = 0; q < 4; ++q)
           xs.insert(xs.end(), {float(r * p[q][0]), float(r * p[q][1]), float(h * i / 3)});
       }
       rows.push_back(point_rec(BEZ_CTRL3, CONTROL, xs));

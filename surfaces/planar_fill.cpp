@@ -108,6 +108,10 @@ int fill_closed_curves(const int32_t* curves, std::vector<int32_t>* out) {
   if (depth >= LEVEL_SUBOBJECT) {
     work = fresh_list(CURVESET);
     append_child(&work, curves);
+    // A surface row is filled as the curve of its form.
+    int32_t* c = work.data() + rec_headlen(work.data());
+    if (c[W_LISTTYPE] == BSP_CTRL3) c[W_LISTTYPE] = BSP_CURV3;
+    if (c[W_LISTTYPE] == BEZ_CTRL3) c[W_LISTTYPE] = BEZ_CURV3;
   } else {
     work = record_copy(curves);
   }

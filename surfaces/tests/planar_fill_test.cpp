@@ -112,6 +112,13 @@ TEST_F(PlanarFill, TubeEndsAndRefusals) {
     if (c.records >= 0) {
       EXPECT_EQ(rec_subtype(out.data()), GROUP) << c.what;
       EXPECT_EQ(int(child_records(out.data()).size()), c.records) << c.what;
+      for (int32_t* r : child_records(out.data())) {
+        if (rec_subtype(r) != INTERSET2) continue;
+        const std::vector<int32_t*> loops = child_records(r);
+        ASSERT_EQ(loops.size(), 3u) << c.what;
+        EXPECT_EQ(rec_listtype(loops[2]), POLYG2) << c.what;
+        EXPECT_GE(chain_point_count(loops[2], 2), 16) << c.what;
+      }
     } else {
       EXPECT_TRUE(out.empty()) << c.what;
     }

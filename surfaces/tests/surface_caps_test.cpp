@@ -20,9 +20,9 @@ void bspline_ring(int r, int c, float p[3]) {
   p[0] = float(1 + 2 * std::cos(a)), p[1] = float(1 + 2 * std::sin(a)), p[2] = float(r);
 }
 
-// A closed Bezier row of 4 arcs (13 points, the last on the first).
+// A closed Bezier row of 4 arcs of 4 points each, the last on the first.
 void bezier_ring(int r, int c, float p[3]) {
-  const double a = 2 * M_PI * ((c - 1) % 12) / 12;
+  const double a = 2 * M_PI * ((c - 1) / 4 + ((c - 1) % 4) / 3.0) / 4;
   p[0] = float(2 * std::cos(a)), p[1] = float(2 * std::sin(a)), p[2] = float(r);
 }
 
@@ -45,11 +45,11 @@ TEST(SurfaceCaps, ABsplineCylinderGetsThreeCentreRowsAtEachEnd) {
 }
 
 TEST(SurfaceCaps, ABezierTubeGetsAFanPatchRowAtEachEnd) {
-  const Words s = grid_surface(BEZ_CTRL3, 8, 13, bezier_ring);
+  const Words s = grid_surface(BEZ_CTRL3, 8, 16, bezier_ring);
   Words out;
   ASSERT_EQ(cap_bezier_surface_ends(s.data(), &out), 1);
   ASSERT_EQ(grid_row_count(out.data()), 16);
-  for (int j = 1; j <= 13; ++j)
+  for (int j = 1; j <= 16; ++j)
     for (int k = 0; k < 2; ++k) {
       const float e = coord(out, 5, j, k);
       EXPECT_NEAR(coord(out, 1, j, k), 0, 1e-6);
@@ -77,7 +77,7 @@ TEST(SurfaceCaps, OnlyTubesAreCapped) {
                       p[2] = float(std::sin(u));
                     }),
        true, 0, 11},
-      {"Bezier rows to the B-spline cap", grid_surface(BEZ_CTRL3, 8, 13, bezier_ring), true, 0, 8},
+      {"Bezier rows to the B-spline cap", grid_surface(BEZ_CTRL3, 8, 16, bezier_ring), true, 0, 8},
       {"one end already a point",
        grid_surface(BSP_CTRL3, 8, 11,
                     [](int r, int c, float p[3]) {
