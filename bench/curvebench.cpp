@@ -99,6 +99,7 @@
 
 #include "bench/bench_shell.h"
 #include "bench/curve_nets.h"
+#include "bench/curvebench_ends.h"
 #include "bench/grid_surface.h"
 #include "bench/stage_clock.h"
 #include "core/grid.h"
@@ -663,6 +664,9 @@ int usage() {
                "       curvebench surface_points PATCHES POINTS SEED\n"
                "       curvebench grid ROWS COLUMNS\n"
                "       curvebench project plane|cylinder|sphere|torus POINTS\n"
+               "       curvebench extend sheet:N L | cap tube:R:H:K[:bspline]\n"
+               "       curvebench fill circle:R:Z[:TILT] | tube:R:H:K\n"
+               "       curvebench tracer quads|patch|bspline5|loops OUT\n"
                "       curvebench sweep PATH SECTIONS [--rail2 PATH2] [--twist R] [--mode 2]\n"
                "                        [--rows] [--samples K]\n");
   return 2;
@@ -882,6 +886,7 @@ int curves(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const int ends = curvebench_ends(argc, argv); ends >= 0) return ends;
   int a = 0, b = 0;
   if (argc == 4 && std::strcmp(argv[1], "wireframe") == 0 && positive(argv[2], &a) &&
       positive(argv[3], &b))

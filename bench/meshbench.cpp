@@ -3,7 +3,7 @@
 //   meshbench [--threads N] [--probes grouped|one-by-one]
 //             [--until STAGE | --only STAGE,...] [--reduce F]
 //             [--transform KIND:ARGS] [--texture F] [--triangulate-tol T]
-//             [--save-stl PATH] [--views | --view N] FILE...
+//             [--save-stl PATH] [--tracer-out DIR] [--views | --view N] FILE...
 //
 // --until stops each file after the named stage (the stages build on each other);
 // --only runs just the named stages, in the table's order (open,qnr_write,qnr_read).
@@ -126,6 +126,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -163,6 +164,7 @@
 #include "mesh/weld.h"
 #include "core/alloc.h"
 #include "core/geometry.h"
+#include "core/core_hooks.h"
 #include "core/header_fields.h"
 #include "core/record_buffer.h"
 #include "core/records.h"
@@ -182,6 +184,7 @@
 #include "curves/triangulation_values.h"
 #include "model/operation_values.h"
 #include "core/shell.h"
+#include "surfaces/tracer_geometry.h"
 #include "texture/image_files.h"
 #include "texture/texture_cache.h"
 #include "texture/texture_images.h"
@@ -513,6 +516,52 @@ bool save_path(BenchModel& m, const char* name, std::filesystem::path* out) {
   }
   *out = std::filesystem::path(m.save_dir) / name;
   return true;
+}
+
+std::string tracer_out_dir;  // --tracer-out DIR; empty: a scratch folder
+
+// Every ICSURF object of the model written as a tracer "phd" file, as the
+// scene export writes it; counts the files and the vertices and faces their
+// headers give.
+bool stage_tracer_write(BenchModel& m) {
+  std::int64_t files = 0, vertices = 0, faces = 0;
+  bool ok = true;
+  std::filesystem::path dir = tracer_out_dir;
+  if (dir.empty()) {
+    std::filesystem::path probe;
+    if (!save_path(m, "tracer", &probe)) return false;
+    dir = probe.parent_path();
+  }
+  std::function<void(int32_t*)> walk = [&](int32_t* list) {
+    rec_for_each_child(list, [&](int32_t* c) {
+      if (rec_subtype(c) == ICSURF) {
+        // The drawn model carries each object's box, which picks its shell.
+        float box[6];
+        if (!get_record_cached_bbox(c, box) && hook::mesh_subobject_bounds(c, box, box + 3))
+          set_record_cached_bbox(c, box);
+        const std::filesystem::path p = dir / (std::to_string(files + 1) + ".dat");
+        if (!write_tracer_geometry_file(p, LINEAR, c, nullptr, 1, 1, 0, 0)) {
+          ok = false;
+          return false;
+        }
+        ++files;
+        std::ifstream in(p);
+        std::string word;
+        std::int64_t v = 0, f = 0;
+        in >> word >> v >> f;
+        vertices += v, faces += f;
+        if (tracer_out_dir.empty()) std::filesystem::remove(p);
+      } else if (rec_listtype(c) == NODE && get_record_listdepth(c) < LEVEL_OBJECT) {
+        walk(c);
+      }
+      return ok;
+    });
+  };
+  walk(model_buffer);
+  m.counts.emplace_back("tracer_files", files);
+  m.counts.emplace_back("tracer_vertices", vertices);
+  m.counts.emplace_back("tracer_faces", faces);
+  return ok || fail(m, "cannot write a tracer file");
 }
 
 // The model list as the model tree lists the ROOT and its groups.
@@ -1348,7 +1397,7 @@ bool stage_views(BenchModel& m) {
 
 // Stages that work on the model opened by File > Open.
 bool is_model_stage(const std::string& name) {
-  return name == "open" || name == "triangulate" || name == "transform" || name == "texture_split" || name == "undo" || name == "save_stl" || name == "save_native" ||
+  return name == "open" || name == "tracer_write" || name == "triangulate" || name == "transform" || name == "texture_split" || name == "undo" || name == "save_stl" || name == "save_native" ||
          name == "qnr_write" || name == "qnr_read" || name == "save_stl_text" ||
          name == "dxf_write" || name == "dxf_read" ||
          name == "vda_write" || name == "vda_read" || name == "verify_shells" ||
@@ -1358,7 +1407,7 @@ bool is_model_stage(const std::string& name) {
 const std::vector<std::pair<const char*, StageFn>>& stages() {
   static const std::vector<std::pair<const char*, StageFn>> table = {
       {"vrml_parse", stage_vrml_parse},
-      {"open", stage_open},       {"views", stage_views},       {"triangulate", stage_triangulate}, {"transform", stage_transform}, {"texture_split", stage_texture_split}, {"undo", stage_undo},       {"save_stl", stage_save_stl},
+      {"open", stage_open},       {"tracer_write", stage_tracer_write}, {"views", stage_views},       {"triangulate", stage_triangulate}, {"transform", stage_transform}, {"texture_split", stage_texture_split}, {"undo", stage_undo},       {"save_stl", stage_save_stl},
       {"save_native", stage_save_native},
       {"qnr_write", stage_qnr_write}, {"qnr_read", stage_qnr_read},
       {"save_stl_text", stage_save_stl_text},
@@ -1410,6 +1459,7 @@ bool run_file(const std::string& path, const std::string& until, Clock::time_poi
     if (std::string(name) == "transform" && transform_spec.empty()) continue;
     // Triangulate runs only when named: a later model stage skips it.
     if (std::string(name) == "triangulate" && until != name && only_stages.empty()) continue;
+    if (std::string(name) == "tracer_write" && until != name && only_stages.empty()) continue;
     if (std::string(name) == "texture_split" && texture_fraction < 0) continue;
     if (std::string(name) == "views" && !views_wanted) continue;
     auto t0 = Clock::now();
@@ -1515,6 +1565,8 @@ int main(int argc, char** argv) {
       views_wanted = true;
     } else if (opt == "--save-stl") {
       save_stl_target = argv[first + 1];
+    } else if (opt == "--tracer-out") {
+      tracer_out_dir = argv[first + 1];
     } else if (opt == "--probes") {
       const std::string way = argv[first + 1];
       if (way != "grouped" && way != "one-by-one") {
@@ -1534,7 +1586,7 @@ int main(int argc, char** argv) {
     first += 2;
   }
   if (first >= argc) {
-    std::fprintf(stderr, "usage: meshbench [--threads N] [--probes grouped|one-by-one] [--until STAGE | --only STAGE,...] [--reduce F] [--transform KIND:ARGS] [--texture F] [--triangulate-tol T] [--save-stl PATH] [--views | --view N] FILE...\n");
+    std::fprintf(stderr, "usage: meshbench [--threads N] [--probes grouped|one-by-one] [--until STAGE | --only STAGE,...] [--reduce F] [--transform KIND:ARGS] [--texture F] [--triangulate-tol T] [--save-stl PATH] [--tracer-out DIR] [--views | --view N] FILE...\n");
     return 2;
   }
   if (until == "reduce" && reduce_fraction < 0) {

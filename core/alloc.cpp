@@ -1,4 +1,6 @@
 #include "core/alloc.h"
+
+#include "core/plot_view.h"
 #include "core/zero_words.h"
 
 #include <algorithm>
@@ -258,6 +260,7 @@ void out_of_memory_exit(std::size_t bytes) {
   std::string text = head;
   text += "EXITING NOW";
   MsgBoxOk(text.c_str());
+  plot_device_shutdown();
   process_exit(kFatalExitCode);
 }
 
@@ -291,6 +294,7 @@ void model_block_init() {
   }
   if (!model_buffer || !work_buffer || !evaluation_buffer) {
     std::fputs("Hmmm...\n", stderr);
+    plot_device_shutdown();
     process_exit(-1);
   }
   init_record(model_buffer, NODE, ROOT);

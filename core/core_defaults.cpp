@@ -1,9 +1,11 @@
 #include "core/core_defaults.h"
 
+
 #include <cstdio>
 #include <cstring>
 
 #include "core/msgout.h"
+#include "core/plot_view.h"
 #include "core/records.h"
 #include "core/wireframe_settings.h"
 
@@ -39,13 +41,10 @@ bool core_defaults_initialized = false;
 namespace {
 
 constexpr float kViewVector[3] = {1500, 800, 500};
-constexpr float kWorldWindow[4] = {-1000, -1000, 1000, 1000};
-constexpr float kDeviceWindow[4] = {0, 0, 800, 800};
 constexpr float kFrameAxes[3][3] = {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
 
 void set_view_defaults() {
-  std::memcpy(core_world_window, kWorldWindow, sizeof kWorldWindow);
-  std::memcpy(core_device_window, kDeviceWindow, sizeof kDeviceWindow);
+  plot_view_defaults(core_device_window, core_world_window);
   std::memcpy(core_view_vector, kViewVector, sizeof kViewVector);
   std::memcpy(view_vector_a, core_view_vector, sizeof view_vector_a);
   std::memcpy(view_vector_b, core_view_vector, sizeof view_vector_b);

@@ -48,12 +48,15 @@ CoreHooks defaults() {
   };
   h.bspline_curve_to_bezier_2d = [](const int32_t*, int32_t*) { return 0; };
   h.bspline_surface_to_bezier = [](const int32_t*, RecordBuffer*) { return 0; };
+  h.cap_bspline_surface_ends = [](std::vector<int32_t>&) { return 0; };
+  h.cap_bezier_surface_ends = [](std::vector<int32_t>&) { return 0; };
   h.prepare_trim_group = [](const int32_t*, const int32_t*, std::vector<int32_t>*) { return 0; };
   h.release_mesh_topology = [](int32_t*) { return 1; };
   h.mesh_subobject_bounds = [](const int32_t*, float*, float*) { return 0; };
   h.model_list_relocate = [](const int32_t*, int32_t*) {};
   h.model_list_shift_all = [](std::ptrdiff_t) {};
   h.model_list_shift_from = [](const int32_t*, std::ptrdiff_t) {};
+  h.noop_callback = [] {};
   h.for_each_object_triangle = [](int32_t*, void (*)(const double[3][3], void*), void*) { return 0; };
   return h;
 }

@@ -67,6 +67,11 @@ struct CoreHooks {
   // The Bezier form of a B-spline grid surface as the root of the empty
   // buffer `out`; 1 when converted (default: 0, nothing converted).
   int (*bspline_surface_to_bezier)(const int32_t* surface, RecordBuffer* out);
+  // Both open ends of a B-spline / Bezier tube capped: `group` (a grid
+  // surface) replaced by the capped surface; 1 when capped (default: 0, the
+  // group unchanged).
+  int (*cap_bspline_surface_ends)(std::vector<int32_t>& group);
+  int (*cap_bezier_surface_ends)(std::vector<int32_t>& group);
   // Formats library: the trim group `group` of a surface prepared for the
   // triangulation into `out`; 1 when made (default: 0).
   int (*prepare_trim_group)(const int32_t* surface, const int32_t* group, std::vector<int32_t>* out);
@@ -80,6 +85,9 @@ struct CoreHooks {
   void (*model_list_relocate)(const int32_t* old_base, int32_t* new_base);
   void (*model_list_shift_all)(std::ptrdiff_t words);
   void (*model_list_shift_from)(const int32_t* from, std::ptrdiff_t words);
+  // View library: the callback that does nothing, called by the core's
+  // forwarding status hook (default: nothing).
+  void (*noop_callback)();
   // Model library: the triangles of an ICSURF object, corners as doubles,
   // called back in order; 1 when walked (default: 0, no triangles).
   int (*for_each_object_triangle)(int32_t* object, void (*triangle)(const double corner[3][3], void* user),

@@ -1,10 +1,13 @@
 #include "core/msgout.h"
 
+#include "core/core_hooks.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/core_hooks.h"
 #include "core/msgcat.h"
 #include "core/shell.h"
 #include "platform/process.h"
@@ -235,7 +238,13 @@ int error_text_hook(const char* text) {
   append_piece(text ? text : "");
   return 1;
 }
-void core_start_hooks() {}
+void empty_hook(int32_t) {}
+void empty_hook_forwarding(int32_t) { core_hooks().noop_callback(); }
+void texture_surface_hook(const int32_t*, const int32_t*, int) {}
+void core_start_hooks() {
+  empty_hook(1048);
+  empty_hook_forwarding(1163);
+}
 
 int status_text_a(const char* text) { return SetStatusText(text); }
 int status_text_b(const char* text) { return SetStatusText(text); }

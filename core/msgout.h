@@ -72,7 +72,16 @@ void message_number_hook(int32_t number);
 void message_end_hook(int32_t number = 0);
 int error_number_hook(int32_t number);
 int error_text_hook(const char* text);
-// Start hooks of the core's defaults; they do nothing.
+// Status hooks where a front end could show a text or look at an
+// intermediate result. They do nothing, and no caller relies on a result.
+void empty_hook(int32_t msg);
+// Calls the view's no-op callback (core hook noop_callback).
+void empty_hook_forwarding(int32_t msg);
+// Texture mapping onto a free-form surface: the (Bezier) surface, the work
+// record and the surface's curve form, before the mapping goes on.
+void texture_surface_hook(const int32_t* surface, const int32_t* work, int form);
+// Start hooks of the core's defaults: empty_hook(1048), then
+// empty_hook_forwarding(1163).
 void core_start_hooks();
 
 // Status texts: each passes its text unchanged to SetStatusText.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/core_hooks.h"
 #include "core/geometry.h"
 #include "core/grid.h"
 #include "core/record_types.h"
@@ -171,5 +172,5 @@ int rotate_section_along_path(const int32_t* section, const int32_t* path,
   return 1;
 }
 
-int cap_bspline_tube_ends(std::vector<int32_t>&) { return 0; }
-int cap_bezier_tube_ends(std::vector<int32_t>&) { return 0; }
+int cap_bspline_tube_ends(std::vector<int32_t>& group) { return core_hooks().cap_bspline_surface_ends(group); }
+int cap_bezier_tube_ends(std::vector<int32_t>& group) { return core_hooks().cap_bezier_surface_ends(group); }

@@ -40,7 +40,8 @@ int scale_section_along_profile(const int32_t* profile, const int32_t* section, 
 int rotate_section_along_path(const int32_t* section, const int32_t* path,
                               std::vector<int32_t>& out, int kind);
 
-// Caps the two end rows of a B-spline or Bezier tube. Not available in this
-// edition yet: 0, the group unchanged.
+// Caps the two end rows of a B-spline or Bezier tube through the surface
+// library's hook: 1 with the capped group; 0, the group unchanged, when it is
+// no tube (or no surface library is installed).
 int cap_bspline_tube_ends(std::vector<int32_t>& group);
 int cap_bezier_tube_ends(std::vector<int32_t>& group);

@@ -6,6 +6,8 @@
 #include "core/geometry.h"
 #include "core/point_chain.h"
 #include "core/records.h"
+#include "surfaces/bspline_basis.h"
+#include "surfaces/bspline_interpolation.h"
 
 namespace {
 
@@ -86,4 +88,60 @@ int curve_plane_normal(const int32_t* rec, float normal[3]) {
   if (!rec) return 0;
   if (rec_listtype(rec) == NODE) return list_normal(rec, normal);
   return chain_normal(rec, normal);
+}
+
+float bspline_curvature_at_point_2d(const int32_t* chain, int a) {
+  const int n = chain ? chain_point_count(chain, 2) : 0;
+  if (n < 3) return 0;
+  int c = 0, d = 0;
+  if (curve2d_end_condition(chain) == 2) {
+    a = std::clamp(a, 1, n);
+    c = a == 1 ? n - 3 : a - 1;
+    d = a == n ? 4 : a + 1;
+  } else {
+    a = std::clamp(a, 2, n - 1);
+    c = a - 1;
+    d = a + 1;
+  }
+  const int32_t* pc = chain_point(chain, 2, c);
+  const int32_t* pa = chain_point(chain, 2, a);
+  const int32_t* pd = chain_point(chain, 2, d);
+  if (points2d_equal(pc, pd)) return 1e6f;
+  const double cx = word_float(pc[0]), cy = word_float(pc[1]);
+  const double ax = word_float(pa[0]), ay = word_float(pa[1]);
+  const double dx = word_float(pd[0]), dy = word_float(pd[1]);
+  const double A = (dx - cx) / 2, B = (dy - cy) / 2;
+  const double xpp = dx + cx - 2 * ax, ypp = dy + cy - 2 * ay;
+  const double C = A * A + B * B;
+  return static_cast<float>((A * ypp - B * xpp) / (C * std::sqrt(C)));
+}
+
+int bspline_curvature_profile_2d(const int32_t* chain, std::vector<int32_t>* out) {
+  out->clear();
+  const int n = chain ? chain_point_count(chain, 2) : 0;
+  if (n < 4) return 0;
+  std::vector<int32_t> refined(static_cast<std::size_t>(rec_headlen(chain)) + 2 * (2 * n) + 8, 0);
+  subdivide_bspline_curve_2d(chain, refined.data());
+  const int m = chain_point_count(refined.data(), 2);
+  std::vector<int32_t> knots(polyline_record_size(m, 1, 2) + kMaxCopiedHeaderWords, 0);
+  tessellate_bspline_curve_2d(refined.data(), 4, m, 1, knots.data());
+  const int count = chain_point_count(knots.data(), 2);
+  out->assign(256, 0);
+  init_record(out->data(), POLYL2, PDATA);
+  const int32_t hl = rec_headlen(out->data());
+  out->resize(static_cast<std::size_t>(hl) + 2 * static_cast<std::size_t>(count));
+  double s = 0;
+  for (int k = 1; k <= count; ++k) {
+    if (k > 1) {
+      const int32_t* p = chain_point(knots.data(), 2, k - 1);
+      const int32_t* q = chain_point(knots.data(), 2, k);
+      s += std::hypot(double(word_float(q[0])) - word_float(p[0]),
+                      double(word_float(q[1])) - word_float(p[1]));
+    }
+    int32_t* w = out->data() + hl + 2 * (k - 1);
+    w[0] = float_word(static_cast<float>(s));
+    w[1] = float_word(bspline_curvature_at_point_2d(refined.data(), k + 1));
+  }
+  (*out)[W_DATALEN] = 2 * count;
+  return count;
 }

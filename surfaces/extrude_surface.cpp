@@ -13,6 +13,7 @@
 #include "core/model_room.h"
 #include "core/msgout.h"
 #include "core/point_chain.h"
+#include "core/record_buffer.h"
 #include "core/records.h"
 #include "core/surface_dialogs.h"
 #include "core/tree_edit.h"
@@ -22,6 +23,9 @@
 #include "curves/triangulation_values.h"
 #include "surfaces/command_results.h"
 #include "surfaces/curve_plane_normal.h"
+#include "surfaces/model_tree.h"
+#include "surfaces/planar_fill.h"
+#include "surfaces/surface_services.h"
 #include "surfaces/view_projection.h"
 #include "surfaces/work_surface.h"
 
@@ -134,9 +138,61 @@ std::ptrdiff_t append_to_group(std::ptrdiff_t group, const std::vector<int32_t>&
 
 }  // namespace
 
+namespace {
+
+// One cap surface as facets (its trim set when given): a POLYHD marked as a
+// faceted cap, or empty when the triangulation gave nothing.
+std::vector<int32_t> cap_facets(const int32_t* surface, const int32_t* trims, float tolerance) {
+  std::vector<int32_t> rec;
+  if (!trims) {
+    rec = record_copy(surface);
+    if (!tessellate_surface_record(&rec, tolerance) || rec_subtype(rec.data()) != POLYHD) return {};
+  } else {
+    RecordBuffer out;
+    if (buffer_append_new_record(&out, NODE, ROOT, nullptr) &&
+        triangulate_surface_to_facets(surface, trims, tolerance, 10.0 * tolerance, &out))
+      rec_for_each_child(out.root, [&](const int32_t* set) {
+        rec.assign(set, rec_end(set));
+        return false;
+      });
+    free_record_buffer(&out);
+    if (rec.empty()) return {};
+  }
+  set_record_word20(rec.data(), 2);
+  rec[W_COLOUR] = 2;
+  return rec;
+}
+
+}  // namespace
+
 int surfaces_to_facets(int32_t* group, const int32_t* surface, int faceted) {
-  (void)group, (void)surface, (void)faceted;
-  return 0;
+  std::vector<int32_t> caps;
+  if (!group || !model_buffer || !fill_surface_ends(surface, &caps)) return 0;
+  const std::ptrdiff_t group_at = group - model_buffer;
+  std::vector<std::vector<int32_t>> made;
+  const float tolerance = triangulation_values().surface_accuracy;
+  const std::vector<const int32_t*> kids = [&] {
+    std::vector<const int32_t*> k;
+    rec_for_each_child(caps.data(), [&](const int32_t* c) {
+      k.push_back(c);
+      return true;
+    });
+    return k;
+  }();
+  for (std::size_t i = 0; i < kids.size(); ++i) {
+    if (!faceted) {
+      made.push_back(record_copy(kids[i]));
+      continue;
+    }
+    if (get_record_maintype(kids[i]) != SURFACE) continue;
+    const bool trimmed = i + 1 < kids.size() && rec_subtype(kids[i + 1]) == INTERSET2;
+    std::vector<int32_t> f = cap_facets(kids[i], trimmed ? kids[i + 1] : nullptr, tolerance);
+    if (f.empty()) return 0;
+    made.push_back(std::move(f));
+  }
+  for (const std::vector<int32_t>& r : made)
+    if (append_to_group(group_at, r) < 0) return 0;
+  return 1;
 }
 
 int32_t* extrude_surface(int32_t* record) {

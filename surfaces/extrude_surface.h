@@ -16,7 +16,8 @@
 // without a standard view), a Cancel, or a line not dragged.
 int32_t* extrude_surface(int32_t* record);
 
-// The trimmed planar end caps of a tube-like surface appended to the group,
-// faceted when asked. The cap builder comes with another part of the
-// geometry kernel: until then no cap is made and the answer is 0.
+// The trimmed planar end caps of a tube (fill_surface_ends) appended to the
+// group: each cap surface with its trim set, or when faceted each one
+// triangulated within its trims (a facet set of word 20 = 2, colour index 2).
+// 1; 0 for no tube, a cap that gave no triangle, or no room in the model.
 int surfaces_to_facets(int32_t* group, const int32_t* surface, int faceted);

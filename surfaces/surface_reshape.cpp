@@ -13,6 +13,7 @@
 #include "core/header_fields.h"
 #include "core/model_room.h"
 #include "core/msgout.h"
+#include "core/point_chain.h"
 #include "core/record_buffer.h"
 #include "core/records.h"
 #include "core/shell.h"
@@ -381,6 +382,77 @@ int extend_surface_ends(const int32_t* surface, float length, std::vector<int32_
   }
   *out = std::move(w);
   return 1;
+}
+
+namespace {
+
+// The first row of w put `copies` more times in front, the new rows pulled to
+// the row's box centre (B-spline) or fanned from it to the edge (Bezier).
+Words capped_front(const Words& w, bool bspline) {
+  const GridShape g = grid_shape(w.data());
+  const std::size_t hl = std::size_t(rec_headlen(w.data())), rw = std::size_t(g.row_words);
+  float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+  for (int j = 1; j <= g.cols; ++j) {
+    const int32_t* p = chain_point(g.first, 3, j);
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], word_float(p[k]));
+      hi[k] = std::max(hi[k], word_float(p[k]));
+    }
+  }
+  double c[3];
+  for (int k = 0; k < 3; ++k) c[k] = (double(lo[k]) + hi[k]) / 2;
+  const int copies = bspline ? 3 : 4;
+  Words out(w.begin(), w.begin() + std::ptrdiff_t(hl));
+  for (int k = 0; k < copies; ++k) out.insert(out.end(), w.begin() + std::ptrdiff_t(hl), w.begin() + std::ptrdiff_t(hl + rw));
+  out.insert(out.end(), w.begin() + std::ptrdiff_t(hl), w.end());
+  out[W_DATALEN] = int32_t(out.size() - hl);
+  for (int j = 1; j <= g.cols; ++j) {
+    float e[3];
+    copy_point3d(e, get_surface_control_point(out.data(), copies + 1, j));
+    for (int r = 1; r <= 3; ++r) {
+      const double f = bspline ? 0 : (r - 1) / 3.0;  // share of the edge in row r
+      set_point3d(get_surface_control_point(out.data(), r, j), float(c[0] + f * (e[0] - c[0])),
+                  float(c[1] + f * (e[1] - c[1])), float(c[2] + f * (e[2] - c[2])));
+    }
+  }
+  return out;
+}
+
+int cap_surface_ends(const int32_t* surface, std::vector<int32_t>* out, bool bspline) {
+  out->clear();
+  if (!surface || grid_row_count(surface) < 1) return 0;
+  *out = record_copy(surface);
+  const int32_t row_type = bspline ? BSP_CTRL3 : BEZ_CTRL3;
+  if (rec_listtype(grid_shape(out->data()).first) != row_type) return 0;
+  const bool tube = bspline ? bspline_surface_closed_u(out->data()) == 2 && bspline_surface_closed_v(out->data()) != 2
+                            : bezier_surface_closed_u(out->data()) == 2 && bezier_surface_closed_v(out->data()) != 2;
+  if (!tube) return 0;
+  Words w = *out;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (!chain3d_all_points_equal(grid_shape(w.data()).first)) w = capped_front(w, bspline);
+    Words r(w.size(), 0);
+    if (!reverse_grid_rows(w.data(), r.data())) return 0;
+    w = std::move(r);
+  }
+  *out = std::move(w);
+  invalidate_record_bbox(out->data());
+  return 1;
+}
+
+}  // namespace
+
+int chain3d_all_points_equal(const int32_t* chain) {
+  const int n = chain ? chain_point_count(chain, 3) : 0;
+  for (int k = 2; k <= n; ++k)
+    if (!points3d_equal(chain_point(chain, 3, k - 1), chain_point(chain, 3, k))) return 0;
+  return 1;
+}
+
+int cap_bspline_surface_ends(const int32_t* surface, std::vector<int32_t>* out) {
+  return cap_surface_ends(surface, out, true);
+}
+int cap_bezier_surface_ends(const int32_t* surface, std::vector<int32_t>* out) {
+  return cap_surface_ends(surface, out, false);
 }
 
 int32_t* extend_surface(int32_t* record) {

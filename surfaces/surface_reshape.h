@@ -54,6 +54,19 @@ int32_t* refine_surface(int32_t* record, int ask_levels);
 // tangent; *out then holds the Bezier form of the source).
 int extend_surface_ends(const int32_t* surface, float length, std::vector<int32_t>* out);
 
+// 1 when every two consecutive points of a 3D point record are equal within
+// 0.001 per coordinate (all points coincide); 1 for a record of 0 or 1 point.
+int chain3d_all_points_equal(const int32_t* chain);
+
+// Closes both open ends of a tube (rows closed, open across the rows) into
+// *out: each end row that is not a single point is pulled into the centre of
+// its box, by three rows at the centre (B-spline form: a clamped end) or a
+// patch row fanning straight from the centre to the edge (Bezier form). 1;
+// 0 without a message for a surface that is not a tube of that form (*out
+// then holds a copy of it).
+int cap_bspline_surface_ends(const int32_t* surface, std::vector<int32_t>* out);
+int cap_bezier_surface_ends(const int32_t* surface, std::vector<int32_t>* out);
+
 // Extends a SURFACE at both open ends by the asked distance, crosswise (its
 // first and last rows) or lengthwise (its first and last columns; forced by
 // a closed direction); its trim and texture records are deleted (after a

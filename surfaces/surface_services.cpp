@@ -23,10 +23,14 @@ int insert_first_child(RecordBuffer* b, int32_t** group, const std::vector<int32
 
 }  // namespace
 
-int add_param_rect_trim(double a, double b, int32_t** group, double margin, RecordBuffer* buffer) {
+std::vector<int32_t> param_rect_loop(double a, double b, double margin) {
   const auto lo = static_cast<float>(-margin), hu = static_cast<float>(a + margin),
              hv = static_cast<float>(b + margin);
-  return insert_first_child(buffer, group, point_list_record(POLYG2, FRAME, {lo, lo, hu, lo, hu, hv, lo, hv}));
+  return point_list_record(POLYG2, FRAME, {lo, lo, hu, lo, hu, hv, lo, hv});
+}
+
+int add_param_rect_trim(double a, double b, int32_t** group, double margin, RecordBuffer* buffer) {
+  return insert_first_child(buffer, group, param_rect_loop(a, b, margin));
 }
 
 int add_param_strip_trim(int32_t** group, float x0, float y0, float x1, float y1, RecordBuffer* buffer) {

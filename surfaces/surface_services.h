@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct RecordBuffer;
 
@@ -21,6 +22,9 @@ int bspline_surface_to_bezier(const int32_t* surface, RecordBuffer* out, int lim
 int triangulate_surface_to_facets(const int32_t* surface, const int32_t* trim_set,
                                   double tolerance, double second_tolerance, RecordBuffer* out);
 
+// The frame loop (POLYG2 / FRAME) (-margin, -margin), (a + margin, -margin),
+// (a + margin, b + margin), (-margin, b + margin).
+std::vector<int32_t> param_rect_loop(double a, double b, double margin);
 // Inserts the frame loop (POLYG2 / FRAME) (-margin, -margin), (a + margin,
 // -margin), (a + margin, b + margin), (-margin, b + margin) as the first child
 // of the list *group of `buffer` (the variable follows a move of the block).

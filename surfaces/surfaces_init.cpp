@@ -12,6 +12,7 @@
 #include "surfaces/curve_crossings.h"
 #include "surfaces/trim_curves.h"
 #include "surfaces/trim_regions.h"
+#include "surfaces/surface_reshape.h"
 
 void surfaces_init() {
   curves_init();
@@ -25,6 +26,18 @@ void surfaces_init() {
   h.bspline_surface_from_rows = bspline_surface_from_rows;
   h.intersect_curves_2d = intersect_curves_2d;
   h.bspline_curve_to_bezier_2d = bspline_curve_to_bezier_2d;
+  h.cap_bspline_surface_ends = [](std::vector<int32_t>& group) {
+    std::vector<int32_t> out;
+    if (!cap_bspline_surface_ends(group.data(), &out)) return 0;
+    group.swap(out);
+    return 1;
+  };
+  h.cap_bezier_surface_ends = [](std::vector<int32_t>& group) {
+    std::vector<int32_t> out;
+    if (!cap_bezier_surface_ends(group.data(), &out)) return 0;
+    group.swap(out);
+    return 1;
+  };
   h.bspline_surface_to_bezier = [](const int32_t* surface, RecordBuffer* out) {
     return bspline_surface_to_bezier(surface, out, 0);
   };

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdio>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -12,9 +15,15 @@
 #include <tbb/parallel_for.h>
 
 #include "core/core_hooks.h"
+#include "core/grid.h"
+#include "core/header_fields.h"
+#include "core/point_chain.h"
+#include "core/record_buffer.h"
 #include "core/msgout.h"
 #include "core/record_types.h"
 #include "core/records.h"
+#include "surfaces/patch_triangulation.h"
+#include "surfaces/surface_services.h"
 
 namespace {
 
@@ -127,28 +136,131 @@ std::string tracer_polyhedron_text(int32_t* record) {
   return out;
 }
 
-int write_tracer_geometry_file(const std::filesystem::path& path, int /*kind*/, int32_t* record,
-                               int32_t* /*trim_group*/, int /*output_form*/, int to_file, int /*method*/,
+namespace {
+
+void put_word(std::string& out, uint32_t w) {
+  for (int k = 0; k < 4; ++k) out += static_cast<char>((w >> (8 * k)) & 0xff);
+}
+void put_int(std::string& out, int32_t v) { put_word(out, static_cast<uint32_t>(v)); }
+void put_float(std::string& out, float f) { put_word(out, std::bit_cast<uint32_t>(f)); }
+
+// The Bezier form of a grid surface (a copy of a Bezier one); empty when it
+// has none.
+std::vector<int32_t> bezier_net(const int32_t* surface, int kind) {
+  if (!surface || grid_row_count(surface) < 1) return {};
+  if (kind != BSPLINE) return std::vector<int32_t>(surface, surface + rec_totlen(surface));
+  RecordBuffer bez;
+  std::vector<int32_t> out;
+  if (bspline_surface_to_bezier(surface, &bez, 0) && bez.root)
+    out.assign(bez.root, bez.root + rec_totlen(bez.root));
+  free_record_buffer(&bez);
+  return out;
+}
+
+// The binary net: markers, the Bezier control points row by row, then each
+// closed trim loop of the prepared trim group.
+bool net_bytes(const int32_t* net, const int32_t* trim_group, std::string& out) {
+  std::vector<int32_t> prepared;
+  std::vector<const int32_t*> loops;
+  if (trim_group && hook::prepare_trim_group(net, trim_group, &prepared) && !prepared.empty())
+    rec_for_each_child(prepared.data(), [&](const int32_t* c) {
+      if (rec_listtype(c) == POLYG2) loops.push_back(c);
+      return true;
+    });
+  const int rows = grid_row_count(net), cols = grid_row_length(net);
+  if (rows < 1 || cols < 1) return false;
+  for (int32_t w : {9999, int32_t(loops.size()), 1, -9999, 4, 4, rows, cols}) put_int(out, w);
+  for (int r = 1; r <= rows; ++r)
+    for (int j = 1; j <= cols; ++j) {
+      const int32_t* p = get_surface_control_point(net, r, j);
+      for (int k = 0; k < 3; ++k) put_float(out, word_float(p[k]));
+    }
+  for (const int32_t* loop : loops) {
+    const int n = chain_point_count(loop, 2);
+    put_int(out, 1);
+    put_int(out, n);
+    for (int k = 1; k <= n; ++k)
+      for (int a = 0; a < 2; ++a) put_float(out, word_float(chain_point(loop, 2, k)[a]));
+  }
+  return true;
+}
+
+// The triangles of a Bezier net as "phd": 3n corners, faces "3 a b c".
+bool triangulated_text(const int32_t* net, const int32_t* trim_group, std::string& out) {
+  PatchTriangles t;
+  const TriangulationResult r = triangulation(net, trim_group, 0, 0, true, &t);
+  if (r.failed || t.count() <= 0) return false;
+  const std::size_t n = static_cast<std::size_t>(t.count());
+  out = "phd " + std::to_string(3 * n) + " " + std::to_string(n) + "\n";
+  char line[3 * 330 + 8];
+  for (std::size_t v = 0; v < 3 * n; ++v) {
+    char* at = line;
+    for (int k = 0; k < 3; ++k) {
+      if (k) *at++ = ' ';
+      at = std::to_chars(at, line + sizeof line - 1, t.corners[3 * v + std::size_t(k)], std::chars_format::fixed, 6).ptr;
+    }
+    *at++ = '\n';
+    out.append(line, at);
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    out += "3 " + std::to_string(3 * i + 1) + " " + std::to_string(3 * i + 2) + " " + std::to_string(3 * i + 3) + "\n";
+  return true;
+}
+
+// Writes the bytes to a new temporary file beside path (0600) and renames it
+// over path; false, nothing left behind, on any failure.
+bool write_file_whole(const std::filesystem::path& path, const std::vector<std::string>& parts) {
+  if (path.empty() || path.filename().empty()) return false;
+  // Only our own regular file of that name is replaced; a link or another
+  // user's file stays and fails.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) return false;
+  std::string tmp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+  if (path.parent_path().empty()) tmp = "." + path.filename().string() + ".XXXXXX";
+  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, 0600) == 0;
+  for (const std::string& part : parts) ok = ok && write_all(fd, part);
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+int write_tracer_geometry_file(const std::filesystem::path& path, int kind, int32_t* record,
+                               int32_t* trim_group, int output_form, int to_file, int method,
                                int /*unused*/) {
-  if (!to_file) return 1;
-  const std::vector<std::string> parts = polyhedron_parts(record);
   const auto fail = [&] {
     report_error_text(("couldn't write file: " + path.string()).c_str());
     return 0;
   };
-  if (path.empty()) return fail();
-  // Our own old file goes; anything else of that name stays and fails.
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || ::unlink(path.c_str()) != 0) return fail();
+  std::vector<std::string> parts;
+  if (kind == LINEAR || kind == NONE) {
+    parts = polyhedron_parts(record);
+    if (!to_file) {
+      int vertices = 0, faces = 0;
+      std::sscanf(parts.front().c_str(), "phd %d %d", &vertices, &faces);
+      message_begin_hook(2075);
+      message_text_hook((std::to_string(vertices) + " " + std::to_string(faces)).c_str());
+      message_end_hook();
+      return 1;
+    }
+  } else {
+    const std::vector<int32_t> net = bezier_net(record, kind);
+    if (net.empty()) return 0;
+    std::string bytes;
+    if (output_form == 1) {
+      // The knot-point grid is not made: a surface is triangulated.
+      (void)method;
+      if (!triangulated_text(net.data(), trim_group, bytes)) return 0;
+      if (!to_file) return 1;
+    } else {
+      if (!net_bytes(net.data(), trim_group, bytes)) return 0;
+      if (!to_file) return 1;
+    }
+    parts.push_back(std::move(bytes));
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return fail();
-  bool ok = true;
-  for (const std::string& part : parts) ok = ok && write_all(fd, part);
-  if (::close(fd) != 0 || !ok) {
-    ::unlink(path.c_str());
-    return fail();
-  }
-  return 1;
+  return write_file_whole(path, parts) ? 1 : fail();
 }

@@ -6,19 +6,30 @@
 // A POLYHD gives one face per child polygon; an ICSURF one triangle per
 // triangle of its shell (through the core hook that model_init fills); any
 // other record "phd 0 0". Numbers in the C locale.
+// A grid surface becomes a binary net (every word little-endian): 9999, the
+// loop count, 1, -9999, 4, 4, rows, columns, the Bezier control points row by
+// row (3 float32 each), then per closed trim loop of the prepared trim group
+// (core hook prepare_trim_group) 1, its point count and its (x, y) float32
+// pairs. As form 1 it is triangulated instead: 3n corners and faces
+// "3 a b c".
 //
-// The file is made anew with O_EXCL after our own old file of that name is
-// removed (a symbolic link or another user's file is not followed), mode 0600.
+// The file is written whole to a temporary file beside the target (0600)
+// and renamed over it: a failed write leaves no partial file. Only our own
+// regular file is replaced (a symbolic link or another user's file fails).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
-// path, curve form (1 faceted; 2 and 3 surfaces, written faceted too until
-// surface nets are written), record, trim group or null, output form, to-file
-// flag, method, unused. 1 when written; 0 when the file cannot be made or
-// written (the error-report hook is told "couldn't write file: <path>").
+// path, curve form (1 faceted; 2 B-spline and 3 Bezier surfaces), record,
+// trim group or null, output form (1 "phd"; 2, 3 the net; a faceted kind is
+// always "phd"), to-file flag, method (unused: a surface as form 1 is
+// triangulated), unused. 1 when written; 0 when the file cannot be made or
+// written (the error-report hook is told "couldn't write file: <path>") or
+// the surface has no Bezier form or no triangle. Without the to-file flag a
+// faceted object's counts go to the message hooks after message 2075 as
+// "<vertices> <faces>".
 int write_tracer_geometry_file(const std::filesystem::path& path, int kind, int32_t* record,
                                int32_t* trim_group, int output_form, int to_file, int method,
                                int unused);

@@ -180,9 +180,16 @@ const char* read_slice_file_records(std::FILE* file, RecordBuffer* contours, Rec
     if (t.buffer && !buffer_append_new_record(t.buffer, NODE, GROUP, nullptr)) ok = false;
 
   CliEntity e{};
+  bool short_record = false;
   while (ok) {
     cli_entity_clear(&e);
     const int r = cli_stream_read_next(s, &e);
+    // A record with another number of points than it announced is a broken
+    // file, not its end.
+    if (e.count != e.n && !cli_stream_error_text(s)) {
+      short_record = true;
+      break;
+    }
     float z = 0.0f;
     cli_stream_get(s, CLI_OPT_LAYER_Z, &z);
     if (r == 2)
@@ -202,7 +209,7 @@ const char* read_slice_file_records(std::FILE* file, RecordBuffer* contours, Rec
   }
   cli_entity_free(&e);
   for (SliceTree& t : trees) finish_tree(&t);
-  const char* text = ok ? cli_stream_error_text(s) : no_memory;
+  const char* text = !ok ? no_memory : short_record ? cli_error_code_text(CLI_ERR_FORMAT) : cli_stream_error_text(s);
   cli_stream_close(s);
   return text;
 }

@@ -21,8 +21,9 @@
 // buffer that receives no record of its kind stays empty. A closed polyline
 // (first point equal to the last) becomes a closed list without its last
 // point; hatch lines that start where the previous one ended continue the
-// same open list. Answers the stream's error text, or null on success; a
-// reading error leaves what was read before it.
+// same open list. Answers the stream's error text, or null on success (a
+// record holding another number of points than it announced answers the
+// format error); a reading error leaves what was read before it.
 const char* read_slice_file_records(std::FILE* file, RecordBuffer* contours, RecordBuffer* hatches);
 
 // Appends the point (x, y, z) to *record, the last record of the buffer's

@@ -1,5 +1,7 @@
 #include "view/view_services.h"
 
+#include "core/core_hooks.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -7,6 +9,7 @@
 
 #include "core/alloc.h"
 #include "core/core_defaults.h"
+#include "core/core_hooks.h"
 #include "core/drawing_services.h"
 #include "core/geometry.h"
 #include "core/header_fields.h"
@@ -105,6 +108,7 @@ void view_active_pane_view(ActivePaneView& out) {
 }
 
 void install_view_drawing_services() {
+  core_hooks().noop_callback = noop_callback;
   DrawingServices& d = shell_services().drawing;
   d.clear_temp_curve_set = clear_unless_kept;
   d.set_temp_set_draw_mode = set_draw_mode;

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "core/geometry.h"
+#include "core/grid.h"
 #include "surfaces/command_results.h"
+#include "surfaces/tests/grid_fixture.h"
 #include "surfaces/tests/surface_command_fixture.h"
 
 namespace surfaces_extrude_surface_test {
@@ -54,8 +57,13 @@ TEST_F(Extrude, ThroughCurveReachesHalfTheDistanceOnEachSide) {
   EXPECT_NEAR(lo, -5, 1e-4);
   EXPECT_NEAR(hi, 5, 1e-4);
   EXPECT_TRUE(is_command_result(wall, kExtrudeResultKind, "Ring"));
-  // Simple caps were asked for: no cap builder yet, so the user is told.
-  EXPECT_TRUE(shown(2896));
+  // Simple caps were asked for and made: both ends pulled to the axis.
+  EXPECT_FALSE(shown(2896));
+  float first[3], last[3];
+  copy_point3d(first, get_surface_control_point(wall, 1, 1));
+  copy_point3d(last, get_surface_control_point(wall, grid_row_count(wall), 1));
+  EXPECT_NEAR(std::hypot(first[0], first[1]), 0, 0.05);
+  EXPECT_NEAR(std::hypot(last[0], last[1]), 0, 0.05);
 }
 
 TEST_F(Extrude, DeleteSurfacesReplacesOnlyTheSetsOwnResult) {
@@ -169,6 +177,22 @@ TEST_F(Extrude, RefusalsChangeNothing) {
   EXPECT_EQ(extrude_surface(at(set_)), nullptr);
   EXPECT_TRUE(script().boxes.empty());
   EXPECT_EQ(rec_totlen(model_buffer), before);
+}
+
+TEST_F(Extrude, ComplexCapsAppendEachFillWithItsTrims) {
+  group_ = add_group();
+  const Words pipe = grid_surface(BSP_CTRL3, 8, 11, [](int r, int c, float p[3]) {
+    const double a = 2 * M_PI * ((c - 1) % 8) / 8;
+    p[0] = float(5 * std::cos(a)), p[1] = float(5 * std::sin(a)), p[2] = float(r);
+  });
+  const Words sheet = grid_surface(BSP_CTRL3, 8, 6, [](int r, int c, float p[3]) { p[0] = float(c), p[1] = float(r), p[2] = 0; });
+  EXPECT_EQ(surfaces_to_facets(at(group_), sheet.data(), 0), 0);
+  EXPECT_EQ(count_child_records(at(group_)), 0);
+  ASSERT_EQ(surfaces_to_facets(at(group_), pipe.data(), 0), 1);
+  ASSERT_EQ(count_child_records(at(group_)), 4);
+  EXPECT_EQ(rec_subtype(get_nth_child(at(group_), 1)), SWEEP);
+  EXPECT_EQ(rec_subtype(get_nth_child(at(group_), 2)), INTERSET2);
+  EXPECT_EQ(rec_subtype(get_nth_child(at(group_), 4)), INTERSET2);
 }
 
 }  // namespace surfaces_extrude_surface_test

@@ -427,6 +427,20 @@ TEST_F(SliceIntoModel, ContoursComeFirstAndErrorsAddNothing) {
   EXPECT_EQ(std::vector<int32_t>(model_buffer, model_buffer + rec_totlen(model_buffer)), before);
 }
 
+TEST_F(SliceIntoModel, APolylineShortOfItsPointsIsAnErrorAndAddsNothing) {
+  const std::vector<int32_t> before(model_buffer, model_buffer + rec_totlen(model_buffer));
+  for (const char* body : {"$$LAYER/1\n$$POLYLINE/0,2,3,0,0,1,1\n$$POLYLINE/0,2,5,0,0,1,1,2,2\n$$LAYER/2\n$$GEOMETRYEND",
+                           "$$LAYER/1\n$$POLYLINE/0,2,5,0,0,1,1,2,2\n$$GEOMETRYEND"}) {
+    const fs::path p = put_text("short.cli", std::string(kCliHead) + body);
+    int32_t* out = model_buffer;
+    int hatches = -1;
+    const char* text = read_into_model(p, &out, &hatches);
+    ASSERT_NE(text, nullptr) << body;
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(model_buffer, model_buffer + rec_totlen(model_buffer)), before);
+  }
+}
+
 }  // namespace
 
 }  // namespace triangulate_slice_records_test
