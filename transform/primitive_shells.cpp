@@ -377,8 +377,11 @@ int32_t* append_shape_group(const char* name, const float rgb[3], int draw_flags
   if (!model_buffer_room(static_cast<std::size_t>(rec_totlen(model_buffer)) + g.size() + 100))
     return nullptr;
   int32_t* group = lastinsert(nullptr, model_buffer, g.data());
-  if (group)
-    if (ModelNode* n = model_node_find_or_link(group)) current_node = n;
+  if (!group) return nullptr;
+  // The shells go into the current node's group: an empty model list gets
+  // its ROOT node first (the document rebuilds the list afterwards).
+  if (!model_list_head) model_node_link(model_node_for_entity(model_buffer), nullptr);
+  if (ModelNode* n = model_node_find_or_link(group)) current_node = n;
   return group;
 }
 

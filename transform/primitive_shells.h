@@ -43,8 +43,8 @@ void primitive_services_reset();
 
 // Appends to the model a GROUP named `name`, coloured `rgb`, with the draw
 // flags given (header word 5's byte) and group word 20 set to 1, and makes it
-// the current node when the model list has one. The group, or null when the
-// model has no room.
+// the current node (an empty model list gets its ROOT node first). The group,
+// or null when the model has no room.
 int32_t* append_shape_group(const char* name, const float rgb[3], int draw_flags);
 
 // The outer shell the last builder added; null when it added nothing. Valid

@@ -1341,7 +1341,12 @@ class ViewInteractionGui : public MainRoad {
       wait_quiet();
       next([](const Shown&) { return false; }, 0);
       mouse_to(ox + guess + dx, oy + kToolY);
-      const auto shown = next_or_quiet([](const Shown& s) { return s.title.empty() && s.labels.size() == 1; });
+      // The bars show a tip after the mouse rested a second; a button with a
+      // second command shows two lines, its own tip first.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+      const auto shown = next_or_quiet([](const Shown& s) {
+        return s.title.empty() && (s.labels.size() == 1 || s.labels.size() == 2);
+      });
       if (shown && shown->labels[0].text == tip) return ox + guess + dx;
     }
     return -1;

@@ -11,6 +11,7 @@
 #include "core/entity.h"
 #include "core/finders.h"
 #include "core/geometry.h"
+#include "core/records.h"
 #include "core/header_fields.h"
 #include "model/io/mesh_model_file.h"
 #include "model/io/tests/group_contexts.h"
@@ -99,6 +100,19 @@ TEST_F(PlatformShapes, BoxFromItsCornersAndCylinderCentredOverItsBase) {
   BoxParams kept;
   get_box_params(&kept);
   EXPECT_EQ(kept.x_length, 7);
+}
+
+TEST_F(PlatformShapes, TheShapeGoesIntoThePlatformsGroupOfAModelWithoutNodes) {
+  model_list_reset();
+  current_node = nullptr;
+  int32_t* group = platform_group_create("Printer B");
+  ASSERT_NE(group, nullptr);
+  const std::ptrdiff_t at = group - model_buffer;
+  const float v[6] = {0, 0, 0, 10, 10, 5};
+  EXPECT_EQ(platform_shape_create(0, v), model_buffer + at);
+  // The model holds the platform's group alone, with the box in it.
+  EXPECT_EQ(rec_children(model_buffer).size(), 1u);
+  EXPECT_EQ(rec_children(model_buffer + at).size(), 1u);
 }
 
 TEST_F(PlatformShapes, UnknownShapeMakesNothing) {
