@@ -81,7 +81,7 @@ class MorvelProApp : public CShellApp {
     texture_cache_install();
     // Primitives of VRML files without material take the front-face colour.
     vrml_import_hooks().front_colour = [](float rgb[3]) {
-      for (int k = 0; k < 3; ++k) rgb[k] = display_values().front[static_cast<std::size_t>(k)];
+      for (int k = 0; k < 3; ++k) rgb[k] = display_values().front()[static_cast<std::size_t>(k)];
     };
     install_operation_commands(this);
     install_curve_input_commands(this);
