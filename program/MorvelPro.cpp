@@ -26,6 +26,7 @@
 #include "dialogs/trim_editor_window.h"
 #include "drawing2d/drawing2d_settings.h"
 #include "drawing2d/drawing_editor.h"
+#include "prefs/display_pages.h"
 #include "prefs/pref_values.h"
 #include "prefs/platform_dialogs.h"
 #include "prefs/preference_sheet.h"
@@ -70,6 +71,7 @@ class MorvelProApp : public CShellApp {
     render_view_hooks_install();
     install_view_tree_hooks();
     prefs_values_install();
+    install_display_pages();
     curveedit_values_install();
     curveedit_install_hooks();
     // A curve drawn in the view becomes a curve of the model.
