@@ -33,6 +33,7 @@
 #include "render/embedded_image.h"
 #include "render/render_commands.h"
 #include "render/render_values.h"
+#include "render/light_page.h"
 #include "render/texture_sheet.h"
 #include "texture/texture_cache.h"
 #include "view/curve_edit.h"
@@ -95,6 +96,7 @@ class MorvelProApp : public CShellApp {
     install_groove_command(this);
     install_printer_commands(this);
     install_texture_page_command(this);
+    install_light_page_command(this);
     install_render_commands(this);
     install_document_services();
     install_file_output_options();
