@@ -38,17 +38,7 @@ CColorPage* g_color_page = nullptr;
 
 constexpr int IDC_PREF_SHOWSELBOX = 30322, IDC_PREF_COMMONSELBOX = 30324;
 
-// A check box of the Viewing page: its value, its setting (written at once
-// when `write`), and the redraw reason.
-struct Check {
-  int id;
-  const char* text;
-  int (*get)();
-  void (*set)(int);
-  int32_t setting;
-  bool write;
-  const char* reason;
-};
+using Check = DisplayCheck;
 
 DisplayValues& dv() { return display_values(); }
 
@@ -81,11 +71,19 @@ const Check kChecks[] = {
      [](int v) { dv().open_model_tree = v; }, stg::STG_VIEW_OPENMTREE, false, "OnDpyAutodrawOn"},
 };
 
-void store_check(const Check& c, int v) {
+void store_check(const Check& c, int v) { store_display_check(c, v); }
+
+}  // namespace
+
+std::span<const DisplayCheck> display_checks() { return kChecks; }
+
+void store_display_check(const DisplayCheck& c, int v) {
   c.set(v);
   if (c.write) settings_set_int(c.setting, v);
   if (c.reason) redraw_all_views(c.reason);
 }
+
+namespace {
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char ch) { return std::tolower(ch); });

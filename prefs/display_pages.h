@@ -7,6 +7,8 @@
 
 #include <wx/panel.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 class COwnerDrawButton;
@@ -16,6 +18,21 @@ class wxRadioButton;
 
 constexpr int IDD_DISPLAYDIALOG = 10083;
 constexpr int IDD_COLORSDIALOG = 10084;
+
+// A check box of the Viewing page: its value, its setting (written at once
+// when `write`), and the redraw reason.
+struct DisplayCheck {
+  int id;
+  const char* text;
+  int (*get)();
+  void (*set)(int);
+  int32_t setting;
+  bool write;
+  const char* reason;
+};
+std::span<const DisplayCheck> display_checks();
+// The value stored as the page's handler stores it.
+void store_display_check(const DisplayCheck& c, int v);
 
 // ---- Values the Viewing page edits ----------------------------------------------------
 // The "Highlight selected" text: "default", "not restricted" and "All" (any

@@ -28,6 +28,7 @@
 #include "drawing2d/drawing_editor.h"
 #include "prefs/display_pages.h"
 #include "prefs/pref_values.h"
+#include "prefs/preferences_dialog.h"
 #include "prefs/platform_dialogs.h"
 #include "prefs/preference_sheet.h"
 #include "render/embedded_image.h"
@@ -97,6 +98,7 @@ class MorvelProApp : public CShellApp {
     install_printer_commands(this);
     install_texture_page_command(this);
     install_light_page_command(this);
+    install_preferences_command(this);
     install_render_commands(this);
     install_document_services();
     install_file_output_options();
