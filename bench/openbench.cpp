@@ -456,13 +456,11 @@ void verify_groups() {
   OnVerify();
 }
 
-// Opens the file in a new document (`stage open`), runs Verify Shells of
-// every group (`stage verify`), then body(stage), where stage(name) prints
-// the time since the last stage; the document is closed after. Whether the
-// file opened.
+// Opens the file in a new document (`stage open`), then body(stage), where
+// stage(name) prints the time since the last stage; the document is closed
+// after. Whether the file opened.
 template <class Body>
-bool open_and_verify(const char* file, Body body) {
-  bool opened = false;
+bool open_document(const char* file, Body body) {
   CShellDoc doc;
   doc.OnNewDocument();
   auto t = Clock::now();
@@ -470,16 +468,24 @@ bool open_and_verify(const char* file, Body body) {
     std::printf("stage %s %.6f\n", name, seconds(t, Clock::now()));
     t = Clock::now();
   };
-  opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
+  const bool opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
   if (opened) {
     stage("open");
-    verify_groups();
-    stage("verify");
     body(stage);
   }
   undo_history().ClearAll();
   doc.OnCloseDocument();
   return opened;
+}
+
+// open_document with Verify Shells of every group first (stage "verify").
+template <class Body>
+bool open_and_verify(const char* file, Body body) {
+  return open_document(file, [&](const auto& stage) {
+    verify_groups();
+    stage("verify");
+    body(stage);
+  });
 }
 
 int fill_gaps_bench(const char* file, const char* save_to, Clock::time_point start) {
@@ -668,30 +674,19 @@ int ring_cnc_bench(char** argv, Clock::time_point start) {
   UnitsAnswers answers;
   set_doc_dialogs(&answers);
   int written = 0;
-  bool opened = false;
-  {
-    CShellDoc doc;
-    doc.OnNewDocument();
-    auto t = Clock::now();
-    opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
-    if (opened) {
-      std::printf("stage open %.6f\n", seconds(t, Clock::now()));
-      t = Clock::now();
-      ModelNode* pick = nullptr;
-      for (ModelNode* n = model_list_head; n && !pick; n = n->next)
-        if (int32_t* r = model_node_entity(n); r && get_record_maintype(r) == SURFACE) pick = n;
-      if (pick) {
-        select_nodes({pick});
-        if (int32_t* g = find_parent_record(model_node_entity(pick), model_buffer)) g_ring_part = record_name(g);
-        written = ring_cnc_export(kind, type, out, points, step);
-      } else {
-        std::fprintf(stderr, "openbench: %s holds no surface\n", file);
-      }
-      std::printf("stage ring_cnc %.6f\n", seconds(t, Clock::now()));
+  const bool opened = open_document(file, [&](const auto& stage) {
+    ModelNode* pick = nullptr;
+    for (ModelNode* n = model_list_head; n && !pick; n = n->next)
+      if (int32_t* r = model_node_entity(n); r && get_record_maintype(r) == SURFACE) pick = n;
+    if (pick) {
+      select_nodes({pick});
+      if (int32_t* g = find_parent_record(model_node_entity(pick), model_buffer)) g_ring_part = record_name(g);
+      written = ring_cnc_export(kind, type, out, points, step);
+    } else {
+      std::fprintf(stderr, "openbench: %s holds no surface\n", file);
     }
-    undo_history().ClearAll();
-    doc.OnCloseDocument();
-  }
+    stage("ring_cnc");
+  });
   if (end_run(opened, file)) return 1;
   std::size_t lines = 0;
   std::ifstream in(out);
@@ -739,52 +734,40 @@ int groove_bench(char** argv, Clock::time_point start) {
   set_doc_dialogs(&answers);
   int written = 0;
   std::size_t sections = 0;
-  bool opened = false;
-  {
-    CShellDoc doc;
-    doc.OnNewDocument();
-    auto t = Clock::now();
-    opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
-    if (opened) {
-      std::printf("stage open %.6f\n", seconds(t, Clock::now()));
-      t = Clock::now();
-      int32_t* group = nullptr;
-      rec_for_each_child(model_buffer, [&](int32_t* g) {
-        rec_for_each_child(g, [&](int32_t* o) {
-          if (is_triangle_object_kind(o)) group = g;
-          return !group;
-        });
+  const bool opened = open_document(file, [&](const auto& stage) {
+    int32_t* group = nullptr;
+    rec_for_each_child(model_buffer, [&](int32_t* g) {
+      rec_for_each_child(g, [&](int32_t* o) {
+        if (is_triangle_object_kind(o)) group = g;
         return !group;
       });
-      int32_t* set = nullptr;
-      if (group) {
-        std::vector<int32_t> object(static_cast<std::size_t>(get_header_length_for_subtype(CURVESET)) + 4, 0);
-        init_record(object.data(), NODE, CURVESET);
-        object.resize(static_cast<std::size_t>(rec_headlen(object.data())));
-        object.insert(object.end(), curve.begin(), curve.end());
-        object[W_DATALEN] = static_cast<int32_t>(curve.size());
-        set_record_word20(object.data(), 31);
-        const std::ptrdiff_t g_at = group - model_buffer;
-        model_buffer_room(static_cast<std::size_t>(rec_totlen(model_buffer)) + object.size() + 100);
-        if (int32_t* o = lastinsert(model_buffer + g_at, model_buffer, object.data())) {
-          std::vector<int32_t> poly;
-          const float length = curve_to_polyline(rec_data(o), 64, poly);
-          set = groove_cross_sections(rec_data(o), axis, length, cross, sample, n);
-          if (set) {
-            sections = rec_children(set).size();
-            std::printf("stage sections %.6f\n", seconds(t, Clock::now()));
-            t = Clock::now();
-            written = groove_measure(set, axis, length, 0, cross, sample, n, 0, out);
-            std::printf("stage measure %.6f\n", seconds(t, Clock::now()));
-          }
+      return !group;
+    });
+    int32_t* set = nullptr;
+    if (group) {
+      std::vector<int32_t> object(static_cast<std::size_t>(get_header_length_for_subtype(CURVESET)) + 4, 0);
+      init_record(object.data(), NODE, CURVESET);
+      object.resize(static_cast<std::size_t>(rec_headlen(object.data())));
+      object.insert(object.end(), curve.begin(), curve.end());
+      object[W_DATALEN] = static_cast<int32_t>(curve.size());
+      set_record_word20(object.data(), 31);
+      const std::ptrdiff_t g_at = group - model_buffer;
+      model_buffer_room(static_cast<std::size_t>(rec_totlen(model_buffer)) + object.size() + 100);
+      if (int32_t* o = lastinsert(model_buffer + g_at, model_buffer, object.data())) {
+        std::vector<int32_t> poly;
+        const float length = curve_to_polyline(rec_data(o), 64, poly);
+        set = groove_cross_sections(rec_data(o), axis, length, cross, sample, n);
+        if (set) {
+          sections = rec_children(set).size();
+          stage("sections");
+          written = groove_measure(set, axis, length, 0, cross, sample, n, 0, out);
+          stage("measure");
         }
-      } else {
-        std::fprintf(stderr, "openbench: %s holds no triangles\n", file);
       }
+    } else {
+      std::fprintf(stderr, "openbench: %s holds no triangles\n", file);
     }
-    undo_history().ClearAll();
-    doc.OnCloseDocument();
-  }
+  });
   if (end_run(opened, file)) return 1;
   std::size_t missing = 0;
   std::ifstream in(out);

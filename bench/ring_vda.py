@@ -6,7 +6,11 @@ arcs.
 
   ring_vda.py write R r FILE.vda
 """
+import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from vda_surf import write_vda_surf  # noqa: E402
 
 K = 0.5522847498
 
@@ -44,18 +48,7 @@ def write(big, small, path):
                 for b in range(4):
                     for a in range(4):
                         items.append("%.12E" % coef[a][b])
-    lines = ["RING     = HEADER / 1", "RING R %g TUBE %g" % (big, small)]
-    line = "S1       = SURF / "
-    for k, item in enumerate(items):
-        piece = item + ("," if k + 1 < len(items) else "")
-        if len(line) + len(piece) + 1 > 72:
-            lines.append(line.rstrip())
-            line = "  "
-        line += piece + " "
-    lines.append(line.rstrip())
-    lines.append("E        = END")
-    with open(path, "w") as out:
-        out.write("\n".join(lines) + "\n")
+    write_vda_surf(path, "RING", "RING R %g TUBE %g" % (big, small), items)
 
 
 if __name__ == "__main__":

@@ -12,7 +12,11 @@ binary STL of it.
 """
 import math
 import struct
+import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from vda_surf import write_vda_surf  # noqa: E402
 
 
 def f(x, y):
@@ -49,19 +53,7 @@ def write(n, path):
                 for b in range(4):
                     for a in range(4):
                         items.append("%.12E" % c.get((a, b), 0.0))
-    # Lines of at most 72 columns.
-    lines = ["SADDLE   = HEADER / 1", "CUBIC SADDLE, %d X %d PATCHES" % (n, n)]
-    line = "S1       = SURF / "
-    for k, item in enumerate(items):
-        piece = item + ("," if k + 1 < len(items) else "")
-        if len(line) + len(piece) + 1 > 72:
-            lines.append(line.rstrip())
-            line = "  "
-        line += piece + " "
-    lines.append(line.rstrip())
-    lines.append("E        = END")
-    with open(path, "w") as out:
-        out.write("\n".join(lines) + "\n")
+    write_vda_surf(path, "SADDLE", "CUBIC SADDLE, %d X %d PATCHES" % (n, n), items)
 
 
 def saddle_area(n=400):
