@@ -66,14 +66,6 @@ void append_child(Words* list, const int32_t* rec) {
   (*list)[W_DATALEN] += rec_totlen(rec);
 }
 
-std::vector<const int32_t*> children_of(const int32_t* list) {
-  std::vector<const int32_t*> out;
-  rec_for_each_child(list, [&](const int32_t* c) {
-    out.push_back(c);
-    return true;
-  });
-  return out;
-}
 
 Vec3 first_point(const int32_t* c) { return v3(reinterpret_cast<const float*>(chain_point(c, 3, 1))); }
 Vec3 last_point(const int32_t* c) {
@@ -392,7 +384,7 @@ double bezier_segment_length_3d(const int32_t* curve, int a, int steps) {
 
 void polylines_to_bezier_curves(const int32_t* list, std::vector<int32_t>* out) {
   *out = new_list_like(list);
-  const std::vector<const int32_t*> kids = children_of(list);
+  const std::vector<const int32_t*> kids = rec_children(list);
   Points run;
   const int32_t* prev = nullptr;
   auto flush = [&] {
@@ -431,7 +423,7 @@ void polylines_to_bezier_curves(const int32_t* list, std::vector<int32_t>* out) 
 void fit_compatible_bezier_curves(const int32_t* list, std::vector<int32_t>* out, float tolerance,
                                   int mode, int align) {
   *out = new_list_like(list);
-  const std::vector<const int32_t*> kids = children_of(list);
+  const std::vector<const int32_t*> kids = rec_children(list);
   XRange a, b;
   bool first = true;
   for (const int32_t* k : kids) widen(&a, k, &first);
@@ -492,7 +484,7 @@ void fit_compatible_bezier_curves(const int32_t* list, std::vector<int32_t>* out
 
 void align_curve_joints(std::vector<int32_t>* list, int mode, float tolerance, XRange a, XRange b) {
   std::vector<Words> curves;
-  for (const int32_t* c : children_of(list->data()))
+  for (const int32_t* c : rec_children(list->data()))
     curves.emplace_back(c, c + rec_totlen(c));
   Aligner al{curves, {}};
   if (mode == 1) {
