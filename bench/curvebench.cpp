@@ -31,6 +31,18 @@
 //     stage read (FILE: one "x y z" point a line), stage reduce (the
 //     two-stage reduction at TOL); count points, count kept; --out writes the
 //     kept points, "x y z" a line.
+//   curvebench offset2d CHAIN DIST MODE
+//     stage read (CHAIN: "x y" lines), stage offset (offset_chain_2d by DIST
+//     in MODE); "point X Y" per offset point.
+//   curvebench offset-curve CURVE D
+//     stage read (CURVE: the "x y" control points of a 2D Bezier curve),
+//     stage offset (offset_bezier_curve_2d, its query answered D); count
+//     result, "point X Y" per offset point.
+//   curvebench listfit FILE TOL MODE [--align]
+//     stage read (FILE: polylines of "x y z" lines, a blank line between
+//     two), stage fit (fit_compatible_bezier_curves at TOL, MODE 1 x mode,
+//     other length mode, joints aligned with --align); count curves, then
+//     "joint C X Y Z" per segment end of curve C.
 //   curvebench wireframe PATCHES TRIM_EDGES
 //   curvebench surface_points PATCHES POINTS SEED
 //
@@ -113,7 +125,10 @@
 #include "curves/bezier_fit.h"
 #include "curves/bezier_segment.h"
 #include "curves/bezier_wireframe.h"
+#include "core/shell.h"
+#include "curves/bezier_offset.h"
 #include "curves/curve_join.h"
+#include "curves/curve_list_fit.h"
 #include "curves/curves_init.h"
 #include "curves/grid_surface_eval.h"
 #include "curves/polyline_reduce.h"
@@ -123,6 +138,7 @@
 #include "surfaces/bspline_wireframe.h"
 #include "surfaces/bulge_arcs.h"
 #include "surfaces/curve_set_cut.h"
+#include "surfaces/chain_offset_2d.h"
 #include "surfaces/loop_self_crossings.h"
 #include "surfaces/ray_cast.h"
 #include "surfaces/surfaces_init.h"
@@ -492,9 +508,10 @@ int bulge(char** argv) {
   return 0;
 }
 
-// The polylines of a text file of "x y" lines, a blank line between two, as
-// the POLYL2 children of a CURVESET; false with a message on anything else.
-bool read_polylines(const char* path, std::vector<int32_t>* set) {
+// The polylines of a text file of "x y" (dim 3: "x y z") lines, a blank
+// line between two, as the POLYL2 (POLYL3) children of a CURVESET; false
+// with a message on anything else.
+bool read_polylines(const char* path, std::vector<int32_t>* set, int dim = 2) {
   std::string text;
   if (!read_text(path, &text)) return false;
   set->assign(static_cast<std::size_t>(get_header_length_for_subtype(CURVESET)), 0);
@@ -502,37 +519,137 @@ bool read_polylines(const char* path, std::vector<int32_t>* set) {
   std::size_t open = 0;  // offset of the polyline being read, 0: none
   const char* p = text.data();
   const char* end = p + text.size();
+  auto blanks = [](const char*& q, const char* e) {
+    while (q < e && (*q == ' ' || *q == '\t' || *q == '\r')) ++q;
+  };
   while (p < end) {
     const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
     if (!eol) eol = end;
     const char* q = p;
-    float x = 0, y = 0;
-    if (read_number(q, eol, &x)) {
-      while (q < eol && (*q == ' ' || *q == '\t' || *q == '\r')) ++q;
-      if (!read_number(q, eol, &y)) break;
-      while (q < eol && (*q == ' ' || *q == '\t' || *q == '\r')) ++q;
+    float v[3] = {0, 0, 0};
+    if (read_number(q, eol, &v[0])) {
+      int k = 1;
+      for (; k < dim; ++k) {
+        blanks(q, eol);
+        if (!read_number(q, eol, &v[k])) break;
+      }
+      if (k < dim) break;
+      blanks(q, eol);
       if (q != eol) break;
       if (!open) {
         open = set->size();
         set->resize(open + 12, 0);
-        init_record(set->data() + open, POLYL2, PDATA);
+        init_record(set->data() + open, dim == 3 ? POLYL3 : POLYL2, PDATA);
       }
-      set->push_back(float_word(x));
-      set->push_back(float_word(y));
-      (*set)[open + W_DATALEN] += 2;
+      for (int i = 0; i < dim; ++i) set->push_back(float_word(v[i]));
+      (*set)[open + W_DATALEN] += dim;
     } else {
-      while (q < eol && (*q == ' ' || *q == '\t' || *q == '\r')) ++q;
+      blanks(q, eol);
       if (q != eol) break;
       open = 0;
     }
     p = eol < end ? eol + 1 : end;
   }
   if (p < end || set->size() > 2'000'000'000u) {
-    std::fprintf(stderr, "%s: not polylines of x y points\n", path);
+    std::fprintf(stderr, "%s: not polylines of %s points\n", path, dim == 3 ? "x y z" : "x y");
     return false;
   }
   (*set)[W_DATALEN] = static_cast<int32_t>(set->size()) - rec_headlen(set->data());
   return true;
+}
+
+// "point X Y" per point of a 2D point list.
+void print_points_2d(const int32_t* rec) {
+  const int n = chain_point_count(rec, 2);
+  for (int k = 1; k <= n; ++k) {
+    const int32_t* w = chain_point(rec, 2, k);
+    std::printf("point %.9g %.9g\n", word_float(w[0]), word_float(w[1]));
+  }
+}
+
+// curvebench offset2d CHAIN DIST MODE
+int offset2d(char** argv) {
+  double dist = 0;
+  int mode = 0;
+  if (!read_whole(argv[3], &dist) || !read_int(argv[4], &mode)) return usage();
+  const auto start = Clock::now();
+  auto t = Clock::now();
+  std::vector<int32_t> chain;
+  if (!read_polyline(argv[2], &chain, 2)) return 1;
+  std::printf("stage read %.6f\n", seconds_since(t));
+  t = Clock::now();
+  std::vector<int32_t> out(chain.size() + 64, 0);
+  offset_chain_2d(chain.data(), out.data(), static_cast<float>(dist), mode);
+  std::printf("stage offset %.6f\n", seconds_since(t));
+  print_points_2d(out.data());
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return 0;
+}
+
+// The distance the offset query is answered with.
+double g_offset_answer = 0;
+int answer_offset_query(std::vector<QueryField>& fields, bool) {
+  for (QueryField& f : fields) f.real_value = g_offset_answer;
+  return 1;
+}
+
+// curvebench offset-curve CURVE D
+int offset_curve(char** argv) {
+  if (!read_whole(argv[3], &g_offset_answer)) return usage();
+  const auto start = Clock::now();
+  curves_init();
+  auto t = Clock::now();
+  std::vector<int32_t> curve;
+  if (!read_polyline(argv[2], &curve, 2)) return 1;
+  curve[W_LISTTYPE] = BEZ_CURV2;
+  std::printf("stage read %.6f\n", seconds_since(t));
+  ShellServices s = shell_services_headless();
+  s.run_query = answer_offset_query;
+  shell_services_install(s);
+  t = Clock::now();
+  std::vector<int32_t> out(curve.size() + 64, 0);
+  const int r = offset_bezier_curve_2d(curve.data(), out.data());
+  std::printf("stage offset %.6f\n", seconds_since(t));
+  std::printf("count result %d\n", r);
+  print_points_2d(out.data());
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return 0;
+}
+
+// curvebench listfit FILE TOL MODE [--align]
+int listfit(int argc, char** argv) {
+  double tol = 0;
+  int mode = 0;
+  if (argc < 5 || argc > 6 || !read_whole(argv[3], &tol) || !(tol > 0) || !read_int(argv[4], &mode))
+    return usage();
+  const bool align = argc == 6 && std::strcmp(argv[5], "--align") == 0;
+  if (argc == 6 && !align) return usage();
+  const auto start = Clock::now();
+  curves_init();
+  auto t = Clock::now();
+  std::vector<int32_t> set;
+  if (!read_polylines(argv[2], &set, 3)) return 1;
+  std::printf("stage read %.6f\n", seconds_since(t));
+  t = Clock::now();
+  std::vector<int32_t> out;
+  fit_compatible_bezier_curves(set.data(), &out, static_cast<float>(tol), mode, align ? 1 : 0);
+  std::printf("stage fit %.6f\n", seconds_since(t));
+  std::printf("count curves %d\n", count_child_records(out.data()));
+  int c = 0;
+  rec_for_each_child(out.data(), [&](const int32_t* curve) {
+    ++c;
+    const int n = chain_point_count(curve, 3);
+    for (int k = 4; k <= n; k += 4) {
+      const int32_t* w = chain_point(curve, 3, k);
+      std::printf("joint %d %.9g %.9g %.9g\n", c, word_float(w[0]), word_float(w[1]), word_float(w[2]));
+    }
+    return true;
+  });
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return 0;
 }
 
 int join(const char* path) {
@@ -658,6 +775,8 @@ int usage() {
                "       curvebench join FILE\n"
                "       curvebench cutset FILE\n"
                "       curvebench reduce FILE TOL [--out OUT]\n"
+               "       curvebench offset2d CHAIN DIST MODE | offset-curve CURVE D\n"
+               "       curvebench listfit FILE TOL MODE [--align]\n"
                "       curvebench loops FILE\n"
                "       curvebench bulge X1 Y1 X2 Y2 B\n"
                "       curvebench wireframe PATCHES TRIM_EDGES\n"
@@ -902,6 +1021,9 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "join") == 0) return argc == 3 ? join(argv[2]) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "reduce") == 0) return reduce(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "cutset") == 0) return argc == 3 ? cutset(argv[2]) : usage();
+  if (argc >= 2 && std::strcmp(argv[1], "offset2d") == 0) return argc == 5 ? offset2d(argv) : usage();
+  if (argc >= 2 && std::strcmp(argv[1], "offset-curve") == 0) return argc == 4 ? offset_curve(argv) : usage();
+  if (argc >= 2 && std::strcmp(argv[1], "listfit") == 0) return listfit(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "loops") == 0) return argc == 3 ? loops(argv[2]) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "bulge") == 0) return argc == 7 ? bulge(argv) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "fit") == 0) return fit(argc, argv);

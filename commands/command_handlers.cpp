@@ -125,6 +125,8 @@ const CommandBinding kBindings[] = {
     {ID_SURFACE_SPLIT, OnSurfaceSplit, UpdateRule::kCommonSingleNotRecording, surface_reshape_enabled},
     {ID_CURVE_SURF_SPIRAL, OnCurveSurfSpiral, UpdateRule::kCommonSingleNotRecording, surface_reshape_enabled},
     {ID_SURFACE_TOUCHING_TRIMS, OnSurfaceTouchingTrims, UpdateRule::kCommonSingleNotRecording},
+    {ID_RESHAPE_BLEND, OnReshapeBlend, UpdateRule::kCommonSingleNotRecording, reshape_blend_enabled},
+    {ID_EMPTY_BLOCK, OnEmptyBlock, UpdateRule::kCommonSingleNotRecording, surface_reshape_enabled},
     {ID_PICK_CURVES, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
     {ID_PICK_CURVES_CVL, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
     {ID_REPAIR, OnRepair, UpdateRule::kCommon},

@@ -4,8 +4,11 @@
 
 #include "commands/curve_commands.h"
 #include "commands/operation_frame.h"
+#include "curves/record_state_tests.h"
 #include "model/model_list.h"
+#include "model/ops/empty_block.h"
 #include "model/ops/surface_split_spiral.h"
+#include "surfaces/blend_reshape.h"
 #include "surfaces/surface_reshape.h"
 
 namespace {
@@ -57,4 +60,18 @@ void OnSurfaceTouchingTrims() {
               true);
 }
 
+void OnReshapeBlend() {
+  run_reshape({40329, "Reshape Blend", "Sorry, reshape blend operation unfinished", reshape_blend, "OnReshapeBlend"},
+              false);
+}
+
+void OnEmptyBlock() {
+  run_reshape({40243, "Empty Block", "Sorry, empty block operation unfinished", create_empty_block, "OnEmptyBlock"},
+              false);
+}
+
 bool surface_reshape_enabled() { return plain_current_single(true); }
+
+bool reshape_blend_enabled() {
+  return surface_reshape_enabled() && is_surface_record(model_node_entity(current_node));
+}

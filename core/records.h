@@ -44,6 +44,15 @@ inline std::vector<int32_t*> rec_children(int32_t* rec) {
   return out;
 }
 
+inline std::vector<const int32_t*> rec_children(const int32_t* rec) {
+  std::vector<const int32_t*> out;
+  rec_for_each_child(rec, [&](const int32_t* c) {
+    out.push_back(c);
+    return true;
+  });
+  return out;
+}
+
 // Child i (from 0) of a NODE record, or null when it has fewer children.
 inline int32_t* rec_child_at(int32_t* rec, int i) {
   int32_t* found = nullptr;

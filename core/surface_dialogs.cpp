@@ -97,6 +97,12 @@ int quiet_spiral(float*, int* loops) {
   return 1;
 }
 
+int quiet_factors(float*, float*) { return 1; }
+int quiet_block(float*, float*, float*, int* representation) {
+  if (*representation != 1) *representation = 2;
+  return 1;
+}
+
 const SurfaceDialogs& dialogs() { return shell_services().surface_dialogs; }
 
 }  // namespace
@@ -131,6 +137,8 @@ SurfaceDialogs surface_dialogs_headless() {
   d.run_group_refine_dialog = quiet_group_refine;
   d.run_extend_dialog = quiet_extend;
   d.run_surface_spiral_dialog = quiet_spiral;
+  d.run_blend_factors_dialog = quiet_factors;
+  d.run_empty_block_dialog = quiet_block;
   return d;
 }
 
@@ -212,4 +220,10 @@ int run_group_refine_dialog(int* mode, float* size) { return dialogs().run_group
 int run_extend_dialog(float* distance, int* direction) { return dialogs().run_extend_dialog(distance, direction); }
 int run_surface_spiral_dialog(float* tolerance, int* loops) {
   return dialogs().run_surface_spiral_dialog(tolerance, loops);
+}
+int run_blend_factors_dialog(float* factor1, float* factor2) {
+  return dialogs().run_blend_factors_dialog(factor1, factor2);
+}
+int run_empty_block_dialog(float* x, float* y, float* z, int* representation) {
+  return dialogs().run_empty_block_dialog(x, y, z, representation);
 }

@@ -102,6 +102,11 @@ struct SurfaceDialogs {
   int (*run_extend_dialog)(float* distance, int* direction);
   // "Surface spiral": "Loops" and "Tolerance".
   int (*run_surface_spiral_dialog)(float* tolerance, int* loops);
+  // "Reshape Blend": the two tangent factors of a blend surface.
+  int (*run_blend_factors_dialog)(float* factor1, float* factor2);
+  // "Empty block": "Block size" X, Y, Z and "Representation" 1 Faceted /
+  // 2 Surface.
+  int (*run_empty_block_dialog)(float* x, float* y, float* z, int* representation);
 };
 
 SurfaceDialogs surface_dialogs_headless();
@@ -138,3 +143,5 @@ int run_refine_levels_dialog(int* crosswise, int* lengthwise);
 int run_group_refine_dialog(int* mode, float* size);
 int run_extend_dialog(float* distance, int* direction);
 int run_surface_spiral_dialog(float* tolerance, int* loops);
+int run_blend_factors_dialog(float* factor1, float* factor2);
+int run_empty_block_dialog(float* x, float* y, float* z, int* representation);

@@ -60,6 +60,8 @@ Vec3 chord_blend(const Vec3 s[4], double u) {
   return (w * w * (w + 3 * u)) * s[0] + (u * u * (u + 3 * w)) * s[3];
 }
 
+}  // namespace
+
 // The u in [0, 1] where 2u^3 - 3u^2 + 1 = q, from u by Newton steps (at most
 // 50, never dividing by less than 1e-12), else by bisection. `v` is the
 // previous parameter, carried from one chain point to the next.
@@ -89,8 +91,6 @@ double chord_weight_parameter(double u, double q, double* v) {
   *v = u;
   return u;
 }
-
-}  // namespace
 
 int segment_is_planar(const Vec3 s[4]) {
   std::array<int32_t, 12 + 12> rec{};

@@ -27,3 +27,6 @@ void estimate_handles_planar(Vec3 s[4], const FitChain& c, double length);
 void estimate_handles_spatial(Vec3 s[4], const FitChain& c, double length);
 // 1 when the four control points lie in one plane (is_point_chain_planar).
 int segment_is_planar(const Vec3 s[4]);
+// The u in [0, 1] where 2u^3 - 3u^2 + 1 = q, by Newton steps from u (bisection
+// when they fail); `v` is the previous parameter, carried from point to point.
+double chord_weight_parameter(double u, double q, double* v);

@@ -10,7 +10,9 @@
 // at z = 1 with the base (16 x 2: side, base); and the parts of the VRML
 // import's cylinder and cone: `cobj_cylside`, `cobj_cylbottom`, `cobj_cyltop`
 // (16 x 1 each), `cobj_coneside` and `cobj_conebottom` (16 x 2 each).
-// Every surface faces outwards.
+// The mould boxes of the empty block span -1..1 too: `cobj_moldf1` a
+// triangle model of the cube (12 faces), `cobj_molds1` six flat 1 x 1 patch
+// surfaces, one per side. Every surface and face faces outwards.
 //
 // Usage: primitives_build FOLDER
 #include <array>
@@ -142,15 +144,69 @@ std::vector<int32_t> ball() {
   });
 }
 
+// Writes ROOT > GROUP > records as folder/name; false after a message.
+bool write_parts(const std::filesystem::path& folder, const char* name,
+                 const std::vector<std::vector<int32_t>>& recs);
+
+// The cube -1..1: corner k has x, y, z = -1 or 1 by its bits 0, 1, 2.
+float cube_corner(int k, int axis) { return (k >> axis) & 1 ? 1.f : -1.f; }
+
+// The sides of the cube as corner quadruples, counter-clockwise from outside.
+constexpr int kCubeSides[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                  {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+
+std::vector<int32_t> mould_faceted() {
+  const auto head = static_cast<std::size_t>(get_header_length_for_subtype(POLYHD));
+  const auto face_head = static_cast<std::size_t>(get_header_length_for_subtype(FACE));
+  std::vector<int32_t> hd(head + 12 * (face_head + 9), 0);
+  init_record(hd.data(), NODE, POLYHD);
+  int32_t* w = hd.data() + head;
+  for (const auto& side : kCubeSides) {
+    for (const auto& tri : {std::array<int, 3>{side[0], side[1], side[2]}, std::array<int, 3>{side[0], side[2], side[3]}}) {
+      init_record(w, POLYG3, FACE);
+      w[W_DATALEN] = 9;
+      for (int k = 0; k < 3; ++k)
+        for (int a = 0; a < 3; ++a) rec_data(w)[3 * k + a] = float_word(cube_corner(tri[static_cast<std::size_t>(k)], a));
+      hd[W_DATALEN] += rec_totlen(w);
+      w += rec_totlen(w);
+    }
+  }
+  return hd;
+}
+
+std::vector<std::vector<int32_t>> mould_surfaces() {
+  std::vector<std::vector<int32_t>> out;
+  for (const auto& side : kCubeSides) {
+    out.push_back(bezier_surface(1, 1, [&](int i, int j, float p[3]) {
+      const double s = i / 3.0, t = j / 3.0;
+      for (int a = 0; a < 3; ++a) {
+        const double c0 = cube_corner(side[0], a), c1 = cube_corner(side[1], a);
+        const double c3 = cube_corner(side[3], a), c2 = cube_corner(side[2], a);
+        p[a] = static_cast<float>((1 - t) * ((1 - s) * c0 + s * c1) + t * ((1 - s) * c3 + s * c2));
+      }
+    }));
+  }
+  return out;
+}
+
 // Writes ROOT > GROUP > record as folder/name; false after a message.
 bool write_part(const std::filesystem::path& folder, const char* name, const std::vector<int32_t>& rec) {
-  std::vector<int32_t> tree(2 * rec.size() + 1000, 0);
+  return write_parts(folder, name, {rec});
+}
+
+bool write_parts(const std::filesystem::path& folder, const char* name,
+                 const std::vector<std::vector<int32_t>>& recs) {
+  std::size_t words = 1000;
+  for (const auto& r : recs) words += 2 * r.size();
+  std::vector<int32_t> tree(words, 0);
   init_record(tree.data(), NODE, ROOT);
   tree[W_DATALEN] = 0;
   std::vector<int32_t> group(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)));
   init_record(group.data(), NODE, GROUP);
   int32_t* g = lastinsert(tree.data(), tree.data(), group.data());
-  if (!g || !lastinsert(g, tree.data(), rec.data())) {
+  bool ok = g != nullptr;
+  for (const auto& r : recs) ok = ok && lastinsert(g, tree.data(), r.data());
+  if (!ok) {
     std::fprintf(stderr, "primitives_build: cannot build %s\n", name);
     return false;
   }
@@ -182,7 +238,9 @@ static int tool_body(int argc, char** argv) {
                   write_part(folder, "cobj_cylbottom", line(0, -1, 1, -1, 1)) &&
                   write_part(folder, "cobj_cyltop", line(0, 1, 1, 1, 1)) &&
                   write_part(folder, "cobj_coneside", line(0, 0, 1, 1, 2)) &&
-                  write_part(folder, "cobj_conebottom", line(0, 1, 1, 1, 2));
+                  write_part(folder, "cobj_conebottom", line(0, 1, 1, 1, 2)) &&
+                  write_part(folder, "cobj_moldf1", mould_faceted()) &&
+                  write_parts(folder, "cobj_molds1", mould_surfaces());
   return ok ? 0 : 1;
 }
 

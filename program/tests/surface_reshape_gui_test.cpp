@@ -3,7 +3,8 @@
 // (vdabench --write --stl-surfaces): Offset... by the preset 1 adds the
 // offset surfaces and Edit > Undo Offset Surface takes them back. On a VDA-FS
 // plate, Extend... by the preset 1 lengthens the picked patch at both ends
-// and Edit > Undo Extend takes it back. (The flat triangle patches have a
+// and Edit > Undo Extend takes it back; Combine > Reshape Blend... on that
+// plate, no blend, says so and changes nothing. (The flat triangle patches have a
 // collapsed first column, whose zero end tangent Extend refuses.) Menus are
 // clicked where the window text module reports their items.
 #include <gtest/gtest.h>
@@ -119,6 +120,28 @@ TEST_F(SurfaceReshapeGui, ExtendLengthensThePickedPatchAndUndoTakesItBack) {
 
   ASSERT_TRUE(menu_path(run.pid(), {"Edit", "Undo Extend"})) << run.log();
   EXPECT_LT(differing(view_pixels(run.pid(), "3-undone"), opened), 50);
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+}
+
+TEST_F(SurfaceReshapeGui, ReshapeBlendRefusesASurfaceThatIsNoBlend) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  const fs::path plate = dir_ / "plate.vda";
+  ASSERT_TRUE(run_to_end({"/bin/bash", std::string(RV_SOURCE_DIR) + "/bench/make_plate_vda.sh", "40", "20", "2", "1",
+                          plate.string()}));
+  Program run(dir_, {"-i", plate.string()}, true, env());
+  ASSERT_TRUE(open(run)) << run.log();
+  click_model_item(frame_.id, 115);
+  type_key(XK_Right);
+  type_key(XK_Down);
+  const std::vector<Rgb> opened = view_pixels(run.pid(), "0-opened");
+
+  ASSERT_TRUE(menu_path(run.pid(), {"Combine", "Reshape Blend..."})) << run.log();
+  const auto said = next_shown(run.pid(), [](const Shown& s) {
+    return s.label("The selected surface is not a blend surface.");
+  });
+  EXPECT_TRUE(said.has_value()) << run.log();
+  EXPECT_EQ(answer_boxes("1-reshape-blend", 20, kProduct).size(), 1u);
+  EXPECT_LT(differing(view_pixels(run.pid(), "2-refused"), opened), 50);
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
 
