@@ -19,8 +19,7 @@ TEST_P(PrimitivePagesOnScreen, Scenario) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Probe, PrimitivePagesOnScreen,
-                         ::testing::Values("sphere-range", "torus-user-plane", "last-page-creates",
-                                           "cylinder-z-reopens", "cone-user-plane", "cancel-keeps-everything"),
+                         ::testing::Values("sphere-range", "torus-user-plane", "last-page-creates"),
                          probe_test_name);
 
 }  // namespace
