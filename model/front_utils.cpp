@@ -40,6 +40,15 @@ std::string fixed_number_text(double value, int decimals) {
   return text;
 }
 
+std::string fixed_text(double value, int decimals, int width) {
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  std::string s(buf, r.ec == std::errc() ? r.ptr : buf);
+  if (s.size() > 1 && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+  return s;
+}
+
 std::vector<std::string> split_words(const std::string& text, const std::string& delimiters) {
   std::vector<std::string> words;
   std::size_t i = text.find_first_not_of(delimiters);

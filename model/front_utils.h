@@ -12,6 +12,9 @@ void trim_number_zeros(std::string& text);
 // trailing zeros cut ("2.5", "3."); empty when it does not fit 400
 // characters.
 std::string fixed_number_text(double value, int decimals = 6);
+// "%W.Df" of the value in the C locale, padded with blanks to `width`; "-0"
+// of any precision is written without its sign.
+std::string fixed_text(double value, int decimals, int width = 0);
 // The words of text separated by runs of the delimiter characters; at most
 // the first 10.
 std::vector<std::string> split_words(const std::string& text, const std::string& delimiters);

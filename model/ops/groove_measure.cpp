@@ -3,7 +3,6 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -18,6 +17,7 @@
 #include "core/shell.h"
 #include "core/transform.h"
 #include "core/tree_edit.h"
+#include "model/front_utils.h"
 #include "model/io/object_triangles.h"
 #include "surfaces/curve_sets.h"
 
@@ -46,14 +46,6 @@ const float* pt(const int32_t* list, int i) {
 float dist(const float* a, const float* b) {
   const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
   return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-// "%3.3f" in the C locale.
-std::string f3(double v) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
-  std::string s(buf, r.ec == std::errc() ? r.ptr : buf);
-  return s == "-0.000" ? "0.000" : s;
 }
 
 struct Tri {
@@ -336,17 +328,17 @@ int groove_measure(int32_t* set, int axis, float profile_length, float cross_len
     for (int j = 0; j < fw; ++j) {
       const int from = g >= 1 ? (j < g ? 0 : j - g) : g < 0 ? (j < fw + g ? j - g : fw - 1) : j;
       const GroovePoint& q = r[static_cast<std::size_t>(from)];
-      out += missing(q) ? std::string("-") : f3(q[axis]);
+      out += missing(q) ? std::string("-") : fixed_text(q[axis], 3);
       out += '\t';
     }
-    out += "\t\t" + (any ? f3(ref) : std::string("-")) + "\n";
+    out += "\t\t" + (any ? fixed_text(ref, 3) : std::string("-")) + "\n";
   }
-  out += "\nProfile length:\t\t" + f3(profile_length) + "\n";
+  out += "\nProfile length:\t\t" + fixed_text(profile_length, 3) + "\n";
   out += "Nof cross.:\t\t" + std::to_string(count) + "\n";
-  out += "Cross distance:\t\t" + f3(cross_distance) + "\n";
-  out += "Cross length:\t\t" + f3(cross_length) + "\n";
+  out += "Cross distance:\t\t" + fixed_text(cross_distance, 3) + "\n";
+  out += "Cross length:\t\t" + fixed_text(cross_length, 3) + "\n";
   out += "Samples/cross:\t\t" + std::to_string(samples) + "\n";
-  out += "Sample distance:\t\t" + f3(sample_distance) + "\n";
+  out += "Sample distance:\t\t" + fixed_text(sample_distance, 3) + "\n";
   out += std::string("Cylindric part:\t\t") + (cylindric ? "TRUE" : "FALSE") + "\n";
   const bool written = std::fputs(out.c_str(), f) >= 0;
   const bool closed = std::fclose(f) == 0;

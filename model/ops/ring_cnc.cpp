@@ -1,6 +1,5 @@
 #include "model/ops/ring_cnc.h"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -18,6 +17,7 @@
 #include "curves/grid_surface_eval.h"
 #include "core/grid.h"
 #include "model/entity_kinds.h"
+#include "model/front_utils.h"
 #include "model/model_list.h"
 #include "model/ops/surface_paste.h"
 #include "model/selection.h"
@@ -30,15 +30,6 @@ constexpr float kCrossingTol = 0.0001f;
 constexpr float kFullTurn = 6.283185308f;
 constexpr int kNewtonPasses = 50;
 constexpr double kPi = 3.141592654;
-
-// "%W.Df" in the C locale.
-std::string fixed(double v, int width, int decimals) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  std::string s(buf, r.ec == std::errc() ? r.ptr : buf);
-  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
-  return s;
-}
 
 void put(std::FILE* f, const std::string& line) { std::fputs(line.c_str(), f); }
 
@@ -106,7 +97,7 @@ void centre(int32_t* rec, float out[3]) {
 bool ask_ring_name(std::string* name) {
   std::vector<QueryField> fields(1);
   fields[0].kind = 6;
-  fields[0].label = GetLangTextOr(0, "Name of other surface (part) :");
+  fields[0].label = "Name of other surface (part) :";
   if (!shell_services().run_query || !shell_services().run_query(fields, true)) return false;
   *name = fields[0].text_value.substr(0, 99);
   return true;
@@ -186,10 +177,10 @@ int ring_trajectory_write(std::FILE* file, int output_type, int n, const std::ve
         continue;
       }
       if (!last)
-        put(file, "X" + fixed(q[0], 7, 3) + " Z" + fixed(q[2], 7, 3) + " \n");
+        put(file, "X" + fixed_text(q[0], 3, 7) + " Z" + fixed_text(q[2], 3, 7) + " \n");
       else
-        put(file, "A " + fixed(a * steps, 3, 1) + " X" + fixed(q[0] - (*last)[0], 7, 3) + " Z" +
-                      fixed(q[2] - (*last)[2], 7, 3) + " \n");
+        put(file, "A " + fixed_text(a * steps, 1, 3) + " X" + fixed_text(q[0] - (*last)[0], 3, 7) + " Z" +
+                      fixed_text(q[2] - (*last)[2], 3, 7) + " \n");
       last = &q;
       steps = 0;
     }
@@ -198,7 +189,7 @@ int ring_trajectory_write(std::FILE* file, int output_type, int n, const std::ve
   for (std::size_t i = 0; i < sampled.size(); ++i) {
     float x = sampled[i][0], y = sampled[i][1];
     if (output_type == kRingIncremental && i > 0) x -= sampled[i - 1][0], y -= sampled[i - 1][1];
-    put(file, "X " + fixed(x, 7, 3) + " Y " + fixed(y, 7, 3) + " \n");
+    put(file, "X " + fixed_text(x, 3, 7) + " Y " + fixed_text(y, 3, 7) + " \n");
   }
   return 0;
 }
@@ -276,7 +267,7 @@ int ring_drill_points(std::FILE* file, int32_t* group, int32_t* model, float hit
     float column_param = 0, row_param = 0;
     if (!ray_surface_nearest_hit(bez.data(), origin, dir, hit, &column_param, &row_param, 0)) continue;
     if (output_type != kRingAngle) {
-      put(file, "X " + fixed(hit[0], 0, 3) + " Y " + fixed(hit[1], 0, 3) + " \n");
+      put(file, "X " + fixed_text(hit[0], 3, 0) + " Y " + fixed_text(hit[1], 3, 0) + " \n");
       continue;
     }
     const int kc = static_cast<int>(column_param), kr = static_cast<int>(row_param);
@@ -300,8 +291,8 @@ int ring_drill_points(std::FILE* file, int32_t* group, int32_t* model, float hit
     set_identity_3x4(m);
     rotate_matrix_3x4(m, a, 1);
     transform_point3d(q, m);
-    put(file, "A " + fixed(rad_to_deg(a), 0, 3) + " \n");
-    put(file, "X " + fixed(q[0], 0, 3) + " Y " + fixed(q[1], 0, 3) + " \n");
+    put(file, "A " + fixed_text(rad_to_deg(a), 3, 0) + " \n");
+    put(file, "X " + fixed_text(q[0], 3, 0) + " Y " + fixed_text(q[1], 3, 0) + " \n");
   }
   return 1;
 }
