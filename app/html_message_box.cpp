@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/settings_store.h"
+#include "core/file_io.h"
 #include "core/folder_registry.h"
 #include "model/temp_files.h"
 
@@ -31,12 +32,7 @@ std::string write_page(const std::string& text) {
   if (path.empty()) return {};
   const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return path.string();
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  write_full(fd, text.data(), text.size());
   ::close(fd);
   return path.string();
 }
