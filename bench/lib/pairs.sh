@@ -126,7 +126,20 @@ occt_peer() {
     [[ -f /usr/include/opencascade/Standard.hxx ]] || {
       echo "$script: the OCCT headers are missing (libocct-modeling-data-dev)" >&2; exit 1; }
     mkdir -p "$dir"
-    g++ -O2 -DNDEBUG -std=c++17 -w -I/usr/include/opencascade -o "$out" "$src" "${@/#/-l}" >&2
+    # Tests running at once may want the same peer: one builds it under the
+    # lock, into a temporary file renamed into place, and the rest wait.
+    (
+      flock 9
+      stale=0
+      for header in "$root"/bench/curve_nets.h "$root"/bench/peers/*.h \
+                    "$root"/surfaces/kernel/tests/occt_bspline.h; do
+        if [[ $header -nt $out ]]; then stale=1; fi
+      done
+      if [[ ! -x $out || $src -nt $out || $stale == 1 ]]; then
+        g++ -O2 -DNDEBUG -std=c++17 -w -I/usr/include/opencascade -o "$out.$$" "$src" "${@/#/-l}" >&2 &&
+          mv -f "$out.$$" "$out" || { rm -f "$out.$$"; exit 1; }
+      fi
+    ) 9>"$out.lock" || exit 1
   fi
   echo "$out"
 }
