@@ -371,21 +371,23 @@ void CRylImageDialog::worker_loop() {
     const int generation = t.generation;
     const bool finish = t.finish_status;
     t = Task{};  // the plug-in goes with its last task
-    {
-      std::lock_guard<std::mutex> lock(queue_mutex_);
-      --running_;
-    }
-    idle_cv_.notify_all();
     const auto done = [this, generation, finish] {
       if (finish && frame_block_status() == kStatusRendering) set_frame_block_status(kStatusFinished);
       command_done(generation);
     };
-    if (side_) {
-      side_->post(done);
-    } else {
-      std::lock_guard<std::mutex> lock(posted_mutex_);
-      posted_.push_back(done);
+    {
+      // Posted before the task counts as finished, so whoever sees the
+      // queue idle also finds its completion waiting.
+      std::lock_guard<std::mutex> lock(queue_mutex_);
+      if (side_) {
+        side_->post(done);
+      } else {
+        std::lock_guard<std::mutex> posted_lock(posted_mutex_);
+        posted_.push_back(done);
+      }
+      --running_;
     }
+    idle_cv_.notify_all();
   }
 }
 
