@@ -5,6 +5,7 @@
 #include "app/html_editor.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 #include <wx/webview.h>
 
@@ -155,9 +156,11 @@ TEST_F(HtmlEditor, TheTemplateTakesTheUserTwiceAsHtmlTextAndItsScriptsNeverRun) 
   std::string html;
   ASSERT_TRUE(e->GetPageHtml(&html));
   char name[256] = {};
-  const std::string user = ::getlogin_r(name, sizeof name - 1) == 0 && name[0] ? name : "";
-  // Without a login name (no terminal) the placeholder stays.
-  const std::string cell = "<td>" + (user.empty() ? std::string("%%USER%%") : html_escape(user)) + "</td>";
+  std::string user = ::getlogin_r(name, sizeof name - 1) == 0 && name[0] ? name : "";
+  if (user.empty())
+    if (const passwd* pw = ::getpwuid(::getuid())) user = pw->pw_name;
+  ASSERT_FALSE(user.empty());
+  const std::string cell = "<td>" + html_escape(user) + "</td>";
   const std::size_t first = html.find(cell);
   ASSERT_NE(first, std::string::npos) << html;
   EXPECT_NE(html.find(cell, first + 1), std::string::npos) << html;
