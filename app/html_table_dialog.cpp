@@ -164,23 +164,16 @@ void CHtmlTableDlg::InsertColumn(bool right) {
   if (table_.insert_column(right)) Changed();
 }
 
-void CHtmlTableDlg::DeleteRow() {
+void CHtmlTableDlg::Delete(bool row) {
   std::string message;
-  if (table_.delete_row(&message)) {
+  if (row ? table_.delete_row(&message) : table_.delete_column(&message))
     Changed();
-  } else if (!message.empty()) {
+  else if (!message.empty())
     MsgBoxOk(message.c_str());
-  }
 }
 
-void CHtmlTableDlg::DeleteColumn() {
-  std::string message;
-  if (table_.delete_column(&message)) {
-    Changed();
-  } else if (!message.empty()) {
-    MsgBoxOk(message.c_str());
-  }
-}
+void CHtmlTableDlg::DeleteRow() { Delete(true); }
+void CHtmlTableDlg::DeleteColumn() { Delete(false); }
 
 void CHtmlTableDlg::MergeRight() {
   if (table_.merge_right()) Changed();

@@ -45,6 +45,8 @@ class CHtmlTableDlg : public wxDialog {
 
  private:
   void Changed();
+  // The selected row or column removed, or the refusal shown.
+  void Delete(bool row);
   void OnPaintPreview();
 
   HtmlTable table_;

@@ -14,6 +14,7 @@
 #include "core/shell.h"
 #include "core/tests/file_test_util.h"
 #include "core/tests/record_fixture.h"
+#include "curves/tests/section_set_fixture.h"
 #include "curves/curves_init.h"
 #include "surfaces/surfaces_init.h"
 
@@ -23,71 +24,37 @@ namespace {
 
 using Words = std::vector<int32_t>;
 
-Words section(int32_t number, int32_t listtype, const std::vector<float>& xy) {
-  Words w(static_cast<std::size_t>(get_header_length_for_subtype(SECTION)), 0);
-  init_record(w.data(), listtype, SECTION);
-  for (float v : xy) w.push_back(float_word(v));
-  w[W_DATALEN] = static_cast<int32_t>(xy.size());
-  set_subrecord_word7(w.data(), number);
-  return w;
-}
-
-Words section_set(const std::vector<Words>& kids, int32_t subtype = SECTIONSET) {
-  Words w(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
-  init_record(w.data(), NODE, subtype);
-  for (const Words& k : kids) w.insert(w.end(), k.begin(), k.end());
-  w[W_DATALEN] = static_cast<int32_t>(w.size()) - rec_headlen(w.data());
-  return w;
-}
+using section_fixture::section;
+using section_fixture::section_set;
+using Script = section_fixture::QueryScript;
 
 // Clamped B-spline chains (ends stored three times) of 7 and 8 points.
-Words clamped_short(int32_t n) { return section(n, BSP_CURV2, {0, 0, 0, 0, 0, 0, 1, 1, 2, 0, 2, 0, 2, 0}); }
+Words clamped_short(int32_t n) { return section(n, {0, 0, 0, 0, 0, 0, 1, 1, 2, 0, 2, 0, 2, 0}, BSP_CURV2); }
 Words clamped_long(int32_t n) {
-  return section(n, BSP_CURV2, {0, 0, 0, 0, 0, 0, 1, 1, 2, 1, 3, 0, 3, 0, 3, 0});
+  return section(n, {0, 0, 0, 0, 0, 0, 1, 1, 2, 1, 3, 0, 3, 0, 3, 0}, BSP_CURV2);
 }
 // A closed B-spline chain: its first three points repeated at the end.
 Words closed_bspline(int32_t n) {
-  return section(n, BSP_CURV2, {0, 0, 2, 0, 2, 2, 0, 2, 0, 0, 2, 0, 2, 2});
+  return section(n, {0, 0, 2, 0, 2, 2, 0, 2, 0, 0, 2, 0, 2, 2}, BSP_CURV2);
 }
 // Open Bezier sections of one and two segments; closed ones of two and four.
-Words bezier_one(int32_t n) { return section(n, BEZ_CURV2, {0, 0, 1, 1, 2, 1, 3, 0}); }
+Words bezier_one(int32_t n) { return section(n, {0, 0, 1, 1, 2, 1, 3, 0}, BEZ_CURV2); }
 Words bezier_two(int32_t n) {
-  return section(n, BEZ_CURV2, {0, 0, 1, 1, 2, 1, 3, 0, 3, 0, 4, -1, 5, -1, 6, 0});
+  return section(n, {0, 0, 1, 1, 2, 1, 3, 0, 3, 0, 4, -1, 5, -1, 6, 0}, BEZ_CURV2);
 }
 Words bezier_loop_two(int32_t n) {
-  return section(n, BEZ_CURV2, {0, 0, 1, -1, 2, -1, 3, 0, 3, 0, 2, 1, 1, 1, 0, 0});
+  return section(n, {0, 0, 1, -1, 2, -1, 3, 0, 3, 0, 2, 1, 1, 1, 0, 0}, BEZ_CURV2);
 }
 Words bezier_loop_four(int32_t n) {
-  return section(n, BEZ_CURV2, {0, 0, 1, -1, 2, -1, 3, 0, 3, 0, 4, 1, 4, 2, 3, 3,
-                                3, 3, 2, 4, 1, 4, 0, 3, 0, 3, -1, 2, -1, 1, 0, 0});
+  return section(n, {0, 0, 1, -1, 2, -1, 3, 0, 3, 0, 4, 1, 4, 2, 3, 3,
+                                3, 3, 2, 4, 1, 4, 0, 3, 0, 3, -1, 2, -1, 1, 0, 0}, BEZ_CURV2);
 }
-
-// The query window as a script of answers, one list per run; an empty
-// script answers the presets, a run marked cancel answers Cancel.
-struct Script {
-  struct Run {
-    std::vector<int> answers;
-    bool cancel = false;
-  };
-  static inline std::deque<Run> runs;
-  static inline std::vector<std::vector<std::pair<int, int>>> asked;  // (msg, preset)
-  static int run(std::vector<QueryField>& fields, bool) {
-    asked.emplace_back();
-    for (const QueryField& f : fields) asked.back().emplace_back(f.msg, f.int_value);
-    if (runs.empty()) return 1;
-    const Run r = runs.front();
-    runs.pop_front();
-    for (std::size_t i = 0; i < fields.size() && i < r.answers.size(); ++i) fields[i].int_value = r.answers[i];
-    return r.cancel ? 0 : 1;
-  }
-};
 
 class SectionPoints : public FileTest {
  protected:
   SectionPoints() : FileTest("section_points", {83, 103, 104, 1306, 1846, 1847, 2063, 2064, 2632, 3319}) {}
   void services(ShellServices& s) override {
-    Script::runs.clear();
-    Script::asked.clear();
+    Script::reset();
     s.run_query = Script::run;
     curves_init();
     surfaces_init();
@@ -171,7 +138,7 @@ TEST_F(SectionPoints, RefusedSetsAndEqualSizesLeaveTheOutputAlone) {
       {"no sections", section_set({}), 0, {"M103"}},
       {"mixed forms", section_set({clamped_short(1), bezier_two(2)}), 0, {"M103"}},
       {"linear sections",
-       section_set({section(1, POLYL2, {0, 0, 1, 1}), section(2, POLYL2, {0, 0, 1, 1, 2, 2})}),
+       section_set({section(1, {0, 0, 1, 1}, POLYL2), section(2, {0, 0, 1, 1, 2, 2}, POLYL2)}),
        0,
        {"M103"}},
   };
