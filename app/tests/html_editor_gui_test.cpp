@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
+#include <wx/tglbtn.h>
 #include <wx/webview.h>
 
 #include <cstdio>
@@ -70,6 +71,14 @@ class HtmlEditor : public ::testing::Test {
     e->Destroy();
     toolkit_test::spin_until([] { return false; }, 100);
   }
+  // A click on a toolbar button of the editor.
+  static void press(CHtmlEditor* e, int id) {
+    wxWindow* button = e->FindWindow(id);
+    ASSERT_NE(button, nullptr) << id;
+    wxCommandEvent click(id == 32515 ? wxEVT_TOGGLEBUTTON : wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+  }
   static std::vector<fs::path> cache_files() {
     std::vector<fs::path> out;
     for (const auto& f : fs::directory_iterator(root_ / "cache")) out.push_back(f.path());
@@ -107,14 +116,15 @@ TEST_F(HtmlEditor, ABoldWordBecomesAPngInTheTextureCache) {
   EXPECT_EQ(open_html_editor(), e);
   e->InsertText("Morvel");
   ASSERT_TRUE(e->Command("selectAll"));
-  ASSERT_TRUE(e->Command("bold"));
+  press(e, 32515);  // B
   EXPECT_TRUE(e->QueryCommandState("bold"));
   std::string html;
   ASSERT_TRUE(e->GetPageHtml(&html));
   EXPECT_NE(html.find("<b>Morvel</b>"), std::string::npos) << html;
 
-  ASSERT_TRUE(e->SaveImage());
+  press(e, 32540);  // OK
   const fs::path image = e->ImagePath();
+  ASSERT_FALSE(image.empty());
   const std::vector<fs::path> files = cache_files();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0], image);
