@@ -161,6 +161,8 @@ TEST_F(HtmlEditor, TheTemplateTakesTheUserTwiceAsHtmlTextAndItsScriptsNeverRun) 
   const fs::path page = root_ / "template.htm";
   std::ofstream(page) << "<html><body><table><tr><td>%%USER%%</td><td>%%USER%%</td></tr></table>"
                          "<p id=\"s\">static</p><script>document.getElementById('s').textContent='ran';</script>"
+                         "<p id=\"t\">still</p><img src=\"none.png\" "
+                         "onerror=\"document.getElementById('t').textContent='handled'\">"
                          "</body></html>";
   CHtmlEditor* e = open(page.string());
   std::string html;
@@ -176,6 +178,8 @@ TEST_F(HtmlEditor, TheTemplateTakesTheUserTwiceAsHtmlTextAndItsScriptsNeverRun) 
   EXPECT_NE(html.find(cell, first + 1), std::string::npos) << html;
   EXPECT_NE(html.find(">static<"), std::string::npos) << html;
   EXPECT_EQ(html.find(">ran<"), std::string::npos) << html;
+  EXPECT_NE(html.find(">still<"), std::string::npos) << html;
+  EXPECT_EQ(html.find(">handled<"), std::string::npos) << html;
   close(e);
 }
 
