@@ -1,8 +1,10 @@
 #include "app/html_editor_page.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "app/html_message_box.h"
 #include "core/header_fields.h"
@@ -17,9 +19,17 @@ void replace_all(std::string& s, const std::string& what, const std::string& wit
     s.replace(at, what.size(), with);
 }
 
+// The login name; without a terminal (a program started from the desktop)
+// the name of the user's account.
 std::string login_name() {
   char name[261] = {};
   if (::getlogin_r(name, sizeof name - 1) == 0 && name[0]) return name;
+  std::vector<char> room(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, room.data(), room.size(), &found) == 0 && found && found->pw_name &&
+      found->pw_name[0])
+    return std::string(found->pw_name).substr(0, 260);
   return {};
 }
 

@@ -149,6 +149,8 @@ const CommandBinding kBindings[] = {
     {ID_FIXNORMALS_BYTRIANGLE, OnFixnormalsBytriangle, UpdateRule::kCommonSingleNotRecording},
     {ID_TEXTURE_APPLYTEXTUREMAP, OnTextureApplyTextureMap, UpdateRule::kCommonNotRecording,
      texture_apply_enabled},
+    {ID_TEXTURE_APPLYTEXT, OnTextureApplyText, UpdateRule::kCommonNotRecording, texture_text_enabled},
+    {ID_TEXTURE_APPLYTEMPLATE, OnTextureApplyTemplate, UpdateRule::kCommonNotRecording, texture_text_enabled},
     {ID_PAINT_PART, OnPaintPart, UpdateRule::kCommonNotRecording, paint_commands_enabled},
     {ID_PAINT_SHELL, OnPaintShell, UpdateRule::kCommonNotRecording, paint_commands_enabled},
     {ID_PAINT_SURFACE, OnPaintSurface, UpdateRule::kCommonNotRecording, paint_commands_enabled},

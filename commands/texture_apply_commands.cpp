@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/html_editor.h"
 #include "app/tools_window.h"
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
@@ -15,6 +16,7 @@
 #include "core/shell.h"
 #include "model/model_list.h"
 #include "model/selection.h"
+#include "platform/process.h"
 #include "texture/texture_apply.h"
 #include "texture/texture_files.h"
 #include "texture/texture_images.h"
@@ -206,6 +208,24 @@ void OnTextureApplyTextureMap() {
   run_application();
 }
 
+bool texture_text_enabled() {
+  return model_buffer && !model_is_empty() && !pick_loop_running() && !open_html_editor();
+}
+
+namespace {
+
+void apply_editor_image(const std::filesystem::path& page_template) {
+  if (!texture_text_enabled()) return;
+  const std::string image = RunHtmlEditor(page_template.string());
+  if (image.empty() || !start_application(image)) return;
+  run_application();
+}
+
+}  // namespace
+
+void OnTextureApplyText() { apply_editor_image({}); }
+void OnTextureApplyTemplate() { apply_editor_image(program_folder() / "html" / "def_template.htm"); }
+
 void install_texture_apply_commands() {
   install_texture_apply_view();
   TextureApplyHooks& a = texture_apply_hooks();
@@ -217,4 +237,6 @@ void install_texture_apply_commands() {
   t.add_texture = tools_add_texture;
   t.apply_texture = tools_apply_texture;
   t.accept_texture = tools_accept_texture;
+  t.text = OnTextureApplyText;
+  t.html_template = OnTextureApplyTemplate;
 }

@@ -22,5 +22,12 @@ void texture_frame_size(int w, int h, int pane_w, int pane_h, float* out_w, floa
 
 void OnTextureApplyTextureMap();
 bool texture_apply_enabled();
+// Apply Text (a blank page) and Apply Template (html/def_template.htm of the
+// program folder): the HTML editor's image, after OK, is applied as Apply
+// Texture Map applies a chosen file. Enabled with a model, outside a pick
+// loop and while no editor is open.
+void OnTextureApplyText();
+void OnTextureApplyTemplate();
+bool texture_text_enabled();
 // Fills the tools window's texture hooks and the application's view hooks.
 void install_texture_apply_commands();

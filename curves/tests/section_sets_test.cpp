@@ -17,31 +17,11 @@
 #include "core/tests/file_test_util.h"
 #include "core/tests/record_fixture.h"
 #include "curves/sweep_context.h"
+#include "curves/tests/section_set_fixture.h"
 
 namespace curves_section_sets_test {
 
 namespace {
-
-// A section: 2D points of the kind, its number in word 7.
-Words section(int32_t number, std::vector<float> xy, int32_t listtype = BEZ_CURV2) {
-  Words w(static_cast<std::size_t>(get_header_length_for_subtype(SECTION)), 0);
-  init_record(w.data(), listtype, SECTION);
-  for (float v : xy) w.push_back(float_word(v));
-  w[W_DATALEN] = static_cast<int32_t>(xy.size());
-  set_subrecord_word7(w.data(), number);
-  return w;
-}
-
-// A Bezier section of one segment whose points all carry the tag.
-Words tagged(int32_t number, float tag) { return section(number, std::vector<float>(8, tag)); }
-
-Words section_set(const std::vector<Words>& kids, int32_t subtype = SECTIONSET) {
-  Words w(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
-  init_record(w.data(), NODE, subtype);
-  for (const Words& k : kids) w.insert(w.end(), k.begin(), k.end());
-  w[W_DATALEN] = static_cast<int32_t>(w.size()) - rec_headlen(w.data());
-  return w;
-}
 
 // Number and first x of each section; an empty section shows as x = -1.
 std::vector<std::pair<int32_t, float>> layout(Words& set) {
@@ -53,32 +33,12 @@ std::vector<std::pair<int32_t, float>> layout(Words& set) {
 
 using Layout = std::vector<std::pair<int32_t, float>>;
 
-// The query window as a script: each run takes the next list of answers,
-// one per field, and records the fields' messages and presets. An empty
-// script answers with the presets; a run marked cancel answers Cancel.
-struct Script {
-  struct Run {
-    std::vector<int> answers;
-    bool cancel = false;
-  };
-  static inline std::deque<Run> runs;
-  static inline std::vector<std::vector<std::pair<int, int>>> asked;  // (msg, preset)
-  static inline std::vector<std::string> status;
-  static int run(std::vector<QueryField>& fields, bool) {
-    asked.emplace_back();
-    for (const QueryField& f : fields) asked.back().emplace_back(f.msg, f.int_value);
-    if (runs.empty()) return 1;
-    const Run r = runs.front();
-    runs.pop_front();
-    for (std::size_t i = 0; i < fields.size() && i < r.answers.size(); ++i)
-      fields[i].int_value = r.answers[i];
-    return r.cancel ? 0 : 1;
-  }
-  static int show_status(const char* text) {
-    status.emplace_back(text);
-    return 1;
-  }
-};
+using Script = section_fixture::QueryScript;
+using section_fixture::section;
+using section_fixture::section_set;
+
+// A Bezier section of one segment whose points all carry the tag.
+Words tagged(int32_t number, float tag) { return section(number, std::vector<float>(8, tag)); }
 
 class SectionSets : public FileTest {
  protected:
@@ -86,9 +46,7 @@ class SectionSets : public FileTest {
       : FileTest("section_sets",
                  {83, 101, 102, 103, 104, 105, 106, 107, 108, 651, 842, 1314, 1315, 1708, 1709, 2367}) {}
   void services(ShellServices& s) override {
-    Script::runs.clear();
-    Script::asked.clear();
-    Script::status.clear();
+    Script::reset();
     s.run_query = Script::run;
     s.set_status_text = Script::show_status;
   }
