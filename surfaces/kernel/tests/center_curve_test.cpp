@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -164,6 +165,14 @@ TEST_F(CenterCurve, ClosedFirstCurveReusesItsFirstInitialPoint) {
   EXPECT_NEAR(std::hypot(x[0][5], x[0][6]), 4.0, 2e-3);
   EXPECT_NEAR(x[0][7], 1.0, 2e-3);
   EXPECT_EQ(center_curve2_closed(), 1);
+  // The tube is periodic in u: a u2 one period off leaves F7 as it was.
+  double f[9], g[9], y[10];
+  std::copy(x[0], x[0] + 10, y);
+  y[3] += 4;
+  center_eval_values(x[0], f, nullptr);
+  center_eval_values(y, g, nullptr);
+  EXPECT_NEAR(g[7], f[7], 1e-12);
+  EXPECT_NEAR(f[7], 0.0, 1e-9);
 }
 
 TEST_F(CenterCurve, ClosedSecondCurveGivesAClosedRing) {
