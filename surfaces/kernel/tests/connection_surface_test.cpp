@@ -113,6 +113,31 @@ TEST_F(ConnectionSurface, TwentyPiecesPassAndTwentyOneAreRefused) {
   }
 }
 
+TEST_F(ConnectionSurface, ReversedRunsGiveTheStripBackwards) {
+  // Both rails from y = 4 down to 0: the cross directions turn with them.
+  std::vector<ConnectionPieceInput> pieces = chain(1);
+  for (RailInput* r : {&pieces[0].a, &pieces[0].b}) {
+    r->start = 4;
+    r->end = 0;
+    r->direction = -1;
+    r->side = -r->side;
+  }
+  PatchNet out{};
+  std::string text;
+  ASSERT_EQ(run(pieces.data(), &out, &text), 0) << text;
+  EXPECT_NEAR(net_row(out, 0).front()[1], 4, 1e-9);
+  EXPECT_NEAR(net_row(out, 0).back()[1], 0, 1e-9);
+  for (const double* p : net_row(out, 1)) {
+    EXPECT_NEAR(p[2], 0, 25 * kTol);
+    EXPECT_LT(p[0], 0.9);
+  }
+  for (const double* p : net_row(out, 2)) {
+    EXPECT_NEAR(p[0], 0, 25 * kTol);
+    EXPECT_LT(p[2], 0.9);
+  }
+  free_patch_net_points(&out);
+}
+
 TEST_F(ConnectionSurface, ZeroTensionLeavesTheInnerRowsOnTheRails) {
   std::vector<ConnectionPieceInput> pieces = chain(2, 0.0);
   PatchNet out{};
