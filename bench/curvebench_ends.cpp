@@ -1,14 +1,27 @@
 // extend sheet:N L | cap tube:R:H:K[:bspline] | fill circle:R:Z[:TILT] |
-// fill tube:R:H:K | tracer quads|patch|bspline5|loops OUT.
+// fill tube:R:H:K | tracer quads|patch|bspline5|loops OUT. With --stl OUT
+// the first three write their result surfaces (each with the trim group
+// after it) triangulated to chord 0.001 as binary STL and print `count
+// facets`, `count open_edges` (edges not used exactly twice), `value
+// stl_area` and `value stl_volume` (enclosed, by the divergence theorem);
+// fill circle also `value plane_error` (the corners' largest distance from
+// the circle's plane).
 #include "bench/curvebench_ends.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <map>
 #include <string_view>
 #include <vector>
+
+#include "bench/stl_file.h"
+#include "core/record_buffer.h"
+#include "surfaces/surface_services.h"
 
 #include "core/geometry.h"
 #include "core/grid.h"
@@ -27,9 +40,9 @@ using Words = std::vector<int32_t>;
 
 int usage() {
   std::fprintf(stderr,
-               "usage: curvebench extend sheet:N L\n"
-               "       curvebench cap tube:R:H:K[:bspline]\n"
-               "       curvebench fill circle:R:Z[:TILT] | tube:R:H:K\n"
+               "usage: curvebench extend sheet:N L [--stl OUT]\n"
+               "       curvebench cap tube:R:H:K[:bspline] [--stl OUT]\n"
+               "       curvebench fill circle:R:Z[:TILT] | tube:R:H:K [--stl OUT]\n"
                "       curvebench tracer quads|patch|bspline5|loops OUT\n");
   return 2;
 }
@@ -87,7 +100,8 @@ Words tube(double r, double h, int k, bool bspline) {
     for (int i = 0; i < 4; ++i) {
       std::vector<float> xs;
       for (int s = 0; s < k; ++s) {
-        const double a0 = s * t, a1 = (s + 1) * t;
+        // The last arc ends exactly where the first starts.
+        const double a0 = s * t, a1 = s + 1 == k ? 0.0 : (s + 1) * t;
         const double p[4][2] = {{std::cos(a0), std::sin(a0)},
                                 {std::cos(a0) - c * std::sin(a0), std::sin(a0) + c * std::cos(a0)},
                                 {std::cos(a1) + c * std::sin(a1), std::sin(a1) - c * std::cos(a1)},
@@ -117,7 +131,98 @@ double dist(const int32_t* a, const int32_t* b) {
   return std::sqrt(s);
 }
 
+// The triangles (9 doubles each) of one surface, trimmed by trims when
+// given, to chord 0.001; false when the triangulation failed.
+bool surface_triangles(const int32_t* surface, const int32_t* trims, std::vector<double>* corners) {
+  RecordBuffer out;
+  if (!buffer_append_new_record(&out, NODE, ROOT, nullptr)) return false;
+  bool done;
+  if (get_record_curve_form(surface) == BSPLINE) {
+    RecordBuffer bez;
+    done = bspline_surface_to_bezier(surface, &bez, 0) && bez.root &&
+           triangulate_surface_to_facets(bez.root, trims, 0.001, 0.01, &out);
+    free_record_buffer(&bez);
+  } else {
+    done = triangulate_surface_to_facets(surface, trims, 0.001, 0.01, &out);
+  }
+  if (done)
+    rec_for_each_child(out.root, [&](const int32_t* set) {
+      rec_for_each_child(set, [&](const int32_t* face) {
+        if (get_point3d_count(face) < 3) return true;
+        for (int i = 1; i <= 3; ++i)
+          for (int k = 0; k < 3; ++k) corners->push_back(word_float(get_point3d(face, i)[k]));
+        return true;
+      });
+      return true;
+    });
+  free_record_buffer(&out);
+  return done;
+}
+
+// The STL of a result: a surface, or a list of surfaces each with its trim
+// group after it; its lines as the file's head says. 0, or 1 when a surface
+// did not triangulate or the file was not written.
+int write_result_stl(const std::string& path, const Words& result, const double* plane) {
+  std::vector<double> c;
+  bool ok = true;
+  if (rec_subtype(result.data()) == SURFACE) {
+    ok = surface_triangles(result.data(), nullptr, &c);
+  } else {
+    std::vector<const int32_t*> kids;
+    rec_for_each_child(result.data(), [&](const int32_t* k) {
+      kids.push_back(k);
+      return true;
+    });
+    for (std::size_t i = 0; i < kids.size() && ok; ++i) {
+      if (rec_subtype(kids[i]) == INTERSET2) continue;
+      const int32_t* trims = i + 1 < kids.size() && rec_subtype(kids[i + 1]) == INTERSET2 ? kids[i + 1] : nullptr;
+      ok = surface_triangles(kids[i], trims, &c);
+    }
+  }
+  const std::size_t n = c.size() / 9;
+  if (!ok || !write_stl_triangles(path, n, [&](std::size_t k) { return c.data() + 9 * k; }, "curvebench")) {
+    std::printf("count facets 0\n");
+    return 1;
+  }
+  // Edges by their corners' float coordinates, either way round.
+  using Corner = std::array<float, 3>;
+  std::map<std::pair<Corner, Corner>, int> edges;
+  double area = 0, volume = 0, plane_error = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double* p = c.data() + 9 * k;
+    Corner q[3];
+    for (int i = 0; i < 3; ++i) q[i] = {float(p[3 * i]), float(p[3 * i + 1]), float(p[3 * i + 2])};
+    for (int i = 0; i < 3; ++i) ++edges[std::minmax(q[i], q[(i + 1) % 3])];
+    const double e[3] = {p[3] - p[0], p[4] - p[1], p[5] - p[2]};
+    const double g[3] = {p[6] - p[0], p[7] - p[1], p[8] - p[2]};
+    const double x[3] = {e[1] * g[2] - e[2] * g[1], e[2] * g[0] - e[0] * g[2], e[0] * g[1] - e[1] * g[0]};
+    area += std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]) / 2;
+    volume += (p[0] * (p[4] * p[8] - p[5] * p[7]) - p[1] * (p[3] * p[8] - p[5] * p[6]) +
+               p[2] * (p[3] * p[7] - p[4] * p[6])) / 6;
+    if (plane)
+      for (int i = 0; i < 3; ++i)
+        plane_error = std::max(plane_error, std::fabs(p[3 * i] * plane[0] + p[3 * i + 1] * plane[1] +
+                                                      p[3 * i + 2] * plane[2] - plane[3]));
+  }
+  int open = 0;
+  for (const auto& [edge, uses] : edges) open += uses != 2;
+  std::printf("count facets %zu\ncount open_edges %d\nvalue stl_area %.9g\nvalue stl_volume %.9g\n", n, open, area,
+              std::fabs(volume));
+  if (plane) std::printf("value plane_error %.3g\n", plane_error);
+  return 0;
+}
+
+// "--stl OUT" as the last two arguments: OUT, and argc less them.
+std::string stl_option(int* argc, char** argv) {
+  if (*argc >= 2 && std::string_view(argv[*argc - 2]) == "--stl") {
+    *argc -= 2;
+    return argv[*argc + 1];
+  }
+  return {};
+}
+
 int extend(int argc, char** argv) {
+  const std::string stl = stl_option(&argc, argv);
   std::vector<double> v;
   std::vector<std::string> f;
   double length = 0;
@@ -140,10 +245,11 @@ int extend(int argc, char** argv) {
     }
   }
   std::printf("value extension_error %.9g\n", err);
-  return 0;
+  return result && !stl.empty() ? write_result_stl(stl, out, nullptr) : 0;
 }
 
 int cap(int argc, char** argv) {
+  const std::string stl = stl_option(&argc, argv);
   std::vector<double> v;
   std::vector<std::string> f;
   if (argc != 3 || !parse_spec(argv[2], "tube", &v, &f) || v.size() != 3 || f.size() > 1 ||
@@ -155,7 +261,7 @@ int cap(int argc, char** argv) {
   const int result = bspline ? cap_bspline_surface_ends(t.data(), &out) : cap_bezier_surface_ends(t.data(), &out);
   std::printf("count result %d\n", result);
   std::printf("count rows %d\n", grid_row_count(out.data()));
-  return 0;
+  return result && !stl.empty() ? write_result_stl(stl, out, nullptr) : 0;
 }
 
 // The area the trim loops keep on a flat fill: their parameter areas scaled
@@ -190,14 +296,23 @@ double fill_area(const Words& list, int* loops) {
 }
 
 int fill(int argc, char** argv) {
+  const std::string stl = stl_option(&argc, argv);
   std::vector<double> v;
   std::vector<std::string> f;
   if (argc != 3) return usage();
   Words out;
   int result = 0;
+  double plane[4];
+  bool circle = false;
   if (parse_spec(argv[2], "circle", &v, &f)) {
     if (!f.empty() || v.size() < 2 || v.size() > 3 || !(v[0] > 0)) return usage();
     const double tilt = v.size() == 3 ? v[2] * M_PI / 180 : 0;
+    // (0, 0, 1) turned about x by the tilt, at the distance Z.
+    plane[0] = 0;
+    plane[1] = -std::sin(tilt);
+    plane[2] = std::cos(tilt);
+    plane[3] = v[1];
+    circle = true;
     std::vector<float> xs;
     for (int k = 0; k < 64; ++k) {
       const double a = 2 * M_PI * k / 64, x = v[0] * std::cos(a), y = v[0] * std::sin(a), z = v[1];
@@ -216,7 +331,7 @@ int fill(int argc, char** argv) {
   std::printf("count records %d\n", result ? count_child_records(out.data()) : 0);
   std::printf("count trim_loops %d\n", loops);
   std::printf("value area %.9g\n", area);
-  return 0;
+  return result && !stl.empty() ? write_result_stl(stl, out, circle ? plane : nullptr) : 0;
 }
 
 int tracer(int argc, char** argv) {

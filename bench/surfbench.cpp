@@ -73,6 +73,9 @@
 // surfbench --pab A B U0,V0,U1,V1 U0,V0,U1,V1 [--sides SA,SB] [--samples K]:
 // the PAB blend between the two straight parameter lines, lines as
 // bench/surfbench_blend.h says.
+// surfbench --curve-blend A B U0,V0,U1,V1 U0,V0,U1,V1 [--sides SA,SB]
+// [--samples K]: the curve blend about the centre curve of the two straight
+// parameter lines, lines as bench/surfbench_blend.h says.
 // surfbench --silhouette A DX,DY,DZ [--chord C] [--march M]: the silhouette
 // of A along the direction as the parting command runs it (chord 0.01, march
 // tolerance 0.005 unless given), lines as bench/surfbench_blend.h says.
@@ -117,6 +120,7 @@ int usage() {
                "       surfbench --blend A B R [--sides SA,SB] [--samples K]\n"
                "       surfbench --vrb A B R1,R2[,...] [--sides SA,SB] [--samples K]\n"
                "       surfbench --pab A B U0,V0,U1,V1 U0,V0,U1,V1 [--sides SA,SB] [--samples K]\n"
+               "       surfbench --curve-blend A B U0,V0,U1,V1 U0,V0,U1,V1 [--sides SA,SB] [--samples K]\n"
                "       surfbench --silhouette A DX,DY,DZ [--chord C] [--march M]\n"
                "       surfbench --sections A L1,L2,...\n");
   return 2;
@@ -432,14 +436,15 @@ int main(int argc, char** argv) {
     return run_intersect(argv[2], argv[3], step, accuracy, start);
   }
   const bool vrb = argc >= 2 && std::string_view(argv[1]) == "--vrb";
-  const bool pab = argc >= 2 && std::string_view(argv[1]) == "--pab";
+  const bool curve_blend = argc >= 2 && std::string_view(argv[1]) == "--curve-blend";
+  const bool line_pair = curve_blend || (argc >= 2 && std::string_view(argv[1]) == "--pab");
   if (argc >= 2 && (std::string_view(argv[1]) == "--rolling-ball" || std::string_view(argv[1]) == "--blend" || vrb ||
-                    pab)) {
+                    line_pair)) {
     double radius = 0;
     std::vector<double> radii;
     double lines[2][4];
     int first_option = 5;
-    if (pab) {
+    if (line_pair) {
       if (argc < 6 || !parse_numbers(argv[4], lines[0], 4) || !parse_numbers(argv[5], lines[1], 4)) return usage();
       first_option = 6;
     } else if (vrb) {
@@ -475,11 +480,11 @@ int main(int argc, char** argv) {
         return usage();
       }
     }
-    if (pab) {
+    if (line_pair) {
       TestNet na, nb;
       if (!load_net_pair(argv[2], argv[3], &na, &nb)) return 1;
       PatchNet a = na.patch_net(), b = nb.patch_net();
-      return run_pab(&a, &b, lines[0], lines[1], sides[0], sides[1], samples, start);
+      return (curve_blend ? run_curve_blend : run_pab)(&a, &b, lines[0], lines[1], sides[0], sides[1], samples, start);
     }
     if (vrb) {
       TestNet na, nb;

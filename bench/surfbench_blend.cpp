@@ -7,6 +7,7 @@
 
 #include "bench/surfbench_sections.h"
 #include "surfaces/kernel/blend_core.h"
+#include "surfaces/kernel/center_curve.h"
 #include "surfaces/kernel/kernel_context.h"
 #include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/kernel_surface.h"
@@ -126,31 +127,58 @@ int run_vrb(PatchNet* a, PatchNet* b, const double* radii, int count, int side_a
   return finish_blend(result, samples, &contact, &net, start);
 }
 
-int run_pab(PatchNet* a, PatchNet* b, const double* l1, const double* l2, int side_a, int side_b, int samples,
-            Clock::time_point start) {
-  constexpr int kSegments = 4;
+namespace {
+
+// Two straight parameter lines (U0, V0, U1, V1 each) of four cubic segments.
+struct LinePair {
+  static constexpr int kSegments = 4;
   std::vector<double> points[2];
   UVCurveDesc desc[2];
-  for (int c = 0; c < 2; ++c) {
-    const double* l = c == 0 ? l1 : l2;
-    for (int k = 0; k < kSegments; ++k)
-      for (int i = 0; i < 4; ++i) {
-        const double t = (k + i / 3.0) / kSegments;
-        points[c].push_back(l[0] + t * (l[2] - l[0]));
-        points[c].push_back(l[1] + t * (l[3] - l[1]));
-      }
-    desc[c].n = kSegments;
-    desc[c].points = points[c].data();
+  LinePair(const double* l1, const double* l2) {
+    for (int c = 0; c < 2; ++c) {
+      const double* l = c == 0 ? l1 : l2;
+      for (int k = 0; k < kSegments; ++k)
+        for (int i = 0; i < 4; ++i) {
+          const double t = (k + i / 3.0) / kSegments;
+          points[c].push_back(l[0] + t * (l[2] - l[0]));
+          points[c].push_back(l[1] + t * (l[3] - l[1]));
+        }
+      desc[c].n = kSegments;
+      desc[c].points = points[c].data();
+    }
   }
+};
+
+// The stage, result and patch lines of a driver between two lines, then the
+// samples and closing lines.
+int finish_line_blend(const char* stage, int result, PatchNet* net, int samples, Clock::time_point t,
+                      Clock::time_point start) {
+  std::fflush(stdout);
+  std::printf("stage %s %.6f\n", stage, seconds_since(t));
+  std::printf("count result %d\ncount patches %d\n", result, result == 0 ? net->n : 0);
+  KernelResultCurve none;
+  return finish_blend(result, samples, &none, net, start);
+}
+
+}  // namespace
+
+int run_pab(PatchNet* a, PatchNet* b, const double* l1, const double* l2, int side_a, int side_b, int samples,
+            Clock::time_point start) {
+  LinePair lines(l1, l2);
   const Clock::time_point t = Clock::now();
   PatchNet net{};
   const int result =
-      pab_blend_driver(a, side_a, &desc[0], 0, 1, 0, 0, b, side_b, &desc[1], 0, 1, 0, 0, 1e-4, &net);
-  std::fflush(stdout);
-  std::printf("stage pab %.6f\n", seconds_since(t));
-  std::printf("count result %d\ncount patches %d\n", result, result == 0 ? net.n : 0);
-  KernelResultCurve none;
-  return finish_blend(result, samples, &none, &net, start);
+      pab_blend_driver(a, side_a, &lines.desc[0], 0, 1, 0, 0, b, side_b, &lines.desc[1], 0, 1, 0, 0, 1e-4, &net);
+  return finish_line_blend("pab", result, &net, samples, t, start);
+}
+
+int run_curve_blend(PatchNet* a, PatchNet* b, const double* l1, const double* l2, int side_a, int side_b,
+                    int samples, Clock::time_point start) {
+  LinePair lines(l1, l2);
+  const Clock::time_point t = Clock::now();
+  PatchNet net{};
+  const int result = curve_blend_driver(a, side_a, &lines.desc[0], b, side_b, &lines.desc[1], 0, 1, 1e-4, &net);
+  return finish_line_blend("curve_blend", result, &net, samples, t, start);
 }
 
 int run_silhouette(PatchNet* net, const double d[3], double chord, double march_tol, Clock::time_point start) {

@@ -46,6 +46,12 @@ int run_vrb(PatchNet* a, PatchNet* b, const double* radii, int count, int side_a
 int run_pab(PatchNet* a, PatchNet* b, const double* l1, const double* l2, int side_a, int side_b, int samples,
             Clock::time_point start);
 
+// curve_blend_driver between the same lines (fractions 0 and 1, tolerance
+// 1e-4: the centre curve traced with 0.01), the lines as run_pab's with
+// stage curve_blend; result 1 when no centre curve was found.
+int run_curve_blend(PatchNet* a, PatchNet* b, const double* l1, const double* l2, int side_a, int side_b,
+                    int samples, Clock::time_point start);
+
 // silhouette_driver on net along d (chord c, march tolerance m, accuracy
 // 1e-5, densities 3, 3):
 //   stage silhouette SECONDS

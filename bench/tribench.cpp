@@ -92,8 +92,7 @@
 
 #include "bench/grid_surface.h"
 #include "bench/stage_clock.h"
-#include "mesh/output_beside.h"
-#include "mesh/stl_stream.h"
+#include "bench/stl_file.h"
 #include "core/geometry.h"
 #include "core/surface_bridge.h"
 #include "platform/whole_file.h"
@@ -513,53 +512,9 @@ double twice_area(const double* p, bool* degenerate) {
   return len;
 }
 
-// The triangles as binary STL through the mesh library's STL writer, into a
-// file beside path that then replaces it.
+// The triangles as binary STL.
 bool write_stl(const std::string& path, const std::vector<vdm::OutputTriangle>& tris) {
-  std::string tmp;
-  const int fd = open_beside(path, &tmp);
-  if (fd < 0) {
-    std::fprintf(stderr, "tribench: cannot write %s\n", path.c_str());
-    return false;
-  }
-  std::FILE* f = ::fdopen(fd, "wb");
-  if (!f) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  StlStream* st = stl_stream_new();
-  bool ok = st != nullptr;
-  if (ok) {
-    const int format = STL_FORMAT_BINARY, writing = STL_WRITING;
-    stl_stream_set(st, STL_OPT_FILE, f);
-    stl_stream_set(st, STL_OPT_NAME, "tribench");
-    stl_stream_set(st, STL_OPT_FORMAT, &format);
-    stl_stream_set(st, STL_OPT_DIRECTION, &writing);
-    for (const vdm::OutputTriangle& t : tris) {
-      StlFacet facet;
-      const double* a = t.p;
-      const double e[3] = {t.p[3] - a[0], t.p[4] - a[1], t.p[5] - a[2]};
-      const double g[3] = {t.p[6] - a[0], t.p[7] - a[1], t.p[8] - a[2]};
-      const double n[3] = {e[1] * g[2] - e[2] * g[1], e[2] * g[0] - e[0] * g[2], e[0] * g[1] - e[1] * g[0]};
-      const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-      for (int k = 0; k < 3; ++k) facet.v[k] = len > 0 ? static_cast<float>(n[k] / len) : 0.0f;
-      for (int k = 0; k < 9; ++k) facet.v[3 + k] = static_cast<float>(t.p[k]);
-      if (!stl_stream_write_facet(st, &facet)) {
-        ok = false;
-        break;
-      }
-    }
-  }
-  if (st) ok = stl_stream_close(st) != 0 && ok;
-  ok = std::fflush(f) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = replace_with_temporary(tmp, path);
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    std::fprintf(stderr, "tribench: cannot write %s\n", path.c_str());
-  }
-  return ok;
+  return write_stl_triangles(path, tris.size(), [&](std::size_t k) { return tris[k].p; }, "tribench");
 }
 
 // Their count, degenerate count and area (returned).

@@ -18,6 +18,9 @@ namespace {
 
 BlendSectionState& state() { return kernel_context().blend_sections; }
 
+// The least |nA + nB|^2 of a centre-driven section.
+constexpr double kMinNormalSum2 = 0.001;
+
 struct ContactFrame {
   double p[3], su[3], sv[3], n[3], nu[3], nv[3];
 };
@@ -58,11 +61,14 @@ void position_data(BlendSection* s) {
     copy_position_to_section(s, nullptr);
 }
 
-// The circular cross-section of the ball of handle constant E at the
-// parameters of filler data 0..3, with derivatives along direction 4..7.
-void make_section(BlendSection* s) {
+// The cross-section at the parameters of filler data 0..3, with derivatives
+// along direction 4..7: kind 0 the circular arc of the ball of handle
+// constant E; kind 1 the arc about the position's centre (x[5..7], its rate
+// in the tangent's components 5..7, incoming at an interval end), the
+// handle at A scaled by |P3 - C| and the one at B by |P0 - C|.
+void make_section(BlendSection* s, bool at_end) {
   const BlendSectionState& st = state();
-  if (st.kind != 0) kernel_memory_error(1);
+  if (st.kind != 0 && st.kind != 1) kernel_memory_error(1);
   const double* x = s->filler_data;
   const double* t = s->filler_data + 4;
   ContactFrame fa, fb;
@@ -74,15 +80,12 @@ void make_section(BlendSection* s) {
   const double c = std::sqrt(1 + a);
   const double f = c * (c + std::sqrt(2.0));
   // Opposite normals leave the plane of the arc undetermined.
-  if (!(f > 0)) kernel_memory_error(7);
-  const double e = st.handle / f;
+  if (!(f > 0) || (st.kind == 1 && 2 * (1 + a) < kMinNormalSum2)) kernel_memory_error(7);
   double ta[3], tb[3];
   dvec3_lincomb2(a, na, -1, nb, ta);
   dvec3_lincomb2(a, nb, -1, na, tb);
   dvec3_copy(fa.p, s->row[0]);
   dvec3_copy(fb.p, s->row[3]);
-  dvec3_lincomb2(1, fa.p, e, ta, s->row[1]);
-  dvec3_lincomb2(1, fb.p, e, tb, s->row[2]);
   dvec3_copy(na, s->side_normal[0]);
   dvec3_copy(nb, s->side_normal[1]);
 
@@ -92,10 +95,35 @@ void make_section(BlendSection* s) {
   double* d = &s->row_tangent[0][0];
   dvec3_lincomb2(t[0], fa.su, t[1], fa.sv, s->row_tangent[0]);
   dvec3_lincomb2(t[2], fb.su, t[3], fb.sv, s->row_tangent[3]);
+
+  // Handle factors on ta and tb and their rates along the direction.
+  double ea = st.handle / f, eb = ea, ea_rate = 0, eb_rate = 0;
+  if (st.kind == 1) {
+    const MarchPosition* p = s->position;
+    const double* raw = at_end ? p->tangent_in : p->tangent_out;
+    const double scale = std::sqrt(raw[1] * raw[1] + raw[2] * raw[2] + raw[3] * raw[3] + raw[4] * raw[4]);
+    const double* centre = p->x + 5;
+    double dc[3], pa[3], pb[3], va[3], vb[3];
+    dvec3_scale(scale > 0 ? 1 / scale : 0.0, raw + 5, dc);
+    dvec3_sub(s->row[0], centre, pa);
+    dvec3_sub(s->row[3], centre, pb);
+    dvec3_sub(s->row_tangent[0], dc, va);
+    dvec3_sub(s->row_tangent[3], dc, vb);
+    const double ra = dvec3_length(pa), rb = dvec3_length(pb);
+    const double ra_rate = ra > 0 ? dvec3_dot(pa, va) / ra : 0.0, rb_rate = rb > 0 ? dvec3_dot(pb, vb) / rb : 0.0;
+    ea = 4.0 / 3.0 * rb / f;
+    eb = 4.0 / 3.0 * ra / f;
+    ea_rate = 4.0 / 3.0 * rb_rate / f;
+    eb_rate = 4.0 / 3.0 * ra_rate / f;
+  }
+  dvec3_lincomb2(1, fa.p, ea, ta, s->row[1]);
+  dvec3_lincomb2(1, fb.p, eb, tb, s->row[2]);
   const double da = dvec3_dot(dna, nb) + dvec3_dot(na, dnb);
   const double g = (1 / (std::sqrt(2.0) * c) + 1) * da / f;
-  dvec3_lincomb5(1, s->row_tangent[0], (da - g * a) * e, na, g * e, nb, a * e, dna, -e, dnb, s->row_tangent[1]);
-  dvec3_lincomb5(1, s->row_tangent[3], (da - g * a) * e, nb, g * e, na, a * e, dnb, -e, dna, s->row_tangent[2]);
+  dvec3_lincomb6(1, s->row_tangent[0], (da - g * a) * ea, na, g * ea, nb, a * ea, dna, -ea, dnb, ea_rate, ta,
+                 s->row_tangent[1]);
+  dvec3_lincomb6(1, s->row_tangent[3], (da - g * a) * eb, nb, g * eb, na, a * eb, dnb, -eb, dna, eb_rate, tb,
+                 s->row_tangent[2]);
   double len = 0;
   for (int i = 0; i < 12; ++i) len += d[i] * d[i];
   len = std::sqrt(len);
@@ -252,7 +280,7 @@ void section_at_position(MarchPosition* position, BlendSection* section) {
     nudge(section->filler_data, toward, 100 * state().eps);
   }
   normalise_direction(section);
-  make_section(section);
+  make_section(section, false);
 }
 
 void section_at_interval_end(BlendSection* previous, BlendSection* corner) {
@@ -263,7 +291,7 @@ void section_at_interval_end(BlendSection* previous, BlendSection* corner) {
   nudge(f, previous->filler_data, fraction);
   for (int i = 0; i < 4; ++i) f[i] += (previous->filler_data[i] - f[i]) * fraction;
   normalise_direction(corner);
-  make_section(corner);
+  make_section(corner, true);
 }
 
 void section_fill_hook(MarchPosition* position, BlendSection* section, void*) {

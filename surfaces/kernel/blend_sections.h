@@ -24,8 +24,9 @@ struct BlendSectionState {
   MarchCurve* result = nullptr;  // where insertions go
   SectionPositionData position_data = nullptr;  // null: the standard copy
   void* position_user = nullptr;
-  // 0 the constant-radius ball; the centre-driven (1) and variable-radius
-  // (5) sections belong to marches not built here and are kernel error 1.
+  // 0 the constant-radius ball; 1 the arc about a centre that the positions
+  // carry (x[5..7], 9 components: the curve blend); the variable-radius
+  // sections (5) have fillers of their own and are kernel error 1 here.
   int kind = 0;
 };
 
@@ -73,8 +74,8 @@ void set_section_position_data(SectionPositionData* hook, void** user);
 // The standard position data: x[1..4], tangent_out twice, tangent_in.
 void copy_position_to_section(BlendSection* section, void* user);
 // The section at its position (kernel error 6 for a direction shorter than
-// the machine epsilon, 7 for opposite normals, 8 for a degenerate surface
-// frame).
+// the machine epsilon, 7 for opposite normals (kind 1: |nA + nB|^2 below
+// 0.001), 8 for a degenerate surface frame).
 void section_at_position(MarchPosition* position, BlendSection* section);
 // The corner section as the end of the run from previous: the position's
 // incoming direction, its parameters moved towards previous's by 100 epsilon.

@@ -10,6 +10,7 @@
 #include "surfaces/kernel/blend_state.h"
 #include "surfaces/kernel/bump_check.h"
 #include "surfaces/kernel/bump_march.h"
+#include "surfaces/kernel/center_curve.h"
 #include "surfaces/kernel/debug_draw.h"
 #include "surfaces/kernel/fan_termination.h"
 #include "surfaces/kernel/kernel_memory.h"
@@ -106,6 +107,8 @@ struct KernelContext {
   VrbSpineState vrb_spine;
   // The spine cross-section march.
   SccbState sccb;
+  // The centre-curve march of the curve blend.
+  CenterCurveState center_curve;
 
   // Debug drawing.
   DebugDrawState debug_draw;

@@ -105,10 +105,11 @@ TEST_F(BallInCorner, OppositeNormalsAreKernelErrorSevenNotNaN) {
 TEST_F(BallInCorner, OtherSectionKindsAreRefused) {
   blend_sections_init_surfaces(a, b, 1, 1, position(1));
   EXPECT_EQ(section_dimension(nullptr), 4);
-  EXPECT_EQ(set_section_kind(5), 0);
-  EXPECT_EQ(section_dimension(nullptr), 8);
-  EXPECT_EQ(set_section_kind(1), 5);
+  EXPECT_EQ(set_section_kind(1), 0);
   EXPECT_EQ(section_dimension(nullptr), 9);
+  // The variable-radius sections have fillers of their own.
+  EXPECT_EQ(set_section_kind(5), 1);
+  EXPECT_EQ(section_dimension(nullptr), 8);
   EXPECT_EQ(section_error(position(1)), 1);
 }
 
