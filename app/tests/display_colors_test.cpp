@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <string>
+#include <stdlib.h>
 
+#include <clocale>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "app/core_values.h"
 #include "app/settings_catalogue.h"
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
 #include "core/shell.h"
+#include "core/tests/env_var.h"
 #include "view/display_values.h"
 
 namespace app_display_colors_test {
@@ -85,6 +91,52 @@ TEST_F(DisplayColors, RestoreDefaultsStoresTheBuiltInPalette) {
   std::string text;
   settings_get_string(stg::STG_DPY_BACKGROUND, text);
   EXPECT_EQ(text, "0.000000 0.000000 0.500000");
+}
+
+// Start-up on a fresh home: no settings file, the defaults copied into the
+// view's values through the installed exchange. Every named colour is the one
+// the view had before the palette became a table, and the fixed entries are
+// the built-in ones.
+TEST_F(DisplayColors, FreshHomePaletteIsTheOldDefaultsEntryForEntry) {
+  char tmpl[] = "/tmp/rv_colours_XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::filesystem::path home = tmpl;
+  {
+    EnvVar home_env("HOME", tmpl);
+    EnvVar xdg_env("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(settings_init("settingsMVP80.rvp"), 0);
+    display_values().palette.fill({0.25f, 0.25f, 0.25f});
+    core_values_install(UpperValues::kColours, {load_display_colors, nullptr});
+    settings_copy_to_core();
+    core_values_uninstall_all();
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+
+  const DisplayValues& d = display_values();
+  const struct {
+    const char* name;
+    const RgbColour& got;
+    int entry;
+    RgbColour old_default;
+  } named[] = {
+      {"background", d.background(), 6, {0.0f, 0.0f, 0.5f}},
+      {"front", d.front(), 0, {1.0f, 0.5f, 1.0f}},
+      {"back", d.back(), 4, {0.5f, 0.5f, 0.75f}},
+      {"errors", d.errors(), 7, {1.0f, 0.0f, 0.0f}},
+      {"surface 2", d.surface2(), 1, {0.0f, 1.0f, 0.5f}},
+      {"surface 3", d.surface3(), 2, {0.5f, 1.0f, 1.0f}},
+      {"surface 4", d.surface4(), 3, {1.0f, 1.0f, 0.5f}},
+      {"problem", d.problem(), 9, {1.0f, 0.5f, 0.5f}},
+  };
+  for (const auto& c : named) {
+    EXPECT_EQ(c.got, c.old_default) << c.name;
+    EXPECT_EQ(&c.got, &d.palette[static_cast<std::size_t>(c.entry)]) << c.name;
+    EXPECT_EQ(kDefaultPalette[static_cast<std::size_t>(c.entry)], c.old_default) << c.name;
+  }
+  // The fixed entries are not settings: loading leaves them.
+  for (const int fixed : {5, 8, 10, 11, 12, 13})
+    EXPECT_EQ(d.palette[static_cast<std::size_t>(fixed)], (RgbColour{0.25f, 0.25f, 0.25f})) << fixed;
 }
 
 TEST_F(DisplayColors, BlackOnWhiteAndBack) {
