@@ -22,6 +22,7 @@
 #include "app/command_ids.h"
 #include "app/display_colors.h"
 #include "app/display_commands.h"
+#include "app/language.h"
 #include "app/menus.h"
 #include "app/model_displays.h"
 #include "app/owner_draw_button.h"
@@ -29,6 +30,7 @@
 #include "app/settings_store.h"
 #include "app/shell_values.h"
 #include "core/edition.h"
+#include "core/folder_registry.h"
 #include "mesh/kernel_values.h"
 #include "model/operation_values.h"
 #include "model/temp_files.h"
@@ -38,6 +40,7 @@
 #include "view/display_values.h"
 #include "view/redraw.h"
 #include "view/scene.h"
+#include "view/view_settings.h"
 
 namespace {
 
@@ -49,6 +52,27 @@ constexpr int kModeOfRadio[3] = {3, 1, 2};
 constexpr int kPaletteButtons[8][2] = {{30249, 0}, {30254, 1}, {30256, 2}, {30258, 3},
                                        {30250, 4}, {30251, 6}, {30252, 7}, {30268, 9}};
 constexpr const char* kPaletteTexts[8] = {"1", "2", "3", "4", "Back faces", "Background", "Errors", "Warnings"};
+
+constexpr int STG_CURR_LANGUAGE = 1670;
+constexpr int kShowSelectionBox = 30322, kCommonSelectionBox = 30324;
+
+// The registry folders: field and button ids, label, the edition test that
+// hides the row, getter and setter.
+struct PreferenceFolder {
+  int field;
+  int button;
+  const char* label;
+  bool outside_product_only;
+  std::filesystem::path (*get)();
+  int (*set)(const char*);
+};
+constexpr PreferenceFolder kPreferenceFolders[5] = {
+    {31192, 30126, "Macro directory path :", true, get_macros_dir, set_macros_dir},
+    {31526, 30087, "Material library path :", false, get_materials_dir, set_materials_dir},
+    {31531, 30119, "Texture library path :", false, get_textures_dir, set_textures_dir},
+    {31529, 30103, "Primitive library path :", false, get_primitives_dir, set_primitives_dir},
+    {31524, 30049, "Object library path :", true, get_objlib_dir, set_objlib_dir},
+};
 
 int radio_of_mode(int mode) { return mode == 3 ? 0 : mode == 2 ? 2 : 1; }
 
@@ -89,7 +113,35 @@ PreferenceValues read_preference_values() {
   v.repair_type = r.repair_type;
   v.part_enabled = v.error_filter != 4;
   v.temp_dir = get_temp_dir();
+  v.language = language_strings().GetLanguage();
+  std::filesystem::path languages;
+  if (CLanguageStrings::GetLanguagesFolder(languages)) fill_preference_languages(v, languages);
+  for (std::size_t k = 0; k < v.folders.size(); ++k) v.folders[k] = kPreferenceFolders[k].get();
   return v;
+}
+
+void fill_preference_languages(PreferenceValues& v, const std::filesystem::path& folder) {
+  v.language_names.clear();
+  v.language_ids.clear();
+  for (const std::filesystem::path& file : language_files(folder)) {
+    std::string name;
+    int id = -1;
+    if (!language_strings().ParseLanguageFileName(file.filename().string(), name, id)) continue;
+    v.language_names.push_back(name);
+    v.language_ids.push_back(id);
+  }
+}
+
+int chosen_language(const PreferenceValues& v) {
+  if (v.language_pick >= 0 && v.language_pick < static_cast<int>(v.language_ids.size()))
+    return v.language_ids[static_cast<std::size_t>(v.language_pick)];
+  return v.language;
+}
+
+int overlong_folder(const PreferenceValues& v) {
+  for (std::size_t k = 0; k < v.folders.size(); ++k)
+    if (v.folders[k].string().size() > kPreferenceFolderMax) return static_cast<int>(k);
+  return -1;
 }
 
 void preferences_slider(PreferenceValues& v, int position) {
@@ -107,6 +159,8 @@ int apply_preference_values(const PreferenceValues& v) {
   transform_values().sticky_transform = v.sticky_transform;
   display_values().sticky_dimension = v.sticky_dimension;
   if (!v.temp_dir.empty()) temp_dir_set(v.temp_dir);
+  for (std::size_t k = 0; k < v.folders.size(); ++k)
+    if (v.folders[k] != kPreferenceFolders[k].get()) kPreferenceFolders[k].set(v.folders[k].string().c_str());
   RepairValues& r = operation_values().repair;
   r.repair_type = v.repair_type;
   r.error_filter = v.error_filter;
@@ -120,6 +174,12 @@ int apply_preference_values(const PreferenceValues& v) {
   sh.operation_mode_dialog = v.show_operation_mode_dialog;
   settings_set_int(stg::STG_CHOOSE_UNITS_DLG_SHOW, v.show_units_dialog);
   settings_set_int(stg::STG_OPERATION_MODE_DLG_SHOW, v.show_operation_mode_dialog);
+  const int language = chosen_language(v);
+  if (language != -1 && language != language_strings().GetLanguage() && language_strings().LoadLanguage(language)) {
+    settings_set_int(STG_CURR_LANGUAGE, language);
+    language_strings().UpdateCoreNames();
+    set_core_language_index();
+  }
   settings_set_int(stg::STG_ED_BACKGROUND_MODE, 0);
   // Viewing
   const auto checks = display_checks();
@@ -236,6 +296,19 @@ wxWindow* customizeDialog::MakeGeneral(wxWindow* book) {
   bound_check(open->GetStaticBox(), open, 32817, "Show operation mode dialog when opening a file",
               values_.show_operation_mode_dialog);
   s->Add(open, 0, wxEXPAND | wxALL, 4);
+  if (!IsMvpEdition()) {
+    auto* language = new wxStaticBoxSizer(wxHORIZONTAL, p, "Language");
+    language->Add(new wxStaticText(language->GetStaticBox(), wxID_ANY, "Select language:"), 0,
+                  wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    auto* list = new wxChoice(language->GetStaticBox(), 31205);
+    for (std::size_t k = 0; k < values_.language_names.size(); ++k) {
+      list->Append(wxString::FromUTF8(values_.language_names[k]));
+      if (values_.language_ids[k] == values_.language) list->SetSelection(static_cast<int>(k));
+    }
+    list->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { values_.language_pick = e.GetSelection(); });
+    language->Add(list, 1, wxALL, 2);
+    s->Add(language, 0, wxEXPAND | wxALL, 4);
+  }
   p->SetSizer(s);
   return p;
 }
@@ -245,8 +318,20 @@ wxWindow* customizeDialog::MakeViewing(wxWindow* book) {
   auto* s = new wxBoxSizer(wxVERTICAL);
   auto* grid = new wxGridSizer(2, 2, 2);
   const auto checks = display_checks();
-  for (std::size_t i = 0; i < checks.size(); ++i)
-    bound_check(p, grid, checks[i].id, checks[i].text, values_.checks[i]);
+  wxCheckBox* show_box = nullptr;
+  wxCheckBox* common_box = nullptr;
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    wxCheckBox* cb = bound_check(p, grid, checks[i].id, checks[i].text, values_.checks[i]);
+    if (checks[i].id == kShowSelectionBox) show_box = cb;
+    if (checks[i].id == kCommonSelectionBox) common_box = cb;
+  }
+  if (show_box && common_box) {
+    common_box->Enable(show_box->GetValue());
+    show_box->Bind(wxEVT_CHECKBOX, [common_box](wxCommandEvent& e) {
+      common_box->Enable(e.IsChecked());
+      e.Skip();
+    });
+  }
   s->Add(grid, 0, wxALL, 4);
   auto* fits = new wxGridSizer(2, 2, 2);
   bound_check(p, fits, 31540, "Fit command results", values_.result_fit);
@@ -347,23 +432,29 @@ wxWindow* customizeDialog::MakeFileFixing(wxWindow* book) {
   return p;
 }
 
-wxWindow* customizeDialog::MakeFolders(wxWindow* book) {
-  auto* p = new wxPanel(book);
-  auto* s = new wxBoxSizer(wxVERTICAL);
-  s->Add(new wxStaticText(p, wxID_ANY, "Temporary directory path :"), 0, wxALL, 2);
+void customizeDialog::AddFolderRow(wxWindow* page, wxSizer* sizer, int field_id, int button_id, const char* label,
+                                   std::filesystem::path& folder) {
+  sizer->Add(new wxStaticText(page, wxID_ANY, label), 0, wxALL, 2);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  auto* field = new wxTextCtrl(p, 31190, wxString::FromUTF8(values_.temp_dir.string()), wxDefaultPosition,
+  auto* field = new wxTextCtrl(page, field_id, wxString::FromUTF8(folder.string()), wxDefaultPosition,
                                wxSize(260, -1), wxTE_READONLY);
-  auto* browse = new wxButton(p, 30069, "Browse");
+  auto* browse = new wxButton(page, button_id, "Browse");
   row->Add(field, 1, wxALL, 2);
   row->Add(browse, 0, wxALL, 2);
-  s->Add(row, 0, wxEXPAND);
-  browse->Bind(wxEVT_BUTTON, [this, field](wxCommandEvent&) {
+  sizer->Add(row, 0, wxEXPAND);
+  browse->Bind(wxEVT_BUTTON, [this, field, &folder](wxCommandEvent&) {
     wxDirDialog dialog(this, "Browse", field->GetValue());
     if (dialog.ShowModal() != wxID_OK) return;
     field->SetValue(dialog.GetPath());
-    values_.temp_dir = std::filesystem::path(dialog.GetPath().utf8_string());
+    folder = std::filesystem::path(dialog.GetPath().utf8_string());
   });
+}
+
+wxWindow* customizeDialog::MakeFolders(wxWindow* book) {
+  auto* p = new wxPanel(book);
+  auto* s = new wxBoxSizer(wxVERTICAL);
+  AddFolderRow(p, s, 31190, 30069, "Temporary directory path :", values_.temp_dir);
+  AddFolders(p, s, 0, 1);
   p->SetSizer(s);
   return p;
 }
@@ -371,11 +462,17 @@ wxWindow* customizeDialog::MakeFolders(wxWindow* book) {
 wxWindow* customizeDialog::MakeLibraries(wxWindow* book) {
   auto* p = new wxPanel(book);
   auto* s = new wxBoxSizer(wxVERTICAL);
-  s->Add(new wxStaticText(p, wxID_ANY, "Material, texture and primitive library folders are set with the "
-                                       "program's folder registry."),
-         0, wxALL, 4);
+  AddFolders(p, s, 1, 5);
   p->SetSizer(s);
   return p;
+}
+
+void customizeDialog::AddFolders(wxWindow* page, wxSizer* sizer, std::size_t first, std::size_t end) {
+  for (std::size_t k = first; k < end; ++k) {
+    const PreferenceFolder& f = kPreferenceFolders[k];
+    if (f.outside_product_only && IsMvpEdition()) continue;
+    AddFolderRow(page, sizer, f.field, f.button, f.label, values_.folders[k]);
+  }
 }
 
 bool customizeDialog::Accept() {
@@ -383,6 +480,11 @@ bool customizeDialog::Accept() {
   long n = -1;
   if (!level || !level->GetValue().ToLong(&n) || n < 0 || n > 50) {
     wxMessageBox("Please enter an integer between 0 and 50.", "Preferences", wxOK | wxICON_EXCLAMATION, this);
+    return false;
+  }
+  if (overlong_folder(values_) >= 0) {
+    wxMessageBox(wxString::Format("Please enter no more than %d characters.", static_cast<int>(kPreferenceFolderMax)),
+                 "Preferences", wxOK | wxICON_EXCLAMATION, this);
     return false;
   }
   values_.undo_max_level = static_cast<int>(n);

@@ -9,11 +9,13 @@
 #include <wx/dialog.h>
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 class wxEvtHandler;
+class wxSizer;
 class wxListBox;
 class wxSimplebook;
 class wxStaticBox;
@@ -45,9 +47,29 @@ struct PreferenceValues {
   int repair_type = 2;       // 1 Shell, 2 Part
   bool part_enabled = true;  // the "Part" radio
   std::filesystem::path temp_dir;
+  // The languages listed: names and language ids at the same positions; the
+  // position picked (-1 while the list was not touched) and the current id.
+  std::vector<std::string> language_names;
+  std::vector<int> language_ids;
+  int language_pick = -1;
+  int language = 1033;
+  // The folder registry's macros, materials, textures, primitives and object
+  // library folders (kPreferenceFolders order).
+  std::array<std::filesystem::path, 5> folders;
 };
 
+// The longest folder the registry folders' fields take.
+constexpr std::size_t kPreferenceFolderMax = 255;
+
 PreferenceValues read_preference_values();
+// Fills the language list from the ".lng" files of the folder: a file whose
+// name yields a language name adds it with its id.
+void fill_preference_languages(PreferenceValues& v, const std::filesystem::path& folder);
+// The language id OK loads: the picked row's, else the current one.
+int chosen_language(const PreferenceValues& v);
+// The first folder field longer than kPreferenceFolderMax, or -1.
+int overlong_folder(const PreferenceValues& v);
+
 // The File fixing slider at position 1..4: coefficient 10, 100, 1000, 1000;
 // position 4 forces Shell and greys Part.
 void preferences_slider(PreferenceValues& v, int position);
@@ -75,6 +97,11 @@ class customizeDialog : public wxDialog {
   wxWindow* MakeFileFixing(wxWindow* book);
   wxWindow* MakeFolders(wxWindow* book);
   wxWindow* MakeLibraries(wxWindow* book);
+  // A read-only folder field with its "Browse" button, which edits folder.
+  void AddFolderRow(wxWindow* page, wxSizer* sizer, int field_id, int button_id, const char* label,
+                    std::filesystem::path& folder);
+  // The rows of the registry folders first to end (kPreferenceFolders order).
+  void AddFolders(wxWindow* page, wxSizer* sizer, std::size_t first, std::size_t end);
 
   PreferenceValues values_;
   wxListBox* list_ = nullptr;

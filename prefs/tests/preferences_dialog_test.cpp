@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/display_colors.h"
+#include "app/language.h"
 #include "app/settings_catalogue.h"
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
@@ -83,6 +85,51 @@ TEST_F(Preferences, LanguageFilesMatchAnyCase) {
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0].filename(), "FRENCH.LNG");
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(Preferences, NoLanguagesFolderListsNoneAndOkKeepsTheLanguage) {
+  PreferenceValues v = read_preference_values();
+  fill_preference_languages(v, "/nonexistent-languages-folder");
+  EXPECT_TRUE(v.language_names.empty());
+  EXPECT_EQ(chosen_language(v), language_strings().GetLanguage());
+  v.language_pick = 0;  // a stale pick without a row keeps it too
+  EXPECT_EQ(chosen_language(v), language_strings().GetLanguage());
+  int stored = -7;
+  settings_set_int(1670, stored);
+  apply_preference_values(v);
+  settings_get_int(1670, stored);
+  EXPECT_EQ(stored, -7);
+}
+
+TEST_F(Preferences, LanguageRowsCarryTheFilesIds) {
+  const auto dir = std::filesystem::temp_directory_path() / "prefs_language_rows_test";
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"english0409.lng", "german0407.LNG"}) std::ofstream(dir / name) << "x";
+  PreferenceValues v = read_preference_values();
+  fill_preference_languages(v, dir);
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(v.language_ids.size(), 2u);
+  EXPECT_EQ(v.language_ids[0], 1033);
+  EXPECT_EQ(v.language_ids[1], 1031);
+  EXPECT_FALSE(v.language_names[1].empty());
+  v.language_pick = 1;
+  EXPECT_EQ(chosen_language(v), 1031);
+}
+
+TEST_F(Preferences, FolderFieldsOverTheLimitAreRefused) {
+  PreferenceValues v = read_preference_values();
+  EXPECT_EQ(overlong_folder(v), -1);
+  v.folders[3] = std::string(kPreferenceFolderMax, 'p');
+  EXPECT_EQ(overlong_folder(v), -1);
+  v.folders[3] += "q";
+  EXPECT_EQ(overlong_folder(v), 3);
+}
+
+TEST_F(Preferences, CancelAfterANewBackgroundPutsTheStoredOneBack) {
+  settings_set_string(stg::STG_DPY_BACKGROUND, "0.1 0.2 0.3");
+  display_values().background() = {1.0f, 1.0f, 0.0f};  // picked with the colour button
+  load_display_colors();                                // what Cancel does
+  EXPECT_EQ(display_values().background(), (RgbColour{0.1f, 0.2f, 0.3f}));
 }
 
 }  // namespace prefs_preferences_dialog_test
