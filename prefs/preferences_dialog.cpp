@@ -76,8 +76,10 @@ constexpr PreferenceFolder kPreferenceFolders[5] = {
 
 int radio_of_mode(int mode) { return mode == 3 ? 0 : mode == 2 ? 2 : 1; }
 
+// The toolkit takes window ids below 32767: check boxes with higher ids
+// (32791, 32817, 32914) go without one.
 wxCheckBox* bound_check(wxWindow* parent, wxSizer* sizer, int id, const char* text, int& value) {
-  auto* cb = new wxCheckBox(parent, id, text);
+  auto* cb = new wxCheckBox(parent, id < 32767 ? id : wxID_ANY, text);
   cb->SetValue(value != 0);
   cb->Bind(wxEVT_CHECKBOX, [&value](wxCommandEvent& e) { value = e.IsChecked() ? 1 : 0; });
   sizer->Add(cb, 0, wxALL, 2);
