@@ -214,7 +214,7 @@ CDisplayPage::CDisplayPage(wxWindow* parent) : wxPanel(parent, IDD_DISPLAYDIALOG
       auto* row = new wxBoxSizer(wxHORIZONTAL);
       row->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, "Highlight selected"), 0,
                wxALIGN_CENTER_VERTICAL | wxALL, 2);
-      highlight_ = new wxComboBox(box->GetStaticBox(), 30870, "", wxDefaultPosition, wxSize(90, -1));
+      highlight_ = new wxComboBox(box->GetStaticBox(), 30870, "", wxDefaultPosition, wxSize(130, -1));
       row->Add(highlight_, 0, wxALL, 2);
       row->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, "%"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
       box->Add(row);
@@ -236,7 +236,10 @@ CDisplayPage::CDisplayPage(wxWindow* parent) : wxPanel(parent, IDD_DISPLAYDIALOG
     mode_[k] = new wxRadioButton(mode->GetStaticBox(), mode_ids[k], mode_texts[k], wxDefaultPosition,
                                  wxDefaultSize, k == 0 ? wxRB_GROUP : 0);
     mode->Add(mode_[k], 0, wxALL, 2);
-    mode_[k]->Bind(wxEVT_RADIOBUTTON, [k](wxCommandEvent&) { display_store_mode_radio(k); });
+    mode_[k]->Bind(wxEVT_RADIOBUTTON, [k](wxCommandEvent&) {
+      display_store_mode_radio(k);
+      redraw_all_views("CDisplayPage::OnDpyShaded");
+    });
   }
   auto* acc = new wxStaticBoxSizer(wxVERTICAL, this, "Shading accuracy");
   const int acc_ids[3] = {30473, 30585, 30605};
@@ -268,11 +271,15 @@ void CDisplayPage::ShowValues() {
   const int radio = display_mode_radio();
   for (int k = 0; k < 3; ++k) mode_[k]->SetValue(k == radio);
   for (int k = 0; k < 3; ++k) accuracy_[k]->SetValue(k == dv().shading_accuracy);
-  highlight_->Clear();
-  highlight_->Append(wxString::FromUTF8(special_value_default().text));
+  show_highlight_list(highlight_);
+}
+
+void show_highlight_list(wxComboBox* box) {
+  box->Clear();
+  box->Append(wxString::FromUTF8(special_value_default().text));
   const RecentValues& list = field_recent_values(stg::STG_VIEW_SELHIGHLIGHT);
-  for (int k = 0; k < list.count; ++k) highlight_->Append(wxString::FromUTF8(highlight_text(list.values[k])));
-  highlight_->SetValue(wxString::FromUTF8(highlight_text(dv().selection_highlight)));
+  for (int k = 0; k < list.count; ++k) box->Append(wxString::FromUTF8(highlight_text(list.values[k])));
+  box->SetValue(wxString::FromUTF8(highlight_text(dv().selection_highlight)));
 }
 
 // ---- Colors page ----------------------------------------------------------------------

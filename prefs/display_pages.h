@@ -44,6 +44,9 @@ std::string highlight_text(float percent);
 // Takes a typed text: the program-wide value set, a number put first in the
 // recent list; the factor applied. 1 when the list grew.
 int take_highlight_text(const std::string& text);
+// Fills the "Highlight selected" list ("default", then the recent values)
+// and shows the current value.
+void show_highlight_list(wxComboBox* box);
 // Shading accuracy 0..2: the value and its setting stored, the displays
 // rebuilt; 1 when anything was rebuilt.
 int display_store_shading_accuracy(int accuracy);

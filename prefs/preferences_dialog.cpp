@@ -4,6 +4,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/dirdlg.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
@@ -144,6 +145,13 @@ int overlong_folder(const PreferenceValues& v) {
   for (std::size_t k = 0; k < v.folders.size(); ++k)
     if (v.folders[k].string().size() > kPreferenceFolderMax) return static_cast<int>(k);
   return -1;
+}
+
+void preferences_filter_mode(PreferenceValues& v, bool orvaset) {
+  v.error_filter = orvaset ? 4 : 2;
+  v.error_filter_coeff = orvaset ? 1000 : 100;
+  v.repair_type = 1;
+  v.part_enabled = !orvaset;
 }
 
 void preferences_slider(PreferenceValues& v, int position) {
@@ -327,6 +335,19 @@ wxWindow* customizeDialog::MakeViewing(wxWindow* book) {
     if (checks[i].id == kShowSelectionBox) show_box = cb;
     if (checks[i].id == kCommonSelectionBox) common_box = cb;
   }
+  auto* highlight_row = new wxBoxSizer(wxHORIZONTAL);
+  highlight_row->Add(new wxStaticText(p, wxID_ANY, "Highlight selected"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+  auto* highlight = new wxComboBox(p, 30870, "", wxDefaultPosition, wxSize(130, -1));
+  show_highlight_list(highlight);
+  highlight->Bind(wxEVT_KILL_FOCUS, [highlight](wxFocusEvent& e) {
+    if (take_highlight_text(highlight->GetValue().utf8_string())) show_highlight_list(highlight);
+    e.Skip();
+  });
+  highlight_row->Add(highlight, 0, wxALL, 2);
+  highlight_row->Add(new wxStaticText(p, wxID_ANY, "%"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+  auto* grid_settings = new wxButton(p, 30050, "Grid settings");
+  grid_settings->Enable(false);  // the view's grid dialog is not built yet
+  highlight_row->Add(grid_settings, 0, wxLEFT, 12);
   if (show_box && common_box) {
     common_box->Enable(show_box->GetValue());
     show_box->Bind(wxEVT_CHECKBOX, [common_box](wxCommandEvent& e) {
@@ -335,6 +356,7 @@ wxWindow* customizeDialog::MakeViewing(wxWindow* book) {
     });
   }
   s->Add(grid, 0, wxALL, 4);
+  s->Add(highlight_row, 0, wxALL, 4);
   auto* fits = new wxGridSizer(2, 2, 2);
   bound_check(p, fits, 31540, "Fit command results", values_.result_fit);
   bound_check(p, fits, 32914, "Undo/Redo result fit", values_.undo_result_fit);
@@ -350,6 +372,19 @@ wxWindow* customizeDialog::MakeViewing(wxWindow* book) {
     modes->Add(r, 0, wxALL, 2);
   }
   s->Add(modes, 0, wxALL, 4);
+  if (!IsMvpEdition()) {
+    auto* accuracy = new wxStaticBoxSizer(wxHORIZONTAL, p, "Shading accuracy");
+    const int ids[3] = {30473, 30585, 30605};
+    const char* texts[3] = {"Coarse", "Medium", "Fine"};
+    for (int k = 0; k < 3; ++k) {
+      auto* r = new wxRadioButton(accuracy->GetStaticBox(), ids[k], texts[k], wxDefaultPosition, wxDefaultSize,
+                                  k == 0 ? wxRB_GROUP : 0);
+      r->SetValue(values_.shading_accuracy == k);
+      r->Bind(wxEVT_RADIOBUTTON, [this, k](wxCommandEvent&) { values_.shading_accuracy = k; });
+      accuracy->Add(r, 0, wxALL, 2);
+    }
+    s->Add(accuracy, 0, wxALL, 4);
+  }
   p->SetSizer(s);
   return p;
 }
@@ -405,16 +440,41 @@ wxWindow* customizeDialog::MakeColors(wxWindow* book) {
 wxWindow* customizeDialog::MakeFileFixing(wxWindow* book) {
   auto* p = new wxPanel(book);
   auto* s = new wxBoxSizer(wxHORIZONTAL);
-  auto* slider = new wxSlider(p, 32466, values_.error_filter, 1, 4, wxDefaultPosition, wxSize(-1, 120),
+  if (IsMvpEdition()) {
+    // The two presets of the error filter, both with correction Shell.
+    auto* filter = new wxStaticBoxSizer(wxVERTICAL, p, "Error Filtering");
+    auto* normal = new wxRadioButton(filter->GetStaticBox(), 32760, "Normal mode", wxDefaultPosition,
+                                     wxDefaultSize, wxRB_GROUP);
+    auto* orvaset = new wxRadioButton(filter->GetStaticBox(), 32757, "Orvaset mode");
+    normal->SetValue(values_.error_filter == 2);
+    orvaset->SetValue(values_.error_filter != 2);
+    normal->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { preferences_filter_mode(values_, false); });
+    orvaset->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { preferences_filter_mode(values_, true); });
+    filter->Add(normal, 0, wxALL, 2);
+    filter->Add(orvaset, 0, wxALL, 2);
+    s->Add(filter, 0, wxALL, 4);
+    p->SetSizer(s);
+    return p;
+  }
+  auto* filter = new wxStaticBoxSizer(wxHORIZONTAL, p, "Error Filtering");
+  wxWindow* box = filter->GetStaticBox();
+  auto* slider = new wxSlider(box, 32466, values_.error_filter, 1, 4, wxDefaultPosition, wxSize(-1, 160),
                               wxSL_VERTICAL | wxSL_AUTOTICKS);
-  s->Add(slider, 0, wxALL, 4);
+  filter->Add(slider, 0, wxALL, 4);
+  // One label beside each of the slider's four stops.
   auto* labels = new wxBoxSizer(wxVERTICAL);
-  for (const char* t : {"Strict", "Normal", "Loose", "Orvaset"}) labels->Add(new wxStaticText(p, wxID_ANY, t), 1);
-  s->Add(labels, 0, wxEXPAND | wxALL, 4);
+  const char* names[4] = {"Strict", "Normal", "Loose", "Orvaset"};
+  for (int k = 0; k < 4; ++k) {
+    if (k) labels->AddStretchSpacer(1);
+    labels->Add(new wxStaticText(box, wxID_ANY, names[k]));
+  }
+  filter->Add(labels, 0, wxEXPAND | wxTOP | wxBOTTOM, 10);
+  s->Add(filter, 0, wxALL, 4);
   auto* correction = new wxStaticBoxSizer(wxVERTICAL, p, "Required correction");
-  auto* shell = new wxRadioButton(correction->GetStaticBox(), 32464, "Shell ", wxDefaultPosition, wxDefaultSize,
-                                  wxRB_GROUP);
-  auto* part = new wxRadioButton(correction->GetStaticBox(), 32465, "Part");
+  wxWindow* group = correction->GetStaticBox();
+  correction->SetMinSize(wxSize(group->GetTextExtent("Required correction").x + 24, -1));
+  auto* shell = new wxRadioButton(group, 32464, "Shell ", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+  auto* part = new wxRadioButton(group, 32465, "Part");
   correction->Add(shell, 0, wxALL, 2);
   correction->Add(part, 0, wxALL, 2);
   s->Add(correction, 0, wxALL, 4);

@@ -73,6 +73,9 @@ int overlong_folder(const PreferenceValues& v);
 // The File fixing slider at position 1..4: coefficient 10, 100, 1000, 1000;
 // position 4 forces Shell and greys Part.
 void preferences_slider(PreferenceValues& v, int position);
+// The product edition's presets: "Normal mode" level 2, coefficient 100;
+// "Orvaset mode" level 4, coefficient 1000; correction Shell in both.
+void preferences_filter_mode(PreferenceValues& v, bool orvaset);
 // Applies the values in the dialog's OK order; the number of colour display
 // mode changes made (0 or 1).
 int apply_preference_values(const PreferenceValues& v);

@@ -50,6 +50,20 @@ TEST_F(Preferences, OrvasetForcesShellAndLooseFreesPart) {
   EXPECT_EQ(v.error_filter_coeff, 10);
 }
 
+TEST_F(Preferences, ProductEditionPresetsSetLevelCoefficientAndShell) {
+  PreferenceValues v = read_preference_values();
+  v.repair_type = 2;
+  preferences_filter_mode(v, true);
+  EXPECT_EQ(v.error_filter, 4);
+  EXPECT_EQ(v.error_filter_coeff, 1000);
+  EXPECT_EQ(v.repair_type, 1);
+  v.repair_type = 2;
+  preferences_filter_mode(v, false);
+  EXPECT_EQ(v.error_filter, 2);
+  EXPECT_EQ(v.error_filter_coeff, 100);
+  EXPECT_EQ(v.repair_type, 1);
+}
+
 TEST_F(Preferences, OnlyAChangedModeRadioChangesTheMode) {
   PreferenceValues v = read_preference_values();
   EXPECT_EQ(apply_preference_values(v), 0);
