@@ -1,13 +1,20 @@
 // The display options and preferences as a new user of MorvelPro -i meets
 // them: View > Toolbars > Display Options Window shows the Viewing, Colors
 // and Clipping tabs; Edit > Preferences... opens on General and its undo
-// depth reaches the settings file at exit.
+// depth reaches the settings file at exit. Create Geometry > Cone of Morvel
+// Pro shows the eight direction buttons, the user-plane ones greyed, and OK
+// draws the cone; Render > Define Lights... of MorvelPro -r on a model
+// without lights offers New with Delete and Copy greyed. Menus and buttons
+// are found where the window text module reports them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
-#include "commands/tests/gui_steps.h"
+#include "program/tests/menu_steps.h"
 
 namespace program_display_prefs_gui_test {
 
@@ -15,7 +22,33 @@ using namespace gui_test;
 
 namespace {
 
-class DisplayPrefsGui : public GuiSteps {};
+class DisplayPrefsGui : public MenuSteps {
+ protected:
+  std::vector<std::string> env() {
+    log_ = dir_ / "windows.log";
+    seen_ = 0;
+    return {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
+            "RV_WINDOW_TEXT_LOG=" + log_.string()};
+  }
+  // The main window, found by its product name and a menu title.
+  bool start(Program& run, const std::string& product, const std::string& menu) {
+    const auto frame = next_shown(run.pid(), [&](const Shown& s) {
+      return s.title.rfind(product, 0) == 0 && s.label(menu);
+    });
+    if (!frame) return false;
+    frame_ = *frame;
+    return true;
+  }
+  // The view's pixels that differ from its background corner.
+  static int drawn_pixels() {
+    const Shot s = g_x->settled_screenshot(10);
+    const Rgb background = s.at(kScreenW - 30, kScreenH - 60);
+    int drawn = 0;
+    for (int y = 300; y < 800; y += 4)
+      for (int x = 500; x < 1100; x += 4) drawn += s.at(x, y) == background ? 0 : 1;
+    return drawn;
+  }
+};
 
 void move_to(int x, int y) {
   fake_input().motion(g_x->display(), -1, x, y, CurrentTime);
@@ -69,6 +102,58 @@ TEST_F(DisplayPrefsGui, DisplayOptionsAndPreferences) {
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
   const std::string settings = file_text(run.config_home() / "Tarvolund" / "settingsMV80.rvp");
   EXPECT_NE(settings.find("STG_UNDO_MAX_LEVEL 7"), std::string::npos) << settings.substr(0, 400);
+}
+
+TEST_F(DisplayPrefsGui, ConeDirectionsAndTheConeDrawn) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  Program run(dir_, {}, true, env());
+  ASSERT_TRUE(start(run, "Morvel Pro", "Create Geometry")) << run.log();
+  const int before = drawn_pixels();
+  ASSERT_TRUE(menu_path(run.pid(), {"Create Geometry", "Cone"})) << run.log();
+  const auto sheet = next_shown(run.pid(), [](const Shown& s) { return s.title == "Create primitive"; });
+  ASSERT_TRUE(sheet) << run.log();
+  shot("5-cone");
+  for (const char* text : {"- X", "+ X", "- Y", "+ Y", "- Z", "+ Z"}) {
+    const Label* l = sheet->label(text);
+    ASSERT_NE(l, nullptr) << text;
+    EXPECT_FALSE(l->greyed) << text;
+  }
+  for (const char* text : {"- User plane", "+ User plane"}) {
+    const Label* l = sheet->label(text);
+    ASSERT_NE(l, nullptr) << text;
+    EXPECT_TRUE(l->greyed) << text << " without a user plane";
+  }
+  press(sheet->id, XK_Return);
+  ASSERT_TRUE(g_x->wait_gone(sheet->id, 60)) << run.log();
+  shot("6-cone-drawn");
+  EXPECT_GT(drawn_pixels(), before + 500) << run.log();
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+}
+
+TEST_F(DisplayPrefsGui, DefineLightsOffersNewOnly) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  const char* data = std::getenv("RV_TEST_DATA");
+  const fs::path model = fs::path(data ? data : "../shared/data") / "openscad" / "LetterBlock.stl";
+  Program run(dir_, {"-r", model.string()}, true, env());
+  ASSERT_TRUE(start(run, "Tarvolund", "Render")) << run.log();
+  const auto units = next_shown(run.pid(), [](const Shown& s) { return s.label("Extents of the part") != nullptr; });
+  ASSERT_TRUE(units) << run.log();
+  press(units->id, XK_Return);
+  wait_quiet(run.pid());
+  ASSERT_TRUE(menu_path(run.pid(), {"Render", "Define Lights..."})) << run.log();
+  const auto lights = next_shown(run.pid(), [](const Shown& s) { return s.title == "Render properties"; });
+  ASSERT_TRUE(lights) << run.log();
+  shot("7-lights");
+  const Label* add = lights->label("New", true);
+  const Label* del = lights->label("Delete", true);
+  const Label* copy = lights->label("Copy", true);
+  ASSERT_TRUE(add && del && copy) << lights->text();
+  EXPECT_FALSE(add->greyed);
+  EXPECT_TRUE(del->greyed);
+  EXPECT_TRUE(copy->greyed);
+  press(lights->id, XK_Escape);
+  EXPECT_TRUE(g_x->wait_gone(lights->id, 30)) << run.log();
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
 
 }  // namespace program_display_prefs_gui_test
