@@ -9,6 +9,7 @@
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
 #include "core/shell.h"
+#include "model/front_utils.h"
 #include "view/display_values.h"
 #include "view/redraw.h"
 #include "view/scene.h"
@@ -76,14 +77,8 @@ int read_color_setting(int32_t id, int n, float* values) {
 
 std::string color_setting_text(int n, const float* values) {
   std::string text;
-  for (int k = 0; k < n; ++k) {
-    // Fixed notation with six decimals, the C locale's "%f".
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(values[k]),
-                                 std::chars_format::fixed, 6);
-    if (k) text += ' ';
-    text.append(buf, r.ptr);
-  }
+  // Fixed notation with six decimals, the C locale's "%f".
+  for (int k = 0; k < n; ++k) text += (k ? " " : "") + fixed_text(static_cast<double>(values[k]), 6);
   return text;
 }
 

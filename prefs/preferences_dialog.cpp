@@ -258,12 +258,9 @@ customizeDialog::customizeDialog(wxWindow* parent)
   group->Add(book_, 1, wxEXPAND | wxALL, 4);
   row->Add(group, 1, wxEXPAND | wxALL, 4);
   top->Add(row, 1, wxEXPAND);
-  auto* buttons = new wxStdDialogButtonSizer;
-  auto* ok = new wxButton(this, wxID_OK, "OK");
-  auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
-  buttons->AddButton(ok);
-  buttons->AddButton(cancel);
-  buttons->Realize();
+  wxStdDialogButtonSizer* buttons = CreateStdDialogButtonSizer(wxOK | wxCANCEL);
+  wxButton* ok = buttons->GetAffirmativeButton();
+  wxButton* cancel = buttons->GetCancelButton();
   top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 4);
   SetSizerAndFit(top);
   list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) { ShowPage(e.GetSelection()); });

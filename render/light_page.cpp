@@ -264,12 +264,9 @@ CLightSheet::CLightSheet(wxWindow* parent)
   page_ = new CLightPage(this);
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(page_, 1, wxEXPAND | wxALL, 4);
-  auto* buttons = new wxStdDialogButtonSizer;
-  auto* ok = new wxButton(this, wxID_OK, "OK");
-  auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
-  buttons->AddButton(ok);
-  buttons->AddButton(cancel);
-  buttons->Realize();
+  wxStdDialogButtonSizer* buttons = CreateStdDialogButtonSizer(wxOK | wxCANCEL);
+  wxButton* ok = buttons->GetAffirmativeButton();
+  wxButton* cancel = buttons->GetCancelButton();
   top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 4);
   page_->OnInitDialog();
   SetSizerAndFit(top);

@@ -39,15 +39,6 @@ class DisplayPrefsGui : public MenuSteps {
     frame_ = *frame;
     return true;
   }
-  // The view's pixels that differ from its background corner.
-  static int drawn_pixels() {
-    const Shot s = g_x->settled_screenshot(10);
-    const Rgb background = s.at(kScreenW - 30, kScreenH - 60);
-    int drawn = 0;
-    for (int y = 300; y < 800; y += 4)
-      for (int x = 500; x < 1100; x += 4) drawn += s.at(x, y) == background ? 0 : 1;
-    return drawn;
-  }
 };
 
 void move_to(int x, int y) {
@@ -108,7 +99,7 @@ TEST_F(DisplayPrefsGui, ConeDirectionsAndTheConeDrawn) {
   if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
   Program run(dir_, {}, true, env());
   ASSERT_TRUE(start(run, "Morvel Pro", "Create Geometry")) << run.log();
-  const int before = drawn_pixels();
+  const int before = view_drawn_pixels();
   ASSERT_TRUE(menu_path(run.pid(), {"Create Geometry", "Cone"})) << run.log();
   const auto sheet = next_shown(run.pid(), [](const Shown& s) { return s.title == "Create primitive"; });
   ASSERT_TRUE(sheet) << run.log();
@@ -126,7 +117,7 @@ TEST_F(DisplayPrefsGui, ConeDirectionsAndTheConeDrawn) {
   press(sheet->id, XK_Return);
   ASSERT_TRUE(g_x->wait_gone(sheet->id, 60)) << run.log();
   shot("6-cone-drawn");
-  EXPECT_GT(drawn_pixels(), before + 500) << run.log();
+  EXPECT_GT(view_drawn_pixels(), before + 500) << run.log();
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
 
