@@ -4,9 +4,11 @@
 #include <wx/menu.h>
 
 #include "app/command_ids.h"
+#include "app/display_colors.h"
 #include "app/menus.h"
 #include "app/message_boxes.h"
 #include "app/model_bar.h"
+#include "app/model_displays.h"
 #include "app/operation_mode.h"
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
@@ -120,6 +122,8 @@ void flip_setting(int& flag, int32_t setting) {
   settings_set_int(setting, flag);
 }
 
+int index_of_mode(int mode) { return mode == 1 ? 1 : mode == 2 ? 2 : mode == 3 ? 0 : -1; }
+
 void check(wxUpdateUIEvent& e, bool on) {
   if (e.IsCheckable() || (e.GetEventObject() && e.GetEventObject()->IsKindOf(wxCLASSINFO(wxMenu))))
     e.Check(on);
@@ -179,9 +183,13 @@ int display_toggle_trim_curves() {
 }
 
 int SetColorDisplayMode(int mode, int previous) {
-  const auto radio = [](int m) { return m == 1 ? 1 : m == 2 ? 2 : m == 3 ? 0 : -1; };
-  const int index = radio(mode);
-  if (previous < 0) previous = radio(get_lighting_mode());
+  const int index = index_of_mode(mode);
+  const ColorPageLink& page = color_page_link();
+  if (previous < 0 && page.radio) {
+    previous = page.radio();
+    if (previous != index && page.set_radio) page.set_radio(index);
+  }
+  if (previous < 0) previous = index_of_mode(get_lighting_mode());
   const bool changed = index != previous;
   DisplayValues& d = display_values();
   const int shown = mode == 1 ? 0 : 1;
@@ -189,18 +197,18 @@ int SetColorDisplayMode(int mode, int previous) {
   d.show_texture_images = shown;
   settings_set_int(stg::STG_VIEW_SHOW_STL_COLORS, shown);
   settings_set_int(stg::STG_VIEW_SHOW_TEXIMAGES, shown);
+  set_lighting_mode(mode);
   set_colour_display_mode(mode == 1 ? kRepairColourMode : 0);
+  if (changed && model_list_head) {
+    refresh_model_displays();
+    CModelDialogBar::ShowNodeStatus(current_node);
+  }
   if (mode == 3) {
-    set_lighting_mode(3);
-    redraw_all_views("SetView3DPrinterMode");
+    SetView3DPrinterMode();
   } else if (mode == 2) {
     model_bar_set_render_mode();
-  } else {
+  } else if (mode == 1) {
     model_bar_set_view_mode();
-  }
-  if (changed && model_list_head) {
-    rebuild_all_displays();
-    CModelDialogBar::ShowNodeStatus(current_node);
   }
   if (changed) redraw_all_views("OnBnClickedDisplaymode3dprinter");
   return changed ? 1 : 0;

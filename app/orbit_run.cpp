@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/model_displays.h"
 #include "app/shell_doc.h"
 #include "app/view_dialog.h"
 #include "core/alloc.h"
@@ -68,7 +69,7 @@ std::int64_t model_triangle_count() {
 namespace {
 
 int orbit_main(const std::string& file, int width, int height, int frames, int picks, int animate,
-               OrbitRun* out) {
+               int refreshes, OrbitRun* out) {
   static char name[] = "orbitbench";
   int wx_argc = 1;
   char* wx_argv[] = {name, nullptr};
@@ -112,6 +113,12 @@ int orbit_main(const std::string& file, int width, int height, int frames, int p
       std::fprintf(stderr, "orbitbench: cannot open %s\n", file.c_str());
       status = 1;
     } else {
+      // Each refresh frees the buffers and draws the frame that builds them anew.
+      for (int i = 0; i < refreshes; ++i) {
+        refresh_model_displays();
+        glFinish();
+      }
+      const auto t_refreshed = Clock::now();
       const ViewPoint centre{width / 2, height / 2};
       std::vector<ViewRecord> views(2);
       std::vector<AnimationStep> plan;
@@ -153,6 +160,7 @@ int orbit_main(const std::string& file, int width, int height, int frames, int p
       *out = {seconds(t0, t1), seconds(t1, t2), seconds(t_animate, t3), seconds(t3, t4), frames, picks, hit,
               model_triangle_count(), surface_display_triangle_count(), textured_object_count(),
               textured_buffer_count()};
+      out->refresh_s = seconds(t2, t_refreshed);
     }
     doc->DeleteAllViews();
     pump(20);
@@ -170,10 +178,11 @@ int orbit_main(const std::string& file, int width, int height, int frames, int p
 
 }  // namespace
 
-int run_orbit(const std::string& file, int width, int height, int frames, int picks, OrbitRun* out) {
-  return orbit_main(file, width, height, frames, picks, -1, out);
+int run_orbit(const std::string& file, int width, int height, int frames, int picks, OrbitRun* out,
+              int refreshes) {
+  return orbit_main(file, width, height, frames, picks, -1, refreshes, out);
 }
 
 int run_orbit_animate(const std::string& file, int width, int height, int between, OrbitRun* out) {
-  return orbit_main(file, width, height, 0, 0, between, out);
+  return orbit_main(file, width, height, 0, 0, between, 0, out);
 }

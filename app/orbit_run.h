@@ -28,6 +28,7 @@ struct OrbitRun {
   std::int64_t model_triangles = 0;
   std::int64_t surface_triangles = 0;  // of the shaded surfaces' buffers
   std::size_t textured_objects = 0, textured_buffers = 0;  // drawn textured, kept
+  double refresh_s = 0;
 };
 
 // On $DISPLAY: a window of the size holds the program's view; the file is
@@ -36,7 +37,10 @@ struct OrbitRun {
 // 10 pixel drag, each frame finished; then `picks` picks as the view's click
 // makes them (CShellView::GraphicPick) at points spread over the view. 0 on
 // success, 1 when the file did not open or no view came, 2 without a display.
-int run_orbit(const std::string& file, int width, int height, int frames, int picks, OrbitRun* out);
+// Before the turns, `refreshes` times what a change of shading accuracy does:
+// refresh_model_displays, then one finished frame (refresh_s).
+int run_orbit(const std::string& file, int width, int height, int frames, int picks, OrbitRun* out,
+              int refreshes = 0);
 // The same open, then two named views a quarter turn apart (the opened
 // view, and that view turned by a drag of a third of the view's width)
 // played as the Views window animates them with `between` frames between,

@@ -129,11 +129,11 @@ void install_primitive_services() {
   s.record_undo = record_primitive_undo;
   s.add_to_model = add_primitive_to_model;
   s.front_colour = [](float rgb[3]) {
-    for (int k = 0; k < 3; ++k) rgb[k] = display_values().front[static_cast<std::size_t>(k)];
+    for (int k = 0; k < 3; ++k) rgb[k] = display_values().front()[static_cast<std::size_t>(k)];
   };
   set_support_primitive_maker(make_support_primitive);
   install_mesh_op_transform_hooks();
-  const RgbColour& pin = display_values().surface4;
+  const RgbColour& pin = display_values().surface4();
   for (std::size_t k = 0; k < 3; ++k) mesh_op_colours().connector[k] = pin[k];
 }
 

@@ -62,7 +62,7 @@ void install_tri_edit_link() {
   s.object_drawable = [](const int32_t* rec) { return record_drawn(rec) ? 1 : 0; };
   s.reset_texture_binding = reset_bound_texture;
   s.front_colour = [](float rgb[3]) {
-    const RgbColour& c = display_values().front;
+    const RgbColour& c = display_values().front();
     rgb[0] = c[0], rgb[1] = c[1], rgb[2] = c[2];
   };
   set_tri_edit_overlay_source(overlay_source);

@@ -1,7 +1,7 @@
 // orbitbench: a model opened as the document opens it, then the real 3D view
 // turned by mouse-drag steps.
 //
-//   orbitbench [--size WxH] [--frames N] [--picks N] [--textures] FILE
+//   orbitbench [--size WxH] [--frames N] [--picks N] [--refresh N] [--textures] FILE
 //   orbitbench [--size WxH] --animate N FILE
 //
 // On $DISPLAY (an Xvfb of the caller's): a window of the size (default
@@ -18,6 +18,9 @@
 // a texture list are drawn textured, VRML images read through the texture
 // cache; it also prints `count textured_objects N` and `count
 // textured_buffers N` (the kept buffers, the objects' own pieces among them).
+// --refresh N, after the open and before the turns, does N times what a
+// change of shading accuracy does (refresh_model_displays, then one finished
+// frame) and prints `stage refresh SECONDS` and `count refreshes N`.
 // --animate N plays two named views a quarter turn apart (the opened view
 // and that view turned by a drag of a third of the width) as the Views
 // window animates them, N frames between, without delay, each frame finished:
@@ -47,7 +50,7 @@ double peak_mb() {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: orbitbench [--size WxH] [--frames N] [--picks N] [--textures] FILE\n"
+               "usage: orbitbench [--size WxH] [--frames N] [--picks N] [--refresh N] [--textures] FILE\n"
                "       orbitbench [--size WxH] --animate N FILE\n");
   return 2;
 }
@@ -55,7 +58,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int width = 1000, height = 600, frames = 100, picks = 0, animate = -1;
+  int width = 1000, height = 600, frames = 100, picks = 0, animate = -1, refreshes = 0;
   bool textures = false;
   int a = 1;
   while (a + 1 < argc && std::strncmp(argv[a], "--", 2) == 0) {
@@ -72,6 +75,9 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[a], "--animate") == 0) {
       animate = std::atoi(argv[a + 1]);
       if (animate < 0) return usage();
+    } else if (std::strcmp(argv[a], "--refresh") == 0) {
+      refreshes = std::atoi(argv[a + 1]);
+      if (refreshes < 0) return usage();
     } else if (std::strcmp(argv[a], "--picks") == 0) {
       picks = std::atoi(argv[a + 1]);
       if (picks < 0) return usage();
@@ -96,12 +102,13 @@ int main(int argc, char** argv) {
     std::printf("peak_mb %.1f\n", peak_mb());
     return status;
   }
-  const int status = run_orbit(file, width, height, frames, picks, &run);
+  const int status = run_orbit(file, width, height, frames, picks, &run, refreshes);
   if (status == 0) {
     std::printf("stage open %.6f\nstage first_frame %.6f\nstage orbit %.6f\ncount frames %d\n"
                 "frames_per_second %.2f\n",
                 run.open_s, run.first_frame_s, run.orbit_s, run.frames,
                 run.orbit_s > 0 ? run.frames / run.orbit_s : 0.0);
+    if (refreshes > 0) std::printf("stage refresh %.6f\ncount refreshes %d\n", run.refresh_s, refreshes);
     if (run.picks > 0)
       std::printf("stage pick %.6f\ncount picks %d\ncount picks_hit %d\nms_per_pick %.3f\n", run.pick_s,
                   run.picks, run.picks_hit, 1000.0 * run.pick_s / run.picks);

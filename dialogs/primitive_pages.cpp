@@ -176,34 +176,57 @@ bool CTorusPage::Save() {
   return true;
 }
 
-PrimitiveFieldsPage::PrimitiveFieldsPage(wxWindow* parent, int type, const char* caption,
-                                         std::vector<const char*> length_names, std::vector<const char*> directions,
-                                         bool hollow_choice)
-    : PrimitivePage(parent, wxID_ANY, type, caption), lengths(length_names.size(), 0.0) {
+PrimitiveFieldsPage::PrimitiveFieldsPage(wxWindow* parent, int template_id, int type, const char* caption,
+                                         std::vector<PrimitiveField> length_fields, int first_direction_id,
+                                         std::vector<const char*> directions, int hollow_id, int wall_id)
+    : PrimitivePage(parent, template_id, type, caption), lengths(length_fields.size(), 0.0) {
   wxBoxSizer* right = page_body(this, "");
   wxFlexGridSizer* g = add_group(this, right, "Dimensions");
-  for (const char* name : length_names) fields_.push_back(AddField(this, g, wxID_ANY, name));
+  for (const PrimitiveField& f : length_fields) fields_.push_back(AddField(this, g, f.id, f.label));
   if (!directions.empty()) {
-    g = add_group(this, right, "Direction");
-    direction_ = new wxChoice(this, wxID_ANY);
-    for (const char* d : directions) direction_->Append(d);
-    g->Add(direction_, 0, wxALL, 2);
+    auto* dir = new wxStaticBoxSizer(new wxStaticBox(this, wxID_ANY, "Direction"), wxHORIZONTAL);
+    const bool user_plane = is_user_plane_defined();
+    for (std::size_t i = 0; i < directions.size(); ++i) {
+      auto* r = new wxRadioButton(this, first_direction_id + static_cast<int>(i), directions[i], wxDefaultPosition,
+                                  wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+      if (!user_plane && std::string(directions[i]).find("User plane") != std::string::npos) r->Disable();
+      directions_.push_back(r);
+      dir->Add(r, 0, wxALL, 2);
+    }
+    right->Add(dir, 0, wxEXPAND | wxALL, 4);
   }
-  if (hollow_choice) {
+  if (hollow_id) {
     g = add_group(this, right, "Type");
-    hollow_ = new wxCheckBox(this, wxID_ANY, "Make hollow");
+    hollow_ = new wxCheckBox(this, hollow_id, "Make hollow");
     g->Add(hollow_, 0, wxALL, 2);
     g->AddSpacer(1);
-    wall_ = AddField(this, g, wxID_ANY, "Wall thickness :");
+    wall_ = AddField(this, g, wall_id, "Wall thickness :");
   }
+  if (template_id != wxID_ANY) apply_dialog_texts(template_id, this);
 }
+
+CPlanePage::CPlanePage(wxWindow* parent)
+    : PrimitiveFieldsPage(parent, 10172, kPrimitivePlane, "Plane", {{30821, "X length :"}, {30822, "Y length :"}},
+                          0, {}, 0, 0) {}
+
+CBoxPage::CBoxPage(wxWindow* parent)
+    : PrimitiveFieldsPage(parent, 10173, kPrimitiveBox, "Box",
+                          {{30830, "X length :"}, {30831, "Y length :"}, {30813, "Z length :"}}, 0, {}, 32424,
+                          30814) {}
+
+CCylinderPage::CCylinderPage(wxWindow* parent)
+    : PrimitiveFieldsPage(parent, 10175, kPrimitiveCylinder, "Cylinder",
+                          {{30847, "Height (h) :"}, {30848, "Radius (r) :"}}, 30856, {"X", "Y", "Z", "User plane"},
+                          32431, 32433) {}
+
+CConePage::CConePage(wxWindow* parent)
+    : PrimitiveFieldsPage(parent, 10171, kPrimitiveCone, "Cone", {{30332, "Height (h) :"}, {30808, "Radius (r) :"}},
+                          30814, {"- X", "+ X", "- Y", "+ Y", "- Z", "+ Z", "- User plane", "+ User plane"}, 32435,
+                          30821) {}
 
 void PrimitiveFieldsPage::Load() {
   for (std::size_t i = 0; i < fields_.size(); ++i) set_text(fields_[i], lengths[i]);
-  if (direction_) {
-    const bool known = direction >= 0 && direction < static_cast<int>(direction_->GetCount());
-    direction_->SetSelection(known ? direction : wxNOT_FOUND);
-  }
+  for (std::size_t i = 0; i < directions_.size(); ++i) directions_[i]->SetValue(static_cast<int>(i) == direction);
   if (hollow_) hollow_->SetValue(hollow != 0);
   if (wall_) set_text(wall_, wall);
 }
@@ -215,7 +238,8 @@ bool PrimitiveFieldsPage::Save() {
   double t = wall;
   if (wall_ && !ReadLength(wall_, &t)) return false;
   lengths = v;
-  if (direction_ && direction_->GetSelection() != wxNOT_FOUND) direction = direction_->GetSelection();
+  for (std::size_t i = 0; i < directions_.size(); ++i)
+    if (directions_[i]->GetValue()) direction = static_cast<int>(i);
   if (hollow_) hollow = hollow_->GetValue() ? 1 : 0;
   wall = t;
   return true;
@@ -227,16 +251,12 @@ CPrimitiveSheet::CPrimitiveSheet(wxWindow* parent) {
   Create(parent, wxID_ANY, "Create primitive");
   CreateButtons(wxOK | wxCANCEL);
   wxBookCtrlBase* book = GetBookCtrl();
-  static const std::vector<const char*> kAxes = {"X", "Y", "Z", "User plane"};
-  static const std::vector<const char*> kConeAxes = {"- X", "+ X", "- Y", "+ Y", "- Z", "+ Z", "- User plane",
-                                                      "+ User plane"};
-  plane = new PrimitiveFieldsPage(book, kPrimitivePlane, "Plane", {"X length :", "Y length :"}, {}, false);
-  box = new PrimitiveFieldsPage(book, kPrimitiveBox, "Box", {"X length :", "Y length :", "Z length :"}, {}, true);
+  plane = new CPlanePage(book);
+  box = new CBoxPage(book);
   sphere = new CSpherePage(book);
   sphere->sheet = this;
-  cylinder = new PrimitiveFieldsPage(book, kPrimitiveCylinder, "Cylinder", {"Height (h) :", "Radius (r) :"},
-                                     kAxes, true);
-  cone = new PrimitiveFieldsPage(book, kPrimitiveCone, "Cone", {"Height (h) :", "Radius (r) :"}, kConeAxes, true);
+  cylinder = new CCylinderPage(book);
+  cone = new CConePage(book);
   torus = new CTorusPage(book);
   for (int i = 0; i < 6; ++i) book->AddPage(PageAt(i), PageAt(i)->Caption());
   faceted_ = new wxCheckBox(this, IDC_PRIMCREATE_FACETED, "Create faceted");
@@ -309,14 +329,14 @@ int run_primitive_dialog() {
   CPrimitiveSheet sheet(nullptr);
   sheet.plane->lengths = {pl.x_length, pl.y_length};
   sheet.box->lengths = {bx.x_length, bx.y_length, bx.z_length};
-  sheet.box->hollow = bx.hollow, sheet.box->wall = bx.wall;
-  sheet.sphere->radius = sp.radius, sheet.sphere->hollow = sp.hollow, sheet.sphere->wall = sp.wall;
+  sheet.box->hollow = 0, sheet.box->wall = bx.wall;
+  sheet.sphere->radius = sp.radius, sheet.sphere->hollow = 0, sheet.sphere->wall = sp.wall;
   sheet.cylinder->lengths = {cy.height, cy.radius};
-  sheet.cylinder->direction = cy.direction, sheet.cylinder->hollow = cy.hollow, sheet.cylinder->wall = cy.wall;
+  sheet.cylinder->direction = cy.direction, sheet.cylinder->hollow = 0, sheet.cylinder->wall = cy.wall;
   sheet.cone->lengths = {co.height, co.radius};
-  sheet.cone->direction = co.direction, sheet.cone->hollow = co.hollow, sheet.cone->wall = co.wall;
+  sheet.cone->direction = co.direction, sheet.cone->hollow = 0, sheet.cone->wall = co.wall;
   sheet.torus->inner_radius = to.inner_radius, sheet.torus->outer_radius = to.outer_radius;
-  sheet.torus->direction = to.direction, sheet.torus->hollow = to.hollow, sheet.torus->wall = to.wall;
+  sheet.torus->direction = to.direction, sheet.torus->hollow = 0, sheet.torus->wall = to.wall;
   sheet.faceted = faceted;
   sheet.Open(get_primitive_type());
   if (sheet.ShowModal() != wxID_OK) {

@@ -1,8 +1,8 @@
 // The primitive dialog: the sheet of six pages (plane, box, sphere,
 // cylinder, cone, torus) over the stored primitive blocks, with the "Create
 // faceted" choice; OK stores the blocks (centred at the origin) and creates
-// the primitive of the page shown last. The sphere and torus pages are the
-// full pages; the sheet and its other four pages are plain stand-ins.
+// the primitive of the page shown last. "Make hollow" starts unchecked at
+// every opening; Cancel keeps every block and the faceted choice.
 #pragma once
 
 #include <string>
@@ -12,7 +12,6 @@
 #include <wx/propdlg.h>
 
 class wxCheckBox;
-class wxChoice;
 class wxRadioButton;
 class wxTextCtrl;
 class CPrimitiveSheet;
@@ -102,34 +101,59 @@ class CTorusPage : public PrimitivePage {
   wxTextCtrl* wall_ = nullptr;
 };
 
-// A page of plain length fields, the hollow choice and the direction: the
-// plane, box, cylinder and cone pages.
+// A page of length fields, the direction buttons and the hollow choice:
+// the base of the plane, box, cylinder and cone pages. The user-plane
+// directions are greyed while no user plane is defined.
+struct PrimitiveField {
+  int id;
+  const char* label;
+};
 class PrimitiveFieldsPage : public PrimitivePage {
  public:
-  PrimitiveFieldsPage(wxWindow* parent, int type, const char* caption, std::vector<const char*> lengths,
-                      std::vector<const char*> directions, bool hollow_choice);
+  PrimitiveFieldsPage(wxWindow* parent, int template_id, int type, const char* caption,
+                      std::vector<PrimitiveField> lengths, int first_direction_id,
+                      std::vector<const char*> directions, int hollow_id, int wall_id);
   std::vector<double> lengths;
-  int direction = 0;
+  int direction = -1;  // no button chosen
   int hollow = 0;
   double wall = 0.0;
   void Load() override;
   bool Save() override;
+  wxRadioButton* DirectionButton(int i) const { return directions_.at(static_cast<std::size_t>(i)); }
+  wxCheckBox* HollowBox() const { return hollow_; }
 
  private:
   std::vector<wxTextCtrl*> fields_;
-  wxChoice* direction_ = nullptr;
+  std::vector<wxRadioButton*> directions_;
   wxCheckBox* hollow_ = nullptr;
   wxTextCtrl* wall_ = nullptr;
+};
+
+class CPlanePage : public PrimitiveFieldsPage {
+ public:
+  explicit CPlanePage(wxWindow* parent);
+};
+class CBoxPage : public PrimitiveFieldsPage {
+ public:
+  explicit CBoxPage(wxWindow* parent);
+};
+class CCylinderPage : public PrimitiveFieldsPage {
+ public:
+  explicit CCylinderPage(wxWindow* parent);
+};
+class CConePage : public PrimitiveFieldsPage {
+ public:
+  explicit CConePage(wxWindow* parent);
 };
 
 class CPrimitiveSheet : public wxPropertySheetDialog {
  public:
   explicit CPrimitiveSheet(wxWindow* parent);
-  PrimitiveFieldsPage* plane = nullptr;
-  PrimitiveFieldsPage* box = nullptr;
+  CPlanePage* plane = nullptr;
+  CBoxPage* box = nullptr;
   CSpherePage* sphere = nullptr;
-  PrimitiveFieldsPage* cylinder = nullptr;
-  PrimitiveFieldsPage* cone = nullptr;
+  CCylinderPage* cylinder = nullptr;
+  CConePage* cone = nullptr;
   CTorusPage* torus = nullptr;
   int faceted = 0;
   PrimitivePage* PageAt(int i) const;

@@ -213,7 +213,7 @@ void line(double x0, double y0, double x1, double y1) {
 }
 
 void background() {
-  const RgbColour& c = display_values().background;
+  const RgbColour& c = display_values().background();
   if (!display_values().sliding_background) {
     glClearColor(c[0], c[1], c[2], 1);
     glClear(GL_COLOR_BUFFER_BIT);

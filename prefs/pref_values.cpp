@@ -1,16 +1,10 @@
 #include "prefs/pref_values.h"
 
-#include <charconv>
-#include <string>
-#include <string_view>
-#include <system_error>
-
-#include "app/command_line.h"
 #include "app/core_values.h"
+#include "app/display_colors.h"
 #include "app/settings_ids.h"
 #include "core/edition.h"
 #include "model/operation_values.h"
-#include "view/display_values.h"
 
 PropertySheetValues g_property_sheet_values;
 
@@ -18,26 +12,6 @@ namespace {
 
 int g_result_fit = 0;
 std::array<NumberField, kSliceRepairFields> g_slice_fields;
-
-// Up to three numbers separated by blanks, in the C locale; components not
-// given keep their values.
-void scan_colour(const std::string& text, RgbColour& colour) {
-  std::string_view s(text);
-  for (float& c : colour) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    float v = 0.0f;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec != std::errc()) return;
-    c = v;
-    s.remove_prefix(static_cast<std::size_t>(r.ptr - s.data()));
-  }
-}
-
-void read_colour(int32_t id, RgbColour& colour) {
-  std::string text;
-  if (core_value_get(id, text)) scan_colour(text, colour);
-}
 
 // The pages the Sizvet Veltra and Prinzo Veltra variants always show.
 bool forces_first_pages() { return IsSizvetEdition() || IsPrinzoEdition(); }
@@ -95,25 +69,8 @@ int pref_value_a_get() { return g_result_fit; }
 
 std::array<NumberField, kSliceRepairFields>& slice_repair_fields() { return g_slice_fields; }
 
-void load_color_settings() {
-  DisplayValues& d = display_values();
-  core_value_get(stg::STG_VIEW_SLIDINGBKG, d.sliding_background);
-  read_colour(stg::STG_DPY_BACKGROUND, d.background);
-  read_colour(stg::STG_DPY_FRONTCOLOR, d.front);
-  read_colour(stg::STG_DPY_BACKCOLOR, d.back);
-  read_colour(stg::STG_DPY_ERRORS, d.errors);
-  read_colour(stg::STG_DPY_SUR2, d.surface2);
-  read_colour(stg::STG_DPY_SUR3, d.surface3);
-  read_colour(stg::STG_DPY_SUR4, d.surface4);
-  read_colour(stg::STG_DPY_PROBLEM, d.problem);
-  if (g_switches.quiet_mode_flag) {
-    d.quiet_image_background = d.background;
-    d.quiet_image_front = d.front;
-  }
-}
-
 void prefs_values_install() {
-  core_values_install(UpperValues::kColours, {load_color_settings, nullptr});
+  core_values_install(UpperValues::kColours, {load_display_colors, nullptr});
   core_values_install(UpperValues::kPropertySheet, {property_sheet_in, property_sheet_back});
   core_values_install(UpperValues::kResultFit, {result_fit_in, result_fit_back});
   core_values_install(UpperValues::kSliceRepairFields, {slice_fields_in, nullptr});

@@ -1,6 +1,6 @@
 // Values of the preferences pages: which pages the operation property sheet
-// shows, the result-fit switch, the number fields of the slice repair page
-// and the loader of the display colours. prefs_values_install hands their
+// shows, the result-fit switch and the number fields of the slice repair
+// page. prefs_values_install hands their
 // copies from and to the settings to the application shell
 // (app/core_values.h).
 #pragma once
@@ -38,11 +38,6 @@ int pref_value_a_get();
 // two more; each offers "default" (-1), the fifth also "exact" (-2).
 constexpr int kSliceRepairFields = 5;
 std::array<NumberField, kSliceRepairFields>& slice_repair_fields();
-
-// Reads STG_VIEW_SLIDINGBKG and the eight display colours (three numbers
-// each) into the view's values; in quiet mode the background and model
-// colours also become the colours of the image made for the caller.
-void load_color_settings();
 
 // Installs the copies of the values above into the settings copy of the shell.
 void prefs_values_install();

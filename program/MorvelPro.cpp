@@ -28,12 +28,15 @@
 #include "dialogs/trim_editor_window.h"
 #include "drawing2d/drawing2d_settings.h"
 #include "drawing2d/drawing_editor.h"
+#include "prefs/display_pages.h"
 #include "prefs/pref_values.h"
+#include "prefs/preferences_dialog.h"
 #include "prefs/platform_dialogs.h"
 #include "prefs/preference_sheet.h"
 #include "render/embedded_image.h"
 #include "render/render_commands.h"
 #include "render/render_values.h"
+#include "render/light_page.h"
 #include "render/texture_page.h"
 #include "render/texture_sheet.h"
 #include "texture/texture_cache.h"
@@ -73,6 +76,7 @@ class MorvelProApp : public CShellApp {
     render_view_hooks_install();
     install_view_tree_hooks();
     prefs_values_install();
+    install_display_pages();
     curveedit_values_install();
     curveedit_install_hooks();
     // A curve drawn in the view becomes a curve of the model.
@@ -84,7 +88,7 @@ class MorvelProApp : public CShellApp {
     texture_cache_install();
     // Primitives of VRML files without material take the front-face colour.
     vrml_import_hooks().front_colour = [](float rgb[3]) {
-      for (int k = 0; k < 3; ++k) rgb[k] = display_values().front[static_cast<std::size_t>(k)];
+      for (int k = 0; k < 3; ++k) rgb[k] = display_values().front()[static_cast<std::size_t>(k)];
     };
     texture_apply_command_hooks().choose_image = [](std::filesystem::path* path) {
       std::filesystem::path folder;
@@ -104,6 +108,8 @@ class MorvelProApp : public CShellApp {
     install_texture_restore_command(this);
     install_printer_commands(this);
     install_texture_page_command(this);
+    install_light_page_command(this);
+    install_preferences_command(this);
     install_render_commands(this);
     install_document_services();
     install_file_output_options();

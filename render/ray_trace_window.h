@@ -131,7 +131,7 @@ class CRylImageDialog {
   void WriteCameraAndLights();
   void WriteMaterials();
   void WriteBackground();
-  double SpotExponent(int light, double angle);
+  static double SpotExponent(int light, double angle);
   double LightGain(int light);
   // Writes command_history to path (one line each); false (no file) without
   // a history or when the file cannot be written.

@@ -85,7 +85,7 @@ void draw_dimension_records() {
   glDisable(GL_LIGHTING);
   glDisable(GL_DEPTH_TEST);
   // Against the background: its complement.
-  const RgbColour& b = display_values().background;
+  const RgbColour& b = display_values().background();
   glColor3f(1.0f - b[0], 1.0f - b[1], 1.0f - b[2]);
   for_each_shown([](const int32_t* rec) { draw_one(rec); });
   if (g_extra) g_extra(draw_one);

@@ -5,8 +5,17 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 using RgbColour = std::array<float, 3>;
+
+// The built-in display palette, which "Restore defaults" copies back.
+constexpr std::size_t kPaletteSize = 14;
+constexpr std::array<RgbColour, kPaletteSize> kDefaultPalette{{
+    {1.0f, 0.5f, 1.0f}, {0.0f, 1.0f, 0.5f}, {0.5f, 1.0f, 1.0f}, {1.0f, 1.0f, 0.5f},
+    {0.5f, 0.5f, 0.75f}, {0.847f, 0.847f, 0.847f}, {0.0f, 0.0f, 0.5f}, {1.0f, 0.0f, 0.0f},
+    {0.847f, 0.847f, 0.847f}, {1.0f, 0.5f, 0.5f}, {1.0f, 0.5f, 0.25f}, {0.75f, 0.75f, 0.75f},
+    {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}}};
 
 struct DisplayValues {
   int model_shaded = 1;            // STG_DPY_MODELSHADED
@@ -48,15 +57,28 @@ struct DisplayValues {
   int show_thin_walls = 1;         // STG_VIEW_SHOW_THINWALLS
   int show_undercuts = 1;          // STG_VIEW_SHOW_UNDERCUTS
 
-  // Colours, components 0..1.
-  RgbColour background{0.0f, 0.0f, 0.5f};   // STG_DPY_BACKGROUND
-  RgbColour front{1.0f, 0.5f, 1.0f};        // STG_DPY_FRONTCOLOR
-  RgbColour back{0.5f, 0.5f, 0.75f};        // STG_DPY_BACKCOLOR
-  RgbColour errors{1.0f, 0.0f, 0.0f};       // STG_DPY_ERRORS
-  RgbColour surface2{0.0f, 1.0f, 0.5f};     // STG_DPY_SUR2
-  RgbColour surface3{0.5f, 1.0f, 1.0f};     // STG_DPY_SUR3
-  RgbColour surface4{1.0f, 1.0f, 0.5f};     // STG_DPY_SUR4
-  RgbColour problem{1.0f, 0.5f, 0.5f};      // STG_DPY_PROBLEM
+  // The display palette, components 0..1: command result colours 1 to 4
+  // (entries 0-3, STG_DPY_FRONTCOLOR, STG_DPY_SUR2 to STG_DPY_SUR4), back
+  // faces (4, STG_DPY_BACKCOLOR), background (6, STG_DPY_BACKGROUND), repair
+  // errors (7, STG_DPY_ERRORS) and warnings (9, STG_DPY_PROBLEM); the other
+  // entries are fixed.
+  std::array<RgbColour, kPaletteSize> palette = kDefaultPalette;
+  RgbColour& front() { return palette[0]; }
+  RgbColour& surface2() { return palette[1]; }
+  RgbColour& surface3() { return palette[2]; }
+  RgbColour& surface4() { return palette[3]; }
+  RgbColour& back() { return palette[4]; }
+  RgbColour& background() { return palette[6]; }
+  RgbColour& errors() { return palette[7]; }
+  RgbColour& problem() { return palette[9]; }
+  const RgbColour& front() const { return palette[0]; }
+  const RgbColour& surface2() const { return palette[1]; }
+  const RgbColour& surface3() const { return palette[2]; }
+  const RgbColour& surface4() const { return palette[3]; }
+  const RgbColour& back() const { return palette[4]; }
+  const RgbColour& background() const { return palette[6]; }
+  const RgbColour& errors() const { return palette[7]; }
+  const RgbColour& problem() const { return palette[9]; }
   // Background and model colour of the image drawn for a remote caller in
   // quiet mode.
   RgbColour quiet_image_background{0.0f, 0.0f, 0.5f};

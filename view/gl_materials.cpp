@@ -145,7 +145,7 @@ void apply_object_display_material(const int32_t* object, const float plain_rgb[
 }
 
 void apply_object_display_material(const int32_t* object) {
-  apply_object_display_material(object, display_values().front.data());
+  apply_object_display_material(object, display_values().front().data());
 }
 
 void apply_material_transparency(MaterialEntry& m) { set_alphas(m, alpha_of(m.factor[kMatTransparency])); }

@@ -30,9 +30,9 @@ RepairShade repair_shade(const TopoTriangle* t, const DisplayValues& d) {
 
 const RgbColour& repair_shade_colour(RepairShade s, const DisplayValues& d) {
   switch (s) {
-    case REPAIR_SHADE_ERROR: return d.errors;
-    case REPAIR_SHADE_WARNING: return d.problem;
-    default: return d.front;
+    case REPAIR_SHADE_ERROR: return d.errors();
+    case REPAIR_SHADE_WARNING: return d.problem();
+    default: return d.front();
   }
 }
 

@@ -301,7 +301,7 @@ void draw_object_triangles(const int32_t* rec, const std::vector<const TopoTrian
   const bool shaded = selecting || (flags & DRAW_SHADED) || !(flags & DRAW_WIREFRAME);
   const bool wire = !selecting && (flags & DRAW_WIREFRAME);
   static const RgbColour kMarked{1.0f, 1.0f, 0.0f};
-  const RgbColour& front = marked ? kMarked : d.front;
+  const RgbColour& front = marked ? kMarked : d.front();
   // Its material; the marked and the repair colours before it.
   apply_object_display_material(marked || repair ? nullptr : rec, front.data());
   // Box mode, and during a view drag (fast drawing): the object's box outline.
@@ -384,7 +384,7 @@ void draw_object_triangles(const int32_t* rec, const std::vector<const TopoTrian
     glDisable(GL_LIGHTING);
     glLineWidth(2.0f);
     glDepthFunc(GL_LEQUAL);
-    glColor3f(d.errors[0], d.errors[1], d.errors[2]);
+    glColor3f(d.errors()[0], d.errors()[1], d.errors()[2]);
     glBegin(GL_LINES);
     for (const TopoTriangle* t : tris) {
       for (int i = 0; i < 3; ++i) {
@@ -851,7 +851,7 @@ void gl_init_render_state() {
 }
 
 void gl_set_background() {
-  const RgbColour& b = display_values().background;
+  const RgbColour& b = display_values().background();
   glClearColor(b[0], b[1], b[2], 1.0f);
   glClearDepth(1.0);
   glEnable(GL_DEPTH_TEST);
@@ -913,7 +913,7 @@ int draw_scene(int /*which*/) {
   // Transparent objects after all others, back to front, blended; then the
   // plain colour's material for what follows.
   draw_transparent_objects();
-  apply_plain_material(display_values().front.data());
+  apply_plain_material(display_values().front().data());
   draw_model_curves(selecting, g_blink ? g_record_filter : nullptr);
   if (clipping) {
     if (!selecting) draw_clipped_parts(planes);

@@ -485,7 +485,7 @@ void name_failure(Entry& e, const int32_t* s) {
 void apply_surface_material(const int32_t* object) {
   float rgb[3];
   if (!object || !entity_get_color(object, rgb)) {
-    const RgbColour& f = display_values().front;
+    const RgbColour& f = display_values().front();
     std::copy(f.begin(), f.end(), rgb);
   }
   apply_object_display_material(object, rgb);
@@ -567,7 +567,7 @@ void draw_one(Entry& e, const int32_t* s, const int32_t* trim, bool selecting, b
         e.trims.clear();
       }
     }
-    glColor3f(d.front[0] * 0.3f, d.front[1] * 0.3f, d.front[2] * 0.3f);
+    glColor3f(d.front()[0] * 0.3f, d.front()[1] * 0.3f, d.front()[2] * 0.3f);
     draw_polylines(e.trims);
   }
   if (g_direction_display && trim) {

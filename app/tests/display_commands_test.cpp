@@ -5,6 +5,10 @@
 #include "app/display_commands.h"
 #include "app/command_ids.h"
 #include "app/message_boxes.h"
+#include "app/model_displays.h"
+#include "app/settings_catalogue.h"
+#include "app/settings_ids.h"
+#include "app/settings_store.h"
 #include "core/shell.h"
 #include "model/model_list.h"
 #include "view/display_values.h"
@@ -20,6 +24,7 @@ int g_answer = IDNO;
 struct DisplayCommands : ::testing::Test {
   ShellServices saved;
   void SetUp() override {
+    ASSERT_EQ(settings_build(settings_catalogue()), 1);
     saved = shell_services();
     display_values_reset();
     g_asked = g_shown = 0;
@@ -96,6 +101,36 @@ TEST_F(DisplayCommands, TheColourModeSetsTheStlColourAndTextureFlags) {
   EXPECT_EQ(get_lighting_mode(), 1);
   EXPECT_EQ(d.stl_colours[0], 0);
   EXPECT_EQ(d.show_texture_images, 0);
+}
+
+TEST_F(DisplayCommands, EachModeStoresBothFlags) {
+  struct Case {
+    int mode, shown;
+  };
+  for (const Case c : {Case{1, 0}, Case{2, 1}, Case{3, 1}}) {
+    SetColorDisplayMode(c.mode);
+    int stl = -1, images = -1;
+    settings_get_int(stg::STG_VIEW_SHOW_STL_COLORS, stl);
+    settings_get_int(stg::STG_VIEW_SHOW_TEXIMAGES, images);
+    EXPECT_EQ(stl, c.shown) << c.mode;
+    EXPECT_EQ(images, c.shown) << c.mode;
+    EXPECT_EQ(display_values().stl_colours[0], c.shown) << c.mode;
+    EXPECT_EQ(get_lighting_mode(), c.mode);
+  }
+}
+
+int g_page_radio = 2;
+
+TEST_F(DisplayCommands, ThePageOnRenderMakesRenderNoChange) {
+  set_lighting_mode(1);
+  g_page_radio = 2;
+  color_page_link() = {[] { return g_page_radio; }, [](int r) { g_page_radio = r; }};
+  EXPECT_EQ(SetColorDisplayMode(2), 0);
+  EXPECT_EQ(get_lighting_mode(), 2);
+  EXPECT_EQ(display_values().show_texture_images, 1);
+  EXPECT_EQ(SetColorDisplayMode(3), 1);
+  EXPECT_EQ(g_page_radio, 0);
+  color_page_link() = {};
 }
 
 }  // namespace app_display_commands_test

@@ -36,7 +36,7 @@ struct SheetDouble {
       ++shown;
       // The sheet changes display values before it answers.
       display_values().model_wireframe = 1;
-      display_values().background = {1.0f, 1.0f, 1.0f};
+      display_values().background() = {1.0f, 1.0f, 1.0f};
       return answer;
     };
     h.set_background_colour = [] { ++background_set; };
@@ -178,11 +178,11 @@ TEST_F(FileSettingsCommand, CancelPutsTheDisplayValuesBack) {
   macro_recording = 1;
   SheetDouble::answer = 0;
   display_values().model_wireframe = 0;
-  display_values().background = {0.0f, 0.0f, 0.5f};
+  display_values().background() = {0.0f, 0.0f, 0.5f};
   EXPECT_EQ(OnFileCustomize(1), 0);
   EXPECT_EQ(file_settings_confirmed, 0);
   EXPECT_EQ(display_values().model_wireframe, 0);
-  EXPECT_EQ(display_values().background, (RgbColour{0.0f, 0.0f, 0.5f}));
+  EXPECT_EQ(display_values().background(), (RgbColour{0.0f, 0.0f, 0.5f}));
   EXPECT_EQ(SheetDouble::background_set, 1);
   EXPECT_EQ(SheetDouble::redraws, std::vector<std::string>{"OnFileCustomize Cancel"});
   EXPECT_TRUE(lines_.empty());

@@ -132,6 +132,73 @@ void last_page_creates() {
   check(shell && get_record_word20(shell) == 68, "a torus surface was made");
 }
 
+CPrimitiveSheet* as_sheet(wxDialog* d) { return dynamic_cast<CPrimitiveSheet*>(d); }
+
+void cylinder_z_reopens() {
+  set_primitive_type(kPrimitiveCylinder);
+  int r = with_dialog([&](wxDialog* d) {
+    CPrimitiveSheet* sheet = as_sheet(d);
+    sheet->cylinder->DirectionButton(2)->SetValue(true);
+    sheet->cylinder->HollowBox()->SetValue(true);
+    click(d, wxID_OK);
+  });
+  check(r == 1, "OK answers 1");
+  CylinderParams c;
+  get_cylinder_params(&c);
+  check(c.direction == 2 && c.placement == 1 && c.x == 0.0 && c.y == 0.0 && c.z == 0.0,
+        "direction Z stored, centred on the origin");
+  bool z = false, hollow = true, shown = false;
+  r = with_dialog([&](wxDialog* d) {
+    CPrimitiveSheet* sheet = as_sheet(d);
+    z = sheet->cylinder->DirectionButton(2)->GetValue();
+    hollow = sheet->cylinder->HollowBox()->GetValue();
+    shown = sheet->GetBookCtrl()->GetSelection() == kPrimitiveCylinder;
+    click(d, wxID_CANCEL);
+  });
+  check(shown, "the next run opens on the cylinder page");
+  check(z, "Z is chosen again");
+  check(!hollow, "Make hollow starts unchecked");
+}
+
+void cone_user_plane() {
+  user_plane_reset();
+  set_primitive_type(kPrimitiveCone);
+  int buttons = 0;
+  bool minus_user = true, plus_user = true, plus_z = false;
+  with_dialog([&](wxDialog* d) {
+    CPrimitiveSheet* sheet = as_sheet(d);
+    for (int i = 0; i < 8; ++i) buttons += sheet->cone->DirectionButton(i) ? 1 : 0;
+    minus_user = sheet->cone->DirectionButton(6)->IsEnabled();
+    plus_user = sheet->cone->DirectionButton(7)->IsEnabled();
+    plus_z = sheet->cone->DirectionButton(5)->IsEnabled();
+    check(sheet->cone->DirectionButton(0)->GetLabel() == "- X", "the first button is - X");
+    click(d, wxID_CANCEL);
+  });
+  check(buttons == 8, "eight direction buttons");
+  check(!minus_user && !plus_user, "the user-plane directions are greyed");
+  check(plus_z, "+ Z can be chosen");
+}
+
+void cancel_keeps_everything() {
+  set_primitive_type(kPrimitiveBox);
+  set_primitive_faceted(0);
+  BoxParams before;
+  get_box_params(&before);
+  with_dialog([&](wxDialog* d) {
+    auto* faceted = dynamic_cast<wxCheckBox*>(d->FindWindow(IDC_PRIMCREATE_FACETED));
+    faceted->SetValue(true);
+    wxCommandEvent e(wxEVT_CHECKBOX, IDC_PRIMCREATE_FACETED);
+    e.SetInt(1);
+    faceted->ProcessWindowEvent(e);
+    as_sheet(d)->GetBookCtrl()->SetSelection(kPrimitiveCone);
+    click(d, wxID_CANCEL);
+  });
+  BoxParams after;
+  get_box_params(&after);
+  check(get_primitive_faceted() == 0, "the faceted choice stays");
+  check(after.x_length == before.x_length && after.hollow == before.hollow, "the box block stays");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,6 +206,9 @@ int main(int argc, char** argv) {
       {"sphere-range", sphere_range},
       {"torus-user-plane", torus_user_plane},
       {"last-page-creates", last_page_creates},
+      {"cylinder-z-reopens", cylinder_z_reopens},
+      {"cone-user-plane", cone_user_plane},
+      {"cancel-keeps-everything", cancel_keeps_everything},
   };
   return probe::probe_main(argc, argv, scenarios, g_failures, 300, probe::exit_on_assert, setup);
 }

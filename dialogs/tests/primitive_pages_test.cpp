@@ -19,7 +19,8 @@ TEST_P(PrimitivePagesOnScreen, Scenario) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Probe, PrimitivePagesOnScreen,
-                         ::testing::Values("sphere-range", "torus-user-plane", "last-page-creates"),
+                         ::testing::Values("sphere-range", "torus-user-plane", "last-page-creates",
+                                           "cylinder-z-reopens", "cone-user-plane", "cancel-keeps-everything"),
                          probe_test_name);
 
 }  // namespace

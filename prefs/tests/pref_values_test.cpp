@@ -68,15 +68,15 @@ TEST_F(PrefValues, ColoursAreReadButNotWrittenBack) {
   settings_copy_to_core();
   const DisplayValues& d = display_values();
   EXPECT_EQ(d.sliding_background, 0);
-  EXPECT_EQ(d.background, (RgbColour{0.25f, 0.5f, 0.75f}));
-  EXPECT_EQ(d.front, (RgbColour{1.0f, 0.0f, 1.0f}));
-  EXPECT_EQ(d.problem, (RgbColour{1.0f, 0.5f, 0.5f}));
+  EXPECT_EQ(d.background(), (RgbColour{0.25f, 0.5f, 0.75f}));
+  EXPECT_EQ(d.front(), (RgbColour{1.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(d.problem(), (RgbColour{0.0f, 0.5f, 0.5f}));  // no number reads 0
   EXPECT_EQ(d.quiet_image_background, DisplayValues{}.quiet_image_background);
 
   g_switches.quiet_mode_flag = 1;
   settings_copy_to_core();
-  EXPECT_EQ(d.quiet_image_background, d.background);
-  EXPECT_EQ(d.quiet_image_front, d.front);
+  EXPECT_EQ(d.quiet_image_background, d.background());
+  EXPECT_EQ(d.quiet_image_front, d.front());
 
   std::vector<CoreValueAccess> trace;
   core_values_trace(&trace);

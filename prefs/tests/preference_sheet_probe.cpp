@@ -5,7 +5,9 @@
 #include <wx/app.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/frame.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
@@ -22,8 +24,12 @@
 #include "core/edition.h"
 #include "mesh/slice/support_params.h"
 #include "model/operation_values.h"
+#include "prefs/display_pages.h"
 #include "prefs/platform_dialogs.h"
 #include "prefs/preference_sheet.h"
+#include "prefs/preferences_dialog.h"
+#include "transform/transform_values.h"
+#include "view/environment_maps.h"
 
 namespace {
 
@@ -198,6 +204,61 @@ void file_settings_group() {
   file_settings_hooks().show_sheet = nullptr;
 }
 
+// A click on a check box as the toolkit sends it.
+void toggle(wxWindow& w, int id, bool on) {
+  auto* cb = dynamic_cast<wxCheckBox*>(w.FindWindow(id));
+  check(cb != nullptr, "check box " + std::to_string(id) + " exists");
+  if (!cb) return;
+  cb->SetValue(on);
+  wxCommandEvent e(wxEVT_CHECKBOX, id);
+  e.SetEventObject(cb);
+  e.SetInt(on ? 1 : 0);
+  cb->GetEventHandler()->ProcessEvent(e);
+}
+
+// Unchecking Show bounding box greys Common bounding box, checking it frees it.
+void bounding_box_greys_common(wxWindow& w, const std::string& where) {
+  toggle(w, 30322, false);
+  check(!enabled(w, 30324), where + ": Common bounding box greyed");
+  toggle(w, 30322, true);
+  check(enabled(w, 30324), where + ": Common bounding box free again");
+}
+
+void preferences_last_page() {
+  {
+    customizeDialog first(nullptr);
+    check(first.page() == 0, "the first opening shows General");
+    first.ShowPage(5);
+  }
+  customizeDialog again(nullptr);
+  check(again.page() == 5, "the next opening shows Library paths");
+  check(again.FindWindow(30103) != nullptr, "the primitive library has its Browse button");
+  again.ShowPage(0);
+}
+
+void preferences_bounding_box() {
+  transform_values().show_selection_box = 1;
+  customizeDialog dialog(nullptr);
+  bounding_box_greys_common(dialog, "Preferences");
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "pages");
+  auto* page = new CDisplayPage(frame);
+  page->ShowValues();
+  bounding_box_greys_common(*page, "Viewing page");
+  frame->Destroy();
+}
+
+void colors_environment_map() {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "pages");
+  auto* page = new CColorPage(frame);
+  set_environment_mapping(1);
+  page->OnSetActive();
+  check(!enabled(*page, 30250), "Back faces greyed with environment mapping");
+  set_environment_mapping(0);
+  page->OnSetActive();
+  check(enabled(*page, 30250), "Back faces free without it");
+  frame->Destroy();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,6 +272,9 @@ int main(int argc, char** argv) {
       {"platforms-new-ok", platforms_new_ok},
       {"file-settings-group", file_settings_group},
       {"offset-in-command", offset_in_command},
+      {"preferences-last-page", preferences_last_page},
+      {"preferences-bounding-box", preferences_bounding_box},
+      {"colors-environment-map", colors_environment_map},
   };
   return probe::probe_main(argc, argv, scenarios, g_failures, 300, probe::exit_on_assert);
 }

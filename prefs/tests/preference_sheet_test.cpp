@@ -23,7 +23,8 @@ INSTANTIATE_TEST_SUITE_P(Probe, SheetOnScreen,
                                            "bad-stitch", "supports-cancel",
                                            "slicing-without-page", "reduce-without-page",
                                            "platforms-new-ok", "file-settings-group",
-                                           "offset-in-command"),
+                                           "offset-in-command", "preferences-last-page",
+                                           "preferences-bounding-box", "colors-environment-map"),
                          probe_test_name);
 
 }  // namespace

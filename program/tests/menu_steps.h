@@ -12,6 +12,17 @@
 
 namespace gui_test {
 
+// The view's pixels, sampled on a grid over its middle, that differ from its
+// background corner.
+inline int view_drawn_pixels() {
+  const Shot s = g_x->settled_screenshot(10);
+  const Rgb background = s.at(kScreenW - 30, kScreenH - 60);
+  int drawn = 0;
+  for (int y = 300; y < 800; y += 4)
+    for (int x = 500; x < 1100; x += 4) drawn += s.at(x, y) == background ? 0 : 1;
+  return drawn;
+}
+
 class MenuSteps : public GuiSteps {
  protected:
   using Label = window_text::Label;

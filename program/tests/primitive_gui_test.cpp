@@ -3,7 +3,7 @@
 // the view draws it.
 #include <gtest/gtest.h>
 
-#include "commands/tests/gui_steps.h"
+#include "program/tests/menu_steps.h"
 
 namespace program_primitive_gui_test {
 
@@ -11,18 +11,7 @@ using namespace gui_test;
 
 namespace {
 
-class PrimitiveGui : public GuiSteps {
- protected:
-  // The view's pixels that differ from its background corner.
-  static int drawn_pixels() {
-    const Shot s = g_x->settled_screenshot(10);
-    const Rgb background = s.at(kScreenW - 30, kScreenH - 60);
-    int drawn = 0;
-    for (int y = 300; y < 800; y += 4)
-      for (int x = 500; x < 1100; x += 4) drawn += s.at(x, y) == background ? 0 : 1;
-    return drawn;
-  }
-};
+class PrimitiveGui : public GuiSteps {};
 
 }  // namespace
 
@@ -31,7 +20,7 @@ TEST_F(PrimitiveGui, SphereFromTheMenuIsMadeAndDrawn) {
   Program run(dir_, {}, true, {"GDK_CORE_DEVICE_EVENTS=1"});
   ASSERT_NE(run.wait_window("Morvel Pro"), 0u) << run.log();
   shot("0-start");
-  const int before = drawn_pixels();
+  const int before = view_drawn_pixels();
   // Create Geometry > Sphere: the third item.
   ASSERT_TRUE(menu_item(RV_GEOMETRY_MENU_X, 37 + 25 * 2)) << run.log();
   const Window sheet = wait_titled("Create primitive", kPatience);
@@ -40,7 +29,7 @@ TEST_F(PrimitiveGui, SphereFromTheMenuIsMadeAndDrawn) {
   press(sheet, XK_Return);
   ASSERT_TRUE(g_x->wait_gone(sheet, 60)) << run.log();
   shot("2-sphere");
-  EXPECT_GT(drawn_pixels(), before + 500) << run.log();
+  EXPECT_GT(view_drawn_pixels(), before + 500) << run.log();
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
 

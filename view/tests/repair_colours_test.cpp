@@ -49,11 +49,11 @@ TEST(RepairColours, ErrorsWinOverWarningsAndTakeTheSettingColours) {
   toptri_set_bit(&t, TRI_BIT_GAP);
   toptri_set_bit(&t, TRI_BIT_INTERSECT_IN_SHELL);
   DisplayValues d;
-  d.errors = {0.9f, 0.1f, 0.0f};
+  d.errors() = {0.9f, 0.1f, 0.0f};
   EXPECT_EQ(repair_shade(&t, d), REPAIR_SHADE_ERROR);
-  EXPECT_EQ(repair_shade_colour(REPAIR_SHADE_ERROR, d), d.errors);
-  EXPECT_EQ(repair_shade_colour(REPAIR_SHADE_WARNING, d), d.problem);
-  EXPECT_EQ(repair_shade_colour(REPAIR_SHADE_NONE, d), d.front);
+  EXPECT_EQ(repair_shade_colour(REPAIR_SHADE_ERROR, d), d.errors());
+  EXPECT_EQ(repair_shade_colour(REPAIR_SHADE_WARNING, d), d.problem());
+  EXPECT_EQ(repair_shade_colour(REPAIR_SHADE_NONE, d), d.front());
 }
 
 TEST(RepairColours, OpenEdgesAreTheEdgesWithoutNeighbour) {
