@@ -93,6 +93,8 @@ RadioGroupPage::RadioGroupPage(int template_id, int group_id, const char* group_
 void RadioGroupPage::BuildControls(wxPanel* panel) {
   auto* box = new wxStaticBox(panel, group_id_, group_text_);
   auto* sizer = new wxStaticBoxSizer(box, wxVERTICAL);
+  // The box is at least as wide as its label.
+  sizer->SetMinSize(wxSize(box->GetTextExtent(box->GetLabel()).x + 24, -1));
   buttons_.clear();
   for (std::size_t i = 0; i < radios_.size(); ++i) {
     auto* b = new wxRadioButton(box, radios_[i].id, radios_[i].text, wxDefaultPosition,

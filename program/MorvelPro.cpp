@@ -23,6 +23,7 @@
 #include "dialogs/curve_dialogs.h"
 #include "dialogs/file_output_options.h"
 #include "dialogs/primitive_pages.h"
+#include "dialogs/surface_dialogs.h"
 #include "dialogs/transform_dialogs.h"
 #include "dialogs/trim_dialogs.h"
 #include "dialogs/trim_editor_window.h"
@@ -115,6 +116,7 @@ class MorvelProApp : public CShellApp {
     install_trim_editor();
     install_corner_rule_dialog();
     install_transform_dialogs();
+    install_surface_dialogs();
     install_file_settings_sheet();
     document_services().run_settings_sheet = run_settings_sheet;
     const bool started = CShellApp::OnInit();
