@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 
 #include "core/shell.h"
@@ -339,6 +340,116 @@ int ask_extend_distance(float* distance, int* direction) {
   return 1;
 }
 
+// ---- Surface curve settings ----
+
+// Items by distance (0) or count (1), none to choose in mode 2; into the
+// surface at the fix point (0) or to a bottom depth (1). An enabled field
+// that holds no number refuses OK; a disabled one keeps its value unless
+// its text is a number.
+class SpaceCurveParamsDialog : public AcceptDialog {
+ public:
+  SpaceCurveParamsDialog(int mode, float distance, int count, int placement, float depth)
+      : AcceptDialog(IDD_SPACE_CURVE_PARAMS, "Surface Curve Settings"),
+        mode(mode), distance(distance), count(count), placement(placement), depth(depth) {
+    auto* item_box = new wxStaticBox(this, wxID_ANY, "Item");
+    auto* items = new wxStaticBoxSizer(item_box, wxVERTICAL);
+    by_distance_ = new wxRadioButton(item_box, IDC_SPACEC_DISTANCE, "Distance", wxDefaultPosition, wxDefaultSize,
+                                     wxRB_GROUP);
+    distance_ = new wxTextCtrl(item_box, IDC_SPACEC_DISTANCE_EDIT, "");
+    by_count_ = new wxRadioButton(item_box, IDC_SPACEC_COUNT, "Count");
+    count_ = new wxTextCtrl(item_box, IDC_SPACEC_COUNT_EDIT, "");
+    no_item_ = new wxRadioButton(item_box, wxID_ANY, "");
+    no_item_->Hide();
+    add_pair(items, by_distance_, distance_);
+    add_pair(items, by_count_, count_);
+    body_->Add(items, 0, wxEXPAND | wxALL, 4);
+    auto* depth_box = new wxStaticBox(this, wxID_ANY, "Into surface");
+    auto* into = new wxStaticBoxSizer(depth_box, wxVERTICAL);
+    at_fix_ = new wxRadioButton(depth_box, IDC_SPACEC_AT_FIXPOINT, "At fix point", wxDefaultPosition, wxDefaultSize,
+                                wxRB_GROUP);
+    into->Add(at_fix_, 0, wxALL, 2);
+    to_depth_ = new wxRadioButton(depth_box, IDC_SPACEC_BBOX_DEPTH, "Bottom depth");
+    depth_ = new wxTextCtrl(depth_box, IDC_SPACEC_DEPTH_EDIT, "");
+    add_pair(into, to_depth_, depth_);
+    body_->Add(into, 0, wxEXPAND | wxALL, 4);
+    ButtonRow(true);
+    EndLayout();
+
+    item_ = mode == 0 || mode == 1 ? mode : -1;
+    depth_radio_ = placement == 1 ? 1 : 0;
+    (item_ == 0 ? by_distance_ : item_ == 1 ? by_count_ : no_item_)->SetValue(true);
+    (depth_radio_ == 1 ? to_depth_ : at_fix_)->SetValue(true);
+    distance_->ChangeValue(wxString::FromUTF8(fixed_number_text(distance, 6)));
+    count_->ChangeValue(std::to_string(count));
+    depth_->ChangeValue(wxString::FromUTF8(fixed_number_text(depth, 6)));
+    for (wxRadioButton* r : {by_distance_, by_count_, at_fix_, to_depth_})
+      r->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { ReadRadios(); });
+    UpdateEnables();
+    if (mode == 2)
+      for (wxWindow* w : std::initializer_list<wxWindow*>{by_distance_, by_count_, distance_, count_}) w->Disable();
+  }
+  int mode;
+  float distance;
+  int count;
+  int placement;
+  float depth;
+
+ protected:
+  bool Accept() override {
+    float d = distance, b = depth;
+    int32_t n = count;
+    if (!read_field(distance_, &d) || !read_field(depth_, &b)) return false;
+    if (!parse_int(edit_text(count_), &n) && count_->IsEnabled()) return refuse_number(count_);
+    // Mode 2 without an item chosen stays 2: the caller's single point.
+    if (item_ >= 0) mode = item_;
+    placement = depth_radio_;
+    distance = d;
+    depth = b;
+    count = n;
+    return true;
+  }
+
+ private:
+  static void add_pair(wxSizer* into, wxRadioButton* radio, wxTextCtrl* edit) {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(radio, 1, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    row->Add(edit, 0, wxALL, 2);
+    into->Add(row, 0, wxEXPAND);
+  }
+  bool read_field(wxTextCtrl* edit, float* out) {
+    float v = *out;
+    if (dialog_number_read(edit_text(edit), &v)) return *out = v, true;
+    return edit->IsEnabled() ? refuse_number(edit) : true;
+  }
+  void ReadRadios() {
+    if (by_distance_->GetValue()) item_ = 0;
+    if (by_count_->GetValue()) item_ = 1;
+    depth_radio_ = to_depth_->GetValue() ? 1 : 0;
+    UpdateEnables();
+  }
+  void UpdateEnables() {
+    distance_->Enable(item_ == 0);
+    count_->Enable(item_ == 1);
+    depth_->Enable(depth_radio_ == 1);
+  }
+
+  int item_ = -1;
+  int depth_radio_ = -1;
+  wxRadioButton *by_distance_, *by_count_, *no_item_, *at_fix_, *to_depth_;
+  wxTextCtrl *distance_, *count_, *depth_;
+};
+
+int run_space_curve_params(int* mode, float* distance, int* count, int* placement, float* depth) {
+  SpaceCurveParamsDialog dialog(*mode, *distance, *count, *placement, *depth);
+  if (dialog.ShowModal() != wxID_OK) return 0;
+  *mode = dialog.mode;
+  *distance = dialog.distance;
+  *count = dialog.count;
+  *placement = dialog.placement;
+  *depth = dialog.depth;
+  return 1;
+}
+
 // ---- Extrusion of a surface from a curve ----
 
 constexpr const char* kExtrudeSurfaceCaption = "Extrude Surface from Curve";
@@ -466,4 +577,5 @@ void install_surface_dialogs() {
   d.run_extend_dialog = ask_extend_distance;
   d.extrude_surface_dialog = ask_extrude_surface;
   d.extrude_direction_dialog = ask_extrude_direction;
+  d.run_surface_curve_settings_dialog = run_space_curve_params;
 }

@@ -1,7 +1,8 @@
 // The questions of the surface-building commands as real dialogs: Build,
 // Pipe, Rotate surface and Skin (parameter pages in an OKCancelDialog), the
 // Back/Next/Done step dialogs of a build, the surface spiral, the extrusion
-// from a curve with its direction, and the extend distance.
+// from a curve with its direction, the extend distance and the surface curve
+// settings.
 // install_surface_dialogs puts them into the shell's surface dialog table
 // (core/surface_dialogs.h), whose entries keep their meaning: values are
 // written back only on OK; 1 is OK, 0 Cancel. A radius, tolerance, loops or
@@ -21,6 +22,7 @@ constexpr int IDD_EXTRUDE_SIDE = 10286;
 constexpr int IDD_EXTRUDE_METHOD = 10331;
 constexpr int IDD_SURFACE_DELETE = 10332;
 constexpr int IDD_EXTRUDE_DISTANCE = 10330;
+constexpr int IDD_SPACE_CURVE_PARAMS = 10381;
 
 constexpr int IDC_BUILD_MIRROR = 30470;
 constexpr int IDC_BUILD_ROTATE = 30583;
@@ -38,6 +40,13 @@ constexpr int IDC_EXTRUDE_GRAPHIC = 31169;
 constexpr int IDC_EXTRUDE_NUMERIC = 31172;
 constexpr int IDC_SURFACE_DELETE = 31173;
 constexpr int IDC_EXTRUDE_DISTANCE = 31072;
+constexpr int IDC_SPACEC_DISTANCE = 30482;
+constexpr int IDC_SPACEC_COUNT = 30517;
+constexpr int IDC_SPACEC_DISTANCE_EDIT = 31500;
+constexpr int IDC_SPACEC_COUNT_EDIT = 31501;
+constexpr int IDC_SPACEC_AT_FIXPOINT = 30591;
+constexpr int IDC_SPACEC_BBOX_DEPTH = 30609;
+constexpr int IDC_SPACEC_DEPTH_EDIT = 31503;
 
 // A screen rectangle.
 struct ScreenRect {

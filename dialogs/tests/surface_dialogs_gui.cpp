@@ -19,7 +19,7 @@ TEST_P(SurfaceDialogsGui, Scenario) {
 
 INSTANTIATE_TEST_SUITE_P(Probe, SurfaceDialogsGui,
                          ::testing::Values("build-pages", "pipe", "rotate-skin", "build-steps", "spiral", "extend",
-                                           "extrude", "extrude-object"),
+                                           "extrude", "extrude-object", "curve-settings"),
                          probe_test_name);
 
 }  // namespace

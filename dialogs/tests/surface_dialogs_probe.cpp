@@ -404,6 +404,45 @@ void extrude() {
   check(three && direction == 2, "direction 2: the three axes, Y checked");
 }
 
+void curve_settings() {
+  int mode = 2, count = 12, placement = 1;
+  float distance = 2.5f, depth = 4;
+  bool depth_only = false, fix_disables = false;
+  std::string shown;
+  const int r = with_dialog([&] { return run_surface_curve_settings_dialog(&mode, &distance, &count, &placement, &depth); },
+                            [&](wxDialog* d) {
+                              depth_only = !enabled(d, IDC_SPACEC_DISTANCE) && !enabled(d, IDC_SPACEC_COUNT) &&
+                                           !enabled(d, IDC_SPACEC_DISTANCE_EDIT) && !enabled(d, IDC_SPACEC_COUNT_EDIT) &&
+                                           enabled(d, IDC_SPACEC_AT_FIXPOINT) && enabled(d, IDC_SPACEC_DEPTH_EDIT) &&
+                                           !radio_on(d, IDC_SPACEC_DISTANCE) && !radio_on(d, IDC_SPACEC_COUNT);
+                              shown = text(d, IDC_SPACEC_DISTANCE_EDIT) + "|" + text(d, IDC_SPACEC_COUNT_EDIT) + "|" +
+                                      text(d, IDC_SPACEC_DEPTH_EDIT);
+                              shoot("surface-curve-settings");
+                              type_text(d, IDC_SPACEC_DEPTH_EDIT, "6.5");
+                              choose(d, IDC_SPACEC_AT_FIXPOINT);
+                              fix_disables = !enabled(d, IDC_SPACEC_DEPTH_EDIT);
+                              click(d, wxID_OK);
+                            });
+  check(depth_only, "item mode 2: only the depth part editable");
+  check(shown == "2.5|12|4.", "the texts 2.5, 12 and 4., not " + shown);
+  check(fix_disables, "At fix point disables the depth edit");
+  check(r == 1 && mode == 2 && placement == 0 && depth == 6.5f && count == 12,
+        "mode 2 kept, at the fix point, the depth text still read: 6.5");
+  mode = 0;
+  bool refused = false;
+  const int r2 = with_dialog([&] { return run_surface_curve_settings_dialog(&mode, &distance, &count, &placement, &depth); },
+                             [&](wxDialog* d) {
+                               choose(d, IDC_SPACEC_COUNT);
+                               type_text(d, IDC_SPACEC_COUNT_EDIT, "some");
+                               click(d, wxID_OK);
+                               refused = d->IsModal();
+                               type_text(d, IDC_SPACEC_COUNT_EDIT, "7");
+                               click(d, wxID_OK);
+                             });
+  check(refused, "a count that is no number refuses OK");
+  check(r2 == 1 && mode == 1 && count == 7, "Count 7 comes back");
+}
+
 void extrude_object() {
   CExtrudeICSurfDialog dialog;
   std::string size;
@@ -433,7 +472,7 @@ int main(int argc, char** argv) {
   const std::vector<probe::Scenario> scenarios = {
       {"build-pages", build_pages}, {"pipe", pipe},       {"rotate-skin", rotate_skin},
       {"build-steps", build_steps}, {"spiral", spiral},   {"extend", extend},
-      {"extrude", extrude},         {"extrude-object", extrude_object},
+      {"extrude", extrude},         {"extrude-object", extrude_object}, {"curve-settings", curve_settings},
   };
   return probe::probe_main(argc, argv, scenarios, g_failures, 300, probe::exit_on_assert, install_surface_dialogs,
                            [] { g_timers.clear(); });
