@@ -30,7 +30,7 @@ constexpr double kThicknessLimit = 1e9;
 
 }  // namespace
 
-std::string extrude_size_text(const float lo[3], const float hi[3], int unit, float* thickness) {
+std::string extents_text(const float lo[3], const float hi[3], int unit, float* thickness) {
   float extent[3];
   for (int a = 0; a < 3; ++a) extent[a] = std::max(0.0f, hi[a] - lo[a]);
   *thickness = std::max({extent[0], extent[1], extent[2]}) / 100.0f;
@@ -41,7 +41,7 @@ std::string extrude_size_text(const float lo[3], const float hi[3], int unit, fl
   return text;
 }
 
-std::string extrude_selection_size_text(float* thickness) {
+std::string selection_extents_text(float* thickness) {
   float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
   int32_t* first = nullptr;
   for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n)) {
@@ -62,7 +62,7 @@ std::string extrude_selection_size_text(float* thickness) {
       hi[a] = std::max(hi[a], n->box_max[a]);
     }
   }
-  return extrude_size_text(lo, hi, first ? get_object_units(first) : model_units, thickness);
+  return extents_text(lo, hi, first ? get_object_units(first) : model_units, thickness);
 }
 
 CExtrudeICSurfDialog::CExtrudeICSurfDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Extrude") {
@@ -109,7 +109,7 @@ CExtrudeICSurfDialog::CExtrudeICSurfDialog(wxWindow* parent) : wxDialog(parent, 
 }
 
 int CExtrudeICSurfDialog::ShowModal() {
-  size_text = extrude_selection_size_text(&thickness);
+  size_text = selection_extents_text(&thickness);
   size_->ChangeValue(wxString::FromUTF8(size_text));
   solid_->SetValue(close_both_ends != 0);
   thickness_->ChangeValue(wxString::FromUTF8(fixed_number_text(thickness, 6)));

@@ -22,11 +22,12 @@ constexpr int IDC_EXTRUDE_THICKNESS = 32451;
 extern const int kExtrudeDirectionIds[8];
 
 // The size line of a box (minimum lo, maximum hi) in the unit of the code
-// (get_object_units' codes), and in *thickness the largest extent / 100. An
-// empty box (a minimum above its maximum) counts as extents of 0.
-std::string extrude_size_text(const float lo[3], const float hi[3], int unit, float* thickness);
+// (get_object_units' codes), as the Extrude and Check Thin Wall dialogs show
+// it, and in *thickness the largest extent / 100. An empty box (a minimum
+// above its maximum) counts as extents of 0.
+std::string extents_text(const float lo[3], const float hi[3], int unit, float* thickness);
 // The same for the union of the selected objects' boxes.
-std::string extrude_selection_size_text(float* thickness);
+std::string selection_extents_text(float* thickness);
 
 class CExtrudeICSurfDialog : public wxDialog {
  public:

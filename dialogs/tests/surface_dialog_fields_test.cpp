@@ -41,16 +41,16 @@ TEST(StepPlace, MovedOntoTheDisplayItOverlapsMost) {
 TEST(ExtrudeSize, ListsTheExtentsWithTheUnitAndProposesAHundredth) {
   const float lo[3] = {-100, 0, 5}, hi[3] = {100, 50, 15};
   float thickness = 0;
-  EXPECT_EQ(extrude_size_text(lo, hi, 3, &thickness),
+  EXPECT_EQ(extents_text(lo, hi, 3, &thickness),
             "Extents:   X: 200.0000 mm   Y: 50.0000 mm   Z: 10.0000 mm");
   EXPECT_FLOAT_EQ(thickness, 2.0f);
-  EXPECT_NE(extrude_size_text(lo, hi, 5, &thickness).find("   Z: 10.0000 inch"), std::string::npos);
+  EXPECT_NE(extents_text(lo, hi, 5, &thickness).find("   Z: 10.0000 inch"), std::string::npos);
 }
 
 TEST(ExtrudeSize, AnEmptyBoxProposesNothing) {
   const float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
   float thickness = 7;
-  EXPECT_EQ(extrude_size_text(lo, hi, 0, &thickness), "Extents:   X: 0.0000 mm   Y: 0.0000 mm   Z: 0.0000 mm");
+  EXPECT_EQ(extents_text(lo, hi, 0, &thickness), "Extents:   X: 0.0000 mm   Y: 0.0000 mm   Z: 0.0000 mm");
   EXPECT_EQ(thickness, 0.0f);
 }
 

@@ -19,7 +19,8 @@ TEST_P(SurfaceDialogsGui, Scenario) {
 
 INSTANTIATE_TEST_SUITE_P(Probe, SurfaceDialogsGui,
                          ::testing::Values("build-pages", "pipe", "rotate-skin", "build-steps", "spiral", "extend",
-                                           "extrude", "extrude-object", "curve-settings"),
+                                           "extrude", "extrude-object", "curve-settings",
+                                           "print-scale", "value-dialogs"),
                          probe_test_name);
 
 }  // namespace

@@ -5,6 +5,7 @@
 // gui-test/surface-dialogs/ in the working folder.
 #include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/image.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -23,11 +24,14 @@
 #include <vector>
 
 #include "app/tests/probe_main.h"
+#include "app/value_dialog_hooks.h"
 #include "core/shell.h"
 #include "core/surface_dialogs.h"
 #include "dialogs/extrude_object_dialog.h"
 #include "dialogs/parameter_pages.h"
 #include "dialogs/surface_dialogs.h"
+#include "dialogs/value_dialogs.h"
+#include "util/field_text.h"
 
 namespace {
 
@@ -443,6 +447,109 @@ void curve_settings() {
   check(r2 == 1 && mode == 1 && count == 7, "Count 7 comes back");
 }
 
+void print_scale() {
+  CurvePrintScale s;
+  double factor = 0;
+  bool fit = false;
+  const int r = with_dialog([&] { return value_dialog_hooks().curve_print_scale(&s); }, [&](wxDialog* d) {
+    fit = radio_on(d, kPrintModeIds[0]) && !enabled(d, IDC_PRINT_BIGGER_LIST) && !enabled(d, IDC_PRINT_SMALLER_LIST) &&
+          !enabled(d, IDC_PRINT_BIGGER_EDIT) && !enabled(d, IDC_PRINT_SMALLER_EDIT) &&
+          text(d, IDC_PRINT_SMALLER_EDIT) == "1.000";
+    shoot("curve-printing");
+    choose(d, kPrintModeIds[3]);
+    auto* list = dynamic_cast<wxChoice*>(d->FindWindow(IDC_PRINT_SMALLER_LIST));
+    list->SetSelection(2);
+    wxCommandEvent e(wxEVT_CHOICE, IDC_PRINT_SMALLER_LIST);
+    e.SetEventObject(list);
+    e.SetInt(2);
+    list->GetEventHandler()->ProcessEvent(e);
+    click(d, wxID_OK);
+  });
+  check(fit, "opens at fit to page, every input disabled, 1.000");
+  check(r == 1 && curve_print_scale_factor(s, &factor) && factor == 0.25, "Make smaller 1 : 4 gives 0.25");
+  bool reopened = false;
+  std::string clamped_low, clamped_high;
+  double low = -1, high = -1;
+  with_dialog([&] { return value_dialog_hooks().curve_print_scale(&s); }, [&](wxDialog* d) {
+    auto* list = dynamic_cast<wxChoice*>(d->FindWindow(IDC_PRINT_SMALLER_LIST));
+    reopened = radio_on(d, kPrintModeIds[3]) && list && list->GetSelection() == 2 && enabled(d, IDC_PRINT_SMALLER_LIST) &&
+               !enabled(d, IDC_PRINT_BIGGER_LIST) && !enabled(d, IDC_PRINT_SMALLER_EDIT);
+    choose(d, kPrintModeIds[5]);
+    type_text(d, IDC_PRINT_SMALLER_EDIT, "-5");
+    clamped_low = text(d, IDC_PRINT_SMALLER_EDIT);
+    type_text(d, IDC_PRINT_BIGGER_EDIT, "20000000");
+    clamped_high = text(d, IDC_PRINT_BIGGER_EDIT);
+    click(d, wxID_OK);
+    check(d->IsModal(), "numeric smaller 0 refuses OK");
+    type_text(d, IDC_PRINT_SMALLER_EDIT, "2.5");
+    click(d, wxID_OK);
+  });
+  low = s.numeric_smaller;
+  high = s.numeric_bigger;
+  check(reopened, "reopened: Make smaller, 1 : 4, only that list enabled");
+  check(clamped_low == "0.000" && clamped_high == "10000000.000", "-5 and 20000000 become " + clamped_low + " and " + clamped_high);
+  check(high == 10000000, "the clamped bigger value is stored");
+  check(curve_print_scale_factor(s, &factor) && std::fabs(factor - 0.4) < 1e-12 && low == 2.5, "Numeric smaller 2.5 gives 0.4");
+  const CurvePrintScale kept = s;
+  with_dialog([&] { return value_dialog_hooks().curve_print_scale(&s); }, [&](wxDialog* d) {
+    choose(d, kPrintModeIds[1]);
+    click(d, wxID_CANCEL);
+  });
+  check(s.mode == kept.mode, "Cancel keeps the choices");
+}
+
+void value_dialogs() {
+  ValueDialogMemory& m = value_dialog_memory();
+  std::string shown, extents;
+  bool refused = false;
+  const int r = with_dialog([&] { return value_dialog_hooks().slice_fix(&m.slice_gap); }, [&](wxDialog* d) {
+    shown = text(d, IDC_FIXS_GAPTOL);
+    shoot("fix-slices");
+    type_text(d, IDC_FIXS_GAPTOL, "abc");
+    click(d, wxID_OK);
+    refused = d->IsModal();
+    type_text(d, IDC_FIXS_GAPTOL, "0.02");
+    click(d, wxID_OK);
+  });
+  check(shown == "0.001", "the gap tolerance opens at 0.001, not " + shown);
+  check(refused && r == 1 && m.slice_gap == 0.02f, "abc refused, 0.02 kept");
+  const int t = with_dialog([&] { return value_dialog_hooks().thin_wall(&m.thin_wall); }, [&](wxDialog* d) {
+    shown = text(d, IDC_STL_THIN_WALL);
+    extents = text(d, IDC_THIN_WALL_EXTENTS);
+    shoot("check-thin-wall");
+    type_text(d, IDC_STL_THIN_WALL, "0.4");
+    click(d, wxID_OK);
+  });
+  check(shown == "0.1", "the thickness opens at 0.1, not " + shown);
+  check(extents == "Extents:   X: 0.0000 mm   Y: 0.0000 mm   Z: 0.0000 mm", "nothing selected: zero extents, not " + extents);
+  check(t == 1 && m.thin_wall == 0.4f, "0.4 kept");
+  float distance = 0;
+  const int e = with_dialog([&] { return value_dialog_hooks().stl_extrude(&distance); }, [&](wxDialog* d) {
+    shown = text(d, IDC_STL_EXTRUDE_DIST);
+    shoot("stl-extrude");
+    type_text(d, IDC_STL_EXTRUDE_DIST, "3");
+    click(d, wxID_CANCEL);
+  });
+  check(shown == "0." && e == 0 && distance == 0, "STL Extrude opens at 0., Cancel keeps it");
+
+  // A filtered edit: a typed letter goes, the caret stays or ends the text.
+  with_dialog([&] { return value_dialog_hooks().stl_extrude(&distance); }, [&](wxDialog* d) {
+    auto* edit = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_STL_EXTRUDE_DIST));
+    edit->ChangeValue("12a5");
+    edit->SetSelection(3, 3);
+    const std::string f = sanitize_number_edit(edit);
+    long from = 0, to = 0;
+    edit->GetSelection(&from, &to);
+    check(f == "125" && text(d, IDC_STL_EXTRUDE_DIST) == "125" && from == 3 && to == 3, "12a5 becomes 125, caret at 3");
+    edit->ChangeValue("7x");
+    edit->SetSelection(2, 2);
+    sanitize_number_edit(edit);
+    edit->GetSelection(&from, &to);
+    check(text(d, IDC_STL_EXTRUDE_DIST) == "7" && from == 1 && to == 1, "7x becomes 7, caret at the end");
+    click(d, wxID_CANCEL);
+  });
+}
+
 void extrude_object() {
   CExtrudeICSurfDialog dialog;
   std::string size;
@@ -473,7 +580,12 @@ int main(int argc, char** argv) {
       {"build-pages", build_pages}, {"pipe", pipe},       {"rotate-skin", rotate_skin},
       {"build-steps", build_steps}, {"spiral", spiral},   {"extend", extend},
       {"extrude", extrude},         {"extrude-object", extrude_object}, {"curve-settings", curve_settings},
+      {"print-scale", print_scale},   {"value-dialogs", value_dialogs},
   };
-  return probe::probe_main(argc, argv, scenarios, g_failures, 300, probe::exit_on_assert, install_surface_dialogs,
+  return probe::probe_main(argc, argv, scenarios, g_failures, 300, probe::exit_on_assert,
+                           [] {
+                             install_surface_dialogs();
+                             install_value_dialogs();
+                           },
                            [] { g_timers.clear(); });
 }
