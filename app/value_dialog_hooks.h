@@ -5,7 +5,27 @@
 // (nothing written); a missing dialog counts as Cancel.
 #pragma once
 
+#include <string>
+
 #include "util/field_text.h"
+
+// "Text Input": the font, the text and what to generate. On OK the text's
+// glyph outlines are in the text group (surfaces/text_outlines.h) and
+// `glyphs` counts them.
+struct TextInputValues {
+  std::string family;    // a fontconfig family name; empty: none chosen
+  int point_size = 36;   // 36 to 72
+  float size = 1.0f;
+  float height = 0.0f;
+  std::string text;      // UTF-8
+  int full_set = 0;      // the codes 1 to 255 (Windows-1252) instead of the text
+  int curves = 1;
+  int surfaces = 0;
+  int triangles = 0;
+  int one_group = 0;     // 0 "separate", 1 "one"
+  int show_position = 0;
+  int glyphs = 0;
+};
 
 struct ValueDialogHooks {
   // "STL Extrude": the distance the picked triangles are pushed out.
@@ -17,6 +37,7 @@ struct ValueDialogHooks {
   int (*slice_fix)(float* tolerance) = nullptr;
   // "Curve printing": the scale mode and its choices.
   int (*curve_print_scale)(CurvePrintScale* scale) = nullptr;
+  int (*text_input)(TextInputValues* values) = nullptr;
 };
 ValueDialogHooks& value_dialog_hooks();
 
@@ -26,5 +47,6 @@ struct ValueDialogMemory {
   float thin_wall = 0.1f;
   float slice_gap = 0.001f;
   CurvePrintScale print_scale;
+  TextInputValues text_input;
 };
 ValueDialogMemory& value_dialog_memory();

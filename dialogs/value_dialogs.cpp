@@ -13,6 +13,7 @@
 #include "core/shell.h"
 #include "dialogs/extrude_object_dialog.h"
 #include "dialogs/parameter_pages.h"
+#include "dialogs/text_input_dialog.h"
 #include "model/front_utils.h"
 #include "util/field_text.h"
 
@@ -205,4 +206,5 @@ void install_value_dialogs() {
   h.thin_wall = thin_wall_dialog;
   h.slice_fix = slice_fix_dialog;
   h.curve_print_scale = curve_print_scale_dialog;
+  h.text_input = text_input_dialog;
 }

@@ -1,6 +1,7 @@
 // The one-value dialogs of the mesh and printing commands: "STL Extrude",
 // "Check Thin Wall" (with the extents of the selection), "Fix slices" and
-// the printing scale of "Print Curves...". install_value_dialogs puts them
+// the printing scale of "Print Curves..." (and "Text Input", in its own
+// file). install_value_dialogs puts them
 // into app/value_dialog_hooks.h's table. A text that is no number refuses
 // OK with a message; numbers are shown and read in the C locale.
 #pragma once

@@ -20,7 +20,7 @@ TEST_P(SurfaceDialogsGui, Scenario) {
 INSTANTIATE_TEST_SUITE_P(Probe, SurfaceDialogsGui,
                          ::testing::Values("build-pages", "pipe", "rotate-skin", "build-steps", "spiral", "extend",
                                            "extrude", "extrude-object", "curve-settings",
-                                           "print-scale", "value-dialogs"),
+                                           "print-scale", "value-dialogs", "text-input"),
                          probe_test_name);
 
 }  // namespace

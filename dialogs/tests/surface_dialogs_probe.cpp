@@ -30,7 +30,9 @@
 #include "dialogs/extrude_object_dialog.h"
 #include "dialogs/parameter_pages.h"
 #include "dialogs/surface_dialogs.h"
+#include "dialogs/text_input_dialog.h"
 #include "dialogs/value_dialogs.h"
+#include "surfaces/text_outlines.h"
 #include "util/field_text.h"
 
 namespace {
@@ -550,6 +552,55 @@ void value_dialogs() {
   });
 }
 
+void text_input() {
+  TextInputValues v;
+  v.family = "DejaVu Sans";
+  v.text = "A B";
+  std::string shown;
+  const int r = with_dialog([&] { return value_dialog_hooks().text_input(&v); }, [&](wxDialog* d) {
+    shown = text(d, IDC_TRUETYPE_FONTNAME) + "|" + text(d, IDC_TRUETYPE_POINTSIZE) + "|" + text(d, IDC_TRUETYPE_SIZE);
+    shoot("text-input");
+    click(d, wxID_OK);
+  });
+  check(shown == "DejaVu Sans|36|1.00", "opens with the face, 36 points and size 1.00, not " + shown);
+  check(r == 1 && v.glyphs == 2 && text_char_at(0) == U'A' && text_char_at(1) == U'B' && text_char_at(2) == 0,
+        "A B gives 2 characters, the space only advancing: " + std::to_string(v.glyphs));
+
+  // The rules of the generate choices; nothing chosen keeps the dialog open.
+  bool triangles_rule = false, one_rule = false, full_disables = false, kept_open = false;
+  const int r2 = with_dialog([&] { return value_dialog_hooks().text_input(&v); }, [&](wxDialog* d) {
+    auto* tri = dynamic_cast<wxCheckBox*>(d->FindWindow(IDC_TRUETYPE_TRIANGULATE));
+    auto toggle = [&](int id, bool on) {
+      auto* c = dynamic_cast<wxCheckBox*>(d->FindWindow(id));
+      c->SetValue(on);
+      wxCommandEvent e(wxEVT_CHECKBOX, id);
+      e.SetEventObject(c);
+      e.SetInt(on);
+      c->GetEventHandler()->ProcessEvent(e);
+    };
+    choose(d, IDC_TRUETYPE_ONE_GRP);
+    toggle(IDC_TRUETYPE_GENSURF, true);
+    toggle(IDC_TRUETYPE_TRIANGULATE, true);
+    triangles_rule = !box_on(d, IDC_TRUETYPE_GENCURVES) && !box_on(d, IDC_TRUETYPE_GENSURF) &&
+                     radio_on(d, IDC_TRUETYPE_SEP_GRP);
+    choose(d, IDC_TRUETYPE_ONE_GRP);
+    one_rule = !tri->GetValue() && box_on(d, IDC_TRUETYPE_GENSURF);
+    toggle(IDC_TRUETYPE_GENSURF, false);
+    click(d, wxID_OK);
+    kept_open = d->IsModal();
+    toggle(IDC_TRUETYPE_GEN_FULL, true);
+    full_disables = !enabled(d, IDC_TRUETYPE_TEXT);
+    toggle(IDC_TRUETYPE_GENCURVES, true);
+    click(d, wxID_OK);
+  });
+  check(triangles_rule, "Triangles clears Curves and Surfaces and picks separate");
+  check(one_rule, "one then clears Triangles and sets Surfaces");
+  check(kept_open, "nothing chosen: the dialog stays open");
+  check(full_disables, "the full set disables the text field");
+  check(r2 == 1 && v.full_set == 1 && v.glyphs > 150 && v.glyphs < 251 && text_char_at(0) == U'!',
+        "the full set: codes without outline add nothing: " + std::to_string(v.glyphs));
+}
+
 void extrude_object() {
   CExtrudeICSurfDialog dialog;
   std::string size;
@@ -581,6 +632,7 @@ int main(int argc, char** argv) {
       {"build-steps", build_steps}, {"spiral", spiral},   {"extend", extend},
       {"extrude", extrude},         {"extrude-object", extrude_object}, {"curve-settings", curve_settings},
       {"print-scale", print_scale},   {"value-dialogs", value_dialogs},
+      {"text-input", text_input},
   };
   return probe::probe_main(argc, argv, scenarios, g_failures, 300, probe::exit_on_assert,
                            [] {
