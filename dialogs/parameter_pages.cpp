@@ -62,6 +62,21 @@ void AcceptDialog::EndLayout() {
 
 std::string edit_text(const wxTextCtrl* edit) { return std::string(edit->GetValue().utf8_str()); }
 
+wxTextCtrl* add_labelled_edit(wxWindow* parent, wxSizer* into, int label_id, const char* label, int edit_id) {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(new wxStaticText(parent, label_id, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+  auto* edit = new wxTextCtrl(parent, edit_id, "");
+  row->Add(edit, 1, wxALL, 2);
+  into->Add(row, 0, wxEXPAND | wxALL, 4);
+  return edit;
+}
+
+bool refuse_number(wxWindow* field) {
+  MsgBoxWarn("Please enter a number.");
+  if (field) field->SetFocus();
+  return false;
+}
+
 namespace {
 
 // A group box holding a label and an edit; the page is sized around it.

@@ -44,28 +44,12 @@ constexpr int IDS_PIPE = 40322;
 constexpr int IDS_ROTATE_SURFACE = 41087;
 constexpr int IDS_SKIN = 40276;
 
-bool refuse_number(wxWindow* field) {
-  MsgBoxWarn("Please enter a number.");
-  if (field) field->SetFocus();
-  return false;
-}
-
 // A real typed into an edit, else the message and false.
 bool read_real_edit(wxTextCtrl* edit, float* out) {
   float v = 0.0f;
   if (!dialog_number_read(edit_text(edit), &v)) return refuse_number(edit);
   *out = v;
   return true;
-}
-
-// A label and an edit in a row of the sizer.
-wxTextCtrl* add_edit_row(wxWindow* parent, wxSizer* into, int label_id, const char* label, int edit_id) {
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(new wxStaticText(parent, label_id, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-  auto* edit = new wxTextCtrl(parent, edit_id, "");
-  row->Add(edit, 1, wxALL, 2);
-  into->Add(row, 0, wxEXPAND | wxALL, 4);
-  return edit;
 }
 
 // The end caps page as the build hosts make it: created for a caps input
@@ -265,8 +249,8 @@ int build_step_silhouette_dialog(int last_state, int* state) { return run_step(l
 class SurfaceSpiralDialog : public AcceptDialog {
  public:
   SurfaceSpiralDialog(float tolerance, int loops) : AcceptDialog(IDD_SURFACE_SPIRAL, "Surface spiral") {
-    loops_ = add_edit_row(this, body_, 31990, "Loops", IDC_SPIRAL_LOOPS_EDIT);
-    tolerance_ = add_edit_row(this, body_, 31991, "Tolerance", IDC_SPIRAL_TOLERANCE_EDIT);
+    loops_ = add_labelled_edit(this, body_, 31990, "Loops", IDC_SPIRAL_LOOPS_EDIT);
+    tolerance_ = add_labelled_edit(this, body_, 31991, "Tolerance", IDC_SPIRAL_TOLERANCE_EDIT);
     ButtonRow(true);
     EndLayout();
     tolerance_->ChangeValue(wxString::FromUTF8(fixed_number_text(tolerance, 2)));
@@ -302,7 +286,7 @@ class ExtendSurfaceDialog : public AcceptDialog {
  public:
   ExtendSurfaceDialog(float distance, bool ask_direction)
       : AcceptDialog(ask_direction ? IDD_EXTEND_SURFACE2 : IDD_EXTEND_SURFACE, "Extend") {
-    distance_ = add_edit_row(this, body_, ask_direction ? 31977 : 32123, "Distance", IDC_EXTEND_DISTANCE);
+    distance_ = add_labelled_edit(this, body_, ask_direction ? 31977 : 32123, "Distance", IDC_EXTEND_DISTANCE);
     if (ask_direction) {
       auto* box = new wxStaticBox(this, 31978, "Direction");
       auto* group = new wxStaticBoxSizer(box, wxVERTICAL);
@@ -501,7 +485,7 @@ class CextrudeSurfaceChildDialog2 : public MasterPage {
  protected:
   void BuildControls(wxPanel* panel) override {
     auto* outer = new wxBoxSizer(wxVERTICAL);
-    edit_ = add_edit_row(panel, outer, 32124, "Extrude distance", IDC_EXTRUDE_DISTANCE);
+    edit_ = add_labelled_edit(panel, outer, 32124, "Extrude distance", IDC_EXTRUDE_DISTANCE);
     panel->SetSizerAndFit(outer);
   }
   bool OnInitDialog() override {

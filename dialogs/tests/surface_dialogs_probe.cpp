@@ -45,24 +45,9 @@ void check(bool ok, const std::string& what) {
 
 void click(wxWindow* w, int id) { check(probe::click_button(w, id), "no button " + std::to_string(id)); }
 
-void choose(wxWindow* w, int id) {
-  auto* r = dynamic_cast<wxRadioButton*>(w->FindWindow(id));
-  if (!r) return check(false, "no radio " + std::to_string(id));
-  r->SetValue(true);
-  wxCommandEvent e(wxEVT_RADIOBUTTON, id);
-  e.SetEventObject(r);
-  e.SetInt(1);
-  r->GetEventHandler()->ProcessEvent(e);
-}
-
-std::string text(wxWindow* w, int id) {
-  auto* t = dynamic_cast<wxTextCtrl*>(w->FindWindow(id));
-  return t ? std::string(t->GetValue().utf8_str()) : "<none>";
-}
-
-void type_text(wxWindow* w, int id, const std::string& s) {
-  if (auto* t = dynamic_cast<wxTextCtrl*>(w->FindWindow(id))) t->SetValue(wxString::FromUTF8(s));
-}
+void choose(wxWindow* w, int id) { check(probe::choose_radio(w, id), "no radio " + std::to_string(id)); }
+std::string text(wxWindow* w, int id) { return probe::edit_text_of(w, id); }
+void type_text(wxWindow* w, int id, const std::string& s) { probe::set_edit_text(w, id, s); }
 
 bool has(wxWindow* w, int id) { return w->FindWindow(id) != nullptr; }
 bool enabled(wxWindow* w, int id) { return w->FindWindow(id) && w->FindWindow(id)->IsEnabled(); }
@@ -599,6 +584,20 @@ void text_input() {
   check(full_disables, "the full set disables the text field");
   check(r2 == 1 && v.full_set == 1 && v.glyphs > 150 && v.glyphs < 251 && text_char_at(0) == U'!',
         "the full set: codes without outline add nothing: " + std::to_string(v.glyphs));
+
+  // Edition 2 shows neither the generation choices nor the point size.
+  g_edition = 2;
+  shell_services().edition_number = edition;
+  bool hidden = false;
+  with_dialog([&] { return value_dialog_hooks().text_input(&v); }, [&](wxDialog* d) {
+    hidden = !d->FindWindow(IDC_TRUETYPE_GENCURVES)->IsShown() && !d->FindWindow(IDC_TRUETYPE_ONE_GRP)->IsShown() &&
+             !d->FindWindow(IDC_TRUETYPE_GEN_FULL)->IsShown() && !d->FindWindow(IDC_TRUETYPE_POINTSIZE)->IsShown() &&
+             d->FindWindow(IDC_TRUETYPE_TEXT)->IsShown();
+    shoot("text-input-edition-2");
+    click(d, wxID_CANCEL);
+  });
+  g_edition = 4;
+  check(hidden, "edition 2: the generation choices, the point size and the full set hidden");
 }
 
 void extrude_object() {
