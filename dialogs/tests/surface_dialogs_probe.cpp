@@ -60,6 +60,17 @@ bool box_on(wxWindow* w, int id) {
   return c && c->GetValue();
 }
 
+// Types `bad` into the edit and presses OK, then `good` and OK again;
+// whether the first OK left the dialog open.
+bool refused_then_ok(wxDialog* d, int edit, const char* bad, const char* good) {
+  type_text(d, edit, bad);
+  click(d, wxID_OK);
+  const bool refused = d->IsModal();
+  type_text(d, edit, good);
+  click(d, wxID_OK);
+  return refused;
+}
+
 // The open dialog's place on the screen as a PNG, read from the X server.
 void shoot(const std::string& name) {
   wxDialog* d = probe::open_modal_dialog();
@@ -166,11 +177,7 @@ void pipe() {
     shown = text(d, IDC_PIPE_RADIUS);
     locked = box_on(d, IDC_FACET_CREATE) && !enabled(d, IDC_FACET_CREATE);
     shoot("pipe");
-    type_text(d, IDC_PIPE_RADIUS, "abc");
-    click(d, wxID_OK);
-    refused = d->IsModal();
-    type_text(d, IDC_PIPE_RADIUS, "4");
-    click(d, wxID_OK);
+    refused = refused_then_ok(d, IDC_PIPE_RADIUS, "abc", "4");
   });
   check(shown == "2.5", "the radius shows 2.5, not " + shown);
   check(refused, "a radius abc refuses OK");
@@ -286,11 +293,7 @@ void spiral() {
     click(d, wxID_OK);
     refused_loops = d->IsModal();
     type_text(d, IDC_SPIRAL_LOOPS_EDIT, "3");
-    type_text(d, IDC_SPIRAL_TOLERANCE_EDIT, "fine");
-    click(d, wxID_OK);
-    refused_tol = d->IsModal();
-    type_text(d, IDC_SPIRAL_TOLERANCE_EDIT, "0.05");
-    click(d, wxID_OK);
+    refused_tol = refused_then_ok(d, IDC_SPIRAL_TOLERANCE_EDIT, "fine", "0.05");
   });
   check(shown == "0.1|1", "opens with 0.1 and 1, not " + shown);
   check(refused_loops && refused_tol, "loops or tolerance that is no number refuses OK");
@@ -323,11 +326,7 @@ void extend() {
     cross = radio_on(d, IDC_EXTEND_CROSSWISE);
     shoot("extend-direction");
     choose(d, IDC_EXTEND_LENGTHWISE);
-    type_text(d, IDC_EXTEND_DISTANCE, "far");
-    click(d, wxID_OK);
-    refused = d->IsModal();
-    type_text(d, IDC_EXTEND_DISTANCE, "3.25");
-    click(d, wxID_OK);
+    refused = refused_then_ok(d, IDC_EXTEND_DISTANCE, "far", "3.25");
   });
   check(cross, "the direction opens at Crosswise");
   check(refused, "a distance that is no number refuses OK");
@@ -492,11 +491,7 @@ void value_dialogs() {
   const int r = with_dialog([&] { return value_dialog_hooks().slice_fix(&m.slice_gap); }, [&](wxDialog* d) {
     shown = text(d, IDC_FIXS_GAPTOL);
     shoot("fix-slices");
-    type_text(d, IDC_FIXS_GAPTOL, "abc");
-    click(d, wxID_OK);
-    refused = d->IsModal();
-    type_text(d, IDC_FIXS_GAPTOL, "0.02");
-    click(d, wxID_OK);
+    refused = refused_then_ok(d, IDC_FIXS_GAPTOL, "abc", "0.02");
   });
   check(shown == "0.001", "the gap tolerance opens at 0.001, not " + shown);
   check(refused && r == 1 && m.slice_gap == 0.02f, "abc refused, 0.02 kept");
