@@ -65,7 +65,8 @@ struct SurfaceDialogs {
   // "Stretch values": "Position", "Distance", "Refine".
   int (*stretch_values_dialog)(float* position, float* distance, int* refine);
   // "Rotate surface": "Direction" (1 x, 2 y, 3 z), "Center at" (0 "Axis",
-  // 1 "Fixpoint") and "Create faceted" (shown when >= 0; hidden comes back 0).
+  // 1 "Fixpoint") and "Create faceted" (shown when not 0: unchecked for a
+  // negative value, checked and locked for 2; a hidden 0 stays 0).
   int (*rotate_surface_dialog)(int* axis, int* centre, int* faceted);
   // "Skin": "Intepolation method" (1 "B-spline", 2 "Bezier") and "Create
   // faceted".

@@ -62,6 +62,21 @@ void AcceptDialog::EndLayout() {
 
 std::string edit_text(const wxTextCtrl* edit) { return std::string(edit->GetValue().utf8_str()); }
 
+wxTextCtrl* add_labelled_edit(wxWindow* parent, wxSizer* into, int label_id, const char* label, int edit_id) {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(new wxStaticText(parent, label_id, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+  auto* edit = new wxTextCtrl(parent, edit_id, "");
+  row->Add(edit, 1, wxALL, 2);
+  into->Add(row, 0, wxEXPAND | wxALL, 4);
+  return edit;
+}
+
+bool refuse_number(wxWindow* field) {
+  MsgBoxWarn("Please enter a number.");
+  if (field) field->SetFocus();
+  return false;
+}
+
 namespace {
 
 // A group box holding a label and an edit; the page is sized around it.
@@ -93,6 +108,8 @@ RadioGroupPage::RadioGroupPage(int template_id, int group_id, const char* group_
 void RadioGroupPage::BuildControls(wxPanel* panel) {
   auto* box = new wxStaticBox(panel, group_id_, group_text_);
   auto* sizer = new wxStaticBoxSizer(box, wxVERTICAL);
+  // The box is at least as wide as its label.
+  sizer->SetMinSize(wxSize(box->GetTextExtent(box->GetLabel()).x + 24, -1));
   buttons_.clear();
   for (std::size_t i = 0; i < radios_.size(); ++i) {
     auto* b = new wxRadioButton(box, radios_[i].id, radios_[i].text, wxDefaultPosition,

@@ -73,6 +73,10 @@ class AcceptDialog : public wxDialog {
 };
 // An edit's text, UTF-8.
 std::string edit_text(const wxTextCtrl* edit);
+// A label and an edit in a row added to the sizer; the edit.
+wxTextCtrl* add_labelled_edit(wxWindow* parent, wxSizer* into, int label_id, const char* label, int edit_id);
+// "Please enter a number." with the focus on the field; false.
+bool refuse_number(wxWindow* field);
 // The real a field's text begins with (C locale); false, value untouched,
 // when it begins with no number or with one no float holds (nan, inf, beyond
 // the float range).

@@ -42,22 +42,6 @@ bool read_number(const std::string& text, double* value) {
   return true;
 }
 
-bool refuse_number(wxWindow* field) {
-  MsgBoxWarn("Please enter a number.");
-  if (field) field->SetFocus();
-  return false;
-}
-
-// A labelled edit in a row.
-wxTextCtrl* add_labelled_edit(wxWindow* parent, wxSizer* into, int label_id, const char* label, int edit_id) {
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(new wxStaticText(parent, label_id, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-  auto* edit = new wxTextCtrl(parent, edit_id, "");
-  row->Add(edit, 1, wxALL, 2);
-  into->Add(row, 0, wxEXPAND | wxALL, 4);
-  return edit;
-}
-
 // A group of two radios; the first is checked. `first` follows the clicks:
 // 1 for the first radio, 0 for the second.
 void add_radio_pair(wxWindow* parent, wxSizer* into, int group_id, const char* text, int id1, const char* t1,

@@ -23,9 +23,11 @@
 #include "dialogs/curve_dialogs.h"
 #include "dialogs/file_output_options.h"
 #include "dialogs/primitive_pages.h"
+#include "dialogs/surface_dialogs.h"
 #include "dialogs/transform_dialogs.h"
 #include "dialogs/trim_dialogs.h"
 #include "dialogs/trim_editor_window.h"
+#include "dialogs/value_dialogs.h"
 #include "drawing2d/drawing2d_settings.h"
 #include "drawing2d/drawing_editor.h"
 #include "prefs/display_pages.h"
@@ -121,6 +123,8 @@ class MorvelProApp : public CShellApp {
     install_trim_editor();
     install_corner_rule_dialog();
     install_transform_dialogs();
+    install_surface_dialogs();
+    install_value_dialogs();
     install_file_settings_sheet();
     document_services().run_settings_sheet = run_settings_sheet;
     const bool started = CShellApp::OnInit();

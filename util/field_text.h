@@ -43,3 +43,8 @@ bool curve_print_scale_factor(const CurvePrintScale& s, double* factor);
 // below 0 or above 10,000,000 are clamped; then *replacement gets the clamped
 // value with three decimals and the answer is true.
 bool clamp_print_scale_text(std::string_view text, double* value, std::string* replacement);
+
+// The character of a Windows-1252 code 1 to 255: codes 128 to 159 through
+// the code page's table, the others as Latin-1; 0 for a code the page leaves
+// undefined or one outside 1 to 255.
+char32_t windows1252_char(int code);

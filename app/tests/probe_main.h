@@ -8,6 +8,8 @@
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/init.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,30 @@ inline bool click_button(wxWindow* w, int id) {
   e.SetEventObject(b);
   b->GetEventHandler()->ProcessEvent(e);
   return true;
+}
+
+// A click on w's radio id as the toolkit sends it, the radio checked first;
+// false without the radio.
+inline bool choose_radio(wxWindow* w, int id) {
+  auto* r = dynamic_cast<wxRadioButton*>(w->FindWindow(id));
+  if (!r) return false;
+  r->SetValue(true);
+  wxCommandEvent e(wxEVT_RADIOBUTTON, id);
+  e.SetEventObject(r);
+  e.SetInt(1);
+  r->GetEventHandler()->ProcessEvent(e);
+  return true;
+}
+
+// The text of w's edit id, UTF-8; "<none>" without the edit.
+inline std::string edit_text_of(wxWindow* w, int id) {
+  auto* t = dynamic_cast<wxTextCtrl*>(w->FindWindow(id));
+  return t ? std::string(t->GetValue().utf8_str()) : "<none>";
+}
+
+// Sets the text of w's edit id as typing does (a change event follows).
+inline void set_edit_text(wxWindow* w, int id, const std::string& s) {
+  if (auto* t = dynamic_cast<wxTextCtrl*>(w->FindWindow(id))) t->SetValue(wxString::FromUTF8(s));
 }
 
 class ProbeApp : public wxApp {

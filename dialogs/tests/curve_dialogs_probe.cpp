@@ -30,23 +30,9 @@ wxDialog* open_dialog() { return probe::open_modal_dialog(); }
 
 void click(wxWindow* w, int id) { check(probe::click_button(w, id), "no button " + std::to_string(id)); }
 
-void choose(wxWindow* w, int id) {
-  auto* r = dynamic_cast<wxRadioButton*>(w->FindWindow(id));
-  r->SetValue(true);
-  wxCommandEvent e(wxEVT_RADIOBUTTON, id);
-  e.SetEventObject(r);
-  e.SetInt(1);
-  r->GetEventHandler()->ProcessEvent(e);
-}
-
-std::string text(wxWindow* w, int id) {
-  auto* t = dynamic_cast<wxTextCtrl*>(w->FindWindow(id));
-  return t ? std::string(t->GetValue().utf8_str()) : "<none>";
-}
-
-void type_text(wxWindow* w, int id, const std::string& s) {
-  dynamic_cast<wxTextCtrl*>(w->FindWindow(id))->SetValue(s);
-}
+void choose(wxWindow* w, int id) { check(probe::choose_radio(w, id), "no radio " + std::to_string(id)); }
+std::string text(wxWindow* w, int id) { return probe::edit_text_of(w, id); }
+void type_text(wxWindow* w, int id, const std::string& s) { probe::set_edit_text(w, id, s); }
 
 // Runs `run` (which opens a modal dialog) and `inside` once it is open.
 int with_dialog(const std::function<int()>& run, const std::function<void(wxDialog*)>& inside) {

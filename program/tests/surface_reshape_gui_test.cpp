@@ -2,7 +2,7 @@
 // suite's own. LetterBlock.stl's triangles written as 64 flat patches
 // (vdabench --write --stl-surfaces): Offset... by the preset 1 adds the
 // offset surfaces and Edit > Undo Offset Surface takes them back. On a VDA-FS
-// plate, Extend... by the preset 1 lengthens the picked patch at both ends
+// plate, Extend... by the distance its dialog opens with (1) lengthens the picked patch at both ends
 // and Edit > Undo Extend takes it back; Combine > Reshape Blend... on that
 // plate, no blend, says so and changes nothing. (The flat triangle patches have a
 // collapsed first column, whose zero end tangent Extend refuses.) Menus are
@@ -114,6 +114,11 @@ TEST_F(SurfaceReshapeGui, ExtendLengthensThePickedPatchAndUndoTakesItBack) {
   const std::vector<Rgb> opened = view_pixels(run.pid(), "0-opened");
 
   ASSERT_TRUE(menu_path(run.pid(), {"Surface", "Reshape", "Extend..."})) << run.log();
+  // The distance 1 and the direction asked; OK takes them (crosswise).
+  const Window dlg = run.wait_window("Extend");
+  ASSERT_NE(dlg, 0u) << run.log();
+  press(dlg, XK_Return);
+  ASSERT_TRUE(wait_until([&] { return !viewable(dlg); })) << run.log();
   EXPECT_TRUE(answer_boxes("1-extend", 5, kProduct).empty()) << "no message";
   const std::vector<Rgb> extended = view_pixels(run.pid(), "2-extended");
   EXPECT_GT(differing(extended, opened), 200);

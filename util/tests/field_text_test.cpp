@@ -74,4 +74,14 @@ TEST(FieldText, PrintScaleEditClamps) {
   EXPECT_EQ(v, 10000000);
 }
 
+TEST(Windows1252, HighCodesGoThroughTheTableAndTheRestAreLatin1) {
+  const struct {
+    int code;
+    char32_t c;
+  } cases[] = {{1, 1},          {65, U'A'},      {127, 127},      {128, 0x20AC}, {129, 0},
+               {138, 0x0160},   {141, 0},        {150, 0x2013},   {159, 0x0178}, {160, 0xA0},
+               {233, U'\u00E9'}, {255, 0xFF},     {0, 0},          {256, 0},      {-20, 0}};
+  for (const auto& c : cases) EXPECT_EQ(windows1252_char(c.code), c.c) << c.code;
+}
+
 }  // namespace util_field_text_test
