@@ -18,6 +18,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
+#include "core/visible_surfaces.h"
 #include "curves/curve_join.h"
 #include "curves/surface_marks.h"
 #include "formats/trim_loops.h"
@@ -129,27 +130,14 @@ Words result_group(KernelResultList* list, int side, int option) {
   return out;
 }
 
-// The next shown SURFACE-class object after `after` (-1: from the start)
-// that is not `skip`; -1 when none.
-ModelOff next_visible_surface(ModelOff after, ModelOff skip) {
-  ModelOff found = -1;
-  bool passed = after < 0;
-  rec_for_each_child(model_buffer, [&](int32_t* group) {
-    rec_for_each_child(group, [&](int32_t* obj) {
-      const ModelOff o = model_offset_of(obj);
-      if (!passed) {
-        passed = o == after;
-        return true;
-      }
-      if (o != skip && is_object_surface_record(obj) && get_record_display_state(obj) > 0) {
-        found = o;
-        return false;
-      }
-      return true;
-    });
-    return found < 0;
-  });
-  return found;
+// The next shown surface after `after` (-1: from the start) that is not
+// `skip`; -1 when none.
+ModelOff next_partner(ModelOff after, ModelOff skip) {
+  const int32_t* from = after < 0 ? model_buffer : model_record_at(after);
+  const int32_t* excluded = skip < 0 ? nullptr : model_record_at(skip);
+  int32_t* s = next_visible_surface(from, excluded, model_buffer);
+  while (s && !is_object_surface_record(s)) s = next_visible_surface(s, excluded, model_buffer);
+  return s ? model_offset_of(s) : -1;
 }
 
 struct Highlight {
@@ -440,7 +428,7 @@ int32_t* trim_all(Run& run) {
     }
     run.k2.release();
     free_result_curves(&run.result);
-    other = next_visible_surface(other, first);
+    other = next_partner(other, first);
     // Room ahead for the next surface's trims (offsets survive a move); where
     // growth is refused, each insert checks its own room.
     if (other >= 0 && static_cast<std::size_t>(rec_totlen(model_buffer)) > model_buffer_capacity / 2)
@@ -501,7 +489,7 @@ int32_t* trim_or_blend_surfaces(int32_t* first_rec, const char* mode) {
   run.first = model_offset_of(first_rec);
   const bool multiple = trim_mode_is(mode, "mul");
   if (multiple) {
-    run.second = next_visible_surface(-1, run.first);
+    run.second = next_partner(-1, run.first);
     if (run.second < 0) {
       MsgBoxWarn(kNoSurface);
       end_temp_curves();
