@@ -22,6 +22,7 @@
 #include "core/msgout.h"
 #include "core/record_types.h"
 #include "core/records.h"
+#include "surfaces/bspline_interpolation.h"
 #include "surfaces/patch_triangulation.h"
 #include "surfaces/surface_services.h"
 
@@ -57,6 +58,18 @@ void collect(int32_t* record, Polyhedron& p) {
   }
 }
 
+// One "%f %f %f" vertex line, C locale.
+void append_vertex_line(std::string& out, const double* p) {
+  char line[3 * 330 + 8];  // any three doubles in "%f" form
+  char* at = line;
+  for (int k = 0; k < 3; ++k) {
+    if (k) *at++ = ' ';
+    at = std::to_chars(at, line + sizeof line - 1, p[k], std::chars_format::fixed, 6).ptr;
+  }
+  *at++ = '\n';
+  out.append(line, at);
+}
+
 bool write_all(int fd, const std::string& text) {
   std::size_t at = 0;
   while (at < text.size()) {
@@ -89,21 +102,11 @@ std::vector<std::string> polyhedron_parts(int32_t* record) {
   std::vector<std::string> parts(vertex_blocks + face_blocks);
   tbb::parallel_for(std::size_t{0}, parts.size(), [&](std::size_t b) {
     std::string& out = parts[b];
-    char line[3 * 330 + 8];  // any three doubles in "%f" form
+    char line[32];
     if (b < vertex_blocks) {
       const std::size_t end = std::min(vertices, (b + 1) * kBlock);
       out.reserve((end - b * kBlock) * 36);
-      for (std::size_t v = b * kBlock; v < end; ++v) {
-        char* at = line;
-        for (int k = 0; k < 3; ++k) {
-          if (k) *at++ = ' ';
-          at = std::to_chars(at, line + sizeof line - 1, p.xyz[3 * v + static_cast<std::size_t>(k)],
-                             std::chars_format::fixed, 6)
-                   .ptr;
-        }
-        *at++ = '\n';
-        out.append(line, at);
-      }
+      for (std::size_t v = b * kBlock; v < end; ++v) append_vertex_line(out, p.xyz.data() + 3 * v);
       return;
     }
     const std::size_t f0 = (b - vertex_blocks) * kBlock, f1 = std::min(faces, f0 + kBlock);
@@ -192,19 +195,66 @@ bool triangulated_text(const int32_t* net, const int32_t* trim_group, std::strin
   if (r.failed || t.count() <= 0) return false;
   const std::size_t n = static_cast<std::size_t>(t.count());
   out = "phd " + std::to_string(3 * n) + " " + std::to_string(n) + "\n";
-  char line[3 * 330 + 8];
-  for (std::size_t v = 0; v < 3 * n; ++v) {
-    char* at = line;
-    for (int k = 0; k < 3; ++k) {
-      if (k) *at++ = ' ';
-      at = std::to_chars(at, line + sizeof line - 1, t.corners[3 * v + std::size_t(k)], std::chars_format::fixed, 6).ptr;
-    }
-    *at++ = '\n';
-    out.append(line, at);
-  }
+  for (std::size_t v = 0; v < 3 * n; ++v) append_vertex_line(out, t.corners.data() + 3 * v);
   for (std::size_t i = 0; i < n; ++i)
     out += "3 " + std::to_string(3 * i + 1) + " " + std::to_string(3 * i + 2) + " " + std::to_string(3 * i + 3) + "\n";
   return true;
+}
+
+// The knot-point grid of a B-spline surface as "phd": the surface refined 3
+// times each way, the limit points of the refined net's inner control
+// points (a closed direction without its repeated ones) row after row, and
+// quads "4 a b c d" between them, closed directions joined round. False
+// for a record that is no B-spline grid of at least 4 by 4 points.
+bool knot_grid_text(const int32_t* surface, std::string& out, int* vertex_count, int* face_count) {
+  const int words = subdivided_grid_words(surface, 3, 3);
+  if (words <= 0) return false;
+  std::vector<int32_t> refined(static_cast<std::size_t>(words), 0);
+  if (!subdivide_bspline_grid(surface, 3, 3, refined.data())) return false;
+  const int u = bspline_surface_closed_u(surface), v = bspline_surface_closed_v(surface);
+  const int rows = grid_row_count(refined.data()), cols = grid_row_length(refined.data());
+  // The kept indices 2 .. n - 1 of one direction by its closure.
+  const auto kept = [](int n, int closure) {
+    std::vector<int> k;
+    for (int j = 2; j <= n - 1; ++j)
+      if (!(closure == 1 && (j == 3 || j == n - 2)) && !(closure == 2 && j == n - 1)) k.push_back(j);
+    return k;
+  };
+  const std::vector<int> rj = kept(rows, v), ck = kept(cols, u);
+  const std::size_t r = rj.size(), c = ck.size();
+  if (r < 1 || c < 1) return false;
+  const std::size_t wrap_u = u == 2, wrap_v = v == 2;
+  const std::size_t faces = (r - 1) * (c - 1) + (r - 1) * wrap_u + (c - 1) * wrap_v + wrap_u * wrap_v;
+  out = "phd " + std::to_string(r * c) + " " + std::to_string(faces) + "\n";
+  for (int j : rj)
+    for (int k : ck) {
+      float p[3];
+      bspline_grid_limit_point(refined.data(), j, k, p);
+      const double d[3] = {p[0], p[1], p[2]};
+      append_vertex_line(out, d);
+    }
+  const auto quad = [&](std::size_t a, std::size_t b, std::size_t e, std::size_t f) {
+    out += "4 " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(e) + " " + std::to_string(f) +
+           "\n";
+  };
+  for (std::size_t i = 0; i + 1 < r; ++i) {
+    for (std::size_t j = 0; j + 1 < c; ++j) quad(i * c + j + 1, i * c + j + 2, (i + 1) * c + j + 2, (i + 1) * c + j + 1);
+    if (wrap_u) quad(i * c + c, i * c + 1, (i + 1) * c + 1, (i + 1) * c + c);
+  }
+  if (wrap_v) {
+    for (std::size_t j = 0; j + 1 < c; ++j) quad((r - 1) * c + j + 1, (r - 1) * c + j + 2, j + 2, j + 1);
+    if (wrap_u) quad(r * c, (r - 1) * c + 1, 1, c);
+  }
+  *vertex_count = static_cast<int>(r * c);
+  *face_count = static_cast<int>(faces);
+  return true;
+}
+
+// The counts of a "phd" text after message 2075, as "<vertices> <faces>".
+void report_counts(int vertices, int faces) {
+  message_begin_hook(2075);
+  message_text_hook((std::to_string(vertices) + " " + std::to_string(faces)).c_str());
+  message_end_hook();
 }
 
 // Writes the bytes to a new temporary file beside path (0600) and renames it
@@ -242,18 +292,24 @@ int write_tracer_geometry_file(const std::filesystem::path& path, int kind, int3
     if (!to_file) {
       int vertices = 0, faces = 0;
       std::sscanf(parts.front().c_str(), "phd %d %d", &vertices, &faces);
-      message_begin_hook(2075);
-      message_text_hook((std::to_string(vertices) + " " + std::to_string(faces)).c_str());
-      message_end_hook();
+      report_counts(vertices, faces);
       return 1;
     }
+  } else if (kind == BSPLINE && output_form == 1 && method == 1) {
+    std::string text;
+    int vertices = 0, faces = 0;
+    if (!knot_grid_text(record, text, &vertices, &faces)) return 0;
+    if (!to_file) {
+      report_counts(vertices, faces);
+      return 1;
+    }
+    parts.push_back(std::move(text));
   } else {
     const std::vector<int32_t> net = bezier_net(record, kind);
     if (net.empty()) return 0;
     std::string bytes;
     if (output_form == 1) {
-      // The knot-point grid is not made: a surface is triangulated.
-      (void)method;
+      // Method 0, or a Bezier surface: triangulated.
       if (!triangulated_text(net.data(), trim_group, bytes)) return 0;
       if (!to_file) return 1;
     } else {

@@ -27,18 +27,6 @@ constexpr double kWrapGap2 = 1e-16;
 
 CenterCurveState& state() { return kernel_context().center_curve; }
 
-// The patch window off for a scope.
-class WindowOff {
- public:
-  WindowOff() : kept_(set_patch_window(0)) {}
-  WindowOff(const WindowOff&) = delete;
-  WindowOff& operator=(const WindowOff&) = delete;
-  ~WindowOff() { set_patch_window(kept_); }
-
- private:
-  int kept_;
-};
-
 double period_of(const KernelSurface* s, int direction) {
   return direction == 0 ? s->u_params[s->n] - s->u_params[0] : s->v_params[s->m] - s->v_params[0];
 }
@@ -58,7 +46,7 @@ double wrap_into_range(double a, double low, double high) {
 
 // The squared distance of the curve's ends on s.
 double ends_gap2(const KernelSurface* s, const KernelUVCurve* c) {
-  WindowOff off;
+  PatchWindowOff off;
   double a[3], b[3], pa[3], pb[3];
   INQ_UVCURVE(c, c->params[0], 0, a);
   INQ_UVCURVE(c, c->params[c->n], 0, b);
@@ -208,7 +196,7 @@ int center_initial_point(double s, TerminationPoint* t, double* x, double* tange
   t->sing_class = 0;
   t->used = 0;
   t->go_on = 0;
-  WindowOff off;
+  PatchWindowOff off;
   double c[3];
   INQ_UVCURVE(st.curve1, s, 0, c);
   SurfaceJet jet;
@@ -322,12 +310,7 @@ int curve_blend_core(KernelSurface* s1, int side1, KernelUVCurve* curve1, Kernel
     CentreSectionKind kind;
     blend_sections_run(traced, traced->first, traced->last, &count, &sections, nullptr, &patches, nullptr);
   }
-  out->closed = traced->closed ? 1 : 0;
-  write_blend_net(count, patches, out);
-  keep_net_points(out);
-  march_free_workspace();
-  free_patch_list(patches);
-  free_march_curve(traced);
+  finish_curve_blend_net(traced, count, patches, out);
   return 0;
 }
 

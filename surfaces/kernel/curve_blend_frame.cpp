@@ -1,5 +1,9 @@
 #include "surfaces/kernel/curve_blend_frame.h"
 
+#include "surfaces/kernel/blend_core.h"
+#include "surfaces/kernel/blend_sections.h"
+#include "surfaces/kernel/march_engine.h"
+
 #include "surfaces/kernel/curve_on_surface.h"
 #include "surfaces/kernel/driver_frame.h"
 #include "surfaces/kernel/kernel_surface.h"
@@ -30,4 +34,13 @@ int run_curve_blend_driver(const char* error_line, const std::vector<CurveBlendN
     for (KernelSurface* surface : s) free_kernel_surface(surface);
     for (KernelUVCurve* curve : c) free_kernel_uvcurve(curve);
   });
+}
+
+void finish_curve_blend_net(MarchCurve* traced, int count, PatchCell* patches, PatchNet* out) {
+  out->closed = traced->closed ? 1 : 0;
+  write_blend_net(count, patches, out);
+  keep_net_points(out);
+  march_free_workspace();
+  free_patch_list(patches);
+  free_march_curve(traced);
 }

@@ -11,6 +11,8 @@
 
 struct KernelSurface;
 struct KernelUVCurve;
+struct MarchCurve;
+struct PatchCell;
 struct PatchNet;
 struct UVCurveDesc;
 
@@ -29,3 +31,8 @@ struct CurveBlendCurve {
 int run_curve_blend_driver(const char* error_line, const std::vector<CurveBlendNet>& nets,
                            const std::vector<CurveBlendCurve>& curves, double tolerance,
                            const std::function<void(KernelSurface* const* surfaces, KernelUVCurve* const* curves)>& core);
+
+// The end of a curve blend's core: the net of the count cells (closed as
+// the traced curve is), its points moved to the process heap; the engine's
+// workspace, the cells and the traced curve released.
+void finish_curve_blend_net(MarchCurve* traced, int count, PatchCell* patches, PatchNet* out);

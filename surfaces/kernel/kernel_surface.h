@@ -90,6 +90,18 @@ class SurfaceULine {
 int set_patch_window(int on);
 int get_patch_window();
 
+// The patch window off for a scope, then as it was.
+class PatchWindowOff {
+ public:
+  PatchWindowOff() : kept_(set_patch_window(0)) {}
+  PatchWindowOff(const PatchWindowOff&) = delete;
+  PatchWindowOff& operator=(const PatchWindowOff&) = delete;
+  ~PatchWindowOff() { set_patch_window(kept_); }
+
+ private:
+  int kept_;
+};
+
 // Offset surface S + d n (d = the surface's offset): point and derivatives.
 // They leave the unit normal (and, second order, its derivatives) behind in
 // offset_normal(), offset_normal_du(), offset_normal_dv(); zero where d = 0

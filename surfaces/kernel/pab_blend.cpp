@@ -296,12 +296,7 @@ int pab_blend(KernelSurface* s1, KernelUVCurve* c1, double a1, double b1, int re
   }
   set_section_hooks(previous);
   pab().traced = nullptr;
-  out->closed = traced->closed ? 1 : 0;
-  write_blend_net(count, patches, out);
-  keep_net_points(out);
-  march_free_workspace();
-  free_patch_list(patches);
-  free_march_curve(traced);
+  finish_curve_blend_net(traced, count, patches, out);
   free_curve_on_surface(&r1);
   free_curve_on_surface(&r2);
   return 0;

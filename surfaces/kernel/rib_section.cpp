@@ -320,12 +320,7 @@ int build_rib_blend(KernelUVCurve* curve1, KernelUVCurve* curve2, KernelUVCurve*
   }
   set_section_hooks(previous);
   rib_run = nullptr;
-  out->closed = traced->closed ? 1 : 0;
-  write_blend_net(count, patches, out);
-  keep_net_points(out);
-  march_free_workspace();
-  free_patch_list(patches);
-  free_march_curve(traced);
+  finish_curve_blend_net(traced, count, patches, out);
   set_patch_window(window);
   return 0;
 }

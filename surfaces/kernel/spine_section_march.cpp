@@ -92,18 +92,6 @@ void sccb_system(const double* x, double* f, double** j, double*** h) {
   if (debug_draw_enabled()) trace_curve_points(st, P[0][0], P[1][0]);
 }
 
-// The patch window off for a scope.
-class WindowOff {
- public:
-  WindowOff() : kept_(set_patch_window(0)) {}
-  WindowOff(const WindowOff&) = delete;
-  WindowOff& operator=(const WindowOff&) = delete;
-  ~WindowOff() { set_patch_window(kept_); }
-
- private:
-  int kept_;
-};
-
 void release_spine_cache(SpineCurve* spine) {
   free_bezier_deriv_table(spine->cache);
   spine->cache = nullptr;
@@ -262,7 +250,7 @@ void solve3_lu(const double* row1, const double* row2, const double* row3, doubl
 int compute_pars(KernelSurface* surface, KernelUVCurve* curve, const double* P, const double* T, double* t_out,
                  double* u_out, double* v_out) {
   const SccbState& st = state();
-  WindowOff window;
+  PatchWindowOff window;
   const double d0 = kvec3_dot(P, T);
   const double eps = st.tol * st.tol * 1e-7, tol = st.tol / 1000;
   auto sample = [&](double t, double* uv, double* g) {
@@ -319,7 +307,7 @@ void sccb_end_point(KernelUVCurve* curve1, KernelUVCurve* curve2, KernelUVCurve*
   out->a = a;
   double P[3], T[3];
   {
-    WindowOff window;
+    PatchWindowOff window;
     double c[6];
     INQ_UVCURVE(spine_uvcurve, a, 1, c);
     SurfaceJet jet;

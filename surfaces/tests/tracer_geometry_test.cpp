@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "core/core_hooks.h"
+#include "core/grid.h"
 #include "core/shell.h"
 #include "surfaces/surfaces_init.h"
 #include "surfaces/tests/grid_fixture.h"
@@ -149,6 +152,33 @@ TEST_F(Tracer, NetsCarryTheirBezierPointsAndTrimLoops) {
       EXPECT_EQ(w[69], 7);
     }
   }
+}
+
+TEST_F(Tracer, KnotGridsJoinTheLimitPointsOfTheRefinedNet) {
+  // The 5 x 5 grid (column, row, 0): refined three times each way its inner
+  // limit points run from (1, 1) to (3, 3) by 1/8, 17 x 17 of them.
+  Words plane = grid_surface(BSP_CTRL3, 5, 5, [](int r, int c, float p[3]) { p[0] = float(c - 1), p[1] = float(r - 1), p[2] = 0; });
+  const fs::path p = dir_ / "grid.phd";
+  ASSERT_EQ(write_tracer_geometry_file(p, BSPLINE, plane.data(), nullptr, 1, 1, 1, 0), 1);
+  const std::string text = read(p);
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1), "phd 289 256\n");
+  EXPECT_NE(text.find("\n1.000000 1.000000 0.000000\n1.125000 1.000000 0.000000\n"), std::string::npos);
+  EXPECT_NE(text.find("\n3.000000 3.000000 0.000000\n4 1 2 19 18\n"), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 18), "4 271 272 289 288\n");
+  // Rows closed round (the cylinder of 6 points a row, 3 of them repeated),
+  // counts only: each row of quads closes, no vertex repeats.
+  Words tube = grid_surface(BSP_CTRL3, 5, 9, [](int r, int c, float p[3]) {
+    const double a = 2 * M_PI * ((c - 1) % 6) / 6;
+    p[0] = float(std::cos(a)), p[1] = float(std::sin(a)), p[2] = float(r - 1);
+  });
+  ASSERT_EQ(bspline_surface_closed_u(tube.data()), 2);
+  ASSERT_EQ(write_tracer_geometry_file(p, BSPLINE, tube.data(), nullptr, 1, 0, 1, 0), 1);
+  ASSERT_FALSE(said().empty());
+  int vertices = 0, faces = 0;
+  ASSERT_EQ(std::sscanf(said().back().c_str(), "%d %d", &vertices, &faces), 2) << said().back();
+  // 48 points round (6 refined three times), 17 rows; 16 rows of 48 quads.
+  EXPECT_EQ(vertices, 17 * 48) << said().back();
+  EXPECT_EQ(faces, 16 * 48) << said().back();
 }
 
 TEST_F(Tracer, AnUnwritableFolderFailsAndLeavesNoFile) {

@@ -24,41 +24,6 @@ namespace surfaces_kernel_center_curve_test {
 
 namespace {
 
-// z = 0 over [-6, 6]^2, one patch: x = -6 + 12 u, y = -6 + 12 v.
-TestNet plate_net() {
-  return make_net(1, 1, [](int r, int k, double* out) {
-    out[0] = -6 + 4 * k;
-    out[1] = -6 + 4 * r;
-    out[2] = 0;
-  });
-}
-
-// The circle of radius 4 about the plate's centre in its (u, v): four cubic
-// quarter arcs, its first control point the last (a closed curve).
-struct PlateCircle {
-  PlateCircle() {
-    const double k = 4.0 / 3.0 * std::tan(M_PI / 8), r = 1.0 / 3.0;
-    for (int q = 0; q < 4; ++q) {
-      const double a = q * M_PI / 2, b = a + M_PI / 2;
-      const double p[4][2] = {{std::cos(a), std::sin(a)},
-                              {std::cos(a) - k * std::sin(a), std::sin(a) + k * std::cos(a)},
-                              {std::cos(b) + k * std::sin(b), std::sin(b) - k * std::cos(b)},
-                              {std::cos(b), std::sin(b)}};
-      for (int i = 0; i < 4; ++i) {
-        const bool last = q == 3 && i == 3;
-        points.push_back(last ? points[0] : 0.5 + r * p[i][0]);
-        points.push_back(last ? points[1] : 0.5 + r * p[i][1]);
-      }
-    }
-    desc.n = 4;
-    desc.points = points.data();
-  }
-  PlateCircle(const PlateCircle&) = delete;
-  PlateCircle& operator=(const PlateCircle&) = delete;
-  std::vector<double> points;
-  UVCurveDesc desc;
-};
-
 // The curve blend's kernel objects made by hand, for the centre curve alone.
 struct CurvePair {
   KernelSurface* s[2] = {nullptr, nullptr};
@@ -185,24 +150,17 @@ TEST_F(CenterCurve, ClosedSecondCurveGivesAClosedRing) {
   ASSERT_EQ(code, 0) << text;
   ASSERT_GE(out.n, 4);
   EXPECT_EQ(out.closed, 1);
-  {
-    KernelOperation op;
-    KernelSurface* s = nullptr;
-    new_kernel_surface(&out, &s);
-    // A quarter torus about the circle of radius 4 at z = 1, tube radius 1.
-    for (int i = 0; i <= 8 * out.n; ++i)
-      for (int j = 0; j <= 8; ++j) {
-        double p[3];
-        INQ_SURF(s, i / 8.0, j / 8.0, 0, p);
-        EXPECT_NEAR(std::hypot(std::hypot(p[0], p[1]) - 4, p[2] - 1), 1.0, 2e-3) << i << " " << j;
-        EXPECT_LT(std::hypot(p[0], p[1]), 5.002);
-        EXPECT_GT(p[2], -0.002);
-      }
-    double first[3], last[3];
-    INQ_SURF(s, 0, 0.5, 0, first);
-    INQ_SURF(s, out.n, 0.5, 0, last);
-    EXPECT_NEAR(dvec3_dist(first, last), 0.0, 1e-6);
-  }
+  // A quarter torus about the circle of radius 4 at z = 1, tube radius 1,
+  // its ends one.
+  std::vector<std::vector<double>> ends;
+  for_each_net_point(out, 8, [&](int i, int j, const double* p) {
+    EXPECT_NEAR(std::hypot(std::hypot(p[0], p[1]) - 4, p[2] - 1), 1.0, 2e-3) << i << " " << j;
+    EXPECT_LT(std::hypot(p[0], p[1]), 5.002);
+    EXPECT_GT(p[2], -0.002);
+    if (j == 4 && (i == 0 || i == 8 * out.n)) ends.emplace_back(p, p + 3);
+  });
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_NEAR(dvec3_dist(ends[0].data(), ends[1].data()), 0.0, 1e-6);
   free_patch_net_points(&out);
 }
 
@@ -215,25 +173,16 @@ TEST_F(CenterCurve, StripFollowsBothBoundaryCurves) {
   ASSERT_EQ(code, 0) << text;
   ASSERT_GE(out.n, 1);
   EXPECT_EQ(out.closed, 0);
-  {
-    KernelOperation op;
-    KernelSurface* s = nullptr;
-    new_kernel_surface(&out, &s);
-    for (int i = 0; i <= 10 * out.n; ++i)
-      for (int j = 0; j <= 10; ++j) {
-        double p[3];
-        INQ_SURF(s, i / 10.0, j / 10.0, 0, p);
-        EXPECT_NEAR(std::hypot(p[0] - 1, p[2] - 1), 1.0, 3e-4) << i << " " << j;
-      }
+  for_each_net_point(out, 10, [&](int i, int j, const double* p) {
+    EXPECT_NEAR(std::hypot(p[0] - 1, p[2] - 1), 1.0, 3e-4) << i << " " << j;
     // Row 0 on the floor's line, the last row on the wall's.
-    double a[3], b[3];
-    INQ_SURF(s, 0.5 * out.n, 0, 0, a);
-    INQ_SURF(s, 0.5 * out.n, 1, 0, b);
-    EXPECT_NEAR(a[0], 1.0, 1e-9);
-    EXPECT_NEAR(a[2], 0.0, 1e-9);
-    EXPECT_NEAR(b[0], 0.0, 1e-9);
-    EXPECT_NEAR(b[2], 1.0, 1e-9);
-  }
+    if (j == 0) {
+      EXPECT_NEAR(std::hypot(p[0] - 1, p[2]), 0.0, 1e-9) << i;
+    }
+    if (j == 10) {
+      EXPECT_NEAR(std::hypot(p[0], p[2] - 1), 0.0, 1e-9) << i;
+    }
+  });
   free_patch_net_points(&out);
 }
 

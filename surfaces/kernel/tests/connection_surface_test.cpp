@@ -27,6 +27,19 @@ std::vector<const double*> net_row(const PatchNet& net, int r) {
   return out;
 }
 
+// Rows 1 and 2 of a strip between the floor and the wall in the floor's and
+// the wall's planes, pulled towards the corner.
+void expect_inner_rows_in_the_planes(const PatchNet& out) {
+  for (const double* p : net_row(out, 1)) {
+    EXPECT_NEAR(p[2], 0, 25 * kTol);
+    EXPECT_LT(p[0], 0.9);
+  }
+  for (const double* p : net_row(out, 2)) {
+    EXPECT_NEAR(p[0], 0, 25 * kTol);
+    EXPECT_LT(p[2], 0.9);
+  }
+}
+
 class ConnectionSurface : public ::testing::Test, protected FloorAndWall {
  protected:
   FreshKernelContext fresh_;
@@ -89,8 +102,7 @@ TEST_F(ConnectionSurface, TwentyPiecesPassAndTwentyOneAreRefused) {
     ASSERT_GE(out.n, 1);
     EXPECT_EQ(out.m, 1);
     EXPECT_EQ(out.closed, 0);
-    // Row 0 on the floor's line, row 3 on the wall's; rows 1 and 2 in the
-    // floor's and the wall's planes, pulled towards the corner.
+    // Row 0 on the floor's line, row 3 on the wall's.
     for (const double* p : net_row(out, 0)) {
       EXPECT_NEAR(p[0], 1, 25 * kTol);
       EXPECT_NEAR(p[2], 0, 25 * kTol);
@@ -99,14 +111,7 @@ TEST_F(ConnectionSurface, TwentyPiecesPassAndTwentyOneAreRefused) {
       EXPECT_NEAR(p[0], 0, 25 * kTol);
       EXPECT_NEAR(p[2], 1, 25 * kTol);
     }
-    for (const double* p : net_row(out, 1)) {
-      EXPECT_NEAR(p[2], 0, 25 * kTol);
-      EXPECT_LT(p[0], 0.9);
-    }
-    for (const double* p : net_row(out, 2)) {
-      EXPECT_NEAR(p[0], 0, 25 * kTol);
-      EXPECT_LT(p[2], 0.9);
-    }
+    expect_inner_rows_in_the_planes(out);
     EXPECT_NEAR(net_row(out, 0).front()[1], 0, 1e-9);
     EXPECT_NEAR(net_row(out, 0).back()[1], 4, 1e-9);
     free_patch_net_points(&out);
@@ -127,14 +132,7 @@ TEST_F(ConnectionSurface, ReversedRunsGiveTheStripBackwards) {
   ASSERT_EQ(run(pieces.data(), &out, &text), 0) << text;
   EXPECT_NEAR(net_row(out, 0).front()[1], 4, 1e-9);
   EXPECT_NEAR(net_row(out, 0).back()[1], 0, 1e-9);
-  for (const double* p : net_row(out, 1)) {
-    EXPECT_NEAR(p[2], 0, 25 * kTol);
-    EXPECT_LT(p[0], 0.9);
-  }
-  for (const double* p : net_row(out, 2)) {
-    EXPECT_NEAR(p[0], 0, 25 * kTol);
-    EXPECT_LT(p[2], 0.9);
-  }
+  expect_inner_rows_in_the_planes(out);
   free_patch_net_points(&out);
 }
 
@@ -205,15 +203,6 @@ TEST_F(ConnectionSurface, RefusedInputsBuildNothing) {
   }
 }
 
-// z = 0 over [-6, 6]^2, one patch.
-TestNet plate_net() {
-  return make_net(1, 1, [](int r, int k, double* out) {
-    out[0] = -6 + 4 * k;
-    out[1] = -6 + 4 * r;
-    out[2] = 0;
-  });
-}
-
 TEST(ConnectionRails, PeriodicParametersComeIntoRange) {
   KernelUVCurve c;
   c.n = 4;
@@ -230,23 +219,7 @@ TEST_P(ConnectionRing, OneClosedPieceGivesAClosedStrip) {
   TestNet tube = tube_net(), plate = plate_net();
   PatchNet tube_net_ = tube.patch_net(), plate_net_ = plate.patch_net();
   UvLine ring(0, 0.4, 4, 0.4, 4);
-  std::vector<double> circle;
-  const double k = 4.0 / 3.0 * std::tan(M_PI / 8), r = 1.0 / 3.0;
-  for (int q = 0; q < 4; ++q) {
-    const double a = q * M_PI / 2, b = a + M_PI / 2;
-    const double p[4][2] = {{std::cos(a), std::sin(a)},
-                            {std::cos(a) - k * std::sin(a), std::sin(a) + k * std::cos(a)},
-                            {std::cos(b) + k * std::sin(b), std::sin(b) - k * std::cos(b)},
-                            {std::cos(b), std::sin(b)}};
-    for (int i = 0; i < 4; ++i) {
-      const bool last = q == 3 && i == 3;
-      circle.push_back(last ? circle[0] : 0.5 + r * p[i][0]);
-      circle.push_back(last ? circle[1] : 0.5 + r * p[i][1]);
-    }
-  }
-  UVCurveDesc circle_desc;
-  circle_desc.n = 4;
-  circle_desc.points = circle.data();
+  PlateCircle circle;
   ConnectionPieceInput piece;
   piece.a.net = &tube_net_;
   piece.a.curve = &ring.desc;
@@ -256,7 +229,7 @@ TEST_P(ConnectionRing, OneClosedPieceGivesAClosedStrip) {
   piece.a.side = -1;
   piece.a.orientation = -1;
   piece.b.net = &plate_net_;
-  piece.b.curve = &circle_desc;
+  piece.b.curve = &circle.desc;
   piece.b.start = 0;
   piece.b.end = 4;
   PatchNet out{};

@@ -64,22 +64,15 @@ TEST_F(PabBlend, StripLiesOnTheParabolicSections) {
   });
   ASSERT_EQ(code, 0) << text;
   ASSERT_GE(out.n, 1);
-  {
-    KernelOperation op;
-    KernelSurface* s = nullptr;
-    new_kernel_surface(&out, &s);
-    for (int i = 0; i <= 10 * out.n; ++i)
-      for (int j = 0; j <= 10; ++j) {
-        double p[3];
-        INQ_SURF(s, i / 10.0, j / 10.0, 0, p);
-        EXPECT_NEAR(std::sqrt(std::fmax(p[0], 0)) + std::sqrt(std::fmax(p[2], 0)), 1.0, 1e-3) << i << " " << j;
-      }
-    double first[3], last[3];
-    INQ_SURF(s, 0, 0, 0, first);
-    INQ_SURF(s, out.n, 0, 0, last);
-    EXPECT_NEAR(first[1], 0.0, 1e-3);
-    EXPECT_NEAR(last[1], 4.0, 1e-3);
-  }
+  for_each_net_point(out, 10, [&](int i, int j, const double* p) {
+    EXPECT_NEAR(std::sqrt(std::fmax(p[0], 0)) + std::sqrt(std::fmax(p[2], 0)), 1.0, 1e-3) << i << " " << j;
+    if (j == 0 && i == 0) {
+      EXPECT_NEAR(p[1], 0.0, 1e-3);
+    }
+    if (j == 0 && i == 10 * out.n) {
+      EXPECT_NEAR(p[1], 4.0, 1e-3);
+    }
+  });
   free_patch_net_points(&out);
 }
 

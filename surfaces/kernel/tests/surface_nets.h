@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "surfaces/kernel/kernel_memory.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/kernel_uvcurve.h"
 
@@ -216,3 +217,52 @@ struct UvLine {
   std::vector<double> points;
   UVCurveDesc desc;
 };
+
+// z = 0 over [-6, 6]^2, one patch: x = -6 + 12 u, y = -6 + 12 v.
+inline TestNet plate_net() {
+  return make_net(1, 1, [](int r, int k, double* out) {
+    out[0] = -6 + 4 * k;
+    out[1] = -6 + 4 * r;
+    out[2] = 0;
+  });
+}
+
+// The circle of radius 4 about the plate's centre in its (u, v): four cubic
+// quarter arcs, its first control point the last (a closed curve).
+struct PlateCircle {
+  PlateCircle() {
+    const double k = 4.0 / 3.0 * std::tan(M_PI / 8), r = 1.0 / 3.0;
+    for (int q = 0; q < 4; ++q) {
+      const double a = q * M_PI / 2, b = a + M_PI / 2;
+      const double p[4][2] = {{std::cos(a), std::sin(a)},
+                              {std::cos(a) - k * std::sin(a), std::sin(a) + k * std::cos(a)},
+                              {std::cos(b) + k * std::sin(b), std::sin(b) - k * std::cos(b)},
+                              {std::cos(b), std::sin(b)}};
+      for (int i = 0; i < 4; ++i) {
+        const bool last = q == 3 && i == 3;
+        points.push_back(last ? points[0] : 0.5 + r * p[i][0]);
+        points.push_back(last ? points[1] : 0.5 + r * p[i][1]);
+      }
+    }
+    desc.n = 4;
+    desc.points = points.data();
+  }
+  PlateCircle(const PlateCircle&) = delete;
+  PlateCircle& operator=(const PlateCircle&) = delete;
+  std::vector<double> points;
+  UVCurveDesc desc;
+};
+
+// fn(i, j, point) at (u, v) = (i / k, j / k) of a net, i = 0 .. k n, j = 0 .. k m.
+inline void for_each_net_point(const PatchNet& net, int k, const std::function<void(int, int, const double*)>& fn) {
+  KernelOperation op;
+  PatchNet copy = net;
+  KernelSurface* s = nullptr;
+  new_kernel_surface(&copy, &s);
+  for (int i = 0; i <= k * net.n; ++i)
+    for (int j = 0; j <= k * net.m; ++j) {
+      double p[3];
+      INQ_SURF(s, double(i) / k, double(j) / k, 0, p);
+      fn(i, j, p);
+    }
+}
