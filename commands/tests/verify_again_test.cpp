@@ -170,9 +170,8 @@ class VerifySavesAgain : public VerifyAgain {
 
 TEST_P(VerifySavesAgain, TheSameBytes) { saves_the_same_bytes(0); }
 
-// Models whose second Verify's file lacks the first one's file name (see
-// below) or whose gap curves move once: from the second Verify on, Verify
-// saves the same bytes again.
+// Models whose gap curves, shell numbers or faces move once: from the second
+// Verify on, Verify saves the same bytes again.
 class VerifySavesAgainLater : public VerifySavesAgain {};
 
 TEST_P(VerifySavesAgainLater, TheSameBytesOnTheThirdRun) { saves_the_same_bytes(1); }
@@ -202,38 +201,38 @@ INSTANTIATE_TEST_SUITE_P(
     "openscad/surface_image.stl"),
     case_name);
 
-// Models a second Verify saves byte for byte as the first. Left out:
-// logo-holes, whose gap curves still follow where the first Verify's walks
-// began, and models that come out as several objects: the second Verify takes
-// the file name from the current one of them, which holds none.
+// Models a second Verify saves byte for byte as the first, those it makes
+// into several objects included (the file record goes over to the second
+// run's result). Left out: logo-holes, whose gap curves still follow where the
+// first Verify's walks began, and the models whose shell or face words move
+// once (Spider, Wuson, CSG).
 INSTANTIATE_TEST_SUITE_P(
     SharedModels, VerifySavesAgain,
     ::testing::Values(
     "admesh/block-exact-bad.stl", "admesh/block-fill-holes-bad.stl", "admesh/block-nearby-bad.stl",
-    "admesh/block-normal-directions-bad.stl", "admesh/block.stl",
-    "admesh/conveyor-fill-holes-bad.stl", "admesh/conveyor-nearby-bad.stl",
-    "admesh/conveyor-normal-directions-bad.stl", "admesh/conveyor.stl",
-    "admesh/hourglass-fill-holes-bad.stl", "admesh/hourglass-nearby-bad.stl",
-    "admesh/hourglass-normal-directions-bad.stl", "admesh/hourglass.stl",
-    "assimp/stl/sphereWithHole.stl", "assimp/stl/triangle.stl",
-    "assimp/stl/triangle_with_empty_solid.stl", "defects/example010-flipped.stl",
-    "defects/example010-holes.stl", "defects/logo-flipped.stl", "invalid/bad-stl-pcbvicebar.stl",
+    "admesh/block-normal-directions-bad.stl", "admesh/block-remove-unconnected-bad.stl",
+    "admesh/block.stl", "admesh/conveyor-fill-holes-bad.stl", "admesh/conveyor-nearby-bad.stl",
+    "admesh/conveyor-normal-directions-bad.stl", "admesh/conveyor-remove-unconnected-bad.stl",
+    "admesh/conveyor.stl", "admesh/hourglass-fill-holes-bad.stl",
+    "admesh/hourglass-nearby-bad.stl", "admesh/hourglass-normal-directions-bad.stl",
+    "admesh/hourglass-remove-unconnected-bad.stl", "admesh/hourglass.stl",
+    "assimp/stl/3DSMaxExport.STL", "assimp/stl/sphereWithHole.stl", "assimp/stl/triangle.stl",
+    "assimp/stl/triangle_with_empty_solid.stl", "assimp/stl/triangle_with_two_solids.stl",
+    "defects/example010-dups.stl", "defects/example010-flipped.stl",
+    "defects/example010-holes.stl", "defects/example010-overlap.stl",
+    "defects/example010-slit.stl", "defects/logo-dups.stl", "defects/logo-flipped.stl",
+    "defects/logo-overlap.stl", "defects/logo-slit.stl", "invalid/bad-stl-pcbvicebar.stl",
     "invalid/bad-stl-tardis.stl", "invalid/import_bin_solid.stl",
-    "invalid/issue1580-back-to-back2.stl", "invalid/issue1580-zero-area-triangle.stl",
-    "openscad/LetterBlock.stl", "openscad/example010.stl", "openscad/logo.stl",
-    "openscad/surface_image.stl"),
+    "invalid/issue1580-back-to-back.stl", "invalid/issue1580-back-to-back2.stl",
+    "invalid/issue1580-zero-area-triangle.stl", "openscad/GEB.stl", "openscad/LetterBlock.stl",
+    "openscad/example010.stl", "openscad/logo.stl", "openscad/surface_image.stl"),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     SharedModels, VerifySavesAgainLater,
     ::testing::Values(
-    "admesh/block-remove-unconnected-bad.stl", "admesh/conveyor-remove-unconnected-bad.stl",
-    "admesh/hourglass-remove-unconnected-bad.stl", "assimp/stl/3DSMaxExport.STL",
     "assimp/stl/Spider_ascii.stl", "assimp/stl/Spider_binary.stl", "assimp/stl/Wuson.stl",
-    "assimp/stl/triangle_with_two_solids.stl", "defects/example010-dups.stl",
-    "defects/example010-overlap.stl", "defects/example010-slit.stl", "defects/logo-dups.stl",
-    "defects/logo-holes.stl", "defects/logo-overlap.stl", "defects/logo-slit.stl",
-    "invalid/issue1580-back-to-back.stl", "openscad/CSG.stl", "openscad/GEB.stl"),
+    "defects/logo-holes.stl", "openscad/CSG.stl"),
     case_name);
 
 }  // namespace commands_verify_again_test
