@@ -175,6 +175,19 @@ void select_whole_model_when_root() {
     doc().multiselect_all_groups();
 }
 
+// The source file's name: the current record's, else that of the first
+// selected record holding one (of several models selected, the current one
+// may be a group a Verify made, which holds none).
+std::string source_file_name() {
+  std::string file = entity_get_filename(current_record());
+  if (file.empty() && selection_is_multiple())
+    for (int32_t* r : selected_records()) {
+      file = entity_get_filename(r);
+      if (!file.empty()) break;
+    }
+  return file;
+}
+
 // Adds the remembered file name to the result's group.
 void add_file_name(int32_t*& result, const std::string& file) {
   if (file.empty() || !result || result == model_buffer) return;
@@ -412,7 +425,7 @@ int32_t* VerifyShells(int report, int macro, int whole_model) {
   EnableUserInput(0);
   BeginBusyCursor();
 
-  const std::string file = entity_get_filename(current_record());
+  const std::string file = source_file_name();
   const std::string name = frame_text(IDS_OP_VERIFIED);
   std::vector<int32_t*> list;
   if (selection_is_multiple()) list = selected_records();
@@ -624,7 +637,7 @@ void DoRepair() {
                         current_record());
   BeginBusyCursor();
 
-  const std::string file = entity_get_filename(current_record());
+  const std::string file = source_file_name();
   const std::string name = frame_text(self ? IDS_OP_SELF_INTERSECTED : IDS_OP_REPAIRED);
   std::vector<int32_t*> list;
   if (selection_is_multiple()) {
@@ -706,7 +719,7 @@ void OnAutoRepair() {
   doc_reset_error_locator();
   ModelBeforeRun before_run(record_undo_step(IDS_UNDO_AUTO_REPAIR), current_record());
   BeginBusyCursor();
-  const std::string file = entity_get_filename(current_record());
+  const std::string file = source_file_name();
   const std::string name = frame_text(IDS_OP_REPAIRED);
   // The model's errors as Verify counts them: a model Verify has not
   // counted is verified first.

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -170,17 +171,14 @@ class VerifySavesAgain : public VerifyAgain {
 
 TEST_P(VerifySavesAgain, TheSameBytes) { saves_the_same_bytes(0); }
 
-// Models whose second Verify's file lacks the first one's file name (see
-// below) or whose gap curves move once: from the second Verify on, Verify
-// saves the same bytes again.
+// Models whose gap curves, shell numbers or faces move once: from the second
+// Verify on, Verify saves the same bytes again.
 class VerifySavesAgainLater : public VerifySavesAgain {};
 
 TEST_P(VerifySavesAgainLater, TheSameBytesOnTheThirdRun) { saves_the_same_bytes(1); }
 
 // Every shared STL model that reads.
-INSTANTIATE_TEST_SUITE_P(
-    SharedModels, VerifyAgain,
-    ::testing::Values(
+const char* const kSharedModels[] = {
     "admesh/block-exact-bad.stl", "admesh/block-fill-holes-bad.stl", "admesh/block-nearby-bad.stl",
     "admesh/block-normal-directions-bad.stl", "admesh/block-remove-unconnected-bad.stl",
     "admesh/block.stl", "admesh/conveyor-fill-holes-bad.stl", "admesh/conveyor-nearby-bad.stl",
@@ -199,41 +197,32 @@ INSTANTIATE_TEST_SUITE_P(
     "invalid/issue1580-back-to-back.stl", "invalid/issue1580-back-to-back2.stl",
     "invalid/issue1580-zero-area-triangle.stl", "openscad/CSG.stl", "openscad/GEB.stl",
     "openscad/LetterBlock.stl", "openscad/example010.stl", "openscad/logo.stl",
-    "openscad/surface_image.stl"),
-    case_name);
+    "openscad/surface_image.stl",
+};
 
-// Models a second Verify saves byte for byte as the first. Left out:
-// logo-holes, whose gap curves still follow where the first Verify's walks
-// began, and models that come out as several objects: the second Verify takes
-// the file name from the current one of them, which holds none.
-INSTANTIATE_TEST_SUITE_P(
-    SharedModels, VerifySavesAgain,
-    ::testing::Values(
-    "admesh/block-exact-bad.stl", "admesh/block-fill-holes-bad.stl", "admesh/block-nearby-bad.stl",
-    "admesh/block-normal-directions-bad.stl", "admesh/block.stl",
-    "admesh/conveyor-fill-holes-bad.stl", "admesh/conveyor-nearby-bad.stl",
-    "admesh/conveyor-normal-directions-bad.stl", "admesh/conveyor.stl",
-    "admesh/hourglass-fill-holes-bad.stl", "admesh/hourglass-nearby-bad.stl",
-    "admesh/hourglass-normal-directions-bad.stl", "admesh/hourglass.stl",
-    "assimp/stl/sphereWithHole.stl", "assimp/stl/triangle.stl",
-    "assimp/stl/triangle_with_empty_solid.stl", "defects/example010-flipped.stl",
-    "defects/example010-holes.stl", "defects/logo-flipped.stl", "invalid/bad-stl-pcbvicebar.stl",
-    "invalid/bad-stl-tardis.stl", "invalid/import_bin_solid.stl",
-    "invalid/issue1580-back-to-back2.stl", "invalid/issue1580-zero-area-triangle.stl",
-    "openscad/LetterBlock.stl", "openscad/example010.stl", "openscad/logo.stl",
-    "openscad/surface_image.stl"),
-    case_name);
-
-INSTANTIATE_TEST_SUITE_P(
-    SharedModels, VerifySavesAgainLater,
-    ::testing::Values(
-    "admesh/block-remove-unconnected-bad.stl", "admesh/conveyor-remove-unconnected-bad.stl",
-    "admesh/hourglass-remove-unconnected-bad.stl", "assimp/stl/3DSMaxExport.STL",
+// Models whose gap curves still follow where the first Verify's walks began
+// (logo-holes) or whose shell or face words move once (Spider, Wuson, CSG).
+const char* const kMovingOnce[] = {
     "assimp/stl/Spider_ascii.stl", "assimp/stl/Spider_binary.stl", "assimp/stl/Wuson.stl",
-    "assimp/stl/triangle_with_two_solids.stl", "defects/example010-dups.stl",
-    "defects/example010-overlap.stl", "defects/example010-slit.stl", "defects/logo-dups.stl",
-    "defects/logo-holes.stl", "defects/logo-overlap.stl", "defects/logo-slit.stl",
-    "invalid/issue1580-back-to-back.stl", "openscad/CSG.stl", "openscad/GEB.stl"),
-    case_name);
+    "defects/logo-holes.stl", "openscad/CSG.stl",
+};
+
+// The models a second Verify saves byte for byte as the first, those it makes
+// into several objects included (the file record goes over to the second
+// run's result).
+std::vector<const char*> saved_again_models() {
+  std::vector<const char*> out;
+  for (const char* m : kSharedModels)
+    if (std::none_of(std::begin(kMovingOnce), std::end(kMovingOnce),
+                     [&](const char* o) { return std::string(o) == m; }))
+      out.push_back(m);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedModels, VerifyAgain, ::testing::ValuesIn(kSharedModels), case_name);
+INSTANTIATE_TEST_SUITE_P(SharedModels, VerifySavesAgain, ::testing::ValuesIn(saved_again_models()),
+                         case_name);
+INSTANTIATE_TEST_SUITE_P(SharedModels, VerifySavesAgainLater, ::testing::ValuesIn(kMovingOnce),
+                         case_name);
 
 }  // namespace commands_verify_again_test

@@ -39,6 +39,7 @@
 #include "mesh/mesh_state.h"
 #include "mesh/shells.h"
 #include "model/io/file_input.h"
+#include "model/io/entity_names.h"
 #include "model/io/input_merge.h"
 #include "model/ops/model_init.h"
 #include "model/model_list.h"
@@ -278,6 +279,40 @@ TEST_F(Commands, VerifyOnTheRootVerifiesEveryModel) {
   ASSERT_FALSE(icktxt_groups().empty());
   for (int32_t* g : icktxt_groups()) EXPECT_NE(get_group_word20(g), 0);
   EXPECT_GT(selection_count(), 0);
+}
+
+// The source file's names the groups hold.
+std::vector<std::string> group_file_names() {
+  std::vector<std::string> out;
+  for (int32_t* g : icktxt_groups())
+    if (std::string f = entity_get_filename(g); !f.empty()) out.push_back(f);
+  return out;
+}
+
+// A model Verify makes into several groups keeps its source file's record
+// through the next Verify (parts apart or together) and Repair of them all.
+TEST_F(Commands, RunsOnTheGroupsAVerifyMadeKeepTheSourceFile) {
+  REQUIRE_TEST_DATA();
+  enum Run { kVerifyApart, kVerifyTogether, kRepair };
+  for (Run run : {kVerifyApart, kVerifyTogether, kRepair}) {
+    ASSERT_NE(open(data("admesh/block-remove-unconnected-bad.stl")), nullptr);
+    const std::vector<std::string> opened = group_file_names();
+    ASSERT_EQ(opened.size(), 1u);
+    ::testing::internal::CaptureStderr();
+    select_root_for_every_model();
+    DoVerify(0, 0);
+    ASSERT_GT(icktxt_groups().size(), 1u);
+    EXPECT_EQ(group_file_names(), opened);
+    select_root_for_every_model();
+    operation_values().repair.verify_separate_parts = run == kVerifyApart ? 1 : 0;
+    if (run == kRepair)
+      DoRepair();
+    else
+      DoVerify(0, 0);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_GT(icktxt_groups().size(), 1u) << run;
+    EXPECT_EQ(group_file_names(), opened) << run;
+  }
 }
 
 TEST_F(Commands, SuggestGroupLevelOnAnObject) {

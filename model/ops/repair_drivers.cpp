@@ -504,7 +504,9 @@ int32_t* verify_repair_each_shell(int32_t* const* list, int count, int delete_so
   // Offsets follow the deletions of earlier runs and any move of the buffer.
   std::vector<std::ptrdiff_t> offsets;
   for (int i = 0; i < count; ++i) offsets.push_back(list[i] ? model_offset_of(list[i]) : -1);
-  int32_t* last = model_buffer;
+  // The last run's result; a run that leaves none (a repair that removes
+  // the whole part) keeps the one before.
+  std::ptrdiff_t last = -1;
   int runs = 0;
   for (int i = 0; i < count; ++i) {
     int32_t* model = offsets[i] > 0 ? model_record_at(offsets[i]) : nullptr;
@@ -544,12 +546,14 @@ int32_t* verify_repair_each_shell(int32_t* const* list, int count, int delete_so
     int deleted = 0;
     int32_t* r = run_plan(p, &deleted);
     if (!r) return nullptr;
-    if (deleted)
+    if (deleted) {
       for (int j = i + 1; j < count; ++j)
         if (offsets[j] > at) offsets[j] -= size;
-    last = r;
+      if (last > at) last -= size;
+    }
+    if (r != model_buffer) last = r - model_buffer;
   }
-  return last;
+  return last >= 0 ? model_buffer + last : model_buffer;
 }
 
 int32_t* analyze_model(int32_t* group, int /*flag*/) {
