@@ -373,11 +373,27 @@ bool share_a_vertex(const TopoTriangle* a, const TopoTriangle* b) {
   return false;
 }
 
+// A triangle's canonical copy (tri_canonical_copy), made at its first use:
+// a walk's own triangle meets each of its partners unchanged.
+struct CanonicalCopy {
+  const TopoTriangle* of = nullptr;
+  TopoTriangle copy{};
+  const TopoTriangle& get(const TopoTriangle* t) {
+    if (of != t) {
+      copy = tri_canonical_copy(*t);
+      of = t;
+    }
+    return copy;
+  }
+};
+
 // The answers of tripair_classify's tests for one pair, adjacency found once.
 // With skip, a whole pair without a common edge whose two triangles are sure
 // to carry the bit by its turn takes kCrossSkipped instead of the test.
+// a_copy, when given, holds a's canonical copy for the crossing test.
 uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shared_edge,
-                    const CrossSkip* skip = nullptr) {
+                    const CrossSkip* skip = nullptr, CanonicalCopy* a_copy = nullptr) {
+
   uint16_t f = 0;
   int sub = 0, ea = 0, eb = 0, shallow = 0;
   const bool whole = a->v[0] && a->v[1] && a->v[2] && b->v[0] && b->v[1] && b->v[2];
@@ -393,7 +409,11 @@ uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shar
   auto add_cross_flags = [&] {
     int crossing = 0;
     sub = 0;
-    if (!tripair_intersect(a, b, &crossing, &sub, &shallow))
+    const int done = a_copy && whole
+                         ? tripair_intersect_canonical(a_copy->get(a), tri_canonical_copy(*b),
+                                                       &crossing, &sub, &shallow)
+                         : tripair_intersect(a, b, &crossing, &sub, &shallow);
+    if (!done)
       f |= kCrossOom;
     else if (crossing)
       f |= kCross | (sub ? kCrossSub : 0);
@@ -1185,12 +1205,13 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
     AEntry ae{a, {0, 0, 0}, static_cast<uint32_t>(out.pairs.size()), 0};
     ae.fan = fm != nullptr;
     const uint32_t ca = classes.empty() ? kNoClass : classes[i];
+    CanonicalCopy a_copy;
     for (TopoTriangle* b : scratch.seen) {
       if (!b || b == a || toptri_bit(b, TRI_BIT_HOLLOWING)) continue;
       if (b->mark != 0 && static_cast<std::size_t>(b->mark) <= i + 1) continue;
       const uint32_t cb = ca == kNoClass ? kNoClass : mark_class(classes, b->mark);
       uint16_t f = class_pair_facts(a, b, ca, cb, shared_edge, scratch.class_facts, [&] {
-        return pair_facts(a, b, overlap_mode, shared_edge, sk);
+        return pair_facts(a, b, overlap_mode, shared_edge, sk, &a_copy);
       });
       if (sk) sk->after(a, b, f);
       f = static_cast<uint16_t>(f & ~kCrossSkipped);
