@@ -393,7 +393,6 @@ struct CanonicalCopy {
 // a_copy, when given, holds a's canonical copy for the crossing test.
 uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shared_edge,
                     const CrossSkip* skip = nullptr, CanonicalCopy* a_copy = nullptr) {
-
   uint16_t f = 0;
   int sub = 0, ea = 0, eb = 0, shallow = 0;
   const bool whole = a->v[0] && a->v[1] && a->v[2] && b->v[0] && b->v[1] && b->v[2];
@@ -1115,7 +1114,7 @@ void classify_group(const CoincidentGroup& g, int shared_edge,
 // order: its own crossings count only for the walks after it).
 void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places,
                  const std::vector<uint32_t>& classes, std::size_t from, std::size_t to,
-                 const LeafIndex& index,
+                 const LeafIndex& index, const std::vector<uint32_t>& tags,
                  const FlatHubs& hubs, const EdgeFans& fans, int overlap_mode, int shared_edge,
                  CrossedBy* crossed, const FixedViews& fixed, WalkScratch& scratch,
                  ChunkResult& out) {
@@ -1199,8 +1198,11 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
                               [fm](uint32_t key) { return edge_fan_passes(*fm, key); },
                               scratch.keep, take);
     } else {
-      leaf_index_query_first(index, rec->box, nullptr, scratch.stack, scratch.seen_set,
-                             take_first);
+      // Partners up to a's own are dropped by their tags alone, unread.
+      const uint32_t* tag = tags.data();
+      leaf_index_query_first_wanted(
+          index, rec->box, nullptr, scratch.stack, scratch.seen_set,
+          [tag, own](uint32_t r) { return tag[r] == 0 || tag[r] > own; }, take_first);
     }
     AEntry ae{a, {0, 0, 0}, static_cast<uint32_t>(out.pairs.size()), 0};
     ae.fan = fm != nullptr;
@@ -2209,8 +2211,10 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   }
   trilist_free(&list, ctx);
   // Which of a pair comes first decides which takes its marks.
+  std::vector<uint32_t> tags;  // the records' tags by place, packed for the walks
   try {
     sort_records_by_geometry(order);
+    tags.resize(index.records.size());
   } catch (const std::bad_alloc&) {
     if (err) *err = 1;
     return 0;
@@ -2251,10 +2255,11 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
     }
   }
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.records.size(), 4096),
-                    [&index](const tbb::blocked_range<std::size_t>& r) {
+                    [&index, &tags](const tbb::blocked_range<std::size_t>& r) {
                       for (std::size_t k = r.begin(); k != r.end(); ++k) {
                         LeafRecord& e = index.records[k];
                         e.tag = static_cast<uint32_t>(e.topo->mark);
+                        tags[k] = e.tag;
                       }
                     });
   FlatHubs hubs;
@@ -2417,7 +2422,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
                 for (std::size_t c = next_task++; c < to; c = next_task++)
                   check_chunk(order, places, classes, c * kChunk,
                               std::min(order.size(), (c + 1) * kChunk),
-                              index, hubs, fans, overlap_mode, shared_edge,
+                              index, tags, hubs, fans, overlap_mode, shared_edge,
                               crossed.empty() ? nullptr : &crossed, fixed, ws,
                               results[c - from]);
             },
