@@ -1119,6 +1119,9 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
                  CrossedBy* crossed, const FixedViews& fixed, WalkScratch& scratch,
                  ChunkResult& out) {
   for (std::size_t i = from; i < to; ++i) {
+    // The records and triangles of the walks ahead are fetched early.
+    if (i + 8 < to) __builtin_prefetch(order[i + 8]);
+    if (i + 4 < to) __builtin_prefetch(order[i + 4]->topo);
     TriRecord* rec = order[i];
     TopoTriangle* a = rec->topo;
     if (!places.group.empty() && places.group[i]) {
@@ -1208,6 +1211,12 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
     ae.fan = fm != nullptr;
     const uint32_t ca = classes.empty() ? kNoClass : classes[i];
     CanonicalCopy a_copy;
+    for (TopoTriangle* b : scratch.seen) {
+      if (b) {
+        __builtin_prefetch(b);
+        __builtin_prefetch(reinterpret_cast<const char*>(b) + 64);
+      }
+    }
     for (TopoTriangle* b : scratch.seen) {
       if (!b || b == a || toptri_bit(b, TRI_BIT_HOLLOWING)) continue;
       if (b->mark != 0 && static_cast<std::size_t>(b->mark) <= i + 1) continue;
