@@ -373,11 +373,26 @@ bool share_a_vertex(const TopoTriangle* a, const TopoTriangle* b) {
   return false;
 }
 
+// A triangle's canonical copy (tri_canonical_copy), made at its first use:
+// a walk's own triangle meets each of its partners unchanged.
+struct CanonicalCopy {
+  const TopoTriangle* of = nullptr;
+  TopoTriangle copy{};
+  const TopoTriangle& get(const TopoTriangle* t) {
+    if (of != t) {
+      copy = tri_canonical_copy(*t);
+      of = t;
+    }
+    return copy;
+  }
+};
+
 // The answers of tripair_classify's tests for one pair, adjacency found once.
 // With skip, a whole pair without a common edge whose two triangles are sure
 // to carry the bit by its turn takes kCrossSkipped instead of the test.
+// a_copy, when given, holds a's canonical copy for the crossing test.
 uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shared_edge,
-                    const CrossSkip* skip = nullptr) {
+                    const CrossSkip* skip = nullptr, CanonicalCopy* a_copy = nullptr) {
   uint16_t f = 0;
   int sub = 0, ea = 0, eb = 0, shallow = 0;
   const bool whole = a->v[0] && a->v[1] && a->v[2] && b->v[0] && b->v[1] && b->v[2];
@@ -393,7 +408,11 @@ uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shar
   auto add_cross_flags = [&] {
     int crossing = 0;
     sub = 0;
-    if (!tripair_intersect(a, b, &crossing, &sub, &shallow))
+    const int done = a_copy && whole
+                         ? tripair_intersect_canonical(a_copy->get(a), tri_canonical_copy(*b),
+                                                       &crossing, &sub, &shallow)
+                         : tripair_intersect(a, b, &crossing, &sub, &shallow);
+    if (!done)
       f |= kCrossOom;
     else if (crossing)
       f |= kCross | (sub ? kCrossSub : 0);
@@ -1095,11 +1114,14 @@ void classify_group(const CoincidentGroup& g, int shared_edge,
 // order: its own crossings count only for the walks after it).
 void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places,
                  const std::vector<uint32_t>& classes, std::size_t from, std::size_t to,
-                 const LeafIndex& index,
+                 const LeafIndex& index, const std::vector<uint32_t>& tags,
                  const FlatHubs& hubs, const EdgeFans& fans, int overlap_mode, int shared_edge,
                  CrossedBy* crossed, const FixedViews& fixed, WalkScratch& scratch,
                  ChunkResult& out) {
   for (std::size_t i = from; i < to; ++i) {
+    // The records and triangles of the walks ahead are fetched early.
+    if (i + 8 < to) __builtin_prefetch(order[i + 8]);
+    if (i + 4 < to) __builtin_prefetch(order[i + 4]->topo);
     TriRecord* rec = order[i];
     TopoTriangle* a = rec->topo;
     if (!places.group.empty() && places.group[i]) {
@@ -1179,18 +1201,28 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
                               [fm](uint32_t key) { return edge_fan_passes(*fm, key); },
                               scratch.keep, take);
     } else {
-      leaf_index_query_first(index, rec->box, nullptr, scratch.stack, scratch.seen_set,
-                             take_first);
+      // Partners up to a's own are dropped by their tags alone, unread.
+      const uint32_t* tag = tags.data();
+      leaf_index_query_first_wanted(
+          index, rec->box, nullptr, scratch.stack, scratch.seen_set,
+          [tag, own](uint32_t r) { return tag[r] == 0 || tag[r] > own; }, take_first);
     }
     AEntry ae{a, {0, 0, 0}, static_cast<uint32_t>(out.pairs.size()), 0};
     ae.fan = fm != nullptr;
     const uint32_t ca = classes.empty() ? kNoClass : classes[i];
+    CanonicalCopy a_copy;
+    for (TopoTriangle* b : scratch.seen) {
+      if (b) {
+        __builtin_prefetch(b);
+        __builtin_prefetch(reinterpret_cast<const char*>(b) + 64);
+      }
+    }
     for (TopoTriangle* b : scratch.seen) {
       if (!b || b == a || toptri_bit(b, TRI_BIT_HOLLOWING)) continue;
       if (b->mark != 0 && static_cast<std::size_t>(b->mark) <= i + 1) continue;
       const uint32_t cb = ca == kNoClass ? kNoClass : mark_class(classes, b->mark);
       uint16_t f = class_pair_facts(a, b, ca, cb, shared_edge, scratch.class_facts, [&] {
-        return pair_facts(a, b, overlap_mode, shared_edge, sk);
+        return pair_facts(a, b, overlap_mode, shared_edge, sk, &a_copy);
       });
       if (sk) sk->after(a, b, f);
       f = static_cast<uint16_t>(f & ~kCrossSkipped);
@@ -2188,8 +2220,10 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   }
   trilist_free(&list, ctx);
   // Which of a pair comes first decides which takes its marks.
+  std::vector<uint32_t> tags;  // the records' tags by place, packed for the walks
   try {
     sort_records_by_geometry(order);
+    tags.resize(index.records.size());
   } catch (const std::bad_alloc&) {
     if (err) *err = 1;
     return 0;
@@ -2230,10 +2264,11 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
     }
   }
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.records.size(), 4096),
-                    [&index](const tbb::blocked_range<std::size_t>& r) {
+                    [&index, &tags](const tbb::blocked_range<std::size_t>& r) {
                       for (std::size_t k = r.begin(); k != r.end(); ++k) {
                         LeafRecord& e = index.records[k];
                         e.tag = static_cast<uint32_t>(e.topo->mark);
+                        tags[k] = e.tag;
                       }
                     });
   FlatHubs hubs;
@@ -2396,7 +2431,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
                 for (std::size_t c = next_task++; c < to; c = next_task++)
                   check_chunk(order, places, classes, c * kChunk,
                               std::min(order.size(), (c + 1) * kChunk),
-                              index, hubs, fans, overlap_mode, shared_edge,
+                              index, tags, hubs, fans, overlap_mode, shared_edge,
                               crossed.empty() ? nullptr : &crossed, fixed, ws,
                               results[c - from]);
             },

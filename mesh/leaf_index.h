@@ -290,15 +290,18 @@ void seen_take_places(const LeafIndex& index, SeenRecords& seen, std::size_t low
 // first sighted at its first entry in a leaf in reach (the leaf's scan passes
 // over no entry whose box overlaps), and those entries taken in place order
 // are the scan's order (leaves in the walk's order hold ascending places).
-template <class Fn>
-void leaf_index_query_first(const LeafIndex& index, const float* box, const float* region,
-                            std::vector<int32_t>& stack, SeenRecords& seen, Fn&& fn) {
+// want(record place), tested after the box, drops a sighting unread: fn is
+// not called for it, and nothing else changes.
+template <class Want, class Fn>
+void leaf_index_query_first_wanted(const LeafIndex& index, const float* box, const float* region,
+                                   std::vector<int32_t>& stack, SeenRecords& seen, Want&& want,
+                                   Fn&& fn) {
   seen.clear(index.records.size());
   auto first = [&](int32_t leaf, std::size_t k) {
     const LeafSlot& s = index.entries[k];
     if (seen.has(s.record) || !box_overlaps_inline(s.box, box, 3)) return;
     seen.insert(s.record);
-    fn(leaf, leaf_entry(index, k));
+    if (want(s.record)) fn(leaf, leaf_entry(index, k));
   };
   const LeafRecordPlaces& by = index.by_record;
   if (!by.ready()) {
@@ -333,7 +336,16 @@ void leaf_index_query_first(const LeafIndex& index, const float* box, const floa
       break;
     }
   }
-  seen_take_places(index, seen, lowest, highest, fn);
+  seen_take_places(index, seen, lowest, highest, [&](int32_t leaf, const LeafEntry& e) {
+    if (want(e.record)) fn(leaf, e);
+  });
+}
+
+template <class Fn>
+void leaf_index_query_first(const LeafIndex& index, const float* box, const float* region,
+                            std::vector<int32_t>& stack, SeenRecords& seen, Fn&& fn) {
+  leaf_index_query_first_wanted(index, box, region, stack, seen,
+                                [](uint32_t) { return true; }, fn);
 }
 
 // Runs of a strip's entries with one nonzero key (a key by entry, 0 for

@@ -86,12 +86,23 @@ TopoTriangle tri_canonical_copy(const TopoTriangle& t) {
   static constexpr int kOrders[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1},
                                         {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
   int best = 0;
-  Corners least = corners_in(t, kOrders[0]);
-  for (int k = 1; k < 6; ++k) {
-    const Corners c = corners_in(t, kOrders[k]);
-    if (c < least) {
-      least = c;
-      best = k;
+  std::array<std::array<uint32_t, 3>, 3> p{};
+  for (int i = 0; i < 3; ++i)
+    p[i] = {ordered(t.v[i]->x), ordered(t.v[i]->y), ordered(t.v[i]->z)};
+  if (p[0] != p[1] && p[1] != p[2] && p[0] != p[2]) {
+    // Distinct corners: the first order starts at the lowest corner and goes
+    // on to the lower of the other two.
+    const int m = p[0] < p[1] ? (p[0] < p[2] ? 0 : 2) : (p[1] < p[2] ? 1 : 2);
+    static constexpr int kBackFrom[3] = {3, 5, 4};
+    best = p[(m + 1) % 3] < p[(m + 2) % 3] ? m : kBackFrom[m];
+  } else {
+    Corners least = corners_in(t, kOrders[0]);
+    for (int k = 1; k < 6; ++k) {
+      const Corners c = corners_in(t, kOrders[k]);
+      if (c < least) {
+        least = c;
+        best = k;
+      }
     }
   }
   const int* at = kOrders[best];

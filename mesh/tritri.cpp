@@ -725,10 +725,16 @@ int tripair_intersect(const TopoTriangle* a0, const TopoTriangle* b0, int* inter
   if (!whole(a0) || !whole(b0)) return 1;
   // Which edge is tried first decides the substantial answer and rounding
   // the borderline ones: the pair and its corners are taken in one order.
-  TopoTriangle ca = tri_canonical_copy(*a0), cb = tri_canonical_copy(*b0);
-  if (tri_canonical_less(cb, ca)) std::swap(ca, cb);
-  const TopoTriangle* a = &ca;
-  const TopoTriangle* b = &cb;
+  return tripair_intersect_canonical(tri_canonical_copy(*a0), tri_canonical_copy(*b0),
+                                     intersecting, substantial, shallow);
+}
+
+int tripair_intersect_canonical(const TopoTriangle& ca, const TopoTriangle& cb,
+                                int* intersecting, int* substantial, int* shallow) {
+  *intersecting = 0;
+  const bool swap = tri_canonical_less(cb, ca);
+  const TopoTriangle* a = swap ? &cb : &ca;
+  const TopoTriangle* b = swap ? &ca : &cb;
   if (tripair_shared_edge(a, b, nullptr, nullptr)) return 1;
   if (tripair_planes_close(a, b, nullptr, 1)) return 1;
   int ci = -1, cj = -1;

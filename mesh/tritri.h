@@ -111,6 +111,10 @@ int tripair_apart(const TopoTriangle* a, const TopoTriangle* b, double gap);
 // out.
 int tripair_intersect(const TopoTriangle* a, const TopoTriangle* b, int* intersecting,
                       int* substantial, int* shallow = nullptr);
+// tripair_intersect of two whole triangles given as their canonical copies
+// (tri_canonical_copy), in either order: the same answers.
+int tripair_intersect_canonical(const TopoTriangle& ca, const TopoTriangle& cb,
+                                int* intersecting, int* substantial, int* shallow = nullptr);
 // The depth below which the pair tests leave a crossing out: the square root
 // of error_min_size (a squared length in the pierce test), 0 without one.
 double crossing_min_depth();

@@ -162,4 +162,57 @@ TEST(TriOrderTest, ListSortByIdGivesThePromisedOrder) {
   }
 }
 
+// The copy's corners stand in the first of the six orders (three turns, each
+// read both ways) by the corners' float order, the earliest order on ties;
+// each edge keeps its neighbour. Corners on a small grid with -0 and +0, so
+// that some triangles have two or three corners at one place.
+TEST(TriOrderTest, CanonicalCopyTakesTheFirstOfTheSixCornerOrders) {
+  static constexpr int kOrders[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1},
+                                        {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+  const float values[] = {-0.0f, 0.0f, 1.0f, -1.0f};
+  std::deque<MeshVertex> points;
+  for (const float x : values)
+    for (const float y : values)
+      for (const float z : {0.0f, 2.0f}) points.push_back(MeshVertex{x, y, z, 1, 0, 0});
+  std::deque<TopoTriangle> others(3);
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<std::size_t> pick(0, points.size() - 1);
+  int distinct = 0, ties = 0;
+  for (int n = 0; n < 4000; ++n) {
+    TopoTriangle t{};
+    for (int i = 0; i < 3; ++i) {
+      t.v[i] = &points[n % 5 == 0 && i == 2 ? pick(rng) % 4 : pick(rng)];
+      t.nb[i] = &others[static_cast<std::size_t>(i)];
+    }
+    if (n % 9 == 0) t.v[1] = t.v[0];
+    t.id = n + 1;
+    std::array<uint32_t, 9> least{};
+    int best = 0;
+    for (int k = 0; k < 6; ++k) {
+      std::array<uint32_t, 9> c{};
+      for (int i = 0; i < 3; ++i) {
+        const MeshVertex* v = t.v[kOrders[k][i]];
+        c[3 * i] = place_of(v->x);
+        c[3 * i + 1] = place_of(v->y);
+        c[3 * i + 2] = place_of(v->z);
+      }
+      if (k == 0 || c < least) {
+        least = c;
+        best = k;
+      }
+    }
+    const bool apart = least[0] != least[3] || least[1] != least[4] || least[2] != least[5];
+    (apart && (least[3] != least[6] || least[4] != least[7] || least[5] != least[8]) ? distinct
+                                                                                    : ties)++;
+    const TopoTriangle c = tri_canonical_copy(t);
+    for (int i = 0; i < 3; ++i) {
+      const int at = kOrders[best][i];
+      ASSERT_EQ(c.v[i], t.v[at]) << "triangle " << n << " corner " << i;
+      EXPECT_EQ(c.nb[i], t.nb[best >= 3 ? (at + 2) % 3 : at]) << "triangle " << n;
+    }
+  }
+  EXPECT_GT(distinct, 1000);
+  EXPECT_GT(ties, 100);
+}
+
 }  // namespace mesh_tri_order_test
