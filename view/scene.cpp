@@ -1,4 +1,5 @@
 #include "view/scene.h"
+#include "view/reference_grid.h"
 #include "view/texture_apply_overlay.h"
 
 #include <GL/gl.h>
@@ -926,6 +927,7 @@ int draw_scene(int /*which*/) {
     draw_texture_frame();
     draw_selection_boxes();
     draw_fixpoint_marker();
+    draw_reference_grid();
     draw_dimension_records();
   }
 

@@ -1,5 +1,6 @@
 #include "view/view_settings.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string_view>
@@ -147,6 +148,19 @@ std::string format_grid_number_color_text() {
 }
 std::string format_grid_border_color_text() {
   return format_one_decimal(g_grid.border.data(), 3);
+}
+
+GridDrawValues grid_draw_values() {
+  GridDrawValues v;
+  v.bits = g_grid.bits;
+  v.minor_step = g_grid.minor_step;
+  v.major_step = g_grid.major_step;
+  std::copy(g_grid.extents.begin(), g_grid.extents.end(), v.extents);
+  std::copy(g_grid.axis.begin(), g_grid.axis.end(), v.axis);
+  std::copy(g_grid.minor.begin(), g_grid.minor.end(), v.minor);
+  std::copy(g_grid.major.begin(), g_grid.major.end(), v.major);
+  std::copy(g_grid.border.begin(), g_grid.border.end(), v.border);
+  return v;
 }
 
 void grid_settings_reset() { g_grid = GridState{}; }

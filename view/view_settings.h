@@ -76,6 +76,15 @@ std::string format_grid_major_color_text();
 std::string format_grid_number_color_text();
 std::string format_grid_border_color_text();
 
+// The grid's values as the view draws them.
+struct GridDrawValues {
+  int bits = 0;  // the grid option bits above
+  float minor_step = 0, major_step = 0;
+  float extents[6] = {};  // x min, x max, y min, y max, z min, z max
+  float axis[3] = {}, minor[3] = {}, major[3] = {}, border[3] = {};
+};
+GridDrawValues grid_draw_values();
+
 // Back to the start values of the grid.
 void grid_settings_reset();
 

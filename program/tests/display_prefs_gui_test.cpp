@@ -5,7 +5,8 @@
 // Pro shows the eight direction buttons, the user-plane ones greyed, and OK
 // draws the cone; Render > Define Lights... of MorvelPro -r on a model
 // without lights offers New with Delete and Copy greyed. Menus and buttons
-// are found where the window text module reports them.
+// are found where the window text module reports them. Show axis on the
+// Viewing tab draws the axes at once.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -93,6 +94,36 @@ TEST_F(DisplayPrefsGui, DisplayOptionsAndPreferences) {
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
   const std::string settings = file_text(run.config_home() / "Tarvolund" / "settingsMV80.rvp");
   EXPECT_NE(settings.find("STG_UNDO_MAX_LEVEL 7"), std::string::npos) << settings.substr(0, 400);
+}
+
+// Show axis on the Viewing tab draws the axes through the model at once.
+TEST_F(DisplayPrefsGui, ShowAxisDrawsTheAxesAtOnce) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  const char* data = std::getenv("RV_TEST_DATA");
+  const fs::path model = fs::path(data ? data : "../shared/data") / "openscad" / "LetterBlock.stl";
+  Program run(dir_, {"-i", model.string()}, true, env());
+  ASSERT_TRUE(start(run, "Tarvolund", "View")) << run.log();
+  const auto units = next_shown(run.pid(), [](const Shown& s) { return s.label("Extents of the part") != nullptr; });
+  ASSERT_TRUE(units) << run.log();
+  press(units->id, XK_Return);
+  wait_quiet(run.pid());
+  ASSERT_TRUE(menu_path(run.pid(), {"View", "Toolbars", "Display Options Window"})) << run.log();
+  const auto sheet = next_shown(run.pid(), [](const Shown& s) { return s.label("Show axis") != nullptr; });
+  ASSERT_TRUE(sheet) << run.log();
+  wait_quiet(run.pid());
+  // Pixels in the axes' colour (0.7, 0.3, 0.3).
+  const auto axis_pixels = [] {
+    const Shot s = g_x->settled_screenshot(10);
+    int n = 0;
+    for (const Rgb& c : s.px) n += std::abs(c.r - 178) < 4 && std::abs(c.g - 76) < 4 && std::abs(c.b - 76) < 4;
+    return n;
+  };
+  const int before = axis_pixels();
+  click_label(sheet->id, *sheet->label("Show axis"));
+  wait_quiet(run.pid());
+  shot("2b-show-axis");
+  EXPECT_GT(axis_pixels(), before + 300) << run.log();
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
 
 TEST_F(DisplayPrefsGui, ConeDirectionsAndTheConeDrawn) {

@@ -58,6 +58,7 @@
 #include "view/mesh_buffers.h"
 #include "view/scene.h"
 #include "view/shell_view.h"
+#include "view/view_settings.h"
 #include "view/surface_display.h"
 #include "view/text_lists.h"
 #include "view/view_camera.h"
@@ -1656,6 +1657,39 @@ TEST_F(GlView, TheSceneIsClearedToTheBackgroundAndAModelDrawnShaded) {
   model_block_init();
   temp_files_reset();
   fs::remove_all(tmp);
+}
+
+// The grid option bits draw the axes, the origin's cross and the grid in
+// the grid's colours, and nothing with every bit clear.
+TEST_F(GlView, AxesOriginAndGridAreDrawnAsTheirBitsAsk) {
+  model_block_init();
+  pane_fit_camera(0, nullptr, 0);
+  grid_settings_reset();
+  ASSERT_EQ(set_grid_extents_text("-40 40 -40 40 -40 40"), 6);
+  const auto drawn = [&] {
+    draw_once();
+    glReadBuffer(GL_BACK);
+    std::vector<unsigned char> px(static_cast<std::size_t>(w()) * h() * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w(), h(), GL_RGB, GL_UNSIGNED_BYTE, px.data());
+    int n = 0;
+    for (std::size_t i = 0; i < px.size(); i += 3) n += !is_background({px[i], px[i + 1], px[i + 2]});
+    return n;
+  };
+  EXPECT_EQ(drawn(), 0);
+  set_show_axes(1);
+  const int axes = drawn();
+  EXPECT_GT(axes, 40);
+  set_show_axes(0);
+  set_show_origin(1);
+  const int origin = drawn();
+  EXPECT_GT(origin, 4);
+  EXPECT_LT(origin, axes);
+  set_show_origin(0);
+  set_grid_visible(1);
+  EXPECT_GT(drawn(), axes);
+  grid_settings_reset();
+  EXPECT_EQ(drawn(), 0);
 }
 
 // A VRML face set's blue corners are drawn blue (and the saved picture of
