@@ -28,6 +28,7 @@
 #include "model/ops/curve_represent.h"
 #include "model/selection.h"
 #include "select/pick_buffers.h"
+#include "view/cutter_curves.h"
 
 namespace {
 
@@ -184,6 +185,7 @@ void install_curve_op_hooks() {
   h.pick_curve = pick_curve_in_set;
   h.choose_set_type = choose_set_type;
   h.redraw = redraw;
+  h.show_start_marker = show_start_point_marker;
   h.ask_representation = ask_representation;
   h.ask_approximation = ask_approximation;
 }
