@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -149,8 +150,14 @@ curveRepresentationDialog::curveRepresentationDialog(int cur)
               {IDC_SHAPE_AVERAGING, "Averaging"}},
              [this](int s) { OnShape(s); });
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  for (int id : {IDC_REPR_TOLERANCE, IDC_REPR_POINTS, IDC_REPR_AVERAGING})
-    row->Add(new wxTextCtrl(this, id, ""), 1, wxALL, 2);
+  int height = 0;
+  for (int id : {IDC_REPR_TOLERANCE, IDC_REPR_POINTS, IDC_REPR_AVERAGING}) {
+    auto* edit = new wxTextCtrl(this, id, "");
+    height = std::max(height, edit->GetBestSize().y);
+    row->Add(edit, 1, wxALL, 2);
+  }
+  // The row keeps its height when no edit shows, so the buttons stay put.
+  row->SetMinSize(wxSize(-1, height + 4));
   body_->Add(row, 0, wxEXPAND | wxALL, 4);
   Finish();
 }
@@ -197,8 +204,9 @@ void curveRepresentationDialog::Load() {
   set_text(FindWindow(IDC_REPR_TOLERANCE), fixed_number_text(tolerance, 6));
   set_text(FindWindow(IDC_REPR_POINTS), std::to_string(points));
   set_text(FindWindow(IDC_REPR_AVERAGING), std::to_string(averaging));
+  const int incoming = shape;  // the target's handler picks a shape first
   OnTarget(target == 2 || target == 3 ? target : 1);
-  OnShape(shape >= 2 && shape <= 5 ? shape : 1);
+  OnShape(incoming >= 2 && incoming <= 5 ? incoming : 1);
   Fit();
 }
 

@@ -398,3 +398,78 @@ void show_start_point_marker(const float point[3]) {
   overlay_put_picture(kOverlayKeyStartMarker, start_marker_picture(point), OverlayPut::replace);
   overlay_present();
 }
+
+namespace {
+
+bool make_view_current() {
+  GlWindowNode* node = gl_window_current();
+  return !redraw_running && node && node->window && node->window->MakeCurrent();
+}
+
+std::array<int, 4> active_viewport() {
+  const ViewPanes& v = view_panes();
+  const auto& vp = v.viewport[static_cast<std::size_t>(std::clamp(get_active_pane(), 0, 4))];
+  return {static_cast<int>(vp[0]), v.height - static_cast<int>(vp[3]), static_cast<int>(vp[2]),
+          v.height - static_cast<int>(vp[1])};
+}
+
+std::vector<float> window_points(const int32_t* c) {
+  std::vector<float> xy;
+  if (!c || get_record_point_dim(c) != 3) return xy;
+  const int32_t* w = c + rec_headlen(c);
+  for (int i = 0; i + 2 < rec_datalen(c); i += 3) {
+    const float p[3] = {word_float(w[i]), word_float(w[i + 1]), word_float(w[i + 2])};
+    float x = 0, y = 0;
+    window_point(p, &x, &y);
+    xy.push_back(x);
+    xy.push_back(y);
+  }
+  return xy;
+}
+
+}  // namespace
+
+CutterOverlayState& cutter_overlay_state() {
+  static CutterOverlayState s;
+  return s;
+}
+
+void draw_cutter_overlay(bool restore_only, bool draw_points, bool draw_selected) {
+  CutterOverlayState& st = cutter_overlay_state();
+  if (!st.active || !make_view_current()) return;
+  if (restore_only || st.curve.empty()) {
+    overlay_forget_pictures([](uint64_t key, bool) { return key == kOverlayKeyCutter; });
+    overlay_present();
+    return;
+  }
+  CutterOverlay o;
+  o.xy = window_points(st.curve.data());
+  o.closed = st.closed;
+  o.edit_mode = st.edit_mode;
+  o.selected = st.selected;
+  o.viewport = active_viewport();
+  const int lt = rec_listtype(st.curve.data());
+  if (lt == BSP_CURV3 || lt == BEZ_CURV3) {
+    std::vector<int32_t> poly;
+    curve_to_polyline(st.curve.data(), display_level_steps(2), poly);
+    o.curve_xy = window_points(poly.data());
+  }
+  overlay_put_picture(kOverlayKeyCutter, cutter_overlay_picture(o, draw_points, draw_selected),
+                      OverlayPut::replace);
+  overlay_present();
+}
+
+void preview_cutter_depth(const int32_t* record) {
+  const std::vector<std::vector<float>> chains = cutter_depth_preview(record);
+  if (chains.empty() || !make_view_current()) return;
+  OverlayPicture pic;
+  for (const std::vector<float>& xy : chains) {
+    CutterOverlay o;
+    o.xy = xy;
+    o.closed = true;
+    o.viewport = active_viewport();
+    pic.append(cutter_overlay_picture(o, false, false));
+  }
+  overlay_put_picture(kOverlayKeyCutter, std::move(pic), OverlayPut::replace);
+  overlay_present();
+}

@@ -74,6 +74,23 @@ OverlayPicture cutter_overlay_picture(const CutterOverlay& o, bool draw_points, 
 // pane (two chains); empty when the record has no depth limits.
 std::vector<std::vector<float>> cutter_depth_preview(const int32_t* record);
 
+// The program-wide overlay state of the cutter curve being edited.
+struct CutterOverlayState {
+  bool active = false;
+  std::vector<int32_t> curve;  // the edited outline (a 3D point list or curve)
+  bool closed = false;
+  int edit_mode = 1;
+  std::vector<int> selected;  // 1-based
+};
+CutterOverlayState& cutter_overlay_state();
+// Nothing while inactive. restore_only takes the overlay away; else the
+// edited outline is drawn as a keyed picture of the current window over the
+// kept frame (the active pane's viewport clips it).
+void draw_cutter_overlay(bool restore_only, bool draw_points, bool draw_selected);
+// For a cutter record with depth limits: the overlay shows its outline at the
+// near and at the far depth, without point boxes; the edited state is kept.
+void preview_cutter_depth(const int32_t* record);
+
 // Overlay keys of the pass's keyed pictures.
 constexpr uint64_t kOverlayKeyCutter = 0x6375747465720001ull;
 constexpr uint64_t kOverlayKeyStartMarker = 0x6375747465720002ull;

@@ -398,6 +398,16 @@ void representation_radios() {
               });
   check(free, "no current form greys nothing and keeps Number of points");
   check(target == 3 && shape == 3, "Cancel writes nothing");
+  // A current spline opening on Spline with Default: the incoming shape wins.
+  target = 3, shape = 1;
+  bool opened = false;
+  with_dialog([&] { return curve_representation_dialog(3, &target, &shape, &tol, &points, &averaging); },
+              [&](wxDialog* d) {
+                opened = checked(d, IDC_SHAPE_DEFAULT) && !shown(d, IDC_REPR_TOLERANCE) &&
+                         !shown(d, IDC_REPR_POINTS) && !shown(d, IDC_REPR_AVERAGING);
+                click(d, wxID_CANCEL);
+              });
+  check(opened, "Spline and Default open with Default checked and no field");
 }
 
 void change_type_locked() {
