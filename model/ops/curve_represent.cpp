@@ -257,17 +257,6 @@ bool refine_form(const int32_t* c, int from, CurveWords& out) {
   return true;
 }
 
-// The curves an operation on the record handles: itself or its children.
-std::vector<std::ptrdiff_t> curves_of(int32_t* record) {
-  std::vector<std::ptrdiff_t> out;
-  if (is_curve_record(record)) {
-    out.push_back(record - model_buffer);
-  } else {
-    for (int32_t* c : rec_children(record))
-      if (is_curve_record(c)) out.push_back(c - model_buffer);
-  }
-  return out;
-}
 
 // Room in the work buffer for 60 words a point of the largest plain curve.
 bool work_room_for(const std::vector<std::ptrdiff_t>& curves) {
@@ -386,7 +375,7 @@ int32_t* convert_curve_representation(int32_t* record, int fixed) {
   }
   const bool single = is_curve_record(record);
   std::ptrdiff_t at = record - model_buffer;
-  const std::vector<std::ptrdiff_t> curves = curves_of(record);
+  const std::vector<std::ptrdiff_t> curves = curve_offsets_of(record);
   if (r.method == kReprConvert && r.target != kReprPlain && !work_room_for(curves)) {
     show_message(kMsgNoMemory);
     return nullptr;
@@ -415,7 +404,7 @@ int32_t* approximate_curves(int32_t* record, int mode) {
     return nullptr;
   }
   if (rec_listtype(record) == NODE && count_child_records(record) == 1) record = rec_child_at(record, 0);
-  const std::vector<std::ptrdiff_t> curves = curves_of(record);
+  const std::vector<std::ptrdiff_t> curves = curve_offsets_of(record);
   if (curves.empty()) {
     show_message(kMsgNotCurve);
     return nullptr;
