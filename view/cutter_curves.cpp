@@ -89,6 +89,55 @@ void box_of(const int32_t* c, float lo[3], float hi[3]) {
     }
 }
 
+// A flat closed outline turned counter-clockwise, so that the swept walls face out.
+void orient_counter_clockwise(std::vector<int32_t>& flat) {
+  int32_t* w = flat.data() + rec_headlen(flat.data());
+  const int n = rec_datalen(flat.data()) / 2;
+  double area = 0;
+  for (int i = 0; i < n; ++i) {
+    const int j = (i + 1) % n;
+    area += double{word_float(w[2 * i])} * word_float(w[2 * j + 1]) -
+            double{word_float(w[2 * j])} * word_float(w[2 * i + 1]);
+  }
+  if (area < 0)
+    for (int i = 0, j = n - 1; i < j; ++i, --j) std::swap_ranges(w + 2 * i, w + 2 * i + 2, w + 2 * j);
+}
+
+// Ear clipping of a simple counter-clockwise polygon: point index triples,
+// counter-clockwise; none when it finds no ear (a self-crossing outline).
+std::vector<int> ear_triangles(const std::vector<int32_t>& flat) {
+  const int32_t* w = flat.data() + rec_headlen(flat.data());
+  const int n = rec_datalen(flat.data()) / 2;
+  const auto x = [&](int i) { return double{word_float(w[2 * i])}; };
+  const auto y = [&](int i) { return double{word_float(w[2 * i + 1])}; };
+  const auto cross = [&](int a, int b, int c) {
+    return (x(b) - x(a)) * (y(c) - y(a)) - (y(b) - y(a)) * (x(c) - x(a));
+  };
+  std::vector<int> left(static_cast<std::size_t>(n)), out;
+  for (int i = 0; i < n; ++i) left[static_cast<std::size_t>(i)] = i;
+  while (left.size() > 3) {
+    bool cut = false;
+    const std::size_t m = left.size();
+    for (std::size_t k = 0; k < m && !cut; ++k) {
+      const int a = left[(k + m - 1) % m], b = left[k], c = left[(k + 1) % m];
+      if (cross(a, b, c) <= 0) continue;  // reflex or flat
+      bool empty = true;
+      for (int q : left)
+        if (q != a && q != b && q != c && cross(a, b, q) >= 0 && cross(b, c, q) >= 0 && cross(c, a, q) >= 0) {
+          empty = false;
+          break;
+        }
+      if (!empty) continue;
+      out.insert(out.end(), {a, b, c});
+      left.erase(left.begin() + static_cast<std::ptrdiff_t>(k));
+      cut = true;
+    }
+    if (!cut) return {};
+  }
+  if (left.size() == 3) out.insert(out.end(), {left[0], left[1], left[2]});
+  return out;
+}
+
 }  // namespace
 
 int get_scene_box(float box[6]) {
@@ -229,11 +278,34 @@ std::vector<int32_t> cutter_curve_prepare(const int32_t* record) {
     flat.push_back(float_word(p[1]));
   }
   flat[W_DATALEN] = static_cast<int32_t>(flat.size()) - flat[W_HEADLEN];
-  const std::size_t words = row_group_words(flat.data());
-  if (!words || !(length > 0)) return {};
-  std::vector<int32_t> tool(words, 0);
+  if (!(length > 0) || !closed) return {};
+  orient_counter_clockwise(flat);
+  const std::vector<int> caps = ear_triangles(flat);
+  const std::size_t walls = row_group_words(flat.data());
+  if (!walls || caps.empty()) return {};
+  const std::size_t face = static_cast<std::size_t>(get_header_length_for_subtype(FACE)) + 9;
+  std::vector<int32_t> tool(walls + 2 * face * (caps.size() / 3), 0);
   const double mid = (double{near_depth} + far_depth) / 2;
   if (!curve_to_row_group(flat.data(), length, mid, 3, 0, tool.data())) return {};
+  // The two caps, facing out of the tool.
+  const int32_t* fw = flat.data() + rec_headlen(flat.data());
+  int32_t* f = rec_end(tool.data());
+  const auto cap = [&](int a, int b, int c, double z) {
+    init_record(f, POLYG3, FACE);
+    int32_t* d = f + rec_headlen(f);
+    for (int k : {a, b, c}) {
+      *d++ = fw[2 * k];
+      *d++ = fw[2 * k + 1];
+      *d++ = float_word(static_cast<float>(z));
+    }
+    f[W_DATALEN] = 9;
+    tool[W_DATALEN] += rec_totlen(f);
+    f += rec_totlen(f);
+  };
+  for (std::size_t t = 0; t + 2 < caps.size(); t += 3) {
+    cap(caps[t], caps[t + 1], caps[t + 2], mid + length / 2);
+    cap(caps[t + 2], caps[t + 1], caps[t], mid - length / 2);
+  }
   tool.resize(static_cast<std::size_t>(rec_totlen(tool.data())));
   transform_record_3d(tool.data(), back);
   g_cut_depth = static_cast<float>(mid);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "core/alloc.h"
@@ -50,6 +52,26 @@ std::vector<int32_t> curve(int32_t lt, const std::vector<float>& xyz) {
 // A square of side 4 about (1, 2) at height z.
 std::vector<int32_t> square(float z) { return curve(POLYG3, {-1, 0, z, 3, 0, z, 3, 4, z, -1, 4, z}); }
 
+// Every directed edge of the triangle tool meets its reverse exactly once:
+// the tool is closed and its faces turn one way.
+bool closed_and_oriented(const std::vector<int32_t>& tool) {
+  std::map<std::array<float, 6>, int> edges;
+  rec_for_each_child(tool.data(), [&](const int32_t* f) {
+    const int32_t* w = f + rec_headlen(f);
+    for (int k = 0; k < 3; ++k) {
+      const int j = (k + 1) % 3;
+      ++edges[{word_float(w[3 * k]), word_float(w[3 * k + 1]), word_float(w[3 * k + 2]), word_float(w[3 * j]),
+               word_float(w[3 * j + 1]), word_float(w[3 * j + 2])}];
+    }
+    return true;
+  });
+  for (const auto& [e, n] : edges) {
+    const auto back = edges.find({e[3], e[4], e[5], e[0], e[1], e[2]});
+    if (n != 1 || back == edges.end() || back->second != 1) return false;
+  }
+  return !edges.empty();
+}
+
 void box_of(std::vector<int32_t>& rec, float box[6]) { ASSERT_TRUE(get_record_bbox3d(rec.data(), box, 0)); }
 
 }  // namespace
@@ -69,7 +91,7 @@ TEST_F(CutterCurves, ANewRecordHasNoDepthLimitAndItsToolIsAboutOneSceneSizeLongC
   ASSERT_FALSE(tool.empty());
   EXPECT_EQ(rec_subtype(tool.data()), POLYHD);
   EXPECT_EQ(entity_get_kind(tool.data()), 2);
-  EXPECT_EQ(count_child_records(tool.data()), 8);  // two triangles a side
+  EXPECT_EQ(count_child_records(tool.data()), 12);  // two triangles a side, two a cap
   float box[6];
   box_of(tool, box);
   const float size = get_scene_size();  // no scene: 1
@@ -77,6 +99,7 @@ TEST_F(CutterCurves, ANewRecordHasNoDepthLimitAndItsToolIsAboutOneSceneSizeLongC
   EXPECT_NEAR((box[5] + box[2]) / 2, 3.0f, 1e-4);
   EXPECT_NEAR(box[0], -1.0f, 1e-4);
   EXPECT_NEAR(box[4], 4.0f, 1e-4);
+  EXPECT_TRUE(closed_and_oriented(tool));
   // Limited depths: the tool spans them.
   set_cutter_depths(rec.data(), true, -0.25f, 0.75f);
   EXPECT_TRUE(get_cutter_depths(rec.data(), &n, &f));
@@ -86,6 +109,21 @@ TEST_F(CutterCurves, ANewRecordHasNoDepthLimitAndItsToolIsAboutOneSceneSizeLongC
   EXPECT_NEAR(box[5], 3.75f, 1e-4);
   set_cutter_depths(rec.data(), false, 0.5f, 0.0f);
   EXPECT_FALSE(get_cutter_depths(rec.data(), &n, &f));
+}
+
+TEST_F(CutterCurves, AnLShapedOutlineEitherWayRoundGivesAClosedTool) {
+  for (bool reversed : {false, true}) {
+    std::vector<float> l = {0, 0, 1, 4, 0, 1, 4, 1, 1, 1, 1, 1, 1, 4, 1, 0, 4, 1};
+    if (reversed)
+      for (std::size_t i = 0, j = l.size() - 3; i < j; i += 3, j -= 3)
+        for (int k = 0; k < 3; ++k) std::swap(l[i + k], l[j + k]);
+    std::vector<int32_t> outline = curve(POLYG3, l);
+    std::vector<int32_t> rec = cutter_curve_record(outline.data());
+    std::vector<int32_t> tool = cutter_curve_prepare(rec.data());
+    ASSERT_FALSE(tool.empty());
+    EXPECT_EQ(count_child_records(tool.data()), 12 + 2 * 4) << reversed;
+    EXPECT_TRUE(closed_and_oriented(tool)) << reversed;
+  }
 }
 
 TEST_F(CutterCurves, ABezierOutlineIsRefused) {
