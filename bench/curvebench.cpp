@@ -416,6 +416,14 @@ bool read_polyline(const char* path, std::vector<int32_t>* rec, int dim = 2) {
   return true;
 }
 
+// Stage read of a 3D polyline file ("x y z" a line); false when it cannot be read.
+bool read_chain_stage(const char* path, std::vector<int32_t>* chain) {
+  const auto t = Clock::now();
+  if (!read_polyline(path, chain, 3)) return false;
+  std::printf("stage read %.6f\n", seconds_since(t));
+  return true;
+}
+
 // curvebench fit CHAIN TOL [--angle DEG] [--points]
 int fit(int argc, char** argv) {
   double tol = 0, angle = -1;
@@ -431,11 +439,9 @@ int fit(int argc, char** argv) {
     }
   }
   const auto start = Clock::now();
-  auto t = Clock::now();
   std::vector<int32_t> chain;
-  if (!read_polyline(argv[2], &chain, 3)) return 1;
-  std::printf("stage read %.6f\n", seconds_since(t));
-  t = Clock::now();
+  if (!read_chain_stage(argv[2], &chain)) return 1;
+  auto t = Clock::now();
   const std::size_t n = static_cast<std::size_t>(rec_datalen(chain.data()) / 3);
   std::vector<int32_t> out(12 + 12 * (n + 2), 0);
   int r = 0;
@@ -709,11 +715,9 @@ int reduce(int argc, char** argv) {
   double tol = 0;
   if (!read_whole(argv[3], &tol) || !(tol > 0)) return usage();
   const auto start = Clock::now();
-  auto t = Clock::now();
   std::vector<int32_t> chain;
-  if (!read_polyline(argv[2], &chain, 3)) return 1;
-  std::printf("stage read %.6f\n", seconds_since(t));
-  t = Clock::now();
+  if (!read_chain_stage(argv[2], &chain)) return 1;
+  auto t = Clock::now();
   std::vector<int32_t> kept;
   reduce_polyline(chain.data(), static_cast<float>(tol), kept);
   std::printf("stage reduce %.6f\n", seconds_since(t));
@@ -744,11 +748,9 @@ int represent(char** argv) {
       form < 1 || form > 3 || n < 0)
     return usage();
   const auto start = Clock::now();
-  auto t = Clock::now();
   std::vector<int32_t> chain;
-  if (!read_polyline(argv[2], &chain, 3)) return 1;
-  std::printf("stage read %.6f\n", seconds_since(t));
-  t = Clock::now();
+  if (!read_chain_stage(argv[2], &chain)) return 1;
+  auto t = Clock::now();
   CurveRepresentation r;
   r.target = static_cast<int>(form);
   r.method = static_cast<int>(method);
