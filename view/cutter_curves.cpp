@@ -460,15 +460,30 @@ OverlayPicture start_marker_picture(const float point[3]) {
   return pic;
 }
 
-void forget_start_point_marker() {
-  overlay_forget_pictures_everywhere([](uint64_t key, bool) { return key == kOverlayKeyStartMarker; });
+namespace {
+float g_marker[3] = {0, 0, 0};
+bool g_marker_flag = false;
+bool make_view_current();
+}  // namespace
+
+void start_point_marker_pass() {
+  if (g_marker_flag) {
+    overlay_put_picture(kOverlayKeyStartMarker, start_marker_picture(g_marker), OverlayPut::replace);
+    overlay_present();  // at the pass's end
+    g_marker_flag = false;
+  } else {
+    overlay_forget_pictures_everywhere([](uint64_t key, bool) { return key == kOverlayKeyStartMarker; });
+  }
 }
 
 void show_start_point_marker(const float point[3]) {
-  GlWindowNode* node = gl_window_current();
-  if (!point || redraw_running || !node || !node->window || !node->window->MakeCurrent()) return;
-  overlay_put_picture(kOverlayKeyStartMarker, start_marker_picture(point), OverlayPut::replace);
-  overlay_present();
+  if (!point || redraw_running) return;
+  std::copy(point, point + 3, g_marker);
+  g_marker_flag = true;
+  // The overlay pass of this redraw draws it; the flag stays up for the
+  // caller's own redraw after it.
+  redraw_all_views("show_start_marker");
+  g_marker_flag = true;
 }
 
 namespace {

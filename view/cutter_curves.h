@@ -95,8 +95,9 @@ void preview_cutter_depth(const int32_t* record);
 constexpr uint64_t kOverlayKeyCutter = 0x6375747465720001ull;
 constexpr uint64_t kOverlayKeyStartMarker = 0x6375747465720002ull;
 // The start-point marker: a +/-4 pixel box at the model point in the active
-// pane, shown over the kept frame until the next redraw.
+// pane over the kept frame. Showing it draws it now and raises its flag; the
+// overlay pass draws a flagged marker once and lowers the flag, and takes an
+// unflagged one away, so that it shows until the next redraw.
 OverlayPicture start_marker_picture(const float point[3]);
 void show_start_point_marker(const float point[3]);
-// Takes the marker away (the overlay pass does at each redraw).
-void forget_start_point_marker();
+void start_point_marker_pass();

@@ -351,7 +351,7 @@ int draw_view_overlays() {
   int result = 0;
   pass_running = true;
   const bool markers = section_markers_pass_begin();
-  forget_start_point_marker();  // it shows until the next redraw
+  start_point_marker_pass();  // a marker shows until the next redraw
   for (int pane = first; pane <= last; ++pane) {
     result = h.select_pane(pane);
     if (four) {
