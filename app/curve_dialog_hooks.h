@@ -36,5 +36,16 @@ struct CurveDialogHooks {
   // 4 General); a locked kind's radio is greyed.
   int (*change_type)(int* type, bool lock_profile, bool lock_section, bool lock_silhouette,
                      bool lock_general) = nullptr;
+  // Curve approximation of kind 1-3: control in and out (1 tolerance, 2
+  // number of points) and its fields.
+  int (*smoothing)(int kind, int* control, float* deviance, int* points, int* level,
+                   float* angle) = nullptr;
+  // The point count of a smooth curve sampled anew.
+  int (*smooth_points)(int* points) = nullptr;
+  // Curve representation: current (1 polyline, 2 curve, 3 spline, 0 none);
+  // target as current, shape control 1 Default, 2 Tolerance, 3 Number of
+  // points, 4 Refine, 5 Averaging, and the fields, in and out.
+  int (*representation)(int current, int* target, int* shape, float* tolerance, int* points,
+                        int* averaging) = nullptr;
 };
 CurveDialogHooks& curve_dialog_hooks();

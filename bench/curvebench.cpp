@@ -31,6 +31,12 @@
 //     stage read (FILE: one "x y z" point a line), stage reduce (the
 //     two-stage reduction at TOL); count points, count kept; --out writes the
 //     kept points, "x y z" a line.
+//   curvebench represent FILE FORM METHOD N
+//     stage read (FILE: one "x y z" point a line), stage represent (the
+//     polyline into FORM, 1 plain, 2 Bezier, 3 B-spline, by METHOD as
+//     Representation... does: 1 convert, 2 by tolerance 0.01, 3 by N points,
+//     4 refine, others N averaging passes); count points_in, points_out. A
+//     refused conversion exits 1.
 //   curvebench offset2d CHAIN DIST MODE
 //     stage read (CHAIN: "x y" lines), stage offset (offset_chain_2d by DIST
 //     in MODE); "point X Y" per offset point.
@@ -132,6 +138,7 @@
 #include "curves/curves_init.h"
 #include "curves/grid_surface_eval.h"
 #include "curves/polyline_reduce.h"
+#include "model/ops/curve_represent.h"
 #include "curves/polyline_thin.h"
 #include "curves/sweeps.h"
 #include "surfaces/bspline_to_bezier.h"
@@ -409,6 +416,14 @@ bool read_polyline(const char* path, std::vector<int32_t>* rec, int dim = 2) {
   return true;
 }
 
+// Stage read of a 3D polyline file ("x y z" a line); false when it cannot be read.
+bool read_chain_stage(const char* path, std::vector<int32_t>* chain) {
+  const auto t = Clock::now();
+  if (!read_polyline(path, chain, 3)) return false;
+  std::printf("stage read %.6f\n", seconds_since(t));
+  return true;
+}
+
 // curvebench fit CHAIN TOL [--angle DEG] [--points]
 int fit(int argc, char** argv) {
   double tol = 0, angle = -1;
@@ -424,11 +439,9 @@ int fit(int argc, char** argv) {
     }
   }
   const auto start = Clock::now();
-  auto t = Clock::now();
   std::vector<int32_t> chain;
-  if (!read_polyline(argv[2], &chain, 3)) return 1;
-  std::printf("stage read %.6f\n", seconds_since(t));
-  t = Clock::now();
+  if (!read_chain_stage(argv[2], &chain)) return 1;
+  auto t = Clock::now();
   const std::size_t n = static_cast<std::size_t>(rec_datalen(chain.data()) / 3);
   std::vector<int32_t> out(12 + 12 * (n + 2), 0);
   int r = 0;
@@ -702,11 +715,9 @@ int reduce(int argc, char** argv) {
   double tol = 0;
   if (!read_whole(argv[3], &tol) || !(tol > 0)) return usage();
   const auto start = Clock::now();
-  auto t = Clock::now();
   std::vector<int32_t> chain;
-  if (!read_polyline(argv[2], &chain, 3)) return 1;
-  std::printf("stage read %.6f\n", seconds_since(t));
-  t = Clock::now();
+  if (!read_chain_stage(argv[2], &chain)) return 1;
+  auto t = Clock::now();
   std::vector<int32_t> kept;
   reduce_polyline(chain.data(), static_cast<float>(tol), kept);
   std::printf("stage reduce %.6f\n", seconds_since(t));
@@ -729,6 +740,30 @@ int reduce(int argc, char** argv) {
   std::printf("stage total %.6f\n", seconds_since(start));
   std::printf("peak_mb %.1f\n", peak_mb());
   return 0;
+}
+
+int represent(char** argv) {
+  double form = 0, method = 0, n = 0;
+  if (!read_whole(argv[3], &form) || !read_whole(argv[4], &method) || !read_whole(argv[5], &n) ||
+      form < 1 || form > 3 || n < 0)
+    return usage();
+  const auto start = Clock::now();
+  std::vector<int32_t> chain;
+  if (!read_chain_stage(argv[2], &chain)) return 1;
+  auto t = Clock::now();
+  CurveRepresentation r;
+  r.target = static_cast<int>(form);
+  r.method = static_cast<int>(method);
+  r.count = r.passes = static_cast<int>(n);
+  std::vector<int32_t> out;
+  int message = 0;
+  const bool ok = represent_curve(chain.data(), r, out, &message);
+  std::printf("stage represent %.6f\n", seconds_since(t));
+  std::printf("count points_in %d\n", rec_datalen(chain.data()) / 3);
+  std::printf("count points_out %d\n", ok ? rec_datalen(out.data()) / 3 : 0);
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return ok ? 0 : 1;
 }
 
 // How far the curves of `project` stray from their surfaces: trim curves are
@@ -775,6 +810,7 @@ int usage() {
                "       curvebench join FILE\n"
                "       curvebench cutset FILE\n"
                "       curvebench reduce FILE TOL [--out OUT]\n"
+               "       curvebench represent FILE FORM METHOD N\n"
                "       curvebench offset2d CHAIN DIST MODE | offset-curve CURVE D\n"
                "       curvebench listfit FILE TOL MODE [--align]\n"
                "       curvebench loops FILE\n"
@@ -1020,6 +1056,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "sweep") == 0) return sweep(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "join") == 0) return argc == 3 ? join(argv[2]) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "reduce") == 0) return reduce(argc, argv);
+  if (argc == 6 && std::strcmp(argv[1], "represent") == 0) return represent(argv);
   if (argc >= 2 && std::strcmp(argv[1], "cutset") == 0) return argc == 3 ? cutset(argv[2]) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "offset2d") == 0) return argc == 5 ? offset2d(argv) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "offset-curve") == 0) return argc == 4 ? offset_curve(argv) : usage();

@@ -5,6 +5,7 @@
 #include "app/command_ids.h"
 #include "app/curve_dialog_hooks.h"
 #include "app/input_lock.h"
+#include "app/macro_files.h"
 #include "app/macros.h"
 #include "app/undo_history.h"
 #include "commands/curve_commands.h"
@@ -12,6 +13,7 @@
 #include "commands/operation_frame.h"
 #include "commands/pick_loop.h"
 #include "core/alloc.h"
+#include "core/entity.h"
 #include "core/msgout.h"
 #include "core/operation_status.h"
 #include "core/records.h"
@@ -23,8 +25,10 @@
 #include "model/ops/curve_offset.h"
 #include "model/ops/curve_op_hooks.h"
 #include "model/ops/curve_records.h"
+#include "model/ops/curve_represent.h"
 #include "model/selection.h"
 #include "select/pick_buffers.h"
+#include "view/cutter_curves.h"
 
 namespace {
 
@@ -95,6 +99,84 @@ void run_cut(int32_t* (*core)(int32_t*), const char* undo) {
   run_curve_command({0, undo, "Sorry, curve cut operation unfinished", core, "OnCurveCut"});
 }
 
+constexpr int32_t kMacroDlgCurveSmoothPts = 10;
+constexpr int32_t kMacroDlgCurveSmooth = 11;
+constexpr int32_t kKindPolyline = 69, kKindBezier = 72, kKindBspline = 73;
+
+// Shape control 1-5 of the dialog is the representation method; averaging
+// passes are method 5.
+int ask_representation(int current, CurveRepresentation* r) {
+  CurveDialogHooks& h = curve_dialog_hooks();
+  if (!h.representation) return 0;
+  int target = r->target, shape = r->method >= 1 && r->method <= 4 ? r->method : 5;
+  int points = r->count, passes = r->passes;
+  float tolerance = r->tolerance;
+  if (!h.representation(current, &target, &shape, &tolerance, &points, &passes)) return 0;
+  *r = {target, shape, tolerance, points, passes};
+  return 1;
+}
+
+// The approximation values through the macro line and the dialog: smooth
+// input asks only its point count ("CurveSmoothenPts").
+int ask_approximation(int mode, bool smooth, CurveApproximation* a) {
+  if (macro_playing && !macro_line_read(current_macro_line(), true)) return 0;
+  CurveDialogHooks& h = curve_dialog_hooks();
+  const bool hidden = macro_playing && !macro_ask_params;
+  macro_params_reset();
+  if (smooth) {
+    int32_t points = a->smooth_count;
+    macro_params_add_int(&points, "CurveSmoothenPts", 2, 0, 32767);
+    macro_params_replay();
+    int n = points;
+    if (!hidden && (!h.smooth_points || !h.smooth_points(&n))) {
+      macro_params_record_line(kMacroDlgCancel);
+      return 0;
+    }
+    points = n;
+    macro_params_record_line(kMacroDlgCurveSmoothPts);
+    a->smooth_count = points;
+    return 1;
+  }
+  int32_t kind = mode, control = a->control, count = a->count, level = a->level;
+  float tolerance = a->tolerance, angle = a->angle;
+  macro_params_add_int(&kind, "CurveSmoothenMode", 0, -32767, 32767);
+  macro_params_add_int(&control, "CurveSmoothenCtrl", 0, -32767, 32767);
+  macro_params_add_int(&count, "CurveSmoothenNew", 0, -32767, 32767);
+  macro_params_add_int(&level, "CurveSmoothenLevel", 0, -32767, 32767);
+  macro_params_add_float(&tolerance, "CurveSmoothenTol", 0.1f, 0.0f, 3.4028235e38f);
+  macro_params_add_float(&angle, "CurveSmoothenAngle", 0.0f, 0.0f, 3.4028235e38f);
+  macro_params_replay();
+  if (!hidden) {
+    int c = control, n = count, l = level;
+    if (!h.smoothing || !h.smoothing(mode, &c, &tolerance, &n, &l, &angle)) {
+      macro_params_record_line(kMacroDlgCancel);
+      return 0;
+    }
+    control = c, count = n, level = l;
+  }
+  macro_params_record_line(kMacroDlgCurveSmooth);
+  a->control = control == 1 ? 1 : 2;
+  a->count = count;
+  a->level = level;
+  a->tolerance = tolerance;
+  a->angle = angle;
+  return 1;
+}
+
+int32_t* usable_core(int32_t* r) {
+  const int32_t k = entity_get_kind(r);
+  return approximate_curves(r, k == kKindBspline || k == kKindBezier ? kApproxThin : kApproxBezier);
+}
+int32_t* editable_core(int32_t* r) {
+  return approximate_curves(r, entity_get_kind(r) == kKindBspline ? kApproxBezier : kApproxBspline);
+}
+int32_t* approximate_core(int32_t* r) { return approximate_curves(r, kApproxThin); }
+int32_t* representation_core(int32_t* r) { return convert_curve_representation(r, 0); }
+
+const int32_t* current_curve_record() {
+  return plain_current_single(false) ? model_node_entity(current_node) : nullptr;
+}
+
 }  // namespace
 
 void install_curve_op_hooks() {
@@ -103,6 +185,9 @@ void install_curve_op_hooks() {
   h.pick_curve = pick_curve_in_set;
   h.choose_set_type = choose_set_type;
   h.redraw = redraw;
+  h.show_start_marker = show_start_point_marker;
+  h.ask_representation = ask_representation;
+  h.ask_approximation = ask_approximation;
 }
 
 void OnCurveOpenClose() {
@@ -177,3 +262,39 @@ void OnCurveProject() {
 }
 
 bool curve_edit_enabled() { return plain_current_single(true); }
+
+void OnCurveUsable() {
+  run_curve_command({0, "Change Representat.", "Sorry, curve operation unfinished", usable_core,
+                     "OnCurveSmooth"});
+}
+
+void OnCurveEditable() {
+  run_curve_command({0, "Change Representat.", "Sorry, curve operation unfinished", editable_core,
+                     "OnCurveSmooth"});
+}
+
+void OnCurveApproximate() {
+  run_curve_command({0, "Approx. polyline", "Sorry, polyline approximation operation unfinished",
+                     approximate_core, "OnCurveApproximate"});
+}
+
+void OnCurveRepresentation() {
+  run_curve_command({0, "Representation", "Sorry, curve representation operation unfinished",
+                     representation_core, "OnCurveRepresentation"});
+}
+
+bool curve_usable_enabled() {
+  const int32_t* rec = current_curve_record();
+  return rec && (is_curve_object_kind(rec) || entity_get_kind(rec) == kKindPolyline);
+}
+
+bool curve_editable_enabled() {
+  const int32_t* rec = current_curve_record();
+  return rec && (is_curve_object_kind(rec) || entity_get_kind(rec) == kKindPolyline ||
+                 entity_get_kind(rec) == kKindBspline);
+}
+
+bool curve_representation_enabled() {
+  const int32_t* rec = current_curve_record();
+  return rec && (is_curve_record(rec) || is_curve_object_kind(rec));
+}

@@ -22,3 +22,14 @@ void OnCurveProject();
 // A current node, alone selected, no macro recorded, no operation running,
 // neither a texture box nor an intersection curve.
 bool curve_edit_enabled();
+// Parametric..., Spline..., Approximate and Representation...: the curves
+// of the current record approximated anew or put in another form.
+void OnCurveUsable();
+void OnCurveEditable();
+void OnCurveApproximate();
+void OnCurveRepresentation();
+// A current curve object or 3D polyline (Spline...: or B-spline curve);
+// Representation...: a current curve or curve object.
+bool curve_usable_enabled();
+bool curve_editable_enabled();
+bool curve_representation_enabled();

@@ -20,6 +20,7 @@
 #include "model/ops/repair_status.h"
 #include "model/selection.h"
 #include "model/triangle_topology.h"
+#include "view/cutter_curves.h"
 #include "view/interaction_state.h"
 #include "view/overlays.h"
 #include "view/picking.h"
@@ -482,6 +483,7 @@ void install_edgeline_commands() {
   // there yet.
   EdgeSketchHooks& sketch = edge_sketch_hooks();
   sketch.view_direction = active_view_direction;
+  sketch.make_cutter_polyline = make_cutter_polyline;
   sketch.set_edgeline_busy = set_edgeline_busy;
   sketch.redraw = ::redraw_all_views;
   sketch.changes_to_model_tree = doc_changes_to_model_tree;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/records.h"
+#include "curves/polyline_thin.h"
 
 namespace {
 
@@ -116,4 +117,31 @@ void reduce_polyline(const int32_t* chain, float tolerance, std::vector<int32_t>
   std::vector<int32_t> first;
   reduce_polyline_points(chain, tiny, tiny, 1000000.0f, first);
   reduce_polyline_points(first.data(), tolerance, 1000000.0f, 2.0f, out);
+}
+
+void average_polyline(std::vector<int32_t>& chain, int passes) {
+  const int lt = rec_listtype(chain.data());
+  const int d = lt >= POLYL2 && lt <= BEZ_CTRL2 ? 2 : 3;
+  const bool closed = lt == POLYG2 || lt == POLYG3;
+  const int n = rec_datalen(chain.data()) / d;
+  if (n < (closed ? 2 : 3)) return;
+  int32_t* w = chain.data() + rec_headlen(chain.data());
+  std::vector<float> old(static_cast<std::size_t>(n * d));
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int i = 0; i < n * d; ++i) old[static_cast<std::size_t>(i)] = word_float(w[i]);
+    const int last = closed ? n : n - 1;
+    for (int i = closed ? 0 : 1; i < last; ++i)
+      for (int k = 0; k < d; ++k) {
+        const float a = old[static_cast<std::size_t>(i * d + k)];
+        const float b = old[static_cast<std::size_t>((i + 1) % n * d + k)];
+        w[i * d + k] = float_word((a + b) / 2);
+      }
+  }
+}
+
+void approximate_polyline_2d(const int32_t* chain, float tolerance, int passes, std::vector<int32_t>& out) {
+  out.assign(static_cast<std::size_t>(rec_totlen(chain)) + 8, 0);
+  thin_polyline_2d(chain, tolerance, 0.0, 1, out.data());
+  out.resize(static_cast<std::size_t>(rec_totlen(out.data())));
+  average_polyline(out, passes);
 }

@@ -19,3 +19,12 @@ void reduce_polyline_points(const int32_t* chain, float w, float c, float g, std
                             bool turn_test = false);
 // The two-stage reduction at the thinning tolerance.
 void reduce_polyline(const int32_t* chain, float tolerance, std::vector<int32_t>& out);
+
+// `passes` averaging passes over a 2D or 3D plain chain in place: every
+// point of a polygon, and every inner point of a polyline (whose ends stay),
+// moves to the mean of itself and the next point.
+void average_polyline(std::vector<int32_t>& chain, int passes);
+// The 2D approximation of a plain 2D chain: thinned at the tolerance (the
+// farthest point of a deviating stretch kept), then `passes` averaging
+// passes; the input's header.
+void approximate_polyline_2d(const int32_t* chain, float tolerance, int passes, std::vector<int32_t>& out);

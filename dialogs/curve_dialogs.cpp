@@ -20,6 +20,7 @@
 #include "core/record_types.h"
 #include "core/shell.h"
 #include "curves/curve_sets.h"
+#include "dialogs/curve_approx_dialogs.h"
 #include "dialogs/parameter_pages.h"
 #include "model/front_utils.h"
 #include "view/view_camera.h"
@@ -537,8 +538,17 @@ class changeCurveTypeDialog : public RadioGroupPage {
 int change_curve_type_dialog(int* type, bool lock_profile, bool lock_section, bool lock_silhouette,
                              bool lock_general) {
   const bool locks[4] = {lock_profile, lock_section, lock_silhouette, lock_general};
+  // A locked incoming kind gives way to the first free one of Profile,
+  // Section and Silhouette; General stays.
+  int pre = *type;
+  if (pre >= 1 && pre <= 3 && locks[pre - 1])
+    for (int k = 1; k <= 3; ++k)
+      if (k != *type && !locks[k - 1]) {
+        pre = k;
+        break;
+      }
   ParameterHost host("Change curve type");
-  changeCurveTypeDialog page(*type >= 1 && *type <= 4 ? *type - 1 : 0, locks);
+  changeCurveTypeDialog page(pre >= 1 && pre <= 4 ? pre - 1 : 0, locks);
   host.AddChildPage(&page);
   if (!host.Run()) return 0;
   *type = page.Value() + 1;
@@ -557,6 +567,7 @@ void install_curve_dialogs() {
   h.spiral = spiral_parameters_dialog;
   h.offset = offset_parameters_dialog;
   h.change_type = change_curve_type_dialog;
+  install_curve_approx_dialogs();
   // The surface commands ask their axis with the same chooser.
   shell_services().surface_dialogs.ask_axis = axis_dialog;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/shell.h"
+#include "view/cutter_curves.h"
 #include "view/gl_windows.h"
 #include "view/redraw.h"
 #include "view/scene.h"
@@ -350,6 +351,7 @@ int draw_view_overlays() {
   int result = 0;
   pass_running = true;
   const bool markers = section_markers_pass_begin();
+  start_point_marker_pass();  // a marker shows until the next redraw
   for (int pane = first; pane <= last; ++pane) {
     result = h.select_pane(pane);
     if (four) {

@@ -532,7 +532,7 @@ TEST_F(EdgeLines, WithTheProgramsServicesAnEditRebuildsTheModelAlongTheLine) {
     return true;
   });
 
-  // The sketch looks along the active camera; its cutter curves are not there.
+  // The sketch looks along the active camera and cuts with the cutter curves.
   ViewPanes& v = view_panes();
   v.camera[0].eye = {1, 2, 13};
   v.camera[0].target = {1, 2, 3};
@@ -540,7 +540,7 @@ TEST_F(EdgeLines, WithTheProgramsServicesAnEditRebuildsTheModelAlongTheLine) {
   ASSERT_NE(edge_sketch_hooks().view_direction, nullptr);
   ASSERT_TRUE(edge_sketch_hooks().view_direction(dir));
   EXPECT_EQ(std::vector<float>(dir, dir + 3), (std::vector<float>{0, 0, 1}));
-  EXPECT_EQ(edge_sketch_hooks().make_cutter_polyline, nullptr);
+  EXPECT_NE(edge_sketch_hooks().make_cutter_polyline, nullptr);
 }
 
 TEST_F(EdgeLines, ACursorOnAnEdgeIsAtDistanceZero) {

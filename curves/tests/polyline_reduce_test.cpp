@@ -71,4 +71,40 @@ TEST(PolylineReduce, AStraightRunKeepsOnlyItsEnds) {
   EXPECT_EQ(out[W_DATALEN], 6);
 }
 
+std::vector<int32_t> chain2d(int32_t lt, const std::vector<float>& xy) {
+  std::vector<int32_t> r(12, 0);
+  init_record(r.data(), lt, PDATA);
+  r.resize(static_cast<std::size_t>(r[W_HEADLEN]));
+  for (float v : xy) r.push_back(float_word(v));
+  r[W_DATALEN] = static_cast<int32_t>(xy.size());
+  return r;
+}
+
+std::vector<float> xs(const std::vector<int32_t>& r) {
+  std::vector<float> out;
+  for (int i = 0; i < r[W_DATALEN]; i += 2) out.push_back(word_float(r[static_cast<std::size_t>(r[W_HEADLEN] + i)]));
+  return out;
+}
+
+TEST(PolylineReduce, AveragingMovesInnerPointsOfAPolylineAndEveryPointOfAPolygon) {
+  struct Case {
+    int32_t lt;
+    std::vector<float> want;
+  };
+  const Case cases[] = {
+      {POLYL2, {0, 5, 8, 8}},  // ends stay, inner points to the mean with the next
+      {POLYG2, {1, 5, 8, 4}},  // round the polygon: the last takes the first
+  };
+  for (const Case& c : cases) {
+    std::vector<int32_t> r = chain2d(c.lt, {0, 0, 2, 0, 8, 0, 8, 0});
+    average_polyline(r, 1);
+    EXPECT_EQ(xs(r), c.want) << c.lt;
+  }
+  // The 2D approximation keeps the ends of a straight run and drops its inner points.
+  std::vector<int32_t> out;
+  const std::vector<int32_t> line = chain2d(POLYL2, {0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0});
+  approximate_polyline_2d(line.data(), 0.01f, 0, out);
+  EXPECT_EQ(xs(out), (std::vector<float>{0, 6}));
+}
+
 }  // namespace curves_polyline_reduce_test

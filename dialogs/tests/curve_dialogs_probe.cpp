@@ -16,6 +16,7 @@
 
 #include "app/curve_dialog_hooks.h"
 #include "app/tests/probe_main.h"
+#include "dialogs/curve_approx_dialogs.h"
 #include "dialogs/curve_dialogs.h"
 
 namespace {
@@ -274,6 +275,143 @@ void new_curve() {
   check(r3 == 0, "Cancel answers 0");
 }
 
+bool shown(wxWindow* w, int id) {
+  wxWindow* c = w->FindWindow(id);
+  return c && c->IsShown();
+}
+
+bool enabled(wxWindow* w, int id) {
+  wxWindow* c = w->FindWindow(id);
+  return c && c->IsEnabled();
+}
+
+bool checked(wxWindow* w, int id) {
+  auto* r = dynamic_cast<wxRadioButton*>(w->FindWindow(id));
+  return r && r->GetValue();
+}
+
+void smooth_fields() {
+  struct Case {
+    int kind;
+    bool level, angle;
+  };
+  for (const Case& c : {Case{3, false, true}, Case{2, false, false}, Case{1, true, false}}) {
+    int control = 1, points = 10, level = 0;
+    float deviance = 0.1f, angle = 0;
+    bool dev = false, lev = true, ang = true, pts = true;
+    with_dialog([&] { return curve_smoothing_dialog(c.kind, &control, &deviance, &points, &level, &angle); },
+                [&](wxDialog* d) {
+                  dev = shown(d, IDC_SMOOTH_DEVIANCE) && shown(d, IDC_SMOOTH_DEVIANCE_LABEL);
+                  lev = shown(d, IDC_SMOOTH_LEVEL) && shown(d, IDC_SMOOTH_LEVEL_LABEL);
+                  ang = shown(d, IDC_SMOOTH_ANGLE) && shown(d, IDC_SMOOTH_ANGLE_LABEL);
+                  pts = shown(d, IDC_SMOOTH_POINTS);
+                  click(d, wxID_CANCEL);
+                });
+    const std::string k = "kind " + std::to_string(c.kind);
+    check(dev && !pts, k + " in tolerance mode shows Deviance: and not the points");
+    check(lev == c.level, k + ": the level pair shown " + std::to_string(c.level));
+    check(ang == c.angle, k + ": the angle pair shown " + std::to_string(c.angle));
+  }
+  // Number of points: only its pair; 1 point and a deviance without a number refused.
+  int control = 1, points = 10, level = 0;
+  float deviance = 0.1f, angle = 0;
+  bool only_points = false, refused_one = false, refused_text = false;
+  const int r = with_dialog(
+      [&] { return curve_smoothing_dialog(1, &control, &deviance, &points, &level, &angle); },
+      [&](wxDialog* d) {
+        choose(d, IDC_SMOOTH_COUNT);
+        only_points = shown(d, IDC_SMOOTH_POINTS) && !shown(d, IDC_SMOOTH_DEVIANCE) &&
+                      !shown(d, IDC_SMOOTH_LEVEL) && !shown(d, IDC_SMOOTH_ANGLE);
+        type_text(d, IDC_SMOOTH_POINTS, "1");
+        click(d, wxID_OK);
+        refused_one = d->IsModal();
+        type_text(d, IDC_SMOOTH_POINTS, "25");
+        type_text(d, IDC_SMOOTH_DEVIANCE, "tol");
+        click(d, wxID_OK);
+        refused_text = d->IsModal();
+        type_text(d, IDC_SMOOTH_DEVIANCE, "0.5mm");
+        click(d, wxID_OK);
+      });
+  check(only_points, "Number of points shows only its pair");
+  check(refused_one, "1 point is refused");
+  check(refused_text, "a deviance that begins with no number is refused");
+  check(r == 1 && control == 2 && points == 25 && deviance == 0.5f, "OK writes control 2, 25, 0.5");
+  int n = 7;
+  const int r2 = with_dialog([&] { return curve_points_dialog(&n); }, [&](wxDialog* d) {
+    type_text(d, IDC_SMOOTH_POINTS, "12");
+    click(d, wxID_OK);
+  });
+  check(r2 == 1 && n == 12, "the point-count dialog answers 12");
+}
+
+void representation_radios() {
+  int target = 1, shape = 1, points = 10, averaging = 1;
+  float tol = 0.01f;
+  bool spline_ok = false, curve_ok = false, refused = false;
+  const int r = with_dialog(
+      [&] { return curve_representation_dialog(3, &target, &shape, &tol, &points, &averaging); },
+      [&](wxDialog* d) {
+        choose(d, IDC_REPR_SPLINE);
+        spline_ok = checked(d, IDC_SHAPE_TOLERANCE) && shown(d, IDC_REPR_TOLERANCE) &&
+                    !enabled(d, IDC_SHAPE_DEFAULT) && !enabled(d, IDC_SHAPE_AVERAGING) &&
+                    enabled(d, IDC_SHAPE_REFINE);
+        choose(d, IDC_REPR_CURVE);
+        curve_ok = checked(d, IDC_SHAPE_DEFAULT) && enabled(d, IDC_SHAPE_DEFAULT) &&
+                   !enabled(d, IDC_SHAPE_REFINE) && !enabled(d, IDC_SHAPE_AVERAGING) &&
+                   !shown(d, IDC_REPR_TOLERANCE);
+        choose(d, IDC_REPR_POLYLINE);
+        choose(d, IDC_SHAPE_TOLERANCE);
+        type_text(d, IDC_REPR_TOLERANCE, ".x");
+        click(d, wxID_OK);
+        refused = d->IsModal();
+        type_text(d, IDC_REPR_TOLERANCE, "0.25");
+        click(d, wxID_OK);
+      });
+  check(spline_ok, "a current spline choosing Spline: Tolerance, Default and Averaging greyed");
+  check(curve_ok, "then Curve: Default again, Refine and Averaging greyed");
+  check(refused, "a tolerance that begins with no number is refused");
+  check(r == 1 && target == 1 && shape == 2 && tol == 0.25f, "OK writes Polyline, Tolerance, 0.25");
+  // No current form: nothing greyed, the shape control stays.
+  target = 3, shape = 3;
+  bool free = false;
+  with_dialog([&] { return curve_representation_dialog(0, &target, &shape, &tol, &points, &averaging); },
+              [&](wxDialog* d) {
+                free = checked(d, IDC_SHAPE_COUNT) && shown(d, IDC_REPR_POINTS);
+                for (int id : {IDC_SHAPE_DEFAULT, IDC_SHAPE_TOLERANCE, IDC_SHAPE_COUNT, IDC_SHAPE_REFINE,
+                               IDC_SHAPE_AVERAGING})
+                  free = free && enabled(d, id);
+                click(d, wxID_CANCEL);
+              });
+  check(free, "no current form greys nothing and keeps Number of points");
+  check(target == 3 && shape == 3, "Cancel writes nothing");
+  // A current spline opening on Spline with Default: the incoming shape wins.
+  target = 3, shape = 1;
+  bool opened = false;
+  with_dialog([&] { return curve_representation_dialog(3, &target, &shape, &tol, &points, &averaging); },
+              [&](wxDialog* d) {
+                opened = checked(d, IDC_SHAPE_DEFAULT) && !shown(d, IDC_REPR_TOLERANCE) &&
+                         !shown(d, IDC_REPR_POINTS) && !shown(d, IDC_REPR_AVERAGING);
+                click(d, wxID_CANCEL);
+              });
+  check(opened, "Spline and Default open with Default checked and no field");
+}
+
+void change_type_locked() {
+  CurveDialogHooks& h = curve_dialog_hooks();
+  install_curve_dialogs();
+  for (const auto& [section_locked, want] : {std::pair{false, 31176}, {true, 31177}}) {
+    int type = 1;
+    bool pre = false;
+    const int r = with_dialog([&] { return h.change_type(&type, true, section_locked, false, false); },
+                              [&](wxDialog* d) {
+                                pre = checked(d, want) && !enabled(d, 30532);
+                                click(d, wxID_OK);
+                              });
+    check(pre, std::string("locked Profile preselects ") + (section_locked ? "Silhouette" : "Section"));
+    check(r == 1 && type == (section_locked ? 3 : 2), "OK answers the preselected type");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -282,6 +420,8 @@ int main(int argc, char** argv) {
       {"arc-radius", arc_radius},           {"spiral-fields", spiral_fields},
       {"offset-opposite", offset_opposite}, {"facet-locked", facet_locked},
       {"direction-pages", direction_pages}, {"new-curve", new_curve},
+      {"smooth-fields", smooth_fields},     {"representation-radios", representation_radios},
+      {"change-type-locked", change_type_locked},
   };
   return probe::probe_main(argc, argv, scenarios, g_failures, 300, probe::exit_on_assert);
 }

@@ -19,7 +19,8 @@ TEST_P(CurveDialogsOnScreen, Scenario) {
 INSTANTIATE_TEST_SUITE_P(Probe, CurveDialogsOnScreen,
                          ::testing::Values("polygon-extents", "circle-points", "arc-radius",
                                            "spiral-fields", "offset-opposite", "facet-locked",
-                                           "direction-pages", "new-curve"),
+                                           "direction-pages", "new-curve", "smooth-fields",
+                                           "representation-radios", "change-type-locked"),
                          probe_test_name);
 
 }  // namespace

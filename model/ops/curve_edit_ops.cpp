@@ -80,17 +80,7 @@ bool is_closed_curve(const int32_t* c) {
   }
 }
 
-// The curves an operation on the record handles: the record or its children.
-std::vector<std::ptrdiff_t> curves_of(int32_t* record) {
-  std::vector<std::ptrdiff_t> out;
-  if (is_curve_record(record)) {
-    out.push_back(record - model_buffer);
-  } else {
-    for (int32_t* c : rec_children(record))
-      if (is_curve_record(c)) out.push_back(c - model_buffer);
-  }
-  return out;
-}
+std::vector<std::ptrdiff_t> curves_of(int32_t* record) { return curve_offsets_of(record); }
 
 }  // namespace
 

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+struct CurveRepresentation;
+struct CurveApproximation;
+
 struct CurveOpHooks {
   // Index (1-based) of the control point of the curve the user clicks, after
   // the prompt (a status message number); 0 when cancelled or nothing hit.
@@ -17,6 +20,12 @@ struct CurveOpHooks {
   int (*choose_set_type)(int preselect, bool has_dproj, bool has_section, bool has_sproj) = nullptr;
   // The start-point marker at a model point (null: no marker).
   void (*show_start_marker)(const float point[3]) = nullptr;
+  // The representation dialog: the curve's form (1 plain, 2 Bezier, 3
+  // B-spline; 0 for a set) and the values in and out. 0 on Cancel.
+  int (*ask_representation)(int current, CurveRepresentation* r) = nullptr;
+  // The approximation dialog of mode 1-3; `smooth` for B-spline or Bezier
+  // input, which asks only the point count. Values in and out; 0 on Cancel.
+  int (*ask_approximation)(int mode, bool smooth, CurveApproximation* a) = nullptr;
   // Redraws the views after a pick showed a curve in red.
   void (*redraw)(const char* reason) = nullptr;
 };

@@ -30,6 +30,17 @@ int curve_points(const int32_t* rec) {
   return d ? rec_datalen(rec) / d : 0;
 }
 
+std::vector<std::ptrdiff_t> curve_offsets_of(int32_t* record) {
+  std::vector<std::ptrdiff_t> out;
+  if (is_curve_record(record)) {
+    out.push_back(record - model_buffer);
+  } else {
+    for (int32_t* c : rec_children(record))
+      if (is_curve_record(c)) out.push_back(c - model_buffer);
+  }
+  return out;
+}
+
 float* curve_point(CurveWords& w, int k) {
   const int d = curve_dim(w[W_LISTTYPE]);
   return reinterpret_cast<float*>(w.data() + w[W_HEADLEN] + d * (k - 1));

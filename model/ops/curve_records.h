@@ -19,6 +19,9 @@ int curve_form(int32_t listtype);
 // A curve record: a SUBOBJECT of a curve listtype.
 bool is_curve_record(const int32_t* rec);
 int curve_points(const int32_t* rec);
+// The curves an operation on the record handles, as word offsets into
+// model_buffer: the record itself when it is a curve, else its curve children.
+std::vector<std::ptrdiff_t> curve_offsets_of(int32_t* record);
 float* curve_point(CurveWords& w, int k);  // 1-based, layout of w's listtype
 // Drops point k (1-based) .. k + count - 1, or appends points, in w's layout.
 void erase_curve_points(CurveWords& w, int k, int count);

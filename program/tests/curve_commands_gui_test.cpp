@@ -3,8 +3,10 @@
 // dragged in the view, OK; Curve Direction > Open/Close; Curve Combine >
 // Split in Two... with a click on the circle's leftmost control point gives
 // two curves in the tree. Two crossing circles cut by Curve Combine > Cut Set
-// of Curves (the Projection dialog's Z, OK) give four pieces. Menus are
-// clicked where the window text module reports their items.
+// of Curves (the Projection dialog's Z, OK) give four pieces. Curve
+// Representation... with Polyline, OK turns the circle's B-spline into a
+// polyline, whose tree icon it then shows. Menus are clicked where the window
+// text module reports their items.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -85,6 +87,23 @@ class CurveCommandsGui : public MenuSteps {
     }
     return rows;
   }
+  // Pixels of the polyline icon's violet in the tree row `row` (0 the first item).
+  int violet_icon_pixels(int row, const std::string& step) {
+    wait_quiet(run_pid_);
+    const Shot s = g_x->settled_screenshot(10);
+    EXPECT_TRUE(s.save_png(dir_ / (step + ".png")));
+    int fx, fy, fw, fh;
+    if (!g_x->geometry(frame_.id, fx, fy, fw, fh)) return -1;
+    int n = 0;
+    const int y0 = fy + kFirstItemY + row * kRowStep;
+    for (int y = y0 - 6; y < y0 + 16; ++y)
+      for (int x = fx + 70; x < fx + 100; ++x) {
+        const Rgb c = s.at(x, y);
+        n += c.b > 200 && c.r > 90 && c.r < 150 && c.g < 100;
+      }
+    return n;
+  }
+  pid_t run_pid_ = 0;
   // The leftmost pixel of the drawn curve in the view (magenta), or {-1, -1}.
   std::pair<int, int> leftmost_curve_pixel() {
     const Shot s = g_x->settled_screenshot(10);
@@ -145,6 +164,27 @@ TEST_F(CurveCommandsGui, CutSetOfTwoCrossingCirclesGivesFourPieces) {
     click_at(fx + 46, fy + kFirstItemY + kRowStep);
   }
   EXPECT_EQ(curve_rows(run.pid(), "1-cut"), 4);
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+}
+
+TEST_F(CurveCommandsGui, RepresentationPolylineMakesTheCircleAPolyline) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  Program run(dir_, {"-d"}, true, env());
+  run_pid_ = run.pid();
+  ASSERT_TRUE(start(run)) << run.log();
+  ASSERT_TRUE(circle(run.pid(), 700, 500, 150)) << run.log();
+  EXPECT_EQ(violet_icon_pixels(2, "0-spline"), 0);
+  ASSERT_TRUE(menu_path(run.pid(), {"Create Geometry", "Curve Representation..."})) << run.log();
+  const auto dlg = next_shown(run.pid(), [](const Shown& s) { return s.label("Shape control") != nullptr; });
+  ASSERT_TRUE(dlg) << run.log();
+  const Label* polyline = dlg->label("Polyline");
+  const Label* ok = dlg->label("OK");
+  ASSERT_TRUE(polyline && ok);
+  click_label(dlg->id, *polyline);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  shot("1-polyline-chosen");
+  click_label(dlg->id, *ok);
+  EXPECT_GT(violet_icon_pixels(2, "2-polyline"), 20);
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
 
