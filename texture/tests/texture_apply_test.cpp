@@ -118,6 +118,76 @@ TEST_F(TextureApply, ClearingTheSurfacePicksKeepsTheSteps) {
   EXPECT_TRUE(texture_apply_state().picks.empty());
 }
 
+TEST_F(TextureApply, UndoDropsTheLastStepAndRedoTakesItBackWithThePicksLevel) {
+  TextureApplyState& s = texture_apply_state();
+  push_texture_step(0, 5, 0);
+  s.pick_level = kPickNone;
+  add_texture_pick(0, 0, kPickSurface);
+  s.pick_level = kPickSurface;
+  push_texture_step(2, 0.25f, 0);
+  undo_texture_step();
+  EXPECT_EQ(s.transform_count, 1);
+  undo_texture_step();
+  EXPECT_EQ(s.picked_surface_count, 0);
+  EXPECT_EQ(s.pick_level, kPickNone);
+  redo_texture_step();
+  EXPECT_EQ(s.picked_surface_count, 1);
+  EXPECT_EQ(s.pick_level, kPickSurface);
+  redo_texture_step();
+  EXPECT_EQ(s.transform_count, 2);
+  redo_texture_step();  // nothing undone: nothing changes
+  EXPECT_EQ(s.pick_count, 3u);
+  EXPECT_EQ(s.transform_count, 2);
+  // A new step after an undo replaces the undone one.
+  undo_texture_step();
+  push_texture_step(1, 2, 2);
+  ASSERT_EQ(s.picks.size(), 3u);
+  EXPECT_EQ(s.picks[2].type, TexturePickType::kScale);
+  redo_texture_step();
+  EXPECT_EQ(s.pick_count, 3u);
+}
+
+TEST_F(TextureApply, AnUndoneMoveNoLongerMovesTheFrame) {
+  const float in[4][3] = {{0, 0, 0}, {0, 2, 0}, {2, 2, 0}, {2, 0, 0}};
+  float out[4][3];
+  push_texture_step(0, 3, 4);
+  undo_texture_step();
+  frame_corners_from_picks(4, in, out);
+  EXPECT_FLOAT_EQ(out[2][0], 2);
+  redo_texture_step();
+  frame_corners_from_picks(4, in, out);
+  EXPECT_FLOAT_EQ(out[2][0], 5);
+  EXPECT_FLOAT_EQ(out[2][1], 6);
+}
+
+TEST_F(TextureApply, FrameAlphaStepsStayWithinTheirBounds) {
+  TextureApplyState& s = texture_apply_state();
+  EXPECT_FLOAT_EQ(s.frame_alpha, 0.6f);
+  for (int i = 0; i < 40; ++i) step_texture_frame_alpha(1);
+  EXPECT_NEAR(s.frame_alpha, 0.98f, 1e-6);
+  for (int i = 0; i < 60; ++i) step_texture_frame_alpha(0);
+  EXPECT_NEAR(s.frame_alpha, 0.02f, 1e-6);
+  step_texture_frame_alpha(1);
+  EXPECT_NEAR(s.frame_alpha, 0.04f, 1e-6);
+}
+
+TEST_F(TextureApply, OptionSettersReturnThePreviousValue) {
+  EXPECT_EQ(set_texmap_projection(kProjectCylinder), kProjectStraight);
+  EXPECT_EQ(get_texmap_projection(), kProjectCylinder);
+  EXPECT_EQ(set_texmap_visible_only(0), 1);
+  EXPECT_EQ(set_texmap_use_cutoff(0), 1);
+  EXPECT_DOUBLE_EQ(set_texmap_cutoff_angle(45), 80.0);
+  EXPECT_DOUBLE_EQ(get_texmap_cutoff_angle(), 45.0);
+  EXPECT_EQ(set_texmap_tile(1), 0);
+  EXPECT_EQ(set_texmap_wrap(0, 360.0), 1);
+  double angle = 0;
+  EXPECT_EQ(get_texmap_wrap(&angle), 0);
+  EXPECT_DOUBLE_EQ(angle, 360.0);
+  EXPECT_EQ(get_texmap_wrap(nullptr), 0);
+  EXPECT_EQ(set_texmap_keep(1), 2);
+  EXPECT_EQ(get_texmap_keep(), 1);
+}
+
 TEST_F(TextureApply, APickAtAnotherLevelIsRefusedWhileSurfacesArePicked) {
   add_texture_pick(0, 0, kPickSurface);
   texture_apply_state().pick_level = kPickSurface;
