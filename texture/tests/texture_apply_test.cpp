@@ -20,7 +20,12 @@
 #include "model/io/object_triangles.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/ops/tests/model_file_fixture.h"
+#include "mesh/mesh_context.h"
+#include "mesh/triangles.h"
+#include "model/entity_kinds.h"
+#include "model/triangle_topology.h"
 #include "texture/projection_areas.h"
+#include "texture/surface_textures.h"
 #include "texture/texture_records.h"
 
 namespace texture_texture_apply_test {
@@ -252,6 +257,54 @@ TEST_F(TextureApply, AFrameOverHalfGivesTwoSurfacesAndTheAreaSpansTheTexturedRan
     EXPECT_NEAR(vb, vmax, 1e-6);
   }
   EXPECT_EQ(textured, 1);
+}
+
+// Triangles of the surface's shell that carry texture corners.
+int textured_triangles(int32_t* surface) {
+  MeshContext* ctx = icktxt_context(entity_owner(surface));
+  float box[6];
+  if (!ctx || !mesh_subobject_bounds(surface, box, box + 3)) return -1;
+  TriCell* list = nullptr;
+  int err = 0, n = 0;
+  ++ctx->visit_stamp;
+  tree_collect_set_in_box(ctx->tree, get_record_word34(surface), box, &list, nullptr, &err, ctx);
+  for (TriCell* c = list; c; c = c->next) n += c->tri && c->tri->topo && toptri_tex(c->tri->topo) ? 1 : 0;
+  trilist_free(&list, ctx);
+  return n;
+}
+
+TEST_F(TextureApply, DeletingATextureTakesTheListAndTheTriangleCornersAway) {
+  ASSERT_TRUE(read_into_model(square("sq.stl"), 1));
+  EXPECT_EQ(delete_surface_texture(surfaces()[0]), 0);  // no list yet
+  frame(-0.5f, -0.5f, 1.5f, 1.5f);
+  pick(surfaces()[0]);
+  apply_texture_on_surfaces();
+  ASSERT_EQ(accept_applied_texture(), 1);
+  int32_t* s = surfaces()[0];
+  ASSERT_NE(texture_list_after(s, model_buffer, nullptr), nullptr);
+  EXPECT_EQ(textured_triangles(s), 2);
+  const int32_t total = rec_totlen(model_buffer);
+  ASSERT_EQ(delete_surface_texture(s), 1);
+  s = surfaces()[0];
+  EXPECT_EQ(texture_list_after(s, model_buffer, nullptr), nullptr);
+  EXPECT_EQ(get_record_word35(s), -1);
+  EXPECT_EQ(textured_triangles(s), 0);
+  EXPECT_LT(rec_totlen(model_buffer), total);
+  EXPECT_EQ(delete_surface_texture(s), 0);
+  EXPECT_EQ(replace_surface_texture_image(s, "other.png"), 0);
+}
+
+TEST_F(TextureApply, ReplacingTheImageRenamesTheImageAreaOnly) {
+  ASSERT_TRUE(read_into_model(square("sq.stl"), 1));
+  frame(-0.5f, -0.5f, 1.5f, 1.5f);
+  pick(surfaces()[0]);
+  apply_texture_on_surfaces();
+  ASSERT_EQ(accept_applied_texture(), 1);
+  int32_t* s = surfaces()[0];
+  int32_t* area = bounding_image_area(s, model_buffer);
+  ASSERT_NE(area, nullptr);
+  ASSERT_EQ(replace_surface_texture_image(s, "other.png"), 1);
+  EXPECT_STREQ(get_texture_long_name(bounding_image_area(s, model_buffer)), "other.png");
 }
 
 TEST_F(TextureApply, SurfacesOfTwoGroupsAreRepairedOnceEach) {
