@@ -93,12 +93,13 @@ class LoopFilter : public wxEventFilter {
       set_pick_result(g.x, g.y);
       return Event_Processed;
     }
-    // Escape cancels a pick that takes no keys; the key goes on, so that a
+    // A filter that takes Escape decides what it does; otherwise Escape
+    // cancels a pick that takes no keys, and the key goes on, so that a
     // dialog it reaches still closes.
+    if (g.filter && !g.filter(event)) return Event_Processed;
     if ((t == wxEVT_KEY_DOWN || t == wxEVT_CHAR_HOOK) && get_view_state() != STATE_LOCPOINT2 &&
         static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE)
       g.cancelled = 1;
-    if (g.filter && !g.filter(event)) return Event_Processed;
     return Event_Skip;
   }
 };

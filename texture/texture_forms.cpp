@@ -12,17 +12,12 @@
 
 #include "core/header_fields.h"
 #include "texture/image_files.h"
+#include "texture/marker_values.h"
 #include "texture/texture_cache.h"
 
 namespace {
 
 TextureFormState g_form;
-
-int swap_int(int& field, int value) {
-  const int old = field;
-  field = value;
-  return old;
-}
 
 int sign(int v) { return v < 0 ? -1 : 1; }
 
@@ -32,15 +27,15 @@ int rounded(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
 TextureFormState& texture_form_state() { return g_form; }
 
-int get_circle_line_width() { return g_form.circle_line_width; }
+int get_circle_line_width() { return marker_values().circle_width; }
 int set_circle_line_width(int width) {
   g_form.pen_width = width;
-  return swap_int(g_form.circle_line_width, width);
+  return set_marker_circle_width(width);
 }
-int get_arrow_line_width() { return g_form.arrow_line_width; }
-int set_arrow_line_width(int width) { return swap_int(g_form.arrow_line_width, width); }
-int get_arrowhead_length() { return g_form.arrowhead_length; }
-int set_arrowhead_length(int length) { return swap_int(g_form.arrowhead_length, length); }
+int get_arrow_line_width() { return marker_values().arrow_width; }
+int set_arrow_line_width(int width) { return set_marker_arrow_width(width); }
+int get_arrowhead_length() { return marker_values().arrowhead_length; }
+int set_arrowhead_length(int length) { return set_marker_arrowhead_length(length); }
 
 void form_drag_end(int kind, const int start[2], const int cursor[2], int out[2]) {
   if (kind != kFormCircle && kind != kFormSquare) {
@@ -59,7 +54,7 @@ bool arrow_polygon(int x0, int y0, int x1, int y1, int out[7][2]) {
   const double len = std::hypot(d[0], d[1]);
   d[0] /= len, d[1] /= len;
   const double q[2] = {-d[1], d[0]};
-  const double s = g_form.arrow_line_width / 2.0, k = g_form.arrowhead_length;
+  const double s = marker_values().arrow_width / 2.0, k = marker_values().arrowhead_length;
   double p[7][2];
   p[0][0] = x0 - s * q[0], p[0][1] = y0 - s * q[1];
   p[1][0] = x0 + s * q[0], p[1][1] = y0 + s * q[1];

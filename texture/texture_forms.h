@@ -18,16 +18,17 @@ constexpr int kFormNone = 0, kFormCircle = 1, kFormEllipse = 2, kFormSquare = 3,
 struct TextureFormState {
   int kind = kFormNone;
   int pen_width = 5;  // the outline being drawn, pixels
-  int circle_line_width = 6;
-  int arrow_line_width = 6;  // the arrow's shaft
-  int arrowhead_length = 20;
   int start[2] = {0, 0}, end[2] = {0, 0};  // the last form, view window pixels
   int box[4] = {0, 0, 0, 0};               // xmin, ymin, xmax, ymax of the last form
   std::filesystem::path image_file;        // where the last form's image went
+  float colour[3] = {0, 0, 0};             // the paint foreground, 0..1
+  bool dragging = false;                   // a drag shows the form from start to end
 };
 TextureFormState& texture_form_state();
 
-// Each setter returns the previous value; the circle's also sets the pen.
+// The line widths and head length are the texture marker's values
+// (marker_values.h, set from the settings at start-up). Each setter returns
+// the previous value; the circle's also sets the pen.
 int get_circle_line_width();
 int set_circle_line_width(int width);
 int get_arrow_line_width();

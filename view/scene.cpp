@@ -924,6 +924,7 @@ int draw_scene(int /*which*/) {
     draw_immediate_entities();
     draw_texture_results();
     draw_texture_frame();
+    draw_texture_form_drag();
     draw_selection_boxes();
     draw_fixpoint_marker();
     draw_dimension_records();

@@ -2,12 +2,16 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/records.h"
 #include "mesh/triangles.h"
 #include "texture/mesh_projection.h"
 #include "texture/texture_apply.h"
+#include "texture/texture_forms.h"
+#include "view/gl_windows.h"
 #include "view/picking.h"
 #include "view/scene.h"
 #include "view/texture_gl.h"
@@ -67,6 +71,52 @@ void draw_texture_frame() {
   glBegin(GL_LINE_LOOP);
   for (const auto& p : c) glVertex2f(p[0], p[1]);
   glEnd();
+  if (depth) glEnable(GL_DEPTH_TEST);
+  if (lighting) glEnable(GL_LIGHTING);
+  end_overlay_2d();
+}
+
+void draw_texture_form_drag() {
+  const TextureFormState& f = texture_form_state();
+  if (!f.dragging || (f.start[0] == f.end[0] && f.start[1] == f.end[1])) return;
+  int w = 0, h = 0;
+  if (GlWindowNode* n = gl_window_current(); n && n->window) n->window->ClientSize(w, h);
+  const auto gl_y = [h](double y) { return static_cast<double>(h) - y; };
+  begin_overlay_2d();
+  const GLboolean depth = glIsEnabled(GL_DEPTH_TEST), lighting = glIsEnabled(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glColor3f(f.colour[0], f.colour[1], f.colour[2]);
+  glLineWidth(static_cast<float>(std::max(1, f.pen_width)));
+  if (f.kind == kFormArrow) {
+    int p[7][2];
+    if (arrow_polygon(f.start[0], f.start[1], f.end[0], f.end[1], p)) {
+      // The shaft and the head, each convex.
+      glBegin(GL_QUADS);
+      for (int i : {0, 1, 2, 6}) glVertex2d(p[i][0], gl_y(p[i][1]));
+      glEnd();
+      glBegin(GL_TRIANGLES);
+      for (int i : {3, 4, 5}) glVertex2d(p[i][0], gl_y(p[i][1]));
+      glEnd();
+    }
+  } else {
+    const double cx = (f.start[0] + f.end[0]) / 2.0, cy = (f.start[1] + f.end[1]) / 2.0;
+    const double rx = std::abs(f.end[0] - f.start[0]) / 2.0, ry = std::abs(f.end[1] - f.start[1]) / 2.0;
+    glBegin(GL_LINE_LOOP);
+    if (f.kind == kFormSquare || f.kind == kFormRectangle) {
+      glVertex2d(cx - rx, gl_y(cy - ry));
+      glVertex2d(cx + rx, gl_y(cy - ry));
+      glVertex2d(cx + rx, gl_y(cy + ry));
+      glVertex2d(cx - rx, gl_y(cy + ry));
+    } else {
+      for (int i = 0; i < 96; ++i) {
+        const double a = 2 * 3.14159265358979 * i / 96;
+        glVertex2d(cx + rx * std::cos(a), gl_y(cy + ry * std::sin(a)));
+      }
+    }
+    glEnd();
+  }
+  glLineWidth(1);
   if (depth) glEnable(GL_DEPTH_TEST);
   if (lighting) glEnable(GL_LIGHTING);
   end_overlay_2d();

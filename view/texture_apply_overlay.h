@@ -14,6 +14,9 @@ int texture_frame_pending();
 // Draws the frame with its image at the frame alpha over the scene, when it
 // shows (the scene drawing calls it last).
 void draw_texture_frame();
+// Draws the form being dragged (texture_forms.h) in its colour over the
+// scene, while the drag lasts (the scene drawing calls it last).
+void draw_texture_form_drag();
 // Draws the computed textured triangles with the image, a little toward the
 // camera, while the result waits for its acceptance (the scene drawing calls
 // it last, in world coordinates).

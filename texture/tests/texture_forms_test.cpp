@@ -11,6 +11,7 @@
 #include <string>
 
 #include "texture/image_files.h"
+#include "texture/marker_values.h"
 #include "texture/texture_cache.h"
 
 namespace texture_texture_forms_test {
@@ -21,6 +22,7 @@ class TextureForms : public ::testing::Test {
  protected:
   void SetUp() override {
     texture_form_state() = TextureFormState{};
+    marker_values_reset();
     dir_ = fs::temp_directory_path() / ("texture_forms_test_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
@@ -29,6 +31,7 @@ class TextureForms : public ::testing::Test {
     texture_cache_set_dir({});
     fs::remove_all(dir_);
     texture_form_state() = TextureFormState{};
+    marker_values_reset();
   }
   fs::path dir_;
 };
