@@ -7,6 +7,7 @@
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
 
+#include "app/shell_app.h"
 #include "view/event_wait.h"
 #include "view/interaction_state.h"
 #include "view/transform_link.h"
@@ -116,7 +117,10 @@ void dispatch_until_done() {
   {
     const LoopFilter filter;
     g.running = 1;
-    dispatch_events_until([] { return g.done || g.cancelled; });
+    // An ending session (a signal, the desktop's logout) cancels the pick:
+    // the program closes from its main loop only.
+    dispatch_events_until([] { return g.done || g.cancelled || shell_session_ending() != 0; });
+    if (shell_session_ending() && !g.done) g.cancelled = 1;
   }
   if (g.closed) {
     // The close taken during the loop, sent again.

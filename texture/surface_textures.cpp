@@ -3,7 +3,6 @@
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/records.h"
-#include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_ops.h"
 #include "mesh/pool.h"
@@ -11,6 +10,7 @@
 #include "model/entity_kinds.h"
 #include "model/triangle_topology.h"
 #include "texture/projection_areas.h"
+#include "texture/texture_record_ops.h"
 
 namespace {
 
@@ -47,10 +47,10 @@ bool is_texture_target_surface(const int32_t* record) {
 
 int delete_surface_texture(int32_t* surface) {
   if (!is_texture_target_surface(surface) || !model_buffer) return 0;
-  int32_t* list = texture_list_after(surface, model_buffer, nullptr);
-  if (!list) return 0;
-  // The list follows the surface: deleting it leaves the surface in place.
-  delete_record(list, model_buffer);
+  if (!texture_list_after(surface, model_buffer, nullptr)) return 0;
+  // The list follows the surface: deleting it (and its areas' tree nodes)
+  // leaves the surface in place.
+  if (!delete_texture_list(surface)) return 0;
   set_record_word35(surface, -1);
   drop_triangle_textures(surface);
   entity_tree_stamp_modified(surface);

@@ -135,8 +135,11 @@ void draw_texture_results() {
   len = std::sqrt(len);
   const double step = len > 0 ? 2.0 * view_panes().half_extent[static_cast<std::size_t>(pane())][0] / 400.0 / len : 0;
   if (!make_gl_texture(s.image, 0)) return;
-  const GLboolean lighting = glIsEnabled(GL_LIGHTING);
+  const GLboolean lighting = glIsEnabled(GL_LIGHTING), blend = glIsEnabled(GL_BLEND);
   glDisable(GL_LIGHTING);
+  // A form's transparent background shows the surface under the result.
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   enable_texturing();
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glBegin(GL_TRIANGLES);
@@ -148,6 +151,7 @@ void draw_texture_results() {
     }
   glEnd();
   disable_texturing();
+  if (!blend) glDisable(GL_BLEND);
   if (lighting) glEnable(GL_LIGHTING);
 }
 
