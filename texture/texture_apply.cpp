@@ -81,7 +81,7 @@ void group_surfaces(int32_t* group, std::vector<int32_t*>& out) {
 }
 
 // The surfaces one pick designates, by its level.
-std::vector<int32_t*> picked_surfaces(const TexturePickItem& item) {
+std::vector<int32_t*> picked_surfaces_of(const TexturePickItem& item) {
   std::vector<int32_t*> out;
   int32_t* r = model_at(item.record);
   if (!r) return out;
@@ -529,6 +529,15 @@ int pick_texture_surface(int x, int y, int level) {
   return 1;
 }
 
+std::vector<const TexturePickItem*> live_surface_picks() {
+  std::vector<const TexturePickItem*> out;
+  for (const TexturePickItem& item : live_picks())
+    if (item.type == TexturePickType::kSurface) out.push_back(&item);
+  return out;
+}
+
+std::vector<int32_t*> picked_surfaces(const TexturePickItem& item) { return picked_surfaces_of(item); }
+
 void push_texture_step(int kind, float a, float b) {
   const TexturePickType type = kind == 1 ? TexturePickType::kScale
                                : kind == 2 ? TexturePickType::kRotate
@@ -635,7 +644,7 @@ void apply_texture_on_surfaces() {
   float box[6] = {3e38f, 3e38f, 3e38f, -3e38f, -3e38f, -3e38f};
   for (const TexturePickItem& item : live_picks()) {
     if (item.type != TexturePickType::kSurface) continue;
-    for (int32_t* r : picked_surfaces(item)) {
+    for (int32_t* r : picked_surfaces_of(item)) {
       entries.push_back(model_offset(r));
       float b[6];
       if (surface_box(r, b))

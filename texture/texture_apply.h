@@ -107,6 +107,9 @@ void add_texture_pick(std::ptrdiff_t record, int32_t parameter, int level);
 void clear_texture_picks(int flags);
 // The n corners after every move, scale and rotate item, in order.
 void frame_corners_from_picks(int n, const float in[][3], float out[][3]);
+// The surface picks in force, and the ICSURFs one designates by its level.
+std::vector<const TexturePickItem*> live_surface_picks();
+std::vector<int32_t*> picked_surfaces(const TexturePickItem& item);
 // Picks the surface under (x, y) at the level; 1 when added.
 int pick_texture_surface(int x, int y, int level);
 

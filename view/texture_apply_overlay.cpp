@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/header_fields.h"
 #include "core/records.h"
+#include "mesh/mesh_ops.h"
 #include "mesh/triangles.h"
+#include "model/io/object_triangles.h"
 #include "texture/mesh_projection.h"
 #include "texture/texture_apply.h"
 #include "texture/texture_forms.h"
@@ -31,6 +34,34 @@ void hook_eye(double out[3]) {
 void hook_target(double out[3]) {
   const auto& c = view_panes().camera[static_cast<std::size_t>(pane())];
   for (int k = 0; k < 3; ++k) out[k] = c.target[static_cast<std::size_t>(k)];
+}
+
+// A small step toward the camera: the pane's visible width / (10 factor)
+// along the line of sight.
+void toward_camera(double factor, double (&d)[3]) {
+  const auto& cam = view_panes().camera[static_cast<std::size_t>(pane())];
+  double len = 0;
+  for (int k = 0; k < 3; ++k) {
+    d[k] = cam.eye[static_cast<std::size_t>(k)] - cam.target[static_cast<std::size_t>(k)];
+    len += d[k] * d[k];
+  }
+  len = std::sqrt(len);
+  const double step =
+      len > 0 ? 2.0 * view_panes().half_extent[static_cast<std::size_t>(pane())][0] / (10.0 * factor) / len : 0;
+  for (double& x : d) x *= step;
+}
+
+struct PickDraw {
+  const double* offset;
+  int32_t triangle;  // the Triangle level's id, else 0
+};
+
+void draw_picked_triangle(const ObjectTriangle& t, void* user) {
+  const auto* p = static_cast<const PickDraw*>(user);
+  if (p->triangle != 0 && (!t.record || !t.record->topo || t.record->topo->id != p->triangle)) return;
+  glBegin(p->triangle != 0 ? GL_POLYGON : GL_LINE_LOOP);
+  for (const auto& c : t.corner) glVertex3d(c[0] + p->offset[0], c[1] + p->offset[1], c[2] + p->offset[2]);
+  glEnd();
 }
 
 }  // namespace
@@ -74,6 +105,40 @@ void draw_texture_frame() {
   if (depth) glEnable(GL_DEPTH_TEST);
   if (lighting) glEnable(GL_LIGHTING);
   end_overlay_2d();
+}
+
+void draw_texture_picks() {
+  const TextureApplyState& s = texture_apply_state();
+  if (!s.mode_on || !s.image || !s.results.empty() || s.pick_level == kPickNone) return;
+  const std::vector<const TexturePickItem*> picks = live_surface_picks();
+  if (picks.empty()) return;
+  double d[3];
+  toward_camera(35, d);
+  const GLboolean lighting = glIsEnabled(GL_LIGHTING), texturing = glIsEnabled(GL_TEXTURE_2D);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  glColor3f(1, 1, 0);
+  glLineWidth(3);
+  // A one-pixel checkerboard.
+  GLubyte stipple[128];
+  for (int row = 0; row < 32; ++row)
+    for (int b = 0; b < 4; ++b) stipple[4 * row + b] = row % 2 == 0 ? 0xAA : 0x55;
+  glPolygonStipple(stipple);
+  for (const TexturePickItem* item : picks) {
+    PickDraw draw{d, item->level == kPickTriangle ? item->triangle : 0};
+    if (draw.triangle != 0) glEnable(GL_POLYGON_STIPPLE);
+    for (int32_t* surface : picked_surfaces(*item)) {
+      // The walk needs the surface's box.
+      float box[6];
+      if (!get_record_cached_bbox(surface, box) && mesh_subobject_bounds(surface, box, box + 3))
+        set_record_cached_bbox(surface, box);
+      for_each_object_triangle(surface, draw_picked_triangle, &draw);
+    }
+    if (draw.triangle != 0) glDisable(GL_POLYGON_STIPPLE);
+  }
+  glLineWidth(1);
+  if (texturing) glEnable(GL_TEXTURE_2D);
+  if (lighting) glEnable(GL_LIGHTING);
 }
 
 void draw_texture_form_drag() {
@@ -125,15 +190,8 @@ void draw_texture_form_drag() {
 void draw_texture_results() {
   TextureApplyState& s = texture_apply_state();
   if (!s.mode_on || !s.image || s.results.empty()) return;
-  // A little toward the camera, so that the result shows over its surface.
-  const auto& cam = view_panes().camera[static_cast<std::size_t>(pane())];
-  double d[3], len = 0;
-  for (int k = 0; k < 3; ++k) {
-    d[k] = cam.eye[static_cast<std::size_t>(k)] - cam.target[static_cast<std::size_t>(k)];
-    len += d[k] * d[k];
-  }
-  len = std::sqrt(len);
-  const double step = len > 0 ? 2.0 * view_panes().half_extent[static_cast<std::size_t>(pane())][0] / 400.0 / len : 0;
+  double d[3];
+  toward_camera(40, d);
   if (!make_gl_texture(s.image, 0)) return;
   const GLboolean lighting = glIsEnabled(GL_LIGHTING), blend = glIsEnabled(GL_BLEND);
   glDisable(GL_LIGHTING);
@@ -147,7 +205,7 @@ void draw_texture_results() {
     for (const TexturedVertex& v : r.textured) {
       glColor4f(1, 1, 1, 1);
       glTexCoord2d(v.uv[0], v.uv[1]);
-      glVertex3d(v.position[0] + step * d[0], v.position[1] + step * d[1], v.position[2] + step * d[2]);
+      glVertex3d(v.position[0] + d[0], v.position[1] + d[1], v.position[2] + d[2]);
     }
   glEnd();
   disable_texturing();

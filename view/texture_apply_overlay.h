@@ -14,6 +14,11 @@ int texture_frame_pending();
 // Draws the frame with its image at the frame alpha over the scene, when it
 // shows (the scene drawing calls it last).
 void draw_texture_frame();
+// Draws the picked surfaces' triangles outlined in yellow (the Triangle
+// level: the picked triangle filled with a checkerboard stipple), a little
+// toward the camera, while picks wait for the computation (the scene
+// drawing calls it last, in world coordinates).
+void draw_texture_picks();
 // Draws the form being dragged (texture_forms.h) in its colour over the
 // scene, while the drag lasts (the scene drawing calls it last).
 void draw_texture_form_drag();
