@@ -4,11 +4,17 @@
 #include <cmath>
 
 #include "core/alloc.h"
+#include "core/entity.h"
+#include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/model_room.h"
 #include "core/records.h"
+#include "core/shell.h"
 #include "core/tree_edit.h"
+#include "model/io/mesh_model_file.h"
 #include "texture/projection_areas.h"
+#include "texture/texture_record_ops.h"
+#include "texture/texture_records.h"
 
 namespace {
 
@@ -89,6 +95,53 @@ void transform_area(StlTextureMapping& m, double sx, double sy, double angle, do
   for (auto& p : m.corners) move(p);
   if (dx != 0 || dy != 0)
     for (int k = 0; k < 3; ++k) m.centre[k] = static_cast<float>(c[k] + dx * x[k] + dy * u[k]);
+}
+
+// The first surface of a record tree, depth first.
+const int32_t* first_grid_surface(const int32_t* tree) {
+  if (get_record_maintype(tree) == 400) return tree;
+  if (rec_listtype(tree) != NODE) return nullptr;
+  const int32_t* found = nullptr;
+  rec_for_each_child(tree, [&](const int32_t* c) {
+    found = first_grid_surface(c);
+    return found == nullptr;
+  });
+  return found;
+}
+
+// Hidden, drawn only on demand: mask 1 cleared, mask 4 set, state 0.
+void hide_record(int32_t* r) {
+  entity_set_draw_flags(r, 1 | 4, 4);
+  set_record_display_state(r, 0);
+}
+
+// The primitive's grid laid onto the area: column i of row j at
+// P0 + (P3 - P0) i / (n - 1) + (P1 - P0) j / (m - 1).
+void lay_grid(std::vector<int32_t>& s, const StlTextureMapping& m) {
+  const int n = get_surface_row_length(s.data(), 3), rows = get_surface_row_count(s.data());
+  const std::size_t head = static_cast<std::size_t>(rec_headlen(s.data()));
+  if (n < 2 || rows < 2 || head + static_cast<std::size_t>(3 * n * rows) > s.size()) return;
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < 3; ++k) {
+        const double v = m.corners[0][k] + (m.corners[3][k] - m.corners[0][k]) * i / (n - 1) +
+                         (m.corners[1][k] - m.corners[0][k]) * j / (rows - 1);
+        put_f(s, head + static_cast<std::size_t>(3 * (j * n + i) + k), v);
+      }
+}
+
+// The bounding group among the root's children, or null.
+int32_t* bounding_group() {
+  int32_t* found = nullptr;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    if (rec_subtype(c) == GROUP && std::string(get_record_name(c)) == kStlBoundingGroup) found = c;
+    return !found;
+  });
+  return found;
+}
+
+bool room_for(std::size_t words) {
+  return model_buffer_room(static_cast<std::size_t>(rec_totlen(model_buffer)) + words + 64) != 0;
 }
 
 }  // namespace
@@ -310,4 +363,74 @@ int stl_write_surface_area(const StlTextureMapping& m, int32_t* surface, const s
   else
     lastinsert(in_model, model_buffer, area.data());
   return rec_totlen(model_buffer) - before;
+}
+
+std::string stl_apply_area(const StlTextureMapping& m, std::vector<std::ptrdiff_t> surfaces,
+                           const std::string& area_name, uint32_t seconds, const std::filesystem::path& primitive) {
+  if (!model_buffer) return {};
+  const int32_t* tree = read_model_file_aux(primitive);
+  const int32_t* grid = tree ? first_grid_surface(tree) : nullptr;
+  if (!grid) {
+    MsgBoxWarn((GetLangTextOr(40241, "Couldn't open primitive file") + ": " +
+                GetLangTextOr(40242, "/primitives/cobj_plane"))
+                   .c_str());
+    return {};
+  }
+  std::vector<int32_t> bsurf(grid, grid + rec_totlen(grid));
+  const auto taken = [](const std::string& n) {
+    int32_t* found = nullptr;
+    return find_bounding_surface(model_buffer, n.c_str(), &found) == 1;
+  };
+  const std::string name = area_name.empty() ? stl_new_area_name(seconds, taken) : area_name;
+  set_record_name(bsurf.data(), name.c_str());
+  set_record_subtype(bsurf.data(), BOUNDING);
+  hide_record(bsurf.data());
+  set_record_vector23(bsurf.data(), m.corners[3][0] - m.corners[0][0], m.corners[3][1] - m.corners[0][1],
+                      m.corners[3][2] - m.corners[0][2]);
+  lay_grid(bsurf, m);
+  std::vector<int32_t> list;
+  texture_list_after(bsurf.data(), nullptr, &list);
+  std::vector<int32_t> image = new_area_over_frame(list.data());
+  set_record_material_name(image.data(), "default");
+  set_record_name(image.data(), cut_texture_name(m.image_name).c_str());
+  set_texture_long_name(image.data(), m.image_name.c_str());
+  set_record_word14(image.data(), texture_code_from_kind(0));
+
+  // The surfaces first, the last in the buffer first: earlier offsets stay.
+  std::sort(surfaces.begin(), surfaces.end(), std::greater<>());
+  surfaces.erase(std::unique(surfaces.begin(), surfaces.end()), surfaces.end());
+  for (const std::ptrdiff_t off : surfaces) {
+    int32_t* s = model_buffer + off;
+    int32_t* replace = nullptr;
+    for (int32_t* a = next_bounding_area(s, model_buffer, nullptr); a && !replace;
+         a = next_bounding_area(s, model_buffer, a))
+      if (name == get_record_name(a)) replace = a;
+    stl_write_surface_area(m, s, name, replace);
+  }
+
+  int32_t* old = nullptr;
+  if (find_bounding_surface(model_buffer, name.c_str(), &old) == 1 && old) {
+    // The later record first: the image area, then the surface.
+    const std::ptrdiff_t at = old - model_buffer;
+    if (!room_for(bsurf.size() + image.size())) return {};
+    if (int32_t* a = bounding_image_area(model_buffer + at, model_buffer)) replace_record(a, model_buffer, image.data());
+    replace_record(model_buffer + at, model_buffer, bsurf.data());
+    return name;
+  }
+  const auto head = static_cast<std::size_t>(get_header_length_for_subtype(GROUP));
+  if (!room_for(head + bsurf.size() + list.size() + image.size())) return {};
+  int32_t* group = bounding_group();
+  if (!group) {
+    std::vector<int32_t> g(head, 0);
+    init_record(g.data(), NODE, GROUP);
+    set_record_name(g.data(), kStlBoundingGroup);
+    hide_record(g.data());
+    group = lastinsert(nullptr, model_buffer, g.data());
+    if (!group) return {};
+  }
+  int32_t* placed = lastinsert(group, model_buffer, bsurf.data());
+  if (!placed) return {};
+  int32_t* in_model = nextinsert(placed, model_buffer, list.data());
+  if (in_model) lastinsert(in_model, model_buffer, image.data());
+  return name;
 }

@@ -9,7 +9,9 @@
 // the limits, the rules and the corners).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -96,3 +98,16 @@ std::vector<int32_t> stl_bounding_area(const StlTextureMapping& m, const int32_t
 // model grew by; 0 when nothing was written.
 int stl_write_surface_area(const StlTextureMapping& m, int32_t* surface, const std::string& name,
                            int32_t* replace);
+
+// The group that holds the bounding surfaces.
+inline constexpr const char* kStlBoundingGroup = "_STLBSURFS_";
+// Apply: a bounding surface (the primitive's grid laid onto the area,
+// subtype BOUNDING, hidden) named area_name, or when that is empty a new
+// name from the clock ("B<seconds>", made free), in the group, followed by
+// its list with the image area; then every surface (word offsets into the
+// model) gets its bounding area of that name, replacing one of the name.
+// An existing bounding surface of the name is replaced with its image
+// area. The name applied; empty when the primitive cannot be read (the
+// warning shown, nothing written).
+std::string stl_apply_area(const StlTextureMapping& m, std::vector<std::ptrdiff_t> surfaces,
+                           const std::string& area_name, uint32_t seconds, const std::filesystem::path& primitive);

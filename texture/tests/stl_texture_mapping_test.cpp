@@ -198,4 +198,69 @@ TEST_F(StlTextureWrite, AWusonSurfaceGetsABoundingAreaOfFiftySixWords) {
   EXPECT_EQ(next_bounding_area(s, model_buffer, area), nullptr);
 }
 
+// The children of a record, in order.
+std::vector<int32_t*> children(int32_t* r) {
+  std::vector<int32_t*> out;
+  rec_for_each_child(r, [&](int32_t* c) {
+    out.push_back(c);
+    return true;
+  });
+  return out;
+}
+
+int areas_named(int32_t* surface, const std::string& name) {
+  int n = 0;
+  for (int32_t* a = next_bounding_area(surface, model_buffer, nullptr); a; a = next_bounding_area(surface, model_buffer, a))
+    n += name == get_record_name(a) ? 1 : 0;
+  return n;
+}
+
+TEST_F(StlTextureWrite, ApplyMakesTheHiddenBoundingSurfaceAndNamesTwoAppliesApart) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  ASSERT_TRUE(read_into_model(fs::path(data ? data : "../shared/data") / "assimp" / "wrl" / "Wuson.wrl", 1));
+  TexturableSurfaceWalk w;
+  int32_t* s = first_texturable_surface(model_buffer, &w);
+  while (s && rec_subtype(s) != ICSURF) s = next_texturable_surface(&w);
+  ASSERT_NE(s, nullptr);
+  const std::ptrdiff_t at = s - model_buffer;
+  StlTextureMapping m = flat();
+  m.image_name = "checker.png";
+  const float p0[3] = {-0.5f, -0.5f, 0}, p1[3] = {-0.5f, 0.5f, 0};
+  ASSERT_TRUE(stl_set_area(m, p0, p1));
+  const fs::path prim = fs::path(RV_PRIMITIVES_DIR) / "cobj_plane";
+
+  const int32_t before = rec_totlen(model_buffer);
+  EXPECT_EQ(stl_apply_area(m, {at}, "", 1700000000u, fs::path(RV_PRIMITIVES_DIR) / "missing"), "");
+  EXPECT_EQ(rec_totlen(model_buffer), before);
+
+  const std::string first = stl_apply_area(m, {at}, "", 1700000000u, prim);
+  EXPECT_EQ(first, "B1700000000");
+  const std::vector<int32_t*> top = children(model_buffer);
+  int32_t* group = top.back();
+  EXPECT_EQ(rec_subtype(group), GROUP);
+  EXPECT_STREQ(get_record_name(group), kStlBoundingGroup);
+  EXPECT_EQ(get_record_display_state(group), 0);
+  std::vector<int32_t*> in_group = children(group);
+  ASSERT_EQ(in_group.size(), 2u);  // the bounding surface, then its list
+  EXPECT_EQ(rec_subtype(in_group[0]), BOUNDING);
+  EXPECT_STREQ(get_record_name(in_group[0]), first.c_str());
+  EXPECT_EQ(get_record_display_state(in_group[0]), 0);
+  EXPECT_EQ(rec_subtype(in_group[1]), TEXTURE_SPACE);
+  int32_t* image = bounding_image_area(in_group[0], model_buffer);
+  ASSERT_NE(image, nullptr);
+  EXPECT_STREQ(get_record_name(image), "checker.png");
+  EXPECT_EQ(areas_named(model_buffer + at, first), 1);
+
+  // Again within the same second: another name, another surface.
+  const std::string second = stl_apply_area(m, {at}, "", 1700000000u, prim);
+  EXPECT_EQ(second, "B1700000000_2");
+  EXPECT_EQ(children(children(model_buffer).back()).size(), 4u);
+  // Applying the first again replaces its records.
+  m.invert = 1;
+  EXPECT_EQ(stl_apply_area(m, {at}, first, 1700000001u, prim), first);
+  EXPECT_EQ(children(children(model_buffer).back()).size(), 4u);
+  EXPECT_EQ(areas_named(model_buffer + at, first), 1);
+  EXPECT_EQ(areas_named(model_buffer + at, second), 1);
+}
+
 }  // namespace texture_stl_texture_mapping_test
