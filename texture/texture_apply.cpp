@@ -50,6 +50,23 @@ void restore_view(const std::vector<unsigned char>& view) {
   if (g_apply_hooks.restore_view_and_refresh) g_apply_hooks.restore_view_and_refresh(view);
 }
 
+// An item taken back (way 1) or dropped (-1): its counts, a surface pick's
+// level, a saved view shown again.
+void step_item(const TexturePickItem& item, int way) {
+  switch (item.type) {
+    case TexturePickType::kSurface:
+      g_apply.pick_level = way > 0 ? item.level : item.level_before;
+      g_apply.picked_surface_count += way;
+      step_help(kTextureHelpPick, 1);
+      break;
+    case TexturePickType::kView:
+      restore_view(item.view);
+      break;
+    default:
+      g_apply.transform_count += way;
+  }
+}
+
 template <typename T>
 T swap_option(T& field, T value) {
   const T old = field;
@@ -558,37 +575,13 @@ void undo_texture_step() {
     return;
   }
   s.pick_count = std::min(s.pick_count, s.picks.size()) - 1;
-  const TexturePickItem& item = s.picks[s.pick_count];
-  switch (item.type) {
-    case TexturePickType::kSurface:
-      s.pick_level = item.level_before;
-      --s.picked_surface_count;
-      step_help(kTextureHelpPick, 1);
-      break;
-    case TexturePickType::kView:
-      restore_view(item.view);
-      break;
-    default:
-      --s.transform_count;
-  }
+  step_item(s.picks[s.pick_count], -1);
 }
 
 void redo_texture_step() {
   TextureApplyState& s = g_apply;
   if (s.pick_count >= s.picks.size()) return;
-  const TexturePickItem& item = s.picks[s.pick_count++];
-  switch (item.type) {
-    case TexturePickType::kSurface:
-      s.pick_level = item.level;
-      ++s.picked_surface_count;
-      step_help(kTextureHelpPick, 1);
-      break;
-    case TexturePickType::kView:
-      restore_view(item.view);
-      break;
-    default:
-      ++s.transform_count;
-  }
+  step_item(s.picks[s.pick_count++], 1);
 }
 
 void step_texture_frame_alpha(int up) {
