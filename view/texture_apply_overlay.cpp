@@ -12,6 +12,7 @@
 #include "mesh/triangles.h"
 #include "model/io/object_triangles.h"
 #include "texture/mesh_projection.h"
+#include "texture/stl_texture_mapping.h"
 #include "texture/texture_apply.h"
 #include "texture/texture_forms.h"
 #include "view/gl_windows.h"
@@ -221,6 +222,21 @@ bool texture_pick_surface(int x, int y, int32_t** record, int32_t* triangle) {
   // A triangle without id still names its surface.
   if (hit.kind == 210 && *triangle == 0) *triangle = -1;
   return true;
+}
+
+bool screen_point_on_plane(int x, int y, double a, double b, double c, double d, float out[3]) {
+  const PaneTransform& m = view_panes().window_to_world[static_cast<std::size_t>(pane())];
+  const auto map = [&m](double wx, double wy, double wz, double p[3]) {
+    for (int r = 0; r < 3; ++r) {
+      const auto at = [&m, r](int k) { return m[static_cast<std::size_t>(4 * r + k)]; };
+      p[r] = at(0) * wx + at(1) * wy + at(2) * wz + at(3);
+    }
+  };
+  double p0[3], p1[3];
+  map(x, y, 0, p0);
+  map(x, y, 10, p1);
+  const double plane[4] = {a, b, c, d};
+  return line_on_plane(p0, p1, plane, out);
 }
 
 void install_texture_apply_view() {

@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+// Where the view ray through the window point (x, y; GL rows from the
+// bottom) meets the plane Ax + By + Cz + D = 0: the points (x, y, 0) and
+// (x, y, 10) mapped through the active pane's window-to-world transform.
+// False when the ray runs along the plane.
+bool screen_point_on_plane(int x, int y, double a, double b, double c, double d, float out[3]);
 // Installs the projections' view hooks. Once, at start-up.
 void install_texture_apply_view();
 // Whether the frame shows now: an image loaded, the application running and
