@@ -14,6 +14,7 @@
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
 #include "commands/pick_loop.h"
+#include "commands/stl_texture_dialog.h"
 #include "commands/texture_form_commands.h"
 #include "commands/texture_options_dialog.h"
 #include "core/alloc.h"
@@ -426,4 +427,5 @@ void install_texture_apply_commands() {
   t.accept_texture = tools_accept_texture;
   t.advanced_options = show_texture_options_dialog;
   install_texture_form_commands();
+  install_stl_texture_dialog();
 }

@@ -13,6 +13,7 @@
 #include "commands/groove_command.h"
 #include "commands/texture_restore_command.h"
 #include "commands/operation_frame.h"
+#include "commands/stl_texture_dialog.h"
 #include "commands/texture_apply_commands.h"
 #include "commands/texture_form_commands.h"
 #include "commands/printer_commands.h"
@@ -96,6 +97,7 @@ class MorvelProApp : public CShellApp {
     };
     texture_apply_command_hooks().choose_image = choose_image;
     texture_form_command_hooks().choose_image = choose_image;
+    stl_texture_dialog_hooks().choose_image = choose_image;
     install_operation_commands(this);
     install_curve_input_commands(this);
     install_macro_commands(this);

@@ -1,7 +1,9 @@
-// The advanced texture options window and the painted form's image, with the
-// real widgets on an Xvfb of the test's own: what each state shows, the
-// options the controls write, the edits' corrections, the window's place;
-// a circle's and an arrow's image with its transparent background.
+// The advanced texture options window, the mesh texture mapping window and
+// the painted form's image, with the real widgets on an Xvfb of the test's
+// own: what each state shows, the options the controls write, the edits'
+// corrections, the window's place; OK with unapplied changes and a
+// cancelled area pick; a circle's and an arrow's image with its transparent
+// background.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <wx/button.h>
@@ -9,7 +11,9 @@
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,8 +21,11 @@
 #include "app/settings_catalogue.h"
 #include "app/settings_store.h"
 #include "app/tests/toolkit_in_test.h"
+#include "commands/pick_loop.h"
+#include "commands/stl_texture_dialog.h"
 #include "commands/texture_form_commands.h"
 #include "commands/texture_options_dialog.h"
+#include "core/shell.h"
 #include "texture/image_files.h"
 #include "texture/marker_values.h"
 #include "texture/texture_apply.h"
@@ -211,6 +218,73 @@ TEST_F(TextureOptions, CloseOnlyHidesTheWindow) {
   EXPECT_EQ(activeTextureOptionsDlg, dlg_);
   show_texture_options_dialog();
   EXPECT_TRUE(dlg_->IsShown());
+}
+
+int g_answer = 2, g_asked = 0;
+int scripted_answer(const char*) { return ++g_asked, g_answer; }
+
+class StlTextureWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!started_) GTEST_SKIP() << "no Xvfb";
+    saved_ = shell_services();
+    ShellServices s = saved_;
+    s.msg_box_yes_no_cancel = scripted_answer;
+    s.msg_box_ok = [](const char*) { return 1; };
+    shell_services_install(s);
+    settings_build(settings_catalogue());
+    g_asked = 0;
+    dlg_ = new CStlTextureDialog(nullptr);
+    dlg_->Show();
+    spin_until([&] { return dlg_->IsShownOnScreen(); }, 3000);
+  }
+  void TearDown() override {
+    if (stl_texture_dialog()) stl_texture_dialog()->OnCancelButton();
+    spin_until([] { return false; }, 50);
+    shell_services_install(saved_);
+  }
+  // A plane from the view, an image of 2 x 1 and an area over 0..2 by 0..1.
+  void set_all() {
+    dlg_->OnFixViewDir();
+    StlTextureMapping& m = dlg_->Mapping();
+    m.image_set = 1, m.image_width = 2, m.image_height = 1, m.plane_set = 1;
+    m.change_bits |= kStlChangePlane;
+    m.plane[0] = 0, m.plane[1] = 0, m.plane[2] = 1, m.plane[3] = 0;
+    const float p0[3] = {0, 0, 0}, p1[3] = {0, 1, 0};
+    ASSERT_TRUE(stl_set_area(m, p0, p1));
+  }
+  ShellServices saved_;
+  CStlTextureDialog* dlg_ = nullptr;
+};
+
+TEST_F(StlTextureWindow, OkWithUnappliedChangesAsksCancelKeepsItOpenNoClosesAndStores) {
+  set_all();
+  dlg_->Mapping().invert = 1;
+  g_answer = 2;  // Cancel
+  dlg_->OnOkButton();
+  EXPECT_EQ(g_asked, 1);
+  EXPECT_EQ(stl_texture_dialog(), dlg_);
+  EXPECT_TRUE(dlg_->IsShown());
+  g_answer = 0;  // No: closed without applying, the settings stored
+  dlg_->OnOkButton();
+  EXPECT_EQ(g_asked, 2);
+  EXPECT_EQ(stl_texture_dialog(), nullptr);
+  int invert = 0;
+  settings_get_int(1544, invert);
+  EXPECT_EQ(invert, 1);
+}
+
+TEST_F(StlTextureWindow, EscapeDuringTheAreaPickLeavesTheAreaAsItWas) {
+  set_all();
+  float before[4][3];
+  std::copy(&dlg_->Mapping().corners[0][0], &dlg_->Mapping().corners[0][0] + 12, &before[0][0]);
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { cancel_pick_loop(); });
+  timer.StartOnce(300);
+  dlg_->OnPickArea();
+  EXPECT_EQ(dlg_->Mapping().area_set, 1);
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(dlg_->Mapping().corners[i][k], before[i][k]);
 }
 
 class FormImage : public testing::Test {
