@@ -25,6 +25,7 @@
 #include "commands/surface_orientation_commands.h"
 #include "commands/surface_paste_commands.h"
 #include "commands/surface_reshape_commands.h"
+#include "commands/stl_texture_dialog.h"
 #include "commands/texture_apply_commands.h"
 #include "commands/texture_form_commands.h"
 #include "commands/texture_options_dialog.h"
@@ -157,6 +158,7 @@ const CommandBinding kBindings[] = {
     {ID_TEXTURE_DELETETEXTURE, OnTextureDeleteTexture, UpdateRule::kCommonNotRecording, texture_form_enabled},
     {ID_TEXTURE_REPLACETEXTURE, OnTextureReplaceTexture, UpdateRule::kCommonNotRecording,
      texture_replace_enabled},
+    {ID_TEXTURE_STL, OnTextureStl, UpdateRule::kCommonNotRecording},
     {ID_PAINT_PART, OnPaintPart, UpdateRule::kCommonNotRecording, paint_commands_enabled},
     {ID_PAINT_SHELL, OnPaintShell, UpdateRule::kCommonNotRecording, paint_commands_enabled},
     {ID_PAINT_SURFACE, OnPaintSurface, UpdateRule::kCommonNotRecording, paint_commands_enabled},
