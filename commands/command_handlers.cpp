@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/event.h>
+#include <wx/toplevel.h>
 
 #include "app/command_ids.h"
 #include "app/frame_commands.h"
@@ -24,7 +25,10 @@
 #include "commands/surface_orientation_commands.h"
 #include "commands/surface_paste_commands.h"
 #include "commands/surface_reshape_commands.h"
+#include "commands/stl_texture_dialog.h"
 #include "commands/texture_apply_commands.h"
+#include "commands/texture_form_commands.h"
+#include "commands/texture_options_dialog.h"
 #include "commands/tooling_commands.h"
 #include "commands/triangle_edit_bar.h"
 #include "commands/trim_edit_command.h"
@@ -158,6 +162,12 @@ const CommandBinding kBindings[] = {
      texture_apply_enabled},
     {ID_TEXTURE_APPLYTEXT, OnTextureApplyText, UpdateRule::kCommonNotRecording, texture_text_enabled},
     {ID_TEXTURE_APPLYTEMPLATE, OnTextureApplyTemplate, UpdateRule::kCommonNotRecording, texture_text_enabled},
+    {ID_TEXTURE_APPLYCIRCLE, OnTextureApplyCircle, UpdateRule::kCommonNotRecording, texture_form_enabled},
+    {ID_TEXTURE_APPLYARROW, OnTextureApplyArrow, UpdateRule::kCommonNotRecording, texture_form_enabled},
+    {ID_TEXTURE_DELETETEXTURE, OnTextureDeleteTexture, UpdateRule::kCommonNotRecording, texture_form_enabled},
+    {ID_TEXTURE_REPLACETEXTURE, OnTextureReplaceTexture, UpdateRule::kCommonNotRecording,
+     texture_replace_enabled},
+    {ID_TEXTURE_STL, OnTextureStl, UpdateRule::kCommonNotRecording},
     {ID_PAINT_PART, OnPaintPart, UpdateRule::kCommonNotRecording, paint_commands_enabled},
     {ID_PAINT_SHELL, OnPaintShell, UpdateRule::kCommonNotRecording, paint_commands_enabled},
     {ID_PAINT_SURFACE, OnPaintSurface, UpdateRule::kCommonNotRecording, paint_commands_enabled},
@@ -233,6 +243,14 @@ void install_operation_commands(wxEvtHandler* handler) {
   frame.set_command_selection_level = [](int command) { return SetCommandSelectionLevel(command); };
   mesh_modify_services().user_mode = [] { return g_main_frame ? g_main_frame->prompted_mode() : 0; };
   if (!handler) return;
+  // The options window lives hidden beside the frame and goes with it.
+  if (auto* frame = dynamic_cast<wxTopLevelWindow*>(handler); frame && wxTheApp) {
+    create_texture_options_dialog();
+    frame->Bind(wxEVT_DESTROY, [frame](wxWindowDestroyEvent& e) {
+      if (e.GetEventObject() == frame) destroy_texture_options_dialog();
+      e.Skip();
+    });
+  }
   for (const CommandBinding& b : kBindings) {
     const int item = menu_item_id(b.id);
     handler->Bind(wxEVT_MENU, [run = b.run](wxCommandEvent&) { run(); }, item);

@@ -7,6 +7,7 @@
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
 
+#include "app/shell_app.h"
 #include "view/event_wait.h"
 #include "view/interaction_state.h"
 #include "view/transform_link.h"
@@ -93,12 +94,13 @@ class LoopFilter : public wxEventFilter {
       set_pick_result(g.x, g.y);
       return Event_Processed;
     }
-    // Escape cancels a pick that takes no keys; the key goes on, so that a
+    // A filter that takes Escape decides what it does; otherwise Escape
+    // cancels a pick that takes no keys, and the key goes on, so that a
     // dialog it reaches still closes.
+    if (g.filter && !g.filter(event)) return Event_Processed;
     if ((t == wxEVT_KEY_DOWN || t == wxEVT_CHAR_HOOK) && get_view_state() != STATE_LOCPOINT2 &&
         static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE)
       g.cancelled = 1;
-    if (g.filter && !g.filter(event)) return Event_Processed;
     return Event_Skip;
   }
 };
@@ -115,7 +117,10 @@ void dispatch_until_done() {
   {
     const LoopFilter filter;
     g.running = 1;
-    dispatch_events_until([] { return g.done || g.cancelled; });
+    // An ending session (a signal, the desktop's logout) cancels the pick:
+    // the program closes from its main loop only.
+    dispatch_events_until([] { return g.done || g.cancelled || shell_session_ending() != 0; });
+    if (shell_session_ending() && !g.done) g.cancelled = 1;
   }
   if (g.closed) {
     // The close taken during the loop, sent again.

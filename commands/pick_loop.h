@@ -11,7 +11,8 @@ void set_pick_loop_mode(int mode);
 int get_pick_loop_mode();
 
 // The observer sees every event the loop's filter sees, before it is
-// handled; the filter drops an event when it answers 0. Installed until
+// handled; the filter drops an event when it answers 0 (an Escape it drops
+// does not cancel the loop: the filter decides). Installed until
 // cleared.
 using PickMessageObserver = void (*)(const wxEvent& event);
 using PickMessageFilter = int (*)(const wxEvent& event);

@@ -20,6 +20,11 @@ TextureApplyCommandHooks& texture_apply_command_hooks();
 // fitted into 70 % keeping its proportions.
 void texture_frame_size(int w, int h, int pane_w, int pane_h, float* out_w, float* out_h);
 
+// Runs the application with the image: its frame over the two window
+// corners (client pixels of a canvas of that height) when given, else in
+// the middle of the active pane. 1 when the result was accepted, else 0.
+int MVP_applytexturemap(const std::filesystem::path& image, const int (*corners)[2], int canvas_height);
+
 void OnTextureApplyTextureMap();
 bool texture_apply_enabled();
 // Apply Text (a blank page) and Apply Template (html/def_template.htm of the

@@ -13,7 +13,9 @@
 #include "commands/groove_command.h"
 #include "commands/texture_restore_command.h"
 #include "commands/operation_frame.h"
+#include "commands/stl_texture_dialog.h"
 #include "commands/texture_apply_commands.h"
+#include "commands/texture_form_commands.h"
 #include "commands/printer_commands.h"
 #include "commands/ring_cnc_command.h"
 #include "curveedit/curve_input_commands.h"
@@ -92,13 +94,16 @@ class MorvelProApp : public CShellApp {
     vrml_import_hooks().front_colour = [](float rgb[3]) {
       for (int k = 0; k < 3; ++k) rgb[k] = display_values().front()[static_cast<std::size_t>(k)];
     };
-    texture_apply_command_hooks().choose_image = [](std::filesystem::path* path) {
+    const auto choose_image = [](std::filesystem::path* path) {
       std::filesystem::path folder;
       std::string file;
       if (!choose_texture_image_file(&folder, &file)) return 0;
       *path = folder / file;
       return 1;
     };
+    texture_apply_command_hooks().choose_image = choose_image;
+    texture_form_command_hooks().choose_image = choose_image;
+    stl_texture_dialog_hooks().choose_image = choose_image;
     install_operation_commands(this);
     install_curve_input_commands(this);
     install_macro_commands(this);

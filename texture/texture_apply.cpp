@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <utility>
 
 #include "core/alloc.h"
@@ -41,6 +42,38 @@ void step_help(int id, int flag) {
   if (g_apply_hooks.show_step_help) g_apply_hooks.show_step_help(id, flag);
 }
 
+std::span<const TexturePickItem> live_picks() {
+  return std::span<const TexturePickItem>(g_apply.picks).first(std::min(g_apply.pick_count, g_apply.picks.size()));
+}
+
+void restore_view(const std::vector<unsigned char>& view) {
+  if (g_apply_hooks.restore_view_and_refresh) g_apply_hooks.restore_view_and_refresh(view);
+}
+
+// An item taken back (way 1) or dropped (-1): its counts, a surface pick's
+// level, a saved view shown again.
+void step_item(const TexturePickItem& item, int way) {
+  switch (item.type) {
+    case TexturePickType::kSurface:
+      g_apply.pick_level = way > 0 ? item.level : item.level_before;
+      g_apply.picked_surface_count += way;
+      step_help(kTextureHelpPick, 1);
+      break;
+    case TexturePickType::kView:
+      restore_view(item.view);
+      break;
+    default:
+      g_apply.transform_count += way;
+  }
+}
+
+template <typename T>
+T swap_option(T& field, T value) {
+  const T old = field;
+  field = value;
+  return old;
+}
+
 int32_t* model_at(std::ptrdiff_t off) { return off >= 0 && model_buffer ? model_buffer + off : nullptr; }
 std::ptrdiff_t model_offset(const int32_t* r) { return r && model_buffer ? r - model_buffer : -1; }
 
@@ -65,7 +98,7 @@ void group_surfaces(int32_t* group, std::vector<int32_t*>& out) {
 }
 
 // The surfaces one pick designates, by its level.
-std::vector<int32_t*> picked_surfaces(const TexturePickItem& item) {
+std::vector<int32_t*> picked_surfaces_of(const TexturePickItem& item) {
   std::vector<int32_t*> out;
   int32_t* r = model_at(item.record);
   if (!r) return out;
@@ -395,6 +428,8 @@ int get_active_texture_command() {
 
 void append_texture_pick(TexturePickType type, float x, float y, std::ptrdiff_t record, int32_t parameter,
                          int level, const std::vector<unsigned char>* view) {
+  // A new item replaces the undone ones.
+  g_apply.picks.resize(std::min(g_apply.pick_count, g_apply.picks.size()));
   TexturePickItem item;
   item.type = type;
   switch (type) {
@@ -416,6 +451,7 @@ void append_texture_pick(TexturePickType type, float x, float y, std::ptrdiff_t 
       ++g_apply.transform_count;
   }
   g_apply.picks.push_back(std::move(item));
+  g_apply.pick_count = g_apply.picks.size();
 }
 
 void add_texture_pick(std::ptrdiff_t record, int32_t parameter, int level) {
@@ -425,7 +461,15 @@ void add_texture_pick(std::ptrdiff_t record, int32_t parameter, int level) {
 void clear_texture_picks(int flags) {
   const bool had = g_apply.picked_surface_count > 0;
   if (flags & 1) {
-    std::erase_if(g_apply.picks, [](const TexturePickItem& i) { return i.type == TexturePickType::kSurface; });
+    std::vector<TexturePickItem> kept;
+    std::size_t live = 0;
+    for (std::size_t i = 0; i < g_apply.picks.size(); ++i) {
+      if (g_apply.picks[i].type == TexturePickType::kSurface) continue;
+      live += i < g_apply.pick_count ? 1 : 0;
+      kept.push_back(std::move(g_apply.picks[i]));
+    }
+    g_apply.picks = std::move(kept);
+    g_apply.pick_count = live;
     g_apply.picked_surface_count = 0;
   } else {
     if (!(flags & 2)) {
@@ -435,6 +479,7 @@ void clear_texture_picks(int flags) {
         g_apply_hooks.restore_view_and_refresh(first->view);
     }
     g_apply.picks.clear();
+    g_apply.pick_count = 0;
     g_apply.transform_count = g_apply.picked_surface_count = 0;
   }
   if (had) step_help(kTextureHelpPick, 0);
@@ -446,10 +491,10 @@ void frame_corners_from_picks(int n, const float in[][3], float out[][3]) {
     c[0] += in[i][0] / static_cast<float>(n), c[1] += in[i][1] / static_cast<float>(n);
     std::copy(in[i], in[i] + 3, out[i]);
   }
-  if (g_apply.picks.empty()) return;
+  if (g_apply.pick_count == 0) return;
   float m[6];
   set_identity_2x3(m);
-  for (const TexturePickItem& item : g_apply.picks) {
+  for (const TexturePickItem& item : live_picks()) {
     float t[6];
     set_identity_2x3(t);
     switch (item.type) {
@@ -501,6 +546,72 @@ int pick_texture_surface(int x, int y, int level) {
   return 1;
 }
 
+std::vector<const TexturePickItem*> live_surface_picks() {
+  std::vector<const TexturePickItem*> out;
+  for (const TexturePickItem& item : live_picks())
+    if (item.type == TexturePickType::kSurface) out.push_back(&item);
+  return out;
+}
+
+std::vector<int32_t*> picked_surfaces(const TexturePickItem& item) { return picked_surfaces_of(item); }
+
+void push_texture_step(int kind, float a, float b) {
+  const TexturePickType type = kind == 1 ? TexturePickType::kScale
+                               : kind == 2 ? TexturePickType::kRotate
+                                           : TexturePickType::kMove;
+  append_texture_pick(type, a, b, -1, 0, 0);
+}
+
+void undo_texture_step() {
+  TextureApplyState& s = g_apply;
+  if (!s.results.empty() || s.no_results == 0) {
+    free_texture_results();
+    step_help(kTextureHelpPick, 1);
+    if (!s.pick_view.empty()) restore_view(s.pick_view);
+    return;
+  }
+  if (s.pick_count == 0 || s.picks.empty()) {
+    clear_texture_picks(0);
+    return;
+  }
+  s.pick_count = std::min(s.pick_count, s.picks.size()) - 1;
+  step_item(s.picks[s.pick_count], -1);
+}
+
+void redo_texture_step() {
+  TextureApplyState& s = g_apply;
+  if (s.pick_count >= s.picks.size()) return;
+  step_item(s.picks[s.pick_count++], 1);
+}
+
+void step_texture_frame_alpha(int up) {
+  // In whole steps of 0.02, so that the bounds are met exactly.
+  int steps = static_cast<int>(std::lround(g_apply.frame_alpha / 0.02f));
+  steps = std::clamp(steps + (up ? 1 : -1), 1, 49);
+  g_apply.frame_alpha = 0.02f * static_cast<float>(steps);
+}
+
+int set_texmap_projection(int type) { return swap_option(g_apply.projection_type, type); }
+int get_texmap_projection() { return g_apply.projection_type; }
+int set_texmap_visible_only(int on) { return swap_option(g_apply.visible_only, on); }
+int get_texmap_visible_only() { return g_apply.visible_only; }
+int set_texmap_use_cutoff(int on) { return swap_option(g_apply.cutoff_on, on); }
+int get_texmap_use_cutoff() { return g_apply.cutoff_on; }
+double set_texmap_cutoff_angle(double degrees) { return swap_option(g_apply.cutoff_angle, degrees); }
+double get_texmap_cutoff_angle() { return g_apply.cutoff_angle; }
+int set_texmap_tile(int on) { return swap_option(g_apply.tile, on); }
+int get_texmap_tile() { return g_apply.tile; }
+int set_texmap_wrap(int wrap, double angle) {
+  g_apply.cylinder_wrap_angle = static_cast<float>(angle);
+  return swap_option(g_apply.cylinder_wrap, wrap);
+}
+int get_texmap_wrap(double* angle) {
+  if (angle) *angle = g_apply.cylinder_wrap_angle;
+  return g_apply.cylinder_wrap;
+}
+int set_texmap_keep(int keep) { return swap_option(g_apply.cylinder_keep, keep); }
+int get_texmap_keep() { return g_apply.cylinder_keep; }
+
 void free_texture_results() {
   g_apply.results.clear();
   g_apply.no_results = 1;
@@ -524,9 +635,9 @@ void apply_texture_on_surfaces() {
   // limit the computation): in descending buffer position.
   std::vector<std::ptrdiff_t> entries;
   float box[6] = {3e38f, 3e38f, 3e38f, -3e38f, -3e38f, -3e38f};
-  for (const TexturePickItem& item : s.picks) {
+  for (const TexturePickItem& item : live_picks()) {
     if (item.type != TexturePickType::kSurface) continue;
-    for (int32_t* r : picked_surfaces(item)) {
+    for (int32_t* r : picked_surfaces_of(item)) {
       entries.push_back(model_offset(r));
       float b[6];
       if (surface_box(r, b))

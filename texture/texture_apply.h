@@ -53,7 +53,10 @@ struct TextureApplyState {
   std::string image_file;
   float frame[4][3] = {};  // view coordinates before any step
   float frame_alpha = 0.6f;
+  // Items [0, pick_count) are in force; those after it were undone and
+  // redo takes them back until a new item replaces them.
   std::vector<TexturePickItem> picks;
+  std::size_t pick_count = 0;
   int transform_count = 0, picked_surface_count = 0;
   int pick_level = kPickShell;
   std::vector<unsigned char> pick_view;  // the view the result was computed in
@@ -104,8 +107,38 @@ void add_texture_pick(std::ptrdiff_t record, int32_t parameter, int level);
 void clear_texture_picks(int flags);
 // The n corners after every move, scale and rotate item, in order.
 void frame_corners_from_picks(int n, const float in[][3], float out[][3]);
+// The surface picks in force, and the ICSURFs one designates by its level.
+std::vector<const TexturePickItem*> live_surface_picks();
+std::vector<int32_t*> picked_surfaces(const TexturePickItem& item);
 // Picks the surface under (x, y) at the level; 1 when added.
 int pick_texture_surface(int x, int y, int level);
+
+// The frame steps: push appends a move (0: dx, dy), scale (1: sx, sy) or
+// rotate (2: angle in radians); undo drops the computed result when there is
+// one, else the last item in force; redo takes back the next undone item.
+void push_texture_step(int kind, float a, float b);
+void undo_texture_step();
+void redo_texture_step();
+// The frame's alpha one step (0.02) up (D) or down (F), kept in 0.02..0.98.
+void step_texture_frame_alpha(int up);
+
+// The application's options; each setter returns the previous value.
+int set_texmap_projection(int type);  // kProjectStraight or kProjectCylinder
+int get_texmap_projection();
+int set_texmap_visible_only(int on);
+int get_texmap_visible_only();
+int set_texmap_use_cutoff(int on);
+int get_texmap_use_cutoff();
+double set_texmap_cutoff_angle(double degrees);
+double get_texmap_cutoff_angle();
+int set_texmap_tile(int on);
+int get_texmap_tile();
+// Wrap 0 none, 1 360 degrees, 2 180 degrees, 3 fit; the angle is kept as a
+// float. The getter gives the angle through angle when it is not null.
+int set_texmap_wrap(int wrap, double angle);
+int get_texmap_wrap(double* angle);
+int set_texmap_keep(int keep);  // 0 nothing, 1 height, 2 proportions
+int get_texmap_keep();
 
 // Computes the result; nothing with no pick level in force.
 void apply_texture_on_surfaces();

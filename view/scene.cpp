@@ -924,7 +924,9 @@ int draw_scene(int /*which*/) {
   if (!selecting) {
     draw_immediate_entities();
     draw_texture_results();
+    draw_texture_picks();
     draw_texture_frame();
+    draw_texture_form_drag();
     draw_selection_boxes();
     draw_fixpoint_marker();
     draw_reference_grid();

@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+// Where the view ray through the window point (x, y; GL rows from the
+// bottom) meets the plane Ax + By + Cz + D = 0: the points (x, y, 0) and
+// (x, y, 10) mapped through the active pane's window-to-world transform.
+// False when the ray runs along the plane.
+bool screen_point_on_plane(int x, int y, double a, double b, double c, double d, float out[3]);
 // Installs the projections' view hooks. Once, at start-up.
 void install_texture_apply_view();
 // Whether the frame shows now: an image loaded, the application running and
@@ -14,6 +19,14 @@ int texture_frame_pending();
 // Draws the frame with its image at the frame alpha over the scene, when it
 // shows (the scene drawing calls it last).
 void draw_texture_frame();
+// Draws the picked surfaces' triangles outlined in yellow (the Triangle
+// level: the picked triangle filled with a checkerboard stipple), a little
+// toward the camera, while picks wait for the computation (the scene
+// drawing calls it last, in world coordinates).
+void draw_texture_picks();
+// Draws the form being dragged (texture_forms.h) in its colour over the
+// scene, while the drag lasts (the scene drawing calls it last).
+void draw_texture_form_drag();
 // Draws the computed textured triangles with the image, a little toward the
 // camera, while the result waits for its acceptance (the scene drawing calls
 // it last, in world coordinates).

@@ -3,12 +3,15 @@
 // Annotation > Apply Texture Map with a red and green checker PNG shows the
 // frame over the view; the frame dragged onto the top face, a click on the
 // face and a right click show the computed checker on it, a second right
-// click accepts it ("Texture applied.").
+// click accepts it ("Texture applied."). Apply Circle drags a circle over
+// the top face: its transparent image goes into the texture cache, shows as
+// the frame over the face and is laid onto it.
 // Menus are clicked where the window text module reports them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,28 @@ bool write_checker(const fs::path& path) {
 
 class TextureApplyGui : public MenuSteps {
  protected:
+  // Opens LetterBlock.stl and takes the start-up questions.
+  std::unique_ptr<Program> open_letter_block(const std::vector<std::string>& extra = {}) {
+    const char* data = std::getenv("RV_TEST_DATA");
+    const fs::path model = fs::path(data ? data : "../shared/data") / "openscad" / "LetterBlock.stl";
+    log_ = dir_ / "windows.log";
+    std::vector<std::string> env = {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
+                                    "RV_WINDOW_TEXT_LOG=" + log_.string()};
+    env.insert(env.end(), extra.begin(), extra.end());
+    auto run = std::make_unique<Program>(dir_, std::vector<std::string>{model.string()}, true, env);
+    const Window units = run->wait_window("Choose units for part");
+    EXPECT_NE(units, 0u) << run->log();
+    if (!units || !answer(units)) return nullptr;
+    const auto frame = next_shown(run->pid(), [](const Shown& s) {
+      return s.title.rfind("Morvel Pro", 0) == 0 && s.label("Color and Texture");
+    });
+    EXPECT_TRUE(frame) << run->log();
+    if (!frame) return nullptr;
+    frame_ = *frame;
+    if (const Window mode = wait_titled("Choose the Operation Mode", 5)) press(mode, XK_Escape);
+    wait_quiet(run->pid());
+    return run;
+  }
   Shot screen(const std::string& step) {
     const Shot s = g_x->settled_screenshot(10);
     EXPECT_TRUE(s.save_png(dir_ / (step + ".png")));
@@ -147,6 +172,52 @@ TEST_F(TextureApplyGui, ACheckerFrameLaidOnTheTopFaceTexturesIt) {
   EXPECT_GT(count_in_view(done, red), red_before + 100) << run.log();
   EXPECT_GT(count_in_view(done, green), 100) << run.log();
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+}
+
+TEST_F(TextureApplyGui, ACircleDraggedOverTheFaceBecomesATransparentImageInTheCache) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  auto run = open_letter_block();
+  ASSERT_TRUE(run);
+  const Shot before = screen("0-opened");
+  const auto yellow = [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b < 80; };
+  const int yellow_before = count_in_view(before, yellow);
+  ASSERT_TRUE(menu_path(run->pid(), {"Color and Texture", "Texture/Annotation", "Apply Circle"})) << run->log();
+  wait_quiet(run->pid());
+  // Over the flat top face between the letter's strokes.
+  const int tx = 836, ty = 313;
+  drag(tx - 25, ty - 25, tx + 25, ty + 20);
+  wait_quiet(run->pid());
+  const fs::path cache = dir_ / "home" / ".cache" / "Tarvolund" / "texcache";
+  std::vector<fs::path> made;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(cache, ec))
+    if (e.path().filename().string().rfind("tx", 0) == 0 && e.path().extension() == ".png") made.push_back(e.path());
+  ASSERT_EQ(made.size(), 1u) << run->log();
+  std::vector<uint8_t> bytes;
+  ImagePixels img;
+  ASSERT_TRUE(read_image_bytes(made[0], &bytes));
+  ASSERT_TRUE(decode_png(bytes, &img));
+  ASSERT_EQ(img.channels, 4);
+  // A circle: as wide as high, its corners transparent, its ring opaque red.
+  EXPECT_EQ(img.width, img.height);
+  EXPECT_EQ(img.pixels[3], 0);
+  int opaque_red = 0;
+  for (std::size_t i = 0; i + 3 < img.pixels.size(); i += 4)
+    opaque_red += img.pixels[i + 3] == 255 && img.pixels[i] > 200 && img.pixels[i + 1] < 60 ? 1 : 0;
+  EXPECT_GT(opaque_red, 50);
+  // The frame's yellow outline shows where the circle was drawn.
+  const Shot framed = screen("1-circle-frame");
+  EXPECT_GT(count_in_view(framed, yellow), yellow_before + 40) << run->log();
+  // A click on the face under it, compute and accept: the frame goes.
+  click_at(tx, ty);
+  wait_quiet(run->pid());
+  right_click_at(tx, ty);
+  wait_quiet(run->pid());
+  right_click_at(tx, ty);
+  wait_quiet(run->pid());
+  const Shot ended = screen("2-accepted");
+  EXPECT_LT(count_in_view(ended, yellow), yellow_before + 40) << run->log();
+  EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }
 
 }  // namespace program_texture_apply_gui_test

@@ -16,11 +16,16 @@
 #include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "mesh/mesh_context.h"
 #include "mesh/mesh_ops.h"
+#include "mesh/triangles.h"
+#include "model/entity_kinds.h"
 #include "model/io/object_triangles.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/ops/tests/model_file_fixture.h"
+#include "model/triangle_topology.h"
 #include "texture/projection_areas.h"
+#include "texture/surface_textures.h"
 #include "texture/texture_records.h"
 
 namespace texture_texture_apply_test {
@@ -118,6 +123,76 @@ TEST_F(TextureApply, ClearingTheSurfacePicksKeepsTheSteps) {
   EXPECT_TRUE(texture_apply_state().picks.empty());
 }
 
+TEST_F(TextureApply, UndoDropsTheLastStepAndRedoTakesItBackWithThePicksLevel) {
+  TextureApplyState& s = texture_apply_state();
+  push_texture_step(0, 5, 0);
+  s.pick_level = kPickNone;
+  add_texture_pick(0, 0, kPickSurface);
+  s.pick_level = kPickSurface;
+  push_texture_step(2, 0.25f, 0);
+  undo_texture_step();
+  EXPECT_EQ(s.transform_count, 1);
+  undo_texture_step();
+  EXPECT_EQ(s.picked_surface_count, 0);
+  EXPECT_EQ(s.pick_level, kPickNone);
+  redo_texture_step();
+  EXPECT_EQ(s.picked_surface_count, 1);
+  EXPECT_EQ(s.pick_level, kPickSurface);
+  redo_texture_step();
+  EXPECT_EQ(s.transform_count, 2);
+  redo_texture_step();  // nothing undone: nothing changes
+  EXPECT_EQ(s.pick_count, 3u);
+  EXPECT_EQ(s.transform_count, 2);
+  // A new step after an undo replaces the undone one.
+  undo_texture_step();
+  push_texture_step(1, 2, 2);
+  ASSERT_EQ(s.picks.size(), 3u);
+  EXPECT_EQ(s.picks[2].type, TexturePickType::kScale);
+  redo_texture_step();
+  EXPECT_EQ(s.pick_count, 3u);
+}
+
+TEST_F(TextureApply, AnUndoneMoveNoLongerMovesTheFrame) {
+  const float in[4][3] = {{0, 0, 0}, {0, 2, 0}, {2, 2, 0}, {2, 0, 0}};
+  float out[4][3];
+  push_texture_step(0, 3, 4);
+  undo_texture_step();
+  frame_corners_from_picks(4, in, out);
+  EXPECT_FLOAT_EQ(out[2][0], 2);
+  redo_texture_step();
+  frame_corners_from_picks(4, in, out);
+  EXPECT_FLOAT_EQ(out[2][0], 5);
+  EXPECT_FLOAT_EQ(out[2][1], 6);
+}
+
+TEST_F(TextureApply, FrameAlphaStepsStayWithinTheirBounds) {
+  TextureApplyState& s = texture_apply_state();
+  EXPECT_FLOAT_EQ(s.frame_alpha, 0.6f);
+  for (int i = 0; i < 40; ++i) step_texture_frame_alpha(1);
+  EXPECT_NEAR(s.frame_alpha, 0.98f, 1e-6);
+  for (int i = 0; i < 60; ++i) step_texture_frame_alpha(0);
+  EXPECT_NEAR(s.frame_alpha, 0.02f, 1e-6);
+  step_texture_frame_alpha(1);
+  EXPECT_NEAR(s.frame_alpha, 0.04f, 1e-6);
+}
+
+TEST_F(TextureApply, OptionSettersReturnThePreviousValue) {
+  EXPECT_EQ(set_texmap_projection(kProjectCylinder), kProjectStraight);
+  EXPECT_EQ(get_texmap_projection(), kProjectCylinder);
+  EXPECT_EQ(set_texmap_visible_only(0), 1);
+  EXPECT_EQ(set_texmap_use_cutoff(0), 1);
+  EXPECT_DOUBLE_EQ(set_texmap_cutoff_angle(45), 80.0);
+  EXPECT_DOUBLE_EQ(get_texmap_cutoff_angle(), 45.0);
+  EXPECT_EQ(set_texmap_tile(1), 0);
+  EXPECT_EQ(set_texmap_wrap(0, 360.0), 1);
+  double angle = 0;
+  EXPECT_EQ(get_texmap_wrap(&angle), 0);
+  EXPECT_DOUBLE_EQ(angle, 360.0);
+  EXPECT_EQ(get_texmap_wrap(nullptr), 0);
+  EXPECT_EQ(set_texmap_keep(1), 2);
+  EXPECT_EQ(get_texmap_keep(), 1);
+}
+
 TEST_F(TextureApply, APickAtAnotherLevelIsRefusedWhileSurfacesArePicked) {
   add_texture_pick(0, 0, kPickSurface);
   texture_apply_state().pick_level = kPickSurface;
@@ -182,6 +257,54 @@ TEST_F(TextureApply, AFrameOverHalfGivesTwoSurfacesAndTheAreaSpansTheTexturedRan
     EXPECT_NEAR(vb, vmax, 1e-6);
   }
   EXPECT_EQ(textured, 1);
+}
+
+// Triangles of the surface's shell that carry texture corners.
+int textured_triangles(int32_t* surface) {
+  MeshContext* ctx = icktxt_context(entity_owner(surface));
+  float box[6];
+  if (!ctx || !mesh_subobject_bounds(surface, box, box + 3)) return -1;
+  TriCell* list = nullptr;
+  int err = 0, n = 0;
+  ++ctx->visit_stamp;
+  tree_collect_set_in_box(ctx->tree, get_record_word34(surface), box, &list, nullptr, &err, ctx);
+  for (TriCell* c = list; c; c = c->next) n += c->tri && c->tri->topo && toptri_tex(c->tri->topo) ? 1 : 0;
+  trilist_free(&list, ctx);
+  return n;
+}
+
+TEST_F(TextureApply, DeletingATextureTakesTheListAndTheTriangleCornersAway) {
+  ASSERT_TRUE(read_into_model(square("sq.stl"), 1));
+  EXPECT_EQ(delete_surface_texture(surfaces()[0]), 0);  // no list yet
+  frame(-0.5f, -0.5f, 1.5f, 1.5f);
+  pick(surfaces()[0]);
+  apply_texture_on_surfaces();
+  ASSERT_EQ(accept_applied_texture(), 1);
+  int32_t* s = surfaces()[0];
+  ASSERT_NE(texture_list_after(s, model_buffer, nullptr), nullptr);
+  EXPECT_EQ(textured_triangles(s), 2);
+  const int32_t total = rec_totlen(model_buffer);
+  ASSERT_EQ(delete_surface_texture(s), 1);
+  s = surfaces()[0];
+  EXPECT_EQ(texture_list_after(s, model_buffer, nullptr), nullptr);
+  EXPECT_EQ(get_record_word35(s), -1);
+  EXPECT_EQ(textured_triangles(s), 0);
+  EXPECT_LT(rec_totlen(model_buffer), total);
+  EXPECT_EQ(delete_surface_texture(s), 0);
+  EXPECT_EQ(replace_surface_texture_image(s, "other.png"), 0);
+}
+
+TEST_F(TextureApply, ReplacingTheImageRenamesTheImageAreaOnly) {
+  ASSERT_TRUE(read_into_model(square("sq.stl"), 1));
+  frame(-0.5f, -0.5f, 1.5f, 1.5f);
+  pick(surfaces()[0]);
+  apply_texture_on_surfaces();
+  ASSERT_EQ(accept_applied_texture(), 1);
+  int32_t* s = surfaces()[0];
+  int32_t* area = bounding_image_area(s, model_buffer);
+  ASSERT_NE(area, nullptr);
+  ASSERT_EQ(replace_surface_texture_image(s, "other.png"), 1);
+  EXPECT_STREQ(get_texture_long_name(bounding_image_area(s, model_buffer)), "other.png");
 }
 
 TEST_F(TextureApply, SurfacesOfTwoGroupsAreRepairedOnceEach) {
