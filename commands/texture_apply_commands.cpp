@@ -425,7 +425,7 @@ namespace {
 void apply_editor_image(const std::filesystem::path& page_template) {
   if (!texture_text_enabled()) return;
   const std::string image = RunHtmlEditor(page_template.string());
-  if (image.empty() || !start_application(image)) return;
+  if (image.empty() || !start_application(image, nullptr, 0)) return;
   run_application();
 }
 

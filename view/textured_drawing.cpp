@@ -148,8 +148,10 @@ void draw_vertices(Piece& p, bool kept) {
 }
 
 // One texture's buffer: its image bound, its material on both sides,
-// modulated.
-void draw_texture_piece(int draw, Piece& p, bool kept) {
+// modulated. An image with transparent pixels on an object (a painted
+// circle or arrow) is laid over the object's own colour instead: decal, so
+// where the image is clear the object shows as it does untextured.
+void draw_texture_piece(int draw, Piece& p, bool kept, const int32_t* object = nullptr) {
   const GlStateCalls& gl = gl_state_calls();
   if (p.pass == 1 && p.image) {
     set_current_texture_image(p.image);
@@ -161,7 +163,12 @@ void draw_texture_piece(int draw, Piece& p, bool kept) {
   if (transparent) begin_material_transparency(m);
   if (overlay) begin_material_overlay(m);
   apply_material_transparency(m);
-  if (draw) {
+  if (draw && object && p.pass == 1 && p.image && p.image->has_alpha && !transparent) {
+    apply_object_display_material(object);
+    g_calls.tex_env_mode(GL_DECAL);
+    draw_vertices(p, kept);
+    g_calls.tex_env_mode(GL_MODULATE);
+  } else if (draw) {
     const TexturedMaterials both = textured_materials(m, display_values().back_face_darkening != 0);
     // The material stands for itself: no colour takes its diffuse.
     gl.disable(GL_COLOR_MATERIAL);
@@ -342,7 +349,7 @@ void draw_entry(int32_t* object, Entry& e) {
       texturing = p.pass == 1;
       hook_set_texturing(texturing);
     }
-    draw_texture_piece(1, p, true);
+    draw_texture_piece(1, p, true, object);
   }
   if (texturing) disable_texturing();
   apply_object_display_material(object);

@@ -217,6 +217,16 @@ TEST_F(TextureApplyGui, ACircleDraggedOverTheFaceBecomesATransparentImageInTheCa
   wait_quiet(run->pid());
   const Shot ended = screen("2-accepted");
   EXPECT_LT(count_in_view(ended, yellow), yellow_before + 40) << run->log();
+  // Laid on the face: its red ring shows, and inside it the face's own
+  // colour, not the image's clear pixels.
+  int ring = 0, inside = 0;
+  for (int y = ty - 30; y <= ty + 30; ++y)
+    for (int x = tx - 30; x <= tx + 30; ++x) {
+      const bool near_centre = std::abs(x - tx) <= 4 && std::abs(y - ty) <= 4;
+      (near_centre ? inside : ring) += red(ended.at(x, y)) ? 1 : 0;
+    }
+  EXPECT_GT(ring, 60) << run->log();
+  EXPECT_EQ(inside, 0) << run->log();
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }
 
