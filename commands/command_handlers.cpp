@@ -24,6 +24,7 @@
 #include "commands/surface_orientation_commands.h"
 #include "commands/surface_paste_commands.h"
 #include "commands/surface_reshape_commands.h"
+#include "commands/surface_shell_commands.h"
 #include "commands/texture_apply_commands.h"
 #include "commands/tooling_commands.h"
 #include "commands/triangle_edit_bar.h"
@@ -66,6 +67,9 @@ void run_target_pick() {
     f.pick_cancelled = 1;
   clear_pick_message_filter();
 }
+
+// The surface slice: reached from Slices... for a surface model, no row of its own.
+constexpr int kIdSurfaceSlice = 20397;
 
 struct CommandBinding {
   int id;
@@ -127,6 +131,8 @@ const CommandBinding kBindings[] = {
     {ID_SURFACE_TOUCHING_TRIMS, OnSurfaceTouchingTrims, UpdateRule::kCommonSingleNotRecording},
     {ID_RESHAPE_BLEND, OnReshapeBlend, UpdateRule::kCommonSingleNotRecording, reshape_blend_enabled},
     {ID_EMPTY_BLOCK, OnEmptyBlock, UpdateRule::kCommonSingleNotRecording, surface_reshape_enabled},
+    {kIdSurfaceSlice, OnSurfaceSlice, UpdateRule::kCommonSingleNotRecording},
+    {ID_SURFACE_OPTIMIZE, OnSurfaceOptimize, UpdateRule::kCommonSingleNotRecording, surface_optimize_enabled},
     {ID_PICK_CURVES, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
     {ID_PICK_CURVES_CVL, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
     {ID_REPAIR, OnRepair, UpdateRule::kCommon},
