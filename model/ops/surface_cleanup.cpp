@@ -356,6 +356,7 @@ int32_t* cleanup_surface_group(int32_t* shell_rec, int discard, int split, std::
     else report.add("  no closed surfaces found\n\n");
   }
   counts->surfaces_left = static_cast<int>(surfaces_of(shell).size());
+  SetStatusText("");
   file_progress_set_percent(100);
   int32_t* r = model_record_at(shell);
   mark_surfaces_changed(&r);
