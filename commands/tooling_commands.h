@@ -4,4 +4,7 @@
 #pragma once
 
 void OnMoldSplit();
+// Slices...: a surface model runs the surface slice; the slice dialog of
+// triangle models is not built and says so.
+void OnSliceGenerate();
 void OnSlice();
