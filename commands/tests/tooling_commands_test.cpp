@@ -21,6 +21,8 @@
 #include "core/records.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/model_list.h"
+#include "model/ops/model_init.h"
+#include "model/ops/surface_slice.h"
 #include "model/operation_values.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
@@ -123,6 +125,44 @@ TEST_F(ToolingCommands, SplitWithoutPiecesKeepsTheModel) {
   EXPECT_STREQ(get_record_name(model), "LetterBlock");
   EXPECT_EQ(context_of(model)->tri_count, triangles);
   EXPECT_EQ(separation_files(), 0);
+}
+
+TEST_F(ToolingCommands, SlicesOfASurfaceModelRunTheSurfaceSlice) {
+  model_init();
+  const fs::path box = fs::path(__FILE__).parent_path() / ".." / ".." / "bench" / "tests" / "box6.vda";
+  ASSERT_TRUE(read_into_model(box, 1));
+  int32_t* shell = nullptr;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    if (rec_subtype(c) == GROUP && !shell) shell = c;
+    return shell == nullptr;
+  });
+  ASSERT_NE(shell, nullptr);
+  rebuild(1, 0, shell, 1, 1);
+  const std::ptrdiff_t at = shell - model_buffer;
+  OnSliceGenerate();
+  const int32_t* result = model_buffer + at + rec_totlen(model_buffer + at);
+  ASSERT_EQ(rec_subtype(result), GROUP);
+  EXPECT_NE(std::string(get_record_name(result)).find("SURF Sliced"), std::string::npos);
+  int levels = 0;
+  rec_for_each_child(result, [&](const int32_t* c) {
+    levels += rec_subtype(c) == INTERSET3 ? 1 : 0;
+    return true;
+  });
+  EXPECT_EQ(levels, slice_level_count(slice_surface_values()));
+  EXPECT_GT(levels, 0);
+  EXPECT_EQ(g_modified, 1);
+  std::string undo;
+  EXPECT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo, "Slice");
+}
+
+TEST_F(ToolingCommands, SlicesOfATriangleModelSayTheyAreNotThere) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  ASSERT_TRUE(open_letter_block());
+  const std::vector<int32_t> before(model_buffer, model_buffer + rec_totlen(model_buffer));
+  OnSliceGenerate();
+  EXPECT_EQ(std::vector<int32_t>(model_buffer, model_buffer + rec_totlen(model_buffer)), before);
+  EXPECT_EQ(g_modified, 0);
 }
 
 }  // namespace
