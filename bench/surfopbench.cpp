@@ -14,7 +14,6 @@
 // messages as "message TEXT" lines, "stage total" and peak_mb. --curves
 // writes the made curves as "x y z" lines, a blank line between curves.
 // Exit 0 when the operation answered a record, 1 when not, 2 for bad usage.
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -24,12 +23,11 @@
 #include <vector>
 
 #include "bench/bench_shell.h"
+#include "bench/model_open.h"
+#include "bench/surfbench_sections.h"
 #include "bench/stage_clock.h"
 #include "core/alloc.h"
 #include "core/records.h"
-#include "model/io/file_input.h"
-#include "model/io/input_merge.h"
-#include "model/model_list.h"
 #include "model/ops/model_init.h"
 #include "model/ops/surface_cleanup.h"
 #include "model/ops/surface_slice.h"
@@ -47,40 +45,6 @@ int print_message(const char* text) {
     t.remove_prefix(nl + 1);
   }
   return 1;
-}
-
-bool numbers(std::string_view s, std::vector<double>* out) {
-  out->clear();
-  while (!s.empty()) {
-    const std::size_t comma = s.find(',');
-    const std::string_view item = s.substr(0, comma);
-    double v = 0;
-    const auto r = std::from_chars(item.data(), item.data() + item.size(), v);
-    if (item.empty() || r.ec != std::errc() || r.ptr != item.data() + item.size()) return false;
-    out->push_back(v);
-    if (comma == std::string_view::npos) break;
-    s.remove_prefix(comma + 1);
-  }
-  return true;
-}
-
-struct OpenedModel {
-  OpenedModel() = default;
-  OpenedModel(const OpenedModel&) = delete;
-  OpenedModel& operator=(const OpenedModel&) = delete;
-  ~OpenedModel() { model_release_meshes(); }
-};
-
-bool open_model(const std::filesystem::path& file) {
-  surface_input_settings.check = 0;
-  int result = 0;
-  std::string short_name, base_name;
-  int32_t* records = nullptr;
-  if (processfile(file, &result, &short_name, &base_name, &records) &&
-      merge_input_into_model(1, result, nullptr, short_name, base_name, "", "", records))
-    return true;
-  std::fprintf(stderr, "surfopbench: cannot open %s\n", file.c_str());
-  return false;
 }
 
 // The first GROUP (depth first) that holds a surface.
@@ -118,7 +82,7 @@ void write_curves(const int32_t* tree, std::FILE* out) {
 
 int run(const std::string& op, const std::string& args, int32_t* shell, const std::filesystem::path& curves) {
   std::vector<double> v;
-  if (!numbers(args, &v)) return 2;
+  if (!parse_section_levels(args, &v)) return 2;
   int32_t* result = nullptr;
   if (op == "slice") {
     if (v.size() < 3 || v.size() > 5) return 2;
@@ -182,7 +146,8 @@ int main(int argc, char** argv) {
   model_block_init();
   const OpenedModel opened;
   Clock::time_point t = Clock::now();
-  if (!open_model(file)) return 1;
+  surface_input_settings.check = 0;
+  if (!open_model(file, "surfopbench")) return 1;
   std::printf("stage open %.4f\n", seconds_since(t));
   int32_t* shell = first_shell(model_buffer);
   if (!shell) {

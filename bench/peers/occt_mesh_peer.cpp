@@ -13,12 +13,9 @@
 // Only what the saddle needs is read: SURF elements, their continuation
 // lines, columns 73 on ignored; other elements are skipped.
 // Built by bench/triangulate_compare.sh, not by the project's CMake.
-#include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <StlAPI_Writer.hxx>
-#include <TopoDS_Builder.hxx>
 #include <TopoDS_Compound.hxx>
-#include <TopoDS_Face.hxx>
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,13 +40,7 @@ int main(int argc, char** argv) {
   std::printf("stage read %.6f\n", seconds_since(t));
   t = Clock::now();
   TopoDS_Compound all;
-  TopoDS_Builder builder;
-  builder.MakeCompound(all);
-  for (const Patch& p : patches) {
-    BRepBuilderAPI_MakeFace face(bezier_of(p), 1e-7);
-    if (!face.IsDone()) return 1;
-    builder.Add(all, face.Face());
-  }
+  if (!faces_of(patches, &all)) return 1;
   std::printf("stage faces %.6f\n", seconds_since(t));
   t = Clock::now();
   BRepMesh_IncrementalMesh mesher(all, chord);

@@ -10,12 +10,9 @@
 //   peak_mb MB
 // Built by bench/surfop_compare.sh, not by the project's CMake.
 #include <BRepAlgoAPI_Section.hxx>
-#include <BRepBuilderAPI_MakeFace.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
-#include <TopoDS_Builder.hxx>
 #include <TopoDS_Compound.hxx>
-#include <TopoDS_Face.hxx>
 #include <gp_Pln.hxx>
 
 #include <cstdio>
@@ -43,13 +40,7 @@ int main(int argc, char** argv) {
   std::printf("stage read %.6f\n", seconds_since(t));
   t = Clock::now();
   TopoDS_Compound all;
-  TopoDS_Builder builder;
-  builder.MakeCompound(all);
-  for (const Patch& p : patches) {
-    BRepBuilderAPI_MakeFace face(bezier_of(p), 1e-7);
-    if (!face.IsDone()) return 1;
-    builder.Add(all, face.Face());
-  }
+  if (!faces_of(patches, &all)) return 1;
   std::printf("stage faces %.6f\n", seconds_since(t));
   t = Clock::now();
   int levels = 0;

@@ -4,7 +4,12 @@
 // continuation lines, columns 73 on ignored; other elements are skipped.
 #pragma once
 
+#include <BRepBuilderAPI_MakeFace.hxx>
 #include <Geom_BezierSurface.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Builder.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Face.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <gp_Pnt.hxx>
 
@@ -110,6 +115,18 @@ inline bool read_patches(const char* path, const char* who, std::vector<Patch>* 
       std::fprintf(stderr, "%s: a SURF it cannot read\n", who);
       return false;
     }
+  }
+  return true;
+}
+
+// One face a patch, in one compound; false when a face could not be made.
+inline bool faces_of(const std::vector<Patch>& patches, TopoDS_Compound* all) {
+  TopoDS_Builder builder;
+  builder.MakeCompound(*all);
+  for (const Patch& p : patches) {
+    BRepBuilderAPI_MakeFace face(bezier_of(p), 1e-7);
+    if (!face.IsDone()) return false;
+    builder.Add(*all, face.Face());
   }
   return true;
 }
