@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,8 +13,6 @@
 namespace model_ops_surface_cleanup_test {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 class SurfaceCleanup : public SurfaceTrimTest {
  protected:
@@ -124,16 +121,8 @@ TEST_F(SurfaceCleanup, TheDuplicateListStopsAfterFourteenLines) {
 
 TEST_F(SurfaceCleanup, SplitOnlyCutsAClosedCylinder) {
   add_surface(shell, BEZ_CTRL3, 16, 4, [](int r, int c, float p[3]) {
-    const int k = (r - 1) / 4, j = (r - 1) % 4;
-    const double t0 = k * kPi / 2, t1 = (k + 1) * kPi / 2, h = 4.0 / 3.0 * std::tan(kPi / 8);
-    double x = 0, y = 0;
-    switch (j) {
-      case 0: x = std::cos(t0), y = std::sin(t0); break;
-      case 1: x = std::cos(t0) - h * std::sin(t0), y = std::sin(t0) + h * std::cos(t0); break;
-      case 2: x = std::cos(t1) + h * std::sin(t1), y = std::sin(t1) - h * std::cos(t1); break;
-      default: x = std::cos(t1), y = std::sin(t1); break;
-    }
-    p[0] = static_cast<float>(x), p[1] = static_cast<float>(y), p[2] = (c - 1) / 3.0f;
+    circle_point(4, (r - 1) / 4, (r - 1) % 4, p);
+    p[2] = (c - 1) / 3.0f;
   });
   add_plane(5);
   std::string report;

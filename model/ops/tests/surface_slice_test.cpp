@@ -13,8 +13,6 @@ namespace model_ops_surface_slice_test {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 class SurfaceSlice : public SurfaceTrimTest {
  protected:
   void SetUp() override {
@@ -27,17 +25,7 @@ class SurfaceSlice : public SurfaceTrimTest {
   // from z0 to z1, one Bezier patch a quarter.
   Off add_cylinder_part(int first, int count, float z0 = 0, float z1 = 1) {
     return add_surface(group, BEZ_CTRL3, 4 * count, 4, [&](int r, int c, float p[3]) {
-      const int k = first + (r - 1) / 4, j = (r - 1) % 4;
-      const double t0 = k * kPi / 2, t1 = (k + 1) * kPi / 2, h = 4.0 / 3.0 * std::tan(kPi / 8);
-      double x = 0, y = 0;
-      switch (j) {
-        case 0: x = std::cos(t0), y = std::sin(t0); break;
-        case 1: x = std::cos(t0) - h * std::sin(t0), y = std::sin(t0) + h * std::cos(t0); break;
-        case 2: x = std::cos(t1) + h * std::sin(t1), y = std::sin(t1) - h * std::cos(t1); break;
-        default: x = std::cos(t1), y = std::sin(t1); break;
-      }
-      p[0] = static_cast<float>(x);
-      p[1] = static_cast<float>(y);
+      circle_point(4, first + (r - 1) / 4, (r - 1) % 4, p);
       p[2] = z0 + (c - 1) / 3.0f * (z1 - z0);
     });
   }
