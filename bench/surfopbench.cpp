@@ -10,6 +10,8 @@
 //                          count levels, contours, open_contours
 //   cleanup:A,B            discard multiple/empty parts, split cylindric parts;
 //                          count empty, duplicates, splits, surfaces_left
+//   parting                the parting line (normals confirmed); count up,
+//                          down, parting, problem
 // Prints "stage open", "stage OP", the counts, the operation's report and
 // messages as "message TEXT" lines, "stage total" and peak_mb. --curves
 // writes the made curves as "x y z" lines, a blank line between curves.
@@ -29,6 +31,7 @@
 #include "core/alloc.h"
 #include "core/records.h"
 #include "model/ops/model_init.h"
+#include "model/ops/parting_line.h"
 #include "model/ops/surface_cleanup.h"
 #include "model/ops/surface_slice.h"
 #include "model/ops/trim_groups.h"
@@ -82,7 +85,7 @@ void write_curves(const int32_t* tree, std::FILE* out) {
 
 int run(const std::string& op, const std::string& args, int32_t* shell, const std::filesystem::path& curves) {
   std::vector<double> v;
-  if (!parse_section_levels(args, &v)) return 2;
+  if (!args.empty() && !parse_section_levels(args, &v)) return 2;
   int32_t* result = nullptr;
   if (op == "slice") {
     if (v.size() < 3 || v.size() > 5) return 2;
@@ -106,6 +109,14 @@ int run(const std::string& op, const std::string& args, int32_t* shell, const st
     std::printf("count empty %d\ncount duplicates %d\ncount splits %d\ncount surfaces_left %d\n", counts.empty,
                 counts.duplicates, counts.splits, counts.surfaces_left);
     print_message(report.c_str());
+  } else if (op == "parting") {
+    if (!v.empty()) return 2;
+    PartingCounts counts;
+    const Clock::time_point t = Clock::now();
+    result = make_parting_line(shell, &counts);
+    std::printf("stage parting %.4f\n", seconds_since(t));
+    std::printf("count up %d\ncount down %d\ncount parting %d\ncount problem %d\n", counts.up, counts.down,
+                counts.parting, counts.problem);
   } else {
     std::fprintf(stderr, "surfopbench: the operation %s is not built\n", op.c_str());
     return 2;

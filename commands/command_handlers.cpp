@@ -68,8 +68,10 @@ void run_target_pick() {
   clear_pick_message_filter();
 }
 
-// The surface slice: reached from Slices... for a surface model, no row of its own.
+// The surface slice and parting line: reached from Slices... and Split at
+// Parting Line for a surface model, no rows of their own.
 constexpr int kIdSurfaceSlice = 20397;
+constexpr int kIdSurfacePartingLine = 20374;
 
 struct CommandBinding {
   int id;
@@ -132,6 +134,7 @@ const CommandBinding kBindings[] = {
     {ID_RESHAPE_BLEND, OnReshapeBlend, UpdateRule::kCommonSingleNotRecording, reshape_blend_enabled},
     {ID_EMPTY_BLOCK, OnEmptyBlock, UpdateRule::kCommonSingleNotRecording, surface_reshape_enabled},
     {kIdSurfaceSlice, OnSurfaceSlice, UpdateRule::kCommonSingleNotRecording},
+    {kIdSurfacePartingLine, OnSurfacePartingLine, UpdateRule::kCommonSingleNotRecording},
     {ID_SURFACE_OPTIMIZE, OnSurfaceOptimize, UpdateRule::kCommonSingleNotRecording, surface_optimize_enabled},
     {ID_PICK_CURVES, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
     {ID_PICK_CURVES_CVL, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},

@@ -18,6 +18,7 @@
 #include "core/shell.h"
 #include "model/io/entity_names.h"
 #include "model/model_list.h"
+#include "model/ops/parting_line.h"
 #include "model/ops/surface_cleanup.h"
 #include "model/ops/surface_slice.h"
 
@@ -94,6 +95,11 @@ void OnSurfaceOptimize() {
   set_surface_cleanup_dialog(run_cleanup_dialog);
   run_curve_command({40355, "Optimize surfaces", "Sorry, surface optimize operation unfinished",
                      [](int32_t* rec) { return cleanup_surface_group(rec); }, "OnSurfaceOptimize"});
+}
+
+void OnSurfacePartingLine() {
+  run_curve_command({40271, "Parting line", "Sorry, parting line operation unfinished",
+                     [](int32_t* rec) { return make_parting_line(rec); }, "OnSurfacePartingLine"});
 }
 
 bool surface_optimize_enabled() { return plain_current_single(true); }

@@ -65,8 +65,7 @@ void OnMoldSplit() {
   if (!current_node) return;
   int32_t* rec = current_record();
   if (!holds_mesh(rec)) {
-    // The parting line of surface models is not built.
-    command_not_available("Split at Parting Line of surfaces");
+    if (!model_is_empty()) OnSurfacePartingLine();
     return;
   }
   if (doc().check_orientation && !doc().check_orientation(0, 0, ID_MOLD_SPLIT)) return;

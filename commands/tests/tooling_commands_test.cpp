@@ -22,6 +22,7 @@
 #include "model/io/tests/group_contexts.h"
 #include "model/model_list.h"
 #include "model/ops/model_init.h"
+#include "model/ops/trim_groups.h"
 #include "model/ops/surface_slice.h"
 #include "model/operation_values.h"
 #include "model/selection.h"
@@ -67,6 +68,23 @@ class ToolingCommands : public CommandFileTest {
     free_contexts(model_buffer);
     CommandFileTest::TearDown();
     fs::remove_all(bin_);
+  }
+  // bench/tests/box6.vda opened as File > Open does, its shell current; null
+  // when it could not be read.
+  static int32_t* open_box6() {
+    const fs::path box = fs::path(__FILE__).parent_path() / ".." / ".." / "bench" / "tests" / "box6.vda";
+    if (!read_into_model(box, 1)) return nullptr;
+    int32_t* shell = nullptr;
+    rec_for_each_child(model_buffer, [&](int32_t* c) {
+      if (rec_subtype(c) == GROUP)
+        rec_for_each_child(c, [&](int32_t* s) {
+          if (is_object_surface_record(s)) shell = c;
+          return shell == nullptr;
+        });
+      return shell == nullptr;
+    });
+    if (shell) rebuild(1, 0, shell, 1, 1);
+    return shell;
   }
   void pieces(const std::string& words) { std::ofstream(bin_ / "pieces.txt") << words << "\n"; }
   // LetterBlock opened as File > Open does, current.
@@ -129,15 +147,8 @@ TEST_F(ToolingCommands, SplitWithoutPiecesKeepsTheModel) {
 
 TEST_F(ToolingCommands, SlicesOfASurfaceModelRunTheSurfaceSlice) {
   model_init();
-  const fs::path box = fs::path(__FILE__).parent_path() / ".." / ".." / "bench" / "tests" / "box6.vda";
-  ASSERT_TRUE(read_into_model(box, 1));
-  int32_t* shell = nullptr;
-  rec_for_each_child(model_buffer, [&](int32_t* c) {
-    if (rec_subtype(c) == GROUP && !shell) shell = c;
-    return shell == nullptr;
-  });
+  int32_t* shell = open_box6();
   ASSERT_NE(shell, nullptr);
-  rebuild(1, 0, shell, 1, 1);
   const std::ptrdiff_t at = shell - model_buffer;
   OnSliceGenerate();
   const int32_t* result = model_buffer + at + rec_totlen(model_buffer + at);
@@ -154,6 +165,25 @@ TEST_F(ToolingCommands, SlicesOfASurfaceModelRunTheSurfaceSlice) {
   std::string undo;
   EXPECT_EQ(undo_history().UndoName(&undo), 1);
   EXPECT_EQ(undo, "Slice");
+}
+
+TEST_F(ToolingCommands, SplitAtPartingLineOfASurfaceModelSortsItsFaces) {
+  model_init();
+  int32_t* shell = open_box6();
+  ASSERT_NE(shell, nullptr);
+  OnMoldSplit();
+  // The shell and the groups right after it.
+  std::vector<std::string> names;
+  for (const int32_t* g = shell; names.size() < 3 && rec_subtype(g) == GROUP; g = rec_end(g))
+    names.emplace_back(get_record_name(g));
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_NE(names[0].find(".upper"), std::string::npos) << names[0];
+  EXPECT_NE(names[1].find(".lower"), std::string::npos) << names[1];
+  EXPECT_NE(names[2].find(".parting"), std::string::npos) << names[2];
+  EXPECT_EQ(g_modified, 1);
+  std::string undo;
+  EXPECT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo, "Parting line");
 }
 
 TEST_F(ToolingCommands, SlicesOfATriangleModelSayTheyAreNotThere) {

@@ -317,6 +317,14 @@ void tidy_trims(ModelOff shell, bool crop) {
 
 }  // namespace
 
+void tidy_shell_surfaces(int32_t* shell_rec) {
+  if (!shell_rec || !model_buffer) return;
+  const ModelOff shell = model_offset_of(shell_rec);
+  prepare_trims(shell);
+  split_closed(shell);
+  tidy_trims(shell, true);
+}
+
 void set_surface_cleanup_dialog(SurfaceCleanupDialog dialog) { g_dialog = dialog; }
 
 int surface_cleanup_dialog(int* discard, int* split) { return g_dialog ? g_dialog(discard, split) : 1; }

@@ -37,6 +37,10 @@ int surface_cleanup_dialog(int* discard, int* split);
 // options are off. *report receives the statistics.
 int32_t* cleanup_surface_group(int32_t* shell, int discard, int split, std::string* report,
                                CleanupCounts* counts = nullptr);
+// The trim preparation, the closed-surface split and the trim tidying with
+// cropping of the clean-up, without report or collectors (the parting line's
+// clean-up pass).
+void tidy_shell_surfaces(int32_t* shell);
 // The command's core: the dialog (presets 1 and 0), the run in the progress
 // window, the report in an OK box when it is not empty. Null after Cancel.
 int32_t* cleanup_surface_group(int32_t* shell);
