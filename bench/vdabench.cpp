@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "bench/bench_shell.h"
+#include "bench/model_open.h"
 #include "bench/stage_clock.h"
 #include "core/alloc.h"
 #include "core/grid.h"
@@ -80,31 +81,11 @@ namespace {
 // Curve records read: those of the curve collection in the work buffer.
 int curves_read() { return count_child_records(work_buffer); }
 
-// The mesh contexts of the opened model's triangle groups go with it when
-// the run ends, as they go when the program closes the document.
-struct OpenedModel {
-  OpenedModel() = default;
-  OpenedModel(const OpenedModel&) = delete;
-  OpenedModel& operator=(const OpenedModel&) = delete;
-  ~OpenedModel() { model_release_meshes(); }
-};
-
-bool open_model(const std::filesystem::path& file) {
-  int result = 0;
-  std::string short_name, base_name;
-  int32_t* records = nullptr;
-  if (processfile(file, &result, &short_name, &base_name, &records) &&
-      merge_input_into_model(1, result, nullptr, short_name, base_name, "", "", records))
-    return true;
-  std::fprintf(stderr, "vdabench: cannot open %s\n", file.c_str());
-  return false;
-}
-
 // FILE opened into the model and the model written as VDA-FS to out.
 int write_from(const std::filesystem::path& file, const std::filesystem::path& out,
                bool stl_surfaces) {
   const OpenedModel opened;
-  if (!open_model(file)) return 1;
+  if (!open_model(file, "vdabench")) return 1;
   if (!stl_surfaces) {
     if (!write_vdafs_file(model_buffer, "vdabench", out)) return 1;
     std::printf("count vda_curves %d\n", vdafs_last_write().curves);
@@ -369,7 +350,7 @@ int command_from(const std::string& command, const std::filesystem::path& file,
                  const std::filesystem::path& out) {
   auto t = Clock::now();
   const OpenedModel opened;
-  if (!open_model(file)) return 1;
+  if (!open_model(file, "vdabench")) return 1;
   std::printf("stage open %.4f\n", seconds_since(t));
   std::vector<int32_t*> surfaces;
   collect_surfaces(model_buffer, &surfaces);

@@ -26,6 +26,7 @@
 #include "commands/surface_paste_commands.h"
 #include "commands/surface_reshape_commands.h"
 #include "commands/stl_texture_dialog.h"
+#include "commands/surface_shell_commands.h"
 #include "commands/texture_apply_commands.h"
 #include "commands/texture_form_commands.h"
 #include "commands/texture_options_dialog.h"
@@ -70,6 +71,11 @@ void run_target_pick() {
     f.pick_cancelled = 1;
   clear_pick_message_filter();
 }
+
+// The surface slice and parting line: reached from Slices... and Split at
+// Parting Line for a surface model, no rows of their own.
+constexpr int kIdSurfaceSlice = 20397;
+constexpr int kIdSurfacePartingLine = 20374;
 
 struct CommandBinding {
   int id;
@@ -138,6 +144,9 @@ const CommandBinding kBindings[] = {
     {ID_SURFACE_TOUCHING_TRIMS, OnSurfaceTouchingTrims, UpdateRule::kCommonSingleNotRecording},
     {ID_RESHAPE_BLEND, OnReshapeBlend, UpdateRule::kCommonSingleNotRecording, reshape_blend_enabled},
     {ID_EMPTY_BLOCK, OnEmptyBlock, UpdateRule::kCommonSingleNotRecording, surface_reshape_enabled},
+    {kIdSurfaceSlice, OnSurfaceSlice, UpdateRule::kCommonSingleNotRecording},
+    {kIdSurfacePartingLine, OnSurfacePartingLine, UpdateRule::kCommonSingleNotRecording},
+    {ID_SURFACE_OPTIMIZE, OnSurfaceOptimize, UpdateRule::kCommonSingleNotRecording, surface_optimize_enabled},
     {ID_PICK_CURVES, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
     {ID_PICK_CURVES_CVL, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
     {ID_REPAIR, OnRepair, UpdateRule::kCommon},
@@ -156,6 +165,7 @@ const CommandBinding kBindings[] = {
     {ID_SEPARATE, OnSeparate, UpdateRule::kCommonSingle},
     {ID_MOLD_SPLIT, OnMoldSplit, UpdateRule::kCommonSingleNotRecording},
     {ID_SLICE, OnSlice, UpdateRule::kCommonSingle},
+    {ID_SLICE_GENERATE, OnSliceGenerate, UpdateRule::kCommonSingleNotRecording},
     {ID_SUPPORTS_GENERATE, OnSupportsGenerate, UpdateRule::kCommonSingleNotRecording},
     {ID_FIXNORMALS_BYTRIANGLE, OnFixnormalsBytriangle, UpdateRule::kCommonSingleNotRecording},
     {ID_TEXTURE_APPLYTEXTUREMAP, OnTextureApplyTextureMap, UpdateRule::kCommonNotRecording,

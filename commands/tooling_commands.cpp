@@ -8,6 +8,7 @@
 #include "app/input_lock.h"
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
+#include "commands/surface_shell_commands.h"
 #include "core/geometry.h"
 #include "core/operation_status.h"
 #include "core/records.h"
@@ -29,6 +30,7 @@ constexpr int IDS_OP_STL_SEPARATE = 40156;
 constexpr int IDS_UNDO_MOLD_SPLIT = 40286;
 constexpr int IDS_STL_SEP_COMP = 40710;
 constexpr int IDS_UNDO_SLICING = 40727;
+constexpr int IDS_NO_DATA = 40079;
 
 DocumentServices& doc() { return document_services(); }
 
@@ -63,8 +65,7 @@ void OnMoldSplit() {
   if (!current_node) return;
   int32_t* rec = current_record();
   if (!holds_mesh(rec)) {
-    // The parting line of surface models is not built.
-    command_not_available("Split at Parting Line of surfaces");
+    if (!model_is_empty()) OnSurfacePartingLine();
     return;
   }
   if (doc().check_orientation && !doc().check_orientation(0, 0, ID_MOLD_SPLIT)) return;
@@ -88,6 +89,25 @@ void OnMoldSplit() {
   }
   EnableUserInput(1);
   EndBusyCursor();
+}
+
+void OnSliceGenerate() {
+  BeginBusyCursor();
+  struct EndBusy {
+    ~EndBusy() { EndBusyCursor(); }
+  } end_busy;
+  SuggestGroupLevel(40288, 1);
+  int32_t* rec = current_node ? current_record() : nullptr;
+  if (!rec || rec_datalen(rec) <= 0) {
+    MsgBoxWarn(GetLangTextOr(IDS_NO_DATA, "The selected model has no data.").c_str());
+    return;
+  }
+  if (holds_mesh(rec)) {
+    // The slice dialog of triangle models is not built.
+    command_not_available("Slices of triangle models");
+    return;
+  }
+  OnSurfaceSlice();
 }
 
 void OnSlice() {

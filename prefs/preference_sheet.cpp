@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -31,7 +32,9 @@
 #include "transform/units.h"
 #include "core/edition.h"
 #include "model/model_list.h"
+#include "model/ops/surface_slice.h"
 #include "prefs/number_text.h"
+#include "prefs/platforms.h"
 #include "model/operation_values.h"
 
 namespace {
@@ -574,6 +577,81 @@ class OffsetPage : public PreferencePage {
   wxRadioButton *outward_, *inward_;
 };
 
+// The surface slice: step and tolerances with their recent values, the range
+// as plain numbers. A text that does not begin with a number leaves its value.
+class SliceSurfacePage : public PreferencePage {
+ public:
+  SliceSurfacePage(wxWindow* parent, int slot) : PreferencePage(parent, PrefPage::kSliceSurf, slot) {
+    SliceSurfaceValues& v = slice_surface_values();
+    if (const CPlatform* p = current_platform()) v.step = p->values[6];
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    r.heading(IDC_SRFSLICE_ACCURACY_STATIC, "Accuracy");
+    step_ = r.combo(IDC_SLICESRF_STEP, IDC_SLICESRF_STEP_STATIC, "Slice step");
+    tolerance_ = r.combo(IDC_SLICESRF_TOL, IDC_SLICESRF_TOL_STATIC, "Tolerance");
+    r.heading(IDC_SLICESRF_RANGE_STATIC, "Range");
+    bottom_ = r.text(IDC_SLICESRF_BOTTOM, IDC_SLICESRF_BOTTOM_STATIC, "Bottom value");
+    top_ = r.text(IDC_SLICESRF_TOP, IDC_SLICESRF_TOP_STATIC, "Top value");
+    r.heading(IDC_SLICESRF_FIXING_STATIC, "Fixing");
+    gap_ = r.combo(IDC_SLICESRF_FILL, IDC_SLICESRF_FILL_STATIC, "Gap fill tolerance");
+    SetSizer(col);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(IDD_SURFACE_SLICE_DIALOG, texts);
+    bottom_->SetValue(wx(pref_number_text(v.bottom)));
+    top_->SetValue(wx(pref_number_text(v.top)));
+    fill(step_, v.step, recent().step);
+    fill(tolerance_, v.tolerance, recent().tolerance);
+    fill(gap_, v.gap_fill, recent().gap);
+  }
+  bool StorePage(PageCheckError*) override {
+    SliceSurfaceValues& v = slice_surface_values();
+    read(bottom_, &v.bottom, nullptr);
+    read(top_, &v.top, nullptr);
+    read(step_, &v.step, &recent().step);
+    read(tolerance_, &v.tolerance, &recent().tolerance);
+    read(gap_, &v.gap_fill, &recent().gap);
+    return true;
+  }
+
+ private:
+  static constexpr int IDD_SURFACE_SLICE_DIALOG = 10247;
+  static constexpr int IDC_SLICESRF_STEP = 30945, IDC_SLICESRF_STEP_STATIC = 30946;
+  static constexpr int IDC_SLICESRF_TOL = 30947, IDC_SLICESRF_TOL_STATIC = 30948;
+  static constexpr int IDC_SLICESRF_FILL = 30949, IDC_SLICESRF_FILL_STATIC = 30950;
+  static constexpr int IDC_SLICESRF_BOTTOM = 30333, IDC_SLICESRF_BOTTOM_STATIC = 30334;
+  static constexpr int IDC_SLICESRF_TOP = 30341, IDC_SLICESRF_TOP_STATIC = 30342;
+  static constexpr int IDC_SRFSLICE_ACCURACY_STATIC = 30951, IDC_SLICESRF_RANGE_STATIC = 30952,
+                       IDC_SLICESRF_FIXING_STATIC = 30953;
+  // The recent values of the run, each starting with its default.
+  struct Recent {
+    RecentValues step, tolerance, gap;
+    Recent() {
+      const SliceSurfaceValues d;
+      push_recent_value(static_cast<float>(d.step), step);
+      push_recent_value(static_cast<float>(d.tolerance), tolerance);
+      push_recent_value(static_cast<float>(d.gap_fill), gap);
+    }
+  };
+  static Recent& recent() {
+    static Recent r;
+    return r;
+  }
+  static void fill(wxComboBox* c, double value, const RecentValues& list) {
+    c->Clear();
+    for (const std::string& s : pref_recent_texts(list, NAN)) c->Append(wx(s));
+    c->SetValue(wx(pref_number_text(value)));
+  }
+  template <class Control>
+  static void read(Control* c, double* value, RecentValues* list) {
+    float f = 0.0f;
+    if (!pref_number_read(text_of(c->GetValue()), &f)) return;
+    *value = f;
+    if (list) push_recent_value(f, *list);
+  }
+  wxComboBox *step_, *tolerance_, *gap_;
+  wxTextCtrl *bottom_, *top_;
+};
+
 }  // namespace
 
 bool pref_page_built(PrefPage page) {
@@ -582,6 +660,7 @@ bool pref_page_built(PrefPage page) {
     case PrefPage::kRepairNew:
     case PrefPage::kSrfVerify:
     case PrefPage::kOffset:
+    case PrefPage::kSliceSurf:
     case PrefPage::kSuppVolume: return true;
     default: return support_page_spec(page) != nullptr;
   }
@@ -598,6 +677,7 @@ PreferencePage* make_page(wxWindow* book, const SheetTab& tab) {
     case PrefPage::kRepairNew: return new RepairPage(book, tab.slot);
     case PrefPage::kSrfVerify: return new SurfaceVerifyPage(book, tab.slot);
     case PrefPage::kOffset: return new OffsetPage(book, tab.slot);
+    case PrefPage::kSliceSurf: return new SliceSurfacePage(book, tab.slot);
     default: return new PreferencePage(book, tab.page, tab.slot);
   }
 }

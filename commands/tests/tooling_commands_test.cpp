@@ -21,6 +21,9 @@
 #include "core/records.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/model_list.h"
+#include "model/ops/model_init.h"
+#include "model/ops/trim_groups.h"
+#include "model/ops/surface_slice.h"
 #include "model/operation_values.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
@@ -65,6 +68,23 @@ class ToolingCommands : public CommandFileTest {
     free_contexts(model_buffer);
     CommandFileTest::TearDown();
     fs::remove_all(bin_);
+  }
+  // bench/tests/box6.vda opened as File > Open does, its shell current; null
+  // when it could not be read.
+  static int32_t* open_box6() {
+    const fs::path box = fs::path(__FILE__).parent_path() / ".." / ".." / "bench" / "tests" / "box6.vda";
+    if (!read_into_model(box, 1)) return nullptr;
+    int32_t* shell = nullptr;
+    rec_for_each_child(model_buffer, [&](int32_t* c) {
+      if (rec_subtype(c) == GROUP)
+        rec_for_each_child(c, [&](int32_t* s) {
+          if (is_object_surface_record(s)) shell = c;
+          return shell == nullptr;
+        });
+      return shell == nullptr;
+    });
+    if (shell) rebuild(1, 0, shell, 1, 1);
+    return shell;
   }
   void pieces(const std::string& words) { std::ofstream(bin_ / "pieces.txt") << words << "\n"; }
   // LetterBlock opened as File > Open does, current.
@@ -123,6 +143,56 @@ TEST_F(ToolingCommands, SplitWithoutPiecesKeepsTheModel) {
   EXPECT_STREQ(get_record_name(model), "LetterBlock");
   EXPECT_EQ(context_of(model)->tri_count, triangles);
   EXPECT_EQ(separation_files(), 0);
+}
+
+TEST_F(ToolingCommands, SlicesOfASurfaceModelRunTheSurfaceSlice) {
+  model_init();
+  int32_t* shell = open_box6();
+  ASSERT_NE(shell, nullptr);
+  const std::ptrdiff_t at = shell - model_buffer;
+  OnSliceGenerate();
+  const int32_t* result = model_buffer + at + rec_totlen(model_buffer + at);
+  ASSERT_EQ(rec_subtype(result), GROUP);
+  EXPECT_NE(std::string(get_record_name(result)).find("SURF Sliced"), std::string::npos);
+  int levels = 0;
+  rec_for_each_child(result, [&](const int32_t* c) {
+    levels += rec_subtype(c) == INTERSET3 ? 1 : 0;
+    return true;
+  });
+  EXPECT_EQ(levels, slice_level_count(slice_surface_values()));
+  EXPECT_GT(levels, 0);
+  EXPECT_EQ(g_modified, 1);
+  std::string undo;
+  EXPECT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo, "Slice");
+}
+
+TEST_F(ToolingCommands, SplitAtPartingLineOfASurfaceModelSortsItsFaces) {
+  model_init();
+  int32_t* shell = open_box6();
+  ASSERT_NE(shell, nullptr);
+  OnMoldSplit();
+  // The shell and the groups right after it.
+  std::vector<std::string> names;
+  for (const int32_t* g = shell; names.size() < 3 && rec_subtype(g) == GROUP; g = rec_end(g))
+    names.emplace_back(get_record_name(g));
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_NE(names[0].find(".upper"), std::string::npos) << names[0];
+  EXPECT_NE(names[1].find(".lower"), std::string::npos) << names[1];
+  EXPECT_NE(names[2].find(".parting"), std::string::npos) << names[2];
+  EXPECT_EQ(g_modified, 1);
+  std::string undo;
+  EXPECT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo, "Parting line");
+}
+
+TEST_F(ToolingCommands, SlicesOfATriangleModelSayTheyAreNotThere) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  ASSERT_TRUE(open_letter_block());
+  const std::vector<int32_t> before(model_buffer, model_buffer + rec_totlen(model_buffer));
+  OnSliceGenerate();
+  EXPECT_EQ(std::vector<int32_t>(model_buffer, model_buffer + rec_totlen(model_buffer)), before);
+  EXPECT_EQ(g_modified, 0);
 }
 
 }  // namespace

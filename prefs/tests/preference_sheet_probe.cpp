@@ -11,6 +11,7 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "core/edition.h"
 #include "mesh/slice/support_params.h"
 #include "model/operation_values.h"
+#include "model/ops/surface_slice.h"
 #include "prefs/display_pages.h"
 #include "prefs/platform_dialogs.h"
 #include "prefs/preference_sheet.h"
@@ -127,6 +129,32 @@ void slicing_without_page() {
   g_edition.edition = 2;
   check(run_preference_sheet(4, 3) == 1, "no page: the operation goes on");
   check(preference_group_state().onlySlot == -1, "onlySlot back to -1");
+}
+
+void slice_surface_in_command() {
+  g_edition.edition = 4;
+  SliceSurfaceValues& v = slice_surface_values();
+  v = SliceSurfaceValues{};
+  v.bottom = -0.001;
+  v.top = 12.345;
+  preference_group_state().onlySlot = 1;
+  CPreferenceSheet sheet(4, nullptr);
+  check(sheet.GetBookCtrl()->GetPageCount() == 1, "one tab");
+  check(sheet.GetBookCtrl()->GetPageText(0) == "Slice surface", "the tab is Slice surface");
+  auto* bottom = dynamic_cast<wxTextCtrl*>(sheet.FindWindow(30333));
+  auto* top = dynamic_cast<wxTextCtrl*>(sheet.FindWindow(30341));
+  auto* step = dynamic_cast<wxComboBox*>(sheet.FindWindow(30945));
+  auto* gap = dynamic_cast<wxComboBox*>(sheet.FindWindow(30949));
+  check(bottom && bottom->GetValue() == "-0.001", "the bottom shows -0.001");
+  check(top && top->GetValue() == "12.345", "the top shows 12.345");
+  check(step && step->GetValue() == "1.", "the step shows 1.");
+  if (!bottom || !top || !step || !gap) return;
+  step->SetValue("0.25");
+  gap->SetValue("no number");  // left as it was
+  check(sheet.StorePages(), "the page stores");
+  check(v.step == 0.25, "the step is stored");
+  check(v.gap_fill == 1.0, "a text that is no number keeps the gap fill");
+  check(std::fabs(v.top - 12.345) < 1e-5, "the top is stored");
 }
 
 void reduce_without_page() {
@@ -269,6 +297,7 @@ int main(int argc, char** argv) {
       {"supports-cancel", supports_cancel},
       {"slicing-without-page", slicing_without_page},
       {"reduce-without-page", reduce_without_page},
+      {"slice-surface-in-command", slice_surface_in_command},
       {"platforms-new-ok", platforms_new_ok},
       {"file-settings-group", file_settings_group},
       {"offset-in-command", offset_in_command},

@@ -4,7 +4,8 @@
 // offset surfaces and Edit > Undo Offset Surface takes them back. On a VDA-FS
 // plate, Extend... by the distance its dialog opens with (1) lengthens the picked patch at both ends
 // and Edit > Undo Extend takes it back; Combine > Reshape Blend... on that
-// plate, no blend, says so and changes nothing. (The flat triangle patches have a
+// plate, no blend, says so and changes nothing. Surface > Clean-Up... on
+// box6 shows its statistics. (The flat triangle patches have a
 // collapsed first column, whose zero end tangent Extend refuses.) Menus are
 // clicked where the window text module reports their items.
 #include <gtest/gtest.h>
@@ -147,6 +148,28 @@ TEST_F(SurfaceReshapeGui, ReshapeBlendRefusesASurfaceThatIsNoBlend) {
   EXPECT_TRUE(said.has_value()) << run.log();
   EXPECT_EQ(answer_boxes("1-reshape-blend", 20, kProduct).size(), 1u);
   EXPECT_LT(differing(view_pixels(run.pid(), "2-refused"), opened), 50);
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+}
+
+TEST_F(SurfaceReshapeGui, CleanUpOfBox6ShowsTheStatistics) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  const std::string box = std::string(RV_SOURCE_DIR) + "/bench/tests/box6.vda";
+  Program run(dir_, {"-i", box}, true, env());
+  ASSERT_TRUE(open(run)) << run.log();
+  click_model_item(frame_.id, 115);
+  ASSERT_TRUE(menu_path(run.pid(), {"Surface", "Clean-Up..."})) << run.log();
+  // The options as they open (discard on, split off); OK.
+  const Window dlg = run.wait_window("Clean-Up");
+  ASSERT_NE(dlg, 0u) << run.log();
+  shot("1-cleanup-options");
+  press(dlg, XK_Return);
+  const auto stats = next_shown(run.pid(), [](const Shown& s) {
+    return s.text().find("DISCARD MULTIPLE SURFACES / STATISTICS:") != std::string::npos;
+  });
+  ASSERT_TRUE(stats.has_value()) << run.log();
+  EXPECT_NE(stats->text().find("no duplicate surfaces found"), std::string::npos) << stats->text();
+  EXPECT_NE(stats->text().find("no empty surfaces found"), std::string::npos) << stats->text();
+  EXPECT_EQ(answer_boxes("2-statistics", 20, kProduct).size(), 1u);
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
 

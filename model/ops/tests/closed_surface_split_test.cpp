@@ -27,18 +27,7 @@ class ClosedSurfaceSplit : public SurfaceTrimTest {
   // A unit cylinder of `quarters` Bezier patches around (rows 4 k + 1 ..
   // 4 k + 4 the control points of quarter k), one patch along z.
   static void cylinder_point(int quarters, int r, int c, float p[3]) {
-    const int k = (r - 1) / 4, j = (r - 1) % 4;
-    const double step = 2 * kPi / quarters;
-    const double t0 = k * step, t1 = (k + 1) * step, h = 4.0 / 3.0 * std::tan(step / 4);
-    double x = 0, y = 0;
-    switch (j) {
-      case 0: x = std::cos(t0), y = std::sin(t0); break;
-      case 1: x = std::cos(t0) - h * std::sin(t0), y = std::sin(t0) + h * std::cos(t0); break;
-      case 2: x = std::cos(t1) + h * std::sin(t1), y = std::sin(t1) - h * std::cos(t1); break;
-      default: x = std::cos(t1), y = std::sin(t1); break;
-    }
-    p[0] = static_cast<float>(x);
-    p[1] = static_cast<float>(y);
+    circle_point(quarters, (r - 1) / 4, (r - 1) % 4, p);
     p[2] = (c - 1) / 3.0f;
   }
   Off add_cylinder(int quarters = 4) {

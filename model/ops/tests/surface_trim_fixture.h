@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -84,6 +85,21 @@ class SurfaceTrimTest : public ModelTreeTest {
       s[W_DATALEN] += static_cast<int32_t>(row.size());
     }
     return off(lastinsert(at(group), model_buffer, s.data()));
+  }
+  // Bezier control point j (0 to 3) of arc k of a unit circle about the z
+  // axis cut into `arcs` equal arcs.
+  static void circle_point(int arcs, int k, int j, float p[2]) {
+    const double pi = 3.14159265358979323846, step = 2 * pi / arcs;
+    const double t0 = k * step, t1 = (k + 1) * step, h = 4.0 / 3.0 * std::tan(step / 4);
+    double x = 0, y = 0;
+    switch (j) {
+      case 0: x = std::cos(t0), y = std::sin(t0); break;
+      case 1: x = std::cos(t0) - h * std::sin(t0), y = std::sin(t0) + h * std::cos(t0); break;
+      case 2: x = std::cos(t1) + h * std::sin(t1), y = std::sin(t1) - h * std::cos(t1); break;
+      default: x = std::cos(t1), y = std::sin(t1); break;
+    }
+    p[0] = static_cast<float>(x);
+    p[1] = static_cast<float>(y);
   }
   // A flat Bezier patch: (r, c) -> origin + (c - 1) / 3 * a + (r - 1) / 3 * b.
   static Off add_flat_patch(Off group, const float o[3], const float a[3], const float b[3]) {
