@@ -2,49 +2,33 @@
 
 #include "texture/texture_files.h"
 #include "texture/texture_images.h"
+#include "view/image_slot_set.h"
 #include "view/texture_gl.h"
 
 namespace {
 
-TextureImage* g_slots[kSwatchFloorSlots] = {};
-
-void free_slots() {
-  for (TextureImage*& s : g_slots) {
-    free_texture_image(s);
-    s = nullptr;
-  }
-}
+ImageSlotSet<kSwatchFloorSlots> g_floor_set;
+TextureImage** const g_floor_slots = g_floor_set.slot;
 
 }  // namespace
 
 int create_swatch_floor_slots() {
   register_kept_texture_set({is_swatch_floor_slot, [] { reset_swatch_floor_slots(); }});
-  free_slots();
-  for (TextureImage*& s : g_slots) {
-    s = new_texture_image();
-    clear_texture_image(s);
-  }
+  g_floor_set.make_all();
   return 1;
 }
 
 int reset_swatch_floor_slots() { return create_swatch_floor_slots(); }
 
-bool is_swatch_floor_slot(const TextureImage* image) {
-  if (!image) return false;
-  for (const TextureImage* s : g_slots)
-    if (s == image) return true;
-  return false;
-}
+bool is_swatch_floor_slot(const TextureImage* image) { return g_floor_set.has(image); }
 
-TextureImage* swatch_floor_slot(int slot) {
-  return slot >= 0 && slot < kSwatchFloorSlots ? g_slots[slot] : nullptr;
-}
+TextureImage* swatch_floor_slot(int slot) { return g_floor_set.at(slot); }
 
 int load_swatch_floor_texture(const std::filesystem::path& folder, const std::string& file_name) {
   if (folder.empty() || file_name.empty()) return 0;
-  if (!g_slots[0]) create_swatch_floor_slots();
-  TextureImage* floor = g_slots[0];
-  TextureImage* swatch = g_slots[1];
+  if (!g_floor_slots[0]) create_swatch_floor_slots();
+  TextureImage* floor = g_floor_slots[0];
+  TextureImage* swatch = g_floor_slots[1];
   if (floor->loaded) return 1;
   TextureImage image;
   if (load_texture_image_searched(file_name, folder, {}, &image).empty()) {
@@ -58,18 +42,13 @@ int load_swatch_floor_texture(const std::filesystem::path& folder, const std::st
   *floor = std::move(image);
 
   release_texture_image(swatch);
-  swatch->folder = floor->folder;
-  swatch->file_name = floor->file_name;
-  swatch->width = swatch->height = kSwatchFloorSide;
-  swatch->rgba = resample_image_rgba(floor->width, floor->height, floor->rgba.data(),
-                                     kSwatchFloorSide, kSwatchFloorSide, false);
-  swatch->loaded = swatch->rgba.empty() ? 0 : 1;
+  preview_texture_thumbnail(*floor, swatch);
   make_gl_texture(floor, 0);
   return floor->loaded;
 }
 
 void bind_swatch_floor() {
-  make_gl_texture(g_slots[0], 0);
+  make_gl_texture(g_floor_slots[0], 0);
   enable_texturing();
 }
 
