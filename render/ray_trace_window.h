@@ -225,9 +225,11 @@ extern CRylImageDialog* ray_trace_window;
 
 // A surface's control grid laid out flat (texture/surface_flattening.h) as
 // (R / 4) x (C / 4) patches of kind form; form 2 repeats the first four rows
-// after the last when the surface is closed across its rows. The (u, v)
-// grid row by row; 0 for a record without a grid of 4 x 4 points.
-int FlattenGrid(const int32_t* surface, std::vector<double>* uv, int* rows, int* columns, int form);
+// (points) after the last when the surface is closed across (along) its
+// rows. The result, in out, a 2D FLAT record of ROW point lists (Bezier for
+// form 3) holding the (u, v) of each point; 0 for a record without a grid of
+// 4 x 4 points.
+int FlattenGrid(const int32_t* surface, std::vector<int32_t>* out, int form);
 
 // Commands the scene command file keeps: not "dra", "end", "hlp", "ali",
 // "dum", "obj", "uni", "var", nor lines beginning "fil", "sav" or "win", nor

@@ -424,6 +424,24 @@ int32_t* record_after_texture_run(int32_t* object) {
   return nullptr;
 }
 
+// A 2D FLAT grid as the BFLAT of its points at z = 0, Bezier rows.
+std::vector<int32_t> flat_grid_in_3d(const std::vector<int32_t>& grid) {
+  const int head = rec_headlen(grid.data());
+  std::vector<int32_t> out(grid.begin(), grid.begin() + head);
+  rec_for_each_child(grid.data(), [&](const int32_t* row) {
+    const int rh = rec_headlen(row), n = rec_datalen(row) / 2;
+    const std::size_t at = out.size();
+    out.insert(out.end(), row, row + rh);
+    out[at + W_LISTTYPE] = BEZ_CTRL3;
+    out[at + W_DATALEN] = 3 * n;
+    for (int j = 0; j < n; ++j) out.insert(out.end(), {row[rh + 2 * j], row[rh + 2 * j + 1], std::bit_cast<int32_t>(0.0f)});
+    return true;
+  });
+  out[W_DATALEN] = static_cast<int32_t>(out.size()) - head;
+  out[W_SUBTYPE] = BFLAT;
+  return out;
+}
+
 bool is_flat_form(const int32_t* rec) { return rec && (rec_subtype(rec) == FLAT || rec_subtype(rec) == BFLAT); }
 
 bool file_exists(const std::string& path) {
@@ -452,25 +470,41 @@ int list_number(std::vector<RylNameEntry>& list, const std::string& name, int* c
 
 }  // namespace
 
-int FlattenGrid(const int32_t* surface, std::vector<double>* uv, int* rows, int* columns, int form) {
+int FlattenGrid(const int32_t* surface, std::vector<int32_t>* out, int form) {
   const GridShape g = grid_shape(surface);
-  if (!surface || g.rows < 2 || g.cols < 2 || g.dim < 3) return 0;
+  if (!surface || !out || g.rows < 2 || g.cols < 2 || g.dim < 3) return 0;
   const bool wrap_u = form == 2 && bspline_surface_closed_v(surface) == 2;
+  const bool wrap_v = form == 2 && bspline_surface_closed_u(surface) == 2;
+  const int c_count = g.cols + (wrap_v ? 4 : 0);
   std::vector<double> points;
-  int r_count = g.rows;
   const auto add_row = [&](int r) {
     const int32_t* row = grid_row(surface, r);
     const int32_t* d = row + rec_headlen(row);
-    for (int j = 0; j < g.cols; ++j)
-      for (int k = 0; k < 3; ++k) points.push_back(std::bit_cast<float>(d[j * g.dim + k]));
+    for (int j = 0; j < c_count; ++j)
+      for (int k = 0; k < 3; ++k) points.push_back(std::bit_cast<float>(d[(j % g.cols) * g.dim + k]));
   };
   for (int r = 1; r <= g.rows; ++r) add_row(r);
-  if (wrap_u) {
+  if (wrap_u)
     for (int r = 1; r <= 4; ++r) add_row(r);
-    r_count += 4;
+  const int r_count = g.rows + (wrap_u ? 4 : 0);
+  if (r_count < 4 || c_count < 4) return 0;
+  std::vector<double> uv;
+  int rows = 0, columns = 0;
+  if (!flatten_surface_grid(points.data(), r_count / 4, c_count / 4, &uv, &rows, &columns, form)) return 0;
+  // A 2D grid record: FLAT over ROW point lists of (u, v).
+  const int head = get_header_length_for_subtype(FLAT), row_head = get_header_length_for_subtype(ROW);
+  const int row_words = row_head + 2 * columns;
+  out->assign(std::size_t(head) + std::size_t(rows) * std::size_t(row_words), 0);
+  init_record(out->data(), NODE, FLAT);
+  (*out)[W_DATALEN] = rows * row_words;
+  for (int i = 0; i < rows; ++i) {
+    int32_t* row = out->data() + head + std::size_t(i) * std::size_t(row_words);
+    init_record(row, form == 3 ? BEZ_CTRL2 : POLYL2, ROW);
+    row[W_DATALEN] = 2 * columns;
+    for (int j = 0; j < 2 * columns; ++j)
+      row[row_head + j] = std::bit_cast<int32_t>(static_cast<float>(uv[std::size_t(i) * std::size_t(columns) * 2 + std::size_t(j)]));
   }
-  if (r_count < 4 || g.cols < 4) return 0;
-  return flatten_surface_grid(points.data(), r_count / 4, g.cols / 4, uv, rows, columns, form);
+  return 1;
 }
 
 int CRylImageDialog::FindTextureFile(const std::string& name, std::string& result) {
@@ -582,12 +616,26 @@ int CRylImageDialog::WriteFlattenedSurface(int32_t* object, int n, const std::st
       is_flat_form(next) ? command_line("%s/%u.fla", work_folder.c_str(), get_record_modification_stamp(next))
                          : command_line("%s/%s.fla", work_folder.c_str(), stamp.c_str()));
   if (!file_exists(file)) {
-    // Only a flat form kept in the model is written; a temporary one is not
-    // made here.
-    if (!is_flat_form(next)) return 0;
-    *flat = 1;
-    const int form = get_record_curve_form(next);
-    if (!write_tracer_geometry_file(file, form, next, nullptr, form, 1, 0, 0) || !file_exists(file)) return 0;
+    const int form = is_flat_form(next) ? get_record_curve_form(next) : get_record_curve_form(object);
+    if (is_flat_form(next)) {
+      *flat = 1;
+      if (!write_tracer_geometry_file(file, form, next, nullptr, form, 1, 0, 0) || !file_exists(file)) return 0;
+    } else {
+      // A Bezier surface is laid out flat here, made 3D (z = 0) as a BFLAT;
+      // other forms would need their Bezier patches first and are not mapped.
+      *flat = 0;
+      if (form != 3) {
+        show_message(138);
+        return 0;
+      }
+      std::vector<int32_t> grid;
+      if (!FlattenGrid(object, &grid, 3)) {
+        show_message(129);
+        return 0;
+      }
+      std::vector<int32_t> solid = flat_grid_in_3d(grid);
+      if (!write_tracer_geometry_file(file, 3, solid.data(), nullptr, 3, 1, 0, 0) || !file_exists(file)) return 0;
+    }
   }
   SendCommand(command_line("map %d 1", n));
   SendCommand(command_line("fla %d %s", n, command_text(file).c_str()));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,8 @@
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/record_types.h"
+#include "core/entity.h"
+#include "core/grid.h"
 #include "core/tree_edit.h"
 #include "model/materials.h"
 #include "render/ray_trace_window.h"
@@ -151,16 +154,52 @@ TEST_F(TextureRecords, PatternKindsSendTheirLines) {
 TEST(FlattenGridOfASurface, PatchCornersOfABezierGrid) {
   // 8 rows of 12 points: 2 x 3 patches.
   const Words s = texture_fixtures::surface(8, 12, BEZ_CTRL3);
-  std::vector<double> uv;
-  int rows = 0, columns = 0;
-  ASSERT_EQ(FlattenGrid(s.data(), &uv, &rows, &columns, 2), 1);
-  EXPECT_EQ(rows, 3);
-  EXPECT_EQ(columns, 4);
-  ASSERT_EQ(FlattenGrid(s.data(), &uv, &rows, &columns, 3), 1);
-  EXPECT_EQ(rows, 8);
-  EXPECT_EQ(columns, 12);
-  EXPECT_DOUBLE_EQ(uv[0], -10000);
-  EXPECT_DOUBLE_EQ(uv[1], 10000);
+  std::vector<int32_t> flat;
+  ASSERT_EQ(FlattenGrid(s.data(), &flat, 2), 1);
+  EXPECT_EQ(rec_subtype(flat.data()), FLAT);
+  EXPECT_EQ(grid_row_count(flat.data()), 3);
+  EXPECT_EQ(grid_row_length(flat.data()), 4);
+  ASSERT_EQ(FlattenGrid(s.data(), &flat, 3), 1);
+  ASSERT_EQ(grid_row_count(flat.data()), 8);
+  ASSERT_EQ(grid_row_length(flat.data()), 12);
+  const int32_t* first = grid_row(flat.data(), 1);
+  EXPECT_EQ(rec_listtype(first), BEZ_CTRL2);
+  EXPECT_EQ(rec_subtype(first), ROW);
+  const int32_t* p = grid_point_2d(flat.data(), 1, 1);
+  EXPECT_FLOAT_EQ(std::bit_cast<float>(p[0]), -10000);
+  EXPECT_FLOAT_EQ(std::bit_cast<float>(p[1]), 10000);
+  p = grid_point_2d(flat.data(), 8, 12);
+  EXPECT_FLOAT_EQ(std::bit_cast<float>(p[0]), 10000);
+  EXPECT_FLOAT_EQ(std::bit_cast<float>(p[1]), -10000);
+}
+
+TEST_F(TextureRecords, BezierSurfaceIsMappedThroughItsFlatForm) {
+  image("logo.png");
+  const Off g = add_group("Sheet");
+  Words sheet = texture_fixtures::surface(8, 12, BEZ_CTRL3);
+  set_record_word14(sheet.data(), 1);
+  ASSERT_NE(lastinsert(at(g), model_buffer, sheet.data()), nullptr);
+  const Off surface = off(get_last_child(at(g)));
+  entity_set_draw_flags(at(surface), 0, entity_get_draw_flags(nullptr, DRAW_MASK_DEFAULTS));
+  set_tree_display_state(at(surface), 1);
+  const Words list = texture_fixtures::texture_space({image_area("logo.png")});
+  ASSERT_NE(nextinsert(at(surface), model_buffer, list.data()), nullptr);
+  build_list();
+  host_->StartRender();
+  host_->wait_idle();
+  const auto lines = host_->command_history;
+  ASSERT_EQ(starting(lines, "map "), (std::vector<std::string>{"map 1 1"}));
+  const auto fla = starting(lines, "fla 1 ");
+  ASSERT_EQ(fla.size(), 1u);
+  const std::string file = fla[0].substr(6);
+  EXPECT_EQ(file.substr(file.size() - 4), ".fla");
+  EXPECT_TRUE(fs::is_regular_file(file));
+  // Not a kept flat form: no "tsc"; the file is a Bezier net of 8 x 12.
+  EXPECT_TRUE(starting(lines, "tsc ").empty());
+  std::ifstream in(file);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_FALSE(first.empty());
 }
 
 }  // namespace
