@@ -54,15 +54,6 @@ void record_primitive_undo() {
   if (!model_is_empty()) undo_history().RecordStep("Create Primitive", undo_model_snapshot);
 }
 
-// The new shell into the model tree, selected; the view fitted and redrawn.
-void add_primitive_to_model(int32_t* rec) {
-  const bool was_empty = current_node == nullptr;
-  if (CShellDoc* doc = current_document()) doc->RebuildModelTree(1, 0, rec, 1, 1);
-  TransformServices& t = transform_services();
-  if (was_empty && t.fit_to_objects) t.fit_to_objects();
-  if (t.redraw_all_views) t.redraw_all_views("CShellDoc::AddPrimitiveToModel");
-}
-
 // A support's box or cylinder through the stored blocks, which are put back
 // afterwards; the new shell as the current object.
 int32_t* make_support_primitive(const SupportPrimitive& p) {
@@ -87,6 +78,14 @@ int32_t* make_support_primitive(const SupportPrimitive& p) {
 }
 
 }  // namespace
+
+void add_primitive_to_model(int32_t* rec) {
+  const bool was_empty = current_node == nullptr;
+  if (CShellDoc* doc = current_document()) doc->RebuildModelTree(1, 0, rec, 1, 1);
+  TransformServices& t = transform_services();
+  if (was_empty && t.fit_to_objects) t.fit_to_objects();
+  if (t.redraw_all_views) t.redraw_all_views("CShellDoc::AddPrimitiveToModel");
+}
 
 PrimitiveDialogHooks& primitive_dialog_hooks() { return g_hooks; }
 void primitive_dialog_hooks_reset() { g_hooks = PrimitiveDialogHooks{}; }

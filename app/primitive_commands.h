@@ -4,6 +4,8 @@
 // start-up; without it the commands stay disabled.
 #pragma once
 
+#include <cstdint>
+
 class wxEvtHandler;
 
 struct PrimitiveDialogHooks {
@@ -27,6 +29,10 @@ int run_primitive_command(int command);
 // box (shape 0) or cylinder (1) from the six values (transform/platform_shapes.h),
 // the tree rebuilt and the views redrawn. 1 when the shape was made.
 int show_platform_shape(const char* name, int shape, const float values[6]);
+
+// A new object of the model into the model tree, selected; the view fitted
+// (when the model was empty before) and redrawn.
+void add_primitive_to_model(int32_t* rec);
 
 // The shells' undo step, document hand-over and front colour, and the
 // support commands' box and cylinder maker.

@@ -5,6 +5,7 @@
 #include "app/instructions_window.h"
 #include "app/macro_commands.h"
 #include "app/primitive_commands.h"
+#include "app/image_relief_command.h"
 #include "app/shell_app.h"
 #include "app/view_tree_hooks.h"
 #include "commands/command_handlers.h"
@@ -122,6 +123,7 @@ class MorvelProApp : public CShellApp {
     install_file_output_options();
     install_curve_dialogs();
     install_primitive_commands(this);
+    install_image_relief_command(this);
     install_drawing2d_commands(this);
     install_primitive_dialog();
     install_trim_dialogs();

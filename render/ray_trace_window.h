@@ -132,6 +132,27 @@ class CRylImageDialog {
   void WriteMaterials();
   void WriteBackground();
   static double SpotExponent(int light, double angle);
+  // Texture records of an object (after its geometry line): the areas of its
+  // TEXTURE_SPACE from the last down to the second, its flattened form and
+  // the textures of its bounding surface.
+  void WriteTextureAreas(int n, int32_t* object, int m);
+  // One area's records; its texture number, or -1 (no image, image not found).
+  int WriteTextureRecord(int n, int32_t* object, int32_t* texture);
+  // "map n 1" and "fla n FILE" when the object's flattened form (a FLAT or
+  // BFLAT record after it) is in the work folder or can be written there;
+  // flat is set when that form was found. 1 when sent, else nothing is sent.
+  int WriteFlattenedSurface(int32_t* object, int n, const std::string& stamp, int* flat);
+  // An area of kind -1 mapped from the object's bounding surface (the
+  // BOUNDING record of the object's name): its file, once per run, and
+  // "tpr"/"tbs" for each of its areas. 1 when handled.
+  int WriteBoundingSurfaceTextures(int32_t* object, int n, int32_t* texture, const std::string& stamp,
+                                   int* flat);
+  // The image file of a texture (texture/texture_files.h find_texture_file
+  // from the document's folder); result the path, or the last one tried.
+  int FindTextureFile(const std::string& name, std::string& result);
+  // Number of the material in material_names, appended when new (uses
+  // counted).
+  int MaterialNumber(const std::string& name);
   double LightGain(int light);
   // Writes command_history to path (one line each); false (no file) without
   // a history or when the file cannot be written.
@@ -201,6 +222,14 @@ class CRylImageDialog {
 };
 
 extern CRylImageDialog* ray_trace_window;
+
+// A surface's control grid laid out flat (texture/surface_flattening.h) as
+// (R / 4) x (C / 4) patches of kind form; form 2 repeats the first four rows
+// (points) after the last when the surface is closed across (along) its
+// rows. The result, in out, a 2D FLAT record of ROW point lists (Bezier for
+// form 3) holding the (u, v) of each point; 0 for a record without a grid of
+// 4 x 4 points.
+int FlattenGrid(const int32_t* surface, std::vector<int32_t>* out, int form);
 
 // Commands the scene command file keeps: not "dra", "end", "hlp", "ali",
 // "dum", "obj", "uni", "var", nor lines beginning "fil", "sav" or "win", nor

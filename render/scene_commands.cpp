@@ -1,6 +1,10 @@
 // The scene of a render as command lines: camera and lights, the global
 // settings, one geometry file and a material per visible object, the
 // materials and the background, then "dra".
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +24,11 @@
 #include "view/scene.h"
 #include "view/scene_settings.h"
 #include "core/entity.h"
+#include "core/grid.h"
+#include "core/msgout.h"
+#include "texture/surface_flattening.h"
+#include "texture/texture_files.h"
+#include "texture/texture_records.h"
 
 namespace {
 
@@ -209,18 +218,7 @@ void CRylImageDialog::WriteObjects() {
     }
     SendCommand(command_line(form == 1 ? "mdl %s" : "spl %s", command_text(file).c_str()));
     const char* material = object_material_name(rec);
-    const std::string name = material && *material ? material : kDefaultMaterialName;
-    int m = 0;
-    for (std::size_t i = 0; i < material_names.size(); ++i)
-      if (material_names[i].name == name) {
-        ++material_names[i].uses;
-        m = static_cast<int>(i) + 1;
-        break;
-      }
-    if (!m) {
-      material_names.push_back({name, static_cast<int>(material_names.size()) + 1, 1});
-      m = static_cast<int>(material_names.size());
-    }
+    const int m = MaterialNumber(material && *material ? material : kDefaultMaterialName);
     SendCommand(command_line("cma %d %d", n, m));
     SendCommand(command_line("olm %d 0", n));
     std::vector<int> inside;
@@ -232,7 +230,18 @@ void CRylImageDialog::WriteObjects() {
         SendCommand(command_line("spo %d %f %f %f", l, p[0], p[1], p[2]));
         SendCommand(command_line("olm %d %d", n, l));
       }
+    WriteTextureAreas(n, rec, m);
   }
+}
+
+int CRylImageDialog::MaterialNumber(const std::string& name) {
+  for (std::size_t i = 0; i < material_names.size(); ++i)
+    if (material_names[i].name == name) {
+      ++material_names[i].uses;
+      return static_cast<int>(i) + 1;
+    }
+  material_names.push_back({name, static_cast<int>(material_names.size()) + 1, 1});
+  return static_cast<int>(material_names.size());
 }
 
 void CRylImageDialog::WriteMaterials() {
@@ -355,4 +364,322 @@ void CRylImageDialog::StartRender() {
   if (frame_block().memory.is_open()) set_frame_block_status(2);
   SendCommand("dra");
   scene_sent = 1;
+}
+
+// ---- Texture records ----------------------------------------------------------------
+
+namespace {
+
+// The end of the tree that holds rec: the model buffer's, else null.
+const int32_t* model_end_for(const int32_t* rec) {
+  if (!model_buffer || !rec || rec < model_buffer) return nullptr;
+  const int32_t* end = model_buffer + rec_totlen(model_buffer);
+  return rec < end ? end : nullptr;
+}
+
+std::string texture_image_name(const int32_t* texture) {
+  const char* name = get_texture_long_name(texture);
+  if (!name || !*name) name = get_record_name(texture);
+  return name ? name : "";
+}
+
+// The box (xmin, ymin, xmax, ymax) of the area's four corners.
+std::array<double, 4> texture_box(const int32_t* texture) {
+  std::array<double, 4> b = {0, 0, 0, 0};
+  const int32_t* d = texture + rec_headlen(texture);
+  const int n = std::min(4, rec_datalen(texture) / 2);
+  for (int i = 0; i < n; ++i) {
+    const double x = std::bit_cast<float>(d[2 * i]), y = std::bit_cast<float>(d[2 * i + 1]);
+    if (i == 0 || x < b[0]) b[0] = x;
+    if (i == 0 || y < b[1]) b[1] = y;
+    if (i == 0 || x > b[2]) b[2] = x;
+    if (i == 0 || y > b[3]) b[3] = y;
+  }
+  return b;
+}
+
+// The areas of a TEXTURE_SPACE from the last child down to the second.
+std::vector<int32_t*> areas_last_first(int32_t* list) {
+  std::vector<int32_t*> kids;
+  rec_for_each_child(list, [&](int32_t* c) {
+    kids.push_back(c);
+    return true;
+  });
+  std::vector<int32_t*> out;
+  for (std::size_t i = kids.size(); i-- > 1;) out.push_back(kids[i]);
+  return out;
+}
+
+// The record after the object's run of INTERSET2, INTERTMP and TEXTURE_SPACE
+// records; null at the tree's end.
+int32_t* record_after_texture_run(int32_t* object) {
+  const int32_t* end = model_end_for(object);
+  if (!end) return nullptr;
+  int32_t* r = rec_end(object);
+  while (record_fits(r, end)) {
+    const int32_t s = rec_subtype(r);
+    if (s != INTERSET2 && s != INTERTMP && s != TEXTURE_SPACE) return r;
+    r = rec_end(r);
+  }
+  return nullptr;
+}
+
+// A 2D FLAT grid as the BFLAT of its points at z = 0, Bezier rows.
+std::vector<int32_t> flat_grid_in_3d(const std::vector<int32_t>& grid) {
+  const int head = rec_headlen(grid.data());
+  std::vector<int32_t> out(grid.begin(), grid.begin() + head);
+  rec_for_each_child(grid.data(), [&](const int32_t* row) {
+    const int rh = rec_headlen(row), n = rec_datalen(row) / 2;
+    const std::size_t at = out.size();
+    out.insert(out.end(), row, row + rh);
+    out[at + W_LISTTYPE] = BEZ_CTRL3;
+    out[at + W_DATALEN] = 3 * n;
+    for (int j = 0; j < n; ++j) out.insert(out.end(), {row[rh + 2 * j], row[rh + 2 * j + 1], std::bit_cast<int32_t>(0.0f)});
+    return true;
+  });
+  out[W_DATALEN] = static_cast<int32_t>(out.size()) - head;
+  out[W_SUBTYPE] = BFLAT;
+  return out;
+}
+
+bool is_flat_form(const int32_t* rec) { return rec && (rec_subtype(rec) == FLAT || rec_subtype(rec) == BFLAT); }
+
+bool file_exists(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+// Index of the name in the list (compared without regard to case), appended
+// with the next number from *count when new; *added tells which.
+int list_number(std::vector<RylNameEntry>& list, const std::string& name, int* count, bool* added) {
+  const auto lower = [](std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+  };
+  const std::string key = lower(name);
+  for (RylNameEntry& e : list)
+    if (lower(e.name) == key) {
+      ++e.uses;
+      *added = false;
+      return e.number;
+    }
+  list.push_back({name, ++*count, 1});
+  *added = true;
+  return *count;
+}
+
+}  // namespace
+
+int FlattenGrid(const int32_t* surface, std::vector<int32_t>* out, int form) {
+  const GridShape g = grid_shape(surface);
+  if (!surface || !out || g.rows < 2 || g.cols < 2 || g.dim < 3) return 0;
+  const bool wrap_u = form == 2 && bspline_surface_closed_v(surface) == 2;
+  const bool wrap_v = form == 2 && bspline_surface_closed_u(surface) == 2;
+  const int c_count = g.cols + (wrap_v ? 4 : 0);
+  std::vector<double> points;
+  const auto add_row = [&](int r) {
+    const int32_t* row = grid_row(surface, r);
+    const int32_t* d = row + rec_headlen(row);
+    for (int j = 0; j < c_count; ++j)
+      for (int k = 0; k < 3; ++k) points.push_back(std::bit_cast<float>(d[(j % g.cols) * g.dim + k]));
+  };
+  for (int r = 1; r <= g.rows; ++r) add_row(r);
+  if (wrap_u)
+    for (int r = 1; r <= 4; ++r) add_row(r);
+  const int r_count = g.rows + (wrap_u ? 4 : 0);
+  if (r_count < 4 || c_count < 4) return 0;
+  std::vector<double> uv;
+  int rows = 0, columns = 0;
+  if (!flatten_surface_grid(points.data(), r_count / 4, c_count / 4, &uv, &rows, &columns, form)) return 0;
+  // A 2D grid record: FLAT over ROW point lists of (u, v).
+  const int head = get_header_length_for_subtype(FLAT), row_head = get_header_length_for_subtype(ROW);
+  const int row_words = row_head + 2 * columns;
+  out->assign(std::size_t(head) + std::size_t(rows) * std::size_t(row_words), 0);
+  init_record(out->data(), NODE, FLAT);
+  (*out)[W_DATALEN] = rows * row_words;
+  for (int i = 0; i < rows; ++i) {
+    int32_t* row = out->data() + head + std::size_t(i) * std::size_t(row_words);
+    init_record(row, form == 3 ? BEZ_CTRL2 : POLYL2, ROW);
+    row[W_DATALEN] = 2 * columns;
+    for (int j = 0; j < 2 * columns; ++j)
+      row[row_head + j] = std::bit_cast<int32_t>(static_cast<float>(uv[std::size_t(i) * std::size_t(columns) * 2 + std::size_t(j)]));
+  }
+  return 1;
+}
+
+int CRylImageDialog::FindTextureFile(const std::string& name, std::string& result) {
+  return find_texture_file(name, document_folder, &result);
+}
+
+void CRylImageDialog::WriteTextureAreas(int n, int32_t* object, int) {
+  int32_t* list = texture_list_after(object, model_end_for(object), true);
+  if (!list) return;
+  SendCommand("com ------------------------");
+  SendCommand("com texture areas");
+  int flat = 0;
+  const std::string stamp = std::to_string(get_record_modification_stamp(object));
+  const bool polyhedron = rec_subtype(object) == POLYHD;
+  if (get_record_word14(object) == 0 || polyhedron || !WriteFlattenedSurface(object, n, stamp, &flat))
+    SendCommand(command_line("map %d 0", n));
+  for (int32_t* texture : areas_last_first(list)) {
+    const int32_t kind = get_record_word14(texture);
+    if (polyhedron && (kind == 0 || (kind == -1 && get_record_word17(texture) == 7) ||
+                       (kind != -1 && (kind < 2 || kind > 8))))
+      continue;
+    if (WriteBoundingSurfaceTextures(object, n, texture, stamp, &flat)) continue;
+    const int t = WriteTextureRecord(n, object, texture);
+    if (flat) SendCommand(command_line("tsc %d %d 1", n, t));
+  }
+}
+
+int CRylImageDialog::WriteTextureRecord(int n, int32_t* object, int32_t* texture) {
+  if (!model_buffer || !texture) return -1;
+  const std::array<double, 4> b = texture_box(texture);
+  const char* material = get_record_material_name(texture);
+  int m = MaterialNumber(material && *material ? material : kDefaultMaterialName);
+  float scale[3] = {1, 1, 1};
+  get_texture_scale(texture, scale);
+  double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  double size = 0;
+  if (scene_model_box(lo, hi))
+    for (int k = 0; k < 3; ++k) size = std::max(size, hi[k] - lo[k]);
+  const double s = size > 0 ? 5.0 / size : 1.0;
+  const int32_t kind = get_record_word14(texture);
+  // The object's material when the material list has it, else the area's.
+  const auto object_material = [&] {
+    const char* name = object_material_name(object);
+    return name && *name && material_lookup_cached(name) ? MaterialNumber(name) : m;
+  };
+  const auto otx = [&](int t, int material_number) {
+    SendCommand(command_line("otx %d %d %d %f %f %f %f", n, t, material_number, b[1], b[0], b[3], b[2]));
+  };
+  if (kind < 2 || kind > 9) {
+    const std::string image = texture_image_name(texture);
+    if (image.empty()) {
+      SendCommand(command_line("otx %d -1 %d %f %f %f %f", n, m, b[1], b[0], b[3], b[2]));
+      return -1;
+    }
+    std::string path;
+    if (!FindTextureFile(image, path)) return -1;
+    path = forward_slashes(path);
+    bool added = false;
+    const int t = list_number(texture_names, path, &texture_count, &added);
+    if (added) SendCommand(command_line("tex %s", command_text(path).c_str()));
+    if (image.rfind("wood", 0) == 0) SendCommand(command_line("pse %d 0 255 254", t));
+    otx(t, m);
+    int a = texture_orientation(texture, 1), c = texture_orientation(texture, 0);
+    if (a == 0 && c == 6) a = 2, c = 4;
+    else if (a == 2 && c == 4) a = 0, c = 6;
+    SendCommand(command_line("tdr %d %d %d %d", n, t, a, c));
+    const int32_t r = get_record_word15(texture);
+    if (r) SendCommand(command_line("tmu %d %d %d %d", n, t, r / 1000, r % 1000));
+    const bool word16 = get_record_word16(texture) != 0;
+    SendCommand(command_line("tsp %d %d %s", n, t, word16 ? "yes" : "no"));
+    if (kind == 1) SendCommand(command_line("teb %d %f", t, double(scale[0])));
+    SendCommand(command_line("tin %d %d %s", n, t, !word16 && get_texture_word22(texture) ? "yes" : "no"));
+    return t;
+  }
+  if (kind == 5 || kind == 6 || kind == 7) {
+    const int f = object_material();
+    const char* key = kind == 5 ? "che" : kind == 6 ? "sqt" : "str";
+    const double value = kind == 5 ? std::trunc(double(scale[0])) * 10.0 : double(scale[0]);
+    SendCommand(command_line("%s %d %d %d %f", key, m, f, get_record_word17(texture), value));
+    const int t = ++texture_count;
+    otx(t, m);
+    return t;
+  }
+  int f = m;
+  if (kind <= 4) {
+    f = object_material();
+    if (f == m) m = -1;
+  }
+  const double x = s * scale[0], y = s * scale[1], z = s * scale[2];
+  std::string line;
+  switch (kind) {
+    case 2: line = command_line("mrb 6 %f 0.3 %f %f %d", x, y, z, m); break;
+    case 3: line = command_line("mrb 5 %d %f %f %f", m, x, y, z); break;
+    case 4: line = command_line("mrb 5 %d %f %f %f", m, 5 * x, 5 * y, 5 * z); break;
+    case 8: line = command_line("mrb 4 %f 10.0", x); break;
+    default: line = command_line("mrb 3 %d %f", m, x); break;
+  }
+  SendCommand(line);
+  const int t = ++texture_count;
+  otx(t, f);
+  return t;
+}
+
+int CRylImageDialog::WriteFlattenedSurface(int32_t* object, int n, const std::string& stamp, int* flat) {
+  int32_t* next = record_after_texture_run(object);
+  if (work_folder.empty()) MakeWorkFolder();
+  if (work_folder.empty()) return 0;
+  const std::string file = forward_slashes(
+      is_flat_form(next) ? command_line("%s/%u.fla", work_folder.c_str(), get_record_modification_stamp(next))
+                         : command_line("%s/%s.fla", work_folder.c_str(), stamp.c_str()));
+  if (!file_exists(file)) {
+    const int form = is_flat_form(next) ? get_record_curve_form(next) : get_record_curve_form(object);
+    if (is_flat_form(next)) {
+      *flat = 1;
+      if (!write_tracer_geometry_file(file, form, next, nullptr, form, 1, 0, 0) || !file_exists(file)) return 0;
+    } else {
+      // A Bezier surface is laid out flat here, made 3D (z = 0) as a BFLAT;
+      // other forms would need their Bezier patches first and are not mapped.
+      *flat = 0;
+      if (form != 3) {
+        show_message(138);
+        return 0;
+      }
+      std::vector<int32_t> grid;
+      if (!FlattenGrid(object, &grid, 3)) {
+        show_message(129);
+        return 0;
+      }
+      std::vector<int32_t> solid = flat_grid_in_3d(grid);
+      if (!write_tracer_geometry_file(file, 3, solid.data(), nullptr, 3, 1, 0, 0) || !file_exists(file)) return 0;
+    }
+  }
+  SendCommand(command_line("map %d 1", n));
+  SendCommand(command_line("fla %d %s", n, command_text(file).c_str()));
+  return 1;
+}
+
+int CRylImageDialog::WriteBoundingSurfaceTextures(int32_t* object, int n, int32_t* texture,
+                                                  const std::string&, int* flat) {
+  if (get_record_word14(texture) != -1) return 0;
+  const char* name = get_record_name(object);
+  if (!name || !*name) return 0;
+  int32_t* bounding = nullptr;
+  if (!find_bounding_surface(model_buffer, name, &bounding) || !bounding) {
+    show_message(139);
+    return 0;
+  }
+  if (work_folder.empty()) MakeWorkFolder();
+  if (work_folder.empty()) return 0;
+  const std::string file =
+      forward_slashes(command_line("%s/%u.bsu", work_folder.c_str(), get_record_modification_stamp(bounding)));
+  if (!file_exists(file)) {
+    int32_t* trims = rec_end(bounding);
+    const int32_t* end = model_end_for(bounding);
+    if (!record_fits(trims, end) || rec_subtype(trims) != INTERSET2) trims = nullptr;
+    const int form = get_record_curve_form(bounding);
+    if (!write_tracer_geometry_file(file, 3, bounding, trims, form, 1, 0, 0) || !file_exists(file)) {
+      show_message(140);
+      return 0;
+    }
+  }
+  int32_t* list = texture_list_after(bounding, model_end_for(bounding), true);
+  if (!list) return 1;
+  SendCommand("com ------------------------");
+  SendCommand("com bounding surface: (if blank, using old one)");
+  bool added = false;
+  const int bn = list_number(bounding_surfaces, file, &object_count, &added);
+  if (added) SendCommand(command_line("bsu %s", command_text(file).c_str()));
+  SendCommand("com ------------------------");
+  SendCommand("com texture areas from bounding surface");
+  for (int32_t* area : areas_last_first(list)) {
+    const int t = WriteTextureRecord(n, bounding, area);
+    SendCommand(command_line("tpr %d %d %d", n, t, get_record_word17(texture)));
+    SendCommand(command_line("tbs %d %d %d", n, t, bn));
+  }
+  if (added) *flat += 1;
+  return 1;
 }

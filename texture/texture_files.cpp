@@ -1,6 +1,8 @@
 #include "texture/texture_files.h"
 
 #include <algorithm>
+#include <cctype>
+#include <fstream>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -332,4 +334,29 @@ bool preview_texture_thumbnail(const TextureImage& preview, TextureImage* thumb)
   thumb->rgba = resample_image_rgba(preview.width, preview.height, preview.rgba.data(), kThumb, kThumb, false);
   thumb->loaded = thumb->rgba.empty() ? 0 : 1;
   return thumb->loaded != 0;
+}
+
+int find_texture_file(const std::string& name, const fs::path& document_dir, std::string* path) {
+  path->clear();
+  if (name.empty()) return 0;
+  const auto opens = [](const std::string& p) { return std::ifstream(p, std::ios::binary).is_open(); };
+  *path = name;
+  if (opens(name)) return 1;
+  static constexpr const char* kPrefixes[] = {"", "tex", "rypic", "pvpic"};
+  static constexpr const char* kExtensions[] = {"", "rgb", "raw", "tif", "bmp", "pic", "ras", "jpg", "png"};
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const fs::path& dir : {document_dir, get_texture_cache_dir(), get_textures_dir()}) {
+    if (dir.empty()) continue;
+    std::string base = dir.string();
+    std::replace(base.begin(), base.end(), '\\', '/');
+    for (const char* prefix : kPrefixes)
+      for (const char* ext : kExtensions) {
+        std::string candidate = base + (*prefix ? "/" + std::string(prefix) + "_" : "/") + name;
+        if (*ext && lower.find("." + std::string(ext)) == std::string::npos) candidate += "." + std::string(ext);
+        *path = candidate;
+        if (opens(candidate)) return 1;
+      }
+  }
+  return 0;
 }

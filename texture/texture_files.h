@@ -108,3 +108,13 @@ std::filesystem::path find_texture_file_dir(const std::string& name,
 std::filesystem::path find_texture_file_dir(const std::string& name,
                                             const std::filesystem::path& document_dir, int* found,
                                             std::filesystem::path* path);
+
+// The ray tracer's search for a texture image: the name itself when it opens
+// for reading; else in document_dir, the texture cache and the textures
+// folder, each tried with the prefixes "", "tex_", "rypic_", "pvpic_" (outer)
+// and the extensions "", rgb, raw, tif, bmp, pic, ras, jpg, png (inner; an
+// extension the name holds already, in any case, is not added again). 1 and
+// *path the file found; 0 with *path the last candidate tried (empty for an
+// empty name).
+int find_texture_file(const std::string& name, const std::filesystem::path& document_dir,
+                      std::string* path);

@@ -77,7 +77,7 @@ int wrap_along(int32_t* area, int axis, int message_id) {
     MsgBoxWarn(GetLangTextOr(message_id, english).c_str());
     return 0;
   }
-  int code = axis == 0 ? texture_area_orientation_u(area) : texture_area_orientation_v(area);
+  int code = axis == 0 ? texture_orientation(area, 1) : texture_orientation(area, 0);
   float lowest = p[axis];
   for (int k = 1; k < 9; ++k) lowest = std::fmin(lowest, p[2 * k + axis]);
   if (lowest < -0.1f) code += 10;

@@ -228,7 +228,7 @@ void set_texture_projection(const int32_t* surface, int32_t* texture, int32_t* a
   int32_t packed = get_record_word15(texture);
   if (packed <= 0) packed = 1001;
   p.repeats[0] = packed / 1000, p.repeats[1] = packed % 1000;
-  remap_orientation(texture_area_orientation_u(texture), texture_area_orientation_v(texture),
+  remap_orientation(texture_orientation(texture, 1), texture_orientation(texture, 0),
                     p.orientation);
   if (p.projection_method == 7) prepare_mesh_projection(p, method_source);
 }

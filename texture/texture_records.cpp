@@ -277,16 +277,10 @@ int corner_code(const float c[4]) {
 
 }  // namespace
 
-int texture_area_orientation_u(const int32_t* area) {
+int texture_orientation(const int32_t* area, int axis) {
   if (!area || rec_datalen(area) < 8) return 0;
   float c[4];
-  get_points2d_x4(area, c);
-  return corner_code(c);
-}
-
-int texture_area_orientation_v(const int32_t* area) {
-  if (!area || rec_datalen(area) < 8) return 0;
-  float c[4];
-  get_points2d_y4(area, c);
+  if (axis == 1) get_points2d_x4(area, c);
+  else get_points2d_y4(area, c);
   return corner_code(c);
 }

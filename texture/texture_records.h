@@ -70,8 +70,8 @@ int find_bounding_surface(int32_t* record, const char* name, int32_t** found);
 int count_bounding_surfaces();
 int list_bounding_surface_names(const char** names, int max);
 
-// Orientation code of the area's u (x) or v (y) values of P1 to P4: 2 or 0
-// when side P1->P2 runs along it toward larger or smaller values, 6 or 4 when
-// it runs across and side P2->P3 goes toward larger or smaller values.
-int texture_area_orientation_u(const int32_t* area);
-int texture_area_orientation_v(const int32_t* area);
+// Orientation code of the area's x (axis 1) or y (axis 0) values of P1 to
+// P3: 2 or 0 when side P1->P2 runs along it toward larger or smaller values,
+// 6 or 4 when it runs across and side P2->P3 goes toward larger or smaller
+// values.
+int texture_orientation(const int32_t* area, int axis);

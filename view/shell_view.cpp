@@ -33,6 +33,8 @@
 #include "view/surface_display.h"
 #include "view/text_lists.h"
 #include "view/environment_maps.h"
+#include "view/swatch_floor.h"
+#include "view/background_slots.h"
 #include "view/texture_gl.h"
 #include "view/texture_preview.h"
 #include "view/transform_link.h"
@@ -365,6 +367,8 @@ int CShellView::FinishOpenGL() {
   gl_ready_ = true;
   if (m_hRC == main_gl_context) texture_gl_setup_current_context();
   if (!environment_image(4)) create_environment_images();
+  if (!swatch_floor_slot(0)) create_swatch_floor_slots();
+  if (!background_slot(0)) create_background_slots();
   if (!preview_image()) create_texture_preview();
   if (gl_window_head() && gl_window_head()->window == canvas_) text_lists_create();
   gl_init_render_state();

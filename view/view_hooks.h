@@ -95,6 +95,12 @@ struct ViewHooks {
 
   // After the view's window was resized: windows kept at its corner follow.
   void (*view_resized)() = nullptr;
+
+  // A new object of the model (already inserted) into the model tree, the
+  // view fitted and redrawn (the document's AddPrimitiveToModel); and the
+  // document marked modified.
+  void (*add_primitive_to_model)(int32_t* rec) = nullptr;
+  void (*set_document_modified)() = nullptr;
 };
 
 ViewHooks& view_hooks();

@@ -75,10 +75,29 @@ struct Mesh {
   std::vector<uint32_t> tris;    // three vertex numbers from 0 each
 };
 
+// A texture by its number: an image file ("tex") or a pattern ("che",
+// "sqt", "str", "mrb") numbered in the order they come.
+struct TextureDef {
+  enum Kind { kImage, kChecker, kSquares, kStripes, kPattern } kind = kImage;
+  fs::path file;
+  int material = 0, other = 0;  // the pattern's two materials (0: none)
+  int pattern = 0;              // "mrb" code
+  double value = 1.0;           // size of the checks, squares, stripes or the pattern's scale
+};
+
+// An "otx" placement of a texture on an object, with its repeats ("tmu").
+struct Placement {
+  int texture = -1;
+  int material = 0;
+  double box[4] = {0, 0, 1, 1};  // ymin, xmin, ymax, xmax as sent
+  int across = 1, along = 1;
+};
+
 struct Object {
   int type = 1;  // 1 "mdl", 2 "spl"
   std::string file;
   int material = 0;
+  std::vector<Placement> textures;
   std::vector<int> lights_inside;
   Mesh mesh;
   bool loaded = false;
@@ -375,6 +394,8 @@ class RayluneTracer {
   }
   int end() {
     objects_.clear();
+    textures_.clear();
+    texture_count_ = 0;
     return 1;
   }
   int parse(const char* text);
@@ -433,6 +454,8 @@ class RayluneTracer {
   Frame frame() const;
   std::string scene_text(const fs::path& run);
   bool load_geometry();
+  std::string finish_of(int material) const;
+  std::string colour_of(int material) const;
 
   RylErrOut errout_ = nullptr;
   RylSetPixel setpixel_ = nullptr;
@@ -455,7 +478,10 @@ class RayluneTracer {
   Vec background_{0.6, 0.6, 0.6};
   std::vector<std::pair<double, Vec>> slide_keys_;
   int background_texture_ = 0;
-  std::vector<fs::path> textures_;
+  std::map<int, TextureDef> textures_;
+  int texture_count_ = 0;
+  // The pigment of a texture on an object; empty when it cannot be had.
+  std::string texture_pigment(const Placement& p, const Object& o, const fs::path& run);
   std::vector<uint8_t> image_;  // RGB rows from the top
   int image_w_ = 0, image_h_ = 0;
 };
@@ -610,9 +636,53 @@ int RayluneTracer::parse(const char* text) {
     return 1;
   }
   if (k == "tex") {
-    textures_.emplace_back(rest(1));
+    TextureDef d;
+    d.file = rest(1);
+    textures_[++texture_count_] = d;
     return 1;
   }
+  if (k == "che" || k == "sqt" || k == "str") {
+    TextureDef d;
+    d.kind = k == "che" ? TextureDef::kChecker : k == "sqt" ? TextureDef::kSquares : TextureDef::kStripes;
+    if (!integer(1, d.material) || !integer(2, d.other) || !num(4, d.value)) return 0;
+    textures_[++texture_count_] = d;
+    return 1;
+  }
+  if (k == "mrb") {
+    TextureDef d;
+    d.kind = TextureDef::kPattern;
+    if (!integer(1, d.pattern)) return 0;
+    // 6: x 0.3 y z m; 5: m x y z; 4: x 10.0; 3: m x.
+    const bool material_first = d.pattern == 5 || d.pattern == 3;
+    if (material_first ? !integer(2, d.material) || !num(3, d.value) : !num(2, d.value)) return 0;
+    if (d.pattern == 6 && !integer(6, d.material)) return 0;
+    textures_[++texture_count_] = d;
+    return 1;
+  }
+  if (k == "otx") {
+    Placement pl;
+    if (!integer(1, n) || !integer(2, pl.texture) || !integer(3, pl.material) || n < 1 ||
+        static_cast<std::size_t>(n) > objects_.size())
+      return 0;
+    for (int c = 0; c < 4; ++c)
+      if (!num(4 + static_cast<std::size_t>(c), pl.box[c])) return 0;
+    objects_[static_cast<std::size_t>(n - 1)].textures.push_back(pl);
+    return 1;
+  }
+  if (k == "tmu") {
+    int t = 0, a = 1, b = 1;
+    if (!integer(1, n) || !integer(2, t) || !integer(3, a) || !integer(4, b) || n < 1 ||
+        static_cast<std::size_t>(n) > objects_.size())
+      return 0;
+    for (Placement& pl : objects_[static_cast<std::size_t>(n - 1)].textures)
+      if (pl.texture == t) pl.across = std::clamp(a, 1, 1000), pl.along = std::clamp(b, 1, 1000);
+    return 1;
+  }
+  // Placement details POV-Ray's planar image maps have no use for, and the
+  // flattened and bounding-surface forms, which are taken as given.
+  if (k == "pse" || k == "tdr" || k == "tsp" || k == "teb" || k == "tin" || k == "tsc" || k == "map" ||
+      k == "fla" || k == "bsu" || k == "tpr" || k == "tbs")
+    return 1;
   if (k == "etx") return 1;
   if (k == "sav") return save(rest(1)) ? 1 : 0;
   if (k == "dra") return render();
@@ -666,17 +736,17 @@ std::string RayluneTracer::scene_text(const fs::path& run) {
     for (const auto& [at, c] : keys)
       s += " [" + fmt(std::clamp((at + 1.0) / 2.0, 0.0, 1.0)) + " rgb " + fmt(c) + "]";
     s += " } scale 2 translate " + fmt(mul(f.u, -1.0)) + " } }\n";
-  } else if (background_kind_ == 2 && background_texture_ >= 1 &&
-             static_cast<std::size_t>(background_texture_) <= textures_.size()) {
+  } else if (background_kind_ == 2 && textures_.count(background_texture_) &&
+             textures_[background_texture_].kind == TextureDef::kImage) {
     // The image is copied into the run folder under a name of our own.
-    const fs::path src = textures_[static_cast<std::size_t>(background_texture_ - 1)];
+    const fs::path src = textures_[background_texture_].file;
     std::string ext = src.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     const char* kind = ext == ".png" ? "png" : ext == ".jpg" || ext == ".jpeg" ? "jpeg" : nullptr;
     std::error_code ec;
     if (kind && fs::copy_file(src, run / ("background" + ext), ec) && !ec)
       s += std::string("background { rgb ") + fmt(background_) + " }\nsky_sphere { pigment { image_map { " + kind +
-           " \"background" + ext + "\" map_type 1 } } }\n";
+           " \"" + (run / ("background" + ext)).string() + "\" map_type 1 } } }\n";
     else
       s += "background { rgb " + fmt(background_) + " }\n";
   } else {
@@ -725,7 +795,12 @@ std::string RayluneTracer::scene_text(const fs::path& run) {
     s += " }\n face_indices { " + std::to_string(o.mesh.tris.size() / 3);
     mesh_vectors(s, o.mesh.tris.data(), o.mesh.tris.size() / 3);
     s += " }\n";
-    if (materials_.count(o.material))
+    std::string pigment;
+    for (const Placement& pl : o.textures)
+      if (pigment.empty()) pigment = texture_pigment(pl, o, run);
+    if (!pigment.empty())
+      s += " texture { pigment { " + pigment + " } finish { " + finish_of(o.material) + " } }";
+    else if (materials_.count(o.material))
       s += " material { Material" + std::to_string(o.material) + " }";
     else
       s += " texture { pigment { rgb 1 } finish { ambient 0.2 diffuse 0.8 } }";
@@ -734,6 +809,73 @@ std::string RayluneTracer::scene_text(const fs::path& run) {
     s += " }\n";
   }
   return s;
+}
+
+std::string RayluneTracer::finish_of(int material) const {
+  const auto it = materials_.find(material);
+  if (it == materials_.end()) return "ambient 0.2 diffuse 0.8";
+  const Material& m = it->second;
+  return "ambient " + fmt(m.ambient) + " diffuse " + fmt(m.diffuse) + " specular " + fmt(m.specular);
+}
+
+std::string RayluneTracer::colour_of(int material) const {
+  const auto it = materials_.find(material);
+  return "rgb " + fmt(it == materials_.end() ? Vec{1, 1, 1} : it->second.colour);
+}
+
+std::string RayluneTracer::texture_pigment(const Placement& p, const Object& o, const fs::path& run) {
+  const auto it = textures_.find(p.texture);
+  if (it == textures_.end()) return {};
+  const TextureDef& d = it->second;
+  const double size = std::max(std::fabs(d.value), 1e-3);
+  switch (d.kind) {
+    case TextureDef::kChecker:
+      return "checker " + colour_of(d.material) + ", " + colour_of(d.other) + " scale " + fmt(size / 10.0);
+    case TextureDef::kSquares:
+      return "square " + colour_of(d.material) + ", " + colour_of(d.other) + ", " + colour_of(d.material) + ", " +
+             colour_of(d.other) + " scale " + fmt(size);
+    case TextureDef::kStripes:
+      return "gradient x color_map { [0.5 " + colour_of(d.material) + "] [0.5 " + colour_of(d.other) + "] } scale " +
+             fmt(size);
+    case TextureDef::kPattern: {
+      const char* pattern = d.pattern == 6 ? "marble" : d.pattern == 5 ? "granite" : d.pattern == 4 ? "wood" : "bozo";
+      const std::string base = d.material > 0 ? colour_of(d.material) : colour_of(o.material);
+      return std::string(pattern) + " turbulence 0.5 color_map { [0 " + colour_of(o.material) + "] [1 " + base +
+             "] } scale " + fmt(1.0 / size);
+    }
+    case TextureDef::kImage: break;
+  }
+  // The image goes into the run folder as PNG unless POV-Ray reads it as it is.
+  std::string ext = d.file.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string stem = "texture" + std::to_string(p.texture);
+  std::string kind = ext == ".png" ? "png" : ext == ".jpg" || ext == ".jpeg" ? "jpeg" : ext == ".tif" || ext == ".tiff" ? "tiff" : "";
+  std::string name = stem + (kind.empty() ? ".png" : ext);
+  std::error_code ec;
+  if (!fs::exists(run / name, ec)) {
+    if (!kind.empty()) {
+      if (!fs::copy_file(d.file, run / name, ec) || ec) return {};
+    } else {
+      std::vector<uint8_t> bytes;
+      ImagePixels px;
+      if (!read_image_bytes(d.file, &bytes) || !decode_image_any(bytes, &px) || px.width < 1 || px.height < 1 ||
+          !write_png_file(px.pixels.data(), px.width, px.height, px.channels, run / name))
+        return {};
+      kind = "png";
+    }
+  }
+  if (kind.empty()) kind = "png";
+  // Planar over the object's x-y box, repeated as asked.
+  float lo[2] = {0, 0}, hi[2] = {1, 1};
+  for (std::size_t i = 0; i + 2 < o.mesh.xyz.size(); i += 3)
+    for (int k = 0; k < 2; ++k) {
+      const float v = o.mesh.xyz[i + static_cast<std::size_t>(k)];
+      if (i == 0 || v < lo[k]) lo[k] = v;
+      if (i == 0 || v > hi[k]) hi[k] = v;
+    }
+  const double w = std::max(1e-6, double(hi[0] - lo[0])) / p.across, h = std::max(1e-6, double(hi[1] - lo[1])) / p.along;
+  return "image_map { " + kind + " \"" + (run / name).string() + "\" map_type 0 interpolate 2 } scale <" + fmt(w) + ", " + fmt(h) +
+         ", 1> translate <" + fmt(lo[0]) + ", " + fmt(lo[1]) + ", 0>";
 }
 
 int RayluneTracer::render() {

@@ -107,8 +107,8 @@ TEST(TextureRecords, OrientationOfANewAreaAndTurnedOnes) {
   for (const Case& c : cases) {
     Words a = area(0, 0, 1, 1);
     for (int k = 0; k < 8; ++k) a[99 + static_cast<size_t>(k)] = float_word(c.corners[static_cast<size_t>(k)]);
-    EXPECT_EQ(texture_area_orientation_u(a.data()), c.u);
-    EXPECT_EQ(texture_area_orientation_v(a.data()), c.v);
+    EXPECT_EQ(texture_orientation(a.data(), 1), c.u);
+    EXPECT_EQ(texture_orientation(a.data(), 0), c.v);
   }
 }
 

@@ -223,6 +223,70 @@ TEST_F(Raylune, WithoutPovRayNothingLoads) {
   ::setenv("PATH", keep.c_str(), 1);
 }
 
+// A 4 x 4 24-bit BMP of one colour.
+void write_bmp(const fs::path& p, uint8_t r, uint8_t g, uint8_t b) {
+  std::string f(54, '\0');
+  const auto put = [&](std::size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) f[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  f[0] = 'B', f[1] = 'M';
+  put(2, 54 + 48, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, 4, 4);
+  put(22, 4, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, 48, 4);
+  for (int i = 0; i < 16; ++i) f += {static_cast<char>(b), static_cast<char>(g), static_cast<char>(r)};
+  std::ofstream(p, std::ios::binary) << f;
+}
+
+TEST_F(Raylune, BmpTextureIsConvertedAndLaidOnTheObject) {
+  if (!load()) GTEST_SKIP() << "povray is not installed";
+  const fs::path cube = cube_file();
+  const fs::path bmp = dir_ / "green.bmp";
+  write_bmp(bmp, 0, 255, 0);
+  camera(32, 24);
+  ASSERT_EQ(send("mdl " + cube.string()), 1);
+  ASSERT_EQ(send("cma 1 1"), 1);
+  send("rgb 1 1.0 0.0 0.0");
+  send("sop 1 0.2 0.8 0.0 1.0 1.0 0.0 default");
+  ASSERT_EQ(send("tex " + bmp.string()), 1);
+  ASSERT_EQ(send("otx 1 1 1 0.000000 0.000000 1.000000 1.000000"), 1);
+  ASSERT_EQ(send("tdr 1 1 2 6"), 1);
+  ASSERT_EQ(send("tmu 1 1 2 2"), 1);
+  ASSERT_EQ(send("tsp 1 1 no"), 1);
+  ASSERT_EQ(send("dra"), 1) << (g_errors.empty() ? "" : g_errors.back());
+  const std::string scene = raylune_last_scene(plugin_);
+  EXPECT_NE(scene.find("texture1.png\" map_type 0"), std::string::npos) << scene;
+  EXPECT_EQ(scene.find(bmp.string()), std::string::npos);
+  ASSERT_EQ(g_rows.rows.size(), 24u);
+  // B G R: the middle is green, not the material's red.
+  const unsigned char* mid = &g_rows.rows[12][3 * 16];
+  EXPECT_GT(mid[1], 60);
+  EXPECT_LT(mid[2], 20);
+}
+
+TEST_F(Raylune, PatternTexturesNumberAfterImages) {
+  if (!load()) GTEST_SKIP() << "povray is not installed";
+  const fs::path cube = cube_file();
+  camera(16, 12);
+  ASSERT_EQ(send("mdl " + cube.string()), 1);
+  ASSERT_EQ(send("cma 1 1"), 1);
+  send("rgb 1 1.0 0.0 0.0");
+  send("rgb 2 0.0 0.0 1.0");
+  ASSERT_EQ(send("che 1 2 0 20.000000"), 1);
+  ASSERT_EQ(send("sqt 2 1 0 2.500000"), 1);
+  ASSERT_EQ(send("mrb 6 0.500000 0.3 0.500000 0.500000 -1"), 1);
+  ASSERT_EQ(send("otx 1 1 1 0.000000 0.000000 1.000000 1.000000"), 1);
+  EXPECT_EQ(send("otx 9 1 1 0 0 1 1"), 0);
+  EXPECT_EQ(send("che 1"), 0);
+  ASSERT_EQ(send("dra"), 1) << (g_errors.empty() ? "" : g_errors.back());
+  const std::string scene = raylune_last_scene(plugin_);
+  EXPECT_NE(scene.find("pigment { checker rgb <1, 0, 0>, rgb <0, 0, 1> scale 2 }"), std::string::npos) << scene;
+}
+
 }  // namespace
 
 }  // namespace render_raylune_raylune_test

@@ -1,0 +1,62 @@
+#include "app/image_relief_command.h"
+
+#include <wx/app.h>
+#include <wx/event.h>
+#include <wx/filedlg.h>
+#include <wx/utils.h>
+
+#include <filesystem>
+
+#include "app/command_ids.h"
+#include "app/menus.h"
+#include "app/primitive_commands.h"
+#include "app/shell_doc.h"
+#include "app/undo_history.h"
+#include "core/operation_status.h"
+#include "core/shell.h"
+#include "model/model_list.h"
+#include "select/pick_buffers.h"
+#include "view/image_relief.h"
+#include "view/view_hooks.h"
+
+namespace {
+
+constexpr int kMsgReady = 40591;
+
+void set_document_modified() {
+  if (CShellDoc* doc = current_document()) doc->SetModifiedFlag(1);
+}
+
+void on_image_to_triangles(wxCommandEvent&) {
+  wxFileDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, "Image to triangles", "", "",
+                      "Image files|*.png;*.PNG;*.jpg;*.JPG;*.jpeg;*.tif;*.tiff;*.bmp;*.BMP;*.ras;*.pcx;*.rgb|"
+                      "All files|*",
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  if (dialog.ShowModal() != wxID_OK) return;
+  run_image_relief(dialog.GetPath().ToStdString());
+}
+
+}  // namespace
+
+int run_image_relief(const std::string& path) {
+  const std::filesystem::path p(path);
+  if (!model_is_empty()) undo_history().RecordStep("From Image", undo_model_snapshot);
+  wxBusyCursor wait;
+  if (!load_relief_image(p.parent_path(), p.filename().string())) {
+    MsgBoxWarn(("Cannot read the picture " + path).c_str());
+    return 0;
+  }
+  if (!relief_from_loaded_image()) return 0;
+  SetStatusText(GetLangTextOr(kMsgReady, "Ready.").c_str());
+  return 1;
+}
+
+void install_image_relief_command(wxEvtHandler* handler) {
+  ViewHooks& h = view_hooks();
+  h.add_primitive_to_model = add_primitive_to_model;
+  h.set_document_modified = set_document_modified;
+  if (!h.set_pick_buffer_dirty) h.set_pick_buffer_dirty = set_pick_buffer_dirty;
+  handler->Bind(wxEVT_MENU, on_image_to_triangles, ID_IMAGETOTR);
+  handler->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(GetOperationStatus() == 0); }, ID_IMAGETOTR);
+  note_command_handler(ID_IMAGETOTR);
+}

@@ -1,0 +1,15 @@
+// "From image..." (ID_IMAGETOTR): a picture chosen in an open dialog becomes
+// a relief of triangles in the model (view/image_relief.h), one undo step
+// "From Image". Enabled while no operation runs.
+#pragma once
+
+#include <string>
+
+class wxEvtHandler;
+
+// Binds the command and its update rule on the handler and installs the
+// view's model-insert hooks. Once, at start-up.
+void install_image_relief_command(wxEvtHandler* handler);
+// The command's work after the dialog: the picture loaded and its relief
+// added. 1 when triangles were added.
+int run_image_relief(const std::string& path);
