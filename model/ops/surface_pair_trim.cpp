@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,8 +23,11 @@
 #include "curves/curve_join.h"
 #include "curves/surface_marks.h"
 #include "formats/trim_loops.h"
+#include "model/entity_kinds.h"
+#include "model/ops/surface_blends.h"
 #include "model/ops/surface_trim_dialogs.h"
 #include "model/ops/trim_groups.h"
+#include "surfaces/kernel/blend_core.h"
 #include "surfaces/kernel/intersection.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/result_curves.h"
@@ -145,7 +149,7 @@ struct Highlight {
   float colour[2][3] = {};
 };
 
-Highlight highlight_pair(ModelOff first, ModelOff second) {
+Highlight highlight_pair(ModelOff first, ModelOff second, bool single_coloured = true) {
   Highlight h;
   h.single = set_single_coloured(0);
   entity_get_color(model_record_at(first), h.colour[0]);
@@ -153,7 +157,7 @@ Highlight highlight_pair(ModelOff first, ModelOff second) {
   const SurfaceTrimContext& ctx = surface_trim_context();
   entity_set_color(model_record_at(first), ctx.highlight[0]);
   entity_set_color(model_record_at(second), ctx.highlight[1]);
-  set_single_coloured(1);
+  if (single_coloured) set_single_coloured(1);
   for (ModelOff s : {first, second}) {
     stamp_record_modified(model_record_at(s), 9999);
     free_entity_display_lists(model_record_at(s));
@@ -461,6 +465,200 @@ int32_t* trim_all(Run& run) {
   return model_record_at(first);
 }
 
+
+// ---- Rolling-ball blend --------------------------------------------------
+
+constexpr int32_t kBlendColour = 97;
+
+// The blend surface of a kernel net put behind the surface and the trim and
+// curve-set records that follow it; the tracked offset follows. False when
+// no record could be made or the model could not grow.
+bool insert_blend_surface(const PatchNet& net, ModelOff surface, ModelOff* tracked) {
+  int32_t* rec = nullptr;
+  if (!fix_blend_gap(&net, &rec) || !rec) return false;
+  set_record_word20(rec, kBlendColour);
+  entity_set_color_index(kBlendColour, rec);
+  ModelOff at = surface;
+  for (ModelOff n = next_sibling(at); n >= 0 && get_record_maintype(model_record_at(n)) == LINESET;
+       n = next_sibling(at))
+    at = n;
+  const std::ptrdiff_t len = rec_totlen(rec);
+  const bool ok = model_insert_next(at, rec);
+  free_words(rec);
+  if (ok) track_change(tracked, at, len);
+  return ok;
+}
+
+// The trim group of the blend's contact curve on one surface (side 1 or 2).
+Words blend_trim_group(KernelResultCurve* contact, PatchNet* a, PatchNet* b, int side) {
+  KernelResultList one;
+  one.surface1 = a;
+  one.surface2 = b;
+  one.first = contact;
+  const Words g = result_group(&one, side, surface_trim_context().combine.second);
+  one.first = nullptr;  // the contact curve stays the caller's
+  return g;
+}
+
+// The section number asked with the curves labelled; false on Cancel.
+bool ask_section(const KernelResultList& curves, ModelOff first, ModelOff second, int count, int* number) {
+  const float white[3] = {1, 1, 1};
+  display_string_begin(white);
+  int k = 1;
+  for (const KernelResultCurve* c = curves.first; c; c = c->next, ++k) {
+    if (c->count < 1) continue;
+    char label[16];
+    std::snprintf(label, sizeof label, " %d", k);
+    display_string_draw(c->point(0), label);
+  }
+  display_string_end();
+  tree_refresh(first);
+  tree_refresh(second);
+  for (;;) {
+    if (!ask_intersection_number(number)) {
+      display_string_free();
+      return false;
+    }
+    const char* refused = section_number_refusal(*number, count);
+    if (!refused) break;
+    MsgBoxWarn(refused);
+  }
+  display_string_free();
+  return true;
+}
+
+KernelResultCurve* curve_number(const KernelResultList& list, int number) {
+  KernelResultCurve* c = list.first;
+  for (int k = 1; c && k < number; ++k) c = c->next;
+  return c;
+}
+
+int32_t* blend_pair(Run& run) {
+  ModelOff& first = run.first;
+  ModelOff& second = run.second;
+  if (!run.intersect()) {
+    mark_changed(first);
+    end_temp_curves();
+    return nullptr;
+  }
+  if (!run.result.first) {
+    SetStatusText(kNoIntersection);
+    end_temp_curves();
+    mark_changed(first);
+    return model_record_at(first);
+  }
+  if (run.error != 0) {
+    report_kernel_error(run.error);
+    tree_refresh(first);
+    end_temp_curves();
+    mark_changed(first);
+    return nullptr;
+  }
+  const Words saved1 = save_trim_groups(first);
+  const Words saved2 = save_trim_groups(second);
+  const int option = surface_trim_context().combine.second;
+  const Words g1 = result_group(&run.result, 1, option);
+  bool ok = !g1.empty() && attach_intersection_trims(first, &second, g1.data(), 0) && combine_trim_pair(first, &second);
+  const Words g2 = result_group(&run.result, 2, option);
+  ok = ok && !g2.empty() && attach_intersection_trims(second, &first, g2.data(), 0) &&
+       combine_trim_pair(second, &first);
+  const bool inner1 = ok && has_inner_trim_polygon(first);
+  const bool inner2 = ok && has_inner_trim_polygon(second);
+  const int count = run.result.count();
+
+  const Highlight h = highlight_pair(first, second, inner1 && inner2);
+  const bool both = inner1 && inner2;
+  int side1 = both ? 0 : -1, side2 = both ? 0 : -1;
+  int blend1 = both ? -1 : 0, blend2 = both ? -1 : 0;
+  int all = count > 1 ? 1 : -1;
+  double radius = 1.0;
+  if (!ask_rolling_ball_blend(&side1, &blend1, &side2, &blend2, &radius, &all)) {
+    restore_trim_groups(first, &second, saved1);
+    restore_trim_groups(second, &first, saved2);
+    for (ModelOff s : {first, second}) stamp_record_modified(model_record_at(s), 9999);
+    unhighlight_pair(h, first, second);
+    mark_changed(first);
+    tree_refresh(first);
+    tree_refresh(second);
+    end_temp_curves();
+    return nullptr;
+  }
+  side1 = std::max(side1, 0);
+  side2 = std::max(side2, 0);
+  all = std::max(all, 0);
+  ++blend1;
+  ++blend2;
+  unhighlight_pair(h, first, second);
+  toggle_trim_inversion(first, &second, side1);
+  toggle_trim_inversion(second, &first, side2);
+  drop_scratch_intersets_pair(&first, &second);
+  if (blend1 == 0) {
+    const KernelResultCurve* c = run.result.first;
+    blend1 = decide_cut_side(second, c->uv[1].data(), c->count, first, c->uv[0].data(), 1) == 1 ? 2 : 1;
+    blend2 = decide_cut_side(first, c->uv[0].data(), c->count, second, c->uv[1].data(), 1) == 1 ? 2 : 1;
+  }
+  restore_trim_groups(first, &second, saved1);
+  restore_trim_groups(second, &first, saved2);
+
+  int number = 1;
+  bool asked = true;
+  if (all == 0 && count >= 2) {
+    asked = ask_section(run.result, first, second, count, &number);
+  } else {
+    tree_refresh(first);
+    tree_refresh(second);
+  }
+  int blends = 0, tried = 0, last_error = 0;
+  const KernelResultCurve* last = nullptr;
+  while (asked) {
+    KernelResultCurve* c = curve_number(run.result, number);
+    if (!c) break;
+    KernelResultCurve contact;
+    PatchNet net;
+    last_error = blend_driver(&run.k1.net, blend_side_sign(blend1), &run.k2.net, blend_side_sign(blend2), c,
+                              &contact, radius, blend_end_condition(c->closed == 1), 0,
+                              blend_end_condition(c->closed == 1), 0, rolling_ball_tolerance(radius, run.tol), 1e-5,
+                              1e-5, 1.0, 1.0, &net);
+    if (last_error != 0) {
+      report_kernel_error(last_error);
+    } else if (insert_blend_surface(net, first, &second)) {
+      const Words t1 = blend_trim_group(&contact, &run.k1.net, &run.k2.net, 1);
+      const Words t2 = blend_trim_group(&contact, &run.k1.net, &run.k2.net, 2);
+      if (!t1.empty()) attach_intersection_trims(first, &second, t1.data(), blends > 0);
+      if (!t2.empty()) attach_intersection_trims(second, &first, t2.data(), blends > 0);
+      ++blends;
+      last = c;
+    }
+    free_blend_result(&contact, &net);
+    ++tried;
+    number = number % count + 1;
+    if (all == 0 || tried >= count) break;
+  }
+  if (blends > 0 && last) {
+    for (int i = 0; i < 2; ++i) {
+      // Offsets read afresh: the first surface's edits move the second.
+      ModelOff& s = i == 0 ? first : second;
+      ModelOff* other = i == 0 ? &second : &first;
+      if (trim_group_of(s) < 0 || last->count < 1) continue;
+      const double* p = last->param(i, last->count / 2);
+      toggle_trim_inversion(s, other, point_in_trim_loops(s, p[0], p[1]) ? 1 : 0);
+      combine_trim_pair(s, other);
+    }
+    drop_scratch_intersets_pair(&first, &second);
+  }
+  for (ModelOff s : {first, second}) {
+    stamp_record_modified(model_record_at(s), 9999);
+    free_entity_display_lists(model_record_at(s));
+  }
+  mark_changed(first);
+  end_temp_curves();
+  if (last_error != 0 || blends == 0) {
+    tree_refresh(first);
+    return nullptr;
+  }
+  return model_record_at(first);
+}
+
 }  // namespace
 
 bool trim_mode_is(const char* mode, const char* literal) {
@@ -532,7 +730,8 @@ int32_t* trim_or_blend_surfaces(int32_t* first_rec, const char* mode) {
   }
   if (trim_mode_is(mode, "int")) return trim_pair(run);
   if (multiple) return trim_all(run);
-  // The blends are not part of this driver.
+  if (trim_mode_is(mode, "rol")) return blend_pair(run);
+  // The variable-radius and free-form blends are not part of this driver yet.
   end_temp_curves();
   return nullptr;
 }

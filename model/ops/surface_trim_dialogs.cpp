@@ -47,3 +47,11 @@ int ask_surface_by_name(std::string* name, int* number) {
 int ask_multiple_blend(double* radius, int* selected_direction, int* other_direction) {
   return g_dialogs.ask_multiple_blend ? g_dialogs.ask_multiple_blend(radius, selected_direction, other_direction) : 0;
 }
+
+int ask_intersection_number(int* number) {
+  return g_dialogs.ask_intersection_number ? g_dialogs.ask_intersection_number(number) : 0;
+}
+
+int ask_variable_radius(double* radius, int* last) {
+  return g_dialogs.ask_variable_radius ? g_dialogs.ask_variable_radius(radius, last) : 0;
+}

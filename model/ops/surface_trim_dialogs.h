@@ -29,6 +29,10 @@ struct SurfaceTrimDialogs {
   int (*ask_surface_by_name)(std::string* name, int* number) = nullptr;
   // Multiple blend: radius, directions 1 normal, 0 opposite.
   int (*ask_multiple_blend)(double* radius, int* selected_direction, int* other_direction) = nullptr;
+  // The number of the intersection curve to blend along.
+  int (*ask_intersection_number)(int* number) = nullptr;
+  // A radius of the variable-radius blend; *last set when it is the last point.
+  int (*ask_variable_radius)(double* radius, int* last) = nullptr;
 };
 SurfaceTrimDialogs& surface_trim_dialogs();
 
@@ -61,3 +65,5 @@ int ask_keep_side(int* side);  // without a dialog: side 0, answers 1
 int ask_trim_tolerance(float* tolerance);
 int ask_surface_by_name(std::string* name, int* number);
 int ask_multiple_blend(double* radius, int* selected_direction, int* other_direction);
+int ask_intersection_number(int* number);
+int ask_variable_radius(double* radius, int* last);
