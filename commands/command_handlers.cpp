@@ -20,6 +20,7 @@
 #include "commands/pick_loop.h"
 #include "commands/stl_file_commands.h"
 #include "commands/support_commands.h"
+#include "commands/surface_combine_commands.h"
 #include "commands/surface_deform_commands.h"
 #include "commands/surface_orientation_commands.h"
 #include "commands/surface_paste_commands.h"
@@ -171,6 +172,9 @@ const CommandBinding kBindings[] = {
     {ID_BOUND_OBJ_ASSIGN, OnBoundingObjectAssign, UpdateRule::kCommonSingleNotRecording,
      bounding_assign_enabled},
     {ID_EDIT_TRIMCURVES, OnEditTrimcurves, UpdateRule::kCommonSingleNotRecording, edit_trimcurves_enabled},
+    {ID_TRIMSURFSURF, OnTrimSurfSurf, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
+    {ID_TRIMSURFALL, OnTrimSurfAll, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
+    {ID_ROLLINGBALL, OnRollingBall, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
 };
 
 struct SheetBinding {

@@ -1,0 +1,51 @@
+#include "commands/surface_combine_commands.h"
+
+#include "commands/curve_commands.h"
+#include "commands/operation_frame.h"
+#include "commands/pick_loop.h"
+#include "core/drawing_services.h"
+#include "curves/record_state_tests.h"
+#include "model/model_list.h"
+#include "model/ops/surface_pair_trim.h"
+#include "model/ops/surface_trim_dialogs.h"
+#include "view/curve_display.h"
+#include "view/surface_locate.h"
+
+namespace {
+
+void run_pair(int undo_text, const char* undo_default, const char* unfinished, int32_t* (*core)(int32_t*),
+              const char* reason) {
+  if (!large_model_question()) return;
+  run_curve_command({undo_text, undo_default, unfinished, core, reason, nullptr, false, nullptr, false});
+}
+
+}  // namespace
+
+void OnTrimSurfSurf() {
+  run_pair(40298, "Trim Surf/Surf", "Sorry, trim surface operation unfinished",
+           [](int32_t* r) { return trim_or_blend_surfaces(r, "int"); }, "int");
+}
+
+void OnTrimSurfAll() {
+  run_pair(40299, "Trim Surf/All", "Sorry, trim all operation unfinished",
+           [](int32_t* r) { return trim_or_blend_surfaces(r, "mul"); }, "mul");
+}
+
+void OnRollingBall() {
+  run_pair(40300, "Rolling ball blend", "Sorry, rolling ball operation unfinished",
+           [](int32_t* r) { return trim_or_blend_surfaces(r, "rol"); }, "rol");
+}
+
+bool surface_pair_enabled() {
+  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) &&
+         is_surface_record(model_node_entity(current_node)) && model_has_two_surfaces();
+}
+
+void install_surface_trim_view_hooks() {
+  SurfaceTrimViewHooks& v = surface_trim_view_hooks();
+  v.pick_point = [](int* x, int* y) { return pick_point(x, y, 1); };
+  v.pick_surface_at = [](int x, int y) { return view_pick_surface_at(x, y, 1, nullptr, nullptr); };
+  v.draw_entity_immediate = [](const int32_t* entity, const float rgb[3]) { draw_entity_immediate(entity, 2, rgb); };
+  v.changes_to_model_tree = doc_changes_to_model_tree;
+  v.temp_curve_set_clear = clear_temp_curve_set;
+}

@@ -1,0 +1,19 @@
+// The Combine menu's surface trims and blends on the pair trimming driver
+// (model/ops/surface_pair_trim.h): Trim Surface/Surface ("int"), Trim
+// Surface/All ("mul") and Rolling Ball Blend ("rol"), each with its undo step
+// and the large-model question first; the second surface is clicked in the
+// 3D view.
+#pragma once
+
+void OnTrimSurfSurf();
+void OnTrimSurfAll();
+void OnRollingBall();
+
+// A current surface, at most one item selected, no macro recorded, no
+// operation running, and a second shown surface in the model.
+bool surface_pair_enabled();
+
+// Fills the operations' view services (the pick in the view, the surface
+// under a pixel, the immediate drawing, the model tree, the temporary
+// curves) from the program's.
+void install_surface_trim_view_hooks();
