@@ -175,6 +175,7 @@ const CommandBinding kBindings[] = {
     {ID_TRIMSURFSURF, OnTrimSurfSurf, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
     {ID_TRIMSURFALL, OnTrimSurfAll, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
     {ID_ROLLINGBALL, OnRollingBall, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
+    {ID_SURFACE_UNIONALL, OnSurfaceUnionAll, UpdateRule::kCommonSingleNotRecording, union_all_enabled},
 };
 
 struct SheetBinding {

@@ -36,6 +36,16 @@ void OnRollingBall() {
            [](int32_t* r) { return trim_or_blend_surfaces(r, "rol"); }, "rol");
 }
 
+void OnSurfaceUnionAll() {
+  if (!large_model_question()) return;
+  run_curve_command({40277, "Union All", "Sorry, union operation unfinished",
+                     [](int32_t*) { return trim_all_surfaces(0); }, "OnSurfaceUnionAll"});
+}
+
+bool union_all_enabled() {
+  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) && model_has_two_surfaces();
+}
+
 bool surface_pair_enabled() {
   return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) &&
          is_surface_record(model_node_entity(current_node)) && model_has_two_surfaces();

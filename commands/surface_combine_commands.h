@@ -1,6 +1,6 @@
 // The Combine menu's surface trims and blends on the pair trimming driver
 // (model/ops/surface_pair_trim.h): Trim Surface/Surface ("int"), Trim
-// Surface/All ("mul") and Rolling Ball Blend ("rol"), each with its undo step
+// Surface/All ("mul") and Rolling Ball Blend ("rol"), and Union All/All, each with its undo step
 // and the large-model question first; the second surface is clicked in the
 // 3D view.
 #pragma once
@@ -8,6 +8,9 @@
 void OnTrimSurfSurf();
 void OnTrimSurfAll();
 void OnRollingBall();
+// Union All/All on the whole model (undo step "Union All").
+void OnSurfaceUnionAll();
+bool union_all_enabled();
 
 // A current surface, at most one item selected, no macro recorded, no
 // operation running, and a second shown surface in the model.

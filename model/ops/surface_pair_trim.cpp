@@ -659,6 +659,50 @@ int32_t* blend_pair(Run& run) {
   return model_record_at(first);
 }
 
+// ---- Union All/All ---------------------------------------------------------
+
+constexpr int32_t kMsgUnionRunning = 144;
+constexpr int32_t kMsgUnionNotOriented = 3420;
+constexpr int32_t kNoVisibleSurface = 126;
+constexpr int kIdsOrientedQuery = 40464;
+constexpr const char* kOrientedQuery = "Are all the surfaces oriented properly?";
+
+// Removes the INTERSET2 records behind the surface's first trim group and
+// names that group "multiple".
+void keep_one_trim_group(ModelOff surface, ModelOff* tracked) {
+  const ModelOff t = trim_group_of(surface);
+  if (t < 0) return;
+  for (ModelOff r = next_sibling(t);
+       r >= 0 && rec_listtype(model_record_at(r)) == NODE && rec_subtype(model_record_at(r)) == INTERSET2;
+       r = next_sibling(t)) {
+    const std::ptrdiff_t len = rec_totlen(model_record_at(r));
+    if (!model_delete(r)) break;
+    track_change(tracked, r, -len);
+  }
+  set_record_name(model_record_at(t), "multiple");
+  set_interset_word21(model_record_at(t), 0);
+}
+
+// One pair of Union All/All: both trimmed along their intersection.
+void union_pair(Run& run) {
+  ModelOff& a = run.first;
+  ModelOff& b = run.second;
+  if (!run.intersect() || !run.result.first || run.error != 0) return;
+  const Words ga = result_group(&run.result, 1, 0);
+  if (!ga.empty()) attach_intersection_trims(a, &b, ga.data(), 0);
+  const Words gb = result_group(&run.result, 2, 0);
+  if (!gb.empty()) attach_intersection_trims(b, &a, gb.data(), 0);
+  const KernelResultCurve* c = run.result.first;
+  const int side_a = decide_cut_side(a, c->uv[0].data(), c->count, b, c->uv[1].data(), 1);
+  const int side_b = decide_cut_side(b, c->uv[1].data(), c->count, a, c->uv[0].data(), 1);
+  toggle_trim_inversion(a, &b, side_a);
+  combine_trim_pair(a, &b);
+  toggle_trim_inversion(b, &a, side_b);
+  combine_trim_pair(b, &a);
+  drop_scratch_intersets_pair(&a, &b);
+  keep_one_trim_group(a, &b);
+}
+
 }  // namespace
 
 bool trim_mode_is(const char* mode, const char* literal) {
@@ -734,4 +778,56 @@ int32_t* trim_or_blend_surfaces(int32_t* first_rec, const char* mode) {
   // The variable-radius and free-form blends are not part of this driver yet.
   end_temp_curves();
   return nullptr;
+}
+
+int32_t* trim_all_surfaces(int grow_hint) {
+  (void)grow_hint;  // the model grows by doubling between pairs
+  if (!model_buffer) return nullptr;
+  trim_switches().trim_clip_enabled = 0;
+  set_status_message(kMsgUnionRunning);
+  SurfaceTrimContext& ctx = surface_trim_context();
+  struct ForceClosed {
+    int& word;
+    int saved;
+    ~ForceClosed() { word = saved; }
+  } force{ctx.combine.force_closed_intersections, ctx.combine.force_closed_intersections};
+  ModelOff a = next_partner(-1, -1);
+  if (a < 0) {
+    report_error_code(kNoVisibleSurface);
+    return nullptr;
+  }
+  if (MsgBoxYesNo(GetLangTextOr(kIdsOrientedQuery, kOrientedQuery).c_str()) != 1) {
+    set_status_message(kMsgUnionNotOriented);
+    return nullptr;
+  }
+  force.word = 1;
+  ModelOff last = a;
+  while (a >= 0) {
+    ModelOff b = next_partner(a, a);
+    if (b < 0) break;
+    Run run;
+    run.first = a;
+    if (!to_bezier(a, &b) || !run.k1.make(model_record_at(a))) break;
+    snap_trim_group(a, &b);
+    while (b >= 0) {
+      run.second = b;
+      run.tol = trim_operating_tolerance(ctx.combine.trim_tolerance, surface_box_diagonal(model_record_at(a)),
+                                         surface_box_diagonal(model_record_at(b)));
+      union_pair(run);
+      b = run.second;
+      a = run.first;
+      run.k2.release();
+      free_result_curves(&run.result);
+      b = next_partner(b, a);
+      if (b >= 0 && static_cast<std::size_t>(rec_totlen(model_buffer)) > model_buffer_capacity / 2)
+        model_buffer_room(2 * model_buffer_capacity);
+    }
+    stamp_record_modified(model_record_at(a), 9999);
+    free_entity_display_lists(model_record_at(a));
+    drop_scratch_intersets(a, nullptr);
+    mark_changed(a);
+    last = a;
+    a = next_partner(a, -1);
+  }
+  return last >= 0 ? model_record_at(last) : nullptr;
 }

@@ -21,3 +21,10 @@ double surface_box_diagonal(const int32_t* surface);
 // model). Answers the first surface's record (where it now is) when the
 // operation completed, null when it failed or was cancelled.
 int32_t* trim_or_blend_surfaces(int32_t* first, const char* mode);
+
+// Union All/All: every shown surface trimmed with every later one along
+// their intersection, each keeping the side its decision gives; the whole
+// model, whatever is selected. After "Are all the surfaces oriented
+// properly?" is answered Yes: the last surface worked on, null when there is
+// no surface (error 126) or on No (nothing changed). The hint is not used.
+int32_t* trim_all_surfaces(int grow_hint);
