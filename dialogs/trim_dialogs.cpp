@@ -1,6 +1,7 @@
 #include "dialogs/trim_dialogs.h"
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
@@ -86,6 +87,17 @@ int leading_int(const std::string& text) {
   if (v > 2147483647LL) return 2147483647;
   if (v < -2147483647LL) return -2147483647;
   return static_cast<int>(v);
+}
+
+bool read_unsigned_number(const std::string& text, int* value) {
+  const std::size_t b = text.find_first_not_of(" \t");
+  const std::size_t e = text.find_last_not_of(" \t");
+  if (b == std::string::npos) return false;
+  long long v = 0;
+  const auto r = std::from_chars(text.data() + b, text.data() + e + 1, v);
+  if (r.ec != std::errc() || r.ptr != text.data() + e + 1 || text[b] == '-' || v > 2147483647LL) return false;
+  *value = static_cast<int>(v);
+  return true;
 }
 
 float& remembered_trim_tolerance() { return g_trim_tolerance; }
@@ -234,6 +246,41 @@ bool CMultipleBlendDialog::Accept() {
   return true;
 }
 
+IntersectionNumberDialog::IntersectionNumberDialog(int number)
+    : TrimDialogBase(IDD_INTERSECTION_NUMBER, "Dialog"), number_(number) {
+  edit_ = add_labelled_edit(this, body_, IDC_INT_NBR_STATIC, "Intersection number", IDC_INT_NBR);
+  Finish();
+  set_text(edit_, std::to_string(number));
+}
+
+bool IntersectionNumberDialog::Accept() {
+  if (read_unsigned_number(edit_text(edit_), &number_)) return true;
+  MsgBoxWarn("Please enter a positive integer.");
+  edit_->SetFocus();
+  return false;
+}
+
+variableRadiusDialog::variableRadiusDialog(double radius, int ready)
+    : TrimDialogBase(IDD_VARIABLE_RADIUS, "Vraiable radius blend"), radius_(static_cast<float>(radius)),
+      ready_(ready ? 1 : 0) {
+  edit_ = add_labelled_edit(this, body_, IDC_BLEND_RAIDUS_STATIC, "Radius at given point", IDC_BLEND_RADIUS);
+  check_ = new wxCheckBox(this, IDC_READY, "Ready to blend");
+  body_->Add(check_, 0, wxALL, 6);
+  Finish();
+  char shown[64];
+  const auto r = std::to_chars(shown, shown + sizeof shown, radius, std::chars_format::fixed, 6);
+  set_text(edit_, std::string(shown, r.ptr));
+  check_->SetValue(ready_ != 0);
+}
+
+bool variableRadiusDialog::Accept() {
+  double v = 0;
+  if (!read_number(edit_text(edit_), &v)) return refuse_number(edit_);
+  radius_ = static_cast<float>(v);
+  ready_ = check_->GetValue() ? 1 : 0;
+  return true;
+}
+
 // ---- Hosts ----
 
 namespace trim_dialogs {
@@ -315,6 +362,21 @@ int ask_multiple_blend(double* radius, int* selected_direction, int* other_direc
   return 1;
 }
 
+int ask_intersection_number(int* number) {
+  IntersectionNumberDialog d(*number);
+  if (d.ShowModal() != wxID_OK) return 0;
+  *number = d.GetNumber();
+  return 1;
+}
+
+int ask_variable_radius(double* radius, int* last) {
+  variableRadiusDialog d(*radius, *last);
+  if (d.ShowModal() != wxID_OK) return 0;
+  *radius = d.GetRadius();
+  *last = d.GetReady();
+  return 1;
+}
+
 }  // namespace trim_dialogs
 
 void install_trim_dialogs() {
@@ -326,4 +388,6 @@ void install_trim_dialogs() {
   t.ask_trim_tolerance = trim_dialogs::ask_trim_tolerance;
   t.ask_surface_by_name = trim_dialogs::ask_surface_by_name;
   t.ask_multiple_blend = trim_dialogs::ask_multiple_blend;
+  t.ask_intersection_number = trim_dialogs::ask_intersection_number;
+  t.ask_variable_radius = trim_dialogs::ask_variable_radius;
 }

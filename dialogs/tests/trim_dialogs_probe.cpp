@@ -2,6 +2,7 @@
 // through the operations' dialog table: `dialogs_trim_dialogs_probe
 // <scenario>`; one line per failed check, exit 0 when every check held.
 #include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
@@ -218,6 +219,52 @@ void headless_cancel() {
   check(ask_keep_side(&side) == 1 && side == 0, "the keep-side question answers As shown");
 }
 
+void intersection_number() {
+  int number = 2;
+  std::string shown;
+  bool refused = false;
+  const int r = with_dialog([&] { return ask_intersection_number(&number); }, [&](wxDialog* d) {
+    shown = text(d, IDC_INT_NBR);
+    // A sign or a word keeps the dialog open.
+    type_text(d, IDC_INT_NBR, "-1");
+    click(d, wxID_OK);
+    refused = d->IsModal();
+    type_text(d, IDC_INT_NBR, "x");
+    click(d, wxID_OK);
+    refused = refused && d->IsModal();
+    type_text(d, IDC_INT_NBR, " 3 ");
+    click(d, wxID_OK);
+  });
+  check(shown == "2", "opens with the number, not " + shown);
+  check(refused, "-1 and x are refused");
+  check(r == 1 && number == 3, "\" 3 \" gives 3, not " + std::to_string(number));
+  const int c = with_dialog([&] { return ask_intersection_number(&number); },
+                            [&](wxDialog* d) { click(d, wxID_CANCEL); });
+  check(c == 0 && number == 3, "Cancel writes nothing");
+}
+
+void variable_radius() {
+  double radius = 1.0;
+  int last = 0;
+  std::string shown;
+  const int r = with_dialog([&] { return ask_variable_radius(&radius, &last); }, [&](wxDialog* d) {
+    shown = text(d, IDC_BLEND_RADIUS);
+    type_text(d, IDC_BLEND_RADIUS, "2.5");
+    if (auto* c = dynamic_cast<wxCheckBox*>(d->FindWindow(IDC_READY))) c->SetValue(true);
+    click(d, wxID_OK);
+  });
+  check(shown == "1.000000", "the radius shows as %f, not " + shown);
+  check(r == 1 && radius == 2.5 && last == 1, "2.5 and Ready to blend");
+  bool refused = false;
+  const int c = with_dialog([&] { return ask_variable_radius(&radius, &last); }, [&](wxDialog* d) {
+    type_text(d, IDC_BLEND_RADIUS, "abc");
+    click(d, wxID_OK);
+    refused = d->IsModal();
+    click(d, wxID_CANCEL);
+  });
+  check(refused && c == 0 && radius == 2.5 && last == 1, "abc refused, Cancel writes nothing");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -225,6 +272,7 @@ int main(int argc, char** argv) {
       {"trim-sides", trim_sides},       {"trim-tolerance", trim_tolerance}, {"trim-all", trim_all},
       {"surface-by-name", surface_by_name}, {"multiple-blend", multiple_blend}, {"keep-side", keep_side},
       {"rolling-ball", rolling_ball},   {"headless-cancel", headless_cancel},
+      {"intersection-number", intersection_number}, {"variable-radius", variable_radius},
   };
   return probe::probe_main(argc, argv, scenarios, g_failures, 300, probe::exit_on_assert, install_trim_dialogs);
 }
