@@ -174,6 +174,50 @@ TEST_F(RollingBallBlend, CancelLeavesTheModelAsItWas) {
   EXPECT_EQ(following(first).size(), 0u);
 }
 
+TEST_F(RollingBallBlend, WithTwoCurvesAndOneSectionTheNumberIsAskedUntilItFits) {
+  // The floor and a trough z = x^2 - 1 meet along x = -1 and x = 1.
+  const Off a = add_group("A");
+  first = add_surface(a, BEZ_CTRL3, 13, 4, [](int r, int c, float p[3]) {
+    p[0] = -3 + 2.0f * static_cast<float>(c - 1);
+    p[1] = static_cast<float>(r - 1) / 3;
+    p[2] = 0;
+  });
+  const Off b = add_group("B");
+  add_surface(b, BEZ_CTRL3, 13, 4, [](int r, int c, float p[3]) {
+    const float z[4] = {3, -7.0f / 3, -7.0f / 3, 3};
+    p[0] = -2 + 4.0f * static_cast<float>(c - 1) / 3;
+    p[1] = static_cast<float>(r - 1) / 3;
+    p[2] = z[c - 1];
+  });
+  static std::vector<std::string> labels;
+  static std::vector<int> answers;
+  labels.clear();
+  answers = {3, 0, 2};
+  ShellServices s = shell_services();
+  s.drawing.display_string_draw = [](const double*, const char* text) { labels.emplace_back(text); };
+  shell_services_install(s);
+  surface_trim_dialogs().ask_rolling_ball_blend = [](int* s1, int* b1, int* s2, int* b2, double*, int* all) {
+    pages() = {*s1, *b1, *s2, *b2, *all};
+    *all = 0;  // "No": one section
+    return 1;
+  };
+  surface_trim_dialogs().ask_intersection_number = [](int* n) {
+    if (answers.empty()) return 0;
+    *n = answers.front();
+    answers.erase(answers.begin());
+    return 1;
+  };
+  trim_or_blend_surfaces(at(first), "rol");
+  ASSERT_EQ(pages().size(), 5u);
+  EXPECT_EQ(pages()[4], 1);  // the all-sections page is shown
+  EXPECT_EQ(labels, (std::vector<std::string>{" 1", " 2"}));
+  EXPECT_TRUE(answers.empty());
+  // The refusals come first; whatever the kernel then says about the trough follows.
+  ASSERT_GE(warnings().size(), 2u);
+  EXPECT_EQ(warnings()[0], "Too large number.");
+  EXPECT_EQ(warnings()[1], "Too small number.");
+}
+
 }  // namespace
 
 }  // namespace model_ops_surface_blends_test
