@@ -1,12 +1,14 @@
 #include "commands/surface_combine_commands.h"
 
 #include "commands/curve_commands.h"
+#include "commands/curve_pick.h"
 #include "commands/operation_frame.h"
 #include "commands/pick_loop.h"
 #include "core/drawing_services.h"
 #include "curves/record_state_tests.h"
 #include "model/model_list.h"
 #include "model/ops/surface_pair_trim.h"
+#include "model/ops/surface_trim_curve.h"
 #include "model/ops/surface_trim_dialogs.h"
 #include "view/curve_display.h"
 #include "view/surface_locate.h"
@@ -46,6 +48,25 @@ bool union_all_enabled() {
   return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) && model_has_two_surfaces();
 }
 
+void OnSurfaceInvertCut() {
+  if (!large_model_question()) return;
+  run_curve_command({40267, "Invert cut", "Sorry, invert operation unfinished", invert_cut_part,
+                     "OnSurfaceInvertCut"});
+}
+
+void OnSurfaceUnTrim() {
+  run_curve_command({40268, "Delete Trim", "Sorry, untrim operation unfinished", delete_trim, "OnSurfaceUnTrim"});
+}
+
+bool invert_cut_enabled() {
+  return update_rule_enabled(UpdateRule::kCommonSingle) && is_surface_record(model_node_entity(current_node));
+}
+
+bool untrim_enabled() {
+  const int32_t* rec = model_node_entity(current_node);
+  return plain_current_single(false) && (surface_has_trims(rec) || in_surface_group(rec));
+}
+
 bool surface_pair_enabled() {
   return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) &&
          is_surface_record(model_node_entity(current_node)) && model_has_two_surfaces();
@@ -58,4 +79,5 @@ void install_surface_trim_view_hooks() {
   v.draw_entity_immediate = [](const int32_t* entity, const float rgb[3]) { draw_entity_immediate(entity, 2, rgb); };
   v.changes_to_model_tree = doc_changes_to_model_tree;
   v.temp_curve_set_clear = clear_temp_curve_set;
+  v.pick_curve_near = [](int x, int y, int32_t* set) { return pick_curve_near(x, y, set, nullptr); };
 }

@@ -11,6 +11,13 @@ void OnRollingBall();
 // Union All/All on the whole model (undo step "Union All").
 void OnSurfaceUnionAll();
 bool union_all_enabled();
+// Invert Cut Part and Delete Trim on the current record (undo steps "Invert
+// cut" and "Delete Trim"); Invert for a current surface, Delete for a
+// trimmed surface or a record of a shell holding surfaces.
+void OnSurfaceInvertCut();
+void OnSurfaceUnTrim();
+bool invert_cut_enabled();
+bool untrim_enabled();
 
 // A current surface, at most one item selected, no macro recorded, no
 // operation running, and a second shown surface in the model.

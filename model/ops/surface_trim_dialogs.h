@@ -50,6 +50,8 @@ struct SurfaceTrimViewHooks {
   void (*changes_to_model_tree)(int32_t* entity) = nullptr;
   // Ends the view's temporary curve display.
   void (*temp_curve_set_clear)() = nullptr;
+  // The child curve of the set (3D curves) nearest to the pixel, or null.
+  int32_t* (*pick_curve_near)(int x, int y, int32_t* set) = nullptr;
 };
 SurfaceTrimViewHooks& surface_trim_view_hooks();
 
