@@ -178,6 +178,7 @@ const CommandBinding kBindings[] = {
     {ID_SURFACE_UNIONALL, OnSurfaceUnionAll, UpdateRule::kCommonSingleNotRecording, union_all_enabled},
     {ID_SURFACE_INVERTCUT, OnSurfaceInvertCut, UpdateRule::kCommonSingle, invert_cut_enabled},
     {ID_SURFACE_UNTRIM, OnSurfaceUnTrim, UpdateRule::kCommonSingle, untrim_enabled},
+    {ID_MULTIPLE_BLEND, OnMultipleBlend, UpdateRule::kCommonSingleNotRecording, multiple_blend_enabled},
 };
 
 struct SheetBinding {

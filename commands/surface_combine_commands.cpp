@@ -5,6 +5,7 @@
 #include "commands/operation_frame.h"
 #include "commands/pick_loop.h"
 #include "core/drawing_services.h"
+#include "core/shell.h"
 #include "curves/record_state_tests.h"
 #include "model/model_list.h"
 #include "model/ops/surface_pair_trim.h"
@@ -65,6 +66,23 @@ bool invert_cut_enabled() {
 bool untrim_enabled() {
   const int32_t* rec = model_node_entity(current_node);
   return plain_current_single(false) && (surface_has_trims(rec) || in_surface_group(rec));
+}
+
+void OnMultipleBlend() {
+  if (!large_model_question()) return;
+  if (MsgBoxYesNo(GetLangTextOr(40380, "Are all surface normals oriented properly?").c_str()) != 1) return;
+  run_curve_command({40393, "Multiple Blend", "Sorry, blend multiple operation unfinished",
+                     [](int32_t* r) {
+                       // The chosen surface stays where it is; the buffer may move.
+                       const std::ptrdiff_t at = model_offset_of(r);
+                       return multiple_blend(r) ? model_record_at(at) : nullptr;
+                     },
+                     "OnMultipleBlend"});
+}
+
+bool multiple_blend_enabled() {
+  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) &&
+         is_surface_record(model_node_entity(current_node));
 }
 
 bool surface_pair_enabled() {

@@ -18,6 +18,10 @@ void OnSurfaceInvertCut();
 void OnSurfaceUnTrim();
 bool invert_cut_enabled();
 bool untrim_enabled();
+// Multiple Blend on the current surface, after "Are all surface normals
+// oriented properly?" is answered Yes (undo step "Multiple Blend").
+void OnMultipleBlend();
+bool multiple_blend_enabled();
 
 // A current surface, at most one item selected, no macro recorded, no
 // operation running, and a second shown surface in the model.

@@ -12,6 +12,7 @@
 #include "core/entity.h"
 #include "core/finders.h"
 #include "core/geometry.h"
+#include "core/grid.h"
 #include "core/msgout.h"
 #include "core/header_fields.h"
 #include "core/model_room.h"
@@ -473,15 +474,17 @@ constexpr int32_t kBlendColour = 97;
 // The blend surface of a kernel net put behind the surface and the trim and
 // curve-set records that follow it; the tracked offset follows. False when
 // no record could be made or the model could not grow.
-bool insert_blend_surface(const PatchNet& net, ModelOff surface, ModelOff* tracked) {
+bool insert_blend_surface(const PatchNet& net, ModelOff surface, ModelOff* tracked, bool past_curve_sets = false) {
   int32_t* rec = nullptr;
   if (!fix_blend_gap(&net, &rec) || !rec) return false;
   set_record_word20(rec, kBlendColour);
   entity_set_color_index(kBlendColour, rec);
   ModelOff at = surface;
-  for (ModelOff n = next_sibling(at); n >= 0 && get_record_maintype(model_record_at(n)) == LINESET;
-       n = next_sibling(at))
-    at = n;
+  const auto behind = [&](ModelOff n) {
+    const int32_t m = get_record_maintype(model_record_at(n));
+    return m == LINESET || (past_curve_sets && m == CURVESET);
+  };
+  for (ModelOff n = next_sibling(at); n >= 0 && behind(n); n = next_sibling(at)) at = n;
   const std::ptrdiff_t len = rec_totlen(rec);
   const bool ok = model_insert_next(at, rec);
   free_words(rec);
@@ -703,6 +706,76 @@ void union_pair(Run& run) {
   keep_one_trim_group(a, &b);
 }
 
+// ---- Multiple blend ----------------------------------------------------------
+
+constexpr int32_t kNoOtherSurface = 269;
+constexpr const char* kInvertThis = "Invert selected surface?";
+constexpr const char* kMultipleBlendStopped = "Multiple Blend stopped.";
+
+// The next partner after `after`: a shown surface other than the chosen one
+// that is not newer than the run (the run's blends are).
+ModelOff next_old_partner(ModelOff after, ModelOff chosen, uint32_t start) {
+  ModelOff b = next_partner(after, chosen);
+  while (b >= 0 && get_record_modification_stamp(model_record_at(b)) > start) b = next_partner(b, chosen);
+  return b;
+}
+
+// The blends of one partner along every intersection curve; the number made.
+int blend_partner(Run& run, double radius, int sign_a, int sign_b, const KernelResultCurve** last) {
+  ModelOff& a = run.first;
+  ModelOff& b = run.second;
+  SurfaceTrimContext& ctx = surface_trim_context();
+  int made = 0;
+  for (KernelResultCurve* c = run.result.first; c; c = c->next) {
+    const int end = blend_end_condition(c->closed == 1);
+    KernelResultCurve contact;
+    PatchNet net;
+    const int error = blend_driver(&run.k1.net, sign_a, &run.k2.net, sign_b, c, &contact, radius * 0.95, end, 0,
+                                   end, 0, std::min(run.tol, radius / 5000), 1e-5, 1e-5, 1.0, 1.0, &net);
+    if (error != 0) {
+      report_kernel_error(error);
+    } else if (insert_blend_surface(net, a, &b, true)) {
+      int& force = ctx.combine.force_closed_intersections;
+      const int user_force = force;
+      force = 0;
+      const Words ta = blend_trim_group(&contact, &run.k1.net, &run.k2.net, 1);
+      force = user_force;
+      if (!ta.empty()) attach_intersection_trims(a, &b, ta.data(), made > 0);
+      const Words tb = blend_trim_group(&contact, &run.k1.net, &run.k2.net, 2);
+      if (!tb.empty()) attach_intersection_trims(b, &a, tb.data(), made > 0);
+      ++made;
+      *last = c;
+    }
+    free_blend_result(&contact, &net);
+  }
+  return made;
+}
+
+// The kept sides of both surfaces from the middle of the last blended curve.
+void keep_blended_sides(Run& run, const KernelResultCurve* last) {
+  SurfaceTrimContext& ctx = surface_trim_context();
+  if (!last || last->count < 1) return;
+  for (int i = 0; i < 2; ++i) {
+    ModelOff& s = i == 0 ? run.first : run.second;
+    ModelOff* other = i == 0 ? &run.second : &run.first;
+    if (trim_group_of(s) < 0) continue;
+    const double* p = last->param(i, last->count / 2);
+    toggle_trim_inversion(s, other, point_in_trim_loops(s, p[0], p[1]) ? 1 : 0);
+    const int saved_merge = ctx.merge_for_all;
+    int& force = ctx.combine.force_closed_intersections;
+    const int user_force = force;
+    if (i == 0) {
+      ctx.merge_for_all = 1;
+      force = 0;
+    }
+    combine_trim_pair(s, other);
+    ctx.merge_for_all = saved_merge;
+    force = user_force;
+  }
+  drop_scratch_intersets_pair(&run.first, &run.second);
+  keep_one_trim_group(run.first, &run.second);
+}
+
 }  // namespace
 
 bool trim_mode_is(const char* mode, const char* literal) {
@@ -830,4 +903,80 @@ int32_t* trim_all_surfaces(int grow_hint) {
     a = next_partner(a, -1);
   }
   return last >= 0 ? model_record_at(last) : nullptr;
+}
+
+int multiple_blend(int32_t* first) {
+  if (!first || !model_buffer || !is_grid_surface(first) || !is_object_surface_record(first))
+    return report_error_code(kNoVisibleSurface);
+  trim_switches().trim_clip_enabled = 0;
+  Run run;
+  run.first = model_offset_of(first);
+  run.second = next_partner(-1, run.first);
+  if (run.second < 0) return report_error_code(kNoOtherSurface);
+  const uint32_t start = next_modification_stamp(nullptr, 0);
+  const Words tmp = empty_node(TMPSET);
+  if (!model_insert_next(run.first, tmp.data())) return 0;
+  track_change(&run.second, run.first, rec_totlen(tmp.data()));
+  SurfaceTrimContext& ctx = surface_trim_context();
+  run.tol = trim_operating_tolerance(ctx.combine.trim_tolerance, surface_box_diagonal(model_record_at(run.first)),
+                                     surface_box_diagonal(model_record_at(run.second)));
+  if (!to_bezier(run.first, &run.second)) {
+    delete_placeholder(run);
+    return 0;
+  }
+  tree_refresh(run.first);
+  snap_trim_group(run.first, &run.second);
+  if (!run.k1.make(model_record_at(run.first))) {
+    delete_placeholder(run);
+    return 0;
+  }
+  double radius = 1.0;
+  int dir_a = 1, dir_b = 0;
+  if (!ask_multiple_blend(&radius, &dir_a, &dir_b)) {
+    delete_placeholder(run);
+    return 0;
+  }
+  const int sign_a = dir_a == 1 ? 1 : -1, sign_b = dir_b == 1 ? 1 : -1;
+  // A Stop left from an earlier run does not end this one.
+  progress_stop_flag = 0;
+  bool stopped = false;
+  while (run.second >= 0) {
+    ModelOff& a = run.first;
+    ModelOff& b = run.second;
+    if (to_bezier(b, &a) && run.k2.make(model_record_at(b))) {
+      snap_trim_group(b, &a);
+      free_result_curves(&run.result);
+      ctx.kernel_intersection_used = 1;
+      run.error = intersection_driver(&run.k1.net, &run.k2.net, run.tol, run.tol, 1e-5, 1e-5, 0, &run.result);
+      const KernelResultCurve* last = nullptr;
+      if (run.result.first && run.error == 0 && blend_partner(run, radius, sign_a, sign_b, &last) > 0)
+        keep_blended_sides(run, last);
+      tree_refresh(a);
+    }
+    run.k2.release();
+    free_result_curves(&run.result);
+    progress_poll();
+    if (progress_stop_flag) {
+      stopped = true;
+      break;
+    }
+    b = next_old_partner(b, a, start);
+    if (b >= 0 && static_cast<std::size_t>(rec_totlen(model_buffer)) > model_buffer_capacity / 2)
+      model_buffer_room(2 * model_buffer_capacity);
+  }
+  ModelOff& a = run.first;
+  const ModelOff t = trim_group_of(a);
+  if (t >= 0) join_open_curves(model_record_at(t), model_buffer);
+  clip_trim_group(a);
+  delete_placeholder(run);
+  stamp_record_modified(model_record_at(a), 9999);
+  free_entity_display_lists(model_record_at(a));
+  if (stopped) SetStatusText(kMultipleBlendStopped);
+  const int invert = MsgBoxQuestion(kInvertThis, 0) == 1 ? 1 : 0;
+  toggle_trim_inversion(a, nullptr, invert);
+  combine_trim_pair(a, nullptr);
+  drop_scratch_intersets(a, nullptr);
+  mark_changed(a);
+  end_temp_curves();
+  return 1;
 }

@@ -28,3 +28,11 @@ int32_t* trim_or_blend_surfaces(int32_t* first, const char* mode);
 // properly?" is answered Yes: the last surface worked on, null when there is
 // no surface (error 126) or on No (nothing changed). The hint is not used.
 int32_t* trim_all_surfaces(int grow_hint);
+
+// Multiple Blend: rolling-ball blends of radius 0.95 x the asked radius
+// between the chosen grid surface and every other shown surface older than
+// the run, along each of their intersection curves; both trimmed back to
+// them, then "Invert selected surface?". 1 when the run ended (a Stop ends
+// it early and says so), 0 on Cancel (nothing left behind); error reports
+// 126 (no grid surface) or 269 (no other surface) answer 0.
+int multiple_blend(int32_t* first);

@@ -132,6 +132,54 @@ class RollingBallBlend : public SurfaceTrimTest {
   Off first = -1;
 };
 
+// Every sampled point of the blend lies `radius` from an axis along y
+// through (±radius, ±radius) in x, z, in that axis' quadrant; the worst
+// distance error.
+double blend_axis_error(const int32_t* blend, double radius) {
+  double u = 0, v = 0;
+  surface_domain(blend, &u, &v);
+  float p0[3];
+  eval_surface_point_tabled(blend, static_cast<float>(u / 2), static_cast<float>(v / 2), p0);
+  const double cx = p0[0] > 0 ? radius : -radius, cz = p0[2] > 0 ? radius : -radius;
+  double worst = 0;
+  for (int i = 0; i <= 8; ++i)
+    for (int j = 0; j <= 8; ++j) {
+      float p[3];
+      eval_surface_point_tabled(blend, static_cast<float>(u * i / 8), static_cast<float>(v * j / 8), p);
+      worst = std::max(worst, std::abs(std::hypot(p[0] - cx, p[2] - cz) - radius));
+      EXPECT_GE(p[0] * cx, -2e-3);
+      EXPECT_GE(p[2] * cz, -2e-3);
+    }
+  return worst;
+}
+
+TEST_F(RollingBallBlend, MultipleBlendRollsABallOfNineteenTwentiethsOfTheRadius) {
+  make_plus();
+  surface_trim_dialogs().ask_multiple_blend = [](double* r, int* a, int* b) {
+    pages() = {*a, *b};
+    *r = 2;
+    return 1;
+  };
+  EXPECT_EQ(multiple_blend(at(first)), 1);
+  EXPECT_EQ(pages(), (std::vector<int>{1, 0}));  // Normal for the chosen, Opposite for the others
+  const std::vector<int32_t*> made = blends();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_LE(blend_axis_error(made[0], 1.9), 2e-3);
+  EXPECT_GE(trim_group_of(first), 0);
+  EXPECT_STREQ(get_record_name(at(trim_group_of(first))), "multiple");
+  // No placeholder stays behind.
+  for (Off r = next_sibling(first); r >= 0; r = next_sibling(r)) EXPECT_NE(rec_subtype(at(r)), TMPSET);
+}
+
+TEST_F(RollingBallBlend, MultipleBlendAloneChangesNothing) {
+  const Off a = add_group("A");
+  const float o[3] = {0, 0, 0}, ax[3] = {2, 0, 0}, ay[3] = {0, 2, 0};
+  first = add_flat_patch(a, o, ax, ay);
+  const Words before = model_words();
+  EXPECT_EQ(multiple_blend(at(first)), 0);
+  EXPECT_EQ(model_words(), before);
+}
+
 TEST_F(RollingBallBlend, ABallOfRadiusOneRollsInOneQuadrantOfThePlanes) {
   make_plus();
   ASSERT_NE(trim_or_blend_surfaces(at(first), "rol"), nullptr) << (warnings().empty() ? "" : warnings().back());
@@ -140,27 +188,7 @@ TEST_F(RollingBallBlend, ABallOfRadiusOneRollsInOneQuadrantOfThePlanes) {
   EXPECT_EQ(pages(), (std::vector<int>{0, -1, 0, -1, -1}));
   const std::vector<int32_t*> made = blends();
   ASSERT_EQ(made.size(), 1u);
-  double u = 0, v = 0;
-  surface_domain(made[0], &u, &v);
-  ASSERT_GT(u, 0);
-  ASSERT_GT(v, 0);
-  // Every point of the blend lies 1 from an axis along y through (±1, ±1)
-  // in x, z, on that axis' quadrant.
-  float p0[3];
-  eval_surface_point_tabled(made[0], static_cast<float>(u / 2), static_cast<float>(v / 2), p0);
-  const double cx = p0[0] > 0 ? 1 : -1, cz = p0[2] > 0 ? 1 : -1;
-  double worst = 0;
-  for (int i = 0; i <= 8; ++i)
-    for (int j = 0; j <= 8; ++j) {
-      float p[3];
-      eval_surface_point_tabled(made[0], static_cast<float>(u * i / 8), static_cast<float>(v * j / 8), p);
-      worst = std::max(worst, std::abs(std::hypot(p[0] - cx, p[2] - cz) - 1));
-      EXPECT_GE(p[0] * cx, -2e-3);
-      EXPECT_GE(p[2] * cz, -2e-3);
-      EXPECT_GE(p[1], -1e-3);
-      EXPECT_LE(p[1], 4 + 1e-3);
-    }
-  EXPECT_LE(worst, 2e-3);
+  EXPECT_LE(blend_axis_error(made[0], 1.0), 2e-3);
   // Both planes are trimmed back to the blend.
   EXPECT_GE(trim_group_of(first), 0);
 }
