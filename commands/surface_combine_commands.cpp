@@ -1,10 +1,12 @@
 #include "commands/surface_combine_commands.h"
 
+#include "app/macros.h"
 #include "commands/curve_commands.h"
 #include "commands/curve_pick.h"
 #include "commands/operation_frame.h"
 #include "commands/pick_loop.h"
 #include "core/drawing_services.h"
+#include "dialogs/surface_settings_dialogs.h"
 #include "core/shell.h"
 #include "curves/record_state_tests.h"
 #include "model/model_list.h"
@@ -84,6 +86,10 @@ bool multiple_blend_enabled() {
   return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) &&
          is_surface_record(model_node_entity(current_node));
 }
+
+void OnCombineSettings() { run_combine_settings_dialog(); }
+
+bool combine_settings_enabled() { return macro_recording == 0; }
 
 bool surface_pair_enabled() {
   return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) &&

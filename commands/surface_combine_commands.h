@@ -22,6 +22,10 @@ bool untrim_enabled();
 // oriented properly?" is answered Yes (undo step "Multiple Blend").
 void OnMultipleBlend();
 bool multiple_blend_enabled();
+// Combine Settings: the trim tolerance and the force-closed flag; enabled
+// unless a macro is being recorded.
+void OnCombineSettings();
+bool combine_settings_enabled();
 
 // A current surface, at most one item selected, no macro recorded, no
 // operation running, and a second shown surface in the model.

@@ -13,6 +13,7 @@
 
 #include "core/shell.h"
 #include "model/front_utils.h"
+#include "dialogs/surface_settings_dialogs.h"
 #include "model/ops/surface_trim_dialogs.h"
 
 const float kFirstHighlight[3] = {0.5f, 1.0f, 1.0f};
@@ -31,6 +32,26 @@ wxWindow* make_swatch(wxWindow* parent, int id, const float rgb[3]) {
                                   static_cast<unsigned char>(rgb[2] * 255)));
   return w;
 }
+
+// A group of two radios; the first is checked. `first` follows the clicks:
+// 1 for the first radio, 0 for the second.
+void add_radio_pair(wxWindow* parent, wxSizer* into, int group_id, const char* text, int id1, const char* t1,
+                    int id2, const char* t2, int* first, bool check_second = false) {
+  auto* box = new wxStaticBox(parent, group_id, text);
+  auto* sizer = new wxStaticBoxSizer(box, wxVERTICAL);
+  auto* a = new wxRadioButton(box, id1, t1, wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+  auto* b = new wxRadioButton(box, id2, t2);
+  a->Bind(wxEVT_RADIOBUTTON, [first](wxCommandEvent&) { *first = 1; });
+  b->Bind(wxEVT_RADIOBUTTON, [first](wxCommandEvent&) { *first = 0; });
+  (check_second ? b : a)->SetValue(true);
+  sizer->Add(a, 0, wxALL, 2);
+  sizer->Add(b, 0, wxALL, 2);
+  into->Add(sizer, 0, wxEXPAND | wxALL, 4);
+}
+
+}  // namespace
+
+namespace surface_fields {
 
 void set_text(wxTextCtrl* edit, const std::string& text) { edit->ChangeValue(wxString::FromUTF8(text)); }
 
@@ -59,23 +80,9 @@ wxTextCtrl* add_labelled_edit(wxWindow* parent, wxSizer* into, int label_id, con
   return edit;
 }
 
-// A group of two radios; the first is checked. `first` follows the clicks:
-// 1 for the first radio, 0 for the second.
-void add_radio_pair(wxWindow* parent, wxSizer* into, int group_id, const char* text, int id1, const char* t1,
-                    int id2, const char* t2, int* first, bool check_second = false) {
-  auto* box = new wxStaticBox(parent, group_id, text);
-  auto* sizer = new wxStaticBoxSizer(box, wxVERTICAL);
-  auto* a = new wxRadioButton(box, id1, t1, wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-  auto* b = new wxRadioButton(box, id2, t2);
-  a->Bind(wxEVT_RADIOBUTTON, [first](wxCommandEvent&) { *first = 1; });
-  b->Bind(wxEVT_RADIOBUTTON, [first](wxCommandEvent&) { *first = 0; });
-  (check_second ? b : a)->SetValue(true);
-  sizer->Add(a, 0, wxALL, 2);
-  sizer->Add(b, 0, wxALL, 2);
-  into->Add(sizer, 0, wxEXPAND | wxALL, 4);
-}
+}  // namespace surface_fields
 
-}  // namespace
+using namespace surface_fields;
 
 int leading_int(const std::string& text) {
   std::size_t b = text.find_first_not_of(" \t");
@@ -390,4 +397,5 @@ void install_trim_dialogs() {
   t.ask_multiple_blend = trim_dialogs::ask_multiple_blend;
   t.ask_intersection_number = trim_dialogs::ask_intersection_number;
   t.ask_variable_radius = trim_dialogs::ask_variable_radius;
+  install_surface_settings_dialogs();
 }

@@ -18,6 +18,7 @@
 
 class wxCheckBox;
 class wxRadioButton;
+class wxSizer;
 class wxTextCtrl;
 class wxWindow;
 
@@ -90,6 +91,17 @@ constexpr int IDC_MULTIPLE_RADIO4 = 31469;
 // The highlight colours of the first and second surface in the 3D view.
 extern const float kFirstHighlight[3];
 extern const float kSecondHighlight[3];
+
+// Fields the surface dialogs share: the text of an edit set without an
+// event; a number read from the start of a text (false, value untouched,
+// when there is none); "Please enter a number." with the focus on the field
+// (answers false); a labelled edit in a row of `into`.
+namespace surface_fields {
+void set_text(wxTextCtrl* edit, const std::string& text);
+bool read_number(const std::string& text, double* value);
+bool refuse_number(wxWindow* field);
+wxTextCtrl* add_labelled_edit(wxWindow* parent, wxSizer* into, int label_id, const char* label, int edit_id);
+}  // namespace surface_fields
 
 // The leading whole number of a text (blanks before it allowed), 0 when it
 // begins with none.

@@ -33,6 +33,13 @@ struct SurfaceTrimDialogs {
   int (*ask_intersection_number)(int* number) = nullptr;
   // A radius of the variable-radius blend; *last set when it is the last point.
   int (*ask_variable_radius)(double* radius, int* last) = nullptr;
+  // Refine directions of one surface (1 / 0 each).
+  int (*surface_refine_dialog)(int* lengthwise, int* crosswise) = nullptr;
+  // Refine of a group: choice 1 all surfaces, 2 large patches only, and the
+  // largest patch size.
+  int (*surface_group_refine_dialog)(int* choice, double* max_patch_size) = nullptr;
+  // Clean-up steps: discard multiple or empty parts, split cylindric parts.
+  int (*surface_cleanup_dialog)(int* discard, int* split) = nullptr;
 };
 SurfaceTrimDialogs& surface_trim_dialogs();
 
@@ -69,3 +76,6 @@ int ask_surface_by_name(std::string* name, int* number);
 int ask_multiple_blend(double* radius, int* selected_direction, int* other_direction);
 int ask_intersection_number(int* number);
 int ask_variable_radius(double* radius, int* last);
+int surface_refine_dialog(int* lengthwise, int* crosswise);
+int surface_group_refine_dialog(int* choice, double* max_patch_size);
+int surface_cleanup_dialog(int* discard, int* split);
