@@ -179,6 +179,7 @@ const CommandBinding kBindings[] = {
     {ID_SURFACE_INVERTCUT, OnSurfaceInvertCut, UpdateRule::kCommonSingle, invert_cut_enabled},
     {ID_SURFACE_UNTRIM, OnSurfaceUnTrim, UpdateRule::kCommonSingle, untrim_enabled},
     {ID_MULTIPLE_BLEND, OnMultipleBlend, UpdateRule::kCommonSingleNotRecording, multiple_blend_enabled},
+    {ID_TRIMCURVESURF, OnTrimCurveSurf, UpdateRule::kCommonSingleNotRecording, trim_curve_surf_enabled},
     {ID_COMBINE_SETTINGS, OnCombineSettings, UpdateRule::kIdle, combine_settings_enabled},
 };
 

@@ -7,6 +7,7 @@
 #include "commands/pick_loop.h"
 #include "core/drawing_services.h"
 #include "dialogs/surface_settings_dialogs.h"
+#include "core/records.h"
 #include "core/shell.h"
 #include "curves/record_state_tests.h"
 #include "model/model_list.h"
@@ -85,6 +86,18 @@ void OnMultipleBlend() {
 bool multiple_blend_enabled() {
   return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) &&
          is_surface_record(model_node_entity(current_node));
+}
+
+void OnTrimCurveSurf() {
+  if (!large_model_question()) return;
+  run_curve_command({40297, "Trim Curve/Surf", "Sorry, trim operation unfinished", trim_surface_with_curve,
+                     "OnTrimCurveSurf"});
+}
+
+bool trim_curve_surf_enabled() {
+  const int32_t* rec = model_node_entity(current_node);
+  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) && rec && is_curve_list(rec_listtype(rec)) &&
+         first_model_surface() != nullptr;
 }
 
 void OnCombineSettings() { run_combine_settings_dialog(); }

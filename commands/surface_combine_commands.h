@@ -22,6 +22,10 @@ bool untrim_enabled();
 // oriented properly?" is answered Yes (undo step "Multiple Blend").
 void OnMultipleBlend();
 bool multiple_blend_enabled();
+// Trim Curve/Surface with the current 3D curve (undo step "Trim
+// Curve/Surf"); enabled while the model holds a shown surface.
+void OnTrimCurveSurf();
+bool trim_curve_surf_enabled();
 // Combine Settings: the trim tolerance and the force-closed flag; enabled
 // unless a macro is being recorded.
 void OnCombineSettings();

@@ -980,3 +980,5 @@ int multiple_blend(int32_t* first) {
   end_temp_curves();
   return 1;
 }
+
+bool surface_to_bezier_form(std::ptrdiff_t surface, std::ptrdiff_t* tracked) { return to_bezier(surface, tracked); }

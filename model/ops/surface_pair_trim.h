@@ -5,6 +5,7 @@
 // the preparation; their blending is not part of this driver.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Whether the mode text selects the literal: its first three characters.
@@ -36,3 +37,8 @@ int32_t* trim_all_surfaces(int grow_hint);
 // it early and says so), 0 on Cancel (nothing left behind); error reports
 // 126 (no grid surface) or 269 (no other surface) answer 0.
 int multiple_blend(int32_t* first);
+
+// Puts a B-spline surface of the main model (a word offset) into Bezier form
+// in place; the tracked offset follows. False when it could not be
+// converted (a Bezier surface answers true unchanged).
+bool surface_to_bezier_form(std::ptrdiff_t surface, std::ptrdiff_t* tracked);

@@ -11,12 +11,19 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
+#include "core/core_hooks.h"
+#include "core/point_chain.h"
+#include "core/surface_projection.h"
+#include "curves/curve_join.h"
 #include "curves/surface_marks.h"
 #include "formats/trim_loops.h"
+#include "model/ops/surface_pair_trim.h"
 #include "model/ops/surface_trim_dialogs.h"
 #include "model/ops/trim_groups.h"
 #include "surfaces/surface_services.h"
 #include "surfaces/trim_curves.h"
+#include "surfaces/trim_domain_clip.h"
+#include "util/utilmem.h"
 
 namespace {
 
@@ -67,7 +74,114 @@ int32_t* delete_group_trims(ModelOff group) {
   return r;
 }
 
+// The curve as a polyline: B-spline and Bezier forms sampled at the curve
+// steps of level 4, a polyline as it is.
+Words curve_polyline(const int32_t* curve) {
+  const int count = rec_datalen(curve) / 3;
+  const int form = get_record_curve_form(curve);
+  if ((form != BSPLINE && form != BEZIER) || count < 4) return record_words(curve);
+  const int steps = curve_steps_for_level(4);
+  std::size_t words = polyline_record_size(count, steps, 3);
+  if (form == BEZIER) words *= 4;
+  Words poly(words, 0);
+  if (form == BSPLINE)
+    hook::tessellate_bspline_curve_3d(curve, 4, count, steps, poly.data());
+  else
+    hook::tessellate_bezier_curve_3d(curve, 4, count, steps, poly.data());
+  if (rec_headlen(poly.data()) < 4 || static_cast<std::size_t>(rec_totlen(poly.data())) > poly.size()) return {};
+  poly.resize(static_cast<std::size_t>(rec_totlen(poly.data())));
+  return poly;
+}
+
+// Every child of the trim group after the first clipped to the domain.
+void clip_children_to_domain(ModelOff surface) {
+  double u = 0, v = 0;
+  surface_domain(model_record_at(surface), &u, &v);
+  for (int index = 1;; ++index) {
+    const ModelOff t = trim_group_of(surface);
+    int32_t* child = t >= 0 ? rec_child_at(model_record_at(t), index) : nullptr;
+    if (!child) return;
+    Words curve = record_words(child), pieces;
+    clip_uv_curve_to_domain(&curve, u, v, &pieces);
+    std::vector<Words> kids;
+    rec_for_each_child(pieces.data(), [&](const int32_t* p) {
+      kids.push_back(record_words(p));
+      return true;
+    });
+    const ModelOff c = model_offset_of(child);
+    if (kids.size() == 1) {
+      model_replace(c, kids[0].data());
+    } else if (kids.size() >= 2) {
+      ModelOff at = c;
+      for (const Words& k : kids) {
+        ModelOff next = -1;
+        if (!model_insert_next(at, k.data(), &next)) break;
+        at = next;
+      }
+      model_delete(c);
+      index += static_cast<int>(kids.size()) - 1;
+    }
+  }
+}
+
 }  // namespace
+
+int32_t* trim_surface_with_curve(int32_t* curve) {
+  if (!curve || !model_buffer || !is_curve_list(rec_listtype(curve))) {
+    show_message(kMsgCurveNot3d);
+    return nullptr;
+  }
+  const ModelOff curve_at = model_offset_of(curve);
+  SurfaceTrimViewHooks& v = surface_trim_view_hooks();
+  int x = 0, y = 0;
+  const int picked = v.pick_point ? v.pick_point(&x, &y) : view_pick_point(&x, &y, 0);
+  int32_t* hit = picked >= 1 && picked <= 3
+                     ? (v.pick_surface_at ? v.pick_surface_at(x, y) : pick_surface_at(x, y, 1, nullptr, nullptr))
+                     : nullptr;
+  if (!hit || get_record_maintype(hit) != SURFACE) {
+    MsgBoxWarn(GetLangTextOr(40310, "No surface found.").c_str());
+    return nullptr;
+  }
+  ModelOff surface = model_offset_of(hit);
+  float tolerance = 0.01f;
+  if (!ask_trim_tolerance(&tolerance)) return nullptr;
+  Words polyline = curve_polyline(model_record_at(curve_at));
+  if (polyline.empty()) {
+    show_message(kMsgProjectionFailed);
+    return nullptr;
+  }
+  ModelOff none = -1;
+  surface_to_bezier_form(surface, &none);
+  int32_t* projected = nullptr;
+  if (!project_polyline_onto_surface(model_record_at(surface), polyline.data(), tolerance, &projected) ||
+      !projected) {
+    show_message(kMsgProjectionFailed);
+    return nullptr;
+  }
+  double u = 0, w = 0;
+  surface_domain(model_record_at(surface), &u, &w);
+  Words group = empty_node(INTERSET2);
+  set_record_name(group.data(), "trim3D");
+  const Words frame = domain_boundary_loop(u, w);
+  group.insert(group.end(), frame.begin(), frame.end());
+  rec_for_each_child(projected, [&](const int32_t* c) {
+    group.insert(group.end(), c, c + rec_totlen(c));
+    return true;
+  });
+  mm_free(projected);
+  group[W_DATALEN] = static_cast<int32_t>(group.size()) - rec_headlen(group.data());
+  if (!model_insert_next(surface, group.data())) return nullptr;
+  join_open_curves(model_record_at(trim_group_of(surface)), model_buffer);
+  clip_children_to_domain(surface);
+  stamp_record_modified(model_record_at(surface), 9999);
+  if (v.changes_to_model_tree) v.changes_to_model_tree(model_record_at(surface));
+  const int invert = MsgBoxQuestion(GetLangTextOr(40465, "Do you want to invert cut part?").c_str(), 0) == 1;
+  toggle_trim_inversion(surface, nullptr, invert ? 1 : 0);
+  combine_trim_pair(surface, nullptr);
+  drop_scratch_intersets(surface, nullptr);
+  finish_surface(surface);
+  return model_record_at(surface);
+}
 
 int32_t* invert_cut_part(int32_t* record) {
   if (!record || !model_buffer) {

@@ -7,7 +7,19 @@
 
 #include <cstdint>
 
+// Trim Curve/Surface: the 3D curve sampled into a polyline, projected onto
+// the surface clicked in the view within the asked tolerance, and put in
+// front of the surface's trims as the group "trim3D" (the domain frame
+// first, open pieces joined, pieces clipped to the domain), then "Do you
+// want to invert cut part?" and the groups merged. The surface, or null: a
+// curve that is no 3D curve (message 3435), no surface clicked ("No surface
+// found."), Cancel, a failed projection (message 22; a B-spline surface
+// stays in Bezier form).
+int32_t* trim_surface_with_curve(int32_t* curve);
+
 // Catalogue messages.
+constexpr int32_t kMsgCurveNot3d = 3435;
+constexpr int32_t kMsgProjectionFailed = 22;
 constexpr int32_t kMsgWrongRecord = 176;
 constexpr int32_t kMsgNoTrimGroup = 177;
 constexpr int32_t kMsgNoLoopPicked = 2231;

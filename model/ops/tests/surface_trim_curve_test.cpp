@@ -7,6 +7,7 @@
 
 #include "core/header_fields.h"
 #include "formats/trim_loops.h"
+#include "util/bezier.h"
 #include "model/ops/tests/surface_trim_fixture.h"
 
 namespace model_ops_surface_trim_curve_test {
@@ -95,6 +96,52 @@ TEST_F(SurfaceTrimEdit, AShellLosesItsTrimsOnYesAndKeepsThemOnNo) {
   ASSERT_EQ(delete_trim(at(group)), at(group));
   EXPECT_EQ(count_child_records(at(group)), 1);
   EXPECT_LT(trim_group_of(surface), 0);
+}
+
+class TrimWithCurve : public SurfaceTrimEdit {
+ protected:
+  static Off& target() {
+    static Off t = -1;
+    return t;
+  }
+  void SetUp() override {
+    SurfaceTrimEdit::SetUp();
+    target() = surface;
+    SurfaceTrimViewHooks& v = surface_trim_view_hooks();
+    v.pick_point = [](int* x, int* y) {
+      *x = *y = 5;
+      return 1;
+    };
+    v.pick_surface_at = [](int, int) { return at(target()); };
+    surface_trim_dialogs().ask_trim_tolerance = [](float* t) {
+      *t = 0.01f;
+      return 1;
+    };
+  }
+  // The projection's basis matrices are kept for the process.
+  void TearDown() override {
+    free_bernstein_caches();
+    SurfaceTrimEdit::TearDown();
+  }
+};
+
+TEST_F(TrimWithCurve, ACurveLeavingAndReenteringTheDomainGivesSeveralPieces) {
+  // Down into the patch [0, 2]^2, out over its far edge, back in.
+  const Off curves = add_group("C", GROUP);
+  const Off curve = add_list(curves, POLYL3, {0.5f, 0.5f, 0, 0.5f, 2.5f, 0, 1.5f, 2.5f, 0, 1.5f, 0.5f, 0});
+  target() = surface = off(get_nth_child(at(group), 1));
+  ASSERT_EQ(trim_surface_with_curve(at(curve)), at(surface));
+  const Off t = trim_group_of(surface);
+  ASSERT_GE(t, 0);
+  EXPECT_STREQ(get_record_name(at(t)), "trim3D");
+  EXPECT_TRUE(is_domain_boundary_loop(get_nth_child(at(t), 1)));
+  EXPECT_GE(count_child_records(at(t)), 3);  // the frame and at least two pieces
+}
+
+TEST_F(TrimWithCurve, ASurfaceIsNoCurveToTrimWith) {
+  const Words before = model_words();
+  EXPECT_EQ(trim_surface_with_curve(at(surface)), nullptr);
+  EXPECT_EQ(model_words(), before);
 }
 
 }  // namespace
