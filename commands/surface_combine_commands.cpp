@@ -6,7 +6,6 @@
 #include "commands/operation_frame.h"
 #include "commands/pick_loop.h"
 #include "core/drawing_services.h"
-#include "dialogs/surface_settings_dialogs.h"
 #include "core/records.h"
 #include "core/shell.h"
 #include "curves/record_state_tests.h"
@@ -100,7 +99,7 @@ bool trim_curve_surf_enabled() {
          first_model_surface() != nullptr;
 }
 
-void OnCombineSettings() { run_combine_settings_dialog(); }
+void OnCombineSettings() { combine_settings_dialog(); }
 
 bool combine_settings_enabled() { return macro_recording == 0; }
 

@@ -195,4 +195,5 @@ void install_surface_settings_dialogs() {
   t.surface_refine_dialog = surface_settings_dialogs::surface_refine_dialog;
   t.surface_group_refine_dialog = surface_settings_dialogs::surface_group_refine_dialog;
   t.surface_cleanup_dialog = surface_settings_dialogs::surface_cleanup_dialog;
+  t.combine_settings_dialog = run_combine_settings_dialog;
 }

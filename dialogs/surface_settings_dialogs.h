@@ -105,5 +105,5 @@ int surface_cleanup_dialog(int* discard, int* split);
 // tolerance and the flag, the three other settings as they were. 1 on OK.
 int run_combine_settings_dialog();
 
-// Puts the three hosts into the operations' dialog table.
+// Puts the three hosts and the Combine Settings dialog into the operations' dialog table.
 void install_surface_settings_dialogs();

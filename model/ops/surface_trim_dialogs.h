@@ -40,6 +40,8 @@ struct SurfaceTrimDialogs {
   int (*surface_group_refine_dialog)(int* choice, double* max_patch_size) = nullptr;
   // Clean-up steps: discard multiple or empty parts, split cylindric parts.
   int (*surface_cleanup_dialog)(int* discard, int* split) = nullptr;
+  // The Combine Settings dialog over the combine settings; 1 on OK.
+  int (*combine_settings_dialog)() = nullptr;
 };
 SurfaceTrimDialogs& surface_trim_dialogs();
 
@@ -79,3 +81,4 @@ int ask_variable_radius(double* radius, int* last);
 int surface_refine_dialog(int* lengthwise, int* crosswise);
 int surface_group_refine_dialog(int* choice, double* max_patch_size);
 int surface_cleanup_dialog(int* discard, int* split);
+int combine_settings_dialog();
