@@ -6,7 +6,11 @@ along y, one along z). Their normals point along +z and +x.
 
   cross_planes_vda.py FILE.vda
 """
+import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from vda_surf import surf_lines  # noqa: E402
 
 
 def surf(name, nu, nv, patch):
@@ -19,16 +23,7 @@ def surf(name, nu, nv, patch):
                 for (a, b), v in coeffs.items():
                     c[a + 4 * b] = v
                 items += ["%.12E" % v for v in c]
-    lines = []
-    line = "%-8s = SURF / " % name
-    for k, item in enumerate(items):
-        piece = item + ("," if k + 1 < len(items) else "")
-        if len(line) + len(piece) + 1 > 72:
-            lines.append(line.rstrip())
-            line = "  "
-        line += piece + " "
-    lines.append(line.rstrip())
-    return lines
+    return surf_lines(name, items)
 
 
 def main(path):
