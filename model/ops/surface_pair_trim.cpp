@@ -256,51 +256,78 @@ ModelOff pick_second_surface() {
   return model_offset_of(s);
 }
 
-int32_t* trim_pair(Run& run) {
-  ModelOff& first = run.first;
-  ModelOff& second = run.second;
+// The intersection of the pair; false with *result what the operation
+// answers when it ends here (no curve: the first surface, a failure: null).
+bool intersect_or_end(Run& run, int32_t** result) {
+  ModelOff first = run.first;
+  *result = nullptr;
   if (!run.intersect()) {
     mark_changed(first);
     end_temp_curves();
-    return nullptr;
+    return false;
   }
   if (!run.result.first) {
     SetStatusText(kNoIntersection);
     end_temp_curves();
     mark_changed(first);
-    return model_record_at(first);
+    *result = model_record_at(first);
+    return false;
   }
   if (run.error != 0) {
     report_kernel_error(run.error);
     tree_refresh(first);
     end_temp_curves();
     mark_changed(first);
-    return nullptr;
+    return false;
   }
-  const Words saved1 = save_trim_groups(first);
-  const Words saved2 = save_trim_groups(second);
+  return true;
+}
+
+// The intersection's trims attached to both surfaces and merged; whether
+// each then holds an inner trim polygon.
+void attach_pair_trims(Run& run, bool* inner1, bool* inner2) {
+  ModelOff& first = run.first;
+  ModelOff& second = run.second;
   const int option = surface_trim_context().combine.second;
   const Words g1 = result_group(&run.result, 1, option);
   bool ok = !g1.empty() && attach_intersection_trims(first, &second, g1.data(), 0) && combine_trim_pair(first, &second);
   const Words g2 = result_group(&run.result, 2, option);
   ok = ok && !g2.empty() && attach_intersection_trims(second, &first, g2.data(), 0) &&
        combine_trim_pair(second, &first);
-  const bool inner1 = ok && has_inner_trim_polygon(first);
-  const bool inner2 = ok && has_inner_trim_polygon(second);
+  *inner1 = ok && has_inner_trim_polygon(first);
+  *inner2 = ok && has_inner_trim_polygon(second);
+}
+
+// Cancel of the sides' question: both surfaces' trims as they were.
+void cancel_pair(Run& run, const Words& saved1, const Words& saved2, const Highlight& h) {
+  ModelOff& first = run.first;
+  ModelOff& second = run.second;
+  restore_trim_groups(first, &second, saved1);
+  restore_trim_groups(second, &first, saved2);
+  for (ModelOff s : {first, second}) stamp_record_modified(model_record_at(s), 9999);
+  unhighlight_pair(h, first, second);
+  mark_changed(first);
+  tree_refresh(first);
+  tree_refresh(second);
+  end_temp_curves();
+}
+
+int32_t* trim_pair(Run& run) {
+  ModelOff& first = run.first;
+  ModelOff& second = run.second;
+  int32_t* early = nullptr;
+  if (!intersect_or_end(run, &early)) return early;
+  const Words saved1 = save_trim_groups(first);
+  const Words saved2 = save_trim_groups(second);
+  bool inner1 = false, inner2 = false;
+  attach_pair_trims(run, &inner1, &inner2);
 
   const Highlight h = highlight_pair(first, second);
   int a1 = inner1 ? 0 : -1, a2 = inner2 ? 0 : -1;
   const bool asked = (inner1 || inner2) && ask_trim_sides(&a1, -1, &a2, -1) != 0;
   if (!asked) {
     if (!inner1 && !inner2) message_hook_a(kMsgNoClosedTrim);
-    restore_trim_groups(first, &second, saved1);
-    restore_trim_groups(second, &first, saved2);
-    for (ModelOff s : {first, second}) stamp_record_modified(model_record_at(s), 9999);
-    unhighlight_pair(h, first, second);
-    mark_changed(first);
-    tree_refresh(first);
-    tree_refresh(second);
-    end_temp_curves();
+    cancel_pair(run, saved1, saved2, h);
     return nullptr;
   }
   a1 = std::max(a1, 0);
@@ -539,34 +566,12 @@ KernelResultCurve* curve_number(const KernelResultList& list, int number) {
 int32_t* blend_pair(Run& run) {
   ModelOff& first = run.first;
   ModelOff& second = run.second;
-  if (!run.intersect()) {
-    mark_changed(first);
-    end_temp_curves();
-    return nullptr;
-  }
-  if (!run.result.first) {
-    SetStatusText(kNoIntersection);
-    end_temp_curves();
-    mark_changed(first);
-    return model_record_at(first);
-  }
-  if (run.error != 0) {
-    report_kernel_error(run.error);
-    tree_refresh(first);
-    end_temp_curves();
-    mark_changed(first);
-    return nullptr;
-  }
+  int32_t* early = nullptr;
+  if (!intersect_or_end(run, &early)) return early;
   const Words saved1 = save_trim_groups(first);
   const Words saved2 = save_trim_groups(second);
-  const int option = surface_trim_context().combine.second;
-  const Words g1 = result_group(&run.result, 1, option);
-  bool ok = !g1.empty() && attach_intersection_trims(first, &second, g1.data(), 0) && combine_trim_pair(first, &second);
-  const Words g2 = result_group(&run.result, 2, option);
-  ok = ok && !g2.empty() && attach_intersection_trims(second, &first, g2.data(), 0) &&
-       combine_trim_pair(second, &first);
-  const bool inner1 = ok && has_inner_trim_polygon(first);
-  const bool inner2 = ok && has_inner_trim_polygon(second);
+  bool inner1 = false, inner2 = false;
+  attach_pair_trims(run, &inner1, &inner2);
   const int count = run.result.count();
 
   const Highlight h = highlight_pair(first, second, inner1 && inner2);
@@ -576,14 +581,7 @@ int32_t* blend_pair(Run& run) {
   int all = count > 1 ? 1 : -1;
   double radius = 1.0;
   if (!ask_rolling_ball_blend(&side1, &blend1, &side2, &blend2, &radius, &all)) {
-    restore_trim_groups(first, &second, saved1);
-    restore_trim_groups(second, &first, saved2);
-    for (ModelOff s : {first, second}) stamp_record_modified(model_record_at(s), 9999);
-    unhighlight_pair(h, first, second);
-    mark_changed(first);
-    tree_refresh(first);
-    tree_refresh(second);
-    end_temp_curves();
+    cancel_pair(run, saved1, saved2, h);
     return nullptr;
   }
   side1 = std::max(side1, 0);
