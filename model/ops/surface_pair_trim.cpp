@@ -515,8 +515,11 @@ bool insert_blend_surface(const PatchNet& net, ModelOff surface, ModelOff* track
   const std::ptrdiff_t len = rec_totlen(rec);
   const bool ok = model_insert_next(at, rec);
   free_words(rec);
-  if (ok) track_change(tracked, at, len);
-  return ok;
+  if (!ok) return false;
+  track_change(tracked, at, len);
+  // Every record behind it moved: the views forget what they drew where.
+  free_entity_display_lists(model_buffer);
+  return true;
 }
 
 // The trim group of the blend's contact curve on one surface (side 1 or 2).

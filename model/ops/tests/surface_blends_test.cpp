@@ -11,6 +11,7 @@
 #include "core/header_fields.h"
 #include "curves/grid_surface_eval.h"
 #include "model/ops/surface_pair_trim.h"
+#include "model/ops/surface_trim_curve.h"
 #include "model/ops/tests/surface_trim_fixture.h"
 
 namespace model_ops_surface_blends_test {
@@ -169,6 +170,21 @@ TEST_F(RollingBallBlend, MultipleBlendRollsABallOfNineteenTwentiethsOfTheRadius)
   EXPECT_STREQ(get_record_name(at(trim_group_of(first))), "multiple");
   // No placeholder stays behind.
   for (Off r = next_sibling(first); r >= 0; r = next_sibling(r)) EXPECT_NE(rec_subtype(at(r)), TMPSET);
+}
+
+TEST_F(RollingBallBlend, MultipleBlendAfterAUnionMeetsATrimmedPartner) {
+  make_plus();
+  ShellServices s = shell_services();
+  s.msg_box_yes_no = [](const char*) { return 1; };
+  shell_services_install(s);
+  ASSERT_NE(trim_all_surfaces(0), nullptr);
+  ASSERT_NE(delete_trim(at(first)), nullptr);
+  surface_trim_dialogs().ask_multiple_blend = [](double* r, int*, int*) {
+    *r = 1;
+    return 1;
+  };
+  EXPECT_EQ(multiple_blend(at(first)), 1);
+  EXPECT_EQ(blends().size(), 1u);
 }
 
 TEST_F(RollingBallBlend, MultipleBlendAloneChangesNothing) {
