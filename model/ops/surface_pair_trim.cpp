@@ -921,11 +921,12 @@ int multiple_blend(int32_t* first) {
   SurfaceTrimContext& ctx = surface_trim_context();
   run.tol = trim_operating_tolerance(ctx.combine.trim_tolerance, surface_box_diagonal(model_record_at(run.first)),
                                      surface_box_diagonal(model_record_at(run.second)));
+  const bool was_bspline = get_record_curve_form(first) == BSPLINE;
   if (!to_bezier(run.first, &run.second)) {
     delete_placeholder(run);
     return 0;
   }
-  tree_refresh(run.first);
+  if (was_bspline) tree_refresh(run.first);
   snap_trim_group(run.first, &run.second);
   if (!run.k1.make(model_record_at(run.first))) {
     delete_placeholder(run);
