@@ -354,51 +354,6 @@ void delete_placeholder(Run& run) {
   if (model_delete(p)) track_change(&run.second, p, -len);
 }
 
-// Clips every long child of the first surface's trim group to its domain.
-void clip_trim_group(ModelOff surface) {
-  double u = 0, v = 0;
-  surface_domain(model_record_at(surface), &u, &v);
-  const ModelOff t = trim_group_of(surface);
-  if (t < 0) return;
-  int index = 0;
-  for (;;) {
-    int32_t* child = nullptr;
-    int i = 0;
-    rec_for_each_child(model_record_at(t), [&](int32_t* c) {
-      if (i++ == index) child = c;
-      return child == nullptr;
-    });
-    if (!child) return;
-    const ModelOff c = model_offset_of(child);
-    if (rec_datalen(child) / 2 <= 4 || (rec_listtype(child) != POLYL2 && rec_listtype(child) != POLYG2)) {
-      ++index;
-      continue;
-    }
-    Words curve = record_words(child), pieces;
-    clip_uv_curve_to_domain(&curve, u, v, &pieces);
-    std::vector<Words> kids;
-    rec_for_each_child(pieces.data(), [&](const int32_t* p) {
-      kids.push_back(record_words(p));
-      return true;
-    });
-    if (kids.size() == 1) {
-      model_replace(c, kids[0].data());
-      ++index;
-    } else if (kids.size() >= 2) {
-      ModelOff at = c;
-      for (const Words& k : kids) {
-        ModelOff next = -1;
-        if (!model_insert_next(at, k.data(), &next)) break;
-        at = next;
-      }
-      model_delete(c);
-      index += static_cast<int>(kids.size());
-    } else {
-      ++index;
-    }
-  }
-}
-
 int32_t* trim_all(Run& run) {
   ModelOff& first = run.first;
   ModelOff& other = run.second;
@@ -468,7 +423,7 @@ int32_t* trim_all(Run& run) {
   }
   const ModelOff t = trim_group_of(first);
   if (t >= 0 && !separate) join_open_curves(model_record_at(t), model_buffer);
-  clip_trim_group(first);
+  clip_trim_children(first, 0, true);
   delete_placeholder(run);
   stamp_record_modified(model_record_at(first), 9999);
   free_entity_display_lists(model_record_at(first));
@@ -969,7 +924,7 @@ int multiple_blend(int32_t* first) {
   ModelOff& a = run.first;
   const ModelOff t = trim_group_of(a);
   if (t >= 0) join_open_curves(model_record_at(t), model_buffer);
-  clip_trim_group(a);
+  clip_trim_children(a, 0, true);
   delete_placeholder(run);
   stamp_record_modified(model_record_at(a), 9999);
   free_entity_display_lists(model_record_at(a));
@@ -981,6 +936,51 @@ int multiple_blend(int32_t* first) {
   mark_changed(a);
   end_temp_curves();
   return 1;
+}
+
+void clip_trim_children(std::ptrdiff_t surface, int first_child, bool long_only) {
+  double u = 0, v = 0;
+  surface_domain(model_record_at(surface), &u, &v);
+  const ModelOff t = trim_group_of(surface);
+  if (t < 0) return;
+  int index = first_child;
+  for (;;) {
+    int32_t* child = nullptr;
+    int i = 0;
+    rec_for_each_child(model_record_at(t), [&](int32_t* c) {
+      if (i++ == index) child = c;
+      return child == nullptr;
+    });
+    if (!child) return;
+    const ModelOff c = model_offset_of(child);
+    if (long_only &&
+        (rec_datalen(child) / 2 <= 4 || (rec_listtype(child) != POLYL2 && rec_listtype(child) != POLYG2))) {
+      ++index;
+      continue;
+    }
+    Words curve = record_words(child), pieces;
+    clip_uv_curve_to_domain(&curve, u, v, &pieces);
+    std::vector<Words> kids;
+    rec_for_each_child(pieces.data(), [&](const int32_t* p) {
+      kids.push_back(record_words(p));
+      return true;
+    });
+    if (kids.size() == 1) {
+      model_replace(c, kids[0].data());
+      ++index;
+    } else if (kids.size() >= 2) {
+      ModelOff at = c;
+      for (const Words& k : kids) {
+        ModelOff next = -1;
+        if (!model_insert_next(at, k.data(), &next)) break;
+        at = next;
+      }
+      model_delete(c);
+      index += static_cast<int>(kids.size());
+    } else {
+      ++index;
+    }
+  }
 }
 
 bool surface_to_bezier_form(std::ptrdiff_t surface, std::ptrdiff_t* tracked) { return to_bezier(surface, tracked); }

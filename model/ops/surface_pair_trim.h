@@ -42,3 +42,8 @@ int multiple_blend(int32_t* first);
 // in place; the tracked offset follows. False when it could not be
 // converted (a Bezier surface answers true unchanged).
 bool surface_to_bezier_form(std::ptrdiff_t surface, std::ptrdiff_t* tracked);
+
+// The children of the surface's trim group from first_child on clipped to
+// its domain: one piece replaces a child, several go in its place in order.
+// With long_only only 2D polylines and polygons of more than 4 points.
+void clip_trim_children(std::ptrdiff_t surface, int first_child, bool long_only);

@@ -93,37 +93,6 @@ Words curve_polyline(const int32_t* curve) {
   return poly;
 }
 
-// Every child of the trim group after the first clipped to the domain.
-void clip_children_to_domain(ModelOff surface) {
-  double u = 0, v = 0;
-  surface_domain(model_record_at(surface), &u, &v);
-  for (int index = 1;; ++index) {
-    const ModelOff t = trim_group_of(surface);
-    int32_t* child = t >= 0 ? rec_child_at(model_record_at(t), index) : nullptr;
-    if (!child) return;
-    Words curve = record_words(child), pieces;
-    clip_uv_curve_to_domain(&curve, u, v, &pieces);
-    std::vector<Words> kids;
-    rec_for_each_child(pieces.data(), [&](const int32_t* p) {
-      kids.push_back(record_words(p));
-      return true;
-    });
-    const ModelOff c = model_offset_of(child);
-    if (kids.size() == 1) {
-      model_replace(c, kids[0].data());
-    } else if (kids.size() >= 2) {
-      ModelOff at = c;
-      for (const Words& k : kids) {
-        ModelOff next = -1;
-        if (!model_insert_next(at, k.data(), &next)) break;
-        at = next;
-      }
-      model_delete(c);
-      index += static_cast<int>(kids.size()) - 1;
-    }
-  }
-}
-
 }  // namespace
 
 int32_t* trim_surface_with_curve(int32_t* curve) {
@@ -172,7 +141,7 @@ int32_t* trim_surface_with_curve(int32_t* curve) {
   group[W_DATALEN] = static_cast<int32_t>(group.size()) - rec_headlen(group.data());
   if (!model_insert_next(surface, group.data())) return nullptr;
   join_open_curves(model_record_at(trim_group_of(surface)), model_buffer);
-  clip_children_to_domain(surface);
+  clip_trim_children(surface, 1, false);
   stamp_record_modified(model_record_at(surface), 9999);
   if (v.changes_to_model_tree) v.changes_to_model_tree(model_record_at(surface));
   const int invert = MsgBoxQuestion(GetLangTextOr(40465, "Do you want to invert cut part?").c_str(), 0) == 1;
