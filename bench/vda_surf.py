@@ -2,9 +2,10 @@
 written in lines of at most 72 columns, and END."""
 
 
-def write_vda_surf(path, name, title, items):
-    lines = ["%-8s = HEADER / 1" % name, title]
-    line = "S1       = SURF / "
+def surf_lines(name, items):
+    """The lines of one SURF element named `name`."""
+    lines = []
+    line = "%-8s = SURF / " % name
     for k, item in enumerate(items):
         piece = item + ("," if k + 1 < len(items) else "")
         if len(line) + len(piece) + 1 > 72:
@@ -12,6 +13,11 @@ def write_vda_surf(path, name, title, items):
             line = "  "
         line += piece + " "
     lines.append(line.rstrip())
+    return lines
+
+
+def write_vda_surf(path, name, title, items):
+    lines = ["%-8s = HEADER / 1" % name, title] + surf_lines("S1", items)
     lines.append("E        = END")
     with open(path, "w") as out:
         out.write("\n".join(lines) + "\n")

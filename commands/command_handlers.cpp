@@ -21,6 +21,7 @@
 #include "commands/pick_loop.h"
 #include "commands/stl_file_commands.h"
 #include "commands/support_commands.h"
+#include "commands/surface_combine_commands.h"
 #include "commands/surface_deform_commands.h"
 #include "commands/surface_orientation_commands.h"
 #include "commands/surface_paste_commands.h"
@@ -198,6 +199,15 @@ const CommandBinding kBindings[] = {
     {ID_BOUND_OBJ_ASSIGN, OnBoundingObjectAssign, UpdateRule::kCommonSingleNotRecording,
      bounding_assign_enabled},
     {ID_EDIT_TRIMCURVES, OnEditTrimcurves, UpdateRule::kCommonSingleNotRecording, edit_trimcurves_enabled},
+    {ID_TRIMSURFSURF, OnTrimSurfSurf, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
+    {ID_TRIMSURFALL, OnTrimSurfAll, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
+    {ID_ROLLINGBALL, OnRollingBall, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
+    {ID_SURFACE_UNIONALL, OnSurfaceUnionAll, UpdateRule::kCommonSingleNotRecording, union_all_enabled},
+    {ID_SURFACE_INVERTCUT, OnSurfaceInvertCut, UpdateRule::kCommonSingle, invert_cut_enabled},
+    {ID_SURFACE_UNTRIM, OnSurfaceUnTrim, UpdateRule::kCommonSingle, untrim_enabled},
+    {ID_MULTIPLE_BLEND, OnMultipleBlend, UpdateRule::kCommonSingleNotRecording, multiple_blend_enabled},
+    {ID_TRIMCURVESURF, OnTrimCurveSurf, UpdateRule::kCommonSingleNotRecording, trim_curve_surf_enabled},
+    {ID_COMBINE_SETTINGS, OnCombineSettings, UpdateRule::kIdle, combine_settings_enabled},
 };
 
 struct SheetBinding {

@@ -5,6 +5,7 @@
 #include "commands/operation_checks.h"
 #include "commands/operation_frame.h"
 #include "commands/pick_loop.h"
+#include "commands/surface_combine_commands.h"
 #include "core/shell.h"
 #include "model/model_list.h"
 #include "model/ops/repair_drivers.h"
@@ -55,4 +56,5 @@ void install_document_services() {
   install_operation_mode_hooks();
   // The surface picks wait in the one pick loop.
   shell_services().drawing.pick_point = pick_point;
+  install_surface_trim_view_hooks();
 }

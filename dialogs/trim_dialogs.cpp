@@ -1,6 +1,7 @@
 #include "dialogs/trim_dialogs.h"
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
@@ -12,6 +13,7 @@
 
 #include "core/shell.h"
 #include "model/front_utils.h"
+#include "dialogs/surface_settings_dialogs.h"
 #include "model/ops/surface_trim_dialogs.h"
 
 const float kFirstHighlight[3] = {0.5f, 1.0f, 1.0f};
@@ -29,17 +31,6 @@ wxWindow* make_swatch(wxWindow* parent, int id, const float rgb[3]) {
   w->SetBackgroundColour(wxColour(static_cast<unsigned char>(rgb[0] * 255), static_cast<unsigned char>(rgb[1] * 255),
                                   static_cast<unsigned char>(rgb[2] * 255)));
   return w;
-}
-
-void set_text(wxTextCtrl* edit, const std::string& text) { edit->ChangeValue(wxString::FromUTF8(text)); }
-
-// A number read from the start of a text; false (value untouched) when
-// there is none.
-bool read_number(const std::string& text, double* value) {
-  float v = 0.0f;
-  if (!dialog_number_read(text, &v)) return false;
-  *value = v;
-  return true;
 }
 
 // A group of two radios; the first is checked. `first` follows the clicks:
@@ -60,6 +51,23 @@ void add_radio_pair(wxWindow* parent, wxSizer* into, int group_id, const char* t
 
 }  // namespace
 
+namespace surface_fields {
+
+void set_text(wxTextCtrl* edit, const std::string& text) { edit->ChangeValue(wxString::FromUTF8(text)); }
+
+// A number read from the start of a text; false (value untouched) when
+// there is none.
+bool read_number(const std::string& text, double* value) {
+  float v = 0.0f;
+  if (!dialog_number_read(text, &v)) return false;
+  *value = v;
+  return true;
+}
+
+}  // namespace surface_fields
+
+using namespace surface_fields;
+
 int leading_int(const std::string& text) {
   std::size_t b = text.find_first_not_of(" \t");
   if (b == std::string::npos) return 0;
@@ -70,6 +78,17 @@ int leading_int(const std::string& text) {
   if (v > 2147483647LL) return 2147483647;
   if (v < -2147483647LL) return -2147483647;
   return static_cast<int>(v);
+}
+
+bool read_unsigned_number(const std::string& text, int* value) {
+  const std::size_t b = text.find_first_not_of(" \t");
+  const std::size_t e = text.find_last_not_of(" \t");
+  if (b == std::string::npos) return false;
+  long long v = 0;
+  const auto r = std::from_chars(text.data() + b, text.data() + e + 1, v);
+  if (r.ec != std::errc() || r.ptr != text.data() + e + 1 || text[b] == '-' || v > 2147483647LL) return false;
+  *value = static_cast<int>(v);
+  return true;
 }
 
 float& remembered_trim_tolerance() { return g_trim_tolerance; }
@@ -218,6 +237,41 @@ bool CMultipleBlendDialog::Accept() {
   return true;
 }
 
+IntersectionNumberDialog::IntersectionNumberDialog(int number)
+    : TrimDialogBase(IDD_INTERSECTION_NUMBER, "Dialog"), number_(number) {
+  edit_ = add_labelled_edit(this, body_, IDC_INT_NBR_STATIC, "Intersection number", IDC_INT_NBR);
+  Finish();
+  set_text(edit_, std::to_string(number));
+}
+
+bool IntersectionNumberDialog::Accept() {
+  if (read_unsigned_number(edit_text(edit_), &number_)) return true;
+  MsgBoxWarn("Please enter a positive integer.");
+  edit_->SetFocus();
+  return false;
+}
+
+variableRadiusDialog::variableRadiusDialog(double radius, int ready)
+    : TrimDialogBase(IDD_VARIABLE_RADIUS, "Vraiable radius blend"), radius_(static_cast<float>(radius)),
+      ready_(ready ? 1 : 0) {
+  edit_ = add_labelled_edit(this, body_, IDC_BLEND_RAIDUS_STATIC, "Radius at given point", IDC_BLEND_RADIUS);
+  check_ = new wxCheckBox(this, IDC_READY, "Ready to blend");
+  body_->Add(check_, 0, wxALL, 6);
+  Finish();
+  char shown[64];
+  const auto r = std::to_chars(shown, shown + sizeof shown, radius, std::chars_format::fixed, 6);
+  set_text(edit_, std::string(shown, r.ptr));
+  check_->SetValue(ready_ != 0);
+}
+
+bool variableRadiusDialog::Accept() {
+  double v = 0;
+  if (!read_number(edit_text(edit_), &v)) return refuse_number(edit_);
+  radius_ = static_cast<float>(v);
+  ready_ = check_->GetValue() ? 1 : 0;
+  return true;
+}
+
 // ---- Hosts ----
 
 namespace trim_dialogs {
@@ -299,6 +353,21 @@ int ask_multiple_blend(double* radius, int* selected_direction, int* other_direc
   return 1;
 }
 
+int ask_intersection_number(int* number) {
+  IntersectionNumberDialog d(*number);
+  if (d.ShowModal() != wxID_OK) return 0;
+  *number = d.GetNumber();
+  return 1;
+}
+
+int ask_variable_radius(double* radius, int* last) {
+  variableRadiusDialog d(*radius, *last);
+  if (d.ShowModal() != wxID_OK) return 0;
+  *radius = d.GetRadius();
+  *last = d.GetReady();
+  return 1;
+}
+
 }  // namespace trim_dialogs
 
 void install_trim_dialogs() {
@@ -310,4 +379,7 @@ void install_trim_dialogs() {
   t.ask_trim_tolerance = trim_dialogs::ask_trim_tolerance;
   t.ask_surface_by_name = trim_dialogs::ask_surface_by_name;
   t.ask_multiple_blend = trim_dialogs::ask_multiple_blend;
+  t.ask_intersection_number = trim_dialogs::ask_intersection_number;
+  t.ask_variable_radius = trim_dialogs::ask_variable_radius;
+  install_surface_settings_dialogs();
 }

@@ -16,7 +16,9 @@
 
 #include "dialogs/parameter_pages.h"
 
+class wxCheckBox;
 class wxRadioButton;
+class wxSizer;
 class wxTextCtrl;
 class wxWindow;
 
@@ -31,6 +33,14 @@ constexpr int IDD_TRIM_SURFACESIMPLE_DIALOG = 10277;
 constexpr int IDD_TRIM_TEXTUAL_DIALOG = 10278;
 constexpr int IDD_TRIM_CURVESURF_DIALOG = 10279;
 constexpr int IDD_MULTIPLE_BLEND_DIALOG = 10374;
+
+constexpr int IDD_INTERSECTION_NUMBER = 10354;
+constexpr int IDD_VARIABLE_RADIUS = 10355;
+constexpr int IDC_INT_NBR_STATIC = 31754;
+constexpr int IDC_INT_NBR = 31260;
+constexpr int IDC_BLEND_RAIDUS_STATIC = 32018;
+constexpr int IDC_BLEND_RADIUS = 30916;
+constexpr int IDC_READY = 31261;
 
 constexpr int IDC_TRIM_FIRST_STATIC = 32010;
 constexpr int IDC_TRIM_SECON_STATIC = 32126;
@@ -81,6 +91,15 @@ constexpr int IDC_MULTIPLE_RADIO4 = 31469;
 // The highlight colours of the first and second surface in the 3D view.
 extern const float kFirstHighlight[3];
 extern const float kSecondHighlight[3];
+
+// Fields the surface dialogs share: the text of an edit set without an
+// event; a number read from the start of a text (false, value untouched,
+// when there is none). The refusal and the labelled edit are
+// dialogs/parameter_pages.h's.
+namespace surface_fields {
+void set_text(wxTextCtrl* edit, const std::string& text);
+bool read_number(const std::string& text, double* value);
+}  // namespace surface_fields
 
 // The leading whole number of a text (blanks before it allowed), 0 when it
 // begins with none.
@@ -207,6 +226,44 @@ class CMultipleBlendDialog : public TrimDialogBase {
   wxTextCtrl* edit_ = nullptr;
 };
 
+// The number of the intersection curve to blend along; OK refused unless the
+// text is a whole number without sign.
+class IntersectionNumberDialog : public TrimDialogBase {
+ public:
+  explicit IntersectionNumberDialog(int number);
+  int GetNumber() const { return number_; }
+
+ protected:
+  bool Accept() override;
+
+ private:
+  int number_ = 0;
+  wxTextCtrl* edit_ = nullptr;
+};
+
+// A radius of the variable-radius blend (shown as "%f") and whether the
+// point is the last one ("Ready to blend"); OK refused when the text begins
+// with no number.
+class variableRadiusDialog : public TrimDialogBase {
+ public:
+  variableRadiusDialog(double radius, int ready);
+  float GetRadius() const { return radius_; }
+  int GetReady() const { return ready_; }
+
+ protected:
+  bool Accept() override;
+
+ private:
+  float radius_ = 0;
+  int ready_ = 0;
+  wxTextCtrl* edit_ = nullptr;
+  wxCheckBox* check_ = nullptr;
+};
+
+// The text as a whole number without sign (blanks around allowed); false
+// for anything else or a number above 2147483647.
+bool read_unsigned_number(const std::string& text, int* value);
+
 // The remembered trimming tolerance (0.01 at start), kept for the run.
 float& remembered_trim_tolerance();
 
@@ -222,6 +279,8 @@ int ask_keep_side(int* side);
 int ask_trim_tolerance(float* tolerance);
 int ask_surface_by_name(std::string* name, int* number);
 int ask_multiple_blend(double* radius, int* selected_direction, int* other_direction);
+int ask_intersection_number(int* number);
+int ask_variable_radius(double* radius, int* last);
 
 }  // namespace trim_dialogs
 

@@ -691,10 +691,21 @@ void surface_display_forget(const int32_t* rec) {
       continue;
     }
     const int32_t* s = model_buffer + it->first;
-    const std::ptrdiff_t s_end = it->first + rec_totlen(s);
+    // An entry whose place no longer holds a whole record (the records
+    // behind an edit moved) is dropped.
+    const std::int64_t s_len = model_end - it->first >= 4 && s[W_HEADLEN] >= 4 && s[W_DATALEN] >= 0
+                                   ? std::int64_t{s[W_HEADLEN]} + s[W_DATALEN]
+                                   : -1;
+    if (s_len < 0 || s_len > model_end - it->first) {
+      doom(it->second);
+      it = g_cache.erase(it);
+      continue;
+    }
+    const std::ptrdiff_t s_end = it->first + static_cast<std::ptrdiff_t>(s_len);
     const int32_t* next = model_buffer + s_end;
-    const bool trim_hit = s_end < model_end && rec_subtype(next) == INTERSET2 && at >= s_end &&
-                          at < s_end + rec_totlen(next);
+    const bool trim_hit = model_end - s_end >= 4 && next[W_HEADLEN] >= 4 && next[W_DATALEN] >= 0 &&
+                          rec_subtype(next) == INTERSET2 && at >= s_end &&
+                          at < s_end + std::int64_t{next[W_HEADLEN]} + next[W_DATALEN];
     if ((it->first >= at && it->first < end) || (at >= it->first && at < s_end) || trim_hit) {
       doom(it->second);
       it = g_cache.erase(it);

@@ -2,6 +2,7 @@
 // through the operations' dialog table: `dialogs_trim_dialogs_probe
 // <scenario>`; one line per failed check, exit 0 when every check held.
 #include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
@@ -12,8 +13,10 @@
 #include <vector>
 
 #include "app/tests/probe_main.h"
+#include "dialogs/surface_settings_dialogs.h"
 #include "dialogs/trim_dialogs.h"
 #include "model/ops/surface_trim_dialogs.h"
+#include "model/ops/trim_groups.h"
 
 namespace {
 
@@ -200,6 +203,147 @@ void headless_cancel() {
   check(ask_keep_side(&side) == 1 && side == 0, "the keep-side question answers As shown");
 }
 
+void intersection_number() {
+  int number = 2;
+  std::string shown;
+  bool refused = false;
+  const int r = with_dialog([&] { return ask_intersection_number(&number); }, [&](wxDialog* d) {
+    shown = text(d, IDC_INT_NBR);
+    // A sign or a word keeps the dialog open.
+    type_text(d, IDC_INT_NBR, "-1");
+    click(d, wxID_OK);
+    refused = d->IsModal();
+    type_text(d, IDC_INT_NBR, "x");
+    click(d, wxID_OK);
+    refused = refused && d->IsModal();
+    type_text(d, IDC_INT_NBR, " 3 ");
+    click(d, wxID_OK);
+  });
+  check(shown == "2", "opens with the number, not " + shown);
+  check(refused, "-1 and x are refused");
+  check(r == 1 && number == 3, "\" 3 \" gives 3, not " + std::to_string(number));
+  const int c = with_dialog([&] { return ask_intersection_number(&number); },
+                            [&](wxDialog* d) { click(d, wxID_CANCEL); });
+  check(c == 0 && number == 3, "Cancel writes nothing");
+}
+
+void variable_radius() {
+  double radius = 1.0;
+  int last = 0;
+  std::string shown;
+  const int r = with_dialog([&] { return ask_variable_radius(&radius, &last); }, [&](wxDialog* d) {
+    shown = text(d, IDC_BLEND_RADIUS);
+    type_text(d, IDC_BLEND_RADIUS, "2.5");
+    if (auto* c = dynamic_cast<wxCheckBox*>(d->FindWindow(IDC_READY))) c->SetValue(true);
+    click(d, wxID_OK);
+  });
+  check(shown == "1.000000", "the radius shows as %f, not " + shown);
+  check(r == 1 && radius == 2.5 && last == 1, "2.5 and Ready to blend");
+  bool refused = false;
+  const int c = with_dialog([&] { return ask_variable_radius(&radius, &last); }, [&](wxDialog* d) {
+    type_text(d, IDC_BLEND_RADIUS, "abc");
+    click(d, wxID_OK);
+    refused = d->IsModal();
+    click(d, wxID_CANCEL);
+  });
+  check(refused && c == 0 && radius == 2.5 && last == 1, "abc refused, Cancel writes nothing");
+}
+
+wxCheckBox* check_box(wxWindow* w, int id) { return dynamic_cast<wxCheckBox*>(w->FindWindow(id)); }
+
+void refine() {
+  int length = 0, cross = 0;
+  bool both = false;
+  const int r = with_dialog([&] { return surface_refine_dialog(&length, &cross); }, [&](wxDialog* d) {
+    both = check_box(d, IDC_REFINE_CROSSWISE) && check_box(d, IDC_REFINE_CROSSWISE)->GetValue() &&
+           check_box(d, IDC_REFINE_LENGTHWISE) && check_box(d, IDC_REFINE_LENGTHWISE)->GetValue();
+    click(d, wxID_OK);
+  });
+  check(both, "the refine dialog opens with both directions checked");
+  check(r == 1 && length == 1 && cross == 1, "OK gives 1 and 1");
+  const int r2 = with_dialog([&] { return surface_refine_dialog(&length, &cross); }, [&](wxDialog* d) {
+    check_box(d, IDC_REFINE_CROSSWISE)->SetValue(false);
+    check_box(d, IDC_REFINE_LENGTHWISE)->SetValue(false);
+    click(d, wxID_OK);
+  });
+  check(r2 == 1 && length == 0 && cross == 0, "both cleared give 0 and 0");
+}
+
+void group_refine() {
+  int choice = 2;
+  double size = 10.0;
+  bool enabled = false, large = false, refused = false, word_refused = false;
+  std::string shown;
+  const int r = with_dialog([&] { return surface_group_refine_dialog(&choice, &size); }, [&](wxDialog* d) {
+    large = checked(d, IDC_GROUPREFINE_LARGE);
+    enabled = d->FindWindow(IDC_GROUPREFINE_SIZE)->IsEnabled();
+    shown = text(d, IDC_GROUPREFINE_SIZE);
+    type_text(d, IDC_GROUPREFINE_SIZE, "12345678901");
+    click(d, wxID_OK);
+    refused = d->IsModal();
+    type_text(d, IDC_GROUPREFINE_SIZE, "size");
+    click(d, wxID_OK);
+    word_refused = d->IsModal();
+    type_text(d, IDC_GROUPREFINE_SIZE, "2.5");
+    click(d, wxID_OK);
+  });
+  check(large && enabled, "choice 2 opens with Large patches only and the size enabled");
+  check(shown == "10.", "the size opens as 10., not " + shown);
+  check(refused, "11 characters are refused");
+  check(word_refused, "a text without a number is refused");
+  check(r == 1 && choice == 2 && size == 2.5, "OK gives 2 and 2.5");
+  choice = 1;
+  bool disabled = false;
+  with_dialog([&] { return surface_group_refine_dialog(&choice, &size); }, [&](wxDialog* d) {
+    disabled = !d->FindWindow(IDC_GROUPREFINE_SIZE)->IsEnabled();
+    choose(d, IDC_GROUPREFINE_LARGE);
+    disabled = disabled && d->FindWindow(IDC_GROUPREFINE_SIZE)->IsEnabled();
+    click(d, wxID_OK);
+  });
+  check(disabled && choice == 2, "choice 1 disables the size; Large patches only enables it and gives 2");
+}
+
+void cleanup() {
+  int discard = 1, split = 0;
+  bool preset = false;
+  const int r = with_dialog([&] { return surface_cleanup_dialog(&discard, &split); }, [&](wxDialog* d) {
+    preset = check_box(d, IDC_CLEANUP_DISCARD)->GetValue() && !check_box(d, IDC_CLEANUP_SPLIT)->GetValue();
+    check_box(d, IDC_CLEANUP_SPLIT)->SetValue(true);
+    click(d, wxID_OK);
+  });
+  check(preset, "the boxes open as given");
+  check(r == 1 && discard == 1 && split == 1, "OK gives 1 and 1");
+}
+
+void combine_settings() {
+  struct Case {
+    float tolerance;
+    const char* shown;
+  };
+  for (const Case& c : {Case{0.001f, "0.001"}, Case{0.00001f, "0.00001"}, Case{0.000001f, "0."}}) {
+    set_combine_settings(c.tolerance, 1, 7, 1, 0);
+    std::string shown;
+    bool forced = false;
+    with_dialog([&] { return run_combine_settings_dialog(); }, [&](wxDialog* d) {
+      shown = text(d, IDC_COMBINE_TOL);
+      forced = check_box(d, IDC_COMBINE_FORCE_CLOSED)->GetValue();
+      click(d, wxID_CANCEL);
+    });
+    check(shown == c.shown, std::string("the tolerance shows as ") + c.shown + ", not " + shown);
+    check(forced, "the force-closed box opens checked");
+  }
+  const int r = with_dialog([&] { return run_combine_settings_dialog(); }, [&](wxDialog* d) {
+    type_text(d, IDC_COMBINE_TOL, "0.02");
+    check_box(d, IDC_COMBINE_FORCE_CLOSED)->SetValue(false);
+    click(d, wxID_OK);
+  });
+  float tol = 0;
+  int force = 0, second = 0, restore = 0, fifth = 0;
+  get_combine_settings(&tol, &force, &second, &restore, &fifth);
+  check(r == 1 && tol == 0.02f && force == 0, "OK stores 0.02 and the cleared box");
+  check(second == 7 && restore == 1 && fifth == 0, "the other settings stay");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,6 +351,9 @@ int main(int argc, char** argv) {
       {"trim-sides", trim_sides},       {"trim-tolerance", trim_tolerance}, {"trim-all", trim_all},
       {"surface-by-name", surface_by_name}, {"multiple-blend", multiple_blend}, {"keep-side", keep_side},
       {"rolling-ball", rolling_ball},   {"headless-cancel", headless_cancel},
+      {"intersection-number", intersection_number}, {"variable-radius", variable_radius},
+      {"refine", refine}, {"group-refine", group_refine}, {"cleanup", cleanup},
+      {"combine-settings", combine_settings},
   };
   return probe::probe_main(argc, argv, scenarios, g_failures, 300, probe::exit_on_assert, install_trim_dialogs);
 }

@@ -18,7 +18,9 @@ TEST_P(TrimDialogsOnScreen, Scenario) {
 
 INSTANTIATE_TEST_SUITE_P(Probe, TrimDialogsOnScreen,
                          ::testing::Values("trim-sides", "trim-tolerance", "trim-all", "surface-by-name",
-                                           "multiple-blend", "keep-side", "rolling-ball", "headless-cancel"),
+                                           "multiple-blend", "keep-side", "rolling-ball", "headless-cancel",
+                                           "intersection-number", "variable-radius", "refine",
+                                           "group-refine", "cleanup", "combine-settings"),
                          probe_test_name);
 
 }  // namespace

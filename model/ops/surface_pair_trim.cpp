@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/entity.h"
 #include "core/finders.h"
 #include "core/geometry.h"
+#include "core/grid.h"
 #include "core/msgout.h"
 #include "core/header_fields.h"
 #include "core/model_room.h"
@@ -22,8 +24,11 @@
 #include "curves/curve_join.h"
 #include "curves/surface_marks.h"
 #include "formats/trim_loops.h"
+#include "model/entity_kinds.h"
+#include "model/ops/surface_blends.h"
 #include "model/ops/surface_trim_dialogs.h"
 #include "model/ops/trim_groups.h"
+#include "surfaces/kernel/blend_core.h"
 #include "surfaces/kernel/intersection.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/result_curves.h"
@@ -145,7 +150,7 @@ struct Highlight {
   float colour[2][3] = {};
 };
 
-Highlight highlight_pair(ModelOff first, ModelOff second) {
+Highlight highlight_pair(ModelOff first, ModelOff second, bool single_coloured = true) {
   Highlight h;
   h.single = set_single_coloured(0);
   entity_get_color(model_record_at(first), h.colour[0]);
@@ -153,7 +158,7 @@ Highlight highlight_pair(ModelOff first, ModelOff second) {
   const SurfaceTrimContext& ctx = surface_trim_context();
   entity_set_color(model_record_at(first), ctx.highlight[0]);
   entity_set_color(model_record_at(second), ctx.highlight[1]);
-  set_single_coloured(1);
+  if (single_coloured) set_single_coloured(1);
   for (ModelOff s : {first, second}) {
     stamp_record_modified(model_record_at(s), 9999);
     free_entity_display_lists(model_record_at(s));
@@ -251,51 +256,78 @@ ModelOff pick_second_surface() {
   return model_offset_of(s);
 }
 
-int32_t* trim_pair(Run& run) {
-  ModelOff& first = run.first;
-  ModelOff& second = run.second;
+// The intersection of the pair; false with *result what the operation
+// answers when it ends here (no curve: the first surface, a failure: null).
+bool intersect_or_end(Run& run, int32_t** result) {
+  ModelOff first = run.first;
+  *result = nullptr;
   if (!run.intersect()) {
     mark_changed(first);
     end_temp_curves();
-    return nullptr;
+    return false;
   }
   if (!run.result.first) {
     SetStatusText(kNoIntersection);
     end_temp_curves();
     mark_changed(first);
-    return model_record_at(first);
+    *result = model_record_at(first);
+    return false;
   }
   if (run.error != 0) {
     report_kernel_error(run.error);
     tree_refresh(first);
     end_temp_curves();
     mark_changed(first);
-    return nullptr;
+    return false;
   }
-  const Words saved1 = save_trim_groups(first);
-  const Words saved2 = save_trim_groups(second);
+  return true;
+}
+
+// The intersection's trims attached to both surfaces and merged; whether
+// each then holds an inner trim polygon.
+void attach_pair_trims(Run& run, bool* inner1, bool* inner2) {
+  ModelOff& first = run.first;
+  ModelOff& second = run.second;
   const int option = surface_trim_context().combine.second;
   const Words g1 = result_group(&run.result, 1, option);
   bool ok = !g1.empty() && attach_intersection_trims(first, &second, g1.data(), 0) && combine_trim_pair(first, &second);
   const Words g2 = result_group(&run.result, 2, option);
   ok = ok && !g2.empty() && attach_intersection_trims(second, &first, g2.data(), 0) &&
        combine_trim_pair(second, &first);
-  const bool inner1 = ok && has_inner_trim_polygon(first);
-  const bool inner2 = ok && has_inner_trim_polygon(second);
+  *inner1 = ok && has_inner_trim_polygon(first);
+  *inner2 = ok && has_inner_trim_polygon(second);
+}
+
+// Cancel of the sides' question: both surfaces' trims as they were.
+void cancel_pair(Run& run, const Words& saved1, const Words& saved2, const Highlight& h) {
+  ModelOff& first = run.first;
+  ModelOff& second = run.second;
+  restore_trim_groups(first, &second, saved1);
+  restore_trim_groups(second, &first, saved2);
+  for (ModelOff s : {first, second}) stamp_record_modified(model_record_at(s), 9999);
+  unhighlight_pair(h, first, second);
+  mark_changed(first);
+  tree_refresh(first);
+  tree_refresh(second);
+  end_temp_curves();
+}
+
+int32_t* trim_pair(Run& run) {
+  ModelOff& first = run.first;
+  ModelOff& second = run.second;
+  int32_t* early = nullptr;
+  if (!intersect_or_end(run, &early)) return early;
+  const Words saved1 = save_trim_groups(first);
+  const Words saved2 = save_trim_groups(second);
+  bool inner1 = false, inner2 = false;
+  attach_pair_trims(run, &inner1, &inner2);
 
   const Highlight h = highlight_pair(first, second);
   int a1 = inner1 ? 0 : -1, a2 = inner2 ? 0 : -1;
   const bool asked = (inner1 || inner2) && ask_trim_sides(&a1, -1, &a2, -1) != 0;
   if (!asked) {
     if (!inner1 && !inner2) message_hook_a(kMsgNoClosedTrim);
-    restore_trim_groups(first, &second, saved1);
-    restore_trim_groups(second, &first, saved2);
-    for (ModelOff s : {first, second}) stamp_record_modified(model_record_at(s), 9999);
-    unhighlight_pair(h, first, second);
-    mark_changed(first);
-    tree_refresh(first);
-    tree_refresh(second);
-    end_temp_curves();
+    cancel_pair(run, saved1, saved2, h);
     return nullptr;
   }
   a1 = std::max(a1, 0);
@@ -320,51 +352,6 @@ void delete_placeholder(Run& run) {
   if (p < 0) return;
   const std::ptrdiff_t len = rec_totlen(model_record_at(p));
   if (model_delete(p)) track_change(&run.second, p, -len);
-}
-
-// Clips every long child of the first surface's trim group to its domain.
-void clip_trim_group(ModelOff surface) {
-  double u = 0, v = 0;
-  surface_domain(model_record_at(surface), &u, &v);
-  const ModelOff t = trim_group_of(surface);
-  if (t < 0) return;
-  int index = 0;
-  for (;;) {
-    int32_t* child = nullptr;
-    int i = 0;
-    rec_for_each_child(model_record_at(t), [&](int32_t* c) {
-      if (i++ == index) child = c;
-      return child == nullptr;
-    });
-    if (!child) return;
-    const ModelOff c = model_offset_of(child);
-    if (rec_datalen(child) / 2 <= 4 || (rec_listtype(child) != POLYL2 && rec_listtype(child) != POLYG2)) {
-      ++index;
-      continue;
-    }
-    Words curve = record_words(child), pieces;
-    clip_uv_curve_to_domain(&curve, u, v, &pieces);
-    std::vector<Words> kids;
-    rec_for_each_child(pieces.data(), [&](const int32_t* p) {
-      kids.push_back(record_words(p));
-      return true;
-    });
-    if (kids.size() == 1) {
-      model_replace(c, kids[0].data());
-      ++index;
-    } else if (kids.size() >= 2) {
-      ModelOff at = c;
-      for (const Words& k : kids) {
-        ModelOff next = -1;
-        if (!model_insert_next(at, k.data(), &next)) break;
-        at = next;
-      }
-      model_delete(c);
-      index += static_cast<int>(kids.size());
-    } else {
-      ++index;
-    }
-  }
 }
 
 int32_t* trim_all(Run& run) {
@@ -436,7 +423,7 @@ int32_t* trim_all(Run& run) {
   }
   const ModelOff t = trim_group_of(first);
   if (t >= 0 && !separate) join_open_curves(model_record_at(t), model_buffer);
-  clip_trim_group(first);
+  clip_trim_children(first, 0, true);
   delete_placeholder(run);
   stamp_record_modified(model_record_at(first), 9999);
   free_entity_display_lists(model_record_at(first));
@@ -459,6 +446,290 @@ int32_t* trim_all(Run& run) {
   end_temp_curves();
   mark_changed(first);
   return model_record_at(first);
+}
+
+
+// ---- Rolling-ball blend --------------------------------------------------
+
+constexpr int32_t kBlendColour = 97;
+
+// The blend surface of a kernel net put behind the surface and the trim and
+// curve-set records that follow it; the tracked offset follows. False when
+// no record could be made or the model could not grow.
+bool insert_blend_surface(const PatchNet& net, ModelOff surface, ModelOff* tracked, bool past_curve_sets = false) {
+  int32_t* rec = nullptr;
+  if (!fix_blend_gap(&net, &rec) || !rec) return false;
+  set_record_word20(rec, kBlendColour);
+  entity_set_color_index(kBlendColour, rec);
+  ModelOff at = surface;
+  const auto behind = [&](ModelOff n) {
+    const int32_t m = get_record_maintype(model_record_at(n));
+    return m == LINESET || (past_curve_sets && m == CURVESET);
+  };
+  for (ModelOff n = next_sibling(at); n >= 0 && behind(n); n = next_sibling(at)) at = n;
+  const std::ptrdiff_t len = rec_totlen(rec);
+  const bool ok = model_insert_next(at, rec);
+  free_words(rec);
+  if (!ok) return false;
+  track_change(tracked, at, len);
+  // Every record behind it moved: the views forget what they drew where.
+  free_entity_display_lists(model_buffer);
+  return true;
+}
+
+// The trim group of the blend's contact curve on one surface (side 1 or 2).
+Words blend_trim_group(KernelResultCurve* contact, PatchNet* a, PatchNet* b, int side) {
+  KernelResultList one;
+  one.surface1 = a;
+  one.surface2 = b;
+  one.first = contact;
+  const Words g = result_group(&one, side, surface_trim_context().combine.second);
+  one.first = nullptr;  // the contact curve stays the caller's
+  return g;
+}
+
+// The section number asked with the curves labelled; false on Cancel.
+bool ask_section(const KernelResultList& curves, ModelOff first, ModelOff second, int count, int* number) {
+  const float white[3] = {1, 1, 1};
+  display_string_begin(white);
+  int k = 1;
+  for (const KernelResultCurve* c = curves.first; c; c = c->next, ++k) {
+    if (c->count < 1) continue;
+    char label[16];
+    std::snprintf(label, sizeof label, " %d", k);
+    display_string_draw(c->point(0), label);
+  }
+  display_string_end();
+  tree_refresh(first);
+  tree_refresh(second);
+  for (;;) {
+    if (!ask_intersection_number(number)) {
+      display_string_free();
+      return false;
+    }
+    const char* refused = section_number_refusal(*number, count);
+    if (!refused) break;
+    MsgBoxWarn(refused);
+  }
+  display_string_free();
+  return true;
+}
+
+KernelResultCurve* curve_number(const KernelResultList& list, int number) {
+  KernelResultCurve* c = list.first;
+  for (int k = 1; c && k < number; ++k) c = c->next;
+  return c;
+}
+
+int32_t* blend_pair(Run& run) {
+  ModelOff& first = run.first;
+  ModelOff& second = run.second;
+  int32_t* early = nullptr;
+  if (!intersect_or_end(run, &early)) return early;
+  const Words saved1 = save_trim_groups(first);
+  const Words saved2 = save_trim_groups(second);
+  bool inner1 = false, inner2 = false;
+  attach_pair_trims(run, &inner1, &inner2);
+  const int count = run.result.count();
+
+  const Highlight h = highlight_pair(first, second, inner1 && inner2);
+  const bool both = inner1 && inner2;
+  int side1 = both ? 0 : -1, side2 = both ? 0 : -1;
+  int blend1 = both ? -1 : 0, blend2 = both ? -1 : 0;
+  int all = count > 1 ? 1 : -1;
+  double radius = 1.0;
+  if (!ask_rolling_ball_blend(&side1, &blend1, &side2, &blend2, &radius, &all)) {
+    cancel_pair(run, saved1, saved2, h);
+    return nullptr;
+  }
+  side1 = std::max(side1, 0);
+  side2 = std::max(side2, 0);
+  all = std::max(all, 0);
+  ++blend1;
+  ++blend2;
+  unhighlight_pair(h, first, second);
+  toggle_trim_inversion(first, &second, side1);
+  toggle_trim_inversion(second, &first, side2);
+  drop_scratch_intersets_pair(&first, &second);
+  if (blend1 == 0) {
+    const KernelResultCurve* c = run.result.first;
+    blend1 = decide_cut_side(second, c->uv[1].data(), c->count, first, c->uv[0].data(), 1) == 1 ? 2 : 1;
+    blend2 = decide_cut_side(first, c->uv[0].data(), c->count, second, c->uv[1].data(), 1) == 1 ? 2 : 1;
+  }
+  restore_trim_groups(first, &second, saved1);
+  restore_trim_groups(second, &first, saved2);
+
+  int number = 1;
+  bool asked = true;
+  if (all == 0 && count >= 2) {
+    asked = ask_section(run.result, first, second, count, &number);
+  } else {
+    tree_refresh(first);
+    tree_refresh(second);
+  }
+  int blends = 0, tried = 0, last_error = 0;
+  const KernelResultCurve* last = nullptr;
+  while (asked) {
+    KernelResultCurve* c = curve_number(run.result, number);
+    if (!c) break;
+    KernelResultCurve contact;
+    PatchNet net;
+    last_error = blend_driver(&run.k1.net, blend_side_sign(blend1), &run.k2.net, blend_side_sign(blend2), c,
+                              &contact, radius, blend_end_condition(c->closed == 1), 0,
+                              blend_end_condition(c->closed == 1), 0, rolling_ball_tolerance(radius, run.tol), 1e-5,
+                              1e-5, 1.0, 1.0, &net);
+    if (last_error != 0) {
+      report_kernel_error(last_error);
+    } else if (insert_blend_surface(net, first, &second)) {
+      const Words t1 = blend_trim_group(&contact, &run.k1.net, &run.k2.net, 1);
+      const Words t2 = blend_trim_group(&contact, &run.k1.net, &run.k2.net, 2);
+      if (!t1.empty()) attach_intersection_trims(first, &second, t1.data(), blends > 0);
+      if (!t2.empty()) attach_intersection_trims(second, &first, t2.data(), blends > 0);
+      ++blends;
+      last = c;
+    }
+    free_blend_result(&contact, &net);
+    ++tried;
+    number = number % count + 1;
+    if (all == 0 || tried >= count) break;
+  }
+  if (blends > 0 && last) {
+    for (int i = 0; i < 2; ++i) {
+      // Offsets read afresh: the first surface's edits move the second.
+      ModelOff& s = i == 0 ? first : second;
+      ModelOff* other = i == 0 ? &second : &first;
+      if (trim_group_of(s) < 0 || last->count < 1) continue;
+      const double* p = last->param(i, last->count / 2);
+      toggle_trim_inversion(s, other, point_in_trim_loops(s, p[0], p[1]) ? 1 : 0);
+      combine_trim_pair(s, other);
+    }
+    drop_scratch_intersets_pair(&first, &second);
+  }
+  for (ModelOff s : {first, second}) {
+    stamp_record_modified(model_record_at(s), 9999);
+    free_entity_display_lists(model_record_at(s));
+  }
+  mark_changed(first);
+  end_temp_curves();
+  if (last_error != 0 || blends == 0) {
+    tree_refresh(first);
+    return nullptr;
+  }
+  return model_record_at(first);
+}
+
+// ---- Union All/All ---------------------------------------------------------
+
+constexpr int32_t kMsgUnionRunning = 144;
+constexpr int32_t kMsgUnionNotOriented = 3420;
+constexpr int32_t kNoVisibleSurface = 126;
+constexpr int kIdsOrientedQuery = 40464;
+constexpr const char* kOrientedQuery = "Are all the surfaces oriented properly?";
+
+// Removes the INTERSET2 records behind the surface's first trim group and
+// names that group "multiple".
+void keep_one_trim_group(ModelOff surface, ModelOff* tracked) {
+  const ModelOff t = trim_group_of(surface);
+  if (t < 0) return;
+  for (ModelOff r = next_sibling(t);
+       r >= 0 && rec_listtype(model_record_at(r)) == NODE && rec_subtype(model_record_at(r)) == INTERSET2;
+       r = next_sibling(t)) {
+    const std::ptrdiff_t len = rec_totlen(model_record_at(r));
+    if (!model_delete(r)) break;
+    track_change(tracked, r, -len);
+  }
+  set_record_name(model_record_at(t), "multiple");
+  set_interset_word21(model_record_at(t), 0);
+}
+
+// One pair of Union All/All: both trimmed along their intersection.
+void union_pair(Run& run) {
+  ModelOff& a = run.first;
+  ModelOff& b = run.second;
+  if (!run.intersect() || !run.result.first || run.error != 0) return;
+  const Words ga = result_group(&run.result, 1, 0);
+  if (!ga.empty()) attach_intersection_trims(a, &b, ga.data(), 0);
+  const Words gb = result_group(&run.result, 2, 0);
+  if (!gb.empty()) attach_intersection_trims(b, &a, gb.data(), 0);
+  const KernelResultCurve* c = run.result.first;
+  const int side_a = decide_cut_side(a, c->uv[0].data(), c->count, b, c->uv[1].data(), 1);
+  const int side_b = decide_cut_side(b, c->uv[1].data(), c->count, a, c->uv[0].data(), 1);
+  toggle_trim_inversion(a, &b, side_a);
+  combine_trim_pair(a, &b);
+  toggle_trim_inversion(b, &a, side_b);
+  combine_trim_pair(b, &a);
+  drop_scratch_intersets_pair(&a, &b);
+  keep_one_trim_group(a, &b);
+}
+
+// ---- Multiple blend ----------------------------------------------------------
+
+constexpr int32_t kNoOtherSurface = 269;
+constexpr const char* kInvertThis = "Invert selected surface?";
+constexpr const char* kMultipleBlendStopped = "Multiple Blend stopped.";
+
+// The next partner after `after`: a shown surface other than the chosen one
+// that is not newer than the run (the run's blends are).
+ModelOff next_old_partner(ModelOff after, ModelOff chosen, uint32_t start) {
+  ModelOff b = next_partner(after, chosen);
+  while (b >= 0 && get_record_modification_stamp(model_record_at(b)) > start) b = next_partner(b, chosen);
+  return b;
+}
+
+// The blends of one partner along every intersection curve; the number made.
+int blend_partner(Run& run, double radius, int sign_a, int sign_b, const KernelResultCurve** last) {
+  ModelOff& a = run.first;
+  ModelOff& b = run.second;
+  SurfaceTrimContext& ctx = surface_trim_context();
+  int made = 0;
+  for (KernelResultCurve* c = run.result.first; c; c = c->next) {
+    const int end = blend_end_condition(c->closed == 1);
+    KernelResultCurve contact;
+    PatchNet net;
+    const int error = blend_driver(&run.k1.net, sign_a, &run.k2.net, sign_b, c, &contact, radius * 0.95, end, 0,
+                                   end, 0, std::min(run.tol, radius / 5000), 1e-5, 1e-5, 1.0, 1.0, &net);
+    if (error != 0) {
+      report_kernel_error(error);
+    } else if (insert_blend_surface(net, a, &b, true)) {
+      int& force = ctx.combine.force_closed_intersections;
+      const int user_force = force;
+      force = 0;
+      const Words ta = blend_trim_group(&contact, &run.k1.net, &run.k2.net, 1);
+      force = user_force;
+      if (!ta.empty()) attach_intersection_trims(a, &b, ta.data(), made > 0);
+      const Words tb = blend_trim_group(&contact, &run.k1.net, &run.k2.net, 2);
+      if (!tb.empty()) attach_intersection_trims(b, &a, tb.data(), made > 0);
+      ++made;
+      *last = c;
+    }
+    free_blend_result(&contact, &net);
+  }
+  return made;
+}
+
+// The kept sides of both surfaces from the middle of the last blended curve.
+void keep_blended_sides(Run& run, const KernelResultCurve* last) {
+  SurfaceTrimContext& ctx = surface_trim_context();
+  if (!last || last->count < 1) return;
+  for (int i = 0; i < 2; ++i) {
+    ModelOff& s = i == 0 ? run.first : run.second;
+    ModelOff* other = i == 0 ? &run.second : &run.first;
+    if (trim_group_of(s) < 0) continue;
+    const double* p = last->param(i, last->count / 2);
+    toggle_trim_inversion(s, other, point_in_trim_loops(s, p[0], p[1]) ? 1 : 0);
+    const int saved_merge = ctx.merge_for_all;
+    int& force = ctx.combine.force_closed_intersections;
+    const int user_force = force;
+    if (i == 0) {
+      ctx.merge_for_all = 1;
+      force = 0;
+    }
+    combine_trim_pair(s, other);
+    ctx.merge_for_all = saved_merge;
+    force = user_force;
+  }
+  drop_scratch_intersets_pair(&run.first, &run.second);
+  keep_one_trim_group(run.first, &run.second);
 }
 
 }  // namespace
@@ -532,7 +803,184 @@ int32_t* trim_or_blend_surfaces(int32_t* first_rec, const char* mode) {
   }
   if (trim_mode_is(mode, "int")) return trim_pair(run);
   if (multiple) return trim_all(run);
-  // The blends are not part of this driver.
+  if (trim_mode_is(mode, "rol")) return blend_pair(run);
+  // The variable-radius and free-form blends are not part of this driver yet.
   end_temp_curves();
   return nullptr;
 }
+
+int32_t* trim_all_surfaces(int grow_hint) {
+  (void)grow_hint;  // the model grows by doubling between pairs
+  if (!model_buffer) return nullptr;
+  trim_switches().trim_clip_enabled = 0;
+  set_status_message(kMsgUnionRunning);
+  SurfaceTrimContext& ctx = surface_trim_context();
+  struct ForceClosed {
+    int& word;
+    int saved;
+    ~ForceClosed() { word = saved; }
+  } force{ctx.combine.force_closed_intersections, ctx.combine.force_closed_intersections};
+  ModelOff a = next_partner(-1, -1);
+  if (a < 0) {
+    report_error_code(kNoVisibleSurface);
+    return nullptr;
+  }
+  if (MsgBoxYesNo(GetLangTextOr(kIdsOrientedQuery, kOrientedQuery).c_str()) != 1) {
+    set_status_message(kMsgUnionNotOriented);
+    return nullptr;
+  }
+  force.word = 1;
+  ModelOff last = a;
+  while (a >= 0) {
+    ModelOff b = next_partner(a, a);
+    if (b < 0) break;
+    Run run;
+    run.first = a;
+    if (!to_bezier(a, &b) || !run.k1.make(model_record_at(a))) break;
+    snap_trim_group(a, &b);
+    while (b >= 0) {
+      run.second = b;
+      run.tol = trim_operating_tolerance(ctx.combine.trim_tolerance, surface_box_diagonal(model_record_at(a)),
+                                         surface_box_diagonal(model_record_at(b)));
+      union_pair(run);
+      b = run.second;
+      a = run.first;
+      run.k2.release();
+      free_result_curves(&run.result);
+      b = next_partner(b, a);
+      if (b >= 0 && static_cast<std::size_t>(rec_totlen(model_buffer)) > model_buffer_capacity / 2)
+        model_buffer_room(2 * model_buffer_capacity);
+    }
+    stamp_record_modified(model_record_at(a), 9999);
+    free_entity_display_lists(model_record_at(a));
+    drop_scratch_intersets(a, nullptr);
+    mark_changed(a);
+    last = a;
+    a = next_partner(a, -1);
+  }
+  return last >= 0 ? model_record_at(last) : nullptr;
+}
+
+int multiple_blend(int32_t* first) {
+  if (!first || !model_buffer || !is_grid_surface(first) || !is_object_surface_record(first))
+    return report_error_code(kNoVisibleSurface);
+  trim_switches().trim_clip_enabled = 0;
+  Run run;
+  run.first = model_offset_of(first);
+  run.second = next_partner(-1, run.first);
+  if (run.second < 0) return report_error_code(kNoOtherSurface);
+  const uint32_t start = next_modification_stamp(nullptr, 0);
+  const Words tmp = empty_node(TMPSET);
+  if (!model_insert_next(run.first, tmp.data())) return 0;
+  track_change(&run.second, run.first, rec_totlen(tmp.data()));
+  SurfaceTrimContext& ctx = surface_trim_context();
+  run.tol = trim_operating_tolerance(ctx.combine.trim_tolerance, surface_box_diagonal(model_record_at(run.first)),
+                                     surface_box_diagonal(model_record_at(run.second)));
+  const bool was_bspline = get_record_curve_form(first) == BSPLINE;
+  if (!to_bezier(run.first, &run.second)) {
+    delete_placeholder(run);
+    return 0;
+  }
+  if (was_bspline) tree_refresh(run.first);
+  snap_trim_group(run.first, &run.second);
+  if (!run.k1.make(model_record_at(run.first))) {
+    delete_placeholder(run);
+    return 0;
+  }
+  double radius = 1.0;
+  int dir_a = 1, dir_b = 0;
+  if (!ask_multiple_blend(&radius, &dir_a, &dir_b)) {
+    delete_placeholder(run);
+    return 0;
+  }
+  const int sign_a = dir_a == 1 ? 1 : -1, sign_b = dir_b == 1 ? 1 : -1;
+  // A Stop left from an earlier run does not end this one.
+  progress_stop_flag = 0;
+  bool stopped = false;
+  while (run.second >= 0) {
+    ModelOff& a = run.first;
+    ModelOff& b = run.second;
+    if (to_bezier(b, &a) && run.k2.make(model_record_at(b))) {
+      snap_trim_group(b, &a);
+      free_result_curves(&run.result);
+      ctx.kernel_intersection_used = 1;
+      run.error = intersection_driver(&run.k1.net, &run.k2.net, run.tol, run.tol, 1e-5, 1e-5, 0, &run.result);
+      const KernelResultCurve* last = nullptr;
+      if (run.result.first && run.error == 0 && blend_partner(run, radius, sign_a, sign_b, &last) > 0)
+        keep_blended_sides(run, last);
+      tree_refresh(a);
+    }
+    run.k2.release();
+    free_result_curves(&run.result);
+    progress_poll();
+    if (progress_stop_flag) {
+      stopped = true;
+      break;
+    }
+    b = next_old_partner(b, a, start);
+    if (b >= 0 && static_cast<std::size_t>(rec_totlen(model_buffer)) > model_buffer_capacity / 2)
+      model_buffer_room(2 * model_buffer_capacity);
+  }
+  ModelOff& a = run.first;
+  const ModelOff t = trim_group_of(a);
+  if (t >= 0) join_open_curves(model_record_at(t), model_buffer);
+  clip_trim_children(a, 0, true);
+  delete_placeholder(run);
+  stamp_record_modified(model_record_at(a), 9999);
+  free_entity_display_lists(model_record_at(a));
+  if (stopped) SetStatusText(kMultipleBlendStopped);
+  const int invert = MsgBoxQuestion(kInvertThis, 0) == 1 ? 1 : 0;
+  toggle_trim_inversion(a, nullptr, invert);
+  combine_trim_pair(a, nullptr);
+  drop_scratch_intersets(a, nullptr);
+  mark_changed(a);
+  end_temp_curves();
+  return 1;
+}
+
+void clip_trim_children(std::ptrdiff_t surface, int first_child, bool long_only) {
+  double u = 0, v = 0;
+  surface_domain(model_record_at(surface), &u, &v);
+  const ModelOff t = trim_group_of(surface);
+  if (t < 0) return;
+  int index = first_child;
+  for (;;) {
+    int32_t* child = nullptr;
+    int i = 0;
+    rec_for_each_child(model_record_at(t), [&](int32_t* c) {
+      if (i++ == index) child = c;
+      return child == nullptr;
+    });
+    if (!child) return;
+    const ModelOff c = model_offset_of(child);
+    if (long_only &&
+        (rec_datalen(child) / 2 <= 4 || (rec_listtype(child) != POLYL2 && rec_listtype(child) != POLYG2))) {
+      ++index;
+      continue;
+    }
+    Words curve = record_words(child), pieces;
+    clip_uv_curve_to_domain(&curve, u, v, &pieces);
+    std::vector<Words> kids;
+    rec_for_each_child(pieces.data(), [&](const int32_t* p) {
+      kids.push_back(record_words(p));
+      return true;
+    });
+    if (kids.size() == 1) {
+      model_replace(c, kids[0].data());
+      ++index;
+    } else if (kids.size() >= 2) {
+      ModelOff at = c;
+      for (const Words& k : kids) {
+        ModelOff next = -1;
+        if (!model_insert_next(at, k.data(), &next)) break;
+        at = next;
+      }
+      model_delete(c);
+      index += static_cast<int>(kids.size());
+    } else {
+      ++index;
+    }
+  }
+}
+
+bool surface_to_bezier_form(std::ptrdiff_t surface, std::ptrdiff_t* tracked) { return to_bezier(surface, tracked); }

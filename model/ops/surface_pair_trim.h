@@ -5,6 +5,7 @@
 // the preparation; their blending is not part of this driver.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Whether the mode text selects the literal: its first three characters.
@@ -21,3 +22,28 @@ double surface_box_diagonal(const int32_t* surface);
 // model). Answers the first surface's record (where it now is) when the
 // operation completed, null when it failed or was cancelled.
 int32_t* trim_or_blend_surfaces(int32_t* first, const char* mode);
+
+// Union All/All: every shown surface trimmed with every later one along
+// their intersection, each keeping the side its decision gives; the whole
+// model, whatever is selected. After "Are all the surfaces oriented
+// properly?" is answered Yes: the last surface worked on, null when there is
+// no surface (error 126) or on No (nothing changed). The hint is not used.
+int32_t* trim_all_surfaces(int grow_hint);
+
+// Multiple Blend: rolling-ball blends of radius 0.95 x the asked radius
+// between the chosen grid surface and every other shown surface older than
+// the run, along each of their intersection curves; both trimmed back to
+// them, then "Invert selected surface?". 1 when the run ended (a Stop ends
+// it early and says so), 0 on Cancel (nothing left behind); error reports
+// 126 (no grid surface) or 269 (no other surface) answer 0.
+int multiple_blend(int32_t* first);
+
+// Puts a B-spline surface of the main model (a word offset) into Bezier form
+// in place; the tracked offset follows. False when it could not be
+// converted (a Bezier surface answers true unchanged).
+bool surface_to_bezier_form(std::ptrdiff_t surface, std::ptrdiff_t* tracked);
+
+// The children of the surface's trim group from first_child on clipped to
+// its domain: one piece replaces a child, several go in its place in order.
+// With long_only only 2D polylines and polygons of more than 4 points.
+void clip_trim_children(std::ptrdiff_t surface, int first_child, bool long_only);

@@ -47,3 +47,25 @@ int ask_surface_by_name(std::string* name, int* number) {
 int ask_multiple_blend(double* radius, int* selected_direction, int* other_direction) {
   return g_dialogs.ask_multiple_blend ? g_dialogs.ask_multiple_blend(radius, selected_direction, other_direction) : 0;
 }
+
+int ask_intersection_number(int* number) {
+  return g_dialogs.ask_intersection_number ? g_dialogs.ask_intersection_number(number) : 0;
+}
+
+int ask_variable_radius(double* radius, int* last) {
+  return g_dialogs.ask_variable_radius ? g_dialogs.ask_variable_radius(radius, last) : 0;
+}
+
+int surface_refine_dialog(int* lengthwise, int* crosswise) {
+  return g_dialogs.surface_refine_dialog ? g_dialogs.surface_refine_dialog(lengthwise, crosswise) : 0;
+}
+
+int surface_group_refine_dialog(int* choice, double* max_patch_size) {
+  return g_dialogs.surface_group_refine_dialog ? g_dialogs.surface_group_refine_dialog(choice, max_patch_size) : 0;
+}
+
+int surface_cleanup_dialog(int* discard, int* split) {
+  return g_dialogs.surface_cleanup_dialog ? g_dialogs.surface_cleanup_dialog(discard, split) : 0;
+}
+
+int combine_settings_dialog() { return g_dialogs.combine_settings_dialog ? g_dialogs.combine_settings_dialog() : 0; }

@@ -29,6 +29,19 @@ struct SurfaceTrimDialogs {
   int (*ask_surface_by_name)(std::string* name, int* number) = nullptr;
   // Multiple blend: radius, directions 1 normal, 0 opposite.
   int (*ask_multiple_blend)(double* radius, int* selected_direction, int* other_direction) = nullptr;
+  // The number of the intersection curve to blend along.
+  int (*ask_intersection_number)(int* number) = nullptr;
+  // A radius of the variable-radius blend; *last set when it is the last point.
+  int (*ask_variable_radius)(double* radius, int* last) = nullptr;
+  // Refine directions of one surface (1 / 0 each).
+  int (*surface_refine_dialog)(int* lengthwise, int* crosswise) = nullptr;
+  // Refine of a group: choice 1 all surfaces, 2 large patches only, and the
+  // largest patch size.
+  int (*surface_group_refine_dialog)(int* choice, double* max_patch_size) = nullptr;
+  // Clean-up steps: discard multiple or empty parts, split cylindric parts.
+  int (*surface_cleanup_dialog)(int* discard, int* split) = nullptr;
+  // The Combine Settings dialog over the combine settings; 1 on OK.
+  int (*combine_settings_dialog)() = nullptr;
 };
 SurfaceTrimDialogs& surface_trim_dialogs();
 
@@ -46,6 +59,8 @@ struct SurfaceTrimViewHooks {
   void (*changes_to_model_tree)(int32_t* entity) = nullptr;
   // Ends the view's temporary curve display.
   void (*temp_curve_set_clear)() = nullptr;
+  // The child curve of the set (3D curves) nearest to the pixel, or null.
+  int32_t* (*pick_curve_near)(int x, int y, int32_t* set) = nullptr;
 };
 SurfaceTrimViewHooks& surface_trim_view_hooks();
 
@@ -61,3 +76,9 @@ int ask_keep_side(int* side);  // without a dialog: side 0, answers 1
 int ask_trim_tolerance(float* tolerance);
 int ask_surface_by_name(std::string* name, int* number);
 int ask_multiple_blend(double* radius, int* selected_direction, int* other_direction);
+int ask_intersection_number(int* number);
+int ask_variable_radius(double* radius, int* last);
+int surface_refine_dialog(int* lengthwise, int* crosswise);
+int surface_group_refine_dialog(int* choice, double* max_patch_size);
+int surface_cleanup_dialog(int* discard, int* split);
+int combine_settings_dialog();

@@ -141,6 +141,24 @@ TEST_F(SurfaceDisplay, ATwoPatchSurfaceMakesOneBufferDrawnAgainUntilItsStampChan
   EXPECT_EQ(g_log.made, 3);
 }
 
+TEST_F(SurfaceDisplay, EntriesWhoseRecordsMovedAreDroppedWithoutReadingTheirOldPlace) {
+  int32_t* group = add_group({curved_grid(2), curved_grid(2)});
+  ASSERT_NE(group, nullptr);
+  draw();
+  ASSERT_EQ(surface_display_count(), 2);
+  // A curve of -0.95 words put in front moves both surfaces: their old
+  // places now hold its numbers.
+  Words curve(7, 0);
+  curve[W_LISTTYPE] = POLYL3;
+  curve[W_SUBTYPE] = PDATA;
+  curve[W_HEADLEN] = 7;
+  curve.insert(curve.end(), 3000, float_word(-0.95f));
+  curve[W_DATALEN] = 3000;
+  ASSERT_NE(firstinsert(group, model_buffer, curve.data()), nullptr);
+  surface_display_forget(rec_child_at(group, 0));
+  EXPECT_EQ(surface_display_count(), 0);
+}
+
 TEST_F(SurfaceDisplay, AFailedTriangulationDrawsTheWireframeAndNamesTheSurfaceOnce) {
   set_patch_triangulation_engine(nullptr);
   ASSERT_NE(add_group({curved_grid(2)}), nullptr);

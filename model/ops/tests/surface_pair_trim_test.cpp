@@ -247,6 +247,67 @@ TEST_F(SurfacePairTrim, TrimAllCutsTheFirstSurfaceByTheOthers) {
   EXPECT_TRUE(warnings().empty());
 }
 
+class UnionAll : public SurfacePairTrim {
+ protected:
+  static int& answer() {
+    static int a = 1;
+    return a;
+  }
+  void SetUp() override {
+    SurfacePairTrim::SetUp();
+    answer() = 1;
+    ShellServices s = shell_services();
+    s.msg_box_yes_no = [](const char*) { return answer(); };
+    shell_services_install(s);
+  }
+  // The plus sign of TrimSidesOfAPlusSign: both patches cut edge to edge.
+  void make_plus() {
+    const Off a = add_group("A");
+    const float o[3] = {0, 0, 0}, ax[3] = {2, 0, 0}, ay[3] = {0, 2, 0};
+    first = add_flat_patch(a, o, ax, ay);
+    const Off b = add_group("B");
+    const float ob[3] = {1, 0, -1}, by[3] = {0, 2, 0}, bz[3] = {0, 0, 2};
+    add_flat_patch(b, ob, by, bz);
+  }
+  int trimmed() const {
+    int n = 0;
+    for (Off s : {first, second_now()}) n += has_inner_trim_polygon(s) ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(UnionAll, CrossingSurfacesAreBothTrimmed) {
+  make_plus();
+  const int force = surface_trim_context().combine.force_closed_intersections;
+  ASSERT_NE(trim_all_surfaces(0), nullptr);
+  EXPECT_EQ(trimmed(), 2);
+  EXPECT_STREQ(get_record_name(at(trim_group_of(first))), "multiple");
+  for (Off s : {first, second_now()})
+    for (Off r : following(s)) EXPECT_EQ(rec_subtype(at(r)), INTERSET2);
+  EXPECT_EQ(surface_trim_context().combine.force_closed_intersections, force);
+}
+
+TEST_F(UnionAll, NoToTheOrientationQuestionChangesNothing) {
+  make_plus();
+  const Words before = model_words();
+  answer() = 0;
+  EXPECT_EQ(trim_all_surfaces(0), nullptr);
+  EXPECT_EQ(model_words(), before);
+}
+
+TEST_F(UnionAll, DisjointSurfacesStayUntrimmed) {
+  make_pair(5.0f);
+  EXPECT_NE(trim_all_surfaces(0), nullptr);
+  EXPECT_EQ(trimmed(), 0);
+}
+
+TEST_F(UnionAll, AHiddenSurfaceTakesNoPart) {
+  make_plus();
+  set_record_display_state(at(second_now()), 0);
+  ASSERT_NE(trim_all_surfaces(0), nullptr);
+  EXPECT_EQ(trimmed(), 0);
+}
+
 }  // namespace
 
 }  // namespace model_ops_surface_pair_trim_test

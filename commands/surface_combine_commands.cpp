@@ -1,0 +1,119 @@
+#include "commands/surface_combine_commands.h"
+
+#include "app/macros.h"
+#include "commands/curve_commands.h"
+#include "commands/curve_pick.h"
+#include "commands/operation_frame.h"
+#include "commands/pick_loop.h"
+#include "core/drawing_services.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "curves/record_state_tests.h"
+#include "model/model_list.h"
+#include "model/ops/surface_pair_trim.h"
+#include "model/ops/surface_trim_curve.h"
+#include "model/ops/surface_trim_dialogs.h"
+#include "view/curve_display.h"
+#include "view/surface_locate.h"
+
+namespace {
+
+void run_pair(int undo_text, const char* undo_default, const char* unfinished, int32_t* (*core)(int32_t*),
+              const char* reason) {
+  if (!large_model_question()) return;
+  run_curve_command({undo_text, undo_default, unfinished, core, reason, nullptr, false, nullptr, false});
+}
+
+}  // namespace
+
+void OnTrimSurfSurf() {
+  run_pair(40298, "Trim Surf/Surf", "Sorry, trim surface operation unfinished",
+           [](int32_t* r) { return trim_or_blend_surfaces(r, "int"); }, "int");
+}
+
+void OnTrimSurfAll() {
+  run_pair(40299, "Trim Surf/All", "Sorry, trim all operation unfinished",
+           [](int32_t* r) { return trim_or_blend_surfaces(r, "mul"); }, "mul");
+}
+
+void OnRollingBall() {
+  run_pair(40300, "Rolling ball blend", "Sorry, rolling ball operation unfinished",
+           [](int32_t* r) { return trim_or_blend_surfaces(r, "rol"); }, "rol");
+}
+
+void OnSurfaceUnionAll() {
+  if (!large_model_question()) return;
+  run_curve_command({40277, "Union All", "Sorry, union operation unfinished",
+                     [](int32_t*) { return trim_all_surfaces(0); }, "OnSurfaceUnionAll"});
+}
+
+bool union_all_enabled() {
+  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) && model_has_two_surfaces();
+}
+
+void OnSurfaceInvertCut() {
+  if (!large_model_question()) return;
+  run_curve_command({40267, "Invert cut", "Sorry, invert operation unfinished", invert_cut_part,
+                     "OnSurfaceInvertCut"});
+}
+
+void OnSurfaceUnTrim() {
+  run_curve_command({40268, "Delete Trim", "Sorry, untrim operation unfinished", delete_trim, "OnSurfaceUnTrim"});
+}
+
+bool invert_cut_enabled() {
+  return update_rule_enabled(UpdateRule::kCommonSingle) && is_surface_record(model_node_entity(current_node));
+}
+
+bool untrim_enabled() {
+  const int32_t* rec = model_node_entity(current_node);
+  return plain_current_single(false) && (surface_has_trims(rec) || in_surface_group(rec));
+}
+
+void OnMultipleBlend() {
+  if (!large_model_question()) return;
+  if (MsgBoxYesNo(GetLangTextOr(40380, "Are all surface normals oriented properly?").c_str()) != 1) return;
+  run_curve_command({40393, "Multiple Blend", "Sorry, blend multiple operation unfinished",
+                     [](int32_t* r) {
+                       // The chosen surface stays where it is; the buffer may move.
+                       const std::ptrdiff_t at = model_offset_of(r);
+                       return multiple_blend(r) ? model_record_at(at) : nullptr;
+                     },
+                     "OnMultipleBlend"});
+}
+
+bool multiple_blend_enabled() {
+  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) &&
+         is_surface_record(model_node_entity(current_node));
+}
+
+void OnTrimCurveSurf() {
+  if (!large_model_question()) return;
+  run_curve_command({40297, "Trim Curve/Surf", "Sorry, trim operation unfinished", trim_surface_with_curve,
+                     "OnTrimCurveSurf"});
+}
+
+bool trim_curve_surf_enabled() {
+  const int32_t* rec = model_node_entity(current_node);
+  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) && rec && is_curve_list(rec_listtype(rec)) &&
+         first_model_surface() != nullptr;
+}
+
+void OnCombineSettings() { combine_settings_dialog(); }
+
+bool combine_settings_enabled() { return macro_recording == 0; }
+
+bool surface_pair_enabled() {
+  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) &&
+         is_surface_record(model_node_entity(current_node)) && model_has_two_surfaces();
+}
+
+void install_surface_trim_view_hooks() {
+  SurfaceTrimViewHooks& v = surface_trim_view_hooks();
+  v.pick_point = [](int* x, int* y) { return pick_point(x, y, 1); };
+  v.pick_surface_at = [](int x, int y) { return view_pick_surface_at(x, y, 1, nullptr, nullptr); };
+  v.draw_entity_immediate = [](const int32_t* entity, const float rgb[3]) { draw_entity_immediate(entity, 2, rgb); };
+  v.changes_to_model_tree = doc_changes_to_model_tree;
+  v.temp_curve_set_clear = clear_temp_curve_set;
+  v.pick_curve_near = [](int x, int y, int32_t* set) { return pick_curve_near(x, y, set, nullptr); };
+}

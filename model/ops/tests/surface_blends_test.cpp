@@ -1,0 +1,267 @@
+// The rolling-ball blend of two crossing planes, and the numbers the blends
+// hand to the kernel.
+#include "model/ops/surface_blends.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/header_fields.h"
+#include "curves/grid_surface_eval.h"
+#include "model/ops/surface_pair_trim.h"
+#include "model/ops/surface_trim_curve.h"
+#include "model/ops/tests/surface_trim_fixture.h"
+
+namespace model_ops_surface_blends_test {
+
+namespace {
+
+TEST(BlendNumbers, TheBallToleranceIsTheSmallerOfATenthOfAPerMilleAndTol) {
+  EXPECT_DOUBLE_EQ(rolling_ball_tolerance(0.5, 0.001), 0.0005);
+  EXPECT_DOUBLE_EQ(rolling_ball_tolerance(5.0, 0.001), 0.001);
+  EXPECT_EQ(blend_end_condition(true), 2);
+  EXPECT_EQ(blend_end_condition(false), 1);
+  EXPECT_EQ(blend_side_sign(1), 1);
+  EXPECT_EQ(blend_side_sign(2), -1);
+}
+
+TEST(BlendNumbers, SectionNumbersOutsideTheCurvesAreRefused) {
+  struct Case {
+    int number, count;
+    const char* said;
+  };
+  for (const Case& c : {Case{1, 2, nullptr}, Case{2, 2, nullptr}, Case{3, 2, "Too large number."},
+                        Case{0, 2, "Too small number."}, Case{-4, 1, "Too small number."}}) {
+    SCOPED_TRACE(c.number);
+    const char* said = section_number_refusal(c.number, c.count);
+    if (c.said)
+      EXPECT_STREQ(said, c.said);
+    else
+      EXPECT_EQ(said, nullptr);
+  }
+}
+
+std::vector<std::pair<double, double>> pairs(const std::vector<RadiusPair>& t) {
+  std::vector<std::pair<double, double>> out;
+  for (const RadiusPair& p : t) out.emplace_back(p.t, p.r);
+  return out;
+}
+
+TEST(RadiusTable, TheEndsAndRepeatsFollowTheCurve) {
+  using P = std::vector<std::pair<double, double>>;
+  struct Case {
+    const char* name;
+    std::vector<RadiusPair> picked;
+    bool closed;
+    P table;
+  };
+  const double n = 4;
+  for (const Case& c : {
+           Case{"one mid pick on an open curve", {{1.5, 2}}, false, P{{0, 2}, {1.5, 2}, {4, 2}}},
+           Case{"picks sorted, ends with their neighbours' radii", {{3, 5}, {1, 2}}, false,
+                P{{0, 2}, {1, 2}, {3, 5}, {4, 5}}},
+           Case{"picks at both ends of an open curve", {{0, 1}, {4, 3}}, false, P{{0, 1}, {4, 3}}},
+           Case{"a point twice keeps one pair", {{2, 1}, {2, 3}}, false, P{{0, 3}, {2, 3}, {4, 3}}},
+           Case{"closed, picks at 0 and n", {{4, 3}, {0, 1}}, true, P{{0, 1}, {0, 1}}},
+           Case{"closed, one pick", {{2, 1.5}}, true, P{{2, 1.5}, {2, 1.5}}},
+           Case{"closed, two inner picks", {{1, 1}, {3, 2}}, true, P{{1, 1}, {3, 2}, {1, 1}}},
+       }) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pairs(finish_radius_table(c.picked, n, c.closed)), c.table);
+  }
+  EXPECT_TRUE(finish_radius_table({}, n, false).empty());
+  EXPECT_TRUE(radius_table_has_room(std::vector<RadiusPair>(97)));
+  EXPECT_FALSE(radius_table_has_room(std::vector<RadiusPair>(98)));
+}
+
+class RollingBallBlend : public SurfaceTrimTest {
+ protected:
+  static std::vector<int>& pages() {
+    static std::vector<int> v;
+    return v;
+  }
+  static double& ball() {
+    static double r = 1;
+    return r;
+  }
+  void SetUp() override {
+    SurfaceTrimTest::SetUp();
+    pages().clear();
+    ball() = 1;
+    surface_trim_dialogs().ask_surface_by_name = [](std::string* name, int* number) {
+      *name = "B";
+      *number = 1;
+      return 1;
+    };
+    surface_trim_dialogs().ask_rolling_ball_blend = [](int* s1, int* b1, int* s2, int* b2, double* r, int* all) {
+      pages() = {*s1, *b1, *s2, *b2, *all};
+      *r = ball();
+      return 1;
+    };
+  }
+  // A plus sign: the plane z = 0 over x in [-3, 3], y in [0, 4], and the wall
+  // x = 0 over y in [0, 4], z in [-3, 3].
+  // Four patches along y each.
+  void make_plus() {
+    const Off a = add_group("A");
+    first = add_surface(a, BEZ_CTRL3, 13, 4, [](int r, int c, float p[3]) {
+      p[0] = -3 + 2.0f * static_cast<float>(c - 1);
+      p[1] = static_cast<float>(r - 1) / 3;
+      p[2] = 0;
+    });
+    const Off b = add_group("B");
+    add_surface(b, BEZ_CTRL3, 4, 13, [](int r, int c, float p[3]) {
+      p[0] = 0;
+      p[1] = static_cast<float>(c - 1) / 3;
+      p[2] = -3 + 2.0f * static_cast<float>(r - 1);
+    });
+  }
+  // The blend surfaces (colour word 97) of the model.
+  std::vector<int32_t*> blends() {
+    std::vector<int32_t*> out;
+    rec_for_each_child(model_buffer, [&](int32_t* g) {
+      rec_for_each_child(g, [&](int32_t* c) {
+        if (rec_subtype(c) / 100 * 100 == SURFACE && get_record_word20(c) == 97) out.push_back(c);
+        return true;
+      });
+      return true;
+    });
+    return out;
+  }
+  Off first = -1;
+};
+
+// Every sampled point of the blend lies `radius` from an axis along y
+// through (±radius, ±radius) in x, z, in that axis' quadrant; the worst
+// distance error.
+double blend_axis_error(const int32_t* blend, double radius) {
+  double u = 0, v = 0;
+  surface_domain(blend, &u, &v);
+  float p0[3];
+  eval_surface_point_tabled(blend, static_cast<float>(u / 2), static_cast<float>(v / 2), p0);
+  const double cx = p0[0] > 0 ? radius : -radius, cz = p0[2] > 0 ? radius : -radius;
+  double worst = 0;
+  for (int i = 0; i <= 8; ++i)
+    for (int j = 0; j <= 8; ++j) {
+      float p[3];
+      eval_surface_point_tabled(blend, static_cast<float>(u * i / 8), static_cast<float>(v * j / 8), p);
+      worst = std::max(worst, std::abs(std::hypot(p[0] - cx, p[2] - cz) - radius));
+      EXPECT_GE(p[0] * cx, -2e-3);
+      EXPECT_GE(p[2] * cz, -2e-3);
+    }
+  return worst;
+}
+
+TEST_F(RollingBallBlend, MultipleBlendRollsABallOfNineteenTwentiethsOfTheRadius) {
+  make_plus();
+  surface_trim_dialogs().ask_multiple_blend = [](double* r, int* a, int* b) {
+    pages() = {*a, *b};
+    *r = 2;
+    return 1;
+  };
+  EXPECT_EQ(multiple_blend(at(first)), 1);
+  EXPECT_EQ(pages(), (std::vector<int>{1, 0}));  // Normal for the chosen, Opposite for the others
+  const std::vector<int32_t*> made = blends();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_LE(blend_axis_error(made[0], 1.9), 2e-3);
+  EXPECT_GE(trim_group_of(first), 0);
+  EXPECT_STREQ(get_record_name(at(trim_group_of(first))), "multiple");
+  // No placeholder stays behind.
+  for (Off r = next_sibling(first); r >= 0; r = next_sibling(r)) EXPECT_NE(rec_subtype(at(r)), TMPSET);
+}
+
+TEST_F(RollingBallBlend, MultipleBlendAfterAUnionMeetsATrimmedPartner) {
+  make_plus();
+  ShellServices s = shell_services();
+  s.msg_box_yes_no = [](const char*) { return 1; };
+  shell_services_install(s);
+  ASSERT_NE(trim_all_surfaces(0), nullptr);
+  ASSERT_NE(delete_trim(at(first)), nullptr);
+  surface_trim_dialogs().ask_multiple_blend = [](double* r, int*, int*) {
+    *r = 1;
+    return 1;
+  };
+  EXPECT_EQ(multiple_blend(at(first)), 1);
+  EXPECT_EQ(blends().size(), 1u);
+}
+
+TEST_F(RollingBallBlend, MultipleBlendAloneChangesNothing) {
+  const Off a = add_group("A");
+  const float o[3] = {0, 0, 0}, ax[3] = {2, 0, 0}, ay[3] = {0, 2, 0};
+  first = add_flat_patch(a, o, ax, ay);
+  const Words before = model_words();
+  EXPECT_EQ(multiple_blend(at(first)), 0);
+  EXPECT_EQ(model_words(), before);
+}
+
+TEST_F(RollingBallBlend, ABallOfRadiusOneRollsInOneQuadrantOfThePlanes) {
+  make_plus();
+  ASSERT_NE(trim_or_blend_surfaces(at(first), "rol"), nullptr) << (warnings().empty() ? "" : warnings().back());
+  // Both surfaces are cut edge to edge: the trim sides asked, the blend sides
+  // decided; one intersection curve, so no section page.
+  EXPECT_EQ(pages(), (std::vector<int>{0, -1, 0, -1, -1}));
+  const std::vector<int32_t*> made = blends();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_LE(blend_axis_error(made[0], 1.0), 2e-3);
+  // Both planes are trimmed back to the blend.
+  EXPECT_GE(trim_group_of(first), 0);
+}
+
+TEST_F(RollingBallBlend, CancelLeavesTheModelAsItWas) {
+  make_plus();
+  const Words before = model_words();
+  surface_trim_dialogs().ask_rolling_ball_blend = nullptr;
+  EXPECT_EQ(trim_or_blend_surfaces(at(first), "rol"), nullptr);
+  EXPECT_TRUE(blends().empty());
+  EXPECT_EQ(following(first).size(), 0u);
+}
+
+TEST_F(RollingBallBlend, WithTwoCurvesAndOneSectionTheNumberIsAskedUntilItFits) {
+  // The floor and a trough z = x^2 - 1 meet along x = -1 and x = 1.
+  const Off a = add_group("A");
+  first = add_surface(a, BEZ_CTRL3, 13, 4, [](int r, int c, float p[3]) {
+    p[0] = -3 + 2.0f * static_cast<float>(c - 1);
+    p[1] = static_cast<float>(r - 1) / 3;
+    p[2] = 0;
+  });
+  const Off b = add_group("B");
+  add_surface(b, BEZ_CTRL3, 13, 4, [](int r, int c, float p[3]) {
+    const float z[4] = {3, -7.0f / 3, -7.0f / 3, 3};
+    p[0] = -2 + 4.0f * static_cast<float>(c - 1) / 3;
+    p[1] = static_cast<float>(r - 1) / 3;
+    p[2] = z[c - 1];
+  });
+  static std::vector<std::string> labels;
+  static std::vector<int> answers;
+  labels.clear();
+  answers = {3, 0, 2};
+  ShellServices s = shell_services();
+  s.drawing.display_string_draw = [](const double*, const char* text) { labels.emplace_back(text); };
+  shell_services_install(s);
+  surface_trim_dialogs().ask_rolling_ball_blend = [](int* s1, int* b1, int* s2, int* b2, double*, int* all) {
+    pages() = {*s1, *b1, *s2, *b2, *all};
+    *all = 0;  // "No": one section
+    return 1;
+  };
+  surface_trim_dialogs().ask_intersection_number = [](int* n) {
+    if (answers.empty()) return 0;
+    *n = answers.front();
+    answers.erase(answers.begin());
+    return 1;
+  };
+  trim_or_blend_surfaces(at(first), "rol");
+  ASSERT_EQ(pages().size(), 5u);
+  EXPECT_EQ(pages()[4], 1);  // the all-sections page is shown
+  EXPECT_EQ(labels, (std::vector<std::string>{" 1", " 2"}));
+  EXPECT_TRUE(answers.empty());
+  // The refusals come first; whatever the kernel then says about the trough follows.
+  ASSERT_GE(warnings().size(), 2u);
+  EXPECT_EQ(warnings()[0], "Too large number.");
+  EXPECT_EQ(warnings()[1], "Too small number.");
+}
+
+}  // namespace
+
+}  // namespace model_ops_surface_blends_test

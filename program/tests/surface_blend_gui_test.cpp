@@ -1,0 +1,121 @@
+// Combine > Rolling Ball Blend... as a user reaches it, MorvelPro -i on an
+// Xvfb of the suite's own: two crossing planes (bench/cross_planes_vda.py),
+// the floor picked in the Model Tree, the wall clicked in the view, the
+// dialog's OK; a third item (the blend) joins the tree and the view shows
+// the rounded corner in place of the cross.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "program/tests/menu_steps.h"
+
+extern char** environ;
+
+namespace program_surface_blend_gui_test {
+
+using namespace gui_test;
+
+namespace {
+
+constexpr const char* kProduct = "Tarvolund Marrant Veltra";
+
+bool run_to_end(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int differing(const Shot& a, const Shot& b, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += a.at(x, y) == b.at(x, y) ? 0 : 1;
+  return n;
+}
+
+class SurfaceBlendGui : public MenuSteps {
+ protected:
+  Shot settled(pid_t pid, const std::string& step) {
+    wait_quiet(pid);
+    Shot s = g_x->settled_screenshot(10);
+    EXPECT_TRUE(s.save_png(dir_ / (step + ".png")));
+    return s;
+  }
+  bool open(Program& run) {
+    const Window units = run.wait_window("Choose units for part");
+    if (!units || !answer(units)) return false;
+    const auto frame = next_shown(run.pid(), [](const Shown& s) {
+      return s.title.rfind(kProduct, 0) == 0 && s.label("Surface");
+    });
+    if (!frame) return false;
+    frame_ = *frame;
+    return true;
+  }
+  std::vector<std::string> env() {
+    log_ = dir_ / "windows.log";
+    seen_ = 0;
+    return {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE, "RV_WINDOW_TEXT_LOG=" + log_.string()};
+  }
+};
+
+// The view's area: right of the Model Tree, below the toolbar.
+constexpr int kViewX0 = 300, kViewY0 = 100, kViewX1 = 1250, kViewY1 = 950;
+
+}  // namespace
+
+TEST_F(SurfaceBlendGui, TheWallClickedInTheViewIsBlendedWithThePickedFloor) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  const fs::path planes = dir_ / "planes.vda";
+  ASSERT_TRUE(run_to_end({"/usr/bin/python3", std::string(RV_SOURCE_DIR) + "/bench/cross_planes_vda.py",
+                          planes.string()}));
+  Program run(dir_, {"-i", planes.string()}, true, env());
+  ASSERT_TRUE(open(run)) << run.log();
+  // The shell opened and its first surface (the floor) picked.
+  click_model_item(frame_.id, 115);
+  type_key(XK_Right);
+  type_key(XK_Down);
+  const Shot opened = settled(run.pid(), "0-opened");
+
+  // The topmost drawn pixel of the view is the wall's far corner; a click a
+  // little below and left of it lies on the wall.
+  const Rgb background = opened.at(kViewX0 + 10, kViewY1 - 10);
+  int wx = -1, wy = -1;
+  for (int y = kViewY0; y < kViewY1 && wy < 0; ++y)
+    for (int x = kViewX0; x < kViewX1; ++x)
+      if (!(opened.at(x, y) == background)) {
+        wx = x;
+        wy = y;
+        break;
+      }
+  ASSERT_GE(wy, 0) << "nothing drawn";
+
+  ASSERT_TRUE(menu_path(run.pid(), {"Combine", "Rolling Ball Blend..."})) << run.log();
+  wait_quiet(run.pid());
+  click_at(wx - 20, wy + 80);
+  const auto dialog = next_shown(run.pid(), [](const Shown& s) { return s.title == "Rolling ball blend"; });
+  ASSERT_TRUE(dialog.has_value()) << run.log();
+  // Both planes are cut edge to edge: the trim sides are asked, and the ball radius.
+  EXPECT_NE(dialog->label("First surface"), nullptr);
+  EXPECT_NE(dialog->label("Ball radius"), nullptr);
+  shot("1-dialog");
+  const Label* ok = dialog->label("OK", true);
+  ASSERT_NE(ok, nullptr);
+  click_label(dialog->id, *ok);
+  EXPECT_TRUE(answer_boxes("2-after", 5, kProduct).empty()) << "no message";
+  const Shot blended = settled(run.pid(), "3-blended");
+
+  // A third row in the Model Tree (its rows 23 pixels apart, the third at
+  // about y 176), and a changed view.
+  EXPECT_GT(differing(opened, blended, 80, 167, 170, 186), 30);
+  EXPECT_GT(differing(opened, blended, kViewX0, kViewY0, kViewX1, kViewY1), 2000);
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+}
+
+}  // namespace program_surface_blend_gui_test
