@@ -1,9 +1,5 @@
 #include "commands/surface_shell_commands.h"
 
-#include <wx/checkbox.h>
-#include <wx/dialog.h>
-#include <wx/sizer.h>
-#include <wx/statbox.h>
 
 #include <cmath>
 #include <cstdint>
@@ -20,6 +16,7 @@
 #include "model/model_list.h"
 #include "model/ops/parting_line.h"
 #include "model/ops/surface_cleanup.h"
+#include "model/ops/surface_trim_dialogs.h"
 #include "model/ops/surface_slice.h"
 
 namespace {
@@ -42,39 +39,6 @@ int32_t* slice_core(int32_t* rec) {
   return result;
 }
 
-// "Clean-Up": its two operations, OK and Cancel.
-class CleanupSurfaceDialog : public wxDialog {
- public:
-  CleanupSurfaceDialog(int discard, int split) : wxDialog(nullptr, wxID_ANY, "Clean-Up") {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Clean-Up operations");
-    discard_ = new wxCheckBox(box->GetStaticBox(), kDiscard, "Discard multiple/empty parts");
-    split_ = new wxCheckBox(box->GetStaticBox(), kSplit, "Split cylindric parts");
-    discard_->SetValue(discard != 0);
-    split_->SetValue(split != 0);
-    box->Add(discard_, 0, wxALL, 4);
-    box->Add(split_, 0, wxALL, 4);
-    top->Add(box, 0, wxEXPAND | wxALL, 8);
-    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
-    SetSizerAndFit(top);
-  }
-  int discard() const { return discard_->GetValue() ? 1 : 0; }
-  int split() const { return split_->GetValue() ? 1 : 0; }
-
- private:
-  static constexpr int kDiscard = 31104, kSplit = 31105;
-  wxCheckBox *discard_, *split_;
-};
-
-int run_cleanup_dialog(int* discard, int* split) {
-  if (macro_hides_dialogs()) return 1;
-  CleanupSurfaceDialog d(*discard, *split);
-  if (d.ShowModal() != wxID_OK) return 0;
-  *discard = d.discard();
-  *split = d.split();
-  return 1;
-}
-
 }  // namespace
 
 void OnSurfaceSlice() {
@@ -92,9 +56,13 @@ void OnSurfaceSlice() {
 }
 
 void OnSurfaceOptimize() {
-  set_surface_cleanup_dialog(run_cleanup_dialog);
+  // A playing macro takes the presets.
+  SurfaceTrimDialogs& dialogs = surface_trim_dialogs();
+  const auto shown = dialogs.surface_cleanup_dialog;
+  if (macro_hides_dialogs()) dialogs.surface_cleanup_dialog = nullptr;
   run_curve_command({40355, "Optimize surfaces", "Sorry, surface optimize operation unfinished",
                      [](int32_t* rec) { return cleanup_surface_group(rec); }, "OnSurfaceOptimize"});
+  dialogs.surface_cleanup_dialog = shown;
 }
 
 void OnSurfacePartingLine() {

@@ -1,4 +1,5 @@
 #include "model/ops/surface_cleanup.h"
+#include "model/ops/surface_trim_dialogs.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -24,8 +25,6 @@ constexpr std::size_t kReportLimit = 10000, kReportOpen = 9950;
 constexpr int kListedDuplicates = 14;
 constexpr int32_t kCollectorKind = 36;
 constexpr float kBoxTolerance = 0.001f;
-
-SurfaceCleanupDialog g_dialog = nullptr;
 
 // The report, cut off silently near its limit.
 struct Report {
@@ -324,10 +323,6 @@ void tidy_shell_surfaces(int32_t* shell_rec) {
   split_closed(shell);
   tidy_trims(shell, true);
 }
-
-void set_surface_cleanup_dialog(SurfaceCleanupDialog dialog) { g_dialog = dialog; }
-
-int surface_cleanup_dialog(int* discard, int* split) { return g_dialog ? g_dialog(discard, split) : 1; }
 
 int32_t* cleanup_surface_group(int32_t* shell_rec, int discard, int split, std::string* text,
                                CleanupCounts* counts) {

@@ -26,11 +26,9 @@ struct CleanupCounts {
   int surfaces_left = 0;
 };
 
-// The options dialog: discard multiple/empty parts, split cylindric parts
-// (in: the presets). 1 OK, 0 Cancel. Headless: the presets and OK.
-using SurfaceCleanupDialog = int (*)(int* discard, int* split);
-void set_surface_cleanup_dialog(SurfaceCleanupDialog dialog);  // null: headless
-int surface_cleanup_dialog(int* discard, int* split);
+// The options are asked by surface_trim_dialogs()'s surface_cleanup_dialog
+// (model/ops/surface_trim_dialogs.h): discard multiple/empty parts, split
+// cylindric parts, the presets in; without a dialog the presets and OK.
 
 // Runs the phases on the shell (a GROUP of the main model) and answers it, or
 // null when it is no GROUP ("Please select shell!" as a warning) or both

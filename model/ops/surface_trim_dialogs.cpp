@@ -65,7 +65,7 @@ int surface_group_refine_dialog(int* choice, double* max_patch_size) {
 }
 
 int surface_cleanup_dialog(int* discard, int* split) {
-  return g_dialogs.surface_cleanup_dialog ? g_dialogs.surface_cleanup_dialog(discard, split) : 0;
+  return g_dialogs.surface_cleanup_dialog ? g_dialogs.surface_cleanup_dialog(discard, split) : 1;
 }
 
 int combine_settings_dialog() { return g_dialogs.combine_settings_dialog ? g_dialogs.combine_settings_dialog() : 0; }

@@ -80,5 +80,5 @@ int ask_intersection_number(int* number);
 int ask_variable_radius(double* radius, int* last);
 int surface_refine_dialog(int* lengthwise, int* crosswise);
 int surface_group_refine_dialog(int* choice, double* max_patch_size);
-int surface_cleanup_dialog(int* discard, int* split);
+int surface_cleanup_dialog(int* discard, int* split);  // without a dialog: the presets, answers 1
 int combine_settings_dialog();

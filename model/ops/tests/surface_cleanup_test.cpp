@@ -1,6 +1,7 @@
 // Clean-Up of surface shells: empty and duplicate surfaces, closed surfaces
 // split, the statistics report.
 #include "model/ops/surface_cleanup.h"
+#include "model/ops/surface_trim_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ class SurfaceCleanup : public SurfaceTrimTest {
     shell = add_group("shell");
   }
   void TearDown() override {
-    set_surface_cleanup_dialog(nullptr);
+    surface_trim_dialogs().surface_cleanup_dialog = nullptr;
     SurfaceTrimTest::TearDown();
   }
   Off shell = -1;
@@ -158,17 +159,17 @@ TEST_F(SurfaceCleanup, RefusalsChangeNothingAndShowNoBox) {
   ASSERT_EQ(warnings().size(), 1u);
   EXPECT_EQ(warnings()[0], kCleanupSelectShell);
   // Both options off, and Cancel.
-  set_surface_cleanup_dialog([](int* a, int* b) {
+  surface_trim_dialogs().surface_cleanup_dialog = [](int* a, int* b) {
     *a = *b = 0;
     return 1;
-  });
+  };
   EXPECT_EQ(cleanup_surface_group(at(shell)), nullptr);
-  set_surface_cleanup_dialog([](int*, int*) { return 0; });
+  surface_trim_dialogs().surface_cleanup_dialog = [](int*, int*) { return 0; };
   EXPECT_EQ(cleanup_surface_group(at(shell)), nullptr);
   EXPECT_EQ(model_words(), before);
   EXPECT_EQ(boxes(), 0);
   // The presets run and show the statistics.
-  set_surface_cleanup_dialog(nullptr);
+  surface_trim_dialogs().surface_cleanup_dialog = nullptr;
   EXPECT_NE(cleanup_surface_group(at(shell)), nullptr);
   EXPECT_EQ(boxes(), 1);
 }
