@@ -598,9 +598,16 @@ int sweep_section_set(const int32_t* spines, const int32_t* rails, int32_t* set,
   }
   if (slots_copy) {
     const std::vector<Words> filled = curve_set_children(slots.data());
-    if (mode == 7)
-      pick_sections_interactive(set, parent ? parent : set, slots.data());
-    else if (get_section_word11(set) != 0)
+    if (mode == 7 && parent && parent != set) {
+      pick_sections_interactive(set, parent, slots.data());
+    } else if (mode == 7) {
+      // A set outside a tree is merged in a copy with room for every slot.
+      Words merged = copy_of(set);
+      merged.resize(merged.size() + slots.size());
+      pick_sections_interactive(merged.data(), merged.data(), slots.data());
+      merged.resize(static_cast<std::size_t>(rec_totlen(merged.data())));
+      slots = std::move(merged);
+    } else if (get_section_word11(set) != 0)
       update_section_sizes(set, filled);
     if (mode == 8) copy_slots_back(set, filled);
   }

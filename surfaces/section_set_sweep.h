@@ -28,7 +28,8 @@
 // across which empty slots are blended first. `box` holds the source and
 // target boxes (x0, y0, x1, y1 each) of the spine-only marks. The result goes
 // into *result when given, else in mode 0 after the set (past following
-// DRAWING records) in the tree `parent`. 1, or 0 after messages 92 (no NODE
+// DRAWING records) in the tree `parent`; in modes 6 to 9 *result gets the
+// filled slots (mode 7 with no tree: the merged set, `set` unchanged). 1, or 0 after messages 92 (no NODE
 // lists), 93 (not one or two curves), 94 (point counts differ), 2726 (no 2D
 // set), the section-set checks, 95 (the set does not fit the stations), 96
 // (mode 7 on a set of one section per station) or those of the sweep

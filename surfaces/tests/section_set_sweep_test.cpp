@@ -78,6 +78,8 @@ std::vector<Curve> curves_of(Words& result) {
 struct Marks {
   static inline std::vector<std::string> texts;
   static inline std::vector<std::pair<float, float>> points;
+  static inline std::vector<int32_t> drawn;  // listtypes of the preview's curves
+  static void curve(const int32_t* c, int) { drawn.push_back(rec_listtype(c)); }
   static void text(const float*, const char* t, int) { texts.emplace_back(t); }
   static void point(const float p[2], int) { points.emplace_back(p[0], p[1]); }
 };
@@ -89,6 +91,8 @@ class SectionSetSweep : public FileTest {
   void services(ShellServices& s) override {
     Marks::texts.clear();
     Marks::points.clear();
+    Marks::drawn.clear();
+    s.drawing.draw_curve = Marks::curve;
     s.drawing.draw_mark_text = Marks::text;
     s.drawing.draw_mark_point = Marks::point;
     curves_init();
@@ -294,6 +298,30 @@ TEST_F(SectionSetSweep, TheSpineAloneIsMarkedAtItsStations) {
   ASSERT_EQ(sweep_section_set(spines.data(), spines.data(), set.data(), nullptr, box, -1, nullptr), 1);
   EXPECT_EQ(Marks::texts, (std::vector<std::string>{" 1", " 3", " 4"}));
   EXPECT_EQ(Marks::points, (std::vector<std::pair<float, float>>{{0, 0}, {100, 0}, {100, 100}}));
+}
+
+TEST_F(SectionSetSweep, APreviewDrawsOnlyTheSetsOwnSections) {
+  Words spines = spine_group({along_y(0, 5, 10)});
+  Words set = plain_set({arch(1, 1), arch(5, 3)});
+  const Words before = set;
+  ASSERT_EQ(sweep_section_set(spines.data(), spines.data(), set.data(), nullptr, nullptr, -2, nullptr), 1);
+  EXPECT_EQ(Marks::drawn, (std::vector<int32_t>{BSP_CURV3, BSP_CURV3}));
+  EXPECT_EQ(set, before);
+}
+
+TEST_F(SectionSetSweep, FilledSlotsComeBackInTheSlotModes) {
+  Words spines = spine_group({along_y(0, 5, 10)});
+  for (int mode : {6, 7, 8}) {
+    Words set = plain_set({arch(1, 1), arch(5, 3)});
+    Words result;
+    ASSERT_EQ(sweep_section_set(spines.data(), spines.data(), set.data(), nullptr, nullptr, mode, &result), 1)
+        << mode;
+    // Mode 7 answers the merged set: quiet mode takes the whole filled set.
+    const std::vector<int32_t*> kids = rec_children(result.data());
+    ASSERT_EQ(kids.size(), 5u) << mode;
+    EXPECT_NEAR(word_float(chain_point(kids[2], 2, 1)[0]), -2, 1e-5) << mode;
+    EXPECT_EQ(get_subrecord_word7(kids[2]), 3) << mode;
+  }
 }
 
 }  // namespace surfaces_section_set_sweep_test
