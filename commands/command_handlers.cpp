@@ -152,6 +152,7 @@ const CommandBinding kBindings[] = {
     {ID_SEPARATE, OnSeparate, UpdateRule::kCommonSingle},
     {ID_MOLD_SPLIT, OnMoldSplit, UpdateRule::kCommonSingleNotRecording},
     {ID_SLICE, OnSlice, UpdateRule::kCommonSingle},
+    {ID_SLICE_GENERATE, OnSliceGenerate, UpdateRule::kCommonSingle, slice_generate_enabled},
     {ID_SUPPORTS_GENERATE, OnSupportsGenerate, UpdateRule::kCommonSingleNotRecording},
     {ID_FIXNORMALS_BYTRIANGLE, OnFixnormalsBytriangle, UpdateRule::kCommonSingleNotRecording},
     {ID_TEXTURE_APPLYTEXTUREMAP, OnTextureApplyTextureMap, UpdateRule::kCommonNotRecording,

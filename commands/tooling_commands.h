@@ -5,3 +5,8 @@
 
 void OnMoldSplit();
 void OnSlice();
+// "Slices...": the modeless "Slice nodes" dialog on the current node; the
+// program stays busy until its OK or Cancel. Enabled when the dialog is
+// built in.
+void OnSliceGenerate();
+bool slice_generate_enabled();
