@@ -70,16 +70,6 @@ bool defined(const Words& section) { return chain_point_count(section.data(), 2)
 
 float dist2(const float* a, const float* b) { return static_cast<float>(std::hypot(a[0] - b[0], a[1] - b[1])); }
 
-// Turns (and first scales) every record of the tree in its plane.
-void turn_2d(int32_t* rec, float sx, float sy, float angle, bool scale_first) {
-  float m[6];
-  set_identity_2x3(m);
-  if (scale_first) scale_matrix_2x3(m, sx, sy);
-  rotate_matrix_2x3(m, angle);
-  if (!scale_first) scale_matrix_2x3(m, sx, sy);
-  transform_record_2d(rec, m);
-}
-
 // Cumulative arc length at each station; closed spines also give the length
 // of the closing leg as the last entry.
 std::vector<double> station_lengths(const std::vector<float>& st, bool closed) {
@@ -454,7 +444,7 @@ void update_section_sizes(int32_t* set, const std::vector<Words>& slots) {
     const float own = dx <= dy ? oy : ox;
     if (own <= kFlat) return;
     const float s = (dx <= dy ? dy : dx) / own;
-    turn_2d(kids[0], s, s, 0, true);
+    turn_record_2d(kids[0], s, s, 0, true);
     return;
   }
   for (int32_t* k : kids) {
@@ -473,7 +463,7 @@ void update_section_sizes(int32_t* set, const std::vector<Words>& slots) {
       if (own <= kFlat) return 1.0f;
       return slot_side <= kFlat ? 1.0f / own : slot_side / own;
     };
-    turn_2d(k, factor(sx, ox), factor(sy, oy), 0, true);
+    turn_record_2d(k, factor(sx, ox), factor(sy, oy), 0, true);
   }
 }
 
@@ -573,25 +563,25 @@ int sweep_section_set(const int32_t* spines, const int32_t* rails, int32_t* set,
 
   const float sx = w9 / 10 != 0 ? -1.0f : 1.0f, sy = w9 % 10 != 0 ? -1.0f : 1.0f;
   const float angle = static_cast<float>(get_section_word6(set) - 1) * kQuarterTurn;
-  turn_2d(slots.data(), sx, sy, angle, true);
+  turn_record_2d(slots.data(), sx, sy, angle, true);
   const float rail_turn = nr == 2 ? kQuarterTurn : -kQuarterTurn;
 
   std::vector<int32_t> out;
   int ok = 1;
   if (!same) {
-    turn_2d(slots.data(), 1, 1, rail_turn, true);
+    turn_record_2d(slots.data(), 1, 1, rail_turn, true);
     g_run.same_spine = false;
     ok = nr == 2 ? sweep_sections_between_spines(rail_group.data(), slots, box, mode, uniform, out)
                  : sweep_sections_along_spine(rail_group.data(), slots, box, mode, out);
-    turn_2d(slots.data(), 1, 1, -rail_turn, true);
+    turn_record_2d(slots.data(), 1, 1, -rail_turn, true);
   }
   if (ok) {
     g_run.same_spine = true;
     ok = ns == 2 ? sweep_sections_between_spines(spines, slots, box, mode, uniform, out)
                  : sweep_sections_along_spine(spines, slots, box, mode, out);
   }
-  turn_2d(slots.data(), 1, 1, -angle, true);
-  turn_2d(slots.data(), sx, sy, 0, true);
+  turn_record_2d(slots.data(), 1, 1, -angle, true);
+  turn_record_2d(slots.data(), sx, sy, 0, true);
   if (!ok) {
     g_run = SweepRun{};
     return 0;
