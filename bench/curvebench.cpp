@@ -49,6 +49,14 @@
 //     two), stage fit (fit_compatible_bezier_curves at TOL, MODE 1 x mode,
 //     other length mode, joints aligned with --align); count curves, then
 //     "joint C X Y Z" per segment end of curve C.
+//   curvebench setsweep SPINE SECTIONS [--spine2 SPINE2] [--mode M]
+//     stage read (SPINE, SPINE2: the "x y" control points of 2D B-spline
+//     chains, a clamped one storing its ends three times; SECTIONS as for
+//     sweep, "joint N" naming a section's station), stage sweep
+//     (sweep_section_set of the set along the spine, or between the two, in
+//     mode M); count stations, count curves, "curve C X Y Z" per point of
+//     result curve C (modes 6 to 9: "section C X Y" per point of the filled
+//     section C). A refused sweep prints its message and exits 1.
 //   curvebench wireframe PATCHES TRIM_EDGES
 //   curvebench surface_points PATCHES POINTS SEED
 //
@@ -148,6 +156,7 @@
 #include "surfaces/chain_offset_2d.h"
 #include "surfaces/loop_self_crossings.h"
 #include "surfaces/ray_cast.h"
+#include "surfaces/section_set_sweep.h"
 #include "surfaces/surfaces_init.h"
 #include "util/curveproj.h"
 #include "util/flatten.h"
@@ -822,6 +831,7 @@ int usage() {
                "       curvebench extend sheet:N L | cap tube:R:H:K[:bspline]\n"
                "       curvebench fill circle:R:Z[:TILT] | tube:R:H:K\n"
                "       curvebench tracer quads|patch|bspline5|loops OUT\n"
+               "       curvebench setsweep SPINE SECTIONS [--spine2 SPINE2] [--mode M]\n"
                "       curvebench sweep PATH SECTIONS [--rail2 PATH2] [--twist R] [--mode 2]\n"
                "                        [--rows] [--samples K]\n");
   return 2;
@@ -996,6 +1006,68 @@ int sweep(int argc, char** argv) {
   return 0;
 }
 
+// curvebench setsweep SPINE SECTIONS [--spine2 SPINE2] [--mode M]
+int setsweep(int argc, char** argv) {
+  if (argc < 4) return usage();
+  const char* spine2_path = nullptr;
+  int mode = 0;
+  for (int i = 4; i < argc; ++i) {
+    const std::string_view o(argv[i]);
+    if (o == "--spine2" && i + 1 < argc) {
+      spine2_path = argv[++i];
+    } else if (o == "--mode" && i + 1 < argc) {
+      if (!read_int(argv[++i], &mode)) return usage();
+    } else {
+      return usage();
+    }
+  }
+  bench_shell_install(argv[0], print_box);
+  curves_init();
+  surfaces_init();
+  const auto start = Clock::now();
+  auto t = Clock::now();
+  std::vector<int32_t> spine, spine2, set;
+  if (!read_polyline(argv[2], &spine, 2) || !read_sections(argv[3], &set)) return 1;
+  if (spine2_path && !read_polyline(spine2_path, &spine2, 2)) return 1;
+  std::vector<int32_t> spines(static_cast<std::size_t>(get_header_length_for_subtype(CURVESET)), 0);
+  init_record(spines.data(), NODE, CURVESET);
+  for (std::vector<int32_t>* c : {&spine, &spine2}) {
+    if (c->empty()) continue;
+    (*c)[W_LISTTYPE] = BSP_CURV2;
+    spines.insert(spines.end(), c->begin(), c->end());
+  }
+  spines[W_DATALEN] = static_cast<int32_t>(spines.size()) - rec_headlen(spines.data());
+  set_section_word6(set.data(), 1);  // sections as drawn, not turned
+  std::printf("stage read %.6f\n", seconds_since(t));
+  t = Clock::now();
+  std::vector<int32_t> result;
+  const int ok = sweep_section_set(spines.data(), spines.data(), set.data(), nullptr, nullptr, mode, &result);
+  std::printf("stage sweep %.6f\n", seconds_since(t));
+  if (!ok) return 1;
+  std::printf("count stations %zu\n", spine_stations(spine.data()).size() / 2);
+  int c = 0;
+  if (!result.empty())
+    rec_for_each_child(result.data(), [&](const int32_t*) { return ++c > 0; });
+  std::printf("count curves %d\n", c);
+  c = 0;
+  if (!result.empty())
+    rec_for_each_child(result.data(), [&](const int32_t* k) {
+      ++c;
+      const int32_t* w = k + rec_headlen(k);
+      if (rec_listtype(k) / 10 == 2) {  // the slots of modes 6 to 9
+        for (int i = 0; i + 1 < rec_datalen(k); i += 2)
+          std::printf("section %d %.9g %.9g\n", c, word_float(w[i]), word_float(w[i + 1]));
+        return true;
+      }
+      for (int i = 0; i + 2 < rec_datalen(k); i += 3)
+        std::printf("curve %d %.9g %.9g %.9g\n", c, word_float(w[i]), word_float(w[i + 1]), word_float(w[i + 2]));
+      return true;
+    });
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return 0;
+}
+
 int curves(int argc, char** argv) {
   if (argc < 3) return usage();
   const std::string_view mode(argv[1]);
@@ -1054,6 +1126,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "project") == 0)
     return argc == 4 && read_int(argv[3], &a) && a >= 3 && a <= 10'000'000 ? project(argv[2], a) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "sweep") == 0) return sweep(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "setsweep") == 0) return setsweep(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "join") == 0) return argc == 3 ? join(argv[2]) : usage();
   if (argc >= 2 && std::strcmp(argv[1], "reduce") == 0) return reduce(argc, argv);
   if (argc == 6 && std::strcmp(argv[1], "represent") == 0) return represent(argv);

@@ -2,14 +2,19 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/command_ids.h"
 #include "app/frame_commands.h"
 #include "app/input_lock.h"
+#include "app/slice_dialog_hooks.h"
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
 #include "commands/surface_shell_commands.h"
+#include "core/alloc.h"
 #include "core/geometry.h"
+#include "core/header_fields.h"
+#include "core/msgout.h"
 #include "core/operation_status.h"
 #include "core/records.h"
 #include "core/shell.h"
@@ -18,6 +23,7 @@
 #include "model/operation_values.h"
 #include "model/ops/separation.h"
 #include "model/ops/slicer_handoff.h"
+#include "model/ops/slicing_ops.h"
 #include "model/selection.h"
 #include "model/triangle_topology.h"
 
@@ -31,6 +37,8 @@ constexpr int IDS_UNDO_MOLD_SPLIT = 40286;
 constexpr int IDS_STL_SEP_COMP = 40710;
 constexpr int IDS_UNDO_SLICING = 40727;
 constexpr int IDS_NO_DATA = 40079;
+// The name suffix of slice groups.
+constexpr const char* kSlicedSuffix = "Sliced";
 
 DocumentServices& doc() { return document_services(); }
 
@@ -57,6 +65,8 @@ std::string with_count(std::string text, int n) {
   if (at != std::string::npos) text.replace(at, 2, std::to_string(n));
   return text;
 }
+
+void open_slice_nodes_dialog();
 
 }  // namespace
 
@@ -103,8 +113,7 @@ void OnSliceGenerate() {
     return;
   }
   if (holds_mesh(rec)) {
-    // The slice dialog of triangle models is not built.
-    command_not_available("Slices of triangle models");
+    open_slice_nodes_dialog();
     return;
   }
   OnSurfaceSlice();
@@ -142,3 +151,63 @@ void OnSlice() {
   EnableUserInputAndView(1);
   EndBusyCursor();
 }
+
+namespace {
+
+// OK of "Slice nodes": the window is gone; part and support come from it.
+void slice_nodes(int32_t* part, int32_t* support) {
+  if (!current_node || !ShowOperationSettings(4, 3)) {
+    ResetOperationStatus(1);
+    return;
+  }
+  doc_update_error_locator();
+  record_undo_step(IDS_UNDO_SLICING);
+  BeginBusyCursor();
+  int32_t* current = current_record();
+  const std::string file = current ? entity_get_filename(current) : std::string();
+  const int flag = current ? get_record_word22_bit1(current) : 0;
+  std::vector<int32_t*> made;
+  if (slice_part_and_supports(part, support, kSlicedSuffix, &made) && !made.empty()) {
+    // Offsets, since a file-name record moves what follows it.
+    std::vector<std::ptrdiff_t> at;
+    for (int32_t* g : made) {
+      set_record_word22_bit1(g, flag);
+      at.push_back(g - model_buffer);
+    }
+    for (std::size_t i = 0; i < at.size() && !file.empty(); ++i) {
+      int32_t* g = model_buffer + at[i];
+      std::size_t inserted = 0;
+      if (!add_filename_record(&g, model_buffer, file, &inserted)) continue;
+      at[i] = g - model_buffer;
+      for (std::size_t j = i + 1; j < at.size(); ++j)
+        if (at[j] > at[i]) at[j] += static_cast<std::ptrdiff_t>(inserted);
+    }
+    doc_changes_to_model_tree(model_buffer + at.front());
+  }
+  EndBusyCursor();
+  doc_set_modified(1);
+  ResetOperationStatus(1);
+}
+
+void slice_dialog_cancelled() {
+  status_text_a("");
+  ResetOperationStatus(1);
+}
+
+// The modeless Slice nodes dialog of triangle models.
+void open_slice_nodes_dialog() {
+  SliceDialogHooks& h = slice_dialog_hooks();
+  if (!h.open) {
+    command_not_available("Slices of triangle models");
+    return;
+  }
+  if (h.is_open && h.is_open()) return;
+  h.slice = slice_nodes;
+  h.cancelled = slice_dialog_cancelled;
+  ResetOperationStatus(0);
+  h.open();
+}
+
+}  // namespace
+
+

@@ -6,7 +6,8 @@
 // Split at Parting Line: a triangle model through the separation tool, a
 // surface model by its parting line.
 void OnMoldSplit();
-// Slices...: a surface model runs the surface slice; the slice dialog of
-// triangle models is not built and says so.
-void OnSliceGenerate();
 void OnSlice();
+// "Slices...": for a surface model the surface slice; for a triangle model
+// the modeless "Slice nodes" dialog on the current node, the program busy
+// until its OK or Cancel.
+void OnSliceGenerate();

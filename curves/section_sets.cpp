@@ -96,15 +96,6 @@ bool holds_number(const std::vector<CurveWords>& kids, int32_t n) {
   return std::any_of(kids.begin(), kids.end(), [&](const CurveWords& k) { return number_of(k) == n; });
 }
 
-void transform_2d(int32_t* rec, float sx, float sy, float angle, bool scale_first) {
-  float m[6];
-  set_identity_2x3(m);
-  if (scale_first) scale_matrix_2x3(m, sx, sy);
-  rotate_matrix_2x3(m, angle);
-  if (!scale_first) scale_matrix_2x3(m, sx, sy);
-  transform_record_2d(rec, m);
-}
-
 // The caller's view code under the X view: the pair's second for its first.
 void map_code(int* code, std::initializer_list<std::pair<int, int>> pairs) {
   if (!code) return;
@@ -116,6 +107,15 @@ void map_code(int* code, std::initializer_list<std::pair<int, int>> pairs) {
 }
 
 }  // namespace
+
+void turn_record_2d(int32_t* rec, float sx, float sy, float angle, bool scale_first) {
+  float m[6];
+  set_identity_2x3(m);
+  if (scale_first) scale_matrix_2x3(m, sx, sy);
+  rotate_matrix_2x3(m, angle);
+  if (!scale_first) scale_matrix_2x3(m, sx, sy);
+  transform_record_2d(rec, m);
+}
 
 float section_scale(const int32_t* section) {
   const float s = get_subrecord_float6(section);
@@ -239,8 +239,8 @@ void centre_sections_for_sweep(int32_t* set, int32_t* partner, int32_t* sections
     if (other) {
       const int32_t was = rec_subtype(partner);
       set_record_subtype(partner, YPROJSET);
-      if (was == XPROJSET) transform_2d(partner, -1, 1, 0, true);
-      if (was == ZPROJSET) transform_2d(partner, 1, 1, kQuarterTurn, true);
+      if (was == XPROJSET) turn_record_2d(partner, -1, 1, 0, true);
+      if (was == ZPROJSET) turn_record_2d(partner, 1, 1, kQuarterTurn, true);
     }
     map_code(code, {{1001, 4}, {1002, 2}});
   } else if (kind == ZPROJSET) {
@@ -248,7 +248,7 @@ void centre_sections_for_sweep(int32_t* set, int32_t* partner, int32_t* sections
     if (other) {
       const int32_t was = rec_subtype(partner);
       set_record_subtype(partner, YPROJSET);
-      if (was != LPROJSET) transform_2d(partner, 1, -1, kQuarterTurn, true);
+      if (was != LPROJSET) turn_record_2d(partner, 1, -1, kQuarterTurn, true);
     }
     map_code(code, {{1001, 4}, {2, 3}, {4, 5}, {1002, 2}});
   }
@@ -292,12 +292,12 @@ void restore_sections_after_sweep(int32_t* set, int kind, int32_t* partner, int 
   float m[12];
   set_identity_3x4(m);
   if (kind == YPROJSET) {
-    if (other && partner_kind == XPROJSET) transform_2d(partner, -1, 1, 0, true);
-    if (other && partner_kind == ZPROJSET) transform_2d(partner, 1, 1, -kQuarterTurn, true);
+    if (other && partner_kind == XPROJSET) turn_record_2d(partner, -1, 1, 0, true);
+    if (other && partner_kind == ZPROJSET) turn_record_2d(partner, 1, 1, -kQuarterTurn, true);
     rotate_matrix_3x4(m, -kQuarterTurn, 3);
     if (result3d) transform_record_3d(result3d, m);
   } else if (kind == ZPROJSET) {
-    if (other && partner_kind != LPROJSET) transform_2d(partner, 1, -1, -kQuarterTurn, false);
+    if (other && partner_kind != LPROJSET) turn_record_2d(partner, 1, -1, -kQuarterTurn, false);
     rotate_matrix_3x4(m, -kQuarterTurn, 3);
     rotate_matrix_3x4(m, -kQuarterTurn, 1);
     if (result3d) transform_record_3d(result3d, m);

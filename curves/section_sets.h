@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <vector>
 
+// Every record of the tree scaled by (sx, sy) and turned by angle (radians)
+// in its plane: scaled first, or turned first.
+void turn_record_2d(int32_t* rec, float sx, float sy, float angle, bool scale_first);
+
 // A section's scale (float word 6); a scale below 1e-6 (or not a number)
 // counts as 1, so that dividing by it is safe.
 float section_scale(const int32_t* section);

@@ -30,6 +30,7 @@
 #include "dialogs/transform_dialogs.h"
 #include "dialogs/trim_dialogs.h"
 #include "dialogs/trim_editor_window.h"
+#include "dialogs/slice_dialog.h"
 #include "dialogs/value_dialogs.h"
 #include "drawing2d/drawing2d_settings.h"
 #include "drawing2d/drawing_editor.h"
@@ -132,6 +133,7 @@ class MorvelProApp : public CShellApp {
     install_transform_dialogs();
     install_surface_dialogs();
     install_value_dialogs();
+    install_slice_dialog();
     install_file_settings_sheet();
     document_services().run_settings_sheet = run_settings_sheet;
     const bool started = CShellApp::OnInit();
