@@ -20,6 +20,7 @@
 #include "render/texture_page.h"
 #include "texture/texture_record_ops.h"
 #include "view/redraw.h"
+#include "view/scene_edit.h"
 #include "view/scene_settings.h"
 
 namespace {
@@ -174,6 +175,9 @@ void OnRenderProperties(int page) {
   if (g_sheet) return;
   {
     CRenderSheet sheet(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, page);
+    // The toolkit shows the first tab when the sheet appears; the asked page
+    // is chosen once it is up.
+    sheet.CallAfter([&sheet, page] { sheet.GetBookCtrl()->SetSelection(static_cast<std::size_t>(tab_of(page))); });
     sheet.ShowModal();
   }
   redraw_all_views("OnRenderProperties");
@@ -194,4 +198,8 @@ void install_render_sheet_commands(wxEvtHandler* handler) {
     handler->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(render_properties_enabled()); }, item);
     note_command_handler(command);
   }
+  ScenePropertiesHooks hooks;
+  hooks.has_page = render_page_built;
+  hooks.open = OnRenderProperties;
+  set_scene_properties_hooks(hooks);
 }
