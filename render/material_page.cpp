@@ -1,6 +1,8 @@
 #include "render/material_page.h"
 
 #include <wx/button.h>
+#include <wx/image.h>
+#include <wx/statbmp.h>
 #include <wx/colordlg.h>
 #include <wx/docview.h>
 #include <wx/glcanvas.h>
@@ -26,6 +28,7 @@
 #include "model/materials.h"
 #include "model/model_list.h"
 #include "render/material_library.h"
+#include "render/material_preview.h"
 #include "view/material_swatch.h"
 #include "view/redraw.h"
 #include "view/scene_settings.h"
@@ -161,6 +164,17 @@ CMaterialPage::CMaterialPage(wxWindow* parent) : wxPanel(parent, IDD_RENDERPG_MA
   swatch_->SetId(IDC_MATSWATCH_WINDOW);
   swatch_box->Add(swatch_, 0, wxALL, 2);
   views->Add(swatch_box, 0, wxRIGHT, 6);
+  auto* preview_box = new wxStaticBoxSizer(wxVERTICAL, this, "Raylune");
+  wxImage black(130, 110);
+  preview_control_ = new wxStaticBitmap(preview_box->GetStaticBox(), IDC_MATPREVIEW, wxBitmap(black),
+                                        wxDefaultPosition, wxSize(130, 110));
+  preview_control_->SetMinSize(wxSize(130, 110));
+  preview_box->Add(preview_control_, 0, wxALL, 2);
+  auto* preview_buttons = new wxBoxSizer(wxHORIZONTAL);
+  preview_buttons->Add(new wxButton(preview_box->GetStaticBox(), IDC_SHOW_BUTTON, "Show"), 1);
+  preview_buttons->Add(new wxButton(preview_box->GetStaticBox(), IDC_STOP_BUTTON, "Stop"), 1);
+  preview_box->Add(preview_buttons, 0, wxEXPAND);
+  views->Add(preview_box, 0, wxRIGHT, 6);
   advanced_button_ = new wxButton(this, IDC_MAT_ADVANCED, "Show Advanced>>");
   views->Add(advanced_button_, 0, wxALIGN_BOTTOM);
   right->Add(views, 0, wxBOTTOM, 4);
@@ -227,6 +241,16 @@ CMaterialPage::CMaterialPage(wxWindow* parent) : wxPanel(parent, IDD_RENDERPG_MA
                                    : *wxBLACK);
     e.Skip();
   });
+  FindWindow(IDC_SHOW_BUTTON)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowPreview(); });
+  FindWindow(IDC_STOP_BUTTON)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StopPreview(); });
+  // Esc during a render ends it (and leaves the sheet open).
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_ESCAPE && preview_ && preview_->busy()) {
+      StopPreview();
+      return;
+    }
+    e.Skip();
+  });
   Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
     if (e.IsShown() && opened_) CallAfter([this] { paint_material_swatch(swatch_, !Selected().empty()); });
     e.Skip();
@@ -234,6 +258,7 @@ CMaterialPage::CMaterialPage(wxWindow* parent) : wxPanel(parent, IDD_RENDERPG_MA
 }
 
 CMaterialPage::~CMaterialPage() {
+  preview_.reset();
   release_material_swatch(swatch_);
   filled_ = false;
 }
@@ -280,7 +305,7 @@ void CMaterialPage::OnInitDialog() {
   modified_ = 0;
   if (!filled_) Fill();
   for (int id : {IDC_MATDELETE_BTN, IDC_MATCOPY_BTN, IDC_MATRENAME_BTN, IDC_MATCOL_BTN, IDC_LOADBUTTON,
-                 IDC_SAVEBUTTON})
+                 IDC_SAVEBUTTON, IDC_SHOW_BUTTON, IDC_STOP_BUTTON})
     FindWindow(id)->Disable();
   library_ = get_materials_dir();
   library_list_->Clear();
@@ -288,6 +313,36 @@ void CMaterialPage::OnInitDialog() {
   advanced_ = get_material_panel_state();
   ShowAdvanced(advanced_ != 0);
   Select(loaded_->FindString(kDefaultMaterialName) != wxNOT_FOUND ? kDefaultMaterialName : "");
+  // The scene of the preview is sent once; a page without POV-Ray keeps
+  // Show disabled.
+  preview_ = std::make_unique<MaterialPreview>(preview_control_);
+  if (!preview_->loaded()) preview_.reset();
+  FindWindow(IDC_SHOW_BUTTON)->Enable(preview_ && !Selected().empty());
+}
+
+void CMaterialPage::ShowPreview() {
+  if (!preview_ || Selected().empty()) return;
+  FindWindow(IDC_SHOW_BUTTON)->Disable();
+  FindWindow(IDC_STOP_BUTTON)->Enable();
+  // The end of the render comes back to the UI thread through the page's
+  // queue, which goes with the page.
+  const bool started = preview_->Show(get_current_material(), [this] {
+    CallAfter([this] {
+      FindWindow(IDC_SHOW_BUTTON)->Enable();
+      FindWindow(IDC_STOP_BUTTON)->Disable();
+      if (preview_) preview_->Paint();
+    });
+  });
+  if (!started) {
+    FindWindow(IDC_SHOW_BUTTON)->Enable();
+    FindWindow(IDC_STOP_BUTTON)->Disable();
+  }
+}
+
+void CMaterialPage::StopPreview() {
+  FindWindow(IDC_SHOW_BUTTON)->Enable(preview_ != nullptr);
+  FindWindow(IDC_STOP_BUTTON)->Disable();
+  if (preview_) preview_->Stop();
 }
 
 void CMaterialPage::OnSetActive() {
@@ -325,6 +380,7 @@ void CMaterialPage::ShowMaterial() {
   FindWindow(IDC_MATDELETE_BTN)->Enable(!is_default(name));
   FindWindow(IDC_MATRENAME_BTN)->Enable(!is_default(name));
   for (int id : {IDC_MATCOPY_BTN, IDC_MATCOL_BTN, IDC_SAVEBUTTON}) FindWindow(id)->Enable();
+  FindWindow(IDC_SHOW_BUTTON)->Enable(preview_ && !preview_->busy());
 }
 
 void CMaterialPage::ShowAdvanced(bool on) {

@@ -16,9 +16,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class MaterialPreview;
 class wxButton;
 class wxGLCanvas;
 class wxListBox;
@@ -40,6 +42,9 @@ enum : int {
   IDC_MATCOL_BTN = 30114,
   IDC_MAT_ADVANCED = 30098,
   IDC_MATSWATCH_WINDOW = 31133,
+  IDC_MATPREVIEW = 31620,
+  IDC_SHOW_BUTTON = 31621,
+  IDC_STOP_BUTTON = 31622,
 };
 
 // The name a copy of `name` gets: Copy1of_name, else Copy2of_name, ...
@@ -84,6 +89,10 @@ class CMaterialPage : public wxPanel {
   void TypeFactor(int factor, const std::string& text);
   std::string FactorText(int factor) const;
   int IsModified() const { return modified_; }
+  MaterialPreview* preview() const { return preview_.get(); }
+  // Show and Stop of the preview.
+  void ShowPreview();
+  void StopPreview();
 
  private:
   void Fill();
@@ -113,4 +122,6 @@ class CMaterialPage : public wxPanel {
   std::vector<wxTextCtrl*> fields_;
   std::vector<wxSlider*> sliders_;
   wxGLCanvas* swatch_ = nullptr;
+  wxWindow* preview_control_ = nullptr;
+  std::unique_ptr<MaterialPreview> preview_;
 };
