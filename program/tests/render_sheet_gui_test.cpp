@@ -1,13 +1,16 @@
 // The render properties sheet as a new user reaches it, on an Xvfb of the
 // test's own: MorvelPro -r opens LetterBlock.stl; Render > Define
 // Materials... shows "Render properties" with its Materials and Lights tabs,
-// Apply and Auto, and the swatch's sphere; Save writes "default.mat" into the
+// Apply and Auto, and the swatch's sphere; Show draws the ray-traced
+// preview (with POV-Ray installed); Save writes "default.mat" into the
 // library folder; after Copy and OK the sheet opened again takes the list
 // from the model, where "Copy1of_default" comes first (Save writes its file);
 // Delete of the copy and Cancel leave it listed, so that Save writes its
 // file again. Buttons are clicked where the
 // window text module reports them; list rows below their "Loaded" label.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <fstream>
 #include <optional>
@@ -30,6 +33,12 @@ std::string file_bytes(const fs::path& p) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+bool have_povray() {
+  for (const char* dir : {"/usr/bin", "/usr/local/bin"})
+    if (::access((std::string(dir) + "/povray").c_str(), X_OK) == 0) return true;
+  return false;
 }
 
 class RenderSheetGui : public MenuSteps {
@@ -90,9 +99,10 @@ class RenderSheetGui : public MenuSteps {
     click_at(x + l->x + 30, y + l->y + l->h + 14 + 23 * row);
     wait_quiet(pid);
   }
-  // Grey levels drawn under the "Render mode" label: the swatch's shading.
-  int swatch_shades(const Shown& w, const std::string& step) {
-    const Label* l = w.label("Render mode");
+  // Grey levels drawn under a label ("Render mode": the swatch's shading,
+  // "Raylune": the ray-traced preview).
+  int swatch_shades(const Shown& w, const std::string& step, const char* label = "Render mode") {
+    const Label* l = w.label(label);
     if (!l) return 0;
     int x = 0, y = 0, width = 0, height = 0;
     if (!g_x->geometry(w.id, x, y, width, height)) return 0;
@@ -116,6 +126,17 @@ TEST_F(RenderSheetGui, MaterialsAreSavedCopiedIntoTheModelAndCancelKeepsADeleted
   for (const char* label : {"Materials", "Lights"}) EXPECT_TRUE(sheet->label(label)) << label;
   for (const char* label : {"Apply", "Auto", "OK", "Cancel", "Save"}) EXPECT_TRUE(sheet->label(label, true)) << label;
   EXPECT_GT(swatch_shades(*sheet, "1-sheet"), 20);
+  // Show draws the ray-traced preview where there was black.
+  const int before = swatch_shades(*sheet, "1-preview-empty", "Raylune");
+  if (have_povray()) {
+    ASSERT_TRUE(click_button(run->pid(), *sheet, "Show", true));
+    int after = 0;
+    wait_until([&] {
+      after = swatch_shades(*sheet, "1-preview", "Raylune");
+      return after > 40;
+    });
+    EXPECT_GT(after, 40) << before;
+  }
 
   ASSERT_TRUE(click_button(run->pid(), *sheet, "Save"));
   const std::string mat = file_bytes(library() / "default.mat");
