@@ -10,8 +10,6 @@
 // window text module reports them; list rows below their "Loaded" label.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <fstream>
 #include <optional>
 #include <set>
@@ -35,33 +33,10 @@ std::string file_bytes(const fs::path& p) {
   return s.str();
 }
 
-bool have_povray() {
-  for (const char* dir : {"/usr/bin", "/usr/local/bin"})
-    if (::access((std::string(dir) + "/povray").c_str(), X_OK) == 0) return true;
-  return false;
-}
-
 class RenderSheetGui : public MenuSteps {
  protected:
-  // Starts the program on `model` with the library folder set, and waits for
-  // its main window.
   bool open(std::unique_ptr<Program>& run, const std::string& model) {
-    log_ = dir_ / "windows.log";
-    seen_ = 0;
-    run = std::make_unique<Program>(dir_, std::vector<std::string>{"-r", model}, true,
-                                    std::vector<std::string>{"GDK_CORE_DEVICE_EVENTS=1",
-                                                             "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
-                                                             "RV_WINDOW_TEXT_LOG=" + log_.string()});
-    const Window units = run->wait_window("Choose units for part", 300);
-    if (!units || !answer(units)) return false;
-    const auto frame = next_shown(run->pid(), [](const Shown& s) {
-      return s.title.rfind(kProduct, 0) == 0 && s.label("Render");
-    });
-    if (!frame) return false;
-    frame_ = *frame;
-    if (const Window mode = wait_titled("Choose the Operation Mode", 5)) press(mode, XK_Escape);
-    wait_quiet(run->pid());
-    return true;
+    return open_rendering(run, model, kProduct);
   }
   // The program's own library folder; the files this test writes are
   // removed before and after.
