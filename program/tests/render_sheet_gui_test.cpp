@@ -6,7 +6,7 @@
 // library folder; after Copy and OK the sheet opened again takes the list
 // from the model, where "Copy1of_default" comes first (Save writes its file);
 // Delete of the copy and Cancel leave it listed, so that Save writes its
-// file again. Buttons are clicked where the
+// file again; Auto is kept by OK only. Buttons are clicked where the
 // window text module reports them; list rows below their "Loaded" label.
 #include <gtest/gtest.h>
 
@@ -139,6 +139,24 @@ TEST_F(RenderSheetGui, MaterialsAreSavedCopiedIntoTheModelAndCancelKeepsADeleted
   // The library list shows default.mat; the copy's file is new, so no question.
   ASSERT_TRUE(click_button(run->pid(), *sheet, "Save"));
   EXPECT_TRUE(fs::exists(library() / "Copy1of_default.mat"));
+  ASSERT_TRUE(click_button(run->pid(), *sheet, "Cancel"));
+
+  // Auto kept by OK greys Apply at the next opening; unchecked and
+  // cancelled, it stays kept.
+  sheet = open_sheet(run->pid());
+  ASSERT_TRUE(sheet) << run->log();
+  EXPECT_FALSE(sheet->label("Apply", true)->greyed);
+  ASSERT_TRUE(click_button(run->pid(), *sheet, "Auto"));
+  ASSERT_TRUE(click_button(run->pid(), *sheet, "OK"));
+  sheet = open_sheet(run->pid());
+  ASSERT_TRUE(sheet) << run->log();
+  EXPECT_TRUE(sheet->label("Apply", true)->greyed);
+  ASSERT_TRUE(click_button(run->pid(), *sheet, "Auto"));
+  shot("6-auto-off");
+  ASSERT_TRUE(click_button(run->pid(), *sheet, "Cancel"));
+  sheet = open_sheet(run->pid());
+  ASSERT_TRUE(sheet) << run->log();
+  EXPECT_TRUE(sheet->label("Apply", true)->greyed);
   ASSERT_TRUE(click_button(run->pid(), *sheet, "Cancel"));
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }
