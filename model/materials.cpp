@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "core/finders.h"
 #include "core/header_fields.h"
 #include "core/model_room.h"
+#include "core/native_file.h"
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
@@ -393,4 +396,38 @@ const char* object_material_name(int32_t* rec) {
     set_record_material_name(rec, cut.c_str());
   }
   return get_record_material_name(rec);
+}
+
+int read_cmat_file(const std::filesystem::path& file, std::string& name, float rgb[3],
+                   double factors[kMaterialFactors]) {
+  constexpr std::size_t kMaxBytes = 8192;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return 0;
+  std::string bytes;
+  bytes.resize(kMaxBytes + 1);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  if (bytes.size() > kMaxBytes || bytes.size() < 4 * sizeof(int32_t)) return 0;
+  std::vector<int32_t> words(bytes.size() / 4);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    uint32_t w = 0;
+    for (int k = 3; k >= 0; --k) w = (w << 8) | static_cast<unsigned char>(bytes[4 * i + static_cast<std::size_t>(k)]);
+    words[i] = static_cast<int32_t>(w);
+  }
+  if (!model_tree_is_valid(words.data(), words.size(), false) || rec_subtype(words.data()) != MATERIAL) return 0;
+  MaterialEntry e;
+  entry_from_record(words.data(), e);
+  const std::string base = file.filename().string();
+  const std::size_t first = base.find_first_of("_.");
+  name.clear();
+  if (first != std::string::npos) {
+    const std::size_t end = base.find_first_of("_.", first + 1);
+    name = base.substr(first + 1, end == std::string::npos ? std::string::npos : end - first - 1);
+  }
+  if (name.size() > kMaterialNameSize - 1) name.resize(kMaterialNameSize - 1);
+  rgb[0] = e.r;
+  rgb[1] = e.g;
+  rgb[2] = e.b;
+  for (int k = 0; k < kMaterialFactors; ++k) factors[k] = e.factor[k];
+  return 1;
 }

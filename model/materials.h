@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 // Positions of the nine factors.
@@ -136,3 +137,11 @@ int write_materials_record();
 // For an OBJECT-level surface-like record: its material name, "default" set
 // into the record first when empty. Null for other records.
 const char* object_material_name(int32_t* rec);
+
+// A record-format material file (at most 8192 bytes): one MATERIAL record as
+// little-endian words. The name is the second piece of the file name split at
+// "_" and "." (cmat_steel.dat gives steel); colour and factors as the record
+// holds them. 0 when the file cannot be opened, is longer, or holds no sound
+// MATERIAL record.
+int read_cmat_file(const std::filesystem::path& file, std::string& name, float rgb[3],
+                   double factors[kMaterialFactors]);

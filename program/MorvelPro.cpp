@@ -44,7 +44,7 @@
 #include "render/render_values.h"
 #include "render/light_page.h"
 #include "render/texture_page.h"
-#include "render/texture_sheet.h"
+#include "render/render_sheet.h"
 #include "texture/texture_cache.h"
 #include "view/curve_edit.h"
 #include "view/display_values.h"
@@ -116,8 +116,7 @@ class MorvelProApp : public CShellApp {
     install_groove_command(this);
     install_texture_restore_command(this);
     install_printer_commands(this);
-    install_texture_page_command(this);
-    install_light_page_command(this);
+    install_render_sheet_commands(this);
     install_preferences_command(this);
     install_render_commands(this);
     install_document_services();

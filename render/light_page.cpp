@@ -1,6 +1,5 @@
 #include "render/light_page.h"
 
-#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -15,11 +14,7 @@
 #include <charconv>
 #include <string>
 
-#include "app/command_ids.h"
-#include "app/macros.h"
-#include "app/menus.h"
 #include "core/alloc.h"
-#include "core/operation_status.h"
 #include "core/shell.h"
 #include "model/materials.h"
 #include "model/model_list.h"
@@ -30,7 +25,6 @@
 namespace {
 
 constexpr int IDC_LIGHTNEW_BTN = 31359, IDC_LIGHTDELETE_BTN = 31360, IDC_LIGHTCOPY_BTN = 31361;
-CLightSheet* g_sheet = nullptr;
 
 double number_of(const wxString& text) {
   const std::string s = text.utf8_string();
@@ -255,55 +249,4 @@ void CLightPage::OnOK() {
 void CLightPage::OnCancel() {
   editor_.Cancel();
   redraw_all_views("CLightPage::OnCancel");
-}
-
-CLightSheet::CLightSheet(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, GetLangTextOr(40382, "Render properties"), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
-  g_sheet = this;
-  page_ = new CLightPage(this);
-  auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(page_, 1, wxEXPAND | wxALL, 4);
-  wxStdDialogButtonSizer* buttons = CreateStdDialogButtonSizer(wxOK | wxCANCEL);
-  wxButton* ok = buttons->GetAffirmativeButton();
-  wxButton* cancel = buttons->GetCancelButton();
-  top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 4);
-  page_->OnInitDialog();
-  SetSizerAndFit(top);
-  ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    page_->OnOK();
-    Destroy();
-  });
-  auto reject = [this] {
-    page_->OnCancel();
-    Destroy();
-  };
-  cancel->Bind(wxEVT_BUTTON, [reject](wxCommandEvent&) { reject(); });
-  Bind(wxEVT_CLOSE_WINDOW, [reject](wxCloseEvent&) { reject(); });
-}
-
-CLightSheet::~CLightSheet() {
-  if (g_sheet == this) g_sheet = nullptr;
-}
-
-CLightSheet* open_light_sheet() { return g_sheet; }
-
-CLightSheet* OnLightProperties() {
-  if (g_sheet) {
-    g_sheet->Raise();
-    return g_sheet;
-  }
-  auto* sheet = new CLightSheet(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
-  sheet->Show();
-  return sheet;
-}
-
-void install_light_page_command(wxEvtHandler* handler) {
-  if (!handler) return;
-  const int item = menu_item_id(ID_LIGHT_PROPERTIES);
-  handler->Bind(wxEVT_MENU, [](wxCommandEvent&) { OnLightProperties(); }, item);
-  handler->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) {
-    e.Enable(!model_is_empty() && GetOperationStatus() == 0 && macro_recording == 0);
-  }, item);
-  note_command_handler(ID_LIGHT_PROPERTIES);
 }

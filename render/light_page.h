@@ -1,10 +1,8 @@
-// The Lights page over LightEditor, and Render > Define Lights...: until the
-// render settings sheet holds its five pages, the page opens alone in a
-// small sheet with OK and Cancel. The row list shows index, type, on/off and
-// position; the light's fields show for a selected row only.
+// The Lights page of the render properties sheet, over LightEditor. The
+// row list shows index, type, on/off and position; the light's fields show
+// for a selected row only.
 #pragma once
 
-#include <wx/dialog.h>
 #include <wx/panel.h>
 
 #include "render/light_editor.h"
@@ -15,7 +13,6 @@ class wxCheckBox;
 class wxListCtrl;
 class wxRadioButton;
 class wxTextCtrl;
-class wxEvtHandler;
 
 class CLightPage : public wxPanel {
  public:
@@ -56,19 +53,3 @@ class CLightPage : public wxPanel {
   wxTextCtrl* total_ = nullptr;
   bool showing_ = false;
 };
-
-class CLightSheet : public wxDialog {
- public:
-  explicit CLightSheet(wxWindow* parent);
-  ~CLightSheet() override;
-  CLightPage* page() const { return page_; }
-
- private:
-  CLightPage* page_ = nullptr;
-};
-
-CLightSheet* open_light_sheet();
-// Opens the sheet (or raises the open one) over the program's top window.
-CLightSheet* OnLightProperties();
-// Binds Render > Define Lights... (ID_LIGHT_PROPERTIES) on the handler.
-void install_light_page_command(wxEvtHandler* handler);

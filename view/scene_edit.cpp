@@ -256,6 +256,16 @@ int scene_collect_handles(const int32_t* model, const PaneTransform& to_window, 
   return sel.count;
 }
 
+namespace {
+
+ScenePropertiesHooks g_properties;
+
+bool sheet_has_page(int page) { return g_properties.has_page && g_properties.open && g_properties.has_page(page); }
+
+}  // namespace
+
+void set_scene_properties_hooks(const ScenePropertiesHooks& hooks) { g_properties = hooks; }
+
 std::vector<SceneMenuItem> scene_menu_items(const int32_t* model, const SceneSelection& sel) {
   std::vector<SceneMenuItem> m;
   auto add = [&](int id, std::string text) -> SceneMenuItem& {
@@ -276,15 +286,14 @@ std::vector<SceneMenuItem> scene_menu_items(const int32_t* model, const SceneSel
     add(ID_POPUP_OBJECT, item ? lang(41180, "Light ") + std::to_string(item) + " " : lang(41179, "Camera"))
         .enabled = false;
     if (item) {
-      // The render properties sheet is not built yet.
-      add(ID_SCENE_LIGHT_PROPERTIES, lang(20488, "P&roperties...")).enabled = false;
+      add(ID_SCENE_LIGHT_PROPERTIES, lang(20488, "P&roperties...")).enabled = sheet_has_page(1);
       float w30 = 0;
       SceneMenuItem& onoff = add(ID_SCENE_LIGHT_ONOFF, lang(20486, "Toggle &on/off"));
       onoff.checkable = true;
       onoff.checked = get_light_word30(model, item, &w30) && w30 > 0.001f;
       if (count_scene_lights(model) > 1) add(ID_SCENE_LIGHT_DELETE, lang(20485, "&Delete"));
     } else {
-      add(ID_SCENE_CAMERA_PROPERTIES, lang(20495, "Change &viewing parameters")).enabled = false;
+      add(ID_SCENE_CAMERA_PROPERTIES, lang(20495, "Change &viewing parameters")).enabled = sheet_has_page(2);
     }
     add(0, "");
     add(ID_SCENE_GRAPHICPOSITION, lang(20490, "&Graphic move"));
@@ -535,6 +544,7 @@ void scene_popup_menu(CShellView& view, bool with_point, int x, int y) {
 const std::vector<int>& scene_edit_command_ids() {
   static const std::vector<int> ids = [] {
     std::vector<int> v = {ID_SCENEEDIT, ID_SCENE_LIGHT_NEW, ID_SCENE_LIGHT_DELETE, ID_SCENE_LIGHT_ONOFF,
+                          ID_SCENE_LIGHT_PROPERTIES, ID_SCENE_CAMERA_PROPERTIES,
                           ID_SCENE_LIGHT_HIGHLIGHT, ID_SCENE_NUMPOSITION, ID_SCENE_GRAPHICPOSITION, ID_SCENE_NUMTARGET,
                           ID_SCENE_NUMWIDTH, ID_SCENE_GRAPHICWIDTH};
     for (int id = ID_SCENE_SELECT_FIRST; id <= ID_SCENE_SELECT_LAST; ++id) v.push_back(id);
@@ -580,6 +590,12 @@ void bind_scene_edit_commands(CShellView& view) {
     if (!scene_new_light(model_buffer, a.data(), b.data())) return;
     mark_modified();
     redraw("OnSceneLightNew");
+  });
+  on(ID_SCENE_LIGHT_PROPERTIES, [] {
+    if (sheet_has_page(1)) g_properties.open(1);
+  });
+  on(ID_SCENE_CAMERA_PROPERTIES, [] {
+    if (sheet_has_page(2)) g_properties.open(2);
   });
   on(ID_SCENE_LIGHT_DELETE, [] {
     if (!model_buffer || !scene_delete_light(model_buffer, scene_selection())) return;

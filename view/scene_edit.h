@@ -58,8 +58,17 @@ struct SceneMenuItem {
   bool checked = false;
 };
 
+// The render properties sheet as the scene menu's Properties rows reach it
+// (installed by the sheet's module): whether it has the page (1 lights, 2
+// scene) and opening it there. Unset, the rows are disabled.
+struct ScenePropertiesHooks {
+  bool (*has_page)(int page) = nullptr;
+  void (*open)(int page) = nullptr;
+};
+void set_scene_properties_hooks(const ScenePropertiesHooks& hooks);
+
 // The scene menu for the selection. Items whose core is not built yet
-// (the properties sheet, the graphic move) are disabled.
+// (the properties sheet's pages, the graphic move) are disabled.
 std::vector<SceneMenuItem> scene_menu_items(const int32_t* model, const SceneSelection& sel);
 // "Multiple selection", "Light 2 target", "Camera position", "Empty selection".
 std::string scene_selection_text(const SceneSelection& sel);

@@ -4,9 +4,10 @@
 // depth reaches the settings file at exit. Create Geometry > Cone of Morvel
 // Pro shows the eight direction buttons, the user-plane ones greyed, and OK
 // draws the cone; Render > Define Lights... of MorvelPro -r on a model
-// without lights offers New with Delete and Copy greyed. Menus and buttons
-// are found where the window text module reports them. Show axis on the
-// Viewing tab draws the axes at once.
+// without lights opens the render properties on the Lights page, which
+// offers New with Delete and Copy greyed. Menus and buttons are found where
+// the window text module reports them. Show axis on the Viewing tab draws
+// the axes at once.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -166,9 +167,15 @@ TEST_F(DisplayPrefsGui, DefineLightsOffersNewOnly) {
   const auto lights = next_shown(run.pid(), [](const Shown& s) { return s.title == "Render properties"; });
   ASSERT_TRUE(lights) << run.log();
   shot("7-lights");
+  // The Lights page's row of buttons: New and the Delete and Copy after it
+  // (the sheet's Materials page has buttons of those names too).
   const Label* add = lights->label("New", true);
-  const Label* del = lights->label("Delete", true);
-  const Label* copy = lights->label("Copy", true);
+  const Label* del = nullptr;
+  const Label* copy = nullptr;
+  for (const Label& l : lights->labels) {
+    if (add && &l > add && l.button && l.text == "Delete" && !del) del = &l;
+    if (add && &l > add && l.button && l.text == "Copy" && !copy) copy = &l;
+  }
   ASSERT_TRUE(add && del && copy) << lights->text();
   EXPECT_FALSE(add->greyed);
   EXPECT_TRUE(del->greyed);

@@ -2,7 +2,11 @@
 // windows found by what they show, and menus clicked where their items are.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +25,21 @@ inline int view_drawn_pixels() {
   for (int y = 300; y < 800; y += 4)
     for (int x = 500; x < 1100; x += 4) drawn += s.at(x, y) == background ? 0 : 1;
   return drawn;
+}
+
+// Whether povray is on the PATH.
+inline bool have_povray() {
+  const char* path = std::getenv("PATH");
+  std::string p = path ? path : "";
+  std::size_t at = 0;
+  while (at <= p.size()) {
+    const std::size_t end = p.find(':', at);
+    const std::string dir = p.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (!dir.empty() && ::access((dir + "/povray").c_str(), X_OK) == 0) return true;
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return false;
 }
 
 class MenuSteps : public GuiSteps {
@@ -73,6 +92,27 @@ class MenuSteps : public GuiSteps {
   }
   bool menu_command(pid_t pid, const std::string& menu, const std::string& item) {
     return menu_path(pid, {menu, item});
+  }
+
+  // Starts the program with -r on `model`, answers the units question and
+  // waits for the main window (titled from `product`, with a Render menu).
+  bool open_rendering(std::unique_ptr<Program>& run, const std::string& model, const std::string& product) {
+    log_ = dir_ / "windows.log";
+    seen_ = 0;
+    run = std::make_unique<Program>(dir_, std::vector<std::string>{"-r", model}, true,
+                                    std::vector<std::string>{"GDK_CORE_DEVICE_EVENTS=1",
+                                                             "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
+                                                             "RV_WINDOW_TEXT_LOG=" + log_.string()});
+    const Window units = run->wait_window("Choose units for part", 300);
+    if (!units || !answer(units)) return false;
+    const auto frame = next_shown(run->pid(), [&](const Shown& s) {
+      return s.title.rfind(product, 0) == 0 && s.label("Render");
+    });
+    if (!frame) return false;
+    frame_ = *frame;
+    if (const Window mode = wait_titled("Choose the Operation Mode", 5)) press(mode, XK_Escape);
+    wait_quiet(run->pid());
+    return true;
   }
 
   fs::path log_;

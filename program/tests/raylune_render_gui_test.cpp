@@ -45,39 +45,10 @@ int povray_children(pid_t pid) {
   return n;
 }
 
-bool have_povray() {
-  const char* path = std::getenv("PATH");
-  std::string p = path ? path : "";
-  std::size_t at = 0;
-  while (at <= p.size()) {
-    const std::size_t end = p.find(':', at);
-    const std::string dir = p.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (!dir.empty() && ::access((dir + "/povray").c_str(), X_OK) == 0) return true;
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return false;
-}
-
 class RayluneRenderGui : public MenuSteps {
  protected:
-  // Starts the program on `model` and waits for its main window.
   bool open(std::unique_ptr<Program>& run, const std::string& model) {
-    log_ = dir_ / "windows.log";
-    run = std::make_unique<Program>(dir_, std::vector<std::string>{"-r", model}, true,
-                                    std::vector<std::string>{"GDK_CORE_DEVICE_EVENTS=1",
-                                                             "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
-                                                             "RV_WINDOW_TEXT_LOG=" + log_.string()});
-    const Window units = run->wait_window("Choose units for part", 300);
-    if (!units || !answer(units)) return false;
-    const auto frame = next_shown(run->pid(), [](const Shown& s) {
-      return s.title.rfind(kProduct, 0) == 0 && s.label("Render");
-    });
-    if (!frame) return false;
-    frame_ = *frame;
-    if (const Window mode = wait_titled("Choose the Operation Mode", 5)) press(mode, XK_Escape);
-    wait_quiet(run->pid());
-    return true;
+    return open_rendering(run, model, kProduct);
   }
   // Pixels of the window that are neither its grey background nor black.
   static int model_pixels(Window w, const std::string& name, const fs::path& dir) {

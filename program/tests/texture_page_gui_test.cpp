@@ -64,8 +64,16 @@ class TexturePageGui : public MenuSteps {
   std::optional<Shown> shown_titled(pid_t pid, const std::string& title) {
     return next_shown(pid, [&](const Shown& s) { return s.title == title; });
   }
+  // The Textures page's button: the last of the sheet's pages with one of
+  // that text.
+  static const Label* page_button(const Shown& w, const std::string& text) {
+    const Label* found = nullptr;
+    for (const Label& l : w.labels)
+      if (l.button && l.text == text) found = &l;
+    return found;
+  }
   bool click_button(const Shown& w, const std::string& text) {
-    const Label* l = w.label(text, true);
+    const Label* l = page_button(w, text);
     if (!l || l->greyed) return false;
     click_label(w.id, *l);
     return true;
@@ -112,7 +120,7 @@ TEST_F(TexturePageGui, AnImageOnAFaceOfABoxShowsAndCancelLeavesItsOneArea) {
   screen("3-new");
   // The new row made current; the page's buttons lie where its layout puts
   // them from New.
-  const Label* new_label = sheet->label("New", true);
+  const Label* new_label = page_button(*sheet, "New");
   ASSERT_TRUE(new_label);
   int sx = 0, sy = 0, sw = 0, sh = 0;
   ASSERT_TRUE(g_x->geometry(sheet->id, sx, sy, sw, sh));

@@ -94,13 +94,20 @@ struct Placement {
 };
 
 struct Object {
-  int type = 1;  // 1 "mdl", 2 "spl"
+  int type = 1;  // 1 "mdl", 2 "spl", 3 sphere ("sph"), 4 block ("blk")
   std::string file;
   int material = 0;
   std::vector<Placement> textures;
+  int checker = 0;  // "otx n c": a checker of "che a b n" from 1, 0 none
+  Vec centre{0, 0, 0};
+  Vec size{0, 0, 0};  // the sphere's radius in [0]; the block's edges
   std::vector<int> lights_inside;
   Mesh mesh;
   bool loaded = false;
+};
+
+struct Checker {
+  int first = 0, second = 0, squares = 1;
 };
 
 struct Camera {
@@ -473,6 +480,7 @@ class RayluneTracer {
   int antialias_threshold_ = 20;
   double ambient_ = 1.0;
   std::vector<Object> objects_;
+  std::vector<Checker> checkers_;
   std::map<int, Material> materials_;
   int background_kind_ = 0;  // 0 colour, 1 sliding, 2 texture
   Vec background_{0.6, 0.6, 0.6};
@@ -577,6 +585,32 @@ int RayluneTracer::parse(const char* text) {
     objects_.push_back(std::move(o));
     return 1;
   }
+  if (k == "sph" || k == "blk") {
+    // "sph x y z r", "blk x y z dx dy dz": centre and radius or edges.
+    Object o;
+    o.type = k == "sph" ? 3 : 4;
+    if (!vec(1, o.centre)) return 0;
+    if (o.type == 3 ? !num(4, o.size[0]) || o.size[0] <= 0 : !vec(4, o.size)) return 0;
+    o.loaded = true;
+    objects_.push_back(std::move(o));
+    return 1;
+  }
+  // The short forms of the material preview's floor; the texture records'
+  // longer "che" and "otx" follow below.
+  if (k == "che" && t.size() == 4) {
+    // "che a b n": materials a and b in n squares along the object's edge.
+    Checker c;
+    if (!integer(1, c.first) || !integer(2, c.second) || !integer(3, c.squares) || c.squares < 1) return 0;
+    checkers_.push_back(c);
+    return 1;
+  }
+  if (k == "otx" && t.size() == 3) {
+    int c = 0;
+    if (!integer(1, n) || !integer(2, c) || n < 1 || static_cast<std::size_t>(n) > objects_.size()) return 0;
+    objects_[static_cast<std::size_t>(n - 1)].checker = c;
+    return 1;
+  }
+  if (k == "act" || k == "mem") return 1;  // every kind is on; memory is not reserved
   if (k == "cma") {
     int m = 0;
     if (!integer(1, n) || !integer(2, m) || n < 1 || static_cast<std::size_t>(n) > objects_.size()) return 0;
@@ -771,19 +805,45 @@ std::string RayluneTracer::scene_text(const fs::path& run) {
   }
   for (const auto& [n, m] : materials_) {
     const double tr = std::clamp(m.transparency, 0.0, 1.0);
-    s += "#declare Material" + std::to_string(n) + " = material { texture { pigment { rgbt <" + fmt(m.colour[0]) +
+    s += "#declare Material" + std::to_string(n) + "_texture = texture { pigment { rgbt <" + fmt(m.colour[0]) +
          ", " + fmt(m.colour[1]) + ", " + fmt(m.colour[2]) + ", " + fmt(m.refracts ? tr : 0.0) +
          "> } finish { ambient " + fmt(m.ambient) + " diffuse " + fmt(m.diffuse) + " specular " +
          fmt(m.specular) + " roughness " + fmt(std::clamp(1.0 / std::max(m.shininess, 1.0), 0.0005, 1.0));
     if (m.mirrors) s += " reflection " + fmt(std::clamp(m.mirroring, 0.0, 1.0));
     s += " }";
     if (m.bump > 0.0) s += " normal { bumps " + fmt(std::clamp(m.bump, 0.0, 1.0)) + " scale 0.5 }";
-    s += " }";
+    s += " }\n#declare Material" + std::to_string(n) + " = material { texture { Material" + std::to_string(n) +
+         "_texture }";
     if (m.refracts) s += " interior { ior " + fmt(std::clamp(m.refraction, 1.0, 4.0)) + " }";
     s += " }\n";
   }
   stats.objects = 0;
   stats.triangles = 0;
+  const auto material_of = [&](int m) {
+    return materials_.count(m) ? " material { Material" + std::to_string(m) + " }"
+                               : std::string(" texture { pigment { rgb 1 } finish { ambient 0.2 diffuse 0.8 } }");
+  };
+  for (const Object& o : objects_) {
+    if (o.type != 3 && o.type != 4) continue;
+    ++stats.objects;
+    if (o.type == 3) {
+      s += "sphere { " + fmt(o.centre) + ", " + fmt(o.size[0]) + material_of(o.material) + " }\n";
+      continue;
+    }
+    const Vec half = mul(o.size, 0.5);
+    s += "box { " + fmt(sub(o.centre, half)) + ", " + fmt(add(o.centre, half));
+    if (o.checker >= 1 && static_cast<std::size_t>(o.checker) <= checkers_.size()) {
+      const Checker& c = checkers_[static_cast<std::size_t>(o.checker - 1)];
+      const double square = std::max(o.size[0], o.size[1]) / c.squares;
+      const auto side = [&](int m) {
+        return materials_.count(m) ? "texture { Material" + std::to_string(m) + "_texture }" : std::string("texture { pigment { rgb 1 } }");
+      };
+      s += " texture { checker " + side(c.first) + " " + side(c.second) + " scale " + fmt(std::max(square, 1e-6)) + " }";
+    } else {
+      s += material_of(o.material);
+    }
+    s += " }\n";
+  }
   for (std::size_t i = 0; i < objects_.size(); ++i) {
     const Object& o = objects_[i];
     if (o.mesh.tris.empty()) continue;

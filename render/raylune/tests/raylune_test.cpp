@@ -289,4 +289,35 @@ TEST_F(Raylune, PatternTexturesNumberAfterImages) {
 
 }  // namespace
 
+TEST_F(Raylune, NestedSpheresOverACheckeredBlockRender) {
+  if (!load()) GTEST_SKIP() << "povray is not installed";
+  const int w = 48, h = 40;
+  for (const std::string& c :
+       {"set size " + std::to_string(w) + " " + std::to_string(h), std::string("eye 100.0 100.0 100.0"),
+        std::string("cnt 0.0 0.0 0.0"), std::string("wid 2.5"), std::string("act sph y"),
+        std::string("rgb 1 0.800000 0.100000 0.100000"), std::string("sop 1 0.2 0.8 0.3 12.0 1.6 0.0 red"),
+        std::string("spo 1 100.000 200.000 200.000"), std::string("lum 1 1.000 1.000 1.000 1.000"),
+        std::string("lig 1 y"), std::string("mem blk 500"), std::string("sph 0 0 0 1"),
+        std::string("sph 0 0 0 0.9"), std::string("cma 1 1"), std::string("cma 2 1"),
+        std::string("rgb 2 0 0 0"), std::string("rgb 3 1 1 1"), std::string("blk 0 0 -2 3 3 2"),
+        std::string("che 2 3 8"), std::string("otx 3 1")})
+    EXPECT_EQ(send(c), 1) << c;
+  EXPECT_EQ(send("sph 0 0 0 -1"), 0);
+  EXPECT_EQ(send("otx 9 1"), 0);
+  g_rows.width = w;
+  ASSERT_EQ(send("dra"), 1) << (g_errors.empty() ? "" : g_errors.front());
+  const std::string scene = raylune_last_scene(plugin_);
+  EXPECT_NE(scene.find("sphere { <0, 0, 0>, 1 material { Material1 } }"), std::string::npos) << scene;
+  EXPECT_NE(scene.find("box { <-1.5, -1.5, -3>, <1.5, 1.5, -1> texture { checker texture { Material2_texture }"
+                       " texture { Material3_texture } scale 0.375 } }"),
+            std::string::npos)
+      << scene;
+  EXPECT_EQ(raylune_last_stats(plugin_).objects, 3u);
+  ASSERT_EQ(g_rows.rows.size(), static_cast<std::size_t>(h));
+  // The sphere's red in the middle of the picture.
+  const auto& mid = g_rows.rows[h / 2];
+  const std::size_t x = 3 * (w / 2);
+  EXPECT_GT(mid[x + 2], 2 * mid[x + 1]) << int(mid[x]) << " " << int(mid[x + 1]) << " " << int(mid[x + 2]);
+}
+
 }  // namespace render_raylune_raylune_test
