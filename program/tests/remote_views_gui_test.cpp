@@ -231,20 +231,37 @@ TEST_F(RemoteViewsGui, GapsClippingAndNamedViewsFromTheMenus) {
   click_at(button, fy + 39);
   const auto sheet = shown_titled(run.pid(), "Display Options");
   ASSERT_TRUE(sheet) << run.log();
-  const Label* x_label = sheet->label("X");
-  ASSERT_TRUE(x_label);
+  // The sheet opens on Viewing: its Clipping tab first.
+  const Label* tab = sheet->label("Clipping");
+  ASSERT_TRUE(tab) << sheet->text();
+  click_label(sheet->id, *tab);
+  wait_quiet(run.pid());
   int sx = 0, sy = 0, sw = 0, sh = 0;
   ASSERT_TRUE(g_x->geometry(sheet->id, sx, sy, sw, sh));
-  const int row = sy + x_label->y + x_label->h / 2;
   const Shot with_sheet = screen("1-sheet");
-  // The selection's right end is the rightmost highlighted pixel on the row.
-  int right_end = -1;
-  for (int x = sx + x_label->x + x_label->w; x < sx + sw; ++x) {
-    const Rgb c = with_sheet.at(x, row);
-    if (c.b > 150 && c.r < 120) right_end = x;
+  // The X slider is the first highlighted bar across the page; its row is
+  // the bar's middle, its ends the bar's first and last highlighted pixels.
+  const auto highlighted = [](const Rgb& c) { return c.b > 150 && c.r < 120; };
+  int top = -1, bottom = -1;
+  for (int y = sy; y < sy + sh; ++y) {
+    int n = 0;
+    for (int x = sx; x < sx + sw; ++x) n += highlighted(with_sheet.at(x, y)) ? 1 : 0;
+    const bool bar = n > sw / 2;
+    if (bar && top < 0) top = y;
+    if (!bar && top >= 0) {
+      bottom = y - 1;
+      break;
+    }
   }
+  ASSERT_GE(top, 0);
+  const int row = (top + bottom) / 2;
+  int right_end = -1, left_edge = -1;
+  for (int x = sx; x < sx + sw; ++x)
+    if (highlighted(with_sheet.at(x, row))) {
+      if (left_edge < 0) left_edge = x;
+      right_end = x;
+    }
   ASSERT_GT(right_end, 0);
-  const int left_edge = sx + x_label->x + x_label->w + 8;
   drag(right_end - 2, row, (left_edge + right_end) / 2, row);
   wait_quiet(run.pid());
   const Shot clipped = screen("2-clipped");
