@@ -118,6 +118,7 @@ const CommandBinding kBindings[] = {
     {ID_PROJECT_SURFACE, OnProjectSurface, UpdateRule::kCommon, project_surface_enabled},
     {ID_PASTE_TO_SURFACE, OnPasteToSurface, UpdateRule::kCommon, paste_to_surface_enabled},
     {ID_TRANSFORM_SPACECURVE, OnPasteAlongSurfaceCurve, UpdateRule::kCommon, paste_to_surface_enabled},
+    {ID_SURFACE_EXTRUDE, OnSurfaceExtrude, UpdateRule::kCommonSingleNotRecording, surface_extrude_enabled},
     {ID_SURFACE_ROTATE, OnSurfaceRotate, UpdateRule::kCommonSingleNotRecording, surface_rotate_enabled},
     {ID_SURFACE_SKIN, OnSurfaceSkin, UpdateRule::kCommonSingleNotRecording, surface_skin_enabled},
     {ID_SECTION_PARAMS, OnSectionParameters, UpdateRule::kCommonSingleNotRecording, section_params_enabled},

@@ -22,6 +22,7 @@
 #include "model/selection.h"
 #include "model/triangle_topology.h"
 #include "surfaces/deform_surface.h"
+#include "surfaces/extrude_surface.h"
 #include "surfaces/parameter_flips.h"
 #include "surfaces/rotate_surface.h"
 #include "surfaces/section_placement.h"
@@ -30,6 +31,7 @@
 
 namespace {
 
+constexpr int IDS_EXTRUDE = 40263;
 constexpr int IDS_ROTATE = 40264;
 constexpr int IDS_SKIN = 40276;
 constexpr int IDS_BEND = 40279;
@@ -188,6 +190,11 @@ void run_keeping_selection(const CurveCommand& c, bool large = true) {
 
 }  // namespace
 
+void OnSurfaceExtrude() {
+  run_keeping_selection({IDS_EXTRUDE, "Extrude", "Sorry, surface extrude operation unfinished", extrude_surface,
+                         "OnSurfaceExtrude"});
+}
+
 void OnSurfaceRotate() {
   run_keeping_selection(
       {IDS_ROTATE, "Rotate", "Sorry, surface rotate operation unfinished", rotate_core, "OnSurfaceRotate"});
@@ -249,6 +256,8 @@ void OnSurfaceCrossLength() {
 }
 
 bool surface_rotate_enabled() { return plain_current_single(true) && is_subobject_record(current_record()); }
+
+bool surface_extrude_enabled() { return surface_skin_enabled(); }
 
 bool surface_skin_enabled() {
   const int32_t* rec = current_record();

@@ -1,10 +1,13 @@
 // The commands that build and reshape surfaces on the current node's record:
-// Rotate and Skin (surfaces from sections), Section Placement, the numeric
+// Extrude, Rotate and Skin (surfaces from curves and sections), Section Placement, the numeric
 // Bend, Twist, Taper and Stretch, Top to Bottom and Cross to Length, with
 // their update rules; Twist and Taper dragged in the view. The dragged Bend
 // and Stretch are not bound here.
 #pragma once
 
+// Extrude (undo step "Extrude"): walls swept from a curve or a curve set,
+// closed ones capped as asked.
+void OnSurfaceExtrude();
 // Rotate (undo step "Rotate"): a surface of revolution from the section.
 void OnSurfaceRotate();
 // Skin (undo step "Skin"): a surface through the section curves.
@@ -39,6 +42,8 @@ void OnSurfaceCrossLength();
 bool surface_rotate_enabled();
 // Skin: plain, and a SUBOBJECT or a curve set.
 bool surface_skin_enabled();
+// Extrude: as Skin.
+bool surface_extrude_enabled();
 // Section Placement: the current record's group holds a DPROJSET.
 bool section_params_enabled();
 // Bend, Twist, Taper, Stretch: no selected record a texture box or an

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <span>
 
 #include "core/geometry.h"
 #include "core/grid.h"
@@ -97,6 +98,76 @@ Words trim_piece(const int32_t* c) {
   return thin;
 }
 
+double dotd(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The point and the two tangents of a grid of cubic Bezier patches at (u, v):
+// u runs over the patch rows, v over the patch columns, each patch a unit.
+void patch_point(const int32_t* surface, double u, double v, double out[3][3]) {
+  const int rows = grid_row_count(surface), cols = grid_row_length(surface);
+  const double pu = std::clamp(std::floor(u), 0.0, double(rows / 4 - 1));
+  const double pv = std::clamp(std::floor(v), 0.0, double(cols / 4 - 1));
+  const double s = u - pu, t = v - pv;
+  auto basis = [](double x, double b[4], double d[4]) {
+    const double r = 1 - x;
+    b[0] = r * r * r, b[1] = 3 * x * r * r, b[2] = 3 * x * x * r, b[3] = x * x * x;
+    d[0] = -3 * r * r, d[1] = 3 * r * r - 6 * x * r, d[2] = 6 * x * r - 3 * x * x, d[3] = 3 * x * x;
+  };
+  double bs[4], ds[4], bt[4], dt[4];
+  basis(s, bs, ds);
+  basis(t, bt, dt);
+  for (auto& row : std::span(out, 3))
+    for (double& x : row) x = 0;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const int32_t* c = get_surface_control_point(surface, 4 * int(pu) + i + 1, 4 * int(pv) + j + 1);
+      for (int k = 0; k < 3; ++k) {
+        const double x = word_float(c[k]);
+        out[0][k] += bs[i] * bt[j] * x;
+        out[1][k] += ds[i] * bt[j] * x;
+        out[2][k] += bs[i] * dt[j] * x;
+      }
+    }
+}
+
+// Sets each 2D point of the flat curves to the parameters of its 3D point
+// on the flat patch as stored (the nearest point, by Newton steps from the
+// float frame's answer): that frame drifts by units in the last place, and
+// the trimmed area with it.
+void project_onto_patch(const int32_t* curves3d, const int32_t* surface, int32_t* curves2d) {
+  std::vector<const int32_t*> from;
+  rec_for_each_child(curves3d, [&](const int32_t* c) {
+    from.push_back(c);
+    return true;
+  });
+  std::size_t i = 0;
+  rec_for_each_child(curves2d, [&](const int32_t* c) {
+    if (i >= from.size()) return false;
+    const int32_t* f = from[i++];
+    const int n = chain_point_count(f, 3);
+    if (n != chain_point_count(c, 2)) return true;
+    for (int k = 1; k <= n; ++k) {
+      const int32_t* p = chain_point(f, 3, k);
+      int32_t* w = const_cast<int32_t*>(chain_point(c, 2, k));
+      double u = word_float(w[0]), v = word_float(w[1]);
+      for (int step = 0; step < 4; ++step) {
+        double e[3][3];
+        patch_point(surface, u, v, e);
+        double d[3];
+        for (int q = 0; q < 3; ++q) d[q] = word_float(p[q]) - e[0][q];
+        const double aa = dotd(e[1], e[1]), bb = dotd(e[2], e[2]), ab = dotd(e[1], e[2]), det = aa * bb - ab * ab;
+        if (!(det > 0)) break;
+        const double da = dotd(d, e[1]), db = dotd(d, e[2]);
+        u += (da * bb - db * ab) / det;
+        v += (db * aa - da * ab) / det;
+      }
+      if (!std::isfinite(u) || !std::isfinite(v)) continue;
+      w[0] = float_word(float(u));
+      w[1] = float_word(float(v));
+    }
+    return true;
+  });
+}
+
 }  // namespace
 
 int fill_closed_curves(const int32_t* curves, std::vector<int32_t>* out) {
@@ -115,6 +186,7 @@ int fill_closed_curves(const int32_t* curves, std::vector<int32_t>* out) {
   } else {
     work = record_copy(curves);
   }
+  const Words original = work;
   float box[6];
   if (!get_record_bbox3d(work.data(), box, 0)) return show_message(kMsgFillNeedsCurve), 0;
   const float ex = box[3] - box[0], ey = box[4] - box[1], ez = box[5] - box[2];
@@ -179,6 +251,7 @@ int fill_closed_curves(const int32_t* curves, std::vector<int32_t>* out) {
   translate_matrix_2x3(t, 0.75f, 0.75f);
   scale_matrix_2x3(t, 2, 2);
   transform_record_2d(flat2d.data(), t);
+  project_onto_patch(original.data(), surface.data(), flat2d.data());
   Words trims = fresh_list(INTERSET2);
   set_record_name(trims.data(), "fill");
   const Words frame = param_rect_loop(2, 2, 1);

@@ -50,8 +50,7 @@ void collect(int32_t* record, Polyhedron& p) {
         record,
         [](const double c[3][3], void* user) {
           Polyhedron& q = *static_cast<Polyhedron*>(user);
-          for (int k = 0; k < 3; ++k)
-            for (int j = 0; j < 3; ++j) q.xyz.push_back(c[k][j]);
+          q.xyz.insert(q.xyz.end(), &c[0][0], &c[0][0] + 9);
           q.sizes.push_back(3);
         },
         &p);

@@ -2,10 +2,10 @@
 # curvebench cap / fill / extend with --stl: the capped Bezier tube of
 # radius 5 and height 10 is closed (every edge used twice) and encloses
 # 250 pi within 0.5 %, the capped B-spline tube is closed too; the fill of
-# the tilted 64-gon of radius 5 has the 64-gon's area within 1e-3 (the
-# triangulation moves loop corners on patch lines 1e-4 off them) with every
-# corner in its plane; the fills of the tube's ends have 50 pi within
-# 0.5 %; the sheet extended by 2 has 11 x 15. An unwritable target fails.
+# the tilted 64-gon of radius 5 has the 64-gon's area within 2e-6 (float
+# trim loops and facets leave about 1e-6) with every corner in its plane;
+# the fills of the tube's ends have 50 pi within 0.5 %; the sheet extended
+# by 2 has 11 x 15. An unwritable target fails.
 # Usage: curvebench_stl.sh CURVEBENCH
 set -eu
 d=$(mktemp -d)
@@ -20,7 +20,7 @@ check "$(value 'value stl_volume' "$d/cap")" 785.398163 3.93 "cap volume"
 "$1" cap tube:5:10:4:bspline --stl "$d/capb.stl" >"$d/capb" 2>/dev/null
 test "$(value 'count open_edges' "$d/capb")" = 0
 "$1" fill circle:5:2:30 --stl "$d/circle.stl" >"$d/circle" 2>/dev/null
-check "$(value 'value stl_area' "$d/circle")" 78.4137123 1e-3 "circle area"
+check "$(value 'value stl_area' "$d/circle")" 78.4137123 2e-6 "circle area"
 check "$(value 'value plane_error' "$d/circle")" 0 1e-4 "circle plane"
 "$1" fill tube:5:10:4 --stl "$d/fill.stl" >"$d/fill" 2>/dev/null
 test "$(value 'count records' "$d/fill")" = 4

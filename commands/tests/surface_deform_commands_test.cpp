@@ -338,7 +338,7 @@ TEST_F(SurfaceDeformCommands, UpdateRules) {
   for (int id : {ID_SURFACE_BEND, ID_SURFACE_BEND_NUMERIC, ID_SURFACE_TWIST_NUMERIC, ID_SURFACE_TAPER_NUMERIC,
                  ID_SURFACE_STRETCH, ID_SURFACE_STRETCH_NUMERIC, ID_SURFACE_TOP_BOTTOM, ID_SURFACE_CROSS_LENGTH})
     EXPECT_TRUE(menu_command_enabled(handler_, id)) << id;
-  for (int id : {ID_SURFACE_ROTATE, ID_SURFACE_SKIN, ID_SECTION_PARAMS})
+  for (int id : {ID_SURFACE_EXTRUDE, ID_SURFACE_ROTATE, ID_SURFACE_SKIN, ID_SECTION_PARAMS})
     EXPECT_FALSE(menu_command_enabled(handler_, id)) << id;
   // Busy, or a macro being recorded: all off.
   const int all[] = {ID_SURFACE_BEND, ID_SURFACE_BEND_NUMERIC, ID_SURFACE_TOP_BOTTOM, ID_SURFACE_STRETCH,
@@ -352,9 +352,10 @@ TEST_F(SurfaceDeformCommands, UpdateRules) {
   current_node = nullptr;
   for (int id : all) EXPECT_FALSE(menu_command_enabled(handler_, id)) << id;
 
-  // A section curve: Rotate and Skin on.
+  // A section curve: Extrude, Rotate and Skin on.
   model_list_free();
   add_sections();
+  EXPECT_TRUE(menu_command_enabled(handler_, ID_SURFACE_EXTRUDE));
   EXPECT_TRUE(menu_command_enabled(handler_, ID_SURFACE_ROTATE));
   EXPECT_TRUE(menu_command_enabled(handler_, ID_SURFACE_SKIN));
   EXPECT_FALSE(menu_command_enabled(handler_, ID_SECTION_PARAMS));
@@ -366,7 +367,7 @@ TEST_F(SurfaceDeformCommands, UpdateRules) {
   EXPECT_TRUE(menu_command_enabled(handler_, ID_SECTION_PARAMS));
 
   for (int id : {ID_SURFACE_BEND, ID_SURFACE_STRETCH, ID_SURFACE_TWIST, ID_SURFACE_TAPER, ID_SURFACE_ROTATE,
-                 ID_SURFACE_SKIN, ID_SECTION_PARAMS, ID_SURFACE_STRETCH_NUMERIC})
+                 ID_SURFACE_SKIN, ID_SECTION_PARAMS, ID_SURFACE_STRETCH_NUMERIC, ID_SURFACE_EXTRUDE})
     EXPECT_TRUE(has_command_handler(id)) << id;
 }
 

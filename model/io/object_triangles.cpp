@@ -41,27 +41,10 @@ void fill(const TopoTriangle* t, TriRecord* rec, ObjectTriangle& out) {
 
 using CornerSink = void (*)(const double corner[3][3], void* user);
 
-struct SinkCall {
-  CornerSink sink;
-  void* user;
-};
-
-void to_sink(const ObjectTriangle& t, void* user) {
-  const auto* call = static_cast<const SinkCall*>(user);
-  call->sink(t.corner, call->user);
-}
-
-int dxf_object_triangles(int32_t* object, CornerSink sink, void* user) {
-  float box[6];
-  if (object && !get_record_cached_bbox(object, box) && mesh_subobject_bounds(object, box, box + 3))
-    set_record_cached_bbox(object, box);
-  SinkCall call{sink, user};
-  return for_each_object_triangle(object, sink ? to_sink : nullptr, &call);
-}
-
-}  // namespace
-
-int for_each_object_triangle(int32_t* object, ObjectTriangleCallback callback, void* user) {
+// The collected triangles of the object's shell in its box, each handed to
+// visit(TopoTriangle*, TriRecord*); 0 as for_each_object_triangle.
+template <typename Visit>
+int walk_object_triangles(int32_t* object, Visit visit) {
   int32_t* owner = object ? entity_owner(object) : nullptr;
   if (!owner || rec_subtype(owner) != ICKTXT) return 0;
   MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(owner));
@@ -78,33 +61,47 @@ int for_each_object_triangle(int32_t* object, ObjectTriangleCallback callback, v
     trilist_free(&list, ctx);
     return 0;
   }
-  if (callback) {
-    ObjectTriangle t{};
-    for (TriCell* c = list; c; c = c->next) {
-      if (!c->tri || !c->tri->topo) continue;
-      fill(c->tri->topo, c->tri, t);
-      callback(t, user);
-    }
-  }
+  for (TriCell* c = list; c; c = c->next)
+    if (c->tri && c->tri->topo) visit(c->tri->topo, c->tri);
   trilist_free(&list, ctx);
   return 1;
+}
+
+// The corners alone, for callers that take nothing else.
+int for_each_object_corners(int32_t* object, CornerSink sink, void* user) {
+  return walk_object_triangles(object, [&](const TopoTriangle* t, TriRecord*) {
+    if (!sink) return;
+    double corner[3][3];
+    for (int k = 0; k < 3; ++k) {
+      corner[k][0] = t->v[k]->x;
+      corner[k][1] = t->v[k]->y;
+      corner[k][2] = t->v[k]->z;
+    }
+    sink(corner, user);
+  });
+}
+
+int dxf_object_triangles(int32_t* object, CornerSink sink, void* user) {
+  float box[6];
+  if (object && !get_record_cached_bbox(object, box) && mesh_subobject_bounds(object, box, box + 3))
+    set_record_cached_bbox(object, box);
+  return for_each_object_corners(object, sink, user);
+}
+
+}  // namespace
+
+int for_each_object_triangle(int32_t* object, ObjectTriangleCallback callback, void* user) {
+  ObjectTriangle t{};
+  return walk_object_triangles(object, [&](const TopoTriangle* tri, TriRecord* rec) {
+    if (!callback) return;
+    fill(tri, rec, t);
+    callback(t, user);
+  });
 }
 
 void object_triangles_install() {
   dxf_export_hooks().object_triangles = dxf_object_triangles;
   // The ray tracer's geometry files take the corners.
   core_hooks().for_each_object_triangle = [](int32_t* object, void (*triangle)(const double[3][3], void*),
-                                             void* user) {
-    struct Pass {
-      void (*triangle)(const double[3][3], void*);
-      void* user;
-    } pass{triangle, user};
-    return for_each_object_triangle(
-        object,
-        [](const ObjectTriangle& t, void* p) {
-          const Pass* pass = static_cast<const Pass*>(p);
-          if (pass->triangle) pass->triangle(t.corner, pass->user);
-        },
-        &pass);
-  };
+                                             void* user) { return for_each_object_corners(object, triangle, user); };
 }

@@ -37,8 +37,10 @@ struct SweepPolicy {
   using Polygon = SweepPolygon2;
   static constexpr double kEps = kSweepTol2;
   static constexpr bool kAlwaysPolygonError = true;
+  // A node moved off a touched line puts its corner back at the loop's point.
+  static UV2 corner(const GridNode2* n) { return n->held ? UV2{n->held_u, n->held_v} : UV2{n->u, n->v}; }
   static int emit(SweepPolygon2& s, const GridNode2* p, const GridNode2* a, const GridNode2* b) {
-    return emit_uv_triangle2(s.run, {p->u, p->v}, {a->u, a->v}, {b->u, b->v});
+    return emit_uv_triangle2(s.run, corner(p), corner(a), corner(b));
   }
   static bool sentinel_v(SweepPolygon2& s, const GridNode2* a, const GridNode2* b, const GridNode2* x, double* v) {
     vdm::SweepState& st = s.run.sweep;

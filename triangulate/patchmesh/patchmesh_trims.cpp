@@ -474,6 +474,9 @@ int move_off_line(PatchRun2& run, const LineRole& x, GridNode2* r, bool minimum)
     r->type = point_inside_trims2(run, u, v) ? kNodeInside2 : kNodeOutside2;
   }
   copy->*x.across = minimum ? at + kTouchOffset2 : at - kTouchOffset2;
+  copy->held = true;
+  copy->held_u = r->u;
+  copy->held_v = r->v;
   // The copy goes onto r's crossing line on the loop's side when there is a
   // node there, a tenth of the way to it when that is nearer.
   GridNode2* n = real(minimum ? r->*x.cross_next : r->*x.cross_prev, r);

@@ -67,6 +67,10 @@ struct GridNode2 {
   GridNode2* trim_next = nullptr;
   int32_t loop = 0;     // 1-based loop number; 0 for plain grid nodes
   int32_t segment = 0;  // loop point at or after which the node lies
+  // A loop node moved off a line it only touches stands for the loop's own
+  // point there: its triangles take their corner at that place.
+  bool held = false;
+  double held_u = 0, held_v = 0;
 };
 
 // A grid line: a u-line (constant u, nodes by v) or a v-line.

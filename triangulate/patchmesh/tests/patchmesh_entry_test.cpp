@@ -378,4 +378,33 @@ TEST(TrimmedPatches, SquareWithAHoleKeepsItsArea) {
   for (const auto& [edge, uses] : edge_uses(out)) EXPECT_LE(uses, 2);
 }
 
+// Loops that only touch a patch line at a corner (from either side, in u
+// and in v) keep their shoelace area: the corner moved off the line for the
+// cells' sake is put back when its triangles are made.
+TEST(TrimmedPatches, LoopsTouchingALineKeepTheirArea) {
+  const std::vector<double> grid = flat_grid(2, 2);
+  using Loop = std::vector<std::array<double, 2>>;
+  const Loop cases[] = {
+      {{0.25, 0.25}, {1.0, 0.75}, {0.25, 1.25}},                  // from below u = 1
+      {{1.75, 0.25}, {1.75, 1.25}, {1.0, 0.75}},                  // from above u = 1
+      {{0.25, 0.3}, {1.25, 0.4}, {0.75, 1.0}},                    // from below v = 1
+      {{1.0, 0.5}, {1.5, 1.0}, {1.0, 1.5}, {0.5, 1.0}},           // a diamond on both lines
+      {{0.2, 0.2}, {0.8, 0.3}, {1.0, 0.6}, {0.7, 0.9}, {0.3, 0.8}}};  // a pentagon at u = 1
+  for (const Loop& c : cases) {
+    PatchLoops loops;
+    Loop closed = c;
+    closed.push_back(c.front());
+    double want = 0;
+    for (std::size_t k = 0; k + 1 < closed.size(); ++k)
+      want += closed[k][0] * closed[k + 1][1] - closed[k + 1][0] * closed[k][1];
+    want = std::fabs(want) / 2;
+    loops.loops.push_back(closed);
+    Arrays out;
+    int32_t cut = -1;
+    ASSERT_EQ(triangulate_trimmed_patches(grid.data(), 2, 2, &loops, 0.01, 0, &out, 0, &cut), 1);
+    EXPECT_EQ(cut, 0);
+    EXPECT_NEAR(area(out), want, 1e-12) << c.size() << " corners from (" << c[0][0] << ", " << c[0][1] << ")";
+  }
+}
+
 }  // namespace triangulate_patchmesh_patchmesh_entry_test
