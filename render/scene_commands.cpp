@@ -20,6 +20,7 @@
 #include "model/model_list.h"
 #include "platform/shared_memory.h"
 #include "render/ray_trace_window.h"
+#include "surfaces/bspline_to_bezier.h"
 #include "surfaces/tracer_geometry.h"
 #include "view/scene.h"
 #include "view/scene_settings.h"
@@ -622,14 +623,24 @@ int CRylImageDialog::WriteFlattenedSurface(int32_t* object, int n, const std::st
       if (!write_tracer_geometry_file(file, form, next, nullptr, form, 1, 0, 0) || !file_exists(file)) return 0;
     } else {
       // A Bezier surface is laid out flat here, made 3D (z = 0) as a BFLAT;
-      // other forms would need their Bezier patches first and are not mapped.
+      // a B-spline surface through its Bezier patches first.
       *flat = 0;
-      if (form != 3) {
+      if (form != 2 && form != 3) {
         show_message(138);
         return 0;
       }
+      std::vector<int32_t> patches;
+      const int32_t* bezier = object;
+      if (form == 2) {
+        patches.assign(bezier_form_words(object), 0);
+        if (patches.empty() || !bspline_grid_to_bezier(object, patches.data())) {
+          show_message(137);
+          return 0;
+        }
+        bezier = patches.data();
+      }
       std::vector<int32_t> grid;
-      if (!FlattenGrid(object, &grid, 3)) {
+      if (!FlattenGrid(bezier, &grid, 3)) {
         show_message(129);
         return 0;
       }

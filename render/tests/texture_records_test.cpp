@@ -173,10 +173,13 @@ TEST(FlattenGridOfASurface, PatchCornersOfABezierGrid) {
   EXPECT_FLOAT_EQ(std::bit_cast<float>(p[1]), -10000);
 }
 
-TEST_F(TextureRecords, BezierSurfaceIsMappedThroughItsFlatForm) {
+// A Bezier surface, and a B-spline one through its Bezier patches.
+class FlatFormMapping : public TextureRecords, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FlatFormMapping, TheSurfaceIsMappedThroughItsFlatForm) {
   image("logo.png");
   const Off g = add_group("Sheet");
-  Words sheet = texture_fixtures::surface(8, 12, BEZ_CTRL3);
+  Words sheet = texture_fixtures::surface(8, 12, GetParam());
   set_record_word14(sheet.data(), 1);
   ASSERT_NE(lastinsert(at(g), model_buffer, sheet.data()), nullptr);
   const Off surface = off(get_last_child(at(g)));
@@ -201,6 +204,8 @@ TEST_F(TextureRecords, BezierSurfaceIsMappedThroughItsFlatForm) {
   std::getline(in, first);
   EXPECT_FALSE(first.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, FlatFormMapping, ::testing::Values(BEZ_CTRL3, BSP_CTRL3));
 
 }  // namespace
 
