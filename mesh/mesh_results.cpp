@@ -407,6 +407,20 @@ int work_add_error_lists(int32_t** group, const CoordTransform* tr, int mode, Re
 
 namespace {
 
+// Where a loop whose last point repeats its first is written from: its
+// smallest point (x, then y, then z; the first of equal ones), so that a
+// curve traced from another triangle is written the same. 0 for an open one.
+int32_t loop_start(const IntersectionPolygon* p) {
+  const int32_t n = p->count - 1;
+  if (n < 2 || !std::equal(p->points[0].pos, p->points[0].pos + 3, p->points[n].pos)) return 0;
+  int32_t best = 0;
+  for (int32_t i = 1; i < n; ++i)
+    if (std::lexicographical_compare(p->points[i].pos, p->points[i].pos + 3,
+                                     p->points[best].pos, p->points[best].pos + 3))
+      best = i;
+  return best;
+}
+
 // model_add_polygon_set; in_root: the group is one of the model's own children.
 int add_polygon_set(int32_t** group, const PolygonNode* list, double area_factor, int flag1,
                     int flag2, bool in_root) {
@@ -447,8 +461,12 @@ int add_polygon_set(int32_t** group, const PolygonNode* list, double area_factor
     std::vector<int32_t> rec(hl + 3 * static_cast<std::size_t>(p->count), 0);
     init_record(rec.data(), POLYG3, PDATA);
     int32_t* d = rec.data() + rec_headlen(rec.data());
-    for (int32_t i = 0; i < p->count; ++i)
-      for (int k = 0; k < 3; ++k) d[3 * i + k] = float_word(p->points[i].pos[k]);
+    const int32_t start = loop_start(p);
+    const int32_t loop = p->count - 1;
+    for (int32_t i = 0; i < p->count; ++i) {
+      const int32_t from = start == 0 ? i : (start + i) % loop;
+      for (int k = 0; k < 3; ++k) d[3 * i + k] = float_word(p->points[from].pos[k]);
+    }
     rec[W_DATALEN] = 3 * p->count;
     entity_set_color(rec.data(), rgb);
     model_room(rec.size(), {});

@@ -24,6 +24,7 @@
 #include "mesh/tree_walk.h"
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
+#include "mesh/turn_area.h"
 #include "mesh/vecbox.h"
 #include "util/utilmem.h"
 
@@ -148,7 +149,7 @@ void shell_add_triangle(ShellRecord* shell, const TopoTriangle* t) {
   if (!shell || !has_corners(t)) return;
   box_add_toptri(t, shell->box);
   ++shell->tri_count;
-  shell->area += toptri_area(t);
+  shell->area += toptri_area_any_turn(t);
   if (toptri_neighbour_count(t) < 3) ++shell->open_count;
   if (toptri_bit(t, TRI_BIT_DUPLICATE) || toptri_bit(t, TRI_BIT_DUPLICATE_IN_SHELL))
     ++shell->dup_count;
@@ -184,7 +185,7 @@ void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::siz
     areas.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
       shell_add_triangle(shell, tris[i]);
-      if (has_corners(tris[i])) areas.push_back(toptri_area(tris[i]));
+      if (has_corners(tris[i])) areas.push_back(toptri_area_any_turn(tris[i]));
     }
     shell->area = before + sum_in_order_of_size(areas);
     return;
@@ -209,7 +210,7 @@ void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::siz
         if (!has_corners(t)) continue;
         box_add_toptri(t, p.box);
         ++p.tri_count;
-        areas[i] = toptri_area(t);
+        areas[i] = toptri_area_any_turn(t);
         if (toptri_neighbour_count(t) < 3) ++p.open_count;
         if (toptri_bit(t, TRI_BIT_DUPLICATE) || toptri_bit(t, TRI_BIT_DUPLICATE_IN_SHELL))
           ++p.dup_count;

@@ -15,6 +15,11 @@ int set_model_size_tolerance(int32_t* model);
 // The same over the box of all the records (null entries skipped): one scale
 // for models checked together, whichever way they are split.
 int set_models_size_tolerance(int32_t* const* models, int count);
+// The same, a record holding meshes measured by their triangles' corners: the
+// cached boxes of the faces a Verify makes are widened by the tolerance, and a
+// size taken from them would grow at each run.
+int set_model_mesh_size_tolerance(int32_t* model);
+int set_models_mesh_size_tolerance(int32_t* const* models, int count);
 // The same rule for a model size known otherwise (a mesh's box).
 void set_size_tolerance(float size);
 

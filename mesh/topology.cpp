@@ -27,6 +27,7 @@
 #include "mesh/tree_cells.h"
 #include "mesh/tree_walk.h"
 #include "mesh/tritri.h"
+#include "mesh/turn_area.h"
 #include "mesh/vecbox.h"
 #include "mesh/weld.h"
 #include "util/unfilled_vector.h"
@@ -2674,7 +2675,8 @@ int topo_search_neighbours(TreeNode* root, RepairRunState* rs, int* err, MeshCon
 
 namespace {
 
-// Smallest triangle first; equal areas by triangle id, then edge. Each use's
+// Smallest triangle first (its area the same whichever corner it starts at);
+// equal areas by triangle id, then edge. Each use's
 // area is worked out once; the stable sort sees the same comparisons either
 // way, so the order is the one the in-place comparison gives.
 void sort_edge_uses(EdgeErrorEntry* e) {
@@ -2699,13 +2701,15 @@ void sort_edge_uses(EdgeErrorEntry* e) {
   }
   if (ranked.capacity() == 0) {
     std::stable_sort(e->uses, e->uses + e->count, [&](const EdgeUse& x, const EdgeUse& y) {
-      return before(toptri_area(x.tri->topo), id_of(x), x.edge, toptri_area(y.tri->topo),
+      return before(toptri_area_any_turn(x.tri->topo), id_of(x), x.edge,
+                    toptri_area_any_turn(y.tri->topo),
                     id_of(y), y.edge);
     });
     return;
   }
   for (int32_t i = 0; i < e->count; ++i)
-    ranked.push_back(Ranked{toptri_area(e->uses[i].tri->topo), id_of(e->uses[i]), e->uses[i]});
+    ranked.push_back(
+        Ranked{toptri_area_any_turn(e->uses[i].tri->topo), id_of(e->uses[i]), e->uses[i]});
   std::stable_sort(ranked.begin(), ranked.end(), [&](const Ranked& x, const Ranked& y) {
     return before(x.area, x.id, x.use.edge, y.area, y.id, y.use.edge);
   });

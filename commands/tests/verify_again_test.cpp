@@ -200,11 +200,11 @@ const char* const kSharedModels[] = {
     "openscad/surface_image.stl",
 };
 
-// Models whose gap curves still follow where the first Verify's walks began
-// (logo-holes) or whose shell or face words move once (Spider, Wuson, CSG).
+// Models whose gap curves split where the first Verify's walks met them
+// (Spider) or whose links on an edge of more than two triangles move once
+// (Wuson).
 const char* const kMovingOnce[] = {
     "assimp/stl/Spider_ascii.stl", "assimp/stl/Spider_binary.stl", "assimp/stl/Wuson.stl",
-    "defects/logo-holes.stl", "openscad/CSG.stl",
 };
 
 // The models a second Verify saves byte for byte as the first, those it makes

@@ -127,15 +127,17 @@ int meshmend_argv_build(int32_t* entity, const std::string& input, const Meshmen
   if (operation != MESHMEND_VERIFY && operation != MESHMEND_REPAIR) return 0;
 
   // Model size and point tolerance: of the models together, so that their
-  // shells checked together are checked at the scale of the whole.
+  // shells checked together are checked at the scale of the whole. Meshes
+  // are measured by their corners, so that a Verify of a verified model runs
+  // at the same scale.
   if (!list) {
-    set_model_size_tolerance(entity);
+    set_model_mesh_size_tolerance(entity);
   } else {
     std::vector<int32_t*> meshes;
     for (int i = 0; i < count; ++i)
       if (list[i] && !entity_is_empty(list[i]) && entity_has_polyhd(list[i]))
         meshes.push_back(list[i]);
-    set_models_size_tolerance(meshes.data(), static_cast<int>(meshes.size()));
+    set_models_mesh_size_tolerance(meshes.data(), static_cast<int>(meshes.size()));
   }
   const double size = model_size;
   const double tol = point_tolerance;
