@@ -249,8 +249,13 @@ TEST_F(QnrRebuildFile, TheHolesOfARealModelComeBackAsTheirOutlines) {
   const fs::path data = d ? fs::path(d) : fs::path("../shared/data");
   ASSERT_TRUE(read_into_model(data / "defects" / "logo-holes.stl", 1));
   ASSERT_GT(icktxt_update_topology_run(first_icktxt(model_buffer), nullptr), 1);
+  // Each outline's points as a set: a closed outline's repeated first point
+  // is the one it starts at, which the two tracings may choose apart.
   auto sorted = [](std::vector<std::vector<Point>> lines) {
-    for (auto& l : lines) std::sort(l.begin(), l.end());
+    for (auto& l : lines) {
+      if (l.size() > 1 && l.front() == l.back()) l.pop_back();
+      std::sort(l.begin(), l.end());
+    }
     std::sort(lines.begin(), lines.end());
     return lines;
   };
