@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kGridShown = 1, kOriginShown = 2, kAxesShown = 4;
-
 void add(std::vector<GridLine>& out, GridLine::Kind kind, float ax, float ay, float az, float bx,
          float by, float bz) {
   out.push_back(GridLine{{ax, ay, az}, {bx, by, bz}, kind});

@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr int kGridShown = 1;
-constexpr int kOriginShown = 2;
-constexpr int kAxesShown = 4;
-
 using Colour = std::array<float, 3>;
 
 struct GridState {

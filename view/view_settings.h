@@ -39,6 +39,7 @@ struct SettingsDefaultSet {
 std::size_t settings_count(const SettingsDefaultSet* sets);
 
 // Grid option bits: bit 0 grid shown, bit 1 origin shown, bit 2 axes shown.
+constexpr int kGridShown = 1, kOriginShown = 2, kAxesShown = 4;
 void set_grid_visible(int flag);
 int get_grid_visible();
 void set_show_origin(int flag);
