@@ -523,7 +523,7 @@ int RayluneTracer::parse(const char* text) {
     return at == std::string::npos ? std::string() : line.substr(at);
   };
   int n = 0;
-  if (k == "com" || k == "win" || k == "pix" || k == "imc" || k == "shc") return 1;
+  if (k == "com" || k == "win" || k == "pix" || k == "imc" || k == "shc" || k == "res") return 1;
   if (k == "set") {
     if (t.size() >= 4 && t[1] == "size") {
       int w = 0, h = 0;
