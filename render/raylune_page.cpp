@@ -503,8 +503,9 @@ bool CRaylunePage::ReadData() {
 void CRaylunePage::SetBatchShown() {
   CRylImageDialog* h = host();
   const bool keep = h && h->batch_keep_aspect && h->image_width > 0 && h->image_height > 0;
-  text_of(this, IDC_RYL_BATCHWIDTH)->Enable(!keep || height_last_);
-  text_of(this, IDC_RYL_BATCHHEIGHT)->Enable(!keep || !height_last_);
+  // The side that follows the other takes no typing.
+  text_of(this, IDC_RYL_BATCHWIDTH)->Enable(!keep || !height_last_);
+  text_of(this, IDC_RYL_BATCHHEIGHT)->Enable(!keep || height_last_);
   if (h) {
     batch_width = h->batch_width;
     batch_height = h->batch_height;
