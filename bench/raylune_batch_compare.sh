@@ -1,59 +1,41 @@
 #!/usr/bin/env bash
-# raylune_batch_compare.sh [--pairs N] [--size WxH] [--bin DIR] [--tools DIR] FILE
+# raylune_batch_compare.sh [--pairs N] [--size WxH] FILE
 # A batch render of FILE: `raylune SCENE.sce` on the batch scene file that
 # `renderbench --batch` writes (as the ray-trace window's batch writes it:
 # the run's commands, "res", "com fil", "fil"), against POV-Ray alone on a
 # mesh2 scene of the same triangles at the same size (the scene the render
-# ran, kept by `renderbench --keep-scene`), both as whole processes, in
-# alternation (N pairs, default 5, after one warm-up pair). Prints each
-# pair's seconds and ratio (ours / povray), the median of the ratios and each
-# side's peak memory. renderbench comes from DIR (default build/bench),
-# raylune from the program folder TOOLS (default build/program); POV-Ray from
-# the PATH.
+# ran, kept by `renderbench --keep-scene`), both as whole processes in pairs
+# that alternate which goes first (one warm-up pair, then N, default 5).
+# Prints both sides' median wall seconds and peak MB and the medians of the
+# pair-by-pair ratios, ours / povray. renderbench and raylune are built in
+# Release into build/ when missing; POV-Ray comes from the PATH.
 set -euo pipefail
-pairs=5 size=640x480 bin=build/bench tools=build/program
-while [ $# -gt 1 ]; do
+. "$(dirname "$0")/lib/pairs.sh"
+size=640x480
+option() {
   case $1 in
-    --pairs) pairs=$2; shift 2 ;;
-    --size) size=$2; shift 2 ;;
-    --bin) bin=$2; shift 2 ;;
-    --tools) tools=$2; shift 2 ;;
-    *) break ;;
+    --size) size=$2 ;;
+    *) return 1 ;;
   esac
-done
-[ $# -eq 1 ] || { echo "usage: $0 [--pairs N] [--size WxH] [--bin DIR] [--tools DIR] FILE" >&2; exit 2; }
-file=$1
-povray=$(command -v povray) || { echo "povray is not installed" >&2; exit 1; }
-[ -x "$tools/raylune" ] || { echo "no $tools/raylune: build the raylune target in Release" >&2; exit 2; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/.povray/3.7"
+}
+pairs_args_one "[--pairs N] [--size WxH] FILE" "$@"
+[[ $size =~ ^([0-9]+)x([0-9]+)$ ]] || { echo "$script: bad size $size" >&2; exit 2; }
+w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]}
+povray=$(command -v povray) || { echo "$script: povray is not installed" >&2; exit 1; }
+renderbench=$root/build/bench/renderbench raylune=$root/build/program/raylune
+release_build "$renderbench" renderbench "$raylune" raylune
+mkdir -p "$tmp/.povray/3.7"
 printf '[File I/O Security]\nrestricted\n[Shellout Security]\nforbidden\n[Permitted Paths]\nread+write* = %s\n' \
-  "$work" > "$work/.povray/3.7/povray.conf"
-w=${size%x*} h=${size#*x}
-"$bin/renderbench" --size "$size" --batch "$work/batch.sce" --keep-scene "$work/peer.pov" "$file" > /dev/null
-grep -q '^fil ' "$work/batch.sce" || { echo "no batch scene was written" >&2; exit 1; }
-ours() {
-  /usr/bin/time -f "%e %M" -o "$work/t" "$tools/raylune" "$work/batch.sce" > /dev/null
-  cat "$work/t"
+  "$tmp" > "$tmp/.povray/3.7/povray.conf"
+"$renderbench" --size "$size" --batch "$tmp/batch.sce" --keep-scene "$tmp/peer.pov" "$model" > /dev/null
+grep -q '^fil ' "$tmp/batch.sce" || { echo "$script: no batch scene was written" >&2; exit 1; }
+run_raylune() { timed "$tmp/ours" /dev/null "$raylune" "$tmp/batch.sce"; }
+run_povray() {
+  HOME=$tmp timed "$tmp/povray" /dev/null "$povray" -D +FN -V -GA +GF "+I$tmp/peer.pov" "+O$tmp/peer.png" \
+    "+W$w" "+H$h" +A0.0784
 }
-peer() {
-  HOME=$work /usr/bin/time -f "%e %M" -o "$work/t" "$povray" -D +FN -V -GA +GF "+I$work/peer.pov" \
-    "+O$work/peer.png" "+W$w" "+H$h" +A0.0784 2> /dev/null
-  cat "$work/t"
-}
-ours > /dev/null
-peer > /dev/null
-[ -s "$work/batch.tif" ] || { echo "raylune wrote no image" >&2; exit 1; }
-printf '%-5s %10s %10s %8s\n' pair ours_s povray_s ratio
-ratios=() ours_mb=0 peer_mb=0
-for i in $(seq 1 "$pairs"); do
-  if [ $((i % 2)) -eq 1 ]; then a=$(ours); b=$(peer); else b=$(peer); a=$(ours); fi
-  r=$(awk -v x="${a% *}" -v y="${b% *}" 'BEGIN { printf "%.3f", x / y }')
-  ratios+=("$r")
-  ours_mb=$(awk -v m="$ours_mb" -v k="${a#* }" 'BEGIN { v = k / 1024; print (v > m ? v : m) }')
-  peer_mb=$(awk -v m="$peer_mb" -v k="${b#* }" 'BEGIN { v = k / 1024; print (v > m ? v : m) }')
-  printf '%-5s %10s %10s %8s\n' "$i" "${a% *}" "${b% *}" "$r"
-done
-median=$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }')
-printf 'median_ratio %s\npeak_mb ours %.1f povray %.1f\n' "$median" "$ours_mb" "$peer_mb"
+alternate run_raylune run_povray
+[[ -s $tmp/batch.tif ]] || { echo "$script: raylune wrote no image" >&2; exit 1; }
+echo "$model at $size"
+pair_medians "$tmp/ours" "$tmp/povray"
+print_pair_medians raylune povray
