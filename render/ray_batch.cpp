@@ -160,9 +160,9 @@ void OnStartBatch() {
 
 void OnStartBatch(CRylImageDialog& host) {
   if (!host.IsLoaded()) return;
+  if (host.work_folder.empty() && !host.MakeWorkFolder()) return;
   std::string base;
   if (!host.ImageBaseName(base)) return;
-  if (host.work_folder.empty() && !host.MakeWorkFolder()) return;
   host.SendCommand(command_line("res %d %d", host.batch_width, host.batch_height));
   const std::string extension = host.save_extension.empty() ? ".tif" : host.save_extension;
   std::string image = base + extension;
