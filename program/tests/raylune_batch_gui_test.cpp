@@ -1,7 +1,8 @@
 // Batch renders as a new user reaches them, on an Xvfb of the test's own:
 // MorvelPro -r opens LetterBlock.stl and ray-traces it (Render > Raylune...);
 // Render > Raylune settings... opens the render sheet on its "Raylune
-// settings" page; with "Start immediately" ticked, "Start batch process"
+// settings" page, the batch height following the width and greyed; with
+// "Start immediately" ticked, "Start batch process"
 // starts our `raylune` beside the program, which writes LetterBlock.tif into
 // the run's work folder with the block drawn; a second batch, its overwrite
 // question answered No, writes LetterBlock_0000.tif.
@@ -56,7 +57,9 @@ TEST_F(RayluneBatchGui, StartBatchProcessWritesTheImageAndNoKeepsTheFirst) {
   if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
   if (!have_povray()) GTEST_SKIP() << "povray is not installed";
   std::unique_ptr<Program> run;
-  ASSERT_TRUE(open_rendering(run, data("openscad/LetterBlock.stl"), kProduct)) << (run ? run->log() : "");
+  // The entry fields are reported too (the batch size's greyed side).
+  ASSERT_TRUE(open_rendering(run, data("openscad/LetterBlock.stl"), kProduct, {"RV_WINDOW_TEXT_ENTRIES=1"}))
+      << (run ? run->log() : "");
   ASSERT_TRUE(menu_path(run->pid(), {"Render", "Raylune..."})) << run->log();
   ASSERT_NE(run->wait_window("Raylune Image"), 0u) << run->log();
   wait_quiet(run->pid());
@@ -70,6 +73,17 @@ TEST_F(RayluneBatchGui, StartBatchProcessWritesTheImageAndNoKeepsTheFirst) {
   shot("2-settings-page");
   EXPECT_TRUE(page->label("Keep preview aspect ratio"));
   EXPECT_TRUE(page->label("Create Turntable "));
+  // Keep aspect on: the height follows the width of 400 and takes no typing.
+  const Label* width_entry = nullptr;
+  for (const Label& e : page->entries)
+    if (e.text == "400" && !width_entry) width_entry = &e;
+  ASSERT_TRUE(width_entry) << run->log();
+  EXPECT_FALSE(width_entry->greyed);
+  const Label* height_entry = nullptr;
+  for (const Label& e : page->entries)
+    if (e.y == width_entry->y && e.x > width_entry->x && !height_entry) height_entry = &e;
+  ASSERT_TRUE(height_entry);
+  EXPECT_TRUE(height_entry->greyed);
   ASSERT_TRUE(click(run->pid(), *page, "Start immediately"));
   ASSERT_TRUE(click(run->pid(), *page, "Start batch process")) << run->log();
 
