@@ -14,6 +14,7 @@
 
 class CLightPage;
 class CMaterialPage;
+class CRaylunePage;
 class CTexturePage;
 class wxButton;
 class wxCheckBox;
@@ -46,6 +47,7 @@ class CRenderSheet : public wxPropertySheetDialog {
   CMaterialPage* material_page() const { return materials_; }
   CLightPage* light_page() const { return lights_; }
   CTexturePage* texture_page() const { return textures_; }
+  CRaylunePage* raylune_page() const { return raylune_; }
   wxButton* apply_button() const { return apply_; }
   wxCheckBox* auto_check() const { return auto_; }
   int auto_apply() const { return auto_apply_; }
@@ -57,6 +59,7 @@ class CRenderSheet : public wxPropertySheetDialog {
   CMaterialPage* materials_ = nullptr;
   CLightPage* lights_ = nullptr;
   CTexturePage* textures_ = nullptr;
+  CRaylunePage* raylune_ = nullptr;
   wxButton* apply_ = nullptr;
   wxCheckBox* auto_ = nullptr;
   int auto_apply_ = 0;
@@ -70,6 +73,6 @@ CRenderSheet* open_render_sheet();
 void OnRenderProperties(int page);
 // A model to work on and no operation or macro recording running.
 bool render_properties_enabled();
-// Binds Define Materials..., Define Lights... and Define Textures... of the
-// Render menu, each opening the sheet on its page.
+// Binds Define Materials..., Define Lights..., Define Textures... and Raylune
+// settings... of the Render menu, each opening the sheet on its page.
 void install_render_sheet_commands(wxEvtHandler* handler);

@@ -96,13 +96,15 @@ class MenuSteps : public GuiSteps {
 
   // Starts the program with -r on `model`, answers the units question and
   // waits for the main window (titled from `product`, with a Render menu).
-  bool open_rendering(std::unique_ptr<Program>& run, const std::string& model, const std::string& product) {
+  // more_env: more "NAME=value" entries for the program.
+  bool open_rendering(std::unique_ptr<Program>& run, const std::string& model, const std::string& product,
+                      const std::vector<std::string>& more_env = {}) {
     log_ = dir_ / "windows.log";
     seen_ = 0;
-    run = std::make_unique<Program>(dir_, std::vector<std::string>{"-r", model}, true,
-                                    std::vector<std::string>{"GDK_CORE_DEVICE_EVENTS=1",
-                                                             "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
-                                                             "RV_WINDOW_TEXT_LOG=" + log_.string()});
+    std::vector<std::string> env = {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
+                                    "RV_WINDOW_TEXT_LOG=" + log_.string()};
+    env.insert(env.end(), more_env.begin(), more_env.end());
+    run = std::make_unique<Program>(dir_, std::vector<std::string>{"-r", model}, true, env);
     const Window units = run->wait_window("Choose units for part", 300);
     if (!units || !answer(units)) return false;
     const auto frame = next_shown(run->pid(), [&](const Shown& s) {

@@ -523,7 +523,7 @@ int RayluneTracer::parse(const char* text) {
     return at == std::string::npos ? std::string() : line.substr(at);
   };
   int n = 0;
-  if (k == "com" || k == "win" || k == "pix" || k == "imc" || k == "shc") return 1;
+  if (k == "com" || k == "win" || k == "pix" || k == "imc" || k == "shc" || k == "res") return 1;
   if (k == "set") {
     if (t.size() >= 4 && t[1] == "size") {
       int w = 0, h = 0;
@@ -1056,11 +1056,13 @@ int RayluneTracer::render() {
 
 bool RayluneTracer::save(const std::string& file) const {
   if (file.empty() || image_.empty()) return false;
+  return write_image_file(image_.data(), image_w_, image_h_, 3, raylune_image_code(file), file) != 0;
+}
+
+int32_t raylune_image_code(const std::string& file) {
   std::string ext = fs::path(file).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  const int32_t code = ext == ".jpg" || ext == ".jpeg" ? kImageJpeg : ext == ".tif" || ext == ".tiff" ? kImageTiff
-                                                                                                      : kImagePng;
-  return write_image_file(image_.data(), image_w_, image_h_, 3, code, file) != 0;
+  return ext == ".jpg" || ext == ".jpeg" ? kImageJpeg : ext == ".tif" || ext == ".tiff" ? kImageTiff : kImagePng;
 }
 
 int RayluneTracer::pick(int* object, double* point, double* uv, const int* window_point) {
