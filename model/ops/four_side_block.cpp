@@ -152,15 +152,6 @@ int32_t* curve_set_of(int32_t* rec) {
   return rec;
 }
 
-// The top group holding the record; -1 when it lies at the top itself.
-ModelOff top_group_of(ModelOff rec) {
-  int32_t* r = model_record_at(rec);
-  for (int32_t* p = find_parent_record(r, model_buffer); p; p = find_parent_record(r, model_buffer)) {
-    if (p == model_buffer) return model_offset_of(r);
-    r = p;
-  }
-  return -1;
-}
 
 // The block: its sides and levels around the curve set.
 struct Block {

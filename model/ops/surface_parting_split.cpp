@@ -44,28 +44,9 @@ std::vector<ModelOff> with_following(ModelOff s, bool (*kind)(const int32_t*)) {
   return out;
 }
 
-Words words_of(const std::vector<ModelOff>& recs) {
-  Words w;
-  for (ModelOff r : recs) {
-    const int32_t* p = model_record_at(r);
-    w.insert(w.end(), p, p + rec_totlen(p));
-  }
-  return w;
-}
-
 void append_children(Words* list, const Words& records) {
   list->insert(list->end(), records.begin(), records.end());
   (*list)[W_DATALEN] += static_cast<int32_t>(records.size());
-}
-
-// The top-level group that holds the record; -1 when it lies at the top.
-ModelOff top_group_of(ModelOff rec) {
-  int32_t* r = model_record_at(rec);
-  for (int32_t* p = find_parent_record(r, model_buffer); p; p = find_parent_record(r, model_buffer)) {
-    if (p == model_buffer) return model_offset_of(r);
-    r = p;
-  }
-  return -1;
 }
 
 // Lowest plus highest z of the surface's box (measured on a copy).
