@@ -126,6 +126,26 @@ TEST_F(PartingSplit, ACutSurfaceIsInEachGroupOnceWithOppositeTrims) {
   }
 }
 
+TEST_F(PartingSplit, ABsplinePartingSurfaceCutsInBezierFormAndStaysInTheModel) {
+  // The plane z = 0 over [0, 2] x [0, 2] as one B-spline span, alone shown.
+  set_record_display_state(at(parting), 0);
+  const Off spline = add_surface(add_group("spline.vda"), BSP_CTRL3, 4, 4, [](int r, int c, float p[3]) {
+    p[0] = 2.0f * static_cast<float>(c - 1) / 3;
+    p[1] = 2.0f * static_cast<float>(r - 1) / 3;
+    p[2] = 0;
+  });
+  const float o[3] = {1, 0, -1}, ay[3] = {0, 2, 0}, az[3] = {0, 0, 2};
+  add_other("W", o, ay, az);
+  int32_t* made[3];
+  ASSERT_NE(split_with_parting_surface(at(spline), made), 0);
+  const auto up = surfaces_of(made[0]);
+  ASSERT_EQ(up.size(), 2u);
+  EXPECT_EQ(get_record_curve_form(at(up[0].first)), BEZIER);
+  EXPECT_GE(up[0].second, 0);
+  EXPECT_TRUE(keeps(up[1].second, 0.5f, 0.75f));
+  EXPECT_EQ(get_record_curve_form(at(spline)), BSPLINE);
+}
+
 TEST_F(PartingSplit, RefusalsChangeNothing) {
   // Alone in the model: 269.
   Words before = model_words();
