@@ -18,6 +18,7 @@
 #include "curves/bezier_fit.h"
 #include "curves/curve_join.h"
 #include "curves/polyline_thin.h"
+#include "formats/trim_loops.h"
 #include "model/entity_kinds.h"
 #include "model/io/input_merge.h"
 #include "model/io/mesh_model_file.h"
@@ -160,6 +161,22 @@ struct Block {
   double side_lo[2] = {0, 0}, side_hi[2] = {0, 0};  // x and y sides
 };
 
+// Whether the surface's trim group holds at least three loops, the first two
+// lying outside the domain.
+bool frames_first(ModelOff surface) {
+  const ModelOff t = trim_group_of(surface);
+  if (t < 0) return false;
+  double d = 0, e = 0;
+  surface_domain(model_record_at(surface), &d, &e);
+  std::vector<TrimLoop> loops;
+  rec_for_each_child(model_record_at(t), [&](const int32_t* c) {
+    if (rec_listtype(c) == POLYG2) loops.push_back(trim_loop_of_record(c));
+    return true;
+  });
+  return loops.size() >= 3 && replace_outside_loop_by_domain_boundary(&loops[0], d, e) &&
+         replace_outside_loop_by_domain_boundary(&loops[1], d, e);
+}
+
 // One parting curve's wall, curtain and caps (in a frame where the curve
 // runs along y; swap exchanges x and y of what goes out).
 struct CurvePieces {
@@ -270,8 +287,16 @@ struct CurvePieces {
       stamp_record_modified(model_record_at(wall), 0);
       float box[6];
       if (get_record_bbox3d(model_record_at(wall), box, 1) && std::abs(box[ax] - wall_x) > 0.1 &&
-          std::abs(box[ax + 3] - wall_x) > 0.1)
-        toggle_trim_inversion(wall, &cutter, 1);
+          std::abs(box[ax + 3] - wall_x) > 0.1) {
+        // Two frames first and a loop more: the trim goes; else it turns.
+        if (frames_first(wall)) {
+          const ModelOff t = trim_group_of(wall);
+          const std::ptrdiff_t len = rec_totlen(model_record_at(t));
+          if (model_delete(t)) track_change(&cutter, t, -len);
+        } else {
+          toggle_trim_inversion(wall, &cutter, 1);
+        }
+      }
       model_delete(cutter);
     } else {
       show_message(kMsgBlockWallUncut);
