@@ -12,6 +12,9 @@
 //                          count empty, duplicates, splits, surfaces_left
 //   parting                the parting line (normals confirmed); count up,
 //                          down, parting, problem
+//   split                  Split with Parting Surface, the model's last
+//                          surface parting; count upper, lower (the surfaces
+//                          of each group besides the parting surface's copy)
 // Prints "stage open", "stage OP", the counts, the operation's report and
 // messages as "message TEXT" lines, "stage total" and peak_mb. --curves
 // writes the made curves as "x y z" lines, a blank line between curves.
@@ -32,7 +35,9 @@
 #include "core/records.h"
 #include "model/ops/model_init.h"
 #include "model/ops/parting_line.h"
+#include "core/visible_surfaces.h"
 #include "model/ops/surface_cleanup.h"
+#include "model/ops/surface_parting_split.h"
 #include "model/ops/surface_slice.h"
 #include "model/ops/trim_groups.h"
 
@@ -83,6 +88,30 @@ void write_curves(const int32_t* tree, std::FILE* out) {
   });
 }
 
+// Split with Parting Surface on the model's last shown surface.
+int32_t* run_split() {
+  int32_t* parting = nullptr;
+  for (int32_t* s = next_visible_surface(model_buffer, nullptr, model_buffer); s;
+       s = next_visible_surface(s, nullptr, model_buffer))
+    parting = s;
+  int32_t* made[3] = {nullptr, nullptr, nullptr};
+  const Clock::time_point t = Clock::now();
+  const int ok = parting ? split_with_parting_surface(parting, made) : 0;
+  std::printf("stage split %.4f\n", seconds_since(t));
+  // Each group's surfaces after its first child, the parting surface.
+  const auto count = [](const int32_t* g) {
+    int n = 0;
+    if (g)
+      rec_for_each_child(g, [&](const int32_t* c) {
+        n += is_object_surface_record(c) ? 1 : 0;
+        return true;
+      });
+    return n > 0 ? n - 1 : 0;
+  };
+  std::printf("count upper %d\ncount lower %d\n", count(made[0]), count(made[1]));
+  return ok ? made[0] : nullptr;
+}
+
 int run(const std::string& op, const std::string& args, int32_t* shell, const std::filesystem::path& curves) {
   std::vector<double> v;
   if (!args.empty() && !parse_section_levels(args, &v)) return 2;
@@ -117,6 +146,9 @@ int run(const std::string& op, const std::string& args, int32_t* shell, const st
     std::printf("stage parting %.4f\n", seconds_since(t));
     std::printf("count up %d\ncount down %d\ncount parting %d\ncount problem %d\n", counts.up, counts.down,
                 counts.parting, counts.problem);
+  } else if (op == "split") {
+    if (!v.empty()) return 2;
+    result = run_split();
   } else {
     std::fprintf(stderr, "surfopbench: the operation %s is not built\n", op.c_str());
     return 2;

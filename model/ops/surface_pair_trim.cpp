@@ -65,23 +65,6 @@ void mark_changed(ModelOff rec) {
   if (p) mark_surfaces_changed(&p);
 }
 
-// A surface converted to its kernel net, released on every path.
-struct KernelNet {
-  PatchNet net;
-  bool made = false;
-  ~KernelNet() { release(); }
-  void release() {
-    if (made) free_patch_net_points(&net);
-    made = false;
-    net = PatchNet{};
-  }
-  bool make(const int32_t* surface) {
-    release();
-    made = model_surface_to_kernel(surface, &net) != 0;
-    return made;
-  }
-};
-
 // Puts a B-spline surface into Bezier form in the model; the other offset
 // follows. False when it could not be converted.
 bool to_bezier(ModelOff surface, ModelOff* other) {
@@ -193,24 +176,8 @@ struct Run {
     if (!k2.make(model_record_at(second))) return false;
     snap_trim_group(first, &second);
     snap_trim_group(second, &first);
-    for (;;) {
-      free_result_curves(&result);
-      surface_trim_context().kernel_intersection_used = 1;
-      TrimSwitches& sw = trim_switches();
-      sw.clip_buffer = nullptr;
-      sw.trim_clip_group = -1;
-      sw.trim_clip_surface = -1;
-      error = intersection_driver(&k1.net, &k2.net, tol, tol, 1e-5, 1e-5, 0, &result);
-      if (!result.first || error != 0) return true;
-      const Words curves = result_group(&result, 3, 0);
-      double e = 1e6;
-      float box[6];
-      if (!curves.empty() && rec_datalen(curves.data()) > 0 && get_record_bbox3d(const_cast<int32_t*>(curves.data()), box, 0))
-        e = distance3d(box, box + 3);
-      const double refined = std::max(e / 2000, 1e-5);
-      if (tol / 5 <= refined) return true;
-      tol = refined;
-    }
+    error = intersect_with_refinement(&k1.net, &k2.net, &tol, &result);
+    return true;
   }
 };
 
@@ -984,3 +951,41 @@ void clip_trim_children(std::ptrdiff_t surface, int first_child, bool long_only)
 }
 
 bool surface_to_bezier_form(std::ptrdiff_t surface, std::ptrdiff_t* tracked) { return to_bezier(surface, tracked); }
+
+void KernelNet::release() {
+  if (made) free_patch_net_points(&net);
+  made = false;
+  net = PatchNet{};
+}
+
+bool KernelNet::make(const int32_t* surface) {
+  release();
+  made = model_surface_to_kernel(surface, &net) != 0;
+  return made;
+}
+
+void snap_surface_trims(std::ptrdiff_t surface, std::ptrdiff_t* tracked) { snap_trim_group(surface, tracked); }
+
+Words kernel_result_group(KernelResultList* list, int side, int option) { return result_group(list, side, option); }
+
+int intersect_with_refinement(PatchNet* a, PatchNet* b, double* tol, KernelResultList* result) {
+  for (;;) {
+    free_result_curves(result);
+    surface_trim_context().kernel_intersection_used = 1;
+    TrimSwitches& sw = trim_switches();
+    sw.clip_buffer = nullptr;
+    sw.trim_clip_group = -1;
+    sw.trim_clip_surface = -1;
+    const int error = intersection_driver(a, b, *tol, *tol, 1e-5, 1e-5, 0, result);
+    if (!result->first || error != 0) return error;
+    const Words curves = result_group(result, 3, 0);
+    double e = 1e6;
+    float box[6];
+    if (!curves.empty() && rec_datalen(curves.data()) > 0 &&
+        get_record_bbox3d(const_cast<int32_t*>(curves.data()), box, 0))
+      e = distance3d(box, box + 3);
+    const double refined = std::max(e / 2000, 1e-5);
+    if (*tol / 5 <= refined) return 0;
+    *tol = refined;
+  }
+}
