@@ -117,19 +117,26 @@ void hide_record(int32_t* r) {
   set_record_display_state(r, 0);
 }
 
-// The primitive's grid laid onto the area: column i of row j at
-// P0 + (P3 - P0) i / (n - 1) + (P1 - P0) j / (m - 1).
+// The primitive's grid laid onto the area: point i of row j (its child
+// records) at P0 + (P3 - P0) i / (n - 1) + (P1 - P0) j / (rows - 1).
 void lay_grid(std::vector<int32_t>& s, const StlTextureMapping& m) {
-  const int n = get_surface_row_length(s.data(), 3), rows = get_surface_row_count(s.data());
-  const std::size_t head = static_cast<std::size_t>(rec_headlen(s.data()));
-  if (n < 2 || rows < 2 || head + static_cast<std::size_t>(3 * n * rows) > s.size()) return;
-  for (int j = 0; j < rows; ++j)
-    for (int i = 0; i < n; ++i)
-      for (int k = 0; k < 3; ++k) {
-        const double v = m.corners[0][k] + (m.corners[3][k] - m.corners[0][k]) * i / (n - 1) +
-                         (m.corners[1][k] - m.corners[0][k]) * j / (rows - 1);
-        put_f(s, head + static_cast<std::size_t>(3 * (j * n + i) + k), v);
-      }
+  std::vector<int32_t*> rows;
+  rec_for_each_child(s.data(), [&](int32_t* r) {
+    rows.push_back(r);
+    return true;
+  });
+  const int nrows = static_cast<int>(rows.size());
+  if (nrows < 2) return;
+  for (int j = 0; j < nrows; ++j) {
+    int32_t* row = rows[static_cast<std::size_t>(j)];
+    const int n = get_point3d_count(row);
+    for (int i = 0; i < n && n >= 2; ++i) {
+      int32_t* p = get_point3d(row, i + 1);
+      for (int k = 0; k < 3 && p; ++k)
+        p[k] = float_word(static_cast<float>(m.corners[0][k] + (m.corners[3][k] - m.corners[0][k]) * i / (n - 1) +
+                                             (m.corners[1][k] - m.corners[0][k]) * j / (nrows - 1)));
+    }
+  }
 }
 
 // The bounding group among the root's children, or null.

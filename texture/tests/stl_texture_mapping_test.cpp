@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/alloc.h"
+#include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "model/io/tests/group_contexts.h"
@@ -321,6 +322,16 @@ TEST_F(StlTextureWrite, ApplyMakesTheHiddenBoundingSurfaceAndNamesTwoAppliesApar
   EXPECT_STREQ(get_record_name(in_group[0]), first.c_str());
   EXPECT_EQ(get_record_display_state(in_group[0]), 0);
   EXPECT_EQ(rec_subtype(in_group[1]), TEXTURE_SPACE);
+  // The primitive's rows kept, their points laid onto the area: the first
+  // at P0, the last at P2.
+  ASSERT_EQ(get_surface_row_count(in_group[0]), 4);
+  ASSERT_EQ(get_surface_row_length(in_group[0], 3), 4);
+  const auto point = [&](int i, int j) { return reinterpret_cast<const float*>(get_surface_control_point(in_group[0], i, j)); };
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(point(1, 1)[k], m.corners[0][k], 1e-6) << k;
+    EXPECT_NEAR(point(4, 4)[k], m.corners[2][k], 1e-6) << k;
+    EXPECT_NEAR(point(1, 4)[k], m.corners[3][k], 1e-6) << k;
+  }
   int32_t* image = bounding_image_area(in_group[0], model_buffer);
   ASSERT_NE(image, nullptr);
   EXPECT_STREQ(get_record_name(image), "checker.png");
