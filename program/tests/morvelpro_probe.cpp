@@ -11,12 +11,12 @@
 #define RV_PROGRAM_APP_ELSEWHERE
 #include "program/MorvelPro.cpp"
 
-#include <wx/timer.h>
-
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
+
+#include "app/tests/command_file_poller.h"
 
 #include "core/alloc.h"
 #include "core/header_fields.h"
@@ -70,7 +70,7 @@ void report_dialog(std::ostream& out) {
   if (!d) return;
   const StlTextureMapping& m = d->Mapping();
   out << "plane " << m.plane_set << "\nimage_set " << m.image_set << "\narea " << m.area_set << "\nchanges "
-      << m.change_bits << "\nband " << (d->BandShown() ? 1 : 0) << "\nmarks " << d->MarkCount() << "\n";
+      << m.change_bits << "\nband " << (d->BandShown() ? 1 : 0) << "\nadvanced " << (d->AdvancedShown() ? 1 : 0) << "\nmarks " << d->MarkCount() << "\n";
   for (int i = 0; i < 4; ++i)
     out << "corner" << i << " " << m.corners[i][0] << " " << m.corners[i][1] << " " << m.corners[i][2] << "\n";
 }
@@ -81,35 +81,18 @@ class ProbeApp : public MorvelProApp {
     if (!MorvelProApp::OnInit()) return false;
     const char* dir = std::getenv("RV_PROBE_DIR");
     dir_ = dir ? dir : "";
-    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { poll(); });
-    if (!dir_.empty()) timer_.Start(100);
+    poller_ = std::make_unique<CommandFilePoller>(dir_, [this](const std::string& line) { run(line); });
     return true;
   }
   int OnExit() override {
-    timer_.Stop();
+    poller_.reset();
     return MorvelProApp::OnExit();
   }
 
  private:
-  void poll() {
-    const fs::path in = dir_ / "probe-in";
-    std::error_code ec;
-    if (!fs::exists(in, ec)) return;
-    std::ifstream file(in);
-    std::stringstream text;
-    text << file.rdbuf();
-    file.close();
-    fs::remove(in, ec);
-    std::string line;
-    while (std::getline(text, line)) run(line);
-  }
   void run(const std::string& line) {
     if (line.rfind("menu ", 0) == 0) {
-      if (wxWindow* top = GetTopWindow()) {
-        wxCommandEvent e(wxEVT_MENU, std::atoi(line.c_str() + 5));
-        e.SetEventObject(top);
-        top->GetEventHandler()->AddPendingEvent(e);
-      }
+      CommandFilePoller::menu_command(std::atoi(line.c_str() + 5));
     } else if (line == "report") {
       const fs::path out = dir_ / "probe-out", part = dir_ / "probe-out.part";
       {
@@ -122,7 +105,7 @@ class ProbeApp : public MorvelProApp {
     }
   }
   fs::path dir_;
-  wxTimer timer_;
+  std::unique_ptr<CommandFilePoller> poller_;
 };
 
 }  // namespace

@@ -6,7 +6,8 @@
 // "Pick area..." takes two clicks on the view with the rubber band
 // following the pointer between them; Right in the view moves the area; and
 // Apply writes the hidden bounding surface in "_STLBSURFS_" with the image
-// area and a 56-word bounding area on the model's surface.
+// area and a 56-word bounding area on the model's surface; "Show
+// Advanced>>" shows the advanced part.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -63,20 +64,6 @@ class StlTextureGui : public MenuSteps {
     while (in >> key && std::getline(in >> std::ws, value)) out[key] = value;
     return out;
   }
-  Shot screen(const std::string& step) {
-    const Shot s = g_x->settled_screenshot(10);
-    EXPECT_TRUE(s.save_png(dir_ / (step + ".png")));
-    return s;
-  }
-  // Pixels of the kind over the main window's 3D view.
-  int count_in_view(const Shot& s, bool (*pred)(const Rgb&)) {
-    int fx = 0, fy = 0, fw = 0, fh = 0;
-    if (!g_x->geometry(frame_.id, fx, fy, fw, fh)) return 0;
-    int n = 0;
-    for (int y = fy + 90; y < fy + fh - 40 && y < s.h; ++y)
-      for (int x = fx + 250; x < fx + fw - 330 && x < s.w; ++x) n += pred(s.at(x, y)) ? 1 : 0;
-    return n;
-  }
   // Pixels of the kind in a window.
   static int count_in(const Shot& s, Window w, bool (*pred)(const Rgb&)) {
     int x0 = 0, y0 = 0, ww = 0, wh = 0;
@@ -107,20 +94,9 @@ TEST_F(StlTextureGui, APickedAreaAppliedWritesTheBoundingSurfaceAndAreas) {
   const char* data = std::getenv("RV_TEST_DATA");
   const fs::path model = fs::path(data ? data : "../shared/data") / "openscad" / "LetterBlock.stl";
   ASSERT_TRUE(write_image(dir_ / "halves.png"));
-  log_ = dir_ / "windows.log";
-  Program run(dir_, {model.string()}, true,
-              {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE, "RV_WINDOW_TEXT_LOG=" + log_.string(),
-               "RV_PROBE_DIR=" + dir_.string()});
-  const Window units = run.wait_window("Choose units for part");
-  ASSERT_NE(units, 0u) << run.log();
-  ASSERT_TRUE(answer(units));
-  const auto frame = next_shown(run.pid(), [](const Shown& s) {
-    return s.title.rfind("Morvel Pro", 0) == 0 && s.label("Color and Texture");
-  });
-  ASSERT_TRUE(frame) << run.log();
-  frame_ = *frame;
-  if (const Window mode = wait_titled("Choose the Operation Mode", 5)) press(mode, XK_Escape);
-  wait_quiet(run.pid());
+  auto run_ptr = open_model(model, {"RV_PROBE_DIR=" + dir_.string()});
+  ASSERT_TRUE(run_ptr);
+  Program& run = *run_ptr;
 
   tell("menu 20670\n");  // ID_TEXTURE_STL
   const auto dialog = next_shown(run.pid(), [](const Shown& s) { return s.title == "STL Texture Mapping"; });
@@ -138,18 +114,11 @@ TEST_F(StlTextureGui, APickedAreaAppliedWritesTheBoundingSurfaceAndAreas) {
   wait_quiet(run.pid());
   const Shot planed = screen("1-plane");
   EXPECT_EQ(report()["plane"], "1");
-  EXPECT_GT(count_in_view(planed, magenta), 20) << run.log();
+  EXPECT_GT(count_in_view(planed, magenta, 1), 20) << run.log();
 
   // The image into the preview.
   ASSERT_TRUE(click_button(*dialog, "Set image ..."));
-  const auto open = next_shown(run.pid(), [](const Shown& s) { return s.title == "Open"; });
-  ASSERT_TRUE(open) << run.log();
-  type_text(open->id, (dir_ / "halves.png").string());
-  for (int k = 0; k < 4 && viewable(open->id); ++k) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    press(open->id, XK_Return);
-    wait_quiet(run.pid());
-  }
+  ASSERT_TRUE(choose_file(run.pid(), dir_ / "halves.png")) << run.log();
   const Shot imaged = screen("2-image");
   EXPECT_EQ(report()["image_set"], "1");
   EXPECT_GT(count_in(imaged, dialog->id, red), 300);
@@ -177,7 +146,7 @@ TEST_F(StlTextureGui, APickedAreaAppliedWritesTheBoundingSurfaceAndAreas) {
   r = report();
   EXPECT_EQ(r["band"], "0");
   EXPECT_EQ(r["area"], "1");
-  EXPECT_GT(count_in_view(area, red), count_in_view(banded, red) + 50) << run.log();
+  EXPECT_GT(count_in_view(area, red, 1), count_in_view(banded, red, 1) + 50) << run.log();
 
   // Right in the view moves the area along its width.
   const std::string before = r["corner0"];
@@ -197,6 +166,13 @@ TEST_F(StlTextureGui, APickedAreaAppliedWritesTheBoundingSurfaceAndAreas) {
   EXPECT_EQ(r["image"], "halves.png");
   EXPECT_EQ(r["areas"], "1");
   EXPECT_EQ(r["changes"], "0");
+
+  // The advanced part with the plane's equation and the depth limits.
+  EXPECT_EQ(r["advanced"], "0");
+  ASSERT_TRUE(click_button(*dialog, "Show Advanced>>"));
+  wait_quiet(run.pid());
+  screen("6-advanced");
+  EXPECT_EQ(report()["advanced"], "1");
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
 
