@@ -320,7 +320,8 @@ CStlTextureDialog::~CStlTextureDialog() {
 }
 
 void CStlTextureDialog::Refresh() {
-  for (int k = 0; k < 4; ++k) plane_[k]->ChangeValue(number("%g", m_.plane[k]));
+  // No "-0" for a zero coefficient.
+  for (int k = 0; k < 4; ++k) plane_[k]->ChangeValue(number("%g", m_.plane[k] == 0 ? 0.0 : m_.plane[k]));
   image_->ChangeValue(wxString::FromUTF8(m_.image_name));
   ShowDLimits();
 }
@@ -374,6 +375,7 @@ bool CStlTextureDialog::BuildSurfaceInfo(const std::string& select) {
   for (int k = 0; k < 3; ++k) m_.box_min[k] = 1e6f, m_.box_max[k] = -1e6f;
   std::vector<std::string> names;
   int32_t* remembered = nullptr;
+  std::string remembered_name;
   for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n)) {
     TexturableSurfaceWalk w;
     for (int32_t* s = first_texturable_surface(model_node_entity(n), &w); s; s = next_texturable_surface(&w)) {
@@ -382,16 +384,22 @@ bool CStlTextureDialog::BuildSurfaceInfo(const std::string& select) {
       if (get_record_bbox3d(s, b, 0))
         for (int k = 0; k < 3; ++k) m_.box_min[k] = std::min(m_.box_min[k], b[k]), m_.box_max[k] = std::max(m_.box_max[k], b[3 + k]);
       for (int32_t* a = next_bounding_area(s, model_buffer, nullptr); a; a = next_bounding_area(s, model_buffer, a)) {
-        const std::string name = get_record_name(a);
+        // An area counts when its name (else the surface's) names a bounding
+        // surface.
+        const std::string name = *get_record_name(a) ? get_record_name(a) : get_record_name(s);
+        int32_t* bsurf = nullptr;
+        if (find_bounding_surface(model_buffer, name.c_str(), &bsurf) != 1) continue;
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-        if (name == select || select.empty()) remembered = a;
+        if (name == select || select.empty()) remembered = a, remembered_name = name;
       }
     }
   }
   areas_->Clear();
   areas_->Append(kNewArea);
   for (const std::string& n : names) areas_->Append(wxString::FromUTF8(n));
-  const int at = select.empty() || select == kNewArea ? 0 : areas_->FindString(wxString::FromUTF8(select));
+  // Without a name the last area found is shown.
+  const std::string shown = select.empty() ? remembered_name : select == kNewArea ? std::string() : select;
+  const int at = shown.empty() ? 0 : areas_->FindString(wxString::FromUTF8(shown));
   areas_->SetSelection(at > 0 ? at : 0);
   if (remembered && at > 0) {
     // The area's own projection block: plane, limits and corners.
@@ -686,6 +694,8 @@ void OnTextureStl() {
   if (current_node && !model_is_empty()) undo_history().RecordStep("Define STL texture mapping", undo_model_snapshot);
   auto* d = new CStlTextureDialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
   d->Show();
+  // The marks of an area the window found, now that it shows.
+  redraw("STLTEX build_srfinfo");
 }
 
 void install_stl_texture_dialog() {

@@ -7,7 +7,8 @@
 // following the pointer between them; Right in the view moves the area; and
 // Apply writes the hidden bounding surface in "_STLBSURFS_" with the image
 // area and a 56-word bounding area on the model's surface; "Show
-// Advanced>>" shows the advanced part.
+// Advanced>>" shows the advanced part; opened again, the window shows the
+// area applied.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -159,6 +160,7 @@ TEST_F(StlTextureGui, APickedAreaAppliedWritesTheBoundingSurfaceAndAreas) {
   wait_quiet(run.pid());
   screen("5-applied");
   r = report();
+  const std::string applied_corner = r["corner0"];
   EXPECT_EQ(r["group"], "1");
   EXPECT_EQ(r["bounding"], "1");
   EXPECT_EQ(r["hidden"], "1");
@@ -173,6 +175,23 @@ TEST_F(StlTextureGui, APickedAreaAppliedWritesTheBoundingSurfaceAndAreas) {
   wait_quiet(run.pid());
   screen("6-advanced");
   EXPECT_EQ(report()["advanced"], "1");
+
+  // Closed (Escape: Cancel, whose place the advanced part moved) and opened
+  // again: the area applied comes back with its image.
+  press(dialog->id, XK_Escape);
+  wait_quiet(run.pid());
+  EXPECT_EQ(report()["dialog"], "0");
+  tell("menu 20670\n");
+  const auto again = next_shown(run.pid(), [](const Shown& s) { return s.title == "STL Texture Mapping"; });
+  ASSERT_TRUE(again) << run.log();
+  wait_quiet(run.pid());
+  const Shot again_shot = screen("7-again");
+  EXPECT_GT(count_in_view(again_shot, red, 1), 50) << run.log();  // its outline and centre
+  r = report();
+  EXPECT_EQ(r["plane"], "1");
+  EXPECT_EQ(r["image_set"], "1");
+  EXPECT_EQ(r["area"], "1");
+  EXPECT_EQ(r["corner0"], applied_corner);
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
 
