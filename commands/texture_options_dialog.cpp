@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/language.h"
+#include "app/window_texts.h"
 #include "app/settings_store.h"
 #include "commands/texture_form_commands.h"
 #include "texture/texture_apply.h"
@@ -94,17 +95,11 @@ int setting_or(int id, int fallback) {
   return settings_get_int(id, v) ? v : fallback;
 }
 
-// The window's controls by their template ids.
-class OptionsTexts : public DialogTextTarget {
+// The window's texts, its controls found by their moved ids.
+class OptionsTexts : public WindowTexts {
  public:
-  explicit OptionsTexts(CTextureOptionsDlg* d) : d_(d) {}
-  void SetTitle(const std::string& text) override { d_->SetTitle(wxString::FromUTF8(text)); }
-  void SetItemText(int32_t id, const std::string& text) override {
-    if (wxWindow* w = d_->Item(id)) w->SetLabel(wxString::FromUTF8(text));
-  }
-
- private:
-  CTextureOptionsDlg* d_;
+  using WindowTexts::WindowTexts;
+  void SetItemText(int32_t id, const std::string& text) override { WindowTexts::SetItemText(window_id(id), text); }
 };
 
 }  // namespace
