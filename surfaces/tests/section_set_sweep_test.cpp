@@ -405,6 +405,25 @@ TEST_F(SectionSetSweep, TwoSpinesOutlineTheSpannedSections) {
   }
 }
 
+TEST_F(SectionSetSweep, RepeatedEndStationsKeepTheirJointsInTwoSpineOutlines) {
+  // Open spines whose last two stations coincide at height 20: the outline
+  // passes 0, 10, 20 and ends on a zero-length segment for the repeat.
+  const auto spine = [](float x) { return std::vector<float>{x, -10, x, 0, x, 10, x, 20, x, 20, x, 30}; };
+  Words spines = spine_group({spine(0), spine(5)});
+  Words set = plain_set({arch(1, 1)});
+  Words result;
+  ASSERT_EQ(sweep_section_set(spines.data(), spines.data(), set.data(), nullptr, nullptr, 2, &result), 1);
+  const std::vector<const int32_t*> kids = rec_children(static_cast<const int32_t*>(result.data()));
+  ASSERT_EQ(kids.size(), 2u);
+  for (const int32_t* k : kids) {
+    const std::vector<std::pair<float, float>> j = joints(k);
+    ASSERT_EQ(j.size(), 4u);
+    const float heights[4] = {0, 10, 20, 20};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(j[i].second, heights[i], 1e-4) << i;
+    EXPECT_EQ(chain_point_count(k, 2), 12) << "two segments and one of zero length";
+  }
+}
+
 TEST_F(SectionSetSweep, DistinctRailsGiveTheFirstOutlineTheirWidths) {
   // One rail curve turns the sections a quarter back: the sweep across it
   // sees each arch's lowest y (-r) as its smallest x, and its outline's y
