@@ -41,6 +41,19 @@ void OnRollingBall() {
            [](int32_t* r) { return trim_or_blend_surfaces(r, "rol"); }, "rol");
 }
 
+void OnTrimVariable() {
+  run_pair(40301, "Variable rad. blend", "Sorry, variable radius operation unfinished",
+           [](int32_t* r) { return trim_or_blend_surfaces(r, "vrb"); }, "vrb");
+}
+
+void OnFreeformBlend() {
+  if (!large_model_question()) return;
+  // The current node is not refreshed afterwards.
+  run_curve_command({40447, "Free-Form Blend", "Sorry, freeform blend operation unfinished",
+                     [](int32_t* r) { return trim_or_blend_surfaces(r, "des"); }, "int", nullptr, false, nullptr,
+                     false});
+}
+
 void OnSurfaceUnionAll() {
   if (!large_model_question()) return;
   run_curve_command({40277, "Union All", "Sorry, union operation unfinished",

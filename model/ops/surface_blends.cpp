@@ -41,3 +41,13 @@ std::vector<RadiusPair> finish_radius_table(std::vector<RadiusPair> p, double n,
   }
   return p;
 }
+
+std::size_t nearest_window_point(const std::vector<int>& points, int x, int y) {
+  std::size_t best = 0;
+  double best_d = 0;
+  for (std::size_t k = 0; 2 * k + 1 < points.size(); ++k) {
+    const double d = std::hypot(double(points[2 * k] - x), double(points[2 * k + 1] - y));
+    if (k == 0 || d < best_d) best = k, best_d = d;
+  }
+  return best;
+}

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/core_defaults.h"
 #include "core/header_fields.h"
 #include "curves/grid_surface_eval.h"
 #include "model/ops/surface_pair_trim.h"
 #include "model/ops/surface_trim_curve.h"
 #include "model/ops/tests/surface_trim_fixture.h"
+#include "surfaces/section_placement.h"
 
 namespace model_ops_surface_blends_test {
 
@@ -74,6 +76,14 @@ TEST(RadiusTable, TheEndsAndRepeatsFollowTheCurve) {
   EXPECT_TRUE(finish_radius_table({}, n, false).empty());
   EXPECT_TRUE(radius_table_has_room(std::vector<RadiusPair>(97)));
   EXPECT_FALSE(radius_table_has_room(std::vector<RadiusPair>(98)));
+}
+
+TEST(RadiusTable, APickTakesTheNearestPointOfTheCurveTheFirstOfEquals) {
+  const std::vector<int> points = {0, 0, 10, 0, 20, 0, 10, 0};
+  EXPECT_EQ(nearest_window_point(points, 11, 3), 1u);
+  EXPECT_EQ(nearest_window_point(points, 100, 0), 2u);
+  EXPECT_EQ(nearest_window_point(points, -5, 0), 0u);
+  EXPECT_EQ(nearest_window_point({}, 3, 3), 0u);
 }
 
 class RollingBallBlend : public SurfaceTrimTest {
@@ -139,14 +149,15 @@ class RollingBallBlend : public SurfaceTrimTest {
 double blend_axis_error(const int32_t* blend, double radius) {
   double u = 0, v = 0;
   surface_domain(blend, &u, &v);
+  // The evaluation takes the parameter across the rows first.
   float p0[3];
-  eval_surface_point_tabled(blend, static_cast<float>(u / 2), static_cast<float>(v / 2), p0);
+  eval_surface_point_tabled(blend, static_cast<float>(v / 2), static_cast<float>(u / 2), p0);
   const double cx = p0[0] > 0 ? radius : -radius, cz = p0[2] > 0 ? radius : -radius;
   double worst = 0;
   for (int i = 0; i <= 8; ++i)
     for (int j = 0; j <= 8; ++j) {
       float p[3];
-      eval_surface_point_tabled(blend, static_cast<float>(u * i / 8), static_cast<float>(v * j / 8), p);
+      eval_surface_point_tabled(blend, static_cast<float>(v * j / 8), static_cast<float>(u * i / 8), p);
       worst = std::max(worst, std::abs(std::hypot(p[0] - cx, p[2] - cz) - radius));
       EXPECT_GE(p[0] * cx, -2e-3);
       EXPECT_GE(p[2] * cz, -2e-3);
@@ -260,6 +271,120 @@ TEST_F(RollingBallBlend, WithTwoCurvesAndOneSectionTheNumberIsAskedUntilItFits) 
   ASSERT_GE(warnings().size(), 2u);
   EXPECT_EQ(warnings()[0], "Too large number.");
   EXPECT_EQ(warnings()[1], "Too small number.");
+}
+
+// The variable-radius blend of the plus, seen from the top: the clicks and
+// the radii given in turn.
+class VariableRadiusBlend : public RollingBallBlend {
+ protected:
+  // The first click picks the wall.
+  struct Click {
+    int code;
+    float y;  // where on the common line x = z = 0
+  };
+  struct Radius {
+    int answer;
+    double r;
+    int last;
+  };
+  static std::vector<Click>& clicks() {
+    static std::vector<Click> v;
+    return v;
+  }
+  static std::vector<Radius>& radii() {
+    static std::vector<Radius> v;
+    return v;
+  }
+  static std::vector<double>& offered() {
+    static std::vector<double> v;
+    return v;
+  }
+  void SetUp() override {
+    RollingBallBlend::SetUp();
+    clicks().clear();
+    radii().clear();
+    offered().clear();
+    const float world[4] = {-5, -5, 5, 5}, device[4] = {0, 0, 1000, 1000};
+    std::copy(world, world + 4, core_pane_world_window[0]);
+    std::copy(device, device + 4, core_pane_device_window[0]);
+    surface_trim_view_hooks().pick_point = [](int* x, int* y) {
+      if (clicks().empty()) return 0;
+      const Click c = clicks().front();
+      clicks().erase(clicks().begin());
+      const float p[3] = {0, c.y, 0};
+      int w[2];
+      project_point_to_window(p, w);
+      *x = w[0];
+      *y = w[1];
+      return c.code;
+    };
+    surface_trim_view_hooks().pick_surface_at = [](int, int) -> int32_t* {
+      // The wall: the second surface of the model.
+      int32_t* wall = nullptr;
+      int seen = 0;
+      rec_for_each_child(model_buffer, [&](int32_t* g) {
+        rec_for_each_child(g, [&](int32_t* c) {
+          if (rec_subtype(c) / 100 * 100 == SURFACE && ++seen == 2) wall = c;
+          return wall == nullptr;
+        });
+        return wall == nullptr;
+      });
+      return wall;
+    };
+    surface_trim_dialogs().ask_variable_radius = [](double* r, int* last) {
+      offered().push_back(*r);
+      if (radii().empty()) return 0;
+      const Radius a = radii().front();
+      radii().erase(radii().begin());
+      *r = a.r;
+      *last = a.last;
+      return a.answer;
+    };
+  }
+};
+
+TEST_F(VariableRadiusBlend, OneRadiusInTheMiddleRollsThatBallAlongTheWholeCurve) {
+  make_plus();
+  clicks() = {{1, 0}, {1, 2.0f}};
+  radii() = {{1, 1.0, 1}};
+  ASSERT_NE(trim_or_blend_surfaces(at(first), "vrb"), nullptr) << (warnings().empty() ? "" : warnings().back());
+  // No radius page: the radius is asked point by point.
+  EXPECT_EQ(pages(), (std::vector<int>{0, -1, 0, -1, -1}));
+  const std::vector<int32_t*> made = blends();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_LE(blend_axis_error(made[0], 1.0), 2e-3);
+  EXPECT_GE(trim_group_of(first), 0);
+}
+
+TEST_F(VariableRadiusBlend, AnIllegalRadiusIsRefusedAndACancelledOneDropsThePick) {
+  make_plus();
+  clicks() = {{1, 0}, {1, 1.0f}, {1, 1.0f}, {2, 0}, {1, 3.0f}, {1, 2.0f}, {3, 0}};
+  radii() = {{1, 0.0, 0}, {0, 2.0, 0}, {1, 0.8, 0}, {1, -1.0, 1}};
+  trim_or_blend_surfaces(at(first), "vrb");
+  ASSERT_FALSE(warnings().empty());
+  EXPECT_EQ(warnings()[0], "Illegal radius value.");
+  // The default after a refusal is 1 again, after an accepted radius that one.
+  EXPECT_EQ(offered(), (std::vector<double>{1.0, 1.0, 1.0, 0.8}));
+  // A refused last radius ends the picks: the right click stays unread.
+  EXPECT_EQ(clicks().size(), 1u);
+}
+
+TEST_F(VariableRadiusBlend, ARightClickAbandonsTheBlendAndRestoresTheTrims) {
+  make_plus();
+  clicks() = {{1, 0}, {1, 2.0f}, {3, 0}};
+  radii() = {{1, 1.5, 0}};
+  EXPECT_EQ(trim_or_blend_surfaces(at(first), "vrb"), nullptr);
+  EXPECT_TRUE(blends().empty());
+  EXPECT_EQ(following(first).size(), 0u);
+  EXPECT_TRUE(clicks().empty());
+}
+
+TEST_F(RollingBallBlend, AFreeFormBlendNeedsCurvedTrimLoopsOnBothSurfaces) {
+  make_plus();
+  EXPECT_EQ(trim_or_blend_surfaces(at(first), "des"), nullptr);
+  EXPECT_EQ(warnings(), std::vector<std::string>{"Blend boundary of first surface not defined."});
+  EXPECT_TRUE(blends().empty());
+  EXPECT_EQ(following(first).size(), 0u);
 }
 
 }  // namespace
