@@ -14,6 +14,8 @@
 #include "model/ops/surface_trim_curve.h"
 #include "model/ops/surface_trim_dialogs.h"
 #include "view/curve_display.h"
+#include "view/redraw.h"
+#include "view/view_services.h"
 #include "view/surface_locate.h"
 
 namespace {
@@ -129,4 +131,6 @@ void install_surface_trim_view_hooks() {
   v.changes_to_model_tree = doc_changes_to_model_tree;
   v.temp_curve_set_clear = clear_temp_curve_set;
   v.pick_curve_near = [](int x, int y, int32_t* set) { return pick_curve_near(x, y, set, nullptr); };
+  v.add_temp_curve = [](const int32_t* curve) { add_curve_to_temp_set(curve); };
+  v.redraw_all_views = redraw_all_views;
 }

@@ -534,6 +534,11 @@ KernelResultCurve* curve_number(const KernelResultList& list, int number) {
 
 constexpr int kRadiusSteps = 8;  // polyline points a curve segment
 constexpr float kRadiusColour[3] = {0.7f, 0.3f, 0.3f};
+constexpr int kRadiusCurveColour = 11;
+
+void redraw_views() {
+  if (surface_trim_view_hooks().redraw_all_views) surface_trim_view_hooks().redraw_all_views("vrb");
+}
 
 // The modal pick in the view: 1 left, 3 right, 5 key, 0 cancelled.
 int pick_in_view(int* x, int* y) {
@@ -585,27 +590,73 @@ void show_radius_labels(const std::vector<RadiusPair>& picked, const std::vector
   display_string_end();
 }
 
+// The chosen curve shown while the radii are picked: a curve set of the
+// polyline behind the first surface's trim records, in the temporary curve
+// set; taken out again when this ends. The second surface's offset follows.
+class ShownRadiusCurve {
+ public:
+  ShownRadiusCurve(const std::vector<float>& line, ModelOff first, ModelOff* second) : second_(second) {
+    Words curve = polyline_record(line);
+    entity_set_color_index(kRadiusCurveColour, curve.data());
+    Words set = empty_node(TMPSET);
+    set.insert(set.end(), curve.begin(), curve.end());
+    set[W_DATALEN] = static_cast<int32_t>(curve.size());
+    ModelOff after = first;
+    for (ModelOff n = next_sibling(after); n >= 0 && get_record_maintype(model_record_at(n)) == LINESET;
+         n = next_sibling(after))
+      after = n;
+    if (!model_insert_next(after, set.data(), &at_)) {
+      at_ = -1;
+      return;
+    }
+    track_change(second_, after, static_cast<std::ptrdiff_t>(set.size()));
+    add_temp_curve(first_child(model_record_at(at_)));
+  }
+  ~ShownRadiusCurve() {
+    end_temp_curves();
+    if (at_ < 0) return;
+    const std::ptrdiff_t len = rec_totlen(model_record_at(at_));
+    if (model_delete(at_)) track_change(second_, at_, -len);
+    free_entity_display_lists(model_buffer);
+  }
+  ShownRadiusCurve(const ShownRadiusCurve&) = delete;
+  ShownRadiusCurve& operator=(const ShownRadiusCurve&) = delete;
+
+ private:
+  static int32_t* first_child(int32_t* list) {
+    int32_t* c = nullptr;
+    rec_for_each_child(list, [&](int32_t* k) {
+      c = k;
+      return false;
+    });
+    return c;
+  }
+  static void add_temp_curve(const int32_t* curve) {
+    if (curve && surface_trim_view_hooks().add_temp_curve) surface_trim_view_hooks().add_temp_curve(curve);
+  }
+  ModelOff* second_;
+  ModelOff at_ = -1;
+};
+
 void clear_radius_display() {
   marker_points_clear();
   display_string_free();
-  draw_curve_done_hook();
-  end_temp_curves();
 }
 
 // The radius table picked along the curve: points clicked in the view, a
 // radius asked for each until one is marked the last. Empty when the user
 // abandoned it (a right click) or accepted no point.
-std::vector<RadiusPair> pick_radius_table(const KernelResultCurve& c, ModelOff first, ModelOff second) {
+std::vector<RadiusPair> pick_radius_table(const KernelResultCurve& c, ModelOff first, ModelOff* second) {
   tree_refresh(first);
-  tree_refresh(second);
+  tree_refresh(*second);
   const double n = c.fit[0].segments();
   if (n < 1) return {};
   const std::vector<float> line = radius_polyline(c, model_record_at(first));
   const std::size_t count = line.size() / 3;
   std::vector<int> pixels(2 * count);
   for (std::size_t k = 0; k < count; ++k) project_point_to_window(&line[3 * k], &pixels[2 * k]);
-  const Words curve = polyline_record(line);
-  draw_curve_hook(curve.data(), 0);
+  const ShownRadiusCurve shown(line, first, second);
+  redraw_views();
   std::vector<RadiusPair> picked;
   double radius = 1.0;
   for (;;) {
@@ -632,6 +683,7 @@ std::vector<RadiusPair> pick_radius_table(const KernelResultCurve& c, ModelOff f
       radius = r;
     }
     if (last) break;
+    redraw_views();
   }
   clear_radius_display();
   return finish_radius_table(std::move(picked), n, c.closed == 1);
@@ -640,7 +692,7 @@ std::vector<RadiusPair> pick_radius_table(const KernelResultCurve& c, ModelOff f
 // The variable-radius blend along the curve; 0 made, a kernel error code,
 // or -1 when no radius table was picked.
 int vrb_blend(Run& run, KernelResultCurve* c, int sign1, int sign2, KernelResultCurve* contact, PatchNet* net) {
-  const std::vector<RadiusPair> table = pick_radius_table(*c, run.first, run.second);
+  const std::vector<RadiusPair> table = pick_radius_table(*c, run.first, &run.second);
   if (table.empty()) return -1;
   std::vector<double> t, r;
   for (const RadiusPair& p : table) {

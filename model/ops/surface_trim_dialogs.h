@@ -61,6 +61,10 @@ struct SurfaceTrimViewHooks {
   void (*temp_curve_set_clear)() = nullptr;
   // The child curve of the set (3D curves) nearest to the pixel, or null.
   int32_t* (*pick_curve_near)(int x, int y, int32_t* set) = nullptr;
+  // A curve of the model shown in the temporary curve set until it is ended.
+  void (*add_temp_curve)(const int32_t* curve) = nullptr;
+  // Every view drawn again, for the reason.
+  void (*redraw_all_views)(const char* reason) = nullptr;
 };
 SurfaceTrimViewHooks& surface_trim_view_hooks();
 

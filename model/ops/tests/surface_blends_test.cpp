@@ -371,10 +371,17 @@ TEST_F(VariableRadiusBlend, AnIllegalRadiusIsRefusedAndACancelledOneDropsThePick
 
 TEST_F(VariableRadiusBlend, ARightClickAbandonsTheBlendAndRestoresTheTrims) {
   make_plus();
+  static int shown = 0;
+  shown = 0;
+  surface_trim_view_hooks().add_temp_curve = [](const int32_t* curve) { shown = rec_datalen(curve) / 3; };
   clicks() = {{1, 0}, {1, 2.0f}, {3, 0}};
   radii() = {{1, 1.5, 0}};
   EXPECT_EQ(trim_or_blend_surfaces(at(first), "vrb"), nullptr);
   EXPECT_TRUE(blends().empty());
+  // The curve was shown while the radii were picked, 8 points a segment,
+  // and taken out of the model again: nothing follows the floor.
+  EXPECT_GT(shown, 8);
+  EXPECT_EQ(shown % 8, 1);
   EXPECT_EQ(following(first).size(), 0u);
   EXPECT_TRUE(clicks().empty());
 }
