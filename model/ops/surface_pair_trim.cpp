@@ -638,9 +638,15 @@ class ShownRadiusCurve {
   ModelOff at_ = -1;
 };
 
+void show_curve_marks(const std::vector<float>& line, const std::vector<float>& marks) {
+  if (surface_trim_view_hooks().show_curve_marks)
+    surface_trim_view_hooks().show_curve_marks(line.data(), line.size() / 3, marks.data(), marks.size() / 3);
+}
+
 void clear_radius_display() {
   marker_points_clear();
   display_string_free();
+  show_curve_marks({}, {});
 }
 
 // The radius table picked along the curve: points clicked in the view, a
@@ -657,6 +663,8 @@ std::vector<RadiusPair> pick_radius_table(const KernelResultCurve& c, ModelOff f
   for (std::size_t k = 0; k < count; ++k) project_point_to_window(&line[3 * k], &pixels[2 * k]);
   const ShownRadiusCurve shown(line, first, second);
   redraw_views();
+  std::vector<float> marks;
+  show_curve_marks(line, marks);
   std::vector<RadiusPair> picked;
   double radius = 1.0;
   for (;;) {
@@ -679,11 +687,13 @@ std::vector<RadiusPair> pick_radius_table(const KernelResultCurve& c, ModelOff f
     } else {
       picked.push_back(RadiusPair{t, r});
       marker_point_add(&line[3 * k]);
+      marks.insert(marks.end(), &line[3 * k], &line[3 * k] + 3);
       show_radius_labels(picked, line);
       radius = r;
     }
     if (last) break;
     redraw_views();
+    show_curve_marks(line, marks);
   }
   clear_radius_display();
   return finish_radius_table(std::move(picked), n, c.closed == 1);
