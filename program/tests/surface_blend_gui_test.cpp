@@ -1,8 +1,10 @@
-// Combine > Rolling Ball Blend... as a user reaches it, MorvelPro -i on an
-// Xvfb of the suite's own: two crossing planes (bench/cross_planes_vda.py),
-// the floor picked in the Model Tree, the wall clicked in the view, the
-// dialog's OK; a third item (the blend) joins the tree and the view shows
-// the rounded corner in place of the cross.
+// Combine > Rolling Ball Blend... and Variable Radius Blend... as a user
+// reaches them, MorvelPro -i on an Xvfb of the suite's own: two crossing
+// planes (bench/cross_planes_vda.py), the floor picked in the Model Tree, the
+// wall clicked in the view, the dialog's OK (and for the variable radius a
+// point of the curve clicked, its radius the last); a third item (the blend)
+// joins the tree and the view shows the rounded corner in place of the
+// cross.
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -113,6 +115,62 @@ TEST_F(SurfaceBlendGui, TheWallClickedInTheViewIsBlendedWithThePickedFloor) {
 
   // A third row in the Model Tree (its rows 23 pixels apart, the third at
   // about y 176), and a changed view.
+  EXPECT_GT(differing(opened, blended, 80, 167, 170, 186), 30);
+  EXPECT_GT(differing(opened, blended, kViewX0, kViewY0, kViewX1, kViewY1), 2000);
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+}
+
+TEST_F(SurfaceBlendGui, AVariableRadiusBlendTakesItsRadiusAtAPointClickedAlongTheCurve) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  const fs::path planes = dir_ / "planes.vda";
+  ASSERT_TRUE(run_to_end({"/usr/bin/python3", std::string(RV_SOURCE_DIR) + "/bench/cross_planes_vda.py",
+                          planes.string()}));
+  Program run(dir_, {"-i", planes.string()}, true, env());
+  ASSERT_TRUE(open(run)) << run.log();
+  click_model_item(frame_.id, 115);
+  type_key(XK_Right);
+  type_key(XK_Down);
+  const Shot opened = settled(run.pid(), "0-opened");
+  const Rgb background = opened.at(kViewX0 + 10, kViewY1 - 10);
+  int wx = -1, wy = -1;
+  for (int y = kViewY0; y < kViewY1 && wy < 0; ++y)
+    for (int x = kViewX0; x < kViewX1; ++x)
+      if (!(opened.at(x, y) == background)) {
+        wx = x;
+        wy = y;
+        break;
+      }
+  ASSERT_GE(wy, 0) << "nothing drawn";
+
+  ASSERT_TRUE(menu_path(run.pid(), {"Combine", "Variable Radius Blend..."})) << run.log();
+  wait_quiet(run.pid());
+  click_at(wx - 20, wy + 80);
+  const auto sides = next_shown(run.pid(), [](const Shown& s) { return s.title == "Rolling ball blend"; });
+  ASSERT_TRUE(sides.has_value()) << run.log();
+  // The sides only: the radius is asked at each point.
+  EXPECT_NE(sides->label("First surface"), nullptr);
+  EXPECT_EQ(sides->label("Ball radius"), nullptr);
+  const Label* ok = sides->label("OK", true);
+  ASSERT_NE(ok, nullptr);
+  click_label(sides->id, *ok);
+  wait_quiet(run.pid());
+  const Shot picking = settled(run.pid(), "1-picking");
+  // The intersection curve is drawn over the view while the points are picked.
+  EXPECT_GT(differing(opened, picking, kViewX0, kViewY0, kViewX1, kViewY1), 50);
+
+  // Any click takes the nearest point of the curve.
+  click_at(wx - 20, wy + 80);
+  const auto radius = next_shown(run.pid(), [](const Shown& s) { return s.title == "Vraiable radius blend"; });
+  ASSERT_TRUE(radius.has_value()) << run.log();
+  const Label* ready = radius->label("Ready to blend");
+  ASSERT_NE(ready, nullptr);
+  click_label(radius->id, *ready);
+  shot("2-radius");
+  const Label* ok2 = radius->label("OK", true);
+  ASSERT_NE(ok2, nullptr);
+  click_label(radius->id, *ok2);
+  EXPECT_TRUE(answer_boxes("3-after", 5, kProduct).empty()) << "no message";
+  const Shot blended = settled(run.pid(), "4-blended");
   EXPECT_GT(differing(opened, blended, 80, 167, 170, 186), 30);
   EXPECT_GT(differing(opened, blended, kViewX0, kViewY0, kViewX1, kViewY1), 2000);
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
