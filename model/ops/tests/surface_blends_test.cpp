@@ -140,6 +140,18 @@ class RollingBallBlend : public SurfaceTrimTest {
     });
     return out;
   }
+  // The straight boundary of four cubic segments from a to b, in a trim group
+  // with the domain's boundary.
+  static Words straight_boundary(double u, double v, const float a[2], const float b[2]) {
+    std::vector<float> xy;
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < 4; ++i) {
+        const float t = (static_cast<float>(k) + static_cast<float>(i) / 3) / 4;
+        xy.push_back(a[0] + t * (b[0] - a[0]));
+        xy.push_back(a[1] + t * (b[1] - a[1]));
+      }
+    return set_of(INTERSET2, {domain_boundary_loop(u, v), loop2d(BEZ_CURV2, xy)});
+  }
   Off first = -1;
 };
 
@@ -271,6 +283,46 @@ TEST_F(RollingBallBlend, WithTwoCurvesAndOneSectionTheNumberIsAskedUntilItFits) 
   ASSERT_GE(warnings().size(), 2u);
   EXPECT_EQ(warnings()[0], "Too large number.");
   EXPECT_EQ(warnings()[1], "Too small number.");
+}
+
+TEST_F(RollingBallBlend, AFreeFormBlendJoinsTheMarkedBoundariesOfBothSurfaces) {
+  make_plus();
+  // The floor's line x = -1 and the wall's line z = 1, both along y.
+  const float f0[2] = {1.0f / 3, 0}, f1[2] = {1.0f / 3, 4};
+  add_after(first, straight_boundary(1, 4, f0, f1));
+  Off w = -1;  // the wall
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    rec_for_each_child(g, [&](int32_t* c) {
+      if (rec_subtype(c) / 100 * 100 == SURFACE && off(c) != first) w = off(c);
+      return w < 0;
+    });
+    return w < 0;
+  });
+  ASSERT_GE(w, 0);
+  const float w0[2] = {0, 2.0f / 3}, w1[2] = {4, 2.0f / 3};
+  add_after(w, straight_boundary(4, 1, w0, w1));
+  int32_t* done = trim_or_blend_surfaces(at(first), "des");
+  ASSERT_NE(done, nullptr) << (warnings().empty() ? "" : warnings().back());
+  // The blend follows the floor's trim group, in its own colour.
+  const Off made = next_sibling(trim_group_of(first));
+  ASSERT_GE(made, 0);
+  ASSERT_EQ(rec_subtype(at(made)) / 100 * 100, SURFACE);
+  EXPECT_NE(get_record_word20(at(made)), 97);
+  // Its sections run from the floor's line to the wall's, each the PAB arc
+  // sqrt(-x) + sqrt(z) = 1 between the planes, starting at y = 0.
+  double u = 0, v = 0;
+  surface_domain(at(made), &u, &v);
+  float low = 1e9f;
+  for (int i = 0; i <= 4; ++i)
+    for (int j = 0; j <= 4; ++j) {
+      float p[3];
+      eval_surface_point_tabled(at(made), static_cast<float>(v * j / 4), static_cast<float>(u * i / 4), p);
+      EXPECT_GE(p[0], -1.001f);
+      EXPECT_LE(p[2], 1.001f);
+      EXPECT_NEAR(std::sqrt(std::max(-p[0], 0.0f)) + std::sqrt(std::max(p[2], 0.0f)), 1.0, 1e-3);
+      low = std::min(low, p[1]);
+    }
+  EXPECT_NEAR(low, 0.0f, 1e-3);
 }
 
 // The variable-radius blend of the plus, seen from the top: the clicks and
