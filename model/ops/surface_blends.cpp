@@ -5,6 +5,8 @@
 
 double rolling_ball_tolerance(double radius, double tol) { return std::min(radius / 1000, tol); }
 
+double multiple_blend_tolerance(double radius, double tol) { return std::min(radius / 5000, tol); }
+
 int blend_end_condition(bool closed) { return closed ? 2 : 1; }
 
 int blend_side_sign(int side) { return side == 1 ? 1 : -1; }

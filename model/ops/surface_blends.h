@@ -14,6 +14,10 @@ constexpr const char* kIllegalRadius = "Illegal radius value.";
 
 // The rolling ball's march tolerance: the smaller of radius / 1000 and tol.
 double rolling_ball_tolerance(double radius, double tol);
+// Multiple Blend's: the smaller of radius / 5000 and tol; its ball is 0.95 of
+// the radius asked.
+double multiple_blend_tolerance(double radius, double tol);
+constexpr double kMultipleBlendBall = 0.95;
 // 2 for a closed intersection curve, else 1.
 int blend_end_condition(bool closed);
 // Blend side 1 gives +1 for the kernel, any other -1.

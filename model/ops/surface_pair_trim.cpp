@@ -1021,8 +1021,9 @@ int blend_partner(Run& run, double radius, int sign_a, int sign_b, const KernelR
     const int end = blend_end_condition(c->closed == 1);
     KernelResultCurve contact;
     PatchNet net;
-    const int error = blend_driver(&run.k1.net, sign_a, &run.k2.net, sign_b, c, &contact, radius * 0.95, end, 0,
-                                   end, 0, std::min(run.tol, radius / 5000), 1e-5, 1e-5, 1.0, 1.0, &net);
+    const int error = blend_driver(&run.k1.net, sign_a, &run.k2.net, sign_b, c, &contact, radius * kMultipleBlendBall,
+                                   end, 0, end, 0, multiple_blend_tolerance(radius, run.tol), 1e-5, 1e-5, 1.0, 1.0,
+                                   &net);
     if (error != 0) {
       report_kernel_error(error);
     } else if (insert_blend_surface(net, a, &b, true)) {

@@ -23,6 +23,10 @@ namespace {
 TEST(BlendNumbers, TheBallToleranceIsTheSmallerOfATenthOfAPerMilleAndTol) {
   EXPECT_DOUBLE_EQ(rolling_ball_tolerance(0.5, 0.001), 0.0005);
   EXPECT_DOUBLE_EQ(rolling_ball_tolerance(5.0, 0.001), 0.001);
+  // Multiple Blend of radius 2: a ball of 1.9, a march tolerance of 0.0004 at most.
+  EXPECT_DOUBLE_EQ(2 * kMultipleBlendBall, 1.9);
+  EXPECT_DOUBLE_EQ(multiple_blend_tolerance(2.0, 0.001), 0.0004);
+  EXPECT_DOUBLE_EQ(multiple_blend_tolerance(2.0, 0.0001), 0.0001);
   EXPECT_EQ(blend_end_condition(true), 2);
   EXPECT_EQ(blend_end_condition(false), 1);
   EXPECT_EQ(blend_side_sign(1), 1);
