@@ -876,8 +876,9 @@ UVCurveDesc boundary_curve(BlendBoundaryBlock& b) {
   UVCurveDesc d;
   d.n = b.segment_count;
   d.points = b.values;
-  d.pieces = b.loop_count;
-  d.piece_offsets = b.offsets;
+  // One loop is one piece: no offsets.
+  d.pieces = b.loop_count > 1 ? b.loop_count : 0;
+  d.piece_offsets = b.loop_count > 1 ? b.offsets : nullptr;
   return d;
 }
 

@@ -156,6 +156,34 @@ class RollingBallBlend : public SurfaceTrimTest {
       }
     return set_of(INTERSET2, {domain_boundary_loop(u, v), loop2d(BEZ_CURV2, xy)});
   }
+  // One patch each: the floor z = 0 over x in [-3, 3], y in [0, 4] and the
+  // wall x = 0 over y in [0, 4], z in [-3, 3], their normals +z and +x; the
+  // floor's line x = 1 and the wall's line z = 1 marked, both along y. The
+  // free-form blend between them of the kind answered (1 along the whole
+  // boundaries, 2 between their matching parts); the questions asked.
+  int32_t* free_form_between_lines(int kind, std::vector<int>* asked) {
+    const float fo[3] = {-3, 0, 0}, fa[3] = {6, 0, 0}, fb[3] = {0, 4, 0};
+    first = add_flat_patch(add_group("A"), fo, fa, fb);
+    const float wo[3] = {0, 0, -3}, wa[3] = {0, 4, 0}, wb[3] = {0, 0, 6};
+    const Off w = add_flat_patch(add_group("B"), wo, wa, wb);
+    // The wall's first: the floor's trims move the wall.
+    const float w0[2] = {0, 2.0f / 3}, w1[2] = {1, 2.0f / 3};
+    add_after(w, straight_boundary(1, 1, w0, w1));
+    const float f0[2] = {2.0f / 3, 0}, f1[2] = {2.0f / 3, 1};
+    add_after(first, straight_boundary(1, 1, f0, f1));
+    static std::vector<int>* fields = nullptr;
+    static int answer = 2;
+    fields = asked;
+    answer = kind;
+    ShellServices shell = shell_services();
+    shell.run_query = [](std::vector<QueryField>& q, bool) {
+      for (QueryField& f : q) fields->push_back(f.msg);
+      if (q.size() == 3) q[2].int_value = answer;
+      return 1;
+    };
+    shell_services_install(shell);
+    return trim_or_blend_surfaces(at(first), "des");
+  }
   Off first = -1;
 };
 
@@ -290,22 +318,9 @@ TEST_F(RollingBallBlend, WithTwoCurvesAndOneSectionTheNumberIsAskedUntilItFits) 
 }
 
 TEST_F(RollingBallBlend, AFreeFormBlendJoinsTheMarkedBoundariesOfBothSurfaces) {
-  make_plus();
-  // The floor's line x = -1 and the wall's line z = 1, both along y.
-  const float f0[2] = {1.0f / 3, 0}, f1[2] = {1.0f / 3, 4};
-  add_after(first, straight_boundary(1, 4, f0, f1));
-  Off w = -1;  // the wall
-  rec_for_each_child(model_buffer, [&](int32_t* g) {
-    rec_for_each_child(g, [&](int32_t* c) {
-      if (rec_subtype(c) / 100 * 100 == SURFACE && off(c) != first) w = off(c);
-      return w < 0;
-    });
-    return w < 0;
-  });
-  ASSERT_GE(w, 0);
-  const float w0[2] = {0, 2.0f / 3}, w1[2] = {4, 2.0f / 3};
-  add_after(w, straight_boundary(4, 1, w0, w1));
-  int32_t* done = trim_or_blend_surfaces(at(first), "des");
+  std::vector<int> asked;
+  int32_t* done = free_form_between_lines(2, &asked);
+  EXPECT_EQ(asked, (std::vector<int>{1590, 1591, 2633}));
   ASSERT_NE(done, nullptr) << (warnings().empty() ? "" : warnings().back());
   // The blend follows the floor's trim group, in its own colour.
   const Off made = next_sibling(trim_group_of(first));
@@ -313,20 +328,22 @@ TEST_F(RollingBallBlend, AFreeFormBlendJoinsTheMarkedBoundariesOfBothSurfaces) {
   ASSERT_EQ(rec_subtype(at(made)) / 100 * 100, SURFACE);
   EXPECT_NE(get_record_word20(at(made)), 97);
   // Its sections run from the floor's line to the wall's, each the PAB arc
-  // sqrt(-x) + sqrt(z) = 1 between the planes, starting at y = 0.
+  // sqrt(x) + sqrt(z) = 1 between the planes, from y = 0 to y = 4.
   double u = 0, v = 0;
   surface_domain(at(made), &u, &v);
-  float low = 1e9f;
+  float low = 1e9f, high = -1e9f;
   for (int i = 0; i <= 4; ++i)
     for (int j = 0; j <= 4; ++j) {
       float p[3];
       eval_surface_point_tabled(at(made), static_cast<float>(v * j / 4), static_cast<float>(u * i / 4), p);
-      EXPECT_GE(p[0], -1.001f);
+      EXPECT_LE(p[0], 1.001f);
       EXPECT_LE(p[2], 1.001f);
-      EXPECT_NEAR(std::sqrt(std::max(-p[0], 0.0f)) + std::sqrt(std::max(p[2], 0.0f)), 1.0, 1e-3);
+      EXPECT_NEAR(std::sqrt(std::max(p[0], 0.0f)) + std::sqrt(std::max(p[2], 0.0f)), 1.0, 1e-3);
       low = std::min(low, p[1]);
+      high = std::max(high, p[1]);
     }
   EXPECT_NEAR(low, 0.0f, 1e-3);
+  EXPECT_NEAR(high, 4.0f, 1e-3);
 }
 
 // The variable-radius blend of the plus, seen from the top: the clicks and
@@ -440,6 +457,31 @@ TEST_F(VariableRadiusBlend, ARightClickAbandonsTheBlendAndRestoresTheTrims) {
   EXPECT_EQ(shown % 8, 1);
   EXPECT_EQ(following(first).size(), 0u);
   EXPECT_TRUE(clicks().empty());
+}
+
+TEST_F(RollingBallBlend, AFreeFormBlendAlongTheWholeBoundariesFollowsBothLines) {
+  std::vector<int> asked;
+  ASSERT_NE(free_form_between_lines(1, &asked), nullptr) << (warnings().empty() ? "" : warnings().back());
+  const Off made = next_sibling(trim_group_of(first));
+  ASSERT_GE(made, 0);
+  ASSERT_EQ(rec_subtype(at(made)) / 100 * 100, SURFACE);
+  // Between the planes, from y = 0 to y = 4.
+  double u = 0, v = 0;
+  surface_domain(at(made), &u, &v);
+  float low = 1e9f, high = -1e9f;
+  for (int i = 0; i <= 4; ++i)
+    for (int j = 0; j <= 4; ++j) {
+      float p[3];
+      eval_surface_point_tabled(at(made), static_cast<float>(v * j / 4), static_cast<float>(u * i / 4), p);
+      EXPECT_GE(p[0], -1e-3f);
+      EXPECT_LE(p[0], 1.001f);
+      EXPECT_GE(p[2], -1e-3f);
+      EXPECT_LE(p[2], 1.001f);
+      low = std::min(low, p[1]);
+      high = std::max(high, p[1]);
+    }
+  EXPECT_NEAR(low, 0.0f, 1e-2);
+  EXPECT_NEAR(high, 4.0f, 1e-2);
 }
 
 TEST_F(RollingBallBlend, AFreeFormBlendNeedsCurvedTrimLoopsOnBothSurfaces) {
