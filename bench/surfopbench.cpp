@@ -1,7 +1,7 @@
 // surfopbench: one surface shell operation on a model file, timed per stage,
 // for whole-process measurements.
 //
-//   surfopbench --op OP FILE [--curves OUT]
+//   surfopbench --op OP FILE [--stl OUT] [--curves OUT]
 //
 // FILE is opened as File > Open does (the surface check on input off, so the
 // shell keeps what the file holds) and the operation runs once on the first
@@ -15,9 +15,11 @@
 //   split                  Split with Parting Surface, the model's last
 //                          surface parting; count upper, lower (the surfaces
 //                          of each group besides the parting surface's copy)
+//   blend:R, multiblend:R, union   (bench/surfopbench_blends.h)
 // Prints "stage open", "stage OP", the counts, the operation's report and
 // messages as "message TEXT" lines, "stage total" and peak_mb. --curves
-// writes the made curves as "x y z" lines, a blank line between curves.
+// writes the made curves as "x y z" lines, a blank line between curves;
+// --stl the made surfaces triangulated, as binary STL.
 // Exit 0 when the operation answered a record, 1 when not, 2 for bad usage.
 #include <cstdio>
 #include <cstring>
@@ -29,6 +31,7 @@
 
 #include "bench/bench_shell.h"
 #include "bench/model_open.h"
+#include "bench/surfopbench_blends.h"
 #include "bench/surfbench_sections.h"
 #include "bench/stage_clock.h"
 #include "core/alloc.h"
@@ -112,10 +115,17 @@ int32_t* run_split() {
   return ok ? made[0] : nullptr;
 }
 
-int run(const std::string& op, const std::string& args, int32_t* shell, const std::filesystem::path& curves) {
+int run(const std::string& op, const std::string& args, int32_t* shell, const std::filesystem::path& curves,
+        const std::filesystem::path& stl) {
   std::vector<double> v;
   if (!args.empty() && !parse_section_levels(args, &v)) return 2;
   int32_t* result = nullptr;
+  if (is_blend_op(op)) {
+    std::vector<std::ptrdiff_t> made;
+    const int r = run_blend_op(op, v, shell, &made);
+    if (r == 0 && !stl.empty() && !write_made_stl(made, stl)) return 1;
+    return r;
+  }
   if (op == "slice") {
     if (v.size() < 3 || v.size() > 5) return 2;
     SliceSurfaceValues s;
@@ -169,21 +179,23 @@ int main(int argc, char** argv) {
   bench_shell_install(argv[0], print_message);
   model_init();
   std::string op;
-  std::filesystem::path file, curves;
+  std::filesystem::path file, curves, stl;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--op") == 0 && i + 1 < argc) {
       op = argv[++i];
     } else if (std::strcmp(argv[i], "--curves") == 0 && i + 1 < argc) {
       curves = argv[++i];
+    } else if (std::strcmp(argv[i], "--stl") == 0 && i + 1 < argc) {
+      stl = argv[++i];
     } else if (argv[i][0] == '-' || !file.empty()) {
-      std::fprintf(stderr, "usage: surfopbench --op OP FILE [--curves OUT]\n");
+      std::fprintf(stderr, "usage: surfopbench --op OP FILE [--stl OUT] [--curves OUT]\n");
       return 2;
     } else {
       file = argv[i];
     }
   }
   if (op.empty() || file.empty()) {
-    std::fprintf(stderr, "usage: surfopbench --op OP FILE [--curves OUT]\n");
+    std::fprintf(stderr, "usage: surfopbench --op OP FILE [--stl OUT] [--curves OUT]\n");
     return 2;
   }
   model_block_init();
@@ -198,7 +210,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::size_t colon = op.find(':');
-  const int r = run(op.substr(0, colon), colon == std::string::npos ? "" : op.substr(colon + 1), shell, curves);
+  const int r = run(op.substr(0, colon), colon == std::string::npos ? "" : op.substr(colon + 1), shell, curves, stl);
   if (r == 2) std::fprintf(stderr, "surfopbench: bad operation %s\n", op.c_str());
   std::printf("stage total %.4f\n", seconds_since(start));
   std::printf("peak_mb %.1f\n", peak_mb());

@@ -207,6 +207,8 @@ const CommandBinding kBindings[] = {
     {ID_TRIMSURFSURF, OnTrimSurfSurf, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
     {ID_TRIMSURFALL, OnTrimSurfAll, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
     {ID_ROLLINGBALL, OnRollingBall, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
+    {ID_TRIM_VARIABLE, OnTrimVariable, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
+    {ID_FREEFORM_BLEND, OnFreeformBlend, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
     {ID_SURFACE_UNIONALL, OnSurfaceUnionAll, UpdateRule::kCommonSingleNotRecording, union_all_enabled},
     {ID_SURFACE_INVERTCUT, OnSurfaceInvertCut, UpdateRule::kCommonSingle, invert_cut_enabled},
     {ID_SURFACE_UNTRIM, OnSurfaceUnTrim, UpdateRule::kCommonSingle, untrim_enabled},

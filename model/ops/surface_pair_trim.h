@@ -1,8 +1,11 @@
 // The surface pair trimming driver of Trim Surface/Surface ("int") and Trim
 // Surface/All ("mul"): both surfaces go to the surface kernel, their
 // intersection comes back as trim groups (model/ops/trim_groups.h), and the
-// user chooses the kept sides. The blend modes ("rol", "vrb", "des") share
-// the preparation; their blending is not part of this driver.
+// user chooses the kept sides. The blends share the preparation: the
+// rolling ball ("rol") and the variable radius ("vrb", its radii picked
+// along the chosen intersection curve) run along an intersection curve and
+// trim both surfaces back to the blend; the free-form blend ("des") joins the
+// curved trim loops of the two surfaces and trims nothing.
 #pragma once
 
 #include <cstddef>
