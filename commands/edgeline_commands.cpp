@@ -42,7 +42,7 @@ constexpr int IDS_ORIENT_FOR_EDGE_EDIT = 41485;
 constexpr int IDS_EDIT_EDGE_NO_SPLIT_PT = 41506;
 constexpr int IDS_MERGE_EDGE_NO_ENDPTS = 41507;
 // Keys of the overlay pictures: one per pane.
-constexpr uint64_t kPictureKey = uint64_t{0xE} << 60;
+constexpr uint64_t kPictureKey = kOverlayEdgeLine;
 
 // What each mode shows and says.
 struct ModeTexts {
@@ -417,7 +417,7 @@ void set_edgeline_busy(int flag) {
 }
 
 void draw_picked_edgeline() {
-  const auto mine = [](uint64_t key, bool) { return (key >> 60) == (kPictureKey >> 60); };
+  const auto mine = [](uint64_t key, bool) { return overlay_key_in_family(key, kPictureKey); };
   if (!g_state.picked_tri || g_state.picked_edge < 0 || g_state.picked_edge > 2 || !edgeline_context()) {
     overlay_forget_pictures(mine);
     return;

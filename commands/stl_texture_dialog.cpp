@@ -100,9 +100,9 @@ bool pick_surface_point(float p[3], float n[3]) {
 void redraw(const char* reason) { redraw_all_views(reason); }
 
 // The window's pictures over the view: its marks by pane, and the band.
-constexpr uint64_t kMarksKey = uint64_t{0xB} << 60;
+constexpr uint64_t kMarksKey = kOverlayTextureMarks;
 constexpr uint64_t kBandKey = kMarksKey | (uint64_t{1} << 59);
-bool our_picture(uint64_t key, bool) { return (key >> 60) == (kMarksKey >> 60); }
+bool our_picture(uint64_t key, bool) { return overlay_key_in_family(key, kMarksKey); }
 
 // A model point in client pixels of the active pane (y down).
 void window_point(const double p[3], int* x, int* y) {

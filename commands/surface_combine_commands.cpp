@@ -33,7 +33,7 @@ void run_pair(int undo_text, const char* undo_default, const char* unfinished, i
   run_curve_command({undo_text, undo_default, unfinished, core, reason, nullptr, false, nullptr, false});
 }
 
-constexpr uint64_t kCurveMarksKey = uint64_t{0xB} << 60;
+constexpr uint64_t kCurveMarksKey = kOverlayPickMarks;
 constexpr float kCrossArm = 8;
 
 // The curve and marks shown while a command picks along it.
@@ -48,7 +48,7 @@ CurveMarks& curve_marks() {
 // Put over the active pane on every overlay pass while there is a curve.
 void draw_curve_marks() {
   const CurveMarks& m = curve_marks();
-  const auto mine = [](uint64_t key, bool) { return (key >> 60) == (kCurveMarksKey >> 60); };
+  const auto mine = [](uint64_t key, bool) { return overlay_key_in_family(key, kCurveMarksKey); };
   if (m.line.empty()) {
     overlay_forget_pictures(mine);
     return;

@@ -127,6 +127,16 @@ struct OverlayPicture {
 // the back buffer of the current window.
 void overlay_draw_picture(const OverlayPicture& picture);
 
+// The keyed pictures' families, in a key's top four bits, one a user of the
+// pictures: a family's forget never takes another's. The curve editor's
+// layers keep 0 to 2.
+constexpr uint64_t kOverlayPickMarks = uint64_t{0xA} << 60;
+constexpr uint64_t kOverlayTextureMarks = uint64_t{0xB} << 60;
+constexpr uint64_t kOverlaySectionMarkers = uint64_t{0xC} << 60;
+constexpr uint64_t kOverlaySceneHandles = uint64_t{0xD} << 60;
+constexpr uint64_t kOverlayEdgeLine = uint64_t{0xE} << 60;
+constexpr bool overlay_key_in_family(uint64_t key, uint64_t family) { return (key >> 60) == (family >> 60); }
+
 enum class OverlayPut { replace, toggle, amend };
 // A keyed picture of the current window: replace shows it in place of the
 // key's picture; toggle removes the key's picture when there is one, else

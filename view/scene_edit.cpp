@@ -102,8 +102,8 @@ void ensure_scene() {
 }
 
 // The handle pictures, one per pane, in a key range of their own.
-constexpr uint64_t kHandlePictureKey = uint64_t{0xD} << 60;
-bool handle_picture(uint64_t key, bool) { return (key >> 60) == (kHandlePictureKey >> 60); }
+constexpr uint64_t kHandlePictureKey = kOverlaySceneHandles;
+bool handle_picture(uint64_t key, bool) { return overlay_key_in_family(key, kHandlePictureKey); }
 
 bool selected(int code) {
   const SceneSelection& sel = scene_selection();

@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr uint64_t kMarkerKey = uint64_t{0xC} << 60;
+constexpr uint64_t kMarkerKey = kOverlaySectionMarkers;
 constexpr float kArm = 15;
 
-bool marker_picture(uint64_t key, bool) { return (key >> 60) == (kMarkerKey >> 60); }
+bool marker_picture(uint64_t key, bool) { return overlay_key_in_family(key, kMarkerKey); }
 
 OverlayPicture crosses(int pane) {
   const ViewPanes& v = view_panes();
