@@ -17,6 +17,7 @@
 #include "render/light_page.h"
 #include "render/material_page.h"
 #include "render/ray_trace_window.h"
+#include "render/scene_page.h"
 #include "render/texture_page.h"
 #include "texture/texture_record_ops.h"
 #include "view/redraw.h"
@@ -28,7 +29,7 @@ namespace {
 CRenderSheet* g_sheet = nullptr;
 
 // The built pages in tab order.
-constexpr int kBuiltPages[] = {kRenderPageMaterials, kRenderPageLights, kRenderPageTextures};
+constexpr int kBuiltPages[] = {kRenderPageMaterials, kRenderPageLights, kRenderPageScene, kRenderPageTextures};
 
 int tab_of(int page) {
   for (std::size_t i = 0; i < std::size(kBuiltPages); ++i)
@@ -52,12 +53,14 @@ CRenderSheet::CRenderSheet(wxWindow* parent, int page)
   wxBookCtrlBase* book = GetBookCtrl();
   materials_ = new CMaterialPage(book);
   lights_ = new CLightPage(book);
+  scene_ = new CScenePage(book);
   textures_ = new CTexturePage(book);
   book->AddPage(materials_, GetLangTextOr(10000, "Materials"));
   book->AddPage(lights_, GetLangTextOr(10362, "Lights"));
+  book->AddPage(scene_, GetLangTextOr(10358, "Scene"));
   book->AddPage(textures_, GetLangTextOr(10361, "Textures"));
-  materials_->ok_hook = textures_->ok_hook = [this] { OnPageOK(); };
-  materials_->cancel_hook = textures_->cancel_hook = [this] { OnPageCancel(); };
+  materials_->ok_hook = textures_->ok_hook = scene_->ok_hook = [this] { OnPageOK(); };
+  materials_->cancel_hook = textures_->cancel_hook = scene_->cancel_hook = [this] { OnPageCancel(); };
 
   // Apply and Auto after OK and Cancel.
   wxSizer* buttons = GetInnerSizer();
@@ -86,6 +89,7 @@ CRenderSheet::CRenderSheet(wxWindow* parent, int page)
     last_page_ = ActivePage();
     if (last_page_ == kRenderPageMaterials) materials_->OnSetActive();
     if (last_page_ == kRenderPageTextures) textures_->OnSetActive();
+    if (last_page_ == kRenderPageScene) scene_->OnSetActive();
   });
 
   OnInitDialog();
@@ -109,6 +113,7 @@ void CRenderSheet::OnInitDialog() {
   render_sheet_begin_undo();
   materials_->OnInitDialog();
   lights_->OnInitDialog();
+  scene_->OnInitDialog();
   textures_->OnInitDialog();
   auto_apply_ = get_render_auto_apply() ? 1 : 0;
   apply_->Enable(!auto_apply_);
@@ -119,6 +124,7 @@ void CRenderSheet::OnInitDialog() {
 void CRenderSheet::HandAutoApply() {
   materials_->SetAutoApply(auto_apply_);
   lights_->SetAutoApply(auto_apply_);
+  scene_->SetAutoApply(auto_apply_);
 }
 
 void CRenderSheet::OnApplyButton() {
@@ -158,6 +164,7 @@ void CRenderSheet::OnPageCancel() {
 void CRenderSheet::Accept() {
   materials_->OnOK();
   lights_->OnOK();
+  scene_->OnOK();
   textures_->OnOK();
   if (IsModal()) EndModal(wxID_OK);
 }
@@ -165,6 +172,7 @@ void CRenderSheet::Accept() {
 void CRenderSheet::Reject() {
   materials_->OnCancel();
   lights_->OnCancel();
+  scene_->OnCancel();
   textures_->OnCancel();
   if (IsModal()) EndModal(wxID_CANCEL);
 }
@@ -191,6 +199,7 @@ void install_render_sheet_commands(wxEvtHandler* handler) {
   if (!handler) return;
   for (const auto& [command, page] : {std::pair{ID_MODEL_PROPERTIES, kRenderPageMaterials},
                                       std::pair{ID_LIGHT_PROPERTIES, kRenderPageLights},
+                                      std::pair{ID_SCENE_PROPERTIES, kRenderPageScene},
                                       std::pair{ID_TEXTURE_PROPERTIES, kRenderPageTextures}}) {
     const int item = menu_item_id(command);
     const int p = page;
