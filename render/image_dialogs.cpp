@@ -181,6 +181,7 @@ C3DImageDlg::C3DImageDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, GetLangT
   wxIntegerValidator<int> v(&quality);
   v.SetRange(0, 100);
   field_ = new wxTextCtrl(this, 32149, wxString(), wxDefaultPosition, wxSize(80, -1), 0, v);
+  field_->SetMaxLength(3);
   row->Add(field_, 0);
   sizer->Add(row, 0, wxALL, 10);
   sizer->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
@@ -188,6 +189,32 @@ C3DImageDlg::C3DImageDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, GetLangT
 }
 
 int C3DImageDlg::DoModal() { return ShowModal(); }
+
+namespace {
+
+bool quality_of(wxString text, int* out) {
+  long v = -1;
+  if (!text.Trim().Trim(false).ToLong(&v) || v < 0 || v > 100) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+bool C3DImageDlg::Validate() {
+  int q = 0;
+  if (quality_of(field_->GetValue(), &q)) return wxDialog::Validate();
+  if (IsShown()) MsgBoxOk("Please enter an integer between 0 and 100.");
+  field_->SetFocus();
+  return false;
+}
+
+bool C3DImageDlg::TransferDataFromWindow() {
+  int q = 0;
+  if (!quality_of(field_->GetValue(), &q)) return false;
+  quality = q;
+  return true;
+}
 
 namespace {
 

@@ -78,6 +78,9 @@ class C3DImageDlg : public wxDialog {
   explicit C3DImageDlg(wxWindow* parent);
   int quality = 50;  // 0..100
   int DoModal();
+  // False (the dialog stays open) for a quality that is no number in 0..100.
+  bool Validate() override;
+  bool TransferDataFromWindow() override;
   wxTextCtrl* field() const { return field_; }
 
  private:

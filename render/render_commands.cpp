@@ -11,6 +11,8 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -295,10 +297,15 @@ bool WxRylSide::choose_image_file(RylSaveChoice& c) {
   dlg.SetFilterIndex(c.filter >= 1 && c.filter <= 5 ? c.filter - 1 : 0);
   for (;;) {
     if (dlg.ShowModal() != wxID_OK) return false;
-    const int filter = dlg.GetFilterIndex() + 1;
+    int filter = dlg.GetFilterIndex() + 1;
     std::string path = dlg.GetPath().utf8_string();
-    // The type's extension when the name has none.
-    if (std::filesystem::path(path).extension().empty()) path += ryl_save_extension(filter);
+    // A name typed with one of the types' extensions chooses that type; a
+    // name without one takes the chosen type's.
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    if (ext.empty()) path += ryl_save_extension(filter);
+    for (int f = 1; f <= 5; ++f)
+      if (ext == ryl_save_extension(f)) filter = f;
     c.jpeg_chosen = filter == 3 ? 1 : 0;
     if (c.jpeg_chosen) {
       C3DImageDlg quality(parent);
