@@ -248,19 +248,24 @@ void CRylImageDialog::OnPan() {
   FinishPan(nullptr);
 }
 
+void CRylImageDialog::MoveViewCentre(const double centre[3], const double* width) {
+  if (follow_view_camera) {
+    if (width) view_width = static_cast<float>(*width);
+    for (int k = 0; k < 3; ++k) view_centre[k] = static_cast<float>(centre[k]);
+  } else if (model_buffer) {
+    set_scene_target(model_buffer, static_cast<float>(centre[0]), static_cast<float>(centre[1]),
+                     static_cast<float>(centre[2]));
+    if (width) set_scene_view_size(model_buffer, static_cast<float>(*width));
+  }
+  SendCommand(command_line("cnt %.3f %.3f %.3f", centre[0], centre[1], centre[2]));
+  if (width) SendCommand(command_line("wid %.3f", *width));
+}
+
 void CRylImageDialog::FinishZoom(const double* centre, double width) {
   if (busy || !plugin_ || !plugin_->RylCmdWidth || !centre) return;
   double c[3] = {centre[0], centre[1], 0}, w = width;
   if (!plugin_->RylCmdWidth(c, &w)) return;
-  if (follow_view_camera) {
-    view_width = static_cast<float>(w);
-    for (int k = 0; k < 3; ++k) view_centre[k] = static_cast<float>(c[k]);
-  } else if (model_buffer) {
-    set_scene_target(model_buffer, static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]));
-    set_scene_view_size(model_buffer, static_cast<float>(w));
-  }
-  SendCommand(command_line("cnt %.3f %.3f %.3f", c[0], c[1], c[2]));
-  SendCommand(command_line("wid %.3f", w));
+  MoveViewCentre(c, &w);
   RenderAgain();
 }
 
@@ -268,12 +273,7 @@ void CRylImageDialog::FinishPan(const double* point) {
   if (busy || !plugin_ || !plugin_->RylCmdCenter) return;
   double c[3] = {point ? point[0] : client_width / 2.0, point ? point[1] : client_height / 2.0, 0};
   if (!plugin_->RylCmdCenter(c)) return;
-  if (follow_view_camera) {
-    for (int k = 0; k < 3; ++k) view_centre[k] = static_cast<float>(c[k]);
-  } else if (model_buffer) {
-    set_scene_target(model_buffer, static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]));
-  }
-  SendCommand(command_line("cnt %.3f %.3f %.3f", c[0], c[1], c[2]));
+  MoveViewCentre(c, nullptr);
   RenderAgain();
 }
 

@@ -180,6 +180,9 @@ class CRylImageDialog {
   void FinishZoom(const double* centre, double width);
   void FinishPan(const double* point);
   void FinishHighlight(int light, const double* point);
+  // The view centre (and width) the zoom or pan found: the followed view's
+  // or the SCENE's, and "cnt" (and "wid") sent.
+  void MoveViewCentre(const double centre[3], const double* width);
   void OnCameraView();
   void OnRylCameratoeye();
   void OnRylEyetocamera();

@@ -396,29 +396,27 @@ void CScenePage::ChooseImage(bool environment) {
   else OnSetimageBtn(dlg.chosen_path());
 }
 
-void CScenePage::OnSetimageBtn(const std::string& path) {
-  const fs::path p(path);
-  if (p.filename().empty()) return;
-  wxBusyCursor wait;
-  if (!load_background_image_file(p.parent_path(), p.filename().string())) return;
-  set_background_image_dir(p.parent_path().string().c_str());
-  set_background_image(p.filename().string().c_str());
-  bg_image_->ChangeValue(wxString::FromUTF8(p.filename().string()));
-  gl_preview_redraw(kPreviewBackground, bg_preview_);
-  Redraw("CScenePage::OnSetimageBtn");
-  changed_ = 1;
-}
+void CScenePage::OnSetimageBtn(const std::string& path) { SetImage(false, path); }
 
-void CScenePage::OnSetenvimgBtn(const std::string& path) {
+void CScenePage::OnSetenvimgBtn(const std::string& path) { SetImage(true, path); }
+
+void CScenePage::SetImage(bool environment, const std::string& path) {
   const fs::path p(path);
-  if (p.filename().empty()) return;
+  const std::string name = p.filename().string();
+  if (name.empty()) return;
   wxBusyCursor wait;
-  if (!load_environment_image(p.parent_path(), p.filename().string())) return;
-  set_envmap_dir(p.parent_path().string().c_str());
-  set_envmap_image(p.filename().string().c_str());
-  env_image_->ChangeValue(wxString::FromUTF8(p.filename().string()));
-  gl_preview_redraw(kPreviewEnvironment, env_preview_);
-  Redraw("CScenePage::OnSetenvimgBtn");
+  const fs::path folder = p.parent_path();
+  if (!(environment ? load_environment_image(folder, name) : load_background_image_file(folder, name))) return;
+  if (environment) {
+    set_envmap_dir(folder.string().c_str());
+    set_envmap_image(name.c_str());
+  } else {
+    set_background_image_dir(folder.string().c_str());
+    set_background_image(name.c_str());
+  }
+  (environment ? env_image_ : bg_image_)->ChangeValue(wxString::FromUTF8(name));
+  gl_preview_redraw(environment ? kPreviewEnvironment : kPreviewBackground, environment ? env_preview_ : bg_preview_);
+  Redraw(environment ? "CScenePage::OnSetenvimgBtn" : "CScenePage::OnSetimageBtn");
   changed_ = 1;
 }
 

@@ -77,6 +77,9 @@ class CScenePage : public wxPanel {
   void Redraw(const char* reason);
   void RecomputeViewSize();
   void ChooseImage(bool environment);
+  // The background or environment image from the file: loaded, named in
+  // the store and shown.
+  void SetImage(bool environment, const std::string& path);
 
   int auto_apply_ = 0;
   int changed_ = 0;

@@ -21,20 +21,6 @@ namespace {
 
 constexpr const char* kProduct = "Tarvolund";
 
-// A right click at a point of the screen, as the mouse gives it.
-void right_click_at(int x, int y) {
-  Display* d = g_x->display();
-  const FakeInput& in = fake_input();
-  in.motion(d, -1, x, y, CurrentTime);
-  XFlush(d);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  in.button(d, Button3, True, CurrentTime);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  in.button(d, Button3, False, CurrentTime);
-  XFlush(d);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-}
-
 // Pixels of an image that differ from its top-left corner by more than a
 // few levels.
 int drawn_pixels(const ImagePixels& px) {
@@ -124,7 +110,7 @@ TEST_F(RayluneCommandsGui, TheScenePageAndTheWindowsMenuSaveATiff) {
   ASSERT_GT(drawn, 2000) << run->log();
   int x = 0, y = 0, width = 0, height = 0;
   ASSERT_TRUE(g_x->geometry(image, x, y, width, height));
-  right_click_at(x + width / 2, y + height / 2);
+  click_at(x + width / 2, y + height / 2, Button3);
   const auto menu = next_shown(run->pid(), [](const Shown& s) { return s.title.empty() && s.label("Redraw"); });
   ASSERT_TRUE(menu) << run->log();
   shot("3-menu");
