@@ -10,6 +10,7 @@
 #include "core/header_fields.h"
 #include "core/scene.h"
 #include "core/shell.h"
+#include "model/entity_kinds.h"
 #include "model/materials.h"
 #include "model/model_list.h"
 #include "model/selection.h"
@@ -19,6 +20,7 @@
 #include "transform/transform_values.h"
 #include "view/redraw.h"
 #include "view/scene.h"
+#include "view/view_hooks.h"
 
 namespace {
 
@@ -124,8 +126,11 @@ std::vector<RylMenuItem> CRylImageDialog::BuildContextMenu(int x, int y) {
   const int at[2] = {x, y};
   const int object = plugin_ && plugin_->RylGetObject ? PickObject(at, nullptr, nullptr) : -1;
   if (int32_t* rec = ObjectOfPick(object)) {
-    const char* name = get_record_name(rec);
-    menu.push_back(disabled(name && *name ? name : "Object " + std::to_string(get_record_modification_stamp(rec))));
+    // The object as the model tree names it.
+    ModelNode* node = model_node_find(rec);
+    std::string name = node ? node_label_text(node) : std::string();
+    if (name.empty()) name = get_record_name(rec) ? get_record_name(rec) : "";
+    menu.push_back(disabled(name.empty() ? "Object " + std::to_string(get_record_modification_stamp(rec)) : name));
     menu.push_back(separator());
     picked_object = rec;
     picked_number = object + 1;
@@ -397,9 +402,11 @@ void CRylImageDialog::OnSelectObject() {
   if (!plugin_ || !plugin_->RylGetObject) return;
   int32_t* rec = ObjectOfPick(PickObject(nullptr, nullptr, nullptr));
   if (!rec) return;
-  ModelNode* node = model_node_for_entity(rec);
+  ModelNode* node = model_node_find(rec);
   if (!node) return;
-  selection_set(node);
+  selection_clear();
+  // The tree shows the item selected; without a tree the node is.
+  if (!view_hooks().tree_select_record || !view_hooks().tree_select_record(rec, 0)) selection_set(node);
   redraw_all_views("CRylImageDialog::OnSelectObject");
 }
 

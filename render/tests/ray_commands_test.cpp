@@ -18,7 +18,9 @@
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/scene.h"
+#include "model/entity_kinds.h"
 #include "model/materials.h"
+#include "model/selection.h"
 #include "render/ray_trace_window.h"
 #include "transform/tests/transform_fixture.h"
 #include "view/scene_settings.h"
@@ -58,6 +60,10 @@ bool fake_loader(RaylunePlugin& p) {
   p.RylFindMaterial = [](int, const char* name, int* n) {
     *n = std::string(name) == "steel" ? 7 : 0;
     return *n;
+  };
+  p.RylCmdHighlight = [](int, double* pos, double) {
+    pos[0] = 5, pos[1] = 6, pos[2] = 7;
+    return 1;
   };
   p.RylCmdWidth = [](double* c, double* w) {
     c[0] = 1, c[1] = 2, c[2] = 3;
@@ -214,6 +220,8 @@ TEST_F(RayCommands, AnObjectOfTheModelIsDescribedAndGetsTheMaterials) {
   EXPECT_EQ(host_->picked_number, 1);
   ASSERT_GE(menu.size(), 2u);
   EXPECT_FALSE(menu[0].enabled);
+  EXPECT_EQ(menu[0].text, node_label_text(node_of(cube_)));
+  EXPECT_FALSE(menu[0].text.empty());
   EXPECT_TRUE(menu[1].separator);
   const RylMenuItem* materials = titled(menu, "Material");
   ASSERT_NE(materials, nullptr);
@@ -309,6 +317,29 @@ TEST_F(RayCommands, ShadowsSwitchInTheSceneAndThePlugIn) {
     // The menu shows the state.
     EXPECT_EQ(find(host_->BuildContextMenu(2, 2), ID_RAYLUNE_SHADOWS)->checked, on != 0);
   }
+}
+
+TEST_F(RayCommands, SelectObjectSelectsThePickedObjectAlone) {
+  ASSERT_TRUE(host_->OnMenuCommand(ID_RAYLUNE_SELECTOBJECT));
+  EXPECT_EQ(selection_count(), 1);
+  EXPECT_EQ(selection_first_node(), node_of(cube_));
+  fake_.object_file = "/work/7x.dat";
+  selection_clear();
+  host_->OnMenuCommand(ID_RAYLUNE_SELECTOBJECT);
+  EXPECT_EQ(selection_count(), 0);
+}
+
+TEST_F(RayCommands, AHighlightMovesItsLightAndALightBeyondTheSceneNothing) {
+  // Without a mouse state the picture's centre is the point.
+  ASSERT_TRUE(host_->OnMenuCommand(kRylLightItems));
+  float p[3] = {0, 0, 0};
+  ASSERT_TRUE(get_light_position(model_buffer, 1, p));
+  EXPECT_EQ(p[2], 7.0f);
+  EXPECT_EQ(sent(), (std::vector<std::string>{"spo 1 5.000 6.000 7.000", "dra"}));
+  add_scene_light(model_buffer);
+  fake_.lines.clear();
+  ASSERT_TRUE(host_->OnMenuCommand(kRylLightItems + 2));  // light 3 of 2
+  EXPECT_TRUE(sent().empty());
 }
 
 }  // namespace render_ray_commands_test
