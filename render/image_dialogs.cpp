@@ -52,17 +52,21 @@ std::string image_facts_text(int32_t code, int width, int height) {
 class CImageOpen_Dialog::Panel : public wxPanel {
  public:
   explicit Panel(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    // "Preview" over the facts, the picture beside them.
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    auto* left = new wxBoxSizer(wxVERTICAL);
     preview_ = new wxCheckBox(this, IDC_IMAGEOPEN_PREVIEW, GetLangTextOr(IDC_IMAGEOPEN_PREVIEW, "Preview"));
     preview_->SetValue(true);
-    sizer->Add(preview_, 0, wxALL, 4);
-    facts_ = new wxTextCtrl(this, 32462, wxString(), wxDefaultPosition, wxSize(180, 56),
+    left->Add(preview_, 0, wxALL, 4);
+    facts_ = new wxTextCtrl(this, 32462, wxString(), wxDefaultPosition, wxSize(200, 64),
                             wxTE_MULTILINE | wxTE_READONLY);
-    sizer->Add(facts_, 0, wxALL | wxEXPAND, 4);
-    picture_ = new wxWindow(this, 32461, wxDefaultPosition, wxSize(160, 160));
+    left->Add(facts_, 0, wxALL, 4);
+    sizer->Add(left, 0);
+    picture_ = new wxWindow(this, 32461, wxDefaultPosition, wxSize(128, 128));
+    picture_->SetMinSize(wxSize(128, 128));
     picture_->SetBackgroundStyle(wxBG_STYLE_PAINT);
-    sizer->Add(picture_, 1, wxALL | wxEXPAND, 4);
-    SetSizer(sizer);
+    sizer->Add(picture_, 0, wxALL, 4);
+    SetSizerAndFit(sizer);
     picture_->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { paint(); });
     preview_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) {
       if (dialog()) dialog()->set_preview(e.IsChecked());
