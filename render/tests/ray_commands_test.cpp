@@ -23,6 +23,7 @@
 #include "model/selection.h"
 #include "render/ray_trace_window.h"
 #include "transform/tests/transform_fixture.h"
+#include "view/scene.h"
 #include "view/scene_settings.h"
 
 namespace render_ray_commands_test {
@@ -101,13 +102,22 @@ class SavingSide : public RylWindowSide {
   void* handle() override { return nullptr; }
   bool choose_image_file(RylSaveChoice& c) override {
     asked = c;
+    if (cancel) return false;
     c.filter = 3;
     c.path = "/tmp/out.jpg";
     c.jpeg_chosen = 1;
     c.jpeg_quality = 50;
     return true;
   }
+  bool copy_to_clipboard(const unsigned char* rgb, int w, int h) override {
+    copied.assign(rgb, rgb + static_cast<std::size_t>(w) * h * 3);
+    copied_w = w, copied_h = h;
+    return true;
+  }
   RylSaveChoice asked;
+  bool cancel = false;
+  std::vector<unsigned char> copied;
+  int copied_w = 0, copied_h = 0;
 };
 
 const RylMenuItem* find(const std::vector<RylMenuItem>& menu, int id) {
@@ -339,6 +349,50 @@ TEST_F(RayCommands, AHighlightMovesItsLightAndALightBeyondTheSceneNothing) {
   add_scene_light(model_buffer);
   fake_.lines.clear();
   ASSERT_TRUE(host_->OnMenuCommand(kRylLightItems + 2));  // light 3 of 2
+  EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(RayCommands, ACancelledSaveSendsNothingAndCopyHandsThePicture) {
+  auto side = std::make_unique<SavingSide>();
+  SavingSide* s = side.get();
+  host_->set_window_side(std::move(side));
+  s->cancel = true;
+  ASSERT_TRUE(host_->OnMenuCommand(ID_RAYLUNE_SAVEIMAGE));
+  EXPECT_TRUE(sent().empty());
+  EXPECT_EQ(host_->image_path, "");
+  ASSERT_TRUE(host_->OnMenuCommand(ID_RAYLUNE_COPYIMAGE));
+  EXPECT_EQ(s->copied_w, host_->client_width);
+  EXPECT_EQ(s->copied_h, host_->client_height);
+  EXPECT_EQ(s->copied.size(), host_->image().size());
+}
+
+TEST_F(RayCommands, TheCameraGoesToTheEyeAndBack) {
+  ViewPanes& panes = view_panes();
+  PaneCamera& cam = panes.camera[static_cast<std::size_t>(panes.active_pane)];
+  cam.eye = {10, 20, 30};
+  cam.target = {1, 2, 3};
+  panes.half_extent[static_cast<std::size_t>(panes.active_pane)] = {25, 20};
+  ASSERT_TRUE(host_->OnMenuCommand(ID_RAYLUNE_MOVECAMERATOEYE));
+  float e[3] = {0, 0, 0}, t[3] = {0, 0, 0}, size = 0;
+  ASSERT_TRUE(get_scene_eye(model_buffer, e));
+  ASSERT_TRUE(get_scene_target(model_buffer, t));
+  ASSERT_TRUE(get_scene_view_size(model_buffer, &size));
+  EXPECT_EQ(e[2], 30.0f);
+  EXPECT_EQ(t[1], 2.0f);
+  EXPECT_EQ(size, 50.0f);
+  EXPECT_EQ(host_->view_width, 50.0f);
+
+  // The scene's camera back into the pane: its visible area s wide.
+  set_scene_eye(model_buffer, 0, -100, 0);
+  set_scene_target(model_buffer, 0, 0, 0);
+  set_scene_view_size(model_buffer, 40);
+  EXPECT_FALSE(sent().empty());  // camera, lights and a render for the first
+  fake_.lines.clear();
+  ASSERT_TRUE(host_->OnMenuCommand(ID_RAYLUNE_MOVEEYETOCAMERA));
+  EXPECT_EQ(cam.eye[1], -100.0);
+  EXPECT_EQ(cam.target[1], 0.0);
+  EXPECT_DOUBLE_EQ(panes.half_extent[static_cast<std::size_t>(panes.active_pane)][0], 20.0);
+  // The ray tracer is not told.
   EXPECT_TRUE(sent().empty());
 }
 
