@@ -24,6 +24,7 @@
 #include "app/main_frame.h"
 #include "app/menus.h"
 #include "app/message_boxes.h"
+#include "app/query_window.h"
 #include "app/missing_image.h"
 #include "app/profile.h"
 #include "app/program_folders.h"
@@ -199,6 +200,7 @@ bool CShellApp::InitInstance() {
   model_init();
   install_language_services();
   install_message_box_services();
+  install_query_window_service();
   install_missing_image_service();
   install_tri_edit_link();
   if (!g_modal_count_registered) {

@@ -19,5 +19,8 @@ struct SliceDialogHooks {
   void (*slice)(int32_t* part, int32_t* support) = nullptr;
   // The busy state ended and the status text cleared after Cancel (commands/).
   void (*cancelled)() = nullptr;
+  // The document's group-level step of the command before a choice
+  // (commands/): 1 to go on, 0 when it declines.
+  int (*group_level)() = nullptr;
 };
 SliceDialogHooks& slice_dialog_hooks();

@@ -56,7 +56,9 @@
 //     (sweep_section_set of the set along the spine, or between the two, in
 //     mode M); count stations, count curves, "curve C X Y Z" per point of
 //     result curve C (modes 6 to 9: "section C X Y" per point of the filled
-//     section C). A refused sweep prints its message and exits 1.
+//     section C; the outline modes 1 to 5, 10 and 11: "outline C X Y" per
+//     control point of outline curve C). A refused sweep prints its message
+//     and exits 1.
 //   curvebench wireframe PATCHES TRIM_EDGES
 //   curvebench surface_points PATCHES POINTS SEED
 //
@@ -1054,9 +1056,10 @@ int setsweep(int argc, char** argv) {
     rec_for_each_child(result.data(), [&](const int32_t* k) {
       ++c;
       const int32_t* w = k + rec_headlen(k);
-      if (rec_listtype(k) / 10 == 2) {  // the slots of modes 6 to 9
+      if (rec_listtype(k) / 10 == 2) {  // the slots of modes 6 to 9, or outlines
+        const char* what = mode >= 6 && mode <= 9 ? "section" : "outline";
         for (int i = 0; i + 1 < rec_datalen(k); i += 2)
-          std::printf("section %d %.9g %.9g\n", c, word_float(w[i]), word_float(w[i + 1]));
+          std::printf("%s %d %.9g %.9g\n", what, c, word_float(w[i]), word_float(w[i + 1]));
         return true;
       }
       for (int i = 0; i + 2 < rec_datalen(k); i += 3)

@@ -1,7 +1,7 @@
 // renderbench: a model file opened as File > Open does and ray-traced as
 // Render > Raylune... does.
 //
-//   renderbench [--size WxH] [--out IMAGE] [--keep-scene FILE.pov] FILE
+//   renderbench [--size WxH] [--out IMAGE] [--keep-scene FILE.pov] [--batch OUT.sce] FILE
 //
 // Opens FILE through the document (units answered Millimeters), takes the
 // scene from the model (a SCENE made from the view's direction when it has
@@ -10,7 +10,10 @@
 // objects' geometry files, the scene commands and POV-Ray, its rows taken
 // as the window takes them. With --out the picture is saved through "sav";
 // --keep-scene writes the POV-Ray scene the render ran (the compare
-// script's peer renders it with POV-Ray alone).
+// script's peer renders it with POV-Ray alone). --batch writes the batch
+// scene file of FILE as the window's batch writes it ("res" of the size,
+// "com fil", "fil OUT.tif") to OUT.sce, with the run's geometry files kept in
+// the private folder OUT.data beside it, for `raylune OUT.sce`.
 // Prints `stage open`, `stage scene` (geometry files and commands),
 // `stage render` (POV-Ray and the rows), `stage total`, `count objects N`,
 // `count triangles N`, `count rows N` and `peak_mb MB`. Exit status 1 when
@@ -37,6 +40,8 @@
 #include "core/shell.h"
 #include "model/ops/model_init.h"
 #include "model/temp_files.h"
+#include "platform/folders.h"
+#include "render/ray_batch.h"
 #include "render/ray_trace_window.h"
 #include "texture/texture_cache.h"
 #include "view/scene_settings.h"
@@ -99,7 +104,7 @@ int box(const char* text) {
 int main(int argc, char** argv) {
   const auto start = Clock::now();
   int width = 640, height = 480;
-  std::string out, keep_scene;
+  std::string out, keep_scene, batch;
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
@@ -112,6 +117,8 @@ int main(int argc, char** argv) {
       out = std::filesystem::absolute(argv[++i]).string();
     } else if (std::strcmp(argv[i], "--keep-scene") == 0 && i + 1 < argc) {
       keep_scene = argv[++i];
+    } else if (std::strcmp(argv[i], "--batch") == 0 && i + 1 < argc) {
+      batch = std::filesystem::absolute(argv[++i]).string();
     } else if (!file && argv[i][0] != '-') {
       file = argv[i];
     } else {
@@ -120,7 +127,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!file) {
-    std::fprintf(stderr, "usage: renderbench [--size WxH] [--out IMAGE] [--keep-scene FILE.pov] FILE\n");
+    std::fprintf(stderr, "usage: renderbench [--size WxH] [--out IMAGE] [--keep-scene FILE.pov] [--batch OUT.sce] FILE\n");
     return 2;
   }
   ScratchFolder scratch("renderbench");
@@ -162,6 +169,16 @@ int main(int argc, char** argv) {
     HiddenWindow* window = side.get();
     host->set_window_side(std::move(side));
     host->app_data_folder = scratch.path();
+    std::filesystem::path batch_data;
+    if (!batch.empty()) {
+      // The geometry files outlive the bench: raylune reads them.
+      batch_data = std::filesystem::path(batch).replace_extension(".data");
+      if (!make_private_folder(batch_data, nullptr)) {
+        std::fprintf(stderr, "renderbench: cannot make %s\n", batch_data.c_str());
+        return 1;
+      }
+      host->app_data_folder = batch_data;
+    }
     host->follow_view_camera = 0;
     host->document_title = doc.m_szTitle;
     t = Clock::now();
@@ -176,6 +193,31 @@ int main(int argc, char** argv) {
       window->run_posted();
     }
     std::printf("stage render %.6f\n", seconds(t, Clock::now()));
+    if (!batch.empty()) {
+      // The batch as the window starts it, with the scene file taken instead of started.
+      host->batch_width = width;
+      host->batch_height = height;
+      host->start_immediately = 1;
+      host->image_path = std::filesystem::path(batch).replace_extension(".tif").string();
+      host->save_extension = ".tif";
+      bool written = false;
+      batch_hooks().start = [&](const std::filesystem::path&, const std::vector<std::string>& args) {
+        std::error_code ec;
+        std::filesystem::remove(batch, ec);
+        written = std::filesystem::copy_file(args.at(1), batch, ec) && !ec;
+        if (written) std::filesystem::permissions(batch, std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_write, ec);
+        return 0;
+      };
+      batch_hooks().ask = [](const char*) { return 1; };
+      OnStartBatch(*host);
+      host->wait_idle();
+      window->run_posted();
+      if (!written) {
+        std::fprintf(stderr, "renderbench: cannot write %s\n", batch.c_str());
+        return 1;
+      }
+    }
     if (host->plugin()) stats = raylune_last_stats(*host->plugin());
     if (!keep_scene.empty() && host->plugin()) {
       std::FILE* f = std::fopen(keep_scene.c_str(), "wb");

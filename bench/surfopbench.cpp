@@ -1,7 +1,7 @@
 // surfopbench: one surface shell operation on a model file, timed per stage,
 // for whole-process measurements.
 //
-//   surfopbench --op OP FILE [--curves OUT]
+//   surfopbench --op OP FILE [--stl OUT] [--curves OUT]
 //
 // FILE is opened as File > Open does (the surface check on input off, so the
 // shell keeps what the file holds) and the operation runs once on the first
@@ -12,9 +12,14 @@
 //                          count empty, duplicates, splits, surfaces_left
 //   parting                the parting line (normals confirmed); count up,
 //                          down, parting, problem
+//   split                  Split with Parting Surface, the model's last
+//                          surface parting; count upper, lower (the surfaces
+//                          of each group besides the parting surface's copy)
+//   blend:R, multiblend:R, union   (bench/surfopbench_blends.h)
 // Prints "stage open", "stage OP", the counts, the operation's report and
 // messages as "message TEXT" lines, "stage total" and peak_mb. --curves
-// writes the made curves as "x y z" lines, a blank line between curves.
+// writes the made curves as "x y z" lines, a blank line between curves;
+// --stl the made surfaces triangulated, as binary STL.
 // Exit 0 when the operation answered a record, 1 when not, 2 for bad usage.
 #include <cstdio>
 #include <cstring>
@@ -26,13 +31,16 @@
 
 #include "bench/bench_shell.h"
 #include "bench/model_open.h"
+#include "bench/surfopbench_blends.h"
 #include "bench/surfbench_sections.h"
 #include "bench/stage_clock.h"
 #include "core/alloc.h"
 #include "core/records.h"
 #include "model/ops/model_init.h"
 #include "model/ops/parting_line.h"
+#include "core/visible_surfaces.h"
 #include "model/ops/surface_cleanup.h"
+#include "model/ops/surface_parting_split.h"
 #include "model/ops/surface_slice.h"
 #include "model/ops/trim_groups.h"
 
@@ -83,10 +91,41 @@ void write_curves(const int32_t* tree, std::FILE* out) {
   });
 }
 
-int run(const std::string& op, const std::string& args, int32_t* shell, const std::filesystem::path& curves) {
+// Split with Parting Surface on the model's last shown surface.
+int32_t* run_split() {
+  int32_t* parting = nullptr;
+  for (int32_t* s = next_visible_surface(model_buffer, nullptr, model_buffer); s;
+       s = next_visible_surface(s, nullptr, model_buffer))
+    parting = s;
+  int32_t* made[3] = {nullptr, nullptr, nullptr};
+  const Clock::time_point t = Clock::now();
+  const int ok = parting ? split_with_parting_surface(parting, made) : 0;
+  std::printf("stage split %.4f\n", seconds_since(t));
+  // Each group's surfaces after its first child, the parting surface.
+  const auto count = [](const int32_t* g) {
+    int n = 0;
+    if (g)
+      rec_for_each_child(g, [&](const int32_t* c) {
+        n += is_object_surface_record(c) ? 1 : 0;
+        return true;
+      });
+    return n > 0 ? n - 1 : 0;
+  };
+  std::printf("count upper %d\ncount lower %d\n", count(made[0]), count(made[1]));
+  return ok ? made[0] : nullptr;
+}
+
+int run(const std::string& op, const std::string& args, int32_t* shell, const std::filesystem::path& curves,
+        const std::filesystem::path& stl) {
   std::vector<double> v;
   if (!args.empty() && !parse_section_levels(args, &v)) return 2;
   int32_t* result = nullptr;
+  if (is_blend_op(op)) {
+    std::vector<std::ptrdiff_t> made;
+    const int r = run_blend_op(op, v, shell, &made);
+    if (r == 0 && !stl.empty() && !write_made_stl(made, stl)) return 1;
+    return r;
+  }
   if (op == "slice") {
     if (v.size() < 3 || v.size() > 5) return 2;
     SliceSurfaceValues s;
@@ -117,6 +156,9 @@ int run(const std::string& op, const std::string& args, int32_t* shell, const st
     std::printf("stage parting %.4f\n", seconds_since(t));
     std::printf("count up %d\ncount down %d\ncount parting %d\ncount problem %d\n", counts.up, counts.down,
                 counts.parting, counts.problem);
+  } else if (op == "split") {
+    if (!v.empty()) return 2;
+    result = run_split();
   } else {
     std::fprintf(stderr, "surfopbench: the operation %s is not built\n", op.c_str());
     return 2;
@@ -137,21 +179,23 @@ int main(int argc, char** argv) {
   bench_shell_install(argv[0], print_message);
   model_init();
   std::string op;
-  std::filesystem::path file, curves;
+  std::filesystem::path file, curves, stl;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--op") == 0 && i + 1 < argc) {
       op = argv[++i];
     } else if (std::strcmp(argv[i], "--curves") == 0 && i + 1 < argc) {
       curves = argv[++i];
+    } else if (std::strcmp(argv[i], "--stl") == 0 && i + 1 < argc) {
+      stl = argv[++i];
     } else if (argv[i][0] == '-' || !file.empty()) {
-      std::fprintf(stderr, "usage: surfopbench --op OP FILE [--curves OUT]\n");
+      std::fprintf(stderr, "usage: surfopbench --op OP FILE [--stl OUT] [--curves OUT]\n");
       return 2;
     } else {
       file = argv[i];
     }
   }
   if (op.empty() || file.empty()) {
-    std::fprintf(stderr, "usage: surfopbench --op OP FILE [--curves OUT]\n");
+    std::fprintf(stderr, "usage: surfopbench --op OP FILE [--stl OUT] [--curves OUT]\n");
     return 2;
   }
   model_block_init();
@@ -166,7 +210,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::size_t colon = op.find(':');
-  const int r = run(op.substr(0, colon), colon == std::string::npos ? "" : op.substr(colon + 1), shell, curves);
+  const int r = run(op.substr(0, colon), colon == std::string::npos ? "" : op.substr(colon + 1), shell, curves, stl);
   if (r == 2) std::fprintf(stderr, "surfopbench: bad operation %s\n", op.c_str());
   std::printf("stage total %.4f\n", seconds_since(start));
   std::printf("peak_mb %.1f\n", peak_mb());

@@ -1,11 +1,13 @@
-// texbench --apply FILE [--threads N]: the texture application on a model,
+// texbench --apply FILE [--threads N] [--save OUT]: the texture application on a model,
 // as the program's commands run it. FILE is opened as File > Open opens it;
 // a red and green checker image is laid from +z over the upper half of the
 // model's box (Straight projection, Part level), computed and accepted with
 // the group repair. Prints the stages open, compute and accept, the counts
 // textured_triangles, untextured_triangles and repairs, the values
 // area_before and area_after (the model's triangle area before and after),
-// and the peak memory.
+// and the peak memory. --save writes the accepted model to OUT in the native
+// format, as File > Save As does (stage save); the modification stamps then
+// come from a fixed clock, so that two runs' files compare byte for byte.
 #include <oneapi/tbb/global_control.h>
 
 #include <cinttypes>
@@ -26,6 +28,7 @@
 #include "core/records.h"
 #include "mesh/mesh_ops.h"
 #include "model/io/file_input.h"
+#include "model/io/file_output.h"
 #include "model/io/input_merge.h"
 #include "model/io/object_triangles.h"
 #include "model/ops/model_init.h"
@@ -73,7 +76,7 @@ double model_area(float box[6]) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: texbench --apply FILE [--threads N]\n");
+  std::fprintf(stderr, "usage: texbench --apply FILE [--threads N] [--save OUT]\n");
   return 2;
 }
 
@@ -81,7 +84,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   const auto start = Clock::now();
-  std::string file;
+  std::string file, save;
   int threads = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -89,6 +92,8 @@ int main(int argc, char** argv) {
       file = argv[++i];
     else if (a == "--threads" && i + 1 < argc)
       threads = std::atoi(argv[++i]);
+    else if (a == "--save" && i + 1 < argc)
+      save = argv[++i];
     else
       return usage();
   }
@@ -99,6 +104,7 @@ int main(int argc, char** argv) {
                                                 static_cast<std::size_t>(threads));
   bench_shell_install(argv[0], quiet_box);
   model_init();
+  if (!save.empty()) modification_stamps_reset([] { return 0x60000000u; });
   texture_cache_install();
 
   // The checker image, 64 by 64 pixels of 8-pixel red and green squares.
@@ -158,6 +164,14 @@ int main(int argc, char** argv) {
   t = Clock::now();
   const int accepted = accept_applied_texture();
   std::printf("stage accept %.6f\n", seconds_since(t));
+  if (!save.empty()) {
+    t = Clock::now();
+    if (!accepted || !output_model_file(nullptr, save, OUT_NATIVE)) {
+      std::fprintf(stderr, "texbench: cannot save %s\n", save.c_str());
+      return 1;
+    }
+    std::printf("stage save %.6f\n", seconds_since(t));
+  }
   // The meshes go with the model.
   rec_for_each_child(model_buffer, [](int32_t* g) {
     release_mesh_topology(g);

@@ -77,6 +77,8 @@ void run_target_pick() {
 // Parting Line for a surface model, no rows of their own.
 constexpr int kIdSurfaceSlice = 20397;
 constexpr int kIdSurfacePartingLine = 20374;
+// The four side block: no menu row.
+constexpr int kIdFourSideBlock = 20376;
 
 struct CommandBinding {
   int id;
@@ -148,6 +150,8 @@ const CommandBinding kBindings[] = {
     {ID_EMPTY_BLOCK, OnEmptyBlock, UpdateRule::kCommonSingleNotRecording, surface_reshape_enabled},
     {kIdSurfaceSlice, OnSurfaceSlice, UpdateRule::kCommonSingleNotRecording},
     {kIdSurfacePartingLine, OnSurfacePartingLine, UpdateRule::kCommonSingleNotRecording},
+    {kIdFourSideBlock, OnFourSideBlock, UpdateRule::kCommonSingleNotRecording},
+    {frame_ids::ID_SURFACE_SOLIDSPLIT, OnSurfaceSolidSplit, UpdateRule::kCommonSingleNotRecording},
     {ID_SURFACE_OPTIMIZE, OnSurfaceOptimize, UpdateRule::kCommonSingleNotRecording, surface_optimize_enabled},
     {ID_PICK_CURVES, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
     {ID_PICK_CURVES_CVL, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
@@ -203,6 +207,8 @@ const CommandBinding kBindings[] = {
     {ID_TRIMSURFSURF, OnTrimSurfSurf, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
     {ID_TRIMSURFALL, OnTrimSurfAll, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
     {ID_ROLLINGBALL, OnRollingBall, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
+    {ID_TRIM_VARIABLE, OnTrimVariable, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
+    {ID_FREEFORM_BLEND, OnFreeformBlend, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
     {ID_SURFACE_UNIONALL, OnSurfaceUnionAll, UpdateRule::kCommonSingleNotRecording, union_all_enabled},
     {ID_SURFACE_INVERTCUT, OnSurfaceInvertCut, UpdateRule::kCommonSingle, invert_cut_enabled},
     {ID_SURFACE_UNTRIM, OnSurfaceUnTrim, UpdateRule::kCommonSingle, untrim_enabled},

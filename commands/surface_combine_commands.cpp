@@ -1,5 +1,9 @@
 #include "commands/surface_combine_commands.h"
 
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 #include "app/macros.h"
 #include "commands/curve_commands.h"
 #include "commands/curve_pick.h"
@@ -14,6 +18,11 @@
 #include "model/ops/surface_trim_curve.h"
 #include "model/ops/surface_trim_dialogs.h"
 #include "view/curve_display.h"
+#include "view/gl_windows.h"
+#include "view/overlays.h"
+#include "view/scene.h"
+#include "view/redraw.h"
+#include "view/view_services.h"
 #include "view/surface_locate.h"
 
 namespace {
@@ -22,6 +31,65 @@ void run_pair(int undo_text, const char* undo_default, const char* unfinished, i
               const char* reason) {
   if (!large_model_question()) return;
   run_curve_command({undo_text, undo_default, unfinished, core, reason, nullptr, false, nullptr, false});
+}
+
+constexpr uint64_t kCurveMarksKey = uint64_t{0xB} << 60;
+constexpr float kCrossArm = 8;
+
+// The curve and marks shown while a command picks along it.
+struct CurveMarks {
+  std::vector<float> line, marks;
+};
+CurveMarks& curve_marks() {
+  static CurveMarks m;
+  return m;
+}
+
+// Put over the active pane on every overlay pass while there is a curve.
+void draw_curve_marks() {
+  const CurveMarks& m = curve_marks();
+  const auto mine = [](uint64_t key, bool) { return (key >> 60) == (kCurveMarksKey >> 60); };
+  if (m.line.empty()) {
+    overlay_forget_pictures(mine);
+    return;
+  }
+  const int pane = get_active_pane();
+  const ViewPanes& v = view_panes();
+  const auto p = static_cast<std::size_t>(pane);
+  const PaneTransform& t = v.world_to_window[p];
+  const auto& vp = v.viewport[p];
+  const auto window = [&](const float* q, float* out) {
+    out[0] = static_cast<float>(std::lround(t[0] * q[0] + t[1] * q[1] + t[2] * q[2] + t[3]));
+    out[1] = static_cast<float>(std::lround(v.height - (t[4] * q[0] + t[5] * q[1] + t[6] * q[2] + t[7])));
+  };
+  OverlayPicture picture;
+  picture.clip = {static_cast<int>(vp[0]), v.height - static_cast<int>(vp[3]), static_cast<int>(vp[2]),
+                  v.height - static_cast<int>(vp[1])};
+  picture.add(OverlayPicture::colour, {0.7f, 0.3f, 0.3f, 0.0f});
+  picture.add(OverlayPicture::width, {2.0f});
+  const std::size_t points = m.line.size() / 3;
+  std::vector<float> xy(2 * points);
+  for (std::size_t k = 0; k < points; ++k) window(&m.line[3 * k], &xy[2 * k]);
+  picture.add_points(OverlayPicture::strip, xy.data(), points);
+  picture.add(OverlayPicture::colour, {1.0f, 1.0f, 1.0f, 0.0f});
+  for (std::size_t k = 0; 3 * k + 2 < m.marks.size(); ++k) {
+    float c[2];
+    window(&m.marks[3 * k], c);
+    const float arms[8] = {c[0] - kCrossArm, c[1], c[0] + kCrossArm, c[1], c[0], c[1] - kCrossArm, c[0], c[1] + kCrossArm};
+    picture.add_points(OverlayPicture::lines, arms, 4);
+  }
+  overlay_put_picture(kCurveMarksKey | static_cast<uint64_t>(pane), std::move(picture), OverlayPut::replace);
+  overlay_present();
+}
+
+void show_curve_marks(const float* line, std::size_t points, const float* marks, std::size_t mark_count) {
+  CurveMarks& m = curve_marks();
+  m.line.assign(line, line + 3 * points);
+  m.marks.assign(marks, marks + 3 * mark_count);
+  GlWindowNode* node = gl_window_current();
+  if (redraw_running || !node || !node->window || !node->window->MakeCurrent()) return;
+  draw_curve_marks();
+  if (points == 0) overlay_present();
 }
 
 }  // namespace
@@ -39,6 +107,19 @@ void OnTrimSurfAll() {
 void OnRollingBall() {
   run_pair(40300, "Rolling ball blend", "Sorry, rolling ball operation unfinished",
            [](int32_t* r) { return trim_or_blend_surfaces(r, "rol"); }, "rol");
+}
+
+void OnTrimVariable() {
+  run_pair(40301, "Variable rad. blend", "Sorry, variable radius operation unfinished",
+           [](int32_t* r) { return trim_or_blend_surfaces(r, "vrb"); }, "vrb");
+}
+
+void OnFreeformBlend() {
+  if (!large_model_question()) return;
+  // The current node is not refreshed afterwards.
+  run_curve_command({40447, "Free-Form Blend", "Sorry, freeform blend operation unfinished",
+                     [](int32_t* r) { return trim_or_blend_surfaces(r, "des"); }, "int", nullptr, false, nullptr,
+                     false});
 }
 
 void OnSurfaceUnionAll() {
@@ -116,4 +197,8 @@ void install_surface_trim_view_hooks() {
   v.changes_to_model_tree = doc_changes_to_model_tree;
   v.temp_curve_set_clear = clear_temp_curve_set;
   v.pick_curve_near = [](int x, int y, int32_t* set) { return pick_curve_near(x, y, set, nullptr); };
+  v.add_temp_curve = [](const int32_t* curve) { add_curve_to_temp_set(curve); };
+  v.redraw_all_views = redraw_all_views;
+  v.show_curve_marks = show_curve_marks;
+  overlay_providers().draw_pick_marks = draw_curve_marks;
 }

@@ -1,13 +1,17 @@
 // The Combine menu's surface trims and blends on the pair trimming driver
 // (model/ops/surface_pair_trim.h): Trim Surface/Surface ("int"), Trim
-// Surface/All ("mul") and Rolling Ball Blend ("rol"), and Union All/All, each with its undo step
-// and the large-model question first; the second surface is clicked in the
-// 3D view.
+// Surface/All ("mul"), Rolling Ball Blend ("rol"), Variable Radius Blend
+// ("vrb", its radii picked along the curve in the view) and Free-Form Blend
+// ("des", between the surfaces' curved trim loops), and Union All/All, each
+// with its undo step and the large-model question first; the second surface
+// is clicked in the 3D view.
 #pragma once
 
 void OnTrimSurfSurf();
 void OnTrimSurfAll();
 void OnRollingBall();
+void OnTrimVariable();
+void OnFreeformBlend();
 // Union All/All on the whole model (undo step "Union All").
 void OnSurfaceUnionAll();
 bool union_all_enabled();

@@ -11,11 +11,15 @@
 #include "core/alloc.h"
 #include "core/geometry.h"
 #include "core/header_fields.h"
+#include "core/records.h"
 #include "core/shell.h"
+#include "model/entity_kinds.h"
 #include "model/io/entity_names.h"
 #include "model/model_list.h"
+#include "model/ops/four_side_block.h"
 #include "model/ops/parting_line.h"
 #include "model/ops/surface_cleanup.h"
+#include "model/ops/surface_parting_split.h"
 #include "model/ops/surface_trim_dialogs.h"
 #include "model/ops/surface_slice.h"
 
@@ -39,7 +43,36 @@ int32_t* slice_core(int32_t* rec) {
   return result;
 }
 
+// The split; the two groups shown, the other top-level groups hidden (the
+// special ones and the project group stay as they are).
+int32_t* split_core(int32_t* rec) {
+  int32_t* made[3] = {nullptr, nullptr, nullptr};
+  if (!split_with_parting_surface(rec, made)) return nullptr;
+  const std::ptrdiff_t upper = model_offset_of(made[0]), lower = model_offset_of(made[1]);
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    const std::string name = get_record_name(g);
+    const std::ptrdiff_t at = model_offset_of(g);
+    if (at == upper || at == lower)
+      set_tree_display_state(g, 1);
+    else if (name != "ALL" && name != "SCENE" && name != "MAT" && name != "DIMENS" && !is_project_group(g))
+      set_tree_display_state(g, 0);
+    return true;
+  });
+  return model_record_at(upper);
+}
+
 }  // namespace
+
+void OnSurfaceSolidSplit() {
+  if (!large_model_question()) return;
+  run_curve_command({40266, "Solid split", "Sorry, split operation unfinished", split_core, "OnSurfaceSolidSplit"});
+}
+
+void OnFourSideBlock() {
+  if (!large_model_question()) return;
+  run_curve_command({40273, "Four side block", "Sorry, block operation unfinished", build_four_side_block,
+                     "OnFourSideBlock"});
+}
 
 void OnSurfaceSlice() {
   if (!current_node || !large_model_question()) return;

@@ -1,7 +1,8 @@
 // Commands on a whole shell of surfaces: the surface slice (command 20397,
 // undo step "Slice"), the parting line (command 20374, undo step "Parting
-// line") and Surface > Clean-Up... (undo step "Optimize surfaces"), with
-// their update rules.
+// line"), Surface > Clean-Up... (undo step "Optimize surfaces"), the split
+// with a parting surface (undo step "Solid split") and the four side block
+// (command 20376, undo step "Four side block"), with their update rules.
 #pragma once
 
 // The slice range starts at the current record's z extent (cut to three
@@ -13,6 +14,12 @@ void OnSurfaceSlice();
 void OnSurfacePartingLine();
 // The clean-up options asked, the shell cleaned, the statistics shown.
 void OnSurfaceOptimize();
+
+// Split with Parting Surface on the current surface: the ".upper" group
+// selected and shown with ".lower", the rest of the model hidden.
+void OnSurfaceSolidSplit();
+// The four side block of the current curve set, its values asked.
+void OnFourSideBlock();
 
 // A current node alone selected, no macro recorded, no operation running,
 // the current record neither a texture box nor an intersection curve.

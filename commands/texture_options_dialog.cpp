@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/language.h"
+#include "app/window_texts.h"
 #include "app/settings_store.h"
 #include "commands/texture_form_commands.h"
 #include "texture/texture_apply.h"
@@ -22,6 +24,7 @@ CTextureOptionsDlg* activeTextureOptionsDlg = nullptr;
 namespace {
 
 constexpr int kPosX = 1990, kPosY = 1991;
+constexpr int kTemplate = 10856;
 const char* const kTitle = "Advanced Texture Mapping Options";
 
 // A control of the template: id, kind, text, place and size in dialog units.
@@ -92,6 +95,13 @@ int setting_or(int id, int fallback) {
   return settings_get_int(id, v) ? v : fallback;
 }
 
+// The window's texts, its controls found by their moved ids.
+class OptionsTexts : public WindowTexts {
+ public:
+  using WindowTexts::WindowTexts;
+  void SetItemText(int32_t id, const std::string& text) override { WindowTexts::SetItemText(window_id(id), text); }
+};
+
 }  // namespace
 
 CTextureOptionsDlg::CTextureOptionsDlg()
@@ -116,6 +126,7 @@ CTextureOptionsDlg::CTextureOptionsDlg()
   SetClientSize(ConvertDialogToPixels(wxSize(158, 145)));
   m_title = kTitle;
   activeTextureOptionsDlg = this;
+  FollowLanguage();
 
   const auto check = [this](int id, int on) { static_cast<wxCheckBox*>(Item(id))->SetValue(on != 0); };
   static_cast<wxTextCtrl*>(Item(IDC_TXO_CUTOFF_ANGLE))->ChangeValue(angle_text(get_texmap_cutoff_angle()));
@@ -164,7 +175,15 @@ CTextureOptionsDlg::CTextureOptionsDlg()
     e.Skip();
   });
   Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
-    if (e.IsShown()) SetTitle(m_title);
+    if (e.IsShown()) {
+      FollowLanguage();
+      SetTitle(m_title);
+    }
+    e.Skip();
+  });
+  // A language changed while the window was open shows at its next event.
+  Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+    if (IsShown()) FollowLanguage();
     e.Skip();
   });
 }
@@ -176,6 +195,15 @@ CTextureOptionsDlg::~CTextureOptionsDlg() {
 void CTextureOptionsDlg::Conceal() { Hide(); }
 
 wxWindow* CTextureOptionsDlg::Item(int id) const { return FindWindow(window_id(id)); }
+
+void CTextureOptionsDlg::FollowLanguage() {
+  const int language = language_strings().GetLanguage();
+  if (language == applied_language_) return;
+  applied_language_ = language;
+  OptionsTexts texts(this);
+  ApplyDialogLangTexts(kTemplate, texts);
+  SetTitle(m_title);
+}
 
 void CTextureOptionsDlg::SetStateFlags(int flags) {
   m_stateFlags = flags == 0 ? 0 : (m_stateFlags | flags);

@@ -6,6 +6,10 @@
 // with Apply. The options live in the texture application (texture_apply.h)
 // and are reached through its accessors; the window keeps only its controls.
 //
+// The texts follow the program's language: those of the current language
+// are applied when the window is made and again, after a language change,
+// at the window's next event; the title stays the window's own.
+//
 // The state flags decide what shows: none, only "No options for current
 // mode" and Close; kTxoMapping while a texture mapping runs (everything
 // enabled); kTxoCircle or kTxoArrow while a form is painted. Flags add up
@@ -79,6 +83,8 @@ class CTextureOptionsDlg : public wxDialog {
   void CheckStraight();
   // The control of an id above (IDC_...).
   wxWindow* Item(int id) const;
+  // The current language's texts, when they are not the ones applied last.
+  void FollowLanguage();
 
   int (*m_lineWidthSet)(int) = nullptr;
   int (*m_headLengthSet)(int) = nullptr;
@@ -95,6 +101,7 @@ class CTextureOptionsDlg : public wxDialog {
 
   wxString m_title;
   int m_stateFlags = 0;
+  int applied_language_ = -1;
   bool cutoff_pending_ = false;
   bool line_pending_ = false, head_pending_ = false;
 };

@@ -37,6 +37,8 @@ constexpr int IDS_UNDO_MOLD_SPLIT = 40286;
 constexpr int IDS_STL_SEP_COMP = 40710;
 constexpr int IDS_UNDO_SLICING = 40727;
 constexpr int IDS_NO_DATA = 40079;
+// The text of the Slices command's group-level question.
+constexpr int kSliceGenerateText = 40288;
 // The name suffix of slice groups.
 constexpr const char* kSlicedSuffix = "Sliced";
 
@@ -106,7 +108,7 @@ void OnSliceGenerate() {
   struct EndBusy {
     ~EndBusy() { EndBusyCursor(); }
   } end_busy;
-  SuggestGroupLevel(40288, 1);
+  SuggestGroupLevel(kSliceGenerateText, 1);
   int32_t* rec = current_node ? current_record() : nullptr;
   if (!rec || rec_datalen(rec) <= 0) {
     MsgBoxWarn(GetLangTextOr(IDS_NO_DATA, "The selected model has no data.").c_str());
@@ -204,6 +206,7 @@ void open_slice_nodes_dialog() {
   if (h.is_open && h.is_open()) return;
   h.slice = slice_nodes;
   h.cancelled = slice_dialog_cancelled;
+  h.group_level = [] { return SuggestGroupLevel(kSliceGenerateText, 1); };
   ResetOperationStatus(0);
   h.open();
 }

@@ -46,6 +46,7 @@ DrawingServices drawing_services_headless() {
   d.draw_mark_text = none_mark_text;
   d.draw_curve = none_curve;
   d.draw_curve_done = none;
+  d.preview_view_box = [](const float*) {};
   d.model_get_box = no_box;
   d.drag_line_in_view = no_line;
   d.run_interactive_deform = no_deform;
@@ -80,6 +81,9 @@ void draw_mark_text_hook(const float p[2], const char* text, int flag) {
 }
 void draw_curve_hook(const int32_t* polyline, int hook) { drawing().draw_curve(polyline, hook); }
 void draw_curve_done_hook() { drawing().draw_curve_done(); }
+void preview_view_box_hook(const float box[8]) {
+  if (drawing().preview_view_box) drawing().preview_view_box(box);
+}
 int model_get_box(const int32_t* entity, float* tolerance) {
   return drawing().model_get_box(entity, tolerance);
 }

@@ -65,6 +65,9 @@ struct DrawingServices {
   // or 1 of a run that draw_curve_done closes.
   void (*draw_curve)(const int32_t* polyline, int hook);
   void (*draw_curve_done)();
+  // The source and target boxes (x0, y0, x1, y1 each) of a preview about to
+  // be drawn, for the view's set-up.
+  void (*preview_view_box)(const float box[8]);
   // The display tolerance of the entity's model: 1, or 0 with nothing
   // written for a root or when there is no view.
   int (*model_get_box)(const int32_t* entity, float* tolerance);
@@ -113,6 +116,7 @@ void draw_mark_point_hook(const float p[2], int flag);
 void draw_mark_text_hook(const float p[2], const char* text, int flag);
 void draw_curve_hook(const int32_t* polyline, int hook);
 void draw_curve_done_hook();
+void preview_view_box_hook(const float box[8]);
 int model_get_box(const int32_t* entity, float* tolerance);
 int drag_line_in_view(int* x1, int* y1, int* x2, int* y2, int mode);
 int marker_point_add(const float p[3]);

@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 
 #include "app/main_frame.h"
+#include "app/menus.h"
 #include "app/slice_dialog_hooks.h"
 #include "core/header_fields.h"
 #include "core/records.h"
@@ -16,6 +17,8 @@
 #include "model/model_list.h"
 #include "model/ops/support_ops.h"
 #include "view/picking.h"
+#include "view/redraw.h"
+#include "view/scene.h"
 
 namespace {
 
@@ -31,7 +34,24 @@ bool g_part_set = false, g_support_set = false;
 
 int32_t* chosen(const PickTag& tag, bool set) { return set ? pick_tag_record(tag) : nullptr; }
 
-void forget_choices() { g_part_set = g_support_set = false; }
+// The drawn records that lie in the chosen part or support.
+bool chosen_record_filter(const int32_t* rec) {
+  for (const int32_t* m : {slice_chosen_part(), slice_chosen_support()})
+    if (m && rec >= m && rec < m + rec_totlen(m)) return true;
+  return false;
+}
+
+// The view marks the choices while there are any.
+void show_choices() {
+  const bool any = slice_chosen_part() || slice_chosen_support();
+  set_scene_choice_filter(any ? chosen_record_filter : nullptr);
+  redraw_all_views("CSliceDialog choices");
+}
+
+void forget_choices() {
+  g_part_set = g_support_set = false;
+  show_choices();
+}
 
 int32_t* current_entity() { return current_node ? model_node_entity(current_node) : nullptr; }
 
@@ -61,6 +81,7 @@ class CSliceDialog : public wxDialog {
     ok_ = new wxButton(this, IDC_SLICE_OK, "OK");
     buttons->Add(ok_, 0, wxALL, 4);
     buttons->Add(new wxButton(this, IDC_SLICE_CANCEL, "Cancel"), 0, wxALL, 4);
+    buttons->Add(new wxButton(this, ID_SLICE_HELP, "Help"), 0, wxALL, 4);
     body->Add(buttons, 0, wxALIGN_RIGHT);
     SetSizerAndFit(body);
 
@@ -70,6 +91,7 @@ class CSliceDialog : public wxDialog {
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSelect(kSliceSupport); }, IDC_SLICE_SELECT_SUPPORT);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSliceOk(); }, IDC_SLICE_OK);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSliceCancel(); }, IDC_SLICE_CANCEL);
+    Bind(wxEVT_BUTTON, [](wxCommandEvent&) { OpenHelpTopic(); }, ID_SLICE_HELP);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnSliceCancel(); });
     Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
       if (e.IsShown()) UpdateOkButton();
@@ -98,6 +120,7 @@ class CSliceDialog : public wxDialog {
     if (!on) {
       (role == kSlicePart ? g_part_set : g_support_set) = false;
       name->SetLabel(kPleaseSelect);
+      show_choices();
     }
   }
 
@@ -107,8 +130,8 @@ class CSliceDialog : public wxDialog {
   }
 
   void OnSelect(int role) {
-    int32_t* rec = current_entity();
-    if (rec && slice_selection_check(rec, role, true) == 0) {
+    int32_t* rec = nullptr;
+    if (validate_slice_selection(role, true, &rec) == 0) {
       const char* name = get_record_name(rec);
       if (role == kSlicePart) {
         g_part = pick_tag(rec), g_part_set = true;
@@ -117,6 +140,7 @@ class CSliceDialog : public wxDialog {
         g_support = pick_tag(rec), g_support_set = true;
         support_name_->SetLabel(wxString::FromUTF8(name ? name : ""));
       }
+      show_choices();
     }
     UpdateOkButton();
   }
@@ -187,6 +211,15 @@ int slice_selection_check(const int32_t* rec, int role, bool explain) {
     return 3;
   }
   return 0;
+}
+
+int validate_slice_selection(int role, bool explain, int32_t** rec) {
+  if (slice_dialog_hooks().group_level && !slice_dialog_hooks().group_level()) return 3;
+  int32_t* current = current_entity();
+  if (!current) return 3;
+  const int result = slice_selection_check(current, role, explain);
+  if (result == 0 && rec) *rec = current;
+  return result;
 }
 
 int32_t* slice_chosen_part() { return chosen(g_part, g_part_set); }

@@ -73,8 +73,19 @@ int release_mesh_topology(int32_t* rec) {
       trilist_free(&list, ctx);
       return 0;
     }
-    for (TriCell* c = list; c; c = c->next)
-      if (c->tri) mesh_remove_triangle(c->tri, ctx);
+    // Unlinked one by one, out of the tree in one walk: the tree ends as
+    // after mesh_remove_triangle of each.
+    std::vector<TriRecord*> gone;
+    gone.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (TriCell* c = list; c; c = c->next) {
+      if (!c->tri) continue;
+      if (c->tri->topo) {
+        toptri_detach_neighbours(c->tri->topo);
+        toptri_detach_cuts(c->tri->topo);
+      }
+      gone.push_back(c->tri);
+    }
+    tree_remove_triangles(gone.data(), gone.size(), ctx);
     trilist_free(&list, ctx);
     set_record_word34(rec, 0);
     return 1;

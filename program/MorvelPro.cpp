@@ -144,4 +144,7 @@ class MorvelProApp : public CShellApp {
 
 }  // namespace
 
+// A test probe includes this file and makes its own application from it.
+#ifndef RV_PROGRAM_APP_ELSEWHERE
 wxIMPLEMENT_APP(MorvelProApp);
+#endif

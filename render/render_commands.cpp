@@ -31,6 +31,7 @@
 #include "model/model_list.h"
 #include "app/file_dialog.h"
 #include "render/image_dialogs.h"
+#include "render/ray_batch.h"
 #include "render/ray_commands.h"
 #include "render/ray_trace_window.h"
 #include "render/render_sheet.h"
@@ -374,6 +375,7 @@ void install_render_commands(wxEvtHandler* handler) {
   h.reset_view = [] { host().ResetView(); };
   h.scene_settings_from_model = scene_settings_from_model;
   install_image_dialogs();
+  ryl_start_batch_hook() = [] { OnStartBatch(); };
   h.reset_scene_to_default = reset_scene_to_default;
   if (!handler) return;
   const int item = menu_item_id(ID_RENDER_RAYLUNE);

@@ -10,6 +10,7 @@
 #include "app/macros.h"
 #include "app/menus.h"
 #include "app/render_sheet_undo.h"
+#include "app/shell_doc.h"
 #include "core/operation_status.h"
 #include "core/shell.h"
 #include "model/materials.h"
@@ -18,6 +19,7 @@
 #include "render/material_page.h"
 #include "render/ray_trace_window.h"
 #include "render/scene_page.h"
+#include "render/raylune_page.h"
 #include "render/texture_page.h"
 #include "texture/texture_record_ops.h"
 #include "view/redraw.h"
@@ -29,7 +31,8 @@ namespace {
 CRenderSheet* g_sheet = nullptr;
 
 // The built pages in tab order.
-constexpr int kBuiltPages[] = {kRenderPageMaterials, kRenderPageLights, kRenderPageScene, kRenderPageTextures};
+constexpr int kBuiltPages[] = {kRenderPageMaterials, kRenderPageLights, kRenderPageScene, kRenderPageTextures,
+                               kRenderPageRaylune};
 
 int tab_of(int page) {
   for (std::size_t i = 0; i < std::size(kBuiltPages); ++i)
@@ -55,12 +58,19 @@ CRenderSheet::CRenderSheet(wxWindow* parent, int page)
   lights_ = new CLightPage(book);
   scene_ = new CScenePage(book);
   textures_ = new CTexturePage(book);
+  raylune_ = new CRaylunePage(book);
   book->AddPage(materials_, GetLangTextOr(10000, "Materials"));
   book->AddPage(lights_, GetLangTextOr(10362, "Lights"));
   book->AddPage(scene_, GetLangTextOr(10358, "Scene"));
   book->AddPage(textures_, GetLangTextOr(10361, "Textures"));
+  book->AddPage(raylune_, GetLangTextOr(10360, "Raylune settings"));
   materials_->ok_hook = textures_->ok_hook = scene_->ok_hook = [this] { OnPageOK(); };
   materials_->cancel_hook = textures_->cancel_hook = scene_->cancel_hook = [this] { OnPageCancel(); };
+  raylune_->ok_hook = [this] { OnPageOK(); };
+  raylune_->cancel_hook = [this] { OnPageCancel(); };
+  raylune_->modified_hook = [] {
+    if (CShellDoc* doc = current_document()) doc->SetModifiedFlag(1);
+  };
 
   // Apply and Auto after OK and Cancel.
   wxSizer* buttons = GetInnerSizer();
@@ -115,6 +125,7 @@ void CRenderSheet::OnInitDialog() {
   lights_->OnInitDialog();
   scene_->OnInitDialog();
   textures_->OnInitDialog();
+  raylune_->OnInitDialog();
   auto_apply_ = get_render_auto_apply() ? 1 : 0;
   apply_->Enable(!auto_apply_);
   auto_->SetValue(auto_apply_ != 0);
@@ -166,6 +177,7 @@ void CRenderSheet::Accept() {
   lights_->OnOK();
   scene_->OnOK();
   textures_->OnOK();
+  raylune_->OnOK();
   if (IsModal()) EndModal(wxID_OK);
 }
 
@@ -174,6 +186,7 @@ void CRenderSheet::Reject() {
   lights_->OnCancel();
   scene_->OnCancel();
   textures_->OnCancel();
+  raylune_->OnCancel();
   if (IsModal()) EndModal(wxID_CANCEL);
 }
 
@@ -200,7 +213,8 @@ void install_render_sheet_commands(wxEvtHandler* handler) {
   for (const auto& [command, page] : {std::pair{ID_MODEL_PROPERTIES, kRenderPageMaterials},
                                       std::pair{ID_LIGHT_PROPERTIES, kRenderPageLights},
                                       std::pair{ID_SCENE_PROPERTIES, kRenderPageScene},
-                                      std::pair{ID_TEXTURE_PROPERTIES, kRenderPageTextures}}) {
+                                      std::pair{ID_TEXTURE_PROPERTIES, kRenderPageTextures},
+                                      std::pair{ID_RENDER_RAYLUNESETTINGS, kRenderPageRaylune}}) {
     const int item = menu_item_id(command);
     const int p = page;
     handler->Bind(wxEVT_MENU, [p](wxCommandEvent&) { OnRenderProperties(p); }, item);

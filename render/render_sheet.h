@@ -15,6 +15,7 @@
 class CLightPage;
 class CMaterialPage;
 class CScenePage;
+class CRaylunePage;
 class CTexturePage;
 class wxButton;
 class wxCheckBox;
@@ -48,6 +49,7 @@ class CRenderSheet : public wxPropertySheetDialog {
   CLightPage* light_page() const { return lights_; }
   CTexturePage* texture_page() const { return textures_; }
   CScenePage* scene_page() const { return scene_; }
+  CRaylunePage* raylune_page() const { return raylune_; }
   wxButton* apply_button() const { return apply_; }
   wxCheckBox* auto_check() const { return auto_; }
   int auto_apply() const { return auto_apply_; }
@@ -60,6 +62,7 @@ class CRenderSheet : public wxPropertySheetDialog {
   CLightPage* lights_ = nullptr;
   CTexturePage* textures_ = nullptr;
   CScenePage* scene_ = nullptr;
+  CRaylunePage* raylune_ = nullptr;
   wxButton* apply_ = nullptr;
   wxCheckBox* auto_ = nullptr;
   int auto_apply_ = 0;
@@ -73,6 +76,7 @@ CRenderSheet* open_render_sheet();
 void OnRenderProperties(int page);
 // A model to work on and no operation or macro recording running.
 bool render_properties_enabled();
-// Binds Define Materials..., Define Lights..., Define Scene... and Define
-// Textures... of the Render menu, each opening the sheet on its page.
+// Binds Define Materials..., Define Lights..., Define Scene..., Define
+// Textures... and Raylune settings... of the Render menu, each opening the
+// sheet on its page.
 void install_render_sheet_commands(wxEvtHandler* handler);

@@ -16,6 +16,7 @@
 #include "core/records.h"
 #include "core/transform.h"
 #include "core/tree_edit.h"
+#include "curves/akima_curves_2d.h"
 #include "curves/bezier_basis.h"
 #include "curves/bezier_surface_shape.h"
 #include "curves/curve_join.h"
@@ -138,7 +139,7 @@ std::vector<float> sample_section(const int32_t* section) {
   return pts;
 }
 
-// A 3D point list of the kind, the source section's header.
+// A point list of the kind (2D or 3D values), the source's header.
 Words curve3d(const int32_t* src, int32_t listtype, int32_t subtype, const std::vector<float>& xyz) {
   Words w(static_cast<std::size_t>(kMaxCopiedHeaderWords) + xyz.size(), 0);
   begin_polyline_record(w.data(), src, listtype);
@@ -173,12 +174,93 @@ void emit_section(const Words& slot, const std::vector<float>& placed, std::vect
     out.push_back(curve3d(src, BSP_CURV3, SECTION, placed));
 }
 
-void finish(const std::vector<Words>& curves, std::vector<int32_t>& out) {
-  Words head(static_cast<std::size_t>(get_header_length_for_subtype(BUILD)), 0);
+// A CURVESET-class list of the kind holding the curves.
+void finish(const std::vector<Words>& curves, std::vector<int32_t>& out, int32_t kind = BUILD) {
+  Words head(static_cast<std::size_t>(get_header_length_for_subtype(kind)), 0);
   init_record(head.data(), NODE, CURVESET);
   head.resize(static_cast<std::size_t>(rec_headlen(head.data())));
-  set_record_subtype(head.data(), BUILD);
+  set_record_subtype(head.data(), kind);
   out = node_with(head.data(), curves);
+}
+
+bool is_outline_mode(int mode) { return (mode >= 1 && mode <= 5) || mode == 10 || mode == 11; }
+
+// The set kind of a projection mode's outlines: 3 and 5 the Z view, 10 and
+// 11 the length view, the others the Y view. The outline curves are of the
+// matching SUBOBJECT kind (102, 103, 104).
+int32_t outline_set_kind(int mode) {
+  if (mode == 3 || mode == 5) return ZPROJSET;
+  if (mode == 10 || mode == 11) return LPROJSET;
+  return YPROJSET;
+}
+
+// The outline chains of a projection sweep: one point per station on the
+// side of the sections' smallest x and one on the side of their largest.
+struct Outline {
+  std::vector<float> low, high;  // x, y pairs
+};
+
+// The index of the section's outline point at its smallest (largest) x:
+// the last of the first run of points within 0.001 of that x.
+std::size_t outline_point(const std::vector<float>& pts, bool largest) {
+  const std::size_t n = pts.size() / 2;
+  float edge = pts[0];
+  for (std::size_t i = 1; i < n; ++i) edge = largest ? std::max(edge, pts[2 * i]) : std::min(edge, pts[2 * i]);
+  std::size_t i = 0;
+  while (i < n && std::fabs(pts[2 * i] - edge) > kFlat) ++i;
+  while (i + 1 < n && std::fabs(pts[2 * i + 2] - edge) <= kFlat) ++i;
+  return std::min(i, n - 1);
+}
+
+// Adds the placed outline points of one station, seen as the mode's view:
+// Y (x, z), Z (x, y), length (x, the arc length s of the station).
+void add_outline(Outline& o, int mode, const std::vector<float>& pts, const std::vector<float>& placed,
+                 double s) {
+  if (pts.size() < 2) return;
+  const int32_t kind = outline_set_kind(mode);
+  for (const bool largest : {false, true}) {
+    const float* p = &placed[3 * outline_point(pts, largest)];
+    std::vector<float>& chain = largest ? o.high : o.low;
+    chain.push_back(p[0]);
+    chain.push_back(kind == LPROJSET ? static_cast<float>(s) : kind == ZPROJSET ? p[1] : p[2]);
+  }
+}
+
+// The outline chains interpolated into 2D Bezier curves of the mode's kind,
+// closed along a closed spine. With trim_ends, repeated points at the ends of
+// an open chain are left out of the interpolation and come back as as many
+// zero-length segments, so each station keeps its joint.
+void finish_outline(const Outline& o, const int32_t* spine, int mode, bool closed, bool trim_ends,
+                    std::vector<int32_t>& out) {
+  const int32_t kind = outline_set_kind(mode);
+  std::vector<Words> curves;
+  for (const std::vector<float>* chain : {&o.low, &o.high}) {
+    std::vector<float> pts = *chain;
+    std::size_t head = 0, tail = 0;
+    if (trim_ends && !closed) {
+      while (pts.size() >= 6 && points2d_equal(&pts[0], &pts[2])) pts.erase(pts.begin(), pts.begin() + 2), ++head;
+      while (pts.size() >= 6 && points2d_equal(&pts[pts.size() - 2], &pts[pts.size() - 4]))
+        pts.resize(pts.size() - 2), ++tail;
+    }
+    const Words poly = curve3d(spine, closed ? POLYG2 : POLYL2, PDATA, pts);
+    Words curve(static_cast<std::size_t>(rec_headlen(poly.data())) + 8 * (pts.size() + 4) + 16, 0);
+    if (!akima_bezier_curve_2d(poly.data(), curve.data())) continue;
+    curve.resize(static_cast<std::size_t>(rec_totlen(curve.data())));
+    curve[W_LISTTYPE] = BEZ_CURV2;
+    curve[W_SUBTYPE] = kind - (XPROJSET - XPROJ);
+    const auto segments = [&](const float* p, std::size_t count) {
+      Words w;
+      for (std::size_t k = 0; k < 4 * count; ++k) w.push_back(float_word(p[0])), w.push_back(float_word(p[1]));
+      return w;
+    };
+    const auto hl = static_cast<std::ptrdiff_t>(rec_headlen(curve.data()));
+    const Words front = segments(pts.data(), head), back = segments(&pts[pts.size() - 2], tail);
+    curve.insert(curve.end(), back.begin(), back.end());
+    curve.insert(curve.begin() + hl, front.begin(), front.end());
+    curve[W_DATALEN] = static_cast<int32_t>(curve.size()) - rec_headlen(curve.data());
+    curves.push_back(std::move(curve));
+  }
+  finish(curves, out, kind);
 }
 
 // The marks of the stations alone: each mapped between the boxes, coloured
@@ -335,6 +417,9 @@ int sweep_sections_along_spine(const int32_t* spines, std::vector<int32_t>& slot
   bool on_axis = true;
   for (int k = 1; k <= chain_point_count(spine, 2); ++k)
     on_axis = on_axis && word_float(chain_point(spine, 2, k)[0]) == 0.0f;
+  const bool outline = is_outline_mode(mode);
+  const std::vector<double> len = station_lengths(st, closed);
+  Outline lines;
   std::vector<Words> curves;
   for (std::size_t i = 0; i < n; ++i) {
     const float* c = &st[2 * i];
@@ -367,7 +452,14 @@ int sweep_sections_along_spine(const int32_t* spines, std::vector<int32_t>& slot
       placed.push_back(static_cast<float>(y * ct + spine_x(c[0])));
       placed.push_back(static_cast<float>(y * stt + c[1]));
     }
-    emit_section(kids[i], placed, curves);
+    if (outline)
+      add_outline(lines, mode, pts, placed, len[i]);
+    else
+      emit_section(kids[i], placed, curves);
+  }
+  if (outline) {
+    finish_outline(lines, spine, mode, closed, false, out);
+    return 1;
   }
   if (closed && !curves.empty() && !g_run.preview) curves.push_back(curves.front());
   finish(curves, out);
@@ -392,9 +484,13 @@ int sweep_sections_between_spines(const int32_t* spines, std::vector<int32_t>& s
   // Blends go by the length along the middle of the two spines.
   std::vector<float> mid(si.size());
   for (std::size_t j = 0; j < si.size(); ++j) mid[j] = (si[j] + sk[j]) / 2;
-  fill_empty_slots(kids, mid, curve2d_end_condition(two[0]) == 2);
+  const bool closed = curve2d_end_condition(two[0]) == 2;
+  fill_empty_slots(kids, mid, closed);
   put_slots(slots, kids);
 
+  const bool outline = is_outline_mode(mode);
+  const std::vector<double> len = station_lengths(mid, closed);
+  Outline lines;
   std::vector<Words> curves;
   for (std::size_t i = 0; i < n; ++i) {
     const float I[2] = {spine_x(si[2 * i]), si[2 * i + 1]};
@@ -414,10 +510,16 @@ int sweep_sections_between_spines(const int32_t* spines, std::vector<int32_t>& s
       placed.push_back(static_cast<float>(y * ca + I[0]));
       placed.push_back(static_cast<float>(y * sa + I[1]));
     }
-    emit_section(kids[i], placed, curves);
+    if (outline)
+      add_outline(lines, mode, pts, placed, len[i]);
+    else
+      emit_section(kids[i], placed, curves);
   }
-  if (curve2d_end_condition(two[0]) == 2 && !curves.empty() && !g_run.preview)
-    curves.push_back(curves.front());
+  if (outline) {
+    finish_outline(lines, two[0], mode, closed, true, out);
+    return 1;
+  }
+  if (closed && !curves.empty() && !g_run.preview) curves.push_back(curves.front());
   finish(curves, out);
   return 1;
 }
@@ -467,6 +569,26 @@ void update_section_sizes(int32_t* set, const std::vector<Words>& slots) {
   }
 }
 
+// The first outline curve takes its x values from the y values of the
+// first curve of the sweep across the rails, point by point.
+void take_rail_widths(std::vector<int32_t>& out, const std::vector<int32_t>& across) {
+  const std::vector<int32_t*> mine = rec_children(out.data());
+  const std::vector<const int32_t*> theirs = rec_children(across.data());
+  if (mine.empty() || theirs.empty()) return;
+  const int n = chain_point_count(mine[0], 2);
+  if (n != chain_point_count(theirs[0], 2)) return;
+  int32_t* to = mine[0] + rec_headlen(mine[0]);
+  const int32_t* from = theirs[0] + rec_headlen(theirs[0]);
+  for (int k = 0; k < n; ++k) to[2 * k] = from[2 * k + 1];
+}
+
+// The outline list and its curves labelled as the mode's kind.
+void label_outlines(std::vector<int32_t>& out, int mode) {
+  const int32_t kind = outline_set_kind(mode);
+  set_record_subtype(out.data(), kind);
+  for (int32_t* c : rec_children(out.data())) set_record_subtype(c, kind - (XPROJSET - XPROJ));
+}
+
 // Copies every slot into the set's section of the same number, where the
 // sizes allow it in place.
 void copy_slots_back(int32_t* set, const std::vector<Words>& slots) {
@@ -478,11 +600,11 @@ void copy_slots_back(int32_t* set, const std::vector<Words>& slots) {
 
 // The point after which the result goes: the set, past the DRAWING records
 // that follow it, or the spine group.
-int32_t* insert_after(int32_t* parent, const int32_t* anchor) {
+int32_t* insert_after(int32_t* parent, const int32_t* anchor, bool past_drawings) {
   std::vector<int32_t*> kids = rec_children(parent);
   for (std::size_t i = 0; i < kids.size(); ++i) {
     if (kids[i] != anchor) continue;
-    while (i + 1 < kids.size() && rec_subtype(kids[i + 1]) == DRAWING) ++i;
+    while (past_drawings && i + 1 < kids.size() && rec_subtype(kids[i + 1]) == DRAWING) ++i;
     return kids[i];
   }
   return nullptr;
@@ -514,7 +636,7 @@ int sweep_section_set(const int32_t* spines, const int32_t* rails, int32_t* set,
     return ns == 2 ? sweep_sections_between_spines(spines, none, box, mode, 0, out)
                    : sweep_sections_along_spine(spines, none, box, mode, out);
   }
-  if (!is_sweep_mode(mode)) return 0;
+  if (!is_sweep_mode(mode) && !is_outline_mode(mode)) return 0;
 
   const int stations = bspline_defining_point_count_2d(spine);
   std::vector<int32_t*> sections = rec_children(set);
@@ -566,20 +688,25 @@ int sweep_section_set(const int32_t* spines, const int32_t* rails, int32_t* set,
   turn_record_2d(slots.data(), sx, sy, angle, true);
   const float rail_turn = nr == 2 ? kQuarterTurn : -kQuarterTurn;
 
-  std::vector<int32_t> out;
+  // Across distinct rails, the Y and length outlines with a rail's x are
+  // swept as Z outlines.
+  const int sweep_mode = !same && (mode == 4 || mode == 11) ? 5 : mode;
+  std::vector<int32_t> out, across;
   int ok = 1;
   if (!same) {
     turn_record_2d(slots.data(), 1, 1, rail_turn, true);
     g_run.same_spine = false;
-    ok = nr == 2 ? sweep_sections_between_spines(rail_group.data(), slots, box, mode, uniform, out)
-                 : sweep_sections_along_spine(rail_group.data(), slots, box, mode, out);
+    ok = nr == 2 ? sweep_sections_between_spines(rail_group.data(), slots, box, sweep_mode, uniform, across)
+                 : sweep_sections_along_spine(rail_group.data(), slots, box, sweep_mode, across);
     turn_record_2d(slots.data(), 1, 1, -rail_turn, true);
   }
   if (ok) {
     g_run.same_spine = true;
-    ok = ns == 2 ? sweep_sections_between_spines(spines, slots, box, mode, uniform, out)
-                 : sweep_sections_along_spine(spines, slots, box, mode, out);
+    ok = ns == 2 ? sweep_sections_between_spines(spines, slots, box, sweep_mode, uniform, out)
+                 : sweep_sections_along_spine(spines, slots, box, sweep_mode, out);
   }
+  if (ok && !same && (mode == 4 || mode == 5 || mode == 11)) take_rail_widths(out, across);
+  if (ok && is_outline_mode(mode)) label_outlines(out, mode);
   turn_record_2d(slots.data(), 1, 1, -angle, true);
   turn_record_2d(slots.data(), sx, sy, 0, true);
   if (!ok) {
@@ -604,6 +731,7 @@ int sweep_section_set(const int32_t* spines, const int32_t* rails, int32_t* set,
   const bool preview = g_run.preview;
   g_run = SweepRun{};
   if (preview) {
+    preview_view_box_hook(box);
     rec_for_each_child(out.data(), [](const int32_t* c) {
       draw_curve_hook(c, 0);
       return true;
@@ -611,14 +739,15 @@ int sweep_section_set(const int32_t* spines, const int32_t* rails, int32_t* set,
     draw_curve_done_hook();
     return 1;
   }
-  if (mode != 0) {
+  if (mode >= 6 && mode <= 9) {
     if (result) *result = slots;
     return 1;
   }
   if (result) {
     *result = std::move(out);
   } else if (parent) {
-    if (int32_t* after = insert_after(parent, set)) nextinsert(after, parent, out.data());
+    int32_t* after = mode == 0 ? insert_after(parent, set, true) : insert_after(parent, spines, false);
+    if (after) nextinsert(after, parent, out.data());
   }
   return 1;
 }

@@ -16,9 +16,15 @@
 // dropped; any other negative mode the stations alone as marks; 6 to 9 fill
 // the slots and insert nothing (7 then merges them into the set as the user
 // picks, 8 copies every slot back into the set's section of its number). The
-// projection-outline modes (1 to 5, 10, 11) are not built: they answer 0
-// without a sweep. Failures show the message that names the check and leave
-// the set as it was.
+// projection-outline modes place only each section's points at its
+// smallest and largest x and interpolate the two chains of them into 2D
+// Bezier curves, seen as a view: 1, 2 and 4 the Y view (x, z) in a YPROJSET
+// of YPROJ curves, 3 and 5 the Z view (x, y) in a ZPROJSET, 10 and 11 the
+// length view (x, arc length along the spine) in an LPROJSET. Across
+// distinct rails, 4 and 11 sweep as 5, and 4, 5 and 11 give the first
+// outline the widths of the sweep across the rails (its y values as x).
+// Outlines go after the spine group. Failures show the message that names
+// the check and leave the set as it was.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +32,12 @@
 
 // Sweeps `set` along `spines`; `rails` is the same group, or a second one
 // across which empty slots are blended first. `box` holds the source and
-// target boxes (x0, y0, x1, y1 each) of the spine-only marks. The result goes
-// into *result when given, else in mode 0 after the set (past following
-// DRAWING records) in the tree `parent`; in modes 6 to 9 *result gets the
-// filled slots (mode 7 with no tree: the merged set, `set` unchanged). 1, or 0 after messages 92 (no NODE
+// target boxes (x0, y0, x1, y1 each) of the spine-only marks, also handed to
+// the view before a preview is drawn. The result goes into *result when
+// given, else in mode 0 after the set (past following DRAWING records), in
+// the outline modes after the spine group, in the tree `parent`; in modes 6
+// to 9 *result gets the filled slots (mode 7 with no tree: the merged set,
+// `set` unchanged). 1, or 0 after messages 92 (no NODE
 // lists), 93 (not one or two curves), 94 (point counts differ), 2726 (no 2D
 // set), the section-set checks, 95 (the set does not fit the stations), 96
 // (mode 7 on a set of one section per station) or those of the sweep

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "core/alloc.h"
 #include "core/entity.h"
@@ -115,19 +117,26 @@ void hide_record(int32_t* r) {
   set_record_display_state(r, 0);
 }
 
-// The primitive's grid laid onto the area: column i of row j at
-// P0 + (P3 - P0) i / (n - 1) + (P1 - P0) j / (m - 1).
+// The primitive's grid laid onto the area: point i of row j (its child
+// records) at P0 + (P3 - P0) i / (n - 1) + (P1 - P0) j / (rows - 1).
 void lay_grid(std::vector<int32_t>& s, const StlTextureMapping& m) {
-  const int n = get_surface_row_length(s.data(), 3), rows = get_surface_row_count(s.data());
-  const std::size_t head = static_cast<std::size_t>(rec_headlen(s.data()));
-  if (n < 2 || rows < 2 || head + static_cast<std::size_t>(3 * n * rows) > s.size()) return;
-  for (int j = 0; j < rows; ++j)
-    for (int i = 0; i < n; ++i)
-      for (int k = 0; k < 3; ++k) {
-        const double v = m.corners[0][k] + (m.corners[3][k] - m.corners[0][k]) * i / (n - 1) +
-                         (m.corners[1][k] - m.corners[0][k]) * j / (rows - 1);
-        put_f(s, head + static_cast<std::size_t>(3 * (j * n + i) + k), v);
-      }
+  std::vector<int32_t*> rows;
+  rec_for_each_child(s.data(), [&](int32_t* r) {
+    rows.push_back(r);
+    return true;
+  });
+  const int nrows = static_cast<int>(rows.size());
+  if (nrows < 2) return;
+  for (int j = 0; j < nrows; ++j) {
+    int32_t* row = rows[static_cast<std::size_t>(j)];
+    const int n = get_point3d_count(row);
+    for (int i = 0; i < n && n >= 2; ++i) {
+      int32_t* p = get_point3d(row, i + 1);
+      for (int k = 0; k < 3 && p; ++k)
+        p[k] = float_word(static_cast<float>(m.corners[0][k] + (m.corners[3][k] - m.corners[0][k]) * i / (n - 1) +
+                                             (m.corners[1][k] - m.corners[0][k]) * j / (nrows - 1)));
+    }
+  }
 }
 
 // The bounding group among the root's children, or null.
@@ -221,21 +230,27 @@ void stl_compute_d_limits(const StlTextureMapping& m, float* lo, float* hi) {
   *lo = static_cast<float>(l - margin), *hi = static_cast<float>(h + margin);
 }
 
-bool stl_set_area(StlTextureMapping& m, const float p0[3], const float p1[3]) {
+bool stl_area_width(const StlTextureMapping& m, const float p0[3], const float p1[3], double w[3]) {
   if (same_point(p0, p1) || m.image_width <= 0 || m.image_height <= 0) return false;
   double u[3] = {static_cast<double>(p1[0] - p0[0]), static_cast<double>(p1[1] - p0[1]),
                  static_cast<double>(p1[2] - p0[2])};
   const double len = std::sqrt(dot3(u, u));
-  unit(u);
+  if (!unit(u)) return false;
   const double n[3] = {m.plane[0], m.plane[1], m.plane[2]};
-  double w[3];
   cross(u, n, w);
   const double k = static_cast<double>(m.image_width) / m.image_height * len;
+  for (int c = 0; c < 3; ++c) w[c] *= k;
+  return true;
+}
+
+bool stl_set_area(StlTextureMapping& m, const float p0[3], const float p1[3]) {
+  double w[3];
+  if (!stl_area_width(m, p0, p1, w)) return false;
   for (int c = 0; c < 3; ++c) {
     m.corners[0][c] = p0[c];
     m.corners[1][c] = p1[c];
-    m.corners[2][c] = static_cast<float>(p1[c] + w[c] * k);
-    m.corners[3][c] = static_cast<float>(p0[c] + w[c] * k);
+    m.corners[2][c] = static_cast<float>(p1[c] + w[c]);
+    m.corners[3][c] = static_cast<float>(p0[c] + w[c]);
     m.centre[c] = (m.corners[0][c] + m.corners[2][c]) / 2;
   }
   stl_compute_d_limits(m, &m.d_min, &m.d_max);
@@ -250,6 +265,8 @@ void stl_step_d_limit(StlTextureMapping& m, int index, int step) {
   limit = static_cast<float>(limit - step * (box_extent(m) / 100));
   m.change_bits |= kStlChangeDLimits;
 }
+
+void stl_spin_d_limit(StlTextureMapping& m, int index, bool up) { stl_step_d_limit(m, index, up ? -1 : 1); }
 
 int stl_d_limit_from_clip(StlTextureMapping& m, int index, int axis, float position) {
   if (axis < 0 || axis > 2) return 0;
@@ -304,6 +321,59 @@ void stl_area_key(StlTextureMapping& m, int key, bool shift, bool ctrl, double v
     const double dx = key == 0 ? -step : key == 2 ? step : 0, dy = key == 1 ? step : key == 3 ? -step : 0;
     transform_area(m, 1, 1, 0, dx, dy);
   }
+}
+
+StlMarks stl_marks(const StlTextureMapping& m, double view_width) {
+  StlMarks out;
+  if (!m.plane_set) return out;
+  double n[3] = {m.plane[0], m.plane[1], m.plane[2]};
+  if (!unit(n)) return out;
+  const auto segment = [](const double* a, const double* b) {
+    return StlSegment{static_cast<float>(a[0]), static_cast<float>(a[1]), static_cast<float>(a[2]),
+                      static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2])};
+  };
+  if (m.area_set) {
+    float lo = m.d_min, hi = m.d_max;
+    if (!m.restrict_d) stl_compute_d_limits(m, &lo, &hi);
+    double at[3][4][3];  // D min, D max, in the plane
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < 3; ++k) {
+        at[0][i][k] = m.corners[i][k] + m.plane[k] * lo;
+        at[1][i][k] = m.corners[i][k] + m.plane[k] * hi;
+        at[2][i][k] = m.corners[i][k];
+      }
+    for (int o = 0; o < (m.change_bits ? 3 : 2); ++o)
+      for (int i = 0; i < 4; ++i) out.red.push_back(segment(at[o][i], at[o][(i + 1) % 4]));
+    for (int i = 0; i < 4; ++i) out.red.push_back(segment(at[0][i], at[1][i]));
+  }
+  // The box corners projected onto the plane, and their centroid.
+  const double nn = dot3(n, m.plane);
+  if (std::fabs(nn) < 1e-12) return out;
+  double proj[8][3], mid[3] = {0, 0, 0};
+  for (int i = 0; i < 8; ++i) {
+    const double c[3] = {(i & 1) ? m.box_max[0] : m.box_min[0], (i & 2) ? m.box_max[1] : m.box_min[1],
+                         (i & 4) ? m.box_max[2] : m.box_min[2]};
+    const double t = (-dot3(c, m.plane) - m.plane[3]) / nn;
+    for (int k = 0; k < 3; ++k) proj[i][k] = c[k] + n[k] * t, mid[k] += proj[i][k] / 8;
+  }
+  // The three nearest, an equal distance keeping the earlier first.
+  std::vector<std::pair<double, int>> near;
+  for (int i = 0; i < 8; ++i) {
+    const double d[3] = {proj[i][0] - mid[0], proj[i][1] - mid[1], proj[i][2] - mid[2]};
+    const std::pair<double, int> e{dot3(d, d), i};
+    near.insert(std::upper_bound(near.begin(), near.end(), e,
+                                 [](const auto& a, const auto& b) { return a.first < b.first; }),
+                e);
+  }
+  const double len = view_width / 20;
+  for (int j = 0; j < 3; ++j) {
+    const double* a = proj[near[static_cast<std::size_t>(j)].second];
+    const double* b = proj[near[static_cast<std::size_t>((j + 1) % 3)].second];
+    out.magenta.push_back(segment(a, b));
+    const double tip[3] = {a[0] + n[0] * len, a[1] + n[1] * len, a[2] + n[2] * len};
+    out.magenta.push_back(segment(a, tip));
+  }
+  return out;
 }
 
 std::string stl_new_area_name(uint32_t seconds, const std::function<bool(const std::string&)>& taken) {

@@ -9,6 +9,7 @@
 // the limits, the rules and the corners).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -70,9 +71,16 @@ void stl_compute_d_limits(const StlTextureMapping& m, float* lo, float* hi);
 // image's proportions, the centre and the depth limits. False (nothing
 // changed) for points within 0.001 of each other or without an image size.
 bool stl_set_area(StlTextureMapping& m, const float p0[3], const float p1[3]);
+// The area's side across P0..P1 for two plane points: (P1 - P0) x N scaled
+// to |P1 - P0| times the image's width / height. False without an image
+// size or for points within 0.001 of each other.
+bool stl_area_width(const StlTextureMapping& m, const float p0[3], const float p1[3], double w[3]);
 // A limit (0 D min, 1 D max) stepped down by step hundredths of the box's
 // largest extent.
 void stl_step_d_limit(StlTextureMapping& m, int index, int step);
+// An up-down arrow on a limit: up raises it, down lowers it, by a hundredth
+// of the box's largest extent each.
+void stl_spin_d_limit(StlTextureMapping& m, int index, bool up);
 // A limit from the clip plane on axis (0 x, 1 y, 2 z) at position, when the
 // plane's normal runs along that axis: 1 when changed, else 0.
 int stl_d_limit_from_clip(StlTextureMapping& m, int index, int axis, float position);
@@ -83,6 +91,19 @@ void stl_space_centre(StlTextureMapping& m, const float on_plane[3], bool ctrl);
 // Arrow keys (0 Left, 1 Up, 2 Right, 3 Down): Shift scales, Ctrl turns by 7.2
 // degrees, else a move by a hundredth of the view's width; about the centre.
 void stl_area_key(StlTextureMapping& m, int key, bool shift, bool ctrl, double view_width);
+
+// The marks over the view as model-space segments (x0 y0 z0 x1 y1 z1): in
+// red, with an area, its outline moved along the normal to D min and to D
+// max (the box's range when restrict D is off), the outline in the plane
+// while changes are unapplied, and the four lines joining each corner's two
+// depths; in magenta, with a plane, the plane marker: the triangle of the
+// three box corners' projections nearest to the projections' centroid, and
+// from each a line of a twentieth of the view's width along the normal.
+using StlSegment = std::array<float, 6>;
+struct StlMarks {
+  std::vector<StlSegment> red, magenta;
+};
+StlMarks stl_marks(const StlTextureMapping& m, double view_width);
 
 // "B<seconds>", or "B<seconds>_<n>" with the first n from 2 that is free when
 // that is taken.

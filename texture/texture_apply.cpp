@@ -388,12 +388,24 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
   if (ctx) {
     float measured[6];
     trilist_box(list, measured);
-    for (TriCell* c = list; c; c = c->next) {
+    // Each list cell moves into the first leaf that takes its triangle; the
+    // cells no leaf took are freed in list order.
+    TriCell* left = nullptr;
+    TriCell** left_tail = &left;
+    for (TriCell* c = std::exchange(list, nullptr); c;) {
+      TriCell* next = c->next;
+      TriCell* spare = c;
       tri_assign_id(c->tri, 1, ctx);
       int inserted = 0;
-      tree_insert_triangle(c->tri, &inserted, ctx);
+      tree_insert_cell(&spare, &inserted, ctx);
+      if (spare) {
+        spare->next = nullptr;
+        *left_tail = spare;
+        left_tail = &spare->next;
+      }
+      c = next;
     }
-    trilist_free(&list, ctx);
+    trilist_free(&left, ctx);
   }
   if (made) stamp_record_modified(made, 0);
   return model_offset(made);

@@ -55,6 +55,7 @@ OverlayProviders default_providers() {
   p.highlight_countdown_step = not_pending;
   p.draw_highlight_countdown = none;
   p.draw_picked_edgeline = none;
+  p.draw_pick_marks = none;
   p.set_pane_clip = gl_pane_clip;
   return p;
 }
@@ -384,6 +385,7 @@ int draw_view_overlays() {
     if (p.highlight_list_pending()) p.draw_highlight_list();
     if (p.highlight_countdown_step()) p.draw_highlight_countdown();
     p.draw_picked_edgeline();
+    p.draw_pick_marks();
     if (markers) section_markers_draw_pane(pane);
   }
   section_markers_pass_end(markers);

@@ -45,6 +45,8 @@ struct OverlayProviders {
   void (*draw_highlight_countdown)();
   // The picked edge line (edge-line editing), on every pass.
   void (*draw_picked_edgeline)();
+  // The curve and marks of a command's pick in the view, on every pass.
+  void (*draw_pick_marks)();
   // Clips drawing to a window rectangle (x, y, width, height in GL rows);
   // on 0 removes the clip.
   void (*set_pane_clip)(int on, int x, int y, int width, int height);

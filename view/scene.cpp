@@ -58,6 +58,7 @@ int g_errors_only = 0;
 int g_blink = 0;
 int g_box_mode = 0;
 bool (*g_record_filter)(const int32_t* rec) = nullptr;
+bool (*g_choice_filter)(const int32_t* rec) = nullptr;
 
 Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -298,7 +299,8 @@ void draw_object_triangles(const int32_t* rec, const std::vector<const TopoTrian
                            const MeshBufferRange* range, bool selecting) {
   const DisplayValues& d = display_values();
   const bool repair = get_scene_repair_colours() != 0 || g_errors_only;
-  const bool marked = g_blink && g_record_filter && g_record_filter(rec);
+  const bool marked = (g_blink && g_record_filter && g_record_filter(rec)) ||
+                      (!selecting && g_choice_filter && g_choice_filter(rec));
   const int flags = entity_get_draw_flags(rec, 0);
   const bool shaded = selecting || (flags & DRAW_SHADED) || !(flags & DRAW_WIREFRAME);
   const bool wire = !selecting && (flags & DRAW_WIREFRAME);
@@ -671,6 +673,7 @@ int get_show_errors_only() { return g_errors_only; }
 void set_scene_box_mode(int on) { g_box_mode = on ? 1 : 0; }
 int get_scene_box_mode() { return g_box_mode; }
 void set_scene_record_filter(bool (*filter)(const int32_t* rec)) { g_record_filter = filter; }
+void set_scene_choice_filter(bool (*filter)(const int32_t* rec)) { g_choice_filter = filter; }
 void set_scene_blink(int on) { g_blink = on ? 1 : 0; }
 int get_scene_blink() { return g_blink; }
 

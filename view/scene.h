@@ -157,5 +157,8 @@ void set_scene_box_mode(int on);
 int get_scene_box_mode();
 // The blink: while on, the records the filter accepts are drawn marked.
 void set_scene_record_filter(bool (*filter)(const int32_t* rec));
+// The choices of an open dialog: the records the filter accepts are drawn
+// marked, blink or not; null for none.
+void set_scene_choice_filter(bool (*filter)(const int32_t* rec));
 void set_scene_blink(int on);
 int get_scene_blink();

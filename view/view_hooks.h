@@ -93,6 +93,11 @@ struct ViewHooks {
   void (*triedit_pick_step)(int x, int y) = nullptr;
   int (*triedit_cursor)() = nullptr;
 
+  // While the mesh texture mapping window is open: a key press (Space, the
+  // arrows) at the pointer's client pixels, Shift (1) and Ctrl (2) in flags;
+  // 1 when the window took the key, and the view does nothing more with it.
+  int (*texture_dialog_key)(int key, int flags, int x, int y) = nullptr;
+
   // After the view's window was resized: windows kept at its corner follow.
   void (*view_resized)() = nullptr;
 

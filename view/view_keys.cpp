@@ -112,6 +112,11 @@ void CShellView::OnKeyDown(int key, int, int) {
     pop_view_state();
     return;
   }
+  if (auto f = view_hooks().texture_dialog_key; f && (key == KEY_SPACE || is_arrow(key))) {
+    const ViewPoint p = port_ ? port_->PointerPosition() : vi.last_point;
+    const int flags = ((vi.cursor_flags & CURSOR_SHIFT) ? 1 : 0) | ((vi.cursor_flags & CURSOR_CTRL) ? 2 : 0);
+    if (f(key, flags, p.x, p.y)) return;
+  }
   if (state == STATE_ANNOTATE && (key == KEY_BACK || key == KEY_SPACE)) {
     const ViewPoint p = port_ ? port_->PointerPosition() : vi.last_point;
     if (auto f = view_hooks().annotate_key; f && f(key, p.x, p.y)) return;

@@ -1,23 +1,27 @@
 // The advanced texture options window, the mesh texture mapping window and
 // the painted form's image, with the real widgets on an Xvfb of the test's
 // own: what each state shows, the options the controls write, the edits'
-// corrections, the window's place; OK with unapplied changes and a
-// cancelled area pick; a circle's and an arrow's image with its transparent
-// background.
+// corrections, the window's place, its texts after a language change; OK
+// with unapplied changes, a cancelled area pick, the advanced part, the
+// up-downs, "RTS", the image preview and the view's keys; a circle's and an
+// arrow's image with its transparent background.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
+#include <wx/spinbutt.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/language.h"
 #include "app/settings_catalogue.h"
 #include "app/settings_store.h"
 #include "app/tests/toolkit_in_test.h"
@@ -30,6 +34,9 @@
 #include "texture/marker_values.h"
 #include "texture/texture_apply.h"
 #include "texture/texture_forms.h"
+#include "view/clip_state.h"
+#include "view/texture_preview.h"
+#include "view/view_hooks.h"
 
 extern "C" const char* __lsan_default_options() {
   return "suppressions=" RV_LSAN_SUPP ":print_suppressions=0";
@@ -220,6 +227,31 @@ TEST_F(TextureOptions, CloseOnlyHidesTheWindow) {
   EXPECT_TRUE(dlg_->IsShown());
 }
 
+TEST_F(TextureOptions, ALanguageChangeAppliesItsTextsAndKeepsTheTitle) {
+  dlg_->SetStateFlags(kTxoMapping);
+  const fs::path file = fs::temp_directory_path() / ("texture_options_" + std::to_string(::getpid()) + ".lng");
+  {
+    std::ofstream out(file);
+    out << "RVLANGUAGE 5.2 0407 x\nSET DIALOGSTRINGS\nDIALOG IDD_TEXTURE_OPTIONS_DLG\n"
+           "IDD_TEXTURE_OPTIONS_DLG \"Erweiterte Optionen\"\nIDC_TXO_PROJ_CYL \"Zylinder\"\n"
+           "IDC_TXO_CLOSE \"Schliessen\"\nIDC_TXO_FORM_FRAME \"Kreis / Pfeil\"\nENDDIALOG\nENDSET\n";
+  }
+  ASSERT_EQ(language_strings().ReadLanguageFile(file, "0407"), 1);
+  fs::remove(file);
+  EXPECT_EQ(win(IDC_TXO_PROJ_CYL)->GetLabel(), "Cylinder");  // until the language changes
+  language_strings().SetLanguage(1031);
+  spin_until([&] { return win(IDC_TXO_PROJ_CYL)->GetLabel() == "Zylinder"; }, 2000);
+  EXPECT_EQ(win(IDC_TXO_PROJ_CYL)->GetLabel(), "Zylinder");
+  EXPECT_EQ(win(IDC_TXO_CLOSE)->GetLabel(), "Schliessen");
+  EXPECT_EQ(win(IDC_TXO_FORM_FRAME)->GetLabel(), "Kreis / Pfeil");  // an id moved for the toolkit
+  EXPECT_EQ(win(IDC_TXO_PROJ_PLANE)->GetLabel(), "Straight");        // untranslated
+  EXPECT_EQ(dlg_->GetTitle(), "Advanced Texture Mapping Options");
+  dlg_->Hide();
+  dlg_->Show();
+  spin_until([] { return false; }, 100);
+  EXPECT_EQ(dlg_->GetTitle(), "Advanced Texture Mapping Options");
+}
+
 int g_answer = 2, g_asked = 0;
 int scripted_answer(const char*) { return ++g_asked, g_answer; }
 
@@ -285,6 +317,113 @@ TEST_F(StlTextureWindow, EscapeDuringTheAreaPickLeavesTheAreaAsItWas) {
   EXPECT_EQ(dlg_->Mapping().area_set, 1);
   for (int i = 0; i < 4; ++i)
     for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(dlg_->Mapping().corners[i][k], before[i][k]);
+}
+
+TEST_F(StlTextureWindow, AdvancedShowsAndHidesItsPartAndNamesTheOther) {
+  wxWindow* limits = dlg_->FindWindow(IDC_STLTEX_DMIN);
+  for (int i = 0; i < 2; ++i) {
+    const bool shown_before = dlg_->AdvancedShown();
+    EXPECT_EQ(limits->IsShown(), shown_before);
+    dlg_->OnAdvanced();
+    EXPECT_NE(dlg_->AdvancedShown(), shown_before);
+    EXPECT_EQ(limits->IsShown(), !shown_before);
+    EXPECT_EQ(dlg_->FindWindow(IDC_STLTEX_SPINMAX)->IsShown(), !shown_before);
+    EXPECT_EQ(dlg_->FindWindow(IDC_STLTEX_RTSMIN)->IsShown(), !shown_before);
+    EXPECT_FALSE(dlg_->FindWindow(IDC_STLTEX_CLIPPLANES)->IsShown());
+    EXPECT_EQ(dlg_->FindWindow(IDC_STLTEX_ADVANCED)->GetLabel(),
+              shown_before ? "Show Advanced>>" : "<<Hide Advanced");
+  }
+}
+
+TEST_F(StlTextureWindow, TheUpDownsStepTheirLimitAndTheEditShowsIt) {
+  set_all();
+  // Without an area the limits' controls are off.
+  StlTextureMapping& m = dlg_->Mapping();
+  dlg_->UpdateControls(true);
+  EXPECT_TRUE(dlg_->FindWindow(IDC_STLTEX_SPINMIN)->IsThisEnabled());
+  for (int k = 0; k < 3; ++k) m.box_min[k] = 0, m.box_max[k] = 10;  // a hundredth: 0.1
+  m.d_min = -1, m.d_max = 1;
+  m.change_bits = 0;
+  auto* spin = static_cast<wxSpinButton*>(dlg_->FindWindow(IDC_STLTEX_SPINMIN));
+  wxSpinEvent up(wxEVT_SPIN_UP, spin->GetId());
+  up.SetEventObject(spin);
+  spin->GetEventHandler()->ProcessEvent(up);
+  EXPECT_FLOAT_EQ(m.d_min, -0.9f);
+  EXPECT_EQ(static_cast<wxTextCtrl*>(dlg_->FindWindow(IDC_STLTEX_DMIN))->GetValue(), "-0.900");
+  EXPECT_EQ(m.change_bits, kStlChangeDLimits);
+  dlg_->OnSpin(1, false);
+  dlg_->OnSpin(1, false);
+  EXPECT_EQ(static_cast<wxTextCtrl*>(dlg_->FindWindow(IDC_STLTEX_DMAX))->GetValue(), "0.800");
+  m.area_set = 0;
+  dlg_->UpdateControls(true);
+  EXPECT_FALSE(dlg_->FindWindow(IDC_STLTEX_SPINMIN)->IsThisEnabled());
+  EXPECT_FALSE(dlg_->FindWindow(IDC_STLTEX_RTSMAX)->IsThisEnabled());
+}
+
+TEST_F(StlTextureWindow, RtsTakesTheSlicePlaneOnlyAlongTheNormal) {
+  set_all();  // the plane z = 0
+  StlTextureMapping& m = dlg_->Mapping();
+  m.d_min = -1, m.d_max = 1;
+  ViewClipState& c = view_clip_state();
+  const ViewClipState saved = c;
+  const float box[6] = {0, 0, 0, 10, 10, 20};
+  std::copy(box, box + 6, c.box);
+  c.box_valid = 1;
+  c.slice_axis = -1;
+  dlg_->OnRts(0);  // no slice plane: nothing
+  EXPECT_FLOAT_EQ(m.d_min, -1);
+  c.slice_axis = 0, c.slice_percent = 50;
+  dlg_->OnRts(0);  // along x: the plane is not across it
+  EXPECT_FLOAT_EQ(m.d_min, -1);
+  c.slice_axis = 2, c.slice_percent = 25;  // z = 5
+  dlg_->OnRts(1);
+  EXPECT_FLOAT_EQ(m.d_max, 5);
+  EXPECT_EQ(static_cast<wxTextCtrl*>(dlg_->FindWindow(IDC_STLTEX_DMAX))->GetValue(), "5.000");
+  EXPECT_FLOAT_EQ(m.d_min, -1);
+  c = saved;
+}
+
+fs::path g_image;
+int choose_test_image(fs::path* p) {
+  *p = g_image;
+  return 1;
+}
+
+TEST_F(StlTextureWindow, SetImageShowsItInThePreviewWithItsSize) {
+  g_image = fs::temp_directory_path() / ("stltex_" + std::to_string(::getpid()) + ".png");
+  std::vector<uint8_t> px(40 * 20 * 3, 200);
+  ASSERT_NE(write_png_file(px.data(), 40, 20, 3, g_image), 0);
+  const auto saved = stl_texture_dialog_hooks();
+  stl_texture_dialog_hooks().choose_image = choose_test_image;
+  dlg_->Mapping().plane_set = 1;
+  dlg_->OnSetImage();
+  stl_texture_dialog_hooks() = saved;
+  fs::remove(g_image);
+  const StlTextureMapping& m = dlg_->Mapping();
+  EXPECT_EQ(m.image_set, 1);
+  EXPECT_EQ(m.image_width, 40);
+  EXPECT_EQ(m.image_height, 20);
+  EXPECT_EQ(m.image_name, g_image.filename().string());
+  EXPECT_EQ(preview_has_image(), 1);
+  EXPECT_TRUE(dlg_->FindWindow(IDC_STLTEX_PREVIEW)->IsShown());
+  EXPECT_TRUE(dlg_->FindWindow(IDC_STLTEX_PICKAREA)->IsThisEnabled());
+  EXPECT_EQ(static_cast<wxTextCtrl*>(dlg_->FindWindow(IDC_STLTEX_IMAGENAME))->GetValue(),
+            g_image.filename().string());
+}
+
+TEST_F(StlTextureWindow, TheViewHandsItTheArrowsButNotSpace) {
+  install_stl_texture_dialog();
+  auto key = view_hooks().texture_dialog_key;
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(key(39, 1, 10, 10), 0);  // no area yet
+  set_all();
+  const float before = dlg_->Mapping().corners[2][0] - dlg_->Mapping().corners[0][0];
+  EXPECT_EQ(key(39, 1, 10, 10), 1);  // Shift Right: larger
+  EXPECT_NEAR(dlg_->Mapping().corners[2][0] - dlg_->Mapping().corners[0][0], before * 1.01, 1e-5);
+  EXPECT_EQ(key(32, 0, 10, 10), 0);  // Space moves the centre, the view still has it
+  EXPECT_EQ(key(65, 0, 10, 10), 0);
+  dlg_->OnCancelButton();
+  EXPECT_EQ(key(39, 1, 10, 10), 0);  // closed
 }
 
 class FormImage : public testing::Test {

@@ -15,11 +15,14 @@
 
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
+#include "commands/surface_shell_commands.h"
 #include "commands/tests/command_file_test.h"
 #include "core/folder_registry.h"
 #include "core/operation_status.h"
 #include "core/records.h"
+#include "core/tree_edit.h"
 #include "model/io/tests/group_contexts.h"
+#include "model/entity_kinds.h"
 #include "model/model_list.h"
 #include "model/ops/model_init.h"
 #include "model/ops/trim_groups.h"
@@ -72,7 +75,7 @@ class ToolingCommands : public CommandFileTest {
   // bench/tests/box6.vda opened as File > Open does, its shell current; null
   // when it could not be read.
   static int32_t* open_box6() {
-    const fs::path box = fs::path(__FILE__).parent_path() / ".." / ".." / "bench" / "tests" / "box6.vda";
+    const fs::path box = fs::path(RV_SOURCE_DIR) / "bench" / "tests" / "box6.vda";
     if (!read_into_model(box, 1)) return nullptr;
     int32_t* shell = nullptr;
     rec_for_each_child(model_buffer, [&](int32_t* c) {
@@ -85,6 +88,35 @@ class ToolingCommands : public CommandFileTest {
     });
     if (shell) rebuild(1, 0, shell, 1, 1);
     return shell;
+  }
+  // box6 with the plane z = 0.5 over [-0.5, 1.5] x [-0.5, 1.5] as its last
+  // surface, opened; that plane current. Null when it could not be read.
+  int32_t* open_box6_with_parting_plane() {
+    const fs::path box = fs::path(RV_SOURCE_DIR) / "bench" / "tests" / "box6.vda";
+    std::ifstream in(box);
+    std::ofstream out(dir_ / "box7.vda");
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("E ", 0) == 0)
+        out << "P1       = SURF / 1, 1, 0., 1., 0., 1., 2, 2,\n  -0.5, 2., 0., 0.,\n  -0.5, 0., 2., 0.,\n"
+               "  0.5, 0., 0., 0.\n";
+      out << line << "\n";
+    }
+    out.close();
+    if (!read_into_model(dir_ / "box7.vda", 1)) return nullptr;
+    int32_t* plane = nullptr;
+    rec_for_each_child(model_buffer, [&](int32_t* g) {
+      rec_for_each_child(g, [&](int32_t* s) {
+        if (is_object_surface_record(s)) plane = s;
+        return true;
+      });
+      return true;
+    });
+    if (!plane) return nullptr;
+    rebuild(1, 0, plane, 1, 1);
+    ModelNode* n = model_node_for_entity(plane);
+    model_node_link(n, model_list_head);
+    current_node = n;
+    return plane;
   }
   void pieces(const std::string& words) { std::ofstream(bin_ / "pieces.txt") << words << "\n"; }
   // LetterBlock opened as File > Open does, current.
@@ -184,6 +216,102 @@ TEST_F(ToolingCommands, SplitAtPartingLineOfASurfaceModelSortsItsFaces) {
   std::string undo;
   EXPECT_EQ(undo_history().UndoName(&undo), 1);
   EXPECT_EQ(undo, "Parting line");
+}
+
+TEST_F(ToolingCommands, CleanUpOfBox6ReportsItsStatistics) {
+  model_init();
+  int32_t* shell = open_box6();
+  ASSERT_NE(shell, nullptr);
+  const std::ptrdiff_t at = shell - model_buffer;
+  OnSurfaceOptimize();
+  // The statistics box, and the six faces kept.
+  ASSERT_EQ(g_oks.size(), 1u);
+  EXPECT_NE(g_oks[0].find("no duplicate surfaces found"), std::string::npos) << g_oks[0];
+  EXPECT_NE(g_oks[0].find("no empty surfaces found"), std::string::npos) << g_oks[0];
+  int surfaces = 0;
+  rec_for_each_child(model_buffer + at, [&](const int32_t* c) {
+    surfaces += is_object_surface_record(c) ? 1 : 0;
+    return true;
+  });
+  EXPECT_EQ(surfaces, 6);
+  EXPECT_EQ(g_modified, 1);
+  std::string undo;
+  EXPECT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo, "Optimize surfaces");
+}
+
+TEST_F(ToolingCommands, SplitWithPartingSurfaceShowsTheTwoHalvesAlone) {
+  model_init();
+  ASSERT_NE(open_box6_with_parting_plane(), nullptr);
+  OnSurfaceSolidSplit();
+  std::vector<std::string> shown, hidden;
+  std::vector<int> counts;
+  // The groups that hold surfaces.
+  rec_for_each_child(model_buffer, [&](const int32_t* g) {
+    int n = 0;
+    rec_for_each_child(g, [&](const int32_t* c) {
+      n += is_object_surface_record(c) ? 1 : 0;
+      return true;
+    });
+    if (n == 0) return true;
+    (record_is_displayed(g) ? shown : hidden).emplace_back(get_record_name(g));
+    if (record_is_displayed(g)) counts.push_back(n);
+    return true;
+  });
+  // The parting plane and five faces in each half; the model itself hidden.
+  EXPECT_EQ(shown, (std::vector<std::string>{"box7.upper", "box7.lower"}));
+  EXPECT_EQ(counts, (std::vector<int>{6, 6}));
+  EXPECT_EQ(hidden, std::vector<std::string>{"box7"});
+  ASSERT_NE(current_node, nullptr);
+  EXPECT_STREQ(get_record_name(model_node_entity(current_node)), "box7.upper");
+  EXPECT_EQ(g_modified, 1);
+  std::string undo;
+  EXPECT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo, "Solid split");
+}
+
+TEST_F(ToolingCommands, FourSideBlockAddsBothHalvesAfterTheCurvesGroup) {
+  model_init();
+  set_primitives_dir(RV_PRIMITIVES_DIR);
+  // A group holding a set of four polylines round the square [0, 4] x [0, 4].
+  const auto header = [](int32_t listtype, int32_t subtype) {
+    std::vector<int32_t> w(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
+    init_record(w.data(), listtype, subtype);
+    return w;
+  };
+  std::vector<int32_t> group = header(NODE, GROUP);
+  set_record_name(group.data(), "part.vda");
+  int32_t* g = lastinsert(model_buffer, model_buffer, group.data());
+  ASSERT_NE(g, nullptr);
+  int32_t* set = lastinsert(g, model_buffer, header(NODE, CURVESET).data());
+  ASSERT_NE(set, nullptr);
+  const float corners[5][2] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}};
+  for (int k = 0; k < 4; ++k) {
+    std::vector<int32_t> line = header(POLYL3, PDATA);
+    for (int i = 0; i <= 4; ++i) {
+      const float t = static_cast<float>(i) / 4;
+      for (int a = 0; a < 2; ++a) line.push_back(float_word(corners[k][a] + t * (corners[k + 1][a] - corners[k][a])));
+      line.push_back(float_word(0.2f * t * (1 - t)));
+    }
+    line[W_DATALEN] = static_cast<int32_t>(line.size()) - rec_headlen(line.data());
+    ASSERT_NE(lastinsert(set, model_buffer, line.data()), nullptr);
+  }
+  rebuild(1, 0, set, 1, 1);
+  ModelNode* n = model_node_for_entity(set);
+  model_node_link(n, model_list_head);
+  current_node = n;
+  OnFourSideBlock();
+  set_primitives_dir(nullptr);
+  std::vector<std::string> names;
+  rec_for_each_child(model_buffer, [&](const int32_t* c) {
+    if (rec_subtype(c) == GROUP && !is_project_group(c)) names.emplace_back(get_record_name(c));
+    return true;
+  });
+  EXPECT_EQ(names, (std::vector<std::string>{"part.vda", "part.upper", "part.lower"}));
+  EXPECT_EQ(g_modified, 1);
+  std::string undo;
+  EXPECT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo, "Four side block");
 }
 
 TEST_F(ToolingCommands, SlicesOfATriangleModelSayTheyAreNotThere) {

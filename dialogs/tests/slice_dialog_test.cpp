@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/header_fields.h"
+#include "app/slice_dialog_hooks.h"
 #include "core/shell.h"
+#include "model/model_list.h"
 #include "model/ops/support_ops.h"
 #include "model/ops/tests/model_tree_fixture.h"
 
@@ -76,6 +78,37 @@ TEST_F(SliceDialogTest, PartsAndSupportsAreToldApart) {
 TEST_F(SliceDialogTest, NothingIsChosenWhileTheDialogIsClosed) {
   EXPECT_EQ(slice_chosen_part(), nullptr);
   EXPECT_EQ(slice_chosen_support(), nullptr);
+}
+
+TEST_F(SliceDialogTest, TheGroupLevelStepComesFirst) {
+  const Off part = add_group("Part");
+  add_polyhd(part, 4);
+  build_list();
+  ModelNode* const saved = current_node;
+  current_node = model_node_find(at(part));
+  ASSERT_NE(current_node, nullptr);
+  static int answer = 0, asked = 0;
+  SliceDialogHooks& h = slice_dialog_hooks();
+  const auto saved_step = h.group_level;
+  h.group_level = [] {
+    ++asked;
+    return answer;
+  };
+  for (const int a : {0, 1}) {
+    answer = a, asked = 0;
+    g_warned.clear();
+    int32_t* rec = nullptr;
+    EXPECT_EQ(validate_slice_selection(kSliceSupport, true, &rec), 3) << a;
+    EXPECT_EQ(asked, 1) << a;
+    // A declined step refuses quietly; past it, the part is refused as support.
+    EXPECT_EQ(g_warned.size(), a == 0 ? 0u : 1u) << a;
+    EXPECT_EQ(validate_slice_selection(kSlicePart, true, &rec), a == 0 ? 3 : 0) << a;
+    EXPECT_EQ(rec, a == 0 ? nullptr : at(part)) << a;
+  }
+  current_node = nullptr;
+  EXPECT_EQ(validate_slice_selection(kSlicePart, true, nullptr), 3) << "no current node";
+  h.group_level = saved_step;
+  current_node = saved;
 }
 
 }  // namespace dialogs_slice_dialog_test

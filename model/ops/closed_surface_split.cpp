@@ -229,3 +229,5 @@ int split_closed_surface(ModelOff surface) {
   }
   return 1;
 }
+
+Words transposed_surface(const int32_t* surface) { return transposed(surface); }

@@ -21,3 +21,7 @@ Words strip_group(float y0, float x1, float y1);
 // The trim set prepared for the surface (prepare_trim_group) and snapped to
 // its domain: closed loops only.
 Words prepared_trims(const int32_t* surface, const Words& set);
+
+// The grid surface with rows and columns exchanged (its header kept); empty
+// for a record without usable 3D rows.
+Words transposed_surface(const int32_t* surface);

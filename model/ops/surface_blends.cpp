@@ -5,6 +5,8 @@
 
 double rolling_ball_tolerance(double radius, double tol) { return std::min(radius / 1000, tol); }
 
+double multiple_blend_tolerance(double radius, double tol) { return std::min(radius / 5000, tol); }
+
 int blend_end_condition(bool closed) { return closed ? 2 : 1; }
 
 int blend_side_sign(int side) { return side == 1 ? 1 : -1; }
@@ -40,4 +42,14 @@ std::vector<RadiusPair> finish_radius_table(std::vector<RadiusPair> p, double n,
     if (p.back().t < n - kEnd) p.push_back(RadiusPair{n, p.back().r});
   }
   return p;
+}
+
+std::size_t nearest_window_point(const std::vector<int>& points, int x, int y) {
+  std::size_t best = 0;
+  double best_d = 0;
+  for (std::size_t k = 0; 2 * k + 1 < points.size(); ++k) {
+    const double d = std::hypot(double(points[2 * k] - x), double(points[2 * k + 1] - y));
+    if (k == 0 || d < best_d) best = k, best_d = d;
+  }
+  return best;
 }

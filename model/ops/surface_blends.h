@@ -4,6 +4,7 @@
 // variable-radius blend (pairs of curve parameter t in [0, n] and radius).
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 // Catalogue texts of the section number check.
@@ -13,6 +14,10 @@ constexpr const char* kIllegalRadius = "Illegal radius value.";
 
 // The rolling ball's march tolerance: the smaller of radius / 1000 and tol.
 double rolling_ball_tolerance(double radius, double tol);
+// Multiple Blend's: the smaller of radius / 5000 and tol; its ball is 0.95 of
+// the radius asked.
+double multiple_blend_tolerance(double radius, double tol);
+constexpr double kMultipleBlendBall = 0.95;
 // 2 for a closed intersection curve, else 1.
 int blend_end_condition(bool closed);
 // Blend side 1 gives +1 for the kernel, any other -1.
@@ -33,3 +38,7 @@ bool radius_table_has_room(const std::vector<RadiusPair>& picked);
 // the last when the picks hold both ends), on an open one the ends at 0 and
 // n added with the radii next to them. Empty when nothing was picked.
 std::vector<RadiusPair> finish_radius_table(std::vector<RadiusPair> picked, double n, bool closed);
+
+// The index of the window point (x, y pairs) nearest to (x, y), the first of
+// equals; 0 for none.
+std::size_t nearest_window_point(const std::vector<int>& points, int x, int y);

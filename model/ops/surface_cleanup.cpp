@@ -70,15 +70,6 @@ std::vector<ModelOff> with_companions(ModelOff surface) {
   return out;
 }
 
-// The words of the records (adjacent, in order).
-Words words_of(const std::vector<ModelOff>& recs) {
-  Words w;
-  for (ModelOff r : recs) {
-    const int32_t* p = model_record_at(r);
-    w.insert(w.end(), p, p + rec_totlen(p));
-  }
-  return w;
-}
 
 // Deletes the groups of records, each a surface with its companions; the
 // groups in any order of the shell.

@@ -22,6 +22,7 @@
 #include "core/tree_edit.h"
 #include "core/visible_surfaces.h"
 #include "curves/curve_join.h"
+#include "curves/grid_surface_eval.h"
 #include "curves/surface_marks.h"
 #include "formats/trim_loops.h"
 #include "model/entity_kinds.h"
@@ -29,11 +30,16 @@
 #include "model/ops/surface_trim_dialogs.h"
 #include "model/ops/trim_groups.h"
 #include "surfaces/kernel/blend_core.h"
+#include "surfaces/kernel/center_curve.h"
+#include "surfaces/kernel/curve_match.h"
+#include "surfaces/kernel/pab_blend.h"
 #include "surfaces/kernel/intersection.h"
 #include "surfaces/kernel/kernel_surface.h"
 #include "surfaces/kernel/result_curves.h"
+#include "surfaces/kernel/vrb_blend.h"
 #include "surfaces/kernel_bridge.h"
 #include "surfaces/result_curve_records.h"
+#include "surfaces/section_placement.h"
 #include "surfaces/surface_services.h"
 #include "surfaces/trim_domain_clip.h"
 
@@ -64,23 +70,6 @@ void mark_changed(ModelOff rec) {
   int32_t* p = model_record_at(rec);
   if (p) mark_surfaces_changed(&p);
 }
-
-// A surface converted to its kernel net, released on every path.
-struct KernelNet {
-  PatchNet net;
-  bool made = false;
-  ~KernelNet() { release(); }
-  void release() {
-    if (made) free_patch_net_points(&net);
-    made = false;
-    net = PatchNet{};
-  }
-  bool make(const int32_t* surface) {
-    release();
-    made = model_surface_to_kernel(surface, &net) != 0;
-    return made;
-  }
-};
 
 // Puts a B-spline surface into Bezier form in the model; the other offset
 // follows. False when it could not be converted.
@@ -193,24 +182,8 @@ struct Run {
     if (!k2.make(model_record_at(second))) return false;
     snap_trim_group(first, &second);
     snap_trim_group(second, &first);
-    for (;;) {
-      free_result_curves(&result);
-      surface_trim_context().kernel_intersection_used = 1;
-      TrimSwitches& sw = trim_switches();
-      sw.clip_buffer = nullptr;
-      sw.trim_clip_group = -1;
-      sw.trim_clip_surface = -1;
-      error = intersection_driver(&k1.net, &k2.net, tol, tol, 1e-5, 1e-5, 0, &result);
-      if (!result.first || error != 0) return true;
-      const Words curves = result_group(&result, 3, 0);
-      double e = 1e6;
-      float box[6];
-      if (!curves.empty() && rec_datalen(curves.data()) > 0 && get_record_bbox3d(const_cast<int32_t*>(curves.data()), box, 0))
-        e = distance3d(box, box + 3);
-      const double refined = std::max(e / 2000, 1e-5);
-      if (tol / 5 <= refined) return true;
-      tol = refined;
-    }
+    error = intersect_with_refinement(&k1.net, &k2.net, &tol, &result);
+    return true;
   }
 };
 
@@ -456,11 +429,14 @@ constexpr int32_t kBlendColour = 97;
 // The blend surface of a kernel net put behind the surface and the trim and
 // curve-set records that follow it; the tracked offset follows. False when
 // no record could be made or the model could not grow.
-bool insert_blend_surface(const PatchNet& net, ModelOff surface, ModelOff* tracked, bool past_curve_sets = false) {
+bool insert_blend_surface(const PatchNet& net, ModelOff surface, ModelOff* tracked, bool past_curve_sets = false,
+                          bool coloured = true) {
   int32_t* rec = nullptr;
   if (!fix_blend_gap(&net, &rec) || !rec) return false;
-  set_record_word20(rec, kBlendColour);
-  entity_set_color_index(kBlendColour, rec);
+  if (coloured) {
+    set_record_word20(rec, kBlendColour);
+    entity_set_color_index(kBlendColour, rec);
+  }
   ModelOff at = surface;
   const auto behind = [&](ModelOff n) {
     const int32_t m = get_record_maintype(model_record_at(n));
@@ -521,7 +497,200 @@ KernelResultCurve* curve_number(const KernelResultList& list, int number) {
   return c;
 }
 
-int32_t* blend_pair(Run& run) {
+// ---- Variable-radius blend -------------------------------------------------
+
+constexpr int kRadiusSteps = 8;  // polyline points a curve segment
+constexpr float kRadiusColour[3] = {0.7f, 0.3f, 0.3f};
+constexpr int kRadiusCurveColour = 11;
+
+void redraw_views() {
+  if (surface_trim_view_hooks().redraw_all_views) surface_trim_view_hooks().redraw_all_views("vrb");
+}
+
+// The modal pick in the view: 1 left, 3 right, 5 key, 0 cancelled.
+int pick_in_view(int* x, int* y) {
+  SurfaceTrimViewHooks& v = surface_trim_view_hooks();
+  return v.pick_point ? v.pick_point(x, y) : view_pick_point(x, y, 0);
+}
+
+// The curve's fitted chain on the first surface as 3D points, kRadiusSteps a
+// segment: point k lies at curve parameter k / kRadiusSteps.
+std::vector<float> radius_polyline(const KernelResultCurve& c, const int32_t* surface) {
+  const std::vector<double>& q = c.fit[0].points;
+  const int n = c.fit[0].segments();
+  std::vector<float> out;
+  out.reserve(3 * static_cast<std::size_t>(kRadiusSteps * n + 1));
+  for (int j = 0; j <= kRadiusSteps * n; ++j) {
+    const int seg = std::min(j / kRadiusSteps, n - 1);
+    const double t = static_cast<double>(j - kRadiusSteps * seg) / kRadiusSteps, s = 1 - t;
+    const double w[4] = {s * s * s, 3 * s * s * t, 3 * s * t * t, t * t * t};
+    double uv[2] = {0, 0};
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < 2; ++k) uv[k] += w[i] * q[8 * static_cast<std::size_t>(seg) + 2 * i + k];
+    float p[3];
+    eval_surface_point_tabled(surface, static_cast<float>(uv[1]), static_cast<float>(uv[0]), p);
+    out.insert(out.end(), p, p + 3);
+  }
+  return out;
+}
+
+Words polyline_record(const std::vector<float>& points) {
+  Words r(static_cast<std::size_t>(get_header_length_for_subtype(PDATA)));
+  init_record(r.data(), POLYL3, PDATA);
+  for (float f : points) r.push_back(float_word(f));
+  set_record_datalen(r.data(), static_cast<int32_t>(points.size()));
+  return r;
+}
+
+// The labels " %.3f" of the accepted radii at their points of the polyline.
+void show_radius_labels(const std::vector<RadiusPair>& picked, const std::vector<float>& line) {
+  display_string_free();
+  display_string_begin(kRadiusColour);
+  const std::size_t count = line.size() / 3;
+  for (const RadiusPair& p : picked) {
+    const std::size_t k = std::min(static_cast<std::size_t>(std::lround(p.t * kRadiusSteps)), count - 1);
+    const double at[3] = {line[3 * k], line[3 * k + 1], line[3 * k + 2]};
+    char label[32];
+    std::snprintf(label, sizeof label, " %.3f", p.r);
+    display_string_draw(at, label);
+  }
+  display_string_end();
+}
+
+// The chosen curve shown while the radii are picked: a curve set of the
+// polyline behind the first surface's trim records, in the temporary curve
+// set; taken out again when this ends. The second surface's offset follows.
+class ShownRadiusCurve {
+ public:
+  ShownRadiusCurve(const std::vector<float>& line, ModelOff first, ModelOff* second) : second_(second) {
+    Words curve = polyline_record(line);
+    entity_set_color_index(kRadiusCurveColour, curve.data());
+    Words set = empty_node(TMPSET);
+    set.insert(set.end(), curve.begin(), curve.end());
+    set[W_DATALEN] = static_cast<int32_t>(curve.size());
+    ModelOff after = first;
+    for (ModelOff n = next_sibling(after); n >= 0 && get_record_maintype(model_record_at(n)) == LINESET;
+         n = next_sibling(after))
+      after = n;
+    if (!model_insert_next(after, set.data(), &at_)) {
+      at_ = -1;
+      return;
+    }
+    track_change(second_, after, static_cast<std::ptrdiff_t>(set.size()));
+    add_temp_curve(first_child(model_record_at(at_)));
+  }
+  ~ShownRadiusCurve() {
+    end_temp_curves();
+    if (at_ < 0) return;
+    const std::ptrdiff_t len = rec_totlen(model_record_at(at_));
+    if (model_delete(at_)) track_change(second_, at_, -len);
+    free_entity_display_lists(model_buffer);
+  }
+  ShownRadiusCurve(const ShownRadiusCurve&) = delete;
+  ShownRadiusCurve& operator=(const ShownRadiusCurve&) = delete;
+
+ private:
+  static int32_t* first_child(int32_t* list) {
+    int32_t* c = nullptr;
+    rec_for_each_child(list, [&](int32_t* k) {
+      c = k;
+      return false;
+    });
+    return c;
+  }
+  static void add_temp_curve(const int32_t* curve) {
+    if (curve && surface_trim_view_hooks().add_temp_curve) surface_trim_view_hooks().add_temp_curve(curve);
+  }
+  ModelOff* second_;
+  ModelOff at_ = -1;
+};
+
+void show_curve_marks(const std::vector<float>& line, const std::vector<float>& marks) {
+  if (surface_trim_view_hooks().show_curve_marks)
+    surface_trim_view_hooks().show_curve_marks(line.data(), line.size() / 3, marks.data(), marks.size() / 3);
+}
+
+void clear_radius_display() {
+  marker_points_clear();
+  display_string_free();
+  show_curve_marks({}, {});
+}
+
+// The radius table picked along the curve: points clicked in the view, a
+// radius asked for each until one is marked the last. Empty when the user
+// abandoned it (a right click) or accepted no point.
+std::vector<RadiusPair> pick_radius_table(const KernelResultCurve& c, ModelOff first, ModelOff* second) {
+  tree_refresh(first);
+  tree_refresh(*second);
+  const double n = c.fit[0].segments();
+  if (n < 1) return {};
+  const std::vector<float> line = radius_polyline(c, model_record_at(first));
+  const std::size_t count = line.size() / 3;
+  std::vector<int> pixels(2 * count);
+  for (std::size_t k = 0; k < count; ++k) project_point_to_window(&line[3 * k], &pixels[2 * k]);
+  const ShownRadiusCurve shown(line, first, second);
+  redraw_views();
+  std::vector<float> marks;
+  show_curve_marks(line, marks);
+  std::vector<RadiusPair> picked;
+  double radius = 1.0;
+  for (;;) {
+    if (!radius_table_has_room(picked)) break;
+    int x = 0, y = 0;
+    const int code = pick_in_view(&x, &y);
+    if (code == 3 || code == 0) {
+      clear_radius_display();
+      return {};
+    }
+    if (code != 1) continue;
+    const std::size_t k = nearest_window_point(pixels, x, y);
+    const double t = std::clamp(static_cast<double>(k) / kRadiusSteps, 0.0, n);
+    int last = 0;
+    double r = radius;
+    if (!ask_variable_radius(&r, &last)) continue;
+    if (!(r > 0)) {
+      if (!last) MsgBoxWarn(kIllegalRadius);
+      radius = 1.0;
+    } else {
+      picked.push_back(RadiusPair{t, r});
+      marker_point_add(&line[3 * k]);
+      marks.insert(marks.end(), &line[3 * k], &line[3 * k] + 3);
+      show_radius_labels(picked, line);
+      radius = r;
+    }
+    if (last) break;
+    redraw_views();
+    show_curve_marks(line, marks);
+  }
+  clear_radius_display();
+  return finish_radius_table(std::move(picked), n, c.closed == 1);
+}
+
+// The variable-radius blend along the curve; 0 made, a kernel error code,
+// or -1 when no radius table was picked.
+int vrb_blend(Run& run, KernelResultCurve* c, int sign1, int sign2, KernelResultCurve* contact, PatchNet* net) {
+  const std::vector<RadiusPair> table = pick_radius_table(*c, run.first, &run.second);
+  if (table.empty()) return -1;
+  std::vector<double> t, r;
+  for (const RadiusPair& p : table) {
+    t.push_back(p.t);
+    r.push_back(p.r);
+  }
+  VrbBlendRequest q;
+  q.base = c;
+  q.result = contact;
+  q.reserved = 1;
+  q.mode = 0;
+  q.count = static_cast<int>(table.size());
+  q.positions = t.data();
+  q.radii = r.data();
+  q.tolerance = std::min(0.001, run.tol);
+  q.eps = 1e-5;
+  q.net = net;
+  return vrb_blend_driver(&run.k1.net, sign1, &run.k2.net, sign2, q);
+}
+
+int32_t* blend_pair(Run& run, bool variable) {
   ModelOff& first = run.first;
   ModelOff& second = run.second;
   int32_t* early = nullptr;
@@ -537,7 +706,8 @@ int32_t* blend_pair(Run& run) {
   int side1 = both ? 0 : -1, side2 = both ? 0 : -1;
   int blend1 = both ? -1 : 0, blend2 = both ? -1 : 0;
   int all = count > 1 ? 1 : -1;
-  double radius = 1.0;
+  // The variable radius is asked point by point: its page stays hidden.
+  double radius = variable ? -9999.9 : 1.0;
   if (!ask_rolling_ball_blend(&side1, &blend1, &side2, &blend2, &radius, &all)) {
     cancel_pair(run, saved1, saved2, h);
     return nullptr;
@@ -574,10 +744,20 @@ int32_t* blend_pair(Run& run) {
     if (!c) break;
     KernelResultCurve contact;
     PatchNet net;
-    last_error = blend_driver(&run.k1.net, blend_side_sign(blend1), &run.k2.net, blend_side_sign(blend2), c,
-                              &contact, radius, blend_end_condition(c->closed == 1), 0,
-                              blend_end_condition(c->closed == 1), 0, rolling_ball_tolerance(radius, run.tol), 1e-5,
-                              1e-5, 1.0, 1.0, &net);
+    if (variable) {
+      last_error = vrb_blend(run, c, blend_side_sign(blend1), blend_side_sign(blend2), &contact, &net);
+      if (last_error < 0) {
+        // Abandoned: no blend of this section, and no further one.
+        last_error = 0;
+        free_blend_result(&contact, &net);
+        break;
+      }
+    } else {
+      last_error = blend_driver(&run.k1.net, blend_side_sign(blend1), &run.k2.net, blend_side_sign(blend2), c,
+                                &contact, radius, blend_end_condition(c->closed == 1), 0,
+                                blend_end_condition(c->closed == 1), 0, rolling_ball_tolerance(radius, run.tol),
+                                1e-5, 1e-5, 1.0, 1.0, &net);
+    }
     if (last_error != 0) {
       report_kernel_error(last_error);
     } else if (insert_blend_surface(net, first, &second)) {
@@ -616,6 +796,129 @@ int32_t* blend_pair(Run& run) {
     return nullptr;
   }
   return model_record_at(first);
+}
+
+// ---- Free-form blend ---------------------------------------------------------
+
+constexpr const char* kNoFirstBoundary = "Blend boundary of first surface not defined.";  // IDS_NO_THIS_BOUND
+constexpr const char* kNoSecondBoundary = "Blend boundary of second surface not defined";  // IDS_NO_OTHER_BOUND
+constexpr const char* kBadBlendParameter = "Bad parameter, or too large tolerance.";       // IDS_BAD_BLEND_PARAM
+constexpr int32_t kMsgFirstBlendSide = 1590;
+constexpr int32_t kMsgSecondBlendSide = 1591;
+constexpr int32_t kMsgNormalSide = 1868;
+constexpr int32_t kMsgOppositeSide = 1869;
+constexpr int32_t kMsgBlendKind = 2633;
+constexpr int32_t kMsgKindAlong = 2636;
+constexpr int32_t kMsgKindBetween = 2637;
+
+// The kernel's first intersection warmed up on two parallel 4 x 4 grids;
+// nothing of it is kept.
+void warm_up_intersection() {
+  KernelNet k[2];
+  for (int s = 0; s < 2; ++s) {
+    int32_t* grid = new_bezier_grid_surface(4, 4);
+    if (!grid) return;
+    int i = 0;
+    rec_for_each_child(grid, [&](int32_t* row) {
+      ++i;
+      int32_t* d = row + rec_headlen(row);
+      for (int j = 1; j <= 4; ++j) {
+        d[3 * (j - 1)] = float_word(static_cast<float>(i));
+        d[3 * (j - 1) + 1] = float_word(static_cast<float>(j));
+        d[3 * (j - 1) + 2] = float_word(static_cast<float>(s));
+      }
+      return true;
+    });
+    k[s].make(grid);
+    free_words(grid);
+    if (!k[s].made) return;
+  }
+  KernelResultList result;
+  result.tolerance = surface_trim_context().combine.trim_tolerance;
+  intersection_driver(&k[0].net, &k[1].net, 0.1, 0.1, 0.001, 0.001, 0, &result);
+}
+
+// The curved trim loops of a boundary block as the kernel's curve.
+UVCurveDesc boundary_curve(BlendBoundaryBlock& b) {
+  UVCurveDesc d;
+  d.n = b.segment_count;
+  d.points = b.values;
+  // One loop is one piece: no offsets.
+  d.pieces = b.loop_count > 1 ? b.loop_count : 0;
+  d.piece_offsets = b.loop_count > 1 ? b.offsets : nullptr;
+  return d;
+}
+
+bool boundary_closed(const BlendBoundaryBlock& b) {
+  const int end = b.offsets[b.loop_count > 0 ? 1 : 0];
+  return end >= 8 && b.values[0] == b.values[end - 2] && b.values[1] == b.values[end - 1];
+}
+
+// Both boundaries handed over; false after the refusal.
+bool fill_blend_boundaries(const Run& run) {
+  clear_interset_word7_flags(model_buffer);
+  if (trim_loops_to_blend_arrays(run.first, 1) <= 0) {
+    MsgBoxWarn(kNoFirstBoundary);
+    return false;
+  }
+  if (trim_loops_to_blend_arrays(run.second, 2) <= 0) {
+    MsgBoxWarn(kNoSecondBoundary);
+    return false;
+  }
+  return true;
+}
+
+int32_t* freeform_blend(Run& run) {
+  ModelOff& first = run.first;
+  ModelOff& second = run.second;
+  if (!to_bezier(second, &first) || !run.k2.make(model_record_at(second))) {
+    mark_changed(first);
+    end_temp_curves();
+    return nullptr;
+  }
+  int answer1 = 1, answer2 = 1, kind = 2;
+  que_prepare_messagef(kMsgFirstBlendSide, 7, nullptr, &answer1, kMsgNormalSide, kMsgOppositeSide);
+  que_prepare_messagef(kMsgSecondBlendSide, 7, nullptr, &answer2, kMsgNormalSide, kMsgOppositeSide);
+  que_prepare_messagef(kMsgBlendKind, 7, nullptr, &kind, kMsgKindAlong, kMsgKindBetween);
+  if (!que_wait_answer("OK", "CANCEL")) {
+    mark_changed(first);
+    end_temp_curves();
+    return nullptr;
+  }
+  const int sign1 = answer1 == 1 ? 1 : -1, sign2 = answer2 == 1 ? 1 : -1;
+  SurfaceTrimContext& ctx = surface_trim_context();
+  const UVCurveDesc c1 = boundary_curve(ctx.blend[0]);
+  const UVCurveDesc c2 = boundary_curve(ctx.blend[1]);
+  PatchNet net;
+  int error = 0;
+  if (kind == 1) {
+    error = curve_blend_driver(&run.k1.net, sign1, &c1, &run.k2.net, sign2, &c2, 0, 1, run.tol, &net);
+  } else {
+    double low = 0, high = 1;
+    int index1 = 0, index2 = 0;
+    error = boundary_closed(ctx.blend[0]) && boundary_closed(ctx.blend[1])
+                ? curve_pair_match_driver(&run.k1.net, &c1, 0, 1, 0, 0, &run.k2.net, &c2, &low, &high, &index1,
+                                          &index2, run.tol)
+                : curve_pair_orient_driver(&run.k1.net, &c1, &run.k2.net, &c2, &low, &high, &index1, &index2,
+                                           run.tol);
+    if (error == 0)
+      error = pab_blend_driver(&run.k1.net, sign1, &c1, 0, 1, 0, 0, &run.k2.net, sign2, &c2, low, high, index1,
+                               index2, run.tol, &net);
+  }
+  KernelResultCurve none;
+  int32_t* answer = nullptr;
+  if (error != 0) {
+    report_kernel_error(error);
+  } else if (net.n < 1 || !net.net) {
+    MsgBoxWarn(kBadBlendParameter);
+  } else if (insert_blend_surface(net, first, &second, false, false)) {
+    drop_scratch_intersets_pair(&first, &second);
+    answer = model_record_at(first);
+  }
+  free_blend_result(&none, &net);
+  mark_changed(first);
+  end_temp_curves();
+  return answer;
 }
 
 // ---- Union All/All ---------------------------------------------------------
@@ -686,8 +989,9 @@ int blend_partner(Run& run, double radius, int sign_a, int sign_b, const KernelR
     const int end = blend_end_condition(c->closed == 1);
     KernelResultCurve contact;
     PatchNet net;
-    const int error = blend_driver(&run.k1.net, sign_a, &run.k2.net, sign_b, c, &contact, radius * 0.95, end, 0,
-                                   end, 0, std::min(run.tol, radius / 5000), 1e-5, 1e-5, 1.0, 1.0, &net);
+    const int error = blend_driver(&run.k1.net, sign_a, &run.k2.net, sign_b, c, &contact, radius * kMultipleBlendBall,
+                                   end, 0, end, 0, multiple_blend_tolerance(radius, run.tol), 1e-5, 1e-5, 1.0, 1.0,
+                                   &net);
     if (error != 0) {
       report_kernel_error(error);
     } else if (insert_blend_surface(net, a, &b, true)) {
@@ -756,6 +1060,8 @@ int32_t* trim_or_blend_surfaces(int32_t* first_rec, const char* mode) {
     warn_not_a_surface();
     return nullptr;
   }
+  const bool freeform = trim_mode_is(mode, "des");
+  if (freeform && surface_trim_context().kernel_intersection_used == 0) warm_up_intersection();
   Run run;
   run.first = model_offset_of(first_rec);
   const bool multiple = trim_mode_is(mode, "mul");
@@ -795,6 +1101,10 @@ int32_t* trim_or_blend_surfaces(int32_t* first_rec, const char* mode) {
   run.tol = trim_operating_tolerance(surface_trim_context().combine.trim_tolerance,
                                      surface_box_diagonal(model_record_at(run.first)),
                                      surface_box_diagonal(model_record_at(run.second)));
+  if (freeform && !fill_blend_boundaries(run)) {
+    end_temp_curves();
+    return nullptr;
+  }
   if (!to_bezier(run.first, &run.second) || !run.k1.make(model_record_at(run.first))) {
     if (multiple) delete_placeholder(run);
     mark_changed(run.first);
@@ -803,8 +1113,9 @@ int32_t* trim_or_blend_surfaces(int32_t* first_rec, const char* mode) {
   }
   if (trim_mode_is(mode, "int")) return trim_pair(run);
   if (multiple) return trim_all(run);
-  if (trim_mode_is(mode, "rol")) return blend_pair(run);
-  // The variable-radius and free-form blends are not part of this driver yet.
+  if (trim_mode_is(mode, "rol")) return blend_pair(run, false);
+  if (trim_mode_is(mode, "vrb")) return blend_pair(run, true);
+  if (freeform) return freeform_blend(run);
   end_temp_curves();
   return nullptr;
 }
@@ -984,3 +1295,41 @@ void clip_trim_children(std::ptrdiff_t surface, int first_child, bool long_only)
 }
 
 bool surface_to_bezier_form(std::ptrdiff_t surface, std::ptrdiff_t* tracked) { return to_bezier(surface, tracked); }
+
+void KernelNet::release() {
+  if (made) free_patch_net_points(&net);
+  made = false;
+  net = PatchNet{};
+}
+
+bool KernelNet::make(const int32_t* surface) {
+  release();
+  made = model_surface_to_kernel(surface, &net) != 0;
+  return made;
+}
+
+void snap_surface_trims(std::ptrdiff_t surface, std::ptrdiff_t* tracked) { snap_trim_group(surface, tracked); }
+
+Words kernel_result_group(KernelResultList* list, int side, int option) { return result_group(list, side, option); }
+
+int intersect_with_refinement(PatchNet* a, PatchNet* b, double* tol, KernelResultList* result) {
+  for (;;) {
+    free_result_curves(result);
+    surface_trim_context().kernel_intersection_used = 1;
+    TrimSwitches& sw = trim_switches();
+    sw.clip_buffer = nullptr;
+    sw.trim_clip_group = -1;
+    sw.trim_clip_surface = -1;
+    const int error = intersection_driver(a, b, *tol, *tol, 1e-5, 1e-5, 0, result);
+    if (!result->first || error != 0) return error;
+    const Words curves = result_group(result, 3, 0);
+    double e = 1e6;
+    float box[6];
+    if (!curves.empty() && rec_datalen(curves.data()) > 0 &&
+        get_record_bbox3d(const_cast<int32_t*>(curves.data()), box, 0))
+      e = distance3d(box, box + 3);
+    const double refined = std::max(e / 2000, 1e-5);
+    if (*tol / 5 <= refined) return 0;
+    *tol = refined;
+  }
+}

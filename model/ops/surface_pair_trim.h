@@ -1,12 +1,20 @@
 // The surface pair trimming driver of Trim Surface/Surface ("int") and Trim
 // Surface/All ("mul"): both surfaces go to the surface kernel, their
 // intersection comes back as trim groups (model/ops/trim_groups.h), and the
-// user chooses the kept sides. The blend modes ("rol", "vrb", "des") share
-// the preparation; their blending is not part of this driver.
+// user chooses the kept sides. The blends share the preparation: the
+// rolling ball ("rol") and the variable radius ("vrb", its radii picked
+// along the chosen intersection curve) run along an intersection curve and
+// trim both surfaces back to the blend; the free-form blend ("des") joins the
+// curved trim loops of the two surfaces and trims nothing.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "model/ops/trim_groups.h"
+#include "surfaces/kernel/kernel_surface.h"
+
+struct KernelResultList;
 
 // Whether the mode text selects the literal: its first three characters.
 bool trim_mode_is(const char* mode, const char* literal);
@@ -47,3 +55,29 @@ bool surface_to_bezier_form(std::ptrdiff_t surface, std::ptrdiff_t* tracked);
 // its domain: one piece replaces a child, several go in its place in order.
 // With long_only only 2D polylines and polygons of more than 4 points.
 void clip_trim_children(std::ptrdiff_t surface, int first_child, bool long_only);
+
+// A surface converted to its kernel net, released on every path.
+struct KernelNet {
+  PatchNet net;
+  bool made = false;
+  KernelNet() = default;
+  KernelNet(const KernelNet&) = delete;
+  KernelNet& operator=(const KernelNet&) = delete;
+  ~KernelNet() { release(); }
+  void release();
+  bool make(const int32_t* surface);
+};
+
+// The surface's trim group snapped to its domain when it lies inside it; the
+// tracked offset follows.
+void snap_surface_trims(std::ptrdiff_t surface, std::ptrdiff_t* tracked);
+
+// The kernel's result as a trim group (side 1 or 2) or 3D curves (side 3);
+// empty when nothing came.
+Words kernel_result_group(KernelResultList* list, int side, int option);
+
+// The intersection of two kernel surfaces at *tol (1e-5 the second pair),
+// run again at the smallest curve's diagonal / 2000 (at least 1e-5) while
+// *tol is more than five times that; *tol ends as the one used. The
+// kernel's code (0: curves or none).
+int intersect_with_refinement(PatchNet* a, PatchNet* b, double* tol, KernelResultList* result);

@@ -6,6 +6,7 @@
 // want.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -61,6 +62,14 @@ struct SurfaceTrimViewHooks {
   void (*temp_curve_set_clear)() = nullptr;
   // The child curve of the set (3D curves) nearest to the pixel, or null.
   int32_t* (*pick_curve_near)(int x, int y, int32_t* set) = nullptr;
+  // A curve of the model shown in the temporary curve set until it is ended.
+  void (*add_temp_curve)(const int32_t* curve) = nullptr;
+  // Every view drawn again, for the reason.
+  void (*redraw_all_views)(const char* reason) = nullptr;
+  // A 3D polyline of `points` points and crosses at `marks` points shown over
+  // the active pane until shown again; no points takes them away.
+  void (*show_curve_marks)(const float* line, std::size_t points, const float* marks, std::size_t mark_count) =
+      nullptr;
 };
 SurfaceTrimViewHooks& surface_trim_view_hooks();
 

@@ -163,6 +163,24 @@ bool model_replace(ModelOff rec, const int32_t* src) {
   return replace_record(model_record_at(rec), model_buffer, src) != 0;
 }
 
+Words words_of(const std::vector<ModelOff>& recs) {
+  Words w;
+  for (ModelOff r : recs) {
+    const int32_t* p = model_record_at(r);
+    w.insert(w.end(), p, p + rec_totlen(p));
+  }
+  return w;
+}
+
+ModelOff top_group_of(ModelOff rec) {
+  int32_t* r = model_record_at(rec);
+  for (int32_t* p = find_parent_record(r, model_buffer); p; p = find_parent_record(r, model_buffer)) {
+    if (p == model_buffer) return model_offset_of(r);
+    r = p;
+  }
+  return -1;
+}
+
 void track_change(ModelOff* tracked, ModelOff at, std::ptrdiff_t change) {
   if (tracked && *tracked > at) *tracked += change;
 }

@@ -83,6 +83,10 @@ bool model_delete(ModelOff rec);
 bool model_replace(ModelOff rec, const int32_t* src);
 // Moves *tracked by `change` when it lies behind `at`.
 void track_change(ModelOff* tracked, ModelOff at, std::ptrdiff_t change);
+// The words of the records (adjacent, in order).
+Words words_of(const std::vector<ModelOff>& recs);
+// The top-level group that holds the record; -1 when it lies at the top.
+ModelOff top_group_of(ModelOff rec);
 
 // ---- Trim groups -------------------------------------------------------------
 

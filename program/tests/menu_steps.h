@@ -96,13 +96,15 @@ class MenuSteps : public GuiSteps {
 
   // Starts the program with -r on `model`, answers the units question and
   // waits for the main window (titled from `product`, with a Render menu).
-  bool open_rendering(std::unique_ptr<Program>& run, const std::string& model, const std::string& product) {
+  // more_env: more "NAME=value" entries for the program.
+  bool open_rendering(std::unique_ptr<Program>& run, const std::string& model, const std::string& product,
+                      const std::vector<std::string>& more_env = {}) {
     log_ = dir_ / "windows.log";
     seen_ = 0;
-    run = std::make_unique<Program>(dir_, std::vector<std::string>{"-r", model}, true,
-                                    std::vector<std::string>{"GDK_CORE_DEVICE_EVENTS=1",
-                                                             "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
-                                                             "RV_WINDOW_TEXT_LOG=" + log_.string()});
+    std::vector<std::string> env = {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
+                                    "RV_WINDOW_TEXT_LOG=" + log_.string()};
+    env.insert(env.end(), more_env.begin(), more_env.end());
+    run = std::make_unique<Program>(dir_, std::vector<std::string>{"-r", model}, true, env);
     const Window units = run->wait_window("Choose units for part", 300);
     if (!units || !answer(units)) return false;
     const auto frame = next_shown(run->pid(), [&](const Shown& s) {
@@ -113,6 +115,60 @@ class MenuSteps : public GuiSteps {
     if (const Window mode = wait_titled("Choose the Operation Mode", 5)) press(mode, XK_Escape);
     wait_quiet(run->pid());
     return true;
+  }
+
+  // Starts the program on `model` with the window text module (and the
+  // extra environment entries), answers the units question, waits for the
+  // main window with its Color and Texture menu and passes the operation
+  // mode chooser; null when a step failed.
+  std::unique_ptr<Program> open_model(const fs::path& model, const std::vector<std::string>& extra = {}) {
+    log_ = dir_ / "windows.log";
+    std::vector<std::string> env = {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
+                                    "RV_WINDOW_TEXT_LOG=" + log_.string()};
+    env.insert(env.end(), extra.begin(), extra.end());
+    auto run = std::make_unique<Program>(dir_, std::vector<std::string>{model.string()}, true, env);
+    const Window units = run->wait_window("Choose units for part");
+    EXPECT_NE(units, 0u) << run->log();
+    if (!units || !answer(units)) return nullptr;
+    const auto frame = next_shown(run->pid(), [](const Shown& s) {
+      return s.title.rfind("Morvel Pro", 0) == 0 && s.label("Color and Texture");
+    });
+    EXPECT_TRUE(frame) << run->log();
+    if (!frame) return nullptr;
+    frame_ = *frame;
+    if (const Window mode = wait_titled("Choose the Operation Mode", 5)) press(mode, XK_Escape);
+    wait_quiet(run->pid());
+    return run;
+  }
+  // The file chooser ("Open") that comes next given the path; false when
+  // none came.
+  bool choose_file(pid_t pid, const fs::path& path) {
+    const auto open = next_shown(pid, [](const Shown& s) { return s.title == "Open"; });
+    if (!open) return false;
+    type_text(open->id, path.string());
+    // The chooser may still be completing the typed name: Return until it goes.
+    for (int k = 0; k < 4 && viewable(open->id); ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      press(open->id, XK_Return);
+      wait_quiet(pid);
+    }
+    return true;
+  }
+  // A settled screenshot, kept as step.png.
+  Shot screen(const std::string& step) {
+    const Shot s = g_x->settled_screenshot(10);
+    EXPECT_TRUE(s.save_png(dir_ / (step + ".png")));
+    return s;
+  }
+  // Pixels of the kind over the main window's 3D view, every `step`-th on
+  // both axes.
+  int count_in_view(const Shot& s, bool (*pred)(const Rgb&), int step = 2) {
+    int fx = 0, fy = 0, fw = 0, fh = 0;
+    if (!g_x->geometry(frame_.id, fx, fy, fw, fh)) return 0;
+    int n = 0;
+    for (int y = fy + 90; y < fy + fh - 40 && y < s.h; y += step)
+      for (int x = fx + 250; x < fx + fw - 330 && x < s.w; x += step) n += pred(s.at(x, y)) ? 1 : 0;
+    return n;
   }
 
   fs::path log_;

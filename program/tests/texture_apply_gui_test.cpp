@@ -47,38 +47,7 @@ class TextureApplyGui : public MenuSteps {
   // Opens LetterBlock.stl and takes the start-up questions.
   std::unique_ptr<Program> open_letter_block(const std::vector<std::string>& extra = {}) {
     const char* data = std::getenv("RV_TEST_DATA");
-    const fs::path model = fs::path(data ? data : "../shared/data") / "openscad" / "LetterBlock.stl";
-    log_ = dir_ / "windows.log";
-    std::vector<std::string> env = {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
-                                    "RV_WINDOW_TEXT_LOG=" + log_.string()};
-    env.insert(env.end(), extra.begin(), extra.end());
-    auto run = std::make_unique<Program>(dir_, std::vector<std::string>{model.string()}, true, env);
-    const Window units = run->wait_window("Choose units for part");
-    EXPECT_NE(units, 0u) << run->log();
-    if (!units || !answer(units)) return nullptr;
-    const auto frame = next_shown(run->pid(), [](const Shown& s) {
-      return s.title.rfind("Morvel Pro", 0) == 0 && s.label("Color and Texture");
-    });
-    EXPECT_TRUE(frame) << run->log();
-    if (!frame) return nullptr;
-    frame_ = *frame;
-    if (const Window mode = wait_titled("Choose the Operation Mode", 5)) press(mode, XK_Escape);
-    wait_quiet(run->pid());
-    return run;
-  }
-  Shot screen(const std::string& step) {
-    const Shot s = g_x->settled_screenshot(10);
-    EXPECT_TRUE(s.save_png(dir_ / (step + ".png")));
-    return s;
-  }
-  // Pixels of the kind in the main window's 3D view.
-  int count_in_view(const Shot& s, bool (*pred)(const Rgb&)) {
-    int fx = 0, fy = 0, fw = 0, fh = 0;
-    if (!g_x->geometry(frame_.id, fx, fy, fw, fh)) return 0;
-    int n = 0;
-    for (int y = fy + 90; y < fy + fh - 40 && y < s.h; y += 2)
-      for (int x = fx + 250; x < fx + fw - 330 && x < s.w; x += 2) n += pred(s.at(x, y)) ? 1 : 0;
-    return n;
+    return open_model(fs::path(data ? data : "../shared/data") / "openscad" / "LetterBlock.stl", extra);
   }
   static void right_click_at(int x, int y) {
     Display* d = g_x->display();
@@ -113,35 +82,15 @@ class TextureApplyGui : public MenuSteps {
 
 TEST_F(TextureApplyGui, ACheckerFrameLaidOnTheTopFaceTexturesIt) {
   if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
-  const char* data = std::getenv("RV_TEST_DATA");
-  const fs::path model = fs::path(data ? data : "../shared/data") / "openscad" / "LetterBlock.stl";
   ASSERT_TRUE(write_checker(dir_ / "checker.png"));
-  log_ = dir_ / "windows.log";
-  Program run(dir_, {model.string()}, true,
-              {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE, "RV_WINDOW_TEXT_LOG=" + log_.string()});
-  const Window units = run.wait_window("Choose units for part");
-  ASSERT_NE(units, 0u) << run.log();
-  ASSERT_TRUE(answer(units));
-  const auto frame = next_shown(run.pid(), [](const Shown& s) {
-    return s.title.rfind("Morvel Pro", 0) == 0 && s.label("Color and Texture");
-  });
-  ASSERT_TRUE(frame) << run.log();
-  frame_ = *frame;
-  if (const Window mode = wait_titled("Choose the Operation Mode", 5)) press(mode, XK_Escape);
-  wait_quiet(run.pid());
+  auto run_ptr = open_letter_block();
+  ASSERT_TRUE(run_ptr);
+  Program& run = *run_ptr;
   const Shot before = screen("0-opened");
   const int red_before = count_in_view(before, red);
 
   ASSERT_TRUE(menu_path(run.pid(), {"Color and Texture", "Texture/Annotation", "Apply Texture Map"})) << run.log();
-  const auto open = next_shown(run.pid(), [](const Shown& s) { return s.title == "Open"; });
-  ASSERT_TRUE(open) << run.log();
-  type_text(open->id, (dir_ / "checker.png").string());
-  // The chooser may still be completing the typed name: Return until it goes.
-  for (int k = 0; k < 4 && viewable(open->id); ++k) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    press(open->id, XK_Return);
-    wait_quiet(run.pid());
-  }
+  ASSERT_TRUE(choose_file(run.pid(), dir_ / "checker.png")) << run.log();
   const Shot framed = screen("1-frame");
   ASSERT_GT(count_in_view(framed, greenish), 100) << run.log();
   EXPECT_GT(count_in_view(framed, reddish), 100) << run.log();

@@ -533,7 +533,7 @@ int RayluneTracer::parse(const char* text) {
     return at == std::string::npos ? std::string() : line.substr(at);
   };
   int n = 0;
-  if (k == "com" || k == "win" || k == "pix" || k == "imc" || k == "shc") return 1;
+  if (k == "com" || k == "win" || k == "pix" || k == "imc" || k == "shc" || k == "res") return 1;
   if (k == "set") {
     if (t.size() >= 4 && t[1] == "size") {
       int w = 0, h = 0;
@@ -1072,6 +1072,10 @@ int RayluneTracer::render() {
 
 bool RayluneTracer::save(const std::string& file) const {
   if (file.empty() || image_.empty()) return false;
+  return write_image_file(image_.data(), image_w_, image_h_, 3, raylune_image_code(file), file, jpeg_quality_) != 0;
+}
+
+int32_t raylune_image_code(const std::string& file) {
   std::string ext = fs::path(file).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   int32_t code = kImagePng;
@@ -1079,7 +1083,7 @@ bool RayluneTracer::save(const std::string& file) const {
   else if (ext == ".tif" || ext == ".tiff") code = kImageTiff;
   else if (ext == ".bmp") code = kImageBmp;
   else if (ext == ".raw" || ext == ".rgb") code = kImageRawRgb;
-  return write_image_file(image_.data(), image_w_, image_h_, 3, code, file, jpeg_quality_) != 0;
+  return code;
 }
 
 Vec RayluneTracer::window_point_on_plane(double x, double y) const {

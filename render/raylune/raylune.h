@@ -92,6 +92,9 @@ void free_raylune(RaylunePlugin& plugin);
 // temporary folder when empty.
 void raylune_set_run_parent(const std::filesystem::path& folder);
 
+// The image file code (texture/image_files.h) "sav" writes a file name with.
+int32_t raylune_image_code(const std::string& file);
+
 // Statistics of the last render (for the bench).
 struct RayluneStats {
   std::size_t objects = 0;

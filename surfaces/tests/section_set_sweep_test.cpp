@@ -79,9 +79,11 @@ struct Marks {
   static inline std::vector<std::string> texts;
   static inline std::vector<std::pair<float, float>> points;
   static inline std::vector<int32_t> drawn;  // listtypes of the preview's curves
+  static inline std::vector<float> box;      // the preview's view box
   static void curve(const int32_t* c, int) { drawn.push_back(rec_listtype(c)); }
   static void text(const float*, const char* t, int) { texts.emplace_back(t); }
   static void point(const float p[2], int) { points.emplace_back(p[0], p[1]); }
+  static void view_box(const float b[8]) { box.assign(b, b + 8); }
 };
 
 class SectionSetSweep : public FileTest {
@@ -92,7 +94,9 @@ class SectionSetSweep : public FileTest {
     Marks::texts.clear();
     Marks::points.clear();
     Marks::drawn.clear();
+    Marks::box.clear();
     s.drawing.draw_curve = Marks::curve;
+    s.drawing.preview_view_box = Marks::view_box;
     s.drawing.draw_mark_text = Marks::text;
     s.drawing.draw_mark_point = Marks::point;
     curves_init();
@@ -304,8 +308,10 @@ TEST_F(SectionSetSweep, APreviewDrawsOnlyTheSetsOwnSections) {
   Words spines = spine_group({along_y(0, 5, 10)});
   Words set = plain_set({arch(1, 1), arch(5, 3)});
   const Words before = set;
-  ASSERT_EQ(sweep_section_set(spines.data(), spines.data(), set.data(), nullptr, nullptr, -2, nullptr), 1);
+  const float box[8] = {0, 0, 10, 10, 5, 5, 50, 50};
+  ASSERT_EQ(sweep_section_set(spines.data(), spines.data(), set.data(), nullptr, box, -2, nullptr), 1);
   EXPECT_EQ(Marks::drawn, (std::vector<int32_t>{BSP_CURV3, BSP_CURV3}));
+  EXPECT_EQ(Marks::box, std::vector<float>(box, box + 8)) << "the box goes to the view";
   EXPECT_EQ(set, before);
 }
 
@@ -321,6 +327,125 @@ TEST_F(SectionSetSweep, FilledSlotsComeBackInTheSlotModes) {
     ASSERT_EQ(kids.size(), 5u) << mode;
     EXPECT_NEAR(word_float(chain_point(kids[2], 2, 1)[0]), -2, 1e-5) << mode;
     EXPECT_EQ(get_subrecord_word7(kids[2]), 3) << mode;
+  }
+}
+
+// The joints of a 2D Bezier curve of 4 points a segment: each segment's
+// start and the last point.
+std::vector<std::pair<float, float>> joints(const int32_t* c) {
+  std::vector<std::pair<float, float>> out;
+  const int n = chain_point_count(c, 2);
+  for (int k = 1; k <= n; k += 4) out.emplace_back(word_float(chain_point(c, 2, k)[0]), word_float(chain_point(c, 2, k)[1]));
+  if (n > 0) out.emplace_back(word_float(chain_point(c, 2, n)[0]), word_float(chain_point(c, 2, n)[1]));
+  return out;
+}
+
+TEST_F(SectionSetSweep, ProjectionModesOutlineTheSectionsInTheirView) {
+  // Spine x = 0 at heights 100 .. 140: the sections keep their planes, the
+  // low outline runs through (-r, -r) of each arch, the high one through
+  // (r, -r); r = 1 .. 3 by arc length. Y view (x, z), Z view (x, y), length
+  // view (x, arc length).
+  std::vector<float> up = along_y(0, 5, 10);
+  for (std::size_t k = 1; k < up.size(); k += 2) up[k] += 100;
+  Words spines = spine_group({up});
+  const float r[5] = {1, 1.5f, 2, 2.5f, 3};
+  enum View { kY, kZ, kLength };
+  const struct Case {
+    int mode;
+    int32_t kind;
+    View view;
+  } cases[] = {{1, YPROJSET, kY}, {2, YPROJSET, kY}, {3, ZPROJSET, kZ},         {4, YPROJSET, kY},
+               {5, ZPROJSET, kZ}, {10, LPROJSET, kLength}, {11, LPROJSET, kLength}};
+  for (const Case& c : cases) {
+    Words set = plain_set({arch(1, 1), arch(5, 3)});
+    const Words before = set;
+    Words result;
+    ASSERT_EQ(sweep_section_set(spines.data(), spines.data(), set.data(), nullptr, nullptr, c.mode, &result), 1)
+        << c.mode;
+    EXPECT_EQ(rec_subtype(result.data()), c.kind) << c.mode;
+    const std::vector<const int32_t*> kids = rec_children(static_cast<const int32_t*>(result.data()));
+    ASSERT_EQ(kids.size(), 2u) << c.mode;
+    for (std::size_t side = 0; side < 2; ++side) {
+      EXPECT_EQ(rec_listtype(kids[side]), BEZ_CURV2) << c.mode;
+      EXPECT_EQ(rec_subtype(kids[side]), c.kind - 200) << c.mode;
+      const std::vector<std::pair<float, float>> j = joints(kids[side]);
+      ASSERT_EQ(j.size(), 5u) << c.mode;
+      for (std::size_t i = 0; i < 5; ++i) {
+        const float x = side == 0 ? -r[i] : r[i];
+        const float y = c.view == kY ? 100 + 10.0f * static_cast<float>(i)
+                        : c.view == kZ ? -r[i]
+                                       : 10.0f * static_cast<float>(i);
+        EXPECT_NEAR(j[i].first, x, 1e-4) << c.mode << " side " << side << " station " << i;
+        EXPECT_NEAR(j[i].second, y, 1e-4) << c.mode << " side " << side << " station " << i;
+      }
+    }
+    EXPECT_EQ(set, before) << c.mode;
+  }
+  EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(SectionSetSweep, TwoSpinesOutlineTheSpannedSections) {
+  // Each arch (y from -1 to 0.5) spans the pair from x 0 to x 5, scaled
+  // uniformly (set word 7 is 2) by 5 / 1.5: its ends, at its lowest y, lie
+  // on the first spine, seen from y at the stations' heights.
+  Words spines = spine_group({along_y(0, 3, 10), along_y(5, 3, 10)});
+  Words set = plain_set({arch(1, 1)});
+  Words result;
+  ASSERT_EQ(sweep_section_set(spines.data(), spines.data(), set.data(), nullptr, nullptr, 2, &result), 1);
+  EXPECT_EQ(rec_subtype(result.data()), YPROJSET);
+  const std::vector<const int32_t*> kids = rec_children(static_cast<const int32_t*>(result.data()));
+  ASSERT_EQ(kids.size(), 2u);
+  for (std::size_t side = 0; side < 2; ++side) {
+    const std::vector<std::pair<float, float>> j = joints(kids[side]);
+    ASSERT_EQ(j.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(j[i].first, (side == 0 ? -5 : 5) / 1.5f, 1e-4);
+      EXPECT_NEAR(j[i].second, 10.0f * static_cast<float>(i), 1e-4);
+    }
+  }
+}
+
+TEST_F(SectionSetSweep, RepeatedEndStationsKeepTheirJointsInTwoSpineOutlines) {
+  // Open spines whose last two stations coincide at height 20: the outline
+  // passes 0, 10, 20 and ends on a zero-length segment for the repeat.
+  const auto spine = [](float x) { return std::vector<float>{x, -10, x, 0, x, 10, x, 20, x, 20, x, 30}; };
+  Words spines = spine_group({spine(0), spine(5)});
+  Words set = plain_set({arch(1, 1)});
+  Words result;
+  ASSERT_EQ(sweep_section_set(spines.data(), spines.data(), set.data(), nullptr, nullptr, 2, &result), 1);
+  const std::vector<const int32_t*> kids = rec_children(static_cast<const int32_t*>(result.data()));
+  ASSERT_EQ(kids.size(), 2u);
+  for (const int32_t* k : kids) {
+    const std::vector<std::pair<float, float>> j = joints(k);
+    ASSERT_EQ(j.size(), 4u);
+    const float heights[4] = {0, 10, 20, 20};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(j[i].second, heights[i], 1e-4) << i;
+    EXPECT_EQ(chain_point_count(k, 2), 12) << "two segments and one of zero length";
+  }
+}
+
+TEST_F(SectionSetSweep, DistinctRailsGiveTheFirstOutlineTheirWidths) {
+  // One rail curve turns the sections a quarter back: the sweep across it
+  // sees each arch's lowest y (-r) as its smallest x, and its outline's y
+  // (r) becomes the x of the first outline; mode 4 sweeps as 5 but stays a
+  // Y-view set.
+  Words spines = spine_group({along_y(0, 5, 10)});
+  Words rails = spines;
+  Words set = plain_set({arch(1, 1), arch(5, 3)});
+  Words result;
+  ASSERT_EQ(sweep_section_set(spines.data(), rails.data(), set.data(), nullptr, nullptr, 4, &result), 1);
+  EXPECT_EQ(rec_subtype(result.data()), YPROJSET);
+  const std::vector<const int32_t*> kids = rec_children(static_cast<const int32_t*>(result.data()));
+  ASSERT_EQ(kids.size(), 2u);
+  EXPECT_EQ(rec_subtype(kids[0]), YPROJ);
+  const float r[5] = {1, 1.5f, 2, 2.5f, 3};
+  const std::vector<std::pair<float, float>> first = joints(kids[0]), second = joints(kids[1]);
+  ASSERT_EQ(first.size(), 5u);
+  ASSERT_EQ(second.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_NEAR(first[i].first, r[i], 1e-4) << i;
+    EXPECT_NEAR(first[i].second, -r[i], 1e-4) << i;
+    EXPECT_NEAR(second[i].first, r[i], 1e-4) << i;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/alloc.h"
+#include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "model/io/tests/group_contexts.h"
@@ -102,6 +103,81 @@ TEST(StlTextureMapping, RtsOnlyFollowsAClipPlaneAlongTheNormal) {
   EXPECT_EQ(m.change_bits & kStlChangeDLimits, 0);
   EXPECT_EQ(stl_d_limit_from_clip(m, 0, 2, 3.0f), 1);
   EXPECT_FLOAT_EQ(m.d_min, 3.0f);
+}
+
+TEST(StlTextureMapping, RtsAlongTheClipAxisTakesThePlaneSideIntoAccount) {
+  // Plane normal, clip axis, clip position, the D min after (0.5 kept).
+  struct Case {
+    std::array<double, 4> plane;
+    int axis;
+    float position;
+    float expected;
+  };
+  const Case cases[] = {
+      {{0, 0, 1, -2}, 2, 3.0f, 1.0f},         // +z: position + D
+      {{0, 0, -1, 2}, 2, 3.0f, -1.0f},        // -z: D - position
+      {{1, 0, 0, 0.5}, 0, -1.0f, -0.5f},      // +x
+      {{0, 0.99995, 0.01, 0}, 1, 4.0f, 4.0f}, // within 0.0001 of +y
+      {{0, 0.999, 0.0447, 0}, 1, 4.0f, 0.5f}, // a tilted plane: nothing
+      {{0, 0, 1, 0}, -1, 4.0f, 0.5f},         // no clip plane: nothing
+  };
+  for (const Case& c : cases) {
+    StlTextureMapping m = flat();
+    for (int k = 0; k < 4; ++k) m.plane[k] = c.plane[static_cast<std::size_t>(k)];
+    m.d_min = 0.5f, m.d_max = 0.75f;
+    m.change_bits = 0;
+    const int changed = stl_d_limit_from_clip(m, 0, c.axis, c.position);
+    EXPECT_FLOAT_EQ(m.d_min, c.expected) << c.axis << " " << c.plane[1];
+    EXPECT_FLOAT_EQ(m.d_max, 0.75f);
+    EXPECT_EQ(changed, c.expected != 0.5f ? 1 : 0);
+    EXPECT_EQ(m.change_bits, changed ? kStlChangeDLimits : 0);
+  }
+}
+
+TEST(StlTextureMapping, SpinsStepTheirOwnLimitByAHundredthOfTheBox) {
+  StlTextureMapping m = flat();
+  m.box_max[1] = 9;  // largest extent 10 (y)
+  m.d_min = -1, m.d_max = 1;
+  stl_spin_d_limit(m, 0, true);
+  EXPECT_FLOAT_EQ(m.d_min, -0.9f);
+  EXPECT_FLOAT_EQ(m.d_max, 1);
+  EXPECT_EQ(m.change_bits & kStlChangeDLimits, kStlChangeDLimits);
+  for (int i = 0; i < 3; ++i) stl_spin_d_limit(m, 1, false);
+  EXPECT_FLOAT_EQ(m.d_max, 0.7f);
+  EXPECT_FLOAT_EQ(m.d_min, -0.9f);
+  // The limits may pass each other: the user steps them.
+  for (int i = 0; i < 20; ++i) stl_spin_d_limit(m, 0, true);
+  EXPECT_NEAR(m.d_min, 1.1f, 1e-5);
+}
+
+TEST(StlTextureMapping, TheMarksShowTheDepthBoxAndThePlaneMarker) {
+  StlTextureMapping m = flat();
+  EXPECT_TRUE(stl_marks(StlTextureMapping{}, 40).magenta.empty());
+  StlMarks marks = stl_marks(m, 40);
+  EXPECT_TRUE(marks.red.empty());  // no area yet
+  ASSERT_EQ(marks.magenta.size(), 6u);
+  // Box -1..1 onto z = 0: the first three corners at the equal distance,
+  // joined, each with a tip of 40 / 20 along +z.
+  const StlSegment tri[3] = {{-1, -1, 0, 1, -1, 0}, {1, -1, 0, -1, 1, 0}, {-1, 1, 0, -1, -1, 0}};
+  for (int j = 0; j < 3; ++j) {
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(marks.magenta[static_cast<std::size_t>(2 * j)][k], tri[j][k], 1e-6);
+    const StlSegment& tip = marks.magenta[static_cast<std::size_t>(2 * j + 1)];
+    EXPECT_NEAR(tip[5] - tip[2], 2, 1e-6);
+  }
+  const float p0[3] = {0, 0, 0}, p1[3] = {0, 1, 0};
+  m.restrict_d = 1;
+  ASSERT_TRUE(stl_set_area(m, p0, p1));
+  marks = stl_marks(m, 40);
+  ASSERT_EQ(marks.red.size(), 16u);  // two depths, the plane (unapplied), four joins
+  EXPECT_NEAR(marks.red[0][2], m.d_min, 1e-6);
+  EXPECT_NEAR(marks.red[4][2], m.d_max, 1e-6);
+  EXPECT_NEAR(marks.red[8][2], 0, 1e-6);
+  m.change_bits = 0;
+  EXPECT_EQ(stl_marks(m, 40).red.size(), 12u);
+  // Restrict D off: the box's range, whatever the limits hold.
+  m.restrict_d = 0, m.d_min = -0.1f;
+  marks = stl_marks(m, 40);
+  EXPECT_NEAR(marks.red[0][2], -1.2, 1e-6);
 }
 
 TEST(StlTextureMapping, SpaceSnapsToTheNearestOfNinePointsUnlessCtrlIsHeld) {
@@ -246,6 +322,16 @@ TEST_F(StlTextureWrite, ApplyMakesTheHiddenBoundingSurfaceAndNamesTwoAppliesApar
   EXPECT_STREQ(get_record_name(in_group[0]), first.c_str());
   EXPECT_EQ(get_record_display_state(in_group[0]), 0);
   EXPECT_EQ(rec_subtype(in_group[1]), TEXTURE_SPACE);
+  // The primitive's rows kept, their points laid onto the area: the first
+  // at P0, the last at P2.
+  ASSERT_EQ(get_surface_row_count(in_group[0]), 4);
+  ASSERT_EQ(get_surface_row_length(in_group[0], 3), 4);
+  const auto point = [&](int i, int j) { return reinterpret_cast<const float*>(get_surface_control_point(in_group[0], i, j)); };
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(point(1, 1)[k], m.corners[0][k], 1e-6) << k;
+    EXPECT_NEAR(point(4, 4)[k], m.corners[2][k], 1e-6) << k;
+    EXPECT_NEAR(point(1, 4)[k], m.corners[3][k], 1e-6) << k;
+  }
   int32_t* image = bounding_image_area(in_group[0], model_buffer);
   ASSERT_NE(image, nullptr);
   EXPECT_STREQ(get_record_name(image), "checker.png");

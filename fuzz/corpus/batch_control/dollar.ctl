@@ -1,0 +1,5 @@
+ID=5$junk
+Wid=12$
+nokey
+=
+Hei=-

@@ -1,0 +1,1 @@
+no equals sign here

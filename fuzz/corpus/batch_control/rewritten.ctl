@@ -1,0 +1,3 @@
+ID=1
+Status=Ready
+Rdy=00100
