@@ -104,7 +104,14 @@ bool CImageBrowseDialog::TransferDataToWindow() {
   return true;
 }
 
+namespace {
+ImageOpenHook g_image_open = nullptr;
+}  // namespace
+
+void set_image_open_hook(ImageOpenHook hook) { g_image_open = hook; }
+
 std::string CImageBrowseDialog::BrowseForImage(const std::string& start_name) {
+  if (g_image_open) return g_image_open(this, start_name);
   wxFileDialog dlg(this, "Open", wxString(), wxString::FromUTF8(start_name),
                    toolkit_filter(MakeImageFileFilter(true)), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dlg.ShowModal() != wxID_OK) return {};

@@ -76,3 +76,9 @@ std::string query_missing_image(const char* missing, int* ask);
 
 // Makes the shell's ask_missing_image run query_missing_image.
 void install_missing_image_service();
+
+// The image open dialog Browse... shows (parent, the start name): the chosen
+// path, empty when cancelled. Installed by the render library; the plain
+// file dialog while none is.
+using ImageOpenHook = std::string (*)(wxWindow* parent, const std::string& start_name);
+void set_image_open_hook(ImageOpenHook hook);

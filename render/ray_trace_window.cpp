@@ -25,6 +25,7 @@
 #include "platform/folders.h"
 #include "platform/shared_memory.h"
 #include "surfaces/tracer_geometry.h"
+#include "texture/image_rows.h"
 #include "view/scene.h"
 #include "view/scene_settings.h"
 
@@ -511,14 +512,8 @@ int CRylImageDialog::ray_sync(int row, int rows, const unsigned char* pixels) {
     if (row < 0 || row >= height) return 0;
     count = std::min(rows, height - row);
     first = row;
-    for (int y = row; y < row + count; ++y) {
-      unsigned char* d = w->image_.data() + static_cast<std::size_t>(y) * width * 3;
-      for (int x = 0; x < width; ++x) {
-        d[3 * x] = pixels[4 * x + 3];
-        d[3 * x + 1] = pixels[4 * x + 2];
-        d[3 * x + 2] = pixels[4 * x + 1];
-      }
-    }
+    convert_pixel_rows(pixels, kRayTracerRows, w->image_.data() + static_cast<std::size_t>(row) * width * 3,
+                       kRgbRows, width, count);
     int bw = 0, bh = 0;
     if (frame_block_dims(&bw, &bh) && bw == width && bh == height)
       std::memcpy(frame_block_pixels() + static_cast<std::size_t>(row) * width * 3,

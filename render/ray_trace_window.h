@@ -29,6 +29,8 @@
 
 #include "render/raylune/raylune.h"
 
+struct RylSaveChoice;
+
 // What the window side does for the host (render/ray_trace_frame.cpp gives
 // the real window; tests give fakes). Called on the UI thread unless said.
 class RylWindowSide {
@@ -47,7 +49,41 @@ class RylWindowSide {
   virtual void post(std::function<void()> fn) = 0;
   virtual void message(const std::string& text) = 0;
   virtual void* handle() = 0;
+  // The save dialog of Save image... (false: cancelled or no window).
+  virtual bool choose_image_file(RylSaveChoice& /*choice*/) { return false; }
+  // The picture, R G B rows from the top, onto the clipboard.
+  virtual bool copy_to_clipboard(const unsigned char* /*rgb*/, int /*width*/, int /*height*/) { return false; }
+  // The mouse states of Zoom..., Pan... and Position highlight: the window
+  // calls FinishZoom, FinishPan or FinishHighlight when the user is done.
+  // False when the window has no such state (the host then asks the
+  // plug-in about the picture's centre).
+  virtual bool begin_mouse_pick(int /*kind*/, int /*light*/) { return false; }
+  // The render properties sheet on its page (modal); true for OK.
+  virtual bool open_render_sheet(int /*page*/) { return false; }
+  // The program's main frame brought forward.
+  virtual void activate_main_frame() {}
 };
+
+// What the save dialog of Save image... starts from and gives back.
+struct RylSaveChoice {
+  std::string folder, file_name;
+  int filter = 1;  // 1 TIFF, 2 BMP, 3 JPEG, 4 raw RGB, 5 RGB
+  std::string path;
+  int jpeg_chosen = 0;
+  int jpeg_quality = 50;
+};
+
+// An entry of the window's context menu: a command, a separator, or a
+// submenu title with its entries.
+struct RylMenuItem {
+  int id = 0;
+  std::string text;
+  bool separator = false, enabled = true, checkable = false, checked = false;
+  std::vector<RylMenuItem> submenu;
+};
+
+// Mouse states of the window.
+enum RylMousePick : int { kRylPickZoom = 1, kRylPickPan = 2, kRylPickHighlight = 3 };
 
 // One entry of the name lists: a name, its number, its use count.
 struct RylNameEntry {
@@ -126,6 +162,47 @@ class CRylImageDialog {
   void ResizeImage();
   // The window's size message (restored 0, minimised 1, maximised 2).
   void OnSize(int kind);
+
+  // ---- The window's commands (render/ray_commands.cpp) ----
+  // The context menu at the window point (x, y from the top left): its
+  // entries, picked_object and picked_number set by its pick. menu_open
+  // stays set until the menu is gone (EndContextMenu).
+  std::vector<RylMenuItem> BuildContextMenu(int x, int y);
+  void EndContextMenu() { menu_open = 0; }
+  // Runs the command of a menu id; false for an id it does not know.
+  bool OnMenuCommand(int id);
+  void SetShadows(int value);
+  void OnShadows();
+  void OnZoom();
+  void OnPan();
+  // The end of the mouse states: the window rectangle's centre and width in
+  // pixels, the clicked point (null: the picture's centre).
+  void FinishZoom(const double* centre, double width);
+  void FinishPan(const double* point);
+  void FinishHighlight(int light, const double* point);
+  // The view centre (and width) the zoom or pan found: the followed view's
+  // or the SCENE's, and "cnt" (and "wid") sent.
+  void MoveViewCentre(const double centre[3], const double* width);
+  void OnCameraView();
+  void OnRylCameratoeye();
+  void OnRylEyetocamera();
+  void OnAddfloor();
+  void OnLightproperties();
+  void OnOptions();
+  void OnSaveImage();
+  void OnCopyImage();
+  void OnSelectObject();
+  void OnObjectInfo();
+  void OnAutoUpdate() { auto_update = 1 - auto_update; }
+  void OnStopRender() { stop_requested = 1; }
+  void OnHighlight(int id);
+  void OnMaterial(int id);
+  // The model object of the plug-in's object i: its file's stem is the
+  // object's modification stamp. Null when there is none.
+  int32_t* ObjectOfPick(int object);
+  // The plug-in's object under the point (null: the picture's centre), the
+  // hit point and (u, v); -1 without a hit.
+  int PickObject(const int* point, double hit[3], double uv[2]);
 
   // Scene command stream.
   void WriteCameraAndLights();

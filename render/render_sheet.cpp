@@ -18,6 +18,7 @@
 #include "render/light_page.h"
 #include "render/material_page.h"
 #include "render/ray_trace_window.h"
+#include "render/scene_page.h"
 #include "render/raylune_page.h"
 #include "render/texture_page.h"
 #include "texture/texture_record_ops.h"
@@ -30,7 +31,8 @@ namespace {
 CRenderSheet* g_sheet = nullptr;
 
 // The built pages in tab order.
-constexpr int kBuiltPages[] = {kRenderPageMaterials, kRenderPageLights, kRenderPageTextures, kRenderPageRaylune};
+constexpr int kBuiltPages[] = {kRenderPageMaterials, kRenderPageLights, kRenderPageScene, kRenderPageTextures,
+                               kRenderPageRaylune};
 
 int tab_of(int page) {
   for (std::size_t i = 0; i < std::size(kBuiltPages); ++i)
@@ -54,14 +56,16 @@ CRenderSheet::CRenderSheet(wxWindow* parent, int page)
   wxBookCtrlBase* book = GetBookCtrl();
   materials_ = new CMaterialPage(book);
   lights_ = new CLightPage(book);
+  scene_ = new CScenePage(book);
   textures_ = new CTexturePage(book);
   raylune_ = new CRaylunePage(book);
   book->AddPage(materials_, GetLangTextOr(10000, "Materials"));
   book->AddPage(lights_, GetLangTextOr(10362, "Lights"));
+  book->AddPage(scene_, GetLangTextOr(10358, "Scene"));
   book->AddPage(textures_, GetLangTextOr(10361, "Textures"));
   book->AddPage(raylune_, GetLangTextOr(10360, "Raylune settings"));
-  materials_->ok_hook = textures_->ok_hook = [this] { OnPageOK(); };
-  materials_->cancel_hook = textures_->cancel_hook = [this] { OnPageCancel(); };
+  materials_->ok_hook = textures_->ok_hook = scene_->ok_hook = [this] { OnPageOK(); };
+  materials_->cancel_hook = textures_->cancel_hook = scene_->cancel_hook = [this] { OnPageCancel(); };
   raylune_->ok_hook = [this] { OnPageOK(); };
   raylune_->cancel_hook = [this] { OnPageCancel(); };
   raylune_->modified_hook = [] {
@@ -95,6 +99,7 @@ CRenderSheet::CRenderSheet(wxWindow* parent, int page)
     last_page_ = ActivePage();
     if (last_page_ == kRenderPageMaterials) materials_->OnSetActive();
     if (last_page_ == kRenderPageTextures) textures_->OnSetActive();
+    if (last_page_ == kRenderPageScene) scene_->OnSetActive();
   });
 
   OnInitDialog();
@@ -118,6 +123,7 @@ void CRenderSheet::OnInitDialog() {
   render_sheet_begin_undo();
   materials_->OnInitDialog();
   lights_->OnInitDialog();
+  scene_->OnInitDialog();
   textures_->OnInitDialog();
   raylune_->OnInitDialog();
   auto_apply_ = get_render_auto_apply() ? 1 : 0;
@@ -129,6 +135,7 @@ void CRenderSheet::OnInitDialog() {
 void CRenderSheet::HandAutoApply() {
   materials_->SetAutoApply(auto_apply_);
   lights_->SetAutoApply(auto_apply_);
+  scene_->SetAutoApply(auto_apply_);
 }
 
 void CRenderSheet::OnApplyButton() {
@@ -168,6 +175,7 @@ void CRenderSheet::OnPageCancel() {
 void CRenderSheet::Accept() {
   materials_->OnOK();
   lights_->OnOK();
+  scene_->OnOK();
   textures_->OnOK();
   raylune_->OnOK();
   if (IsModal()) EndModal(wxID_OK);
@@ -176,6 +184,7 @@ void CRenderSheet::Accept() {
 void CRenderSheet::Reject() {
   materials_->OnCancel();
   lights_->OnCancel();
+  scene_->OnCancel();
   textures_->OnCancel();
   raylune_->OnCancel();
   if (IsModal()) EndModal(wxID_CANCEL);
@@ -203,6 +212,7 @@ void install_render_sheet_commands(wxEvtHandler* handler) {
   if (!handler) return;
   for (const auto& [command, page] : {std::pair{ID_MODEL_PROPERTIES, kRenderPageMaterials},
                                       std::pair{ID_LIGHT_PROPERTIES, kRenderPageLights},
+                                      std::pair{ID_SCENE_PROPERTIES, kRenderPageScene},
                                       std::pair{ID_TEXTURE_PROPERTIES, kRenderPageTextures},
                                       std::pair{ID_RENDER_RAYLUNESETTINGS, kRenderPageRaylune}}) {
     const int item = menu_item_id(command);

@@ -1,7 +1,7 @@
 // The render properties sheet: a modal "Render properties" sheet holding the
 // render pages in their tab order - Materials, Lights, Scene, Textures and
-// the ray tracer's settings; the Scene and ray tracer pages join the page
-// table when they are built. Besides OK and Cancel it has "Apply" (redraws
+// the ray tracer's settings; the ray tracer page joins the page table when
+// it is built. Besides OK and Cancel it has "Apply" (redraws
 // the views on request; with the ray-trace window's plug-in loaded it also
 // writes the materials and starts a render) and "Auto" (every change
 // redraws at once). Auto's state is handed to the pages and kept only when
@@ -14,6 +14,7 @@
 
 class CLightPage;
 class CMaterialPage;
+class CScenePage;
 class CRaylunePage;
 class CTexturePage;
 class wxButton;
@@ -47,6 +48,7 @@ class CRenderSheet : public wxPropertySheetDialog {
   CMaterialPage* material_page() const { return materials_; }
   CLightPage* light_page() const { return lights_; }
   CTexturePage* texture_page() const { return textures_; }
+  CScenePage* scene_page() const { return scene_; }
   CRaylunePage* raylune_page() const { return raylune_; }
   wxButton* apply_button() const { return apply_; }
   wxCheckBox* auto_check() const { return auto_; }
@@ -59,6 +61,7 @@ class CRenderSheet : public wxPropertySheetDialog {
   CMaterialPage* materials_ = nullptr;
   CLightPage* lights_ = nullptr;
   CTexturePage* textures_ = nullptr;
+  CScenePage* scene_ = nullptr;
   CRaylunePage* raylune_ = nullptr;
   wxButton* apply_ = nullptr;
   wxCheckBox* auto_ = nullptr;
@@ -73,6 +76,7 @@ CRenderSheet* open_render_sheet();
 void OnRenderProperties(int page);
 // A model to work on and no operation or macro recording running.
 bool render_properties_enabled();
-// Binds Define Materials..., Define Lights..., Define Textures... and Raylune
-// settings... of the Render menu, each opening the sheet on its page.
+// Binds Define Materials..., Define Lights..., Define Scene..., Define
+// Textures... and Raylune settings... of the Render menu, each opening the
+// sheet on its page.
 void install_render_sheet_commands(wxEvtHandler* handler);

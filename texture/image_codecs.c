@@ -265,7 +265,7 @@ int jpeg_decode(const unsigned char* data, size_t size, uint32_t max_side, uint6
 }
 
 int jpeg_encode(const unsigned char* pixels, uint32_t width, uint32_t height, int bytes_per_pixel,
-                FILE* file) {
+                int quality, FILE* file) {
   struct jpeg_compress_struct cinfo;
   struct jpeg_err err;
   JSAMPARRAY row;
@@ -283,6 +283,7 @@ int jpeg_encode(const unsigned char* pixels, uint32_t width, uint32_t height, in
   cinfo.input_components = 3;
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
+  if (quality >= 0) jpeg_set_quality(&cinfo, quality > 100 ? 100 : quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
   row = (*cinfo.mem->alloc_sarray)((j_common_ptr)&cinfo, JPOOL_IMAGE, width * 3, 1);
   for (y = 0; y < height; ++y) {

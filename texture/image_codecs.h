@@ -34,9 +34,10 @@ int png_encode(const unsigned char* pixels, uint32_t width, uint32_t height, int
 int jpeg_decode(const unsigned char* data, size_t size, uint32_t max_side, uint64_t max_pixels,
                 image_alloc_fn alloc, void* ctx, uint32_t* width, uint32_t* height);
 /* The first three bytes of each pixel as a JPEG with the library's default
-   settings. 1 only when the whole image was written to the stream. */
+   settings and the quality 0..100 (below 0: the library's). 1 only when the
+   whole image was written to the stream. */
 int jpeg_encode(const unsigned char* pixels, uint32_t width, uint32_t height, int bytes_per_pixel,
-                FILE* file);
+                int quality, FILE* file);
 
 /* GIF (first frame) and Targa through stb_image, as RGBA; the buffer is
    freed with stb_release. Images of more than max_pixels pixels, and Targa

@@ -13,6 +13,7 @@
 
 #include "core/file_io.h"
 #include "texture/image_codecs.h"
+#include "texture/image_rows.h"
 #include "util/byteorder.h"
 
 namespace fs = std::filesystem;
@@ -709,12 +710,12 @@ int write_png_file(const uint8_t* px, int32_t w, int32_t h, int32_t bpp, const f
   return file.commit() ? 1 : 0;
 }
 
-int write_jpeg_file(const uint8_t* px, int32_t w, int32_t h, int32_t bpp, const fs::path& path) {
+int write_jpeg_file(const uint8_t* px, int32_t w, int32_t h, int32_t bpp, const fs::path& path, int quality) {
   if (!write_args_ok(px, w, h, bpp) || w > 65500 || h > 65500) return 0;
   ReplacementFile file(path);
   if (!file.is_open()) return 0;
   DupStream s(file.fd());
-  if (!s.f || !jpeg_encode(px, uint32_t(w), uint32_t(h), bpp, s.f) || !s.finish()) return 0;
+  if (!s.f || !jpeg_encode(px, uint32_t(w), uint32_t(h), bpp, quality, s.f) || !s.finish()) return 0;
   return file.commit() ? 1 : 0;
 }
 
@@ -776,12 +777,42 @@ int write_raw_rgb_file(const uint8_t* px, int32_t w, int32_t h, int32_t bpp, con
   return file.is_open() && file.write(data.data(), data.size()) && file.commit() ? 1 : 0;
 }
 
+int write_bmp_file(const uint8_t* px, int32_t w, int32_t h, int32_t bpp, const fs::path& path) {
+  if (!write_args_ok(px, w, h, bpp)) return 0;
+  const PixelRows from{bpp, 0, false, false, 1};
+  const std::size_t bits = pixel_image_bytes(w, h, kBitmapRows);
+  if (bits == 0 || bits > 0x7fffffffu - 54) return 0;
+  std::vector<uint8_t> data;
+  try {
+    data.assign(54 + bits, 0);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  // File header, then the 40-byte info header: 24 bits, no compression.
+  data[0] = 'B';
+  data[1] = 'M';
+  put_le_i32(&data[2], int32_t(54 + bits));
+  put_le_i32(&data[10], 54);
+  put_le_i32(&data[14], 40);
+  put_le_i32(&data[18], w);
+  put_le_i32(&data[22], h);
+  data[26] = 1;
+  data[28] = 24;
+  put_le_i32(&data[34], int32_t(bits));
+  put_le_i32(&data[38], 2835);  // 72 dpi
+  put_le_i32(&data[42], 2835);
+  if (!convert_pixel_rows(px, from, data.data() + 54, kBitmapRows, w, h)) return 0;
+  ReplacementFile file(path);
+  return file.is_open() && file.write(data.data(), data.size()) && file.commit() ? 1 : 0;
+}
+
 int write_image_file(const uint8_t* px, int32_t w, int32_t h, int32_t bpp, int32_t code,
-                     const fs::path& path) {
+                     const fs::path& path, int jpeg_quality) {
   if (!px || path.empty()) return 0;
   switch (code) {
     case kImageRawRgb: return write_raw_rgb_file(px, w, h, bpp, path);
-    case kImageJpeg: return write_jpeg_file(px, w, h, bpp, path);
+    case kImageJpeg: return write_jpeg_file(px, w, h, bpp, path, jpeg_quality);
+    case kImageBmp: return write_bmp_file(px, w, h, bpp, path);
     case kImageTiff: return write_tiff_file(px, w, h, bpp, path);
     case kImagePng: return write_png_file(px, w, h, bpp, path);
     default: return 0;

@@ -78,17 +78,22 @@ bool read_image_bytes(const std::filesystem::path& path, std::vector<uint8_t>* b
 // the fourth as alpha. The file is replaced whole or not at all. 1, or 0.
 int write_png_file(const uint8_t* pixels, int32_t width, int32_t height, int32_t bytes_per_pixel,
                    const std::filesystem::path& path);
+// JPEG quality 0..100; below 0 the library's default.
 int write_jpeg_file(const uint8_t* pixels, int32_t width, int32_t height, int32_t bytes_per_pixel,
-                    const std::filesystem::path& path);
+                    const std::filesystem::path& path, int quality = -1);
+// A 24-bit uncompressed Windows bitmap.
+int write_bmp_file(const uint8_t* pixels, int32_t width, int32_t height, int32_t bytes_per_pixel,
+                   const std::filesystem::path& path);
 int write_tiff_file(const uint8_t* pixels, int32_t width, int32_t height, int32_t bytes_per_pixel,
                     const std::filesystem::path& path);
 // Width and height as little-endian int32, then R G B per pixel.
 int write_raw_rgb_file(const uint8_t* pixels, int32_t width, int32_t height,
                        int32_t bytes_per_pixel, const std::filesystem::path& path);
-// The writer of the code (1, 3, 4, 6); 0 for any other code (BMP and Sun
-// raster are not written) and for missing pixels or path.
+// The writer of the code (1, 3, 4, 5, 6; a JPEG with the quality given); 0
+// for any other code (Sun raster is not written) and for missing pixels or
+// path.
 int write_image_file(const uint8_t* pixels, int32_t width, int32_t height, int32_t bytes_per_pixel,
-                     int32_t code, const std::filesystem::path& path);
+                     int32_t code, const std::filesystem::path& path, int jpeg_quality = -1);
 
 // The filter text of the image file dialogs: "description|pattern|" per
 // readable type, ending with "||"; with_all puts "All image files" (every

@@ -7,6 +7,7 @@
 #include <GL/glu.h>
 
 #include "model/materials.h"
+#include "view/background_drawing.h"
 #include "view/gl_materials.h"
 #include "view/pixel_format.h"
 #include "view/scene_settings.h"
@@ -122,11 +123,10 @@ void draw_material_swatch(wxGLCanvas* window, bool selected) {
   glEnable(GL_LIGHT0);
   const float pos[4] = {1.0f, -2.0f, 2.0f, 0.0f};
   const float white[4] = {1, 1, 1, 1};
-  const float dark[4] = {0.2f, 0.2f, 0.2f, 1};
   glLightfv(GL_LIGHT0, GL_POSITION, pos);
   glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
   glLightfv(GL_LIGHT0, GL_SPECULAR, white);
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, dark);
+  gl_load_fixed_ambient();
   draw_floor();
   const MaterialEntry* m = get_current_material();
   if (selected && m) {

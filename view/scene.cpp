@@ -25,6 +25,7 @@
 #include "model/io/triangle_collect.h"
 #include "surfaces/view_projection.h"
 #include "transform/fixpoint_draw.h"
+#include "view/background_drawing.h"
 #include "view/clip_state.h"
 #include "view/curve_display.h"
 #include "view/dimension_display.h"
@@ -876,11 +877,14 @@ int draw_scene(int /*which*/) {
   gl_set_background();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!scissor) glDisable(GL_SCISSOR_TEST);
+  GLint render_mode = GL_RENDER;
+  glGetIntegerv(GL_RENDER_MODE, &render_mode);
+  if (render_mode == GL_RENDER) draw_scene_background();
 
   // The scene's lights, else a head light along the pane's view direction;
   // the materials as the model defines them.
   sync_materials_with_model();
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, gl_global_ambient());
+  gl_load_scene_ambient();
   glMatrixMode(GL_MODELVIEW);
   if (apply_scene_lights(model_buffer) == 0) {
     glPushMatrix();

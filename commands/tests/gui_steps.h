@@ -165,15 +165,16 @@ inline void type_key(KeySym sym, unsigned state = 0, int pause_ms = 250) {
   std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
 }
 
-// A left click at a point of the screen, as the mouse gives it.
-inline void click_at(int x, int y) {
+// A click (the left button unless said) at a point of the screen, as the
+// mouse gives it.
+inline void click_at(int x, int y, unsigned button = Button1) {
   Display* d = g_x->display();
   const FakeInput& in = fake_input();
   in.motion(d, -1, x, y, CurrentTime);
   XFlush(d);
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  in.button(d, Button1, True, CurrentTime);
-  in.button(d, Button1, False, CurrentTime);
+  in.button(d, button, True, CurrentTime);
+  in.button(d, button, False, CurrentTime);
   XFlush(d);
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }

@@ -423,6 +423,13 @@ class RayluneTracer {
     return 1;
   }
   int pick(int* object, double* point, double* uv, const int* window_point);
+  // In: a window point (and a width in pixels); out: the point on the
+  // picture plane through the camera target (and the width there).
+  int zoom_to(double* centre, double* width) const;
+  int centre_at(double* centre) const;
+  // In: a window point in position[0..1]; out: the light's position at that
+  // distance from the hit point from which its highlight falls there.
+  int highlight_at(int light, double* position, double distance);
   int find_material(const char* name, int* result) const {
     int n = 0;
     if (name)
@@ -492,6 +499,9 @@ class RayluneTracer {
   std::string texture_pigment(const Placement& p, const Object& o, const fs::path& run);
   std::vector<uint8_t> image_;  // RGB rows from the top
   int image_w_ = 0, image_h_ = 0;
+  int jpeg_quality_ = 75;
+  Vec last_normal_{0, 0, 1};
+  Vec window_point_on_plane(double x, double y) const;
 };
 
 int RayluneTracer::parse(const char* text) {
@@ -718,6 +728,12 @@ int RayluneTracer::parse(const char* text) {
       k == "fla" || k == "bsu" || k == "tpr" || k == "tbs")
     return 1;
   if (k == "etx") return 1;
+  if (k == "jpg") {
+    int q = 0;
+    if (!integer(1, q) || q < 0 || q > 100) return 0;
+    jpeg_quality_ = q;
+    return 1;
+  }
   if (k == "sav") return save(rest(1)) ? 1 : 0;
   if (k == "dra") return render();
   if (k == "end") return end();
@@ -1056,13 +1072,55 @@ int RayluneTracer::render() {
 
 bool RayluneTracer::save(const std::string& file) const {
   if (file.empty() || image_.empty()) return false;
-  return write_image_file(image_.data(), image_w_, image_h_, 3, raylune_image_code(file), file) != 0;
+  return write_image_file(image_.data(), image_w_, image_h_, 3, raylune_image_code(file), file, jpeg_quality_) != 0;
 }
 
 int32_t raylune_image_code(const std::string& file) {
   std::string ext = fs::path(file).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext == ".jpg" || ext == ".jpeg" ? kImageJpeg : ext == ".tif" || ext == ".tiff" ? kImageTiff : kImagePng;
+  int32_t code = kImagePng;
+  if (ext == ".jpg" || ext == ".jpeg") code = kImageJpeg;
+  else if (ext == ".tif" || ext == ".tiff") code = kImageTiff;
+  else if (ext == ".bmp") code = kImageBmp;
+  else if (ext == ".raw" || ext == ".rgb") code = kImageRawRgb;
+  return code;
+}
+
+Vec RayluneTracer::window_point_on_plane(double x, double y) const {
+  const Frame f = frame();
+  return add(add(camera_.centre, mul(f.r, f.w * (x / width_ - 0.5))), mul(f.u, f.h * (0.5 - y / height_)));
+}
+
+int RayluneTracer::zoom_to(double* centre, double* width) const {
+  if (!centre || !width || !(*width > 0) || width_ < 1) return 0;
+  const Vec c = window_point_on_plane(centre[0], centre[1]);
+  const double w = frame().w * (*width / width_);
+  if (!(w > 0) || !std::isfinite(w)) return 0;
+  for (int k = 0; k < 3; ++k) centre[k] = c[static_cast<std::size_t>(k)];
+  *width = w;
+  return 1;
+}
+
+int RayluneTracer::centre_at(double* centre) const {
+  if (!centre || width_ < 1) return 0;
+  const Vec c = window_point_on_plane(centre[0], centre[1]);
+  for (int k = 0; k < 3; ++k) centre[k] = c[static_cast<std::size_t>(k)];
+  return 1;
+}
+
+int RayluneTracer::highlight_at(int light, double* position, double distance) {
+  if (!position || lights_.find(light) == lights_.end()) return 0;
+  const int wp[2] = {static_cast<int>(position[0]), static_cast<int>(position[1])};
+  double hit[3] = {0, 0, 0};
+  int object = -1;
+  if (!pick(&object, hit, nullptr, wp)) return 0;
+  // The light goes where the view ray's mirror image leaves the hit point.
+  const Vec to_eye = mul(frame().d, -1.0);
+  Vec n = last_normal_;
+  if (dot(n, to_eye) < 0) n = mul(n, -1.0);
+  const Vec l = unit(sub(mul(n, 2.0 * dot(n, to_eye)), to_eye), to_eye);
+  for (int k = 0; k < 3; ++k) position[k] = hit[k] + l[static_cast<std::size_t>(k)] * distance;
+  return 1;
 }
 
 int RayluneTracer::pick(int* object, double* point, double* uv, const int* window_point) {
@@ -1097,6 +1155,7 @@ int RayluneTracer::pick(int* object, double* point, double* uv, const int* windo
         hit = static_cast<int>(i);
         bu = u;
         bv = v;
+        last_normal_ = unit(cross(e1, e2), {0, 0, 1});
       }
     }
   }
@@ -1138,9 +1197,9 @@ bool load_raylune(RaylunePlugin& plugin) {
   plugin.RylCmdPickObject = [p](int* o, double* pt, double* uv, const int* wp) { return p->pick(o, pt, uv, wp); };
   // The width, centre and light placement picks need the window's mouse
   // states: nothing is chosen yet.
-  plugin.RylCmdWidth = [](double*, double*) { return 0; };
-  plugin.RylCmdCenter = [](double*) { return 0; };
-  plugin.RylCmdHighlight = [](int, double*, double) { return 0; };
+  plugin.RylCmdWidth = [p](double* c, double* w) { return p->zoom_to(c, w); };
+  plugin.RylCmdCenter = [p](double* c) { return p->centre_at(c); };
+  plugin.RylCmdHighlight = [p](int l, double* pos, double d) { return p->highlight_at(l, pos, d); };
   plugin.RylFindMaterial = [p](int, const char* name, int* result) { return p->find_material(name, result); };
   plugin.RylGetLight = [p](int n, double* position) { return p->light(n, position); };
   plugin.RylNObjects = [p] { return p->object_count(); };

@@ -65,8 +65,13 @@ struct RaylunePlugin {
   // The object (from 0) under the window point (x, y from the top left of
   // the picture; null: the picture's centre), the hit point and (u, v) on it.
   std::function<int(int*, double*, double*, const int*)> RylCmdPickObject;
+  // The window's zoom and pan picks: in, the window point (x, y) in
+  // centre[0..1] and the zoomed rectangle's width in pixels; out, the point
+  // in the scene and the view width there. 0 when nothing is answered.
   std::function<int(double*, double*)> RylCmdWidth;
   std::function<int(double*)> RylCmdCenter;
+  // (light from 1, in: window point in position[0..1], distance): out, the
+  // light's position from which its highlight falls on the object there.
   std::function<int(int, double*, double)> RylCmdHighlight;
   // Material number by its "sop" name, 0 when there is none.
   std::function<int(int, const char*, int*)> RylFindMaterial;

@@ -409,7 +409,8 @@ TEST_F(ImageFiles, WritersRoundTripAndRefuseWhatTheyDoNotWrite) {
     int32_t channels, tolerance;
   };
   for (const Case& c : {Case{kImagePng, "a.png", 4, 0}, Case{kImageRawRgb, "a.rgb", 3, 0},
-                        Case{kImageTiff, "a.tif", 3, 0}, Case{kImageJpeg, "a.jpg", 3, 8}}) {
+                        Case{kImageTiff, "a.tif", 3, 0}, Case{kImageJpeg, "a.jpg", 3, 8},
+                        Case{kImageBmp, "a.bmp", 3, 0}}) {
     // JPEG gets colours close to each other: its chroma is shared by 2 x 2 pixels.
     std::vector<uint8_t> px_in = rgba;
     if (c.code == kImageJpeg)
@@ -422,7 +423,7 @@ TEST_F(ImageFiles, WritersRoundTripAndRefuseWhatTheyDoNotWrite) {
     ASSERT_EQ(px.height, 2);
     EXPECT_LE(max_difference(px, px_in), c.tolerance) << c.name;
   }
-  for (const int32_t code : {int32_t{kImageBmp}, int32_t{kImageSunRaster}, int32_t{kImageGif}, 0}) {
+  for (const int32_t code : {int32_t{kImageSunRaster}, int32_t{kImageGif}, 0}) {
     EXPECT_EQ(write_image_file(rgba.data(), 3, 2, 4, code, dir_ / "no.img"), 0);
     EXPECT_FALSE(fs::exists(dir_ / "no.img"));
   }
@@ -433,6 +434,27 @@ TEST_F(ImageFiles, WritersRoundTripAndRefuseWhatTheyDoNotWrite) {
   ImagePixels px;
   ASSERT_TRUE(read_tiff_file(dir_ / "wide.tif", &px));
   EXPECT_EQ(px.pixels, wide);
+}
+
+TEST_F(ImageFiles, BitmapRowsArePaddedAndJpegTakesItsQuality) {
+  // 3 x 2: 9 bytes of pixels and 3 filler bytes a row, the bottom row first.
+  const std::vector<uint8_t> rgb = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+  ASSERT_EQ(write_bmp_file(rgb.data(), 3, 2, 3, dir_ / "p.bmp"), 1);
+  std::vector<uint8_t> f;
+  ASSERT_TRUE(read_image_bytes(dir_ / "p.bmp", &f));
+  ASSERT_EQ(f.size(), 54u + 24u);
+  const std::vector<uint8_t> bits(f.begin() + 54, f.end());
+  EXPECT_EQ(bits, (std::vector<uint8_t>{13, 12, 11, 16, 15, 14, 19, 18, 17, 0, 0, 0,  //
+                                        3, 2, 1, 6, 5, 4, 9, 8, 7, 0, 0, 0}));
+  // A replaced file is whole or untouched: a failed write leaves it.
+  EXPECT_EQ(write_bmp_file(rgb.data(), 0, 2, 3, dir_ / "p.bmp"), 0);
+  EXPECT_EQ(fs::file_size(dir_ / "p.bmp"), 78u);
+
+  std::vector<uint8_t> noise(64 * 64 * 3);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t((i * 2654435761u) >> 13);
+  ASSERT_EQ(write_image_file(noise.data(), 64, 64, 3, kImageJpeg, dir_ / "q10.jpg", 10), 1);
+  ASSERT_EQ(write_image_file(noise.data(), 64, 64, 3, kImageJpeg, dir_ / "q95.jpg", 95), 1);
+  EXPECT_LT(fs::file_size(dir_ / "q10.jpg") * 2, fs::file_size(dir_ / "q95.jpg"));
 }
 
 TEST_F(ImageFiles, LoadingResizesToTextureSizes) {

@@ -15,6 +15,8 @@
 
 #include "core/alloc.h"
 #include "surfaces/tracer_geometry.h"
+#include "texture/image_files.h"
+#include "texture/texture_files.h"
 #include "transform/tests/transform_fixture.h"
 
 namespace render_raylune_raylune_test {
@@ -170,6 +172,51 @@ TEST_F(Raylune, CubeRendersIntoTheMiddleOfThePicture) {
   int m = -1;
   EXPECT_EQ(plugin_.RylFindMaterial(0, "default", &m), 1);
   EXPECT_EQ(m, 1);
+}
+
+TEST_F(Raylune, SavedPicturesTakeTheTypeOfTheirNameAndJpegItsQuality) {
+  if (!load()) GTEST_SKIP() << "povray is not installed";
+  camera(64, 48);
+  ASSERT_EQ(send("mdl " + cube_file().string()), 1);
+  ASSERT_EQ(send("cma 1 1"), 1);
+  send("rgb 1 1.0 0.0 0.0");
+  send("sop 1 0.2 0.8 0.0 1.0 1.0 0.0 default");
+  ASSERT_EQ(send("dra"), 1) << (g_errors.empty() ? "" : g_errors.back());
+  const struct {
+    const char* name;
+    int32_t code;
+  } cases[] = {{"a.tif", kImageTiff}, {"a.bmp", kImageBmp}, {"a.raw", kImageRawRgb}, {"a.rgb", kImageRawRgb},
+               {"a.jpg", kImageJpeg}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(send(std::string("sav ") + (dir_ / c.name).string()), 1) << c.name;
+    ImagePixels px;
+    EXPECT_EQ(load_texture_image_file(&dir_, c.name, &px), c.code) << c.name;
+    EXPECT_EQ(px.width, 64) << c.name;
+    // The middle is the red cube, as the window showed it.
+    if (c.code != kImageJpeg) {
+      const std::size_t at = (24u * 64u + 32u) * static_cast<std::size_t>(px.channels);
+      ASSERT_LT(at + 2, px.pixels.size());
+      EXPECT_GT(px.pixels[at], 60) << c.name;
+      EXPECT_LT(px.pixels[at + 2], 20) << c.name;
+    }
+  }
+  EXPECT_EQ(send("jpg 101"), 0);
+  ASSERT_EQ(send("jpg 5"), 1);
+  ASSERT_EQ(send("sav " + (dir_ / "low.jpg").string()), 1);
+  EXPECT_LT(fs::file_size(dir_ / "low.jpg"), fs::file_size(dir_ / "a.jpg"));
+
+  // Zoom and pan answer the scene point under a window point; the
+  // highlight puts the light on the mirrored view ray.
+  double centre[3] = {32, 24, 0}, width = 32;
+  ASSERT_EQ(plugin_.RylCmdWidth(centre, &width), 1);
+  EXPECT_NEAR(centre[0], 0.0, 1e-6);
+  EXPECT_NEAR(centre[1], 0.0, 1e-6);
+  EXPECT_GT(width, 0.0);
+  double at[3] = {32, 24, 0};
+  EXPECT_EQ(plugin_.RylCmdHighlight(1, at, 10.0), 1);
+  double empty[3] = {0, 0, 0};
+  EXPECT_EQ(plugin_.RylCmdHighlight(1, empty, 10.0), 0);
+  EXPECT_EQ(plugin_.RylCmdHighlight(9, at, 10.0), 0);
 }
 
 TEST_F(Raylune, AStopAnswerEndsPovRay) {
