@@ -2157,9 +2157,32 @@ bool fan_turn(const AEntry& ae, const ChunkResult& res, FanTurns& ft, int overla
   return ok;
 }
 
-// Every record of the tree's leaves once, leaf by leaf.
+// Every record of the tree's leaves once, leaf by leaf, each stamped.
 void leaf_records(const LeafIndex& index, MeshContext* ctx, std::vector<TriRecord*>& out) {
+  using Range = tbb::blocked_range<std::size_t>;
   const uint32_t stamp = ++ctx->visit_stamp;
+  // Where every cell with a triangle is indexed, the index holds these
+  // records in this order (by their first cells).
+  const std::size_t with_triangle = tbb::parallel_reduce(
+      Range(0, index.leaves.size(), 16), std::size_t{0},
+      [&](const Range& r, std::size_t sum) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i)
+          for (const TriCell* c = index.leaves[i]->tris; c; c = c->next) sum += c->tri && c->tri->topo;
+        return sum;
+      },
+      [](std::size_t a, std::size_t b) { return a + b; });
+  if (with_triangle == index.entries.size()) {
+    const std::size_t n = index.records.size();
+    out.resize(n);
+    tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
+      for (std::size_t k = r.begin(); k != r.end(); ++k) {
+        TriRecord* rec = index.records[k].rec;
+        rec->stamp = stamp;
+        out[k] = rec;
+      }
+    });
+    return;
+  }
   for (TreeNode* n : index.leaves)
     for (TriCell* c = n->tris; c; c = c->next) {
       TriRecord* r = c->tri;

@@ -61,7 +61,7 @@ int32_t flatten(TreeNode* n, LeafIndex& index) {
 // Record numbers by the records' pool slots (numbers[slot]), or by address.
 struct RecordNumbers {
   const MeshPoolSlots* slots = nullptr;
-  const std::vector<uint32_t>* numbers = nullptr;
+  const UnfilledVector<uint32_t>* numbers = nullptr;
   const RecordPlaces* ids = nullptr;
   uint32_t find(const TriRecord* r) const {
     return slots ? (*numbers)[slots->index(r)] : ids->find(r);
@@ -73,11 +73,15 @@ struct RecordNumbers {
 // those places take their numbers. False (nothing numbered) when a record
 // lies outside the pool.
 bool number_records_by_slot(LeafIndex& index, const MeshPoolSlots& slots,
-                            std::vector<uint32_t>& numbers) {
+                            UnfilledVector<uint32_t>& numbers) {
   using Range = tbb::blocked_range<std::size_t>;
   if (slots.slot != sizeof(TriRecord) || slots.base.empty() || slots.total >= UINT32_MAX)
     return false;
-  numbers.assign(slots.total, UINT32_MAX);
+  numbers.resize(slots.total);
+  tbb::parallel_for(Range(0, slots.total, 1 << 14), [&](const Range& r) {
+    std::fill(numbers.begin() + static_cast<std::ptrdiff_t>(r.begin()),
+              numbers.begin() + static_cast<std::ptrdiff_t>(r.end()), UINT32_MAX);
+  });
   std::atomic<bool> outside{false};
   tbb::parallel_for(Range(0, index.leaves.size(), 16), [&](const Range& r) {
     for (std::size_t i = r.begin(); i != r.end(); ++i) {
@@ -99,15 +103,48 @@ bool number_records_by_slot(LeafIndex& index, const MeshPoolSlots& slots,
     }
   });
   if (outside.load()) return false;
-  std::vector<std::pair<uint32_t, uint32_t>> first;  // least place, slot
-  for (std::size_t k = 0; k < numbers.size(); ++k)
-    if (numbers[k] != UINT32_MAX) first.emplace_back(numbers[k], static_cast<uint32_t>(k));
-  tbb::parallel_sort(first.begin(), first.end());
-  if (first.size() >= RecordPlaces::kNone) throw std::bad_alloc();
-  index.records.resize(first.size());
-  tbb::parallel_for(Range(0, first.size(), 4096), [&](const Range& r) {
+  // A record's least place is its first cell's, which no other record has:
+  // each slot goes to its place, and the places taken, in order, number the
+  // records.
+  const std::size_t places = index.entries.size();
+  UnfilledVector<uint32_t> at_place(places);
+  tbb::parallel_for(Range(0, places, 1 << 14), [&](const Range& r) {
+    std::fill(at_place.begin() + static_cast<std::ptrdiff_t>(r.begin()),
+              at_place.begin() + static_cast<std::ptrdiff_t>(r.end()), UINT32_MAX);
+  });
+  tbb::parallel_for(Range(0, numbers.size(), 1 << 14), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k)
+      if (numbers[k] != UINT32_MAX) at_place[numbers[k]] = static_cast<uint32_t>(k);
+  });
+  constexpr std::size_t kPart = 1 << 16;
+  const std::size_t parts = (places + kPart - 1) / kPart;
+  std::vector<std::size_t> taken(parts + 1, 0);  // slots before each part
+  tbb::parallel_for(Range(0, parts, 1), [&](const Range& r) {
+    for (std::size_t q = r.begin(); q != r.end(); ++q) {
+      const std::size_t end = std::min(places, (q + 1) * kPart);
+      taken[q + 1] = static_cast<std::size_t>(
+          std::count_if(at_place.begin() + static_cast<std::ptrdiff_t>(q * kPart),
+                        at_place.begin() + static_cast<std::ptrdiff_t>(end),
+                        [](uint32_t s) { return s != UINT32_MAX; }));
+    }
+  });
+  for (std::size_t q = 0; q < parts; ++q) taken[q + 1] += taken[q];
+  const std::size_t record_count = taken[parts];
+  if (record_count >= RecordPlaces::kNone) throw std::bad_alloc();
+  UnfilledVector<uint32_t> first(record_count);  // the slots in order of their places
+  tbb::parallel_for(Range(0, parts, 1), [&](const Range& r) {
+    for (std::size_t q = r.begin(); q != r.end(); ++q) {
+      const std::size_t end = std::min(places, (q + 1) * kPart);
+      std::copy_if(at_place.begin() + static_cast<std::ptrdiff_t>(q * kPart),
+                   at_place.begin() + static_cast<std::ptrdiff_t>(end),
+                   first.begin() + static_cast<std::ptrdiff_t>(taken[q]),
+                   [](uint32_t s) { return s != UINT32_MAX; });
+    }
+  });
+  index.records.resize(record_count);
+  tbb::parallel_for(Range(0, record_count, 4096), [&](const Range& r) {
     for (std::size_t k = r.begin(); k != r.end(); ++k) {
-      const uint32_t slot = first[k].second;
+      const uint32_t slot = first[k];
       const auto c = static_cast<std::size_t>(
           std::upper_bound(slots.first.begin(), slots.first.end(), std::size_t{slot}) -
           slots.first.begin() - 1);
@@ -227,7 +264,7 @@ void leaf_index_build(TreeNode* root, LeafIndex& index) {
   RecordPlaces places;
   const MeshPoolSlots slots =
       g_number_by_slot ? mesh_pool_slots(POOL_RECORD) : MeshPoolSlots{};
-  std::vector<uint32_t> numbers;
+  UnfilledVector<uint32_t> numbers;
   RecordNumbers ids;
   if (g_number_by_slot && number_records_by_slot(index, slots, numbers)) {
     ids.slots = &slots;

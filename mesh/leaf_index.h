@@ -87,7 +87,7 @@ struct LeafIndex {
   std::vector<TreeNode*> leaves;
   std::vector<LeafSpan> spans;
   UnfilledVector<LeafSlot> entries;  // written by the leaves' threads first
-  std::vector<LeafRecord> records;
+  UnfilledVector<LeafRecord> records;  // filled on all cores
   std::vector<LeafStrip> strips;
   LeafRecordPlaces by_record;  // empty unless built
 };

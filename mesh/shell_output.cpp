@@ -709,11 +709,12 @@ std::string gap_question(int shells, int open) {
 
 // An ICKTXT object for the triangles of the list: named group, new context
 // (its handle in word 26), words 70-72, tree. Answers the object's offset in
-// the model buffer and the context; throws FloodStop on exhausted memory (the
+// the model buffer and the context, and in records (when given) the list's
+// records in their new order; throws FloodStop on exhausted memory (the
 // object stays in the model).
 std::ptrdiff_t make_object(const ShellOutputParams& p, int32_t word70, bool first, std::size_t* index,
                            TriCell* list, int count, MeshContext* ctx, MeshContext** made,
-                           int* children = nullptr) {
+                           int* children = nullptr, std::vector<TriRecord*>* records = nullptr) {
   std::size_t off = 0;
   int32_t* obj = children ? model_add_named_group_counted(p.model_name, p.name_suffix, children, &off)
                           : model_add_named_group(p.model_name, p.name_suffix, 1, &off);
@@ -733,9 +734,14 @@ std::ptrdiff_t make_object(const ShellOutputParams& p, int32_t word70, bool firs
   // The tree takes the triangles in the order of their ids, not of the
   // floods: the object's walks (and so the seeds of a Verify of it) and its
   // saved records follow the triangles, not where this run's floods began.
-  sort_list_by_id(list);
   float box[6];
-  trilist_box(list, box);
+  if (records) {
+    sort_list_by_id(list, records);
+    records_box(records->data(), records->size(), box);
+  } else {
+    sort_list_by_id(list);
+    trilist_box(list, box);
+  }
   int err = 0;
   if (!mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, oc)) throw FloodStop{true};
   return static_cast<std::ptrdiff_t>(off);
@@ -914,14 +920,15 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
         faces_release(&faces, ctx);
         continue;
       }
+      std::vector<TriRecord*> records;
       const std::ptrdiff_t off =
-          make_object(p, 1, made.empty(), index, acc, acc_count, ctx, &oc, &children);
+          make_object(p, 1, made.empty(), index, acc, acc_count, ctx, &oc, &children, &records);
       made.push_back(oc);
       made_shells.push_back(&sh);
       made_at.push_back(off);
       last = off;
       int32_t* obj = model_buffer + off;
-      const int patch = shell_is_patch(acc, sh.gaps);
+      const int patch = shell_records_are_patch(records.data(), records.size(), sh.gaps);
       set_record_word73(obj, patch);
       trilist_free(&acc, ctx);
       if (patch) {

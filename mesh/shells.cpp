@@ -709,71 +709,121 @@ bool normal_counts(const TopoTriangle* t) {
   return toptri_bit(t, TRI_BIT_NORMAL_VALID) && !toptri_bit(t, TRI_BIT_DEGENERATE);
 }
 
-// shell_is_patch's area (summed in list order) and least cosine to the first
-// counted normal of a long list, the triangles' parts on all cores; false
-// (nothing done) for a short list or when memory runs out.
+// shell_is_patch's area (summed in order) and least cosine to the first
+// counted normal of n triangles (topo_at(i), null passed over), their parts
+// on all cores.
+template <class TopoAt>
+void patch_sums_at(std::size_t n, TopoAt&& topo_at, double* area, double* min_dot) {
+  std::size_t first = 0;
+  while (first < n && !(topo_at(first) && normal_counts(topo_at(first)))) ++first;
+  const float* ref = first < n ? topo_at(first)->normal : nullptr;
+  std::vector<double> areas(n);
+  using Range = tbb::blocked_range<std::size_t>;
+  *min_dot = tbb::parallel_reduce(
+      Range(0, n, 4096), 1.0,
+      [&](const Range& r, double least) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+          const TopoTriangle* t = topo_at(i);
+          // A passed-over place adds +0, which leaves the sum as it is.
+          areas[i] = t ? toptri_area(t) : 0.0;
+          if (t && i > first && normal_counts(t)) least = std::min(least, vec3_dot(ref, t->normal));
+        }
+        return least;
+      },
+      [](double a, double b) { return std::min(a, b); });
+  for (double a : areas) *area += a;
+}
+
+// The same for a long list; false (nothing done) for a short list or when
+// memory runs out.
 bool patch_sums(const TriCell* tris, double* area, double* min_dot) {
   constexpr std::size_t kParallelFrom = 16384;
   std::size_t n = 0;
   for (const TriCell* c = tris; c && n < kParallelFrom; c = c->next) ++n;
   if (n < kParallelFrom) return false;
   std::vector<const TopoTriangle*> ts;
-  std::vector<double> areas;
   try {
     for (const TriCell* c = tris; c; c = c->next)
       if (c->tri && c->tri->topo) ts.push_back(c->tri->topo);
-    areas.resize(ts.size());
+    patch_sums_at(ts.size(), [&ts](std::size_t i) { return ts[i]; }, area, min_dot);
   } catch (const std::bad_alloc&) {
+    *area = 0.0;
+    *min_dot = 1.0;
     return false;
   }
-  std::size_t first = 0;
-  while (first < ts.size() && !normal_counts(ts[first])) ++first;
-  const float* ref = first < ts.size() ? ts[first]->normal : nullptr;
-  using Range = tbb::blocked_range<std::size_t>;
-  *min_dot = tbb::parallel_reduce(
-      Range(0, ts.size(), 4096), 1.0,
-      [&](const Range& r, double least) {
-        for (std::size_t i = r.begin(); i != r.end(); ++i) {
-          areas[i] = toptri_area(ts[i]);
-          if (i > first && normal_counts(ts[i])) least = std::min(least, vec3_dot(ref, ts[i]->normal));
-        }
-        return least;
-      },
-      [](double a, double b) { return std::min(a, b); });
-  for (double a : areas) *area += a;
   return true;
+}
+
+// The same one by one: each(fn) calls fn(t) for each triangle in order.
+template <class Each>
+void patch_sums_in_turn(Each&& each, double* area, double* min_dot) {
+  const float* ref = nullptr;
+  each([&](const TopoTriangle* t) {
+    *area += toptri_area(t);
+    if (!normal_counts(t)) return;
+    if (!ref) {
+      ref = t->normal;
+      return;
+    }
+    *min_dot = std::min(*min_dot, vec3_dot(ref, t->normal));
+  });
+}
+
+// The total length and the closed curves' projected area of the gaps.
+void gap_measures(const PolygonNode* gaps, double* length, double* curve_area) {
+  *length = plg_list_length(gaps);
+  *curve_area = 0.0;
+  for (const PolygonNode* n = gaps; n; n = n->next) {
+    const IntersectionPolygon* p = n->polygon;
+    if (p && p->count > 3 && plg_is_closed(p)) *curve_area += polygon_projected_area(p);
+  }
+}
+
+int patch_verdict(double area, double min_dot, double length, double curve_area) {
+  if (area / 10.0 > curve_area) return 0;
+  if (min_dot > 0.7071) return 1;
+  const double q = length / 4.0;
+  return area / (q * q) <= 1.5 ? 1 : 0;
 }
 
 }  // namespace
 
 int shell_is_patch(const TriCell* tris, const PolygonNode* gaps) {
   if (!gaps) return 0;
-  const double length = plg_list_length(gaps);
+  double length = 0.0, curve_area = 0.0;
+  gap_measures(gaps, &length, &curve_area);
   if (length < point_tolerance) return 0;
-  double curve_area = 0.0;
-  for (const PolygonNode* n = gaps; n; n = n->next) {
-    const IntersectionPolygon* p = n->polygon;
-    if (p && p->count > 3 && plg_is_closed(p)) curve_area += polygon_projected_area(p);
-  }
   double area = 0.0, min_dot = 1.0;
-  if (!patch_sums(tris, &area, &min_dot)) {
-    const float* ref = nullptr;
-    for (const TriCell* c = tris; c; c = c->next) {
-      const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
-      if (!t) continue;
-      area += toptri_area(t);
-      if (!normal_counts(t)) continue;
-      if (!ref) {
-        ref = t->normal;
-        continue;
-      }
-      min_dot = std::min(min_dot, vec3_dot(ref, t->normal));
-    }
+  if (!patch_sums(tris, &area, &min_dot))
+    patch_sums_in_turn(
+        [tris](auto&& fn) {
+          for (const TriCell* c = tris; c; c = c->next)
+            if (c->tri && c->tri->topo) fn(c->tri->topo);
+        },
+        &area, &min_dot);
+  return patch_verdict(area, min_dot, length, curve_area);
+}
+
+int shell_records_are_patch(TriRecord* const* recs, std::size_t n, const PolygonNode* gaps) {
+  if (!gaps) return 0;
+  double length = 0.0, curve_area = 0.0;
+  gap_measures(gaps, &length, &curve_area);
+  if (length < point_tolerance) return 0;
+  auto topo_at = [recs](std::size_t i) -> const TopoTriangle* {
+    return recs[i] ? recs[i]->topo : nullptr;
+  };
+  double area = 0.0, min_dot = 1.0;
+  try {
+    patch_sums_at(n, topo_at, &area, &min_dot);
+  } catch (const std::bad_alloc&) {
+    patch_sums_in_turn(
+        [&](auto&& fn) {
+          for (std::size_t i = 0; i < n; ++i)
+            if (const TopoTriangle* t = topo_at(i)) fn(t);
+        },
+        &area, &min_dot);
   }
-  if (area / 10.0 > curve_area) return 0;
-  if (min_dot > 0.7071) return 1;
-  const double q = length / 4.0;
-  return area / (q * q) <= 1.5 ? 1 : 0;
+  return patch_verdict(area, min_dot, length, curve_area);
 }
 
 namespace {

@@ -136,6 +136,9 @@ int shell_collect_group(ShellArray* shells, int* err, MeshContext* ctx);
 // 1 when the shell (its triangles and gap curves) is an open patch spanned by
 // its gap curves.
 int shell_is_patch(const TriCell* tris, const PolygonNode* gaps);
+// The same for the triangles of recs (null entries and records without a
+// triangle passed over), in this order.
+int shell_records_are_patch(TriRecord* const* recs, std::size_t n, const PolygonNode* gaps);
 // Decides for a triangle-model object (ICKTXT with a mesh context in header
 // word 26) whether the shell's gaps (bit 31 -> 32) and inverted normals (bit
 // 33 -> 34) count as errors; other records are left alone.

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "mesh/topology.h"
@@ -224,7 +225,7 @@ void sort_records_by_geometry(std::vector<TriRecord*>& records) {
   records.swap(sorted);
 }
 
-void sort_list_by_id(TriCell* list) {
+void sort_list_by_id(TriCell* list, std::vector<TriRecord*>* sorted_out) {
   std::vector<TriRecord*> recs;
   for (TriCell* c = list; c; c = c->next) recs.push_back(c->tri);
   const std::size_t n = recs.size();
@@ -240,6 +241,10 @@ void sort_list_by_id(TriCell* list) {
     std::stable_sort(keys.begin(), keys.end(), id_less);
     std::size_t k = 0;
     for (TriCell* c = list; c; c = c->next) c->tri = keys[k++].rec;
+    if (sorted_out) {
+      sorted_out->resize(n);
+      for (std::size_t i = 0; i < n; ++i) (*sorted_out)[i] = keys[i].rec;
+    }
     return;
   }
   UnfilledVector<uint64_t> words(n);
@@ -277,6 +282,7 @@ void sort_list_by_id(TriCell* list) {
   }
   std::size_t k = 0;
   for (TriCell* c = list; c; c = c->next) c->tri = sorted[k++];
+  if (sorted_out) *sorted_out = std::move(sorted);
 }
 
 bool tree_turn_lowest_corner_first(MeshContext* ctx) {

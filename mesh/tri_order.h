@@ -29,8 +29,8 @@ void sort_records_by_geometry(std::vector<TriRecord*>& records);
 // (which a triangle keeps through Verify, saving and loading), equal ids by
 // their corners as above, records without a triangle last; the cells stay
 // where they are. Throws std::bad_alloc when memory runs out (the list
-// unchanged).
-void sort_list_by_id(TriCell* list);
+// unchanged). With sorted, it then holds the cells' records in list order.
+void sort_list_by_id(TriCell* list, std::vector<TriRecord*>* sorted = nullptr);
 
 // Turns every triangle of the tree, on all cores, so that its lowest corner
 // (as the order above reads corners) comes first; its neighbours, edge bits,

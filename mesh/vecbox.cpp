@@ -341,6 +341,37 @@ void record_box_into(TriRecord* r, double tol, float* box) {
 
 }  // namespace
 
+namespace {
+
+// The boxes of recs (null entries and records without a triangle passed
+// over) joined to box in their order, long runs in parts on all cores.
+void records_join_boxes(TriRecord* const* recs, std::size_t n, double tol, float* box) {
+  const std::size_t parts = (n + kBoxPart - 1) / kBoxPart;
+  std::vector<std::array<float, 6>> part_box;
+  try {
+    if (n >= kParallelBoxes) part_box.resize(parts);
+  } catch (const std::bad_alloc&) {
+    part_box.clear();
+  }
+  if (part_box.empty()) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (recs[i] && recs[i]->topo) record_box_into(recs[i], tol, box);
+    return;
+  }
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, parts), [&](const auto& range) {
+    for (std::size_t k = range.begin(); k != range.end(); ++k) {
+      float* b = part_box[k].data();
+      box_init_empty(b);
+      const std::size_t end = std::min(n, (k + 1) * kBoxPart);
+      for (std::size_t i = k * kBoxPart; i < end; ++i)
+        if (recs[i] && recs[i]->topo) record_box_into(recs[i], tol, b);
+    }
+  });
+  for (const auto& b : part_box) box_join(b.data(), box);
+}
+
+}  // namespace
+
 void trilist_box_into(TriCell* list, const TriCell* end, float* box) {
   const double tol = point_tolerance;
   // Joined in list order, the parts give the box the walk gives: a bound
@@ -357,30 +388,16 @@ void trilist_box_into(TriCell* list, const TriCell* end, float* box) {
     recs.clear();  // the records still unboxed follow one by one
     rest = list;
   }
-  const std::size_t parts = (recs.size() + kBoxPart - 1) / kBoxPart;
-  std::vector<std::array<float, 6>> part_box;
-  try {
-    if (recs.size() >= kParallelBoxes) part_box.resize(parts);
-  } catch (const std::bad_alloc&) {
-    part_box.clear();
-  }
-  if (part_box.empty()) {
-    for (TriRecord* r : recs)
-      if (r->topo) record_box_into(r, tol, box);
-  } else {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, parts), [&](const auto& range) {
-      for (std::size_t k = range.begin(); k != range.end(); ++k) {
-        float* b = part_box[k].data();
-        box_init_empty(b);
-        const std::size_t end = std::min(recs.size(), (k + 1) * kBoxPart);
-        for (std::size_t i = k * kBoxPart; i < end; ++i)
-          if (recs[i]->topo) record_box_into(recs[i], tol, b);
-      }
-    });
-    for (const auto& b : part_box) box_join(b.data(), box);
-  }
+  records_join_boxes(recs.data(), recs.size(), tol, box);
   for (; rest != end; rest = rest->next)
     if (rest->tri && rest->tri->topo) record_box_into(rest->tri, tol, box);
+  box_widen(box, tol);
+}
+
+void records_box(TriRecord* const* recs, std::size_t n, float* box) {
+  const double tol = point_tolerance;
+  box_init_empty(box);
+  records_join_boxes(recs, n, tol, box);
   box_widen(box, tol);
 }
 

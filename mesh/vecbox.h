@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "mesh/tolerance.h"
@@ -15,6 +16,7 @@
 struct MeshVertex;
 struct TopoTriangle;
 struct TriCell;
+struct TriRecord;
 
 inline constexpr float BOX_EMPTY_MIN = 1e30f;
 inline constexpr float BOX_EMPTY_MAX = -1e30f;
@@ -112,6 +114,9 @@ int trilist_box(TriCell* list, float* box);
 // The same for the cells from list up to end (not boxed; null: the whole
 // list), their union joined to box, which is then widened once.
 void trilist_box_into(TriCell* list, const TriCell* end, float* box);
+// trilist_box of a list holding recs in this order (null entries as cells
+// without a record), without walking it.
+void records_box(TriRecord* const* recs, std::size_t n, float* box);
 void trilist_reset_boxes(TriCell* list);
 void trilist_extend_boxes(TriCell* list);
 

@@ -149,6 +149,18 @@ TEST(LeafIndexSlots, NameEachListedRecordOnce) {
 TEST(LeafIndexSlots, NumberedAndSortedEitherWayAlike) {
   std::vector<Shape> cases = shapes();
   cases.push_back({"large fan cylinder", fan_cylinder(15000)});
+  {
+    // More entries than one part of the numbering's compaction holds.
+    std::vector<Facet> grid;
+    constexpr int kSide = 200;
+    for (int i = 0; i < kSide; ++i)
+      for (int j = 0; j < kSide; ++j) {
+        const float x = float(i), y = float(j), z = 0.01f * float((i * 7 + j * 3) % 5);
+        grid.push_back({x, y, z, x + 1, y, z, x + 1, y + 1, z});
+        grid.push_back({x, y, z, x + 1, y + 1, z, x, y + 1, z});
+      }
+    cases.push_back({"grid", grid});
+  }
   leaf_index_parallel_sort_from(64);
   for (const Shape& s : cases) {
     SCOPED_TRACE(s.name);

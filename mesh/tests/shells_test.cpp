@@ -362,6 +362,41 @@ TEST_F(ShellsTest, OpenPatchSpannedByItsGapCurve) {
     PolygonNode* gaps = nullptr;
     if (c.with_gaps) rim(&gaps, 4);
     EXPECT_EQ(shell_is_patch(l, gaps), c.expected);
+    std::vector<TriRecord*> recs{nullptr};
+    for (TriCell* k = l; k; k = k->next) recs.push_back(k->tri);
+    EXPECT_EQ(shell_records_are_patch(recs.data(), recs.size(), gaps), c.expected);
+    plg_list_free(&gaps);
+    trilist_free(&l, &ctx);
+  }
+}
+
+// A long list (its sums on all cores) gives the verdict of its records in
+// list order, a fold across the middle or not.
+TEST_F(ShellsTest, LongPatchListAndItsRecordsAlike) {
+  constexpr int kSide = 100;
+  for (const bool fold : {false, true}) {
+    SCOPED_TRACE(fold);
+    TriCell* l = nullptr;
+    for (int i = 0; i < kSide; ++i)
+      for (int j = 0; j < kSide; ++j) {
+        const float x = float(i), y = float(j);
+        auto z = [&](float at) { return fold && at > kSide / 2 ? (at - kSide / 2) * 3.0f : 0.0f; };
+        push_tri(&l, {x, y, z(x)}, {x + 1, y, z(x + 1)}, {x + 1, y + 1, z(x + 1)});
+        push_tri(&l, {x, y, z(x)}, {x + 1, y + 1, z(x + 1)}, {x, y + 1, z(x)});
+      }
+    for (TriCell* c = l; c; c = c->next) toptri_compute_normal(c->tri->topo);
+    PolygonNode* gaps = nullptr;
+    int err = 0;
+    IntersectionPolygon* p = nullptr;
+    plg_list_new(&p, &gaps, 0, 0, &err);
+    const float s = kSide;
+    const float pts[5][3] = {{0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, s, 0}, {0, 0, 0}};
+    for (const auto& q : pts) plg_add_point(p, q, nullptr, 0);
+    std::vector<TriRecord*> recs;
+    for (TriCell* k = l; k; k = k->next) recs.push_back(k->tri);
+    const int listed = shell_is_patch(l, gaps);
+    EXPECT_EQ(listed, fold ? 0 : 1);
+    EXPECT_EQ(shell_records_are_patch(recs.data(), recs.size(), gaps), listed);
     plg_list_free(&gaps);
     trilist_free(&l, &ctx);
   }

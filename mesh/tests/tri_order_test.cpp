@@ -140,7 +140,10 @@ TEST(TriOrderTest, ListSortByIdGivesThePromisedOrder) {
     std::vector<TriCell> cells(s.order.size());
     for (std::size_t i = 0; i < cells.size(); ++i)
       cells[i] = TriCell{s.order[i], i + 1 < cells.size() ? &cells[i + 1] : nullptr};
-    sort_list_by_id(&cells[0]);
+    std::vector<TriRecord*> sorted;
+    sort_list_by_id(&cells[0], &sorted);
+    ASSERT_EQ(sorted.size(), cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) ASSERT_EQ(sorted[i], cells[i].tri) << i;
     std::vector<IdKey> want;
     std::vector<TriRecord*> rest_want;
     for (TriRecord* r : s.order) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "mesh/tests/mesh_test_util.h"
 
@@ -158,12 +159,22 @@ TEST_F(VecBoxTest, LongListBoxKeepsTheFirstOfEqualBoundsAsTheWalkDoes) {
       if (i == c.count - 4) x = c.negative_first ? -0.0f : 0.0f;
       push_tri(&list, {x, y, 0}, {2, y, 0}, {2, y + 1, 1});
     }
+    // The same records as an array (a cell without a record among them).
+    std::vector<TriRecord*> recs;
+    for (TriCell* l = list; l; l = l->next) recs.push_back(l->tri);
+    recs.insert(recs.begin() + 2, nullptr);
+    float from_records[6];
+    records_box(recs.data(), recs.size(), from_records);
     float box[6];
     EXPECT_EQ(trilist_box(list, box), 1);
     EXPECT_EQ(box[0], 0.0f);
     EXPECT_EQ(std::signbit(box[0]), c.negative_first);
     EXPECT_EQ(box[1], 0.0f);
     EXPECT_EQ(box[4], static_cast<float>(c.count));
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(from_records[i], box[i]) << i;
+      EXPECT_EQ(std::signbit(from_records[i]), std::signbit(box[i])) << i;
+    }
     for (TriCell* l = list; l; l = l->next) {
       float own[6];
       toptri_box(l->tri->topo, own);
