@@ -171,8 +171,8 @@ class VerifySavesAgain : public VerifyAgain {
 
 TEST_P(VerifySavesAgain, TheSameBytes) { saves_the_same_bytes(0); }
 
-// Models whose gap curves, shell numbers or faces move once: from the second
-// Verify on, Verify saves the same bytes again.
+// Models whose links move once: from the second Verify on, Verify saves the
+// same bytes again.
 class VerifySavesAgainLater : public VerifySavesAgain {};
 
 TEST_P(VerifySavesAgainLater, TheSameBytesOnTheThirdRun) { saves_the_same_bytes(1); }
@@ -200,12 +200,11 @@ const char* const kSharedModels[] = {
     "openscad/surface_image.stl",
 };
 
-// Models whose gap curves split where the first Verify's walks met them
-// (Spider) or whose links on an edge of more than two triangles move once
-// (Wuson).
-const char* const kMovingOnce[] = {
-    "assimp/stl/Spider_ascii.stl", "assimp/stl/Spider_binary.stl", "assimp/stl/Wuson.stl",
-};
+// Wuson: the first Verify's orientation defers the triangles of its edges of
+// more than two triangles, all marked by the matching; the second matches
+// only the open triangles and marks part of those runs, so its orientation
+// cuts other links as inconsistent, once.
+const char* const kMovingOnce[] = {"assimp/stl/Wuson.stl"};
 
 // The models a second Verify saves byte for byte as the first, those it makes
 // into several objects included (the file record goes over to the second

@@ -1065,6 +1065,31 @@ int item_start_filter(const TriRecord* rec, const MeshContext* ctx, void* data) 
 
 bool item_search_all = false;
 
+// The cells linked in the order the traces start from: their triangles by
+// ascending id (equal ids in the order given), so that a gap curve is traced
+// from the same triangle, and so in the same direction and list place,
+// whatever tree holds the mesh. Null when there are none.
+TriCell* in_id_order(std::vector<TriCell>& cells) {
+  const auto id = [](const TriCell& c) {
+    return c.tri && c.tri->topo ? int64_t{c.tri->topo->id} : INT64_MAX;
+  };
+  std::stable_sort(cells.begin(), cells.end(),
+                   [&](const TriCell& a, const TriCell& b) { return id(a) < id(b); });
+  for (std::size_t k = 0; k + 1 < cells.size(); ++k) cells[k].next = &cells[k + 1];
+  if (!cells.empty()) cells.back().next = nullptr;
+  return cells.empty() ? nullptr : cells.data();
+}
+
+// The cells of the leaves a walk of the tree over box meets, in its order.
+std::vector<TriCell> walked_cells(TreeNode* tree, const float* box, int dims) {
+  std::vector<TriCell> cells;
+  tree_walk_leaves(tree, box, dims, [&](TreeNode* n) {
+    for (const TriCell* c = n->tris; c; c = c->next) cells.push_back(TriCell{c->tri, nullptr});
+    return true;
+  });
+  return cells;
+}
+
 // The records of the items' shells that may start a trace (one or two
 // links), by shell, in the order a walk over the whole tree meets them
 // (leaves left before right, each leaf's cells in order), in runs of one
@@ -1179,7 +1204,7 @@ struct ShellStarts {
   }
 
   // The cells of shell's records in the leaves the box reaches, linked in
-  // walk order; null when none.
+  // the order the traces start from (in_id_order); null when none.
   TriCell* starts(int32_t shell, const float* box, TreeNode* tree, int dims) {
     ++walk;
     tree_walk_leaves(tree, box, dims, stack, [&](TreeNode* n) {
@@ -1194,8 +1219,7 @@ struct ShellStarts {
         for (uint32_t k = from; k < run.end; ++k) cells.push_back(TriCell{sh.recs[k], nullptr});
       from = run.end;
     }
-    for (std::size_t k = 0; k + 1 < cells.size(); ++k) cells[k].next = &cells[k + 1];
-    return cells.empty() ? nullptr : cells.data();
+    return in_id_order(cells);
   }
 };
 
@@ -1252,10 +1276,11 @@ int meshmend_find_item_gaps(MeshContext* ctx, ErrorItemList* items, int* counter
       }
       trace.value = item.number;
       int n = 0;
-      const int traced =
-          starts ? trace_leaf(starts->starts(item.number, item.box, ctx->tree, dims), &item.gaps,
-                              &n, err, &hooks, ctx)
-                 : tree_visit_intersections(ctx->tree, item.box, &item.gaps, &n, err, &hooks, ctx);
+      std::vector<TriCell> walked;
+      if (!starts) walked = walked_cells(ctx->tree, item.box, dims);
+      TriCell* from = starts ? starts->starts(item.number, item.box, ctx->tree, dims)
+                             : in_id_order(walked);
+      const int traced = trace_leaf(from, &item.gaps, &n, err, &hooks, ctx);
       if (!traced || !plg_list_split_touching(&item.gaps, &n, err)) return 0;
       const int found = plg_list_count(item.gaps);
       if (ts) ts->item_gap_count += found;
