@@ -13,6 +13,7 @@
 #include "core/finders.h"
 #include "core/geometry.h"
 #include "core/grid.h"
+#include "core/msgcat.h"
 #include "core/msgout.h"
 #include "core/header_fields.h"
 #include "core/model_room.h"
@@ -1329,7 +1330,18 @@ int intersect_with_refinement(PatchNet* a, PatchNet* b, double* tol, KernelResul
         get_record_bbox3d(const_cast<int32_t*>(curves.data()), box, 0))
       e = distance3d(box, box + 3);
     const double refined = std::max(e / 2000, 1e-5);
-    if (*tol / 5 <= refined) return 0;
+    if (*tol / 5 <= refined) {
+      report_refined_tolerance(*tol, surface_trim_context().combine.trim_tolerance);
+      return 0;
+    }
     *tol = refined;
   }
+}
+
+void report_refined_tolerance(double tol, double trim_tolerance) {
+  if (!(trim_tolerance > 0) || !(tol < 0.999 * trim_tolerance)) return;
+  char ratio[32];
+  std::snprintf(ratio, sizeof ratio, " %.4f", tol / trim_tolerance);
+  const char* text = get_msg_current(kMsgToleranceRefined);
+  SetStatusText((std::string(text && *text ? text : "Intersection tolerance reduced; its ratio to the trim tolerance:") + ratio).c_str());
 }

@@ -76,6 +76,11 @@ void snap_surface_trims(std::ptrdiff_t surface, std::ptrdiff_t* tracked);
 // empty when nothing came.
 Words kernel_result_group(KernelResultList* list, int side, int option);
 
+// Status 3191 when the intersection tolerance went below 0.999 of the trim
+// tolerance: its text and the ratio tol / trim_tolerance.
+constexpr int32_t kMsgToleranceRefined = 3191;
+void report_refined_tolerance(double tol, double trim_tolerance);
+
 // The intersection of two kernel surfaces at *tol (1e-5 the second pair),
 // run again at the smallest curve's diagonal / 2000 (at least 1e-5) while
 // *tol is more than five times that; *tol ends as the one used. The

@@ -302,7 +302,10 @@ int split_with_parting_surface(int32_t* rec, int32_t* results[3]) {
   snap_surface_trims(p, &s);
   KernelNet kp;
   if (kp.make(model_record_at(p))) {
+    int position = 0;
     for (; s >= 0; s = next_surface_in(tmp, s)) {
+      // Progress: the group's name and the surface's place among its shown ones.
+      SetStatusText((group_name + "/" + std::to_string(++position)).c_str());
       split_one(&p, kp, &s, tol, &upper, &lower);
       if (static_cast<std::size_t>(rec_totlen(model_buffer)) > model_buffer_capacity / 2)
         model_buffer_room(2 * model_buffer_capacity);

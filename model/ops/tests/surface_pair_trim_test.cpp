@@ -83,6 +83,23 @@ TEST_F(SurfacePairTrim, TheToleranceFollowsTheSmallerDiagonal) {
   EXPECT_NEAR(surface_box_diagonal(at(add_flat_patch(g, o, a, b))), 10, 1e-4);
 }
 
+TEST_F(SurfacePairTrim, AToleranceBelowTheTrimToleranceIsReportedWithItsRatio) {
+  static std::vector<std::string> shown;
+  shown.clear();
+  ShellServices s = shell_services();
+  s.set_status_text = [](const char* t) {
+    shown.emplace_back(t);
+    return 1;
+  };
+  shell_services_install(s);
+  report_refined_tolerance(0.001, 0.001);
+  report_refined_tolerance(0.0009995, 0.001);  // not below 0.999 of it
+  EXPECT_TRUE(shown.empty());
+  report_refined_tolerance(0.00025, 0.001);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "Intersection tolerance reduced; its ratio to the trim tolerance: 0.2500");
+}
+
 TEST_F(SurfacePairTrim, NamingTheFirstSurfaceAgainIsRefused) {
   make_pair(0.9f);
   named_shell() = "A";
