@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/utils.h>
 
@@ -63,6 +64,26 @@ inline void stop(bool started, pid_t& xvfb) {
     wxEntryCleanup();
   }
   rv_test::stop_process(xvfb);
+}
+
+// A suite's toolkit with one shown top frame at the screen's corner: null
+// when the toolkit did not start.
+inline wxFrame* start_with_frame(const char* program, pid_t& xvfb, bool& started, const wxSize& size) {
+  started = start(program, xvfb);
+  if (!started) return nullptr;
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Sheet", wxPoint(0, 0), size);
+  wxTheApp->SetTopWindow(frame);
+  frame->Show();
+  spin_until([] { return false; }, 200);
+  return frame;
+}
+
+// Ends what start_with_frame began.
+inline void stop_with_frame(wxFrame*& frame, bool started, pid_t& xvfb) {
+  if (frame) frame->Destroy();
+  frame = nullptr;
+  if (started) spin_until([] { return false; }, 50);
+  stop(started, xvfb);
 }
 
 }  // namespace toolkit_test

@@ -30,6 +30,7 @@
 #include "model/materials.h"
 #include "render/ray_trace_window.h"
 #include "render/raylune_page.h"
+#include "render/tests/ray_host_fixture.h"
 #include "transform/tests/transform_fixture.h"
 #include "view/scene_settings.h"
 
@@ -100,16 +101,7 @@ class RayBatch : public TransformModelTest {
     ShellServices s = shell_services_headless();
     s.msg_box_ok = record_box;
     shell_services_install(s);
-    scene_settings_reset();
-    init_current_scene();
-    clear_material_list();
-    const MaterialEntry d = default_material_entry();
-    add_material(kDefaultMaterialName, d.r, d.g, d.b, d.factor);
-    host_ = std::make_unique<CRylImageDialog>();
-    host_->set_plugin_loader(fake_loader);
-    host_->app_data_folder = dir_;
-    host_->follow_view_camera = 0;
-    host_->document_title = "doc";
+    host_ = ray_host_fixture::make_host(fake_loader, dir_);
     batch_hooks_reset();
     batch_hooks().ask = [this](const char*) {
       ++asked_;

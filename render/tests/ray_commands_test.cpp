@@ -22,6 +22,7 @@
 #include "model/materials.h"
 #include "model/selection.h"
 #include "render/ray_trace_window.h"
+#include "render/tests/ray_host_fixture.h"
 #include "transform/tests/transform_fixture.h"
 #include "view/scene.h"
 #include "view/scene_settings.h"
@@ -143,18 +144,10 @@ class RayCommands : public TransformModelTest {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::permissions(dir_, fs::perms::owner_all);
-    scene_settings_reset();
-    init_current_scene();
-    clear_material_list();
+    host_ = ray_host_fixture::make_host(fake_loader, dir_);
     const MaterialEntry d = default_material_entry();
-    add_material(kDefaultMaterialName, d.r, d.g, d.b, d.factor);
     add_material("steel", 0.5f, 0.5f, 0.5f, d.factor);
     add_material("glass", 0.9f, 0.9f, 1.0f, d.factor);
-    host_ = std::make_unique<CRylImageDialog>();
-    host_->set_plugin_loader(fake_loader);
-    host_->app_data_folder = dir_;
-    host_->follow_view_camera = 0;
-    host_->document_title = "doc";
     const Off g = add_group("Cube");
     cube_ = add_cube(g, -10, 20);
     build_list();

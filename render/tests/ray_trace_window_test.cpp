@@ -27,6 +27,7 @@
 #include "core/shell.h"
 #include "model/materials.h"
 #include "platform/shared_memory.h"
+#include "render/tests/ray_host_fixture.h"
 #include "transform/tests/transform_fixture.h"
 #include "view/scene_settings.h"
 
@@ -120,16 +121,7 @@ class RayTraceHost : public TransformModelTest {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::permissions(dir_, fs::perms::owner_all);
-    scene_settings_reset();
-    init_current_scene();
-    clear_material_list();
-    const MaterialEntry d = default_material_entry();
-    add_material(kDefaultMaterialName, d.r, d.g, d.b, d.factor);
-    host_ = std::make_unique<CRylImageDialog>();
-    host_->set_plugin_loader(fake_loader);
-    host_->app_data_folder = dir_;
-    host_->follow_view_camera = 0;
-    host_->document_title = "doc";
+    host_ = ray_host_fixture::make_host(fake_loader, dir_);
   }
   void TearDown() override {
     fake_->hold = false;

@@ -36,19 +36,9 @@ namespace fs = std::filesystem;
 class ScenePageGui : public TransformModelTest {
  protected:
   static void SetUpTestSuite() {
-    started_ = toolkit_test::start("render_scene_page_gui_test", xvfb_);
-    if (!started_) return;
-    frame_ = new wxFrame(nullptr, wxID_ANY, "Sheet", wxPoint(0, 0), wxSize(900, 700));
-    wxTheApp->SetTopWindow(frame_);
-    frame_->Show();
-    toolkit_test::spin_until([] { return false; }, 200);
+    frame_ = toolkit_test::start_with_frame("render_scene_page_gui_test", xvfb_, started_, wxSize(900, 700));
   }
-  static void TearDownTestSuite() {
-    if (frame_) frame_->Destroy();
-    frame_ = nullptr;
-    if (started_) toolkit_test::spin_until([] { return false; }, 50);
-    toolkit_test::stop(started_, xvfb_);
-  }
+  static void TearDownTestSuite() { toolkit_test::stop_with_frame(frame_, started_, xvfb_); }
   void SetUp() override {
     if (!started_) GTEST_SKIP() << "Xvfb is not available";
     TransformModelTest::SetUp();

@@ -44,19 +44,9 @@ std::vector<std::string> g_status;
 class TexturePageGui : public TextureModelTest {
  protected:
   static void SetUpTestSuite() {
-    started_ = toolkit_test::start("render_texture_page_gui_test", xvfb_);
-    if (!started_) return;
-    frame_ = new wxFrame(nullptr, wxID_ANY, "Sheet", wxPoint(0, 0), wxSize(900, 900));
-    wxTheApp->SetTopWindow(frame_);
-    frame_->Show();
-    toolkit_test::spin_until([] { return false; }, 200);
+    frame_ = toolkit_test::start_with_frame("render_texture_page_gui_test", xvfb_, started_, wxSize(900, 900));
   }
-  static void TearDownTestSuite() {
-    if (frame_) frame_->Destroy();
-    frame_ = nullptr;
-    if (started_) toolkit_test::spin_until([] { return false; }, 50);
-    toolkit_test::stop(started_, xvfb_);
-  }
+  static void TearDownTestSuite() { toolkit_test::stop_with_frame(frame_, started_, xvfb_); }
   void SetUp() override {
     if (!started_) GTEST_SKIP() << "Xvfb is not available";
     TextureModelTest::SetUp();
