@@ -49,10 +49,11 @@ class OperationPages : public ModelTreeTest {
     selection_rebuild_top_level(at(g));
     ModelNode* n = selection_first_node();
     ASSERT_NE(n, nullptr);
-    for (int a = 0; a < 3; ++a) {
-      n->box_min[a] = lo[a];
-      n->box_max[a] = hi[a];
-    }
+    for (ModelNode* m : {n, model_list_head})  // the first model as well
+      for (int a = 0; a < 3; ++a) {
+        m->box_min[a] = lo[a];
+        m->box_max[a] = hi[a];
+      }
   }
   static void select_200_100_50() {
     const float lo[3] = {-100, 0, 10}, hi[3] = {100, 100, 60};
