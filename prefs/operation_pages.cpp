@@ -189,7 +189,7 @@ bool offset_page_store(OffsetPageData& d, PageCheckError* error) {
   float thickness = 0.0f;
   std::string message;
   if (!pref_unit_value(d.thickness.text, 40024, "offset distance", 2, &thickness, &message)) {
-    if (error) *error = {IDC_OFFSET_DISTANCE, message};
+    if (error) *error = {IDC_OFFSET_THICKNESS, message};
     return false;
   }
   MeshOperationValues& mv = operation_values().mesh;

@@ -669,7 +669,7 @@ class PrefPgOffset : public PreferencePage {
     size_line(r, IDC_OFFSET_EXTENTS, data_.extents);
     r.heading(31673, "Direction");
     side_ = radio_row(r, {{IDC_OFFSET_OUTSIDE, "Front faces"}, {IDC_OFFSET_INSIDE, "Back faces"}});
-    thickness_ = r.combo(IDC_OFFSET_DISTANCE, 31672, "Wall thickness");
+    thickness_ = r.combo(IDC_OFFSET_THICKNESS, 31672, "Wall thickness");
     r.heading(32633, "(default 1/100 of the max extent)");
     more_ = new wxButton(this, window_id(IDC_OFFSET_MORE), "Advanced...");
     col->Add(more_, 0, wxALL, 3);
@@ -690,7 +690,7 @@ class PrefPgOffset : public PreferencePage {
              {{IDC_OFFSET_OUTSIDE, "Create offset on the normal side of the shell with the given thickness"},
               {IDC_OFFSET_INSIDE,
                "Create offset on the opposite normal side of the shell with the given thickness"},
-              {IDC_OFFSET_DISTANCE, "Wall thickness for the offset"},
+              {IDC_OFFSET_THICKNESS, "Wall thickness for the offset"},
               {IDC_OFFSET_ROUNDING, "Generate a rounding on a fron surface offset of a sharp surface edge"},
               {IDC_OFFSET_CHECK_INTERS, "Check errors between the original shell and the offset surface"},
               {IDC_OFFSET_MORE, "Show advanced parameters"}});

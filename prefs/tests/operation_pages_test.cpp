@@ -86,7 +86,7 @@ TEST_F(OperationPages, OffsetWithoutSelectionProposesZeroWhichOkRefuses) {
   EXPECT_EQ(d.thickness.text, "0.");
   PageCheckError error;
   EXPECT_FALSE(offset_page_store(d, &error));
-  EXPECT_EQ(error.control, IDC_OFFSET_DISTANCE);
+  EXPECT_EQ(error.control, IDC_OFFSET_THICKNESS);
   EXPECT_NE(error.message.find("offset distance"), std::string::npos) << error.message;
   EXPECT_FLOAT_EQ(operation_values().mesh.offset_distance, 1.5f);
 }
