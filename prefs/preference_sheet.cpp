@@ -12,12 +12,15 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/tglbtn.h>
 #include <wx/utils.h>
 
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/menus.h"
 #include "app/core_values.h"
@@ -34,6 +37,7 @@
 #include "model/model_list.h"
 #include "model/ops/surface_slice.h"
 #include "prefs/number_text.h"
+#include "prefs/operation_pages.h"
 #include "prefs/platforms.h"
 #include "model/operation_values.h"
 
@@ -533,48 +537,250 @@ class VolumePage : public PreferencePage {
   std::map<int, wxComboBox*> fields_;
 };
 
-// The offset's distance and side.
-class OffsetPage : public PreferencePage {
+// A read-only line with the selection's size under its group heading.
+wxTextCtrl* size_line(Rows& r, int id, const std::string& text) {
+  r.heading(wxID_ANY, "Selected object size and units");
+  auto* t = new wxTextCtrl(r.page, window_id(id), wx(text), wxDefaultPosition, wxSize(420, -1),
+                           wxTE_READONLY);
+  r.column->Add(t, 0, wxALL | wxEXPAND, 3);
+  return t;
+}
+
+// Radio buttons in a row, the first starting the group.
+std::vector<wxRadioButton*> radio_row(Rows& r, std::initializer_list<std::pair<int, const char*>> items,
+                                      bool vertical = false) {
+  auto* row = new wxBoxSizer(vertical ? wxVERTICAL : wxHORIZONTAL);
+  std::vector<wxRadioButton*> out;
+  for (const auto& [id, label] : items) {
+    out.push_back(new wxRadioButton(r.page, window_id(id), label, wxDefaultPosition,
+                                    wxDefaultSize, out.empty() ? wxRB_GROUP : 0));
+    row->Add(out.back(), 0, wxALL, 3);
+  }
+  r.column->Add(row);
+  return out;
+}
+
+int checked_index(const std::vector<wxRadioButton*>& radios) {
+  for (std::size_t i = 0; i < radios.size(); ++i)
+    if (radios[i]->GetValue()) return static_cast<int>(i);
+  return 0;
+}
+
+void set_tips(wxWindow* page, std::initializer_list<std::pair<int, const char*>> tips) {
+  for (const auto& [id, tip] : tips)
+    if (wxWindow* w = page->FindWindow(id)) w->SetToolTip(wx(interface_text(id, tip)));
+}
+
+class SeparatePage : public PreferencePage {
  public:
-  OffsetPage(wxWindow* parent, int slot) : PreferencePage(parent, PrefPage::kOffset, slot) {
+  SeparatePage(wxWindow* parent, int slot) : PreferencePage(parent, PrefPage::kSeparate, slot) {
     auto* col = new wxBoxSizer(wxVERTICAL);
     Rows r{this, col};
-    distance_ = r.text(IDC_OF_DISTANCE, wxID_ANY, "Distance");
-    r.heading(wxID_ANY, "Direction");
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    outward_ = new wxRadioButton(this, IDC_OF_OUTWARD, "Outward", wxDefaultPosition,
-                                 wxDefaultSize, wxRB_GROUP);
-    inward_ = new wxRadioButton(this, IDC_OF_INWARD, "Inward");
-    row->Add(outward_, 0, wxALL, 3);
-    row->Add(inward_, 0, wxALL, 3);
-    col->Add(row);
+    r.heading(31813, "Method");
+    method_ = radio_row(r, {{IDC_SEP_COMPONENTS, "Disjoint components"},
+                            {IDC_SEP_BAD_FACES, "Bad areas"},
+                            {IDC_SEP_PARALLEL_AREAS, "Parallel areas"},
+                            {IDC_SEP_THIN_TRS, "Thin triangles, minimum angle"},
+                            {IDC_SEP_FLAT_AREAS, "Faces, max deviation"}},
+                        true);
+    angle_ = r.combo(IDC_SEP_ATOL, 31814, "degrees");
+    faces_angle_ = r.combo(IDC_SEP_FACES_ANGLE, 32141, "degrees, ");
+    deviation_ = r.combo(IDC_SEP_FACES_DEVIATION, 32142, "units");
+    r.heading(32132, "Results in");
+    result_ = radio_row(r, {{IDC_SEP_LEAVES, "Leaves"}, {IDC_SEP_PART, "New Parts"}});
     SetSizer(col);
-    const MeshOperationValues& mv = operation_values().mesh;
-    distance_->SetValue(wx(pref_number_text(mv.offset_distance)));
-    (mv.offset_direction == 2 ? inward_ : outward_)->SetValue(true);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(10170, texts);
+    separate_page_load(data_);
+    method_[static_cast<std::size_t>(data_.mode)]->SetValue(true);
+    result_[static_cast<std::size_t>(data_.result)]->SetValue(true);
+    fill_combo(angle_, data_.angle);
+    fill_combo(faces_angle_, data_.faces_angle);
+    fill_combo(deviation_, data_.faces_deviation);
+    Enabling();
+    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { Enabling(); });
+  }
+  void Enabling() {
+    const int mode = checked_index(method_);
+    angle_->Enable(separate_field_enabled(mode, IDC_SEP_ATOL));
+    faces_angle_->Enable(separate_field_enabled(mode, IDC_SEP_FACES_ANGLE));
+    deviation_->Enable(separate_field_enabled(mode, IDC_SEP_FACES_DEVIATION));
   }
   bool StorePage(PageCheckError* error) override {
-    float d = 0.0f;
-    std::string message;
-    if (!pref_unit_value(text_of(distance_->GetValue()), 0, "Distance", 2, &d, &message)) {
-      if (error) {
-        error->control = IDC_OF_DISTANCE;
-        error->message = message;
-      }
-      return false;
-    }
-    MeshOperationValues& mv = operation_values().mesh;
-    mv.offset_distance = d;
-    mv.offset_direction = inward_->GetValue() ? 2 : 1;
+    data_.mode = checked_index(method_);
+    data_.result = checked_index(result_);
+    data_.angle.text = text_of(angle_->GetValue());
+    data_.faces_angle.text = text_of(faces_angle_->GetValue());
+    data_.faces_deviation.text = text_of(deviation_->GetValue());
+    return separate_page_store(data_, error);
+  }
+
+ private:
+  SeparatePageData data_;
+  std::vector<wxRadioButton*> method_, result_;
+  wxComboBox *angle_, *faces_angle_, *deviation_;
+};
+
+class DropGapPage : public PreferencePage {
+ public:
+  DropGapPage(wxWindow* parent, int slot) : PreferencePage(parent, PrefPage::kDropGap, slot) {
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    r.heading(31634, "Extrude Gap parameters");
+    level_ = r.combo(IDC_DROP_LEVEL, 31635, "Extrude to level");
+    r.heading(wxID_ANY, "Direction");
+    axis_ = radio_row(r, {{IDC_DROP_X, "X direction"},
+                          {IDC_DROP_Y, "Y direction"},
+                          {IDC_DROP_Z, "Z direction"}});
+    fill_ = r.check(IDC_DROP_FILL, "Close extruded surface");
+    SetSizer(col);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(10176, texts);
+    drop_gap_page_load(data_);
+    axis_[static_cast<std::size_t>(data_.axis)]->SetValue(true);
+    fill_->SetValue(data_.fill != 0);
+    fill_combo(level_, data_.level);
+    set_tips(this, {{IDC_DROP_LEVEL, "Extrude the selected gap to given z-level to create a solid shell"},
+                    {IDC_DROP_FILL, "Create a flat surface at the given z-level to make a solid shell"}});
+    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { drop_gap_axis_clicked(data_, checked_index(axis_)); });
+  }
+  bool StorePage(PageCheckError*) override {
+    data_.fill = fill_->GetValue() ? 1 : 0;
+    data_.level.text = text_of(level_->GetValue());
+    drop_gap_page_store(data_);
     return true;
   }
 
  private:
-  static constexpr int IDC_OF_DISTANCE = 31250;
-  static constexpr int IDC_OF_OUTWARD = 31251;
-  static constexpr int IDC_OF_INWARD = 31252;
-  wxTextCtrl* distance_;
-  wxRadioButton *outward_, *inward_;
+  DropGapPageData data_;
+  wxComboBox* level_;
+  std::vector<wxRadioButton*> axis_;
+  wxCheckBox* fill_;
+};
+
+bool g_offset_advanced = false;
+
+class PrefPgOffset : public PreferencePage {
+ public:
+  PrefPgOffset(wxWindow* parent, int slot) : PreferencePage(parent, PrefPage::kOffset, slot) {
+    offset_page_load(data_);
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    size_line(r, IDC_OFFSET_EXTENTS, data_.extents);
+    r.heading(31673, "Direction");
+    side_ = radio_row(r, {{IDC_OFFSET_OUTSIDE, "Front faces"}, {IDC_OFFSET_INSIDE, "Back faces"}});
+    thickness_ = r.combo(IDC_OFFSET_THICKNESS, 31672, "Wall thickness");
+    r.heading(32633, "(default 1/100 of the max extent)");
+    more_ = new wxButton(this, window_id(IDC_OFFSET_MORE), "Advanced...");
+    col->Add(more_, 0, wxALL, 3);
+    r.heading(30746, "Options");
+    check_ = r.check(IDC_OFFSET_CHECK_INTERS, "Offset/Shell intersection check");
+    round_ = r.check(IDC_OFFSET_ROUNDING, "Round corners (warning: loses textures and color)");
+    wireframe_ = r.check(IDC_OFFSET_WIREFRAME, "Create medical wireframe offset");
+    SetSizer(col);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(10114, texts);
+    side_[static_cast<std::size_t>(data_.back_faces)]->SetValue(true);
+    fill_combo(thickness_, data_.thickness);
+    round_->SetValue(data_.round != 0);
+    check_->SetValue(data_.check_intersections != 0);
+    wireframe_->SetValue(false);
+    wireframe_->Hide();
+    set_tips(this,
+             {{IDC_OFFSET_OUTSIDE, "Create offset on the normal side of the shell with the given thickness"},
+              {IDC_OFFSET_INSIDE,
+               "Create offset on the opposite normal side of the shell with the given thickness"},
+              {IDC_OFFSET_THICKNESS, "Wall thickness for the offset"},
+              {IDC_OFFSET_ROUNDING, "Generate a rounding on a fron surface offset of a sharp surface edge"},
+              {IDC_OFFSET_CHECK_INTERS, "Check errors between the original shell and the offset surface"},
+              {IDC_OFFSET_MORE, "Show advanced parameters"}});
+    Advanced();
+    more_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+      g_offset_advanced = !g_offset_advanced;
+      Advanced();
+      fit_sheet(this);
+    });
+    thickness_->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+      e.Skip();
+      offset_thickness_check(text_of(thickness_->GetValue()));
+    });
+  }
+  void Advanced() {
+    for (int id : {IDC_OFFSET_CHECK_INTERS, IDC_OFFSET_ROUNDING, 30746})
+      if (wxWindow* w = FindWindow(id)) w->Show(g_offset_advanced);
+    Layout();
+  }
+  bool StorePage(PageCheckError* error) override {
+    data_.back_faces = side_[1]->GetValue() ? 1 : 0;
+    data_.round = round_->GetValue() ? 1 : 0;
+    data_.check_intersections = check_->GetValue() ? 1 : 0;
+    data_.wireframe = wireframe_->GetValue() ? 1 : 0;
+    data_.thickness.text = text_of(thickness_->GetValue());
+    return offset_page_store(data_, error);
+  }
+
+ private:
+  OffsetPageData data_;
+  std::vector<wxRadioButton*> side_;
+  wxComboBox* thickness_;
+  wxCheckBox *check_, *round_, *wireframe_;
+  wxButton* more_;
+};
+
+class SplitStlPage : public PreferencePage {
+ public:
+  SplitStlPage(wxWindow* parent, int slot) : PreferencePage(parent, PrefPage::kSplitStl, slot) {
+    split_page_load(data_);
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    size_line(r, IDC_SPLIT_EXTENTS, data_.extents);
+    r.heading(32116, "Split Curve");
+    const std::pair<int, const char*> buttons[4] = {{IDC_SPLIT_LINEAR, "Polyline"},
+                                                    {IDC_SPLIT_BSPLINE, "Curved line"},
+                                                    {IDC_SPLIT_LINE, "Straight line"},
+                                                    {IDC_SPLIT_CVALUE, "Coordinate value"}};
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    for (int i = 0; i < 4; ++i) {
+      methods_[i] = new wxToggleButton(this, buttons[i].first, buttons[i].second);
+      row->Add(methods_[i], 0, wxALL, 3);
+      methods_[i]->Bind(wxEVT_TOGGLEBUTTON, [this, i](wxCommandEvent&) { Choose(i); });
+    }
+    col->Add(row);
+    auto* value_row = new wxBoxSizer(wxHORIZONTAL);
+    value_row->Add(new wxStaticText(this, wxID_ANY, wx(data_.axis_label)), 0,
+                   wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+    coordinate_ = new wxTextCtrl(this, window_id(IDC_SPLIT_CVALUE_EDIT), wx(data_.coordinate),
+                                 wxDefaultPosition, wxSize(110, -1));
+    value_row->Add(coordinate_);
+    col->Add(value_row, 0, wxALL, 3);
+    SetSizer(col);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(10406, texts);
+    methods_[2]->Hide();
+    methods_[2]->Disable();
+    if (!data_.planar) {
+      methods_[3]->Disable();
+      coordinate_->Disable();
+    }
+    Choose(data_.method);
+    set_tips(this, {{IDC_SPLIT_LINEAR, "Draw a linear cutting line or polygon with curve edit"},
+                    {IDC_SPLIT_BSPLINE, "Draw a curved cutting curve with curve edit"},
+                    {IDC_SPLIT_LINE, "Show a planar split line with the mouse"},
+                    {IDC_SPLIT_CVALUE, "Input an exact coordinate value for planar split line"}});
+  }
+  void Choose(int method) {
+    data_.method = method;
+    for (int i = 0; i < 4; ++i) methods_[i]->SetValue(i == method);
+  }
+  bool StorePage(PageCheckError* error) override {
+    data_.coordinate = text_of(coordinate_->GetValue());
+    return split_page_store(data_, error);
+  }
+
+ private:
+  SplitPageData data_;
+  wxToggleButton* methods_[4] = {};
+  wxTextCtrl* coordinate_;
 };
 
 // The surface slice: step and tolerances with their recent values, the range
@@ -660,6 +866,9 @@ bool pref_page_built(PrefPage page) {
     case PrefPage::kRepairNew:
     case PrefPage::kSrfVerify:
     case PrefPage::kOffset:
+    case PrefPage::kSplitStl:
+    case PrefPage::kSeparate:
+    case PrefPage::kDropGap:
     case PrefPage::kSliceSurf:
     case PrefPage::kSuppVolume: return true;
     default: return support_page_spec(page) != nullptr;
@@ -676,7 +885,10 @@ PreferencePage* make_page(wxWindow* book, const SheetTab& tab) {
     case PrefPage::kVerifyNew: return new VerifyPage(book, tab.slot);
     case PrefPage::kRepairNew: return new RepairPage(book, tab.slot);
     case PrefPage::kSrfVerify: return new SurfaceVerifyPage(book, tab.slot);
-    case PrefPage::kOffset: return new OffsetPage(book, tab.slot);
+    case PrefPage::kOffset: return new PrefPgOffset(book, tab.slot);
+    case PrefPage::kSplitStl: return new SplitStlPage(book, tab.slot);
+    case PrefPage::kSeparate: return new SeparatePage(book, tab.slot);
+    case PrefPage::kDropGap: return new DropGapPage(book, tab.slot);
     case PrefPage::kSliceSurf: return new SliceSurfacePage(book, tab.slot);
     default: return new PreferencePage(book, tab.page, tab.slot);
   }

@@ -35,6 +35,7 @@
 #include "drawing2d/drawing2d_settings.h"
 #include "drawing2d/drawing_editor.h"
 #include "prefs/display_pages.h"
+#include "prefs/operation_pages.h"
 #include "prefs/pref_values.h"
 #include "prefs/preferences_dialog.h"
 #include "prefs/platform_dialogs.h"
@@ -85,6 +86,9 @@ class MorvelProApp : public CShellApp {
     install_display_pages();
     curveedit_values_install();
     curveedit_install_hooks();
+    // The Split STL page shows and stores the editor's split method.
+    operation_page_values().get_split_curve_type = get_split_curve_type;
+    operation_page_values().set_split_curve_type = set_split_curve_type;
     // A curve drawn in the view becomes a curve of the model.
     curve_edit_services().create_curve_object = [](int spline, int closed, int subtype, const float* points,
                                                    int count) {

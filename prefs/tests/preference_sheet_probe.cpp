@@ -11,6 +11,7 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "model/operation_values.h"
 #include "model/ops/surface_slice.h"
 #include "prefs/display_pages.h"
+#include "prefs/operation_pages.h"
 #include "prefs/platform_dialogs.h"
 #include "prefs/preference_sheet.h"
 #include "prefs/preferences_dialog.h"
@@ -97,21 +99,63 @@ void bad_stitch_keeps_sheet() {
 
 void offset_in_command() {
   g_edition.edition = 2;
-  operation_values().mesh.offset_distance = 1.0f;
+  operation_values().mesh.offset_distance = 3.5f;
   operation_values().mesh.offset_direction = 1;
   preference_group_state().onlySlot = 0;
   CPreferenceSheet sheet(6, nullptr);
   check(sheet.GetBookCtrl()->GetPageCount() == 1, "one tab");
   check(sheet.GetBookCtrl()->GetPageText(0) == "Offset STL", "the tab is Offset STL");
-  auto* distance = dynamic_cast<wxTextCtrl*>(sheet.FindWindow(31250));
-  auto* inward = dynamic_cast<wxRadioButton*>(sheet.FindWindow(31252));
-  check(distance && distance->GetValue() == "1.", "the distance shows 1.");
-  if (!distance || !inward) return;
-  distance->SetValue("2.5");
-  inward->SetValue(true);
+  auto* size = dynamic_cast<wxTextCtrl*>(sheet.FindWindow(IDC_OFFSET_EXTENTS));
+  auto* thickness = dynamic_cast<wxComboBox*>(sheet.FindWindow(IDC_OFFSET_THICKNESS));
+  auto* back = dynamic_cast<wxRadioButton*>(sheet.FindWindow(IDC_OFFSET_INSIDE));
+  check(size && size->GetValue() == "Extents:   X: 0.0000 mm   Y: 0.0000 mm   Z: 0.0000 mm",
+        "the size line shows 0 without a selection");
+  check(thickness && thickness->GetValue() == "0.", "the thickness proposes 0.");
+  check(operation_values().mesh.offset_distance == 3.5f, "opening stores nothing");
+  if (!thickness || !back) return;
+  check(!sheet.StorePages(), "a thickness of 0 is refused");
+  check(operation_values().mesh.offset_distance == 3.5f, "the refusal stores nothing");
+  thickness->SetValue("2.5");
+  back->SetValue(true);
   check(sheet.StorePages(), "the page stores");
-  check(operation_values().mesh.offset_distance == 2.5f, "the distance is stored");
-  check(operation_values().mesh.offset_direction == 2, "inward is stored");
+  check(operation_values().mesh.offset_distance == 2.5f, "the thickness is stored");
+  check(operation_values().mesh.offset_direction == 2, "back faces are stored");
+}
+
+// Faceted Settings in edition 4 shows the operation pages; Cancel keeps the
+// stored values; Extrude Gap in group 10 leaves the start pages of 5 and 8.
+void faceted_settings_tabs() {
+  g_edition.edition = 4;
+  operation_values().mesh.offset_distance = 3.5f;
+  operation_values().mesh.separate_mode = 4;
+  preference_group_state().onlySlot = -1;
+  {
+    CPreferenceSheet sheet(8, nullptr);
+    std::vector<std::string> tabs;
+    for (std::size_t i = 0; i < sheet.GetBookCtrl()->GetPageCount(); ++i)
+      tabs.push_back(std::string(sheet.GetBookCtrl()->GetPageText(i).utf8_str()));
+    for (const char* want : {"Extrude Gap", "Offset STL", "Separate", "Split STL"})
+      check(std::find(tabs.begin(), tabs.end(), want) != tabs.end(),
+            std::string("the tab ") + want + " is shown");
+    check(!enabled(sheet, IDC_SEP_ATOL) && enabled(sheet, IDC_SEP_FACES_ANGLE) &&
+              enabled(sheet, IDC_SEP_FACES_DEVIATION),
+          "separate mode 4: only the faces fields");
+    check(!enabled(sheet, IDC_SPLIT_CVALUE), "no axis view: Coordinate value greyed");
+    for (std::size_t i = 0; i < sheet.GetBookCtrl()->GetPageCount(); ++i)
+      sheet.GetBookCtrl()->SetSelection(i);
+    wxTheApp->CallAfter([&] { sheet.EndModal(wxID_CANCEL); });
+    sheet.ShowModal();
+  }
+  check(operation_values().mesh.offset_distance == 3.5f, "Cancel keeps the thickness");
+  check(operation_values().mesh.separate_mode == 4, "Cancel keeps the method");
+  preference_group_state().groupSlot[5] = 1;
+  preference_group_state().groupSlot[8] = 2;
+  g_edition.edition = 2;
+  CPreferenceSheet gap(10, nullptr);
+  check(gap.GetBookCtrl()->GetPageCount() == 1 && gap.GetBookCtrl()->GetPageText(0) == "Extrude Gap",
+        "group 10: one tab, Extrude Gap");
+  check(preference_group_state().groupSlot[5] == 1 && preference_group_state().groupSlot[8] == 2,
+        "groups 5 and 8 keep their start pages");
 }
 
 void supports_cancel() {
@@ -162,7 +206,7 @@ void reduce_without_page() {
   check(run_preference_sheet(6, 2) == 1, "a page not built yet: the operation goes on");
   g_edition.edition = 5;
   CPreferenceSheet sheet(5, nullptr);
-  check(sheet.GetBookCtrl()->GetPageCount() == 3, "the built pages of Fix Model only");
+  check(sheet.GetBookCtrl()->GetPageCount() == 4, "the built pages of Fix Model only");
   preference_group_state().groupSlot[5] = 1;
   CPreferenceSheet again(5, nullptr);
   check(again.ActivePage() && again.ActivePage()->Slot() == 1, "opens on Verify Surfaces");
@@ -301,6 +345,7 @@ int main(int argc, char** argv) {
       {"platforms-new-ok", platforms_new_ok},
       {"file-settings-group", file_settings_group},
       {"offset-in-command", offset_in_command},
+      {"faceted-settings-tabs", faceted_settings_tabs},
       {"preferences-last-page", preferences_last_page},
       {"preferences-bounding-box", preferences_bounding_box},
       {"colors-environment-map", colors_environment_map},

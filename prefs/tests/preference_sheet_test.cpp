@@ -23,7 +23,7 @@ INSTANTIATE_TEST_SUITE_P(Probe, SheetOnScreen,
                                            "bad-stitch", "supports-cancel",
                                            "slicing-without-page", "reduce-without-page", "slice-surface-in-command",
                                            "platforms-new-ok", "file-settings-group",
-                                           "offset-in-command", "preferences-last-page",
+                                           "offset-in-command", "faceted-settings-tabs", "preferences-last-page",
                                            "preferences-bounding-box", "colors-environment-map"),
                          probe_test_name);
 
