@@ -42,26 +42,9 @@ std::string extents_text(const float lo[3], const float hi[3], int unit, float* 
 }
 
 std::string selection_extents_text(float* thickness) {
-  float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+  float lo[3], hi[3];
   int32_t* first = nullptr;
-  for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n)) {
-    int32_t* rec = model_record_at(n->entity);
-    if (!rec) continue;
-    if (!first) first = rec;
-    if (n->box_min[0] > n->box_max[0]) {
-      float b[6];
-      if (get_record_bbox3d(rec, b, 1))
-        for (int a = 0; a < 3; ++a) {
-          n->box_min[a] = b[a];
-          n->box_max[a] = b[a + 3];
-        }
-    }
-    if (n->box_min[0] > n->box_max[0]) continue;
-    for (int a = 0; a < 3; ++a) {
-      lo[a] = std::min(lo[a], n->box_min[a]);
-      hi[a] = std::max(hi[a], n->box_max[a]);
-    }
-  }
+  selection_box(lo, hi, &first);
   return extents_text(lo, hi, first ? get_object_units(first) : model_units, thickness);
 }
 

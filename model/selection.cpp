@@ -1,10 +1,12 @@
 #include "model/selection.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <new>
 
 #include "core/alloc.h"
+#include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/operation_status.h"
 #include "core/record_types.h"
@@ -322,4 +324,30 @@ bool selection_has_texture_item() {
     if (entity_is_inter_curve(e) || entity_is_texture_box(e)) return true;
   }
   return false;
+}
+
+void selection_box(float lo[3], float hi[3], int32_t** first) {
+  for (int a = 0; a < 3; ++a) {
+    lo[a] = FLT_MAX;
+    hi[a] = -FLT_MAX;
+  }
+  *first = nullptr;
+  for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n)) {
+    int32_t* rec = model_record_at(n->entity);
+    if (!rec) continue;
+    if (!*first) *first = rec;
+    if (n->box_min[0] > n->box_max[0]) {
+      float b[6];
+      if (get_record_bbox3d(rec, b, 1))
+        for (int a = 0; a < 3; ++a) {
+          n->box_min[a] = b[a];
+          n->box_max[a] = b[a + 3];
+        }
+    }
+    if (n->box_min[0] > n->box_max[0]) continue;
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], n->box_min[a]);
+      hi[a] = std::max(hi[a], n->box_max[a]);
+    }
+  }
 }

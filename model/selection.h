@@ -33,6 +33,11 @@ int selection_contains(const ModelNode* node);
 // when the result has none) selected alone and made current.
 void selection_rebuild_top_level(int32_t* result);
 
+// The box around the selected nodes (each node's box filled from its record
+// when it has none) into lo and hi, and the first selected record (null when
+// none); lo above hi when no node has a box.
+void selection_box(float lo[3], float hi[3], int32_t** first);
+
 // Number texts in the C locale; floats with float_text_decimals decimals.
 extern int float_text_decimals;  // 3 at start
 std::string format_int_text(long long value);

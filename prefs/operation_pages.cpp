@@ -58,26 +58,9 @@ int split_curve_type() {
 OperationPageValues& operation_page_values() { return g_values; }
 
 std::string selection_size_text(float* largest) {
-  float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+  float lo[3], hi[3];
   int32_t* first = nullptr;
-  for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n)) {
-    int32_t* rec = model_record_at(n->entity);
-    if (!rec) continue;
-    if (!first) first = rec;
-    if (n->box_min[0] > n->box_max[0]) {
-      float b[6];
-      if (get_record_bbox3d(rec, b, 1))
-        for (int a = 0; a < 3; ++a) {
-          n->box_min[a] = b[a];
-          n->box_max[a] = b[a + 3];
-        }
-    }
-    if (n->box_min[0] > n->box_max[0]) continue;
-    for (int a = 0; a < 3; ++a) {
-      lo[a] = std::min(lo[a], n->box_min[a]);
-      hi[a] = std::max(hi[a], n->box_max[a]);
-    }
-  }
+  selection_box(lo, hi, &first);
   const char* unit = unit_name(first ? get_object_units(first) : model_units);
   std::string text = interface_text(IDS_PROP_EXTENTS, "Extents:");
   const char* axes[3] = {"   X: ", "   Y: ", "   Z: "};
