@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
+#include <wx/glcanvas.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -191,6 +192,16 @@ int32_t* repair_result(int32_t* result) {
   return repaired && repaired != model_buffer ? repaired : nullptr;
 }
 
+// The 3D view: the first GL window inside the main frame.
+wxWindow* view_window(wxWindow* under) {
+  if (!under) return nullptr;
+  for (wxWindow* child : under->GetChildren()) {
+    if (child->IsKindOf(wxCLASSINFO(wxGLCanvas)) && child->IsShown()) return child;
+    if (wxWindow* found = view_window(child)) return found;
+  }
+  return nullptr;
+}
+
 class CBooleanDialog;
 CBooleanDialog* g_dialog = nullptr;
 int g_radio = 0;  // kept between uses
@@ -262,9 +273,9 @@ class CBooleanDialog : public wxDialog {
     if (!current_node) return;
     SetStatusText(kStatus);
     g_open = true;
-    wxPoint at(2, 2);
-    if (g_main_frame) at = g_main_frame->ClientToScreen(wxPoint(2, 2));
-    Move(at);
+    wxWindow* view = view_window(g_main_frame);
+    wxWindow* corner = view ? view : g_main_frame;
+    if (corner) Move(corner->ClientToScreen(wxPoint(2, 2)));
     Show();
     redraw_all_views("CBooleanDialog open");
   }
