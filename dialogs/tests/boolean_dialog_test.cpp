@@ -85,6 +85,20 @@ class BooleanDialogTest : public ToolModelTest {
                      << "'\nexit 0\n";
     ::chmod(p.c_str(), 0755);
   }
+  // meshcsg that logs its arguments and copies its first input to each
+  // output (the four indexed ones with -4).
+  void write_copying_stub() {
+    const fs::path p = base_ / "program" / "meshcsg";
+    std::ofstream(p) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << (base_ / "args.log").string() << "'\n"
+                     << "in=; out=; four=0\n"
+                     << "while [ $# -gt 0 ]; do case \"$1\" in\n"
+                     << "  -o) out=\"$2\"; shift;; -4) four=1;;\n"
+                     << "  *) [ -z \"$in\" ] && [ -f \"$1\" ] && in=\"$1\";;\n"
+                     << "esac; shift; done\n"
+                     << "if [ $four = 1 ]; then for i in 0 1 2 3; do cp \"$in\" \"${out%.cvl}$i.cvl\"; done;\n"
+                     << "else cp \"$in\" \"$out\"; fi\nexit 0\n";
+    ::chmod(p.c_str(), 0755);
+  }
   bool box_shown(const std::string& start) const {
     const auto& boxes = collected_boxes();
     return std::any_of(boxes.begin(), boxes.end(),
@@ -199,6 +213,24 @@ TEST_F(BooleanDialogTest, EmptyResultShowsItsMessageAndRestoresTheColours) {
   EXPECT_EQ(boolean_shell_label(0), "Please select");
   EXPECT_FLOAT_EQ(operation_values().print.boolean_tolerance, 0.5f);
   EXPECT_EQ(operation_values().print.boolean_remove, 0);
+}
+
+TEST_F(BooleanDialogTest, IntersectGivesNoConsistencyMessageAndCutDoes) {
+  write_copying_stub();
+  struct Case {
+    int radio;
+    bool message;
+  };
+  for (const Case& c : {Case{2, false}, Case{3, true}}) {
+    collected_boxes().clear();
+    pick(0, a_);
+    pick(1, b_);
+    EXPECT_EQ(boolean_dialog_run(c.radio, 0, 0.1), kBooleanRan) << c.radio;
+    EXPECT_EQ(box_shown("Check the consistency"), c.message) << c.radio;
+    EXPECT_FALSE(box_shown("Empty boolean result")) << c.radio;
+    EXPECT_FALSE(boolean_parts_set());
+    EXPECT_EQ(colour(at(a_)), before_[0]);
+  }
 }
 
 }  // namespace
