@@ -3,6 +3,8 @@
 // them the dialog is not available.
 #pragma once
 
+#include <cstdint>
+
 struct BooleanDialogHooks {
   // Whether the dialog window exists.
   bool (*exists)() = nullptr;
@@ -16,6 +18,11 @@ struct BooleanDialogHooks {
   void (*enable_ok)(bool enable) = nullptr;
   // Shows the dialog.
   void (*show)() = nullptr;
+
+  // Filled by the command for the dialog: ends a running pick loop, and shows
+  // a result the dialog put into the model (tree, views, modified flag).
+  void (*end_picking)() = nullptr;
+  void (*show_result)(int32_t* result) = nullptr;
 };
 BooleanDialogHooks& boolean_dialog_hooks();
 void boolean_dialog_hooks_reset();

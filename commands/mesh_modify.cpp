@@ -12,6 +12,7 @@
 #include "app/settings_ids.h"
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
+#include "commands/pick_loop.h"
 #include "commands/verify_repair.h"
 #include "core/alloc.h"
 #include "core/edition.h"
@@ -498,6 +499,15 @@ void OnBoolean() {
     return;
   if (!current_node) return;
   BooleanDialogHooks& dlg = boolean_dialog_hooks();
+  dlg.end_picking = cancel_pick_loop;
+  dlg.show_result = [](int32_t* result) {
+    DocumentServices& doc = document_services();
+    if (doc.rebuild_model_tree)
+      doc.rebuild_model_tree(1, 0, result, 1, 1);
+    else
+      selection_rebuild_top_level(result);
+    doc_set_modified(1);
+  };
   if (!dlg.exists() && !dlg.create()) return;
   if (dlg.picking_step() == 4) {
     dlg.destroy();

@@ -22,6 +22,7 @@
 #include "curveedit/curve_input_commands.h"
 #include "curveedit/curveedit_values.h"
 #include "curveedit/editor_host.h"
+#include "dialogs/boolean_dialog.h"
 #include "dialogs/corner_rule_dialog.h"
 #include "dialogs/curve_dialogs.h"
 #include "dialogs/file_output_options.h"
@@ -137,6 +138,7 @@ class MorvelProApp : public CShellApp {
     install_surface_dialogs();
     install_value_dialogs();
     install_slice_dialog();
+    install_boolean_dialog();
     install_file_settings_sheet();
     document_services().run_settings_sheet = run_settings_sheet;
     const bool started = CShellApp::OnInit();

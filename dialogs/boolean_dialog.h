@@ -1,0 +1,78 @@
+// "Boolean parameters": the modeless window in which the user picks two
+// shells in the model tree or the view ("Set shell 1", "Set shell 2" take the
+// current node, or the tree's multiple selection as an operand list), one of
+// five operations and, for "Cut 1st with 2nd", a tolerance; OK runs the
+// boolean on the operand slots of model/ops/boolean_ops.h and repairs a Join
+// or Remove result. While picked, a shell is drawn in its part colour; the
+// saved appearances come back on every way out (OK, Cancel, an empty result,
+// No to the orientation question).
+//
+// The picking and the run are plain functions over the operand slots, so
+// they work without a window; the window only shows their state.
+// install_boolean_dialog puts the window into boolean_dialog_hooks().
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr int IDD_BOOLEANDIALOG = 10093;
+constexpr int IDC_BOOL_PART1 = 30747;
+constexpr int IDC_BOOL_PART2 = 30748;
+constexpr int IDC_BOOL_NAME1 = 30749;
+constexpr int IDC_BOOL_NAME2 = 30750;
+constexpr int IDC_BOOL_ADD = 30374;
+constexpr int IDC_BOOL_DELETE = 30378;
+constexpr int IDC_BOOL_INTERSECT = 30561;
+constexpr int IDC_BOOL_CUT_FACES = 30562;
+constexpr int IDC_BOOL_MERGE_FACES = 30563;
+constexpr int IDC_BOOL_REMOVE_ORIG = 32130;
+constexpr int IDC_BOOL_TOLERANCE = 32332;
+constexpr int IDC_BOOL_TOLERANCE_STATIC = 32360;
+constexpr int IDC_BOOL_OK = 30384;
+constexpr int IDC_BOOL_CANCEL = 30386;
+constexpr int ID_BOOL_HELP = 20007;
+
+// Part colours (shell 1, shell 2, the connector).
+inline constexpr float kBooleanPartColour[3][3] = {{0.5f, 1.0f, 1.0f}, {1.0f, 1.0f, 0.5f}, {0.0f, 1.0f, 0.5f}};
+
+// The radios, in order: Join, Remove, Intersect, Cut 1st with 2nd, Merge.
+constexpr int kBooleanRadios = 5;
+// The operation code of boolean_run for a radio (0, 1, 2, 8, 9).
+int boolean_operation_code(int radio);
+// Whether the tolerance field is enabled under the radio (Cut only).
+bool boolean_tolerance_enabled(int radio);
+
+// The part check of rec against the other part's record (null when none):
+// 3 refused (no data, no triangle model; with explain its message), 1 the
+// ROOT (with explain its message), 2 the same part (one record, or one the
+// direct child of the other), 0 accepted.
+int boolean_part_check(const int32_t* rec, const int32_t* other, bool explain);
+
+// Picks shell part (0 or 1) from the current node, or from the tree's
+// selection when several items are selected.
+void boolean_set_shell(int part);
+// The label of shell part: its name, or "Please select".
+std::string boolean_shell_label(int part);
+// Whether both shells are set (a node or an operand list each).
+bool boolean_parts_set();
+
+// Restores every saved appearance and forgets the shells and both lists.
+void boolean_forget_parts();
+
+// What boolean_dialog_run did.
+enum BooleanRunOutcome {
+  kBooleanOutOfRange = 0,  // tolerance outside 0 to 10000: message, nothing run, window stays
+  kBooleanRan = 1,         // a result is in the model
+  kBooleanEmpty = 2,       // no result: message, parts forgotten, colours back
+  kBooleanDeclined = 3,    // No to the orientation question: as Cancel
+};
+// OK's work: validates, asks, records the undo step, stores the settings,
+// runs the operation and repairs; every way out but kBooleanOutOfRange
+// forgets the parts with their colours restored.
+int boolean_dialog_run(int radio, int remove, double tolerance);
+
+// Whether the window is shown (until it is destroyed).
+bool IsBooleanDialogOpen();
+
+// Fills boolean_dialog_hooks().
+void install_boolean_dialog();
