@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app/settings_ids.h"
 #include "app/settings_store.h"
 #include "app/status_texts.h"
 #include "app/undo_history.h"
@@ -39,11 +40,13 @@
 #include "texture/texture_records.h"
 #include "view/clip_state.h"
 #include "view/current_texture_areas.h"
+#include "view/display_values.h"
 #include "view/gl_windows.h"
 #include "view/overlays.h"
 #include "view/picking.h"
 #include "view/redraw.h"
 #include "view/scene.h"
+#include "view/surface_display.h"
 #include "view/texture_apply_overlay.h"
 #include "view/texture_preview.h"
 #include "view/view_hooks.h"
@@ -311,7 +314,18 @@ CStlTextureDialog::CStlTextureDialog(wxWindow* parent)
       });
   });
   g_dialog = this;
+  AskToShowTextureImages();
   if (!BuildSurfaceInfo({})) MsgBoxOk("Warning: no texturable triangle surfaces found!");
+}
+
+// The mapping is seen on the model only while texture images are shown.
+void CStlTextureDialog::AskToShowTextureImages() {
+  if (display_values().show_texture_images) return;
+  if (!MsgBoxYesNo("Texture images are not displayed. Do you want to turn on the texture images display?"))
+    return;
+  display_values().show_texture_images = 1;
+  settings_set_int(stg::STG_VIEW_SHOW_TEXIMAGES, 1);
+  rebuild_all_displays();
 }
 
 CStlTextureDialog::~CStlTextureDialog() {

@@ -90,6 +90,8 @@ class CStlTextureDialog : public wxDialog {
   void OnRts(int index);
   // Plane, image and area state into the buttons; enabled 0 while a pick runs.
   void UpdateControls(bool enabled);
+  // Asks to turn the texture images display on when it is off.
+  void AskToShowTextureImages();
   // The texture areas of the selection and its box; false when it has no
   // triangle surface.
   bool BuildSurfaceInfo(const std::string& select);

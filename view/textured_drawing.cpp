@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <new>
@@ -98,15 +99,18 @@ void forget_all() {
   g_entries.clear();
 }
 
-// Packs a cycle buffer: positions, the normals turned back outwards, and the
-// texture coordinates.
+// Packs a cycle buffer: positions, the normals as the buffer holds them
+// (ready to draw: the cycle takes them pointing inwards), made to unit
+// length, and the texture coordinates.
 std::vector<float> pack(const TexturedVertex* v, std::size_t count) {
   std::vector<float> out(count * kFloats);
   for (std::size_t i = 0; i < count; ++i) {
     float* o = &out[i * kFloats];
+    const float* n = v[i].normal;
+    const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     for (int c = 0; c < 3; ++c) {
       o[c] = static_cast<float>(v[i].position[c]);
-      o[3 + c] = -v[i].normal[c];
+      o[3 + c] = len > 0 ? n[c] / len : n[c];
     }
     o[6] = static_cast<float>(v[i].uv[0]);
     o[7] = static_cast<float>(v[i].uv[1]);
@@ -286,14 +290,18 @@ bool build_pieces(int32_t* object, int split_option, const ParallelTriangles& in
     std::vector<std::vector<float>> own((count + kTextureSplitChunk - 1) / kTextureSplitChunk);
     ParallelTriangles job;
     job.count = count;
+    // The cycle takes the normals pointing inwards, as its facing test
+    // expects: the drawn ones turned, and turned back on the pieces it
+    // leaves.
     job.source = [&](std::size_t i, double pos[9], double nrm[9], double uv[6], const void** tag) {
       in.source(first + i, pos, nrm, uv, tag);
+      for (int k = 0; k < 9; ++k) nrm[k] = -nrm[k];
     };
     job.unclaimed = [&](std::size_t i, const TriangleArrays& pieces) {
       std::vector<float>& v = own[i / kTextureSplitChunk];
       for (std::size_t c = 0; c < 3 * pieces.count(); ++c) {
         for (std::size_t j = 0; j < 3; ++j) v.push_back(static_cast<float>(pieces.positions[3 * c + j]));
-        for (std::size_t j = 0; j < 3; ++j) v.push_back(static_cast<float>(pieces.normals[3 * c + j]));
+        for (std::size_t j = 0; j < 3; ++j) v.push_back(static_cast<float>(-pieces.normals[3 * c + j]));
         v.push_back(static_cast<float>(pieces.uv[2 * c]));
         v.push_back(static_cast<float>(pieces.uv[2 * c + 1]));
       }

@@ -4,8 +4,9 @@
 // its lines:
 //   menu ID      the command ID sent to the main frame, as a menu row does
 //   report       "probe-out" written (through a temporary file, renamed):
-//                one "key value" line each about the mesh texture mapping
-//                window and the records its Apply wrote
+//                one "key value" line each about the texture images
+//                display, the mesh texture mapping window and the records
+//                its Apply wrote
 // The executable is named "MorvelPro.probe" beside the program, so that it
 // finds the program's data and starts as the same edition.
 #define RV_PROGRAM_APP_ELSEWHERE
@@ -24,6 +25,7 @@
 #include "core/records.h"
 #include "model/model_list.h"
 #include "texture/projection_areas.h"
+#include "view/display_values.h"
 
 namespace {
 
@@ -66,6 +68,7 @@ void report_records(std::ostream& out) {
 
 void report_dialog(std::ostream& out) {
   CStlTextureDialog* d = stl_texture_dialog();
+  out << "teximages " << display_values().show_texture_images << "\n";
   out << "dialog " << (d && d->IsShown() ? 1 : 0) << "\n";
   if (!d) return;
   const StlTextureMapping& m = d->Mapping();

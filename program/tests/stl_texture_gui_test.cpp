@@ -6,7 +6,9 @@
 // "Pick area..." takes two clicks on the view with the rubber band
 // following the pointer between them; Right in the view moves the area; and
 // Apply writes the hidden bounding surface in "_STLBSURFS_" with the image
-// area and a 56-word bounding area on the model's surface; "Show
+// area and a 56-word bounding area on the model's surface, and the image's
+// two halves show on the model (the window asked first to turn the texture
+// images display on); "Show
 // Advanced>>" shows the advanced part; opened again, the window shows the
 // area applied.
 #include <gtest/gtest.h>
@@ -33,6 +35,9 @@ namespace {
 bool red(const Rgb& c) { return c.r > 200 && c.g < 60 && c.b < 60; }
 bool magenta(const Rgb& c) { return c.r > 200 && c.g < 60 && c.b > 200; }
 bool green(const Rgb& c) { return c.g > 200 && c.r < 60 && c.b < 60; }
+// The image's halves lit on the model: darker than the pure marks.
+bool lit_red(const Rgb& c) { return c.r > 90 && c.r < 235 && c.g < 50 && c.b < 50; }
+bool lit_green(const Rgb& c) { return c.g > 80 && c.g < 235 && c.r < 50 && c.b < 50; }
 
 // A 64 x 32 PNG, its left half red and its right half green.
 bool write_image(const fs::path& path) {
@@ -99,7 +104,19 @@ TEST_F(StlTextureGui, APickedAreaAppliedWritesTheBoundingSurfaceAndAreas) {
   ASSERT_TRUE(run_ptr);
   Program& run = *run_ptr;
 
+  // Texture images not shown (View > Display's row turns them off): the
+  // window asks to show them.
+  if (report()["teximages"] == "1") tell("menu 20563\n");  // ID_VIEW_DISPLAY_TEX_IMAGES
+  wait_quiet(run.pid());
+  ASSERT_EQ(report()["teximages"], "0");
   tell("menu 20670\n");  // ID_TEXTURE_STL
+  const auto asked = next_shown(run.pid(), [](const Shown& s) {
+    return s.text().find("turn on the texture images display") != std::string::npos && s.has_button("Yes");
+  });
+  ASSERT_TRUE(asked) << run.log();
+  wait_quiet(run.pid());
+  screen("0-asked");
+  click_label(asked->id, *asked->label("Yes", true));
   const auto dialog = next_shown(run.pid(), [](const Shown& s) { return s.title == "STL Texture Mapping"; });
   ASSERT_TRUE(dialog) << run.log();
   wait_quiet(run.pid());
@@ -156,9 +173,13 @@ TEST_F(StlTextureGui, APickedAreaAppliedWritesTheBoundingSurfaceAndAreas) {
   EXPECT_NE(report()["corner0"], before);
 
   // Apply: the records.
+  const int red_before = count_in(area, frame_.id, lit_red), green_before = count_in(area, frame_.id, lit_green);
   ASSERT_TRUE(click_button(*dialog, "Apply"));
   wait_quiet(run.pid());
-  screen("5-applied");
+  const Shot applied = screen("5-applied");
+  // The image lies on the model: its red and its green half in the area.
+  EXPECT_GT(count_in(applied, frame_.id, lit_red), red_before + 400) << run.log();
+  EXPECT_GT(count_in(applied, frame_.id, lit_green), green_before + 400) << run.log();
   r = report();
   const std::string applied_corner = r["corner0"];
   EXPECT_EQ(r["group"], "1");
@@ -181,6 +202,10 @@ TEST_F(StlTextureGui, APickedAreaAppliedWritesTheBoundingSurfaceAndAreas) {
   press(dialog->id, XK_Escape);
   wait_quiet(run.pid());
   EXPECT_EQ(report()["dialog"], "0");
+  // The texture stays on the model without the window's marks.
+  const Shot closed = screen("6b-closed");
+  EXPECT_GT(count_in(closed, frame_.id, lit_red), red_before + 400);
+  EXPECT_GT(count_in(closed, frame_.id, lit_green), green_before + 400);
   tell("menu 20670\n");
   const auto again = next_shown(run.pid(), [](const Shown& s) { return s.title == "STL Texture Mapping"; });
   ASSERT_TRUE(again) << run.log();
