@@ -15,6 +15,7 @@
 
 #include "app/command_line.h"
 #include "app/macros.h"
+#include "model/front_utils.h"
 
 namespace {
 
@@ -68,14 +69,7 @@ int value_of_choice(const QueryField& f, int selection) {
 
 std::string query_field_text(const QueryField& f) {
   if (is_integer(f.kind)) return std::to_string(f.int_value);
-  if (is_number(f.kind)) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.setf(std::ios::fixed);
-    out.precision(3);
-    out << f.real_value;
-    return out.str();
-  }
+  if (is_number(f.kind)) return fixed_text(f.real_value, 3);
   return f.text_value;
 }
 

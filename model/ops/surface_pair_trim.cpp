@@ -13,7 +13,6 @@
 #include "core/finders.h"
 #include "core/geometry.h"
 #include "core/grid.h"
-#include "core/msgcat.h"
 #include "core/msgout.h"
 #include "core/header_fields.h"
 #include "core/model_room.h"
@@ -1342,6 +1341,7 @@ void report_refined_tolerance(double tol, double trim_tolerance) {
   if (!(trim_tolerance > 0) || !(tol < 0.999 * trim_tolerance)) return;
   char ratio[32];
   std::snprintf(ratio, sizeof ratio, " %.4f", tol / trim_tolerance);
-  const char* text = get_msg_current(kMsgToleranceRefined);
-  SetStatusText((std::string(text && *text ? text : "Intersection tolerance reduced; its ratio to the trim tolerance:") + ratio).c_str());
+  SetStatusText(
+      (GetLangTextOr(kMsgToleranceRefined, "Intersection tolerance reduced; its ratio to the trim tolerance:") + ratio)
+          .c_str());
 }
