@@ -915,14 +915,12 @@ class SliceStlPage : public PreferencePage {
   void Browse() {
     Take();
     EnableUserInput(0);
-    std::string folder;
-    core_value_get(stg::STG_SLICE_DIRECTORY, folder);
-    wxFileDialog dlg(this, "", wx(folder), wx(std::filesystem::path(data_.part_file).stem().string()),
+    wxFileDialog dlg(this, "", wx(stl_slice_folder()), wx(std::filesystem::path(data_.part_file).stem().string()),
                      wx(slice_browse_filter()), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     dlg.SetFilterIndex(tool_page_values().slice_filter_index - 1);
     if (dlg.ShowModal() == wxID_OK) {
       const std::filesystem::path chosen(std::string(dlg.GetPath().utf8_str()));
-      core_value_set(stg::STG_SLICE_DIRECTORY, chosen.parent_path().string());
+      stl_slice_folder_chosen(chosen.parent_path().string());
       if (stl_slice_browsed(data_, chosen.filename().string(), dlg.GetFilterIndex() + 1)) ShowNames();
     }
     EnableUserInput(1);

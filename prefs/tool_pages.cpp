@@ -167,8 +167,7 @@ void stl_slice_page_store(StlSlicePageData& d) {
   sv.format = d.format;
   // The slicer writes into the slice folder; a name that stands for no
   // model is none.
-  std::string folder;
-  core_value_get(STG_SLICE_DIRECTORY, folder);
+  const std::string folder = stl_slice_folder();
   const auto target = [&](const std::string& name) -> std::string {
     if (name.empty() || name == not_defined()) return {};
     return folder.empty() ? name : (std::filesystem::path(folder) / name).string();
@@ -177,11 +176,22 @@ void stl_slice_page_store(StlSlicePageData& d) {
   sv.support_file = target(d.support_file);
 }
 
+std::string stl_slice_folder() {
+  std::string folder = g_values.slice_folder;
+  if (folder.empty()) core_value_get(STG_SLICE_DIRECTORY, folder);
+  return folder;
+}
+
+void stl_slice_folder_chosen(const std::string& folder) {
+  g_values.slice_folder = folder;
+  core_value_set(STG_SLICE_DIRECTORY, folder);
+}
+
 std::string slice_browse_filter() {
   std::string filter;
   for (const char* s : {"CLI (.cli)|*.cli", "SLI (.sli)|*.sli", "SSL (.ssl)|*.ssl", "SLC (.slc)|*.slc"})
-    filter += std::string(s) + "|";
-  return filter + "|";
+    filter += (filter.empty() ? "" : "|") + std::string(s);
+  return filter;
 }
 
 bool stl_slice_browsed(StlSlicePageData& d, const std::string& name, int filter_index) {

@@ -51,6 +51,7 @@ constexpr int IDC_FIT_SURFACE = 30872;
 struct ToolPageValues {
   int quick_triangulation = 0;
   int slice_filter_index = 1;  // the Browse filter chosen last, from 1
+  std::string slice_folder;    // the folder chosen last in Browse
   // The part and the support model chosen for slicing; null: none.
   int32_t* (*slice_part)() = nullptr;
   int32_t* (*slice_support)() = nullptr;
@@ -78,9 +79,13 @@ void stl_slice_page_load(StlSlicePageData& d);
 // Whether a control of the page is enabled for the page's state.
 bool stl_slice_enabled(const StlSlicePageData& d, int control);
 void stl_slice_page_store(StlSlicePageData& d);
-// The Browse filter: the slice formats' texts, each followed by "|", and a
-// closing "|".
+// The Browse filter: the slice formats' filter texts joined by "|".
 std::string slice_browse_filter();
+// The folder of the slice files: the one chosen last in Browse, else the
+// setting STG_SLICE_DIRECTORY.
+std::string stl_slice_folder();
+// A folder chosen in Browse, kept for the run and in the setting.
+void stl_slice_folder_chosen(const std::string& folder);
 // A name chosen in Browse (without its folder) with the filter index (from
 // 1): the names with the format's suffix and the format. False when the
 // index names no format (nothing changes).

@@ -32,6 +32,8 @@
 #include "prefs/platform_dialogs.h"
 #include "prefs/preference_sheet.h"
 #include "prefs/preferences_dialog.h"
+#include "prefs/tool_pages.h"
+#include "model/ops/slicing_ops.h"
 #include "transform/transform_values.h"
 #include "view/environment_maps.h"
 
@@ -128,19 +130,27 @@ void faceted_settings_tabs() {
   g_edition.edition = 4;
   operation_values().mesh.offset_distance = 3.5f;
   operation_values().mesh.separate_mode = 4;
+  operation_values().mesh.shell_min_distance = 3.0f;
+  operation_values().mesh.refine_mode = 0;
   preference_group_state().onlySlot = -1;
   {
     CPreferenceSheet sheet(8, nullptr);
     std::vector<std::string> tabs;
     for (std::size_t i = 0; i < sheet.GetBookCtrl()->GetPageCount(); ++i)
       tabs.push_back(std::string(sheet.GetBookCtrl()->GetPageText(i).utf8_str()));
-    for (const char* want : {"Extrude Gap", "Offset STL", "Separate", "Split STL"})
+    for (const char* want : {"Reduce STL", "Refine STL", "Hollow", "Extrude Gap", "Offset STL", "Separate",
+                             "Split STL"})
       check(std::find(tabs.begin(), tabs.end(), want) != tabs.end(),
             std::string("the tab ") + want + " is shown");
     check(!enabled(sheet, IDC_SEP_ATOL) && enabled(sheet, IDC_SEP_FACES_ANGLE) &&
               enabled(sheet, IDC_SEP_FACES_DEVIATION),
           "separate mode 4: only the faces fields");
     check(!enabled(sheet, IDC_SPLIT_CVALUE), "no axis view: Coordinate value greyed");
+    auto* elen = dynamic_cast<wxRadioButton*>(sheet.FindWindow(IDC_REFINE_ELEN));
+    check(elen && elen->GetValue() && enabled(sheet, IDC_REFINE_EDGE_LEN),
+          "refine mode 0: Edge length chosen, its field on");
+    auto* wall = dynamic_cast<wxComboBox*>(sheet.FindWindow(IDC_SHELL_MINDIST));
+    check(wall && wall->GetValue() == "3.", "no selection: the stored wall thickness");
     for (std::size_t i = 0; i < sheet.GetBookCtrl()->GetPageCount(); ++i)
       sheet.GetBookCtrl()->SetSelection(i);
     wxTheApp->CallAfter([&] { sheet.EndModal(wxID_CANCEL); });
@@ -148,6 +158,7 @@ void faceted_settings_tabs() {
   }
   check(operation_values().mesh.offset_distance == 3.5f, "Cancel keeps the thickness");
   check(operation_values().mesh.separate_mode == 4, "Cancel keeps the method");
+  check(operation_values().mesh.shell_min_distance == 3.0f, "Cancel keeps the wall thickness");
   preference_group_state().groupSlot[5] = 1;
   preference_group_state().groupSlot[8] = 2;
   g_edition.edition = 2;
@@ -201,15 +212,65 @@ void slice_surface_in_command() {
   check(std::fabs(v.top - 12.345) < 1e-5, "the top is stored");
 }
 
-void reduce_without_page() {
+// A click as the user makes it: the control's value, then its event.
+void click(wxWindow& w, int id, bool on) {
+  wxWindow* c = w.FindWindow(id);
+  if (auto* check = dynamic_cast<wxCheckBox*>(c)) {
+    check->SetValue(on);
+    wxCommandEvent e(wxEVT_CHECKBOX, id);
+    e.SetEventObject(check);
+    e.SetInt(on ? 1 : 0);
+    check->GetEventHandler()->ProcessEvent(e);
+  } else if (auto* radio = dynamic_cast<wxRadioButton*>(c)) {
+    radio->SetValue(on);
+    wxCommandEvent e(wxEVT_RADIOBUTTON, id);
+    e.SetEventObject(radio);
+    radio->GetEventHandler()->ProcessEvent(e);
+  }
+}
+
+void reduce_in_command() {
   g_edition.edition = 2;
-  check(run_preference_sheet(6, 2) == 1, "a page not built yet: the operation goes on");
+  operation_values().reduction.mode = 0;
+  preference_group_state().onlySlot = 2;
+  CPreferenceSheet sheet(6, nullptr);
+  check(sheet.GetBookCtrl()->GetPageCount() == 1 && sheet.GetBookCtrl()->GetPageText(0) == "Reduce STL",
+        "one tab, Reduce STL");
+  check(enabled(sheet, IDC_REDU_PRESERVE), "all triangles: Preserve corners on");
+  click(sheet, IDC_REDU_THIN_TRIANGLES, true);
+  check(!enabled(sheet, IDC_REDU_PRESERVE), "thin triangles: Preserve corners greyed");
+  auto* corner = dynamic_cast<wxComboBox*>(sheet.FindWindow(IDC_REDU_PRESERVE));
+  if (corner) corner->SetValue("42");
+  check(sheet.StorePages(), "the page stores");
+  check(operation_values().reduction.mode == 1, "thin triangles stored");
+  check(operation_values().reduction.sharp_corner == 42.0f, "the greyed text is stored");
   g_edition.edition = 5;
-  CPreferenceSheet sheet(5, nullptr);
-  check(sheet.GetBookCtrl()->GetPageCount() == 4, "the built pages of Fix Model only");
+  CPreferenceSheet fix(5, nullptr);
+  check(fix.GetBookCtrl()->GetPageCount() == 6, "every page of Fix Model");
   preference_group_state().groupSlot[5] = 1;
   CPreferenceSheet again(5, nullptr);
   check(again.ActivePage() && again.ActivePage()->Slot() == 1, "opens on Verify Surfaces");
+}
+
+void slice_stl_on_disk() {
+  g_edition.edition = 2;
+  slicing_values().to_disk = 1;
+  preference_group_state().onlySlot = 0;
+  CPreferenceSheet sheet(4, nullptr);
+  check(sheet.GetBookCtrl()->GetPageCount() == 1 && sheet.GetBookCtrl()->GetPageText(0) == "Slice STL",
+        "one tab, Slice STL");
+  auto* support = dynamic_cast<wxTextCtrl*>(sheet.FindWindow(IDC_STL_SLICE_SUPP));
+  check(support && support->GetValue() == "Not defined" && !support->IsEnabled(),
+        "no support: Not defined, greyed");
+  check(enabled(sheet, IDC_SLICE_BROWSE), "Browse on while output goes to disk");
+  click(sheet, IDC_SLICE_ON_DISK, false);
+  for (int id : {IDC_SLICE_BROWSE, IDC_STL_SLICE_PART, IDC_STL_SLICE_SUPP})
+    check(!enabled(sheet, id), "output off greys " + std::to_string(id));
+  check(!enabled(sheet, IDC_STL_SLICE_TOL), "no reduction: tolerance greyed");
+  click(sheet, IDC_SLICE_REDUCTION, true);
+  check(enabled(sheet, IDC_STL_SLICE_TOL), "Reduce: frees the tolerance");
+  check(sheet.StorePages(), "the page stores");
+  check(slicing_values().to_disk == 0 && slicing_values().reduce == 1, "the flags reach the slicer");
 }
 
 void press(wxWindow& w, int id) {
@@ -340,7 +401,8 @@ int main(int argc, char** argv) {
       {"bad-stitch", bad_stitch_keeps_sheet},
       {"supports-cancel", supports_cancel},
       {"slicing-without-page", slicing_without_page},
-      {"reduce-without-page", reduce_without_page},
+      {"reduce-in-command", reduce_in_command},
+      {"slice-stl-on-disk", slice_stl_on_disk},
       {"slice-surface-in-command", slice_surface_in_command},
       {"platforms-new-ok", platforms_new_ok},
       {"file-settings-group", file_settings_group},
