@@ -34,6 +34,7 @@
 #include "prefs/preferences_dialog.h"
 #include "prefs/tool_pages.h"
 #include "model/ops/slicing_ops.h"
+#include "curves/triangulation_values.h"
 #include "transform/transform_values.h"
 #include "view/environment_maps.h"
 
@@ -212,6 +213,14 @@ void slice_surface_in_command() {
   check(std::fabs(v.top - 12.345) < 1e-5, "the top is stored");
 }
 
+void press(wxWindow& w, int id) {
+  wxWindow* b = w.FindWindow(id);
+  if (!b) return;
+  wxCommandEvent e(wxEVT_BUTTON, id);
+  e.SetEventObject(b);
+  b->GetEventHandler()->ProcessEvent(e);
+}
+
 // A click as the user makes it: the control's value, then its event.
 void click(wxWindow& w, int id, bool on) {
   wxWindow* c = w.FindWindow(id);
@@ -252,6 +261,52 @@ void reduce_in_command() {
   check(again.ActivePage() && again.ActivePage()->Slot() == 1, "opens on Verify Surfaces");
 }
 
+// Triangulate and Fit to Curves in group 5, Hollow's advanced part in group 6.
+void surface_and_hollow_pages() {
+  g_edition.edition = 2;
+  std::string told;
+  tool_page_values().tell = nullptr;
+  {
+    CPreferenceSheet sheet(5, nullptr);
+    auto* tc2 = dynamic_cast<wxComboBox*>(sheet.FindWindow(IDC_TRI_TC2));
+    auto* edge = dynamic_cast<wxComboBox*>(sheet.FindWindow(IDC_TRI_EDGE_LEN));
+    auto* fit = dynamic_cast<wxComboBox*>(sheet.FindWindow(IDC_FIT_TOLERANCE));
+    check(tc2 && tc2->GetValue() == "default", "boundary accuracy shows default");
+    check(edge && edge->GetValue() == "not restricted", "maximum edge shows not restricted");
+    check(tc2 && !tc2->IsShown(), "the advanced part starts hidden");
+    press(sheet, IDC_TRIANG_MORE);
+    check(tc2 && tc2->IsShown(), "Show Advanced shows it");
+    press(sheet, IDC_TRIANG_MORE);
+    if (!tc2 || !edge || !fit) return;
+    edge->SetValue("Not Restricted");
+    fit->SetValue("0.001");
+    for (std::size_t i = 0; i < sheet.GetBookCtrl()->GetPageCount(); ++i) sheet.GetBookCtrl()->SetSelection(i);
+    static std::string* message = nullptr;
+    message = &told;
+    tool_page_values().tell = [](const std::string& text) { *message = text; };
+    check(sheet.StorePages(), "the pages store");
+    check(told.find("0.002") != std::string::npos, "fit 0.001: the minimum message");
+    check(operation_values().mesh.fit_tolerance == 0.002f, "fit 0.001 stores 0.002");
+    check(triangulation_values().max_edge_length == -2.0f, "not restricted stores -2");
+    tool_page_values().tell = nullptr;
+  }
+  operation_values().mesh.shell_accuracy = -1.0f;
+  preference_group_state().onlySlot = 1;
+  CPreferenceSheet hollow(6, nullptr);
+  check(hollow.GetBookCtrl()->GetPageCount() == 1 && hollow.GetBookCtrl()->GetPageText(0) == "Hollow",
+        "one tab, Hollow");
+  auto* accuracy = dynamic_cast<wxComboBox*>(hollow.FindWindow(IDC_SHELL_ACCURACY));
+  check(accuracy && accuracy->GetValue() == "default" && !accuracy->IsShown(), "accuracy: default, hidden");
+  press(hollow, IDC_SHELL_MORE);
+  check(accuracy && accuracy->IsShown(), "Show Advanced shows the accuracy");
+  if (!accuracy) return;
+  accuracy->SetValue("0");
+  check(!hollow.StorePages(), "accuracy 0 is refused");
+  accuracy->SetValue("DEFAULT");
+  check(hollow.StorePages(), "the word is taken");
+  check(operation_values().mesh.shell_accuracy == -1.0f, "default stores -1");
+}
+
 void slice_stl_on_disk() {
   g_edition.edition = 2;
   slicing_values().to_disk = 1;
@@ -271,14 +326,6 @@ void slice_stl_on_disk() {
   check(enabled(sheet, IDC_STL_SLICE_TOL), "Reduce: frees the tolerance");
   check(sheet.StorePages(), "the page stores");
   check(slicing_values().to_disk == 0 && slicing_values().reduce == 1, "the flags reach the slicer");
-}
-
-void press(wxWindow& w, int id) {
-  wxWindow* b = w.FindWindow(id);
-  if (!b) return;
-  wxCommandEvent e(wxEVT_BUTTON, id);
-  e.SetEventObject(b);
-  b->GetEventHandler()->ProcessEvent(e);
 }
 
 wxDialog* open_dialog(int id) {
@@ -403,6 +450,7 @@ int main(int argc, char** argv) {
       {"slicing-without-page", slicing_without_page},
       {"reduce-in-command", reduce_in_command},
       {"slice-stl-on-disk", slice_stl_on_disk},
+      {"surface-and-hollow-pages", surface_and_hollow_pages},
       {"slice-surface-in-command", slice_surface_in_command},
       {"platforms-new-ok", platforms_new_ok},
       {"file-settings-group", file_settings_group},
