@@ -29,7 +29,6 @@
 #include "app/input_lock.h"
 #include "app/language.h"
 #include "app/settings_ids.h"
-#include "core/operation_status.h"
 #include "core/shell.h"
 #include "app/program_folders.h"
 #include "model/front_utils.h"
@@ -916,7 +915,6 @@ class SliceStlPage : public PreferencePage {
   void Browse() {
     Take();
     EnableUserInput(0);
-    SetOperationError("Sorry, slice browsing unfinished");
     wxFileDialog dlg(this, "", wx(stl_slice_folder()), wx(std::filesystem::path(data_.part_file).stem().string()),
                      wx(slice_browse_filter()), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     dlg.SetFilterIndex(tool_page_values().slice_filter_index - 1);
