@@ -37,6 +37,7 @@
 #include "drawing2d/drawing_editor.h"
 #include "prefs/display_pages.h"
 #include "prefs/operation_pages.h"
+#include "prefs/tool_pages.h"
 #include "prefs/pref_values.h"
 #include "prefs/preferences_dialog.h"
 #include "prefs/platform_dialogs.h"
@@ -90,6 +91,9 @@ class MorvelProApp : public CShellApp {
     // The Split STL page shows and stores the editor's split method.
     operation_page_values().get_split_curve_type = get_split_curve_type;
     operation_page_values().set_split_curve_type = set_split_curve_type;
+    // Slice STL names the slice files of the models chosen in "Slice nodes".
+    tool_page_values().slice_part = slice_chosen_part;
+    tool_page_values().slice_support = slice_chosen_support;
     // A curve drawn in the view becomes a curve of the model.
     curve_edit_services().create_curve_object = [](int spline, int closed, int subtype, const float* points,
                                                    int count) {
