@@ -10,7 +10,6 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
-#include <wx/textctrl.h>
 
 #include <charconv>
 #include <ctime>
@@ -145,9 +144,8 @@ CTipDlg::CTipDlg(wxWindow* parent)
   know->SetFont(know->GetFont().Bold().Larger());
   head->Add(know, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
   frame_sizer->Add(head, 0, wxEXPAND);
-  text_ = new wxTextCtrl(frame, IDC_TIP_TEXT, wxEmptyString, wxDefaultPosition, wxSize(380, 150),
-                         wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL | wxBORDER_NONE);
-  text_->SetBackgroundColour(*wxWHITE);
+  text_ = new wxStaticText(frame, IDC_TIP_TEXT, wxEmptyString, wxDefaultPosition, wxSize(420, 190),
+                            wxST_NO_AUTORESIZE);
   frame_sizer->Add(text_, 1, wxEXPAND | wxALL, 8);
   frame->SetSizer(frame_sizer);
   top->Add(frame, 1, wxEXPAND | wxALL, 8);
@@ -167,7 +165,7 @@ CTipDlg::CTipDlg(wxWindow* parent)
   SetSizerAndFit(top);
   WindowTexts texts(this);
   ApplyDialogLangTexts(IDD_TIP, texts);
-  text_->ChangeValue(wxString::FromUTF8(m_tip));
+  ShowTip();
 
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnNextTip(); }, IDC_NEXT_TIP);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClose(); }, wxID_OK);
@@ -181,9 +179,16 @@ void CTipDlg::ReadNextTip() {
   if (!reader_.Next(m_tip)) m_tip = absent_text();
 }
 
+void CTipDlg::ShowTip() {
+  std::string shown = m_tip;
+  while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
+  text_->SetLabelText(wxString::FromUTF8(shown));
+  text_->Wrap(420);
+}
+
 void CTipDlg::OnNextTip() {
   ReadNextTip();
-  text_->ChangeValue(wxString::FromUTF8(m_tip));
+  ShowTip();
 }
 
 void CTipDlg::OnClose() {

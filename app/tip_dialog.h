@@ -17,7 +17,7 @@
 
 class wxCheckBox;
 class wxEvtHandler;
-class wxTextCtrl;
+class wxStaticText;
 
 // The tips of one file, read in turn from an offset, wrapping at the end.
 class TipReader {
@@ -62,7 +62,8 @@ class CTipDlg : public wxDialog {
   void ReadNextTip();
   TipReader reader_;
   std::string section_;
-  wxTextCtrl* text_ = nullptr;
+  void ShowTip();
+  wxStaticText* text_ = nullptr;
   wxCheckBox* check_ = nullptr;
 };
 
