@@ -103,18 +103,23 @@ CRpBatchProcess::CRpBatchProcess(wxWindow* parent)
   op->Add(repair_, 0, wxALL, 4);
   top->Add(op, 0, wxEXPAND | wxALL, 8);
 
+  // Label, button and read-only field in three aligned columns.
+  auto* grid = new wxFlexGridSizer(3, 6, 6);
+  grid->AddGrowableCol(2, 1);
   const auto row = [&](int label_id, const char* label, int button_id, const char* button, int edit_id) {
-    auto* grid = new wxBoxSizer(wxHORIZONTAL);
-    if (label) grid->Add(new wxStaticText(this, label_id, text(label_id, label)), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    grid->Add(new wxButton(this, button_id, text(button_id, button)), 0, wxRIGHT, 6);
+    if (label)
+      grid->Add(new wxStaticText(this, label_id, text(label_id, label)), 0, wxALIGN_CENTER_VERTICAL);
+    else
+      grid->AddSpacer(0);
+    grid->Add(new wxButton(this, button_id, text(button_id, button)), 0, wxEXPAND);
     auto* edit = new wxTextCtrl(this, edit_id, wxEmptyString, wxDefaultPosition, wxSize(280, -1), wxTE_READONLY);
-    grid->Add(edit, 1, wxALIGN_CENTER_VERTICAL);
-    top->Add(grid, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    grid->Add(edit, 1, wxEXPAND);
     return edit;
   };
   start_ = row(0, nullptr, IDC_RP_START_TIME, "Start time", IDC_RP_START_EDIT);
   input_ = row(32179, "Input file:", IDC_RP_INPUT_BROWSE, "Browse", IDC_RP_INPUT_EDIT);
   output_ = row(32181, "Output file:", IDC_RP_OUTPUT_BROWSE, "Browse", IDC_RP_OUTPUT_EDIT);
+  top->Add(grid, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
   if (!render_hooks().pick_batch_start) FindWindow(IDC_RP_START_TIME)->Disable();
 
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
