@@ -131,7 +131,7 @@ CRpBatchProcess::CRpBatchProcess(wxWindow* parent)
   SetSizerAndFit(top);
   WindowTexts texts(this);
   ApplyDialogLangTexts(IDD_RP_BATCH_PROCESS, texts);
-  Show_values();
+  ShowValues();
 
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(true); }, IDC_RP_INPUT_BROWSE);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(false); }, IDC_RP_OUTPUT_BROWSE);
@@ -142,7 +142,7 @@ CRpBatchProcess::CRpBatchProcess(wxWindow* parent)
   }, wxID_OK);
 }
 
-void CRpBatchProcess::Show_values() {
+void CRpBatchProcess::ShowValues() {
   triangulate_->SetValue(values.operation == 0);
   repair_->SetValue(values.operation == 1);
   start_->ChangeValue(wxString::FromUTF8(values.start_time));
@@ -150,7 +150,7 @@ void CRpBatchProcess::Show_values() {
   output_->ChangeValue(wxString::FromUTF8(values.output));
 }
 
-void CRpBatchProcess::Read_values() {
+void CRpBatchProcess::ReadValues() {
   values.operation = repair_->GetValue() ? 1 : 0;
   values.start_time = start_->GetValue().utf8_string();
   values.input = input_->GetValue().utf8_string();
@@ -158,26 +158,26 @@ void CRpBatchProcess::Read_values() {
 }
 
 void CRpBatchProcess::OnBrowse(bool input) {
-  Read_values();
+  ReadValues();
   const std::string filter = input && values.operation == 0 ? "IGES (*.igs,*.iges)|*.igs;*.iges||"
                                                             : "STL (*.stl)|*.stl||";
   const long style = input ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
   wxFileDialog dlg(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, toolkit_filter(filter), style);
   if (dlg.ShowModal() != wxID_OK) return;
   (input ? values.input : values.output) = dlg.GetPath().utf8_string();
-  Show_values();
+  ShowValues();
 }
 
 void CRpBatchProcess::OnStartTime() {
-  Read_values();
+  ReadValues();
   std::tm start{};
   if (!render_hooks().pick_batch_start || !render_hooks().pick_batch_start(start)) return;
   values.start_time = rylbatch_time_text(start);
-  Show_values();
+  ShowValues();
 }
 
 bool CRpBatchProcess::Queue() {
-  Read_values();
+  ReadValues();
   last_id_ = rp_batch_queue_job(values);
   rp_batch_values() = values;
   return last_id_ != 0;

@@ -48,8 +48,8 @@ class CRpBatchProcess : public wxDialog {
   int last_id() const { return last_id_; }
 
  private:
-  void Show_values();
-  void Read_values();
+  void ShowValues();
+  void ReadValues();
   void OnBrowse(bool input);
   void OnStartTime();
   bool Queue();

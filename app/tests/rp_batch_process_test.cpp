@@ -7,8 +7,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/batch_control.h"
 #include "model/io/tool_runner.h"
@@ -25,12 +28,30 @@ std::string read_all(const fs::path& p) {
   return s.str();
 }
 
+// The temporary-folder variables as they were: temp_dir_init exports its own.
+struct SavedEnvironment {
+  std::vector<std::pair<std::string, std::optional<std::string>>> values;
+  SavedEnvironment() {
+    for (const char* v : {"TMP", "TEMP", "TEMPDIR", "TMPDIR", "RV_HOMEDIR", "RYLBATCHDIR"}) {
+      const char* now = std::getenv(v);
+      values.emplace_back(v, now ? std::optional<std::string>(now) : std::nullopt);
+    }
+  }
+  ~SavedEnvironment() {
+    for (const auto& [name, value] : values) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
+  }
+};
+
 class RpBatchQueue : public ::testing::Test {
  protected:
   void SetUp() override {
-    // temp_dir_init exports its private folder: the base is taken once.
-    static const fs::path base = fs::temp_directory_path();
-    home_ = base / ("rp_batch_test_" + std::to_string(::getpid()));
+    saved_.emplace();
+    home_ = fs::temp_directory_path() / ("rp_batch_test_" + std::to_string(::getpid()));
     fs::remove_all(home_);
     fs::create_directories(home_ / "tmp");
     ::setenv("RV_HOMEDIR", home_.c_str(), 1);
@@ -54,14 +75,15 @@ class RpBatchQueue : public ::testing::Test {
     rylbatch_set_clock(nullptr);
     rylbatch_reset();
     temp_files_reset();
-    ::unsetenv("RV_HOMEDIR");
     fs::remove_all(home_);
+    saved_.reset();
   }
   RylBatchValues fields_of(int id) {
     RylBatchValues f;
     rylbatch_parse_text(read_all(home_ / "rylbatch.dir" / (std::to_string(id) + ".ctl")), f);
     return f;
   }
+  std::optional<SavedEnvironment> saved_;
   fs::path home_;
   RpBatchValues values_;
 };
