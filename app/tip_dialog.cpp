@@ -169,6 +169,14 @@ CTipDlg::CTipDlg(wxWindow* parent)
 
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnNextTip(); }, IDC_NEXT_TIP);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClose(); }, wxID_OK);
+  // Esc and the close box leave "StartUp" as it was.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_ESCAPE)
+      EndModal(wxID_CANCEL);
+    else
+      e.Skip();
+  });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndModal(wxID_CANCEL); });
 }
 
 CTipDlg::~CTipDlg() {

@@ -4,13 +4,25 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <unistd.h>
+
+#include "core/edition.h"
+#include "core/folder_registry.h"
+
+#include "app/profile.h"
 #include "app/settings_catalogue.h"
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
 #include "app/shell_values.h"
 #include "app/status_window.h"
+#include "app/tip_dialog.h"
 #include "app/tests/toolkit_in_test.h"
 #include "app/txt_message_box.h"
 #include "app/window_texts.h"
@@ -144,6 +156,105 @@ TEST_F(TipsWindowsGui, CancelAnswersAndLeavesTheInformationWindowUp) {
   EXPECT_EQ(status_window_texts().message, "");
   EXPECT_EQ(status_window_texts().caption, "Information");
   EXPECT_EQ(status_window_texts().check, "Don't show this window in the future");
+}
+
+namespace fs = std::filesystem;
+
+// The tip dialog of edition 4 on a tips file in a folder of the test's own,
+// its profile in memory, for one test.
+struct TipFolder {
+  fs::path dir = fs::temp_directory_path() / ("tip_dialog_gui_" + std::to_string(::getpid()));
+  TipFolder() {
+    fs::create_directories(dir);
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    profile_open("TipDialogTest");
+    set_system_dir(dir.c_str());
+    g_edition.edition = 4;
+  }
+  ~TipFolder() {
+    profile_close();
+    set_system_dir(nullptr);
+    g_edition.edition = 0;
+    fs::remove_all(dir);
+  }
+  void write_tips(const std::string& text) { std::ofstream(dir / "MarrantVTips.txt", std::ios::binary) << text; }
+};
+
+std::string shown(CTipDlg& dlg) {
+  return static_cast<wxStaticText*>(dlg.FindWindow(30064))->GetLabelText().utf8_string();
+}
+
+// A dialog shown modally, `steps` run inside its loop; *first gets the tip it opened with.
+int run_tip_dialog(wxWindow* parent, const std::function<void(CTipDlg&)>& steps, std::string* first = nullptr) {
+  CTipDlg dlg(parent);
+  if (first) *first = shown(dlg);
+  wxTheApp->CallAfter([&] { steps(dlg); });
+  return dlg.ShowModal();
+}
+
+std::string tip_profile(const char* key) { return profile_get_string("MarrantVTip", key, "none"); }
+
+TEST_F(TipsWindowsGui, TipDialogKeepsItsPlaceAndCloseTheStartUpChoice) {
+  TipFolder tips;
+  tips.write_tips("; tips\nFirst\nSecond\nThird\n");
+  std::string first, second;
+  EXPECT_EQ(run_tip_dialog(frame_, [&](CTipDlg& dlg) {
+    click(dlg.FindWindow(30031));
+    second = shown(dlg);
+    static_cast<wxCheckBox*>(dlg.FindWindow(30029))->SetValue(false);
+    click(dlg.FindWindow(wxID_OK));
+  }, &first), wxID_OK);
+  EXPECT_EQ(first, "First");
+  EXPECT_EQ(second, "Second");
+  EXPECT_EQ(tip_profile("StartUp"), "1");
+  EXPECT_EQ(tip_profile("FilePos"), "20");  // the start of "Third"
+  EXPECT_NE(tip_profile("TimeStamp"), "none");
+  // The next showing goes on; Esc leaves StartUp as it was.
+  profile_set_string("MarrantVTip", "StartUp", "0");
+  EXPECT_EQ(run_tip_dialog(frame_, [](CTipDlg& dlg) {
+    wxKeyEvent esc(wxEVT_CHAR_HOOK);
+    esc.m_keyCode = WXK_ESCAPE;
+    esc.SetEventObject(&dlg);
+    dlg.ProcessWindowEvent(esc);
+  }, &first), wxID_CANCEL);
+  EXPECT_EQ(first, "Third");
+  EXPECT_EQ(tip_profile("StartUp"), "0");
+  EXPECT_EQ(tip_profile("FilePos"), "26");  // the end: the next showing wraps
+}
+
+TEST_F(TipsWindowsGui, TipDialogStartsAChangedFileAtItsFirstTip) {
+  TipFolder tips;
+  tips.write_tips("First\nSecond\n");
+  profile_set_string("MarrantVTip", "FilePos", "6");
+  profile_set_string("MarrantVTip", "TimeStamp", tips_file_time_stamp(tips.dir / "MarrantVTips.txt"));
+  std::string first;
+  run_tip_dialog(frame_, [](CTipDlg& dlg) { click(dlg.FindWindow(wxID_OK)); }, &first);
+  EXPECT_EQ(first, "Second");
+  fs::last_write_time(tips.dir / "MarrantVTips.txt", fs::last_write_time(tips.dir / "MarrantVTips.txt") - std::chrono::hours(30));
+  run_tip_dialog(frame_, [](CTipDlg& dlg) { click(dlg.FindWindow(wxID_OK)); }, &first);
+  EXPECT_EQ(first, "First");
+}
+
+TEST_F(TipsWindowsGui, TipDialogWithoutTipsShowsTheAbsentText) {
+  TipFolder tips;
+  std::string first;
+  bool next_enabled = true;
+  run_tip_dialog(frame_, [&](CTipDlg& dlg) {
+    next_enabled = dlg.FindWindow(30031)->IsEnabled();
+    click(dlg.FindWindow(wxID_OK));
+  }, &first);
+  EXPECT_EQ(first, "Tips file does not exist in the prescribed directory");
+  EXPECT_FALSE(next_enabled);
+  EXPECT_EQ(tip_profile("FilePos"), "none");
+  // A file of comments only: one pass, the same text, Next Tip enabled.
+  tips.write_tips("; only\n; comments\n\n");
+  run_tip_dialog(frame_, [&](CTipDlg& dlg) {
+    next_enabled = dlg.FindWindow(30031)->IsEnabled();
+    click(dlg.FindWindow(30031));
+    click(dlg.FindWindow(wxID_OK));
+  }, &first);
+  EXPECT_EQ(first, "Tips file does not exist in the prescribed directory");
+  EXPECT_TRUE(next_enabled);
 }
 
 }  // namespace
