@@ -9,6 +9,7 @@
 #include "app/macros.h"
 #include "app/main_frame.h"
 #include "app/menus.h"
+#include "app/rp_batch_process.h"
 #include "commands/bounding_surface_commands.h"
 #include "commands/curve_commands.h"
 #include "commands/curve_creation.h"
@@ -215,6 +216,7 @@ const CommandBinding kBindings[] = {
     {ID_MULTIPLE_BLEND, OnMultipleBlend, UpdateRule::kCommonSingleNotRecording, multiple_blend_enabled},
     {ID_TRIMCURVESURF, OnTrimCurveSurf, UpdateRule::kCommonSingleNotRecording, trim_curve_surf_enabled},
     {ID_COMBINE_SETTINGS, OnCombineSettings, UpdateRule::kIdle, combine_settings_enabled},
+    {ID_RP_BATCH_PROCESS, OnRpBatchProcess, UpdateRule::kIdle, rp_batch_process_enabled},
 };
 
 struct SheetBinding {

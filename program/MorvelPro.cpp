@@ -3,6 +3,8 @@
 // copies the settings in, and the texture cache given to the QNR reader.
 #include "app/about_box.h"
 #include "app/instructions_window.h"
+#include "app/tip_dialog.h"
+#include "app/txt_message_box.h"
 #include "app/macro_commands.h"
 #include "app/primitive_commands.h"
 #include "app/image_relief_command.h"
@@ -122,6 +124,8 @@ class MorvelProApp : public CShellApp {
     install_ring_cnc_command(this);
     install_about_command(this);
     install_instructions_command(this);
+    install_tip_of_the_day_command(this);
+    install_command_tips_command(this);
     install_groove_command(this);
     install_texture_restore_command(this);
     install_printer_commands(this);

@@ -29,6 +29,7 @@
 #include "core/operation_status.h"
 #include "core/shell.h"
 #include "model/model_list.h"
+#include "render/raylune_page.h"
 #include "app/file_dialog.h"
 #include "render/image_dialogs.h"
 #include "render/ray_batch.h"
@@ -377,6 +378,7 @@ void install_render_commands(wxEvtHandler* handler) {
   install_image_dialogs();
   ryl_start_batch_hook() = [] { OnStartBatch(); };
   h.reset_scene_to_default = reset_scene_to_default;
+  h.pick_batch_start = run_batch_start_dialog;
   if (!handler) return;
   const int item = menu_item_id(ID_RENDER_RAYLUNE);
   handler->Bind(wxEVT_MENU, [](wxCommandEvent&) { OnRenderRaylune(); }, item);
