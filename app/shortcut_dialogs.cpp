@@ -353,6 +353,10 @@ void OnEditShortcuts() {
   CShortcutTableDlg dlg(parent);
   if (dlg.ShowModal() != wxID_OK) return;
   RefreshShortcutDescriptions();
-  if (g_main_frame) g_main_frame->SetShortcutAccelerators(BuildShortcutAccelerators());
+  if (g_main_frame) {
+    const wxAcceleratorTable* keys = BuildShortcutAccelerators();
+    if (keys) g_main_frame->SetShortcutAccelerators(keys);
+    else g_main_frame->ClearShortcutAccelerators();
+  }
   main_menu_shortcuts_changed();
 }
