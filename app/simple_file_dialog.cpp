@@ -8,17 +8,11 @@
 
 namespace {
 
-// Row `index` (from 1) of the filter's description and pattern pairs.
+// The patterns of row `index` (from 1), or empty.
 std::string filter_patterns(const std::string& filter, int index) {
-  std::size_t at = 0;
-  for (int row = 1; at < filter.size(); ++row) {
-    const std::size_t bar = filter.find('|', at);
-    if (bar == std::string::npos || bar == at) return {};
-    const std::size_t end = std::min(filter.find('|', bar + 1), filter.size());
-    if (row == index) return filter.substr(bar + 1, end - bar - 1);
-    at = end + 1;
-  }
-  return {};
+  const std::vector<FilterRow> rows = filter_rows(filter);
+  if (index < 1 || index > static_cast<int>(rows.size())) return {};
+  return rows[static_cast<std::size_t>(index - 1)].patterns;
 }
 
 }  // namespace
