@@ -12,6 +12,7 @@
 #include <wx/textctrl.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,35 @@ TEST_F(UtilityDialogs, ASaveDialogsJpegFilterRenamesTheTypedName) {
   EXPECT_EQ(flag_jpeg, 1);
   EXPECT_EQ(back, "a.png");
   EXPECT_EQ(flag_back, 0);
+}
+
+TEST_F(UtilityDialogs, CancelInTheJpegQualityShowsTheFileDialogAgain) {
+  static int asked = 0;
+  static std::function<void()> arm;
+  asked = 0;
+  const JpegOutputHooks saved = jpeg_output_hooks();
+  jpeg_output_hooks().flag = [] { return 1; };
+  // The first question is cancelled: the dialog shows again and is taken.
+  jpeg_output_hooks().ask_quality = [](wxWindow*) {
+    if (++asked > 1) return true;
+    arm();
+    return false;
+  };
+  CSimpleFileDialog d(false, "jpg", "a.jpg", 0, "JPEG files (*.jpg)|*.jpg||", frame_);
+  int shows = 0;
+  arm = [&] {
+    wxTheApp->CallAfter([&] {
+      toolkit_test::spin_until([&d] { return d.IsShown(); }, 3000);
+      ++shows;
+      d.EndModal(wxID_OK);
+    });
+  };
+  arm();
+  EXPECT_EQ(d.ShowModal(), wxID_OK);
+  EXPECT_EQ(shows, 2);
+  EXPECT_EQ(asked, 2);
+  jpeg_output_hooks() = saved;
+  arm = nullptr;
 }
 
 TEST(ThumbnailPlace, SmallPicturesAreCentredLargeOnesClipped) {
