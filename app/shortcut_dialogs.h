@@ -20,6 +20,7 @@ class wxListCtrl;
 class wxTextCtrl;
 class wxButton;
 class wxStaticBox;
+struct ShortcutEntry;
 
 constexpr int IDD_SHORTCUT_DLG = 10373;
 constexpr int IDD_SHORTCUTTAB_DLG = 10376;
@@ -101,8 +102,8 @@ class CShortcutTableDlg : public wxDialog {
   wxChoice* presets() const { return presets_; }
 
  private:
-  void SetRowTexts(long row, const struct ShortcutEntry& e);
-  struct ShortcutEntry* SelectedEntry() const;
+  void SetRowTexts(long row, const ShortcutEntry& e);
+  ShortcutEntry* SelectedEntry() const;
 
   wxListCtrl* list_ = nullptr;
   wxButton* add_ = nullptr;

@@ -36,7 +36,6 @@ class CSimpleFileDialog : public wxFileDialog {
   ~CSimpleFileDialog() override;
 
   std::string filter_text;
-  int extra = 0;
 
   // The dialog until a name is confirmed (and its JPEG quality, when the flag
   // is set) or the dialog is cancelled.
