@@ -10,6 +10,7 @@
 #include "app/main_frame.h"
 #include "app/menus.h"
 #include "app/rp_batch_process.h"
+#include "app/shortcut_dialogs.h"
 #include "commands/bounding_surface_commands.h"
 #include "commands/curve_commands.h"
 #include "commands/curve_creation.h"
@@ -90,6 +91,7 @@ struct CommandBinding {
 
 const CommandBinding kBindings[] = {
     {ID_VERIFY, OnVerify, UpdateRule::kCommon},
+    {ID_EDIT_SHORTCUTS, OnEditShortcuts, UpdateRule::kIdle},
     {ID_CURVE_CIRCLE, OnCurveCircle, UpdateRule::kIdle},
     {ID_NSIDED_POLYGON, OnNsidedPolygon, UpdateRule::kIdle},
     {ID_CURVE_SPIRAL, OnCurveSpiral, UpdateRule::kIdle},

@@ -24,6 +24,7 @@
 #include "app/render_hooks.h"
 #include "app/settings_store.h"
 #include "app/shell_doc.h"
+#include "app/simple_file_dialog.h"
 #include "core/alloc.h"
 #include "core/edition.h"
 #include "core/operation_status.h"
@@ -376,6 +377,17 @@ void install_render_commands(wxEvtHandler* handler) {
   h.reset_view = [] { host().ResetView(); };
   h.scene_settings_from_model = scene_settings_from_model;
   install_image_dialogs();
+  // The simple file dialog's JPEG choice is the ray-trace window's.
+  JpegOutputHooks& jpeg = jpeg_output_hooks();
+  jpeg.set_flag = [](int on) { host().jpeg_chosen = on; };
+  jpeg.flag = [] { return host().jpeg_chosen; };
+  jpeg.ask_quality = [](wxWindow* parent) {
+    C3DImageDlg dlg(parent);
+    dlg.quality = host().jpeg_quality;
+    if (dlg.DoModal() != wxID_OK) return false;
+    host().jpeg_quality = dlg.quality;
+    return true;
+  };
   ryl_start_batch_hook() = [] { OnStartBatch(); };
   h.reset_scene_to_default = reset_scene_to_default;
   h.pick_batch_start = run_batch_start_dialog;
