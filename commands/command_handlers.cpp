@@ -9,6 +9,7 @@
 #include "app/macros.h"
 #include "app/main_frame.h"
 #include "app/menus.h"
+#include "app/view_print_commands.h"
 #include "commands/bounding_surface_commands.h"
 #include "commands/curve_commands.h"
 #include "commands/curve_creation.h"
@@ -215,6 +216,10 @@ const CommandBinding kBindings[] = {
     {ID_MULTIPLE_BLEND, OnMultipleBlend, UpdateRule::kCommonSingleNotRecording, multiple_blend_enabled},
     {ID_TRIMCURVESURF, OnTrimCurveSurf, UpdateRule::kCommonSingleNotRecording, trim_curve_surf_enabled},
     {ID_COMBINE_SETTINGS, OnCombineSettings, UpdateRule::kIdle, combine_settings_enabled},
+    {ID_FILE_PRINT, OnFilePrint, UpdateRule::kIdle, print_view_enabled},
+    {ID_FILE_PRINT_PREVIEW, OnFilePrintPreview, UpdateRule::kIdle, print_view_enabled},
+    {ID_POPUP_COPYIMAGE, OnCopyImage, UpdateRule::kCommonNotRecording, copy_image_enabled},
+    {ID_PRINT_CURVES, OnPrintCurves, UpdateRule::kCommonNotRecording, print_curves_enabled},
 };
 
 struct SheetBinding {
@@ -279,14 +284,20 @@ void install_operation_commands(wxEvtHandler* handler) {
     });
   }
   for (const CommandBinding& b : kBindings) {
+    auto bind = [&](int id) {
+      handler->Bind(wxEVT_MENU, [run = b.run](wxCommandEvent&) { run(); }, id);
+      handler->Bind(
+          wxEVT_UPDATE_UI,
+          [id = b.id, rule = b.rule, enabled = b.enabled](wxUpdateUIEvent& e) {
+            e.Enable((enabled ? enabled() : update_rule_enabled(rule)) && command_core_present(id));
+          },
+          id);
+    };
     const int item = menu_item_id(b.id);
-    handler->Bind(wxEVT_MENU, [run = b.run](wxCommandEvent&) { run(); }, item);
-    handler->Bind(
-        wxEVT_UPDATE_UI,
-        [id = b.id, rule = b.rule, enabled = b.enabled](wxUpdateUIEvent& e) {
-          e.Enable((enabled ? enabled() : update_rule_enabled(rule)) && command_core_present(id));
-        },
-        item);
+    bind(item);
+    // A command above the menu items' range comes relayed from its item,
+    // under its own id.
+    if (item != b.id) bind(b.id);
     note_command_handler(b.id);
   }
   for (const SheetBinding& s : kSheets) {
