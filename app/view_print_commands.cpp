@@ -33,11 +33,19 @@
 
 namespace {
 
+constexpr int kPrintDotsPerInch = 300;
+
 wxWindow* top_window() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
 
 // The application's printer.
 wxPrintData& app_print_data() {
-  static wxPrintData data;
+  static wxPrintData data = [] {
+    // 300 dots an inch unless a printer asks otherwise: the picture is
+    // converted to the printed size in device pixels.
+    wxPrintData d;
+    d.SetQuality(kPrintDotsPerInch);
+    return d;
+  }();
   return data;
 }
 
@@ -77,12 +85,13 @@ wxImage to_wx_image(const PrintImage& p) {
   return image;
 }
 
-// A font whose lines are height logical units high on the DC.
+// A font whose lines are height logical units high on the DC, measured on
+// it.
 void set_caption_font(wxDC& dc, int height) {
   wxFont font(wxFontInfo(12).Family(wxFONTFAMILY_SWISS));
   dc.SetFont(font);
   const int measured = dc.GetCharHeight();
-  if (measured > 0) font.SetFractionalPointSize(std::max(1.0, 12.0 * height / measured));
+  if (measured > 0) font.SetFractionalPointSize(std::max(0.5, 12.0 * height / measured));
   dc.SetFont(font);
 }
 
@@ -103,6 +112,15 @@ class DcPage : public PrintPage {
   wxDC& dc_;
 };
 
+// Logical units of the DC made the page's pixels: the preview's DC is the
+// size of the page on the screen.
+void scale_to_page(wxDC& dc, int pw, int ph) {
+  int w = 0, h = 0;
+  dc.GetSize(&w, &h);
+  if (pw > 0 && ph > 0 && w > 0 && h > 0 && (w != pw || h != ph))
+    dc.SetUserScale(static_cast<double>(w) / pw, static_cast<double>(h) / ph);
+}
+
 // The view's picture on one page.
 class ViewPrintout : public wxPrintout {
  public:
@@ -120,6 +138,7 @@ class ViewPrintout : public wxPrintout {
     job.page = page;
     job.grey = dc->GetDepth() == 1;
     GetPageSizePixels(&job.page_width, &job.page_height);
+    scale_to_page(*dc, job.page_width, job.page_height);
     job.title = title_;
     job.date = wxDateTime::Now().Format("%c").utf8_string();
     DcPage target(*dc);
@@ -251,6 +270,7 @@ class CurvePrintout : public wxPrintout {
     int pw = 0, ph = 0, mw = 0, mh = 0;
     GetPageSizePixels(&pw, &ph);
     GetPageSizeMM(&mw, &mh);
+    scale_to_page(*dc, pw, ph);
     if (pw < 1 || ph < 1 || mw < 1 || mh < 1) return false;
     const PrintState& s = print_state();
     const double kx = static_cast<double>(pw) / mw, ky = static_cast<double>(ph) / mh;
