@@ -30,6 +30,7 @@
 #include "commands/stl_texture_dialog.h"
 #include "commands/surface_shell_commands.h"
 #include "commands/texture_apply_commands.h"
+#include "commands/texture_delete_command.h"
 #include "commands/texture_form_commands.h"
 #include "commands/texture_options_dialog.h"
 #include "commands/tooling_commands.h"
@@ -220,6 +221,7 @@ const CommandBinding kBindings[] = {
     {ID_FILE_PRINT_PREVIEW, OnFilePrintPreview, UpdateRule::kIdle, print_view_enabled},
     {ID_POPUP_COPYIMAGE, OnCopyImage, UpdateRule::kCommonNotRecording, copy_image_enabled},
     {ID_PRINT_CURVES, OnPrintCurves, UpdateRule::kCommonNotRecording, print_curves_enabled},
+    {ID_TEXTURES_DELETE, OnTexturesDelete, UpdateRule::kCommonNotRecording, textures_delete_enabled},
 };
 
 struct SheetBinding {
