@@ -39,6 +39,7 @@
 #include "commands/verify_repair.h"
 #include "model/selection.h"
 #include "model/io/tool_runner.h"
+#include "view/shell_view.h"
 #include "view/view_hooks.h"
 
 namespace {
@@ -81,6 +82,12 @@ constexpr int kIdSurfaceSlice = 20397;
 constexpr int kIdSurfacePartingLine = 20374;
 // The four side block: no menu row.
 constexpr int kIdFourSideBlock = 20376;
+// The view's full pixel-format report: no menu row.
+constexpr int kIdPixelFormatReport = 20155;
+
+void OnPixelFormatReport() {
+  if (CShellView* view = get_active_view()) view->ShowPixelFormatReport();
+}
 
 struct CommandBinding {
   int id;
@@ -222,6 +229,7 @@ const CommandBinding kBindings[] = {
     {ID_POPUP_COPYIMAGE, OnCopyImage, UpdateRule::kCommonNotRecording, copy_image_enabled},
     {ID_PRINT_CURVES, OnPrintCurves, UpdateRule::kCommonNotRecording, print_curves_enabled},
     {ID_TEXTURES_DELETE, OnTexturesDelete, UpdateRule::kCommonNotRecording, textures_delete_enabled},
+    {kIdPixelFormatReport, OnPixelFormatReport, UpdateRule::kAlways},
 };
 
 struct SheetBinding {
