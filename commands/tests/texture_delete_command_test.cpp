@@ -22,19 +22,8 @@ namespace {
 
 class DeleteTextures : public TextureModelTest {
  protected:
-  // Surfaces each followed by a list of as many areas as given; their nodes.
   static std::vector<ModelNode*> surfaces_with(const std::vector<int>& areas) {
-    std::vector<Words> records;
-    for (std::size_t i = 0; i < areas.size(); ++i) {
-      Words s = surface(5, 7);
-      set_record_name(s.data(), ("S" + std::to_string(i + 1)).c_str());
-      records.push_back(s);
-      std::vector<Words> list;
-      for (int k = 0; k < areas[i]; ++k) list.push_back(area(0, 0, 1, 1, 0, 1001, "a.png"));
-      if (!list.empty()) records.push_back(texture_space(list));
-    }
-    model_with(records);
-    return link_model_nodes();
+    return surfaces_with_areas(areas);
   }
   static int areas_of(ModelNode* n) { return entity_texture_box(model_node_entity(n)); }
   static int area_nodes() {
