@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/macros.h"
+#include "core/header_fields.h"
 #include "core/records.h"
 #include "model/entity_kinds.h"
 #include "model/model_list.h"
@@ -77,6 +78,21 @@ TEST_F(DeleteTextures, DisabledWhileAMacroIsRecordedOrWithoutANode) {
   macro_recording = 1;
   EXPECT_FALSE(textures_delete_enabled());
   macro_recording = 0;
+  EXPECT_TRUE(textures_delete_enabled());
+}
+
+TEST_F(DeleteTextures, DisabledForASingleTriangleModel) {
+  surfaces_with({1});
+  // The group made a triangle model (kind 1: a mesh without errors).
+  ModelNode* group = model_list_head->next;
+  ASSERT_NE(group, nullptr);
+  set_record_word20(model_node_entity(group), 1);
+  select_nodes({group});
+  EXPECT_FALSE(textures_delete_enabled());
+  OnTexturesDelete();
+  EXPECT_EQ(area_nodes(), 1);
+  // With a second node selected the triangle model no longer stands alone.
+  select_nodes({group, model_list_head->next->next});
   EXPECT_TRUE(textures_delete_enabled());
 }
 
