@@ -2,7 +2,8 @@
 // Xvfb opens LetterBlock.stl; File > Print... with GTK's Print to File
 // writes a PDF of one page with the model centred across it and the title
 // and date at its top left (read back with pdftoppm); Edit > Copy Image
-// puts a picture of the view's size on the clipboard (read with xclip).
+// puts a picture of the view's size on the clipboard (read with xclip);
+// File > Print Preview shows the page in a window of its own.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -153,6 +154,16 @@ TEST_F(ExportPrintGui, PrintToFileAndCopyImageFromTheMenus) {
       << copied.width << " x " << copied.height;
   EXPECT_GT(copied.width, 600);
   EXPECT_GT(copied.height, 400);
+
+  // File > Print Preview: the page in a window of its own, closed again.
+  ASSERT_TRUE(menu_command(run->pid(), "File", "Print Preview")) << run->log();
+  const auto preview = next_shown(run->pid(), [](const Shown& s) { return s.title == "Print Preview"; });
+  ASSERT_TRUE(preview) << run->log();
+  wait_quiet(run->pid());
+  shot("3-preview");
+  EXPECT_TRUE(preview->has_button("Close"));
+  if (const window_text::Label* close = preview->label("Close", true)) click_label(preview->id, *close);
+  EXPECT_TRUE(g_x->wait_gone(preview->id, 30));
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }
 
