@@ -24,6 +24,8 @@ pkgs+=(povray)
 pkgs+=(openscad)
 # The HTML editor is wx's web view over WebKitGTK; its snapshot is WebKit's own call.
 pkgs+=(libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev)
+# pdftoppm reads the printed PDF and xclip the copied image in the print GUI test.
+pkgs+=(poppler-utils xclip)
 [ $# -gt 0 ] && pkgs=("$@")
 missing=()
 for p in "${pkgs[@]}"; do
