@@ -198,6 +198,19 @@ bool accept_line(int kind, const float lo[3], const float hi[3], const char* out
   return true;
 }
 
+// The start of a straight or value split: registered, the modified flag
+// saved; false (the tool ended) unless the active pane is an axis view and
+// there is a box to cut.
+bool begin_line_split(int* kind, float lo[3], float hi[3]) {
+  g_state = SplitToolState{};
+  g_state.saved_modified = modified_flag();
+  g_state.running = true;
+  *kind = active_view_kind();
+  if (axis_view(*kind) && split_box(lo, hi)) return true;
+  split_end(true);
+  return false;
+}
+
 void draw_split_line() {
   show_model_lines(kOverlaySplitLine, split_line_segments(), kLineColour);
 }
@@ -407,13 +420,9 @@ void split_set_bounded(bool on) {
 }
 
 void split_straight_line() {
-  g_state.running = true;
-  const int kind = active_view_kind();
+  int kind = 0;
   float lo[3], hi[3];
-  if (!axis_view(kind) || !split_box(lo, hi)) {
-    split_end(true);
-    return;
-  }
+  if (!begin_line_split(&kind, lo, hi)) return;
   for (;;) {
     int x = 0, y = 0;
     if (!placement_tool_hooks().pick_point || !placement_tool_hooks().pick_point(&x, &y)) {
@@ -434,13 +443,9 @@ void split_straight_line() {
 }
 
 void split_value(double coordinate) {
-  g_state.running = true;
-  const int kind = active_view_kind();
+  int kind = 0;
   float lo[3], hi[3];
-  if (!axis_view(kind) || !split_box(lo, hi)) {
-    split_end(true);
-    return;
-  }
+  if (!begin_line_split(&kind, lo, hi)) return;
   offer_line(kind, lo, hi, coordinate);
   accept_line(kind, lo, hi, kValueOutside);
 }

@@ -153,6 +153,22 @@ TEST_F(SplitTool, NoToTheSplitLinePicksAgainAndCancelChangesNothing) {
   EXPECT_TRUE(split_line_segments().empty());
 }
 
+TEST_F(SplitTool, YesToALineAboveTheObjectSaysPointOutsideAndChangesNothing) {
+  build_list();
+  current_node = model_node_find(at(group_));
+  ViewPanes& v = view_panes();
+  v.view_kind[0] = 1;  // along X at the click's z
+  v.window_to_world[0] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 500};
+  const int32_t words = model_words();
+  g_answers = {IDYES};
+  split_straight_line();
+  EXPECT_EQ(g_picks, 1);
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[1], "Point outside the object.");
+  EXPECT_FALSE(IsSplitToolRunning());
+  EXPECT_EQ(model_words(), words);
+}
+
 TEST_F(SplitTool, APerspectivePaneEndsTheStraightSplitAtOnce) {
   build_list();
   current_node = model_node_find(at(group_));
