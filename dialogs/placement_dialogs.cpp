@@ -92,7 +92,8 @@ class PlacementDialog : public wxDialog {
     SetSizerAndFit(body);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, wxID_CANCEL);
-    Bind(wxEVT_BUTTON, [](wxCommandEvent&) { OpenHelpTopic(); }, IDC_PLACEMENT_HELP);
+    const char* topic = kind == kPlaceConnectors ? "connectors" : "drain_hole";
+    Bind(wxEVT_BUTTON, [topic](wxCommandEvent&) { OpenHelpPage(topic); }, IDC_PLACEMENT_HELP);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
   }
 

@@ -129,7 +129,8 @@ TEST_F(SplitTool, SliderMovesUpdateTheDepthLabelAndBoundedOffUnboundsTheCurve) {
   EXPECT_FLOAT_EQ(f, split_depth_of_slider(700));
   cutter_depth_offsets(curve, 2, &n, &f, a, b);
   char expected[64];
-  std::snprintf(expected, sizeof expected, "%f", static_cast<double>(std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2])));
+  const float distance = std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+  std::snprintf(expected, sizeof expected, "%f", static_cast<double>(distance));
   EXPECT_EQ(split_tool_state().depth_label, expected);
   EXPECT_NE(split_tool_state().depth_label, "0.000000");
   split_set_bounded(false);
