@@ -3,7 +3,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
-#include <wx/glcanvas.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -23,6 +22,7 @@
 #include "core/operation_status.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "dialogs/view_corner.h"
 #include "model/entity_kinds.h"
 #include "model/io/entity_names.h"
 #include "model/model_list.h"
@@ -174,33 +174,6 @@ void show_result(int32_t* result) {
   redraw_all_views("CBooleanDialog result");
 }
 
-// Verify and repair of a Join or Remove result in place, gap filling off.
-int32_t* repair_result(int32_t* result) {
-  RepairValues& rv = operation_values().repair;
-  const int fill = rv.fix_gap_fill;
-  const float fill_tol = rv.gap_fill_tolerance;
-  rv.fix_gap_fill = 0;
-  RepairRunRequest req;
-  req.entity = result;
-  req.delete_sources = 1;
-  req.mode = 1;
-  req.refresh_tree = 1;
-  req.name_suffix = "";
-  int32_t* repaired = verify_repair_shells(req);
-  rv.fix_gap_fill = fill;
-  rv.gap_fill_tolerance = fill_tol;
-  return repaired && repaired != model_buffer ? repaired : nullptr;
-}
-
-// The 3D view: the first GL window inside the main frame.
-wxWindow* view_window(wxWindow* under) {
-  if (!under) return nullptr;
-  for (wxWindow* child : under->GetChildren()) {
-    if (child->IsKindOf(wxCLASSINFO(wxGLCanvas)) && child->IsShown()) return child;
-    if (wxWindow* found = view_window(child)) return found;
-  }
-  return nullptr;
-}
 
 class CBooleanDialog;
 CBooleanDialog* g_dialog = nullptr;
@@ -273,9 +246,7 @@ class CBooleanDialog : public wxDialog {
     if (!current_node) return;
     SetStatusText(kStatus);
     g_open = true;
-    wxWindow* view = view_window(g_main_frame);
-    wxWindow* corner = view ? view : g_main_frame;
-    if (corner) Move(corner->ClientToScreen(wxPoint(2, 2)));
+    place_at_view_corner(this);
     Show();
     redraw_all_views("CBooleanDialog open");
   }
@@ -429,7 +400,7 @@ int boolean_dialog_run(int radio, int remove, double tolerance) {
   if (result && code != BOOLEAN_INTERSECT) {
     if (code == BOOLEAN_CUT || code == BOOLEAN_MERGE_SURFACES) {
       MsgBoxOk(kCheckResult);
-    } else if (int32_t* repaired = repair_result(result)) {
+    } else if (int32_t* repaired = boolean_repair_result(result)) {
       result = repaired;
     }
     if (flagged) set_record_word22_bit0(result, 1);
@@ -443,6 +414,23 @@ int boolean_dialog_run(int radio, int remove, double tolerance) {
   show_result(result);
   end_operation();
   return kBooleanRan;
+}
+
+int32_t* boolean_repair_result(int32_t* result) {
+  RepairValues& rv = operation_values().repair;
+  const int fill = rv.fix_gap_fill;
+  const float fill_tol = rv.gap_fill_tolerance;
+  rv.fix_gap_fill = 0;
+  RepairRunRequest req;
+  req.entity = result;
+  req.delete_sources = 1;
+  req.mode = 1;
+  req.refresh_tree = 1;
+  req.name_suffix = "";
+  int32_t* repaired = verify_repair_shells(req);
+  rv.fix_gap_fill = fill;
+  rv.gap_fill_tolerance = fill_tol;
+  return repaired && repaired != model_buffer ? repaired : nullptr;
 }
 
 bool IsBooleanDialogOpen() { return g_open; }

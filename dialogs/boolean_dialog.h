@@ -71,6 +71,10 @@ enum BooleanRunOutcome {
 // forgets the parts with their colours restored.
 int boolean_dialog_run(int radio, int remove, double tolerance);
 
+// Verifies and repairs a result in place, gap filling off; the repaired
+// result, or null when the repair made none.
+int32_t* boolean_repair_result(int32_t* result);
+
 // Whether the window is shown (until it is destroyed).
 bool IsBooleanDialogOpen();
 
