@@ -35,6 +35,7 @@
 #include "commands/triangle_edit_bar.h"
 #include "commands/trim_edit_command.h"
 #include "commands/verify_repair.h"
+#include "commands/vr_export_command.h"
 #include "model/selection.h"
 #include "model/io/tool_runner.h"
 #include "view/view_hooks.h"
@@ -215,6 +216,7 @@ const CommandBinding kBindings[] = {
     {ID_MULTIPLE_BLEND, OnMultipleBlend, UpdateRule::kCommonSingleNotRecording, multiple_blend_enabled},
     {ID_TRIMCURVESURF, OnTrimCurveSurf, UpdateRule::kCommonSingleNotRecording, trim_curve_surf_enabled},
     {ID_COMBINE_SETTINGS, OnCombineSettings, UpdateRule::kIdle, combine_settings_enabled},
+    {ID_VRDIALOG, OnVRDialog, UpdateRule::kCommonSingleNotRecording, vr_export_enabled},
 };
 
 struct SheetBinding {

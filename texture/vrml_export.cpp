@@ -531,7 +531,8 @@ struct Exporter {
     Shape sh;
     const char* m = object_material_name(object);
     sh.material = m && *m ? m : kDefaultMaterialName;
-    entity_get_color(object, sh.view_colour);
+    // A record without a colour of its own shows its kind's.
+    if (!entity_get_color(object, sh.view_colour)) kind_colour(entity_get_kind(object), sh.view_colour);
     return sh;
   }
 
