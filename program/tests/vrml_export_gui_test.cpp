@@ -70,8 +70,11 @@ TEST_F(VrmlExportGui, TwoLevelsOfTheBoxAreWrittenAndDrawn) {
     ASSERT_TRUE(dialog->label(label)) << label;
   EXPECT_FALSE(dialog->label("LOD3")->greyed);
   // The preview buttons are hidden: no room on the screen.
-  for (const Label& l : dialog->labels)
-    if (l.text == "Preview") EXPECT_LE(l.w, 1);
+  for (const Label& l : dialog->labels) {
+    if (l.text == "Preview") {
+      EXPECT_LE(l.w, 1);
+    }
+  }
 
   // The path field left of Browse, the third level ticked, OK.
   const Label* browse = dialog->label("Browse", true);
