@@ -51,10 +51,39 @@ void put_fixed(std::string& s, double v, int decimals) {
   s.append(b, r.ec == std::errc() ? r.ptr : b);
 }
 
-void put_int(std::string& s, int64_t v) {
-  char b[24];
-  s.append(b, std::to_chars(b, b + sizeof b, v).ptr);
+// v as printf("%.3f") writes it (C locale) at p; the end. Values below 1e6
+// in size whose thousandths are not within reach of a tie go the fast way,
+// the others through to_chars, so both give the same digits.
+char* put_fixed3(char* p, double v) {
+  const double s = v * 1000.0;
+  const double frac = std::fabs(s - std::trunc(s));
+  if (!(std::fabs(s) < 1e9) || std::fabs(frac - 0.5) < 1e-5) {
+    char b[400];
+    const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 3);
+    const std::size_t n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - b) : 0;
+    std::memcpy(p, b, n);
+    return p + n;
+  }
+  if (std::signbit(v)) *p++ = '-';
+  auto n = static_cast<uint64_t>(std::llround(std::fabs(s)));
+  const uint64_t whole = n / 1000, part = n % 1000;
+  p = std::to_chars(p, p + 24, whole).ptr;
+  *p++ = '.';
+  *p++ = static_cast<char>('0' + part / 100);
+  *p++ = static_cast<char>('0' + part / 10 % 10);
+  *p++ = static_cast<char>('0' + part % 10);
+  return p;
 }
+
+// Room for one number of a float (or a value held to 0 .. 1): at most 39
+// digits, the sign, the point and three decimals.
+constexpr std::size_t kNumberRoom = 48;
+
+char* put_text(char* p, const char* text, std::size_t n) {
+  std::memcpy(p, text, n);
+  return p + n;
+}
+
 
 void put_triple(std::string& s, const char* indent, double x, double y, double z, int decimals) {
   s += indent;
@@ -218,51 +247,68 @@ struct Exporter {
     if (std::find(materials.begin(), materials.end(), name) == materials.end()) materials.push_back(name);
   }
 
-  // Sections of one shape: lines of chunk c into out (fn formats one
-  // triangle), chunks formatted on all threads, written in order.
+  // The chunk buffers, kept from section to section.
+  static constexpr std::size_t kBatch = 32;
+  struct Slot {
+    std::unique_ptr<char[]> buf;
+    std::size_t cap = 0, used = 0;
+  };
+  std::vector<Slot> slots;
+
+  // Lines of a shape's section, room bytes at most a triangle: fn(p, t)
+  // writes triangle t's lines at p and answers their end. Chunks are
+  // formatted on all threads and written in order.
   template <class Fn>
-  void put_lines(ByteSink& out, std::size_t n, Fn fn) {
+  void put_lines(ByteSink& out, std::size_t n, std::size_t room, Fn fn) {
     const std::size_t chunks = (n + kChunk - 1) / kChunk;
-    constexpr std::size_t kBatch = 32;
-    std::vector<std::string> text(std::min(chunks, kBatch));
+    if (slots.size() < std::min(chunks, kBatch)) slots.resize(std::min(chunks, kBatch));
     for (std::size_t first = 0; first < chunks; first += kBatch) {
       const std::size_t m = std::min(kBatch, chunks - first);
       tbb::parallel_for(std::size_t{0}, m, [&](std::size_t i) {
-        std::string& s = text[i];
-        s.clear();
+        Slot& slot = slots[i];
         const std::size_t a = (first + i) * kChunk, b = std::min(n, a + kChunk);
-        s.reserve((b - a) * 120);
-        for (std::size_t t = a; t < b; ++t) fn(s, t);
+        const std::size_t need = (b - a) * room;
+        if (slot.cap < need) {
+          slot.buf.reset(new char[need]);
+          slot.cap = need;
+        }
+        char* p = slot.buf.get();
+        for (std::size_t t = a; t < b; ++t) p = fn(p, t);
+        slot.used = static_cast<std::size_t>(p - slot.buf.get());
       });
-      for (std::size_t i = 0; i < m; ++i) out.put(text[i]);
+      for (std::size_t i = 0; i < m; ++i) out.put(slots[i].buf.get(), slots[i].used);
     }
   }
 
   void put_index_section(ByteSink& out, const char* name, std::size_t n) {
     out.put(std::string("\t\t") + name + kEol + "\t\t\t[" + kEol);
-    put_lines(out, n, [](std::string& s, std::size_t t) {
-      s += "\t\t\t";
-      put_int(s, static_cast<int64_t>(3 * t));
-      s += ", ";
-      put_int(s, static_cast<int64_t>(3 * t + 1));
-      s += ", ";
-      put_int(s, static_cast<int64_t>(3 * t + 2));
-      s += ", -1,";
-      s += kEol;
+    put_lines(out, n, 80, [](char* p, std::size_t t) {
+      p = put_text(p, "\t\t\t", 3);
+      p = std::to_chars(p, p + 20, 3 * t).ptr;
+      p = put_text(p, ", ", 2);
+      p = std::to_chars(p, p + 20, 3 * t + 1).ptr;
+      p = put_text(p, ", ", 2);
+      p = std::to_chars(p, p + 20, 3 * t + 2).ptr;
+      return put_text(p, ", -1,\r\n", 7);
     });
     out.put(std::string("\t\t\t]") + kEol);
   }
 
   void put_vectors(ByteSink& out, const std::vector<float>& v, std::size_t n, bool clamp) {
+    // Floats only: kNumberRoom holds each number.
     out.put(std::string("\t\t\t\t[") + kEol);
-    put_lines(out, n, [&](std::string& s, std::size_t t) {
+    put_lines(out, n, 3 * (12 + 3 * kNumberRoom), [&](char* p, std::size_t t) {
       for (std::size_t c = 0; c < 3; ++c) {
-        const float* p = &v[9 * t + 3 * c];
-        auto f = [clamp](float x) { return clamp ? std::clamp(static_cast<double>(x), 0.0, 1.0) : static_cast<double>(x); };
-        put_triple(s, "\t\t\t\t", f(p[0]), f(p[1]), f(p[2]), 3);
-        s += " ,";
-        s += kEol;
+        const float* q = &v[9 * t + 3 * c];
+        p = put_text(p, "\t\t\t\t", 4);
+        for (int k = 0; k < 3; ++k) {
+          const double x = clamp ? std::clamp(static_cast<double>(q[k]), 0.0, 1.0) : static_cast<double>(q[k]);
+          p = put_fixed3(p, x);
+          *p++ = ' ';
+        }
+        p = put_text(p, ",\r\n", 3);
       }
+      return p;
     });
     out.put(std::string("\t\t\t\t]") + kEol + "\t\t\t}" + kEol);
   }
@@ -327,15 +373,15 @@ struct Exporter {
     }
     if (sh.textured) {
       out.put("\t\ttexCoord TextureCoordinate\r\n\t\t\t{\r\n\t\t\tpoint\r\n\t\t\t\t[\r\n");
-      put_lines(out, n, [&](std::string& s, std::size_t t) {
+      put_lines(out, n, 3 * (12 + 2 * kNumberRoom), [&](char* p, std::size_t t) {
         for (std::size_t c = 0; c < 3; ++c) {
-          s += "\t\t\t\t";
-          put_fixed(s, sh.uv[6 * t + 2 * c], 3);
-          s += ' ';
-          put_fixed(s, sh.uv[6 * t + 2 * c + 1], 3);
-          s += " ,";
-          s += kEol;
+          p = put_text(p, "\t\t\t\t", 4);
+          p = put_fixed3(p, sh.uv[6 * t + 2 * c]);
+          *p++ = ' ';
+          p = put_fixed3(p, sh.uv[6 * t + 2 * c + 1]);
+          p = put_text(p, " ,\r\n", 4);
         }
+        return p;
       });
       out.put("\t\t\t\t]\r\n\t\t\t}\r\n");
       put_index_section(out, "texCoordIndex", n);
@@ -502,11 +548,23 @@ struct Exporter {
     }
     const std::string head = o.bxm_only ? bxm_header() : vrml_header();
     bool ok = out.write(head.data(), head.size());
-    std::vector<char> buf(std::size_t{1} << 20);
+    std::vector<char> buf;
     for (const fs::path& p : spools.files()) {
       UniqueFd in(::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
       ok = ok && in.valid();
-      while (ok) {
+      // In the kernel where it can, else through a buffer.
+      bool by_kernel = true;
+      while (ok && by_kernel) {
+        const ssize_t n = ::copy_file_range(in.get(), nullptr, out.fd(), nullptr, std::size_t{1} << 30, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) break;
+        if (n < 0) {
+          by_kernel = false;
+          ok = errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP;
+        }
+      }
+      while (ok && !by_kernel) {
+        if (buf.empty()) buf.resize(std::size_t{1} << 20);
         const ssize_t n = ::read(in.get(), buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {

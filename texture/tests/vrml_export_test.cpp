@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/header_fields.h"
 #include "core/records.h"
 #include "mesh/triangles.h"
 #include "model/io/tests/group_contexts.h"
@@ -176,6 +178,45 @@ TEST_F(VrmlExport, LevelsOneAndThreeOfLetterBlockWriteTwoWorldsOfSixtyFourTriang
   EXPECT_TRUE(g_boxes.empty());
 }
 
+TEST_F(VrmlExport, PointsAreWrittenAsPrintfWritesThemInTheCLocale) {
+  // Ties of the thousandths (0.0625, 2.0625), values rounding to a signed
+  // zero, large and small ones.
+  const float values[] = {0.0625f, -0.0004f, 2.0625f, 1234567.125f, -0.0005f, 0.9995f, 99999.9995f, -3.14159f, 0.0f};
+  const fs::path stl = dir_ / "numbers.stl";
+  {
+    std::ofstream out(stl);
+    out << "solid n\n";
+    for (std::size_t i = 0; i + 2 < std::size(values); i += 3) {
+      out << "facet normal 0 0 1\nouter loop\n";
+      out.precision(12);
+      out << "vertex " << values[i] << " " << values[i + 1] << " " << values[i + 2] << "\n";
+      out << "vertex " << values[i] + 1 << " " << values[i + 1] << " " << values[i + 2] << "\n";
+      out << "vertex " << values[i] << " " << values[i + 1] + 1 << " " << values[i + 2] << "\n";
+      out << "endloop\nendfacet\n";
+    }
+    out << "endsolid n\n";
+  }
+  int32_t* model = open(stl);
+  ASSERT_NE(model, nullptr);
+  VrmlExportOptions o;
+  o.path = dir_ / "numbers.wrl";
+  ASSERT_GT(vrml_export(model, o).triangles, 0);
+  const std::string w = slurp(o.path);
+  // Every point the reader kept, as printf gives it.
+  TriCell* list = nullptr;
+  int count = 0;
+  icktxt_collect_triangles(model, &list, &count, nullptr);
+  ASSERT_NE(list, nullptr);
+  for (TriCell* c = list; c; c = c->next)
+    for (int v = 0; v < 3; ++v) {
+      const MeshVertex* p = c->tri->topo->v[v];
+      char line[256];
+      std::snprintf(line, sizeof line, "\t\t\t\t%.3f %.3f %.3f ,\r\n", double(p->x), double(p->y), double(p->z));
+      EXPECT_NE(w.find(line), std::string::npos) << line;
+    }
+  trilist_free(&list, icktxt_context(model));
+}
+
 TEST_F(VrmlExport, BxmOnlyWritesTheMagicVersionAndTheTriangles) {
   int32_t* model = open(data_dir() / "openscad" / "LetterBlock.stl");
   ASSERT_NE(model, nullptr);
@@ -260,6 +301,33 @@ TEST_F(VrmlExport, AnUnwritableFolderReportsAnErrorAndLeavesNoSpool) {
     ASSERT_FALSE(g_boxes.empty());
     EXPECT_EQ(g_boxes[0].rfind("Problem creating file ", 0), 0u) << g_boxes[0];
   }
+}
+
+TEST_F(VrmlExport, SurfacesAreTriangulatedAtTheLevelsTolerance) {
+  // The six bilinear faces of the unit box: one shape each.
+  ASSERT_TRUE(read_into_model(fs::path(RV_SOURCE_DIR) / "bench" / "tests" / "box6.vda", 1));
+  int32_t* model = nullptr;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    if (get_record_listdepth(c) == LEVEL_GROUP && std::string(get_record_name(c)) == "box6") model = c;
+    return model == nullptr;
+  });
+  ASSERT_NE(model, nullptr);
+  const std::ptrdiff_t at = model - model_buffer;
+  VrmlLevelSet levels;
+  levels.base = dir_ / "box.wrl";
+  levels.use[0] = levels.use[1] = levels.use[2] = 1;
+  levels.tolerance[0] = 0.0025, levels.tolerance[1] = 0.01, levels.tolerance[2] = 0.1;
+  const VrmlLevelRun run = vrml_export_levels(model_buffer + at, levels, VrmlExportOptions{}, dir_);
+  ASSERT_EQ(run.triangles.size(), 3u);
+  EXPECT_GE(run.triangles[2], 12);
+  EXPECT_GT(run.triangles[0], run.triangles[2]);
+  EXPECT_GE(run.triangles[0], run.triangles[1]);
+  for (const char* name : {"box_LOD1.wrl", "box_LOD2.wrl", "box_LOD3.wrl"}) {
+    const std::string w = slurp(dir_ / name);
+    EXPECT_EQ(count_of(w, "Shape\r\n"), 6) << name;
+    EXPECT_TRUE(crlf_throughout(w)) << name;
+  }
+  EXPECT_TRUE(g_boxes.empty()) << (g_boxes.empty() ? "" : g_boxes[0]);
 }
 
 TEST_F(VrmlExport, ABmpTextureIsReferencedAndCopiedAsPngNeverOverwriting) {
