@@ -843,21 +843,43 @@ struct Exporter {
     if (list) trilist_free(&list, icktxt_context(find_parent_record(object, model_buffer)));
   }
 
+  // The surface triangulation's triangles: corners, the normals as written
+  // (turned), the corners' (u, v).
+  struct SurfaceTriangles {
+    std::vector<double> corners, normals, params;
+  };
   static void surface_triangle(const double corners[9], const double normals[9], const double params[6],
                                void* data) {
-    auto* sh = static_cast<Shape*>(data);
-    double n[9];
-    for (int k = 0; k < 9; ++k) n[k] = -normals[k];
-    append(*sh, corners, n, params, nullptr, false);
+    auto* t = static_cast<SurfaceTriangles*>(data);
+    t->corners.insert(t->corners.end(), corners, corners + 9);
+    for (int k = 0; k < 9; ++k) t->normals.push_back(-normals[k]);
+    t->params.insert(t->params.end(), params, params + 6);
   }
 
-  void export_surface(int32_t* object, int32_t* trims) {
-    Shape own = new_shape(object);
+  // Triangulated with texture output off; the textures then split the
+  // triangles by their (u, v) as the surface's drawing does.
+  void export_surface(int32_t* object, int32_t* trims, const fs::path& document_dir) {
+    SurfaceTriangles tris;
     {
-      ScopedSurfaceTriangleCallback guard(surface_triangle, &own);
+      ScopedSurfaceTriangleCallback guard(surface_triangle, &tris);
       int n = 0;
       triangulate_surface(object, trims, o.tolerance, 100 * o.tolerance, 1, &n);
     }
+    const std::size_t count = tris.corners.size() / 9;
+    const auto source = [&](std::size_t i, double p[9], double n[9], double uv[6], double c[9], bool* has_c) {
+      std::copy_n(&tris.corners[9 * i], 9, p);
+      std::copy_n(&tris.normals[9 * i], 9, n);
+      std::copy_n(&tris.params[6 * i], 6, uv);
+      std::fill_n(c, 9, -1.0);
+      *has_c = false;
+    };
+    Shape own = new_shape(object);
+    if (o.export_textures && count && fill_projections(object, document_dir)) {
+      export_textured(object, own, count, 1, false, source);
+      return;
+    }
+    set_current_texture_image(nullptr);
+    for (std::size_t i = 0; i < count; ++i) append(own, &tris.corners[9 * i], &tris.normals[9 * i], nullptr, nullptr, false);
     write_shape(own);
   }
 
@@ -885,7 +907,7 @@ struct Exporter {
         if (!o.remove_trims && i + 1 < children.size() && children[i + 1] < end &&
             rec_subtype(children[i + 1]) == INTERSET2)
           trims = children[i + 1];
-        export_surface(c, trims);
+        export_surface(c, trims, document_dir);
       }
     }
   }

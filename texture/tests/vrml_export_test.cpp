@@ -21,6 +21,7 @@
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/tree_edit.h"
 #include "mesh/triangles.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/io/triangle_collect.h"
@@ -29,6 +30,7 @@
 #include "model/triangle_topology.h"
 #include "texture/image_files.h"
 #include "texture/stl_texture_mapping.h"
+#include "texture/tests/texture_fixtures.h"
 
 namespace texture_vrml_export_test {
 
@@ -328,6 +330,31 @@ TEST_F(VrmlExport, SurfacesAreTriangulatedAtTheLevelsTolerance) {
     EXPECT_TRUE(crlf_throughout(w)) << name;
   }
   EXPECT_TRUE(g_boxes.empty()) << (g_boxes.empty() ? "" : g_boxes[0]);
+}
+
+TEST_F(VrmlExport, ASurfacesTextureAreaBecomesATexturedShapeOfItsOwn) {
+  // A flat 7 x 7 grid with wood.png over a quarter of its domain.
+  std::vector<uint8_t> px(4 * 4 * 3, 200);
+  ASSERT_EQ(write_png_file(px.data(), 4, 4, 3, dir_ / "wood.png"), 1);
+  const std::vector<int32_t*> recs = texture_fixtures::model_with(
+      {texture_fixtures::surface(7, 7), texture_fixtures::texture_space({texture_fixtures::area(0, 0, 0.5f, 0.5f)})});
+  int32_t* group = find_parent_record(recs[0], model_buffer);
+  ASSERT_NE(group, nullptr);
+  fs::create_directories(dir_ / "out");
+  VrmlLevelSet levels;
+  levels.base = dir_ / "out" / "grid.wrl";
+  levels.tolerance[0] = 0.01;
+  const VrmlLevelRun run = vrml_export_levels(group, levels, VrmlExportOptions{}, dir_);
+  ASSERT_EQ(run.triangles.size(), 1u);
+  EXPECT_GT(run.triangles[0], 0);
+  const std::string w = slurp(dir_ / "out" / "grid.wrl");
+  EXPECT_EQ(count_of(w, "Shape\r\n"), 2);
+  EXPECT_EQ(count_of(w, "url \"wood.png\"\r\n"), 1);
+  EXPECT_EQ(count_of(w, "texCoordIndex"), 1);
+  EXPECT_EQ(run.textures, std::vector<std::string>{"wood.png"});
+  // Found beside the document in the target format: copied as it is.
+  EXPECT_NE(run.report.find("(copy)\t" + (dir_ / "out" / "wood.png").string()), std::string::npos) << run.report;
+  EXPECT_EQ(slurp(dir_ / "out" / "wood.png"), slurp(dir_ / "wood.png"));
 }
 
 TEST_F(VrmlExport, ABmpTextureIsReferencedAndCopiedAsPngNeverOverwriting) {
