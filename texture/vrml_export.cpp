@@ -212,7 +212,7 @@ void le_floats(ByteSink& out, const std::vector<float>& v) {
 // ---- Writing -------------------------------------------------------------------------
 
 constexpr const char* kEol = "\r\n";
-constexpr std::size_t kChunk = 16384;  // triangles formatted together
+constexpr std::size_t kChunk = 8192;  // triangles formatted together
 
 const MaterialEntry& material_of(const std::string& name, MaterialEntry* fallback) {
   const MaterialEntry* e = material_lookup_cached(name.empty() ? kDefaultMaterialName : name.c_str());
@@ -248,7 +248,7 @@ struct Exporter {
   }
 
   // The chunk buffers, kept from section to section.
-  static constexpr std::size_t kBatch = 32;
+  static constexpr std::size_t kBatch = 16;
   struct Slot {
     std::unique_ptr<char[]> buf;
     std::size_t cap = 0, used = 0;
