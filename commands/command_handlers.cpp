@@ -39,6 +39,7 @@
 #include "commands/triangle_edit_bar.h"
 #include "commands/trim_edit_command.h"
 #include "commands/verify_repair.h"
+#include "commands/vr_export_command.h"
 #include "model/selection.h"
 #include "model/io/tool_runner.h"
 #include "view/shell_view.h"
@@ -234,6 +235,7 @@ const CommandBinding kBindings[] = {
     {ID_PRINT_CURVES, OnPrintCurves, UpdateRule::kCommonNotRecording, print_curves_enabled},
     {ID_TEXTURES_DELETE, OnTexturesDelete, UpdateRule::kCommonNotRecording, textures_delete_enabled},
     {kIdPixelFormatReport, OnPixelFormatReport, UpdateRule::kAlways},
+    {ID_VRDIALOG, OnVRDialog, UpdateRule::kCommonSingleNotRecording, vr_export_enabled},
 };
 
 struct SheetBinding {
