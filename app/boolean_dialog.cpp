@@ -13,3 +13,5 @@ bool boolean_dialog_available() {
   return g_hooks.exists && g_hooks.create && g_hooks.picking_step && g_hooks.destroy &&
          g_hooks.enable_ok && g_hooks.show;
 }
+
+bool boolean_multiple_available() { return g_hooks.multiple_join != nullptr; }

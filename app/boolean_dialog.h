@@ -23,9 +23,17 @@ struct BooleanDialogHooks {
   // a result the dialog put into the model (tree, views, modified flag).
   void (*end_picking)() = nullptr;
   void (*show_result)(int32_t* result) = nullptr;
+
+  // The multiple join of the selected shells: checks them, asks "Boolean
+  // multiple join" (remove the parts, from and to STG_BOOL_REMOVE), joins
+  // and repairs; 1 when a result is in the model (shown through
+  // show_result), 0 when it ended without one.
+  int (*multiple_join)() = nullptr;
 };
 BooleanDialogHooks& boolean_dialog_hooks();
 void boolean_dialog_hooks_reset();
 
 // Whether the hooks the Boolean command needs are installed.
 bool boolean_dialog_available();
+// Whether the multiple join is installed.
+bool boolean_multiple_available();

@@ -23,12 +23,14 @@
 #include "core/operation_status.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "dialogs/parameter_pages.h"
 #include "model/entity_kinds.h"
 #include "model/io/entity_names.h"
 #include "model/model_list.h"
 #include "model/operation_values.h"
 #include "model/ops/boolean_ops.h"
 #include "model/ops/repair_drivers.h"
+#include "model/ops/repair_status.h"
 #include "model/selection.h"
 #include "view/redraw.h"
 
@@ -46,6 +48,8 @@ constexpr const char* kEmptyResult =
     "form a closed edge.";
 constexpr const char* kOutOfRange = "Please enter a number between 0 and 10000.";
 constexpr const char* kStatus = "Select models and operation with the mouse.";
+constexpr const char* kSelectShell = "Please select shell!";
+constexpr const char* kSelectTwoShells = "Select two or more shells using multiselection.";
 constexpr double kMaxTolerance = 10000.0;
 
 std::string g_label[2] = {kPleaseSelect, kPleaseSelect};
@@ -174,12 +178,15 @@ void show_result(int32_t* result) {
   redraw_all_views("CBooleanDialog result");
 }
 
-// Verify and repair of a Join or Remove result in place, gap filling off.
-int32_t* repair_result(int32_t* result) {
+// Verify and repair of a joined result in place: gap filling on with the
+// tolerance -3 when the operands had no closed intersection polygon
+// (closed 0), else off (-1: not counted).
+int32_t* repair_result(int32_t* result, int closed = -1) {
   RepairValues& rv = operation_values().repair;
   const int fill = rv.fix_gap_fill;
   const float fill_tol = rv.gap_fill_tolerance;
-  rv.fix_gap_fill = 0;
+  rv.fix_gap_fill = closed == 0 ? 1 : 0;
+  if (closed == 0) rv.gap_fill_tolerance = -3.0f;
   RepairRunRequest req;
   req.entity = result;
   req.delete_sources = 1;
@@ -200,6 +207,36 @@ wxWindow* view_window(wxWindow* under) {
     if (wxWindow* found = view_window(child)) return found;
   }
   return nullptr;
+}
+
+// "Boolean multiple join": whether the parts go once joined.
+class CBooleanMultipleDlg : public AcceptDialog {
+ public:
+  explicit CBooleanMultipleDlg(int remove_parts)
+      : AcceptDialog(IDD_BOOLEANDIALOG_MULTIPLE, "Boolean multiple join"), remove(remove_parts ? 1 : 0) {
+    box_ = new wxCheckBox(this, IDC_BOOL_REMOVE_ORIG_MUL, "Remove original parts");
+    body_->Add(box_, 0, wxALL, 8);
+    ButtonRow(true);
+    EndLayout();
+    box_->SetValue(remove != 0);
+  }
+  int remove;
+
+ protected:
+  bool Accept() override {
+    remove = box_->GetValue() ? 1 : 0;
+    return true;
+  }
+
+ private:
+  wxCheckBox* box_ = nullptr;
+};
+
+int ask_multiple_remove(int* remove) {
+  CBooleanMultipleDlg d(*remove);
+  if (d.ShowModal() != wxID_OK) return 0;
+  *remove = d.remove;
+  return 1;
 }
 
 class CBooleanDialog;
@@ -445,6 +482,55 @@ int boolean_dialog_run(int radio, int remove, double tolerance) {
   return kBooleanRan;
 }
 
+int (*&boolean_multiple_question())(int*) {
+  static int (*ask)(int*) = ask_multiple_remove;
+  return ask;
+}
+
+int boolean_multiple_join_run() {
+  std::vector<const int32_t*> records;
+  bool asked = false;
+  for (ModelNode* n : selected_nodes()) {
+    const int32_t* rec = model_node_entity(n);
+    if (!rec) continue;
+    if (boolean_part_check(rec, nullptr, false) != 0) {
+      MsgBoxOk(kSelectShell);
+      return 0;
+    }
+    if (!asked && !entity_has_no_triangle_kind(rec)) {
+      asked = true;
+      if (!MsgBoxYesNo(kNotOriented)) return 0;
+    }
+    records.push_back(rec);
+  }
+  if (records.size() < 2) {
+    MsgBoxWarn(kSelectTwoShells);
+    return 0;
+  }
+  int closed = 0;
+  for (const int32_t* rec : records) closed += count_closed_polygons(rec);
+  redraw_all_views("OnBooleanMultiple");
+  PrintPrepValues& pp = operation_values().print;
+  int remove = pp.boolean_remove;
+  if (!boolean_multiple_question()(&remove)) return 0;
+  pp.boolean_remove = remove;
+  if (!model_is_empty()) undo_history().RecordStep("Boolean", undo_model_snapshot);
+  BeginBusyCursor();
+  SetOperationStatus(kOperationBusy, "Sorry, Boolean operation unfinished");
+  int32_t* result = boolean_multiple_join(BOOLEAN_UNION, remove, 1, "Boolean");
+  if (result) {
+    if (int32_t* repaired = repair_result(result, closed)) result = repaired;
+  }
+  EndBusyCursor();
+  end_operation();
+  if (!result) {
+    MsgBoxOk(kEmptyResult);
+    return 0;
+  }
+  show_result(result);
+  return 1;
+}
+
 bool IsBooleanDialogOpen() { return g_open; }
 
 void install_boolean_dialog() {
@@ -467,4 +553,5 @@ void install_boolean_dialog() {
   h.show = [] {
     if (g_dialog) g_dialog->Open();
   };
+  h.multiple_join = boolean_multiple_join_run;
 }

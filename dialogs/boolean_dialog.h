@@ -31,6 +31,8 @@ constexpr int IDC_BOOL_TOLERANCE_STATIC = 32360;
 constexpr int IDC_BOOL_OK = 30384;
 constexpr int IDC_BOOL_CANCEL = 30386;
 constexpr int ID_BOOL_HELP = 20007;
+constexpr int IDD_BOOLEANDIALOG_MULTIPLE = 10436;
+constexpr int IDC_BOOL_REMOVE_ORIG_MUL = 32131;
 
 // Part colours (shell 1, shell 2, the connector).
 inline constexpr float kBooleanPartColour[3][3] = {{0.5f, 1.0f, 1.0f}, {1.0f, 1.0f, 0.5f}, {0.0f, 1.0f, 0.5f}};
@@ -70,6 +72,18 @@ enum BooleanRunOutcome {
 // runs the operation and repairs; every way out but kBooleanOutOfRange
 // forgets the parts with their colours restored.
 int boolean_dialog_run(int radio, int remove, double tolerance);
+
+// The multiple join of the tree's selected shells: a selected record that is
+// no triangle model refuses with "Please select shell!", the first raw mesh
+// asks the orientation question once (No ends), fewer than two shells warn;
+// then the undo step "Boolean", the "Boolean multiple join" question (remove
+// the parts, from and to STG_BOOL_REMOVE; Cancel ends), the union of the
+// shells and its repair (gap filling on with -3 when they have no closed
+// polygon). 1 when a result is in the model.
+int boolean_multiple_join_run();
+// The question it asks (the dialog by default; tests put in their own):
+// remove in and out, 1 for OK.
+int (*&boolean_multiple_question())(int* remove);
 
 // Whether the window is shown (until it is destroyed).
 bool IsBooleanDialogOpen();

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/boolean_dialog.h"
 #include "app/undo_history.h"
 #include "model/entity_kinds.h"
 #include "model/model_list.h"
@@ -231,6 +232,85 @@ TEST_F(BooleanDialogTest, IntersectGivesNoConsistencyMessageAndCutDoes) {
     EXPECT_FALSE(boolean_parts_set());
     EXPECT_EQ(colour(at(a_)), before_[0]);
   }
+}
+
+
+// The multiple join's question answered as the test says, its remove flag
+// noted.
+int g_answer = 0, g_asked_remove = -1;
+int answer_question(int* remove) {
+  g_asked_remove = *remove;
+  if (g_answer) *remove = 0;
+  return g_answer;
+}
+
+class BooleanMultipleTest : public BooleanDialogTest {
+ protected:
+  void SetUp() override {
+    BooleanDialogTest::SetUp();
+    kept_ = boolean_multiple_question();
+    boolean_multiple_question() = answer_question;
+    g_asked_remove = -1;
+  }
+  void TearDown() override {
+    boolean_multiple_question() = kept_;
+    BooleanDialogTest::TearDown();
+  }
+  static void select(std::initializer_list<Off> recs) {
+    selection_clear();
+    for (Off r : recs) selection_add(node(r));
+    current_node = node(*recs.begin());
+  }
+  int (*kept_)(int*) = nullptr;
+};
+
+TEST_F(BooleanMultipleTest, ARootOrASingleShellIsRefusedBeforeTheQuestion) {
+  write_stub();
+  struct Case {
+    std::vector<Off> picked;
+    const char* message;
+  };
+  const Case cases[] = {{{a_, 0}, "Please select shell!"}, {{b_}, "Select two or more shells"}};
+  for (const Case& c : cases) {
+    collected_boxes().clear();
+    selection_clear();
+    for (Off r : c.picked) selection_add(r == 0 ? model_node_find(model_buffer) : node(r));
+    EXPECT_EQ(boolean_multiple_join_run(), 0) << c.message;
+    EXPECT_TRUE(box_shown(c.message)) << c.message;
+  }
+  EXPECT_EQ(g_asked_remove, -1) << "no question";
+  EXPECT_TRUE(args().empty());
+}
+
+TEST_F(BooleanMultipleTest, CancelRunsNothingAndKeepsTheStoredFlag) {
+  write_stub();
+  operation_values().print.boolean_remove = 1;
+  g_answer = 0;
+  select({a_, b_, c_});
+  const int32_t total = rec_totlen(model_buffer);
+  EXPECT_EQ(boolean_multiple_join_run(), 0);
+  EXPECT_EQ(g_asked_remove, 1) << "the question starts from STG_BOOL_REMOVE";
+  EXPECT_TRUE(args().empty());
+  EXPECT_EQ(rec_totlen(model_buffer), total);
+  EXPECT_EQ(operation_values().print.boolean_remove, 1);
+  std::string name;
+  EXPECT_EQ(undo_history().UndoName(&name), 0) << name;
+}
+
+TEST_F(BooleanMultipleTest, OkStoresTheFlagAndJoinsTheShells) {
+  write_copying_stub();
+  operation_values().print.boolean_remove = 1;
+  g_answer = 1;
+  select({a_, b_});
+  static int32_t* shown = nullptr;
+  shown = nullptr;
+  boolean_dialog_hooks().show_result = [](int32_t* result) { shown = result; };
+  EXPECT_EQ(boolean_multiple_join_run(), 1);
+  boolean_dialog_hooks().show_result = nullptr;
+  EXPECT_FALSE(args().empty());
+  EXPECT_EQ(operation_values().print.boolean_remove, 0);
+  EXPECT_NE(shown, nullptr) << "the joined model is shown";
+  EXPECT_FALSE(box_shown("Empty boolean result"));
 }
 
 }  // namespace
