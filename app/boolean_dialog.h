@@ -33,6 +33,20 @@ struct BooleanDialogHooks {
 BooleanDialogHooks& boolean_dialog_hooks();
 void boolean_dialog_hooks_reset();
 
+// The connect window ("Connect models") as the Connect command, the model
+// tree and the view reach it.
+struct ConnectDialogHooks {
+  bool (*exists)() = nullptr;
+  bool (*create)() = nullptr;
+  void (*show)() = nullptr;
+  void (*destroy)() = nullptr;
+  // Whether the window is shown; the view draws no selection highlight then.
+  bool (*is_open)() = nullptr;
+  // The tree's selection changed while the window is open.
+  void (*tree_changed)() = nullptr;
+};
+ConnectDialogHooks& connect_dialog_hooks();
+
 // Whether the hooks the Boolean command needs are installed.
 bool boolean_dialog_available();
 // Whether the multiple join is installed.

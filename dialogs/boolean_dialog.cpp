@@ -29,6 +29,8 @@
 #include "model/model_list.h"
 #include "model/operation_values.h"
 #include "model/ops/boolean_ops.h"
+#include "model/ops/connect_pins.h"
+#include "model/front_utils.h"
 #include "model/ops/repair_drivers.h"
 #include "model/ops/repair_status.h"
 #include "model/selection.h"
@@ -49,10 +51,14 @@ constexpr const char* kEmptyResult =
 constexpr const char* kOutOfRange = "Please enter a number between 0 and 10000.";
 constexpr const char* kStatus = "Select models and operation with the mouse.";
 constexpr const char* kSelectShell = "Please select shell!";
+constexpr const char* kConnectStatus = "Select models and connector with the mouse.";
+constexpr const char* kNotAPin = "The selected connector is not a Primitive.\r\nDo you want to reselect the model?";
+constexpr const char* kEmptyConnect =
+    "Empty Connect result, please make sure the connector is on the split surface between two objects.";
 constexpr const char* kSelectTwoShells = "Select two or more shells using multiselection.";
 constexpr double kMaxTolerance = 10000.0;
 
-std::string g_label[2] = {kPleaseSelect, kPleaseSelect};
+std::string g_label[3] = {kPleaseSelect, kPleaseSelect, kPleaseSelect};
 bool g_open = false;
 
 std::vector<ModelNode*>& part_list(int part) {
@@ -531,6 +537,235 @@ int boolean_multiple_join_run() {
   return 1;
 }
 
+// ---- The connect window ----
+
+namespace {
+
+bool g_connect_open = false;
+
+bool is_pin_record(const int32_t* rec) {
+  const auto pin = [](const int32_t* r) {
+    const int32_t k = get_record_word20(r);
+    return k >= 57 && k <= 68;
+  };
+  if (pin(rec)) return true;
+  bool found = false;
+  rec_for_each_child(rec, [&](const int32_t* c) {
+    found = pin(c);
+    return !found;
+  });
+  return found;
+}
+
+void forget_connect_parts() {
+  operand_slots_restore();
+  op_buffers_release(1);
+  for (std::string& l : g_label) l = kPleaseSelect;
+}
+
+class CConnectDialog;
+CConnectDialog* g_connect = nullptr;
+
+}  // namespace
+
+int connect_pick_part(int part, bool explain) {
+  if (part < 0 || part > 1 || !current_node) return 3;
+  const int32_t* other = model_node_entity(operand_slots().shell[1 - part].node);
+  const int check = boolean_part_check(model_node_entity(current_node), other, explain);
+  if (check == 1 || check == 3) return check;
+  if (check == 2) {
+    OperandSlots& s = operand_slots();
+    ModelNode* former[2] = {s.shell[0].node, s.shell[1].node};
+    for (int p = 0; p < 2; ++p) restore_part(p);
+    take_node(0, former[1]);
+    take_node(1, former[0]);
+  } else {
+    pick_single(part, current_node);
+  }
+  return check;
+}
+
+int connect_pick_connector() {
+  const int32_t* rec = current_node ? model_node_entity(current_node) : nullptr;
+  if (!rec || rec_datalen(rec) <= 0) {
+    MsgBoxWarn(kEmptySelection);
+    return 3;
+  }
+  if (!entity_has_polyhd(rec)) {
+    MsgBoxWarn(kNotAnStl);
+    return 3;
+  }
+  if (!is_pin_record(rec)) {
+    // 1 Yes (pick again), 0 No (take it), 2 Cancel.
+    const int answer = MsgBoxYesNoCancel(kNotAPin);
+    if (answer == 1) return 3;
+    if (answer != 0) return 4;
+  }
+  pick_single(2, current_node);
+  return 0;
+}
+
+bool connect_parts_set() {
+  for (const OperandSlot& slot : operand_slots().shell)
+    if (!model_node_entity(slot.node)) return false;
+  return true;
+}
+
+std::string connect_part_label(int part) { return part >= 0 && part < 3 ? g_label[part] : ""; }
+
+void connect_forget_parts() { forget_connect_parts(); }
+
+int connect_dialog_run(float hole_scale) {
+  end_picking();
+  OperandSlots& s = operand_slots();
+  for (const OperandSlot& slot : s.shell) {
+    const int32_t* rec = model_node_entity(slot.node);
+    if (rec && !entity_has_no_triangle_kind(rec) && !MsgBoxYesNo(kNotOriented)) {
+      forget_connect_parts();
+      end_operation();
+      return 0;
+    }
+  }
+  connect_hole_scale() = hole_scale;
+  operand_slots_restore();
+  redraw_all_views("CConnectDialog run");
+  if (!model_is_empty()) undo_history().RecordStep("Connect", undo_model_snapshot);
+  int32_t* a = model_node_entity(s.shell[0].node);
+  int32_t* b = model_node_entity(s.shell[1].node);
+  int32_t* pins = model_node_entity(s.shell[2].node);
+  const bool flagged = (a && get_record_word22_bit0(a)) || (b && get_record_word22_bit0(b));
+  BeginBusyCursor();
+  std::vector<int32_t*> made;
+  int32_t* result = a && b && pins ? connect_models_with_pins(1, a, b, pins, "Connected", &made) : nullptr;
+  op_buffers_release(1);
+  for (std::string& l : g_label) l = kPleaseSelect;
+  if (flagged)
+    for (int32_t* r : made) set_record_word22_bit0(r, 1);
+  EndBusyCursor();
+  if (!result) {
+    MsgBoxOk(kEmptyConnect);
+    forget_connect_parts();
+    end_operation();
+    return 0;
+  }
+  show_result(result);
+  end_operation();
+  return 1;
+}
+
+namespace {
+
+class CConnectDialog : public wxDialog {
+ public:
+  CConnectDialog()
+      : wxDialog(nullptr, IDD_CONNECT_DIALOG, "Connect models", wxDefaultPosition, wxDefaultSize,
+                 wxCAPTION | wxSYSTEM_MENU) {
+    auto* body = new wxBoxSizer(wxVERTICAL);
+    static constexpr int kButtons[3] = {IDC_CONNECT_PART1, IDC_CONNECT_PART2, IDC_CONNECT_PIN};
+    static constexpr int kLabels[3] = {IDC_CONNECT_NAME1, IDC_CONNECT_NAME2, IDC_CONNECT_NAME3};
+    static constexpr const char* kTexts[3] = {"Add connector", "Add hole", "Connector"};
+    for (int p = 0; p < 3; ++p) {
+      auto* row = new wxBoxSizer(wxHORIZONTAL);
+      row->Add(new wxButton(this, kButtons[p], kTexts[p]), 0, wxALL, 4);
+      name_[p] = new wxStaticText(this, kLabels[p], kPleaseSelect, wxDefaultPosition, wxSize(200, -1));
+      const float* c = kBooleanPartColour[p];
+      name_[p]->SetBackgroundColour(wxColour(static_cast<unsigned char>(c[0] * 255),
+                                             static_cast<unsigned char>(c[1] * 255),
+                                             static_cast<unsigned char>(c[2] * 255)));
+      row->Add(name_[p], 1, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+      body->Add(row, 0, wxEXPAND);
+      Bind(wxEVT_BUTTON, [this, p](wxCommandEvent&) { Pick(p, true); }, kButtons[p]);
+    }
+    auto* scale_row = new wxBoxSizer(wxHORIZONTAL);
+    scale_row->Add(new wxStaticText(this, 31666, "Scale hole :"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+    scale_ = new wxTextCtrl(this, IDC_CONNECT_SCALE, "", wxDefaultPosition, wxSize(90, -1));
+    scale_row->Add(scale_, 0, wxALL, 4);
+    body->Add(scale_row, 0);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    ok_ = new wxButton(this, IDC_CONNECT_OK, "OK");
+    buttons->Add(ok_, 0, wxALL, 4);
+    buttons->Add(new wxButton(this, IDC_CONNECT_CANCEL, "Cancel"), 0, wxALL, 4);
+    buttons->Add(new wxButton(this, IDC_CONNECT_HELP, "Help"), 0, wxALL, 4);
+    body->Add(buttons, 0, wxALIGN_RIGHT);
+    SetSizerAndFit(body);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConnectOk(); }, IDC_CONNECT_OK);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConnectCancel(); }, IDC_CONNECT_CANCEL);
+    Bind(wxEVT_BUTTON, [](wxCommandEvent&) { OpenHelpTopic(); }, IDC_CONNECT_HELP);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnConnectCancel(); });
+    scale_->SetValue(wxString::FromUTF8(fixed_number_text(connect_hole_scale(), 6)));
+    forget_connect_parts();
+    ok_->Enable(false);
+  }
+
+  void Open() {
+    if (!current_node) return;
+    SetStatusText(kConnectStatus);
+    g_connect_open = true;
+    wxWindow* view = view_window(g_main_frame);
+    wxWindow* corner = view ? view : g_main_frame;
+    if (corner) Move(corner->ClientToScreen(wxPoint(2, 2)));
+    // The current node quietly as the connector model.
+    connect_pick_part(0, false);
+    ShowLabels();
+    Show();
+    redraw_all_views("CConnectDialog open");
+  }
+
+  void Close_() {
+    g_connect_open = false;
+    g_connect = nullptr;
+    Hide();
+    Destroy();
+  }
+
+  // Picks part p from the current node; false when the window went.
+  bool Pick(int p, bool explain) {
+    const int r = p == 2 ? connect_pick_connector() : connect_pick_part(p, explain);
+    if (r == 4) {
+      OnConnectCancel();
+      return false;
+    }
+    ShowLabels();
+    if (connect_parts_set()) ok_->Enable(true);
+    redraw_all_views("CConnectDialog pick");
+    return true;
+  }
+
+ private:
+  void ShowLabels() {
+    for (int p = 0; p < 3; ++p) name_[p]->SetLabel(wxString::FromUTF8(g_label[p]));
+  }
+
+  void OnConnectOk() {
+    float scale = connect_hole_scale();
+    dialog_number_read(std::string(scale_->GetValue().utf8_str()), &scale);
+    Close_();
+    connect_dialog_run(scale);
+  }
+
+  void OnConnectCancel() {
+    Close_();
+    end_picking();
+    forget_connect_parts();
+    end_operation();
+    redraw_all_views("CConnectDialog cancel");
+  }
+
+  wxStaticText* name_[3] = {};
+  wxTextCtrl* scale_ = nullptr;
+  wxButton* ok_ = nullptr;
+};
+
+}  // namespace
+
+bool IsConnectDialogOpen() { return g_connect_open; }
+
+void ConnectDialogTreeChanged() {
+  if (!g_connect || !g_connect_open) return;
+  if (model_node_entity(operand_slots().shell[0].node)) return;
+  g_connect->Pick(0, true);
+}
+
 bool IsBooleanDialogOpen() { return g_open; }
 
 void install_boolean_dialog() {
@@ -554,4 +789,18 @@ void install_boolean_dialog() {
     if (g_dialog) g_dialog->Open();
   };
   h.multiple_join = boolean_multiple_join_run;
+  ConnectDialogHooks& c = connect_dialog_hooks();
+  c.exists = [] { return g_connect != nullptr; };
+  c.create = [] {
+    if (!g_connect) g_connect = new CConnectDialog();
+    return true;
+  };
+  c.show = [] {
+    if (g_connect) g_connect->Open();
+  };
+  c.destroy = [] {
+    if (g_connect) g_connect->Close_();
+  };
+  c.is_open = IsConnectDialogOpen;
+  c.tree_changed = ConnectDialogTreeChanged;
 }

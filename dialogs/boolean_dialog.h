@@ -88,5 +88,40 @@ int (*&boolean_multiple_question())(int* remove);
 // Whether the window is shown (until it is destroyed).
 bool IsBooleanDialogOpen();
 
+// "Connect models": the same kind of window for the model that gets the
+// connector (part 1, the current node when it opens), the model that gets
+// the hole (part 2) and the connector (the pin model); OK runs
+// connect_models_with_pins with the hole scale.
+constexpr int IDD_CONNECT_DIALOG = 10116;
+constexpr int IDC_CONNECT_PART1 = 30740;
+constexpr int IDC_CONNECT_PART2 = 30741;
+constexpr int IDC_CONNECT_PIN = 30742;
+constexpr int IDC_CONNECT_NAME1 = 30743;
+constexpr int IDC_CONNECT_NAME2 = 30744;
+constexpr int IDC_CONNECT_NAME3 = 30745;
+constexpr int IDC_CONNECT_SCALE = 30871;
+constexpr int IDC_CONNECT_OK = 30737;
+constexpr int IDC_CONNECT_CANCEL = 30738;
+constexpr int IDC_CONNECT_HELP = 30739;
+
+// Part 0 or 1 from the current node by the part check (single nodes; one
+// part the other's record or direct child swaps them); the check's result.
+int connect_pick_part(int part, bool explain);
+// The connector from the current node: 3 refused (no data, no triangle
+// model, or Yes to reselect when it is no pin), 4 Cancel to that question
+// (the window ends), 0 accepted (a pin, or No).
+int connect_pick_connector();
+bool connect_parts_set();
+std::string connect_part_label(int part);
+void connect_forget_parts();
+// OK's work: 1 when the connected models are in; 0 on No to the orientation
+// question or an empty result (its message), the parts forgotten and their
+// colours back either way.
+int connect_dialog_run(float hole_scale);
+bool IsConnectDialogOpen();
+// The tree's selection changed: while no connector model is chosen, the new
+// current node is tried as one.
+void ConnectDialogTreeChanged();
+
 // Fills boolean_dialog_hooks().
 void install_boolean_dialog();

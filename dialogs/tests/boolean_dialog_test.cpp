@@ -19,6 +19,7 @@
 #include "model/ops/boolean_ops.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/ops/tests/tool_sandbox.h"
+#include "core/shell.h"
 #include "model/selection.h"
 
 namespace dialogs_boolean_dialog_test {
@@ -311,6 +312,72 @@ TEST_F(BooleanMultipleTest, OkStoresTheFlagAndJoinsTheShells) {
   EXPECT_EQ(operation_values().print.boolean_remove, 0);
   EXPECT_NE(shown, nullptr) << "the joined model is shown";
   EXPECT_FALSE(box_shown("Empty boolean result"));
+}
+
+
+// The connect window's picks without the window.
+int g_three_way = 2;
+
+class ConnectPickTest : public BooleanDialogTest {
+ protected:
+  void SetUp() override {
+    BooleanDialogTest::SetUp();
+    ShellServices s = shell_services();
+    s.msg_box_yes_no_cancel = [](const char* text) {
+      collected_boxes().emplace_back(text);
+      return g_three_way;
+    };
+    shell_services_install(s);
+    connect_forget_parts();
+  }
+  void TearDown() override {
+    connect_forget_parts();
+    BooleanDialogTest::TearDown();
+  }
+  static void at_node(Off rec) {
+    selection_set(node(rec));
+    current_node = node(rec);
+  }
+};
+
+TEST_F(ConnectPickTest, AConnectorThatIsNoPinAsksTheThreeWayQuestion) {
+  struct Case {
+    int answer;
+    int result;
+    bool taken;
+  };
+  // Yes picks again, No takes the model, Cancel ends the window.
+  for (const Case& c : {Case{1, 3, false}, Case{0, 0, true}, Case{2, 4, false}}) {
+    connect_forget_parts();
+    collected_boxes().clear();
+    g_three_way = c.answer;
+    at_node(c_);
+    EXPECT_EQ(connect_pick_connector(), c.result) << c.answer;
+    EXPECT_TRUE(box_shown("The selected connector is not a Primitive.")) << c.answer;
+    EXPECT_EQ(operand_slots().shell[2].node == node(c_), c.taken) << c.answer;
+    EXPECT_EQ(colour(at(c_)) == part_colour(2), c.taken) << c.answer;
+  }
+}
+
+TEST_F(ConnectPickTest, HolePickedAsTheConnectorModelSwapsAndOkNeedsAllThree) {
+  at_node(a_);
+  EXPECT_EQ(connect_pick_part(0, true), 0);
+  at_node(b_);
+  EXPECT_EQ(connect_pick_part(1, true), 0);
+  EXPECT_FALSE(connect_parts_set());
+  at_node(b_);
+  EXPECT_EQ(connect_pick_part(0, true), 2);
+  EXPECT_EQ(connect_part_label(0), "B");
+  EXPECT_EQ(connect_part_label(1), "A");
+  EXPECT_EQ(colour(at(b_)), part_colour(0));
+  g_three_way = 0;
+  at_node(c_);
+  EXPECT_EQ(connect_pick_connector(), 0);
+  EXPECT_TRUE(connect_parts_set());
+  connect_forget_parts();
+  EXPECT_EQ(colour(at(a_)), before_[0]);
+  EXPECT_EQ(colour(at(c_)), before_[2]);
+  EXPECT_EQ(connect_part_label(2), "Please select");
 }
 
 }  // namespace
