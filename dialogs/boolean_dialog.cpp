@@ -704,8 +704,18 @@ class CConnectDialog : public wxDialog {
     wxWindow* view = view_window(g_main_frame);
     wxWindow* corner = view ? view : g_main_frame;
     if (corner) Move(corner->ClientToScreen(wxPoint(2, 2)));
-    // The current node quietly as the connector model.
+    // The current node quietly as the connector model, and the model's first
+    // pin as the connector.
     connect_pick_part(0, false);
+    ModelNode* kept = current_node;
+    for (ModelNode* n = model_list_head; n; n = n->next) {
+      const int32_t* rec = model_node_entity(n);
+      if (n == kept || !rec || get_record_listdepth(rec) == LEVEL_ROOT || !is_pin_record(rec)) continue;
+      current_node = n;
+      connect_pick_connector();
+      break;
+    }
+    current_node = kept;
     ShowLabels();
     Show();
     redraw_all_views("CConnectDialog open");

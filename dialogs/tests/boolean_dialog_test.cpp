@@ -17,6 +17,7 @@
 #include "model/model_list.h"
 #include "model/operation_values.h"
 #include "model/ops/boolean_ops.h"
+#include "model/ops/connect_pins.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/ops/tests/tool_sandbox.h"
 #include "core/shell.h"
@@ -378,6 +379,26 @@ TEST_F(ConnectPickTest, HolePickedAsTheConnectorModelSwapsAndOkNeedsAllThree) {
   EXPECT_EQ(colour(at(a_)), before_[0]);
   EXPECT_EQ(colour(at(c_)), before_[2]);
   EXPECT_EQ(connect_part_label(2), "Please select");
+}
+
+
+TEST_F(ConnectPickTest, AnEmptyResultShowsItsMessageAndRestoresTheColours) {
+  write_stub();
+  g_three_way = 0;
+  at_node(a_);
+  connect_pick_part(0, true);
+  at_node(b_);
+  connect_pick_part(1, true);
+  at_node(c_);
+  connect_pick_connector();
+  ASSERT_TRUE(connect_parts_set());
+  const int32_t total = rec_totlen(model_buffer);
+  EXPECT_EQ(connect_dialog_run(1.1f), 0);
+  EXPECT_TRUE(box_shown("Empty Connect result"));
+  EXPECT_EQ(rec_totlen(model_buffer), total);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(colour(at(std::array<Off, 3>{a_, b_, c_}[i])), before_[i]) << i;
+  EXPECT_FALSE(connect_parts_set());
+  EXPECT_FLOAT_EQ(connect_hole_scale(), 1.1f);
 }
 
 }  // namespace
