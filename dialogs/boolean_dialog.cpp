@@ -245,6 +245,42 @@ int ask_multiple_remove(int* remove) {
   return 1;
 }
 
+// A "Set ..." button and the part's name label in its colour, added to the
+// body; the label.
+wxStaticText* part_row(wxWindow* w, wxSizer* body, int button_id, const char* text, int label_id, int part) {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(new wxButton(w, button_id, text), 0, wxALL, 4);
+  auto* name = new wxStaticText(w, label_id, kPleaseSelect, wxDefaultPosition, wxSize(200, -1));
+  const float* c = kBooleanPartColour[part];
+  name->SetBackgroundColour(wxColour(static_cast<unsigned char>(c[0] * 255), static_cast<unsigned char>(c[1] * 255),
+                                     static_cast<unsigned char>(c[2] * 255)));
+  row->Add(name, 1, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+  body->Add(row, 0, wxEXPAND);
+  return name;
+}
+
+// OK, Cancel and Help at the right of the body, Help opening the help file;
+// the OK button.
+wxButton* button_row(wxWindow* w, wxSizer* body, int ok_id, int cancel_id, int help_id) {
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  auto* ok = new wxButton(w, ok_id, "OK");
+  buttons->Add(ok, 0, wxALL, 4);
+  buttons->Add(new wxButton(w, cancel_id, "Cancel"), 0, wxALL, 4);
+  buttons->Add(new wxButton(w, help_id, "Help"), 0, wxALL, 4);
+  body->Add(buttons, 0, wxALIGN_RIGHT);
+  w->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { OpenHelpTopic(); }, help_id);
+  return ok;
+}
+
+// A tool window shown 2 pixels inside the 3D view's top left, with its
+// status text.
+void show_tool_window(wxWindow* w, const char* status) {
+  SetStatusText(status);
+  wxWindow* view = view_window(g_main_frame);
+  wxWindow* corner = view ? view : g_main_frame;
+  if (corner) w->Move(corner->ClientToScreen(wxPoint(2, 2)));
+}
+
 class CBooleanDialog;
 CBooleanDialog* g_dialog = nullptr;
 int g_radio = 0;  // kept between uses
@@ -255,19 +291,8 @@ class CBooleanDialog : public wxDialog {
       : wxDialog(nullptr, IDD_BOOLEANDIALOG, "Boolean parameters", wxDefaultPosition, wxDefaultSize,
                  wxCAPTION | wxSYSTEM_MENU) {
     auto* body = new wxBoxSizer(wxVERTICAL);
-    const auto shell_row = [&](int button_id, const char* text, int label_id, int part) {
-      auto* row = new wxBoxSizer(wxHORIZONTAL);
-      row->Add(new wxButton(this, button_id, text), 0, wxALL, 4);
-      name_[part] = new wxStaticText(this, label_id, kPleaseSelect, wxDefaultPosition, wxSize(200, -1));
-      const float* c = kBooleanPartColour[part];
-      name_[part]->SetBackgroundColour(wxColour(static_cast<unsigned char>(c[0] * 255),
-                                                static_cast<unsigned char>(c[1] * 255),
-                                                static_cast<unsigned char>(c[2] * 255)));
-      row->Add(name_[part], 1, wxALIGN_CENTER_VERTICAL | wxALL, 4);
-      body->Add(row, 0, wxEXPAND);
-    };
-    shell_row(IDC_BOOL_PART1, "Set shell 1", IDC_BOOL_NAME1, 0);
-    shell_row(IDC_BOOL_PART2, "Set shell 2", IDC_BOOL_NAME2, 1);
+    name_[0] = part_row(this, body, IDC_BOOL_PART1, "Set shell 1", IDC_BOOL_NAME1, 0);
+    name_[1] = part_row(this, body, IDC_BOOL_PART2, "Set shell 2", IDC_BOOL_NAME2, 1);
     static constexpr int kRadioIds[kBooleanRadios] = {IDC_BOOL_ADD, IDC_BOOL_DELETE, IDC_BOOL_INTERSECT,
                                                       IDC_BOOL_CUT_FACES, IDC_BOOL_MERGE_FACES};
     static constexpr const char* kRadioTexts[kBooleanRadios] = {
@@ -286,19 +311,13 @@ class CBooleanDialog : public wxDialog {
     tol->Add(tolerance_, 0, wxALL, 4);
     tol->Add(tolerance_label_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
     body->Add(tol, 0);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    ok_ = new wxButton(this, IDC_BOOL_OK, "OK");
-    buttons->Add(ok_, 0, wxALL, 4);
-    buttons->Add(new wxButton(this, IDC_BOOL_CANCEL, "Cancel"), 0, wxALL, 4);
-    buttons->Add(new wxButton(this, ID_BOOL_HELP, "Help"), 0, wxALL, 4);
-    body->Add(buttons, 0, wxALIGN_RIGHT);
+    ok_ = button_row(this, body, IDC_BOOL_OK, IDC_BOOL_CANCEL, ID_BOOL_HELP);
     SetSizerAndFit(body);
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SetShell(0); }, IDC_BOOL_PART1);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SetShell(1); }, IDC_BOOL_PART2);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBoolOk(); }, IDC_BOOL_OK);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBoolCancel(); }, IDC_BOOL_CANCEL);
-    Bind(wxEVT_BUTTON, [](wxCommandEvent&) { OpenHelpTopic(); }, ID_BOOL_HELP);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnBoolCancel(); });
 
     const PrintPrepValues& pp = operation_values().print;
@@ -314,11 +333,8 @@ class CBooleanDialog : public wxDialog {
 
   void Open() {
     if (!current_node) return;
-    SetStatusText(kStatus);
+    show_tool_window(this, kStatus);
     g_open = true;
-    wxWindow* view = view_window(g_main_frame);
-    wxWindow* corner = view ? view : g_main_frame;
-    if (corner) Move(corner->ClientToScreen(wxPoint(2, 2)));
     Show();
     redraw_all_views("CBooleanDialog open");
   }
@@ -665,15 +681,7 @@ class CConnectDialog : public wxDialog {
     static constexpr int kLabels[3] = {IDC_CONNECT_NAME1, IDC_CONNECT_NAME2, IDC_CONNECT_NAME3};
     static constexpr const char* kTexts[3] = {"Add connector", "Add hole", "Connector"};
     for (int p = 0; p < 3; ++p) {
-      auto* row = new wxBoxSizer(wxHORIZONTAL);
-      row->Add(new wxButton(this, kButtons[p], kTexts[p]), 0, wxALL, 4);
-      name_[p] = new wxStaticText(this, kLabels[p], kPleaseSelect, wxDefaultPosition, wxSize(200, -1));
-      const float* c = kBooleanPartColour[p];
-      name_[p]->SetBackgroundColour(wxColour(static_cast<unsigned char>(c[0] * 255),
-                                             static_cast<unsigned char>(c[1] * 255),
-                                             static_cast<unsigned char>(c[2] * 255)));
-      row->Add(name_[p], 1, wxALIGN_CENTER_VERTICAL | wxALL, 4);
-      body->Add(row, 0, wxEXPAND);
+      name_[p] = part_row(this, body, kButtons[p], kTexts[p], kLabels[p], p);
       Bind(wxEVT_BUTTON, [this, p](wxCommandEvent&) { Pick(p, true); }, kButtons[p]);
     }
     auto* scale_row = new wxBoxSizer(wxHORIZONTAL);
@@ -681,16 +689,10 @@ class CConnectDialog : public wxDialog {
     scale_ = new wxTextCtrl(this, IDC_CONNECT_SCALE, "", wxDefaultPosition, wxSize(90, -1));
     scale_row->Add(scale_, 0, wxALL, 4);
     body->Add(scale_row, 0);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    ok_ = new wxButton(this, IDC_CONNECT_OK, "OK");
-    buttons->Add(ok_, 0, wxALL, 4);
-    buttons->Add(new wxButton(this, IDC_CONNECT_CANCEL, "Cancel"), 0, wxALL, 4);
-    buttons->Add(new wxButton(this, IDC_CONNECT_HELP, "Help"), 0, wxALL, 4);
-    body->Add(buttons, 0, wxALIGN_RIGHT);
+    ok_ = button_row(this, body, IDC_CONNECT_OK, IDC_CONNECT_CANCEL, IDC_CONNECT_HELP);
     SetSizerAndFit(body);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConnectOk(); }, IDC_CONNECT_OK);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConnectCancel(); }, IDC_CONNECT_CANCEL);
-    Bind(wxEVT_BUTTON, [](wxCommandEvent&) { OpenHelpTopic(); }, IDC_CONNECT_HELP);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnConnectCancel(); });
     scale_->SetValue(wxString::FromUTF8(fixed_number_text(connect_hole_scale(), 6)));
     forget_connect_parts();
@@ -699,11 +701,8 @@ class CConnectDialog : public wxDialog {
 
   void Open() {
     if (!current_node) return;
-    SetStatusText(kConnectStatus);
+    show_tool_window(this, kConnectStatus);
     g_connect_open = true;
-    wxWindow* view = view_window(g_main_frame);
-    wxWindow* corner = view ? view : g_main_frame;
-    if (corner) Move(corner->ClientToScreen(wxPoint(2, 2)));
     // The current node quietly as the connector model, and the model's first
     // pin as the connector.
     connect_pick_part(0, false);
