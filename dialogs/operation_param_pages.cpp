@@ -30,7 +30,15 @@ namespace {
 std::string number_text(float v) { return fixed_number_text(v, 6); }
 
 void set_label(wxWindow* page, int id, const std::string& text) {
-  if (wxWindow* w = page ? page->FindWindow(id) : nullptr) w->SetLabel(wxString::FromUTF8(text));
+  if (wxWindow* w = page ? page->FindWindow(id) : nullptr) {
+    w->SetLabel(wxString::FromUTF8(text));
+    w->InvalidateBestSize();
+  }
+}
+
+// The page sized around the texts it was given after its controls were made.
+void refit(wxWindow* page) {
+  if (page && page->GetSizer()) page->GetSizer()->SetSizeHints(page);
 }
 
 // A label over an edit, added to the sizer; the edit.
@@ -79,17 +87,17 @@ void check_code(const std::vector<wxRadioButton*>& radios, int code, wxRadioButt
 // ---- DeformDirection ----
 
 DeformDirection::DeformDirection(const std::string& title, const std::string& axis1, const std::string& axis2)
-    : RadioGroupPage(IDD_DEFORM_DIRECTION, IDC_GROUP_TITLE, "",
-                     {{IDC_AXIS1, ""}, {IDC_AXIS2, ""}, {IDC_FIXPOINT, "Fixpoint"}}, 2),
-      title_(title),
-      axis1_(axis1),
-      axis2_(axis2) {}
+    : DeformDirectionTexts{title, axis1, axis2},
+      RadioGroupPage(IDD_DEFORM_DIRECTION, IDC_GROUP_TITLE, this->title.c_str(),
+                     {{IDC_AXIS1, this->axis1.c_str()}, {IDC_AXIS2, this->axis2.c_str()}, {IDC_FIXPOINT, "Fixpoint"}},
+                     2) {}
 
+// The texts handed in win over the template's translation.
 bool DeformDirection::OnInitDialog() {
   RadioGroupPage::OnInitDialog();
-  set_label(Window(), IDC_GROUP_TITLE, title_);
-  SetRadioText(0, axis1_);
-  SetRadioText(1, axis2_);
+  set_label(Window(), IDC_GROUP_TITLE, title);
+  SetRadioText(0, axis1);
+  SetRadioText(1, axis2);
   return true;
 }
 
@@ -137,6 +145,7 @@ bool TaperScaleChildDialog::OnInitDialog() {
   set_label(Window(), values2 ? IDC_VALUE1_LABEL : IDC_SCALE1, label1_);
   set_label(Window(), values2 ? IDC_VALUE2_LABEL : IDC_SCALE2, label2_);
   if (!values2) set_label(Window(), IDC_TAPER_GROUP, title_);
+  refit(Window());
   return true;
 }
 
@@ -199,6 +208,7 @@ bool twistAngleChildDialog::OnInitDialog() {
   apply_dialog_texts(GetTemplateId(), Window());
   edit_->ChangeValue(wxString::FromUTF8(text_));
   set_label(Window(), IDC_TWIST_ANGLE_LABEL, label_);
+  refit(Window());
   return true;
 }
 

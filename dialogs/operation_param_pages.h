@@ -81,17 +81,19 @@ float page_number(const std::string& text, float keep);
 
 // ---- Pages ----
 
+// The texts a DeformDirection shows, kept before its radios are made.
+struct DeformDirectionTexts {
+  std::string title, axis1, axis2;
+};
+
 // Axis 1, axis 2 or the fix point (GetChoice 1, 2, 3); opens on the fix point.
-class DeformDirection : public RadioGroupPage {
+class DeformDirection : private DeformDirectionTexts, public RadioGroupPage {
  public:
   DeformDirection(const std::string& title, const std::string& axis1, const std::string& axis2);
   int GetChoice() const { return value_ + 1; }
 
  protected:
   bool OnInitDialog() override;
-
- private:
-  std::string title_, axis1_, axis2_;
 };
 
 // Two numbers under their labels and a title.
