@@ -12,7 +12,6 @@
 #include "app/settings_ids.h"
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
-#include "commands/document_wiring.h"
 #include "commands/pick_loop.h"
 #include "commands/verify_repair.h"
 #include "core/alloc.h"
@@ -530,8 +529,7 @@ void OnBooleanMultiple() {
   BooleanDialogHooks& dlg = boolean_dialog_hooks();
   if (!dlg.multiple_join) return;
   // The root alone stands for every model.
-  if (selection_count() <= 1 && current_node && model_node_entity(current_node) == model_buffer)
-    multiselect_all_groups();
+  select_whole_model_when_root();
   if (selection_count() < 2) {
     MsgBoxWarn("Select two or more shells using multiselection.");
     return;

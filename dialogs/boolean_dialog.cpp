@@ -223,6 +223,8 @@ class CBooleanMultipleDlg : public AcceptDialog {
     box_ = new wxCheckBox(this, IDC_BOOL_REMOVE_ORIG_MUL, "Remove original parts");
     body_->Add(box_, 0, wxALL, 8);
     ButtonRow(true);
+    // Wide enough for its caption.
+    body_->SetMinSize(wxSize(260, -1));
     EndLayout();
     box_->SetValue(remove != 0);
   }
