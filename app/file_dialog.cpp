@@ -175,11 +175,8 @@ wxString dialog_filters(const std::vector<Row>& rows) {
 
 }  // namespace
 
-wxString toolkit_filter(const std::string& filter) {
-  struct Row {
-    std::string label, patterns;
-  };
-  std::vector<Row> rows;
+std::vector<FilterRow> filter_rows(const std::string& filter) {
+  std::vector<FilterRow> rows;
   std::size_t at = 0;
   while (at < filter.size()) {
     const std::size_t bar = filter.find('|', at);
@@ -188,8 +185,10 @@ wxString toolkit_filter(const std::string& filter) {
     rows.push_back({filter.substr(at, bar - at), filter.substr(bar + 1, end - bar - 1)});
     at = end + 1;
   }
-  return dialog_filters(rows);
+  return rows;
 }
+
+wxString toolkit_filter(const std::string& filter) { return dialog_filters(filter_rows(filter)); }
 
 void save_request_from_stored_options(SaveDialogRequest& request) {
   const OperationValues& ov = operation_values();

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class wxWindow;
 
@@ -27,6 +28,11 @@ bool save_row_properties(SaveDialogRequest& request, int row, wxWindow* parent);
 // A filter text of the form "description|patterns|...||" (patterns
 // separated by ";" and spaces) as the toolkit's file dialogs take it.
 wxString toolkit_filter(const std::string& filter);
+// The description and pattern pairs of such a text, in order.
+struct FilterRow {
+  std::string label, patterns;
+};
+std::vector<FilterRow> filter_rows(const std::string& filter);
 
 class CMyFileDialog : public wxFileDialog {
  public:

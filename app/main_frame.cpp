@@ -723,6 +723,13 @@ void CMainFrame::SetShortcutAccelerators(const wxAcceleratorTable* table) {
   SetAcceleratorTable(current_accel_);
 }
 
+void CMainFrame::ClearShortcutAccelerators() {
+  current_accel_ = wxAcceleratorTable();
+  saved_accel_ = wxAcceleratorTable();
+  shortcuts_suspended_ = false;
+  SetAcceleratorTable(wxNullAcceleratorTable);
+}
+
 void CMainFrame::SuspendShortcuts() {
   if (!shortcuts_suspended_) saved_accel_ = current_accel_;
   shortcuts_suspended_ = true;

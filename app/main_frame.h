@@ -78,6 +78,8 @@ class CMainFrame : public wxDocParentFrame, private StatusBarSink {
   // The accelerator table built from the user's shortcuts becomes the
   // current and the saved table; null or an empty table changes nothing.
   void SetShortcutAccelerators(const wxAcceleratorTable* table);
+  // The user's table became empty: no keys, also after a resume.
+  void ClearShortcutAccelerators();
   // While suspended the frame has no accelerators at all; resuming puts the
   // saved table back. Suspending twice keeps the saved table.
   void SuspendShortcuts();

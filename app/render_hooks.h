@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 struct RenderHooks {
   // Renders the model's scene in the ray-trace window (or the quiet-mode block).
@@ -18,5 +19,7 @@ struct RenderHooks {
   void (*scene_settings_from_model)(int32_t* model) = nullptr;
   // A new document: the default scene.
   void (*reset_scene_to_default)() = nullptr;
+  // The batch start date and time picker; true with the start on OK.
+  bool (*pick_batch_start)(std::tm& start) = nullptr;
 };
 RenderHooks& render_hooks();

@@ -9,13 +9,17 @@
 
 #include "app/language.h"
 
+// The toolkit takes window ids below 32767 only: a control id at or above it
+// is the window id 2000 below.
+constexpr int toolkit_window_id(int id) { return id >= 32767 ? id - 2000 : id; }
+
 class WindowTexts : public DialogTextTarget {
  public:
   explicit WindowTexts(wxWindow* w) : w_(w) {}
   void SetTitle(const std::string& text) override { w_->SetLabel(wxString::FromUTF8(text)); }
   // The language files' OK (1) and Cancel (2) are the toolkit's buttons.
   void SetItemText(int32_t id, const std::string& text) override {
-    wxWindow* c = w_->FindWindow(id);
+    wxWindow* c = w_->FindWindow(toolkit_window_id(id));
     if (!c && (id == 1 || id == 2)) c = w_->FindWindow(id == 1 ? wxID_OK : wxID_CANCEL);
     if (c) c->SetLabel(wxString::FromUTF8(text));
   }

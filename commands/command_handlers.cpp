@@ -10,6 +10,9 @@
 #include "app/macros.h"
 #include "app/main_frame.h"
 #include "app/menus.h"
+#include "app/rp_batch_process.h"
+#include "app/shortcut_dialogs.h"
+#include "app/view_print_commands.h"
 #include "commands/bounding_surface_commands.h"
 #include "commands/curve_commands.h"
 #include "commands/curve_creation.h"
@@ -30,14 +33,17 @@
 #include "commands/stl_texture_dialog.h"
 #include "commands/surface_shell_commands.h"
 #include "commands/texture_apply_commands.h"
+#include "commands/texture_delete_command.h"
 #include "commands/texture_form_commands.h"
 #include "commands/texture_options_dialog.h"
 #include "commands/tooling_commands.h"
 #include "commands/triangle_edit_bar.h"
 #include "commands/trim_edit_command.h"
 #include "commands/verify_repair.h"
+#include "commands/vr_export_command.h"
 #include "model/selection.h"
 #include "model/io/tool_runner.h"
+#include "view/shell_view.h"
 #include "view/view_hooks.h"
 
 namespace {
@@ -80,6 +86,12 @@ constexpr int kIdSurfaceSlice = 20397;
 constexpr int kIdSurfacePartingLine = 20374;
 // The four side block: no menu row.
 constexpr int kIdFourSideBlock = 20376;
+// The view's full pixel-format report: no menu row.
+constexpr int kIdPixelFormatReport = 20155;
+
+void OnPixelFormatReport() {
+  if (CShellView* view = get_active_view()) view->ShowPixelFormatReport();
+}
 
 struct CommandBinding {
   int id;
@@ -90,6 +102,7 @@ struct CommandBinding {
 
 const CommandBinding kBindings[] = {
     {ID_VERIFY, OnVerify, UpdateRule::kCommon},
+    {ID_EDIT_SHORTCUTS, OnEditShortcuts, UpdateRule::kIdle},
     {ID_CURVE_CIRCLE, OnCurveCircle, UpdateRule::kIdle},
     {ID_NSIDED_POLYGON, OnNsidedPolygon, UpdateRule::kIdle},
     {ID_CURVE_SPIRAL, OnCurveSpiral, UpdateRule::kIdle},
@@ -217,6 +230,14 @@ const CommandBinding kBindings[] = {
     {ID_MULTIPLE_BLEND, OnMultipleBlend, UpdateRule::kCommonSingleNotRecording, multiple_blend_enabled},
     {ID_TRIMCURVESURF, OnTrimCurveSurf, UpdateRule::kCommonSingleNotRecording, trim_curve_surf_enabled},
     {ID_COMBINE_SETTINGS, OnCombineSettings, UpdateRule::kIdle, combine_settings_enabled},
+    {ID_RP_BATCH_PROCESS, OnRpBatchProcess, UpdateRule::kIdle, rp_batch_process_enabled},
+    {ID_FILE_PRINT, OnFilePrint, UpdateRule::kIdle, print_view_enabled},
+    {ID_FILE_PRINT_PREVIEW, OnFilePrintPreview, UpdateRule::kIdle, print_view_enabled},
+    {ID_POPUP_COPYIMAGE, OnCopyImage, UpdateRule::kCommonNotRecording, copy_image_enabled},
+    {ID_PRINT_CURVES, OnPrintCurves, UpdateRule::kCommonNotRecording, print_curves_enabled},
+    {ID_TEXTURES_DELETE, OnTexturesDelete, UpdateRule::kCommonNotRecording, textures_delete_enabled},
+    {kIdPixelFormatReport, OnPixelFormatReport, UpdateRule::kAlways},
+    {ID_VRDIALOG, OnVRDialog, UpdateRule::kCommonSingleNotRecording, vr_export_enabled},
 };
 
 struct SheetBinding {
@@ -281,14 +302,20 @@ void install_operation_commands(wxEvtHandler* handler) {
     });
   }
   for (const CommandBinding& b : kBindings) {
+    auto bind = [&](int id) {
+      handler->Bind(wxEVT_MENU, [run = b.run](wxCommandEvent&) { run(); }, id);
+      handler->Bind(
+          wxEVT_UPDATE_UI,
+          [id = b.id, rule = b.rule, enabled = b.enabled](wxUpdateUIEvent& e) {
+            e.Enable((enabled ? enabled() : update_rule_enabled(rule)) && command_core_present(id));
+          },
+          id);
+    };
     const int item = menu_item_id(b.id);
-    handler->Bind(wxEVT_MENU, [run = b.run](wxCommandEvent&) { run(); }, item);
-    handler->Bind(
-        wxEVT_UPDATE_UI,
-        [id = b.id, rule = b.rule, enabled = b.enabled](wxUpdateUIEvent& e) {
-          e.Enable((enabled ? enabled() : update_rule_enabled(rule)) && command_core_present(id));
-        },
-        item);
+    bind(item);
+    // A command above the menu items' range comes relayed from its item,
+    // under its own id.
+    if (item != b.id) bind(b.id);
     note_command_handler(b.id);
   }
   for (const SheetBinding& s : kSheets) {

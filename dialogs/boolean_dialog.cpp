@@ -3,7 +3,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
-#include <wx/glcanvas.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -24,6 +23,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "dialogs/parameter_pages.h"
+#include "dialogs/view_corner.h"
 #include "model/entity_kinds.h"
 #include "model/io/entity_names.h"
 #include "model/model_list.h"
@@ -184,36 +184,6 @@ void show_result(int32_t* result) {
   redraw_all_views("CBooleanDialog result");
 }
 
-// Verify and repair of a joined result in place: gap filling on with the
-// tolerance -3 when the operands had no closed intersection polygon
-// (closed 0), else off (-1: not counted).
-int32_t* repair_result(int32_t* result, int closed = -1) {
-  RepairValues& rv = operation_values().repair;
-  const int fill = rv.fix_gap_fill;
-  const float fill_tol = rv.gap_fill_tolerance;
-  rv.fix_gap_fill = closed == 0 ? 1 : 0;
-  if (closed == 0) rv.gap_fill_tolerance = -3.0f;
-  RepairRunRequest req;
-  req.entity = result;
-  req.delete_sources = 1;
-  req.mode = 1;
-  req.refresh_tree = 1;
-  req.name_suffix = "";
-  int32_t* repaired = verify_repair_shells(req);
-  rv.fix_gap_fill = fill;
-  rv.gap_fill_tolerance = fill_tol;
-  return repaired && repaired != model_buffer ? repaired : nullptr;
-}
-
-// The 3D view: the first GL window inside the main frame.
-wxWindow* view_window(wxWindow* under) {
-  if (!under) return nullptr;
-  for (wxWindow* child : under->GetChildren()) {
-    if (child->IsKindOf(wxCLASSINFO(wxGLCanvas)) && child->IsShown()) return child;
-    if (wxWindow* found = view_window(child)) return found;
-  }
-  return nullptr;
-}
 
 // "Boolean multiple join": whether the parts go once joined.
 class CBooleanMultipleDlg : public AcceptDialog {
@@ -278,9 +248,7 @@ wxButton* button_row(wxWindow* w, wxSizer* body, int ok_id, int cancel_id, int h
 // status text.
 void show_tool_window(wxWindow* w, const char* status) {
   SetStatusText(status);
-  wxWindow* view = view_window(g_main_frame);
-  wxWindow* corner = view ? view : g_main_frame;
-  if (corner) w->Move(corner->ClientToScreen(wxPoint(2, 2)));
+  place_at_view_corner(w);
 }
 
 class CBooleanDialog;
@@ -490,7 +458,7 @@ int boolean_dialog_run(int radio, int remove, double tolerance) {
   if (result && code != BOOLEAN_INTERSECT) {
     if (code == BOOLEAN_CUT || code == BOOLEAN_MERGE_SURFACES) {
       MsgBoxOk(kCheckResult);
-    } else if (int32_t* repaired = repair_result(result)) {
+    } else if (int32_t* repaired = boolean_repair_result(result)) {
       result = repaired;
     }
     if (flagged) set_record_word22_bit0(result, 1);
@@ -543,7 +511,7 @@ int boolean_multiple_join_run() {
   SetOperationStatus(kOperationBusy, "Sorry, Boolean operation unfinished");
   int32_t* result = boolean_multiple_join(BOOLEAN_UNION, remove, 1, "Boolean");
   if (result) {
-    if (int32_t* repaired = repair_result(result, closed)) result = repaired;
+    if (int32_t* repaired = boolean_repair_result(result, closed)) result = repaired;
   }
   EndBusyCursor();
   end_operation();
@@ -775,6 +743,24 @@ void ConnectDialogTreeChanged() {
   if (!g_connect || !g_connect_open) return;
   if (model_node_entity(operand_slots().shell[0].node)) return;
   g_connect->Pick(0, true);
+}
+
+int32_t* boolean_repair_result(int32_t* result, int closed) {
+  RepairValues& rv = operation_values().repair;
+  const int fill = rv.fix_gap_fill;
+  const float fill_tol = rv.gap_fill_tolerance;
+  rv.fix_gap_fill = closed == 0 ? 1 : 0;
+  if (closed == 0) rv.gap_fill_tolerance = -3.0f;
+  RepairRunRequest req;
+  req.entity = result;
+  req.delete_sources = 1;
+  req.mode = 1;
+  req.refresh_tree = 1;
+  req.name_suffix = "";
+  int32_t* repaired = verify_repair_shells(req);
+  rv.fix_gap_fill = fill;
+  rv.gap_fill_tolerance = fill_tol;
+  return repaired && repaired != model_buffer ? repaired : nullptr;
 }
 
 bool IsBooleanDialogOpen() { return g_open; }

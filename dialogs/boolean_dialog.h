@@ -84,6 +84,11 @@ int boolean_multiple_join_run();
 // The question it asks (the dialog by default; tests put in their own):
 // remove in and out, 1 for OK.
 int (*&boolean_multiple_question())(int* remove);
+// Verifies and repairs a result in place: gap filling on with the tolerance
+// -3 when the operands had no closed intersection polygon (closed 0), else
+// off (-1: not counted); the repaired result, or null when the repair made
+// none.
+int32_t* boolean_repair_result(int32_t* result, int closed = -1);
 
 // Whether the window is shown (until it is destroyed).
 bool IsBooleanDialogOpen();

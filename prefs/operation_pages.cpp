@@ -7,6 +7,7 @@
 
 #include "app/message_boxes.h"
 #include "app/number_fields.h"
+#include "app/selection_size.h"
 #include "app/settings_ids.h"
 #include "core/edition.h"
 #include "core/geometry.h"
@@ -26,14 +27,9 @@ using namespace stg;
 namespace {
 
 const float kNoSkip = std::numeric_limits<float>::quiet_NaN();
-constexpr int IDS_PROP_EXTENTS = 41012;
 constexpr int IDS_OFFSET_TOL_WARN = 41496;
 
 OperationPageValues g_values;
-
-PageNumber number_of(float value, int32_t setting) {
-  return {pref_number_text(value), pref_recent_texts(field_recent_values(setting), kNoSkip)};
-}
 
 // The recent list of a value that no setting keeps, for the run.
 RecentValues& run_list(int which) {
@@ -43,10 +39,7 @@ RecentValues& run_list(int which) {
 
 bool checked(const std::string& text, int control, const char* name, float* out,
              PageCheckError* error) {
-  std::string message;
-  if (pref_unit_value(text, 0, name, 2, out, &message)) return true;
-  if (error) *error = {control, message};
-  return false;
+  return page_unit_check(text, control, 0, name, 2, out, error);
 }
 
 int split_curve_type() {
@@ -57,28 +50,23 @@ int split_curve_type() {
 
 OperationPageValues& operation_page_values() { return g_values; }
 
-std::string selection_size_text(float* largest) {
-  float lo[3], hi[3];
-  int32_t* first = nullptr;
-  selection_box(lo, hi, &first);
-  const char* unit = unit_name(first ? get_object_units(first) : model_units);
-  std::string text = interface_text(IDS_PROP_EXTENTS, "Extents:");
-  const char* axes[3] = {"   X: ", "   Y: ", "   Z: "};
-  float big = 0.0f;
-  for (int a = 0; a < 3; ++a) {
-    const float e = std::max(0.0f, hi[a] - lo[a]);
-    big = std::max(big, e);
-    text += axes[a] + fixed_text(e, 4) + " " + unit;
-  }
-  if (largest) *largest = big;
-  return text;
+PageNumber page_number_of(float value, int32_t setting) {
+  return {pref_number_text(value), pref_recent_texts(field_recent_values(setting), kNoSkip)};
+}
+
+bool page_unit_check(const std::string& text, int control, int name_id, const char* name, int mode,
+                     float* out, PageCheckError* error) {
+  std::string message;
+  if (pref_unit_value(text, name_id, name, mode, out, &message)) return true;
+  if (error) *error = {control, message};
+  return false;
 }
 
 void separate_page_load(SeparatePageData& d) {
   const MeshOperationValues& mv = operation_values().mesh;
   d.mode = std::clamp(mv.separate_mode, 0, 4);
   d.result = mv.separate_result ? 1 : 0;
-  d.angle = number_of(mv.separate_angle, STG_SEP_ATOL);
+  d.angle = page_number_of(mv.separate_angle, STG_SEP_ATOL);
   d.faces_angle = {pref_number_text(g_values.sep_faces_angle), pref_recent_texts(run_list(0), kNoSkip)};
   d.faces_deviation = {pref_number_text(g_values.sep_faces_deviation),
                        pref_recent_texts(run_list(1), kNoSkip)};
@@ -110,7 +98,7 @@ bool separate_page_store(SeparatePageData& d, PageCheckError* error) {
 
 void drop_gap_page_load(DropGapPageData& d) {
   const MeshOperationValues& mv = operation_values().mesh;
-  d.level = number_of(mv.drop_level, STG_DROP_LEVEL);
+  d.level = page_number_of(mv.drop_level, STG_DROP_LEVEL);
   d.fill = mv.drop_fill ? 1 : 0;
   d.axis = std::clamp(g_values.drop_gap_axis, 0, 2);
 }
@@ -133,7 +121,7 @@ void drop_gap_page_store(DropGapPageData& d) {
 void offset_page_load(OffsetPageData& d) {
   const MeshOperationValues& mv = operation_values().mesh;
   d.extents = selection_size_text(&d.largest);
-  d.thickness = number_of(d.largest / 100.0f, STG_OF_DIST);
+  d.thickness = page_number_of(d.largest / 100.0f, STG_OF_DIST);
   d.back_faces = mv.offset_direction != 1 ? 1 : 0;
   d.round = mv.offset_round ? 1 : 0;
   d.check_intersections = mv.offset_repair_intersections ? 1 : 0;

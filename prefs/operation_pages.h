@@ -5,8 +5,10 @@
 // windows (prefs/preference_sheet.cpp) exchange their controls with these.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "app/selection_size.h"
 #include "prefs/verify_repair_pages.h"
 
 constexpr int IDC_SEP_COMPONENTS = 30458;
@@ -57,10 +59,14 @@ struct OperationPageValues {
 };
 OperationPageValues& operation_page_values();
 
-// The selection's size line: "Extents:" and "   X: ", the x extent with
-// four decimals, " " and the unit word, the same for Y and Z; all 0 without
-// a selection. *largest gets the largest extent.
-std::string selection_size_text(float* largest);
+// A number field's text and its setting's recent values.
+PageNumber page_number_of(float value, int32_t setting);
+// A validated field (mode 0 any number, 1 zero or more, 2 more than zero):
+// true with the value, else false with the control and the message naming
+// the field (string id, English name).
+bool page_unit_check(const std::string& text, int control, int name_id, const char* name, int mode,
+                     float* out, PageCheckError* error);
+
 
 struct SeparatePageData {
   int mode = 0;         // 0 to 4

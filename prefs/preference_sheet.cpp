@@ -3,6 +3,7 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/dcmemory.h>
 #include <wx/filedlg.h>
@@ -39,6 +40,7 @@
 #include "prefs/number_text.h"
 #include "prefs/operation_pages.h"
 #include "prefs/platforms.h"
+#include "prefs/tool_pages.h"
 #include "model/operation_values.h"
 
 namespace {
@@ -858,6 +860,336 @@ class SliceSurfacePage : public PreferencePage {
   wxTextCtrl *bottom_, *top_;
 };
 
+// The slicing pages: Slice STL and Z-compensation.
+class SliceStlPage : public PreferencePage {
+ public:
+  SliceStlPage(wxWindow* parent, int slot) : PreferencePage(parent, PrefPage::kStlSlice, slot) {
+    stl_slice_page_load(data_);
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    r.heading(wxID_ANY, "Layers");
+    thickness_ = r.combo(IDC_STL_SLICE_THICK, wxID_ANY, "Thickness");
+    r.heading(wxID_ANY, "Contour reduction");
+    reduce_ = r.check(IDC_SLICE_REDUCTION, "Reduce:");
+    tolerance_ = r.combo(IDC_STL_SLICE_TOL, wxID_ANY, "");
+    r.heading(wxID_ANY, "Output");
+    part_ = r.text(IDC_STL_SLICE_PART, wxID_ANY, "Part slices:");
+    support_ = r.text(IDC_STL_SLICE_SUPP, wxID_ANY, "Supp slices:");
+    part_->SetMinSize(wxSize(200, -1));
+    support_->SetMinSize(wxSize(200, -1));
+    on_disk_ = r.check(IDC_SLICE_ON_DISK, "Output to disk");
+    browse_ = new wxButton(this, IDC_SLICE_BROWSE, "Browse...");
+    col->Add(browse_, 0, wxALL, 3);
+    SetSizer(col);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(10237, texts);
+    reduce_->SetValue(data_.reduce != 0);
+    on_disk_->SetValue(data_.on_disk != 0);
+    fill_combo(thickness_, data_.thickness);
+    fill_combo(tolerance_, data_.tolerance);
+    ShowNames();
+    Enabling();
+    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+      Take();
+      Enabling();
+    });
+    browse_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Browse(); });
+  }
+  void ShowNames() {
+    part_->SetValue(wx(data_.part_file));
+    support_->SetValue(wx(data_.support_file));
+  }
+  void Take() {
+    data_.reduce = reduce_->GetValue() ? 1 : 0;
+    data_.on_disk = on_disk_->GetValue() ? 1 : 0;
+    data_.thickness.text = text_of(thickness_->GetValue());
+    data_.tolerance.text = text_of(tolerance_->GetValue());
+    data_.part_file = text_of(part_->GetValue());
+    data_.support_file = text_of(support_->GetValue());
+  }
+  void Enabling() {
+    for (wxWindow* w : {static_cast<wxWindow*>(browse_), static_cast<wxWindow*>(tolerance_),
+                        static_cast<wxWindow*>(part_), static_cast<wxWindow*>(support_)})
+      w->Enable(stl_slice_enabled(data_, w->GetId()));
+  }
+  void Browse() {
+    Take();
+    EnableUserInput(0);
+    wxFileDialog dlg(this, "", wx(stl_slice_folder()), wx(std::filesystem::path(data_.part_file).stem().string()),
+                     wx(slice_browse_filter()), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    dlg.SetFilterIndex(tool_page_values().slice_filter_index - 1);
+    if (dlg.ShowModal() == wxID_OK) {
+      const std::filesystem::path chosen(std::string(dlg.GetPath().utf8_str()));
+      stl_slice_folder_chosen(chosen.parent_path().string());
+      if (stl_slice_browsed(data_, chosen.filename().string(), dlg.GetFilterIndex() + 1)) ShowNames();
+    }
+    EnableUserInput(1);
+  }
+  bool StorePage(PageCheckError*) override {
+    Take();
+    stl_slice_page_store(data_);
+    return true;
+  }
+
+ private:
+  StlSlicePageData data_;
+  wxComboBox *thickness_, *tolerance_;
+  wxCheckBox *reduce_, *on_disk_;
+  wxTextCtrl *part_, *support_;
+  wxButton* browse_;
+};
+
+class ZcompenPage : public PreferencePage {
+ public:
+  ZcompenPage(wxWindow* parent, int slot) : PreferencePage(parent, PrefPage::kZcompen, slot) {
+    zcompen_page_load(data_);
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    distance_ = r.combo(IDC_ZCOMP_DIST, wxID_ANY, "Distance");
+    angle_ = r.combo(IDC_ZCOMP_VANGLE, wxID_ANY, "Vertical angle");
+    SetSizer(col);
+    fill_combo(distance_, data_.distance);
+    fill_combo(angle_, data_.angle);
+  }
+  bool StorePage(PageCheckError*) override {
+    data_.distance.text = text_of(distance_->GetValue());
+    data_.angle.text = text_of(angle_->GetValue());
+    zcompen_page_store(data_);
+    return true;
+  }
+
+ private:
+  ZcompenPageData data_;
+  wxComboBox *distance_, *angle_;
+};
+
+// The mesh tool pages: Reduce STL, Refine STL, Hollow, Triangulate, Fit to
+// Curves.
+class ReducePage : public PreferencePage {
+ public:
+  ReducePage(wxWindow* parent, int slot) : PreferencePage(parent, PrefPage::kReduce, slot) {
+    reduce_page_load(data_);
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    r.heading(wxID_ANY, "Mode");
+    mode_ = radio_row(r, {{IDC_REDU_ALL_TRIANGLES, "All triangles"}, {IDC_REDU_THIN_TRIANGLES, "Thin triangles"}});
+    r.heading(wxID_ANY, "Parameters");
+    distance_ = r.combo(IDC_REDU_MAX_DIST, wxID_ANY, "Maximum distance from original\n(units)");
+    corner_ = r.combo(IDC_REDU_PRESERVE, wxID_ANY, "Preserve corners less than\n(degrees)");
+    angle_ = r.combo(IDC_REDU_NEWANGLE, wxID_ANY, "New triangles must have internal\nangles greater than (degrees)");
+    SetSizer(col);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(10103, texts);
+    mode_[static_cast<std::size_t>(data_.mode)]->SetValue(true);
+    fill_combo(distance_, data_.max_distance);
+    fill_combo(corner_, data_.sharp_corner);
+    fill_combo(angle_, data_.min_angle);
+    Enabling();
+    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { Enabling(); });
+  }
+  void Enabling() { corner_->Enable(reduce_corner_enabled(checked_index(mode_))); }
+  bool StorePage(PageCheckError* error) override {
+    data_.mode = checked_index(mode_);
+    data_.max_distance.text = text_of(distance_->GetValue());
+    data_.sharp_corner.text = text_of(corner_->GetValue());
+    data_.min_angle.text = text_of(angle_->GetValue());
+    return reduce_page_store(data_, error);
+  }
+
+ private:
+  ReducePageData data_;
+  std::vector<wxRadioButton*> mode_;
+  wxComboBox *distance_, *corner_, *angle_;
+};
+
+class RefinePage : public PreferencePage {
+ public:
+  RefinePage(wxWindow* parent, int slot) : PreferencePage(parent, PrefPage::kRefine, slot) {
+    refine_page_load(data_);
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    r.heading(wxID_ANY, "Method");
+    method_ = radio_row(r, {{IDC_REFINE_AVG, "Average edge length"}, {IDC_REFINE_ELEN, "Edge length"}}, true);
+    length_ = r.combo(IDC_REFINE_EDGE_LEN, wxID_ANY, "");
+    SetSizer(col);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(10115, texts);
+    method_[static_cast<std::size_t>(data_.choice)]->SetValue(true);
+    fill_combo(length_, data_.edge_length);
+    Enabling();
+    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { Enabling(); });
+  }
+  void Enabling() {
+    data_.choice = checked_index(method_);
+    length_->Enable(data_.choice == 1);
+  }
+  bool StorePage(PageCheckError*) override {
+    data_.choice = checked_index(method_);
+    data_.edge_length.text = text_of(length_->GetValue());
+    refine_page_store(data_);
+    return true;
+  }
+
+ private:
+  RefinePageData data_;
+  std::vector<wxRadioButton*> method_;
+  wxComboBox* length_;
+};
+
+// The advanced state of Hollow and Triangulate, for the run (hidden at start).
+bool g_hollow_advanced = false;
+bool g_triangulate_advanced = false;
+
+class HollowPage : public PreferencePage {
+ public:
+  HollowPage(wxWindow* parent, int slot) : PreferencePage(parent, PrefPage::kShelling, slot) {
+    hollow_page_load(data_);
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    size_line(r, IDC_SHELL_EXTENTS, data_.extents);
+    distance_ = r.combo(IDC_SHELL_MINDIST, wxID_ANY, "Minimum wall thickness:");
+    r.heading(wxID_ANY, "(default 1/20 of the max extent)");
+    more_ = new wxButton(this, IDC_SHELL_MORE, "");
+    col->Add(more_, 0, wxALL, 3);
+    accuracy_ = r.combo(IDC_SHELL_ACCURACY, 30667, "      Accuracy:");
+    r.heading(30290, "Direction");
+    inside_ = r.check(IDC_VOXEL_INSIDE, "Inside");
+    outside_ = r.check(IDC_VOXEL_OUTSIDE, "Outside");
+    SetSizer(col);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(10075, texts);
+    fill_combo(distance_, data_.min_distance);
+    fill_combo(accuracy_, data_.accuracy);
+    inside_->SetValue(data_.inside != 0);
+    outside_->SetValue(data_.outside != 0);
+    set_tips(this, {{IDC_SHELL_MINDIST, "Minimum wall thickness of the hollowed model"},
+                    {IDC_SHELL_ACCURACY, "Accuracy of the hollowing"},
+                    {IDC_SHELL_MORE, "Show advanced parameters"}});
+    Advanced();
+    more_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+      g_hollow_advanced = !g_hollow_advanced;
+      Advanced();
+      fit_sheet(this);
+    });
+  }
+  void Advanced() {
+    const bool shown = g_hollow_advanced && data_.advanced_shown;
+    for (int id : {30667, 30290, IDC_SHELL_ACCURACY, IDC_VOXEL_INSIDE, IDC_VOXEL_OUTSIDE})
+      if (wxWindow* w = FindWindow(id)) w->Show(shown);
+    more_->Show(data_.advanced_shown);
+    more_->SetLabel(wx(advanced_label(g_hollow_advanced)));
+    Layout();
+  }
+  bool StorePage(PageCheckError* error) override {
+    data_.min_distance.text = text_of(distance_->GetValue());
+    data_.accuracy.text = text_of(accuracy_->GetValue());
+    data_.inside = inside_->GetValue() ? 1 : 0;
+    data_.outside = outside_->GetValue() ? 1 : 0;
+    return hollow_page_store(data_, error);
+  }
+
+ private:
+  HollowPageData data_;
+  wxComboBox *distance_, *accuracy_;
+  wxCheckBox *inside_, *outside_;
+  wxButton* more_;
+};
+
+class TriangulatePage : public PreferencePage {
+ public:
+  TriangulatePage(wxWindow* parent, int slot) : PreferencePage(parent, PrefPage::kTriang, slot) {
+    triangulate_page_load(data_);
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    r.heading(wxID_ANY, "Surface Accuracy");
+    surface_ = r.combo(IDC_TRI_S2T, wxID_ANY, "units");
+    more_ = new wxButton(this, IDC_TRIANG_MORE, "");
+    col->Add(more_, 0, wxALL, 3);
+    r.heading(30637, "Accuracy along boundaries");
+    boundary_ = r.combo(IDC_TRI_TC2, 30638, "units");
+    r.heading(30639, "Repair surface errors smaller than");
+    gaps_ = r.combo(IDC_TRI_GAPS2, 30640, "units");
+    r.heading(30645, "Maximum triangle edge");
+    edge_ = r.combo(IDC_TRI_EDGE_LEN, 30807, "units");
+    r.heading(30636, "STL auto-repair");
+    repair_ = new wxChoice(this, IDC_TRI_PP_CTRL);
+    col->Add(repair_, 0, wxALL, 3);
+    quick_ = r.check(IDC_TRIANG_QUICK, "Quick");
+    SetSizer(col);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(10104, texts);
+    for (const std::string& item : data_.repair_items) repair_->Append(wx(item));
+    repair_->SetSelection(data_.repair);
+    quick_->SetValue(false);
+    fill_combo(surface_, data_.surface_accuracy);
+    fill_combo(boundary_, data_.boundary_accuracy);
+    fill_combo(gaps_, data_.repair_tolerance);
+    fill_combo(edge_, data_.max_edge);
+    Advanced();
+    more_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+      g_triangulate_advanced = !g_triangulate_advanced;
+      Advanced();
+      fit_sheet(this);
+    });
+  }
+  void Advanced() {
+    for (int id : {IDC_TRI_GAPS2, IDC_TRI_TC2, IDC_TRI_PP_CTRL, 30636, 30638, 30637, 30639, 30640,
+                   IDC_TRI_EDGE_LEN, 30645, 30807, IDC_TRIANG_QUICK})
+      if (wxWindow* w = FindWindow(id)) w->Show(g_triangulate_advanced);
+    more_->SetLabel(wx(advanced_label(g_triangulate_advanced)));
+    Layout();
+  }
+  bool StorePage(PageCheckError* error) override {
+    data_.surface_accuracy.text = text_of(surface_->GetValue());
+    data_.boundary_accuracy.text = text_of(boundary_->GetValue());
+    data_.repair_tolerance.text = text_of(gaps_->GetValue());
+    data_.max_edge.text = text_of(edge_->GetValue());
+    data_.repair = repair_->GetSelection() == 0 ? 0 : 1;
+    data_.quick = quick_->GetValue() ? 1 : 0;
+    return triangulate_page_store(data_, error);
+  }
+
+ private:
+  TriangulatePageData data_;
+  wxComboBox *surface_, *boundary_, *gaps_, *edge_;
+  wxChoice* repair_;
+  wxCheckBox* quick_;
+  wxButton* more_;
+};
+
+class FitPage : public PreferencePage {
+ public:
+  FitPage(wxWindow* parent, int slot) : PreferencePage(parent, PrefPage::kPatchFit, slot) {
+    fit_page_load(data_);
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    r.heading(wxID_ANY, "Fit parameters");
+    tolerance_ = r.combo(IDC_FIT_TOLERANCE, wxID_ANY, "Tolerance   units");
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    surface_ = new wxChoice(this, IDC_FIT_SURFACE);
+    row->Add(surface_, 0, wxRIGHT, 5);
+    row->Add(new wxStaticText(this, wxID_ANY, "Surface"), 0, wxALIGN_CENTER_VERTICAL);
+    col->Add(row, 0, wxALL, 3);
+    SetSizer(col);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(10188, texts);
+    for (const char* item : {"Curved", "Plane", "Ruled"}) surface_->Append(item);
+    surface_->SetSelection(data_.surface);
+    fill_combo(tolerance_, data_.tolerance);
+  }
+  bool StorePage(PageCheckError*) override {
+    data_.surface = std::max(0, surface_->GetSelection());
+    data_.tolerance.text = text_of(tolerance_->GetValue());
+    fit_page_store(data_);
+    return true;
+  }
+
+ private:
+  FitPageData data_;
+  wxComboBox* tolerance_;
+  wxChoice* surface_;
+};
+
 }  // namespace
 
 bool pref_page_built(PrefPage page) {
@@ -870,6 +1202,13 @@ bool pref_page_built(PrefPage page) {
     case PrefPage::kSeparate:
     case PrefPage::kDropGap:
     case PrefPage::kSliceSurf:
+    case PrefPage::kStlSlice:
+    case PrefPage::kZcompen:
+    case PrefPage::kReduce:
+    case PrefPage::kRefine:
+    case PrefPage::kShelling:
+    case PrefPage::kTriang:
+    case PrefPage::kPatchFit:
     case PrefPage::kSuppVolume: return true;
     default: return support_page_spec(page) != nullptr;
   }
@@ -890,6 +1229,13 @@ PreferencePage* make_page(wxWindow* book, const SheetTab& tab) {
     case PrefPage::kSeparate: return new SeparatePage(book, tab.slot);
     case PrefPage::kDropGap: return new DropGapPage(book, tab.slot);
     case PrefPage::kSliceSurf: return new SliceSurfacePage(book, tab.slot);
+    case PrefPage::kStlSlice: return new SliceStlPage(book, tab.slot);
+    case PrefPage::kZcompen: return new ZcompenPage(book, tab.slot);
+    case PrefPage::kReduce: return new ReducePage(book, tab.slot);
+    case PrefPage::kRefine: return new RefinePage(book, tab.slot);
+    case PrefPage::kShelling: return new HollowPage(book, tab.slot);
+    case PrefPage::kTriang: return new TriangulatePage(book, tab.slot);
+    case PrefPage::kPatchFit: return new FitPage(book, tab.slot);
     default: return new PreferencePage(book, tab.page, tab.slot);
   }
 }

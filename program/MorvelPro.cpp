@@ -3,7 +3,10 @@
 // copies the settings in, and the texture cache given to the QNR reader.
 #include "app/about_box.h"
 #include "app/instructions_window.h"
+#include "app/tip_dialog.h"
+#include "app/txt_message_box.h"
 #include "app/macro_commands.h"
+#include "app/placement_tools.h"
 #include "app/primitive_commands.h"
 #include "app/image_relief_command.h"
 #include "app/shell_app.h"
@@ -14,6 +17,7 @@
 #include "commands/groove_command.h"
 #include "commands/texture_restore_command.h"
 #include "commands/operation_frame.h"
+#include "commands/pick_loop.h"
 #include "commands/stl_texture_dialog.h"
 #include "commands/texture_apply_commands.h"
 #include "commands/texture_form_commands.h"
@@ -23,6 +27,8 @@
 #include "curveedit/curveedit_values.h"
 #include "curveedit/editor_host.h"
 #include "dialogs/boolean_dialog.h"
+#include "dialogs/placement_dialogs.h"
+#include "dialogs/split_tool.h"
 #include "dialogs/corner_rule_dialog.h"
 #include "dialogs/curve_dialogs.h"
 #include "dialogs/file_output_options.h"
@@ -38,6 +44,7 @@
 #include "drawing2d/drawing_editor.h"
 #include "prefs/display_pages.h"
 #include "prefs/operation_pages.h"
+#include "prefs/tool_pages.h"
 #include "prefs/pref_values.h"
 #include "prefs/preferences_dialog.h"
 #include "prefs/platform_dialogs.h"
@@ -91,6 +98,9 @@ class MorvelProApp : public CShellApp {
     // The Split STL page shows and stores the editor's split method.
     operation_page_values().get_split_curve_type = get_split_curve_type;
     operation_page_values().set_split_curve_type = set_split_curve_type;
+    // Slice STL names the slice files of the models chosen in "Slice nodes".
+    tool_page_values().slice_part = slice_chosen_part;
+    tool_page_values().slice_support = slice_chosen_support;
     // A curve drawn in the view becomes a curve of the model.
     curve_edit_services().create_curve_object = [](int spline, int closed, int subtype, const float* points,
                                                    int count) {
@@ -119,6 +129,8 @@ class MorvelProApp : public CShellApp {
     install_ring_cnc_command(this);
     install_about_command(this);
     install_instructions_command(this);
+    install_tip_of_the_day_command(this);
+    install_command_tips_command(this);
     install_groove_command(this);
     install_texture_restore_command(this);
     install_printer_commands(this);
@@ -141,6 +153,12 @@ class MorvelProApp : public CShellApp {
     install_value_dialogs();
     install_slice_dialog();
     install_boolean_dialog();
+    install_placement_dialogs();
+    install_split_tool();
+    // The placement and split windows end the one pick loop and wait in it.
+    placement_tool_hooks().end_picking = cancel_pick_loop;
+    placement_tool_hooks().pick_point = [](int* x, int* y) { return pick_point(x, y, 0); };
+    placement_tool_hooks().changes_to_model_tree = doc_changes_to_model_tree;
     install_file_settings_sheet();
     document_services().run_settings_sheet = run_settings_sheet;
     const bool started = CShellApp::OnInit();

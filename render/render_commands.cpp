@@ -24,11 +24,13 @@
 #include "app/render_hooks.h"
 #include "app/settings_store.h"
 #include "app/shell_doc.h"
+#include "app/simple_file_dialog.h"
 #include "core/alloc.h"
 #include "core/edition.h"
 #include "core/operation_status.h"
 #include "core/shell.h"
 #include "model/model_list.h"
+#include "render/raylune_page.h"
 #include "app/file_dialog.h"
 #include "render/image_dialogs.h"
 #include "render/ray_batch.h"
@@ -375,8 +377,20 @@ void install_render_commands(wxEvtHandler* handler) {
   h.reset_view = [] { host().ResetView(); };
   h.scene_settings_from_model = scene_settings_from_model;
   install_image_dialogs();
+  // The simple file dialog's JPEG choice is the ray-trace window's.
+  JpegOutputHooks& jpeg = jpeg_output_hooks();
+  jpeg.set_flag = [](int on) { host().jpeg_chosen = on; };
+  jpeg.flag = [] { return host().jpeg_chosen; };
+  jpeg.ask_quality = [](wxWindow* parent) {
+    C3DImageDlg dlg(parent);
+    dlg.quality = host().jpeg_quality;
+    if (dlg.DoModal() != wxID_OK) return false;
+    host().jpeg_quality = dlg.quality;
+    return true;
+  };
   ryl_start_batch_hook() = [] { OnStartBatch(); };
   h.reset_scene_to_default = reset_scene_to_default;
+  h.pick_batch_start = run_batch_start_dialog;
   if (!handler) return;
   const int item = menu_item_id(ID_RENDER_RAYLUNE);
   handler->Bind(wxEVT_MENU, [](wxCommandEvent&) { OnRenderRaylune(); }, item);

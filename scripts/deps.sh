@@ -24,6 +24,11 @@ pkgs+=(povray)
 pkgs+=(openscad)
 # The HTML editor is wx's web view over WebKitGTK; its snapshot is WebKit's own call.
 pkgs+=(libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev)
+# pdftoppm reads the printed PDF and xclip the copied image in the print GUI test.
+pkgs+=(poppler-utils xclip)
+# view3dscene's tovrmlx3d and --screenshot read the VR export's worlds in its tests;
+# admesh --write-vrml is its bench's peer (bench/vrml_export_compare.sh).
+pkgs+=(view3dscene admesh)
 [ $# -gt 0 ] && pkgs=("$@")
 missing=()
 for p in "${pkgs[@]}"; do

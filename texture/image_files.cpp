@@ -616,10 +616,7 @@ bool read_with(const fs::path& path, ImagePixels* out, Decode decode) {
 }
 
 // The one image the library layer holds open.
-std::optional<ImagePixels>& library_image() {
-  static std::optional<ImagePixels> image;
-  return image;
-}
+LibraryImage* g_library_image = nullptr;
 
 }  // namespace
 
@@ -630,32 +627,82 @@ bool read_bmp_file(const fs::path& p, ImagePixels* o) { return read_with(p, o, d
 bool read_sun_raster_file(const fs::path& p, ImagePixels* o) { return read_with(p, o, decode_sun_raster); }
 bool read_raw_rgb_file(const fs::path& p, ImagePixels* o) { return read_with(p, o, decode_raw_rgb); }
 
-int open_texture_image(const fs::path& path, int32_t code) {
-  close_library_image();
-  ImagePixels img;
-  if (!read_with(path, &img, [code](std::span<const uint8_t> b, ImagePixels* o) {
-        return decode_library_image(code, b, o);
-      }))
-    return 0;
-  library_image() = std::move(img);
-  return 1;
+int32_t library_file_format(int32_t code) {
+  switch (code) {
+    case kImageJpeg: return 258;
+    case kImageBmp: return 260;
+    case kImagePng: return 257;
+    case kImageGif: return 262;
+    case kImageTarga: return 261;
+    case kImagePcx: return 259;
+    default: return 0;
+  }
 }
 
-int32_t library_image_width() { return library_image() ? library_image()->width : -1; }
-int32_t library_image_height() { return library_image() ? library_image()->height : -1; }
-const uint8_t* library_image_pixels() {
-  return library_image() ? library_image()->pixels.data() : nullptr;
+LibraryImage* corona_open_rgba(const fs::path& path, int32_t pixel_format, int32_t library_format) {
+  if (pixel_format != kLibraryRgba) return nullptr;
+  bool (*decode)(std::span<const uint8_t>, ImagePixels*) = nullptr;
+  switch (library_format) {
+    case 258: decode = decode_jpeg; break;
+    case 260: decode = decode_bmp; break;
+    case 257: decode = decode_png; break;
+    case 262: decode = [](std::span<const uint8_t> b, ImagePixels* o) { return decode_library_image(kImageGif, b, o); }; break;
+    case 261: decode = [](std::span<const uint8_t> b, ImagePixels* o) { return decode_library_image(kImageTarga, b, o); }; break;
+    case 259: decode = decode_pcx; break;
+    default: return nullptr;
+  }
+  ImagePixels img;
+  if (!read_with(path, &img, decode)) return nullptr;
+  auto out = std::make_unique<LibraryImage>();
+  out->width = img.width;
+  out->height = img.height;
+  if (img.channels == 4) {
+    out->pixels = std::move(img.pixels);
+  } else {
+    const size_t n = size_t(img.width) * size_t(img.height);
+    try {
+      out->pixels.resize(n * 4);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      std::memcpy(&out->pixels[i * 4], &img.pixels[i * size_t(img.channels)], 3);
+      out->pixels[i * 4 + 3] = 255;
+    }
+  }
+  return out.release();
 }
-int close_library_image() {
-  if (!library_image()) return 0;
-  library_image().reset();
+
+void destroy_library_image(LibraryImage* image) { delete image; }
+
+int open_texture_image(const fs::path& path, int32_t code) {
+  const int32_t format = library_file_format(code);
+  if (format == 0) return 0;
+  close_image();
+  g_library_image = corona_open_rgba(path, kLibraryRgba, format);
+  return g_library_image ? 1 : 0;
+}
+
+int32_t image_width() { return g_library_image ? g_library_image->width : -1; }
+int32_t image_height() { return g_library_image ? g_library_image->height : -1; }
+int32_t image_format() { return g_library_image ? g_library_image->format : -1; }
+const uint8_t* image_pixels() { return g_library_image ? g_library_image->pixels.data() : nullptr; }
+int close_image() {
+  if (!g_library_image) return 0;
+  destroy_library_image(g_library_image);
+  g_library_image = nullptr;
   return 1;
 }
 
 int32_t read_library_image(int32_t code, const fs::path& path, ImagePixels* out) {
   if (!out || path.empty() || !open_texture_image(path, code)) return 0;
-  *out = std::move(*library_image());
-  close_library_image();
+  ImagePixels px;
+  px.width = image_width();
+  px.height = image_height();
+  px.channels = 4;
+  px.pixels = std::move(g_library_image->pixels);
+  close_image();
+  *out = std::move(px);
   return code;
 }
 

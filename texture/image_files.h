@@ -54,17 +54,36 @@ bool read_tiff_file(const std::filesystem::path& path, ImagePixels* out);
 bool read_bmp_file(const std::filesystem::path& path, ImagePixels* out);
 bool read_sun_raster_file(const std::filesystem::path& path, ImagePixels* out);
 bool read_raw_rgb_file(const std::filesystem::path& path, ImagePixels* out);
-// The code on success, else 0.
+// The code on success (the pixels RGBA), else 0.
 int32_t read_library_image(int32_t code, const std::filesystem::path& path, ImagePixels* out);
 
-// The image library's one open image, as the texture code uses it: opened
-// from a file as RGBA (codes 7, 8, 9); 1 when opened, else 0.
+// The image library layer: one program-wide open image, always 8-bit RGBA
+// (pixel format kLibraryRgba). The system's codes 3 JPEG, 5 BMP, 6 PNG, 7 GIF,
+// 8 Targa and 9 PCX map to the library's file formats 258, 260, 257, 262, 261
+// and 259; any other code is refused and leaves the open image as it was.
+// Opening again frees the image opened before.
+inline constexpr int32_t kLibraryRgba = 513;
+struct LibraryImage {
+  int32_t width = 0, height = 0;
+  int32_t format = kLibraryRgba;
+  std::vector<uint8_t> pixels;  // rows from the top, 4 bytes a pixel
+};
+// The library's file format of a system code; 0 for a code it has none for.
+int32_t library_file_format(int32_t code);
+// The file read in the library's file format and converted to the pixel
+// format (only kLibraryRgba is known); null when it cannot be.
+LibraryImage* corona_open_rgba(const std::filesystem::path& path, int32_t pixel_format,
+                               int32_t library_format);
+// Frees an image of corona_open_rgba; nothing for null.
+void destroy_library_image(LibraryImage* image);
+// 1 when an image is open afterwards, else 0.
 int open_texture_image(const std::filesystem::path& path, int32_t code);
-int32_t library_image_width();   // -1 when none is open
-int32_t library_image_height();  // -1 when none is open
-const uint8_t* library_image_pixels();  // null when none is open
+int32_t image_width();   // -1 when none is open
+int32_t image_height();  // -1 when none is open
+int32_t image_format();  // -1 when none is open
+const uint8_t* image_pixels();  // null when none is open
 // 1, or 0 when none was open.
-int close_library_image();
+int close_image();
 
 // Tries the readers in order PNG, JPEG, TIFF, BMP, Sun raster, GIF, PCX,
 // Targa, raw RGB on the bytes; the code of the first that reads them, or 0.

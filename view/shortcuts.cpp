@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/shell.h"
+#include "view/view_settings.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ const KeyTable& key_table() {
 }
 
 std::vector<ShortcutEntry> g_shortcuts;
+std::unique_ptr<std::vector<ShortcutEntry>> g_backup;
 std::map<int, std::string> g_menu_paths;
 std::unique_ptr<wxAcceleratorTable> g_accelerators;
 
@@ -124,6 +126,22 @@ void set_command_menu_path(int id, const std::string& path) { g_menu_paths[id] =
 std::string command_menu_path(int id) {
   const auto it = g_menu_paths.find(id);
   return it == g_menu_paths.end() ? std::string() : it->second;
+}
+
+std::string command_translated_name(int id) { return command_menu_path(id); }
+
+int command_id_by_translated_name(std::string_view name) {
+  if (name.empty()) return -1;
+  for (const CommandTableRow& r : command_table())
+    if (command_translated_name(r.id) == name) return r.id;
+  return -1;
+}
+
+int command_id_by_default_name(std::string_view name) {
+  if (name.empty()) return -1;
+  for (const CommandTableRow& r : command_table())
+    if (command_default_name(r.id) == name) return r.id;
+  return -1;
 }
 
 const ShortcutKey* shortcut_key_by_code(int code) {
@@ -186,6 +204,93 @@ int shortcut_load_builtin_set(int set) {
 void shortcuts_free() {
   g_shortcuts.clear();
   g_shortcuts.shrink_to_fit();
+  g_backup.reset();
+}
+
+ShortcutEntry* shortcut_first() { return g_shortcuts.empty() ? nullptr : &g_shortcuts.front(); }
+
+ShortcutEntry* shortcut_find(int key_code, int ctrl, int shift, int alt) {
+  if (key_code <= 0) return nullptr;
+  for (ShortcutEntry& e : g_shortcuts)
+    if (e.key_code == key_code && e.ctrl == ctrl && e.shift == shift && e.alt == alt) return &e;
+  return nullptr;
+}
+
+ShortcutEntry* shortcut_find_by_key_name(std::string_view key_name, int ctrl, int shift, int alt) {
+  const ShortcutKey* key = shortcut_key_by_name(key_name);
+  return key ? shortcut_find(key->code, ctrl, shift, alt) : nullptr;
+}
+
+int shortcut_lookup_command(int key_code, int ctrl, int shift, int alt, std::string& command_name) {
+  const ShortcutEntry* e = shortcut_find(key_code, ctrl, shift, alt);
+  command_name = e ? cut_utf8(e->command_name, kDescriptionMax) : std::string();
+  return e ? 1 : 0;
+}
+
+namespace {
+
+// The entry for these keys and command; false when either is unknown.
+bool fill_entry(ShortcutEntry& e, int key_code, int ctrl, int shift, int alt, int command_id) {
+  const ShortcutKey* key = shortcut_key_by_code(key_code);
+  const CommandTableRow* row = command_row(command_id);
+  if (!key || !row) return false;
+  e.key_code = key_code;
+  e.key_name = key->name;
+  e.ctrl = ctrl ? 1 : 0;
+  e.shift = shift ? 1 : 0;
+  e.alt = alt ? 1 : 0;
+  e.command_id = command_id;
+  e.command_symbol = row->symbol;
+  std::string name = command_translated_name(command_id);
+  if (name.empty()) name = command_default_name(command_id);
+  e.command_name = cut_utf8(name, kDescriptionMax);
+  e.description = e.command_name;
+  return true;
+}
+
+}  // namespace
+
+ShortcutEntry* shortcut_add(int key_code, int ctrl, int shift, int alt, int command_id) {
+  ShortcutEntry e;
+  if (!fill_entry(e, key_code, ctrl, shift, alt, command_id)) return nullptr;
+  g_shortcuts.push_back(std::move(e));
+  return &g_shortcuts.back();
+}
+
+int shortcut_update(ShortcutEntry* entry, int key_code, int ctrl, int shift, int alt, int command_id) {
+  if (!entry) return 0;
+  ShortcutEntry e;
+  if (!fill_entry(e, key_code, ctrl, shift, alt, command_id)) return 0;
+  *entry = std::move(e);
+  return 1;
+}
+
+int shortcut_delete(const ShortcutEntry* entry) {
+  if (!entry || g_shortcuts.empty() || entry < g_shortcuts.data() ||
+      entry >= g_shortcuts.data() + g_shortcuts.size())
+    return 0;
+  g_shortcuts.erase(g_shortcuts.begin() + (entry - g_shortcuts.data()));
+  return 1;
+}
+
+void shortcut_backup() { g_backup = std::make_unique<std::vector<ShortcutEntry>>(g_shortcuts); }
+
+void shortcut_backup_discard() { g_backup.reset(); }
+
+void shortcut_backup_restore() {
+  if (!g_backup) return;
+  g_shortcuts = std::move(*g_backup);
+  g_backup.reset();
+}
+
+std::span<const char* const> shortcut_preset_names() {
+  static const char* const kNames[] = {"default"};
+  return kNames;
+}
+
+int shortcut_load_preset(std::string_view name) {
+  if (name != "default") return 0;
+  return shortcut_load_builtin_set(shortcuts_current_set());
 }
 
 int GetShortcutLabel(int command_id, std::string& label) {

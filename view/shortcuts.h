@@ -45,6 +45,13 @@ std::string command_default_name(int id);
 // when none was stored.
 void set_command_menu_path(int id, const std::string& path);
 std::string command_menu_path(int id);
+// The command's name in the running language: the menu path stored for it;
+// empty for none.
+std::string command_translated_name(int id);
+// The first command of the table with that translated (or built-in) name,
+// exactly; -1 for none or an empty name.
+int command_id_by_translated_name(std::string_view name);
+int command_id_by_default_name(std::string_view name);
 
 // A key of the shortcut table: Windows virtual-key code, the name shown in
 // labels ("N", "F2", "Del") and the toolkit's key code.
@@ -80,6 +87,37 @@ std::vector<ShortcutEntry>& shortcut_table();
 int shortcut_load_builtin_set(int set);
 // Frees the shortcut table.
 void shortcuts_free();
+
+// The entries are values in a vector: an entry pointer holds until the next
+// add, delete, restore or load.
+// The first entry, or null for an empty table.
+ShortcutEntry* shortcut_first();
+// The entry with exactly these keys, or null; null for a key code of 0 or
+// less. By name: the key looked up in the key table first.
+ShortcutEntry* shortcut_find(int key_code, int ctrl, int shift, int alt);
+ShortcutEntry* shortcut_find_by_key_name(std::string_view key_name, int ctrl, int shift, int alt);
+// 1 and the bound command's name (at most 100 characters) when the keys are
+// bound, else 0 and an empty name.
+int shortcut_lookup_command(int key_code, int ctrl, int shift, int alt, std::string& command_name);
+// Appends an entry with the key's name and the command's symbol and name
+// (translated, else built-in); null when the key or the command is unknown.
+ShortcutEntry* shortcut_add(int key_code, int ctrl, int shift, int alt, int command_id);
+// Rewrites the entry the same way; 0 (the entry unchanged) when the key or
+// the command is unknown.
+int shortcut_update(ShortcutEntry* entry, int key_code, int ctrl, int shift, int alt, int command_id);
+// Removes the entry from the table; 0 for null or an entry not in it.
+int shortcut_delete(const ShortcutEntry* entry);
+// A copy of the whole table kept aside: discard frees it, restore puts it
+// back in place of the table (nothing without a copy).
+void shortcut_backup();
+void shortcut_backup_discard();
+void shortcut_backup_restore();
+// The names of the presets shortcut_load_preset knows.
+std::span<const char* const> shortcut_preset_names();
+// Empties the table and fills it from the named preset: "default" is the
+// built-in set chosen for the running edition (shortcuts_init). 1, or 0 for
+// any other name (the table unchanged).
+int shortcut_load_preset(std::string_view name);
 
 // The label of the command's first binding whose key has a name: "Ctrl",
 // "Shift", "Alt" as held, joined by "+", then "+" and the key's name ("F2"

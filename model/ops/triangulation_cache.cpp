@@ -65,6 +65,14 @@ int find_cached_triangulation(int32_t* surface) {
   return 0;
 }
 
+int triangulate_for_slicing(int32_t* surface) {
+  if (!surface) return 0;
+  int entry = find_cached_triangulation(surface);
+  if (entry == 0) entry = cache_surface_triangulation(surface);
+  const std::vector<int32_t>* facets = cached_triangulation(entry);
+  return facets && !facets->empty() ? entry : 0;
+}
+
 const std::vector<int32_t>* cached_triangulation(int entry) {
   if (entry < 1 || static_cast<std::size_t>(entry) > g_entries.size()) return nullptr;
   return &g_entries[static_cast<std::size_t>(entry - 1)].facets;

@@ -16,6 +16,9 @@ int cache_surface_triangulation(int32_t* surface);
 // The number of the latest entry made under the surface's current stamp, 0
 // when there is none.
 int find_cached_triangulation(int32_t* surface);
+// The slicing's triangulation of a surface: its entry under the current
+// stamp, else a new one; 0 when the triangulation failed or no memory.
+int triangulate_for_slicing(int32_t* surface);
 // The facets of an entry: POLYHD facet sets under a GROUP root (none when
 // the triangulation failed); null for a number without entry.
 const std::vector<int32_t>* cached_triangulation(int entry);

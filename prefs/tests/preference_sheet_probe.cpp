@@ -32,6 +32,9 @@
 #include "prefs/platform_dialogs.h"
 #include "prefs/preference_sheet.h"
 #include "prefs/preferences_dialog.h"
+#include "prefs/tool_pages.h"
+#include "model/ops/slicing_ops.h"
+#include "curves/triangulation_values.h"
 #include "transform/transform_values.h"
 #include "view/environment_maps.h"
 
@@ -128,19 +131,27 @@ void faceted_settings_tabs() {
   g_edition.edition = 4;
   operation_values().mesh.offset_distance = 3.5f;
   operation_values().mesh.separate_mode = 4;
+  operation_values().mesh.shell_min_distance = 3.0f;
+  operation_values().mesh.refine_mode = 0;
   preference_group_state().onlySlot = -1;
   {
     CPreferenceSheet sheet(8, nullptr);
     std::vector<std::string> tabs;
     for (std::size_t i = 0; i < sheet.GetBookCtrl()->GetPageCount(); ++i)
       tabs.push_back(std::string(sheet.GetBookCtrl()->GetPageText(i).utf8_str()));
-    for (const char* want : {"Extrude Gap", "Offset STL", "Separate", "Split STL"})
+    for (const char* want : {"Reduce STL", "Refine STL", "Hollow", "Extrude Gap", "Offset STL", "Separate",
+                             "Split STL"})
       check(std::find(tabs.begin(), tabs.end(), want) != tabs.end(),
             std::string("the tab ") + want + " is shown");
     check(!enabled(sheet, IDC_SEP_ATOL) && enabled(sheet, IDC_SEP_FACES_ANGLE) &&
               enabled(sheet, IDC_SEP_FACES_DEVIATION),
           "separate mode 4: only the faces fields");
     check(!enabled(sheet, IDC_SPLIT_CVALUE), "no axis view: Coordinate value greyed");
+    auto* elen = dynamic_cast<wxRadioButton*>(sheet.FindWindow(IDC_REFINE_ELEN));
+    check(elen && elen->GetValue() && enabled(sheet, IDC_REFINE_EDGE_LEN),
+          "refine mode 0: Edge length chosen, its field on");
+    auto* wall = dynamic_cast<wxComboBox*>(sheet.FindWindow(IDC_SHELL_MINDIST));
+    check(wall && wall->GetValue() == "3.", "no selection: the stored wall thickness");
     for (std::size_t i = 0; i < sheet.GetBookCtrl()->GetPageCount(); ++i)
       sheet.GetBookCtrl()->SetSelection(i);
     wxTheApp->CallAfter([&] { sheet.EndModal(wxID_CANCEL); });
@@ -148,6 +159,7 @@ void faceted_settings_tabs() {
   }
   check(operation_values().mesh.offset_distance == 3.5f, "Cancel keeps the thickness");
   check(operation_values().mesh.separate_mode == 4, "Cancel keeps the method");
+  check(operation_values().mesh.shell_min_distance == 3.0f, "Cancel keeps the wall thickness");
   preference_group_state().groupSlot[5] = 1;
   preference_group_state().groupSlot[8] = 2;
   g_edition.edition = 2;
@@ -201,23 +213,119 @@ void slice_surface_in_command() {
   check(std::fabs(v.top - 12.345) < 1e-5, "the top is stored");
 }
 
-void reduce_without_page() {
-  g_edition.edition = 2;
-  check(run_preference_sheet(6, 2) == 1, "a page not built yet: the operation goes on");
-  g_edition.edition = 5;
-  CPreferenceSheet sheet(5, nullptr);
-  check(sheet.GetBookCtrl()->GetPageCount() == 4, "the built pages of Fix Model only");
-  preference_group_state().groupSlot[5] = 1;
-  CPreferenceSheet again(5, nullptr);
-  check(again.ActivePage() && again.ActivePage()->Slot() == 1, "opens on Verify Surfaces");
-}
-
 void press(wxWindow& w, int id) {
   wxWindow* b = w.FindWindow(id);
   if (!b) return;
   wxCommandEvent e(wxEVT_BUTTON, id);
   e.SetEventObject(b);
   b->GetEventHandler()->ProcessEvent(e);
+}
+
+// A click as the user makes it: the control's value, then its event.
+void click(wxWindow& w, int id, bool on) {
+  wxWindow* c = w.FindWindow(id);
+  if (auto* check = dynamic_cast<wxCheckBox*>(c)) {
+    check->SetValue(on);
+    wxCommandEvent e(wxEVT_CHECKBOX, id);
+    e.SetEventObject(check);
+    e.SetInt(on ? 1 : 0);
+    check->GetEventHandler()->ProcessEvent(e);
+  } else if (auto* radio = dynamic_cast<wxRadioButton*>(c)) {
+    radio->SetValue(on);
+    wxCommandEvent e(wxEVT_RADIOBUTTON, id);
+    e.SetEventObject(radio);
+    radio->GetEventHandler()->ProcessEvent(e);
+  }
+}
+
+void reduce_in_command() {
+  g_edition.edition = 2;
+  operation_values().reduction.mode = 0;
+  preference_group_state().onlySlot = 2;
+  CPreferenceSheet sheet(6, nullptr);
+  check(sheet.GetBookCtrl()->GetPageCount() == 1 && sheet.GetBookCtrl()->GetPageText(0) == "Reduce STL",
+        "one tab, Reduce STL");
+  check(enabled(sheet, IDC_REDU_PRESERVE), "all triangles: Preserve corners on");
+  click(sheet, IDC_REDU_THIN_TRIANGLES, true);
+  check(!enabled(sheet, IDC_REDU_PRESERVE), "thin triangles: Preserve corners greyed");
+  auto* corner = dynamic_cast<wxComboBox*>(sheet.FindWindow(IDC_REDU_PRESERVE));
+  if (corner) corner->SetValue("42");
+  check(sheet.StorePages(), "the page stores");
+  check(operation_values().reduction.mode == 1, "thin triangles stored");
+  check(operation_values().reduction.sharp_corner == 42.0f, "the greyed text is stored");
+  g_edition.edition = 5;
+  CPreferenceSheet fix(5, nullptr);
+  check(fix.GetBookCtrl()->GetPageCount() == 6, "every page of Fix Model");
+  preference_group_state().groupSlot[5] = 1;
+  CPreferenceSheet again(5, nullptr);
+  check(again.ActivePage() && again.ActivePage()->Slot() == 1, "opens on Verify Surfaces");
+}
+
+// Triangulate and Fit to Curves in group 5, Hollow's advanced part in group 6.
+void surface_and_hollow_pages() {
+  g_edition.edition = 2;
+  std::string told;
+  tool_page_values().tell = nullptr;
+  {
+    CPreferenceSheet sheet(5, nullptr);
+    auto* tc2 = dynamic_cast<wxComboBox*>(sheet.FindWindow(IDC_TRI_TC2));
+    auto* edge = dynamic_cast<wxComboBox*>(sheet.FindWindow(IDC_TRI_EDGE_LEN));
+    auto* fit = dynamic_cast<wxComboBox*>(sheet.FindWindow(IDC_FIT_TOLERANCE));
+    check(tc2 && tc2->GetValue() == "default", "boundary accuracy shows default");
+    check(edge && edge->GetValue() == "not restricted", "maximum edge shows not restricted");
+    check(tc2 && !tc2->IsShown(), "the advanced part starts hidden");
+    press(sheet, IDC_TRIANG_MORE);
+    check(tc2 && tc2->IsShown(), "Show Advanced shows it");
+    press(sheet, IDC_TRIANG_MORE);
+    if (!tc2 || !edge || !fit) return;
+    edge->SetValue("Not Restricted");
+    fit->SetValue("0.001");
+    for (std::size_t i = 0; i < sheet.GetBookCtrl()->GetPageCount(); ++i) sheet.GetBookCtrl()->SetSelection(i);
+    static std::string* message = nullptr;
+    message = &told;
+    tool_page_values().tell = [](const std::string& text) { *message = text; };
+    check(sheet.StorePages(), "the pages store");
+    check(told.find("0.002") != std::string::npos, "fit 0.001: the minimum message");
+    check(operation_values().mesh.fit_tolerance == 0.002f, "fit 0.001 stores 0.002");
+    check(triangulation_values().max_edge_length == -2.0f, "not restricted stores -2");
+    tool_page_values().tell = nullptr;
+  }
+  operation_values().mesh.shell_accuracy = -1.0f;
+  preference_group_state().onlySlot = 1;
+  CPreferenceSheet hollow(6, nullptr);
+  check(hollow.GetBookCtrl()->GetPageCount() == 1 && hollow.GetBookCtrl()->GetPageText(0) == "Hollow",
+        "one tab, Hollow");
+  auto* accuracy = dynamic_cast<wxComboBox*>(hollow.FindWindow(IDC_SHELL_ACCURACY));
+  check(accuracy && accuracy->GetValue() == "default" && !accuracy->IsShown(), "accuracy: default, hidden");
+  press(hollow, IDC_SHELL_MORE);
+  check(accuracy && accuracy->IsShown(), "Show Advanced shows the accuracy");
+  if (!accuracy) return;
+  accuracy->SetValue("0");
+  check(!hollow.StorePages(), "accuracy 0 is refused");
+  accuracy->SetValue("DEFAULT");
+  check(hollow.StorePages(), "the word is taken");
+  check(operation_values().mesh.shell_accuracy == -1.0f, "default stores -1");
+}
+
+void slice_stl_on_disk() {
+  g_edition.edition = 2;
+  slicing_values().to_disk = 1;
+  preference_group_state().onlySlot = 0;
+  CPreferenceSheet sheet(4, nullptr);
+  check(sheet.GetBookCtrl()->GetPageCount() == 1 && sheet.GetBookCtrl()->GetPageText(0) == "Slice STL",
+        "one tab, Slice STL");
+  auto* support = dynamic_cast<wxTextCtrl*>(sheet.FindWindow(IDC_STL_SLICE_SUPP));
+  check(support && support->GetValue() == "Not defined" && !support->IsEnabled(),
+        "no support: Not defined, greyed");
+  check(enabled(sheet, IDC_SLICE_BROWSE), "Browse on while output goes to disk");
+  click(sheet, IDC_SLICE_ON_DISK, false);
+  for (int id : {IDC_SLICE_BROWSE, IDC_STL_SLICE_PART, IDC_STL_SLICE_SUPP})
+    check(!enabled(sheet, id), "output off greys " + std::to_string(id));
+  check(!enabled(sheet, IDC_STL_SLICE_TOL), "no reduction: tolerance greyed");
+  click(sheet, IDC_SLICE_REDUCTION, true);
+  check(enabled(sheet, IDC_STL_SLICE_TOL), "Reduce: frees the tolerance");
+  check(sheet.StorePages(), "the page stores");
+  check(slicing_values().to_disk == 0 && slicing_values().reduce == 1, "the flags reach the slicer");
 }
 
 wxDialog* open_dialog(int id) {
@@ -340,7 +448,9 @@ int main(int argc, char** argv) {
       {"bad-stitch", bad_stitch_keeps_sheet},
       {"supports-cancel", supports_cancel},
       {"slicing-without-page", slicing_without_page},
-      {"reduce-without-page", reduce_without_page},
+      {"reduce-in-command", reduce_in_command},
+      {"slice-stl-on-disk", slice_stl_on_disk},
+      {"surface-and-hollow-pages", surface_and_hollow_pages},
       {"slice-surface-in-command", slice_surface_in_command},
       {"platforms-new-ok", platforms_new_ok},
       {"file-settings-group", file_settings_group},

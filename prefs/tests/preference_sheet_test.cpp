@@ -21,7 +21,7 @@ TEST_P(SheetOnScreen, Scenario) {
 INSTANTIATE_TEST_SUITE_P(Probe, SheetOnScreen,
                          ::testing::Values("repair-in-command", "fix-model-edition-1",
                                            "bad-stitch", "supports-cancel",
-                                           "slicing-without-page", "reduce-without-page", "slice-surface-in-command",
+                                           "slicing-without-page", "reduce-in-command", "slice-stl-on-disk", "surface-and-hollow-pages", "slice-surface-in-command",
                                            "platforms-new-ok", "file-settings-group",
                                            "offset-in-command", "faceted-settings-tabs", "preferences-last-page",
                                            "preferences-bounding-box", "colors-environment-map"),

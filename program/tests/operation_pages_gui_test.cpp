@@ -1,8 +1,8 @@
 // Faceted > Faceted Settings... as a new user of MorvelPro -i meets it with
-// LetterBlock picked in the Model Tree: the sheet has the Extrude Gap,
-// Offset STL, Separate and Split STL tabs, the Offset STL page shows the
-// block's size and proposes a hundredth of its largest extent, and Cancel
-// closes the sheet. Texts are read where the window text module reports them.
+// LetterBlock picked in the Model Tree: the sheet has the Reduce STL, Refine
+// STL, Hollow, Separate, Extrude Gap, Offset STL and Split STL tabs, the
+// Offset STL and Hollow pages show the block's size and propose a hundredth
+// and a twentieth of its largest extent, and Cancel closes the sheet. Texts are read where the window text module reports them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -56,11 +56,13 @@ TEST_F(OperationPagesGui, FacetedSettingsShowsTheOperationPagesAndTheSize) {
   ASSERT_TRUE(sheet) << run.log();
   wait_quiet(run.pid());
   shot("1-faceted-settings");
-  for (const char* tab : {"Extrude Gap", "Offset STL", "Separate", "Split STL"})
+  for (const char* tab :
+       {"Reduce STL", "Refine STL", "Hollow", "Separate", "Extrude Gap", "Offset STL", "Split STL"})
     EXPECT_TRUE(sheet->label(tab)) << tab << "\n" << sheet->text();
   EXPECT_TRUE(has_entry(*sheet, "Extents:   X: 30.0000 mm   Y: 30.0000 mm   Z: 15.0000 mm"))
       << sheet->text();
-  EXPECT_TRUE(has_entry(*sheet, "0.3")) << "the proposed wall thickness";
+  EXPECT_TRUE(has_entry(*sheet, "0.3")) << "the proposed offset thickness";
+  EXPECT_TRUE(has_entry(*sheet, "1.5")) << "the proposed hollow wall thickness";
   press(sheet->id, XK_Escape);
   wait_quiet(run.pid());
   EXPECT_TRUE(g_x->gone_or_quiet(sheet->id));

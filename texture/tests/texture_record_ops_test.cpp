@@ -30,21 +30,8 @@ namespace fs = std::filesystem;
 
 class RecordOps : public TextureModelTest {
  protected:
-  // Surfaces S1, S2, ... (4 by 2 spans) each followed by a list of as many
-  // areas as given (none: no list); the model list linked, the surfaces'
-  // nodes returned.
   static std::vector<ModelNode*> surfaces_with(const std::vector<int>& areas) {
-    std::vector<Words> records;
-    for (std::size_t i = 0; i < areas.size(); ++i) {
-      Words s = surface(5, 7);
-      set_record_name(s.data(), ("S" + std::to_string(i + 1)).c_str());
-      records.push_back(s);
-      std::vector<Words> list;
-      for (int k = 0; k < areas[i]; ++k) list.push_back(area(0, 0, 1, 1, 0, 1001, "a.png"));
-      if (!list.empty()) records.push_back(texture_space(list));
-    }
-    model_with(records);
-    return link_model_nodes();
+    return surfaces_with_areas(areas);
   }
   static int32_t* entity(ModelNode* n) { return model_node_entity(n); }
 };

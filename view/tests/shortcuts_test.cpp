@@ -4,6 +4,7 @@
 #include <wx/accel.h>
 
 #include <set>
+#include <vector>
 #include <string>
 
 #include "core/shell.h"
@@ -157,6 +158,82 @@ TEST_F(Shortcuts, AcceleratorsHoldEveryBinding) {
   // A second build replaces the first.
   EXPECT_NE(BuildShortcutAccelerators(), nullptr);
   DestroyShortcutAccelerators();
+}
+
+TEST_F(Shortcuts, AddUpdateFindAndDelete) {
+  shortcut_table().clear();
+  EXPECT_EQ(shortcut_first(), nullptr);
+  EXPECT_EQ(shortcut_add('Q', 1, 0, 0, -7), nullptr);        // no such command
+  EXPECT_EQ(shortcut_add(0x99, 1, 0, 0, 20098), nullptr);    // no such key
+  ShortcutEntry* e = shortcut_add('Q', 1, 1, 0, 20098);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->key_name, "Q");
+  EXPECT_EQ(e->command_symbol, "ID_VERIFY");
+  EXPECT_EQ(e->command_name, command_default_name(20098));
+  ASSERT_NE(shortcut_add(0x71, 0, 0, 1, 57601), nullptr);
+  EXPECT_EQ(shortcut_first()->key_code, 'Q');
+
+  EXPECT_EQ(shortcut_find('Q', 1, 0, 0), nullptr);  // the modifiers count
+  EXPECT_EQ(shortcut_find(0, 0, 0, 0), nullptr);
+  EXPECT_EQ(shortcut_find_by_key_name("f2", 0, 0, 1), &shortcut_table()[1]);
+  std::string name = "stale";
+  EXPECT_EQ(shortcut_lookup_command('Q', 1, 1, 0, name), 1);
+  EXPECT_EQ(name, command_default_name(20098));
+  EXPECT_EQ(shortcut_lookup_command('Q', 0, 0, 0, name), 0);
+  EXPECT_EQ(name, "");
+
+  // The translated name is the stored menu path.
+  set_command_menu_path(57601, "File->Open...");
+  ShortcutEntry* f2 = shortcut_find(0x71, 0, 0, 1);
+  EXPECT_EQ(shortcut_update(f2, 'W', 0, 1, 0, 99999), 0);
+  EXPECT_EQ(f2->key_code, 0x71);
+  EXPECT_EQ(shortcut_update(f2, 'W', 0, 1, 0, 57601), 1);
+  EXPECT_EQ(f2->key_name, "W");
+  EXPECT_EQ(f2->command_name, "File->Open...");
+  EXPECT_EQ(command_id_by_translated_name("File->Open..."), 57601);
+  EXPECT_EQ(command_id_by_default_name("Open..."), 57601);
+  EXPECT_EQ(command_id_by_translated_name(""), -1);
+  set_command_menu_path(57601, "");
+
+  ShortcutEntry outside;
+  EXPECT_EQ(shortcut_delete(&outside), 0);
+  EXPECT_EQ(shortcut_delete(nullptr), 0);
+  EXPECT_EQ(shortcut_delete(shortcut_first()), 1);
+  ASSERT_EQ(shortcut_table().size(), 1u);
+  EXPECT_EQ(shortcut_first()->key_name, "W");
+}
+
+TEST_F(Shortcuts, RestoringTheBackupPutsTheTableBackExactly) {
+  ASSERT_EQ(shortcuts_init(2, 1), 1);
+  const std::vector<ShortcutEntry> before = shortcut_table();
+  ASSERT_FALSE(before.empty());
+  shortcut_backup();
+  ASSERT_NE(shortcut_add(0x7b, 1, 1, 1, 20098), nullptr);
+  ASSERT_EQ(shortcut_delete(shortcut_first()), 1);
+  shortcut_backup_restore();
+  ASSERT_EQ(shortcut_table().size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(shortcut_table()[i].key_code, before[i].key_code);
+    EXPECT_EQ(shortcut_table()[i].command_id, before[i].command_id);
+    EXPECT_EQ(shortcut_table()[i].ctrl + 2 * shortcut_table()[i].shift + 4 * shortcut_table()[i].alt,
+              before[i].ctrl + 2 * before[i].shift + 4 * before[i].alt);
+  }
+  // Without a copy, restoring changes nothing; a discarded copy is gone.
+  shortcut_backup();
+  shortcut_table().clear();
+  shortcut_backup_discard();
+  shortcut_backup_restore();
+  EXPECT_TRUE(shortcut_table().empty());
+}
+
+TEST_F(Shortcuts, ThePresetIsTheEditionsSet) {
+  ASSERT_EQ(shortcuts_init(2, 1), 1);
+  const std::size_t n = shortcut_table().size();
+  shortcut_table().clear();
+  EXPECT_EQ(shortcut_load_preset("classic"), 0);
+  EXPECT_TRUE(shortcut_table().empty());
+  EXPECT_EQ(shortcut_load_preset("default"), 1);
+  EXPECT_EQ(shortcut_table().size(), n);
 }
 
 }  // namespace

@@ -203,6 +203,20 @@ TEST_F(SurfaceTriangulate, CacheAnswersTheEntryOfTheCurrentStampOnly) {
   EXPECT_EQ(cached_triangulation(1), nullptr);
 }
 
+TEST_F(SurfaceTriangulate, SlicingTriangulatesOncePerStamp) {
+  const float o[3] = {0, 0, 0}, u[3] = {1, 0, 0}, v[3] = {0, 1, 0};
+  const Off g = add_model("Plane", {patch(o, u, v)});
+  int32_t* surface = at(g) + rec_headlen(at(g));
+  EXPECT_EQ(triangulate_for_slicing(nullptr), 0);
+  const int first = triangulate_for_slicing(surface);
+  ASSERT_EQ(first, 1);
+  EXPECT_EQ(triangulate_for_slicing(surface), first) << "the cached entry is reused";
+  EXPECT_EQ(triangulation_cache_count(), 1);
+  stamp_record_modified(surface, 0);
+  EXPECT_EQ(triangulate_for_slicing(surface), 2) << "a changed surface is triangulated again";
+  clear_triangulation_cache();
+}
+
 // What the triangle callback saw.
 struct Handed {
   int triangles = 0;

@@ -1,0 +1,118 @@
+// Help > Tip of the Day... and Faceted > Batch Process... as a new user
+// reaches them, on an Xvfb of the test's own: MorvelPro -i (the edition with
+// the Faceted menu) on LetterBlock.stl; the tip dialog shows the first tip of
+// the tips file beside the program, Next Tip the second, and Close keeps the
+// place in the profile; the RP Batch Process dialog's Add to Queue writes a
+// control file into ~/rylbatch.dir that names igesmesh beside the program.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "program/tests/menu_steps.h"
+
+namespace program_tips_gui_test {
+
+using namespace gui_test;
+
+namespace {
+
+constexpr const char* kProduct = "Tarvolund Marrant Veltra";
+
+// The tips of the file the program shows, without comments and blank lines.
+std::vector<std::string> shipped_tips() {
+  std::vector<std::string> out;
+  for (const std::string& line : window_text::split(read_text(fs::path(RV_PROGRAM).parent_path() / "MarrantVTips.txt"), '\n'))
+    if (!line.empty() && line[0] != ';' && line[0] != ' ' && line[0] != '\t') out.push_back(line);
+  return out;
+}
+
+// The text with the label's wrapping undone.
+std::string unwrapped(std::string text) {
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  return text;
+}
+
+class TipsGui : public MenuSteps {
+ protected:
+  bool click(pid_t pid, const Shown& w, const std::string& text) {
+    const Label* l = w.label(text, true);
+    if (!l || l->greyed) return false;
+    click_label(w.id, *l);
+    wait_quiet(pid);
+    return true;
+  }
+};
+
+}  // namespace
+
+TEST_F(TipsGui, TipOfTheDayShowsTipsAndBatchProcessQueuesAJob) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  const std::vector<std::string> tips = shipped_tips();
+  ASSERT_GE(tips.size(), 2u);
+  log_ = dir_ / "windows.log";
+  Program run(dir_, {"-i", data("openscad/LetterBlock.stl")}, true,
+              {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
+               "RV_WINDOW_TEXT_LOG=" + log_.string()});
+  const Window units = run.wait_window("Choose units for part");
+  ASSERT_NE(units, 0u) << run.log();
+  ASSERT_TRUE(answer(units));
+  const auto frame = next_shown(run.pid(), [](const Shown& s) {
+    return s.title.rfind(kProduct, 0) == 0 && s.label("Faceted");
+  });
+  ASSERT_TRUE(frame) << run.log();
+  frame_ = *frame;
+  wait_quiet(run.pid());
+
+  // Help > Tip of the Day...: the first tip, then the second.
+  ASSERT_TRUE(menu_command(run.pid(), "Help", "Tip of the Day...")) << run.log();
+  const auto tip = next_shown(run.pid(), [](const Shown& s) { return s.title == "Tip of the Day"; });
+  ASSERT_TRUE(tip.has_value()) << run.log();
+  shot("1-tip-of-the-day");
+  EXPECT_TRUE(tip->label("Did you know..."));
+  EXPECT_NE(unwrapped(tip->text()).find(tips[0]), std::string::npos) << tip->text();
+  ASSERT_TRUE(click(run.pid(), *tip, "Next Tip")) << run.log();
+  // The label's new text is reported as a change of the dialog.
+  EXPECT_TRUE(wait_until([&] {
+    for (const Shown& s : window_text::read_log(log_))
+      if (unwrapped(s.text()).find(tips[1]) != std::string::npos) return true;
+    return false;
+  }, 20)) << run.log();
+  shot("2-next-tip");
+  ASSERT_TRUE(click(run.pid(), *tip, "Close")) << run.log();
+
+  // Faceted > Batch Process...: Add to Queue writes the job's control file.
+  ASSERT_TRUE(menu_command(run.pid(), "Faceted", "Batch Process...")) << run.log();
+  const auto batch = next_shown(run.pid(), [](const Shown& s) { return s.title == "RP Batch Process"; });
+  ASSERT_TRUE(batch.has_value()) << run.log();
+  shot("3-batch-process");
+  EXPECT_TRUE(batch->label("Triangulate", true));
+  EXPECT_TRUE(batch->label("Repair", true));
+  EXPECT_TRUE(batch->label("Input file:"));
+  ASSERT_TRUE(click(run.pid(), *batch, "Add to Queue")) << run.log();
+  const fs::path folder = dir_ / "home" / "rylbatch.dir";
+  fs::path control;
+  ASSERT_TRUE(wait_until([&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+      if (e.path().extension() == ".ctl") control = e.path();
+    return !control.empty();
+  })) << run.log();
+  const std::string text = read_text(control);
+  EXPECT_NE(text.find("Status=Queue\r"), std::string::npos) << text;
+  EXPECT_NE(text.find("Prog=" + (fs::path(RV_PROGRAM).parent_path() / "igesmesh").string() + "\r"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Job=" + (dir_ / "tmp").string()), std::string::npos) << text;
+  ASSERT_TRUE(click(run.pid(), *batch, "Cancel")) << run.log();
+  shot("4-queued");
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+
+  // The profile keeps where the next tip starts.
+  const std::string profile = read_text(run.config_home() / "Tarvolund" / "TarvolundMarrantVeltra.ini");
+  EXPECT_NE(profile.find("[MarrantVTip]"), std::string::npos) << profile;
+  EXPECT_NE(profile.find("FilePos="), std::string::npos) << profile;
+}
+
+}  // namespace program_tips_gui_test
