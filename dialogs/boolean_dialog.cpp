@@ -23,6 +23,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "dialogs/parameter_pages.h"
+#include "dialogs/placement_dialogs.h"
 #include "dialogs/view_corner.h"
 #include "model/entity_kinds.h"
 #include "model/io/entity_names.h"

@@ -104,7 +104,8 @@ constexpr int IDC_CONNECT_PIN = 30742;
 constexpr int IDC_CONNECT_NAME1 = 30743;
 constexpr int IDC_CONNECT_NAME2 = 30744;
 constexpr int IDC_CONNECT_NAME3 = 30745;
-constexpr int IDC_CONNECT_SCALE = 30871;
+// IDC_CONNECT_SCALE (the hole scale, shared with the connector placement
+// window) is dialogs/placement_dialogs.h's.
 constexpr int IDC_CONNECT_OK = 30737;
 constexpr int IDC_CONNECT_CANCEL = 30738;
 constexpr int IDC_CONNECT_HELP = 30739;
