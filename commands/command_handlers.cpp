@@ -4,6 +4,7 @@
 #include <wx/event.h>
 #include <wx/toplevel.h>
 
+#include "app/boolean_dialog.h"
 #include "app/command_ids.h"
 #include "app/frame_commands.h"
 #include "app/macros.h"
@@ -181,6 +182,7 @@ const CommandBinding kBindings[] = {
     {ID_TRIANGULATE, OnTriangulate, UpdateRule::kCommonSingle},
     {ID_PARTING, OnParting, UpdateRule::kCommonSingle},
     {ID_BOOLEAN, OnBoolean, UpdateRule::kCommonNotRecording},
+    {ID_BOOLEAN_MULTIPLE, OnBooleanMultiple, UpdateRule::kCommonNotRecording, boolean_multiple_available},
     {ID_SEPARATE, OnSeparate, UpdateRule::kCommonSingle},
     {ID_MOLD_SPLIT, OnMoldSplit, UpdateRule::kCommonSingleNotRecording},
     {ID_SLICE, OnSlice, UpdateRule::kCommonSingle},

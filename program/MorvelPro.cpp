@@ -32,6 +32,7 @@
 #include "dialogs/corner_rule_dialog.h"
 #include "dialogs/curve_dialogs.h"
 #include "dialogs/file_output_options.h"
+#include "dialogs/operation_param_pages.h"
 #include "dialogs/primitive_pages.h"
 #include "dialogs/surface_dialogs.h"
 #include "dialogs/transform_dialogs.h"
@@ -148,6 +149,7 @@ class MorvelProApp : public CShellApp {
     install_corner_rule_dialog();
     install_transform_dialogs();
     install_surface_dialogs();
+    install_operation_param_dialogs();
     install_value_dialogs();
     install_slice_dialog();
     install_boolean_dialog();
