@@ -36,6 +36,7 @@
 #include "commands/texture_form_commands.h"
 #include "commands/texture_options_dialog.h"
 #include "commands/tooling_commands.h"
+#include "commands/transform_numeric_commands.h"
 #include "commands/triangle_edit_bar.h"
 #include "commands/trim_edit_command.h"
 #include "commands/verify_repair.h"
@@ -96,6 +97,7 @@ struct CommandBinding {
   void (*run)();
   UpdateRule rule;
   bool (*enabled)() = nullptr;  // in place of the rule when set
+  bool (*checked)() = nullptr;  // the check mark of a checkable item
 };
 
 const CommandBinding kBindings[] = {
@@ -234,6 +236,19 @@ const CommandBinding kBindings[] = {
     {ID_PRINT_CURVES, OnPrintCurves, UpdateRule::kCommonNotRecording, print_curves_enabled},
     {ID_TEXTURES_DELETE, OnTexturesDelete, UpdateRule::kCommonNotRecording, textures_delete_enabled},
     {kIdPixelFormatReport, OnPixelFormatReport, UpdateRule::kAlways},
+    {ID_TRANS_MOVE_EDITPT, OnTransMoveEditpt, UpdateRule::kCommon, trans_move_editpt_enabled,
+     trans_move_editpt_checked},
+    {ID_TRANS_SCALE_NUMERIC, OnTransScaleNumeric, UpdateRule::kCommon, trans_scale_numeric_enabled},
+    {ID_TRANS_ROTATE_NUMERIC, OnTransRotateNumeric, UpdateRule::kCommon, trans_rotate_numeric_enabled,
+     trans_rotate_numeric_checked},
+    {ID_TRANS_MIRROR_NUMERIC, OnTransMirrorNumeric, UpdateRule::kCommon, trans_mirror_numeric_enabled},
+    {ID_TRANS_MOVE_TO_ORIGIN, OnTransMoveToOrigin, UpdateRule::kCommonNotRecording, trans_move_to_origin_enabled},
+    {ID_TRANS_MOVE, OnTransMove, UpdateRule::kCommonSingleNotRecording, trans_move_enabled},
+    {ID_TRANS_SCALE, OnTransScale, UpdateRule::kCommon, trans_scale_enabled},
+    {ID_TRANS_ROTATE, OnTransRotate, UpdateRule::kCommon, trans_rotate_enabled},
+    {ID_TRANS_MIRROR, OnTransMirror, UpdateRule::kCommon, trans_mirror_enabled},
+    {ID_TRANS_MOVEPT, OnTransMovept, UpdateRule::kCommon, trans_movept_enabled},
+    {ID_TRANS_SCAMMINCH, OnTransScamminch, UpdateRule::kCommon, trans_scamminch_enabled},
 };
 
 struct SheetBinding {
@@ -282,6 +297,7 @@ void install_operation_commands(wxEvtHandler* handler) {
   install_curve_op_hooks();
   install_edgeline_commands();
   install_triangle_edit_bar(handler);
+  install_transform_numeric_commands();
   FrameServices& frame = frame_services();
   frame.command_core_present = [](int command) { return command_core_present(command) ? 1 : 0; };
   frame.command_needs_target = [](int command) { return CommandNeedsTarget(command); };
@@ -302,8 +318,9 @@ void install_operation_commands(wxEvtHandler* handler) {
       handler->Bind(wxEVT_MENU, [run = b.run](wxCommandEvent&) { run(); }, id);
       handler->Bind(
           wxEVT_UPDATE_UI,
-          [id = b.id, rule = b.rule, enabled = b.enabled](wxUpdateUIEvent& e) {
+          [id = b.id, rule = b.rule, enabled = b.enabled, checked = b.checked](wxUpdateUIEvent& e) {
             e.Enable((enabled ? enabled() : update_rule_enabled(rule)) && command_core_present(id));
+            if (checked && e.IsCheckable()) e.Check(checked());
           },
           id);
     };
