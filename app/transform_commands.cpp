@@ -210,7 +210,7 @@ int numeric_move() {
   MoveEditptValues v;
   for (int k = 0; k < 3; ++k) {
     v.fix[k] = std::fabs(static_cast<float>(p[k])) < kFloatEpsilon ? 0.0f : static_cast<float>(p[k]);
-    v.fix_text[k] = field_text(p[k]);
+    v.fix_text[k] = field_text(std::fabs(p[k]) < kFloatEpsilon ? 0.0 : p[k]);
   }
   v.mode = g_numeric.move_mode;
   for (int k = 0; k < 3; ++k) v.value_text[k] = v.mode == 0 ? v.fix_text[k] : field_text(0);

@@ -4,29 +4,23 @@
 // (app/transform_commands.h); these only reach them.
 #pragma once
 
+#include "app/transform_commands.h"
+
 void OnTransMoveEditpt();
 void OnTransScaleNumeric();
 void OnTransRotateNumeric();
 void OnTransMirrorNumeric();
-void OnTransMoveToOrigin();
-void OnTransMove();
-void OnTransScale();
-void OnTransRotate();
-void OnTransMirror();
-void OnTransMovept();
-void OnTransScamminch();
 
-bool trans_move_editpt_enabled();
-bool trans_scale_numeric_enabled();
-bool trans_rotate_numeric_enabled();
-bool trans_mirror_numeric_enabled();
-bool trans_move_to_origin_enabled();
-bool trans_move_enabled();
-bool trans_scale_enabled();
-bool trans_rotate_enabled();
-bool trans_mirror_enabled();
-bool trans_movept_enabled();
-bool trans_scamminch_enabled();
+// Move > To Origin and the dialog-only commands run as the transform
+// commands do; every one's update rule is theirs.
+template <int Id>
+void run_transform() {
+  run_transform_command(Id);
+}
+template <int Id>
+bool transform_enabled() {
+  return transform_command_enabled(Id);
+}
 
 // The check marks: Move > Numeric in state 1, Rotate > Numeric in state 9,
 // while a transform is under way.
