@@ -143,16 +143,23 @@ void warn(int id, const char* fallback) { MsgBoxWarn(GetLangTextOr(id, fallback)
 // The opening of a numeric command: refused for a current node without data
 // and for entities that hold a printer platform; else the error locator
 // reset, the state set and the Transform interaction state made current.
-bool numeric_open(int state) {
+// The refusals of the numeric commands, shown: a current node without data,
+// an entity missing or holding a printer platform. True when refused.
+bool numeric_refusal_shown() {
   int32_t* rec = current_record();
   if (entity_nothing_to_draw(rec)) {
     warn(kEmptySelection, "The selected model has no data.");
-    return false;
+    return true;
   }
   if (entity_holds_platform(rec)) {
     warn(kNoTransAllowed, "Transformations not allowed for the selected object.");
-    return false;
+    return true;
   }
+  return false;
+}
+
+bool numeric_open(int state) {
+  if (numeric_refusal_shown()) return false;
   if (numeric_transform_services().reset_error_locator) numeric_transform_services().reset_error_locator();
   TransformRuntime& rt = transform_runtime();
   rt.state = state;
@@ -511,11 +518,7 @@ int run_transform_command(int command) {
       done = 1;
       break;
     case ID_TRANS_FIXP_NUMERIC:
-      if (entity_nothing_to_draw(current_record())) {
-        warn(kEmptySelection, "The selected model has no data.");
-        return 0;
-      }
-      done = numeric_fixpoint();
+      if (!numeric_refusal_shown()) done = numeric_fixpoint();
       break;
     // The numeric commands redraw themselves.
     case ID_TRANS_MOVE_EDITPT: return numeric_move();
