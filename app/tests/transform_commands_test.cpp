@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/command_ids.h"
@@ -348,6 +349,32 @@ TEST_F(TransformCommandsTest, MoveDialogWantsOneSelectedScaleDoesNot) {
   macro_recording = 1;
   EXPECT_FALSE(transform_command_enabled(ID_TRANS_MOVE_TO_ORIGIN));
   EXPECT_TRUE(transform_command_enabled(ID_TRANS_MOVE_EDITPT));
+}
+
+
+// While a macro is recorded the line is written after the dialog, accepted
+// or cancelled, under the command with the keys that replay it.
+TEST_F(TransformCommandsTest, RecordedLinesCarryTheReplayKeys) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  macro_services().write_line = [](std::string_view l) { lines.emplace_back(l); };
+  macro_recording = 1;
+  transform_dialog_hooks().rotate = [](int* axis, double* angle) {
+    *axis = 2;
+    *angle = 45;
+    return 1;
+  };
+  transform_dialog_hooks().mirror = [](int*, double*) { return 0; };  // Cancel
+  select_cube(1);
+  ASSERT_EQ(run_transform_command(ID_TRANS_ROTATE_NUMERIC), 1);
+  EXPECT_EQ(run_transform_command(ID_TRANS_MIRROR_NUMERIC), 0);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("TransRotNumAngle=45"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("TransRotNumAxis=2"), std::string::npos) << lines[0];
+  // The mirror's line has the values it opened with: +X, no offset.
+  EXPECT_NE(lines[1].find("TransMirrDirection=4"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("TransMirrOffset=0"), std::string::npos) << lines[1];
+  EXPECT_FALSE(TransformActive());
 }
 
 }  // namespace
