@@ -37,6 +37,7 @@
 #include "commands/texture_form_commands.h"
 #include "commands/texture_options_dialog.h"
 #include "commands/tooling_commands.h"
+#include "commands/transform_numeric_commands.h"
 #include "commands/triangle_edit_bar.h"
 #include "commands/trim_edit_command.h"
 #include "commands/verify_repair.h"
@@ -98,6 +99,7 @@ struct CommandBinding {
   void (*run)();
   UpdateRule rule;
   bool (*enabled)() = nullptr;  // in place of the rule when set
+  bool (*checked)() = nullptr;  // the check mark of a checkable item
 };
 
 const CommandBinding kBindings[] = {
@@ -238,6 +240,22 @@ const CommandBinding kBindings[] = {
     {ID_TEXTURES_DELETE, OnTexturesDelete, UpdateRule::kCommonNotRecording, textures_delete_enabled},
     {kIdPixelFormatReport, OnPixelFormatReport, UpdateRule::kAlways},
     {ID_VRDIALOG, OnVRDialog, UpdateRule::kCommonSingleNotRecording, vr_export_enabled},
+    {ID_TRANS_MOVE_EDITPT, OnTransMoveEditpt, UpdateRule::kCommon, transform_enabled<ID_TRANS_MOVE_EDITPT>,
+     trans_move_editpt_checked},
+    {ID_TRANS_SCALE_NUMERIC, OnTransScaleNumeric, UpdateRule::kCommon, transform_enabled<ID_TRANS_SCALE_NUMERIC>},
+    {ID_TRANS_ROTATE_NUMERIC, OnTransRotateNumeric, UpdateRule::kCommon, transform_enabled<ID_TRANS_ROTATE_NUMERIC>,
+     trans_rotate_numeric_checked},
+    {ID_TRANS_MIRROR_NUMERIC, OnTransMirrorNumeric, UpdateRule::kCommon, transform_enabled<ID_TRANS_MIRROR_NUMERIC>},
+    {ID_TRANS_MOVE_TO_ORIGIN, run_transform<ID_TRANS_MOVE_TO_ORIGIN>, UpdateRule::kCommonNotRecording,
+     transform_enabled<ID_TRANS_MOVE_TO_ORIGIN>},
+    {ID_TRANS_MOVE, run_transform<ID_TRANS_MOVE>, UpdateRule::kCommonSingleNotRecording,
+     transform_enabled<ID_TRANS_MOVE>},
+    {ID_TRANS_SCALE, run_transform<ID_TRANS_SCALE>, UpdateRule::kCommon, transform_enabled<ID_TRANS_SCALE>},
+    {ID_TRANS_ROTATE, run_transform<ID_TRANS_ROTATE>, UpdateRule::kCommon, transform_enabled<ID_TRANS_ROTATE>},
+    {ID_TRANS_MIRROR, run_transform<ID_TRANS_MIRROR>, UpdateRule::kCommon, transform_enabled<ID_TRANS_MIRROR>},
+    {ID_TRANS_MOVEPT, run_transform<ID_TRANS_MOVEPT>, UpdateRule::kCommon, transform_enabled<ID_TRANS_MOVEPT>},
+    {ID_TRANS_SCAMMINCH, run_transform<ID_TRANS_SCAMMINCH>, UpdateRule::kCommon,
+     transform_enabled<ID_TRANS_SCAMMINCH>},
 };
 
 struct SheetBinding {
@@ -286,6 +304,7 @@ void install_operation_commands(wxEvtHandler* handler) {
   install_curve_op_hooks();
   install_edgeline_commands();
   install_triangle_edit_bar(handler);
+  install_transform_numeric_commands();
   FrameServices& frame = frame_services();
   frame.command_core_present = [](int command) { return command_core_present(command) ? 1 : 0; };
   frame.command_needs_target = [](int command) { return CommandNeedsTarget(command); };
@@ -306,8 +325,9 @@ void install_operation_commands(wxEvtHandler* handler) {
       handler->Bind(wxEVT_MENU, [run = b.run](wxCommandEvent&) { run(); }, id);
       handler->Bind(
           wxEVT_UPDATE_UI,
-          [id = b.id, rule = b.rule, enabled = b.enabled](wxUpdateUIEvent& e) {
+          [id = b.id, rule = b.rule, enabled = b.enabled, checked = b.checked](wxUpdateUIEvent& e) {
             e.Enable((enabled ? enabled() : update_rule_enabled(rule)) && command_core_present(id));
+            if (checked && e.IsCheckable()) e.Check(checked());
           },
           id);
     };
