@@ -22,6 +22,7 @@
 #include "commands/operation_frame.h"
 #include "commands/paint_commands.h"
 #include "commands/pick_loop.h"
+#include "commands/placement_commands.h"
 #include "commands/stl_file_commands.h"
 #include "commands/support_commands.h"
 #include "commands/surface_combine_commands.h"
@@ -234,6 +235,9 @@ const CommandBinding kBindings[] = {
     {ID_PRINT_CURVES, OnPrintCurves, UpdateRule::kCommonNotRecording, print_curves_enabled},
     {ID_TEXTURES_DELETE, OnTexturesDelete, UpdateRule::kCommonNotRecording, textures_delete_enabled},
     {kIdPixelFormatReport, OnPixelFormatReport, UpdateRule::kAlways},
+    {ID_DRAIN_HOLE, OnDrainHole, UpdateRule::kCommonNotRecording, drain_hole_enabled},
+    {ID_CURVE_CUTTER, OnCurveCutter, UpdateRule::kCommonNotRecording, curve_cutter_enabled},
+    {ID_EDIT_ADD, OnEditAdd, UpdateRule::kIdle},
 };
 
 struct SheetBinding {
@@ -282,6 +286,7 @@ void install_operation_commands(wxEvtHandler* handler) {
   install_curve_op_hooks();
   install_edgeline_commands();
   install_triangle_edit_bar(handler);
+  install_placement_commands();
   FrameServices& frame = frame_services();
   frame.command_core_present = [](int command) { return command_core_present(command) ? 1 : 0; };
   frame.command_needs_target = [](int command) { return CommandNeedsTarget(command); };
