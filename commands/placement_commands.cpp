@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
 #include "app/command_ids.h"
@@ -195,25 +194,6 @@ bool selection_bounds(float lo[3], float hi[3]) {
   return lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2];
 }
 
-// The text with its "%s" replaced by the values in turn and each "%%" by
-// "%": a language text is never used as a printf format.
-std::string with_texts(const std::string& text, std::initializer_list<std::string> values) {
-  std::string out;
-  auto next = values.begin();
-  for (std::size_t i = 0; i < text.size();) {
-    if (next != values.end() && text.compare(i, 2, "%s") == 0) {
-      out += *next++;
-      i += 2;
-    } else if (text.compare(i, 2, "%%") == 0) {
-      out += '%';
-      i += 2;
-    } else {
-      out += text[i++];
-    }
-  }
-  return out;
-}
-
 // The Information window of Split: false when the user skipped the split.
 bool ask_split_direction() {
   EnableUserInput(0);
@@ -221,7 +201,7 @@ bool ask_split_direction() {
   enable_viewing_planes_toolbar();
   const std::string ok = frame_text(IDS_SPLIT_CONTINUE), cancel = frame_text(IDS_SPLIT_CANCEL);
   status_window_set_caption(frame_text(IDS_SPLIT_DIRECTION));
-  status_window_set_text(with_texts(frame_text(IDS_SPLIT_ROTATE), {ok, cancel}));
+  status_window_set_text(with_values(frame_text(IDS_SPLIT_ROTATE), "%s", {ok, cancel}));
   status_window_set_ok_text(ok);
   status_window_set_cancel_text(cancel);
   status_window_set_check_text(frame_text(IDS_DONT_SHOW));
