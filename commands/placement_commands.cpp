@@ -73,10 +73,12 @@ constexpr int IDS_STOPPED_BY_USER = 41604;
 constexpr int IDS_SPLIT_DIRECTION = 41617;
 constexpr int IDS_DONT_SHOW = 41627;
 
+constexpr int kNameWidth = 32;
 constexpr uint32_t kHollowBits = OPS_HOLLOWED | OPS_OFFSET;
 
 // What the completion of Drain Hole needs after the window has gone.
 struct DrainRun {
+  std::string name;  // the shell's, for the result
   int header_flag = 0;
   std::string file;
   int closed_polygons = 0;
@@ -299,6 +301,7 @@ void OnDrainHole() {
   EndBusyCursor();
   shell = current_record();
   g_drain.header_flag = get_record_word22_bit1(shell);
+  g_drain.name = get_record_name(shell);
   g_drain.file = entity_get_filename(shell);
   if (!drain_hole_begin(shell)) {
     h.free_positions(kPlaceDrainHoles);
@@ -350,6 +353,12 @@ void FinishDrainHoles() {
     return;
   }
   set_record_word22_bit1(shell, g_drain.header_flag);
+  // The boolean names its result after both operands: the shell's own name
+  // with the operation as suffix instead.
+  std::string name = g_drain.name;
+  strip_paren_suffix(name);
+  set_name_suffix(name, frame_text(IDS_OP_DRAIN_HOLE), kNameWidth);
+  set_record_name(shell, name.c_str());
   if (!g_drain.file.empty() && shell != model_buffer) {
     std::size_t inserted = 0;
     add_filename_record(&shell, model_buffer, g_drain.file, &inserted);

@@ -283,7 +283,7 @@ TEST_F(PlacementCommands, CutHoleIsRepairedAndTheGapSettingsKept) {
   rv.gap_fill_tolerance = 0.25f;
   rv.fix_gap_fill = 0;
   rv.gap_stitch_tolerance = 0.125f;
-  box(1);
+  const std::string name = get_record_name(box(1));
   PrintPrepValues& pp = operation_values().print;
   pp.drain_diameter = 4;
   pp.drain_thickness = 2;
@@ -293,7 +293,7 @@ TEST_F(PlacementCommands, CutHoleIsRepairedAndTheGapSettingsKept) {
   EXPECT_EQ(hole_group(), nullptr);
   int32_t* result = current_record();
   ASSERT_NE(result, nullptr);
-  EXPECT_NE(std::strstr(get_record_name(result), "(Drain hole)"), nullptr) << get_record_name(result);
+  EXPECT_EQ(std::string(get_record_name(result)), name + " (Drain hole)");
   EXPECT_NE(get_op_status(result) & OPS_DRAIN_HOLES, 0u);
   EXPECT_EQ(rv.gap_fill_tolerance, 0.25f);
   EXPECT_EQ(rv.fix_gap_fill, 0);
