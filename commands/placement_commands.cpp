@@ -16,6 +16,7 @@
 #include "app/placement_tools.h"
 #include "app/rv_tree_ctrl.h"
 #include "app/settings_ids.h"
+#include "app/shell_app.h"
 #include "app/settings_store.h"
 #include "app/status_window.h"
 #include "app/text_format.h"
@@ -46,6 +47,7 @@
 #include "transform/primitive_shells.h"
 #include "transform/transform_state.h"
 #include "transform/user_plane.h"
+#include "view/event_wait.h"
 #include "view/interaction_state.h"
 #include "view/picking.h"
 #include "view/shell_view.h"
@@ -209,7 +211,9 @@ bool ask_split_direction() {
   status_window_set_check_text(frame_text(IDS_DONT_SHOW));
   status_window_show_check(1);
   status_window_show();
-  while (!status_window_answered() && status_window_visible()) pump_window_messages();
+  // An ending session answers Cancel.
+  dispatch_events_until(
+      [] { return status_window_answered() || !status_window_visible() || shell_session_ending() != 0; });
   const int go_on = status_window_answered() && status_window_result() == 1;
   if (go_on && status_window_check_state()) settings_set_int(stg::STG_SPLIT_VIEWING_DLG_SHOW, 0);
   status_window_close();
