@@ -39,6 +39,8 @@ struct PlacementToolHooks {
   int (*end_state)(int kind) = nullptr;
   // Hides the window and unregisters it (it is kept for the next use).
   void (*destroy)(int kind) = nullptr;
+  // The drain-hole shape chosen on OK: 0 square, 1 round.
+  int (*drain_shape)() = nullptr;
 
   // The Split tool's entry points.
   void (*start_split)() = nullptr;

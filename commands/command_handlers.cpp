@@ -23,6 +23,7 @@
 #include "commands/operation_frame.h"
 #include "commands/paint_commands.h"
 #include "commands/pick_loop.h"
+#include "commands/placement_commands.h"
 #include "commands/stl_file_commands.h"
 #include "commands/support_commands.h"
 #include "commands/surface_combine_commands.h"
@@ -256,6 +257,9 @@ const CommandBinding kBindings[] = {
     {ID_TRANS_MOVEPT, run_transform<ID_TRANS_MOVEPT>, UpdateRule::kCommon, transform_enabled<ID_TRANS_MOVEPT>},
     {ID_TRANS_SCAMMINCH, run_transform<ID_TRANS_SCAMMINCH>, UpdateRule::kCommon,
      transform_enabled<ID_TRANS_SCAMMINCH>},
+    {ID_DRAIN_HOLE, OnDrainHole, UpdateRule::kCommonNotRecording, drain_hole_enabled},
+    {ID_CURVE_CUTTER, OnCurveCutter, UpdateRule::kCommonNotRecording, curve_cutter_enabled},
+    {ID_EDIT_ADD, OnEditAdd, UpdateRule::kIdle},
 };
 
 struct SheetBinding {
@@ -305,6 +309,7 @@ void install_operation_commands(wxEvtHandler* handler) {
   install_edgeline_commands();
   install_triangle_edit_bar(handler);
   install_transform_numeric_commands();
+  install_placement_commands();
   FrameServices& frame = frame_services();
   frame.command_core_present = [](int command) { return command_core_present(command) ? 1 : 0; };
   frame.command_needs_target = [](int command) { return CommandNeedsTarget(command); };

@@ -111,25 +111,10 @@ bool select_whole_model_when_root() {
   return true;
 }
 
-// The text with its first conversion `conversion` replaced by value and each
-// "%%" by "%": a language text is never used as a printf format.
+// The text with its first conversion `conversion` replaced by value.
 std::string with_value(const std::string& text, std::string_view conversion,
                        const std::string& value) {
-  std::string out;
-  bool done = false;
-  for (std::size_t i = 0; i < text.size();) {
-    if (!done && text.compare(i, conversion.size(), conversion) == 0) {
-      out += value;
-      i += conversion.size();
-      done = true;
-    } else if (text.compare(i, 2, "%%") == 0) {
-      out += '%';
-      i += 2;
-    } else {
-      out += text[i++];
-    }
-  }
-  return out;
+  return with_values(text, conversion, {value});
 }
 
 void warn(int text_id) {

@@ -426,5 +426,6 @@ void install_placement_dialogs() {
   h.free_positions = placement_free;
   h.end_state = [](int kind) { return placement_state(kind).end_state; };
   h.destroy = placement_close;
+  h.drain_shape = [] { return g_drain_shape; };
   overlay_providers().draw_placement_positions = draw_positions;
 }
