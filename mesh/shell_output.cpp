@@ -743,7 +743,18 @@ std::ptrdiff_t make_object(const ShellOutputParams& p, int32_t word70, bool firs
     trilist_box(list, box);
   }
   int err = 0;
-  if (!mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, oc)) throw FloodStop{true};
+  if (records) {
+    // The build's stamps start at zero, set on all cores from the records.
+    const std::vector<TriRecord*>& recs = *records;
+    using Range = tbb::blocked_range<std::size_t>;
+    tbb::parallel_for(Range(0, recs.size(), 4096), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i)
+        if (recs[i]) recs[i]->stamp = 0;
+    });
+    if (!mesh_tree_build_list(static_cast<uint32_t>(count), box, &err, oc, list)) throw FloodStop{true};
+  } else if (!mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, oc)) {
+    throw FloodStop{true};
+  }
   return static_cast<std::ptrdiff_t>(off);
 }
 
