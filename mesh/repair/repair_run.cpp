@@ -504,15 +504,24 @@ int build_links(int check, int mode, const char* caption, const char* check_capt
   RepairRunState* rs = ctx->run_state;
   const RepairOptions& opts = repair_options();
   // The flip parity then tells the triangles this run's orientation turned.
-  if (keeps_triangles(ctx))
-    tree_each_triangle_parallel(ctx, [](TopoTriangle* t) {
-      toptri_clear_bit(t, TRI_BIT_FLIP_PARITY);
-      return 0;
-    });
+  // With the check's flags to clear too, both go in one pass.
+  const bool parity = keeps_triangles(ctx);
+  const bool flags = !read_only;
+  auto clear_parity = [](TopoTriangle* t) {
+    toptri_clear_bit(t, TRI_BIT_FLIP_PARITY);
+    return 0;
+  };
+  if (parity && !flags) tree_each_triangle_parallel(ctx, clear_parity);
   if (!progress(20)) return 0;
 
   // Vertices, the optional check, neighbours, items, shells.
-  if (!read_only) clear_check_flags(ctx);
+  if (parity && flags)
+    tree_each_triangle_parallel(ctx, [&](TopoTriangle* t) {
+      toptri_clear_pair_errors(t);
+      return clear_parity(t);
+    });
+  else if (flags)
+    clear_check_flags(ctx);
   rs->skip_vertex_merge = 0;
   if (topo) topo->merge_switch = 0;
   const float tol = static_cast<float>(opts.merge_tolerance);
