@@ -301,16 +301,26 @@ int meshmend_add_mesh_group(MeshContext* ctx, const int32_t* group, const int* k
   TriCell* const held = g_run.acc_list;
   const bool boxed = held && held == g_run.boxed_head &&
                      std::memcmp(g_run.acc_box, g_run.boxed_box, sizeof g_run.acc_box) == 0;
-  if (!tree_collect_all(gctx->tree, &g_run.acc_list, &count, gctx)) return 0;
+  // The records taken, in the order of their new cells, box them without a
+  // walk down the list.
+  std::vector<TriRecord*> taken;
+  if (!tree_collect_all_listed(gctx->tree, &g_run.acc_list, &count, gctx, &taken)) return 0;
   g_run.acc_count += count;
+  const bool listed = taken.size() == static_cast<std::size_t>(count);
   if (boxed) {
     // The union of the widened boxes is the widened union, ties kept from the
     // cells in front as the whole list's walk keeps them.
     float box[6];
-    box_init_empty(box);
-    trilist_box_into(g_run.acc_list, held, box);
+    if (listed) {
+      records_box(taken.data(), taken.size(), box);
+    } else {
+      box_init_empty(box);
+      trilist_box_into(g_run.acc_list, held, box);
+    }
     box_join(g_run.acc_box, box);
     box_copy(box, g_run.acc_box);
+  } else if (!held && listed) {
+    records_box(taken.data(), taken.size(), g_run.acc_box);
   } else {
     trilist_box(g_run.acc_list, g_run.acc_box);
   }
