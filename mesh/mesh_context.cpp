@@ -742,12 +742,25 @@ bool push_ref(TriCell** list, TriRecord* rec, int* count, MeshContext* ctx) {
   return true;
 }
 
-bool collect_all_walk(TreeNode* n, TriCell** list, int* count, MeshContext* ctx) {
+// With taken, each record taken is appended to it too; when that runs out of
+// memory, taken is emptied and the walk goes on without it.
+bool collect_all_walk(TreeNode* n, TriCell** list, int* count, MeshContext* ctx,
+                      std::vector<TriRecord*>** taken = nullptr) {
   if (n->left)
-    return collect_all_walk(n->left, list, count, ctx) &&
-           collect_all_walk(n->right, list, count, ctx);
-  for (TriCell* c = n->tris; c; c = c->next)
-    if (c->tri->stamp != ctx->visit_stamp && !push_ref(list, c->tri, count, ctx)) return false;
+    return collect_all_walk(n->left, list, count, ctx, taken) &&
+           collect_all_walk(n->right, list, count, ctx, taken);
+  for (TriCell* c = n->tris; c; c = c->next) {
+    if (c->tri->stamp == ctx->visit_stamp) continue;
+    if (!push_ref(list, c->tri, count, ctx)) return false;
+    if (taken && *taken) {
+      try {
+        (*taken)->push_back(c->tri);
+      } catch (const std::bad_alloc&) {
+        (*taken)->clear();
+        *taken = nullptr;
+      }
+    }
+  }
   return true;
 }
 
@@ -1629,6 +1642,21 @@ void tree_stamp_past_records(MeshContext* ctx) {
 int tree_collect_all(TreeNode* node, TriCell** list, int* count, MeshContext* ctx) {
   if (!node) return 1;
   return collect_all_walk(node, list, count, ctx) ? 1 : 0;
+}
+
+int tree_collect_all_listed(TreeNode* node, TriCell** list, int* count, MeshContext* ctx,
+                            std::vector<TriRecord*>* taken) {
+  taken->clear();
+  if (!node) return 1;
+  std::vector<TriRecord*>* listing = taken;
+  try {
+    taken->reserve(ctx->tri_count);
+  } catch (const std::bad_alloc&) {
+    listing = nullptr;
+  }
+  const bool ok = collect_all_walk(node, list, count, ctx, &listing);
+  std::reverse(taken->begin(), taken->end());
+  return ok ? 1 : 0;
 }
 
 int tree_collect_in_box(TreeNode* node, const float* box, TriCell** list, int* count,

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "mesh/triangles.h"
 
@@ -298,6 +299,11 @@ void tree_stamp_past_records(MeshContext* ctx);
 // records whose stamp equals visit_stamp and stamp what they take. The caller
 // increments visit_stamp first.
 int tree_collect_all(TreeNode* node, TriCell** list, int* count, MeshContext* ctx);
+// tree_collect_all that also lists the records it took in *taken, in the
+// order of their new cells in *list (the last taken first); *taken ends
+// empty when there was no memory for it.
+int tree_collect_all_listed(TreeNode* node, TriCell** list, int* count, MeshContext* ctx,
+                            std::vector<TriRecord*>* taken);
 int tree_collect_in_box(TreeNode* node, const float* box, TriCell** list, int* count,
                         MeshContext* ctx);
 // tree_collect_in_box narrowed to the records whose triangles have a corner
