@@ -5,7 +5,7 @@
 # oracle test only; the build makes the 2D drawing's font from hershey-fonts-data.
 # FreeType and fontconfig read the text outlines; the DejaVu and URW fonts
 # (TrueType and CFF) serve their tests. OpenVDB (MPL-2.0) makes the offset
-# tool's level sets.
+# tool's level sets and the hollowing module's (shell10.so).
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache lld pkg-config git
       zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libstb-dev libssl-dev
