@@ -124,7 +124,7 @@ int hollow_collect_triangle(const HollowTriangleRecord* triangle) {
   g_collector.push_back(*triangle);
   if (g_collector.size() % 100 == 0) {
     const std::string count = std::to_string(g_collector.size());
-    std::string text = GetLangTextOr(41093, "number of triangles: %1!s!");
+    std::string text = "number of triangles: %1!s!";
     if (const std::size_t at = text.find("%1!s!"); at != std::string::npos)
       text.replace(at, 5, count);
     file_progress_set_label(text.c_str());
@@ -139,6 +139,7 @@ std::size_t hollow_triangle_count() { return g_collector.size(); }
 int32_t* hollow_triangles_take() {
   if (g_collector.empty()) return nullptr;
   const std::size_t face = static_cast<std::size_t>(face_header_length() + kFaceData);
+  if (!model_buffer) model_block_init();
   int32_t* group = work_start_group();
   group[W_DATALEN] = 0;
   work_buffer_make_room(100 + face * g_collector.size(), nullptr);
@@ -174,7 +175,7 @@ int run_hollowing(const HollowJob& job, const HollowParams& params) {
   block.collect = hollow_collect_triangle;
   hollow_triangles_reset();
   if (!(block.accuracy > 0.0f)) {
-    MsgBoxOk(GetLangTextOr(40681, "The accuracy of the hollowing must be greater than 0.").c_str());
+    MsgBoxOk("The accuracy of the hollowing must be greater than 0.");
     return 0;
   }
   std::vector<float> corners;
