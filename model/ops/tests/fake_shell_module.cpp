@@ -4,15 +4,7 @@
 // result. Built without "shellit" when RV_FAKE_NO_SHELLIT is defined.
 #include <cstdint>
 
-#include "model/ops/hollow_engine_block.h"
-
-struct FakeHollowState {
-  float wall, accuracy;
-  int32_t directions, triangle_count, calls, init_calls;
-  float first_corner[3];
-  HollowBox box;
-  int deliver, result;  // set by the test
-};
+#include "model/ops/tests/fake_shell_state.h"
 
 extern "C" {
 __attribute__((visibility("default"))) FakeHollowState fake_hollow_state;

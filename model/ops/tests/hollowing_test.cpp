@@ -1,7 +1,6 @@
 #include "model/ops/hollowing.h"
 
 #include <gtest/gtest.h>
-#include <dlfcn.h>
 
 #include <array>
 #include <string>
@@ -10,18 +9,12 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "mesh/triangles.h"
+#include "model/ops/tests/fake_shell_state.h"
 
 namespace model_ops_hollowing_test {
 
 namespace {
 
-struct FakeHollowState {
-  float wall, accuracy;
-  int32_t directions, triangle_count, calls, init_calls;
-  float first_corner[3];
-  HollowBox box;
-  int deliver, result;
-};
 
 std::vector<std::string> g_boxes, g_labels;
 int g_poll = 1;
@@ -76,10 +69,7 @@ class Hollowing : public ::testing::Test {
   FakeHollowState& fake(int deliver, int result) {
     set_hollow_library_path(RV_FAKE_SHELL);
     EXPECT_EQ(load_hollow_library(), 1);
-    void* m = dlopen(RV_FAKE_SHELL, RTLD_NOW | RTLD_NOLOAD);
-    EXPECT_NE(m, nullptr);
-    auto* s = static_cast<FakeHollowState*>(dlsym(m, "fake_hollow_state"));
-    dlclose(m);
+    FakeHollowState* s = fake_hollow_state_of(RV_FAKE_SHELL);
     *s = FakeHollowState{};
     s->deliver = deliver;
     s->result = result;
