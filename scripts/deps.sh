@@ -20,6 +20,8 @@ pkgs+=(libopenmesh-apps)
 pkgs+=(python3-ezdxf python3-shapely)
 # POV-Ray (AGPL-3.0) renders Render > Raylune... as a separate process.
 pkgs+=(povray)
+# OpenVDB's vdb_tool is the hollowing bench's peer (bench/hollow_compare.sh).
+pkgs+=(libopenvdb-tools)
 # OpenSCAD's surface() is the image relief bench's peer (bench/relief_compare.sh).
 pkgs+=(openscad)
 # The HTML editor is wx's web view over WebKitGTK; its snapshot is WebKit's own call.

@@ -122,6 +122,8 @@ TEST_F(HollowCommand, HollowAddsTheDeliveredTrianglesAsAFaceOfTheModel) {
   ASSERT_NE(group, nullptr);
   operation_values().mesh.shell_min_distance = 3.0f;
   operation_values().mesh.shell_accuracy = -1.0f;
+  operation_values().mesh.shell_direction = 3;
+  set_group_word20(group, 1);
   DoShell();
   EXPECT_EQ(state_->calls, 1);
   EXPECT_FLOAT_EQ(state_->accuracy, 1.5f);
@@ -130,6 +132,9 @@ TEST_F(HollowCommand, HollowAddsTheDeliveredTrianglesAsAFaceOfTheModel) {
   int32_t* g = model_buffer + rec_headlen(model_buffer);
   while (rec_subtype(g) != ICKTXT && g < model_buffer + rec_totlen(model_buffer)) g += rec_totlen(g);
   EXPECT_EQ(hollowed_faces(g), 1);
+  // Directions with bit 1 clear the model's word 20.
+  EXPECT_EQ(state_->directions, 3);
+  EXPECT_EQ(get_group_word20(g), 0);
   std::string name;
   EXPECT_EQ(undo_history().UndoName(&name), 1);
   EXPECT_EQ(name, "Hollow");
