@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kFaceData = 9;
-constexpr std::size_t kCollectorStep = 1000;
+constexpr std::size_t kCollectorStart = 1000;
 
 struct HollowLibrary {
   void* module = nullptr;
@@ -120,7 +120,9 @@ int hollow_progress(int percent) {
 
 int hollow_collect_triangle(const HollowTriangleRecord* triangle) {
   if (!triangle) return 0;
-  if (g_collector.size() == g_collector.capacity()) g_collector.reserve(g_collector.size() + kCollectorStep);
+  // Room for the first thousand, then growth by half: steps of a fixed size
+  // would copy the whole collector again every thousand triangles.
+  if (g_collector.capacity() == 0) g_collector.reserve(kCollectorStart);
   g_collector.push_back(*triangle);
   if (g_collector.size() % 100 == 0) {
     const std::string count = std::to_string(g_collector.size());
