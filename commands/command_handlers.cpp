@@ -19,6 +19,7 @@
 #include "commands/curve_edit_commands.h"
 #include "commands/curve_pick.h"
 #include "commands/edgeline_commands.h"
+#include "commands/hollow_command.h"
 #include "commands/mesh_modify.h"
 #include "commands/operation_frame.h"
 #include "commands/paint_commands.h"
@@ -105,6 +106,7 @@ struct CommandBinding {
 
 const CommandBinding kBindings[] = {
     {ID_VERIFY, OnVerify, UpdateRule::kCommon},
+    {ID_SHELL, OnShell, UpdateRule::kCommon, shell_command_enabled},
     {ID_EDIT_SHORTCUTS, OnEditShortcuts, UpdateRule::kIdle},
     {ID_CURVE_CIRCLE, OnCurveCircle, UpdateRule::kIdle},
     {ID_NSIDED_POLYGON, OnNsidedPolygon, UpdateRule::kIdle},

@@ -15,6 +15,7 @@
 #include "commands/curve_creation.h"
 #include "commands/document_wiring.h"
 #include "commands/groove_command.h"
+#include "commands/hollow_command.h"
 #include "commands/texture_restore_command.h"
 #include "commands/operation_frame.h"
 #include "commands/pick_loop.h"
@@ -123,6 +124,7 @@ class MorvelProApp : public CShellApp {
     texture_form_command_hooks().choose_image = choose_image;
     stl_texture_dialog_hooks().choose_image = choose_image;
     install_operation_commands(this);
+    install_hollow_command();
     install_curve_input_commands(this);
     install_macro_commands(this);
     install_platform_command(this);
