@@ -551,16 +551,7 @@ bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh) {
     box_join(c->tri->box, box);
   }
   box_widen(box, tol);
-  if (std::memcmp(box, ctx->tree->box, sizeof box) != 0) return false;
-  // The build's bucket and depth for that many triangles are the tree's.
-  MeshContext probe{};
-  mesh_context_init(3, nullptr, nullptr, nullptr, nullptr, &probe);
-  probe.tree = tree_create(box, 0, 0, ctx->tri_count + static_cast<uint32_t>(trilist_length(fresh)), &probe);
-  if (!probe.tree) return false;
-  const bool same = probe.bucket_size == ctx->bucket_size && probe.depth_limit == ctx->depth_limit &&
-                    probe.deepen_threshold == ctx->deepen_threshold;
-  tree_free(&probe);
-  return same;
+  return std::memcmp(box, ctx->tree->box, sizeof box) == 0;
 }
 
 // A new context holding the old one's tree with the fresh records inserted,
