@@ -589,10 +589,27 @@ struct InsertWalk {
   TriRecord* rec;
   int refusal;
   TriCell* spare = nullptr;  // a cell holding a reference to rec, for the first leaf
+  bool last = false;         // the new cells go behind a leaf's others
 };
+
+// Adds rec behind the leaf's cells (no locator).
+bool leaf_append(TreeNode* leaf, TriRecord* rec, MeshContext* ctx) {
+  TriCell* c = pool_new<TriCell>(POOL_CELL);
+  if (!c) return false;
+  c->tri = tri_addref(rec);
+  c->next = nullptr;
+  TriCell** end = &leaf->tris;
+  while (*end) end = &(*end)->next;
+  *end = c;
+  ++leaf->count;
+  ++ctx->leaf_cells;
+  note_leaf_size(leaf, ctx);
+  return true;
+}
 
 // Adds rec to the leaf, in the walk's spare cell while it has one.
 bool leaf_put(TreeNode* leaf, InsertWalk& w, MeshContext* ctx) {
+  if (w.last && !ctx->leaf_locator) return leaf_append(leaf, w.rec, ctx);
   if (!w.spare) return leaf_add(leaf, w.rec, ctx);
   leaf_take_cell(leaf, w.spare, ctx);
   w.spare = nullptr;
@@ -1285,6 +1302,12 @@ int insert_record(InsertWalk& w, int* inserted, MeshContext* ctx) {
 
 int tree_insert_triangle(TriRecord* rec, int* inserted, MeshContext* ctx) {
   InsertWalk w{rec, 0};
+  return insert_record(w, inserted, ctx);
+}
+
+int tree_insert_triangle_last(TriRecord* rec, int* inserted, MeshContext* ctx) {
+  InsertWalk w{rec, 0};
+  w.last = true;
   return insert_record(w, inserted, ctx);
 }
 

@@ -221,6 +221,10 @@ void mesh_kernel_state_reset();
 TreeNode* tree_create(const float* box, uint32_t bucket, uint32_t depth, uint32_t count,
                       MeshContext* ctx);
 int tree_insert_triangle(TriRecord* rec, int* inserted, MeshContext* ctx);
+// tree_insert_triangle with the record's cells behind the others of their
+// leaves (where a build over a list would put its first records); a leaf
+// the insertion splits orders its halves as a split does.
+int tree_insert_triangle_last(TriRecord* rec, int* inserted, MeshContext* ctx);
 // tree_insert_triangle of the cell's record (*cell holds a reference to it),
 // the cell itself going to the first leaf that takes the record; *cell ends
 // null when a leaf took it.
