@@ -74,10 +74,12 @@ void set_modified() {
 bool drawable_selection() { return !busy() && !entity_nothing_to_draw(current_record()); }
 
 // The fix point commands set the multiselect point with several selected
-// items, else the object's.
+// items, else the object's; as a picked one, the point set is the fix point
+// the transforms take from then on (not the box's centre or corners).
 int set_fixpoint_here(double x, double y, double z) {
-  if (selection_is_multiple()) return set_multiselect_fixpoint(x, y, z, 1);
-  return set_object_fixpoint(x, y, z, 1);
+  const int ok = selection_is_multiple() ? set_multiselect_fixpoint(x, y, z, 1) : set_object_fixpoint(x, y, z, 1);
+  if (ok) set_fixpoint_mode_all(4);
+  return ok;
 }
 
 // The reference-plane pick modes run in the single view, not while a macro

@@ -233,9 +233,9 @@ TEST_F(TransformDialogsGui, ScaleMoveAndRotateDialogs) {
   // Rows X, Y, Z: the fix point on the left, the new value on the right.
   auto fix_x = e[0].x < e[1].x ? e[0] : e[1];
   auto new_x = e[0].x < e[1].x ? e[1] : e[0];
-  EXPECT_EQ(fix_x.text, "10.");
+  EXPECT_EQ(fix_x.text, "10.00000");
   EXPECT_TRUE(fix_x.read_only);
-  EXPECT_EQ(new_x.text, "10.");
+  EXPECT_EQ(new_x.text, "10.00000");
   type_into(dlg, new_x, "15");
   click_button(dlg, "Relative");
   e = entries(dlg);
