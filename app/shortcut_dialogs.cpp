@@ -11,6 +11,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app/doc_files.h"
 #include "app/language.h"
@@ -359,4 +360,9 @@ void OnEditShortcuts() {
     else g_main_frame->ClearShortcutAccelerators();
   }
   main_menu_shortcuts_changed();
+  // Kept for the next run.
+  const std::filesystem::path file = shortcut_file_path(shortcuts_current_set());
+  std::string why;
+  if (!write_shortcut_file(file, &why))
+    MsgBoxOk(("The shortcut file " + file.string() + " cannot be written: " + why).c_str());
 }
