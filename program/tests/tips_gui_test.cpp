@@ -156,6 +156,14 @@ TEST_F(TipsGui, AFirstStartShowsATipUntilTheUserSwitchesItOff) {
   EXPECT_FALSE(again.has_value()) << "a tip came although it was switched off";
   shot("7-no-tip");
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
+  // No tip shown, none passed over.
+  const std::string after = read_text(run->config_home() / "Tarvolund" / "TarvolundMarrantVeltra.ini");
+  const auto file_pos = [](const std::string& text) {
+    const std::size_t at = text.find("FilePos=");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+  };
+  EXPECT_FALSE(file_pos(profile).empty()) << profile;
+  EXPECT_EQ(file_pos(after), file_pos(profile)) << after;
 }
 
 }  // namespace program_tips_gui_test
