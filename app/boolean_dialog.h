@@ -23,9 +23,31 @@ struct BooleanDialogHooks {
   // a result the dialog put into the model (tree, views, modified flag).
   void (*end_picking)() = nullptr;
   void (*show_result)(int32_t* result) = nullptr;
+
+  // The multiple join of the selected shells: checks them, asks "Boolean
+  // multiple join" (remove the parts, from and to STG_BOOL_REMOVE), joins
+  // and repairs; 1 when a result is in the model (shown through
+  // show_result), 0 when it ended without one.
+  int (*multiple_join)() = nullptr;
 };
 BooleanDialogHooks& boolean_dialog_hooks();
 void boolean_dialog_hooks_reset();
 
+// The connect window ("Connect models") as the Connect command, the model
+// tree and the view reach it.
+struct ConnectDialogHooks {
+  bool (*exists)() = nullptr;
+  bool (*create)() = nullptr;
+  void (*show)() = nullptr;
+  void (*destroy)() = nullptr;
+  // Whether the window is shown; the view draws no selection highlight then.
+  bool (*is_open)() = nullptr;
+  // The tree's selection changed while the window is open.
+  void (*tree_changed)() = nullptr;
+};
+ConnectDialogHooks& connect_dialog_hooks();
+
 // Whether the hooks the Boolean command needs are installed.
 bool boolean_dialog_available();
+// Whether the multiple join is installed.
+bool boolean_multiple_available();

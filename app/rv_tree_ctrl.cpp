@@ -11,6 +11,7 @@
 
 #include <filesystem>
 
+#include "app/boolean_dialog.h"
 #include "app/model_bar.h"
 #include "app/model_tree_actions.h"
 #include "app/progress_windows.h"
@@ -177,6 +178,8 @@ void CRVTreeCtrl::OnSelChanged(wxTreeEvent& event) {
   }
   tell_view_changed();
   select_cause = 0;
+  const ConnectDialogHooks& connect = connect_dialog_hooks();
+  if (connect.is_open && connect.is_open() && connect.tree_changed) connect.tree_changed();
   redraw_all_views("CRVTreeCtrl::OnSelchanged");
 }
 

@@ -201,6 +201,12 @@ class CShellDoc : public wxDocument {
   ClipboardRecord m_clipboard;
   ClipboardRecord m_clipboard2;
 
+  // The numeric transform workers (also entered from the view's keys).
+  static void TransMoveEditpt();
+  static void TransScaleNumeric();
+  static void TransRotateNumeric();
+  static void TransMirrorNumeric();
+
  private:
   std::optional<std::string> open_title_;
   int SaveOneFilePerObject(const SaveDialogRequest& request, int text);

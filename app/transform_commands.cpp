@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,8 @@
 #include "view/interaction_state.h"
 #include "view/object_display.h"
 #include "view/scene.h"
+#include "view/view_camera.h"
+#include "view/view_hooks.h"
 
 namespace {
 
@@ -105,8 +108,24 @@ int scale_units(int from_code, int to_code) {
 
 constexpr int kNoTransAllowed = 40328;  // IDS_NOTRANS_ALLOWED
 constexpr float kFloatEpsilon = 1.1920929e-7f;
+constexpr float kFloatMax = 3.4028235e38f;
 
-std::string field_text(double v) { return fixed_number_text(v, 5); }
+// What the numeric commands keep from one run to the next.
+struct NumericMemory {
+  int move_mode = 1;  // 0 absolute, 1 relative
+  double rotate_angle = 90;
+  int rotate_axis = 1;
+  std::string fix_text[3];  // the fix-point dialog's last texts
+};
+NumericMemory g_numeric;
+NumericTransformServices g_numeric_services;
+
+// "%.5f" in the C locale.
+std::string field_text(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 5);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.00000");
+}
 
 // The number a field's text begins with (C locale); 0 for none.
 float read_field(const std::string& text) {
@@ -119,95 +138,164 @@ float read_field(const std::string& text) {
   return r.ec == std::errc() && std::isfinite(v) ? v : 0.0f;
 }
 
-// The numeric commands refuse an empty selection and records no transform
-// may change.
-bool numeric_allowed() {
-  if (entity_nothing_to_draw(current_record())) {
-    MsgBoxWarn(GetLangTextOr(kEmptySelection, "The selected model has no data.").c_str());
-    return false;
+void warn(int id, const char* fallback) { MsgBoxWarn(GetLangTextOr(id, fallback).c_str()); }
+
+// The opening of a numeric command: refused for a current node without data
+// and for entities that hold a printer platform; else the error locator
+// reset, the state set and the Transform interaction state made current.
+// The refusals of the numeric commands, shown: a current node without data,
+// an entity missing or holding a printer platform. True when refused.
+bool numeric_refusal_shown() {
+  int32_t* rec = current_record();
+  if (entity_nothing_to_draw(rec)) {
+    warn(kEmptySelection, "The selected model has no data.");
+    return true;
   }
-  if (!is_transformable_object(current_record())) {
-    MsgBoxWarn(GetLangTextOr(kNoTransAllowed, "Transformations are not allowed for this object.").c_str());
-    return false;
+  if (entity_holds_platform(rec)) {
+    warn(kNoTransAllowed, "Transformations not allowed for the selected object.");
+    return true;
   }
+  return false;
+}
+
+bool numeric_open(int state) {
+  if (numeric_refusal_shown()) return false;
+  if (numeric_transform_services().reset_error_locator) numeric_transform_services().reset_error_locator();
+  TransformRuntime& rt = transform_runtime();
+  rt.state = state;
+  if (view_hooks().record_view_state) view_hooks().record_view_state(current_view_kind);
+  rt.active = 1;
+  set_view_state(STATE_TRANSFORM);
   return true;
+}
+
+// The close, also after Cancel: no transform under way, Select again.
+void numeric_close() {
+  TransformRuntime& rt = transform_runtime();
+  rt.active = 0;
+  rt.state = XF_NONE;
+  set_view_state(-1);
+}
+
+// The apply step under the busy cursor, with its redraw.
+int numeric_apply(const char* reason, const std::function<int()>& apply) {
+  BeginBusyCursor();
+  const int done = apply();
+  redraw(reason);
+  EndBusyCursor();
+  return done;
+}
+
+// Runs a numeric command between its opening and close: ask answers whether
+// to apply (OK), apply transforms. 1 when it changed something.
+int numeric_command(int state, const std::function<bool()>& ask, const char* reason,
+                    const std::function<int()>& apply) {
+  if (!numeric_open(state)) return 0;
+  int done = 0;
+  if (ask()) done = numeric_apply(reason, apply);
+  numeric_close();
+  return done;
 }
 
 // While a macro plays without "Ask parameters" the dialogs are skipped and
 // the replayed values used.
-bool dialog_skipped() { return macro_playing && !macro_ask_params; }
+bool dialog_hidden() { return macro_playing && !macro_ask_params; }
+
+// Replays the line while a macro plays, shows the
+// dialog unless the macro hides dialogs (then it counts as accepted) and
+// records the line under the command, accepted or not.
+bool ask_with_macro(int command, const std::function<bool()>& dialog) {
+  macro_params_replay();
+  const bool ok = dialog_hidden() ? true : dialog();
+  macro_params().RecordLine(command, current_macro_line());
+  return ok;
+}
 
 int numeric_move() {
-  TransformDialogHooks& h = transform_dialog_hooks();
-  NumericTransformMemory& mem = numeric_transform_memory();
-  MoveEditptValues v;
   double p[3] = {0, 0, 0};
-  if (!get_move_fixpoint(p)) p[0] = p[1] = p[2] = 0;
+  if (!get_current_fixpoint(p)) p[0] = p[1] = p[2] = 0;
+  MoveEditptValues v;
   for (int k = 0; k < 3; ++k) {
     v.fix[k] = std::fabs(static_cast<float>(p[k])) < kFloatEpsilon ? 0.0f : static_cast<float>(p[k]);
-    v.fix_text[k] = field_text(v.fix[k]);
+    v.fix_text[k] = field_text(std::fabs(p[k]) < kFloatEpsilon ? 0.0 : p[k]);
   }
-  v.mode = mem.move_mode;
+  v.mode = g_numeric.move_mode;
   for (int k = 0; k < 3; ++k) v.value_text[k] = v.mode == 0 ? v.fix_text[k] : field_text(0);
-  float d[3] = {0, 0, 0};
-  macro_params_reset();
-  macro_params_add_float(&d[0], "TransMoveX", 0, -1e15f, 1e15f);
-  macro_params_add_float(&d[1], "TransMoveY", 0, -1e15f, 1e15f);
-  macro_params_add_float(&d[2], "TransMoveZ", 0, -1e15f, 1e15f);
-  if (dialog_skipped()) {
-    macro_params_replay();
-  } else {
-    if (!h.move_editpt || !h.move_editpt(&v)) return 0;
-    mem.move_mode = v.mode;
-    for (int k = 0; k < 3; ++k) d[k] = read_field(v.value_text[k]) - (v.mode == 0 ? v.fix[k] : 0.0f);
-  }
-  macro_params().RecordLine(ID_TRANS_MOVE_EDITPT, current_macro_line());
-  return move_selection(d[0], d[1], d[2], 1, 1);
+  auto ask = [&] {
+    macro_params_reset();
+    macro_params_add_int(&v.mode, "TransMoveMode", 1, 0, 1);
+    macro_params().AddString(&v.value_text[0], "TransMoveNumX");
+    macro_params().AddString(&v.value_text[1], "TransMoveNumY");
+    macro_params().AddString(&v.value_text[2], "TransMoveNumZ");
+    TransformDialogHooks& h = transform_dialog_hooks();
+    return ask_with_macro(ID_TRANS_MOVE_EDITPT, [&] { return h.move_editpt && h.move_editpt(&v); });
+  };
+  return numeric_command(XF_MOVE_NUMERIC, ask, "OnTransMoveEditpt::OnOK", [&] {
+    g_numeric.move_mode = v.mode;
+    float d[3];
+    for (int k = 0; k < 3; ++k)
+      d[k] = read_field(v.value_text[k]) - (v.mode == 0 ? static_cast<float>(p[k]) : 0.0f);
+    return move_selection(d[0], d[1], d[2], 1, 1);
+  });
+}
+
+int move_to_origin() {
+  return numeric_command(XF_MOVE_NUMERIC, [] { return true; }, "OnTransMoveToOrigin", [] {
+    double p[3];
+    if (!get_current_fixpoint(p)) return 0;
+    return move_selection(static_cast<float>(-p[0]), static_cast<float>(-p[1]), static_cast<float>(-p[2]), 1, 1);
+  });
 }
 
 int numeric_fixpoint() {
   TransformDialogHooks& h = transform_dialog_hooks();
-  NumericTransformMemory& mem = numeric_transform_memory();
   double cur[3];
   const bool have = selection_is_multiple() ? get_multiselect_fixpoint(cur) : get_object_fixpoint(cur);
-  if (!h.fixpoint || !h.fixpoint(have ? cur : nullptr, mem.fix_text)) return 0;
-  return set_fixpoint_here(read_field(mem.fix_text[0]), read_field(mem.fix_text[1]), read_field(mem.fix_text[2]));
+  if (!h.fixpoint || !h.fixpoint(have ? cur : nullptr, g_numeric.fix_text)) return 0;
+  const std::string* t = g_numeric.fix_text;
+  return set_fixpoint_here(read_field(t[0]), read_field(t[1]), read_field(t[2]));
 }
 
 int numeric_rotate() {
-  TransformDialogHooks& h = transform_dialog_hooks();
-  NumericTransformMemory& mem = numeric_transform_memory();
-  int axis = mem.rotate_axis;
-  double angle = 0;
-  macro_params_reset();
-  macro_params_add_int(&axis, "TransRotateAxis", 3, 1, 3);
-  macro_params_add_double(&angle, "TransRotateAngle", 0, -360, 360);
-  if (dialog_skipped()) {
-    macro_params_replay();
-  } else if (!h.rotate || !h.rotate(&axis, &angle)) {
-    return 0;
-  }
-  if (axis < 1 || axis > 3) return 0;
-  mem.rotate_axis = axis;
-  macro_params().RecordLine(ID_TRANS_ROTATE_NUMERIC, current_macro_line());
-  return rotate_selection(static_cast<float>(angle), axis, nullptr, 1, 1, 0);
+  double angle = g_numeric.rotate_angle;
+  int axis = g_numeric.rotate_axis;
+  auto ask = [&] {
+    macro_params_reset();
+    macro_params_add_double(&angle, "TransRotNumAngle", 90.0, -kFloatMax, kFloatMax);
+    macro_params_add_int(&axis, "TransRotNumAxis", 1, 1, 3);
+    TransformDialogHooks& h = transform_dialog_hooks();
+    return ask_with_macro(ID_TRANS_ROTATE_NUMERIC, [&] { return h.rotate && h.rotate(&axis, &angle); });
+  };
+  return numeric_command(XF_ROTATE_NUMERIC, ask, "OnTransRotateNumeric::OnOK", [&] {
+    if (axis < 1 || axis > 3) axis = 1;
+    g_numeric.rotate_angle = angle;
+    g_numeric.rotate_axis = axis;
+    float v[3] = {0, 0, 0};
+    v[axis - 1] = 1;
+    return rotate_selection(static_cast<float>(angle), axis, v, 1, 1, 0);
+  });
 }
 
 int numeric_mirror() {
-  TransformDialogHooks& h = transform_dialog_hooks();
-  NumericTransformMemory& mem = numeric_transform_memory();
-  int direction = mem.mirror_direction;
-  macro_params_reset();
-  macro_params_add_int(&direction, "TransMirrorDir", 1, 1, 6);
-  if (dialog_skipped()) {
-    macro_params_replay();
-  } else if (!h.mirror || !h.mirror(&direction)) {
-    return 0;
-  }
-  if (direction < 1 || direction > 6) return 0;
-  mem.mirror_direction = direction;
-  macro_params().RecordLine(ID_TRANS_MIRROR_NUMERIC, current_macro_line());
-  return mirror_selection(direction, 0, 0, 1, 1);
+  int direction = 4;
+  float offset = static_cast<float>(get_mirror_offset());
+  auto ask = [&] {
+    macro_params_reset();
+    macro_params_add_float(&offset, "TransMirrOffset", 0, -kFloatMax, kFloatMax);
+    macro_params_add_int(&direction, "TransMirrDirection", 4, 1, 6);
+    TransformDialogHooks& h = transform_dialog_hooks();
+    return ask_with_macro(ID_TRANS_MIRROR_NUMERIC, [&] {
+      double typed = offset;
+      const bool ok = h.mirror && h.mirror(&direction, &typed);
+      if (ok) offset = static_cast<float>(typed);
+      return ok;
+    });
+  };
+  return numeric_command(XF_MIRROR_NUMERIC, ask, "OnTransMirrorNumeric::OnOK", [&] {
+    if (direction < 1 || direction > 6) direction = 4;
+    set_mirror_offset(offset);
+    return mirror_selection(direction, offset, 2, 1, 1);
+  });
 }
 
 // Merges b into box (valid when *any).
@@ -259,24 +347,62 @@ void selection_extents(double out[3]) {
 }
 
 int numeric_scale() {
-  TransformDialogHooks& h = transform_dialog_hooks();
-  double s[3] = {1, 1, 1};
-  macro_params_reset();
-  macro_params_add_double(&s[0], "TransScaleX", 1, -1e15, 1e15);
-  macro_params_add_double(&s[1], "TransScaleY", 1, -1e15, 1e15);
-  macro_params_add_double(&s[2], "TransScaleZ", 1, -1e15, 1e15);
-  if (dialog_skipped()) {
-    macro_params_replay();
-  } else {
-    double extents[3];
-    selection_extents(extents);
-    if (!h.scale || !h.scale(extents, &s[0], &s[1], &s[2])) return 0;
-  }
-  macro_params().RecordLine(ID_TRANS_SCALE_NUMERIC, current_macro_line());
-  return scale_selection(static_cast<float>(s[0]), static_cast<float>(s[1]), static_cast<float>(s[2]), 1, 1);
+  double f[3] = {1, 1, 1};
+  auto ask = [&] {
+    macro_params_reset();
+    macro_params_add_double(&f[0], "TransScaleX", 1, -kFloatMax, kFloatMax);
+    macro_params_add_double(&f[1], "TransScaleY", 1, -kFloatMax, kFloatMax);
+    macro_params_add_double(&f[2], "TransScaleZ", 1, -kFloatMax, kFloatMax);
+    TransformDialogHooks& h = transform_dialog_hooks();
+    return ask_with_macro(ID_TRANS_SCALE_NUMERIC, [&] {
+      double extents[3];
+      selection_extents(extents);
+      return h.scale && h.scale(extents, &f[0], &f[1], &f[2]);
+    });
+  };
+  return numeric_command(XF_SCALE_NUMERIC, ask, "OnTransScaleNumeric::OnOK", [&] {
+    return scale_selection(static_cast<float>(f[0]), static_cast<float>(f[1]), static_cast<float>(f[2]), 1, 1);
+  });
 }
 
+// Every selected node whose entity exists holds a transformable object.
+bool selection_transformable() {
+  for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n)) {
+    const int32_t* rec = model_node_entity(n);
+    if (rec && !is_transformable_object(rec)) return false;
+  }
+  return true;
+}
+
+// The template of a dialog-only command's dialog.
+int plain_dialog_template(int command) {
+  switch (command) {
+    case ID_TRANS_MOVE: return 10094;
+    case ID_TRANS_SCALE: return 10095;
+    case ID_TRANS_ROTATE: return 10096;
+    case ID_TRANS_MIRROR: return 10097;
+    case ID_TRANS_MOVEPT: return 10100;
+    case ID_TRANS_SCAMMINCH: return 10101;
+    default: return 0;
+  }
+}
+
+bool plain_dialog_present(int command) { return transform_dialog_hooks().run_plain && plain_dialog_template(command); }
+
+bool numeric_enabled() { return !busy() && current_node != nullptr && selection_transformable(); }
+
 }  // namespace
+
+NumericTransformServices& numeric_transform_services() { return g_numeric_services; }
+void numeric_transform_reset() {
+  g_numeric = NumericMemory{};
+  set_mirror_offset(0);
+}
+
+void CShellDoc::TransMoveEditpt() { run_transform_command(ID_TRANS_MOVE_EDITPT); }
+void CShellDoc::TransScaleNumeric() { run_transform_command(ID_TRANS_SCALE_NUMERIC); }
+void CShellDoc::TransRotateNumeric() { run_transform_command(ID_TRANS_ROTATE_NUMERIC); }
+void CShellDoc::TransMirrorNumeric() { run_transform_command(ID_TRANS_MIRROR_NUMERIC); }
 
 bool transform_pick_mode_allowed() { return pick_mode_allowed(); }
 int start_transform_pick_mode(int state) { return start_pick_mode(state); }
@@ -337,11 +463,20 @@ bool transform_command_enabled(int command) {
     case ID_TRANS_REFPL_VIEW: return !busy();
     case ID_TRANS_REFPL_POINTS:
     case ID_TRANS_REFPL_TRIANGLE: return pick_mode_allowed();
+    case ID_TRANS_FIXP_NUMERIC: return !busy() && current_node != nullptr;
     case ID_TRANS_MOVE_EDITPT:
     case ID_TRANS_ROTATE_NUMERIC:
     case ID_TRANS_SCALE_NUMERIC:
-    case ID_TRANS_MIRROR_NUMERIC:
-    case ID_TRANS_FIXP_NUMERIC: return !busy() && current_node != nullptr;
+    case ID_TRANS_MIRROR_NUMERIC: return numeric_enabled();
+    case ID_TRANS_MOVE_TO_ORIGIN: return !macro_recording && numeric_enabled();
+    case ID_TRANS_MOVE:
+      return plain_dialog_present(command) && selection_count() <= 1 && !macro_recording && current_node &&
+             !busy();
+    case ID_TRANS_SCALE:
+    case ID_TRANS_ROTATE:
+    case ID_TRANS_MIRROR:
+    case ID_TRANS_MOVEPT:
+    case ID_TRANS_SCAMMINCH: return plain_dialog_present(command) && current_node && !busy();
     default: return false;
   }
 }
@@ -382,18 +517,24 @@ int run_transform_command(int command) {
       set_user_plane_from(4);
       done = 1;
       break;
-    case ID_TRANS_MOVE_EDITPT:
-    case ID_TRANS_ROTATE_NUMERIC:
-    case ID_TRANS_SCALE_NUMERIC:
-    case ID_TRANS_MIRROR_NUMERIC:
     case ID_TRANS_FIXP_NUMERIC:
-      if (!numeric_allowed()) return 0;
-      done = command == ID_TRANS_MOVE_EDITPT      ? numeric_move()
-             : command == ID_TRANS_ROTATE_NUMERIC ? numeric_rotate()
-             : command == ID_TRANS_SCALE_NUMERIC  ? numeric_scale()
-             : command == ID_TRANS_MIRROR_NUMERIC ? numeric_mirror()
-                                                  : numeric_fixpoint();
+      if (!numeric_refusal_shown()) done = numeric_fixpoint();
       break;
+    // The numeric commands redraw themselves.
+    case ID_TRANS_MOVE_EDITPT: return numeric_move();
+    case ID_TRANS_ROTATE_NUMERIC: return numeric_rotate();
+    case ID_TRANS_SCALE_NUMERIC: return numeric_scale();
+    case ID_TRANS_MIRROR_NUMERIC: return numeric_mirror();
+    case ID_TRANS_MOVE_TO_ORIGIN: return move_to_origin();
+    // The dialog-only commands: the dialog does the work, its answer is not read.
+    case ID_TRANS_MOVE:
+    case ID_TRANS_SCALE:
+    case ID_TRANS_ROTATE:
+    case ID_TRANS_MIRROR:
+    case ID_TRANS_MOVEPT:
+    case ID_TRANS_SCAMMINCH:
+      transform_dialog_hooks().run_plain(plain_dialog_template(command));
+      return 0;
     case ID_TRANS_REFPL_POINTS: return start_pick_mode(XF_REFPL_POINTS);
     case ID_TRANS_REFPL_TRIANGLE: return start_pick_mode(XF_REFPL_TRIANGLE);
     default: break;
@@ -408,8 +549,7 @@ void CShellDoc::BindTransformCommands() {
                                       ID_TRANS_SCALE_INCHTOMM, ID_TRANS_FIXP_TO_ORIGIN, ID_TRANS_FIXP_COPY,
                                       ID_TRANS_FIXP_PASTE,     ID_TRANS_FIXP_FREEZE,   ID_TRANS_FIXP_SHOW,
                                       ID_TRANS_REFPL_VIEW,     ID_TRANS_REFPL_POINTS,  ID_TRANS_REFPL_TRIANGLE,
-                                      ID_TRANS_MOVE_EDITPT,    ID_TRANS_ROTATE_NUMERIC, ID_TRANS_SCALE_NUMERIC,
-                                      ID_TRANS_MIRROR_NUMERIC, ID_TRANS_FIXP_NUMERIC};
+                                      ID_TRANS_FIXP_NUMERIC};
   for (int id : kCommands) {
     Bind(wxEVT_MENU, [id](wxCommandEvent&) { run_transform_command(id); }, id);
     Bind(wxEVT_UPDATE_UI, [id](wxUpdateUIEvent& e) {

@@ -23,10 +23,21 @@ int record_transform_step(const char* name, const TransformUndoRecord& record, i
 // flag, pick buffers, view fit and redraw.
 void install_transform_services();
 
+// What the numeric commands need from above: the error locator's reset at
+// their start (null: none).
+struct NumericTransformServices {
+  void (*reset_error_locator)() = nullptr;
+};
+NumericTransformServices& numeric_transform_services();
+// The numeric commands' remembered values (value type, angle, axis, mirror
+// offset) back to their start values.
+void numeric_transform_reset();
+
 // Whether a transform command may run now (the update rules of the bound
 // commands).
 bool transform_command_enabled(int command);
-// Runs a bound transform command; 1 when it changed something.
+// Runs a transform command (also the numeric ones and the dialog-only
+// ones, bound with the document's commands); 1 when it changed something.
 int run_transform_command(int command);
 
 // The pick modes that run in the single view only, not while a macro is

@@ -22,8 +22,8 @@ struct TransformDialogHooks {
   int (*fixpoint)(const double* current, std::string texts[3]) = nullptr;
   // axis 1 X, 2 Y, 3 Z; degrees, -360 to 360.
   int (*rotate)(int* axis, double* angle) = nullptr;
-  // 1 -X, 2 -Y, 3 -Z, 4 +X, 5 +Y, 6 +Z.
-  int (*mirror)(int* direction) = nullptr;
+  // 1 -X, 2 -Y, 3 -Z, 4 +X, 5 +Y, 6 +Z; the offset of the mirror plane.
+  int (*mirror)(int* direction, double* offset) = nullptr;
   // The factors (1 unchanged) against the selection's extents.
   int (*scale)(const double extents[3], double* sx, double* sy, double* sz) = nullptr;
   // The placing moves' points: minimum point, centre (with the bottom
@@ -31,15 +31,10 @@ struct TransformDialogHooks {
   int (*move_positive)(double xyz[3]) = nullptr;
   int (*move_center)(double xyz[3]) = nullptr;
   int (*move_level)(double* z) = nullptr;
+  // The dialogs that do their own work, by template id (move 10094, scale
+  // 10095, rotate 10096, mirror 10097, move point 10100, mm and inches
+  // 10101); 0 when the dialog is not there.
+  int (*run_plain)(int template_id) = nullptr;
 };
 TransformDialogHooks& transform_dialog_hooks();
 void transform_dialog_hooks_reset();
-
-// The values the numeric commands keep between their runs.
-struct NumericTransformMemory {
-  int move_mode = 0;
-  std::string fix_text[3];
-  int rotate_axis = 3;
-  int mirror_direction = 1;
-};
-NumericTransformMemory& numeric_transform_memory();

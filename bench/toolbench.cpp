@@ -31,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/language.h"
 #include "app/orbit_run.h"
 #include "app/settings_catalogue.h"
@@ -41,6 +43,7 @@
 #include "bench/scratch_folder.h"
 #include "bench/stage_clock.h"
 #include "commands/document_wiring.h"
+#include "commands/hollow_command.h"
 #include "commands/operation_frame.h"
 #include "core/alloc.h"
 #include "core/edition.h"
@@ -54,9 +57,11 @@
 #include "mesh/triangles.h"
 #include "model/io/file_output.h"
 #include "model/io/stl_records.h"
+#include "model/io/undo_snapshots.h"
 #include "model/io/entity_names.h"
 #include "model/model_list.h"
 #include "model/operation_values.h"
+#include "model/ops/hollowing.h"
 #include "model/ops/mesh_modify_cores.h"
 #include "model/ops/model_init.h"
 #include "model/ops/reduce_ops.h"
@@ -187,6 +192,66 @@ int32_t* run_offset(const OpArgs& a) {
   return r;
 }
 
+// Hollow with wall W and accuracy A (-1: half the wall), as Hollow... does,
+// with the program folder's module; the model's shells (each with its box)
+// after the hollowing face was added.
+int32_t* run_hollow(const OpArgs& a) {
+  MeshOperationValues& mv = operation_values().mesh;
+  mv.shell_min_distance = static_cast<float>(a.numbers[0]);
+  mv.shell_accuracy = static_cast<float>(a.numbers[1]);
+  mv.shell_direction = 1;
+  set_hollow_library_path(get_system_dir() / "shell10.so");
+  if (!load_hollow_library()) return nullptr;
+  const std::size_t before = static_cast<std::size_t>(rec_totlen(a.model));
+  DoShell();
+  unload_hollow_library();
+  // The undo step's snapshot is the history's, not a file the hollowing left.
+  undo_history().ClearAll();
+  int32_t* r = nullptr;
+  for (ModelNode* n = model_list_head; n && !r; n = n->next)
+    if (n->tree_kind == 2) r = model_node_entity(n);
+  if (!r || rec_subtype(r) != ICKTXT || static_cast<std::size_t>(rec_totlen(r)) == before) return nullptr;
+  print_shell(r);
+  MeshContext* ctx = icktxt_context(r);
+  std::vector<TopoTriangle*> all;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    if (t) {
+      t->mark = 0;
+      all.push_back(t);
+    }
+    return true;
+  });
+  int shells = 0;
+  for (TopoTriangle* seed : all) {
+    if (seed->mark) continue;
+    ++shells;
+    float box[6] = {1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f};
+    std::vector<TopoTriangle*> todo{seed};
+    seed->mark = shells;
+    while (!todo.empty()) {
+      TopoTriangle* t = todo.back();
+      todo.pop_back();
+      for (const MeshVertex* v : t->v) {
+        const float c[3] = {v->x, v->y, v->z};
+        for (int k = 0; k < 3; ++k) {
+          box[2 * k] = std::fmin(box[2 * k], c[k]);
+          box[2 * k + 1] = std::fmax(box[2 * k + 1], c[k]);
+        }
+      }
+      for (TopoTriangle* n : t->nb)
+        if (n && !n->mark) {
+          n->mark = shells;
+          todo.push_back(n);
+        }
+    }
+    std::printf("shell %d %.3f %.3f %.3f %.3f %.3f %.3f\n", shells, box[0], box[1], box[2], box[3],
+                box[4], box[5]);
+  }
+  for (TopoTriangle* t : all) t->mark = 0;
+  std::printf("count shells %d\n", shells);
+  return r;
+}
+
 // One row per operation.
 const ToolOp kOps[] = {
     {"separate", 0, "", run_separate},
@@ -194,6 +259,7 @@ const ToolOp kOps[] = {
     {"supports", 0, "", run_supports},
     {"reduce", 0, "", run_reduce},
     {"reduce-file", 1, "SLABS", run_reduce_file},
+    {"hollow", 2, "WALL ACCURACY", run_hollow},
 };
 
 const ToolOp* find_op(const char* name) {
@@ -259,7 +325,10 @@ void print_groups() {
 std::int64_t count_files(const fs::path& dir) {
   std::error_code ec;
   std::int64_t n = 0;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) ++n;
+  // The undo history's owner lock lives as long as the process.
+  const std::string own_lock = kUndoOwnerPrefix + std::to_string(getpid());
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename() != own_lock) ++n;
   return n;
 }
 

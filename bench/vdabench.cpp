@@ -207,14 +207,14 @@ int run_reshape(const std::string& name, const std::string& args, int32_t* surfa
   } else if (name == "taper") {
     ok = std::sscanf(args.c_str(), "%f,%f,%d", &g_deform.a, &g_deform.b, &g_deform.fix) == 3 &&
          g_deform.fix >= 1 && g_deform.fix <= 3;
-    d.taper_dialog = [](float* f1, float* f2, int* fix, int*) {
+    d.taper_dialog = [](int, float* f1, float* f2, int* fix, int*) {
       *f1 = g_deform.a, *f2 = g_deform.b, *fix = g_deform.fix;
       return 1;
     };
     core = [](int32_t* r) { return taper_record(r, 1); };
   } else if (name == "twist") {
     ok = std::sscanf(args.c_str(), "%f", &g_deform.a) == 1;
-    d.twist_dialog = [](float* degrees, int*, int*) {
+    d.twist_dialog = [](int, float* degrees, int*, int*) {
       *degrees = g_deform.a;
       return 1;
     };

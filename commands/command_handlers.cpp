@@ -4,6 +4,7 @@
 #include <wx/event.h>
 #include <wx/toplevel.h>
 
+#include "app/boolean_dialog.h"
 #include "app/command_ids.h"
 #include "app/frame_commands.h"
 #include "app/macros.h"
@@ -18,10 +19,12 @@
 #include "commands/curve_edit_commands.h"
 #include "commands/curve_pick.h"
 #include "commands/edgeline_commands.h"
+#include "commands/hollow_command.h"
 #include "commands/mesh_modify.h"
 #include "commands/operation_frame.h"
 #include "commands/paint_commands.h"
 #include "commands/pick_loop.h"
+#include "commands/placement_commands.h"
 #include "commands/stl_file_commands.h"
 #include "commands/support_commands.h"
 #include "commands/surface_combine_commands.h"
@@ -36,9 +39,11 @@
 #include "commands/texture_form_commands.h"
 #include "commands/texture_options_dialog.h"
 #include "commands/tooling_commands.h"
+#include "commands/transform_numeric_commands.h"
 #include "commands/triangle_edit_bar.h"
 #include "commands/trim_edit_command.h"
 #include "commands/verify_repair.h"
+#include "commands/vr_export_command.h"
 #include "model/selection.h"
 #include "model/io/tool_runner.h"
 #include "view/shell_view.h"
@@ -96,10 +101,12 @@ struct CommandBinding {
   void (*run)();
   UpdateRule rule;
   bool (*enabled)() = nullptr;  // in place of the rule when set
+  bool (*checked)() = nullptr;  // the check mark of a checkable item
 };
 
 const CommandBinding kBindings[] = {
     {ID_VERIFY, OnVerify, UpdateRule::kCommon},
+    {ID_SHELL, OnShell, UpdateRule::kCommon, shell_command_enabled},
     {ID_EDIT_SHORTCUTS, OnEditShortcuts, UpdateRule::kIdle},
     {ID_CURVE_CIRCLE, OnCurveCircle, UpdateRule::kIdle},
     {ID_NSIDED_POLYGON, OnNsidedPolygon, UpdateRule::kIdle},
@@ -180,6 +187,7 @@ const CommandBinding kBindings[] = {
     {ID_TRIANGULATE, OnTriangulate, UpdateRule::kCommonSingle},
     {ID_PARTING, OnParting, UpdateRule::kCommonSingle},
     {ID_BOOLEAN, OnBoolean, UpdateRule::kCommonNotRecording},
+    {ID_BOOLEAN_MULTIPLE, OnBooleanMultiple, UpdateRule::kCommonNotRecording, boolean_multiple_available},
     {ID_SEPARATE, OnSeparate, UpdateRule::kCommonSingle},
     {ID_MOLD_SPLIT, OnMoldSplit, UpdateRule::kCommonSingleNotRecording},
     {ID_SLICE, OnSlice, UpdateRule::kCommonSingle},
@@ -234,6 +242,26 @@ const CommandBinding kBindings[] = {
     {ID_PRINT_CURVES, OnPrintCurves, UpdateRule::kCommonNotRecording, print_curves_enabled},
     {ID_TEXTURES_DELETE, OnTexturesDelete, UpdateRule::kCommonNotRecording, textures_delete_enabled},
     {kIdPixelFormatReport, OnPixelFormatReport, UpdateRule::kAlways},
+    {ID_VRDIALOG, OnVRDialog, UpdateRule::kCommonSingleNotRecording, vr_export_enabled},
+    {ID_TRANS_MOVE_EDITPT, OnTransMoveEditpt, UpdateRule::kCommon, transform_enabled<ID_TRANS_MOVE_EDITPT>,
+     trans_move_editpt_checked},
+    {ID_TRANS_SCALE_NUMERIC, OnTransScaleNumeric, UpdateRule::kCommon, transform_enabled<ID_TRANS_SCALE_NUMERIC>},
+    {ID_TRANS_ROTATE_NUMERIC, OnTransRotateNumeric, UpdateRule::kCommon, transform_enabled<ID_TRANS_ROTATE_NUMERIC>,
+     trans_rotate_numeric_checked},
+    {ID_TRANS_MIRROR_NUMERIC, OnTransMirrorNumeric, UpdateRule::kCommon, transform_enabled<ID_TRANS_MIRROR_NUMERIC>},
+    {ID_TRANS_MOVE_TO_ORIGIN, run_transform<ID_TRANS_MOVE_TO_ORIGIN>, UpdateRule::kCommonNotRecording,
+     transform_enabled<ID_TRANS_MOVE_TO_ORIGIN>},
+    {ID_TRANS_MOVE, run_transform<ID_TRANS_MOVE>, UpdateRule::kCommonSingleNotRecording,
+     transform_enabled<ID_TRANS_MOVE>},
+    {ID_TRANS_SCALE, run_transform<ID_TRANS_SCALE>, UpdateRule::kCommon, transform_enabled<ID_TRANS_SCALE>},
+    {ID_TRANS_ROTATE, run_transform<ID_TRANS_ROTATE>, UpdateRule::kCommon, transform_enabled<ID_TRANS_ROTATE>},
+    {ID_TRANS_MIRROR, run_transform<ID_TRANS_MIRROR>, UpdateRule::kCommon, transform_enabled<ID_TRANS_MIRROR>},
+    {ID_TRANS_MOVEPT, run_transform<ID_TRANS_MOVEPT>, UpdateRule::kCommon, transform_enabled<ID_TRANS_MOVEPT>},
+    {ID_TRANS_SCAMMINCH, run_transform<ID_TRANS_SCAMMINCH>, UpdateRule::kCommon,
+     transform_enabled<ID_TRANS_SCAMMINCH>},
+    {ID_DRAIN_HOLE, OnDrainHole, UpdateRule::kCommonNotRecording, drain_hole_enabled},
+    {ID_CURVE_CUTTER, OnCurveCutter, UpdateRule::kCommonNotRecording, curve_cutter_enabled},
+    {ID_EDIT_ADD, OnEditAdd, UpdateRule::kIdle},
 };
 
 struct SheetBinding {
@@ -282,6 +310,8 @@ void install_operation_commands(wxEvtHandler* handler) {
   install_curve_op_hooks();
   install_edgeline_commands();
   install_triangle_edit_bar(handler);
+  install_transform_numeric_commands();
+  install_placement_commands();
   FrameServices& frame = frame_services();
   frame.command_core_present = [](int command) { return command_core_present(command) ? 1 : 0; };
   frame.command_needs_target = [](int command) { return CommandNeedsTarget(command); };
@@ -302,8 +332,9 @@ void install_operation_commands(wxEvtHandler* handler) {
       handler->Bind(wxEVT_MENU, [run = b.run](wxCommandEvent&) { run(); }, id);
       handler->Bind(
           wxEVT_UPDATE_UI,
-          [id = b.id, rule = b.rule, enabled = b.enabled](wxUpdateUIEvent& e) {
+          [id = b.id, rule = b.rule, enabled = b.enabled, checked = b.checked](wxUpdateUIEvent& e) {
             e.Enable((enabled ? enabled() : update_rule_enabled(rule)) && command_core_present(id));
+            if (checked && e.IsCheckable()) e.Check(checked());
           },
           id);
     };

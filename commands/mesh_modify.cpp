@@ -111,25 +111,10 @@ bool select_whole_model_when_root() {
   return true;
 }
 
-// The text with its first conversion `conversion` replaced by value and each
-// "%%" by "%": a language text is never used as a printf format.
+// The text with its first conversion `conversion` replaced by value.
 std::string with_value(const std::string& text, std::string_view conversion,
                        const std::string& value) {
-  std::string out;
-  bool done = false;
-  for (std::size_t i = 0; i < text.size();) {
-    if (!done && text.compare(i, conversion.size(), conversion) == 0) {
-      out += value;
-      i += conversion.size();
-      done = true;
-    } else if (text.compare(i, 2, "%%") == 0) {
-      out += '%';
-      i += 2;
-    } else {
-      out += text[i++];
-    }
-  }
-  return out;
+  return with_values(text, conversion, {value});
 }
 
 void warn(int text_id) {
@@ -488,6 +473,20 @@ void OnParting() { CheckDraftAngle(1); }
 
 // ---- Boolean and Separate ----
 
+namespace {
+
+// A result the Boolean windows put into the model: the tree, the modified flag.
+void show_boolean_result(int32_t* result) {
+  DocumentServices& doc = document_services();
+  if (doc.rebuild_model_tree)
+    doc.rebuild_model_tree(1, 0, result, 1, 1);
+  else
+    selection_rebuild_top_level(result);
+  doc_set_modified(1);
+}
+
+}  // namespace
+
 void OnBoolean() {
   if (!boolean_dialog_available()) {
     MsgBoxWarn("The Boolean dialog is not available.");
@@ -500,14 +499,7 @@ void OnBoolean() {
   if (!current_node) return;
   BooleanDialogHooks& dlg = boolean_dialog_hooks();
   dlg.end_picking = cancel_pick_loop;
-  dlg.show_result = [](int32_t* result) {
-    DocumentServices& doc = document_services();
-    if (doc.rebuild_model_tree)
-      doc.rebuild_model_tree(1, 0, result, 1, 1);
-    else
-      selection_rebuild_top_level(result);
-    doc_set_modified(1);
-  };
+  dlg.show_result = show_boolean_result;
   if (!dlg.exists() && !dlg.create()) return;
   if (dlg.picking_step() == 4) {
     dlg.destroy();
@@ -516,6 +508,22 @@ void OnBoolean() {
   dlg.enable_ok(false);
   dlg.show();
   SetOperationStatus(kOperationBusy, "Sorry, Boolean operation unfinished");
+}
+
+void OnBooleanMultiple() {
+  BooleanDialogHooks& dlg = boolean_dialog_hooks();
+  if (!dlg.multiple_join) return;
+  // The root alone stands for every model.
+  select_whole_model_when_root();
+  if (selection_count() < 2) {
+    MsgBoxWarn("Select two or more shells using multiselection.");
+    return;
+  }
+  if (!current_node) return;
+  dlg.show_result = show_boolean_result;
+  EnableUserInputAndView(0);
+  dlg.multiple_join();
+  EnableUserInputAndView(1);
 }
 
 void OnSeparate() { command_message_text("Not yet implemented"); }

@@ -33,4 +33,8 @@ void OnOffset();
 void OnTriangulate();
 void OnParting();
 void OnBoolean();
+// Multiple Join: the selected shells (every model when the root alone is
+// selected) joined into one through the multiple join of
+// app/boolean_dialog.h; greyed without it.
+void OnBooleanMultiple();
 void OnSeparate();

@@ -108,6 +108,24 @@ bool macro_hides_dialogs() { return macro_playing != 0 && macro_ask_params == 0;
 
 std::string frame_text(int id) { return GetLangText(id); }
 
+std::string with_values(const std::string& text, std::string_view conversion,
+                        std::initializer_list<std::string> values) {
+  std::string out;
+  auto next = values.begin();
+  for (std::size_t i = 0; i < text.size();) {
+    if (next != values.end() && text.compare(i, conversion.size(), conversion) == 0) {
+      out += *next++;
+      i += conversion.size();
+    } else if (text.compare(i, 2, "%%") == 0) {
+      out += '%';
+      i += 2;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
 void command_message_text(const std::string& text) {
   if (macro_hides_dialogs()) return;
   MsgBoxOk(text.c_str());

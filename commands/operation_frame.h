@@ -12,7 +12,9 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 struct ModelNode;
 
@@ -133,6 +135,11 @@ int command_question(int text_id, int setting_id, bool yes_no);
 int large_model_question();
 // The translated text of a string id ("" for none).
 std::string frame_text(int id);
+// The text with its conversions `conversion` replaced by the values in turn
+// (those beyond the values left) and each "%%" by "%": a language text is
+// never used as a printf format.
+std::string with_values(const std::string& text, std::string_view conversion,
+                        std::initializer_list<std::string> values);
 
 // Shows the operation's settings page when its flags ask for it; 1 to go
 // on, 0 when the user cancelled.

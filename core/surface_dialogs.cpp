@@ -45,8 +45,8 @@ int quiet_step(int, int* state) {
 }
 
 int quiet_titled_axis(int* axis, const char*) { return quiet_axis(axis); }
-int quiet_taper(float*, float*, int*, int*) { return 1; }
-int quiet_twist(float*, int*, int*) { return 1; }
+int quiet_taper(int, float*, float*, int*, int*) { return 1; }
+int quiet_twist(int, float*, int*, int*) { return 1; }
 int quiet_bend(int*, int*, float*, int*) { return 1; }
 int quiet_stretch_values(float*, float*, int*) { return 1; }
 int quiet_rotate(int* axis, int* centre, int* faceted) {
@@ -173,11 +173,11 @@ int run_build_step_dialog_silhouette(int last_state, int* state) {
   return dialogs().run_build_step_dialog_silhouette(last_state, state);
 }
 int ask_axis(int* axis, const char* title) { return dialogs().ask_axis(axis, title); }
-int taper_dialog(float* factor1, float* factor2, int* fix, int* refine) {
-  return dialogs().taper_dialog(factor1, factor2, fix, refine);
+int taper_dialog(int axis, float* factor1, float* factor2, int* fix, int* refine) {
+  return dialogs().taper_dialog(axis, factor1, factor2, fix, refine);
 }
-int twist_dialog(float* degrees, int* fix, int* refine) {
-  return dialogs().twist_dialog(degrees, fix, refine);
+int twist_dialog(int axis, float* degrees, int* fix, int* refine) {
+  return dialogs().twist_dialog(axis, degrees, fix, refine);
 }
 int bend_dialog(int* around, int* along, float* degrees, int* refine) {
   return dialogs().bend_dialog(around, along, degrees, refine);

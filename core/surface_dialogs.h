@@ -52,11 +52,13 @@ struct SurfaceDialogs {
   int (*run_build_step_dialog_silhouette)(int last_state, int* state);
   // An axis chooser titled `title`: axis 1 x, 2 y, 3 z in and out.
   int (*ask_axis)(int* axis, const char* title);
-  // "Taper": the two cross-axis factors, the fix choice (1 axis minimum,
-  // 2 axis maximum, 3 fix point) and the refine flag.
-  int (*taper_dialog)(float* factor1, float* factor2, int* fix, int* refine);
-  // "Twist": the angle in degrees, the fix choice and the refine flag.
-  int (*twist_dialog)(float* degrees, int* fix, int* refine);
+  // "Taper" along axis (1 x, 2 y, 3 z): the two cross-axis factors in axis
+  // order, the fix choice (1 axis minimum, 2 axis maximum, 3 fix point) and
+  // the refine flag.
+  int (*taper_dialog)(int axis, float* factor1, float* factor2, int* fix, int* refine);
+  // "Twist" about axis (1 x, 2 y, 3 z): the angle in degrees, the fix choice
+  // and the refine flag.
+  int (*twist_dialog)(int axis, float* degrees, int* fix, int* refine);
   // "Bend": "Bend around" and "Bend along" (1 x, 2 y, 3 z), "Bend degrees",
   // "Refine".
   int (*bend_dialog)(int* around, int* along, float* degrees, int* refine);
@@ -124,8 +126,8 @@ int run_pipe_dialog(float* scale, int* caps, int* faceted, int* refine);
 int run_build_step_dialog(int last_state, int* state);
 int run_build_step_dialog_silhouette(int last_state, int* state);
 int ask_axis(int* axis, const char* title);
-int taper_dialog(float* factor1, float* factor2, int* fix, int* refine);
-int twist_dialog(float* degrees, int* fix, int* refine);
+int taper_dialog(int axis, float* factor1, float* factor2, int* fix, int* refine);
+int twist_dialog(int axis, float* degrees, int* fix, int* refine);
 int bend_dialog(int* around, int* along, float* degrees, int* refine);
 int stretch_direction_dialog(int* axis);
 int stretch_values_dialog(float* position, float* distance, int* refine);

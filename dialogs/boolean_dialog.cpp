@@ -3,7 +3,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
-#include <wx/glcanvas.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -23,12 +22,18 @@
 #include "core/operation_status.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "dialogs/parameter_pages.h"
+#include "dialogs/placement_dialogs.h"
+#include "dialogs/view_corner.h"
 #include "model/entity_kinds.h"
 #include "model/io/entity_names.h"
 #include "model/model_list.h"
 #include "model/operation_values.h"
 #include "model/ops/boolean_ops.h"
+#include "model/ops/connect_pins.h"
+#include "model/front_utils.h"
 #include "model/ops/repair_drivers.h"
+#include "model/ops/repair_status.h"
 #include "model/selection.h"
 #include "view/redraw.h"
 
@@ -46,9 +51,15 @@ constexpr const char* kEmptyResult =
     "form a closed edge.";
 constexpr const char* kOutOfRange = "Please enter a number between 0 and 10000.";
 constexpr const char* kStatus = "Select models and operation with the mouse.";
+constexpr const char* kSelectShell = "Please select shell!";
+constexpr const char* kConnectStatus = "Select models and connector with the mouse.";
+constexpr const char* kNotAPin = "The selected connector is not a Primitive.\r\nDo you want to reselect the model?";
+constexpr const char* kEmptyConnect =
+    "Empty Connect result, please make sure the connector is on the split surface between two objects.";
+constexpr const char* kSelectTwoShells = "Select two or more shells using multiselection.";
 constexpr double kMaxTolerance = 10000.0;
 
-std::string g_label[2] = {kPleaseSelect, kPleaseSelect};
+std::string g_label[3] = {kPleaseSelect, kPleaseSelect, kPleaseSelect};
 bool g_open = false;
 
 std::vector<ModelNode*>& part_list(int part) {
@@ -174,32 +185,71 @@ void show_result(int32_t* result) {
   redraw_all_views("CBooleanDialog result");
 }
 
-// Verify and repair of a Join or Remove result in place, gap filling off.
-int32_t* repair_result(int32_t* result) {
-  RepairValues& rv = operation_values().repair;
-  const int fill = rv.fix_gap_fill;
-  const float fill_tol = rv.gap_fill_tolerance;
-  rv.fix_gap_fill = 0;
-  RepairRunRequest req;
-  req.entity = result;
-  req.delete_sources = 1;
-  req.mode = 1;
-  req.refresh_tree = 1;
-  req.name_suffix = "";
-  int32_t* repaired = verify_repair_shells(req);
-  rv.fix_gap_fill = fill;
-  rv.gap_fill_tolerance = fill_tol;
-  return repaired && repaired != model_buffer ? repaired : nullptr;
+
+// "Boolean multiple join": whether the parts go once joined.
+class CBooleanMultipleDlg : public AcceptDialog {
+ public:
+  explicit CBooleanMultipleDlg(int remove_parts)
+      : AcceptDialog(IDD_BOOLEANDIALOG_MULTIPLE, "Boolean multiple join"), remove(remove_parts ? 1 : 0) {
+    box_ = new wxCheckBox(this, IDC_BOOL_REMOVE_ORIG_MUL, "Remove original parts");
+    body_->Add(box_, 0, wxALL, 8);
+    ButtonRow(true);
+    // Wide enough for its caption.
+    body_->SetMinSize(wxSize(260, -1));
+    EndLayout();
+    box_->SetValue(remove != 0);
+  }
+  int remove;
+
+ protected:
+  bool Accept() override {
+    remove = box_->GetValue() ? 1 : 0;
+    return true;
+  }
+
+ private:
+  wxCheckBox* box_ = nullptr;
+};
+
+int ask_multiple_remove(int* remove) {
+  CBooleanMultipleDlg d(*remove);
+  if (d.ShowModal() != wxID_OK) return 0;
+  *remove = d.remove;
+  return 1;
 }
 
-// The 3D view: the first GL window inside the main frame.
-wxWindow* view_window(wxWindow* under) {
-  if (!under) return nullptr;
-  for (wxWindow* child : under->GetChildren()) {
-    if (child->IsKindOf(wxCLASSINFO(wxGLCanvas)) && child->IsShown()) return child;
-    if (wxWindow* found = view_window(child)) return found;
-  }
-  return nullptr;
+// A "Set ..." button and the part's name label in its colour, added to the
+// body; the label.
+wxStaticText* part_row(wxWindow* w, wxSizer* body, int button_id, const char* text, int label_id, int part) {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(new wxButton(w, button_id, text), 0, wxALL, 4);
+  auto* name = new wxStaticText(w, label_id, kPleaseSelect, wxDefaultPosition, wxSize(200, -1));
+  const float* c = kBooleanPartColour[part];
+  name->SetBackgroundColour(wxColour(static_cast<unsigned char>(c[0] * 255), static_cast<unsigned char>(c[1] * 255),
+                                     static_cast<unsigned char>(c[2] * 255)));
+  row->Add(name, 1, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+  body->Add(row, 0, wxEXPAND);
+  return name;
+}
+
+// OK, Cancel and Help at the right of the body, Help opening the help file;
+// the OK button.
+wxButton* button_row(wxWindow* w, wxSizer* body, int ok_id, int cancel_id, int help_id) {
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  auto* ok = new wxButton(w, ok_id, "OK");
+  buttons->Add(ok, 0, wxALL, 4);
+  buttons->Add(new wxButton(w, cancel_id, "Cancel"), 0, wxALL, 4);
+  buttons->Add(new wxButton(w, help_id, "Help"), 0, wxALL, 4);
+  body->Add(buttons, 0, wxALIGN_RIGHT);
+  w->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { OpenHelpTopic(); }, help_id);
+  return ok;
+}
+
+// A tool window shown 2 pixels inside the 3D view's top left, with its
+// status text.
+void show_tool_window(wxWindow* w, const char* status) {
+  SetStatusText(status);
+  place_at_view_corner(w);
 }
 
 class CBooleanDialog;
@@ -212,19 +262,8 @@ class CBooleanDialog : public wxDialog {
       : wxDialog(nullptr, IDD_BOOLEANDIALOG, "Boolean parameters", wxDefaultPosition, wxDefaultSize,
                  wxCAPTION | wxSYSTEM_MENU) {
     auto* body = new wxBoxSizer(wxVERTICAL);
-    const auto shell_row = [&](int button_id, const char* text, int label_id, int part) {
-      auto* row = new wxBoxSizer(wxHORIZONTAL);
-      row->Add(new wxButton(this, button_id, text), 0, wxALL, 4);
-      name_[part] = new wxStaticText(this, label_id, kPleaseSelect, wxDefaultPosition, wxSize(200, -1));
-      const float* c = kBooleanPartColour[part];
-      name_[part]->SetBackgroundColour(wxColour(static_cast<unsigned char>(c[0] * 255),
-                                                static_cast<unsigned char>(c[1] * 255),
-                                                static_cast<unsigned char>(c[2] * 255)));
-      row->Add(name_[part], 1, wxALIGN_CENTER_VERTICAL | wxALL, 4);
-      body->Add(row, 0, wxEXPAND);
-    };
-    shell_row(IDC_BOOL_PART1, "Set shell 1", IDC_BOOL_NAME1, 0);
-    shell_row(IDC_BOOL_PART2, "Set shell 2", IDC_BOOL_NAME2, 1);
+    name_[0] = part_row(this, body, IDC_BOOL_PART1, "Set shell 1", IDC_BOOL_NAME1, 0);
+    name_[1] = part_row(this, body, IDC_BOOL_PART2, "Set shell 2", IDC_BOOL_NAME2, 1);
     static constexpr int kRadioIds[kBooleanRadios] = {IDC_BOOL_ADD, IDC_BOOL_DELETE, IDC_BOOL_INTERSECT,
                                                       IDC_BOOL_CUT_FACES, IDC_BOOL_MERGE_FACES};
     static constexpr const char* kRadioTexts[kBooleanRadios] = {
@@ -243,19 +282,13 @@ class CBooleanDialog : public wxDialog {
     tol->Add(tolerance_, 0, wxALL, 4);
     tol->Add(tolerance_label_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
     body->Add(tol, 0);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    ok_ = new wxButton(this, IDC_BOOL_OK, "OK");
-    buttons->Add(ok_, 0, wxALL, 4);
-    buttons->Add(new wxButton(this, IDC_BOOL_CANCEL, "Cancel"), 0, wxALL, 4);
-    buttons->Add(new wxButton(this, ID_BOOL_HELP, "Help"), 0, wxALL, 4);
-    body->Add(buttons, 0, wxALIGN_RIGHT);
+    ok_ = button_row(this, body, IDC_BOOL_OK, IDC_BOOL_CANCEL, ID_BOOL_HELP);
     SetSizerAndFit(body);
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SetShell(0); }, IDC_BOOL_PART1);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SetShell(1); }, IDC_BOOL_PART2);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBoolOk(); }, IDC_BOOL_OK);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBoolCancel(); }, IDC_BOOL_CANCEL);
-    Bind(wxEVT_BUTTON, [](wxCommandEvent&) { OpenHelpTopic(); }, ID_BOOL_HELP);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnBoolCancel(); });
 
     const PrintPrepValues& pp = operation_values().print;
@@ -271,11 +304,8 @@ class CBooleanDialog : public wxDialog {
 
   void Open() {
     if (!current_node) return;
-    SetStatusText(kStatus);
+    show_tool_window(this, kStatus);
     g_open = true;
-    wxWindow* view = view_window(g_main_frame);
-    wxWindow* corner = view ? view : g_main_frame;
-    if (corner) Move(corner->ClientToScreen(wxPoint(2, 2)));
     Show();
     redraw_all_views("CBooleanDialog open");
   }
@@ -429,7 +459,7 @@ int boolean_dialog_run(int radio, int remove, double tolerance) {
   if (result && code != BOOLEAN_INTERSECT) {
     if (code == BOOLEAN_CUT || code == BOOLEAN_MERGE_SURFACES) {
       MsgBoxOk(kCheckResult);
-    } else if (int32_t* repaired = repair_result(result)) {
+    } else if (int32_t* repaired = boolean_repair_result(result)) {
       result = repaired;
     }
     if (flagged) set_record_word22_bit0(result, 1);
@@ -443,6 +473,295 @@ int boolean_dialog_run(int radio, int remove, double tolerance) {
   show_result(result);
   end_operation();
   return kBooleanRan;
+}
+
+int (*&boolean_multiple_question())(int*) {
+  static int (*ask)(int*) = ask_multiple_remove;
+  return ask;
+}
+
+int boolean_multiple_join_run() {
+  std::vector<const int32_t*> records;
+  bool asked = false;
+  for (ModelNode* n : selected_nodes()) {
+    const int32_t* rec = model_node_entity(n);
+    if (!rec) continue;
+    if (boolean_part_check(rec, nullptr, false) != 0) {
+      MsgBoxOk(kSelectShell);
+      return 0;
+    }
+    if (!asked && !entity_has_no_triangle_kind(rec)) {
+      asked = true;
+      if (!MsgBoxYesNo(kNotOriented)) return 0;
+    }
+    records.push_back(rec);
+  }
+  if (records.size() < 2) {
+    MsgBoxWarn(kSelectTwoShells);
+    return 0;
+  }
+  int closed = 0;
+  for (const int32_t* rec : records) closed += count_closed_polygons(rec);
+  redraw_all_views("OnBooleanMultiple");
+  PrintPrepValues& pp = operation_values().print;
+  int remove = pp.boolean_remove;
+  if (!boolean_multiple_question()(&remove)) return 0;
+  pp.boolean_remove = remove;
+  if (!model_is_empty()) undo_history().RecordStep("Boolean", undo_model_snapshot);
+  BeginBusyCursor();
+  SetOperationStatus(kOperationBusy, "Sorry, Boolean operation unfinished");
+  int32_t* result = boolean_multiple_join(BOOLEAN_UNION, remove, 1, "Boolean");
+  if (result) {
+    if (int32_t* repaired = boolean_repair_result(result, closed)) result = repaired;
+  }
+  EndBusyCursor();
+  end_operation();
+  if (!result) {
+    MsgBoxOk(kEmptyResult);
+    return 0;
+  }
+  show_result(result);
+  return 1;
+}
+
+// ---- The connect window ----
+
+namespace {
+
+bool g_connect_open = false;
+
+bool is_pin_record(const int32_t* rec) {
+  const auto pin = [](const int32_t* r) {
+    const int32_t k = get_record_word20(r);
+    return k >= 57 && k <= 68;
+  };
+  if (pin(rec)) return true;
+  bool found = false;
+  rec_for_each_child(rec, [&](const int32_t* c) {
+    found = pin(c);
+    return !found;
+  });
+  return found;
+}
+
+void forget_connect_parts() {
+  operand_slots_restore();
+  op_buffers_release(1);
+  for (std::string& l : g_label) l = kPleaseSelect;
+}
+
+class CConnectDialog;
+CConnectDialog* g_connect = nullptr;
+
+}  // namespace
+
+int connect_pick_part(int part, bool explain) {
+  if (part < 0 || part > 1 || !current_node) return 3;
+  const int32_t* other = model_node_entity(operand_slots().shell[1 - part].node);
+  const int check = boolean_part_check(model_node_entity(current_node), other, explain);
+  if (check == 1 || check == 3) return check;
+  if (check == 2) {
+    OperandSlots& s = operand_slots();
+    ModelNode* former[2] = {s.shell[0].node, s.shell[1].node};
+    for (int p = 0; p < 2; ++p) restore_part(p);
+    take_node(0, former[1]);
+    take_node(1, former[0]);
+  } else {
+    pick_single(part, current_node);
+  }
+  return check;
+}
+
+int connect_pick_connector() {
+  const int32_t* rec = current_node ? model_node_entity(current_node) : nullptr;
+  if (!rec || rec_datalen(rec) <= 0) {
+    MsgBoxWarn(kEmptySelection);
+    return 3;
+  }
+  if (!entity_has_polyhd(rec)) {
+    MsgBoxWarn(kNotAnStl);
+    return 3;
+  }
+  if (!is_pin_record(rec)) {
+    // 1 Yes (pick again), 0 No (take it), 2 Cancel.
+    const int answer = MsgBoxYesNoCancel(kNotAPin);
+    if (answer == 1) return 3;
+    if (answer != 0) return 4;
+  }
+  pick_single(2, current_node);
+  return 0;
+}
+
+bool connect_parts_set() {
+  for (const OperandSlot& slot : operand_slots().shell)
+    if (!model_node_entity(slot.node)) return false;
+  return true;
+}
+
+std::string connect_part_label(int part) { return part >= 0 && part < 3 ? g_label[part] : ""; }
+
+void connect_forget_parts() { forget_connect_parts(); }
+
+int connect_dialog_run(float hole_scale) {
+  end_picking();
+  OperandSlots& s = operand_slots();
+  for (const OperandSlot& slot : s.shell) {
+    const int32_t* rec = model_node_entity(slot.node);
+    if (rec && !entity_has_no_triangle_kind(rec) && !MsgBoxYesNo(kNotOriented)) {
+      forget_connect_parts();
+      end_operation();
+      return 0;
+    }
+  }
+  connect_hole_scale() = hole_scale;
+  operand_slots_restore();
+  redraw_all_views("CConnectDialog run");
+  if (!model_is_empty()) undo_history().RecordStep("Connect", undo_model_snapshot);
+  int32_t* a = model_node_entity(s.shell[0].node);
+  int32_t* b = model_node_entity(s.shell[1].node);
+  int32_t* pins = model_node_entity(s.shell[2].node);
+  const bool flagged = (a && get_record_word22_bit0(a)) || (b && get_record_word22_bit0(b));
+  BeginBusyCursor();
+  std::vector<int32_t*> made;
+  int32_t* result = a && b && pins ? connect_models_with_pins(1, a, b, pins, "Connected", &made) : nullptr;
+  op_buffers_release(1);
+  for (std::string& l : g_label) l = kPleaseSelect;
+  if (flagged)
+    for (int32_t* r : made) set_record_word22_bit0(r, 1);
+  EndBusyCursor();
+  if (!result) {
+    MsgBoxOk(kEmptyConnect);
+    forget_connect_parts();
+    end_operation();
+    return 0;
+  }
+  show_result(result);
+  end_operation();
+  return 1;
+}
+
+namespace {
+
+class CConnectDialog : public wxDialog {
+ public:
+  CConnectDialog()
+      : wxDialog(nullptr, IDD_CONNECT_DIALOG, "Connect models", wxDefaultPosition, wxDefaultSize,
+                 wxCAPTION | wxSYSTEM_MENU) {
+    auto* body = new wxBoxSizer(wxVERTICAL);
+    static constexpr int kButtons[3] = {IDC_CONNECT_PART1, IDC_CONNECT_PART2, IDC_CONNECT_PIN};
+    static constexpr int kLabels[3] = {IDC_CONNECT_NAME1, IDC_CONNECT_NAME2, IDC_CONNECT_NAME3};
+    static constexpr const char* kTexts[3] = {"Add connector", "Add hole", "Connector"};
+    for (int p = 0; p < 3; ++p) {
+      name_[p] = part_row(this, body, kButtons[p], kTexts[p], kLabels[p], p);
+      Bind(wxEVT_BUTTON, [this, p](wxCommandEvent&) { Pick(p, true); }, kButtons[p]);
+    }
+    auto* scale_row = new wxBoxSizer(wxHORIZONTAL);
+    scale_row->Add(new wxStaticText(this, 31666, "Scale hole :"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+    scale_ = new wxTextCtrl(this, IDC_CONNECT_SCALE, "", wxDefaultPosition, wxSize(90, -1));
+    scale_row->Add(scale_, 0, wxALL, 4);
+    body->Add(scale_row, 0);
+    ok_ = button_row(this, body, IDC_CONNECT_OK, IDC_CONNECT_CANCEL, IDC_CONNECT_HELP);
+    SetSizerAndFit(body);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConnectOk(); }, IDC_CONNECT_OK);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConnectCancel(); }, IDC_CONNECT_CANCEL);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnConnectCancel(); });
+    scale_->SetValue(wxString::FromUTF8(fixed_number_text(connect_hole_scale(), 6)));
+    forget_connect_parts();
+    ok_->Enable(false);
+  }
+
+  void Open() {
+    if (!current_node) return;
+    show_tool_window(this, kConnectStatus);
+    g_connect_open = true;
+    // The current node quietly as the connector model, and the model's first
+    // pin as the connector.
+    connect_pick_part(0, false);
+    ModelNode* kept = current_node;
+    for (ModelNode* n = model_list_head; n; n = n->next) {
+      const int32_t* rec = model_node_entity(n);
+      if (n == kept || !rec || get_record_listdepth(rec) == LEVEL_ROOT || !is_pin_record(rec)) continue;
+      current_node = n;
+      connect_pick_connector();
+      break;
+    }
+    current_node = kept;
+    ShowLabels();
+    Show();
+    redraw_all_views("CConnectDialog open");
+  }
+
+  void Close_() {
+    g_connect_open = false;
+    g_connect = nullptr;
+    Hide();
+    Destroy();
+  }
+
+  // Picks part p from the current node; false when the window went.
+  bool Pick(int p, bool explain) {
+    const int r = p == 2 ? connect_pick_connector() : connect_pick_part(p, explain);
+    if (r == 4) {
+      OnConnectCancel();
+      return false;
+    }
+    ShowLabels();
+    if (connect_parts_set()) ok_->Enable(true);
+    redraw_all_views("CConnectDialog pick");
+    return true;
+  }
+
+ private:
+  void ShowLabels() {
+    for (int p = 0; p < 3; ++p) name_[p]->SetLabel(wxString::FromUTF8(g_label[p]));
+  }
+
+  void OnConnectOk() {
+    float scale = connect_hole_scale();
+    dialog_number_read(std::string(scale_->GetValue().utf8_str()), &scale);
+    Close_();
+    connect_dialog_run(scale);
+  }
+
+  void OnConnectCancel() {
+    Close_();
+    end_picking();
+    forget_connect_parts();
+    end_operation();
+    redraw_all_views("CConnectDialog cancel");
+  }
+
+  wxStaticText* name_[3] = {};
+  wxTextCtrl* scale_ = nullptr;
+  wxButton* ok_ = nullptr;
+};
+
+}  // namespace
+
+bool IsConnectDialogOpen() { return g_connect_open; }
+
+void ConnectDialogTreeChanged() {
+  if (!g_connect || !g_connect_open) return;
+  if (model_node_entity(operand_slots().shell[0].node)) return;
+  g_connect->Pick(0, true);
+}
+
+int32_t* boolean_repair_result(int32_t* result, int closed) {
+  RepairValues& rv = operation_values().repair;
+  const int fill = rv.fix_gap_fill;
+  const float fill_tol = rv.gap_fill_tolerance;
+  rv.fix_gap_fill = closed == 0 ? 1 : 0;
+  if (closed == 0) rv.gap_fill_tolerance = -3.0f;
+  RepairRunRequest req;
+  req.entity = result;
+  req.delete_sources = 1;
+  req.mode = 1;
+  req.refresh_tree = 1;
+  req.name_suffix = "";
+  int32_t* repaired = verify_repair_shells(req);
+  rv.fix_gap_fill = fill;
+  rv.gap_fill_tolerance = fill_tol;
+  return repaired && repaired != model_buffer ? repaired : nullptr;
 }
 
 bool IsBooleanDialogOpen() { return g_open; }
@@ -467,4 +786,19 @@ void install_boolean_dialog() {
   h.show = [] {
     if (g_dialog) g_dialog->Open();
   };
+  h.multiple_join = boolean_multiple_join_run;
+  ConnectDialogHooks& c = connect_dialog_hooks();
+  c.exists = [] { return g_connect != nullptr; };
+  c.create = [] {
+    if (!g_connect) g_connect = new CConnectDialog();
+    return true;
+  };
+  c.show = [] {
+    if (g_connect) g_connect->Open();
+  };
+  c.destroy = [] {
+    if (g_connect) g_connect->Close_();
+  };
+  c.is_open = IsConnectDialogOpen;
+  c.tree_changed = ConnectDialogTreeChanged;
 }

@@ -244,42 +244,7 @@ int run_step(int last_state, int* state, bool silhouette) {
 int build_step_dialog(int last_state, int* state) { return run_step(last_state, state, false); }
 int build_step_silhouette_dialog(int last_state, int* state) { return run_step(last_state, state, true); }
 
-// ---- Surface spiral and extend ----
-
-class SurfaceSpiralDialog : public AcceptDialog {
- public:
-  SurfaceSpiralDialog(float tolerance, int loops) : AcceptDialog(IDD_SURFACE_SPIRAL, "Surface spiral") {
-    loops_ = add_labelled_edit(this, body_, 31990, "Loops", IDC_SPIRAL_LOOPS_EDIT);
-    tolerance_ = add_labelled_edit(this, body_, 31991, "Tolerance", IDC_SPIRAL_TOLERANCE_EDIT);
-    ButtonRow(true);
-    EndLayout();
-    tolerance_->ChangeValue(wxString::FromUTF8(fixed_number_text(tolerance, 2)));
-    loops_->ChangeValue(std::to_string(loops));
-  }
-  float tolerance = 0.0f;
-  int loops = 0;
-
- protected:
-  bool Accept() override {
-    int32_t n = 0;
-    if (!parse_int(edit_text(loops_), &n)) return refuse_number(loops_);
-    if (!read_real_edit(tolerance_, &tolerance)) return false;
-    loops = n;
-    return true;
-  }
-
- private:
-  wxTextCtrl* loops_ = nullptr;
-  wxTextCtrl* tolerance_ = nullptr;
-};
-
-int surface_spiral_dialog(float* tolerance, int* loops) {
-  SurfaceSpiralDialog dialog(*tolerance, *loops);
-  if (dialog.ShowModal() != wxID_OK) return 0;
-  *tolerance = dialog.tolerance;
-  *loops = dialog.loops;
-  return 1;
-}
+// ---- Extend ----
 
 // The distance and, with a direction to ask, Crosswise or Lengthwise.
 class ExtendSurfaceDialog : public AcceptDialog {
@@ -557,7 +522,6 @@ void install_surface_dialogs() {
   d.skin_surface_dialog = skin_surface_host;
   d.run_build_step_dialog = build_step_dialog;
   d.run_build_step_dialog_silhouette = build_step_silhouette_dialog;
-  d.run_surface_spiral_dialog = surface_spiral_dialog;
   d.run_extend_dialog = ask_extend_distance;
   d.extrude_surface_dialog = ask_extrude_surface;
   d.extrude_direction_dialog = ask_extrude_direction;

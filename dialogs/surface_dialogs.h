@@ -1,8 +1,7 @@
 // The questions of the surface-building commands as real dialogs: Build,
 // Pipe, Rotate surface and Skin (parameter pages in an OKCancelDialog), the
-// Back/Next/Done step dialogs of a build, the surface spiral, the extrusion
-// from a curve with its direction, the extend distance and the surface curve
-// settings.
+// Back/Next/Done step dialogs of a build, the extrusion from a curve with its
+// direction, the extend distance and the surface curve settings.
 // install_surface_dialogs puts them into the shell's surface dialog table
 // (core/surface_dialogs.h), whose entries keep their meaning: values are
 // written back only on OK; 1 is OK, 0 Cancel. A radius, tolerance, loops or

@@ -265,14 +265,18 @@ CTransMirrorDlg::CTransMirrorDlg() : TransformDialogBase(IDD_TRANS_MIRROR_DLG, "
   }
   box->Add(grid, 0, wxALL, 2);
   body_->Add(box, 0, wxEXPAND | wxALL, 4);
+  offset_edit_ = AddEdit(body_, wxID_ANY, "Offset", wxID_ANY);
   Finish(IDC_TRANS_MIRROR_HELP);
 }
 
 int CTransMirrorDlg::ShowModal() {
   for (wxRadioButton* r : radio_) r->SetValue(false);
   if (direction >= 1 && direction <= 6) radio_[direction - 1]->SetValue(true);
+  set_text(offset_edit_, transform_field_text(offset));
   return TransformDialogBase::ShowModal();
 }
+
+bool CTransMirrorDlg::Accept() { return exchange_double(offset_edit_, -3.4028235e38, 3.4028235e38, &offset); }
 
 // ---- Placing moves ----
 
@@ -526,12 +530,31 @@ int run_rotate(int* axis, double* angle) {
   return 1;
 }
 
-int run_mirror(int* direction) {
+int run_mirror(int* direction, double* offset) {
   CTransMirrorDlg dlg;
   dlg.direction = *direction;
+  dlg.offset = *offset;
   if (dlg.ShowModal() != wxID_OK) return 0;
   *direction = dlg.direction;
+  *offset = dlg.offset;
   return 1;
+}
+
+// The dialogs that do their own work; their answer is not read.
+int run_plain(int template_id) {
+  switch (template_id) {
+    case IDD_TRANS_MOVE_DLG: CTransMoveDlg().ShowModal(); return 1;
+    case IDD_TRANS_MOVEPT_DLG: CTransMoveptDlg().ShowModal(); return 1;
+    case IDD_TRANS_SCALEUNITS_DLG: CTransScaleUnitsDlg().ShowModal(); return 1;
+    case IDD_TRANS_ROTATE_DLG: CTransRotateDlg().ShowModal(); return 1;
+    case IDD_TRANS_MIRROR_DLG: CTransMirrorDlg().ShowModal(); return 1;
+    case IDD_TRANS_SCALE_DLG: {
+      const double extents[3] = {0, 0, 0};
+      CTransScaleDlg(extents).ShowModal();
+      return 1;
+    }
+    default: return 0;
+  }
 }
 
 int run_scale(const double extents[3], double* sx, double* sy, double* sz) {
@@ -567,4 +590,5 @@ void install_transform_dialogs() {
   h.move_positive = [](double xyz[3]) { return run_point<CTransMovePositive>(xyz, 3); };
   h.move_center = [](double xyz[3]) { return run_point<CTransMoveCenter>(xyz, 3); };
   h.move_level = [](double* z) { return run_point<CTransMoveLevel>(z, 1); };
+  h.run_plain = run_plain;
 }

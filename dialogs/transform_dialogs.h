@@ -95,9 +95,14 @@ class CTransMirrorDlg : public TransformDialogBase {
   CTransMirrorDlg();
   int ShowModal() override;
   int direction = 0;  // 1 -X, 2 -Y, 3 -Z, 4 +X, 5 +Y, 6 +Z
+  double offset = 0;  // of the mirror plane
+
+ protected:
+  bool Accept() override;
 
  private:
   wxRadioButton* radio_[6] = {};
+  wxTextCtrl* offset_edit_ = nullptr;
 };
 
 // Up to three numbers in groups; each within [low, high] when low < high.

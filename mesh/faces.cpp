@@ -228,8 +228,11 @@ bool mark_borders_parallel(const std::vector<TopoTriangle*>& tris, uint32_t seen
 int mesh_mark_face_corners(MeshContext* ctx) {
   if (!ctx || !ctx->tree) return ctx ? 1 : 0;
   ++ctx->visit_stamp;
-  tree_clear_marks(ctx->tree);
+  // A big tree's marks are cleared by the gathering below.
+  const bool big = ctx->tri_count >= kParallelMarks;
+  if (!big) tree_clear_marks(ctx->tree);
   uint32_t seen = ++ctx->visit_stamp;
+  bool cleared_marks = !big;
   try {
     const std::vector<TreeNode*> leaves = tree_leaves_in_order(ctx->tree);
     std::vector<TopoTriangle*> tris;
@@ -237,15 +240,20 @@ int mesh_mark_face_corners(MeshContext* ctx) {
     // A big tree's triangles gathered on all cores, in no set order, for the
     // marking on all cores, which needs none.
     bool marked = false;
-    if (ctx->tri_count >= kParallelMarks) {
+    if (big) {
       using Range = tbb::blocked_range<std::size_t>;
       tbb::combinable<std::vector<TopoTriangle*>> parts;
       tbb::parallel_for(Range(0, leaves.size(), 16), [&](const Range& rg) {
         std::vector<TopoTriangle*>& mine = parts.local();
         for (std::size_t k = rg.begin(); k != rg.end(); ++k)
-          for (TriCell* c = leaves[k]->tris; c; c = c->next)
-            if (c->tri && record_stamp_first(c->tri, seen) && c->tri->topo) mine.push_back(c->tri->topo);
+          for (TriCell* c = leaves[k]->tris; c; c = c->next) {
+            if (!c->tri) continue;
+            TopoTriangle* t = c->tri->topo;
+            if (t) std::atomic_ref<int32_t>(t->mark).store(0, std::memory_order_relaxed);
+            if (record_stamp_first(c->tri, seen) && t) mine.push_back(t);
+          }
       });
+      cleared_marks = true;
       parts.combine_each([&](const std::vector<TopoTriangle*>& v) { tris.insert(tris.end(), v.begin(), v.end()); });
       marked = mark_borders_parallel(tris, seen);
       if (!marked) {
@@ -283,6 +291,7 @@ int mesh_mark_face_corners(MeshContext* ctx) {
                       });
     mark_corners_all(tris);
   } catch (const std::bad_alloc&) {
+    if (!cleared_marks) tree_clear_marks(ctx->tree);
     return 0;
   }
   return 1;

@@ -589,10 +589,27 @@ struct InsertWalk {
   TriRecord* rec;
   int refusal;
   TriCell* spare = nullptr;  // a cell holding a reference to rec, for the first leaf
+  bool last = false;         // the new cells go behind a leaf's others
 };
+
+// Adds rec behind the leaf's cells (no locator).
+bool leaf_append(TreeNode* leaf, TriRecord* rec, MeshContext* ctx) {
+  TriCell* c = pool_new<TriCell>(POOL_CELL);
+  if (!c) return false;
+  c->tri = tri_addref(rec);
+  c->next = nullptr;
+  TriCell** end = &leaf->tris;
+  while (*end) end = &(*end)->next;
+  *end = c;
+  ++leaf->count;
+  ++ctx->leaf_cells;
+  note_leaf_size(leaf, ctx);
+  return true;
+}
 
 // Adds rec to the leaf, in the walk's spare cell while it has one.
 bool leaf_put(TreeNode* leaf, InsertWalk& w, MeshContext* ctx) {
+  if (w.last && !ctx->leaf_locator) return leaf_append(leaf, w.rec, ctx);
   if (!w.spare) return leaf_add(leaf, w.rec, ctx);
   leaf_take_cell(leaf, w.spare, ctx);
   w.spare = nullptr;
@@ -742,12 +759,25 @@ bool push_ref(TriCell** list, TriRecord* rec, int* count, MeshContext* ctx) {
   return true;
 }
 
-bool collect_all_walk(TreeNode* n, TriCell** list, int* count, MeshContext* ctx) {
+// With taken, each record taken is appended to it too; when that runs out of
+// memory, taken is emptied and the walk goes on without it.
+bool collect_all_walk(TreeNode* n, TriCell** list, int* count, MeshContext* ctx,
+                      std::vector<TriRecord*>** taken = nullptr) {
   if (n->left)
-    return collect_all_walk(n->left, list, count, ctx) &&
-           collect_all_walk(n->right, list, count, ctx);
-  for (TriCell* c = n->tris; c; c = c->next)
-    if (c->tri->stamp != ctx->visit_stamp && !push_ref(list, c->tri, count, ctx)) return false;
+    return collect_all_walk(n->left, list, count, ctx, taken) &&
+           collect_all_walk(n->right, list, count, ctx, taken);
+  for (TriCell* c = n->tris; c; c = c->next) {
+    if (c->tri->stamp == ctx->visit_stamp) continue;
+    if (!push_ref(list, c->tri, count, ctx)) return false;
+    if (taken && *taken) {
+      try {
+        (*taken)->push_back(c->tri);
+      } catch (const std::bad_alloc&) {
+        (*taken)->clear();
+        *taken = nullptr;
+      }
+    }
+  }
   return true;
 }
 
@@ -1275,6 +1305,12 @@ int tree_insert_triangle(TriRecord* rec, int* inserted, MeshContext* ctx) {
   return insert_record(w, inserted, ctx);
 }
 
+int tree_insert_triangle_last(TriRecord* rec, int* inserted, MeshContext* ctx) {
+  InsertWalk w{rec, 0};
+  w.last = true;
+  return insert_record(w, inserted, ctx);
+}
+
 int tree_insert_cell(TriCell** cell, int* inserted, MeshContext* ctx) {
   InsertWalk w{(*cell)->tri, 0, *cell};
   const int ok = insert_record(w, inserted, ctx);
@@ -1629,6 +1665,21 @@ void tree_stamp_past_records(MeshContext* ctx) {
 int tree_collect_all(TreeNode* node, TriCell** list, int* count, MeshContext* ctx) {
   if (!node) return 1;
   return collect_all_walk(node, list, count, ctx) ? 1 : 0;
+}
+
+int tree_collect_all_listed(TreeNode* node, TriCell** list, int* count, MeshContext* ctx,
+                            std::vector<TriRecord*>* taken) {
+  taken->clear();
+  if (!node) return 1;
+  std::vector<TriRecord*>* listing = taken;
+  try {
+    taken->reserve(ctx->tri_count);
+  } catch (const std::bad_alloc&) {
+    listing = nullptr;
+  }
+  const bool ok = collect_all_walk(node, list, count, ctx, &listing);
+  std::reverse(taken->begin(), taken->end());
+  return ok ? 1 : 0;
 }
 
 int tree_collect_in_box(TreeNode* node, const float* box, TriCell** list, int* count,

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "mesh/triangles.h"
 
@@ -220,6 +221,10 @@ void mesh_kernel_state_reset();
 TreeNode* tree_create(const float* box, uint32_t bucket, uint32_t depth, uint32_t count,
                       MeshContext* ctx);
 int tree_insert_triangle(TriRecord* rec, int* inserted, MeshContext* ctx);
+// tree_insert_triangle with the record's cells behind the others of their
+// leaves (where a build over a list would put its first records); a leaf
+// the insertion splits orders its halves as a split does.
+int tree_insert_triangle_last(TriRecord* rec, int* inserted, MeshContext* ctx);
 // tree_insert_triangle of the cell's record (*cell holds a reference to it),
 // the cell itself going to the first leaf that takes the record; *cell ends
 // null when a leaf took it.
@@ -298,6 +303,11 @@ void tree_stamp_past_records(MeshContext* ctx);
 // records whose stamp equals visit_stamp and stamp what they take. The caller
 // increments visit_stamp first.
 int tree_collect_all(TreeNode* node, TriCell** list, int* count, MeshContext* ctx);
+// tree_collect_all that also lists the records it took in *taken, in the
+// order of their new cells in *list (the last taken first); *taken ends
+// empty when there was no memory for it.
+int tree_collect_all_listed(TreeNode* node, TriCell** list, int* count, MeshContext* ctx,
+                            std::vector<TriRecord*>* taken);
 int tree_collect_in_box(TreeNode* node, const float* box, TriCell** list, int* count,
                         MeshContext* ctx);
 // tree_collect_in_box narrowed to the records whose triangles have a corner

@@ -743,7 +743,18 @@ std::ptrdiff_t make_object(const ShellOutputParams& p, int32_t word70, bool firs
     trilist_box(list, box);
   }
   int err = 0;
-  if (!mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, oc)) throw FloodStop{true};
+  if (records) {
+    // The build's stamps start at zero, set on all cores from the records.
+    const std::vector<TriRecord*>& recs = *records;
+    using Range = tbb::blocked_range<std::size_t>;
+    tbb::parallel_for(Range(0, recs.size(), 4096), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i)
+        if (recs[i]) recs[i]->stamp = 0;
+    });
+    if (!mesh_tree_build_list(static_cast<uint32_t>(count), box, &err, oc, list)) throw FloodStop{true};
+  } else if (!mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, oc)) {
+    throw FloodStop{true};
+  }
   return static_cast<std::ptrdiff_t>(off);
 }
 
@@ -893,6 +904,7 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
   std::vector<MeshContext*> made;
   std::vector<const ShellRecord*> made_shells;  // the shell of each object
   std::vector<std::ptrdiff_t> made_at;          // the record of each object
+  std::vector<uint8_t> written;                 // whether each object's faces were all written
   std::ptrdiff_t last = -1;
   bool complete = true;
   ShellMembers members;
@@ -926,6 +938,7 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
       made.push_back(oc);
       made_shells.push_back(&sh);
       made_at.push_back(off);
+      written.push_back(0);
       last = off;
       int32_t* obj = model_buffer + off;
       const int patch = shell_records_are_patch(records.data(), records.size(), sh.gaps);
@@ -942,9 +955,8 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
       sh.outline_count = 0;
       outline_build(oc, &sh.outline, &sh.outline_count);
       if (gaps) add_gaps(off, sh, p);
-      obj = model_buffer + off;
-      shell_set_relevance(obj, &sh);
-      finish_kind(obj, oc, gaps);
+      // What counts and the kind are decided once all objects are made.
+      written.back() = 1;
       faces_release(&faces, oc);
     } catch (const FloodStop& s) {
       if (s.memory) *err = 1;
@@ -1010,8 +1022,15 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
       shell_set_relevance(obj, made_shells[k]);
       finish_kind(obj, made[k], gaps);
     }
-  } else if (complete && made.size() == 1) {
-    mesh_mark_face_corners(made[0]);
+  } else {
+    // Only the objects written whole, each as its own orientation left it.
+    for (std::size_t k = 0; k < made.size(); ++k) {
+      if (!written[k]) continue;
+      int32_t* obj = model_buffer + made_at[k];
+      shell_set_relevance(obj, made_shells[k]);
+      finish_kind(obj, made[k], gaps);
+    }
+    if (complete && made.size() == 1) mesh_mark_face_corners(made[0]);
   }
   if (complete) turn_corners(made, ctx, err);
   return last >= 0 ? model_buffer + last : nullptr;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mesh/topology.h"
+#include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
 #include "mesh/triquery.h"
 #include "mesh/weld.h"
@@ -286,31 +287,27 @@ void sort_list_by_id(TriCell* list, std::vector<TriRecord*>* sorted_out) {
 }
 
 bool tree_turn_lowest_corner_first(MeshContext* ctx) {
-  std::vector<TopoTriangle*> tris;
   if (!ctx || !ctx->tree) return true;
-  if (!tree_triangles_in_walk_order(ctx->tree, tris, ctx)) return false;
-  using Range = tbb::blocked_range<std::size_t>;
-  tbb::parallel_for(Range(0, tris.size(), 4096), [&](const Range& r) {
+  // Each triangle turns on its own: one pass over the tree's triangles.
+  tree_each_triangle_parallel(ctx, [](TopoTriangle* t) {
     static constexpr int kTurns[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
-    for (std::size_t i = r.begin(); i != r.end(); ++i) {
-      TopoTriangle* t = tris[i];
-      if (!t || !t->v[0] || !t->v[1] || !t->v[2]) continue;
-      int best = 0;
-      Corners least = corners_in(*t, kTurns[0]);
-      for (int k = 1; k < 3; ++k)
-        if (const Corners c = corners_in(*t, kTurns[k]); c < least) {
-          least = c;
-          best = k;
-        }
-      // Two flips make a turn: corner `best` comes first.
-      if (best == 1) {
-        toptri_flip(t, 0, 1);
-        toptri_flip(t, 1, 2);
-      } else if (best == 2) {
-        toptri_flip(t, 1, 2);
-        toptri_flip(t, 0, 1);
+    if (!t->v[0] || !t->v[1] || !t->v[2]) return 0;
+    int best = 0;
+    Corners least = corners_in(*t, kTurns[0]);
+    for (int k = 1; k < 3; ++k)
+      if (const Corners c = corners_in(*t, kTurns[k]); c < least) {
+        least = c;
+        best = k;
       }
+    // Two flips make a turn: corner `best` comes first.
+    if (best == 1) {
+      toptri_flip(t, 0, 1);
+      toptri_flip(t, 1, 2);
+    } else if (best == 2) {
+      toptri_flip(t, 1, 2);
+      toptri_flip(t, 0, 1);
     }
+    return 0;
   });
   return true;
 }

@@ -35,5 +35,5 @@ void sort_list_by_id(TriCell* list, std::vector<TriRecord*>* sorted = nullptr);
 // Turns every triangle of the tree, on all cores, so that its lowest corner
 // (as the order above reads corners) comes first; its neighbours, edge bits,
 // texture corners and colours turn with it, the winding stays. Takes a fresh
-// visit stamp. False when memory runs out (nothing turned).
+// visit stamp. Answers true.
 bool tree_turn_lowest_corner_first(MeshContext* ctx);

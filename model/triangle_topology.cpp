@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <unordered_set>
 #include <vector>
@@ -493,6 +494,114 @@ int convert_to_icktxt(const int32_t* entity, std::vector<int32_t>* out, int colo
   return 1;
 }
 
+int icktxt_faces_join_in_place = 1;
+unsigned long icktxt_faces_joined_in_place = 0;
+
+namespace {
+
+// Whether a tree built anew over the context's triangles and the fresh ones
+// (build_context after collect_all) would box, number and keep them as the
+// context's tree does: every record boxed as its triangle widened by the
+// point tolerance, the tree's box their union with the fresh boxes widened
+// once more, every triangle numbered and none point-sized. The fresh
+// records take their boxes here, as the build would give them.
+bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh) {
+  if (!icktxt_faces_join_in_place || !ctx->tree || ctx->tri_count == 0 || ctx->leaf_locator) return false;
+  const double tol = point_tolerance;
+  struct Boxed {
+    float box[6];
+    uint32_t count;
+    bool same;
+  };
+  Boxed init{};
+  box_init_empty(init.box);
+  init.same = true;
+  const Boxed all = tree_reduce_triangles(
+      ctx, init,
+      [tol](Boxed& acc, TopoTriangle* t) {
+        ++acc.count;
+        if (!acc.same) return;
+        if (!t || !t->rec || t->rec->topo != t || t->id == 0 || trirec_is_point_sized(nullptr, t->rec)) {
+          acc.same = false;
+          return;
+        }
+        float b[6];
+        toptri_box(t, b);
+        box_widen(b, tol);
+        if (std::memcmp(b, t->rec->box, sizeof b) != 0) {
+          acc.same = false;
+          return;
+        }
+        box_join(b, acc.box);
+      },
+      [](Boxed a, const Boxed& b) {
+        box_join(b.box, a.box);
+        a.count += b.count;
+        a.same = a.same && b.same;
+        return a;
+      });
+  if (!all.same || all.count != ctx->tri_count) return false;
+  float box[6];
+  std::copy(all.box, all.box + 6, box);
+  for (TriCell* c = fresh; c; c = c->next) {
+    if (!c->tri) continue;
+    if (!c->tri->topo) return false;
+    toptri_box(c->tri->topo, c->tri->box);
+    box_widen(c->tri->box, tol);
+    box_join(c->tri->box, box);
+  }
+  box_widen(box, tol);
+  return std::memcmp(box, ctx->tree->box, sizeof box) == 0;
+}
+
+// A new context holding the old one's tree with the fresh records inserted,
+// the old
+// context freed; its counts and ids as build_context gives them. Null (and
+// *ok false) when memory runs out; the old context is then kept when the
+// new one could not be made.
+MeshContext* tree_moved_with(MeshContext* old, TriCell* fresh, bool* ok) {
+  trilist_check_neighbours(nullptr, old);
+  MeshContext* made = mesh_context_new();
+  if (!made) {
+    *ok = false;
+    return nullptr;
+  }
+  made->tree = old->tree;
+  made->tri_count = old->tri_count;
+  made->deepen_threshold = old->deepen_threshold;
+  made->depth_limit = old->depth_limit;
+  made->bucket_size = old->bucket_size;
+  made->max_depth = old->max_depth;
+  made->max_leaf = old->max_leaf;
+  made->leaf_cells = old->leaf_cells;
+  made->last_id = old->last_id;
+  // Past every stamp the old walks left.
+  made->visit_stamp = old->visit_stamp + 1;
+  old->tree = nullptr;
+  old->tri_count = 0;
+  mesh_context_free(old);
+  std::vector<TriRecord*> recs;
+  for (TriCell* c = fresh; c; c = c->next)
+    if (c->tri) recs.push_back(c->tri);
+  // A build takes them first, so each leaf holds them behind the others in
+  // list order.
+  for (TriRecord* r : recs) {
+    r->stamp = 0;
+    tri_assign_id(r, 0, made);
+    int inserted = 0;
+    if (!tree_insert_triangle_last(r, &inserted, made)) {
+      *ok = false;
+      mesh_context_free(made);
+      return nullptr;
+    }
+  }
+  // A build numbers none of them (all have ids) and ends one below its count.
+  made->last_id = static_cast<int32_t>(made->tri_count) - 1;
+  return made;
+}
+
+}  // namespace
+
 int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update) {
   // Only a triangle object (with its FACE records) becomes a face.
   if (!object || !target || get_record_listdepth(object) != LEVEL_OBJECT ||
@@ -520,35 +629,16 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
   }
 
   // Into the existing topology as a new face.
-  TriCell* all = nullptr;
-  int all_count = 0;
-  if (!collect_all(old, &all, &all_count)) {
-    trilist_free(&all, old);
-    return 0;
-  }
-  trilist_check_neighbours(all, old);
-  const uint32_t stamp = old->visit_stamp;
-  const uint32_t old_count = old->tri_count;
-  const WeldRecord old_record = weld_record_of(old);
-  tree_free(old);
-  old->tree = nullptr;
-  set_record_word26_ptr(group, 0);
-
   std::vector<int32_t> converted;
-  if (!convert_to_icktxt(object, &converted, colour_mode) || converted.empty()) {
-    // Put the old triangles back into a context of their own.
-    if (MeshContext* back = build_context(all, all_count, stamp + 1))
-      set_record_word26_ptr(group, mesh_context_handle(back));
-    trilist_free(&all, old);
-    mesh_context_free(old);
-    return 0;
-  }
+  if (!convert_to_icktxt(object, &converted, colour_mode) || converted.empty()) return 0;
   MeshContext* part = mesh_context_from_handle(get_record_word26_ptr(converted.data()));
   TriCell* fresh = nullptr;
   int fresh_count = 0;
-  int err = 0;
-  bool ok = collect_all(part, &fresh, &fresh_count) &&
-            trilist_copy(fresh, &all_count, &all, &err, part) != 0;
+  if (!collect_all(part, &fresh, &fresh_count)) {
+    trilist_free(&fresh, part);
+    discard_context(part);
+    return 0;
+  }
   const int32_t number = icktxt_max_face_number(group) + 1;
   float fresh_box[6];
   box_init_empty(fresh_box);
@@ -557,13 +647,36 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
       toptri_set_set_id(c->tri->topo, number);
       box_add_toptri(c->tri->topo, fresh_box);
     }
-  MeshContext* made = ok ? build_context(all, all_count, stamp + 1) : nullptr;
+  const uint32_t old_count = old->tri_count;
+  const WeldRecord old_record = weld_record_of(old);
+  MeshContext* made = nullptr;
+  bool ok = true;
+  if (tree_as_rebuilt(old, fresh)) {
+    made = tree_moved_with(old, fresh, &ok);
+    if (made) ++icktxt_faces_joined_in_place;
+  } else {
+    TriCell* all = nullptr;
+    int all_count = 0;
+    int err = 0;
+    ok = collect_all(old, &all, &all_count);
+    if (ok) {
+      trilist_check_neighbours(all, old);
+      const uint32_t stamp = old->visit_stamp;
+      tree_free(old);
+      old->tree = nullptr;
+      set_record_word26_ptr(group, 0);
+      ok = trilist_copy(fresh, &all_count, &all, &err, part) != 0;
+      made = ok ? build_context(all, all_count, stamp + 1) : nullptr;
+      trilist_free(&all, old);
+      mesh_context_free(old);
+    } else {
+      trilist_free(&all, old);
+    }
+  }
   // The old triangles as welded before; the face's join them unwelded.
   if (made) weld_record_carry(old_record, old_count, old_count, made);
-  trilist_free(&all, old);
   trilist_free(&fresh, part);
   discard_context(part);
-  mesh_context_free(old);
   if (!made) return 0;
   group = model_buffer + group_at;
   set_record_word26_ptr(group, mesh_context_handle(made));

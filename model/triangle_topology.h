@@ -72,6 +72,12 @@ int convert_to_icktxt(const int32_t* entity, std::vector<int32_t>* out, int colo
 // the topology is updated over the new triangles. 1 also when there is
 // nothing to do; 0 on failure (the group's old topology may be gone: undo).
 int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update);
+// 1 (default): ensure_icktxt puts a new face's triangles into the group's
+// tree as it stands when a tree built anew over all of them would box,
+// number and count them the same; 0 builds it anew every time. Tests change
+// it to compare both, and read the count of faces joined in place.
+extern int icktxt_faces_join_in_place;
+extern unsigned long icktxt_faces_joined_in_place;
 // Moves a face's triangles from the source group's context into the
 // destination's (both ICKTXT, the destination's context rebuilt over all its
 // triangles); the face record moves into the destination group with the

@@ -7,6 +7,7 @@
 
 #include "app/message_boxes.h"
 #include "app/number_fields.h"
+#include "app/selection_size.h"
 #include "app/settings_ids.h"
 #include "core/edition.h"
 #include "core/geometry.h"
@@ -26,7 +27,6 @@ using namespace stg;
 namespace {
 
 const float kNoSkip = std::numeric_limits<float>::quiet_NaN();
-constexpr int IDS_PROP_EXTENTS = 41012;
 constexpr int IDS_OFFSET_TOL_WARN = 41496;
 
 OperationPageValues g_values;
@@ -60,23 +60,6 @@ bool page_unit_check(const std::string& text, int control, int name_id, const ch
   if (pref_unit_value(text, name_id, name, mode, out, &message)) return true;
   if (error) *error = {control, message};
   return false;
-}
-
-std::string selection_size_text(float* largest) {
-  float lo[3], hi[3];
-  int32_t* first = nullptr;
-  selection_box(lo, hi, &first);
-  const char* unit = unit_name(first ? get_object_units(first) : model_units);
-  std::string text = interface_text(IDS_PROP_EXTENTS, "Extents:");
-  const char* axes[3] = {"   X: ", "   Y: ", "   Z: "};
-  float big = 0.0f;
-  for (int a = 0; a < 3; ++a) {
-    const float e = std::max(0.0f, hi[a] - lo[a]);
-    big = std::max(big, e);
-    text += axes[a] + fixed_text(e, 4) + " " + unit;
-  }
-  if (largest) *largest = big;
-  return text;
 }
 
 void separate_page_load(SeparatePageData& d) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/selection_size.h"
 #include "prefs/verify_repair_pages.h"
 
 constexpr int IDC_SEP_COMPONENTS = 30458;
@@ -66,10 +67,6 @@ PageNumber page_number_of(float value, int32_t setting);
 bool page_unit_check(const std::string& text, int control, int name_id, const char* name, int mode,
                      float* out, PageCheckError* error);
 
-// The selection's size line: "Extents:" and "   X: ", the x extent with
-// four decimals, " " and the unit word, the same for Y and Z; all 0 without
-// a selection. *largest gets the largest extent.
-std::string selection_size_text(float* largest);
 
 struct SeparatePageData {
   int mode = 0;         // 0 to 4

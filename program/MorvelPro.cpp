@@ -6,6 +6,7 @@
 #include "app/tip_dialog.h"
 #include "app/txt_message_box.h"
 #include "app/macro_commands.h"
+#include "app/placement_tools.h"
 #include "app/primitive_commands.h"
 #include "app/image_relief_command.h"
 #include "app/shell_app.h"
@@ -14,8 +15,10 @@
 #include "commands/curve_creation.h"
 #include "commands/document_wiring.h"
 #include "commands/groove_command.h"
+#include "commands/hollow_command.h"
 #include "commands/texture_restore_command.h"
 #include "commands/operation_frame.h"
+#include "commands/pick_loop.h"
 #include "commands/stl_texture_dialog.h"
 #include "commands/texture_apply_commands.h"
 #include "commands/texture_form_commands.h"
@@ -25,9 +28,12 @@
 #include "curveedit/curveedit_values.h"
 #include "curveedit/editor_host.h"
 #include "dialogs/boolean_dialog.h"
+#include "dialogs/placement_dialogs.h"
+#include "dialogs/split_tool.h"
 #include "dialogs/corner_rule_dialog.h"
 #include "dialogs/curve_dialogs.h"
 #include "dialogs/file_output_options.h"
+#include "dialogs/operation_param_pages.h"
 #include "dialogs/primitive_pages.h"
 #include "dialogs/surface_dialogs.h"
 #include "dialogs/transform_dialogs.h"
@@ -118,6 +124,7 @@ class MorvelProApp : public CShellApp {
     texture_form_command_hooks().choose_image = choose_image;
     stl_texture_dialog_hooks().choose_image = choose_image;
     install_operation_commands(this);
+    install_hollow_command();
     install_curve_input_commands(this);
     install_macro_commands(this);
     install_platform_command(this);
@@ -144,9 +151,16 @@ class MorvelProApp : public CShellApp {
     install_corner_rule_dialog();
     install_transform_dialogs();
     install_surface_dialogs();
+    install_operation_param_dialogs();
     install_value_dialogs();
     install_slice_dialog();
     install_boolean_dialog();
+    install_placement_dialogs();
+    install_split_tool();
+    // The placement and split windows end the one pick loop and wait in it.
+    placement_tool_hooks().end_picking = cancel_pick_loop;
+    placement_tool_hooks().pick_point = [](int* x, int* y) { return pick_point(x, y, 0); };
+    placement_tool_hooks().changes_to_model_tree = doc_changes_to_model_tree;
     install_file_settings_sheet();
     document_services().run_settings_sheet = run_settings_sheet;
     const bool started = CShellApp::OnInit();

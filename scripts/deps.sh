@@ -5,7 +5,7 @@
 # oracle test only; the build makes the 2D drawing's font from hershey-fonts-data.
 # FreeType and fontconfig read the text outlines; the DejaVu and URW fonts
 # (TrueType and CFF) serve their tests. OpenVDB (MPL-2.0) makes the offset
-# tool's level sets.
+# tool's level sets and the hollowing module's (shell10.so).
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache lld pkg-config git
       zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libstb-dev libssl-dev
@@ -20,12 +20,17 @@ pkgs+=(libopenmesh-apps)
 pkgs+=(python3-ezdxf python3-shapely)
 # POV-Ray (AGPL-3.0) renders Render > Raylune... as a separate process.
 pkgs+=(povray)
+# OpenVDB's vdb_tool is the hollowing bench's peer (bench/hollow_compare.sh).
+pkgs+=(libopenvdb-tools)
 # OpenSCAD's surface() is the image relief bench's peer (bench/relief_compare.sh).
 pkgs+=(openscad)
 # The HTML editor is wx's web view over WebKitGTK; its snapshot is WebKit's own call.
 pkgs+=(libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev)
 # pdftoppm reads the printed PDF and xclip the copied image in the print GUI test.
 pkgs+=(poppler-utils xclip)
+# view3dscene's tovrmlx3d and --screenshot read the VR export's worlds in its tests;
+# admesh --write-vrml is its bench's peer (bench/vrml_export_compare.sh).
+pkgs+=(view3dscene admesh)
 [ $# -gt 0 ] && pkgs=("$@")
 missing=()
 for p in "${pkgs[@]}"; do

@@ -385,7 +385,7 @@ int32_t* taper_record(int32_t* record, int numeric) {
     const int a = axis - 1, c1 = a == 0 ? 1 : 0, c2 = a == 2 ? 1 : 2;
     f1 = static_cast<float>(d.factors[c1]), f2 = static_cast<float>(d.factors[c2]);
   } else {
-    if (!taper_dialog(&f1, &f2, &fix, &refine)) return nullptr;
+    if (!taper_dialog(axis, &f1, &f2, &fix, &refine)) return nullptr;
     g_settings.refine = refine ? 1 : 0;
   }
   const float length = extent(box, axis);
@@ -410,7 +410,7 @@ int32_t* twist_record(int32_t* record, int numeric) {
     angle = d.angle;
   } else {
     float degrees = 360;
-    if (!twist_dialog(&degrees, &fix, &refine)) return nullptr;
+    if (!twist_dialog(axis, &degrees, &fix, &refine)) return nullptr;
     g_settings.refine = refine ? 1 : 0;
     angle = degrees * kPi / 180;
   }

@@ -132,6 +132,16 @@ int set_object_fixpoint(double x, double y, double z, int report) {
   return 1;
 }
 
+int get_current_fixpoint(double out[3]) {
+  if (selection_is_multiple()) return get_multiselect_fixpoint(out);
+  const int mode = g_state.fixpoint_mode;
+  float box[6];
+  if (g_state.frozen || mode < 1 || mode > 3 || !current_node) return get_object_fixpoint(out);
+  if (entity_nothing_to_draw(current_record()) || !get_node_box(current_node, box)) return 0;
+  for (int k = 0; k < 3; ++k)
+    out[k] = mode == 1 ? (double{box[k]} + box[k + 3]) / 2 : mode == 2 ? box[k] : box[k + 3];
+  return 1;
+}
 int get_move_fixpoint(double out[3]) {
   if (selection_is_multiple()) return get_multiselect_fixpoint(out);
   return get_object_fixpoint(out);

@@ -68,6 +68,11 @@ int get_object_fixpoint(double out[3]);
 // Stores the current record's fix point (report: in the status line). 0
 // without a current record or when it has nothing to draw.
 int set_object_fixpoint(double x, double y, double z, int report);
+// The fix point the numeric move shows: the multiselect point with several
+// selected items; else the frozen point, or the current node's box centre,
+// minimum or maximum under the general mode 1, 2 or 3, or (mode 4) the
+// object's own. 1 when found.
+int get_current_fixpoint(double out[3]);
 // Multiselect point with several selected items, else the object's.
 int get_move_fixpoint(double out[3]);
 int get_move_fixpoint_for_preview(double out[3]);

@@ -24,6 +24,7 @@
 #include "model/selection.h"
 #include "surfaces/polygon_measure.h"
 #include "transform/operations.h"
+#include "transform/platform_shapes.h"
 
 namespace {
 
@@ -90,6 +91,28 @@ void model_utility_services_reset() { g_services = {}; }
 
 bool is_transformable_object(const int32_t* rec) {
   return rec && !entity_is_texture_box(rec) && !entity_is_inter_curve(rec);
+}
+
+bool entity_holds_platform(const int32_t* rec) {
+  if (!rec) return true;
+  const int32_t level = listdepth_of_subtype(rec_subtype(rec));
+  if (level != LEVEL_GROUP && level != LEVEL_OBJECT) return false;
+  auto platform_kind = [](const int32_t* r) {
+    const int32_t kind = entity_get_kind(r);
+    return kind == kPlatformBoxKind || kind == kPlatformCylinderKind;
+  };
+  // The platform's shell itself.
+  if (platform_kind(rec)) return true;
+  int32_t* group = const_cast<int32_t*>(rec);
+  if (level == LEVEL_OBJECT) group = model_buffer ? find_parent_record(group, model_buffer) : nullptr;
+  if (!group) return false;
+  if (platform_kind(group)) return true;
+  bool platform = false;
+  rec_for_each_child(group, [&](int32_t* c) {
+    platform = platform_kind(c);
+    return !platform;
+  });
+  return platform;
 }
 
 namespace {

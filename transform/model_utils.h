@@ -23,6 +23,10 @@ void model_utility_services_reset();
 
 // The record exists and is neither a texture box nor an intersection curve.
 bool is_transformable_object(const int32_t* rec);
+// Whether transforms must leave the entity alone: true when it is missing,
+// or when it (a group) or its group (an object) holds a printer platform
+// shape; false for the root and for subobjects.
+bool entity_holds_platform(const int32_t* rec);
 
 // The volume of a record as the volume scaling measures it: a triangle
 // model group sums its mesh objects, a mesh object gives its own, a GROUP

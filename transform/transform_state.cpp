@@ -18,6 +18,8 @@ constexpr int kIdFixpNumeric = 20393;    // ID_TRANS_FIXP_NUMERIC
 
 TransformRuntime g_rt;
 TransformModeHooks g_hooks;
+double g_mirror_offset = 0;
+PlacementFlags g_placement;
 
 bool sticky() { return transform_values().sticky_transform != 0; }
 
@@ -125,7 +127,13 @@ TransformRuntime& transform_runtime() { return g_rt; }
 void transform_state_reset() {
   g_rt = TransformRuntime{};
   g_hooks = TransformModeHooks{};
+  g_mirror_offset = 0;
+  g_placement = PlacementFlags{};
 }
+
+double get_mirror_offset() { return g_mirror_offset; }
+void set_mirror_offset(double offset) { g_mirror_offset = offset; }
+PlacementFlags& placement_flags() { return g_placement; }
 
 TransformModeHooks& transform_mode_hooks() { return g_hooks; }
 

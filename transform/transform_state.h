@@ -51,6 +51,25 @@ struct TransformRuntime {
 TransformRuntime& transform_runtime();
 void transform_state_reset();
 
+// TransformActive: a transform command or mode is under way (the runtime's
+// active flag).
+inline bool TransformActive() { return transform_runtime().active != 0; }
+
+// The numeric mirror's offset of the mirror plane, kept from one mirror to
+// the next (0 at start).
+double get_mirror_offset();
+void set_mirror_offset(double offset);
+
+// Flags the placement commands set for their duration; the primitive step
+// of the undo history reads them.
+struct PlacementFlags {
+  int volume_support = 0;  // a volume support is being placed
+  int drain_scale = 0;     // drain-hole scale mode
+  int pin_scale = 0;       // pin scale mode
+  int connector_pin = 0;   // the connect command places its pins
+};
+PlacementFlags& placement_flags();
+
 int is_transform_drag_state(int state);
 int is_transform_pick_state(int state);
 

@@ -136,7 +136,10 @@ void store_rotate_undo(int32_t* rec, float angle, int axis_kind, const float axi
 void store_mirror_undo(int32_t* rec, int direction, float offset, int pivot_mode, const double fix[3]) {
   TransformUndoRecord r;
   r.kind = TRANSFORM_MIRROR;
-  r.undo.mirror_direction = opposite_direction(direction);
+  // About a box side the undo mirrors about the opposite side, which the
+  // mirror moved onto the old one; about the fix point the mirror with its
+  // offset is its own inverse.
+  r.undo.mirror_direction = pivot_mode == 2 ? direction : opposite_direction(direction);
   r.redo.mirror_direction = direction;
   r.undo.mirror_offset = r.redo.mirror_offset = offset;
   r.undo.pivot_mode = r.redo.pivot_mode = pivot_mode;

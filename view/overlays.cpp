@@ -56,6 +56,8 @@ OverlayProviders default_providers() {
   p.draw_highlight_countdown = none;
   p.draw_picked_edgeline = none;
   p.draw_pick_marks = none;
+  p.draw_placement_positions = none;
+  p.draw_split_line = none;
   p.set_pane_clip = gl_pane_clip;
   return p;
 }
@@ -386,6 +388,8 @@ int draw_view_overlays() {
     if (p.highlight_countdown_step()) p.draw_highlight_countdown();
     p.draw_picked_edgeline();
     p.draw_pick_marks();
+    p.draw_placement_positions();
+    p.draw_split_line();
     if (markers) section_markers_draw_pane(pane);
   }
   section_markers_pass_end(markers);

@@ -47,6 +47,10 @@ struct OverlayProviders {
   void (*draw_picked_edgeline)();
   // The curve and marks of a command's pick in the view, on every pass.
   void (*draw_pick_marks)();
+  // The connector or drain-hole positions of the open placement window, and
+  // the straight split line on offer, on every pass.
+  void (*draw_placement_positions)();
+  void (*draw_split_line)();
   // Clips drawing to a window rectangle (x, y, width, height in GL rows);
   // on 0 removes the clip.
   void (*set_pane_clip)(int on, int x, int y, int width, int height);
@@ -135,6 +139,8 @@ constexpr uint64_t kOverlayTextureMarks = uint64_t{0xB} << 60;
 constexpr uint64_t kOverlaySectionMarkers = uint64_t{0xC} << 60;
 constexpr uint64_t kOverlaySceneHandles = uint64_t{0xD} << 60;
 constexpr uint64_t kOverlayEdgeLine = uint64_t{0xE} << 60;
+constexpr uint64_t kOverlayPlacementMarks = uint64_t{0x8} << 60;
+constexpr uint64_t kOverlaySplitLine = uint64_t{0x9} << 60;
 constexpr bool overlay_key_in_family(uint64_t key, uint64_t family) { return (key >> 60) == (family >> 60); }
 
 enum class OverlayPut { replace, toggle, amend };

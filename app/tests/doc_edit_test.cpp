@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -818,19 +819,19 @@ TEST_F(DocEditTest, NumericScaleAndRotateUseTheirDialogs) {
   g_scale = {};
   // Without a dialog installed the command is a Cancel.
   ASSERT_TRUE(transform_command_enabled(ID_TRANS_ROTATE_NUMERIC));
-  ASSERT_TRUE(run_command(*doc_, ID_TRANS_ROTATE_NUMERIC));
+  run_transform_command(ID_TRANS_ROTATE_NUMERIC);
   EXPECT_EQ(undo_history().UndoName(nullptr), 0);
 
   g_scale.factor = 0.5;
-  ASSERT_TRUE(run_command(*doc_, ID_TRANS_SCALE_NUMERIC));
+  run_transform_command(ID_TRANS_SCALE_NUMERIC);
   std::string name;
   ASSERT_EQ(undo_history().UndoName(&name), 1);
   EXPECT_EQ(name, "Scale");
   g_scale.factor = 0;
-  ASSERT_TRUE(run_command(*doc_, ID_TRANS_SCALE_NUMERIC));
+  run_transform_command(ID_TRANS_SCALE_NUMERIC);
   transform_dialog_hooks().rotate = answer_rotate;
-  ASSERT_TRUE(run_command(*doc_, ID_TRANS_ROTATE_NUMERIC));
-  ASSERT_TRUE(run_command(*doc_, ID_TRANS_SCALE_NUMERIC));
+  run_transform_command(ID_TRANS_ROTATE_NUMERIC);
+  run_transform_command(ID_TRANS_SCALE_NUMERIC);
   ASSERT_EQ(g_scale.shown.size(), 3u);
   const auto& a = g_scale.shown[0];
   const auto& half = g_scale.shown[1];
@@ -845,6 +846,48 @@ TEST_F(DocEditTest, NumericScaleAndRotateUseTheirDialogs) {
   EXPECT_NEAR(turned[2], half[2], 1e-4 * a[2]);
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
   transform_dialog_hooks_reset();
+}
+
+// A 20 mm cube away from the origin, as a file of its own.
+void write_cube_stl(const fs::path& path, float lo, float size) {
+  const float a = lo, b = lo + size;
+  const float c[8][3] = {{a, a, a}, {b, a, a}, {b, b, a}, {a, b, a}, {a, a, b}, {b, a, b}, {b, b, b}, {a, b, b}};
+  static constexpr int kFaces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                                        {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+  std::ofstream out(path);
+  out << "solid cube\n";
+  for (const auto& f : kFaces) {
+    out << "facet normal 0 0 0\nouter loop\n";
+    for (int v : f) out << "vertex " << c[v][0] << ' ' << c[v][1] << ' ' << c[v][2] << '\n';
+    out << "endloop\nendfacet\n";
+  }
+  out << "endsolid cube\n";
+}
+
+// Transform > Move > To Origin on a loaded triangle model: its fix point
+// (the box centre) goes to the origin, as one undo step.
+TEST_F(DocEditTest, MoveToOriginCentresTheModel) {
+  const fs::path file = dir_ / "cube20.stl";
+  write_cube_stl(file, 10, 20);
+  ASSERT_EQ(doc_->LoadMyDocument(file.string(), 0, nullptr, nullptr, 1), 1);
+  select_only({group_nodes().at(0)});
+  ASSERT_TRUE(transform_command_enabled(ID_TRANS_MOVE_TO_ORIGIN));
+  ASSERT_EQ(run_transform_command(ID_TRANS_MOVE_TO_ORIGIN), 1) << (g_boxes.empty() ? "" : g_boxes[0]);
+  float box[6];
+  ASSERT_TRUE(get_selection_box(box));
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(box[k], -10, 1e-4) << k;
+    EXPECT_NEAR(box[k + 3], 10, 1e-4) << k;
+  }
+  std::string name;
+  ASSERT_EQ(undo_history().UndoName(&name), 1);
+  EXPECT_EQ(name, "Move");
+  EXPECT_FALSE(TransformActive());
+  EXPECT_EQ(transform_runtime().state, 0);
+  // While a macro is recorded the command is off.
+  macro_recording = 1;
+  EXPECT_FALSE(transform_command_enabled(ID_TRANS_MOVE_TO_ORIGIN));
+  macro_recording = 0;
 }
 
 

@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <clocale>
+#include <array>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/command_ids.h"
+#include "app/macros.h"
+#include "app/transform_dialog_hooks.h"
 #include "app/shell_values.h"
 #include "core/alloc.h"
+#include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/tests/temp_vars_kept.h"
@@ -23,6 +29,7 @@
 #include "model/temp_files.h"
 #include "transform/fixpoint.h"
 #include "transform/operations.h"
+#include "transform/transform_state.h"
 #include "transform/tests/transform_fixture.h"
 
 namespace app_transform_commands_test {
@@ -74,10 +81,16 @@ class TransformCommandsTest : public TransformModelTest {
     transform_services().fit_to_objects = nullptr;
     transform_services().model_tree_changed = nullptr;
     undo_history().Init();
+    numeric_transform_reset();
+    transform_dialog_hooks_reset();
+    macro_state_reset();
     add_cube(add_group("a"), 0);
     add_cube(add_group("b"), 5);
   }
   void TearDown() override {
+    macro_state_reset();
+    transform_dialog_hooks_reset();
+    numeric_transform_reset();
     undo_history().ClearAll();
     transform_services_reset();
     transform_undo_services() = TransformUndoServices{};
@@ -171,6 +184,197 @@ TEST_F(TransformCommandsTest, DuplicateOfAPartIsOneUndoStep) {
   EXPECT_EQ(count_child_records(model_buffer), 3);
   EXPECT_EQ(undo_history().count(), 1);
   EXPECT_EQ(undo_history().step(0).name, "Duplicate");
+}
+
+
+// The box of the i-th cube as its points lie.
+std::array<float, 6> box_of(int i) {
+  std::array<float, 6> b{};
+  EXPECT_TRUE(get_record_bbox3d(cube(i), b.data(), 1));
+  return b;
+}
+
+void expect_box(int i, std::array<float, 6> want, const std::string& what) {
+  const std::array<float, 6> got = box_of(i);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(got[k], want[k], 1e-4) << what << " word " << k;
+}
+
+// Plays one macro line of the command with its dialog hidden.
+int replay(int command, const std::string& parameters) {
+  macro_playing = 1;
+  macro_ask_params = 0;
+  current_macro_line().command = command;
+  current_macro_line().parameters = parameters;
+  const int done = run_transform_command(command);
+  macro_playing = 0;
+  return done;
+}
+
+// A replayed axis outside 1-3 or none turns about X; the fix point at the
+// origin, a quarter turn about X keeps every x.
+TEST_F(TransformCommandsTest, ReplayedRotateAxisOutOfRangeOrMissingTurnsAboutX) {
+  struct Row {
+    const char* line;
+    std::array<float, 6> box;  // of the cube [5, 6]^3 after the turn
+  } rows[] = {
+      {"TransRotNumAngle=90,TransRotNumAxis=5,", {5, -6, 5, 6, -5, 6}},
+      {"TransRotNumAngle=90,", {5, -6, 5, 6, -5, 6}},
+      {"", {5, -6, 5, 6, -5, 6}},  // the angle's default is 90 too
+      {"TransRotNumAngle=90,TransRotNumAxis=3,", {-6, 5, 5, -5, 6, 6}},
+  };
+  for (const Row& r : rows) {
+    select_cube(1);
+    ASSERT_EQ(set_object_fixpoint(0, 0, 0, 0), 1);
+    const std::array<float, 6> before = box_of(1);
+    ASSERT_EQ(replay(ID_TRANS_ROTATE_NUMERIC, r.line), 1) << r.line;
+    expect_box(1, r.box, r.line);
+    EXPECT_EQ(transform_runtime().state, 0);
+    EXPECT_FALSE(TransformActive());
+    // Back where it was for the next row.
+    int32_t* entity = nullptr;
+    ASSERT_EQ(undo_history().Undo(&entity), 1);
+    expect_box(1, before, "undone");
+  }
+}
+
+// Every mirror starts at +X: a replayed direction 0 or none mirrors in +X
+// through the fix point, shifted by the offset, which is kept.
+TEST_F(TransformCommandsTest, ReplayedMirrorDirectionOutOfRangeMirrorsInPlusX) {
+  struct Row {
+    const char* line;
+    std::array<float, 6> box;
+    double offset;
+  } rows[] = {
+      {"TransMirrOffset=0,TransMirrDirection=0,", {-6, 5, 5, -5, 6, 6}, 0},
+      {"TransMirrOffset=0,", {-6, 5, 5, -5, 6, 6}, 0},
+      {"TransMirrOffset=1,TransMirrDirection=4,", {-5, 5, 5, -4, 6, 6}, 1},
+      {"TransMirrOffset=0,TransMirrDirection=2,", {5, -6, 5, 6, -5, 6}, 0},
+  };
+  for (const Row& r : rows) {
+    select_cube(1);
+    ASSERT_EQ(set_object_fixpoint(0, 0, 0, 0), 1);
+    ASSERT_EQ(replay(ID_TRANS_MIRROR_NUMERIC, r.line), 1) << r.line;
+    expect_box(1, r.box, r.line);
+    EXPECT_EQ(get_mirror_offset(), r.offset) << r.line;
+    // The undo puts the cube back, offset or not.
+    int32_t* entity = nullptr;
+    ASSERT_EQ(undo_history().Undo(&entity), 1);
+    expect_box(1, {5, 5, 5, 6, 6, 6}, std::string("undone ") + r.line);
+  }
+}
+
+// The move dialog's answer: the value type and texts it gives back.
+struct MoveAnswer {
+  int mode = -1;           // -1: as shown
+  bool fix_point = false;  // the fix point's own texts as new values
+  std::string x;           // not empty: the X text
+  MoveEditptValues shown;
+};
+MoveAnswer g_move;
+
+int answer_move(MoveEditptValues* v) {
+  g_move.shown = *v;
+  if (g_move.mode >= 0) v->mode = g_move.mode;
+  if (g_move.fix_point)
+    for (int k = 0; k < 3; ++k) v->value_text[k] = v->fix_text[k];
+  if (!g_move.x.empty()) {
+    v->value_text[0] = g_move.x;
+    v->value_text[1] = v->value_text[2] = "0";
+  }
+  return 1;
+}
+
+// Relative "0.00000" and absolute at the fix point give a zero move; typed
+// numbers read in the C locale whatever the program's locale.
+TEST_F(TransformCommandsTest, NumericMoveReadsItsFields) {
+  transform_dialog_hooks().move_editpt = answer_move;
+  select_cube(1);
+  const std::array<float, 6> start = box_of(1);
+
+  g_move = {};
+  run_transform_command(ID_TRANS_MOVE_EDITPT);
+  EXPECT_EQ(g_move.shown.mode, 1);  // relative at start
+  EXPECT_EQ(g_move.shown.value_text[0], "0.00000");
+  EXPECT_EQ(g_move.shown.fix_text[2], "5.50000");  // the box centre under mode 1
+  expect_box(1, start, "relative zero");
+
+  g_move = {};
+  g_move.mode = 0;
+  g_move.fix_point = true;
+  run_transform_command(ID_TRANS_MOVE_EDITPT);
+  expect_box(1, start, "absolute at the fix point");
+
+  // The value type is remembered: absolute shows the fix point.
+  g_move = {};
+  g_move.mode = 1;
+  g_move.x = "1.5";
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "de_DE.UTF-8 not installed";
+  ASSERT_EQ(run_transform_command(ID_TRANS_MOVE_EDITPT), 1);
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(g_move.shown.mode, 0);
+  EXPECT_EQ(g_move.shown.value_text[1], "5.50000");
+  std::array<float, 6> moved = start;
+  moved[0] += 1.5f;
+  moved[3] += 1.5f;
+  expect_box(1, moved, "1.5 under de_DE");
+
+  // Replayed texts read the same way.
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  replay(ID_TRANS_MOVE_EDITPT, "TransMoveMode=1,TransMoveNumX=-1.5,TransMoveNumY=0,TransMoveNumZ=0,");
+  std::setlocale(LC_ALL, "C");
+  expect_box(1, start, "replayed -1.5");
+}
+
+// Move (its dialog) needs a single selection, Scale does not; a dialog not
+// there leaves both off.
+TEST_F(TransformCommandsTest, MoveDialogWantsOneSelectedScaleDoesNot) {
+  select_cube(0);
+  EXPECT_FALSE(transform_command_enabled(ID_TRANS_MOVE));
+  EXPECT_FALSE(transform_command_enabled(ID_TRANS_SCALE));
+  static int shown = 0;
+  shown = 0;
+  transform_dialog_hooks().run_plain = [](int id) {
+    shown = id;
+    return 1;
+  };
+  EXPECT_TRUE(transform_command_enabled(ID_TRANS_MOVE));
+  EXPECT_EQ(run_transform_command(ID_TRANS_MOVE), 0);  // the answer is not read
+  EXPECT_EQ(shown, 10094);
+  model_list_reset();
+  build_list();
+  select_all({off(cube(0)), off(cube(1))});
+  EXPECT_FALSE(transform_command_enabled(ID_TRANS_MOVE));
+  EXPECT_TRUE(transform_command_enabled(ID_TRANS_SCALE));
+  EXPECT_TRUE(transform_command_enabled(ID_TRANS_SCALE_NUMERIC));
+  macro_recording = 1;
+  EXPECT_FALSE(transform_command_enabled(ID_TRANS_MOVE_TO_ORIGIN));
+  EXPECT_TRUE(transform_command_enabled(ID_TRANS_MOVE_EDITPT));
+}
+
+
+// While a macro is recorded the line is written after the dialog, accepted
+// or cancelled, under the command with the keys that replay it.
+TEST_F(TransformCommandsTest, RecordedLinesCarryTheReplayKeys) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  macro_services().write_line = [](std::string_view l) { lines.emplace_back(l); };
+  macro_recording = 1;
+  transform_dialog_hooks().rotate = [](int* axis, double* angle) {
+    *axis = 2;
+    *angle = 45;
+    return 1;
+  };
+  transform_dialog_hooks().mirror = [](int*, double*) { return 0; };  // Cancel
+  select_cube(1);
+  ASSERT_EQ(run_transform_command(ID_TRANS_ROTATE_NUMERIC), 1);
+  EXPECT_EQ(run_transform_command(ID_TRANS_MIRROR_NUMERIC), 0);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("TransRotNumAngle=45"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("TransRotNumAxis=2"), std::string::npos) << lines[0];
+  // The mirror's line has the values it opened with: +X, no offset.
+  EXPECT_NE(lines[1].find("TransMirrDirection=4"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("TransMirrOffset=0"), std::string::npos) << lines[1];
+  EXPECT_FALSE(TransformActive());
 }
 
 }  // namespace

@@ -64,12 +64,12 @@ Words section(int n, float z) {
   return c;
 }
 
-int twist_90(float* degrees, int* fix, int*) {
+int twist_90(int, float* degrees, int* fix, int*) {
   *degrees = 90;
   *fix = 1;
   return 1;
 }
-int taper_2_1(float* f1, float* f2, int* fix, int*) {
+int taper_2_1(int, float* f1, float* f2, int* fix, int*) {
   *f1 = 2, *f2 = 1, *fix = 1;
   return 1;
 }
@@ -204,7 +204,7 @@ TEST_F(SurfaceDeformCommands, EachRowRunsItsCoreUnderItsUndoName) {
 
 TEST_F(SurfaceDeformCommands, ADraggedValueAnsweredByTheViewTakesThePlaceOfTheDialog) {
   shell_services().drawing.run_interactive_deform = view_run_interactive_deform;
-  shell_services().surface_dialogs.twist_dialog = [](float*, int*, int*) { return 0; };
+  shell_services().surface_dialogs.twist_dialog = [](int, float*, int*, int*) { return 0; };
   add_plate();
   InteractiveDeform dragged;
   dragged.angle = 3.14159265358979 / 2;

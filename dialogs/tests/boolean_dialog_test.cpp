@@ -11,13 +11,16 @@
 #include <fstream>
 #include <string>
 
+#include "app/boolean_dialog.h"
 #include "app/undo_history.h"
 #include "model/entity_kinds.h"
 #include "model/model_list.h"
 #include "model/operation_values.h"
 #include "model/ops/boolean_ops.h"
+#include "model/ops/connect_pins.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/ops/tests/tool_sandbox.h"
+#include "core/shell.h"
 #include "model/selection.h"
 
 namespace dialogs_boolean_dialog_test {
@@ -231,6 +234,171 @@ TEST_F(BooleanDialogTest, IntersectGivesNoConsistencyMessageAndCutDoes) {
     EXPECT_FALSE(boolean_parts_set());
     EXPECT_EQ(colour(at(a_)), before_[0]);
   }
+}
+
+
+// The multiple join's question answered as the test says, its remove flag
+// noted.
+int g_answer = 0, g_asked_remove = -1;
+int answer_question(int* remove) {
+  g_asked_remove = *remove;
+  if (g_answer) *remove = 0;
+  return g_answer;
+}
+
+class BooleanMultipleTest : public BooleanDialogTest {
+ protected:
+  void SetUp() override {
+    BooleanDialogTest::SetUp();
+    kept_ = boolean_multiple_question();
+    boolean_multiple_question() = answer_question;
+    g_asked_remove = -1;
+  }
+  void TearDown() override {
+    boolean_multiple_question() = kept_;
+    BooleanDialogTest::TearDown();
+  }
+  static void select(std::initializer_list<Off> recs) {
+    selection_clear();
+    for (Off r : recs) selection_add(node(r));
+    current_node = node(*recs.begin());
+  }
+  int (*kept_)(int*) = nullptr;
+};
+
+TEST_F(BooleanMultipleTest, ARootOrASingleShellIsRefusedBeforeTheQuestion) {
+  write_stub();
+  struct Case {
+    std::vector<Off> picked;
+    const char* message;
+  };
+  const Case cases[] = {{{a_, 0}, "Please select shell!"}, {{b_}, "Select two or more shells"}};
+  for (const Case& c : cases) {
+    collected_boxes().clear();
+    selection_clear();
+    for (Off r : c.picked) selection_add(r == 0 ? model_node_find(model_buffer) : node(r));
+    EXPECT_EQ(boolean_multiple_join_run(), 0) << c.message;
+    EXPECT_TRUE(box_shown(c.message)) << c.message;
+  }
+  EXPECT_EQ(g_asked_remove, -1) << "no question";
+  EXPECT_TRUE(args().empty());
+}
+
+TEST_F(BooleanMultipleTest, CancelRunsNothingAndKeepsTheStoredFlag) {
+  write_stub();
+  operation_values().print.boolean_remove = 1;
+  g_answer = 0;
+  select({a_, b_, c_});
+  const int32_t total = rec_totlen(model_buffer);
+  EXPECT_EQ(boolean_multiple_join_run(), 0);
+  EXPECT_EQ(g_asked_remove, 1) << "the question starts from STG_BOOL_REMOVE";
+  EXPECT_TRUE(args().empty());
+  EXPECT_EQ(rec_totlen(model_buffer), total);
+  EXPECT_EQ(operation_values().print.boolean_remove, 1);
+  std::string name;
+  EXPECT_EQ(undo_history().UndoName(&name), 0) << name;
+}
+
+TEST_F(BooleanMultipleTest, OkStoresTheFlagAndJoinsTheShells) {
+  write_copying_stub();
+  operation_values().print.boolean_remove = 1;
+  g_answer = 1;
+  select({a_, b_});
+  static int32_t* shown = nullptr;
+  shown = nullptr;
+  boolean_dialog_hooks().show_result = [](int32_t* result) { shown = result; };
+  EXPECT_EQ(boolean_multiple_join_run(), 1);
+  boolean_dialog_hooks().show_result = nullptr;
+  EXPECT_FALSE(args().empty());
+  EXPECT_EQ(operation_values().print.boolean_remove, 0);
+  EXPECT_NE(shown, nullptr) << "the joined model is shown";
+  EXPECT_FALSE(box_shown("Empty boolean result"));
+}
+
+
+// The connect window's picks without the window.
+int g_three_way = 2;
+
+class ConnectPickTest : public BooleanDialogTest {
+ protected:
+  void SetUp() override {
+    BooleanDialogTest::SetUp();
+    ShellServices s = shell_services();
+    s.msg_box_yes_no_cancel = [](const char* text) {
+      collected_boxes().emplace_back(text);
+      return g_three_way;
+    };
+    shell_services_install(s);
+    connect_forget_parts();
+  }
+  void TearDown() override {
+    connect_forget_parts();
+    BooleanDialogTest::TearDown();
+  }
+  static void at_node(Off rec) {
+    selection_set(node(rec));
+    current_node = node(rec);
+  }
+};
+
+TEST_F(ConnectPickTest, AConnectorThatIsNoPinAsksTheThreeWayQuestion) {
+  struct Case {
+    int answer;
+    int result;
+    bool taken;
+  };
+  // Yes picks again, No takes the model, Cancel ends the window.
+  for (const Case& c : {Case{1, 3, false}, Case{0, 0, true}, Case{2, 4, false}}) {
+    connect_forget_parts();
+    collected_boxes().clear();
+    g_three_way = c.answer;
+    at_node(c_);
+    EXPECT_EQ(connect_pick_connector(), c.result) << c.answer;
+    EXPECT_TRUE(box_shown("The selected connector is not a Primitive.")) << c.answer;
+    EXPECT_EQ(operand_slots().shell[2].node == node(c_), c.taken) << c.answer;
+    EXPECT_EQ(colour(at(c_)) == part_colour(2), c.taken) << c.answer;
+  }
+}
+
+TEST_F(ConnectPickTest, HolePickedAsTheConnectorModelSwapsAndOkNeedsAllThree) {
+  at_node(a_);
+  EXPECT_EQ(connect_pick_part(0, true), 0);
+  at_node(b_);
+  EXPECT_EQ(connect_pick_part(1, true), 0);
+  EXPECT_FALSE(connect_parts_set());
+  at_node(b_);
+  EXPECT_EQ(connect_pick_part(0, true), 2);
+  EXPECT_EQ(connect_part_label(0), "B");
+  EXPECT_EQ(connect_part_label(1), "A");
+  EXPECT_EQ(colour(at(b_)), part_colour(0));
+  g_three_way = 0;
+  at_node(c_);
+  EXPECT_EQ(connect_pick_connector(), 0);
+  EXPECT_TRUE(connect_parts_set());
+  connect_forget_parts();
+  EXPECT_EQ(colour(at(a_)), before_[0]);
+  EXPECT_EQ(colour(at(c_)), before_[2]);
+  EXPECT_EQ(connect_part_label(2), "Please select");
+}
+
+
+TEST_F(ConnectPickTest, AnEmptyResultShowsItsMessageAndRestoresTheColours) {
+  write_stub();
+  g_three_way = 0;
+  at_node(a_);
+  connect_pick_part(0, true);
+  at_node(b_);
+  connect_pick_part(1, true);
+  at_node(c_);
+  connect_pick_connector();
+  ASSERT_TRUE(connect_parts_set());
+  const int32_t total = rec_totlen(model_buffer);
+  EXPECT_EQ(connect_dialog_run(1.1f), 0);
+  EXPECT_TRUE(box_shown("Empty Connect result"));
+  EXPECT_EQ(rec_totlen(model_buffer), total);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(colour(at(std::array<Off, 3>{a_, b_, c_}[i])), before_[i]) << i;
+  EXPECT_FALSE(connect_parts_set());
+  EXPECT_FLOAT_EQ(connect_hole_scale(), 1.1f);
 }
 
 }  // namespace

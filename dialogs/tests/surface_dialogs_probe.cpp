@@ -28,6 +28,7 @@
 #include "core/shell.h"
 #include "core/surface_dialogs.h"
 #include "dialogs/extrude_object_dialog.h"
+#include "dialogs/operation_param_pages.h"
 #include "dialogs/parameter_pages.h"
 #include "dialogs/surface_dialogs.h"
 #include "dialogs/text_input_dialog.h"
@@ -631,6 +632,7 @@ int main(int argc, char** argv) {
   return probe::probe_main(argc, argv, scenarios, g_failures, 300, probe::exit_on_assert,
                            [] {
                              install_surface_dialogs();
+                             install_operation_param_dialogs();
                              install_value_dialogs();
                            },
                            [] { g_timers.clear(); });

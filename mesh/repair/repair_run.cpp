@@ -301,16 +301,26 @@ int meshmend_add_mesh_group(MeshContext* ctx, const int32_t* group, const int* k
   TriCell* const held = g_run.acc_list;
   const bool boxed = held && held == g_run.boxed_head &&
                      std::memcmp(g_run.acc_box, g_run.boxed_box, sizeof g_run.acc_box) == 0;
-  if (!tree_collect_all(gctx->tree, &g_run.acc_list, &count, gctx)) return 0;
+  // The records taken, in the order of their new cells, box them without a
+  // walk down the list.
+  std::vector<TriRecord*> taken;
+  if (!tree_collect_all_listed(gctx->tree, &g_run.acc_list, &count, gctx, &taken)) return 0;
   g_run.acc_count += count;
+  const bool listed = taken.size() == static_cast<std::size_t>(count);
   if (boxed) {
     // The union of the widened boxes is the widened union, ties kept from the
     // cells in front as the whole list's walk keeps them.
     float box[6];
-    box_init_empty(box);
-    trilist_box_into(g_run.acc_list, held, box);
+    if (listed) {
+      records_box(taken.data(), taken.size(), box);
+    } else {
+      box_init_empty(box);
+      trilist_box_into(g_run.acc_list, held, box);
+    }
     box_join(g_run.acc_box, box);
     box_copy(box, g_run.acc_box);
+  } else if (!held && listed) {
+    records_box(taken.data(), taken.size(), g_run.acc_box);
   } else {
     trilist_box(g_run.acc_list, g_run.acc_box);
   }
@@ -504,15 +514,24 @@ int build_links(int check, int mode, const char* caption, const char* check_capt
   RepairRunState* rs = ctx->run_state;
   const RepairOptions& opts = repair_options();
   // The flip parity then tells the triangles this run's orientation turned.
-  if (keeps_triangles(ctx))
-    tree_each_triangle_parallel(ctx, [](TopoTriangle* t) {
-      toptri_clear_bit(t, TRI_BIT_FLIP_PARITY);
-      return 0;
-    });
+  // With the check's flags to clear too, both go in one pass.
+  const bool parity = keeps_triangles(ctx);
+  const bool flags = !read_only;
+  auto clear_parity = [](TopoTriangle* t) {
+    toptri_clear_bit(t, TRI_BIT_FLIP_PARITY);
+    return 0;
+  };
+  if (parity && !flags) tree_each_triangle_parallel(ctx, clear_parity);
   if (!progress(20)) return 0;
 
   // Vertices, the optional check, neighbours, items, shells.
-  if (!read_only) clear_check_flags(ctx);
+  if (parity && flags)
+    tree_each_triangle_parallel(ctx, [&](TopoTriangle* t) {
+      toptri_clear_pair_errors(t);
+      return clear_parity(t);
+    });
+  else if (flags)
+    clear_check_flags(ctx);
   rs->skip_vertex_merge = 0;
   if (topo) topo->merge_switch = 0;
   const float tol = static_cast<float>(opts.merge_tolerance);

@@ -18,6 +18,7 @@
 #include "model/model_buffer.h"
 #include "model/io/stl_records.h"
 #include "model/io/surface_checks.h"
+#include "model/triangle_topology.h"
 #include "formats/exchange_readers.h"
 #include "formats/qnr_reader.h"
 
@@ -336,6 +337,37 @@ int32_t* merge_scene_records(int result, const std::string& short_name, const st
 }
 }  // namespace
 
+// Triangles the caller built (a GROUP holding one POLYHD of FACE records in
+// the work buffer): a new face of the triangle model of target (an object
+// of a group, or the group), after target, with the kind and name of a
+// hollowing result.
+int32_t* merge_caller_triangles(int32_t* target, const std::string& short_name, int32_t* records) {
+  if (!target || target == model_buffer || !records || rec_datalen(records) <= 0) return nullptr;
+  const int32_t* object = records + rec_headlen(records);
+  if (rec_subtype(object) != POLYHD) return nullptr;
+  const std::vector<int32_t> copy(object, object + rec_totlen(object));
+  const bool in_group = get_record_listdepth(target) == LEVEL_OBJECT;
+  int32_t* group = in_group ? find_parent_record(target, model_buffer) : target;
+  if (!group || get_record_listdepth(group) != LEVEL_GROUP) return nullptr;
+  int32_t* after = target;
+  if (!in_group) {
+    after = nullptr;
+    rec_for_each_child(group, [&](int32_t* c) {
+      after = c;
+      return true;
+    });
+    if (!after) return nullptr;
+  }
+  const std::ptrdiff_t group_at = group - model_buffer;
+  int32_t* added = insert_record_after(after, copy.data());
+  if (!added) return nullptr;
+  set_record_word20(added, kKindHollowed);
+  set_record_name(added, short_name.empty() ? "Hollowed" : short_name.c_str());
+  if (!ensure_icktxt(added, model_buffer + group_at, ICKTXT_DEFAULT_COLOUR, 1)) return nullptr;
+  last_input_record = model_buffer + group_at;
+  return model_buffer + group_at;
+}
+
 int32_t* merge_input_into_model(int replace, int result, int32_t* target,
                                 const std::string& short_name, const std::string& base_name,
                                 const std::string& suffix_surface, const std::string& suffix_curve,
@@ -365,13 +397,15 @@ int32_t* merge_input_into_model(int replace, int result, int32_t* target,
       if (replace) model_buffer_new_root();
       out = merge_scene_records(result, short_name, suffix_surface, records);
       break;
+    case IR_CALLER:
+      return merge_caller_triangles(target, short_name, records);
     case IR_NONE:
     case 2:
     case 5:
     case 8:
       return records;
     default:
-      // Caller-supplied triangles (3) and slices (9, 10) need the mesh
+      // Slices (9, 10) need the mesh
       // operations' conversions, which this edition does not have yet.
       return nullptr;
   }

@@ -7,10 +7,16 @@
 #include <cstdint>
 #include <string>
 
+// Object kind of a hollowing result.
+constexpr int32_t kKindHollowed = 14;
+
 // Puts the records of a read (result code of processfile, or 3 for records
 // the caller supplies) into the model; with replace set they replace it.
 // target: the entity inserted into (null: the model). suffix_surface and
 // suffix_curve go into the names of surface (or single) and curve groups.
+// Records of kind 3 (a GROUP holding one POLYHD of FACE records) become a
+// face named "Hollowed" (or short_name) of kind 14 after target, an object of
+// a triangle model or its group.
 // Answers the record to make current, or null when nothing was merged.
 int32_t* merge_input_into_model(int replace, int result, int32_t* target,
                                 const std::string& short_name, const std::string& base_name,

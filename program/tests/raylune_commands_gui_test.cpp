@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "program/tests/image_drawn.h"
 #include "program/tests/menu_steps.h"
 #include "texture/image_files.h"
 
@@ -20,21 +21,6 @@ using namespace gui_test;
 namespace {
 
 constexpr const char* kProduct = "Tarvolund";
-
-// Pixels of an image that differ from its top-left corner by more than a
-// few levels.
-int drawn_pixels(const ImagePixels& px) {
-  if (px.width < 1 || px.height < 1) return 0;
-  const std::size_t n = static_cast<std::size_t>(px.channels);
-  const uint8_t* corner = px.pixels.data();
-  int drawn = 0;
-  for (std::size_t i = 0; i + n <= px.pixels.size(); i += n) {
-    int d = 0;
-    for (std::size_t k = 0; k < 3; ++k) d += std::abs(int(px.pixels[i + k]) - int(corner[k]));
-    drawn += d > 24 ? 1 : 0;
-  }
-  return drawn;
-}
 
 class RayluneCommandsGui : public MenuSteps {
  protected:

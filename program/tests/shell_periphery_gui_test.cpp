@@ -1,13 +1,17 @@
 // The shell's periphery as a user reaches it, on an Xvfb of the test's own:
 // Help > About... shows the free memory and disk lines, OK closes it;
 // Help > Introduction to Fixing... shows the instructions window, Close
-// hides it; in an edition with Print Preparation, Platforms..., New and Show
-// put a platform's box into the Model Tree. Windows are found and clicked by what the window text module
+// hides it; while About is open over a model the view outside it stays as it
+// was, through the redraws of the main window resized under it; in an edition
+// with Print Preparation, Platforms..., New and Show put a platform's box into
+// the Model Tree. Windows are found and clicked by what the window text module
 // reports.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "program/tests/menu_steps.h"
@@ -29,6 +33,11 @@ std::string after(const window_text::Shown& w, const std::string& caption) {
 
 class ShellPeripheryGui : public MenuSteps {
  protected:
+  // The program's environment: the window text module writing windows.log.
+  std::vector<std::string> env() {
+    log_ = dir_ / "windows.log";
+    return {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE, "RV_WINDOW_TEXT_LOG=" + log_.string()};
+  }
   std::optional<Shown> open_from_help(pid_t pid, const std::string& prefix) {
     const Label* help = frame_.label("Help");
     if (!help) return std::nullopt;
@@ -55,10 +64,7 @@ class ShellPeripheryGui : public MenuSteps {
 
 TEST_F(ShellPeripheryGui, AboutShowsMemoryAndDiskAndTheIntroductionShowsItsWindow) {
   if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
-  log_ = dir_ / "windows.log";
-  Program run(dir_, {}, true,
-              {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
-               "RV_WINDOW_TEXT_LOG=" + log_.string()});
+  Program run(dir_, {}, true, env());
   const auto frame = next_shown(run.pid(), [](const Shown& s) { return !s.title.empty() && s.label("Help"); });
   ASSERT_TRUE(frame) << run.log();
   frame_ = *frame;
@@ -91,6 +97,54 @@ TEST_F(ShellPeripheryGui, AboutShowsMemoryAndDiskAndTheIntroductionShowsItsWindo
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
 
+// LetterBlock.stl's recessed letter, drawn with About over the middle of the
+// view and redrawn whole twice (the main window made smaller and back): every
+// pixel of the view outside the dialog and its frame is as before it opened.
+TEST_F(ShellPeripheryGui, TheViewOutsideAboutStaysAsItWasThroughRedraws) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  const char* data = std::getenv("RV_TEST_DATA");
+  const fs::path model = fs::path(data ? data : "../shared/data") / "openscad" / "LetterBlock.stl";
+  Program run(dir_, {"-i", model.string()}, true, env());
+  const auto frame = next_shown(run.pid(), [](const Shown& s) { return !s.title.empty() && s.label("Help"); });
+  ASSERT_TRUE(frame) << run.log();
+  frame_ = *frame;
+  const auto units = next_shown(run.pid(), [](const Shown& s) { return s.label("Extents of the part") != nullptr; });
+  ASSERT_TRUE(units) << run.log();
+  press(units->id, XK_Return);
+  wait_quiet(run.pid());
+  int fx = 0, fy = 0, fw = 0, fh = 0;
+  ASSERT_TRUE(g_x->geometry(frame_.id, fx, fy, fw, fh));
+  const Shot before = g_x->settled_screenshot(10);
+
+  ASSERT_TRUE(open_from_help(run.pid(), "About ")) << run.log();
+  const auto about = next_shown(run.pid(), [](const Shown& s) { return s.label("Memory free:") != nullptr; });
+  ASSERT_TRUE(about) << run.log();
+  wait_quiet(run.pid());
+  for (const auto& [w, h] : {std::pair{fw - 160, fh - 120}, std::pair{fw, fh}}) {
+    XResizeWindow(g_x->display(), frame_.id, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XFlush(g_x->display());
+    wait_quiet(run.pid());
+  }
+  int ax = 0, ay = 0, aw = 0, ah = 0;
+  ASSERT_TRUE(g_x->geometry(about->id, ax, ay, aw, ah));
+  const Shot after = g_x->settled_screenshot(10);
+  EXPECT_TRUE(after.save_png(dir_ / "about-over-view.png"));
+  // The dialog with its window manager's frame (title bar above, borders).
+  const auto covered = [&](int x, int y) { return x >= ax - 8 && x < ax + aw + 8 && y >= ay - 32 && y < ay + ah + 8; };
+  int view = 0, changed = 0;
+  for (int y = fy + 90; y < fy + fh - 40; ++y)
+    for (int x = fx + 250; x < fx + fw - 20; ++x) {
+      if (covered(x, y)) continue;
+      ++view;
+      changed += before.at(x, y) == after.at(x, y) ? 0 : 1;
+    }
+  EXPECT_GT(view, 200000);
+  EXPECT_EQ(changed, 0) << "of " << view << " view pixels outside About";
+  click_label(about->id, *about->label("OK", true));
+  wait_quiet(run.pid());
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+}
+
 // Ink of the Model Tree's items: dark pixels in the tree's area.
 int tree_ink(const Shot& s, int fx, int fy) {
   int n = 0;
@@ -106,10 +160,7 @@ int tree_ink(const Shot& s, int fx, int fy) {
 // settings' defaults, Show: the platform's box enters the Model Tree.
 TEST_F(ShellPeripheryGui, PlatformsShowPutsThePlatformIntoTheModelTree) {
   if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
-  log_ = dir_ / "windows.log";
-  Program run(dir_, {"-d"}, true,
-              {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
-               "RV_WINDOW_TEXT_LOG=" + log_.string()});
+  Program run(dir_, {"-d"}, true, env());
   const auto frame = next_shown(run.pid(), [](const Shown& s) {
     return !s.title.empty() && s.label("Print Preparation") != nullptr;
   });

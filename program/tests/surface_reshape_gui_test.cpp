@@ -1,8 +1,8 @@
 // Surface > Reshape as a user reaches it, MorvelPro -i on an Xvfb of the
 // suite's own. LetterBlock.stl's triangles written as 64 flat patches
-// (vdabench --write --stl-surfaces): Offset... by the preset 1 adds the
-// offset surfaces and Edit > Undo Offset Surface takes them back. On a VDA-FS
-// plate, Extend... by the distance its dialog opens with (1) lengthens the picked patch at both ends
+// (vdabench --write --stl-surfaces): Offset... by the distance its dialog
+// opens with (1) adds the offset surfaces and Edit > Undo Offset Surface
+// takes them back. On a VDA-FS plate, Extend... by the distance its dialog opens with (1) lengthens the picked patch at both ends
 // and Edit > Undo Extend takes it back; Combine > Reshape Blend... on that
 // plate, no blend, says so and changes nothing. Surface > Clean-Up... on
 // box6 shows its statistics. (The flat triangle patches have a
@@ -92,6 +92,11 @@ TEST_F(SurfaceReshapeGui, OffsetAddsTheOffsetSurfacesAndUndoTakesThemBack) {
   ASSERT_TRUE(menu_path(run.pid(), {"Surface", "Reshape", "Offset..."})) << run.log();
   // A group asks whether its normals are oriented; Yes.
   ASSERT_EQ(answer_boxes("1-offset", 20, kProduct).size(), 1u);
+  // The distance 1, outside, no join page for a group; OK takes them.
+  const Window dlg = run.wait_window("Offset Surface");
+  ASSERT_NE(dlg, 0u) << run.log();
+  press(dlg, XK_Return);
+  ASSERT_TRUE(wait_until([&] { return !viewable(dlg); })) << run.log();
   const std::vector<Rgb> offset = view_pixels(run.pid(), "2-offset");
   EXPECT_GT(differing(offset, opened), 200);
 

@@ -34,11 +34,11 @@ int fake_axis(int* axis, const char* title) {
   if (ds().axis) *axis = ds().axis;
   return ds().ok;
 }
-int fake_taper(float* f1, float* f2, int* fix, int* refine) {
+int fake_taper(int, float* f1, float* f2, int* fix, int* refine) {
   *f1 = ds().f1, *f2 = ds().f2, *fix = ds().fix, *refine = 0;
   return 1;
 }
-int fake_twist(float* degrees, int* fix, int* refine) {
+int fake_twist(int, float* degrees, int* fix, int* refine) {
   *degrees = ds().degrees, *fix = ds().fix, *refine = 0;
   return 1;
 }

@@ -210,15 +210,16 @@ TEST_F(OperationsTest, NegativeScaleIsUndoneAndRepeatedAsDone) {
   EXPECT_NEAR(signed_volume(at(b)), 1, 1e-4);
 }
 
+// About a box side (pivot 0) the undo mirrors in the opposite direction.
 TEST_F(OperationsTest, MirrorUndoUsesTheOppositeDirection) {
   const Off a = part_of_cubes({1})[0];
   select_only(a);
-  ASSERT_EQ(mirror_selection(4, 0.5f, 2, 1, 1), 1);
+  ASSERT_EQ(mirror_selection(4, 0.5f, 0, 1, 1), 1);
   ASSERT_EQ(g_steps.size(), 1u);
   EXPECT_EQ(g_steps[0].name, "Mirroring");
   EXPECT_EQ(g_steps[0].record.undo.mirror_direction, 1);
   EXPECT_EQ(g_steps[0].record.undo.mirror_offset, 0.5f);
-  EXPECT_EQ(g_steps[0].record.undo.pivot_mode, 2);
+  EXPECT_EQ(g_steps[0].record.undo.pivot_mode, 0);
   EXPECT_NEAR(signed_volume(at(a)), 1, 1e-5);
   float box[6];
   get_selection_box(box);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <iterator>
 
 #include "core/entity.h"
 #include "core/finders.h"
@@ -18,6 +19,7 @@
 #include "model/model_list.h"
 #include "model/ops/model_init.h"
 #include "model/ops/tests/tool_sandbox.h"
+#include "transform/model_utils.h"
 #include "transform/primitive_params.h"
 #include "transform/primitive_shells.h"
 #include "transform/tests/transform_fixture.h"
@@ -113,6 +115,33 @@ TEST_F(PlatformShapes, TheShapeGoesIntoThePlatformsGroupOfAModelWithoutNodes) {
   // The model holds the platform's group alone, with the box in it.
   EXPECT_EQ(rec_children(model_buffer).size(), 1u);
   EXPECT_EQ(rec_children(model_buffer + at).size(), 1u);
+}
+
+// Transforms leave the platform alone: its group, its shell and what the
+// group holds; not other parts, not the root; a missing entity neither.
+TEST_F(PlatformShapes, EntitiesThatHoldThePlatform) {
+  int32_t* group = platform_group_create("Printer C");
+  ASSERT_NE(group, nullptr);
+  const Off group_at = group - model_buffer;
+  const float v[6] = {0, 0, 0, 10, 10, 5};
+  ASSERT_NE(platform_shape_create(0, v), nullptr);
+  const Off part = add_group("part");
+  const Off cube = add_cube(part, 20);
+  int32_t* shell = last_primitive_shell();
+  ASSERT_NE(shell, nullptr);
+  const Off shell_at = shell - model_buffer;
+  struct Row {
+    const int32_t* rec;
+    bool holds;
+  } rows[] = {
+      {nullptr, true},
+      {at(group_at), true},
+      {at(shell_at), true},
+      {at(part), false},
+      {at(cube), false},
+      {model_buffer, false},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(entity_holds_platform(rows[i].rec), rows[i].holds) << i;
 }
 
 TEST_F(PlatformShapes, UnknownShapeMakesNothing) {

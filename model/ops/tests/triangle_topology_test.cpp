@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <filesystem>
@@ -418,6 +419,72 @@ std::ptrdiff_t open_linked(const char* file) {
   const std::ptrdiff_t at = g - model_buffer;
   if (icktxt_update_topology_run(g, nullptr) <= 1) return -1;
   return at;
+}
+
+// The group's words without its context's handle, its context's counts and
+// weld record, and its tree node by node: boxes, and each leaf's triangles
+// (id, face, corners, neighbours' ids) sorted, as the order inside a leaf
+// follows the order of insertion.
+std::vector<uint32_t> filled_state(std::ptrdiff_t at) {
+  int32_t* g = model_buffer + at;
+  std::vector<int32_t> words(g, g + rec_totlen(g));
+  set_record_word26_ptr(words.data(), 0);
+  std::vector<uint32_t> out(words.begin(), words.end());
+  MeshContext* ctx = context_of(g);
+  if (!ctx || !ctx->tree) return out;
+  for (uint32_t x : {ctx->tri_count, static_cast<uint32_t>(ctx->last_id), ctx->welded_tri_count,
+                     std::bit_cast<uint32_t>(ctx->welded_tolerance), ctx->leaf_cells})
+    out.push_back(x);
+  std::vector<const TreeNode*> stack{ctx->tree};
+  while (!stack.empty()) {
+    const TreeNode* n = stack.back();
+    stack.pop_back();
+    for (float b : n->box) out.push_back(std::bit_cast<uint32_t>(b));
+    if (n->left) {
+      stack.push_back(n->right);
+      stack.push_back(n->left);
+      continue;
+    }
+    std::vector<std::vector<uint32_t>> cells;
+    for (const TriCell* c = n->tris; c; c = c->next) {
+      const TopoTriangle* t = c->tri->topo;
+      std::vector<uint32_t> cell{static_cast<uint32_t>(t->id), static_cast<uint32_t>(toptri_set_id(t))};
+      for (const MeshVertex* v : t->v)
+        for (float x : {v->x, v->y, v->z}) cell.push_back(std::bit_cast<uint32_t>(x));
+      for (const TopoTriangle* nb : t->nb) cell.push_back(nb ? static_cast<uint32_t>(nb->id) : 0u);
+      cells.push_back(cell);
+    }
+    std::sort(cells.begin(), cells.end());
+    out.push_back(static_cast<uint32_t>(cells.size()));
+    for (const std::vector<uint32_t>& cell : cells) out.insert(out.end(), cell.begin(), cell.end());
+  }
+  return out;
+}
+
+TEST_F(TopologyTest, FacesJoinedInPlaceLeaveTheGroupAndTreeABuildAnewLeaves) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const unsigned long before = icktxt_faces_joined_in_place;
+  struct Restore {
+    ~Restore() {
+      icktxt_faces_join_in_place = 1;
+      modification_stamps_reset();
+    }
+  } restore;
+  for (const char* file : {"defects/logo-holes.stl", "defects/example010-holes.stl",
+                           "admesh/hourglass-fill-holes-bad.stl", "assimp/stl/sphereWithHole.stl"}) {
+    SCOPED_TRACE(file);
+    std::vector<uint32_t> state[2];
+    for (int in_place : {0, 1}) {
+      icktxt_faces_join_in_place = in_place;
+      modification_stamps_reset([] { return uint32_t{1}; });  // stamps from a fixed clock
+      const std::ptrdiff_t at = open_linked(file);
+      ASSERT_GE(at, 0);
+      ASSERT_GT(fill_every_gap(at), 0);
+      state[in_place] = filled_state(at);
+    }
+    EXPECT_EQ(state[1], state[0]);
+  }
+  EXPECT_GT(icktxt_faces_joined_in_place, before);
 }
 
 TEST_F(TopologyTest, FilledGapsAreLinkedAsTheWholeBuildLinksThem) {
