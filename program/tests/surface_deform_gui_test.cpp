@@ -265,6 +265,10 @@ TEST_F(SurfaceDeformGui, TwistNumericTurnsThePlateTopToBottomTwiceKeepsItAndUndo
   ASSERT_NE(axis, 0u) << run.log();
   shot("1-axis");
   ASSERT_TRUE(answer(axis));
+  // Then its angle, centre and refine, the presets taken with OK.
+  const Window values = wait_titled("Twist", kPatience);
+  ASSERT_NE(values, 0u) << run.log();
+  ASSERT_TRUE(answer(values));
   const std::vector<Rgb> twisted = view_pixels(run.pid(), "2-twisted");
   EXPECT_GT(differing(twisted, flat), 2000);
 
