@@ -1276,9 +1276,28 @@ void sync_frame_menu() {
   }
 }
 
+namespace {
+
+// The name a command is listed by: its menu path; for a command outside the
+// menus its menu caption without the mnemonic "&", else the short form of
+// its command text (after the line end), else empty.
+std::string command_list_name(int id) {
+  std::array<int, 5> positions{-1, -1, -1, -1, -1};
+  std::array<std::string, 4> paths;
+  const int level = FindMenuPath(g_main_menu, id, 0, positions, paths);
+  if (level != -1) return paths[static_cast<std::size_t>(level)];
+  std::string name = path_caption(GetLangString(id, 3));
+  if (name.empty()) {
+    name = GetLangString(id, 2);
+    if (const std::size_t nl = name.rfind('\n'); nl != std::string::npos) name.erase(0, nl + 1);
+  }
+  return name;
+}
+
+}  // namespace
+
 void store_menu_paths() {
-  for (const CommandTableRow& r : command_table())
-    set_command_menu_path(r.id, GetCommandMenuPath(g_main_menu, r.id));
+  for (const CommandTableRow& r : command_table()) set_command_menu_path(r.id, command_list_name(r.id));
   RefreshShortcutDescriptions();
 }
 

@@ -32,6 +32,7 @@
 #include "app/shell_values.h"
 #include "app/shell_doc.h"
 #include "app/start_file.h"
+#include "app/tip_dialog.h"
 #include "app/window_placement.h"
 #include "app/tri_edit_link.h"
 #include "core/msgcat.h"
@@ -309,6 +310,11 @@ bool CShellApp::StartUp() {
     message_output(MessageKind::kError, ("Remote control cannot start: " + why).c_str());
     return false;
   }
+  // The tip of the day once the main loop runs; never in quiet mode.
+  if (!g_switches.quiet_mode_flag)
+    CallAfter([] {
+      if (!g_session_ending && g_main_frame) show_tip_at_startup(g_main_frame);
+    });
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app/doc_files.h"
 #include "app/language.h"
@@ -68,19 +69,17 @@ CShortcutDlg::CShortcutDlg(wxWindow* parent, const ShortcutValues& v)
   // The key list follows the function list in the tab order.
   auto* side = new wxBoxSizer(wxVERTICAL);
   keys_ = new wxChoice(this, IDC_VIRTKEY_LIST, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_SORT);
-  ctrl_ = new wxCheckBox(this, IDC_CONTROL_CHK, "Ctrl");
-  shift_ = new wxCheckBox(this, IDC_SHIFT_CHK, "Shift");
-  alt_ = new wxCheckBox(this, IDC_ALT_CHK, "Alt");
+  // The modifiers are children of their box, placed with it.
+  auto* mods = new wxStaticBoxSizer(wxHORIZONTAL, this, "Modifiers");
+  ctrl_ = new wxCheckBox(mods->GetStaticBox(), IDC_CONTROL_CHK, "Ctrl");
+  shift_ = new wxCheckBox(mods->GetStaticBox(), IDC_SHIFT_CHK, "Shift");
+  alt_ = new wxCheckBox(mods->GetStaticBox(), IDC_ALT_CHK, "Alt");
   field_ = new wxTextCtrl(this, IDC_FUNCTION_FIELD, "", wxDefaultPosition, wxSize(220, -1), wxTE_READONLY);
   side->Add(new wxStaticText(this, 31464, "Function :"), 0, wxTOP, 4);
   side->Add(field_, 0, wxEXPAND | wxBOTTOM, 8);
   side->Add(new wxStaticText(this, 31459, "Keyboard key :"), 0);
   side->Add(keys_, 0, wxEXPAND | wxBOTTOM, 8);
-  auto* mods = new wxStaticBoxSizer(wxHORIZONTAL, this, "Modifiers");
-  for (wxCheckBox* c : {ctrl_, shift_, alt_}) {
-    c->Reparent(mods->GetStaticBox());
-    mods->Add(c, 0, wxALL, 4);
-  }
+  for (wxCheckBox* c : {ctrl_, shift_, alt_}) mods->Add(c, 0, wxALL, 4);
   side->Add(mods, 0, wxEXPAND | wxBOTTOM, 8);
   side->AddStretchSpacer();
   side->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxBOTTOM, 4);
@@ -359,4 +358,9 @@ void OnEditShortcuts() {
     else g_main_frame->ClearShortcutAccelerators();
   }
   main_menu_shortcuts_changed();
+  // Kept for the next run.
+  const std::filesystem::path file = shortcut_file_path(shortcuts_current_set());
+  std::string why;
+  if (!write_shortcut_file(file, &why))
+    MsgBoxOk(("The shortcut file " + file.string() + " cannot be written: " + why).c_str());
 }

@@ -4,7 +4,7 @@
 // Modify and the presets. The table dialog edits the live table and keeps a
 // copy from its start: Cancel puts the copy back, OK keeps the edits.
 // OnEditShortcuts runs it and, after OK, gives the frame its new keys and
-// the menus their labels. Refusals come in plain message boxes (MsgBoxOk)
+// the menus their labels and writes the user's shortcut file. Refusals come in plain message boxes (MsgBoxOk)
 // and keep the dialog open. UI thread.
 #pragma once
 
@@ -122,5 +122,6 @@ class CShortcutTableDlg : public wxDialog {
 };
 
 // Edit > Shortcuts...: the table dialog; after OK the frame's accelerators
-// are built anew from the table and the menus' key labels rewritten.
+// are built anew from the table, the menus' key labels rewritten and the
+// user's shortcut file written (a failure told in a message box).
 void OnEditShortcuts();

@@ -204,6 +204,14 @@ void CTipDlg::OnClose() {
   EndModal(wxID_OK);
 }
 
+bool tips_shown_at_startup() { return profile_int(tip_profile_section(g_edition.edition), "StartUp") == 0; }
+
+void show_tip_at_startup(wxWindow* parent) {
+  if (!tips_shown_at_startup()) return;
+  CTipDlg dlg(parent);
+  dlg.ShowModal();
+}
+
 void install_tip_of_the_day_command(wxEvtHandler* handler) {
   if (!handler) return;
   const int id = menu_item_id(CG_IDS_TIPOFTHEDAY);

@@ -16,6 +16,7 @@
 #include <wx/dialog.h>
 
 class wxCheckBox;
+class wxWindow;
 class wxEvtHandler;
 class wxStaticText;
 
@@ -66,6 +67,12 @@ class CTipDlg : public wxDialog {
   wxStaticText* text_ = nullptr;
   wxCheckBox* check_ = nullptr;
 };
+
+// Whether the profile asks for a tip at start-up ("StartUp" 0 or missing).
+bool tips_shown_at_startup();
+// At start-up: the dialog over the parent when the profile asks for it;
+// nothing else (no tip read, "FilePos" unchanged) when it does not.
+void show_tip_at_startup(wxWindow* parent);
 
 // Binds Help > Tip of the Day... (CG_IDS_TIPOFTHEDAY) on the handler.
 void install_tip_of_the_day_command(wxEvtHandler* handler);

@@ -4,9 +4,14 @@
 #include <wx/defs.h>
 
 #include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
+#include "core/file_io.h"
 #include "core/shell.h"
 #include "view/view_settings.h"
 
@@ -337,3 +342,111 @@ wxAcceleratorTable* BuildShortcutAccelerators() {
 }
 
 void DestroyShortcutAccelerators() { g_accelerators.reset(); }
+
+namespace {
+
+constexpr std::string_view kShortcutFileHeader = "RVSHORTCUTS 1";
+constexpr std::string_view kShortcutFileEnd = "END";
+
+// The next blank-separated word of a line; empty at its end.
+std::string_view next_word(std::string_view& line) {
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  std::size_t end = i;
+  while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+  const std::string_view word = line.substr(i, end - i);
+  line.remove_prefix(end);
+  return word;
+}
+
+bool parse_int(std::string_view word, int& v) {
+  const char* end = word.data() + word.size();
+  const auto r = std::from_chars(word.data(), end, v);
+  return !word.empty() && r.ec == std::errc() && r.ptr == end;
+}
+
+bool parse_flag(std::string_view word, int& v) { return parse_int(word, v) && (v == 0 || v == 1); }
+
+// The entry of a binding line; false for a line to skip.
+bool parse_binding(std::string_view line, ShortcutEntry& e) {
+  int code = 0, ctrl = 0, shift = 0, alt = 0;
+  if (!parse_int(next_word(line), code) || !parse_flag(next_word(line), ctrl) ||
+      !parse_flag(next_word(line), shift) || !parse_flag(next_word(line), alt))
+    return false;
+  const std::string_view symbol = next_word(line);
+  if (!next_word(line).empty()) return false;
+  const int id = command_id_by_symbol(symbol);
+  return id >= 0 && fill_entry(e, code, ctrl, shift, alt, id);
+}
+
+}  // namespace
+
+std::filesystem::path shortcut_file_path(int set) {
+  const std::string home = get_home_dir();
+  if (home.empty()) return {};
+  return std::filesystem::path(home) / ("rvshortcuts" + std::to_string(set) + ".txt");
+}
+
+int read_shortcut_file(const std::filesystem::path& path) {
+  std::uint64_t size = 0;
+  std::FILE* f = path.empty() ? nullptr : open_regular_stream(path, &size);
+  if (!f) return 0;
+  std::string text;
+  if (size <= kShortcutFileMaxBytes) {
+    text.resize(static_cast<std::size_t>(size));
+    if (!text.empty() && std::fread(text.data(), 1, text.size(), f) != text.size()) text.clear();
+  }
+  std::fclose(f);
+
+  std::vector<std::string_view> lines;
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  if (lines.size() < 2 || lines.front() != kShortcutFileHeader || lines.back() != kShortcutFileEnd)
+    return 0;
+
+  std::vector<ShortcutEntry> table;
+  std::size_t bindings = 0;
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    std::string_view probe = line;
+    const std::string_view first = next_word(probe);
+    if (first.empty() || first.front() == '#') continue;
+    ++bindings;
+    ShortcutEntry e;
+    if (!parse_binding(line, e)) continue;
+    bool taken = false;
+    for (const ShortcutEntry& o : table)
+      taken = taken || (o.key_code == e.key_code && o.ctrl == e.ctrl && o.shift == e.shift && o.alt == e.alt);
+    if (!taken) table.push_back(std::move(e));
+  }
+  if (bindings > 0 && table.empty()) return 0;
+  g_shortcuts = std::move(table);
+  return 1;
+}
+
+int write_shortcut_file(const std::filesystem::path& path, std::string* why) {
+  if (path.empty()) {
+    if (why) *why = "no home folder";
+    return 0;
+  }
+  std::string text(kShortcutFileHeader);
+  text += '\n';
+  for (const ShortcutEntry& e : g_shortcuts) {
+    const char* symbol = command_symbol_by_id(e.command_id);
+    if (!symbol || !shortcut_key_by_code(e.key_code)) continue;
+    text += std::to_string(e.key_code) + ' ' + (e.ctrl ? '1' : '0') + ' ' + (e.shift ? '1' : '0') + ' ' +
+            (e.alt ? '1' : '0') + ' ' + symbol + '\n';
+  }
+  text += kShortcutFileEnd;
+  text += '\n';
+  ReplacementFile file(path, ReplacementFile::kPrivate);
+  if (file.is_open() && file.write(text.data(), text.size()) && file.commit()) return 1;
+  if (why) *why = file_error_text(file.error());
+  return 0;
+}

@@ -4,12 +4,21 @@
 // data/commands.tsv): its symbol, English menu text, the shortcut sets it
 // belongs to and its key in the built-in sets, plus the menu path the main
 // frame stores for it. The shortcut table is the user's list of key
-// bindings; shortcuts_init (view_settings.h) fills it with the edition's
-// built-in set. From it come the frame's accelerator table and the
-// accelerator labels of the menus.
+// bindings; shortcuts_init (view_settings.h) fills it from the user's
+// shortcut file, else with the edition's built-in set. From it come the
+// frame's accelerator table and the accelerator labels of the menus.
+//
+// The shortcut file is a text file in the user's home folder, one per
+// shortcut set ("rvshortcuts6.txt"): a first line "RVSHORTCUTS 1", one line
+// "key-code ctrl shift alt COMMAND_SYMBOL" per binding (the key's virtual-key
+// code, 0 or 1 for each modifier, the command by its symbol, never by a
+// translated name), and a last line "END". A file without its first or last
+// line (not ours, or cut short) is refused whole; a binding line that names
+// an unknown key or command, or keys bound already, is skipped.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -87,6 +96,19 @@ std::vector<ShortcutEntry>& shortcut_table();
 int shortcut_load_builtin_set(int set);
 // Frees the shortcut table.
 void shortcuts_free();
+
+// The user's shortcut file of a set: its name in the home folder
+// (get_home_dir of core/shell.h); empty without a home folder.
+std::filesystem::path shortcut_file_path(int set);
+// Fills the table from a shortcut file: 1, or 0 with the table unchanged
+// when the file does not open, is larger than kShortcutFileMaxBytes, lacks
+// its first or last line, or has binding lines of which none was taken.
+inline constexpr std::uintmax_t kShortcutFileMaxBytes = 1u << 20;
+int read_shortcut_file(const std::filesystem::path& path);
+// Writes the table to a shortcut file through a temporary file renamed over
+// it: 1, or 0 with *why (may be null) telling the reason and the old file
+// whole.
+int write_shortcut_file(const std::filesystem::path& path, std::string* why = nullptr);
 
 // The entries are values in a vector: an entry pointer holds until the next
 // add, delete, restore or load.

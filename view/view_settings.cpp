@@ -178,7 +178,8 @@ int shortcut_set_for_edition(int edition, int morvel_pro) {
 
 int shortcuts_init(int edition, int morvel_pro) {
   g_shortcut_set = shortcut_set_for_edition(edition, morvel_pro);
-  shortcut_load_builtin_set(g_shortcut_set);
+  shortcut_table().clear();
+  if (!read_shortcut_file(shortcut_file_path(g_shortcut_set))) shortcut_load_builtin_set(g_shortcut_set);
   return 1;
 }
 

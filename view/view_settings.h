@@ -98,7 +98,8 @@ int set_core_language_index();
 // other edition set 1.
 int shortcut_set_for_edition(int edition, int morvel_pro);
 // Chooses the edition's shortcut set and fills the shortcut table
-// (view/shortcuts.h) with it; answers 1.
+// (view/shortcuts.h) from the user's shortcut file of the set, else, when
+// that does not read, with the built-in set; answers 1.
 int shortcuts_init(int edition, int morvel_pro);
 // The set chosen by shortcuts_init, 0 before.
 int shortcuts_current_set();

@@ -85,6 +85,10 @@ TEST_F(ToolkitMenus, TheFrameGetsTheEditionsMenuBar) {
   EXPECT_TRUE(tips->IsChecked());
   EXPECT_EQ(command_menu_path(ID_FILE_OPEN), "File->Open...");
   EXPECT_EQ(command_menu_path(ID_VIEWMODE_DRAW_BOX), "View->Zoom->Selection...");
+  // Outside this edition's menus: the caption without its mnemonic, else
+  // the short command text, never the bare symbol.
+  EXPECT_EQ(command_menu_path(CG_ID_VIEW_COMPONENTDLG), "Component Window");
+  EXPECT_EQ(command_menu_path(ID_VIEW_BOXMODE), "Boxes while viewing");
 }
 
 TEST_F(ToolkitMenus, ItemsWithoutAHandlerAreDisabled) {

@@ -387,13 +387,24 @@ inline constexpr char kNoChooserSettings[] =
     "STG_OPERATION_MODE_DLG_SHOW 0\nENDSET\n";
 static_assert(kScreenW == 1280 && kScreenH == 1024, "kNoChooserSettings names the screen's size");
 
+// The profile sections that switch the tip of the day off at start-up, one
+// per edition, and the profile file of every edition and variant.
+inline constexpr const char* kTipSections[] = {"OstrelVTip", "CaldraVTip", "GlimraVTip", "MarrantVTip"};
+inline constexpr const char* kProfileFiles[] = {
+    "TarvolundOstrelVeltra.ini", "TarvolundCaldraVeltra.ini", "TarvolundGlimraVeltra.ini",
+    "TarvolundMarrantVeltra.ini", "SizvetVeltra.ini", "PrinzoVeltra.ini", "TormundCastGeometryDesign.ini",
+    "MorvelPro.ini"};
+
 class Program {
  public:
   // `extra_env` holds more "NAME=value" entries for the program. Without
   // `operation_mode_chooser` a run without a settings file of an edition 2
-  // variant starts with kNoChooserSettings in it.
+  // variant starts with kNoChooserSettings in it. Without `start_tip` every
+  // profile gets "StartUp=1" in each tip section it lacks, so that no tip of
+  // the day waits at start-up.
   Program(const fs::path& home, const std::vector<std::string>& args, bool set_config_home = true,
-          const std::vector<std::string>& extra_env = {}, bool operation_mode_chooser = false)
+          const std::vector<std::string>& extra_env = {}, bool operation_mode_chooser = false,
+          bool start_tip = false)
       : home_(home) {
     fs::create_directories(home / "tmp");
     fs::create_directories(home / "run");
@@ -424,6 +435,16 @@ class Program {
       if (operation_mode_chooser || fs::exists(file)) continue;
       fs::create_directories(file.parent_path());
       std::ofstream(file) << kNoChooserSettings;
+    }
+    for (const char* name : kProfileFiles) {
+      if (start_tip) break;
+      const fs::path file = config_home() / "Tarvolund" / name;
+      fs::create_directories(file.parent_path());
+      const std::string text = fs::exists(file) ? read_text(file) : std::string();
+      std::ofstream out(file, std::ios::app);
+      if (!text.empty() && text.back() != '\n') out << '\n';
+      for (const char* section : kTipSections)
+        if (text.find("[" + std::string(section) + "]") == std::string::npos) out << "[" << section << "]\nStartUp=1\n";
     }
     log_ = home / "program.log";
     pid_ = ::fork();

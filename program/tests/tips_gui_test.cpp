@@ -4,8 +4,11 @@
 // the tips file beside the program, Next Tip the second, and Close keeps the
 // place in the profile; the RP Batch Process dialog's Add to Queue writes a
 // control file into ~/rylbatch.dir that names igesmesh beside the program.
+// A first start with a fresh profile shows the tip by itself; "Show Tips on
+// StartUp" unticked and Close, the next start shows none.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,6 +116,54 @@ TEST_F(TipsGui, TipOfTheDayShowsTipsAndBatchProcessQueuesAJob) {
   const std::string profile = read_text(run.config_home() / "Tarvolund" / "TarvolundMarrantVeltra.ini");
   EXPECT_NE(profile.find("[MarrantVTip]"), std::string::npos) << profile;
   EXPECT_NE(profile.find("FilePos="), std::string::npos) << profile;
+}
+
+TEST_F(TipsGui, AFirstStartShowsATipUntilTheUserSwitchesItOff) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  const std::vector<std::string> tips = shipped_tips();
+  ASSERT_FALSE(tips.empty());
+  auto start = [&](int n) {
+    log_ = dir_ / ("windows" + std::to_string(n) + ".log");
+    seen_ = 0;
+    return std::make_unique<Program>(dir_, std::vector<std::string>{"-i"}, true,
+                                     std::vector<std::string>{"GDK_CORE_DEVICE_EVENTS=1",
+                                                              "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
+                                                              "RV_WINDOW_TEXT_LOG=" + log_.string()},
+                                     false, true);
+  };
+  auto run = start(1);
+  const auto tip = next_shown(run->pid(), [](const Shown& s) { return s.title == "Tip of the Day"; });
+  ASSERT_TRUE(tip.has_value()) << "no tip at the first start\n" << run->log();
+  shot("5-tip-at-start");
+  EXPECT_NE(unwrapped(tip->text()).find(tips[0]), std::string::npos) << tip->text();
+  ASSERT_TRUE(click(run->pid(), *tip, "Show Tips on StartUp")) << run->log();
+  shot("6-unticked");
+  ASSERT_TRUE(click(run->pid(), *tip, "Close")) << run->log();
+  EXPECT_TRUE(g_x->gone_or_quiet(tip->id));
+  EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
+  const std::string profile = read_text(run->config_home() / "Tarvolund" / "TarvolundMarrantVeltra.ini");
+  EXPECT_NE(profile.find("[MarrantVTip]"), std::string::npos) << profile;
+  EXPECT_NE(profile.find("StartUp=1"), std::string::npos) << profile;
+
+  // The next start: the main window and no tip.
+  run = start(2);
+  const auto frame = next_shown(run->pid(), [](const Shown& s) {
+    return s.title.rfind(kProduct, 0) == 0 && s.label("Faceted");
+  });
+  ASSERT_TRUE(frame) << run->log();
+  wait_quiet(run->pid());
+  const auto again = next_shown(run->pid(), [](const Shown& s) { return s.title == "Tip of the Day"; });
+  EXPECT_FALSE(again.has_value()) << "a tip came although it was switched off";
+  shot("7-no-tip");
+  EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
+  // No tip shown, none passed over.
+  const std::string after = read_text(run->config_home() / "Tarvolund" / "TarvolundMarrantVeltra.ini");
+  const auto file_pos = [](const std::string& text) {
+    const std::size_t at = text.find("FilePos=");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+  };
+  EXPECT_FALSE(file_pos(profile).empty()) << profile;
+  EXPECT_EQ(file_pos(after), file_pos(profile)) << after;
 }
 
 }  // namespace program_tips_gui_test

@@ -33,6 +33,7 @@ struct Shown {
   std::vector<std::string> others;  // the titles of the program's other mapped windows
   std::vector<Label> labels;
   std::vector<Label> entries;  // entry fields, when the module was asked for them
+  std::vector<Label> accels;   // the keys menu items show, at their labels' places
 
   // The texts that are not a button's, one a line.
   std::string text() const {
@@ -104,7 +105,8 @@ inline std::vector<Shown> read_log(const std::filesystem::path& file) {
       l.button = flags.find('*') != std::string::npos;
       l.read_only = flags.find('#') != std::string::npos;
       l.text = unescape(f[i].substr(b + 1));
-      if (flags.find('=') != std::string::npos) s.entries.push_back(l);
+      if (flags.find('^') != std::string::npos) s.accels.push_back(l);
+      else if (flags.find('=') != std::string::npos) s.entries.push_back(l);
       else s.labels.push_back(l);
     }
     out.push_back(std::move(s));

@@ -54,6 +54,20 @@ void g_list_free(GList* list);
 void gtk_container_forall(void* container, GtkCallback callback, void* data);
 const char* gtk_label_get_text(void* label);
 GType gtk_entry_get_type();
+GType gtk_accel_label_get_type();
+void gtk_accel_label_get_accel(void* label, unsigned* key, unsigned* mods);
+void g_object_get(void* object, const char* first, ...);
+void g_closure_unref(void* closure);
+void* gtk_accel_group_from_accel_closure(void* closure);
+struct GtkAccelKey {
+  unsigned accel_key;
+  unsigned accel_mods;
+  unsigned accel_flags : 16;
+};
+GtkAccelKey* gtk_accel_group_find(void* group, int (*find)(GtkAccelKey* key, void* closure, void* data),
+                                  void* data);
+char* gtk_accelerator_get_label(unsigned key, unsigned mods);
+void g_free(void* p);
 const char* gtk_entry_get_text(void* entry);
 int gtk_editable_get_editable(void* editable);
 int gtk_widget_get_mapped(void* widget);
@@ -85,7 +99,8 @@ void escaped(std::string& out, const char* text) {
 // Each label as a tab-separated field "x,y,w,h;flags;text": its place in
 // the top-level window and flags "-" for a greyed widget, ">" for the
 // label of a menu item with a submenu, "*" for the label of a button; an
-// entry field the same way with the flag "=" ("#" too when it is read-only).
+// entry field the same way with the flag "=" ("#" too when it is read-only);
+// the key a menu item shows beside its label with the flag "^".
 struct Walk {
   void* top = nullptr;
   std::string fields;
@@ -105,6 +120,38 @@ void add_label(Walk& walk, void* w) {
   if (walk.in_button) walk.fields += '*';
   walk.fields += ';';
   escaped(walk.fields, gtk_label_get_text(w));
+}
+
+int same_closure(GtkAccelKey*, void* closure, void* data) { return closure == data; }
+
+// The key shown beside a menu item's label ("Shift+Ctrl+N"), as a field
+// with the flag "^" at the label's place; nothing when it shows none.
+void add_accel(Walk& walk, void* w) {
+  unsigned key = 0, mods = 0;
+  gtk_accel_label_get_accel(w, &key, &mods);
+  if (key == 0) {
+    void* closure = nullptr;
+    g_object_get(w, "accel-closure", &closure, nullptr);
+    if (closure) {
+      if (void* group = gtk_accel_group_from_accel_closure(closure))
+        if (const GtkAccelKey* k = gtk_accel_group_find(group, same_closure, closure)) {
+          key = k->accel_key;
+          mods = k->accel_mods;
+        }
+      g_closure_unref(closure);
+    }
+  }
+  if (key == 0) return;
+  char* text = gtk_accelerator_get_label(key, mods);
+  if (!text) return;
+  int x = 0, y = 0;
+  gtk_widget_translate_coordinates(w, walk.top, 0, 0, &x, &y);
+  char place[64];
+  std::snprintf(place, sizeof place, "\t%d,%d,%d,%d;^;", x, y, gtk_widget_get_allocated_width(w),
+                gtk_widget_get_allocated_height(w));
+  walk.fields += place;
+  escaped(walk.fields, text);
+  g_free(text);
 }
 
 void add_entry(Walk& walk, void* w) {
@@ -132,6 +179,7 @@ void visit(void* w, void* data) {
   Walk& walk = *static_cast<Walk*>(data);
   if (is_a(w, gtk_label_get_type())) {
     add_label(walk, w);
+    if (is_a(w, gtk_accel_label_get_type())) add_accel(walk, w);
     watch(w);
   }
   if (entries_wanted() && is_a(w, gtk_entry_get_type())) {

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <wx/accel.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <vector>
 #include <string>
 
+#include "core/folder_registry.h"
 #include "core/shell.h"
 #include "view/view_settings.h"
 
@@ -14,12 +19,25 @@ namespace view_shortcuts_test {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 class Shortcuts : public ::testing::Test {
  protected:
+  // A home folder of the test's own: no user's shortcut file comes in.
+  void SetUp() override {
+    home_ = fs::path(::testing::TempDir()) / ("shortcuts_test." + std::to_string(::getpid()));
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    set_home_dir(home_.c_str());
+  }
   void TearDown() override {
     DestroyShortcutAccelerators();
     shortcuts_free();
+    set_home_dir("");
+    fs::remove_all(home_);
   }
+  void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+  fs::path home_;
   static ShortcutEntry entry(int code, int ctrl, int shift, int alt, int command) {
     ShortcutEntry e;
     e.key_code = code;
@@ -234,6 +252,120 @@ TEST_F(Shortcuts, ThePresetIsTheEditionsSet) {
   EXPECT_TRUE(shortcut_table().empty());
   EXPECT_EQ(shortcut_load_preset("default"), 1);
   EXPECT_EQ(shortcut_table().size(), n);
+}
+
+TEST_F(Shortcuts, TheFileWrittenIsTheTableReadAtTheNextStart) {
+  ASSERT_EQ(shortcuts_init(2, 1), 1);
+  const std::size_t builtin = shortcut_table().size();
+  ASSERT_NE(shortcut_add('Q', 1, 1, 1, 20098), nullptr);
+  ASSERT_EQ(shortcut_delete(shortcut_first()), 1);
+  const std::vector<ShortcutEntry> before = shortcut_table();
+  const fs::path file = shortcut_file_path(6);
+  EXPECT_EQ(file, home_ / "rvshortcuts6.txt");
+  std::string why;
+  ASSERT_EQ(write_shortcut_file(file, &why), 1) << why;
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  shortcuts_free();
+  ASSERT_EQ(shortcuts_init(2, 1), 1);
+  ASSERT_EQ(shortcut_table().size(), before.size());
+  EXPECT_EQ(before.size(), builtin);
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const ShortcutEntry& a = shortcut_table()[i];
+    const ShortcutEntry& b = before[i];
+    EXPECT_EQ(a.key_code, b.key_code);
+    EXPECT_EQ(a.key_name, b.key_name);
+    EXPECT_EQ(a.ctrl * 1 + a.shift * 2 + a.alt * 4, b.ctrl * 1 + b.shift * 2 + b.alt * 4);
+    EXPECT_EQ(a.command_id, b.command_id);
+    EXPECT_EQ(a.command_symbol, b.command_symbol);
+  }
+  std::string label;
+  ASSERT_EQ(GetShortcutLabel(20098, label), 1);
+  EXPECT_EQ(label, "Ctrl+Shift+Alt+Q");
+
+  // Another set's file is another file: edition 4 keeps its built-in set.
+  shortcuts_free();
+  ASSERT_EQ(shortcuts_init(4, 0), 1);
+  EXPECT_EQ(shortcut_find('Q', 1, 1, 1), nullptr);
+
+  // An emptied table is kept empty.
+  shortcut_table().clear();
+  ASSERT_EQ(write_shortcut_file(shortcut_file_path(4)), 1);
+  ASSERT_EQ(shortcuts_init(4, 0), 1);
+  EXPECT_TRUE(shortcut_table().empty());
+}
+
+TEST_F(Shortcuts, AFileThatDoesNotReadGivesTheBuiltInSet) {
+  ASSERT_EQ(shortcuts_init(2, 1), 1);
+  const std::vector<ShortcutEntry> builtin = shortcut_table();
+  const fs::path file = shortcut_file_path(6);
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"not ours", "hello\nEND\n"},
+      {"cut short", "RVSHORTCUTS 1\n81 1 1 1 ID_VERIFY\n82 1 0 0 ID_FILE"},
+      {"only unknown commands", "RVSHORTCUTS 1\n81 1 1 1 ID_NO_SUCH_COMMAND\nEND\n"},
+      {"only unknown keys", "RVSHORTCUTS 1\n999 1 0 0 ID_VERIFY\n-1 0 0 0 ID_VERIFY\nEND\n"},
+      {"bad modifiers", "RVSHORTCUTS 1\n81 2 0 0 ID_VERIFY\n81 1 0 ID_VERIFY\nEND\n"},
+      {"a folder", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file);
+    if (std::string(c.what) == "a folder") fs::create_directories(file);
+    else write(file, c.text);
+    shortcut_table().clear();
+    EXPECT_EQ(read_shortcut_file(file), 0);
+    EXPECT_TRUE(shortcut_table().empty()) << "a refused file leaves the table";
+    ASSERT_EQ(shortcuts_init(2, 1), 1);
+    ASSERT_EQ(shortcut_table().size(), builtin.size());
+    for (std::size_t i = 0; i < builtin.size(); ++i)
+      EXPECT_EQ(shortcut_table()[i].command_id, builtin[i].command_id);
+  }
+  fs::remove_all(file);
+  ASSERT_EQ(shortcuts_init(2, 1), 1);
+  EXPECT_EQ(shortcut_table().size(), builtin.size()) << "no file";
+}
+
+TEST_F(Shortcuts, UnknownLinesAreSkipped) {
+  const fs::path file = home_ / "keys.txt";
+  write(file,
+        "RVSHORTCUTS 1\r\n"
+        "# a comment\r\n"
+        "81 1 1 1 ID_VERIFY\r\n"
+        "82 0 0 0 ID_NO_SUCH_COMMAND\r\n"
+        "83 0 0 0 ID_VERIFY extra\r\n"
+        "81 1 1 1 ID_FILE_OPEN\r\n"  // keys bound already
+        "\r\n"
+        "113 0 0 1 ID_FILE_OPEN\r\n"
+        "END\r\n");
+  ASSERT_EQ(read_shortcut_file(file), 1);
+  ASSERT_EQ(shortcut_table().size(), 2u);
+  EXPECT_EQ(shortcut_table()[0].command_id, 20098);
+  EXPECT_EQ(shortcut_table()[0].key_name, "Q");
+  EXPECT_EQ(shortcut_table()[1].command_id, 57601);
+  EXPECT_EQ(shortcut_table()[1].key_name, "F2");
+  EXPECT_EQ(shortcut_table()[1].alt, 1);
+}
+
+TEST_F(Shortcuts, AFailedWriteLeavesTheOldFile) {
+  ASSERT_EQ(shortcuts_init(2, 1), 1);
+  const fs::path file = shortcut_file_path(6);
+  ASSERT_EQ(write_shortcut_file(file), 1);
+  const std::string old = [&] {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  shortcut_table().clear();
+  std::string why;
+  EXPECT_EQ(write_shortcut_file(home_ / "no-such-folder" / "keys.txt", &why), 0);
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(write_shortcut_file({}, &why), 0);
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
 }
 
 }  // namespace
