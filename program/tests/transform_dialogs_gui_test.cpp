@@ -5,6 +5,7 @@
 // Move > Numeric (Ctrl+F9) switches its values between absolute and
 // relative about the fix point; Rotate > Numeric (Ctrl+F11) refuses 400
 // degrees. The toolkit module reports the fields' texts.
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -235,7 +236,12 @@ TEST_F(TransformDialogsGui, ScaleMoveAndRotateDialogs) {
   auto new_x = e[0].x < e[1].x ? e[1] : e[0];
   EXPECT_EQ(fix_x.text, "10.00000");
   EXPECT_TRUE(fix_x.read_only);
-  EXPECT_EQ(new_x.text, "10.00000");
+  // The move starts relative, the remembered value type: nothing added.
+  EXPECT_EQ(new_x.text, "0.00000");
+  click_button(dlg, "Absolute");
+  e = entries(dlg);
+  new_x = e[0].x < e[1].x ? e[1] : e[0];
+  EXPECT_DOUBLE_EQ(std::strtod(new_x.text.c_str(), nullptr), 10.0) << new_x.text;
   type_into(dlg, new_x, "15");
   click_button(dlg, "Relative");
   e = entries(dlg);

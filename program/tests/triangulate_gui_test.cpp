@@ -36,8 +36,10 @@ TEST_F(TriangulateGui, TheCubeBecomesACorrectTriangleModel) {
   shot("0-model-selected");
 
   ASSERT_TRUE(triangulate()) << run.log();
-  // The new triangle model is repaired as the settings ask: its sheet, the
-  // colour question, and the report of a correct model.
+  // The Triangulate page asks the surface accuracy first; then the new
+  // triangle model is repaired as the settings ask: its sheet, the colour
+  // question, and the report of a correct model.
+  ASSERT_TRUE(accept_sheet("1-triangulate-sheet")) << run.log();
   ASSERT_TRUE(accept_sheet("1-repair-sheet")) << run.log();
   const std::vector<int> boxes = answer_boxes("2-repair");
   EXPECT_EQ(boxes.size(), 2u) << run.log();
