@@ -267,6 +267,27 @@ void drop_texture_projection() {
   if (s.current_projection >= 0) --s.current_projection;
 }
 
+bool fill_object_projections(int32_t* object, const std::function<TextureImage*(int32_t* texture)>& image_of) {
+  int32_t* area = nullptr;
+  int32_t* method = nullptr;
+  int32_t* texture = find_surface_texture(model_buffer, nullptr, object, &area, &method, 1, nullptr);
+  bool any = false;
+  while (texture) {
+    const std::ptrdiff_t below = (method ? method : texture) - model_buffer;
+    if (TextureImage* image = image_of(texture)) {
+      set_current_texture_image(image);
+      set_texture_projection(object, texture, area, method);
+      any = true;
+    } else {
+      drop_texture_projection();
+    }
+    texture = find_surface_texture(model_buffer, model_buffer + below, object, &area, &method, 0, nullptr);
+  }
+  // The split claims only while an image is current: the last one stays.
+  if (!any) texturing_state().current_projection = -1;
+  return any && get_current_projection() >= 0;
+}
+
 int set_texture_split_option(int value) {
   const int old = texturing_state().split_option;
   texturing_state().split_option = value;

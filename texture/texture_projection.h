@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,10 @@ const TextureProjection* get_texture_projection();
 int texture_area_is_whole_domain(const int32_t* surface, const double* sizes,
                                  const int32_t* texture);
 void drop_texture_projection();
+// The object's textures into the table, each with the image image_of gives
+// it (null skips that texture); when none applies the current projection is
+// -1. True when one does.
+bool fill_object_projections(int32_t* object, const std::function<TextureImage*(int32_t* texture)>& image_of);
 int set_texture_split_option(int value);
 int get_texture_split_option();
 

@@ -636,26 +636,11 @@ struct Exporter {
   // The object's textures into the projection table; false when none applies.
   bool fill_projections(int32_t* object, const fs::path& document_dir) {
     texture_projection_reset();
-    int32_t* area = nullptr;
-    int32_t* method = nullptr;
-    int32_t* texture = find_surface_texture(model_buffer, nullptr, object, &area, &method, 1, nullptr);
-    bool any = false;
-    while (texture) {
-      const std::ptrdiff_t below = (method ? method : texture) - model_buffer;
+    return fill_object_projections(object, [&](int32_t* texture) {
       const char* m = get_record_material_name(texture);
       if (m && *m) note_material(m);
-      TextureImage* image = image_for(texture, document_dir);
-      if (image) {
-        set_current_texture_image(image);
-        set_texture_projection(object, texture, area, method);
-        any = true;
-      } else {
-        drop_texture_projection();
-      }
-      texture = find_surface_texture(model_buffer, model_buffer + below, object, &area, &method, 0, nullptr);
-    }
-    if (!any) texturing_state().current_projection = -1;
-    return any && get_current_projection() >= 0;
+      return image_for(texture, document_dir);
+    });
   }
 
   // A claimed buffer of the cycle as one textured shape.

@@ -242,27 +242,7 @@ TextureImage* image_for(const int32_t* texture) {
 }
 
 // Counts the object's textures into the projection table; false when none.
-bool fill_projections(int32_t* object) {
-  int32_t* area = nullptr;
-  int32_t* method = nullptr;
-  int32_t* texture = find_surface_texture(model_buffer, nullptr, object, &area, &method, 1, nullptr);
-  bool any = false;
-  while (texture) {
-    const std::ptrdiff_t below = (method ? method : texture) - model_buffer;
-    TextureImage* image = image_for(texture);
-    if (image) {
-      set_current_texture_image(image);
-      set_texture_projection(object, texture, area, method);
-      any = true;
-    } else {
-      drop_texture_projection();
-    }
-    texture = find_surface_texture(model_buffer, model_buffer + below, object, &area, &method, 0, nullptr);
-  }
-  // The split claims only while an image is current: the last one stays.
-  if (!any) texturing_state().current_projection = -1;
-  return any && get_current_projection() >= 0;
-}
+bool fill_projections(int32_t* object) { return fill_object_projections(object, image_for); }
 
 // Triangles go through the cycle in batches of this many, so that the
 // cycle's buffers stay small beside the pieces kept.
