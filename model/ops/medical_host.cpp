@@ -380,7 +380,7 @@ int import_medical_slices(const fs::path& folder, const std::string& pattern,
   auto previous = start;
   MedicalTimeEstimate estimate;
   int last_curves = 0, last_points = 0, stl_slices = 0;
-  bool stl_open = false;
+  bool stl_started = false, stl_written = false;
   for (int k = 0; k < n; ++k) {
     const double elapsed = since(start);
     std::string text = format("Processing slice %d of %d (%d%% ready), time: %s, left: ", k + 1, n,
@@ -411,9 +411,11 @@ int import_medical_slices(const fs::path& folder, const std::string& pattern,
       } else {
         append_child(slices, slice.record);
         if (++stl_slices >= 2) {
+          // Until a skin went into the file, each pair starts it afresh.
           const std::string path = r.stl.string();
-          stl_open |= make_triangle_skin(slices.data(), path.c_str(),
-                                         stl_open ? SKIN_CALL_NEXT : SKIN_CALL_FIRST) != nullptr;
+          stl_started = true;
+          stl_written |= make_triangle_skin(slices.data(), path.c_str(),
+                                            stl_written ? SKIN_CALL_NEXT : SKIN_CALL_FIRST) != nullptr;
           drop_first_child(slices);
           // The skin closes the progress window when it is done.
           show_progress_window();
@@ -428,11 +430,11 @@ int import_medical_slices(const fs::path& folder, const std::string& pattern,
   }
   file_progress_hide();
   if (!keep) {
-    bool written = false;
-    if (stl_open) written = make_triangle_skin(slices.data(), r.stl.c_str(), SKIN_CALL_LAST) != nullptr;
+    bool closed = false;
+    if (stl_started) closed = make_triangle_skin(slices.data(), r.stl.c_str(), SKIN_CALL_LAST) != nullptr;
     std::error_code ec;
     // The name made for the file stays only when a skin went into it.
-    if (!written || fs::file_size(r.stl, ec) == 0) {
+    if (!stl_written || !closed || fs::file_size(r.stl, ec) == 0) {
       fs::remove(r.stl, ec);
       r.stl.clear();
     }

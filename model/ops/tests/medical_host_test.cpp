@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -294,6 +295,26 @@ TEST_F(MedicalHost, OneSegmentedSliceLeavesNoStlFile) {
   MedicalImportReport r;
   EXPECT_EQ(import_medical_slices(dir.path(), ".dcm", &r), 1);
   EXPECT_TRUE(stl_outputs(dir.path()).empty());
+}
+
+TEST_F(MedicalHost, SkinsThatStoppedLeaveNoFileBehind) {
+  fake(1, 32, 5);
+  const ScratchDir dir("medical");
+  for (const char* name : {"a.dcm", "b.dcm", "c.dcm"}) touch(dir / name);
+  set_medical_options(1, 0, 1, 0);
+  // Stop stays pressed; the user answers No each time the import asks, but
+  // the skin stops at its own poll.
+  g_poll = 0;
+  g_yes = 0;
+  MedicalImportReport r;
+  EXPECT_EQ(import_medical_slices(dir.path(), ".dcm", &r), 1);
+  EXPECT_FALSE(r.cancelled);
+  EXPECT_EQ(r.processed, 3);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"a.dcm", "b.dcm", "c.dcm"}));
+  EXPECT_TRUE(r.stl.empty());
 }
 
 TEST(MedicalTimeEstimate, MeanThenHalfTheLastFiveFilesMean) {
