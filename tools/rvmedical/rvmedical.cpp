@@ -22,6 +22,7 @@
 #include <gdcmImage.h>
 #include <gdcmImageReader.h>
 #include <gdcmPixelFormat.h>
+#include <gdcmTrace.h>
 
 #include "model/ops/medical_module.h"
 #include "tools/rvmedical/outline.h"
@@ -208,6 +209,9 @@ int process(const char* path, const MedicalParams& params) {
 }  // namespace
 
 RVMED_EXPORT int RvMedInit() {
+  // A file GDCM reads only in part counts as a slice without tissue; its
+  // notes on the error stream would say nothing more.
+  gdcm::Trace::WarningOff();
   g_state = ModuleState{};
   return 1;
 }
