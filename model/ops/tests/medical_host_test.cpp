@@ -218,6 +218,16 @@ TEST_F(MedicalHost, AMissingExportIsReportedAndNothingIsMade) {
   EXPECT_EQ(rec_totlen(model_buffer), before);
 }
 
+TEST_F(MedicalHost, AMissingModuleIsReportedByItsPath) {
+  const ScratchDir dir("medical");
+  touch(dir / "a.dcm");
+  set_medical_library_path(dir / "rvmedical.so");
+  EXPECT_EQ(import_medical_slices(dir.path(), ".dcm"), 0);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].rfind("Could not load DLL " + (dir / "rvmedical.so").string(), 0), 0u) << g_boxes[0];
+  EXPECT_FALSE(medical_plugin_loaded());
+}
+
 TEST_F(MedicalHost, RefusedParametersEndTheImport) {
   struct Case {
     int get_params, load_file;
