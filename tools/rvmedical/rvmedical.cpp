@@ -72,14 +72,16 @@ bool read_attribute(const gdcm::DataSet& ds, gdcm::Attribute<G, E>* a) {
 }
 
 template <typename T>
-void to_values(const std::vector<char>& buffer, std::size_t count, double slope, double intercept,
+bool to_values(const std::vector<char>& buffer, std::size_t count, double slope, double intercept,
                std::vector<double>* out) {
+  if (buffer.size() < count * sizeof(T)) return false;
   out->resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     T v;
     std::memcpy(&v, buffer.data() + i * sizeof(T), sizeof(T));
     (*out)[i] = static_cast<double>(v) * slope + intercept;
   }
+  return true;
 }
 
 // The first frame's values after the rescale; false for what is not one
@@ -94,43 +96,20 @@ bool slice_values(const gdcm::Image& image, std::vector<double>* values, int* wi
   std::vector<char> buffer(length);
   if (!image.GetBuffer(buffer.data())) return false;
   const double slope = image.GetSlope() != 0 ? image.GetSlope() : 1.0, intercept = image.GetIntercept();
-  const auto fits = [&](std::size_t bytes) { return length >= count * bytes; };
+  using PF = gdcm::PixelFormat;
+  bool ok = false;
   switch (pf.GetScalarType()) {
-    case gdcm::PixelFormat::UINT8:
-      if (!fits(1)) return false;
-      to_values<uint8_t>(buffer, count, slope, intercept, values);
-      break;
-    case gdcm::PixelFormat::INT8:
-      if (!fits(1)) return false;
-      to_values<int8_t>(buffer, count, slope, intercept, values);
-      break;
-    case gdcm::PixelFormat::UINT16:
-      if (!fits(2)) return false;
-      to_values<uint16_t>(buffer, count, slope, intercept, values);
-      break;
-    case gdcm::PixelFormat::INT16:
-      if (!fits(2)) return false;
-      to_values<int16_t>(buffer, count, slope, intercept, values);
-      break;
-    case gdcm::PixelFormat::UINT32:
-      if (!fits(4)) return false;
-      to_values<uint32_t>(buffer, count, slope, intercept, values);
-      break;
-    case gdcm::PixelFormat::INT32:
-      if (!fits(4)) return false;
-      to_values<int32_t>(buffer, count, slope, intercept, values);
-      break;
-    case gdcm::PixelFormat::FLOAT32:
-      if (!fits(4)) return false;
-      to_values<float>(buffer, count, slope, intercept, values);
-      break;
-    case gdcm::PixelFormat::FLOAT64:
-      if (!fits(8)) return false;
-      to_values<double>(buffer, count, slope, intercept, values);
-      break;
-    default:
-      return false;
+    case PF::UINT8: ok = to_values<uint8_t>(buffer, count, slope, intercept, values); break;
+    case PF::INT8: ok = to_values<int8_t>(buffer, count, slope, intercept, values); break;
+    case PF::UINT16: ok = to_values<uint16_t>(buffer, count, slope, intercept, values); break;
+    case PF::INT16: ok = to_values<int16_t>(buffer, count, slope, intercept, values); break;
+    case PF::UINT32: ok = to_values<uint32_t>(buffer, count, slope, intercept, values); break;
+    case PF::INT32: ok = to_values<int32_t>(buffer, count, slope, intercept, values); break;
+    case PF::FLOAT32: ok = to_values<float>(buffer, count, slope, intercept, values); break;
+    case PF::FLOAT64: ok = to_values<double>(buffer, count, slope, intercept, values); break;
+    default: break;
   }
+  if (!ok) return false;
   *width = static_cast<int>(dims[0]);
   *height = static_cast<int>(dims[1]);
   return true;
