@@ -127,6 +127,8 @@ class CProgressDlg : public HidingDialog {
     resume_ = new wxButton(this, IDC_PROGRESS_RESUME, "Resume", At(69, 36), Size(52, 12));
     stop_ = new wxButton(this, IDC_PROGRESS_STOP, "Stop", At(131, 36), Size(52, 12));
     pause_->SetDefault();
+    // Esc presses Stop.
+    SetEscapeId(IDC_PROGRESS_STOP);
     Bind(wxEVT_BUTTON, &CProgressDlg::OnPause, this, ID_PROGRESS_PAUSE);
     Bind(wxEVT_BUTTON, &CProgressDlg::OnResume, this, IDC_PROGRESS_RESUME);
     Bind(wxEVT_BUTTON, &CProgressDlg::OnStop, this, IDC_PROGRESS_STOP);

@@ -31,6 +31,10 @@ pkgs+=(poppler-utils xclip)
 # view3dscene's tovrmlx3d and --screenshot read the VR export's worlds in its tests;
 # admesh --write-vrml is its bench's peer (bench/vrml_export_compare.sh).
 pkgs+=(view3dscene admesh)
+# GDCM (BSD-3-Clause) reads the DICOM slices in the segmentation module rvmedical.so.
+pkgs+=(libgdcm-dev)
+# gdcmimg and dcmodify make the DICOM slices of the segmentation module's tests.
+pkgs+=(libgdcm-tools dcmtk)
 [ $# -gt 0 ] && pkgs=("$@")
 missing=()
 for p in "${pkgs[@]}"; do

@@ -266,6 +266,26 @@ void pause_then_stop() {
   destroy_progress_windows();
 }
 
+// Esc on the window acts as its Stop.
+void escape_stops() {
+  create_progress_windows();
+  const OperationRun run = run_operation({{[] { return main_window() && main_window()->IsShownOnScreen(); },
+                                           [] {
+                                             // The keys go to the window under the pointer.
+                                             const wxRect r = main_window()->GetScreenRect();
+                                             wxUIActionSimulator sim;
+                                             sim.MouseMove(r.x + r.width / 2, r.y + 4);
+                                             main_window()->SetFocus();
+                                             sim.Char(WXK_ESCAPE);
+                                           }}},
+                                         200);
+  check(run.done == 1, "the key was sent");
+  check(run.last_poll == 0, "the poll after Esc answers 0");
+  check(progress_stopped == 1 && progress_stop_flag == 1, "Esc set the stop flag");
+  progress_close_and_enable();
+  destroy_progress_windows();
+}
+
 void pause_then_resume() {
   create_progress_windows();
   std::string resumed_buttons;
@@ -430,6 +450,7 @@ int main(int argc, char** argv) {
       {"percent-and-message", percent_and_message},
       {"pause-then-stop", pause_then_stop},
       {"pause-then-resume", pause_then_resume},
+      {"escape-stops", escape_stops},
       {"destroyed-while-paused", destroyed_while_paused},
       {"core-file-progress", core_file_progress},
       {"input-lock", input_lock},

@@ -21,7 +21,7 @@ TEST_P(ProgressOnScreen, Scenario) {
 
 INSTANTIATE_TEST_SUITE_P(Probe, ProgressOnScreen,
                          ::testing::Values("no-window", "percent-and-message", "pause-then-stop",
-                                           "pause-then-resume", "destroyed-while-paused",
+                                           "pause-then-resume", "escape-stops", "destroyed-while-paused",
                                            "core-file-progress", "input-lock"),
                          probe_test_name);
 

@@ -62,10 +62,10 @@ void* load_library_or_report(const fs::path& file) {
   return module;
 }
 
-void* get_library_proc(void* module, const fs::path& file, const char* entry) {
+void* get_library_proc(void* module, const fs::path& file, const char* entry, bool report) {
   if (!module) return nullptr;
   void* proc = dlsym(module, entry);
-  if (!proc)
+  if (!proc && report)
     MsgBoxOk(message_text(40602, "Problem loading function %s from DLL %s", entry, file.c_str()).c_str());
   return proc;
 }

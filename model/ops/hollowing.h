@@ -25,8 +25,9 @@ struct TriCell;
 // errorcode=%d" (a relative path is refused the same way).
 void* load_library_or_report(const std::filesystem::path& file);
 // dlsym; null for a null module, or after 40602 "Problem loading function %s
-// from DLL %s".
-void* get_library_proc(void* module, const std::filesystem::path& file, const char* entry);
+// from DLL %s" (without the message when report is false).
+void* get_library_proc(void* module, const std::filesystem::path& file, const char* entry,
+                       bool report = true);
 void free_library(void* module);
 
 // Where the module is looked for: the program folder's "shell10.so", unless
