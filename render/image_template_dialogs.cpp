@@ -243,7 +243,9 @@ void CImageTemplateDlg::OnOK() {
 }
 
 void CImageTemplateDlg::OnCancel() {
+  // A picture browsed for without one before goes again: the template keeps none.
   if (!opened_folder.empty() || !opened_file.empty()) load_template_image(opened_folder, opened_file);
+  else clear_template_image();
   set_template_picture(get_template_image());
   if (IsModal()) EndModal(wxID_CANCEL);
 }

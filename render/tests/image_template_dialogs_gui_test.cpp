@@ -135,6 +135,19 @@ TEST_F(PictureDialogsGui, CancelAfterBrowseBringsTheFormerPictureBack) {
   EXPECT_FLOAT_EQ(t.maximum[0], 4);
 }
 
+TEST_F(PictureDialogsGui, CancelWithoutAFormerPictureLeavesNone) {
+  image_template().show = 1;
+  {
+    CImageTemplateDlg dlg(frame_);
+    next_choice_ = picture("new.png", 8, 8);
+    dlg.OnBrowse();
+    EXPECT_NE(get_template_image(), nullptr);
+    dlg.OnCancel();
+  }
+  EXPECT_EQ(get_template_image(), nullptr);
+  EXPECT_EQ(image_template().path, "");
+}
+
 TEST_F(PictureDialogsGui, APictureThatDoesNotLoadLeavesTheFacts) {
   CImageTemplateDlg dlg(frame_);
   const fs::path bad = dir_ / "bad.png";
