@@ -18,6 +18,8 @@ template <std::size_t N>
 wxStaticBoxSizer* radio_group(wxWindow* parent, const char* title, const int (&ids)[N],
                               const char* const (&names)[N], wxRadioButton* (&out)[N]) {
   auto* box = new wxStaticBoxSizer(wxVERTICAL, parent, title);
+  // Wide enough for its title.
+  box->SetMinSize(wxSize(parent->GetTextExtent(title).x + 24, -1));
   for (std::size_t k = 0; k < N; ++k) {
     out[k] = new wxRadioButton(box->GetStaticBox(), ids[k], names[k], wxDefaultPosition, wxDefaultSize,
                                k == 0 ? wxRB_GROUP : 0);
@@ -56,6 +58,7 @@ CMicroScribeDlg::CMicroScribeDlg(wxWindow* parent)
   auto* right = new wxBoxSizer(wxVERTICAL);
   right->Add(radio_group(this, "Input coordinates :", unit_ids, unit_names, units_), 0, wxALL, 4);
   auto* options = new wxStaticBoxSizer(wxVERTICAL, this, "Options :");
+  options->SetMinSize(wxSize(GetTextExtent("Options :").x + 24, -1));
   continuous_ = new wxCheckBox(options->GetStaticBox(), IDC_MSCRIBE_AUTOMODE, "Continuous input mode");
   close_ = new wxCheckBox(options->GetStaticBox(), IDC_MSCRIBE_CLOSECURVES, "Close curves");
   options->Add(continuous_, 0, wxALL, 2);
