@@ -28,7 +28,9 @@ bool int_word(const std::string& s, int* v) {
 
 }  // namespace
 
-ArmSimulator::~ArmSimulator() { stop_timer(); }
+ArmSimulator::~ArmSimulator() {
+  if (timer_) timer_->Stop();
+}
 
 bool ArmSimulator::load(const std::filesystem::path& script, std::string* error) {
   std::ifstream in(script, std::ios::binary);
@@ -143,6 +145,8 @@ bool ArmSimulator::send_next() {
   if (!sending_ || next_ >= updates_.size()) return false;
   const ArmUpdate u = updates_[next_++];
   note("update " + std::to_string(next_));
-  if (sink_) sink_(u);
+  // The sink may end the device (and drop itself) while it runs.
+  const UpdateSink sink = sink_;
+  if (sink) sink(u);
   return next_ < updates_.size();
 }
