@@ -28,6 +28,10 @@ void set_document_modified() {
 }
 
 void on_image_to_triangles(wxCommandEvent&) {
+  if (image_relief_dialog()) {
+    if (image_relief_dialog()()) run_loaded_image_relief();
+    return;
+  }
   wxFileDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, "Image to triangles", "", "",
                       "Image files|*.png;*.PNG;*.jpg;*.JPG;*.jpeg;*.tif;*.tiff;*.bmp;*.BMP;*.ras;*.pcx;*.rgb|"
                       "All files|*",
@@ -38,14 +42,23 @@ void on_image_to_triangles(wxCommandEvent&) {
 
 }  // namespace
 
+std::function<int()>& image_relief_dialog() {
+  static std::function<int()> dialog;
+  return dialog;
+}
+
 int run_image_relief(const std::string& path) {
   const std::filesystem::path p(path);
-  if (!model_is_empty()) undo_history().RecordStep("From Image", undo_model_snapshot);
-  wxBusyCursor wait;
   if (!load_relief_image(p.parent_path(), p.filename().string())) {
     MsgBoxWarn(("Cannot read the picture " + path).c_str());
     return 0;
   }
+  return run_loaded_image_relief();
+}
+
+int run_loaded_image_relief() {
+  if (!model_is_empty()) undo_history().RecordStep("From Image", undo_model_snapshot);
+  wxBusyCursor wait;
   if (!relief_from_loaded_image()) return 0;
   SetStatusText(GetLangTextOr(kMsgReady, "Ready.").c_str());
   return 1;

@@ -1,4 +1,5 @@
 #include "app/shell_app.h"
+#include "app/arm_input.h"
 #include "app/remote_control.h"
 
 #include <wx/config.h>
@@ -193,6 +194,7 @@ bool CShellApp::OnInit() {
 }
 
 int CShellApp::OnExit() {
+  unload_arm_library();
   ExitInstance();
   return wxApp::OnExit();
 }
@@ -272,6 +274,8 @@ bool CShellApp::StartUp() {
   if (!open_msg_catalogue(folders.program.c_str())) MsgBoxIdWarn(IDS_E_INIMSGSYS);
   shortcuts_init(g_edition.edition, g_edition.mvp_flag);
   temp_dir_init();
+  // A digitizer arm device puts its commands into the menus.
+  if (load_arm_library()) g_switches.digitizer_arm_flag = 1;
 
   // The document template, the frame and the first document with its view.
   doc_manager_ = new ShellDocManager;

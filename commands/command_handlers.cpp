@@ -4,6 +4,7 @@
 #include <wx/event.h>
 #include <wx/toplevel.h>
 
+#include "app/arm_input.h"
 #include "app/boolean_dialog.h"
 #include "app/command_ids.h"
 #include "app/frame_commands.h"
@@ -13,6 +14,7 @@
 #include "app/rp_batch_process.h"
 #include "app/shortcut_dialogs.h"
 #include "app/view_print_commands.h"
+#include "core/edition.h"
 #include "commands/bounding_surface_commands.h"
 #include "commands/curve_commands.h"
 #include "commands/curve_creation.h"
@@ -46,6 +48,7 @@
 #include "commands/vr_export_command.h"
 #include "model/selection.h"
 #include "model/io/tool_runner.h"
+#include "view/redraw.h"
 #include "view/shell_view.h"
 #include "view/view_hooks.h"
 
@@ -94,6 +97,24 @@ constexpr int kIdPixelFormatReport = 20155;
 
 void OnPixelFormatReport() {
   if (CShellView* view = get_active_view()) view->ShowPixelFormatReport();
+}
+
+// The digitizer arm's loops: only with a device, in editions 2 and 4, while
+// no loop runs and no operation either.
+bool arm_input_enabled() {
+  return arm_available() && (g_edition.edition == 2 || g_edition.edition == 4) &&
+         arm_loop_running() == ArmLoop::kNone && update_rule_enabled(UpdateRule::kIdle);
+}
+bool arm_settings_enabled() {
+  return arm_available() && arm_loop_running() == ArmLoop::kNone && arm_settings_dialog() != nullptr;
+}
+void OnMicroscribeInput() {
+  redraw_all_views("OnMicroscribeInput");
+  start_arm_curve_input();
+}
+void OnMicroscribeWorkarea() { start_arm_workarea_input(); }
+void OnMicroscribeSettings() {
+  if (arm_settings_dialog()) arm_settings_dialog()();
 }
 
 struct CommandBinding {
@@ -262,6 +283,10 @@ const CommandBinding kBindings[] = {
     {ID_DRAIN_HOLE, OnDrainHole, UpdateRule::kCommonNotRecording, drain_hole_enabled},
     {ID_CURVE_CUTTER, OnCurveCutter, UpdateRule::kCommonNotRecording, curve_cutter_enabled},
     {ID_EDIT_ADD, OnEditAdd, UpdateRule::kIdle},
+    // The digitizer arm.
+    {ID_MICROSCRIBE_INPUT, OnMicroscribeInput, UpdateRule::kIdle, arm_input_enabled},
+    {ID_MICROSCRIBE_WORKAREA, OnMicroscribeWorkarea, UpdateRule::kIdle, arm_input_enabled},
+    {ID_MICROSCRIBE_SETTINGS, OnMicroscribeSettings, UpdateRule::kIdle, arm_settings_enabled},
 };
 
 struct SheetBinding {

@@ -31,6 +31,7 @@
 #include "dialogs/placement_dialogs.h"
 #include "dialogs/split_tool.h"
 #include "dialogs/corner_rule_dialog.h"
+#include "dialogs/microscribe_dialog.h"
 #include "dialogs/curve_dialogs.h"
 #include "dialogs/file_output_options.h"
 #include "dialogs/operation_param_pages.h"
@@ -149,6 +150,7 @@ class MorvelProApp : public CShellApp {
     install_trim_dialogs();
     install_trim_editor();
     install_corner_rule_dialog();
+    install_microscribe_dialog();
     install_transform_dialogs();
     install_surface_dialogs();
     install_operation_param_dialogs();

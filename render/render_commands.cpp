@@ -33,6 +33,7 @@
 #include "render/raylune_page.h"
 #include "app/file_dialog.h"
 #include "render/image_dialogs.h"
+#include "render/image_template_dialogs.h"
 #include "render/ray_batch.h"
 #include "render/ray_commands.h"
 #include "render/ray_trace_window.h"
@@ -377,6 +378,7 @@ void install_render_commands(wxEvtHandler* handler) {
   h.reset_view = [] { host().ResetView(); };
   h.scene_settings_from_model = scene_settings_from_model;
   install_image_dialogs();
+  install_image_template_dialogs();
   // The simple file dialog's JPEG choice is the ray-trace window's.
   JpegOutputHooks& jpeg = jpeg_output_hooks();
   jpeg.set_flag = [](int on) { host().jpeg_chosen = on; };

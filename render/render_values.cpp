@@ -14,20 +14,8 @@ struct RenderValues {
   float clip_step = 0.1f;
 };
 
-struct ArmValues {
-  int port = 0;
-  int baud_rate = 0;
-  int coord_unit = 1;
-  int auto_mode = 0;
-  int close_curves = 0;
-};
-
 RenderValues g_render;
-ArmValues g_arm;
 
-int in_range(int v, int low, int high, int otherwise) {
-  return v >= low && v <= high ? v : otherwise;
-}
 
 void ambient_in() {
   double v = 0.0;
@@ -85,17 +73,6 @@ int get_show_clip_curves() { return g_render.show_clip_curves; }
 void set_clip_step(float step) { g_render.clip_step = step; }
 float get_clip_step() { return g_render.clip_step; }
 
-void arm_set_port(int port) { g_arm.port = in_range(port, 0, 3, 0); }
-int arm_get_port() { return g_arm.port; }
-void arm_set_baud_rate(int index) { g_arm.baud_rate = in_range(index, 0, 5, 0); }
-int arm_get_baud_rate() { return g_arm.baud_rate; }
-void arm_set_coord_unit(int unit) { g_arm.coord_unit = in_range(unit, 0, 1, 1); }
-int arm_get_coord_unit() { return g_arm.coord_unit; }
-void arm_set_auto_mode(int flag) { g_arm.auto_mode = flag ? 1 : 0; }
-int arm_get_auto_mode() { return g_arm.auto_mode; }
-void arm_set_close_curves(int flag) { g_arm.close_curves = flag ? 1 : 0; }
-int arm_get_close_curves() { return g_arm.close_curves; }
-
 void render_values_install() {
   core_values_install(UpperValues::kGlobalAmbient, {ambient_in, ambient_back});
   core_values_install(UpperValues::kSectionView, {section_view_in, section_view_back});
@@ -112,6 +89,6 @@ void render_values_install() {
 void render_values_reset() {
   g_render = RenderValues{};
   set_gl_global_ambient(0.2);
-  g_arm = ArmValues{};
+  arm_values_reset();
   g_medical_triangulation = MedicalTriangulationValues{};
 }

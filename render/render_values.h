@@ -4,6 +4,9 @@
 // settings to the application shell (app/core_values.h).
 #pragma once
 
+// The digitizer arm's options (arm_set_port and the like) live with its input.
+#include "app/arm_input.h"
+
 void set_show_clip_curves(int flag);
 int get_show_clip_curves();
 // Step of the slice level.
@@ -24,19 +27,6 @@ inline MedicalTriangulationValues& medical_triangulation_values() {
   return g_medical_triangulation;
 }
 
-// Digitizer arm options. A port outside 0..3 and a baud-rate index outside
-// 0..5 become 0, a unit outside 0..1 becomes 1 (0 inches, 1 millimetres); any
-// nonzero switch is stored as 1.
-void arm_set_port(int port);
-int arm_get_port();
-void arm_set_baud_rate(int index);
-int arm_get_baud_rate();
-void arm_set_coord_unit(int unit);
-int arm_get_coord_unit();
-void arm_set_auto_mode(int flag);
-int arm_get_auto_mode();
-void arm_set_close_curves(int flag);
-int arm_get_close_curves();
 
 // Installs the copies of the values above into the settings copy of the shell.
 void render_values_install();

@@ -108,14 +108,12 @@ std::vector<int32_t> build_relief_record(const uint8_t* rgba, int width, int hei
   return rec;
 }
 
-int32_t* add_relief_to_model(const std::vector<int32_t>& record) {
-  if (record.empty()) return nullptr;
+int32_t* add_record_to_current_group(const int32_t* record, std::size_t words, const GroupInsertRule& rule) {
+  if (!record || words == 0) return nullptr;
   if (!model_buffer) model_block_init();
   if (!model_buffer) return nullptr;
   const std::size_t group_words = std::size_t(get_header_length_for_subtype(GROUP)) + 4;
-  if (!model_buffer_room(std::size_t(rec_totlen(model_buffer)) + record.size() + group_words)) return nullptr;
-  float rgb[3] = {1, 1, 1};
-  palette_colour(240, rgb);
+  if (!model_buffer_room(std::size_t(rec_totlen(model_buffer)) + words + group_words)) return nullptr;
   int32_t* rec = current_node ? model_node_entity(current_node) : nullptr;
   const int32_t depth = rec ? get_record_listdepth(rec) : LEVEL_ROOT;
   int32_t* parent = nullptr;
@@ -130,27 +128,38 @@ int32_t* add_relief_to_model(const std::vector<int32_t>& record) {
   if (!parent || parent == model_buffer) {
     std::vector<int32_t> g(group_words, 0);
     init_record(g.data(), NODE, GROUP);
-    set_record_name(g.data(), "Triangles");
+    set_record_name(g.data(), rule.new_group_name);
     parent = lastinsert(model_buffer, model_buffer, g.data());
     if (!parent) return nullptr;
-    entity_set_color(parent, rgb);
+    entity_set_color(parent, rule.colour);
     entity_set_draw_flags(parent, 0, entity_get_draw_flags(nullptr, DRAW_MASK_DEFAULTS));
+    if (rule.new_group_kind) entity_set_kind(parent, rule.new_group_kind);
   }
-  int32_t* mesh = lastinsert(parent, model_buffer, record.data());
-  if (!mesh) return nullptr;
-  entity_set_color(mesh, rgb);
-  entity_set_draw_flags(mesh, 0, entity_get_draw_flags(nullptr, DRAW_MASK_DEFAULTS));
-  const std::ptrdiff_t at = mesh - model_buffer;
+  int32_t* added = lastinsert(parent, model_buffer, record);
+  if (!added) return nullptr;
+  entity_set_color(added, rule.colour);
+  entity_set_draw_flags(added, 0, entity_get_draw_flags(nullptr, DRAW_MASK_DEFAULTS));
+  if (rule.record_kind) entity_set_kind(added, rule.record_kind);
+  const std::ptrdiff_t at = added - model_buffer;
   const bool forced = bbox_force_recompute();
   set_bbox_force_recompute(1);
   float box[6];
-  get_record_bbox3d(mesh, box, 0);
+  get_record_bbox3d(added, box, 0);
   set_bbox_force_recompute(forced ? 1 : 0);
   ViewHooks& h = view_hooks();
   if (h.set_document_modified) h.set_document_modified();
   if (h.set_pick_buffer_dirty) h.set_pick_buffer_dirty(1);
   if (h.add_primitive_to_model) h.add_primitive_to_model(model_buffer + at);
   return model_buffer + at;
+}
+
+int32_t* add_relief_to_model(const std::vector<int32_t>& record) {
+  float rgb[3] = {1, 1, 1};
+  palette_colour(240, rgb);
+  GroupInsertRule rule;
+  rule.new_group_name = "Triangles";
+  rule.colour = rgb;
+  return add_record_to_current_group(record.data(), record.size(), rule);
 }
 
 int load_relief_image(const std::filesystem::path& folder, const std::string& file_name) {

@@ -8,6 +8,7 @@
 // rows are filled in parallel; the result is the same for any thread count.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -37,6 +38,23 @@ std::vector<int32_t> build_relief_record(const uint8_t* rgba, int width, int hei
 // handed to the model tree (view_hooks). The new record, or null when the
 // model has no room.
 int32_t* add_relief_to_model(const std::vector<int32_t>& record);
+
+// How a record joins the model beside the current node: the new group's
+// name (made under the root when there is no current node or it is the
+// root), the colour of that group and of the record, and the kinds (header
+// word 20) given to a new group and to the record (0: left as they are).
+struct GroupInsertRule {
+  const char* new_group_name = "Part";
+  const float* colour = nullptr;
+  int32_t new_group_kind = 0;
+  int32_t record_kind = 0;
+};
+// Appends a copy of the record as the last child of the current node's
+// group (a GROUP itself, an OBJECT's parent, a SUBOBJECT's grandparent),
+// its box made afresh, the document marked modified, the pick buffers stale
+// and the record handed to the model tree (view_hooks). The copy, or null
+// when the model has no room.
+int32_t* add_record_to_current_group(const int32_t* record, std::size_t words, const GroupInsertRule& rule);
 
 // The picture: loaded from folder/file_name (1), replacing the old one; its
 // thumbnail made.

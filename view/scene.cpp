@@ -1,4 +1,5 @@
 #include "view/scene.h"
+#include "view/image_template.h"
 #include "view/reference_grid.h"
 #include "view/texture_apply_overlay.h"
 
@@ -937,6 +938,7 @@ int draw_scene(int /*which*/) {
     draw_selection_boxes();
     draw_fixpoint_marker();
     draw_reference_grid();
+    draw_image_template();
     draw_dimension_records();
   }
 

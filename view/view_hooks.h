@@ -98,6 +98,10 @@ struct ViewHooks {
   // 1 when the window took the key, and the view does nothing more with it.
   int (*texture_dialog_key)(int key, int flags, int x, int y) = nullptr;
 
+  // While a digitizer arm input runs: a key press (Space, Esc, Backspace
+  // codes 32, 27, 8); 1 when the input took it.
+  int (*arm_key)(int key) = nullptr;
+
   // After the view's window was resized: windows kept at its corner follow.
   void (*view_resized)() = nullptr;
 

@@ -101,6 +101,7 @@ int CShellView::UpdateCursor(int flags) {
 void CShellView::OnKeyDown(int key, int, int) {
   ViewInteraction& vi = view_interaction();
   const int state = get_view_state();
+  if (auto f = view_hooks().arm_key; f && f(key)) return;
   if (state == STATE_CURVE_EDIT) {
     ForwardKey(CE_MSG_KEYDOWN, key);
     return;

@@ -1,5 +1,5 @@
-// Faceted > From image... of MorvelPro -i as a user reaches it: the open
-// dialog takes a picture's path, the relief of triangles appears in the
+// Faceted > From image... of MorvelPro -i as a user reaches it: the picture
+// dialog's Browse takes a picture's path, the relief of triangles appears in the
 // model tree's "Triangles" group and the view draws it.
 #include <gtest/gtest.h>
 
@@ -49,13 +49,15 @@ TEST_F(ImageReliefGui, PictureBecomesATriangleReliefFromTheMenu) {
   const int before = view_drawn_pixels();
 
   ASSERT_TRUE(menu_command(run.pid(), "Faceted", "From image...")) << run.log();
-  const Window dialog = wait_titled("Image to triangles", kPatience);
-  ASSERT_NE(dialog, 0u) << run.log();
-  type_key(XK_l, ControlMask);
-  type_text(dialog, picture.string());
+  const auto dialog =
+      next_shown(run.pid(), [](const Shown& s) { return s.title == "Image to triangles parameters"; });
+  ASSERT_TRUE(dialog) << run.log();
+  click_label(dialog->id, *dialog->label("Browse"));
+  ASSERT_TRUE(choose_file(run.pid(), picture)) << run.log();
+  wait_quiet(run.pid());
   shot("1-dialog");
-  press(dialog, XK_Return);
-  ASSERT_TRUE(g_x->wait_gone(dialog, 60)) << run.log();
+  click_label(dialog->id, *dialog->label("OK"));
+  ASSERT_TRUE(g_x->wait_gone(dialog->id, 60)) << run.log();
   ASSERT_TRUE(wait_until([&] { return view_drawn_pixels() > before + 500; })) << run.log();
   wait_quiet(run.pid());
   shot("2-relief");
