@@ -1,5 +1,6 @@
 #include "dialogs/rotate_plane_bars.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/radiobut.h>
@@ -82,7 +83,14 @@ RotatePlaneBar*& bar_slot(int state) { return state == XF_ROTATE_FACET ? g_facet
 
 void show_bar(const BarKind& kind) {
   RotatePlaneBar*& bar = bar_slot(kind.state);
-  if (!bar) bar = new RotatePlaneBar(kind);
+  if (!bar) {
+    bar = new RotatePlaneBar(kind);
+    // Beside the view: at the main window's top right, below its bars.
+    if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) {
+      const wxRect r = top->GetScreenRect();
+      bar->Move(r.GetRight() - bar->GetSize().x - 24, r.GetTop() + 110);
+    }
+  }
   bar->Show();
 }
 

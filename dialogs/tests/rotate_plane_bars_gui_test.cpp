@@ -38,8 +38,13 @@ class RotateBars : public testing::Test {
   void SetUp() override {
     if (!started_) GTEST_SKIP() << "Xvfb is not available";
     user_plane_reset();
-    transform_state_reset();
     install_rotate_plane_bars();
+    reset_modes();
+  }
+  // The transform state afresh, with the modes' Esc step recorded and their
+  // end hiding the bar.
+  static void reset_modes() {
+    transform_state_reset();
     transform_mode_hooks().escape = [](int state) { g_escapes.push_back(state); };
     transform_mode_hooks().hide_bar = rotate_bar_hooks().hide;
     g_escapes.clear();
@@ -132,7 +137,7 @@ TEST_F(RotateBars, CancelEndsTheRunningModeAndClosesItsBar) {
     int state, cancel_id;
   } cases[] = {{XF_ROTATE_FACET, 30763}, {XF_ROTATE_TRIANG, 30728}};
   for (const Case& c : cases) {
-    g_escapes.clear();
+    reset_modes();
     transform_runtime().state = c.state;
     wxDialog* bar = open(c.state);
     ASSERT_NE(bar, nullptr);
@@ -143,7 +148,6 @@ TEST_F(RotateBars, CancelEndsTheRunningModeAndClosesItsBar) {
     // and its end hid the bar.
     EXPECT_EQ(g_escapes, (std::vector<int>{c.state}));
     EXPECT_EQ(rotate_plane_bar(c.state), nullptr);
-    transform_state_reset();
   }
 }
 
