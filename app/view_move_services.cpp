@@ -84,6 +84,7 @@ void install_view_move_services() {
   h.macro_command = macro_command;
   h.select_whole_tree = select_whole_tree;
   h.set_model_shading = set_model_shading;
+  h.status_info_text = SetStatusInfoText;
   for (const int id : view_command_ids()) note_command_handler(id);
 
   SceneEditServices scene;

@@ -28,6 +28,7 @@
 #include "view/environment_maps.h"
 #include "view/redraw.h"
 #include "view/scene.h"
+#include "view/view_commands.h"
 #include "view/view_hooks.h"
 #include "view/view_settings.h"
 
@@ -207,7 +208,7 @@ CDisplayPage::CDisplayPage(wxWindow* parent) : wxPanel(parent, IDD_DISPLAYDIALOG
     });
     if (c.id == 30866) {
       auto* grid = new wxButton(box->GetStaticBox(), 30050, "Grid settings");
-      grid->Enable(false);  // the view's grid dialog is not built yet
+      grid->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { grid_settings_command(); });
       box->Add(grid, 0, wxALL, 2);
     }
     if (c.id == 30302) {

@@ -41,6 +41,7 @@
 #include "view/display_values.h"
 #include "view/redraw.h"
 #include "view/scene.h"
+#include "view/view_commands.h"
 #include "view/view_settings.h"
 
 namespace {
@@ -343,7 +344,7 @@ wxWindow* customizeDialog::MakeViewing(wxWindow* book) {
   highlight_row->Add(highlight, 0, wxALL, 2);
   highlight_row->Add(new wxStaticText(p, wxID_ANY, "%"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
   auto* grid_settings = new wxButton(p, 30050, "Grid settings");
-  grid_settings->Enable(false);  // the view's grid dialog is not built yet
+  grid_settings->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { grid_settings_command(); });
   highlight_row->Add(grid_settings, 0, wxLEFT, 12);
   if (show_box && common_box) {
     common_box->Enable(show_box->GetValue());

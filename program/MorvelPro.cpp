@@ -36,6 +36,7 @@
 #include "dialogs/file_output_options.h"
 #include "dialogs/operation_param_pages.h"
 #include "dialogs/primitive_pages.h"
+#include "dialogs/rotate_plane_bars.h"
 #include "dialogs/surface_dialogs.h"
 #include "dialogs/transform_dialogs.h"
 #include "dialogs/trim_dialogs.h"
@@ -45,6 +46,7 @@
 #include "drawing2d/drawing2d_settings.h"
 #include "drawing2d/drawing_editor.h"
 #include "prefs/display_pages.h"
+#include "prefs/grid_settings_dialog.h"
 #include "prefs/operation_pages.h"
 #include "prefs/tool_pages.h"
 #include "prefs/pref_values.h"
@@ -159,6 +161,8 @@ class MorvelProApp : public CShellApp {
     install_boolean_dialog();
     install_placement_dialogs();
     install_split_tool();
+    install_rotate_plane_bars();
+    install_grid_settings_dialog();
     // The placement and split windows end the one pick loop and wait in it.
     placement_tool_hooks().end_picking = cancel_pick_loop;
     placement_tool_hooks().pick_point = [](int* x, int* y) { return pick_point(x, y, 0); };

@@ -6,19 +6,17 @@
 #include <cmath>
 
 #include "core/drawing_services.h"
+#include "view/animate.h"
 #include "view/redraw.h"
 #include "view/shell_view.h"
+#include "view/view_commands.h"
 #include "view/view_services.h"
 
 RemoteScreenSize remote_screen_size;
 int first_spin = 1;
 int raytracer_running = 0;
-double auto_rotation_step = 1.0;
-int auto_rotation_running = 0;
 
 namespace {
-
-constexpr int ID_VIEW_AUTOROT_Z = 20292;
 
 double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -92,20 +90,20 @@ int angle_at_point(const double a[3], const double b[3], const double c[3], doub
 
 void CShellView::RmtSpinStart() {
   if (first_spin) {
-    auto_rotation_step = 0.25;
+    animate().SetStep(0.25);
     first_spin = 0;
   }
   // The auto-rotation's command, marked as the remote program's.
-  auto* e = new wxCommandEvent(wxEVT_MENU, ID_VIEW_AUTOROT_Z);
+  auto* e = new wxCommandEvent(wxEVT_MENU, view_cmd::ID_VIEW_AUTOROT_Z);
   e->SetExtraLong(1L << 16);
   QueueEvent(e);
 }
 
-void CShellView::RmtSpinStop() { auto_rotation_running = 0; }
+void CShellView::RmtSpinStop() { animate().Stop(); }
 
-bool CShellView::RmtIsSpinning() const { return auto_rotation_running != 0; }
+bool CShellView::RmtIsSpinning() const { return animate().IsRunning() != 0; }
 
-void CShellView::RmtSpinSpeed(int n) { auto_rotation_step = remote_spin_step(n); }
+void CShellView::RmtSpinSpeed(int n) { animate().SetStep(remote_spin_step(n)); }
 
 void CShellView::RmtRotate(int x0, int y0, int x1, int y1) {
   ApplyXform(1, remote_to_view_point(x0, y0, true, m_width, m_height),

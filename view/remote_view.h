@@ -17,10 +17,6 @@ extern RemoteScreenSize remote_screen_size;
 extern int first_spin;
 // Set while the ray tracer renders the view for the remote program.
 extern int raytracer_running;
-// The auto-rotation's step and whether it runs; the auto-rotation reads and
-// sets them.
-extern double auto_rotation_step;
-extern int auto_rotation_running;
 
 // A remote point on a window of ww x wh pixels: fx = x / remote width, fy =
 // (remote height - y) / remote height with flip, y / remote height without;

@@ -16,6 +16,7 @@
 #include "core/shell.h"
 #include "model/model_list.h"
 #include "texture/texture_images.h"
+#include "view/animate.h"
 #include "view/display_values.h"
 #include "view/view_camera.h"
 #include "view/display_lists.h"
@@ -112,6 +113,8 @@ int view_key_code(int wx_key) {
     case WXK_RIGHT: return 39;
     case WXK_DOWN: return 40;
     case WXK_WINDOWS_MENU: return 93;
+    case WXK_PAUSE: return 19;
+    case WXK_SCROLL: return 145;
     default: return wx_key < 128 ? wx_key : 0;
   }
 }
@@ -149,6 +152,12 @@ class ShellCanvas : public wxGLCanvas, public GlWindowTarget, public ViewWindowP
         return;
       }
       const int key = view_key_code(e.GetKeyCode());
+      // A running spin takes the keys; its characters follow.
+      if (animate().IsRunning()) {
+        animate().KeyDown(key);
+        if (key != 19 && key != 27 && key != 37 && key != 39 && key != 145) e.Skip();
+        return;
+      }
       // In Curve edit the editor sees every key; its characters follow.
       if (view_ && key && get_view_state() == STATE_CURVE_EDIT) {
         FlushMove();
@@ -168,6 +177,7 @@ class ShellCanvas : public wxGLCanvas, public GlWindowTarget, public ViewWindowP
     });
     Bind(wxEVT_CHAR, [this](wxKeyEvent& e) {
       const int ch = e.GetUnicodeKey() != WXK_NONE ? static_cast<int>(e.GetUnicodeKey()) : 0;
+      if (ch && animate().IsRunning()) animate().Char(ch);
       if (view_ && ch && (get_view_state() == STATE_CURVE_EDIT || get_view_state() == STATE_TRIANGLE_EDIT))
         view_->OnChar(ch, 1, 0);
       else
@@ -278,7 +288,10 @@ CShellView::CShellView() {
   bind_scene_edit_commands(*this);
 }
 
-CShellView::~CShellView() { ReleaseOpenGL(); }
+CShellView::~CShellView() {
+  animate().Stop();
+  ReleaseOpenGL();
+}
 
 wxWindow* CShellView::window() const { return canvas_; }
 

@@ -86,6 +86,8 @@ class CShellView : public wxView {
   // Halves / doubles the active pane's zoom value.
   void OnZoomHalf();
   void OnZoomDouble();
+  // The grid settings dialog; every view redrawn after OK or Cancel.
+  void OnGridSettings();
   // One arrow-key step of the active pane.
   int KeyUpXform(int flags, int key);
   // Looks from a standard direction (-1 perspective); button checks the

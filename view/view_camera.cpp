@@ -131,6 +131,21 @@ void rotate_pane_camera(int pane, int from_x, int from_y, int to_x, int to_y) {
   pane_camera_changed(pane);
 }
 
+void view_turn_camera(int pane, double degrees, int axis, const double direction[3]) {
+  if (!valid_pane(pane) || !std::isfinite(degrees)) return;
+  Vec3 a{0.0, 0.0, 0.0};
+  if (axis >= 1 && axis <= 3)
+    a[static_cast<std::size_t>(axis - 1)] = 1.0;
+  else if (direction)
+    a = normalised(Vec3{direction[0], direction[1], direction[2]});
+  if (dot(a, a) == 0.0) return;
+  PaneCamera& c = view_panes().camera[pane];
+  const double angle = degrees * 3.14159265358979323846 / 180.0;
+  c.eye = add(c.target, rotate(sub(c.eye, c.target), a, angle));
+  c.up = rotate(c.up, a, angle);
+  pane_camera_changed(pane);
+}
+
 void turn_pane_light(int pane, int from_x, int from_y, int to_x, int to_y) {
   if (!valid_pane(pane)) return;
   double w, h;

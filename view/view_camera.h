@@ -22,6 +22,10 @@ void pan_pane(int pane, int from_x, int from_y, int to_x, int to_y);
 // quarter turns per viewport width or height; a component under a fifth of
 // the other is dropped. Other panes are left as they are.
 void rotate_pane_camera(int pane, int from_x, int from_y, int to_x, int to_y);
+// Turns the pane's camera about a world axis (1 x, 2 y, 3 z; another
+// value the given direction) through its target point by the angle in
+// degrees; eye and up turn with it.
+void view_turn_camera(int pane, double degrees, int axis, const double direction[3]);
 // Turns the pane's head light a quarter turn per viewport width or height.
 void turn_pane_light(int pane, int from_x, int from_y, int to_x, int to_y);
 // Looks from a standard direction (kinds as current_view_kind), keeping

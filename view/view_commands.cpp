@@ -7,6 +7,7 @@
 #include "core/operation_status.h"
 #include "model/model_list.h"
 #include "transform/drag_modes.h"
+#include "view/animate.h"
 #include "view/curve_edit.h"
 #include "view/display_values.h"
 #include "view/interaction_state.h"
@@ -106,7 +107,8 @@ const std::vector<int>& view_command_ids() {
                           ID_EDIT_SELECTIONMODE, ID_VIEWING_MODE, ID_CURVEEDIT_MODE, ID_ZOOM_HALF, ID_ZOOM_DOUBLE,
                           ID_VIEW_DRAWALL, ID_SCENE_FIT, ID_VIEW_ENABLEFIXPOINT,
                           ID_VIEW_PICKFIXPOINT, ID_DPY_SHADED, ID_DPY_WIREFRAME,
-                          ID_DPY_SHADEDANDWF};
+                          ID_DPY_SHADEDANDWF, ID_VIEW_AUTOROT_X, ID_VIEW_AUTOROT_Y,
+                          ID_VIEW_AUTOROT_Z, ID_GRID_SETTINGS};
     for (const Direction& d : kDirections) v.push_back(d.id);
     return v;
   }();
@@ -218,6 +220,13 @@ void CShellView::OnZoomDouble() {
   ViewChanged();
   redraw_all_views("CShellView::OnZoomDouble");
 }
+
+void grid_settings_command() {
+  if (auto f = view_hooks().grid_settings_dialog) f();
+  redraw_all_views("CShellView::OnGridSettings");
+}
+
+void CShellView::OnGridSettings() { grid_settings_command(); }
 
 void CShellView::BindViewCommands() {
   auto on = [this](int id, auto fn) { Bind(wxEVT_MENU, [fn](wxCommandEvent&) { fn(); }, id); };
@@ -344,6 +353,21 @@ void CShellView::BindViewCommands() {
       e.Check(is_fixpoint_enabled() != 0);
     });
   }
+
+  // The spin about an axis and the grid's settings.
+  struct Spin {
+    int id, axis;
+  };
+  for (const Spin s : {Spin{ID_VIEW_AUTOROT_X, 1}, Spin{ID_VIEW_AUTOROT_Y, 2}, Spin{ID_VIEW_AUTOROT_Z, 3}}) {
+    on(s.id, [this, s] {
+      // The view takes the keys that steer the spin.
+      if (wxWindow* w = window()) w->SetFocus();
+      autorotate_command(s.axis);
+    });
+    rule(s.id, [](wxUpdateUIEvent& e) { e.Enable(autorotate_enabled()); });
+  }
+  on(ID_GRID_SETTINGS, [this] { OnGridSettings(); });
+  rule(ID_GRID_SETTINGS, [](wxUpdateUIEvent& e) { e.Enable(view_hooks().grid_settings_dialog != nullptr); });
 
   // Model shading.
   struct Shading {

@@ -26,6 +26,9 @@ enum : int {
   ID_VIEWMODE_DRAW_BOX = 20172,
   ID_VIEW_DRAWALL = 20180,
   ID_VIEW_PICKFIXPOINT = 20278,
+  ID_VIEW_AUTOROT_X = 20288,
+  ID_VIEW_AUTOROT_Y = 20290,
+  ID_VIEW_AUTOROT_Z = 20292,
   ID_VIEW_ENABLEFIXPOINT = 20279,
   ID_DPY_SHADED = 20307,
   ID_DPY_WIREFRAME = 20308,
@@ -41,11 +44,16 @@ enum : int {
   ID_VIEWMODE_ROTATE_FIXP = 20400,
   ID_VIEWMODE_FIXP_FREEZE = 20401,
   ID_SCENE_FIT = 20519,
+  ID_GRID_SETTINGS = 20681,
 };
 }  // namespace view_cmd
 
 // Every command the view handles (the program notes them as handled).
 const std::vector<int>& view_command_ids();
+
+// The grid settings dialog (the view's hook), then every view redrawn,
+// whether it ended with OK or Cancel.
+void grid_settings_command();
 
 enum ViewCommandId : int {
   ID_POPUP_OBJECT = 20012,

@@ -110,6 +110,12 @@ struct ViewHooks {
   // document marked modified.
   void (*add_primitive_to_model)(int32_t* rec) = nullptr;
   void (*set_document_modified)() = nullptr;
+
+  // The grid settings dialog over the grid module's values: 1 after OK,
+  // when the values were stored. Null: the command stays disabled.
+  int (*grid_settings_dialog)() = nullptr;
+  // The status bar's info pane.
+  void (*status_info_text)(const char* text) = nullptr;
 };
 
 ViewHooks& view_hooks();

@@ -210,8 +210,10 @@ int CShellView::ButtonEvent(int button, int message, int flags, ViewPoint point)
   if (is_press(message)) {
     ActivatePaneAt(point);
     const int prev = get_previous_view_state();
+    // A spin owns the camera: no viewing drag over it.
     if (saved_view_mode < 0 && state != STATE_CURVE_EDIT && prev != STATE_CURVE_EDIT &&
-        state != STATE_RUBBERBAND && prev != STATE_RUBBERBAND && state != STATE_SURFACE_DEFORMATION) {
+        state != STATE_RUBBERBAND && prev != STATE_RUBBERBAND && state != STATE_SURFACE_DEFORMATION &&
+        state != STATE_ANIMATION) {
       const int pane = get_active_pane();
       bool start = false;
       if (is_rotate_drag(flags)) {

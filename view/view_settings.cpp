@@ -13,6 +13,8 @@ namespace {
 
 using Colour = std::array<float, 3>;
 
+constexpr float kDefaultAlpha = 0.7f;
+
 struct GridState {
   int bits = 0;
   int type = 0;
@@ -25,6 +27,8 @@ struct GridState {
   Colour major{0.6f, 0.6f, 0.6f};
   Colour number{0.7f, 0.7f, 0.7f};
   Colour border{0.6f, 0.6f, 0.6f};
+  // Alpha of the minor, major and number colours.
+  std::array<float, 3> alpha{kDefaultAlpha, kDefaultAlpha, kDefaultAlpha};
 };
 
 GridState g_grid;
@@ -78,15 +82,15 @@ std::string format_one_decimal(const float* v, int n) {
   return out;
 }
 
+float unit_clamped(float c) {
+  if (!(c >= 0.0f)) return 0.0f;  // also a NaN
+  return c > 1.0f ? 1.0f : c;
+}
+
 int set_colour_text(Colour& colour, const char* text) {
   float v[3];
   const int n = scan_floats(text, v, 3);
-  for (int i = 0; i < n; ++i) {
-    float c = v[i];
-    if (!(c >= 0.0f)) c = 0.0f;  // also a NaN
-    if (c > 1.0f) c = 1.0f;
-    colour[static_cast<std::size_t>(i)] = c;
-  }
+  for (int i = 0; i < n; ++i) colour[static_cast<std::size_t>(i)] = unit_clamped(v[i]);
   return n;
 }
 
@@ -144,6 +148,49 @@ std::string format_grid_number_color_text() {
 }
 std::string format_grid_border_color_text() {
   return format_one_decimal(g_grid.border.data(), 3);
+}
+
+void set_grid_extents(const float* xmin, const float* xmax, const float* ymin, const float* ymax,
+                      const float* zmin, const float* zmax) {
+  const float* in[6] = {xmin, xmax, ymin, ymax, zmin, zmax};
+  for (std::size_t i = 0; i < 6; ++i)
+    if (in[i]) g_grid.extents[i] = *in[i];
+}
+
+void get_grid_extents(float* xmin, float* xmax, float* ymin, float* ymax, float* zmin, float* zmax) {
+  float* out[6] = {xmin, xmax, ymin, ymax, zmin, zmax};
+  for (std::size_t i = 0; i < 6; ++i)
+    if (out[i]) *out[i] = g_grid.extents[i];
+}
+
+void set_grid_colors(const float* minor, const float* major, const float* number) {
+  const float* in[3] = {minor, major, number};
+  Colour* rgb[3] = {&g_grid.minor, &g_grid.major, &g_grid.number};
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!in[i]) continue;
+    for (std::size_t k = 0; k < 3; ++k) (*rgb[i])[k] = unit_clamped(in[i][k]);
+    g_grid.alpha[i] = unit_clamped(in[i][3]);
+  }
+}
+
+void get_grid_colors(float* minor, float* major, float* number) {
+  float* out[3] = {minor, major, number};
+  const Colour* rgb[3] = {&g_grid.minor, &g_grid.major, &g_grid.number};
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!out[i]) continue;
+    for (std::size_t k = 0; k < 3; ++k) out[i][k] = (*rgb[i])[k];
+    out[i][3] = g_grid.alpha[i];
+  }
+}
+
+void grid_default_colors(float minor[4], float major[4], float number[4]) {
+  const GridState d;
+  const Colour* rgb[3] = {&d.minor, &d.major, &d.number};
+  float* out[3] = {minor, major, number};
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t k = 0; k < 3; ++k) out[i][k] = (*rgb[i])[k];
+    out[i][3] = kDefaultAlpha;
+  }
 }
 
 GridDrawValues grid_draw_values() {

@@ -77,6 +77,20 @@ std::string format_grid_major_color_text();
 std::string format_grid_number_color_text();
 std::string format_grid_border_color_text();
 
+// The six extents (x min, x max, y min, y max, z min, z max); null
+// pointers are skipped.
+void set_grid_extents(const float* xmin, const float* xmax, const float* ymin, const float* ymax,
+                      const float* zmin, const float* zmax);
+void get_grid_extents(float* xmin, float* xmax, float* ymin, float* ymax, float* zmin, float* zmax);
+
+// The minor line, major line and number colours as red, green, blue and
+// alpha, 0..1 each (set clamps); null pointers are skipped. The colour texts
+// above carry red, green and blue; alpha stays with the grid.
+void set_grid_colors(const float* minor, const float* major, const float* number);
+void get_grid_colors(float* minor, float* major, float* number);
+// The default minor, major and number colours, RGBA.
+void grid_default_colors(float minor[4], float major[4], float number[4]);
+
 // The grid's values as the view draws them.
 struct GridDrawValues {
   int bits = 0;  // the grid option bits above

@@ -9,6 +9,7 @@
 
 #include "app/owner_draw_button.h"
 #include "app/tests/toolkit_in_test.h"
+#include "app/tool_help_text.h"
 #include "app/tools_window.h"
 
 // The toolkit's libraries keep caches until the process ends.
@@ -118,6 +119,39 @@ TEST_F(ColourButtonGui, ToolsWindowHelpPaneFollowsTheModesLastGroup) {
   tools->Destroy();
   toolkit_test::spin_until([] { return false; }, 50);
   EXPECT_EQ(tools_window(), nullptr);
+}
+
+TEST_F(ColourButtonGui, ToolHelpTextStacksInModeOneOnly) {
+  EXPECT_EQ(set_tool_help_text("none"), "") << "no tools window";
+  auto* tools = new CToolsWindowDlg(frame_);
+  const int mode = get_operation_mode();
+  set_operation_mode(1);
+  set_tool_help_text("first");
+  EXPECT_EQ(push_tool_help_text("A"), "first");
+  EXPECT_EQ(push_tool_help_text("B"), "A");
+  EXPECT_EQ(tools->HelpText(), "B");
+  EXPECT_EQ(pop_tool_help_text(), "B");
+  EXPECT_EQ(tools->HelpText(), "A");
+  EXPECT_EQ(pop_tool_help_text(), "A");
+  EXPECT_EQ(tools->HelpText(), "first");
+  // A set after two pushes empties the stack.
+  push_tool_help_text("A");
+  push_tool_help_text("B");
+  EXPECT_EQ(set_tool_help_text("C"), "B");
+  EXPECT_EQ(pop_tool_help_text(), "C");
+  EXPECT_EQ(tools->HelpText(), "C");
+  // Another mode: nothing changes.
+  for (const int other : {2, 3}) {
+    set_operation_mode(other);
+    const std::string shown = tools->HelpText();
+    EXPECT_EQ(set_tool_help_text("X"), "");
+    EXPECT_EQ(push_tool_help_text("Y"), "");
+    EXPECT_EQ(pop_tool_help_text(), "");
+    EXPECT_EQ(tools->HelpText(), shown) << other;
+  }
+  set_operation_mode(mode);
+  tools->Destroy();
+  toolkit_test::spin_until([] { return false; }, 50);
 }
 
 }  // namespace

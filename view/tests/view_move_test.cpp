@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/model_list.h"
+#include "view/animate.h"
 #include "view/interaction_state.h"
 #include "view/overlays.h"
 #include "view/scene.h"
@@ -227,6 +228,21 @@ TEST_F(ViewMove, ShiftDragPansAndCtrlDragZooms) {
   const double before = zoom();
   left_drag({200, 200}, {300, 200}, MK_CONTROL_FLAG);
   EXPECT_NEAR(zoom(), before / 2, before * 1e-9);
+  EXPECT_EQ(get_view_state(), STATE_SELECT);
+}
+
+TEST_F(ViewMove, NoViewingDragOverASpin) {
+  current_node = &g_node;
+  ASSERT_EQ(animate().Run(3), 1);
+  ASSERT_EQ(get_view_state(), STATE_ANIMATION);
+  g_shift = 1;
+  const PaneCamera before = view_panes().camera[0];
+  left_drag({200, 200}, {260, 230}, MK_SHIFT_FLAG);
+  EXPECT_EQ(get_view_state(), STATE_ANIMATION);
+  EXPECT_EQ(view_panes().camera[0].eye, before.eye);
+  g_shift = 0;
+  animate().Stop();
+  EXPECT_EQ(animate().Tick(), 0);
   EXPECT_EQ(get_view_state(), STATE_SELECT);
 }
 
