@@ -12,9 +12,14 @@
 #include "app/primitive_commands.h"
 #include "app/shell_doc.h"
 #include "app/undo_history.h"
+#include "core/alloc.h"
+#include "core/entity.h"
 #include "core/operation_status.h"
 #include "core/shell.h"
+#include "model/entity_kinds.h"
 #include "model/model_list.h"
+#include "model/ops/repair_status.h"
+#include "model/triangle_topology.h"
 #include "select/pick_buffers.h"
 #include "view/image_relief.h"
 #include "view/view_hooks.h"
@@ -22,6 +27,7 @@
 namespace {
 
 constexpr int kMsgReady = 40591;
+constexpr int32_t kKindTriangles = 2;  // "Triangles"
 
 void set_document_modified() {
   if (CShellDoc* doc = current_document()) doc->SetModifiedFlag(1);
@@ -59,7 +65,24 @@ int run_image_relief(const std::string& path) {
 int run_loaded_image_relief() {
   if (!model_is_empty()) undo_history().RecordStep("From Image", undo_model_snapshot);
   wxBusyCursor wait;
-  if (!relief_from_loaded_image()) return 0;
+  std::ptrdiff_t at = -1;
+  if (!relief_from_loaded_image(&at) || at < 0) return 0;
+  // The relief becomes part of its group's triangle model, so it verifies,
+  // repairs and saves as STL like any other shell.
+  int32_t* group = entity_owner(model_buffer + at);
+  if (!group || group == model_buffer) return 0;
+  const std::ptrdiff_t group_at = group - model_buffer;
+  entity_set_kind(model_buffer + at, kKindTriangles);
+  if (!ensure_icktxt(model_buffer + at, group, ICKTXT_DEFAULT_COLOUR, 1)) {
+    MsgBoxWarn("The relief could not be made a triangle shell.");
+    return 0;
+  }
+  group = model_buffer + group_at;
+  entity_set_kind(group, count_closed_polygons(group) > 0 ? 2 : 0);
+  if (CShellDoc* doc = current_document()) {
+    doc->RebuildModelTree(1, 0, group, 1, 1);
+    doc->SetModifiedFlag(1);
+  }
   SetStatusText(GetLangTextOr(kMsgReady, "Ready.").c_str());
   return 1;
 }

@@ -211,7 +211,7 @@ int relief_image_info(int* width, int* height, int* kind) {
 const TextureImage* relief_image() { return g_picture; }
 const TextureImage* relief_thumbnail() { return g_thumb; }
 
-int relief_from_loaded_image() {
+int relief_from_loaded_image(std::ptrdiff_t* added_at) {
   if (!loaded(g_picture)) return 0;
   const int w = g_picture->width, h = g_picture->height;
   if (!relief_size_allowed(w, h)) {
@@ -228,5 +228,7 @@ int relief_from_loaded_image() {
   char text[256];
   std::snprintf(text, sizeof text, format.c_str(), h - 1, h);
   SetStatusText(text);
-  return add_relief_to_model(record) ? 1 : 0;
+  int32_t* added = add_relief_to_model(record);
+  if (added && added_at) *added_at = added - model_buffer;
+  return added ? 1 : 0;
 }

@@ -67,5 +67,5 @@ const TextureImage* relief_image();
 const TextureImage* relief_thumbnail();
 // Builds the relief of the loaded picture into the model (status text per
 // row group). 0 without a picture, or refused (message "...", nothing
-// added); else 1.
-int relief_from_loaded_image();
+// added); else 1, with the added object's word offset in *added_at when given.
+int relief_from_loaded_image(std::ptrdiff_t* added_at = nullptr);

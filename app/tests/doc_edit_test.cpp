@@ -20,6 +20,8 @@
 
 #include "app/command_ids.h"
 #include "app/command_line.h"
+#include "app/image_relief_command.h"
+#include "app/primitive_commands.h"
 #include "app/input_lock.h"
 #include "app/macros.h"
 #include "app/model_tree_build.h"
@@ -54,7 +56,10 @@
 #include "texture/texture_records.h"
 #include "model/io/undo_snapshots.h"
 #include "model/ops/tests/model_file_fixture.h"
+#include "texture/image_files.h"
+#include "view/image_relief.h"
 #include "view/interaction_state.h"
+#include "view/view_hooks.h"
 #include "view/scene.h"
 #include "view/transform_link.h"
 #include "view/shortcuts.h"
@@ -890,6 +895,27 @@ TEST_F(DocEditTest, MoveToOriginCentresTheModel) {
   macro_recording = 0;
 }
 
+
+// From image on an empty model: the relief is a triangle shell of its
+// "Triangles" group (it verifies and saves like any mesh), with no undo step.
+TEST_F(DocEditTest, FromImageMakesTheReliefATriangleShell) {
+  std::vector<uint8_t> px(4 * 3 * 3);
+  for (std::size_t k = 0; k < px.size(); ++k) px[k] = static_cast<uint8_t>(20 * k);
+  ASSERT_EQ(write_png_file(px.data(), 4, 3, 3, dir_ / "p.png"), 1);
+  ASSERT_EQ(load_relief_image(dir_, "p.png"), 1);
+  view_hooks().add_primitive_to_model = add_primitive_to_model;
+  ASSERT_EQ(run_loaded_image_relief(), 1) << (g_boxes.empty() ? "" : g_boxes[0]);
+  view_hooks().add_primitive_to_model = nullptr;
+  free_relief_image();
+  EXPECT_EQ(group_names(), (std::vector<std::string>{"Triangles"}));
+  ASSERT_NE(group_mesh(0), nullptr);
+  EXPECT_EQ(group_mesh(0)->tri_count, 12u);
+  EXPECT_EQ(rec_subtype(model_node_entity(group_nodes().at(0))), ICKTXT);
+  EXPECT_EQ(corners(0).size(), 36u);
+  EXPECT_TRUE(doc_->IsModified());
+  std::string name;
+  EXPECT_EQ(undo_history().UndoName(&name), 0);
+}
 
 // ---- The render sheet's undo step ---------------------------------------------------
 
