@@ -31,6 +31,8 @@ pkgs+=(poppler-utils xclip)
 # view3dscene's tovrmlx3d and --screenshot read the VR export's worlds in its tests;
 # admesh --write-vrml is its bench's peer (bench/vrml_export_compare.sh).
 pkgs+=(view3dscene admesh)
+# Slic3r's SVG export is the slicing benches' peer (bench/slice_compare.sh, bench/clip_compare.sh).
+pkgs+=(slic3r)
 [ $# -gt 0 ] && pkgs=("$@")
 missing=()
 for p in "${pkgs[@]}"; do

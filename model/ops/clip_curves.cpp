@@ -124,27 +124,45 @@ bool make_source(int32_t* mesh, SectionSource& s) {
   return true;
 }
 
-// The triangles of the source that reach the level. Throws std::bad_alloc.
-void collect_section_triangles(const SectionSource& s, int axis, float level, std::vector<Tri>& out) {
-  out.clear();
+// Hands each triangle (corners in model space) to the levels it reaches;
+// levels are (value, slot) pairs sorted by value.
+void distribute(int axis, const float* c, const std::vector<std::pair<float, std::size_t>>& levels,
+                std::vector<std::vector<Tri>>& out) {
+  const auto a = static_cast<std::size_t>(axis);
+  const float lo = std::min({c[a], c[3 + a], c[6 + a]});
+  const float hi = std::max({c[a], c[3 + a], c[6 + a]});
+  auto it = std::lower_bound(levels.begin(), levels.end(), lo,
+                             [](const std::pair<float, std::size_t>& l, float v) { return l.first < v; });
+  for (; it != levels.end() && it->first <= hi; ++it) take_triangle(axis, it->first, c, out[it->second]);
+}
+
+// The triangles of the source that reach each level, into out[i] for
+// levels[i]: a facet set's triangles looked at once, an object's gathered
+// from its mesh's tree in the slab of the levels (only the leaves that meet
+// it are walked). Throws std::bad_alloc.
+void collect_section_triangles(const SectionSource& s, int axis, std::span<const float> levels,
+                               std::vector<std::vector<Tri>>& out) {
+  out.assign(levels.size(), {});
+  const auto a = static_cast<std::size_t>(axis);
+  std::vector<std::pair<float, std::size_t>> sorted;
+  for (std::size_t i = 0; i < levels.size(); ++i)
+    // An object is cut only strictly inside its box.
+    if (!s.object || (s.box[a] < levels[i] && levels[i] < s.box[a + 3])) sorted.emplace_back(levels[i], i);
+  if (sorted.empty()) return;
+  std::sort(sorted.begin(), sorted.end());
   if (!s.object) {
-    for (std::size_t k = 0; k + 9 <= s.corners.size(); k += 9) take_triangle(axis, level, &s.corners[k], out);
+    for (std::size_t k = 0; k + 9 <= s.corners.size(); k += 9) distribute(axis, &s.corners[k], sorted, out);
     return;
   }
-  // The level strictly inside the object's box; only the tree's leaves that
-  // meet the plane are walked.
-  const auto a = static_cast<std::size_t>(axis);
-  if (!(s.box[a] < level && level < s.box[a + 3])) return;
   float box[6];
   std::copy(s.box, s.box + 6, box);
-  box[a] = level;
-  box[a + 3] = level;
+  box[a] = sorted.front().first;
+  box[a + 3] = sorted.back().first;
   TriCell* list = nullptr;
   int count = 0, err = 0;
   ++s.ctx->visit_stamp;
   const int ok = tree_collect_set_in_box(s.ctx->tree, get_record_word34(s.object), box, &list, &count, &err, s.ctx);
   if (ok && !err) {
-    out.reserve(static_cast<std::size_t>(count));
     for (TriCell* c = list; c; c = c->next) {
       const TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
       if (!t) continue;
@@ -154,7 +172,7 @@ void collect_section_triangles(const SectionSource& s, int axis, float level, st
         corners[3 * k + 1] = t->v[k]->y;
         corners[3 * k + 2] = t->v[k]->z;
       }
-      take_triangle(axis, level, corners, out);
+      distribute(axis, corners, sorted, out);
     }
   }
   trilist_free(&list, s.ctx);
@@ -432,9 +450,9 @@ std::vector<float> section_segments(int32_t* mesh, int axis, double level) {
   SectionSource s;
   if (axis < 0 || axis > 2 || !make_source(mesh, s)) return {};
   const auto l = static_cast<float>(level);
-  std::vector<Tri> tris;
-  collect_section_triangles(s, axis, l, tris);
-  return cut_triangles(tris, l);
+  std::vector<std::vector<Tri>> tris;
+  collect_section_triangles(s, axis, std::span<const float>(&l, 1), tris);
+  return cut_triangles(tris[0], l);
 }
 
 int slice_mesh_at(int32_t* mesh, int axis, double level, RecordBuffer* out) {
@@ -465,19 +483,19 @@ std::vector<ClipCurves> clip_curves_at_levels(int axis, std::span<const double> 
   if (sources.empty()) return out;
   for (std::size_t from = 0; from < levels.size(); from += kLevelChunk) {
     const std::size_t to = std::min(levels.size(), from + kLevelChunk);
-    // The tree walks share the meshes' visit stamps: gathered in turn, cut
-    // on all cores.
-    std::vector<std::vector<std::vector<Tri>>> tris(to - from, std::vector<std::vector<Tri>>(sources.size()));
-    for (std::size_t i = from; i < to; ++i)
-      for (std::size_t m = 0; m < sources.size(); ++m)
-        collect_section_triangles(sources[m], axis, static_cast<float>(levels[i]), tris[i - from][m]);
+    // The tree walks share the meshes' visit stamps: gathered in turn, a
+    // slab of levels at a time, then cut on all cores.
+    std::vector<float> chunk;
+    for (std::size_t i = from; i < to; ++i) chunk.push_back(static_cast<float>(levels[i]));
+    std::vector<std::vector<std::vector<Tri>>> tris(sources.size());
+    for (std::size_t m = 0; m < sources.size(); ++m) collect_section_triangles(sources[m], axis, chunk, tris[m]);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(from, to, 1), [&](const tbb::blocked_range<std::size_t>& r) {
       for (std::size_t i = r.begin(); i != r.end(); ++i) {
         const auto level = static_cast<float>(levels[i]);
         std::vector<std::vector<float>> segs(sources.size());
         for (std::size_t m = 0; m < sources.size(); ++m) {
-          segs[m] = cut_triangles(tris[i - from][m], level);
-          std::vector<Tri>().swap(tris[i - from][m]);
+          segs[m] = cut_triangles(tris[m][i - from], level);
+          std::vector<Tri>().swap(tris[m][i - from]);
         }
         out[i] = level_record(axis, level, segs);
       }
