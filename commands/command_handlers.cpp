@@ -14,6 +14,7 @@
 #include "app/shortcut_dialogs.h"
 #include "app/view_print_commands.h"
 #include "commands/bounding_surface_commands.h"
+#include "commands/clip_curve_commands.h"
 #include "commands/curve_commands.h"
 #include "commands/curve_creation.h"
 #include "commands/curve_edit_commands.h"
@@ -262,6 +263,9 @@ const CommandBinding kBindings[] = {
     {ID_DRAIN_HOLE, OnDrainHole, UpdateRule::kCommonNotRecording, drain_hole_enabled},
     {ID_CURVE_CUTTER, OnCurveCutter, UpdateRule::kCommonNotRecording, curve_cutter_enabled},
     {ID_EDIT_ADD, OnEditAdd, UpdateRule::kIdle},
+    // The clip curves of the clipping page, and the visible models sliced.
+    {ID_EDIT_SAVE_CLIPDATA, OnEditSaveClipdata, UpdateRule::kIdle, save_clip_curves_enabled},
+    {ID_SLICE_DIRECT, OnSliceDirect, UpdateRule::kCommon},
 };
 
 struct SheetBinding {
