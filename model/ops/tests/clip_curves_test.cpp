@@ -17,6 +17,7 @@
 #include "core/record_buffer.h"
 #include "core/record_types.h"
 #include "core/records.h"
+#include "model/io/object_triangles.h"
 #include "model/model_list.h"
 #include "model/ops/tests/model_file_fixture.h"
 
@@ -305,6 +306,50 @@ TEST_F(ClipCurvesTest, SavedCopyIsNamedWithItsSuffix) {
   EXPECT_EQ(get_last_child(model_buffer), minus_z);
   EXPECT_EQ(rec_datalen(model_buffer), before + 2 * static_cast<int32_t>(rec.size()));
   EXPECT_EQ(add_clip_curves_to_model(ClipCurves{}, nullptr), nullptr);
+}
+
+TEST_F(ClipCurvesTest, TheTreesTrianglesCutAsAScanOfAllOfThem) {
+  // logo.stl's object cut from its mesh's tree and its triangles as one
+  // facet set scanned whole: the same segments at every level.
+  const char* d = std::getenv("RV_TEST_DATA");
+  const std::filesystem::path logo =
+      std::filesystem::path(d ? d : "../shared/data") / "openscad" / "logo.stl";
+  ASSERT_TRUE(read_into_model(logo, 1));
+  int32_t* object = nullptr;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    rec_for_each_child(g, [&](int32_t* o) {
+      if (!object && rec_subtype(o) == ICSURF) object = o;
+      return true;
+    });
+    return true;
+  });
+  ASSERT_NE(object, nullptr);
+  // The object's box, measured and kept by the first cut.
+  float box[6];
+  ASSERT_TRUE(visible_section_box(box));
+  std::vector<Triangle> tris;
+  ASSERT_EQ(for_each_object_triangle(
+                object,
+                [](const ObjectTriangle& t, void* user) {
+                  Triangle f;
+                  for (std::size_t k = 0; k < 3; ++k)
+                    for (std::size_t i = 0; i < 3; ++i) f[k][i] = static_cast<float>(t.corner[k][i]);
+                  static_cast<std::vector<Triangle>*>(user)->push_back(f);
+                },
+                &tris),
+            1);
+  std::vector<int32_t> set = facet_set(tris);
+  for (int axis = 0; axis < 3; ++axis) {
+    const auto a = static_cast<std::size_t>(axis);
+    std::size_t cut = 0;
+    for (int i = 1; i < 40; ++i) {
+      const double level = box[a] + (box[a + 3] - box[a]) * i / 40.0;
+      const std::vector<float> from_tree = section_segments(object, axis, level);
+      EXPECT_EQ(from_tree, section_segments(set.data(), axis, level)) << "axis " << axis << " level " << level;
+      cut += from_tree.empty() ? 0 : 1;
+    }
+    EXPECT_EQ(cut, 39u) << axis;
+  }
 }
 
 TEST_F(ClipCurvesTest, LevelsAreTheSameForAnyNumberOfThreads) {
