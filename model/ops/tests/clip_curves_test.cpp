@@ -7,7 +7,6 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,24 +18,16 @@
 #include "core/records.h"
 #include "model/io/object_triangles.h"
 #include "model/model_list.h"
+#include "model/ops/tests/box_stl.h"
 #include "model/ops/tests/model_file_fixture.h"
 
 namespace model_ops_clip_curves_test {
 
 namespace {
 
-using Corner = std::array<float, 3>;
-using Triangle = std::array<Corner, 3>;
-
-// The twelve triangles of the box lo..hi.
-std::vector<Triangle> box_triangles(Corner lo, Corner hi) {
-  auto c = [&](int i) { return Corner{i & 1 ? hi[0] : lo[0], i & 2 ? hi[1] : lo[1], i & 4 ? hi[2] : lo[2]}; };
-  const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
-                            {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
-  std::vector<Triangle> out;
-  for (const auto& f : faces) out.push_back({c(f[0]), c(f[1]), c(f[2])});
-  return out;
-}
+using box_stl::box_triangles;
+using box_stl::Corner;
+using box_stl::Triangle;
 
 // A POLYHD facet set of the triangles.
 std::vector<int32_t> facet_set(const std::vector<Triangle>& tris) {
@@ -98,15 +89,7 @@ class ClipCurvesTest : public ModelFileTest {
   // The triangles as a binary-free text STL model opened into the model.
   void open(const std::vector<Triangle>& tris, const std::string& name = "part") {
     const std::filesystem::path p = dir_ / (name + ".stl");
-    std::ofstream f(p);
-    f << "solid " << name << "\n";
-    for (const Triangle& t : tris) {
-      f << " facet normal 0 0 0\n  outer loop\n";
-      for (const Corner& c : t) f << "   vertex " << c[0] << " " << c[1] << " " << c[2] << "\n";
-      f << "  endloop\n endfacet\n";
-    }
-    f << "endsolid " << name << "\n";
-    f.close();
+    box_stl::write_text_stl(p, tris, name);
     ASSERT_TRUE(read_into_model(p, model_is_empty() ? 1 : 0));
   }
 };
