@@ -23,6 +23,7 @@
 #include "app/settings_store.h"
 #include "core/shell.h"
 #include "util/parse_number.h"
+#include "view/clip_curve_view.h"
 #include "view/clip_state.h"
 #include "view/display_values.h"
 #include "view/redraw.h"
@@ -311,8 +312,10 @@ void CViewingDialog::OnHScrollAxis(int axis, const char* reason) {
   };
   if (shown && (low != 0 || high != 100)) {
     clip_state_update_box();
-    if (low != 0 && low_changed && h.make_clip_curves) h.make_clip_curves(axis, axis, level(low));
-    if (high != 100 && high_changed && h.make_clip_curves) h.make_clip_curves(axis + 3, axis, level(high));
+    if (low != 0 && low_changed && h.make_clip_curves)
+      h.make_clip_curves(clip_curve_axis_slot(axis, 0), axis, level(low));
+    if (high != 100 && high_changed && h.make_clip_curves)
+      h.make_clip_curves(clip_curve_axis_slot(axis, 1), axis, level(high));
   } else if (h.free_clip_curves) {
     h.free_clip_curves();
   }

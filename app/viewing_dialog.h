@@ -57,7 +57,8 @@ struct ClipCurveHooks {
   void (*set_show_clip_curves)(int flag) = nullptr;
   float (*get_clip_step)() = nullptr;
   void (*set_clip_step)(float step) = nullptr;
-  // The clip curves of slot 0..6 through the visible models at the level on
+  // The clip curves of slot 0..6 (view/clip_curve_view.h: the slice plane,
+  // then -X, +X, -Y, +Y, -Z, +Z) through the visible models at the level on
   // the axis; 1 when made.
   int (*make_clip_curves)(int slot, int axis, double level) = nullptr;
   void (*free_clip_curves)() = nullptr;

@@ -16,6 +16,7 @@
 #include "app/view_print_commands.h"
 #include "core/edition.h"
 #include "commands/bounding_surface_commands.h"
+#include "commands/clip_curve_commands.h"
 #include "commands/curve_commands.h"
 #include "commands/curve_creation.h"
 #include "commands/curve_edit_commands.h"
@@ -287,6 +288,9 @@ const CommandBinding kBindings[] = {
     {ID_MICROSCRIBE_INPUT, OnMicroscribeInput, UpdateRule::kIdle, arm_input_enabled},
     {ID_MICROSCRIBE_WORKAREA, OnMicroscribeWorkarea, UpdateRule::kIdle, arm_input_enabled},
     {ID_MICROSCRIBE_SETTINGS, OnMicroscribeSettings, UpdateRule::kIdle, arm_settings_enabled},
+    // The clip curves of the clipping page, and the visible models sliced.
+    {ID_EDIT_SAVE_CLIPDATA, OnEditSaveClipdata, UpdateRule::kIdle, save_clip_curves_enabled},
+    {ID_SLICE_DIRECT, OnSliceDirect, UpdateRule::kCommon},
 };
 
 struct SheetBinding {

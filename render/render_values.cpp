@@ -3,6 +3,8 @@
 #include "app/core_values.h"
 #include "app/settings_ids.h"
 #include "app/viewing_dialog.h"
+#include "model/ops/triangulation_cache.h"
+#include "view/clip_curve_view.h"
 #include "view/scene_settings.h"
 
 MedicalTriangulationValues g_medical_triangulation;
@@ -84,6 +86,13 @@ void render_values_install() {
   clip.set_show_clip_curves = set_show_clip_curves;
   clip.get_clip_step = get_clip_step;
   clip.set_clip_step = set_clip_step;
+  // The sections at the page's planes, kept and drawn by the view.
+  clip.make_clip_curves = [](int slot, int axis, double level) {
+    return make_clip_curves(&clip_curve_slot(slot), axis, level);
+  };
+  clip.free_clip_curves = free_all_clip_curves;
+  clip.free_section_cache = clear_triangulation_cache;
+  set_clip_curves_shown_source(get_show_clip_curves);
 }
 
 void render_values_reset() {

@@ -27,6 +27,7 @@
 #include "surfaces/view_projection.h"
 #include "transform/fixpoint_draw.h"
 #include "view/background_drawing.h"
+#include "view/clip_curve_view.h"
 #include "view/clip_state.h"
 #include "view/curve_display.h"
 #include "view/dimension_display.h"
@@ -940,6 +941,7 @@ int draw_scene(int /*which*/) {
     draw_reference_grid();
     draw_image_template();
     draw_dimension_records();
+    draw_clip_curves();
   }
 
   g_drawing = 0;

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
@@ -178,6 +180,31 @@ class ClippingPage : public ::testing::Test {
   CViewingDialog* page_ = nullptr;
   fs::path tmp_;
 };
+
+// With the clip curves shown, each axis slider's moved end remakes its own
+// plane's slot: -X slot 1, +X slot 2, ... +Z slot 6; the slice plane slot 0.
+TEST_F(ClippingPage, EachPlaneMakesTheCurvesOfItsOwnSlot) {
+  ASSERT_TRUE(load_model());
+  static std::vector<std::pair<int, int>> made;  // slot, axis
+  made.clear();
+  ClipCurveHooks kept = clip_curve_hooks();
+  clip_curve_hooks().get_show_clip_curves = [] { return 1; };
+  clip_curve_hooks().make_clip_curves = [](int slot, int axis, double) {
+    made.emplace_back(slot, axis);
+    return 1;
+  };
+  page_->axis_slider(0)->InitSelection(20, 100);
+  page_->OnHScrollAxis(0);
+  page_->axis_slider(0)->InitSelection(20, 60);
+  page_->OnHScrollAxis(0);
+  page_->axis_slider(2)->InitSelection(10, 90);
+  page_->OnHScrollAxis(2);
+  dynamic_cast<wxRadioButton*>(page_->FindWindow(IDC_RADIO_SLICEY))->SetValue(true);
+  page_->OnRadioSlice(2);
+  clip_curve_hooks() = kept;
+  const std::vector<std::pair<int, int>> want = {{1, 0}, {2, 0}, {5, 2}, {6, 2}, {0, 1}};
+  EXPECT_EQ(made, want);
+}
 
 TEST_F(ClippingPage, ResetGivesTheDefaultsWithClippingOnAndResetsOncePerClick) {
   move_everything();

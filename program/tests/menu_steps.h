@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -153,6 +154,34 @@ class MenuSteps : public GuiSteps {
       wait_quiet(pid);
     }
     return true;
+  }
+  // The next window shown with the title.
+  std::optional<Shown> shown_titled(pid_t pid, const std::string& title) {
+    return next_shown(pid, [&](const Shown& s) { return s.title == title; });
+  }
+  // The x of the button on the bars' row at y whose tip shows the text, or
+  // -1: the mouse rests on each place in turn until the tip comes.
+  int button_with_tip(pid_t pid, int x0, int x1, int y, const std::string& text) {
+    // The bars after the view direction bar, where the Clipping bar docks.
+    for (int x = x0 + 600; x < std::min(x1, x0 + 960); x += 12) {
+      click_free(x0 + 600, y + 400);
+      fake_input().motion(g_x->display(), -1, x, y, CurrentTime);
+      XFlush(g_x->display());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+      const auto tip = next_shown(pid, [&](const Shown& s) {
+        for (const Label& l : s.labels)
+          if (s.title.empty() && l.text.find(text) != std::string::npos) return true;
+        return false;
+      });
+      if (tip) return x;
+    }
+    return -1;
+  }
+  // The pointer moved away over the view, without a click.
+  static void click_free(int x, int y) {
+    fake_input().motion(g_x->display(), -1, x, y, CurrentTime);
+    XFlush(g_x->display());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   // A settled screenshot, kept as step.png.
   Shot screen(const std::string& step) {

@@ -80,9 +80,6 @@ class RemoteViewsGui : public MenuSteps {
     EXPECT_TRUE(s.save_png(dir_ / (step + ".png")));
     return s;
   }
-  std::optional<Shown> shown_titled(pid_t pid, const std::string& title) {
-    return next_shown(pid, [&](const Shown& s) { return s.title == title; });
-  }
   bool click_button(const Shown& w, const std::string& text) {
     const Label* l = w.label(text, true);
     if (!l || l->greyed) return false;
@@ -106,30 +103,6 @@ class RemoteViewsGui : public MenuSteps {
     in.button(d, Button1, False, CurrentTime);
     XFlush(d);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  }
-  // The x of the button on the bars' row at y whose tip shows the text, or
-  // -1: the mouse rests on each place in turn until the tip comes.
-  int button_with_tip(pid_t pid, int x0, int x1, int y, const std::string& text) {
-    // The bars after the view direction bar, where the Clipping bar docks.
-    for (int x = x0 + 600; x < std::min(x1, x0 + 960); x += 12) {
-      click_free(x0 + 600, y + 400);
-      fake_input().motion(g_x->display(), -1, x, y, CurrentTime);
-      XFlush(g_x->display());
-      std::this_thread::sleep_for(std::chrono::milliseconds(1300));
-      const auto tip = next_shown(pid, [&](const Shown& s) {
-        for (const Label& l : s.labels)
-          if (s.title.empty() && l.text.find(text) != std::string::npos) return true;
-        return false;
-      });
-      if (tip) return x;
-    }
-    return -1;
-  }
-  // The pointer moved away over the view, without a click.
-  static void click_free(int x, int y) {
-    fake_input().motion(g_x->display(), -1, x, y, CurrentTime);
-    XFlush(g_x->display());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   // Pixels of the model's colour in the 3D view's part of the screen.
   static int pink_in(const Shot& s, int x0, int y0, int x1, int y1) {
