@@ -286,10 +286,12 @@ void placement_open(int kind) {
     f = PlacementFields{};
     const int radio = connector_radio_of_code(pp.connect_type);
     if (radio >= 0) f.type = radio;
-    f.diameter = combo_number_text(pp.connect_diameter);
-    f.length = combo_number_text(pp.connect_length);
+    const bool proposed = s.proposal >= 0.0f;
+    f.diameter = combo_number_text(proposed ? s.proposal : pp.connect_diameter);
+    f.length = combo_number_text(proposed ? s.proposal : pp.connect_length);
     f.scale = combo_number_text(connect_hole_scale());
-    s.marker_size = pp.connect_diameter;
+    s.marker_size = proposed ? s.proposal : pp.connect_diameter;
+    s.proposal = -1.0f;
   } else {
     float largest = 0.0f;
     s.size_text = selection_size_text(&largest);
@@ -411,6 +413,7 @@ wxDialog* placement_window(int kind) { return window(kind); }
 void install_placement_dialogs() {
   PlacementToolHooks& h = placement_tool_hooks();
   h.set_size_text = [](int kind, const std::string& text) { placement_state(kind).size_text = text; };
+  h.propose_size = [](int kind, float value) { placement_state(kind).proposal = value; };
   h.create = [](int kind) {
     PlacementDialog* w = window(kind);
     if (!w) return false;
