@@ -74,12 +74,11 @@ void set_modified() {
 bool drawable_selection() { return !busy() && !entity_nothing_to_draw(current_record()); }
 
 // The fix point commands set the multiselect point with several selected
-// items, else the object's; as a picked one, the point set is the fix point
-// the transforms take from then on (not the box's centre or corners).
+// items, else the object's; the fix-point mode stays (only a point picked on
+// the model sets mode 4).
 int set_fixpoint_here(double x, double y, double z) {
-  const int ok = selection_is_multiple() ? set_multiselect_fixpoint(x, y, z, 1) : set_object_fixpoint(x, y, z, 1);
-  if (ok) set_fixpoint_mode_all(4);
-  return ok;
+  if (selection_is_multiple()) return set_multiselect_fixpoint(x, y, z, 1);
+  return set_object_fixpoint(x, y, z, 1);
 }
 
 // The reference-plane pick modes run in the single view, not while a macro
