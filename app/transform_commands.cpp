@@ -125,7 +125,9 @@ NumericTransformServices g_numeric_services;
 std::string field_text(double v) {
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 5);
-  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.00000");
+  const std::string text = r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.00000");
+  // A point a rounding error off zero reads as zero, not "-0.00000".
+  return text == "-0.00000" ? "0.00000" : text;
 }
 
 // The number a field's text begins with (C locale); 0 for none.

@@ -108,6 +108,8 @@ class PlacementDialog : public wxDialog {
 
   // The fields as the state has them.
   void ToControls() {
+    // Filling the combos sends their text events: not read back meanwhile.
+    loading_ = true;
     const PlacementState& s = placement_state(kind_);
     const PlacementFields& f = s.fields;
     size_->ChangeValue(wxString::FromUTF8(s.size_text));
@@ -124,6 +126,7 @@ class PlacementDialog : public wxDialog {
       if (f.type == 0 || f.type == 1) radio_[f.type]->SetValue(true);
     }
     ok_->Enable(placement_ok_enabled(kind_));
+    loading_ = false;
   }
 
  private:
@@ -207,6 +210,7 @@ class PlacementDialog : public wxDialog {
 
   // The controls into the state; the marker size follows the diameter.
   void FromControls() {
+    if (loading_) return;
     PlacementFields& f = placement_state(kind_).fields;
     if (kind_ == kPlaceConnectors) {
       for (int i = 0; i < 3; ++i)
@@ -231,6 +235,7 @@ class PlacementDialog : public wxDialog {
   void OnCancel() { placement_cancel(kind_); }
 
   int kind_;
+  bool loading_ = false;
   wxRadioButton* radio_[3] = {};
   wxComboBox* diameter_combo_ = nullptr;
   wxComboBox* length_ = nullptr;
