@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -336,12 +337,16 @@ void OnConnectModels() {
   pick_positions(h);
   const int end = h.end_state(kPlaceConnectors);
   EnableUserInput(0);
+  // The positions outlive the window, which frees its own when it goes.
+  std::vector<std::array<double, 6>> positions;
+  for (const PlacementPosition* q = h.first_position(kPlaceConnectors); q; q = q->next.get())
+    positions.push_back({q->v[0], q->v[1], q->v[2], q->v[3], q->v[4], q->v[5]});
   h.destroy(kPlaceConnectors);
   if (end != kPlacementOk) {
     connect_clean_up(h);
     return;
   }
-  if (!h.first_position(kPlaceConnectors)) {
+  if (positions.empty()) {
     warn(text(IDS_NO_CONNECTOR_POSITION, "No connector position selected."));
     connect_clean_up(h);
     return;
@@ -356,9 +361,9 @@ void OnConnectModels() {
   }
   const PrintPrepValues& pp = operation_values().print;
   placement_flags().connector_pin = 1;
-  for (const PlacementPosition* q = h.first_position(kPlaceConnectors); q; q = q->next.get()) {
-    const float point[3] = {static_cast<float>(q->v[0]), static_cast<float>(q->v[1]), static_cast<float>(q->v[2])};
-    const float normal[3] = {static_cast<float>(q->v[3]), static_cast<float>(q->v[4]), static_cast<float>(q->v[5])};
+  for (const std::array<double, 6>& v : positions) {
+    const float point[3] = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+    const float normal[3] = {static_cast<float>(v[3]), static_cast<float>(v[4]), static_cast<float>(v[5])};
     // Each pin goes into the connectors group.
     if (int32_t* set = record_named(kConnectorsWorkName))
       if (ModelNode* n = model_node_find(set)) current_node = n;

@@ -86,7 +86,8 @@ class ConnectCommands : public CommandFileTest {
     h.first_position = [](int) -> const PlacementPosition* { return g_positions.get(); };
     h.free_positions = [](int) { g_positions.reset(); };
     h.end_state = [](int) { return g_end_state; };
-    h.destroy = [](int) {};
+    // As the window: its positions go with it.
+    h.destroy = [](int) { g_positions.reset(); };
     install_operation_commands(&handler_);
     g_end_state = kPlacementOk;
     g_size_text.clear();
