@@ -97,6 +97,10 @@ class PlacementDialog : public wxDialog {
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
   }
 
+  // Kept hidden between uses: it must not keep the program running once the
+  // main frame has gone.
+  bool ShouldPreventAppExit() const override { return false; }
+
   // The window's initialisation: the state loaded, then shown in the controls.
   void Open() {
     placement_open(kind_);

@@ -121,6 +121,16 @@ class ConnectCommands : public CommandFileTest {
     ASSERT_NE(shell, nullptr);
     selection_rebuild_top_level(find_parent_record(shell, model_buffer));
   }
+  // Two boxes of the size side by side along X, paired by Pair for Connect,
+  // the first current and selected alone; the first.
+  int32_t* paired_boxes(float dx, float dy, float dz) {
+    box(dx, dy, dz);
+    box(dx, dy, dz, dx);
+    select({group(1), group(2)});
+    EXPECT_TRUE(run_menu_command(handler_, ID_PAIR_FOR_CONNECT));
+    select({group(1)});
+    return group(1);
+  }
   // The i-th top-level group (1-based): the buffer moves as models are added.
   static int32_t* group(int i) { return get_nth_child(model_buffer, i); }
   static ModelNode* node(int32_t* rec) { return model_node_find_or_link(rec); }
@@ -206,13 +216,7 @@ TEST_F(ConnectCommands, PairingRefusals) {
 }
 
 TEST_F(ConnectCommands, WindowProposesATenthOfTheLargestExtentAndCancelKeepsTheSettings) {
-  box(100, 40, 20);
-  box(100, 40, 20, 100);
-  int32_t* a = group(1);
-  int32_t* b = group(2);
-  select({a, b});
-  ASSERT_TRUE(run_menu_command(handler_, ID_PAIR_FOR_CONNECT));
-  select({a});
+  int32_t* a = paired_boxes(100, 40, 20);
   PrintPrepValues& pp = operation_values().print;
   pp.connect_diameter = 3.0f;
   pp.connect_length = 4.0f;
@@ -247,14 +251,7 @@ TEST_F(ConnectCommands, ExtentsTextNamesTheShellsUnit) {
   for (const Case& c : {Case{5, "inch"}, Case{0, "mm"}, Case{8, "mm"}, Case{1, "micron"}}) {
     model_list_free();
     free_loaded_models();
-    box(10, 10, 10);
-    box(10, 10, 10, 10);
-    int32_t* a = group(1);
-    int32_t* b = group(2);
-    select({a, b});
-    ASSERT_TRUE(run_menu_command(handler_, ID_PAIR_FOR_CONNECT));
-    set_object_units(a, c.code);
-    select({a});
+    set_object_units(paired_boxes(10, 10, 10), c.code);
     g_end_state = kPlacementCancel;
     ASSERT_TRUE(run_menu_command(handler_, ID_CONNECT_MODELS));
     EXPECT_NE(g_size_text.find(std::string(" ") + c.unit + "   Y:"), std::string::npos) << c.code << g_size_text;
@@ -273,13 +270,7 @@ TEST_F(ConnectCommands, ShellWithoutPartnerIsRefusedByName) {
 }
 
 TEST_F(ConnectCommands, NoPositionSaysSoAndLeavesNoConnectors) {
-  box(10, 10, 10);
-  box(10, 10, 10, 10);
-  int32_t* a = group(1);
-  int32_t* b = group(2);
-  select({a, b});
-  ASSERT_TRUE(run_menu_command(handler_, ID_PAIR_FOR_CONNECT));
-  select({a});
+  paired_boxes(10, 10, 10);
   ASSERT_TRUE(run_menu_command(handler_, ID_CONNECT_MODELS));
   EXPECT_EQ(g_boxes, std::vector<std::string>{"No connector position selected."});
   EXPECT_FALSE(has_record_named(kConnectorsWorkName));
