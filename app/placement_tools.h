@@ -26,6 +26,10 @@ struct PlacementPosition {
 struct PlacementToolHooks {
   // The connector window's size text, set before create.
   void (*set_size_text)(int kind, const std::string& text) = nullptr;
+  // The connector window's proposal for the diameter and the length, set
+  // before create (the settings change only on OK); without one the window
+  // starts from the stored values.
+  void (*propose_size)(int kind, float value) = nullptr;
   // Loads the window's fields and shows it (end state 0); false when it
   // could not.
   bool (*create)(int kind) = nullptr;

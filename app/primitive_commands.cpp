@@ -22,6 +22,7 @@
 #include "transform/platform_shapes.h"
 #include "transform/primitive_params.h"
 #include "transform/primitive_shells.h"
+#include "transform/transform_state.h"
 #include "transform/transform_values.h"
 #include "view/display_values.h"
 
@@ -51,7 +52,8 @@ int type_of(int command) {
 }
 
 void record_primitive_undo() {
-  if (!model_is_empty()) undo_history().RecordStep("Create Primitive", undo_model_snapshot);
+  // The connect command's pins are covered by its own step.
+  if (!model_is_empty() && !placement_flags().connector_pin) undo_history().RecordStep("Create Primitive", undo_model_snapshot);
 }
 
 // A support's box or cylinder through the stored blocks, which are put back

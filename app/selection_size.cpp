@@ -19,7 +19,11 @@ std::string selection_size_text(float* largest) {
   float lo[3], hi[3];
   int32_t* first = nullptr;
   selection_box(lo, hi, &first);
-  const char* unit = unit_name(first ? get_object_units(first) : model_units);
+  return extents_size_text(lo, hi, first ? get_object_units(first) : model_units, largest);
+}
+
+std::string extents_size_text(const float lo[3], const float hi[3], int unit_code, float* largest) {
+  const char* unit = unit_name(unit_code);
   std::string text = interface_text(IDS_PROP_EXTENTS, "Extents:");
   const char* axes[3] = {"   X: ", "   Y: ", "   Z: "};
   float big = 0.0f;

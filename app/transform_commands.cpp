@@ -74,12 +74,11 @@ void set_modified() {
 bool drawable_selection() { return !busy() && !entity_nothing_to_draw(current_record()); }
 
 // The fix point commands set the multiselect point with several selected
-// items, else the object's; as a picked one, the point set is the fix point
-// the transforms take from then on (not the box's centre or corners).
+// items, else the object's; the fix-point mode stays (only a point picked on
+// the model sets mode 4).
 int set_fixpoint_here(double x, double y, double z) {
-  const int ok = selection_is_multiple() ? set_multiselect_fixpoint(x, y, z, 1) : set_object_fixpoint(x, y, z, 1);
-  if (ok) set_fixpoint_mode_all(4);
-  return ok;
+  if (selection_is_multiple()) return set_multiselect_fixpoint(x, y, z, 1);
+  return set_object_fixpoint(x, y, z, 1);
 }
 
 // The reference-plane pick modes run in the single view, not while a macro
@@ -126,7 +125,9 @@ NumericTransformServices g_numeric_services;
 std::string field_text(double v) {
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 5);
-  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.00000");
+  const std::string text = r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.00000");
+  // A point a rounding error off zero reads as zero, not "-0.00000".
+  return text == "-0.00000" ? "0.00000" : text;
 }
 
 // The number a field's text begins with (C locale); 0 for none.

@@ -27,6 +27,7 @@
 #include "commands/operation_frame.h"
 #include "commands/paint_commands.h"
 #include "commands/pick_loop.h"
+#include "commands/connect_commands.h"
 #include "commands/placement_commands.h"
 #include "commands/stl_file_commands.h"
 #include "commands/support_commands.h"
@@ -291,6 +292,10 @@ const CommandBinding kBindings[] = {
     // The clip curves of the clipping page, and the visible models sliced.
     {ID_EDIT_SAVE_CLIPDATA, OnEditSaveClipdata, UpdateRule::kIdle, save_clip_curves_enabled},
     {ID_SLICE_DIRECT, OnSliceDirect, UpdateRule::kCommon},
+    // Connect and pins.
+    {ID_CONNECT_MODELS, OnConnectModels, UpdateRule::kCommonNotRecording, connect_models_enabled},
+    {ID_PAIR_FOR_CONNECT, OnPairForConnect, UpdateRule::kIdle, pair_for_connect_enabled},
+    {ID_CREATE_PIN, OnCreatePin, UpdateRule::kCommonSingleNotRecording, create_pin_enabled},
 };
 
 struct SheetBinding {
@@ -341,6 +346,7 @@ void install_operation_commands(wxEvtHandler* handler) {
   install_triangle_edit_bar(handler);
   install_transform_numeric_commands();
   install_placement_commands();
+  install_connect_commands();
   FrameServices& frame = frame_services();
   frame.command_core_present = [](int command) { return command_core_present(command) ? 1 : 0; };
   frame.command_needs_target = [](int command) { return CommandNeedsTarget(command); };

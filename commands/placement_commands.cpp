@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/boolean_dialog.h"
 #include "app/command_ids.h"
 #include "app/core_values.h"
 #include "app/input_lock.h"
@@ -160,35 +161,6 @@ void enable_viewing_planes_toolbar() {
   if (wxAuiToolBar* bar = g_main_frame->toolbar(IDR_VIEWDIRBAR)) bar->Enable(true);
 }
 
-// The repair of the shell after the cut: gap fill only where the shell had
-// no closed intersection polygons, stitching at a thousandth of its size;
-// the user's gap settings put back afterwards.
-int32_t* repair_drained_shell(int32_t* shell) {
-  RepairValues& rv = operation_values().repair;
-  const RepairValues kept = rv;
-  if (g_drain.closed_polygons == 0) {
-    rv.fix_gap_fill = 1;
-    rv.gap_fill_tolerance = -3.0f;
-  } else {
-    rv.fix_gap_fill = 0;
-  }
-  rv.gap_stitch_tolerance = largest_record_extent(shell) / 1000.0f;
-  RepairRunRequest req;
-  req.entity = shell;
-  req.delete_sources = 1;
-  req.mode = 1;
-  req.name_suffix = "Drain hole";
-  int32_t* result = verify_repair_shells(req);
-  rv.fix_gap_fill = kept.fix_gap_fill;
-  rv.gap_fill_tolerance = kept.gap_fill_tolerance;
-  rv.gap_stitch_tolerance = kept.gap_stitch_tolerance;
-  if (progress_stop_flag) {
-    warn(IDS_STOPPED_BY_USER);
-    progress_stop_flag = 0;
-  }
-  return result == model_buffer ? nullptr : result;
-}
-
 bool transform_state_is_top() { return view_state_stack().GetState() == STATE_TRANSFORM; }
 
 // The selection's box; false when it has none.
@@ -229,9 +201,38 @@ bool drain_hole_enabled() {
   return macro_recording == 0 && current_node && GetOperationStatus() == 0 && placement_dialogs_available();
 }
 bool curve_cutter_enabled() { return update_rule_enabled(UpdateRule::kCommonNotRecording) && split_tool_available(); }
-bool apply_pins_enabled() { return false; }
+bool apply_pins_enabled() {
+  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) && connect_dialog_hooks().create;
+}
 bool add_pin_node_enabled() {
   return selection_count() <= 1 && macro_recording == 0 && g_edition.edition == 2 && GetOperationStatus() == 0;
+}
+
+int32_t* repair_operation_result(int32_t* shell, int closed_polygons, const char* suffix, bool* stopped) {
+  RepairValues& rv = operation_values().repair;
+  const RepairValues kept = rv;
+  if (closed_polygons == 0) {
+    rv.fix_gap_fill = 1;
+    rv.gap_fill_tolerance = -3.0f;
+  } else {
+    rv.fix_gap_fill = 0;
+  }
+  rv.gap_stitch_tolerance = largest_record_extent(shell) / 1000.0f;
+  RepairRunRequest req;
+  req.entity = shell;
+  req.delete_sources = 1;
+  req.mode = 1;
+  req.name_suffix = suffix;
+  int32_t* result = verify_repair_shells(req);
+  rv.fix_gap_fill = kept.fix_gap_fill;
+  rv.gap_fill_tolerance = kept.gap_fill_tolerance;
+  rv.gap_stitch_tolerance = kept.gap_stitch_tolerance;
+  if (progress_stop_flag) {
+    warn(IDS_STOPPED_BY_USER);
+    progress_stop_flag = 0;
+    if (stopped) *stopped = true;
+  }
+  return result == model_buffer ? nullptr : result;
 }
 
 // ---- Drain Hole ----
@@ -350,7 +351,7 @@ void FinishDrainHoles() {
     redraw("CShellDoc::FinishDrainHoles");
     return;
   }
-  shell = repair_drained_shell(result);
+  shell = repair_operation_result(result, g_drain.closed_polygons, "Drain hole");
   if (!shell) {
     doc_draw_hold(0);
     rebuild_tree(nullptr);
@@ -468,8 +469,13 @@ void StartApplyPins() {
   if (!find_pin_object(current_record())) {
     if (MsgBoxYesNoCancel(frame_text(IDS_NO_CONNECTOR).c_str()) != 0) return;
   }
-  // The connect window in pin mode is not built yet.
-  command_not_available("Apply Pins");
+  ConnectDialogHooks& c = connect_dialog_hooks();
+  if (!c.create || !c.show || !c.create()) {
+    command_not_available("Apply Pins");
+    return;
+  }
+  c.show();
+  SetOperationStatus(255, "Sorry, pin operation unfinished");
 }
 
 void OnAddPin() { StartApplyPins(); }

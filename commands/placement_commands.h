@@ -19,6 +19,14 @@ void BeginAddPin();
 // scale of the holes ends.
 void FinishDrainHoles();
 
+// The repair of an operation's result shell: gap fill (tolerance -3) only
+// where the operands had no closed intersection polygons, stitching at a
+// thousandth of the shell's size, the user's gap settings put back
+// afterwards. The repaired shell, null when the repair made none; a stop
+// by the user is told and sets *stopped (may be null).
+int32_t* repair_operation_result(int32_t* shell, int closed_polygons, const char* suffix,
+                                 bool* stopped = nullptr);
+
 // The cut of Split on the current selection.
 void DoSplit();
 // New Shell: an empty group "Part" at the end of the model, made current

@@ -97,6 +97,10 @@ class PlacementDialog : public wxDialog {
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
   }
 
+  // Kept hidden between uses: it must not keep the program running once the
+  // main frame has gone.
+  bool ShouldPreventAppExit() const override { return false; }
+
   // The window's initialisation: the state loaded, then shown in the controls.
   void Open() {
     placement_open(kind_);
@@ -108,6 +112,8 @@ class PlacementDialog : public wxDialog {
 
   // The fields as the state has them.
   void ToControls() {
+    // Filling the combos sends their text events: not read back meanwhile.
+    loading_ = true;
     const PlacementState& s = placement_state(kind_);
     const PlacementFields& f = s.fields;
     size_->ChangeValue(wxString::FromUTF8(s.size_text));
@@ -124,6 +130,7 @@ class PlacementDialog : public wxDialog {
       if (f.type == 0 || f.type == 1) radio_[f.type]->SetValue(true);
     }
     ok_->Enable(placement_ok_enabled(kind_));
+    loading_ = false;
   }
 
  private:
@@ -207,6 +214,7 @@ class PlacementDialog : public wxDialog {
 
   // The controls into the state; the marker size follows the diameter.
   void FromControls() {
+    if (loading_) return;
     PlacementFields& f = placement_state(kind_).fields;
     if (kind_ == kPlaceConnectors) {
       for (int i = 0; i < 3; ++i)
@@ -231,6 +239,7 @@ class PlacementDialog : public wxDialog {
   void OnCancel() { placement_cancel(kind_); }
 
   int kind_;
+  bool loading_ = false;
   wxRadioButton* radio_[3] = {};
   wxComboBox* diameter_combo_ = nullptr;
   wxComboBox* length_ = nullptr;
@@ -286,10 +295,12 @@ void placement_open(int kind) {
     f = PlacementFields{};
     const int radio = connector_radio_of_code(pp.connect_type);
     if (radio >= 0) f.type = radio;
-    f.diameter = combo_number_text(pp.connect_diameter);
-    f.length = combo_number_text(pp.connect_length);
+    const bool proposed = s.proposal >= 0.0f;
+    f.diameter = combo_number_text(proposed ? s.proposal : pp.connect_diameter);
+    f.length = combo_number_text(proposed ? s.proposal : pp.connect_length);
     f.scale = combo_number_text(connect_hole_scale());
-    s.marker_size = pp.connect_diameter;
+    s.marker_size = proposed ? s.proposal : pp.connect_diameter;
+    s.proposal = -1.0f;
   } else {
     float largest = 0.0f;
     s.size_text = selection_size_text(&largest);
@@ -411,6 +422,7 @@ wxDialog* placement_window(int kind) { return window(kind); }
 void install_placement_dialogs() {
   PlacementToolHooks& h = placement_tool_hooks();
   h.set_size_text = [](int kind, const std::string& text) { placement_state(kind).size_text = text; };
+  h.propose_size = [](int kind, float value) { placement_state(kind).proposal = value; };
   h.create = [](int kind) {
     PlacementDialog* w = window(kind);
     if (!w) return false;

@@ -61,6 +61,7 @@ struct PlacementState {
   int end_state = kPlacementRunning;
   bool open = false;  // registered as the open window of its kind
   std::string size_text;
+  float proposal = -1.0f;  // the connector's proposed size for one opening; < 0 none
   PlacementFields fields;
 };
 PlacementState& placement_state(int kind);

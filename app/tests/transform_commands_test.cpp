@@ -199,6 +199,24 @@ void expect_box(int i, std::array<float, 6> want, const std::string& what) {
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(got[k], want[k], 1e-4) << what << " word " << k;
 }
 
+// A fix point set by number (here: to the origin) is the object's stored
+// point, which scale, rotate and mirror take; the general mode stays, so the
+// move commands keep the box's centre. Only a picked point sets mode 4.
+TEST_F(TransformCommandsTest, FixPointByNumberKeepsTheModeAndIsTheScaleFixPoint) {
+  select_cube(1);
+  ASSERT_EQ(move_selection(3, 4, 5, 1, 1), 1);
+  ASSERT_EQ(get_fixpoint_mode(), 1);
+  ASSERT_EQ(run_transform_command(ID_TRANS_FIXP_TO_ORIGIN), 1);
+  EXPECT_EQ(get_fixpoint_mode(), 1);
+  double scale[3], current[3];
+  ASSERT_TRUE(get_scale_fixpoint(scale));
+  EXPECT_EQ(std::vector<double>(scale, scale + 3), (std::vector<double>{0, 0, 0}));
+  ASSERT_TRUE(get_current_fixpoint(current));
+  const std::array<float, 6> b = box_of(1);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(current[k], (b[k] + b[k + 3]) / 2, 1e-4) << k;
+}
+
+
 // Plays one macro line of the command with its dialog hidden.
 int replay(int command, const std::string& parameters) {
   macro_playing = 1;

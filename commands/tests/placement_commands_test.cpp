@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/boolean_dialog.h"
 #include "app/command_ids.h"
 #include "app/placement_tools.h"
 #include "app/settings_catalogue.h"
@@ -377,7 +378,19 @@ TEST_F(PlacementCommands, ApplyPinsWithoutPins) {
   ASSERT_EQ(g_questions.size(), 1u);
   EXPECT_EQ(g_questions[0].rfind("No connector found.", 0), 0u);
   EXPECT_TRUE(g_boxes.empty());
-  g_answers = {0};  // No: on to the connect window (not built: said so)
+  g_answers = {0};  // No: on to the connect window
+  static int shown = 0;
+  shown = 0;
+  ConnectDialogHooks& c = connect_dialog_hooks();
+  c.create = [] { return true; };
+  c.show = [] { ++shown; };
+  StartApplyPins();
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_EQ(GetOperationStatus(), 255);
+  c = ConnectDialogHooks{};
+  // Without the window: said so.
+  g_answers = {0};
   StartApplyPins();
   EXPECT_EQ(g_boxes, std::vector<std::string>{"Apply Pins is not available."});
 }

@@ -140,6 +140,29 @@ TEST_F(PlacementDialogs, ConnectorOkStoresTypeSizesAndRecentValues) {
   connect_hole_scale() = 1.1f;
 }
 
+TEST_F(PlacementDialogs, TheConnectorProposalIsStoredOnOkOnlyAndServesOneOpening) {
+  PrintPrepValues& pp = operation_values().print;
+  pp.connect_diameter = 3.0f;
+  pp.connect_length = 4.0f;
+  PlacementState& s = placement_state(kPlaceConnectors);
+  s.proposal = 10.0f;
+  placement_open(kPlaceConnectors);
+  EXPECT_EQ(s.fields.diameter, "10.");
+  EXPECT_EQ(s.fields.length, "10.");
+  EXPECT_EQ(s.marker_size, 10.0);
+  placement_cancel(kPlaceConnectors);
+  EXPECT_EQ(pp.connect_diameter, 3.0f);
+  EXPECT_EQ(pp.connect_length, 4.0f);
+  // Without a new proposal the stored values again; OK stores the fields.
+  placement_open(kPlaceConnectors);
+  EXPECT_EQ(s.fields.diameter, "3.");
+  s.proposal = 10.0f;
+  placement_open(kPlaceConnectors);
+  placement_ok(kPlaceConnectors);
+  EXPECT_EQ(pp.connect_diameter, 10.0f);
+  EXPECT_EQ(pp.connect_length, 10.0f);
+}
+
 TEST_F(PlacementDialogs, WithoutASelectionTheDrainHoleProposesZero) {
   placement_open(kPlaceDrainHoles);
   const PlacementState& s = placement_state(kPlaceDrainHoles);

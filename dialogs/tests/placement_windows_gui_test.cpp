@@ -136,6 +136,26 @@ TEST_F(PlacementWindows, OkFollowsThePositionsAndSphereGreysLength) {
   EXPECT_TRUE(length->IsEnabled());
 }
 
+// A click refills the combos from the state: their fields keep the
+// proposed sizes, and OK stores them.
+TEST_F(PlacementWindows, AConnectorClickKeepsTheProposedSizes) {
+  PlacementToolHooks& h = placement_tool_hooks();
+  h.propose_size(kPlaceConnectors, 2.5f);
+  ASSERT_TRUE(h.create(kPlaceConnectors));
+  wxWindow* w = placement_window(kPlaceConnectors);
+  auto* diameter = control<wxComboBox>(w, IDC_CONNECT_DIA);
+  auto* length = control<wxComboBox>(w, IDC_CONNECT_LEN);
+  ASSERT_TRUE(diameter && length);
+  EXPECT_EQ(diameter->GetValue(), "2.5");
+  toggle(kPlaceConnectors, 0);
+  toolkit_test::spin_until([] { return false; }, 20);
+  EXPECT_EQ(diameter->GetValue(), "2.5");
+  EXPECT_EQ(length->GetValue(), "2.5");
+  click(control<wxButton>(w, wxID_OK));
+  EXPECT_EQ(operation_values().print.connect_diameter, 2.5f);
+  EXPECT_EQ(operation_values().print.connect_length, 2.5f);
+}
+
 TEST_F(PlacementWindows, ATypedDiameterIsThePickRadiusAtOnce) {
   ASSERT_TRUE(placement_tool_hooks().create(kPlaceDrainHoles));
   wxWindow* w = placement_window(kPlaceDrainHoles);

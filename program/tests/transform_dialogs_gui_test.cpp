@@ -215,7 +215,9 @@ TEST_F(TransformDialogsGui, ScaleMoveAndRotateDialogs) {
   press(dlg, XK_Escape);
   ASSERT_TRUE(wait_until([&] { return !viewable(dlg); }));
 
-  // Fix point (10, 0, 0), then Move: 15 absolute is 5 relative and back.
+  // Fix point (10, 0, 0) by number, then Move: the move keeps the fix point
+  // of the general mode, the halved box's centre (2.5, 5, 7.5); 15 absolute
+  // is 12.5 relative and back.
   type_key(XK_F12, Mod1Mask);
   dlg = run.wait_window("Numeric transformations");
   ASSERT_NE(dlg, 0u) << run.log();
@@ -234,19 +236,19 @@ TEST_F(TransformDialogsGui, ScaleMoveAndRotateDialogs) {
   // Rows X, Y, Z: the fix point on the left, the new value on the right.
   auto fix_x = e[0].x < e[1].x ? e[0] : e[1];
   auto new_x = e[0].x < e[1].x ? e[1] : e[0];
-  EXPECT_EQ(fix_x.text, "10.00000");
+  EXPECT_EQ(fix_x.text, "2.50000");
   EXPECT_TRUE(fix_x.read_only);
   // The move starts relative, the remembered value type: nothing added.
   EXPECT_EQ(new_x.text, "0.00000");
   click_button(dlg, "Absolute");
   e = entries(dlg);
   new_x = e[0].x < e[1].x ? e[1] : e[0];
-  EXPECT_DOUBLE_EQ(std::strtod(new_x.text.c_str(), nullptr), 10.0) << new_x.text;
+  EXPECT_DOUBLE_EQ(std::strtod(new_x.text.c_str(), nullptr), 2.5) << new_x.text;
   type_into(dlg, new_x, "15");
   click_button(dlg, "Relative");
   e = entries(dlg);
   new_x = e[0].x < e[1].x ? e[1] : e[0];
-  EXPECT_EQ(new_x.text, "5.");
+  EXPECT_EQ(new_x.text, "12.5");
   bool add_to_value = false;
   for (const Shown& s : window_text::read_log(log_file()))
     if (s.id == dlg && s.label("Add to value")) add_to_value = true;
