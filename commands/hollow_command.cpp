@@ -18,6 +18,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/triangles.h"
 #include "model/io/file_input.h"
+#include "model/entity_kinds.h"
 #include "model/io/input_merge.h"
 #include "model/io/triangle_collect.h"
 #include "model/model_list.h"
@@ -88,12 +89,16 @@ void hollow(ModelNode* target_node, const HollowParams& params) {
     if (!progress_stop_flag) {
       BeginBusyCursor();
       if (int32_t* records = hollow_triangles_take()) {
+        // The result joins the target's group, which stays where it is.
+        int32_t* owner = entity_owner(target);
+        const std::ptrdiff_t group_at = owner && owner != model_buffer ? owner - model_buffer : -1;
         if (merge_hollowed(target, records)) {
           doc_set_modified(1);
-          if (params.directions & 2)
-            if (int32_t* group = current_record(); group && group != model_buffer)
-              set_group_word20(group, 0);
-          op_history_mark(current_record(), nullptr);
+          int32_t* group = group_at > 0 ? model_buffer + group_at : current_record();
+          if (group && group != model_buffer) {
+            if (params.directions & 2) set_group_word20(group, 0);
+            op_history_mark(group, nullptr);
+          }
         } else {
           command_message(kMergeFailed);
         }

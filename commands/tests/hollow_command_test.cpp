@@ -13,6 +13,7 @@
 #include "core/header_fields.h"
 #include "core/operation_status.h"
 #include "core/records.h"
+#include "model/op_history.h"
 #include "model/io/input_merge.h"
 #include "model/model_list.h"
 #include "model/operation_values.h"
@@ -135,6 +136,8 @@ TEST_F(HollowCommand, HollowAddsTheDeliveredTrianglesAsAFaceOfTheModel) {
   // Directions with bit 1 clear the model's word 20.
   EXPECT_EQ(state_->directions, 3);
   EXPECT_EQ(get_group_word20(g), 0);
+  // The model is marked hollowed (Drain Hole asks otherwise).
+  EXPECT_NE(get_op_status(g) & OPS_HOLLOWED, 0u);
   std::string name;
   EXPECT_EQ(undo_history().UndoName(&name), 1);
   EXPECT_EQ(name, "Hollow");
