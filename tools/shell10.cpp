@@ -45,12 +45,16 @@ class HollowEngine {
     openvdb::initialize();
     const openvdb::math::Transform::Ptr xform =
         openvdb::math::Transform::createLinearTransform(static_cast<double>(b_.accuracy));
-    openvdb::FloatGrid::Ptr grid;
-    {
-      const std::vector<openvdb::Vec4I> no_quads;
-      grid = openvdb::tools::meshToSignedDistanceField<openvdb::FloatGrid>(*xform, points_, tris_, no_quads,
-                                                                            kOuterBand, inner_band());
-    }
+    // The welded points go into the grid's index space in place (the library
+    // would otherwise make a transformed copy).
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points_.size()),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                        for (std::size_t i = r.begin(); i != r.end(); ++i)
+                          points_[i] = openvdb::Vec3s(xform->worldToIndex(openvdb::Vec3d(points_[i])));
+                      });
+    const openvdb::tools::QuadAndTriangleDataAdapter<openvdb::Vec3s, openvdb::Vec3I> mesh(points_, tris_);
+    openvdb::FloatGrid::Ptr grid =
+        openvdb::tools::meshToVolume<openvdb::FloatGrid>(mesh, *xform, kOuterBand, inner_band());
     std::vector<openvdb::Vec3s>().swap(points_);
     std::vector<openvdb::Vec3I>().swap(tris_);
     if (!progress(60)) return 0;
