@@ -343,9 +343,10 @@ int32_t* merge_scene_records(int result, const std::string& short_name, const st
 // hollowing result.
 int32_t* merge_caller_triangles(int32_t* target, const std::string& short_name, int32_t* records) {
   if (!target || target == model_buffer || !records || rec_datalen(records) <= 0) return nullptr;
+  // The caller's records lie outside the model buffer: inserted as they are.
   const int32_t* object = records + rec_headlen(records);
   if (rec_subtype(object) != POLYHD) return nullptr;
-  const std::vector<int32_t> copy(object, object + rec_totlen(object));
+  if (object >= model_buffer && object < model_buffer + model_buffer_capacity) return nullptr;
   const bool in_group = get_record_listdepth(target) == LEVEL_OBJECT;
   int32_t* group = in_group ? find_parent_record(target, model_buffer) : target;
   if (!group || get_record_listdepth(group) != LEVEL_GROUP) return nullptr;
@@ -359,7 +360,7 @@ int32_t* merge_caller_triangles(int32_t* target, const std::string& short_name, 
     if (!after) return nullptr;
   }
   const std::ptrdiff_t group_at = group - model_buffer;
-  int32_t* added = insert_record_after(after, copy.data());
+  int32_t* added = insert_record_after(after, object);
   if (!added) return nullptr;
   set_record_word20(added, kKindHollowed);
   set_record_name(added, short_name.empty() ? "Hollowed" : short_name.c_str());
