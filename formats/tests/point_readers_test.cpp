@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -245,6 +249,71 @@ TEST_F(PointReaders, XyzFileThatDoesNotOpenIsReported) {
   EXPECT_EQ(read_xyz_list(dir_ / "missing.xyz"), 0);
   EXPECT_EQ(g_boxes.size(), 1u);
   EXPECT_TRUE(children(model_buffer).empty());
+}
+
+// gmsh reads the same deck into the same triangles, corner for corner.
+TEST_F(PointReaders, TrianglesAreTheOnesGmshReads) {
+  if (std::system("command -v gmsh >/dev/null 2>&1") != 0) GTEST_SKIP() << "no gmsh";
+  // A 6 x 6 grid of points in the number forms of small-field cards.
+  const char* forms[] = {"%.3f", "%.2e", "%.4g"};
+  std::string deck = "$ grid\nBEGIN BULK\n";
+  const auto real = [&](double v, int k) {
+    char b[32];
+    std::snprintf(b, sizeof b, forms[k % 3], v);
+    std::string t = b;
+    // Exponents without the E as often as with it.
+    const std::size_t e = t.find('e');
+    if (e != std::string::npos && k % 2 == 0) t.erase(e, 1);
+    return t.substr(0, 8);
+  };
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) {
+      const int id = 1 + i * 6 + j, k = i + j;
+      deck += card({"GRID", std::to_string(id), k % 2 ? "0" : "", real(0.37 * j - 1, k),
+                    real(1e-3 * i * i, k + 1), real(12.5 * std::sin(i + j), k + 2)});
+    }
+  int element = 0;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j) {
+      const int a = 1 + i * 6 + j, b = a + 1, c = a + 6, d = c + 1;
+      deck += card({"CTRIA3", std::to_string(++element), "1", std::to_string(a), std::to_string(b),
+                    std::to_string(c)});
+      deck += card({"CTRIA3", std::to_string(++element), "2", std::to_string(b), std::to_string(d),
+                    std::to_string(c)});
+    }
+  deck += "ENDDATA\n";
+  const fs::path bdf = file("grid.bdf", deck), stl = dir_ / "grid.stl";
+  const std::string command = "gmsh '" + bdf.string() + "' -save -format stl -o '" + stl.string() +
+                              "' >'" + (dir_ / "gmsh.log").string() + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << std::ifstream(dir_ / "gmsh.log").rdbuf();
+  std::vector<P> theirs;
+  std::ifstream in(stl);
+  for (std::string word; in >> word;) {
+    if (word != "vertex") continue;
+    P p;
+    in >> p.x >> p.y >> p.z;
+    theirs.push_back(p);
+  }
+  const auto ours = faces(deck);
+  ASSERT_EQ(ours.size(), 50u);
+  ASSERT_EQ(theirs.size(), 150u);
+  // gmsh orders the triangles by property: every one of ours is one of
+  // theirs, corner for corner.
+  const auto near = [](const P& a, const P& b) {
+    const auto close = [](float u, float v) { return std::fabs(u - v) <= 1e-5f * std::max(1.0f, std::fabs(v)); };
+    return close(a.x, b.x) && close(a.y, b.y) && close(a.z, b.z);
+  };
+  std::vector<bool> used(50, false);
+  for (std::size_t f = 0; f < ours.size(); ++f) {
+    bool found = false;
+    for (std::size_t g = 0; g < 50 && !found; ++g) {
+      if (used[g]) continue;
+      found = near(ours[f][0], theirs[3 * g]) && near(ours[f][1], theirs[3 * g + 1]) &&
+              near(ours[f][2], theirs[3 * g + 2]);
+      if (found) used[g] = true;
+    }
+    EXPECT_TRUE(found) << "face " << f;
+  }
 }
 
 }  // namespace
