@@ -312,6 +312,25 @@ TEST_F(SurfaceChecks, TinyNetThinsAtTheLargestStep) {
   }
 }
 
+// A B-spline net is measured in its Bezier form: columns at x = 0, 1, 5, 6
+// make one span whose Bezier edge along u is 3 long (the net's longest edge
+// is 4), so a tolerance of 0.3 gives the step 0.1 and a bump of 0.045 goes.
+TEST_F(SurfaceChecks, BsplineNetIsMeasuredInBezierForm) {
+  std::vector<Words> rows;
+  for (int i = 0; i < 4; ++i) {
+    std::vector<float> xs;
+    for (const float x : {0.0f, 1.0f, 5.0f, 6.0f}) xs.insert(xs.end(), {x, static_cast<float>(i), 0.0f});
+    rows.push_back(point_list(BSP_CTRL3, CONTROL, get_header_length_for_subtype(CONTROL), xs));
+  }
+  const Words surface = node_list(SURFACE, get_header_length_for_subtype(SURFACE), rows);
+  const std::vector<float> chain = {0, 0, 1, 0, 2, 0.045f, 3, 0, 4, 0, 5, 0};
+  const std::ptrdiff_t g = add_group({surface, chain_trim(chain)});
+  int removed = 0;
+  EXPECT_EQ(reduce_trim_points(at(g), 0.3, 0.2, &removed), 1);
+  EXPECT_EQ(removed, 4);
+  EXPECT_EQ(subtypes(at(g)), (std::vector<int32_t>{SURFACE, INTERSET2}));
+}
+
 }  // namespace
 
 }  // namespace model_io_surface_checks_test
