@@ -1,7 +1,6 @@
 // Readers of the exchange formats: VDA-FS (formats/vdafs_import.h), DXF
 // (formats/dxf_read.h), Nastran, OBJ, XYZ points and QNR (formats/qnr_reader.h).
-// This edition reads none but VDA-FS, DXF and QNR yet: each of the others says
-// so and reads nothing.
+// This edition reads no OBJ yet: it says so and reads nothing.
 #pragma once
 
 #include <filesystem>
@@ -13,9 +12,13 @@ int read_vdafs_file(const std::filesystem::path& path, int flags, int inches);
 // file's base name. 1 when something was read, else 0 after a box saying why
 // (read_dxf_model).
 int read_dxf_file(const std::filesystem::path& path);
-// Each answers 0 after "Reading <format> files is not available." was shown.
+// The triangles of a Nastran deck as a mesh group in the work buffer
+// (formats/point_readers.h): 1 when read, else 0 after a box saying why.
 int read_nastran_file(const std::filesystem::path& path);
+// Answers 0 after "Reading OBJ files is not available." was shown.
 int read_obj_file(const std::filesystem::path& path);
+// The points of an XYZ file as the group "Points" appended to the model: 1
+// when read, else 0 after a box saying why.
 int read_xyz_file(const std::filesystem::path& path);
 int read_qnr_model(const std::filesystem::path& path);
 // Frees the QNR conversion tables; the kept memos and scale data too unless

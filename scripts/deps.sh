@@ -37,6 +37,8 @@ pkgs+=(libgdcm-dev)
 pkgs+=(libgdcm-tools dcmtk)
 # Slic3r's SVG export is the slicing benches' peer (bench/slice_compare.sh, bench/clip_compare.sh).
 pkgs+=(slic3r)
+# gmsh reads the Nastran decks of the reader's test and bench (bench/nastran_compare.sh).
+pkgs+=(gmsh)
 [ $# -gt 0 ] && pkgs=("$@")
 missing=()
 for p in "${pkgs[@]}"; do

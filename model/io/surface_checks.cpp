@@ -1,6 +1,7 @@
 #include "model/io/surface_checks.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -18,11 +19,13 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
+#include "curves/polyline_thin.h"
 #include "curves/triangulation_values.h"
 #include "model/entity_kinds.h"
 #include "model/io/entity_names.h"
 #include "model/io/file_input.h"
 #include "model/model_buffer.h"
+#include "surfaces/bspline_to_bezier.h"
 #include "surfaces/loop_self_crossings.h"
 #include "triangulate/trim_loading.h"
 
@@ -287,9 +290,97 @@ int surface_clean_trim_points(int32_t* rec) {
   return 1;
 }
 
-int reduce_trim_points(int32_t* /*group*/, double /*tolerance*/, double /*angle*/, int* removed) {
+namespace {
+
+// The parameter step of a surface's trims for a distance tolerance: the
+// tolerance over the longest edge of the surface's control net in Bezier
+// form, 2e-6 without one, at most 0.1.
+double trim_step(const int32_t* surface, double tolerance) {
+  std::vector<int32_t> bezier;
+  const int32_t* net = surface;
+  if (get_record_curve_form(surface) == BSPLINE) {
+    const std::size_t words = bezier_form_words(surface);
+    if (words > 0) {
+      bezier.resize(words);
+      if (bspline_grid_to_bezier(surface, bezier.data())) net = bezier.data();
+    }
+  }
+  float longest = 0;
+  const double step = get_surface_max_net_length(net, &longest, 0) && longest > 0
+                          ? tolerance / static_cast<double>(longest)
+                          : 2e-6;
+  return std::min(step, 0.1);
+}
+
+bool is_2d_chain(const int32_t* rec) {
+  return (rec_listtype(rec) == POLYL2 || rec_listtype(rec) == POLYG2) && rec_datalen(rec) % 2 == 0;
+}
+
+// The trims with every 2D chain thinned at the step, the corner rule on;
+// *dropped gets the points the chains lost.
+std::vector<int32_t> thinned_trims(const int32_t* trims, double step, long long* dropped) {
+  std::vector<int32_t> out(trims, trims + rec_headlen(trims));
+  out[W_DATALEN] = 0;
+  const int keep_corners = thin_settings().thin_keep_corners;
+  thin_settings().thin_keep_corners = 1;
+  std::vector<int32_t> chain;
+  *dropped = 0;
+  rec_for_each_child(trims, [&](const int32_t* c) {
+    const std::size_t n = static_cast<std::size_t>(rec_totlen(c));
+    if (!is_2d_chain(c)) {
+      out.insert(out.end(), c, c + n);
+      return true;
+    }
+    chain.assign(n + static_cast<std::size_t>(get_header_length_for_subtype(rec_subtype(c))), 0);
+    thin_polyline_2d(c, step, 0, 2, chain.data());
+    *dropped += (rec_datalen(c) - rec_datalen(chain.data())) / 2;
+    out.insert(out.end(), chain.begin(), chain.begin() + rec_totlen(chain.data()));
+    return true;
+  });
+  thin_settings().thin_keep_corners = keep_corners;
+  out[W_DATALEN] = static_cast<int32_t>(out.size()) - rec_headlen(out.data());
+  return out;
+}
+
+}  // namespace
+
+int reduce_surface_trims(int32_t* surface, double tolerance, double /*angle*/, int* removed,
+                         int32_t* list) {
+  if (!surface || !list || get_record_maintype(surface) != SURFACE) return 1;
+  int32_t* trims = rec_end(surface);
+  if (trims >= rec_end(list) || rec_subtype(trims) != INTERSET2) return 1;
+  if (tolerance / 2 <= 1e-6) return 1;
+  long long dropped = 0;
+  const std::vector<int32_t> thinned = thinned_trims(trims, trim_step(surface, tolerance), &dropped);
+  if (dropped <= 0) return 1;
+  if (!replace_record(trims, model_buffer, thinned.data())) return 0;
+  if (removed) *removed += static_cast<int>(std::min<long long>(dropped, INT32_MAX - *removed));
+  return 1;
+}
+
+int reduce_trim_points(int32_t* group, double tolerance, double angle, int* removed) {
+  int dropped = 0;
   if (removed) *removed = 0;
-  return 0;
+  if (!group || !model_buffer) return 1;
+  file_progress_set_title("Reducing trim points");
+  file_progress_reset();
+  file_progress_set_label("Reducing...");
+  file_progress_show();
+  // Surfaces from the last, so that a replaced trim set moves no surface still to come.
+  std::vector<std::ptrdiff_t> surfaces;
+  rec_for_each_child(group, [&](int32_t* c) {
+    if (get_record_maintype(c) == SURFACE) surfaces.push_back(c - model_buffer);
+    return true;
+  });
+  const std::ptrdiff_t g_off = group - model_buffer;
+  const std::size_t n = surfaces.size();
+  for (std::size_t i = n; i-- > 0;) {
+    reduce_surface_trims(model_buffer + surfaces[i], tolerance, angle, &dropped, model_buffer + g_off);
+    file_progress_set_percent(std::max(1, static_cast<int>((n - i) * 100 / n)));
+  }
+  file_progress_hide();
+  if (removed) *removed = dropped;
+  return 1;
 }
 
 int surface_check_on_input(int32_t* group, const char* suffix_first, const char* /*suffix_second*/,

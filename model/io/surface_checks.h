@@ -46,7 +46,13 @@ int surface_clean_trim_points(int32_t* rec);
 int surface_check_on_input(int32_t* group, const char* suffix_first, const char* suffix_second,
                            const char* suffix_third);
 
-// Thins the trim curves of a group's surfaces (distance and angle
-// tolerance); *removed gets the points dropped. 1 done; 0 when the service
-// is not available (nothing changed). Not available in this edition.
+// Thins the trim curves (the INTERSET2 right after a surface) of a model
+// group's surfaces: 2D chains lose the points within the distance tolerance,
+// scaled into parameter units by the surface's longest control-net edge;
+// corners stay. Nothing is thinned at a tolerance of 2e-6 or less. *removed
+// gets the points dropped; 1.
 int reduce_trim_points(int32_t* group, double tolerance, double angle, int* removed);
+// The same for one surface of the model list `list`; *removed grows by the
+// points dropped. 0 when the thinned trims could not replace the old ones.
+int reduce_surface_trims(int32_t* surface, double tolerance, double angle, int* removed,
+                         int32_t* list);

@@ -243,6 +243,94 @@ TEST_F(SurfaceChecks, CheckOnInput) {
   }
 }
 
+// ---- trim point reduction ------------------------------------------------------
+
+// An open 2D chain (x, y pairs) as a trim set.
+Words chain_trim(const std::vector<float>& xy) { return trim_group({xy}, POLYL2); }
+
+// The surface's control points scaled about the origin.
+Words scaled(Words surface, float k) {
+  for (int32_t* row : rec_children(surface.data())) {
+    int32_t* d = row + rec_headlen(row);
+    for (int32_t i = 0; i < rec_datalen(row); ++i) d[i] = float_word(word_float(d[i]) * k);
+  }
+  return surface;
+}
+
+std::vector<float> trim_points(int32_t* group, std::size_t child) {
+  int32_t* chain = rec_children(rec_children(group)[child])[0];
+  const int32_t* d = chain + rec_headlen(chain);
+  return std::vector<float>(d, d + rec_datalen(chain));
+}
+
+// Eleven points on a line: all but the ends go on a unit patch at a tolerance
+// of 0.1; at 2e-6 or less nothing is thinned.
+TEST_F(SurfaceChecks, TrimChainsLoseThePointsTheyDoNotNeed) {
+  std::vector<float> line;
+  for (int i = 0; i <= 10; ++i) line.insert(line.end(), {0.1f * static_cast<float>(i), 0.5f});
+  for (const double tolerance : {2e-6, 1e-6, 0.1}) {
+    SCOPED_TRACE(tolerance);
+    core_memory_reset();
+    model_block_init();
+    const std::ptrdiff_t g = add_group({flat_patches(1), chain_trim(line)});
+    int removed = -1;
+    EXPECT_EQ(reduce_trim_points(at(g), tolerance, 0.2, &removed), 1);
+    const bool thinned = tolerance > 2e-6;
+    EXPECT_EQ(removed, thinned ? 9 : 0);
+    EXPECT_EQ(trim_points(at(g), 1).size(), thinned ? 4u : 22u);
+    EXPECT_EQ(subtypes(at(g)), (std::vector<int32_t>{SURFACE, INTERSET2}));
+  }
+}
+
+// Surfaces without a trim set right after them stay word for word.
+TEST_F(SurfaceChecks, SurfaceWithoutTrimsIsLeftAsItIs) {
+  std::vector<float> line;
+  for (int i = 0; i <= 10; ++i) line.insert(line.end(), {0.1f * static_cast<float>(i), 0.5f});
+  const std::ptrdiff_t g = add_group({flat_patches(1), flat_patches(1, 5), chain_trim(line)});
+  const std::vector<int32_t> first(at(g) + rec_headlen(at(g)),
+                                   rec_end(at(g) + rec_headlen(at(g))));
+  int removed = 0;
+  EXPECT_EQ(reduce_trim_points(at(g), 0.1, 0.2, &removed), 1);
+  EXPECT_EQ(removed, 9);
+  EXPECT_EQ(subtypes(at(g)), (std::vector<int32_t>{SURFACE, SURFACE, INTERSET2}));
+  const int32_t* now = at(g) + rec_headlen(at(g));
+  EXPECT_EQ(std::vector<int32_t>(now, rec_end(now)), first);
+}
+
+// A net a thousandth of a unit wide gives the largest step, 0.1: a bump of
+// 0.04 goes (within half the step), one of 0.06 stays.
+TEST_F(SurfaceChecks, TinyNetThinsAtTheLargestStep) {
+  for (const float bump : {0.04f, 0.06f}) {
+    SCOPED_TRACE(bump);
+    core_memory_reset();
+    model_block_init();
+    const std::vector<float> chain = {0, 0, 1, 0, 2, bump, 3, 0, 4, 0, 5, 0};
+    const std::ptrdiff_t g = add_group({scaled(flat_patches(1), 1e-3f), chain_trim(chain)});
+    int removed = 0;
+    EXPECT_EQ(reduce_trim_points(at(g), 0.01, 0.2, &removed), 1);
+    EXPECT_EQ(removed, bump < 0.05f ? 4 : 3);
+  }
+}
+
+// A B-spline net is measured in its Bezier form: columns at x = 0, 1, 5, 6
+// make one span whose Bezier edge along u is 3 long (the net's longest edge
+// is 4), so a tolerance of 0.3 gives the step 0.1 and a bump of 0.045 goes.
+TEST_F(SurfaceChecks, BsplineNetIsMeasuredInBezierForm) {
+  std::vector<Words> rows;
+  for (int i = 0; i < 4; ++i) {
+    std::vector<float> xs;
+    for (const float x : {0.0f, 1.0f, 5.0f, 6.0f}) xs.insert(xs.end(), {x, static_cast<float>(i), 0.0f});
+    rows.push_back(point_list(BSP_CTRL3, CONTROL, get_header_length_for_subtype(CONTROL), xs));
+  }
+  const Words surface = node_list(SURFACE, get_header_length_for_subtype(SURFACE), rows);
+  const std::vector<float> chain = {0, 0, 1, 0, 2, 0.045f, 3, 0, 4, 0, 5, 0};
+  const std::ptrdiff_t g = add_group({surface, chain_trim(chain)});
+  int removed = 0;
+  EXPECT_EQ(reduce_trim_points(at(g), 0.3, 0.2, &removed), 1);
+  EXPECT_EQ(removed, 4);
+  EXPECT_EQ(subtypes(at(g)), (std::vector<int32_t>{SURFACE, INTERSET2}));
+}
+
 }  // namespace
 
 }  // namespace model_io_surface_checks_test

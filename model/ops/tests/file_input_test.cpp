@@ -805,7 +805,7 @@ TEST_F(FileInput, SealedFileNeedsThePasswordAndWipesIt) {
 // ---- readers and converters that are not there ------------------------------
 
 TEST_F(FileInput, ReadersOfLaterFormatsReadNothing) {
-  for (const char* name : {"a.obj", "a.fif", "a.xyz", "a.wrl", "a.qnr",
+  for (const char* name : {"a.obj", "a.fif", "a.wrl", "a.qnr",
                            "a.model", "a.CATPart", "a.asm", "a.prt", "a.3dm"}) {
     const fs::path p = dir_ / name;
     std::ofstream(p) << "x\n";
@@ -814,6 +814,39 @@ TEST_F(FileInput, ReadersOfLaterFormatsReadNothing) {
     EXPECT_FALSE(g_boxes.empty()) << name;
     EXPECT_TRUE(icktxt_groups().empty());
   }
+}
+
+TEST_F(FileInput, NastranDeckOpensAsOneGroupOfFaces) {
+  const fs::path p = dir_ / "deck.fif";
+  std::ofstream(p) << "GRID    1               0.      0.      0.\n"
+                      "GRID    2               1.      0.      0.\n"
+                      "GRID    3               0.      1.      0.\n"
+                      "CTRIA3  1       1       1       2       3\n"
+                      "CTRIA3  2       1       3       2       1\n";
+  g_boxes.clear();
+  int32_t* g = open(p);
+  ASSERT_NE(g, nullptr) << ::testing::PrintToString(g_boxes);
+  EXPECT_TRUE(g_boxes.empty()) << ::testing::PrintToString(g_boxes);
+  EXPECT_EQ(rec_subtype(g), GROUP);
+  EXPECT_STREQ(get_record_name(g), "deck");
+  ASSERT_EQ(count_children_of_subtype(g, POLYHD), 1);
+  int32_t* poly = nullptr;
+  rec_for_each_child(g, [&](int32_t* c) {
+    if (rec_subtype(c) == POLYHD) poly = c;
+    return true;
+  });
+  EXPECT_EQ(count_children_of_subtype(poly, FACE), 2);
+}
+
+TEST_F(FileInput, XyzFileAddsItsPointsGroup) {
+  const fs::path p = dir_ / "pts.xyz";
+  std::ofstream(p) << "! two points\nX1 Y2 Z3\nX4 Y5 Z6\n";
+  g_boxes.clear();
+  ASSERT_NE(open(p), nullptr) << ::testing::PrintToString(g_boxes);
+  int32_t* last = get_last_child(model_buffer);
+  ASSERT_NE(last, nullptr);
+  EXPECT_STREQ(get_record_name(last), "Points");
+  EXPECT_EQ(count_child_records(last + rec_headlen(last)), 6);
 }
 
 // file_type_readable names the types processfile reads: every other type
@@ -843,7 +876,7 @@ TEST_F(FileInput, ReadableTypesAreTheOnesWithAReader) {
         << "type " << type << " (" << ext << "): " << ::testing::PrintToString(g_boxes);
     readable += file_type_readable(type) ? 1 : 0;
   }
-  EXPECT_EQ(readable, 9);  // four native kinds, VDA, STL, DXF, QNR, VRML
+  EXPECT_EQ(readable, 11);  // four native kinds, VDA, STL, DXF, QNR, VRML, Nastran, XYZ
   EXPECT_TRUE(file_type_readable(FT_VRML));
   EXPECT_TRUE(file_type_readable(FT_DXF));
 
