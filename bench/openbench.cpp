@@ -255,6 +255,15 @@ bool bench_services() {
   return true;
 }
 
+// A new document opens the file; prints `stage open` when it opened.
+bool open_timed(CShellDoc& doc, const char* file) {
+  doc.OnNewDocument();
+  const auto t = Clock::now();
+  const bool opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
+  if (opened) std::printf("stage open %.6f\n", seconds(t, Clock::now()));
+  return opened;
+}
+
 int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
   BenchTempFolder scratch;
   if (!scratch.ok() || !bench_services()) return 1;
@@ -264,12 +273,9 @@ int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
   int switched = 0;
   {
     CShellDoc doc;
-    doc.OnNewDocument();
-    auto t = Clock::now();
-    opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
+    opened = open_timed(doc, file);
     if (opened) {
-      std::printf("stage open %.6f\n", seconds(t, Clock::now()));
-      t = Clock::now();
+      auto t = Clock::now();
       switched = SetOperationTabs(mode, 0);
       std::printf("stage operation_mode %.6f\n", seconds(t, Clock::now()));
       int unverified = -1;
@@ -805,12 +811,9 @@ int save_bench(const char* file, const char* out, Clock::time_point start) {
   int written = 0;
   {
     CShellDoc doc;
-    doc.OnNewDocument();
-    auto t = Clock::now();
-    opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
+    opened = open_timed(doc, file);
     if (opened) {
-      std::printf("stage open %.6f\n", seconds(t, Clock::now()));
-      t = Clock::now();
+      const auto t = Clock::now();
       const std::filesystem::path path = std::filesystem::absolute(out);
       if (ext == ".stl") {
         written = output_model_file(model_list_head, path, OUT_STL_BINARY) != 0;
