@@ -76,6 +76,7 @@ std::vector<SaveTypeRow> save_type_rows(const EditionValues& e) {
   if (!is_full_product(e)) rows.push_back({FT_STL, "STL (*.stl)", "*.stl", OUT_STL_BINARY});
   rows.push_back({FT_NATIVE_SIBLING, "Tarvolund (*.cvl)", "*.cvl", OUT_NATIVE});
   rows.push_back({FT_QNR, "Quendle (*.qnr)", "*.qnr", OUT_DXF});
+  if (!is_full_product(e)) rows.push_back({FT_IGES, "IGES (*.igs)", "*.igs", OUT_DXF});
   if (!is_full_product(e)) rows.push_back({FT_DXF, "DXF (*.dxf)", "*.dxf", OUT_DXF});
   return rows;
 }

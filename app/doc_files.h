@@ -30,8 +30,8 @@ struct SaveTypeRow {
   int code = 0;          // default write code of the output dispatcher
 };
 // The rows an edition offers. The full product (edition 2 with the Morvel
-// Pro flag): ".cvl" and ".qnr"; the others STL first, then ".cvl", ".qnr"
-// and DXF.
+// Pro flag): ".cvl" and ".qnr"; the others STL first, then ".cvl", ".qnr",
+// IGES and DXF.
 std::vector<SaveTypeRow> save_type_rows(const EditionValues& e);
 // Whether the edition is the full product.
 bool is_full_product(const EditionValues& e);

@@ -53,6 +53,7 @@
 #include "model/scene_merge.h"
 #include "model/io/running_instance.h"
 #include "model/selection.h"
+#include "model/temp_files.h"
 #include "select/tri_colour.h"
 #include "model/io/undo_snapshots.h"
 #include "select/tri_edit.h"
@@ -892,6 +893,15 @@ void CShellDoc::OnFileSaveAs() {
     case FT_DXF:
       r = output_model_file(model_list_head, path, OUT_DXF);
       break;
+    case FT_IGES: {
+      static const int scopes[3] = {OUT_DXF_CURRENT, OUT_DXF_VISIBLE, OUT_DXF};
+      c = scopes[req.scope >= 0 && req.scope <= 2 ? req.scope : 2];
+      int32_t* entity = c == OUT_DXF_CURRENT && current_node ? model_node_entity(current_node) : nullptr;
+      const fs::path temp_vda = make_numbered_path(get_temp_dir(), "vda_", "");
+      // 2: the surface question was cancelled.
+      r = output_iges_file(entity, path, temp_vda, kOutputCreator, 0, 1, 1, 0.001f, c) == 1;
+      break;
+    }
     case FT_QNR:
       // A failed or stopped write leaves an old file.
       r = output_qnr_file(nullptr, path, kOutputCreator, c) == 1;

@@ -9,6 +9,7 @@
 //   openbench --verify FILE
 //   openbench --ring-cnc KIND TYPE POINTS STEP FILE OUT
 //   openbench --groove AXIS CROSS SAMPLE N FILE CURVE OUT
+//   openbench --save FILE OUT
 //
 // Runs the document's open of FILE (file input, merge, model list and tree
 // items, the units question answered Millimeters) without windows, then the
@@ -88,9 +89,16 @@
 // Prints `stage open`, `stage sections`, `stage measure`, `count sections N`,
 // `count missing N` (samples written as "-"), `count written 0|1` and
 // `peak_mb`.
+//
+// --save FILE OUT: FILE opened as File > Open opens it, then the whole model
+// written as Save As writes OUT's type: ".stl" binary STL, ".igs" or ".iges"
+// IGES with the meshes as 3D curves, ".obj" through the OBJ writer. Prints
+// `stage open`, `stage save`, `count written 0|1`, `count model_triangles N`
+// and `peak_mb`; the boxes' texts go to stderr. Exit 1 when not written.
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -123,6 +131,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/tree_walk.h"
 #include "model/edge_lines.h"
+#include "model/io/direct_output.h"
 #include "model/io/file_output.h"
 #include "model/operation_values.h"
 #include "model/ops/gap_curves.h"
@@ -246,6 +255,15 @@ bool bench_services() {
   return true;
 }
 
+// A new document opens the file; prints `stage open` when it opened.
+bool open_timed(CShellDoc& doc, const char* file) {
+  doc.OnNewDocument();
+  const auto t = Clock::now();
+  const bool opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
+  if (opened) std::printf("stage open %.6f\n", seconds(t, Clock::now()));
+  return opened;
+}
+
 int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
   BenchTempFolder scratch;
   if (!scratch.ok() || !bench_services()) return 1;
@@ -255,12 +273,9 @@ int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
   int switched = 0;
   {
     CShellDoc doc;
-    doc.OnNewDocument();
-    auto t = Clock::now();
-    opened = doc.OpenInFolder(std::filesystem::absolute(file).string()) == 1;
+    opened = open_timed(doc, file);
     if (opened) {
-      std::printf("stage open %.6f\n", seconds(t, Clock::now()));
-      t = Clock::now();
+      auto t = Clock::now();
       switched = SetOperationTabs(mode, 0);
       std::printf("stage operation_mode %.6f\n", seconds(t, Clock::now()));
       int unverified = -1;
@@ -781,6 +796,43 @@ int groove_bench(char** argv, Clock::time_point start) {
 
 }  // namespace
 
+int save_bench(const char* file, const char* out, Clock::time_point start) {
+  std::string ext = std::filesystem::path(out).extension().string();
+  for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (ext != ".stl" && ext != ".igs" && ext != ".iges" && ext != ".obj") {
+    std::fprintf(stderr, "openbench: --save writes .stl, .igs, .iges or .obj, not '%s'\n", out);
+    return 2;
+  }
+  BenchTempFolder scratch;
+  if (!scratch.ok() || !bench_services()) return 1;
+  UnitsAnswers answers;
+  set_doc_dialogs(&answers);
+  int opened = 0;
+  int written = 0;
+  {
+    CShellDoc doc;
+    opened = open_timed(doc, file);
+    if (opened) {
+      const auto t = Clock::now();
+      const std::filesystem::path path = std::filesystem::absolute(out);
+      if (ext == ".stl") {
+        written = output_model_file(model_list_head, path, OUT_STL_BINARY) != 0;
+      } else if (ext == ".obj") {
+        written = output_obj_file(nullptr, path, kOutputCreator, OUT_DXF) == 1;
+      } else {
+        const std::filesystem::path temp_vda = make_numbered_path(get_temp_dir(), "vda_", "");
+        written = output_iges_file(nullptr, path, temp_vda, kOutputCreator, 0, 1, 1, 0.001f, OUT_DXF) == 1;
+      }
+      std::printf("stage save %.6f\ncount written %d\ncount model_triangles %" PRId64 "\npeak_mb %.1f\n",
+                  seconds(t, Clock::now()), written, model_triangle_count(), peak_mb());
+      std::printf("stage total %.6f\n", seconds(start, Clock::now()));
+    }
+    doc.OnCloseDocument();
+  }
+  if (end_run(opened, file)) return 1;
+  return written ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   const auto start = Clock::now();
   bench_open_catalogue(argv[0]);
@@ -792,6 +844,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--verify") == 0) return verify_bench(argv[2], start);
   if (argc == 8 && std::strcmp(argv[1], "--ring-cnc") == 0) return ring_cnc_bench(argv, start);
   if (argc == 9 && std::strcmp(argv[1], "--groove") == 0) return groove_bench(argv, start);
+  if (argc == 4 && std::strcmp(argv[1], "--save") == 0) return save_bench(argv[2], argv[3], start);
   if (argc == 4 && std::strcmp(argv[1], "--operation-mode") == 0) {
     const std::string m = argv[2];
     if (m != "1" && m != "2" && m != "3") {
@@ -804,7 +857,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: openbench [--edit | --fill-gaps | --auto-repair | --verify | --operation-mode 1|2|3 | --edge-line X,Y,Z] FILE\n"
                  "       openbench --fill-gaps FILE OUT\n"
                  "       openbench --ring-cnc KIND TYPE POINTS STEP FILE OUT\n"
-                 "       openbench --groove AXIS CROSS SAMPLE N FILE CURVE OUT\n");
+                 "       openbench --groove AXIS CROSS SAMPLE N FILE CURVE OUT\n"
+                 "       openbench --save FILE OUT\n");
     return 2;
   }
   model_init();

@@ -1,6 +1,7 @@
 // Direct writers of the exchange formats and the trim-loop repair of surfaces
-// read from them. This edition writes VDA-FS (formats/vdafs_write.h); the
-// others are not available yet: each answers 0 and writes or changes nothing.
+// read from them: VDA-FS (formats/vdafs_write.h) and the line sets and
+// meshes of IGES (formats/iges_export.h). The trim-loop repair is not
+// available yet: it answers 0 and changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +9,9 @@
 
 struct RecordBuffer;
 
-// Writes the record tree as VDA-FS (iges 0) or IGES (iges 1) with the header
-// name `creator`. 1 when written; 0 when the VDA-FS file could not be
-// written (reported) or for IGES, which is not available (no file is made).
+// Writes the record tree as VDA-FS (iges 0) with the header name `creator`,
+// or its line sets and meshes as IGES (iges 1). The file replaces path whole
+// or not at all. 1 when written; 0 after the failure was reported.
 int write_iges_vda_file(const int32_t* records, const char* creator,
                         const std::filesystem::path& path, int iges);
 

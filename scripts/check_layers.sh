@@ -20,6 +20,7 @@ ladder=(
   "surfaces"
   "mesh"
   "mesh/repair mesh/slice mesh/reduce"
+  "formats/iges"
   "formats vrml"
   "triangulate/trimkernel"
   "triangulate/vdamesh"

@@ -35,6 +35,8 @@ pkgs+=(view3dscene admesh)
 pkgs+=(libgdcm-dev)
 # gdcmimg and dcmodify make the DICOM slices of the segmentation module's tests.
 pkgs+=(libgdcm-tools dcmtk)
+# OCCT's IGES reader checks the IGES writer's files (formats/tests/occt_iges_oracle_test.cpp).
+pkgs+=(libocct-data-exchange-dev)
 # Slic3r's SVG export is the slicing benches' peer (bench/slice_compare.sh, bench/clip_compare.sh).
 pkgs+=(slic3r)
 # gmsh reads the Nastran decks of the reader's test and bench (bench/nastran_compare.sh).

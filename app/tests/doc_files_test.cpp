@@ -29,6 +29,9 @@ TEST(DocFiles, FullProductSavesOnlyCvlAndQnr) {
   ASSERT_GE(plain.size(), 3u);
   EXPECT_EQ(plain[0].type, FT_STL);
   EXPECT_EQ(plain[1].patterns, "*.cvl");
+  ASSERT_EQ(plain.size(), 5u);
+  EXPECT_EQ(plain[3].type, FT_IGES);  // after QNR, before DXF
+  EXPECT_EQ(plain[3].patterns, "*.igs");
   EXPECT_EQ(filter_text(rows), "Tarvolund (*.cvl)|*.cvl|Quendle (*.qnr)|*.qnr");
 }
 

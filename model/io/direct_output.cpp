@@ -15,6 +15,8 @@
 #include "model/model_list.h"
 #include "model/selection.h"
 #include "model/stl_surfaces.h"
+#include "formats/exchange_writers.h"
+#include "formats/iges_export.h"
 #include "formats/qnr_writer.h"
 
 namespace fs = std::filesystem;
@@ -104,14 +106,20 @@ Choice choose_records(int32_t* entity, int scope, Format f, CollectedCopy* copy,
   return Choice::kWrite;
 }
 
-// The writers of these formats come with the exchange formats.
-int write_records(Format f) {
+// IGES: line sets and meshes directly; other records go through a VDA-FS
+// file and the outside converter.
+int write_records(Format f, const int32_t* records, const fs::path& path, const char* creator) {
+  if (f == Format::kIges) {
+    if (iges_writes_directly(records)) return write_iges_vda_file(records, creator, path, 1);
+    MsgBoxWarn("The converter vdatoiges is not available.");
+    return 0;
+  }
   const std::string text = std::string("Writing ") + format_name(f) + " files is not available.";
   MsgBoxWarn(text.c_str());
   return 0;
 }
 
-int output(Format f, int32_t* entity, int scope) {
+int output(Format f, int32_t* entity, int scope, const fs::path& path = {}, const char* creator = "") {
   CollectedCopy copy;
   const int32_t* records = nullptr;
   switch (choose_records(entity, scope, f, &copy, &records)) {
@@ -119,7 +127,7 @@ int output(Format f, int32_t* entity, int scope) {
     case Choice::kCancelled: return 2;
     case Choice::kWrite: break;
   }
-  return write_records(f);
+  return write_records(f, records, path, creator);
 }
 
 }  // namespace
@@ -128,11 +136,11 @@ int output_vda_file(int32_t* entity, const fs::path&, const char*, int, int, int
   return output(Format::kVda, entity, scope);
 }
 
-int output_iges_file(int32_t* entity, const fs::path&, const fs::path& temp_vda, const char*,
+int output_iges_file(int32_t* entity, const fs::path& path, const fs::path& temp_vda, const char* creator,
                      int, int, int, float, int scope) {
   // Nothing is converted unless the VDA-FS file was written; the temporary
   // file goes on every path.
-  const int result = output(Format::kIges, entity, scope);
+  const int result = output(Format::kIges, entity, scope, path, creator);
   std::error_code ec;
   if (!temp_vda.empty()) fs::remove(temp_vda, ec);
   return result;

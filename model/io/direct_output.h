@@ -8,7 +8,10 @@
 // whether to write its triangles as surfaces.
 //
 // Each answers the writer's result: nonzero on success, 0 after a message,
-// 2 when the user cancelled the surface question. The VDA-FS, IGES and OBJ
+// 2 when the user cancelled the surface question. IGES writes line sets and
+// meshes (as 3D curves, unless the question made them surfaces) directly;
+// records that need the VDA-FS file and the outside converter show "The
+// converter vdatoiges is not available." and answer 0. The VDA-FS and OBJ
 // writers are not part of this edition yet: a write that gets that far shows
 // "Writing <format> files is not available.", writes nothing and answers 0.
 // QNR goes through write_qnr_file (formats/qnr_writer.h), which shows nothing

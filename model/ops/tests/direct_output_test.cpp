@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -57,15 +59,16 @@ TEST_F(DirectOutput, SurfaceQuestionForMeshesOfTheFormat) {
     std::initializer_list<int32_t> children;
     bool vda_asks;
     bool iges_asks;
+    int iges_written;  // without the question
   };
   const Row rows[] = {
-      {{POLYHD, POLYHD}, true, true},
-      {{ICSURF}, false, true},
-      {{POLYHD, MISCDATA}, true, true},
-      {{POLYHD, CURVESET}, false, false},
-      {{}, false, false},
+      {{POLYHD, POLYHD}, true, true, 0},
+      {{ICSURF}, false, true, 0},
+      {{POLYHD, MISCDATA}, true, true, 0},
+      {{POLYHD, CURVESET}, false, false, 0},
+      {{}, false, false, 1},  // IGES: an empty file
   };
-  const fs::path p = dir_ / "part.vda", tmp = dir_ / "vda_1";
+  const fs::path p = dir_ / "part.vda", tmp = dir_ / "vda_1", igs = dir_ / "part.igs";
   for (const Row& r : rows) {
     int32_t* g = model_buffer + group_of(r.children);
     g_questions.clear();
@@ -76,7 +79,7 @@ TEST_F(DirectOutput, SurfaceQuestionForMeshesOfTheFormat) {
       EXPECT_EQ(g_questions[0], kSurfaceQuestion);
     }
     g_questions.clear();
-    EXPECT_EQ(iges(g, p, tmp, OUT_DXF_CURRENT), r.iges_asks ? 2 : 0);
+    EXPECT_EQ(iges(g, igs, tmp, OUT_DXF_CURRENT), r.iges_asks ? 2 : r.iges_written);
     EXPECT_EQ(g_questions.size(), r.iges_asks ? 1u : 0u);
   }
   // A mesh object alone asks too.
@@ -120,13 +123,31 @@ TEST_F(DirectOutput, IgesLeavesNoTemporaryFileAndStartsNothing) {
   const fs::path p = dir_ / "part.igs", tmp = dir_ / "vda_abc";
   put_bytes(tmp, "x", 1);
   EXPECT_EQ(iges(nullptr, p, tmp, OUT_DXF), 0);
-  EXPECT_EQ(g_boxes, std::vector<std::string>{"Writing IGES files is not available."});
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"The converter vdatoiges is not available."});
   EXPECT_FALSE(fs::exists(tmp));
   EXPECT_FALSE(fs::exists(p));
   put_bytes(tmp, "x", 1);
   g_answer = 2;
   EXPECT_EQ(iges(model_buffer + group_of({ICSURF}), p, tmp, OUT_DXF_CURRENT), 2);
   EXPECT_FALSE(fs::exists(tmp));
+}
+
+TEST_F(DirectOutput, IgesWritesLineSetsDirectly) {
+  const std::ptrdiff_t g = group_of({INTERSET3});
+  std::vector<int32_t> c(static_cast<std::size_t>(get_header_length_for_subtype(TMP)));
+  init_record(c.data(), POLYG3, TMP);
+  for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) c.push_back(float_word(v));
+  c[W_DATALEN] = 9;
+  lastinsert(children(model_buffer + g)[0], model_buffer, c.data());
+  const fs::path p = dir_ / "part.igs", tmp = dir_ / "vda_abc";
+  ASSERT_EQ(iges(model_buffer + g, p, tmp, OUT_DXF_CURRENT), 1);
+  EXPECT_TRUE(g_boxes.empty());
+  std::ifstream in(p, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t lines = 0;
+  for (std::size_t at = text.find("110,"); at != std::string::npos; at = text.find("110,", at + 1)) ++lines;
+  EXPECT_EQ(lines, 3u);
+  EXPECT_NE(text.find("102,3,1,3,5;"), std::string::npos);
 }
 
 TEST_F(DirectOutput, ObjWriterIsNotAvailableYetAndQnrWritesNoModelWithoutMeshes) {
