@@ -1,7 +1,7 @@
 // Readers of the exchange formats: VDA-FS (formats/vdafs_import.h), DXF
-// (formats/dxf_read.h), Nastran, OBJ, XYZ points and QNR (formats/qnr_reader.h).
-// This edition reads none but VDA-FS, DXF and QNR yet: each of the others says
-// so and reads nothing.
+// (formats/dxf_read.h), OBJ (formats/obj_read.h), Nastran, XYZ points and QNR
+// (formats/qnr_reader.h). Nastran and XYZ are not read yet: each says so and
+// reads nothing.
 #pragma once
 
 #include <filesystem>
@@ -13,9 +13,10 @@ int read_vdafs_file(const std::filesystem::path& path, int flags, int inches);
 // file's base name. 1 when something was read, else 0 after a box saying why
 // (read_dxf_model).
 int read_dxf_file(const std::filesystem::path& path);
+// read_obj_model: the ICKTXT group of the file's faces in the work buffer.
+int read_obj_file(const std::filesystem::path& path);
 // Each answers 0 after "Reading <format> files is not available." was shown.
 int read_nastran_file(const std::filesystem::path& path);
-int read_obj_file(const std::filesystem::path& path);
 int read_xyz_file(const std::filesystem::path& path);
 int read_qnr_model(const std::filesystem::path& path);
 // Frees the QNR conversion tables; the kept memos and scale data too unless

@@ -317,6 +317,7 @@ bool file_type_readable(int type) {
     case FT_DXF:
     case FT_QNR:
     case FT_VRML:
+    case FT_OBJ:
       return true;
     case FT_IGES:
     case FT_CATIA:
