@@ -41,8 +41,15 @@ bool parse_whole(std::string_view t, T& v) {
   return r.ec == std::errc() && r.ptr == e && b < e;
 }
 
+// A coordinate from the number that begins the token, as the C library's
+// scan takes it ("3.1+e2" is 3.1); false when none begins it or it is not
+// finite.
 bool parse_coordinate(std::string_view t, float& v) {
-  return parse_whole(t, v) && v - v == 0.0f;  // finite
+  const char* b = t.data();
+  const char* e = b + t.size();
+  if (b < e && *b == '+') ++b;
+  const auto r = std::from_chars(b, e, v);
+  return r.ec == std::errc() && r.ptr != b && v - v == 0.0f;
 }
 
 // The stored corner for the vertex text of a corner token: the 1-based

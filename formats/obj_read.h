@@ -3,7 +3,9 @@
 //
 // Lines are read whole and split on any white space; CR-LF ends are taken.
 // Face corners are "v", "v/t", "v//n" or "v/t/n": only the vertex index is
-// used. A negative index counts back from the last vertex read so far. Faces
+// used. A coordinate is the number its token begins with, as the C library
+// scans it; a "v" line without three stops the read (an input error). A
+// negative index counts back from the last vertex read so far. Faces
 // are fanned from their first corner; a face with an index outside the
 // vertex list (or one that is not a number) is dropped and the dropped faces
 // are reported in one message. Normals, texture coordinates, materials and

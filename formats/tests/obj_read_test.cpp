@@ -131,10 +131,18 @@ TEST(ObjRead, ShortFacesGroupsAndOtherLinesCarryNothing) {
   EXPECT_EQ(obj_triangles(d), (std::vector<uint32_t>{0, 1, 2}));
 }
 
+TEST(ObjRead, CoordinatesAreTheNumbersTheirTokensBeginWith) {
+  const ObjData d = parse("v +1 2. -3.0\nv 1e2 +2.e-1 3.1+e2\nv 1E2 4x 1e-20\n");
+  EXPECT_FALSE(d.input_error);
+  EXPECT_EQ(d.points, (std::vector<float>{1, 2, -3, 100, 0.2f, 3.1f, 100, 4, 0}));
+}
+
 TEST(ObjRead, VertexLineThatDoesNotScanStopsTheRead) {
-  const ObjData d = parse(kFour + "f 1 2 3\nv 1 2\nf 1 3 4\n");
-  EXPECT_TRUE(d.input_error);
-  EXPECT_EQ(d.face_end.size(), 1u);
+  for (const char* bad : {"v 1 2\n", "v 1 2 x\n", "v 1 2 1e99\n", "v 1 nan 2\n"}) {
+    const ObjData d = parse(kFour + "f 1 2 3\n" + bad + "f 1 3 4\n");
+    EXPECT_TRUE(d.input_error) << bad;
+    EXPECT_EQ(d.face_end.size(), 1u) << bad;
+  }
 }
 
 TEST(ObjRead, ProgressOnlyWhenTheWholePercentGrowsAndStopEndsTheRead) {
