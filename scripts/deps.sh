@@ -35,6 +35,8 @@ pkgs+=(view3dscene admesh)
 pkgs+=(libgdcm-dev)
 # gdcmimg and dcmodify make the DICOM slices of the segmentation module's tests.
 pkgs+=(libgdcm-tools dcmtk)
+# assimp's export and info check and time the OBJ reader (bench/obj_compare.sh).
+pkgs+=(assimp-utils)
 # Slic3r's SVG export is the slicing benches' peer (bench/slice_compare.sh, bench/clip_compare.sh).
 pkgs+=(slic3r)
 [ $# -gt 0 ] && pkgs=("$@")

@@ -191,10 +191,15 @@ TEST_F(ObjFile, MissingFileIsReported) {
 TEST_F(ObjFile, RealFiles) {
   const fs::path dir = data_dir() / "assimp" / "obj";
   if (!fs::exists(dir)) GTEST_SKIP() << dir;
-  EXPECT_EQ(read(dir / "WusonOBJ.obj"), 3732);
-  EXPECT_TRUE(boxes().empty());
-  mesh_context_free(mesh_context_from_handle(get_record_word26_ptr(work_buffer)));
-  built_ = false;
+  // Every face fanned, as assimp reads them, but for the 28 triangles of
+  // spider.obj whose corners lie at one point: the tree takes none such.
+  for (const auto& [name, triangles] : {std::pair{"WusonOBJ.obj", 3732L}, {"spider.obj", 1340L},
+                                        {"concave_polygon.obj", 64L}, {"number_formats.obj", 1L}}) {
+    EXPECT_EQ(read(dir / name), triangles) << name;
+    EXPECT_TRUE(boxes().empty()) << name;
+    mesh_context_free(mesh_context_from_handle(get_record_word26_ptr(work_buffer)));
+    built_ = false;
+  }
   for (const char* refused : {"box_UTF16BE.obj", "point_cloud.obj"}) {
     boxes().clear();
     EXPECT_EQ(read(dir / refused), -1) << refused;
