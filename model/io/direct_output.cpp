@@ -15,6 +15,7 @@
 #include "model/model_list.h"
 #include "model/selection.h"
 #include "model/stl_surfaces.h"
+#include "formats/obj_write.h"
 #include "formats/qnr_writer.h"
 
 namespace fs = std::filesystem;
@@ -160,6 +161,13 @@ int output_qnr_file(int32_t* entity, const fs::path& path, const char*, int scop
   return write_qnr_file(const_cast<int32_t*>(records), path);
 }
 
-int output_obj_file(int32_t* entity, const fs::path&, const char*, int scope) {
-  return output(Format::kObj, entity, scope);
+int output_obj_file(int32_t* entity, const fs::path& path, const char*, int scope) {
+  CollectedCopy copy;
+  const int32_t* records = nullptr;
+  switch (choose_records(entity, scope, Format::kObj, &copy, &records)) {
+    case Choice::kFailed: return 0;
+    case Choice::kCancelled: return 2;
+    case Choice::kWrite: break;
+  }
+  return write_obj_file(records, path.stem().string(), path);
 }

@@ -8,9 +8,11 @@
 // whether to write its triangles as surfaces.
 //
 // Each answers the writer's result: nonzero on success, 0 after a message,
-// 2 when the user cancelled the surface question. The VDA-FS, IGES and OBJ
+// 2 when the user cancelled the surface question. The VDA-FS and IGES
 // writers are not part of this edition yet: a write that gets that far shows
 // "Writing <format> files is not available.", writes nothing and answers 0.
+// OBJ goes through write_obj_file (formats/obj_write.h), named by the path's
+// stem.
 // QNR goes through write_qnr_file (formats/qnr_writer.h), which shows nothing
 // of its own: 0 means nothing was written (an old file stays whole).
 #pragma once
