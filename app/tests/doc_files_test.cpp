@@ -65,8 +65,10 @@ TEST(DocFiles, OpenFiltersListTheReadersThatRead) {
       }
       for (const int t : {FT_NATIVE_SIBLING, FT_STL, FT_QNR, FT_VDA, FT_DXF, FT_VRML})
         EXPECT_EQ(types.count(t), 1u) << where << ": type " << t;
-      for (const int t : {FT_NASTRAN, FT_OBJ, FT_XYZ, FT_CLI, FT_IGES, FT_STEP})
+      for (const int t : {FT_NASTRAN, FT_XYZ, FT_CLI, FT_IGES, FT_STEP})
         EXPECT_EQ(types.count(t), 0u) << where << ": type " << t;
+      // OBJ outside the full product only, as the row list has it.
+      EXPECT_EQ(types.count(FT_OBJ), is_full_product(e) ? 0u : 1u) << where;
       if (!is_full_product(e)) continue;
       ASSERT_GE(rows.size(), 3u);
       const OpenFilterRow& all = rows[2];
