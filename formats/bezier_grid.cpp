@@ -44,3 +44,14 @@ bool bezier_grid(const int32_t* s, BezierGrid* g, bool* from_bspline) {
   bool unused = false;
   return bezier_grid(bez.data(), g, &unused);
 }
+
+std::vector<double> curve_record_points(const int32_t* rec, int dim) {
+  std::vector<double> p;
+  const int32_t* d = rec + rec_headlen(rec);
+  const int32_t n = rec_datalen(rec) / dim;
+  for (int32_t i = 0; i < n; ++i) {
+    for (int k = 0; k < dim; ++k) p.push_back(word_float(d[i * dim + k]));
+    if (dim == 2) p.push_back(0.0);
+  }
+  return p;
+}

@@ -19,3 +19,7 @@ struct BezierGrid {
 // its Bezier form (bspline_grid_to_bezier; *from_bspline set); false for
 // other records.
 bool bezier_grid(const int32_t* s, BezierGrid* g, bool* from_bspline);
+
+// The points of a curve record of dim (2 or 3) coordinates a point, 3 a
+// point (z = 0 for 2D), for the writers' segment coefficients.
+std::vector<double> curve_record_points(const int32_t* rec, int dim);

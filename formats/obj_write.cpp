@@ -81,16 +81,7 @@ class Writer {
     out += "#*****************************************************\n";
   }
 
-  static std::vector<double> points(const int32_t* rec, int dim) {
-    std::vector<double> p;
-    const int32_t* d = rec + rec_headlen(rec);
-    const int32_t n = rec_datalen(rec) / dim;
-    for (int32_t i = 0; i < n; ++i) {
-      for (int k = 0; k < dim; ++k) p.push_back(word_float(d[i * dim + k]));
-      if (dim == 2) p.push_back(0.0);
-    }
-    return p;
-  }
+  static std::vector<double> points(const int32_t* rec, int dim) { return curve_record_points(rec, dim); }
 
   // n cubic segments of p (3 coordinates a point), segment i from point
   // i * step, as coefficients m x points x scale.

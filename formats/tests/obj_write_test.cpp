@@ -16,28 +16,17 @@
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "formats/tests/record_words.h"
 
 namespace formats_obj_write_test {
 
 namespace {
 
 namespace fs = std::filesystem;
-using Words = std::vector<int32_t>;
+using record_words::record;
+using record_words::Words;
 
-Words record(int32_t listtype, int32_t subtype, const std::vector<float>& v = {}) {
-  Words r(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
-  init_record(r.data(), listtype, subtype);
-  for (float f : v) r.push_back(float_word(f));
-  r[W_DATALEN] = static_cast<int32_t>(v.size());
-  return r;
-}
-
-Words node(int32_t subtype, const std::vector<Words>& kids) {
-  Words r = record(NODE, subtype);
-  for (const Words& k : kids) r.insert(r.end(), k.begin(), k.end());
-  r[W_DATALEN] = static_cast<int32_t>(r.size()) - rec_headlen(r.data());
-  return r;
-}
+Words node(int32_t subtype, const std::vector<Words>& kids) { return record_words::node(subtype, nullptr, kids); }
 
 // The lines of the text after the header (which ends with its "#***" line).
 std::vector<std::string> body(const std::string& text) {

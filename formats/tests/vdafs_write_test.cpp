@@ -17,6 +17,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
+#include "formats/tests/record_words.h"
 #include "formats/trim_loops.h"
 #include "formats/vdafs_import.h"
 
@@ -25,23 +26,9 @@ namespace formats_vdafs_write_test {
 namespace {
 
 namespace fs = std::filesystem;
-using Words = std::vector<int32_t>;
-
-Words record(int32_t listtype, int32_t subtype, const std::vector<float>& v = {}) {
-  Words r(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
-  init_record(r.data(), listtype, subtype);
-  for (float f : v) r.push_back(float_word(f));
-  r[W_DATALEN] = static_cast<int32_t>(v.size());
-  return r;
-}
-
-Words node(int32_t subtype, const char* name, const std::vector<Words>& kids) {
-  Words r = record(NODE, subtype);
-  if (name) set_record_name(r.data(), name);
-  for (const Words& k : kids) r.insert(r.end(), k.begin(), k.end());
-  r[W_DATALEN] = static_cast<int32_t>(r.size()) - rec_headlen(r.data());
-  return r;
-}
+using record_words::node;
+using record_words::record;
+using record_words::Words;
 
 std::vector<std::string> cards(const std::string& text) {
   std::vector<std::string> out;
