@@ -1,6 +1,7 @@
 // Files of other programs opened as a new user opens them: File > Open with
 // the "All Files" row of the dialog's filter list, the path typed into its
-// location field; the model's item in the tree and the model in the view.
+// location field; the model's item in the tree, the model in the view and
+// all its triangles in the model file Save As writes.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -87,7 +88,20 @@ TEST_F(ExchangeFormatsGui, ObjOpensThroughAllFilesAndIsDrawn) {
   EXPECT_GT(s.count_colours(30, 98, 150, 118), 3);
   EXPECT_GT(count_in_view(s, [](const Rgb& c) { return c.r > 120 && c.b > 120 && c.g + 40 < c.r; }), 2000);
   EXPECT_GT(s.count_colours(500, 300, 1100, 800), 8);
+  // File > Save As the model file: every triangle of the OBJ file is in it.
+  const fs::path saved = dir_ / "wuson.cvl";
+  ASSERT_TRUE(menu_command(run->pid(), "File", "Save As...")) << run->log();
+  const auto save = shown_titled(run->pid(), "Save As");
+  ASSERT_TRUE(save) << run->log();
+  wait_quiet(run->pid());
+  type_key(XK_a, ControlMask);
+  type_text(save->id, saved.string());
+  press(save->id, XK_Return);
+  wait_until([&] { return fs::exists(saved) && !viewable(save->id); });
+  answer_boxes("saved", 2);
+  ASSERT_TRUE(fs::exists(saved)) << run->log();
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
+  EXPECT_EQ(file_triangles(saved).size(), 3732u);
 }
 
 }  // namespace program_exchange_formats_gui_test
