@@ -220,6 +220,12 @@ int obj_to_model(const ObjData& data, std::size_t* dropped) {
     mesh_context_free(ctx);
     return 0;
   }
+  int32_t* group = mesh_group_in_work_buffer(ctx);
+  set_record_word35(group + rec_headlen(group), -1);
+  return 1;
+}
+
+int32_t* mesh_group_in_work_buffer(MeshContext* ctx) {
   if (!work_buffer) model_block_init();
   int32_t* group = work_buffer;
   init_record(group, NODE, ICKTXT);
@@ -229,9 +235,8 @@ int obj_to_model(const ObjData& data, std::size_t* dropped) {
   obj[W_DATALEN] = 0;
   set_record_word20(obj, 2);
   set_record_word34(obj, 0);
-  set_record_word35(obj, -1);
   group[W_DATALEN] = rec_totlen(obj);
-  return 1;
+  return group;
 }
 
 int read_obj_model(const std::filesystem::path& path) {

@@ -44,6 +44,11 @@ std::vector<uint32_t> obj_triangles(const ObjData& data, std::size_t* dropped = 
 // remains.
 int obj_to_model(const ObjData& data, std::size_t* dropped = nullptr);
 
+struct MeshContext;
+// The triangle-model group (ICKTXT) of the context with its one ICSURF
+// object, at the start of the work buffer (made when missing).
+int32_t* mesh_group_in_work_buffer(MeshContext* ctx);
+
 // Reads an OBJ file into the work buffer, with the progress window: 1 when a
 // model was built (also after an input error, with a box saying so); 0 after a
 // box saying why (not opened, no faces, memory) or when the user stopped.
