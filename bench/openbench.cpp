@@ -16,7 +16,8 @@
 // view's first redraw hook. Prints `stage open SECONDS`, the open's own
 // stages (`stage read`, `stage merge`, `stage tree`, `stage fit`, `stage
 // redraw`), `stage total SECONDS`, `count tree_nodes N`, `count
-// model_triangles N` and `peak_mb MB`.
+// model_triangles N`, `peak_mb MB` and, when the model holds triangles,
+// `box X0 Y0 Z0 X1 Y1 Z1` (the exact box of their corners).
 //
 // --edit: FILE opened and inserted again (two groups), then through the
 // document's Edit handlers both groups cut, pasted, one deleted, Undo and
@@ -796,6 +797,32 @@ int groove_bench(char** argv, Clock::time_point start) {
 
 }  // namespace
 
+// The exact box of every triangle model's corners; false when there is none.
+bool model_triangle_box(float box[6]) {
+  bool any = false;
+  box[0] = box[1] = box[2] = 3e38f;
+  box[3] = box[4] = box[5] = -3e38f;
+  if (!model_buffer) return false;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (rec_subtype(g) != ICKTXT) return true;
+    MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g));
+    if (!c) return true;
+    tree_walk_records(c->tree, c, nullptr, [&](TriRecord* r) {
+      for (const MeshVertex* v : r->topo->v) {
+        const float* p = vertex_point(v);
+        for (int i = 0; i < 3; ++i) {
+          box[i] = std::min(box[i], p[i]);
+          box[i + 3] = std::max(box[i + 3], p[i]);
+        }
+        any = true;
+      }
+      return true;
+    });
+    return true;
+  });
+  return any;
+}
+
 int save_bench(const char* file, const char* out, Clock::time_point start) {
   std::string ext = std::filesystem::path(out).extension().string();
   for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -870,6 +897,8 @@ int main(int argc, char** argv) {
   double open_s = 0;
   std::size_t nodes = 0;
   std::int64_t triangles = 0;
+  float box[6];
+  bool has_box = false;
   {
     CShellDoc doc;
     doc.OnNewDocument();
@@ -878,6 +907,7 @@ int main(int argc, char** argv) {
     open_s = seconds(t0, Clock::now());
     nodes = model_list_count();
     triangles = model_triangle_count();
+    if (model_triangle_box(box)) has_box = true;
     doc.OnCloseDocument();
   }
   set_doc_dialogs(nullptr);
@@ -891,5 +921,7 @@ int main(int argc, char** argv) {
   std::printf("stage open %.6f\nstage total %.6f\ncount tree_nodes %zu\ncount model_triangles %" PRId64
               "\npeak_mb %.1f\n",
               open_s, seconds(start, Clock::now()), nodes, triangles, peak_mb());
+  if (has_box)
+    std::printf("box %.9g %.9g %.9g %.9g %.9g %.9g\n", box[0], box[1], box[2], box[3], box[4], box[5]);
   return 0;
 }

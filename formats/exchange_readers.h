@@ -1,6 +1,6 @@
 // Readers of the exchange formats: VDA-FS (formats/vdafs_import.h), DXF
-// (formats/dxf_read.h), Nastran, OBJ, XYZ points and QNR (formats/qnr_reader.h).
-// This edition reads no OBJ yet: it says so and reads nothing.
+// (formats/dxf_read.h), OBJ (formats/obj_read.h), Nastran and XYZ points
+// (formats/point_readers.h) and QNR (formats/qnr_reader.h).
 #pragma once
 
 #include <filesystem>
@@ -15,7 +15,7 @@ int read_dxf_file(const std::filesystem::path& path);
 // The triangles of a Nastran deck as a mesh group in the work buffer
 // (formats/point_readers.h): 1 when read, else 0 after a box saying why.
 int read_nastran_file(const std::filesystem::path& path);
-// Answers 0 after "Reading OBJ files is not available." was shown.
+// read_obj_model: the ICKTXT group of the file's faces in the work buffer.
 int read_obj_file(const std::filesystem::path& path);
 // The points of an XYZ file as the group "Points" appended to the model: 1
 // when read, else 0 after a box saying why.

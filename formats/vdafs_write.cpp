@@ -20,6 +20,8 @@
 #include "core/shell.h"
 #include "curves/bezier_fit.h"
 #include "curves/bezier_surface_shape.h"
+#include "formats/bezier_grid.h"
+#include "formats/ctime_text.h"
 #include "formats/trim_loops.h"
 #include "surfaces/bspline_to_bezier.h"
 #include "surfaces/trim_curves.h"
@@ -156,16 +158,7 @@ class Writer {
 
   // ---- Curves ------------------------------------------------------------------------
 
-  static std::vector<double> points(const int32_t* rec, int dim) {
-    std::vector<double> p;
-    const int32_t* d = rec + rec_headlen(rec);
-    const int32_t n = rec_datalen(rec) / dim;
-    for (int32_t i = 0; i < n; ++i) {
-      for (int k = 0; k < dim; ++k) p.push_back(word_float(d[i * dim + k]));
-      if (dim == 2) p.push_back(0.0);
-    }
-    return p;
-  }
+  static std::vector<double> points(const int32_t* rec, int dim) { return curve_record_points(rec, dim); }
 
   void polyline(const int32_t* rec, int dim, bool closed) {
     const std::vector<double> p = points(rec, dim);
@@ -243,59 +236,6 @@ class Writer {
   }
 
   // ---- Surfaces ----------------------------------------------------------------------
-
-  // The Bezier control points of a grid surface: 4 nu rows of 4 nv points,
-  // patch (i, j) at rows 4i..4i+3 and points 4j..4j+3 (0-based).
-  struct BezierGrid {
-    int nu = 0, nv = 0;
-    std::vector<double> p;  // row-major, 3 per point
-    const double* at(int row, int point) const {
-      return &p[3 * (static_cast<std::size_t>(row) * static_cast<std::size_t>(4 * nv) +
-                     static_cast<std::size_t>(point))];
-    }
-  };
-
-  // The grid of a Bezier grid record, or of a uniform cubic B-spline grid in
-  // its Bezier form (bspline_grid_to_bezier); false for other records.
-  static bool bezier_grid(const int32_t* s, BezierGrid* g, bool* from_bspline) {
-    if (rec_listtype(s) != NODE) return false;
-    const int32_t form = get_record_curve_form(s);
-    if (form != BEZIER && form != BSPLINE) return false;
-    const int32_t want = form == BEZIER ? BEZ_CTRL3 : BSP_CTRL3;
-    std::vector<const int32_t*> rows;
-    bool ok = true;
-    rec_for_each_child(s, [&](const int32_t* r) {
-      if (rec_listtype(r) != want) ok = false;
-      rows.push_back(r);
-      return ok;
-    });
-    if (!ok || rows.empty()) return false;
-    const int32_t len = rec_datalen(rows[0]);
-    for (const int32_t* r : rows)
-      if (rec_datalen(r) != len) return false;
-    if (len % 3 || len == 0) return false;
-    const int rcount = static_cast<int>(rows.size()), cols = len / 3;
-    auto point = [&](int r, int c, int k) {
-      const int32_t* row = rows[static_cast<std::size_t>(r)];
-      return static_cast<double>(word_float(row[rec_headlen(row) + 3 * c + k]));
-    };
-    *from_bspline = form == BSPLINE;
-    if (form == BEZIER) {
-      if (rcount % 4 || cols % 4) return false;
-      g->nu = rcount / 4;
-      g->nv = cols / 4;
-      g->p.clear();
-      for (int r = 0; r < rcount; ++r)
-        for (int c = 0; c < cols; ++c)
-          for (int k = 0; k < 3; ++k) g->p.push_back(point(r, c, k));
-      return true;
-    }
-    // A B-spline grid goes over in its Bezier form.
-    std::vector<int32_t> bez(bezier_form_words(s), 0);
-    if (bez.empty() || !bspline_grid_to_bezier(s, bez.data())) return false;
-    bool unused = false;
-    return bezier_grid(bez.data(), g, &unused);
-  }
 
   // The five-character system name of a surface: T (trimmed) or S; 2 (from
   // a B-spline grid or marked), 1 (smooth joins) or 0; C or O across the
@@ -661,17 +601,7 @@ class Writer {
     card("TELEPHONE NO.   : ");
     card("ADDRESS         : ");
     card("MODELING SYSTEM : TARVOLUND V4.2");
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    // The C library's ctime form, in English whatever the program's locale.
-    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    char date[64];
-    std::snprintf(date, sizeof date, "%s %s %2d %.2d:%.2d:%.2d %d", days[(tm.tm_wday % 7 + 7) % 7],
-                  months[(tm.tm_mon % 12 + 12) % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                  tm.tm_year + 1900);
+    const std::string date = ctime_text(std::time(nullptr));
     card(std::string("CREATION DATE   : ") + date);
     card("FILE NAME       : " + name + ".VDA");
     card("----------------  DATA ABOUT PART  ------------------");

@@ -37,6 +37,8 @@ pkgs+=(libgdcm-dev)
 pkgs+=(libgdcm-tools dcmtk)
 # OCCT's IGES reader checks the IGES writer's files (formats/tests/occt_iges_oracle_test.cpp).
 pkgs+=(libocct-data-exchange-dev)
+# assimp's export and info check and time the OBJ reader (bench/obj_compare.sh).
+pkgs+=(assimp-utils)
 # Slic3r's SVG export is the slicing benches' peer (bench/slice_compare.sh, bench/clip_compare.sh).
 pkgs+=(slic3r)
 # gmsh reads the Nastran decks of the reader's test and bench (bench/nastran_compare.sh).

@@ -68,10 +68,12 @@ TEST(DocFiles, OpenFiltersListTheReadersThatRead) {
       }
       for (const int t : {FT_NATIVE_SIBLING, FT_STL, FT_QNR, FT_VDA, FT_DXF, FT_VRML})
         EXPECT_EQ(types.count(t), 1u) << where << ": type " << t;
-      for (const int t : {FT_OBJ, FT_CLI, FT_IGES, FT_STEP})
+      for (const int t : {FT_CLI, FT_IGES, FT_STEP})
         EXPECT_EQ(types.count(t), 0u) << where << ": type " << t;
       const bool full = is_full_product(e);
+      // Nastran and OBJ outside the full product, XYZ also not in edition 3, as the row list has it.
       EXPECT_EQ(types.count(FT_NASTRAN), full ? 0u : 1u) << where;
+      EXPECT_EQ(types.count(FT_OBJ), full ? 0u : 1u) << where;
       EXPECT_EQ(types.count(FT_XYZ), full || e.edition == 3 ? 0u : 1u) << where;
       if (!is_full_product(e)) continue;
       ASSERT_GE(rows.size(), 3u);

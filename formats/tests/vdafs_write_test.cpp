@@ -17,9 +17,9 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
+#include "formats/tests/record_words.h"
 #include "formats/trim_loops.h"
 #include "formats/vdafs_import.h"
-#include "formats/tests/record_words.h"
 
 namespace formats_vdafs_write_test {
 

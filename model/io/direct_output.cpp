@@ -17,6 +17,7 @@
 #include "model/stl_surfaces.h"
 #include "formats/exchange_writers.h"
 #include "formats/iges_export.h"
+#include "formats/obj_write.h"
 #include "formats/qnr_writer.h"
 
 namespace fs = std::filesystem;
@@ -168,6 +169,13 @@ int output_qnr_file(int32_t* entity, const fs::path& path, const char*, int scop
   return write_qnr_file(const_cast<int32_t*>(records), path);
 }
 
-int output_obj_file(int32_t* entity, const fs::path&, const char*, int scope) {
-  return output(Format::kObj, entity, scope);
+int output_obj_file(int32_t* entity, const fs::path& path, const char*, int scope) {
+  CollectedCopy copy;
+  const int32_t* records = nullptr;
+  switch (choose_records(entity, scope, Format::kObj, &copy, &records)) {
+    case Choice::kFailed: return 0;
+    case Choice::kCancelled: return 2;
+    case Choice::kWrite: break;
+  }
+  return write_obj_file(records, path.stem().string(), path);
 }

@@ -11,9 +11,11 @@
 // 2 when the user cancelled the surface question. IGES writes line sets and
 // meshes (as 3D curves, unless the question made them surfaces) directly;
 // records that need the VDA-FS file and the outside converter show "The
-// converter vdatoiges is not available." and answer 0. The VDA-FS and OBJ
+// converter vdatoiges is not available." and answer 0. The VDA-FS
 // writers are not part of this edition yet: a write that gets that far shows
 // "Writing <format> files is not available.", writes nothing and answers 0.
+// OBJ goes through write_obj_file (formats/obj_write.h), named by the path's
+// stem.
 // QNR goes through write_qnr_file (formats/qnr_writer.h), which shows nothing
 // of its own: 0 means nothing was written (an old file stays whole).
 #pragma once

@@ -18,6 +18,7 @@
 #include "core/tree_edit.h"
 #include "core/zero_words.h"
 #include "formats/exchange_readers.h"
+#include "formats/obj_read.h"
 #include "formats/vdafs_import.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_read.h"
@@ -177,16 +178,7 @@ int32_t* read_stl(const fs::path& path, int* result) {
     return nullptr;
   }
   report_dropped_facets(path, fault);
-  if (!work_buffer) model_block_init();
-  int32_t* group = work_buffer;
-  init_record(group, NODE, ICKTXT);
-  set_record_word26_ptr(group, mesh_context_handle(ctx));
-  int32_t* obj = group + rec_headlen(group);
-  init_record(obj, NODE, ICSURF);
-  obj[W_DATALEN] = 0;
-  set_record_word20(obj, 2);
-  set_record_word34(obj, 0);
-  group[W_DATALEN] = rec_totlen(obj);
+  int32_t* group = mesh_group_in_work_buffer(ctx);
   last_input_record = group;
 
   model_units = UNIT_MM;
@@ -319,6 +311,7 @@ bool file_type_readable(int type) {
     case FT_VRML:
     case FT_NASTRAN:
     case FT_XYZ:
+    case FT_OBJ:
       return true;
     case FT_IGES:
     case FT_CATIA:

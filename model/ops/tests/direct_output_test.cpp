@@ -150,12 +150,15 @@ TEST_F(DirectOutput, IgesWritesLineSetsDirectly) {
   EXPECT_NE(text.find("102,3,1,3,5;"), std::string::npos);
 }
 
-TEST_F(DirectOutput, ObjWriterIsNotAvailableYetAndQnrWritesNoModelWithoutMeshes) {
+TEST_F(DirectOutput, ObjWritesTheModelAndQnrWritesNoModelWithoutMeshes) {
   group_of({POLYHD});
-  EXPECT_EQ(output_obj_file(nullptr, dir_ / "a.obj", kOutputCreator, OUT_DXF), 0);
+  // The model's group line, with a warning that no curve or surface went.
+  EXPECT_EQ(output_obj_file(nullptr, dir_ / "a.obj", kOutputCreator, OUT_DXF), 1);
+  EXPECT_EQ(g_boxes.size(), 1u);
+  EXPECT_TRUE(fs::exists(dir_ / "a.obj"));
+  g_boxes.clear();
   EXPECT_EQ(output_qnr_file(nullptr, dir_ / "a.qnr", kOutputCreator, OUT_DXF), 0);
-  EXPECT_EQ(g_boxes, (std::vector<std::string>{"Writing OBJ files is not available."}));
-  EXPECT_FALSE(fs::exists(dir_ / "a.obj"));
+  EXPECT_TRUE(g_boxes.empty());
   EXPECT_FALSE(fs::exists(dir_ / "a.qnr"));
   EXPECT_TRUE(g_questions.empty());
 }

@@ -802,10 +802,25 @@ TEST_F(FileInput, SealedFileNeedsThePasswordAndWipesIt) {
   EXPECT_FALSE(native_file_password.has_value());
 }
 
+// File > Open of an OBJ file: one triangle model named after the file.
+TEST_F(FileInput, ObjOpensAsOneMeshGroup) {
+  const fs::path p = dir_ / "quad.obj";
+  std::ofstream(p) << "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\ng a\nf 1 2 3 4\ng b\nf -4 -2 -1\n";
+  int32_t* g = open(p);
+  ASSERT_NE(g, nullptr);
+  const auto groups = icktxt_groups();
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(g, groups[0]);
+  EXPECT_STREQ(get_record_name(g), "quad");
+  ASSERT_NE(context_of(g), nullptr);
+  EXPECT_EQ(context_of(g)->tri_count, 3u);
+  EXPECT_TRUE(g_boxes.empty()) << ::testing::PrintToString(g_boxes);
+}
+
 // ---- readers and converters that are not there ------------------------------
 
 TEST_F(FileInput, ReadersOfLaterFormatsReadNothing) {
-  for (const char* name : {"a.obj", "a.fif", "a.wrl", "a.qnr",
+  for (const char* name : {"a.fif", "a.wrl", "a.qnr",
                            "a.model", "a.CATPart", "a.asm", "a.prt", "a.3dm"}) {
     const fs::path p = dir_ / name;
     std::ofstream(p) << "x\n";
@@ -876,7 +891,7 @@ TEST_F(FileInput, ReadableTypesAreTheOnesWithAReader) {
         << "type " << type << " (" << ext << "): " << ::testing::PrintToString(g_boxes);
     readable += file_type_readable(type) ? 1 : 0;
   }
-  EXPECT_EQ(readable, 11);  // four native kinds, VDA, STL, DXF, QNR, VRML, Nastran, XYZ
+  EXPECT_EQ(readable, 12);  // four native kinds, VDA, STL, DXF, QNR, VRML, Nastran, XYZ, OBJ
   EXPECT_TRUE(file_type_readable(FT_VRML));
   EXPECT_TRUE(file_type_readable(FT_DXF));
 
