@@ -9,16 +9,6 @@
 #include "formats/qnr_arrays.h"
 #include "formats/qnr_reader.h"
 
-namespace {
-
-int not_available(const char* format) {
-  const std::string text = std::string("Reading ") + format + " files is not available.";
-  MsgBoxWarn(text.c_str());
-  return 0;
-}
-
-}  // namespace
-
 int read_dxf_file(const std::filesystem::path& path) {
   return read_dxf_model(path.stem().string().substr(0, 31), path, nullptr);
 }
