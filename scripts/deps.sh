@@ -41,7 +41,7 @@ pkgs+=(libocct-data-exchange-dev)
 pkgs+=(assimp-utils)
 # Slic3r's SVG export is the slicing benches' peer (bench/slice_compare.sh, bench/clip_compare.sh).
 pkgs+=(slic3r)
-# gmsh reads the Nastran decks of the reader's test and bench (bench/nastran_compare.sh).
+# gmsh reads the Nastran decks of the reader's test and bench (bench/make_nastran_deck.py).
 pkgs+=(gmsh)
 [ $# -gt 0 ] && pkgs=("$@")
 missing=()
