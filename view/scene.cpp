@@ -1,5 +1,4 @@
 #include "view/scene.h"
-#include "view/image_template.h"
 #include "view/reference_grid.h"
 #include "view/texture_apply_overlay.h"
 
@@ -31,6 +30,7 @@
 #include "view/clip_state.h"
 #include "view/curve_display.h"
 #include "view/dimension_display.h"
+#include "view/image_template.h"
 #include "view/display_values.h"
 #include "view/gl_materials.h"
 #include "view/gl_windows.h"

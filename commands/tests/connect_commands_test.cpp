@@ -45,16 +45,8 @@ int g_end_state = kPlacementOk;
 std::unique_ptr<PlacementPosition> g_positions;
 std::string g_size_text;
 float g_proposal = -1.0f;
-std::vector<std::string> g_questions;
-std::vector<int> g_answers;
-
-int answer(const char* text) {
-  g_questions.emplace_back(text);
-  if (g_answers.empty()) return 0;
-  const int a = g_answers.front();
-  g_answers.erase(g_answers.begin());
-  return a;
-}
+// Yes for a scripted 1, else No (also once the answers are used up).
+int answer(const char* text) { return scripted_answer(text) == 1 ? 1 : 0; }
 
 class ConnectCommands : public CommandFileTest {
  protected:
@@ -92,8 +84,8 @@ class ConnectCommands : public CommandFileTest {
     g_end_state = kPlacementOk;
     g_size_text.clear();
     g_proposal = -1.0f;
-    g_questions.clear();
-    g_answers.clear();
+    g_scripted_questions.clear();
+    g_scripted_answers.clear();
     g_boxes.clear();
   }
   void TearDown() override {
@@ -285,7 +277,7 @@ TEST_F(ConnectCommands, FailingCoreSaysSoAndRemovesTheConnectors) {
   const std::string names[2] = {get_record_name(a), get_record_name(b)};
   select({a, b});
   position(10, 0, 0, 1, 0, 0);
-  g_answers = {1};  // pair the two and connect them
+  g_scripted_answers = {1};  // pair the two and connect them
   ASSERT_TRUE(run_menu_command(handler_, ID_CONNECT_MODELS));
   ASSERT_FALSE(g_boxes.empty());
   EXPECT_EQ(g_boxes.back(),
@@ -312,10 +304,10 @@ TEST_F(ConnectCommands, TwoSelectedShellsArePairedAndConnected) {
   pp.connect_diameter = 4.0f;
   pp.connect_length = 6.0f;
   position(10, 0, 0, 1, 0, 0);
-  g_answers = {1};
+  g_scripted_answers = {1};
   ASSERT_TRUE(run_menu_command(handler_, ID_CONNECT_MODELS));
-  ASSERT_EQ(g_questions.size(), 1u);
-  EXPECT_EQ(g_questions[0].rfind("The two selected shells will be paired", 0), 0u);
+  ASSERT_EQ(g_scripted_questions.size(), 1u);
+  EXPECT_EQ(g_scripted_questions[0].rfind("The two selected shells will be paired", 0), 0u);
   EXPECT_EQ(undo_name(), "Connect");
   EXPECT_FALSE(has_record_named(kConnectorsWorkName));
   // Both results carry one stamp of this run.

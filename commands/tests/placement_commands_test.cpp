@@ -51,16 +51,8 @@ int g_creates = 0;
 int g_splits = 0;
 int g_end_state = kPlacementOk;
 std::unique_ptr<PlacementPosition> g_positions;
-std::vector<std::string> g_questions;
-std::vector<int> g_answers;
-
-int answer(const char* text) {
-  g_questions.emplace_back(text);
-  if (g_answers.empty()) return 0;
-  const int a = g_answers.front();
-  g_answers.erase(g_answers.begin());
-  return a;
-}
+// Yes for a scripted 1, else No (also once the answers are used up).
+int answer(const char* text) { return scripted_answer(text) == 1 ? 1 : 0; }
 
 class PlacementCommands : public CommandFileTest {
  protected:
@@ -105,8 +97,8 @@ class PlacementCommands : public CommandFileTest {
     install_operation_commands(&handler_);
     g_modified = g_creates = g_splits = 0;
     g_end_state = kPlacementOk;
-    g_questions.clear();
-    g_answers.clear();
+    g_scripted_questions.clear();
+    g_scripted_answers.clear();
     g_boxes.clear();
   }
   void TearDown() override {
@@ -197,11 +189,11 @@ TEST_F(PlacementCommands, NoToTheHollowQuestionChangesNothing) {
   int32_t* shell = box(0);
   const std::vector<int32_t> before = words(model_buffer);
   const uint32_t status = get_op_status(shell);
-  g_answers = {0};
+  g_scripted_answers = {0};
   ASSERT_TRUE(run_menu_command(handler_, ID_DRAIN_HOLE));
-  ASSERT_EQ(g_questions.size(), 1u);
-  EXPECT_NE(g_questions[0].find("is not hollowed"), std::string::npos) << g_questions[0];
-  EXPECT_NE(g_questions[0].find(get_record_name(current_record())), std::string::npos);
+  ASSERT_EQ(g_scripted_questions.size(), 1u);
+  EXPECT_NE(g_scripted_questions[0].find("is not hollowed"), std::string::npos) << g_scripted_questions[0];
+  EXPECT_NE(g_scripted_questions[0].find(get_record_name(current_record())), std::string::npos);
   EXPECT_EQ(g_creates, 0);
   EXPECT_EQ(undo_name(), "");
   EXPECT_EQ(words(model_buffer), before);
@@ -216,7 +208,7 @@ TEST_F(PlacementCommands, SquareHoleIsABoxOfTheDiameterAndTwiceTheWallAndATenth)
   // The holes wait in the scale transform: they can be measured.
   pp.drain_scale = 1;
   position(0, 0, 10, 0, 0, -1);
-  g_answers = {1};  // not hollowed: go on
+  g_scripted_answers = {1};  // not hollowed: go on
   ASSERT_TRUE(run_menu_command(handler_, ID_DRAIN_HOLE));
   int32_t* holes = hole_group();
   ASSERT_NE(holes, nullptr);
@@ -232,7 +224,7 @@ TEST_F(PlacementCommands, SquareHoleIsABoxOfTheDiameterAndTwiceTheWallAndATenth)
 TEST_F(PlacementCommands, NoPositionSaysSoAndChangesNothing) {
   box(1);
   const std::vector<int32_t> before = words(model_buffer);
-  g_answers = {1};
+  g_scripted_answers = {1};
   ASSERT_TRUE(run_menu_command(handler_, ID_DRAIN_HOLE));
   EXPECT_EQ(g_boxes, std::vector<std::string>{"No drain hole position selected"});
   EXPECT_EQ(words(model_buffer), before);
@@ -244,7 +236,7 @@ TEST_F(PlacementCommands, CancelledWindowChangesNothing) {
   const std::vector<int32_t> before = words(model_buffer);
   position(0, 0, 10, 0, 0, -1);
   g_end_state = kPlacementCancel;
-  g_answers = {1};
+  g_scripted_answers = {1};
   ASSERT_TRUE(run_menu_command(handler_, ID_DRAIN_HOLE));
   EXPECT_EQ(g_positions, nullptr);
   EXPECT_EQ(words(model_buffer), before);
@@ -260,7 +252,7 @@ TEST_F(PlacementCommands, FailedCutLeavesNoHoleGroupAndTheShellAsItWas) {
   const std::array<float, 6> before = bounds(shell);
   const std::string name = get_record_name(shell);
   position(0, 0, 10, 0, 0, -1);
-  g_answers = {1};
+  g_scripted_answers = {1};
   ASSERT_TRUE(run_menu_command(handler_, ID_DRAIN_HOLE));
   EXPECT_TRUE(fs::exists(dir_ / "program" / "args.log"));
   EXPECT_EQ(hole_group(), nullptr);
@@ -289,7 +281,7 @@ TEST_F(PlacementCommands, CutHoleIsRepairedAndTheGapSettingsKept) {
   pp.drain_diameter = 4;
   pp.drain_thickness = 2;
   position(0, 0, 10, 0, 0, -1);
-  g_answers = {1};
+  g_scripted_answers = {1};
   ASSERT_TRUE(run_menu_command(handler_, ID_DRAIN_HOLE));
   EXPECT_EQ(hole_group(), nullptr);
   int32_t* result = current_record();
@@ -307,10 +299,10 @@ TEST_F(PlacementCommands, SplitOnTheRootAnsweredNoChangesNothing) {
   box(0);
   select_root_for_every_model();
   const int selected = selection_count();
-  g_answers = {0};
+  g_scripted_answers = {0};
   ASSERT_TRUE(run_menu_command(handler_, ID_CURVE_CUTTER));
-  ASSERT_EQ(g_questions.size(), 1u);
-  EXPECT_EQ(g_questions[0].rfind("You have selected Model Tree root for Split.", 0), 0u);
+  ASSERT_EQ(g_scripted_questions.size(), 1u);
+  EXPECT_EQ(g_scripted_questions[0].rfind("You have selected Model Tree root for Split.", 0), 0u);
   EXPECT_EQ(g_splits, 0);
   EXPECT_EQ(selection_count(), selected);
   EXPECT_EQ(current_record(), model_buffer);
@@ -322,7 +314,7 @@ TEST_F(PlacementCommands, SplitWithoutTheDirectionWindowStartsBySplitType) {
   box(0);
   ASSERT_TRUE(run_menu_command(handler_, ID_CURVE_CUTTER));
   EXPECT_EQ(g_splits, 1);  // type 0: the curve editor
-  EXPECT_TRUE(g_questions.empty());
+  EXPECT_TRUE(g_scripted_questions.empty());
 }
 
 TEST_F(PlacementCommands, SplitHintFollowsTheAxisView) {
@@ -373,12 +365,12 @@ TEST_F(PlacementCommands, NewShellOnNoModelMakesPart) {
 
 TEST_F(PlacementCommands, ApplyPinsWithoutPins) {
   block();
-  g_answers = {1};  // Yes: the command ends
+  g_scripted_answers = {1};  // Yes: the command ends
   StartApplyPins();
-  ASSERT_EQ(g_questions.size(), 1u);
-  EXPECT_EQ(g_questions[0].rfind("No connector found.", 0), 0u);
+  ASSERT_EQ(g_scripted_questions.size(), 1u);
+  EXPECT_EQ(g_scripted_questions[0].rfind("No connector found.", 0), 0u);
   EXPECT_TRUE(g_boxes.empty());
-  g_answers = {0};  // No: on to the connect window
+  g_scripted_answers = {0};  // No: on to the connect window
   static int shown = 0;
   shown = 0;
   ConnectDialogHooks& c = connect_dialog_hooks();
@@ -390,7 +382,7 @@ TEST_F(PlacementCommands, ApplyPinsWithoutPins) {
   EXPECT_EQ(GetOperationStatus(), 255);
   c = ConnectDialogHooks{};
   // Without the window: said so.
-  g_answers = {0};
+  g_scripted_answers = {0};
   StartApplyPins();
   EXPECT_EQ(g_boxes, std::vector<std::string>{"Apply Pins is not available."});
 }
