@@ -1,5 +1,7 @@
 #include "texture/texture_apply.h"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -219,11 +221,6 @@ bool surface_box(int32_t* surface, float box[6]) {
   return true;
 }
 
-// The triangles of one surface, as the walk hands them over.
-void collect_triangle(const ObjectTriangle& t, void* user) {
-  static_cast<std::vector<ObjectTriangle>*>(user)->push_back(t);
-}
-
 TexturedVertex vertex_of(const double* p, const double* n, const double* rgb, int corner) {
   TexturedVertex v{};
   for (int k = 0; k < 3; ++k) {
@@ -237,10 +234,10 @@ TexturedVertex vertex_of(const double* p, const double* n, const double* rgb, in
 
 // One surface through the projection: the result, or false when none.
 bool compute_surface(int32_t* local_root, int32_t* local_object, int32_t* surface, TextureApplyResult& out) {
-  std::vector<ObjectTriangle> tris;
+  ObjectTriangles tris;
   float own_box[6];
   surface_box(surface, own_box);
-  for_each_object_triangle(surface, collect_triangle, &tris);
+  object_triangles(surface, tris);
   TextureImage* image = new_texture_image();
   if (!image) return false;
   image->kind = kImageWithoutFile;
@@ -281,7 +278,14 @@ bool compute_surface(int32_t* local_root, int32_t* local_object, int32_t* surfac
                               static_cast<int>(c % 3)));
     };
     split_triangles_in_parallel(job);
-    for (std::vector<TexturedVertex>& v : own) out.untextured.insert(out.untextured.end(), v.begin(), v.end());
+    // The chunks' pieces in chunk order, copied on all cores.
+    std::vector<std::size_t> at(own.size() + 1, 0);
+    for (std::size_t c = 0; c < own.size(); ++c) at[c + 1] = at[c] + own[c].size();
+    out.untextured.resize(at.back());
+    tbb::parallel_for(std::size_t{0}, own.size(), [&](std::size_t c) {
+      std::copy(own[c].begin(), own[c].end(), out.untextured.begin() + static_cast<std::ptrdiff_t>(at[c]));
+      std::vector<TexturedVertex>().swap(own[c]);
+    });
     const TextureProjection* p = get_texture_projection();
     double a = 0, b = 1;
     if (g_apply.projection_type == kProjectCylinder && p) a = p->box[0], b = p->box[2];
@@ -348,7 +352,7 @@ std::vector<int32_t> object_template(const int32_t* surface) {
 // triangles go into the group's mesh under stamp j. The new surface's
 // offset; *uv_box (umin, vmin, umax, vmax) when given.
 std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::vector<int32_t> object,
-                             const std::vector<TexturedVertex>& v, int32_t j, int32_t word35,
+                             const TexturedVertexBuffer& v, int32_t j, int32_t word35,
                              const std::string& material, const float rgb[3], double* uv_box) {
   MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(model_at(group)));
   std::vector<int32_t> face(static_cast<std::size_t>(get_header_length_for_subtype(FACE)) + 9, 0);

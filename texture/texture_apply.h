@@ -44,7 +44,7 @@ struct TexturePickItem {
 // One computed surface: three vertices per triangle.
 struct TextureApplyResult {
   std::ptrdiff_t surface = -1;  // word offset of the ICSURF
-  std::vector<TexturedVertex> textured, untextured;
+  TexturedVertexBuffer textured, untextured;
 };
 
 struct TextureApplyState {

@@ -1,5 +1,10 @@
 #include "model/io/object_triangles.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <utility>
+
 #include "core/core_hooks.h"
 #include "core/header_fields.h"
 #include "formats/dxf_export.h"
@@ -89,6 +94,20 @@ int dxf_object_triangles(int32_t* object, CornerSink sink, void* user) {
 }
 
 }  // namespace
+
+int object_triangles(int32_t* object, ObjectTriangles& out) {
+  out.clear();
+  std::vector<std::pair<const TopoTriangle*, TriRecord*>> found;
+  if (!walk_object_triangles(object, [&](const TopoTriangle* t, TriRecord* rec) { found.emplace_back(t, rec); }))
+    return 0;
+  out.resize(found.size());
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, found.size(), 1024),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t i = r.begin(); i != r.end(); ++i)
+                        fill(found[i].first, found[i].second, out[i]);
+                    });
+  return 1;
+}
 
 int for_each_object_triangle(int32_t* object, ObjectTriangleCallback callback, void* user) {
   ObjectTriangle t{};

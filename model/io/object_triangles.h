@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "util/unfilled_vector.h"
 
 struct TriRecord;
 
@@ -25,6 +28,12 @@ using ObjectTriangleCallback = void (*)(const ObjectTriangle& t, void* user);
 // walked; 0 when the object's group holds no mesh, the box is unset or
 // inverted, or the kernel runs out of memory while collecting.
 int for_each_object_triangle(int32_t* object, ObjectTriangleCallback callback, void* user);
+
+// The triangles for_each_object_triangle would hand over, in its order, into
+// out (filled on all cores). 1 and 0 as for_each_object_triangle; out is
+// empty on 0.
+using ObjectTriangles = UnfilledVector<ObjectTriangle>;
+int object_triangles(int32_t* object, ObjectTriangles& out);
 
 // Installs the walker where the exchange formats call it (the DXF export's
 // triangle hook: corners only, the object's box measured first when none is

@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "core/alloc.h"
@@ -153,6 +155,35 @@ TEST_F(ObjectTriangles, EveryShellOfARealModelIsWalkedOnce) {
   });
   ASSERT_GT(objects, 0);
   EXPECT_EQ(seen.tris.size(), context_of(g)->tri_count);
+}
+
+// The gathered triangles are the walk's, in its order, field for field.
+TEST_F(ObjectTriangles, GatheredOnAllCoresAsTheWalkHandsThemOver) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  ASSERT_TRUE(read_into_model(std::filesystem::path(data) / "assimp/stl/Wuson.stl", 1));
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  int32_t* g = icktxt_groups()[0];
+  float box[6];
+  ASSERT_TRUE(get_record_bbox3d(g, box, 0));
+  std::size_t total = 0;
+  rec_for_each_child(g, [&](int32_t* o) {
+    if (rec_subtype(o) != ICSURF) return true;
+    Seen seen;
+    EXPECT_EQ(for_each_object_triangle(o, note, &seen), 1);
+    ::ObjectTriangles gathered;
+    EXPECT_EQ(object_triangles(o, gathered), 1);
+    EXPECT_EQ(gathered.size(), seen.tris.size());
+    for (std::size_t i = 0; i < std::min(gathered.size(), seen.tris.size()); ++i) {
+      EXPECT_EQ(std::memcmp(&gathered[i], &seen.tris[i], sizeof(ObjectTriangle)), 0) << i;
+    }
+    total += gathered.size();
+    return true;
+  });
+  EXPECT_EQ(total, context_of(g)->tri_count);
+  ::ObjectTriangles none;
+  EXPECT_EQ(object_triangles(nullptr, none), 0);
+  EXPECT_TRUE(none.empty());
 }
 
 // The DXF export reaches the walker through its hook, also for objects whose
