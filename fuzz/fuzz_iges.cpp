@@ -314,10 +314,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ok = ok && iges_begin_entity(f, type);
     open_entity = true;
   };
-  auto add = [&](const IgesParam& p, std::vector<Expect> expect) {
+  auto add = [&](const IgesParam& p, std::vector<Expect> want) {
     if (!open_entity) begin(kTypes[0]);
     ok = ok && iges_add_param(f, p);
-    for (Expect& e : expect) written.back().params.push_back(std::move(e));
+    for (Expect& e : want) written.back().params.push_back(std::move(e));
   };
   auto real_expect = [&](double v) {
     const bool printable = std::isfinite(v) && (!single || std::isfinite(static_cast<float>(v)));

@@ -110,13 +110,7 @@ class ExchangeFormatsGui : public MenuSteps {
     wait_quiet(run.pid());
     int x = 0, y = 0, w = 0, h = 0;
     if (!g_x->geometry(open->id, x, y, w, h)) return false;
-    Display* d = g_x->display();
-    fake_input().motion(d, -1, x + w - 240, y + h - 72, CurrentTime);
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    fake_input().button(d, 4, True, CurrentTime);
-    fake_input().button(d, 4, False, CurrentTime);
-    XFlush(d);
+    wheel_list_at(x + w - 240, y + h - 72, 1, 0);
     wait_quiet(run.pid());
     shot("open-all-files");
     // A typed "/" opens the chooser's location field.
@@ -161,17 +155,7 @@ class ExchangeFormatsGui : public MenuSteps {
     if (!g_x->geometry(save->id, x, y, w, h)) return std::nullopt;
     // The filter list at the dialog's bottom right: up to its first row,
     // then down to the one wanted.
-    Display* d = g_x->display();
-    fake_input().motion(d, -1, x + w - 80, y + h - 72, CurrentTime);
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    for (int i = 0; i < 8 + row; ++i) {
-      const unsigned button = i < 8 ? 4 : 5;
-      fake_input().button(d, button, True, CurrentTime);
-      fake_input().button(d, button, False, CurrentTime);
-      XFlush(d);
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
+    wheel_list_at(x + w - 80, y + h - 72, 8, row);
     wait_quiet(run.pid());
     shot("save-row");
     type_key(XK_a, ControlMask);
