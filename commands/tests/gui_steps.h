@@ -179,6 +179,23 @@ inline void click_at(int x, int y, unsigned button = Button1) {
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
+// The list under a point of the screen (a drop-down list) turned by the
+// wheel: `up` notches up, then `down` notches down.
+inline void wheel_list_at(int x, int y, int up, int down) {
+  Display* d = g_x->display();
+  const FakeInput& in = fake_input();
+  in.motion(d, -1, x, y, CurrentTime);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int i = 0; i < up + down; ++i) {
+    const unsigned button = i < up ? Button4 : Button5;
+    in.button(d, button, True, CurrentTime);
+    in.button(d, button, False, CurrentTime);
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+}
+
 // The viewable top-level window not among `before` that holds the screen
 // point, or 0.
 inline Window new_window_at(const std::vector<Window>& before, int px, int py) {

@@ -333,6 +333,11 @@ int iges_begin_entity(IgesFile* f, unsigned type) {
 
 int iges_add_param(IgesFile* f, const IgesParam& p) {
   if (!f || f->kind != 2 || f->error || !f->begun) return 0;
+  // An empty array writes nothing and is not held: the parameter before it
+  // stays the one that may end the record with the record delimiter.
+  if ((p.kind == IgesParamKind::kIntegers && p.integers.empty()) ||
+      (p.kind == IgesParamKind::kReals && p.reals.empty()) || (p.kind == IgesParamKind::kTexts && p.texts.empty()))
+    return 1;
   if (f->held) {
     if (!write_param(f, *f->held)) return 0;
     *f->held = p;

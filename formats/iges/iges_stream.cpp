@@ -30,6 +30,12 @@ bool real_format_ok(const std::string& f) {
   return i + 1 == f.size() && std::string("eEfFgG").find(f[i]) != std::string::npos;
 }
 
+// A finite value, and in single precision one inside the range of a float
+// (beyond it the float is infinite and would print as "INF").
+bool printable_real(double v, bool single) {
+  return std::isfinite(v) && (!single || std::isfinite(static_cast<float>(v)));
+}
+
 bool writer(const IgesStream* s) { return s && s->kind == 2; }
 
 bool fixed(const IgesStream* s) { return (s->flags & IGS_F_FIXED) != 0; }
@@ -83,7 +89,7 @@ void ensure_point(std::string* t) {
 }  // namespace
 
 std::string iges_real_text(double v, bool single, const std::string& format, bool compact) {
-  if (!std::isfinite(v) || !real_format_ok(format)) return {};
+  if (!printable_real(v, single) || !real_format_ok(format)) return {};
   char b[kNumberMax + 48];
   const locale_t old = uselocale(c_locale());
   const int n = single ? std::snprintf(b, sizeof b, format.c_str(), static_cast<double>(static_cast<float>(v)))
@@ -320,7 +326,7 @@ int iges_put_blank_field(IgesStream* s) { return put_token(s, std::string(8, ' '
 
 int iges_put_real(IgesStream* s, double v, bool single) {
   if (!writer(s) || s->error) return 0;
-  if (!std::isfinite(v)) return iges_stream_fail(s, IGS_S_ILLOP);
+  if (!printable_real(v, single)) return iges_stream_fail(s, IGS_S_ILLOP);
   const std::string t =
       iges_real_text(v, single, single ? s->float_format : s->double_format, (s->flags & IGS_F_COMPACT) != 0);
   if (t.empty()) return iges_stream_fail(s, IGS_S_TOOLONG);

@@ -71,15 +71,7 @@ class E2eNewUser : public GuiSteps {
     ASSERT_NE(save, 0u) << run.log();
     shot(step);
     // The filter list turned to its first row by the wheel, then down.
-    Display* d = g_x->display();
-    fake_input().motion(d, -1, 1108, 853, CurrentTime);
-    for (int i = 0; i < 6 + filter_row; ++i) {
-      const unsigned button = i < 6 ? 4 : 5;
-      fake_input().button(d, button, True, CurrentTime);
-      fake_input().button(d, button, False, CurrentTime);
-      XFlush(d);
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
+    wheel_list_at(1108, 853, 6, filter_row);
     wait_quiet(run.pid());
     if (ascii) {
       stl_options_ascii(run, step);

@@ -86,6 +86,14 @@ TEST(IgesStream, RealsKeepTheirDigitsAndGetAPointAndTheExponentLetter) {
   EXPECT_EQ(iges_real_text(2.0, false, "%.3E", false), "2.000D+00");
   EXPECT_EQ(iges_real_text(1.0, false, "%s", false), "");  // not a real format
   EXPECT_EQ(real(1.0 / 0.0), "");
+  EXPECT_EQ(real(1e39, true), "");  // past the range of a float
+}
+
+TEST(IgesStream, RealOutsideTheSinglePrecisionRangeIsRefused) {
+  StreamFixture f('P');
+  EXPECT_TRUE(iges_put_real(f.s, 3e38, true));
+  EXPECT_FALSE(iges_put_real(f.s, 1e39, true));
+  EXPECT_EQ(f.s->error, IGS_S_ILLOP);
 }
 
 TEST(IgesStream, RealsIgnoreTheProgramLocale) {
@@ -264,11 +272,17 @@ TEST(IgesFile, EntityWithoutParametersWritesItsTypeAndTheRecordDelimiter) {
   ASSERT_TRUE(iges_end_entity(f));
   ASSERT_TRUE(iges_begin_entity(f, 116));
   ASSERT_TRUE(iges_end_entity(f));
+  // An empty array last: the parameter before it still ends the record.
+  ASSERT_TRUE(iges_begin_entity(f, 116));
+  ASSERT_TRUE(iges_add_param(f, IgesParam::of_integer(5)));
+  ASSERT_TRUE(iges_add_param(f, IgesParam::of_integers({})));
+  ASSERT_TRUE(iges_end_entity(f));
   ASSERT_TRUE(iges_close(f));
   const auto p = section(lines_of(out.text()), 'P');
-  ASSERT_EQ(p.size(), 2u);
-  EXPECT_EQ(p[0].substr(0, 5), "116, ");  // an empty array writes nothing
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_EQ(p[0].substr(0, 5), "116; ");  // an empty array writes nothing
   EXPECT_EQ(p[1].substr(0, 5), "116; ");
+  EXPECT_EQ(p[2].substr(0, 7), "116,5; ");
 }
 
 TEST(IgesFile, NoEntityLeavesTheOutputEmpty) {
