@@ -585,21 +585,41 @@ constexpr uint64_t kCellsFloorBuckets = 4;
   return true;
 }
 
+// The last cell of each leaf that a row of appending insertions reached, so
+// that a big leaf's list is walked to its end once, not once per insertion.
+// Good while only those insertions change the tree: a cell pushed at a
+// leaf's head leaves its last cell last, and a leaf that splits is no leaf
+// any more.
+using LeafTails = std::unordered_map<const TreeNode*, TriCell*>;
+
 struct InsertWalk {
   TriRecord* rec;
   int refusal;
   TriCell* spare = nullptr;  // a cell holding a reference to rec, for the first leaf
   bool last = false;         // the new cells go behind a leaf's others
+  LeafTails* tails = nullptr;  // with last: the leaves' last cells known so far
 };
 
 // Adds rec behind the leaf's cells (no locator).
-bool leaf_append(TreeNode* leaf, TriRecord* rec, MeshContext* ctx) {
+bool leaf_append(TreeNode* leaf, TriRecord* rec, LeafTails* tails, MeshContext* ctx) {
   TriCell* c = pool_new<TriCell>(POOL_CELL);
   if (!c) return false;
   c->tri = tri_addref(rec);
   c->next = nullptr;
   TriCell** end = &leaf->tris;
-  while (*end) end = &(*end)->next;
+  if (tails) {
+    try {
+      TriCell*& known = (*tails)[leaf];
+      if (known) end = &known->next;
+      while (*end) end = &(*end)->next;
+      known = c;
+    } catch (const std::bad_alloc&) {
+      tails->clear();
+      while (*end) end = &(*end)->next;
+    }
+  } else {
+    while (*end) end = &(*end)->next;
+  }
   *end = c;
   ++leaf->count;
   ++ctx->leaf_cells;
@@ -609,7 +629,7 @@ bool leaf_append(TreeNode* leaf, TriRecord* rec, MeshContext* ctx) {
 
 // Adds rec to the leaf, in the walk's spare cell while it has one.
 bool leaf_put(TreeNode* leaf, InsertWalk& w, MeshContext* ctx) {
-  if (w.last && !ctx->leaf_locator) return leaf_append(leaf, w.rec, ctx);
+  if (w.last && !ctx->leaf_locator) return leaf_append(leaf, w.rec, w.tails, ctx);
   if (!w.spare) return leaf_add(leaf, w.rec, ctx);
   leaf_take_cell(leaf, w.spare, ctx);
   w.spare = nullptr;
@@ -1309,6 +1329,18 @@ int tree_insert_triangle_last(TriRecord* rec, int* inserted, MeshContext* ctx) {
   InsertWalk w{rec, 0};
   w.last = true;
   return insert_record(w, inserted, ctx);
+}
+
+int tree_insert_triangles_last(TriRecord* const* recs, std::size_t n, MeshContext* ctx) {
+  LeafTails tails;
+  for (std::size_t i = 0; i < n; ++i) {
+    tri_assign_id(recs[i], 0, ctx);
+    InsertWalk w{recs[i], 0};
+    w.last = true;
+    w.tails = &tails;
+    if (!insert_record(w, nullptr, ctx)) return 0;
+  }
+  return 1;
 }
 
 int tree_insert_cell(TriCell** cell, int* inserted, MeshContext* ctx) {

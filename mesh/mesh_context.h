@@ -225,6 +225,9 @@ int tree_insert_triangle(TriRecord* rec, int* inserted, MeshContext* ctx);
 // leaves (where a build over a list would put its first records); a leaf
 // the insertion splits orders its halves as a split does.
 int tree_insert_triangle_last(TriRecord* rec, int* inserted, MeshContext* ctx);
+// tri_assign_id (not forced) and tree_insert_triangle_last of each of the n
+// records in turn, as one by one, each leaf's list walked to its end once.
+int tree_insert_triangles_last(TriRecord* const* recs, std::size_t n, MeshContext* ctx);
 // tree_insert_triangle of the cell's record (*cell holds a reference to it),
 // the cell itself going to the first leaf that takes the record; *cell ends
 // null when a leaf took it.

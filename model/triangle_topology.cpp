@@ -585,15 +585,11 @@ MeshContext* tree_moved_with(MeshContext* old, TriCell* fresh, bool* ok) {
     if (c->tri) recs.push_back(c->tri);
   // A build takes them first, so each leaf holds them behind the others in
   // list order.
-  for (TriRecord* r : recs) {
-    r->stamp = 0;
-    tri_assign_id(r, 0, made);
-    int inserted = 0;
-    if (!tree_insert_triangle_last(r, &inserted, made)) {
-      *ok = false;
-      mesh_context_free(made);
-      return nullptr;
-    }
+  for (TriRecord* r : recs) r->stamp = 0;
+  if (!tree_insert_triangles_last(recs.data(), recs.size(), made)) {
+    *ok = false;
+    mesh_context_free(made);
+    return nullptr;
   }
   // A build numbers none of them (all have ids) and ends one below its count.
   made->last_id = static_cast<int32_t>(made->tri_count) - 1;

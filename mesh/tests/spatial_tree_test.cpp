@@ -524,6 +524,61 @@ TEST_F(TreeTest, RefillEndsAsInsertionsOneByOne) {
   for (TriRecord* r : recs) --r->refs;
 }
 
+// Records appended in a row (tree_insert_triangles_last) end as appended one
+// by one, each numbered just before its insertion: behind the cells of big
+// leaves (fans on one edge, which the cell budget keeps from splitting), in
+// leaves they split and in a tree they deepen, with the new ones the fan,
+// the scattered ones or a mix of both.
+TEST_F(TreeTest, AppendingInARowEndsAsOneByOne) {
+  std::vector<TriRecord*> recs = fan_and_scattered(900, 400, 13);
+  for (TriRecord* r : recs) tri_addref(r);  // held as a merge holds them
+  std::vector<TriRecord*> mixed(recs);
+  std::shuffle(mixed.begin(), mixed.end(), std::mt19937(5));
+  struct Split {
+    std::vector<TriRecord*> old, fresh;
+  };
+  const std::vector<Split> splits{
+      {{recs.begin() + 900, recs.end()}, {recs.begin(), recs.begin() + 900}},
+      {{recs.begin(), recs.begin() + 900}, {recs.begin() + 900, recs.end()}},
+      {{mixed.begin(), mixed.begin() + 300}, {mixed.begin() + 300, mixed.end()}}};
+  struct Sizes {
+    uint32_t bucket, depth;
+  };
+  for (Sizes sz : {Sizes{8, 8}, Sizes{32, 16}, Sizes{0, 0}})
+    for (std::size_t k = 0; k < splits.size(); ++k) {
+      SCOPED_TRACE("bucket " + std::to_string(sz.bucket) + " split " + std::to_string(k));
+      std::string ways[2];
+      for (int in_a_row = 0; in_a_row < 2; ++in_a_row) {
+        if (ctx.tree) tree_free(&ctx);
+        mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+        ctx.last_id = 0;
+        for (TriRecord* r : splits[k].old) tri_assign_id(r, 1, &ctx);
+        for (TriRecord* r : splits[k].fresh) r->topo->id = 0;
+        ctx.tree = tree_create(kUnitBox, sz.bucket, sz.depth, uint32_t(splits[k].old.size()), &ctx);
+        ASSERT_NE(ctx.tree, nullptr);
+        if (sz.bucket != 0) ctx.deepen_threshold = 1000000;
+        for (TriRecord* r : splits[k].old) {
+          int ins = 0;
+          ASSERT_EQ(tree_insert_triangle(r, &ins, &ctx), 1);
+        }
+        const std::vector<TriRecord*>& fresh = splits[k].fresh;
+        if (in_a_row) {
+          ASSERT_EQ(tree_insert_triangles_last(fresh.data(), fresh.size(), &ctx), 1);
+        } else {
+          for (TriRecord* r : fresh) {
+            tri_assign_id(r, 0, &ctx);
+            int ins = 0;
+            ASSERT_EQ(tree_insert_triangle_last(r, &ins, &ctx), 1);
+          }
+        }
+        ways[in_a_row] = tree_state(ctx.tree, ctx) + " ids";
+        for (TriRecord* r : fresh) ways[in_a_row] += " " + std::to_string(r->topo->id);
+      }
+      EXPECT_EQ(ways[1], ways[0]);
+    }
+  for (TriRecord* r : recs) --r->refs;
+}
+
 // A big root leaf emptied by single removals with the leaf locator on and
 // filled again by tree_refill (still one leaf): a removal and a refile in
 // place after it end as with the locator off.
