@@ -703,7 +703,7 @@ int GroupObjects::slot_of(int32_t set) const {
 void set_show_errors_only(int on) { g_errors_only = on ? 1 : 0; }
 int get_show_errors_only() { return g_errors_only; }
 void set_scene_box_mode(int on) { g_box_mode = on ? 1 : 0; }
-const float kEdgeLineColour[3] = {0.0f, 0.8f, 0.0f};
+const float kEdgeLineColour[3] = {1.0f, 0.5f, 0.0f};
 void set_edge_line_display(int on) { g_edge_lines = on ? 1 : 0; }
 int get_edge_line_display() { return g_edge_lines; }
 int get_scene_box_mode() { return g_box_mode; }

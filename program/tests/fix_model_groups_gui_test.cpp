@@ -20,7 +20,7 @@ using namespace gui_test;
 namespace {
 
 // The edge lines' colour (view/scene.cpp).
-constexpr Rgb kEdgeLine{0, 204, 0};
+constexpr Rgb kEdgeLine{255, 128, 0};
 
 bool edge_line_pixel(const Rgb& c) {
   return std::abs(c.r - kEdgeLine.r) < 16 && std::abs(c.g - kEdgeLine.g) < 24 && std::abs(c.b - kEdgeLine.b) < 16;
