@@ -11,6 +11,7 @@
 #include "app/macros.h"
 #include "app/message_boxes.h"
 #include "commands/tests/command_file_test.h"
+#include "commands/tests/typing_user.h"
 #include "core/header_fields.h"
 #include "core/tree_edit.h"
 #include "select/selection_mode.h"
@@ -18,24 +19,6 @@
 namespace commands_group_commands_test {
 
 namespace {
-
-class TypingUser : public MessageBoxUi {
- public:
-  std::optional<std::string> typed;  // none: Cancel
-  std::vector<std::string> asked;    // title, then prompt
-  void Beep() override {}
-  int ShowBox(const std::string&, int) override { return 1; }
-  bool AskText(const std::string& title, const std::string& prompt, std::string& value) override {
-    asked = {title, prompt};
-    if (!typed) return false;
-    value = *typed;
-    return true;
-  }
-  int RunHidable(HidableBoxSetup&) override { return 1; }
-  void BeginWait() override {}
-  void RestoreWait() override {}
-  void EndWait() override {}
-};
 
 std::vector<std::string> g_redraws;
 
@@ -95,7 +78,8 @@ class Groups : public CommandFileTest {
 TEST_F(Groups, CancelledNameKeepsNamesAndTwoGroupsInOneSecondDiffer) {
   select({0, 1});
   OnGroupCreategroup();
-  EXPECT_EQ(user_.asked, (std::vector<std::string>{"Group Name Dialog", "Group name (Cancel not to change):"}));
+  EXPECT_EQ(user_.titles, std::vector<std::string>{"Group Name Dialog"});
+  EXPECT_EQ(user_.prompts, std::vector<std::string>{"Group name (Cancel not to change):"});
   const std::vector<int32_t> first = numbers();
   EXPECT_NE(first[0], 0);
   EXPECT_EQ(first[1], first[0]);

@@ -28,24 +28,6 @@ bool edge_line_pixel(const Rgb& c) {
 
 class FixModelGroupsGui : public MenuSteps {
  protected:
-  // The n-th model item of the Model Tree (0 the first) clicked, with Shift
-  // held when asked.
-  void click_tree_row(int n, bool shift = false) {
-    int x = 0, y = 0, w = 0, h = 0;
-    if (!g_x->geometry(frame_.id, x, y, w, h)) return;
-    Display* d = g_x->display();
-    const FakeInput& in = fake_input();
-    const KeyCode shift_key = XKeysymToKeycode(d, XK_Shift_L);
-    in.motion(d, -1, x + 110, y + 107 + 23 * n, CurrentTime);
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    if (shift) in.key(d, shift_key, True, CurrentTime);
-    in.button(d, Button1, True, CurrentTime);
-    in.button(d, Button1, False, CurrentTime);
-    if (shift) in.key(d, shift_key, False, CurrentTime);
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  }
   // File > Insert... of a model, its units question answered.
   bool insert_file(pid_t pid, const fs::path& file) {
     if (!menu_command(pid, "File", "Insert...")) return false;
@@ -73,23 +55,6 @@ class FixModelGroupsGui : public MenuSteps {
     wait_until([&] { return fs::exists(path); });
     wait_quiet(pid);
     return fs::exists(path);
-  }
-  // Fix Model > Verify Shells... on the first model: its page with OK, the
-  // messages answered No, else OK.
-  bool verify_shells(pid_t pid) {
-    click_tree_row(0);
-    wait_quiet(pid);
-    if (!menu_path(pid, {"Fix Model", "Verify Shells..."})) return false;
-    for (int i = 0; i < 10; ++i) {
-      const auto shown = next_shown(pid, [](const Shown& s) {
-        return (s.is_box() || s.title == "In Command") && (s.has_button("OK") || s.has_button("No"));
-      });
-      if (!shown) break;
-      const Label* button = shown->label(shown->has_button("No") ? "No" : "OK", true);
-      if (button) click_label(shown->id, *button);
-      wait_quiet(pid);
-    }
-    return true;
   }
 };
 
