@@ -25,6 +25,7 @@
 #include "model/ops/triangle_skin.h"
 #include "model/ops/repair_status.h"
 #include "model/triangle_topology.h"
+#include "view/curve_edit.h"
 #include "view/interaction_state.h"
 #include "view/picking.h"
 #include "view/scene.h"
@@ -110,6 +111,7 @@ class EdgeLines : public CommandFileTest {
   }
   void TearDown() override {
     set_edge_line_display(0);
+    curve_editor_hooks_reset();
     if (get_view_state() == STATE_EDGELINE_EDITING) pop_view_state();
     set_surface_pick_override(nullptr);
     edgeline_edit_reset();
@@ -525,6 +527,27 @@ TEST_F(EdgeLines, SketchWantsAVerifiedShell) {
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0].rfind("The edge line edit commands are viable only for shells.", 0), 0u);
   EXPECT_NE(get_view_state(), STATE_CURVE_EDIT);
+}
+
+TEST_F(EdgeLines, ASketchDrawsInTheCurveStateAndACancelledCurveEndsIt) {
+  open_grid();
+  static int (*done)(int) = nullptr;
+  done = nullptr;
+  curve_editor_hooks().curveedit_set_callback = [](int (*f)(int)) { done = f; };
+  g_boxes.clear();
+  g_reasons.clear();
+  OnEditsurfacesSketchedgeline();
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+  std::string undo;
+  ASSERT_TRUE(undo_history().UndoName(&undo));
+  EXPECT_EQ(undo, "Edge line Sketch");
+  EXPECT_EQ(get_view_state(), STATE_CURVE_EDIT);
+  EXPECT_EQ(GetOperationError(), "Sorry, edge line operation unfinished");
+  ASSERT_NE(done, nullptr);
+  // The user ends the edit without a curve: the state goes, input is free.
+  EXPECT_EQ(done(0), 1);
+  EXPECT_NE(get_view_state(), STATE_CURVE_EDIT);
+  EXPECT_EQ(GetOperationStatus(), 0);
 }
 
 TEST_F(EdgeLines, SelectSetOverTheModeEndsItsRunAndFreesInput) {
