@@ -30,15 +30,7 @@ class FixModelGroupsGui : public MenuSteps {
  protected:
   // File > Insert... of a model, its units question answered.
   bool insert_file(pid_t pid, const fs::path& file) {
-    if (!menu_command(pid, "File", "Insert...")) return false;
-    const auto dialog = shown_titled(pid, "Insert");
-    if (!dialog) return false;
-    type_text(dialog->id, file.string());
-    for (int k = 0; k < 4 && viewable(dialog->id); ++k) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(700));
-      press(dialog->id, XK_Return);
-      wait_quiet(pid);
-    }
+    if (!menu_command(pid, "File", "Insert...") || !choose_file(pid, file, "Insert")) return false;
     const Window units = wait_titled("Choose units for part", kPatience);
     if (!units || !answer(units)) return false;
     wait_quiet(pid);

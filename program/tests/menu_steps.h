@@ -141,10 +141,10 @@ class MenuSteps : public GuiSteps {
     wait_quiet(run->pid());
     return run;
   }
-  // The file chooser ("Open") that comes next given the path; false when
-  // none came.
-  bool choose_file(pid_t pid, const fs::path& path) {
-    const auto open = next_shown(pid, [](const Shown& s) { return s.title == "Open"; });
+  // The file chooser ("Open", or the title given) that comes next given the
+  // path; false when none came.
+  bool choose_file(pid_t pid, const fs::path& path, const std::string& title = "Open") {
+    const auto open = next_shown(pid, [&](const Shown& s) { return s.title == title; });
     if (!open) return false;
     type_text(open->id, path.string());
     // The chooser may still be completing the typed name: Return until it goes.
