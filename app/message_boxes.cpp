@@ -246,15 +246,17 @@ void keep_input_chars(std::string& text) {
   }
 }
 
-int input_text(int32_t title_id, int32_t prompt_id, std::string& value, bool with_value) {
-  const std::string title = GetLangString(title_id, 0);
-  const std::string prompt = GetLangString(prompt_id, 0);
+int input_text_with(const std::string& title, const std::string& prompt, std::string& value, bool with_value) {
   if (quiet()) return 0;
   std::string entry = with_value ? value : std::string();
   if (!ui().AskText(title, prompt, entry)) return 0;
   keep_input_chars(entry);
   value = std::move(entry);
   return 1;
+}
+
+int input_text(int32_t title_id, int32_t prompt_id, std::string& value, bool with_value) {
+  return input_text_with(GetLangString(title_id, 0), GetLangString(prompt_id, 0), value, with_value);
 }
 
 }  // namespace
@@ -329,6 +331,10 @@ int InputTextDlg(int32_t title_id, int32_t prompt_id, std::string& value) {
 
 int InputTextDlgInit(int32_t title_id, int32_t prompt_id, std::string& value) {
   return input_text(title_id, prompt_id, value, true);
+}
+
+int InputTextDlgWith(const std::string& title, const std::string& prompt, std::string& value) {
+  return input_text_with(title, prompt, value, false);
 }
 
 int IsBusyCursor() { return g_busy_cursor; }

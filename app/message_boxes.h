@@ -89,6 +89,8 @@ int HidableMsgBoxStyle4(const char* text, int32_t hide_setting_id);
 int InputTextDlg(int32_t title_id, int32_t prompt_id, std::string& value);
 // The same, starting with value's text.
 int InputTextDlgInit(int32_t title_id, int32_t prompt_id, std::string& value);
+// The same as InputTextDlg under a title and prompt given as texts.
+int InputTextDlgWith(const std::string& title, const std::string& prompt, std::string& value);
 
 // Whether the wait cursor is on.
 int IsBusyCursor();

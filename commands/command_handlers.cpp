@@ -22,8 +22,11 @@
 #include "commands/curve_edit_commands.h"
 #include "commands/curve_pick.h"
 #include "commands/edgeline_commands.h"
+#include "commands/fix_mode_commands.h"
+#include "commands/group_commands.h"
 #include "commands/hollow_command.h"
 #include "commands/mesh_modify.h"
+#include "commands/normal_commands.h"
 #include "commands/operation_frame.h"
 #include "commands/paint_commands.h"
 #include "commands/pick_loop.h"
@@ -115,6 +118,10 @@ void OnMicroscribeInput() {
   start_arm_curve_input();
 }
 void OnMicroscribeWorkarea() { start_arm_workarea_input(); }
+
+// The operation-mode chooser: no menu row, the small mode window's button.
+constexpr int kIdChooseOperationMode = 20849;
+bool idle_not_recording() { return macro_recording == 0 && update_rule_enabled(UpdateRule::kIdle); }
 void OnMicroscribeSettings() {
   if (arm_settings_dialog()) arm_settings_dialog()();
 }
@@ -233,13 +240,6 @@ const CommandBinding kBindings[] = {
     {ID_PAINT_TRIANGLE, OnPaintTriangle, UpdateRule::kCommonNotRecording, paint_commands_enabled},
     {ID_PAINT_PAINTBYCOLOR, OnPaintByColour, UpdateRule::kCommonNotRecording,
      paint_commands_enabled},
-    {ID_EDITSURFACES_PICKEDGELINE, OnEdgeLinePick, UpdateRule::kCommon},
-    {ID_EDITSURFACES_ADDEDGELINE, OnEdgeLineAdd, UpdateRule::kCommon},
-    {ID_EDITSURFACES_ADD_EDGEL_SEG, OnEdgeLineAddSegment, UpdateRule::kCommon},
-    {ID_EDITSURFACES_DELETEEDGELINE, OnEdgeLineDelete, UpdateRule::kCommon},
-    {ID_EDITSURFACES_DELETE_EDGEL_SEG, OnEdgeLineDeleteSegment, UpdateRule::kCommon},
-    {ID_EDITSURFACES_SPLITEDGELINE, OnEdgeLineSplit, UpdateRule::kCommon},
-    {ID_EDITSURFACES_MERGEEDGELINE, OnEdgeLineMerge, UpdateRule::kCommon},
     {ID_BOUND_OBJ_DEFINE, OnBoundingObjectDefine, UpdateRule::kCommonSingleNotRecording,
      bounding_define_find_enabled},
     {ID_BOUND_OBJ_FIND, OnBoundingObjectFind, UpdateRule::kCommonSingleNotRecording,
@@ -296,6 +296,40 @@ const CommandBinding kBindings[] = {
     {ID_CONNECT_MODELS, OnConnectModels, UpdateRule::kCommonNotRecording, connect_models_enabled},
     {ID_PAIR_FOR_CONNECT, OnPairForConnect, UpdateRule::kIdle, pair_for_connect_enabled},
     {ID_CREATE_PIN, OnCreatePin, UpdateRule::kCommonSingleNotRecording, create_pin_enabled},
+    // Groups and selection modes, fix modes and help, normals and edge lines.
+    {ID_GROUP_SELECTGROUP, OnGroupSelectgroup, UpdateRule::kCommonNotRecording, select_group_enabled},
+    {ID_GROUP_CREATEGROUP, OnGroupCreategroup, UpdateRule::kCommonNotRecording, create_group_enabled},
+    {ID_GROUP_ADDTOGROUP, OnGroupAddtogroup, UpdateRule::kCommonNotRecording, add_to_group_enabled},
+    {ID_GROUP_DELETEFROMGROUP, OnGroupDeletefromgroup, UpdateRule::kCommonNotRecording,
+     delete_from_group_enabled},
+    {ID_SELECTIONMODE_PART, OnSelectionmodePart, UpdateRule::kAlways, nullptr, selection_mode_part_checked},
+    {ID_SELECTIONMODE_SHELL, OnSelectionmodeShell, UpdateRule::kAlways, nullptr, selection_mode_shell_checked},
+    {ID_SELECTIONMODE_SURFACE, OnSelectionmodeSurface, UpdateRule::kAlways, nullptr,
+     selection_mode_surface_checked},
+    {ID_SELECTIONMODE_GAP, OnSelectionmodeGap, UpdateRule::kAlways, nullptr, selection_mode_gap_checked},
+    {ID_PROMPTED_MODE, OnPromptedMode, UpdateRule::kIdle, prompted_mode_enabled, prompted_mode_checked},
+    {ID_EXPERT_MODE, OnExpertMode, UpdateRule::kIdle, expert_mode_enabled, expert_mode_checked},
+    {kIdChooseOperationMode, OnChooseOperationMode, UpdateRule::kCommonSingleNotRecording},
+    {ID_SOLID_AUTOREPAIR, OnSolidAutorepair, UpdateRule::kCommonSingleNotRecording},
+    {ID_TRIANGLE_SKIN, OnTriangleSkin, UpdateRule::kCommonSingleNotRecording},
+    {ID_SHOW_HIDDEN_MSGBOXES, OnShowHiddenMessageBoxes, UpdateRule::kAlways},
+    {ID_SHOW_TUTORIALS, OnShowTutorials, UpdateRule::kAlways},
+    {ID_FIXNORMALS_AUTO, OnFixnormalsAuto, UpdateRule::kCommonNotRecording},
+    {ID_FLIPSELECTIONNORMALS, OnFlipSelectionNormals, UpdateRule::kCommonNotRecording},
+    {ID_FIXNORMALS_BYPART, OnFixNormalsByPart, UpdateRule::kIdle, idle_not_recording},
+    {ID_FIXNORMALS_BYSHELL, OnFixNormalsByShell, UpdateRule::kCommonNotRecording},
+    {ID_FIXNORMALS_BYSURFACE, OnFixNormalsBySurface, UpdateRule::kCommonNotRecording},
+    {ID_EDITSURFACES_AUTOEDGELINEDETECTION, OnEditsurfacesAutoedgelinedetection, UpdateRule::kAlways, nullptr,
+     edge_lines_shown},
+    {ID_EDITSURFACES_PICKEDGELINE, OnEdgeLinePick, UpdateRule::kCommonSingleNotRecording},
+    {ID_EDITSURFACES_ADDEDGELINE, OnEdgeLineAdd, UpdateRule::kCommonSingleNotRecording},
+    {ID_EDITSURFACES_ADD_EDGEL_SEG, OnEdgeLineAddSegment, UpdateRule::kCommonSingleNotRecording},
+    {ID_EDITSURFACES_DELETEEDGELINE, OnEdgeLineDelete, UpdateRule::kCommonSingleNotRecording},
+    {ID_EDITSURFACES_DELETE_EDGEL_SEG, OnEdgeLineDeleteSegment, UpdateRule::kCommonSingleNotRecording},
+    {ID_EDITSURFACES_SPLITEDGELINE, OnEdgeLineSplit, UpdateRule::kCommonSingleNotRecording},
+    {ID_EDITSURFACES_MERGEEDGELINE, OnEdgeLineMerge, UpdateRule::kCommonSingleNotRecording},
+    {ID_EDITSURFACES_SKETCHEDGELINE, OnEditsurfacesSketchedgeline, UpdateRule::kCommonSingleNotRecording},
+    {ID_EDITSURFACES_EDITSURFACEEDGES, OnEditsurfacesEditsurfaceedges, UpdateRule::kCommonSingleNotRecording},
 };
 
 struct SheetBinding {
@@ -347,6 +381,7 @@ void install_operation_commands(wxEvtHandler* handler) {
   install_transform_numeric_commands();
   install_placement_commands();
   install_connect_commands();
+  install_group_commands();
   FrameServices& frame = frame_services();
   frame.command_core_present = [](int command) { return command_core_present(command) ? 1 : 0; };
   frame.command_needs_target = [](int command) { return CommandNeedsTarget(command); };

@@ -6,6 +6,7 @@
 
 #include "app/command_ids.h"
 #include "app/input_lock.h"
+#include "app/tools_window.h"
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
 #include "core/alloc.h"
@@ -20,11 +21,13 @@
 #include "model/ops/repair_status.h"
 #include "model/selection.h"
 #include "model/triangle_topology.h"
+#include "view/curve_edit.h"
 #include "view/cutter_curves.h"
 #include "view/interaction_state.h"
 #include "view/overlays.h"
 #include "view/picking.h"
 #include "view/redraw.h"
+#include "view/refresh_views.h"
 #include "view/scene.h"
 #include "view/view_hooks.h"
 
@@ -241,18 +244,61 @@ void record_undo(const char* name) {
   if (name && current_node && !model_is_empty()) undo_history().RecordStep(name, undo_model_snapshot);
 }
 
-// The edge-line tools: the checks, the undo step, the mode and the state.
-void run_tool(int mode) {
-  if (!current_node || GetOperationStatus() != 0) return;
+// The first checks of the tools and the sketch: a current node with data,
+// no operation running. false to end the command.
+bool node_with_data() {
+  if (!current_node || GetOperationStatus() != 0) return false;
   const int32_t* rec = model_node_entity(current_node);
   if (!rec || rec_datalen(rec) <= 0) {
     MsgBoxWarn(GetLangText(IDS_EMPTY_SELECTION).c_str());
-    return;
+    return false;
   }
-  if (g_state.active) return;
-  record_undo(texts(mode).undo_name);
+  return true;
+}
+
+// Editing needs the lines in sight: switched on, with a word to the user.
+void show_edge_lines_for_editing() {
+  if (get_edge_line_display()) return;
+  OnEditsurfacesAutoedgelinedetection();
+  MsgBoxOk("The edge line showing was switched on for editing.");
+}
+
+// The edge-line tools: the checks, the lines shown, the undo step, the mode
+// and the state.
+void run_tool(int mode) {
+  if (!node_with_data() || g_state.active) return;
+  show_edge_lines_for_editing();
+  if (texts(mode).undo_name) {
+    refresh_views();
+    record_undo(texts(mode).undo_name);
+  }
   g_state.mode = mode;
   push_view_state(STATE_EDGELINE_EDITING);
+}
+
+// The end of the sketch's curve input (the editor's result flag): the
+// closed curve cuts the faces along it.
+int sketch_ready(int ended) {
+  BeginBusyCursor();
+  doc_draw_hold(1);
+  int status = 0;
+  int32_t* points = finish_edit_curve(kEditPointList, ended, &status, 0);
+  if (points && status == 0) {
+    SetStatusText("");
+    edge_sketch_split(points);
+    doc_set_modified(1);
+  } else if (status != 0 && status != 1) {
+    if (points) free_words(points);
+    doc_draw_hold(0);
+    EndBusyCursor();
+    return 0;
+  }
+  if (points) free_words(points);
+  edge_sketch_end();
+  doc_draw_hold(0);
+  redraw("SketchingIsReady");
+  EndBusyCursor();
+  return 1;
 }
 
 // ---- The view's side ------------------------------------------------------------------
@@ -448,6 +494,48 @@ void OnEdgeLineDeleteSegment() { run_tool(EDGELINE_DELETE_SEGMENT); }
 void OnEdgeLineSplit() { run_tool(EDGELINE_SPLIT); }
 void OnEdgeLineMerge() { run_tool(EDGELINE_MERGE); }
 
+void OnEditsurfacesAutoedgelinedetection() {
+  set_edge_line_display(!get_edge_line_display());
+  if (CToolsWindowDlg* w = tools_window()) w->Refresh();
+  redraw("OnDrawEdgeLines");
+}
+bool edge_lines_shown() { return get_edge_line_display() != 0; }
+
+void OnEditsurfacesSketchedgeline() {
+  if (!node_with_data()) return;
+  int32_t* rec = model_node_entity(current_node);
+  if (!is_mesh_object(rec)) {
+    MsgBoxOk(
+        "The edge line edit commands are viable only for shells.\nPlease select a shell in the model "
+        "tree.");
+    return;
+  }
+  if (g_state.active) return;
+  if (!entity_has_check_flags(rec)) {
+    MsgBoxOk(GetLangText(IDS_ORIENT_FOR_EDGE_EDIT).c_str());
+    return;
+  }
+  show_edge_lines_for_editing();
+  refresh_views();
+  record_undo("Edge line Sketch");
+  edge_sketch_start();
+  push_view_state(STATE_CURVE_EDIT);
+  if (!start_edit_curve(kEditPointList, nullptr, nullptr, 0)) {
+    pop_view_state();
+    edge_sketch_end();
+    return;
+  }
+  CurveEditorHooks& h = curve_editor_hooks();
+  const int32_t one = 1;
+  if (h.curveedit_set_edit_param) {
+    h.curveedit_set_edit_param(12, &one);
+    h.curveedit_set_edit_param(13, &one);
+  }
+  if (h.curveedit_set_callback) h.curveedit_set_callback(sketch_ready);
+}
+
+void OnEditsurfacesEditsurfaceedges() {}
+
 bool edgeline_core_present(int command) {
   switch (command) {
     case ID_EDITSURFACES_ADDEDGELINE:
@@ -479,6 +567,7 @@ void install_edgeline_commands() {
   if (!g_services.redraw_all_views) g_services.redraw_all_views = ::redraw_all_views;
   g_services.rebuild_group = icktxt_rebuild_group;
   g_services.changes_to_model_tree = new_group_to_model_tree;
+  tools_texture_hooks().edge_lines = [](int) { OnEditsurfacesAutoedgelinedetection(); };
   // The edge-line sketch; its cutter curves and the tools window are not
   // there yet.
   EdgeSketchHooks& sketch = edge_sketch_hooks();

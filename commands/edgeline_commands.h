@@ -6,7 +6,8 @@
 // The edits themselves are model/edge_lines.h. Services of parts not built
 // yet (the tools window, the rebuild of a model's records from its
 // topology) come through EdgeLineServices; until the rebuild is installed
-// the editing commands are disabled (Pick works without it).
+// the editing commands are disabled (Pick works without it). A tool started
+// while the edge lines are hidden shows them first.
 #pragma once
 
 #include <cstddef>
@@ -89,6 +90,14 @@ void OnEdgeLineDelete();
 void OnEdgeLineDeleteSegment();
 void OnEdgeLineSplit();
 void OnEdgeLineMerge();
+// Show Edge Lines: the lines drawn or not (checked while drawn).
+void OnEditsurfacesAutoedgelinedetection();
+bool edge_lines_shown();
+// Sketch Edge Line: a closed curve drawn over the view becomes face
+// borders of the current verified triangle model.
+void OnEditsurfacesSketchedgeline();
+// Edit Surface Edges: does nothing.
+void OnEditsurfacesEditsurfaceedges();
 // Whether the command's core is there: the editing ones need the rebuild;
 // other commands true.
 bool edgeline_core_present(int command);

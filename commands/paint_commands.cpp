@@ -9,6 +9,7 @@
 #include "core/shell.h"
 #include "model/model_list.h"
 #include "select/tri_paint.h"
+#include "view/refresh_views.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ bool paint_commands_enabled() {
 
 void OnFixnormalsBytriangle() {
   if (!current_node) return;
+  refresh_views();
   record_step("Flip Triangle Normals");
   InputLocked locked;
   SetStatusText(

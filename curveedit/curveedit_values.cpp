@@ -12,6 +12,8 @@ void copy_back() { core_value_set(stg::STG_CE_SPLIT_CURVE_TYPE, g_split_curve_ty
 
 }  // namespace
 
+int NewCurveType = 2;
+
 void set_split_curve_type(int type) { g_split_curve_type = type; }
 int get_split_curve_type() { return g_split_curve_type; }
 
@@ -19,4 +21,7 @@ void curveedit_values_install() {
   core_values_install(UpperValues::kCurveEditor, {copy_in, copy_back});
 }
 
-void curveedit_values_reset() { g_split_curve_type = 0; }
+void curveedit_values_reset() {
+  g_split_curve_type = 0;
+  NewCurveType = 2;
+}

@@ -7,8 +7,12 @@
 void set_split_curve_type(int type);
 int get_split_curve_type();
 
+// The kind of a new curve the editor starts in editions 4 and 5 (0 polygon,
+// 1 and 2 the splines); 2 at start.
+extern int NewCurveType;
+
 // Installs the copies of the values above into the settings copy of the shell.
 void curveedit_values_install();
 
-// Back to the start values.
+// Back to the start values (NewCurveType too).
 void curveedit_values_reset();

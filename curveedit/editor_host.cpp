@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/message_boxes.h"
+#include "curveedit/curveedit_values.h"
 #include "curveedit/editor_input.h"
 #include "curveedit/editor_state.h"
 #include "curveedit/gl_painter.h"
@@ -120,6 +121,7 @@ void curveedit_install_hooks() {
   h.curveedit_register_callbacks = register_callbacks;
   h.curveedit_status_text = curveedit_status_text;
   h.curveedit_set_callback = curveedit_set_callback;
+  h.curveedit_new_curve_type = [] { return NewCurveType; };
   set_ce_message_box(titled_box);
   redraw_hooks().curveedit_set_view = set_view_from_pane;
   curveedit_install_painter();

@@ -447,10 +447,11 @@ int start_edit_curve(int type, int32_t* p, int32_t* q, int kind_flag) {
       return 0;
     }
     new_kind = k;
-  } else if (type != kEditTriangleRegion && type != kEditPointList && type != kEditPolygonSelection &&
-             ((g_services.support_region_drawing && g_services.support_region_drawing()) ||
-              ((g_edition.edition == 4 || g_edition.edition == 5) && kind_flag == 0))) {
-    new_kind = 2;
+  } else if (type != kEditTriangleRegion && type != kEditPointList && type != kEditPolygonSelection) {
+    if (g_services.support_region_drawing && g_services.support_region_drawing())
+      new_kind = 2;
+    else if ((g_edition.edition == 4 || g_edition.edition == 5) && kind_flag == 0)
+      new_kind = g_editor.curveedit_new_curve_type ? g_editor.curveedit_new_curve_type() : 2;
   }
   int32_t* current = nullptr;
   if (p) {

@@ -76,6 +76,8 @@ struct CurveEditorHooks {
   int (*curveedit_status_text)(const char* text) = nullptr;
   // Called by the editor when the user ends the edit (argument 1).
   void (*curveedit_set_callback)(int (*done)(int)) = nullptr;
+  // The kind of a new curve in editions 4 and 5 (null: 2).
+  int (*curveedit_new_curve_type)() = nullptr;
 };
 CurveEditorHooks& curve_editor_hooks();
 void curve_editor_hooks_reset();

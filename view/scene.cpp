@@ -21,6 +21,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
+#include "model/edge_line_bits.h"
 #include "model/model_list.h"
 #include "model/io/triangle_collect.h"
 #include "surfaces/view_projection.h"
@@ -59,6 +60,7 @@ int g_drawing = 0;
 int g_errors_only = 0;
 int g_blink = 0;
 int g_box_mode = 0;
+int g_edge_lines = 0;
 bool (*g_record_filter)(const int32_t* rec) = nullptr;
 bool (*g_choice_filter)(const int32_t* rec) = nullptr;
 
@@ -475,6 +477,34 @@ void draw_mesh_group(int32_t* group, MeshContext* ctx, bool selecting) {
   }
 }
 
+// The edge lines of a shown mesh group over its faces, each line edge once
+// (a half without a twin on its own).
+void draw_group_edge_lines(int32_t* group, MeshContext* ctx) {
+  if (!record_drawn(group) || !ctx->tree) return;
+  std::vector<float> xyz;
+  tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+    const TopoTriangle* t = r->topo;
+    for (int i = 0; i < 3; ++i) {
+      if (!toptri_edge_is_line(t, i)) continue;
+      const TopoTriangle* twin = t->nb[i];
+      if (twin && twin < t) continue;
+      for (const MeshVertex* v : {t->v[i], t->v[(i + 1) % 3]}) xyz.insert(xyz.end(), {v->x, v->y, v->z});
+    }
+    return true;
+  });
+  if (xyz.empty()) return;
+  glDisable(GL_LIGHTING);
+  glLineWidth(2.0f);
+  glDepthFunc(GL_LEQUAL);
+  glColor3fv(kEdgeLineColour);
+  glBegin(GL_LINES);
+  for (std::size_t k = 0; k + 2 < xyz.size(); k += 3) glVertex3fv(&xyz[k]);
+  glEnd();
+  glDepthFunc(GL_LESS);
+  glLineWidth(1.0f);
+  glEnable(GL_LIGHTING);
+}
+
 // The box of the drawn triangle models and curves; from the vertex buffers'
 // range boxes where every drawn group has one, else from the triangles.
 bool drawn_box(double lo[3], double hi[3]) {
@@ -673,6 +703,9 @@ int GroupObjects::slot_of(int32_t set) const {
 void set_show_errors_only(int on) { g_errors_only = on ? 1 : 0; }
 int get_show_errors_only() { return g_errors_only; }
 void set_scene_box_mode(int on) { g_box_mode = on ? 1 : 0; }
+const float kEdgeLineColour[3] = {1.0f, 0.5f, 0.0f};
+void set_edge_line_display(int on) { g_edge_lines = on ? 1 : 0; }
+int get_edge_line_display() { return g_edge_lines; }
 int get_scene_box_mode() { return g_box_mode; }
 void set_scene_record_filter(bool (*filter)(const int32_t* rec)) { g_record_filter = filter; }
 void set_scene_choice_filter(bool (*filter)(const int32_t* rec)) { g_choice_filter = filter; }
@@ -918,6 +951,8 @@ int draw_scene(int /*which*/) {
   begin_transparent_objects();
   if (!selecting || !pick_meshes_on_cpu)
     for_each_mesh_group([&](int32_t* g, MeshContext* ctx) { draw_mesh_group(g, ctx, selecting); });
+  if (!selecting && g_edge_lines && !g_box_mode && !scene_fast_drawing)
+    for_each_mesh_group([](int32_t* g, MeshContext* ctx) { draw_group_edge_lines(g, ctx); });
   draw_model_surfaces(selecting, g_box_mode || scene_fast_drawing, g_blink ? g_record_filter : nullptr);
   if (!selecting) draw_model_texture_frames();
   // Transparent objects after all others, back to front, blended; then the

@@ -152,6 +152,12 @@ extern int pick_meshes_on_cpu;
 // Only error and warning triangles drawn (in their colours) while on.
 void set_show_errors_only(int on);
 int get_show_errors_only();
+// Edge lines (the face borders of verified triangle models) drawn over the
+// shown meshes while on; off at start.
+void set_edge_line_display(int on);
+int get_edge_line_display();
+// The colour edge lines are drawn in.
+extern const float kEdgeLineColour[3];
 // Objects drawn as their boxes while on.
 void set_scene_box_mode(int on);
 int get_scene_box_mode();

@@ -14,6 +14,7 @@
 #include "app/shell_doc.h"
 #include "commands/tests/document_command_fixture.h"
 #include "commands/tests/menu_events.h"
+#include "commands/tests/typing_user.h"
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/records.h"
@@ -27,25 +28,6 @@ namespace commands_bounding_surface_commands_test {
 namespace {
 
 using Words = std::vector<int32_t>;
-
-// A user who types the scripted answer (none: Cancel) into the text box.
-class TypingUser : public MessageBoxUi {
- public:
-  std::optional<std::string> typed;
-  std::vector<std::string> titles;
-  void Beep() override {}
-  int ShowBox(const std::string&, int) override { return 1; }
-  bool AskText(const std::string& title, const std::string&, std::string& value) override {
-    titles.push_back(title);
-    if (!typed) return false;
-    value = *typed;
-    return true;
-  }
-  int RunHidable(HidableBoxSetup&) override { return 1; }
-  void BeginWait() override {}
-  void RestoreWait() override {}
-  void EndWait() override {}
-};
 
 // A flat 4 x 4 Bezier patch named `name`.
 Words patch(const char* name) {

@@ -25,6 +25,7 @@
 #include "model/ops/triangle_skin.h"
 #include "model/ops/repair_status.h"
 #include "model/triangle_topology.h"
+#include "view/curve_edit.h"
 #include "view/interaction_state.h"
 #include "view/picking.h"
 #include "view/scene.h"
@@ -106,8 +107,11 @@ class EdgeLines : public CommandFileTest {
     v.world_to_window[0] = {kScale, 0, 0, kLeft, 0, kScale, 0, 800 - kTop, 0, 0, 1, 0};
     g_rebuilds = 0;
     g_reasons.clear();
+    set_edge_line_display(1);
   }
   void TearDown() override {
+    set_edge_line_display(0);
+    curve_editor_hooks_reset();
     if (get_view_state() == STATE_EDGELINE_EDITING) pop_view_state();
     set_surface_pick_override(nullptr);
     edgeline_edit_reset();
@@ -481,6 +485,68 @@ TEST_F(EdgeLines, AnUnverifiedModelIsRefusedAndTheModeLocksInput) {
   EXPECT_NE(g_boxes[0].find("Verify Shells"), std::string::npos);
   EXPECT_EQ(counts().edges, 0);
   edgeline_on_right_up();
+  EXPECT_EQ(GetOperationStatus(), 0);
+}
+
+TEST_F(EdgeLines, AToolShowsHiddenLinesOnceAndASecondToolWhileEditingDoesNothing) {
+  open_grid();
+  set_edge_line_display(0);
+  g_boxes.clear();
+  g_reasons.clear();
+  OnEdgeLineAdd();
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"The edge line showing was switched on for editing."});
+  EXPECT_EQ(get_edge_line_display(), 1);
+  EXPECT_EQ(g_reasons.front(), "OnDrawEdgeLines");
+  std::string undo;
+  ASSERT_TRUE(undo_history().UndoName(&undo));
+  EXPECT_EQ(undo, "Edge line Add");
+  ASSERT_TRUE(editing());
+  // A second tool while editing: nothing, the active tool stays.
+  OnEdgeLineDelete();
+  EXPECT_EQ(edgeline_edit_state().mode, EDGELINE_ADD);
+  ASSERT_TRUE(undo_history().UndoName(&undo));
+  EXPECT_EQ(undo, "Edge line Add");
+  edgeline_on_right_up();
+  ASSERT_FALSE(editing());
+  // Shown now: no word again.
+  OnEdgeLinePick();
+  EXPECT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(edgeline_edit_state().mode, EDGELINE_PICK);
+}
+
+TEST_F(EdgeLines, SketchWantsAVerifiedShell) {
+  open({{P{0, 0}, P{1, 0}, P{1, 1}}, {P{0, 0}, P{1, 1}, P{0, 1}}});
+  g_boxes.clear();
+  OnEditsurfacesSketchedgeline();
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"Shell normals and surface must be created with Fix Model>Verify "
+                                              "Shells \r\nbefore editing edge lines."});
+  // The ROOT is no shell.
+  g_boxes.clear();
+  current_node = model_list_head;
+  OnEditsurfacesSketchedgeline();
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].rfind("The edge line edit commands are viable only for shells.", 0), 0u);
+  EXPECT_NE(get_view_state(), STATE_CURVE_EDIT);
+}
+
+TEST_F(EdgeLines, ASketchDrawsInTheCurveStateAndACancelledCurveEndsIt) {
+  open_grid();
+  static int (*done)(int) = nullptr;
+  done = nullptr;
+  curve_editor_hooks().curveedit_set_callback = [](int (*f)(int)) { done = f; };
+  g_boxes.clear();
+  g_reasons.clear();
+  OnEditsurfacesSketchedgeline();
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+  std::string undo;
+  ASSERT_TRUE(undo_history().UndoName(&undo));
+  EXPECT_EQ(undo, "Edge line Sketch");
+  EXPECT_EQ(get_view_state(), STATE_CURVE_EDIT);
+  EXPECT_EQ(GetOperationError(), "Sorry, edge line operation unfinished");
+  ASSERT_NE(done, nullptr);
+  // The user ends the edit without a curve: the state goes, input is free.
+  EXPECT_EQ(done(0), 1);
+  EXPECT_NE(get_view_state(), STATE_CURVE_EDIT);
   EXPECT_EQ(GetOperationStatus(), 0);
 }
 

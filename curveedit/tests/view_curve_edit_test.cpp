@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/edition.h"
 #include "core/entity.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "curveedit/curveedit_values.h"
 #include "curveedit/tool_window.h"
 #include "curveedit/editor_host.h"
 #include "curveedit/editor_input.h"
@@ -342,6 +344,26 @@ TEST_F(ViewCurveEdit, TheEditorReadsItsPreferencesThroughTheBridge) {
   pop_view_state();
   EXPECT_EQ(curve_edit_state().editor_handle, 0);
   EXPECT_EQ(view_count(), 0) << "the leave hook closed the editor";
+}
+
+TEST_F(ViewCurveEdit, ANewCurveInEditionsFourAndFiveTakesTheNewCurveType) {
+  struct Case {
+    int edition, type, kind;
+  };
+  for (const Case& c : {Case{4, 2, 2}, Case{5, 0, 0}, Case{4, 1, 1}, Case{2, 1, 0}}) {
+    g_edition.edition = c.edition;
+    NewCurveType = c.type;
+    push_view_state(STATE_CURVE_EDIT);
+    ASSERT_EQ(start_edit_curve(kEditNewCurve, nullptr, nullptr, 0), 1);
+    ASSERT_FALSE(curve_edit_state().entries.empty());
+    EXPECT_EQ(curve_edit_state().entries.back().kind, c.kind) << c.edition << " " << c.type;
+    view_state_stack_reset();
+    curve_edit_reset();
+    curveedit_close();
+  }
+  curveedit_values_reset();
+  EXPECT_EQ(NewCurveType, 2);
+  edition_reset();
 }
 
 TEST_F(ViewCurveEdit, NegativeDragPointsReachTheEditorAsTheyAre) {

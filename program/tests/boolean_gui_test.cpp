@@ -61,28 +61,6 @@ class BooleanGui : public MenuSteps {
     frame_ = *frame;
     return run;
   }
-  // Fix Model > Verify Shells... on the model: its page with OK, the
-  // messages answered No, else OK; the two solids become two shells.
-  bool verify_shells(pid_t pid) {
-    click_tree_row(0);
-    wait_quiet(pid);
-    if (!menu_path(pid, {"Fix Model", "Verify Shells..."})) return false;
-    for (int i = 0; i < 10; ++i) {
-      const auto shown = next_shown(pid, [](const Shown& s) {
-        return (s.is_box() || s.title == "In Command") && (s.has_button("OK") || s.has_button("No"));
-      });
-      if (!shown) break;
-      const Label* button = shown->label(shown->has_button("No") ? "No" : "OK", true);
-      if (button) click_label(shown->id, *button);
-      wait_quiet(pid);
-    }
-    return true;
-  }
-  // The n-th model item of the Model Tree (0 the first) clicked.
-  void click_tree_row(int n) {
-    int x = 0, y = 0, w = 0, h = 0;
-    if (g_x->geometry(frame_.id, x, y, w, h)) click_at(x + 110, y + 107 + 23 * n);
-  }
 };
 
 }  // namespace

@@ -141,10 +141,10 @@ class MenuSteps : public GuiSteps {
     wait_quiet(run->pid());
     return run;
   }
-  // The file chooser ("Open") that comes next given the path; false when
-  // none came.
-  bool choose_file(pid_t pid, const fs::path& path) {
-    const auto open = next_shown(pid, [](const Shown& s) { return s.title == "Open"; });
+  // The file chooser ("Open", or the title given) that comes next given the
+  // path; false when none came.
+  bool choose_file(pid_t pid, const fs::path& path, const std::string& title = "Open") {
+    const auto open = next_shown(pid, [&](const Shown& s) { return s.title == title; });
     if (!open) return false;
     type_text(open->id, path.string());
     // The chooser may still be completing the typed name: Return until it goes.
@@ -182,6 +182,42 @@ class MenuSteps : public GuiSteps {
     fake_input().motion(g_x->display(), -1, x, y, CurrentTime);
     XFlush(g_x->display());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  // The n-th model item of the Model Tree (0 the first) clicked; with
+  // shift, Shift is held through the click.
+  void click_tree_row(int n, bool shift = false) {
+    int x = 0, y = 0, w = 0, h = 0;
+    if (!g_x->geometry(frame_.id, x, y, w, h)) return;
+    if (!shift) return click_at(x + 110, y + 107 + 23 * n);
+    Display* d = g_x->display();
+    const FakeInput& in = fake_input();
+    const KeyCode shift_key = XKeysymToKeycode(d, XK_Shift_L);
+    in.motion(d, -1, x + 110, y + 107 + 23 * n, CurrentTime);
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    in.key(d, shift_key, True, CurrentTime);
+    in.button(d, Button1, True, CurrentTime);
+    in.button(d, Button1, False, CurrentTime);
+    in.key(d, shift_key, False, CurrentTime);
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+  // Fix Model > Verify Shells... on the first model: its page with OK, the
+  // messages answered No, else OK.
+  bool verify_shells(pid_t pid) {
+    click_tree_row(0);
+    wait_quiet(pid);
+    if (!menu_path(pid, {"Fix Model", "Verify Shells..."})) return false;
+    for (int i = 0; i < 10; ++i) {
+      const auto shown = next_shown(pid, [](const Shown& s) {
+        return (s.is_box() || s.title == "In Command") && (s.has_button("OK") || s.has_button("No"));
+      });
+      if (!shown) break;
+      const Label* button = shown->label(shown->has_button("No") ? "No" : "OK", true);
+      if (button) click_label(shown->id, *button);
+      wait_quiet(pid);
+    }
+    return true;
   }
   // A settled screenshot, kept as step.png.
   Shot screen(const std::string& step) {

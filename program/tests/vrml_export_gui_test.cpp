@@ -30,14 +30,7 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
-class VrmlExportGui : public MenuSteps {
- protected:
-  // The n-th row of the Model Tree (0 the root "All") clicked.
-  void click_tree_row(int n) {
-    int x = 0, y = 0, w = 0, h = 0;
-    if (g_x->geometry(frame_.id, x, y, w, h)) click_at(x + 110, y + 107 + 23 * n);
-  }
-};
+class VrmlExportGui : public MenuSteps {};
 
 }  // namespace
 
