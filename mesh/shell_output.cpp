@@ -669,7 +669,7 @@ class ShellFaces {
     if (one) {
       // One face: the members as they are.
       start_ = {0, static_cast<uint32_t>(n)};
-      order_ = tris_;
+      pieces_ = tris_.data();
     } else {
       start_.assign(n + 1, 0);
       for (std::size_t i = 0; i < n; ++i) ++start_[root_[i] + 1];
@@ -677,6 +677,7 @@ class ShellFaces {
       std::vector<uint32_t> at(start_.begin(), start_.end() - 1);
       order_.resize(n);
       for (std::size_t i = 0; i < n; ++i) order_[at[root_[i]]++] = tris_[i];
+      pieces_ = order_.data();
     }
     clear();
     return true;
@@ -691,7 +692,7 @@ class ShellFaces {
   int32_t take(std::size_t i, ShellArray* faces, bool simple, MeshContext* ctx) {
     TopoTriangle* seed = tris_[i];
     const uint32_t r = root_[i];
-    TopoTriangle* const* first = order_.data() + start_[r];
+    TopoTriangle* const* first = pieces_ + start_[r];
     const std::size_t count = start_[r + 1] - start_[r];
     ShellRecord* f = shell_array_add(faces);
     if (!f) throw FloodStop{true};
@@ -765,10 +766,11 @@ class ShellFaces {
   }
 
   std::size_t seed_place_ = 0;
-  std::vector<TopoTriangle*> tris_;   // the members in walk order
-  std::vector<uint32_t> root_;        // of tris_: its piece's root
-  std::vector<uint32_t> start_;       // of roots: the piece's first place in order_
-  std::vector<TopoTriangle*> order_;  // the members by piece, walk order within
+  UnfilledVector<TopoTriangle*> tris_;   // the members in walk order
+  UnfilledVector<uint32_t> root_;        // of tris_: its piece's root
+  std::vector<uint32_t> start_;          // of roots: the piece's first place in pieces_
+  UnfilledVector<TopoTriangle*> order_;  // the members by piece when there are several
+  TopoTriangle* const* pieces_ = nullptr;  // the members by piece, walk order within
 };
 
 // Floods every face of the shell: from its seed, then from the seeds left in
