@@ -259,13 +259,20 @@ void copy_face_list(const TriCell* from, int* count, TriCell** out, MeshContext*
 // Floods one face from the seed (its mark already set) into a new record of
 // faces; answers the record's index. The face takes its triangles in flood
 // order once the flood is done: the record's sums on all cores for a big face.
-int32_t flood_face(TopoTriangle* seed, ShellArray* faces, bool simple, MeshContext* ctx) {
+// A new face record of faces started at seed, without triangles; answers its
+// index.
+int32_t new_face(TopoTriangle* seed, ShellArray* faces) {
   ShellRecord* f = shell_array_add(faces);
   if (!f) throw FloodStop{true};
-  const int32_t index = faces->count - 1;
   f->number = faces->count;
   f->texture = -1;
   f->first = seed;
+  return faces->count - 1;
+}
+
+int32_t flood_face(TopoTriangle* seed, ShellArray* faces, bool simple, MeshContext* ctx) {
+  const int32_t index = new_face(seed, faces);
+  ShellRecord* f = &faces->records[index];
   std::vector<TopoTriangle*> queue{seed};
   for (std::size_t head = 0; head < queue.size(); ++head) {
     if (topo_poll_stop()) throw FloodStop{false};
@@ -694,12 +701,8 @@ class ShellFaces {
     const uint32_t r = root_[i];
     TopoTriangle* const* first = pieces_ + start_[r];
     const std::size_t count = start_[r + 1] - start_[r];
-    ShellRecord* f = shell_array_add(faces);
-    if (!f) throw FloodStop{true};
-    const int32_t index = faces->count - 1;
-    f->number = faces->count;
-    f->texture = -1;
-    f->first = seed;
+    const int32_t index = new_face(seed, faces);
+    ShellRecord* f = &faces->records[index];
     shell_add_triangles(f, first, count);
     for (float side : f->box)
       if (!(side != 0.0f && std::isfinite(side))) {

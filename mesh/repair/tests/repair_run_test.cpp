@@ -46,6 +46,18 @@ std::vector<int> g_percents;
 int g_shown = 0;
 int g_stop_at = -1;  // the poll answers Stop once this percent was set
 
+// The model's groups word for word, without their context handles.
+std::vector<std::vector<int32_t>> model_groups() {
+  std::vector<std::vector<int32_t>> groups;
+  rec_for_each_child(model_buffer, [&groups](int32_t* g) {
+    std::vector<int32_t> words(g, g + rec_totlen(g));
+    set_record_word26_ptr(words.data(), 0);
+    groups.push_back(words);
+    return true;
+  });
+  return groups;
+}
+
 // The facets as a binary STL file in a temporary stream (rewound).
 std::FILE* stl_file(const std::vector<Facet>& facets) {
   std::FILE* f = std::tmpfile();
@@ -534,12 +546,7 @@ TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
     work_buffer_zeroed_in_place(true);
     work_flush_one_by_one(false);
     modification_stamps_reset();
-    rec_for_each_child(model_buffer, [&r](int32_t* g) {
-      std::vector<int32_t> words(g, g + rec_totlen(g));
-      set_record_word26_ptr(words.data(), 0);
-      r.groups.push_back(words);
-      return true;
-    });
+    r.groups = model_groups();
     TearDown();
     SetUp();
     return r;
@@ -621,12 +628,7 @@ TEST_F(RepairRunTest, VerifyFacesOnAllCoresAreTheFloodsFaces) {
                                "0.0001"}));
     shells_output_parallel_faces_from(before);
     modification_stamps_reset();
-    rec_for_each_child(model_buffer, [&r](int32_t* g) {
-      std::vector<int32_t> words(g, g + rec_totlen(g));
-      set_record_word26_ptr(words.data(), 0);
-      r.groups.push_back(words);
-      return true;
-    });
+    r.groups = model_groups();
     TearDown();
     SetUp();
     return r;
