@@ -38,9 +38,9 @@
 #include "mesh/tri_order.h"
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
-#include "mesh/union_find.h"
 #include "mesh/vecbox.h"
 #include "util/unfilled_vector.h"
+#include "util/union_find.h"
 
 int32_t face_flood_error_counters[4] = {};
 

@@ -25,8 +25,8 @@
 #include "mesh/treequery.h"
 #include "mesh/triquery.h"
 #include "mesh/turn_area.h"
-#include "mesh/union_find.h"
 #include "mesh/vecbox.h"
+#include "util/union_find.h"
 #include "util/utilmem.h"
 
 namespace {
