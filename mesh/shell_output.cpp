@@ -4,11 +4,13 @@
 #include <array>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <new>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +40,7 @@
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
 #include "util/unfilled_vector.h"
+#include "util/union_find.h"
 
 int32_t face_flood_error_counters[4] = {};
 
@@ -162,9 +165,9 @@ bool in_held_set(const TopoTriangle* t) {
   return g_state.held_set != 0 && static_cast<uint32_t>(toptri_set_id(t)) == g_state.held_set;
 }
 
-// Whether neighbour q joins the face that p belongs to.
-bool joins(const TopoTriangle* p, const TopoTriangle* q, bool simple) {
-  if (toptri_set_id(q) != g_state.current_set) return false;
+// Whether neighbour q joins the face of set `set` that p belongs to.
+bool joins_set(const TopoTriangle* p, const TopoTriangle* q, int32_t set, bool simple) {
+  if (toptri_set_id(q) != set) return false;
   const bool hp = toptri_bit(p, TRI_BIT_HOLLOWING), hq = toptri_bit(q, TRI_BIT_HOLLOWING);
   if (!simple) {
     if (!same_texture(p, q)) return false;
@@ -177,16 +180,20 @@ bool joins(const TopoTriangle* p, const TopoTriangle* q, bool simple) {
   return true;
 }
 
-void count_flood_errors(const TopoTriangle* t) {
-  if (toptri_bit(t, TRI_BIT_DUPLICATE) || toptri_bit(t, TRI_BIT_DUPLICATE_IN_SHELL))
-    ++face_flood_error_counters[0];
-  if (toptri_bit(t, TRI_BIT_OVERLAP) || toptri_bit(t, TRI_BIT_OVERLAP_IN_SHELL))
-    ++face_flood_error_counters[1];
-  if (toptri_bit(t, TRI_BIT_INTERSECT) || toptri_bit(t, TRI_BIT_INTERSECT_IN_SHELL))
-    ++face_flood_error_counters[2];
-  if (toptri_bit(t, TRI_BIT_MULTI_EDGE) || toptri_bit(t, TRI_BIT_MULTI_EDGE_IN_SHELL))
-    ++face_flood_error_counters[3];
+// Whether neighbour q joins the face that p belongs to.
+bool joins(const TopoTriangle* p, const TopoTriangle* q, bool simple) {
+  return joins_set(p, q, g_state.current_set, simple);
 }
+
+// Adds t's duplicate, overlap, intersection and multiple-edge marks to n[0..3].
+void add_flood_errors(const TopoTriangle* t, int32_t* n) {
+  if (toptri_bit(t, TRI_BIT_DUPLICATE) || toptri_bit(t, TRI_BIT_DUPLICATE_IN_SHELL)) ++n[0];
+  if (toptri_bit(t, TRI_BIT_OVERLAP) || toptri_bit(t, TRI_BIT_OVERLAP_IN_SHELL)) ++n[1];
+  if (toptri_bit(t, TRI_BIT_INTERSECT) || toptri_bit(t, TRI_BIT_INTERSECT_IN_SHELL)) ++n[2];
+  if (toptri_bit(t, TRI_BIT_MULTI_EDGE) || toptri_bit(t, TRI_BIT_MULTI_EDGE_IN_SHELL)) ++n[3];
+}
+
+void count_flood_errors(const TopoTriangle* t) { add_flood_errors(t, face_flood_error_counters); }
 
 // From this many records a list takes them on all cores.
 constexpr std::size_t kParallelCells = 16384;
@@ -217,9 +224,9 @@ void push_records(TriCell** list, const std::vector<TriRecord*>& recs) {
 
 // Pushes the records of the triangles onto the face's list in order, each
 // with an added reference.
-void face_push_records(ShellRecord* f, const std::vector<TopoTriangle*>& tris, MeshContext* ctx) {
-  if (tris.size() < kParallelCells) {
-    for (TopoTriangle* t : tris) {
+void face_push_records(ShellRecord* f, TopoTriangle* const* tris, std::size_t n, MeshContext* ctx) {
+  if (n < kParallelCells) {
+    for (TopoTriangle* t : std::span(tris, n)) {
       if (!t->rec) continue;
       TriCell* c = trilist_push(&f->tris, 0, ctx);
       if (!c) throw FloodStop{true};
@@ -228,8 +235,8 @@ void face_push_records(ShellRecord* f, const std::vector<TopoTriangle*>& tris, M
     return;
   }
   std::vector<TriRecord*> recs;
-  recs.reserve(tris.size());
-  for (TopoTriangle* t : tris)
+  recs.reserve(n);
+  for (TopoTriangle* t : std::span(tris, n))
     if (t->rec) recs.push_back(t->rec);
   push_records(&f->tris, recs);
 }
@@ -252,13 +259,20 @@ void copy_face_list(const TriCell* from, int* count, TriCell** out, MeshContext*
 // Floods one face from the seed (its mark already set) into a new record of
 // faces; answers the record's index. The face takes its triangles in flood
 // order once the flood is done: the record's sums on all cores for a big face.
-int32_t flood_face(TopoTriangle* seed, ShellArray* faces, bool simple, MeshContext* ctx) {
+// A new face record of faces started at seed, without triangles; answers its
+// index.
+int32_t new_face(TopoTriangle* seed, ShellArray* faces) {
   ShellRecord* f = shell_array_add(faces);
   if (!f) throw FloodStop{true};
-  const int32_t index = faces->count - 1;
   f->number = faces->count;
   f->texture = -1;
   f->first = seed;
+  return faces->count - 1;
+}
+
+int32_t flood_face(TopoTriangle* seed, ShellArray* faces, bool simple, MeshContext* ctx) {
+  const int32_t index = new_face(seed, faces);
+  ShellRecord* f = &faces->records[index];
   std::vector<TopoTriangle*> queue{seed};
   for (std::size_t head = 0; head < queue.size(); ++head) {
     if (topo_poll_stop()) throw FloodStop{false};
@@ -282,7 +296,7 @@ int32_t flood_face(TopoTriangle* seed, ShellArray* faces, bool simple, MeshConte
       f->texture = tex->texture;
       break;
     }
-  face_push_records(f, queue, ctx);
+  face_push_records(f, queue.data(), queue.size(), ctx);
   return index;
 }
 
@@ -558,6 +572,209 @@ struct ShellMembers {
 };
 
 bool g_search_every_shell = false;
+std::size_t g_parallel_faces_from = 16384;
+std::atomic<std::size_t> g_parallel_faces_taken{0};
+
+// Whether q joins a face of p's set: joins() with p's set as the current one,
+// which it is for every triangle a flood has taken.
+bool joins_in_set(const TopoTriangle* p, const TopoTriangle* q, bool simple) {
+  return joins_set(p, q, toptri_set_id(p), simple);
+}
+
+// The faces of one shell found on all cores. When every link of a member
+// leads to a member that links back, and each joins both ways or neither, the
+// flood from any triangle takes exactly the connected piece of the joins
+// around it; the pieces come from a union-find over the members in walk
+// order, whose roots are each piece's first member. A face then takes its
+// triangles in walk order rather than in flood order: the same record as
+// long as no box side lies at zero (where -0 and +0 compare equal and the
+// first met stays) and no two of its triangles share an id (the object's
+// order of them would follow the list's).
+class ShellFaces {
+ public:
+  // False (nothing changed) when the floods decide.
+  bool find(const ShellMembers& members, const TopoTriangle* seed, bool simple) {
+    const int32_t shell = seed->shell;
+    const auto [a, b] = members.of(shell);
+    const auto n = static_cast<std::size_t>(b - a);
+    if (n < g_parallel_faces_from || n >= INT32_MAX) return false;
+    using Range = tbb::blocked_range<std::size_t>;
+    try {
+      tris_.resize(n);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    // Members unmarked in the shell, each once; marked with their place + 1.
+    const bool fresh = tbb::parallel_reduce(
+        Range(0, n, 4096), true,
+        [&](const Range& r, bool ok) {
+          for (std::size_t i = r.begin(); ok && i != r.end(); ++i) {
+            TopoTriangle* t = a[i].t;
+            ok = t && a[i].r && a[i].r->topo == t && t->mark == 0 && t->shell == shell;
+            tris_[i] = t;
+          }
+          return ok;
+        },
+        [](bool x, bool y) { return x && y; });
+    if (!fresh) return false;
+    tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i) tris_[i]->mark = static_cast<int32_t>(i + 1);
+    });
+    const auto clear = [&] {
+      tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) tris_[i]->mark = 0;
+      });
+    };
+    UnionParents parent(n);
+    tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i)
+        parent[i].store(static_cast<uint32_t>(i), std::memory_order_relaxed);
+    });
+    const auto place = [&](const TopoTriangle* q) -> int64_t {
+      const int64_t j = static_cast<int64_t>(q->mark) - 1;
+      return j >= 0 && j < static_cast<int64_t>(n) && tris_[static_cast<std::size_t>(j)] == q ? j : -1;
+    };
+    const bool plain = tbb::parallel_reduce(
+        Range(0, n, 4096), true,
+        [&](const Range& r, bool ok) {
+          for (std::size_t i = r.begin(); ok && i != r.end(); ++i) {
+            const TopoTriangle* p = tris_[i];
+            ok = place(p) == static_cast<int64_t>(i);
+            for (int k = 0; ok && k < 3; ++k) {
+              const TopoTriangle* q = p->nb[k];
+              if (!q) continue;
+              const int64_t j = place(q);
+              const bool back = q->nb[0] == p || q->nb[1] == p || q->nb[2] == p;
+              const bool there = joins_in_set(p, q, simple);
+              ok = j >= 0 && back && there == joins_in_set(q, p, simple);
+              if (ok && there && static_cast<std::size_t>(j) > i)
+                union_find_unite(parent, static_cast<uint32_t>(i), static_cast<uint32_t>(j));
+            }
+          }
+          return ok;
+        },
+        [](bool x, bool y) { return x && y; });
+    const int64_t seed_place = place(seed);
+    if (!plain || seed_place < 0 || !unique_ids()) {
+      clear();
+      return false;
+    }
+    seed_place_ = static_cast<std::size_t>(seed_place);
+    // Each piece's members in walk order, the pieces by their roots.
+    root_.resize(n);
+    tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i)
+        root_[i] = union_find_root(parent, static_cast<uint32_t>(i));
+    });
+    const bool one = tbb::parallel_reduce(
+        Range(0, n, 4096), true,
+        [&](const Range& r, bool ok) {
+          for (std::size_t i = r.begin(); ok && i != r.end(); ++i) ok = root_[i] == 0;
+          return ok;
+        },
+        [](bool x, bool y) { return x && y; });
+    if (one) {
+      // One face: the members as they are.
+      start_ = {0, static_cast<uint32_t>(n)};
+      pieces_ = tris_.data();
+    } else {
+      start_.assign(n + 1, 0);
+      for (std::size_t i = 0; i < n; ++i) ++start_[root_[i] + 1];
+      for (std::size_t i = 0; i < n; ++i) start_[i + 1] += start_[i];
+      std::vector<uint32_t> at(start_.begin(), start_.end() - 1);
+      order_.resize(n);
+      for (std::size_t i = 0; i < n; ++i) order_[at[root_[i]]++] = tris_[i];
+      pieces_ = order_.data();
+    }
+    clear();
+    return true;
+  }
+
+  // The place among the members of the seed find() was given.
+  std::size_t seed_place() const { return seed_place_; }
+
+  // The face whose flood starts at the member at place i (its mark set): its
+  // record added to faces as flood_face adds it; answers its index. The
+  // flood makes it when the face's box has a side at zero.
+  int32_t take(std::size_t i, ShellArray* faces, bool simple, MeshContext* ctx) {
+    TopoTriangle* seed = tris_[i];
+    const uint32_t r = root_[i];
+    TopoTriangle* const* first = pieces_ + start_[r];
+    const std::size_t count = start_[r + 1] - start_[r];
+    const int32_t index = new_face(seed, faces);
+    ShellRecord* f = &faces->records[index];
+    shell_add_triangles(f, first, count);
+    for (float side : f->box)
+      if (!(side != 0.0f && std::isfinite(side))) {
+        --faces->count;
+        return flood_face(seed, faces, simple, ctx);
+      }
+    // The flood polls once for each triangle it takes off its queue.
+    if (topo_poll_stop_n(count) != count) throw FloodStop{false};
+    // The flood counts the errors of the triangles it reaches, not the seed's.
+    using Range = tbb::blocked_range<std::size_t>;
+    struct Errors {
+      int32_t n[4] = {};
+    };
+    const Errors e = tbb::parallel_reduce(
+        Range(0, count, 4096), Errors{},
+        [&](const Range& rg, Errors acc) {
+          for (std::size_t k = rg.begin(); k != rg.end(); ++k) {
+            TopoTriangle* t = first[k];
+            t->mark = 1;
+            if (t != seed) add_flood_errors(t, acc.n);
+          }
+          return acc;
+        },
+        [](Errors x, const Errors& y) {
+          for (int k = 0; k < 4; ++k) x.n[k] += y.n[k];
+          return x;
+        });
+    for (int k = 0; k < 4; ++k) face_flood_error_counters[k] += e.n[k];
+    // The joins keep a face to one texture.
+    for (std::size_t k = 0; k < count; ++k)
+      if (const TexCorners* tex = toptri_tex(first[k])) {
+        f->texture = tex->texture;
+        break;
+      }
+    face_push_records(f, first, count, ctx);
+    g_parallel_faces_taken.fetch_add(1, std::memory_order_relaxed);
+    return index;
+  }
+
+ private:
+  // Whether no two members share an id (and each has one).
+  bool unique_ids() const {
+    const std::size_t n = tris_.size();
+    using Range = tbb::blocked_range<std::size_t>;
+    // The largest id, or -1 when one has none.
+    const int64_t top = tbb::parallel_reduce(
+        Range(0, n, 4096), int64_t{0},
+        [&](const Range& r, int64_t most) {
+          for (std::size_t i = r.begin(); most >= 0 && i != r.end(); ++i)
+            most = tris_[i]->id <= 0 ? -1 : std::max<int64_t>(most, tris_[i]->id);
+          return most;
+        },
+        [](int64_t x, int64_t y) { return x < 0 || y < 0 ? -1 : std::max(x, y); });
+    if (top <= 0 || static_cast<std::size_t>(top) > 4 * n + 1024) return false;
+    std::vector<uint8_t> seen(static_cast<std::size_t>(top) + 1, 0);
+    return tbb::parallel_reduce(
+        Range(0, n, 4096), true,
+        [&](const Range& r, bool ok) {
+          for (std::size_t i = r.begin(); ok && i != r.end(); ++i)
+            ok = std::atomic_ref<uint8_t>(seen[static_cast<std::size_t>(tris_[i]->id)]).exchange(1) == 0;
+          return ok;
+        },
+        [](bool x, bool y) { return x && y; });
+  }
+
+  std::size_t seed_place_ = 0;
+  UnfilledVector<TopoTriangle*> tris_;   // the members in walk order
+  UnfilledVector<uint32_t> root_;        // of tris_: its piece's root
+  std::vector<uint32_t> start_;          // of roots: the piece's first place in pieces_
+  UnfilledVector<TopoTriangle*> order_;  // the members by piece when there are several
+  TopoTriangle* const* pieces_ = nullptr;  // the members by piece, walk order within
+};
 
 // Floods every face of the shell: from its seed, then from the seeds left in
 // its box. on_face sees each face right after its flood.
@@ -567,10 +784,21 @@ void flood_shell(const ShellRecord& shell, ShellArray* faces, bool simple, MeshC
   if (!seed) return;
   g_state.current_shell = seed->shell;
   const uint32_t stamp = ++ctx->visit_stamp;
+  // The faces found on all cores, or the floods'.
+  ShellFaces found;
+  bool parallel = false;
+  if (members && !g_search_every_shell && seed->mark == 0) {
+    try {
+      parallel = found.find(*members, seed, simple);
+    } catch (const std::bad_alloc&) {
+      parallel = false;
+    }
+  }
   if (seed->mark == 0) {
     seed->mark = 1;
     g_state.current_set = toptri_set_id(seed);
-    const int32_t k = flood_face(seed, faces, simple, ctx);
+    const int32_t k = parallel ? found.take(found.seed_place(), faces, simple, ctx)
+                               : flood_face(seed, faces, simple, ctx);
     on_face(faces->records[k]);
   }
   if (members && !g_search_every_shell) {
@@ -583,7 +811,8 @@ void flood_shell(const ShellRecord& shell, ShellArray* faces, bool simple, MeshC
         if (!t || t->mark != 0 || t->shell != g_state.current_shell) continue;
         t->mark = 1;
         g_state.current_set = toptri_set_id(t);
-        const int32_t k = flood_face(t, faces, simple, ctx);
+        const int32_t k = parallel ? found.take(static_cast<std::size_t>(m - a), faces, simple, ctx)
+                                   : flood_face(t, faces, simple, ctx);
         on_face(faces->records[k]);
       }
       return;
@@ -884,6 +1113,14 @@ void write_face_records(ShellRecord& f, MeshContext* ctx) {
 // ---- Output ------------------------------------------------------------------------------
 
 void shells_output_search_every_shell(bool every) { g_search_every_shell = every; }
+
+std::size_t shells_output_parallel_faces_taken() { return g_parallel_faces_taken.load(); }
+
+std::size_t shells_output_parallel_faces_from(std::size_t n) {
+  const std::size_t before = g_parallel_faces_from;
+  g_parallel_faces_from = n;
+  return before;
+}
 
 void shells_output_search_model_for_gaps(bool search) { g_search_model_for_gaps = search; }
 

@@ -91,6 +91,14 @@ struct ShellOutputParams {
 // the leaves of all its triangles are its triangles in the search's order;
 // tests set true to search every shell's box.
 void shells_output_search_every_shell(bool every);
+// The faces of an object's shell of at least this many triangles are found on
+// all cores when no flood's face depends on where it starts (every link runs
+// both ways and joins both ways or neither), with the floods' records, marks
+// and counts; tests lower it to use that way on small shells or raise it to
+// flood always. Answers the value before.
+std::size_t shells_output_parallel_faces_from(std::size_t n);
+// Faces taken that way since the program started.
+std::size_t shells_output_parallel_faces_taken();
 // The gap sets go into their object, one of the model's own children, without
 // searching the model's children for it; tests set true to search.
 void shells_output_search_model_for_gaps(bool search);

@@ -26,6 +26,7 @@
 #include "mesh/triquery.h"
 #include "mesh/turn_area.h"
 #include "mesh/vecbox.h"
+#include "util/union_find.h"
 #include "util/utilmem.h"
 
 namespace {
@@ -281,29 +282,6 @@ namespace {
 constexpr std::size_t kShellRun = 8192;  // triangles per partial record run
 bool g_flood_only = false;
 
-using Parents = std::vector<std::atomic<uint32_t>>;
-
-uint32_t set_root(Parents& parent, uint32_t x) {
-  for (;;) {
-    uint32_t p = parent[x].load(std::memory_order_relaxed);
-    if (p == x) return x;
-    const uint32_t g = parent[p].load(std::memory_order_relaxed);
-    if (g != p) parent[x].compare_exchange_weak(p, g, std::memory_order_relaxed);
-    x = g;
-  }
-}
-
-void set_unite(Parents& parent, uint32_t a, uint32_t b) {
-  for (;;) {
-    a = set_root(parent, a);
-    b = set_root(parent, b);
-    if (a == b) return;
-    if (a < b) std::swap(a, b);
-    uint32_t expected = a;  // the larger root goes under the smaller
-    if (parent[a].compare_exchange_strong(expected, b, std::memory_order_relaxed)) return;
-  }
-}
-
 // The index of a triangle of the collected list (its mark holds index + 1),
 // or -1 when it is not one of them.
 int64_t listed_index(const TopoTriangle* q, const std::vector<TopoTriangle*>& tris) {
@@ -355,7 +333,7 @@ Fast shells_build_parallel(ShellArray* shells, MeshContext* ctx, int32_t* linked
     clear_marks();
     return Fast::kFallback;
   }
-  Parents parent(n);
+  UnionParents parent(n);
   tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
     for (std::size_t i = r.begin(); i != r.end(); ++i)
       parent[i].store(static_cast<uint32_t>(i), std::memory_order_relaxed);
@@ -375,7 +353,7 @@ Fast shells_build_parallel(ShellArray* shells, MeshContext* ctx, int32_t* linked
             const int64_t j = listed_index(q, tris);
             if (j < 0 || (q->nb[0] != p && q->nb[1] != p && q->nb[2] != p)) return false;
             if (static_cast<std::size_t>(j) > i)
-              set_unite(parent, static_cast<uint32_t>(i), static_cast<uint32_t>(j));
+              union_find_unite(parent, static_cast<uint32_t>(i), static_cast<uint32_t>(j));
           }
         }
         return ok;
@@ -391,7 +369,7 @@ Fast shells_build_parallel(ShellArray* shells, MeshContext* ctx, int32_t* linked
   }
   tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
     for (std::size_t i = r.begin(); i != r.end(); ++i)
-      parent[i].store(set_root(parent, static_cast<uint32_t>(i)), std::memory_order_relaxed);
+      parent[i].store(union_find_root(parent, static_cast<uint32_t>(i)), std::memory_order_relaxed);
   });
   // Shell numbers in the order of the seeds, kept at the seeds' indices.
   std::vector<int32_t> number(n, 0);

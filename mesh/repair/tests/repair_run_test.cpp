@@ -31,6 +31,7 @@
 #include "mesh/shell_output.h"
 #include "mesh/stl_stream.h"
 #include "mesh/repair/tests/repair_stage_fixture.h"
+#include "mesh/tests/thread_runs.h"
 #include "mesh/tool_messages.h"
 #include "mesh/topology.h"
 #include "mesh/triquery.h"
@@ -44,6 +45,18 @@ namespace {
 std::vector<int> g_percents;
 int g_shown = 0;
 int g_stop_at = -1;  // the poll answers Stop once this percent was set
+
+// The model's groups word for word, without their context handles.
+std::vector<std::vector<int32_t>> model_groups() {
+  std::vector<std::vector<int32_t>> groups;
+  rec_for_each_child(model_buffer, [&groups](int32_t* g) {
+    std::vector<int32_t> words(g, g + rec_totlen(g));
+    set_record_word26_ptr(words.data(), 0);
+    groups.push_back(words);
+    return true;
+  });
+  return groups;
+}
 
 // The facets as a binary STL file in a temporary stream (rewound).
 std::FILE* stl_file(const std::vector<Facet>& facets) {
@@ -533,12 +546,7 @@ TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
     work_buffer_zeroed_in_place(true);
     work_flush_one_by_one(false);
     modification_stamps_reset();
-    rec_for_each_child(model_buffer, [&r](int32_t* g) {
-      std::vector<int32_t> words(g, g + rec_totlen(g));
-      set_record_word26_ptr(words.data(), 0);
-      r.groups.push_back(words);
-      return true;
-    });
+    r.groups = model_groups();
     TearDown();
     SetUp();
     return r;
@@ -600,6 +608,57 @@ TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
   std::remove(identical.c_str());
   std::remove(stacked.c_str());
   std::remove(fan.c_str());
+}
+
+// The faces found on all cores are the floods' faces: the result groups word
+// for word, the counts and messages, with one thread and with eight.
+TEST_F(RepairRunTest, VerifyFacesOnAllCoresAreTheFloodsFaces) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  struct Run {
+    VerifyOutcome out;
+    std::vector<std::vector<int32_t>> groups;
+  };
+  auto run = [this](const char* file, std::size_t from, int threads) {
+    ThreadCap cap(threads);
+    const std::size_t before = shells_output_parallel_faces_from(from);
+    modification_stamps_reset([] { return 1000u; });
+    shell_services().msg_box_yes_no = [](const char*) { return 0; };
+    Run r;
+    r.out = verify(file, Args({"-h", "report", "-Hv", "-I0", "-D", "-E", "0", "-Cv", "-u2", "-m",
+                               "0.0001"}));
+    shells_output_parallel_faces_from(before);
+    modification_stamps_reset();
+    r.groups = model_groups();
+    TearDown();
+    SetUp();
+    return r;
+  };
+  constexpr std::size_t kNever = SIZE_MAX;
+  const std::size_t taken = shells_output_parallel_faces_taken();
+  for (const char* file :
+       {"defects/logo-dups.stl", "defects/logo-flipped.stl", "defects/logo-holes.stl",
+        "defects/logo-overlap.stl", "defects/logo-slit.stl", "defects/example010-dups.stl",
+        "defects/example010-flipped.stl", "defects/example010-holes.stl",
+        "defects/example010-overlap.stl", "defects/example010-slit.stl", "openscad/example010.stl",
+        "admesh/block-remove-unconnected-bad.stl", "admesh/conveyor-fill-holes-bad.stl"}) {
+    SCOPED_TRACE(file);
+    const Run flooded = run(file, kNever, 1);
+    ASSERT_TRUE(flooded.out.ran) << flooded.out.err;
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(threads);
+      const Run found = run(file, 1, threads);
+      ASSERT_TRUE(found.out.ran) << found.out.err;
+      EXPECT_EQ(found.out.inverted, flooded.out.inverted);
+      EXPECT_EQ(found.out.floating, flooded.out.floating);
+      EXPECT_EQ(found.out.turned, flooded.out.turned);
+      EXPECT_EQ(found.out.written, flooded.out.written);
+      EXPECT_EQ(found.out.err, flooded.out.err);
+      EXPECT_GT(found.groups.size(), 0u);
+      EXPECT_TRUE(found.groups == flooded.groups);
+    }
+  }
+  // Most of the models' shells have faces that do not depend on their seeds.
+  EXPECT_GT(shells_output_parallel_faces_taken(), taken + 20);
 }
 
 TEST_F(RepairRunTest, ErrorExitPrintsTheCodesText) {
