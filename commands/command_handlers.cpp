@@ -48,6 +48,7 @@
 #include "commands/trim_edit_command.h"
 #include "commands/verify_repair.h"
 #include "commands/vr_export_command.h"
+#include "model/ops/support_ops.h"
 #include "model/selection.h"
 #include "model/io/tool_runner.h"
 #include "view/redraw.h"
@@ -118,6 +119,8 @@ void OnMicroscribeWorkarea() { start_arm_workarea_input(); }
 void OnMicroscribeSettings() {
   if (arm_settings_dialog()) arm_settings_dialog()();
 }
+
+bool idle_not_recording() { return update_rule_enabled(UpdateRule::kIdle) && macro_recording == 0; }
 
 struct CommandBinding {
   int id;
@@ -296,6 +299,16 @@ const CommandBinding kBindings[] = {
     {ID_CONNECT_MODELS, OnConnectModels, UpdateRule::kCommonNotRecording, connect_models_enabled},
     {ID_PAIR_FOR_CONNECT, OnPairForConnect, UpdateRule::kIdle, pair_for_connect_enabled},
     {ID_CREATE_PIN, OnCreatePin, UpdateRule::kCommonSingleNotRecording, create_pin_enabled},
+    // Joins, extrusions, thin walls, basket, support marks and reinforcement.
+    {ID_SOLID_JOINGAPS, OnSolidJoingaps, UpdateRule::kCommonNotRecording},
+    {ID_SOLID_MERGEPARTS, OnSolidMergeParts, UpdateRule::kIdle, idle_not_recording},
+    {ID_SOLID_REMOVESELF, OnSolidRemoveself, UpdateRule::kCommon},
+    {ID_STL_EXTRUDE, OnStlExtrude, UpdateRule::kCommonNotRecording},
+    {ID_EXTRUDE_ICSURF, OnExtrudeIcsurf, UpdateRule::kCommonNotRecording},
+    {ID_FIXMODEL_CHECKTHINWALLS, OnFixmodelCheckthinwalls, UpdateRule::kCommonNotRecording},
+    {kIdCreateBasket, OnCreateBasket, UpdateRule::kCommonSingleNotRecording},
+    {ID_SUPPORT_MARK, OnSupportMark, UpdateRule::kCommonSingleNotRecording},
+    {ID_GEN_INTERNAL_SUPPORT, OnGenInternalSupport, UpdateRule::kCommonSingleNotRecording},
 };
 
 struct SheetBinding {
@@ -340,6 +353,7 @@ void install_operation_commands(wxEvtHandler* handler) {
   // The view's point picks in the Locpoint states end the pick loop.
   view_hooks().locpoint_take_point = set_pick_result;
   install_paint_services();
+  set_support_mark_question(support_mark_question);
   install_texture_apply_commands();
   install_curve_op_hooks();
   install_edgeline_commands();

@@ -58,3 +58,21 @@ void OnAutoRepair();
 void OnFillGap();
 void FillGap();
 void OnDropGap();
+
+// Join Gaps: the band of triangles between the first two selected gap
+// curves, made a face of the later curve's shell; the two shells merged when
+// the curves lie in different ones; the result verified and repaired with
+// gap filling off. Also the tools window's and the fix-help window's button.
+void DoJoinGaps();
+void OnSolidJoingaps();
+// Merge Parts: the first two selected shell groups made one.
+void OnSolidMergeParts();
+// Remove Self-intersections: Repair in its self-intersection mode, gap
+// filling and stitching off and self-cut on for the run only.
+void DoRemoveSelf();
+void OnSolidRemoveself();
+// Extrude from gap: the repair tool's gap extrusion of the current model, or
+// of the selected gaps together, after the "Extrude distance" dialog.
+void OnStlExtrude();
+// Start state of the run's once-asked questions (tests).
+void join_commands_reset();
