@@ -17,6 +17,10 @@ PaintToolsHooks& paint_tools_hooks();
 // 9999 by colour.
 inline constexpr int kPaintModeByColour = 9999;
 
+// The status-bar hint of the paint operation's picks at the mode: 41432 for
+// painting by colour, else 41416.
+inline constexpr int paint_pick_hint(int mode) { return mode == kPaintModeByColour ? 41432 : 41416; }
+
 // The painting itself for the tools window: the undo step named by the
 // text, user input disabled while it runs, the painting at the mode with the
 // colour. The number painted or examined.

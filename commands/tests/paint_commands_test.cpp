@@ -150,8 +150,11 @@ TEST_F(PaintCommands, PaintingWaitsForTheToolsWindow) {
                  ID_PAINT_PAINTBYCOLOR})
     EXPECT_FALSE(Enabled(id)) << id;
   static int mode_seen = -1;
-  paint_tools_hooks().paint = [](int, int text_id, ModelNode* node, int mode) {
+  static int command_seen = 0, text_seen = 0;
+  paint_tools_hooks().paint = [](int command, int text_id, ModelNode* node, int mode) {
     mode_seen = mode;
+    command_seen = command;
+    text_seen = text_id;
     const float green[3] = {0, 1, 0};
     run_paint_operation(text_id, node, mode, green);
   };
@@ -175,6 +178,10 @@ TEST_F(PaintCommands, PaintingWaitsForTheToolsWindow) {
   EXPECT_EQ(green, total);
   ASSERT_TRUE(Menu(ID_PAINT_PAINTBYCOLOR));
   EXPECT_EQ(mode_seen, kPaintModeByColour);
+  EXPECT_EQ(command_seen, ID_PAINT_PAINTBYCOLOR);
+  EXPECT_EQ(text_seen, 41431);
+  EXPECT_EQ(paint_pick_hint(mode_seen), 41432);
+  EXPECT_EQ(paint_pick_hint(1), 41416);
 }
 
 }  // namespace
