@@ -321,6 +321,36 @@ void OnRefine() {
 
 // ---- Offset ----
 
+namespace {
+
+// The selected records (the current one when none is); the selection cleared.
+std::vector<int32_t*> take_selected_records() {
+  std::vector<int32_t*> records = selected_records();
+  if (records.empty() && current_record()) records.push_back(current_record());
+  selection_clear();
+  return records;
+}
+
+// The offset's or the basket's result in the tree and the views with
+// "Offset ready."; drawing and input on again.
+void finish_offset(int32_t* result, const std::string& file) {
+  if (result) {
+    add_file_name(result, file);
+    rebuild_tree(result);
+    BeginBusyCursor();
+    doc_draw_hold(0);
+    refresh(0);
+    command_message(IDS_OFFSET_READY);
+    doc_set_modified(1);
+  }
+  doc_draw_hold(0);
+  doc_update_error_locator();
+  EnableUserInputAndView(1);
+  EndBusyCursor();
+}
+
+}  // namespace
+
 void OnOffset() {
   if (!core_present(ID_OFFSET, "Offset")) return;
   OperationFrameState& f = operation_frame();
@@ -354,24 +384,10 @@ void OnOffset() {
   BeginBusyCursor();
   const std::string file = entity_get_filename(current_record());
 
-  std::vector<int32_t*> records = selected_records();
-  if (records.empty() && current_record()) records.push_back(current_record());
-  selection_clear();
+  std::vector<int32_t*> records = take_selected_records();
   int32_t* result = offset_models(0, frame_text(IDS_OP_OFFSET).c_str(), records.data(),
                                   static_cast<int>(records.size()));
-  if (result) {
-    add_file_name(result, file);
-    rebuild_tree(result);
-    BeginBusyCursor();
-    doc_draw_hold(0);
-    refresh(0);
-    command_message(IDS_OFFSET_READY);
-    doc_set_modified(1);
-  }
-  doc_draw_hold(0);
-  doc_update_error_locator();
-  EnableUserInputAndView(1);
-  EndBusyCursor();
+  finish_offset(result, file);
 }
 
 // ---- Triangulate ----
@@ -578,15 +594,6 @@ constexpr int kMeshSurface = 210;  // a face of a triangle model
 
 int g_extrude_colour_asked = 0;  // set for the rest of the run once asked
 
-// The group at list depth 1 that holds rec, or null.
-int32_t* group_of(int32_t* rec) {
-  int32_t* group = nullptr;
-  rec_for_each_child(model_buffer, [&](int32_t* c) {
-    if (rec >= c && rec < rec_end(c)) group = c;
-    return group == nullptr;
-  });
-  return group;
-}
 
 }  // namespace
 
@@ -647,7 +654,7 @@ void DoExtrudeIcsurf() {
     g_extrude_colour_asked = 1;
     if (!MsgBoxYesNo(frame_text(IDS_EXTRUDE_COLOUR).c_str())) return;
   }
-  int32_t* group = group_of(rec);
+  int32_t* group = group_holding(rec);
   const bool closed = group && count_closed_polygons(group) > 0;
   int direction = 6;
   float thickness = 1.0f;
@@ -662,14 +669,14 @@ void DoExtrudeIcsurf() {
   record_undo_step(IDS_UNDO_EXTRUDE);
   BeginBusyCursor();
   rec = model_buffer + rec_at;
-  group = group_of(rec);
+  group = group_holding(rec);
   if (group) op_history_begin(group, nullptr, ID_EXTRUDE_ICSURF);
   doc_draw_hold(1);
 
   int32_t* result = extrude_triangles(rec, direction, thickness, solid);
   if (result) {
     const std::ptrdiff_t shown_at = result - model_buffer;
-    int32_t* owner = get_record_listdepth(result) == LEVEL_OBJECT ? group_of(result) : result;
+    int32_t* owner = get_record_listdepth(result) == LEVEL_OBJECT ? group_holding(result) : result;
     if (owner) {
       const RepairGapSettingsKept kept;
       set_join_gap_settings(owner, closed);
@@ -717,26 +724,12 @@ void OnCreateBasket() {
   record_undo_step(IDS_UNDO_OFFSET);
   BeginBusyCursor();
   const std::string file = entity_get_filename(current_record());
-  std::vector<int32_t*> records = selected_records();
-  if (records.empty() && current_record()) records.push_back(current_record());
-  selection_clear();
+  std::vector<int32_t*> records = take_selected_records();
   int32_t* result = mesh_modify_cores().create_basket(0, frame_text(IDS_OP_OFFSET).c_str(),
                                                       records.data(),
                                                       static_cast<int>(records.size()), thickness,
                                                       inside);
-  if (result) {
-    add_file_name(result, file);
-    rebuild_tree(result);
-    BeginBusyCursor();
-    doc_draw_hold(0);
-    refresh(0);
-    command_message(IDS_OFFSET_READY);
-    doc_set_modified(1);
-  }
-  doc_draw_hold(0);
-  doc_update_error_locator();
-  EnableUserInputAndView(1);
-  EndBusyCursor();
+  finish_offset(result, file);
 }
 
 void extrude_commands_reset() { g_extrude_colour_asked = 0; }

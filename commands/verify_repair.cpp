@@ -296,16 +296,6 @@ bool is_curve_set_with_gap(int32_t* rec) {
   return found;
 }
 
-// The group at list depth 1 that holds rec, or null.
-int32_t* group_holding(int32_t* rec) {
-  int32_t* group = nullptr;
-  rec_for_each_child(model_buffer, [&](int32_t* c) {
-    if (rec >= c && rec < rec_end(c)) group = c;
-    return group == nullptr;
-  });
-  return group;
-}
-
 
 // Verify (mode 0) or Repair (mode 1): of each listed record on its own with
 // each_shell, else one run of the current record or of the listed records
@@ -360,6 +350,15 @@ void end_gap_operation(int32_t* result) {
 void show_repair_colours() {
   if (get_colour_display_mode() != kRepairColourMode) set_colour_display_mode(kRepairColourMode);
   set_scene_repair_colours(1);
+}
+
+int32_t* group_holding(int32_t* rec) {
+  int32_t* group = nullptr;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    if (rec >= c && rec < rec_end(c)) group = c;
+    return group == nullptr;
+  });
+  return group;
 }
 
 RepairCoreHooks& repair_core_hooks() { return g_core; }

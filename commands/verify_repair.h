@@ -35,6 +35,9 @@ void repair_core_hooks_reset();
 // Extrude Gap. Other commands: true.
 bool repair_core_present(int command);
 
+// The group at list depth 1 (a top-level model) that holds rec, or null.
+int32_t* group_holding(int32_t* rec);
+
 // Verification of the selection (macro: the command's parameters are
 // replayed and recorded; whole model: no page, no report).
 void DoVerify(int macro, int whole_model);
