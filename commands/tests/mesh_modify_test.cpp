@@ -755,6 +755,37 @@ TEST_F(MeshModify, CheckThinWallsOfTheRootChecksEveryModel) {
   EXPECT_EQ(g_events.front(), "thin wall 0.01");
 }
 
+// ---- Create Basket ----
+
+TEST_F(MeshModify, CreateBasketWaitsForItsDialogAndMakesTheBaskets) {
+  for (int id : {kIdCreateBasket, ID_EXTRUDE_ICSURF}) EXPECT_FALSE(command_core_present(id)) << id;
+  make_current(add_polyhd_group("part", 4));
+  static std::vector<std::string> calls;
+  calls.clear();
+  fix_dialog_hooks().create_basket = [](float* thickness, float* inside) {
+    calls.push_back("dialog " + std::to_string(*thickness).substr(0, 3) + " " +
+                    std::to_string(static_cast<int>(*inside)));
+    *thickness = 0.5f;
+    return 1;
+  };
+  EXPECT_TRUE(command_core_present(kIdCreateBasket));
+  mesh_modify_cores().create_basket = [](int flag, const char* name, int32_t* const* records,
+                                         int count, float thickness, float inside) -> int32_t* {
+    EXPECT_EQ(flag, 0);
+    EXPECT_STREQ(name, "Offset");
+    EXPECT_EQ(count, 1);
+    calls.push_back("basket " + std::to_string(thickness).substr(0, 3) + " " +
+                    std::to_string(static_cast<int>(inside)));
+    return records[0];
+  };
+  OnCreateBasket();
+  EXPECT_EQ(calls, (std::vector<std::string>{"dialog 0.1 100", "basket 0.5 100"}));
+  EXPECT_EQ(g_oks, std::vector<std::string>{"Offset ready."});
+  EXPECT_EQ(undo_name(), "Offset");
+  EXPECT_EQ(g_modified, 1);
+  EXPECT_EQ(GetOperationStatus(), 0);
+}
+
 }  // namespace
 
 }  // namespace commands_mesh_modify_test

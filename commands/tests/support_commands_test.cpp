@@ -169,6 +169,9 @@ std::vector<int> support_flags(const int32_t* group) {
 
 TEST_F(SupportCommands, MarkSupportAsksAndMarksTheShellAndItsChildren) {
   if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  // Merge Parts needs no model to be enabled; Mark Support does.
+  EXPECT_TRUE(menu_command_enabled(handler_, ID_SOLID_MERGEPARTS));
+  EXPECT_FALSE(menu_command_enabled(handler_, ID_SUPPORT_MARK));
   ASSERT_TRUE(read_into_model(data("openscad/LetterBlock.stl"), 1));
   int32_t* part = icktxt_groups()[0];
   rebuild(1, 0, part, 1, 1);
