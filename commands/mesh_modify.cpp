@@ -581,7 +581,6 @@ void OnSeparate() { command_message_text("Not yet implemented"); }
 
 namespace {
 
-constexpr int IDS_OP_VERIFIED = 40139;
 constexpr int IDS_UNDO_THIN_WALL = 40163;
 constexpr int IDS_SELECT_STL_MODEL = 40068;
 constexpr int IDS_UNDO_EXTRUDE = 41414;
@@ -589,7 +588,6 @@ constexpr int IDS_SELECT_SHELL_OR_SURFACE = 41559;
 constexpr int IDS_EXTRUDE_COLOUR = 41560;
 constexpr int IDS_THIN_WALLS_FOUND = 41575;
 constexpr int IDS_THIN_WALLS_NONE = 41576;
-constexpr int IDS_STOPPED_BY_USER = 41604;
 constexpr int kMeshSurface = 210;  // a face of a triangle model
 
 int g_extrude_colour_asked = 0;  // set for the rest of the run once asked
@@ -678,20 +676,9 @@ void DoExtrudeIcsurf() {
     const std::ptrdiff_t shown_at = result - model_buffer;
     int32_t* owner = get_record_listdepth(result) == LEVEL_OBJECT ? group_holding(result) : result;
     if (owner) {
-      const RepairGapSettingsKept kept;
-      set_join_gap_settings(owner, closed);
-      RepairRunRequest req;
-      req.entity = owner;
-      req.delete_sources = 1;
-      req.mode = 1;
-      req.name_suffix = "Extruded";
-      int32_t* repaired = verify_repair_shells(req);
-      if (progress_stop_flag) {
-        command_message(IDS_STOPPED_BY_USER);
-        progress_stop_flag = 0;
-      }
       // The repair replaces the group: the result is its repaired group.
-      result = repaired && repaired != model_buffer ? repaired : model_buffer + shown_at;
+      int32_t* repaired = repair_joined_result(owner, closed, "Extruded");
+      result = repaired ? repaired : model_buffer + shown_at;
     }
     op_history_mark(result, nullptr);
     rebuild_tree(result);

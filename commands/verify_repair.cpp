@@ -886,21 +886,6 @@ void show_text(int text_id) {
     command_message(text_id);
 }
 
-// The verification and repair of a joined result, with gap filling off and
-// the stitch tolerance from its size; the gap settings put back afterwards.
-// The repaired group, else the result.
-int32_t* repair_joined(int32_t* result, const std::string& name) {
-  const RepairGapSettingsKept kept;
-  set_join_gap_settings(result, true);
-  RepairRunRequest req;
-  req.entity = result;
-  req.delete_sources = 1;
-  req.mode = 1;
-  req.name_suffix = name.c_str();
-  int32_t* repaired = verify_repair_shells(req);
-  return repaired && repaired != model_buffer ? repaired : result;
-}
-
 // Where a joined result ends: the tree with it, drawing and input on again.
 void end_join(int32_t* result, const char* reason) {
   if (result) {
@@ -917,6 +902,19 @@ void end_join(int32_t* result, const char* reason) {
 }
 
 }  // namespace
+
+int32_t* repair_joined_result(int32_t* result, bool closed_polygons, const char* suffix) {
+  const RepairGapSettingsKept kept;
+  set_join_gap_settings(result, closed_polygons);
+  RepairRunRequest req;
+  req.entity = result;
+  req.delete_sources = 1;
+  req.mode = 1;
+  req.name_suffix = suffix;
+  int32_t* repaired = verify_repair_shells(req);
+  stop_report();
+  return repaired && repaired != model_buffer ? repaired : nullptr;
+}
 
 void DoJoinGaps() {
   OperationFrameState& f = operation_frame();
@@ -967,8 +965,7 @@ void DoJoinGaps() {
       result = one_group ? later : icktxt_merge(earlier, later);
       if (result) {
         selection_clear();
-        result = repair_joined(result, name);
-        if (progress_stop_flag) stop_report();
+        if (int32_t* repaired = repair_joined_result(result, true, name.c_str())) result = repaired;
       }
     }
   }

@@ -62,6 +62,12 @@ void OnFillGap();
 void FillGap();
 void OnDropGap();
 
+// The verification and repair of a joined or extruded result: gap filling
+// off when the sources held closed polygons (else on with -3), the stitch
+// tolerance from its size, the user's gap settings put back afterwards; a
+// user stop is reported. The first repaired group, or null.
+int32_t* repair_joined_result(int32_t* result, bool closed_polygons, const char* suffix);
+
 // Join Gaps: the band of triangles between the first two selected gap
 // curves, made a face of the later curve's shell; the two shells merged when
 // the curves lie in different ones; the result verified and repaired with
