@@ -120,6 +120,8 @@ void OnMicroscribeSettings() {
   if (arm_settings_dialog()) arm_settings_dialog()();
 }
 
+bool texturing_mode_hidden() { return !texturing_mode_shown(); }
+
 bool idle_not_recording() { return update_rule_enabled(UpdateRule::kIdle) && macro_recording == 0; }
 
 struct CommandBinding {
@@ -309,6 +311,12 @@ const CommandBinding kBindings[] = {
     {kIdCreateBasket, OnCreateBasket, UpdateRule::kCommonSingleNotRecording},
     {ID_SUPPORT_MARK, OnSupportMark, UpdateRule::kCommonSingleNotRecording},
     {ID_GEN_INTERNAL_SUPPORT, OnGenInternalSupport, UpdateRule::kCommonSingleNotRecording},
+    {ID_TEXTURINGMODE_ON, OnTexturingmodeOn, UpdateRule::kAlways, texturing_mode_hidden,
+     texturing_mode_shown},
+    {ID_TEXTURINGMODE_OFF, OnTexturingmodeOff, UpdateRule::kAlways, texturing_mode_shown,
+     texturing_mode_hidden},
+    {ID_COLOR_AND_TEXTURE_MODE, OnColorAndTextureMode, UpdateRule::kAlways, nullptr,
+     texturing_mode_shown},
 };
 
 struct SheetBinding {

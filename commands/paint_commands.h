@@ -35,6 +35,15 @@ void OnPaintByColour();
 void OnFixnormalsBytriangle();
 bool paint_commands_enabled();
 
+// The colouring and texturing mode: on exactly while the tools window is
+// shown. On sets the tools window to Paint and Texture and shows it; Off
+// hides it; Coloring and Texturing Mode turns it off, or asks about
+// unverified shells and leaves it off.
+bool texturing_mode_shown();
+void OnTexturingmodeOn();
+void OnTexturingmodeOff();
+void OnColorAndTextureMode();
+
 // The picking runs' pick (the view's nearest surface point) and wait (the
 // pick loop with keys). Once, at start-up.
 void install_paint_services();
