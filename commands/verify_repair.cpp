@@ -913,7 +913,7 @@ int32_t* repair_joined_result(int32_t* result, bool closed_polygons, const char*
   req.name_suffix = suffix;
   int32_t* repaired = verify_repair_shells(req);
   stop_report();
-  return repaired && repaired != model_buffer ? repaired : nullptr;
+  return repaired;
 }
 
 void DoJoinGaps() {
@@ -941,8 +941,8 @@ void DoJoinGaps() {
   doc_draw_hold(1);
   refresh_views();
   // The records are found again by their places after the undo snapshot.
-  std::ptrdiff_t first_at = std::min(picked[0], picked[1]) - model_buffer;
-  std::ptrdiff_t second_at = std::max(picked[0], picked[1]) - model_buffer;
+  const std::ptrdiff_t first_at = std::min(picked[0], picked[1]) - model_buffer;
+  const std::ptrdiff_t second_at = std::max(picked[0], picked[1]) - model_buffer;
   record_undo_step(IDS_UNDO_FILL_GAP);
   BeginBusyCursor();
 

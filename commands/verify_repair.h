@@ -65,7 +65,9 @@ void OnDropGap();
 // The verification and repair of a joined or extruded result: gap filling
 // off when the sources held closed polygons (else on with -3), the stitch
 // tolerance from its size, the user's gap settings put back afterwards; a
-// user stop is reported. The first repaired group, or null.
+// user stop is reported. As verify_repair_shells: the first repaired group;
+// the ROOT when the run made none (the result may be gone); null when it
+// could not start (the result unchanged).
 int32_t* repair_joined_result(int32_t* result, bool closed_polygons, const char* suffix);
 
 // Join Gaps: the band of triangles between the first two selected gap
