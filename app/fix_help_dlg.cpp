@@ -204,7 +204,7 @@ void CFixHelpDlg::StartStep(int button_id) {
       DeleteStep();
       return;
     case IDC_FH_JOIN_GAPS:
-      not_available("Join Gaps");
+      PostCommand(ID_SOLID_JOINGAPS, "Join Gaps");
       return;
     case IDC_FH_LOCATE_ERRORS_BTN:
       not_available("Locate Errors");

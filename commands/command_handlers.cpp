@@ -51,6 +51,7 @@
 #include "commands/trim_edit_command.h"
 #include "commands/verify_repair.h"
 #include "commands/vr_export_command.h"
+#include "model/ops/support_ops.h"
 #include "model/selection.h"
 #include "model/io/tool_runner.h"
 #include "view/redraw.h"
@@ -125,6 +126,10 @@ bool idle_not_recording() { return macro_recording == 0 && update_rule_enabled(U
 void OnMicroscribeSettings() {
   if (arm_settings_dialog()) arm_settings_dialog()();
 }
+
+bool texturing_mode_hidden() { return !texturing_mode_shown(); }
+
+bool idle_not_recording() { return update_rule_enabled(UpdateRule::kIdle) && macro_recording == 0; }
 
 struct CommandBinding {
   int id;
@@ -330,6 +335,22 @@ const CommandBinding kBindings[] = {
     {ID_EDITSURFACES_MERGEEDGELINE, OnEdgeLineMerge, UpdateRule::kCommonSingleNotRecording},
     {ID_EDITSURFACES_SKETCHEDGELINE, OnEditsurfacesSketchedgeline, UpdateRule::kCommonSingleNotRecording},
     {ID_EDITSURFACES_EDITSURFACEEDGES, OnEditsurfacesEditsurfaceedges, UpdateRule::kCommonSingleNotRecording},
+    // Joins, extrusions, thin walls, basket, support marks and reinforcement.
+    {ID_SOLID_JOINGAPS, OnSolidJoingaps, UpdateRule::kCommonNotRecording},
+    {ID_SOLID_MERGEPARTS, OnSolidMergeParts, UpdateRule::kIdle, idle_not_recording},
+    {ID_SOLID_REMOVESELF, OnSolidRemoveself, UpdateRule::kCommon},
+    {ID_STL_EXTRUDE, OnStlExtrude, UpdateRule::kCommonNotRecording},
+    {ID_EXTRUDE_ICSURF, OnExtrudeIcsurf, UpdateRule::kCommonNotRecording},
+    {ID_FIXMODEL_CHECKTHINWALLS, OnFixmodelCheckthinwalls, UpdateRule::kCommonNotRecording},
+    {kIdCreateBasket, OnCreateBasket, UpdateRule::kCommonSingleNotRecording},
+    {ID_SUPPORT_MARK, OnSupportMark, UpdateRule::kCommonSingleNotRecording},
+    {ID_GEN_INTERNAL_SUPPORT, OnGenInternalSupport, UpdateRule::kCommonSingleNotRecording},
+    {ID_TEXTURINGMODE_ON, OnTexturingmodeOn, UpdateRule::kAlways, texturing_mode_hidden,
+     texturing_mode_shown},
+    {ID_TEXTURINGMODE_OFF, OnTexturingmodeOff, UpdateRule::kAlways, texturing_mode_shown,
+     texturing_mode_hidden},
+    {ID_COLOR_AND_TEXTURE_MODE, OnColorAndTextureMode, UpdateRule::kAlways, nullptr,
+     texturing_mode_shown},
 };
 
 struct SheetBinding {
@@ -374,6 +395,7 @@ void install_operation_commands(wxEvtHandler* handler) {
   // The view's point picks in the Locpoint states end the pick loop.
   view_hooks().locpoint_take_point = set_pick_result;
   install_paint_services();
+  set_support_mark_question(support_mark_question);
   install_texture_apply_commands();
   install_curve_op_hooks();
   install_edgeline_commands();

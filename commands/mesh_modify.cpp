@@ -1,11 +1,13 @@
 #include "commands/mesh_modify.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/boolean_dialog.h"
+#include "app/fix_dialogs.h"
 #include "app/command_ids.h"
 #include "app/input_lock.h"
 #include "app/macros.h"
@@ -28,9 +30,14 @@
 #include "model/model_list.h"
 #include "model/operation_values.h"
 #include "model/ops/repair_drivers.h"
+#include "model/ops/repair_status.h"
+#include "model/ops/triangle_extrude.h"
+#include "model/entity_kinds.h"
+#include "model/op_history.h"
 #include "model/selection.h"
 #include "select/selection_mode.h"
 #include "surfaces/surface_triangulation.h"
+#include "view/refresh_views.h"
 #include "view/triangle_counts.h"
 
 namespace {
@@ -148,6 +155,10 @@ bool mesh_modify_core_present(int command) {
     case ID_TRIANGULATE: return surface_triangulation_hooks().triangulate_surfaces != nullptr;
     case ID_BOOLEAN: return boolean_dialog_available();
     case ID_SEPARATE: return false;
+    case ID_FIXMODEL_CHECKTHINWALLS:
+      return c.check_thin_walls && fix_dialog_hooks().thin_wall;
+    case ID_EXTRUDE_ICSURF: return fix_dialog_hooks().extrude_surface != nullptr;
+    case kIdCreateBasket: return c.create_basket && fix_dialog_hooks().create_basket;
     default: return true;
   }
 }
@@ -170,14 +181,17 @@ std::string begin_reduce() {
 // After a reduction: the result named after the file, the tree and view
 // redrawn, the share of triangles removed in the message line (two decimals
 // with a point, whatever the locale); input enabled again.
-void finish_reduce(int32_t* result, const std::string& file, int before) {
+// after: the triangles left, or -1 to count the current node's.
+void finish_reduce(int32_t* result, const std::string& file, int before, int after = -1) {
   if (result) {
     add_file_name(result, file);
     rebuild_tree(result);
     BeginBusyCursor();
     refresh(1);
-    int after = 0;
-    node_triangle_count(current_node, &after);
+    if (after < 0) {
+      after = 0;
+      node_triangle_count(current_node, &after);
+    }
     if (before != 0) {
       char percent[64];
       const double value = (static_cast<double>(before) - after) / before * 100.0;
@@ -221,10 +235,6 @@ void OnReduce() {
 void OnEdgeReduce() {
   if (!current_node) return;
   if (!check_orientation(0, ID_REDUCE_TRIANGLES)) return;
-  int before = 0;
-  node_triangle_count(current_node, &before);
-
-  const std::string file = begin_reduce();
 
   // The selected models; with the ROOT current every top-level model.
   std::vector<int32_t*> models;
@@ -237,17 +247,40 @@ void OnEdgeReduce() {
     models = selected_records();
     if (models.empty()) models.push_back(current_record());
   }
+  int before = 0;
+  if (models.size() > 1) {
+    for (int32_t* m : models) {
+      int n = 0;
+      count_record_triangles(m, &n);
+      before += n;
+    }
+  } else {
+    node_triangle_count(current_node, &before);
+  }
+
+  // By places: the undo step may move the buffer.
+  std::vector<std::ptrdiff_t> places;
+  for (int32_t* m : models) places.push_back(m - model_buffer);
+  const std::string file = begin_reduce();
+
+  // From the last model to the first: a reduced model shrinks in its place,
+  // which moves only the models after it.
+  std::sort(places.begin(), places.end());
   const ReduceParams params = reduce_params_from_settings();
   const std::string name = frame_text(IDS_OP_REDUCED);
   int32_t* result = nullptr;
-  for (int32_t* m : models) {
-    if (int32_t* r = reduce_model_inprocess(m, 1, name.c_str(), params)) {
+  int after = 0;
+  for (auto at = places.rbegin(); at != places.rend(); ++at) {
+    if (int32_t* r = reduce_model_inprocess(model_buffer + *at, 1, name.c_str(), params)) {
       result = r;
+      int n = 0;
+      count_record_triangles(r, &n);
+      after += n;
     } else if (progress_stop_flag) {
       break;
     }
   }
-  finish_reduce(result, file, before);
+  finish_reduce(result, file, before, models.size() > 1 ? after : -1);
 }
 
 void OnRefine() {
@@ -288,6 +321,36 @@ void OnRefine() {
 
 // ---- Offset ----
 
+namespace {
+
+// The selected records (the current one when none is); the selection cleared.
+std::vector<int32_t*> take_selected_records() {
+  std::vector<int32_t*> records = selected_records();
+  if (records.empty() && current_record()) records.push_back(current_record());
+  selection_clear();
+  return records;
+}
+
+// The offset's or the basket's result in the tree and the views with
+// "Offset ready."; drawing and input on again.
+void finish_offset(int32_t* result, const std::string& file) {
+  if (result) {
+    add_file_name(result, file);
+    rebuild_tree(result);
+    BeginBusyCursor();
+    doc_draw_hold(0);
+    refresh(0);
+    command_message(IDS_OFFSET_READY);
+    doc_set_modified(1);
+  }
+  doc_draw_hold(0);
+  doc_update_error_locator();
+  EnableUserInputAndView(1);
+  EndBusyCursor();
+}
+
+}  // namespace
+
 void OnOffset() {
   if (!core_present(ID_OFFSET, "Offset")) return;
   OperationFrameState& f = operation_frame();
@@ -321,24 +384,10 @@ void OnOffset() {
   BeginBusyCursor();
   const std::string file = entity_get_filename(current_record());
 
-  std::vector<int32_t*> records = selected_records();
-  if (records.empty() && current_record()) records.push_back(current_record());
-  selection_clear();
+  std::vector<int32_t*> records = take_selected_records();
   int32_t* result = offset_models(0, frame_text(IDS_OP_OFFSET).c_str(), records.data(),
                                   static_cast<int>(records.size()));
-  if (result) {
-    add_file_name(result, file);
-    rebuild_tree(result);
-    BeginBusyCursor();
-    doc_draw_hold(0);
-    refresh(0);
-    command_message(IDS_OFFSET_READY);
-    doc_set_modified(1);
-  }
-  doc_draw_hold(0);
-  doc_update_error_locator();
-  EnableUserInputAndView(1);
-  EndBusyCursor();
+  finish_offset(result, file);
 }
 
 // ---- Triangulate ----
@@ -527,3 +576,147 @@ void OnBooleanMultiple() {
 }
 
 void OnSeparate() { command_message_text("Not yet implemented"); }
+
+// ---- Check Thin Walls, Extrude from surface, Create Basket ----
+
+namespace {
+
+constexpr int IDS_UNDO_THIN_WALL = 40163;
+constexpr int IDS_SELECT_STL_MODEL = 40068;
+constexpr int IDS_UNDO_EXTRUDE = 41414;
+constexpr int IDS_SELECT_SHELL_OR_SURFACE = 41559;
+constexpr int IDS_EXTRUDE_COLOUR = 41560;
+constexpr int IDS_THIN_WALLS_FOUND = 41575;
+constexpr int IDS_THIN_WALLS_NONE = 41576;
+constexpr int kMeshSurface = 210;  // a face of a triangle model
+
+int g_extrude_colour_asked = 0;  // set for the rest of the run once asked
+
+
+}  // namespace
+
+void OnFixmodelCheckthinwalls() {
+  if (!core_present(ID_FIXMODEL_CHECKTHINWALLS, "Check Thin Walls")) return;
+  if (!current_node) return;
+  const bool whole_model = select_whole_model_when_root();
+  if (doc().check_orientation && !doc().check_orientation(1, 1, ID_FIXMODEL_CHECKTHINWALLS)) return;
+  doc_reset_error_locator();
+  BeginBusyCursor();
+  EnableUserInputAndView(0);
+  RepairValues& rv = operation_values().repair;
+  if (fix_dialog_hooks().thin_wall(&rv.thin_wall_check)) {
+    refresh_views();
+    record_undo_step(IDS_UNDO_THIN_WALL);
+    BeginBusyCursor();
+    const std::string file = entity_get_filename(current_record());
+    int thin = 0;
+    int32_t* result = mesh_modify_cores().check_thin_walls(current_record(), rv.thin_wall_check, &thin);
+    if (result) {
+      add_file_name(result, file);
+      if (thin > 0 && get_colour_display_mode() != kRepairColourMode &&
+          command_question(IDS_ASK_REPAIR_COLOURS, stg::STG_HD_DISPLAY_MODE_REPAIR_3, IsMvpEdition()))
+        show_repair_colours();
+      rebuild_tree(whole_model ? model_buffer : result);
+      BeginBusyCursor();
+      refresh(0);
+      if (thin > 0)
+        command_message_text(
+            with_value(frame_text(IDS_THIN_WALLS_FOUND), "%1d", std::to_string(thin)));
+      else
+        command_message(IDS_THIN_WALLS_NONE);
+      doc_set_modified(1);
+    }
+  }
+  doc_update_error_locator();
+  EnableUserInputAndView(1);
+  EndBusyCursor();
+}
+
+void DoExtrudeIcsurf() {
+  if (!core_present(ID_EXTRUDE_ICSURF, "Extrude")) return;
+  if (!current_node || GetOperationStatus() != 0) return;
+  if (selection_count() > 1) {
+    MsgBoxOk(frame_text(IDS_SELECT_SHELL_OR_SURFACE).c_str());
+    return;
+  }
+  int32_t* rec = current_record();
+  if (!rec || !entity_has_polyhd(rec)) {
+    warn(IDS_SELECT_STL_MODEL);
+    return;
+  }
+  if (rec_subtype(rec) != ICKTXT && rec_subtype(rec) != kMeshSurface) {
+    MsgBoxOk(frame_text(IDS_SELECT_SHELL_OR_SURFACE).c_str());
+    return;
+  }
+  if (IsMvpEdition() && !g_extrude_colour_asked) {
+    g_extrude_colour_asked = 1;
+    if (!MsgBoxYesNo(frame_text(IDS_EXTRUDE_COLOUR).c_str())) return;
+  }
+  int32_t* group = group_holding(rec);
+  const bool closed = group && count_closed_polygons(group) > 0;
+  int direction = 6;
+  float thickness = 1.0f;
+  int solid = closed ? 1 : 0;
+  if (!fix_dialog_hooks().extrude_surface(&direction, &thickness, &solid)) return;
+
+  BeginBusyCursor();
+  EnableUserInputAndView(0);
+  refresh_views();
+  // Records are found again by their places after the undo snapshot.
+  const std::ptrdiff_t rec_at = rec - model_buffer;
+  record_undo_step(IDS_UNDO_EXTRUDE);
+  BeginBusyCursor();
+  rec = model_buffer + rec_at;
+  group = group_holding(rec);
+  if (group) op_history_begin(group, nullptr, ID_EXTRUDE_ICSURF);
+  doc_draw_hold(1);
+
+  int32_t* result = extrude_triangles(rec, direction, thickness, solid);
+  if (result) {
+    const std::ptrdiff_t shown_at = result - model_buffer;
+    int32_t* owner = get_record_listdepth(result) == LEVEL_OBJECT ? group_holding(result) : result;
+    if (owner) {
+      // The repair replaces the group: the result is its repaired group.
+      int32_t* repaired = repair_joined_result(owner, closed, "Extruded");
+      result = repaired ? repaired : model_buffer + shown_at;
+    }
+    op_history_mark(result, nullptr);
+    rebuild_tree(result);
+    doc_draw_hold(0);
+    BeginBusyCursor();
+    refresh(0);
+    doc_set_modified(1);
+  }
+  doc_draw_hold(0);
+  EnableUserInputAndView(1);
+  EndBusyCursor();
+}
+
+void OnExtrudeIcsurf() { DoExtrudeIcsurf(); }
+
+void OnCreateBasket() {
+  if (!core_present(kIdCreateBasket, "Create Basket")) return;
+  OperationFrameState& f = operation_frame();
+  ClearCounters(f.counters.data(), static_cast<int>(f.counters.size()));
+  if (!current_node || GetOperationStatus() != 0) return;
+  select_whole_model_when_root();
+  if (!check_orientation(1, ID_OFFSET)) return;
+  doc_reset_error_locator();
+  float thickness = 0.1f, inside = 100.0f;
+  if (!fix_dialog_hooks().create_basket(&thickness, &inside)) return;
+
+  BeginBusyCursor();
+  EnableUserInputAndView(0);
+  refresh_views();
+  record_undo_step(IDS_UNDO_OFFSET);
+  BeginBusyCursor();
+  const std::string file = entity_get_filename(current_record());
+  std::vector<int32_t*> records = take_selected_records();
+  int32_t* result = mesh_modify_cores().create_basket(0, frame_text(IDS_OP_OFFSET).c_str(),
+                                                      records.data(),
+                                                      static_cast<int>(records.size()), thickness,
+                                                      inside);
+  finish_offset(result, file);
+}
+
+void extrude_commands_reset() { g_extrude_colour_asked = 0; }

@@ -38,3 +38,18 @@ void OnBoolean();
 // app/boolean_dialog.h; greyed without it.
 void OnBooleanMultiple();
 void OnSeparate();
+
+// Create Basket: no symbol in the command table.
+inline constexpr int kIdCreateBasket = 20908;
+// Check Thin Walls: the thin-wall triangles of the selected shells (every
+// model when the root alone is selected) marked after the thickness dialog.
+void OnFixmodelCheckthinwalls();
+// Extrude from surface: a shell or one of its faces extruded after the
+// extrude dialog, then verified and repaired. Also the tools window's.
+void DoExtrudeIcsurf();
+void OnExtrudeIcsurf();
+// Create Basket: wireframe baskets of the selected shells after the basket
+// dialog.
+void OnCreateBasket();
+// Start state of the run's once-asked questions (tests).
+void extrude_commands_reset();

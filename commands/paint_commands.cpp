@@ -2,12 +2,15 @@
 
 #include "app/command_symbols.h"
 #include "app/input_lock.h"
+#include "app/main_frame.h"
+#include "app/tools_window.h"
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
 #include "commands/pick_loop.h"
 #include "core/alloc.h"
 #include "core/shell.h"
 #include "model/model_list.h"
+#include "model/ops/repair_status.h"
 #include "select/tri_paint.h"
 #include "view/refresh_views.h"
 
@@ -41,7 +44,12 @@ void record_step(const std::string& name) {
   if (current_node && !model_is_empty()) undo_history().RecordStep(name, undo_model_snapshot);
 }
 
+constexpr int kPaintTextureMode = 2;  // the tools window's Paint and Texture mode
+constexpr int IDS_UNVERIFIED_SHELLS = 41573;
+constexpr int IDS_CONTINUE_COLOURING = 41574;
+
 void start_painting(int command, int text_id, int mode) {
+  OnTexturingmodeOn();
   if (auto paint = paint_tools_hooks().paint) paint(command, text_id, current_node, mode);
 }
 
@@ -84,6 +92,27 @@ void OnPaintSurface() { start_painting(ID_PAINT_SURFACE, IDS_PAINT_SURFACE, kPai
 void OnPaintTriangle() { start_painting(ID_PAINT_TRIANGLE, IDS_PAINT_TRIANGLE, kPaintTriangle); }
 void OnPaintByColour() {
   start_painting(ID_PAINT_PAINTBYCOLOR, IDS_PAINT_PAINTBYCOLOR, kPaintModeByColour);
+}
+
+bool texturing_mode_shown() { return g_main_frame && g_main_frame->IsToolsWindowVisible(); }
+
+void OnTexturingmodeOn() {
+  if (CToolsWindowDlg* tools = tools_window()) tools->SetMode(kPaintTextureMode);
+  if (g_main_frame) g_main_frame->ShowToolsWindow(0);
+}
+
+void OnTexturingmodeOff() {
+  if (g_main_frame) g_main_frame->HideToolsWindow();
+}
+
+void OnColorAndTextureMode() {
+  if (texturing_mode_shown()) {
+    OnTexturingmodeOff();
+    return;
+  }
+  // The answer changes nothing: On shows the tools window.
+  if (model_has_unchecked_icktxt())
+    MsgBoxYesNo((frame_text(IDS_UNVERIFIED_SHELLS) + frame_text(IDS_CONTINUE_COLOURING)).c_str());
 }
 
 bool paint_commands_enabled() {

@@ -17,6 +17,10 @@ PaintToolsHooks& paint_tools_hooks();
 // 9999 by colour.
 inline constexpr int kPaintModeByColour = 9999;
 
+// The status-bar hint of the paint operation's picks at the mode: 41432 for
+// painting by colour, else 41416.
+inline constexpr int paint_pick_hint(int mode) { return mode == kPaintModeByColour ? 41432 : 41416; }
+
 // The painting itself for the tools window: the undo step named by the
 // text, user input disabled while it runs, the painting at the mode with the
 // colour. The number painted or examined.
@@ -30,6 +34,15 @@ void OnPaintTriangle();
 void OnPaintByColour();
 void OnFixnormalsBytriangle();
 bool paint_commands_enabled();
+
+// The colouring and texturing mode: on exactly while the tools window is
+// shown. On sets the tools window to Paint and Texture and shows it; Off
+// hides it; Coloring and Texturing Mode turns it off, or asks about
+// unverified shells and leaves it off.
+bool texturing_mode_shown();
+void OnTexturingmodeOn();
+void OnTexturingmodeOff();
+void OnColorAndTextureMode();
 
 // The picking runs' pick (the view's nearest surface point) and wait (the
 // pick loop with keys). Once, at start-up.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/auto_repair_verdict.h"
+#include "app/fix_dialogs.h"
 #include "app/command_ids.h"
 #include "app/input_lock.h"
 #include "app/macros.h"
@@ -39,6 +40,7 @@
 #include "select/model_status.h"
 #include "select/selection_mode.h"
 #include "view/display_values.h"
+#include "view/refresh_views.h"
 #include "view/repair_colours.h"
 
 namespace {
@@ -294,16 +296,6 @@ bool is_curve_set_with_gap(int32_t* rec) {
   return found;
 }
 
-// The group at list depth 1 that holds rec, or null.
-int32_t* group_holding(int32_t* rec) {
-  int32_t* group = nullptr;
-  rec_for_each_child(model_buffer, [&](int32_t* c) {
-    if (rec >= c && rec < rec_end(c)) group = c;
-    return group == nullptr;
-  });
-  return group;
-}
-
 
 // Verify (mode 0) or Repair (mode 1): of each listed record on its own with
 // each_shell, else one run of the current record or of the listed records
@@ -360,6 +352,15 @@ void show_repair_colours() {
   set_scene_repair_colours(1);
 }
 
+int32_t* group_holding(int32_t* rec) {
+  int32_t* group = nullptr;
+  rec_for_each_child(model_buffer, [&](int32_t* c) {
+    if (rec >= c && rec < rec_end(c)) group = c;
+    return group == nullptr;
+  });
+  return group;
+}
+
 RepairCoreHooks& repair_core_hooks() { return g_core; }
 void repair_core_hooks_reset() { g_core = start_hooks(); }
 
@@ -368,6 +369,8 @@ bool repair_core_present(int command) {
     case ID_EASY_REPAIR: return g_core.repair_via_tool != nullptr;
     case ID_FILL_GAP: return g_core.fill_gap_polygons && g_core.ensure_icktxt;
     case ID_DROP_GAP: return g_core.extrude_gap_to_level && g_core.ensure_icktxt;
+    case ID_SOLID_JOINGAPS: return g_core.ensure_icktxt != nullptr;
+    case ID_STL_EXTRUDE: return g_core.repair_via_tool && fix_dialog_hooks().stl_extrude;
     default: return true;
   }
 }
@@ -861,3 +864,198 @@ void OnDropGap() {
   }
   end_gap_operation(result);
 }
+
+// ---- Join Gaps, Merge Parts, Remove Self-intersections, Extrude from gap ----
+
+namespace {
+
+constexpr int IDS_SELECT_TWO_GAPS = 41443;
+constexpr int IDS_SELECT_TWO_SHELLS = 41444;
+constexpr int IDS_JOIN_GAPS_COLOUR = 41570;
+constexpr int IDS_SELECT_SHELL = 40373;
+constexpr int IDS_UNDO_STL_EXTRUDE = 41024;
+
+int g_join_colour_asked = 0;  // set for the rest of the run once asked
+
+bool holds_gap(int32_t* rec) { return is_gap_curve(rec) || is_curve_set_with_gap(rec); }
+
+void show_text(int text_id) {
+  if (doc().show_text_message)
+    doc().show_text_message(frame_text(text_id));
+  else
+    command_message(text_id);
+}
+
+// Where a joined result ends: the tree with it, drawing and input on again.
+void end_join(int32_t* result, const char* reason) {
+  if (result) {
+    rebuild_tree(result);
+    BeginBusyCursor();
+    doc_draw_hold(0);
+    refresh(0);
+    doc_set_modified(1);
+  }
+  doc_draw_hold(0);
+  redraw(reason);
+  EnableUserInputAndView(1);
+  EndBusyCursor();
+}
+
+}  // namespace
+
+int32_t* repair_joined_result(int32_t* result, bool closed_polygons, const char* suffix) {
+  const RepairGapSettingsKept kept;
+  set_join_gap_settings(result, closed_polygons);
+  RepairRunRequest req;
+  req.entity = result;
+  req.delete_sources = 1;
+  req.mode = 1;
+  req.name_suffix = suffix;
+  int32_t* repaired = verify_repair_shells(req);
+  stop_report();
+  return repaired;
+}
+
+void DoJoinGaps() {
+  OperationFrameState& f = operation_frame();
+  const std::string name = frame_text(IDS_OP_VERIFIED);
+  ClearCounters(f.counters.data(), static_cast<int>(f.counters.size()));
+  if (!core_present(repair_core_present(ID_SOLID_JOINGAPS), "Join Gaps")) return;
+  if (!large_model_question()) return;
+  if (!selection_is_multiple()) {
+    show_text(IDS_SELECT_TWO_GAPS);
+    return;
+  }
+  std::vector<int32_t*> picked = selected_records();
+  if (picked.size() < 2 || !holds_gap(picked[0]) || !holds_gap(picked[1])) {
+    if (!macro_hides_dialogs()) MsgBoxWarn(frame_text(IDS_SELECT_GAP_OR_SET).c_str());
+    return;
+  }
+  if (IsMvpEdition() && !g_join_colour_asked) {
+    g_join_colour_asked = 1;
+    if (!MsgBoxYesNo(frame_text(IDS_JOIN_GAPS_COLOUR).c_str())) return;
+  }
+
+  BeginBusyCursor();
+  EnableUserInputAndView(0);
+  doc_draw_hold(1);
+  refresh_views();
+  // The records are found again by their places after the undo snapshot.
+  const std::ptrdiff_t first_at = std::min(picked[0], picked[1]) - model_buffer;
+  const std::ptrdiff_t second_at = std::max(picked[0], picked[1]) - model_buffer;
+  record_undo_step(IDS_UNDO_FILL_GAP);
+  BeginBusyCursor();
+
+  int32_t* first = model_buffer + first_at;
+  int32_t* second = model_buffer + second_at;
+  const std::ptrdiff_t first_group_at = group_holding(first) ? group_holding(first) - model_buffer : -1;
+  const std::ptrdiff_t second_group_at =
+      group_holding(second) ? group_holding(second) - model_buffer : -1;
+  const bool one_group = first_group_at == second_group_at;
+
+  int32_t* result = nullptr;
+  int32_t* added = join_gaps(second, first);
+  if (added && g_core.ensure_icktxt && first_group_at > 0 && second_group_at > 0) {
+    // The new triangles become a face of the later curve's model.
+    const std::ptrdiff_t added_at = added - model_buffer;
+    if (g_core.ensure_icktxt(model_buffer + added_at, model_buffer + second_at, 2, 1)) {
+      // The buffer may have moved; the earlier group keeps its place.
+      int32_t* earlier = model_buffer + first_group_at;
+      int32_t* later = model_buffer + second_group_at;
+      result = one_group ? later : icktxt_merge(earlier, later);
+      if (result) {
+        selection_clear();
+        if (int32_t* repaired = repair_joined_result(result, true, name.c_str())) result = repaired;
+      }
+    }
+  }
+  end_join(result, "CShellDoc::OnSolidJoingaps");
+}
+
+void OnSolidJoingaps() { DoJoinGaps(); }
+
+void OnSolidMergeParts() {
+  OperationFrameState& f = operation_frame();
+  ClearCounters(f.counters.data(), static_cast<int>(f.counters.size()));
+  if (!large_model_question()) return;
+  if (!selection_is_multiple()) {
+    if (!macro_hides_dialogs()) MsgBoxWarn(frame_text(IDS_SELECT_TWO_SHELLS).c_str());
+    return;
+  }
+  std::vector<int32_t*> picked = selected_records();
+  const auto shell_group = [](const int32_t* r) {
+    return r && get_record_listdepth(r) == LEVEL_GROUP && rec_subtype(r) == ICKTXT;
+  };
+  if (picked.size() < 2 || !shell_group(picked[0]) || !shell_group(picked[1])) {
+    MsgBoxOk("Parts to be merged must be groups!");
+    return;
+  }
+  const std::ptrdiff_t first_at = std::min(picked[0], picked[1]) - model_buffer;
+  const std::ptrdiff_t second_at = std::max(picked[0], picked[1]) - model_buffer;
+
+  BeginBusyCursor();
+  EnableUserInputAndView(0);
+  SetOperationError("Sorry, merge operation unfinished");
+  doc_draw_hold(1);
+  refresh_views();
+  if (current_node && !model_is_empty())
+    undo_history().RecordStep(GetLangTextOr(ID_SOLID_MERGEPARTS, "Merge Parts..."),
+                              undo_model_snapshot);
+  BeginBusyCursor();
+
+  int32_t* result = icktxt_merge(model_buffer + first_at, model_buffer + second_at);
+  if (result) stamp_record_modified(result, 0);
+  end_join(result, "CShellDoc::OnSolidMergeParts");
+}
+
+void DoRemoveSelf() {
+  if (selection_count() > 1) {
+    MsgBoxOk(frame_text(IDS_SELECT_SHELL).c_str());
+    return;
+  }
+  // The gap settings and the self-cut switch go back on every way out.
+  const RepairGapSettingsKept kept;
+  RepairValues& rv = operation_values().repair;
+  rv.fix_gap_fill = 0;
+  rv.fix_gap_stitch = 0;
+  repair_run_values().cut_self_intersections = 1;
+  struct SelfMode {
+    SelfMode() { operation_frame().self_intersection_mode = 1; }
+    ~SelfMode() { operation_frame().self_intersection_mode = 0; }
+  } mode;
+  DoRepair();
+}
+
+void OnSolidRemoveself() { DoRemoveSelf(); }
+
+void OnStlExtrude() {
+  if (!core_present(repair_core_present(ID_STL_EXTRUDE), "Extrude") || !current_node) return;
+  if (!fix_dialog_hooks().stl_extrude(&operation_values().print.extrude_distance)) return;
+
+  BeginBusyCursor();
+  EnableUserInputAndView(0);
+  SetOperationError("Sorry, extrude operation unfinished");
+  refresh_views();
+  record_undo_step(IDS_UNDO_STL_EXTRUDE);
+  BeginBusyCursor();
+  const std::string file = source_file_name();
+
+  const bool several = selection_is_multiple();
+  std::vector<int32_t*> list;
+  if (several) list = selected_records();
+  int32_t* result = g_core.repair_via_tool(current_record(), 1, MESHMEND_GAP_EXTRUSION, "",
+                                           nullptr, several ? list.data() : nullptr,
+                                           static_cast<int>(list.size()));
+  if (result || several) {
+    if (!result) result = model_buffer;
+    add_file_name(result, file);
+    rebuild_tree(result);
+    BeginBusyCursor();
+    refresh(1);
+    doc_set_modified(1);
+  }
+  EnableUserInputAndView(1);
+  EndBusyCursor();
+}
+
+void join_commands_reset() { g_join_colour_asked = 0; }

@@ -35,6 +35,9 @@ void repair_core_hooks_reset();
 // Extrude Gap. Other commands: true.
 bool repair_core_present(int command);
 
+// The group at list depth 1 (a top-level model) that holds rec, or null.
+int32_t* group_holding(int32_t* rec);
+
 // Verification of the selection (macro: the command's parameters are
 // replayed and recorded; whole model: no page, no report).
 void DoVerify(int macro, int whole_model);
@@ -58,3 +61,29 @@ void OnAutoRepair();
 void OnFillGap();
 void FillGap();
 void OnDropGap();
+
+// The verification and repair of a joined or extruded result: gap filling
+// off when the sources held closed polygons (else on with -3), the stitch
+// tolerance from its size, the user's gap settings put back afterwards; a
+// user stop is reported. As verify_repair_shells: the first repaired group;
+// the ROOT when the run made none (the result may be gone); null when it
+// could not start (the result unchanged).
+int32_t* repair_joined_result(int32_t* result, bool closed_polygons, const char* suffix);
+
+// Join Gaps: the band of triangles between the first two selected gap
+// curves, made a face of the later curve's shell; the two shells merged when
+// the curves lie in different ones; the result verified and repaired with
+// gap filling off. Also the tools window's and the fix-help window's button.
+void DoJoinGaps();
+void OnSolidJoingaps();
+// Merge Parts: the first two selected shell groups made one.
+void OnSolidMergeParts();
+// Remove Self-intersections: Repair in its self-intersection mode, gap
+// filling and stitching off and self-cut on for the run only.
+void DoRemoveSelf();
+void OnSolidRemoveself();
+// Extrude from gap: the repair tool's gap extrusion of the current model, or
+// of the selected gaps together, after the "Extrude distance" dialog.
+void OnStlExtrude();
+// Start state of the run's once-asked questions (tests).
+void join_commands_reset();

@@ -747,11 +747,13 @@ void ConnectDialogTreeChanged() {
 }
 
 int32_t* boolean_repair_result(int32_t* result, int closed) {
+  // The gap settings go back as they were on every way out.
+  const RepairGapSettingsKept kept;
   RepairValues& rv = operation_values().repair;
-  const int fill = rv.fix_gap_fill;
-  const float fill_tol = rv.gap_fill_tolerance;
-  rv.fix_gap_fill = closed == 0 ? 1 : 0;
-  if (closed == 0) rv.gap_fill_tolerance = -3.0f;
+  const float stitch = rv.gap_stitch_tolerance;
+  set_join_gap_settings(result, closed != 0);
+  // The stitch tolerance follows the result's size for the multiple join only.
+  if (closed < 0) rv.gap_stitch_tolerance = stitch;
   RepairRunRequest req;
   req.entity = result;
   req.delete_sources = 1;
@@ -759,8 +761,6 @@ int32_t* boolean_repair_result(int32_t* result, int closed) {
   req.refresh_tree = 1;
   req.name_suffix = "";
   int32_t* repaired = verify_repair_shells(req);
-  rv.fix_gap_fill = fill;
-  rv.gap_fill_tolerance = fill_tol;
   return repaired && repaired != model_buffer ? repaired : nullptr;
 }
 

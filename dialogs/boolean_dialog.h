@@ -86,8 +86,9 @@ int boolean_multiple_join_run();
 int (*&boolean_multiple_question())(int* remove);
 // Verifies and repairs a result in place: gap filling on with the tolerance
 // -3 when the operands had no closed intersection polygon (closed 0), else
-// off (-1: not counted); the repaired result, or null when the repair made
-// none.
+// off (-1: not counted); with closed counted the stitch tolerance is the
+// result's size. The settings are put back afterwards. The repaired result,
+// or null when the repair made none.
 int32_t* boolean_repair_result(int32_t* result, int closed = -1);
 
 // Whether the window is shown (until it is destroyed).

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "app/fix_dialogs.h"
 #include "core/alloc.h"
 #include "core/geometry.h"
 #include "core/shell.h"
@@ -112,4 +113,18 @@ bool CExtrudeICSurfDialog::Accept() {
   for (int i = 0; i < 8; ++i)
     if (directions_[i]->GetValue()) direction = i;
   return true;
+}
+
+void install_extrude_object_dialog() {
+  fix_dialog_hooks().extrude_surface = [](int* direction, float* thickness, int* solid) {
+    CExtrudeICSurfDialog d;
+    d.direction = *direction;
+    d.thickness = *thickness;
+    d.close_both_ends = *solid;
+    if (d.ShowModal() != wxID_OK) return 0;
+    *direction = d.direction;
+    *thickness = d.thickness;
+    *solid = d.close_both_ends;
+    return 1;
+  };
 }

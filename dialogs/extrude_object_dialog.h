@@ -46,3 +46,6 @@ class CExtrudeICSurfDialog : public wxDialog {
   wxTextCtrl* thickness_ = nullptr;
   wxRadioButton* directions_[8] = {};
 };
+
+// Makes the dialog the extrude dialog of Extrude from surface.
+void install_extrude_object_dialog();

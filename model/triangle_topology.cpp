@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <new>
 #include <unordered_set>
 #include <vector>
@@ -801,15 +804,36 @@ int32_t* icktxt_merge(int32_t* group_a, int32_t* group_b) {
     trilist_free(&all, rc);
     return nullptr;
   }
-  auto renumber = [&](int32_t by) {
+  // R's face numbers (stamps of any size) become m, m + 1, ... in their
+  // order; a merge that would run past the largest int changes nothing.
+  std::map<int32_t, int32_t> forward, back;
+  for (TriCell* c = all; c; c = c->next)
+    if (c->tri && c->tri->topo) forward.emplace(toptri_set_id(c->tri->topo), 0);
+  rec_for_each_child(r, [&](const int32_t* c) {
+    if (is_mesh_subobject(c)) forward.emplace(get_record_word34(c), 0);
+    return true;
+  });
+  if (static_cast<int64_t>(m) + static_cast<int64_t>(forward.size()) > INT32_MAX) {
+    trilist_free(&all, rc);
+    return nullptr;
+  }
+  int32_t next_number = m;
+  for (auto& [from, to] : forward) {
+    to = next_number++;
+    back.emplace(to, from);
+  }
+  auto renumber = [&](const std::map<int32_t, int32_t>& numbers) {
     for (TriCell* c = all; c; c = c->next)
-      if (c->tri && c->tri->topo) toptri_set_set_id(c->tri->topo, toptri_set_id(c->tri->topo) + by);
+      if (c->tri && c->tri->topo) {
+        const auto it = numbers.find(toptri_set_id(c->tri->topo));
+        if (it != numbers.end()) toptri_set_set_id(c->tri->topo, it->second);
+      }
   };
-  renumber(m);
+  renumber(forward);
   const int r_count = count;
   if (qc && !collect_all(qc, &all, &count)) {
     for (int i = count - r_count; i > 0 && all; --i) trilist_drop_first(&all, nullptr, rc);
-    renumber(-m);
+    renumber(back);
     trilist_free(&all, rc);
     return nullptr;
   }
@@ -824,12 +848,12 @@ int32_t* icktxt_merge(int32_t* group_a, int32_t* group_b) {
   if (!made) {
     // Q's cells lie at the head of the list: R's alone get their numbers back.
     for (int i = count - r_count; i > 0 && all; --i) trilist_drop_first(&all, nullptr, rc);
-    renumber(-m);
+    renumber(back);
     trilist_free(&all, rc);
     return nullptr;
   }
   rec_for_each_child(r, [&](int32_t* c) {
-    if (is_mesh_subobject(c)) set_record_word34(c, get_record_word34(c) + m);
+    if (is_mesh_subobject(c)) set_record_word34(c, forward.at(get_record_word34(c)));
     return true;
   });
   trilist_free(&all, made);

@@ -91,7 +91,9 @@ int icktxt_copy_face(const int32_t* face_copy, int32_t* src_group, int32_t* face
                      int32_t* dst_group);
 // Merges two ICKTXT groups of the model: the one at the higher address (Q)
 // keeps its faces, the other's (R, which must hold a context) are renumbered
-// above Q's largest face number and appended to Q with its other children
+// in their order to the numbers after Q's largest face number (face numbers
+// may be stamps of any size; a merge that would pass the largest int fails)
+// and appended to Q with its other children
 // (MISCDATA left out); one new context holds all triangles; R is deleted. The
 // merged group's address, or null (nothing changed) on failure.
 int32_t* icktxt_merge(int32_t* group_a, int32_t* group_b);

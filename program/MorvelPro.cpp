@@ -33,6 +33,7 @@
 #include "dialogs/corner_rule_dialog.h"
 #include "dialogs/microscribe_dialog.h"
 #include "dialogs/curve_dialogs.h"
+#include "dialogs/extrude_object_dialog.h"
 #include "dialogs/file_output_options.h"
 #include "dialogs/operation_param_pages.h"
 #include "dialogs/primitive_pages.h"
@@ -159,6 +160,7 @@ class MorvelProApp : public CShellApp {
     install_value_dialogs();
     install_slice_dialog();
     install_boolean_dialog();
+    install_extrude_object_dialog();
     install_placement_dialogs();
     install_split_tool();
     install_rotate_plane_bars();

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "app/boolean_dialog.h"
+#include "app/fix_dialogs.h"
 #include "app/command_ids.h"
 #include "app/language.h"
 #include "app/macros.h"
 #include "app/undo_history.h"
+#include "commands/command_handlers.h"
 #include "commands/operation_frame.h"
 #include "commands/tests/command_file_test.h"
 #include "commands/verify_repair.h"
@@ -148,6 +150,8 @@ class MeshModify : public CommandFileTest {
     surface_triangulation_hooks_reset();
     boolean_dialog_hooks_reset();
     mesh_modify_reset();
+    fix_dialog_hooks_reset();
+    extrude_commands_reset();
     CommandFileTest::TearDown();
   }
 
@@ -664,8 +668,124 @@ TEST_F(MeshModify, SeparateIsNotImplemented) {
   EXPECT_EQ(g_oks, std::vector<std::string>{"Not yet implemented"});
 }
 
+// ---- Reduce of several shells ----
+
+// Three shells selected together: the reduction is of all their triangles.
+TEST_F(MeshModify, ReduceOfThreeShellsReportsTheirReduction) {
+  REQUIRE_TEST_DATA();
+  for (int i = 0; i < 3; ++i) ASSERT_NE(open(data("openscad/CSG.stl"), i == 0), nullptr);
+  std::vector<int32_t*> shells = icktxt_groups();
+  ASSERT_EQ(shells.size(), 3u);
+  const int each = icktxt_triangle_count(shells[0]);
+  ASSERT_EQ(each % 2, 0);
+  selection_clear();
+  for (ModelNode* n = model_list_head; n; n = n->next)
+    if (rec_subtype(model_node_entity(n)) == ICKTXT) selection_add(n);
+  ASSERT_EQ(selection_count(), 3);
+  ReductionValues& rv = operation_values().reduction;
+  rv.method = 1;  // down to a triangle count
+  rv.triangle_count = each / 2;
+  OnEdgeReduce();
+  shells = icktxt_groups();
+  ASSERT_EQ(shells.size(), 3u);
+  for (int32_t* s : shells) EXPECT_EQ(icktxt_triangle_count(s), each / 2);
+  EXPECT_EQ(g_oks, std::vector<std::string>{"Reduction 50.00 %"});
+  EXPECT_EQ(undo_name(), "Reduce");
+}
+
+// ---- Check Thin Walls ----
+
+TEST_F(MeshModify, CheckThinWallsOfTheRootChecksEveryModel) {
+  REQUIRE_TEST_DATA();
+  // Without its dialog the command is greyed.
+  EXPECT_FALSE(command_core_present(ID_FIXMODEL_CHECKTHINWALLS));
+  static int g_dialog_answer = 1;
+  fix_dialog_hooks().thin_wall = [](float* t) {
+    g_events.push_back("thin wall " + std::to_string(*t).substr(0, 4));
+    *t = 0.5f;
+    return g_dialog_answer;
+  };
+  EXPECT_TRUE(command_core_present(ID_FIXMODEL_CHECKTHINWALLS));
+  static int g_found = 0;
+  static std::vector<int32_t*> checked;
+  mesh_modify_cores().check_thin_walls = [](int32_t* rec, double thickness, int* thin) {
+    EXPECT_EQ(rec, model_buffer);
+    EXPECT_DOUBLE_EQ(thickness, 0.5);
+    for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n))
+      checked.push_back(model_node_entity(n));
+    *thin = g_found;
+    return icktxt_groups().back();
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_NE(open(data("openscad/LetterBlock.stl"), i == 0), nullptr);
+  struct Case {
+    int answer;  // of the dialog
+    int found;
+    std::vector<std::string> oks;
+    std::size_t questions;
+  };
+  const Case cases[] = {
+      {1, 7, {"Thin check found 7 triangles at thin walls"}, 1},
+      {1, 0, {"Thin check found no triangles at thin walls"}, 0},
+      {0, 7, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.found);
+    make_current(model_buffer);
+    set_colour_display_mode(0);
+    g_dialog_answer = c.answer;
+    g_found = c.found;
+    checked.clear();
+    g_oks.clear();
+    g_questions.clear();
+    g_answer = 0;  // the colours stay
+    undo_history().ClearAll();
+    OnFixmodelCheckthinwalls();
+    EXPECT_EQ(g_oks, c.oks);
+    EXPECT_EQ(g_questions.size(), c.questions);
+    if (c.answer == 0) {
+      EXPECT_TRUE(checked.empty());
+      EXPECT_EQ(undo_history().count(), 0);
+      continue;
+    }
+    EXPECT_EQ(checked, icktxt_groups());
+    EXPECT_EQ(g_rebuilt_with, model_buffer);
+    EXPECT_EQ(undo_name(), "Check Thin Wall");
+    EXPECT_EQ(GetOperationStatus(), 0);
+  }
+  EXPECT_EQ(g_events.front(), "thin wall 0.01");
+}
+
+// ---- Create Basket ----
+
+TEST_F(MeshModify, CreateBasketWaitsForItsDialogAndMakesTheBaskets) {
+  for (int id : {kIdCreateBasket, ID_EXTRUDE_ICSURF}) EXPECT_FALSE(command_core_present(id)) << id;
+  make_current(add_polyhd_group("part", 4));
+  static std::vector<std::string> calls;
+  calls.clear();
+  fix_dialog_hooks().create_basket = [](float* thickness, float* inside) {
+    calls.push_back("dialog " + std::to_string(*thickness).substr(0, 3) + " " +
+                    std::to_string(static_cast<int>(*inside)));
+    *thickness = 0.5f;
+    return 1;
+  };
+  EXPECT_TRUE(command_core_present(kIdCreateBasket));
+  mesh_modify_cores().create_basket = [](int flag, const char* name, int32_t* const* records,
+                                         int count, float thickness, float inside) -> int32_t* {
+    EXPECT_EQ(flag, 0);
+    EXPECT_STREQ(name, "Offset");
+    EXPECT_EQ(count, 1);
+    calls.push_back("basket " + std::to_string(thickness).substr(0, 3) + " " +
+                    std::to_string(static_cast<int>(inside)));
+    return records[0];
+  };
+  OnCreateBasket();
+  EXPECT_EQ(calls, (std::vector<std::string>{"dialog 0.1 100", "basket 0.5 100"}));
+  EXPECT_EQ(g_oks, std::vector<std::string>{"Offset ready."});
+  EXPECT_EQ(undo_name(), "Offset");
+  EXPECT_EQ(g_modified, 1);
+  EXPECT_EQ(GetOperationStatus(), 0);
+}
+
 }  // namespace
 
 }  // namespace commands_mesh_modify_test
-
-#undef REQUIRE_TEST_DATA

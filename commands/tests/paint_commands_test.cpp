@@ -67,9 +67,17 @@ int scripted_wait(int* x, int* y, int* key) {
   return code;
 }
 
+std::vector<std::string> g_questions;
+
 class PaintCommands : public CommandFileTest {
  protected:
   PaintCommands() : CommandFileTest("paint_commands_test", {3, 164, 313, 3047, 3301}) {}
+  void services(ShellServices& s) override {
+    s.msg_box_yes_no = [](const char* t) {
+      g_questions.emplace_back(t);
+      return 1;
+    };
+  }
   void SetUp() override {
     CommandFileTest::SetUp();
     frame_services_reset();
@@ -150,8 +158,11 @@ TEST_F(PaintCommands, PaintingWaitsForTheToolsWindow) {
                  ID_PAINT_PAINTBYCOLOR})
     EXPECT_FALSE(Enabled(id)) << id;
   static int mode_seen = -1;
-  paint_tools_hooks().paint = [](int, int text_id, ModelNode* node, int mode) {
+  static int command_seen = 0, text_seen = 0;
+  paint_tools_hooks().paint = [](int command, int text_id, ModelNode* node, int mode) {
     mode_seen = mode;
+    command_seen = command;
+    text_seen = text_id;
     const float green[3] = {0, 1, 0};
     run_paint_operation(text_id, node, mode, green);
   };
@@ -175,6 +186,28 @@ TEST_F(PaintCommands, PaintingWaitsForTheToolsWindow) {
   EXPECT_EQ(green, total);
   ASSERT_TRUE(Menu(ID_PAINT_PAINTBYCOLOR));
   EXPECT_EQ(mode_seen, kPaintModeByColour);
+  EXPECT_EQ(command_seen, ID_PAINT_PAINTBYCOLOR);
+  EXPECT_EQ(text_seen, 41431);
+  EXPECT_EQ(paint_pick_hint(mode_seen), 41432);
+  EXPECT_EQ(paint_pick_hint(1), 41416);
+}
+
+// Without the tools window shown the colouring mode is off: On is enabled,
+// Off is not; the mode command asks about unverified shells and stays off.
+TEST_F(PaintCommands, TexturingModeStaysOffWithoutTheToolsWindow) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  EXPECT_TRUE(Enabled(ID_TEXTURINGMODE_ON));
+  EXPECT_FALSE(Enabled(ID_TEXTURINGMODE_OFF));
+  EXPECT_TRUE(Enabled(ID_COLOR_AND_TEXTURE_MODE));
+  g_questions.clear();
+  ASSERT_TRUE(Menu(ID_COLOR_AND_TEXTURE_MODE));
+  EXPECT_TRUE(g_questions.empty());  // no model, nothing unverified
+  ASSERT_NE(open("admesh/block.stl"), nullptr);
+  ASSERT_TRUE(Menu(ID_COLOR_AND_TEXTURE_MODE));
+  ASSERT_EQ(g_questions.size(), 1u);
+  EXPECT_EQ(g_questions[0].rfind("Some shells are not verified.", 0), 0u) << g_questions[0];
+  EXPECT_NE(g_questions[0].find("Continue Coloring and Texturing?"), std::string::npos);
+  EXPECT_FALSE(texturing_mode_shown());
 }
 
 }  // namespace

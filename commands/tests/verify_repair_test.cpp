@@ -1,4 +1,6 @@
 #include "commands/verify_repair.h"
+#include "app/fix_dialogs.h"
+#include "commands/command_handlers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -1119,6 +1122,203 @@ TEST_F(ProgramSettings, StopLeavesTheModelAsItWas) {
                                                 "The model is left as it was before the command."});
     }
   }
+}
+
+// ---- Join Gaps, Merge Parts, Remove Self-intersections, Extrude from gap ----
+
+// The records selected together, the first current.
+void select_records(const std::vector<int32_t*>& recs) {
+  selection_clear();
+  ModelNode* first = nullptr;
+  for (int32_t* r : recs) {
+    ModelNode* n = add_node(model_list_tail(), r, "picked");
+    selection_add(n);
+    if (!first) first = n;
+  }
+  current_node = first;
+}
+
+std::string undo_name() {
+  std::string name;
+  return undo_history().UndoName(&name) == 1 ? name : std::string();
+}
+
+// A gap curve of the shell, or null.
+int32_t* gap_of(int32_t* shell) {
+  int32_t* set = nullptr;
+  return find_gap_curve(shell, &set);
+}
+
+// The triangles of every triangle model.
+int model_triangle_count() {
+  int n = 0;
+  for (int32_t* g : icktxt_groups()) n += icktxt_triangle_count(g);
+  return n;
+}
+
+// Join Gaps adds the band between the two gaps to the later curve's shell,
+// merges the shells when the curves lie in two, and repairs the result: a
+// shell stays one; of two shells the merged one is repaired into the shells
+// its triangles make, which hold every triangle of both and the band.
+TEST_F(Commands, JoinGapsOfOneShellAndOfTwo) {
+  REQUIRE_TEST_DATA();
+  for (int shells : {1, 2}) {
+    SCOPED_TRACE(shells);
+    ASSERT_NE(open(data("defects/logo-holes.stl")), nullptr);
+    if (shells == 2) {
+      ASSERT_NE(open(data("defects/example010-holes.stl"), 0), nullptr);
+    }
+    operation_values().repair.repair_gaps = 1;
+    operation_values().repair.verify_separate_parts = 1;  // each shell on its own
+    select_root_for_every_model();
+    OnVerify();
+    const std::vector<int32_t*> groups = icktxt_groups();
+    ASSERT_EQ(groups.size(), static_cast<std::size_t>(shells));
+    int32_t* a = gap_of(groups[0]);
+    int32_t* b = nullptr;
+    if (shells == 2) {
+      b = gap_of(groups[1]);
+    } else {
+      const std::vector<std::ptrdiff_t> gaps = gap_curves();
+      ASSERT_GE(gaps.size(), 2u);
+      a = model_buffer + gaps[0];
+      b = model_buffer + gaps[1];
+    }
+    ASSERT_TRUE(a && b);
+    const int triangles_before = model_triangle_count();
+    select_records({a, b});
+    undo_history().ClearAll();
+    g_rebuilds = 0;
+    g_modified = 0;
+    g_oks.clear();
+    DoJoinGaps();
+    if (shells == 1) {
+      EXPECT_EQ(icktxt_groups().size(), 1u);
+    }
+    EXPECT_GT(model_triangle_count(), triangles_before);
+    EXPECT_EQ(g_rebuilds, 1);
+    EXPECT_EQ(g_modified, 1);
+    EXPECT_EQ(undo_name(), "Fill Gap");
+    EXPECT_EQ(GetOperationStatus(), 0);
+  }
+}
+
+TEST_F(Commands, JoinAndMergeWantTwoOfTheirKind) {
+  REQUIRE_TEST_DATA();
+  ASSERT_NE(open(data("defects/logo-holes.stl")), nullptr);
+  ASSERT_NE(open(data("defects/logo-holes.stl"), 0), nullptr);
+  static std::vector<std::string> texts;
+  texts.clear();
+  document_services().show_text_message = [](const std::string& t) { texts.push_back(t); };
+  const std::vector<int32_t*> groups = icktxt_groups();
+  int32_t* object = groups[0] + rec_headlen(groups[0]);
+  const int32_t words = rec_totlen(model_buffer);
+  struct Case {
+    void (*run)();
+    std::vector<int32_t*> picked;
+    std::vector<std::string> oks;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {DoJoinGaps, {groups[0]}, {}, {"Select two gap curves using multiselection."}},
+      {DoJoinGaps, {groups[0], groups[1]},
+       {"Select one gap curve or a curve set from the Model Tree or \none gap curve from the graphics area."},
+       {}},
+      {OnSolidMergeParts, {groups[0]}, {"Select two shells using multiselection."}, {}},
+      {OnSolidMergeParts, {groups[0], object}, {"Parts to be merged must be groups!"}, {}},
+  };
+  for (const Case& c : cases) {
+    g_oks.clear();
+    texts.clear();
+    select_records(c.picked);
+    c.run();
+    EXPECT_EQ(g_oks, c.oks);
+    EXPECT_EQ(texts, c.texts);
+    EXPECT_EQ(rec_totlen(model_buffer), words);
+    EXPECT_EQ(undo_history().count(), 0);
+  }
+
+  // Two shells: one, with the triangles of both.
+  const int triangles = icktxt_triangle_count(groups[0]) + icktxt_triangle_count(groups[1]);
+  select_records({groups[1], groups[0]});
+  OnSolidMergeParts();
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  EXPECT_EQ(icktxt_triangle_count(icktxt_groups()[0]), triangles);
+  EXPECT_EQ(undo_name(), "Merge Parts...");
+  EXPECT_EQ(g_modified, 1);
+  EXPECT_EQ(GetOperationStatus(), 0);
+}
+
+// Remove Self-intersections runs the repair with gap filling and stitching
+// off and self-cut on, and puts them back however the repair ends.
+TEST_F(Commands, RemoveSelfIntersectionsPutsTheGapSettingsBack) {
+  make_current(model_buffer);
+  RepairValues& rv = operation_values().repair;
+  rv.fix_gap_fill = 1;
+  rv.fix_gap_stitch = 1;
+  rv.gap_stitch_tolerance = 0.25f;
+  static std::vector<int> seen;
+  static bool fail = false;
+  document_services().check_orientation = [](int, int, int) -> int {
+    const RepairValues& v = operation_values().repair;
+    seen = {v.fix_gap_fill, v.fix_gap_stitch, repair_run_values().cut_self_intersections,
+            operation_frame().self_intersection_mode};
+    if (fail) throw std::runtime_error("repair failed");
+    return 0;
+  };
+  for (bool throws : {false, true}) {
+    SCOPED_TRACE(throws);
+    fail = throws;
+    seen.clear();
+    if (throws) {
+      EXPECT_THROW(OnSolidRemoveself(), std::runtime_error);
+    } else {
+      OnSolidRemoveself();
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 0, 1, 1}));
+    EXPECT_EQ(rv.fix_gap_fill, 1);
+    EXPECT_EQ(rv.fix_gap_stitch, 1);
+    EXPECT_FLOAT_EQ(rv.gap_stitch_tolerance, 0.25f);
+    EXPECT_EQ(repair_run_values().cut_self_intersections, 0);
+    EXPECT_EQ(operation_frame().self_intersection_mode, 0);
+  }
+}
+
+// Extrude from gap hands every selected gap to the repair tool's gap
+// extrusion and rebuilds the tree even when the tool gives nothing back.
+TEST_F(Commands, ExtrudeFromGapPassesEveryGapToTheTool) {
+  REQUIRE_TEST_DATA();
+  ASSERT_NE(open(data("defects/logo-holes.stl")), nullptr);
+  operation_values().repair.repair_gaps = 1;
+  OnVerify();
+  const std::vector<std::ptrdiff_t> gaps = gap_curves();
+  ASSERT_GE(gaps.size(), 2u);
+  EXPECT_FALSE(command_core_present(ID_STL_EXTRUDE));  // no dialog yet
+  fix_dialog_hooks().stl_extrude = [](float* d) {
+    EXPECT_FLOAT_EQ(*d, 1.0f);
+    *d = 2.5f;
+    return 1;
+  };
+  EXPECT_TRUE(command_core_present(ID_STL_EXTRUDE));
+  static std::vector<std::string> log;
+  log.clear();
+  repair_core_hooks().repair_via_tool = [](int32_t* rec, int flag, int mode, const char*, int32_t*,
+                                           int32_t* const* list, int count) -> int32_t* {
+    std::string line = std::to_string(flag) + " " + std::to_string(mode) + " " +
+                       std::to_string(operation_values().print.extrude_distance);
+    for (int i = 0; i < count; ++i) line += " " + std::to_string(list[i] - model_buffer);
+    log.push_back(line);
+    EXPECT_EQ(rec, current_record());
+    return nullptr;
+  };
+  select_records({model_buffer + gaps[0], model_buffer + gaps[1]});
+  g_rebuilds = 0;
+  OnStlExtrude();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "1 5 2.500000 " + std::to_string(gaps[0]) + " " + std::to_string(gaps[1]));
+  EXPECT_EQ(g_rebuilds, 1);
+  EXPECT_EQ(undo_name(), "STL Extrude");
+  fix_dialog_hooks_reset();
 }
 
 }  // namespace

@@ -316,6 +316,29 @@ TEST_F(BooleanMultipleTest, OkStoresTheFlagAndJoinsTheShells) {
 }
 
 
+// The repair of the joined shells runs with its own gap settings and puts
+// the user's back; the orientation question comes at most once.
+TEST_F(BooleanMultipleTest, TheJoinPutsTheGapSettingsBack) {
+  write_copying_stub();
+  g_answer = 1;
+  RepairValues& rv = operation_values().repair;
+  rv.fix_gap_fill = 0;
+  rv.gap_fill_tolerance = 5.0f;
+  rv.gap_stitch_tolerance = 0.3f;
+  select({a_, b_, c_});
+  collected_boxes().clear();
+  boolean_dialog_hooks().show_result = [](int32_t*) {};
+  EXPECT_EQ(boolean_multiple_join_run(), 1);
+  boolean_dialog_hooks().show_result = nullptr;
+  EXPECT_EQ(rv.fix_gap_fill, 0);
+  EXPECT_FLOAT_EQ(rv.gap_fill_tolerance, 5.0f);
+  EXPECT_FLOAT_EQ(rv.gap_stitch_tolerance, 0.3f);
+  int asked = 0;
+  for (const std::string& b : collected_boxes())
+    asked += b.find("may not be oriented correctly") != std::string::npos;
+  EXPECT_LE(asked, 1);
+}
+
 // The connect window's picks without the window.
 int g_three_way = 2;
 

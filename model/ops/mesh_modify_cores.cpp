@@ -6,6 +6,7 @@
 #include "model/ops/draft_angle.h"
 #include "model/ops/reduce_ops.h"
 #include "model/ops/offset_refine.h"
+#include "model/ops/repair_status.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ MeshModifyCores start_cores() {
   c.reduce_model = reduce_via_tool;
   c.refine_model = refine_via_tool;
   c.offset_models = offset_via_tool;
+  c.check_thin_walls = ::check_thin_walls;
+  c.create_basket = basket_via_tool;
   return c;
 }
 

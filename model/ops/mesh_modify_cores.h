@@ -22,10 +22,18 @@ struct MeshModifyCores {
   // *bad_count; the record (the last shell).
   int32_t* (*check_draft_angles)(int32_t* rec, float angle, int* bad_count,
                                  const char* result_name) = nullptr;
+  // Marks the triangles at walls thinner than thickness in the selected
+  // shells (or rec), *thin_count getting their number; the last group
+  // checked, or null.
+  int32_t* (*check_thin_walls)(int32_t* rec, double thickness, int* thin_count) = nullptr;
+  // Wireframe baskets of the records (bars of the thickness, inside % of
+  // them within the surfaces), each after its record; the last, or null.
+  int32_t* (*create_basket)(int flag, const char* result_name, int32_t* const* records, int count,
+                            float thickness, float inside) = nullptr;
 };
 MeshModifyCores& mesh_modify_cores();
-// Back to the cores built so far (reduction, the draft-angle check, refinement
-// and offset).
+// Back to the cores built so far (reduction, the draft-angle check, refinement,
+// offset, the thin-wall check and the basket).
 void mesh_modify_cores_reset();
 
 int32_t* reduce_model(int32_t* rec, int flag, const char* result_name);

@@ -25,6 +25,7 @@
 #include "model/operation_values.h"
 #include "model/selection.h"
 #include "model/io/stl_records.h"
+#include "model/ops/repair_status.h"
 #include "model/ops/tool_op_helpers.h"
 #include "model/io/tool_runner.h"
 #include "model/triangle_topology.h"
@@ -112,6 +113,32 @@ int model_triangle_count(const int32_t* entity) {
 
 RepairRunValues& repair_run_values() { return g_values; }
 RepairDriverHooks& repair_driver_hooks() { return g_hooks; }
+
+RepairGapSettingsKept::RepairGapSettingsKept() {
+  const RepairValues& rv = operation_values().repair;
+  fill_ = rv.fix_gap_fill;
+  stitch_ = rv.fix_gap_stitch;
+  fill_tolerance_ = rv.gap_fill_tolerance;
+  stitch_tolerance_ = rv.gap_stitch_tolerance;
+  cut_ = g_values.cut_self_intersections;
+}
+
+RepairGapSettingsKept::~RepairGapSettingsKept() {
+  RepairValues& rv = operation_values().repair;
+  rv.fix_gap_fill = fill_;
+  rv.fix_gap_stitch = stitch_;
+  rv.gap_fill_tolerance = fill_tolerance_;
+  rv.gap_stitch_tolerance = stitch_tolerance_;
+  g_values.cut_self_intersections = cut_;
+}
+
+void set_join_gap_settings(int32_t* result, bool closed_polygons) {
+  RepairValues& rv = operation_values().repair;
+  rv.fix_gap_fill = closed_polygons ? 0 : 1;
+  if (!closed_polygons) rv.gap_fill_tolerance = -3.0f;
+  double size = 0;
+  if (result && selection_mesh_size(result, &size)) rv.gap_stitch_tolerance = static_cast<float>(size);
+}
 const std::vector<std::string>& meshmend_argv() { return g_argv; }
 
 void repair_drivers_reset() {

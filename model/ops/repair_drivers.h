@@ -26,6 +26,30 @@ struct RepairRunValues {
 };
 RepairRunValues& repair_run_values();
 
+// The repair's gap settings (fill and its tolerance, stitch and its
+// tolerance) and the self-cut switch as they stand now, put back when the
+// scope ends, however it ends.
+class RepairGapSettingsKept {
+ public:
+  RepairGapSettingsKept();
+  ~RepairGapSettingsKept();
+  RepairGapSettingsKept(const RepairGapSettingsKept&) = delete;
+  RepairGapSettingsKept& operator=(const RepairGapSettingsKept&) = delete;
+
+ private:
+  int fill_ = 0;
+  int stitch_ = 0;
+  int cut_ = 0;
+  float fill_tolerance_ = 0.0f;
+  float stitch_tolerance_ = 0.0f;
+};
+
+// The gap settings for the repair of a joined or extruded result: gap
+// filling off when the sources held closed polygons, else on with the
+// tolerance -3; the stitch tolerance the result's size (left when it has
+// none).
+void set_join_gap_settings(int32_t* result, bool closed_polygons);
+
 // Operations of the argument vector.
 enum MeshmendOperation {
   MESHMEND_VERIFY = 0,
