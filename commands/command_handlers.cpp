@@ -12,6 +12,7 @@
 #include "app/main_frame.h"
 #include "app/menus.h"
 #include "app/rp_batch_process.h"
+#include "app/shell_doc.h"
 #include "app/shortcut_dialogs.h"
 #include "app/view_print_commands.h"
 #include "core/edition.h"
@@ -22,6 +23,7 @@
 #include "commands/curve_edit_commands.h"
 #include "commands/curve_pick.h"
 #include "commands/edgeline_commands.h"
+#include "commands/error_commands.h"
 #include "commands/hollow_command.h"
 #include "commands/mesh_modify.h"
 #include "commands/operation_frame.h"
@@ -118,6 +120,16 @@ void OnMicroscribeWorkarea() { start_arm_workarea_input(); }
 void OnMicroscribeSettings() {
   if (arm_settings_dialog()) arm_settings_dialog()();
 }
+
+// The error triangle commands by their rows.
+template <int Command>
+void run_error_command() {
+  RunErrorTriangleCommand(Command);
+}
+// The located error selected in the tree: no menu row.
+constexpr int kIdLocateSelectCurrent = 20782;
+void OnLocateerrorsSelectCurrent() { CShellDoc::SelectLocatedErrorInTree(); }
+bool idle_not_recording() { return update_rule_enabled(UpdateRule::kIdle) && macro_recording == 0; }
 
 struct CommandBinding {
   int id;
@@ -296,6 +308,29 @@ const CommandBinding kBindings[] = {
     {ID_CONNECT_MODELS, OnConnectModels, UpdateRule::kCommonNotRecording, connect_models_enabled},
     {ID_PAIR_FOR_CONNECT, OnPairForConnect, UpdateRule::kIdle, pair_for_connect_enabled},
     {ID_CREATE_PIN, OnCreatePin, UpdateRule::kCommonSingleNotRecording, create_pin_enabled},
+    // Error triangles and the error locator.
+    {ID_DEL_STL_INTERS, run_error_command<ID_DEL_STL_INTERS>, UpdateRule::kCommonNotRecording},
+    {ID_DEL_STL_DUPL, run_error_command<ID_DEL_STL_DUPL>, UpdateRule::kCommonNotRecording},
+    {ID_DEL_STL_OLAPS, run_error_command<ID_DEL_STL_OLAPS>, UpdateRule::kCommonNotRecording},
+    {ID_DEL_STL_3EDGE, run_error_command<ID_DEL_STL_3EDGE>, UpdateRule::kCommonNotRecording},
+    {ID_DEL_STL_INV_NRM, run_error_command<ID_DEL_STL_INV_NRM>, UpdateRule::kCommonNotRecording},
+    {ID_DEL_STL_ALL, run_error_command<ID_DEL_STL_ALL>, UpdateRule::kCommonNotRecording},
+    {ID_SEP_STL_INTERS, run_error_command<ID_SEP_STL_INTERS>, UpdateRule::kCommonNotRecording},
+    {ID_SEP_STL_DUPL, run_error_command<ID_SEP_STL_DUPL>, UpdateRule::kCommonNotRecording},
+    {ID_SEP_STL_OLAPS, run_error_command<ID_SEP_STL_OLAPS>, UpdateRule::kCommonNotRecording},
+    {ID_SEP_STL_3EDGE, run_error_command<ID_SEP_STL_3EDGE>, UpdateRule::kCommonNotRecording},
+    {ID_SEP_STL_ALL, run_error_command<ID_SEP_STL_ALL>, UpdateRule::kCommonNotRecording},
+    {ID_SEP_STL_COLLECT, OnSepStlCollect, UpdateRule::kAlways, sep_stl_collect_enabled,
+     sep_stl_collect_checked},
+    {ID_LOCATEERRORS_ACTIVE, DoLocateerrorsActive, UpdateRule::kAlways, locator_toggle_enabled,
+     locate_active_checked},
+    {ID_LOCATEERRORS_NEXTERROR, DoLocateerrorsNexterror, UpdateRule::kIdle, idle_not_recording},
+    {ID_LOCATEERRORS_PREVIOUSERROR, DoLocateerrorsPreviouserror, UpdateRule::kIdle, idle_not_recording},
+    {ID_LOCATEERRORS_SELECT_IN_TREE, DoLocateerrorsSelectInTree, UpdateRule::kAlways,
+     locator_toggle_enabled, locate_select_in_tree_checked},
+    {kIdLocateSelectCurrent, OnLocateerrorsSelectCurrent, UpdateRule::kIdle, idle_not_recording},
+    {ID_LOCATEERRORS_SHOWTHROUG, DoLocateerrorsShowthrough, UpdateRule::kAlways, locator_toggle_enabled,
+     locate_show_through_checked},
 };
 
 struct SheetBinding {
@@ -347,6 +382,7 @@ void install_operation_commands(wxEvtHandler* handler) {
   install_transform_numeric_commands();
   install_placement_commands();
   install_connect_commands();
+  install_error_commands();
   FrameServices& frame = frame_services();
   frame.command_core_present = [](int command) { return command_core_present(command) ? 1 : 0; };
   frame.command_needs_target = [](int command) { return CommandNeedsTarget(command); };
