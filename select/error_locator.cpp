@@ -12,7 +12,6 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
-#include "mesh/errors.h"
 #include "mesh/mesh_context.h"
 #include "mesh/triangles.h"
 #include "model/model_list.h"
@@ -155,12 +154,8 @@ const char* error_type_name(int type) {
 uint32_t triangle_error_types(const TopoTriangle* t) {
   if (!t) return 0;
   uint32_t types = 0;
-  for (const TypeBit& tb : kTypeBits) {
-    const bool on = tb.type == kErrThinWall || tb.type == kErrUndercut
-                        ? toptri_bit(t, tb.bit)
-                        : tri_matches_error_filter(t, 2, tb.bit) != 0;
-    if (on) types |= error_type_bit(tb.type);
-  }
+  for (const TypeBit& tb : kTypeBits)
+    if (toptri_bit(t, tb.bit)) types |= error_type_bit(tb.type);
   return types;
 }
 

@@ -40,8 +40,8 @@ enum ErrorType : int {
 const char* error_type_name(int type);
 // The bit of a type in a kind mask.
 constexpr uint32_t error_type_bit(int type) { return uint32_t{1} << type; }
-// The types a triangle carries, as a mask (the triangle status bits that the
-// error filter lets through; thin wall and undercut as they stand).
+// The types a triangle carries, as a mask (its status bits as the view
+// colours them).
 uint32_t triangle_error_types(const TopoTriangle* t);
 // The names of the mask's types in the order 1, 2, 3, 9, 4, 5, 6, 7, 8, 10,
 // 11 (11 only when undercuts are not suppressed), joined by ", ".

@@ -384,11 +384,17 @@ namespace {
 constexpr int kAnyErrorBits[] = {kErrBitDuplicate, kErrBitOverlapping, kErrBitIntersecting,
                                  kErrBitMultiEdge, kErrBitInverted};
 
+// A kind's mark as verification leaves it: the pair kinds within the shell
+// (the code's bit) or between shells (two bits below), the inverted normal
+// alone. The marks count as set, whatever the display's error filter.
 bool carries(const TopoTriangle* t, int bit) {
-  if (bit != kErrBitAny) return tri_matches_error_filter(t, 2, bit) != 0;
-  for (int b : kAnyErrorBits)
-    if (tri_matches_error_filter(t, 2, b)) return true;
-  return false;
+  if (!t) return false;
+  if (bit == kErrBitAny) {
+    for (int b : kAnyErrorBits)
+      if (carries(t, b)) return true;
+    return false;
+  }
+  return toptri_bit(t, bit) || (bit != kErrBitInverted && toptri_bit(t, bit - 2));
 }
 
 // The ICKTXT groups a list entry stands for (offsets into the model).
@@ -551,7 +557,7 @@ int32_t* separate_error_triangles(int whole_model, int collect, int32_t** list, 
       if (!t || !carries(t, bit)) continue;
       int which = -1;
       for (int k = 0; k < 4 && which < 0; ++k)
-        if (tri_matches_error_filter(t, 2, kBins[k].bit)) which = k;
+        if (carries(t, kBins[k].bit)) which = k;
       if (which < 0) continue;
       if (collect) {
         std::vector<int32_t>& obj = objects[static_cast<std::size_t>(which)];

@@ -13,7 +13,10 @@
 #include <filesystem>
 #include <string>
 
-// Triangle error bits the commands name.
+// Triangle error bits the commands name. A triangle carries a pair kind
+// (duplicate, overlapping, intersecting, multi edge) when it has the bit,
+// within its shell, or the one two below it, between shells; the marks count
+// as verification set them, whatever the display's error filter.
 constexpr int kErrBitAny = 0;  // any of the five below
 constexpr int kErrBitDuplicate = 17;
 constexpr int kErrBitOverlapping = 21;

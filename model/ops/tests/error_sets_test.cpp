@@ -273,6 +273,21 @@ TEST_F(ErrorSetsTest, DeleteDuplicatesWithRootActsOnEveryModel) {
   (void)b;
 }
 
+// Verification marks a duplicate without its qualifier and a duplicate of
+// another shell on the bit below: both are duplicates to delete.
+TEST_F(ErrorSetsTest, DeleteTakesTheMarksAsVerificationLeavesThem) {
+  const Off a = add_model(4);
+  const std::vector<TopoTriangle*> t = triangles(at(a));
+  toptri_set_bit(t[0], kErrBitDuplicate);
+  toptri_set_bit(t[1], kErrBitDuplicate - 2);
+  toptri_set_bit(t[2], kErrBitInverted - 2);  // not an inverted normal
+  int32_t* list[] = {at(a)};
+  delete_error_triangles(list, 1, kErrBitDuplicate);
+  EXPECT_EQ(context_of(list[0])->tri_count, 2u);
+  delete_error_triangles(list, 1, kErrBitInverted);
+  EXPECT_EQ(context_of(list[0])->tri_count, 2u);
+}
+
 TEST_F(ErrorSetsTest, DeleteAllErrorsOfOneFace) {
   const Off g = add_group("two faces");
   const Off p1 = add_polyhd(g, 2);
