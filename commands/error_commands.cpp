@@ -189,6 +189,8 @@ void RunErrorTriangleCommand(int command) {
   BeginBusyCursor();
   if (doc().refresh_node_and_fit) doc().refresh_node_and_fit(current_node, row->separate ? 1 : 0);
   doc_set_modified(1);
+  // The located errors follow the changed model.
+  doc_update_error_locator();
   EnableUserInputAndView(1);
   EndBusyCursor();
 }

@@ -114,16 +114,27 @@ void collect_triangles(int32_t* group, const ShownErrors& shown) {
                    [](const LocatedTriangle& a, const LocatedTriangle& b) { return a.id < b.id; });
 }
 
-// The gap curves: the records of kind 16 below the group, not those inside them.
+void add_gap(int32_t* curve, const ShownErrors& shown) {
+  ++g.gap_total;
+  if (g.filtering && !shown.gaps) return;
+  LocatedGap e;
+  e.curve_at = curve - model_buffer;
+  e.has_box = record_box(curve, e.box) != 0;
+  g.gaps.push_back(e);
+}
+
+// The gap curves below the group: the records of kind 16, or the curves of
+// a set of kind 16.
 void collect_gaps(int32_t* rec, const ShownErrors& shown) {
   rec_for_each_child(rec, [&](int32_t* c) {
     if (get_record_word20(c) == kKindGaps) {
-      ++g.gap_total;
-      if (!g.filtering || shown.gaps) {
-        LocatedGap e;
-        e.curve_at = c - model_buffer;
-        e.has_box = record_box(c, e.box) != 0;
-        g.gaps.push_back(e);
+      if (rec_listtype(c) == NODE) {
+        rec_for_each_child(c, [&](int32_t* curve) {
+          add_gap(curve, shown);
+          return true;
+        });
+      } else {
+        add_gap(c, shown);
       }
     } else if (rec_listtype(c) == NODE) {
       collect_gaps(c, shown);

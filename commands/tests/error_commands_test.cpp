@@ -213,11 +213,14 @@ TEST_F(ErrorCommands, OperationsEmptyTheLocatedErrors) {
   add_model(0);
   run(ID_LOCATEERRORS_ACTIVE);
   ASSERT_EQ(error_locator_count(kLocateTriangles), 9);
+  // Deleted: the lists built anew for the changed model.
   run(ID_DEL_STL_ALL);
   EXPECT_EQ(error_locator_count(kLocateTriangles), 0);
-  // The document's update after a change builds them anew.
-  doc_update_error_locator();
   EXPECT_EQ(error_locator_status_text(), "No errors to locate.");
+  // Any operation empties them first.
+  error_locator_set_lists(-1, {LocatedTriangle{}}, {}, 1, 0);
+  doc_reset_error_locator();
+  EXPECT_EQ(error_locator_count(kLocateTriangles), 0);
 }
 
 }  // namespace
