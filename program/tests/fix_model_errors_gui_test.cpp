@@ -30,6 +30,13 @@ class FixModelErrorsGui : public MenuSteps {
             text = l.text;
     return text;
   }
+  // Pixels of the view's area that differ between two pictures.
+  static int view_changes(const Shot& a, const Shot& b) {
+    int n = 0;
+    for (int y = 60; y < 950 && y < a.h && y < b.h; ++y)
+      for (int x = 250; x < 940 && x < a.w && x < b.w; ++x) n += a.at(x, y) == b.at(x, y) ? 0 : 1;
+    return n;
+  }
 };
 
 }  // namespace
@@ -56,6 +63,13 @@ TEST_F(FixModelErrorsGui, LocateThenDeleteAllErrorTriangles) {
   wait_quiet(run->pid());
   shot("2-located");
   EXPECT_EQ(locator_text(locator->id).rfind("Error: 1/", 0), 0u) << locator_text(locator->id);
+  // Next Error of the window: the second error, the view on it.
+  const Shot before = g_x->settled_screenshot(10);
+  click_label(locator->id, *locator->label("Next Error", true));
+  wait_quiet(run->pid());
+  shot("2-next");
+  EXPECT_EQ(locator_text(locator->id).rfind("Error: 2/", 0), 0u) << locator_text(locator->id);
+  EXPECT_GT(view_changes(before, g_x->settled_screenshot(10)), 10000);
 
   ASSERT_TRUE(menu_path(run->pid(), {"Fix Model", "Delete Errors", "All Error Triangles"})) << run->log();
   wait_quiet(run->pid());
