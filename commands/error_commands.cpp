@@ -17,12 +17,14 @@
 #include "core/alloc.h"
 #include "core/edition.h"
 #include "core/operation_status.h"
+#include "core/records.h"
 #include "core/shell.h"
 #include "model/io/undo_snapshots.h"
 #include "model/model_list.h"
 #include "model/operation_values.h"
 #include "model/ops/error_sets.h"
 #include "model/selection.h"
+#include "model/triangle_topology.h"
 #include "select/error_locator.h"
 #include "view/display_values.h"
 #include "view/refresh_views.h"
@@ -271,7 +273,16 @@ void install_error_commands() {
   DocumentServices& s = document_services();
   s.reset_error_locator = CShellDoc::ResetErrorLocator;
   s.update_error_locator = CShellDoc::UpdateErrorLocator;
-  refresh_views_hooks().reset_error_locator = reset_error_locator_for_document;
+  RefreshViewsHooks& views = refresh_views_hooks();
+  views.reset_error_locator = reset_error_locator_for_document;
+  // The triangle models drawn anew with their error colours.
+  views.refresh_error_overlays = [] {
+    if (!model_buffer) return;
+    rec_for_each_child(model_buffer, [](int32_t* c) {
+      if (is_mesh_object(c)) free_entity_display_lists(c);
+      return true;
+    });
+  };
   set_shown_errors_source(display_shown_errors);
   // A display switch changed: the lists follow the switches.
   operation_mode_hooks().refresh_error_locator = [] {
