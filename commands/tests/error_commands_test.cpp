@@ -82,18 +82,7 @@ class ErrorCommands : public DocumentCommandTest {
     current_document()->RebuildModelTree(1, 0, model_buffer + at, 1, 1);
     return model_buffer + at;
   }
-  static std::vector<TopoTriangle*> triangles(const int32_t* g) {
-    std::vector<TopoTriangle*> out;
-    MeshContext* ctx = context_of(g);
-    if (!ctx) return out;
-    TriCell* list = nullptr;
-    ++ctx->visit_stamp;
-    tree_collect_all(ctx->tree, &list, nullptr, ctx);
-    for (TriCell* c = list; c; c = c->next) out.push_back(c->tri->topo);
-    trilist_free(&list, ctx);
-    std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->id < b->id; });
-    return out;
-  }
+  static std::vector<TopoTriangle*> triangles(const int32_t* g) { return group_triangles(g); }
   // The n-th triangle model of the ROOT.
   static int32_t* model(int n) {
     int32_t* found = nullptr;

@@ -64,17 +64,7 @@ class ErrorSetsTest : public ModelTreeTest {
     EXPECT_EQ(ensure_icktxt(at(p), at(g), ICKTXT_OBJECT_COLOUR, 0), 1);
     return g;
   }
-  static std::vector<TopoTriangle*> triangles(const int32_t* g) {
-    std::vector<TopoTriangle*> out;
-    MeshContext* ctx = context_of(g);
-    TriCell* list = nullptr;
-    ++ctx->visit_stamp;
-    tree_collect_all(ctx->tree, &list, nullptr, ctx);
-    for (TriCell* c = list; c; c = c->next) out.push_back(c->tri->topo);
-    trilist_free(&list, ctx);
-    std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->id < b->id; });
-    return out;
-  }
+  static std::vector<TopoTriangle*> triangles(const int32_t* g) { return group_triangles(g); }
   // Sets an error bit with its qualifier, so that every filter level counts it.
   static void flag(TopoTriangle* t, int bit) {
     toptri_set_bit(t, bit);
