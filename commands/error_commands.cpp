@@ -1,6 +1,7 @@
 #include "commands/error_commands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "app/command_ids.h"
@@ -27,6 +28,7 @@
 #include "model/triangle_topology.h"
 #include "select/error_locator.h"
 #include "view/display_values.h"
+#include "view/overlays.h"
 #include "view/refresh_views.h"
 #include "view/scene.h"
 
@@ -134,6 +136,43 @@ void after_step() {
   if (error_locator_select_in_tree()) CShellDoc::SelectLocatedErrorInTree();
 }
 
+// Highlight: the located error's outline drawn over the model.
+bool located_error_highlighted() { return error_locator_active() && error_locator_show_through(); }
+
+void forget_located_error_outline() {
+  overlay_forget_pictures_everywhere(
+      [](uint64_t key, bool) { return overlay_key_in_family(key, kOverlayLocatedError); });
+}
+
+void draw_located_error_outline() {
+  const std::vector<float> line = error_locator_outline();
+  const int pane = get_active_pane();
+  if (line.empty()) {
+    forget_located_error_outline();
+    return;
+  }
+  const ViewPanes& v = view_panes();
+  const auto p = static_cast<std::size_t>(pane);
+  const PaneTransform& t = v.world_to_window[p];
+  const auto& vp = v.viewport[p];
+  OverlayPicture picture;
+  picture.clip = {static_cast<int>(vp[0]), v.height - static_cast<int>(vp[3]), static_cast<int>(vp[2]),
+                  v.height - static_cast<int>(vp[1])};
+  picture.add(OverlayPicture::colour, {1.0f, 1.0f, 0.0f, 0.0f});
+  picture.add(OverlayPicture::width, {3.0f});
+  const std::size_t points = line.size() / 3;
+  std::vector<float> xy(2 * points);
+  for (std::size_t k = 0; k < points; ++k) {
+    const float* q = &line[3 * k];
+    xy[2 * k] = static_cast<float>(std::lround(t[0] * q[0] + t[1] * q[1] + t[2] * q[2] + t[3]));
+    xy[2 * k + 1] = static_cast<float>(std::lround(v.height - (t[4] * q[0] + t[5] * q[1] + t[6] * q[2] + t[7])));
+  }
+  picture.add_points(OverlayPicture::strip, xy.data(), points);
+  overlay_put_picture(kOverlayLocatedError | static_cast<uint64_t>(pane), std::move(picture),
+                      OverlayPut::replace);
+  overlay_present();
+}
+
 void refresh_repair_windows() {
   if (CFixHelpDlg* fh = fix_help_dialog()) fh->UpdateLocateButton();
   if (CToolsWindowDlg* tw = tools_window()) tw->Refresh();
@@ -212,6 +251,7 @@ void DoLocateerrorsActive() {
   EnableUserInput(0);
   BeginBusyCursor();
   if (was_on) {
+    forget_located_error_outline();
     locator_window_hide();
     error_locator_set_active(0);
     error_locator_free();
@@ -258,6 +298,7 @@ void DoLocateerrorsSelectInTree() {
 
 void DoLocateerrorsShowthrough() {
   error_locator_set_show_through(!error_locator_show_through());
+  if (!located_error_highlighted()) forget_located_error_outline();
   locator_window_refresh();
   redraw("CShellDoc::DoLocateerrorsShowthrough");
 }
@@ -292,4 +333,7 @@ void install_error_commands() {
     CShellDoc::ShowErrorLocatorStatus();
   };
   install_locate_errors_window();
+  OverlayProviders& overlays = overlay_providers();
+  overlays.highlight_list_pending = [] { return located_error_highlighted() ? 1 : 0; };
+  overlays.draw_highlight_list = draw_located_error_outline;
 }

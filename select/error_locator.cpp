@@ -1,6 +1,7 @@
 #include "select/error_locator.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <utility>
 
@@ -96,11 +97,12 @@ void collect_triangles(int32_t* group, const ShownErrors& shown) {
       e.face = toptri_set_id(t);
       e.types = types;
       float lo[3] = {t->v[0]->x, t->v[0]->y, t->v[0]->z}, hi[3] = {lo[0], lo[1], lo[2]};
-      for (int k = 1; k < 3; ++k) {
+      for (int k = 0; k < 3; ++k) {
         const float p[3] = {t->v[k]->x, t->v[k]->y, t->v[k]->z};
         for (int a = 0; a < 3; ++a) {
           lo[a] = std::min(lo[a], p[a]);
           hi[a] = std::max(hi[a], p[a]);
+          e.corners[3 * k + a] = p[a];
         }
       }
       std::copy(lo, lo + 3, e.box);
@@ -306,6 +308,26 @@ bool error_locator_box(float box[6]) {
     std::copy(g.triangles[i].box, g.triangles[i].box + 6, box);
   }
   return true;
+}
+
+std::vector<float> error_locator_outline() {
+  std::vector<float> out;
+  if (g.cls == kLocateTriangles) {
+    const int c = g.triangle_cursor;
+    if (c < 1 || c > count_of(kLocateTriangles)) return out;
+    const float* p = g.triangles[static_cast<std::size_t>(c - 1)].corners;
+    out.assign(p, p + 9);
+    out.insert(out.end(), p, p + 3);
+    return out;
+  }
+  const int32_t* curve = error_locator_gap_record();
+  if (!curve || rec_listtype(curve) == NODE) return out;
+  const int32_t* d = get_record_data(curve);
+  for (int32_t i = 0; i < rec_datalen(curve); ++i) out.push_back(std::bit_cast<float>(d[i]));
+  out.resize(out.size() / 3 * 3);
+  // Gap curves are closed polygons kept without their last point.
+  if (out.size() >= 9) out.insert(out.end(), out.begin(), out.begin() + 3);
+  return out;
 }
 
 int32_t* error_locator_triangle_record() {

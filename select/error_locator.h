@@ -61,6 +61,7 @@ struct LocatedTriangle {
   int32_t face = 0;   // its set number (the face record's word 34)
   uint32_t types = 0;
   float box[6] = {};  // minimum and maximum corner
+  float corners[9] = {};
 };
 struct LocatedGap {
   std::ptrdiff_t curve_at = -1;  // the gap curve's offset in the model buffer
@@ -132,6 +133,9 @@ void error_locator_follow_counts();
 // The current entry's box (minimum and maximum corner); false when its list
 // is empty or a gap has none.
 bool error_locator_box(float box[6]);
+// The current entry's outline: the triangle's corners closed, or the gap
+// curve's points; empty when there is none.
+std::vector<float> error_locator_outline();
 // The record holding the current error triangle (its face, else the group),
 // and the current gap curve; null when there is none.
 int32_t* error_locator_triangle_record();

@@ -177,6 +177,11 @@ TEST_F(ErrorCommands, LocatorStepsThroughTheModelsErrors) {
   EXPECT_TRUE(g_boxes.empty());
   EXPECT_EQ(error_locator_count(kLocateTriangles), 9);
   EXPECT_EQ(error_locator_status_text(), "Error: 1/9 Class: Triangle (Self-multiple)");
+  // The first marked triangle's outline, closed.
+  const TopoTriangle* first = triangles(model(1))[0];
+  std::vector<float> outline;
+  for (int k : {0, 1, 2, 0}) outline.insert(outline.end(), {first->v[k]->x, first->v[k]->y, first->v[k]->z});
+  EXPECT_EQ(error_locator_outline(), outline);
   for (int i = 0; i < 8; ++i) run(ID_LOCATEERRORS_NEXTERROR);
   EXPECT_EQ(error_locator_status_text(), "Error: 9/9 Class: Triangle (Self-intersect, Self-multiple)");
   run(ID_LOCATEERRORS_NEXTERROR);

@@ -70,6 +70,13 @@ TEST_F(FixModelErrorsGui, LocateThenDeleteAllErrorTriangles) {
   shot("2-next");
   EXPECT_EQ(locator_text(locator->id).rfind("Error: 2/", 0), 0u) << locator_text(locator->id);
   EXPECT_GT(view_changes(before, g_x->settled_screenshot(10)), 10000);
+  // Highlight: the located triangle outlined in yellow over the model.
+  click_label(locator->id, *locator->label("Highlight"));
+  wait_quiet(run->pid());
+  shot("2-highlight");
+  EXPECT_GT(count_in_view(g_x->settled_screenshot(10),
+                          [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b < 80; }, 1),
+            20);
 
   ASSERT_TRUE(menu_path(run->pid(), {"Fix Model", "Delete Errors", "All Error Triangles"})) << run->log();
   wait_quiet(run->pid());
