@@ -550,6 +550,8 @@ int32_t* separate_error_triangles(int whole_model, int collect, int32_t** list, 
       trilist_free(&tris, ctx);
       continue;
     }
+    // Collected: one object per kind; else one per triangle, so that no
+    // separated triangle is lost.
     std::vector<std::vector<int32_t>> objects(4);
     bool removed = false;
     for (TriCell* c = tris; c; c = c->next) {
@@ -559,16 +561,15 @@ int32_t* separate_error_triangles(int whole_model, int collect, int32_t** list, 
       for (int k = 0; k < 4 && which < 0; ++k)
         if (carries(t, kBins[k].bit)) which = k;
       if (which < 0) continue;
-      if (collect) {
-        std::vector<int32_t>& obj = objects[static_cast<std::size_t>(which)];
-        if (obj.empty()) {
-          obj.assign(static_cast<std::size_t>(get_header_length_for_subtype(POLYHD)), 0);
-          init_record(obj.data(), NODE, POLYHD);
-          set_record_word20(obj.data(), kBins[which].kind);
-          entity_set_color_index(kBins[which].kind, obj.data());
-        }
-        append_face(obj, t);
+      if (!collect) objects.emplace_back();
+      std::vector<int32_t>& obj = collect ? objects[static_cast<std::size_t>(which)] : objects.back();
+      if (obj.empty()) {
+        obj.assign(static_cast<std::size_t>(get_header_length_for_subtype(POLYHD)), 0);
+        init_record(obj.data(), NODE, POLYHD);
+        set_record_word20(obj.data(), kBins[which].kind);
+        entity_set_color_index(kBins[which].kind, obj.data());
       }
+      append_face(obj, t);
       mesh_remove_triangle(c->tri, ctx);
       removed = true;
     }

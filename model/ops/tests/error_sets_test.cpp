@@ -324,6 +324,29 @@ TEST_F(ErrorSetsTest, SeparatingKeepsTrianglesWhoseOnlyErrorIsAnInvertedNormal) 
   EXPECT_TRUE(toptri_bit(left[0], kErrBitInverted) || toptri_bit(left[1], kErrBitInverted));
 }
 
+// Without collecting, each separated triangle is an object of its own: none
+// is lost.
+TEST_F(ErrorSetsTest, SeparatingWithoutCollectingKeepsEachTriangle) {
+  const Off g = add_model(4);
+  const std::vector<TopoTriangle*> t = triangles(at(g));
+  flag(t[0], kErrBitDuplicate);
+  flag(t[1], kErrBitDuplicate);
+  flag(t[2], kErrBitMultiEdge);
+  int32_t* list[] = {at(g)};
+  separate_error_triangles(1, 0, list, 1, kErrBitAny);
+  EXPECT_EQ(context_of(list[0])->tri_count, 1u);
+  std::vector<int32_t> kinds;
+  rec_for_each_child(list[0], [&](const int32_t* c) {
+    if (rec_subtype(c) == POLYHD) {
+      kinds.push_back(get_record_word20(c));
+      EXPECT_EQ(count_child_records(c), 1);
+    }
+    return true;
+  });
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, (std::vector<int32_t>{7, 7, 41}));
+}
+
 // The updates after the deletion give each open model its gap outline, so
 // the later entries of the list move with the records.
 TEST_F(ErrorSetsTest, DeleteKeepsTheListEntriesOnTheirRecords) {
