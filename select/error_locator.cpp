@@ -224,13 +224,21 @@ void error_locator_free() {
 }
 
 bool error_locator_belongs_to(const int32_t* rec) {
-  if (g.group_at < 0 || !model_buffer) return false;
-  return group_of(const_cast<int32_t*>(rec)) == model_buffer + g.group_at;
+  int32_t* group = error_locator_group();
+  return group && group_of(const_cast<int32_t*>(rec)) == group;
 }
 
-int32_t* error_locator_group() {
-  return g.group_at >= 0 && model_buffer ? model_buffer + g.group_at : nullptr;
+namespace {
+// A kept offset names a record only while the model list still holds a node
+// for it: a model changed without the lists emptied is not read.
+int32_t* listed_record(std::ptrdiff_t at) {
+  if (at < 0 || !model_buffer || at >= rec_totlen(model_buffer)) return nullptr;
+  int32_t* rec = model_buffer + at;
+  return model_node_find(rec) ? rec : nullptr;
 }
+}  // namespace
+
+int32_t* error_locator_group() { return listed_record(g.group_at); }
 
 const std::vector<LocatedTriangle>& located_triangles() { return g.triangles; }
 const std::vector<LocatedGap>& located_gaps() { return g.gaps; }
@@ -345,8 +353,8 @@ int32_t* error_locator_triangle_record() {
 
 int32_t* error_locator_gap_record() {
   const int c = g.gap_cursor;
-  if (!model_buffer || g.group_at < 0 || c < 1 || c > count_of(kLocateGaps)) return nullptr;
-  return model_buffer + g.gaps[static_cast<std::size_t>(c - 1)].curve_at;
+  if (!error_locator_group() || c < 1 || c > count_of(kLocateGaps)) return nullptr;
+  return listed_record(g.gaps[static_cast<std::size_t>(c - 1)].curve_at);
 }
 
 std::string error_locator_status_text() {
