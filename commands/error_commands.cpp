@@ -1,7 +1,6 @@
 #include "commands/error_commands.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "app/command_ids.h"
@@ -28,6 +27,7 @@
 #include "model/triangle_topology.h"
 #include "select/error_locator.h"
 #include "view/display_values.h"
+#include "view/model_lines_overlay.h"
 #include "view/overlays.h"
 #include "view/refresh_views.h"
 #include "view/scene.h"
@@ -146,30 +146,13 @@ void forget_located_error_outline() {
 
 void draw_located_error_outline() {
   const std::vector<float> line = error_locator_outline();
-  const int pane = get_active_pane();
-  if (line.empty()) {
-    forget_located_error_outline();
-    return;
+  std::vector<float> segments;
+  for (std::size_t k = 3; k + 2 < line.size(); k += 3) {
+    segments.insert(segments.end(), line.begin() + static_cast<std::ptrdiff_t>(k - 3),
+                    line.begin() + static_cast<std::ptrdiff_t>(k + 3));
   }
-  const ViewPanes& v = view_panes();
-  const auto p = static_cast<std::size_t>(pane);
-  const PaneTransform& t = v.world_to_window[p];
-  const auto& vp = v.viewport[p];
-  OverlayPicture picture;
-  picture.clip = {static_cast<int>(vp[0]), v.height - static_cast<int>(vp[3]), static_cast<int>(vp[2]),
-                  v.height - static_cast<int>(vp[1])};
-  picture.add(OverlayPicture::colour, {1.0f, 1.0f, 0.0f, 0.0f});
-  picture.add(OverlayPicture::width, {3.0f});
-  const std::size_t points = line.size() / 3;
-  std::vector<float> xy(2 * points);
-  for (std::size_t k = 0; k < points; ++k) {
-    const float* q = &line[3 * k];
-    xy[2 * k] = static_cast<float>(std::lround(t[0] * q[0] + t[1] * q[1] + t[2] * q[2] + t[3]));
-    xy[2 * k + 1] = static_cast<float>(std::lround(v.height - (t[4] * q[0] + t[5] * q[1] + t[6] * q[2] + t[7])));
-  }
-  picture.add_points(OverlayPicture::strip, xy.data(), points);
-  overlay_put_picture(kOverlayLocatedError | static_cast<uint64_t>(pane), std::move(picture),
-                      OverlayPut::replace);
+  constexpr float kYellow[3] = {1.0f, 1.0f, 0.0f};
+  show_model_lines(kOverlayLocatedError, segments, kYellow);
   overlay_present();
 }
 
