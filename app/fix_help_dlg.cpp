@@ -207,7 +207,7 @@ void CFixHelpDlg::StartStep(int button_id) {
       PostCommand(ID_SOLID_JOINGAPS, "Join Gaps");
       return;
     case IDC_FH_LOCATE_ERRORS_BTN:
-      not_available("Locate Errors");
+      PostCommand(ID_LOCATEERRORS_ACTIVE, "Locate Errors");
       return;
     case IDC_FH_TRIANGLE_EDIT_BTN:
       if (model_buffer && frame_services().get_view_state() != frame_ids::IDS_STATE_TRIANGLEEDIT) {

@@ -201,6 +201,14 @@ class CShellDoc : public wxDocument {
   ClipboardRecord m_clipboard;
   ClipboardRecord m_clipboard2;
 
+  // The error locator's document side: the lists brought up to date with
+  // the current node (while locating is on), emptied before an operation,
+  // the status text shown, the located error selected in the tree.
+  static void UpdateErrorLocator();
+  static void ResetErrorLocator();
+  static void ShowErrorLocatorStatus();
+  static void SelectLocatedErrorInTree();
+
   // The numeric transform workers (also entered from the view's keys).
   static void TransMoveEditpt();
   static void TransScaleNumeric();

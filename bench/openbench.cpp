@@ -10,6 +10,7 @@
 //   openbench --ring-cnc KIND TYPE POINTS STEP FILE OUT
 //   openbench --groove AXIS CROSS SAMPLE N FILE CURVE OUT
 //   openbench --save FILE OUT
+//   openbench --delete-errors KIND FILE OUT
 //
 // Runs the document's open of FILE (file input, merge, model list and tree
 // items, the units question answered Millimeters) without windows, then the
@@ -96,6 +97,13 @@
 // IGES with the meshes as 3D curves, ".obj" through the OBJ writer. Prints
 // `stage open`, `stage save`, `count written 0|1`, `count model_triangles N`
 // and `peak_mb`; the boxes' texts go to stderr. Exit 1 when not written.
+//
+// --delete-errors KIND FILE OUT: FILE opened and verified as operation mode 1
+// does (questions answered No), then Fix Model > Delete Errors of KIND (dup,
+// olap, inters, edge, inv or all) with the ROOT selected, as the command runs
+// it, and the model written to OUT as binary STL. Prints `stage open`, `stage
+// verify`, `count model_triangles_before N`, `stage delete_errors`, `stage
+// save`, `count written 0|1`, `count model_triangles N` and `peak_mb`.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -114,6 +122,7 @@
 #include "bench/bench_shell.h"
 #include "bench/mesh_counts.h"
 #include "bench/scratch_folder.h"
+#include "app/command_ids.h"
 #include "app/language.h"
 #include "app/operation_mode.h"
 #include "app/orbit_run.h"
@@ -121,6 +130,7 @@
 #include "app/settings_store.h"
 #include "app/shell_doc.h"
 #include "commands/document_wiring.h"
+#include "commands/error_commands.h"
 #include "commands/operation_frame.h"
 #include "commands/verify_repair.h"
 #include "core/shell.h"
@@ -860,6 +870,53 @@ int save_bench(const char* file, const char* out, Clock::time_point start) {
   return written ? 0 : 1;
 }
 
+// --delete-errors KIND FILE OUT: Delete Errors of the kind on the whole model.
+int delete_errors_bench(const char* kind, const char* file, const char* out, Clock::time_point start) {
+  struct Kind {
+    const char* name;
+    int command;
+  };
+  constexpr Kind kKinds[] = {{"dup", ID_DEL_STL_DUPL},   {"olap", ID_DEL_STL_OLAPS},
+                             {"inters", ID_DEL_STL_INTERS}, {"edge", ID_DEL_STL_3EDGE},
+                             {"inv", ID_DEL_STL_INV_NRM}, {"all", ID_DEL_STL_ALL}};
+  int command = 0;
+  for (const Kind& k : kKinds)
+    if (std::strcmp(k.name, kind) == 0) command = k.command;
+  if (!command) {
+    std::fprintf(stderr, "openbench: the kind is dup, olap, inters, edge, inv or all, not '%s'\n", kind);
+    return 2;
+  }
+  BenchTempFolder scratch;
+  if (!scratch.ok() || !bench_services()) return 1;
+  UnitsAnswers answers;
+  set_doc_dialogs(&answers);
+  int opened = 0, written = 0;
+  {
+    CShellDoc doc;
+    opened = open_timed(doc, file);
+    if (opened) {
+      auto t = Clock::now();
+      SetOperationTabs(1, 0);
+      std::printf("stage verify %.6f\ncount model_triangles_before %" PRId64 "\n", seconds(t, Clock::now()),
+                  model_triangle_count());
+      // The ROOT selected: every triangle model.
+      select_nodes({model_list_head});
+      t = Clock::now();
+      RunErrorTriangleCommand(command);
+      std::printf("stage delete_errors %.6f\n", seconds(t, Clock::now()));
+      t = Clock::now();
+      written = output_model_file(model_list_head, std::filesystem::absolute(out), OUT_STL_BINARY) != 0;
+      std::printf("stage save %.6f\ncount written %d\ncount model_triangles %" PRId64 "\n",
+                  seconds(t, Clock::now()), written, model_triangle_count());
+    }
+    undo_history().ClearAll();
+    doc.OnCloseDocument();
+  }
+  if (end_run(opened, file)) return 1;
+  std::printf("stage total %.6f\npeak_mb %.1f\n", seconds(start, Clock::now()), peak_mb());
+  return written ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   const auto start = Clock::now();
   bench_open_catalogue(argv[0]);
@@ -872,6 +929,8 @@ int main(int argc, char** argv) {
   if (argc == 8 && std::strcmp(argv[1], "--ring-cnc") == 0) return ring_cnc_bench(argv, start);
   if (argc == 9 && std::strcmp(argv[1], "--groove") == 0) return groove_bench(argv, start);
   if (argc == 4 && std::strcmp(argv[1], "--save") == 0) return save_bench(argv[2], argv[3], start);
+  if (argc == 5 && std::strcmp(argv[1], "--delete-errors") == 0)
+    return delete_errors_bench(argv[2], argv[3], argv[4], start);
   if (argc == 4 && std::strcmp(argv[1], "--operation-mode") == 0) {
     const std::string m = argv[2];
     if (m != "1" && m != "2" && m != "3") {
@@ -885,7 +944,8 @@ int main(int argc, char** argv) {
                  "       openbench --fill-gaps FILE OUT\n"
                  "       openbench --ring-cnc KIND TYPE POINTS STEP FILE OUT\n"
                  "       openbench --groove AXIS CROSS SAMPLE N FILE CURVE OUT\n"
-                 "       openbench --save FILE OUT\n");
+                 "       openbench --save FILE OUT\n"
+                 "       openbench --delete-errors dup|olap|inters|edge|inv|all FILE OUT\n");
     return 2;
   }
   model_init();

@@ -12,6 +12,7 @@
 #include "app/main_frame.h"
 #include "app/menus.h"
 #include "app/rp_batch_process.h"
+#include "app/shell_doc.h"
 #include "app/shortcut_dialogs.h"
 #include "app/view_print_commands.h"
 #include "core/edition.h"
@@ -22,6 +23,7 @@
 #include "commands/curve_edit_commands.h"
 #include "commands/curve_pick.h"
 #include "commands/edgeline_commands.h"
+#include "commands/error_commands.h"
 #include "commands/fix_mode_commands.h"
 #include "commands/group_commands.h"
 #include "commands/hollow_command.h"
@@ -128,6 +130,14 @@ void OnMicroscribeSettings() {
 }
 
 bool texturing_mode_hidden() { return !texturing_mode_shown(); }
+// The error triangle commands by their rows.
+template <int Command>
+void run_error_command() {
+  RunErrorTriangleCommand(Command);
+}
+// The located error selected in the tree: no menu row.
+constexpr int kIdLocateSelectCurrent = 20782;
+void OnLocateerrorsSelectCurrent() { CShellDoc::SelectLocatedErrorInTree(); }
 
 struct CommandBinding {
   int id;
@@ -349,6 +359,29 @@ const CommandBinding kBindings[] = {
      texturing_mode_hidden},
     {ID_COLOR_AND_TEXTURE_MODE, OnColorAndTextureMode, UpdateRule::kAlways, nullptr,
      texturing_mode_shown},
+    // Error triangles and the error locator.
+    {ID_DEL_STL_INTERS, run_error_command<ID_DEL_STL_INTERS>, UpdateRule::kCommonNotRecording},
+    {ID_DEL_STL_DUPL, run_error_command<ID_DEL_STL_DUPL>, UpdateRule::kCommonNotRecording},
+    {ID_DEL_STL_OLAPS, run_error_command<ID_DEL_STL_OLAPS>, UpdateRule::kCommonNotRecording},
+    {ID_DEL_STL_3EDGE, run_error_command<ID_DEL_STL_3EDGE>, UpdateRule::kCommonNotRecording},
+    {ID_DEL_STL_INV_NRM, run_error_command<ID_DEL_STL_INV_NRM>, UpdateRule::kCommonNotRecording},
+    {ID_DEL_STL_ALL, run_error_command<ID_DEL_STL_ALL>, UpdateRule::kCommonNotRecording},
+    {ID_SEP_STL_INTERS, run_error_command<ID_SEP_STL_INTERS>, UpdateRule::kCommonNotRecording},
+    {ID_SEP_STL_DUPL, run_error_command<ID_SEP_STL_DUPL>, UpdateRule::kCommonNotRecording},
+    {ID_SEP_STL_OLAPS, run_error_command<ID_SEP_STL_OLAPS>, UpdateRule::kCommonNotRecording},
+    {ID_SEP_STL_3EDGE, run_error_command<ID_SEP_STL_3EDGE>, UpdateRule::kCommonNotRecording},
+    {ID_SEP_STL_ALL, run_error_command<ID_SEP_STL_ALL>, UpdateRule::kCommonNotRecording},
+    {ID_SEP_STL_COLLECT, OnSepStlCollect, UpdateRule::kAlways, sep_stl_collect_enabled,
+     sep_stl_collect_checked},
+    {ID_LOCATEERRORS_ACTIVE, DoLocateerrorsActive, UpdateRule::kAlways, locator_toggle_enabled,
+     locate_active_checked},
+    {ID_LOCATEERRORS_NEXTERROR, DoLocateerrorsNexterror, UpdateRule::kIdle, idle_not_recording},
+    {ID_LOCATEERRORS_PREVIOUSERROR, DoLocateerrorsPreviouserror, UpdateRule::kIdle, idle_not_recording},
+    {ID_LOCATEERRORS_SELECT_IN_TREE, DoLocateerrorsSelectInTree, UpdateRule::kAlways,
+     locator_toggle_enabled, locate_select_in_tree_checked},
+    {kIdLocateSelectCurrent, OnLocateerrorsSelectCurrent, UpdateRule::kIdle, idle_not_recording},
+    {ID_LOCATEERRORS_SHOWTHROUG, DoLocateerrorsShowthrough, UpdateRule::kAlways, locator_toggle_enabled,
+     locate_show_through_checked},
 };
 
 struct SheetBinding {
@@ -402,6 +435,7 @@ void install_operation_commands(wxEvtHandler* handler) {
   install_placement_commands();
   install_connect_commands();
   install_group_commands();
+  install_error_commands();
   FrameServices& frame = frame_services();
   frame.command_core_present = [](int command) { return command_core_present(command) ? 1 : 0; };
   frame.command_needs_target = [](int command) { return CommandNeedsTarget(command); };

@@ -20,7 +20,7 @@
 #include "app/number_fields.h"
 #include "app/selection_size.h"
 #include "app/settings_ids.h"
-#include "dialogs/model_lines_overlay.h"
+#include "view/model_lines_overlay.h"
 #include "dialogs/view_corner.h"
 #include "model/operation_values.h"
 #include "model/ops/connect_pins.h"

@@ -24,7 +24,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "dialogs/boolean_dialog.h"
-#include "dialogs/model_lines_overlay.h"
+#include "view/model_lines_overlay.h"
 #include "dialogs/view_corner.h"
 #include "model/entity_kinds.h"
 #include "model/model_list.h"

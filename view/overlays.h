@@ -141,6 +141,7 @@ constexpr uint64_t kOverlaySceneHandles = uint64_t{0xD} << 60;
 constexpr uint64_t kOverlayEdgeLine = uint64_t{0xE} << 60;
 constexpr uint64_t kOverlayPlacementMarks = uint64_t{0x8} << 60;
 constexpr uint64_t kOverlaySplitLine = uint64_t{0x9} << 60;
+constexpr uint64_t kOverlayLocatedError = uint64_t{0x7} << 60;
 constexpr bool overlay_key_in_family(uint64_t key, uint64_t family) { return (key >> 60) == (family >> 60); }
 
 enum class OverlayPut { replace, toggle, amend };

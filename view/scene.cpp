@@ -784,9 +784,13 @@ int pane_at_point(int x, int y) {
 }
 
 void pane_fit_camera(int pane, ModelNode* node, int /*recompute*/) {
-  if (pane < 0 || pane > 4) return;
   double lo[3], hi[3];
   if (!triangle_box(node ? model_node_entity(node) : nullptr, lo, hi)) return;
+  pane_fit_camera_to_box(pane, lo, hi);
+}
+
+void pane_fit_camera_to_box(int pane, const double lo[3], const double hi[3]) {
+  if (pane < 0 || pane > 4) return;
   const Vec3 centre{(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
   const Vec3 extent{hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
   const double size = std::max(std::sqrt(dot(extent, extent)), 1e-3);

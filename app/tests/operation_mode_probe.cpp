@@ -200,7 +200,8 @@ void fix_help_locate_picture() {
                                             "x" + std::to_string(r.height));
 }
 
-// A step whose core is missing says so; Join Gaps is not available yet.
+// A step whose core is missing says so; Join Gaps is not available yet, Locate
+// Errors is posted to the frame.
 void fix_help_not_available() {
   Frame f;
   if (!make_frame(f)) return;
@@ -215,8 +216,7 @@ void fix_help_not_available() {
   if (!dlg) return;
   dlg->StartStep(fixhelp_ids::IDC_FH_JOIN_GAPS);
   dlg->StartStep(fixhelp_ids::IDC_FH_LOCATE_ERRORS_BTN);
-  check(boxes == std::vector<std::string>{"Join Gaps is not available.",
-                                          "Locate Errors is not available."},
+  check(boxes == std::vector<std::string>{"Join Gaps is not available."},
         "not-available boxes: " + std::to_string(boxes.size()));
   seen = nullptr;
 }

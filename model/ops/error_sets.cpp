@@ -384,11 +384,17 @@ namespace {
 constexpr int kAnyErrorBits[] = {kErrBitDuplicate, kErrBitOverlapping, kErrBitIntersecting,
                                  kErrBitMultiEdge, kErrBitInverted};
 
+// A kind's mark as verification leaves it: the pair kinds within the shell
+// (the code's bit) or between shells (two bits below), the inverted normal
+// alone. The marks count as set, whatever the display's error filter.
 bool carries(const TopoTriangle* t, int bit) {
-  if (bit != kErrBitAny) return tri_matches_error_filter(t, 2, bit) != 0;
-  for (int b : kAnyErrorBits)
-    if (tri_matches_error_filter(t, 2, b)) return true;
-  return false;
+  if (!t) return false;
+  if (bit == kErrBitAny) {
+    for (int b : kAnyErrorBits)
+      if (carries(t, b)) return true;
+    return false;
+  }
+  return toptri_bit(t, bit) || (bit != kErrBitInverted && toptri_bit(t, bit - 2));
 }
 
 // The ICKTXT groups a list entry stands for (offsets into the model).
@@ -544,6 +550,8 @@ int32_t* separate_error_triangles(int whole_model, int collect, int32_t** list, 
       trilist_free(&tris, ctx);
       continue;
     }
+    // Collected: one object per kind; else one per triangle, so that no
+    // separated triangle is lost.
     std::vector<std::vector<int32_t>> objects(4);
     bool removed = false;
     for (TriCell* c = tris; c; c = c->next) {
@@ -551,18 +559,17 @@ int32_t* separate_error_triangles(int whole_model, int collect, int32_t** list, 
       if (!t || !carries(t, bit)) continue;
       int which = -1;
       for (int k = 0; k < 4 && which < 0; ++k)
-        if (tri_matches_error_filter(t, 2, kBins[k].bit)) which = k;
+        if (carries(t, kBins[k].bit)) which = k;
       if (which < 0) continue;
-      if (collect) {
-        std::vector<int32_t>& obj = objects[static_cast<std::size_t>(which)];
-        if (obj.empty()) {
-          obj.assign(static_cast<std::size_t>(get_header_length_for_subtype(POLYHD)), 0);
-          init_record(obj.data(), NODE, POLYHD);
-          set_record_word20(obj.data(), kBins[which].kind);
-          entity_set_color_index(kBins[which].kind, obj.data());
-        }
-        append_face(obj, t);
+      if (!collect) objects.emplace_back();
+      std::vector<int32_t>& obj = collect ? objects[static_cast<std::size_t>(which)] : objects.back();
+      if (obj.empty()) {
+        obj.assign(static_cast<std::size_t>(get_header_length_for_subtype(POLYHD)), 0);
+        init_record(obj.data(), NODE, POLYHD);
+        set_record_word20(obj.data(), kBins[which].kind);
+        entity_set_color_index(kBins[which].kind, obj.data());
       }
+      append_face(obj, t);
       mesh_remove_triangle(c->tri, ctx);
       removed = true;
     }

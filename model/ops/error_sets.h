@@ -13,7 +13,10 @@
 #include <filesystem>
 #include <string>
 
-// Triangle error bits the commands name.
+// Triangle error bits the commands name. A triangle carries a pair kind
+// (duplicate, overlapping, intersecting, multi edge) when it has the bit,
+// within its shell, or the one two below it, between shells; the marks count
+// as verification set them, whatever the display's error filter.
 constexpr int kErrBitAny = 0;  // any of the five below
 constexpr int kErrBitDuplicate = 17;
 constexpr int kErrBitOverlapping = 21;
@@ -85,9 +88,9 @@ int32_t* delete_error_triangles(int32_t** list, int count, int bit);
 // when the group has no topology.
 int group_delete_error_triangles(int32_t* group, const int32_t* face, int bit);
 // Moves the triangles carrying the error bit out of the listed triangle models
-// (all of them with whole_model) and, with collect, into an error group after
-// each model holding one object per kind (7 Duplicate, 42 Overlapping, 5
-// Intersecting, 41 Multi Edges) by the first test they meet. A triangle that
+// (all of them with whole_model) into error objects of each model: with
+// collect one object per kind (7 Duplicate, 42 Overlapping, 5 Intersecting,
+// 41 Multi Edges) by the first test they meet, else one object per triangle. A triangle that
 // meets none of the four (an inverted normal alone) stays in its model.
 // Answers the last list entry (following moves).
 int32_t* separate_error_triangles(int whole_model, int collect, int32_t** list, int count, int bit);

@@ -58,41 +58,6 @@ class ConnectHollowGui : public MenuSteps {
     }
     wait_quiet(run_pid_);
   }
-  // Message boxes and questions as they come: the button of `prefer` when
-  // the box has one, else OK; the texts seen.
-  std::vector<std::string> answer_boxes(pid_t pid, const std::string& prefer, int at_most = 6) {
-    std::vector<std::string> seen;
-    for (int i = 0; i < at_most; ++i) {
-      const auto box = next_shown(pid, [](const Shown& s) {
-        return s.is_box() && (s.has_button("OK") || s.has_button("Yes") || s.has_button("No"));
-      });
-      if (!box) break;
-      seen.push_back(box->text());
-      const Label* b = box->label(box->has_button(prefer) ? prefer : "OK", true);
-      if (!b) b = box->label("Yes", true);
-      if (b) click_label(box->id, *b);
-      wait_quiet(pid);
-    }
-    return seen;
-  }
-  // The window of the title, once the boxes before it are answered (the
-  // button of `prefer` when a box has one, else OK); their texts into asked.
-  std::optional<Shown> through_boxes(pid_t pid, const std::string& title, const std::string& prefer,
-                                     std::vector<std::string>* asked = nullptr) {
-    for (int i = 0; i < 8; ++i) {
-      const auto shown = next_shown(pid, [&](const Shown& s) {
-        return s.title == title || (s.is_box() && (s.has_button("OK") || s.has_button("Yes") || s.has_button("No")));
-      });
-      if (!shown) return std::nullopt;
-      if (shown->title == title && !shown->is_box()) return shown;
-      if (asked) asked->push_back(shown->text());
-      const Label* b = shown->label(shown->has_button(prefer) ? prefer : "OK", true);
-      if (!b) b = shown->label("Yes", true);
-      if (b) click_label(shown->id, *b);
-      wait_quiet(pid);
-    }
-    return std::nullopt;
-  }
   // The middle of the model's brightest face in the view (the top under
   // the start view): where a user clicks "on top".
   std::optional<std::pair<int, int>> top_face_centre() {

@@ -22,6 +22,20 @@ inline MeshContext* context_of(const int32_t* g) {
   return mesh_context_from_handle(get_record_word26_ptr(g));
 }
 
+// The triangles of group g's context in id order; none without a context.
+inline std::vector<TopoTriangle*> group_triangles(const int32_t* g) {
+  std::vector<TopoTriangle*> out;
+  MeshContext* ctx = context_of(g);
+  if (!ctx) return out;
+  TriCell* list = nullptr;
+  ++ctx->visit_stamp;
+  tree_collect_all(ctx->tree, &list, nullptr, ctx);
+  for (TriCell* c = list; c; c = c->next) out.push_back(c->tri->topo);
+  trilist_free(&list, ctx);
+  std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->id < b->id; });
+  return out;
+}
+
 // Frees the contexts of the ICKTXT groups under root and clears their handles.
 inline void free_contexts(int32_t* root) {
   if (!root) return;

@@ -64,17 +64,7 @@ class ErrorSetsTest : public ModelTreeTest {
     EXPECT_EQ(ensure_icktxt(at(p), at(g), ICKTXT_OBJECT_COLOUR, 0), 1);
     return g;
   }
-  static std::vector<TopoTriangle*> triangles(const int32_t* g) {
-    std::vector<TopoTriangle*> out;
-    MeshContext* ctx = context_of(g);
-    TriCell* list = nullptr;
-    ++ctx->visit_stamp;
-    tree_collect_all(ctx->tree, &list, nullptr, ctx);
-    for (TriCell* c = list; c; c = c->next) out.push_back(c->tri->topo);
-    trilist_free(&list, ctx);
-    std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->id < b->id; });
-    return out;
-  }
+  static std::vector<TopoTriangle*> triangles(const int32_t* g) { return group_triangles(g); }
   // Sets an error bit with its qualifier, so that every filter level counts it.
   static void flag(TopoTriangle* t, int bit) {
     toptri_set_bit(t, bit);
@@ -273,6 +263,21 @@ TEST_F(ErrorSetsTest, DeleteDuplicatesWithRootActsOnEveryModel) {
   (void)b;
 }
 
+// Verification marks a duplicate without its qualifier and a duplicate of
+// another shell on the bit below: both are duplicates to delete.
+TEST_F(ErrorSetsTest, DeleteTakesTheMarksAsVerificationLeavesThem) {
+  const Off a = add_model(4);
+  const std::vector<TopoTriangle*> t = triangles(at(a));
+  toptri_set_bit(t[0], kErrBitDuplicate);
+  toptri_set_bit(t[1], kErrBitDuplicate - 2);
+  toptri_set_bit(t[2], kErrBitInverted - 2);  // not an inverted normal
+  int32_t* list[] = {at(a)};
+  delete_error_triangles(list, 1, kErrBitDuplicate);
+  EXPECT_EQ(context_of(list[0])->tri_count, 2u);
+  delete_error_triangles(list, 1, kErrBitInverted);
+  EXPECT_EQ(context_of(list[0])->tri_count, 2u);
+}
+
 TEST_F(ErrorSetsTest, DeleteAllErrorsOfOneFace) {
   const Off g = add_group("two faces");
   const Off p1 = add_polyhd(g, 2);
@@ -317,6 +322,29 @@ TEST_F(ErrorSetsTest, SeparatingKeepsTrianglesWhoseOnlyErrorIsAnInvertedNormal) 
   const std::vector<TopoTriangle*> left = triangles(group);
   ASSERT_EQ(left.size(), 2u);
   EXPECT_TRUE(toptri_bit(left[0], kErrBitInverted) || toptri_bit(left[1], kErrBitInverted));
+}
+
+// Without collecting, each separated triangle is an object of its own: none
+// is lost.
+TEST_F(ErrorSetsTest, SeparatingWithoutCollectingKeepsEachTriangle) {
+  const Off g = add_model(4);
+  const std::vector<TopoTriangle*> t = triangles(at(g));
+  flag(t[0], kErrBitDuplicate);
+  flag(t[1], kErrBitDuplicate);
+  flag(t[2], kErrBitMultiEdge);
+  int32_t* list[] = {at(g)};
+  separate_error_triangles(1, 0, list, 1, kErrBitAny);
+  EXPECT_EQ(context_of(list[0])->tri_count, 1u);
+  std::vector<int32_t> kinds;
+  rec_for_each_child(list[0], [&](const int32_t* c) {
+    if (rec_subtype(c) == POLYHD) {
+      kinds.push_back(get_record_word20(c));
+      EXPECT_EQ(count_child_records(c), 1);
+    }
+    return true;
+  });
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, (std::vector<int32_t>{7, 7, 41}));
 }
 
 // The updates after the deletion give each open model its gap outline, so

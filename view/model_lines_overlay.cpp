@@ -1,4 +1,4 @@
-#include "dialogs/model_lines_overlay.h"
+#include "view/model_lines_overlay.h"
 
 #include <algorithm>
 #include <cmath>
