@@ -26,7 +26,7 @@ TEST_P(ChooserOnScreen, Scenario) {
 
 INSTANTIATE_TEST_SUITE_P(Probe, ChooserOnScreen,
                          ::testing::Values("sizvet-three-buttons", "close-box-mode-1",
-                                           "fix-help-locate", "fix-help-not-available",
+                                           "fix-help-locate", "fix-help-posts-commands",
                                            "fix-help-close-expert", "pictures"),
                          probe_test_name);
 

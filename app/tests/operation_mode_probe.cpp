@@ -200,9 +200,9 @@ void fix_help_locate_picture() {
                                             "x" + std::to_string(r.height));
 }
 
-// A step whose core is missing says so; Join Gaps is not available yet, Locate
-// Errors is posted to the frame.
-void fix_help_not_available() {
+// Join Gaps and Locate Errors post their commands to the frame: no box says
+// a core is missing.
+void fix_help_posts_commands() {
   Frame f;
   if (!make_frame(f)) return;
   std::vector<std::string> boxes;
@@ -216,8 +216,7 @@ void fix_help_not_available() {
   if (!dlg) return;
   dlg->StartStep(fixhelp_ids::IDC_FH_JOIN_GAPS);
   dlg->StartStep(fixhelp_ids::IDC_FH_LOCATE_ERRORS_BTN);
-  check(boxes == std::vector<std::string>{"Join Gaps is not available."},
-        "not-available boxes: " + std::to_string(boxes.size()));
+  check(boxes.empty(), "not-available boxes: " + std::to_string(boxes.size()));
   seen = nullptr;
 }
 
@@ -260,7 +259,7 @@ int main(int argc, char** argv) {
       {"sizvet-three-buttons", sizvet_three_buttons},
       {"close-box-mode-1", close_box_gives_mode_1},
       {"fix-help-locate", fix_help_locate_picture},
-      {"fix-help-not-available", fix_help_not_available},
+      {"fix-help-posts-commands", fix_help_posts_commands},
       {"fix-help-close-expert", fix_help_close_sets_expert},
       {"pictures", pictures_present},
   };
