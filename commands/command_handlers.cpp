@@ -129,8 +129,6 @@ void OnMicroscribeSettings() {
 
 bool texturing_mode_hidden() { return !texturing_mode_shown(); }
 
-bool idle_not_recording() { return update_rule_enabled(UpdateRule::kIdle) && macro_recording == 0; }
-
 struct CommandBinding {
   int id;
   void (*run)();
