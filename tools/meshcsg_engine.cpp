@@ -199,7 +199,22 @@ bool csg_surface_parts(const CsgMesh& a, const CsgMesh& b, double side_tol, CsgM
 }
 
 bool csg_cut(const CsgMesh& a, const CsgMesh& b, double side_tol, CsgMesh parts[4], std::string* error) {
+  bool a_closed = false;
+  try {
+    Mesh ma;
+    if (!to_mesh(a, &ma, "A", error)) return false;
+    a_closed = CGAL::is_closed(ma);
+    if (!a_closed) {
+      // An open A (a face of a shell) is cut as a surface: B must still bound a volume.
+      Mesh mb;
+      if (!to_solid(b, &mb, "B", error)) return false;
+    }
+  } catch (const std::exception& e) {
+    *error = std::string("the cut failed: ") + e.what();
+    return false;
+  }
   if (!csg_surface_parts(a, b, side_tol, parts, error)) return false;
+  if (!a_closed) return true;  // parts 0 and 2 are A's pieces outside and inside B
   return csg_boolean(a, b, CsgOp::a_minus_b, &parts[0], error) &&
          csg_boolean(a, b, CsgOp::intersect, &parts[2], error);
 }
