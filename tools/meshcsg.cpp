@@ -10,7 +10,8 @@
 // four parts go to OUT without its extension followed by 0 to 3 and OUT's
 // extension: 0 A outside B, 1 B inside A, 2 A inside B, 3 B outside A (the
 // operands' surfaces cut along their intersection; with -t8, the cut of A by
-// B, parts 0 and 2 are the closed pieces A minus B and A inside B). -u is the
+// B, parts 0 and 2 are the closed pieces A minus B and A inside B; an open A,
+// a face of a shell, gives its surface pieces outside and inside B). -u is the
 // distance within which a part counts as lying on the other operand (then
 // inside); -m welds corners within that distance (else only equal ones).
 // The output is an exchange file (-Om; the default) or binary STL (-Ob); an

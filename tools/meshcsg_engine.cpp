@@ -53,10 +53,13 @@ bool to_mesh(const CsgMesh& in, Mesh* m, const char* name, std::string* error) {
   return true;
 }
 
-bool to_solid(const CsgMesh& in, Mesh* m, const char* name, std::string* error) {
+// A closed operand that bounds a volume; *open (when given) is set for an
+// operand refused as not closed.
+bool to_solid(const CsgMesh& in, Mesh* m, const char* name, std::string* error, bool* open = nullptr) {
   if (!to_mesh(in, m, name, error)) return false;
   const std::string which = std::string("operand ") + name;
   if (!CGAL::is_closed(*m)) {
+    if (open) *open = true;
     *error = which + " is not closed";
     return false;
   }
@@ -144,10 +147,14 @@ void classify(const Mesh& m, const Mesh& other, Mesh::Property_map<EI, bool> con
 
 }  // namespace
 
-bool csg_boolean(const CsgMesh& a, const CsgMesh& b, CsgOp op, CsgMesh* out, std::string* error) {
+namespace {
+
+// csg_boolean; *a_open (when given) tells that it failed on an open A.
+bool boolean_of(const CsgMesh& a, const CsgMesh& b, CsgOp op, CsgMesh* out, std::string* error,
+                bool* a_open = nullptr) {
   try {
     Mesh ma, mb, result;
-    if (!to_solid(a, &ma, "A", error) || !to_solid(b, &mb, "B", error)) return false;
+    if (!to_solid(a, &ma, "A", error, a_open) || !to_solid(b, &mb, "B", error)) return false;
     bool ok = false;
     switch (op) {
       case CsgOp::unite: ok = PMP::corefine_and_compute_union(ma, mb, result); break;
@@ -165,6 +172,12 @@ bool csg_boolean(const CsgMesh& a, const CsgMesh& b, CsgOp op, CsgMesh* out, std
     *error = std::string("the boolean failed: ") + e.what();
     return false;
   }
+}
+
+}  // namespace
+
+bool csg_boolean(const CsgMesh& a, const CsgMesh& b, CsgOp op, CsgMesh* out, std::string* error) {
+  return boolean_of(a, b, op, out, error);
 }
 
 bool csg_surface_parts(const CsgMesh& a, const CsgMesh& b, double side_tol, CsgMesh parts[4],
@@ -200,6 +213,17 @@ bool csg_surface_parts(const CsgMesh& a, const CsgMesh& b, double side_tol, CsgM
 
 bool csg_cut(const CsgMesh& a, const CsgMesh& b, double side_tol, CsgMesh parts[4], std::string* error) {
   if (!csg_surface_parts(a, b, side_tol, parts, error)) return false;
-  return csg_boolean(a, b, CsgOp::a_minus_b, &parts[0], error) &&
-         csg_boolean(a, b, CsgOp::intersect, &parts[2], error);
+  bool a_open = false;
+  if (boolean_of(a, b, CsgOp::a_minus_b, &parts[0], error, &a_open))
+    return csg_boolean(a, b, CsgOp::intersect, &parts[2], error);
+  if (!a_open) return false;
+  // An open A (a face of a shell) is cut as a surface: parts 0 and 2 stay its
+  // pieces outside and inside B, which must still bound a volume.
+  try {
+    Mesh mb;
+    return to_solid(b, &mb, "B", error);
+  } catch (const std::exception& e) {
+    *error = std::string("the cut failed: ") + e.what();
+    return false;
+  }
 }

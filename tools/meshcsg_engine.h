@@ -26,6 +26,8 @@ bool csg_surface_parts(const CsgMesh& a, const CsgMesh& b, double side_tol, CsgM
                        std::string* error);
 
 // The cut of A by B: part 0 A minus B, 2 A inside B (both closed solids),
-// 1 and 3 B's surface inside and outside A (as csg_surface_parts).
+// 1 and 3 B's surface inside and outside A (as csg_surface_parts). An open A
+// (not crossing itself) is cut as a surface: parts 0 and 2 are its pieces
+// outside and inside B. B must bound a volume either way.
 bool csg_cut(const CsgMesh& a, const CsgMesh& b, double side_tol, CsgMesh parts[4],
              std::string* error);

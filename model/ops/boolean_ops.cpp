@@ -41,6 +41,7 @@ namespace {
 
 constexpr int kNameWidth = 32;
 std::vector<int32_t> g_detached;
+bool g_left_empty = false;  // the last run's tool left a required part empty
 
 bool four_outputs(int op) {
   return op == BOOLEAN_INTERSECT || op == BOOLEAN_SPLIT || op == BOOLEAN_CUT ||
@@ -118,6 +119,8 @@ bool group_box(const std::vector<int32_t>& group, float box[6]) {
 }  // namespace
 
 BooleanSplitValues& boolean_split_values() { return g_split; }
+
+int boolean_left_empty() { return g_left_empty ? 1 : 0; }
 
 namespace {
 OperandSlots g_slots;
@@ -351,6 +354,7 @@ int exchange_file_to_group(const fs::path& path, std::vector<int32_t>* out, int 
 int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperands& ops,
                      const char* suffix, std::vector<int32_t*>* out) {
   if (out) out->clear();
+  g_left_empty = false;
   if (!model_buffer || !ops.a || !ops.b) return nullptr;
   if (get_record_listdepth(ops.a) == LEVEL_ROOT || get_record_listdepth(ops.b) == LEVEL_ROOT)
     return nullptr;
@@ -512,7 +516,10 @@ int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperand
     const std::vector<int> required =
         operation == BOOLEAN_INTERSECT ? std::vector<int>{0, 1, 2, 3} : order;
     for (int i : required)
-      if (results[static_cast<std::size_t>(i)].words.empty()) ok = false;
+      if (results[static_cast<std::size_t>(i)].words.empty()) {
+        ok = false;
+        g_left_empty = true;
+      }
   }
   if (!ok) {
     release_results(results);

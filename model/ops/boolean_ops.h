@@ -108,6 +108,10 @@ int record_relation(const int32_t* a, const int32_t* b);
 int32_t* boolean_run(int operation, int remove, int insert, const BooleanOperands& operands,
                      const char* suffix, std::vector<int32_t*>* out);
 
+// 1 when the last boolean_run made nothing because the tool left a part it
+// needs empty (the operands do not meet as the operation asks), else 0.
+int boolean_left_empty();
+
 // Joins the selected models one after the other with the operation (the
 // command passes the union) into one model named "Multiple selection" with
 // the suffix: inserted at the end of the model (insert), else a detached

@@ -245,7 +245,10 @@ void edge_sketch_split(const int32_t* curve) {
       cutter_face = c;
       return false;
     });
-    if (!cutter_face || !cut_face_by_cutter(model_buffer + faces[t], cutter_face)) {
+    bool ok = cutter_face != nullptr;
+    // A face whose box meets the cutter's but which the cutter misses stays whole.
+    if (ok && !cut_face_by_cutter(model_buffer + faces[t], cutter_face)) ok = boolean_left_empty() != 0;
+    if (!ok) {
       SetStatusText("");
       remove_cutter();
       return;

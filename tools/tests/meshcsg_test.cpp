@@ -3,6 +3,7 @@
 // pairs) and by their volumes and areas.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -142,6 +143,57 @@ TEST_F(CubePairTest, CutGivesTheClosedPiecesOfA) {
   EXPECT_EQ(check(outside).open_edges, 0);
   EXPECT_EQ(check(inside).open_edges, 0);
   EXPECT_NEAR(area(read_exchange_file(at("out1.cvl"))), 3.0, 1e-5);
+}
+
+// An open patch, as a face of a shell: the square 0..4 at z = 0 facing +z,
+// cut by boxes from z = -1 to 2. Its pieces outside and inside a box make up
+// the square. Where the patch crosses B whole, B's surface splits into the
+// part below it (behind its front) and the part above.
+TEST_F(MeshCsgTest, CutOfAnOpenPatchGivesItsPiecesOutsideAndInside) {
+  const std::vector<Tri> patch = {{{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}}}, {{{0, 0, 0}, {4, 4, 0}, {0, 4, 0}}}};
+  ASSERT_TRUE(write_exchange_file(at("patch.cvl"), patch));
+  struct Case {
+    std::array<float, 3> lo, hi;
+    double inside, b_below, b_above;  // B's parts, when the patch crosses it whole
+  };
+  const Case cases[] = {
+      {{1, 1, -1}, {2, 2, 2}, 1.0, 5.0, 9.0},    // within the square
+      {{3, 1, -1}, {5, 3, 2}, 2.0, -1, -1},    // across its edge x = 4
+      {{10, 10, -1}, {11, 11, 2}, 0.0, -1, -1},  // apart: nothing inside
+  };
+  for (const Case& c : cases) {
+    std::vector<Tri> box;
+    add_box(box, c.lo, c.hi);
+    ASSERT_TRUE(write_exchange_file(at("box.cvl"), box));
+    const ProcessResult r = csg({"-f", at("patch.cvl").string(), "-e", at("box.cvl").string(), "-Fm", "-Em",
+                                 "-V7", "-o", at("out.cvl").string(), "-Om", "-a0", "-b0", "-4", "-t8",
+                                 "-u", "0.100000", "-I", "-J", "-m", "0.000100"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<Tri> outside = read_exchange_file(at("out0.cvl"));
+    const std::vector<Tri> inside = read_exchange_file(at("out2.cvl"));
+    EXPECT_NEAR(area(inside), c.inside, 1e-5) << c.lo[0];
+    EXPECT_NEAR(area(outside), 16.0 - c.inside, 1e-5) << c.lo[0];
+    for (const Tri& t : inside)
+      for (const auto& p : t) {
+        EXPECT_NEAR(p[2], 0.0f, 1e-6f);
+        EXPECT_TRUE(p[0] >= c.lo[0] - 1e-5f && p[0] <= c.hi[0] + 1e-5f && p[1] >= c.lo[1] - 1e-5f &&
+                    p[1] <= c.hi[1] + 1e-5f);
+      }
+    if (c.b_below >= 0) {
+      EXPECT_NEAR(area(read_exchange_file(at("out1.cvl"))), c.b_below, 1e-5) << c.lo[0];
+      EXPECT_NEAR(area(read_exchange_file(at("out3.cvl"))), c.b_above, 1e-5) << c.lo[0];
+    }
+  }
+  // B must still bound a volume.
+  std::vector<Tri> open_box;
+  add_box(open_box, {1, 1, -1}, {2, 2, 2});
+  open_box.pop_back();
+  ASSERT_TRUE(write_exchange_file(at("box.cvl"), open_box));
+  const ProcessResult r = csg({"-f", at("patch.cvl").string(), "-e", at("box.cvl").string(), "-o",
+                               at("out.cvl").string(), "-4", "-t8", "-u", "0.1"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("operand B is not closed"), std::string::npos) << r.err;
+  EXPECT_EQ(line_count(r.err), 1);
 }
 
 TEST_F(CubePairTest, EmptyPartsAreEmptyFiles) {

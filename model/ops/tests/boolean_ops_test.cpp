@@ -174,6 +174,7 @@ TEST_F(BooleanTest, IntersectionInsertsFourInOrderOrNothingWhenOneIsEmpty) {
   ops.b = at(add_model("B", 2, 10));
   std::vector<int32_t*> made;
   ASSERT_NE(boolean_run(BOOLEAN_INTERSECT, 0, 1, ops, "Boolean", &made), nullptr);
+  EXPECT_EQ(boolean_left_empty(), 0);
   ASSERT_EQ(made.size(), 4u);
   const char* names[] = {"A.out (Boolean)", "A.in (Boolean)", "B.out (Boolean)", "B.in (Boolean)"};
   const int counts[] = {1, 3, 4, 2};
@@ -192,6 +193,7 @@ TEST_F(BooleanTest, IntersectionInsertsFourInOrderOrNothingWhenOneIsEmpty) {
   ops.b = at(add_model("B", 2, 10));
   const int32_t words = rec_totlen(model_buffer);
   EXPECT_EQ(boolean_run(BOOLEAN_INTERSECT, 1, 1, ops, "Boolean", &made), nullptr);
+  EXPECT_EQ(boolean_left_empty(), 1);
   EXPECT_TRUE(made.empty());
   EXPECT_EQ(rec_totlen(model_buffer), words);
   EXPECT_EQ(groups().size(), 2u);
@@ -223,6 +225,7 @@ TEST_F(BooleanTest, FailuresLeaveTheModelAndAnEmptyTemporaryFolder) {
     ops.b = at(add_model("B", 2, 10));
     const int32_t words = rec_totlen(model_buffer);
     EXPECT_EQ(boolean_run(BOOLEAN_UNION, 1, 1, ops, "Boolean", nullptr), nullptr);
+    EXPECT_EQ(boolean_left_empty(), 0);
     EXPECT_EQ(rec_totlen(model_buffer), words);
     EXPECT_EQ(groups().size(), 2u);
     EXPECT_EQ(icktxt_triangle_count(groups()[0]), 2);

@@ -1,5 +1,5 @@
 // Triangle skin into the model and into one STL over several calls; the
-// edge-line sketch's brackets, refusals, facing test and repair settings.
+// edge-line sketch's brackets, refusals, facing test, cut loop and repair settings.
 #include "model/ops/triangle_skin.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -19,6 +20,9 @@
 #include "model/operation_values.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/ops/tests/model_tree_fixture.h"
+#include "model/ops/tests/tool_sandbox.h"
+#include "model/model_list.h"
+#include "model/selection.h"
 #include "model/triangle_topology.h"
 
 namespace model_ops_triangle_skin_test {
@@ -204,6 +208,73 @@ TEST_F(SkinAndSketch, TheUsersFillAndStitchValuesAreBackAfterTheRepair) {
   EXPECT_EQ(rv.gap_fill_tolerance, 2.75f);
   EXPECT_EQ(rv.gap_stitch_tolerance, 0.125f);
   EXPECT_EQ(rv.fix_gap_fill, 1);
+}
+
+// The split with a stub meshcsg that logs each run: a face the cutter misses
+// (the tool leaves the inside part empty) stays whole and the next face is
+// tried; a failing tool stops the split. The cutter goes either way.
+class SketchCuts : public ToolModelTest {
+ protected:
+  void SetUp() override {
+    ModelTreeTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(enter_sandbox("rv_sketch", {}));
+    install_collecting_boxes(false);
+    edge_sketch_hooks_reset();
+    edge_sketch_hooks().view_direction = [](float d[3]) {
+      d[0] = 0, d[1] = -0.70710678f, d[2] = 0.70710678f;
+      return 1;
+    };
+    edge_sketch_hooks().make_cutter_polyline = [](const int32_t*) -> const int32_t* { return g_cutter; };
+  }
+  void TearDown() override {
+    edge_sketch_hooks_reset();
+    free_contexts(model_buffer);
+    leave_sandbox();
+    ModelTreeTest::TearDown();
+  }
+  // meshcsg: logs a line, writes the four parts empty, exits with code.
+  void write_stub(int code) {
+    const fs::path p = base_ / "program" / "meshcsg";
+    std::ofstream(p) << "#!/bin/sh\n"
+                     << "echo run >> '" << (base_ / "args.log").string() << "'\n"
+                     << "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=\"$2\"; shift; done\n"
+                     << "for i in 0 1 2 3; do : > \"${out%.cvl}$i.cvl\"; done\n"
+                     << "exit " << code << "\n";
+    ::chmod(p.c_str(), 0755);
+  }
+  static inline const int32_t* g_cutter = nullptr;
+};
+
+TEST_F(SketchCuts, AMissedFaceStaysWholeAndAFailingToolStops) {
+  for (int code : {0, 1}) {
+    SCOPED_TRACE(code);
+    write_stub(code);
+    fs::remove(base_ / "args.log");
+    // Two triangle objects, two faces, both turned to the eye.
+    const Off m = add_group("M");
+    const Off p = add_polyhd(m, 1);
+    for (Off o : {p, add_polyhd(m, 1, 5)}) set_record_word20(at(o), 1);
+    ASSERT_EQ(ensure_icktxt(at(p), at(m), ICKTXT_OBJECT_COLOUR, 1), 1);
+    const Off c = add_group("C");
+    const Off cutter = add_polyhd(c, 7);  // its box holds both faces
+    set_record_word20(at(cutter), 1);
+    g_cutter = at(cutter);
+    std::size_t faces = 0;
+    for (const int32_t* f : children(at(m))) faces += is_mesh_subobject(f) ? 1 : 0;
+    ASSERT_EQ(faces, 2u);
+    build_list();
+    selection_clear();
+    selection_add(model_node_find(at(m)));
+    const std::size_t groups = children(model_buffer).size();
+    const int32_t triangles = icktxt_triangle_count(at(m));
+    edge_sketch_split(at(cutter));
+    EXPECT_EQ(args().size(), code == 0 ? faces : 1u);
+    EXPECT_EQ(children(model_buffer).size(), groups);
+    EXPECT_EQ(icktxt_triangle_count(at(m)), triangles);
+    free_contexts(model_buffer);
+    delete_record(at(c), model_buffer);
+    delete_record(at(m), model_buffer);
+  }
 }
 
 }  // namespace
