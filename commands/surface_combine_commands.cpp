@@ -57,14 +57,12 @@ void draw_curve_marks() {
   const ViewPanes& v = view_panes();
   const auto p = static_cast<std::size_t>(pane);
   const PaneTransform& t = v.world_to_window[p];
-  const auto& vp = v.viewport[p];
   const auto window = [&](const float* q, float* out) {
     out[0] = static_cast<float>(std::lround(t[0] * q[0] + t[1] * q[1] + t[2] * q[2] + t[3]));
     out[1] = static_cast<float>(std::lround(v.height - (t[4] * q[0] + t[5] * q[1] + t[6] * q[2] + t[7])));
   };
   OverlayPicture picture;
-  picture.clip = {static_cast<int>(vp[0]), v.height - static_cast<int>(vp[3]), static_cast<int>(vp[2]),
-                  v.height - static_cast<int>(vp[1])};
+  picture.clip = pane_overlay_clip(pane);
   picture.add(OverlayPicture::colour, {0.7f, 0.3f, 0.3f, 0.0f});
   picture.add(OverlayPicture::width, {2.0f});
   const std::size_t points = m.line.size() / 3;

@@ -16,10 +16,8 @@ void show_model_lines(uint64_t family, const std::vector<float>& segments, const
   const ViewPanes& v = view_panes();
   const auto p = static_cast<std::size_t>(pane);
   const PaneTransform& t = v.world_to_window[p];
-  const auto& vp = v.viewport[p];
   OverlayPicture picture;
-  picture.clip = {static_cast<int>(vp[0]), v.height - static_cast<int>(vp[3]), static_cast<int>(vp[2]),
-                  v.height - static_cast<int>(vp[1])};
+  picture.clip = pane_overlay_clip(pane);
   picture.add(OverlayPicture::colour, {rgb[0], rgb[1], rgb[2], 0.0f});
   const std::size_t points = segments.size() / 3;
   std::vector<float> xy(2 * points);

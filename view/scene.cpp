@@ -664,6 +664,13 @@ MeshContext* mesh_group_context(const int32_t* rec) {
   return ctx && ctx->tree ? ctx : nullptr;
 }
 
+std::array<int, 4> pane_overlay_clip(int pane) {
+  const ViewPanes& v = view_panes();
+  const auto& vp = v.viewport[static_cast<std::size_t>(pane)];
+  return {static_cast<int>(vp[0]), v.height - static_cast<int>(vp[3]), static_cast<int>(vp[2]),
+          v.height - static_cast<int>(vp[1])};
+}
+
 bool record_drawn(const int32_t* rec) {
   return rec && (entity_get_draw_flags(rec, 0) & DRAW_VISIBLE) != 0;
 }

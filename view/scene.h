@@ -53,6 +53,9 @@ struct ViewPanes {
 };
 
 ViewPanes& view_panes();
+// Pane n's rectangle x0, y0, x1, y1 in window pixels from the top, as the
+// overlay pictures clip.
+std::array<int, 4> pane_overlay_clip(int pane);
 // Back to the start state (single pane, default cameras, no size).
 void view_panes_reset();
 

@@ -121,10 +121,8 @@ void draw_handles() {
     return;
   }
   const PaneTransform& t = v.world_to_window[static_cast<std::size_t>(pane)];
-  const auto& vp = v.viewport[static_cast<std::size_t>(pane)];
   OverlayPicture picture;
-  picture.clip = {static_cast<int>(vp[0]), v.height - static_cast<int>(vp[3]), static_cast<int>(vp[2]),
-                  v.height - static_cast<int>(vp[1])};
+  picture.clip = pane_overlay_clip(pane);
   const auto to_pixels = [&](const std::array<double, 2>& p) {
     return std::array<float, 2>{static_cast<float>(std::lround(p[0])), static_cast<float>(std::lround(v.height - p[1]))};
   };

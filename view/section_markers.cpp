@@ -23,10 +23,8 @@ OverlayPicture crosses(int pane) {
   const ViewPanes& v = view_panes();
   const auto p = static_cast<std::size_t>(pane);
   const PaneTransform& t = v.world_to_window[p];
-  const auto& vp = v.viewport[p];
   OverlayPicture picture;
-  picture.clip = {static_cast<int>(vp[0]), v.height - static_cast<int>(vp[3]), static_cast<int>(vp[2]),
-                  v.height - static_cast<int>(vp[1])};
+  picture.clip = pane_overlay_clip(pane);
   picture.add(OverlayPicture::colour, {1.0f, 1.0f, 1.0f, 0.0f});
   for (std::size_t i = 0; i < view_marker_count(); ++i) {
     const float* m = view_marker_point(i);
