@@ -183,6 +183,7 @@ TEST_F(CurveCommandRows, StatusTextsAfterTheOperation) {
       {ID_CURVE_CURVEREFINE, true, "Curve refined", "Refine"},
       {ID_CURVE_CURVEREFINE, false, "Curve refined", "Refine"},
       {ID_CURVE_SPLITINTWO, true, "", "Split in two"},
+      {ID_CURVE_OFFSET, true, "", "Curve Offset"},
   };
   for (const Case& c : cases) {
     make_current(the_curve());
