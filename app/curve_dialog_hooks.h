@@ -36,6 +36,9 @@ struct CurveDialogHooks {
   // 4 General); a locked kind's radio is greyed.
   int (*change_type)(int* type, bool lock_profile, bool lock_section, bool lock_silhouette,
                      bool lock_general) = nullptr;
+  // New curve set: type in and out (0 Profile, 1 Section, 2 General); a
+  // locked kind's radio is greyed.
+  int (*curve_set)(int* type, bool lock_profile, bool lock_section) = nullptr;
   // Curve approximation of kind 1-3: control in and out (1 tolerance, 2
   // number of points) and its fields.
   int (*smoothing)(int kind, int* control, float* deviance, int* points, int* level,

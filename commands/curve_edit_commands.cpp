@@ -27,6 +27,7 @@
 #include "model/ops/curve_records.h"
 #include "model/ops/curve_represent.h"
 #include "model/selection.h"
+#include "curves/curve_sets.h"
 #include "select/pick_buffers.h"
 #include "view/cutter_curves.h"
 
@@ -70,7 +71,6 @@ int32_t* single_curve(int32_t* record) {
 
 int32_t* open_close_core(int32_t* r) { return toggle_curve_closure(single_curve(r)); }
 int32_t* split_core(int32_t* r) { return split_curve_in_two(single_curve(r)); }
-int32_t* refine_core(int32_t* r) { return refine_curve(r, 1); }
 
 // The projection direction (1 X, 2 Y, 3 Z), proposed as the record's
 // flattest axis; 0 on Cancel.
@@ -89,7 +89,16 @@ int32_t* cut_one_core(int32_t* r) { return cut_curves_by_one(r, g_axis); }
 
 float g_offset_distance = 10.0f;
 int g_offset_refine = 1;
-int32_t* offset_core(int32_t* r) { return offset_curve_record(r, g_offset_distance, g_offset_refine); }
+// The offset distance and refinement asked first; Cancel gives nothing.
+int32_t* offset_core(int32_t* r) {
+  CurveDialogHooks& h = curve_dialog_hooks();
+  float distance = 10.0f;
+  int refine = g_offset_refine;
+  if (!h.offset || !h.offset(&distance, &refine)) return nullptr;
+  g_offset_distance = distance;
+  g_offset_refine = refine;
+  return offset_curve_record(r, g_offset_distance, g_offset_refine);
+}
 
 void run_cut(int32_t* (*core)(int32_t*), const char* undo) {
   if (!current_node || GetOperationStatus() != 0) return;
@@ -102,6 +111,7 @@ void run_cut(int32_t* (*core)(int32_t*), const char* undo) {
 constexpr int32_t kMacroDlgCurveSmoothPts = 10;
 constexpr int32_t kMacroDlgCurveSmooth = 11;
 constexpr int32_t kKindPolyline = 69, kKindBezier = 72, kKindBspline = 73;
+constexpr int IDS_CHANGE_REPRESENTATION = 40260;
 
 // Shape control 1-5 of the dialog is the representation method; averaging
 // passes are method 5.
@@ -165,16 +175,54 @@ int ask_approximation(int mode, bool smooth, CurveApproximation* a) {
 
 int32_t* usable_core(int32_t* r) {
   const int32_t k = entity_get_kind(r);
-  return approximate_curves(r, k == kKindBspline || k == kKindBezier ? kApproxThin : kApproxBezier);
+  return curve_cores().curve_smoothen(r, k == kKindBspline || k == kKindBezier ? kApproxThin
+                                                                               : kApproxBezier);
 }
 int32_t* editable_core(int32_t* r) {
-  return approximate_curves(r, entity_get_kind(r) == kKindBspline ? kApproxBezier : kApproxBspline);
+  return curve_cores().curve_smoothen(r, entity_get_kind(r) == kKindBezier ? kApproxBezier
+                                                                           : kApproxBspline);
 }
-int32_t* approximate_core(int32_t* r) { return approximate_curves(r, kApproxThin); }
-int32_t* representation_core(int32_t* r) { return convert_curve_representation(r, 0); }
+int32_t* approximate_core(int32_t* r) { return curve_cores().curve_smoothen(r, kApproxThin); }
+int32_t* representation_core(int32_t* r) { return curve_cores().curve_representation(r, 0); }
 
+CurveCores real_cores() {
+  CurveCores k{};
+  k.split_curve_in_two = split_core;
+  k.set_curve_start_point = set_curve_start_point;
+  k.open_close_curve = open_close_core;
+  k.reverse_curve_direction = reverse_curve_direction;
+  k.change_curve_type = change_curve_set_type;
+  k.refine_curve = refine_curve;
+  k.offset_curve = offset_core;
+  k.curve_smoothen = approximate_curves;
+  k.curve_representation = convert_curve_representation;
+  k.ask_new_curve_set_kind = ask_new_curve_set_kind;
+  k.make_curve_set = make_curve_set;
+  return k;
+}
+
+// The curve commands' shared steps: the locator reset and tail R+ unless
+// the row says otherwise.
+CurveCommand curve_row(int undo_text, const char* undo_default, const char* unfinished,
+                       int32_t* (*core)(int32_t*), const char* reason) {
+  CurveCommand c{undo_text, undo_default, unfinished, core, reason};
+  c.tail = CurveTail::kRPlus;
+  return c;
+}
+
+int32_t* split_row(int32_t* r) { return curve_cores().split_curve_in_two(r); }
+int32_t* start_point_row(int32_t* r) { return curve_cores().set_curve_start_point(r); }
+int32_t* open_close_row(int32_t* r) { return curve_cores().open_close_curve(r); }
+int32_t* reverse_row(int32_t* r) { return curve_cores().reverse_curve_direction(r); }
+int32_t* change_type_row(int32_t* r) { return curve_cores().change_curve_type(r); }
+int32_t* refine_row(int32_t* r) { return curve_cores().refine_curve(r, 1); }
+int32_t* offset_row(int32_t* r) { return curve_cores().offset_curve(r); }
+
+// Base: alone selected, no macro recorded, no operation running.
 const int32_t* current_curve_record() {
-  return plain_current_single(false) ? model_node_entity(current_node) : nullptr;
+  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording)
+             ? model_node_entity(current_node)
+             : nullptr;
 }
 
 }  // namespace
@@ -191,39 +239,51 @@ void install_curve_op_hooks() {
 }
 
 void OnCurveOpenClose() {
-  if (!current_node || GetOperationStatus() != 0) return;
-  MacroParams& p = macro_params();
-  p.Reset();
-  p.Replay(current_macro_line());
-  p.RecordLine(ID_CURVE_OPENCLOSE, current_macro_line());
-  run_curve_command({0, "Open/Close", "Sorry, curve state operation unfinished", open_close_core,
-                     "OnCurveOpenClose"});
+  CurveCommand c = curve_row(40261, "Open/Close", "Sorry, curve state operation unfinished",
+                             open_close_row, "OnCurveOpenClose");
+  c.macro_id = ID_CURVE_OPENCLOSE;
+  c.disable_view = true;
+  run_curve_command(c);
 }
 
 void OnCurveChangeDirection() {
-  run_curve_command({0, "Change direction", "Sorry, curve direction operation unfinished",
-                     reverse_curve_direction, "OnCurveChangeDirection", nullptr, false,
-                     "Curve direction reversed."});
+  CurveCommand c = curve_row(40259, "Change direction",
+                             "Sorry, curve direction operation unfinished", reverse_row,
+                             "OnCurveChangeDirection");
+  c.locator = false;
+  c.tail = CurveTail::kR;
+  c.after_text = 40323;
+  c.after_default = "Curve direction reversed.";
+  run_curve_command(c);
 }
 
 void OnCurveRevolve() {
-  run_curve_command({0, "Set Start Point", "Sorry, revolve operation unfinished",
-                     set_curve_start_point, "OnCurveRevolve"});
+  run_curve_command(curve_row(40258, "Set Start Point", "Sorry, revolve operation unfinished",
+                              start_point_row, "OnCurveRevolve"));
 }
 
 void OnSplitInTwo() {
-  run_curve_command({0, "Split in two", "Sorry, split operation unfinished", split_core,
-                     "OnSplitInTwo"});
+  run_curve_command(curve_row(40255, "Split in two", "Sorry, split operation unfinished",
+                              split_row, "OnSplitInTwo"));
 }
 
 void OnRefineCurve() {
-  run_curve_command({0, "Refine", "Sorry, curve refine operation unfinished", refine_core,
-                     "OnRefineCurve", nullptr, false, "Curve refined"});
+  CurveCommand c = curve_row(40275, "Refine", "Sorry, curve refine operation unfinished",
+                             refine_row, "OnRefineCurve");
+  c.locator = false;
+  c.tail = CurveTail::kR;
+  c.after_text = 40324;
+  c.after_default = "Curve refined";
+  c.after_always = true;
+  run_curve_command(c);
 }
 
 void OnChangeCurveType() {
-  run_curve_command({0, "Change type", "Sorry, change type operation unfinished",
-                     change_curve_set_type, "OnCreateCurveSet"});
+  CurveCommand c = curve_row(40366, "Change type", "Sorry, change type operation unfinished",
+                             change_type_row, "OnCreateCurveSet");
+  c.locator = false;
+  c.tail = CurveTail::kR;
+  run_curve_command(c);
 }
 
 void OnCurveCutTwo() { run_cut(cut_two_core, "Cut Two Curves"); }
@@ -231,15 +291,11 @@ void OnCurveCutAll() { run_cut(cut_all_core, "Cut Set of Curves"); }
 void OnCurveCutOneAll() { run_cut(cut_one_core, "Cut One/Set of Curves"); }
 
 void OnCurveOffset() {
-  if (!current_node || GetOperationStatus() != 0) return;
-  CurveDialogHooks& h = curve_dialog_hooks();
-  float distance = 10.0f;
-  int refine = g_offset_refine;
-  if (!h.offset || !h.offset(&distance, &refine)) return;
-  g_offset_distance = distance;
-  g_offset_refine = refine;
-  run_curve_command({0, "Curve Offset", "Sorry, curve offset operation unfinished", offset_core,
-                     "OnCurveOffset"});
+  CurveCommand c = curve_row(40343, "Curve Offset", "Sorry, curve offset operation unfinished",
+                             offset_row, "OnCurveOffset");
+  c.macro_id = ID_CURVE_OFFSET;
+  c.tail = CurveTail::kB;
+  run_curve_command(c);
 }
 
 void OnCurveProject() {
@@ -263,24 +319,65 @@ void OnCurveProject() {
 
 bool curve_edit_enabled() { return plain_current_single(true); }
 
+void OnCurveOffsEdit() {
+  if (!current_node || GetOperationStatus() != 0) return;
+  MacroParams& p = macro_params();
+  p.Reset();
+  p.Replay(current_macro_line());
+  p.RecordLine(ID_CURVE_OFFSEDIT, current_macro_line());
+  BeginBusyCursor();
+  struct Busy {
+    ~Busy() { EndBusyCursor(); }
+  } busy;
+  doc_reset_error_locator();
+  if (!model_is_empty())
+    undo_history().RecordStep(GetLangTextOr(40343, "Curve Offset"), undo_model_snapshot);
+  ModelNode* first = selection_first_node();
+  const int32_t* rec = model_node_entity(first ? first : current_node);
+  const int level = rec ? get_record_listdepth(rec) : 0;
+  if (level != LEVEL_OBJECT && level != LEVEL_SUBOBJECT) {
+    command_message(40674);
+    return;
+  }
+  // The curve editor's hand-off of the offset curve is not there yet.
+  command_not_available("Offset&Edit");
+}
+
+bool single_curve_enabled() {
+  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) && current_is_single_curve();
+}
+
+bool plain_single_curve_enabled() { return curve_edit_enabled() && current_is_single_curve(); }
+
+bool open_close_enabled() {
+  return update_rule_enabled(UpdateRule::kCommonSingle) && current_is_single_curve();
+}
+
+bool offset_enabled() {
+  return update_rule_enabled(UpdateRule::kCommonSingle) && current_is_spline_curve();
+}
+
 void OnCurveUsable() {
-  run_curve_command({0, "Change Representat.", "Sorry, curve operation unfinished", usable_core,
-                     "OnCurveSmooth"});
+  run_curve_command(curve_row(IDS_CHANGE_REPRESENTATION, "Change Representat.",
+                              "Sorry, curve operation unfinished", usable_core, "OnCurveSmooth"));
 }
 
 void OnCurveEditable() {
-  run_curve_command({0, "Change Representat.", "Sorry, curve operation unfinished", editable_core,
-                     "OnCurveSmooth"});
+  run_curve_command(curve_row(IDS_CHANGE_REPRESENTATION, "Change Representat.",
+                              "Sorry, curve operation unfinished", editable_core,
+                              "OnCurveSmooth"));
 }
 
 void OnCurveApproximate() {
-  run_curve_command({0, "Approx. polyline", "Sorry, polyline approximation operation unfinished",
-                     approximate_core, "OnCurveApproximate"});
+  run_curve_command(curve_row(40364, "Approx. polyline",
+                              "Sorry, polyline approximation operation unfinished",
+                              approximate_core, "OnCurveApproximate"));
 }
 
 void OnCurveRepresentation() {
-  run_curve_command({0, "Representation", "Sorry, curve representation operation unfinished",
-                     representation_core, "OnCurveRepresentation"});
+  run_curve_command(curve_row(40368, "Representation",
+                              "Sorry, curve representation operation unfinished",
+                              representation_core, "OnCurveRepresentation"));
 }
 
 bool curve_usable_enabled() {
@@ -294,7 +391,11 @@ bool curve_editable_enabled() {
                  entity_get_kind(rec) == kKindBspline);
 }
 
-bool curve_representation_enabled() {
-  const int32_t* rec = current_curve_record();
-  return rec && (is_curve_record(rec) || is_curve_object_kind(rec));
+bool curve_representation_enabled() { return curve_edit_enabled(); }
+
+CurveCores& curve_cores() {
+  static CurveCores cores = real_cores();
+  return cores;
 }
+
+void curve_cores_reset() { curve_cores() = real_cores(); }

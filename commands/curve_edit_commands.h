@@ -17,19 +17,30 @@ void OnCurveCutTwo();
 void OnCurveCutAll();
 void OnCurveCutOneAll();
 void OnCurveOffset();
+// Offset&Edit: the first selected record, an OBJECT or SUBOBJECT, handed to
+// the curve editor as an offset curve; any other record says it cannot.
+void OnCurveOffsEdit();
 void OnCurveProject();
 
 // A current node, alone selected, no macro recorded, no operation running,
 // neither a texture box nor an intersection curve.
 bool curve_edit_enabled();
+// Base and a current 3D curve (Split in Two..., Refine...); with the plain
+// test too (Set Start Point..., Reverse Direction); Open/Close also while a
+// macro is recorded.
+bool single_curve_enabled();
+bool plain_single_curve_enabled();
+bool open_close_enabled();
+// Offset...: alone selected, no operation running, a current spline curve.
+bool offset_enabled();
 // Parametric..., Spline..., Approximate and Representation...: the curves
 // of the current record approximated anew or put in another form.
 void OnCurveUsable();
 void OnCurveEditable();
 void OnCurveApproximate();
 void OnCurveRepresentation();
-// A current curve object or 3D polyline (Spline...: or B-spline curve);
-// Representation...: a current curve or curve object.
+// Base and a current curve object or 3D polyline (Spline...: or B-spline
+// curve); Representation...: base and plain.
 bool curve_usable_enabled();
 bool curve_editable_enabled();
 bool curve_representation_enabled();

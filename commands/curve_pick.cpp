@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "commands/curve_commands.h"
@@ -225,8 +226,10 @@ int32_t* pick_curves(int32_t* start) {
 bool pick_curves_enabled() { return plain_current_single(true); }
 
 void OnPickCurves() {
-  run_curve_command({0, "Pick Curves", "Sorry, pick curves operation unfinished", pick_curves,
-                     "OnPickCurves", "OnJoinPolygons", false,
-                     "Collect curves by picking with left mouse button, end with right mouse button",
-                     false});
+  const std::string prompt = GetLangTextOr(
+      41715, "Collect curves by picking with left mouse button, end with right mouse button");
+  CurveCommand c{40345, "Pick Curves", "Sorry, pick curves operation unfinished", pick_curves,
+                 "OnPickCurves", "OnJoinPolygons", false, prompt.c_str()};
+  c.tail = CurveTail::kRPlus;
+  run_curve_command(c);
 }

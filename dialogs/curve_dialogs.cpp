@@ -555,6 +555,36 @@ int change_curve_type_dialog(int* type, bool lock_profile, bool lock_section, bo
   return 1;
 }
 
+// Curve type of a new set: 0 Profile, 1 Section, 2 General; the kinds the
+// part holds already greyed.
+class curveSetDialog : public RadioGroupPage {
+ public:
+  curveSetDialog(int type, bool lock_profile, bool lock_section)
+      : RadioGroupPage(10235, 31678, "Curve type",
+                       {{30462, "Profile"}, {30579, "Section"}, {30683, "General"}}, type),
+        locks_{lock_profile, lock_section} {}
+
+ protected:
+  bool OnInitDialog() override {
+    const bool ok = RadioGroupPage::OnInitDialog();
+    for (int i = 0; i < 2; ++i)
+      if (wxRadioButton* b = RadioAt(i)) b->Enable(!locks_[i]);
+    return ok;
+  }
+
+ private:
+  bool locks_[2];
+};
+
+int curve_set_dialog(int* type, bool lock_profile, bool lock_section) {
+  ParameterHost host("Tarvolund");
+  curveSetDialog page(*type >= 0 && *type <= 2 ? *type : 2, lock_profile, lock_section);
+  host.AddChildPage(&page);
+  if (!host.Run()) return 0;
+  *type = page.Value();
+  return 1;
+}
+
 }  // namespace
 
 void install_curve_dialogs() {
@@ -567,6 +597,7 @@ void install_curve_dialogs() {
   h.spiral = spiral_parameters_dialog;
   h.offset = offset_parameters_dialog;
   h.change_type = change_curve_type_dialog;
+  h.curve_set = curve_set_dialog;
   install_curve_approx_dialogs();
   // The surface commands ask their axis with the same chooser.
   shell_services().surface_dialogs.ask_axis = axis_dialog;

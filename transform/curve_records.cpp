@@ -61,7 +61,7 @@ int32_t* find_curve_in_record(int32_t* rec) {
   return nullptr;
 }
 
-bool current_node_has_curve() { return find_curve_in_record(current_record()) != nullptr; }
+bool current_has_editable_curve() { return find_curve_in_record(current_record()) != nullptr; }
 
 bool is_linear_polyline(const int32_t* rec) {
   return rec && get_record_listdepth(rec) == LEVEL_SUBOBJECT &&
@@ -92,7 +92,7 @@ int32_t* find_polyline_in_record(int32_t* rec) {
   }
 }
 
-bool current_node_has_polyline() { return find_polyline_in_record(current_record()) != nullptr; }
+bool current_has_polyline() { return find_polyline_in_record(current_record()) != nullptr; }
 
 bool is_tmpset_or_interset3(const int32_t* rec) {
   return rec && (rec_subtype(rec) == TMPSET || rec_subtype(rec) == INTERSET3);

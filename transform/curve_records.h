@@ -9,16 +9,18 @@
 // it with free_words. Null for a negative count or null points with count > 0.
 int32_t* new_point_chain(const float* points, int count, int form, int closed);
 
-// A current model node whose record holds a curve.
-bool current_node_has_curve();
+// The current record is a 3D curve with a point, or a plain curve OBJECT
+// holding one.
+bool current_has_editable_curve();
 // The first non-empty curve of a plain curve OBJECT, or a SUBOBJECT curve
 // itself; else null.
 int32_t* find_curve_in_record(int32_t* rec);
 // A SUBOBJECT of list type 31 to 34 with at least one point.
 bool is_nonempty_curve(const int32_t* rec);
 
-// A current model node whose record holds a linear polyline.
-bool current_node_has_polyline();
+// The current record holds a linear 3D polyline or polygon of more than one
+// point: itself, in a plain curve OBJECT or in such objects of a GROUP.
+bool current_has_polyline();
 // The first linear polyline of a GROUP's curve OBJECTs, of a curve OBJECT,
 // or a SUBOBJECT itself; else null.
 int32_t* find_polyline_in_record(int32_t* rec);

@@ -167,18 +167,19 @@ TEST_F(CurveCommands, UpdateRules) {
     const char* what;
     void (*set)();
     bool join_two, join_all;  // Pick Curves follows Join Two
+    bool curve_set;
   };
   const Case cases[] = {
-      {"a curve set", [] {}, true, true},
-      {"no current node", [] { current_node = nullptr; }, false, false},
-      {"an operation runs", [] { SetOperationStatus(kOperationBusy, nullptr); }, false, false},
-      {"a macro is recorded", [] { macro_recording = 1; }, false, true},
+      {"a curve set", [] {}, true, true, true},
+      {"no current node", [] { current_node = nullptr; }, false, false, false},
+      {"an operation runs", [] { SetOperationStatus(kOperationBusy, nullptr); }, false, false, false},
+      {"a macro is recorded", [] { macro_recording = 1; }, false, true, false},
       {"two nodes selected",
        [] {
          selection_add(model_list_head);
          selection_add(model_list_head->next);
        },
-       false, false},
+       false, false, false},
       {"an intersection curve",
        [] {
          int32_t* curve = rec_data(the_set());
@@ -186,7 +187,7 @@ TEST_F(CurveCommands, UpdateRules) {
          curve[W_LISTTYPE] = POLYL2;
          current_node = model_node_find(curve);
        },
-       false, false},
+       false, false, true},
       {"a texture box",
        [] {
          int32_t* curve = rec_data(the_set());
@@ -194,7 +195,7 @@ TEST_F(CurveCommands, UpdateRules) {
          curve[W_LISTTYPE] = POLYL2;
          current_node = model_node_find(curve);
        },
-       false, false},
+       false, false, true},
       // The intersection and texture-box subtypes mark only 2D curves.
       {"a 3D curve of subtype INTER",
        [] {
@@ -203,7 +204,7 @@ TEST_F(CurveCommands, UpdateRules) {
          curve[W_LISTTYPE] = POLYL3;
          current_node = model_node_find(curve);
        },
-       true, true},
+       true, true, true},
   };
   for (const Case& c : cases) {
     current_document()->RebuildModelTree(1, 0, the_set(), 1, 1);
@@ -212,23 +213,31 @@ TEST_F(CurveCommands, UpdateRules) {
     EXPECT_EQ(enabled(ID_CURVE_JOINALL), c.join_all) << c.what;
     EXPECT_EQ(enabled(ID_PICK_CURVES), c.join_two) << c.what;
     EXPECT_EQ(enabled(ID_PICK_CURVES_CVL), c.join_two) << c.what;
-    EXPECT_FALSE(enabled(ID_CURVE_CURVESET)) << c.what;
+    EXPECT_EQ(enabled(ID_CURVE_CURVESET), c.curve_set) << c.what;
     SetOperationStatus(0, nullptr);
     macro_recording = 0;
   }
 }
 
-// New Curve Set's dialog is not there: the item is disabled and, sent all
-// the same, says so and changes nothing.
-TEST_F(CurveCommands, NewCurveSetSaysItIsNotAvailable) {
+// New Curve Set with the real set maker: a Profile set joins the part;
+// with no dialog the command makes nothing.
+TEST_F(CurveCommands, NewCurveSetAddsTheChosenSetToThePart) {
   add_part_with_set(TMPSET, {{0, 0, 0, 1, 0, 0}});
-  EXPECT_FALSE(command_core_present(ID_CURVE_CURVESET));
-  const std::vector<int32_t> before(model_buffer, rec_end(model_buffer));
+  EXPECT_TRUE(command_core_present(ID_CURVE_CURVESET));
   menu(ID_CURVE_CURVESET);
-  EXPECT_EQ(g_boxes, std::vector<std::string>{"New Curve Set is not available."});
-  EXPECT_EQ(std::vector<int32_t>(model_buffer, rec_end(model_buffer)), before);
-  EXPECT_EQ(undo_name(), "");
-  EXPECT_FALSE(doc_->IsModified());
+  EXPECT_EQ(count_child_records(rec_data(model_buffer)), 1);
+  EXPECT_TRUE(g_boxes.empty());
+  curve_dialog_hooks().curve_set = [](int* type, bool, bool) {
+    *type = 0;
+    return 1;
+  };
+  menu(ID_CURVE_CURVESET);
+  ASSERT_EQ(count_child_records(rec_data(model_buffer)), 2);
+  EXPECT_EQ(rec_subtype(rec_child_at(rec_data(model_buffer), 0)) +
+                rec_subtype(rec_child_at(rec_data(model_buffer), 1)),
+            TMPSET + DPROJSET);
+  EXPECT_EQ(undo_name(), "New curve set");
+  EXPECT_TRUE(doc_->IsModified());
 }
 
 // Fit to Curves on a closed square with a stand-in fitter: the surface and

@@ -412,6 +412,26 @@ void change_type_locked() {
   }
 }
 
+// New Curve Set: the held kinds greyed, the proposal checked, a click on
+// General answers 2.
+void curve_set_locked() {
+  CurveDialogHooks& h = curve_dialog_hooks();
+  install_curve_dialogs();
+  int type = 1;
+  bool pre = false;
+  const int r = with_dialog([&] { return h.curve_set(&type, true, false); },
+                            [&](wxDialog* d) {
+                              pre = checked(d, 30579) && !enabled(d, 30462) && enabled(d, 30579);
+                              choose(d, 30683);
+                              click(d, wxID_OK);
+                            });
+  check(pre, "Profile greyed, Section proposed");
+  check(r == 1 && type == 2, "General answers 2");
+  const int r2 = with_dialog([&] { return h.curve_set(&type, false, false); },
+                             [&](wxDialog* d) { click(d, wxID_CANCEL); });
+  check(r2 == 0 && type == 2, "Cancel answers 0 and keeps the type");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -421,7 +441,7 @@ int main(int argc, char** argv) {
       {"offset-opposite", offset_opposite}, {"facet-locked", facet_locked},
       {"direction-pages", direction_pages}, {"new-curve", new_curve},
       {"smooth-fields", smooth_fields},     {"representation-radios", representation_radios},
-      {"change-type-locked", change_type_locked},
+      {"change-type-locked", change_type_locked}, {"curve-set-locked", curve_set_locked},
   };
   return probe::probe_main(argc, argv, scenarios, g_failures, 300, probe::exit_on_assert);
 }

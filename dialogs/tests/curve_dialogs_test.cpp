@@ -20,7 +20,8 @@ INSTANTIATE_TEST_SUITE_P(Probe, CurveDialogsOnScreen,
                          ::testing::Values("polygon-extents", "circle-points", "arc-radius",
                                            "spiral-fields", "offset-opposite", "facet-locked",
                                            "direction-pages", "new-curve", "smooth-fields",
-                                           "representation-radios", "change-type-locked"),
+                                           "representation-radios", "change-type-locked",
+                                           "curve-set-locked"),
                          probe_test_name);
 
 }  // namespace

@@ -45,9 +45,9 @@ TEST_F(CurveRecords, FindCurvesAndPolylines) {
   EXPECT_EQ(find_polyline_in_record(at(g)), nullptr);
   EXPECT_EQ(find_curve_in_record(at(set)), children(at(set))[0]);
   current_node = model_node_find(at(g));
-  EXPECT_FALSE(current_node_has_polyline());
+  EXPECT_FALSE(current_has_polyline());
   current_node = model_node_find(at(set));
-  EXPECT_TRUE(current_node_has_curve());
+  EXPECT_TRUE(current_has_editable_curve());
   const Off two = add_points(set, POLYG3, 2);
   EXPECT_EQ(find_polyline_in_record(at(g)), at(two));
   EXPECT_EQ(find_polyline_in_record(at(set)), at(two));
@@ -59,7 +59,7 @@ TEST_F(CurveRecords, FindCurvesAndPolylines) {
   set_record_subtype(at(set), TMPSET);
   EXPECT_TRUE(is_tmpset_or_interset3(at(set)));
   current_node = nullptr;
-  EXPECT_FALSE(current_node_has_curve());
+  EXPECT_FALSE(current_has_editable_curve());
 }
 
 TEST_F(CurveRecords, ReplaceKeepsOrTurnsTheKind) {
