@@ -382,6 +382,12 @@ const CommandBinding kBindings[] = {
     {kIdLocateSelectCurrent, OnLocateerrorsSelectCurrent, UpdateRule::kIdle, idle_not_recording},
     {ID_LOCATEERRORS_SHOWTHROUG, DoLocateerrorsShowthrough, UpdateRule::kAlways, locator_toggle_enabled,
      locate_show_through_checked},
+    // Platform placement and unit conversion.
+    {ID_MOVE_POSITIVE, run_transform<ID_MOVE_POSITIVE>, UpdateRule::kCommonSingle, transform_enabled<ID_MOVE_POSITIVE>},
+    {ID_MOVE_CENTER, run_transform<ID_MOVE_CENTER>, UpdateRule::kCommonSingle, transform_enabled<ID_MOVE_CENTER>},
+    {ID_MOVE_LEVEL, run_transform<ID_MOVE_LEVEL>, UpdateRule::kCommonSingle, transform_enabled<ID_MOVE_LEVEL>},
+    {ID_TRANS_SCALE_CONVERTUNIT, run_transform<ID_TRANS_SCALE_CONVERTUNIT>, UpdateRule::kCommonSingleNotRecording,
+     transform_enabled<ID_TRANS_SCALE_CONVERTUNIT>},
 };
 
 struct SheetBinding {
