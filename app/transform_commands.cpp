@@ -105,6 +105,8 @@ int start_pick_mode(int state) {
 }
 
 constexpr int kNoTransAllowed = 40328;  // IDS_NOTRANS_ALLOWED
+constexpr int kSelectRoot = 41541;      // IDS_SELECT_ROOT
+constexpr int kSameUnit = 41542;        // IDS_SAME_UNIT
 constexpr float kFloatEpsilon = 1.1920929e-7f;
 constexpr float kFloatMax = 3.4028235e38f;
 
@@ -145,10 +147,15 @@ void warn(int id, const char* fallback) { MsgBoxWarn(GetLangTextOr(id, fallback)
 // reset, the state set and the Transform interaction state made current.
 // The refusals of the numeric commands, shown: a current node without data,
 // an entity missing or holding a printer platform. True when refused.
-bool numeric_refusal_shown() {
+// The unit commands want the ROOT too (root_only).
+bool numeric_refusal_shown(bool root_only = false) {
   int32_t* rec = current_record();
   if (entity_nothing_to_draw(rec)) {
     warn(kEmptySelection, "The selected model has no data.");
+    return true;
+  }
+  if (root_only && get_record_listdepth(rec) > 0) {
+    MsgBoxOk(GetLangTextOr(kSelectRoot, "Please select Model Tree root All").c_str());
     return true;
   }
   if (entity_holds_platform(rec)) {
@@ -393,10 +400,6 @@ bool numeric_enabled() { return !busy() && current_node != nullptr && selection_
 
 // ---- Platform placement and units ----
 
-constexpr int kSelectRoot = 41541;  // IDS_SELECT_ROOT
-constexpr int kSameUnit = 41542;    // IDS_SAME_UNIT
-
-void box_ok(int id, const char* fallback) { MsgBoxOk(GetLangTextOr(id, fallback).c_str()); }
 
 // The placing commands and Convert unit: one item at most, a transformable
 // current entity, their dialog there.
@@ -421,29 +424,10 @@ bool unit_scale_enabled(int from_code) {
   return rec && !busy() && get_object_units(rec) == from_code && selection_transformable();
 }
 
-// The checks the unit commands share: no data, not the ROOT, a platform
-// object. True when refused (the message shown).
-bool unit_refusal_shown() {
-  int32_t* rec = current_record();
-  if (entity_nothing_to_draw(rec)) {
-    warn(kEmptySelection, "The selected model has no data.");
-    return true;
-  }
-  if (get_record_listdepth(rec) > 0) {
-    box_ok(kSelectRoot, "Please select Model Tree root All");
-    return true;
-  }
-  if (entity_holds_platform(rec)) {
-    warn(kNoTransAllowed, "Transformations not allowed for the selected object.");
-    return true;
-  }
-  return false;
-}
-
 void show_current_node_status() { CModelDialogBar::ShowNodeStatus(current_node); }
 
 int unit_scale(int command) {
-  if (unit_refusal_shown()) return 0;
+  if (numeric_refusal_shown(true)) return 0;
   const bool to_mm = command == ID_TRANS_SCALE_INCHTOMM;
   auto ask = [command] {
     macro_params_reset();
@@ -459,14 +443,14 @@ int unit_scale(int command) {
 }
 
 int convert_unit_command() {
-  if (unit_refusal_shown()) return 0;
+  if (numeric_refusal_shown(true)) return 0;
   if (numeric_transform_services().reset_error_locator) numeric_transform_services().reset_error_locator();
   int32_t* rec = current_record();
   const int from = get_object_units(rec);
   int to = from;
   if (!transform_dialog_hooks().convert_unit(from, &to)) return 0;
   if (to == from) {
-    box_ok(kSameUnit, "Current and the selected unit are the same.");
+    MsgBoxOk(GetLangTextOr(kSameUnit, "Current and the selected unit are the same.").c_str());
     return 0;
   }
   return numeric_command(XF_UNIT_CONVERSION, [] { return true; }, "OnTransScaleConvertUnit", [&] {

@@ -23,25 +23,13 @@ namespace {
 
 class PlacementUnitsGui : public MenuSteps {
  protected:
-  // MorvelPro -d on the model with a platform list of one box, the units
-  // question answered, its main window found.
+  // MorvelPro -d on the model with a platform list of one box.
   std::unique_ptr<Program> start(const fs::path& model) {
-    log_ = dir_ / "windows.log";
     const fs::path platforms = dir_ / "home" / ".config" / "Tarvolund" / "RVplatforms";
     fs::create_directories(platforms.parent_path());
     std::ofstream(platforms) << "Box\n0 0.000000 0.000000 0.000000 250.000000 250.000000 200.000000 0.100000 "
                                 "0.100000\n";
-    const std::vector<std::string> env = {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
-                                          "RV_WINDOW_TEXT_LOG=" + log_.string()};
-    auto run = std::make_unique<Program>(dir_, std::vector<std::string>{"-d", model.string()}, true, env);
-    const Window units = run->wait_window("Choose units for part", 300);
-    if (!units || !answer(units)) return nullptr;
-    const auto frame = next_shown(run->pid(), [](const Shown& s) { return s.label("File") && s.label("Transform"); });
-    if (!frame) return nullptr;
-    frame_ = *frame;
-    if (const Window mode = wait_titled("Choose the Operation Mode", 5)) press(mode, XK_Escape);
-    wait_quiet(run->pid());
-    return run;
+    return open_edition("-d", model);
   }
   // Whether each item of Transform > Scale is enabled, as the open submenu
   // shows; none when it did not open (a first click may be lost: three tries).
