@@ -84,6 +84,18 @@ struct OpenStageTimes {
 };
 const OpenStageTimes& last_open_stage_times();
 
+// The printer platforms are kept by the preferences, above the document:
+// they install the list's access here. Box values: min x, y, z, max x, y;
+// cylinder: origin x, y, z, height, radius.
+struct CPlatform;
+struct PlatformAccess {
+  // The element at an index of the list; null past its end.
+  CPlatform* (*at)(int index) = nullptr;
+  // The shape (0 box, 1 cylinder) and the first five values.
+  int (*shape)(const CPlatform* platform, float values[5]) = nullptr;
+};
+PlatformAccess& platform_access();
+
 class CShellDoc : public wxDocument {
  public:
   CShellDoc();
@@ -214,6 +226,11 @@ class CShellDoc : public wxDocument {
   static void TransScaleNumeric();
   static void TransRotateNumeric();
   static void TransMirrorNumeric();
+
+  // The platform at an index (from 0) of the platform list, and the list's
+  // element to edit; null when the list is empty or the index past its end.
+  static const CPlatform* GetPlatform(int index);
+  static CPlatform* GetPlatformNode(int index);
 
  private:
   std::optional<std::string> open_title_;

@@ -11,7 +11,9 @@
 
 #include "app/command_ids.h"
 #include "app/drag_transform_commands.h"
+#include "app/input_lock.h"
 #include "app/macros.h"
+#include "app/model_bar.h"
 #include "app/menus.h"
 #include "app/pick_transform_commands.h"
 #include "app/rv_tree_ctrl.h"
@@ -27,6 +29,7 @@
 #include "model/io/file_input.h"
 #include "model/entity_location.h"
 #include "model/model_list.h"
+#include "model/operation_values.h"
 #include "model/selection.h"
 #include "select/pick_buffers.h"
 #include "transform/fixpoint.h"
@@ -101,13 +104,9 @@ int start_pick_mode(int state) {
   return 1;
 }
 
-int scale_units(int from_code, int to_code) {
-  if (!convert_selection_units(current_record(), from_code, to_code)) return 0;
-  set_object_units(current_record(), to_code);
-  return 1;
-}
-
 constexpr int kNoTransAllowed = 40328;  // IDS_NOTRANS_ALLOWED
+constexpr int kSelectRoot = 41541;      // IDS_SELECT_ROOT
+constexpr int kSameUnit = 41542;        // IDS_SAME_UNIT
 constexpr float kFloatEpsilon = 1.1920929e-7f;
 constexpr float kFloatMax = 3.4028235e38f;
 
@@ -148,10 +147,15 @@ void warn(int id, const char* fallback) { MsgBoxWarn(GetLangTextOr(id, fallback)
 // reset, the state set and the Transform interaction state made current.
 // The refusals of the numeric commands, shown: a current node without data,
 // an entity missing or holding a printer platform. True when refused.
-bool numeric_refusal_shown() {
+// The unit commands want the ROOT too (root_only).
+bool numeric_refusal_shown(bool root_only = false) {
   int32_t* rec = current_record();
   if (entity_nothing_to_draw(rec)) {
     warn(kEmptySelection, "The selected model has no data.");
+    return true;
+  }
+  if (root_only && get_record_listdepth(rec) > 0) {
+    MsgBoxOk(GetLangTextOr(kSelectRoot, "Please select Model Tree root All").c_str());
     return true;
   }
   if (entity_holds_platform(rec)) {
@@ -394,9 +398,155 @@ bool plain_dialog_present(int command) { return transform_dialog_hooks().run_pla
 
 bool numeric_enabled() { return !busy() && current_node != nullptr && selection_transformable(); }
 
+// ---- Platform placement and units ----
+
+
+// The placing commands and Convert unit: one item at most, a transformable
+// current entity, their dialog there.
+bool placing_enabled(bool dialog_present) {
+  const int32_t* rec = current_record();
+  return dialog_present && selection_count() <= 1 && current_node && !busy() && rec && is_transformable_object(rec);
+}
+
+bool placing_dialog_present(int command) {
+  const TransformDialogHooks& h = transform_dialog_hooks();
+  switch (command) {
+    case ID_MOVE_POSITIVE: return h.move_positive != nullptr;
+    case ID_MOVE_CENTER: return h.move_center != nullptr;
+    case ID_MOVE_LEVEL: return h.move_level != nullptr;
+    default: return false;
+  }
+}
+
+// Inches to MM with an inch model, MM to Inches with a millimetre one.
+bool unit_scale_enabled(int from_code) {
+  int32_t* rec = current_record();
+  return rec && !busy() && get_object_units(rec) == from_code && selection_transformable();
+}
+
+void show_current_node_status() { CModelDialogBar::ShowNodeStatus(current_node); }
+
+int unit_scale(int command) {
+  if (numeric_refusal_shown(true)) return 0;
+  const bool to_mm = command == ID_TRANS_SCALE_INCHTOMM;
+  auto ask = [command] {
+    macro_params_reset();
+    return ask_with_macro(command, [] { return true; });
+  };
+  return numeric_command(to_mm ? XF_INCH_TO_MM : XF_MM_TO_INCH, ask, "OnTransScaleInchtomm", [to_mm] {
+    const float f = to_mm ? 25.4f : 0.03937008f;
+    if (!scale_selection(f, f, f, 1, 1)) return 0;
+    set_object_units(current_record(), to_mm ? UNIT_MM : UNIT_INCH);
+    show_current_node_status();
+    return 1;
+  });
+}
+
+int convert_unit_command() {
+  if (numeric_refusal_shown(true)) return 0;
+  if (numeric_transform_services().reset_error_locator) numeric_transform_services().reset_error_locator();
+  int32_t* rec = current_record();
+  const int from = get_object_units(rec);
+  int to = from;
+  if (!transform_dialog_hooks().convert_unit(from, &to)) return 0;
+  if (to == from) {
+    MsgBoxOk(GetLangTextOr(kSameUnit, "Current and the selected unit are the same.").c_str());
+    return 0;
+  }
+  return numeric_command(XF_UNIT_CONVERSION, [] { return true; }, "OnTransScaleConvertUnit", [&] {
+    ResetOperationStatus(0);
+    EnableUserInput(0);
+    const int done = convert_units(current_record(), from, to);
+    if (done) {
+      set_object_units(current_record(), to);
+      show_current_node_status();
+    }
+    ResetOperationStatus(1);
+    EnableUserInput(1);
+    return done;
+  });
+}
+
+}  // namespace
+
+void placement_proposal(int command, const CPlatform* platform, double out[3]) {
+  out[0] = out[1] = out[2] = 0;
+  float v[5] = {0, 0, 0, 0, 0};
+  if (!platform || !platform_access().shape) return;
+  const int shape = platform_access().shape(platform, v);
+  const bool cylinder = shape == 1;
+  switch (command) {
+    case ID_MOVE_POSITIVE:
+      out[0] = cylinder ? double{v[0]} - v[4] : v[0];
+      out[1] = cylinder ? double{v[1]} - v[4] : v[1];
+      out[2] = v[2];
+      break;
+    case ID_MOVE_CENTER:
+      out[0] = cylinder ? v[0] : v[0] + (double{v[3]} - v[0]) / 2;
+      out[1] = cylinder ? v[1] : v[1] + (double{v[4]} - v[1]) / 2;
+      out[2] = v[2];
+      break;
+    case ID_MOVE_LEVEL: out[0] = v[2]; break;
+    default: break;
+  }
+}
+
+namespace {
+
+struct PlacingCommand {
+  int command, state;
+  const char* keys[3];
+  const char* reason;
+};
+constexpr PlacingCommand kPlacing[] = {
+    {ID_MOVE_POSITIVE, XF_MOVE_POSITIVE, {"RPMovePositiveX", "RPMovePositiveY", "RPMovePositiveZ"},
+     "OnMovePositive::OnOK"},
+    {ID_MOVE_CENTER, XF_MOVE_CENTER, {"RPMoveCenterX", "RPMoveCenterY", "RPMoveCenterZ"}, "OnMoveCenter::OnOK"},
+    {ID_MOVE_LEVEL, XF_MOVE_LEVEL, {"RPMoveLevelZ", nullptr, nullptr}, "OnMoveLevel::OnOK"},
+};
+
+int placing_command(const PlacingCommand& c) {
+  const CPlatform* platform = CShellDoc::GetPlatform(operation_values().print.platform_index);
+  double v[3];
+  placement_proposal(c.command, platform, v);
+  auto ask = [&] {
+    macro_params_reset();
+    // Platforms reach below zero (cylinders about the origin, levels): the
+    // keys take any float.
+    for (int k = 0; k < 3 && c.keys[k]; ++k) macro_params_add_double(&v[k], c.keys[k], 0, -kFloatMax, kFloatMax);
+    return ask_with_macro(c.command, [&] {
+      const TransformDialogHooks& h = transform_dialog_hooks();
+      if (c.command == ID_MOVE_POSITIVE) return h.move_positive(v) != 0;
+      if (c.command == ID_MOVE_CENTER) return h.move_center(v) != 0;
+      return h.move_level(v) != 0;
+    });
+  };
+  return numeric_command(c.state, ask, c.reason, [&] {
+    const float f[3] = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+    if (c.command == ID_MOVE_POSITIVE) return place_selection_min(f);
+    if (c.command == ID_MOVE_CENTER) return place_selection_center(f);
+    return place_selection_level(f);
+  });
+}
+
+int run_placing(int command) {
+  for (const PlacingCommand& c : kPlacing)
+    if (c.command == command) return placing_command(c);
+  return 0;
+}
+
 }  // namespace
 
 NumericTransformServices& numeric_transform_services() { return g_numeric_services; }
+
+PlatformAccess& platform_access() {
+  static PlatformAccess access;
+  return access;
+}
+CPlatform* CShellDoc::GetPlatformNode(int index) {
+  return index >= 0 && platform_access().at ? platform_access().at(index) : nullptr;
+}
+const CPlatform* CShellDoc::GetPlatform(int index) { return GetPlatformNode(index); }
 void numeric_transform_reset() {
   g_numeric = NumericMemory{};
   set_mirror_offset(0);
@@ -456,8 +606,13 @@ bool transform_command_enabled(int command) {
   switch (command) {
     case ID_TRANS_REPEAT: return !busy() && repeat_transform_enabled();
     case ID_TRANS_DUPLICATE: return !busy() && duplicate_available();
-    case ID_TRANS_SCALE_MMTOINCH:
-    case ID_TRANS_SCALE_INCHTOMM:
+    case ID_TRANS_SCALE_MMTOINCH: return unit_scale_enabled(UNIT_MM);
+    case ID_TRANS_SCALE_INCHTOMM: return unit_scale_enabled(UNIT_INCH);
+    case ID_TRANS_SCALE_CONVERTUNIT:
+      return !macro_recording && placing_enabled(transform_dialog_hooks().convert_unit != nullptr);
+    case ID_MOVE_POSITIVE:
+    case ID_MOVE_CENTER:
+    case ID_MOVE_LEVEL: return placing_enabled(placing_dialog_present(command));
     case ID_TRANS_FIXP_TO_ORIGIN:
     case ID_TRANS_FIXP_COPY: return drawable_selection();
     case ID_TRANS_FIXP_PASTE: return drawable_selection() && has_copied_fixpoint();
@@ -497,8 +652,13 @@ int run_transform_command(int command) {
       if (done) redraw("CShellDoc::OnTransDuplicate");
       break;
     }
-    case ID_TRANS_SCALE_MMTOINCH: done = scale_units(UNIT_MM, UNIT_INCH); break;
-    case ID_TRANS_SCALE_INCHTOMM: done = scale_units(UNIT_INCH, UNIT_MM); break;
+    // The unit and placing commands redraw themselves.
+    case ID_TRANS_SCALE_MMTOINCH:
+    case ID_TRANS_SCALE_INCHTOMM: return unit_scale(command);
+    case ID_TRANS_SCALE_CONVERTUNIT: return convert_unit_command();
+    case ID_MOVE_POSITIVE:
+    case ID_MOVE_CENTER:
+    case ID_MOVE_LEVEL: return run_placing(command);
     case ID_TRANS_FIXP_TO_ORIGIN: done = set_fixpoint_here(0, 0, 0); break;
     case ID_TRANS_FIXP_COPY: done = copy_fixpoint(); break;
     case ID_TRANS_FIXP_PASTE: done = paste_fixpoint(); break;

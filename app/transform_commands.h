@@ -33,6 +33,13 @@ NumericTransformServices& numeric_transform_services();
 // offset) back to their start values.
 void numeric_transform_reset();
 
+// The point a placing command (Move Position, Move Center, Move Level)
+// proposes on a platform: a box's minimum corner, the centre of its floor,
+// its floor level in out[0]; a cylinder's from its origin and radius. All 0
+// without a platform.
+struct CPlatform;
+void placement_proposal(int command, const CPlatform* platform, double out[3]);
+
 // Whether a transform command may run now (the update rules of the bound
 // commands).
 bool transform_command_enabled(int command);

@@ -31,6 +31,8 @@ struct TransformDialogHooks {
   int (*move_positive)(double xyz[3]) = nullptr;
   int (*move_center)(double xyz[3]) = nullptr;
   int (*move_level)(double* z) = nullptr;
+  // "Convert unit": the current unit code in, the chosen one (1-7) out.
+  int (*convert_unit)(int current_code, int* new_code) = nullptr;
   // The dialogs that do their own work, by template id (move 10094, scale
   // 10095, rotate 10096, mirror 10097, move point 10100, mm and inches
   // 10101); 0 when the dialog is not there.

@@ -386,6 +386,12 @@ const CommandBinding kBindings[] = {
     // Curve commands: Refine... and Offset&Edit.
     {ID_CURVE_CURVEREFINE, OnRefineCurve, UpdateRule::kCommonSingleNotRecording, single_curve_enabled},
     {ID_CURVE_OFFSEDIT, OnCurveOffsEdit, UpdateRule::kCommonSingle, offset_enabled},
+    // Platform placement and unit conversion.
+    {ID_MOVE_POSITIVE, run_transform<ID_MOVE_POSITIVE>, UpdateRule::kCommonSingle, transform_enabled<ID_MOVE_POSITIVE>},
+    {ID_MOVE_CENTER, run_transform<ID_MOVE_CENTER>, UpdateRule::kCommonSingle, transform_enabled<ID_MOVE_CENTER>},
+    {ID_MOVE_LEVEL, run_transform<ID_MOVE_LEVEL>, UpdateRule::kCommonSingle, transform_enabled<ID_MOVE_LEVEL>},
+    {ID_TRANS_SCALE_CONVERTUNIT, run_transform<ID_TRANS_SCALE_CONVERTUNIT>, UpdateRule::kCommonSingleNotRecording,
+     transform_enabled<ID_TRANS_SCALE_CONVERTUNIT>},
 };
 
 struct SheetBinding {

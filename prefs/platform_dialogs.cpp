@@ -226,6 +226,7 @@ void CPlatformDialog::OnOk() {
 }
 
 void install_platform_command(wxEvtHandler* handler) {
+  install_platform_access();
   if (!handler) return;
   const int item = menu_item_id(ID_PLATFORM_ADD);
   handler->Bind(wxEVT_MENU, [](wxCommandEvent&) {

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "app/settings_store.h"
+#include "app/shell_doc.h"
 #include "core/file_io.h"
 #include "model/front_utils.h"
 #include "model/operation_values.h"
@@ -154,6 +155,19 @@ const CPlatform* current_platform() {
   const std::vector<CPlatform>& list = platform_list();
   return i >= 0 && static_cast<std::size_t>(i) < list.size() ? &list[static_cast<std::size_t>(i)]
                                                              : nullptr;
+}
+
+void install_platform_access() {
+  PlatformAccess& a = platform_access();
+  a.at = [](int index) -> CPlatform* {
+    std::vector<CPlatform>& list = platform_list();
+    return index >= 0 && static_cast<std::size_t>(index) < list.size() ? &list[static_cast<std::size_t>(index)]
+                                                                      : nullptr;
+  };
+  a.shape = [](const CPlatform* p, float values[5]) {
+    for (int k = 0; k < 5; ++k) values[k] = p->values[k];
+    return static_cast<int>(p->shape);
+  };
 }
 
 // ---- PlatformsEdit ----

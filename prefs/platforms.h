@@ -63,6 +63,9 @@ bool save_platforms(const std::filesystem::path& path, const std::vector<CPlatfo
 // The current platform (STG_PLATFORM_INDEX into the list), or null.
 const CPlatform* current_platform();
 
+// Gives the document (CShellDoc::GetPlatform) the list.
+void install_platform_access();
+
 // The Platforms dialog's work: a copy of the list loaded at opening, with
 // the current index in range; OK chooses, saves and stores; Cancel drops it.
 class PlatformsEdit {

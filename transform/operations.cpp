@@ -500,6 +500,15 @@ int convert_selection_units(int32_t*, int from_code, int to_code) {
   return scale_selection(f, f, f, 1, 1);
 }
 
+int convert_units(int32_t* entity, int from_code, int to_code) {
+  if (!entity || entity_nothing_to_draw(entity)) return 0;
+  return convert_selection_units(entity, from_code, to_code);
+}
+
+int place_selection_min(const float xyz[3]) { return move_selection_min_to(xyz[0], xyz[1], xyz[2]); }
+int place_selection_center(const float xyz[3]) { return move_selection_center_to(xyz[0], xyz[1], xyz[2]); }
+int place_selection_level(const float* z) { return move_selection_level_to(*z); }
+
 // ---- Duplicate ---------------------------------------------------------------------
 
 namespace {

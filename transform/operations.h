@@ -79,6 +79,15 @@ double unit_conversion_factor(int from_code, int to_code);
 // Scales the selection by the conversion factor (undo and repeat recorded).
 // 1 when it scaled; 0 for equal codes or codes outside 1-7.
 int convert_selection_units(int32_t* record, int from_code, int to_code);
+// The same for an entity: 0 (nothing done) for a missing entity or one with
+// nothing to draw.
+int convert_units(int32_t* entity, int from_code, int to_code);
+
+// The placing moves as the platform commands call them: the box minimum to
+// xyz, the X/Y centre to (x, y) with the bottom at z, the bottom to *z.
+int place_selection_min(const float xyz[3]);
+int place_selection_center(const float xyz[3]);
+int place_selection_level(const float* z);
 
 // Whether the current record can be duplicated: there is one, and it is not
 // a single object (or part of one) of a triangle model, whose triangles

@@ -19,6 +19,7 @@ constexpr int kIdFixpNumeric = 20393;    // ID_TRANS_FIXP_NUMERIC
 TransformRuntime g_rt;
 TransformModeHooks g_hooks;
 double g_mirror_offset = 0;
+int g_scale_warning = 1;
 PlacementFlags g_placement;
 
 bool sticky() { return transform_values().sticky_transform != 0; }
@@ -128,12 +129,15 @@ void transform_state_reset() {
   g_rt = TransformRuntime{};
   g_hooks = TransformModeHooks{};
   g_mirror_offset = 0;
+  g_scale_warning = 1;
   g_placement = PlacementFlags{};
 }
 
 double get_mirror_offset() { return g_mirror_offset; }
 void set_mirror_offset(double offset) { g_mirror_offset = offset; }
 PlacementFlags& placement_flags() { return g_placement; }
+int get_scale_warning() { return g_scale_warning; }
+void clear_scale_warning() { g_scale_warning = 0; }
 
 TransformModeHooks& transform_mode_hooks() { return g_hooks; }
 

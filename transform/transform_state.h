@@ -27,12 +27,18 @@ enum : int {
   XF_REFPL_POINTS = 14,
   XF_MOVE_UP = 15,
   XF_MOVE_SIDEW = 16,
+  // The unit commands run in the numbers of the two drag modes.
+  XF_INCH_TO_MM = 15,
+  XF_MM_TO_INCH = 16,
   XF_PIN = 17,
   XF_REFPL_TRIANGLE = 18,
   XF_ROTATE_FACET = 19,
   XF_FIXP_SELECT = 20,
   XF_FIXP_INTER = 21,
   XF_FIXP_NUMERIC = 22,
+  XF_MOVE_POSITIVE = 23,
+  XF_MOVE_CENTER = 24,
+  XF_MOVE_LEVEL = 25,
   XF_UNIT_CONVERSION = 31,
 };
 
@@ -59,6 +65,11 @@ inline bool TransformActive() { return transform_runtime().active != 0; }
 // the next (0 at start).
 double get_mirror_offset();
 void set_mirror_offset(double offset);
+
+// Whether the interactive scale warns that it changes the real dimensions:
+// on at start, off for the rest of the run once cleared.
+int get_scale_warning();
+void clear_scale_warning();
 
 // Flags the placement commands set for their duration; the primitive step
 // of the undo history reads them.

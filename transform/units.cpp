@@ -47,6 +47,8 @@ int get_object_units(int32_t* rec) {
 int set_object_units(int32_t* rec, int code) {
   if (!rec || code < UNIT_UNDEF || code > UNIT_KM) return 0;
   if (listdepth_of_subtype(rec_subtype(rec)) == LEVEL_ROOT) {
+    // The ROOT's own code too: it is what get_object_units answers for it.
+    set_record_word71(rec, code);
     rec_for_each_child(rec, [&](int32_t* g) {
       if (listdepth_of_subtype(rec_subtype(g)) == LEVEL_GROUP) set_record_word71(g, code);
       return true;

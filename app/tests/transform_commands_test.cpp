@@ -12,6 +12,7 @@
 
 #include "app/command_ids.h"
 #include "app/macros.h"
+#include "app/shell_doc.h"
 #include "app/transform_dialog_hooks.h"
 #include "app/shell_values.h"
 #include "core/alloc.h"
@@ -30,6 +31,7 @@
 #include "transform/fixpoint.h"
 #include "transform/operations.h"
 #include "transform/transform_state.h"
+#include "transform/units.h"
 #include "transform/tests/transform_fixture.h"
 
 namespace app_transform_commands_test {
@@ -162,8 +164,6 @@ TEST_F(TransformCommandsTest, RepeatAndUnitCommands) {
   ASSERT_EQ(run_transform_command(ID_TRANS_REPEAT), 1);
   EXPECT_EQ(first_x(1), 7);
   EXPECT_EQ(undo_history().count(), 2);
-  ASSERT_EQ(run_transform_command(ID_TRANS_SCALE_INCHTOMM), 1);
-  EXPECT_NEAR(first_x(1), 2 + 5 * 25.4f, 1e-3);  // about its fix point, moved to (2, 0, 0)
   ASSERT_EQ(run_transform_command(ID_TRANS_FIXP_TO_ORIGIN), 1);
   ASSERT_EQ(run_transform_command(ID_TRANS_FIXP_COPY), 1);
   EXPECT_TRUE(transform_command_enabled(ID_TRANS_FIXP_PASTE));
@@ -393,6 +393,175 @@ TEST_F(TransformCommandsTest, RecordedLinesCarryTheReplayKeys) {
   EXPECT_NE(lines[1].find("TransMirrDirection=4"), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find("TransMirrOffset=0"), std::string::npos) << lines[1];
   EXPECT_FALSE(TransformActive());
+}
+
+// ---- Platform placement and units ----
+
+// A platform as the preferences keep one: shape and values.
+struct FakePlatform {
+  int shape;
+  float values[5];
+};
+CPlatform* as_platform(FakePlatform* p) { return reinterpret_cast<CPlatform*>(p); }
+
+std::vector<std::string> g_boxes;
+
+class PlacementUnitsTest : public TransformCommandsTest {
+ protected:
+  void SetUp() override {
+    TransformCommandsTest::SetUp();
+    g_boxes.clear();
+    shell_services().msg_box_ok = [](const char* t) {
+      g_boxes.emplace_back(t);
+      return 1;
+    };
+    platform_access().shape = [](const CPlatform* p, float v[5]) {
+      const auto* f = reinterpret_cast<const FakePlatform*>(p);
+      for (int k = 0; k < 5; ++k) v[k] = f->values[k];
+      return f->shape;
+    };
+  }
+  void TearDown() override {
+    platform_access() = PlatformAccess{};
+    TransformCommandsTest::TearDown();
+  }
+  // The ROOT current, nothing selected.
+  static void select_root() {
+    model_list_reset();
+    build_list();
+    selection_clear();
+    current_node = model_node_find(model_buffer);
+  }
+};
+
+TEST_F(PlacementUnitsTest, PlatformsProposeTheirPoints) {
+  FakePlatform cylinder{1, {0, 0, 0, 50, 100}};
+  FakePlatform box{0, {10, 20, 5, 110, 220}};
+  struct Row {
+    const char* what;
+    CPlatform* platform;
+    int command;
+    std::array<double, 3> want;
+  } rows[] = {
+      {"cylinder positive", as_platform(&cylinder), ID_MOVE_POSITIVE, {-100, -100, 0}},
+      {"cylinder center", as_platform(&cylinder), ID_MOVE_CENTER, {0, 0, 0}},
+      {"box positive", as_platform(&box), ID_MOVE_POSITIVE, {10, 20, 5}},
+      {"box center", as_platform(&box), ID_MOVE_CENTER, {60, 120, 5}},
+      {"box level", as_platform(&box), ID_MOVE_LEVEL, {5, 0, 0}},
+      {"no platform", nullptr, ID_MOVE_POSITIVE, {0, 0, 0}},
+  };
+  for (const Row& r : rows) {
+    std::array<double, 3> got{9, 9, 9};
+    placement_proposal(r.command, r.platform, got.data());
+    EXPECT_EQ(got, r.want) << r.what;
+  }
+}
+
+// The dialog gets the proposal; without a platform list (the list is empty
+// until the Platforms dialog fills it) it is the origin.
+TEST_F(PlacementUnitsTest, MovePositiveWithoutPlatformProposesTheOrigin) {
+  static std::array<double, 3> shown;
+  shown = {9, 9, 9};
+  transform_dialog_hooks().move_positive = [](double xyz[3]) {
+    std::copy(xyz, xyz + 3, shown.begin());
+    xyz[0] = -1;
+    return 1;
+  };
+  EXPECT_EQ(CShellDoc::GetPlatform(0), nullptr);
+  select_cube(1);
+  ASSERT_TRUE(transform_command_enabled(ID_MOVE_POSITIVE));
+  ASSERT_EQ(run_transform_command(ID_MOVE_POSITIVE), 1);
+  EXPECT_EQ(shown, (std::array<double, 3>{0, 0, 0}));
+  expect_box(1, {-1, 0, 0, 0, 1, 1}, "moved");
+  EXPECT_FALSE(TransformActive());
+}
+
+// Platforms reach below zero: a replayed level of -5 is taken as it is.
+TEST_F(PlacementUnitsTest, ReplayedNegativeLevelMovesThere) {
+  transform_dialog_hooks().move_level = [](double*) { return 0; };
+  select_cube(1);
+  ASSERT_EQ(replay(ID_MOVE_LEVEL, "RPMoveLevelZ=-5,"), 1);
+  expect_box(1, {5, 5, -5, 6, 6, -4}, "level");
+  ASSERT_EQ(replay(ID_MOVE_CENTER, "RPMoveCenterX=-10,RPMoveCenterY=-20,RPMoveCenterZ=-1,"), 0)
+      << "no dialog: off";
+  transform_dialog_hooks().move_center = [](double*) { return 0; };
+  ASSERT_EQ(replay(ID_MOVE_CENTER, "RPMoveCenterX=-10,RPMoveCenterY=-20,RPMoveCenterZ=-1,"), 1);
+  expect_box(1, {-10.5f, -20.5f, -1, -9.5f, -19.5f, 0}, "center");
+}
+
+TEST_F(PlacementUnitsTest, InchesToMmFollowsTheModelsUnit) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  macro_services().write_line = [](std::string_view l) { lines.emplace_back(l); };
+  select_root();
+  ASSERT_EQ(set_object_units(model_buffer, 3), 1);
+  EXPECT_FALSE(transform_command_enabled(ID_TRANS_SCALE_INCHTOMM));
+  EXPECT_TRUE(transform_command_enabled(ID_TRANS_SCALE_MMTOINCH));
+  ASSERT_EQ(set_object_units(model_buffer, 5), 1);
+  ASSERT_TRUE(transform_command_enabled(ID_TRANS_SCALE_INCHTOMM));
+  EXPECT_FALSE(transform_command_enabled(ID_TRANS_SCALE_MMTOINCH));
+  macro_recording = 1;
+  ASSERT_EQ(run_transform_command(ID_TRANS_SCALE_INCHTOMM), 1);
+  macro_recording = 0;
+  EXPECT_EQ(get_object_units(model_buffer), 3);
+  EXPECT_EQ(get_object_units(cube(0)), 3);
+  EXPECT_FALSE(transform_command_enabled(ID_TRANS_SCALE_INCHTOMM));
+  const std::array<float, 6> b = box_of(1);
+  EXPECT_NEAR(b[3] - b[0], 25.4f, 1e-3);
+  ASSERT_EQ(lines.size(), 1u);  // an empty line under the command
+  EXPECT_EQ(transform_runtime().state, 0);
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(PlacementUnitsTest, ConvertUnitScalesByTheRatioOfTheUnits) {
+  static int chosen;
+  transform_dialog_hooks().convert_unit = [](int, int* code) {
+    *code = chosen;
+    return 1;
+  };
+  struct Row {
+    int from, to;
+    float size;  // of the unit cube after
+  } rows[] = {{3, 4, 0.1f}, {5, 3, 25.4f}};
+  for (const Row& r : rows) {
+    select_root();
+    ASSERT_EQ(set_object_units(model_buffer, r.from), 1);
+    const std::array<float, 6> before = box_of(1);
+    chosen = r.to;
+    ASSERT_TRUE(transform_command_enabled(ID_TRANS_SCALE_CONVERTUNIT));
+    ASSERT_EQ(run_transform_command(ID_TRANS_SCALE_CONVERTUNIT), 1) << r.from;
+    const std::array<float, 6> b = box_of(1);
+    EXPECT_NEAR(b[3] - b[0], r.size * (before[3] - before[0]), 1e-4) << r.from << " to " << r.to;
+    EXPECT_EQ(get_object_units(model_buffer), r.to);
+  }
+  // Equal units: the box, nothing else.
+  chosen = 3;
+  const std::array<float, 6> before = box_of(1);
+  EXPECT_EQ(run_transform_command(ID_TRANS_SCALE_CONVERTUNIT), 0);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], "Current and the selected unit are the same.");
+  EXPECT_EQ(box_of(1), before);
+  EXPECT_EQ(undo_history().count(), 2);
+  EXPECT_EQ(convert_units(nullptr, 3, 5), 0);
+}
+
+TEST_F(PlacementUnitsTest, UnitCommandsBelowTheRootAskForIt) {
+  transform_dialog_hooks().convert_unit = [](int, int* code) {
+    *code = 5;
+    return 1;
+  };
+  for (int command : {ID_TRANS_SCALE_MMTOINCH, ID_TRANS_SCALE_CONVERTUNIT}) {
+    g_boxes.clear();
+    select_root();
+    ASSERT_EQ(set_object_units(model_buffer, 3), 1);
+    select_cube(1);
+    const std::array<float, 6> before = box_of(1);
+    ASSERT_TRUE(transform_command_enabled(command)) << command;
+    EXPECT_EQ(run_transform_command(command), 0);
+    EXPECT_EQ(g_boxes, (std::vector<std::string>{"Please select Model Tree root All"})) << command;
+    EXPECT_EQ(box_of(1), before);
+    EXPECT_EQ(get_object_units(cube(1)), 3);
+  }
 }
 
 }  // namespace

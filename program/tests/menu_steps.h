@@ -178,6 +178,26 @@ class MenuSteps : public GuiSteps {
     wait_quiet(run->pid());
     return run;
   }
+  // Starts the program with an edition switch ("-d", "-i", ...) on `model`,
+  // answers the units question, waits for a main window with File and Help
+  // menus and passes the operation mode chooser; null when a step failed.
+  std::unique_ptr<Program> open_edition(const std::string& edition, const fs::path& model) {
+    log_ = dir_ / "windows.log";
+    seen_ = 0;
+    const std::vector<std::string> env = {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
+                                          "RV_WINDOW_TEXT_LOG=" + log_.string()};
+    auto run = std::make_unique<Program>(dir_, std::vector<std::string>{edition, model.string()}, true, env);
+    const Window units = run->wait_window("Choose units for part", 300);
+    if (!units || !answer(units)) return nullptr;
+    const auto frame = next_shown(run->pid(), [](const Shown& s) {
+      return !s.title.empty() && s.label("File") && s.label("Help");
+    });
+    if (!frame) return nullptr;
+    frame_ = *frame;
+    if (const Window mode = wait_titled("Choose the Operation Mode", 5)) press(mode, XK_Escape);
+    wait_quiet(run->pid());
+    return run;
+  }
   // The file chooser ("Open", or the title given) that comes next given the
   // path; false when none came.
   bool choose_file(pid_t pid, const fs::path& path, const std::string& title = "Open") {
