@@ -147,6 +147,13 @@ struct CommandBinding {
   bool (*checked)() = nullptr;  // the check mark of a checkable item
 };
 
+// A row run by the document's transform commands, with their update rule and
+// check mark.
+template <int Id>
+constexpr CommandBinding transform_row() {
+  return {Id, run_transform<Id>, UpdateRule::kCommon, transform_enabled<Id>, transform_checked<Id>};
+}
+
 const CommandBinding kBindings[] = {
     {ID_VERIFY, OnVerify, UpdateRule::kCommon},
     {ID_SHELL, OnShell, UpdateRule::kCommon, shell_command_enabled},
@@ -382,6 +389,29 @@ const CommandBinding kBindings[] = {
     {kIdLocateSelectCurrent, OnLocateerrorsSelectCurrent, UpdateRule::kIdle, idle_not_recording},
     {ID_LOCATEERRORS_SHOWTHROUG, DoLocateerrorsShowthrough, UpdateRule::kAlways, locator_toggle_enabled,
      locate_show_through_checked},
+    // Fix points, user planes and the moves in the viewing plane.
+    transform_row<ID_TRANS_FIXP_CENTER>(),
+    transform_row<ID_TRANS_FIXP_BBMIN>(),
+    transform_row<ID_TRANS_FIXP_BBMAX>(),
+    transform_row<ID_TRANS_MOVFIXP_CENTER>(),
+    transform_row<ID_TRANS_MOVFIXP_BBMIN>(),
+    transform_row<ID_TRANS_MOVFIXP_BBMAX>(),
+    transform_row<ID_TRANS_SCAFIXP_CENTER>(),
+    transform_row<ID_TRANS_SCAFIXP_BBMIN>(),
+    transform_row<ID_TRANS_SCAFIXP_BBMAX>(),
+    transform_row<ID_TRANS_ROTFIXP_CENTER>(),
+    transform_row<ID_TRANS_ROTFIXP_BBMIN>(),
+    transform_row<ID_TRANS_ROTFIXP_BBMAX>(),
+    transform_row<ID_TRANS_FIXP_SELECT>(),
+    transform_row<ID_TRANS_FIXP_ORIGIN>(),
+    transform_row<ID_TRANS_REFPL_XYPLANE>(),
+    transform_row<ID_TRANS_REFPL_ZXPLANE>(),
+    transform_row<ID_TRANS_REFPL_YZPLANE>(),
+    transform_row<ID_TRANS_MOVE_UP>(),
+    transform_row<ID_TRANS_MOVE_SIDEW>(),
+    {ID_TRANS_UNDO, OnTransUndo, UpdateRule::kNone},
+    transform_row<ID_TRANS_FIXPOINT>(),
+    transform_row<ID_TRANS_REFPLANE>(),
 };
 
 struct SheetBinding {
