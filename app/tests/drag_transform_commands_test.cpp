@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "app/command_ids.h"
+#include "app/pick_transform_commands.h"
+#include "app/undo_history.h"
+#include "model/model_list.h"
 #include "core/shell.h"
 #include "transform/tests/transform_fixture.h"
 #include "transform/transform_state.h"
@@ -180,6 +183,23 @@ TEST_F(ScaleWarning, CurvesOnlyModelAndOtherEditionsAreNotAsked) {
   g_edition.edition = 3;
   EXPECT_EQ(run_drag_transform_command(ID_TRANS_SCALE_INTER), 1);
   EXPECT_EQ(asked, 0);
+}
+
+// Plane-to-Plane keeps the model in an undo step before it starts, unless
+// the model is empty: then it starts without one.
+TEST_F(DragTransformCommands, PlaneToPlaneOnAnEmptyModelStartsWithoutAnUndoStep) {
+  build_list();
+  current_node = model_node_find(model_buffer);
+  ASSERT_TRUE(model_is_empty());
+  const int steps = undo_history().count();
+  ASSERT_TRUE(pick_transform_command_enabled(ID_TRANS_ROTATE_TRIANG));
+  ASSERT_EQ(run_pick_transform_command(ID_TRANS_ROTATE_TRIANG), 1);
+  EXPECT_EQ(undo_history().count(), steps);
+  EXPECT_EQ(transform_runtime().state, XF_ROTATE_TRIANG);
+  EXPECT_TRUE(TransformActive());
+  EXPECT_EQ(get_view_state(), STATE_TRANSFORM);
+  EXPECT_TRUE(g_warnings.empty());
+  transform_pick_finish();
 }
 
 }  // namespace
