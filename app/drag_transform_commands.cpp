@@ -46,9 +46,9 @@ DragTransformHooks g_hooks{ask_in_warning_dialog};
 int scale_warning_passed() {
   if (g_edition.edition != 2 || !get_scale_warning() || !entity_has_model_object(current_record(), 0)) return 1;
   int dont_ask = 0;
-  const int ok = g_hooks.scale_warning &&
-                 g_hooks.scale_warning(GetLangTextOr(kWarnScaling, "Scaling changes the real object dimensions. continue ?"),
-                                       &dont_ask);
+  const std::string question =
+      GetLangTextOr(kWarnScaling, "Scaling changes the real object dimensions. continue ?");
+  const int ok = g_hooks.scale_warning && g_hooks.scale_warning(question, &dont_ask);
   if (dont_ask) clear_scale_warning();
   return ok;
 }

@@ -214,6 +214,7 @@ class CShellDoc : public wxDocument {
   static void TransScaleNumeric();
   static void TransRotateNumeric();
   static void TransMirrorNumeric();
+  static void TransFixpNumeric();
 
  private:
   std::optional<std::string> open_title_;

@@ -150,26 +150,30 @@ float read_field(const std::string& text) {
 
 void warn(int id, const char* fallback) { MsgBoxWarn(GetLangTextOr(id, fallback).c_str()); }
 
-// The opening of a numeric command: refused for a current node without data
-// and for entities that hold a printer platform; else the error locator
-// reset, the state set and the Transform interaction state made current.
+// A current node without data, refused with its message. True when refused.
+bool empty_node_refused() {
+  if (!entity_nothing_to_draw(current_record())) return false;
+  warn(kEmptySelection, "The selected model has no data.");
+  return true;
+}
+
 // The refusals of the numeric commands, shown: a current node without data,
-// an entity missing or holding a printer platform. True when refused.
-bool numeric_refusal_shown() {
+// with platform an entity missing or holding a printer platform. True when
+// refused.
+bool numeric_refusal_shown(bool platform) {
   int32_t* rec = current_record();
-  if (entity_nothing_to_draw(rec)) {
-    warn(kEmptySelection, "The selected model has no data.");
-    return true;
-  }
-  if (entity_holds_platform(rec)) {
+  if (empty_node_refused()) return true;
+  if (platform && entity_holds_platform(rec)) {
     warn(kNoTransAllowed, "Transformations not allowed for the selected object.");
     return true;
   }
   return false;
 }
 
-bool numeric_open(int state) {
-  if (numeric_refusal_shown()) return false;
+// The opening of a numeric command: the refusals; else the error locator
+// reset, the state set and the Transform interaction state made current.
+bool numeric_open(int state, bool platform = true) {
+  if (numeric_refusal_shown(platform)) return false;
   if (numeric_transform_services().reset_error_locator) numeric_transform_services().reset_error_locator();
   TransformRuntime& rt = transform_runtime();
   rt.state = state;
@@ -260,16 +264,7 @@ int move_to_origin() {
 // Fix point > Numeric: no platform test; the values replayed, shown and
 // recorded are the numeric fix point's.
 int numeric_fixpoint() {
-  if (entity_nothing_to_draw(current_record())) {
-    warn(kEmptySelection, "The selected model has no data.");
-    return 0;
-  }
-  if (numeric_transform_services().reset_error_locator) numeric_transform_services().reset_error_locator();
-  TransformRuntime& rt = transform_runtime();
-  rt.state = XF_FIXP_NUMERIC;
-  record_view();
-  rt.active = 1;
-  set_view_state(STATE_TRANSFORM);
+  if (!numeric_open(XF_FIXP_NUMERIC, false)) return 0;
   float* fix = g_numeric.fix;
   macro_params_reset();
   macro_params_add_float(&fix[0], "TransFixNumFx", 0, -kFloatMax, kFloatMax);
@@ -287,7 +282,8 @@ int numeric_fixpoint() {
     return true;
   });
   int done = 0;
-  if (ok) done = numeric_apply("OnTransFixpNumeric::OnOK", [&] { return set_fixpoint_here(fix[0], fix[1], fix[2]); });
+  if (ok)
+    done = numeric_apply("OnTransFixpNumeric::OnOK", [&] { return set_fixpoint_here(fix[0], fix[1], fix[2]); });
   numeric_close();
   return done;
 }
@@ -541,16 +537,10 @@ int run_fixpoint_command(int command, bool* known) {
   switch (command) {
     case ID_TRANS_FIXP_NUMERIC: return numeric_fixpoint();
     case ID_TRANS_FIXP_TO_ORIGIN:
-      if (entity_nothing_to_draw(current_record())) {
-        warn(kEmptySelection, "The selected model has no data.");
-        return 0;
-      }
+      if (empty_node_refused()) return 0;
       return numeric_apply("OnTransFixpToOrigin::OnOK", [] { return set_fixpoint_here(0, 0, 0); });
     case ID_TRANS_FIXP_ORIGIN:
-      if (entity_nothing_to_draw(current_record())) {
-        warn(kEmptySelection, "The selected model has no data.");
-        return 0;
-      }
+      if (empty_node_refused()) return 0;
       empty_macro_line(command);
       return set_fixpoint_here(0, 0, 0);
     case ID_TRANS_FIXP_SHOW:
@@ -602,6 +592,7 @@ void CShellDoc::TransMoveEditpt() { run_transform_command(ID_TRANS_MOVE_EDITPT);
 void CShellDoc::TransScaleNumeric() { run_transform_command(ID_TRANS_SCALE_NUMERIC); }
 void CShellDoc::TransRotateNumeric() { run_transform_command(ID_TRANS_ROTATE_NUMERIC); }
 void CShellDoc::TransMirrorNumeric() { run_transform_command(ID_TRANS_MIRROR_NUMERIC); }
+void CShellDoc::TransFixpNumeric() { run_transform_command(ID_TRANS_FIXP_NUMERIC); }
 
 bool transform_pick_mode_allowed() { return pick_mode_allowed(); }
 bool transform_selection_transformable() { return selection_transformable(); }
