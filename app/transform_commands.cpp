@@ -444,22 +444,18 @@ void redraw_busy(const char* reason) {
 struct FixpointModeCommand {
   int menu = -1, mode = 0;
 };
+// By menu, the centre, minimum and maximum commands.
+constexpr int kFixpointModeCommands[4][3] = {
+    {ID_TRANS_FIXP_CENTER, ID_TRANS_FIXP_BBMIN, ID_TRANS_FIXP_BBMAX},
+    {ID_TRANS_MOVFIXP_CENTER, ID_TRANS_MOVFIXP_BBMIN, ID_TRANS_MOVFIXP_BBMAX},
+    {ID_TRANS_SCAFIXP_CENTER, ID_TRANS_SCAFIXP_BBMIN, ID_TRANS_SCAFIXP_BBMAX},
+    {ID_TRANS_ROTFIXP_CENTER, ID_TRANS_ROTFIXP_BBMIN, ID_TRANS_ROTFIXP_BBMAX},
+};
 FixpointModeCommand fixpoint_mode_command(int command) {
-  switch (command) {
-    case ID_TRANS_FIXP_CENTER: return {0, 1};
-    case ID_TRANS_FIXP_BBMIN: return {0, 2};
-    case ID_TRANS_FIXP_BBMAX: return {0, 3};
-    case ID_TRANS_MOVFIXP_CENTER: return {1, 1};
-    case ID_TRANS_MOVFIXP_BBMIN: return {1, 2};
-    case ID_TRANS_MOVFIXP_BBMAX: return {1, 3};
-    case ID_TRANS_SCAFIXP_CENTER: return {2, 1};
-    case ID_TRANS_SCAFIXP_BBMIN: return {2, 2};
-    case ID_TRANS_SCAFIXP_BBMAX: return {2, 3};
-    case ID_TRANS_ROTFIXP_CENTER: return {3, 1};
-    case ID_TRANS_ROTFIXP_BBMIN: return {3, 2};
-    case ID_TRANS_ROTFIXP_BBMAX: return {3, 3};
-    default: return {};
-  }
+  for (int menu = 0; menu < 4; ++menu)
+    for (int k = 0; k < 3; ++k)
+      if (kFixpointModeCommands[menu][k] == command) return {menu, k + 1};
+  return {};
 }
 
 int menu_mode(int menu) {
