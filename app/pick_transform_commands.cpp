@@ -11,6 +11,7 @@
 #include "app/undo_history.h"
 #include "core/operation_status.h"
 #include "model/model_list.h"
+#include "model/selection.h"
 #include "transform/fixpoint.h"
 #include "transform/transform_state.h"
 
@@ -28,6 +29,7 @@ int state_of(int command) {
     case ID_TRANS_ROTATE_TRIANG: return XF_ROTATE_TRIANG;
     case ID_TRANS_ROTATE_FACET: return XF_ROTATE_FACET;
     case ID_TRANS_FIXP_INTER: return XF_FIXP_INTER;
+    case ID_TRANS_FIXP_SELECT: return XF_FIXP_SELECT;
     default: return XF_NONE;
   }
 }
@@ -41,9 +43,12 @@ bool pick_transform_command_enabled(int command) {
   switch (command) {
     case ID_TRANS_MOVE_PTTOPT:
     case ID_TRANS_ROTATE_TRIANG:
-    case ID_TRANS_ROTATE_FACET: return transform_pick_mode_allowed();
+    case ID_TRANS_ROTATE_FACET: return transform_pick_mode_allowed() && transform_selection_transformable();
     // Also in the four-pane layout.
-    case ID_TRANS_FIXP_INTER: return GetOperationStatus() == 0 && current_node && !macro_recording;
+    case ID_TRANS_FIXP_INTER:
+      return GetOperationStatus() == 0 && current_node && !macro_recording && transform_selection_transformable();
+    case ID_TRANS_FIXP_SELECT:
+      return GetOperationStatus() == 0 && current_node && !macro_recording && selection_count() <= 1;
     default: return false;
   }
 }
@@ -51,16 +56,20 @@ bool pick_transform_command_enabled(int command) {
 int run_pick_transform_command(int command) {
   const int state = state_of(command);
   if (state == XF_NONE || !pick_transform_command_enabled(command)) return 0;
+  // The transform modes also refuse printer platforms and reset the error
+  // locator; the fix-point modes do neither.
+  const bool fixpoint = state == XF_FIXP_INTER || state == XF_FIXP_SELECT;
+  if (transform_mode_refused(!fixpoint)) return 0;
+  if (!fixpoint) transform_reset_error_locator();
   // The rotations record no transform step of their own: the model is kept
   // before the mode begins.
   const bool rotation = state == XF_ROTATE_TRIANG || state == XF_ROTATE_FACET;
-  const bool drawable = current_node && !entity_nothing_to_draw(model_node_entity(current_node));
-  if (rotation && drawable && !model_is_empty()) undo_history().RecordStep("Rotate", undo_model_snapshot);
-  if (rotation && drawable) {
+  if (rotation && !model_is_empty()) undo_history().RecordStep("Rotate", undo_model_snapshot);
+  if (rotation) {
     transform_mode_hooks().hide_bar = hide_rotate_bar;
     if (g_bars.show) g_bars.show(state);
   }
-  return start_transform_pick_mode(state);
+  return start_transform_pick_mode(state, !fixpoint);
 }
 
 void bind_pick_transform_commands(CShellDoc& doc) {

@@ -226,6 +226,7 @@ class CShellDoc : public wxDocument {
   static void TransScaleNumeric();
   static void TransRotateNumeric();
   static void TransMirrorNumeric();
+  static void TransFixpNumeric();
 
   // The platform at an index (from 0) of the platform list, and the list's
   // element to edit; null when the list is empty or the index past its end.

@@ -33,6 +33,7 @@
 #include "model/selection.h"
 #include "select/pick_buffers.h"
 #include "transform/fixpoint.h"
+#include "transform/fixpoint_draw.h"
 #include "transform/model_utils.h"
 #include "transform/operations.h"
 #include "transform/transform_state.h"
@@ -90,19 +91,25 @@ bool pick_mode_allowed() {
   return !busy() && current_node && !view_panes().four_view && !macro_recording;
 }
 
+void record_view() {
+  if (view_hooks().record_view_state) view_hooks().record_view_state(current_view_kind);
+}
+
 // Starts a pick mode: its state written over the one it found, the Transform
 // interaction state pushed, the view's modal bracket begun.
-int start_pick_mode(int state) {
-  if (entity_nothing_to_draw(current_record())) {
-    MsgBoxWarn(GetLangTextOr(kEmptySelection, "The selected model has no data.").c_str());
-    return 0;
-  }
+int start_pick_mode(int state, bool active) {
   save_transform_state();
   transform_runtime().state = state;
+  record_view();
+  if (active) transform_runtime().active = 1;
   push_view_state(STATE_TRANSFORM);
   transform_pick_begin();
   return 1;
 }
+
+// The model tree's empty-node flag: a current node whose entity has nothing
+// to draw, inside a model that holds something.
+bool current_node_empty() { return !model_is_empty() && entity_nothing_to_draw(current_record()); }
 
 constexpr int kNoTransAllowed = 40328;  // IDS_NOTRANS_ALLOWED
 constexpr int kSelectRoot = 41541;      // IDS_SELECT_ROOT
@@ -115,7 +122,7 @@ struct NumericMemory {
   int move_mode = 1;  // 0 absolute, 1 relative
   double rotate_angle = 90;
   int rotate_axis = 1;
-  std::string fix_text[3];  // the fix-point dialog's last texts
+  float fix[3] = {0, 0, 0};  // the numeric fix point
 };
 NumericMemory g_numeric;
 NumericTransformServices g_numeric_services;
@@ -142,35 +149,39 @@ float read_field(const std::string& text) {
 
 void warn(int id, const char* fallback) { MsgBoxWarn(GetLangTextOr(id, fallback).c_str()); }
 
-// The opening of a numeric command: refused for a current node without data
-// and for entities that hold a printer platform; else the error locator
-// reset, the state set and the Transform interaction state made current.
+// A current node without data, refused with its message. True when refused.
+bool empty_node_refused() {
+  if (!entity_nothing_to_draw(current_record())) return false;
+  warn(kEmptySelection, "The selected model has no data.");
+  return true;
+}
+
 // The refusals of the numeric commands, shown: a current node without data,
-// an entity missing or holding a printer platform. True when refused.
-// The unit commands want the ROOT too (root_only).
-bool numeric_refusal_shown(bool root_only = false) {
+// with platform an entity missing or holding a printer platform, with
+// root_only (the unit commands) a current node below the ROOT. True when
+// refused.
+bool numeric_refusal_shown(bool platform, bool root_only = false) {
   int32_t* rec = current_record();
-  if (entity_nothing_to_draw(rec)) {
-    warn(kEmptySelection, "The selected model has no data.");
-    return true;
-  }
+  if (empty_node_refused()) return true;
   if (root_only && get_record_listdepth(rec) > 0) {
     MsgBoxOk(GetLangTextOr(kSelectRoot, "Please select Model Tree root All").c_str());
     return true;
   }
-  if (entity_holds_platform(rec)) {
+  if (platform && entity_holds_platform(rec)) {
     warn(kNoTransAllowed, "Transformations not allowed for the selected object.");
     return true;
   }
   return false;
 }
 
-bool numeric_open(int state) {
-  if (numeric_refusal_shown()) return false;
+// The opening of a numeric command: the refusals; else the error locator
+// reset, the state set and the Transform interaction state made current.
+bool numeric_open(int state, bool platform = true) {
+  if (numeric_refusal_shown(platform)) return false;
   if (numeric_transform_services().reset_error_locator) numeric_transform_services().reset_error_locator();
   TransformRuntime& rt = transform_runtime();
   rt.state = state;
-  if (view_hooks().record_view_state) view_hooks().record_view_state(current_view_kind);
+  record_view();
   rt.active = 1;
   set_view_state(STATE_TRANSFORM);
   return true;
@@ -254,13 +265,31 @@ int move_to_origin() {
   });
 }
 
+// Fix point > Numeric: no platform test; the values replayed, shown and
+// recorded are the numeric fix point's.
 int numeric_fixpoint() {
-  TransformDialogHooks& h = transform_dialog_hooks();
-  double cur[3];
-  const bool have = selection_is_multiple() ? get_multiselect_fixpoint(cur) : get_object_fixpoint(cur);
-  if (!h.fixpoint || !h.fixpoint(have ? cur : nullptr, g_numeric.fix_text)) return 0;
-  const std::string* t = g_numeric.fix_text;
-  return set_fixpoint_here(read_field(t[0]), read_field(t[1]), read_field(t[2]));
+  if (!numeric_open(XF_FIXP_NUMERIC, false)) return 0;
+  float* fix = g_numeric.fix;
+  macro_params_reset();
+  macro_params_add_float(&fix[0], "TransFixNumFx", 0, -kFloatMax, kFloatMax);
+  macro_params_add_float(&fix[1], "TransFixNumFy", 0, -kFloatMax, kFloatMax);
+  macro_params_add_float(&fix[2], "TransFixNumFz", 0, -kFloatMax, kFloatMax);
+  const bool ok = ask_with_macro(ID_TRANS_FIXP_NUMERIC, [&] {
+    TransformDialogHooks& h = transform_dialog_hooks();
+    double cur[3];
+    const bool have = selection_is_multiple() ? get_multiselect_fixpoint(cur) : get_object_fixpoint(cur);
+    std::string texts[3];
+    for (int k = 0; k < 3; ++k) texts[k] = field_text(fix[k]);
+    if (!h.fixpoint || !h.fixpoint(have ? cur : nullptr, texts)) return false;
+    // The line recorded after the dialog holds the values entered.
+    for (int k = 0; k < 3; ++k) fix[k] = read_field(texts[k]);
+    return true;
+  });
+  int done = 0;
+  if (ok)
+    done = numeric_apply("OnTransFixpNumeric::OnOK", [&] { return set_fixpoint_here(fix[0], fix[1], fix[2]); });
+  numeric_close();
+  return done;
 }
 
 int numeric_rotate() {
@@ -427,7 +456,7 @@ bool unit_scale_enabled(int from_code) {
 void show_current_node_status() { CModelDialogBar::ShowNodeStatus(current_node); }
 
 int unit_scale(int command) {
-  if (numeric_refusal_shown(true)) return 0;
+  if (numeric_refusal_shown(true, true)) return 0;
   const bool to_mm = command == ID_TRANS_SCALE_INCHTOMM;
   auto ask = [command] {
     macro_params_reset();
@@ -443,7 +472,7 @@ int unit_scale(int command) {
 }
 
 int convert_unit_command() {
-  if (numeric_refusal_shown(true)) return 0;
+  if (numeric_refusal_shown(true, true)) return 0;
   if (numeric_transform_services().reset_error_locator) numeric_transform_services().reset_error_locator();
   int32_t* rec = current_record();
   const int from = get_object_units(rec);
@@ -535,6 +564,159 @@ int run_placing(int command) {
   return 0;
 }
 
+// ---- Fix points and user planes ------------------------------------------
+
+// Replays and records the command's empty line.
+void empty_macro_line(int command) {
+  macro_params_reset();
+  macro_params_replay();
+  macro_params_record_line(command);
+}
+
+void redraw_busy(const char* reason) {
+  BeginBusyCursor();
+  redraw(reason);
+  EndBusyCursor();
+}
+
+// The fix-point mode commands: the menu (0 general, 1 move, 2 scale,
+// 3 rotate) and the mode (1 centre, 2 minimum, 3 maximum); menu -1 for
+// another command.
+struct FixpointModeCommand {
+  int menu = -1, mode = 0;
+};
+// By menu, the centre, minimum and maximum commands.
+constexpr int kFixpointModeCommands[4][3] = {
+    {ID_TRANS_FIXP_CENTER, ID_TRANS_FIXP_BBMIN, ID_TRANS_FIXP_BBMAX},
+    {ID_TRANS_MOVFIXP_CENTER, ID_TRANS_MOVFIXP_BBMIN, ID_TRANS_MOVFIXP_BBMAX},
+    {ID_TRANS_SCAFIXP_CENTER, ID_TRANS_SCAFIXP_BBMIN, ID_TRANS_SCAFIXP_BBMAX},
+    {ID_TRANS_ROTFIXP_CENTER, ID_TRANS_ROTFIXP_BBMIN, ID_TRANS_ROTFIXP_BBMAX},
+};
+FixpointModeCommand fixpoint_mode_command(int command) {
+  for (int menu = 0; menu < 4; ++menu)
+    for (int k = 0; k < 3; ++k)
+      if (kFixpointModeCommands[menu][k] == command) return {menu, k + 1};
+  return {};
+}
+
+int menu_mode(int menu) {
+  switch (menu) {
+    case 1: return get_move_fixpoint_mode();
+    case 2: return get_scale_fixpoint_mode();
+    case 3: return get_rotate_fixpoint_mode();
+    default: return get_fixpoint_mode();
+  }
+}
+
+void set_menu_mode(FixpointModeCommand c) {
+  switch (c.menu) {
+    case 1: set_move_fixpoint_mode(c.mode); break;
+    case 2: set_scale_fixpoint_mode(c.mode); break;
+    case 3: set_rotate_fixpoint_mode(c.mode); break;
+    default:
+      set_fixpoint_mode_all(c.mode);
+      refresh_fixpoint_marker();
+      break;
+  }
+}
+
+// The user plane a command sets: 1 XY, 2 ZX, 3 YZ, 4 the viewing plane.
+int user_plane_code(int command) {
+  switch (command) {
+    case ID_TRANS_REFPL_XYPLANE: return 1;
+    case ID_TRANS_REFPL_ZXPLANE: return 2;
+    case ID_TRANS_REFPL_YZPLANE: return 3;
+    case ID_TRANS_REFPL_VIEW: return 4;
+    default: return 0;
+  }
+}
+
+bool fixpoint_command_enabled(int command, bool* known) {
+  *known = true;
+  const bool common = !busy() && current_node != nullptr;
+  const bool single = common && selection_count() <= 1;
+  if (fixpoint_mode_command(command).menu >= 0)
+    return command == ID_TRANS_MOVFIXP_BBMAX ? common : single;
+  switch (command) {
+    case ID_TRANS_FIXP_NUMERIC:
+    case ID_TRANS_FIXP_TO_ORIGIN:
+    case ID_TRANS_FIXP_SHOW:
+    case ID_TRANS_FIXP_COPY:
+    case ID_TRANS_FIXP_FREEZE: return common && selection_transformable();
+    case ID_TRANS_FIXP_PASTE: return common && has_copied_fixpoint() && selection_transformable();
+    case ID_TRANS_FIXP_ORIGIN:
+    case ID_TRANS_REFPL_VIEW: return common;
+    case ID_TRANS_REFPL_XYPLANE:
+    case ID_TRANS_REFPL_ZXPLANE:
+    case ID_TRANS_REFPL_YZPLANE: return single;
+    case ID_TRANS_REFPL_POINTS:
+    case ID_TRANS_REFPL_TRIANGLE: return pick_mode_allowed();
+    // They set nothing themselves.
+    case ID_TRANS_FIXPOINT:
+    case ID_TRANS_REFPLANE: return false;
+    default: *known = false; return false;
+  }
+}
+
+// Runs a fix-point or user-plane command; *known false for another one.
+int run_fixpoint_command(int command, bool* known) {
+  *known = true;
+  if (const FixpointModeCommand c = fixpoint_mode_command(command); c.menu >= 0) {
+    empty_macro_line(command);
+    set_menu_mode(c);
+    return 1;
+  }
+  if (const int code = user_plane_code(command)) {
+    empty_macro_line(command);
+    set_user_plane_from(code);
+    return 1;
+  }
+  switch (command) {
+    case ID_TRANS_FIXP_NUMERIC: return numeric_fixpoint();
+    case ID_TRANS_FIXP_TO_ORIGIN:
+      if (empty_node_refused()) return 0;
+      return numeric_apply("OnTransFixpToOrigin::OnOK", [] { return set_fixpoint_here(0, 0, 0); });
+    case ID_TRANS_FIXP_ORIGIN:
+      if (empty_node_refused()) return 0;
+      empty_macro_line(command);
+      return set_fixpoint_here(0, 0, 0);
+    case ID_TRANS_FIXP_SHOW:
+      empty_macro_line(command);
+      set_show_fixpoint(!get_show_fixpoint());
+      redraw_busy("OnTransFixpShow");
+      return 1;
+    case ID_TRANS_FIXP_COPY: empty_macro_line(command); return copy_fixpoint();
+    case ID_TRANS_FIXP_PASTE: {
+      empty_macro_line(command);
+      const int done = paste_fixpoint();
+      redraw_busy("OnTransFixpPaste");
+      return done;
+    }
+    case ID_TRANS_FIXP_FREEZE:
+      empty_macro_line(command);
+      if (is_fixpoint_frozen()) {
+        freeze_fixpoint(false);
+        redraw_busy("OnTransFixpFreeze");
+        return 1;
+      }
+      // The fix point shown is the move fix point of the moment, unless one
+      // was picked on the model (mode 4): that one is frozen.
+      if (get_fixpoint_mode() != 4) {
+        double p[3];
+        if (get_move_fixpoint(p)) set_current_fixpoint(p[0], p[1], p[2]);
+      }
+      freeze_fixpoint(true);
+      return 1;
+    case ID_TRANS_REFPL_POINTS:
+      if (transform_mode_refused(false)) return 0;
+      return start_pick_mode(XF_REFPL_POINTS, true);
+    case ID_TRANS_REFPL_TRIANGLE:
+      if (transform_mode_refused(false)) return 0;
+      return start_pick_mode(XF_REFPL_TRIANGLE, true);
+    default: *known = false; return 0;
+  }
+}
+
 }  // namespace
 
 NumericTransformServices& numeric_transform_services() { return g_numeric_services; }
@@ -556,9 +738,11 @@ void CShellDoc::TransMoveEditpt() { run_transform_command(ID_TRANS_MOVE_EDITPT);
 void CShellDoc::TransScaleNumeric() { run_transform_command(ID_TRANS_SCALE_NUMERIC); }
 void CShellDoc::TransRotateNumeric() { run_transform_command(ID_TRANS_ROTATE_NUMERIC); }
 void CShellDoc::TransMirrorNumeric() { run_transform_command(ID_TRANS_MIRROR_NUMERIC); }
+void CShellDoc::TransFixpNumeric() { run_transform_command(ID_TRANS_FIXP_NUMERIC); }
 
 bool transform_pick_mode_allowed() { return pick_mode_allowed(); }
-int start_transform_pick_mode(int state) { return start_pick_mode(state); }
+bool transform_selection_transformable() { return selection_transformable(); }
+int start_transform_pick_mode(int state, bool active) { return start_pick_mode(state, active); }
 
 int transform_undo_call(int op, UndoBlockPtr& block, EntityLocation*) {
   auto* b = dynamic_cast<TransformUndoBlock*>(block.get());
@@ -602,10 +786,48 @@ void install_transform_services() {
   if (!modes.run_command) modes.run_command = [](int id) { run_transform_command(id); };
 }
 
-bool transform_command_enabled(int command) {
+bool transform_mode_refused(bool platform) {
+  if (current_node_empty()) {
+    warn(kEmptySelection, "The selected model has no data.");
+    return true;
+  }
+  int32_t* rec = current_record();
+  if (platform && (!rec || entity_holds_platform(rec))) {
+    warn(kNoTransAllowed, "Transformations not allowed for the selected object.");
+    return true;
+  }
+  return false;
+}
+
+void transform_reset_error_locator() {
+  if (numeric_transform_services().reset_error_locator) numeric_transform_services().reset_error_locator();
+}
+void transform_record_view_state() { record_view(); }
+
+bool transform_command_checked(int command) {
+  if (const FixpointModeCommand c = fixpoint_mode_command(command); c.menu >= 0) return menu_mode(c.menu) == c.mode;
+  const TransformRuntime& rt = transform_runtime();
   switch (command) {
-    case ID_TRANS_REPEAT: return !busy() && repeat_transform_enabled();
-    case ID_TRANS_DUPLICATE: return !busy() && duplicate_available();
+    case ID_TRANS_FIXP_FREEZE: return is_fixpoint_frozen();
+    case ID_TRANS_FIXP_SHOW: return get_show_fixpoint();
+    case ID_TRANS_FIXP_SELECT: return rt.active && rt.state == XF_FIXP_SELECT;
+    case ID_TRANS_MOVE_UP: return rt.state == XF_MOVE_UP;
+    case ID_TRANS_MOVE_SIDEW: return rt.state == XF_MOVE_SIDEW;
+    default: return false;
+  }
+}
+
+bool transform_command_enabled(int command) {
+  bool known = false;
+  if (const bool on = fixpoint_command_enabled(command, &known); known) return on;
+  const bool common = !busy() && current_node != nullptr && !macro_recording;
+  switch (command) {
+    case ID_TRANS_REPEAT: return common && repeat_transform_enabled() && selection_transformable();
+    case ID_TRANS_DUPLICATE:
+      return common && selection_count() <= 1 && selection_transformable() && duplicate_available();
+    case ID_TRANS_MOVE_UP:
+    case ID_TRANS_MOVE_SIDEW: return drag_transform_command_enabled(command);
+    case ID_TRANS_FIXP_SELECT: return pick_transform_command_enabled(command);
     case ID_TRANS_SCALE_MMTOINCH: return unit_scale_enabled(UNIT_MM);
     case ID_TRANS_SCALE_INCHTOMM: return unit_scale_enabled(UNIT_INCH);
     case ID_TRANS_SCALE_CONVERTUNIT:
@@ -613,15 +835,6 @@ bool transform_command_enabled(int command) {
     case ID_MOVE_POSITIVE:
     case ID_MOVE_CENTER:
     case ID_MOVE_LEVEL: return placing_enabled(placing_dialog_present(command));
-    case ID_TRANS_FIXP_TO_ORIGIN:
-    case ID_TRANS_FIXP_COPY: return drawable_selection();
-    case ID_TRANS_FIXP_PASTE: return drawable_selection() && has_copied_fixpoint();
-    case ID_TRANS_FIXP_FREEZE:
-    case ID_TRANS_FIXP_SHOW:
-    case ID_TRANS_REFPL_VIEW: return !busy();
-    case ID_TRANS_REFPL_POINTS:
-    case ID_TRANS_REFPL_TRIANGLE: return pick_mode_allowed();
-    case ID_TRANS_FIXP_NUMERIC: return !busy() && current_node != nullptr;
     case ID_TRANS_MOVE_EDITPT:
     case ID_TRANS_ROTATE_NUMERIC:
     case ID_TRANS_SCALE_NUMERIC:
@@ -641,10 +854,20 @@ bool transform_command_enabled(int command) {
 
 int run_transform_command(int command) {
   if (!transform_command_enabled(command)) return 0;
+  bool known = false;
+  if (const int done = run_fixpoint_command(command, &known); known) return done;
   int done = 0;
   switch (command) {
     case ID_TRANS_REPEAT: done = repeat_transform(); break;
+    case ID_TRANS_MOVE_UP:
+    case ID_TRANS_MOVE_SIDEW: return run_drag_transform_command(command);
+    case ID_TRANS_FIXP_SELECT: return run_pick_transform_command(command);
     case ID_TRANS_DUPLICATE: {
+      // Only Yes at the large-model question goes on; an empty model has
+      // nothing to copy.
+      if (numeric_transform_services().large_model_question && !numeric_transform_services().large_model_question())
+        return 0;
+      if (model_is_empty()) return 0;
       const int recorded =
           undo_history().RecordStep(GetLangTextOr(kDuplicateName, "Duplicate"), undo_model_snapshot);
       done = duplicate_selection();
@@ -659,30 +882,6 @@ int run_transform_command(int command) {
     case ID_MOVE_POSITIVE:
     case ID_MOVE_CENTER:
     case ID_MOVE_LEVEL: return run_placing(command);
-    case ID_TRANS_FIXP_TO_ORIGIN: done = set_fixpoint_here(0, 0, 0); break;
-    case ID_TRANS_FIXP_COPY: done = copy_fixpoint(); break;
-    case ID_TRANS_FIXP_PASTE: done = paste_fixpoint(); break;
-    case ID_TRANS_FIXP_FREEZE:
-      if (!is_fixpoint_frozen() && get_fixpoint_mode() != 4) {
-        // The fix point shown is the move fix point of the moment, unless
-        // one was picked on the model (mode 4): that one is frozen.
-        double p[3];
-        if (get_move_fixpoint(p)) set_current_fixpoint(p[0], p[1], p[2]);
-      }
-      freeze_fixpoint(!is_fixpoint_frozen());
-      done = 1;
-      break;
-    case ID_TRANS_FIXP_SHOW:
-      set_show_fixpoint(!get_show_fixpoint());
-      done = 1;
-      break;
-    case ID_TRANS_REFPL_VIEW:
-      set_user_plane_from(4);
-      done = 1;
-      break;
-    case ID_TRANS_FIXP_NUMERIC:
-      if (!numeric_refusal_shown()) done = numeric_fixpoint();
-      break;
     // The numeric commands redraw themselves.
     case ID_TRANS_MOVE_EDITPT: return numeric_move();
     case ID_TRANS_ROTATE_NUMERIC: return numeric_rotate();
@@ -698,8 +897,6 @@ int run_transform_command(int command) {
     case ID_TRANS_SCAMMINCH:
       transform_dialog_hooks().run_plain(plain_dialog_template(command));
       return 0;
-    case ID_TRANS_REFPL_POINTS: return start_pick_mode(XF_REFPL_POINTS);
-    case ID_TRANS_REFPL_TRIANGLE: return start_pick_mode(XF_REFPL_TRIANGLE);
     default: break;
   }
   if (done && command != ID_TRANS_REPEAT && command != ID_TRANS_DUPLICATE) redraw("transform command");
@@ -717,8 +914,7 @@ void CShellDoc::BindTransformCommands() {
     Bind(wxEVT_MENU, [id](wxCommandEvent&) { run_transform_command(id); }, id);
     Bind(wxEVT_UPDATE_UI, [id](wxUpdateUIEvent& e) {
       e.Enable(transform_command_enabled(id));
-      if (e.IsCheckable() && id == ID_TRANS_FIXP_FREEZE) e.Check(is_fixpoint_frozen());
-      if (e.IsCheckable() && id == ID_TRANS_FIXP_SHOW) e.Check(get_show_fixpoint());
+      if (e.IsCheckable()) e.Check(transform_command_checked(id));
     }, id);
     note_command_handler(id);
   }

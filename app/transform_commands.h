@@ -23,10 +23,12 @@ int record_transform_step(const char* name, const TransformUndoRecord& record, i
 // flag, pick buffers, view fit and redraw.
 void install_transform_services();
 
-// What the numeric commands need from above: the error locator's reset at
-// their start (null: none).
+// What the transform commands need from above: the error locator's reset at
+// their start and the large-model question before Duplicate (1 to go on)
+// (null: none).
 struct NumericTransformServices {
   void (*reset_error_locator)() = nullptr;
+  int (*large_model_question)() = nullptr;
 };
 NumericTransformServices& numeric_transform_services();
 // The numeric commands' remembered values (value type, angle, axis, mirror
@@ -46,12 +48,24 @@ bool transform_command_enabled(int command);
 // Runs a transform command (also the numeric ones and the dialog-only
 // ones, bound with the document's commands); 1 when it changed something.
 int run_transform_command(int command);
+// The check mark of a fix-point, user-plane or mode command.
+bool transform_command_checked(int command);
+
+// The opening refusals of the mode commands, shown: a current node without
+// data (40079), then with platform an entity missing or holding a printer
+// platform (40328). True when refused.
+bool transform_mode_refused(bool platform);
+// The error locator's reset and the view state kept, as a mode starts.
+void transform_reset_error_locator();
+void transform_record_view_state();
+
+// Every selected node whose entity exists holds a transformable object.
+bool transform_selection_transformable();
 
 // The pick modes that run in the single view only, not while a macro is
 // recorded.
 bool transform_pick_mode_allowed();
-// Starts a pick mode: refused with the empty-selection message when the
-// current record has nothing to draw; else its state written over the one
-// it found, the Transform interaction state pushed, the mode begun. 1 when
-// started.
-int start_transform_pick_mode(int state);
+// Starts a pick mode (the caller made the opening checks): its state
+// written over the one it found, the view state kept, TransformActive set
+// when active, the Transform interaction state pushed, the mode begun. 1.
+int start_transform_pick_mode(int state, bool active);

@@ -147,6 +147,13 @@ struct CommandBinding {
   bool (*checked)() = nullptr;  // the check mark of a checkable item
 };
 
+// A row run by the document's transform commands, with their update rule and
+// check mark.
+template <int Id>
+constexpr CommandBinding transform_row() {
+  return {Id, run_transform<Id>, UpdateRule::kCommon, transform_enabled<Id>, transform_checked<Id>};
+}
+
 const CommandBinding kBindings[] = {
     {ID_VERIFY, OnVerify, UpdateRule::kCommon},
     {ID_SHELL, OnShell, UpdateRule::kCommon, shell_command_enabled},
@@ -392,6 +399,29 @@ const CommandBinding kBindings[] = {
     {ID_MOVE_LEVEL, run_transform<ID_MOVE_LEVEL>, UpdateRule::kCommonSingle, transform_enabled<ID_MOVE_LEVEL>},
     {ID_TRANS_SCALE_CONVERTUNIT, run_transform<ID_TRANS_SCALE_CONVERTUNIT>, UpdateRule::kCommonSingleNotRecording,
      transform_enabled<ID_TRANS_SCALE_CONVERTUNIT>},
+    // Fix points, user planes and the moves in the viewing plane.
+    transform_row<ID_TRANS_FIXP_CENTER>(),
+    transform_row<ID_TRANS_FIXP_BBMIN>(),
+    transform_row<ID_TRANS_FIXP_BBMAX>(),
+    transform_row<ID_TRANS_MOVFIXP_CENTER>(),
+    transform_row<ID_TRANS_MOVFIXP_BBMIN>(),
+    transform_row<ID_TRANS_MOVFIXP_BBMAX>(),
+    transform_row<ID_TRANS_SCAFIXP_CENTER>(),
+    transform_row<ID_TRANS_SCAFIXP_BBMIN>(),
+    transform_row<ID_TRANS_SCAFIXP_BBMAX>(),
+    transform_row<ID_TRANS_ROTFIXP_CENTER>(),
+    transform_row<ID_TRANS_ROTFIXP_BBMIN>(),
+    transform_row<ID_TRANS_ROTFIXP_BBMAX>(),
+    transform_row<ID_TRANS_FIXP_SELECT>(),
+    transform_row<ID_TRANS_FIXP_ORIGIN>(),
+    transform_row<ID_TRANS_REFPL_XYPLANE>(),
+    transform_row<ID_TRANS_REFPL_ZXPLANE>(),
+    transform_row<ID_TRANS_REFPL_YZPLANE>(),
+    transform_row<ID_TRANS_MOVE_UP>(),
+    transform_row<ID_TRANS_MOVE_SIDEW>(),
+    {ID_TRANS_UNDO, OnTransUndo, UpdateRule::kNone},
+    transform_row<ID_TRANS_FIXPOINT>(),
+    transform_row<ID_TRANS_REFPLANE>(),
 };
 
 struct SheetBinding {

@@ -21,6 +21,12 @@ template <int Id>
 bool transform_enabled() {
   return transform_command_enabled(Id);
 }
+template <int Id>
+bool transform_checked() {
+  return transform_command_checked(Id);
+}
+// Undo last transformation: stays enabled and does nothing.
+void OnTransUndo();
 
 // The check marks: Move > Numeric in state 1, Rotate > Numeric in state 9,
 // while a transform is under way.

@@ -601,7 +601,7 @@ TEST_F(DocEditTest, PointToPointAndPlaneToPlanePickedInTheView) {
 
   // A fix point picked on the model is what Freeze freezes.
   fixpoint_state_reset();
-  ASSERT_TRUE(start_transform_pick_mode(XF_FIXP_SELECT));
+  ASSERT_TRUE(start_transform_pick_mode(XF_FIXP_SELECT, false));
   transform_pick_button_up(1, 3, 0);  // (0, 1, 0)
   EXPECT_EQ(get_fixpoint_mode(), 4);
   ASSERT_TRUE(run_command(*doc_, ID_TRANS_FIXP_FREEZE));

@@ -33,6 +33,8 @@
 #include "transform/transform_state.h"
 #include "transform/units.h"
 #include "transform/tests/transform_fixture.h"
+#include "transform/user_plane.h"
+#include "view/scene.h"
 
 namespace app_transform_commands_test {
 
@@ -562,6 +564,121 @@ TEST_F(PlacementUnitsTest, UnitCommandsBelowTheRootAskForIt) {
     EXPECT_EQ(box_of(1), before);
     EXPECT_EQ(get_object_units(cube(1)), 3);
   }
+// Choosing a mode in any of the four fix-point menus checks its item in
+// all four; each records its empty line.
+TEST_F(TransformCommandsTest, FixPointModesCheckTheSameItemInEveryMenu) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  macro_services().write_line = [](std::string_view l) { lines.emplace_back(l); };
+  macro_recording = 1;
+  select_cube(0);
+  const int menus[4][3] = {
+      {ID_TRANS_FIXP_CENTER, ID_TRANS_FIXP_BBMIN, ID_TRANS_FIXP_BBMAX},
+      {ID_TRANS_MOVFIXP_CENTER, ID_TRANS_MOVFIXP_BBMIN, ID_TRANS_MOVFIXP_BBMAX},
+      {ID_TRANS_SCAFIXP_CENTER, ID_TRANS_SCAFIXP_BBMIN, ID_TRANS_SCAFIXP_BBMAX},
+      {ID_TRANS_ROTFIXP_CENTER, ID_TRANS_ROTFIXP_BBMIN, ID_TRANS_ROTFIXP_BBMAX},
+  };
+  // Maximum first, then the scale menu's centre.
+  for (int chosen : {ID_TRANS_ROTFIXP_BBMAX, ID_TRANS_SCAFIXP_CENTER}) {
+    ASSERT_TRUE(transform_command_enabled(chosen));
+    ASSERT_EQ(run_transform_command(chosen), 1);
+    const int item = chosen == ID_TRANS_SCAFIXP_CENTER ? 0 : 2;
+    for (const auto& menu : menus)
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(transform_command_checked(menu[k]), k == item) << menu[k];
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].rfind("ID_TRANS_SCAFIXP_CENTER,", 0), 0u) << lines[1];
+  EXPECT_NE(lines[1].find(":;"), std::string::npos) << "no parameters: " << lines[1];
+}
+
+// A replayed line sets the fix point; the line recorded holds what the
+// dialog took.
+TEST_F(TransformCommandsTest, NumericFixPointReplaysAndRecordsItsValues) {
+  select_cube(1);
+  ASSERT_EQ(replay(ID_TRANS_FIXP_NUMERIC, "TransFixNumFx=1.5,TransFixNumFy=-2,TransFixNumFz=7,"), 1);
+  double p[3];
+  ASSERT_TRUE(get_scale_fixpoint(p));
+  EXPECT_EQ(std::vector<double>(p, p + 3), (std::vector<double>{1.5, -2, 7}));
+  EXPECT_FALSE(TransformActive());
+
+  static std::vector<std::string> lines;
+  static std::string shown;
+  lines.clear();
+  macro_services().write_line = [](std::string_view l) { lines.emplace_back(l); };
+  macro_recording = 1;
+  transform_dialog_hooks().fixpoint = [](const double*, std::string texts[3]) {
+    shown = texts[0] + " " + texts[1] + " " + texts[2];
+    texts[0] = "4";
+    texts[1] = "0.25";
+    texts[2] = "-8";
+    return 1;
+  };
+  ASSERT_EQ(run_transform_command(ID_TRANS_FIXP_NUMERIC), 1);
+  EXPECT_EQ(shown, "1.50000 -2.00000 7.00000");  // the numeric fix point kept
+  ASSERT_EQ(lines.size(), 1u);
+  for (const char* kv : {"TransFixNumFx=4", "TransFixNumFy=0.25", "TransFixNumFz=-8"})
+    EXPECT_NE(lines[0].find(kv), std::string::npos) << lines[0];
+  ASSERT_TRUE(get_scale_fixpoint(p));
+  EXPECT_EQ(std::vector<double>(p, p + 3), (std::vector<double>{4, 0.25, -8}));
+}
+
+TEST_F(TransformCommandsTest, FreezeRedrawsOnlyAsItUnfreezes) {
+  static std::vector<std::string> redraws;
+  redraws.clear();
+  doc_view_hooks().redraw_all_views = [](const char* reason) { redraws.emplace_back(reason); };
+  select_cube(0);
+  ASSERT_EQ(run_transform_command(ID_TRANS_FIXP_FREEZE), 1);
+  EXPECT_TRUE(transform_command_checked(ID_TRANS_FIXP_FREEZE));
+  EXPECT_TRUE(redraws.empty());
+  ASSERT_EQ(run_transform_command(ID_TRANS_FIXP_FREEZE), 1);
+  EXPECT_FALSE(is_fixpoint_frozen());
+  EXPECT_EQ(redraws, (std::vector<std::string>{"OnTransFixpFreeze"}));
+  doc_view_hooks().redraw_all_views = nullptr;
+}
+
+// The user-plane commands set the plane and leave the fix point; In User
+// Plane waits for one; to Points wants the single view; the two that set
+// nothing stay off.
+TEST_F(TransformCommandsTest, UserPlanesKeepTheFixPoint) {
+  select_cube(1);
+  user_plane_reset();
+  ASSERT_EQ(set_object_fixpoint(3, 4, 5, 0), 1);
+  struct Case {
+    int command, kind;
+  } cases[] = {{ID_TRANS_REFPL_XYPLANE, 1}, {ID_TRANS_REFPL_ZXPLANE, 2}, {ID_TRANS_REFPL_YZPLANE, 3}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(run_transform_command(c.command), 1);
+    EXPECT_EQ(user_plane().kind, c.kind);
+    EXPECT_TRUE(is_user_plane_defined());
+    double p[3];
+    ASSERT_TRUE(get_object_fixpoint(p));
+    EXPECT_EQ(std::vector<double>(p, p + 3), (std::vector<double>{3, 4, 5}));
+  }
+  EXPECT_TRUE(transform_command_enabled(ID_TRANS_REFPL_POINTS));
+  view_panes().four_view = 1;
+  EXPECT_FALSE(transform_command_enabled(ID_TRANS_REFPL_POINTS));
+  view_panes().four_view = 0;
+  EXPECT_FALSE(transform_command_enabled(ID_TRANS_FIXPOINT));
+  EXPECT_FALSE(transform_command_enabled(ID_TRANS_REFPLANE));
+  user_plane_reset();
+}
+
+// Repeat waits for a repeatable step and is off while a macro is recorded;
+// Duplicate stops at a No to the large-model question.
+TEST_F(TransformCommandsTest, RepeatAndDuplicateRules) {
+  select_cube(0);
+  EXPECT_FALSE(transform_command_enabled(ID_TRANS_REPEAT));
+  ASSERT_EQ(move_selection(2, 0, 0, 1, 1), 1);
+  EXPECT_TRUE(transform_command_enabled(ID_TRANS_REPEAT));
+  macro_recording = 1;
+  EXPECT_FALSE(transform_command_enabled(ID_TRANS_REPEAT));
+  EXPECT_FALSE(transform_command_enabled(ID_TRANS_DUPLICATE));
+  macro_recording = 0;
+  numeric_transform_services().large_model_question = [] { return 0; };
+  EXPECT_EQ(run_transform_command(ID_TRANS_DUPLICATE), 0);
+  EXPECT_EQ(count_child_records(model_buffer), 2);
+  EXPECT_EQ(undo_history().count(), 1);  // the move's
+  numeric_transform_services().large_model_question = nullptr;
 }
 
 }  // namespace
