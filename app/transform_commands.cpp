@@ -75,7 +75,6 @@ void set_modified() {
   if (CShellDoc* doc = current_document()) doc->SetModifiedFlag(1);
 }
 
-bool drawable_selection() { return !busy() && !entity_nothing_to_draw(current_record()); }
 
 // The fix point commands set the multiselect point with several selected
 // items, else the object's; the fix-point mode stays (only a point picked on

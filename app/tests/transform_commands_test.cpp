@@ -564,6 +564,8 @@ TEST_F(PlacementUnitsTest, UnitCommandsBelowTheRootAskForIt) {
     EXPECT_EQ(box_of(1), before);
     EXPECT_EQ(get_object_units(cube(1)), 3);
   }
+}
+
 // Choosing a mode in any of the four fix-point menus checks its item in
 // all four; each records its empty line.
 TEST_F(TransformCommandsTest, FixPointModesCheckTheSameItemInEveryMenu) {
