@@ -27,6 +27,7 @@
 #include "commands/fix_mode_commands.h"
 #include "commands/group_commands.h"
 #include "commands/hollow_command.h"
+#include "commands/library_commands.h"
 #include "commands/mesh_modify.h"
 #include "commands/normal_commands.h"
 #include "commands/operation_frame.h"
@@ -382,6 +383,9 @@ const CommandBinding kBindings[] = {
     {kIdLocateSelectCurrent, OnLocateerrorsSelectCurrent, UpdateRule::kIdle, idle_not_recording},
     {ID_LOCATEERRORS_SHOWTHROUG, DoLocateerrorsShowthrough, UpdateRule::kAlways, locator_toggle_enabled,
      locate_show_through_checked},
+    // The object library.
+    {ID_OPENOBJECTLIBRARY, OnOpenobjectlibrary, UpdateRule::kIdle, open_object_library_enabled},
+    {ID_SAVEOBJECTLIBRARY, OnSaveobjectlibrary, UpdateRule::kIdle, save_object_library_enabled},
 };
 
 struct SheetBinding {
