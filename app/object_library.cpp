@@ -49,16 +49,15 @@ int write_library_item(const fs::path& item_file, const std::string& model_name)
   return out.good() ? 1 : 0;
 }
 
-std::string library_thumbnail(const unsigned char* rows, int width, int height, std::size_t row_bytes) {
+std::string library_thumbnail(const unsigned char* rgb, int width, int height) {
   constexpr int n = kLibraryThumbSide;
   std::string out(static_cast<std::size_t>(n) * n * 3, '\xff');
-  if (!rows || width <= 0 || height <= 0) return out;
+  if (!rgb || width <= 0 || height <= 0) return out;
   const int side = std::min(width, height);
   const int x0 = (width - side) / 2, y0 = (height - side) / 2;
   for (int y = 0; y < n; ++y) {
-    // Image row from the top, then its place in the bottom-up buffer.
-    const int from_top = y0 + static_cast<int>(static_cast<long long>(y) * side / n);
-    const unsigned char* row = rows + static_cast<std::size_t>(height - 1 - from_top) * row_bytes;
+    const int sy = y0 + static_cast<int>(static_cast<long long>(y) * side / n);
+    const unsigned char* row = rgb + static_cast<std::size_t>(sy) * static_cast<std::size_t>(width) * 3;
     for (int x = 0; x < n; ++x) {
       const int sx = x0 + static_cast<int>(static_cast<long long>(x) * side / n);
       for (int c = 0; c < 3; ++c)

@@ -25,6 +25,6 @@ int write_library_item(const std::filesystem::path& item_file, const std::string
 // The thumbnail's side in pixels.
 constexpr int kLibraryThumbSide = 100;
 // A kLibraryThumbSide square, top row first, RGB, of the largest centred
-// square of an image of bottom-up RGB rows of row_bytes each; white without
-// an image.
-std::string library_thumbnail(const unsigned char* rows, int width, int height, std::size_t row_bytes);
+// square of an RGB image (top row first, rows unpadded); white without an
+// image.
+std::string library_thumbnail(const unsigned char* rgb, int width, int height);

@@ -16,8 +16,7 @@
 #include "core/folder_registry.h"
 #include "model/io/file_output.h"
 #include "texture/image_files.h"
-#include "view/display_lists.h"
-#include "view/redraw.h"
+#include "view/view_print.h"
 
 namespace fs = std::filesystem;
 
@@ -47,15 +46,9 @@ std::vector<fs::path> sorted_entries(const fs::path& folder, bool folders) {
 
 // The view drawn once more and read back: the store's thumbnail.
 std::string view_thumbnail() {
-  const int armed = gl_capture_armed();
-  if (!armed) gl_capture_frame(1);
-  redraw_all_views("CObjectLibraryDlg thumbnail");
-  const CapturedImage& image = capture_image();
-  const std::size_t row = (static_cast<std::size_t>(image.width) * 3 + 3) & ~std::size_t{3};
-  std::string thumb = library_thumbnail(image.rows.empty() ? nullptr : image.rows.data(), image.width,
-                                        image.height, row);
-  if (!armed) gl_capture_frame(2);
-  return thumb;
+  const PrintImage image = read_view_image(false, {});
+  const bool rgb = !image.empty() && image.channels == 3;
+  return library_thumbnail(rgb ? image.pixels.data() : nullptr, image.width, image.height);
 }
 
 }  // namespace
@@ -122,6 +115,7 @@ CObjectLibraryDlg::CObjectLibraryDlg(int mode, int jewelry, const std::string& t
   ApplyDialogLangTexts(IDD_OBJECT_LIBRARY, texts);
   tree_->Fill(get_objlib_dir());
   ShowFolder();
+  if (name_) name_->SetFocus();
 }
 
 void CObjectLibraryDlg::ShowFolder() {
@@ -165,6 +159,9 @@ bool CObjectLibraryDlg::StoreModel() {
     wxBell();
     return false;
   }
+  // The library's root comes with the first item stored.
+  std::error_code ec;
+  fs::create_directories(folder, ec);
   const fs::path model = folder / (name + ".rv");
   // The writer reports its own failures.
   if (!output_model_file(nullptr, model, OUT_NATIVE)) return false;
