@@ -21,20 +21,6 @@ namespace {
 
 class ObjectLibraryGui : public MenuSteps {
  protected:
-  std::vector<std::string> env() {
-    log_ = dir_ / "windows.log";
-    seen_ = 0;
-    return {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
-            "RV_WINDOW_TEXT_LOG=" + log_.string()};
-  }
-  bool start(Program& run, const std::string& product, const std::string& menu) {
-    const auto frame = next_shown(run.pid(), [&](const Shown& s) {
-      return s.title.rfind(product, 0) == 0 && s.label(menu);
-    });
-    if (!frame) return false;
-    frame_ = *frame;
-    return true;
-  }
   // The pixels of the screen in the model's pink.
   static int model_pixels() {
     const Shot s = g_x->settled_screenshot(10);
