@@ -165,6 +165,10 @@ class CShellDoc : public wxDocument {
   int LoadAndDeleteMatchingFiles(const std::string& folder, const std::string& pattern);
   // The start file of the command line; true when it opened.
   bool OpenStartFile(const wxString& path);
+  // Read from Library: the object library dialog in read mode with the flag
+  // and text, then each chosen item's model opened (the error locator reset
+  // before the first). 1 for OK, 0 for Cancel.
+  int ReadFromLibrary(int flag, const std::string& text);
 
   // ---- saving ----
   // Writes the model to a path (native or QNR by its extension), or with

@@ -27,6 +27,7 @@
 #include "commands/fix_mode_commands.h"
 #include "commands/group_commands.h"
 #include "commands/hollow_command.h"
+#include "commands/library_commands.h"
 #include "commands/mesh_modify.h"
 #include "commands/normal_commands.h"
 #include "commands/operation_frame.h"
@@ -422,6 +423,9 @@ const CommandBinding kBindings[] = {
     {ID_TRANS_UNDO, OnTransUndo, UpdateRule::kNone},
     transform_row<ID_TRANS_FIXPOINT>(),
     transform_row<ID_TRANS_REFPLANE>(),
+    // The object library.
+    {ID_OPENOBJECTLIBRARY, OnOpenobjectlibrary, UpdateRule::kIdle, open_object_library_enabled},
+    {ID_SAVEOBJECTLIBRARY, OnSaveobjectlibrary, UpdateRule::kIdle, save_object_library_enabled},
 };
 
 struct SheetBinding {

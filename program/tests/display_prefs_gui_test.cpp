@@ -24,24 +24,7 @@ using namespace gui_test;
 
 namespace {
 
-class DisplayPrefsGui : public MenuSteps {
- protected:
-  std::vector<std::string> env() {
-    log_ = dir_ / "windows.log";
-    seen_ = 0;
-    return {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
-            "RV_WINDOW_TEXT_LOG=" + log_.string()};
-  }
-  // The main window, found by its product name and a menu title.
-  bool start(Program& run, const std::string& product, const std::string& menu) {
-    const auto frame = next_shown(run.pid(), [&](const Shown& s) {
-      return s.title.rfind(product, 0) == 0 && s.label(menu);
-    });
-    if (!frame) return false;
-    frame_ = *frame;
-    return true;
-  }
-};
+class DisplayPrefsGui : public MenuSteps {};
 
 void move_to(int x, int y) {
   fake_input().motion(g_x->display(), -1, x, y, CurrentTime);

@@ -48,6 +48,24 @@ class MenuSteps : public GuiSteps {
   using Label = window_text::Label;
   using Shown = window_text::Shown;
 
+  // The program's environment with the window text module logging to
+  // windows.log, read from its start.
+  std::vector<std::string> env() {
+    log_ = dir_ / "windows.log";
+    seen_ = 0;
+    return {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
+            "RV_WINDOW_TEXT_LOG=" + log_.string()};
+  }
+  // The main window, found by its product name and a menu title.
+  bool start(Program& run, const std::string& product, const std::string& menu) {
+    const auto frame = next_shown(run.pid(), [&](const Shown& s) {
+      return s.title.rfind(product, 0) == 0 && s.label(menu);
+    });
+    if (!frame) return false;
+    frame_ = *frame;
+    return true;
+  }
+
   // The next window the module reports after the last one taken that fits
   // `want`, or none once the program is quiet without one.
   std::optional<Shown> next_shown(pid_t pid, const std::function<bool(const Shown&)>& want) {
