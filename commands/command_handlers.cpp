@@ -11,6 +11,7 @@
 #include "app/macros.h"
 #include "app/main_frame.h"
 #include "app/menus.h"
+#include "app/primitive_commands.h"
 #include "app/rp_batch_process.h"
 #include "app/shell_doc.h"
 #include "app/shortcut_dialogs.h"
@@ -382,6 +383,8 @@ const CommandBinding kBindings[] = {
     {kIdLocateSelectCurrent, OnLocateerrorsSelectCurrent, UpdateRule::kIdle, idle_not_recording},
     {ID_LOCATEERRORS_SHOWTHROUG, DoLocateerrorsShowthrough, UpdateRule::kAlways, locator_toggle_enabled,
      locate_show_through_checked},
+    // Primitives.
+    {ID_CREATE_PRIMITIVE, CShellDoc::CreatePrimitive, UpdateRule::kIdle, primitive_commands_enabled},
 };
 
 struct SheetBinding {
