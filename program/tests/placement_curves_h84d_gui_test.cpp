@@ -18,19 +18,6 @@ constexpr const char* kProduct = "Morvel Pro";
 
 class PolygonInputGui : public MenuSteps {
  protected:
-  std::vector<std::string> env() {
-    log_ = dir_ / "windows.log";
-    seen_ = 0;
-    return {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE, "RV_WINDOW_TEXT_LOG=" + log_.string()};
-  }
-  bool start(Program& run) {
-    const auto frame = next_shown(run.pid(), [](const Shown& s) {
-      return s.title.rfind(kProduct, 0) == 0 && s.label("Create Geometry");
-    });
-    if (!frame) return false;
-    frame_ = *frame;
-    return true;
-  }
   // Pixels of the Model Tree's column that are not its white background.
   int tree_ink(pid_t pid, const std::string& step) {
     wait_quiet(pid);
@@ -49,8 +36,8 @@ class PolygonInputGui : public MenuSteps {
 
 TEST_F(PolygonInputGui, ThreeClicksAndARightClickAddAPolygonToTheTree) {
   if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
-  Program run(dir_, {}, true, env());
-  ASSERT_TRUE(start(run)) << run.log();
+  Program run(dir_, {}, true, window_text_env());
+  ASSERT_TRUE(wait_geometry_frame(run.pid(), kProduct)) << run.log();
   const int before = tree_ink(run.pid(), "0-empty");
   ASSERT_TRUE(menu_path(run.pid(), {"Create Geometry", "Curve Input", "Polygon..."})) << run.log();
   wait_quiet(run.pid());
