@@ -128,7 +128,7 @@ TEST_F(PrimitiveCommands, TheFirstPrimitiveFitsAllPanesALaterOneTheCurrentNode) 
 }
 
 TEST_F(PrimitiveCommands, PlacementLoopsAndAnEmptyModelRecordNoPrimitiveStep) {
-  const std::filesystem::path tmp = std::filesystem::temp_directory_path() / "primitive_steps";
+  const std::filesystem::path tmp = std::filesystem::path(testing::TempDir()) / "primitive_steps";
   std::filesystem::create_directories(tmp);
   undo_snapshots_reset();
   ASSERT_TRUE(temp_dir_set(tmp));
