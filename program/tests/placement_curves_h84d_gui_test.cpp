@@ -21,8 +21,7 @@ class PolygonInputGui : public MenuSteps {
   // Pixels of the Model Tree's column that are not its white background.
   int tree_ink(pid_t pid, const std::string& step) {
     wait_quiet(pid);
-    const Shot s = g_x->settled_screenshot(10);
-    EXPECT_TRUE(s.save_png(dir_ / (step + ".png")));
+    const Shot s = screen(step);
     int fx, fy, fw, fh;
     if (!g_x->geometry(frame_.id, fx, fy, fw, fh)) return -1;
     int ink = 0;
