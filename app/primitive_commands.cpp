@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/command_ids.h"
+#include "app/macros.h"
+#include "app/main_frame.h"
 #include "app/menus.h"
 #include "app/shell_doc.h"
 #include "app/undo_history.h"
@@ -15,6 +17,7 @@
 #include "core/tree_edit.h"
 #include "model/io/stl_records.h"
 #include "model/model_list.h"
+#include "model/selection.h"
 #include "model/ops/support_ops.h"
 #include "model/ops/transform_hooks.h"
 #include "transform/mesh_op_hooks.h"
@@ -25,10 +28,26 @@
 #include "transform/transform_state.h"
 #include "transform/transform_values.h"
 #include "view/display_values.h"
+#include "view/object_display.h"
+#include "view/scene.h"
+#include "view/shell_view.h"
 
 namespace {
 
 PrimitiveDialogHooks g_hooks;
+
+void fit_every_pane() {
+  for (int pane = 0; pane < 5; ++pane) pane_fit_camera(pane, nullptr, 1);
+  if (CShellView* v = get_active_view()) v->ViewChanged();
+}
+
+void fit_active_pane_to(ModelNode* node) {
+  pane_fit_camera(get_active_pane(), node, 1);
+  if (CShellView* v = get_active_view()) v->ViewChanged();
+}
+
+PrimitiveFitHooks g_fit{fit_every_pane, fit_active_pane_to};
+int g_adding_objects = 0;
 
 constexpr int kCommands[] = {ID_MARRANT_PLANE, ID_MARRANT_BOX, ID_MARRANT_SPHERE,
                              ID_MARRANT_CYLINDER, ID_MARRANT_CONE, ID_MARRANT_TORUS};
@@ -49,11 +68,6 @@ int type_of(int command) {
   for (int i = 0; i < 6; ++i)
     if (kCommands[i] == command) return i;
   return -1;
-}
-
-void record_primitive_undo() {
-  // The connect command's pins are covered by its own step.
-  if (!model_is_empty() && !placement_flags().connector_pin) undo_history().RecordStep("Create Primitive", undo_model_snapshot);
 }
 
 // A support's box or cylinder through the stored blocks, which are put back
@@ -81,33 +95,66 @@ int32_t* make_support_primitive(const SupportPrimitive& p) {
 
 }  // namespace
 
-void add_primitive_to_model(int32_t* rec) {
-  const bool was_empty = current_node == nullptr;
-  if (CShellDoc* doc = current_document()) doc->RebuildModelTree(1, 0, rec, 1, 1);
-  TransformServices& t = transform_services();
-  if (was_empty && t.fit_to_objects) t.fit_to_objects();
-  if (t.redraw_all_views) t.redraw_all_views("CShellDoc::AddPrimitiveToModel");
+void record_create_primitive_step() {
+  // Supports, drain holes and pins make their primitives in a loop under
+  // their own step.
+  const PlacementFlags& f = placement_flags();
+  if (f.volume_support || f.drain_scale || f.pin_scale || f.connector_pin || model_is_empty()) return;
+  undo_history().RecordStep(GetLangTextOr(40725, "Create Primitive").c_str(), undo_model_snapshot);
 }
+
+void add_primitive_to_model(int32_t* rec) {
+  g_adding_objects = 1;
+  // The model's first object: no current node, or no node beside the ROOT's.
+  const bool first = current_node == nullptr || model_list_head == nullptr || model_list_head->next == nullptr;
+  if (CShellDoc* doc = current_document()) doc->RebuildModelTree(1, 0, rec, 1, 1);
+  if (first) {
+    if (g_fit.fit_all_panes) g_fit.fit_all_panes();
+  } else if (current_node && g_fit.fit_node) {
+    g_fit.fit_node(current_node);
+  }
+  TransformServices& t = transform_services();
+  if (t.redraw_all_views) t.redraw_all_views("CShellDoc::AddPrimitiveToModel");
+  g_adding_objects = 0;
+}
+
+int adding_objects() { return g_adding_objects; }
+
+PrimitiveFitHooks& primitive_fit_hooks() { return g_fit; }
+void primitive_fit_hooks_reset() { g_fit = PrimitiveFitHooks{fit_every_pane, fit_active_pane_to}; }
 
 PrimitiveDialogHooks& primitive_dialog_hooks() { return g_hooks; }
 void primitive_dialog_hooks_reset() { g_hooks = PrimitiveDialogHooks{}; }
 
 bool primitive_commands_enabled() {
   const int e = g_edition.edition;
-  return g_hooks.run && (e == 2 || e == 4 || e == 5) && GetOperationStatus() == 0;
+  return g_hooks.run && (e == 2 || e == 4 || e == 5) && GetOperationStatus() == 0 && selection_count() <= 1 &&
+         macro_recording == 0;
 }
+
+int create_primitive() {
+  if (!g_hooks.run || !leave_large_mode()) return 0;
+  const int made = g_hooks.run();
+  if (g_main_frame) {
+    g_main_frame->ShowModelTreeBar(0);
+    if (g_edition.edition != 4) g_main_frame->ShowToolsWindow(0);
+  }
+  return made;
+}
+
+void CShellDoc::CreatePrimitive() { create_primitive(); }
 
 int run_primitive_command(int command) {
   const int type = type_of(command);
-  if (type < 0 || !primitive_commands_enabled() || !leave_large_mode()) return 0;
+  if (type < 0 || !primitive_commands_enabled()) return 0;
   if (IsMvpEdition()) set_primitive_faceted(1);
   set_primitive_type(type);
-  return g_hooks.run();
+  return create_primitive();
 }
 
 int show_platform_shape(const char* name, int shape, const float values[6]) {
   if (GetOperationStatus() != 0) return 0;
-  record_primitive_undo();
+  record_create_primitive_step();
   PrimitiveServices& s = primitive_services();
   void (*undo)() = s.record_undo;
   s.record_undo = nullptr;  // the step above covers the group too
@@ -127,7 +174,7 @@ int show_platform_shape(const char* name, int shape, const float values[6]) {
 
 void install_primitive_services() {
   PrimitiveServices& s = primitive_services();
-  s.record_undo = record_primitive_undo;
+  s.record_undo = record_create_primitive_step;
   s.add_to_model = add_primitive_to_model;
   s.front_colour = [](float rgb[3]) {
     for (int k = 0; k < 3; ++k) rgb[k] = display_values().front()[static_cast<std::size_t>(k)];

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class wxEvtHandler;
+struct ModelNode;
 
 struct PrimitiveDialogHooks {
   // Runs the primitive dialog on the stored type's page; OK creates the
@@ -17,13 +18,33 @@ PrimitiveDialogHooks& primitive_dialog_hooks();
 void primitive_dialog_hooks_reset();
 
 // Whether the primitive commands may run now: a dialog installed, an edition
-// of 2, 4 or 5, no operation running.
+// of 2, 4 or 5, at most one tree item selected, no macro recorded, no
+// operation running.
 bool primitive_commands_enabled();
 
-// Runs the command: in Large-STL mode the question whether to leave it
-// (nothing unless Yes), the faceted choice (on in the built edition), the
-// type of the command, then the dialog. 1 when a primitive was made (OK).
+// Primitive...: in Large-STL mode the question whether to leave it (nothing
+// unless Yes), then the dialog on the stored type's page; the model tree bar
+// and (but in edition 4) the tools window shown after. 1 for OK.
+int create_primitive();
+
+// The design commands: the faceted choice (on in the built edition), the
+// type of the command, then create_primitive.
 int run_primitive_command(int command);
+
+// The undo step before a new primitive: none while supports, drain holes or
+// pins are placed (they loop under their own step) nor in an empty model.
+void record_create_primitive_step();
+
+// How a new object is shown: the model's first fits every pane, a later one
+// the active pane to the current node.
+struct PrimitiveFitHooks {
+  void (*fit_all_panes)() = nullptr;
+  void (*fit_node)(ModelNode* node) = nullptr;
+};
+PrimitiveFitHooks& primitive_fit_hooks();
+void primitive_fit_hooks_reset();
+// 1 while add_primitive_to_model adds an object.
+int adding_objects();
 
 // The printer platform's Show: one undo step, the platform's group and its
 // box (shape 0) or cylinder (1) from the six values (transform/platform_shapes.h),
@@ -31,7 +52,7 @@ int run_primitive_command(int command);
 int show_platform_shape(const char* name, int shape, const float values[6]);
 
 // A new object of the model into the model tree, selected; the view fitted
-// (when the model was empty before) and redrawn.
+// (see PrimitiveFitHooks) and redrawn.
 void add_primitive_to_model(int32_t* rec);
 
 // The shells' undo step, document hand-over and front colour, and the

@@ -237,6 +237,11 @@ class CShellDoc : public wxDocument {
   static const CPlatform* GetPlatform(int index);
   static CPlatform* GetPlatformNode(int index);
 
+  // The primitive sheet over the active view (after the large-model
+  // question); it makes the primitives of the stored type. The model tree
+  // bar and, but in edition 4, the tools window are shown with 0 after.
+  static void CreatePrimitive();
+
  private:
   std::optional<std::string> open_title_;
   int SaveOneFilePerObject(const SaveDialogRequest& request, int text);

@@ -11,6 +11,7 @@
 #include "app/macros.h"
 #include "app/main_frame.h"
 #include "app/menus.h"
+#include "app/primitive_commands.h"
 #include "app/rp_batch_process.h"
 #include "app/shell_doc.h"
 #include "app/shortcut_dialogs.h"
@@ -426,6 +427,8 @@ const CommandBinding kBindings[] = {
     // The object library.
     {ID_OPENOBJECTLIBRARY, OnOpenobjectlibrary, UpdateRule::kIdle, open_object_library_enabled},
     {ID_SAVEOBJECTLIBRARY, OnSaveobjectlibrary, UpdateRule::kIdle, save_object_library_enabled},
+    // Primitives.
+    {ID_CREATE_PRIMITIVE, CShellDoc::CreatePrimitive, UpdateRule::kIdle, primitive_commands_enabled},
 };
 
 struct SheetBinding {

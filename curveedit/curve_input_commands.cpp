@@ -2,44 +2,40 @@
 
 #include <wx/event.h>
 
+#include <vector>
+
 #include "app/command_ids.h"
 #include "app/frame_commands.h"
 #include "app/input_lock.h"
 #include "app/main_frame.h"
 #include "app/menus.h"
+#include "app/placement_tools.h"
+#include "app/rv_tree_ctrl.h"
+#include "core/edition.h"
 #include "core/operation_status.h"
+#include "curveedit/curveedit_values.h"
 #include "curveedit/editor_state.h"
+#include "model/model_list.h"
+#include "model/selection.h"
 #include "view/curve_edit.h"
 #include "view/interaction_state.h"
 #include "view/view_hooks.h"
 
 namespace {
 
-int g_edit_type = kEditNewCurve;
-
-// Save (1) takes the curves into the model, Cancel (0) drops them; then
-// the editor closes and input is enabled again.
-int curve_edit_done(int apply) {
-  int status = 0;
-  finish_edit_curve(g_edit_type, apply, &status, 0);
-  EnableUserInput(1);
-  if (g_main_frame && g_edit_type == kEditNewCurve) g_main_frame->ShowModelTreeBar(1);
-  return 1;
-}
-
-// Opens the editor on the object (null: a new curve of the kind).
-void start(int type, int32_t* object, int kind, int input_flag, const char* unfinished) {
+// Opens the editor on the object (null: a new curve of the kind); on success
+// the callback takes the result.
+void start(int type, int32_t* object, int kind, int input_flag, const char* unfinished, int (*done)(int)) {
   EnableUserInput(0);
   SetOperationError(unfinished);
   set_view_state(STATE_CURVE_EDIT);
   if (input_flag) curveedit_set_input_flag(1);
-  g_edit_type = type;
   if (!start_edit_curve(type, object, nullptr, kind)) {
     pop_view_state();
     EnableUserInput(1);
     return;
   }
-  curveedit_set_callback(curve_edit_done);
+  curveedit_set_callback(done);
 }
 
 bool idle() {
@@ -49,14 +45,53 @@ bool idle() {
 
 }  // namespace
 
-void input_polygon_command() { start(kEditNewCurve, nullptr, 0, 0, "Sorry, curve edit state unfinished"); }
+int curve_input_done(int apply) {
+  int status = 0;
+  finish_edit_curve(kEditNewCurve, apply, &status, 0);
+  EnableUserInput(1);
+  if (g_main_frame) {
+    g_main_frame->ShowModelTreeBar(1);
+    if (g_edition.edition != 4) g_main_frame->ShowToolsWindow(1);
+  }
+  return 1;
+}
 
-void input_free_curve_command() { start(kEditNewCurve, nullptr, 1, 1, "Sorry, curve input unfinished"); }
+int polygon_edit_done(int apply) {
+  // The edited curve is written anew, so the selection is kept by location.
+  std::vector<EntityLocation> locations;
+  save_selection_locations(&locations);
+  int status = 0;
+  finish_edit_curve(kEditExisting, apply, &status, 0);
+  if (current_node && placement_tool_hooks().changes_to_model_tree)
+    placement_tool_hooks().changes_to_model_tree(model_node_entity(current_node));
+  selection_clear();
+  if (!locations.empty()) {
+    restore_selection_locations(locations);
+    if (CRVTreeCtrl* tree = model_tree_ctrl()) tree->RefreshSelection(wxTreeItemId(), 1);
+  }
+  EnableUserInput(1);
+  return 1;
+}
+
+void input_polygon_command() {
+  if (g_edition.edition != 4 && g_edition.edition != 5) NewCurveType = 2;
+  start(kEditNewCurve, nullptr, 0, 0, "Sorry, curve edit state unfinished", curve_input_done);
+}
+
+void input_free_curve_command() {
+  start(kEditNewCurve, nullptr, 1, 1, "Sorry, curve input unfinished", curve_input_done);
+}
 
 void edit_polygon_command() {
+  if (!current_node || !model_node_entity(current_node)) return;
   int32_t* object = current_editable_curve_object();
   if (!object) return;
-  start(kEditExisting, object, 0, 1, "Sorry, polygon editing unfinished");
+  start(kEditExisting, object, 0, 1, "Sorry, polygon editing unfinished", polygon_edit_done);
+}
+
+bool curve_input_command_enabled(int command) {
+  const bool editing = command == ID_EDIT_POLYGON || command == frame_ids::ID_EDIT_POLYGON_CVL;
+  return idle() && (!editing || current_editable_curve_object() != nullptr);
 }
 
 void install_curve_input_commands(wxEvtHandler* handler) {
@@ -64,21 +99,16 @@ void install_curve_input_commands(wxEvtHandler* handler) {
   struct Row {
     int id;
     void (*run)();
-    bool editing;
   };
-  const Row rows[] = {{ID_INPUT_POLYGON, input_polygon_command, false},
-                      {ID_INPUT_BSPLINE, input_free_curve_command, false},
-                      {ID_EDIT_POLYGON, edit_polygon_command, true},
-                      {frame_ids::ID_EDIT_POLYGON_CVL, edit_polygon_command, true}};
+  const Row rows[] = {{ID_INPUT_POLYGON, input_polygon_command},
+                      {ID_INPUT_BSPLINE, input_free_curve_command},
+                      {ID_EDIT_POLYGON, edit_polygon_command},
+                      {frame_ids::ID_EDIT_POLYGON_CVL, edit_polygon_command}};
   for (const Row& r : rows) {
     const int item = menu_item_id(r.id);
     handler->Bind(wxEVT_MENU, [run = r.run](wxCommandEvent&) { run(); }, item);
     handler->Bind(
-        wxEVT_UPDATE_UI,
-        [editing = r.editing](wxUpdateUIEvent& e) {
-          e.Enable(idle() && (!editing || current_editable_curve_object() != nullptr));
-        },
-        item);
+        wxEVT_UPDATE_UI, [id = r.id](wxUpdateUIEvent& e) { e.Enable(curve_input_command_enabled(id)); }, item);
     note_command_handler(r.id);
   }
 }

@@ -10,6 +10,17 @@ class wxEvtHandler;
 // Binds the commands' menu rows with their update rules.
 void install_curve_input_commands(wxEvtHandler* handler);
 
+// Whether the command may run: no macro recorded, no operation running, and
+// for the edit commands an editable curve in the current node.
+bool curve_input_command_enabled(int command);
+
+// The editor's end callbacks (1: take the curves, 0: drop them); both
+// enable input again and answer 1. New curves show the model tree bar and,
+// but in edition 4, the tools window; after an edit the nodes selected
+// before are selected again by their locations.
+int curve_input_done(int apply);
+int polygon_edit_done(int apply);
+
 // The commands themselves.
 void input_polygon_command();
 void input_free_curve_command();

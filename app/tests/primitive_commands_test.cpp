@@ -3,8 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <string>
 
 #include "app/command_ids.h"
+#include "app/undo_history.h"
+#include "model/io/undo_snapshots.h"
+#include "model/model_list.h"
+#include "model/selection.h"
+#include "model/temp_files.h"
+#include "transform/transform_state.h"
 #include "core/edition.h"
 #include "core/folder_registry.h"
 #include "core/geometry.h"
@@ -96,6 +104,61 @@ TEST_F(PrimitiveCommands, CommandsSetTheTypeAndOpenTheDialog) {
   EXPECT_EQ(large_stl_read, 0);
   EXPECT_EQ(get_primitive_type(), kPrimitiveBox);
   shell_services_reset();
+}
+
+TEST_F(PrimitiveCommands, TheFirstPrimitiveFitsAllPanesALaterOneTheCurrentNode) {
+  static int all;
+  static ModelNode* fitted;
+  all = 0;
+  fitted = nullptr;
+  primitive_fit_hooks().fit_all_panes = [] { ++all; };
+  primitive_fit_hooks().fit_node = [](ModelNode* n) { fitted = n; };
+  current_node = nullptr;
+  const std::vector<Off> cubes = part_of_cubes({0});
+  current_node = nullptr;
+  add_primitive_to_model(at(cubes[0]));
+  EXPECT_EQ(all, 1);
+  EXPECT_EQ(fitted, nullptr);
+  select_only(cubes[0]);
+  add_primitive_to_model(at(cubes[0]));
+  EXPECT_EQ(all, 1);
+  EXPECT_EQ(fitted, node_of(cubes[0]));
+  EXPECT_EQ(adding_objects(), 0);
+  primitive_fit_hooks_reset();
+}
+
+TEST_F(PrimitiveCommands, PlacementLoopsAndAnEmptyModelRecordNoPrimitiveStep) {
+  const std::filesystem::path tmp = std::filesystem::path(testing::TempDir()) / "primitive_steps";
+  std::filesystem::create_directories(tmp);
+  undo_snapshots_reset();
+  ASSERT_TRUE(temp_dir_set(tmp));
+  undo_history().Init();
+  const auto steps = [] { return undo_history().count(); };
+  struct Case {
+    const char* what;
+    int PlacementFlags::*flag;
+  } cases[] = {{"volume support", &PlacementFlags::volume_support},
+               {"drain hole", &PlacementFlags::drain_scale},
+               {"pin", &PlacementFlags::pin_scale},
+               {"connector pin", &PlacementFlags::connector_pin}};
+  record_create_primitive_step();
+  EXPECT_EQ(steps(), 0) << "empty model";
+  part_of_cubes({0});
+  for (const Case& c : cases) {
+    placement_flags() = PlacementFlags{};
+    placement_flags().*c.flag = 1;
+    record_create_primitive_step();
+    EXPECT_EQ(steps(), 0) << c.what;
+  }
+  placement_flags() = PlacementFlags{};
+  record_create_primitive_step();
+  EXPECT_EQ(steps(), 1);
+  std::string name;
+  ASSERT_EQ(undo_history().UndoName(&name), 1);
+  EXPECT_EQ(name, "Create Primitive");
+  undo_history().ClearAll();
+  undo_snapshots_reset();
+  std::filesystem::remove_all(tmp);
 }
 
 }  // namespace app_primitive_commands_test

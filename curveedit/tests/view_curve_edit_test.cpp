@@ -13,18 +13,23 @@
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "curveedit/curve_input_commands.h"
 #include "curveedit/curveedit_values.h"
 #include "curveedit/tool_window.h"
 #include "curveedit/editor_host.h"
 #include "curveedit/editor_input.h"
 #include "curveedit/editor_state.h"
+#include "app/command_ids.h"
+#include "app/placement_tools.h"
 #include "model/model_list.h"
+#include "model/selection.h"
 #include "model/ops/tests/model_tree_fixture.h"
 #include "view/curve_edit.h"
 #include "view/interaction_state.h"
 #include "view/redraw.h"
 #include "view/scene.h"
 #include "view/view_camera.h"
+#include "view/view_hooks.h"
 
 namespace curveedit_view_curve_edit_test {
 
@@ -414,6 +419,55 @@ TEST_F(ViewCurveEdit, TheCommandEditsTheCurrentCurveObjectAndTakesItBackWhenGive
   EXPECT_EQ(curve_edit_state().entries[1].owned, 1);
   curve_edit_command();
   EXPECT_NE(get_view_state(), STATE_CURVE_EDIT);
+}
+
+TEST_F(ViewCurveEdit, CurveInputIsOffWhileAMacroIsRecorded) {
+  static bool recording;
+  view_hooks().macro_recording = [] { return recording ? 1 : 0; };
+  for (const bool rec : {false, true}) {
+    recording = rec;
+    for (int id : {ID_INPUT_POLYGON, ID_INPUT_BSPLINE})
+      EXPECT_EQ(curve_input_command_enabled(id), !rec) << id << " recording " << rec;
+  }
+  view_hooks().macro_recording = nullptr;
+}
+
+TEST_F(ViewCurveEdit, AfterPolygonEditingTheEarlierSelectionIsSelectedAgain) {
+  const Off g = add_group("part");
+  const Off set = add_child(g, NODE, CURVESET);
+  add_list(set, POLYL3, zigzag());
+  const Off other = add_group("other");
+  const Off later = add_child(other, NODE, CURVESET);
+  add_list(later, POLYL3, {5, 5, 5, 6, 6, 6});
+  // Curve objects as the tree lists them.
+  set_record_word20(at(set), 31);
+  set_record_word20(at(later), 31);
+  build_list();
+  look_from({0, 0, 50});
+  current_node = model_node_find(at(set));
+  selection_add(current_node);
+  selection_add(model_node_find(at(later)));
+  edit_polygon_command();
+  ASSERT_EQ(get_view_state(), STATE_CURVE_EDIT);
+  // The tree is made anew after the rewrite: old nodes and marks are gone.
+  placement_tool_hooks().changes_to_model_tree = [](int32_t*) {
+    model_list_free();
+    build_list();
+  };
+  std::vector<float> grown = zigzag();
+  grown.insert(grown.end(), {50, 1, 5, 60, 0, 5});
+  user_sets(curve_edit_state().entries[0].key, grown);
+  EXPECT_EQ(polygon_edit_done(1), 1);
+  placement_tool_hooks().changes_to_model_tree = nullptr;
+  EXPECT_NE(get_view_state(), STATE_CURVE_EDIT);
+  ASSERT_EQ(selection_count(), 2);
+  ModelNode* first = selection_first_node();
+  EXPECT_EQ(model_node_entity(first), at(set));
+  // The other part's set, wherever the rewrite put it.
+  int32_t* second = model_node_entity(selection_next_node(first));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(rec_subtype(second), CURVESET);
+  EXPECT_EQ(record_points(second + rec_headlen(second)), (std::vector<float>{5, 5, 5, 6, 6, 6}));
 }
 
 }  // namespace curveedit_view_curve_edit_test

@@ -27,19 +27,8 @@ constexpr int kFirstItemY = 107;
 
 class CurveCommandsGui : public MenuSteps {
  protected:
-  std::vector<std::string> env() {
-    log_ = dir_ / "windows.log";
-    seen_ = 0;
-    return {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE, "RV_WINDOW_TEXT_LOG=" + log_.string()};
-  }
-  bool start(Program& run) {
-    const auto frame = next_shown(run.pid(), [](const Shown& s) {
-      return s.title.rfind(kProduct, 0) == 0 && s.label("Create Geometry");
-    });
-    if (!frame) return false;
-    frame_ = *frame;
-    return true;
-  }
+  std::vector<std::string> env() { return window_text_env(); }
+  bool start(Program& run) { return wait_geometry_frame(run.pid(), kProduct); }
   static void drag(int x0, int y0, int x1, int y1) {
     Display* d = g_x->display();
     const FakeInput& in = fake_input();

@@ -7,6 +7,9 @@
 // "q" asks before discarding and No keeps the editor open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "commands/tests/gui_steps.h"
 
 namespace program_curve_editor_tools_gui_test {
@@ -42,6 +45,23 @@ class CurveEditorToolsGui : public GuiSteps {
             bg))
         return true;
     return false;
+  }
+  // The saved polygon's light violet, apart from the view's blue and the
+  // platform's green.
+  static bool violet(Rgb c) { return c.r > 150 && c.b > 150; }
+  static bool violet_near(const Shot& s, int x, int y) {
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int dx = -3; dx <= 3; ++dx)
+        if (violet(s.at(x + dx, y + dy))) return true;
+    return false;
+  }
+  // x0, y0, x1, y1 of the violet pixels inside the view.
+  static std::array<int, 4> polygon_box(const Shot& s) {
+    std::array<int, 4> b = {kScreenW, kScreenH, -1, -1};
+    for (int y = 100; y < 950; ++y)
+      for (int x = 260; x < 940; ++x)
+        if (violet(s.at(x, y))) b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+    return b;
   }
   static void move_to(int x, int y) {
     fake_input().motion(g_x->display(), -1, x, y, CurrentTime);
@@ -117,14 +137,21 @@ TEST_F(CurveEditorToolsGui, PolygonDrawnEditedSavedAndCancelAsks) {
   EXPECT_TRUE(g_x->wait_gone(tools, 60)) << run.log();
   const Shot saved = g_x->settled_screenshot(10);
   shot("6-saved");
-  for (int e = 0; e < 4; ++e) EXPECT_TRUE(edge_drawn(saved, bg, e, (e + 1) % 4)) << "edge " << e;
+  // The Tools Window comes back beside the view, which narrows: the saved
+  // polygon is found where it is drawn now.
+  const std::array<int, 4> drawn = polygon_box(saved);
+  EXPECT_GT(drawn[2] - drawn[0], 200) << "the polygon drawn";
+  EXPECT_GT(drawn[3] - drawn[1], 200) << "the polygon drawn";
+  const int mx = (drawn[0] + drawn[2]) / 2, my = (drawn[1] + drawn[3]) / 2;
+  const int sides[4][2] = {{mx, drawn[1]}, {drawn[2], my}, {mx, drawn[3]}, {drawn[0], my}};
+  for (int e = 0; e < 4; ++e) EXPECT_TRUE(violet_near(saved, sides[e][0], sides[e][1])) << "edge " << e;
 
   // Create Geometry > Curve Edit... on the new polygon.
   click_at(kMenuX, 12);
   click_at(kMenuX + 32, kCurveEditY);
   const Window again = wait_titled(" ", kPatience);
   ASSERT_NE(again, 0u) << run.log();
-  click_at(kCorners[1][0], kCorners[1][1]);
+  click_at(drawn[2], drawn[1]);
   focus_x(again);
   type_key(XK_7);
   type_key(XK_Return);

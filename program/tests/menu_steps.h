@@ -173,6 +173,24 @@ class MenuSteps : public GuiSteps {
     return true;
   }
 
+  // The environment of a run with the window text module logging into a
+  // fresh log.
+  std::vector<std::string> window_text_env() {
+    log_ = dir_ / "windows.log";
+    seen_ = 0;
+    return {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE, "RV_WINDOW_TEXT_LOG=" + log_.string()};
+  }
+  // The main window, titled from `product` with its Create Geometry menu, as
+  // frame_; false when it did not come.
+  bool wait_geometry_frame(pid_t pid, const std::string& product) {
+    const auto frame = next_shown(pid, [&](const Shown& s) {
+      return s.title.rfind(product, 0) == 0 && s.label("Create Geometry");
+    });
+    if (!frame) return false;
+    frame_ = *frame;
+    return true;
+  }
+
   // Starts the program on `model` with the window text module (and the
   // extra environment entries), answers the units question, waits for the
   // main window with its Color and Texture menu and passes the operation
