@@ -13,7 +13,7 @@
 #include "program/tests/menu_steps.h"
 #include "texture/image_files.h"
 
-namespace program_placement_curves_h84e_gui_test {
+namespace program_object_library_gui_test {
 
 using namespace gui_test;
 
@@ -102,4 +102,4 @@ TEST_F(ObjectLibraryGui, StoreThenReadBringsTheModelBack) {
   remove_item();
 }
 
-}  // namespace program_placement_curves_h84e_gui_test
+}  // namespace program_object_library_gui_test

@@ -8,7 +8,7 @@
 
 #include "program/tests/menu_steps.h"
 
-namespace program_placement_curves_h84d_gui_test {
+namespace program_polygon_input_gui_test {
 
 using namespace gui_test;
 
@@ -46,4 +46,4 @@ TEST_F(PolygonInputGui, ThreeClicksAndARightClickAddAPolygonToTheTree) {
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
 
-}  // namespace program_placement_curves_h84d_gui_test
+}  // namespace program_polygon_input_gui_test

@@ -15,7 +15,7 @@
 
 #include "program/tests/menu_steps.h"
 
-namespace program_placement_curves_h84a_gui_test {
+namespace program_placement_units_gui_test {
 
 using namespace gui_test;
 
@@ -123,4 +123,4 @@ TEST_F(PlacementUnitsGui, MmToInchesThenMovePositionOnABoxPlatform) {
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(low[k], 0.0f, 1e-4) << "axis " << k;
 }
 
-}  // namespace program_placement_curves_h84a_gui_test
+}  // namespace program_placement_units_gui_test
