@@ -96,6 +96,11 @@ struct PlatformAccess {
 };
 PlatformAccess& platform_access();
 
+// The curve editor sits above the document: it installs here the start of
+// an edit that offsets a curve (see CShellDoc::OffsetEditCurve).
+using OffsetEditStart = int (*)(int32_t* curve, int support);
+OffsetEditStart& offset_edit_start();
+
 class CShellDoc : public wxDocument {
  public:
   CShellDoc();
@@ -241,6 +246,12 @@ class CShellDoc : public wxDocument {
   // question); it makes the primitives of the stored type. The model tree
   // bar and, but in edition 4, the tools window are shown with 0 after.
   static void CreatePrimitive();
+
+  // Opens the curve editor with an offset of the curve (a curve set or one
+  // of its curves) drawn in the set's projection direction; its result comes
+  // back as new curves. support 1: for the curve-support generation. 1 when
+  // the editor started; 0 without an editor or after its message.
+  static int OffsetEditCurve(int32_t* curve, int support);
 
  private:
   std::optional<std::string> open_title_;

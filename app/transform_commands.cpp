@@ -728,6 +728,14 @@ CPlatform* CShellDoc::GetPlatformNode(int index) {
   return index >= 0 && platform_access().at ? platform_access().at(index) : nullptr;
 }
 const CPlatform* CShellDoc::GetPlatform(int index) { return GetPlatformNode(index); }
+
+OffsetEditStart& offset_edit_start() {
+  static OffsetEditStart start = nullptr;
+  return start;
+}
+int CShellDoc::OffsetEditCurve(int32_t* curve, int support) {
+  return offset_edit_start() ? offset_edit_start()(curve, support) : 0;
+}
 void numeric_transform_reset() {
   g_numeric = NumericMemory{};
   set_mirror_offset(0);

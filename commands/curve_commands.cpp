@@ -8,6 +8,7 @@
 #include "app/frame_commands.h"
 #include "app/input_lock.h"
 #include "app/macros.h"
+#include "app/shell_doc.h"
 #include "app/undo_history.h"
 #include "commands/curve_join_two.h"
 #include "commands/operation_frame.h"
@@ -220,7 +221,9 @@ int ask_new_curve_set_kind(int* kind, int32_t* record) {
 }
 
 
-bool curve_command_core_present(int command) { return command != ID_CURVE_OFFSEDIT; }
+bool curve_command_core_present(int command) {
+  return command != ID_CURVE_OFFSEDIT || offset_edit_start() != nullptr;
+}
 
 bool current_is_single_curve() {
   const int32_t k = entity_get_kind(model_node_entity(current_node));

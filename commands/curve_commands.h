@@ -67,8 +67,8 @@ void OnFitToCurves();
 // also not while a macro is recorded.
 bool join_two_enabled();
 bool join_all_enabled();
-// Whether the command's core is there (Offset&Edit: its hand-off to the
-// curve editor is not).
+// Whether the command's core is there (Offset&Edit: while the curve editor
+// has installed its start).
 bool curve_command_core_present(int command);
 
 // The curve operations the curve commands run, each on the current record:

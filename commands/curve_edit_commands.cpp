@@ -7,6 +7,7 @@
 #include "app/input_lock.h"
 #include "app/macro_files.h"
 #include "app/macros.h"
+#include "app/shell_doc.h"
 #include "app/undo_history.h"
 #include "commands/curve_commands.h"
 #include "commands/curve_pick.h"
@@ -333,14 +334,13 @@ void OnCurveOffsEdit() {
   if (!model_is_empty())
     undo_history().RecordStep(GetLangTextOr(40343, "Curve Offset"), undo_model_snapshot);
   ModelNode* first = selection_first_node();
-  const int32_t* rec = model_node_entity(first ? first : current_node);
+  int32_t* rec = model_node_entity(first ? first : current_node);
   const int level = rec ? get_record_listdepth(rec) : 0;
   if (level != LEVEL_OBJECT && level != LEVEL_SUBOBJECT) {
     command_message(40674);
     return;
   }
-  // The curve editor's hand-off of the offset curve is not there yet.
-  command_not_available("Offset&Edit");
+  CShellDoc::OffsetEditCurve(rec, 0);
 }
 
 bool single_curve_enabled() {

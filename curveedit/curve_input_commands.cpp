@@ -5,17 +5,24 @@
 #include <vector>
 
 #include "app/command_ids.h"
+#include "app/curve_dialog_hooks.h"
 #include "app/frame_commands.h"
 #include "app/input_lock.h"
 #include "app/main_frame.h"
 #include "app/menus.h"
 #include "app/placement_tools.h"
 #include "app/rv_tree_ctrl.h"
+#include "app/shell_doc.h"
+#include "core/header_fields.h"
+#include "core/record_types.h"
+#include "core/records.h"
 #include "core/edition.h"
 #include "core/operation_status.h"
 #include "curveedit/curveedit_values.h"
 #include "curveedit/editor_state.h"
+#include "model/entity_kinds.h"
 #include "model/model_list.h"
+#include "model/ops/curve_cut_ops.h"
 #include "model/selection.h"
 #include "view/curve_edit.h"
 #include "view/interaction_state.h"
@@ -25,17 +32,20 @@ namespace {
 
 // Opens the editor on the object (null: a new curve of the kind); on success
 // the callback takes the result.
-void start(int type, int32_t* object, int kind, int input_flag, const char* unfinished, int (*done)(int)) {
+// An offset curve is shown for a new curve to be drawn from it.
+int start(int type, int32_t* object, int kind, int input_flag, const char* unfinished, int (*done)(int),
+          int32_t* offset_curve = nullptr) {
   EnableUserInput(0);
   SetOperationError(unfinished);
   set_view_state(STATE_CURVE_EDIT);
   if (input_flag) curveedit_set_input_flag(1);
-  if (!start_edit_curve(type, object, nullptr, kind)) {
+  if (!start_edit_curve(type, object, offset_curve, kind)) {
     pop_view_state();
     EnableUserInput(1);
-    return;
+    return 0;
   }
   curveedit_set_callback(done);
+  return 1;
 }
 
 bool idle() {
@@ -89,12 +99,35 @@ void edit_polygon_command() {
   start(kEditExisting, object, 0, 1, "Sorry, polygon editing unfinished", polygon_edit_done);
 }
 
+int offset_edit_curve(int32_t* curve, int support) {
+  // The curve-support generation that takes such an edit is not there.
+  if (!curve || support) return 0;
+  int32_t* set = get_record_listdepth(curve) == LEVEL_SUBOBJECT ? entity_owner(curve) : curve;
+  if (!set) return 0;
+  NewCurveKind = 3;
+  const int32_t subtype = rec_subtype(set);
+  NewCurveType = subtype == SECTIONSET ? 1 : subtype == DPROJSET || subtype == SPROJSET ? 0 : 2;
+  int direction = get_record_word11(set);
+  const int flattest = flattest_axis(set);
+  if (direction != flattest) {
+    int axis = flattest;
+    const CurveDialogHooks& h = curve_dialog_hooks();
+    if (h.axis && h.axis(&axis, "Projection")) {
+      set_record_word11(set, axis);
+      direction = axis;
+    }
+  }
+  NewCurveKind = direction >= 1 && direction <= 3 ? direction - 1 : 0;
+  return start(kEditNewCurve, nullptr, 1, 0, "Sorry, curve editing unfinished", curve_input_done, curve);
+}
+
 bool curve_input_command_enabled(int command) {
   const bool editing = command == ID_EDIT_POLYGON || command == frame_ids::ID_EDIT_POLYGON_CVL;
   return idle() && (!editing || current_editable_curve_object() != nullptr);
 }
 
 void install_curve_input_commands(wxEvtHandler* handler) {
+  offset_edit_start() = offset_edit_curve;
   if (!handler) return;
   struct Row {
     int id;

@@ -5,6 +5,8 @@
 // the curves back (or not) and enables input again.
 #pragma once
 
+#include <cstdint>
+
 class wxEvtHandler;
 
 // Binds the commands' menu rows with their update rules.
@@ -25,3 +27,10 @@ int polygon_edit_done(int apply);
 void input_polygon_command();
 void input_free_curve_command();
 void edit_polygon_command();
+
+// The curve editor on an offset of the curve (a curve set or one of its
+// curves): new curves drawn in the set's projection direction (asked when it
+// is not the set's flattest axis), of the type of the set's subtype, taken
+// by curve_input_done. Installed as CShellDoc::OffsetEditCurve's start. 1
+// when the editor started; support 1 is not taken (0).
+int offset_edit_curve(int32_t* curve, int support);

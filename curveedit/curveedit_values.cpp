@@ -13,6 +13,7 @@ void copy_back() { core_value_set(stg::STG_CE_SPLIT_CURVE_TYPE, g_split_curve_ty
 }  // namespace
 
 int NewCurveType = 2;
+int NewCurveKind = 3;
 
 void set_split_curve_type(int type) { g_split_curve_type = type; }
 int get_split_curve_type() { return g_split_curve_type; }
@@ -24,4 +25,5 @@ void curveedit_values_install() {
 void curveedit_values_reset() {
   g_split_curve_type = 0;
   NewCurveType = 2;
+  NewCurveKind = 3;
 }

@@ -11,8 +11,12 @@ int get_split_curve_type();
 // 1 and 2 the splines); 2 at start.
 extern int NewCurveType;
 
+// The drawing direction of new curves: 0, 1, 2 for X, Y, Z, 3 none; 3 at
+// start.
+extern int NewCurveKind;
+
 // Installs the copies of the values above into the settings copy of the shell.
 void curveedit_values_install();
 
-// Back to the start values (NewCurveType too).
+// Back to the start values (NewCurveType and NewCurveKind too).
 void curveedit_values_reset();

@@ -1,7 +1,7 @@
 // The curve commands' rows through their menu items with stand-in curve
 // operations: which record kinds enable them, the mode each passes, the
 // status texts after the operation, the empty model, New Curve Set's dialog
-// and Offset&Edit's refusal.
+// and Offset&Edit's refusal and hand-off.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -263,6 +263,28 @@ TEST_F(CurveCommandRows, OffsetAndEditOnAGroupCannotOffset) {
   EXPECT_EQ(g_boxes, std::vector<std::string>{"Can't create offset for this object."});
   EXPECT_EQ(undo_name(), "Curve Offset");
   EXPECT_EQ(g_calls, 0);
+}
+
+// With the editor's start installed the command is there and hands it the
+// curve or the set, for new curves (support 0).
+TEST_F(CurveCommandRows, OffsetAndEditHandsTheCurveOrItsSetToTheEditor) {
+  static std::vector<std::pair<int32_t*, int>> started;
+  started.clear();
+  offset_edit_start() = [](int32_t* curve, int support) {
+    started.emplace_back(curve, support);
+    return 1;
+  };
+  add_curve(BSP_CURV3);
+  EXPECT_TRUE(command_core_present(ID_CURVE_OFFSEDIT));
+  EXPECT_TRUE(enabled(ID_CURVE_OFFSEDIT));
+  OnCurveOffsEdit();
+  make_current(the_set());
+  OnCurveOffsEdit();
+  offset_edit_start() = nullptr;
+  const std::vector<std::pair<int32_t*, int>> expected = {{the_curve(), 0}, {the_set(), 0}};
+  EXPECT_EQ(started, expected);
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_FALSE(command_core_present(ID_CURVE_OFFSEDIT));
 }
 
 }  // namespace commands_curve_command_rows_test

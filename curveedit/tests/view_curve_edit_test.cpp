@@ -20,6 +20,8 @@
 #include "curveedit/editor_input.h"
 #include "curveedit/editor_state.h"
 #include "app/command_ids.h"
+#include "app/curve_dialog_hooks.h"
+#include "app/shell_doc.h"
 #include "app/placement_tools.h"
 #include "model/model_list.h"
 #include "model/selection.h"
@@ -468,6 +470,64 @@ TEST_F(ViewCurveEdit, AfterPolygonEditingTheEarlierSelectionIsSelectedAgain) {
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(rec_subtype(second), CURVESET);
   EXPECT_EQ(record_points(second + rec_headlen(second)), (std::vector<float>{5, 5, 5, 6, 6, 6}));
+}
+
+// Offset&Edit's start: the new curves take the set's subtype and its stored
+// projection direction, asked when it is not the set's flattest axis (Z for
+// the zigzag); the result comes back as new curves.
+TEST_F(ViewCurveEdit, OffsetEditDrawsInTheSetsDirectionAndAsksWhenItIsNotTheFlattest) {
+  struct Case {
+    const char* what;
+    int32_t subtype;
+    int32_t stored;  // header word 11
+    int answer;      // the Projection dialog's choice, 0: Cancel
+    bool asked;
+    int32_t direction;  // word 11 afterwards
+    int type, kind;
+  };
+  const Case cases[] = {
+      {"section set along Z", SECTIONSET, 3, 0, false, 3, 1, 2},
+      {"profile set along X, Y chosen", DPROJSET, 1, 2, true, 2, 0, 1},
+      {"profile set along X, Cancel", SPROJSET, 1, 0, true, 1, 0, 0},
+  };
+  static int answer, asked_from;
+  curve_dialog_hooks().axis = [](int* axis, const char*) {
+    asked_from = *axis;
+    if (answer) *axis = answer;
+    return answer ? 1 : 0;
+  };
+  install_curve_input_commands(nullptr);
+  for (const Case& c : cases) {
+    model_list_free();
+    model_block_init();
+    const Off g = add_group("part");
+    const Off set = add_child(g, NODE, c.subtype);
+    const Off curve = add_list(set, BSP_CURV3, zigzag());
+    set_record_word11(at(set), c.stored);
+    build_list();
+    look_from({0, 0, 50});
+    answer = c.answer;
+    asked_from = 0;
+    NewCurveType = NewCurveKind = -1;
+    ASSERT_EQ(CShellDoc::OffsetEditCurve(at(curve), 0), 1) << c.what;
+    EXPECT_EQ(asked_from, c.asked ? 3 : 0) << c.what;
+    EXPECT_EQ(get_record_word11(at(set)), c.direction) << c.what;
+    EXPECT_EQ(NewCurveType, c.type) << c.what;
+    EXPECT_EQ(NewCurveKind, c.kind) << c.what;
+    EXPECT_EQ(get_view_state(), STATE_CURVE_EDIT) << c.what;
+    EXPECT_EQ(ce_state().document_callback, &curve_input_done) << c.what;
+    // The given curve shown beside the new one.
+    ASSERT_EQ(curve_edit_state().entries.size(), 2u) << c.what;
+    EXPECT_EQ(entry_record(curve_edit_state().entries[0]), at(curve)) << c.what;
+    EXPECT_EQ(curve_edit_state().entries[1].owned, 1) << c.what;
+    EXPECT_EQ(curve_input_done(0), 1);
+    curve_edit_reset();
+    curveedit_close();
+    view_state_stack_reset();
+    set_view_state(STATE_SELECT);
+  }
+  curve_dialog_hooks() = CurveDialogHooks{};
+  offset_edit_start() = nullptr;
 }
 
 }  // namespace curveedit_view_curve_edit_test
