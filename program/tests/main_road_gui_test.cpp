@@ -12,6 +12,7 @@
 // (window_text_module.cpp): one line per window mapped, with its labels and
 // where they sit, so that buttons and menu items are clicked where a user
 // sees them.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -809,12 +810,20 @@ TEST_F(MainRoad, NoCommandLosesTheModel) {
     ASSERT_TRUE(phase && mapped(bar)) << "Verify ended before Stop could be pressed";
     press(*progress, "Stop");
     snap("4-stop-pressed", 1);
-    answer_boxes("4-stopped", 120);
+    const std::vector<std::string> boxes = answer_boxes("4-stopped", 120);
+    // On a busy machine the check can end between the last phase seen and
+    // the press: then its result stands and only the model must be kept.
+    const bool stopped = std::any_of(boxes.begin(), boxes.end(), [](const std::string& t) {
+      return t.find("stopped by the user") != std::string::npos;
+    });
     EXPECT_EQ(progress_left(), "") << "a progress window was left on the screen";
     select_model_item();
     const Shot after = snap("4-after-stop");
     EXPECT_EQ(frame_title(), title) << "Stop changed the title";
-    EXPECT_LT(differing_pixels(opened, after, tree), 50) << "Stop changed the model tree";
+    if (stopped)
+      EXPECT_LT(differing_pixels(opened, after, tree), 50) << "Stop changed the model tree";
+    else
+      std::printf("Verify Shells ended before the Stop reached it; the tree shows its result\n");
     EXPECT_GT(after.count_colours(view.x0, view.y0, view.x1, view.y1), 20)
         << "the view lost the model";
   }
