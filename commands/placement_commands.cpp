@@ -210,7 +210,7 @@ bool add_pin_node_enabled() {
 
 int32_t* repair_operation_result(int32_t* shell, int closed_polygons, const char* suffix, bool* stopped) {
   RepairValues& rv = operation_values().repair;
-  const RepairValues kept = rv;
+  const RepairGapSettingsKept kept;
   if (closed_polygons == 0) {
     rv.fix_gap_fill = 1;
     rv.gap_fill_tolerance = -3.0f;
@@ -224,9 +224,6 @@ int32_t* repair_operation_result(int32_t* shell, int closed_polygons, const char
   req.mode = 1;
   req.name_suffix = suffix;
   int32_t* result = verify_repair_shells(req);
-  rv.fix_gap_fill = kept.fix_gap_fill;
-  rv.gap_fill_tolerance = kept.gap_fill_tolerance;
-  rv.gap_stitch_tolerance = kept.gap_stitch_tolerance;
   if (progress_stop_flag) {
     warn(IDS_STOPPED_BY_USER);
     progress_stop_flag = 0;

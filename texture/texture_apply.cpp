@@ -316,8 +316,7 @@ bool repair_one_group(int32_t* group) {
   ++g_apply.repairs;
   if (g_apply_hooks.repair_group) return g_apply_hooks.repair_group(group);
   RepairValues& rv = operation_values().repair;
-  const int fill = rv.fix_gap_fill;
-  const float tol = rv.gap_fill_tolerance;
+  const RepairGapSettingsKept kept;
   if (count_closed_polygons(group) > 0) {
     rv.fix_gap_fill = 0;
   } else {
@@ -331,8 +330,6 @@ bool repair_one_group(int32_t* group) {
   q.forced_type = 3;
   q.refresh_tree = 1;
   int32_t* r = verify_repair_shells(q);
-  rv.fix_gap_fill = fill;
-  rv.gap_fill_tolerance = tol;
   return r && r != model_buffer;
 }
 
