@@ -52,3 +52,9 @@ struct CurveDialogHooks {
                         int* averaging) = nullptr;
 };
 CurveDialogHooks& curve_dialog_hooks();
+
+// Editions 4 and 5 ask the kind of curve set for new curves: the set type
+// (0 profile, 1 section, 2 general), the curve kind (0 X, 1 Y, 2 Z) and
+// whether a new part is wanted, for the entity or none. 0 when cancelled or
+// without the dialog.
+int ask_curve_set_kind(const int32_t* entity, int* type, int* kind, int* new_part);

@@ -101,6 +101,11 @@ PlatformAccess& platform_access();
 using OffsetEditStart = int (*)(int32_t* curve, int support);
 OffsetEditStart& offset_edit_start();
 
+// New Shell is a command above the document: it installs here its step
+// (see CShellDoc::AddNewShell).
+using AddNewShellStep = int (*)(int macro);
+AddNewShellStep& add_new_shell_step();
+
 class CShellDoc : public wxDocument {
  public:
   CShellDoc();
@@ -252,6 +257,10 @@ class CShellDoc : public wxDocument {
   // back as new curves. support 1: for the curve-support generation. 1 when
   // the editor started; 0 without an editor or after its message.
   static int OffsetEditCurve(int32_t* curve, int support);
+
+  // A new empty part "Part" added and made current, its name edited in the
+  // tree; macro 1 records the step. 0 when it could not be added.
+  static int AddNewShell(int macro);
 
  private:
   std::optional<std::string> open_title_;

@@ -736,6 +736,11 @@ OffsetEditStart& offset_edit_start() {
 int CShellDoc::OffsetEditCurve(int32_t* curve, int support) {
   return offset_edit_start() ? offset_edit_start()(curve, support) : 0;
 }
+AddNewShellStep& add_new_shell_step() {
+  static AddNewShellStep step = nullptr;
+  return step;
+}
+int CShellDoc::AddNewShell(int macro) { return add_new_shell_step() ? add_new_shell_step()(macro) : 0; }
 void numeric_transform_reset() {
   g_numeric = NumericMemory{};
   set_mirror_offset(0);

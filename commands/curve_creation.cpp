@@ -453,11 +453,9 @@ bool ask_new_curve(int kind, int* set_type, int* choice, bool* asked, Off* new_p
   const bool spiral_or_arc = kind == kPrimSpiral || kind == kPrimArc;
   const int edition = edition_number();
   if (edition == 4 || edition == 5) {
-    const CurveDialogHooks& h = curve_dialog_hooks();
     int type = 0, axis = kind == kPrimSpiral ? 3 : 0, new_shell = 0;
-    if (!h.new_curve) return false;
-    int32_t* rec = current_node ? model_node_entity(current_node) : nullptr;
-    if (!h.new_curve(rec, &type, &axis, &new_shell)) return false;
+    if (!ask_curve_set_kind(current_node ? model_node_entity(current_node) : nullptr, &type, &axis, &new_shell))
+      return false;
     if (new_shell) {
       // The curve starts a new part: a GROUP "Part" that becomes the current
       // node until the tree is rebuilt.
@@ -470,7 +468,7 @@ bool ask_new_curve(int kind, int* set_type, int* choice, bool* asked, Off* new_p
       model_node_link(node, model_list_tail());
       current_node = node;
     }
-    *set_type = kSetKinds[type >= 0 && type <= 2 ? type : 2];
+    *set_type = kSetKinds[type];
     *choice = axis;
     *asked = true;
     return true;

@@ -18,6 +18,7 @@
 #include "app/rv_tree_ctrl.h"
 #include "app/settings_ids.h"
 #include "app/shell_app.h"
+#include "app/shell_doc.h"
 #include "app/settings_store.h"
 #include "app/status_window.h"
 #include "app/text_format.h"
@@ -519,4 +520,5 @@ void install_placement_commands() {
   DragModeServices& d = drag_mode_services();
   if (!d.add_pin_to_model) d.add_pin_to_model = AddPinToModel;
   if (!d.drain_hole_continue) d.drain_hole_continue = FinishDrainHoles;
+  add_new_shell_step() = AddNewShell;
 }

@@ -26,6 +26,7 @@
 #include "model/selection.h"
 #include "view/curve_edit.h"
 #include "view/interaction_state.h"
+#include "view/shell_view.h"
 #include "view/view_hooks.h"
 
 namespace {
@@ -83,12 +84,31 @@ int polygon_edit_done(int apply) {
   return 1;
 }
 
+// Editions 4 and 5 ask the kind of curve set first and may add a new part
+// for the curve. False ends the command.
+bool ask_new_curve_set() {
+  if (g_edition.edition != 4 && g_edition.edition != 5) return true;
+  int type = NewCurveType, kind = NewCurveKind, new_part = 0;
+  if (!ask_curve_set_kind(current_node ? model_node_entity(current_node) : nullptr, &type, &kind, &new_part))
+    return false;
+  NewCurveType = type;
+  NewCurveKind = kind;
+  if (new_part) {
+    if (!CShellDoc::AddNewShell(0)) return false;
+    if (CShellView* view = get_active_view())
+      if (wxWindow* w = view->window()) w->SetFocus();
+  }
+  return true;
+}
+
 void input_polygon_command() {
+  if (!ask_new_curve_set()) return;
   if (g_edition.edition != 4 && g_edition.edition != 5) NewCurveType = 2;
   start(kEditNewCurve, nullptr, 0, 0, "Sorry, curve edit state unfinished", curve_input_done);
 }
 
 void input_free_curve_command() {
+  if (!ask_new_curve_set()) return;
   start(kEditNewCurve, nullptr, 1, 1, "Sorry, curve input unfinished", curve_input_done);
 }
 

@@ -21,6 +21,7 @@
 #include "curveedit/editor_state.h"
 #include "app/command_ids.h"
 #include "app/curve_dialog_hooks.h"
+#include "app/input_lock.h"
 #include "app/shell_doc.h"
 #include "app/placement_tools.h"
 #include "model/model_list.h"
@@ -370,6 +371,58 @@ TEST_F(ViewCurveEdit, ANewCurveInEditionsFourAndFiveTakesTheNewCurveType) {
   }
   curveedit_values_reset();
   EXPECT_EQ(NewCurveType, 2);
+  edition_reset();
+}
+
+TEST_F(ViewCurveEdit, PolygonInputInEditionsFourAndFiveAsksTheCurveSetFirst) {
+  static int answer, shells_added, macro_of_add;
+  curve_dialog_hooks().new_curve = [](const int32_t*, int* type, int* axis, int* new_shell) {
+    if (answer == 0) return 0;
+    *type = 1;
+    *axis = 2;
+    *new_shell = answer == 2 ? 1 : 0;
+    return 1;
+  };
+  add_new_shell_step() = [](int macro) {
+    ++shells_added;
+    macro_of_add = macro;
+    return 1;
+  };
+  struct Case {
+    int edition, answer;
+    bool starts;
+    int shells, type, kind;
+  };
+  // Cancel ends the command; a new part is added without a macro line;
+  // other editions ask nothing and polygons are general curves.
+  for (const Case& c : {Case{4, 0, false, 0, 2, 3}, Case{5, 1, true, 0, 1, 2}, Case{4, 2, true, 1, 1, 2},
+                        Case{2, 0, true, 0, 2, 3}}) {
+    for (void (*command)() : {input_polygon_command, input_free_curve_command}) {
+      g_edition.edition = c.edition;
+      answer = c.answer;
+      shells_added = 0;
+      macro_of_add = -1;
+      curveedit_values_reset();
+      command();
+      EXPECT_EQ(get_view_state() == STATE_CURVE_EDIT, c.starts) << c.edition << " " << c.answer;
+      EXPECT_EQ(shells_added, c.shells);
+      if (c.shells) {
+        EXPECT_EQ(macro_of_add, 0);
+      }
+      if (command == input_polygon_command || c.edition == 4 || c.edition == 5) {
+        EXPECT_EQ(NewCurveType, c.type) << c.edition << " " << c.answer;
+        EXPECT_EQ(NewCurveKind, c.kind);
+      }
+      view_state_stack_reset();
+      set_view_state(STATE_SELECT);
+      curve_edit_reset();
+      curveedit_close();
+      EnableUserInput(1);
+    }
+  }
+  curve_dialog_hooks().new_curve = nullptr;
+  add_new_shell_step() = nullptr;
+  curveedit_values_reset();
   edition_reset();
 }
 
