@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_ids.h"
 #include "app/curve_dialog_hooks.h"
 #include "app/macro_files.h"
 #include "app/macros.h"
@@ -500,9 +501,13 @@ void record_undo(const char* name) {
   if (current_node && !model_is_empty()) undo_history().RecordStep(name, undo_model_snapshot);
 }
 
-void run_curve_command(int kind, const char* undo_name, const char* prompt) {
-  macro_params_reset();
+void run_curve_command(int command, int kind, int undo_id, const char* undo_name, const char* prompt) {
+  MacroParams& macro = macro_params();
+  macro.Reset();
+  macro.Replay(current_macro_line());
+  macro.RecordLine(command, current_macro_line());
   BeginBusyCursor();
+  doc_reset_error_locator();
   // Until a curve is made, however the command ends: the part made for it
   // goes again, the prompt is cleared and the busy cursor ends.
   struct Unwind {
@@ -522,7 +527,7 @@ void run_curve_command(int kind, const char* undo_name, const char* prompt) {
   } unwind;
   redraw("curve command");
   const bool was_empty = model_is_empty();
-  record_undo(undo_name);
+  record_undo(GetLangTextOr(undo_id, undo_name).c_str());
   int set_type = TMPSET, choice = 2;
   bool asked = false;
   if (!ask_new_curve(kind, &set_type, &choice, &asked, &unwind.new_part.off)) return;
@@ -554,18 +559,18 @@ void run_curve_command(int kind, const char* undo_name, const char* prompt) {
 }  // namespace
 
 void OnCurveCircle() {
-  run_curve_command(kPrimCircle, "Circle",
+  run_curve_command(ID_CURVE_CIRCLE, kPrimCircle, 40253, "Circle",
                     "Press left mouse button down at circle center, drag and release");
 }
 
 void OnNsidedPolygon() {
-  run_curve_command(edition_number() == 2 ? kPrimPolygonPlain : kPrimPolygonSpline,
+  run_curve_command(ID_NSIDED_POLYGON, edition_number() == 2 ? kPrimPolygonPlain : kPrimPolygonSpline, 40325,
                     "Create N-Sided", "Press left mouse button down at shape center, drag and release");
 }
 
-void OnCurveSpiral() { run_curve_command(kPrimSpiral, "Spiral", nullptr); }
+void OnCurveSpiral() { run_curve_command(ID_CURVE_SPIRAL, kPrimSpiral, 40278, "Spiral", nullptr); }
 
-void OnCurveArc() { run_curve_command(kPrimArc, "Arc", nullptr); }
+void OnCurveArc() { run_curve_command(ID_CURVE_ARC, kPrimArc, 40254, "Arc", nullptr); }
 
 bool curve_creation_core_present() {
   const CurveDialogHooks& h = curve_dialog_hooks();

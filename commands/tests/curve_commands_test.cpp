@@ -306,6 +306,33 @@ TEST_F(CurveCommands, CircleBecomesTheCurrentNodeAndACancelLeavesNoPart) {
   EXPECT_EQ(std::vector<int32_t>(model_buffer, rec_end(model_buffer)), before);
 }
 
+// Each drawing command records its empty line and resets the error
+// locator, cancelled or not.
+TEST_F(CurveCommands, DrawingCommandsRecordTheirLineAndResetTheLocator) {
+  static std::vector<std::string> lines;
+  static int resets;
+  lines.clear();
+  resets = 0;
+  macro_services().write_line = [](std::string_view l) { lines.emplace_back(l); };
+  document_services().reset_error_locator = [] { ++resets; };
+  macro_recording = 1;
+  curve_dialog_hooks().circle = [] { return 0; };
+  curve_dialog_hooks().polygon = [] { return 0; };
+  curve_dialog_hooks().arc = [](int*, float*, float*, float*, float*, float*) { return 0; };
+  curve_dialog_hooks().spiral = [](int*, float*, float*) { return 0; };
+  for (int command : {ID_CURVE_CIRCLE, ID_NSIDED_POLYGON, ID_CURVE_ARC, ID_CURVE_SPIRAL}) menu(command);
+  macro_recording = 0;
+  macro_services().write_line = nullptr;
+  document_services().reset_error_locator = nullptr;
+  // The command lines; the drawing's own value lines follow each.
+  std::vector<std::string> heads;
+  for (const std::string& l : lines)
+    if (!l.empty() && l[0] != ',') heads.push_back(l.substr(0, l.find(',')));
+  EXPECT_EQ(heads, (std::vector<std::string>{"ID_CURVE_CIRCLE", "ID_NSIDED_POLYGON", "ID_CURVE_ARC",
+                                             "ID_CURVE_SPIRAL"}));
+  EXPECT_EQ(resets, 4);
+}
+
 // The new-curve dialog's new part goes again when the circle is cancelled.
 TEST_F(CurveCommands, NewPartOfACancelledCircleGoesAgain) {
   g_edition.edition = 4;
