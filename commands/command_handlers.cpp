@@ -50,6 +50,7 @@
 #include "commands/texture_form_commands.h"
 #include "commands/texture_options_dialog.h"
 #include "commands/tooling_commands.h"
+#include "commands/text_commands.h"
 #include "commands/transform_numeric_commands.h"
 #include "commands/triangle_edit_bar.h"
 #include "commands/trim_edit_command.h"
@@ -164,6 +165,7 @@ const CommandBinding kBindings[] = {
     {ID_NSIDED_POLYGON, OnNsidedPolygon, UpdateRule::kIdle},
     {ID_CURVE_SPIRAL, OnCurveSpiral, UpdateRule::kIdle},
     {ID_CURVE_ARC, OnCurveArc, UpdateRule::kIdle},
+    {ID_TRUETYPE_TEXT, OnTruetypeText, UpdateRule::kIdle, truetype_text_enabled},
     {ID_CURVE_JOINTWO, OnJoinTwo, UpdateRule::kCommonSingleNotRecording, join_two_enabled},
     {ID_CURVE_JOINALL, OnJoinPolygons, UpdateRule::kCommonSingle, join_all_enabled},
     {ID_CURVE_CURVESET, OnCreateCurveSet, UpdateRule::kCommonSingleNotRecording},

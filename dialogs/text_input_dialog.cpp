@@ -30,6 +30,7 @@ namespace {
 constexpr int kLeastPoints = 36;
 constexpr int kMostPoints = 72;
 constexpr const char* kNoFont = "<No font selected>";
+constexpr const char* kDefaultFamily = "Arial";
 constexpr const char* kNeedOutlines = "TrueType font required.";
 constexpr const char* kNothing =
     "Your selections generate nothing, please select\neither curve, surface or triangle generation or allowed "
@@ -107,6 +108,9 @@ class CTrueTypeInput : public AcceptDialog {
     }
     EndLayout();
 
+    // Without a chosen font the dialog opens on Arial (or what fontconfig
+    // gives for it).
+    if (values.family.empty() && family_has_outlines(kDefaultFamily)) values.family = kDefaultFamily;
     values.point_size = std::clamp(values.point_size, kLeastPoints, kMostPoints);
     points_->ChangeValue(std::to_string(values.point_size));
     size_->ChangeValue(fixed_text(1.0, 2));

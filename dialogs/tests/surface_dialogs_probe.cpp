@@ -546,6 +546,14 @@ void text_input() {
   check(shown == "DejaVu Sans|36|1.00", "opens with the face, 36 points and size 1.00, not " + shown);
   check(r == 1 && v.glyphs == 2 && text_char_at(0) == U'A' && text_char_at(1) == U'B' && text_char_at(2) == 0,
         "A B gives 2 characters, the space only advancing: " + std::to_string(v.glyphs));
+  // Without a chosen font it opens on Arial (what fontconfig gives for it).
+  TextInputValues fresh;
+  std::string fresh_font;
+  with_dialog([&] { return value_dialog_hooks().text_input(&fresh); }, [&](wxDialog* d) {
+    fresh_font = text(d, IDC_TRUETYPE_FONTNAME);
+    click(d, wxID_CANCEL);
+  });
+  check(fresh_font == "Arial", "a first run opens on Arial, not " + fresh_font);
 
   // The rules of the generate choices; nothing chosen keeps the dialog open.
   bool triangles_rule = false, one_rule = false, full_disables = false, kept_open = false;
