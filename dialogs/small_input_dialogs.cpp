@@ -434,8 +434,10 @@ CFormOptions::CFormOptions(const FormOptionsSetup& setup)
   width_ = row(IDC_FORMOPT_WIDTH_LABEL, "Line width:", IDC_FORMOPT_WIDTH, setup_.set_line_width != nullptr);
   head_ = row(IDC_FORMOPT_HEAD_LABEL, "Head length:", IDC_FORMOPT_HEAD, setup_.set_head_length != nullptr);
   body_->Add(grid, 0, wxEXPAND | wxALL, 8);
-  width_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Correct(width_, setup_.get_line_width); });
-  head_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Correct(head_, setup_.get_head_length); });
+  // Checked once the edit's change is whole: typing over a selection first
+  // empties the field.
+  width_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { CallAfter([this] { Correct(width_, setup_.get_line_width); }); });
+  head_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { CallAfter([this] { Correct(head_, setup_.get_head_length); }); });
   ButtonRow(true);
   EndLayout();
   // Each control's tip is the string of its id.
@@ -460,6 +462,8 @@ bool CFormOptions::TransferDataToWindow() {
 }
 
 bool CFormOptions::Accept() {
+  Correct(width_, setup_.get_line_width);
+  Correct(head_, setup_.get_head_length);
   const auto store = [](wxTextCtrl* edit, int (*set)(int), int32_t setting) {
     if (!set) return;
     const int v = leading_int(edit_text(edit));

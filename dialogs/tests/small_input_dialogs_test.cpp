@@ -230,18 +230,25 @@ TEST_F(SmallInputDialogs, AFormFieldOfZeroShowsTheGettersValueOrOne) {
   s.set_head_length = set_width;  // a head row without a getter
   s.caption = "Arrow options";
   CFormOptions d(s);
-  std::string width, head, title;
-  ASSERT_EQ(run(
-                d,
-                [&] {
-                  title = d.GetTitle().utf8_string();
-                  type_over(&d, IDC_FORMOPT_WIDTH, "0");
-                  width = text(&d, IDC_FORMOPT_WIDTH);
-                  type_over(&d, IDC_FORMOPT_HEAD, "-3");
-                  head = text(&d, IDC_FORMOPT_HEAD);
-                },
-                false),
-            wxID_CANCEL);
+  std::string width, head, title, typed;
+  // The fields are checked once the typing is done.
+  d.CallAfter([&] {
+    title = d.GetTitle().utf8_string();
+    type_over(&d, IDC_FORMOPT_WIDTH, "0");
+    type_over(&d, IDC_FORMOPT_HEAD, "-3");
+    d.CallAfter([&] {
+      width = text(&d, IDC_FORMOPT_WIDTH);
+      head = text(&d, IDC_FORMOPT_HEAD);
+      // A number typed over the whole text stays.
+      type_over(&d, IDC_FORMOPT_WIDTH, "12");
+      d.CallAfter([&] {
+        typed = text(&d, IDC_FORMOPT_WIDTH);
+        d.EndModal(wxID_CANCEL);
+      });
+    });
+  });
+  ASSERT_EQ(d.ShowModal(), wxID_CANCEL);
+  EXPECT_EQ(typed, "12");
   EXPECT_EQ(title, "Arrow options");
   EXPECT_EQ(width, "6");
   EXPECT_EQ(head, "1");
