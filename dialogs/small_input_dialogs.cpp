@@ -124,17 +124,6 @@ int leading_int(const std::string& text) {
   return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
 }
 
-// Up to max characters (not bytes) of UTF-8 text.
-std::string keep_chars(const std::string& text, std::size_t max) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (chars == max) return text.substr(0, i);
-    ++chars;
-  }
-  return text;
-}
-
 }  // namespace
 
 // ---- CAskStringDialog ----
@@ -163,7 +152,7 @@ bool CAskStringDialog::TransferDataToWindow() {
 }
 
 bool CAskStringDialog::Accept() {
-  value = keep_chars(edit_text(value_), kTextMax);
+  value = edit_text(value_);
   return true;
 }
 
