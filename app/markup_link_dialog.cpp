@@ -52,6 +52,11 @@ class CAnnotationDialog : public wxDialog {
     attach_ = check("Attach to point", d.offer_attach, d.attach);
     pick_new_ = check("Pick new point", d.offer_pick_new, d.pick_new);
     circle_ = check("Show as circle", d.offer_circle, d.circle);
+    // Unticking "Attach to point" takes "Pick new point" away.
+    if (attach_ && pick_new_)
+      attach_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        if (!attach_->GetValue()) pick_new_->Disable();
+      });
     box->Add(new wxStaticText(this, wxID_ANY, "Tip: Press Ctrl+Enter for newline"), 0,
              wxLEFT | wxRIGHT | wxBOTTOM, 8);
     box->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);

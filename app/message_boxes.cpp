@@ -14,6 +14,8 @@
 
 namespace {
 
+AskStringWindow g_ask_string = nullptr;
+
 bool quiet() { return g_switches.quiet_mode_flag != 0; }
 
 std::string text_of(const char* text) { return text ? text : ""; }
@@ -121,6 +123,7 @@ class ToolkitUi : public MessageBoxUi {
   bool AskText(const std::string& title, const std::string& prompt,
                std::string& value) override {
     if (!wxTheApp) return false;
+    if (g_ask_string) return g_ask_string(title, prompt, value);
     wxTextEntryDialog dialog(box_parent(), wxString::FromUTF8(prompt), wxString::FromUTF8(title),
                              wxString::FromUTF8(value));
     if (dialog.ShowModal() != wxID_OK) return false;
@@ -361,3 +364,5 @@ void install_message_box_services() {
 MessageBoxUi& toolkit_message_box_ui() { return g_toolkit_ui; }
 
 void set_message_box_ui(MessageBoxUi* ui) { g_ui = ui; }
+
+void set_ask_string_window(AskStringWindow window) { g_ask_string = window; }

@@ -141,3 +141,8 @@ class MessageBoxUi {
 MessageBoxUi& toolkit_message_box_ui();
 // Replaces the toolkit's part; null puts the toolkit's back.
 void set_message_box_ui(MessageBoxUi* ui);
+// The window the toolkit's text question shows (the dialogs' "Parameters ?"
+// box); null: the toolkit's own text entry dialog.
+using AskStringWindow = bool (*)(const std::string& title, const std::string& prompt,
+                                 std::string& value);
+void set_ask_string_window(AskStringWindow window);

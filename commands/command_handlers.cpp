@@ -36,6 +36,7 @@
 #include "commands/pick_loop.h"
 #include "commands/connect_commands.h"
 #include "commands/placement_commands.h"
+#include "commands/small_dialog_commands.h"
 #include "commands/stl_file_commands.h"
 #include "commands/support_commands.h"
 #include "commands/surface_combine_commands.h"
@@ -235,8 +236,8 @@ const CommandBinding kBindings[] = {
     {ID_DROP_GAP, OnDropGap, UpdateRule::kCommonSingle},
     {ID_REDUCE, OnReduce, UpdateRule::kCommonSingle},
     {ID_REDUCE_TRIANGLES, OnEdgeReduce, UpdateRule::kCommonNotRecording},
-    {ID_REDUCE_STL_FILE, OnReduceStlFile, UpdateRule::kIdle},
-    {ID_STL_CHOP, OnStlChop, UpdateRule::kIdle},
+    {ID_REDUCE_STL_FILE, OnReduceStlFile, UpdateRule::kIdle, stl_file_commands_enabled},
+    {ID_STL_CHOP, OnStlChop, UpdateRule::kIdle, stl_file_commands_enabled},
     {ID_REFINE, OnRefine, UpdateRule::kCommonSingle},
     {ID_OFFSET, OnOffset, UpdateRule::kCommon},
     {ID_TRIANGULATE, OnTriangulate, UpdateRule::kCommonSingle},
@@ -365,6 +366,10 @@ const CommandBinding kBindings[] = {
     {kIdCreateBasket, OnCreateBasket, UpdateRule::kCommonSingleNotRecording},
     {ID_SUPPORT_MARK, OnSupportMark, UpdateRule::kCommonSingleNotRecording},
     {ID_GEN_INTERNAL_SUPPORT, OnGenInternalSupport, UpdateRule::kCommonSingleNotRecording},
+    // Commands of one small dialog, each disabled until its dialog is installed.
+    {ID_INTERNAL_SUPPORT, OnInternalSupport, UpdateRule::kCommonSingleNotRecording, internal_support_enabled},
+    {ID_TEXTURE_ARROWOPTIONS, OnTextureArrowOptions, UpdateRule::kAlways, form_options_enabled},
+    {ID_TEXTURE_CIRCLEOPTIONS, OnTextureCircleOptions, UpdateRule::kAlways, form_options_enabled},
     {ID_TEXTURINGMODE_ON, OnTexturingmodeOn, UpdateRule::kAlways, texturing_mode_hidden,
      texturing_mode_shown},
     {ID_TEXTURINGMODE_OFF, OnTexturingmodeOff, UpdateRule::kAlways, texturing_mode_shown,

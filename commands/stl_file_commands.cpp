@@ -1,12 +1,6 @@
 #include "commands/stl_file_commands.h"
 
-#include <wx/button.h>
-#include <wx/dialog.h>
 #include <wx/filedlg.h>
-#include <wx/radiobut.h>
-#include <wx/sizer.h>
-#include <wx/stattext.h>
-#include <wx/textctrl.h>
 
 #include <charconv>
 #include <cstdio>
@@ -53,9 +47,7 @@ bool choose_output(std::string* path) {
   return true;
 }
 
-bool slab_dialog(SlabDialogValues* v) {
-  return g_hooks.slab_dialog ? g_hooks.slab_dialog(v) : run_slab_dialog(v);
-}
+bool slab_dialog(SlabDialogValues* v) { return g_hooks.slab_dialog && g_hooks.slab_dialog(v); }
 
 std::string two_decimals(double v) {
   char buf[64];
@@ -78,71 +70,12 @@ void remember_folder(const std::string& path) {
   g_last_folder = std::filesystem::path(path).parent_path().string();
 }
 
-class SlabDialog : public wxDialog {
- public:
-  explicit SlabDialog(const SlabDialogValues& v)
-      : wxDialog(nullptr, wxID_ANY, "Reduce STL File") {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* grid = new wxFlexGridSizer(2, 4, 4);
-    auto add = [&](const char* label, const std::string& text, bool read_only) {
-      grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
-      auto* edit = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(text));
-      edit->SetEditable(!read_only);
-      grid->Add(edit, 1, wxEXPAND);
-      return edit;
-    };
-    add("File name", v.file, true);
-    add("Triangles", std::to_string(v.triangles), true);
-    add("X", two_decimals(v.extents[0]), true);
-    add("Y", two_decimals(v.extents[1]), true);
-    add("Z", two_decimals(v.extents[2]), true);
-    splits_ = add("Splits", std::to_string(v.splits), false);
-    top->Add(grid, 1, wxEXPAND | wxALL, 8);
-    auto* axes = new wxBoxSizer(wxHORIZONTAL);
-    axes->Add(new wxStaticText(this, wxID_ANY, "Split"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-    const char* names[3] = {"X", "Y", "Z"};
-    for (int k = 0; k < 3; ++k) {
-      axis_[k] = new wxRadioButton(this, wxID_ANY, names[k], wxDefaultPosition, wxDefaultSize,
-                                   k == 0 ? wxRB_GROUP : 0);
-      axes->Add(axis_[k], 0, wxRIGHT, 8);
-    }
-    axis_[v.axis >= 0 && v.axis <= 2 ? v.axis : 0]->SetValue(true);
-    top->Add(axes, 0, wxALL, 8);
-    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
-    SetSizerAndFit(top);
-    Bind(wxEVT_BUTTON, &SlabDialog::OnOk, this, wxID_OK);
-  }
-  int axis = 0;
-  int splits = 0;
-
- private:
-  void OnOk(wxCommandEvent&) {
-    const std::string text = splits_->GetValue().utf8_string();
-    int n = 0;
-    const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (ec != std::errc() || p != text.data() + text.size() || n < 2 || n > 1000) {
-      MsgBoxWarn("Please enter a number of splits between 2 and 1000.");
-      return;
-    }
-    splits = n;
-    for (int k = 0; k < 3; ++k)
-      if (axis_[k]->GetValue()) axis = k;
-    EndModal(wxID_OK);
-  }
-  wxTextCtrl* splits_ = nullptr;
-  wxRadioButton* axis_[3] = {};
-};
-
 }  // namespace
 
 StlFileCommandHooks& stl_file_command_hooks() { return g_hooks; }
 
-bool run_slab_dialog(SlabDialogValues* values) {
-  SlabDialog d(*values);
-  if (d.ShowModal() != wxID_OK) return false;
-  values->axis = d.axis;
-  values->splits = d.splits;
-  return true;
+bool stl_file_commands_enabled() {
+  return g_hooks.slab_dialog != nullptr && update_rule_enabled(UpdateRule::kIdle);
 }
 
 namespace {

@@ -16,8 +16,9 @@ struct SlabDialogValues {
   int splits = 5;         // 2 to 1000
 };
 
-// The windows of the commands; null entries take the program's own (the
-// document's open dialog, the slab dialog, a save dialog). true for OK.
+// The windows of the commands; null file choosers take the program's own
+// (the document's open dialog, a save dialog). The slab dialog is installed
+// by the program; without it both commands are disabled. true for OK.
 struct StlFileCommandHooks {
   bool (*choose_input)(std::string* path) = nullptr;
   bool (*slab_dialog)(SlabDialogValues* values) = nullptr;
@@ -25,8 +26,8 @@ struct StlFileCommandHooks {
 };
 StlFileCommandHooks& stl_file_command_hooks();
 
-// The slab dialog as a window (used when no hook is set).
-bool run_slab_dialog(SlabDialogValues* values);
+// Idle, and the slab dialog installed.
+bool stl_file_commands_enabled();
 
 void OnReduceStlFile();
 void OnStlChop();

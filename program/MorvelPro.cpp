@@ -19,6 +19,7 @@
 #include "commands/texture_restore_command.h"
 #include "commands/operation_frame.h"
 #include "commands/pick_loop.h"
+#include "commands/stl_file_commands.h"
 #include "commands/stl_texture_dialog.h"
 #include "commands/texture_apply_commands.h"
 #include "commands/texture_form_commands.h"
@@ -43,6 +44,7 @@
 #include "dialogs/trim_dialogs.h"
 #include "dialogs/trim_editor_window.h"
 #include "dialogs/slice_dialog.h"
+#include "dialogs/small_input_dialogs.h"
 #include "dialogs/value_dialogs.h"
 #include "drawing2d/drawing2d_settings.h"
 #include "drawing2d/drawing_editor.h"
@@ -165,6 +167,13 @@ class MorvelProApp : public CShellApp {
     install_split_tool();
     install_rotate_plane_bars();
     install_grid_settings_dialog();
+    install_small_input_dialogs();
+    // Reduce File and STL Chop ask for their slabs, Restore VRML Textures
+    // for its tolerance, in the small dialogs.
+    stl_file_command_hooks().slab_dialog = [](SlabDialogValues* v) {
+      return ask_reduce_stl_file(v->file, v->triangles, v->extents, &v->axis, &v->splits) != 0;
+    };
+    texture_restore_hooks().run_dialog = ask_restore_vrml_tolerance;
     // The placement and split windows end the one pick loop and wait in it.
     placement_tool_hooks().end_picking = cancel_pick_loop;
     placement_tool_hooks().pick_point = [](int* x, int* y) { return pick_point(x, y, 0); };
