@@ -67,6 +67,7 @@ struct ReductionValues {
 // repair. -1 stands for "default".
 struct MeshOperationValues {
   float draft_angle = 1.0f;           // STG_PL_DRAFT_ANGLE
+  int draft_interactive = 0;          // the draft command asks (not a setting)
   float offset_distance = 1.0f;       // STG_OF_DIST
   int offset_direction = 1;           // STG_OF_DIRECTION
   int offset_wireframe = 0;           // STG_OF_WIREFRAME
