@@ -1,14 +1,11 @@
 // Faceted > Faceted Settings... of MorvelPro -i on LetterBlock opens on the
 // Triangulate tab: its accuracy shows 0.1, and an accuracy typed there and
-// taken with OK reaches the settings file at exit. Texts and entries are read where the window text
-// module reports them.
+// taken with OK reaches the settings file at exit. Texts and entries are
+// read where the window text module reports them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "program/tests/menu_steps.h"
 
@@ -18,22 +15,7 @@ using namespace gui_test;
 
 namespace {
 
-class ToolingPagesGui : public MenuSteps {
- protected:
-  std::vector<std::string> env() {
-    log_ = dir_ / "windows.log";
-    seen_ = 0;
-    return {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
-            "RV_WINDOW_TEXT_LOG=" + log_.string(), "RV_WINDOW_TEXT_ENTRIES=1"};
-  }
-};
-
-std::string file_text(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+class ToolingPagesGui : public MenuSteps {};
 
 }  // namespace
 
@@ -41,20 +23,12 @@ TEST_F(ToolingPagesGui, FacetedSettingsShowsTheTriangulateTab) {
   if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
   const char* data = std::getenv("RV_TEST_DATA");
   const fs::path model = fs::path(data ? data : "../shared/data") / "openscad" / "LetterBlock.stl";
-  Program run(dir_, {"-i", model.string()}, true, env());
-  const auto frame = next_shown(run.pid(), [](const Shown& s) {
-    return s.title.rfind("Tarvolund", 0) == 0 && s.label("Faceted");
-  });
-  ASSERT_TRUE(frame) << run.log();
-  frame_ = *frame;
-  const auto units = next_shown(run.pid(), [](const Shown& s) { return s.label("Extents of the part") != nullptr; });
-  ASSERT_TRUE(units) << run.log();
-  press(units->id, XK_Return);
-  wait_quiet(run.pid());
-  ASSERT_TRUE(menu_path(run.pid(), {"Faceted", "Faceted Settings..."})) << run.log();
-  const auto sheet = next_shown(run.pid(), [](const Shown& s) { return s.label("Max triangle size") != nullptr; });
-  ASSERT_TRUE(sheet) << run.log();
-  wait_quiet(run.pid());
+  auto run = open_edition("-i", model, {"RV_WINDOW_TEXT_ENTRIES=1"});
+  ASSERT_TRUE(run);
+  ASSERT_TRUE(menu_path(run->pid(), {"Faceted", "Faceted Settings..."})) << run->log();
+  const auto sheet = next_shown(run->pid(), [](const Shown& s) { return s.label("Max triangle size") != nullptr; });
+  ASSERT_TRUE(sheet) << run->log();
+  wait_quiet(run->pid());
   shot("1-triangulate-tab");
   for (const char* text : {"Triangulate", "Accuracy", "Orient triangles", "Size of gaps to fill",
                            "Triangulation settings", "Repair settings"})
@@ -75,9 +49,9 @@ TEST_F(ToolingPagesGui, FacetedSettingsShowsTheTriangulateTab) {
   const Label* ok = sheet->label("OK", true);
   ASSERT_NE(ok, nullptr);
   click_label(sheet->id, *ok);
-  EXPECT_TRUE(g_x->wait_gone(sheet->id, 30)) << run.log();
-  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
-  const std::string settings = file_text(run.config_home() / "Tarvolund" / "settingsMV80.rvp");
+  EXPECT_TRUE(g_x->wait_gone(sheet->id, 30)) << run->log();
+  EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
+  const std::string settings = read_text(run->config_home() / "Tarvolund" / "settingsMV80.rvp");
   EXPECT_NE(settings.find("STG_MARRANT_TRITOL 0.25\n"), std::string::npos) << settings.substr(0, 400);
 }
 
