@@ -120,6 +120,14 @@ struct PrintPrepValues {
   int platform_index = 0;            // STG_PLATFORM_INDEX
 };
 
+// Connector types as the connector radios order them, STG_CONNECT_TYPE's
+// code of a radio (3, 4, 2; 4 for any other radio), the radio of a code (-1
+// for any other code), and whether the length applies (not to the sphere).
+enum ConnectorType : int { kConnectCylinder = 0, kConnectCone = 1, kConnectSphere = 2 };
+int connector_type_code(int radio);
+int connector_radio_of_code(int code);
+bool connector_length_enabled(int radio);
+
 // Groove measure.
 struct GrooveMeasureValues {
   int projection_direction = 0;      // STG_GM_PROJ_DIR

@@ -1323,8 +1323,8 @@ class ConnectPage : public PreferencePage {
   }
   void Enabling() {
     data_.shape = checked_index(shape_);
-    length_->Enable(connect_length_enabled(data_.shape));
-    if (wxWindow* l = FindWindow(31795)) l->Enable(connect_length_enabled(data_.shape));
+    length_->Enable(connector_length_enabled(data_.shape));
+    if (wxWindow* l = FindWindow(31795)) l->Enable(connector_length_enabled(data_.shape));
   }
   bool StorePage(PageCheckError*) override {
     data_.shape = checked_index(shape_);

@@ -45,8 +45,6 @@ float* draft_float(int i) {
 }
 int* draft_int(int i) { return i == 2 ? &g_draft.min_triangles_m : i == 5 ? &g_draft.max_degree_l : nullptr; }
 
-constexpr int kSphere = 2;
-
 }  // namespace
 
 void parting_page_load(PartingPageData& d) {
@@ -115,13 +113,12 @@ bool split_parting_page_store(SplitPartingPageData& d, PageCheckError* error) {
 
 void connect_page_load(ConnectPageData& d) {
   const PrintPrepValues& pp = operation_values().print;
-  d.shape = pp.connect_type == 3 ? 0 : pp.connect_type == 2 ? kSphere : 1;
+  const int radio = connector_radio_of_code(pp.connect_type);
+  d.shape = radio >= 0 ? radio : kConnectCone;
   d.scale = pp.connect_scale ? 1 : 0;
   d.diameter = page_number_of(pp.connect_diameter, STG_CONNECT_DIA);
   d.length = page_number_of(pp.connect_length, STG_CONNECT_LEN);
 }
-
-bool connect_length_enabled(int shape) { return shape != kSphere; }
 
 void connect_scale_clicked(ConnectPageData& d, int on) {
   d.scale = on ? 1 : 0;
@@ -130,8 +127,7 @@ void connect_scale_clicked(ConnectPageData& d, int on) {
 
 void connect_page_store(ConnectPageData& d) {
   PrintPrepValues& pp = operation_values().print;
-  static constexpr int kTypes[3] = {3, 4, 2};
-  pp.connect_type = kTypes[d.shape >= 0 && d.shape <= 2 ? d.shape : 1];
+  pp.connect_type = connector_type_code(d.shape);
   pref_number_read_pushed(d.diameter.text, &pp.connect_diameter, field_recent_values(STG_CONNECT_DIA));
   pref_number_read_pushed(d.length.text, &pp.connect_length, field_recent_values(STG_CONNECT_LEN));
 }

@@ -93,16 +93,15 @@ struct SplitPartingPageData {
 void split_parting_page_load(SplitPartingPageData& d);
 bool split_parting_page_store(SplitPartingPageData& d, PageCheckError* error);
 
-// Connect Pins. The radio index: 0 Cylinder, 1 Cone, 2 Sphere; the stored
-// type: 3, 4 and 2; any other stored type shows Cone.
+// Connect Pins. The shape is the radio (ConnectorType, model/operation_values.h);
+// a stored type that is none of 3, 4 and 2 shows Cone. The length is free
+// unless the sphere is chosen (connector_length_enabled).
 struct ConnectPageData {
   int shape = 1;
   int scale = 0;
   PageNumber diameter, length;
 };
 void connect_page_load(ConnectPageData& d);
-// The length is free unless the sphere is chosen.
-bool connect_length_enabled(int shape);
 // "Scale" clicked: stored at once.
 void connect_scale_clicked(ConnectPageData& d, int on);
 void connect_page_store(ConnectPageData& d);

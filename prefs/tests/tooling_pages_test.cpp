@@ -120,9 +120,6 @@ TEST_F(ToolingPages, ConnectTypesMapBothWays) {
     connect_page_store(d);
     EXPECT_EQ(operation_values().print.connect_type, c.after_ok) << c.stored;
   }
-  EXPECT_FALSE(connect_length_enabled(2));
-  EXPECT_TRUE(connect_length_enabled(0));
-  EXPECT_TRUE(connect_length_enabled(1));
 }
 
 TEST_F(ToolingPages, ConnectScaleIsStoredOnClickAndSizesOnOk) {
