@@ -518,6 +518,9 @@ void tooling_settings_pages() {
   check(operation_values().mesh.separate_mode == 2, "split page OK: parallel areas");
   check(separation_split_top() == 1, "split at top stored");
   g_switches.draft_pages_flag = 0;
+  CPreferenceSheet plain(7, nullptr);
+  check(plain.GetBookCtrl()->GetPageCount() == 1 && plain.GetBookCtrl()->GetPageText(0) == "Check Draft Angle",
+        "without -dt: one tab, Check Draft Angle");
 }
 
 // File Settings: units 5 shows MM and stays 2; the advanced checks start
