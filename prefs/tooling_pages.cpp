@@ -139,7 +139,7 @@ void surface_input_page_load(SurfaceInputPageData& d) {
   d.tolerance = page_number_of(s.tolerance, STG_FWI_S_APPTOL);
   d.recompute = s.recompute ? 1 : 0;
   d.check = s.check ? 1 : 0;
-  d.vdasets = s.vdasets ? 1 : 0;
+  d.vdasets = s.read_vdasets_as_groups ? 1 : 0;
 }
 
 bool surface_input_page_store(SurfaceInputPageData& d, PageCheckError* error) {
@@ -154,7 +154,7 @@ bool surface_input_page_store(SurfaceInputPageData& d, PageCheckError* error) {
   push_recent_value(tolerance, field_recent_values(STG_FWI_S_APPTOL));
   s.recompute = d.recompute ? 1 : 0;
   s.check = d.check ? 1 : 0;
-  s.vdasets = d.vdasets ? 1 : 0;
+  s.read_vdasets_as_groups = d.vdasets ? 1 : 0;
   return true;
 }
 

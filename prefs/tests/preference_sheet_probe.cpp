@@ -556,7 +556,7 @@ void surface_input_page() {
   click(again, tooling_ids::IDC_UNITS_INC, true);
   click(again, tooling_ids::IDC_SRF_INPUT_VDASET, true);
   check(again.StorePages(), "the page stores");
-  check(surface_input_settings.units == 1 && surface_input_settings.vdasets == 1, "Inches and VDASETs stored");
+  check(surface_input_settings.units == 1 && surface_input_settings.read_vdasets_as_groups == 1, "Inches and VDASETs stored");
 }
 
 // Faceted Settings' Triangulate tab: the numbers as the page shows them,

@@ -186,7 +186,7 @@ TEST_F(ToolingPages, SurfaceInputStoresUnitsAndChecks) {
   EXPECT_EQ(surface_input_settings.tolerance, 0.05f);
   EXPECT_EQ(surface_input_settings.recompute, 1);
   EXPECT_EQ(surface_input_settings.check, 0);
-  EXPECT_EQ(surface_input_settings.vdasets, 1);
+  EXPECT_EQ(surface_input_settings.read_vdasets_as_groups, 1);
 }
 
 TEST_F(ToolingPages, SurfaceInputRefusesToleranceNotAboveZero) {
