@@ -38,7 +38,7 @@ void register_settings() {
   params.AddInt(&s.units, kFileSettingsUnits, 2, 0, 2);
   params.AddInt(&s.recompute, kFileSettingsRedoTc, 0, 0, 1);
   params.AddInt(&s.check, kFileSettingsCheck, 1, 0, 1);
-  params.AddInt(&s.vdasets, kFileSettingsSepVda, 0, 0, 1);
+  params.AddInt(&s.read_vdasets_as_groups, kFileSettingsSepVda, 0, 0, 1);
   params.Replay(current_macro_line());
 }
 

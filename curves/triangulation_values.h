@@ -1,5 +1,7 @@
 // Options of surface verification and triangulation that the settings fill
 // at start-up. A value of -1 (-2 for the edge length) stands for "default".
+// The medical triangulation's options sit beside them: the render library
+// copies them from and to the settings, the preference sheet edits them.
 #pragma once
 
 struct TriangulationValues {
@@ -20,3 +22,17 @@ inline TriangulationValues& triangulation_values() { return g_triangulation_valu
 
 // Back to the start values.
 void triangulation_values_reset();
+
+struct MedicalTriangulationValues {
+  int fill_gaps = 0;                     // STG_MARRANT_FILLGAP
+  int limit_edge_length = 0;             // STG_MARRANT_EDGELEN
+  int orient = 0;                        // STG_MARRANT_ORIENT
+  float triangle_tolerance = 0.1f;       // STG_MARRANT_TRITOL
+  float fill_gap_tolerance = 0.1f;       // STG_MARRANT_FILLGAPTOL
+  float edge_length_tolerance = 0.1f;    // STG_MARRANT_EDGELENTOL
+};
+
+extern MedicalTriangulationValues g_medical_triangulation;
+inline MedicalTriangulationValues& medical_triangulation_values() {
+  return g_medical_triangulation;
+}

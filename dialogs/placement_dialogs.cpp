@@ -266,20 +266,6 @@ void refresh_window(int kind) {
 
 }  // namespace
 
-int connector_type_code(int radio) {
-  static constexpr int kCodes[3] = {3, 4, 2};
-  return radio >= 0 && radio < 3 ? kCodes[radio] : 4;
-}
-
-int connector_radio_of_code(int code) {
-  switch (code) {
-    case 3: return kConnectCylinder;
-    case 4: return kConnectCone;
-    case 2: return kConnectSphere;
-    default: return -1;
-  }
-}
-
 PlacementState& placement_state(int kind) {
   return g_state[static_cast<std::size_t>(kind == kPlaceDrainHoles ? kPlaceDrainHoles : kPlaceConnectors)];
 }
@@ -348,8 +334,6 @@ void placement_set_diameter(int kind, const std::string& text) {
   s.fields.diameter = text;
   s.marker_size = number_or(text, s.marker_size);
 }
-
-bool connector_length_enabled(int radio) { return radio != kConnectSphere; }
 
 void placement_ok(int kind) {
   PlacementState& s = placement_state(kind);

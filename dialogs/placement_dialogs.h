@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "app/placement_tools.h"
+// The connector types and their codes (ConnectorType, connector_type_code).
+#include "model/operation_values.h"
 
 class wxDialog;
 
@@ -38,13 +40,6 @@ constexpr int IDC_DRAIN_SQUARE = 30500;
 constexpr int IDC_DRAIN_ROUND = 30602;
 constexpr int IDC_DRAIN_SIZE = 32598;
 constexpr int IDC_PLACEMENT_HELP = 32449;
-
-// Connector types as the radios order them.
-enum ConnectorType : int { kConnectCylinder = 0, kConnectCone = 1, kConnectSphere = 2 };
-// STG_CONNECT_TYPE's code of a radio (3, 4, 2), and the radio of a code
-// (-1 for any other code).
-int connector_type_code(int radio);
-int connector_radio_of_code(int code);
 
 struct PlacementFields {
   int type = kConnectCone;  // connector radio; drain: the shape (0 Square, 1 Round)
@@ -77,8 +72,6 @@ bool placement_ok_enabled(int kind);
 // An edit of the diameter: the marker size follows the number it starts
 // with (unchanged when it starts with none).
 void placement_set_diameter(int kind, const std::string& text);
-// Whether the length field is enabled under the connector radio.
-bool connector_length_enabled(int radio);
 // OK's and Cancel's work: OK stores the fields (the connector's values and
 // recent lists, the drain hole's diameter and wall thickness); both set the
 // end state and end the pick loop.

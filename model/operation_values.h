@@ -67,6 +67,7 @@ struct ReductionValues {
 // repair. -1 stands for "default".
 struct MeshOperationValues {
   float draft_angle = 1.0f;           // STG_PL_DRAFT_ANGLE
+  int draft_interactive = 0;          // the draft command asks (not a setting)
   float offset_distance = 1.0f;       // STG_OF_DIST
   int offset_direction = 1;           // STG_OF_DIRECTION
   int offset_wireframe = 0;           // STG_OF_WIREFRAME
@@ -118,6 +119,14 @@ struct PrintPrepValues {
   float fix_slice_tolerance = 0.001f;  // STG_FIX_SLICE_TOL
   int platform_index = 0;            // STG_PLATFORM_INDEX
 };
+
+// Connector types as the connector radios order them, STG_CONNECT_TYPE's
+// code of a radio (3, 4, 2; 4 for any other radio), the radio of a code (-1
+// for any other code), and whether the length applies (not to the sphere).
+enum ConnectorType : int { kConnectCylinder = 0, kConnectCone = 1, kConnectSphere = 2 };
+int connector_type_code(int radio);
+int connector_radio_of_code(int code);
+bool connector_length_enabled(int radio);
 
 // Groove measure.
 struct GrooveMeasureValues {

@@ -1,5 +1,7 @@
 #include "prefs/number_text.h"
 
+#include <charconv>
+
 #include "model/front_utils.h"
 #include "util/parse_number.h"
 
@@ -10,6 +12,29 @@ bool pref_number_read(const std::string& text, float* value) {
   if (!parse_real(text, &v)) return false;
   *value = static_cast<float>(v);
   return true;
+}
+
+void pref_number_read_pushed(const std::string& text, float* value, RecentValues& list) {
+  pref_number_read(text, value);
+  push_recent_value(*value, list);
+}
+
+bool pref_int_read(const std::string& text, int* value) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  while (first != last && (*first == ' ' || *first == '\t')) ++first;
+  if (first != last && *first == '+') ++first;
+  int v = 0;
+  const auto [end, ec] = std::from_chars(first, last, v);
+  if (ec != std::errc() || end == first) return false;
+  *value = v;
+  return true;
+}
+
+std::vector<std::string> pref_recent_texts(const RecentInts& list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list.count && i < kRecentValuesMax; ++i) out.push_back(std::to_string(list.values[i]));
+  return out;
 }
 
 std::vector<std::string> pref_recent_texts(const RecentValues& list, float skip) {

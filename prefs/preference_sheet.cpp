@@ -41,6 +41,7 @@
 #include "prefs/operation_pages.h"
 #include "prefs/platforms.h"
 #include "prefs/tool_pages.h"
+#include "prefs/tooling_pages.h"
 #include "model/operation_values.h"
 
 namespace {
@@ -1190,6 +1191,258 @@ class FitPage : public PreferencePage {
   wxChoice* surface_;
 };
 
+// The tooling, connector, surface input and medical triangulation pages.
+namespace tid = tooling_ids;
+
+// A number field between its label and a unit label.
+wxComboBox* labelled_combo(Rows& r, int id, int label_id, const char* label, int unit_id,
+                           const char* unit) {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  if (label) row->Add(new wxStaticText(r.page, window_id(label_id), label), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+  auto* c = new wxComboBox(r.page, id, "", wxDefaultPosition, wxSize(110, -1));
+  row->Add(c, 0, wxRIGHT, 5);
+  if (unit) row->Add(new wxStaticText(r.page, window_id(unit_id), unit), 0, wxALIGN_CENTER_VERTICAL);
+  r.column->Add(row, 0, wxALL, 3);
+  return c;
+}
+
+class PartingPage : public PreferencePage {
+ public:
+  PartingPage(wxWindow* parent, int slot) : PreferencePage(parent, PrefPage::kParting, slot) {
+    parting_page_load(data_);
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    angle_ = labelled_combo(r, tid::IDC_PL_DRAFT_ANGLE, 31804, "Draft angle:", wxID_ANY, nullptr);
+    SetSizer(col);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(tid::IDD_PREFPG_PARTING, texts);
+    fill_combo(angle_, data_.angle);
+  }
+  bool StorePage(PageCheckError* error) override {
+    data_.angle.text = text_of(angle_->GetValue());
+    return parting_page_store(data_, error);
+  }
+
+ private:
+  PartingPageData data_;
+  wxComboBox* angle_;
+};
+
+class DraftPage : public PreferencePage {
+ public:
+  DraftPage(wxWindow* parent, int slot) : PreferencePage(parent, PrefPage::kDraft, slot) {
+    draft_page_load(data_);
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    interactive_ = r.check(tid::IDC_DAFT_INTERACTIVE, "Interactive ");
+    static const char* const kLabels[9] = {"drat angle -w",          "profile segmentation -p",
+                                           "min tr number for feature -m", "thinness threshold -c",
+                                           "verticality treshold -n", "maximum degrree -l",
+                                           "area ratio -r",          "curvature limit .-u",
+                                           "distance tol -e"};
+    auto* grid = new wxFlexGridSizer(2, 4, 8);
+    for (int i = 0; i < 9; ++i) {
+      grid->Add(new wxStaticText(this, wxID_ANY, kLabels[i]), 0, wxALIGN_CENTER_VERTICAL);
+      numbers_[i] = new wxComboBox(this, tid::kDraftFields[i], "", wxDefaultPosition, wxSize(110, -1));
+      grid->Add(numbers_[i]);
+    }
+    col->Add(grid, 0, wxALL, 5);
+    SetSizer(col);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(tid::IDD_PREFPG_DRAFT, texts);
+    interactive_->SetValue(data_.interactive != 0);
+    for (int i = 0; i < 9; ++i) fill_combo(numbers_[i], data_.numbers[i]);
+  }
+  bool StorePage(PageCheckError*) override {
+    data_.interactive = interactive_->GetValue() ? 1 : 0;
+    for (int i = 0; i < 9; ++i) data_.numbers[i].text = text_of(numbers_[i]->GetValue());
+    draft_page_store(data_);
+    return true;
+  }
+
+ private:
+  DraftPageData data_;
+  wxCheckBox* interactive_;
+  wxComboBox* numbers_[9] = {};
+};
+
+class SplitPartingPage : public PreferencePage {
+ public:
+  SplitPartingPage(wxWindow* parent, int slot) : PreferencePage(parent, PrefPage::kSplitParting, slot) {
+    split_parting_page_load(data_);
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    r.heading(31815, "Split at");
+    side_ = radio_row(r, {{tid::IDC_SPLIT_AT_TOP, "top"}, {tid::IDC_SPLIT_AT_BOTTOM, "bottom"}});
+    tolerance_ = labelled_combo(r, tid::IDC_SPLIT_VERTICAL_TOL, 31816, "Vertical area tolerance", wxID_ANY,
+                                nullptr);
+    SetSizer(col);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(tid::IDD_PREFPG_SPLIT_PARTING, texts);
+    side_[data_.top ? 0 : 1]->SetValue(true);
+    fill_combo(tolerance_, data_.tolerance);
+  }
+  bool StorePage(PageCheckError* error) override {
+    data_.top = side_[0]->GetValue() ? 1 : 0;
+    data_.tolerance.text = text_of(tolerance_->GetValue());
+    return split_parting_page_store(data_, error);
+  }
+
+ private:
+  SplitPartingPageData data_;
+  std::vector<wxRadioButton*> side_;
+  wxComboBox* tolerance_;
+};
+
+class ConnectPage : public PreferencePage {
+ public:
+  ConnectPage(wxWindow* parent, int slot) : PreferencePage(parent, PrefPage::kConnect, slot) {
+    connect_page_load(data_);
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    r.heading(31792, "Connector");
+    shape_ = radio_row(r, {{tid::IDC_CONNECT_CYL, "Cylinder"},
+                           {tid::IDC_CONNECT_CONE, "Cone"},
+                           {tid::IDC_CONNECT_SPHERE, "Sphere"}});
+    r.heading(31793, "Size");
+    diameter_ = labelled_combo(r, tid::IDC_CONNECT_SIZE, 31794, "Diameter", wxID_ANY, nullptr);
+    length_ = labelled_combo(r, tid::IDC_CONNECT_LENGTH, 31795, "Length", wxID_ANY, nullptr);
+    scale_ = r.check(tid::IDC_CONNECT_SCALE, "Scale");
+    SetSizer(col);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(tid::IDD_PREFPG_CONNECT, texts);
+    shape_[static_cast<std::size_t>(data_.shape)]->SetValue(true);
+    scale_->SetValue(data_.scale != 0);
+    fill_combo(diameter_, data_.diameter);
+    fill_combo(length_, data_.length);
+    Enabling();
+    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { Enabling(); });
+    scale_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+      connect_scale_clicked(data_, scale_->GetValue() ? 1 : 0);
+    });
+  }
+  void Enabling() {
+    data_.shape = checked_index(shape_);
+    length_->Enable(connector_length_enabled(data_.shape));
+    if (wxWindow* l = FindWindow(31795)) l->Enable(connector_length_enabled(data_.shape));
+  }
+  bool StorePage(PageCheckError*) override {
+    data_.shape = checked_index(shape_);
+    data_.scale = scale_->GetValue() ? 1 : 0;
+    data_.diameter.text = text_of(diameter_->GetValue());
+    data_.length.text = text_of(length_->GetValue());
+    connect_page_store(data_);
+    return true;
+  }
+
+ private:
+  ConnectPageData data_;
+  std::vector<wxRadioButton*> shape_;
+  wxComboBox *diameter_, *length_;
+  wxCheckBox* scale_;
+};
+
+class SurfaceInputPage : public PreferencePage {
+ public:
+  SurfaceInputPage(wxWindow* parent, int slot) : PreferencePage(parent, PrefPage::kSrfInput, slot) {
+    surface_input_page_load(data_);
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    tolerance_ = labelled_combo(r, tid::IDC_SRF_INPUT_TOL, 31817, "Conversion tolerance:", 32026, "units");
+    r.heading(31818, "Units");
+    units_ = radio_row(r, {{tid::IDC_UNITS_MM, "MM"}, {tid::IDC_UNITS_INC, "Inches"}, {tid::IDC_UNITS_AS_IS, "As Is"}});
+    more_ = new wxButton(this, tid::IDC_SRF_INPUT_ADVANCED, "Show Advanced...");
+    col->Add(more_, 0, wxALL, 3);
+    recompute_ = r.check(tid::IDC_SRF_INPUT_RECOMPUTE, "Recompute intersections (IGES/CATIA)");
+    check_ = r.check(tid::IDC_SRF_INPUT_CHECK, "Check multiple surfaces and intersection curves");
+    vdasets_ = r.check(tid::IDC_SRF_INPUT_VDASET, "Read VDASETs into separate groups (VDA)");
+    SetSizer(col);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(tid::IDD_PREFPG_SRF_INPUT, texts);
+    units_[static_cast<std::size_t>(data_.units)]->SetValue(true);
+    fill_combo(tolerance_, data_.tolerance);
+    recompute_->SetValue(data_.recompute != 0);
+    check_->SetValue(data_.check != 0);
+    vdasets_->SetValue(data_.vdasets != 0);
+    Advanced();
+    more_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+      surface_input_advanced() = !surface_input_advanced();
+      Advanced();
+      fit_sheet(this);
+    });
+  }
+  void Advanced() {
+    const bool shown = surface_input_advanced();
+    for (wxWindow* w : {recompute_, check_, vdasets_}) w->Show(shown);
+    more_->SetLabel(wx(advanced_label(shown)));
+    Layout();
+  }
+  bool StorePage(PageCheckError* error) override {
+    data_.units = checked_index(units_);
+    data_.tolerance.text = text_of(tolerance_->GetValue());
+    data_.recompute = recompute_->GetValue() ? 1 : 0;
+    data_.check = check_->GetValue() ? 1 : 0;
+    data_.vdasets = vdasets_->GetValue() ? 1 : 0;
+    return surface_input_page_store(data_, error);
+  }
+
+ private:
+  SurfaceInputPageData data_;
+  wxComboBox* tolerance_;
+  std::vector<wxRadioButton*> units_;
+  wxButton* more_;
+  wxCheckBox *recompute_, *check_, *vdasets_;
+};
+
+class MarrantTriangulatePage : public PreferencePage {
+ public:
+  MarrantTriangulatePage(wxWindow* parent, int slot)
+      : PreferencePage(parent, PrefPage::kMarrantTriangulate, slot) {
+    marrant_triangulate_page_load(data_);
+    auto* col = new wxBoxSizer(wxVERTICAL);
+    Rows r{this, col};
+    r.heading(wxID_ANY, "Triangulation settings");
+    accuracy_ = labelled_combo(r, tid::IDC_MARRANT_TRITOL, wxID_ANY, "Accuracy", wxID_ANY, "units");
+    limit_ = r.check(tid::IDC_MARRANT_EDGELEN, "Max triangle size");
+    max_size_ = labelled_combo(r, tid::IDC_MARRANT_EDGELENTOL, wxID_ANY, nullptr, wxID_ANY, "units");
+    r.heading(wxID_ANY, "Repair settings");
+    orient_ = r.check(tid::IDC_MARRANT_ORIENT, "Orient triangles");
+    fill_ = r.check(tid::IDC_MARRANT_FILLGAP, "Size of gaps to fill");
+    gap_size_ = labelled_combo(r, tid::IDC_MARRANT_FILLGAPTOL, wxID_ANY, nullptr, wxID_ANY, "units");
+    SetSizer(col);
+    WindowTexts texts(this);
+    ApplyDialogLangTexts(tid::IDD_MARRANT_TRIANGULATE, texts);
+    fill_->SetValue(data_.fill_gaps != 0);
+    limit_->SetValue(data_.limit_edge_length != 0);
+    orient_->SetValue(data_.orient != 0);
+    fill_combo(accuracy_, data_.accuracy);
+    fill_combo(gap_size_, data_.gap_size);
+    fill_combo(max_size_, data_.max_size);
+    Enabling();
+    fill_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Enabling(); });
+    limit_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Enabling(); });
+  }
+  void Enabling() {
+    gap_size_->Enable(fill_->GetValue());
+    max_size_->Enable(limit_->GetValue());
+  }
+  bool StorePage(PageCheckError*) override {
+    data_.fill_gaps = fill_->GetValue() ? 1 : 0;
+    data_.limit_edge_length = limit_->GetValue() ? 1 : 0;
+    data_.orient = orient_->GetValue() ? 1 : 0;
+    data_.accuracy.text = text_of(accuracy_->GetValue());
+    data_.gap_size.text = text_of(gap_size_->GetValue());
+    data_.max_size.text = text_of(max_size_->GetValue());
+    marrant_triangulate_page_store(data_);
+    return true;
+  }
+
+ private:
+  MarrantTriangulatePageData data_;
+  wxCheckBox *fill_, *limit_, *orient_;
+  wxComboBox *accuracy_, *gap_size_, *max_size_;
+};
+
 }  // namespace
 
 bool pref_page_built(PrefPage page) {
@@ -1209,6 +1462,12 @@ bool pref_page_built(PrefPage page) {
     case PrefPage::kShelling:
     case PrefPage::kTriang:
     case PrefPage::kPatchFit:
+    case PrefPage::kParting:
+    case PrefPage::kDraft:
+    case PrefPage::kSplitParting:
+    case PrefPage::kConnect:
+    case PrefPage::kSrfInput:
+    case PrefPage::kMarrantTriangulate:
     case PrefPage::kSuppVolume: return true;
     default: return support_page_spec(page) != nullptr;
   }
@@ -1236,6 +1495,12 @@ PreferencePage* make_page(wxWindow* book, const SheetTab& tab) {
     case PrefPage::kShelling: return new HollowPage(book, tab.slot);
     case PrefPage::kTriang: return new TriangulatePage(book, tab.slot);
     case PrefPage::kPatchFit: return new FitPage(book, tab.slot);
+    case PrefPage::kParting: return new PartingPage(book, tab.slot);
+    case PrefPage::kDraft: return new DraftPage(book, tab.slot);
+    case PrefPage::kSplitParting: return new SplitPartingPage(book, tab.slot);
+    case PrefPage::kConnect: return new ConnectPage(book, tab.slot);
+    case PrefPage::kSrfInput: return new SurfaceInputPage(book, tab.slot);
+    case PrefPage::kMarrantTriangulate: return new MarrantTriangulatePage(book, tab.slot);
     default: return new PreferencePage(book, tab.page, tab.slot);
   }
 }

@@ -82,13 +82,6 @@ void special_store(const std::string& text, float* value, float special, int32_t
   if (ParseSpecialValue(text, value, special)) push_recent_value(*value, field_recent_values(setting));
 }
 
-// A text read as a number, the value left as it was otherwise; the value
-// goes first into its list either way.
-void read_pushed(const std::string& text, float* value, RecentValues& list) {
-  pref_number_read(text, value);
-  push_recent_value(*value, list);
-}
-
 std::string not_defined() { return "Not defined"; }
 
 const char* const kSliceSuffixes[4] = {"cli", "sli", "ssl", "slc"};
@@ -158,8 +151,8 @@ void stl_slice_page_store(StlSlicePageData& d) {
   PrintPrepValues& pp = operation_values().print;
   SlicingValues& sv = slicing_values();
   pp.slice_reduce = d.reduce;
-  read_pushed(d.thickness.text, &pp.slice_thickness, run_list(kSliceThickness));
-  read_pushed(d.tolerance.text, &pp.slice_tolerance, run_list(kSliceTolerance));
+  pref_number_read_pushed(d.thickness.text, &pp.slice_thickness, run_list(kSliceThickness));
+  pref_number_read_pushed(d.tolerance.text, &pp.slice_tolerance, run_list(kSliceTolerance));
   sv.thickness = pp.slice_thickness;
   sv.reduce = pp.slice_reduce;
   sv.tolerance = pp.slice_tolerance;
@@ -211,8 +204,8 @@ void zcompen_page_load(ZcompenPageData& d) {
 
 void zcompen_page_store(ZcompenPageData& d) {
   PrintPrepValues& pp = operation_values().print;
-  read_pushed(d.distance.text, &pp.z_compensation, run_list(kZDistance));
-  read_pushed(d.angle.text, &pp.z_compensation_angle, run_list(kZAngle));
+  pref_number_read_pushed(d.distance.text, &pp.z_compensation, run_list(kZDistance));
+  pref_number_read_pushed(d.angle.text, &pp.z_compensation_angle, run_list(kZAngle));
 }
 
 void reduce_page_load(ReducePageData& d) {
@@ -254,7 +247,7 @@ void refine_page_load(RefinePageData& d) {
 void refine_page_store(RefinePageData& d) {
   MeshOperationValues& mv = operation_values().mesh;
   mv.refine_mode = d.choice == 1 ? 0 : 1;
-  read_pushed(d.edge_length.text, &mv.refine_edge_length, field_recent_values(STG_REF_EDGE_LEN));
+  pref_number_read_pushed(d.edge_length.text, &mv.refine_edge_length, field_recent_values(STG_REF_EDGE_LEN));
 }
 
 void hollow_page_load(HollowPageData& d) {

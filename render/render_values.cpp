@@ -7,8 +7,6 @@
 #include "view/clip_curve_view.h"
 #include "view/scene_settings.h"
 
-MedicalTriangulationValues g_medical_triangulation;
-
 namespace {
 
 struct RenderValues {

@@ -57,7 +57,7 @@ class FileSettingsCommand : public ::testing::Test {
     saved_switches_ = g_switches;
     // Stored values other than every default.
     surface_input_settings = {
-        .tolerance = 0.01f, .units = 1, .recompute = 1, .vdasets = 0, .check = 0};
+        .tolerance = 0.01f, .units = 1, .recompute = 1, .read_vdasets_as_groups = 0, .check = 0};
   }
   void TearDown() override {
     macro_state_reset();
@@ -107,7 +107,7 @@ TEST_P(PlaybackWithoutAsking, TakesTheLineWithoutTheSheet) {
   EXPECT_EQ(s.units, c.units);
   EXPECT_EQ(s.recompute, c.recompute);
   EXPECT_EQ(s.check, c.check);
-  EXPECT_EQ(s.vdasets, c.vdasets);
+  EXPECT_EQ(s.read_vdasets_as_groups, c.vdasets);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,7 +156,7 @@ TEST_F(FileSettingsCommand, OkWhileRecordingWritesTheLine) {
 TEST_F(FileSettingsCommand, RecordedLineReplaysTheSameValues) {
   macro_recording = 1;
   surface_input_settings = {
-      .tolerance = 0.25f, .units = 0, .recompute = 1, .vdasets = 1, .check = 0};
+      .tolerance = 0.25f, .units = 0, .recompute = 1, .read_vdasets_as_groups = 1, .check = 0};
   OnFileCustomize(1);
   ASSERT_EQ(lines_.size(), 1u);
   macro_recording = 0;
@@ -164,14 +164,14 @@ TEST_F(FileSettingsCommand, RecordedLineReplaysTheSameValues) {
   const std::size_t colon = line.find(':');
   play(line.substr(colon + 1, line.size() - colon - 3), 0);
   surface_input_settings = {
-      .tolerance = 0.01f, .units = 2, .recompute = 0, .vdasets = 0, .check = 1};
+      .tolerance = 0.01f, .units = 2, .recompute = 0, .read_vdasets_as_groups = 0, .check = 1};
   EXPECT_EQ(OnFileCustomize(1), 1);
   const SurfaceInputSettings& s = surface_input_settings;
   EXPECT_FLOAT_EQ(s.tolerance, 0.25f);
   EXPECT_EQ(s.units, 0);
   EXPECT_EQ(s.recompute, 1);
   EXPECT_EQ(s.check, 0);
-  EXPECT_EQ(s.vdasets, 1);
+  EXPECT_EQ(s.read_vdasets_as_groups, 1);
 }
 
 TEST_F(FileSettingsCommand, CancelPutsTheDisplayValuesBack) {

@@ -205,9 +205,9 @@ int32_t* read_surface_model(const fs::path& path, const fs::path& shown) {
   std::vector<int32_t> group(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)), 0);
   init_record(group.data(), NODE, GROUP);
   if (!lastinsert(model_buffer, model_buffer, group.data())) return nullptr;
-  const int sets = surface_input_settings.vdasets ? kVdafsReadSetGroups : 0;
+  const int sets = surface_input_settings.read_vdasets_as_groups ? kVdafsReadSetGroups : 0;
   const int ok = read_vdafs_file(path, sets, surface_input_settings.units == 1);
-  if (ok && sets && !vdafs_last_read().sets_seen) surface_input_settings.vdasets = 0;
+  if (ok && sets && !vdafs_last_read().sets_seen) surface_input_settings.read_vdasets_as_groups = 0;
   if (ok && work_buffer && rec_datalen(work_buffer) > 0) {
     std::vector<int32_t> curves(group.size(), 0);
     init_record(curves.data(), NODE, GROUP);

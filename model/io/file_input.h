@@ -64,7 +64,7 @@ struct SurfaceInputSettings {
   float tolerance = 0.01f;  // "Conversion tolerance"
   int units = 0;            // 0 As Is, 1 Inches, 2 MM
   int recompute = 1;        // "Recompute intersections (IGES/CATIA)"
-  int vdasets = 0;          // "Read VDASETs into separate groups (VDA)"
+  int read_vdasets_as_groups = 0;  // "Read VDASETs into separate groups (VDA)", not stored
   int check = 1;            // "Check multiple surfaces and intersection curves"
 };
 extern SurfaceInputSettings surface_input_settings;

@@ -223,7 +223,7 @@ int32_t* merge_surface_groups(int replace, int result, const std::string& short_
       last_input_record -= n;
     }
   }
-  if (result == IR_VDA && surface_input_settings.vdasets) {
+  if (result == IR_VDA && surface_input_settings.read_vdasets_as_groups) {
     int32_t* last = nullptr;
     for (int32_t* g = last_input_record; inside_model(g); g = rec_end(g)) {
       if (rec_datalen(g) == 0) continue;

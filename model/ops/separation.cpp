@@ -32,6 +32,7 @@ namespace {
 
 constexpr int kNameWidth = 32;
 int g_split_top = 0;
+float g_vertical_area_tol = 1.0f;
 
 struct PieceKind {
   const char* text;  // in the piece files' names
@@ -307,6 +308,7 @@ int32_t* separate_updown_via_tool(int32_t* model, int replace, int* count, const
 }  // namespace
 
 int& separation_split_top() { return g_split_top; }
+float& separation_vertical_area_tol() { return g_vertical_area_tol; }
 
 std::vector<std::string> separation_tool_argv(const fs::path& input, const fs::path& output) {
   return {"meshpart", "-Fb", "-f", input.string(), "-V7", "-Ob", "-o", output.string(), "-t 3",

@@ -27,6 +27,9 @@ constexpr int kSeparateAtPartingLine = 5;
 
 // The split side of the parting-line page: 1 top, 0 bottom (not a setting).
 int& separation_split_top();
+// The vertical area tolerance of the parting-line page, 1 at every start
+// (not a setting).
+float& separation_vertical_area_tol();
 
 // The tool's argument vector for the input STL and the output name.
 std::vector<std::string> separation_tool_argv(const std::filesystem::path& input,

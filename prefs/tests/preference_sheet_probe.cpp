@@ -21,11 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/file_settings_cmd.h"
 #include "app/tests/probe_main.h"
 #include "core/edition.h"
 #include "mesh/slice/support_params.h"
 #include "model/operation_values.h"
+#include "model/io/file_input.h"
+#include "model/ops/separation.h"
 #include "model/ops/surface_slice.h"
 #include "prefs/display_pages.h"
 #include "prefs/operation_pages.h"
@@ -33,6 +36,7 @@
 #include "prefs/preference_sheet.h"
 #include "prefs/preferences_dialog.h"
 #include "prefs/tool_pages.h"
+#include "prefs/tooling_pages.h"
 #include "model/ops/slicing_ops.h"
 #include "curves/triangulation_values.h"
 #include "transform/transform_values.h"
@@ -372,15 +376,30 @@ void platforms_new_ok() {
   fs::remove_all(dir);
 }
 
-// File Settings opens group 1; its page comes with the surface readers,
-// so no empty sheet shows and the command goes on.
+// File Settings opens group 1 with its Surface Input page: OK answers 1
+// and stores the page, Cancel answers 0.
 void file_settings_group() {
   install_file_settings_sheet();
   check(file_settings_hooks().show_sheet != nullptr, "File Settings has its sheet");
   if (!file_settings_hooks().show_sheet) return;
+  g_edition.edition = 1;
   preference_group_state().currentGroup = 0;
-  check(file_settings_hooks().show_sheet() == 1, "the sheet without a page answers OK");
+  surface_input_settings.tolerance = 0.01f;
+  wxTheApp->CallAfter([] {
+    wxDialog* sheet = probe::open_modal_dialog();
+    check(sheet != nullptr, "the sheet is shown");
+    if (!sheet) return;
+    if (auto* tol = dynamic_cast<wxComboBox*>(sheet->FindWindow(tooling_ids::IDC_SRF_INPUT_TOL)))
+      tol->SetValue("0.2");
+    press(*sheet, wxID_OK);
+  });
+  check(file_settings_hooks().show_sheet() == 1, "OK answers 1");
   check(preference_group_state().currentGroup == 1, "the sheet was built for group 1");
+  check(surface_input_settings.tolerance == 0.2f, "the tolerance is stored");
+  wxTheApp->CallAfter([] {
+    if (wxDialog* sheet = probe::open_modal_dialog()) sheet->EndModal(wxID_CANCEL);
+  });
+  check(file_settings_hooks().show_sheet() == 0, "Cancel answers 0");
   file_settings_hooks().show_sheet = nullptr;
 }
 
@@ -439,6 +458,144 @@ void colors_environment_map() {
   frame->Destroy();
 }
 
+// Connect Pins: the default type shows Cone and OK stores 4; Sphere greys
+// Length, Cylinder frees it; Scale is stored on its click, Cancel or not.
+void connect_pins_page() {
+  g_edition.edition = 2;
+  operation_values().print = PrintPrepValues{};
+  {
+    CPreferenceSheet sheet(9, nullptr);
+    check(sheet.GetBookCtrl()->GetPageCount() == 1 && sheet.GetBookCtrl()->GetPageText(0) == "Connect Pins",
+          "one tab, Connect Pins");
+    auto* cone = dynamic_cast<wxRadioButton*>(sheet.FindWindow(tooling_ids::IDC_CONNECT_CONE));
+    check(cone && cone->GetValue(), "type 1 shows Cone");
+    check(enabled(sheet, tooling_ids::IDC_CONNECT_LENGTH), "Cone: Length free");
+    click(sheet, tooling_ids::IDC_CONNECT_SPHERE, true);
+    check(!enabled(sheet, tooling_ids::IDC_CONNECT_LENGTH), "Sphere greys Length");
+    click(sheet, tooling_ids::IDC_CONNECT_CYL, true);
+    check(enabled(sheet, tooling_ids::IDC_CONNECT_LENGTH), "Cylinder frees Length");
+    click(sheet, tooling_ids::IDC_CONNECT_CONE, true);
+    check(sheet.StorePages(), "the page stores");
+    check(operation_values().print.connect_type == 4, "OK stores 4");
+  }
+  operation_values().print.connect_type = 3;
+  CPreferenceSheet sheet(9, nullptr);
+  click(sheet, tooling_ids::IDC_CONNECT_SCALE, true);
+  click(sheet, tooling_ids::IDC_CONNECT_SPHERE, true);
+  wxTheApp->CallAfter([&] { sheet.EndModal(wxID_CANCEL); });
+  sheet.ShowModal();
+  check(operation_values().print.connect_scale == 1, "Scale ticked, then Cancel: 1");
+  check(operation_values().print.connect_type == 3, "Cancel keeps the type");
+}
+
+// Tooling Settings of edition 2 with -dt: the three pages; the draft angle
+// takes 0 and refuses -1; OK of the split page sets parallel areas.
+void tooling_settings_pages() {
+  g_edition.edition = 2;
+  g_switches.draft_pages_flag = 1;
+  operation_values().mesh.separate_mode = 0;
+  operation_values().mesh.draft_angle = 1.0f;
+  CPreferenceSheet sheet(7, nullptr);
+  std::vector<std::string> tabs;
+  for (std::size_t i = 0; i < sheet.GetBookCtrl()->GetPageCount(); ++i)
+    tabs.push_back(std::string(sheet.GetBookCtrl()->GetPageText(i).utf8_str()));
+  check(tabs == std::vector<std::string>{"Check Draft Angle", "Draft STL", "Separate"},
+        "the three tooling tabs");
+  for (std::size_t i = 0; i < sheet.GetBookCtrl()->GetPageCount(); ++i) sheet.GetBookCtrl()->SetSelection(i);
+  auto* bottom = dynamic_cast<wxRadioButton*>(sheet.FindWindow(tooling_ids::IDC_SPLIT_AT_BOTTOM));
+  check(bottom && bottom->GetValue(), "split at bottom to begin with");
+  auto* angle = dynamic_cast<wxComboBox*>(sheet.FindWindow(tooling_ids::IDC_PL_DRAFT_ANGLE));
+  check(angle && angle->GetValue() == "1.", "the angle shows 1.");
+  if (!angle) return;
+  angle->SetValue("-1");
+  check(!sheet.StorePages(), "-1 is refused");
+  check(sheet.GetBookCtrl()->GetSelection() == 0, "back on Check Draft Angle");
+  check(operation_values().mesh.separate_mode == 0, "the refusal stores nothing");
+  angle->SetValue("0");
+  click(sheet, tooling_ids::IDC_SPLIT_AT_TOP, true);
+  check(sheet.StorePages(), "0 is accepted");
+  check(operation_values().mesh.draft_angle == 0.0f, "the angle 0 is stored");
+  check(operation_values().mesh.separate_mode == 2, "split page OK: parallel areas");
+  check(separation_split_top() == 1, "split at top stored");
+  g_switches.draft_pages_flag = 0;
+  CPreferenceSheet plain(7, nullptr);
+  check(plain.GetBookCtrl()->GetPageCount() == 1 && plain.GetBookCtrl()->GetPageText(0) == "Check Draft Angle",
+        "without -dt: one tab, Check Draft Angle");
+}
+
+// File Settings: units 5 shows MM and stays 2; the advanced checks start
+// hidden and stay shown at later openings after Show Advanced>>.
+void surface_input_page() {
+  g_edition.edition = 2;
+  surface_input_settings.units = 5;
+  surface_input_settings.tolerance = 0.01f;
+  {
+    CPreferenceSheet sheet(1, nullptr);
+    check(sheet.GetBookCtrl()->GetPageCount() == 1 && sheet.GetBookCtrl()->GetPageText(0) == "Surface Input",
+          "one tab, Surface Input");
+    auto* mm = dynamic_cast<wxRadioButton*>(sheet.FindWindow(tooling_ids::IDC_UNITS_MM));
+    check(mm && mm->GetValue(), "units 5 shows MM");
+    auto* tol = dynamic_cast<wxComboBox*>(sheet.FindWindow(tooling_ids::IDC_SRF_INPUT_TOL));
+    check(tol && tol->GetValue() == "0.01", "the tolerance shows 0.01");
+    wxWindow* vda = sheet.FindWindow(tooling_ids::IDC_SRF_INPUT_VDASET);
+    check(vda && !vda->IsShown(), "the advanced checks start hidden");
+    check(sheet.FindWindow(tooling_ids::IDC_SRF_INPUT_ADVANCED) &&
+              sheet.FindWindow(tooling_ids::IDC_SRF_INPUT_ADVANCED)->GetLabel() == "Show Advanced>>",
+          "the button offers Show Advanced>>");
+    press(sheet, tooling_ids::IDC_SRF_INPUT_ADVANCED);
+    check(vda && vda->IsShown(), "Show Advanced>> shows them");
+    wxTheApp->CallAfter([&] { sheet.EndModal(wxID_CANCEL); });
+    sheet.ShowModal();
+  }
+  check(surface_input_settings.units == 2, "after Cancel the unit code is 2");
+  CPreferenceSheet again(1, nullptr);
+  wxWindow* vda = again.FindWindow(tooling_ids::IDC_SRF_INPUT_VDASET);
+  check(vda && vda->IsShown(), "the next opening shows them");
+  check(again.FindWindow(tooling_ids::IDC_SRF_INPUT_ADVANCED)->GetLabel() == "<<Hide Advanced",
+        "the button offers <<Hide Advanced");
+  click(again, tooling_ids::IDC_UNITS_INC, true);
+  click(again, tooling_ids::IDC_SRF_INPUT_VDASET, true);
+  check(again.StorePages(), "the page stores");
+  check(surface_input_settings.units == 1 && surface_input_settings.read_vdasets_as_groups == 1, "Inches and VDASETs stored");
+}
+
+// Faceted Settings' Triangulate tab: the numbers as the page shows them,
+// the size field greyed with its box, and Cancel keeping the six values.
+void marrant_triangulate_page() {
+  g_edition.edition = 4;
+  MedicalTriangulationValues& m = medical_triangulation_values();
+  m = MedicalTriangulationValues{};
+  m.edge_length_tolerance = 2.0f;
+  m.limit_edge_length = 1;
+  {
+    CPreferenceSheet sheet(8, nullptr);
+    check(sheet.GetBookCtrl()->GetPageText(0) == "Triangulate", "the first tab is Triangulate");
+    auto* accuracy = dynamic_cast<wxComboBox*>(sheet.FindWindow(tooling_ids::IDC_MARRANT_TRITOL));
+    auto* size = dynamic_cast<wxComboBox*>(sheet.FindWindow(tooling_ids::IDC_MARRANT_EDGELENTOL));
+    check(accuracy && accuracy->GetValue() == "0.1", "accuracy 0.1 shows 0.1");
+    check(size && size->GetValue() == "2.", "size 2 shows 2.");
+    check(!enabled(sheet, tooling_ids::IDC_MARRANT_FILLGAPTOL), "no gap filling: its field greyed");
+    check(enabled(sheet, tooling_ids::IDC_MARRANT_EDGELENTOL), "Max triangle size on: its field free");
+    click(sheet, tooling_ids::IDC_MARRANT_EDGELEN, false);
+    check(!enabled(sheet, tooling_ids::IDC_MARRANT_EDGELENTOL), "unchecked: the field greyed at once");
+    click(sheet, tooling_ids::IDC_MARRANT_ORIENT, true);
+    click(sheet, tooling_ids::IDC_MARRANT_FILLGAP, true);
+    if (size) size->SetValue("4");
+    if (accuracy) accuracy->SetValue("0.3");
+    wxTheApp->CallAfter([&] { sheet.EndModal(wxID_CANCEL); });
+    sheet.ShowModal();
+  }
+  check(m.limit_edge_length == 1 && m.orient == 0 && m.fill_gaps == 0 && m.edge_length_tolerance == 2.0f &&
+            m.triangle_tolerance == 0.1f && m.fill_gap_tolerance == 0.1f,
+        "Cancel changes none of the six values");
+  CPreferenceSheet sheet(8, nullptr);
+  click(sheet, tooling_ids::IDC_MARRANT_EDGELEN, false);
+  if (auto* size = dynamic_cast<wxComboBox*>(sheet.FindWindow(tooling_ids::IDC_MARRANT_EDGELENTOL)))
+    size->SetValue("4");
+  check(sheet.StorePages(), "the page stores");
+  check(m.limit_edge_length == 0 && m.edge_length_tolerance == 4.0f, "OK stores the greyed size");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -459,6 +616,10 @@ int main(int argc, char** argv) {
       {"preferences-last-page", preferences_last_page},
       {"preferences-bounding-box", preferences_bounding_box},
       {"colors-environment-map", colors_environment_map},
+      {"connect-pins-page", connect_pins_page},
+      {"tooling-settings-pages", tooling_settings_pages},
+      {"surface-input-page", surface_input_page},
+      {"marrant-triangulate-page", marrant_triangulate_page},
   };
   return probe::probe_main(argc, argv, scenarios, g_failures, 300, probe::exit_on_assert);
 }

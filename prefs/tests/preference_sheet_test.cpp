@@ -24,7 +24,9 @@ INSTANTIATE_TEST_SUITE_P(Probe, SheetOnScreen,
                                            "slicing-without-page", "reduce-in-command", "slice-stl-on-disk", "surface-and-hollow-pages", "slice-surface-in-command",
                                            "platforms-new-ok", "file-settings-group",
                                            "offset-in-command", "faceted-settings-tabs", "preferences-last-page",
-                                           "preferences-bounding-box", "colors-environment-map"),
+                                           "preferences-bounding-box", "colors-environment-map",
+                                           "connect-pins-page", "tooling-settings-pages",
+                                           "surface-input-page", "marrant-triangulate-page"),
                          probe_test_name);
 
 }  // namespace
