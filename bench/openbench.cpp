@@ -31,6 +31,10 @@
 // fill made and merged into its triangle model; no more fills than gap
 // curves found), and Verify Shells again.
 // Prints `stage open`, `stage verify`, `stage fill`, `stage verify_after`,
+// each Verify's run parts after its stage (`stage verify_input`, `stage
+// verify_topology`, `stage verify_check`, `stage verify_output`, `stage
+// verify_finish`, the same with `verify_after_`; the rest of a Verify is its
+// undo step, settings and tree),
 // `count gaps N` (gap curves found), `count gaps_filled N`, `count
 // open_edges_before N`, `count open_edges_after N` (edges of one triangle
 // only) and `count model_triangles N`. With OUT after FILE the model is
@@ -147,6 +151,7 @@
 #include "model/operation_values.h"
 #include "model/ops/gap_curves.h"
 #include "model/ops/model_init.h"
+#include "model/ops/repair_drivers.h"
 #include "model/triangle_topology.h"
 #include "texture/texture_cache.h"
 #include "model/model_list.h"
@@ -514,6 +519,14 @@ bool open_and_verify(const char* file, Body body) {
   });
 }
 
+// The parts of the last Verify's runs as stages NAME_input ... NAME_finish.
+void print_run_times(const char* name) {
+  const RepairRunTimes& t = last_repair_run_times();
+  std::printf("stage %s_input %.6f\nstage %s_topology %.6f\nstage %s_check %.6f\nstage %s_output "
+              "%.6f\nstage %s_finish %.6f\n",
+              name, t.input, name, t.topology, name, t.check, name, t.output, name, t.finish);
+}
+
 int fill_gaps_bench(const char* file, const char* save_to, Clock::time_point start) {
   BenchTempFolder scratch;
   if (!scratch.ok()) return 1;
@@ -541,6 +554,7 @@ int fill_gaps_bench(const char* file, const char* save_to, Clock::time_point sta
   if (save_to) modification_stamps_reset([] { return uint32_t{1}; });
   bool saved = true;
   const bool opened = open_and_verify(file, [&](const auto& stage) {
+    print_run_times("verify");
     const std::int64_t before = open_edges();
     const std::size_t gaps = gap_curves().size();
     // Each filled gap leaves the model's gap curves rebuilt without it; a
@@ -562,6 +576,7 @@ int fill_gaps_bench(const char* file, const char* save_to, Clock::time_point sta
     stage("fill");
     verify_groups();
     stage("verify_after");
+    print_run_times("verify_after");
     std::printf("count gaps %zu\ncount gaps_filled %zu\ncount open_edges_before %" PRId64
                 "\ncount open_edges_after %" PRId64 "\ncount model_triangles %" PRId64 "\n",
                 gaps, filled, before, open_edges(), model_triangle_count());

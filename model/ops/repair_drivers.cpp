@@ -1,6 +1,7 @@
 #include "model/ops/repair_drivers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -35,6 +36,20 @@ namespace {
 RepairRunValues g_values;
 RepairDriverHooks g_hooks;
 std::vector<std::string> g_argv;
+RepairRunTimes g_times;
+
+// Adds the seconds since the last lap to one part of g_times.
+class RunLaps {
+ public:
+  void lap(double& part) {
+    const auto now = std::chrono::steady_clock::now();
+    part += std::chrono::duration<double>(now - at_).count();
+    at_ = now;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point at_ = std::chrono::steady_clock::now();
+};
 
 // Interface texts of the runs, with their English texts.
 constexpr int IDS_VERIFY_SHELLS = 40073;
@@ -345,6 +360,7 @@ int32_t* run_plan(const RunPlan& p, int* deleted = nullptr) {
         break;
       }
 
+  RunLaps laps;
   MeshContext* ctx = nullptr;
   TextureSpaces textures;
   const std::string caption = text(IDS_STL_INPUT);
@@ -382,6 +398,7 @@ int32_t* run_plan(const RunPlan& p, int* deleted = nullptr) {
     if (p.refresh_tree) report_tree(p.list ? model_buffer : p.entity);
   }
 
+  laps.lap(g_times.input);
   plane_parallel_cos = std::cos(deg_to_rad(g_values.overlap_normal_limit));
   plane_distance_factor = g_values.error_distance_coeff;
 
@@ -393,6 +410,7 @@ int32_t* run_plan(const RunPlan& p, int* deleted = nullptr) {
     end_run(ctx, &textures);
     return nullptr;
   }
+  laps.lap(g_times.topology);
   int ok;
   if (p.repair) {
     ok = meshmend_repair(text(IDS_REPAIR_SHELLS).c_str(), text(IDS_STITCHING_GAPS).c_str(),
@@ -408,6 +426,7 @@ int32_t* run_plan(const RunPlan& p, int* deleted = nullptr) {
     return model_buffer;
   }
 
+  laps.lap(g_times.check);
   std::size_t first = 0;
   int32_t* made = mesh_process_triangles(name.c_str(), p.suffix.c_str(), p.kind, p.text_flag,
                                          p.gap_flag, p.separate, p.cosine, nullptr, p.self_cut, ctx,
@@ -442,6 +461,7 @@ int32_t* run_plan(const RunPlan& p, int* deleted = nullptr) {
     }
     group_recount_status(g, nullptr);
   }
+  laps.lap(g_times.output);
   end_run(ctx, &textures);
   // Freeing the run's context stamped the records the results share with it.
   rec_for_each_child(model_buffer, [&](int32_t* g) {
@@ -449,6 +469,7 @@ int32_t* run_plan(const RunPlan& p, int* deleted = nullptr) {
       tree_stamp_past_records(mesh_context_from_handle(get_record_word26_ptr(g)));
     return true;
   });
+  laps.lap(g_times.finish);
   return model_record_at(static_cast<std::ptrdiff_t>(first));
 }
 
@@ -480,8 +501,11 @@ const MeshmendOutputs kPlaceholders{"dummy1", "dummy2", "dummy3"};
 
 }  // namespace
 
+const RepairRunTimes& last_repair_run_times() { return g_times; }
+
 int32_t* verify_repair_shells(const RepairRunRequest& request) {
   if (!request.entity) return nullptr;
+  g_times = RepairRunTimes{};
   const int repair = request.mode == 1;
   const bool text_model = (get_op_status_byte(request.entity, 1) & 64) != 0;
   const ModeSettings m = mode_settings(request.mode);
@@ -528,6 +552,7 @@ int32_t* verify_repair_shells(const RepairRunRequest& request) {
 int32_t* verify_repair_each_shell(int32_t* const* list, int count, int delete_sources, int mode,
                                   const char* /*suffix*/) {
   if (!list || count <= 0) return nullptr;
+  g_times = RepairRunTimes{};
   const int repair = mode == 1;
   const RepairValues& rv = operation_values().repair;
   // Offsets follow the deletions of earlier runs and any move of the buffer.

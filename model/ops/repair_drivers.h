@@ -102,6 +102,16 @@ struct RepairRunRequest {
 // words 76 and 79), whatever the settings' filter.
 int32_t* verify_repair_shells(const RepairRunRequest& request);
 
+// Seconds of the parts of the in-process runs since the last Verify or
+// Repair began (verify_repair_shells, verify_repair_each_shell; several
+// runs add up): the triangles taken in and their sources deleted, the
+// topology, the check or repair, the result groups written with their
+// history and status, the run freed and the results' records stamped.
+struct RepairRunTimes {
+  double input = 0, topology = 0, check = 0, output = 0, finish = 0;
+};
+const RepairRunTimes& last_repair_run_times();
+
 // One run per listed model (the questions only before the first). The last
 // run's first result group (ROOT when it made none); null when the tool
 // could not start its run for a model.
