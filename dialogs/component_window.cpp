@@ -1,5 +1,6 @@
 #include "dialogs/component_window.h"
 
+#include <wx/app.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -10,8 +11,10 @@
 
 #include "app/command_ids.h"
 #include "app/menus.h"
+#include "app/main_frame.h"
 #include "app/object_library.h"
 #include "app/object_library_dialog.h"
+#include "app/shell_app.h"
 #include "app/shell_doc.h"
 #include "app/thumbnail_list.h"
 #include "app/window_texts.h"
@@ -55,7 +58,7 @@ CComponentDlg::CComponentDlg()
   log_ = new wxTextCtrl(this, IDC_COMPONENT_LOG, "", wxDefaultPosition, wxDefaultSize,
                         wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
   log_->SetMinSize(wxSize(220, log_->GetCharHeight() * kLogLines + 6));
-  top->Add(tree_, 1, wxEXPAND | wxALL, 4);
+  top->Add(tree_, 0, wxEXPAND | wxALL, 4);
   top->Add(list_, 1, wxEXPAND | wxLEFT | wxRIGHT, 4);
   top->Add(log_, 0, wxEXPAND | wxALL, 4);
   SetSizerAndFit(top);
@@ -99,9 +102,12 @@ CComponentDlg::CComponentDlg()
       OnListClick(at.x, at.y);
     }
   });
-  // The close box only hides the window.
+  // The close box only hides the window; at the program's end it goes.
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
-    if (e.CanVeto()) {
+    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    const bool ending = shell_session_ending() || (g_main_frame && g_main_frame->IsClosing()) || !top ||
+                        top == this || top->IsBeingDeleted();
+    if (e.CanVeto() && !ending) {
       e.Veto();
       Hide();
     } else {

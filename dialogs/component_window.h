@@ -43,6 +43,8 @@ class CComponentDlg : public wxDialog {
   void ShowSelectedFolder();
   // Loads the first selected component; 1 when a model was loaded.
   int LoadComponent();
+  // A window without a parent that must not keep the program running.
+  bool ShouldPreventAppExit() const override { return false; }
 
  private:
   void OnListClick(int x, int y);
