@@ -21,6 +21,7 @@
 #include "core/shell.h"
 #include "dialogs/curve_dialogs.h"
 #include "dialogs/parameter_pages.h"
+#include "dialogs/radio_groups.h"
 #include "mesh/tool_messages.h"
 #include "model/front_utils.h"
 #include "model/operation_values.h"
@@ -50,18 +51,6 @@ void finish(wxDialog* dlg, wxSizer* top, int template_id, long buttons = wxOK | 
   dlg->SetSizerAndFit(top);
   WindowTexts texts(dlg);
   ApplyDialogLangTexts(template_id, texts);
-}
-
-template <std::size_t N>
-int chosen(wxRadioButton* const (&buttons)[N]) {
-  for (std::size_t k = 0; k < N; ++k)
-    if (buttons[k]->GetValue()) return static_cast<int>(k);
-  return -1;
-}
-
-template <std::size_t N>
-void choose(wxRadioButton* const (&buttons)[N], int index) {
-  for (std::size_t k = 0; k < N; ++k) buttons[k]->SetValue(static_cast<int>(k) == index);
 }
 
 // The "%f" text of a value, its trailing zeros cut.
@@ -233,7 +222,7 @@ bool CJewelrySaveDlg::TransferDataToWindow() {
   set_text(rules_[0], fields.x);
   set_text(rules_[1], fields.y);
   set_text(rules_[2], fields.z);
-  choose(types_, fields.part_type);
+  choose_radio(types_, fields.part_type);
   return true;
 }
 
@@ -244,7 +233,7 @@ bool CJewelrySaveDlg::TransferDataFromWindow() {
   fields.x = edit_text(rules_[0]);
   fields.y = edit_text(rules_[1]);
   fields.z = edit_text(rules_[2]);
-  fields.part_type = chosen(types_);
+  fields.part_type = chosen_radio(types_);
   return true;
 }
 
@@ -311,8 +300,8 @@ CRingCNCDialog::CRingCNCDialog(wxWindow* parent) : wxDialog(parent, IDD_RINGCNC_
 }
 
 void CRingCNCDialog::Show(const RingCncShown& s) {
-  choose(generate_, s.generate);
-  choose(outputs_, s.output_type);
+  choose_radio(generate_, s.generate);
+  choose_radio(outputs_, s.output_type);
   outputs_[2]->Enable(s.incremental_enabled);
   group_->Show(s.value_group);
   points_label_->Show(s.points_pair);
@@ -324,8 +313,8 @@ void CRingCNCDialog::Show(const RingCncShown& s) {
 
 void CRingCNCDialog::Clicked(RingCncButton button) {
   RingCncShown s;
-  s.generate = chosen(generate_);
-  s.output_type = chosen(outputs_);
+  s.generate = chosen_radio(generate_);
+  s.output_type = chosen_radio(outputs_);
   s.drill_mode = drill_mode;
   s.incremental_enabled = outputs_[2]->IsEnabled();
   s.value_group = group_->IsShown();
@@ -362,8 +351,8 @@ bool CRingCNCDialog::TransferDataFromWindow() {
     angle_->SetFocus();
     return false;
   }
-  generate = chosen(generate_);
-  output_type = chosen(outputs_);
+  generate = chosen_radio(generate_);
+  output_type = chosen_radio(outputs_);
   points_per_segment = points;
   step_angle = static_cast<float>(angle);
   return true;
@@ -438,8 +427,8 @@ bool CGrooveMeasureDlg::TransferDataToWindow() {
   set_text(samples_, std::to_string(samples));
   set_text(curve_, number_text(curve_length));
   set_text(file_, output_file);
-  choose(directions_, projection_direction);
-  choose(dependents_, dependent);
+  choose_radio(directions_, projection_direction);
+  choose_radio(dependents_, dependent);
   cylindric_->SetValue(cylindric != 0);
   OnDependent(dependent);
   return true;
@@ -452,8 +441,8 @@ void CGrooveMeasureDlg::ReadControls() {
   int n = 0;
   // A count being typed keeps the last one.
   if (parse_whole_int(edit_text(samples_).c_str(), &n)) samples = n;
-  projection_direction = chosen(directions_);
-  const int dep = chosen(dependents_);
+  projection_direction = chosen_radio(directions_);
+  const int dep = chosen_radio(dependents_);
   if (dep >= 0) dependent = dep;
   output_file = edit_text(file_);
   cylindric = cylindric_->GetValue() ? 1 : 0;
