@@ -1,7 +1,9 @@
 #include "app/object_library.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <istream>
 
 namespace fs = std::filesystem;
 
@@ -12,29 +14,64 @@ std::string library_item_folder(const std::string& path) {
 
 namespace {
 
-// Whether the path lies under the root, both taken lexically.
+// The first word is read no further than this ("model" is all it may be);
+// the model name no further than a path may run.
+constexpr std::size_t kMaxFirstWord = 104;
+constexpr std::size_t kMaxModelName = 4096;
+
+bool blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Whether the path lies under the root once both are resolved through the
+// links that exist.
 bool inside_root(const fs::path& path, const fs::path& root) {
   std::error_code ec;
-  const fs::path rel = fs::absolute(path, ec).lexically_normal().lexically_relative(
-      fs::absolute(root, ec).lexically_normal());
-  if (ec || rel.empty()) return false;
+  const fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  if (ec) return false;
+  const fs::path base = fs::weakly_canonical(fs::absolute(root, ec), ec);
+  if (ec) return false;
+  const fs::path rel = full.lexically_relative(base);
+  if (rel.empty()) return false;
   const std::string first = rel.begin()->string();
   return first != ".." && first != ".";
 }
 
+// A name that names its own place: a separator or a drive in front.
+bool absolute_name(const std::string& name) {
+  if (name[0] == '/' || name[0] == '\\') return true;
+  return name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+}
+
 }  // namespace
+
+std::optional<std::string> read_library_item_name(std::istream& in) {
+  std::streambuf* buf = in.rdbuf();
+  if (!buf) return std::nullopt;
+  constexpr int eof = std::char_traits<char>::eof();
+  int c = buf->sgetc();
+  while (c != eof && blank(c)) c = buf->snextc();
+  std::string word;
+  while (c != eof && !blank(c) && word.size() < kMaxFirstWord) {
+    word.push_back(static_cast<char>(c));
+    c = buf->snextc();
+  }
+  if (word != "model" || (c != eof && !blank(c))) return std::nullopt;
+  while (c == ' ' || c == '\t') c = buf->snextc();
+  std::string name;
+  while (c != eof && c != '\r' && c != '\n') {
+    if (name.size() == kMaxModelName) return std::nullopt;
+    name.push_back(static_cast<char>(c));
+    c = buf->snextc();
+  }
+  if (name.empty()) return std::nullopt;
+  return name;
+}
 
 std::optional<fs::path> library_item_model(const std::string& item_file, const fs::path& root) {
   std::ifstream in(item_file, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string word;
-  if (!(in >> word) || word != "model") return std::nullopt;
-  std::string name;
-  std::getline(in, name, '\n');
-  if (const std::size_t cr = name.find('\r'); cr != std::string::npos) name.resize(cr);
-  name.erase(0, name.find_first_not_of(" \t"));
-  if (name.empty()) return std::nullopt;
-  std::string joined = library_item_folder(item_file) + name;
+  const std::optional<std::string> name = read_library_item_name(in);
+  if (!name || absolute_name(*name)) return std::nullopt;
+  std::string joined = library_item_folder(item_file) + *name;
   for (char& c : joined)
     if (c == '\\') c = '/';
   const fs::path model(joined);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
 
@@ -12,10 +13,18 @@
 // '\\'); empty when it has none.
 std::string library_item_folder(const std::string& path);
 
-// The model an item file names: its folder part followed by the name after
-// "model" (backslashes taken as separators). None when the file cannot be
-// read, its first word is not "model", the name is empty, or the model's
-// path leaves the root (an empty root: no check).
+// The model name of an item file's text: after the first word "model"
+// (whitespace before it skipped, read no further than 104 characters), the
+// rest of its line less leading blanks and tabs, up to a CR, LF or the end
+// (at most 4096 characters). None when the word is not "model" or the name
+// is empty or longer.
+std::optional<std::string> read_library_item_name(std::istream& in);
+
+// The model an item file names: its folder part followed by the name read
+// above (backslashes taken as separators). None when the file cannot be
+// read, it names no model, the name is absolute (a separator or a drive in
+// front), or the model's path, resolved through existing links, leaves the
+// root (an empty root: no check).
 std::optional<std::filesystem::path> library_item_model(const std::string& item_file,
                                                         const std::filesystem::path& root);
 

@@ -57,10 +57,11 @@ CObjlibTreeCtrl::CObjlibTreeCtrl(wxWindow* parent, wxWindowID id)
     : wxTreeCtrl(parent, id, wxDefaultPosition, wxSize(200, 300),
                  wxTR_DEFAULT_STYLE | wxTR_SINGLE | wxTR_HIDE_ROOT) {}
 
-void CObjlibTreeCtrl::Fill(const fs::path& root) {
+void CObjlibTreeCtrl::Fill(const fs::path& root, const wxString& top_label) {
   DeleteAllItems();
   const wxTreeItemId hidden = AddRoot(wxString());
-  const wxString label = wxString::FromUTF8(root.filename().empty() ? root.string() : root.filename().string());
+  const wxString label = !top_label.empty() ? top_label
+                         : wxString::FromUTF8(root.filename().empty() ? root.string() : root.filename().string());
   const wxTreeItemId top = AppendItem(hidden, label, -1, -1, new FolderData(root));
   AddFolders(top, root);
   Expand(top);
@@ -80,6 +81,30 @@ fs::path CObjlibTreeCtrl::SelectedFolder() const {
   if (!item.IsOk()) return {};
   const auto* data = dynamic_cast<const FolderData*>(GetItemData(item));
   return data ? data->path : fs::path();
+}
+
+bool CObjlibTreeCtrl::SelectFolder(const fs::path& folder) {
+  // Depth first from the top item.
+  std::vector<wxTreeItemId> open = {GetRootItem()};
+  while (!open.empty()) {
+    const wxTreeItemId item = open.back();
+    open.pop_back();
+    if (!item.IsOk()) continue;
+    const auto* data = dynamic_cast<const FolderData*>(GetItemData(item));
+    if (data && data->path == folder) {
+      SelectItem(item);
+      EnsureVisible(item);
+      return true;
+    }
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = GetFirstChild(item, cookie); c.IsOk(); c = GetNextChild(item, cookie)) open.push_back(c);
+  }
+  return false;
+}
+
+fs::path& last_library_folder() {
+  static fs::path folder;
+  return folder;
 }
 
 CObjectLibraryDlg::CObjectLibraryDlg(int mode, int jewelry, const std::string& text, int remove,
@@ -114,6 +139,7 @@ CObjectLibraryDlg::CObjectLibraryDlg(int mode, int jewelry, const std::string& t
   WindowTexts texts(this);
   ApplyDialogLangTexts(IDD_OBJECT_LIBRARY, texts);
   tree_->Fill(get_objlib_dir());
+  if (!last_library_folder().empty()) tree_->SelectFolder(last_library_folder());
   ShowFolder();
   if (name_) name_->SetFocus();
 }

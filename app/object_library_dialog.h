@@ -22,10 +22,14 @@ constexpr int IDD_OBJECT_LIBRARY = 10213;
 class CObjlibTreeCtrl : public wxTreeCtrl {
  public:
   CObjlibTreeCtrl(wxWindow* parent, wxWindowID id);
-  // Rebuilds the items from the root folder and selects the root.
-  void Fill(const std::filesystem::path& root);
+  // Rebuilds the items from the root folder and selects the root: one top
+  // item (the root folder's name, or top_label) over the folders below it,
+  // each level sorted by name; the top item expanded.
+  void Fill(const std::filesystem::path& root, const wxString& top_label = wxString());
   // The selected item's folder, or empty.
   std::filesystem::path SelectedFolder() const;
+  // Selects the item of that folder; false when no item has it.
+  bool SelectFolder(const std::filesystem::path& folder);
 
  private:
   void AddFolders(const wxTreeItemId& parent, const std::filesystem::path& folder);
@@ -56,6 +60,10 @@ class CObjectLibraryDlg : public wxDialog {
   std::string thumbnail_;  // store mode: the view's, taken before the dialog shows
   std::vector<std::string> chosen_;
 };
+
+// The library folder last selected in a library window, for the next one to
+// start in; empty at first. Kept for the run.
+std::filesystem::path& last_library_folder();
 
 // The dialogs the document runs; null entries take the windows above.
 struct ObjectLibraryHooks {

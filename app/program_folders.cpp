@@ -62,6 +62,7 @@ void register_data_folders(const std::filesystem::path& program) {
   set_materials_dir((program / "materials").c_str());
   set_textures_dir((program / "textures").c_str());
   set_primitives_dir((program / "primitives").c_str());
-  set_objlib_dir((program / "objlib").c_str());
+  // The object library's folder of the settings, when they name one.
+  if (get_objlib_dir().empty()) set_objlib_dir((program / "objlib").c_str());
   set_macros_dir((program / "macros").c_str());
 }

@@ -32,5 +32,6 @@ const std::filesystem::path& GetProgramDir();
 void register_app_folders(const AppFolders& folders);
 
 // Sets the registry's materials, textures, primitives, object library and
-// macros folders to those folders of the program folder.
+// macros folders to those folders of the program folder; the object
+// library's only when the settings named none.
 void register_data_folders(const std::filesystem::path& program);

@@ -10,6 +10,7 @@
 #include "app/language.h"
 #include "app/window_texts.h"
 #include "core/shell.h"
+#include "dialogs/radio_groups.h"
 
 namespace {
 
@@ -26,18 +27,6 @@ wxStaticBoxSizer* radio_group(wxWindow* parent, const char* title, const int (&i
     box->Add(out[k], 0, wxALL, 2);
   }
   return box;
-}
-
-template <std::size_t N>
-int chosen(wxRadioButton* const (&buttons)[N]) {
-  for (std::size_t k = 0; k < N; ++k)
-    if (buttons[k]->GetValue()) return static_cast<int>(k);
-  return -1;
-}
-
-template <std::size_t N>
-void choose(wxRadioButton* const (&buttons)[N], int index) {
-  for (std::size_t k = 0; k < N; ++k) buttons[k]->SetValue(static_cast<int>(k) == index);
 }
 
 }  // namespace
@@ -75,18 +64,18 @@ CMicroScribeDlg::CMicroScribeDlg(wxWindow* parent)
 int CMicroScribeDlg::DoModal() { return ShowModal(); }
 
 bool CMicroScribeDlg::TransferDataToWindow() {
-  choose(ports_, port);
-  choose(bauds_, baud);
-  choose(units_, units);
+  choose_radio(ports_, port);
+  choose_radio(bauds_, baud);
+  choose_radio(units_, units);
   continuous_->SetValue(continuous != 0);
   close_->SetValue(close_curves != 0);
   return true;
 }
 
 bool CMicroScribeDlg::TransferDataFromWindow() {
-  port = chosen(ports_);
-  baud = chosen(bauds_);
-  units = chosen(units_);
+  port = chosen_radio(ports_);
+  baud = chosen_radio(bauds_);
+  units = chosen_radio(units_);
   continuous = continuous_->GetValue() ? 1 : 0;
   close_curves = close_->GetValue() ? 1 : 0;
   return true;

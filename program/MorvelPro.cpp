@@ -31,7 +31,9 @@
 #include "dialogs/boolean_dialog.h"
 #include "dialogs/placement_dialogs.h"
 #include "dialogs/split_tool.h"
+#include "dialogs/component_window.h"
 #include "dialogs/corner_rule_dialog.h"
+#include "dialogs/jewelry_dialogs.h"
 #include "dialogs/microscribe_dialog.h"
 #include "dialogs/curve_dialogs.h"
 #include "dialogs/extrude_object_dialog.h"
@@ -174,6 +176,12 @@ class MorvelProApp : public CShellApp {
       return ask_reduce_stl_file(v->file, v->triangles, v->extents, &v->axis, &v->splits) != 0;
     };
     texture_restore_hooks().run_dialog = ask_restore_vrml_tolerance;
+    install_jewelry_dialogs();
+    install_component_window(this);
+    groove_dialog_hooks().run_dialog = run_groove_measure_dialog;
+    ring_cnc_hooks().run_dialog = [](RingCncParams* p) {
+      return run_ring_cnc_dialog(&p->kind, &p->output_type, &p->points_per_segment, &p->step_angle);
+    };
     // The placement and split windows end the one pick loop and wait in it.
     placement_tool_hooks().end_picking = cancel_pick_loop;
     placement_tool_hooks().pick_point = [](int* x, int* y) { return pick_point(x, y, 0); };

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app/object_library.h"
@@ -55,6 +56,9 @@ TEST_F(LibraryItemTest, ModelNamedRelativeToItsFolderInsideTheRoot) {
       {"rings/x.dct", "model", nullptr},
       {"rings/x.dct", "model \r\nring1.stl", nullptr},
       {"rings/x.dct", "", nullptr},
+      {"rings/x.dct", "model /tmp/x.stl", nullptr},
+      {"rings/x.dct", "model \\x.stl", nullptr},
+      {"rings/x.dct", "model C:\\x.stl", nullptr},
   };
   for (const Case& c : cases) {
     const fs::path item = root_ / c.item;
@@ -66,6 +70,47 @@ TEST_F(LibraryItemTest, ModelNamedRelativeToItsFolderInsideTheRoot) {
       EXPECT_FALSE(model) << c.text << " -> " << model->string();
   }
   EXPECT_FALSE(library_item_model((root_ / "missing.dct").string(), root_));
+}
+
+TEST(LibraryItemName, FirstWordAndNameAreBounded) {
+  struct Case {
+    std::string text;
+    const char* name;  // null: no model
+  } cases[] = {
+      {"\r\n  model   parts/ring.stl\r\n", "parts/ring.stl"},
+      {"model\tO'Brien; x.stl", "O'Brien; x.stl"},
+      {std::string(300, 'm') + " ring.stl", nullptr},
+      {"model" + std::string(300, 'l') + " ring.stl", nullptr},
+      {std::string(103, ' ') + "model a", "a"},
+  };
+  const std::string longest(4096, 'a');
+  for (const Case& c : cases) {
+    std::istringstream in(c.text);
+    const auto name = read_library_item_name(in);
+    if (c.name)
+      EXPECT_EQ(name, std::string(c.name)) << c.text.substr(0, 40);
+    else
+      EXPECT_FALSE(name) << c.text.substr(0, 40);
+  }
+  std::istringstream at_limit("model " + longest);
+  EXPECT_EQ(read_library_item_name(at_limit), longest);
+  std::istringstream over("model " + longest + "b");
+  EXPECT_FALSE(read_library_item_name(over));
+}
+
+TEST_F(LibraryItemTest, LinksOutOfTheRootAreRefused) {
+  const fs::path outside = root_.string() + "-outside";
+  fs::remove_all(outside);
+  write_text(outside / "x.stl", "solid x\n");
+  write_text(root_ / "in" / "y.stl", "solid y\n");
+  fs::create_directories(root_ / "rings");
+  fs::create_directory_symlink(outside, root_ / "rings" / "out");
+  fs::create_directory_symlink(root_ / "in", root_ / "rings" / "in");
+  write_text(root_ / "rings" / "a.dct", "model out/x.stl");
+  write_text(root_ / "rings" / "b.dct", "model in/y.stl");
+  EXPECT_FALSE(library_item_model((root_ / "rings" / "a.dct").string(), root_));
+  EXPECT_EQ(library_item_model((root_ / "rings" / "b.dct").string(), root_), root_ / "rings" / "in" / "y.stl");
+  fs::remove_all(outside);
 }
 
 TEST_F(LibraryItemTest, WrittenItemNamesItsModel) {
