@@ -231,7 +231,7 @@ void FinishVolumeSupport() {
 }
 
 bool volume_support_enabled() {
-  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) && pick_hooks().pick_point_from_buffer;
+  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) && pick_hooks().run_locate_pick;
 }
 
 void install_volume_support() {
