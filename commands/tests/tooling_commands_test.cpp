@@ -22,6 +22,7 @@
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
 #include "commands/surface_shell_commands.h"
+#include "commands/verify_repair.h"
 #include "commands/tests/command_file_test.h"
 #include "core/folder_registry.h"
 #include "core/operation_status.h"
@@ -494,6 +495,29 @@ TEST_F(SliceCommands, DraftAnglesWithoutInteractiveGenerationOnlyMarksModified) 
   mold_draft_interactive() = 1;
   EXPECT_FALSE(mold_draft_enabled());
   mold_draft_interactive() = 0;
+}
+
+int g_zcomp_mode = 0;
+std::string g_zcomp_name;
+
+TEST_F(SliceCommands, ZCompensateRunsTheRepairProgramsCompensation) {
+  ASSERT_NE(open_triangle("part.stl", 1.0f), nullptr);
+  RepairCoreHooks& core = repair_core_hooks();
+  const RepairCoreHooks saved = core;
+  core.repair_via_tool = [](int32_t*, int, int mode, const char* name, int32_t*, int32_t* const*, int) {
+    g_zcomp_mode = mode;
+    g_zcomp_name = name;
+    return static_cast<int32_t*>(nullptr);
+  };
+  EXPECT_TRUE(zcompen_enabled());
+  OnStlZcompen();
+  core = saved;
+  EXPECT_EQ(g_zcomp_mode, 3);
+  EXPECT_EQ(g_zcomp_name, "Z-compensated");
+  std::string undo;
+  EXPECT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo, "&Z-compensation");
+  EXPECT_EQ(g_modified, 1);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace commands_slicing_support_gui_test {
+namespace program_slicing_support_gui_test {
 
 using namespace gui_test;
 
@@ -57,7 +57,16 @@ class SlicingSupportGui : public MenuSteps {
     type_text(ask->id, name);
     press(ask->id, XK_Return);
     wait_quiet(pid);
-    return answer_boxes(pid, "OK", 2);
+    // The program's boxes carry the product's name as their title.
+    std::vector<std::string> seen;
+    const auto box = next_shown(pid, [](const Shown& s) {
+      return s.title.rfind(kProduct, 0) == 0 && s.has_button("OK") && !s.label("Render");
+    });
+    if (!box) return seen;
+    seen.push_back(box->text());
+    if (const Label* ok = box->label("OK", true)) click_label(box->id, *ok);
+    wait_quiet(pid);
+    return seen;
   }
 };
 
@@ -103,4 +112,4 @@ TEST_F(SlicingSupportGui, DefineMarksThePatchOnceAsABoundingSurface) {
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
 
-}  // namespace commands_slicing_support_gui_test
+}  // namespace program_slicing_support_gui_test
