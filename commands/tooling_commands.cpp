@@ -135,6 +135,10 @@ void OnSliceGenerate() {
 }
 
 void OnSlice() {
+  if (!slice_enabled()) {
+    command_not_available("Slicing");
+    return;
+  }
   if (!large_model_question()) return;
   if (!current_node) return;
   if (doc().check_orientation && !doc().check_orientation(0, 0, frame_ids::ID_SLICE)) return;
