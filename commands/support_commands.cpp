@@ -8,6 +8,7 @@
 #include "app/undo_history.h"
 #include "commands/mesh_modify.h"
 #include "commands/operation_frame.h"
+#include "commands/tooling_commands.h"
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/operation_status.h"
@@ -65,16 +66,7 @@ void OnSupportsGenerate() {
 
   int32_t* result =
       support_generate(current_record(), frame_text(IDS_OP_SUPPORTS_GENERATE).c_str());
-  if (result) {
-    if (!file.empty()) {
-      std::size_t inserted = 0;
-      add_filename_record(&result, model_buffer, file, &inserted);
-    }
-    if (doc().rebuild_model_tree) doc().rebuild_model_tree(1, 0, result, 1, 1);
-    BeginBusyCursor();
-    if (doc().refresh_node_and_fit) doc().refresh_node_and_fit(current_node, 0);
-    doc_set_modified(1);
-  }
+  if (result) show_tool_result(result, file, 0);
   EnableUserInputAndView(1);
   EndBusyCursor();
 }

@@ -231,18 +231,22 @@ void OnStlZcompen() {
   int32_t* result = core.repair_via_tool(current_record(), 1, MESHMEND_Z_COMPENSATION,
                                          frame_text(IDS_OP_ZCOMPENSATED).c_str(), nullptr, nullptr, 0);
   if (result) {
-    if (!file.empty()) {
-      std::size_t inserted = 0;
-      add_filename_record(&result, model_buffer, file, &inserted);
-    }
-    if (doc().rebuild_model_tree) doc().rebuild_model_tree(1, 0, result, 1, 1);
-    BeginBusyCursor();
-    if (doc().refresh_node_and_fit) doc().refresh_node_and_fit(current_node, 1);
-    doc_set_modified(1);
+    show_tool_result(result, file, 1);
     EndBusyCursor();
   }
   EnableUserInput(1);
   EndBusyCursor();
+  doc_set_modified(1);
+}
+
+void show_tool_result(int32_t* result, const std::string& file, int hide_others) {
+  if (!file.empty()) {
+    std::size_t inserted = 0;
+    add_filename_record(&result, model_buffer, file, &inserted);
+  }
+  if (doc().rebuild_model_tree) doc().rebuild_model_tree(1, 0, result, 1, 1);
+  BeginBusyCursor();
+  if (doc().refresh_node_and_fit) doc().refresh_node_and_fit(current_node, hide_others);
   doc_set_modified(1);
 }
 
