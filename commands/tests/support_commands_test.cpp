@@ -29,6 +29,7 @@
 #include "mesh/slice/support_params.h"
 #include "model/io/entity_names.h"
 #include "model/model_list.h"
+#include "model/operation_values.h"
 #include "model/ops/op_support.h"
 #include "model/ops/support_ops.h"
 #include "model/selection.h"
@@ -201,6 +202,38 @@ TEST_F(SupportCommands, VolumeSupportReusesTheShellsSupportGroupAndSelectsItsBox
   EXPECT_EQ(get_record_word20(current_record()), kKindBaseBlock);
   EXPECT_EQ(undo_history().count(), 1);
   EXPECT_EQ(g_modified, 0);
+}
+
+TEST_F(SupportCommands, VolumeSupportMakesTheSupportGroupAfterTheShell) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  ASSERT_TRUE(read_into_model(data("openscad/LetterBlock.stl"), 1));
+  int32_t* part = icktxt_groups()[0];
+  rebuild(1, 0, part, 1, 1);
+  current_node = model_node_find(part);
+  ASSERT_NE(current_node, nullptr);
+  const int top_level = static_cast<int>(child_records(model_buffer).size());
+  PrintPrepValues& pp = operation_values().print;
+  const PrintPrepValues saved = pp;
+  pp.support_base = 0;  // no base box
+  pick_hooks().run_locate_pick = [](int*, int*) { return 0; };
+  ASSERT_TRUE(run_menu_command(handler_, ID_VOLUME_SUPPORT));
+  pick_hooks().run_locate_pick = nullptr;
+  pp = saved;
+  // The new group right after the shell, current, empty: the pick was
+  // cancelled.
+  const std::vector<int32_t*> top = child_records(model_buffer);
+  ASSERT_EQ(static_cast<int>(top.size()), top_level + 1);
+  int32_t* group = nullptr;
+  for (std::size_t i = 0; i + 1 < top.size(); ++i)
+    if (top[i] == icktxt_groups()[0]) group = top[i + 1];
+  ASSERT_NE(group, nullptr);
+  EXPECT_NE(std::string(get_record_name(group)).find("Volume"), std::string::npos) << get_record_name(group);
+  EXPECT_EQ(get_record_word20(group), 1);
+  EXPECT_EQ(current_record(), group);
+  EXPECT_EQ(undo_history().count(), 1);
+  // A shell without supports first had its draft angles checked.
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].rfind("Draft check found", 0), 0u) << g_boxes[0];
 }
 
 // The support flags of the group and of its triangle objects.
