@@ -113,8 +113,12 @@ void OnBoundingObjectAssign() {
   if (!ask(names, &name, &method)) return;
   if (name.empty()) name = GetLangTextOr(40778, kNotDefined);
   int32_t* target = model_node_entity(selection_first_node());
+  if (!target || !model_buffer) return;
+  // The texture list grows the model: the object is found again by its offset.
+  const std::ptrdiff_t at = target - model_buffer;
   if (!assign_bounding_surface(method, name)) return;
-  if (document_services().rebuild_model_tree) document_services().rebuild_model_tree(1, 1, target, 1, 1);
+  if (document_services().rebuild_model_tree)
+    document_services().rebuild_model_tree(1, 1, model_buffer + at, 1, 1);
   view_fit_to_objects();
   refresh_textured_selection();
   doc_set_modified(1);
