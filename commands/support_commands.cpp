@@ -8,6 +8,7 @@
 #include "app/undo_history.h"
 #include "commands/mesh_modify.h"
 #include "commands/operation_frame.h"
+#include "commands/pick_loop.h"
 #include "commands/tooling_commands.h"
 #include "core/alloc.h"
 #include "core/header_fields.h"
@@ -25,6 +26,7 @@
 #include "transform/fixpoint.h"
 #include "transform/transform_state.h"
 #include "view/interaction_state.h"
+#include "view/picking.h"
 #include "view/shell_view.h"
 #include "view/refresh_views.h"
 
@@ -229,6 +231,18 @@ bool volume_support_enabled() {
 void install_volume_support() {
   DragModeServices& d = drag_mode_services();
   if (!d.volume_support_continue) d.volume_support_continue = FinishVolumeSupport;
+  // The point pick without normal: one click through the pick loop, the
+  // nearest hit on the shown triangle models there.
+  PickHooks& p = pick_hooks();
+  if (!p.run_locate_pick)
+    p.run_locate_pick = [](int* x, int* y) { return pick_loop_with_cursor(x, y, 0, nullptr) != PICK_CANCELLED ? 1 : 0; };
+  if (!p.pick_nearest_surface_point)
+    p.pick_nearest_surface_point = [](int x, int y, double point[3]) {
+      const SurfaceHit hit = ::pick_nearest_surface_point(x, y);
+      if (!hit.kind) return 0;
+      for (int k = 0; k < 3; ++k) point[k] = hit.point[k];
+      return 1;
+    };
 }
 
 // ---- Mark Support and the reinforcement walls ----

@@ -10,7 +10,7 @@ void OnSupportsGenerate();
 // STG_VOLSUPP_SCALE on, when the interactive scale of the column ends.
 void OnVolumeSupport();
 void FinishVolumeSupport();
-// Common, single, not recording, with the view's point pick installed.
+// Common, single, not recording, with the point pick installed.
 bool volume_support_enabled();
 // The transform mode's end of a sizing scale reaches FinishVolumeSupport.
 void install_volume_support();

@@ -187,11 +187,13 @@ TEST_F(SupportCommands, VolumeSupportReusesTheShellsSupportGroupAndSelectsItsBox
   };
 
   // Without the view's point pick the command stays off.
+  const PickHooks saved = pick_hooks();
+  pick_hooks().run_locate_pick = nullptr;
   EXPECT_FALSE(menu_command_enabled(handler_, ID_VOLUME_SUPPORT));
   pick_hooks().run_locate_pick = [](int*, int*) { return 0; };
   EXPECT_TRUE(menu_command_enabled(handler_, ID_VOLUME_SUPPORT));
   ASSERT_TRUE(run_menu_command(handler_, ID_VOLUME_SUPPORT));
-  pick_hooks().run_locate_pick = nullptr;
+  pick_hooks() = saved;
   EXPECT_TRUE(g_boxes.empty()) << ::testing::PrintToString(g_boxes);
   EXPECT_EQ(g_sheets, std::vector<std::string>{"sheet 3"});
   // No second group; the box of the one there is current; the pick was
@@ -215,9 +217,10 @@ TEST_F(SupportCommands, VolumeSupportMakesTheSupportGroupAfterTheShell) {
   PrintPrepValues& pp = operation_values().print;
   const PrintPrepValues saved = pp;
   pp.support_base = 0;  // no base box
+  const PickHooks hooks = pick_hooks();
   pick_hooks().run_locate_pick = [](int*, int*) { return 0; };
   ASSERT_TRUE(run_menu_command(handler_, ID_VOLUME_SUPPORT));
-  pick_hooks().run_locate_pick = nullptr;
+  pick_hooks() = hooks;
   pp = saved;
   // The new group right after the shell, current, empty: the pick was
   // cancelled.
