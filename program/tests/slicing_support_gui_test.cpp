@@ -82,19 +82,10 @@ TEST_F(SlicingSupportGui, DefineMarksThePatchOnceAsABoundingSurface) {
   const fs::path patches = dir_ / "letters.vda";
   const std::string stl = std::string(RV_SOURCE_DIR) + "/../shared/data/openscad/LetterBlock.stl";
   ASSERT_TRUE(run_to_end({RV_VDABENCH, "--write", patches.string(), "--stl-surfaces", stl}));
-  log_ = dir_ / "windows.log";
-  seen_ = 0;
-  Program run(dir_, {"-r", patches.string()}, true,
-              {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE, "RV_WINDOW_TEXT_LOG=" + log_.string()});
-  const Window units = run.wait_window("Choose units for part");
-  ASSERT_NE(units, 0u) << run.log();
-  ASSERT_TRUE(answer(units));
-  const auto frame = next_shown(run.pid(), [](const Shown& s) {
-    return s.title.rfind(kProduct, 0) == 0 && s.label("Render");
-  });
-  ASSERT_TRUE(frame) << run.log();
-  frame_ = *frame;
-  if (const Window mode = wait_titled("Choose the Operation Mode", 5)) press(mode, XK_Escape);
+  std::unique_ptr<Program> started = open_edition("-r", patches);
+  ASSERT_TRUE(started) << "the program did not open the patches";
+  Program& run = *started;
+  ASSERT_TRUE(frame_.label("Render"));
   int fx = 0, fy = 0, fw = 0, fh = 0;
   ASSERT_TRUE(g_x->geometry(frame_.id, fx, fy, fw, fh));
   wait_quiet(run.pid());
