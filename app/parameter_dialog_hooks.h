@@ -12,6 +12,9 @@
 // entries at this table.
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct ParameterDialogHooks {
   // Factors x, y, z: the negative one names the taper axis and stays; the
   // other two are written back. centre out: 1 the negative end, 2 the
@@ -41,6 +44,10 @@ struct ParameterDialogHooks {
   // Representation 1 faceted, 2 surface.
   int (*ask_empty_block_params)(float* x, float* y, float* z, int* representation) = nullptr;
   int (*ask_surface_spiral_params)(float* tolerance, int* loops) = nullptr;
+  // "Assign bounding surface": the names offered after "not defined"; the
+  // dialog opens on "not defined" with *method; on OK *name (empty for
+  // "not defined") and *method are the choice.
+  int (*ask_assign_bounding)(const std::vector<std::string>& names, std::string* name, int* method) = nullptr;
 };
 ParameterDialogHooks& parameter_dialog_hooks();
 

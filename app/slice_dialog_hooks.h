@@ -22,5 +22,13 @@ struct SliceDialogHooks {
   // The document's group-level step of the command before a choice
   // (commands/): 1 to go on, 0 when it declines.
   int (*group_level)() = nullptr;
+  // "Fix slices": the modal tolerance dialog (dialogs/), opened with the
+  // tolerance in *tolerance; 1 on OK with the entered value there, 0 on
+  // Cancel. Until installed, Fix slices stays disabled.
+  int (*fix_tolerance)(double* tolerance) = nullptr;
+  // "Interactive draft generation": the main frame's modeless draft bar,
+  // created when missing and shown; the draft generation goes on there.
+  // Until installed, Draft Angles with interactive generation on is disabled.
+  void (*open_draft_bar)() = nullptr;
 };
 SliceDialogHooks& slice_dialog_hooks();

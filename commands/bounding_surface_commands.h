@@ -1,6 +1,8 @@
 // Render > Bounding surface: Define turns the selected surface into a named
 // bounding surface, Find selects the bounding surface of a typed name, and
-// Assign (its dialog still to come) stays disabled. None records an undo step.
+// Assign links the selected surface to a bounding surface by name through
+// its dialog (disabled until the dialog is installed). None records an undo
+// step.
 #pragma once
 
 // Asks the name, makes the first selected surface a bounding surface, marks
@@ -9,9 +11,13 @@ void OnBoundingObjectDefine();
 // Asks a name and selects the model's bounding surface of that name alone,
 // or says "No bounding surface found with the given name.".
 void OnBoundingObjectFind();
-// Says the command is not available yet; changes nothing.
+// The "Assign bounding surface" dialog, then the chosen name ("not defined"
+// for none) and projection method written into the first selected
+// surface's texture box; refuses a non-surface (41201) and a selection
+// holding a bounding surface (41200).
 void OnBoundingObjectAssign();
 // Define and Find: a current node with a record, alone selected, no macro
-// being recorded, no operation running. Assign: never.
+// being recorded, no operation running. Assign: the same, with its dialog
+// installed.
 bool bounding_define_find_enabled();
 bool bounding_assign_enabled();

@@ -246,9 +246,13 @@ const CommandBinding kBindings[] = {
     {ID_BOOLEAN_MULTIPLE, OnBooleanMultiple, UpdateRule::kCommonNotRecording, boolean_multiple_available},
     {ID_SEPARATE, OnSeparate, UpdateRule::kCommonSingle},
     {ID_MOLD_SPLIT, OnMoldSplit, UpdateRule::kCommonSingleNotRecording},
-    {ID_SLICE, OnSlice, UpdateRule::kCommonSingle},
+    {ID_SLICE, OnSlice, UpdateRule::kCommonSingle, slice_enabled},
     {ID_SLICE_GENERATE, OnSliceGenerate, UpdateRule::kCommonSingleNotRecording},
     {ID_SUPPORTS_GENERATE, OnSupportsGenerate, UpdateRule::kCommonSingleNotRecording},
+    {ID_SLICE_FIX, OnSliceFix, UpdateRule::kCommonSingleNotRecording, slice_fix_enabled},
+    {ID_VOLUME_SUPPORT, OnVolumeSupport, UpdateRule::kCommonSingleNotRecording, volume_support_enabled},
+    {ID_STL_ZCOMPEN, OnStlZcompen, UpdateRule::kCommonSingleNotRecording, zcompen_enabled},
+    {frame_ids::ID_MOLD_DRAFT, OnMoldDraft, UpdateRule::kCommonSingleNotRecording, mold_draft_enabled},
     {ID_FIXNORMALS_BYTRIANGLE, OnFixnormalsBytriangle, UpdateRule::kCommonSingleNotRecording},
     {ID_TEXTURE_APPLYTEXTUREMAP, OnTextureApplyTextureMap, UpdateRule::kCommonNotRecording,
      texture_apply_enabled},
@@ -488,6 +492,7 @@ void install_operation_commands(wxEvtHandler* handler) {
   install_transform_numeric_commands();
   install_placement_commands();
   install_connect_commands();
+  install_volume_support();
   install_group_commands();
   install_error_commands();
   FrameServices& frame = frame_services();

@@ -4,6 +4,17 @@
 
 void OnSupportsGenerate();
 
+// Volume Support: the current shell's support group (made after it when it
+// has none, with its base box), one column placed at a picked point of the
+// model, then trimmed by the shell in FinishVolumeSupport: at once, or, with
+// STG_VOLSUPP_SCALE on, when the interactive scale of the column ends.
+void OnVolumeSupport();
+void FinishVolumeSupport();
+// Common, single, not recording, with the point pick installed.
+bool volume_support_enabled();
+// The transform mode's end of a sizing scale reaches FinishVolumeSupport.
+void install_volume_support();
+
 // Mark Support: the current shell marked part or support after the
 // question (catalogue messages 2943 to 2945); Cancel changes nothing.
 void OnSupportMark();

@@ -7,10 +7,13 @@
 #include "app/command_ids.h"
 #include "app/frame_commands.h"
 #include "app/input_lock.h"
+#include "app/macros.h"
+#include "app/menus.h"
 #include "app/slice_dialog_hooks.h"
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
 #include "commands/surface_shell_commands.h"
+#include "commands/verify_repair.h"
 #include "core/alloc.h"
 #include "core/geometry.h"
 #include "core/header_fields.h"
@@ -21,10 +24,13 @@
 #include "model/io/entity_names.h"
 #include "model/model_list.h"
 #include "model/operation_values.h"
+#include "model/ops/printer_handoff.h"
+#include "model/ops/repair_drivers.h"
 #include "model/ops/separation.h"
 #include "model/ops/slicer_handoff.h"
 #include "model/ops/slicing_ops.h"
 #include "model/selection.h"
+#include "model/slice_target.h"
 #include "model/triangle_topology.h"
 
 namespace {
@@ -37,6 +43,13 @@ constexpr int IDS_UNDO_MOLD_SPLIT = 40286;
 constexpr int IDS_STL_SEP_COMP = 40710;
 constexpr int IDS_UNDO_SLICING = 40727;
 constexpr int IDS_NO_DATA = 40079;
+constexpr int IDS_UNDO_ZCOMPEN = 40235;
+constexpr int IDS_UNDO_MOLD_DRAFT = 40236;
+constexpr int IDS_OP_ZCOMPENSATED = 40238;
+constexpr int IDS_UNDO_SLICE_FIX = 40239;
+// Where the profile names the slice program: an absolute path.
+constexpr const char* kSlicerProfileGroup = "EOS";
+constexpr const char* kSlicerProfileValue = "Slicer";
 // The text of the Slices command's group-level question.
 constexpr int kSliceGenerateText = 40288;
 // The name suffix of slice groups.
@@ -122,6 +135,10 @@ void OnSliceGenerate() {
 }
 
 void OnSlice() {
+  if (!slice_enabled()) {
+    command_not_available("Slicing");
+    return;
+  }
   if (!large_model_question()) return;
   if (!current_node) return;
   if (doc().check_orientation && !doc().check_orientation(0, 0, frame_ids::ID_SLICE)) return;
@@ -131,17 +148,20 @@ void OnSlice() {
     if (!macro_hides_dialogs()) MsgBoxWarn(frame_text(IDS_SLICE_POSITIVE).c_str());
     return;
   }
+  MacroParams& p = macro_params();
+  p.Reset();
+  p.Replay(current_macro_line());
   if (!ShowOperationSettings(4, 3)) return;
-  // The slice file: the page's name and folder, else the document's.
+  p.RecordLine(frame_ids::ID_SLICE, current_macro_line());
+  // The slice file is the one the slicer page names; none is made up.
   const SlicerHandoffValues& v = slicer_handoff_values();
-  const std::filesystem::path document = model_get_filename();
-  std::filesystem::path name = v.file_name;
-  if (name.empty() && !document.empty()) name = document.stem().string() + ".sli";
-  if (name.empty()) {
+  if (v.file_name.empty()) {
     if (!macro_hides_dialogs()) MsgBoxWarn(frame_text(IDS_SLICE_NO_FILE).c_str());
     return;
   }
-  const std::filesystem::path folder = !v.folder.empty() ? std::filesystem::path(v.folder) : document.parent_path();
+  const std::filesystem::path folder =
+      !v.folder.empty() ? std::filesystem::path(v.folder) : std::filesystem::path(model_get_filename()).parent_path();
+  if (!confirm_slice_target(v.file_name, get_record_name(rec), folder.string())) return;
 
   BeginBusyCursor();
   doc_reset_error_locator();
@@ -149,10 +169,121 @@ void OnSlice() {
   BeginBusyCursor();
   EnableUserInputAndView(0);
   SetOperationError("Sorry, slicing operation unfinished");
-  if (slice_via_external_slicer(rec, folder / name)) command_message(IDS_SLICE_READY);
+  if (slice_with_program(current_record(), slicer_program(), folder / v.file_name) &&
+      !macro_hides_dialogs())
+    MsgBoxWarn(frame_text(IDS_SLICE_READY).c_str());
   EnableUserInputAndView(1);
   EndBusyCursor();
 }
+
+std::filesystem::path slicer_program() {
+  return QueryRegistryValue(kSlicerProfileGroup, kSlicerProfileValue);
+}
+
+bool slice_enabled() { return printer_program_usable(slicer_program()); }
+
+void OnSliceFix() {
+  SliceDialogHooks& h = slice_dialog_hooks();
+  if (!h.fix_tolerance) {
+    command_not_available("Fix slices");
+    return;
+  }
+  if (!SuggestGroupLevel(IDS_UNDO_SLICE_FIX, 1)) return;
+  BeginBusyCursor();
+  EnableUserInputAndView(0);
+  SetOperationError("Sorry, slice fix operation unfinished");
+  if (!model_is_empty() && current_node) {
+    record_undo_step(IDS_UNDO_SLICE_FIX);
+    BeginBusyCursor();
+    PrintPrepValues& pp = operation_values().print;
+    double tolerance = pp.fix_slice_tolerance;
+    if (h.fix_tolerance(&tolerance)) {
+      pp.fix_slice_tolerance = static_cast<float>(tolerance);
+      if (int32_t* result = fix_slices(current_record(), tolerance)) {
+        if (doc().rebuild_model_tree) doc().rebuild_model_tree(1, 0, result, 1, 1);
+        if (doc().refresh_node_and_fit) doc().refresh_node_and_fit(current_node, 0);
+        doc_set_modified(1);
+      }
+    }
+    EndBusyCursor();
+  }
+  EnableUserInputAndView(1);
+  EndBusyCursor();
+}
+
+bool slice_fix_enabled() { return slice_dialog_hooks().fix_tolerance != nullptr; }
+
+void OnStlZcompen() {
+  RepairCoreHooks& core = repair_core_hooks();
+  if (!core.repair_via_tool) {
+    command_not_available("Z-compensation");
+    return;
+  }
+  if (!current_node) return;
+  if (doc().check_orientation && !doc().check_orientation(0, 0, ID_STL_ZCOMPEN)) return;
+  if (!ShowOperationSettings(4, 2)) return;
+  BeginBusyCursor();
+  EnableUserInput(0);
+  doc_reset_error_locator();
+  record_undo_step(IDS_UNDO_ZCOMPEN);
+  BeginBusyCursor();
+  const std::string file = entity_get_filename(current_record());
+  int32_t* result = core.repair_via_tool(current_record(), 1, MESHMEND_Z_COMPENSATION,
+                                         frame_text(IDS_OP_ZCOMPENSATED).c_str(), nullptr, nullptr, 0);
+  if (result) {
+    show_tool_result(result, file, 1);
+    EndBusyCursor();
+  }
+  EnableUserInput(1);
+  EndBusyCursor();
+  doc_set_modified(1);
+}
+
+void show_tool_result(int32_t* result, const std::string& file, int hide_others) {
+  if (!file.empty()) {
+    std::size_t inserted = 0;
+    add_filename_record(&result, model_buffer, file, &inserted);
+  }
+  if (doc().rebuild_model_tree) doc().rebuild_model_tree(1, 0, result, 1, 1);
+  BeginBusyCursor();
+  if (doc().refresh_node_and_fit) doc().refresh_node_and_fit(current_node, hide_others);
+  doc_set_modified(1);
+}
+
+bool zcompen_enabled() { return repair_core_hooks().repair_via_tool != nullptr; }
+
+int& mold_draft_interactive() {
+  static int interactive = 0;
+  return interactive;
+}
+
+void OnMoldDraft() {
+  const bool interactive = mold_draft_interactive() != 0;
+  if (interactive && !slice_dialog_hooks().open_draft_bar) {
+    command_not_available("Interactive draft generation");
+    return;
+  }
+  if (!large_model_question()) return;
+  if (!current_node) return;
+  if (doc().check_orientation && !doc().check_orientation(0, 0, frame_ids::ID_MOLD_DRAFT)) return;
+  if (!ShowOperationSettings(7, 1)) return;
+  BeginBusyCursor();
+  EnableUserInput(0);
+  SetOperationError("Sorry, mold draft operation unfinished");
+  doc_reset_error_locator();
+  record_undo_step(IDS_UNDO_MOLD_DRAFT);
+  BeginBusyCursor();
+  if (interactive) {
+    slice_dialog_hooks().open_draft_bar();
+  } else {
+    EndBusyCursor();
+    doc_set_modified(1);
+  }
+  EndBusyCursor();
+  EnableUserInput(1);
+}
+
+bool mold_draft_enabled() { return !mold_draft_interactive() || slice_dialog_hooks().open_draft_bar; }
 
 namespace {
 

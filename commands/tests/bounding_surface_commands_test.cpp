@@ -11,6 +11,7 @@
 
 #include "app/command_ids.h"
 #include "app/message_boxes.h"
+#include "app/parameter_dialog_hooks.h"
 #include "app/shell_doc.h"
 #include "commands/tests/document_command_fixture.h"
 #include "commands/tests/menu_events.h"
@@ -127,6 +128,67 @@ TEST_F(BoundingSurfaceCommands, DefineRefusesAGroupAndACancelChangesNothing) {
   current_node = nullptr;
   selection_clear();
   EXPECT_FALSE(menu_command_enabled(handler_, ID_BOUND_OBJ_DEFINE));
+}
+
+TEST_F(BoundingSurfaceCommands, FindComparesTheFirstSixteenCharacters) {
+  pick(surface(1));
+  user_.typed = "sixteen-chars-ab";
+  ASSERT_TRUE(run_menu_command(handler_, ID_BOUND_OBJ_DEFINE));
+  ASSERT_TRUE(is_bounding_surface(surface(1)));
+  pick(surface(0));
+  g_boxes.clear();
+  user_.typed = "sixteen-chars-abXXXX";  // 20 characters, the last four differ
+  ASSERT_TRUE(run_menu_command(handler_, ID_BOUND_OBJ_FIND));
+  EXPECT_TRUE(g_boxes.empty()) << ::testing::PrintToString(g_boxes);
+  EXPECT_EQ(model_node_entity(current_node), surface(1));
+}
+
+TEST_F(BoundingSurfaceCommands, DefineOnAPolyhedronTurnsNothing) {
+  Words poly = record_header(NODE, POLYHD);
+  set_record_name(poly.data(), "Mesh");
+  ASSERT_NE(lastinsert(group(), model_buffer, poly.data()), nullptr);
+  current_document()->RebuildModelTree(1, 0, group(), 1, 1);
+  int32_t* mesh = surface(2);
+  pick(mesh);
+  const Words before(mesh, rec_end(mesh));
+  user_.typed = "Carrier";
+  ASSERT_TRUE(run_menu_command(handler_, ID_BOUND_OBJ_DEFINE));
+  // The surface check passed (the name was asked), nothing was turned.
+  EXPECT_EQ(user_.titles, std::vector<std::string>{"Define bounding surface"});
+  EXPECT_EQ(Words(surface(2), rec_end(surface(2))), before);
+  EXPECT_FALSE(is_bounding_surface(surface(2)));
+  EXPECT_TRUE(g_boxes.empty()) << ::testing::PrintToString(g_boxes);
+}
+
+std::vector<std::string> g_offered;
+
+TEST_F(BoundingSurfaceCommands, AssignOffersTheBoundingSurfacesAndRefusesOne) {
+  pick(surface(1));
+  user_.typed = "Carrier";
+  ASSERT_TRUE(run_menu_command(handler_, ID_BOUND_OBJ_DEFINE));
+  EXPECT_FALSE(menu_command_enabled(handler_, ID_BOUND_OBJ_ASSIGN));
+  ParameterDialogHooks& hooks = parameter_dialog_hooks();
+  hooks.ask_assign_bounding = [](const std::vector<std::string>& names, std::string* name, int* method) {
+    g_offered = names;
+    EXPECT_EQ(*method, 1);
+    *name = names.empty() ? std::string() : names[0];
+    *method = 3;
+    return 1;
+  };
+  // The bounding surface itself is refused.
+  g_boxes.clear();
+  EXPECT_TRUE(menu_command_enabled(handler_, ID_BOUND_OBJ_ASSIGN));
+  ASSERT_TRUE(run_menu_command(handler_, ID_BOUND_OBJ_ASSIGN));
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"Bounding surface selected. \nCannot assign bounding surface to itself."});
+  // The other surface gets the link.
+  pick(surface(0));
+  g_boxes.clear();
+  g_offered.clear();
+  ASSERT_TRUE(run_menu_command(handler_, ID_BOUND_OBJ_ASSIGN));
+  hooks.ask_assign_bounding = nullptr;
+  EXPECT_EQ(g_offered, std::vector<std::string>{"Carrier"});
+  EXPECT_TRUE(doc_->IsModified());
+  EXPECT_EQ(undo_name(), "");
 }
 
 }  // namespace commands_bounding_surface_commands_test

@@ -28,7 +28,11 @@
 #include "core/tests/record_fixture.h"
 #include "mesh/slice/support_params.h"
 #include "model/io/entity_names.h"
+#include "model/model_list.h"
+#include "model/operation_values.h"
+#include "model/ops/op_support.h"
 #include "model/ops/support_ops.h"
+#include "model/selection.h"
 #include "model/triangle_topology.h"
 
 namespace commands_support_commands_test {
@@ -154,6 +158,85 @@ TEST_F(SupportCommands, HatchSupportAddsTheSupportsAfterThePart) {
   EXPECT_FALSE(fs::exists(dir_ / "args.log"));
   EXPECT_EQ(rec_totlen(model_buffer), words);
   EXPECT_EQ(undo_history().count(), 1);
+}
+
+TEST_F(SupportCommands, VolumeSupportReusesTheShellsSupportGroupAndSelectsItsBox) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  ASSERT_TRUE(read_into_model(data("openscad/LetterBlock.stl"), 1));
+  int32_t* part = icktxt_groups()[0];
+  int32_t* group = new_support_group(part, "Volume");
+  ASSERT_NE(group, nullptr);
+  std::vector<int32_t> box = make_record(NODE, POLYHD);
+  set_record_word20(box.data(), kKindBaseBlock);
+  ASSERT_NE(lastinsert(group, model_buffer, box.data()), nullptr);
+  part = icktxt_groups()[0];
+  rebuild(1, 0, part, 1, 1);
+  current_node = model_node_find(part);
+  ASSERT_NE(current_node, nullptr);
+  const int32_t words = rec_totlen(model_buffer);
+  const int top_level = static_cast<int>(child_records(model_buffer).size());
+  // The tree's rebuild gives records below the top level a node too.
+  document_services().rebuild_model_tree = [](int, int, int32_t* result, int, int) {
+    selection_rebuild_top_level(result);
+    if (result && !model_node_find(result)) {
+      ModelNode* n = model_node_for_entity(result);
+      model_node_link(n, model_list_head);
+      selection_set(n);
+      current_node = n;
+    }
+  };
+
+  // Without the view's point pick the command stays off.
+  const PickHooks saved = pick_hooks();
+  pick_hooks().run_locate_pick = nullptr;
+  EXPECT_FALSE(menu_command_enabled(handler_, ID_VOLUME_SUPPORT));
+  pick_hooks().run_locate_pick = [](int*, int*) { return 0; };
+  EXPECT_TRUE(menu_command_enabled(handler_, ID_VOLUME_SUPPORT));
+  ASSERT_TRUE(run_menu_command(handler_, ID_VOLUME_SUPPORT));
+  pick_hooks() = saved;
+  EXPECT_TRUE(g_boxes.empty()) << ::testing::PrintToString(g_boxes);
+  EXPECT_EQ(g_sheets, std::vector<std::string>{"sheet 3"});
+  // No second group; the box of the one there is current; the pick was
+  // cancelled, so nothing was placed.
+  EXPECT_EQ(static_cast<int>(child_records(model_buffer).size()), top_level);
+  EXPECT_EQ(rec_totlen(model_buffer), words);
+  ASSERT_NE(current_node, nullptr);
+  EXPECT_EQ(get_record_word20(current_record()), kKindBaseBlock);
+  EXPECT_EQ(undo_history().count(), 1);
+  EXPECT_EQ(g_modified, 0);
+}
+
+TEST_F(SupportCommands, VolumeSupportMakesTheSupportGroupAfterTheShell) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  ASSERT_TRUE(read_into_model(data("openscad/LetterBlock.stl"), 1));
+  int32_t* part = icktxt_groups()[0];
+  rebuild(1, 0, part, 1, 1);
+  current_node = model_node_find(part);
+  ASSERT_NE(current_node, nullptr);
+  const int top_level = static_cast<int>(child_records(model_buffer).size());
+  PrintPrepValues& pp = operation_values().print;
+  const PrintPrepValues saved = pp;
+  pp.support_base = 0;  // no base box
+  const PickHooks hooks = pick_hooks();
+  pick_hooks().run_locate_pick = [](int*, int*) { return 0; };
+  ASSERT_TRUE(run_menu_command(handler_, ID_VOLUME_SUPPORT));
+  pick_hooks() = hooks;
+  pp = saved;
+  // The new group right after the shell, current, empty: the pick was
+  // cancelled.
+  const std::vector<int32_t*> top = child_records(model_buffer);
+  ASSERT_EQ(static_cast<int>(top.size()), top_level + 1);
+  int32_t* group = nullptr;
+  for (std::size_t i = 0; i + 1 < top.size(); ++i)
+    if (top[i] == icktxt_groups()[0]) group = top[i + 1];
+  ASSERT_NE(group, nullptr);
+  EXPECT_NE(std::string(get_record_name(group)).find("Volume"), std::string::npos) << get_record_name(group);
+  EXPECT_EQ(get_record_word20(group), 1);
+  EXPECT_EQ(current_record(), group);
+  EXPECT_EQ(undo_history().count(), 1);
+  // A shell without supports first had its draft angles checked.
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].rfind("Draft check found", 0), 0u) << g_boxes[0];
 }
 
 // The support flags of the group and of its triangle objects.

@@ -13,9 +13,16 @@
 #include <string>
 #include <vector>
 
+#include <wx/fileconf.h>
+
+#include <memory>
+
+#include "app/profile.h"
+#include "app/slice_dialog_hooks.h"
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
 #include "commands/surface_shell_commands.h"
+#include "commands/verify_repair.h"
 #include "commands/tests/command_file_test.h"
 #include "core/folder_registry.h"
 #include "core/operation_status.h"
@@ -28,6 +35,7 @@
 #include "model/ops/trim_groups.h"
 #include "model/ops/surface_slice.h"
 #include "model/operation_values.h"
+#include "model/ops/slicer_handoff.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
 
@@ -321,6 +329,195 @@ TEST_F(ToolingCommands, SlicesOfATriangleModelSayTheyAreNotThere) {
   OnSliceGenerate();
   EXPECT_EQ(std::vector<int32_t>(model_buffer, model_buffer + rec_totlen(model_buffer)), before);
   EXPECT_EQ(g_modified, 0);
+}
+
+
+// ---- Slice, Fix slices, Z-compensate and Draft Angles ----
+
+std::vector<std::string> g_questions;
+int g_question_answer = 1;
+
+class SliceCommands : public ToolingCommands {
+ protected:
+  void services(ShellServices& s) override {
+    ToolingCommands::services(s);
+    s.msg_box_ok_cancel = [](const char* t) {
+      g_questions.emplace_back(t);
+      return g_question_answer;
+    };
+  }
+  void SetUp() override {
+    ToolingCommands::SetUp();
+    g_questions.clear();
+    g_question_answer = 1;
+    slicer_handoff_values() = SlicerHandoffValues{};
+    slice_dialog_hooks().fix_tolerance = nullptr;
+    // The slice program: logs its arguments, writes the file after -o.
+    program_ = bin_ / "layerview";
+    std::ofstream(program_) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (bin_ / "args.log").string()
+                            << "'\nout=\nwhile [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=\"$2\"; shift; done\n"
+                            << "echo slices > \"$out\"\n";
+    ::chmod(program_.c_str(), 0755);
+  }
+  void TearDown() override {
+    wxConfigBase::Set(nullptr);
+    profile_.reset();
+    slicer_handoff_values() = SlicerHandoffValues{};
+    slice_dialog_hooks().fix_tolerance = nullptr;
+    ToolingCommands::TearDown();
+  }
+  void configure(const std::string& program) {
+    wxConfigBase::Set(nullptr);
+    profile_ = profile_parse("[EOS]\nSlicer=" + program + "\n", nullptr);
+    wxConfigBase::Set(profile_.get());
+  }
+  // A one-triangle STL model named by the file, from z0 up, current.
+  int32_t* open_triangle(const std::string& file, float z0) {
+    std::ofstream(dir_ / file) << "solid t\nfacet normal 0 0 1\nouter loop\nvertex " << z0 + 1 << " 1 " << z0
+                               << "\nvertex " << z0 + 2 << " 1 " << z0 << "\nvertex " << z0 + 1 << " 2 "
+                               << z0 + 1 << "\nendloop\nendfacet\nendsolid t\n";
+    if (!read_into_model(dir_ / file, 1)) return nullptr;
+    std::vector<int32_t*> all = icktxt_groups();
+    if (all.empty()) return nullptr;
+    rebuild(1, 0, all.back(), 1, 1);
+    if (ModelNode* n = model_node_find(all.back())) current_node = n;
+    return all.back();
+  }
+  fs::path program_;
+  std::unique_ptr<wxFileConfig> profile_;
+};
+
+TEST_F(SliceCommands, SliceIsOffUntilAUsableProgramIsConfigured) {
+  EXPECT_FALSE(slice_enabled());
+  configure("layerview");  // not absolute
+  EXPECT_FALSE(slice_enabled());
+  configure((bin_ / "missing").string());
+  EXPECT_FALSE(slice_enabled());
+  configure(bin_.string());  // a folder
+  EXPECT_FALSE(slice_enabled());
+  configure(program_.string());
+  EXPECT_TRUE(slice_enabled());
+}
+
+TEST_F(SliceCommands, AModelNotInPositiveSpaceIsRefused) {
+  configure(program_.string());
+  slicer_handoff_values().file_name = "part.sli";
+  ASSERT_NE(open_triangle("part.stl", 0.0f), nullptr);
+  OnSlice();
+  EXPECT_EQ(g_oks, std::vector<std::string>{GetLangText(40035)});
+  EXPECT_FALSE(fs::exists(bin_ / "args.log"));
+  std::string undo;
+  EXPECT_EQ(undo_history().UndoName(&undo), 0);
+}
+
+TEST_F(SliceCommands, ASliceFileNamedLikeTheModelAsksNothing) {
+  configure(program_.string());
+  SlicerHandoffValues& v = slicer_handoff_values();
+  v.file_name = "part.sli";
+  v.folder = dir_.string();
+  ASSERT_NE(open_triangle("part (2).stl", 1.0f), nullptr);
+  OnSlice();
+  EXPECT_TRUE(g_questions.empty());
+  EXPECT_TRUE(fs::exists(dir_ / "part.sli"));
+  EXPECT_EQ(g_oks, std::vector<std::string>{"Slicing ready."});
+  std::ifstream log(bin_ / "args.log");
+  std::vector<std::string> args;
+  for (std::string line; std::getline(log, line);) args.push_back(line);
+  ASSERT_GE(args.size(), 4u);
+  EXPECT_EQ(args[0], "-slice");
+  EXPECT_EQ(args[2], "-o");
+  EXPECT_EQ(args[3], (dir_ / "part.sli").string());
+  std::string undo;
+  EXPECT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo, "Slicing");
+}
+
+TEST_F(SliceCommands, AnotherNameAsksAndCancelStops) {
+  configure(program_.string());
+  SlicerHandoffValues& v = slicer_handoff_values();
+  v.file_name = "other";
+  v.folder = dir_.string();
+  ASSERT_NE(open_triangle("part (2).stl", 1.0f), nullptr);
+  g_question_answer = 0;
+  OnSlice();
+  ASSERT_EQ(g_questions.size(), 1u);
+  EXPECT_NE(g_questions[0].find("will be stored in 'other' in the folder\n'" + dir_.string() + "'"),
+            std::string::npos)
+      << g_questions[0];
+  EXPECT_FALSE(fs::exists(bin_ / "args.log"));
+  std::string undo;
+  EXPECT_EQ(undo_history().UndoName(&undo), 0);
+}
+
+TEST_F(SliceCommands, AnEmptyFileNameIsRefusedAndNoneIsMadeUp) {
+  configure(program_.string());
+  ASSERT_NE(open_triangle("part.stl", 1.0f), nullptr);
+  OnSlice();
+  EXPECT_EQ(g_oks, std::vector<std::string>{"Please specify a file name where to store the result."});
+  EXPECT_TRUE(g_questions.empty());
+  EXPECT_FALSE(fs::exists(bin_ / "args.log"));
+}
+
+int g_fix_dialog_runs = 0;
+
+TEST_F(SliceCommands, FixSlicesCancelLeavesOnlyItsUndoStep) {
+  EXPECT_FALSE(slice_fix_enabled());
+  slice_dialog_hooks().fix_tolerance = [](double* t) {
+    ++g_fix_dialog_runs;
+    EXPECT_FLOAT_EQ(static_cast<float>(*t), 0.001f);
+    *t = 0.5;
+    return 0;
+  };
+  EXPECT_TRUE(slice_fix_enabled());
+  g_fix_dialog_runs = 0;
+  ASSERT_NE(open_triangle("part.stl", 1.0f), nullptr);
+  const auto before = model_triangles();
+  const std::size_t models = icktxt_groups().size();
+  OnSliceFix();
+  EXPECT_EQ(g_fix_dialog_runs, 1);
+  EXPECT_EQ(model_triangles(), before);
+  EXPECT_EQ(icktxt_groups().size(), models);
+  EXPECT_FLOAT_EQ(operation_values().print.fix_slice_tolerance, 0.001f);
+  EXPECT_EQ(g_modified, 0);
+  std::string undo;
+  EXPECT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo, "Fix slices");
+  EXPECT_EQ(GetOperationStatus(), 0);
+}
+
+TEST_F(SliceCommands, DraftAnglesWithoutInteractiveGenerationOnlyMarksModified) {
+  ASSERT_NE(open_triangle("part.stl", 1.0f), nullptr);
+  EXPECT_TRUE(mold_draft_enabled());
+  const auto before = model_triangles();
+  OnMoldDraft();
+  EXPECT_EQ(model_triangles(), before);
+  EXPECT_EQ(g_modified, 1);
+  mold_draft_interactive() = 1;
+  EXPECT_FALSE(mold_draft_enabled());
+  mold_draft_interactive() = 0;
+}
+
+int g_zcomp_mode = 0;
+std::string g_zcomp_name;
+
+TEST_F(SliceCommands, ZCompensateRunsTheRepairProgramsCompensation) {
+  ASSERT_NE(open_triangle("part.stl", 1.0f), nullptr);
+  RepairCoreHooks& core = repair_core_hooks();
+  const RepairCoreHooks saved = core;
+  core.repair_via_tool = [](int32_t*, int, int mode, const char* name, int32_t*, int32_t* const*, int) {
+    g_zcomp_mode = mode;
+    g_zcomp_name = name;
+    return static_cast<int32_t*>(nullptr);
+  };
+  EXPECT_TRUE(zcompen_enabled());
+  OnStlZcompen();
+  core = saved;
+  EXPECT_EQ(g_zcomp_mode, 3);
+  EXPECT_EQ(g_zcomp_name, "Z-compensated");
+  std::string undo;
+  EXPECT_EQ(undo_history().UndoName(&undo), 1);
+  EXPECT_EQ(undo, "&Z-compensation");
+  EXPECT_EQ(g_modified, 1);
 }
 
 }  // namespace

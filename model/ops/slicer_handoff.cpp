@@ -7,6 +7,7 @@
 #include "model/io/entity_names.h"
 #include "model/io/tool_runner.h"
 #include "model/operation_values.h"
+#include "model/ops/printer_handoff.h"
 #include "model/ops/tool_op_helpers.h"
 #include "model/temp_files.h"
 
@@ -62,7 +63,12 @@ int slicer_run(const fs::path& stl, const fs::path& target, const SlicerBlock& b
   return spawn_tool_path(old ? "slicer" : "layerview", slicer_argv(stl, target, block, old), old);
 }
 
-int slice_via_external_slicer(int32_t* model, const fs::path& target) {
+namespace {
+
+// Writes the model as binary STL to the private temporary folder (removed
+// on return) and hands it to run with the block for the model's top.
+template <typename Run>
+int slice_through(int32_t* model, const fs::path& target, Run run) {
   if (!model || target.empty()) return 0;
   TempFileGuard files;
   const fs::path stl = files.add(make_numbered_path(get_temp_dir(), "RVslice", "stl"));
@@ -74,7 +80,25 @@ int slice_via_external_slicer(int32_t* model, const fs::path& target) {
   }
   float box[6] = {0, 0, 0, 0, 0, 0};
   if (!model_box(model, box)) box[5] = 0;
-  const SlicerBlock block = slicer_block_for(box[5]);
-  const fs::path out = fs::absolute(target);
-  return slicer_run(stl, out, block, 0) || slicer_run(stl, out, block, 1) ? 1 : 0;
+  return run(stl, fs::absolute(target), slicer_block_for(box[5])) ? 1 : 0;
+}
+
+}  // namespace
+
+int slice_via_external_slicer(int32_t* model, const fs::path& target) {
+  return slice_through(model, target, [](const fs::path& stl, const fs::path& out, const SlicerBlock& block) {
+    return slicer_run(stl, out, block, 0) || slicer_run(stl, out, block, 1);
+  });
+}
+
+int slicer_program_form(const fs::path& program) { return program.filename() == "slicer" ? 1 : 0; }
+
+int slice_with_program(int32_t* model, const fs::path& program, const fs::path& target) {
+  if (!printer_program_usable(program)) return 0;
+  return slice_through(model, target, [&](const fs::path& stl, const fs::path& out, const SlicerBlock& block) {
+    const int old = slicer_program_form(program);
+    std::vector<std::string> argv = slicer_argv(stl, out, block, old);
+    argv[0] = program.filename().string();
+    return spawn_program(program, argv) != 0;
+  });
 }

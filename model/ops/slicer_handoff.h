@@ -57,3 +57,12 @@ int slicer_run(const std::filesystem::path& stl, const std::filesystem::path& ta
 // full path) as their output, and removes the STL. 1 when a program made the
 // slice file; 0 when nothing could be written (reported) or both failed.
 int slice_via_external_slicer(int32_t* model, const std::filesystem::path& target);
+
+// 1 for a program named "slicer" (the older argument form), else 0.
+int slicer_program_form(const std::filesystem::path& program);
+// The same hand-off to the slice program configured at an absolute path (a
+// regular executable file, started by its argument vector, no shell); the
+// argument form of slicer_program_form. 0 without trying for a program that
+// is not usable.
+int slice_with_program(int32_t* model, const std::filesystem::path& program,
+                       const std::filesystem::path& target);

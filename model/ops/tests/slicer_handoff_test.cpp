@@ -160,4 +160,26 @@ TEST_F(SlicerHandoffTest, BothFailingLeavesNoFiles) {
 
 }  // namespace
 
+TEST_F(SlicerHandoffTest, AConfiguredProgramRunsByItsPathInItsOwnForm) {
+  const Off model = add_model("Box", 4);
+  // Not on the PATH: started by the configured path alone.
+  fs::create_directories(base_ / "opt");
+  write_program("slicer", 0);
+  fs::rename(base_ / "bin" / "slicer", base_ / "opt" / "slicer");
+  EXPECT_EQ(slice_with_program(at(model), base_ / "opt" / "slicer", target()), 1);
+  std::vector<std::string> a = args();
+  ASSERT_GE(a.size(), 5u);
+  EXPECT_EQ(a[0], "slicer");
+  EXPECT_EQ(a[1], "-e");
+  EXPECT_EQ(a[4], target().string());
+  EXPECT_TRUE(temp_files().empty());
+  // A relative name, a folder or a missing file is not tried.
+  fs::remove(base_ / "args.log");
+  EXPECT_EQ(slice_with_program(at(model), "slicer", target()), 0);
+  EXPECT_EQ(slice_with_program(at(model), base_ / "opt", target()), 0);
+  EXPECT_EQ(slice_with_program(at(model), base_ / "opt" / "layerview", target()), 0);
+  EXPECT_FALSE(fs::exists(base_ / "args.log"));
+  EXPECT_TRUE(temp_files().empty());
+}
+
 }  // namespace model_ops_slicer_handoff_test
