@@ -1,4 +1,4 @@
-// The small modal dialogs of the texture, bounding-surface and surface
+// The small modal dialogs of the texture and surface
 // commands live above the shell: the program installs them here at start-up
 // and the commands reach them through this table. Each answers 1 for OK
 // (values written back) and 0 for Cancel (nothing written); a command whose
@@ -24,11 +24,6 @@ struct FormOptionsSetup {
 
 struct SmallDialogHooks {
   int (*form_options)(const FormOptionsSetup& setup) = nullptr;
-  // "Assign bounding surface" (CAssignBoundingDlg): the model's bounding
-  // surfaces offered after "not defined"; the chosen name in and out, the
-  // projection method (0 to 6) in and out.
-  int (*assign_bounding)(const std::vector<std::string>& surfaces, std::string* name,
-                         int* method) = nullptr;
   // "Separate Triangular" (CSeparateDegenSurface): which kinds of
   // triangular surfaces to separate.
   int (*separate_triangular)(int* trimmed, int* untrimmed) = nullptr;

@@ -16,6 +16,7 @@
 #include "app/fix_dialogs.h"
 #include "app/language.h"
 #include "app/message_boxes.h"
+#include "app/parameter_dialog_hooks.h"
 #include "app/settings_store.h"
 #include "core/shell.h"
 #include "core/surface_dialogs.h"
@@ -583,8 +584,8 @@ void install_small_input_dialogs() {
   d.project_surface_name_dialog = ask_project_surface_name;
   fix_dialog_hooks().internal_support = ask_internal_support;
   model_utility_services().ask_volume = volume_question;
+  parameter_dialog_hooks().ask_assign_bounding = assign_bounding;
   SmallDialogHooks& h = small_dialog_hooks();
   h.form_options = run_form_options;
-  h.assign_bounding = assign_bounding;
   h.separate_triangular = separate_triangular;
 }
