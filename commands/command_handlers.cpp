@@ -39,6 +39,7 @@
 #include "commands/stl_file_commands.h"
 #include "commands/support_commands.h"
 #include "commands/surface_combine_commands.h"
+#include "commands/surface_copy_commands.h"
 #include "commands/surface_deform_commands.h"
 #include "commands/surface_orientation_commands.h"
 #include "commands/surface_paste_commands.h"
@@ -196,6 +197,11 @@ const CommandBinding kBindings[] = {
     {ID_SURFACE_ROTATE, OnSurfaceRotate, UpdateRule::kCommonSingleNotRecording, surface_rotate_enabled},
     {ID_SURFACE_SKIN, OnSurfaceSkin, UpdateRule::kCommonSingleNotRecording, surface_skin_enabled},
     {ID_SECTION_PARAMS, OnSectionParameters, UpdateRule::kCommonSingleNotRecording, section_params_enabled},
+    {ID_SURFACE_BUILD, OnSurfaceBuild, UpdateRule::kCommonSingleNotRecording, surface_build_enabled},
+    {ID_CREATE_SILHOUETTE, OnCreateSilhouette, UpdateRule::kCommonSingleNotRecording, create_silhouette_enabled},
+    {ID_APPLY_SILHOUETTE, OnApplySilhouette, UpdateRule::kCommonSingleNotRecording, apply_silhouette_enabled},
+    {ID_COPY_SURF, OnCopySurf, UpdateRule::kCommonSingleNotRecording, copy_surf_enabled},
+    {ID_COPY_SURF_VIS, OnCopySurfVis, UpdateRule::kCommonNotRecording, copy_surf_vis_enabled},
     {ID_SURFACE_BEND_NUMERIC, OnSurfaceBendNumeric, UpdateRule::kCommonSingleNotRecording,
      surface_deform_enabled},
     {ID_SURFACE_TWIST_NUMERIC, OnSurfaceTwistNumeric, UpdateRule::kCommonSingleNotRecording,
