@@ -101,8 +101,9 @@ void run_target_pick() {
 // Parting Line for a surface model, no rows of their own.
 constexpr int kIdSurfaceSlice = 20397;
 constexpr int kIdSurfacePartingLine = 20374;
-// The four side block: no menu row.
+// The four side block and the ruler block: no menu rows.
 constexpr int kIdFourSideBlock = 20376;
+constexpr int kIdRulerBlock = 20375;
 // The view's full pixel-format report: no menu row.
 constexpr int kIdPixelFormatReport = 20155;
 
@@ -229,6 +230,7 @@ const CommandBinding kBindings[] = {
     {kIdSurfaceSlice, OnSurfaceSlice, UpdateRule::kCommonSingleNotRecording},
     {kIdSurfacePartingLine, OnSurfacePartingLine, UpdateRule::kCommonSingleNotRecording},
     {kIdFourSideBlock, OnFourSideBlock, UpdateRule::kCommonSingleNotRecording},
+    {kIdRulerBlock, OnRulerBlock, UpdateRule::kCommonSingleNotRecording},
     {frame_ids::ID_SURFACE_SOLIDSPLIT, OnSurfaceSolidSplit, UpdateRule::kCommonSingleNotRecording},
     {ID_SURFACE_OPTIMIZE, OnSurfaceOptimize, UpdateRule::kCommonSingleNotRecording, surface_optimize_enabled},
     {ID_PICK_CURVES, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
@@ -469,6 +471,8 @@ bool command_core_present(int command) {
     return curve_creation_core_present();
   if (!curve_command_core_present(command)) return false;
   if (command == ID_EDIT_TRIMCURVES) return edit_trimcurves_core_present();
+  // The ruler block has no core.
+  if (command == kIdRulerBlock) return false;
   return mesh_modify_core_present(command) && repair_core_present(command) &&
          edgeline_core_present(command);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/command_ids.h"
 #include "app/macros.h"
 #include "commands/curve_commands.h"
 #include "commands/curve_pick.h"
@@ -134,12 +135,14 @@ void OnSurfaceInvertCut() {
   if (!large_model_question()) return;
   CurveCommand c{40267, "Invert cut", "Sorry, invert operation unfinished", invert_cut_part, "OnSurfaceInvertCut"};
   c.tail = CurveTail::kB2;
+  c.macro_id = ID_SURFACE_INVERTCUT;
   run_curve_command(c);
 }
 
 void OnSurfaceUnTrim() {
   CurveCommand c{40268, "Delete Trim", "Sorry, untrim operation unfinished", delete_trim, "OnSurfaceUnTrim"};
   c.tail = CurveTail::kC;
+  c.macro_id = ID_SURFACE_UNTRIM;
   run_curve_command(c);
 }
 

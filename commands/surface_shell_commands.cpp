@@ -126,7 +126,13 @@ void OnSurfaceSlice() {
   }
   // The slice-surface page of the print preparation settings.
   if (!ShowOperationSettings(4, 1)) return;
-  run_curve_command({40282, "Slice", "Sorry, surface slice operation unfinished", slice_core, "OnSurfaceSlice"});
+  CurveCommand c{40282, "Slice", "Sorry, surface slice operation unfinished", slice_core, "OnSurfaceSlice"};
+  // Only the sliced node shown.
+  c.fit = false;
+  c.after_rebuild = [](int32_t*) {
+    if (document_services().refresh_node_and_fit) document_services().refresh_node_and_fit(current_node, 1);
+  };
+  run_curve_command(c);
 }
 
 void OnSurfaceOptimize() {
@@ -140,8 +146,11 @@ void OnSurfaceOptimize() {
 }
 
 void OnSurfacePartingLine() {
+  if (!current_node || !large_model_question()) return;
   run_curve_command({40271, "Parting line", "Sorry, parting line operation unfinished",
                      [](int32_t* rec) { return make_parting_line(rec); }, "OnSurfacePartingLine"});
 }
 
 bool surface_optimize_enabled() { return plain_current_single(true); }
+
+void OnRulerBlock() { command_not_available("Ruler block"); }

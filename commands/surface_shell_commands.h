@@ -28,6 +28,9 @@ using SolidSplitCore = int (*)(int32_t* record, std::vector<int32_t*>* made);
 SolidSplitCore& solid_split_core();
 // The four side block of the current curve set, its values asked.
 void OnFourSideBlock();
+// The ruler block (command 20375): its core is not built, so the row stays
+// disabled and says so when reached.
+void OnRulerBlock();
 
 // A current node alone selected, no macro recorded, no operation running,
 // the current record neither a texture box nor an intersection curve.

@@ -315,4 +315,14 @@ TEST_F(SurfaceConstructionCommands, CopyRules) {
   EXPECT_FALSE(enabled(ID_COPY_SURF_VIS));
 }
 
+// The ruler block has no core: its row stays off on a model that would
+// take it.
+TEST_F(SurfaceConstructionCommands, RulerBlockStaysOff) {
+  const std::ptrdiff_t part = add_part("Part");
+  add_set(part, DPROJSET);
+  make_current(part);
+  EXPECT_TRUE(enabled(20376));
+  EXPECT_FALSE(enabled(20375));
+}
+
 }  // namespace commands_surface_construction_commands_test

@@ -1,0 +1,111 @@
+// Surface > Copy All and Surface > Reshape > Offset... as a user reaches
+// them, MorvelPro -i on an Xvfb of the test's own: LetterBlock.stl's
+// triangles written as flat patches (vdabench --write --stl-surfaces) and
+// opened; Copy All adds the "ALL" group, Offset... by the distance its
+// dialog opens with (1) adds the offset group. The model saved as .cvl shows
+// both. Menus are clicked where the window text module reports their items.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "program/tests/menu_steps.h"
+
+extern char** environ;
+
+namespace commands_surface_construction_gui_test {
+
+using namespace gui_test;
+
+namespace {
+
+constexpr const char* kProduct = "Tarvolund Marrant Veltra";
+
+// Runs a program of the build to the end; true when it ended with 0.
+bool run_to_end(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class SurfaceConstructionGui : public MenuSteps {
+ protected:
+  // The program on the file, its units answered; false when its window did not come.
+  bool open(Program& run) {
+    const Window units = run.wait_window("Choose units for part");
+    if (!units || !answer(units)) return false;
+    const auto frame = next_shown(run.pid(), [](const Shown& s) {
+      return s.title.rfind(kProduct, 0) == 0 && s.label("Surface");
+    });
+    if (!frame) return false;
+    frame_ = *frame;
+    return true;
+  }
+  // File > Save As... under the path, the filter list turned to its first
+  // row (the native model file).
+  bool save_as(pid_t pid, const fs::path& path) {
+    if (!menu_command(pid, "File", "Save As...")) return false;
+    const Window save = wait_titled("Save As", kPatience);
+    if (!save) return false;
+    wheel_list_at(1108, 853, 6, 0);
+    wait_quiet(pid);
+    click_at(669, 127);
+    type_key(XK_a, ControlMask);
+    type_text(save, path.string());
+    shot("4-save-typed");
+    confirm(save);
+    wait_until([&] { return fs::exists(path); });
+    wait_quiet(pid);
+    return fs::exists(path);
+  }
+};
+
+}  // namespace
+
+TEST_F(SurfaceConstructionGui, CopyAllAddsAllAndOffsetAddsItsGroup) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  const fs::path patches = dir_ / "letters.vda";
+  const std::string stl = std::string(RV_SOURCE_DIR) + "/../shared/data/openscad/LetterBlock.stl";
+  ASSERT_TRUE(run_to_end({RV_VDABENCH, "--write", patches.string(), "--stl-surfaces", stl}));
+  Program run(dir_, {"-i", patches.string()}, true, env());
+  ASSERT_TRUE(open(run)) << run.log();
+  click_model_item(frame_.id, 115);
+  wait_quiet(run.pid());
+
+  ASSERT_TRUE(menu_path(run.pid(), {"Surface", "Copy All"})) << "Copy All is missing or greyed\n" << run.log();
+  wait_quiet(run.pid());
+  shot("1-copied");
+
+  // The letters' group again, then Offset...: the normals question Yes, the
+  // dialog's distance 1 taken with OK.
+  click_model_item(frame_.id, 115);
+  wait_quiet(run.pid());
+  ASSERT_TRUE(menu_path(run.pid(), {"Surface", "Reshape", "Offset..."})) << run.log();
+  ASSERT_EQ(answer_boxes("2-offset", 20, kProduct).size(), 1u);
+  const Window dlg = run.wait_window("Offset Surface");
+  ASSERT_NE(dlg, 0u) << run.log();
+  press(dlg, XK_Return);
+  ASSERT_TRUE(wait_until([&] { return !viewable(dlg); })) << run.log();
+  wait_quiet(run.pid());
+  shot("3-offset");
+
+  const fs::path saved = dir_ / "saved" / "letters.cvl";
+  fs::create_directories(saved.parent_path());
+  ASSERT_TRUE(save_as(run.pid(), saved)) << run.log();
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+
+  std::vector<std::string> names;
+  for_file_groups(saved, [&](int32_t* g) { names.emplace_back(get_record_name(g) ? get_record_name(g) : ""); });
+  ASSERT_EQ(names.size(), 3u) << "the letters, ALL and the offset group";
+  EXPECT_EQ(std::count(names.begin(), names.end(), "ALL"), 1);
+}
+
+}  // namespace commands_surface_construction_gui_test
