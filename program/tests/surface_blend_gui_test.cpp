@@ -7,16 +7,11 @@
 // cross.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "program/tests/menu_steps.h"
-
-extern char** environ;
 
 namespace program_surface_blend_gui_test {
 
@@ -25,16 +20,6 @@ using namespace gui_test;
 namespace {
 
 constexpr const char* kProduct = "Tarvolund Marrant Veltra";
-
-bool run_to_end(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 int differing(const Shot& a, const Shot& b, int x0, int y0, int x1, int y1) {
   int n = 0;

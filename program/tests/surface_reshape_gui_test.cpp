@@ -10,15 +10,10 @@
 // clicked where the window text module reports their items.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <string>
 #include <vector>
 
 #include "program/tests/menu_steps.h"
-
-extern char** environ;
 
 namespace program_surface_reshape_gui_test {
 
@@ -27,18 +22,6 @@ using namespace gui_test;
 namespace {
 
 constexpr const char* kProduct = "Tarvolund Marrant Veltra";
-
-// Runs a program of the build (or a script through bash) to the end; true
-// when it ended with 0.
-bool run_to_end(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 int differing(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
   int n = 0;

@@ -6,18 +6,13 @@
 // both. Menus are clicked where the window text module reports their items.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "program/tests/menu_steps.h"
 
-extern char** environ;
-
-namespace commands_surface_construction_gui_test {
+namespace program_surface_construction_gui_test {
 
 using namespace gui_test;
 
@@ -25,15 +20,25 @@ namespace {
 
 constexpr const char* kProduct = "Tarvolund Marrant Veltra";
 
-// Runs a program of the build to the end; true when it ended with 0.
-bool run_to_end(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// The names of a model file's top-level groups, read in this process as
+// File > Open reads it.
+std::vector<std::string> file_group_names(const fs::path& file) {
+  shell_services_install(shell_services_headless());
+  model_init();
+  mesh_state_reset();
+  model_block_init();
+  file_input_reset();
+  int result = 0;
+  std::string short_name, base_name;
+  int32_t* records = nullptr;
+  std::vector<std::string> names;
+  if (processfile(file, &result, &short_name, &base_name, &records) &&
+      merge_input_into_model(1, result, nullptr, short_name, base_name, "", "", records))
+    for (int32_t* g : rec_children(model_buffer)) names.emplace_back(get_record_name(g) ? get_record_name(g) : "");
+  free_loaded_models();
+  mesh_kernel_state_reset();
+  core_state_reset();
+  return names;
 }
 
 class SurfaceConstructionGui : public MenuSteps {
@@ -49,13 +54,13 @@ class SurfaceConstructionGui : public MenuSteps {
     frame_ = *frame;
     return true;
   }
-  // File > Save As... under the path, the filter list turned to its first
-  // row (the native model file).
+  // File > Save As... under the path, the filter list turned to its
+  // second row (the native model file, after STL).
   bool save_as(pid_t pid, const fs::path& path) {
     if (!menu_command(pid, "File", "Save As...")) return false;
     const Window save = wait_titled("Save As", kPatience);
     if (!save) return false;
-    wheel_list_at(1108, 853, 6, 0);
+    wheel_list_at(1108, 853, 6, 1);
     wait_quiet(pid);
     click_at(669, 127);
     type_key(XK_a, ControlMask);
@@ -102,10 +107,15 @@ TEST_F(SurfaceConstructionGui, CopyAllAddsAllAndOffsetAddsItsGroup) {
   ASSERT_TRUE(save_as(run.pid(), saved)) << run.log();
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 
-  std::vector<std::string> names;
-  for_file_groups(saved, [&](int32_t* g) { names.emplace_back(get_record_name(g) ? get_record_name(g) : ""); });
-  ASSERT_EQ(names.size(), 3u) << "the letters, ALL and the offset group";
+  // The letters, the offset's groups and "ALL" last.
+  const std::vector<std::string> names = file_group_names(saved);
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(names.back(), "ALL");
   EXPECT_EQ(std::count(names.begin(), names.end(), "ALL"), 1);
+  EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                          [](const std::string& n) { return n.size() > 4 && n.substr(n.size() - 4) == ".off"; }),
+            1)
+      << "one offset group";
 }
 
-}  // namespace commands_surface_construction_gui_test
+}  // namespace program_surface_construction_gui_test
