@@ -190,7 +190,7 @@ const CommandBinding kBindings[] = {
      curve_representation_enabled},
     {ID_SURFACE_ORIENT, OnSurfaceOrient, UpdateRule::kCommonSingle, surface_orient_enabled},
     {ID_SURFACE_ORIENTALL, OnSurfaceOrientAll, UpdateRule::kCommonSingle, surface_orient_enabled},
-    {ID_FIT_TO_CURVES, OnFitToCurves, UpdateRule::kCommon},
+    {ID_FIT_TO_CURVES, OnFitToCurves, UpdateRule::kCommon, fit_to_curves_enabled},
     {ID_PROJECT_SURFACE, OnProjectSurface, UpdateRule::kCommon, project_surface_enabled},
     {ID_PASTE_TO_SURFACE, OnPasteToSurface, UpdateRule::kCommon, paste_to_surface_enabled},
     {ID_TRANSFORM_SPACECURVE, OnPasteAlongSurfaceCurve, UpdateRule::kCommon, paste_to_surface_enabled},

@@ -223,6 +223,12 @@ void OnFitToCurves() {
   if (had) restore_selection_locations(saved);
 }
 
+bool fit_to_curves_enabled() {
+  const int32_t* rec = current_record();
+  return update_rule_enabled(UpdateRule::kCommon) && rec && !entity_is_texture_box(rec) &&
+         !entity_is_inter_curve(rec) && (is_subobject_record(rec) || is_curve_object(rec));
+}
+
 bool join_two_enabled() { return plain_current_single(true); }
 
 bool join_all_enabled() { return plain_current_single(false); }

@@ -69,6 +69,10 @@ void OnFitToCurves();
 // intersection curve, no multiple selection, no operation running; Join Two
 // also not while a macro is recorded.
 bool join_two_enabled();
+// Fit to Curves: a current record, neither a texture box nor an
+// intersection curve, that is a SUBOBJECT or a curve-class record; no
+// operation running.
+bool fit_to_curves_enabled();
 bool join_all_enabled();
 // Whether the command's core is there (Offset&Edit: while the curve editor
 // has installed its start).

@@ -106,6 +106,11 @@ TEST_F(SurfaceConstructionCommands, FitToCurvesReplaysItsModeWithinRange) {
   const std::ptrdiff_t part = add_part("Part");
   const std::ptrdiff_t set = add_set(part, TMPSET);
   add(set, polyline({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0}));
+  // A part is no curve.
+  make_current(part);
+  EXPECT_FALSE(enabled(ID_FIT_TO_CURVES));
+  make_current(set);
+  EXPECT_TRUE(enabled(ID_FIT_TO_CURVES));
   macro_playing = 1;
   current_macro_line().command = ID_FIT_TO_CURVES;
   for (const char* line : {"SolidFitSurfaceMode=7,SolidFitSurfaceTol=0.5,", "SolidFitSurfaceTol=0.5,"}) {
