@@ -26,7 +26,9 @@
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "core/surface_dialogs.h"
 #include "core/tree_edit.h"
+#include "model/io/tests/group_contexts.h"
 #include "model/model_list.h"
 #include "model/ops/fit_to_curves.h"
 #include "model/ops/surface_slice.h"
@@ -158,6 +160,46 @@ TEST_F(SurfaceConstructionCommands, BuildIsNamedPipeInEditionTwo) {
   EXPECT_FALSE(enabled(ID_SURFACE_BUILD));
   g_edition.edition = 2;
   EXPECT_TRUE(enabled(ID_SURFACE_BUILD));
+}
+
+// Extrude's options for the tests: numeric along z by 2, no caps, not
+// faceted.
+int extrude_options(int* method, int, int* side, int* caps, int* faceted, int* remove) {
+  *method = 2;
+  *side = 1;
+  *caps = 0;
+  *faceted = 0;
+  *remove = 0;
+  return 1;
+}
+int extrude_along_z(int* direction, float* distance) {
+  *direction = 3;
+  *distance = 2;
+  return 1;
+}
+
+// The walls of a polyline are facets: Extrude keeps them only as a
+// triangle model of the part (held with its topology), a wall selected,
+// one undo step.
+TEST_F(SurfaceConstructionCommands, ExtrudedFacetsBecomeATriangleModel) {
+  SurfaceDialogs& dialogs = shell_services().surface_dialogs;
+  const SurfaceDialogs saved = dialogs;
+  dialogs.extrude_surface_dialog = extrude_options;
+  dialogs.extrude_direction_dialog = extrude_along_z;
+  const std::ptrdiff_t part = add_part("Part");
+  const std::ptrdiff_t set = add_set(part, TMPSET);
+  add(set, polyline({0, 0, 0, 1, 0, 0, 1, 1, 0}));
+  make_current(set);
+  ASSERT_TRUE(enabled(ID_SURFACE_EXTRUDE));
+  menu(ID_SURFACE_EXTRUDE);
+  dialogs = saved;
+  EXPECT_EQ(undo_name(), "Extrude");
+  EXPECT_TRUE(doc_->IsModified());
+  EXPECT_EQ(rec_subtype(rec_data(model_buffer)), ICKTXT);
+  ASSERT_NE(current_node, nullptr);
+  EXPECT_EQ(rec_subtype(model_node_entity(current_node)), ICSURF);
+  model_list_free();
+  free_loaded_models();
 }
 
 // The slice range starts at the record's z extent cut toward zero to
