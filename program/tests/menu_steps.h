@@ -82,6 +82,20 @@ class MenuSteps : public GuiSteps {
     return true;
   }
 
+  // The program on a file, its units question answered; the main window
+  // found by the product name and the Surface menu. False when either did
+  // not come.
+  bool open_with_units(Program& run, const std::string& product) {
+    const Window units = run.wait_window("Choose units for part");
+    if (!units || !answer(units)) return false;
+    const auto frame = next_shown(run.pid(), [&](const Shown& s) {
+      return s.title.rfind(product, 0) == 0 && s.label("Surface");
+    });
+    if (!frame) return false;
+    frame_ = *frame;
+    return true;
+  }
+
   // The next window the module reports after the last one taken that fits
   // `want`, or none once the program is quiet without one.
   std::optional<Shown> next_shown(pid_t pid, const std::function<bool(const Shown&)>& want) {

@@ -39,16 +39,6 @@ class SurfaceBlendGui : public MenuSteps {
     EXPECT_TRUE(s.save_png(dir_ / (step + ".png")));
     return s;
   }
-  bool open(Program& run) {
-    const Window units = run.wait_window("Choose units for part");
-    if (!units || !answer(units)) return false;
-    const auto frame = next_shown(run.pid(), [](const Shown& s) {
-      return s.title.rfind(kProduct, 0) == 0 && s.label("Surface");
-    });
-    if (!frame) return false;
-    frame_ = *frame;
-    return true;
-  }
   // The planes opened, the floor picked in the Model Tree; the opened view
   // and a point on the wall: a little below and left of the topmost drawn
   // pixel of the view, the wall's far corner.
@@ -62,7 +52,7 @@ class SurfaceBlendGui : public MenuSteps {
                      planes.string()}))
       return std::nullopt;
     run.emplace(dir_, std::vector<std::string>{"-i", planes.string()}, true, env());
-    if (!open(*run)) return std::nullopt;
+    if (!open_with_units(*run, kProduct)) return std::nullopt;
     click_model_item(frame_.id, 115);
     type_key(XK_Right);
     type_key(XK_Down);

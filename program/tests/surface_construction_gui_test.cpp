@@ -23,37 +23,15 @@ constexpr const char* kProduct = "Tarvolund Marrant Veltra";
 // The names of a model file's top-level groups, read in this process as
 // File > Open reads it.
 std::vector<std::string> file_group_names(const fs::path& file) {
-  shell_services_install(shell_services_headless());
-  model_init();
-  mesh_state_reset();
-  model_block_init();
-  file_input_reset();
-  int result = 0;
-  std::string short_name, base_name;
-  int32_t* records = nullptr;
   std::vector<std::string> names;
-  if (processfile(file, &result, &short_name, &base_name, &records) &&
-      merge_input_into_model(1, result, nullptr, short_name, base_name, "", "", records))
+  for_file_model(file, [&] {
     for (int32_t* g : rec_children(model_buffer)) names.emplace_back(get_record_name(g) ? get_record_name(g) : "");
-  free_loaded_models();
-  mesh_kernel_state_reset();
-  core_state_reset();
+  });
   return names;
 }
 
 class SurfaceConstructionGui : public MenuSteps {
  protected:
-  // The program on the file, its units answered; false when its window did not come.
-  bool open(Program& run) {
-    const Window units = run.wait_window("Choose units for part");
-    if (!units || !answer(units)) return false;
-    const auto frame = next_shown(run.pid(), [](const Shown& s) {
-      return s.title.rfind(kProduct, 0) == 0 && s.label("Surface");
-    });
-    if (!frame) return false;
-    frame_ = *frame;
-    return true;
-  }
   // File > Save As... under the path, the filter list turned to its
   // second row (the native model file, after STL).
   bool save_as(pid_t pid, const fs::path& path) {
@@ -81,7 +59,7 @@ TEST_F(SurfaceConstructionGui, CopyAllAddsAllAndOffsetAddsItsGroup) {
   const std::string stl = std::string(RV_SOURCE_DIR) + "/../shared/data/openscad/LetterBlock.stl";
   ASSERT_TRUE(run_to_end({RV_VDABENCH, "--write", patches.string(), "--stl-surfaces", stl}));
   Program run(dir_, {"-i", patches.string()}, true, env());
-  ASSERT_TRUE(open(run)) << run.log();
+  ASSERT_TRUE(open_with_units(run, kProduct)) << run.log();
   click_model_item(frame_.id, 115);
   wait_quiet(run.pid());
 

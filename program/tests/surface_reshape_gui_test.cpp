@@ -41,17 +41,6 @@ class SurfaceReshapeGui : public MenuSteps {
       for (int x = 500; x < 1100; ++x) out.push_back(s.at(x, y));
     return out;
   }
-  // The program on the file, its units answered; false when its window did not come.
-  bool open(Program& run) {
-    const Window units = run.wait_window("Choose units for part");
-    if (!units || !answer(units)) return false;
-    const auto frame = next_shown(run.pid(), [](const Shown& s) {
-      return s.title.rfind(kProduct, 0) == 0 && s.label("Surface");
-    });
-    if (!frame) return false;
-    frame_ = *frame;
-    return true;
-  }
   std::vector<std::string> env() {
     log_ = dir_ / ("windows-" + std::to_string(++runs_) + ".log");
     seen_ = 0;
@@ -68,7 +57,7 @@ TEST_F(SurfaceReshapeGui, OffsetAddsTheOffsetSurfacesAndUndoTakesThemBack) {
   const std::string stl = std::string(RV_SOURCE_DIR) + "/../shared/data/openscad/LetterBlock.stl";
   ASSERT_TRUE(run_to_end({RV_VDABENCH, "--write", patches.string(), "--stl-surfaces", stl}));
   Program run(dir_, {"-i", patches.string()}, true, env());
-  ASSERT_TRUE(open(run)) << run.log();
+  ASSERT_TRUE(open_with_units(run, kProduct)) << run.log();
   click_model_item(frame_.id, 115);
   const std::vector<Rgb> opened = view_pixels(run.pid(), "0-opened");
 
@@ -95,7 +84,7 @@ TEST_F(SurfaceReshapeGui, ExtendLengthensThePickedPatchAndUndoTakesItBack) {
   ASSERT_TRUE(run_to_end({"/bin/bash", std::string(RV_SOURCE_DIR) + "/bench/make_plate_vda.sh", "40", "20", "2", "1",
                           plate.string()}));
   Program run(dir_, {"-i", plate.string()}, true, env());
-  ASSERT_TRUE(open(run)) << run.log();
+  ASSERT_TRUE(open_with_units(run, kProduct)) << run.log();
   // The plate's group picked, opened, and its surface picked.
   click_model_item(frame_.id, 115);
   type_key(XK_Right);
@@ -123,7 +112,7 @@ TEST_F(SurfaceReshapeGui, ReshapeBlendRefusesASurfaceThatIsNoBlend) {
   ASSERT_TRUE(run_to_end({"/bin/bash", std::string(RV_SOURCE_DIR) + "/bench/make_plate_vda.sh", "40", "20", "2", "1",
                           plate.string()}));
   Program run(dir_, {"-i", plate.string()}, true, env());
-  ASSERT_TRUE(open(run)) << run.log();
+  ASSERT_TRUE(open_with_units(run, kProduct)) << run.log();
   click_model_item(frame_.id, 115);
   type_key(XK_Right);
   type_key(XK_Down);
@@ -143,7 +132,7 @@ TEST_F(SurfaceReshapeGui, CleanUpOfBox6ShowsTheStatistics) {
   if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
   const std::string box = std::string(RV_SOURCE_DIR) + "/bench/tests/box6.vda";
   Program run(dir_, {"-i", box}, true, env());
-  ASSERT_TRUE(open(run)) << run.log();
+  ASSERT_TRUE(open_with_units(run, kProduct)) << run.log();
   click_model_item(frame_.id, 115);
   ASSERT_TRUE(menu_path(run.pid(), {"Surface", "Clean-Up..."})) << run.log();
   // The options as they open (discard on, split off); OK.
