@@ -40,6 +40,7 @@
 #include "commands/stl_file_commands.h"
 #include "commands/support_commands.h"
 #include "commands/surface_combine_commands.h"
+#include "commands/surface_copy_commands.h"
 #include "commands/surface_deform_commands.h"
 #include "commands/surface_orientation_commands.h"
 #include "commands/surface_paste_commands.h"
@@ -102,8 +103,9 @@ void run_target_pick() {
 // Parting Line for a surface model, no rows of their own.
 constexpr int kIdSurfaceSlice = 20397;
 constexpr int kIdSurfacePartingLine = 20374;
-// The four side block: no menu row.
+// The four side block and the ruler block: no menu rows.
 constexpr int kIdFourSideBlock = 20376;
+constexpr int kIdRulerBlock = 20375;
 // The view's full pixel-format report: no menu row.
 constexpr int kIdPixelFormatReport = 20155;
 
@@ -191,7 +193,7 @@ const CommandBinding kBindings[] = {
      curve_representation_enabled},
     {ID_SURFACE_ORIENT, OnSurfaceOrient, UpdateRule::kCommonSingle, surface_orient_enabled},
     {ID_SURFACE_ORIENTALL, OnSurfaceOrientAll, UpdateRule::kCommonSingle, surface_orient_enabled},
-    {ID_FIT_TO_CURVES, OnFitToCurves, UpdateRule::kCommon},
+    {ID_FIT_TO_CURVES, OnFitToCurves, UpdateRule::kCommon, fit_to_curves_enabled},
     {ID_PROJECT_SURFACE, OnProjectSurface, UpdateRule::kCommon, project_surface_enabled},
     {ID_PASTE_TO_SURFACE, OnPasteToSurface, UpdateRule::kCommon, paste_to_surface_enabled},
     {ID_TRANSFORM_SPACECURVE, OnPasteAlongSurfaceCurve, UpdateRule::kCommon, paste_to_surface_enabled},
@@ -199,6 +201,11 @@ const CommandBinding kBindings[] = {
     {ID_SURFACE_ROTATE, OnSurfaceRotate, UpdateRule::kCommonSingleNotRecording, surface_rotate_enabled},
     {ID_SURFACE_SKIN, OnSurfaceSkin, UpdateRule::kCommonSingleNotRecording, surface_skin_enabled},
     {ID_SECTION_PARAMS, OnSectionParameters, UpdateRule::kCommonSingleNotRecording, section_params_enabled},
+    {ID_SURFACE_BUILD, OnSurfaceBuild, UpdateRule::kCommonSingleNotRecording, surface_build_enabled},
+    {ID_CREATE_SILHOUETTE, OnCreateSilhouette, UpdateRule::kCommonSingleNotRecording, create_silhouette_enabled},
+    {ID_APPLY_SILHOUETTE, OnApplySilhouette, UpdateRule::kCommonSingleNotRecording, apply_silhouette_enabled},
+    {ID_COPY_SURF, OnCopySurf, UpdateRule::kCommonSingleNotRecording, copy_surf_enabled},
+    {ID_COPY_SURF_VIS, OnCopySurfVis, UpdateRule::kCommonNotRecording, copy_surf_vis_enabled},
     {ID_SURFACE_BEND_NUMERIC, OnSurfaceBendNumeric, UpdateRule::kCommonSingleNotRecording,
      surface_deform_enabled},
     {ID_SURFACE_TWIST_NUMERIC, OnSurfaceTwistNumeric, UpdateRule::kCommonSingleNotRecording,
@@ -226,6 +233,7 @@ const CommandBinding kBindings[] = {
     {kIdSurfaceSlice, OnSurfaceSlice, UpdateRule::kCommonSingleNotRecording},
     {kIdSurfacePartingLine, OnSurfacePartingLine, UpdateRule::kCommonSingleNotRecording},
     {kIdFourSideBlock, OnFourSideBlock, UpdateRule::kCommonSingleNotRecording},
+    {kIdRulerBlock, OnRulerBlock, UpdateRule::kCommonSingleNotRecording},
     {frame_ids::ID_SURFACE_SOLIDSPLIT, OnSurfaceSolidSplit, UpdateRule::kCommonSingleNotRecording},
     {ID_SURFACE_OPTIMIZE, OnSurfaceOptimize, UpdateRule::kCommonSingleNotRecording, surface_optimize_enabled},
     {ID_PICK_CURVES, OnPickCurves, UpdateRule::kCommonSingleNotRecording, pick_curves_enabled},
@@ -474,6 +482,8 @@ bool command_core_present(int command) {
     return curve_creation_core_present();
   if (!curve_command_core_present(command)) return false;
   if (command == ID_EDIT_TRIMCURVES) return edit_trimcurves_core_present();
+  // The ruler block has no core.
+  if (command == kIdRulerBlock) return false;
   return mesh_modify_core_present(command) && repair_core_present(command) &&
          edgeline_core_present(command);
 }

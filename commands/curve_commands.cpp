@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "app/command_ids.h"
 #include "app/curve_dialog_hooks.h"
@@ -21,6 +22,7 @@
 #include "curves/curve_join.h"
 #include "curves/record_state_tests.h"
 #include "model/entity_kinds.h"
+#include "model/entity_location.h"
 #include "model/model_list.h"
 #include "model/operation_values.h"
 #include "model/ops/fit_to_curves.h"
@@ -153,6 +155,7 @@ void run_curve_command(const CurveCommand& c) {
   }
   DocumentServices& doc = document_services();
   if (doc.rebuild_model_tree) doc.rebuild_model_tree(1, 0, result, 1, 1);
+  if (c.after_rebuild) c.after_rebuild(result);
   run_tail(c);
   after_text();
   doc_set_modified(1);
@@ -201,9 +204,29 @@ void OnCreateCurveSet() {
 }
 
 void OnFitToCurves() {
-  fit_to_curves_settings().tolerance = std::max(operation_values().mesh.fit_tolerance, 0.002f);
-  run_curve_command({0, "Fit to curves", "Sorry, fit operation unfinished",
-                     fit_surface_to_selection, "OnFitToCurves"});
+  if (!current_node || GetOperationStatus() != 0 || !large_model_question()) return;
+  // The mode and tolerance the fit-surface page edits, recorded and replayed.
+  FitToCurvesSettings& fit = fit_to_curves_settings();
+  MacroParams& p = macro_params();
+  p.Reset();
+  p.AddInt(&fit.surface_mode, "SolidFitSurfaceMode", 0, 0, 5);
+  p.AddFloat(&operation_values().mesh.fit_tolerance, "SolidFitSurfaceTol", 0.01f, 0.0f, 3.4028235e38f);
+  p.Replay(current_macro_line());
+  if (!ShowOperationSettings(5, 5)) return;
+  p.RecordLine(ID_FIT_TO_CURVES, current_macro_line());
+  fit.tolerance = std::max(operation_values().mesh.fit_tolerance, 0.002f);
+  CurveCommand c{0, "Fit to curves", "Sorry, fit operation unfinished", fit_surface_to_selection, "OnFitToCurves"};
+  c.disable_view = true;
+  std::vector<EntityLocation> saved;
+  const bool had = save_selection_locations(&saved) != 0;
+  run_curve_command(c);
+  if (had) restore_selection_locations(saved);
+}
+
+bool fit_to_curves_enabled() {
+  const int32_t* rec = current_record();
+  return update_rule_enabled(UpdateRule::kCommon) && rec && !entity_is_texture_box(rec) &&
+         !entity_is_inter_curve(rec) && (is_subobject_record(rec) || is_curve_object(rec));
 }
 
 bool join_two_enabled() { return plain_current_single(true); }

@@ -39,6 +39,8 @@ struct CurveCommand {
   int after_text = 0;
   const char* after_default = nullptr;
   bool after_always = false;
+  // Run on the result after the tree's rebuild, before the tail.
+  void (*after_rebuild)(int32_t* result) = nullptr;
 };
 void run_curve_command(const CurveCommand& c);
 
@@ -58,14 +60,19 @@ void OnJoinPolygons();
 // New Curve Set: the kind of the new set asked (Profile, Section or
 // General), the empty set made in the current record's part.
 void OnCreateCurveSet();
-// Fit to Curves on the current record (each selected one): the fit tolerance
-// of the Fit to Curves preferences, at least 0.002.
+// Fit to Curves on the current record (each selected one): the mode and
+// tolerance of the fit-surface page (macro keys "SolidFitSurfaceMode" and
+// "SolidFitSurfaceTol"), the tolerance at least 0.002; the selection kept.
 void OnFitToCurves();
 
 // The update rules: a current node that is neither a texture box nor an
 // intersection curve, no multiple selection, no operation running; Join Two
 // also not while a macro is recorded.
 bool join_two_enabled();
+// Fit to Curves: a current record, neither a texture box nor an
+// intersection curve, that is a SUBOBJECT or a curve-class record; no
+// operation running.
+bool fit_to_curves_enabled();
 bool join_all_enabled();
 // Whether the command's core is there (Offset&Edit: while the curve editor
 // has installed its start).

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/command_ids.h"
 #include "app/macros.h"
 #include "commands/curve_commands.h"
 #include "commands/curve_pick.h"
@@ -127,17 +128,22 @@ void OnSurfaceUnionAll() {
 }
 
 bool union_all_enabled() {
-  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) && model_has_two_surfaces();
+  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) && two_surfaces_marked();
 }
 
 void OnSurfaceInvertCut() {
   if (!large_model_question()) return;
-  run_curve_command({40267, "Invert cut", "Sorry, invert operation unfinished", invert_cut_part,
-                     "OnSurfaceInvertCut"});
+  CurveCommand c{40267, "Invert cut", "Sorry, invert operation unfinished", invert_cut_part, "OnSurfaceInvertCut"};
+  c.tail = CurveTail::kB2;
+  c.macro_id = ID_SURFACE_INVERTCUT;
+  run_curve_command(c);
 }
 
 void OnSurfaceUnTrim() {
-  run_curve_command({40268, "Delete Trim", "Sorry, untrim operation unfinished", delete_trim, "OnSurfaceUnTrim"});
+  CurveCommand c{40268, "Delete Trim", "Sorry, untrim operation unfinished", delete_trim, "OnSurfaceUnTrim"};
+  c.tail = CurveTail::kC;
+  c.macro_id = ID_SURFACE_UNTRIM;
+  run_curve_command(c);
 }
 
 bool invert_cut_enabled() {
@@ -175,7 +181,7 @@ void OnTrimCurveSurf() {
 bool trim_curve_surf_enabled() {
   const int32_t* rec = model_node_entity(current_node);
   return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) && rec && is_curve_list(rec_listtype(rec)) &&
-         first_model_surface() != nullptr;
+         surface_marked();
 }
 
 void OnCombineSettings() { combine_settings_dialog(); }
@@ -184,7 +190,7 @@ bool combine_settings_enabled() { return macro_recording == 0; }
 
 bool surface_pair_enabled() {
   return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) &&
-         is_surface_record(model_node_entity(current_node)) && model_has_two_surfaces();
+         is_surface_record(model_node_entity(current_node)) && two_surfaces_marked();
 }
 
 void install_surface_trim_view_hooks() {

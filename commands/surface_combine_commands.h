@@ -27,7 +27,7 @@ bool untrim_enabled();
 void OnMultipleBlend();
 bool multiple_blend_enabled();
 // Trim Curve/Surface with the current 3D curve (undo step "Trim
-// Curve/Surf"); enabled while the model holds a shown surface.
+// Curve/Surf"); enabled while the model holds a marked surface.
 void OnTrimCurveSurf();
 bool trim_curve_surf_enabled();
 // Combine Settings: the trim tolerance and the force-closed flag; enabled
@@ -36,7 +36,8 @@ void OnCombineSettings();
 bool combine_settings_enabled();
 
 // A current surface, at most one item selected, no macro recorded, no
-// operation running, and a second shown surface in the model.
+// operation running, and two marked surfaces in the model (the display
+// flag byte's bit 1, two_surfaces_marked).
 bool surface_pair_enabled();
 
 // Fills the operations' view services (the pick in the view, the surface

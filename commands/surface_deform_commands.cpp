@@ -10,6 +10,7 @@
 #include "commands/operation_frame.h"
 #include "core/alloc.h"
 #include "core/drawing_services.h"
+#include "core/edition.h"
 #include "core/entity.h"
 #include "core/geometry.h"
 #include "core/records.h"
@@ -18,16 +19,21 @@
 #include "curves/record_state_tests.h"
 #include "model/entity_kinds.h"
 #include "model/model_list.h"
+#include "model/ops/repair_status.h"
 #include "model/ops/surface_stretch.h"
 #include "model/selection.h"
 #include "model/triangle_topology.h"
+#include "surfaces/build_surface.h"
 #include "surfaces/deform_surface.h"
 #include "surfaces/extrude_surface.h"
 #include "surfaces/parameter_flips.h"
 #include "surfaces/rotate_surface.h"
 #include "surfaces/section_placement.h"
+#include "surfaces/silhouette.h"
 #include "surfaces/skin_surface.h"
 #include "view/interactive_deform.h"
+#include "view/scene.h"
+#include "view/view_camera.h"
 
 namespace {
 
@@ -38,6 +44,10 @@ constexpr int IDS_BEND = 40279;
 constexpr int IDS_TWIST = 40280;
 constexpr int IDS_TAPER = 40281;
 constexpr int IDS_SECTION_PLACEMENT = 40283;
+constexpr int IDS_BUILD = 40265;
+constexpr int IDS_PIPE = 40322;
+constexpr int IDS_CREATE_SILHOUETTE = 40352;
+constexpr int IDS_APPLY_SILHOUETTE = 40351;
 constexpr int IDS_TOP_BOTTOM = 40428;
 constexpr int IDS_CROSS_LENGTH = 40429;
 constexpr const char* kBendUnfinished = "Sorry, bend operation unfinished";
@@ -52,6 +62,43 @@ bool surface_model_result(int32_t* result, int32_t* target) {
 
 // In operation mode 2 (print preparation) the faceted choice starts on.
 int faceted_on_entry() { return get_operation_mode() == 2 ? 1 : 0; }
+
+// The GROUP that holds the record (the record itself at GROUP level).
+int32_t* holding_group(int32_t* record) {
+  while (record && get_record_listdepth(record) > LEVEL_GROUP) record = entity_owner(record);
+  return record && get_record_listdepth(record) == LEVEL_GROUP ? record : nullptr;
+}
+
+// Extrude: the new walls go last into the curves' group; a result that is
+// no surface model is dropped (left in the model, not selected) and the
+// active pane's view kind set back. Else the group's last child is
+// selected, the one before it when the group holds closed 3D polygons
+// (the caps follow the walls).
+int32_t* extrude_core(int32_t* record) {
+  const int view_kind = current_view_kind;
+  int32_t* result = extrude_surface(record);
+  if (!result) return nullptr;
+  // A curve set's walls: the group answered, its last child the new one.
+  int32_t* made = result;
+  if (get_record_listdepth(result) == LEVEL_GROUP) {
+    const std::vector<int32_t*> children = rec_children(result);
+    if (children.empty()) return nullptr;
+    made = children.back();
+  }
+  if (!surface_model_result(made, model_node_entity(current_node))) {
+    if (current_view_kind != view_kind) view_set_standard_direction(get_active_pane(), view_kind, 1);
+    return nullptr;
+  }
+  // The check may have moved the buffer: the group found again.
+  int32_t* group = holding_group(model_node_entity(current_node));
+  if (!group) return nullptr;
+  const std::vector<int32_t*> children = rec_children(group);
+  if (children.empty()) return nullptr;
+  const bool closed = count_closed_polygons(group) > 0 && children.size() > 1;
+  return children[children.size() - (closed ? 2 : 1)];
+}
+
+int32_t* build_core(int32_t* record) { return build_surface(record, 0); }
 
 int32_t* rotate_core(int32_t* record) {
   int faceted = faceted_on_entry();
@@ -191,8 +238,30 @@ void run_keeping_selection(const CurveCommand& c, bool large = true) {
 }  // namespace
 
 void OnSurfaceExtrude() {
-  run_keeping_selection({IDS_EXTRUDE, "Extrude", "Sorry, surface extrude operation unfinished", extrude_surface,
+  run_keeping_selection({IDS_EXTRUDE, "Extrude", "Sorry, surface extrude operation unfinished", extrude_core,
                          "OnSurfaceExtrude"});
+}
+
+void OnSurfaceBuild() {
+  const bool pipe = g_edition.edition == 2;
+  CurveCommand c{pipe ? IDS_PIPE : IDS_BUILD, pipe ? "Pipe" : "Build", "Sorry, surface build operation unfinished",
+                 build_core, "OnSurfaceBuild"};
+  c.tail = CurveTail::kF;
+  run_keeping_selection(c);
+}
+
+void OnCreateSilhouette() {
+  CurveCommand c{IDS_CREATE_SILHOUETTE, "Create silhouette", "Sorry, silhouette operation unfinished",
+                 create_silhouette, "OnCreateSilhouette"};
+  c.tail = CurveTail::kF;
+  run_asked(c);
+}
+
+void OnApplySilhouette() {
+  CurveCommand c{IDS_APPLY_SILHOUETTE, "Apply silhouette", "Sorry, silhouette operation unfinished",
+                 apply_silhouette, "OnApplySilhouette"};
+  c.tail = CurveTail::kF;
+  run_keeping_selection(c);
 }
 
 void OnSurfaceRotate() {
@@ -273,3 +342,16 @@ bool surface_deform_enabled() {
 }
 
 bool surface_flip_enabled() { return plain_current_single(true); }
+
+bool surface_build_enabled() {
+  const int32_t* rec = current_record();
+  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) &&
+         (in_curve_set(rec) || (g_edition.edition == 2 && is_subobject_record(rec)));
+}
+
+bool create_silhouette_enabled() { return plain_current_single(true) && in_surface_group(current_record()); }
+
+bool apply_silhouette_enabled() {
+  const int32_t* rec = current_record();
+  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) && in_surface_group(rec) && in_sproj_set(rec);
+}

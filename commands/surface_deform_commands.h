@@ -6,8 +6,16 @@
 #pragma once
 
 // Extrude (undo step "Extrude"): walls swept from a curve or a curve set,
-// closed ones capped as asked.
+// closed ones capped as asked; walls that are no surface model stay in the
+// model unselected.
 void OnSurfaceExtrude();
+// Build (undo step "Pipe" in edition 2, else "Build"): the sections swept
+// along the profile, the selection kept.
+void OnSurfaceBuild();
+// Create Silhouette ("Create silhouette") and Apply Silhouette ("Apply
+// silhouette", the selection kept) on a surface of sections.
+void OnCreateSilhouette();
+void OnApplySilhouette();
 // Rotate (undo step "Rotate"): a surface of revolution from the section.
 void OnSurfaceRotate();
 // Skin (undo step "Skin"): a surface through the section curves.
@@ -51,3 +59,10 @@ bool section_params_enabled();
 bool surface_deform_enabled();
 // Top to Bottom, Cross to Length: the current record plain.
 bool surface_flip_enabled();
+// Build: the current record's group holds a DPROJSET, or in edition 2 the
+// record is a SUBOBJECT.
+bool surface_build_enabled();
+// Create Silhouette: plain, and its group holds a surface; Apply
+// Silhouette: its group holds a surface and a silhouette set.
+bool create_silhouette_enabled();
+bool apply_silhouette_enabled();

@@ -62,12 +62,12 @@ void OnSurfaceTouchingTrims() {
 
 void OnReshapeBlend() {
   run_reshape({40329, "Reshape Blend", "Sorry, reshape blend operation unfinished", reshape_blend, "OnReshapeBlend"},
-              false);
+              true);
 }
 
 void OnEmptyBlock() {
   run_reshape({40243, "Empty Block", "Sorry, empty block operation unfinished", create_empty_block, "OnEmptyBlock"},
-              false);
+              true);
 }
 
 bool surface_reshape_enabled() { return plain_current_single(true); }

@@ -16,7 +16,8 @@ void OnSurfaceSplit();
 void OnCurveSurfSpiral();
 void OnSurfaceTouchingTrims();
 // Reshape Blend ("Reshape Blend") on the current surface; Create Empty Block
-// ("Empty Block") around the current object or group.
+// ("Empty Block") around the current object or group; both after the
+// large-model question.
 void OnReshapeBlend();
 void OnEmptyBlock();
 

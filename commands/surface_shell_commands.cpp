@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/frame_commands.h"
 #include "commands/curve_commands.h"
@@ -27,8 +28,13 @@ namespace {
 
 constexpr int kIdsSurfSliced = 40158;
 
-// Cut toward zero to three decimals.
-double three_decimals(double v) { return std::trunc(v * 1000.0) / 1000.0; }
+// Cut toward zero to thousandths through an integer count of them; a value
+// too large for the count stays as it is.
+double three_decimals(double v) {
+  const double thousandths = v * 1000.0;
+  if (!(std::fabs(thousandths) < 9.0e18)) return v;
+  return static_cast<double>(static_cast<int64_t>(thousandths)) / 1000.0;
+}
 
 // The slice, its result given the source's file name and word 22 flag.
 int32_t* slice_core(int32_t* rec) {
@@ -43,29 +49,64 @@ int32_t* slice_core(int32_t* rec) {
   return result;
 }
 
-// The split; the two groups shown, the other top-level groups hidden (the
-// special ones and the project group stay as they are).
+// The new records of the last split after the first, by offset.
+std::vector<std::ptrdiff_t> g_split_rest;
+
+int parting_split(int32_t* rec, std::vector<int32_t*>* made) {
+  int32_t* results[3] = {nullptr, nullptr, nullptr};
+  if (!split_with_parting_surface(rec, results)) return 0;
+  for (int32_t* r : results)
+    if (r) made->push_back(r);
+  return 1;
+}
+
 int32_t* split_core(int32_t* rec) {
-  int32_t* made[3] = {nullptr, nullptr, nullptr};
-  if (!split_with_parting_surface(rec, made)) return nullptr;
-  const std::ptrdiff_t upper = model_offset_of(made[0]), lower = model_offset_of(made[1]);
-  rec_for_each_child(model_buffer, [&](int32_t* g) {
-    const std::string name = get_record_name(g);
-    const std::ptrdiff_t at = model_offset_of(g);
-    if (at == upper || at == lower)
-      set_tree_display_state(g, 1);
-    else if (name != "ALL" && name != "SCENE" && name != "MAT" && name != "DIMENS" && !is_project_group(g))
-      set_tree_display_state(g, 0);
-    return true;
-  });
-  return model_record_at(upper);
+  std::vector<int32_t*> made;
+  g_split_rest.clear();
+  if (!solid_split_core()(rec, &made) || made.empty() || !made[0]) return nullptr;
+  for (std::size_t k = 1; k < made.size(); ++k)
+    if (made[k]) g_split_rest.push_back(model_offset_of(made[k]));
+  return made[0];
+}
+
+// The record shown and the view fitted to it; with hide_others the other
+// top-level groups are hidden first (the special ones and the project group
+// stay as they are).
+void show_entity_and_fit(int32_t* rec, int hide_others) {
+  if (!rec) return;
+  if (hide_others)
+    rec_for_each_child(model_buffer, [&](int32_t* g) {
+      const std::string name = get_record_name(g);
+      if (g != rec && name != "ALL" && name != "SCENE" && name != "MAT" && name != "DIMENS" && !is_project_group(g))
+        set_tree_display_state(g, 0);
+      return true;
+    });
+  set_tree_display_state(rec, 1);
+  DocumentServices& doc = document_services();
+  if (doc.refresh_node_and_fit)
+    if (ModelNode* node = model_node_find(rec)) doc.refresh_node_and_fit(node, hide_others);
+}
+
+// The first new record shown alone, then the others added.
+void show_split_records(int32_t* first) {
+  show_entity_and_fit(first, 1);
+  for (std::ptrdiff_t at : g_split_rest) show_entity_and_fit(model_record_at(at), 0);
+  g_split_rest.clear();
 }
 
 }  // namespace
 
+SolidSplitCore& solid_split_core() {
+  static SolidSplitCore core = parting_split;
+  return core;
+}
+
 void OnSurfaceSolidSplit() {
   if (!large_model_question()) return;
-  run_curve_command({40266, "Solid split", "Sorry, split operation unfinished", split_core, "OnSurfaceSolidSplit"});
+  CurveCommand c{40266, "Solid split", "Sorry, split operation unfinished", split_core, "OnSurfaceSolidSplit"};
+  c.after_rebuild = show_split_records;
+  c.tail = CurveTail::kRPlus;
+  run_curve_command(c);
 }
 
 void OnFourSideBlock() {
@@ -85,7 +126,13 @@ void OnSurfaceSlice() {
   }
   // The slice-surface page of the print preparation settings.
   if (!ShowOperationSettings(4, 1)) return;
-  run_curve_command({40282, "Slice", "Sorry, surface slice operation unfinished", slice_core, "OnSurfaceSlice"});
+  CurveCommand c{40282, "Slice", "Sorry, surface slice operation unfinished", slice_core, "OnSurfaceSlice"};
+  // Only the sliced node shown.
+  c.fit = false;
+  c.after_rebuild = [](int32_t*) {
+    if (document_services().refresh_node_and_fit) document_services().refresh_node_and_fit(current_node, 1);
+  };
+  run_curve_command(c);
 }
 
 void OnSurfaceOptimize() {
@@ -99,8 +146,11 @@ void OnSurfaceOptimize() {
 }
 
 void OnSurfacePartingLine() {
+  if (!current_node || !large_model_question()) return;
   run_curve_command({40271, "Parting line", "Sorry, parting line operation unfinished",
                      [](int32_t* rec) { return make_parting_line(rec); }, "OnSurfacePartingLine"});
 }
 
 bool surface_optimize_enabled() { return plain_current_single(true); }
+
+void OnRulerBlock() { command_not_available("Ruler block"); }

@@ -67,6 +67,32 @@ int32_t* first_model_surface() {
   return first;
 }
 
+namespace {
+
+// The marked surfaces of the model counted up to `enough`.
+int count_marked_surfaces(int enough) {
+  int n = 0;
+  if (!model_buffer) return 0;
+  auto walk = [&](auto&& self, int32_t* list) -> void {
+    rec_for_each_child(list, [&](int32_t* c) {
+      if (get_record_maintype(c) == SURFACE) {
+        if (record_state_bit1_set(c)) ++n;
+      } else if (c[W_LISTTYPE] == NODE) {
+        self(self, c);
+      }
+      return n < enough;
+    });
+  };
+  walk(walk, model_buffer);
+  return n;
+}
+
+}  // namespace
+
+bool surface_marked() { return count_marked_surfaces(1) >= 1; }
+
+bool two_surfaces_marked() { return count_marked_surfaces(2) >= 2; }
+
 bool model_has_two_surfaces() {
   int n = 0;
   for_each_visible_surface([&](int32_t*) { return ++n < 2; });

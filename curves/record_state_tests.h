@@ -26,3 +26,8 @@ bool surface_has_trims(const int32_t* rec);
 int32_t* first_model_surface();
 // A second visible surface, other than the first, exists.
 bool model_has_two_surfaces();
+// SURFACE-class records of the model, at any depth, whose display flag byte
+// has bit 1 (record_state_bit1_set): the surfaces marked for a trim or a
+// blend. At least one, at least two.
+bool surface_marked();
+bool two_surfaces_marked();

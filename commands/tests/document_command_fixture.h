@@ -20,6 +20,7 @@
 #include "commands/document_wiring.h"
 #include "commands/operation_frame.h"
 #include "core/edition.h"
+#include "core/record_types.h"
 #include "core/records.h"
 #include "core/operation_status.h"
 #include "model/model_list.h"
@@ -32,6 +33,20 @@ inline std::vector<int32_t> record_header(int32_t listtype, int32_t subtype) {
   std::vector<int32_t> w(static_cast<std::size_t>(get_header_length_for_subtype(subtype)), 0);
   init_record(w.data(), listtype, subtype);
   return w;
+}
+
+// A flat 4 x 4 Bezier patch: point j of row i at o + j / 3 du + i / 3 dv.
+inline std::vector<int32_t> flat_patch(const float o[3], const float du[3], const float dv[3]) {
+  std::vector<int32_t> s = record_header(NODE, SURFACE);
+  for (int i = 0; i < 4; ++i) {
+    std::vector<int32_t> row = record_header(BEZ_CTRL3, CONTROL);
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 3; ++k) row.push_back(float_word(o[k] + du[k] * j / 3.0f + dv[k] * i / 3.0f));
+    row[W_DATALEN] = 12;
+    s.insert(s.end(), row.begin(), row.end());
+  }
+  s[W_DATALEN] = static_cast<int32_t>(s.size()) - s[W_HEADLEN];
+  return s;
 }
 
 class DocumentCommandTest : public ModelFileTest {

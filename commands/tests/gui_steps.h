@@ -261,9 +261,9 @@ inline void type_text(Window w, const std::string& text) {
 }
 
 // Reads a model file in this process as File > Open reads it and calls
-// fn(group) for each of its triangle-model groups.
+// fn() once the model holds it (not when it could not be read).
 template <class Fn>
-void for_file_groups(const fs::path& file, Fn fn) {
+void for_file_model(const fs::path& file, Fn fn) {
   shell_services_install(shell_services_headless());
   model_init();
   mesh_state_reset();
@@ -274,10 +274,18 @@ void for_file_groups(const fs::path& file, Fn fn) {
   int32_t* records = nullptr;
   if (processfile(file, &result, &short_name, &base_name, &records) &&
       merge_input_into_model(1, result, nullptr, short_name, base_name, "", "", records))
-    for (int32_t* g : icktxt_groups()) fn(g);
+    fn();
   free_loaded_models();
   mesh_kernel_state_reset();
   core_state_reset();
+}
+
+// fn(group) for each triangle-model group of a model file read as above.
+template <class Fn>
+void for_file_groups(const fs::path& file, Fn fn) {
+  for_file_model(file, [&] {
+    for (int32_t* g : icktxt_groups()) fn(g);
+  });
 }
 
 // The mesh groups of a model file: their names, status words and triangles

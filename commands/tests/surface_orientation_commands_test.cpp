@@ -39,18 +39,8 @@ namespace {
 
 using Words = std::vector<int32_t>;
 
-// A flat 4 x 4 Bezier patch: point j of row i at o + j / 3 du + i / 3 dv.
 Words patch(std::array<float, 3> o, std::array<float, 3> du, std::array<float, 3> dv) {
-  Words s = record_header(NODE, SURFACE);
-  for (int i = 0; i < 4; ++i) {
-    Words row = record_header(BEZ_CTRL3, CONTROL);
-    for (int j = 0; j < 4; ++j)
-      for (int k = 0; k < 3; ++k) row.push_back(float_word(o[k] + du[k] * j / 3.0f + dv[k] * i / 3.0f));
-    row[W_DATALEN] = 12;
-    s.insert(s.end(), row.begin(), row.end());
-  }
-  s[W_DATALEN] = static_cast<int32_t>(s.size()) - s[W_HEADLEN];
-  return s;
+  return flat_patch(o.data(), du.data(), dv.data());
 }
 
 // The point words of every row of the group's surfaces.

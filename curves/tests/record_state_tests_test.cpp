@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/entity.h"
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/tests/record_fixture.h"
@@ -113,6 +114,28 @@ TEST_F(RecordStateTests, VisibleSurfaces) {
   p2_[2][W_DISPLAY] = 1;
   EXPECT_EQ(first_model_surface(), p2_[2]);
   EXPECT_FALSE(model_has_two_surfaces());
+}
+
+// The marks of the display flag byte count, at any depth, hidden or not
+// (an empty flag byte reads as marked); the display state does not.
+TEST_F(RecordStateTests, MarkedSurfaces) {
+  EXPECT_TRUE(two_surfaces_marked());
+  const auto mark = [](int32_t* rec, bool on) {
+    entity_set_draw_flags(rec, DRAW_VISIBLE | DRAW_SHADED, on ? DRAW_VISIBLE | DRAW_SHADED : DRAW_SHADED);
+  };
+  for (int32_t* s : {p1_[1], p1_[3], p2_[2]}) mark(s, false);
+  EXPECT_FALSE(surface_marked());
+  EXPECT_FALSE(two_surfaces_marked());
+  mark(p1_[3], true);
+  EXPECT_TRUE(surface_marked());
+  EXPECT_FALSE(two_surfaces_marked());
+  // A marked curve set is no surface.
+  mark(p1_[0], true);
+  EXPECT_FALSE(two_surfaces_marked());
+  mark(p2_[2], true);
+  EXPECT_TRUE(two_surfaces_marked());
+  mark(p1_[3], false);
+  EXPECT_FALSE(two_surfaces_marked());
 }
 
 }  // namespace curves_record_state_tests_test

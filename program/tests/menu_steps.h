@@ -2,6 +2,8 @@
 // windows found by what they show, and menus clicked where their items are.
 #pragma once
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +17,21 @@
 #include "commands/tests/gui_steps.h"
 #include "program/tests/window_text_log.h"
 
+extern char** environ;
+
 namespace gui_test {
+
+// Runs a program of the build (or a script through bash) to the end; true
+// when it ended with 0.
+inline bool run_to_end(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // The view's pixels, sampled on a grid over its middle, that differ from its
 // background corner.
@@ -60,6 +76,20 @@ class MenuSteps : public GuiSteps {
   bool start(Program& run, const std::string& product, const std::string& menu) {
     const auto frame = next_shown(run.pid(), [&](const Shown& s) {
       return s.title.rfind(product, 0) == 0 && s.label(menu);
+    });
+    if (!frame) return false;
+    frame_ = *frame;
+    return true;
+  }
+
+  // The program on a file, its units question answered; the main window
+  // found by the product name and the Surface menu. False when either did
+  // not come.
+  bool open_with_units(Program& run, const std::string& product) {
+    const Window units = run.wait_window("Choose units for part");
+    if (!units || !answer(units)) return false;
+    const auto frame = next_shown(run.pid(), [&](const Shown& s) {
+      return s.title.rfind(product, 0) == 0 && s.label("Surface");
     });
     if (!frame) return false;
     frame_ = *frame;

@@ -7,16 +7,11 @@
 // cross.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "program/tests/menu_steps.h"
-
-extern char** environ;
 
 namespace program_surface_blend_gui_test {
 
@@ -25,16 +20,6 @@ using namespace gui_test;
 namespace {
 
 constexpr const char* kProduct = "Tarvolund Marrant Veltra";
-
-bool run_to_end(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 int differing(const Shot& a, const Shot& b, int x0, int y0, int x1, int y1) {
   int n = 0;
@@ -54,16 +39,6 @@ class SurfaceBlendGui : public MenuSteps {
     EXPECT_TRUE(s.save_png(dir_ / (step + ".png")));
     return s;
   }
-  bool open(Program& run) {
-    const Window units = run.wait_window("Choose units for part");
-    if (!units || !answer(units)) return false;
-    const auto frame = next_shown(run.pid(), [](const Shown& s) {
-      return s.title.rfind(kProduct, 0) == 0 && s.label("Surface");
-    });
-    if (!frame) return false;
-    frame_ = *frame;
-    return true;
-  }
   // The planes opened, the floor picked in the Model Tree; the opened view
   // and a point on the wall: a little below and left of the topmost drawn
   // pixel of the view, the wall's far corner.
@@ -77,7 +52,7 @@ class SurfaceBlendGui : public MenuSteps {
                      planes.string()}))
       return std::nullopt;
     run.emplace(dir_, std::vector<std::string>{"-i", planes.string()}, true, env());
-    if (!open(*run)) return std::nullopt;
+    if (!open_with_units(*run, kProduct)) return std::nullopt;
     click_model_item(frame_.id, 115);
     type_key(XK_Right);
     type_key(XK_Down);

@@ -10,15 +10,10 @@
 // clicked where the window text module reports their items.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <string>
 #include <vector>
 
 #include "program/tests/menu_steps.h"
-
-extern char** environ;
 
 namespace program_surface_reshape_gui_test {
 
@@ -27,18 +22,6 @@ using namespace gui_test;
 namespace {
 
 constexpr const char* kProduct = "Tarvolund Marrant Veltra";
-
-// Runs a program of the build (or a script through bash) to the end; true
-// when it ended with 0.
-bool run_to_end(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 int differing(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
   int n = 0;
@@ -58,17 +41,6 @@ class SurfaceReshapeGui : public MenuSteps {
       for (int x = 500; x < 1100; ++x) out.push_back(s.at(x, y));
     return out;
   }
-  // The program on the file, its units answered; false when its window did not come.
-  bool open(Program& run) {
-    const Window units = run.wait_window("Choose units for part");
-    if (!units || !answer(units)) return false;
-    const auto frame = next_shown(run.pid(), [](const Shown& s) {
-      return s.title.rfind(kProduct, 0) == 0 && s.label("Surface");
-    });
-    if (!frame) return false;
-    frame_ = *frame;
-    return true;
-  }
   std::vector<std::string> env() {
     log_ = dir_ / ("windows-" + std::to_string(++runs_) + ".log");
     seen_ = 0;
@@ -85,7 +57,7 @@ TEST_F(SurfaceReshapeGui, OffsetAddsTheOffsetSurfacesAndUndoTakesThemBack) {
   const std::string stl = std::string(RV_SOURCE_DIR) + "/../shared/data/openscad/LetterBlock.stl";
   ASSERT_TRUE(run_to_end({RV_VDABENCH, "--write", patches.string(), "--stl-surfaces", stl}));
   Program run(dir_, {"-i", patches.string()}, true, env());
-  ASSERT_TRUE(open(run)) << run.log();
+  ASSERT_TRUE(open_with_units(run, kProduct)) << run.log();
   click_model_item(frame_.id, 115);
   const std::vector<Rgb> opened = view_pixels(run.pid(), "0-opened");
 
@@ -112,7 +84,7 @@ TEST_F(SurfaceReshapeGui, ExtendLengthensThePickedPatchAndUndoTakesItBack) {
   ASSERT_TRUE(run_to_end({"/bin/bash", std::string(RV_SOURCE_DIR) + "/bench/make_plate_vda.sh", "40", "20", "2", "1",
                           plate.string()}));
   Program run(dir_, {"-i", plate.string()}, true, env());
-  ASSERT_TRUE(open(run)) << run.log();
+  ASSERT_TRUE(open_with_units(run, kProduct)) << run.log();
   // The plate's group picked, opened, and its surface picked.
   click_model_item(frame_.id, 115);
   type_key(XK_Right);
@@ -140,7 +112,7 @@ TEST_F(SurfaceReshapeGui, ReshapeBlendRefusesASurfaceThatIsNoBlend) {
   ASSERT_TRUE(run_to_end({"/bin/bash", std::string(RV_SOURCE_DIR) + "/bench/make_plate_vda.sh", "40", "20", "2", "1",
                           plate.string()}));
   Program run(dir_, {"-i", plate.string()}, true, env());
-  ASSERT_TRUE(open(run)) << run.log();
+  ASSERT_TRUE(open_with_units(run, kProduct)) << run.log();
   click_model_item(frame_.id, 115);
   type_key(XK_Right);
   type_key(XK_Down);
@@ -160,7 +132,7 @@ TEST_F(SurfaceReshapeGui, CleanUpOfBox6ShowsTheStatistics) {
   if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
   const std::string box = std::string(RV_SOURCE_DIR) + "/bench/tests/box6.vda";
   Program run(dir_, {"-i", box}, true, env());
-  ASSERT_TRUE(open(run)) << run.log();
+  ASSERT_TRUE(open_with_units(run, kProduct)) << run.log();
   click_model_item(frame_.id, 115);
   ASSERT_TRUE(menu_path(run.pid(), {"Surface", "Clean-Up..."})) << run.log();
   // The options as they open (discard on, split off); OK.
