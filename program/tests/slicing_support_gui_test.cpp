@@ -10,16 +10,11 @@
 // text module reports them.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "program/tests/menu_steps.h"
-
-extern char** environ;
 
 namespace program_slicing_support_gui_test {
 
@@ -29,17 +24,6 @@ namespace {
 
 constexpr const char* kProduct = "Tarvolund";
 constexpr const char* kNoTextures = "Note: No textures defined for the bounding surface.";
-
-// Runs a program of the build to the end; true when it ended with 0.
-bool run_to_end(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // The Model Tree's selection colour.
 bool selected(const Rgb& c) { return c.b > 180 && c.r < 100 && c.g > 90 && c.g < 170; }
