@@ -716,20 +716,25 @@ class ShellFaces {
     struct Errors {
       int32_t n[4] = {};
     };
-    const Errors e = tbb::parallel_reduce(
-        Range(0, count, 4096), Errors{},
-        [&](const Range& rg, Errors acc) {
-          for (std::size_t k = rg.begin(); k != rg.end(); ++k) {
-            TopoTriangle* t = first[k];
-            t->mark = 1;
-            if (t != seed) add_flood_errors(t, acc.n);
-          }
-          return acc;
-        },
-        [](Errors x, const Errors& y) {
-          for (int k = 0; k < 4; ++k) x.n[k] += y.n[k];
-          return x;
-        });
+    auto mark = [&](std::size_t from, std::size_t to, Errors acc) {
+      for (std::size_t k = from; k != to; ++k) {
+        TopoTriangle* t = first[k];
+        t->mark = 1;
+        if (t != seed) add_flood_errors(t, acc.n);
+      }
+      return acc;
+    };
+    // Most faces are a few triangles: those are marked here.
+    constexpr std::size_t kGrain = 4096;
+    const Errors e =
+        count < kGrain ? mark(0, count, Errors{})
+                       : tbb::parallel_reduce(
+                             Range(0, count, kGrain), Errors{},
+                             [&](const Range& rg, Errors acc) { return mark(rg.begin(), rg.end(), acc); },
+                             [](Errors x, const Errors& y) {
+                               for (int k = 0; k < 4; ++k) x.n[k] += y.n[k];
+                               return x;
+                             });
     for (int k = 0; k < 4; ++k) face_flood_error_counters[k] += e.n[k];
     // The joins keep a face to one texture.
     for (std::size_t k = 0; k < count; ++k)

@@ -179,7 +179,23 @@ double sum_in_order_of_size(std::vector<double>& areas) {
 
 void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::size_t n) {
   constexpr std::size_t kChunk = 8192;
+  constexpr std::size_t kFewTriangles = 16;
   if (!shell) return;
+  if (n <= kFewTriangles) {
+    // A face of a few triangles (most are): its areas sorted on the stack.
+    const double before = shell->area;
+    double areas[kFewTriangles];
+    std::size_t m = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      shell_add_triangle(shell, tris[i]);
+      if (has_corners(tris[i])) areas[m++] = toptri_area_any_turn(tris[i]);
+    }
+    std::sort(areas, areas + m);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < m; ++i) sum += areas[i];
+    shell->area = before + sum;
+    return;
+  }
   if (n < 2 * kChunk) {
     const double before = shell->area;
     std::vector<double> areas;

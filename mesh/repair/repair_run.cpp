@@ -102,18 +102,6 @@ void free_records(const RunRecords& r) {
   delete r.block;
 }
 
-// Every triangle of the tree once.
-std::vector<TopoTriangle*> tree_triangles(MeshContext* ctx) {
-  std::vector<TopoTriangle*> tris;
-  if (!ctx || !ctx->tree) return tris;
-  tris.reserve(ctx->tri_count);
-  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
-    if (t) tris.push_back(t);
-    return true;
-  });
-  return tris;
-}
-
 // Clears the pair-error flags (duplicates, overlaps, intersections) of every
 // triangle.
 void clear_check_flags(MeshContext* ctx) {
@@ -384,13 +372,10 @@ int32_t meshmend_count_linked(MeshContext* ctx) {
 }
 
 void meshmend_compute_planes(MeshContext* ctx) {
-  std::vector<TopoTriangle*> tris = tree_triangles(ctx);
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tris.size(), 4096),
-                    [&](const tbb::blocked_range<std::size_t>& r) {
-                      for (std::size_t i = r.begin(); i != r.end(); ++i)
-                        if (!toptri_bit(tris[i], TRI_BIT_NORMAL_VALID))
-                          toptri_compute_plane(tris[i], 1, nullptr, nullptr, ctx);
-                    });
+  tree_each_triangle_parallel(ctx, [ctx](TopoTriangle* t) {
+    if (!toptri_bit(t, TRI_BIT_NORMAL_VALID)) toptri_compute_plane(t, 1, nullptr, nullptr, ctx);
+    return 0;
+  });
 }
 
 namespace {

@@ -40,6 +40,7 @@
 #include "mesh/triquery.h"
 #include "mesh/vecbox.h"
 #include "util/huge_block.h"
+#include "util/unfilled_vector.h"
 
 static_assert(std::endian::native == std::endian::little,
               "model images are kept in memory as little-endian words");
@@ -80,7 +81,7 @@ class MemoryBlocks final : public ByteSink {
         if (!add_block()) return false;
       }
       const std::size_t k = std::min(n, kBlockBytes - used_);
-      std::memcpy(current_ + used_, p, k);
+      copy_bytes(current_ + used_, p, k);
       used_ += k;
       p += k;
       n -= k;
@@ -131,6 +132,22 @@ class MemoryBlocks final : public ByteSink {
     unsigned char* data;
     std::size_t used;
   };
+
+  // A big copy goes on all cores: one thread alone is slower than the
+  // encoding that fills the bytes.
+  static void copy_bytes(unsigned char* to, const unsigned char* from, std::size_t n) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    if (n < 2 * kPiece) {
+      std::memcpy(to, from, n);
+      return;
+    }
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, (n + kPiece - 1) / kPiece, 1),
+                      [=](const tbb::blocked_range<std::size_t>& r) {
+                        for (std::size_t i = r.begin(); i != r.end(); ++i)
+                          std::memcpy(to + i * kPiece, from + i * kPiece,
+                                      std::min(kPiece, n - i * kPiece));
+                      });
+  }
 
   // The block being filled goes to the writer.
   void hand_over() {
@@ -311,7 +328,10 @@ enum class SectionWrite { kOk, kWriteFailed, kTooLarge, kNoMemory, kStopped };
 // number for each triangle record, in record order.
 constexpr int32_t kSetNumbersTag = 666;
 
-bool write_set_numbers(ByteSink& out, const std::vector<TopoTriangle*>& tris, int32_t number) {
+// A group's triangles as a section writes them; filled on all cores.
+using TriangleList = UnfilledVector<TopoTriangle*>;
+
+bool write_set_numbers(ByteSink& out, const TriangleList& tris, int32_t number) {
   const bool any = tbb::parallel_reduce(
       tbb::blocked_range<std::size_t>(0, tris.size(), 4096), false,
       [&](const tbb::blocked_range<std::size_t>& r, bool found) {
@@ -343,27 +363,39 @@ bool write_set_numbers(ByteSink& out, const std::vector<TopoTriangle*>& tris, in
 }
 
 // The triangles of the tree in the order of the list tree_collect_all makes
-// (the last one first met in a walk of the leaves comes first), each once;
-// the records get the walk's stamp as there. False when memory runs out.
-bool collect_tree_triangles(MeshContext* ctx, std::vector<TopoTriangle*>& out) {
+// (the last one first met in a walk of the leaves comes first), each once,
+// walked on all cores (the records stamped as tree_walk_records_runs leaves
+// them). False when memory runs out.
+bool collect_tree_triangles(MeshContext* ctx, TriangleList& out) {
   out.clear();
   if (!ctx->tree) return true;
   try {
-    out.reserve(ctx->tri_count);
-    tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
-      out.push_back(r->topo);
-      return true;
-    });
+    // The walk's runs on all cores, joined in run order.
+    std::vector<std::vector<TopoTriangle*>> runs(kWalkRuns);
+    tree_walk_records_runs<char>(
+        ctx->tree, ctx, [](TriRecord*, char*) { return true; },
+        [&](std::size_t run, TriRecord* r, char) { runs[run].push_back(r->topo); },
+        [&](std::size_t run, std::size_t n) { runs[run].reserve(n); });
+    std::vector<std::size_t> at(kWalkRuns + 1, 0);
+    for (std::size_t k = 0; k < kWalkRuns; ++k) at[k + 1] = at[k] + runs[k].size();
+    out.resize(at[kWalkRuns]);
+    const std::size_t n = out.size();
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, kWalkRuns, 1),
+                      [&](const tbb::blocked_range<std::size_t>& rr) {
+                        for (std::size_t k = rr.begin(); k != rr.end(); ++k)
+                          std::reverse_copy(runs[k].begin(), runs[k].end(),
+                                            out.begin() + static_cast<std::ptrdiff_t>(n - at[k + 1]));
+                      });
   } catch (const std::bad_alloc&) {
+    out.clear();
     return false;
   }
-  std::reverse(out.begin(), out.end());
   return true;
 }
 
 // Whether trilist_check_neighbours would change a link of the triangles: a
 // neighbour that does not list the triangle back or does not share the edge.
-bool has_unsound_link(const std::vector<TopoTriangle*>& tris) {
+bool has_unsound_link(const TriangleList& tris) {
   return tbb::parallel_reduce(
       tbb::blocked_range<std::size_t>(0, tris.size(), 4096), false,
       [&](const tbb::blocked_range<std::size_t>& r, bool found) {
@@ -384,7 +416,7 @@ bool has_unsound_link(const std::vector<TopoTriangle*>& tris) {
 
 SectionWrite write_group_section(ModelFileSink& out, int32_t* group, Progress& progress) {
   MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(group));
-  std::vector<TopoTriangle*> tris;
+  TriangleList tris;
   if (!collect_tree_triangles(ctx, tris)) return SectionWrite::kNoMemory;
   // One-sided links are mended as the neighbour check mends them.
   if (has_unsound_link(tris) && !trilist_check_neighbours(nullptr, ctx))

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,7 +27,9 @@
 #include "mesh/mesh_state.h"
 #include "mesh/pool.h"
 #include "mesh/tests/mesh_test_util.h"
+#include "mesh/tests/thread_runs.h"
 #include "mesh/tolerance.h"
+#include "mesh/tree_walk.h"
 #include "mesh/vecbox.h"
 
 namespace model_io_mesh_model_file_test {
@@ -457,6 +462,73 @@ TEST_F(MeshModelFile, CountModelObjects) {
   EXPECT_EQ(objects, 0);
   EXPECT_EQ(triangles, 8);
   EXPECT_EQ(count_model_objects(nullptr, &triangles), 0);
+}
+
+// A closed sphere of radius 50: rings bands of segments quads, two facets
+// each (the caps' facets fold onto the poles).
+std::vector<std::array<float, 9>> sphere_facets(int rings, int segments) {
+  auto at = [&](int i, int j) {
+    const double th = M_PI * i / rings, ph = 2 * M_PI * j / segments;
+    return std::array<float, 3>{static_cast<float>(50 * std::sin(th) * std::cos(ph)),
+                                static_cast<float>(50 * std::sin(th) * std::sin(ph)),
+                                static_cast<float>(50 * std::cos(th))};
+  };
+  std::vector<std::array<float, 9>> out;
+  for (int i = 0; i < rings; ++i)
+    for (int j = 0; j < segments; ++j) {
+      const auto a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+      out.push_back({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]});
+      out.push_back({a[0], a[1], a[2], c[0], c[1], c[2], d[0], d[1], d[2]});
+    }
+  return out;
+}
+
+// A model's sections with its triangles gathered on all cores, and an undo
+// snapshot's through the write-behind blocks filled on all cores, are the
+// bytes of the walk in place written at once: a sphere of 40000 facets and a
+// shared model, one thread and eight.
+TEST_F(MeshModelFile, SectionsOnAllCoresAreTheWalksInPlace) {
+  init_record(model_buffer, NODE, ROOT);
+  set_root_name(model_buffer, "Ball");
+  set_record_word26_ptr(add_group(ICKTXT, "ball"),
+                        mesh_context_handle(linked_facets_context(sphere_facets(100, 200), false)));
+  const fs::path data = test_data_dir();
+  if (!data.empty()) {
+    MeshContext* ctx = load_stl_context(data / "openscad/example010.stl", false);
+    ASSERT_NE(ctx, nullptr);
+    set_record_word26_ptr(add_group(ICKTXT, "part"), mesh_context_handle(ctx));
+  }
+  const std::size_t cells = tree_walk_parallel_cells();
+  const int behind_from = undo_write_behind_from;
+  auto save = [&](const char* name, bool undo) {
+    const fs::path p = dir_ / name;
+    if (undo) {
+      undo_write_mode = 1;
+      std::shared_future<bool> written;
+      EXPECT_EQ(save_model_with_meshes_behind(model_buffer, p, &written), 1) << name;
+      undo_write_mode = 0;
+      if (written.valid()) {
+        EXPECT_TRUE(written.get()) << name;
+      }
+    } else {
+      EXPECT_EQ(save_model_with_meshes(model_buffer, p), 1) << name;
+    }
+    return file_bytes<unsigned char>(p);
+  };
+  tree_walk_parallel_cells() = SIZE_MAX;
+  undo_write_behind_from = INT_MAX;
+  const Bytes in_place = save("in_place.mdl", false);
+  const Bytes at_once = save("at_once.mdl", true);
+  EXPECT_GT(in_place.size(), std::size_t{3} << 20);
+  undo_write_behind_from = 0;
+  for (int threads : {1, 8}) {
+    ThreadCap cap(threads);
+    tree_walk_parallel_cells() = 0;
+    EXPECT_EQ(save("runs.mdl", false), in_place) << threads << " threads";
+    EXPECT_EQ(save("behind.mdl", true), at_once) << threads << " threads";
+  }
+  tree_walk_parallel_cells() = cells;
+  undo_write_behind_from = behind_from;
 }
 
 // With RV_FUZZ_SEEDS set to a folder, small files for the fuzz target are
