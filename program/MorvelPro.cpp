@@ -44,6 +44,8 @@
 #include "dialogs/trim_editor_window.h"
 #include "dialogs/slice_dialog.h"
 #include "dialogs/value_dialogs.h"
+#include "dialogs/array_unit_dialogs.h"
+#include "dialogs/mesh_tool_dialogs.h"
 #include "drawing2d/drawing2d_settings.h"
 #include "drawing2d/drawing_editor.h"
 #include "prefs/display_pages.h"
@@ -165,6 +167,8 @@ class MorvelProApp : public CShellApp {
     install_split_tool();
     install_rotate_plane_bars();
     install_grid_settings_dialog();
+    install_array_unit_dialogs();
+    install_mesh_tool_dialogs();
     // The placement and split windows end the one pick loop and wait in it.
     placement_tool_hooks().end_picking = cancel_pick_loop;
     placement_tool_hooks().pick_point = [](int* x, int* y) { return pick_point(x, y, 0); };
