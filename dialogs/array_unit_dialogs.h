@@ -54,8 +54,10 @@ class CCreateArrayDlg : public AcceptDialog {
 int array_total_count(const int used[3], const int count[3]);
 
 constexpr int IDD_CREATE_BASKET = 10923;
-constexpr int IDC_BASKET_THICKNESS = 32891;
-constexpr int IDC_BASKET_INSIDE = 32895;
+// The template's 32891 and 32895 less 2000: the toolkit takes no id above
+// 32767.
+constexpr int IDC_BASKET_THICKNESS = 30891;
+constexpr int IDC_BASKET_INSIDE = 30895;
 
 class CCreateBasketDlg : public AcceptDialog {
  public:

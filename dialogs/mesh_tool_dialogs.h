@@ -17,25 +17,27 @@ class wxStaticText;
 class wxTextCtrl;
 
 constexpr int IDD_EDGE_REDUCE = 10922;
+// Window ids; the toolkit takes none above 32767, so the template's ids
+// above it are taken less 2000.
 constexpr int IDC_RED_NOF_TRIANGLES_F = 32551;
-constexpr int IDC_RED_NOF_TRIANGLES = 32885;
+constexpr int IDC_RED_NOF_TRIANGLES = 30885;
 constexpr int IDC_RED_EDGE_LENGTH_F = 32424;
-constexpr int IDC_RED_MIN_EDGE_LEN = 32881;
-constexpr int IDC_RED_EDGE_LEN_COEFF = 32883;
+constexpr int IDC_RED_MIN_EDGE_LEN = 30881;
+constexpr int IDC_RED_EDGE_LEN_COEFF = 30883;
 constexpr int IDC_RED_METHOD_EDGE = 30456;
 constexpr int IDC_RED_METHOD_TRIANGLES = 30574;
 constexpr int IDC_RED_METHOD_DEVIATION = 30575;
-constexpr int IDC_RED_MAX_DEVIATION_F = 32908;
-constexpr int IDC_RED_MAX_DEVIATION = 32906;
-constexpr int IDC_RED_KEEP_SURFACES = 32889;
-constexpr int IDC_RED_KEEP_TEXTURES = 32900;
-constexpr int IDC_RED_KEEP_COLORS = 32901;
-constexpr int IDC_RED_MAX_NRM_ANGLE_F = 32897;
-constexpr int IDC_RED_MAX_NRM_ANGLE = 32898;
-constexpr int IDC_RED_OPEN_EDGE_ANGLE = 32909;
-constexpr int IDC_RED_TEX_EDGE_ANGLE = 32902;
-constexpr int IDC_RED_COLOR_EDGE_ANGLE = 32904;
-constexpr int IDC_RED_DEFAULTS = 32913;
+constexpr int IDC_RED_MAX_DEVIATION_F = 30908;
+constexpr int IDC_RED_MAX_DEVIATION = 30906;
+constexpr int IDC_RED_KEEP_SURFACES = 30889;
+constexpr int IDC_RED_KEEP_TEXTURES = 30900;
+constexpr int IDC_RED_KEEP_COLORS = 30901;
+constexpr int IDC_RED_MAX_NRM_ANGLE_F = 30897;
+constexpr int IDC_RED_MAX_NRM_ANGLE = 30898;
+constexpr int IDC_RED_OPEN_EDGE_ANGLE = 30909;
+constexpr int IDC_RED_TEX_EDGE_ANGLE = 30902;
+constexpr int IDC_RED_COLOR_EDGE_ANGLE = 30904;
+constexpr int IDC_RED_DEFAULTS = 30913;
 
 // The reduction's parameters. The caller sets `values` before ShowModal and
 // reads them after OK; the values the dialog does not show pass through.
