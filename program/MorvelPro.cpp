@@ -4,6 +4,7 @@
 #include "app/about_box.h"
 #include "app/instructions_window.h"
 #include "app/tip_dialog.h"
+#include "app/window_polygon_select.h"
 #include "app/txt_message_box.h"
 #include "app/macro_commands.h"
 #include "app/placement_tools.h"
@@ -169,6 +170,7 @@ class MorvelProApp : public CShellApp {
     install_grid_settings_dialog();
     install_array_unit_dialogs();
     install_mesh_tool_dialogs();
+    install_window_polygon_select();
     // The placement and split windows end the one pick loop and wait in it.
     placement_tool_hooks().end_picking = cancel_pick_loop;
     placement_tool_hooks().pick_point = [](int* x, int* y) { return pick_point(x, y, 0); };
