@@ -214,14 +214,17 @@ class MenuSteps : public GuiSteps {
     wait_quiet(run->pid());
     return run;
   }
-  // Starts the program with an edition switch ("-d", "-i", ...) on `model`,
-  // answers the units question, waits for a main window with File and Help
-  // menus and passes the operation mode chooser; null when a step failed.
-  std::unique_ptr<Program> open_edition(const std::string& edition, const fs::path& model) {
+  // Starts the program with an edition switch ("-d", "-i", ...) on `model`
+  // (with the extra environment entries), answers the units question, waits
+  // for a main window with File and Help menus and passes the operation mode
+  // chooser; null when a step failed.
+  std::unique_ptr<Program> open_edition(const std::string& edition, const fs::path& model,
+                                        const std::vector<std::string>& extra = {}) {
     log_ = dir_ / "windows.log";
     seen_ = 0;
-    const std::vector<std::string> env = {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
-                                          "RV_WINDOW_TEXT_LOG=" + log_.string()};
+    std::vector<std::string> env = {"GDK_CORE_DEVICE_EVENTS=1", "GTK_MODULES=" RV_WINDOW_TEXT_MODULE,
+                                    "RV_WINDOW_TEXT_LOG=" + log_.string()};
+    env.insert(env.end(), extra.begin(), extra.end());
     auto run = std::make_unique<Program>(dir_, std::vector<std::string>{edition, model.string()}, true, env);
     const Window units = run->wait_window("Choose units for part", 300);
     if (!units || !answer(units)) return nullptr;
