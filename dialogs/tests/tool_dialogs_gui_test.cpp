@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/mesh_tool_dialog_hooks.h"
+#include "app/units_dialogs.h"
 #include "app/settings_catalogue.h"
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
@@ -272,6 +273,38 @@ TEST_F(ToolDialogs, ConvertUnitShowsTheCurrentNameAndGivesThePickedCode) {
   EXPECT_EQ(d.new_unit, 4);
   for (int code : {0, 8, -1}) EXPECT_STREQ(unit_code_name(code), "millimeter");
   EXPECT_STREQ(unit_code_name(2), "mil");
+}
+
+// The units question: the part's unit checked when it has a button, none
+// otherwise; OK hands back the checked one (-1 for none, which the opening
+// takes as millimeters).
+TEST_F(ToolDialogs, ChooseUnitsShowsThePartsUnitOrNone) {
+  const float none[3] = {0, 0, 0};
+  struct Case {
+    int choice;
+    const char* checked;
+  } cases[] = {{2, "Centimeters"}, {-1, nullptr}, {0, "Inches"}, {7, nullptr}};
+  for (const Case& c : cases) {
+    CChooseUnitsDlg d(frame_, c.choice, none);
+    int chosen = -2;
+    std::vector<std::string> shown_checked;
+    run_modal(d, [&] {
+      for (int id : {IDC_CUD_INCHES_BTN, IDC_CUD_MM_BTN, IDC_CUD_CM_BTN, IDC_CUD_METERS_BTN}) {
+        auto* r = dynamic_cast<wxRadioButton*>(d.FindWindow(id));
+        ASSERT_NE(r, nullptr);
+        if (r->GetValue()) shown_checked.push_back(r->GetLabel().utf8_string());
+      }
+      for (int id : {IDC_CUD_X_EXTENT, IDC_CUD_Y_EXTENT, IDC_CUD_Z_EXTENT}) EXPECT_EQ(text(&d, id), "0.0000");
+      click(&d, wxID_OK);
+      chosen = d.choice();
+    });
+    if (c.checked)
+      EXPECT_EQ(shown_checked, std::vector<std::string>{c.checked}) << c.choice;
+    else
+      EXPECT_TRUE(shown_checked.empty()) << c.choice;
+    EXPECT_EQ(chosen, c.choice >= 0 && c.choice < 4 ? c.choice : -1);
+  }
+  EXPECT_EQ(unit_extent_text(25.4f), "25.4000");
 }
 
 TEST_F(ToolDialogs, ReduceByTriangleCountFreesOnlyTheCountAndStoresMethodOne) {
