@@ -26,8 +26,8 @@ struct MeshToolDialogHooks {
   // The edge-bit mode's steps behind the "Triangle edge bits" window: the
   // picked edge's Edge, Start and End bits, whether a neighbour edge is
   // there and its three bits (0 without one) applied; the mode ended.
-  void (*set_edge_bits)(const int picked[3], int has_neighbour, const int neighbour[3]) = nullptr;
-  void (*end_edge_bits)() = nullptr;
+  void (*edgeline_set_edge_bits)(const int picked[3], int has_neighbour, const int neighbour[3]) = nullptr;
+  void (*edgeline_end_edge_bits)() = nullptr;
 };
 MeshToolDialogHooks& mesh_tool_dialog_hooks();
 void mesh_tool_dialog_hooks_reset();

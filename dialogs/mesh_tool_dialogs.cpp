@@ -221,7 +221,7 @@ CEdgelineBitsDlg::CEdgelineBitsDlg() : wxDialog(nullptr, IDD_EDGELINE_BITS_DLG, 
   set->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSetValues(); });
   auto* quit = new wxButton(this, IDC_ELB_QUIT, "Quit");
   quit->Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
-    if (auto end = mesh_tool_dialog_hooks().end_edge_bits) end();
+    if (auto end = mesh_tool_dialog_hooks().edgeline_end_edge_bits) end();
   });
   buttons->Add(set, 0, wxALL, 4);
   buttons->Add(quit, 0, wxALL, 4);
@@ -254,7 +254,7 @@ void CEdgelineBitsDlg::OnSetValues() {
     edge[k] = edge_box_[k]->GetValue() ? 1 : 0;
     neighbour[k] = has_neighbour && neighbour_box_[k]->GetValue() ? 1 : 0;
   }
-  if (auto set = mesh_tool_dialog_hooks().set_edge_bits) set(edge, has_neighbour, neighbour);
+  if (auto set = mesh_tool_dialog_hooks().edgeline_set_edge_bits) set(edge, has_neighbour, neighbour);
 }
 
 namespace {

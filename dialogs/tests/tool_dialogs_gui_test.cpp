@@ -405,10 +405,10 @@ int g_ends = 0;
 TEST_F(ToolDialogs, EdgeBitsWithoutNeighbourBlankAndGreyAndSetValuesPassesZeros) {
   g_set.clear();
   g_ends = 0;
-  mesh_tool_dialog_hooks().set_edge_bits = [](const int e[3], int has, const int n[3]) {
+  mesh_tool_dialog_hooks().edgeline_set_edge_bits = [](const int e[3], int has, const int n[3]) {
     g_set = {e[0], e[1], e[2], has, n[0], n[1], n[2]};
   };
-  mesh_tool_dialog_hooks().end_edge_bits = [] { ++g_ends; };
+  mesh_tool_dialog_hooks().edgeline_end_edge_bits = [] { ++g_ends; };
   // Without a window the values go nowhere.
   int one = 1, zero = 0;
   edge_bits_window_set_values("0x10", "1", &one, &one, &one, 1, "0x20", "2", &one, &one, &one);
