@@ -164,9 +164,16 @@ TEST_F(MeshToolDialogsGui, ReduceAsksFirstPolygonSelectionTakesItsOptionsConvert
   shot("6-polygon");
   click_at((x0 + x1) / 2, (y0 + y1) / 2, Button3);
   wait_quiet(pid);
-  shot("7-selected");
   for (const std::string& box : answer_messages(pid, 2))
     EXPECT_EQ(box.find("No objects found"), std::string::npos) << box;
+  // The model's row alone in the tree's highlight, the ROOT's row no more.
+  const Shot selected = screen("7-selected");
+  auto highlit = [&](int x, int row) {
+    const Rgb c = selected.at(fx + x, fy + 107 + 23 * row);
+    return c.b > 150 && c.r < 120;
+  };
+  EXPECT_TRUE(highlit(100, 0));
+  EXPECT_FALSE(highlit(58, -1)) << "inside the label \"All\"";
 
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
   EXPECT_NE(settings_text(*run).find("STG_RED_METHOD 1"), std::string::npos);
