@@ -1,6 +1,7 @@
 #include "app/units_dialogs.h"
 
 #include <wx/radiobox.h>
+#include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -9,20 +10,33 @@
 #include <cstdio>
 
 CChooseUnitsDlg::CChooseUnitsDlg(wxWindow* parent, int choice, const float extents[3])
-    : wxDialog(parent, wxID_ANY, "Choose units for part") {
+    : wxDialog(parent, IDD_CHOOSE_UNITS_DLG, "Choose units for part") {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  const wxString names[4] = {"Inches", "Millimeters", "Centimeters", "Meters"};
-  units_ = new wxRadioBox(this, wxID_ANY, "Units", wxDefaultPosition, wxDefaultSize, 4, names, 1);
-  units_->SetSelection(choice >= 0 && choice < 4 ? choice : 1);
-  sizer->Add(units_, 0, wxALL | wxEXPAND, 8);
+  auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Units");
+  static constexpr int kIds[4] = {IDC_CUD_INCHES_BTN, IDC_CUD_MM_BTN, IDC_CUD_CM_BTN, IDC_CUD_METERS_BTN};
+  static const char* const kNames[4] = {"Inches", "Millimeters", "Centimeters", "Meters"};
+  for (int i = 0; i < 4; ++i) {
+    units_[i] = new wxRadioButton(group->GetStaticBox(), kIds[i], kNames[i], wxDefaultPosition, wxDefaultSize,
+                                  i == 0 ? wxRB_GROUP : 0);
+    group->Add(units_[i], 0, wxALL, 2);
+  }
+  // Checked for no choice: the group then shows none of the four.
+  none_ = new wxRadioButton(group->GetStaticBox(), wxID_ANY, "");
+  none_->Hide();
+  if (choice >= 0 && choice < 4)
+    units_[choice]->SetValue(true);
+  else
+    none_->SetValue(true);
+  sizer->Add(group, 0, wxALL | wxEXPAND, 8);
   auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Extents of the part");
+  static constexpr int kExtentIds[3] = {IDC_CUD_X_EXTENT, IDC_CUD_Y_EXTENT, IDC_CUD_Z_EXTENT};
   const char* labels[3] = {"X (Length) :", "Y (Width) :", "Z (Height) :"};
   for (int i = 0; i < 3; ++i) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, labels[i]), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    char value[32];
-    std::snprintf(value, sizeof value, "%.3f", static_cast<double>(extents[i]));
-    row->Add(new wxTextCtrl(box->GetStaticBox(), wxID_ANY, value, wxDefaultPosition, wxDefaultSize, wxTE_READONLY), 1);
+    row->Add(new wxTextCtrl(box->GetStaticBox(), kExtentIds[i], unit_extent_text(extents[i]), wxDefaultPosition,
+                            wxDefaultSize, wxTE_READONLY),
+             1);
     box->Add(row, 0, wxALL | wxEXPAND, 2);
   }
   sizer->Add(box, 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
@@ -32,7 +46,17 @@ CChooseUnitsDlg::CChooseUnitsDlg(wxWindow* parent, int choice, const float exten
   SetEscapeId(wxID_OK);
 }
 
-int CChooseUnitsDlg::choice() const { return units_->GetSelection(); }
+int CChooseUnitsDlg::choice() const {
+  for (int i = 0; i < 4; ++i)
+    if (units_[i]->GetValue()) return i;
+  return -1;
+}
+
+std::string unit_extent_text(float extent) {
+  char value[64];
+  std::snprintf(value, sizeof value, "%.4f", static_cast<double>(extent));
+  return value;
+}
 
 CScematConflictDlg::CScematConflictDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Note") {
   auto* sizer = new wxBoxSizer(wxVERTICAL);

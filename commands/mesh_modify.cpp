@@ -11,6 +11,7 @@
 #include "app/command_ids.h"
 #include "app/input_lock.h"
 #include "app/macros.h"
+#include "app/mesh_tool_dialog_hooks.h"
 #include "app/settings_ids.h"
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
@@ -159,6 +160,7 @@ bool mesh_modify_core_present(int command) {
       return c.check_thin_walls && fix_dialog_hooks().thin_wall;
     case ID_EXTRUDE_ICSURF: return fix_dialog_hooks().extrude_surface != nullptr;
     case kIdCreateBasket: return c.create_basket && fix_dialog_hooks().create_basket;
+    case ID_REDUCE_TRIANGLES: return mesh_tool_dialog_hooks().edge_reduce != nullptr;
     default: return true;
   }
 }
@@ -235,6 +237,11 @@ void OnReduce() {
 void OnEdgeReduce() {
   if (!current_node) return;
   if (!check_orientation(0, ID_REDUCE_TRIANGLES)) return;
+  // The parameters first: Cancel ends the command.
+  const auto ask = mesh_tool_dialog_hooks().edge_reduce;
+  ReductionValues asked = operation_values().reduction;
+  if (!ask || !ask(&asked)) return;
+  operation_values().reduction = asked;
 
   // The selected models; with the ROOT current every top-level model.
   std::vector<int32_t*> models;

@@ -10,6 +10,7 @@
 #include "app/input_lock.h"
 #include "app/main_frame.h"
 #include "app/menus.h"
+#include "app/mesh_tool_dialog_hooks.h"
 #include "app/placement_tools.h"
 #include "app/rv_tree_ctrl.h"
 #include "app/shell_doc.h"
@@ -26,6 +27,7 @@
 #include "model/selection.h"
 #include "view/curve_edit.h"
 #include "view/interaction_state.h"
+#include "view/scene.h"
 #include "view/shell_view.h"
 #include "view/view_hooks.h"
 
@@ -141,7 +143,30 @@ int offset_edit_curve(int32_t* curve, int support) {
   return start(kEditNewCurve, nullptr, 1, 0, "Sorry, curve editing unfinished", curve_input_done, curve);
 }
 
+namespace {
+int g_polygon_flags = kPolySelectInside;
+}  // namespace
+
+int polygon_selection_done(int apply) {
+  int status = 0;
+  finish_edit_curve(kEditPolygonSelection, apply, &status, g_polygon_flags);
+  EnableUserInput(1);
+  return 1;
+}
+
+void polygon_selection_command() {
+  const auto ask = mesh_tool_dialog_hooks().poly_selection;
+  int flags = 0;
+  if (!ask || !ask(&flags, view_panes().four_view != 0)) return;
+  g_polygon_flags = flags;
+  start(kEditPolygonSelection, nullptr, 0, 0, "Sorry, polygon selection unfinished", polygon_selection_done);
+}
+
+int polygon_selection_flags() { return g_polygon_flags; }
+
 bool curve_input_command_enabled(int command) {
+  if (command == ID_EDIT_POLYGONSELECTION)
+    return idle() && mesh_tool_dialog_hooks().poly_selection && view_hooks().select_inside_polygon;
   const bool editing = command == ID_EDIT_POLYGON || command == frame_ids::ID_EDIT_POLYGON_CVL;
   return idle() && (!editing || current_editable_curve_object() != nullptr);
 }
@@ -156,7 +181,8 @@ void install_curve_input_commands(wxEvtHandler* handler) {
   const Row rows[] = {{ID_INPUT_POLYGON, input_polygon_command},
                       {ID_INPUT_BSPLINE, input_free_curve_command},
                       {ID_EDIT_POLYGON, edit_polygon_command},
-                      {frame_ids::ID_EDIT_POLYGON_CVL, edit_polygon_command}};
+                      {frame_ids::ID_EDIT_POLYGON_CVL, edit_polygon_command},
+                      {ID_EDIT_POLYGONSELECTION, polygon_selection_command}};
   for (const Row& r : rows) {
     const int item = menu_item_id(r.id);
     handler->Bind(wxEVT_MENU, [run = r.run](wxCommandEvent&) { run(); }, item);

@@ -27,6 +27,14 @@ int polygon_edit_done(int apply);
 void input_polygon_command();
 void input_free_curve_command();
 void edit_polygon_command();
+// Polygon Selection...: the selection options asked, then the polygon drawn
+// in the curve editor; its Save selects the objects by the options' flags.
+// Enabled while idle with the options dialog and the view's polygon
+// selection there.
+void polygon_selection_command();
+int polygon_selection_done(int apply);
+// The flags the last options gave.
+int polygon_selection_flags();
 
 // The curve editor on an offset of the curve (a curve set or one of its
 // curves): new curves drawn in the set's projection direction (asked when it

@@ -9,7 +9,10 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cerrno>
 #include <cfloat>
+#include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <utility>
 
@@ -18,12 +21,66 @@
 #include "core/shell.h"
 #include "mesh/tool_messages.h"
 #include "model/front_utils.h"
+#include "util/parse_number.h"
 
 bool dialog_number_read(const std::string& text, float* value) {
   double v = 0.0;
   if (!value || !parse_double(text.c_str(), &v) || !std::isfinite(v) || std::fabs(v) > FLT_MAX)
     return false;
   *value = static_cast<float>(v);
+  return true;
+}
+
+bool exchange_int(wxTextCtrl* edit, int low, int high, int* out) {
+  const std::string text = edit_text(edit);
+  const char* p = text.c_str();
+  while (*p == ' ' || *p == '\t') ++p;
+  char* stop = nullptr;
+  errno = 0;
+  const long n = std::strtol(p, &stop, 10);
+  const char* rest = stop;
+  while (*rest == ' ' || *rest == '\t') ++rest;
+  if (stop == p || *rest || errno == ERANGE || n < INT_MIN || n > INT_MAX) {
+    MsgBoxWarn("Please enter an integer.");
+    edit->SetFocus();
+    return false;
+  }
+  if (low <= high && (n < low || n > high)) {
+    const std::string msg =
+        "Please enter an integer between " + std::to_string(low) + " and " + std::to_string(high) + ".";
+    MsgBoxWarn(msg.c_str());
+    edit->SetFocus();
+    return false;
+  }
+  *out = static_cast<int>(n);
+  return true;
+}
+
+bool exchange_double(wxTextCtrl* edit, double low, double high, double* out) {
+  double v = 0;
+  const std::string text = edit_text(edit);
+  // A plain double exchange takes the whole field as one number.
+  const std::string trimmed = text.substr(0, text.find_last_not_of(" \t") + 1);
+  const char* last = trimmed.data() + trimmed.size();
+  const char* end = trimmed.empty() ? nullptr : scan_real(trimmed.data(), last, &v);
+  if (end != last || !std::isfinite(v)) {
+    MsgBoxWarn("Please enter a number.");
+    edit->SetFocus();
+    return false;
+  }
+  if (low < high && (v < low || v > high)) {
+    const std::string msg = "Please enter a number between " + fixed_number_text(low, 6) + " and " +
+                            fixed_number_text(high, 6) + ".";
+    std::string shown = msg;
+    // The bounds as whole numbers when they are.
+    if (low == std::floor(low) && high == std::floor(high) && std::fabs(low) < 1e15 && std::fabs(high) < 1e15)
+      shown = "Please enter a number between " + std::to_string(static_cast<long long>(low)) + " and " +
+              std::to_string(static_cast<long long>(high)) + ".";
+    MsgBoxWarn(shown.c_str());
+    edit->SetFocus();
+    return false;
+  }
+  *out = v;
   return true;
 }
 

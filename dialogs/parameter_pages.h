@@ -81,6 +81,13 @@ bool refuse_number(wxWindow* field);
 // when it begins with no number or with one no float holds (nan, inf, beyond
 // the float range).
 bool dialog_number_read(const std::string& text, float* value);
+// The framework's exchange of a whole number: the field's whole text (blanks
+// around it allowed) within low .. high (no range when low > high); false
+// with its message and the focus on the field otherwise.
+bool exchange_int(wxTextCtrl* edit, int low, int high, int* out);
+// The same of a real: the whole text one number, within low .. high (no
+// range when low >= high).
+bool exchange_double(wxTextCtrl* edit, double low, double high, double* out);
 
 // A page of one radio group: the radios in value order.
 class RadioGroupPage : public MasterPage {

@@ -55,35 +55,6 @@ bool read_number(const std::string& text, double* value) {
   return true;
 }
 
-// The framework's exchange of a double within a range.
-bool exchange_double(wxTextCtrl* edit, double low, double high, double* out) {
-  double v = 0;
-  const std::string text = edit_text(edit);
-  // A plain double exchange takes the whole field as one number.
-  const std::string trimmed = text.substr(0, text.find_last_not_of(" \t") + 1);
-  const char* last = trimmed.data() + trimmed.size();
-  const char* end = trimmed.empty() ? nullptr : scan_real(trimmed.data(), last, &v);
-  if (end != last || !std::isfinite(v)) {
-    MsgBoxWarn("Please enter a number.");
-    edit->SetFocus();
-    return false;
-  }
-  if (low < high && (v < low || v > high)) {
-    const std::string msg = "Please enter a number between " + fixed_number_text(low, 6) + " and " +
-                            fixed_number_text(high, 6) + ".";
-    std::string shown = msg;
-    // The bounds as whole numbers when they are.
-    if (low == std::floor(low) && high == std::floor(high) && std::fabs(low) < 1e15 && std::fabs(high) < 1e15)
-      shown = "Please enter a number between " + std::to_string(static_cast<long long>(low)) + " and " +
-              std::to_string(static_cast<long long>(high)) + ".";
-    MsgBoxWarn(shown.c_str());
-    edit->SetFocus();
-    return false;
-  }
-  *out = v;
-  return true;
-}
-
 // DDX_UnitValue: the field's text checked as a number with the field's name.
 bool check_unit_value(wxTextCtrl* edit, int name_id) {
   NumberExchange dx;

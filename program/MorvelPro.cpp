@@ -4,6 +4,7 @@
 #include "app/about_box.h"
 #include "app/instructions_window.h"
 #include "app/tip_dialog.h"
+#include "app/window_polygon_select.h"
 #include "app/txt_message_box.h"
 #include "app/macro_commands.h"
 #include "app/placement_tools.h"
@@ -48,6 +49,8 @@
 #include "dialogs/slice_dialog.h"
 #include "dialogs/small_input_dialogs.h"
 #include "dialogs/value_dialogs.h"
+#include "dialogs/array_unit_dialogs.h"
+#include "dialogs/mesh_tool_dialogs.h"
 #include "drawing2d/drawing2d_settings.h"
 #include "drawing2d/drawing_editor.h"
 #include "prefs/display_pages.h"
@@ -182,6 +185,9 @@ class MorvelProApp : public CShellApp {
     ring_cnc_hooks().run_dialog = [](RingCncParams* p) {
       return run_ring_cnc_dialog(&p->kind, &p->output_type, &p->points_per_segment, &p->step_angle);
     };
+    install_array_unit_dialogs();
+    install_mesh_tool_dialogs();
+    install_window_polygon_select();
     // The placement and split windows end the one pick loop and wait in it.
     placement_tool_hooks().end_picking = cancel_pick_loop;
     placement_tool_hooks().pick_point = [](int* x, int* y) { return pick_point(x, y, 0); };

@@ -14,6 +14,7 @@
 #include "app/command_ids.h"
 #include "app/language.h"
 #include "app/macros.h"
+#include "app/mesh_tool_dialog_hooks.h"
 #include "app/undo_history.h"
 #include "commands/command_handlers.h"
 #include "commands/operation_frame.h"
@@ -105,6 +106,11 @@ std::string undo_name() {
   return undo_history().UndoName(&name) == 1 ? name : std::string();
 }
 
+// The reduce dialog answering OK with the values it was given.
+void accept_reduce_dialog() {
+  mesh_tool_dialog_hooks().edge_reduce = [](ReductionValues*) { return 1; };
+}
+
 class MeshModify : public CommandFileTest {
  protected:
   MeshModify() : CommandFileTest("mesh_modify_test", {3, 164, 313, 3047, 3301}) {}
@@ -128,6 +134,7 @@ class MeshModify : public CommandFileTest {
     surface_triangulation_hooks_reset();
     boolean_dialog_hooks_reset();
     mesh_modify_reset();
+    mesh_tool_dialog_hooks_reset();
     document_services().rebuild_model_tree = counted_rebuild;
     document_services().set_modified_flag = [](int m) { g_modified = m; };
     document_services().run_settings_sheet = [](int kind) {
@@ -151,6 +158,7 @@ class MeshModify : public CommandFileTest {
     boolean_dialog_hooks_reset();
     mesh_modify_reset();
     fix_dialog_hooks_reset();
+    mesh_tool_dialog_hooks_reset();
     extrude_commands_reset();
     CommandFileTest::TearDown();
   }
@@ -227,6 +235,7 @@ TEST_F(MeshModify, MenuReduceThinsTheModelInItsPlace) {
   ReductionValues& rv = operation_values().reduction;
   rv.method = 1;  // down to a triangle count
   rv.triangle_count = 1000;
+  accept_reduce_dialog();
   OnEdgeReduce();
   ASSERT_EQ(g_oks.size(), 1u);
   EXPECT_NE(g_oks[0].find('%'), std::string::npos) << g_oks[0];
@@ -234,6 +243,48 @@ TEST_F(MeshModify, MenuReduceThinsTheModelInItsPlace) {
   EXPECT_EQ(undo_name(), "Reduce");
   const std::string name = get_record_name(model_buffer + at);
   EXPECT_NE(name.find("(Reduced)"), std::string::npos) << name;
+}
+
+// The reduce dialog comes first: without it the command is greyed, its
+// Cancel reduces nothing, and its OK's values are the ones stored and used.
+TEST_F(MeshModify, EdgeReduceAsksItsDialogFirst) {
+  const fs::path p = data("openscad/CSG.stl");
+  if (!fs::exists(p)) GTEST_SKIP() << "no test data";
+  int32_t* g = open(p);
+  ASSERT_NE(g, nullptr);
+  const int before = icktxt_triangle_count(icktxt_groups().front());
+  const ReductionValues saved = operation_values().reduction;
+  operation_values().reduction = ReductionValues{};
+  EXPECT_FALSE(mesh_modify_core_present(ID_REDUCE_TRIANGLES));
+  static int asked = 0;
+  asked = 0;
+  mesh_tool_dialog_hooks().edge_reduce = [](ReductionValues* v) {
+    ++asked;
+    v->method = 1;
+    v->use_triangle_count = 1;
+    v->triangle_count = 1000;
+    return 0;
+  };
+  EXPECT_TRUE(mesh_modify_core_present(ID_REDUCE_TRIANGLES));
+  OnEdgeReduce();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(icktxt_triangle_count(icktxt_groups().front()), before);
+  EXPECT_EQ(operation_values().reduction.method, 0) << "Cancel stores nothing";
+  EXPECT_EQ(undo_history().count(), 0);
+  EXPECT_TRUE(g_oks.empty());
+
+  mesh_tool_dialog_hooks().edge_reduce = [](ReductionValues* v) {
+    v->method = 1;
+    v->use_triangle_count = 1;
+    v->triangle_count = 1000;
+    return 1;
+  };
+  OnEdgeReduce();
+  EXPECT_EQ(operation_values().reduction.method, 1);
+  EXPECT_EQ(operation_values().reduction.use_triangle_count, 1);
+  EXPECT_LE(icktxt_triangle_count(icktxt_groups().front()), 1000);
+  EXPECT_EQ(undo_name(), "Reduce");
+  operation_values().reduction = saved;
 }
 
 // ---- Refine ----
@@ -685,6 +736,7 @@ TEST_F(MeshModify, ReduceOfThreeShellsReportsTheirReduction) {
   ReductionValues& rv = operation_values().reduction;
   rv.method = 1;  // down to a triangle count
   rv.triangle_count = each / 2;
+  accept_reduce_dialog();
   OnEdgeReduce();
   shells = icktxt_groups();
   ASSERT_EQ(shells.size(), 3u);

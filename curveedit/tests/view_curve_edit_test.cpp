@@ -22,6 +22,7 @@
 #include "app/command_ids.h"
 #include "app/curve_dialog_hooks.h"
 #include "app/input_lock.h"
+#include "app/mesh_tool_dialog_hooks.h"
 #include "app/shell_doc.h"
 #include "app/placement_tools.h"
 #include "model/model_list.h"
@@ -305,6 +306,47 @@ TEST_F(ViewCurveEdit, PolygonSelectionOfTwoPointsGivesStatusTwoAndPopsTheState) 
   EXPECT_EQ(status, 2);
   EXPECT_NE(get_view_state(), STATE_CURVE_EDIT);
   EXPECT_TRUE(curve_edit_state().entries.empty()) << "the leave hook frees the entries";
+}
+
+// Polygon Selection...: greyed until its options dialog and the view's
+// polygon selection are there; Cancel draws nothing; OK's flags go with the
+// drawn polygon to the selection.
+TEST_F(ViewCurveEdit, PolygonSelectionAsksItsOptionsThenSelectsByThem) {
+  const Off g = add_group("part");
+  add_curve_set(g, 3);
+  build_list();
+  static std::vector<int> selected_with;
+  static int answer;
+  selected_with.clear();
+  EXPECT_FALSE(curve_input_command_enabled(ID_EDIT_POLYGONSELECTION));
+  mesh_tool_dialog_hooks().poly_selection = [](int* flags, bool) {
+    *flags = 0x44;
+    return answer;
+  };
+  EXPECT_FALSE(curve_input_command_enabled(ID_EDIT_POLYGONSELECTION)) << "no selection by polygon";
+  view_hooks().select_inside_polygon = [](const int*, int points, int flags) {
+    selected_with = {points, flags};
+    return 1;
+  };
+  EXPECT_TRUE(curve_input_command_enabled(ID_EDIT_POLYGONSELECTION));
+
+  answer = 0;
+  polygon_selection_command();
+  EXPECT_NE(get_view_state(), STATE_CURVE_EDIT);
+  EXPECT_TRUE(curve_edit_state().entries.empty());
+
+  answer = 1;
+  polygon_selection_command();
+  ASSERT_EQ(get_view_state(), STATE_CURVE_EDIT);
+  EXPECT_EQ(ce_state().document_callback, &polygon_selection_done);
+  EXPECT_EQ(polygon_selection_flags(), 0x44);
+  ASSERT_EQ(curve_edit_state().entries.size(), 1u);
+  user_sets(curve_edit_state().entries[0].key, {0, 0, 0, 10, 0, 0, 10, 10, 0});
+  EXPECT_EQ(polygon_selection_done(1), 1);
+  EXPECT_EQ(selected_with, (std::vector<int>{3, 0x44}));
+  EXPECT_NE(get_view_state(), STATE_CURVE_EDIT);
+  mesh_tool_dialog_hooks_reset();
+  view_hooks().select_inside_polygon = nullptr;
 }
 
 TEST_F(ViewCurveEdit, PreferenceBridgeChecksNamesAndTypes) {
