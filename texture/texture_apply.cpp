@@ -354,7 +354,7 @@ std::vector<int32_t> object_template(const int32_t* surface) {
   return t;
 }
 
-// The FACE record of the triangle at v[t], v[t + 1], v[t + 2] in face.
+// The FACE record of the triangle v[0], v[1], v[2] in face (every word written).
 void face_of_vertices(const TexturedVertex* v, const float rgb[3], int32_t* face) {
   init_record(face, POLYG3, FACE);
   float c[9], uv[6], col[3][3];
