@@ -24,13 +24,14 @@
 #include "bench/scratch_folder.h"
 #include "bench/stage_clock.h"
 #include "core/alloc.h"
+#include "core/core_hooks.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "mesh/mesh_ops.h"
 #include "model/io/file_input.h"
 #include "model/io/file_output.h"
 #include "model/io/input_merge.h"
-#include "model/io/object_triangles.h"
+#include "model/model_list.h"
 #include "model/ops/model_init.h"
 #include "texture/image_files.h"
 #include "texture/projection_areas.h"
@@ -52,9 +53,9 @@ std::vector<int32_t*> model_surfaces() {
   return out;
 }
 
-void add_area(const ObjectTriangle& t, void* user) {
+void add_area(const double corner[3][3], void* user) {
   double a[3], b[3];
-  for (int k = 0; k < 3; ++k) a[k] = t.corner[1][k] - t.corner[0][k], b[k] = t.corner[2][k] - t.corner[0][k];
+  for (int k = 0; k < 3; ++k) a[k] = corner[1][k] - corner[0][k], b[k] = corner[2][k] - corner[0][k];
   const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
   *static_cast<double*>(user) += 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
 }
@@ -70,7 +71,8 @@ double model_area(float box[6]) {
       set_record_cached_bbox(s, b);
     }
     for (int k = 0; k < 3; ++k) box[k] = std::min(box[k], b[k]), box[3 + k] = std::max(box[3 + k], b[3 + k]);
-    for_each_object_triangle(s, add_area, &area);
+    // The corners alone: colours and normals are not needed here.
+    core_hooks().for_each_object_triangle(s, add_area, &area);
   }
   return area;
 }
@@ -154,10 +156,10 @@ int main(int argc, char** argv) {
     untextured += static_cast<int64_t>(r.untextured.size() / 3);
     for (const auto* v : {&r.textured, &r.untextured})
       for (std::size_t i = 0; i + 2 < v->size(); i += 3) {
-        ObjectTriangle t{};
+        double corner[3][3];
         for (int c = 0; c < 3; ++c)
-          for (int k = 0; k < 3; ++k) t.corner[c][k] = (*v)[i + static_cast<std::size_t>(c)].position[k];
-        add_area(t, &area_after);
+          for (int k = 0; k < 3; ++k) corner[c][k] = (*v)[i + static_cast<std::size_t>(c)].position[k];
+        add_area(corner, &area_after);
       }
   }
 
@@ -172,11 +174,8 @@ int main(int argc, char** argv) {
     }
     std::printf("stage save %.6f\n", seconds_since(t));
   }
-  // The meshes go with the model.
-  rec_for_each_child(model_buffer, [](int32_t* g) {
-    release_mesh_topology(g);
-    return true;
-  });
+  // The meshes go with the model, as when it is closed.
+  model_release_meshes();
   std::printf("stage total %.6f\n", seconds_since(start));
   std::printf("count textured_triangles %" PRId64 "\n", textured);
   std::printf("count untextured_triangles %" PRId64 "\n", untextured);

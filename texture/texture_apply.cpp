@@ -1,5 +1,6 @@
 #include "texture/texture_apply.h"
 
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -34,6 +35,7 @@
 #include "texture/texture_record_ops.h"
 #include "texture/texture_records.h"
 #include "texture/texture_space.h"
+#include "util/unfilled_vector.h"
 
 namespace {
 
@@ -289,16 +291,23 @@ bool compute_surface(int32_t* local_root, int32_t* local_object, int32_t* surfac
     const TextureProjection* p = get_texture_projection();
     double a = 0, b = 1;
     if (g_apply.projection_type == kProjectCylinder && p) a = p->box[0], b = p->box[2];
+    // Each buffer's vertices taken on all cores, in their places.
+    const bool rescale = g_apply.projection_type == kProjectCylinder && b != a;
     draw_textured_triangles(0, local_object,
                             [&](const int32_t*, TextureImage*, const TexturedVertex* v, std::size_t count) {
-                              for (std::size_t i = 0; i < count; ++i) {
-                                TexturedVertex x = v[i];
-                                if (const auto* src = static_cast<const ObjectTriangle*>(x.source_tag))
-                                  std::copy(src->rgb[i % 3], src->rgb[i % 3] + 3, x.colour);
-                                if (g_apply.projection_type == kProjectCylinder && b != a)
-                                  x.uv[0] = (x.uv[0] - a) / (b - a);
-                                out.textured.push_back(x);
-                              }
+                              const std::size_t at = out.textured.size();
+                              out.textured.resize(at + count);
+                              TexturedVertex* to = out.textured.data() + at;
+                              tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 4096),
+                                                [&](const tbb::blocked_range<std::size_t>& range) {
+                                for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                                  TexturedVertex x = v[i];
+                                  if (const auto* src = static_cast<const ObjectTriangle*>(x.source_tag))
+                                    std::copy(src->rgb[i % 3], src->rgb[i % 3] + 3, x.colour);
+                                  if (rescale) x.uv[0] = (x.uv[0] - a) / (b - a);
+                                  to[i] = x;
+                                }
+                              });
                             });
   } else {
     free_textured_triangle_buffers();
@@ -345,6 +354,25 @@ std::vector<int32_t> object_template(const int32_t* surface) {
   return t;
 }
 
+// The FACE record of the triangle v[0], v[1], v[2] in face (every word written).
+void face_of_vertices(const TexturedVertex* v, const float rgb[3], int32_t* face) {
+  init_record(face, POLYG3, FACE);
+  float c[9], uv[6], col[3][3];
+  for (int k = 0; k < 3; ++k) {
+    const TexturedVertex& x = v[k];
+    for (int i = 0; i < 3; ++i) c[3 * k + i] = static_cast<float>(x.position[i]), col[k][i] = static_cast<float>(x.colour[i]);
+    uv[2 * k] = static_cast<float>(x.uv[0]), uv[2 * k + 1] = static_cast<float>(x.uv[1]);
+  }
+  trirec_set_corners(face, c);
+  entity_set_color(face, rgb);
+  trirec_set_vertex_colors(face, col);
+  trirec_set_uvs(face, uv);
+}
+
+// Triangles whose FACE records are made together on all cores before they
+// join the mesh in order.
+constexpr std::size_t kFaceBatch = 8192;
+
 // Builds one new surface after the record at `after` from the vertices; its
 // triangles go into the group's mesh under stamp j. The new surface's
 // offset; *uv_box (umin, vmin, umax, vmax) when given.
@@ -352,32 +380,34 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
                              const TexturedVertexBuffer& v, int32_t j, int32_t word35,
                              const std::string& material, const float rgb[3], double* uv_box) {
   MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(model_at(group)));
-  std::vector<int32_t> face(static_cast<std::size_t>(get_header_length_for_subtype(FACE)) + 9, 0);
+  const std::size_t face_words = static_cast<std::size_t>(get_header_length_for_subtype(FACE)) + 9;
   TriCell* list = nullptr;
   float box[6];
   box[0] = box[1] = box[2] = 3e38f;
   box[3] = box[4] = box[5] = -3e38f;
   int32_t ids = 0;
-  if (uv_box) uv_box[0] = uv_box[1] = 1e300, uv_box[2] = uv_box[3] = -1e300;
-  for (std::size_t t = 0; t + 2 < v.size(); t += 3) {
-    init_record(face.data(), POLYG3, FACE);
-    float c[9], uv[6], col[3][3];
-    for (int k = 0; k < 3; ++k) {
-      const TexturedVertex& x = v[t + static_cast<std::size_t>(k)];
-      for (int i = 0; i < 3; ++i) c[3 * k + i] = static_cast<float>(x.position[i]), col[k][i] = static_cast<float>(x.colour[i]);
-      uv[2 * k] = static_cast<float>(x.uv[0]), uv[2 * k + 1] = static_cast<float>(x.uv[1]);
-      if (uv_box) {
+  if (uv_box) {
+    uv_box[0] = uv_box[1] = 1e300, uv_box[2] = uv_box[3] = -1e300;
+    for (std::size_t t = 0; t + 2 < v.size(); t += 3)
+      for (std::size_t k = 0; k < 3; ++k) {
+        const TexturedVertex& x = v[t + k];
         uv_box[0] = std::min(uv_box[0], x.uv[0]), uv_box[2] = std::max(uv_box[2], x.uv[0]);
         uv_box[1] = std::min(uv_box[1], x.uv[1]), uv_box[3] = std::max(uv_box[3], x.uv[1]);
       }
-    }
-    trirec_set_corners(face.data(), c);
-    entity_set_color(face.data(), rgb);
-    trirec_set_vertex_colors(face.data(), col);
-    trirec_set_uvs(face.data(), uv);
-    int err = 0;
-    if (ctx && !mesh_add_triangle(face.data(), uv_box ? word35 : -1, &list, box, nullptr, &ids, j, &err, ctx))
-      break;
+  }
+  const std::size_t triangles = v.size() / 3;
+  UnfilledVector<int32_t> faces(std::min(triangles, kFaceBatch) * face_words);
+  for (std::size_t first = 0; ctx && first < triangles; first += kFaceBatch) {
+    const std::size_t n = std::min(kFaceBatch, triangles - first);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 512), [&](const tbb::blocked_range<std::size_t>& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i)
+        face_of_vertices(&v[3 * (first + i)], rgb, &faces[i * face_words]);
+    });
+    std::size_t i = 0;
+    for (int err = 0; i < n; ++i)
+      if (!mesh_add_triangle(&faces[i * face_words], uv_box ? word35 : -1, &list, box, nullptr, &ids, j, &err, ctx))
+        break;
+    if (i < n) break;
   }
   set_record_subtype(object.data(), ICSURF);
   set_record_word34(object.data(), j);
@@ -723,7 +753,7 @@ int accept_applied_texture() {
   if (g_apply_hooks.scene_draw_hold) g_apply_hooks.scene_draw_hold(1);
   std::ptrdiff_t previous_group = -1;
   bool failed = false, rebuilt = false;
-  for (const TextureApplyResult& r : s.results) {
+  for (TextureApplyResult& r : s.results) {
     int32_t* surface = model_at(r.surface);
     int32_t* group = surface ? entity_owner(surface) : nullptr;
     if (!group) continue;
@@ -771,11 +801,14 @@ int accept_applied_texture() {
       }
     }
     rebuilt = true;
+    // The result's vertices are not needed any more: their room goes before
+    // the repair's.
+    r.textured = TexturedVertexBuffer();
+    r.untextured = TexturedVertexBuffer();
     surface = model_at(r.surface);
     if (int32_t* l = texture_list_after(surface, model_buffer, nullptr)) delete_record(l, model_buffer);
-    surface = model_at(r.surface);
-    release_mesh_topology(surface);
-    delete_record(surface, model_buffer);
+    // The deletion takes the surface's triangles out of the group's mesh.
+    delete_record(model_at(r.surface), model_buffer);
   }
   extended_face_headers = saved_headers;
   if (!failed && previous_group >= 0 && !repair_one_group(model_at(previous_group))) failed = true;

@@ -4,7 +4,10 @@
 #include "texture/texture_apply.h"
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -271,6 +274,76 @@ int textured_triangles(int32_t* surface) {
   for (TriCell* c = list; c; c = c->next) n += c->tri && c->tri->topo && toptri_tex(c->tri->topo) ? 1 : 0;
   trilist_free(&list, ctx);
   return n;
+}
+
+// A triangle as the mesh holds it: corners and texture coordinates, then
+// the corner colours and the triangle's number (compared across runs only).
+using HeldTriangle = std::array<double, 25>;
+
+void hold_triangle(const ObjectTriangle& t, void* user) {
+  HeldTriangle h{};
+  for (int c = 0; c < 3; ++c) {
+    for (int k = 0; k < 3; ++k) h[static_cast<std::size_t>(3 * c + k)] = t.corner[c][k];
+    for (int k = 0; k < 2; ++k) h[static_cast<std::size_t>(9 + 2 * c + k)] = t.uv[c][k];
+    for (int k = 0; k < 3; ++k) h[static_cast<std::size_t>(15 + 3 * c + k)] = t.rgb[c][k];
+  }
+  h[24] = t.record && t.record->topo ? t.record->topo->id : -1;
+  static_cast<std::vector<HeldTriangle>*>(user)->push_back(h);
+}
+
+// The triangle of a result's vertices as the mesh should hold it: corners
+// and texture coordinates in floats (no texture: 0).
+HeldTriangle result_triangle(const TexturedVertex* v, bool textured) {
+  HeldTriangle h{};
+  for (int c = 0; c < 3; ++c) {
+    for (int k = 0; k < 3; ++k) h[static_cast<std::size_t>(3 * c + k)] = static_cast<float>(v[c].position[k]);
+    for (int k = 0; k < 2; ++k)
+      h[static_cast<std::size_t>(9 + 2 * c + k)] = textured ? static_cast<float>(v[c].uv[k]) : 0.0;
+  }
+  return h;
+}
+
+TEST_F(TextureApply, BigSurfacesAreBuiltTheSameForAnyThreadCountWithEveryResultTriangleOnce) {
+  // 2 x 100 x 100 triangles: both new surfaces span several batches of faces.
+  std::vector<std::vector<float>> tris;
+  constexpr int kSide = 100;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const float x0 = static_cast<float>(x) / kSide, x1 = static_cast<float>(x + 1) / kSide;
+      const float y0 = static_cast<float>(y) / kSide, y1 = static_cast<float>(y + 1) / kSide;
+      tris.push_back({x0, y0, 0, x1, y0, 0, x1, y1, 0});
+      tris.push_back({x0, y0, 0, x1, y1, 0, x0, y1, 0});
+    }
+  const fs::path file = stl("grid.stl", tris);
+  std::vector<HeldTriangle> runs[2];
+  for (int run = 0; run < 2; ++run) {
+    tbb::global_control cap(tbb::global_control::max_allowed_parallelism, run == 0 ? 1 : 4);
+    texture_apply_reset();
+    ASSERT_TRUE(read_into_model(file, 1));
+    frame(-1.0f, -0.5f, 0.5f, 1.5f);
+    pick(surfaces()[0]);
+    apply_texture_on_surfaces();
+    ASSERT_EQ(texture_apply_state().results.size(), 1u);
+    const TextureApplyResult& r = texture_apply_state().results[0];
+    EXPECT_GT(r.textured.size() / 3, 8192u);
+    EXPECT_GT(r.untextured.size() / 3, 8192u);
+    std::vector<HeldTriangle> expected;
+    for (std::size_t i = 0; i + 2 < r.textured.size(); i += 3) expected.push_back(result_triangle(&r.textured[i], true));
+    for (std::size_t i = 0; i + 2 < r.untextured.size(); i += 3)
+      expected.push_back(result_triangle(&r.untextured[i], false));
+    ASSERT_EQ(accept_applied_texture(), 1);
+    for (int32_t* s : surfaces()) ASSERT_EQ(for_each_object_triangle(s, hold_triangle, &runs[run]), 1);
+    std::vector<HeldTriangle> held;
+    for (HeldTriangle h : runs[run]) {
+      std::fill(h.begin() + 15, h.end(), 0.0);
+      held.push_back(h);
+    }
+    std::sort(held.begin(), held.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(held, expected);
+    free_loaded_models();
+  }
+  EXPECT_EQ(runs[0], runs[1]);
 }
 
 TEST_F(TextureApply, DeletingATextureTakesTheListAndTheTriangleCornersAway) {
