@@ -38,6 +38,9 @@ bool combine_settings_enabled();
 // A current surface, at most one item selected, no macro recorded, no
 // operation running, and a second shown surface in the model.
 bool surface_pair_enabled();
+// Free-Form Blend: a current surface as for Multiple Blend, and two surfaces
+// of the model marked.
+bool freeform_blend_enabled();
 
 // Fills the operations' view services (the pick in the view, the surface
 // under a pixel, the immediate drawing, the model tree, the temporary
