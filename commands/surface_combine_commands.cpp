@@ -191,7 +191,7 @@ bool combine_settings_enabled() { return macro_recording == 0; }
 bool freeform_blend_enabled() {
   if (!multiple_blend_enabled()) return false;
   int32_t* first = find_next_marked_surface(model_buffer, nullptr, model_buffer);
-  return first && find_next_marked_surface(first, nullptr, model_buffer);
+  return first && find_next_marked_surface(first, first, model_buffer);
 }
 
 bool surface_pair_enabled() {
