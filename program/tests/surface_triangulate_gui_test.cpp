@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace commands_surface_triangulate_gui_test {
+namespace program_surface_triangulate_gui_test {
 
 using namespace gui_test;
 
@@ -95,4 +95,4 @@ TEST_F(SurfaceTriangulateGui, TriangulateAddsATriangleModelOfThePatches) {
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
 
-}  // namespace commands_surface_triangulate_gui_test
+}  // namespace program_surface_triangulate_gui_test
