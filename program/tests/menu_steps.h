@@ -2,6 +2,8 @@
 // windows found by what they show, and menus clicked where their items are.
 #pragma once
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +17,21 @@
 #include "commands/tests/gui_steps.h"
 #include "program/tests/window_text_log.h"
 
+extern char** environ;
+
 namespace gui_test {
+
+// Runs a program of the build (args[0] its path) to the end; true when it
+// ended with 0.
+inline bool run_build_program(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // The view's pixels, sampled on a grid over its middle, that differ from its
 // background corner.
@@ -320,6 +336,23 @@ class MenuSteps : public GuiSteps {
     const Shot s = g_x->settled_screenshot(10);
     EXPECT_TRUE(s.save_png(dir_ / (step + ".png")));
     return s;
+  }
+  // Rows of the Model Tree (runs of pixel lines with ink) between top and
+  // bottom below the main window's top; -1 without the window.
+  int model_tree_rows(pid_t pid, const std::string& step, int top = 60, int bottom = 180) {
+    wait_quiet(pid);
+    const Shot s = screen(step);
+    int fx = 0, fy = 0, fw = 0, fh = 0;
+    if (!g_x->geometry(frame_.id, fx, fy, fw, fh)) return -1;
+    int rows = 0;
+    bool in_row = false;
+    for (int y = fy + top; y < fy + bottom; ++y) {
+      bool ink = false;
+      for (int x = fx + 60; x < fx + 180 && !ink; ++x) ink = !(s.at(x, y) == Rgb{255, 255, 255});
+      if (ink && !in_row) ++rows;
+      in_row = ink;
+    }
+    return rows;
   }
   // Pixels of the kind over the main window's 3D view, every `step`-th on
   // both axes.

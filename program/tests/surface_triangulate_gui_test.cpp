@@ -6,15 +6,10 @@
 // window text module reports their items.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <string>
 #include <vector>
 
 #include "program/tests/menu_steps.h"
-
-extern char** environ;
 
 namespace program_surface_triangulate_gui_test {
 
@@ -23,40 +18,10 @@ using namespace gui_test;
 namespace {
 
 constexpr const char* kProduct = "Tarvolund Marrant Veltra";
-// The Model Tree's rows, below the frame's top.
-constexpr int kTreeTop = 60;
+// The Model Tree's rows end above this, below the frame's top.
 constexpr int kTreeBottom = 260;
 
-// Runs a program of the build to the end; true when it ended with 0.
-bool run_to_end(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-class SurfaceTriangulateGui : public MenuSteps {
- protected:
-  // Rows of the Model Tree (runs of pixel lines with ink).
-  int tree_rows(pid_t pid, const std::string& step) {
-    wait_quiet(pid);
-    const Shot s = screen(step);
-    int fx = 0, fy = 0, fw = 0, fh = 0;
-    if (!g_x->geometry(frame_.id, fx, fy, fw, fh)) return -1;
-    int rows = 0;
-    bool in_row = false;
-    for (int y = fy + kTreeTop; y < fy + kTreeBottom; ++y) {
-      bool ink = false;
-      for (int x = fx + 60; x < fx + 180 && !ink; ++x) ink = !(s.at(x, y) == Rgb{255, 255, 255});
-      if (ink && !in_row) ++rows;
-      in_row = ink;
-    }
-    return rows;
-  }
-};
+class SurfaceTriangulateGui : public MenuSteps {};
 
 }  // namespace
 
@@ -64,7 +29,7 @@ TEST_F(SurfaceTriangulateGui, TriangulateAddsATriangleModelOfThePatches) {
   if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
   const fs::path patches = dir_ / "letters.vda";
   const std::string stl = std::string(RV_SOURCE_DIR) + "/../shared/data/openscad/LetterBlock.stl";
-  ASSERT_TRUE(run_to_end({RV_VDABENCH, "--write", patches.string(), "--stl-surfaces", stl}));
+  ASSERT_TRUE(run_build_program({RV_VDABENCH, "--write", patches.string(), "--stl-surfaces", stl}));
   Program run(dir_, {"-i", patches.string()}, true, env());
   const Window units = run.wait_window("Choose units for part");
   ASSERT_NE(units, 0u) << run.log();
@@ -72,7 +37,7 @@ TEST_F(SurfaceTriangulateGui, TriangulateAddsATriangleModelOfThePatches) {
   ASSERT_TRUE(start(run, kProduct, "Faceted")) << run.log();
   wait_quiet(run.pid());
   click_model_item(frame_.id, 115);
-  const int rows_before = tree_rows(run.pid(), "0-opened");
+  const int rows_before = model_tree_rows(run.pid(), "0-opened", 60, kTreeBottom);
   ASSERT_GT(rows_before, 0);
 
   ASSERT_TRUE(menu_path(run.pid(), {"Faceted", "Triangulate..."})) << run.log();
@@ -88,10 +53,10 @@ TEST_F(SurfaceTriangulateGui, TriangulateAddsATriangleModelOfThePatches) {
   wait_quiet(run.pid());
   // Every patch triangulated: no box about failed surfaces.
   EXPECT_TRUE(answer_boxes(run.pid(), "OK", 3).empty()) << run.log();
-  EXPECT_EQ(tree_rows(run.pid(), "2-triangulated"), rows_before + 1) << run.log();
+  EXPECT_EQ(model_tree_rows(run.pid(), "2-triangulated", 60, kTreeBottom), rows_before + 1) << run.log();
 
   ASSERT_TRUE(menu_path(run.pid(), {"Edit", "Undo Triangulate"})) << run.log();
-  EXPECT_EQ(tree_rows(run.pid(), "3-undone"), rows_before) << run.log();
+  EXPECT_EQ(model_tree_rows(run.pid(), "3-undone", 60, kTreeBottom), rows_before) << run.log();
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
 
