@@ -4,6 +4,7 @@
 
 #include <wx/event.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,25 @@ TEST_F(SurfaceEditCommands, SurfaceFromStlAnsweredNoRecordsNothing) {
   g_scripted_answers = {0};
   ASSERT_TRUE(run_menu_command(handler_, ID_SURFACE_STL));
   EXPECT_EQ(undo_name(), "");
+}
+
+TEST_F(SurfaceEditCommands, SurfaceFromStlAddsAPatchForEveryTriangle) {
+  Words polyhd = record_header(NODE, POLYHD);
+  const std::ptrdiff_t g = add_group_with(polyhd);
+  for (float dx : {0.0f, 2.0f}) {
+    Words face = point_list(POLYG3, FACE, get_header_length_for_subtype(FACE), {dx, 0, 0, dx + 1, 0, 0, dx, 1, 1});
+    lastinsert(rec_data(model_buffer + g), model_buffer, face.data());
+  }
+  make_current(model_buffer + g);
+  g_scripted_answers = {1, 1};
+  ASSERT_TRUE(run_menu_command(handler_, ID_SURFACE_STL));
+  EXPECT_EQ(undo_name(), "Surface from STL");
+  const std::vector<int32_t*> models = child_records(model_buffer);
+  ASSERT_EQ(models.size(), 2u);
+  EXPECT_STREQ(get_record_name(models.back()), "STL Surfaces");
+  EXPECT_EQ(count_child_records(models.back()), 2);
+  EXPECT_NE(std::find(g_boxes.begin(), g_boxes.end(), "Surfaces from STL ready."), g_boxes.end())
+      << ::testing::PrintToString(g_boxes);
 }
 
 TEST_F(SurfaceEditCommands, RingCncProposesTheFileNameWithoutItsExtensionInItsFolder) {
