@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/command_ids.h"
+#include "app/macros.h"
 #include "app/menus.h"
 #include "app/primitive_commands.h"
 #include "app/shell_doc.h"
@@ -18,6 +19,7 @@
 #include "core/shell.h"
 #include "model/entity_kinds.h"
 #include "model/model_list.h"
+#include "model/selection.h"
 #include "model/ops/repair_status.h"
 #include "model/triangle_topology.h"
 #include "select/pick_buffers.h"
@@ -63,7 +65,7 @@ int run_image_relief(const std::string& path) {
 }
 
 int run_loaded_image_relief() {
-  if (!model_is_empty()) undo_history().RecordStep("From Image", undo_model_snapshot);
+  if (current_node && !model_is_empty()) undo_history().RecordStep("From Image", undo_model_snapshot);
   wxBusyCursor wait;
   std::ptrdiff_t at = -1;
   if (!relief_from_loaded_image(&at) || at < 0) return 0;
@@ -93,6 +95,10 @@ void install_image_relief_command(wxEvtHandler* handler) {
   h.set_document_modified = set_document_modified;
   if (!h.set_pick_buffer_dirty) h.set_pick_buffer_dirty = set_pick_buffer_dirty;
   handler->Bind(wxEVT_MENU, on_image_to_triangles, ID_IMAGETOTR);
-  handler->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(GetOperationStatus() == 0); }, ID_IMAGETOTR);
+  // No model needed: one tree item at most, no macro recorded, no operation running.
+  handler->Bind(
+      wxEVT_UPDATE_UI,
+      [](wxUpdateUIEvent& e) { e.Enable(GetOperationStatus() == 0 && macro_recording == 0 && selection_count() <= 1); },
+      ID_IMAGETOTR);
   note_command_handler(ID_IMAGETOTR);
 }

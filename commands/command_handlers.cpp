@@ -47,6 +47,7 @@
 #include "commands/surface_reshape_commands.h"
 #include "commands/stl_texture_dialog.h"
 #include "commands/surface_shell_commands.h"
+#include "commands/surface_triangulate_commands.h"
 #include "commands/texture_apply_commands.h"
 #include "commands/texture_delete_command.h"
 #include "commands/texture_form_commands.h"
@@ -182,7 +183,7 @@ const CommandBinding kBindings[] = {
     {ID_CURVE_CUTALL, OnCurveCutAll, UpdateRule::kCommonSingleNotRecording, curve_edit_enabled},
     {ID_CURVE_CUTONEALL, OnCurveCutOneAll, UpdateRule::kCommonSingleNotRecording, curve_edit_enabled},
     {ID_CURVE_OFFSET, OnCurveOffset, UpdateRule::kCommonSingle, offset_enabled},
-    {ID_CURVE_PROJECT, OnCurveProject, UpdateRule::kCommon, selection_plain},
+    {ID_CURVE_PROJECT, OnCurveProject, UpdateRule::kCommonNotRecording, curve_project_enabled},
     {ID_CURVEUSABLE, OnCurveUsable, UpdateRule::kCommonSingleNotRecording, curve_usable_enabled},
     {ID_CURVEEDITABLE, OnCurveEditable, UpdateRule::kCommonSingleNotRecording, curve_editable_enabled},
     {ID_CURVE_APPROXIMATE, OnCurveApproximate, UpdateRule::kCommonSingleNotRecording,
@@ -196,7 +197,8 @@ const CommandBinding kBindings[] = {
     {ID_FIT_TO_CURVES, OnFitToCurves, UpdateRule::kCommon, fit_to_curves_enabled},
     {ID_PROJECT_SURFACE, OnProjectSurface, UpdateRule::kCommon, project_surface_enabled},
     {ID_PASTE_TO_SURFACE, OnPasteToSurface, UpdateRule::kCommon, paste_to_surface_enabled},
-    {ID_TRANSFORM_SPACECURVE, OnPasteAlongSurfaceCurve, UpdateRule::kCommon, paste_to_surface_enabled},
+    {ID_TRANSFORM_SPACECURVE, OnPasteAlongSurfaceCurve, UpdateRule::kCommonSingleNotRecording,
+     paste_along_curve_enabled},
     {ID_SURFACE_EXTRUDE, OnSurfaceExtrude, UpdateRule::kCommonSingleNotRecording, surface_extrude_enabled},
     {ID_SURFACE_ROTATE, OnSurfaceRotate, UpdateRule::kCommonSingleNotRecording, surface_rotate_enabled},
     {ID_SURFACE_SKIN, OnSurfaceSkin, UpdateRule::kCommonSingleNotRecording, surface_skin_enabled},
@@ -228,6 +230,8 @@ const CommandBinding kBindings[] = {
     {ID_SURFACE_SPLIT, OnSurfaceSplit, UpdateRule::kCommonSingleNotRecording, surface_reshape_enabled},
     {ID_CURVE_SURF_SPIRAL, OnCurveSurfSpiral, UpdateRule::kCommonSingleNotRecording, surface_reshape_enabled},
     {ID_SURFACE_TOUCHING_TRIMS, OnSurfaceTouchingTrims, UpdateRule::kCommonSingleNotRecording},
+    {ID_SURFACE_STL, OnSurfaceStl, UpdateRule::kCommonSingleNotRecording},
+    {ID_MARRANT_TRIANGULATE, OnMarrantTriangulate, UpdateRule::kCommonSingle},
     {ID_RESHAPE_BLEND, OnReshapeBlend, UpdateRule::kCommonSingleNotRecording, reshape_blend_enabled},
     {ID_EMPTY_BLOCK, OnEmptyBlock, UpdateRule::kCommonSingleNotRecording, surface_reshape_enabled},
     {kIdSurfaceSlice, OnSurfaceSlice, UpdateRule::kCommonSingleNotRecording},
@@ -289,7 +293,7 @@ const CommandBinding kBindings[] = {
     {ID_TRIMSURFALL, OnTrimSurfAll, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
     {ID_ROLLINGBALL, OnRollingBall, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
     {ID_TRIM_VARIABLE, OnTrimVariable, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
-    {ID_FREEFORM_BLEND, OnFreeformBlend, UpdateRule::kCommonSingleNotRecording, surface_pair_enabled},
+    {ID_FREEFORM_BLEND, OnFreeformBlend, UpdateRule::kCommonSingleNotRecording, freeform_blend_enabled},
     {ID_SURFACE_UNIONALL, OnSurfaceUnionAll, UpdateRule::kCommonSingleNotRecording, union_all_enabled},
     {ID_SURFACE_INVERTCUT, OnSurfaceInvertCut, UpdateRule::kCommonSingle, invert_cut_enabled},
     {ID_SURFACE_UNTRIM, OnSurfaceUnTrim, UpdateRule::kCommonSingle, untrim_enabled},
@@ -485,7 +489,7 @@ bool command_core_present(int command) {
   // The ruler block has no core.
   if (command == kIdRulerBlock) return false;
   return mesh_modify_core_present(command) && repair_core_present(command) &&
-         edgeline_core_present(command);
+         edgeline_core_present(command) && surface_triangulate_core_present(command);
 }
 
 void install_operation_commands(wxEvtHandler* handler) {

@@ -73,11 +73,12 @@ int32_t* single_curve(int32_t* record) {
 int32_t* open_close_core(int32_t* r) { return toggle_curve_closure(single_curve(r)); }
 int32_t* split_core(int32_t* r) { return split_curve_in_two(single_curve(r)); }
 
-// The projection direction (1 X, 2 Y, 3 Z), proposed as the record's
-// flattest axis; 0 on Cancel.
+// The projection direction (1 X, 2 Y, 3 Z), proposed as the flattest axis
+// of the first selected node's record (X without one); 0 on Cancel.
 int ask_direction() {
-  const int32_t* rec = current_record();
-  int axis = rec ? flattest_axis(rec) : 3;
+  ModelNode* first = selection_first_node();
+  const int32_t* rec = first ? model_node_entity(first) : current_record();
+  int axis = rec ? flattest_axis(rec) : 1;
   CurveDialogHooks& h = curve_dialog_hooks();
   if (!h.axis || !h.axis(&axis, "Projection")) return 0;
   return axis;
@@ -101,12 +102,12 @@ int32_t* offset_core(int32_t* r) {
   return offset_curve_record(r, g_offset_distance, g_offset_refine);
 }
 
-void run_cut(int32_t* (*core)(int32_t*), const char* undo) {
+void run_cut(int32_t* (*core)(int32_t*), int undo_text, const char* undo) {
   if (!current_node || GetOperationStatus() != 0) return;
   const int axis = ask_direction();
   if (!axis) return;
   g_axis = axis;
-  run_curve_command({0, undo, "Sorry, curve cut operation unfinished", core, "OnCurveCut"});
+  run_curve_command({undo_text, undo, "Sorry, curve cut operation unfinished", core, "OnCurveCut"});
 }
 
 constexpr int32_t kMacroDlgCurveSmoothPts = 10;
@@ -287,9 +288,9 @@ void OnChangeCurveType() {
   run_curve_command(c);
 }
 
-void OnCurveCutTwo() { run_cut(cut_two_core, "Cut Two Curves"); }
-void OnCurveCutAll() { run_cut(cut_all_core, "Cut Set of Curves"); }
-void OnCurveCutOneAll() { run_cut(cut_one_core, "Cut One/Set of Curves"); }
+void OnCurveCutTwo() { run_cut(cut_two_core, 40458, "Cut Two Curves"); }
+void OnCurveCutAll() { run_cut(cut_all_core, 40457, "Cut Set of Curves"); }
+void OnCurveCutOneAll() { run_cut(cut_one_core, 40459, "Cut One/Set of Curves"); }
 
 void OnCurveOffset() {
   CurveCommand c = curve_row(40343, "Curve Offset", "Sorry, curve offset operation unfinished",
@@ -299,12 +300,16 @@ void OnCurveOffset() {
   run_curve_command(c);
 }
 
+bool curve_project_enabled() {
+  return update_rule_enabled(UpdateRule::kCommonNotRecording) && selection_plain();
+}
+
 void OnCurveProject() {
   if (!current_node || GetOperationStatus() != 0) return;
   const int axis = ask_direction();
   if (!axis) return;
   if (!model_is_empty())
-    undo_history().RecordStep(GetLangTextOr(0, "Projection"), undo_model_snapshot);
+    undo_history().RecordStep(GetLangTextOr(40728, "Projection"), undo_model_snapshot);
   bool any = false;
   for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n))
     if (int32_t* rec = model_node_entity(n)) {

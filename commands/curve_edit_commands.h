@@ -21,6 +21,9 @@ void OnCurveOffset();
 // the curve editor as an offset curve; any other record says it cannot.
 void OnCurveOffsEdit();
 void OnCurveProject();
+// Projection...: a current node, no macro recorded, no operation running,
+// and every selected record neither a texture box nor an intersection curve.
+bool curve_project_enabled();
 
 // A current node, alone selected, no macro recorded, no operation running,
 // neither a texture box nor an intersection curve.

@@ -9,6 +9,7 @@
 #include "app/macros.h"
 #include "app/menus.h"
 #include "app/shell_doc.h"
+#include "commands/operation_frame.h"
 #include "core/operation_status.h"
 #include "core/shell.h"
 #include "model/ops/ring_cnc.h"
@@ -32,8 +33,18 @@ bool toolkit_save(const std::string& folder, const std::string& name, std::strin
 RingCncHooks& ring_cnc_hooks() { return g_hooks; }
 void ring_cnc_hooks_reset() { g_hooks = RingCncHooks{}; }
 
+void ring_cnc_proposal(const std::string& path_name, std::string* folder, std::string* name) {
+  const std::filesystem::path file(path_name);
+  *folder = file.parent_path().string();
+  // The extension is cut from the file's name, never from a folder's.
+  *name = file.filename().string();
+  const std::size_t dot = name->rfind('.');
+  if (dot != std::string::npos) name->erase(dot);
+  if (name->empty()) *name = GetLangTextOr(41085, "Untitled");
+}
+
 bool ring_cnc_enabled() {
-  return g_hooks.run_dialog && GetOperationStatus() == 0 && macro_recording == 0;
+  return g_hooks.run_dialog && update_rule_enabled(UpdateRule::kCommonSingleNotRecording);
 }
 
 int OnRingCnc() {
@@ -41,14 +52,8 @@ int OnRingCnc() {
   RingCncParams p;
   if (!g_hooks.run_dialog(&p)) return 0;
   std::string folder, name;
-  if (CShellDoc* doc = current_document()) {
-    const std::filesystem::path file(doc->GetFilename().utf8_string());
-    folder = file.parent_path().string();
-    name = file.filename().string();
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.erase(dot);
-  }
-  if (name.empty()) name = GetLangTextOr(41085, "Untitled");
+  CShellDoc* doc = current_document();
+  ring_cnc_proposal(doc ? doc->GetFilename().utf8_string() : std::string(), &folder, &name);
   std::string path;
   if (!(g_hooks.choose_path ? g_hooks.choose_path : toolkit_save)(folder, name, &path)) return 0;
   return ring_cnc_export(p.kind, p.output_type, path.c_str(), p.points_per_segment, p.step_angle);

@@ -25,6 +25,11 @@ struct RingCncHooks {
 RingCncHooks& ring_cnc_hooks();
 void ring_cnc_hooks_reset();
 
+// The folder and the file name the save dialog proposes for the document's
+// path name: its folder, its file name without the extension ("Untitled"
+// for an unnamed document).
+void ring_cnc_proposal(const std::string& path_name, std::string* folder, std::string* name);
+
 bool ring_cnc_enabled();
 // The command: dialog, file, writer. 1 when a file was written.
 int OnRingCnc();

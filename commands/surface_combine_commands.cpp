@@ -10,7 +10,9 @@
 #include "commands/curve_pick.h"
 #include "commands/operation_frame.h"
 #include "commands/pick_loop.h"
+#include "core/alloc.h"
 #include "core/drawing_services.h"
+#include "core/finders.h"
 #include "core/records.h"
 #include "core/shell.h"
 #include "curves/record_state_tests.h"
@@ -23,6 +25,7 @@
 #include "view/overlays.h"
 #include "view/scene.h"
 #include "view/redraw.h"
+#include "view/view_camera.h"
 #include "view/view_services.h"
 #include "view/surface_locate.h"
 
@@ -159,10 +162,13 @@ void OnMultipleBlend() {
   if (!large_model_question()) return;
   if (MsgBoxYesNo(GetLangTextOr(40380, "Are all surface normals oriented properly?").c_str()) != 1) return;
   run_curve_command({40393, "Multiple Blend", "Sorry, blend multiple operation unfinished",
-                     [](int32_t* r) {
+                     [](int32_t* r) -> int32_t* {
                        // The chosen surface stays where it is; the buffer may move.
                        const std::ptrdiff_t at = model_offset_of(r);
-                       return multiple_blend(r) ? model_record_at(at) : nullptr;
+                       if (!multiple_blend(r)) return nullptr;
+                       // The blends are seen from a free view.
+                       view_set_standard_direction(get_active_pane(), -1, 0);
+                       return model_record_at(at);
                      },
                      "OnMultipleBlend"});
 }
@@ -187,6 +193,12 @@ bool trim_curve_surf_enabled() {
 void OnCombineSettings() { combine_settings_dialog(); }
 
 bool combine_settings_enabled() { return macro_recording == 0; }
+
+bool freeform_blend_enabled() {
+  if (!multiple_blend_enabled()) return false;
+  int32_t* first = find_next_marked_surface(model_buffer, nullptr, model_buffer);
+  return first && find_next_marked_surface(first, first, model_buffer);
+}
 
 bool surface_pair_enabled() {
   return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) &&

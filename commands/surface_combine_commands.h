@@ -39,6 +39,9 @@ bool combine_settings_enabled();
 // operation running, and two marked surfaces in the model (the display
 // flag byte's bit 1, two_surfaces_marked).
 bool surface_pair_enabled();
+// Free-Form Blend: a current surface as for Multiple Blend, and two surfaces
+// of the model marked.
+bool freeform_blend_enabled();
 
 // Fills the operations' view services (the pick in the view, the surface
 // under a pixel, the immediate drawing, the model tree, the temporary

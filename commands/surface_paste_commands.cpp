@@ -10,11 +10,13 @@
 #include "model/model_list.h"
 #include "model/ops/surface_paste.h"
 #include "model/ops/surface_project.h"
+#include "select/pick_buffers.h"
 
 namespace {
 
 constexpr int IDS_PROJECT_SURFACE = 40303;
 constexpr int IDS_PASTE_TO_SURFACE = 40304;
+constexpr int IDS_PASTE_ALONG_CURVE = 40731;
 
 ClipboardRecord* document_clipboard() {
   CShellDoc* doc = current_document();
@@ -50,8 +52,12 @@ void OnPasteToSurface() {
 }
 
 void OnPasteAlongSurfaceCurve() {
-  run_asked({0, "Paste along Curve", "Sorry, space curve operation unfinished", paste_along_core,
-             "OnPasteAlongSurfaceCurve"});
+  // The picks along the curve read the point buffers afresh.
+  set_pick_buffer_dirty(1);
+  CurveCommand c{IDS_PASTE_ALONG_CURVE, "Paste along Curve", "Sorry, space curve operation unfinished",
+                 paste_along_core, "OnTransformSpacecurve"};
+  c.tail = CurveTail::kR;
+  run_asked(c);
 }
 
 bool project_surface_enabled() {
@@ -59,3 +65,5 @@ bool project_surface_enabled() {
 }
 
 bool paste_to_surface_enabled() { return project_surface_enabled() && clipboard_holds_copy(); }
+
+bool paste_along_curve_enabled() { return plain_current_single(true) && clipboard_holds_copy(); }

@@ -17,3 +17,6 @@ void OnPasteAlongSurfaceCurve();
 // copy on the document's clipboard.
 bool project_surface_enabled();
 bool paste_to_surface_enabled();
+// Paste to Surface Curve: a current plain node alone selected, no macro
+// recorded, no operation running, and a copy on the clipboard.
+bool paste_along_curve_enabled();

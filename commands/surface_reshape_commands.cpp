@@ -54,12 +54,6 @@ void OnCurveSurfSpiral() {
               false);
 }
 
-void OnSurfaceTouchingTrims() {
-  run_reshape({40442, "Fix Touching", "Sorry, touching trims operation unfinished", fix_touching_trims,
-               "OnSurfaceTouchingTrims"},
-              true);
-}
-
 void OnReshapeBlend() {
   run_reshape({40329, "Reshape Blend", "Sorry, reshape blend operation unfinished", reshape_blend, "OnReshapeBlend"},
               true);

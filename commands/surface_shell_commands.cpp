@@ -136,6 +136,7 @@ void OnSurfaceSlice() {
 }
 
 void OnSurfaceOptimize() {
+  if (!current_node || !large_model_question()) return;
   // A playing macro takes the presets.
   SurfaceTrimDialogs& dialogs = surface_trim_dialogs();
   const auto shown = dialogs.surface_cleanup_dialog;

@@ -36,6 +36,7 @@ TEST_F(RingCncCommand, RunsTheDialogThenWritesTheChosenFile) {
   });
   build_list();
   selection_set(model_node_find(at(s)));
+  current_node = model_node_find(at(s));
   EXPECT_FALSE(ring_cnc_enabled());
   EXPECT_EQ(OnRingCnc(), 0);
 

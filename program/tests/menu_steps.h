@@ -351,6 +351,23 @@ class MenuSteps : public GuiSteps {
     EXPECT_TRUE(s.save_png(dir_ / (step + ".png")));
     return s;
   }
+  // Rows of the Model Tree (runs of pixel lines with ink) between top and
+  // bottom below the main window's top; -1 without the window.
+  int model_tree_rows(pid_t pid, const std::string& step, int top = 60, int bottom = 180) {
+    wait_quiet(pid);
+    const Shot s = screen(step);
+    int fx = 0, fy = 0, fw = 0, fh = 0;
+    if (!g_x->geometry(frame_.id, fx, fy, fw, fh)) return -1;
+    int rows = 0;
+    bool in_row = false;
+    for (int y = fy + top; y < fy + bottom; ++y) {
+      bool ink = false;
+      for (int x = fx + 60; x < fx + 180 && !ink; ++x) ink = !(s.at(x, y) == Rgb{255, 255, 255});
+      if (ink && !in_row) ++rows;
+      in_row = ink;
+    }
+    return rows;
+  }
   // Pixels of the kind over the main window's 3D view, every `step`-th on
   // both axes.
   int count_in_view(const Shot& s, bool (*pred)(const Rgb&), int step = 2) {
