@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <string>
 #include <vector>
@@ -14,8 +15,11 @@
 #include "core/shell.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
+#include "mesh/mesh_context.h"
+#include "mesh/triquery.h"
 #include "model/model_list.h"
 #include "model/op_history.h"
+#include "model/triangle_topology.h"
 #include "model/ops/op_support.h"
 #include "model/ops/tests/model_store_fixture.h"
 #include "model/ops/tests/text_shell_fixture.h"
@@ -290,6 +294,80 @@ TEST_F(TextShells, SeparateAandBWithTheRealFitter) {
       EXPECT_EQ(rec_subtype(kids[k + 1]), INTERSET2) << names[i];
     }
     EXPECT_EQ(faces, 2) << names[i];
+  }
+}
+
+// The area of the triangles of a group.
+double triangle_area(int32_t* group) {
+  MeshContext* ctx = icktxt_context(group);
+  if (!ctx) return 0;
+  TriCell* list = nullptr;
+  ++ctx->visit_stamp;
+  tree_collect_all(ctx->tree, &list, nullptr, ctx);
+  double a = 0;
+  for (TriCell* c = list; c; c = c->next) {
+    const TopoTriangle* t = c->tri->topo;
+    double u[3], v[3];
+    const float* p0 = &t->v[0]->x;
+    const float* p1 = &t->v[1]->x;
+    const float* p2 = &t->v[2]->x;
+    for (int k = 0; k < 3; ++k) {
+      u[k] = p1[k] - p0[k];
+      v[k] = p2[k] - p0[k];
+    }
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    a += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  }
+  trilist_free(&list, ctx);
+  return a;
+}
+
+// The area inside the glyph contours: Green's theorem over their cubic
+// segments (four control points each), exact for the curves, outer and inner
+// winding apart.
+double glyph_area() {
+  double a = 0;
+  for (int32_t* list : rec_children(text_group()))
+    for (const int32_t* seg : rec_children(list)) {
+      const int32_t* d = seg + rec_headlen(seg);
+      if (rec_datalen(seg) != 12) continue;
+      // Power-basis coefficients of x(t) and y(t).
+      double c[2][4];
+      for (int k = 0; k < 2; ++k) {
+        const double p0 = word_float(d[k]), p1 = word_float(d[3 + k]), p2 = word_float(d[6 + k]),
+                     p3 = word_float(d[9 + k]);
+        c[k][0] = p0;
+        c[k][1] = 3 * (p1 - p0);
+        c[k][2] = 3 * (p0 - 2 * p1 + p2);
+        c[k][3] = p3 - p0 + 3 * (p1 - p2);
+      }
+      // Half the integral of x y' - y x' over [0, 1].
+      for (int i = 0; i < 4; ++i)
+        for (int j = 1; j < 4; ++j) a += 0.5 * j * (c[0][i] * c[1][j] - c[1][i] * c[0][j]) / (i + j);
+    }
+  return std::fabs(a);
+}
+
+// A flat "O" through the real fitter and the triangulation covers the
+// letter, not its counter and the rest of the face, whichever way the
+// font winds its contours (TrueType or CFF).
+TEST_F(TextShells, FlatLetterTrianglesCoverTheLetterInEveryFontFormat) {
+  for (const char* family : {"DejaVu Sans", "Nimbus Sans"}) {
+    text_outlines_reset();
+    text_shell_hooks_reset();
+    const FontFile font = find_font_file(family);
+    if (font.path.empty()) continue;
+    ASSERT_EQ(collect_text_outlines(font, U"O", 100), 1) << family;
+    const double want = glyph_area();
+    ASSERT_EQ(set_system_dir(RV_TOOLS_DIR), 1);
+    TextShellSettings s = settings(1, 1, 0, 0.0f);
+    s.size = 100.0f;
+    s.triangles = 1;
+    int32_t* flat = text_shell_build_flat(s);
+    set_system_dir(nullptr);
+    ASSERT_NE(flat, nullptr) << family << (g_boxes.empty() ? "" : g_boxes.back());
+    EXPECT_NEAR(triangle_area(flat), want, 0.01 * want) << family << " " << font.path;
+    model_release_meshes();
   }
 }
 #endif
