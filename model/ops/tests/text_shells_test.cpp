@@ -298,7 +298,7 @@ TEST_F(TextShells, SeparateAandBWithTheRealFitter) {
 }
 
 // The area of the triangles of a group.
-double triangle_area(int32_t* group) {
+double triangle_area(int32_t* group, double* facing = nullptr) {
   MeshContext* ctx = icktxt_context(group);
   if (!ctx) return 0;
   TriCell* list = nullptr;
@@ -317,6 +317,7 @@ double triangle_area(int32_t* group) {
     }
     const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
     a += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (facing) *facing += 0.5 * n[2];
   }
   trilist_free(&list, ctx);
   return a;
@@ -350,7 +351,8 @@ double glyph_area() {
 
 // A flat "O" through the real fitter and the triangulation covers the
 // letter, not its counter and the rest of the face, whichever way the
-// font winds its contours (TrueType or CFF).
+// font winds its contours (TrueType or CFF), with all its triangles facing
+// one way.
 TEST_F(TextShells, FlatLetterTrianglesCoverTheLetterInEveryFontFormat) {
   for (const char* family : {"DejaVu Sans", "Nimbus Sans"}) {
     text_outlines_reset();
@@ -366,7 +368,11 @@ TEST_F(TextShells, FlatLetterTrianglesCoverTheLetterInEveryFontFormat) {
     int32_t* flat = text_shell_build_flat(s);
     set_system_dir(nullptr);
     ASSERT_NE(flat, nullptr) << family << (g_boxes.empty() ? "" : g_boxes.back());
-    EXPECT_NEAR(triangle_area(flat), want, 0.01 * want) << family << " " << font.path;
+    double facing = 0;
+    const double area = triangle_area(flat, &facing);
+    EXPECT_NEAR(area, want, 0.01 * want) << family << " " << font.path;
+    // Flat in z: every triangle faces the same way.
+    EXPECT_NEAR(std::fabs(facing), area, 1e-6 * area) << family;
     model_release_meshes();
   }
 }
