@@ -117,6 +117,44 @@ TEST_F(DriverTest, APlaneWithAHoleBecomesAManifoldWithTwoBorderLoopsAndItsArea) 
   EXPECT_EQ(loops, 2);
 }
 
+// Twice the signed xy areas of the triangles facing up and facing down.
+std::pair<double, double> facing_areas(const std::vector<Triangle>& tris) {
+  double up = 0, down = 0;
+  for (const Triangle& t : tris) {
+    const double a = (double{t.p[3]} - t.p[0]) * (double{t.p[7]} - t.p[1]) -
+                     (double{t.p[4]} - t.p[1]) * (double{t.p[6]} - t.p[0]);
+    (a > 0 ? up : down) += std::fabs(a);
+  }
+  return {up, down};
+}
+
+// The triangles along the trim loops turn the same way as those inside the
+// cells, and as an untrimmed plane's, whichever way the loops were given:
+// a flat face has one facing.
+TEST_F(DriverTest, TrimmedAndUntrimmedFacesHaveOneFacing) {
+  const std::vector<float> square = {1, 1, 9, 1, 9, 9, 1, 9};
+  const std::vector<float> hole = polygon(16, 5, 2);
+  std::vector<float> square_cw, hole_cw;
+  for (std::size_t i = square.size(); i >= 2; i -= 2) square_cw.insert(square_cw.end(), {square[i - 2], square[i - 1]});
+  for (std::size_t i = hole.size(); i >= 2; i -= 2) hole_cw.insert(hole_cw.end(), {hole[i - 2], hole[i - 1]});
+  // An untrimmed plane, a ring and the ring with its loops given the other way.
+  const Words all = group_of({flat_patches(10, 20), flat_patches(10), trim_group({square, hole}),
+                              flat_patches(10, 40), trim_group({hole_cw, square_cw})});
+  load(all, 0.01);
+  ASSERT_EQ(n, 3);
+  const TriangulationProgress quiet;
+  ASSERT_EQ(triangulation_verify_stage(engine, &errors, quiet), 1);
+  ASSERT_EQ(create_surface_triangulation(engine, buffers.data(), n, quiet), 0);
+  int up_faces = 0, down_faces = 0;
+  for (int i = 0; i < n; ++i) {
+    const auto [up, down] = facing_areas(faces_of(buffers[static_cast<std::size_t>(i)]));
+    ASSERT_GT(up + down, 0) << i;
+    EXPECT_TRUE(up == 0 || down == 0) << i << " up " << up << " down " << down;
+    (up > 0 ? up_faces : down_faces)++;
+  }
+  EXPECT_TRUE(up_faces == 0 || down_faces == 0);
+}
+
 // Stops at the first percentage step above 0.
 int stop_at_first_surface(void*, int percent) { return percent > 0 ? 0 : 1; }
 
