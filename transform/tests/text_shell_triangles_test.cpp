@@ -60,6 +60,24 @@ Summary summary(int32_t* group) {
   return s;
 }
 
+// Triangles of the outlines read at 100, at size 10 and height 2.
+TextShellSettings size_10_height_2() {
+  TextShellSettings s;
+  s.triangles = 1;
+  s.scale_from = 100;
+  s.size = 10.0f;
+  s.height = 2.0f;
+  return s;
+}
+
+void expect_closed_shell_of_height_2(int32_t* shell) {
+  const Summary sum = summary(shell);
+  EXPECT_GT(sum.triangles, 0);
+  EXPECT_EQ(sum.open_edges, 0);
+  EXPECT_NEAR(sum.zmin, 0.0f, 1e-4f);
+  EXPECT_NEAR(sum.zmax, 2.0f, 1e-4f);
+}
+
 class TextShellTriangles : public ModelFileTest {
  protected:
   TextShellTriangles() : ModelFileTest("text_shell_triangles_test", {}) {}
@@ -97,20 +115,12 @@ class TextShellTriangles : public ModelFileTest {
 
 TEST_F(TextShellTriangles, TriangleOutputIsAClosedShellOfTheHeight) {
   collect_two_glyphs();
-  TextShellSettings s;
-  s.triangles = 1;
-  s.scale_from = 100;
-  s.size = 10.0f;
-  s.height = 2.0f;
+  const TextShellSettings s = size_10_height_2();
   int32_t* shell = text_shell_create(s);
   ASSERT_NE(shell, nullptr) << (g_boxes.empty() ? "" : g_boxes.back());
   EXPECT_EQ(rec_subtype(shell), ICKTXT);
   EXPECT_EQ(get_op_status(shell) & OPS_TEXT_3D, OPS_TEXT_3D);
-  const Summary sum = summary(shell);
-  EXPECT_GT(sum.triangles, 0);
-  EXPECT_EQ(sum.open_edges, 0);
-  EXPECT_NEAR(sum.zmin, 0.0f, 1e-4f);
-  EXPECT_NEAR(sum.zmax, 2.0f, 1e-4f);
+  expect_closed_shell_of_height_2(shell);
 }
 
 // The text as the model's first part: no current node, nothing selected.
@@ -120,33 +130,21 @@ TEST_F(TextShellTriangles, FirstPartOfAnEmptyModelWithoutACurrentNode) {
   model_list_reset();
   ASSERT_EQ(current_node, nullptr);
   collect_two_glyphs();
-  TextShellSettings s;
-  s.triangles = 1;
-  s.scale_from = 100;
-  s.size = 10.0f;
-  s.height = 2.0f;
+  const TextShellSettings s = size_10_height_2();
   int32_t* shell = text_shell_create(s);
   ASSERT_NE(shell, nullptr) << (g_boxes.empty() ? "" : g_boxes.back());
   EXPECT_EQ(g_questions, 0);
   EXPECT_EQ(current_node, nullptr);
   EXPECT_EQ(count_child_records(model_buffer), 1);
   EXPECT_EQ(rec_child_at(model_buffer, 0), shell);
-  const Summary sum = summary(shell);
-  EXPECT_GT(sum.triangles, 0);
-  EXPECT_EQ(sum.open_edges, 0);
-  EXPECT_NEAR(sum.zmin, 0.0f, 1e-4f);
-  EXPECT_NEAR(sum.zmax, 2.0f, 1e-4f);
+  expect_closed_shell_of_height_2(shell);
 }
 
 // A run that fails at the extrusion leaves the model's words as they were,
 // with or without a current node, and the current node and selection too.
 TEST_F(TextShellTriangles, FailedExtrusionLeavesTheModelAsItWas) {
   collect_two_glyphs();
-  TextShellSettings s;
-  s.triangles = 1;
-  s.scale_from = 100;
-  s.size = 10.0f;
-  s.height = 2.0f;
+  const TextShellSettings s = size_10_height_2();
   // A part already in the model.
   ASSERT_NE(text_shell_create(s), nullptr);
   transform_hooks().move_selection_by = [](const float*) { return 0; };
