@@ -43,6 +43,8 @@ constexpr int kStoppedByUser = 41604;
 constexpr int kReversedMeanNormal = 7;
 constexpr float kSameSize = 0.0001f;
 constexpr float kNoHeight = 0.001f;
+// Below this the triangles' mean normal gives the extrusion no direction.
+constexpr float kNoNormal = 0.001f;
 // Object kinds of a triangulated shell and of its shells.
 constexpr int32_t kTriangleShellKind = 0;
 constexpr int32_t kTriangleChildKind = 2;
@@ -306,21 +308,27 @@ void text_up(float up[3]) {
 
 // The flat text's triangles turned to face its up side, whichever way the
 // fitted faces are parametrised: the extrusion follows their reversed mean
-// normal, from the faces down to the text's base.
-void face_up(int32_t* model) {
+// normal, from the faces down to the text's base. The length of that mean
+// (below 1 when a triangle without area has a zero normal), or 0 without
+// triangles.
+float face_up(int32_t* model) {
   MeshContext* ctx = icktxt_context(model);
-  if (!ctx || !ctx->tree) return;
+  if (!ctx || !ctx->tree) return 0.0f;
   TriCell* list = nullptr;
   ++ctx->visit_stamp;
-  if (!tree_collect_all(ctx->tree, &list, nullptr, ctx)) return;
+  if (!tree_collect_all(ctx->tree, &list, nullptr, ctx)) return 0.0f;
   for (TriCell* c = list; c; c = c->next)
     if (c->tri && c->tri->topo) toptri_compute_normal(c->tri->topo);
   float mean[3] = {0, 0, 0};
   float up[3];
   text_up(up);
-  if (trilist_mean_normal(list, mean) && mean[0] * up[0] + mean[1] * up[1] + mean[2] * up[2] < 0)
-    trilist_reverse(list);
+  float length = 0.0f;
+  if (trilist_mean_normal(list, mean)) {
+    if (mean[0] * up[0] + mean[1] * up[1] + mean[2] * up[2] < 0) trilist_reverse(list);
+    length = std::sqrt(mean[0] * mean[0] + mean[1] * mean[1] + mean[2] * mean[2]);
+  }
   trilist_free(&list, ctx);
+  return length;
 }
 
 // The extrusion moves the selected models, else the current one: for the
@@ -365,8 +373,11 @@ int32_t* text_shell_triangles(const TextShellSettings& s) {
 
   r = repair_shell(r, 0);
   if (!r) return failed();
-  face_up(r);
-  r = extrude_alone(r, s.height);
+  // The extrusion moves by the mean normal times the distance: the text
+  // gets its full height also when some triangles have no normal.
+  const float mean = face_up(r);
+  if (!(mean > kNoNormal)) return failed();
+  r = extrude_alone(r, s.height / mean);
   if (!r) return failed();
   double size = 0;
   selection_mesh_size(r, &size);

@@ -16,11 +16,13 @@
 #include "core/records.h"
 #include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_ops.h"
 #include "mesh/triquery.h"
 #include "model/model_list.h"
 #include "model/op_history.h"
 #include "model/triangle_topology.h"
 #include "model/ops/op_support.h"
+#include "model/ops/transform_hooks.h"
 #include "model/ops/tests/model_store_fixture.h"
 #include "model/ops/tests/text_shell_fixture.h"
 #include "surfaces/font_outlines.h"
@@ -297,20 +299,26 @@ TEST_F(TextShells, SeparateAandBWithTheRealFitter) {
   }
 }
 
-// The area of the triangles of a group.
-double triangle_area(int32_t* group, double* facing = nullptr) {
+// Each triangle of a group's mesh, its corners as three float triples.
+template <class Fn>
+void for_each_triangle(int32_t* group, Fn&& fn) {
   MeshContext* ctx = icktxt_context(group);
-  if (!ctx) return 0;
+  if (!ctx) return;
   TriCell* list = nullptr;
   ++ctx->visit_stamp;
   tree_collect_all(ctx->tree, &list, nullptr, ctx);
-  double a = 0;
   for (TriCell* c = list; c; c = c->next) {
     const TopoTriangle* t = c->tri->topo;
+    fn(&t->v[0]->x, &t->v[1]->x, &t->v[2]->x);
+  }
+  trilist_free(&list, ctx);
+}
+
+// The area of the triangles of a group.
+double triangle_area(int32_t* group, double* facing = nullptr) {
+  double a = 0;
+  for_each_triangle(group, [&](const float* p0, const float* p1, const float* p2) {
     double u[3], v[3];
-    const float* p0 = &t->v[0]->x;
-    const float* p1 = &t->v[1]->x;
-    const float* p2 = &t->v[2]->x;
     for (int k = 0; k < 3; ++k) {
       u[k] = p1[k] - p0[k];
       v[k] = p2[k] - p0[k];
@@ -318,8 +326,7 @@ double triangle_area(int32_t* group, double* facing = nullptr) {
     const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
     a += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (facing) *facing += 0.5 * n[2];
-  }
-  trilist_free(&list, ctx);
+  });
   return a;
 }
 
@@ -375,6 +382,52 @@ TEST_F(TextShells, FlatLetterTrianglesCoverTheLetterInEveryFontFormat) {
     EXPECT_NEAR(std::fabs(facing), area, 1e-6 * area) << family;
     model_release_meshes();
   }
+}
+// The triangle text of "AB" with the real fitter: a closed shell from 0 to
+// the height, whatever the font's winding and the triangles without area
+// the faces' triangulation leaves, and no question before the extrusion.
+TEST_F(TextShells, TriangleTextStandsAtItsHeightInEveryFontFormat) {
+  // The extrusion's move of the current model, as the transform library
+  // makes it.
+  transform_hooks().move_selection_by = [](const float v[3]) {
+    return translate_mesh_group(model_node_entity(current_node), v[0], v[1], v[2]);
+  };
+  for (const char* family : {"DejaVu Sans", "Nimbus Sans"}) {
+    text_outlines_reset();
+    text_shell_hooks_reset();
+    g_boxes.clear();
+    const FontFile font = find_font_file(family);
+    if (font.path.empty()) continue;
+    ASSERT_EQ(collect_text_outlines(font, U"AB", 100), 2) << family;
+    TextShellSettings s = settings(1, 0, 0, 2.0f);
+    s.size = 10.0f;
+    s.triangles = 1;
+    ASSERT_EQ(set_system_dir(RV_TOOLS_DIR), 1);
+    int32_t* shell = text_shell_create(s);
+    set_system_dir(nullptr);
+    ASSERT_NE(shell, nullptr) << family << (g_boxes.empty() ? "" : g_boxes.back());
+    EXPECT_TRUE(g_boxes.empty()) << family << " " << g_boxes.front();
+    float lo = 1e30f, hi = -1e30f;
+    int open = 0;
+    for_each_triangle(shell, [&](const float* p0, const float* p1, const float* p2) {
+      for (const float* p : {p0, p1, p2}) {
+        lo = std::min(lo, p[2]);
+        hi = std::max(hi, p[2]);
+      }
+    });
+    MeshContext* ctx = icktxt_context(shell);
+    ASSERT_NE(ctx, nullptr);
+    TriCell* list = nullptr;
+    ++ctx->visit_stamp;
+    tree_collect_all(ctx->tree, &list, nullptr, ctx);
+    for (TriCell* c = list; c; c = c->next) open += 3 - toptri_neighbour_count(c->tri->topo);
+    trilist_free(&list, ctx);
+    EXPECT_EQ(open, 0) << family;
+    EXPECT_NEAR(lo, 0.0f, 1e-4f) << family;
+    EXPECT_NEAR(hi, 2.0f, 1e-4f) << family;
+    model_release_meshes();
+  }
+  transform_hooks_reset();
 }
 #endif
 
