@@ -22,6 +22,7 @@
 #include "model/op_history.h"
 #include "model/triangle_topology.h"
 #include "model/ops/op_support.h"
+#include "model/ops/repair_status.h"
 #include "model/ops/transform_hooks.h"
 #include "model/ops/tests/model_store_fixture.h"
 #include "model/ops/tests/text_shell_fixture.h"
@@ -423,6 +424,7 @@ TEST_F(TextShells, TriangleTextStandsAtItsHeightInEveryFontFormat) {
     for (TriCell* c = list; c; c = c->next) open += 3 - toptri_neighbour_count(c->tri->topo);
     trilist_free(&list, ctx);
     EXPECT_EQ(open, 0) << family;
+    EXPECT_EQ(group_shallow_crossings(shell), 0) << family;
     EXPECT_NEAR(lo, 0.0f, 1e-4f) << family;
     EXPECT_NEAR(hi, 2.0f, 1e-4f) << family;
     model_release_meshes();
