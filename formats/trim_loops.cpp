@@ -363,10 +363,10 @@ std::vector<PreparedTrimLoop> prepare_trim_loops(const std::vector<TrimLoop>& in
   const int corner_parity = loops_around(loops, {kInside, kInside});
   if (loops.size() > 1 && replace_outside_loop_by_domain_boundary(&loops[0].points, d, e) &&
       replace_outside_loop_by_domain_boundary(&loops[1].points, d, e)) {
-    loops.erase(loops.begin());
-    if (loops.size() <= 2) loops.erase(loops.begin());
+    // Two frames cancel (odd parity): the region is the inside of the rest.
+    loops.erase(loops.begin(), loops.begin() + 2);
     if (loops.empty()) return {};
-    clamp_loop(&loops[0].points, d, e);
+    for (Chain& c : loops) clamp_loop(&c.points, d, e);
     return orient(clamped_loops(std::move(loops)));
   }
   if (replace_outside_loop_by_domain_boundary(&loops[0].points, d, e))

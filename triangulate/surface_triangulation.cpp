@@ -1,6 +1,7 @@
 #include "triangulate/surface_triangulation.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/geometry.h"
 #include "core/record_buffer.h"
@@ -85,6 +86,24 @@ RecordBuffer* buffer_of(CreateRun& run, int32_t surface) {
   return surface >= 1 && surface <= run.count ? &run.buffers[surface - 1] : nullptr;
 }
 
+// Three corners on one line, within rounding: an ear of three loop points
+// on a straight stretch. Left out, the stretch's ends bound the face and the
+// middle point drops out; kept, it would touch its neighbours without area.
+bool collinear(const double a[3], const double b[3], const double c[3]) {
+  constexpr double kFlat = 1e-6;  // twice the area against the longest edge squared
+  double e[3][3];
+  double longest = 0;
+  for (int k = 0; k < 3; ++k) {
+    e[0][k] = b[k] - a[k];
+    e[1][k] = c[k] - b[k];
+    e[2][k] = a[k] - c[k];
+  }
+  for (const auto& d : e) longest = std::max(longest, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  const double n[3] = {e[0][1] * e[2][2] - e[0][2] * e[2][1], e[0][2] * e[2][0] - e[0][0] * e[2][2],
+                       e[0][0] * e[2][1] - e[0][1] * e[2][0]};
+  return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) <= kFlat * longest;
+}
+
 // The boundary triangles of the visited surface's loop into its buffer;
 // the loop then leaves the kernel.
 int emit_loop_boundary_triangles(void* data, int32_t loop) {
@@ -103,7 +122,7 @@ int emit_loop_boundary_triangles(void* data, int32_t loop) {
     const trimk::TrimVec* u = corners[3 * i + 1];
     const trimk::TrimVec* w = corners[3 * i + 2];
     const double a[3] = {t->x, t->y, t->z}, b[3] = {u->x, u->y, u->z}, c[3] = {w->x, w->y, w->z};
-    ok = append_face_triangle(buffer, a, b, c) != 0;
+    if (!collinear(a, b, c)) ok = append_face_triangle(buffer, a, b, c) != 0;
   }
   mm_free(corners);
   return ok && trimk::trim_delete_loop(kernel, loop) ? 1 : 0;

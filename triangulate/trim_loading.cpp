@@ -1,6 +1,9 @@
 #include "triangulate/trim_loading.h"
 
+#include <algorithm>
+
 #include "core/geometry.h"
+#include "core/header_fields.h"
 #include "core/record_buffer.h"
 #include "core/records.h"
 #include "core/shell.h"
@@ -21,6 +24,21 @@ namespace {
 bool add_loop(trimk::TrimContext* context, int32_t surface_id, trimk::TrimPointList* list, double chord) {
   return trimk::trim_refine_loop_points(context, surface_id, list, chord) &&
          trimk::trim_add_loop(context, nullptr, surface_id, list->count, list->items, nullptr) != 0;
+}
+
+// Exchanging the coordinates turns a loop over: a prepared loop (mark +1
+// outer, -1 hole) is put back so that the kept region lies on its left, as
+// it does for the domain rectangle; the boundary triangles follow the loops'
+// direction and the inner ones this side.
+void keep_region_on_left(trimk::TrimPointList* list, int32_t mark) {
+  if (mark != 1 && mark != -1) return;
+  double area2 = 0;
+  for (int32_t k = 0; k < list->count; ++k) {
+    const trimk::TrimUV& a = list->items[k];
+    const trimk::TrimUV& b = list->items[(k + 1) % list->count];
+    area2 += a.u * b.v - b.u * a.v;
+  }
+  if ((mark == 1) != (area2 > 0)) std::reverse(list->items, list->items + list->count);
 }
 
 int model_surface_evaluate(void* data, int32_t surface, int32_t, double u, double v, double out[3]) {
@@ -71,6 +89,7 @@ int add_surface_trim_loops(trimk::TrimContext* context, const int32_t* surface, 
         const int32_t* p = get_point2d(loop, k);
         ok = trimk::trim_point_list_push(&list, word_float(p[1]), word_float(p[0])) != 0;
       }
+      if (ok) keep_region_on_left(&list, get_subrecord_word7(loop));
       ok = ok && trimk::trim_point_list_push(&list, list.items[0].u, list.items[0].v) &&
            add_loop(context, surface_id, &list, chord);
       return ok;

@@ -207,6 +207,26 @@ TEST(TrimLoops, SnappedGroupOfOneLoopLosesBothFramesAndIsClamped) {
   EXPECT_EQ(seam[0].size(), 4u);
 }
 
+// Two frames cancel whatever follows them: a ring (outer loop and hole, in
+// either winding) keeps the ring, not the domain around it.
+TEST(TrimLoops, TwoFramesKeepTheInsideOfEveryLoopBehindThem) {
+  const TrimLoop outer = {{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}};
+  const TrimLoop inner = {{0.3, 0.3}, {0.3, 0.7}, {0.7, 0.7}, {0.7, 0.3}};
+  const TrimLoop frame = trim_domain_frame(1, 1);
+  for (const auto& loops : {std::vector<TrimLoop>{frame, frame, outer, inner},
+                            std::vector<TrimLoop>{frame, frame, inner, outer}}) {
+    const auto out = prepare_trim_loops(loops, 1, 1);
+    ASSERT_EQ(out.size(), 2u);
+    double area = 0;
+    for (const auto& l : out) {
+      EXPECT_EQ(l.mark, signed_area(l.points) > 0 ? 1 : -1);
+      area += signed_area(l.points);
+    }
+    EXPECT_NEAR(area, 0.64 - 0.16, 1e-12);
+    EXPECT_EQ(out[0].mark, 1);
+  }
+}
+
 TEST(TrimLoops, RegionsTakeTheHolesInsideTheirOuterLoop) {
   const TrimLoop left = {{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}};
   const TrimLoop right = {{1.1, 0.1}, {1.9, 0.1}, {1.9, 0.9}, {1.1, 0.9}};

@@ -15,10 +15,15 @@
 #include "core/tree_edit.h"
 #include "curves/curve_join.h"
 #include "curves/row_groups.h"
+#include "mesh/mesh_context.h"
+#include "mesh/triangles.h"
+#include "mesh/triquery.h"
 #include "model/front_utils.h"
 #include "model/io/file_input.h"
 #include "model/model_list.h"
 #include "model/op_history.h"
+#include "model/selection.h"
+#include "model/triangle_topology.h"
 #include "model/ops/op_support.h"
 #include "model/ops/repair_drivers.h"
 #include "model/ops/repair_status.h"
@@ -38,6 +43,8 @@ constexpr int kStoppedByUser = 41604;
 constexpr int kReversedMeanNormal = 7;
 constexpr float kSameSize = 0.0001f;
 constexpr float kNoHeight = 0.001f;
+// Below this the triangles' mean normal gives the extrusion no direction.
+constexpr float kNoNormal = 0.001f;
 // Object kinds of a triangulated shell and of its shells.
 constexpr int32_t kTriangleShellKind = 0;
 constexpr int32_t kTriangleChildKind = 2;
@@ -269,28 +276,114 @@ int32_t* text_shell_build_joined(const TextShellSettings& s) { return build_one_
 
 int32_t* text_shell_build_flat(const TextShellSettings& s) { return build_one_shell(s, true); }
 
+namespace {
+
+// Removes the ROOT's children from offset `from` on (what a run appended),
+// with their triangle meshes.
+void remove_appended(Off from) {
+  for (;;) {
+    int32_t* last = nullptr;
+    rec_for_each_child(model_buffer, [&](int32_t* c) {
+      if (model_offset(c) >= from) last = c;
+      return true;
+    });
+    if (!last) return;
+    release_group_mesh_topology(last);
+    delete_record(last, model_buffer);
+  }
+}
+
+// The side the text stands out to: +Z, or the placement's normal.
+void text_up(float up[3]) {
+  up[0] = up[1] = 0.0f;
+  up[2] = 1.0f;
+  const TextPlacement& p = text_placement();
+  if (!p.place_on_surface) return;
+  double n[3];
+  for (int k = 0; k < 3; ++k) n[k] = (p.start_normal[k] + p.direction_normal[k]) / 2.0;
+  const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (l < 1e-8) return;
+  for (int k = 0; k < 3; ++k) up[k] = static_cast<float>(n[k] / l);
+}
+
+// The flat text's triangles turned to face its up side, whichever way the
+// fitted faces are parametrised: the extrusion follows their reversed mean
+// normal, from the faces down to the text's base. The length of that mean
+// (below 1 when a triangle without area has a zero normal), or 0 without
+// triangles.
+float face_up(int32_t* model) {
+  MeshContext* ctx = icktxt_context(model);
+  if (!ctx || !ctx->tree) return 0.0f;
+  TriCell* list = nullptr;
+  ++ctx->visit_stamp;
+  if (!tree_collect_all(ctx->tree, &list, nullptr, ctx)) return 0.0f;
+  for (TriCell* c = list; c; c = c->next)
+    if (c->tri && c->tri->topo) toptri_compute_normal(c->tri->topo);
+  float mean[3] = {0, 0, 0};
+  float up[3];
+  text_up(up);
+  float length = 0.0f;
+  if (trilist_mean_normal(list, mean)) {
+    if (mean[0] * up[0] + mean[1] * up[1] + mean[2] * up[2] < 0) trilist_reverse(list);
+    length = std::sqrt(mean[0] * mean[0] + mean[1] * mean[1] + mean[2] * mean[2]);
+  }
+  trilist_free(&list, ctx);
+  return length;
+}
+
+// The extrusion moves the selected models, else the current one: for the
+// run the triangle model alone is current and nothing is selected; the
+// current node and the selection come back afterwards.
+int32_t* extrude_alone(int32_t* model, float height) {
+  ModelNode* const kept_current = current_node;
+  std::vector<ModelNode*> kept_selection;
+  for (ModelNode* n = selection_first_node(); n; n = selection_next_node(n)) kept_selection.push_back(n);
+  ModelNode* own = model_node_for_entity(model);
+  if (!own) return nullptr;
+  selection_clear();
+  current_node = own;
+  int32_t* r = extrude_triangles(model, kReversedMeanNormal, height, 1);
+  current_node = kept_current;
+  selection_clear();
+  selection_add_items(kept_selection.data(), kept_selection.size());
+  model_node_free(own);
+  return r;
+}
+
+}  // namespace
+
 int32_t* text_shell_triangles(const TextShellSettings& s) {
+  if (!model_buffer) return nullptr;
+  // Everything the run adds lies behind the model's present end; a run that
+  // fails takes it away again.
+  const Off end = rec_totlen(model_buffer);
+  const uint32_t stamp = get_root_last_stamp(model_buffer);
+  const auto failed = [end, stamp]() -> int32_t* {
+    remove_appended(end);
+    set_root_last_stamp(model_buffer, stamp);
+    return nullptr;
+  };
   TextShellSettings flat = s;
   flat.triangles = 1;
   int32_t* r = text_shell_build_flat(flat);
-  if (!r) return nullptr;
-  if (rec_subtype(r) != ICKTXT) {
-    // Nothing triangulated: the surfaces do not stay behind.
-    delete_record(r, model_buffer);
-    return nullptr;
-  }
+  if (!r) return failed();
+  // Nothing triangulated: the surfaces do not stay behind.
+  if (rec_subtype(r) != ICKTXT) return failed();
   set_op_status(r, get_op_status(r) | OPS_TEXT_3D);
 
   r = repair_shell(r, 0);
-  if (!r) return nullptr;
-  // The extrusion moves the current model.
-  if (current_node) model_node_set_entity(current_node, r);
-  r = extrude_triangles(r, kReversedMeanNormal, s.height, 1);
-  if (!r) return nullptr;
+  if (!r) return failed();
+  // The extrusion moves by the mean normal times the distance: the text
+  // gets its full height also when some triangles have no normal.
+  const float mean = face_up(r);
+  if (!(mean > kNoNormal)) return failed();
+  r = extrude_alone(r, s.height / mean);
+  if (!r) return failed();
   double size = 0;
   selection_mesh_size(r, &size);
   r = repair_shell(r, 1);
-  return r && get_record_word26_ptr(r) != 0 ? r : nullptr;
+  if (!r || get_record_word26_ptr(r) == 0) return failed();
+  return r;
 }
 
 int32_t* text_shell_build_separate(const TextShellSettings& s) {

@@ -52,10 +52,12 @@ int32_t* text_shell_build_separate(const TextShellSettings& s);
 // The joined builder without walls and bottom faces.
 int32_t* text_shell_build_flat(const TextShellSettings& s);
 // The flat shell triangulated, marked as 3D text (operation status), verified,
-// extruded by the height along the reversed mean normal of its triangles into
-// a closed shell (extrude_triangles with its turned-over copy) and repaired.
-// The repaired triangle model, or null (a stopped repair shows "Command
-// stopped by the user..."); a flat shell that did not triangulate is removed.
+// turned to face the text's up side (+Z, or the placement's normal), extruded
+// by the height along the reversed mean normal of its triangles into a closed
+// shell (extrude_triangles with its turned-over copy, on the triangle model
+// alone, with or without a current node) and repaired. The repaired triangle
+// model, or null (a stopped repair shows "Command stopped by the user...");
+// after a failure at any step the model is as it was.
 int32_t* text_shell_triangles(const TextShellSettings& s);
 
 // Places the shell by the stored start and direction points: the base line

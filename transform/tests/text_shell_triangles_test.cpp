@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
 #include "mesh/triquery.h"
 #include "model/model_list.h"
+#include "model/selection.h"
 #include "model/op_history.h"
 #include "model/ops/tests/model_file_fixture.h"
 #include "model/ops/tests/text_shell_fixture.h"
@@ -25,7 +28,11 @@ namespace transform_text_shell_triangles_test {
 
 using namespace text_shell_fixture;
 
-int yes(const char*) { return 1; }
+int g_questions = 0;
+int yes(const char*) {
+  ++g_questions;
+  return 1;
+}
 
 struct Summary {
   int triangles = 0;
@@ -53,6 +60,24 @@ Summary summary(int32_t* group) {
   return s;
 }
 
+// Triangles of the outlines read at 100, at size 10 and height 2.
+TextShellSettings size_10_height_2() {
+  TextShellSettings s;
+  s.triangles = 1;
+  s.scale_from = 100;
+  s.size = 10.0f;
+  s.height = 2.0f;
+  return s;
+}
+
+void expect_closed_shell_of_height_2(int32_t* shell) {
+  const Summary sum = summary(shell);
+  EXPECT_GT(sum.triangles, 0);
+  EXPECT_EQ(sum.open_edges, 0);
+  EXPECT_NEAR(sum.zmin, 0.0f, 1e-4f);
+  EXPECT_NEAR(sum.zmax, 2.0f, 1e-4f);
+}
+
 class TextShellTriangles : public ModelFileTest {
  protected:
   TextShellTriangles() : ModelFileTest("text_shell_triangles_test", {}) {}
@@ -69,6 +94,7 @@ class TextShellTriangles : public ModelFileTest {
     text_outlines_reset();
     text_shell_hooks_reset();
     text_shell_hooks().fit_surface = flat_fit;
+    g_questions = 0;
     // The model list: the root and a current node for the shell.
     model_list_reset();
     ModelNode* root = model_node_for_entity(model_buffer);
@@ -89,20 +115,57 @@ class TextShellTriangles : public ModelFileTest {
 
 TEST_F(TextShellTriangles, TriangleOutputIsAClosedShellOfTheHeight) {
   collect_two_glyphs();
-  TextShellSettings s;
-  s.triangles = 1;
-  s.scale_from = 100;
-  s.size = 10.0f;
-  s.height = 2.0f;
+  const TextShellSettings s = size_10_height_2();
   int32_t* shell = text_shell_create(s);
   ASSERT_NE(shell, nullptr) << (g_boxes.empty() ? "" : g_boxes.back());
   EXPECT_EQ(rec_subtype(shell), ICKTXT);
   EXPECT_EQ(get_op_status(shell) & OPS_TEXT_3D, OPS_TEXT_3D);
-  const Summary sum = summary(shell);
-  EXPECT_GT(sum.triangles, 0);
-  EXPECT_EQ(sum.open_edges, 0);
-  EXPECT_NEAR(sum.zmin, 0.0f, 1e-4f);
-  EXPECT_NEAR(sum.zmax, 2.0f, 1e-4f);
+  expect_closed_shell_of_height_2(shell);
+}
+
+// The text as the model's first part: no current node, nothing selected.
+// The closed shell is the model's only part, and the flat text's triangles
+// all face one way, so the extrusion asks nothing.
+TEST_F(TextShellTriangles, FirstPartOfAnEmptyModelWithoutACurrentNode) {
+  model_list_reset();
+  ASSERT_EQ(current_node, nullptr);
+  collect_two_glyphs();
+  const TextShellSettings s = size_10_height_2();
+  int32_t* shell = text_shell_create(s);
+  ASSERT_NE(shell, nullptr) << (g_boxes.empty() ? "" : g_boxes.back());
+  EXPECT_EQ(g_questions, 0);
+  EXPECT_EQ(current_node, nullptr);
+  EXPECT_EQ(count_child_records(model_buffer), 1);
+  EXPECT_EQ(rec_child_at(model_buffer, 0), shell);
+  expect_closed_shell_of_height_2(shell);
+}
+
+// A run that fails at the extrusion leaves the model's words as they were,
+// with or without a current node, and the current node and selection too.
+TEST_F(TextShellTriangles, FailedExtrusionLeavesTheModelAsItWas) {
+  collect_two_glyphs();
+  const TextShellSettings s = size_10_height_2();
+  // A part already in the model.
+  ASSERT_NE(text_shell_create(s), nullptr);
+  transform_hooks().move_selection_by = [](const float*) { return 0; };
+  for (const bool with_node : {true, false}) {
+    model_list_reset();
+    ModelNode* node = nullptr;
+    if (with_node) {
+      ModelNode* root = model_node_for_entity(model_buffer);
+      model_node_link(root, nullptr);
+      node = model_node_for_entity(rec_child_at(model_buffer, 0));
+      model_node_link(node, root);
+      selection_set(node);
+    }
+    current_node = node;
+    const std::vector<int32_t> before(model_buffer, model_buffer + rec_totlen(model_buffer));
+    EXPECT_EQ(text_shell_create(s), nullptr) << with_node;
+    const std::vector<int32_t> after(model_buffer, model_buffer + rec_totlen(model_buffer));
+    EXPECT_EQ(after, before) << with_node;
+    EXPECT_EQ(current_node, node);
+    EXPECT_EQ(selection_first_node(), node);
+  }
 }
 
 }  // namespace transform_text_shell_triangles_test

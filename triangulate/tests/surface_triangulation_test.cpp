@@ -61,6 +61,44 @@ class DriverTest : public ::testing::Test {
   }
 };
 
+// The closed loops of the edges used once (corners matched to a micron),
+// or -1 when an edge is used more than twice or a border corner does not
+// join exactly two border edges.
+int border_loops(const std::vector<Triangle>& tris) {
+  std::map<std::pair<long long, long long>, int> edges;
+  std::map<std::pair<long long, long long>, long long> ids;
+  for (const Triangle& t : tris) {
+    long long v[3];
+    for (int c = 0; c < 3; ++c) {
+      const auto key = std::make_pair(std::llround(t.p[3 * c] * 1e6), std::llround(t.p[3 * c + 1] * 1e6));
+      v[c] = ids.emplace(key, static_cast<long long>(ids.size())).first->second;
+    }
+    for (int c = 0; c < 3; ++c) ++edges[std::minmax(v[c], v[(c + 1) % 3])];
+  }
+  std::map<long long, std::vector<long long>> links;
+  for (const auto& [e, uses] : edges) {
+    if (uses > 2) return -1;
+    if (uses != 1) continue;
+    links[e.first].push_back(e.second);
+    links[e.second].push_back(e.first);
+  }
+  std::set<long long> seen;
+  int loops = 0;
+  for (const auto& [start, next] : links) {
+    if (next.size() != 2) return -1;
+    if (!seen.insert(start).second) continue;
+    ++loops;
+    std::vector<long long> stack = {start};
+    while (!stack.empty()) {
+      const long long v = stack.back();
+      stack.pop_back();
+      for (long long w : links[v])
+        if (seen.insert(w).second) stack.push_back(w);
+    }
+  }
+  return loops;
+}
+
 TEST_F(DriverTest, APlaneWithAHoleBecomesAManifoldWithTwoBorderLoopsAndItsArea) {
   std::vector<float> hole;
   load(plane_with_hole(&hole), 0.01);
@@ -72,8 +110,6 @@ TEST_F(DriverTest, APlaneWithAHoleBecomesAManifoldWithTwoBorderLoopsAndItsArea) 
   // The area wanted: the square less the k-gon through the float corners.
   const double want = 100 - std::fabs(twice_polygon_area(hole)) / 2;
   double area = 0;
-  std::map<std::pair<long long, long long>, int> edges;
-  std::map<std::pair<long long, long long>, long long> ids;
   int degenerate = 0;
   for (const Triangle& t : tris) {
     const double e[2] = {double{t.p[3]} - t.p[0], double{t.p[4]} - t.p[1]};
@@ -81,40 +117,81 @@ TEST_F(DriverTest, APlaneWithAHoleBecomesAManifoldWithTwoBorderLoopsAndItsArea) 
     const double a = (e[0] * f[1] - e[1] * f[0]) / 2;
     if (!(std::fabs(a) > 1e-12)) ++degenerate;
     area += std::fabs(a);
-    long long v[3];
-    for (int c = 0; c < 3; ++c) {
-      const auto key = std::make_pair(std::llround(t.p[3 * c] * 1e6), std::llround(t.p[3 * c + 1] * 1e6));
-      v[c] = ids.emplace(key, static_cast<long long>(ids.size())).first->second;
-    }
-    for (int c = 0; c < 3; ++c) ++edges[std::minmax(v[c], v[(c + 1) % 3])];
   }
   EXPECT_EQ(degenerate, 0);
   EXPECT_NEAR(area, want, 1e-9 * want);
   // Edges used once form two closed loops; none is used more than twice.
-  std::map<long long, std::vector<long long>> links;
-  int over = 0;
-  for (const auto& [e, uses] : edges) {
-    if (uses > 2) ++over;
-    if (uses != 1) continue;
-    links[e.first].push_back(e.second);
-    links[e.second].push_back(e.first);
+  EXPECT_EQ(border_loops(tris), 2);
+}
+
+// Twice the signed xy areas of the triangles facing up and facing down.
+std::pair<double, double> facing_areas(const std::vector<Triangle>& tris) {
+  double up = 0, down = 0;
+  for (const Triangle& t : tris) {
+    const double a = (double{t.p[3]} - t.p[0]) * (double{t.p[7]} - t.p[1]) -
+                     (double{t.p[4]} - t.p[1]) * (double{t.p[6]} - t.p[0]);
+    (a > 0 ? up : down) += std::fabs(a);
   }
-  EXPECT_EQ(over, 0);
-  std::set<long long> seen;
-  int loops = 0;
-  for (const auto& [start, next] : links) {
-    EXPECT_EQ(next.size(), 2u);
-    if (!seen.insert(start).second) continue;
-    ++loops;
-    std::vector<long long> stack = {start};
-    while (!stack.empty()) {
-      const long long v = stack.back();
-      stack.pop_back();
-      for (long long w : links[v])
-        if (seen.insert(w).second) stack.push_back(w);
+  return {up, down};
+}
+
+// The triangles along the trim loops turn the same way as those inside the
+// cells, and as an untrimmed plane's, whichever way the loops were given:
+// a flat face has one facing.
+TEST_F(DriverTest, TrimmedAndUntrimmedFacesHaveOneFacing) {
+  const std::vector<float> square = {1, 1, 9, 1, 9, 9, 1, 9};
+  const std::vector<float> hole = polygon(16, 5, 2);
+  std::vector<float> square_cw, hole_cw;
+  for (std::size_t i = square.size(); i >= 2; i -= 2) square_cw.insert(square_cw.end(), {square[i - 2], square[i - 1]});
+  for (std::size_t i = hole.size(); i >= 2; i -= 2) hole_cw.insert(hole_cw.end(), {hole[i - 2], hole[i - 1]});
+  // An untrimmed plane, a ring and the ring with its loops given the other way.
+  const Words all = group_of({flat_patches(10, 20), flat_patches(10), trim_group({square, hole}),
+                              flat_patches(10, 40), trim_group({hole_cw, square_cw})});
+  load(all, 0.01);
+  ASSERT_EQ(n, 3);
+  const TriangulationProgress quiet;
+  ASSERT_EQ(triangulation_verify_stage(engine, &errors, quiet), 1);
+  ASSERT_EQ(create_surface_triangulation(engine, buffers.data(), n, quiet), 0);
+  int up_faces = 0, down_faces = 0;
+  for (int i = 0; i < n; ++i) {
+    const auto [up, down] = facing_areas(faces_of(buffers[static_cast<std::size_t>(i)]));
+    ASSERT_GT(up + down, 0) << i;
+    EXPECT_TRUE(up == 0 || down == 0) << i << " up " << up << " down " << down;
+    (up > 0 ? up_faces : down_faces)++;
+  }
+  EXPECT_TRUE(up_faces == 0 || down_faces == 0);
+}
+
+// A loop with many points along straight stretches (as sampled glyph
+// outlines have) leaves no triangle without area along them, and the face
+// keeps its area.
+TEST_F(DriverTest, StraightLoopStretchesLeaveNoTriangleWithoutArea) {
+  // A triangle with slanted sides, 13 points a side.
+  std::vector<float> square;
+  const int steps = 13;
+  const float corners[3][2] = {{1.1f, 1.3f}, {8.7f, 2.9f}, {3.3f, 8.9f}};
+  for (int side = 0; side < 3; ++side)
+    for (int i = 0; i < steps; ++i) {
+      const float t = static_cast<float>(i) / steps;
+      const float* a = corners[side];
+      const float* b = corners[(side + 1) % 3];
+      square.insert(square.end(), {a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])});
     }
+  load(group_of({flat_patches(10), trim_group({square})}), 0.01);
+  const TriangulationProgress quiet;
+  ASSERT_EQ(triangulation_verify_stage(engine, &errors, quiet), 1);
+  ASSERT_EQ(create_surface_triangulation(engine, buffers.data(), n, quiet), 0);
+  double area = 0;
+  int flat = 0;
+  for (const Triangle& t : faces_of(buffers[0])) {
+    const double a = ((double{t.p[3]} - t.p[0]) * (double{t.p[7]} - t.p[1]) -
+                      (double{t.p[4]} - t.p[1]) * (double{t.p[6]} - t.p[0])) / 2;
+    if (std::fabs(a) < 1e-6) ++flat;
+    area += std::fabs(a);
   }
-  EXPECT_EQ(loops, 2);
+  EXPECT_EQ(flat, 0);
+  EXPECT_NEAR(area, std::fabs(twice_polygon_area(square)) / 2, 1e-4);
+  EXPECT_EQ(border_loops(faces_of(buffers[0])), 1);
 }
 
 // Stops at the first percentage step above 0.

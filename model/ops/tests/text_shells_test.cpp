@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <string>
 #include <vector>
@@ -14,9 +15,15 @@
 #include "core/shell.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
+#include "mesh/mesh_context.h"
+#include "mesh/mesh_ops.h"
+#include "mesh/triquery.h"
 #include "model/model_list.h"
 #include "model/op_history.h"
+#include "model/triangle_topology.h"
 #include "model/ops/op_support.h"
+#include "model/ops/repair_status.h"
+#include "model/ops/transform_hooks.h"
 #include "model/ops/tests/model_store_fixture.h"
 #include "model/ops/tests/text_shell_fixture.h"
 #include "surfaces/font_outlines.h"
@@ -291,6 +298,138 @@ TEST_F(TextShells, SeparateAandBWithTheRealFitter) {
     }
     EXPECT_EQ(faces, 2) << names[i];
   }
+}
+
+// Each triangle of a group's mesh, its corners as three float triples.
+template <class Fn>
+void for_each_triangle(int32_t* group, Fn&& fn) {
+  MeshContext* ctx = icktxt_context(group);
+  if (!ctx) return;
+  TriCell* list = nullptr;
+  ++ctx->visit_stamp;
+  tree_collect_all(ctx->tree, &list, nullptr, ctx);
+  for (TriCell* c = list; c; c = c->next) {
+    const TopoTriangle* t = c->tri->topo;
+    fn(&t->v[0]->x, &t->v[1]->x, &t->v[2]->x);
+  }
+  trilist_free(&list, ctx);
+}
+
+// The area of the triangles of a group.
+double triangle_area(int32_t* group, double* facing = nullptr) {
+  double a = 0;
+  for_each_triangle(group, [&](const float* p0, const float* p1, const float* p2) {
+    double u[3], v[3];
+    for (int k = 0; k < 3; ++k) {
+      u[k] = p1[k] - p0[k];
+      v[k] = p2[k] - p0[k];
+    }
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    a += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (facing) *facing += 0.5 * n[2];
+  });
+  return a;
+}
+
+// The area inside the glyph contours: Green's theorem over their cubic
+// segments (four control points each), exact for the curves, outer and inner
+// winding apart.
+double glyph_area() {
+  double a = 0;
+  for (int32_t* list : rec_children(text_group()))
+    for (const int32_t* seg : rec_children(list)) {
+      const int32_t* d = seg + rec_headlen(seg);
+      if (rec_datalen(seg) != 12) continue;
+      // Power-basis coefficients of x(t) and y(t).
+      double c[2][4];
+      for (int k = 0; k < 2; ++k) {
+        const double p0 = word_float(d[k]), p1 = word_float(d[3 + k]), p2 = word_float(d[6 + k]),
+                     p3 = word_float(d[9 + k]);
+        c[k][0] = p0;
+        c[k][1] = 3 * (p1 - p0);
+        c[k][2] = 3 * (p0 - 2 * p1 + p2);
+        c[k][3] = p3 - p0 + 3 * (p1 - p2);
+      }
+      // Half the integral of x y' - y x' over [0, 1].
+      for (int i = 0; i < 4; ++i)
+        for (int j = 1; j < 4; ++j) a += 0.5 * j * (c[0][i] * c[1][j] - c[1][i] * c[0][j]) / (i + j);
+    }
+  return std::fabs(a);
+}
+
+// A flat "O" through the real fitter and the triangulation covers the
+// letter, not its counter and the rest of the face, whichever way the
+// font winds its contours (TrueType or CFF), with all its triangles facing
+// one way.
+TEST_F(TextShells, FlatLetterTrianglesCoverTheLetterInEveryFontFormat) {
+  for (const char* family : {"DejaVu Sans", "Nimbus Sans"}) {
+    text_outlines_reset();
+    text_shell_hooks_reset();
+    const FontFile font = find_font_file(family);
+    if (font.path.empty()) continue;
+    ASSERT_EQ(collect_text_outlines(font, U"O", 100), 1) << family;
+    const double want = glyph_area();
+    ASSERT_EQ(set_system_dir(RV_TOOLS_DIR), 1);
+    TextShellSettings s = settings(1, 1, 0, 0.0f);
+    s.size = 100.0f;
+    s.triangles = 1;
+    int32_t* flat = text_shell_build_flat(s);
+    set_system_dir(nullptr);
+    ASSERT_NE(flat, nullptr) << family << (g_boxes.empty() ? "" : g_boxes.back());
+    double facing = 0;
+    const double area = triangle_area(flat, &facing);
+    EXPECT_NEAR(area, want, 0.01 * want) << family << " " << font.path;
+    // Flat in z: every triangle faces the same way.
+    EXPECT_NEAR(std::fabs(facing), area, 1e-6 * area) << family;
+    model_release_meshes();
+  }
+}
+// The triangle text of "AB" with the real fitter: a closed shell from 0 to
+// the height, whatever the font's winding and the triangles without area
+// the faces' triangulation leaves, and no question before the extrusion.
+TEST_F(TextShells, TriangleTextStandsAtItsHeightInEveryFontFormat) {
+  // The extrusion's move of the current model, as the transform library
+  // makes it.
+  transform_hooks().move_selection_by = [](const float v[3]) {
+    return translate_mesh_group(model_node_entity(current_node), v[0], v[1], v[2]);
+  };
+  for (const char* family : {"DejaVu Sans", "Nimbus Sans"}) {
+    text_outlines_reset();
+    text_shell_hooks_reset();
+    g_boxes.clear();
+    const FontFile font = find_font_file(family);
+    if (font.path.empty()) continue;
+    ASSERT_EQ(collect_text_outlines(font, U"AB", 100), 2) << family;
+    TextShellSettings s = settings(1, 0, 0, 2.0f);
+    s.size = 10.0f;
+    s.triangles = 1;
+    ASSERT_EQ(set_system_dir(RV_TOOLS_DIR), 1);
+    int32_t* shell = text_shell_create(s);
+    set_system_dir(nullptr);
+    ASSERT_NE(shell, nullptr) << family << (g_boxes.empty() ? "" : g_boxes.back());
+    EXPECT_TRUE(g_boxes.empty()) << family << " " << g_boxes.front();
+    float lo = 1e30f, hi = -1e30f;
+    int open = 0;
+    for_each_triangle(shell, [&](const float* p0, const float* p1, const float* p2) {
+      for (const float* p : {p0, p1, p2}) {
+        lo = std::min(lo, p[2]);
+        hi = std::max(hi, p[2]);
+      }
+    });
+    MeshContext* ctx = icktxt_context(shell);
+    ASSERT_NE(ctx, nullptr);
+    TriCell* list = nullptr;
+    ++ctx->visit_stamp;
+    tree_collect_all(ctx->tree, &list, nullptr, ctx);
+    for (TriCell* c = list; c; c = c->next) open += 3 - toptri_neighbour_count(c->tri->topo);
+    trilist_free(&list, ctx);
+    EXPECT_EQ(open, 0) << family;
+    EXPECT_EQ(group_shallow_crossings(shell), 0) << family;
+    EXPECT_NEAR(lo, 0.0f, 1e-4f) << family;
+    EXPECT_NEAR(hi, 2.0f, 1e-4f) << family;
+    model_release_meshes();
+  }
+  transform_hooks_reset();
 }
 #endif
 
