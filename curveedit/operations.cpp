@@ -7,6 +7,7 @@
 
 #include "curveedit/context_menus.h"
 #include "curveedit/curve_core.h"
+#include "curveedit/edit_dialogs.h"
 #include "curveedit/editor_view.h"
 #include "curveedit/tool_window.h"
 
@@ -299,6 +300,12 @@ int not_available(int id) {
   return 0;
 }
 
+// The command's dialog, when the application has it.
+int run_dialog(int id, int view, int extra) {
+  const CeDialogRunner run = ce_dialog_runner();
+  return run && run(id, view, extra) ? 1 : not_available(id);
+}
+
 struct Named {
   int id;
   const char* name;
@@ -323,8 +330,6 @@ std::string operation_name(int id) {
     if (n.id == id) return n.name;
   return "Command " + std::to_string(id);
 }
-
-void curveedit_show_help(int /*id*/) { ce_message("Help is not available."); }
 
 int curveedit_operation(int id, int view, int extra) {
   EditorBlock& b = ce_block();
@@ -360,13 +365,13 @@ int curveedit_operation(int id, int view, int extra) {
         ce_message("No empty curve to receive offset");
         return 1;
       }
-      return not_available(id);
+      return run_dialog(id, view, extra);
     case 5189:
       if (valid_curve(extra) && !(curve_at(extra).flags & kCurveEditable)) {
         ce_message(kNotEditable);
         return 1;
       }
-      return not_available(id);
+      return run_dialog(id, view, extra);
     case 5100:
     case 5107:
     case 5108:
@@ -374,7 +379,7 @@ int curveedit_operation(int id, int view, int extra) {
     case 5113:
     case 5144:
     case 5164:
-    case 5191: return not_available(id);
+    case 5191: return run_dialog(id, view, extra);
     default: return 0;
   }
 }

@@ -5,7 +5,8 @@
 //
 // The commands push no undo checkpoint: their callers do, before the call.
 // Directions on the screen (align, mirror) are those of the given view.
-// Commands whose dialog is not built answer "<command> is not available.".
+// Commands whose dialog the application does not provide answer
+// "<command> is not available.".
 #pragma once
 
 #include <cstdint>
