@@ -67,14 +67,10 @@ class CeDialog : public wxDialog {
     auto* s = new wxSpinButton(this, wx_id(id), wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
     s->SetRange(-1000000, 1000000);
     s->SetValue(0);
-    s->Bind(wxEVT_SPIN_UP, [s, step](wxSpinEvent&) {
-      step(true);
-      s->SetValue(0);
-    });
-    s->Bind(wxEVT_SPIN_DOWN, [s, step](wxSpinEvent&) {
-      step(false);
-      s->SetValue(0);
-    });
+    // Only the direction counts: the position is never set back, which the
+    // toolkit would report as another step.
+    s->Bind(wxEVT_SPIN_UP, [step](wxSpinEvent&) { step(true); });
+    s->Bind(wxEVT_SPIN_DOWN, [step](wxSpinEvent&) { step(false); });
     return s;
   }
   wxButton* button(int id, const char* label, std::function<void()> press) {
