@@ -12,7 +12,6 @@
 
 #include <array>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "app/menus.h"
@@ -347,6 +346,10 @@ class OffsetDialog : public CeDialog {
     top->Add(new wxStaticText(this, wxID_ANY, "Distance"), 0, wxALL, 3);
     auto* h = new wxBoxSizer(wxHORIZONTAL);
     distance_ = number(5183, edit_.distance_text(), [] {});
+    on_enter_ = [this] {
+      edit_.preview(std_text(distance_->GetValue()));
+      show();
+    };
     h->Add(distance_, 0, wxALL, 3);
     h->Add(arrows(5185, [this](bool up) {
              edit_.step(std_text(distance_->GetValue()), up);
@@ -705,12 +708,11 @@ class GeneralSettingsDialog : public CeDialog {
 
 // ---- Running them ------------------------------------------------------------------------------
 
+// The dialog goes (and with it what it highlights) before the command ends.
 template <class D, class... A>
 void run_modal(A... a) {
-  auto d = std::make_unique<D>(a...);
-  d->ShowModal();
-  d->Destroy();
-  d.release();
+  D d(a...);
+  d.ShowModal();
 }
 
 int editable_curve(bool with_points) {
