@@ -73,7 +73,7 @@ class CeDialog : public wxDialog {
     return s;
   }
   wxButton* button(int id, const char* label, std::function<void()> press) {
-    auto* b = new wxButton(this, id < 10 ? id : wx_id(id), label);
+    auto* b = new wxButton(this, id == wxID_OK || id == wxID_CANCEL ? id : wx_id(id), label);
     b->Bind(wxEVT_BUTTON, [press](wxCommandEvent&) { press(); });
     return b;
   }
@@ -544,7 +544,7 @@ class CurveSettingsDialog : public CeDialog {
       finish(wxID_OK);
     });
     ok->SetDefault();
-    buttons(top, {button(20004, "&Cancel", [this] { finish(wxID_CANCEL); }), ok, help_button()});
+    buttons(top, {button(wxID_CANCEL, "&Cancel", [this] { finish(wxID_CANCEL); }), ok, help_button()});
     on_close([this] { finish(wxID_CANCEL); });
     lay_out(top);
     load();
@@ -686,7 +686,7 @@ class GeneralSettingsDialog : public CeDialog {
     top->Add(cols);
     wxButton* ok = button(wxID_OK, "&OK", [this] { store_and_close(); });
     ok->SetDefault();
-    buttons(top, {ok, button(20004, "&Cancel", [this] { finish(wxID_CANCEL); }), help_button()});
+    buttons(top, {ok, button(wxID_CANCEL, "&Cancel", [this] { finish(wxID_CANCEL); }), help_button()});
     on_close([this] { finish(wxID_CANCEL); });
     lay_out(top);
   }
