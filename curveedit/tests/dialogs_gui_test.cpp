@@ -8,6 +8,7 @@
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <functional>
@@ -207,6 +208,42 @@ TEST_F(CurveDialogsGui, PointValuesShowTheSelectedPointFromTheFixedPoint) {
   });
   EXPECT_EQ(shown, (std::vector<std::string>{"3.0000", "2.0000", "1.0000"}));
   EXPECT_FLOAT_EQ(curve_at(0).points[0].x, 1.0f);
+}
+
+TEST_F(CurveDialogsGui, CurveSettingsKeepAChosenColourOnlyOnOkAndCheckTheRepeat) {
+  ASSERT_EQ(add(1, 0, 1, {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 3, 1, 0, 2, 1, 0, 1, 1, 0, 0, 1, 0}), 1);
+  set_ce_colour_chooser([](uint32_t) -> uint32_t { return 0x0000FF; });
+  for (const int closing : {wxID_CANCEL, wxID_OK}) {
+    float during = 0.0f;
+    std::string info;
+    run(5144, 0, [&](wxDialog& d) {
+      info = dynamic_cast<wxStaticText*>(d.FindWindow(wx_id(5060)))->GetLabel().utf8_string();
+      press(d, wx_id(5057));
+      during = curve_at(0).red;
+      press(d, closing);
+    });
+    EXPECT_EQ(info, "This is a closed polygon with 8 points");
+    EXPECT_FLOAT_EQ(during, 0.5f) << "the curve keeps its colour until stored";
+    EXPECT_FLOAT_EQ(curve_at(0).red, closing == wxID_OK ? 1.0f : 0.5f);
+  }
+  set_ce_colour_chooser(nullptr);
+  // Repeat ticked with 3 points: 8 steps take 2.
+  std::string points;
+  run(5144, 0, [&](wxDialog& d) {
+    field(d, 5064)->ChangeValue("3");
+    auto* repeat = dynamic_cast<wxCheckBox*>(d.FindWindow(wx_id(5069)));
+    ASSERT_NE(repeat, nullptr);
+    repeat->SetValue(true);
+    wxCommandEvent e(wxEVT_CHECKBOX, repeat->GetId());
+    e.SetEventObject(repeat);
+    repeat->GetEventHandler()->ProcessEvent(e);
+    points = field(d, 5064)->GetValue().utf8_string();
+    press(d, wxID_CANCEL);
+  });
+  EXPECT_EQ(points, "2");
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text, "Repeat value is not suitable.\n\nThe nearest suitable value\nhas been entered.");
+  EXPECT_EQ(curve_at(0).repeat, 0) << "Cancel stores nothing";
 }
 
 }  // namespace curveedit_dialogs_gui_test
