@@ -374,11 +374,17 @@ class OffsetDialog : public CeDialog {
       finish(wxID_OK);
     });
     ok->SetDefault();
-    buttons(top, {button(5039, "&Cancel", [this] { cancel(); }), button(5038, "&Apply", [this] {
+    wxButton* cancel_button = button(5039, "&Cancel", [this] { cancel(); });
+    buttons(top, {cancel_button, button(5038, "&Apply", [this] {
                     edit_.preview(std_text(distance_->GetValue()));
                     show();
                   }),
                   ok, help_button()});
+    // The dialog shows neither the joins nor Cancel: Escape and the close
+    // box cancel.
+    join1_->Hide();
+    join2_->Hide();
+    cancel_button->Hide();
     on_close([this] { cancel(); });
     lay_out(top);
     distance_->SetFocus();

@@ -319,6 +319,22 @@ TEST_F(EditDialogs, CurveSettingsShowAndStoreTheCurve) {
   EXPECT_FLOAT_EQ(curve_at(0).red, 1.0f);
 }
 
+TEST_F(EditDialogs, CurveSettingsStoreARepeatOfTheFirstPoints) {
+  ASSERT_EQ(add(1, 0, 1, {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 3, 1, 0, 2, 1, 0, 1, 1, 0, 0, 1, 0}), 1);
+  CurveSettingsValues v = load_curve_settings(0);
+  EXPECT_EQ(v.points_per_repeat, 1);
+  EXPECT_FALSE(v.repeat);
+  v.repeat = true;
+  v.points_per_repeat = 2;
+  store_curve_settings(0, v);
+  EXPECT_EQ(curve_at(0).repeat, 1);
+  EXPECT_EQ(curve_at(0).repeat_length, 2);
+  EXPECT_EQ(curve_at(0).count(), 8);
+  const CurveSettingsValues back = load_curve_settings(0);
+  EXPECT_TRUE(back.repeat);
+  EXPECT_EQ(back.points_per_repeat, 2);
+}
+
 TEST_F(EditDialogs, GridSpacingShowsDecimalsBelowOneAndStepsByOneTwoFive) {
   EXPECT_EQ(grid_spacing_text(0.125f), "0.1");
   EXPECT_EQ(grid_spacing_text(2.7f), "3");
