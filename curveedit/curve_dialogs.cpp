@@ -721,12 +721,6 @@ void run_modal(A... a) {
   d.ShowModal();
 }
 
-int editable_curve(bool with_points) {
-  for (int c = 0; c < curve_count(); ++c)
-    if ((curve_at(c).flags & kCurveEditable) && (curve_at(c).count() > 0) == with_points) return c;
-  return -1;
-}
-
 int run_dialog(int command, int /*view*/, int extra) {
   switch (command) {
     case 5100: run_modal<GeneralSettingsDialog>(); return 1;
@@ -752,7 +746,7 @@ int run_dialog(int command, int /*view*/, int extra) {
     case 5188: {
       const bool shown = tool_window_exists();
       if (shown && tool_window_host().show) tool_window_host().show(false);
-      run_modal<OffsetDialog>(0, editable_curve(true), editable_curve(false));
+      run_modal<OffsetDialog>(0, first_editable_curve(true), first_editable_curve(false));
       if (shown && tool_window_host().show) tool_window_host().show(true);
       return 1;
     }

@@ -288,13 +288,6 @@ void weight(int w) {
   refresh_tool_fields();
 }
 
-// The first editable curve with (or without) points; -1 for none.
-int editable_curve(bool with_points) {
-  for (int c = 0; c < curve_count(); ++c)
-    if ((curve_at(c).flags & kCurveEditable) && (curve_at(c).count() > 0) == with_points) return c;
-  return -1;
-}
-
 int not_available(int id) {
   ce_message((operation_name(id) + " is not available.").c_str());
   return 0;
@@ -320,6 +313,12 @@ constexpr Named kButtonNames[] = {
 };
 
 }  // namespace
+
+int first_editable_curve(bool with_points) {
+  for (int c = 0; c < curve_count(); ++c)
+    if ((curve_at(c).flags & kCurveEditable) && (curve_at(c).count() > 0) == with_points) return c;
+  return -1;
+}
 
 void set_ce_colour_chooser(ColourChooser chooser) { g_chooser = chooser ? chooser : keep_colour; }
 
@@ -357,11 +356,11 @@ int curveedit_operation(int id, int view, int extra) {
     case 5172: b.LockNeighbours = 1 - b.LockNeighbours; return 1;
     case 5173: b.LockCurve = 1 - b.LockCurve; return 1;
     case 5188:
-      if (editable_curve(true) < 0) {
+      if (first_editable_curve(true) < 0) {
         ce_message("No curve with points to be offset");
         return 1;
       }
-      if (editable_curve(false) < 0) {
+      if (first_editable_curve(false) < 0) {
         ce_message("No empty curve to receive offset");
         return 1;
       }

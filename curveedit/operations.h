@@ -24,6 +24,9 @@ int curveedit_operation(int id, int view, int extra);
 using ColourChooser = uint32_t (*)(uint32_t start);
 void set_ce_colour_chooser(ColourChooser chooser);
 
+// The first editable curve with (or without) points; -1 for none.
+int first_editable_curve(bool with_points);
+
 // The command's name as the menus and buttons show it ("Delete").
 std::string operation_name(int id);
 
