@@ -9,6 +9,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <set>
 
@@ -1468,12 +1469,32 @@ bool has_command_handler(int id) { return g_handled.count(id) != 0; }
 
 std::string help_page_path(std::string_view topic) { return help_page_in(program_folder(), topic); }
 
+namespace {
+
+// A topic names a page inside the help folder: names of letters, digits,
+// '_' and '-' parted by '/' (a subfolder's page), nothing else.
+bool help_topic_inside(std::string_view topic) {
+  bool at_start = true;
+  for (const char c : topic) {
+    if (c == '/') {
+      if (at_start) return false;
+      at_start = true;
+    } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') {
+      at_start = false;
+    } else {
+      return false;
+    }
+  }
+  return !at_start || topic.empty();
+}
+
+}  // namespace
+
 std::string help_page_in(const std::filesystem::path& program, std::string_view topic) {
   const std::filesystem::path folder = program / "help";
   std::filesystem::path page = folder / (std::string(topic.empty() ? "index" : topic) + ".htm");
   std::error_code ec;
-  if (topic.find_first_of("/\\") != std::string_view::npos ||
-      !std::filesystem::is_regular_file(page, ec))
+  if (!help_topic_inside(topic) || !std::filesystem::is_regular_file(page, ec))
     page = folder / "index.htm";
   return page.string();
 }

@@ -7,6 +7,7 @@
 
 #include "curveedit/context_menus.h"
 #include "curveedit/curve_core.h"
+#include "curveedit/edit_dialogs.h"
 #include "curveedit/editor_view.h"
 #include "curveedit/tool_window.h"
 
@@ -287,16 +288,15 @@ void weight(int w) {
   refresh_tool_fields();
 }
 
-// The first editable curve with (or without) points; -1 for none.
-int editable_curve(bool with_points) {
-  for (int c = 0; c < curve_count(); ++c)
-    if ((curve_at(c).flags & kCurveEditable) && (curve_at(c).count() > 0) == with_points) return c;
-  return -1;
-}
-
 int not_available(int id) {
   ce_message((operation_name(id) + " is not available.").c_str());
   return 0;
+}
+
+// The command's dialog, when the application has it.
+int run_dialog(int id, int view, int extra) {
+  const CeDialogRunner run = ce_dialog_runner();
+  return run && run(id, view, extra) ? 1 : not_available(id);
 }
 
 struct Named {
@@ -314,6 +314,12 @@ constexpr Named kButtonNames[] = {
 
 }  // namespace
 
+int first_editable_curve(bool with_points) {
+  for (int c = 0; c < curve_count(); ++c)
+    if ((curve_at(c).flags & kCurveEditable) && (curve_at(c).count() > 0) == with_points) return c;
+  return -1;
+}
+
 void set_ce_colour_chooser(ColourChooser chooser) { g_chooser = chooser ? chooser : keep_colour; }
 
 std::string operation_name(int id) {
@@ -323,8 +329,6 @@ std::string operation_name(int id) {
     if (n.id == id) return n.name;
   return "Command " + std::to_string(id);
 }
-
-void curveedit_show_help(int /*id*/) { ce_message("Help is not available."); }
 
 int curveedit_operation(int id, int view, int extra) {
   EditorBlock& b = ce_block();
@@ -352,21 +356,21 @@ int curveedit_operation(int id, int view, int extra) {
     case 5172: b.LockNeighbours = 1 - b.LockNeighbours; return 1;
     case 5173: b.LockCurve = 1 - b.LockCurve; return 1;
     case 5188:
-      if (editable_curve(true) < 0) {
+      if (first_editable_curve(true) < 0) {
         ce_message("No curve with points to be offset");
         return 1;
       }
-      if (editable_curve(false) < 0) {
+      if (first_editable_curve(false) < 0) {
         ce_message("No empty curve to receive offset");
         return 1;
       }
-      return not_available(id);
+      return run_dialog(id, view, extra);
     case 5189:
       if (valid_curve(extra) && !(curve_at(extra).flags & kCurveEditable)) {
         ce_message(kNotEditable);
         return 1;
       }
-      return not_available(id);
+      return run_dialog(id, view, extra);
     case 5100:
     case 5107:
     case 5108:
@@ -374,7 +378,7 @@ int curveedit_operation(int id, int view, int extra) {
     case 5113:
     case 5144:
     case 5164:
-    case 5191: return not_available(id);
+    case 5191: return run_dialog(id, view, extra);
     default: return 0;
   }
 }

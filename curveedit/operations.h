@@ -5,7 +5,8 @@
 //
 // The commands push no undo checkpoint: their callers do, before the call.
 // Directions on the screen (align, mirror) are those of the given view.
-// Commands whose dialog is not built answer "<command> is not available.".
+// Commands whose dialog the application does not provide answer
+// "<command> is not available.".
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,9 @@ int curveedit_operation(int id, int view, int extra);
 // keeps the colour.
 using ColourChooser = uint32_t (*)(uint32_t start);
 void set_ce_colour_chooser(ColourChooser chooser);
+
+// The first editable curve with (or without) points; -1 for none.
+int first_editable_curve(bool with_points);
 
 // The command's name as the menus and buttons show it ("Delete").
 std::string operation_name(int id);

@@ -300,7 +300,23 @@ class CE_DB_Tools : public wxDialog {
     w->Bind(wxEVT_MIDDLE_UP, send(EditorEventKind::Other, 0));
   }
 
+  // F1: the help of the focused button, or of what a field means now; the
+  // general page elsewhere.
+  static void show_focused_help() {
+    const wxWindow* w = FindFocus();
+    const int id = w ? w->GetId() : 0;
+    const int field = tool_field_of(id);
+    if (field >= 0)
+      curveedit_show_help(tool_window_state().look.field_text_id[static_cast<std::size_t>(field)]);
+    else
+      curveedit_show_help(tool_button_row(id) >= 0 ? id : -999);
+  }
+
   void on_char(wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_F1) {
+      show_focused_help();
+      return;
+    }
     int ch = e.GetUnicodeKey() != WXK_NONE ? static_cast<int>(e.GetUnicodeKey()) : 0;
     const int code = e.GetKeyCode();
     if (code == WXK_BACK) ch = 8;

@@ -8,6 +8,7 @@
 
 #include "curveedit/curve_core.h"
 #include "curveedit/editor_input.h"
+#include "curveedit/edit_dialogs.h"
 #include "curveedit/editor_view.h"
 #include "curveedit/expression.h"
 #include "curveedit/tool_window.h"
@@ -23,13 +24,7 @@ EditorState& state() { return ce_state(); }
 EditorBlock& block() { return ce_state().block; }
 ToolWindowLook& look() { return tool_window_state().look; }
 
-std::string fixed_text(float v, int places) {
-  // No "-0.000" for a zero that came out negative.
-  if (v == 0.0f) v = 0.0f;
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, places);
-  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
-}
+std::string fixed_text(float v, int places) { return ce_fixed_text(v, places); }
 
 bool valid_view(int v) { return v >= 0 && v < view_count(); }
 

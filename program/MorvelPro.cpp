@@ -26,6 +26,7 @@
 #include "commands/texture_form_commands.h"
 #include "commands/printer_commands.h"
 #include "commands/ring_cnc_command.h"
+#include "curveedit/curve_dialogs.h"
 #include "curveedit/curve_input_commands.h"
 #include "curveedit/curveedit_values.h"
 #include "curveedit/editor_host.h"
@@ -107,6 +108,7 @@ class MorvelProApp : public CShellApp {
     install_display_pages();
     curveedit_values_install();
     curveedit_install_hooks();
+    curveedit_install_dialogs();
     // The Split STL page shows and stores the editor's split method.
     operation_page_values().get_split_curve_type = get_split_curve_type;
     operation_page_values().set_split_curve_type = set_split_curve_type;

@@ -515,6 +515,8 @@ TEST(MainMenu, HelpOpensPagesThatExist) {
   std::filesystem::create_directories(dir / "help" / "verify.htm");  // a folder, not a page
   for (const char* page : {"index.htm", "repair.htm", "whats_new.htm"})
     std::ofstream(dir / "help" / page) << "<html></html>";
+  std::filesystem::create_directories(dir / "help" / "CurveEdit");
+  std::ofstream(dir / "help" / "CurveEdit" / "Curve_edit.htm") << "<html></html>";
   const std::string contents = (dir / "help" / "index.htm").string();
   const struct {
     const char* topic;
@@ -527,6 +529,10 @@ TEST(MainMenu, HelpOpensPagesThatExist) {
       {"verify", contents},        // not a file
       {"no_such_topic", contents},
       {"../help/repair", contents},  // no way out of the folder
+      {"CurveEdit/Curve_edit", (dir / "help" / "CurveEdit" / "Curve_edit.htm").string()},
+      {"CurveEdit/../repair", contents},
+      {"/repair", contents},
+      {"CurveEdit//Curve_edit", contents},
   };
   for (const auto& c : cases) EXPECT_EQ(help_page_in(dir, c.topic), c.page) << c.topic;
   EXPECT_EQ(help_file_path(), (program_folder() / "help" / "index.htm").string());
