@@ -72,31 +72,6 @@ void check(wxRadioButton* const* buttons, int count, int index) {
   if (index >= 0 && index < count) buttons[index]->SetValue(true);
 }
 
-// The framework's integer exchange: the whole field one integer within the
-// range, else its message with the focus on the field.
-bool exchange_int(wxTextCtrl* edit, int low, int high, int* out) {
-  std::string text = edit_text(edit);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-  std::size_t at = 0;
-  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-  int32_t v = 0;
-  const bool digits = at < text.size() && text.find_first_not_of("+-0123456789", at) == std::string::npos;
-  if (!digits || !parse_int(std::string_view(text).substr(at), &v)) {
-    MsgBoxWarn("Please enter an integer.");
-    edit->SetFocus();
-    return false;
-  }
-  if (v < low || v > high) {
-    const std::string msg =
-        "Please enter an integer between " + std::to_string(low) + " and " + std::to_string(high) + ".";
-    MsgBoxWarn(msg.c_str());
-    edit->SetFocus();
-    return false;
-  }
-  *out = v;
-  return true;
-}
-
 // The framework's float exchange within a range.
 bool exchange_float(wxTextCtrl* edit, double low, double high, float* out) {
   std::string text = edit_text(edit);
