@@ -351,6 +351,15 @@ class MenuSteps : public GuiSteps {
     EXPECT_TRUE(s.save_png(dir_ / (step + ".png")));
     return s;
   }
+#ifdef RV_VDABENCH
+  // LetterBlock.stl's triangles written as flat patches (vdabench --write
+  // --stl-surfaces) in the test's folder; empty when that failed.
+  fs::path letterblock_patches() {
+    const fs::path patches = dir_ / "letters.vda";
+    const std::string stl = std::string(RV_SOURCE_DIR) + "/../shared/data/openscad/LetterBlock.stl";
+    return run_to_end({RV_VDABENCH, "--write", patches.string(), "--stl-surfaces", stl}) ? patches : fs::path();
+  }
+#endif
   // Rows of the Model Tree (runs of pixel lines with ink) between top and
   // bottom below the main window's top; -1 without the window.
   int model_tree_rows(pid_t pid, const std::string& step, int top = 60, int bottom = 180) {

@@ -63,9 +63,8 @@ class SlicingSupportGui : public MenuSteps {
 
 TEST_F(SlicingSupportGui, DefineMarksThePatchOnceAsABoundingSurface) {
   if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
-  const fs::path patches = dir_ / "letters.vda";
-  const std::string stl = std::string(RV_SOURCE_DIR) + "/../shared/data/openscad/LetterBlock.stl";
-  ASSERT_TRUE(run_to_end({RV_VDABENCH, "--write", patches.string(), "--stl-surfaces", stl}));
+  const fs::path patches = letterblock_patches();
+  ASSERT_FALSE(patches.empty());
   std::unique_ptr<Program> started = open_edition("-r", patches);
   ASSERT_TRUE(started) << "the program did not open the patches";
   Program& run = *started;

@@ -53,9 +53,8 @@ class SurfaceReshapeGui : public MenuSteps {
 
 TEST_F(SurfaceReshapeGui, OffsetAddsTheOffsetSurfacesAndUndoTakesThemBack) {
   if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
-  const fs::path patches = dir_ / "letters.vda";
-  const std::string stl = std::string(RV_SOURCE_DIR) + "/../shared/data/openscad/LetterBlock.stl";
-  ASSERT_TRUE(run_to_end({RV_VDABENCH, "--write", patches.string(), "--stl-surfaces", stl}));
+  const fs::path patches = letterblock_patches();
+  ASSERT_FALSE(patches.empty());
   Program run(dir_, {"-i", patches.string()}, true, env());
   ASSERT_TRUE(open_with_units(run, kProduct)) << run.log();
   click_model_item(frame_.id, 115);

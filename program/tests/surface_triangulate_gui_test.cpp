@@ -27,9 +27,8 @@ class SurfaceTriangulateGui : public MenuSteps {};
 
 TEST_F(SurfaceTriangulateGui, TriangulateAddsATriangleModelOfThePatches) {
   if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
-  const fs::path patches = dir_ / "letters.vda";
-  const std::string stl = std::string(RV_SOURCE_DIR) + "/../shared/data/openscad/LetterBlock.stl";
-  ASSERT_TRUE(run_to_end({RV_VDABENCH, "--write", patches.string(), "--stl-surfaces", stl}));
+  const fs::path patches = letterblock_patches();
+  ASSERT_FALSE(patches.empty());
   Program run(dir_, {"-i", patches.string()}, true, env());
   const Window units = run.wait_window("Choose units for part");
   ASSERT_NE(units, 0u) << run.log();

@@ -38,22 +38,7 @@ bool curve_red(const Rgb& c) { return c.r > 200 && c.g < 90 && c.b < 90; }
 
 class ClipCurvesGui : public MenuSteps {
  protected:
-  // Rows of the Model Tree (runs of pixel lines with ink).
-  int tree_rows(pid_t pid, const std::string& step) {
-    wait_quiet(pid);
-    const Shot s = screen(step);
-    int fx = 0, fy = 0, fw = 0, fh = 0;
-    if (!g_x->geometry(frame_.id, fx, fy, fw, fh)) return -1;
-    int rows = 0;
-    bool in_row = false;
-    for (int y = fy + kTreeTop; y < fy + kTreeBottom; ++y) {
-      bool ink = false;
-      for (int x = fx + 60; x < fx + 180 && !ink; ++x) ink = !(s.at(x, y) == Rgb{255, 255, 255});
-      if (ink && !in_row) ++rows;
-      in_row = ink;
-    }
-    return rows;
-  }
+  int tree_rows(pid_t pid, const std::string& step) { return model_tree_rows(pid, step, kTreeTop, kTreeBottom); }
   // Red pixels over the 3D view outside the rectangle (the sheet).
   static int red_outside(const Shot& s, int x0, int y0, int x1, int y1) {
     int n = 0;
