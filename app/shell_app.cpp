@@ -314,12 +314,25 @@ bool CShellApp::StartUp() {
     message_output(MessageKind::kError, ("Remote control cannot start: " + why).c_str());
     return false;
   }
-  // The tip of the day once the main loop runs; never in quiet mode.
-  if (!g_switches.quiet_mode_flag)
-    CallAfter([] {
-      if (!g_session_ending && g_main_frame) show_tip_at_startup(g_main_frame);
-    });
+  // The tip of the day once the main loop runs, after the start file's
+  // questions (a tip shown under them ended behind the main window, where
+  // its modal loop held the menus); never in quiet mode.
+  if (!g_switches.quiet_mode_flag) {
+    tip_timer_ = std::make_unique<wxTimer>();
+    tip_timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTipTimer(); });
+    tip_timer_->StartOnce(1);
+  }
   return true;
+}
+
+void CShellApp::OnTipTimer() {
+  if (g_session_ending || !g_main_frame) return;
+  const wxEventLoopBase* active = wxEventLoopBase::GetActive();
+  if (start_file_busy() || (active && active != GetMainLoop())) {
+    tip_timer_->StartOnce(100);
+    return;
+  }
+  show_tip_at_startup(g_main_frame);
 }
 
 void CShellApp::OnStartFileTimer() {

@@ -68,6 +68,9 @@ class CShellApp : public wxApp {
   void PlaceMainWindow();
   void ReleaseStartUp();
   void OnStartFileTimer();
+  // Shows the tip of the day once no start file is being opened and no
+  // dialog runs a loop of its own.
+  void OnTipTimer();
   void CloseWhenUnwound();
 
   std::filesystem::path module_path_;
@@ -81,6 +84,7 @@ class CShellApp : public wxApp {
   CallerValues caller_;
   wxDocManager* doc_manager_ = nullptr;
   std::unique_ptr<wxTimer> start_file_timer_;
+  std::unique_ptr<wxTimer> tip_timer_;
   std::unique_ptr<wxTimer> close_timer_;
   bool started_ = false;
 };

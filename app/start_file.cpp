@@ -4,6 +4,7 @@ namespace {
 
 std::filesystem::path g_pending;
 int g_ticks = 0;
+bool g_opening = false;
 
 }  // namespace
 
@@ -22,12 +23,19 @@ void start_file_tick(StartFileHost& host) {
   if (g_ticks < 10 && !host.StartViewVisible() && host.SetStartFileTimer()) return;
   const std::filesystem::path file = std::move(g_pending);
   g_pending.clear();
+  struct Opening {
+    Opening() { g_opening = true; }
+    ~Opening() { g_opening = false; }
+  } opening;
   host.OpenStartFileLater(file);
 }
+
+bool start_file_busy() { return !g_pending.empty() || g_opening; }
 
 int start_file_ticks() { return g_ticks; }
 
 void start_file_reset() {
   g_pending.clear();
+  g_opening = false;
   g_ticks = 0;
 }

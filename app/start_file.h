@@ -28,5 +28,8 @@ void start_file_begin(StartFileHost& host, const std::filesystem::path& file);
 void start_file_tick(StartFileHost& host);
 // Ticks counted so far.
 int start_file_ticks();
+// Whether a start file waits for its timer or is being opened (with the
+// questions its open asks).
+bool start_file_busy();
 // Test support: forgets the pending file and the count.
 void start_file_reset();

@@ -24,7 +24,11 @@ class FakeHost : public StartFileHost {
     return timer_works;
   }
   void OpenStartFileNow(const std::filesystem::path& f) override { opened_now.push_back(f); }
-  void OpenStartFileLater(const std::filesystem::path& f) override { opened_later.push_back(f); }
+  void OpenStartFileLater(const std::filesystem::path& f) override {
+    opened_later.push_back(f);
+    busy_while_opening = start_file_busy();
+  }
+  bool busy_while_opening = false;
 
   // Runs the timer until nothing is pending; the ticks it took.
   int run() {
@@ -81,6 +85,22 @@ TEST_F(StartFile, TimerThatCannotBeSetOpensAtOnce) {
   start_file_begin(none, "");
   EXPECT_EQ(none.timers_set, 0);
   EXPECT_TRUE(none.opened_now.empty());
+}
+
+// The tip of the day waits while a start file waits for its timer or is
+// being opened (its questions run then), not after.
+TEST_F(StartFile, BusyFromTheDeferredFileUntilItsOpenEnds) {
+  FakeHost host;
+  EXPECT_FALSE(start_file_busy());
+  start_file_begin(host, "/m/a.stl");
+  EXPECT_TRUE(start_file_busy());
+  host.run();
+  EXPECT_TRUE(host.busy_while_opening);
+  EXPECT_FALSE(start_file_busy());
+  FakeHost now;
+  now.visible_after = 0;
+  start_file_begin(now, "/m/b.stl");
+  EXPECT_FALSE(start_file_busy());
 }
 
 }  // namespace app_start_file_test
