@@ -136,11 +136,7 @@ int32_t* connectors_for_shell(const char* work_name) {
 // Pins left in the interactive scale go through its end; else finished now.
 void pins_placed() {
   if (operation_values().print.connect_scale) {
-    TransformRuntime& rt = transform_runtime();
-    rt.state = XF_SCALE;
-    rt.active = 1;
-    show_transform_prompt();
-    push_view_state(STATE_TRANSFORM);
+    start_interactive_scale();
     return;
   }
   FinishConnectorPins();

@@ -22,7 +22,9 @@
 #include "model/selection.h"
 #include "model/io/stl_records.h"
 #include "select/selection_mode.h"
+#include "transform/transform_state.h"
 #include "view/display_values.h"
+#include "view/interaction_state.h"
 
 namespace {
 
@@ -396,4 +398,12 @@ int command_target_check(int command) {
   if (CommandNeedsTarget(command) && !SelectCommandTarget(command)) return 0;
   SetCommandSelectionLevel(command);
   return 1;
+}
+
+void start_interactive_scale() {
+  TransformRuntime& rt = transform_runtime();
+  rt.state = XF_SCALE;
+  rt.active = 1;
+  show_transform_prompt();
+  push_view_state(STATE_TRANSFORM);
 }

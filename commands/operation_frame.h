@@ -112,6 +112,11 @@ void doc_changes_to_model_tree(int32_t* result);
 // The scene's drawing held (1) or let go (0) through the repair drivers' hook.
 void doc_draw_hold(int hold);
 
+// The interactive scale begun where a placing command leaves its objects:
+// the scale state with its prompt and the Transform interaction state; it
+// ends through the transform mode's end.
+void start_interactive_scale();
+
 // ---- Questions and messages of the commands --------------------------------------------
 
 // Whether information boxes are left out: a macro being played with its

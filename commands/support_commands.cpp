@@ -178,11 +178,7 @@ void OnVolumeSupport() {
   set_object_fixpoint(p[0], p[1], p[2], 0);
   if (pp.support_scale) {
     set_sizing_volume_support(true);
-    TransformRuntime& rt = transform_runtime();
-    rt.state = XF_SCALE;
-    rt.active = 1;
-    show_transform_prompt();
-    push_view_state(STATE_TRANSFORM);
+    start_interactive_scale();
     return;
   }
   FinishVolumeSupport();

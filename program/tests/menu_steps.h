@@ -21,6 +21,14 @@ extern char** environ;
 
 namespace gui_test {
 
+// The text field of a shown window (the module's entries) that shows the
+// text, or null.
+inline const window_text::Label* entry_showing(const window_text::Shown& s, const std::string& text) {
+  for (const window_text::Label& l : s.entries)
+    if (l.text == text) return &l;
+  return nullptr;
+}
+
 // Runs a program of the build (or a script through bash) to the end; true
 // when it ended with 0.
 inline bool run_to_end(std::vector<std::string> args) {

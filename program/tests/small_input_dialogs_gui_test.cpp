@@ -16,12 +16,6 @@ using namespace gui_test;
 
 namespace {
 
-const window_text::Label* entry(const window_text::Shown& s, const std::string& text) {
-  for (const window_text::Label& l : s.entries)
-    if (l.text == text) return &l;
-  return nullptr;
-}
-
 std::string entries(const window_text::Shown& s) {
   std::string out;
   for (const window_text::Label& l : s.entries) out += "[" + l.text + "]";
@@ -44,9 +38,9 @@ TEST_F(SmallInputDialogsGui, ArrowOptionsOkSetsTheWidthShownNextTime) {
   shot("arrow-options");
   EXPECT_TRUE(options->label("Line width:")) << options->text();
   EXPECT_TRUE(options->label("Head length:")) << options->text();
-  const window_text::Label* width = entry(*options, "6");
+  const window_text::Label* width = entry_showing(*options, "6");
   ASSERT_TRUE(width) << entries(*options);
-  EXPECT_TRUE(entry(*options, "20")) << entries(*options);
+  EXPECT_TRUE(entry_showing(*options, "20")) << entries(*options);
   click_label(options->id, *width);
   type_key(XK_a, ControlMask);
   type_text(options->id, "11");
@@ -60,8 +54,8 @@ TEST_F(SmallInputDialogsGui, ArrowOptionsOkSetsTheWidthShownNextTime) {
   ASSERT_TRUE(options) << run->log();
   wait_quiet(run->pid());
   shot("arrow-options-again");
-  EXPECT_TRUE(entry(*options, "11")) << entries(*options);
-  EXPECT_TRUE(entry(*options, "20")) << entries(*options);
+  EXPECT_TRUE(entry_showing(*options, "11")) << entries(*options);
+  EXPECT_TRUE(entry_showing(*options, "20")) << entries(*options);
   press(options->id, XK_Escape);
   wait_quiet(run->pid());
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();

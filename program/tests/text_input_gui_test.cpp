@@ -16,17 +16,11 @@ using namespace gui_test;
 
 namespace {
 
-const window_text::Label* entry(const window_text::Shown& s, const std::string& text) {
-  for (const window_text::Label& l : s.entries)
-    if (l.text == text) return &l;
-  return nullptr;
-}
-
 class TextInputGui : public MenuSteps {
  protected:
   // Clicks the entry showing `was` and types `text` over it.
   void type_over(const window_text::Shown& s, const std::string& was, const std::string& text) {
-    const window_text::Label* e = entry(s, was);
+    const window_text::Label* e = entry_showing(s, was);
     ASSERT_TRUE(e) << "no field shows \"" << was << "\"";
     click_label(s.id, *e);
     type_key(XK_a, ControlMask);
