@@ -146,6 +146,11 @@ void run_error_command() {
 constexpr int kIdLocateSelectCurrent = 20782;
 void OnLocateerrorsSelectCurrent() { CShellDoc::SelectLocatedErrorInTree(); }
 
+// Multiple Join: the row's rule and the join installed.
+bool boolean_multiple_enabled() {
+  return update_rule_enabled(UpdateRule::kCommonNotRecording) && boolean_multiple_available();
+}
+
 struct CommandBinding {
   int id;
   void (*run)();
@@ -255,7 +260,7 @@ const CommandBinding kBindings[] = {
     {ID_TRIANGULATE, OnTriangulate, UpdateRule::kCommonSingle},
     {ID_PARTING, OnParting, UpdateRule::kCommonSingle},
     {ID_BOOLEAN, OnBoolean, UpdateRule::kCommonNotRecording},
-    {ID_BOOLEAN_MULTIPLE, OnBooleanMultiple, UpdateRule::kCommonNotRecording, boolean_multiple_available},
+    {ID_BOOLEAN_MULTIPLE, OnBooleanMultiple, UpdateRule::kCommonNotRecording, boolean_multiple_enabled},
     {ID_SEPARATE, OnSeparate, UpdateRule::kCommonSingle},
     {ID_MOLD_SPLIT, OnMoldSplit, UpdateRule::kCommonSingleNotRecording},
     {ID_SLICE, OnSlice, UpdateRule::kCommonSingle, slice_enabled},

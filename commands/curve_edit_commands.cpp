@@ -386,11 +386,13 @@ void OnCurveRepresentation() {
 }
 
 bool curve_usable_enabled() {
+  if (!update_rule_enabled(UpdateRule::kCommonSingleNotRecording)) return false;
   const int32_t* rec = current_curve_record();
   return rec && (is_curve_object_kind(rec) || entity_get_kind(rec) == kKindPolyline);
 }
 
 bool curve_editable_enabled() {
+  if (!update_rule_enabled(UpdateRule::kCommonSingleNotRecording)) return false;
   const int32_t* rec = current_curve_record();
   return rec && (is_curve_object_kind(rec) || entity_get_kind(rec) == kKindPolyline ||
                  entity_get_kind(rec) == kKindBspline);

@@ -180,7 +180,9 @@ std::filesystem::path slicer_program() {
   return QueryRegistryValue(kSlicerProfileGroup, kSlicerProfileValue);
 }
 
-bool slice_enabled() { return printer_program_usable(slicer_program()); }
+bool slice_enabled() {
+  return update_rule_enabled(UpdateRule::kCommonSingle) && printer_program_usable(slicer_program());
+}
 
 void OnSliceFix() {
   SliceDialogHooks& h = slice_dialog_hooks();
@@ -211,7 +213,9 @@ void OnSliceFix() {
   EndBusyCursor();
 }
 
-bool slice_fix_enabled() { return slice_dialog_hooks().fix_tolerance != nullptr; }
+bool slice_fix_enabled() {
+  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) && slice_dialog_hooks().fix_tolerance != nullptr;
+}
 
 void OnStlZcompen() {
   RepairCoreHooks& core = repair_core_hooks();
@@ -250,7 +254,9 @@ void show_tool_result(int32_t* result, const std::string& file, int hide_others)
   doc_set_modified(1);
 }
 
-bool zcompen_enabled() { return repair_core_hooks().repair_via_tool != nullptr; }
+bool zcompen_enabled() {
+  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) && repair_core_hooks().repair_via_tool != nullptr;
+}
 
 int& mold_draft_interactive() {
   static int interactive = 0;
@@ -283,7 +289,10 @@ void OnMoldDraft() {
   EnableUserInput(1);
 }
 
-bool mold_draft_enabled() { return !mold_draft_interactive() || slice_dialog_hooks().open_draft_bar; }
+bool mold_draft_enabled() {
+  return update_rule_enabled(UpdateRule::kCommonSingleNotRecording) &&
+         (!mold_draft_interactive() || slice_dialog_hooks().open_draft_bar);
+}
 
 namespace {
 
