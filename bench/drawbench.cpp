@@ -11,6 +11,11 @@
 //                                 table as the separation tool's output is;
 //                                 the table written to OUT and read back
 //   drawbench --read FILE.rvd     one drawing file read
+//   drawbench --print OUT.pdf FILE.rvd  the drawing file printed to a PDF
+//                                 file through the toolkit's printing (needs
+//                                 a display)
+//   drawbench --print-record FILE.rvd  the drawing file printed on the
+//                                 recording sink (10 pixels a millimetre)
 //
 // Prints "stage NAME SECONDS" (open, generate, rvd_write, rvd_read, total),
 // "count NAME N" and peak_mb. Generation counts, summed over the models:
@@ -22,6 +27,11 @@
 // written. --read prints views, polygons and "value root_flags TEXT" (the
 // option text of ROOT words 34-37). A file that does not read or a model
 // without a drawing prints "message TEXT" and exits 1; bad usage exits 2.
+// --print-record counts segments, polygons and triangles and prints "value
+// page_mm W H" (the landscape paper).
+#include <wx/app.h>
+#include <wx/init.h>
+
 #include <cstdio>
 #include <algorithm>
 #include <array>
@@ -35,7 +45,10 @@
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "drawing2d/sheet/drawing_generation.h"
+#include "drawing2d/sheet/drawing2d_values.h"
 #include "drawing2d/sheet/drawing_table.h"
+#include "drawing2d/sheet/print_drawing.h"
+#include "drawing2d/drawing_printout.h"
 #include "mesh/mesh_context.h"
 #include "mesh/shells.h"
 #include "mesh/stl_stream.h"
@@ -208,7 +221,8 @@ long moved_points(const std::vector<float>& a, const std::vector<float>& b) {
 int usage() {
   std::fprintf(stderr,
                "usage: drawbench [--rvd OUT] FILE... | drawbench --facets OUT FILE... | "
-               "drawbench --read FILE.rvd\n");
+               "drawbench --read FILE.rvd | drawbench --print OUT.pdf FILE.rvd | "
+               "drawbench --print-record FILE.rvd\n");
   return 2;
 }
 
@@ -290,6 +304,40 @@ int generate(const std::vector<const char*>& files, const char* out,
   return 0;
 }
 
+// The drawing file read and printed: to a PDF file, or (out null) on the
+// recording sink.
+int print_file(char** argv, const char* out, const char* file,
+               Clock::time_point start) {
+  auto t = Clock::now();
+  if (!read_drawing_file(file)) return fail("the drawing was not read");
+  std::printf("stage rvd_read %.6f\n", seconds_since(t));
+  t = Clock::now();
+  if (!out) {
+    const Drawing2dValues& v = drawing2d_values();
+    RecordingPrintSink sink(v.paper_width * 10, v.paper_height * 10, v.paper_width, v.paper_height);
+    print_drawing(&sink);
+    std::printf("stage print %.6f\n", seconds_since(t));
+    std::printf("count segments %zu\n", sink.segments.size());
+    std::printf("count polygons %zu\n", sink.polygons.size());
+    std::printf("count triangles %zu\n", sink.triangles());
+    std::printf("value page_mm %g %g\n", v.paper_width, v.paper_height);
+  } else {
+    // The toolkit sees the program's name alone.
+    int wx_argc = 1;
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(wx_argc, argv) || !wxTheApp->CallOnInit()) return fail("no display");
+    std::string error;
+    const int printed = print_drawing_on_printer(false, out, &error);
+    std::printf("stage print %.6f\n", seconds_since(t));
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    if (printed != 1) return fail(error.empty() ? "the drawing was not printed" : error.c_str());
+  }
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -297,6 +345,15 @@ int main(int argc, char** argv) {
   const bool facets = std::strcmp(argv[1], "--facets") == 0;
   const bool read_only = std::strcmp(argv[1], "--read") == 0;
   const bool rvd = std::strcmp(argv[1], "--rvd") == 0;
+  const bool print = std::strcmp(argv[1], "--print") == 0;
+  const bool print_record = std::strcmp(argv[1], "--print-record") == 0;
+  if ((print && argc != 4) || (print_record && argc != 3)) return usage();
+  if (print || print_record) {
+    model_init();
+    bench_shell_install(argv[0], keep_box);
+    init_drawing_table();
+    return print_file(argv, print ? argv[2] : nullptr, argv[print ? 3 : 2], Clock::now());
+  }
   if (read_only && argc != 3) return usage();
   if ((facets || rvd) && argc < 4) return usage();
   if (!facets && !read_only && !rvd && argv[1][0] == '-' && argv[1][1] == '-') return usage();

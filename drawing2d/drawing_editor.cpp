@@ -23,6 +23,7 @@
 #include "app/settings_store.h"
 #include "app/undo_history.h"
 #include "drawing2d/drawing_commands.h"
+#include "drawing2d/drawing_printout.h"
 #include "core/alloc.h"
 #include "core/operation_status.h"
 #include "core/record_types.h"
@@ -631,6 +632,10 @@ void install_sheet_hooks() {
 
 void install_drawing2d_commands(wxEvtHandler* handler) {
   install_sheet_hooks();
+  // The print command runs GTK's print dialog.
+  DrawingCommandHooks& commands = drawing_command_hooks();
+  if (!commands.print)
+    commands.print = [](std::string* error) { return print_drawing_on_printer(true, {}, error); };
   if (!handler) return;
   handler->Bind(
       wxEVT_MENU,
