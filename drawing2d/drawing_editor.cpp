@@ -22,6 +22,7 @@
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
 #include "app/undo_history.h"
+#include "drawing2d/drawing_bars.h"
 #include "drawing2d/drawing_commands.h"
 #include "drawing2d/drawing_printout.h"
 #include "core/alloc.h"
@@ -527,6 +528,7 @@ void start_editor() {
   }
   g_frame->Show();
   g_frame->Raise();
+  open_drawing_bars();
   update_status_fields();
   show_prompt(kMsgDrawingReady);
 }
@@ -534,6 +536,7 @@ void start_editor() {
 void end_editor() {
   g_state.editor_active = 0;
   release_drawing_tool();
+  close_drawing_bars();
   if (g_frame) {
     EditorFrame* f = g_frame;
     g_frame = nullptr;
@@ -559,9 +562,15 @@ int redraw_drawing_editor() {
 }
 
 void show_prompt(int32_t id) { show_prompt_text(lang(id)); }
-void show_prompt_text(const std::string& text) { g_bar.prompt = text; }
+void show_prompt_text(const std::string& text) {
+  g_bar.prompt = text;
+  refresh_information_bar();
+}
 
-void update_tool_field() { g_bar.tool = lang(tool_name_id(g_state.tool_state)); }
+void update_tool_field() {
+  g_bar.tool = lang(tool_name_id(g_state.tool_state));
+  refresh_information_bar();
+}
 
 void update_status_fields() {
   const int mode = drawing_table().drawing_mode;
@@ -634,6 +643,7 @@ void install_drawing2d_commands(wxEvtHandler* handler) {
   install_sheet_hooks();
   // The print command runs GTK's print dialog.
   DrawingCommandHooks& commands = drawing_command_hooks();
+  if (!commands.disable_model_buttons) commands.disable_model_buttons = disable_model_buttons;
   if (!commands.print)
     commands.print = [](std::string* error) { return print_drawing_on_printer(true, {}, error); };
   if (!handler) return;

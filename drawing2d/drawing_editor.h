@@ -44,8 +44,7 @@ struct DrawingEditorState {
 
 DrawingEditorState& drawing_editor();
 
-// The texts of the information bar's fields, kept here until the bar shows
-// them.
+// The texts of the information bar's fields.
 struct DrawingBarTexts {
   std::string mode, selected_view, extents, tool, prompt;
 };
