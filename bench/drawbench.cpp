@@ -25,7 +25,7 @@
 // each generation equal those before). --facets counts views and polygons;
 // with an OUT, rvd_equal is 1 when the table read back equals the one
 // written. --read prints views, polygons and "value root_flags TEXT" (the
-// option text of ROOT words 34-37). A file that does not read or a model
+// option text of ROOT words 34-37) and the measure_records of the views. A file that does not read or a model
 // without a drawing prints "message TEXT" and exits 1; bad usage exits 2.
 // --print-record counts segments, polygons and triangles and prints "value
 // page_mm W H" (the landscape paper).
@@ -124,6 +124,20 @@ long count_polygons(const int32_t* r) {
     n += count_polygons(c);
     return true;
   });
+  return n;
+}
+
+// Records in the views' measures lists.
+long table_measure_records() {
+  long n = 0;
+  for (const DrawingEntry& e : drawing_table().entries) {
+    const int32_t* m = e.record(DrawingSlot::kMeasures);
+    if (!m || rec_listtype(m) != NODE) continue;
+    rec_for_each_child(m, [&](const int32_t* list) {
+      if (rec_listtype(list) == NODE) n += static_cast<long>(rec_children(list).size());
+      return true;
+    });
+  }
   return n;
 }
 
@@ -377,6 +391,7 @@ int main(int argc, char** argv) {
     read_model_file_aux(argv[2], root);
     std::printf("count views %d\n", drawing_count());
     std::printf("count polygons %ld\n", table_polygons());
+    std::printf("count measure_records %ld\n", table_measure_records());
     std::printf("value root_flags %s\n", root.empty() ? "" : get_root_text34(root.data()));
     std::printf("stage total %.6f\n", seconds_since(start));
     std::printf("peak_mb %.1f\n", peak_mb());
