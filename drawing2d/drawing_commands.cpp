@@ -159,16 +159,39 @@ void immediate(void (*work)()) {
   show_prompt(kMsgDrawingReady);
 }
 
-// A command whose dialog this build has not: says so, changes nothing.
-void not_available(int32_t tool_name) {
-  MsgBoxWarn((lang(tool_name) + " is not available.").c_str());
-  show_prompt(kMsgDrawingCancelled);
+void header_info_command() {
+  set_tool(kToolHeader);
+  show_prompt(41327);
+  std::array<std::string, 25> cells;
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 5; ++c)
+      if (const char* t = get_header_text(r, c)) cells[static_cast<std::size_t>(r * 5 + c)] = t;
+  auto& hook = drawing_command_hooks().header;
+  const bool ok = hook ? hook(cells) : run_header_dialog(cells);
+  if (ok) {
+    for (int r = 0; r < 5; ++r)
+      for (int c = 0; c < 5; ++c) set_header_text(r, c, cells[static_cast<std::size_t>(r * 5 + c)]);
+    if (find_header_entry() == -1) make_header_block();
+    make_header_texts();
+    redraw_drawing_editor();
+    st().drawing_modified = 1;
+  }
+  modal_end(ok);
 }
 
-void header_info_command() { not_available(41316); }
 void insert_view_command() {
   if (get_drawing_mode() == 2) return;
-  not_available(41317);
+  set_tool(kToolInsertView);
+  show_prompt(41329);
+  int direction = 0;
+  auto& hook = drawing_command_hooks().view_type;
+  const bool ok = hook ? hook(direction) : run_view_type_dialog(direction);
+  if (ok) {
+    insert_view_of_kind(direction);
+    st().drawing_modified = 1;
+  }
+  modal_end(ok);
+  redraw_drawing_editor();
 }
 
 struct KeyRow {
@@ -320,19 +343,15 @@ void print_drawing_command() {
 void drawing_settings_command() {
   set_tool(kToolSettings);
   show_prompt(kMsgSettingsPrompt);
-  int template_on = 1, scale_on = 1;
+  DrawingSettingsFields fields = settings_fields_from_state();
   if (st().editor_active) {
-    template_on = 0;
-    scale_on = drawings_have_measures() ? 0 : 1;
+    fields.template_on = 0;
+    fields.scale_on = drawings_have_measures() ? 0 : 1;
   }
-  auto& run = drawing_command_hooks().settings;
-  if (!run) {
-    not_available(41301);
-    set_tool(kToolSelect);
-    return;
-  }
-  const bool ok = run(template_on, scale_on);
+  auto& hook = drawing_command_hooks().settings;
+  const bool ok = hook ? hook(fields) : run_drawing_settings_dialog(fields);
   if (ok) {
+    store_settings_fields(fields);
     apply_view_set();
     update_scale_label();
     update_size_label();

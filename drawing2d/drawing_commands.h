@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "drawing2d/drawing_dialogs.h"
+
 // Button ids of the editor's bars, one per command.
 constexpr int32_t IDC_2DD_OPEN_BTN = 32205;
 constexpr int32_t IDC_2DD_SAVE_BTN = 32207;
@@ -61,15 +63,16 @@ void drawing_tool_right_press(int x, int y);
 // empty table.
 void fit_current_view();
 
-// What the commands ask the user, replaceable by tests. choose_file answers
-// the chosen path or none for Cancel; print prints the drawing and answers
-// 1 printed, 0 cancelled, -1 failed (with the reason in the text).
+// What the commands ask the user, replaceable by tests (empty: the real
+// dialogs). choose_file answers the chosen path or none for Cancel; print
+// prints the drawing and answers 1 printed, 0 cancelled, -1 failed (with the
+// reason in the text); the dialogs answer true on OK.
 struct DrawingCommandHooks {
   std::function<std::optional<std::string>(bool save)> choose_file;
   std::function<int(std::string* error)> print;
-  // The settings dialog run over the settings state: true on OK (the
-  // fields stored back). template_on and scale_on enable their controls.
-  std::function<bool(int template_on, int scale_on)> settings;
+  std::function<bool(DrawingSettingsFields& fields)> settings;
+  std::function<bool(std::array<std::string, 25>& cells)> header;
+  std::function<bool(int& direction)> view_type;
   // Greys the section and insert-view buttons after a file was read.
   std::function<void()> disable_model_buttons;
 };

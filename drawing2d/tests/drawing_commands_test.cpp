@@ -10,6 +10,7 @@
 #include "core/shell.h"
 #include "drawing2d/drawing_editor.h"
 #include "drawing2d/sheet/editor_view.h"
+#include "drawing2d/sheet/section_lines.h"
 #include "drawing2d/tests/measure_fixture.h"
 
 namespace drawing2d_drawing_commands_test {
@@ -249,9 +250,9 @@ TEST_F(DrawingCommandsTest, DistancePreviewStaysUntilTheNextPress) {
 // template off and, with measures, the scale off.
 TEST_F(DrawingCommandsTest, SettingsFlagsFollowTheEditor) {
   static int flags[2];
-  drawing_command_hooks().settings = [](int t, int s) {
-    flags[0] = t;
-    flags[1] = s;
+  drawing_command_hooks().settings = [](DrawingSettingsFields& f) {
+    flags[0] = f.template_on;
+    flags[1] = f.scale_on;
     return false;
   };
   st().editor_active = 0;
@@ -264,6 +265,71 @@ TEST_F(DrawingCommandsTest, SettingsFlagsFollowTheEditor) {
   EXPECT_EQ(flags[0], 0);
   EXPECT_EQ(flags[1], 1);
   EXPECT_EQ(st().tool_state, kToolSelect);
+}
+
+TEST_F(DrawingCommandsTest, PaperSizesAndScaleInputs) {
+  EXPECT_EQ(paper_size_texts(3), (std::array<std::string, 2>{"420.0", "297.0"}));
+  EXPECT_EQ(paper_size_texts(0), (std::array<std::string, 2>{"1189.0", "841.0"}));
+  EXPECT_EQ(paper_size_texts(9), (std::array<std::string, 2>{"297.0", "210.0"}));
+  EXPECT_EQ(scale_inputs_enabled(0), (std::array<bool, 3>{true, false, false}));
+  EXPECT_EQ(scale_inputs_enabled(1), (std::array<bool, 3>{false, false, false}));
+  EXPECT_EQ(scale_inputs_enabled(2), (std::array<bool, 3>{false, true, false}));
+  EXPECT_EQ(scale_inputs_enabled(3), (std::array<bool, 3>{false, false, true}));
+}
+
+// The dialog shows the line width cut to a whole number and keeps N of a
+// numeric scale 1 : N; OK stores them back.
+TEST_F(DrawingCommandsTest, SettingsShowWholeWidthAndKeepNumericN) {
+  set_line_width(kLineVisible, 2.7);
+  set_scale_type(3);
+  set_scale_numeric(250);
+  static DrawingSettingsFields seen;
+  drawing_command_hooks().settings = [](DrawingSettingsFields& f) {
+    seen = f;
+    f.margin_x = 12;
+    return true;
+  };
+  drawing_settings_command();
+  EXPECT_EQ(seen.line_width, 2);
+  EXPECT_DOUBLE_EQ(seen.numeric, 250);
+  EXPECT_DOUBLE_EQ(get_line_width(kLineVisible), 2.0);
+  EXPECT_DOUBLE_EQ(get_scale_numeric(), 250);
+  EXPECT_DOUBLE_EQ(get_drawing_scale(), 1.0 / 250);
+  EXPECT_DOUBLE_EQ(get_margin_x(), 12);
+  EXPECT_EQ(prompt(), text(kMsgDrawingReady));
+  EXPECT_EQ(st().drawing_modified, 0);
+}
+
+// Header texts: OK sets the cells and marks the drawing modified.
+TEST_F(DrawingCommandsTest, HeaderInfoSetsTheCells) {
+  measure_fixture::add_view({{{0, 0}, {10, 0}}});
+  drawing_command_hooks().header = [](std::array<std::string, 25>& cells) {
+    cells[2 * 5 + 1] = "Part 7";
+    return true;
+  };
+  EXPECT_TRUE(drawing_key('t'));
+  ASSERT_NE(get_header_text(2, 1), nullptr);
+  EXPECT_STREQ(get_header_text(2, 1), "Part 7");
+  EXPECT_EQ(st().drawing_modified, 1);
+  EXPECT_EQ(st().tool_state, kToolSelect);
+}
+
+// Insert view starts with Front chosen; refused on a drawing read from a file.
+TEST_F(DrawingCommandsTest, InsertViewOffersFrontAndIsRefusedOnAFileDrawing) {
+  static int offered = -2, runs = 0;
+  drawing_command_hooks().view_type = [](int& d) {
+    offered = d;
+    ++runs;
+    d = 6;
+    return false;
+  };
+  set_drawing_mode(1);
+  EXPECT_TRUE(drawing_key('i'));
+  EXPECT_EQ(offered, 0);
+  EXPECT_EQ(prompt(), text(kMsgDrawingCancelled));
+  set_drawing_mode(2);
+  run_drawing_command(IDC_2DD_INSERT_VIEW);
+  EXPECT_EQ(runs, 1);
 }
 
 }  // namespace
