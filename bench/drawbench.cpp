@@ -29,11 +29,11 @@
 // without a drawing prints "message TEXT" and exits 1; bad usage exits 2.
 // --print-record counts segments, polygons and triangles and prints "value
 // page_mm W H" (the landscape paper).
-#include <wx/app.h>
-#include <wx/init.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <algorithm>
+#include <filesystem>
 #include <array>
 #include <cstring>
 #include <string>
@@ -48,7 +48,6 @@
 #include "drawing2d/sheet/drawing2d_values.h"
 #include "drawing2d/sheet/drawing_table.h"
 #include "drawing2d/sheet/print_drawing.h"
-#include "drawing2d/drawing_printout.h"
 #include "mesh/mesh_context.h"
 #include "mesh/shells.h"
 #include "mesh/stl_stream.h"
@@ -336,16 +335,17 @@ int print_file(char** argv, const char* out, const char* file,
     std::printf("count triangles %zu\n", sink.triangles());
     std::printf("value page_mm %g %g\n", v.paper_width, v.paper_height);
   } else {
-    // The toolkit sees the program's name alone.
-    int wx_argc = 1;
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(wx_argc, argv) || !wxTheApp->CallOnInit()) return fail("no display");
-    std::string error;
-    const int printed = print_drawing_on_printer(false, out, &error);
+    // The printout module beside the program (the toolkit is its alone).
+    const std::string module =
+        (std::filesystem::path(argv[0]).parent_path() / "libdrawing2d_pdf.so").string();
+    void* lib = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    using PrintFn = int (*)(const char*, const char*, char*, unsigned long);
+    auto* print = lib ? reinterpret_cast<PrintFn>(::dlsym(lib, "rv_print_drawing_pdf")) : nullptr;
+    if (!print) return fail("the printout module does not load");
+    char error[256] = "";
+    const int printed = print(argv[0], out, error, sizeof error);
     std::printf("stage print %.6f\n", seconds_since(t));
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    if (printed != 1) return fail(error.empty() ? "the drawing was not printed" : error.c_str());
+    if (printed != 1) return fail(error[0] ? error : "the drawing was not printed");
   }
   std::printf("stage total %.6f\n", seconds_since(start));
   std::printf("peak_mb %.1f\n", peak_mb());

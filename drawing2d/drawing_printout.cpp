@@ -1,6 +1,8 @@
 #include "drawing2d/drawing_printout.h"
 
+#include <wx/app.h>
 #include <wx/cmndata.h>
+#include <wx/init.h>
 #include <wx/dc.h>
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
@@ -10,6 +12,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "drawing2d/sheet/drawing2d_values.h"
@@ -188,4 +191,29 @@ int print_drawing_on_printer(bool prompt, const std::string& pdf_path, std::stri
   if (wxPrinter::GetLastError() == wxPRINTER_CANCELLED) return 0;
   if (error) *error = "The drawing could not be printed.";
   return -1;
+}
+
+int print_drawing_to_pdf_standalone(const char* argv0, const std::string& pdf_path, std::string* error) {
+  // The toolkit sees the program's name alone.
+  int argc = 1;
+  char* argv[] = {const_cast<char*>(argv0), nullptr};
+  wxApp::SetInstance(new wxApp);
+  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+    if (error) *error = "no display";
+    return -1;
+  }
+  const int printed = print_drawing_on_printer(false, pdf_path, error);
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return printed;
+}
+
+// The entry of the print module that programs without the toolkit load (the
+// drawing's state is the loading program's).
+extern "C" int rv_print_drawing_pdf(const char* argv0, const char* pdf_path, char* error,
+                                    unsigned long error_size) {
+  std::string e;
+  const int printed = print_drawing_to_pdf_standalone(argv0, pdf_path, &e);
+  if (error && error_size) std::snprintf(error, error_size, "%s", e.c_str());
+  return printed;
 }
