@@ -284,42 +284,36 @@ void fit_current_view() {
   fit_box(x0, x1, y0, y1);
 }
 
+namespace {
+
+// The open and save steps: the file chosen and read or written; the
+// changes are forgotten only when that worked (the reader or writer has
+// said why not).
+bool file_step(int tool, int32_t prompt, bool save) {
+  set_tool(tool);
+  show_prompt(prompt);
+  bool done = false;
+  if (const std::optional<std::string> path = choose_file(save)) {
+    const std::filesystem::path p(*path);
+    done = (save ? write_drawing_file(p) : read_drawing_file(p)) != 0;
+    if (done) st().drawing_modified = 0;
+  }
+  show_prompt(done ? kMsgDrawingReady : kMsgDrawingCancelled);
+  set_tool(kToolSelect);
+  return done;
+}
+
+}  // namespace
+
 void open_drawing_command() {
   if (st().drawing_modified && !MsgBoxQuestion(lang(kMsgNoSaveOpen).c_str(), 0)) return;
-  set_tool(kToolOpen);
-  show_prompt(kMsgOpenPrompt);
-  if (const std::optional<std::string> path = choose_file(false)) {
-    // The changes are forgotten only when the file replaced them; the reader
-    // has said why not.
-    if (read_drawing_file(std::filesystem::path(*path))) {
-      st().drawing_modified = 0;
-      if (auto& off = drawing_command_hooks().disable_model_buttons) off();
-      show_prompt(kMsgDrawingReady);
-    } else {
-      show_prompt(kMsgDrawingCancelled);
-    }
-  } else {
-    show_prompt(kMsgDrawingCancelled);
-  }
-  set_tool(kToolSelect);
+  if (file_step(kToolOpen, kMsgOpenPrompt, false))
+    if (auto& off = drawing_command_hooks().disable_model_buttons) off();
   redraw_drawing_editor();
 }
 
 void save_drawing_command() {
-  set_tool(kToolSave);
-  show_prompt(kMsgSavePrompt);
-  if (const std::optional<std::string> path = choose_file(true)) {
-    // The flag goes only with a good write; the writer has said why not.
-    if (write_drawing_file(std::filesystem::path(*path))) {
-      st().drawing_modified = 0;
-      show_prompt(kMsgDrawingReady);
-    } else {
-      show_prompt(kMsgDrawingCancelled);
-    }
-  } else {
-    show_prompt(kMsgDrawingCancelled);
-  }
-  set_tool(kToolSelect);
+  file_step(kToolSave, kMsgSavePrompt, true);
   redraw_drawing_editor();
 }
 
