@@ -1,11 +1,7 @@
 #include "drawing2d/drawing_printout.h"
 
-#include <wx/app.h>
 #include <wx/cmndata.h>
-#include <wx/init.h>
 #include <wx/dc.h>
-#include <wx/dcgraph.h>
-#include <wx/graphics.h>
 #include <wx/pen.h>
 #include <wx/print.h>
 
@@ -31,8 +27,6 @@ class DcPrintSink : public PrintSink {
     page_[2] = mm.x;
     page_[3] = mm.y;
   }
-  DcPrintSink(wxDC& dc, double width_px, double height_px, double width_mm, double height_mm)
-      : dc_(dc), page_{width_px, height_px, width_mm, height_mm} {}
   void page_size(double* width_px, double* height_px, double* width_mm,
                  double* height_mm) override {
     *width_px = page_[0];
@@ -98,8 +92,74 @@ wxPaperSize paper_id(int size) {
   }
 }
 
-// Device pixels of a page printed to a file.
-constexpr double kFileDpi = 600.0;
+// A GTK print context's cairo surface as the print sink: the lines of one
+// pen gathered into one path, stroked when the pen changes, a polygon comes
+// or the page ends.
+class CairoPrintSink : public PrintSink {
+ public:
+  CairoPrintSink(cairo_t* cr, double width_px, double height_px, double width_mm, double height_mm)
+      : cr_(cr), page_{width_px, height_px, width_mm, height_mm} {
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
+  }
+  ~CairoPrintSink() override { Stroke(); }
+  void page_size(double* width_px, double* height_px, double* width_mm,
+                 double* height_mm) override {
+    *width_px = page_[0];
+    *height_px = page_[1];
+    *width_mm = page_[2];
+    *height_mm = page_[3];
+  }
+  void begin_document(const std::string&) override {}
+  void begin_page() override {}
+  void end_page() override { Stroke(); }
+  void end_document() override {}
+  void set_pen(const PrintPen& p) override {
+    if (have_pen_ && p == pen_) return;
+    Stroke();
+    pen_ = p;
+    have_pen_ = true;
+  }
+  void set_brush(const PrintBrush& b) override { brush_ = b; }
+  void segment(int x0, int y0, int x1, int y1) override {
+    cairo_move_to(cr_, x0, y0);
+    cairo_line_to(cr_, x1, y1);
+    pending_ = true;
+  }
+  void polygon(const std::vector<int>& xy) override {
+    Stroke();
+    if (xy.size() < 6) return;
+    cairo_move_to(cr_, xy[0], xy[1]);
+    for (std::size_t i = 2; i + 1 < xy.size(); i += 2) cairo_line_to(cr_, xy[i], xy[i + 1]);
+    cairo_close_path(cr_);
+    cairo_set_source_rgb(cr_, brush_.red / 255.0, brush_.green / 255.0, brush_.blue / 255.0);
+    cairo_fill_preserve(cr_);
+    Source();
+    cairo_stroke(cr_);
+  }
+
+ private:
+  void Source() {
+    cairo_set_source_rgb(cr_, pen_.red / 255.0, pen_.green / 255.0, pen_.blue / 255.0);
+    cairo_set_line_width(cr_, std::max(pen_.width, 1));
+  }
+  void Stroke() {
+    if (!pending_) return;
+    Source();
+    cairo_stroke(cr_);
+    pending_ = false;
+  }
+
+  cairo_t* cr_;
+  double page_[4];
+  PrintPen pen_;
+  PrintBrush brush_;
+  bool have_pen_ = false, pending_ = false;
+};
+
+// Device pixels of a page printed to a file: one a point, so that the PDF
+// holds whole numbers.
+constexpr double kFileDpi = 72.0;
 
 struct ExportRun {
   bool printed = false;
@@ -116,13 +176,14 @@ void export_page(GtkPrintOperation*, GtkPrintContext* context, gint, gpointer da
   const double width_pt = gtk_print_context_get_width(context);
   const double height_pt = gtk_print_context_get_height(context);
   const double f = 72.0 / kFileDpi;
+  cairo_save(cr);
   cairo_scale(cr, f, f);
-  wxGraphicsContext* gc = wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr);
-  if (!gc) return;
-  wxGCDC dc(gc);
-  DcPrintSink sink(dc, width_pt / f, height_pt / f, width_pt * 25.4 / 72.0,
-                   height_pt * 25.4 / 72.0);
-  run->printed = print_drawing(&sink) == 1;
+  {
+    CairoPrintSink sink(cr, width_pt / f, height_pt / f, width_pt * 25.4 / 72.0,
+                        height_pt * 25.4 / 72.0);
+    run->printed = print_drawing(&sink) == 1;
+  }
+  cairo_restore(cr);
 }
 
 GtkPaperSize* gtk_paper(int size) {
@@ -194,18 +255,15 @@ int print_drawing_on_printer(bool prompt, const std::string& pdf_path, std::stri
 }
 
 int print_drawing_to_pdf_standalone(const char* argv0, const std::string& pdf_path, std::string* error) {
-  // The toolkit sees the program's name alone.
+  // GTK alone prints to a file; the toolkit sees the program's name alone.
   int argc = 1;
-  char* argv[] = {const_cast<char*>(argv0), nullptr};
-  wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+  char* args[] = {const_cast<char*>(argv0), nullptr};
+  char** argv = args;
+  if (!gtk_init_check(&argc, &argv)) {
     if (error) *error = "no display";
     return -1;
   }
-  const int printed = print_drawing_on_printer(false, pdf_path, error);
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  return printed;
+  return export_pdf(pdf_path, error);
 }
 
 // The entry of the print module that programs without the toolkit load (the
