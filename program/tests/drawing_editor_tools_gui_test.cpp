@@ -3,7 +3,8 @@
 // the editor with its three bars; "u", two picks on the front view and a
 // drag draw a horizontal distance; "q" asks about the unsaved measure and No
 // keeps the editor; "s" saves a drawing file that drawbench reads with the
-// measure; "p" prints through GTK's print dialog to a PDF file.
+// measure; "S" opens the settings with the template and scale locked; "p"
+// prints through GTK's print dialog to a PDF file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -149,6 +150,25 @@ TEST_F(DrawingEditorToolsGui, MeasureQuitSavePrint) {
   EXPECT_NE(read.find("count views 5"), std::string::npos) << read;
   EXPECT_EQ(read.find("count measure_records 0"), std::string::npos) << read;
 
+  // "S" in the editor with a measure: the paper shown, the views template
+  // and the scale locked; Cancel keeps everything.
+  editor_key(editor, XK_S, ShiftMask);
+  const auto settings = shown_titled(run.pid(), "2D Drawing Settings");
+  ASSERT_TRUE(settings) << run.log();
+  shot("t4-settings");
+  ASSERT_NE(settings->label("297.0"), nullptr);
+  ASSERT_NE(settings->label("210.0"), nullptr);
+  for (const char* locked : {"Four views EU standard", "Make bigger", "Numeric          1:"}) {
+    const Label* l = settings->label(locked, true);
+    ASSERT_NE(l, nullptr) << locked;
+    EXPECT_TRUE(l->greyed) << locked;
+  }
+  const Label* a4 = settings->label("A4", true);
+  ASSERT_NE(a4, nullptr);
+  EXPECT_FALSE(a4->greyed);
+  click_label(settings->id, *settings->label("Cancel", true));
+  wait_quiet(run.pid());
+
   // "p": GTK's print dialog, its one printer the file backend, which writes
   // output.pdf in the program's folder; Print.
   const fs::path output = fs::current_path() / "output.pdf";
@@ -156,7 +176,7 @@ TEST_F(DrawingEditorToolsGui, MeasureQuitSavePrint) {
   editor_key(editor, XK_p);
   const auto dialog = shown_titled(run.pid(), "Print");
   ASSERT_TRUE(dialog) << run.log();
-  shot("t4-print-dialog");
+  shot("t5-print-dialog");
   // The printer chosen (the first row of the printer list, below its
   // heading), then Print.
   int dx = 0, dy = 0, dw = 0, dh = 0;
@@ -166,7 +186,7 @@ TEST_F(DrawingEditorToolsGui, MeasureQuitSavePrint) {
            dy + (heading ? heading->y + heading->h + 14 : 86));
   wait_quiet(run.pid());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  shot("t5-print-to-file");
+  shot("t6-print-to-file");
   const Label* print = dialog->label("Print", true);
   ASSERT_NE(print, nullptr);
   click_label(dialog->id, *print);
