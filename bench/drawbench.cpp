@@ -11,6 +11,11 @@
 //                                 table as the separation tool's output is;
 //                                 the table written to OUT and read back
 //   drawbench --read FILE.rvd     one drawing file read
+//   drawbench --print OUT.pdf FILE.rvd  the drawing file printed to a PDF
+//                                 file through the toolkit's printing (needs
+//                                 a display)
+//   drawbench --print-record FILE.rvd  the drawing file printed on the
+//                                 recording sink (10 pixels a millimetre)
 //
 // Prints "stage NAME SECONDS" (open, generate, rvd_write, rvd_read, total),
 // "count NAME N" and peak_mb. Generation counts, summed over the models:
@@ -20,10 +25,15 @@
 // each generation equal those before). --facets counts views and polygons;
 // with an OUT, rvd_equal is 1 when the table read back equals the one
 // written. --read prints views, polygons and "value root_flags TEXT" (the
-// option text of ROOT words 34-37). A file that does not read or a model
+// option text of ROOT words 34-37) and the measure_records of the views. A file that does not read or a model
 // without a drawing prints "message TEXT" and exits 1; bad usage exits 2.
+// --print-record counts segments, polygons and triangles and prints "value
+// page_mm W H" (the landscape paper).
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <algorithm>
+#include <filesystem>
 #include <array>
 #include <cstring>
 #include <string>
@@ -35,7 +45,9 @@
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "drawing2d/sheet/drawing_generation.h"
+#include "drawing2d/sheet/drawing2d_values.h"
 #include "drawing2d/sheet/drawing_table.h"
+#include "drawing2d/sheet/print_drawing.h"
 #include "mesh/mesh_context.h"
 #include "mesh/shells.h"
 #include "mesh/stl_stream.h"
@@ -111,6 +123,20 @@ long count_polygons(const int32_t* r) {
     n += count_polygons(c);
     return true;
   });
+  return n;
+}
+
+// Records in the views' measures lists.
+long table_measure_records() {
+  long n = 0;
+  for (const DrawingEntry& e : drawing_table().entries) {
+    const int32_t* m = e.record(DrawingSlot::kMeasures);
+    if (!m || rec_listtype(m) != NODE) continue;
+    rec_for_each_child(m, [&](const int32_t* list) {
+      if (rec_listtype(list) == NODE) n += static_cast<long>(rec_children(list).size());
+      return true;
+    });
+  }
   return n;
 }
 
@@ -208,7 +234,8 @@ long moved_points(const std::vector<float>& a, const std::vector<float>& b) {
 int usage() {
   std::fprintf(stderr,
                "usage: drawbench [--rvd OUT] FILE... | drawbench --facets OUT FILE... | "
-               "drawbench --read FILE.rvd\n");
+               "drawbench --read FILE.rvd | drawbench --print OUT.pdf FILE.rvd | "
+               "drawbench --print-record FILE.rvd\n");
   return 2;
 }
 
@@ -290,6 +317,41 @@ int generate(const std::vector<const char*>& files, const char* out,
   return 0;
 }
 
+// The drawing file read and printed: to a PDF file, or (out null) on the
+// recording sink.
+int print_file(char** argv, const char* out, const char* file,
+               Clock::time_point start) {
+  auto t = Clock::now();
+  if (!read_drawing_file(file)) return fail("the drawing was not read");
+  std::printf("stage rvd_read %.6f\n", seconds_since(t));
+  t = Clock::now();
+  if (!out) {
+    const Drawing2dValues& v = drawing2d_values();
+    RecordingPrintSink sink(v.paper_width * 10, v.paper_height * 10, v.paper_width, v.paper_height);
+    print_drawing(&sink);
+    std::printf("stage print %.6f\n", seconds_since(t));
+    std::printf("count segments %zu\n", sink.segments.size());
+    std::printf("count polygons %zu\n", sink.polygons.size());
+    std::printf("count triangles %zu\n", sink.triangles());
+    std::printf("value page_mm %g %g\n", v.paper_width, v.paper_height);
+  } else {
+    // The printout module beside the program (the toolkit is its alone).
+    const std::string module =
+        (std::filesystem::path(argv[0]).parent_path() / "libdrawing2d_pdf.so").string();
+    void* lib = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    using PrintFn = int (*)(const char*, const char*, char*, unsigned long);
+    auto* print = lib ? reinterpret_cast<PrintFn>(::dlsym(lib, "rv_print_drawing_pdf")) : nullptr;
+    if (!print) return fail("the printout module does not load");
+    char error[256] = "";
+    const int printed = print(argv[0], out, error, sizeof error);
+    std::printf("stage print %.6f\n", seconds_since(t));
+    if (printed != 1) return fail(error[0] ? error : "the drawing was not printed");
+  }
+  std::printf("stage total %.6f\n", seconds_since(start));
+  std::printf("peak_mb %.1f\n", peak_mb());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -297,6 +359,15 @@ int main(int argc, char** argv) {
   const bool facets = std::strcmp(argv[1], "--facets") == 0;
   const bool read_only = std::strcmp(argv[1], "--read") == 0;
   const bool rvd = std::strcmp(argv[1], "--rvd") == 0;
+  const bool print = std::strcmp(argv[1], "--print") == 0;
+  const bool print_record = std::strcmp(argv[1], "--print-record") == 0;
+  if ((print && argc != 4) || (print_record && argc != 3)) return usage();
+  if (print || print_record) {
+    model_init();
+    bench_shell_install(argv[0], keep_box);
+    init_drawing_table();
+    return print_file(argv, print ? argv[2] : nullptr, argv[print ? 3 : 2], Clock::now());
+  }
   if (read_only && argc != 3) return usage();
   if ((facets || rvd) && argc < 4) return usage();
   if (!facets && !read_only && !rvd && argv[1][0] == '-' && argv[1][1] == '-') return usage();
@@ -320,6 +391,7 @@ int main(int argc, char** argv) {
     read_model_file_aux(argv[2], root);
     std::printf("count views %d\n", drawing_count());
     std::printf("count polygons %ld\n", table_polygons());
+    std::printf("count measure_records %ld\n", table_measure_records());
     std::printf("value root_flags %s\n", root.empty() ? "" : get_root_text34(root.data()));
     std::printf("stage total %.6f\n", seconds_since(start));
     std::printf("peak_mb %.1f\n", peak_mb());

@@ -93,6 +93,11 @@ void load_header_texts() {
     }
 }
 
+int32_t header_setting_id(int row, int column) {
+  if (row < 0 || row >= kHeaderRows || column < 0 || column >= kHeaderColumns) return 0;
+  return kHeaderIds[row][column];
+}
+
 void drawing2d_values_install() {
   core_values_install(UpperValues::kDrawing2d, {copy_in, copy_back});
 }

@@ -2,7 +2,6 @@
 
 #include <wx/dcclient.h>
 #include <wx/event.h>
-#include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/glcanvas.h>
 
@@ -23,6 +22,9 @@
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
 #include "app/undo_history.h"
+#include "drawing2d/drawing_bars.h"
+#include "drawing2d/drawing_commands.h"
+#include "drawing2d/drawing_printout.h"
 #include "core/alloc.h"
 #include "core/operation_status.h"
 #include "core/record_types.h"
@@ -48,7 +50,6 @@ namespace {
 DrawingEditorState g_state;
 DrawingBarTexts g_bar;
 
-constexpr int32_t kMsgOpenPrompt = 41319;
 constexpr int32_t kMsgOperationMode = 41277;
 constexpr int32_t kMsgCreateDrawing = 41278;
 constexpr int32_t kMsgMeasureDrawing = 41279;
@@ -182,6 +183,7 @@ class EditorFrame : public wxFrame {
     canvas_->Bind(wxEVT_MOTION, &EditorFrame::OnMotion, this);
     canvas_->Bind(wxEVT_MOUSEWHEEL, &EditorFrame::OnWheel, this);
     canvas_->Bind(wxEVT_SET_CURSOR, &EditorFrame::OnSetCursor, this);
+    canvas_->Bind(wxEVT_CHAR, &EditorFrame::OnChar, this);
     Bind(wxEVT_CLOSE_WINDOW, &EditorFrame::OnClose, this);
 
     // The place and size of the last session.
@@ -292,7 +294,11 @@ class EditorFrame : public wxFrame {
 
   void OnLeftDown(wxMouseEvent& e) {
     e.Skip();
-    if (!PanZoomTool()) return;
+    canvas_->SetFocus();
+    if (!PanZoomTool()) {
+      drawing_tool_left_press(e.GetX(), e.GetY());
+      return;
+    }
     g_state.drag_start_x = g_state.drag_last_x = e.GetX();
     g_state.drag_start_y = g_state.drag_last_y = e.GetY();
     g_state.dragging = true;
@@ -317,7 +323,11 @@ class EditorFrame : public wxFrame {
 
   void OnMotion(wxMouseEvent& e) {
     e.Skip();
-    if (!PanZoomTool() || !g_state.dragging) return;
+    if (!PanZoomTool()) {
+      drawing_tool_move(e.GetX(), e.GetY());
+      return;
+    }
+    if (!g_state.dragging) return;
     if (e.GetX() == g_state.drag_last_x && e.GetY() == g_state.drag_last_y) return;
     DragStep(e.GetX(), e.GetY());
     g_state.drag_last_x = e.GetX();
@@ -334,8 +344,12 @@ class EditorFrame : public wxFrame {
 
   void OnLeftUp(wxMouseEvent& e) {
     e.Skip();
+    if (!PanZoomTool()) {
+      drawing_tool_left_release(e.GetX(), e.GetY());
+      return;
+    }
     // A release without a press in this tool is ignored.
-    if (!PanZoomTool() || !g_state.dragging) return;
+    if (!g_state.dragging) return;
     const int tool = g_state.tool_state;
     const int x = e.GetX(), y = e.GetY();
     const int sx = g_state.drag_start_x, sy = g_state.drag_start_y;
@@ -353,7 +367,10 @@ class EditorFrame : public wxFrame {
 
   void OnRightDown(wxMouseEvent& e) {
     e.Skip();
-    if (!PanZoomTool()) return;
+    if (!PanZoomTool()) {
+      drawing_tool_right_press(e.GetX(), e.GetY());
+      return;
+    }
     const bool feedback = g_state.dragging && (g_state.tool_state == kToolDrawlinePan ||
                                                g_state.tool_state == kToolRubberBand);
     EndTool();
@@ -374,6 +391,12 @@ class EditorFrame : public wxFrame {
       return;
     }
     e.SetCursor(view_cursor(g_state.cursor_index));
+  }
+
+  // Typed characters run their commands in the selection state only.
+  void OnChar(wxKeyEvent& e) {
+    const int c = static_cast<int>(e.GetUnicodeKey());
+    if (c == WXK_NONE || !drawing_key(c)) e.Skip();
   }
 
   void OnClose(wxCloseEvent& e) {
@@ -480,6 +503,17 @@ DrawingEditorState& drawing_editor() { return g_state; }
 const DrawingBarTexts& drawing_bar_texts() { return g_bar; }
 wxWindow* drawing_editor_window() { return g_frame; }
 
+void render_drawing_sheet() {
+  if (!g_frame) return;
+  g_frame->Render();
+  update_status_fields();
+}
+
+void show_editor_cursor(int index) {
+  g_state.cursor_index = index;
+  if (g_frame && index >= 0 && index < kToolStates) g_frame->canvas()->SetCursor(view_cursor(index));
+}
+
 void start_editor() {
   install_sheet_hooks();
   g_state.editor_active = 1;
@@ -494,6 +528,7 @@ void start_editor() {
   }
   g_frame->Show();
   g_frame->Raise();
+  open_drawing_bars();
   update_status_fields();
   show_prompt(kMsgDrawingReady);
 }
@@ -501,6 +536,7 @@ void start_editor() {
 void end_editor() {
   g_state.editor_active = 0;
   release_drawing_tool();
+  close_drawing_bars();
   if (g_frame) {
     EditorFrame* f = g_frame;
     g_frame = nullptr;
@@ -526,9 +562,15 @@ int redraw_drawing_editor() {
 }
 
 void show_prompt(int32_t id) { show_prompt_text(lang(id)); }
-void show_prompt_text(const std::string& text) { g_bar.prompt = text; }
+void show_prompt_text(const std::string& text) {
+  g_bar.prompt = text;
+  refresh_information_bar();
+}
 
-void update_tool_field() { g_bar.tool = lang(tool_name_id(g_state.tool_state)); }
+void update_tool_field() {
+  g_bar.tool = lang(tool_name_id(g_state.tool_state));
+  refresh_information_bar();
+}
 
 void update_status_fields() {
   const int mode = drawing_table().drawing_mode;
@@ -585,26 +627,6 @@ void use_view_projection(const SheetRect& a, const SheetRect& b) {
           b.y0 + sy * (v.y1 - a.y0), -1, 1);
 }
 
-void open_drawing_command() {
-  if (g_state.drawing_modified && !MsgBoxQuestion(lang(kMsgNoSaveOpen).c_str(), 0))
-    return;
-  g_state.tool_state = kToolOpen;
-  update_tool_field();
-  show_prompt(kMsgOpenPrompt);
-  wxFileDialog dialog(g_frame, wxString::FromUTF8(lang(kMsgOpenPrompt)), wxEmptyString,
-                      wxEmptyString, "Tarvolund 2D drawing files (*.rvd)|*.rvd", wxFD_OPEN);
-  if (dialog.ShowModal() == wxID_OK) {
-    read_drawing_file(std::filesystem::path(dialog.GetPath().utf8_string()));
-    g_state.drawing_modified = 0;
-    show_prompt(kMsgDrawingReady);
-  } else {
-    show_prompt(kMsgDrawingCancelled);
-  }
-  g_state.tool_state = kToolSelect;
-  update_tool_field();
-  redraw_drawing_editor();
-}
-
 void install_sheet_hooks() {
   SheetHooks& h = sheet_hooks();
   h.window_open = [] { return g_frame != nullptr; };
@@ -619,6 +641,11 @@ void install_sheet_hooks() {
 
 void install_drawing2d_commands(wxEvtHandler* handler) {
   install_sheet_hooks();
+  // The print command runs GTK's print dialog.
+  DrawingCommandHooks& commands = drawing_command_hooks();
+  if (!commands.disable_model_buttons) commands.disable_model_buttons = disable_model_buttons;
+  if (!commands.print)
+    commands.print = [](std::string* error) { return print_drawing_on_printer(true, {}, error); };
   if (!handler) return;
   handler->Bind(
       wxEVT_MENU,
@@ -634,4 +661,12 @@ void install_drawing2d_commands(wxEvtHandler* handler) {
       wxEVT_MENU, [](wxCommandEvent&) { generate_drawing_command(); },
       menu_item_id(ID_2D_DRAWING));
   note_command_handler(ID_2D_DRAWING);
+  handler->Bind(
+      wxEVT_MENU,
+      [](wxCommandEvent&) {
+        drawing_settings_command();
+        show_prompt(kMsgDrawingReady);
+      },
+      menu_item_id(ID_2D_DRAWING_SETTINGS));
+  note_command_handler(ID_2D_DRAWING_SETTINGS);
 }

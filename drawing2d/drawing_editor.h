@@ -14,7 +14,7 @@ class wxEvtHandler;
 class wxWindow;
 
 // Tool states of the editor: 0 selection, 1 open, 7 to 10 the pan and zoom
-// tools; 0 to 24 in all.
+// tools, the others drawing_commands.h's; 0 to 24 in all.
 constexpr int kToolSelect = 0;
 constexpr int kToolOpen = 1;
 constexpr int kToolContinuousPan = 7;
@@ -36,14 +36,15 @@ struct DrawingEditorState {
   int measure_step = 1;
   int drawing_modified = 0;  // unsaved changes; kept over editor starts
   bool dragging = false;     // a pan or zoom tool's drag runs
+  bool view_dragging = false;  // a view-moving tool's drag runs
+  int section_commit_busy = 0;  // the section view is being made
   int drag_start_x = 0, drag_start_y = 0;
   int drag_last_x = 0, drag_last_y = 0;
 };
 
 DrawingEditorState& drawing_editor();
 
-// The texts of the information bar's fields, kept here until the bar shows
-// them.
+// The texts of the information bar's fields.
 struct DrawingBarTexts {
   std::string mode, selected_view, extents, tool, prompt;
 };
@@ -63,6 +64,11 @@ bool quit_editor();
 int redraw_drawing_editor();
 // The window, or null.
 wxWindow* drawing_editor_window();
+// Draws the sheet and refreshes the information bar, without the 3D views
+// (the steps inside a tool). Nothing without a window.
+void render_drawing_sheet();
+// cursor_index = index, shown at once.
+void show_editor_cursor(int index);
 
 void show_prompt(int32_t id);
 void show_prompt_text(const std::string& text);
@@ -81,12 +87,13 @@ void use_sheet_projection();
 void use_view_projection(const SheetRect& a, const SheetRect& b);
 
 // The open step: asks before unsaved changes go, a file dialog, the file
-// read; the tool back to the selection.
+// read (the changes forgotten only when it read); the tool back to the
+// selection.
 void open_drawing_command();
 
 // The editor's window, screen, progress window and language texts as the
 // drawing sheet's hooks (drawing2d/sheet/sheet_hooks.h).
 void install_sheet_hooks();
-// Binds the document's 2D drawing commands that reach the editor; installs
-// the sheet's hooks.
+// Binds the document's 2D drawing commands that reach the editor (Generate,
+// Open, 2D Settings...); installs the sheet's hooks.
 void install_drawing2d_commands(wxEvtHandler* handler);
