@@ -388,6 +388,10 @@ class SliceCommands : public ToolingCommands {
 };
 
 TEST_F(SliceCommands, SliceIsOffUntilAUsableProgramIsConfigured) {
+  configure(program_.string());
+  EXPECT_FALSE(slice_enabled()) << "no model";
+  ASSERT_NE(open_triangle("part.stl", 1.0f), nullptr);
+  configure("");
   EXPECT_FALSE(slice_enabled());
   configure("layerview");  // not absolute
   EXPECT_FALSE(slice_enabled());
@@ -461,6 +465,7 @@ TEST_F(SliceCommands, AnEmptyFileNameIsRefusedAndNoneIsMadeUp) {
 int g_fix_dialog_runs = 0;
 
 TEST_F(SliceCommands, FixSlicesCancelLeavesOnlyItsUndoStep) {
+  ASSERT_NE(open_triangle("part.stl", 1.0f), nullptr);
   EXPECT_FALSE(slice_fix_enabled());
   slice_dialog_hooks().fix_tolerance = [](double* t) {
     ++g_fix_dialog_runs;
@@ -470,7 +475,6 @@ TEST_F(SliceCommands, FixSlicesCancelLeavesOnlyItsUndoStep) {
   };
   EXPECT_TRUE(slice_fix_enabled());
   g_fix_dialog_runs = 0;
-  ASSERT_NE(open_triangle("part.stl", 1.0f), nullptr);
   const auto before = model_triangles();
   const std::size_t models = icktxt_groups().size();
   OnSliceFix();
