@@ -148,6 +148,26 @@ inline const FakeInput& fake_input() {
   return input;
 }
 
+// A left-button drag from one screen point to another in `steps` moves,
+// `pause_ms` apart.
+inline void drag_left(int x0, int y0, int x1, int y1, int steps = 10, int pause_ms = 60) {
+  Display* d = g_x->display();
+  const FakeInput& in = fake_input();
+  in.motion(d, -1, x0, y0, CurrentTime);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  in.button(d, Button1, True, CurrentTime);
+  XFlush(d);
+  for (int i = 1; i <= steps; ++i) {
+    in.motion(d, -1, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, CurrentTime);
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+  }
+  in.button(d, Button1, False, CurrentTime);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+}
+
 // One key with Shift, Control or Alt held, as typed on the keyboard.
 inline void type_key(KeySym sym, unsigned state = 0, int pause_ms = 250) {
   Display* d = g_x->display();

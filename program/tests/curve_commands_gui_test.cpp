@@ -29,23 +29,7 @@ class CurveCommandsGui : public MenuSteps {
  protected:
   std::vector<std::string> env() { return window_text_env(); }
   bool start(Program& run) { return wait_geometry_frame(run.pid(), kProduct); }
-  static void drag(int x0, int y0, int x1, int y1) {
-    Display* d = g_x->display();
-    const FakeInput& in = fake_input();
-    in.motion(d, -1, x0, y0, CurrentTime);
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    in.button(d, Button1, True, CurrentTime);
-    XFlush(d);
-    for (int k = 1; k <= 10; ++k) {
-      in.motion(d, -1, x0 + (x1 - x0) * k / 10, y0 + (y1 - y0) * k / 10, CurrentTime);
-      XFlush(d);
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-    in.button(d, Button1, False, CurrentTime);
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  }
+  static void drag(int x0, int y0, int x1, int y1) { drag_left(x0, y0, x1, y1, 10, 40); }
   // Circle...: a drag from the centre, the dialog's OK.
   bool circle(pid_t pid, int cx, int cy, int r) {
     if (!menu_path(pid, {"Create Geometry", "Curve Input", "Circle..."})) return false;

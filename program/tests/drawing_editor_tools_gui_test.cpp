@@ -50,23 +50,7 @@ int non_white(const Shot& s, int x0, int y0, int x1, int y1) {
 }
 
 // A left-button drag from one screen point to another in steps.
-void drag(int x0, int y0, int x1, int y1) {
-  Display* d = g_x->display();
-  const FakeInput& in = fake_input();
-  in.motion(d, -1, x0, y0, CurrentTime);
-  XFlush(d);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  in.button(d, Button1, True, CurrentTime);
-  XFlush(d);
-  for (int i = 1; i <= 8; ++i) {
-    in.motion(d, -1, x0 + (x1 - x0) * i / 8, y0 + (y1 - y0) * i / 8, CurrentTime);
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
-  }
-  in.button(d, Button1, False, CurrentTime);
-  XFlush(d);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-}
+void drag(int x0, int y0, int x1, int y1) { drag_left(x0, y0, x1, y1, 8, 80); }
 
 // A command key typed into the editor window.
 void editor_key(Window editor, KeySym key, unsigned state = 0) {

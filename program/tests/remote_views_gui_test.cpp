@@ -87,23 +87,7 @@ class RemoteViewsGui : public MenuSteps {
     return true;
   }
   // A left drag between two screen points, in steps.
-  static void drag(int x0, int y0, int x1, int y1) {
-    Display* d = g_x->display();
-    const FakeInput& in = fake_input();
-    in.motion(d, -1, x0, y0, CurrentTime);
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    in.button(d, Button1, True, CurrentTime);
-    XFlush(d);
-    for (int i = 1; i <= 10; ++i) {
-      in.motion(d, -1, x0 + (x1 - x0) * i / 10, y0 + (y1 - y0) * i / 10, CurrentTime);
-      XFlush(d);
-      std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    }
-    in.button(d, Button1, False, CurrentTime);
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  }
+  static void drag(int x0, int y0, int x1, int y1) { drag_left(x0, y0, x1, y1, 10, 60); }
   // Pixels of the model's colour in the 3D view's part of the screen.
   static int pink_in(const Shot& s, int x0, int y0, int x1, int y1) {
     int n = 0;
