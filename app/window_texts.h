@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "app/language.h"
+#include "core/shell.h"
 
 // The toolkit takes window ids below 32767 only: a control id at or above it
 // is the window id 2000 below.
@@ -27,3 +29,16 @@ class WindowTexts : public DialogTextTarget {
  private:
   wxWindow* w_;
 };
+
+// While the pointer is over the window the status line shows the text;
+// leaving the window clears it.
+inline void show_status_on_hover(wxWindow* w, std::string text) {
+  w->Bind(wxEVT_ENTER_WINDOW, [text = std::move(text)](wxMouseEvent& e) {
+    ::SetStatusText(text.c_str());
+    e.Skip();
+  });
+  w->Bind(wxEVT_LEAVE_WINDOW, [](wxMouseEvent& e) {
+    ::SetStatusText("");
+    e.Skip();
+  });
+}

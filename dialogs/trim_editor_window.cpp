@@ -18,6 +18,7 @@
 #include "app/main_frame.h"
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
+#include "app/window_texts.h"
 #include "app/trim_editor_hooks.h"
 #include "core/shell.h"
 #include "dialogs/trim_editor.h"
@@ -115,14 +116,7 @@ class ButtonBar : public wxFrame {
       b->SetName(info.name);
       b->SetToolTip(wxString::FromUTF8(info.name));
       b->Bind(wxEVT_BUTTON, [c](wxCommandEvent&) { trim_editor_command(c); });
-      b->Bind(wxEVT_ENTER_WINDOW, [status = info.status](wxMouseEvent& e) {
-        ::SetStatusText(status);
-        e.Skip();
-      });
-      b->Bind(wxEVT_LEAVE_WINDOW, [](wxMouseEvent& e) {
-        ::SetStatusText("");
-        e.Skip();
-      });
+      show_status_on_hover(b, info.status);
       grid->Add(b);
     }
     SetSizerAndFit(grid);

@@ -13,6 +13,8 @@
 #include "app/language.h"
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
+#include "app/text_format.h"
+#include "app/window_texts.h"
 #include "core/shell.h"
 #include "drawing2d/drawing_commands.h"
 #include "drawing2d/drawing_editor.h"
@@ -106,14 +108,7 @@ class ButtonBar : public DrawingBar {
       b->Bind(wxEVT_BUTTON, [id](wxCommandEvent&) {
         if (drawing_editor_window()) run_drawing_command(id);
       });
-      b->Bind(wxEVT_ENTER_WINDOW, [status = t.status](wxMouseEvent& e) {
-        ::SetStatusText(status.c_str());
-        e.Skip();
-      });
-      b->Bind(wxEVT_LEAVE_WINDOW, [](wxMouseEvent& e) {
-        ::SetStatusText("");
-        e.Skip();
-      });
+      show_status_on_hover(b, t.status);
       grid->Add(b);
     }
     SetSizerAndFit(grid);
@@ -158,14 +153,6 @@ ButtonBar* g_measure = nullptr;
 ButtonBar* g_view = nullptr;
 
 }  // namespace
-
-std::string cut_utf8(const std::string& text, std::size_t max) {
-  if (text.size() <= max) return text;
-  std::size_t n = max;
-  // Back to the start of the sequence that would be cut.
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return text.substr(0, n);
-}
 
 ButtonTexts split_button_text(const std::string& text) {
   const std::string t = cut_utf8(text, kTipBytes);

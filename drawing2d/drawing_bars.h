@@ -17,8 +17,6 @@ struct ButtonTexts {
   std::string status, tip;
 };
 ButtonTexts split_button_text(const std::string& text);
-// At most max bytes of text, cut before a UTF-8 sequence that would not fit.
-std::string cut_utf8(const std::string& text, std::size_t max);
 
 // Button ids of the view bar and the measure bar, in their order.
 const std::vector<int32_t>& view_bar_buttons();

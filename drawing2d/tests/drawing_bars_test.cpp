@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/language.h"
+#include "app/text_format.h"
 #include "drawing2d/drawing_commands.h"
 
 namespace drawing2d_drawing_bars_test {
