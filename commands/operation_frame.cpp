@@ -1,5 +1,7 @@
 #include "commands/operation_frame.h"
 
+#include <wx/utils.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -251,6 +253,8 @@ int SuggestGroupLevel(int text_id, int ask) {
   if (ask) {
     std::string use = frame_text(text_id);
     if (use.empty()) use = frame_text(IDS_USE);
+    // Commands are named by their menu text: asked without its mnemonic.
+    use = wxStripMenuCodes(wxString::FromUTF8(use), wxStrip_Mnemonics).utf8_string();
     const std::string question = format_inserts(
         "%1!s! \"%2!s!\"?", {use, group_label(position, node->name)});
     if (!MsgBoxOkCancel(question.c_str())) return 0;

@@ -383,6 +383,13 @@ TEST_F(Commands, SuggestGroupLevelOnTheRootSkipsUnlistedRecords) {
   ASSERT_EQ(g_questions.size(), 1u);
   EXPECT_EQ(g_questions[0], "Verify Shells \"1. " + std::string(get_record_name(groups[0])) + "\"?");
   EXPECT_EQ(model_node_entity(current_node), groups[0]);
+  // A command named by its menu text is asked about without the mnemonic.
+  current_node = model_list_head;
+  selection_clear();
+  selection_add(model_list_head);
+  EXPECT_EQ(SuggestGroupLevel(ID_REDUCE_TRIANGLES, 1), 1);
+  ASSERT_EQ(g_questions.size(), 2u);
+  EXPECT_EQ(g_questions[1], "Reduce... \"1. " + std::string(get_record_name(groups[0])) + "\"?");
 }
 
 TEST_F(Commands, RepairInPartModeSwitchesToShell) {
