@@ -43,6 +43,8 @@ pkgs+=(assimp-utils)
 pkgs+=(slic3r)
 # gmsh reads the Nastran decks of the reader's test and bench (bench/make_nastran_deck.py).
 pkgs+=(gmsh)
+# unixODBC (LGPL-2.1) reaches the jewelry catalogue; the SQLite driver (BSD) serves its tests.
+pkgs+=(unixodbc-dev odbcinst libsqliteodbc)
 [ $# -gt 0 ] && pkgs=("$@")
 missing=()
 for p in "${pkgs[@]}"; do
