@@ -54,6 +54,16 @@ constexpr int32_t kMsgOperationMode = 41277;
 constexpr int32_t kMsgCreateDrawing = 41278;
 constexpr int32_t kMsgMeasureDrawing = 41279;
 constexpr int32_t kMsgViewExtents = 41272;
+constexpr int32_t kMsgSelectedView = 41263;
+constexpr int32_t kMsgViewUnknown = 41284;
+
+// The name of a view kind on the information bar.
+int32_t view_kind_name_id(int kind) {
+  if (kind >= 0 && kind <= 7) return 41264 + kind;          // front .. header
+  if (kind >= 8 && kind <= 11) return 41280 + (kind - 8);   // sections, floating
+  if (kind >= 12 && kind <= 18) return 41285 + (kind - 12);  // single views added later
+  return kMsgViewUnknown;
+}
 constexpr int kCursorSelect = 4;
 constexpr int kGlxFbConfigId = 0x8013;  // GLX_FBCONFIG_ID
 
@@ -578,6 +588,7 @@ void update_status_fields() {
                (mode == 1   ? lang(kMsgCreateDrawing)
                 : mode == 2 ? lang(kMsgMeasureDrawing)
                             : std::string());
+  g_bar.selected_view = lang(kMsgSelectedView) + " : " + lang(view_kind_name_id(get_current_view_kind()));
   double w = 0.0, h = 0.0;
   if (const DrawingEntry* e = current_drawing_entry()) {
     w = (e->model_rect[1] - e->model_rect[0]) / get_drawing_scale();

@@ -94,7 +94,10 @@ wxPaperSize paper_id(int size) {
 
 // A GTK print context's cairo surface as the print sink: the lines of one
 // pen gathered into one path, stroked when the pen changes, a polygon comes
-// or the page ends.
+// or the page ends. A device pixel is the square from (x, y) to (x + 1,
+// y + 1), as on a printer's device context: lines run through its centre, so
+// the stroke on the last pixel (where the sheet's lower right lands) stays
+// on the page.
 class CairoPrintSink : public PrintSink {
  public:
   CairoPrintSink(cairo_t* cr, double width_px, double height_px, double width_mm, double height_mm)
@@ -122,15 +125,15 @@ class CairoPrintSink : public PrintSink {
   }
   void set_brush(const PrintBrush& b) override { brush_ = b; }
   void segment(int x0, int y0, int x1, int y1) override {
-    cairo_move_to(cr_, x0, y0);
-    cairo_line_to(cr_, x1, y1);
+    cairo_move_to(cr_, x0 + 0.5, y0 + 0.5);
+    cairo_line_to(cr_, x1 + 0.5, y1 + 0.5);
     pending_ = true;
   }
   void polygon(const std::vector<int>& xy) override {
     Stroke();
     if (xy.size() < 6) return;
-    cairo_move_to(cr_, xy[0], xy[1]);
-    for (std::size_t i = 2; i + 1 < xy.size(); i += 2) cairo_line_to(cr_, xy[i], xy[i + 1]);
+    cairo_move_to(cr_, xy[0] + 0.5, xy[1] + 0.5);
+    for (std::size_t i = 2; i + 1 < xy.size(); i += 2) cairo_line_to(cr_, xy[i] + 0.5, xy[i + 1] + 0.5);
     cairo_close_path(cr_);
     cairo_set_source_rgb(cr_, brush_.red / 255.0, brush_.green / 255.0, brush_.blue / 255.0);
     cairo_fill_preserve(cr_);

@@ -11,6 +11,8 @@
 #include "drawing2d/drawing_editor.h"
 #include "drawing2d/sheet/editor_view.h"
 #include "drawing2d/sheet/section_lines.h"
+#include "drawing2d/sheet/sheet_hooks.h"
+#include "drawing2d/sheet/view_layout.h"
 #include "drawing2d/tests/measure_fixture.h"
 
 namespace drawing2d_drawing_commands_test {
@@ -333,5 +335,46 @@ TEST_F(DrawingCommandsTest, InsertViewOffersFrontAndIsRefusedOnAFileDrawing) {
 }
 
 }  // namespace
+
+// The section's slide: the line drawn by two presses on a view, dragged
+// sideways, and its distance from the view's left side on the bar.
+TEST_F(DrawingCommandsTest, SectionSlideShowsTheLinesPosition) {
+  const SheetHooks kept = sheet_hooks();
+  // Half a record unit a pixel, from the view's origin.
+  sheet_hooks().window_to_sheet = [](int px, int py, double* x, double* y) {
+    record_to_sheet(px * 0.5, py * 0.5, x, y);
+    return 1;
+  };
+  place_new_view(0, measure_fixture::add_view({{{-50, -30}, {50, -30}, {50, 30}, {-50, 30}, {-50, -30}}}));
+  set_drawing_mode(1);  // generated from the model
+  run_drawing_command(IDC_2DD_SECTION);
+  drawing_tool_left_press(-80, -40);
+  drawing_tool_left_press(-80, 40);
+  drawing_tool_left_release(-80, 40);
+  EXPECT_EQ(st().measure_step, 4);
+  drawing_tool_left_press(-80, 0);
+  drawing_tool_move(-75, 0);
+  EXPECT_EQ(prompt(), std::string("Section position : 12.500"));
+  drawing_tool_move(-70, 0);
+  EXPECT_EQ(prompt(), std::string("Section position : 15.000"));
+  sheet_hooks() = kept;
+}
+
+// The information bar names the selected view's kind; an empty table and
+// kinds outside the table are "Unknown".
+TEST_F(DrawingCommandsTest, InformationBarNamesTheSelectedView) {
+  update_status_fields();
+  EXPECT_EQ(drawing_bar_texts().selected_view, "Selected view : Unknown");
+  const struct {
+    int32_t kind;
+    const char* shown;
+  } cases[] = {{0, "Front"},  {6, "3D"}, {7, "Header"}, {9, "Horizontal section"}, {11, "Floating view"},
+               {12, "Front (floating)"}, {18, "3D (floating)"}, {19, "Unknown"}};
+  for (const auto& c : cases) {
+    measure_fixture::add_view({{{0, 0}, {10, 0}}}, c.kind);
+    update_status_fields();
+    EXPECT_EQ(drawing_bar_texts().selected_view, std::string("Selected view : ") + c.shown) << c.kind;
+  }
+}
 
 }  // namespace drawing2d_drawing_commands_test

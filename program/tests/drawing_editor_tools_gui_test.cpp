@@ -1,14 +1,19 @@
 // The 2D drawing editor driven as a user drives it, in the edition with the
 // 2D drawing: Dimensions > 2D Drawing... > Generate on LetterBlock.stl brings
-// the editor with its three bars; "u", two picks on the front view and a
+// the editor with its three bars; a click selects the front view, named on
+// the information bar; "u", two picks on the front view and a
 // drag draw a horizontal distance; "q" asks about the unsaved measure and No
 // keeps the editor; "s" saves a drawing file that drawbench reads with the
-// measure; "S" opens the settings with the template and scale locked; "p"
-// prints through GTK's print dialog to a PDF file.
+// measure and prints with the frame at the page's corner; "S" opens the
+// settings with the template and scale locked and refuses a margin of 1001;
+// "p" prints through GTK's print dialog to a PDF file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #undef RV_PROGRAM
 #define RV_PROGRAM RV_EDITION1_PROGRAM
@@ -70,6 +75,43 @@ std::string run_output(const std::string& command) {
   return out;
 }
 
+// drawbench --print of a drawing file read at 100 dpi: A4 landscape with
+// margins 10, the frame 277 x 190 mm with its lower right on the page's
+// last pixel, each within 2 pixels.
+void expect_frame_at_page_corner(const fs::path& drawing) {
+  const fs::path pdf = drawing.parent_path() / "frame.pdf", stem = drawing.parent_path() / "frame";
+  const std::string printed = run_output("DISPLAY=" + g_x->name() + " " + RV_DRAWBENCH + " --print '" +
+                                          pdf.string() + "' '" + drawing.string() + "' 2>&1");
+  ASSERT_TRUE(fs::exists(pdf)) << printed;
+  ASSERT_EQ(std::system(("pdftoppm -r 100 -gray -singlefile '" + pdf.string() + "' '" + stem.string() + "'")
+                            .c_str()),
+            0);
+  std::ifstream in(stem.string() + ".pgm", std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, maxval = 0;
+  in >> magic >> w >> h >> maxval;
+  in.get();
+  ASSERT_EQ(magic, "P5");
+  std::vector<unsigned char> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  in.read(reinterpret_cast<char*>(px.data()), static_cast<std::streamsize>(px.size()));
+  ASSERT_TRUE(in);
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (px[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] < 255) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+      }
+  EXPECT_NEAR(w, 1170, 1);
+  EXPECT_NEAR(h, 827, 1);
+  EXPECT_NEAR(x1, w - 1, 2);
+  EXPECT_NEAR(y1, h - 1, 2);
+  EXPECT_NEAR(x1 - x0, 277.0 / 25.4 * 100, 2);
+  EXPECT_NEAR(y1 - y0, 190.0 / 25.4 * 100, 2);
+}
+
 }  // namespace
 
 TEST_F(DrawingEditorToolsGui, MeasureQuitSavePrint) {
@@ -78,7 +120,9 @@ TEST_F(DrawingEditorToolsGui, MeasureQuitSavePrint) {
   const fs::path gtk = dir_ / "home" / ".config" / "gtk-3.0";
   fs::create_directories(gtk);
   std::ofstream(gtk / "settings.ini") << "[Settings]\ngtk-print-backends = file\n";
-  Program run(dir_, {data("openscad/LetterBlock.stl")}, true, env());
+  std::vector<std::string> program_env = env();
+  program_env.push_back("RV_WINDOW_TEXT_ENTRIES=1");
+  Program run(dir_, {data("openscad/LetterBlock.stl")}, true, program_env);
   const Window units = run.wait_window("Choose units for part");
   ASSERT_NE(units, 0u) << run.log();
   ASSERT_TRUE(answer(units));
@@ -106,6 +150,13 @@ TEST_F(DrawingEditorToolsGui, MeasureQuitSavePrint) {
   // A click makes the front view current; "u", the picks left and right of
   // its middle (each snaps to a vertex), then the dimension line dragged up.
   click_at(qx, qy);
+  wait_quiet(run.pid());
+  std::string selected;
+  for (const Shown& s : window_text::read_log(log_))
+    if (s.title == "2D Drawing information")
+      for (const Label& l : s.entries)
+        if (l.text.rfind("Selected view", 0) == 0) selected = l.text;
+  EXPECT_EQ(selected, "Selected view : Front");
   editor_key(editor, XK_u);
   click_at(qx - int(20 * mm), qy + int(3 * mm));
   click_at(qx + int(20 * mm), qy + int(3 * mm));
@@ -133,6 +184,7 @@ TEST_F(DrawingEditorToolsGui, MeasureQuitSavePrint) {
   const std::string read = run_output(std::string(RV_DRAWBENCH) + " --read " + saved.string());
   EXPECT_NE(read.find("count views 5"), std::string::npos) << read;
   EXPECT_EQ(read.find("count measure_records 0"), std::string::npos) << read;
+  expect_frame_at_page_corner(saved);
 
   // "S" in the editor with a measure: the paper shown, the views template
   // and the scale locked; Cancel keeps everything.
@@ -150,6 +202,20 @@ TEST_F(DrawingEditorToolsGui, MeasureQuitSavePrint) {
   const Label* a4 = settings->label("A4", true);
   ASSERT_NE(a4, nullptr);
   EXPECT_FALSE(a4->greyed);
+  // A margin of 1001 mm is refused: the field takes no digit past its
+  // range of 0 to 1000.
+  const Label* margin = entry_showing(*settings, "10");
+  ASSERT_NE(margin, nullptr) << settings->text();
+  click_label(settings->id, *margin);
+  type_key(XK_a, ControlMask);
+  type_text(settings->id, "1001");
+  wait_quiet(run.pid());
+  std::string typed = margin->text;
+  for (const Shown& s : window_text::read_log(log_))
+    if (s.id == settings->id)
+      for (const Label& e : s.entries)
+        if (e.x == margin->x && e.y == margin->y) typed = e.text;
+  EXPECT_EQ(typed, "100");
   click_label(settings->id, *settings->label("Cancel", true));
   wait_quiet(run.pid());
 
