@@ -1122,7 +1122,9 @@ void TranslateMenuCommands(Menu& bar, const CLanguageStrings& strings) {
   for (const BuiltinText& t : builtin_menu_texts()) {
     if (!done.insert(t.id).second) continue;
     const LangRow* row = strings.FindMenuRow(t.id);
-    if (!row || !row->translated) continue;
+    // A language file that gives a command its default text (the English
+    // one) leaves every menu's own text for it, such as "Create 3D Text...".
+    if (!row || !row->translated || row->translated_text == row->default_text) continue;
     if (MenuEntry* e = find_command(bar, t.id)) e->text = row->translated_text;
   }
 }

@@ -637,6 +637,24 @@ TEST_F(MenuLanguages, CommandsAndPopupsAreTranslated) {
   EXPECT_EQ(PopupPositionsRecorded, 1);
 }
 
+// One command in two menus under two texts: a language file repeating the
+// command table's default keeps each menu's own text; a translation replaces
+// the first.
+TEST_F(MenuLanguages, DefaultTextInALanguageFileKeepsTheMenusOwnText) {
+  write("english0409.lng", "0409", "ID_TRUETYPE_TEXT \"&Text Input...\"\n");
+  write("german0407.lng", "0407", "ID_TRUETYPE_TEXT \"&Texteingabe...\"\n");
+  CLanguageStrings english, german;
+  ASSERT_EQ(english.LoadLanguage(1033), 1);
+  ASSERT_EQ(german.LoadLanguage(1031), 1);
+  Menu bar = build(mvp());
+  TranslateMenuCommands(bar, english);
+  const Texts create = texts(popup_of(bar, "Create &Geometry"));
+  EXPECT_NE(std::find(create.begin(), create.end(), "Create 3D Text..."), create.end());
+  TranslateMenuCommands(bar, german);
+  const Texts translated = texts(popup_of(bar, "Create &Geometry"));
+  EXPECT_NE(std::find(translated.begin(), translated.end(), "&Texteingabe..."), translated.end());
+}
+
 TEST_F(MenuLanguages, ALaterLanguageFindsTranslatedPopupsByPosition) {
   write("german0407.lng", "0407", "MENU_Edit \"&Bearbeiten\"\nMENU_Zoom \"&Vergroessern\"\n");
   write("french040c.lng", "040c", "MENU_Edit \"&Edition\"\nMENU_Zoom \"&Zoomer\"\n");

@@ -1,4 +1,4 @@
-// Create Geometry > Text Input... of Morvel Pro on LetterBlock.stl, as a user
+// Create Geometry > Create 3D Text... of Morvel Pro on LetterBlock.stl, as a user
 // reaches it: the string "AB", size 10 and height 2 typed, "Show position on
 // surface" unticked, OK: one text shell joins the Model Tree, with no
 // question on the way.
@@ -36,7 +36,7 @@ TEST_F(TextInputGui, TextAbAddsOneShell) {
   ASSERT_TRUE(run) << "the main window did not come";
   const int rows_before = model_tree_rows(run->pid(), "0-opened");
   ASSERT_GT(rows_before, 0);
-  ASSERT_TRUE(menu_path(run->pid(), {"Create Geometry", "Text Input..."})) << run->log();
+  ASSERT_TRUE(menu_path(run->pid(), {"Create Geometry", "Create 3D Text..."})) << run->log();
   auto dialog = shown_titled(run->pid(), "Text Input");
   ASSERT_TRUE(dialog) << run->log();
   wait_quiet(run->pid());
