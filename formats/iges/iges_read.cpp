@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "formats/iges/iges_stream.h"
 #include "util/parse_number.h"
@@ -116,6 +117,34 @@ int read_hollerith(IgesStream* s, std::string* text) {
   return static_cast<int>(text->size());
 }
 
+// The free-format parameter of iges_read_param.
+int read_param(IgesStream* s, std::string* text) {
+  if (!text) return -1;
+  text->clear();
+  if (!reader(s) || s->error) return -1;
+  int c = iges_stream_getc(s);
+  if (c < 0) return iges_stream_fail(s, IGS_S_EOF), -1;
+  if (s->section == 'S') {
+    *text += static_cast<char>(c);
+    const std::size_t end = readable(s);
+    if (s->position < end) text->append(s->record, s->position, std::min<std::size_t>(end - s->position, 71));
+    s->position += text->size() - 1;
+    return static_cast<int>(text->size());
+  }
+  for (;;) {
+    if (is_parameter_delimiter(s, c)) break;
+    if (is_record_delimiter(s, c)) {
+      iges_stream_ungetc(s, c);
+      break;
+    }
+    if (c == 'H' && !text->empty()) return read_hollerith(s, text);
+    *text += static_cast<char>(c);
+    c = iges_stream_getc(s);
+    if (c < 0) break;
+  }
+  return static_cast<int>(text->size());
+}
+
 }  // namespace
 
 IgesStream* iges_stream_open_text(const char* text, std::size_t length, const char* section) {
@@ -219,31 +248,13 @@ int iges_read_delimiters(IgesStream* s) {
 }
 
 int iges_read_param(IgesStream* s, std::string* text) {
-  if (!text) return -1;
-  text->clear();
-  if (!reader(s) || s->error) return -1;
-  int c = iges_stream_getc(s);
-  if (c < 0) return iges_stream_fail(s, IGS_S_EOF), -1;
-  if (s->section == 'S') {
-    *text += static_cast<char>(c);
-    const std::size_t end = readable(s);
-    if (s->position < end) text->append(s->record, s->position, std::min<std::size_t>(end - s->position, 71));
-    s->position += text->size() - 1;
-    return static_cast<int>(text->size());
+  try {
+    return read_param(s, text);
+  } catch (const std::bad_alloc&) {
+    return iges_stream_fail(s, IGS_S_NOMEM), -1;
   }
-  for (;;) {
-    if (is_parameter_delimiter(s, c)) break;
-    if (is_record_delimiter(s, c)) {
-      iges_stream_ungetc(s, c);
-      break;
-    }
-    if (c == 'H' && !text->empty()) return read_hollerith(s, text);
-    *text += static_cast<char>(c);
-    c = iges_stream_getc(s);
-    if (c < 0) break;
-  }
-  return static_cast<int>(text->size());
 }
+
 
 bool iges_param_ends_record(const IgesStream* s) {
   return reader(s) && s->pushed >= 0 && is_record_delimiter(s, s->pushed);

@@ -293,6 +293,22 @@ TEST(IgesReader, TheLineHookReplacesThePointer) {
   EXPECT_EQ(iges_stream_set(r.s, 15, hook), 0);
 }
 
+TEST(IgesReader, TheModuleSwitchMakesReadersOfTextOnly) {
+  IgesStream* any = iges_stream_create(1);
+  IgesTagged on;
+  on.integer = 1;
+  ASSERT_EQ(iges_stream_set(any, 17, on), 1);
+  IgesStream* s = iges_stream_create(1);
+  on.integer = 0;
+  ASSERT_EQ(iges_stream_set(any, 17, on), 1);
+  IgesStream* plain = iges_stream_create(1);
+  EXPECT_TRUE(s->flags & IGS_F_TEXT);
+  EXPECT_FALSE(plain->flags & IGS_F_TEXT);
+  EXPECT_EQ(iges_stream_refill(s), 0);
+  EXPECT_EQ(iges_stream_rewind(plain), 0);
+  for (IgesStream* x : {any, s, plain}) iges_stream_close(x);
+}
+
 TEST(IgesReader, EndOfInputAtTheStartOfAParameter) {
   Reader r(kStart + "\n" + record('T', 1, "S      1") + "\n");
   std::string t;
