@@ -11,6 +11,7 @@
 //   openbench --groove AXIS CROSS SAMPLE N FILE CURVE OUT
 //   openbench --save FILE OUT
 //   openbench --delete-errors KIND FILE OUT
+//   openbench --dump FILE
 //
 // Runs the document's open of FILE (file input, merge, model list and tree
 // items, the units question answered Millimeters) without windows, then the
@@ -108,6 +109,11 @@
 // it, and the model written to OUT as binary STL. Prints `stage open`, `stage
 // verify`, `count model_triangles_before N`, `stage delete_errors`, `stage
 // save`, `count written 0|1`, `count model_triangles N` and `peak_mb`.
+//
+// --dump FILE: FILE opened as File > Open opens it, then the QNR dump of the
+// model (its record tree, then the QNR blocks) written to a new numbered file
+// in the program's private temporary folder (kept). Prints `stage open`,
+// `stage dump`, `count written 0|1` and `dump PATH`.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -148,6 +154,7 @@
 #include "model/edge_lines.h"
 #include "model/io/direct_output.h"
 #include "model/io/file_output.h"
+#include "model/io/qnr_dump_file.h"
 #include "model/operation_values.h"
 #include "model/ops/gap_curves.h"
 #include "model/ops/model_init.h"
@@ -932,6 +939,28 @@ int delete_errors_bench(const char* kind, const char* file, const char* out, Clo
   return written ? 0 : 1;
 }
 
+// --dump FILE: the QNR dump of the opened model in the private temporary folder.
+int dump_bench(const char* file) {
+  if (!temp_dir_init() || !bench_services()) return 1;
+  UnitsAnswers answers;
+  set_doc_dialogs(&answers);
+  int opened = 0, written = 0;
+  {
+    CShellDoc doc;
+    opened = open_timed(doc, file);
+    if (opened) {
+      const auto t = Clock::now();
+      std::filesystem::path path;
+      written = dump_qnr_blocks("RVdump", model_buffer, &path);
+      std::printf("stage dump %.6f\ncount written %d\n", seconds(t, Clock::now()), written);
+      if (written) std::printf("dump %s\n", path.c_str());
+    }
+    doc.OnCloseDocument();
+  }
+  if (end_run(opened, file)) return 1;
+  return written ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   const auto start = Clock::now();
   bench_open_catalogue(argv[0]);
@@ -946,6 +975,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--save") == 0) return save_bench(argv[2], argv[3], start);
   if (argc == 5 && std::strcmp(argv[1], "--delete-errors") == 0)
     return delete_errors_bench(argv[2], argv[3], argv[4], start);
+  if (argc == 3 && std::strcmp(argv[1], "--dump") == 0) return dump_bench(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "--operation-mode") == 0) {
     const std::string m = argv[2];
     if (m != "1" && m != "2" && m != "3") {
@@ -960,7 +990,8 @@ int main(int argc, char** argv) {
                  "       openbench --ring-cnc KIND TYPE POINTS STEP FILE OUT\n"
                  "       openbench --groove AXIS CROSS SAMPLE N FILE CURVE OUT\n"
                  "       openbench --save FILE OUT\n"
-                 "       openbench --delete-errors dup|olap|inters|edge|inv|all FILE OUT\n");
+                 "       openbench --delete-errors dup|olap|inters|edge|inv|all FILE OUT\n"
+                 "       openbench --dump FILE\n");
     return 2;
   }
   model_init();

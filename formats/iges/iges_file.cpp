@@ -23,7 +23,14 @@ bool group_c(unsigned t) { return in(t, {302, 304, 306, 308, 310, 314, 320}); }
 bool form_106_listed(unsigned form) { return (form >= 1 && form <= 3) || (form >= 11 && form <= 13) || form == 63; }
 
 int fail(IgesFile* f, int code) {
-  if (!f->error) f->error = code;
+  if (f->error) return 0;
+  f->error = code;
+  const IgesStream* m = f->main;
+  if (f->kind == 1 && f->diagnostic_file && m && m->sequence != 0 && code != IGS_S_NOMEM &&
+      code != IGS_S_PREMEOF && code != IGS_S_EOF)
+    std::fprintf(f->diagnostic_file, "%s: error detected while near line %d of section %c\n",
+                 f->diagnostic_name.empty() ? "igeslib" : f->diagnostic_name.c_str(), static_cast<int>(m->sequence),
+                 m->section ? m->section : ' ');
   return 0;
 }
 
@@ -273,8 +280,29 @@ IgesParam IgesParam::of_reals(std::vector<double> v) {
   return p;
 }
 
+namespace {
+
+IgesFile* open_reader(std::FILE* file, const char* path, const char* mode) {
+  auto* f = new (std::nothrow) IgesFile;
+  if (!f) return nullptr;
+  f->kind = 1;
+  f->options |= IGS_O_READER;
+  f->main = iges_stream_create(1);
+  if (!f->main) {
+    delete f;
+    return nullptr;
+  }
+  f->main->file = file ? file : (path ? nullptr : stdin);
+  if (path && iges_stream_open(f->main, path, mode)) f->global->file_name = std::string(path);
+  return f;
+}
+
+}  // namespace
+
 IgesFile* iges_open(std::FILE* file, const char* path, const char* mode) {
-  if (!mode || mode[0] != 'w' || g_writer) return nullptr;
+  if (!mode) return nullptr;
+  if (mode[0] != 'w') return open_reader(file, path, mode);
+  if (g_writer) return nullptr;
   auto* f = new (std::nothrow) IgesFile;
   if (!f) return nullptr;
   f->main = iges_stream_create(2);
@@ -374,6 +402,11 @@ int iges_end_entity(IgesFile* f) {
 
 int iges_close(IgesFile* f) {
   if (!f) return 0;
+  if (f->kind == 1) {
+    iges_stream_close(f->main);
+    delete f;
+    return 1;
+  }
   // A handle that failed earlier is not reported as a success.
   int ok = f->error ? 0 : 1;
   if (!f->error && f->begun) {
@@ -437,4 +470,20 @@ const char* iges_error_text(const IgesFile* f, int* severity) {
   }
   if (severity) *severity = sev;
   return text;
+}
+
+int iges_set_error(IgesFile* f, int code) { return f ? fail(f, code) : 0; }
+
+int iges_clear_error(IgesFile* f) {
+  if (!f || f->kind != 1 || !iges_stream_clear_error(f->main)) return 0;
+  f->error = 0;
+  return 1;
+}
+
+int iges_reset_error(IgesFile* f) {
+  if (!f || f->kind != 1) return 0;
+  f->error = 0;
+  f->main->error = 0;
+  f->main->sys_error = 0;
+  return 1;
 }

@@ -5,6 +5,10 @@
 // (in the temporary folder, deleted in every case) that is appended after the
 // D section on close, then the T line. Every call answers 1 or 0 and keeps an
 // error code in the handle or its streams. One writer handle at a time.
+//
+// A handle opened with any other mode is a reader: one stream on the file,
+// read with the stream-level calls of iges_stream.h (records, the Global
+// delimiters, parameters and fields); there is no entity-level reading.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +39,7 @@ enum : uint32_t {
   IGS_O_SINGLE = 1u << 0,          // reals from 32-bit floats with exponent letter E
   IGS_O_CALLER_PARAMS = 1u << 1,   // kept for callers; parameters are always copied
   IGS_O_AUTO_SUBSCRIPT = 1u << 2,  // subscript 0 becomes the largest written plus 1
+  IGS_O_READER = 1u << 4,          // set by iges_open on a reader
 };
 
 struct IgesStartSection {
@@ -139,13 +144,14 @@ struct IgesFile {
   bool begun = false;
   bool type_pending = false;
   bool last_parameter = false;
-  std::string diagnostic_name;
+  std::string diagnostic_name;          // "igeslib" when empty
+  std::FILE* diagnostic_file = nullptr;  // readers' error lines go here when set
 };
 
-// A writer for mode "w..." (a reader otherwise is not built: none). With a
-// file, writes to it and never closes it; with only a path, opens it (an
-// open failure is kept as the main stream's 2054); with neither, standard
-// output. None when memory, the temporary file or the first sections fail.
+// A writer for mode "w...", a reader for any other. With a file, uses it and
+// never closes it; with only a path, opens it with the mode (an open failure
+// is kept as the main stream's 2054); with neither, standard output or
+// input. None when memory, the temporary file or the first sections fail.
 IgesFile* iges_open(std::FILE* file, const char* path, const char* mode);
 int iges_begin_entity(IgesFile* f, unsigned type);
 int iges_add_param(IgesFile* f, const IgesParam& p);
@@ -154,3 +160,12 @@ int iges_end_entity(IgesFile* f);
 // frees the handle.
 int iges_close(IgesFile* f);
 const char* iges_error_text(const IgesFile* f, int* severity);
+// Records the handle's first error; on a reader with a diagnostic file, a
+// line naming the main stream's record and section (not for 2049, 2050 and
+// 2052). 0.
+int iges_set_error(IgesFile* f, int code);
+// A reader's error cleared with its stream's: 0 when the stream's code
+// cannot be cleared, and always for a writer.
+int iges_clear_error(IgesFile* f);
+// A reader's and its stream's codes reset whatever they are. 1, 0 for a writer.
+int iges_reset_error(IgesFile* f);

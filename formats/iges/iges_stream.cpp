@@ -38,6 +38,9 @@ bool printable_real(double v, bool single) {
 
 bool writer(const IgesStream* s) { return s && s->kind == 2; }
 
+// Readers made while set read a caller's text only (property 17).
+bool g_text_readers = false;
+
 bool fixed(const IgesStream* s) { return (s->flags & IGS_F_FIXED) != 0; }
 
 // Appends a token of whole characters, finishing the line first when it
@@ -126,6 +129,13 @@ IgesStream* iges_stream_create(int kind) {
   auto* s = new (std::nothrow) IgesStream;
   if (!s) return nullptr;
   s->kind = kind;
+  if (kind == 1) {
+    // No record yet: 80 columns wide, in no section.
+    s->section = 0;
+    s->sequence = 0;
+    s->width = 80;
+    if (g_text_readers) s->flags |= IGS_F_TEXT;
+  }
   return s;
 }
 
@@ -183,6 +193,7 @@ int iges_stream_close(IgesStream* s) {
     if (writer(s)) ok = iges_stream_flush(s);
     if (s->file && std::fclose(s->file) != 0) ok = 0;
   }
+  util_stream_free_buffer(&s->input);
   delete s;
   return ok;
 }
@@ -232,7 +243,8 @@ int iges_stream_section(IgesStream* s, char section) {
   }
   if (writer(s) && !s->line.empty() && !iges_stream_finish_line(s)) return 0;
   if (s->error) return 0;
-  s->previous = s->sequence - 1;
+  // A writer numbers the line being built, a reader the record read.
+  s->previous = writer(s) ? s->sequence - 1 : s->sequence;
   s->sequence = 1;
   s->section = section;
   s->width = section == 'P' ? 64 : 72;
@@ -270,6 +282,18 @@ int iges_stream_set(IgesStream* s, int property, const IgesTagged& v) {
       if (!is(IgesTag::kInteger) || v.integer < 7 || v.integer > 31) return 0;
       s->flags |= 1u << v.integer;
       return 1;
+    case 15:
+      if (!is(IgesTag::kFunction)) return 0;
+      s->line_hook = v.line_hook;
+      return 1;
+    case 16:
+      if (!is(IgesTag::kFunction)) return 0;
+      s->input.progress = v.progress;
+      return 1;
+    case 17:
+      if (!is(IgesTag::kInteger)) return 0;
+      g_text_readers = v.integer != 0;
+      return 1;
     default: return 0;
   }
 }
@@ -285,7 +309,7 @@ int iges_stream_get(const IgesStream* s, int property, IgesTagged* v) {
     case 2: case 3: case 4: case 5: case 7: case 12:
       if (!is(IgesTag::kInteger)) return 0;
       v->integer = property == 2   ? s->error
-                   : property == 3 ? static_cast<long>(s->line.size()) + 1
+                   : property == 3 ? static_cast<long>(s->kind == 1 ? s->position : s->line.size()) + 1
                    : property == 4 ? s->width
                    : property == 5 ? static_cast<long>(s->sequence)
                    : property == 7 ? static_cast<long>(s->dir_pointer)
@@ -298,7 +322,7 @@ int iges_stream_get(const IgesStream* s, int property, IgesTagged* v) {
       return 1;
     case 9: case 10: case 11:
       if (!is(IgesTag::kText)) return 0;
-      v->text = property == 9 ? s->float_format : property == 10 ? s->double_format : s->line;
+      v->text = property == 9 ? s->float_format : property == 10 ? s->double_format : s->kind == 1 ? s->record : s->line;
       return 1;
     default: return 0;
   }

@@ -2,12 +2,22 @@
 // characters, 8-column fields) become the 80-column lines of the fixed ASCII
 // form, numbered per section; P lines carry the directory pointer of the
 // entity being written. Lines end with "\r\n"; numbers are printed in the C
-// locale whatever the program's locale. Writing side only.
+// locale whatever the program's locale.
+//
+// A reader stream (kind 1) reads the same lines back one 80-column record at
+// a time through a buffered byte stream: the Global section's delimiters,
+// free-format parameters (Hollerith strings taken whole, across records) and
+// 8-column fields of the D and T sections. It tracks the section and, on P
+// records, the directory pointer; a reader over a caller's text reads that
+// text alone and never refills.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "util/stream.h"
 
 // Error codes of a stream.
 enum IgesStreamError : int {
@@ -31,8 +41,15 @@ enum : uint32_t {
   IGS_F_FINISHING = 1u << 0,  // a line is being finished
   IGS_F_FIXED = 1u << 1,      // 8-column fields without delimiters (D, T)
   IGS_F_OWNED = 1u << 2,      // the file was opened by the stream
+  IGS_F_POINTER_CHANGED = 1u << 3,  // reader: this P record has another directory pointer
+  IGS_F_TEXT = 1u << 4,             // reader over a caller's text: no refill
+  IGS_F_SECTION_CHANGED = 1u << 5,  // reader: this record began another section
   IGS_F_COMPACT = 1u << 7,    // trailing zeros and zero exponents of reals dropped
 };
+
+struct IgesStream;
+// Reader hook of P records: non-zero replaces columns 66-72 ("%7d").
+using IgesLineHook = long (*)(IgesStream* stream);
 
 struct IgesStream {
   std::FILE* file = nullptr;
@@ -50,6 +67,17 @@ struct IgesStream {
   uint32_t flags = 0;
   std::string float_format = "%.9G";
   std::string double_format = "%.15G";
+
+  // Reading side.
+  UtilStream input;          // the bytes under a file reader
+  std::string record;        // the current record, or the caller's text
+  std::size_t position = 0;  // next readable column of `record`
+  int pushed = -1;           // a character pushed back
+  bool input_done = false;   // T reached: no more records
+  char parameter_delimiter = 0;  // from the Global section (0 until read)
+  char record_delimiter = 0;
+  std::string pointer_text;      // columns 66-72 of the latest P record
+  IgesLineHook line_hook = nullptr;
 };
 
 // A tagged value of the property interface.
@@ -60,10 +88,17 @@ struct IgesTagged {
   std::string text;
   void* pointer = nullptr;
   char character = 0;
+  IgesLineHook line_hook = nullptr;       // property 15
+  UtilStreamProgress progress = nullptr;  // property 16
 };
 
 // A stream of kind 1 (reader) or 2 (writer); none for other kinds.
 IgesStream* iges_stream_create(int kind);
+// A reader stream on `length` characters of `text` (all of it when 0) in the
+// section named by the first character of `section`; it never refills.
+IgesStream* iges_stream_open_text(const char* text, std::size_t length, const char* section);
+// Back to the start of a text reader's text; 0 for other streams.
+int iges_stream_rewind(IgesStream* s);
 // Opens the stream's file: an existing handle is used (not owned), else the
 // path is opened with the mode (owned); failure records 2054. 1 or 0.
 int iges_stream_open(IgesStream* s, const char* path, const char* mode);
@@ -106,3 +141,38 @@ int iges_put_blank_field(IgesStream* s);
 // The text of a real as written: the exponent letter 'E' (single) or 'D',
 // a decimal point ensured. Empty when the value cannot be printed.
 std::string iges_real_text(double v, bool single, const std::string& format, bool compact);
+
+// ---- Reading -------------------------------------------------------------------
+
+// Reads the next record of a file reader (lines breaks inside it drop the text
+// before them; records of no section are skipped) and tracks the section, its
+// sequence number and the P records' directory pointer. 1, or 0 at the end of
+// input (2050 when fewer than 80 characters are left, 2052 after T).
+int iges_stream_refill(IgesStream* s);
+// The next readable character (refilling when the record is used up), or -1
+// at the end of input.
+int iges_stream_getc(IgesStream* s);
+// Pushes one character back (one at most). 1 or 0.
+int iges_stream_ungetc(IgesStream* s, int c);
+// The Global section's two delimiters, before its first parameter. 1, or 0
+// with 2051 (a form other than empty or "1H"), 2050 (end of input) or 2058
+// (an invalid delimiter).
+int iges_read_delimiters(IgesStream* s);
+// The next free-format parameter into *text (a Hollerith one with its "nH"
+// prefix): its length, or -1 (2052 at the end of input, 2051 on a bad
+// Hollerith count, 2050 on a short string). A record delimiter that ends it
+// is pushed back. In S, the rest of the record.
+int iges_read_param(IgesStream* s, std::string* text);
+// True when the record delimiter ended the parameter just read (it is the
+// character pushed back).
+bool iges_param_ends_record(const IgesStream* s);
+// The next field: 8 columns in fixed-field mode (D, T), else a free-format
+// parameter. Its length or -1.
+int iges_read_field(IgesStream* s, std::string* text);
+// A decimal integer field ending at its end or a blank. 1 or 0.
+int iges_field_integer(const std::string& text, int32_t* value);
+// A real field (exponent letter E or D); one non-blank character or none
+// reads as 0. 1 or 0.
+int iges_field_real(const std::string& text, double* value);
+// Does nothing; 1.
+int iges_no_op(IgesStream* s);
