@@ -31,18 +31,24 @@ CChooseUnitsDlg::CChooseUnitsDlg(wxWindow* parent, int choice, const float exten
   auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Extents of the part");
   static constexpr int kExtentIds[3] = {IDC_CUD_X_EXTENT, IDC_CUD_Y_EXTENT, IDC_CUD_Z_EXTENT};
   const char* labels[3] = {"X (Length) :", "Y (Width) :", "Z (Height) :"};
+  // Labels in one column, the fields aligned in the next.
+  auto* grid = new wxFlexGridSizer(2, 4, 6);
+  grid->AddGrowableCol(1);
   for (int i = 0; i < 3; ++i) {
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, labels[i]), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    row->Add(new wxTextCtrl(box->GetStaticBox(), kExtentIds[i], unit_extent_text(extents[i]), wxDefaultPosition,
-                            wxDefaultSize, wxTE_READONLY),
-             1);
-    box->Add(row, 0, wxALL | wxEXPAND, 2);
+    grid->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, labels[i]), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxTextCtrl(box->GetStaticBox(), kExtentIds[i], unit_extent_text(extents[i]), wxDefaultPosition,
+                             wxDefaultSize, wxTE_READONLY),
+              1, wxEXPAND);
   }
+  box->Add(grid, 0, wxALL | wxEXPAND, 2);
   sizer->Add(box, 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
   // Only OK: the part needs units.
   sizer->Add(CreateButtonSizer(wxOK), 0, wxALL | wxALIGN_RIGHT, 8);
   SetSizerAndFit(sizer);
+  // Wide enough for the title bar to show the whole title beside its
+  // buttons.
+  const int title_width = GetTextExtent(GetTitle()).x * 5 / 4 + 120;
+  if (GetSize().x < title_width) SetSize(title_width, -1);
   SetEscapeId(wxID_OK);
 }
 
@@ -77,6 +83,10 @@ CScematConflictDlg::CScematConflictDlg(wxWindow* parent) : wxDialog(parent, wxID
   sizer->Add(row, 0, wxLEFT | wxRIGHT | wxEXPAND, 4);
   sizer->Add(CreateButtonSizer(wxOK), 0, wxALL | wxALIGN_RIGHT, 8);
   SetSizerAndFit(sizer);
+  // Wide enough for the title bar to show the whole title beside its
+  // buttons.
+  const int title_width = GetTextExtent(GetTitle()).x * 5 / 4 + 120;
+  if (GetSize().x < title_width) SetSize(title_width, -1);
   SetEscapeId(wxID_OK);
 }
 
