@@ -14,6 +14,7 @@
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,13 @@ inline bool catalog_execute(const std::vector<std::string>& statements,
     std::string text = sql;
     ok = ok && SQL_SUCCEEDED(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(text.data()),
                                            static_cast<SQLINTEGER>(text.size())));
+    if (!ok && st) {
+      SQLCHAR state[6] = {}, msg[512] = {};
+      SQLINTEGER native = 0;
+      SQLSMALLINT len = 0;
+      SQLGetDiagRec(SQL_HANDLE_STMT, st, 1, state, &native, msg, sizeof msg, &len);
+      std::fprintf(stderr, "catalog_execute: %s: %s %s\n", sql.c_str(), state, msg);
+    }
     if (st) SQLFreeHandle(SQL_HANDLE_STMT, st);
   }
   if (connected) SQLDisconnect(dbc);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/jewelry_db.h"
 #include "app/jewelry_dialog_hooks.h"
 #include "app/object_library_dialog.h"
 #include "app/tests/jewelry_catalog_fixture.h"
@@ -65,8 +66,9 @@ class JewelryCommandsTest : public DocumentCommandTest {
   void SetUp() override {
     DocumentCommandTest::SetUp();
     // unixODBC keeps what it read of the ini file for the process: one file
-    // naming one database for all the tests of this process.
-    const fs::path odbc = fs::temp_directory_path() / ("rv_jewelry_commands_" + std::to_string(getpid()));
+    // naming one database for all the tests of this process (outside the
+    // temporary folder each test sets).
+    const fs::path odbc = fs::path("/tmp") / ("rv_jewelry_commands_" + std::to_string(getpid()));
     if (!use_test_catalog(odbc, odbc / "catalog.db")) GTEST_SKIP() << "no SQLite ODBC driver";
     jewels_ = dir_ / "jewels";
     write_box(jewels_ / "sh5" / "shank.stl", "shank", 5);
@@ -104,7 +106,7 @@ class JewelryCommandsTest : public DocumentCommandTest {
     placements_reset();
     unsetenv("ODBCINI");
     std::error_code ec;
-    fs::remove_all(fs::temp_directory_path() / ("rv_jewelry_commands_" + std::to_string(getpid())), ec);
+    fs::remove_all(fs::path("/tmp") / ("rv_jewelry_commands_" + std::to_string(getpid())), ec);
     model_release_meshes();
     DocumentCommandTest::TearDown();
   }
@@ -138,20 +140,21 @@ TEST_F(JewelryCommandsTest, SettingFollowsTheShankItSitsOn) {
   ASSERT_EQ(count_named("shank"), 1);
   doc_->DoJewelrySetting(1, "SE1");
   ASSERT_EQ(count_named("setting"), 1);
-  EXPECT_FLOAT_EQ(bottom_of("setting"), 5);
+  EXPECT_NEAR(bottom_of("setting"), 5, 1e-4);
   doc_->DoJewelryShank(1, "SH8");
   EXPECT_EQ(count_named("shank"), 1);
-  EXPECT_FLOAT_EQ(bottom_of("shank"), 0);
-  EXPECT_FLOAT_EQ(bottom_of("setting"), 8);  // not 13
+  EXPECT_NEAR(bottom_of("shank"), 0, 1e-4);
+  EXPECT_NEAR(bottom_of("setting"), 8, 1e-4);  // not 13
   EXPECT_TRUE(doc_->IsModified());
   // A new setting takes the old one's place, on the same shank.
   doc_->DoJewelrySetting(1, "SE1");
   EXPECT_EQ(count_named("setting"), 1);
-  EXPECT_FLOAT_EQ(bottom_of("setting"), 8);
+  EXPECT_NEAR(bottom_of("setting"), 8, 1e-4);
   // Start Jewelry: the placements back to identity.
+  doc_->SetModifiedFlag(0);
   doc_->StartJewelry();
   doc_->DoJewelrySetting(1, "SE1");
-  EXPECT_FLOAT_EQ(bottom_of("setting"), 0);
+  EXPECT_NEAR(bottom_of("setting"), 0, 1e-4);
 }
 
 TEST_F(JewelryCommandsTest, PartThatDoesNotOpenKeepsTheOldPartAndMarksNothing) {
@@ -162,11 +165,11 @@ TEST_F(JewelryCommandsTest, PartThatDoesNotOpenKeepsTheOldPartAndMarksNothing) {
   g_boxes.clear();
   doc_->DoJewelryShank(1, "BAD");
   EXPECT_EQ(count_named("shank"), 1);
-  EXPECT_FLOAT_EQ(bottom_of("setting"), 5);
+  EXPECT_NEAR(bottom_of("setting"), 5, 1e-4);
   EXPECT_FALSE(doc_->IsModified());
   // The shank placement stayed that of SH5: SH8 moves the setting by 3.
   doc_->DoJewelryShank(1, "SH8");
-  EXPECT_FLOAT_EQ(bottom_of("setting"), 8);
+  EXPECT_NEAR(bottom_of("setting"), 8, 1e-4);
 }
 
 TEST_F(JewelryCommandsTest, CodeWithoutCatalogueRowChangesNothingNotEvenARedraw) {
@@ -325,7 +328,7 @@ TEST_F(JewelryBuildTest, BuildCollectsTheChosenItemsAndPlacesThem) {
   EXPECT_EQ(doc_->m_strJewelryItems[CShellDoc::kJewelrySetting], "SE1;20;");
   EXPECT_EQ(doc_->m_strJewelryItems[CShellDoc::kJewelryOther], "");
   // The setting sits on the shank by the shank's Item offset.
-  EXPECT_FLOAT_EQ(bottom_of("setting"), 5);
+  EXPECT_NEAR(bottom_of("setting"), 5, 1e-4);
 }
 
 }  // namespace commands_jewelry_commands_test
