@@ -106,11 +106,11 @@ int CShellDoc::ReplaceJewelryPart(const std::string& name) {
   return 1;
 }
 
-// The shared course of the Do routines: the new part opened first; only
-// when it opened is the old part of that name removed and are the
-// dependants moved (the placement step given).
 namespace {
 
+// The part's model opened into the model; only when it opened is the first
+// part of the name it replaces (one that was there before) removed. 1 when
+// it opened.
 int open_part(CShellDoc& doc, const fs::path& path, const char* replaces) {
   const bool had_old = replaces && top_level_named(replaces);
   if (doc.OpenInFolder(path.string()) != 1) return 0;
@@ -119,42 +119,44 @@ int open_part(CShellDoc& doc, const fs::path& path, const char* replaces) {
   return 1;
 }
 
+// The course of the Select routines: the item read (no row: nothing, not
+// even a redraw), its model opened, and only when it opened the part it
+// replaces removed and the parts moved by place; then the redraw.
+void load_part(CShellDoc& doc, const std::string& code, const char* name, void (*place)(), const char* reason) {
+  const auto path = item_model(code, false);
+  if (!path) return;
+  if (open_part(doc, *path, name)) place();
+  redraw(reason);
+}
+
 }  // namespace
 
 void CShellDoc::DoJewelryShank(int, const std::string& code) {
-  const auto path = item_model(code, false);
-  if (!path) return;
-  if (open_part(*this, *path, "shank")) {
+  load_part(*this, code, "shank", [] {
+    // The dependants back from the old shank, then onto the new one.
     move_named_objects(0, "setting");
     move_named_objects(0, "stone");
     take_shank_placement();
     move_named_objects(1, "setting");
     move_named_objects(1, "stone");
-  }
-  redraw("DoJewelryShank");
+  }, "DoJewelryShank");
 }
 
 void CShellDoc::DoJewelrySetting(int, const std::string& code) {
-  const auto path = item_model(code, false);
-  if (!path) return;
-  if (open_part(*this, *path, "setting")) {
+  load_part(*this, code, "setting", [] {
     move_named_objects_by_setting(0, "stone");
     take_setting_placement();
     move_named_objects_by_setting(1, "stone");
     // The setting it replaced is gone: only the new one moves.
     move_named_objects(1, "setting");
-  }
-  redraw("DoJewelrySetting");
+  }, "DoJewelrySetting");
 }
 
 void CShellDoc::DoJewelryStone(int, const std::string& code) {
-  const auto path = item_model(code, false);
-  if (!path) return;
-  if (open_part(*this, *path, "stone")) {
+  load_part(*this, code, "stone", [] {
     move_named_objects(1, "stone");
     move_named_objects_by_setting(1, "stone");
-  }
-  redraw("DoJewelryStone");
+  }, "DoJewelryStone");
 }
 
 void CShellDoc::DoJewelryOther(int, const std::string& code) {

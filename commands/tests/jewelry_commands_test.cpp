@@ -22,38 +22,18 @@
 #include "core/folder_registry.h"
 #include "core/header_fields.h"
 #include "model/model_buffer.h"
+#include "model/ops/tests/box_stl.h"
 #include "transform/model_utils.h"
 
 namespace commands_jewelry_commands_test {
 
 namespace fs = std::filesystem;
 
-// A box [0, 1] x [0, 1] x [0, h] as an ASCII STL solid of that name.
+// A box [0, 1] x [0, 1] x [0, h] as a text STL solid of that name.
 void write_box(const fs::path& p, const std::string& name, float h) {
   fs::create_directories(p.parent_path());
-  const float v[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, h}, {1, 0, h}, {1, 1, h}, {0, 1, h}};
-  const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                        {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
-  std::ofstream out(p);
-  out << "solid " << name << "\n";
-  for (const auto& t : f) {
-    out << " facet normal 0 0 0\n  outer loop\n";
-    for (int k : t) out << "   vertex " << v[k][0] << " " << v[k][1] << " " << v[k][2] << "\n";
-    out << "  endloop\n endfacet\n";
-  }
-  out << "endsolid " << name << "\n";
+  box_stl::write_text_stl(p, box_stl::box_triangles({0, 0, 0}, {1, 1, h}), name);
 }
-
-class MillimetreDialogs : public DocDialogs {
- public:
-  bool RunOpen(OpenDialogRequest&) override { return false; }
-  bool RunSave(SaveDialogRequest&) override { return false; }
-  bool AskPassword(bool, std::string*) override { return false; }
-  bool AskUnits(int* choice, const float*) override {
-    *choice = 1;
-    return true;
-  }
-};
 
 int g_redraws = 0;
 JewelrySaveFields g_save;
@@ -130,7 +110,7 @@ class JewelryCommandsTest : public DocumentCommandTest {
     count_named(name, &z);
     return z;
   }
-  MillimetreDialogs dialogs_;
+  MillimetreUnitsDialogs dialogs_;
   fs::path jewels_;
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/tests/jewelry_catalog_fixture.h"
+#include "model/ops/tests/box_stl.h"
 #include "program/tests/menu_steps.h"
 
 namespace program_command_periphery_jewelry_gui_test {
@@ -21,25 +22,28 @@ using namespace gui_test;
 
 namespace {
 
-// A box [x, x + 1] x [0, 1] x [0, h] as an ASCII STL solid of that name.
+// A box [x, x + 1] x [0, 1] x [0, h] as a text STL solid of that name.
 void write_box(const fs::path& p, const std::string& name, float x, float h) {
   fs::create_directories(p.parent_path());
-  const float v[8][3] = {{x, 0, 0},     {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0},
-                         {x, 0, h},     {x + 1, 0, h}, {x + 1, 1, h}, {x, 1, h}};
-  const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                        {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
-  std::ofstream out(p);
-  out << "solid " << name << "\n";
-  for (const auto& t : f) {
-    out << " facet normal 0 0 0\n  outer loop\n";
-    for (int k : t) out << "   vertex " << v[k][0] << " " << v[k][1] << " " << v[k][2] << "\n";
-    out << "  endloop\n endfacet\n";
-  }
-  out << "endsolid " << name << "\n";
+  box_stl::write_text_stl(p, box_stl::box_triangles({x, 0, 0}, {x + 1, 1, h}), name);
 }
 
 class JewelryGui : public MenuSteps {
  protected:
+  // The text typed into the entry of the label's row: the entries stand
+  // right of the column of the labels given.
+  static bool type_into(const Shown& s, const std::string& label, const std::string& text,
+                        const std::vector<std::string>& column) {
+    const Label* l = s.label(label);
+    int x = 0, y = 0, w = 0, h = 0;
+    if (!l || !g_x->geometry(s.id, x, y, w, h)) return false;
+    int right = 0;
+    for (const std::string& c : column)
+      if (const Label* o = s.label(c)) right = std::max(right, o->x + o->w);
+    click_at(x + right + 40, y + l->y + l->h / 2);
+    type_text(s.id, text);
+    return true;
+  }
   // A Select command of the Jewelry menu with the code typed; the units
   // question of the part answered.
   bool select_part(pid_t pid, const std::string& item, const std::string& code) {
@@ -47,7 +51,8 @@ class JewelryGui : public MenuSteps {
     const auto dlg = shown_titled(pid, "Dialog");
     if (!dlg) return false;
     wait_quiet(pid);
-    type_text(dlg->id, code);
+    if (!type_into(*dlg, "Item lookup code:", code, {"Item lookup code:"})) return false;
+    shot("code-" + code);
     press(dlg->id, XK_Return);
     if (!g_x->wait_gone(dlg->id, 30)) return false;
     const auto units = next_shown(pid, [](const Shown& s) { return s.label("Extents of the part") != nullptr; });
@@ -55,23 +60,6 @@ class JewelryGui : public MenuSteps {
     wait_quiet(pid);
     shot("part-" + code);
     return true;
-  }
-  // File > Save As... as STL (the filter list's first row).
-  bool save_stl(Program& run, const fs::path& file) {
-    if (!menu_command(run.pid(), "File", "Save As...")) return false;
-    const auto save = shown_titled(run.pid(), "Save As");
-    if (!save) return false;
-    wait_quiet(run.pid());
-    int x = 0, y = 0, w = 0, h = 0;
-    if (!g_x->geometry(save->id, x, y, w, h)) return false;
-    wheel_list_at(x + w - 80, y + h - 72, 8, 0);
-    wait_quiet(run.pid());
-    type_key(XK_a, ControlMask);
-    type_text(save->id, file.string());
-    press(save->id, XK_Return);
-    wait_until([&] { return fs::exists(file) && !viewable(save->id); });
-    answer_boxes(run.pid(), "No", 2);
-    return fs::exists(file);
   }
 };
 
@@ -124,16 +112,15 @@ TEST_F(JewelryGui, ShankReplacedCarriesTheSettingAndSaveWritesBothRows) {
   EXPECT_FLOAT_EQ(lowest_z(triangles, 9.5f, 11.5f), 8);  // the setting, not at 13
   EXPECT_FLOAT_EQ(lowest_z(triangles, -0.5f, 1.5f), 0);  // the shank stays
 
-  // Jewelry Save: cost, part name and item code typed in the dialog's order.
+  // Jewelry Save: cost, part name and item code typed.
   ASSERT_TRUE(menu_command(run->pid(), "Jewelry", "Save...")) << run->log();
   const auto save = shown_titled(run->pid(), "Jewerly Save");
   ASSERT_TRUE(save) << run->log();
   wait_quiet(run->pid());
-  type_text(save->id, "12.5");
-  type_key(XK_Tab);
-  type_text(save->id, "gui ring");
-  type_key(XK_Tab);
-  type_text(save->id, "GR1");
+  const std::vector<std::string> column = {"Cost", "Part name", "Item lookup code"};
+  ASSERT_TRUE(type_into(*save, "Cost", "12.5", column));
+  ASSERT_TRUE(type_into(*save, "Part name", "gui ring", column));
+  ASSERT_TRUE(type_into(*save, "Item lookup code", "GR1", column));
   shot("save-fields");
   press(save->id, XK_Return);
   const auto store = shown_titled(run->pid(), "Object library");
