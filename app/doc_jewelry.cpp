@@ -250,7 +250,8 @@ int remove_jewelry_library_items(const std::vector<std::string>& items) {
     std::error_code ec;
     fs::remove(fs::path(base) += ".bmp", ec);
     fs::remove(fs::path(base) += ".dct", ec);
-    if (MsgBoxIdYesNo(40630) == IDYES) fs::remove(fs::path(base) += ".rv", ec);
+    if (MsgBoxYesNo(text_or(40630, "Remove also the .rv geometry file from the HDD?").c_str()) == 1)
+      fs::remove(fs::path(base) += ".rv", ec);
     ++removed;
   }
   return removed;

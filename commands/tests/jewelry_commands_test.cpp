@@ -311,4 +311,69 @@ TEST_F(JewelryBuildTest, BuildCollectsTheChosenItemsAndPlacesThem) {
   EXPECT_NEAR(bottom_of("setting"), 5, 1e-4);
 }
 
+// The answer to "Remove also the .rv geometry file from the HDD?".
+int g_remove_model = 0;
+std::vector<std::string> g_questions;
+class JewelryDeleteTest : public JewelryCommandsTest {
+ protected:
+  void services(ShellServices& s) override {
+    JewelryCommandsTest::services(s);
+    s.msg_box_yes_no = [](const char* text) {
+      g_questions.push_back(text);
+      return g_remove_model;
+    };
+  }
+};
+
+TEST_F(JewelryDeleteTest, DeleteRemovesTheRowsAndFilesOfEachPickedItem) {
+  ASSERT_TRUE(catalog_execute({"INSERT INTO Item VALUES ('Setting 1','20','SE1','0','0','2')",
+                               "UPDATE tblRVInfo SET geometry = 'se1\\setting' WHERE itemlookupcode = 'SE1'",
+                               "UPDATE tblRVInfo SET geometry = 'sh5\\shank' WHERE itemlookupcode = 'SH5'"}));
+  for (const char* name : {"se1/setting", "sh5/shank"})
+    for (const char* ext : {".rv", ".bmp", ".dct"}) std::ofstream(jewels_ / (std::string(name) + ext)) << "x";
+  object_library_hooks().run_jewelry_delete = [](std::vector<std::string>* items) {
+    const fs::path root = g_switches.jewelry_model_folder;
+    *items = {(root / "se1" / "setting.dct").string(), (root / "sh5" / "shank.dct").string()};
+    return 1;
+  };
+  g_questions.clear();
+  g_remove_model = 0;
+  EXPECT_TRUE(jewelry_idle_enabled());
+  OnJewelryDelete();
+  EXPECT_EQ(g_questions, (std::vector<std::string>{"Remove also the .rv geometry file from the HDD?",
+                                                   "Remove also the .rv geometry file from the HDD?"}));
+  EXPECT_EQ(catalog_count("SELECT * FROM Item WHERE itemlookupcode IN ('SE1', 'SH5')"), 0);
+  EXPECT_EQ(catalog_count("SELECT * FROM tblRVInfo WHERE itemlookupcode IN ('SE1', 'SH5')"), 0);
+  EXPECT_EQ(catalog_count("SELECT * FROM tblComponents WHERE itemlookupcode IN ('SE1', 'SH5')"), 0);
+  EXPECT_EQ(catalog_count("SELECT * FROM tblRVInfo"), 3);  // the other parts stay
+  for (const char* name : {"se1/setting", "sh5/shank"}) {
+    EXPECT_FALSE(fs::exists(jewels_ / (std::string(name) + ".bmp")));
+    EXPECT_FALSE(fs::exists(jewels_ / (std::string(name) + ".dct")));
+    EXPECT_TRUE(fs::exists(jewels_ / (std::string(name) + ".rv")));  // answered No
+  }
+}
+
+TEST_F(JewelryCommandsTest, OrderShowsTheCollectedListsThenSaysItSendsNothing) {
+  static JewelryOrderTexts shown;
+  jewelry_dialog_hooks().CJewelryOrderDlg = [](const JewelryOrderTexts& items) {
+    shown = items;
+    return 1;
+  };
+  doc_->m_strJewelryItems[CShellDoc::kJewelryShank] = "SH5;10;";
+  doc_->m_strJewelryItems[CShellDoc::kJewelryStone] = "S1;12;";
+  OnJewelryOrder();
+  EXPECT_EQ(shown.ring, "SH5;10;");
+  EXPECT_EQ(shown.setting, "");
+  EXPECT_EQ(shown.stone, "S1;12;");
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"Sorry, we have not yet implemented the\ndatabase connection for "
+                                              "Jewelry Order."});
+}
+
+TEST_F(JewelryCommandsTest, TextureCodeWithoutRowChangesNothing) {
+  g_redraws = 0;
+  doc_->DoJewelryBackground(0, "NONE");
+  doc_->DoJewelryEnvironment(0, "NONE' OR '1'='1");
+  EXPECT_EQ(g_redraws, 0);
+}
+
 }  // namespace commands_jewelry_commands_test
