@@ -276,7 +276,7 @@ int JewelryCatalog::GetJewelryValues2(const std::string& code, std::string* geom
     trace("Failed 3, Out GetJewelryValues2");
     return 0;
   }
-  if (rows == 0 || !ran) {
+  if (rows == 0) {
     trace("Failed 2, Out GetJewelryValues2");
     return 0;
   }

@@ -41,7 +41,7 @@ class JewelryCatalog {
   // The item's tblComponents offset becomes the pending translation (the
   // last row wins) and its geometry is returned. 0 without a tblComponents
   // row (tblRVInfo is then not read); when that query cannot run, tblRVInfo
-  // is still tried and 0 returned. 1 when the geometry was found.
+  // is still read. 1 when the geometry was found.
   int GetJewelryValues2(const std::string& code, std::string* geometry);
   // The texture file of a texture code; 1 when found.
   int GetJewelryValues3(const std::string& code, std::string* texture);
