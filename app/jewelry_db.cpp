@@ -195,6 +195,25 @@ int query(const std::string& connect, const std::string& sql, const std::vector<
   return 1;
 }
 
+// One value by a code: the column of the last row into *out (each row's
+// value traced after label when one is given). 1 with a row; the way out
+// traced as the routine's name says.
+int lookup(const std::string& connect, const char* sql, const std::string& code, SQLUSMALLINT column,
+           const char* routine, std::string* out, const char* label = nullptr) {
+  int rows = 0;
+  const int ran = query(connect, sql, {code}, [&](Statement& s) {
+    *out = s.Text(column);
+    if (label) {
+      syslog_write_text(label);
+      trace(*out);
+    }
+    ++rows;
+  });
+  const char* how = !ran ? "Failed 3" : rows == 0 ? "Failed 2" : "Succeeded";
+  trace(std::string(how) + ", Out " + routine);
+  return ran && rows > 0 ? 1 : 0;
+}
+
 float as_float(const std::string& text) {
   const std::optional<double> v = jewelry_number(text);
   return v ? static_cast<float>(*v) : 0.0f;
@@ -234,7 +253,7 @@ std::optional<double> jewelry_number(const std::string& text) {
   if (b == std::string::npos) return 0.0;
   std::size_t e = text.find_last_not_of(" \t") + 1;
   const char* first = text.data() + b;
-  if (*first == '+') ++first;
+  if (*first == '+' && b + 1 < e && text[b + 1] != '-') ++first;
   double v = 0;
   const auto [end, ec] = std::from_chars(first, text.data() + e, v);
   if (ec != std::errc() || end != text.data() + e || !std::isfinite(v)) return std::nullopt;
@@ -267,42 +286,14 @@ int JewelryCatalog::GetJewelryValues2(const std::string& code, std::string* geom
     trace("Failed 1, Out GetJewelryValues2");
     return 0;
   }
-  rows = 0;
-  if (!query(connect_, "SELECT itemlookupcode,type,geometry FROM tblRVInfo WHERE itemlookupcode = ?", {code},
-             [&](Statement& s) {
-               *geometry = s.Text(3);
-               ++rows;
-             })) {
-    trace("Failed 3, Out GetJewelryValues2");
-    return 0;
-  }
-  if (rows == 0) {
-    trace("Failed 2, Out GetJewelryValues2");
-    return 0;
-  }
-  trace("Succeeded, Out GetJewelryValues2");
-  return 1;
+  return lookup(connect_, "SELECT itemlookupcode,type,geometry FROM tblRVInfo WHERE itemlookupcode = ?", code, 3,
+                "GetJewelryValues2", geometry);
 }
 
 int JewelryCatalog::GetJewelryValues3(const std::string& code, std::string* texture) {
   trace("Into GetJewelryValues3");
-  int rows = 0;
-  if (!query(connect_, "SELECT texturecode,texture FROM tblTextures WHERE texturecode = ?", {code},
-             [&](Statement& s) {
-               *texture = s.Text(2);
-               syslog_write_text("Texture file:");
-               trace(*texture);
-               ++rows;
-             })) {
-    trace("Failed 3, Out GetJewelryValues3");
-    return 0;
-  }
-  if (rows == 0) {
-    trace("Failed 2, Out GetJewelryValues3");
-    return 0;
-  }
-  trace("Succeeded, Out GetJewelryValues3");
-  return 1;
+  return lookup(connect_, "SELECT texturecode,texture FROM tblTextures WHERE texturecode = ?", code, 2,
+                "GetJewelryValues3", texture, "Texture file:");
 }
 
 int JewelryCatalog::InsertPart(const JewelryPartRow& part, int* code, std::string* message) {

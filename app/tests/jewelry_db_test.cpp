@@ -208,7 +208,7 @@ TEST(JewelryNumber, ParsedInTheCLocale) {
     double value;
   } cases[] = {{"", true, 0},      {"  ", true, 0},     {"5", true, 5},     {" -2.5 ", true, -2.5},
                {"+1e2", true, 100}, {"1,5", false, 0},  {"1 2", false, 0},  {"0' OR 1=1", false, 0},
-               {"nan", false, 0},  {"inf", false, 0}};
+               {"nan", false, 0},  {"inf", false, 0},  {"+-1", false, 0}, {"+", false, 0}};
   for (const Case& c : cases) {
     const auto v = jewelry_number(c.text);
     EXPECT_EQ(v.has_value(), c.ok) << c.text;
