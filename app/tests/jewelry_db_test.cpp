@@ -135,6 +135,18 @@ TEST_F(JewelryCatalogTest, MissingDataSourceStillTriesTheSecondQuery) {
   EXPECT_EQ(calls, 3u);
 }
 
+TEST_F(JewelryCatalogTest, ComponentQueryThatCannotRunStillGivesTheGeometry) {
+  ASSERT_TRUE(catalog_execute({"DROP TABLE tblComponents"}));
+  set_pending_translation(0, 0, 9);
+  std::string geometry;
+  EXPECT_EQ(db_.GetJewelryValues2("R1", &geometry), 1);
+  EXPECT_EQ(geometry, "rings\\r1.stl");
+  float t[3];
+  pending_translation(t);
+  EXPECT_FLOAT_EQ(t[2], 9);  // no offset read
+  EXPECT_NE(log().find("Failed jewelryset.Open(CRecordset::dynaset, strCmd)\n"), std::string::npos);
+}
+
 TEST_F(JewelryCatalogTest, TextureFileOfACode) {
   std::string texture;
   EXPECT_EQ(db_.GetJewelryValues3("GOLD", &texture), 1);
