@@ -21,6 +21,7 @@ int CShellDoc::ReadFromLibrary(int flag, const std::string& text) {
   const std::filesystem::path root = get_objlib_dir();
   bool first = true;
   for (const std::string& item : items) {
+    if (flag == 1) TakeJewelryItem(item);
     const auto model = library_item_model(item, root);
     if (!model) continue;
     if (first) ResetErrorLocator();

@@ -141,6 +141,7 @@ CObjectLibraryDlg::CObjectLibraryDlg(int mode, int jewelry, const std::string& t
   tree_->Fill(get_objlib_dir());
   if (!last_library_folder().empty()) tree_->SelectFolder(last_library_folder());
   ShowFolder();
+  if (name_ && jewelry_) name_->ChangeValue(wxString::FromUTF8(text_));
   if (name_) name_->SetFocus();
 }
 
@@ -198,12 +199,27 @@ bool CObjectLibraryDlg::StoreModel() {
     report_cannot_write(item, 0);
     return false;
   }
+  if (jewelry_) last_library_folder() = folder;
   return true;
 }
 
 ObjectLibraryHooks& object_library_hooks() {
   static ObjectLibraryHooks hooks;
   return hooks;
+}
+
+int run_object_library_jewelry_store(const std::string& name) {
+  if (object_library_hooks().run_jewelry_store) return object_library_hooks().run_jewelry_store(name);
+  CObjectLibraryDlg dlg(0, 1, name, 0, g_main_frame);
+  return dlg.ShowModal() == wxID_OK ? 1 : 0;
+}
+
+int run_object_library_jewelry_delete(std::vector<std::string>* items) {
+  if (object_library_hooks().run_jewelry_delete) return object_library_hooks().run_jewelry_delete(items);
+  CObjectLibraryDlg dlg(1, 1, std::string(), 1, g_main_frame);
+  if (dlg.ShowModal() != wxID_OK) return 0;
+  *items = dlg.ChosenItems();
+  return 1;
 }
 
 int run_object_library_store() {

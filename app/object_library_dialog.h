@@ -71,8 +71,17 @@ struct ObjectLibraryHooks {
   int (*run_read)(int flag, const std::string& text, std::vector<std::string>* items) = nullptr;
   // Store mode: 1 for OK.
   int (*run_store)() = nullptr;
+  // Jewelry store mode under the part's name: 1 for OK, the folder stored
+  // in left in last_library_folder().
+  int (*run_jewelry_store)(const std::string& name) = nullptr;
+  // Jewelry delete mode: 1 for OK with the chosen item files.
+  int (*run_jewelry_delete)(std::vector<std::string>* items) = nullptr;
 };
 ObjectLibraryHooks& object_library_hooks();
 
 // Store to Library: the dialog in store mode, modally; 1 for OK.
 int run_object_library_store();
+// The jewelry modes, modally: the model stored under the part's name (the
+// folder left in last_library_folder()); the items to delete picked.
+int run_object_library_jewelry_store(const std::string& name);
+int run_object_library_jewelry_delete(std::vector<std::string>* items);

@@ -79,7 +79,20 @@ class ShellRemoteTarget : public RemoteTarget {
     v->ChangeViewDir(axis >= 0 && axis < 3 ? kKinds[axis][negative ? 1 : 0] : -1, 0);
   }
   // The item database is not part of this program yet: logged and handled.
-  void RemoteItem(int, const std::string&) override {}
+  void RemoteItem(int code, const std::string& data) override {
+    CShellDoc* doc = remote_document();
+    switch (code) {
+      case RC_JB_SHANK: doc->DoJewelryShank(0, data); break;
+      case RC_JB_SETTING: doc->DoJewelrySetting(0, data); break;
+      case RC_JB_STONE: doc->DoJewelryStone(0, data); break;
+      case RC_JB_OTHER: doc->DoJewelryOther(0, data); break;
+      case RC_JB_START: doc->StartJewelry(); break;
+      case RC_JB_FINISH: doc->FinishJewelry(); break;
+      case RC_JB_BACKGROUND: doc->DoJewelryBackground(0, data); break;
+      case RC_JB_ENVIRONMENT: doc->DoJewelryEnvironment(0, data); break;
+      default: break;
+    }
+  }
   void RemoteSceneMode(int mode) override {
     if (mode == 2)
       model_bar_set_render_mode();

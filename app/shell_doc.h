@@ -213,6 +213,46 @@ class CShellDoc : public wxDocument {
   void OnEditUndo();
   void OnEditRedo();
 
+  // ---- jewelry (the catalogue is app/jewelry_db.h) ----
+  // The parts of a ring, each a catalogue item opened by its code and
+  // placed by the stored placements (transform/model_utils.h): settings sit
+  // on the shank at the shank placement, stones in the setting at the
+  // setting placement; parts are found by their top-level names "shank",
+  // "setting" and "stone". menu is 1 from the menus, 0 from the remote
+  // control (no difference). A code without a catalogue row changes
+  // nothing, not even a redraw; a part whose model does not open leaves the
+  // old part and every placement as they were.
+  void DoJewelryShank(int menu, const std::string& code);
+  void DoJewelrySetting(int menu, const std::string& code);
+  void DoJewelryStone(int menu, const std::string& code);
+  // Opens the part; nothing is removed or moved.
+  void DoJewelryOther(int menu, const std::string& code);
+  // The texture of a texture code as the render background or environment
+  // image.
+  void DoJewelryBackground(int menu, const std::string& code);
+  void DoJewelryEnvironment(int menu, const std::string& code);
+  // A new document and both placements back to identity.
+  void StartJewelry();
+  void FinishJewelry() {}
+  // Removes the first top-level object of that name and rebuilds the tree;
+  // the document is modified. 1 also when there is none; 0 when the delete
+  // failed.
+  int ReplaceJewelryPart(const std::string& name);
+  // The guided Build, Save, Delete and Order commands.
+  void OnJewelryBuild();
+  void OnJewelrySave();
+  void OnJewelryDelete();
+  void OnJewelryOrder();
+  // A library item picked for a ring: its catalogue rows become the chosen
+  // item text, the last row's offset the pending translation.
+  void TakeJewelryItem(const std::string& item_file);
+
+  // The item texts collected by Build (shank, setting, stone, other) and the
+  // chosen item's "code;price;" rows of the last library pick.
+  enum JewelryKind { kJewelryShank, kJewelrySetting, kJewelryStone, kJewelryOther };
+  std::string m_strJewelryItems[4];
+  std::string m_strChosenItem;
+
   // ---- members ----
   int m_bAutoSave = 0;
   int m_nOpenMode = 0;
@@ -289,6 +329,11 @@ bool edit_command_enabled(int command, const ClipboardRecord* clipboard);
 bool display_command_enabled(int command);
 // Both clipboards emptied, their files deleted.
 void free_document_clipboards(CShellDoc& doc);
+
+// Jewelry Delete's work on the picked library items: each item's catalogue
+// rows, thumbnail and item file, and its model after Yes to 40630. The
+// count of items.
+int remove_jewelry_library_items(const std::vector<std::string>& items);
 
 // Installs the document's opener of recovered undo snapshots.
 void install_document_recovery_opener();

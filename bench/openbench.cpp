@@ -12,6 +12,7 @@
 //   openbench --save FILE OUT
 //   openbench --delete-errors KIND FILE OUT
 //   openbench --dump FILE
+//   openbench --jewelry-list TYPE
 //
 // Runs the document's open of FILE (file input, merge, model list and tree
 // items, the units question answered Millimeters) without windows, then the
@@ -114,6 +115,9 @@
 // model (its record tree, then the QNR blocks) written to a new numbered file
 // in the program's private temporary folder (kept). Prints `stage open`,
 // `stage dump`, `count written 0|1` and `dump PATH`.
+// --jewelry-list TYPE: the jewelry catalogue's list of the type from the
+// data source trinketdb (GetJewelryValues1), printed as it is on one line;
+// exit 0 when the query ran.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -133,6 +137,7 @@
 #include "bench/mesh_counts.h"
 #include "bench/scratch_folder.h"
 #include "app/command_ids.h"
+#include "app/jewelry_db.h"
 #include "app/language.h"
 #include "app/operation_mode.h"
 #include "app/orbit_run.h"
@@ -964,6 +969,12 @@ int dump_bench(const char* file) {
 int main(int argc, char** argv) {
   const auto start = Clock::now();
   bench_open_catalogue(argv[0]);
+  if (argc == 3 && std::strcmp(argv[1], "--jewelry-list") == 0) {
+    std::string list;
+    const int ran = jewelry_db().GetJewelryValues1(argv[2], &list);
+    std::printf("%s\n", list.c_str());
+    return ran ? 0 : 1;
+  }
   if (argc == 3 && std::strcmp(argv[1], "--edit") == 0) return edit_bench(argv[2], start);
   if (argc == 4 && std::strcmp(argv[1], "--edge-line") == 0) return edge_line_bench(argv[2], argv[3], start);
   if (argc == 3 && std::strcmp(argv[1], "--auto-repair") == 0) return auto_repair_bench(argv[2], start);
@@ -991,7 +1002,8 @@ int main(int argc, char** argv) {
                  "       openbench --groove AXIS CROSS SAMPLE N FILE CURVE OUT\n"
                  "       openbench --save FILE OUT\n"
                  "       openbench --delete-errors dup|olap|inters|edge|inv|all FILE OUT\n"
-                 "       openbench --dump FILE\n");
+                 "       openbench --dump FILE\n"
+                 "       openbench --jewelry-list TYPE\n");
     return 2;
   }
   model_init();

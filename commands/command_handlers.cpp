@@ -28,6 +28,7 @@
 #include "commands/fix_mode_commands.h"
 #include "commands/group_commands.h"
 #include "commands/hollow_command.h"
+#include "commands/jewelry_commands.h"
 #include "commands/library_commands.h"
 #include "commands/mesh_modify.h"
 #include "commands/normal_commands.h"
@@ -455,6 +456,17 @@ const CommandBinding kBindings[] = {
     // The object library.
     {ID_OPENOBJECTLIBRARY, OnOpenobjectlibrary, UpdateRule::kIdle, open_object_library_enabled},
     {ID_SAVEOBJECTLIBRARY, OnSaveobjectlibrary, UpdateRule::kIdle, save_object_library_enabled},
+    // The Jewelry menu.
+    {ID_JEWELRY_BUILD, OnJewelryBuild, UpdateRule::kIdle, jewelry_build_enabled},
+    {ID_JEWELRY_SAVE, OnJewelrySave, UpdateRule::kCommonSingleNotRecording, jewelry_save_enabled},
+    {ID_JEWELRY_DELETE, OnJewelryDelete, UpdateRule::kIdle, jewelry_idle_enabled},
+    {ID_JEWELRY_ORDER, OnJewelryOrder, UpdateRule::kIdle, jewelry_order_enabled},
+    {ID_JEWELRY_SHANK, OnJewelryShank, UpdateRule::kIdle, jewelry_select_enabled},
+    {ID_JEWELRY_SETTING, OnJewelrySetting, UpdateRule::kIdle, jewelry_select_enabled},
+    {ID_JEWELRY_STONE, OnJewelryStone, UpdateRule::kIdle, jewelry_select_enabled},
+    {ID_JEWELRY_OTHER, OnJewelryOther, UpdateRule::kIdle, jewelry_select_enabled},
+    {ID_JEWELRY_START, OnJewelryStart, UpdateRule::kIdle, jewelry_idle_enabled},
+    {ID_JEWELRY_FINISH, OnJewelryFinish, UpdateRule::kIdle, jewelry_idle_enabled},
     // Primitives.
     {ID_CREATE_PRIMITIVE, CShellDoc::CreatePrimitive, UpdateRule::kIdle, primitive_commands_enabled},
 };

@@ -31,6 +31,7 @@
 #include "view/redraw.h"
 #include "view/scene.h"
 #include "view/scene_file.h"
+#include "view/scene_images.h"
 #include "view/scene_settings.h"
 
 namespace fs = std::filesystem;
@@ -405,15 +406,7 @@ void CScenePage::SetImage(bool environment, const std::string& path) {
   const std::string name = p.filename().string();
   if (name.empty()) return;
   wxBusyCursor wait;
-  const fs::path folder = p.parent_path();
-  if (!(environment ? load_environment_image(folder, name) : load_background_image_file(folder, name))) return;
-  if (environment) {
-    set_envmap_dir(folder.string().c_str());
-    set_envmap_image(name.c_str());
-  } else {
-    set_background_image_dir(folder.string().c_str());
-    set_background_image(name.c_str());
-  }
+  if (!take_scene_image(environment ? 1 : 0, p)) return;
   (environment ? env_image_ : bg_image_)->ChangeValue(wxString::FromUTF8(name));
   gl_preview_redraw(environment ? kPreviewEnvironment : kPreviewBackground, environment ? env_preview_ : bg_preview_);
   Redraw(environment ? "CScenePage::OnSetenvimgBtn" : "CScenePage::OnSetimageBtn");

@@ -220,15 +220,21 @@ void set_pending_translation(float x, float y, float z) {
   g_placements.t[11] = z;
 }
 
-void reset_placements() {
+void pending_translation(float out[3]) {
+  out[0] = g_placements.t[3];
+  out[1] = g_placements.t[7];
+  out[2] = g_placements.t[11];
+}
+
+void reset_jewelry_placements() {
   set_identity_3x4(g_placements.a);
   set_identity_3x4(g_placements.b);
 }
 
-void save_first_placement() { std::copy(g_placements.t, g_placements.t + 12, g_placements.a); }
-void save_second_placement() { std::copy(g_placements.t, g_placements.t + 12, g_placements.b); }
+void take_shank_placement() { std::copy(g_placements.t, g_placements.t + 12, g_placements.a); }
+void take_setting_placement() { std::copy(g_placements.t, g_placements.t + 12, g_placements.b); }
 void move_named_objects(int flag, const char* name) { move_named(g_placements.a, flag, name); }
-void move_named_objects_second(int flag, const char* name) { move_named(g_placements.b, flag, name); }
+void move_named_objects_by_setting(int flag, const char* name) { move_named(g_placements.b, flag, name); }
 void placements_reset() { g_placements = {}; }
 
 int mean_triangle_normal(TriCell* list, float out[3]) {

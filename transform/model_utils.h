@@ -42,17 +42,24 @@ bool measure_object_volume(int32_t* rec, double* volume);
 // given, gets the volume measured after the last scaling, NaN when none was.
 int32_t* scale_object_to_volume(int32_t* rec, double* reached = nullptr);
 
-// Stored placements: the pending translation T, the first placement A and
-// the second B (3 x 4 matrices).
+// Stored placements of the jewelry parts: the pending translation T (an
+// item's offset), the shank placement A (where the setting sits on the
+// shank) and the setting placement B (where the stone sits in the setting),
+// 3 x 4 matrices of which the translation is used.
 void set_pending_translation(float x, float y, float z);
-void reset_placements();
-void save_first_placement();
-void save_second_placement();
+// The pending translation's offset.
+void pending_translation(float out[3]);
+// A and B back to identity.
+void reset_jewelry_placements();
+// T copied into A or B.
+void take_shank_placement();
+void take_setting_placement();
 // Moves every top-level record of the model named name (exact) by the
-// translation of A (B for the second), negated when flag is 0; each is made
-// the only selected item and moved without undo or repeat.
+// translation of A (B for the by-setting form), negated when flag is 0; each
+// is made the only selected item and moved without undo or repeat.
 void move_named_objects(int flag, const char* name);
-void move_named_objects_second(int flag, const char* name);
+void move_named_objects_by_setting(int flag, const char* name);
+// T, A and B all identity (tests).
 void placements_reset();
 
 // The mean of the unit normals of a triangle list (normals not yet valid are

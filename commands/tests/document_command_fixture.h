@@ -49,6 +49,19 @@ inline std::vector<int32_t> flat_patch(const float o[3], const float du[3], cons
   return s;
 }
 
+// The document's dialogs of a test that opens models: every model in
+// millimetres, the other dialogs cancelled.
+class MillimetreUnitsDialogs : public DocDialogs {
+ public:
+  bool RunOpen(OpenDialogRequest&) override { return false; }
+  bool RunSave(SaveDialogRequest&) override { return false; }
+  bool AskPassword(bool, std::string*) override { return false; }
+  bool AskUnits(int* choice, const float*) override {
+    *choice = 1;
+    return true;
+  }
+};
+
 class DocumentCommandTest : public ModelFileTest {
  protected:
   DocumentCommandTest(std::string prefix, std::vector<int> messages)

@@ -37,18 +37,6 @@ int fake_read(int flag, const std::string& text, std::vector<std::string>* items
   return g_answer;
 }
 
-// The units of every model: millimetres.
-class MillimetreDialogs : public DocDialogs {
- public:
-  bool RunOpen(OpenDialogRequest&) override { return false; }
-  bool RunSave(SaveDialogRequest&) override { return false; }
-  bool AskPassword(bool, std::string*) override { return false; }
-  bool AskUnits(int* choice, const float*) override {
-    *choice = 1;
-    return true;
-  }
-};
-
 // The opened paths at each refresh of the locator window.
 std::vector<std::size_t> g_refreshes;
 
@@ -93,7 +81,7 @@ class ReadFromLibraryTest : public DocumentCommandTest {
     for (std::size_t i = before_; i < all.size(); ++i) out.push_back(all[i].utf8_string());
     return out;
   }
-  MillimetreDialogs dialogs_;
+  MillimetreUnitsDialogs dialogs_;
   fs::path block_, lib_;
   std::size_t before_ = 0;
 };

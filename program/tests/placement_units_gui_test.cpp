@@ -58,23 +58,6 @@ class PlacementUnitsGui : public MenuSteps {
     }
     return std::nullopt;
   }
-  // File > Save As... as STL (the filter list's first row).
-  bool save_stl(Program& run, const fs::path& file) {
-    if (!menu_command(run.pid(), "File", "Save As...")) return false;
-    const auto save = shown_titled(run.pid(), "Save As");
-    if (!save) return false;
-    wait_quiet(run.pid());
-    int x = 0, y = 0, w = 0, h = 0;
-    if (!g_x->geometry(save->id, x, y, w, h)) return false;
-    wheel_list_at(x + w - 80, y + h - 72, 8, 0);
-    wait_quiet(run.pid());
-    type_key(XK_a, ControlMask);
-    type_text(save->id, file.string());
-    press(save->id, XK_Return);
-    wait_until([&] { return fs::exists(file) && !viewable(save->id); });
-    answer_boxes(run.pid(), "No", 2);
-    return fs::exists(file);
-  }
 };
 
 }  // namespace

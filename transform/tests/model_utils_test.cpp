@@ -213,9 +213,9 @@ TEST_F(ModelUtils, NamedModelsMoveByThePlacementAndBack) {
   const Off cube2 = add_cube(other, 3, 1);
   build_list();
   set_pending_translation(1, 2, 3);
-  save_first_placement();
+  take_shank_placement();
   set_pending_translation(0, 0, 9);
-  save_second_placement();
+  take_setting_placement();
   move_named_objects(0, "part");
   auto p = first_point(at(cube));
   ASSERT_EQ(p.size(), 3u);
@@ -226,11 +226,11 @@ TEST_F(ModelUtils, NamedModelsMoveByThePlacementAndBack) {
   p = first_point(at(cube));
   EXPECT_FLOAT_EQ(p[0], 0);
   EXPECT_FLOAT_EQ(p[2], 0);
-  move_named_objects_second(1, "Part");  // names match exactly
+  move_named_objects_by_setting(1, "Part");  // names match exactly
   EXPECT_FLOAT_EQ(first_point(at(cube2))[2], 3);
-  move_named_objects_second(1, "other");
+  move_named_objects_by_setting(1, "other");
   EXPECT_FLOAT_EQ(first_point(at(cube2))[2], 12);
-  reset_placements();
+  reset_jewelry_placements();
   move_named_objects(1, "part");
   EXPECT_FLOAT_EQ(first_point(at(cube))[0], 0);
 }
