@@ -1,0 +1,56 @@
+// Curve Support... as a user meets it: MorvelPro under its own Xvfb, a
+// polygon drawn through Create Geometry > Curve Input > Polygon..., then
+// Print Preparation > Supports > Curve Support... on it asks for the offset
+// edit; No leaves the polygon's set as the support profile in the tree, and
+// the item is enabled again for the next run.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "program/tests/menu_steps.h"
+
+namespace program_command_periphery_clip_gui_test {
+
+using namespace gui_test;
+
+namespace {
+
+constexpr const char* kProduct = "Morvel Pro";
+
+class CurveSupportGui : public MenuSteps {};
+
+bool mentions(const std::vector<std::string>& texts, const std::string& part) {
+  for (const std::string& t : texts)
+    if (t.find(part) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST_F(CurveSupportGui, APolygonBecomesTheProfileAndTheOffsetIsAsked) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  Program run(dir_, {}, true, window_text_env());
+  ASSERT_TRUE(wait_geometry_frame(run.pid(), kProduct)) << run.log();
+  ASSERT_TRUE(menu_path(run.pid(), {"Create Geometry", "Curve Input", "Polygon..."})) << run.log();
+  wait_quiet(run.pid());
+  for (const auto& [x, y] : {std::pair{500, 300}, {800, 300}, {650, 600}}) click_at(x, y);
+  click_at(650, 450, Button3);
+  wait_quiet(run.pid());
+  shot("1-polygon");
+
+  ASSERT_TRUE(menu_path(run.pid(), {"Print Preparation", "Supports", "Curve Support..."})) << run.log();
+  const std::vector<std::string> asked = answer_boxes(run.pid(), "No", 2);
+  EXPECT_TRUE(mentions(asked, "Now you will create an offset curve")) << run.log();
+  EXPECT_FALSE(mentions(asked, "Only one curve accepted")) << run.log();
+  shot("2-profile");
+  // The run is over: the command may start again, and a second set of the
+  // same profile asks again.
+  ASSERT_TRUE(menu_path(run.pid(), {"Print Preparation", "Supports", "Curve Support..."})) << run.log();
+  const std::vector<std::string> again = answer_boxes(run.pid(), "No", 3);
+  EXPECT_TRUE(mentions(again, "Profile exists, using that.")) << run.log();
+  EXPECT_TRUE(mentions(again, "Now you will create an offset curve")) << run.log();
+  EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+}
+
+}  // namespace program_command_periphery_clip_gui_test
