@@ -90,6 +90,19 @@ std::vector<int32_t> prepared_copy(const int32_t* set) {
 void shape_step();
 void build_step();
 
+// The end of an editor step: the record it leaves (null: the run stops),
+// input back, the next step queued.
+int step_done(int32_t* taken, void (*next)()) {
+  if (taken)
+    keep_result(taken);
+  else
+    g_flags.go_on = 0;
+  EnableUserInput(1);
+  g_flags.editing = 0;
+  g_queue(next);
+  return 1;
+}
+
 // The curve set subtype the shape curve goes to.
 int32_t g_shape_subtype = SECTIONSET;
 
@@ -181,26 +194,12 @@ void OnFfcurveSupport() {
 int SupportOffsetDone(int apply) {
   int32_t* edited = take_drawn_curve(apply, DPROJSET);
   // The edited curve follows the profile curve in its set and takes its place.
-  if (int32_t* made = edited ? curve_support_flatten_to_previous(edited) : nullptr)
-    keep_result(made);
-  else
-    g_flags.go_on = 0;
-  EnableUserInput(1);
-  g_flags.editing = 0;
-  g_queue(shape_step);
-  return 1;
+  return step_done(edited ? curve_support_flatten_to_previous(edited) : nullptr, shape_step);
 }
 
 int SupportShapeDone(int apply) {
   int32_t* drawn = take_drawn_curve(apply, g_shape_subtype);
-  if (drawn)
-    keep_result(curve_support_set_reference(drawn));
-  else
-    g_flags.go_on = 0;
-  EnableUserInput(1);
-  g_flags.editing = 0;
-  g_queue(build_step);
-  return 1;
+  return step_done(drawn ? curve_support_set_reference(drawn) : nullptr, build_step);
 }
 
 namespace {
