@@ -220,7 +220,8 @@ void shape_step() {
   EnableUserInput(0);
   SetOperationError("Sorry, freeform support operation unfinished");
   push_view_state(STATE_CURVE_EDIT);
-  if (!start_edit_curve(kEditNewCurve, nullptr, nullptr, 0)) {
+  // A free curve: the build takes spline sections only.
+  if (!start_edit_curve(kEditNewCurve, nullptr, nullptr, 1)) {
     MsgBoxWarn(text(IDS_SHAPE_EDIT_FAILED, "Curve edit failed, exiting curve support generation").c_str());
     if (get_view_state() == STATE_CURVE_EDIT) pop_view_state();
     EnableUserInput(1);

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/command_ids.h"
+#include "app/curve_dialog_hooks.h"
 #include "app/shell_doc.h"
+#include "app/undo_history.h"
 #include "commands/tests/document_command_fixture.h"
 #include "commands/tests/menu_events.h"
 #include "core/alloc.h"
@@ -19,6 +22,8 @@
 #include "core/records.h"
 #include "core/tree_edit.h"
 #include "model/model_list.h"
+#include "view/curve_edit.h"
+#include "view/interaction_state.h"
 
 namespace commands_curve_support_command_test {
 
@@ -48,6 +53,9 @@ class CurveSupport : public DocumentCommandTest {
     g_scripted_questions.clear();
   }
   void TearDown() override {
+    curve_editor_hooks() = CurveEditorHooks{};
+    curve_dialog_hooks() = CurveDialogHooks{};
+    curve_edit_reset();
     offset_edit_start() = nullptr;
     curve_support_reset();
     g_scripted_answers.clear();
@@ -80,6 +88,30 @@ class CurveSupport : public DocumentCommandTest {
   static std::vector<int32_t> model_words() { return {model_buffer, model_buffer + rec_totlen(model_buffer)}; }
   void run() { ASSERT_TRUE(run_menu_command(handler_, ID_FFCURVE_SUPPORT)); }
 };
+
+// A stand-in for the curve editor: the new curve of an edit comes back with
+// the points given; the end callback is kept.
+struct FakeEditor {
+  std::vector<float> points;
+  int (*done)(int) = nullptr;
+};
+FakeEditor g_editor;
+
+void install_fake_editor() {
+  g_editor = FakeEditor{};
+  CurveEditorHooks& h = curve_editor_hooks();
+  h.curveedit_set_callback = [](int (*f)(int)) { g_editor.done = f; };
+  h.curveedit_get_curve = [](int key, int* count, float*, float*, float*, int* closed, float* points) {
+    for (const CurveEditEntry& e : curve_edit_state().entries)
+      if (e.key == key && e.owned) {
+        *count = static_cast<int>(g_editor.points.size() / 3);
+        if (closed) *closed = 0;
+        if (points) std::copy(g_editor.points.begin(), g_editor.points.end(), points);
+        return 1;
+      }
+    return 0;
+  };
+}
 
 const std::vector<float> kSquare = {0, 0, 5, 10, 0, 5, 10, 10, 5, 0, 10, 5};
 const std::vector<float> kFarSquare = {50, 0, 5, 60, 0, 5, 60, 10, 5, 50, 10, 5};
@@ -148,6 +180,66 @@ TEST_F(CurveSupport, TheOffsetCallbackEndsACancelledRun) {
   EXPECT_EQ(rec_subtype(the_set()), DPROJSET);
   EXPECT_EQ(model_node_entity(current_node), the_set());
   EXPECT_TRUE(menu_command_enabled(handler_, ID_FFCURVE_SUPPORT));
+}
+
+// The whole run as the editor drives it: the offset drawn higher comes back
+// at the profile's height in its place, the shape goes into a section set
+// with its first point as reference, and the build ends the run.
+TEST_F(CurveSupport, TheCallbacksCarryTheRunToTheBuild) {
+  add_part_with_set({kSquare});
+  install_fake_editor();
+  offset_edit_start() = [](int32_t* curve, int support) {
+    push_view_state(STATE_CURVE_EDIT);
+    if (!start_edit_curve(kEditNewCurve, nullptr, curve, 1)) return 0;
+    curve_editor_hooks().curveedit_set_callback(support ? support_offset_done() : nullptr);
+    return 1;
+  };
+  curve_dialog_hooks().new_curve = [](const int32_t*, int* type, int*, int*) {
+    *type = 1;  // a section set
+    return 1;
+  };
+  g_scripted_answers = {1, 1};
+  run();
+  ASSERT_EQ(g_editor.done, &SupportOffsetDone);
+  EXPECT_EQ(curve_support_flags().editing, 1);
+
+  g_editor.points = {1, 1, 7, 9, 1, 7, 9, 9, 7, 1, 9, 7};
+  EXPECT_EQ(g_editor.done(1), 1);
+  int32_t* profile = the_set();
+  EXPECT_EQ(rec_subtype(profile), DPROJSET);
+  ASSERT_EQ(count_child_records(profile), 1);
+  const int32_t* curve = rec_data(profile);
+  EXPECT_EQ(rec_datalen(curve), 12);
+  EXPECT_EQ(word_float(curve[rec_headlen(curve)]), 1.0f);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(word_float(curve[rec_headlen(curve) + 3 * k + 2]), 5.0f);
+  // The shape question came and the shape is being drawn.
+  ASSERT_EQ(g_scripted_questions.size(), 2u);
+  EXPECT_EQ(g_scripted_questions[1].rfind("Now you will create support shape.", 0), 0u);
+  ASSERT_EQ(g_editor.done, &SupportShapeDone);
+  EXPECT_EQ(get_view_state(), STATE_CURVE_EDIT);
+
+  g_editor.points = {5, 0, 5, 5, 0, 4, 5.5f, 0, 3, 6, 0, 2.5f, 7, 0, 2};
+  g_boxes.clear();
+  EXPECT_EQ(g_editor.done(1), 1);
+  int32_t* sections = nullptr;
+  rec_for_each_child(rec_data(model_buffer), [&](int32_t* c) {
+    if (rec_subtype(c) == SECTIONSET) sections = c;
+    return true;
+  });
+  ASSERT_NE(sections, nullptr);
+  float start[3] = {0, 0, 0};
+  ASSERT_TRUE(get_record_vector23(rec_data(sections), start, 3));
+  EXPECT_EQ(start[0], 5.0f);
+  EXPECT_EQ(start[2], 5.0f);
+  ASSERT_FALSE(g_boxes.empty());
+  const std::string& last = g_boxes.back();
+  EXPECT_TRUE(last.rfind("A triangular Curve Support surface has been created.", 0) == 0 ||
+              last.rfind("Curve Support generation failed", 0) == 0)
+      << last;
+  EXPECT_EQ(curve_support_flags().running, 0);
+  EXPECT_EQ(GetOperationStatus(), 0);
+  EXPECT_NE(get_view_state(), STATE_CURVE_EDIT);
+  EXPECT_EQ(undo_history().count(), 1);
 }
 
 TEST_F(CurveSupport, AnEditorThatDoesNotStartEndsTheRun) {
