@@ -1026,6 +1026,7 @@ int BuildPrintPreparationMenu(Menu& bar, int position, const MenuEdition& ed) {
                               P("S&upports", c_no_variant),
                               I(2, "&Hatch Support...", ID_SUPPORTS_GENERATE),
                               I(2, "&Volume Support...", ID_VOLUME_SUPPORT),
+                              I(2, "Curve Support...", ID_FFCURVE_SUPPORT),
                               I(2, "&Mark Support...", ID_SUPPORT_MARK),
                               S(2),
                               I(2, "Support &Settings...", ID_SUPPORTS_SETTINGS),

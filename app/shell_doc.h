@@ -100,6 +100,10 @@ PlatformAccess& platform_access();
 // an edit that offsets a curve (see CShellDoc::OffsetEditCurve).
 using OffsetEditStart = int (*)(int32_t* curve, int support);
 OffsetEditStart& offset_edit_start();
+// The curve support's end callback of that edit (support 1), installed by
+// the command.
+using OffsetEditDone = int (*)(int apply);
+OffsetEditDone& support_offset_done();
 
 // New Shell is a command above the document: it installs here its step
 // (see CShellDoc::AddNewShell).

@@ -733,6 +733,10 @@ OffsetEditStart& offset_edit_start() {
   static OffsetEditStart start = nullptr;
   return start;
 }
+OffsetEditDone& support_offset_done() {
+  static OffsetEditDone done = nullptr;
+  return done;
+}
 int CShellDoc::OffsetEditCurve(int32_t* curve, int support) {
   return offset_edit_start() ? offset_edit_start()(curve, support) : 0;
 }

@@ -1,5 +1,7 @@
 #include "commands/clip_curve_commands.h"
 
+#include <cfloat>
+
 #include "app/frame_commands.h"
 #include "app/input_lock.h"
 #include "app/undo_history.h"
@@ -10,6 +12,7 @@
 #include "model/model_list.h"
 #include "model/ops/clip_curves.h"
 #include "view/clip_curve_view.h"
+#include "view/object_display.h"
 
 namespace {
 
@@ -45,6 +48,10 @@ void run_clip_command(const char* unfinished, int undo_text, const char* undo_de
   if (!result) return;
   DocumentServices& doc = document_services();
   if (doc.rebuild_model_tree) doc.rebuild_model_tree(clear, 0, result, 1, 1);
+  // The first node's box takes the new curves in; the view shows them all.
+  if (ModelNode* first = model_list_head)
+    for (int a = 0; a < 3; ++a) first->box_min[a] = FLT_MAX, first->box_max[a] = -FLT_MAX;
+  view_fit_to_objects();
   if (doc.redraw_all_views) doc.redraw_all_views(reason);
   doc_set_modified(1);
 }

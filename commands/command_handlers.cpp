@@ -23,6 +23,7 @@
 #include "commands/curve_creation.h"
 #include "commands/curve_edit_commands.h"
 #include "commands/curve_pick.h"
+#include "commands/curve_support_command.h"
 #include "commands/edgeline_commands.h"
 #include "commands/error_commands.h"
 #include "commands/fix_mode_commands.h"
@@ -340,6 +341,8 @@ const CommandBinding kBindings[] = {
     // The clip curves of the clipping page, and the visible models sliced.
     {ID_EDIT_SAVE_CLIPDATA, OnEditSaveClipdata, UpdateRule::kIdle, save_clip_curves_enabled},
     {ID_SLICE_DIRECT, OnSliceDirect, UpdateRule::kCommon},
+    // Curve support from a profile curve and a drawn shape.
+    {ID_FFCURVE_SUPPORT, OnFfcurveSupport, UpdateRule::kIdle, curve_support_enabled},
     // Connect and pins.
     {ID_CONNECT_MODELS, OnConnectModels, UpdateRule::kCommonNotRecording, connect_models_enabled},
     {ID_PAIR_FOR_CONNECT, OnPairForConnect, UpdateRule::kIdle, pair_for_connect_enabled},
@@ -526,6 +529,9 @@ void install_operation_commands(wxEvtHandler* handler) {
   install_volume_support();
   install_group_commands();
   install_error_commands();
+  // The curve support's edits come back to its callbacks.
+  support_offset_done() = SupportOffsetDone;
+  set_support_tree_hook(doc_changes_to_model_tree);
   FrameServices& frame = frame_services();
   frame.command_core_present = [](int command) { return command_core_present(command) ? 1 : 0; };
   frame.command_needs_target = [](int command) { return CommandNeedsTarget(command); };

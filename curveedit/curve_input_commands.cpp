@@ -19,6 +19,7 @@
 #include "core/records.h"
 #include "core/edition.h"
 #include "core/operation_status.h"
+#include "core/shell.h"
 #include "curveedit/curveedit_values.h"
 #include "curveedit/editor_state.h"
 #include "model/entity_kinds.h"
@@ -122,8 +123,8 @@ void edit_polygon_command() {
 }
 
 int offset_edit_curve(int32_t* curve, int support) {
-  // The curve-support generation that takes such an edit is not there.
-  if (!curve || support) return 0;
+  int (*done)(int) = support ? support_offset_done() : curve_input_done;
+  if (!curve || !done) return 0;
   int32_t* set = get_record_listdepth(curve) == LEVEL_SUBOBJECT ? entity_owner(curve) : curve;
   if (!set) return 0;
   NewCurveKind = 3;
@@ -140,7 +141,10 @@ int offset_edit_curve(int32_t* curve, int support) {
     }
   }
   NewCurveKind = direction >= 1 && direction <= 3 ? direction - 1 : 0;
-  return start(kEditNewCurve, nullptr, 1, 0, "Sorry, curve editing unfinished", curve_input_done, curve);
+  if (start(kEditNewCurve, nullptr, 1, 0, "Sorry, curve editing unfinished", done, curve)) return 1;
+  if (support)
+    MsgBoxOk(GetLangTextOr(41547, "Curve Edit failed, exiting Curve Support generation.").c_str());
+  return 0;
 }
 
 namespace {

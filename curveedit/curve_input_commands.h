@@ -39,6 +39,8 @@ int polygon_selection_flags();
 // The curve editor on an offset of the curve (a curve set or one of its
 // curves): new curves drawn in the set's projection direction (asked when it
 // is not the set's flattest axis), of the type of the set's subtype, taken
-// by curve_input_done. Installed as CShellDoc::OffsetEditCurve's start. 1
-// when the editor started; support 1 is not taken (0).
+// by curve_input_done, or with support 1 by support_offset_done() (when
+// that is missing nothing starts; when the editor does not start the box
+// 41547 says so). Installed as CShellDoc::OffsetEditCurve's start. 1 when
+// the editor started.
 int offset_edit_curve(int32_t* curve, int support);

@@ -16,6 +16,7 @@
 #include "app/command_ids.h"
 #include "app/input_lock.h"
 #include "app/language.h"
+#include "app/macros.h"
 #include "app/menus.h"
 #include "app/message_boxes.h"
 #include "app/progress_windows.h"
@@ -40,6 +41,7 @@
 #include "drawing2d/sheet/sheet_hooks.h"
 #include "drawing2d/sheet/view_layout.h"
 #include "model/model_list.h"
+#include "model/selection.h"
 #include "view/plain_2d_frame.h"
 #include "view/redraw.h"
 #include "view/shell_view.h"
@@ -658,6 +660,17 @@ void install_drawing2d_commands(wxEvtHandler* handler) {
   if (!commands.print)
     commands.print = [](std::string* error) { return print_drawing_on_printer(true, {}, error); };
   if (!handler) return;
+  // Open and 2D Settings while idle, Generate with a current model too; all
+  // with one item selected at most and no macro recorded.
+  const auto idle_single = [] {
+    return GetOperationStatus() == 0 && selection_count() <= 1 && macro_recording == 0;
+  };
+  handler->Bind(
+      wxEVT_UPDATE_UI, [idle_single](wxUpdateUIEvent& e) { e.Enable(idle_single() && current_node); },
+      menu_item_id(ID_2D_DRAWING));
+  for (const int id : {ID_2D_DRAWING_OPEN, ID_2D_DRAWING_SETTINGS})
+    handler->Bind(
+        wxEVT_UPDATE_UI, [idle_single](wxUpdateUIEvent& e) { e.Enable(idle_single()); }, menu_item_id(id));
   handler->Bind(
       wxEVT_MENU,
       [](wxCommandEvent&) {

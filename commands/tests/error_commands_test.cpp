@@ -17,6 +17,7 @@
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
 #include "mesh/triangles.h"
 #include "model/io/tests/group_contexts.h"

@@ -625,4 +625,35 @@ TEST_F(ViewCurveEdit, OffsetEditDrawsInTheSetsDirectionAndAsksWhenItIsNotTheFlat
   offset_edit_start() = nullptr;
 }
 
+// The curve support's edit: its own end callback takes the result; without
+// one installed nothing starts.
+TEST_F(ViewCurveEdit, OffsetEditForTheCurveSupportEndsInItsCallback) {
+  install_curve_input_commands(nullptr);
+  const Off g = add_group("part");
+  const Off set = add_child(g, NODE, DPROJSET);
+  const Off curve = add_list(set, BSP_CURV3, zigzag());
+  set_record_word11(at(set), 3);
+  build_list();
+  look_from({0, 0, 50});
+  support_offset_done() = nullptr;
+  EXPECT_EQ(CShellDoc::OffsetEditCurve(at(curve), 1), 0);
+  EXPECT_NE(get_view_state(), STATE_CURVE_EDIT);
+  static int ended = -1;
+  support_offset_done() = [](int apply) {
+    ended = apply;
+    return curve_input_done(apply);
+  };
+  ASSERT_EQ(CShellDoc::OffsetEditCurve(at(curve), 1), 1);
+  EXPECT_EQ(get_view_state(), STATE_CURVE_EDIT);
+  ASSERT_NE(ce_state().document_callback, nullptr);
+  EXPECT_EQ(ce_state().document_callback(0), 1);
+  EXPECT_EQ(ended, 0);
+  curve_edit_reset();
+  curveedit_close();
+  view_state_stack_reset();
+  set_view_state(STATE_SELECT);
+  support_offset_done() = nullptr;
+  offset_edit_start() = nullptr;
+}
+
 }  // namespace curveedit_view_curve_edit_test

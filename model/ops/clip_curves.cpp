@@ -544,19 +544,26 @@ int32_t* add_clip_curves_to_model(const ClipCurves& record, const char* suffix) 
   return lastinsert(nullptr, model_buffer, copy.data());
 }
 
+std::vector<double> slice_visible_levels(int axis, double step) {
+  std::vector<double> levels;
+  if (!(step > 0.0) || !std::isfinite(step) || axis < 0 || axis > 2) return levels;
+  float box[6];
+  if (!visible_section_box(box)) return levels;
+  const auto a = static_cast<std::size_t>(axis);
+  // Every multiple of the step inside the box.
+  const double first = std::ceil(box[a] / step), last = std::floor(box[a + 3] / step);
+  if (!(last >= first) || last - first > 1e7) return levels;
+  for (double k = first; k <= last; k += 1.0) levels.push_back(k * step);
+  return levels;
+}
+
 int slice_visible(ClipCurves* out, int axis, double step) {
   if (!out) return 0;
   free_clip_curves(out);
   if (!(step > 0.0) || !std::isfinite(step) || axis < 0 || axis > 2) return 0;
-  float box[6];
-  if (!visible_section_box(box)) return 1;
-  const auto a = static_cast<std::size_t>(axis);
-  // Every multiple of the step inside the box.
-  const double first = std::ceil(box[a] / step), last = std::floor(box[a + 3] / step);
-  if (!(last >= first) || last - first > 1e7) return 1;
-  std::vector<double> levels;
-  for (double k = first; k <= last; k += 1.0) levels.push_back(k * step);
   try {
+    const std::vector<double> levels = slice_visible_levels(axis, step);
+    if (levels.empty()) return 1;
     const std::vector<ClipCurves> made = clip_curves_at_levels(axis, levels);
     for (const ClipCurves& level : made) {
       if (level.empty()) continue;

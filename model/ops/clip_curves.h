@@ -57,6 +57,11 @@ bool visible_section_box(float box[6]);
 // null for an empty record or without a model buffer.
 int32_t* add_clip_curves_to_model(const ClipCurves& record, const char* suffix);
 
+// The levels slice_visible cuts at: every multiple of step within the
+// visible models' box on the axis, bounds included (none for a step that is
+// not positive).
+std::vector<double> slice_visible_levels(int axis, double step);
+
 // The clip curves at every multiple of step within the visible models' box
 // on the axis, their INTERSET3 lists gathered under one COLLECTION in *out
 // (empty when nothing is cut). 1, or 0 for a step that is not positive or
