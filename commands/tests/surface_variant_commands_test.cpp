@@ -35,15 +35,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A 3D B-spline section of n points across x at height z.
-Words section(int n, float z) {
-  Words c = record_header(BSP_CURV3, PDATA);
-  for (int i = 0; i < n; ++i)
-    for (float v : {float(i), 0.25f * float(i % 2), z}) c.push_back(float_word(v));
-  c[W_DATALEN] = 3 * n;
-  return c;
-}
-
 // A 4 x 4 Bezier patch over [0, 10] x [0, 10]; with collapsed, its first
 // row is one point (a three-sided patch).
 Words patch(bool collapsed) {
@@ -108,8 +99,8 @@ class SurfaceVariantCommands : public DocumentCommandTest {
     set_record_name(set.data(), "ribs");
     entity_set_kind(set.data(), 31);
     const std::ptrdiff_t s = lastinsert(model_buffer + g, model_buffer, set.data()) - model_buffer;
-    lastinsert(model_buffer + s, model_buffer, section(7, 0).data());
-    lastinsert(model_buffer + s, model_buffer, section(7, 10).data());
+    lastinsert(model_buffer + s, model_buffer, section_curve(7, 0).data());
+    lastinsert(model_buffer + s, model_buffer, section_curve(7, 10).data());
     current_document()->RebuildModelTree(1, 0, model_buffer + s, 1, 1);
     return s;
   }
@@ -196,7 +187,7 @@ TEST_F(SurfaceVariantCommands, UpdateRulesOfTheVariants) {
   Words profile_set = record_header(NODE, DPROJSET);
   entity_set_kind(profile_set.data(), 78);
   const std::ptrdiff_t profile = lastinsert(model_buffer + profiled, model_buffer, profile_set.data()) - model_buffer;
-  lastinsert(model_buffer + profile, model_buffer, section(7, 0).data());
+  lastinsert(model_buffer + profile, model_buffer, section_curve(7, 0).data());
   current_document()->RebuildModelTree(1, 0, model_buffer + profile, 1, 1);
   EXPECT_TRUE(menu_command_enabled(handler_, frame_ids::ID_SURFACE_PIPE_CVL));
   EXPECT_TRUE(menu_command_enabled(handler_, kIdSurfacePipe2));

@@ -36,20 +36,6 @@ class CommandPeripherySurfaceGui : public MenuSteps {
     env.push_back("RV_WINDOW_TEXT_ENTRIES=1");
     return env;
   }
-  // Create Geometry > Curve Input > Circle...: a drag from the centre, the
-  // dialog's OK.
-  bool circle(pid_t pid, int cx, int cy, int r) {
-    if (!menu_path(pid, {"Create Geometry", "Curve Input", "Circle..."})) return false;
-    wait_quiet(pid);
-    drag_left(cx, cy, cx + r, cy, 10, 40);
-    const auto dlg = next_shown(pid, [](const Shown& s) { return s.label("Nbr. of points") != nullptr; });
-    if (!dlg) return false;
-    const Label* ok = dlg->label("OK");
-    if (!ok) return false;
-    click_label(dlg->id, *ok);
-    wait_quiet(pid);
-    return true;
-  }
   // The entry of the window showing the text that is highest up, or null.
   static const Label* top_entry_showing(const Shown& s, const std::string& text) {
     const Label* best = nullptr;
@@ -66,7 +52,7 @@ TEST_F(CommandPeripherySurfaceGui, PasteToArrayAfterACopyPastesThreeCopiesAlongX
   Program run(dir_, {"-d"}, true, window_text_env_with_entries());
   const pid_t pid = run.pid();
   ASSERT_TRUE(wait_geometry_frame(pid, kProduct)) << run.log();
-  ASSERT_TRUE(circle(pid, 700, 500, 150)) << run.log();
+  ASSERT_TRUE(draw_circle(pid, 700, 500, 150)) << run.log();
   EXPECT_FALSE(menu_command(pid, "Edit", "Paste to Array")) << "greyed with an empty clipboard";
   wait_quiet(pid);
   ASSERT_TRUE(menu_command(pid, "Edit", "Copy")) << run.log();
