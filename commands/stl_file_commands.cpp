@@ -18,6 +18,7 @@
 #include "model/io/entity_names.h"
 #include "model/model_list.h"
 #include "model/ops/reduce_ops.h"
+#include "view/redraw.h"
 #include "view/refresh_views.h"
 #include "view/triangle_counts.h"
 
@@ -115,6 +116,7 @@ void OnReduceStlFile() {
       if (d.rebuild_model_tree) d.rebuild_model_tree(1, 0, result, 1, 1);
       BeginBusyCursor();
       if (d.refresh_node_and_fit) d.refresh_node_and_fit(current_node, 1);
+      redraw_all_views("CShellDoc::RefreshNodeAndFit");
       int after = 0;
       if (current_node) node_triangle_count(current_node, &after);
       if (v.triangles != 0) command_message_text(reduction_report(v.triangles, after));
