@@ -27,6 +27,9 @@ struct SmallDialogHooks {
   // "Separate Triangular" (CSeparateDegenSurface): which kinds of
   // triangular surfaces to separate.
   int (*separate_triangular)(int* trimmed, int* untrimmed) = nullptr;
+  // "Create Array" (CCreateArrayDlg): per axis X, Y, Z whether it repeats,
+  // the copies and the gap between them.
+  int (*create_array)(int used[3], int count[3], float offset[3]) = nullptr;
 };
 SmallDialogHooks& small_dialog_hooks();
 void small_dialog_hooks_reset();

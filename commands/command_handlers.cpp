@@ -50,6 +50,7 @@
 #include "commands/stl_texture_dialog.h"
 #include "commands/surface_shell_commands.h"
 #include "commands/surface_triangulate_commands.h"
+#include "commands/surface_variant_commands.h"
 #include "commands/texture_apply_commands.h"
 #include "commands/texture_delete_command.h"
 #include "commands/texture_form_commands.h"
@@ -472,6 +473,19 @@ const CommandBinding kBindings[] = {
     {ID_JEWELRY_FINISH, OnJewelryFinish, UpdateRule::kIdle, jewelry_idle_enabled},
     // Primitives.
     {ID_CREATE_PRIMITIVE, CShellDoc::CreatePrimitive, UpdateRule::kIdle, primitive_commands_enabled},
+    // The surface edition's variants, the macro's selection step, Show
+    // Triangular, Volume... and Paste to Array.
+    {frame_ids::ID_CREATE_PRIMITIVE_CVL, CShellDoc::CreatePrimitive, UpdateRule::kIdle, primitive_commands_enabled},
+    {ID_SURFACE_EXTRUDE_CVL, OnSurfaceExtrudeCvl, UpdateRule::kCommonSingleNotRecording},
+    {ID_SURFACE_ROTATE_CVL, OnSurfaceRotateCvl, UpdateRule::kCommonSingleNotRecording},
+    {ID_SURFACE_SKIN_CVL, OnSurfaceSkinCvl, UpdateRule::kCommonSingleNotRecording, surface_skin_cvl_enabled},
+    {ID_SURFACE_REFINE_CVL, OnSurfaceRefineCvl, UpdateRule::kCommonSingleNotRecording, cvl_rule_a},
+    {frame_ids::ID_SURFACE_PIPE_CVL, OnSurfacePipeCvl, UpdateRule::kCommonSingleNotRecording, cvl_rule_b},
+    {kIdSurfacePipe2, OnSurfacePipeCvl, UpdateRule::kCommonSingleNotRecording, cvl_rule_b},
+    {ID_MACRO_SEL_CHANGE, OnMacroSelChange, UpdateRule::kIdle},
+    {ID_SURFACE_TRIANGULAR, OnSurfaceTriangular, UpdateRule::kCommonSingleNotRecording, surface_triangular_enabled},
+    {ID_TRANS_SCALE_VOLUME, OnTransScaleVolume, UpdateRule::kCommonSingleNotRecording, trans_scale_volume_enabled},
+    {ID_SURF_CREATE_ARRAY, OnSurfCreateArray, UpdateRule::kCommonSingleNotRecording, surf_create_array_enabled},
 };
 
 struct SheetBinding {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/input_lock.h"
+#include "app/rp_batch_process.h"
 #include "app/shell_doc.h"
 #include "app/undo_history.h"
 #include "commands/operation_frame.h"
@@ -17,6 +18,8 @@
 #include "model/io/entity_names.h"
 #include "model/model_list.h"
 #include "model/ops/reduce_ops.h"
+#include "view/redraw.h"
+#include "view/refresh_views.h"
 #include "view/triangle_counts.h"
 
 namespace {
@@ -24,6 +27,7 @@ namespace {
 constexpr int IDS_UNDO_REDUCE = 40076;
 constexpr int IDS_OP_REDUCED = 40148;
 constexpr int IDS_REDUCTION = 40703;
+constexpr int IDS_UNDO_STL_CHOP = 40244;
 
 StlFileCommandHooks g_hooks;
 std::string g_last_folder;
@@ -49,12 +53,6 @@ bool choose_output(std::string* path) {
 
 bool slab_dialog(SlabDialogValues* v) { return g_hooks.slab_dialog && g_hooks.slab_dialog(v); }
 
-std::string two_decimals(double v) {
-  char buf[64];
-  const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2).ptr;
-  return std::string(buf, end);
-}
-
 // The file's count and box into the dialog's values; false when the file
 // does not scan.
 bool scan_into(const std::string& path, SlabDialogValues* v, float box[6]) {
@@ -73,6 +71,13 @@ void remember_folder(const std::string& path) {
 }  // namespace
 
 StlFileCommandHooks& stl_file_command_hooks() { return g_hooks; }
+
+std::string reduction_report(int before, int after) {
+  const double value = (static_cast<double>(before) - after) / before * 100.0;
+  char buf[64];
+  const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2).ptr;
+  return with_values(frame_text(IDS_REDUCTION), "%.2f", {std::string(buf, end)});
+}
 
 bool stl_file_commands_enabled() {
   return g_hooks.slab_dialog != nullptr && update_rule_enabled(UpdateRule::kIdle);
@@ -99,6 +104,7 @@ void OnReduceStlFile() {
   SlabDialogValues v;
   float box[6];
   if (scan_into(path, &v, box) && slab_dialog(&v) && ShowOperationSettingsFor(8, 6, 2)) {
+    refresh_views();
     if (!model_is_empty()) undo_history().RecordStep(frame_text(IDS_UNDO_REDUCE), undo_model_snapshot);
     BeginBusyCursor();
     int32_t* result =
@@ -106,19 +112,14 @@ void OnReduceStlFile() {
     if (result) {
       std::size_t inserted = 0;
       add_filename_record(&result, model_buffer, path, &inserted);
-      doc_changes_to_model_tree(result);
+      DocumentServices& d = document_services();
+      if (d.rebuild_model_tree) d.rebuild_model_tree(1, 0, result, 1, 1);
       BeginBusyCursor();
+      if (d.refresh_node_and_fit) d.refresh_node_and_fit(current_node, 1);
+      redraw_all_views("CShellDoc::RefreshNodeAndFit");
       int after = 0;
       if (current_node) node_triangle_count(current_node, &after);
-      if (v.triangles != 0 && !macro_hides_dialogs()) {
-        const double value = (static_cast<double>(v.triangles) - after) / v.triangles * 100.0;
-        std::string text = frame_text(IDS_REDUCTION);
-        const std::size_t at = text.find("%.2f");
-        if (at != std::string::npos) text.replace(at, 4, two_decimals(value));
-        for (std::size_t p = text.find("%%"); p != std::string::npos; p = text.find("%%", p + 1))
-          text.erase(p, 1);
-        MsgBoxOk(text.c_str());
-      }
+      if (v.triangles != 0) command_message_text(reduction_report(v.triangles, after));
       doc_set_modified(1);
     }
   }
@@ -134,6 +135,11 @@ void OnStlChop() {
   float box[6];
   std::string out;
   if (scan_into(path, &v, box) && slab_dialog(&v) && choose_output(&out)) {
+    // The batch dialog starts from the chop's output next time.
+    rp_batch_values().output = out;
+    refresh_views();
+    if (!model_is_empty())
+      undo_history().RecordStep(GetLangTextOr(IDS_UNDO_STL_CHOP, "STL Chop"), undo_model_snapshot);
     BeginBusyCursor();
     stl_file_cut(path, out, v.splits, v.axis + 1, box);
   }

@@ -26,6 +26,10 @@ struct StlFileCommandHooks {
 };
 StlFileCommandHooks& stl_file_command_hooks();
 
+// The report after Reduce File: 40703 "Reduction %.2f %%" with the share of
+// the file's triangles taken away, in percent; before is not 0.
+std::string reduction_report(int before, int after);
+
 // Idle, and the slab dialog installed.
 bool stl_file_commands_enabled();
 

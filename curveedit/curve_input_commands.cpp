@@ -122,6 +122,16 @@ void edit_polygon_command() {
   start(kEditExisting, object, 0, 1, "Sorry, polygon editing unfinished", polygon_edit_done);
 }
 
+// The surface edition's Curve Edit: refused with a box, not greyed, when the
+// current record holds no editable curve.
+void edit_polygon_cvl_command() {
+  if (!current_editable_curve_object()) {
+    MsgBoxOk(GetLangTextOr(41556, "Please select a curve to edit.").c_str());
+    return;
+  }
+  edit_polygon_command();
+}
+
 int offset_edit_curve(int32_t* curve, int support) {
   int (*done)(int) = support ? support_offset_done() : curve_input_done;
   if (!curve || !done) return 0;
@@ -171,8 +181,7 @@ int polygon_selection_flags() { return g_polygon_flags; }
 bool curve_input_command_enabled(int command) {
   if (command == ID_EDIT_POLYGONSELECTION)
     return idle() && mesh_tool_dialog_hooks().poly_selection && view_hooks().select_inside_polygon;
-  const bool editing = command == ID_EDIT_POLYGON || command == frame_ids::ID_EDIT_POLYGON_CVL;
-  return idle() && (!editing || current_editable_curve_object() != nullptr);
+  return idle() && (command != ID_EDIT_POLYGON || current_editable_curve_object() != nullptr);
 }
 
 void install_curve_input_commands(wxEvtHandler* handler) {
@@ -185,7 +194,7 @@ void install_curve_input_commands(wxEvtHandler* handler) {
   const Row rows[] = {{ID_INPUT_POLYGON, input_polygon_command},
                       {ID_INPUT_BSPLINE, input_free_curve_command},
                       {ID_EDIT_POLYGON, edit_polygon_command},
-                      {frame_ids::ID_EDIT_POLYGON_CVL, edit_polygon_command},
+                      {frame_ids::ID_EDIT_POLYGON_CVL, edit_polygon_cvl_command},
                       {ID_EDIT_POLYGONSELECTION, polygon_selection_command}};
   for (const Row& r : rows) {
     const int item = menu_item_id(r.id);

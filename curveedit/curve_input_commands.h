@@ -13,7 +13,8 @@ class wxEvtHandler;
 void install_curve_input_commands(wxEvtHandler* handler);
 
 // Whether the command may run: no macro recorded, no operation running, and
-// for the edit commands an editable curve in the current node.
+// for Curve Edit an editable curve in the current node (its surface-edition
+// row says why it does not run instead).
 bool curve_input_command_enabled(int command);
 
 // The editor's end callbacks (1: take the curves, 0: drop them); both
@@ -27,6 +28,9 @@ int polygon_edit_done(int apply);
 void input_polygon_command();
 void input_free_curve_command();
 void edit_polygon_command();
+// The surface edition's Curve Edit: OK box 41556 when the current record
+// holds no editable curve, else edit_polygon_command.
+void edit_polygon_cvl_command();
 // Polygon Selection...: the selection options asked, then the polygon drawn
 // in the curve editor; its Save selects the objects by the options' flags.
 // Enabled while idle with the options dialog and the view's polygon

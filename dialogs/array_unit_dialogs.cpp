@@ -14,6 +14,7 @@
 #include "app/main_frame.h"
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
+#include "app/small_dialog_hooks.h"
 #include "app/transform_dialog_hooks.h"
 #include "core/shell.h"
 #include "model/front_utils.h"
@@ -215,6 +216,16 @@ void install_array_unit_dialogs() {
     if (dlg.ShowModal() != wxID_OK) return 0;
     *thickness = dlg.thickness;
     *inside = dlg.inside;
+    return 1;
+  };
+  small_dialog_hooks().create_array = [](int used[3], int count[3], float offset[3]) {
+    CCreateArrayDlg dlg;
+    if (dlg.ShowModal() != wxID_OK) return 0;
+    for (int k = 0; k < 3; ++k) {
+      used[k] = dlg.used[k];
+      count[k] = dlg.count[k];
+      offset[k] = dlg.offset[k];
+    }
     return 1;
   };
   transform_dialog_hooks().convert_unit = [](int current, int* code) {

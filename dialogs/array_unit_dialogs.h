@@ -99,6 +99,6 @@ class CConvertUnitDialog : public wxDialog {
   wxListBox* list_ = nullptr;
 };
 
-// The basket dialog into the fix dialogs' table and the unit dialog into
-// the transform dialogs' table.
+// The basket dialog into the fix dialogs' table, the array dialog into the
+// small dialogs' table and the unit dialog into the transform dialogs' table.
 void install_array_unit_dialogs();

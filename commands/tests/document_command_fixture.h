@@ -62,6 +62,15 @@ class MillimetreUnitsDialogs : public DocDialogs {
   }
 };
 
+// A 3D B-spline section of n points across x at height z.
+inline std::vector<int32_t> section_curve(int n, float z) {
+  std::vector<int32_t> c = record_header(BSP_CURV3, PDATA);
+  for (int i = 0; i < n; ++i)
+    for (float v : {float(i), 0.25f * float(i % 2), z}) c.push_back(float_word(v));
+  c[W_DATALEN] = 3 * n;
+  return c;
+}
+
 class DocumentCommandTest : public ModelFileTest {
  protected:
   DocumentCommandTest(std::string prefix, std::vector<int> messages)

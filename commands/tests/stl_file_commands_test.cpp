@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/rp_batch_process.h"
 #include "commands/operation_frame.h"
 #include "commands/tests/command_file_test.h"
 #include "core/alloc.h"
@@ -60,6 +63,7 @@ class StlFileCommands : public CommandFileTest {
       return true;
     };
     g_oks.clear();
+    rp_batch_values() = RpBatchValues{};
     g_shown = SlabDialogValues{};
     g_dialog_ok = true;
     const char* d = std::getenv("RV_TEST_DATA");
@@ -68,6 +72,7 @@ class StlFileCommands : public CommandFileTest {
     fs::create_directories(dir_ / "chop");
   }
   void TearDown() override {
+    rp_batch_values() = RpBatchValues{};
     stl_file_command_hooks() = StlFileCommandHooks{};
     set_system_dir(nullptr);
     CommandFileTest::TearDown();
@@ -109,12 +114,42 @@ TEST_F(StlFileCommands, CancelledOrUnreadableFilesChangeNothing) {
   EXPECT_TRUE(temp_empty());
 }
 
+TEST_F(StlFileCommands, ReductionReportsTheShareOfTrianglesTakenAway) {
+  EXPECT_EQ(reduction_report(100000, 40000), "Reduction 60.00 %");
+  EXPECT_EQ(reduction_report(3, 2), "Reduction 33.33 %");
+  EXPECT_EQ(reduction_report(10, 10), "Reduction 0.00 %");
+}
+
+TEST_F(StlFileCommands, AFileWithoutTrianglesEndsAfterTheFileDialog) {
+  // An empty file and a binary one that counts no triangles.
+  const fs::path empty = dir_ / "empty.stl", none = dir_ / "none.stl";
+  std::ofstream(empty, std::ios::binary).flush();
+  {
+    std::ofstream out(none, std::ios::binary);
+    const std::string header(84, '\0');
+    out.write(header.data(), static_cast<std::streamsize>(header.size()));
+  }
+  for (const fs::path& p : {empty, none}) {
+    g_input = p;
+    OnReduceStlFile();
+    OnStlChop();
+    EXPECT_TRUE(g_shown.file.empty()) << p << ": no slab dialog";
+    EXPECT_TRUE(top_names().empty()) << p;
+    EXPECT_TRUE(fs::is_empty(dir_ / "chop")) << p;
+    EXPECT_TRUE(rp_batch_values().output.empty()) << p;
+    EXPECT_EQ(GetOperationStatus(), 0) << p;
+  }
+  EXPECT_TRUE(std::none_of(g_oks.begin(), g_oks.end(),
+                           [](const std::string& t) { return t.find("Reduction") != std::string::npos; }));
+}
+
 TEST_F(StlFileCommands, ChopWritesTheSlabsBesideTheOutput) {
   if (!fs::exists(g_input)) GTEST_SKIP() << "RV_TEST_DATA has no openscad/CSG.stl";
   OnStlChop();
   for (int i = 0; i < 3; ++i)
     EXPECT_TRUE(fs::exists(dir_ / "chop" / ("part" + std::to_string(i) + ".stl"))) << i;
   EXPECT_FALSE(fs::exists(dir_ / "chop" / "part3.stl"));
+  EXPECT_EQ(rp_batch_values().output, g_output.string()) << "the batch output is the chop's";
   EXPECT_TRUE(top_names().empty());
   EXPECT_TRUE(temp_empty());
 }

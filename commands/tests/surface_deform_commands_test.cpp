@@ -55,15 +55,6 @@ Words plate_patch() {
   return s;
 }
 
-// A 3D B-spline section of n points across x at height z.
-Words section(int n, float z) {
-  Words c = record_header(BSP_CURV3, PDATA);
-  for (int i = 0; i < n; ++i)
-    for (float v : {float(i), 0.25f * float(i % 2), z}) c.push_back(float_word(v));
-  c[W_DATALEN] = 3 * n;
-  return c;
-}
-
 int twist_90(int, float* degrees, int* fix, int*) {
   *degrees = 90;
   *fix = 1;
@@ -112,8 +103,8 @@ class SurfaceDeformCommands : public DocumentCommandTest {
     entity_set_kind(set.data(), 31);
     int32_t* s = lastinsert(model_buffer + group_, model_buffer, set.data());
     const std::ptrdiff_t so = s - model_buffer;
-    lastinsert(model_buffer + so, model_buffer, section(7, 0).data());
-    int32_t* last = lastinsert(model_buffer + so, model_buffer, section(7, 10).data());
+    lastinsert(model_buffer + so, model_buffer, section_curve(7, 0).data());
+    int32_t* last = lastinsert(model_buffer + so, model_buffer, section_curve(7, 10).data());
     current_document()->RebuildModelTree(1, 0, last, 1, 1);
     return last;
   }

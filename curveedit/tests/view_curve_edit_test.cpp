@@ -21,6 +21,7 @@
 #include "curveedit/editor_state.h"
 #include "app/command_ids.h"
 #include "app/curve_dialog_hooks.h"
+#include "app/frame_commands.h"
 #include "app/input_lock.h"
 #include "app/mesh_tool_dialog_hooks.h"
 #include "app/shell_doc.h"
@@ -518,12 +519,26 @@ TEST_F(ViewCurveEdit, TheCommandEditsTheCurrentCurveObjectAndTakesItBackWhenGive
   EXPECT_NE(get_view_state(), STATE_CURVE_EDIT);
 }
 
+// The surface edition's Curve Edit stays enabled without a curve and says
+// why it does not start.
+TEST_F(ViewCurveEdit, SurfaceEditionCurveEditSaysWhyWithoutACurve) {
+  const Off g = add_group("part");
+  add_polyhd(g, 1);
+  build_list();
+  current_node = model_node_find(at(g));
+  EXPECT_FALSE(curve_input_command_enabled(ID_EDIT_POLYGON));
+  EXPECT_TRUE(curve_input_command_enabled(frame_ids::ID_EDIT_POLYGON_CVL));
+  edit_polygon_cvl_command();
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"Please select a curve to edit."});
+  EXPECT_NE(get_view_state(), STATE_CURVE_EDIT);
+}
+
 TEST_F(ViewCurveEdit, CurveInputIsOffWhileAMacroIsRecorded) {
   static bool recording;
   view_hooks().macro_recording = [] { return recording ? 1 : 0; };
   for (const bool rec : {false, true}) {
     recording = rec;
-    for (int id : {ID_INPUT_POLYGON, ID_INPUT_BSPLINE})
+    for (int id : {ID_INPUT_POLYGON, ID_INPUT_BSPLINE, frame_ids::ID_EDIT_POLYGON_CVL})
       EXPECT_EQ(curve_input_command_enabled(id), !rec) << id << " recording " << rec;
   }
   view_hooks().macro_recording = nullptr;

@@ -29,20 +29,7 @@ class CurveCommandsGui : public MenuSteps {
  protected:
   std::vector<std::string> env() { return window_text_env(); }
   bool start(Program& run) { return wait_geometry_frame(run.pid(), kProduct); }
-  static void drag(int x0, int y0, int x1, int y1) { drag_left(x0, y0, x1, y1, 10, 40); }
-  // Circle...: a drag from the centre, the dialog's OK.
-  bool circle(pid_t pid, int cx, int cy, int r) {
-    if (!menu_path(pid, {"Create Geometry", "Curve Input", "Circle..."})) return false;
-    wait_quiet(pid);
-    drag(cx, cy, cx + r, cy);
-    const auto dlg = next_shown(pid, [](const Shown& s) { return s.label("Nbr. of points") != nullptr; });
-    if (!dlg) return false;
-    const Label* ok = dlg->label("OK");
-    if (!ok) return false;
-    click_label(dlg->id, *ok);
-    wait_quiet(pid);
-    return true;
-  }
+  bool circle(pid_t pid, int cx, int cy, int r) { return draw_circle(pid, cx, cy, r); }
   // Tree rows (runs of non-white pixel lines) below the set's row.
   int curve_rows(pid_t pid, const std::string& step) {
     wait_quiet(pid);

@@ -371,6 +371,21 @@ class MenuSteps : public GuiSteps {
     answer_boxes(run.pid(), "No", 2);
     return fs::exists(file);
   }
+
+  // Create Geometry > Curve Input > Circle...: a drag from the centre, the
+  // dialog's OK.
+  bool draw_circle(pid_t pid, int cx, int cy, int r) {
+    if (!menu_path(pid, {"Create Geometry", "Curve Input", "Circle..."})) return false;
+    wait_quiet(pid);
+    drag_left(cx, cy, cx + r, cy, 10, 40);
+    const auto dlg = next_shown(pid, [](const Shown& s) { return s.label("Nbr. of points") != nullptr; });
+    if (!dlg) return false;
+    const Label* ok = dlg->label("OK");
+    if (!ok) return false;
+    click_label(dlg->id, *ok);
+    wait_quiet(pid);
+    return true;
+  }
   // A settled screenshot, kept as step.png.
   Shot screen(const std::string& step) {
     const Shot s = g_x->settled_screenshot(10);
