@@ -36,6 +36,7 @@
 #include "commands/pick_loop.h"
 #include "commands/connect_commands.h"
 #include "commands/placement_commands.h"
+#include "commands/selection_box_commands.h"
 #include "commands/small_dialog_commands.h"
 #include "commands/stl_file_commands.h"
 #include "commands/support_commands.h"
@@ -457,6 +458,9 @@ const CommandBinding kBindings[] = {
     {ID_SAVEOBJECTLIBRARY, OnSaveobjectlibrary, UpdateRule::kIdle, save_object_library_enabled},
     // Primitives.
     {ID_CREATE_PRIMITIVE, CShellDoc::CreatePrimitive, UpdateRule::kIdle, primitive_commands_enabled},
+    // The selection's bounding box and Invert Selection.
+    {ID_SHOW_SEL_BBOX, OnShowSelBbox, UpdateRule::kNone, show_sel_bbox_enabled, show_sel_bbox_checked},
+    {ID_EDIT_INVERT_SELECTION, OnEditInvertSelection, UpdateRule::kNone, invert_selection_enabled},
 };
 
 struct SheetBinding {
