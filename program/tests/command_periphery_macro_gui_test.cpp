@@ -1,4 +1,4 @@
-// Macros as a user meets them on LetterBlock.stl: Edit > Create Macro
+// Macros as a user of the second edition meets them on LetterBlock.stl: Edit > Create Macro
 // records Copy, Paste and Paste, Macro ready ends it, and Edit > Run Macro
 // with Repeat 2 plays the three commands twice (two copies more each time,
 // seven models in the saved file). Edit > Invert Selection on the first
@@ -23,6 +23,10 @@ using namespace gui_test;
 
 namespace {
 
+// The second edition (its Edit menu holds the macro commands) names its
+// message boxes after the product.
+constexpr const char* kProduct = "Tarvolund Caldra Veltra";
+
 std::string file_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
@@ -38,18 +42,32 @@ class CommandPeripheryMacroGui : public MenuSteps {
     click_label(s.id, *b);
     return wait_until([&] { return !viewable(s.id); });
   }
-  // File > Save As... the model file; its triangles, -1 when it was not written.
+  // File > Save As... a model file (the filter list's second row); its
+  // triangles, -1 when it was not written.
   int saved_triangles(pid_t pid, const fs::path& file) {
     if (!menu_command(pid, "File", "Save As...")) return -1;
     const auto save = shown_titled(pid, "Save As");
     if (!save) return -1;
     wait_quiet(pid);
+    int x = 0, y = 0, w = 0, h = 0;
+    if (!g_x->geometry(save->id, x, y, w, h)) return -1;
+    wheel_list_at(x + w - 80, y + h - 72, 8, 1);
+    wait_quiet(pid);
     type_key(XK_a, ControlMask);
     type_text(save->id, file.string());
     press(save->id, XK_Return);
     if (!wait_until([&] { return fs::exists(file) && !viewable(save->id); })) return -1;
-    answer_boxes(pid, "Yes", 2);
+    answer_boxes(file.stem().string(), 3, kProduct);
     return static_cast<int>(file_triangles(file).size());
+  }
+  // The settings files the run wrote, together.
+  static std::string settings_text(Program& run) {
+    std::string all;
+    const fs::path dir = run.config_home() / "Tarvolund";
+    if (!fs::exists(dir)) return all;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().extension() == ".rvp") all += file_text(e.path());
+    return all;
   }
   // The Viewing bar's bounding box button clicked; false when its tip did
   // not come.
@@ -57,7 +75,7 @@ class CommandPeripheryMacroGui : public MenuSteps {
     int fx = 0, fy = 0, fw = 0, fh = 0;
     if (!g_x->geometry(frame_.id, fx, fy, fw, fh)) return false;
     const int y = fy + 39;
-    for (int x = fx + 200; x < fx + std::min(fw, 1000); x += 12) {
+    for (int x = fx + 460; x < fx + std::min(fw, 1000); x += 12) {
       click_free(fx + 600, fy + 400);
       fake_input().motion(g_x->display(), -1, x, y, CurrentTime);
       XFlush(g_x->display());
@@ -84,7 +102,7 @@ TEST_F(CommandPeripheryMacroGui, RecordedMacroPlaysTwiceInvertSelectionAndTheBox
   const fs::path model = data("openscad/LetterBlock.stl");
   const int triangles = static_cast<int>(file_triangles(model).size());
   ASSERT_GT(triangles, 0);
-  auto run = open_model(model, {"RV_WINDOW_TEXT_ENTRIES=1"});
+  auto run = open_edition("-d", model, {"RV_WINDOW_TEXT_ENTRIES=1"});
   ASSERT_TRUE(run) << "the main window did not come";
   const pid_t pid = run->pid();
   const fs::path macro = dir_ / "three.rvm";
@@ -152,7 +170,7 @@ TEST_F(CommandPeripheryMacroGui, RecordedMacroPlaysTwiceInvertSelectionAndTheBox
   shot("4-inverted");
   ASSERT_TRUE(menu_command(pid, "Edit", "Delete")) << run->log();
   wait_quiet(pid);
-  answer_boxes(pid, "Yes", 2);
+  answer_boxes("delete", 3, kProduct);
   shot("5-deleted");
   EXPECT_EQ(saved_triangles(pid, dir_ / "inverted.cvl"), triangles) << "the first model alone";
 
@@ -160,7 +178,7 @@ TEST_F(CommandPeripheryMacroGui, RecordedMacroPlaysTwiceInvertSelectionAndTheBox
   ASSERT_TRUE(click_box_button(pid)) << "no bounding box button";
   shot("6-box-off");
   EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
-  const std::string settings = file_text(run->config_home() / "Tarvolund" / "settingsMV80.rvp");
+  const std::string settings = settings_text(*run);
   EXPECT_NE(settings.find("STG_DPY_SHOWSELBOX 0"), std::string::npos) << settings.substr(0, 400);
 }
 
