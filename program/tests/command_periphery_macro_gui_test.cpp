@@ -74,24 +74,11 @@ class CommandPeripheryMacroGui : public MenuSteps {
   bool click_box_button(pid_t pid) {
     int fx = 0, fy = 0, fw = 0, fh = 0;
     if (!g_x->geometry(frame_.id, fx, fy, fw, fh)) return false;
-    const int y = fy + 39;
-    for (int x = fx + 460; x < fx + std::min(fw, 1000); x += 12) {
-      click_free(fx + 600, fy + 400);
-      fake_input().motion(g_x->display(), -1, x, y, CurrentTime);
-      XFlush(g_x->display());
-      std::this_thread::sleep_for(std::chrono::milliseconds(1300));
-      const auto tip = next_shown(pid, [&](const Shown& s) {
-        for (const Label& l : s.labels)
-          if (s.title.empty() && l.text.find("bounding box") != std::string::npos) return true;
-        return false;
-      });
-      if (tip) {
-        click_at(x, y);
-        wait_quiet(pid);
-        return true;
-      }
-    }
-    return false;
+    const int x = button_with_tip(pid, fx, fx + fw, fy + 39, "bounding box", 460);
+    if (x < 0) return false;
+    click_at(x, fy + 39);
+    wait_quiet(pid);
+    return true;
   }
 };
 
