@@ -97,6 +97,14 @@ class MacroFiles : public ::testing::Test {
       step();
     }
   }
+  // Options to play a macro of the lines, written into the test's folder.
+  MacroRunOptions macro_of(const std::string& name, const std::string& lines, int repeat) {
+    spit(dir_ / name, header() + lines);
+    MacroRunOptions o;
+    o.path = dir_ / name;
+    o.repeat = repeat;
+    return o;
+  }
   // Every line of a file read for playback.
   std::vector<MacroLine> read_all(const fs::path& path) {
     std::vector<MacroLine> lines;
@@ -449,12 +457,7 @@ TEST_F(MacroFiles, CreateAndRunCommandsAndTheirMenuStates) {
 }
 
 TEST_F(MacroFiles, RepeatPlaysTheFileThatManyTimes) {
-  const fs::path path = dir_ / "repeat.rvm";
-  spit(path, header() + "ID_VERIFY,Verify:;\nID_REPAIR,Repair:;\n");
-  MacroRunOptions o;
-  o.path = path;
-  o.repeat = 3;
-  ASSERT_TRUE(macro_play_start(o));
+  ASSERT_TRUE(macro_play_start(macro_of("repeat.rvm", "ID_VERIFY,Verify:;\nID_REPAIR,Repair:;\n", 3)));
   pump();
   EXPECT_EQ(sent_, (std::vector<int>{ID_VERIFY, ID_REPAIR, ID_VERIFY, ID_REPAIR, ID_VERIFY, ID_REPAIR}));
   EXPECT_EQ(shown_.size(), 3u) << "the file opened anew for each run";
@@ -463,16 +466,12 @@ TEST_F(MacroFiles, RepeatPlaysTheFileThatManyTimes) {
 }
 
 TEST_F(MacroFiles, StopInTheSecondRunEndsAfterTheCurrentCommand) {
-  const fs::path path = dir_ / "stop2.rvm";
-  spit(path, header() + "ID_VERIFY,Verify:;\nID_REPAIR,Repair:;\nID_VERIFY,Verify:;\n");
-  MacroRunOptions o;
-  o.path = path;
-  o.repeat = 3;
   // Stop pressed while the second run's first command runs.
   on_send_ = [this](int) {
     if (sent_.size() == 4) macro_stop_requested = 1;
   };
-  ASSERT_TRUE(macro_play_start(o));
+  ASSERT_TRUE(macro_play_start(
+      macro_of("stop2.rvm", "ID_VERIFY,Verify:;\nID_REPAIR,Repair:;\nID_VERIFY,Verify:;\n", 3)));
   pump();
   EXPECT_EQ(sent_, (std::vector<int>{ID_VERIFY, ID_REPAIR, ID_VERIFY, ID_VERIFY}));
   EXPECT_FALSE(macro_play_active());
@@ -486,13 +485,9 @@ TEST_F(MacroFiles, OnlyRecordableCommandsArePlayedAndTheFirstOtherIsNamed) {
   EXPECT_FALSE(macro_command_recordable(ID_APP_EXIT));
   EXPECT_FALSE(macro_command_recordable(ID_EDIT_MACRO_RUN));
   EXPECT_FALSE(macro_command_recordable(-1));
-  const fs::path path = dir_ / "exit.rvm";
-  spit(path, header() + "ID_VERIFY,Verify:;\nID_APP_EXIT,Exit:;\nID_FILE_OPEN,Open:;\n"
-                        "ID_APP_EXIT,Exit:;\nID_REPAIR,Repair:;\n");
-  MacroRunOptions o;
-  o.path = path;
-  o.repeat = 2;
-  ASSERT_TRUE(macro_play_start(o));
+  const std::string lines =
+      "ID_VERIFY,Verify:;\nID_APP_EXIT,Exit:;\nID_FILE_OPEN,Open:;\nID_APP_EXIT,Exit:;\nID_REPAIR,Repair:;\n";
+  ASSERT_TRUE(macro_play_start(macro_of("exit.rvm", lines, 2)));
   pump();
   EXPECT_EQ(sent_, (std::vector<int>{ID_VERIFY, ID_REPAIR, ID_VERIFY, ID_REPAIR}));
   ASSERT_EQ(g_boxes.size(), 1u) << "one warning for the whole playback";
@@ -502,9 +497,7 @@ TEST_F(MacroFiles, OnlyRecordableCommandsArePlayedAndTheFirstOtherIsNamed) {
   // A line naming no known command is passed over the same way.
   g_boxes.clear();
   sent_.clear();
-  spit(path, header() + "ID_NO_SUCH_COMMAND,Nothing:;\nID_VERIFY,Verify:;\n");
-  o.repeat = 1;
-  ASSERT_TRUE(macro_play_start(o));
+  ASSERT_TRUE(macro_play_start(macro_of("unknown.rvm", "ID_NO_SUCH_COMMAND,Nothing:;\nID_VERIFY,Verify:;\n", 1)));
   pump();
   EXPECT_EQ(sent_, std::vector<int>{ID_VERIFY});
   ASSERT_EQ(g_boxes.size(), 1u);

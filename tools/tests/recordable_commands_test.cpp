@@ -39,7 +39,8 @@ TEST(RecordableCommands, CommandsThatRecordTheirLineAreMarked) {
 
   // The calls that write a command's line with its symbol written out.
   const std::regex call(
-      R"((?:RecordLine|record_macro_line|record_macro|macro_line|macro_params_record_line|macro_command\)\s*f)\(\s*(?:frame_ids::|op_cmd::)?(ID_[A-Z0-9_]+))"
+      R"((?:RecordLine|record_macro_line|record_macro|macro_line|macro_params_record_line|macro_command\)\s*f))"
+      R"(\(\s*(?:frame_ids::|op_cmd::)?(ID_[A-Z0-9_]+))"
       R"(|macro_id\s*=\s*(ID_[A-Z0-9_]+))");
   std::set<std::string> unmarked;
   int found = 0;
