@@ -5,7 +5,10 @@
 #include <wx/timer.h>
 #include <wx/window.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "app/command_ids.h"
@@ -42,6 +45,7 @@ struct Playback {
   bool active = false;
   MacroRunOptions options;
   int done = 0;  // repetitions started
+  bool refusal_shown = false;  // a line of a command that cannot be played was named
   std::unique_ptr<StepTimer> timer;
 };
 
@@ -115,15 +119,34 @@ void next_repetition() {
   next_line();
 }
 
+// Names the first line of a playback whose command may not be played.
+void name_refused_line(const MacroLine& line) {
+  if (g_play.refusal_shown) return;
+  g_play.refusal_shown = true;
+  std::string name;
+  if (const char* symbol = line.command >= 0 ? command_symbol_by_id(line.command) : nullptr) name = symbol;
+  if (!line.operation.empty()) name += name.empty() ? line.operation : " (" + line.operation + ")";
+  if (name.empty()) name = std::to_string(line.command);
+  MsgBoxWarn(macro_refusal_text(name).c_str());
+}
+
 void send_and_continue() {
   if (!g_play.active) return;
   if (macro_stop_requested) {
     finish();
     return;
   }
-  const int command = current_macro_line().command;
-  // Pseudo-command lines belong to the dialogs that read them.
-  if (command >= 20) send_command(command);
+  const MacroLine& line = current_macro_line();
+  const int command = line.command;
+  // Pseudo-command lines belong to the dialogs that read them; of the
+  // others only the commands that record their lines are played.
+  const bool pseudo = command >= 0 && command < 20;
+  if (!pseudo) {
+    if (macro_command_recordable(command))
+      send_command(command);
+    else
+      name_refused_line(line);
+  }
   next_line();
 }
 
@@ -151,6 +174,18 @@ bool several_selected() { return selection_count() > 1; }
 
 MacroCommandHooks& macro_command_hooks() { return g_hooks; }
 
+bool macro_command_recordable(int command) {
+  return command >= 0 &&
+         std::find(std::begin(kMacroCommands), std::end(kMacroCommands), command) != std::end(kMacroCommands);
+}
+
+std::string macro_refusal_text(const std::string& name) {
+  std::string text = GetLangTextOr(41785, "The macro command %s cannot be played back; its lines are passed over.");
+  const std::size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, name);
+  return text;
+}
+
 bool macro_play_start(const MacroRunOptions& options) {
   if (g_play.active || macro_playing || macro_recording) return false;
   if (options.path.filename().empty()) {
@@ -161,6 +196,7 @@ bool macro_play_start(const MacroRunOptions& options) {
   g_play.options = options;
   if (g_play.options.delay_seconds < 0) g_play.options.delay_seconds = 0;
   g_play.done = 0;
+  g_play.refusal_shown = false;
   macro_playing = 1;
   macro_recording = 0;
   macro_ask_params = options.ask_params ? 1 : 0;

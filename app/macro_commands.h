@@ -31,6 +31,13 @@ MacroCommandHooks& macro_command_hooks();
 void OnEditMacroCreate();
 // Run Macro: asks for the file and starts the playback.
 void OnEditMacroRun();
+// Whether a macro file may play the command: the commands that write a
+// macro line when recorded (the command table's macro column). Playback
+// passes over the lines of other commands and names the first one.
+bool macro_command_recordable(int command);
+// The warning naming a command whose lines a playback passes over.
+std::string macro_refusal_text(const std::string& name);
+
 // Starts the playback of a macro; false when it did not start (the file did
 // not open, the name is empty, a macro already runs).
 bool macro_play_start(const MacroRunOptions& options);

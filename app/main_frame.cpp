@@ -315,7 +315,7 @@ wxAuiToolBar* CMainFrame::CreateToolbar(int resource) {
                        command == ID_DPY_WIREFRAME || command == ID_DPY_SHADED ||
                        command == ID_DPY_SHADEDANDWF || command == ID_VIEW_TB_X ||
                        command == ID_VIEW_TB_Y || command == ID_VIEW_TB_Z ||
-                       command == ID_VIEWDIRECTIONS_DEFAULT;
+                       command == ID_VIEWDIRECTIONS_DEFAULT || command == ID_SHOW_SEL_BBOX;
     tb->AddTool(command, wxString(), toolbar_picture(command, wxSize(kButtonSize, kButtonSize)),
                 tip, check ? wxITEM_CHECK : wxITEM_NORMAL);
   }

@@ -169,6 +169,41 @@ int tree_key_select(ModelTreeSink& tree, int direction, bool ctrl, bool shift) {
   return changed;
 }
 
+int tree_selection_common_level() {
+  int level = -1;
+  for (ModelNode* n = selection_first_node(); n != nullptr; n = selection_next_node(n)) {
+    const int here = record_level(model_node_entity(n));
+    if (here < 0 || (level >= 0 && here != level)) return 0;
+    level = here;
+  }
+  return level < 0 ? 0 : level;
+}
+
+int tree_invert_selection(ModelTreeSink& tree) {
+  if (tree_selection_common_level() <= 0) return 0;
+  std::vector<void*> parents;
+  for (ModelNode* n = selection_first_node(); n != nullptr; n = selection_next_node(n)) {
+    void* parent = n->tree_item ? tree.ParentItem(n->tree_item) : nullptr;
+    if (parent && std::find(parents.begin(), parents.end(), parent) == parents.end()) parents.push_back(parent);
+  }
+  std::vector<void*> on, off;
+  for (void* parent : parents)
+    for (void* c = tree.FirstChild(parent); c != nullptr; c = tree.NextSibling(c))
+      if (ModelNode* n = tree.ItemNode(c)) (selection_contains(n) == 1 ? off : on).push_back(c);
+  if (on.empty() && off.empty()) return 0;
+  for (void* item : off) {
+    selection_remove(tree.ItemNode(item));
+    show_look(tree, item, false);
+  }
+  std::vector<ModelNode*> added;
+  for (void* item : on) added.push_back(tree.ItemNode(item));
+  selection_add_items(added.data(), added.size());
+  for (void* item : on) show_look(tree, item, true);
+  if (current_node && selection_contains(current_node) != 1)
+    if (ModelNode* first = selection_first_node()) current_node = first;
+  return 1;
+}
+
 int tree_change_selection_visibility(ModelTreeSink& tree, int show) {
   hold(1);
   int any = 0;

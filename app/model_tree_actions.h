@@ -30,6 +30,18 @@ int tree_click_select(ModelTreeSink& tree, void* item, bool ctrl, bool shift);
 // item. 1 when the selection changed.
 int tree_key_select(ModelTreeSink& tree, int direction, bool ctrl, bool shift);
 
+// ---- Selection level and inversion -----------------------------------------
+
+// The list depth all selected items share (their records' level); 0 when
+// they differ, an item has no record or nothing is selected.
+int tree_selection_common_level();
+// Inverts the selection among the children of the selected items' parents
+// (each parent once): selected items become unselected, the others
+// selected. Only when the items share a level other than the ROOT's. When
+// the current node is left unselected the first selected node becomes
+// current. 1 when the selection changed.
+int tree_invert_selection(ModelTreeSink& tree);
+
 // ---- Visibility of the selection -------------------------------------------
 
 // Shows (1) or hides (0) every selected item. 1 when anything changed.

@@ -360,6 +360,11 @@ void CRVTreeCtrl::ChangeUnSelectionVisibility(int mode) {
   if (tree_change_unselection_visibility(*this, mode)) redraw_all_views("ChangeUnSelectionVisibility");
 }
 
+int CRVTreeCtrl::InvertSelection() {
+  if (!GetRootItem().IsOk()) return 0;
+  return tree_invert_selection(*this);
+}
+
 void CRVTreeCtrl::Blink(ModelNode* node) {
   const int32_t* rec = model_node_entity(node);
   if (rec == nullptr || blink_timer_.IsRunning()) return;

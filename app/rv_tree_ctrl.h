@@ -80,6 +80,9 @@ class CRVTreeCtrl : public wxTreeCtrl, private ModelTreeSink {
   // unselected items of the selection's level, 2 inverts them all.
   void ChangeSelectionVisibility(int show);
   void ChangeUnSelectionVisibility(int mode);
+  // Inverts the selection among the children of the selected items' parents
+  // (tree_invert_selection); 1 when it changed.
+  int InvertSelection();
   // Marks the node's records in the views for 200 ms.
   void Blink(ModelNode* node);
   // The pop-up menu for a point in client coordinates, as it would open.

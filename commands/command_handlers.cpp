@@ -38,6 +38,7 @@
 #include "commands/pick_loop.h"
 #include "commands/connect_commands.h"
 #include "commands/placement_commands.h"
+#include "commands/selection_box_commands.h"
 #include "commands/small_dialog_commands.h"
 #include "commands/stl_file_commands.h"
 #include "commands/support_commands.h"
@@ -486,6 +487,9 @@ const CommandBinding kBindings[] = {
     {ID_SURFACE_TRIANGULAR, OnSurfaceTriangular, UpdateRule::kCommonSingleNotRecording, surface_triangular_enabled},
     {ID_TRANS_SCALE_VOLUME, OnTransScaleVolume, UpdateRule::kCommonSingleNotRecording, trans_scale_volume_enabled},
     {ID_SURF_CREATE_ARRAY, OnSurfCreateArray, UpdateRule::kCommonSingleNotRecording, surf_create_array_enabled},
+    // The selection's bounding box and Invert Selection.
+    {ID_SHOW_SEL_BBOX, OnShowSelBbox, UpdateRule::kNone, show_sel_bbox_enabled, show_sel_bbox_checked},
+    {ID_EDIT_INVERT_SELECTION, OnEditInvertSelection, UpdateRule::kNone, invert_selection_enabled},
 };
 
 struct SheetBinding {

@@ -391,6 +391,9 @@ CDisplayPage* display_page() { return g_display_page; }
 CColorPage* color_page() { return g_color_page; }
 
 void install_display_pages() {
+  view_hooks().show_display_page_values = [] {
+    if (g_display_page) g_display_page->ShowValues();
+  };
   auto& pages = display_options_pages();
   for (const DisplayOptionsPage& p : pages)
     if (p.dialog_id == IDD_DISPLAYDIALOG) return;

@@ -24,13 +24,16 @@
 #include "app/display_colors.h"
 #include "app/display_commands.h"
 #include "app/language.h"
+#include "app/macros.h"
 #include "app/menus.h"
 #include "app/model_displays.h"
 #include "app/owner_draw_button.h"
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
 #include "app/shell_values.h"
+#include "app/undo_history.h"
 #include "core/edition.h"
+#include "core/operation_status.h"
 #include "core/folder_registry.h"
 #include "mesh/kernel_values.h"
 #include "model/operation_values.h"
@@ -165,8 +168,8 @@ void preferences_slider(PreferenceValues& v, int position) {
 
 int apply_preference_values(const PreferenceValues& v) {
   ShellValues& sh = shell_values();
-  sh.undo_enabled = v.undo_enabled;
-  sh.undo_max_level = v.undo_max_level;
+  // The history takes the limit in use (0, else 5 to 100); off, it lets its steps go.
+  undo_history().SetOptions(v.undo_enabled, v.undo_max_level);
   transform_values().sticky_transform = v.sticky_transform;
   display_values().sticky_dimension = v.sticky_dimension;
   if (!v.temp_dir.empty()) temp_dir_set(v.temp_dir);
@@ -221,7 +224,7 @@ int apply_preference_values(const PreferenceValues& v) {
   d.show_texture_images = v.texture_images;
   settings_set_int(stg::STG_VIEW_SHOW_TEXIMAGES, v.texture_images);
   refresh_model_displays();
-  redraw_all_views("customizeDialog::OnOK");
+  redraw_all_views("OnCustomize:IDOK");
   return mode_changes;
 }
 
@@ -556,6 +559,8 @@ void customizeDialog::Reject() { load_display_colors(); }
 
 int preferences_last_page() { return g_last_page; }
 
+bool preferences_command_enabled() { return macro_recording == 0 && GetOperationStatus() == 0; }
+
 void install_preferences_command(wxEvtHandler* handler) {
   if (!handler) return;
   const int item = menu_item_id(ID_EDIT_CUSTOMIZE);
@@ -563,6 +568,6 @@ void install_preferences_command(wxEvtHandler* handler) {
     customizeDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
     dialog.ShowModal();
   }, item);
-  handler->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, item);
+  handler->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(preferences_command_enabled()); }, item);
   note_command_handler(ID_EDIT_CUSTOMIZE);
 }

@@ -114,5 +114,7 @@ class customizeDialog : public wxDialog {
 
 // The page index the dialog opens on (the last one shown in this run).
 int preferences_last_page();
+// Preferences is enabled while no macro is recorded and no operation runs.
+bool preferences_command_enabled();
 // Binds Edit > Preferences... (ID_EDIT_CUSTOMIZE) on the handler.
 void install_preferences_command(wxEvtHandler* handler);

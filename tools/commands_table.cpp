@@ -70,7 +70,7 @@ bool parse_command_table(std::string_view text, std::vector<CommandRow>& out, st
     return false;
   }
   int col_id = -1, col_symbol = -1, col_sets = -1, col_key = -1, col_menu = -1;
-  int col_no_pick = -1, col_pick_level = -1, col_selection_level = -1;
+  int col_no_pick = -1, col_pick_level = -1, col_selection_level = -1, col_macro = -1;
   const std::vector<std::string_view> names = tsv::split_tabs(line);
   std::set<std::string_view> seen_names;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -85,6 +85,7 @@ bool parse_command_table(std::string_view text, std::vector<CommandRow>& out, st
     else if (n == "no_pick") col_no_pick = c;
     else if (n == "pick_level") col_pick_level = c;
     else if (n == "selection_level") col_selection_level = c;
+    else if (n == "macro") col_macro = c;
   }
   if (col_id < 0 || col_symbol < 0) return fail("the columns id and symbol are required");
 
@@ -115,6 +116,9 @@ bool parse_command_table(std::string_view text, std::vector<CommandRow>& out, st
     const std::string_view no_pick = cell(col_no_pick);
     if (!no_pick.empty() && no_pick != "x") return fail("bad no_pick \"" + std::string(no_pick) + "\"");
     row.no_pick = no_pick == "x";
+    const std::string_view macro = cell(col_macro);
+    if (!macro.empty() && macro != "x") return fail("bad macro \"" + std::string(macro) + "\"");
+    row.macro = macro == "x";
     if (!parse_levels(cell(col_pick_level), row.pick_levels))
       return fail("bad pick_level \"" + std::string(cell(col_pick_level)) + "\"");
     if (!parse_levels(cell(col_selection_level), row.selection_levels))
@@ -134,6 +138,11 @@ std::string build_symbols_header(const std::vector<CommandRow>& rows) {
   out += "\n// Commands that run without the target pick.\ninline constexpr int kNoPickCommands[] = {";
   for (const CommandRow& r : rows)
     if (r.no_pick) out += r.symbol + ", ";
+  out += "-1};\n";
+  out += "\n// Commands that write a macro line: the only ones a macro plays.\n"
+         "inline constexpr int kMacroCommands[] = {";
+  for (const CommandRow& r : rows)
+    if (r.macro) out += r.symbol + ", ";
   out += "-1};\n";
   out += "\n// {command, levels}: root 1, shell 2, surface 4, gap curve 8.\n"
          "struct CommandLevelRow {\n  int command;\n  int levels;\n};\n";

@@ -19,7 +19,9 @@
 // - no_pick: "x" for a command that runs without the target pick;
 // - pick_level, selection_level: the levels the command's target pick offers
 //   and the selection level the command sets, as any of the words root,
-//   shell, surface and gap written together ("shell"), or empty for none.
+//   shell, surface and gap written together ("shell"), or empty for none;
+// - macro: "x" for a command that writes a macro line when recorded, the
+//   only commands a macro file may play back.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,7 @@ struct CommandRow {
   std::string key;
   std::string menu;
   bool no_pick = false;
+  bool macro = false;  // recordable: a macro file may play it
   int32_t pick_levels = 0;       // CommandLevelBits
   int32_t selection_levels = 0;  // CommandLevelBits
 };
@@ -54,7 +57,8 @@ constexpr int32_t kAllSets = 0x3f;
 bool parse_command_table(std::string_view text, std::vector<CommandRow>& out, std::string& error);
 
 // The header of constexpr ints, one per symbol, in table order, then the
-// pick-free commands and the two level tables as constexpr arrays.
+// pick-free commands, the recordable commands and the two level tables as
+// constexpr arrays.
 std::string build_symbols_header(const std::vector<CommandRow>& rows);
 
 // C++ rows {id, symbol, menu text, sets, key} ended by a row with id -1.

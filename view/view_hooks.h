@@ -116,6 +116,9 @@ struct ViewHooks {
   int (*grid_settings_dialog)() = nullptr;
   // The status bar's info pane.
   void (*status_info_text)(const char* text) = nullptr;
+  // The open Viewing page of the display options shows the program-wide
+  // values again (nothing when no page is open).
+  void (*show_display_page_values)() = nullptr;
 };
 
 ViewHooks& view_hooks();

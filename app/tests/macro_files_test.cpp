@@ -97,6 +97,14 @@ class MacroFiles : public ::testing::Test {
       step();
     }
   }
+  // Options to play a macro of the lines, written into the test's folder.
+  MacroRunOptions macro_of(const std::string& name, const std::string& lines, int repeat) {
+    spit(dir_ / name, header() + lines);
+    MacroRunOptions o;
+    o.path = dir_ / name;
+    o.repeat = repeat;
+    return o;
+  }
   // Every line of a file read for playback.
   std::vector<MacroLine> read_all(const fs::path& path) {
     std::vector<MacroLine> lines;
@@ -446,6 +454,72 @@ TEST_F(MacroFiles, CreateAndRunCommandsAndTheirMenuStates) {
   OnEditMacroRun();
   EXPECT_FALSE(macro_play_active());
   EXPECT_EQ(g_boxes, std::vector<std::string>{"Macro name not given."});
+}
+
+TEST_F(MacroFiles, RepeatPlaysTheFileThatManyTimes) {
+  ASSERT_TRUE(macro_play_start(macro_of("repeat.rvm", "ID_VERIFY,Verify:;\nID_REPAIR,Repair:;\n", 3)));
+  pump();
+  EXPECT_EQ(sent_, (std::vector<int>{ID_VERIFY, ID_REPAIR, ID_VERIFY, ID_REPAIR, ID_VERIFY, ID_REPAIR}));
+  EXPECT_EQ(shown_.size(), 3u) << "the file opened anew for each run";
+  EXPECT_FALSE(macro_file_is_open());
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(MacroFiles, StopInTheSecondRunEndsAfterTheCurrentCommand) {
+  // Stop pressed while the second run's first command runs.
+  on_send_ = [this](int) {
+    if (sent_.size() == 4) macro_stop_requested = 1;
+  };
+  ASSERT_TRUE(macro_play_start(
+      macro_of("stop2.rvm", "ID_VERIFY,Verify:;\nID_REPAIR,Repair:;\nID_VERIFY,Verify:;\n", 3)));
+  pump();
+  EXPECT_EQ(sent_, (std::vector<int>{ID_VERIFY, ID_REPAIR, ID_VERIFY, ID_VERIFY}));
+  EXPECT_FALSE(macro_play_active());
+  EXPECT_FALSE(macro_file_is_open());
+  EXPECT_EQ(macro_playing + macro_recording + macro_ask_params + macro_stop_requested, 0);
+}
+
+TEST_F(MacroFiles, OnlyRecordableCommandsArePlayedAndTheFirstOtherIsNamed) {
+  EXPECT_TRUE(macro_command_recordable(ID_VERIFY));
+  EXPECT_TRUE(macro_command_recordable(ID_SHOW_SEL_BBOX));
+  EXPECT_FALSE(macro_command_recordable(ID_APP_EXIT));
+  EXPECT_FALSE(macro_command_recordable(ID_EDIT_MACRO_RUN));
+  EXPECT_FALSE(macro_command_recordable(-1));
+  const std::string lines =
+      "ID_VERIFY,Verify:;\nID_APP_EXIT,Exit:;\nID_FILE_OPEN,Open:;\nID_APP_EXIT,Exit:;\nID_REPAIR,Repair:;\n";
+  ASSERT_TRUE(macro_play_start(macro_of("exit.rvm", lines, 2)));
+  pump();
+  EXPECT_EQ(sent_, (std::vector<int>{ID_VERIFY, ID_REPAIR, ID_VERIFY, ID_REPAIR}));
+  ASSERT_EQ(g_boxes.size(), 1u) << "one warning for the whole playback";
+  EXPECT_EQ(g_boxes[0], "The macro command ID_APP_EXIT (Exit) cannot be played back; its lines are passed over.");
+  EXPECT_EQ(macro_playing, 0);
+
+  // A line naming no known command is passed over the same way.
+  g_boxes.clear();
+  sent_.clear();
+  ASSERT_TRUE(macro_play_start(macro_of("unknown.rvm", "ID_NO_SUCH_COMMAND,Nothing:;\nID_VERIFY,Verify:;\n", 1)));
+  pump();
+  EXPECT_EQ(sent_, std::vector<int>{ID_VERIFY});
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].find("Nothing"), std::string::npos) << g_boxes[0];
+}
+
+TEST_F(MacroFiles, CreateMacroWhileRecordingOnlyClosesTheFile) {
+  const fs::path path = dir_ / "rec.rvm";
+  int asked = 0;
+  macro_command_hooks().ask_create = [&](fs::path& p) {
+    ++asked;
+    p = path;
+    return true;
+  };
+  OnEditMacroCreate();
+  ASSERT_EQ(macro_recording, 1);
+  ASSERT_TRUE(macro_file_is_open());
+  OnEditMacroCreate();
+  EXPECT_EQ(asked, 1) << "no dialog the second time";
+  EXPECT_EQ(macro_recording + macro_playing + macro_stop_requested, 0);
+  EXPECT_FALSE(macro_file_is_open());
+  EXPECT_EQ(slurp(path), header());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/entity.h"
 #include "core/header_fields.h"
+#include "core/record_types.h"
 #include "model/model_list.h"
 #include "model/selection.h"
 #include "texture/texture_cache.h"
@@ -110,6 +111,47 @@ TEST_F(ModelTreeActionsTest, ArrowsMoveTheSelectionAndStopAtTheEnds) {
   EXPECT_EQ(tree_key_select(sink, +1, false, false), 1);
   EXPECT_EQ(selected(), std::vector<ModelNode*>{node(o[1])});
   EXPECT_EQ(sink.context_item, item(o[1]));
+}
+
+TEST_F(ModelTreeActionsTest, CommonLevelOfTheSelection) {
+  EXPECT_EQ(tree_selection_common_level(), 0) << "nothing selected";
+  click(o[1]);
+  click(o[5], true);
+  EXPECT_EQ(tree_selection_common_level(), LEVEL_OBJECT);
+  click(g2, true);
+  EXPECT_EQ(tree_selection_common_level(), 0) << "a group and objects";
+  click(g1);
+  EXPECT_EQ(tree_selection_common_level(), LEVEL_GROUP);
+  selection_set(model_list_head);
+  EXPECT_EQ(tree_selection_common_level(), 0) << "the ROOT's level";
+}
+
+TEST_F(ModelTreeActionsTest, InvertSelectionWorksWithinEachParentOnce) {
+  // Objects of both groups: each group's children inverted once.
+  click(o[1]);
+  click(o[3], true);
+  click(o[5], true);
+  current_node = node(o[3]);
+  EXPECT_EQ(tree_invert_selection(sink), 1);
+  EXPECT_EQ(selected(), (std::vector<ModelNode*>{node(o[0]), node(o[2]), node(o[4])}));
+  EXPECT_EQ(current_node, node(o[0])) << "the current node was unselected";
+  EXPECT_TRUE(sink.item(item(o[2])).selected_look);
+  EXPECT_FALSE(sink.item(item(o[3])).selected_look);
+  EXPECT_FALSE(sink.item(item(o[5])).selected_look);
+  // Again: only the first group's children are left to invert.
+  EXPECT_EQ(tree_invert_selection(sink), 1);
+  EXPECT_EQ(selected(), (std::vector<ModelNode*>{node(o[1]), node(o[3])}));
+  // A group inverts among the groups.
+  click(g1);
+  EXPECT_EQ(tree_invert_selection(sink), 1);
+  EXPECT_EQ(selected(), std::vector<ModelNode*>{node(g2)});
+  // Mixed levels or the ROOT: nothing.
+  click(o[0], true);
+  EXPECT_EQ(tree_invert_selection(sink), 0);
+  EXPECT_EQ(selected().size(), 2u);
+  selection_set(model_list_head);
+  EXPECT_EQ(tree_invert_selection(sink), 0);
+  EXPECT_EQ(selected(), std::vector<ModelNode*>{model_list_head});
 }
 
 TEST_F(ModelTreeActionsTest, EmptySpaceMenuHasNoHeaderAndGreysWhatNeedsAnItem) {

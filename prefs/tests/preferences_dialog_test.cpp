@@ -7,11 +7,14 @@
 
 #include "app/display_colors.h"
 #include "app/language.h"
+#include "app/macros.h"
 #include "app/settings_catalogue.h"
 #include "app/settings_ids.h"
 #include "app/settings_store.h"
 #include "app/shell_values.h"
+#include "app/undo_history.h"
 #include "core/edition.h"
+#include "core/operation_status.h"
 #include "model/operation_values.h"
 #include "view/display_values.h"
 
@@ -31,6 +34,10 @@ struct Preferences : ::testing::Test {
     display_values_reset();
     operation_values_reset();
     edition_reset();
+    // The history as a new process has it: off, its steps gone.
+    undo_history().SetOptions(0, 20);
+    shell_values().undo_enabled = ShellValues{}.undo_enabled;
+    shell_values().undo_max_level = ShellValues{}.undo_max_level;
   }
 };
 
@@ -88,6 +95,39 @@ TEST_F(Preferences, OkStoresTheUndoDepth) {
   v.undo_max_level = 7;
   apply_preference_values(v);
   EXPECT_EQ(shell_values().undo_max_level, 7);
+}
+
+TEST_F(Preferences, OkGivesTheUndoHistoryItsLimitInUse) {
+  struct Case {
+    int enabled, level, limit;
+  };
+  for (const Case c : {Case{1, 3, 5}, Case{1, 0, 0}, Case{1, 50, 50}, Case{1, 5, 5}}) {
+    SCOPED_TRACE(c.level);
+    PreferenceValues v = read_preference_values();
+    v.undo_enabled = c.enabled;
+    v.undo_max_level = c.level;
+    apply_preference_values(v);
+    EXPECT_TRUE(undo_history().enabled());
+    EXPECT_EQ(undo_history().limit(), c.limit);
+    EXPECT_EQ(shell_values().undo_max_level, c.level) << "the setting keeps the level entered";
+  }
+  PreferenceValues v = read_preference_values();
+  v.undo_enabled = 0;
+  apply_preference_values(v);
+  EXPECT_FALSE(undo_history().enabled());
+  EXPECT_EQ(undo_history().count(), 0);
+  EXPECT_EQ(shell_values().undo_enabled, 0);
+}
+
+TEST_F(Preferences, DisabledWhileRecordingOrBusy) {
+  EXPECT_TRUE(preferences_command_enabled());
+  macro_recording = 1;
+  EXPECT_FALSE(preferences_command_enabled());
+  macro_recording = 0;
+  SetOperationStatus(kOperationBusy, "busy");
+  EXPECT_FALSE(preferences_command_enabled());
+  SetOperationStatus(0, nullptr);
+  EXPECT_TRUE(preferences_command_enabled());
 }
 
 TEST_F(Preferences, LanguageFilesMatchAnyCase) {

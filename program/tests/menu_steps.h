@@ -294,10 +294,11 @@ class MenuSteps : public GuiSteps {
     return next_shown(pid, [&](const Shown& s) { return s.title == title; });
   }
   // The x of the button on the bars' row at y whose tip shows the text, or
-  // -1: the mouse rests on each place in turn until the tip comes.
-  int button_with_tip(pid_t pid, int x0, int x1, int y, const std::string& text) {
-    // The bars after the view direction bar, where the Clipping bar docks.
-    for (int x = x0 + 600; x < std::min(x1, x0 + 960); x += 12) {
+  // -1: the mouse rests on each place in turn until the tip comes. The
+  // search starts `from` pixels right of x0: by default at the bars after
+  // the view direction bar, where the Clipping bar docks.
+  int button_with_tip(pid_t pid, int x0, int x1, int y, const std::string& text, int from = 600) {
+    for (int x = x0 + from; x < std::min(x1, x0 + 960); x += 12) {
       click_free(x0 + 600, y + 400);
       fake_input().motion(g_x->display(), -1, x, y, CurrentTime);
       XFlush(g_x->display());

@@ -73,6 +73,27 @@ TEST(CommandTable, PickAndLevelColumns) {
   }
 }
 
+TEST(CommandTable, MacroColumn) {
+  const std::string text =
+      "id\tsymbol\tmacro\n"
+      "1\tID_VERIFY\tx\n"
+      "2\tID_EXIT\n"
+      "3\tID_BOX\tx\n";
+  std::vector<CommandRow> rows;
+  std::string error;
+  ASSERT_TRUE(commands::parse_command_table(text, rows, error)) << error;
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_TRUE(rows[0].macro);
+  EXPECT_FALSE(rows[1].macro);
+  const std::string header = commands::build_symbols_header(rows);
+  EXPECT_NE(header.find("kMacroCommands[] = {ID_VERIFY, ID_BOX, -1};"), std::string::npos) << header;
+  // Without the column the array holds the end mark alone.
+  ASSERT_TRUE(commands::parse_command_table("id\tsymbol\n1\tID_A\n", rows, error)) << error;
+  EXPECT_NE(commands::build_symbols_header(rows).find("kMacroCommands[] = {-1};"), std::string::npos);
+  EXPECT_FALSE(commands::parse_command_table("id\tsymbol\tmacro\n1\tID_A\ty\n", rows, error));
+  EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+}
+
 TEST(CommandTable, FaultsNameTheirLine) {
   struct Case {
     const char* text;
