@@ -292,6 +292,23 @@ bool open_timed(CShellDoc& doc, const char* file) {
   return opened;
 }
 
+// FILE opened in a new document (the units question answered), fn() run on
+// the opened model, the document closed; whether it opened.
+template <class Fn>
+int with_open_document(const char* file, Fn fn) {
+  UnitsAnswers answers;
+  set_doc_dialogs(&answers);
+  int opened = 0;
+  {
+    CShellDoc doc;
+    opened = open_timed(doc, file);
+    if (opened) fn();
+    undo_history().ClearAll();
+    doc.OnCloseDocument();
+  }
+  return opened;
+}
+
 int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
   BenchTempFolder scratch;
   if (!scratch.ok() || !bench_services()) return 1;
@@ -915,30 +932,22 @@ int delete_errors_bench(const char* kind, const char* file, const char* out, Clo
   }
   BenchTempFolder scratch;
   if (!scratch.ok() || !bench_services()) return 1;
-  UnitsAnswers answers;
-  set_doc_dialogs(&answers);
-  int opened = 0, written = 0;
-  {
-    CShellDoc doc;
-    opened = open_timed(doc, file);
-    if (opened) {
-      auto t = Clock::now();
-      SetOperationTabs(1, 0);
-      std::printf("stage verify %.6f\ncount model_triangles_before %" PRId64 "\n", seconds(t, Clock::now()),
-                  model_triangle_count());
-      // The ROOT selected: every triangle model.
-      select_nodes({model_list_head});
-      t = Clock::now();
-      RunErrorTriangleCommand(command);
-      std::printf("stage delete_errors %.6f\n", seconds(t, Clock::now()));
-      t = Clock::now();
-      written = output_model_file(model_list_head, std::filesystem::absolute(out), OUT_STL_BINARY) != 0;
-      std::printf("stage save %.6f\ncount written %d\ncount model_triangles %" PRId64 "\n",
-                  seconds(t, Clock::now()), written, model_triangle_count());
-    }
-    undo_history().ClearAll();
-    doc.OnCloseDocument();
-  }
+  int written = 0;
+  const int opened = with_open_document(file, [&] {
+    auto t = Clock::now();
+    SetOperationTabs(1, 0);
+    std::printf("stage verify %.6f\ncount model_triangles_before %" PRId64 "\n", seconds(t, Clock::now()),
+                model_triangle_count());
+    // The ROOT selected: every triangle model.
+    select_nodes({model_list_head});
+    t = Clock::now();
+    RunErrorTriangleCommand(command);
+    std::printf("stage delete_errors %.6f\n", seconds(t, Clock::now()));
+    t = Clock::now();
+    written = output_model_file(model_list_head, std::filesystem::absolute(out), OUT_STL_BINARY) != 0;
+    std::printf("stage save %.6f\ncount written %d\ncount model_triangles %" PRId64 "\n",
+                seconds(t, Clock::now()), written, model_triangle_count());
+  });
   if (end_run(opened, file)) return 1;
   std::printf("stage total %.6f\npeak_mb %.1f\n", seconds(start, Clock::now()), peak_mb());
   return written ? 0 : 1;
@@ -947,21 +956,14 @@ int delete_errors_bench(const char* kind, const char* file, const char* out, Clo
 // --dump FILE: the QNR dump of the opened model in the private temporary folder.
 int dump_bench(const char* file) {
   if (!temp_dir_init() || !bench_services()) return 1;
-  UnitsAnswers answers;
-  set_doc_dialogs(&answers);
-  int opened = 0, written = 0;
-  {
-    CShellDoc doc;
-    opened = open_timed(doc, file);
-    if (opened) {
-      const auto t = Clock::now();
-      std::filesystem::path path;
-      written = dump_qnr_blocks("RVdump", model_buffer, &path);
-      std::printf("stage dump %.6f\ncount written %d\n", seconds(t, Clock::now()), written);
-      if (written) std::printf("dump %s\n", path.c_str());
-    }
-    doc.OnCloseDocument();
-  }
+  int written = 0;
+  const int opened = with_open_document(file, [&] {
+    const auto t = Clock::now();
+    std::filesystem::path path;
+    written = dump_qnr_blocks("RVdump", model_buffer, &path);
+    std::printf("stage dump %.6f\ncount written %d\n", seconds(t, Clock::now()), written);
+    if (written) std::printf("dump %s\n", path.c_str());
+  });
   if (end_run(opened, file)) return 1;
   return written ? 0 : 1;
 }
