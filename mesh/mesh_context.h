@@ -238,10 +238,10 @@ void tree_remove_triangle(TriRecord* rec, MeshContext* ctx);
 // tree_remove_triangle for each of n records, in one walk of the tree; the
 // tree ends as after the single removals.
 void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* ctx);
-// Removals of at least this many records (default 16384) without the locator
-// walk the tree's halves on all cores; the cells and nodes they free go back
-// to their pools afterwards in the order of the walk on one core (the same
-// tree, counts and pools). Tests change it to compare both ways.
+// tree_remove_triangles of at least this many records (default 16384) finds
+// which records reach which leaves on all cores, then removes them leaf by
+// leaf in the walk's order on one core: the same tree, counts, stamps and
+// pools. Tests change it to compare both ways.
 extern unsigned& tree_remove_split_min;
 // While the locator is on, removals find a record's cell in a big leaf
 // through an index of that leaf instead of walking its list (the leaves end
