@@ -38,6 +38,7 @@ int& tree_refile_listed = g_mesh_kernel.tree_refile_listed;
 unsigned long long& tree_refile_indexed = g_mesh_kernel.tree_refile_indexed;
 unsigned long long& tree_point_indexed = g_mesh_kernel.tree_point_indexed;
 unsigned& tree_remove_split_min = g_mesh_kernel.tree_remove_split_min;
+unsigned& tree_insert_split_min = g_mesh_kernel.tree_insert_split_min;
 
 namespace {
 
@@ -1401,14 +1402,43 @@ TreeNode* tree_create(const float* box, uint32_t bucket, uint32_t depth, uint32_
 
 namespace {
 
-int insert_record(InsertWalk& w, int* inserted, MeshContext* ctx) {
+// A leaf an insertion's walk reaches, with its depth.
+struct ReachedLeaf {
+  TreeNode* node;
+  uint32_t depth;
+};
+
+// The leaves of the tree as it stands that rec's box meets, in the walk's
+// order (only reads the tree).
+void reached_leaves(TreeNode* n, uint32_t depth, const TriRecord* rec, uint32_t dims,
+                    std::vector<ReachedLeaf>& out) {
+  for (;; n = n->right, ++depth) {
+    if (!overlaps(n->box, rec->box, dims)) return;
+    if (!n->left) {
+      out.push_back({n, depth});
+      return;
+    }
+    reached_leaves(n->left, depth + 1, rec, dims, out);
+  }
+}
+
+// With reached (the leaves the record's box met in the tree as it stood
+// before: leaves only split since), the walk starts at each of them in turn:
+// the same leaves in the same order as from the root.
+int insert_record(InsertWalk& w, int* inserted, MeshContext* ctx,
+                  const std::span<const ReachedLeaf>* reached = nullptr) {
   weld_record_drop(ctx);
   if (ctx->depth_limit < 16 && ctx->max_leaf > ctx->deepen_threshold) {
     ++ctx->depth_limit;
     ctx->bucket_size *= 2;
     ctx->deepen_threshold = 10u * ctx->bucket_size;
   }
-  if (ctx->tree && !insert_walk(ctx->tree, 0, w, ctx)) return 0;
+  if (reached) {
+    for (const ReachedLeaf& r : *reached)
+      if (!insert_walk(r.node, r.depth, w, ctx)) return 0;
+  } else if (ctx->tree && !insert_walk(ctx->tree, 0, w, ctx)) {
+    return 0;
+  }
   if (w.refusal) {
     if (inserted) *inserted = 0;
   } else {
@@ -1419,6 +1449,51 @@ int insert_record(InsertWalk& w, int* inserted, MeshContext* ctx) {
 }
 
 }  // namespace
+
+int tree_insert_cells(TriCell** cells, std::size_t n, bool assign_ids, MeshContext* ctx) {
+  constexpr std::size_t kBatch = 16384, kBlock = 256;
+  int all = 1;
+  std::size_t i = 0;
+  const auto one = [&](const std::span<const ReachedLeaf>* reached) {
+    if (assign_ids) tri_assign_id(cells[i]->tri, 1, ctx);
+    InsertWalk w{cells[i]->tri, 0, cells[i]};
+    if (!insert_record(w, nullptr, ctx, reached)) all = 0;
+    cells[i] = w.spare;
+  };
+  if (ctx->tree && n >= tree_insert_split_min) {
+    // Per block of records: the leaves each reaches, and where its run starts.
+    struct Block {
+      std::vector<ReachedLeaf> leaves;
+      std::vector<uint32_t> first;
+    };
+    try {
+      std::vector<Block> blocks(kBatch / kBlock);
+      while (i < n) {
+        const std::size_t from = i, count = std::min(kBatch, n - from);
+        tbb::parallel_for(std::size_t{0}, (count + kBlock - 1) / kBlock, [&](std::size_t b) {
+          Block& k = blocks[b];
+          k.leaves.clear();
+          k.first.clear();
+          for (std::size_t r = from + b * kBlock; r < std::min(from + count, from + (b + 1) * kBlock); ++r) {
+            k.first.push_back(static_cast<uint32_t>(k.leaves.size()));
+            reached_leaves(ctx->tree, 0, cells[r]->tri, ctx->dims, k.leaves);
+          }
+          k.first.push_back(static_cast<uint32_t>(k.leaves.size()));
+        });
+        for (; i < from + count; ++i) {
+          const Block& k = blocks[(i - from) / kBlock];
+          const std::size_t j = (i - from) % kBlock;
+          const std::span<const ReachedLeaf> reached(k.leaves.data() + k.first[j], k.first[j + 1] - k.first[j]);
+          one(&reached);
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      // The rest from the root.
+    }
+  }
+  for (; i < n; ++i) one(nullptr);
+  return all;
+}
 
 int tree_insert_triangle(TriRecord* rec, int* inserted, MeshContext* ctx) {
   InsertWalk w{rec, 0};

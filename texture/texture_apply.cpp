@@ -425,21 +425,17 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
     trilist_box(list, measured);
     // Each list cell moves into the first leaf that takes its triangle; the
     // cells no leaf took are freed in list order.
+    std::vector<TriCell*> cells;
+    for (TriCell* c = std::exchange(list, nullptr); c; c = c->next) cells.push_back(c);
+    tree_insert_cells(cells.data(), cells.size(), true, ctx);
     TriCell* left = nullptr;
     TriCell** left_tail = &left;
-    for (TriCell* c = std::exchange(list, nullptr); c;) {
-      TriCell* next = c->next;
-      TriCell* spare = c;
-      tri_assign_id(c->tri, 1, ctx);
-      int inserted = 0;
-      tree_insert_cell(&spare, &inserted, ctx);
-      if (spare) {
-        spare->next = nullptr;
-        *left_tail = spare;
-        left_tail = &spare->next;
+    for (TriCell* c : cells)
+      if (c) {
+        c->next = nullptr;
+        *left_tail = c;
+        left_tail = &c->next;
       }
-      c = next;
-    }
     trilist_free(&left, ctx);
   }
   if (made) stamp_record_modified(made, 0);
