@@ -8,7 +8,9 @@
 // and the peak memory. --save writes the accepted model to OUT in the native
 // format, as File > Save As does (stage save); the modification stamps then
 // come from a fixed clock, so that two runs' files compare byte for byte.
+#include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/parallel_for.h>
 
 #include <cinttypes>
 #include <cmath>
@@ -24,13 +26,13 @@
 #include "bench/scratch_folder.h"
 #include "bench/stage_clock.h"
 #include "core/alloc.h"
-#include "core/core_hooks.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "mesh/mesh_ops.h"
 #include "model/io/file_input.h"
 #include "model/io/file_output.h"
 #include "model/io/input_merge.h"
+#include "model/io/object_triangles.h"
 #include "model/model_list.h"
 #include "model/ops/model_init.h"
 #include "texture/image_files.h"
@@ -53,11 +55,22 @@ std::vector<int32_t*> model_surfaces() {
   return out;
 }
 
-void add_area(const double corner[3][3], void* user) {
+double triangle_area(const double corner[3][3]) {
   double a[3], b[3];
   for (int k = 0; k < 3; ++k) a[k] = corner[1][k] - corner[0][k], b[k] = corner[2][k] - corner[0][k];
   const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-  *static_cast<double*>(user) += 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+  return 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+}
+
+// sum with the n areas area(i) added in order, each taken on all cores.
+template <class Area>
+double area_sum(double sum, std::size_t n, Area area) {
+  std::vector<double> a(n);
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) a[i] = area(i);
+  });
+  for (double x : a) sum += x;
+  return sum;
 }
 
 // The model's triangle area, and its box (cached on each surface).
@@ -71,8 +84,13 @@ double model_area(float box[6]) {
       set_record_cached_bbox(s, b);
     }
     for (int k = 0; k < 3; ++k) box[k] = std::min(box[k], b[k]), box[3 + k] = std::max(box[3 + k], b[3 + k]);
-    // The corners alone: colours and normals are not needed here.
-    core_hooks().for_each_object_triangle(s, add_area, &area);
+    std::vector<ObjectTriangleRef> tris;
+    object_triangle_refs(s, tris);
+    area = area_sum(area, tris.size(), [&](std::size_t i) {
+      ObjectTriangle t;
+      object_triangle_fill(tris[i], t);
+      return triangle_area(t.corner);
+    });
   }
   return area;
 }
@@ -155,12 +173,12 @@ int main(int argc, char** argv) {
     textured += static_cast<int64_t>(r.textured.size() / 3);
     untextured += static_cast<int64_t>(r.untextured.size() / 3);
     for (const auto* v : {&r.textured, &r.untextured})
-      for (std::size_t i = 0; i + 2 < v->size(); i += 3) {
+      area_after = area_sum(area_after, v->size() / 3, [&](std::size_t i) {
         double corner[3][3];
-        for (int c = 0; c < 3; ++c)
-          for (int k = 0; k < 3; ++k) corner[c][k] = (*v)[i + static_cast<std::size_t>(c)].position[k];
-        add_area(corner, &area_after);
-      }
+        for (std::size_t c = 0; c < 3; ++c)
+          for (int k = 0; k < 3; ++k) corner[c][k] = (*v)[3 * i + c].position[k];
+        return triangle_area(corner);
+      });
   }
 
   t = Clock::now();

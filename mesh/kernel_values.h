@@ -32,6 +32,8 @@ struct MeshKernelState {
   int tree_refile_listed = 0;
   unsigned long long tree_refile_indexed = 0;
   unsigned long long tree_point_indexed = 0;
+  unsigned tree_remove_split_min = 16384;
+  unsigned tree_insert_split_min = 4096;
   // topology.h
   int edge_uses_sorted_in_place = 0;
   int guarded_run_rebuilt = 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_invoke.h>
 #include <oneapi/tbb/parallel_reduce.h>
 
 #include "core/shell.h"
@@ -35,6 +37,8 @@ double plane_distance_factor = 10.0;
 int& tree_refile_listed = g_mesh_kernel.tree_refile_listed;
 unsigned long long& tree_refile_indexed = g_mesh_kernel.tree_refile_indexed;
 unsigned long long& tree_point_indexed = g_mesh_kernel.tree_point_indexed;
+unsigned& tree_remove_split_min = g_mesh_kernel.tree_remove_split_min;
+unsigned& tree_insert_split_min = g_mesh_kernel.tree_insert_split_min;
 
 namespace {
 
@@ -713,23 +717,18 @@ struct BulkRemoval {
   std::vector<char> removed;
 };
 
-void bulk_remove_walk(TreeNode* n, const std::vector<uint32_t>& sub, BulkRemoval& w,
-                      MeshContext* ctx) {
-  if (n->left) {
-    for (TreeNode* half : {n->left, n->right}) {
-      std::vector<uint32_t> part;
-      for (uint32_t i : sub)
-        if (overlaps(half->box, w.recs[i]->box, ctx->dims)) part.push_back(i);
-      if (!part.empty()) bulk_remove_walk(half, part, w, ctx);
-    }
-    if (is_empty_leaf(n->left) && is_empty_leaf(n->right)) {
-      free_subtree(n->left, ctx);
-      free_subtree(n->right, ctx);
-      n->left = n->right = nullptr;
-      n->count = 0;
-    }
-    return;
+// An inner node whose halves both ended empty leaves becomes an empty leaf.
+void bulk_remove_collapse(TreeNode* n, MeshContext* ctx) {
+  if (is_empty_leaf(n->left) && is_empty_leaf(n->right)) {
+    free_subtree(n->left, ctx);
+    free_subtree(n->right, ctx);
+    n->left = n->right = nullptr;
+    n->count = 0;
   }
+}
+
+// A leaf loses the first cell of each of the records sub names.
+void bulk_remove_leaf(TreeNode* n, const std::vector<uint32_t>& sub, BulkRemoval& w, MeshContext* ctx) {
   if (n->count == 0) return;
   const uint32_t stamp = ++ctx->visit_stamp;
   for (uint32_t i : sub) w.recs[i]->stamp = stamp;
@@ -766,6 +765,108 @@ void bulk_remove_walk(TreeNode* n, const std::vector<uint32_t>& sub, BulkRemoval
   }
   for (uint32_t i : sub)
     if (w.recs[i]->stamp != stamp) w.removed[i] = 1;
+}
+
+void bulk_remove_walk(TreeNode* n, const std::vector<uint32_t>& sub, BulkRemoval& w,
+                      MeshContext* ctx) {
+  if (n->left) {
+    for (TreeNode* half : {n->left, n->right}) {
+      std::vector<uint32_t> part;
+      for (uint32_t i : sub)
+        if (overlaps(half->box, w.recs[i]->box, ctx->dims)) part.push_back(i);
+      if (!part.empty()) bulk_remove_walk(half, part, w, ctx);
+    }
+    bulk_remove_collapse(n, ctx);
+    return;
+  }
+  bulk_remove_leaf(n, sub, w, ctx);
+}
+
+// The walk above in two passes: the records' shares of the leaves, split
+// on all cores (halves apart while both get many records), from a copy of
+// their boxes; then the leaves' removals and the nodes' collapses in the
+// walk's order on one core. The steps, and what they free, in the same order.
+struct RemovalStep {
+  TreeNode* node;
+  bool leaf;
+  std::vector<uint32_t> sub;  // of a leaf
+};
+struct RemovalSteps {
+  // Each piece: the steps of its two halves (when split apart), then its own.
+  struct Piece {
+    std::unique_ptr<RemovalSteps> first, second;
+    std::vector<RemovalStep> steps;
+  };
+  std::vector<Piece> pieces;
+  std::vector<RemovalStep>& steps() {
+    if (pieces.empty()) pieces.emplace_back();
+    return pieces.back().steps;
+  }
+};
+
+void removal_shares(TreeNode* n, std::vector<uint32_t> sub, const float* boxes, RemovalSteps& out,
+                    std::size_t split_min, uint32_t dims) {
+  if (!n->left) {
+    out.steps().push_back({n, true, std::move(sub)});
+    return;
+  }
+  TreeNode* const halves[2] = {n->left, n->right};
+  std::vector<uint32_t> part[2];
+  for (int h = 0; h < 2; ++h) {
+    // The records meet n's box: a half's side that lies on n's, or beyond
+    // it, holds for each of them; the others are tested.
+    const float* hb = halves[h]->box;
+    int lows[3], highs[3], nl = 0, nh = 0;
+    for (int k = 0; k < static_cast<int>(dims); ++k) {
+      if (hb[k] > n->box[k]) lows[nl++] = k;
+      if (hb[k + 3] < n->box[k + 3]) highs[nh++] = k;
+    }
+    if (nl + nh == 1) {
+      // The usual split: one side, one coordinate of each box.
+      const int at = nl ? lows[0] + 3 : highs[0];
+      const float v = nl ? hb[lows[0]] : hb[highs[0] + 3];
+      for (uint32_t i : sub) {
+        const float b = boxes[6 * static_cast<std::size_t>(i) + static_cast<std::size_t>(at)];
+        if (nl ? v <= b : b <= v) part[h].push_back(i);
+      }
+    } else {
+      for (uint32_t i : sub) {
+        const float* b = boxes + 6 * static_cast<std::size_t>(i);
+        bool in = true;
+        for (int k = 0; k < nl; ++k) in = in && hb[lows[k]] <= b[lows[k] + 3];
+        for (int k = 0; k < nh; ++k) in = in && b[highs[k]] <= hb[highs[k] + 3];
+        if (in) part[h].push_back(i);
+      }
+    }
+  }
+  std::vector<uint32_t>().swap(sub);
+  if (part[0].size() >= split_min && part[1].size() >= split_min) {
+    RemovalSteps::Piece& piece = out.pieces.emplace_back();
+    piece.first = std::make_unique<RemovalSteps>();
+    piece.second = std::make_unique<RemovalSteps>();
+    RemovalSteps* apart[2] = {piece.first.get(), piece.second.get()};
+    const auto half = [&](int h) { removal_shares(halves[h], std::move(part[h]), boxes, *apart[h], split_min, dims); };
+    tbb::parallel_invoke([&] { half(0); }, [&] { half(1); });
+  } else {
+    for (int h = 0; h < 2; ++h)
+      if (!part[h].empty()) removal_shares(halves[h], std::move(part[h]), boxes, out, split_min, dims);
+  }
+  out.steps().push_back({n, false, {}});
+}
+
+void replay_removal(RemovalSteps& steps, BulkRemoval& w, MeshContext* ctx) {
+  for (RemovalSteps::Piece& piece : steps.pieces) {
+    if (piece.first) replay_removal(*piece.first, w, ctx);
+    if (piece.second) replay_removal(*piece.second, w, ctx);
+    for (RemovalStep& step : piece.steps) {
+      if (step.leaf) {
+        bulk_remove_leaf(step.node, step.sub, w, ctx);
+        std::vector<uint32_t>().swap(step.sub);
+      } else {
+        bulk_remove_collapse(step.node, ctx);
+      }
+    }
+  }
 }
 
 bool push_ref(TriCell** list, TriRecord* rec, int* count, MeshContext* ctx) {
@@ -1301,14 +1402,43 @@ TreeNode* tree_create(const float* box, uint32_t bucket, uint32_t depth, uint32_
 
 namespace {
 
-int insert_record(InsertWalk& w, int* inserted, MeshContext* ctx) {
+// A leaf an insertion's walk reaches, with its depth.
+struct ReachedLeaf {
+  TreeNode* node;
+  uint32_t depth;
+};
+
+// The leaves of the tree as it stands that rec's box meets, in the walk's
+// order (only reads the tree).
+void reached_leaves(TreeNode* n, uint32_t depth, const TriRecord* rec, uint32_t dims,
+                    std::vector<ReachedLeaf>& out) {
+  for (;; n = n->right, ++depth) {
+    if (!overlaps(n->box, rec->box, dims)) return;
+    if (!n->left) {
+      out.push_back({n, depth});
+      return;
+    }
+    reached_leaves(n->left, depth + 1, rec, dims, out);
+  }
+}
+
+// With reached (the leaves the record's box met in the tree as it stood
+// before: leaves only split since), the walk starts at each of them in turn:
+// the same leaves in the same order as from the root.
+int insert_record(InsertWalk& w, int* inserted, MeshContext* ctx,
+                  const std::span<const ReachedLeaf>* reached = nullptr) {
   weld_record_drop(ctx);
   if (ctx->depth_limit < 16 && ctx->max_leaf > ctx->deepen_threshold) {
     ++ctx->depth_limit;
     ctx->bucket_size *= 2;
     ctx->deepen_threshold = 10u * ctx->bucket_size;
   }
-  if (ctx->tree && !insert_walk(ctx->tree, 0, w, ctx)) return 0;
+  if (reached) {
+    for (const ReachedLeaf& r : *reached)
+      if (!insert_walk(r.node, r.depth, w, ctx)) return 0;
+  } else if (ctx->tree && !insert_walk(ctx->tree, 0, w, ctx)) {
+    return 0;
+  }
   if (w.refusal) {
     if (inserted) *inserted = 0;
   } else {
@@ -1319,6 +1449,51 @@ int insert_record(InsertWalk& w, int* inserted, MeshContext* ctx) {
 }
 
 }  // namespace
+
+int tree_insert_cells(TriCell** cells, std::size_t n, bool assign_ids, MeshContext* ctx) {
+  constexpr std::size_t kBatch = 16384, kBlock = 256;
+  int all = 1;
+  std::size_t i = 0;
+  const auto one = [&](const std::span<const ReachedLeaf>* reached) {
+    if (assign_ids) tri_assign_id(cells[i]->tri, 1, ctx);
+    InsertWalk w{cells[i]->tri, 0, cells[i]};
+    if (!insert_record(w, nullptr, ctx, reached)) all = 0;
+    cells[i] = w.spare;
+  };
+  if (ctx->tree && n >= tree_insert_split_min) {
+    // Per block of records: the leaves each reaches, and where its run starts.
+    struct Block {
+      std::vector<ReachedLeaf> leaves;
+      std::vector<uint32_t> first;
+    };
+    try {
+      std::vector<Block> blocks(kBatch / kBlock);
+      while (i < n) {
+        const std::size_t from = i, count = std::min(kBatch, n - from);
+        tbb::parallel_for(std::size_t{0}, (count + kBlock - 1) / kBlock, [&](std::size_t b) {
+          Block& k = blocks[b];
+          k.leaves.clear();
+          k.first.clear();
+          for (std::size_t r = from + b * kBlock; r < std::min(from + count, from + (b + 1) * kBlock); ++r) {
+            k.first.push_back(static_cast<uint32_t>(k.leaves.size()));
+            reached_leaves(ctx->tree, 0, cells[r]->tri, ctx->dims, k.leaves);
+          }
+          k.first.push_back(static_cast<uint32_t>(k.leaves.size()));
+        });
+        for (; i < from + count; ++i) {
+          const Block& k = blocks[(i - from) / kBlock];
+          const std::size_t j = (i - from) % kBlock;
+          const std::span<const ReachedLeaf> reached(k.leaves.data() + k.first[j], k.first[j + 1] - k.first[j]);
+          one(&reached);
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      // The rest from the root.
+    }
+  }
+  for (; i < n; ++i) one(nullptr);
+  return all;
+}
 
 int tree_insert_triangle(TriRecord* rec, int* inserted, MeshContext* ctx) {
   InsertWalk w{rec, 0};
@@ -1378,7 +1553,20 @@ void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* c
   }
   if (sub.empty()) return;
   BulkRemoval w{recs, std::vector<char>(n, 0)};
-  bulk_remove_walk(ctx->tree, sub, w, ctx);
+  if (sub.size() >= tree_remove_split_min) {
+    std::vector<float> boxes(6 * n);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, sub.size(), 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+      for (std::size_t k = r.begin(); k != r.end(); ++k)
+        std::copy(recs[sub[k]]->box, recs[sub[k]]->box + 6, &boxes[6 * static_cast<std::size_t>(sub[k])]);
+    });
+    RemovalSteps steps;
+    removal_shares(ctx->tree, std::move(sub), boxes.data(), steps,
+                   std::max<std::size_t>(tree_remove_split_min / 4, 1), ctx->dims);
+    std::vector<float>().swap(boxes);
+    replay_removal(steps, w, ctx);
+  } else {
+    bulk_remove_walk(ctx->tree, sub, w, ctx);
+  }
   for (char r : w.removed) ctx->tri_count -= r;
 }
 

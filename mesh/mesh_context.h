@@ -232,12 +232,27 @@ int tree_insert_triangles_last(TriRecord* const* recs, std::size_t n, MeshContex
 // the cell itself going to the first leaf that takes the record; *cell ends
 // null when a leaf took it.
 int tree_insert_cell(TriCell** cell, int* inserted, MeshContext* ctx);
+// tree_insert_cell of cells[0], cells[1], ... in turn (with assign_ids, each
+// record's tri_assign_id, forced, just before); cells[i] ends as *cell there.
+// From tree_insert_split_min cells on, the leaves each record reaches in the
+// tree as it stands are found on all cores a batch at a time, and each
+// insertion walks from those (leaves only split meanwhile): the same tree,
+// counts and pools. 0 when an insertion ran out of memory (the others went
+// on).
+int tree_insert_cells(TriCell** cells, std::size_t n, bool assign_ids, MeshContext* ctx);
+// Tests change it to compare both ways (default 4096).
+extern unsigned& tree_insert_split_min;
 // Adds rec to every overlapping leaf under node that lacks it; never splits.
 int tree_add_triangle_unique(TreeNode* node, TriRecord* rec, MeshContext* ctx);
 void tree_remove_triangle(TriRecord* rec, MeshContext* ctx);
 // tree_remove_triangle for each of n records, in one walk of the tree; the
 // tree ends as after the single removals.
 void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* ctx);
+// tree_remove_triangles of at least this many records (default 16384) finds
+// which records reach which leaves on all cores, then removes them leaf by
+// leaf in the walk's order on one core: the same tree, counts, stamps and
+// pools. Tests change it to compare both ways.
+extern unsigned& tree_remove_split_min;
 // While the locator is on, removals find a record's cell in a big leaf
 // through an index of that leaf instead of walking its list (the leaves end
 // as the walk leaves them). Meanwhile the leaves must change only through the

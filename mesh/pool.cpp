@@ -69,14 +69,20 @@ struct Pool {
   ~Pool() { release(); }
 
   void* alloc() {
+    // Fresh slots come zeroed from calloc or the mapping.
+    const bool reused = free_list != nullptr;
+    void* p = take();
+    if (p && reused) std::memset(p, 0, slot);
+    return p;
+  }
+
+  void* take() {
     void* p = nullptr;
     if (free_list) {
       p = free_list;
       POOL_UNPOISON(p, slot);
       std::memcpy(&free_list, p, sizeof(void*));
-      std::memset(p, 0, slot);
     } else {
-      // Fresh slots come zeroed from calloc or the mapping.
       if (carve == carve_end && !grow()) return nullptr;
       p = carve;
       carve += slot;
@@ -215,6 +221,11 @@ bool mesh_alloc_countdown_armed() { return fail_countdown >= 0; }
 void* mesh_pool_alloc(MeshPoolKind kind) {
   if (!mesh_alloc_permitted()) return nullptr;
   return pool(kind).alloc();
+}
+
+void* mesh_pool_take(MeshPoolKind kind) {
+  if (!mesh_alloc_permitted()) return nullptr;
+  return pool(kind).take();
 }
 
 void* mesh_pool_alloc_block(MeshPoolKind kind, std::size_t n) {

@@ -35,6 +35,10 @@ void* mesh_pool_alloc_block(MeshPoolKind kind, std::size_t n);
 // holds: the caller fills every field. False (the mapping stays the
 // caller's) when the mapping is too small for them or the pool cannot record it.
 bool mesh_pool_adopt_block(MeshPoolKind kind, void* mapping, std::size_t bytes, std::size_t n);
+// mesh_pool_alloc without the zero fill: the object mesh_pool_alloc would
+// hand out, holding what it held (the caller writes every byte); null when
+// memory runs out. For callers that fill many objects on all cores.
+void* mesh_pool_take(MeshPoolKind kind);
 // Returns an object to its pool; null is ignored.
 void mesh_pool_free(MeshPoolKind kind, void* obj);
 // Returns n objects chained through their first pointer-sized word, each

@@ -173,12 +173,14 @@ MeshVertex* vertex_clone(const MeshVertex* v) {
   return vertex_new_at(&c, vertex_point(v)) ? c : nullptr;
 }
 
-TopoTriangle* toptri_from_record(const int32_t* face, int32_t texture, int* err) {
-  if (!face_readable(face)) return nullptr;
+namespace {
+
+// The fields a FACE record gives a new triangle t (zeroed, with its three
+// vertices, refs 1 each) and its texture block tex (zeroed; null when texture
+// is -1).
+void fill_from_record(TopoTriangle* t, TexCorners* tex, const int32_t* face, int32_t texture) {
   float c[9];
   face_corners(face, c);
-  TopoTriangle* t = nullptr;
-  if (!toptri_new(&t, err)) return nullptr;
   toptri_addref(t);
   toptri_set_bit(t, TRI_BIT_LOADED);
   for (int i = 0; i < 9; ++i)
@@ -189,26 +191,50 @@ TopoTriangle* toptri_from_record(const int32_t* face, int32_t texture, int* err)
     t->v[k]->z = c[3 * k + 2];
   }
   trirec_get_attr_bytes(face, t->status);
-  if (texture != -1) {
-    toptri_set_tex(t, pool_new<TexCorners>(POOL_TEX));
-    if (!toptri_tex(t)) {
-      toptri_release(t);
-      set_err(err);
-      return nullptr;
-    }
-    toptri_tex(t)->texture = texture;
-    trirec_get_uvs(face, toptri_tex(t)->uv);
+  if (tex) {
+    toptri_set_tex(t, tex);
+    tex->texture = texture;
+    trirec_get_uvs(face, tex->uv);
   }
   float rgb[3][3];
   trirec_get_vertex_colors(face, rgb);
   toptri_set_corner_colors(t, rgb);
+}
+
+// What a new triangle t joined to its new record rec takes.
+void join_added(TriRecord* rec, TopoTriangle* t, int32_t set_number, int32_t id) {
+  rec->topo = t;
+  t->rec = rec;
+  toptri_box(t, rec->box);
+  box_widen(rec->box, 1.415 * static_cast<double>(point_tolerance));
+  toptri_set_set_id(t, set_number);
+  t->id = id;
+  toptri_compute_normal(t);
+}
+
+}  // namespace
+
+TopoTriangle* toptri_from_record(const int32_t* face, int32_t texture, int* err) {
+  if (!face_readable(face)) return nullptr;
+  TopoTriangle* t = nullptr;
+  if (!toptri_new(&t, err)) return nullptr;
+  TexCorners* tex = nullptr;
+  if (texture != -1) {
+    tex = pool_new<TexCorners>(POOL_TEX);
+    if (!tex) {
+      toptri_addref(t);
+      toptri_release(t);
+      set_err(err);
+      return nullptr;
+    }
+  }
+  fill_from_record(t, tex, face, texture);
   return t;
 }
 
 int mesh_add_triangle(const int32_t* face, int32_t texture, TriCell** list, float* box_a,
                       float* box_b, int32_t* id_counter, int32_t set_number, int* err,
                       MeshContext* ctx) {
-  double d = 1.415 * static_cast<double>(point_tolerance);
   TopoTriangle* t = toptri_from_record(face, texture, err);
   if (!t) return 0;
   TriCell* cell = trilist_push(list, 1, ctx);
@@ -217,16 +243,103 @@ int mesh_add_triangle(const int32_t* face, int32_t texture, TriCell** list, floa
     set_err(err);
     return 0;
   }
-  TriRecord* rec = cell->tri;
-  rec->topo = t;
-  t->rec = rec;
-  toptri_box(t, rec->box);
   if (box_a) box_add_toptri(t, box_a);
   if (box_b) box_add_toptri(t, box_b);
-  box_widen(rec->box, d);
-  toptri_set_set_id(t, set_number);
-  t->id = ++*id_counter;
-  toptri_compute_normal(t);
+  join_added(cell->tri, t, set_number, ++*id_counter);
+  return 1;
+}
+
+int mesh_add_triangles(const int32_t* faces, std::size_t stride, std::size_t n, int32_t texture,
+                       TriCell** list, float* box_a, float* box_b, int32_t* id_counter,
+                       int32_t set_number, int* err, MeshContext* ctx) {
+  const auto face_at = [&](std::size_t i) { return faces + i * stride; };
+  bool bulk = n > 1 && !mesh_alloc_countdown_armed();
+  for (std::size_t i = 0; bulk && i < n; ++i) bulk = face_readable(face_at(i));
+  // The objects each mesh_add_triangle would take, in its order.
+  struct Taken {
+    TopoTriangle* t;
+    MeshVertex* v[3];
+    TexCorners* tex;
+    TriCell* cell;
+    TriRecord* rec;
+  };
+  std::vector<Taken> taken;
+  if (bulk) {
+    try {
+      taken.resize(n);
+    } catch (const std::bad_alloc&) {
+      bulk = false;
+    }
+  }
+  std::size_t got = 0;
+  for (; bulk && got < n; ++got) {
+    Taken& k = taken[got];
+    k = Taken{};
+    bool ok = (k.t = static_cast<TopoTriangle*>(mesh_pool_take(POOL_TRIANGLE))) != nullptr;
+    for (int c = 0; ok && c < 3; ++c) ok = (k.v[c] = static_cast<MeshVertex*>(mesh_pool_take(POOL_VERTEX))) != nullptr;
+    if (ok && texture != -1) ok = (k.tex = static_cast<TexCorners*>(mesh_pool_take(POOL_TEX))) != nullptr;
+    if (ok) ok = (k.cell = static_cast<TriCell*>(mesh_pool_take(POOL_CELL))) != nullptr;
+    if (ok) ok = (k.rec = static_cast<TriRecord*>(mesh_pool_take(POOL_RECORD))) != nullptr;
+    if (!ok) {
+      // Back in the reverse order: the pools then hand the same objects out
+      // again in the same order, one by one below.
+      for (std::size_t i = got + 1; i-- > 0;) {
+        Taken& b = taken[i];
+        mesh_pool_free(POOL_RECORD, b.rec);
+        mesh_pool_free(POOL_CELL, b.cell);
+        mesh_pool_free(POOL_TEX, b.tex);
+        for (int c = 3; c-- > 0;) mesh_pool_free(POOL_VERTEX, b.v[c]);
+        mesh_pool_free(POOL_TRIANGLE, b.t);
+      }
+      bulk = false;
+    }
+  }
+  if (!bulk) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (!mesh_add_triangle(face_at(i), texture, list, box_a, box_b, id_counter, set_number, err, ctx))
+        return 0;
+    return 1;
+  }
+  // Filled on all cores. Each block's box starts from infinities, so that
+  // joined in block order by the same strict tests they give what one box
+  // taking the corners one by one gives.
+  constexpr std::size_t kBlock = 1024;
+  const std::size_t blocks = (n + kBlock - 1) / kBlock;
+  std::vector<float> block_box(6 * blocks);
+  const int32_t first_id = *id_counter;
+  TriCell* const head = *list;
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    float* box = &block_box[6 * b];
+    for (int a = 0; a < 3; ++a) box[a] = HUGE_VALF, box[a + 3] = -HUGE_VALF;
+    for (std::size_t i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i) {
+      Taken& k = taken[i];
+      std::memset(static_cast<void*>(k.t), 0, sizeof(TopoTriangle));
+      init_triangle(k.t);
+      for (int c = 0; c < 3; ++c) {
+        std::memset(static_cast<void*>(k.v[c]), 0, sizeof(MeshVertex));
+        k.v[c]->refs = 1;
+        k.t->v[c] = k.v[c];
+      }
+      if (k.tex) std::memset(static_cast<void*>(k.tex), 0, sizeof(TexCorners));
+      fill_from_record(k.t, k.tex, face_at(i), texture);
+      std::memset(static_cast<void*>(k.cell), 0, sizeof(TriCell));
+      std::memset(static_cast<void*>(k.rec), 0, sizeof(TriRecord));
+      trirec_init(k.rec);
+      k.cell->tri = tri_addref(k.rec);
+      k.cell->next = i == 0 ? head : taken[i - 1].cell;
+      box_add_toptri(k.t, box);
+      join_added(k.rec, k.t, set_number, first_id + static_cast<int32_t>(i) + 1);
+    }
+  });
+  *list = taken[n - 1].cell;
+  *id_counter = first_id + static_cast<int32_t>(n);
+  for (float* to : {box_a, box_b})
+    for (std::size_t b = 0; to && b < blocks; ++b)
+      for (int a = 0; a < 3; ++a) {
+        const float* box = &block_box[6 * b];
+        if (box[a] < to[a]) to[a] = box[a];
+        if (box[a + 3] > to[a + 3]) to[a + 3] = box[a + 3];
+      }
   return 1;
 }
 

@@ -212,6 +212,12 @@ TopoTriangle* toptri_from_record(const int32_t* face, int32_t texture, int* err)
 int mesh_add_triangle(const int32_t* face, int32_t texture, TriCell** list, float* box_a,
                       float* box_b, int32_t* id_counter, int32_t set_number, int* err,
                       MeshContext* ctx);
+// mesh_add_triangle of the n FACE records at faces, stride words apart, in
+// turn, filled on all cores: the same objects from the pools, the same list,
+// boxes, ids and errors.
+int mesh_add_triangles(const int32_t* faces, std::size_t stride, std::size_t n, int32_t texture,
+                       TriCell** list, float* box_a, float* box_b, int32_t* id_counter,
+                       int32_t set_number, int* err, MeshContext* ctx);
 // Every triangle of every triangle set (POLYHD child) of a model record.
 int mesh_add_record_triangles(TriCell** list, float* box, int32_t* id_counter, int* err,
                               MeshContext* ctx, const int32_t* model, int32_t* set_counter);

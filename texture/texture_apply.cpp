@@ -236,10 +236,11 @@ TexturedVertex vertex_of(const double* p, const double* n, const double* rgb, in
 
 // One surface through the projection: the result, or false when none.
 bool compute_surface(int32_t* local_root, int32_t* local_object, int32_t* surface, TextureApplyResult& out) {
-  ObjectTriangles tris;
+  // The surface's triangles by reference; each is read when the split takes it.
+  std::vector<ObjectTriangleRef> tris;
   float own_box[6];
   surface_box(surface, own_box);
-  object_triangles(surface, tris);
+  object_triangle_refs(surface, tris);
   TextureImage* image = new_texture_image();
   if (!image) return false;
   image->kind = kImageWithoutFile;
@@ -269,14 +270,18 @@ bool compute_surface(int32_t* local_root, int32_t* local_object, int32_t* surfac
     ParallelTriangles job;
     job.count = tris.size();
     job.source = [&](std::size_t i, double pos[9], double nrm[9], double*, const void** tag) {
+      ObjectTriangle t;
+      object_triangle_fill(tris[i], t);
       for (int c = 0; c < 3; ++c)
-        for (int k = 0; k < 3; ++k) pos[3 * c + k] = tris[i].corner[c][k], nrm[3 * c + k] = tris[i].normal[c][k];
+        for (int k = 0; k < 3; ++k) pos[3 * c + k] = t.corner[c][k], nrm[3 * c + k] = t.normal[c][k];
       *tag = &tris[i];
     };
     job.unclaimed = [&](std::size_t i, const TriangleArrays& pieces) {
       std::vector<TexturedVertex>& v = own[i / kTextureSplitChunk];
+      double rgb[3][3];
+      for (int c = 0; c < 3; ++c) object_triangle_rgb(tris[i], c, rgb[c]);
       for (std::size_t c = 0; c < 3 * pieces.count(); ++c)
-        v.push_back(vertex_of(&pieces.positions[3 * c], &pieces.normals[3 * c], tris[i].rgb[c % 3],
+        v.push_back(vertex_of(&pieces.positions[3 * c], &pieces.normals[3 * c], rgb[c % 3],
                               static_cast<int>(c % 3)));
     };
     split_triangles_in_parallel(job);
@@ -302,8 +307,8 @@ bool compute_surface(int32_t* local_root, int32_t* local_object, int32_t* surfac
                                                 [&](const tbb::blocked_range<std::size_t>& range) {
                                 for (std::size_t i = range.begin(); i != range.end(); ++i) {
                                   TexturedVertex x = v[i];
-                                  if (const auto* src = static_cast<const ObjectTriangle*>(x.source_tag))
-                                    std::copy(src->rgb[i % 3], src->rgb[i % 3] + 3, x.colour);
+                                  if (const auto* src = static_cast<const ObjectTriangleRef*>(x.source_tag))
+                                    object_triangle_rgb(*src, static_cast<int>(i % 3), x.colour);
                                   if (rescale) x.uv[0] = (x.uv[0] - a) / (b - a);
                                   to[i] = x;
                                 }
@@ -369,9 +374,9 @@ void face_of_vertices(const TexturedVertex* v, const float rgb[3], int32_t* face
   trirec_set_uvs(face, uv);
 }
 
-// Triangles whose FACE records are made together on all cores before they
-// join the mesh in order.
-constexpr std::size_t kFaceBatch = 8192;
+// Triangles whose FACE records are made, and then added to the mesh,
+// together on all cores.
+constexpr std::size_t kFaceBatch = 65536;
 
 // Builds one new surface after the record at `after` from the vertices; its
 // triangles go into the group's mesh under stamp j. The new surface's
@@ -403,11 +408,10 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
       for (std::size_t i = r.begin(); i != r.end(); ++i)
         face_of_vertices(&v[3 * (first + i)], rgb, &faces[i * face_words]);
     });
-    std::size_t i = 0;
-    for (int err = 0; i < n; ++i)
-      if (!mesh_add_triangle(&faces[i * face_words], uv_box ? word35 : -1, &list, box, nullptr, &ids, j, &err, ctx))
-        break;
-    if (i < n) break;
+    int err = 0;
+    if (!mesh_add_triangles(faces.data(), face_words, n, uv_box ? word35 : -1, &list, box, nullptr, &ids, j,
+                            &err, ctx))
+      break;
   }
   set_record_subtype(object.data(), ICSURF);
   set_record_word34(object.data(), j);
@@ -421,21 +425,17 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
     trilist_box(list, measured);
     // Each list cell moves into the first leaf that takes its triangle; the
     // cells no leaf took are freed in list order.
+    std::vector<TriCell*> cells;
+    for (TriCell* c = std::exchange(list, nullptr); c; c = c->next) cells.push_back(c);
+    tree_insert_cells(cells.data(), cells.size(), true, ctx);
     TriCell* left = nullptr;
     TriCell** left_tail = &left;
-    for (TriCell* c = std::exchange(list, nullptr); c;) {
-      TriCell* next = c->next;
-      TriCell* spare = c;
-      tri_assign_id(c->tri, 1, ctx);
-      int inserted = 0;
-      tree_insert_cell(&spare, &inserted, ctx);
-      if (spare) {
-        spare->next = nullptr;
-        *left_tail = spare;
-        left_tail = &spare->next;
+    for (TriCell* c : cells)
+      if (c) {
+        c->next = nullptr;
+        *left_tail = c;
+        left_tail = &c->next;
       }
-      c = next;
-    }
     trilist_free(&left, ctx);
   }
   if (made) stamp_record_modified(made, 0);

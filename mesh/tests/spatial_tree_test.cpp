@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -385,6 +387,166 @@ TEST_F(TreeTest, RemovingManyInOneWalkEndsAsSingleRemovalsDo) {
     ctx.tree = nullptr;
     trilist_free(&list, &ctx);
   }
+}
+
+// A bulk removal whose shares of the leaves are split on all cores ends as
+// the walk on one core: the same tree, counts, references and stamps, and
+// the cells and nodes it freed go back to their pools in the same order
+// (the next ones handed out are the same). Deep and shallow trees, with and
+// without the leaf locator, at 1 and 4 threads.
+TEST_F(TreeTest, RemovalSplitOnAllCoresEndsAsOnOneCore) {
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<float> at(0.0f, 0.9f);
+  std::vector<TriRecord*> recs;
+  for (int i = 0; i < 3000; ++i) {
+    const float x = at(rng), y = at(rng), z = at(rng);
+    const float s = i % 40 == 0 ? 0.08f : 0.01f;  // a few span many leaves
+    recs.push_back(push_tri(&list, {x, y, z}, {x + s, y, z}, {x, y + s, z}));
+  }
+  std::vector<TriRecord*> gone;
+  for (std::size_t i = 0; i < recs.size(); ++i)
+    if (i % 3 == 0 || recs[i]->box[1] < 0.4f) gone.push_back(recs[i]);  // whole subtrees go
+  std::shuffle(gone.begin(), gone.end(), rng);
+  gone.push_back(gone[5]);  // listed twice: taken once
+  struct Case {
+    uint32_t bucket, depth;
+    bool locator;
+  } cases[] = {{2, 12, false}, {16, 6, false}, {16, 6, true}};
+  const unsigned kept_min = tree_remove_split_min;
+  for (const Case& c : cases) {
+    std::string ways[3];
+    for (int way = 0; way < 3; ++way) {
+      SCOPED_TRACE("bucket " + std::to_string(c.bucket) + (c.locator ? " locator" : "") + " way " +
+                   std::to_string(way));
+      tbb::global_control threads(tbb::global_control::max_allowed_parallelism, way == 2 ? 4 : 1);
+      if (ctx.tree) tree_free(&ctx);
+      mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+      for (TriRecord* r : recs) r->stamp = 0;
+      build(kUnitBox, c.bucket, c.depth);
+      if (c.locator) tree_locator_on(&ctx);
+      // Cells and nodes named by their places in the tree.
+      std::map<const void*, std::string> names;
+      int node_number = 0;
+      std::vector<TreeNode*> stack{ctx.tree};
+      while (!stack.empty()) {
+        TreeNode* n = stack.back();
+        stack.pop_back();
+        const std::string nn = "n" + std::to_string(node_number++);
+        names[n] = nn;
+        int k = 0;
+        for (TriCell* cell = n->tris; cell; cell = cell->next) names[cell] = nn + "." + std::to_string(k++);
+        if (n->left) stack.push_back(n->right), stack.push_back(n->left);
+      }
+      tree_remove_split_min = way == 0 ? 1u << 30 : 8;
+      tree_remove_triangles(gone.data(), gone.size(), &ctx);
+      tree_remove_split_min = kept_min;
+      std::string& w = ways[way];
+      w = tree_state(ctx.tree, ctx) + " stamp " + std::to_string(ctx.visit_stamp) + "\n";
+      for (TriRecord* r : recs) w += std::to_string(r->refs) + "/" + std::to_string(r->stamp) + " ";
+      // The next cells and nodes the pools hand out: those freed last first.
+      for (MeshPoolKind kind : {POOL_CELL, POOL_NODE}) {
+        w += "\n";
+        std::vector<void*> next;
+        for (int i = 0; i < 400; ++i) {
+          next.push_back(mesh_pool_alloc(kind));
+          auto it = names.find(next.back());
+          w += (it == names.end() ? std::string("-") : it->second) + " ";
+        }
+        for (std::size_t i = next.size(); i-- > 0;) mesh_pool_free(kind, next[i]);
+      }
+      if (c.locator) {
+        EXPECT_TRUE(tree_locator_consistent(&ctx));
+        tree_locator_off(&ctx);
+      }
+    }
+    EXPECT_EQ(ways[1], ways[0]);
+    EXPECT_EQ(ways[2], ways[0]);
+    EXPECT_NE(ways[0].find(" n"), std::string::npos);  // freed ones came back
+  }
+  tree_free(&ctx);
+  ctx.tree = nullptr;
+}
+
+// Cells inserted in batches whose leaves are found on all cores first end
+// as inserted one by one: the same tree (leaves split and the tree deepens
+// meanwhile), counts, ids, cells left over and pools; with and without a
+// refusal test, at 1 and 4 threads.
+TEST_F(TreeTest, InsertingCellsFromTheirLeavesEndsAsOneByOne) {
+  std::mt19937 rng(8);
+  std::uniform_real_distribution<float> at(0.0f, 0.9f);
+  std::vector<TriRecord*> old_recs, new_recs;
+  for (int i = 0; i < 2000; ++i) {
+    const float x = at(rng), y = at(rng), z = at(rng);
+    old_recs.push_back(push_tri(&list, {x, y, z}, {x + 0.02f, y, z}, {x, y + 0.02f, z}));
+  }
+  // The new ones over the old ones (as pieces of them) and a few point-sized.
+  for (int i = 0; i < 3000; ++i) {
+    const TriRecord* o = old_recs[static_cast<std::size_t>(i) % old_recs.size()];
+    const float x = o->box[0], y = o->box[1], z = o->box[2];
+    const float s = i % 50 == 0 ? 0.2f : 0.01f;
+    new_recs.push_back(i % 97 == 0 ? push_tri(&list, {x, y, z}, {x, y, z}, {x, y, z})
+                                   : push_tri(&list, {x, y, z}, {x + s, y, z}, {x, y + s, z}));
+  }
+  const unsigned kept_min = tree_insert_split_min;
+  for (bool refuse : {false, true}) {
+    std::string ways[3];
+    for (int way = 0; way < 3; ++way) {
+      SCOPED_TRACE(std::string(refuse ? "refusing" : "") + " way " + std::to_string(way));
+      tbb::global_control threads(tbb::global_control::max_allowed_parallelism, way == 2 ? 4 : 1);
+      if (ctx.tree) tree_free(&ctx);
+      mesh_context_init(3, nullptr, trirec_release_topo, refuse ? trirec_is_point_sized : nullptr, nullptr, &ctx);
+      ctx.last_id = 0;
+      for (TriRecord* r : old_recs) r->stamp = 0, r->topo->id = 0;
+      for (TriRecord* r : new_recs) r->stamp = 0, r->topo->id = 0;
+      ctx.tree = tree_create(kUnitBox, 0, 0, 4000, &ctx);  // sizes by count: the tree deepens
+      ASSERT_NE(ctx.tree, nullptr);
+      for (TriRecord* r : old_recs) ASSERT_EQ(tree_insert_triangle(r, nullptr, &ctx), 1);
+      // Each new record's cell holds a reference, as a built list's do.
+      std::vector<TriCell*> cells;
+      for (TriRecord* r : new_recs) {
+        TriCell* c = pool_new<TriCell>(POOL_CELL);
+        ASSERT_NE(c, nullptr);
+        c->tri = tri_addref(r);
+        cells.push_back(c);
+      }
+      std::map<const void*, std::string> names;
+      for (std::size_t i = 0; i < cells.size(); ++i) names[cells[i]] = "c" + std::to_string(i);
+      tree_insert_split_min = way == 0 ? 1u << 30 : 1;
+      EXPECT_EQ(tree_insert_cells(cells.data(), cells.size(), true, &ctx), 1);
+      tree_insert_split_min = kept_min;
+      std::string& w = ways[way];
+      w = tree_state(ctx.tree, ctx) + " ids " + std::to_string(ctx.last_id) + " depth limit " +
+          std::to_string(ctx.depth_limit) + "\n";
+      for (TriRecord* r : new_recs) w += std::to_string(r->topo->id) + "/" + std::to_string(r->refs) + " ";
+      w += "\nleft";
+      for (TriCell* c : cells)
+        if (c) w += " " + names[c];
+      // Where the cells went: the first leaf of each record holds its own.
+      std::vector<TreeNode*> stack{ctx.tree};
+      int leaf = 0;
+      while (!stack.empty()) {
+        TreeNode* n = stack.back();
+        stack.pop_back();
+        if (n->left) {
+          stack.push_back(n->right), stack.push_back(n->left);
+          continue;
+        }
+        w += "\nleaf " + std::to_string(leaf++);
+        for (TriCell* c = n->tris; c; c = c->next) {
+          auto it = names.find(c);
+          w += " " + (it == names.end() ? std::string("-") : it->second);
+        }
+      }
+      for (TriCell* c : cells)
+        if (c) tricell_free(c, &ctx);
+    }
+    EXPECT_EQ(ways[1], ways[0]);
+    EXPECT_EQ(ways[2], ways[0]);
+    EXPECT_NE(ways[0].find(" c1 "), std::string::npos);
+    EXPECT_EQ(ways[0].find("left c") != std::string::npos, refuse);  // refused cells stay
+  }
+  tree_free(&ctx);
+  ctx.tree = nullptr;
 }
 
 // Removals, reinsertions (cells to the head, leaves split or collapse),

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 #include <tbb/parallel_for.h>
+#include <oneapi/tbb/global_control.h>
 
 #include "core/records.h"
 #include "core/shell.h"
@@ -681,6 +684,107 @@ TEST_F(TrianglesTest, EdgeSearchInCellListsUsesTheTolerance) {
   triqueue_free(q);
   toptri_addref(t);
   toptri_release(t);
+}
+
+// Many FACE records added at once, filled on all cores, end as added one by
+// one: the same pool slots for every object (some from the free lists, most
+// fresh), the same list order, fields, ids and boxes; with and without
+// texture corners, at 1 and 4 threads.
+TEST_F(TrianglesTest, AddingManyAtOnceEndsAsOneByOne) {
+  point_tolerance = 0.001f;
+  constexpr int kHead = 17, kFaces = 5000;
+  const std::size_t stride = kHead + 9 + 3;  // records apart by more than their length
+  std::vector<int32_t> faces(stride * kFaces, 0);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> at(-2.0f, 2.0f);
+  for (int f = 0; f < kFaces; ++f) {
+    float c[9];
+    for (float& x : c) x = at(rng);
+    if (f % 7 == 0) c[f % 9] = 4e-11f;  // cleaned to 0
+    if (f % 11 == 0) c[3] = c[0], c[4] = c[1], c[5] = c[2];  // no normal
+    const auto rec = face_record(kHead, c);
+    int32_t* to = &faces[stride * static_cast<std::size_t>(f)];
+    std::copy(rec.begin(), rec.end(), to);
+    to[6] = f % 5;
+    for (int i = 0; i < 6; ++i) to[7 + i] = float_word(0.1f * static_cast<float>(i + f % 3));
+    for (int i = 0; i < 3; ++i) to[14 + i] = static_cast<int32_t>(rng() & 0xFFFFFF00u);
+  }
+  const MeshPoolKind kinds[] = {POOL_TRIANGLE, POOL_VERTEX, POOL_TEX, POOL_CELL, POOL_RECORD};
+  for (int32_t texture : {-1, 7}) {
+    std::string ways[3];
+    for (int way = 0; way < 3; ++way) {
+      SCOPED_TRACE("texture " + std::to_string(texture) + " way " + std::to_string(way));
+      tbb::global_control threads(tbb::global_control::max_allowed_parallelism, way == 2 ? 4 : 1);
+      mesh_pools_release_all();
+      // Free lists of every other slot of 300.
+      std::vector<void*> kept;
+      for (MeshPoolKind k : kinds) {
+        std::vector<void*> got;
+        for (int i = 0; i < 300; ++i) got.push_back(mesh_pool_alloc(k));
+        for (int i = 0; i < 300; ++i) {
+          if (i % 2)
+            mesh_pool_free(k, got[static_cast<std::size_t>(i)]);
+          else
+            kept.push_back(got[static_cast<std::size_t>(i)]);
+        }
+      }
+      TriCell* list = nullptr;
+      ASSERT_NE(trilist_push(&list, 1, &ctx), nullptr);  // the list's old head
+      float box_a[6], box_b[6];
+      box_init_empty(box_a);
+      box_init_empty(box_b);
+      box_a[0] = -1.5f;  // a side the corners pass
+      int32_t ids = 10;
+      int err = 0;
+      if (way == 0) {
+        for (int f = 0; f < kFaces; ++f)
+          ASSERT_EQ(mesh_add_triangle(&faces[stride * static_cast<std::size_t>(f)], texture, &list, box_a, box_b,
+                                      &ids, 4, &err, &ctx),
+                    1);
+      } else {
+        ASSERT_EQ(mesh_add_triangles(faces.data(), stride, kFaces, texture, &list, box_a, box_b, &ids, 4, &err, &ctx),
+                  1);
+      }
+      std::string& w = ways[way];
+      MeshPoolSlots slots[POOL_KIND_COUNT];
+      for (MeshPoolKind k : kinds) slots[k] = mesh_pool_slots(k);
+      char buf[160];
+      for (const TriCell* c = list; c; c = c->next) {
+        const TriRecord* r = c->tri;
+        if (!r->topo) {
+          w += "head " + std::to_string(slots[POOL_CELL].index(c)) + "\n";
+          continue;
+        }
+        const TopoTriangle* t = r->topo;
+        std::snprintf(buf, sizeof buf, "%zu %zu %zu %d %d | ", slots[POOL_CELL].index(c), slots[POOL_RECORD].index(r),
+                      slots[POOL_TRIANGLE].index(t), r->refs, t->refs);
+        w += buf;
+        for (int v = 0; v < 3; ++v) {
+          std::snprintf(buf, sizeof buf, "%zu %a %a %a %d ", slots[POOL_VERTEX].index(t->v[v]), double(t->v[v]->x),
+                        double(t->v[v]->y), double(t->v[v]->z), t->v[v]->refs);
+          w += buf;
+        }
+        for (float b : r->box) w += std::to_string(b) + " ";
+        for (float n : t->normal) w += std::to_string(n) + " ";
+        for (unsigned char b : t->status) w += std::to_string(b) + " ";
+        w += std::to_string(t->id) + " " + std::to_string(toptri_set_id(t)) + " " + std::to_string(t->rec == r);
+        for (uint32_t rgb : toptri_rgb(t)) w += " " + std::to_string(rgb);
+        if (const TexCorners* x = toptri_tex(t)) {
+          w += " tex " + std::to_string(slots[POOL_TEX].index(x)) + " " + std::to_string(x->texture);
+          for (float u : x->uv) w += " " + std::to_string(u);
+        }
+        w += "\n";
+      }
+      for (float b : box_a) w += std::to_string(b) + " ";
+      for (float b : box_b) w += std::to_string(b) + " ";
+      w += std::to_string(ids) + " " + std::to_string(err);
+      trilist_free(&list, &ctx);
+      for (std::size_t i = 0; i < kept.size(); ++i) mesh_pool_free(kinds[i / 150], kept[i]);
+    }
+    EXPECT_EQ(ways[1], ways[0]);
+    EXPECT_EQ(ways[2], ways[0]);
+    EXPECT_EQ(ways[0].find(" tex ") != std::string::npos, texture != -1);
+  }
 }
 
 }  // namespace

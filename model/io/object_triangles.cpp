@@ -18,12 +18,14 @@
 
 namespace {
 
+void fill_rgb(const TopoTriangle* t, int corner, double out[3]) {
+  float rgb[3];
+  rgb_to_float(&toptri_rgb(t)[corner], rgb);
+  for (int i = 0; i < 3; ++i) out[i] = rgb[i];
+}
+
 void fill(const TopoTriangle* t, TriRecord* rec, ObjectTriangle& out) {
-  for (int k = 0; k < 3; ++k) {
-    float rgb[3];
-    rgb_to_float(&toptri_rgb(t)[k], rgb);
-    for (int i = 0; i < 3; ++i) out.rgb[k][i] = rgb[i];
-  }
+  for (int k = 0; k < 3; ++k) fill_rgb(t, k, out.rgb[k]);
   const bool textured = toptri_tex(t) && toptri_tex(t)->texture != -1;
   for (int k = 0; k < 3; ++k)
     for (int i = 0; i < 2; ++i) {
@@ -95,16 +97,26 @@ int dxf_object_triangles(int32_t* object, CornerSink sink, void* user) {
 
 }  // namespace
 
+int object_triangle_refs(int32_t* object, std::vector<ObjectTriangleRef>& out) {
+  out.clear();
+  if (walk_object_triangles(object, [&](const TopoTriangle* t, TriRecord* rec) { out.push_back({t, rec}); }))
+    return 1;
+  out.clear();
+  return 0;
+}
+
+void object_triangle_fill(const ObjectTriangleRef& ref, ObjectTriangle& out) { fill(ref.topo, ref.record, out); }
+
+void object_triangle_rgb(const ObjectTriangleRef& ref, int corner, double rgb[3]) { fill_rgb(ref.topo, corner, rgb); }
+
 int object_triangles(int32_t* object, ObjectTriangles& out) {
   out.clear();
-  std::vector<std::pair<const TopoTriangle*, TriRecord*>> found;
-  if (!walk_object_triangles(object, [&](const TopoTriangle* t, TriRecord* rec) { found.emplace_back(t, rec); }))
-    return 0;
+  std::vector<ObjectTriangleRef> found;
+  if (!object_triangle_refs(object, found)) return 0;
   out.resize(found.size());
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, found.size(), 1024),
                     [&](const tbb::blocked_range<std::size_t>& r) {
-                      for (std::size_t i = r.begin(); i != r.end(); ++i)
-                        fill(found[i].first, found[i].second, out[i]);
+                      for (std::size_t i = r.begin(); i != r.end(); ++i) object_triangle_fill(found[i], out[i]);
                     });
   return 1;
 }

@@ -7,6 +7,7 @@
 
 #include "util/unfilled_vector.h"
 
+struct TopoTriangle;
 struct TriRecord;
 
 // What the walk hands over for each triangle, widened to doubles.
@@ -34,6 +35,20 @@ int for_each_object_triangle(int32_t* object, ObjectTriangleCallback callback, v
 // empty on 0.
 using ObjectTriangles = UnfilledVector<ObjectTriangle>;
 int object_triangles(int32_t* object, ObjectTriangles& out);
+
+// A triangle for_each_object_triangle hands over, by reference: its kernel
+// triangle and record (16 bytes where ObjectTriangle takes 272).
+struct ObjectTriangleRef {
+  const TopoTriangle* topo;
+  TriRecord* record;
+};
+// The triangles object_triangles would fill, as references in its order.
+// 1 and 0 as for_each_object_triangle; out is empty on 0.
+int object_triangle_refs(int32_t* object, std::vector<ObjectTriangleRef>& out);
+// The ObjectTriangle of a reference, as the walks hand it over.
+void object_triangle_fill(const ObjectTriangleRef& ref, ObjectTriangle& out);
+// Its corner colour alone (corner 0 to 2), as in ObjectTriangle::rgb.
+void object_triangle_rgb(const ObjectTriangleRef& ref, int corner, double rgb[3]);
 
 // Installs the walker where the exchange formats call it (the DXF export's
 // triangle hook: corners only, the object's box measured first when none is
