@@ -1476,8 +1476,82 @@ const int32_t* texture_template(int32_t texture, const TextureSpaces* ts) {
 
 }  // namespace
 
+namespace {
+
+// From this many faces they are written at once, on all cores.
+constexpr int32_t kBulkFaces = 1024;
+
+// faces_write of many faces while no set is held: each face takes two
+// stamps, its set's and then its object's, as one face after another takes
+// them; the faces are stamped, and their objects written, on all cores.
+void faces_write_bulk(ShellArray* faces, const TextureSpaces* ts, MeshContext* ctx) {
+  const auto n = static_cast<std::size_t>(faces->count);
+  std::vector<uint32_t> object_stamps(n);
+  std::vector<const int32_t*> templates(n);
+  std::vector<std::array<float, 6>> boxes(n);
+  std::vector<uint8_t> done(n, 0);
+  std::vector<std::size_t> at;
+  at.reserve(n + 1);
+  const uint32_t first = next_modification_stamps(static_cast<uint32_t>(2 * n));
+  const auto set_stamp = [first](std::size_t k) { return static_cast<uint32_t>(first + 2 * k); };
+  // The faces too big for one core each are stamped on all cores first.
+  for (std::size_t k = 0; k < n; ++k) {
+    ShellRecord& f = faces->records[k];
+    int32_t texture = -1;
+    if (stamp_face_parallel(f, set_stamp(k), &texture, boxes[k].data())) {
+      templates[k] = texture_template(texture, ts);
+      done[k] = 1;
+    }
+  }
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, n, 256), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      object_stamps[k] = set_stamp(k) + 1;
+      if (done[k]) continue;
+      ShellRecord& f = faces->records[k];
+      int32_t texture = -1;
+      bool found = false;
+      float* box = boxes[k].data();
+      box_init_empty(box);
+      for (TriCell* c = f.tris; c; c = c->next) {
+        TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+        if (!t) continue;
+        if (!found && toptri_tex(t)) {
+          texture = toptri_tex(t)->texture;
+          found = true;
+        }
+        toptri_set_set_id(t, static_cast<int32_t>(set_stamp(k)));
+        box_add_toptri(t, box);
+      }
+      box_widen(box, point_tolerance);
+      templates[k] = texture_template(texture, ts);
+    }
+  });
+  for (std::size_t k = 0; k < n; ++k) trilist_free(&faces->records[k].tris, ctx);
+  work_add_mesh_objects(templates.data(), object_stamps.data(), n, at);
+  tbb::parallel_for(Range(0, n, 1024), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      int32_t* obj = work_buffer + at[k];
+      set_record_subtype(obj, ICSURF);
+      set_record_word34(obj, static_cast<int32_t>(set_stamp(k)));
+      set_record_cached_bbox(obj, boxes[k].data());
+    }
+  });
+}
+
+}  // namespace
+
 int faces_write(ShellArray* faces, const TextureSpaces* ts, int* err, MeshContext* ctx) {
   if (!faces) return 1;
+  if (faces->count >= kBulkFaces && g_state.held_set == 0 && model_buffer) {
+    try {
+      faces_write_bulk(faces, ts, ctx);
+      return 1;
+    } catch (const std::bad_alloc&) {
+      if (err) *err = 1;
+      return 0;
+    }
+  }
   work_reserve_mesh_objects(static_cast<std::size_t>(std::max(faces->count, 0)));
   for (int32_t i = 0; i < faces->count; ++i) {
     ShellRecord& f = faces->records[i];
