@@ -1479,7 +1479,7 @@ const int32_t* texture_template(int32_t texture, const TextureSpaces* ts) {
 namespace {
 
 // From this many faces they are written at once, on all cores.
-constexpr int32_t kBulkFaces = 1024;
+int32_t g_bulk_faces_from = 1024;
 
 // faces_write of many faces while no set is held: each face takes two
 // stamps, its set's and then its object's, as one face after another takes
@@ -1541,9 +1541,15 @@ void faces_write_bulk(ShellArray* faces, const TextureSpaces* ts, MeshContext* c
 
 }  // namespace
 
+int32_t shells_output_bulk_faces_from(int32_t n) {
+  const int32_t before = g_bulk_faces_from;
+  g_bulk_faces_from = n;
+  return before;
+}
+
 int faces_write(ShellArray* faces, const TextureSpaces* ts, int* err, MeshContext* ctx) {
   if (!faces) return 1;
-  if (faces->count >= kBulkFaces && g_state.held_set == 0 && model_buffer) {
+  if (faces->count >= g_bulk_faces_from && g_state.held_set == 0 && model_buffer) {
     try {
       faces_write_bulk(faces, ts, ctx);
       return 1;

@@ -661,6 +661,54 @@ TEST_F(RepairRunTest, VerifyFacesOnAllCoresAreTheFloodsFaces) {
   EXPECT_GT(shells_output_parallel_faces_taken(), taken + 20);
 }
 
+// Faces written at once on all cores are written as face after face: the
+// result groups word for word (their stamps too), the counts and messages,
+// with one thread and with eight.
+TEST_F(RepairRunTest, VerifyFacesWrittenAtOnceAreTheOneByOneFaces) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  struct Run {
+    VerifyOutcome out;
+    std::vector<std::vector<int32_t>> groups;
+    uint32_t last_stamp = 0;
+  };
+  auto run = [this](const char* file, int32_t from, int threads) {
+    ThreadCap cap(threads);
+    const int32_t before = shells_output_bulk_faces_from(from);
+    modification_stamps_reset([] { return 1000u; });
+    shell_services().msg_box_yes_no = [](const char*) { return 0; };
+    Run r;
+    r.out = verify(file, Args({"-h", "report", "-Hv", "-I0", "-D", "-E", "0", "-Cv", "-u2", "-m",
+                               "0.0001"}));
+    shells_output_bulk_faces_from(before);
+    r.last_stamp = next_modification_stamp(nullptr, 0);
+    modification_stamps_reset();
+    r.groups = model_groups();
+    TearDown();
+    SetUp();
+    return r;
+  };
+  for (const char* file :
+       {"defects/logo-dups.stl", "defects/logo-holes.stl", "defects/example010-flipped.stl",
+        "defects/example010-slit.stl", "openscad/example010.stl", "openscad/surface_image.stl",
+        "assimp/stl/Spider_binary.stl", "admesh/conveyor-fill-holes-bad.stl"}) {
+    SCOPED_TRACE(file);
+    const Run one_by_one = run(file, INT32_MAX, 1);
+    ASSERT_TRUE(one_by_one.out.ran) << one_by_one.out.err;
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(threads);
+      const Run bulk = run(file, 1, threads);
+      ASSERT_TRUE(bulk.out.ran) << bulk.out.err;
+      EXPECT_EQ(bulk.out.inverted, one_by_one.out.inverted);
+      EXPECT_EQ(bulk.out.floating, one_by_one.out.floating);
+      EXPECT_EQ(bulk.out.written, one_by_one.out.written);
+      EXPECT_EQ(bulk.out.err, one_by_one.out.err);
+      EXPECT_EQ(bulk.last_stamp, one_by_one.last_stamp);
+      EXPECT_GT(bulk.groups.size(), 0u);
+      EXPECT_TRUE(bulk.groups == one_by_one.groups);
+    }
+  }
+}
+
 TEST_F(RepairRunTest, ErrorExitPrintsTheCodesText) {
   EXPECT_EQ(meshmend_error_text(1), "memory end\n");
   EXPECT_EQ(meshmend_error_text(15), "unknown error\n");
