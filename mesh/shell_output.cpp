@@ -241,21 +241,6 @@ void face_push_records(ShellRecord* f, TopoTriangle* const* tris, std::size_t n,
   push_records(&f->tris, recs);
 }
 
-// trilist_copy of a face's list onto out.
-void copy_face_list(const TriCell* from, int* count, TriCell** out, MeshContext* ctx) {
-  std::size_t n = 0;
-  for (const TriCell* c = from; c && n < kParallelCells; c = c->next) ++n;
-  if (n < kParallelCells) {
-    int e = 0;
-    if (!trilist_copy(from, count, out, &e, ctx)) throw FloodStop{true};
-    return;
-  }
-  std::vector<TriRecord*> recs;
-  for (const TriCell* c = from; c; c = c->next) recs.push_back(c->tri);
-  push_records(out, recs);
-  *count += static_cast<int>(recs.size());
-}
-
 // Floods one face from the seed (its mark already set) into a new record of
 // faces; answers the record's index. The face takes its triangles in flood
 // order once the flood is done: the record's sums on all cores for a big face.
@@ -942,13 +927,14 @@ std::string gap_question(int shells, int open) {
 }
 
 // An ICKTXT object for the triangles of the list: named group, new context
-// (its handle in word 26), words 70-72, tree. Answers the object's offset in
-// the model buffer and the context, and in records (when given) the list's
-// records in their new order; throws FloodStop on exhausted memory (the
-// object stays in the model).
+// (its handle in word 26), words 70-72, tree. The list is sorted by the
+// triangles' ids first, unless records are given: the list's records, which
+// it holds in that order already. Answers the object's offset in the model
+// buffer and the context; throws FloodStop on exhausted memory (the object
+// stays in the model).
 std::ptrdiff_t make_object(const ShellOutputParams& p, int32_t word70, bool first, std::size_t* index,
                            TriCell* list, int count, MeshContext* ctx, MeshContext** made,
-                           int* children = nullptr, std::vector<TriRecord*>* records = nullptr) {
+                           int* children = nullptr, const std::vector<TriRecord*>* records = nullptr) {
   std::size_t off = 0;
   int32_t* obj = children ? model_add_named_group_counted(p.model_name, p.name_suffix, children, &off)
                           : model_add_named_group(p.model_name, p.name_suffix, 1, &off);
@@ -970,7 +956,6 @@ std::ptrdiff_t make_object(const ShellOutputParams& p, int32_t word70, bool firs
   // saved records follow the triangles, not where this run's floods began.
   float box[6];
   if (records) {
-    sort_list_by_id(list, records);
     records_box(records->data(), records->size(), box);
   } else {
     sort_list_by_id(list);
@@ -1163,20 +1148,28 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
     if (!written_shell(sh, total, p)) continue;
     ShellArray faces{};
     TriCell* acc = nullptr;
-    int acc_count = 0;
     MeshContext* oc = nullptr;
     try {
+      // The faces' records, face after face as the floods found them.
+      std::vector<TriRecord*> records;
       flood_shell(
           sh, &faces, false, ctx,
-          [&](ShellRecord& f) { copy_face_list(f.tris, &acc_count, &acc, ctx); },
+          [&](ShellRecord& f) {
+            for (const TriCell* c = f.tris; c; c = c->next) records.push_back(c->tri);
+          },
           &members);
-      if (!acc) {
+      if (records.empty()) {
         faces_release(&faces, ctx);
         continue;
       }
-      std::vector<TriRecord*> records;
-      const std::ptrdiff_t off =
-          make_object(p, 1, made.empty(), index, acc, acc_count, ctx, &oc, &children, &records);
+      // In the order of their ids, as a list of the faces' copies (the last
+      // first) sorts, and on a list of their own in that order.
+      std::reverse(records.begin(), records.end());
+      sort_records_by_id(records);
+      push_records(&acc, std::vector<TriRecord*>(records.rbegin(), records.rend()));
+      const std::ptrdiff_t off = make_object(p, 1, made.empty(), index, acc,
+                                             static_cast<int>(records.size()), ctx, &oc,
+                                             &children, &records);
       made.push_back(oc);
       made_shells.push_back(&sh);
       made_at.push_back(off);
