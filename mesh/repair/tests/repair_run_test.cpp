@@ -273,6 +273,45 @@ class RepairRunTest : public ::testing::Test {
     return out;
   }
 
+  // A Verify of a shared model with the threads given and the stamps from a
+  // fixed clock, with way(true) called before it and way(false) after (to
+  // switch a way of working on and back): what it found, the result groups
+  // word for word and the stamp that came next.
+  struct VerifyRun {
+    VerifyOutcome out;
+    std::vector<std::vector<int32_t>> groups;
+    uint32_t next_stamp = 0;
+  };
+  template <class Way>
+  VerifyRun verify_file(const char* file, int threads, Way way) {
+    ThreadCap cap(threads);
+    way(true);
+    modification_stamps_reset([] { return 1000u; });
+    shell_services().msg_box_yes_no = [](const char*) { return 0; };
+    VerifyRun r;
+    r.out = verify(file, Args({"-h", "report", "-Hv", "-I0", "-D", "-E", "0", "-Cv", "-u2", "-m",
+                               "0.0001"}));
+    way(false);
+    r.next_stamp = next_modification_stamp(nullptr, 0);
+    modification_stamps_reset();
+    r.groups = model_groups();
+    TearDown();
+    SetUp();
+    return r;
+  }
+  static void expect_same_runs(const VerifyRun& a, const VerifyRun& b) {
+    ASSERT_TRUE(a.out.ran) << a.out.err;
+    ASSERT_TRUE(b.out.ran) << b.out.err;
+    EXPECT_EQ(a.out.inverted, b.out.inverted);
+    EXPECT_EQ(a.out.floating, b.out.floating);
+    EXPECT_EQ(a.out.turned, b.out.turned);
+    EXPECT_EQ(a.out.written, b.out.written);
+    EXPECT_EQ(a.out.err, b.out.err);
+    EXPECT_EQ(a.next_stamp, b.next_stamp);
+    EXPECT_GT(a.groups.size(), 0u);
+    EXPECT_TRUE(a.groups == b.groups);
+  }
+
   // Whether percent b directly follows percent a.
   static bool follows(int a, int b) {
     for (std::size_t i = 0; i + 1 < g_percents.size(); ++i)
@@ -614,24 +653,13 @@ TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
 // for word, the counts and messages, with one thread and with eight.
 TEST_F(RepairRunTest, VerifyFacesOnAllCoresAreTheFloodsFaces) {
   if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
-  struct Run {
-    VerifyOutcome out;
-    std::vector<std::vector<int32_t>> groups;
-  };
-  auto run = [this](const char* file, std::size_t from, int threads) {
-    ThreadCap cap(threads);
-    const std::size_t before = shells_output_parallel_faces_from(from);
-    modification_stamps_reset([] { return 1000u; });
-    shell_services().msg_box_yes_no = [](const char*) { return 0; };
-    Run r;
-    r.out = verify(file, Args({"-h", "report", "-Hv", "-I0", "-D", "-E", "0", "-Cv", "-u2", "-m",
-                               "0.0001"}));
-    shells_output_parallel_faces_from(before);
-    modification_stamps_reset();
-    r.groups = model_groups();
-    TearDown();
-    SetUp();
-    return r;
+  const auto from = [](std::size_t n) {
+    return [n, before = std::size_t{0}](bool on) mutable {
+      if (on)
+        before = shells_output_parallel_faces_from(n);
+      else
+        shells_output_parallel_faces_from(before);
+    };
   };
   constexpr std::size_t kNever = SIZE_MAX;
   const std::size_t taken = shells_output_parallel_faces_taken();
@@ -642,19 +670,10 @@ TEST_F(RepairRunTest, VerifyFacesOnAllCoresAreTheFloodsFaces) {
         "defects/example010-overlap.stl", "defects/example010-slit.stl", "openscad/example010.stl",
         "admesh/block-remove-unconnected-bad.stl", "admesh/conveyor-fill-holes-bad.stl"}) {
     SCOPED_TRACE(file);
-    const Run flooded = run(file, kNever, 1);
-    ASSERT_TRUE(flooded.out.ran) << flooded.out.err;
+    const VerifyRun flooded = verify_file(file, 1, from(kNever));
     for (int threads : {1, 8}) {
       SCOPED_TRACE(threads);
-      const Run found = run(file, 1, threads);
-      ASSERT_TRUE(found.out.ran) << found.out.err;
-      EXPECT_EQ(found.out.inverted, flooded.out.inverted);
-      EXPECT_EQ(found.out.floating, flooded.out.floating);
-      EXPECT_EQ(found.out.turned, flooded.out.turned);
-      EXPECT_EQ(found.out.written, flooded.out.written);
-      EXPECT_EQ(found.out.err, flooded.out.err);
-      EXPECT_GT(found.groups.size(), 0u);
-      EXPECT_TRUE(found.groups == flooded.groups);
+      expect_same_runs(verify_file(file, threads, from(1)), flooded);
     }
   }
   // Most of the models' shells have faces that do not depend on their seeds.
@@ -666,45 +685,23 @@ TEST_F(RepairRunTest, VerifyFacesOnAllCoresAreTheFloodsFaces) {
 // with one thread and with eight.
 TEST_F(RepairRunTest, VerifyFacesWrittenAtOnceAreTheOneByOneFaces) {
   if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
-  struct Run {
-    VerifyOutcome out;
-    std::vector<std::vector<int32_t>> groups;
-    uint32_t last_stamp = 0;
-  };
-  auto run = [this](const char* file, int32_t from, int threads) {
-    ThreadCap cap(threads);
-    const int32_t before = shells_output_bulk_faces_from(from);
-    modification_stamps_reset([] { return 1000u; });
-    shell_services().msg_box_yes_no = [](const char*) { return 0; };
-    Run r;
-    r.out = verify(file, Args({"-h", "report", "-Hv", "-I0", "-D", "-E", "0", "-Cv", "-u2", "-m",
-                               "0.0001"}));
-    shells_output_bulk_faces_from(before);
-    r.last_stamp = next_modification_stamp(nullptr, 0);
-    modification_stamps_reset();
-    r.groups = model_groups();
-    TearDown();
-    SetUp();
-    return r;
+  const auto from = [](int32_t n) {
+    return [n, before = int32_t{0}](bool on) mutable {
+      if (on)
+        before = shells_output_bulk_faces_from(n);
+      else
+        shells_output_bulk_faces_from(before);
+    };
   };
   for (const char* file :
        {"defects/logo-dups.stl", "defects/logo-holes.stl", "defects/example010-flipped.stl",
         "defects/example010-slit.stl", "openscad/example010.stl", "openscad/surface_image.stl",
         "assimp/stl/Spider_binary.stl", "admesh/conveyor-fill-holes-bad.stl"}) {
     SCOPED_TRACE(file);
-    const Run one_by_one = run(file, INT32_MAX, 1);
-    ASSERT_TRUE(one_by_one.out.ran) << one_by_one.out.err;
+    const VerifyRun one_by_one = verify_file(file, 1, from(INT32_MAX));
     for (int threads : {1, 8}) {
       SCOPED_TRACE(threads);
-      const Run bulk = run(file, 1, threads);
-      ASSERT_TRUE(bulk.out.ran) << bulk.out.err;
-      EXPECT_EQ(bulk.out.inverted, one_by_one.out.inverted);
-      EXPECT_EQ(bulk.out.floating, one_by_one.out.floating);
-      EXPECT_EQ(bulk.out.written, one_by_one.out.written);
-      EXPECT_EQ(bulk.out.err, one_by_one.out.err);
-      EXPECT_EQ(bulk.last_stamp, one_by_one.last_stamp);
-      EXPECT_GT(bulk.groups.size(), 0u);
-      EXPECT_TRUE(bulk.groups == one_by_one.groups);
+      expect_same_runs(verify_file(file, threads, from(1)), one_by_one);
     }
   }
 }
