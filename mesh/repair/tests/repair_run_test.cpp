@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -273,10 +274,11 @@ class RepairRunTest : public ::testing::Test {
     return out;
   }
 
-  // A Verify of a shared model with the threads given and the stamps from a
-  // fixed clock, with way(true) called before it and way(false) after (to
-  // switch a way of working on and back): what it found, the result groups
-  // word for word and the stamp that came next.
+  // A Verify of a model file with at most the threads given (0: as many as
+  // there are) and the stamps from a fixed clock, with way(true) called
+  // before it and way(false) after (to switch a way of working on and back):
+  // what it found, the result groups word for word and the stamp that came
+  // next.
   struct VerifyRun {
     VerifyOutcome out;
     std::vector<std::vector<int32_t>> groups;
@@ -284,7 +286,8 @@ class RepairRunTest : public ::testing::Test {
   };
   template <class Way>
   VerifyRun verify_file(const char* file, int threads, Way way) {
-    ThreadCap cap(threads);
+    std::optional<ThreadCap> cap;
+    if (threads > 0) cap.emplace(threads);
     way(true);
     modification_stamps_reset([] { return 1000u; });
     shell_services().msg_box_yes_no = [](const char*) { return 0; };
@@ -549,46 +552,38 @@ TEST_F(RepairRunTest, VerifyCountsShallowCrossingsApart) {
 // find) gives the pair-by-pair outcome: bits, counts, messages and the result
 // groups word for word.
 TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
-  struct Run {
-    VerifyOutcome out;
-    std::vector<std::vector<int32_t>> groups;
-  };
-  auto run = [this](const char* file, bool pair_by_pair) {
-    const int saved_group_min = check_group_min;
-    if (pair_by_pair) {
-      check_group_min = 0;
-      guarded_run_rebuilt = 1;
-      check_skip_crossed = 0;
-    }
-    shells_output_search_every_shell(pair_by_pair);
-    shells_output_search_model_for_gaps(pair_by_pair);
-    edge_fans_across_shells(!pair_by_pair);
-    item_gaps_search_every_item(pair_by_pair);
-    checker_class_facts(!pair_by_pair);
-    open_edge_counts_by_copies(!pair_by_pair);
-    work_buffer_zeroed_in_place(!pair_by_pair);
-    work_flush_one_by_one(pair_by_pair);
-    modification_stamps_reset([] { return 1000u; });
-    shell_services().msg_box_yes_no = [](const char*) { return 0; };  // long edges: go on
-    Run r;
-    r.out = verify(file, Args({"-h", "report", "-Hv", "-I0", "-D", "-E", "0", "-Cv", "-u2", "-m",
-                               "0.0001"}));
-    check_group_min = saved_group_min;
-    guarded_run_rebuilt = 0;
-    check_skip_crossed = 1;
-    shells_output_search_every_shell(false);
-    shells_output_search_model_for_gaps(false);
-    edge_fans_across_shells(true);
-    item_gaps_search_every_item(false);
-    checker_class_facts(true);
-    open_edge_counts_by_copies(true);
-    work_buffer_zeroed_in_place(true);
-    work_flush_one_by_one(false);
-    modification_stamps_reset();
-    r.groups = model_groups();
-    TearDown();
-    SetUp();
-    return r;
+  // Pair by pair: no groups, walks, shells and items all searched.
+  const auto way = [](bool pair_by_pair) {
+    return [pair_by_pair, saved_group_min = 0](bool on) mutable {
+      if (on) {
+        saved_group_min = check_group_min;
+        if (pair_by_pair) {
+          check_group_min = 0;
+          guarded_run_rebuilt = 1;
+          check_skip_crossed = 0;
+        }
+        shells_output_search_every_shell(pair_by_pair);
+        shells_output_search_model_for_gaps(pair_by_pair);
+        edge_fans_across_shells(!pair_by_pair);
+        item_gaps_search_every_item(pair_by_pair);
+        checker_class_facts(!pair_by_pair);
+        open_edge_counts_by_copies(!pair_by_pair);
+        work_buffer_zeroed_in_place(!pair_by_pair);
+        work_flush_one_by_one(pair_by_pair);
+        return;
+      }
+      check_group_min = saved_group_min;
+      guarded_run_rebuilt = 0;
+      check_skip_crossed = 1;
+      shells_output_search_every_shell(false);
+      shells_output_search_model_for_gaps(false);
+      edge_fans_across_shells(true);
+      item_gaps_search_every_item(false);
+      checker_class_facts(true);
+      open_edge_counts_by_copies(true);
+      work_buffer_zeroed_in_place(true);
+      work_flush_one_by_one(false);
+    };
   };
   // Copies of one facet, and copies lifted by 1e-7 each, as binary STL files.
   auto write_copies = [](const std::string& name, float lift) {
@@ -632,17 +627,7 @@ TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
         std::string("defects/example010-dups.stl"), std::string("openscad/example010.stl"),
         std::string("admesh/block-remove-unconnected-bad.stl")}) {
     SCOPED_TRACE(file);
-    const Run grouped = run(file.c_str(), false);
-    const Run walked = run(file.c_str(), true);
-    ASSERT_TRUE(grouped.out.ran) << grouped.out.err;
-    ASSERT_TRUE(walked.out.ran) << walked.out.err;
-    EXPECT_EQ(grouped.out.inverted, walked.out.inverted);
-    EXPECT_EQ(grouped.out.floating, walked.out.floating);
-    EXPECT_EQ(grouped.out.turned, walked.out.turned);
-    EXPECT_EQ(grouped.out.written, walked.out.written);
-    EXPECT_EQ(grouped.out.err, walked.out.err);
-    EXPECT_GT(grouped.groups.size(), 0u);
-    EXPECT_TRUE(grouped.groups == walked.groups);
+    expect_same_runs(verify_file(file.c_str(), 0, way(false)), verify_file(file.c_str(), 0, way(true)));
   }
   std::remove(identical.c_str());
   std::remove(stacked.c_str());
