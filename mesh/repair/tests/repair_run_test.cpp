@@ -59,6 +59,18 @@ std::vector<std::vector<int32_t>> model_groups() {
   return groups;
 }
 
+// A way of working for RepairRunTest::verify_file: set(n) before the run,
+// the value set had before it back after.
+template <class T>
+auto switched(T (*set)(T), T n) {
+  return [set, n, before = T{}](bool on) mutable {
+    if (on)
+      before = set(n);
+    else
+      set(before);
+  };
+}
+
 // The facets as a binary STL file in a temporary stream (rewound).
 std::FILE* stl_file(const std::vector<Facet>& facets) {
   std::FILE* f = std::tmpfile();
@@ -638,14 +650,7 @@ TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
 // for word, the counts and messages, with one thread and with eight.
 TEST_F(RepairRunTest, VerifyFacesOnAllCoresAreTheFloodsFaces) {
   if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
-  const auto from = [](std::size_t n) {
-    return [n, before = std::size_t{0}](bool on) mutable {
-      if (on)
-        before = shells_output_parallel_faces_from(n);
-      else
-        shells_output_parallel_faces_from(before);
-    };
-  };
+  const auto from = [](std::size_t n) { return switched(shells_output_parallel_faces_from, n); };
   constexpr std::size_t kNever = SIZE_MAX;
   const std::size_t taken = shells_output_parallel_faces_taken();
   for (const char* file :
@@ -670,14 +675,7 @@ TEST_F(RepairRunTest, VerifyFacesOnAllCoresAreTheFloodsFaces) {
 // with one thread and with eight.
 TEST_F(RepairRunTest, VerifyFacesWrittenAtOnceAreTheOneByOneFaces) {
   if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
-  const auto from = [](int32_t n) {
-    return [n, before = int32_t{0}](bool on) mutable {
-      if (on)
-        before = shells_output_bulk_faces_from(n);
-      else
-        shells_output_bulk_faces_from(before);
-    };
-  };
+  const auto from = [](int32_t n) { return switched(shells_output_bulk_faces_from, n); };
   for (const char* file :
        {"defects/logo-dups.stl", "defects/logo-holes.stl", "defects/example010-flipped.stl",
         "defects/example010-slit.stl", "openscad/example010.stl", "openscad/surface_image.stl",
