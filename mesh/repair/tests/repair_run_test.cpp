@@ -314,6 +314,17 @@ class RepairRunTest : public ::testing::Test {
     SetUp();
     return r;
   }
+  // verify_file of the file the way `way` works, with one thread and with
+  // eight, gives what one with one thread the way `reference` works gives.
+  template <class Reference, class Way>
+  void expect_as_reference(const char* file, Reference reference, Way way) {
+    SCOPED_TRACE(file);
+    const VerifyRun want = verify_file(file, 1, reference);
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(threads);
+      expect_same_runs(verify_file(file, threads, way), want);
+    }
+  }
   static void expect_same_runs(const VerifyRun& a, const VerifyRun& b) {
     ASSERT_TRUE(a.out.ran) << a.out.err;
     ASSERT_TRUE(b.out.ran) << b.out.err;
@@ -658,14 +669,8 @@ TEST_F(RepairRunTest, VerifyFacesOnAllCoresAreTheFloodsFaces) {
         "defects/logo-overlap.stl", "defects/logo-slit.stl", "defects/example010-dups.stl",
         "defects/example010-flipped.stl", "defects/example010-holes.stl",
         "defects/example010-overlap.stl", "defects/example010-slit.stl", "openscad/example010.stl",
-        "admesh/block-remove-unconnected-bad.stl", "admesh/conveyor-fill-holes-bad.stl"}) {
-    SCOPED_TRACE(file);
-    const VerifyRun flooded = verify_file(file, 1, from(kNever));
-    for (int threads : {1, 8}) {
-      SCOPED_TRACE(threads);
-      expect_same_runs(verify_file(file, threads, from(1)), flooded);
-    }
-  }
+        "admesh/block-remove-unconnected-bad.stl", "admesh/conveyor-fill-holes-bad.stl"})
+    expect_as_reference(file, from(kNever), from(1));
   // Most of the models' shells have faces that do not depend on their seeds.
   EXPECT_GT(shells_output_parallel_faces_taken(), taken + 20);
 }
@@ -679,14 +684,8 @@ TEST_F(RepairRunTest, VerifyFacesWrittenAtOnceAreTheOneByOneFaces) {
   for (const char* file :
        {"defects/logo-dups.stl", "defects/logo-holes.stl", "defects/example010-flipped.stl",
         "defects/example010-slit.stl", "openscad/example010.stl", "openscad/surface_image.stl",
-        "assimp/stl/Spider_binary.stl", "admesh/conveyor-fill-holes-bad.stl"}) {
-    SCOPED_TRACE(file);
-    const VerifyRun one_by_one = verify_file(file, 1, from(INT32_MAX));
-    for (int threads : {1, 8}) {
-      SCOPED_TRACE(threads);
-      expect_same_runs(verify_file(file, threads, from(1)), one_by_one);
-    }
-  }
+        "assimp/stl/Spider_binary.stl", "admesh/conveyor-fill-holes-bad.stl"})
+    expect_as_reference(file, from(INT32_MAX), from(1));
 }
 
 TEST_F(RepairRunTest, ErrorExitPrintsTheCodesText) {
