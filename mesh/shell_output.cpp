@@ -929,11 +929,12 @@ std::string gap_question(int shells, int open) {
 // An ICKTXT object for the triangles of the list: named group, new context
 // (its handle in word 26), words 70-72, tree. The list is sorted by the
 // triangles' ids first, unless records are given: the list's records, which
-// it holds in that order already. Answers the object's offset in the model
-// buffer and the context; throws FloodStop on exhausted memory (the object
-// stays in the model).
+// it holds in that order already; the tree then takes the list's cells
+// (*list ends null). Answers the object's offset in the model buffer and the
+// context; throws FloodStop on exhausted memory (the object stays in the
+// model).
 std::ptrdiff_t make_object(const ShellOutputParams& p, int32_t word70, bool first, std::size_t* index,
-                           TriCell* list, int count, MeshContext* ctx, MeshContext** made,
+                           TriCell** list, int count, MeshContext* ctx, MeshContext** made,
                            int* children = nullptr, const std::vector<TriRecord*>* records = nullptr) {
   std::size_t off = 0;
   int32_t* obj = children ? model_add_named_group_counted(p.model_name, p.name_suffix, children, &off)
@@ -958,8 +959,8 @@ std::ptrdiff_t make_object(const ShellOutputParams& p, int32_t word70, bool firs
   if (records) {
     records_box(records->data(), records->size(), box);
   } else {
-    sort_list_by_id(list);
-    trilist_box(list, box);
+    sort_list_by_id(*list);
+    trilist_box(*list, box);
   }
   int err = 0;
   if (records) {
@@ -970,8 +971,9 @@ std::ptrdiff_t make_object(const ShellOutputParams& p, int32_t word70, bool firs
       for (std::size_t i = r.begin(); i != r.end(); ++i)
         if (recs[i]) recs[i]->stamp = 0;
     });
-    if (!mesh_tree_build_list(static_cast<uint32_t>(count), box, &err, oc, list)) throw FloodStop{true};
-  } else if (!mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, oc)) {
+    if (!mesh_tree_build_consume(list, static_cast<uint32_t>(count), box, &err, oc))
+      throw FloodStop{true};
+  } else if (!mesh_tree_build(*list, static_cast<uint32_t>(count), box, &err, oc)) {
     throw FloodStop{true};
   }
   return static_cast<std::ptrdiff_t>(off);
@@ -1167,7 +1169,7 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
       std::reverse(records.begin(), records.end());
       sort_records_by_id(records);
       push_records(&acc, std::vector<TriRecord*>(records.rbegin(), records.rend()));
-      const std::ptrdiff_t off = make_object(p, 1, made.empty(), index, acc,
+      const std::ptrdiff_t off = make_object(p, 1, made.empty(), index, &acc,
                                              static_cast<int>(records.size()), ctx, &oc,
                                              &children, &records);
       made.push_back(oc);
@@ -1293,7 +1295,7 @@ int32_t* shells_output_single(ShellArray* shells, const ShellOutputParams& p, in
       });
     }
     if (acc) {
-      off = make_object(p, shells->count, true, index, acc, acc_count, ctx, &oc);
+      off = make_object(p, shells->count, true, index, &acc, acc_count, ctx, &oc);
       trilist_free(&acc, ctx);
       write_faces(off, &faces, p, err, oc);
       for (int32_t i = 0; i < shells->count; ++i) add_gaps(off, shells->records[i], p);
