@@ -106,6 +106,14 @@ uint32_t next_modification_stamp(const int32_t*, int store) {
   return now;
 }
 
+uint32_t next_modification_stamps(uint32_t n) {
+  if (!model_buffer || n == 0) return 0;
+  const uint32_t first = next_modification_stamp(nullptr, 1);
+  g_last_stamp = first + (n - 1);
+  set_root_last_stamp(model_buffer, g_last_stamp);
+  return first;
+}
+
 void set_root_first_stamp(int32_t* root, uint32_t v) {
   if (is_root(root) && can_read(root, 0, 49)) root[49] = static_cast<int32_t>(v);
 }
@@ -127,7 +135,12 @@ void stamp_record_modified(int32_t* rec, int code) {
     record_change_hook(rec);
     if (hl(rec) > 32 && rec[32] != 0) record_backup_hook(rec, kFlagSet);
   }
-  rec[21] = static_cast<int32_t>(next_modification_stamp(rec, 1));
+  stamp_record_with(rec, next_modification_stamp(rec, 1));
+}
+
+void stamp_record_with(int32_t* rec, uint32_t stamp) {
+  if (!rec || hl(rec) <= 21 || !stampable(rec)) return;
+  rec[21] = static_cast<int32_t>(stamp);
   if (!(rec[W_SUBTYPE] == ICSURF && level(rec) == LEVEL_OBJECT)) invalidate_record_bbox(rec);
 }
 

@@ -16,9 +16,15 @@
 // Stamps are unsigned 32-bit seconds stored in one int32 word; strictly increasing
 // within a run. 0 when there is no main model buffer.
 uint32_t next_modification_stamp(const int32_t* rec, int store);
+// n stamps at once (stored as the ROOT's last): the first is answered, the
+// others follow it one by one, as n calls of next_modification_stamp give
+// them while the clock stands behind. 0 without a main model buffer or for n 0.
+uint32_t next_modification_stamps(uint32_t n);
 // Gives a stampable record a new stamp (code 9999 also calls the change hooks)
 // and invalidates its cached box.
 void stamp_record_modified(int32_t* rec, int code);
+// stamp_record_modified(rec, 0) with the given stamp instead of a new one.
+void stamp_record_with(int32_t* rec, uint32_t stamp);
 uint32_t get_record_modification_stamp(int32_t* rec);
 int32_t* find_record_by_stamp(int32_t* root, uint32_t v);
 void set_root_first_stamp(int32_t* root, uint32_t v);

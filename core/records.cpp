@@ -128,7 +128,16 @@ void set_record_listtype(int32_t* rec, int32_t v) { rec[W_LISTTYPE] = v; }
 void set_record_subtype(int32_t* rec, int32_t v) { rec[W_SUBTYPE] = v; }
 void set_record_headlen(int32_t* rec, int32_t v) { rec[W_HEADLEN] = v; }
 
-void init_record(int32_t* p, int32_t listtype, int32_t subtype) {
+namespace {
+
+// init_record; stamp null: a new stamp for a stampable record.
+void init_record_with(int32_t* p, int32_t listtype, int32_t subtype, const uint32_t* stamp) {
+  const auto stamp_it = [&] {
+    if (stamp)
+      stamp_record_with(p, *stamp);
+    else
+      stamp_record_modified(p, 0);
+  };
   int32_t h = get_header_length_for_subtype(subtype);
   std::memset(p, 0, sizeof(int32_t) * static_cast<size_t>(h));
   p[W_DATALEN] = 0;
@@ -151,11 +160,11 @@ void init_record(int32_t* p, int32_t listtype, int32_t subtype) {
     case LEVEL_OBJECT:
       p[W_DISPLAY] = 1;
       if (mt == SURFACE) {
-        stamp_record_modified(p, 0);
+        stamp_it();
         invalidate_record_bbox(p);
         p[22] = -9999;
       } else if (subtype == POLYHD || subtype == ICSURF) {
-        stamp_record_modified(p, 0);
+        stamp_it();
         invalidate_record_bbox(p);
         p[35] = -1;
       } else if (subtype == SECTIONSET) {
@@ -190,6 +199,16 @@ void init_record(int32_t* p, int32_t listtype, int32_t subtype) {
       break;
   }
   set_default_record_colour(p);
+}
+
+}  // namespace
+
+void init_record(int32_t* p, int32_t listtype, int32_t subtype) {
+  init_record_with(p, listtype, subtype, nullptr);
+}
+
+void init_record_stamped(int32_t* p, int32_t listtype, int32_t subtype, uint32_t stamp) {
+  init_record_with(p, listtype, subtype, &stamp);
 }
 
 bool is_surface_like_record(const int32_t* rec) {

@@ -69,6 +69,9 @@ inline int32_t* rec_child_at(int32_t* rec, int i) {
 extern int& extended_face_headers;  // core_settings().extended_face_headers
 
 void init_record(int32_t* p, int32_t listtype, int32_t subtype);
+// init_record where a stampable group or object takes the given stamp
+// instead of a new one.
+void init_record_stamped(int32_t* p, int32_t listtype, int32_t subtype, uint32_t stamp);
 int32_t get_header_length_for_subtype(int32_t subtype);
 int32_t get_maintype_of(int32_t code);
 int32_t get_record_maintype(const int32_t* rec);

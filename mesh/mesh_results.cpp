@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include "core/alloc.h"
 #include "core/zero_words.h"
 #include "core/core_hooks.h"
@@ -276,6 +279,33 @@ int32_t* work_add_mesh_object(const int32_t* templ) {
     set_record_word35(obj, get_record_word35(templ));
   }
   return obj;
+}
+
+void work_add_mesh_objects(const int32_t* const* templates, const uint32_t* stamps, std::size_t n,
+                           std::vector<std::size_t>& at) {
+  if (!work_buffer || rec_headlen(work_buffer) < 4) work_start_group();
+  const std::size_t hl = static_cast<std::size_t>(get_header_length_for_subtype(POLYHD));
+  at.resize(n + 1);
+  at[0] = static_cast<std::size_t>(rec_end(work_buffer) - work_buffer);
+  for (std::size_t k = 0; k < n; ++k) {
+    const int32_t* t = templates ? templates[k] : nullptr;
+    at[k + 1] = at[k] + hl + (t ? static_cast<std::size_t>(rec_totlen(t)) : 0);
+  }
+  const std::size_t words = at[n] - at[0];
+  work_room(kObjectSlack + words, {});
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, n, 1024), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      int32_t* obj = work_buffer + at[k];
+      init_record_stamped(obj, NODE, POLYHD, stamps[k]);
+      if (const int32_t* t = templates ? templates[k] : nullptr) {
+        std::memcpy(obj + hl, t, static_cast<std::size_t>(rec_totlen(t)) * sizeof(int32_t));
+        set_record_word35(obj, get_record_word35(t));
+      }
+    }
+  });
+  work_buffer[W_DATALEN] += static_cast<int32_t>(words);
+  at.pop_back();
 }
 
 void work_reserve_mesh_objects(std::size_t count) {

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "mesh/mesh_context.h"
 #include "mesh/tricolour.h"
@@ -76,6 +77,12 @@ int32_t* work_add_mesh_object(const int32_t* templ);
 // Room for count objects of work_add_mesh_object without templates, made at
 // once instead of object by object.
 void work_reserve_mesh_objects(std::size_t count);
+// The n objects that n calls of work_add_mesh_object(templates[k]) make
+// (templates may be null: none), written on all cores; object k takes
+// stamps[k] as its stamp (word 21) instead of a new one. Answers the offset
+// of each object from the work buffer's start in at (n entries).
+void work_add_mesh_objects(const int32_t* const* templates, const uint32_t* stamps, std::size_t n,
+                           std::vector<std::size_t>& at);
 // Appends one FACE record for the triangle to an object of the work buffer:
 // *object, or when null the work root's last child (an empty POLYHD is made
 // when the root has none). A triangle two of whose corners are one vertex is

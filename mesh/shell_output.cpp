@@ -241,21 +241,6 @@ void face_push_records(ShellRecord* f, TopoTriangle* const* tris, std::size_t n,
   push_records(&f->tris, recs);
 }
 
-// trilist_copy of a face's list onto out.
-void copy_face_list(const TriCell* from, int* count, TriCell** out, MeshContext* ctx) {
-  std::size_t n = 0;
-  for (const TriCell* c = from; c && n < kParallelCells; c = c->next) ++n;
-  if (n < kParallelCells) {
-    int e = 0;
-    if (!trilist_copy(from, count, out, &e, ctx)) throw FloodStop{true};
-    return;
-  }
-  std::vector<TriRecord*> recs;
-  for (const TriCell* c = from; c; c = c->next) recs.push_back(c->tri);
-  push_records(out, recs);
-  *count += static_cast<int>(recs.size());
-}
-
 // Floods one face from the seed (its mark already set) into a new record of
 // faces; answers the record's index. The face takes its triangles in flood
 // order once the flood is done: the record's sums on all cores for a big face.
@@ -942,13 +927,15 @@ std::string gap_question(int shells, int open) {
 }
 
 // An ICKTXT object for the triangles of the list: named group, new context
-// (its handle in word 26), words 70-72, tree. Answers the object's offset in
-// the model buffer and the context, and in records (when given) the list's
-// records in their new order; throws FloodStop on exhausted memory (the
-// object stays in the model).
+// (its handle in word 26), words 70-72, tree. The list is sorted by the
+// triangles' ids first, unless records are given: the list's records, which
+// it holds in that order already; the tree then takes the list's cells
+// (*list ends null). Answers the object's offset in the model buffer and the
+// context; throws FloodStop on exhausted memory (the object stays in the
+// model).
 std::ptrdiff_t make_object(const ShellOutputParams& p, int32_t word70, bool first, std::size_t* index,
-                           TriCell* list, int count, MeshContext* ctx, MeshContext** made,
-                           int* children = nullptr, std::vector<TriRecord*>* records = nullptr) {
+                           TriCell** list, int count, MeshContext* ctx, MeshContext** made,
+                           int* children = nullptr, const std::vector<TriRecord*>* records = nullptr) {
   std::size_t off = 0;
   int32_t* obj = children ? model_add_named_group_counted(p.model_name, p.name_suffix, children, &off)
                           : model_add_named_group(p.model_name, p.name_suffix, 1, &off);
@@ -970,11 +957,10 @@ std::ptrdiff_t make_object(const ShellOutputParams& p, int32_t word70, bool firs
   // saved records follow the triangles, not where this run's floods began.
   float box[6];
   if (records) {
-    sort_list_by_id(list, records);
     records_box(records->data(), records->size(), box);
   } else {
-    sort_list_by_id(list);
-    trilist_box(list, box);
+    sort_list_by_id(*list);
+    trilist_box(*list, box);
   }
   int err = 0;
   if (records) {
@@ -985,8 +971,9 @@ std::ptrdiff_t make_object(const ShellOutputParams& p, int32_t word70, bool firs
       for (std::size_t i = r.begin(); i != r.end(); ++i)
         if (recs[i]) recs[i]->stamp = 0;
     });
-    if (!mesh_tree_build_list(static_cast<uint32_t>(count), box, &err, oc, list)) throw FloodStop{true};
-  } else if (!mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, oc)) {
+    if (!mesh_tree_build_consume(list, static_cast<uint32_t>(count), box, &err, oc))
+      throw FloodStop{true};
+  } else if (!mesh_tree_build(*list, static_cast<uint32_t>(count), box, &err, oc)) {
     throw FloodStop{true};
   }
   return static_cast<std::ptrdiff_t>(off);
@@ -1163,20 +1150,28 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
     if (!written_shell(sh, total, p)) continue;
     ShellArray faces{};
     TriCell* acc = nullptr;
-    int acc_count = 0;
     MeshContext* oc = nullptr;
     try {
+      // The faces' records, face after face as the floods found them.
+      std::vector<TriRecord*> records;
       flood_shell(
           sh, &faces, false, ctx,
-          [&](ShellRecord& f) { copy_face_list(f.tris, &acc_count, &acc, ctx); },
+          [&](ShellRecord& f) {
+            for (const TriCell* c = f.tris; c; c = c->next) records.push_back(c->tri);
+          },
           &members);
-      if (!acc) {
+      if (records.empty()) {
         faces_release(&faces, ctx);
         continue;
       }
-      std::vector<TriRecord*> records;
-      const std::ptrdiff_t off =
-          make_object(p, 1, made.empty(), index, acc, acc_count, ctx, &oc, &children, &records);
+      // In the order of their ids, as a list of the faces' copies (the last
+      // first) sorts, and on a list of their own in that order.
+      std::reverse(records.begin(), records.end());
+      sort_records_by_id(records);
+      push_records(&acc, std::vector<TriRecord*>(records.rbegin(), records.rend()));
+      const std::ptrdiff_t off = make_object(p, 1, made.empty(), index, &acc,
+                                             static_cast<int>(records.size()), ctx, &oc,
+                                             &children, &records);
       made.push_back(oc);
       made_shells.push_back(&sh);
       made_at.push_back(off);
@@ -1300,7 +1295,7 @@ int32_t* shells_output_single(ShellArray* shells, const ShellOutputParams& p, in
       });
     }
     if (acc) {
-      off = make_object(p, shells->count, true, index, acc, acc_count, ctx, &oc);
+      off = make_object(p, shells->count, true, index, &acc, acc_count, ctx, &oc);
       trilist_free(&acc, ctx);
       write_faces(off, &faces, p, err, oc);
       for (int32_t i = 0; i < shells->count; ++i) add_gaps(off, shells->records[i], p);
@@ -1476,8 +1471,88 @@ const int32_t* texture_template(int32_t texture, const TextureSpaces* ts) {
 
 }  // namespace
 
+namespace {
+
+// From this many faces they are written at once, on all cores.
+int32_t g_bulk_faces_from = 1024;
+
+// faces_write of many faces while no set is held: each face takes two
+// stamps, its set's and then its object's, as one face after another takes
+// them; the faces are stamped, and their objects written, on all cores.
+void faces_write_bulk(ShellArray* faces, const TextureSpaces* ts, MeshContext* ctx) {
+  const auto n = static_cast<std::size_t>(faces->count);
+  std::vector<uint32_t> object_stamps(n);
+  std::vector<const int32_t*> templates(n);
+  std::vector<std::array<float, 6>> boxes(n);
+  std::vector<uint8_t> done(n, 0);
+  std::vector<std::size_t> at;
+  at.reserve(n + 1);
+  const uint32_t first = next_modification_stamps(static_cast<uint32_t>(2 * n));
+  const auto set_stamp = [first](std::size_t k) { return static_cast<uint32_t>(first + 2 * k); };
+  // The faces too big for one core each are stamped on all cores first.
+  for (std::size_t k = 0; k < n; ++k) {
+    ShellRecord& f = faces->records[k];
+    int32_t texture = -1;
+    if (stamp_face_parallel(f, set_stamp(k), &texture, boxes[k].data())) {
+      templates[k] = texture_template(texture, ts);
+      done[k] = 1;
+    }
+  }
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, n, 256), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      object_stamps[k] = set_stamp(k) + 1;
+      if (done[k]) continue;
+      ShellRecord& f = faces->records[k];
+      int32_t texture = -1;
+      bool found = false;
+      float* box = boxes[k].data();
+      box_init_empty(box);
+      for (TriCell* c = f.tris; c; c = c->next) {
+        TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+        if (!t) continue;
+        if (!found && toptri_tex(t)) {
+          texture = toptri_tex(t)->texture;
+          found = true;
+        }
+        toptri_set_set_id(t, static_cast<int32_t>(set_stamp(k)));
+        box_add_toptri(t, box);
+      }
+      box_widen(box, point_tolerance);
+      templates[k] = texture_template(texture, ts);
+    }
+  });
+  for (std::size_t k = 0; k < n; ++k) trilist_free(&faces->records[k].tris, ctx);
+  work_add_mesh_objects(templates.data(), object_stamps.data(), n, at);
+  tbb::parallel_for(Range(0, n, 1024), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      int32_t* obj = work_buffer + at[k];
+      set_record_subtype(obj, ICSURF);
+      set_record_word34(obj, static_cast<int32_t>(set_stamp(k)));
+      set_record_cached_bbox(obj, boxes[k].data());
+    }
+  });
+}
+
+}  // namespace
+
+int32_t shells_output_bulk_faces_from(int32_t n) {
+  const int32_t before = g_bulk_faces_from;
+  g_bulk_faces_from = n;
+  return before;
+}
+
 int faces_write(ShellArray* faces, const TextureSpaces* ts, int* err, MeshContext* ctx) {
   if (!faces) return 1;
+  if (faces->count >= g_bulk_faces_from && g_state.held_set == 0 && model_buffer) {
+    try {
+      faces_write_bulk(faces, ts, ctx);
+      return 1;
+    } catch (const std::bad_alloc&) {
+      if (err) *err = 1;
+      return 0;
+    }
+  }
   work_reserve_mesh_objects(static_cast<std::size_t>(std::max(faces->count, 0)));
   for (int32_t i = 0; i < faces->count; ++i) {
     ShellRecord& f = faces->records[i];

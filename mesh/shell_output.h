@@ -99,6 +99,10 @@ void shells_output_search_every_shell(bool every);
 std::size_t shells_output_parallel_faces_from(std::size_t n);
 // Faces taken that way since the program started.
 std::size_t shells_output_parallel_faces_taken();
+// From this many faces an object's faces are stamped and written at once on
+// all cores (1024); tests lower it to write small objects so, or raise it to
+// write face after face. Answers the value before.
+int32_t shells_output_bulk_faces_from(int32_t n);
 // The gap sets go into their object, one of the model's own children, without
 // searching the model's children for it; tests set true to search.
 void shells_output_search_model_for_gaps(bool search);

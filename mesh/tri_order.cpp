@@ -226,9 +226,7 @@ void sort_records_by_geometry(std::vector<TriRecord*>& records) {
   records.swap(sorted);
 }
 
-void sort_list_by_id(TriCell* list, std::vector<TriRecord*>* sorted_out) {
-  std::vector<TriRecord*> recs;
-  for (TriCell* c = list; c; c = c->next) recs.push_back(c->tri);
+void sort_records_by_id(std::vector<TriRecord*>& recs) {
   const std::size_t n = recs.size();
   // One word per record: whether it has no triangle, its id in the order of
   // the ids, its place; equal ids (rare) are then ordered by their corners.
@@ -240,12 +238,7 @@ void sort_list_by_id(TriCell* list, std::vector<TriRecord*>* sorted_out) {
       keys[i].rec = recs[i];
     }
     std::stable_sort(keys.begin(), keys.end(), id_less);
-    std::size_t k = 0;
-    for (TriCell* c = list; c; c = c->next) c->tri = keys[k++].rec;
-    if (sorted_out) {
-      sorted_out->resize(n);
-      for (std::size_t i = 0; i < n; ++i) (*sorted_out)[i] = keys[i].rec;
-    }
+    for (std::size_t i = 0; i < n; ++i) recs[i] = keys[i].rec;
     return;
   }
   UnfilledVector<uint64_t> words(n);
@@ -281,9 +274,16 @@ void sort_list_by_id(TriCell* list, std::vector<TriRecord*>* sorted_out) {
     }
     s = e;
   }
+  recs = std::move(sorted);
+}
+
+void sort_list_by_id(TriCell* list, std::vector<TriRecord*>* sorted_out) {
+  std::vector<TriRecord*> recs;
+  for (TriCell* c = list; c; c = c->next) recs.push_back(c->tri);
+  sort_records_by_id(recs);
   std::size_t k = 0;
-  for (TriCell* c = list; c; c = c->next) c->tri = sorted[k++];
-  if (sorted_out) *sorted_out = std::move(sorted);
+  for (TriCell* c = list; c; c = c->next) c->tri = recs[k++];
+  if (sorted_out) *sorted_out = std::move(recs);
 }
 
 bool tree_turn_lowest_corner_first(MeshContext* ctx) {

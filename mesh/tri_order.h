@@ -31,6 +31,8 @@ void sort_records_by_geometry(std::vector<TriRecord*>& records);
 // where they are. Throws std::bad_alloc when memory runs out (the list
 // unchanged). With sorted, it then holds the cells' records in list order.
 void sort_list_by_id(TriCell* list, std::vector<TriRecord*>* sorted = nullptr);
+// sort_list_by_id of the records of a list, given in list order.
+void sort_records_by_id(std::vector<TriRecord*>& records);
 
 // Turns every triangle of the tree, on all cores, so that its lowest corner
 // (as the order above reads corners) comes first; its neighbours, edge bits,

@@ -12,6 +12,7 @@
 #include <array>
 #include <bit>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -25,6 +26,7 @@
 #include "core/records.h"
 #include "mesh/mesh_context.h"
 #include "model/io/file_output.h"
+#include "model/io/mesh_model_file.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/operation_values.h"
 #include "model/selection.h"
@@ -176,6 +178,80 @@ TEST_P(VerifySavesAgain, TheSameBytes) { saves_the_same_bytes(0); }
 class VerifySavesAgainLater : public VerifySavesAgain {};
 
 TEST_P(VerifySavesAgainLater, TheSameBytesOnTheThirdRun) { saves_the_same_bytes(1); }
+
+// Undo after a Verify gives the model before it back: its records word for
+// word as the document saves them (but the current record, which the command
+// sets before it takes its snapshot), each model's triangles with their
+// corners, colours, marks and shells; after the first Verify of a model read
+// and after a second Verify, with the snapshots written at once and written
+// behind. (A model put back from a snapshot walks its rebuilt trees in
+// another order: the bytes of its triangle sections are not the same.)
+class VerifyUndone : public VerifyAgain {
+ protected:
+  void TearDown() override {
+    undo_write_behind_from = 100000;
+    modification_stamps_reset();
+    VerifyAgain::TearDown();
+  }
+  struct State {
+    std::vector<char> image;  // the saved file's records
+    std::vector<Model> meshes;
+    bool operator==(const State&) const = default;
+  };
+  State saved(const char* name) {
+    const fs::path file = dir_ / name;
+    EXPECT_EQ(output_model_file(nullptr, file, OUT_NATIVE), 1);
+    State s{file_bytes(file), models()};
+    s.image.resize(std::min(s.image.size(), 4 * static_cast<std::size_t>(rec_totlen(model_buffer))));
+    // Header word 14 of the ROOT: the current record.
+    if (s.image.size() >= 60) std::fill(s.image.begin() + 56, s.image.begin() + 60, 0);
+    return s;
+  }
+  static void undo() {
+    int32_t* entity = nullptr;
+    ASSERT_EQ(undo_history().Undo(&entity), 1);
+  }
+  static void redo() {
+    int32_t* entity = nullptr;
+    ASSERT_EQ(undo_history().Redo(&entity), 1);
+  }
+};
+
+TEST_P(VerifyUndone, GivesTheModelBeforeIt) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  for (const int behind_from : {INT_MAX, 1}) {
+    SCOPED_TRACE(behind_from);
+    undo_history().ClearAll();
+    undo_write_behind_from = behind_from;
+    modification_stamps_reset([] { return uint32_t{1}; });
+    ASSERT_TRUE(read_into_model(fs::path(data) / GetParam(), 1));
+    operation_values().repair.verify_repair_gaps = 1;
+    const State read = saved("read.out");
+    ASSERT_FALSE(read.meshes.empty());
+    verify_every_model();
+    const State first = saved("first.out");
+    EXPECT_FALSE(first == read);
+    undo();
+    EXPECT_TRUE(saved("undone.out") == read);
+    redo();
+    EXPECT_TRUE(saved("redone.out") == first);
+    verify_every_model();
+    const State second = saved("second.out");
+    undo();
+    EXPECT_TRUE(saved("second_undone.out") == first);
+    redo();
+    EXPECT_TRUE(saved("second_redone.out") == second);
+  }
+}
+
+// Models of one object and of several, open and closed, with and without
+// colours.
+const char* const kUndoneModels[] = {
+    "openscad/example010.stl", "defects/logo-holes.stl", "admesh/block-remove-unconnected-bad.stl",
+    "assimp/stl/Spider_binary.stl", "assimp/stl/Wuson.stl", "defects/example010-overlap.stl",
+};
+INSTANTIATE_TEST_SUITE_P(SharedModels, VerifyUndone, ::testing::ValuesIn(kUndoneModels), case_name);
 
 // Every shared STL model that reads.
 const char* const kSharedModels[] = {

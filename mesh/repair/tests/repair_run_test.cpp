@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,6 +57,18 @@ std::vector<std::vector<int32_t>> model_groups() {
     return true;
   });
   return groups;
+}
+
+// A way of working for RepairRunTest::verify_file: set(n) before the run,
+// the value set had before it back after.
+template <class T>
+auto switched(T (*set)(T), T n) {
+  return [set, n, before = T{}](bool on) mutable {
+    if (on)
+      before = set(n);
+    else
+      set(before);
+  };
 }
 
 // The facets as a binary STL file in a temporary stream (rewound).
@@ -271,6 +284,58 @@ class RepairRunTest : public ::testing::Test {
     });
     out.ran = ok;
     return out;
+  }
+
+  // A Verify of a model file with at most the threads given (0: as many as
+  // there are) and the stamps from a fixed clock, with way(true) called
+  // before it and way(false) after (to switch a way of working on and back):
+  // what it found, the result groups word for word and the stamp that came
+  // next.
+  struct VerifyRun {
+    VerifyOutcome out;
+    std::vector<std::vector<int32_t>> groups;
+    uint32_t next_stamp = 0;
+  };
+  template <class Way>
+  VerifyRun verify_file(const char* file, int threads, Way way) {
+    std::optional<ThreadCap> cap;
+    if (threads > 0) cap.emplace(threads);
+    way(true);
+    modification_stamps_reset([] { return 1000u; });
+    shell_services().msg_box_yes_no = [](const char*) { return 0; };
+    VerifyRun r;
+    r.out = verify(file, Args({"-h", "report", "-Hv", "-I0", "-D", "-E", "0", "-Cv", "-u2", "-m",
+                               "0.0001"}));
+    way(false);
+    r.next_stamp = next_modification_stamp(nullptr, 0);
+    modification_stamps_reset();
+    r.groups = model_groups();
+    TearDown();
+    SetUp();
+    return r;
+  }
+  // verify_file of the file the way `way` works, with one thread and with
+  // eight, gives what one with one thread the way `reference` works gives.
+  template <class Reference, class Way>
+  void expect_as_reference(const char* file, Reference reference, Way way) {
+    SCOPED_TRACE(file);
+    const VerifyRun want = verify_file(file, 1, reference);
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(threads);
+      expect_same_runs(verify_file(file, threads, way), want);
+    }
+  }
+  static void expect_same_runs(const VerifyRun& a, const VerifyRun& b) {
+    ASSERT_TRUE(a.out.ran) << a.out.err;
+    ASSERT_TRUE(b.out.ran) << b.out.err;
+    EXPECT_EQ(a.out.inverted, b.out.inverted);
+    EXPECT_EQ(a.out.floating, b.out.floating);
+    EXPECT_EQ(a.out.turned, b.out.turned);
+    EXPECT_EQ(a.out.written, b.out.written);
+    EXPECT_EQ(a.out.err, b.out.err);
+    EXPECT_EQ(a.next_stamp, b.next_stamp);
+    EXPECT_GT(a.groups.size(), 0u);
+    EXPECT_TRUE(a.groups == b.groups);
   }
 
   // Whether percent b directly follows percent a.
@@ -510,46 +575,38 @@ TEST_F(RepairRunTest, VerifyCountsShallowCrossingsApart) {
 // find) gives the pair-by-pair outcome: bits, counts, messages and the result
 // groups word for word.
 TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
-  struct Run {
-    VerifyOutcome out;
-    std::vector<std::vector<int32_t>> groups;
-  };
-  auto run = [this](const char* file, bool pair_by_pair) {
-    const int saved_group_min = check_group_min;
-    if (pair_by_pair) {
-      check_group_min = 0;
-      guarded_run_rebuilt = 1;
-      check_skip_crossed = 0;
-    }
-    shells_output_search_every_shell(pair_by_pair);
-    shells_output_search_model_for_gaps(pair_by_pair);
-    edge_fans_across_shells(!pair_by_pair);
-    item_gaps_search_every_item(pair_by_pair);
-    checker_class_facts(!pair_by_pair);
-    open_edge_counts_by_copies(!pair_by_pair);
-    work_buffer_zeroed_in_place(!pair_by_pair);
-    work_flush_one_by_one(pair_by_pair);
-    modification_stamps_reset([] { return 1000u; });
-    shell_services().msg_box_yes_no = [](const char*) { return 0; };  // long edges: go on
-    Run r;
-    r.out = verify(file, Args({"-h", "report", "-Hv", "-I0", "-D", "-E", "0", "-Cv", "-u2", "-m",
-                               "0.0001"}));
-    check_group_min = saved_group_min;
-    guarded_run_rebuilt = 0;
-    check_skip_crossed = 1;
-    shells_output_search_every_shell(false);
-    shells_output_search_model_for_gaps(false);
-    edge_fans_across_shells(true);
-    item_gaps_search_every_item(false);
-    checker_class_facts(true);
-    open_edge_counts_by_copies(true);
-    work_buffer_zeroed_in_place(true);
-    work_flush_one_by_one(false);
-    modification_stamps_reset();
-    r.groups = model_groups();
-    TearDown();
-    SetUp();
-    return r;
+  // Pair by pair: no groups, walks, shells and items all searched.
+  const auto way = [](bool pair_by_pair) {
+    return [pair_by_pair, saved_group_min = 0](bool on) mutable {
+      if (on) {
+        saved_group_min = check_group_min;
+        if (pair_by_pair) {
+          check_group_min = 0;
+          guarded_run_rebuilt = 1;
+          check_skip_crossed = 0;
+        }
+        shells_output_search_every_shell(pair_by_pair);
+        shells_output_search_model_for_gaps(pair_by_pair);
+        edge_fans_across_shells(!pair_by_pair);
+        item_gaps_search_every_item(pair_by_pair);
+        checker_class_facts(!pair_by_pair);
+        open_edge_counts_by_copies(!pair_by_pair);
+        work_buffer_zeroed_in_place(!pair_by_pair);
+        work_flush_one_by_one(pair_by_pair);
+        return;
+      }
+      check_group_min = saved_group_min;
+      guarded_run_rebuilt = 0;
+      check_skip_crossed = 1;
+      shells_output_search_every_shell(false);
+      shells_output_search_model_for_gaps(false);
+      edge_fans_across_shells(true);
+      item_gaps_search_every_item(false);
+      checker_class_facts(true);
+      open_edge_counts_by_copies(true);
+      work_buffer_zeroed_in_place(true);
+      work_flush_one_by_one(false);
+    };
   };
   // Copies of one facet, and copies lifted by 1e-7 each, as binary STL files.
   auto write_copies = [](const std::string& name, float lift) {
@@ -593,17 +650,7 @@ TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
         std::string("defects/example010-dups.stl"), std::string("openscad/example010.stl"),
         std::string("admesh/block-remove-unconnected-bad.stl")}) {
     SCOPED_TRACE(file);
-    const Run grouped = run(file.c_str(), false);
-    const Run walked = run(file.c_str(), true);
-    ASSERT_TRUE(grouped.out.ran) << grouped.out.err;
-    ASSERT_TRUE(walked.out.ran) << walked.out.err;
-    EXPECT_EQ(grouped.out.inverted, walked.out.inverted);
-    EXPECT_EQ(grouped.out.floating, walked.out.floating);
-    EXPECT_EQ(grouped.out.turned, walked.out.turned);
-    EXPECT_EQ(grouped.out.written, walked.out.written);
-    EXPECT_EQ(grouped.out.err, walked.out.err);
-    EXPECT_GT(grouped.groups.size(), 0u);
-    EXPECT_TRUE(grouped.groups == walked.groups);
+    expect_same_runs(verify_file(file.c_str(), 0, way(false)), verify_file(file.c_str(), 0, way(true)));
   }
   std::remove(identical.c_str());
   std::remove(stacked.c_str());
@@ -614,25 +661,7 @@ TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
 // for word, the counts and messages, with one thread and with eight.
 TEST_F(RepairRunTest, VerifyFacesOnAllCoresAreTheFloodsFaces) {
   if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
-  struct Run {
-    VerifyOutcome out;
-    std::vector<std::vector<int32_t>> groups;
-  };
-  auto run = [this](const char* file, std::size_t from, int threads) {
-    ThreadCap cap(threads);
-    const std::size_t before = shells_output_parallel_faces_from(from);
-    modification_stamps_reset([] { return 1000u; });
-    shell_services().msg_box_yes_no = [](const char*) { return 0; };
-    Run r;
-    r.out = verify(file, Args({"-h", "report", "-Hv", "-I0", "-D", "-E", "0", "-Cv", "-u2", "-m",
-                               "0.0001"}));
-    shells_output_parallel_faces_from(before);
-    modification_stamps_reset();
-    r.groups = model_groups();
-    TearDown();
-    SetUp();
-    return r;
-  };
+  const auto from = [](std::size_t n) { return switched(shells_output_parallel_faces_from, n); };
   constexpr std::size_t kNever = SIZE_MAX;
   const std::size_t taken = shells_output_parallel_faces_taken();
   for (const char* file :
@@ -640,25 +669,23 @@ TEST_F(RepairRunTest, VerifyFacesOnAllCoresAreTheFloodsFaces) {
         "defects/logo-overlap.stl", "defects/logo-slit.stl", "defects/example010-dups.stl",
         "defects/example010-flipped.stl", "defects/example010-holes.stl",
         "defects/example010-overlap.stl", "defects/example010-slit.stl", "openscad/example010.stl",
-        "admesh/block-remove-unconnected-bad.stl", "admesh/conveyor-fill-holes-bad.stl"}) {
-    SCOPED_TRACE(file);
-    const Run flooded = run(file, kNever, 1);
-    ASSERT_TRUE(flooded.out.ran) << flooded.out.err;
-    for (int threads : {1, 8}) {
-      SCOPED_TRACE(threads);
-      const Run found = run(file, 1, threads);
-      ASSERT_TRUE(found.out.ran) << found.out.err;
-      EXPECT_EQ(found.out.inverted, flooded.out.inverted);
-      EXPECT_EQ(found.out.floating, flooded.out.floating);
-      EXPECT_EQ(found.out.turned, flooded.out.turned);
-      EXPECT_EQ(found.out.written, flooded.out.written);
-      EXPECT_EQ(found.out.err, flooded.out.err);
-      EXPECT_GT(found.groups.size(), 0u);
-      EXPECT_TRUE(found.groups == flooded.groups);
-    }
-  }
+        "admesh/block-remove-unconnected-bad.stl", "admesh/conveyor-fill-holes-bad.stl"})
+    expect_as_reference(file, from(kNever), from(1));
   // Most of the models' shells have faces that do not depend on their seeds.
   EXPECT_GT(shells_output_parallel_faces_taken(), taken + 20);
+}
+
+// Faces written at once on all cores are written as face after face: the
+// result groups word for word (their stamps too), the counts and messages,
+// with one thread and with eight.
+TEST_F(RepairRunTest, VerifyFacesWrittenAtOnceAreTheOneByOneFaces) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const auto from = [](int32_t n) { return switched(shells_output_bulk_faces_from, n); };
+  for (const char* file :
+       {"defects/logo-dups.stl", "defects/logo-holes.stl", "defects/example010-flipped.stl",
+        "defects/example010-slit.stl", "openscad/example010.stl", "openscad/surface_image.stl",
+        "assimp/stl/Spider_binary.stl", "admesh/conveyor-fill-holes-bad.stl"})
+    expect_as_reference(file, from(INT32_MAX), from(1));
 }
 
 TEST_F(RepairRunTest, ErrorExitPrintsTheCodesText) {
