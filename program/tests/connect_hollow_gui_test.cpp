@@ -126,7 +126,7 @@ TEST_F(ConnectHollowGui, CubeIsHollowedDrainedAndMovedToTheOrigin) {
   shot("0-cube");
 
   // Shell...: its page with OK; the hollowed shell comes into the tree.
-  ASSERT_TRUE(menu_path(run->pid(), {"Print Preparation", "Shell..."})) << run->log();
+  ASSERT_TRUE(menu_path(run->pid(), {"Print Preparation", "Hollow..."})) << run->log();
   const auto page = through_boxes(run->pid(), "In Command", "No");
   ASSERT_TRUE(page) << run->log();
   click_label(page->id, *page->label("OK", true));

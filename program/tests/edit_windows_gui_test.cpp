@@ -262,7 +262,7 @@ TEST_F(TriangleEditGui, BarDeletesATriangleAndUndoBringsItBack) {
   click_model_item(main, 90);
   const Shot before = g_x->settled_screenshot(10);
   EXPECT_TRUE(before.save_png(dir_ / "0-opened.png"));
-  ASSERT_TRUE(menu_command(title, "Fix Model", "Edit Triangles ...")) << run->log();
+  ASSERT_TRUE(menu_command(title, "Fix Model", "Edit Triangles...")) << run->log();
   const Window bar = wait_titled("Triangle edit", kPatience);
   ASSERT_NE(bar, 0u) << run->log();
   int fx = 0, fy = 0, fw = 0, fh = 0, bx = 0, by = 0, bw = 0, bh = 0;

@@ -642,9 +642,9 @@ TEST_F(MainRoad, VerifyTellsTheTruth) {
   const Shot before = snap("1-flipped-opened");
   {
     SCOPED_TRACE("step 0: Fix Model's Fill Gaps, whose core the program has, is not greyed");
-    const auto menu = open_menu("Fix Model", "Fill Gap", "0-fix-model");
+    const auto menu = open_menu("Fix Model", "Fill Gaps", "0-fix-model");
     ASSERT_TRUE(menu) << "the Fix Model menu did not come";
-    EXPECT_FALSE(menu->label("Fill Gap")->greyed) << "Fill Gap is greyed with a model selected";
+    EXPECT_FALSE(menu->label("Fill Gaps")->greyed) << "Fill Gaps is greyed with a model selected";
     type_key(XK_Escape);
     wait_gone(menu->id);
   }
