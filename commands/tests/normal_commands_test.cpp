@@ -11,6 +11,7 @@
 
 #include "commands/tests/command_file_test.h"
 #include "core/records.h"
+#include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
 #include "mesh/tree_walk.h"
 #include "mesh/triangles.h"

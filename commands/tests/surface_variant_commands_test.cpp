@@ -19,6 +19,7 @@
 #include "commands/tests/menu_events.h"
 #include "core/alloc.h"
 #include "core/entity.h"
+#include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/record_types.h"
 #include "core/records.h"
