@@ -162,14 +162,16 @@ class ShellDocTest : public ModelFileTest {
     const char* d = std::getenv("RV_TEST_DATA");
     return d ? std::string(d) + "/" + name : std::string();
   }
-  // Opens through File > Open with the filter of that 1-based index.
-  void open(const std::string& path, int filter) {
+  // Opens (File > Open, how 1) or inserts (File > Insert, how 0) with the
+  // filter of that 1-based index.
+  void open(const std::string& path, int filter, int how = 1) {
     OpenDialogRequest a;
     a.paths = {path};
     a.filter_index = filter;
     dialogs_.opens.push_back(a);
-    doc_->OpenOrInsertFiles(1);
+    doc_->OpenOrInsertFiles(how);
   }
+  void insert(const std::string& path, int filter) { open(path, filter, 0); }
   void save_as(const std::string& path, int filter, bool encrypt = false) {
     SaveDialogRequest a;
     a.path = path;
@@ -299,11 +301,7 @@ TEST_F(ShellDocTest, OpenThatLoadsNothingKeepsTheModel) {
     g_answers = {0};
     open(data("openscad/LetterBlock.stl"), 2);
     // A second group through Insert, with its undo step.
-    OpenDialogRequest insert;
-    insert.paths = {data("admesh/block.stl")};
-    insert.filter_index = 2;
-    dialogs_.opens.push_back(insert);
-    doc_->OpenOrInsertFiles(0);
+    insert(data("admesh/block.stl"), 2);
     ASSERT_EQ(groups(), 2);
     doc_->SetModifiedFlag(c.modified ? 1 : 0);
     const std::vector<int32_t> before = model_words();
@@ -336,11 +334,7 @@ TEST_F(ShellDocTest, OpenThatLoadsNothingKeepsTheModel) {
 TEST_F(ShellDocTest, OpenReplacesTheModelOnceTheFileLoaded) {
   NEED_DATA();
   open(data("openscad/LetterBlock.stl"), 2);
-  OpenDialogRequest insert;
-  insert.paths = {data("admesh/block.stl")};
-  insert.filter_index = 2;
-  dialogs_.opens.push_back(insert);
-  doc_->OpenOrInsertFiles(0);
+  insert(data("admesh/block.stl"), 2);
   ASSERT_EQ(groups(), 2);
   ASSERT_GE(undo_history().count(), 1);
   g_answers = {0};  // No to the save question
@@ -408,12 +402,8 @@ TEST_F(ShellDocTest, OnlyAChangeOfTheModelMarksItModified) {
 TEST_F(ShellDocTest, InsertKeepsTheFirstNameAndMarksModified) {
   NEED_DATA();
   open(data("admesh/block.stl"), 2);
-  OpenDialogRequest a;
-  a.paths = {data("openscad/LetterBlock.stl")};
-  a.filter_index = 2;
-  dialogs_.opens.push_back(a);
   doc_->SetModifiedFlag(0);
-  doc_->OpenOrInsertFiles(0);
+  insert(data("openscad/LetterBlock.stl"), 2);
   EXPECT_EQ(doc_->m_szTitle, "block");
   EXPECT_TRUE(doc_->IsModified());
   EXPECT_EQ(groups(), 2);
@@ -493,11 +483,7 @@ TEST_F(ShellDocTest, OneFilePerObjectWithNumbering) {
   NEED_DATA();
   g_edition = {2, 0, 0, 0};
   open(data("admesh/block.stl"), 3);
-  OpenDialogRequest a;
-  a.paths = {data("admesh/block.stl")};
-  a.filter_index = 3;
-  dialogs_.opens.push_back(a);
-  doc_->OpenOrInsertFiles(0);
+  insert(data("admesh/block.stl"), 3);
   ASSERT_EQ(groups(), 2);
   SaveDialogRequest s;
   s.path = (dir_ / "base.stl").string();
@@ -616,11 +602,7 @@ TEST_F(ShellDocTest, InsertMeetingSceneAndMaterialsAsksWhichToKeep) {
       // Quiet runs load through the document without the open dialog.
       EXPECT_EQ(doc_->LoadMyDocument(file.string(), 0, nullptr, nullptr, 1), 1) << c.name;
     } else {
-      OpenDialogRequest a;
-      a.paths = {file.string()};
-      a.filter_index = 1;
-      dialogs_.opens.push_back(a);
-      doc_->OpenOrInsertFiles(0);
+      insert(file.string(), 1);
     }
     g_switches.quiet_mode_flag = 0;
     if (c.quiet) {
@@ -676,11 +658,7 @@ class ResultFitTest : public ShellDocTest {
     ShellDocTest::SetUp();
     if (data("").empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
     open(data("admesh/block.stl"), 2);
-    OpenDialogRequest a;
-    a.paths = {data("admesh/conveyor.stl")};
-    a.filter_index = 2;
-    dialogs_.opens.push_back(a);
-    doc_->OpenOrInsertFiles(0);
+    insert(data("admesh/conveyor.stl"), 2);
     ASSERT_EQ(groups(), 2);
     rec_for_each_child(model_buffer, [&](int32_t* g) {
       if (rec_subtype(g) == ICKTXT) models_.push_back(g - model_buffer);
