@@ -17,6 +17,7 @@
 #include "app/render_hooks.h"
 #include "app/input_lock.h"
 #include "app/menus.h"
+#include "app/model_tree_build.h"
 #include "app/message_boxes.h"
 #include "app/operation_mode.h"
 #include "app/operation_mode_dlg.h"
@@ -63,6 +64,7 @@
 #include "view/redraw.h"
 #include "view/scene.h"
 #include "view/shell_view.h"
+#include "view/view_hooks.h"
 #include "vrml/vrml_lights.h"
 
 namespace fs = std::filesystem;
@@ -76,13 +78,16 @@ std::vector<wxString> g_opened;
 CShellDoc* g_current = nullptr;
 OpenStageTimes g_open_times;
 DocDialogs* g_dialogs = nullptr;
-// The view's fit after a load: the active pane's camera on the node.
-void fit_active_pane(ModelNode* node) {
-  pane_fit_camera(get_active_pane(), node, 1);
+// The active pane's camera on the node, the view told.
+void fit_active_pane_to(ModelNode* node, int recompute) {
+  pane_fit_camera(get_active_pane(), node, recompute);
   if (CShellView* view = get_active_view()) view->ViewChanged();
 }
 
-DocViewHooks g_view_hooks{redraw_all_views, fit_active_pane, nullptr};
+// The view's fit after a load.
+void fit_active_pane(ModelNode* node) { fit_active_pane_to(node, 1); }
+
+DocViewHooks g_view_hooks{redraw_all_views, fit_active_pane, nullptr, nullptr};
 
 constexpr int ID_FILE_SAVE_AS_CMD = 57604;
 constexpr int ID_FILE_SAVE_RV_CMD = 20399;
@@ -616,6 +621,17 @@ int CShellDoc::LoadMyDocument(const std::string& path, int merge, int32_t* paren
   redraw("LoadMyDocument: read file");
   stage(&times.redraw);
   return 1;
+}
+
+void CShellDoc::RefreshNodeAndFit(ModelNode* node, int hide_others) {
+  int32_t* rec = model_node_entity(node);
+  if (rec == nullptr) return;
+  scene_draw_hold(1);
+  if (hide_others) CShellView::HideAllObjects();
+  if (auto update = view_hooks().tree_update_states) update(rec, kTreeVisible, 1, 1, 1);
+  fit_active_pane_to(node, g_view_hooks.result_fit ? g_view_hooks.result_fit() : 0);
+  scene_draw_hold(0);
+  redraw("CShellDoc::RefreshNodeAndFit");
 }
 
 void CShellDoc::ResolveSchemeConflicts(int32_t* file_records) {

@@ -74,6 +74,8 @@ struct DocViewHooks {
   void (*fit_node_after_load)(ModelNode* node) = nullptr;
   // The pane cameras and pick state back to their start.
   void (*reset_view)() = nullptr;
+  // The preferences' "Fit command results" switch (null: 0).
+  int (*result_fit)() = nullptr;
 };
 DocViewHooks& doc_view_hooks();
 
@@ -305,6 +307,12 @@ class CShellDoc : public wxDocument {
   // A new empty part "Part" added and made current, its name edited in the
   // tree; macro 1 records the step. 0 when it could not be added.
   static int AddNewShell(int macro);
+
+  // An operation's result on show: with drawing held, the other models
+  // hidden when asked, the node and its subtree made visible, the active
+  // pane's camera fitted to the node; then every view redrawn. Nothing
+  // without a node.
+  static void RefreshNodeAndFit(ModelNode* node, int hide_others);
 
  private:
   std::optional<std::string> open_title_;

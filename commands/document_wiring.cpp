@@ -45,6 +45,7 @@ int multiselect_all_groups() {
 void install_document_services() {
   DocumentServices& s = document_services();
   s.rebuild_model_tree = rebuild_model_tree;
+  s.refresh_node_and_fit = CShellDoc::RefreshNodeAndFit;
   s.set_modified_flag = set_modified_flag;
   s.show_model_tree_and_tools = show_model_tree_and_tools;
   s.redraw_all_views = redraw_all_views;

@@ -133,8 +133,9 @@ class CShellView : public wxView {
   // While set, ShowPopupMenu hands the built menu here instead of showing it.
   static void (*popup_menu_probe)(class wxMenu* menu);
 
-  // Object display commands (object_display.cpp).
-  void HideAllObjects();
+  // Object display commands (object_display.cpp). Hide All works on the
+  // model and its tree alone, with or without a view.
+  static void HideAllObjects();
   void OnViewEraseall();
   void OnViewShowErrorsOnly();
   void OnViewDisplAll();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -38,6 +39,10 @@
 #include "model/io/undo_snapshots.h"
 #include "model/ops/tests/model_file_fixture.h"
 #include "texture/texture_cache.h"
+#include "app/tests/recording_tree_sink.h"
+#include "core/entity.h"
+#include "view/scene.h"
+#include "view/view_hooks.h"
 
 namespace app_shell_doc_test {
 
@@ -157,14 +162,16 @@ class ShellDocTest : public ModelFileTest {
     const char* d = std::getenv("RV_TEST_DATA");
     return d ? std::string(d) + "/" + name : std::string();
   }
-  // Opens through File > Open with the filter of that 1-based index.
-  void open(const std::string& path, int filter) {
+  // Opens (File > Open, how 1) or inserts (File > Insert, how 0) with the
+  // filter of that 1-based index.
+  void open(const std::string& path, int filter, int how = 1) {
     OpenDialogRequest a;
     a.paths = {path};
     a.filter_index = filter;
     dialogs_.opens.push_back(a);
-    doc_->OpenOrInsertFiles(1);
+    doc_->OpenOrInsertFiles(how);
   }
+  void insert(const std::string& path, int filter) { open(path, filter, 0); }
   void save_as(const std::string& path, int filter, bool encrypt = false) {
     SaveDialogRequest a;
     a.path = path;
@@ -294,11 +301,7 @@ TEST_F(ShellDocTest, OpenThatLoadsNothingKeepsTheModel) {
     g_answers = {0};
     open(data("openscad/LetterBlock.stl"), 2);
     // A second group through Insert, with its undo step.
-    OpenDialogRequest insert;
-    insert.paths = {data("admesh/block.stl")};
-    insert.filter_index = 2;
-    dialogs_.opens.push_back(insert);
-    doc_->OpenOrInsertFiles(0);
+    insert(data("admesh/block.stl"), 2);
     ASSERT_EQ(groups(), 2);
     doc_->SetModifiedFlag(c.modified ? 1 : 0);
     const std::vector<int32_t> before = model_words();
@@ -331,11 +334,7 @@ TEST_F(ShellDocTest, OpenThatLoadsNothingKeepsTheModel) {
 TEST_F(ShellDocTest, OpenReplacesTheModelOnceTheFileLoaded) {
   NEED_DATA();
   open(data("openscad/LetterBlock.stl"), 2);
-  OpenDialogRequest insert;
-  insert.paths = {data("admesh/block.stl")};
-  insert.filter_index = 2;
-  dialogs_.opens.push_back(insert);
-  doc_->OpenOrInsertFiles(0);
+  insert(data("admesh/block.stl"), 2);
   ASSERT_EQ(groups(), 2);
   ASSERT_GE(undo_history().count(), 1);
   g_answers = {0};  // No to the save question
@@ -403,12 +402,8 @@ TEST_F(ShellDocTest, OnlyAChangeOfTheModelMarksItModified) {
 TEST_F(ShellDocTest, InsertKeepsTheFirstNameAndMarksModified) {
   NEED_DATA();
   open(data("admesh/block.stl"), 2);
-  OpenDialogRequest a;
-  a.paths = {data("openscad/LetterBlock.stl")};
-  a.filter_index = 2;
-  dialogs_.opens.push_back(a);
   doc_->SetModifiedFlag(0);
-  doc_->OpenOrInsertFiles(0);
+  insert(data("openscad/LetterBlock.stl"), 2);
   EXPECT_EQ(doc_->m_szTitle, "block");
   EXPECT_TRUE(doc_->IsModified());
   EXPECT_EQ(groups(), 2);
@@ -488,11 +483,7 @@ TEST_F(ShellDocTest, OneFilePerObjectWithNumbering) {
   NEED_DATA();
   g_edition = {2, 0, 0, 0};
   open(data("admesh/block.stl"), 3);
-  OpenDialogRequest a;
-  a.paths = {data("admesh/block.stl")};
-  a.filter_index = 3;
-  dialogs_.opens.push_back(a);
-  doc_->OpenOrInsertFiles(0);
+  insert(data("admesh/block.stl"), 3);
   ASSERT_EQ(groups(), 2);
   SaveDialogRequest s;
   s.path = (dir_ / "base.stl").string();
@@ -611,11 +602,7 @@ TEST_F(ShellDocTest, InsertMeetingSceneAndMaterialsAsksWhichToKeep) {
       // Quiet runs load through the document without the open dialog.
       EXPECT_EQ(doc_->LoadMyDocument(file.string(), 0, nullptr, nullptr, 1), 1) << c.name;
     } else {
-      OpenDialogRequest a;
-      a.paths = {file.string()};
-      a.filter_index = 1;
-      dialogs_.opens.push_back(a);
-      doc_->OpenOrInsertFiles(0);
+      insert(file.string(), 1);
     }
     g_switches.quiet_mode_flag = 0;
     if (c.quiet) {
@@ -649,6 +636,96 @@ TEST_F(ShellDocTest, NewAndCloseClearTheTextureCacheOfThisRun) {
   doc_->OnCloseDocument();
   EXPECT_FALSE(fs::exists(second));
   texture_cache_set_dir({});
+}
+
+// ---- The fit of an operation's result ------------------------------------------
+
+RecordingSink* g_tree = nullptr;
+
+// The view's tree states on the in-memory tree, as the program's tree does.
+int tree_states(int32_t* rec, int flags, int value, int recurse, int force) {
+  void* item = rec ? g_tree->item_of(rec) : nullptr;
+  if (rec && !item) return -1;
+  TreeStateValue v;
+  v.state = value;
+  return tree_update_item_states(*g_tree, item, item, flags, value < 0 ? nullptr : &v, recurse, force);
+}
+
+// Two models, block and conveyor, on an in-memory tree.
+class ResultFitTest : public ShellDocTest {
+ protected:
+  void SetUp() override {
+    ShellDocTest::SetUp();
+    if (data("").empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+    open(data("admesh/block.stl"), 2);
+    insert(data("admesh/conveyor.stl"), 2);
+    ASSERT_EQ(groups(), 2);
+    rec_for_each_child(model_buffer, [&](int32_t* g) {
+      if (rec_subtype(g) == ICKTXT) models_.push_back(g - model_buffer);
+      return true;
+    });
+    model_list_free();
+    ASSERT_EQ(build_model_tree(tree_), 1);
+    g_tree = &tree_;
+    view_hooks().tree_update_states = tree_states;
+    view_panes_reset();
+  }
+  void TearDown() override {
+    view_hooks_reset();
+    g_tree = nullptr;
+    ShellDocTest::TearDown();
+  }
+  int32_t* model(int k) const { return model_buffer + models_[static_cast<std::size_t>(k)]; }
+  ModelNode* node(int k) const { return model_node_find(model(k)); }
+  bool shown(int k) const { return (entity_get_draw_flags(model(k), DRAW_VISIBLE) & DRAW_VISIBLE) != 0; }
+  int icon(int k) { return tree_.item(tree_.item_of(model(k))).spec.icon; }
+  // The active pane's camera target after fitting it to the model alone.
+  std::array<double, 3> fitted_target(int k) {
+    const PaneCamera keep = view_panes().camera[0];
+    pane_fit_camera(0, node(k), 0);
+    const std::array<double, 3> target = view_panes().camera[0].target;
+    view_panes().camera[0] = keep;
+    return target;
+  }
+
+  RecordingSink tree_;
+  std::vector<std::ptrdiff_t> models_;
+};
+
+TEST_F(ResultFitTest, KeepingTheOthersShowsTheResultBesideThemAndFitsToIt) {
+  ASSERT_EQ(tree_states(model(0), kTreeVisible, 0, 1, 1), 1);
+  ASSERT_FALSE(shown(0));
+  ASSERT_NE(fitted_target(0), fitted_target(1));
+  view_panes().camera[0].target = {1e6, 1e6, 1e6};
+  CShellDoc::RefreshNodeAndFit(node(0), 0);
+  EXPECT_TRUE(shown(0));
+  EXPECT_TRUE(shown(1));
+  EXPECT_EQ(icon(0), tree_icon_number(1, model(0)));
+  EXPECT_EQ(view_panes().camera[0].target, fitted_target(0));
+}
+
+TEST_F(ResultFitTest, HidingTheOthersLeavesTheResultAloneOnShow) {
+  ASSERT_TRUE(shown(0) && shown(1));
+  CShellDoc::RefreshNodeAndFit(node(1), 1);
+  EXPECT_FALSE(shown(0));
+  EXPECT_EQ(icon(0), tree_icon_number(0, model(0)));
+  EXPECT_TRUE(shown(1));
+  EXPECT_EQ(icon(1), tree_icon_number(1, model(1)));
+  EXPECT_EQ(view_panes().camera[0].target, fitted_target(1));
+  // And back to the first, still alone.
+  CShellDoc::RefreshNodeAndFit(node(0), 1);
+  EXPECT_TRUE(shown(0));
+  EXPECT_FALSE(shown(1));
+  EXPECT_EQ(view_panes().camera[0].target, fitted_target(0));
+}
+
+TEST_F(ResultFitTest, WithoutANodeNothingChanges) {
+  const PaneCamera before = view_panes().camera[0];
+  CShellDoc::RefreshNodeAndFit(nullptr, 1);
+  EXPECT_TRUE(shown(0));
+  EXPECT_TRUE(shown(1));
+  EXPECT_EQ(view_panes().camera[0].target, before.target);
+  EXPECT_EQ(view_panes().camera[0].eye, before.eye);
 }
 
 }  // namespace app_shell_doc_test
