@@ -21,8 +21,6 @@
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_ops.h"
 #include "model/io/clipboard.h"
-#include "model/io/file_input.h"
-#include "model/io/input_merge.h"
 #include "model/model_list.h"
 #include "model/triangle_topology.h"
 #include "model/ops/tests/paste_fixture.h"
@@ -91,15 +89,8 @@ TEST_F(ArrayCopies, PastedCopiesStepByTheExtentAndTheGap) {
 // A shell of a real STL model: three shells in the new group, each with its
 // own triangles, each box one extent plus the gap along x from the last.
 TEST_F(ArrayCopies, ShellsOfARealModelStepAlongX) {
-  const char* data = std::getenv("RV_TEST_DATA");
-  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
-  int result = 0;
-  std::string short_name, base_name;
-  int32_t* records = nullptr;
-  ASSERT_NE(processfile(fs::path(data) / "openscad" / "LetterBlock.stl", &result, &short_name,
-                        &base_name, &records),
-            nullptr);
-  int32_t* model = merge_input_into_model(1, result, nullptr, short_name, base_name, "", "", records);
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  int32_t* model = read_data_file("openscad/LetterBlock.stl", true);
   ASSERT_NE(model, nullptr);
   const Off model_at = off(model);
   int32_t* shell = nullptr;
