@@ -469,6 +469,12 @@ void paste_place_objects(ClipboardRecord* clip, const float point[3], const floa
     const std::vector<int32_t*> objects = rec_children(g);
     for (int32_t* o : objects) {
       if (level_of(o) != LEVEL_OBJECT) continue;
+      // A mesh object's triangles move with it.
+      const bool mesh = rec_subtype(o) == ICSURF && context_of(g);
+      const auto move = [&](const float m[12]) {
+        transform_record_3d(o, m);
+        if (mesh) transform_mesh_part(g, get_record_word34(o), m);
+      };
       int32_t* ref_rec = objects.size() == 1 ? o : g;
       float ref[3] = {0, 0, 0};
       if (mode) {
@@ -494,7 +500,7 @@ void paste_place_objects(ClipboardRecord* clip, const float point[3], const floa
         scale_matrix_3x4(s, 1, 1, -1);
         multiply_matrix_3x4(m, s);
         translate_matrix_3x4(m, ref[0], ref[1], ref[2]);
-        transform_record_3d(o, m);
+        move(m);
       }
       // Reference point to the origin, Z onto the direction, origin to point.
       const float origin[3] = {0, 0, 0};
@@ -505,7 +511,7 @@ void paste_place_objects(ClipboardRecord* clip, const float point[3], const floa
       translate_matrix_3x4(m, -ref[0], -ref[1], -ref[2]);
       multiply_matrix_3x4(m, from_z);
       translate_matrix_3x4(m, point[0], point[1], point[2]);
-      transform_record_3d(o, m);
+      move(m);
       set_record_vector23(o, point[0], point[1], point[2]);
     }
   }

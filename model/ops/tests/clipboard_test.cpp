@@ -17,6 +17,7 @@
 #include "core/records.h"
 #include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_ops.h"
 #include "mesh/mesh_state.h"
 #include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
@@ -419,19 +420,9 @@ class MeshPasteTest : public ClipboardTest {
  protected:
   void SetUp() override {
     ClipboardTest::SetUp();
-    const char* data = std::getenv("RV_TEST_DATA");
-    if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
-    for (int i = 0; i < 2; ++i) {
-      int result = 0;
-      std::string short_name, base_name;
-      int32_t* records = nullptr;
-      ASSERT_NE(processfile(fs::path(data) / "openscad" / "LetterBlock.stl", &result, &short_name,
-                            &base_name, &records),
-                nullptr);
-      ASSERT_NE(merge_input_into_model(i == 0, result, nullptr, short_name, base_name, "", "",
-                                       records),
-                nullptr);
-    }
+    if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+    for (bool replace : {true, false})
+      ASSERT_NE(read_data_file("openscad/LetterBlock.stl", replace), nullptr);
     ASSERT_NE(mesh_group(2), nullptr);
     build_list();
   }
@@ -564,6 +555,29 @@ TEST_F(MeshPasteTest, FailedJoinLeavesTheModel) {
     EXPECT_EQ(std::vector<int32_t>(model_buffer, rec_end(model_buffer)), model);
     EXPECT_EQ(faces(mesh_group(2)), before);
   }
+}
+
+// A shell pasted at a point: its triangles stand on the point, centred on
+// it in x and y.
+TEST_F(MeshPasteTest, ShellPlacedAtAPointTakesItsTriangles) {
+  ClipboardRecord clip;
+  ASSERT_EQ(clipboard_copy(first_face(mesh_group(1)), &clip), 1);
+  const float point[3] = {100, 50, 10};
+  PastePlacement place;
+  place.point = point;
+  int error = 0;
+  ASSERT_NE(clipboard_paste(mesh_group(2), &clip, &error, nullptr, &place), nullptr) << error;
+  int32_t* pasted = nullptr;
+  rec_for_each_child(mesh_group(2), [&](int32_t* c) {
+    if (rec_subtype(c) == ICSURF) pasted = c;
+    return true;
+  });
+  ASSERT_NE(pasted, nullptr);
+  float lo[3], hi[3];
+  ASSERT_EQ(mesh_object_vertex_bounds(pasted, lo, hi), 1);
+  EXPECT_NEAR((lo[0] + hi[0]) / 2, 100, 1e-3);
+  EXPECT_NEAR((lo[1] + hi[1]) / 2, 50, 1e-3);
+  EXPECT_NEAR(lo[2], 10, 1e-3);
 }
 
 }  // namespace
