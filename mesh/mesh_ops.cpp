@@ -492,6 +492,11 @@ int translate_mesh_group(int32_t* group, float dx, float dy, float dz) {
   return transform_mesh_group_d(group, translation(dx, dy, dz).v);
 }
 
+int transform_mesh_part(int32_t* group, int32_t part, const float m[12]) {
+  MeshContext* ctx = group_context(group);
+  return part >= 0 && ctx && change_mesh(ctx, part, widened(m).v, false) ? 1 : 0;
+}
+
 int transform_mesh_object_d(int32_t* object, const double m[12]) {
   MeshContext* ctx = group_context_of(object);
   if (!ctx || !change_mesh(ctx, get_record_word34(object), m, false)) return 0;

@@ -30,6 +30,9 @@ int transform_mesh_group_d(int32_t* group, const double m[12]);
 int translate_mesh_object(int32_t* object, float dx, float dy, float dz);
 int transform_mesh_object(int32_t* object, const float m[12]);
 int transform_mesh_object_d(int32_t* object, const double m[12]);
+// The triangles of one part (part >= 0) of a group's mesh, wherever the group
+// lies (a copy outside the model too). 1, or 0 as above.
+int transform_mesh_part(int32_t* group, int32_t part, const float m[12]);
 // Reverses the corner order (and normal) of every triangle of a group's mesh
 // or of a mesh object's part. 1, or 0 as above.
 int reverse_mesh_group(int32_t* group);

@@ -785,6 +785,86 @@ int icktxt_copy_face(const int32_t* face_copy, int32_t* src_group, int32_t* face
   return move_face(face_copy, src_group, face, dst_group, 0, true);
 }
 
+namespace {
+
+// The face numbers of a source group (those its triangles carry and those of
+// its ICSURF children) mapped in their order to the numbers after last.
+// False when they would run past the largest int.
+bool renumbering(MeshContext* ctx, const int32_t* group, int32_t last,
+                 std::map<int32_t, int32_t>* forward) {
+  forward->clear();
+  if (ctx->tree)
+    tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+      if (r->topo) forward->emplace(toptri_set_id(r->topo), 0);
+      return true;
+    });
+  rec_for_each_child(group, [&](const int32_t* c) {
+    if (is_mesh_subobject(c)) forward->emplace(get_record_word34(c), 0);
+    return true;
+  });
+  if (static_cast<int64_t>(last) + static_cast<int64_t>(forward->size()) > INT32_MAX) return false;
+  int32_t next_number = last;
+  for (auto& entry : *forward) entry.second = ++next_number;
+  return true;
+}
+
+// One new context over src's triangles, renumbered by forward, and dst's
+// (may be null). Both old contexts keep their trees: the caller retires
+// them. Null when memory runs out; src's triangles then have their numbers
+// back.
+MeshContext* join_renumbered(MeshContext* src, MeshContext* dst,
+                             const std::map<int32_t, int32_t>& forward) {
+  TriCell* all = nullptr;
+  int count = 0;
+  if (!collect_all(src, &all, &count)) {
+    trilist_free(&all, src);
+    return nullptr;
+  }
+  std::map<int32_t, int32_t> back;
+  for (const auto& [from, to] : forward) back.emplace(to, from);
+  auto renumber = [&](const std::map<int32_t, int32_t>& numbers) {
+    for (TriCell* c = all; c; c = c->next)
+      if (c->tri && c->tri->topo) {
+        const auto it = numbers.find(toptri_set_id(c->tri->topo));
+        if (it != numbers.end()) toptri_set_set_id(c->tri->topo, it->second);
+      }
+  };
+  renumber(forward);
+  const int src_count = count;
+  MeshContext* made = nullptr;
+  if (!dst || collect_all(dst, &all, &count)) {
+    for (TriCell* c = all; c; c = c->next) {
+      TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+      if (!t) continue;
+      t->mark = 0;
+      t->group = 0;
+    }
+    const uint32_t stamp = std::max(src->visit_stamp, dst ? dst->visit_stamp : 0u) + 1;
+    made = build_context(all, count, stamp);
+  }
+  if (!made) {
+    // dst's cells lie at the head of the list: src's alone get their numbers back.
+    for (int i = count - src_count; i > 0 && all; --i) trilist_drop_first(&all, nullptr, src);
+    renumber(back);
+    trilist_free(&all, src);
+    return nullptr;
+  }
+  trilist_free(&all, made);
+  return made;
+}
+
+// Frees the contexts a join replaced and clears src's handle.
+void retire_joined(int32_t* src_group, MeshContext* src, MeshContext* dst) {
+  discard_context(src);
+  set_record_word26_ptr(src_group, 0);
+  if (dst) {
+    trilist_check_neighbours(nullptr, dst);
+    discard_context(dst);
+  }
+}
+
+}  // namespace
+
 int32_t* icktxt_merge(int32_t* group_a, int32_t* group_b) {
   if (!is_mesh_object(group_a) || !is_mesh_object(group_b) || group_a == group_b ||
       !in_model(group_a) || !in_model(group_b))
@@ -796,73 +876,18 @@ int32_t* icktxt_merge(int32_t* group_a, int32_t* group_b) {
   MeshContext* qc = icktxt_context(q);
   if (!rc) return nullptr;
 
-  const int32_t m = icktxt_max_face_number(q) + 1;
-  // R's triangles first, renumbered above Q's faces, then Q's.
-  TriCell* all = nullptr;
-  int count = 0;
-  if (!collect_all(rc, &all, &count)) {
-    trilist_free(&all, rc);
-    return nullptr;
-  }
-  // R's face numbers (stamps of any size) become m, m + 1, ... in their
-  // order; a merge that would run past the largest int changes nothing.
-  std::map<int32_t, int32_t> forward, back;
-  for (TriCell* c = all; c; c = c->next)
-    if (c->tri && c->tri->topo) forward.emplace(toptri_set_id(c->tri->topo), 0);
-  rec_for_each_child(r, [&](const int32_t* c) {
-    if (is_mesh_subobject(c)) forward.emplace(get_record_word34(c), 0);
-    return true;
-  });
-  if (static_cast<int64_t>(m) + static_cast<int64_t>(forward.size()) > INT32_MAX) {
-    trilist_free(&all, rc);
-    return nullptr;
-  }
-  int32_t next_number = m;
-  for (auto& [from, to] : forward) {
-    to = next_number++;
-    back.emplace(to, from);
-  }
-  auto renumber = [&](const std::map<int32_t, int32_t>& numbers) {
-    for (TriCell* c = all; c; c = c->next)
-      if (c->tri && c->tri->topo) {
-        const auto it = numbers.find(toptri_set_id(c->tri->topo));
-        if (it != numbers.end()) toptri_set_set_id(c->tri->topo, it->second);
-      }
-  };
-  renumber(forward);
-  const int r_count = count;
-  if (qc && !collect_all(qc, &all, &count)) {
-    for (int i = count - r_count; i > 0 && all; --i) trilist_drop_first(&all, nullptr, rc);
-    renumber(back);
-    trilist_free(&all, rc);
-    return nullptr;
-  }
-  for (TriCell* c = all; c; c = c->next) {
-    TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
-    if (!t) continue;
-    t->mark = 0;
-    t->group = 0;
-  }
-  const uint32_t stamp = std::max(rc->visit_stamp, qc ? qc->visit_stamp : 0u) + 1;
-  MeshContext* made = build_context(all, count, stamp);
-  if (!made) {
-    // Q's cells lie at the head of the list: R's alone get their numbers back.
-    for (int i = count - r_count; i > 0 && all; --i) trilist_drop_first(&all, nullptr, rc);
-    renumber(back);
-    trilist_free(&all, rc);
-    return nullptr;
-  }
+  // R's face numbers (stamps of any size) become the numbers after Q's
+  // largest, in their order; a merge that would run past the largest int
+  // changes nothing.
+  std::map<int32_t, int32_t> forward;
+  if (!renumbering(rc, r, icktxt_max_face_number(q), &forward)) return nullptr;
+  MeshContext* made = join_renumbered(rc, qc, forward);
+  if (!made) return nullptr;
   rec_for_each_child(r, [&](int32_t* c) {
     if (is_mesh_subobject(c)) set_record_word34(c, forward.at(get_record_word34(c)));
     return true;
   });
-  trilist_free(&all, made);
-  discard_context(rc);
-  set_record_word26_ptr(r, 0);
-  if (qc) {
-    trilist_check_neighbours(nullptr, qc);
-    discard_context(qc);
-  }
+  retire_joined(r, rc, qc);
   set_record_word26_ptr(q, mesh_context_handle(made));
 
   // Append R's children (MISCDATA left out) to Q, then delete R.
@@ -893,6 +918,74 @@ int32_t* icktxt_merge(int32_t* group_a, int32_t* group_b) {
     shift_nodes_behind(r_end, -r_len);
   }
   return model_buffer + q_at - r_len;
+}
+
+int icktxt_merge_pasted(int32_t* target, int32_t* src) {
+  if (!is_mesh_object(target) || !in_model(target) || !is_mesh_object(src) || in_model(src))
+    return 0;
+  MeshContext* sc = icktxt_context(src);
+  if (!sc) return 0;
+  // The records that join the target, all checked to fit before anything changes.
+  std::vector<const int32_t*> kids;
+  std::size_t words = 0;
+  rec_for_each_child(src, [&](const int32_t* c) {
+    if (rec_subtype(c) != FILE_NAME) {
+      kids.push_back(c);
+      words += static_cast<std::size_t>(rec_totlen(c));
+    }
+    return true;
+  });
+  if (static_cast<std::size_t>(rec_totlen(model_buffer)) + words > model_buffer_capacity) return 0;
+  MeshContext* tc = icktxt_context(target);
+  std::map<int32_t, int32_t> forward;
+  if (!renumbering(sc, src, icktxt_max_face_number(target), &forward)) return 0;
+  MeshContext* made = join_renumbered(sc, tc, forward);
+  if (!made) return 0;
+  retire_joined(src, sc, tc);
+  set_record_word26_ptr(target, mesh_context_handle(made));
+  const std::ptrdiff_t at = target - model_buffer;
+  for (const int32_t* c : kids) {
+    std::vector<int32_t> copy(c, c + rec_totlen(c));
+    if (is_mesh_subobject(copy.data()))
+      set_record_word34(copy.data(), forward.at(get_record_word34(copy.data())));
+    lastinsert(model_buffer + at, model_buffer, copy.data());
+  }
+  free_entity_display_lists(model_buffer + at);
+  return 1;
+}
+
+int icsurf_relink_pasted(int32_t* target, int32_t* src, const std::vector<int32_t*>& objects) {
+  if (!target || !in_model(target) || get_record_listdepth(target) != LEVEL_GROUP ||
+      (rec_subtype(target) != ICKTXT && rec_subtype(target) != GROUP) || !is_mesh_object(src) ||
+      in_model(src))
+    return 0;
+  MeshContext* sc = icktxt_context(src);
+  if (!sc) return 0;
+  for (const int32_t* o : objects)
+    if (!o || !in_model(o) || o < target || o >= rec_end(target)) return 0;
+  // The numbers after the target's own faces.
+  int32_t last = -1;
+  rec_for_each_child(target, [&](const int32_t* c) {
+    if (is_mesh_subobject(c) && std::find(objects.begin(), objects.end(), c) == objects.end())
+      last = std::max(last, get_record_word34(c));
+    return true;
+  });
+  std::map<int32_t, int32_t> forward;
+  if (!renumbering(sc, src, last, &forward)) return 0;
+  MeshContext* tc = rec_subtype(target) == ICKTXT ? icktxt_context(target) : nullptr;
+  MeshContext* made = join_renumbered(sc, tc, forward);
+  if (!made) return 0;
+  retire_joined(src, sc, tc);
+  for (int32_t* o : objects)
+    if (is_mesh_subobject(o)) {
+      const auto it = forward.find(get_record_word34(o));
+      if (it != forward.end()) set_record_word34(o, it->second);
+    }
+  // A plain group that takes triangles becomes a triangle model.
+  set_record_subtype(target, ICKTXT);
+  set_record_word26_ptr(target, mesh_context_handle(made));
+  free_entity_display_lists(target);
+  return 1;
 }
 
 namespace {

@@ -97,6 +97,19 @@ int icktxt_copy_face(const int32_t* face_copy, int32_t* src_group, int32_t* face
 // (MISCDATA left out); one new context holds all triangles; R is deleted. The
 // merged group's address, or null (nothing changed) on failure.
 int32_t* icktxt_merge(int32_t* group_a, int32_t* group_b);
+// Paste of a copied triangle model (src, an ICKTXT group outside the model
+// with a context) into the model's ICKTXT group target: src's children but
+// its FILE_NAME record are appended to target's, its faces renumbered after
+// target's largest face number, and one new context holds the triangles of
+// both; src is left without a context. 1; 0 (nothing changed) when the
+// records do not fit into the model buffer's capacity or memory runs out.
+int icktxt_merge_pasted(int32_t* target, int32_t* src);
+// The other paste of triangles: copies of src's children were inserted into
+// the model's GROUP or ICKTXT group target (the records listed in objects);
+// their faces are renumbered after target's other faces and src's triangles
+// join target's in one new context. A plain GROUP becomes an ICKTXT group.
+// src is left without a context. 1; 0 (nothing changed) on failure.
+int icsurf_relink_pasted(int32_t* target, int32_t* src, const std::vector<int32_t*>& objects);
 
 // Regenerates the group's faces from its topology after edge-line edits:
 // each face is cut along the edge lines into the regions its triangles form

@@ -17,6 +17,7 @@
 #include "core/transform.h"
 #include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_ops.h"
 #include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
 #include "model/entity_kinds.h"
@@ -336,6 +337,14 @@ int clipboard_add_entity(int32_t* entity, std::vector<int32_t>* buffer,
     // keeps its handle, lent like the header copies'.
     last = lastinsert(list, root, src);
     if (!last) return 0;
+    // Mesh objects carry their box: away from the model's mesh it cannot be
+    // measured (the array paste steps by the clipboard's box).
+    walk_tree(const_cast<int32_t*>(src), [&](int32_t* r) {
+      float b[6];
+      if (rec_subtype(r) == ICSURF && !get_record_cached_bbox(r, b) &&
+          mesh_subobject_bounds(r, b, b + 3))
+        set_record_cached_bbox(last + (r - src), b);
+    });
     src = rec_end(src);
   }
   state->last = last - root;
@@ -460,6 +469,12 @@ void paste_place_objects(ClipboardRecord* clip, const float point[3], const floa
     const std::vector<int32_t*> objects = rec_children(g);
     for (int32_t* o : objects) {
       if (level_of(o) != LEVEL_OBJECT) continue;
+      // A mesh object's triangles move with it.
+      const bool mesh = rec_subtype(o) == ICSURF && context_of(g);
+      const auto move = [&](const float m[12]) {
+        transform_record_3d(o, m);
+        if (mesh) transform_mesh_part(g, get_record_word34(o), m);
+      };
       int32_t* ref_rec = objects.size() == 1 ? o : g;
       float ref[3] = {0, 0, 0};
       if (mode) {
@@ -485,7 +500,7 @@ void paste_place_objects(ClipboardRecord* clip, const float point[3], const floa
         scale_matrix_3x4(s, 1, 1, -1);
         multiply_matrix_3x4(m, s);
         translate_matrix_3x4(m, ref[0], ref[1], ref[2]);
-        transform_record_3d(o, m);
+        move(m);
       }
       // Reference point to the origin, Z onto the direction, origin to point.
       const float origin[3] = {0, 0, 0};
@@ -496,7 +511,7 @@ void paste_place_objects(ClipboardRecord* clip, const float point[3], const floa
       translate_matrix_3x4(m, -ref[0], -ref[1], -ref[2]);
       multiply_matrix_3x4(m, from_z);
       translate_matrix_3x4(m, point[0], point[1], point[2]);
-      transform_record_3d(o, m);
+      move(m);
       set_record_vector23(o, point[0], point[1], point[2]);
     }
   }
@@ -513,6 +528,12 @@ struct Inserted {
       if (r >= at) r += words;
   }
   void add(const int32_t* r) { offsets.push_back(r - model_buffer); }
+  // The record at `at` (words long) went again.
+  void removed(std::ptrdiff_t at, std::ptrdiff_t words) {
+    std::erase(offsets, at);
+    for (std::ptrdiff_t& r : offsets)
+      if (r > at) r -= words;
+  }
   int32_t* last() const { return offsets.empty() ? nullptr : model_buffer + offsets.back(); }
 };
 
@@ -543,14 +564,20 @@ void hand_over(int32_t* clip_group) { set_record_word26_ptr(clip_group, 0); }
 // Inserts the objects of a clipboard group (not its FILE_NAME record) into
 // the model group `target` after `after` (its last child when null; as first
 // child of an empty group). Mesh data moves with them (merge or relink).
-// 1, or 0 when a mesh could not be moved (nothing inserted then).
+// 1, or 0 when a mesh could not be moved (nothing of the group stays then).
 int insert_group_objects(int32_t* target, int32_t* after, int32_t* cg, Inserted& done,
                          uint32_t stamp) {
   const bool meshes = holds_icsurf(cg) && context_of(cg);
   if (meshes && rec_subtype(target) == ICKTXT && !after && g_mesh_ops.merge_mesh_groups) {
     const std::ptrdiff_t before = rec_totlen(target);
+    const int kept = count_child_records(target);
     if (!g_mesh_ops.merge_mesh_groups(target, cg)) return 0;
     done.shifted(target - model_buffer + 1, rec_totlen(target) - before);
+    int n = 0;
+    rec_for_each_child(target, [&](int32_t* c) {
+      if (++n > kept) set_record_word77(c, static_cast<int32_t>(stamp));
+      return true;
+    });
     done.add(target);
     return 1;
   }
@@ -565,7 +592,18 @@ int insert_group_objects(int32_t* target, int32_t* after, int32_t* cg, Inserted&
     objects.push_back(r);
     after = r;
   }
-  if (meshes && !g_mesh_ops.relink_mesh_objects(model_buffer + target_off, cg, objects)) return 0;
+  if (meshes && !g_mesh_ops.relink_mesh_objects(model_buffer + target_off, cg, objects)) {
+    // Objects without their triangles do not stay: the last first, each
+    // without a face number first so that the deletion takes no triangles
+    // of the target's faces along.
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+      if (rec_subtype(*it) == ICSURF) set_record_word34(*it, -1);
+      const std::ptrdiff_t at = *it - model_buffer;
+      const std::ptrdiff_t words = rec_totlen(*it);
+      if (delete_record(*it, model_buffer)) done.removed(at, words);
+    }
+    return 0;
+  }
   return 1;
 }
 
@@ -650,8 +688,14 @@ int32_t* clipboard_paste(int32_t* target, ClipboardRecord* clip, int* error, int
   if (placement && placement->point)
     paste_place_objects(clip, placement->point, placement->direction, placement->mode,
                         placement->offset);
-  else if (placement && placement->transform)
+  else if (placement && placement->transform) {
     transform_record_3d(croot, placement->transform);
+    // The triangles of the mesh groups move with their records.
+    rec_for_each_child(croot, [&](int32_t* g) {
+      if (context_of(g)) transform_mesh_group(g, placement->transform);
+      return true;
+    });
+  }
 
   const std::size_t model_words = words_of(model_buffer);
   if (model_buffer_capacity < words + model_words + 100) {

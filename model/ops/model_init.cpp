@@ -10,6 +10,7 @@
 #include "model/ops/gap_surface_fit.h"
 #include "model/ops/surface_triangulate.h"
 #include "model/model_list.h"
+#include "model/io/clipboard.h"
 #include "model/io/mesh_model_file.h"
 #include "model/io/object_triangles.h"
 #include "model/io/qnr_import_transform.h"
@@ -41,6 +42,8 @@ void model_init() {
   triangulation_engine_install();
   set_gap_surface_fitter(fit_gap_surface);
   icktxt_update_topology = icktxt_update_topology_run;
+  clipboard_mesh_ops().merge_mesh_groups = icktxt_merge_pasted;
+  clipboard_mesh_ops().relink_mesh_objects = icsurf_relink_pasted;
   object_triangles_install();
   qnr_import_transform_install();
   set_trim_region_preparer(prepared_trim_regions);

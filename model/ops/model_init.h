@@ -1,7 +1,8 @@
 // Start-up of the libraries: a program (application, tool, benchmark, test)
 // calls model_init once before anything else. It runs surfaces_init (and with
 // it curves_init) and mesh_init, and installs the model list's updates after
-// the model buffer moved and the VRML import's reader of primitive files.
+// the model buffer moved, the mesh operations of paste and the VRML import's
+// reader of primitive files.
 #pragma once
 
 void model_init();

@@ -1,7 +1,9 @@
 // The small surface commands from their menus, in the surface edition (-d):
 // Edit > Paste to Array stays greyed until a circle drawn is copied, then its
 // dialog with only X checked and 3 copies pastes a group of three copies
-// into the Model Tree; on LetterBlock.stl Transform > Scale > Volume...
+// into the Model Tree; a shell of LetterBlock.stl copied the same way gives
+// three shells drawn side by side, and Undo takes them away again; on
+// LetterBlock.stl Transform > Scale > Volume...
 // shows the volume dialog, whose OK scales the model.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -36,6 +38,33 @@ class CommandPeripherySurfaceGui : public MenuSteps {
     env.push_back("RV_WINDOW_TEXT_ENTRIES=1");
     return env;
   }
+  // Edit > Paste to Array with only X checked and 3 copies, then OK; shots
+  // of the dialog as it came and as filled, named from prefix. False when a
+  // step failed (the failure reported).
+  ::testing::AssertionResult paste_three_along_x(pid_t pid, const std::string& prefix) {
+    if (!menu_command(pid, "Edit", "Paste to Array")) return ::testing::AssertionFailure() << "menu";
+    auto dialog = shown_titled(pid, "Create Array");
+    if (!dialog) return ::testing::AssertionFailure() << "no Create Array dialog";
+    wait_quiet(pid);
+    shot(prefix + "1-create-array");
+    // X and Y start checked with 2 copies each: Y off, X to 3.
+    const Label* y_axis = dialog->label("Y, count");
+    if (!y_axis) return ::testing::AssertionFailure() << dialog->text();
+    click_label(dialog->id, *y_axis);
+    wait_quiet(pid);
+    const Label* x_count = top_entry_showing(*dialog, "2");
+    if (!x_count) return ::testing::AssertionFailure() << dialog->text();
+    click_label(dialog->id, *x_count);
+    type_key(XK_a, ControlMask);
+    type_text(dialog->id, "3");
+    wait_quiet(pid);
+    shot(prefix + "2-x-three");
+    click_label(dialog->id, *dialog->label("OK", true));
+    if (!wait_until([&] { return !viewable(dialog->id); }))
+      return ::testing::AssertionFailure() << "the dialog stayed";
+    wait_quiet(pid);
+    return ::testing::AssertionSuccess();
+  }
   // The entry of the window showing the text that is highest up, or null.
   static const Label* top_entry_showing(const Shown& s, const std::string& text) {
     const Label* best = nullptr;
@@ -58,26 +87,7 @@ TEST_F(CommandPeripherySurfaceGui, PasteToArrayAfterACopyPastesThreeCopiesAlongX
   ASSERT_TRUE(menu_command(pid, "Edit", "Copy")) << run.log();
   wait_quiet(pid);
 
-  ASSERT_TRUE(menu_command(pid, "Edit", "Paste to Array")) << run.log();
-  auto dialog = shown_titled(pid, "Create Array");
-  ASSERT_TRUE(dialog) << run.log();
-  wait_quiet(pid);
-  shot("1-create-array");
-  // X and Y start checked with 2 copies each: Y off, X to 3.
-  const Label* y_axis = dialog->label("Y, count");
-  ASSERT_TRUE(y_axis) << dialog->text();
-  click_label(dialog->id, *y_axis);
-  wait_quiet(pid);
-  const Label* x_count = top_entry_showing(*dialog, "2");
-  ASSERT_TRUE(x_count) << dialog->text();
-  click_label(dialog->id, *x_count);
-  type_key(XK_a, ControlMask);
-  type_text(dialog->id, "3");
-  wait_quiet(pid);
-  shot("2-x-three");
-  click_label(dialog->id, *dialog->label("OK", true));
-  ASSERT_TRUE(wait_until([&] { return !viewable(dialog->id); }));
-  wait_quiet(pid);
+  ASSERT_TRUE(paste_three_along_x(pid, "")) << run.log();
   // The new group comes selected; opened, it shows its three copies.
   const int rows_pasted = tree_rows(pid, "3-pasted");
   ASSERT_GT(rows_pasted, 0) << run.log();
@@ -85,6 +95,47 @@ TEST_F(CommandPeripherySurfaceGui, PasteToArrayAfterACopyPastesThreeCopiesAlongX
   wait_quiet(pid);
   EXPECT_EQ(tree_rows(pid, "4-opened"), rows_pasted + 3) << run.log();
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
+}
+
+TEST_F(CommandPeripherySurfaceGui, PasteToArrayOfAShellPastesThreeShells) {
+  if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
+  auto run = open_edition("-d", data("openscad/LetterBlock.stl"), {"RV_WINDOW_TEXT_ENTRIES=1"});
+  ASSERT_TRUE(run) << "the main window did not come";
+  const pid_t pid = run->pid();
+  wait_quiet(pid);
+  const int rows_model = tree_rows(pid, "shell-0-model");
+  ASSERT_GT(rows_model, 0) << run->log();
+  // The model opened, its shell selected and copied.
+  click_expander(0);
+  wait_quiet(pid);
+  const int rows_opened = tree_rows(pid, "shell-0-opened");
+  ASSERT_GT(rows_opened, rows_model) << run->log();
+  click_tree_row(1);
+  wait_quiet(pid);
+  ASSERT_TRUE(menu_command(pid, "Edit", "Copy")) << run->log();
+  wait_quiet(pid);
+
+  ASSERT_TRUE(paste_three_along_x(pid, "shell-")) << run->log();
+  // No warning: the shells went into the new group, shown alone.
+  const auto warning = next_shown(pid, [](const Shown& s) { return s.has_button("OK") && s.title != "Create Array"; });
+  EXPECT_FALSE(warning) << (warning ? warning->text() : "");
+  shot("shell-4-pasted");
+  const int rows_pasted = tree_rows(pid, "shell-5-rows");
+  ASSERT_GT(rows_pasted, 0) << run->log();
+  // The new group opened: its three shells, drawn side by side.
+  click_expander(1);
+  wait_quiet(pid);
+  EXPECT_EQ(tree_rows(pid, "shell-6-opened"), rows_pasted + 3) << run->log();
+  ASSERT_TRUE(menu_command(pid, "View", "Fit All")) << run->log();
+  wait_quiet(pid);
+  shot("shell-7-three-shells");
+
+  // Undo gives the model back as it was.
+  ASSERT_TRUE(menu_command(pid, "Edit", "Undo Create Array")) << run->log();
+  wait_quiet(pid);
+  shot("shell-8-undone");
+  EXPECT_EQ(tree_rows(pid, "shell-8-undone"), rows_opened) << run->log();
+  EXPECT_EQ(run->wait_exit(SIGTERM), 0) << run->log();
 }
 
 TEST_F(CommandPeripherySurfaceGui, VolumeFromItsMenuShowsTheVolumeDialog) {

@@ -18,8 +18,11 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/tree_edit.h"
+#include "mesh/mesh_context.h"
+#include "mesh/mesh_ops.h"
 #include "model/io/clipboard.h"
 #include "model/model_list.h"
+#include "model/triangle_topology.h"
 #include "model/ops/tests/paste_fixture.h"
 #include "model/selection.h"
 #include "model/temp_files.h"
@@ -81,6 +84,57 @@ TEST_F(ArrayCopies, PastedCopiesStepByTheExtentAndTheGap) {
   EXPECT_EQ(lows(g, POLYHD), want);
   EXPECT_EQ(count_child_records(g), 8);
   EXPECT_TRUE(warnings().empty());
+}
+
+// A shell of a real STL model: three shells in the new group, each with its
+// own triangles, each box one extent plus the gap along x from the last.
+TEST_F(ArrayCopies, ShellsOfARealModelStepAlongX) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  int32_t* model = read_data_file("openscad/LetterBlock.stl", true);
+  ASSERT_NE(model, nullptr);
+  const Off model_at = off(model);
+  int32_t* shell = nullptr;
+  rec_for_each_child(model, [&](int32_t* c) {
+    if (rec_subtype(c) == ICSURF) shell = c;
+    return !shell;
+  });
+  ASSERT_NE(shell, nullptr);
+  float lo[3], hi[3];
+  ASSERT_EQ(mesh_object_vertex_bounds(shell, lo, hi), 1);
+  const uint32_t triangles = mesh_context_from_handle(get_record_word26_ptr(model))->tri_count;
+  ClipboardRecord clip;
+  ASSERT_EQ(clipboard_copy(shell, &clip), 1);
+
+  int32_t* g = paste_array(&clip, 3, 2, 1, 0, 1, 0);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(rec_subtype(g), ICKTXT);
+  EXPECT_STREQ(get_record_name(g), "Paste Array");
+  MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(g));
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_EQ(ctx->tri_count, 3 * triangles);
+  std::vector<std::array<float, 6>> boxes;
+  for (int32_t* c : rec_children(g)) {
+    if (rec_subtype(c) == FILE_NAME) continue;
+    ASSERT_EQ(rec_subtype(c), ICSURF);
+    std::array<float, 6> b;
+    ASSERT_EQ(mesh_object_vertex_bounds(c, b.data(), b.data() + 3), 1);
+    boxes.push_back(b);
+  }
+  ASSERT_EQ(boxes.size(), 3u);
+  // The clipboard's box is the copied record boxes' (widened by the point
+  // tolerance).
+  const float step = hi[0] - lo[0] + 2;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    SCOPED_TRACE(i);
+    for (int k = 0; k < 3; ++k) {
+      const float shift = k == 0 ? static_cast<float>(i) * step : 0;
+      EXPECT_NEAR(boxes[i][k], lo[k] + shift, 1e-3);
+      EXPECT_NEAR(boxes[i][3 + k], hi[k] + shift, 1e-3);
+    }
+  }
+  // The model copied from keeps its mesh.
+  EXPECT_EQ(mesh_context_from_handle(get_record_word26_ptr(at(model_at)))->tri_count, triangles);
+  release_group_mesh_topology(model_buffer);
 }
 
 TEST_F(ArrayCopies, FailedPasteWarnsAndAnswersNull) {

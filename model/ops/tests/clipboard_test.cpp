@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -13,7 +17,10 @@
 #include "core/records.h"
 #include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_ops.h"
 #include "mesh/mesh_state.h"
+#include "mesh/tree_walk.h"
+#include "mesh/triangles.h"
 #include "model/entity_kinds.h"
 #include "model/io/entity_names.h"
 #include "model/io/file_input.h"
@@ -382,6 +389,7 @@ TEST_F(ClipboardTest, MeshGroupOfARealFile) {
 
   // Triangle objects pasted into another mesh group need the mesh
   // operations: without them nothing is pasted.
+  clipboard_mesh_ops_reset();
   group = source();
   ClipboardRecord clip;
   ASSERT_EQ(clipboard_copy(get_nth_child(group, count_child_records(group)), &clip), 1);
@@ -404,6 +412,172 @@ TEST_F(ClipboardTest, MeshGroupOfARealFile) {
   EXPECT_EQ(relinked, 1);
   EXPECT_EQ(rec_subtype(r), ICSURF);
   EXPECT_EQ(count_child_records(source()), children + 1);
+}
+
+
+// Two LetterBlock models read as File > Open reads them.
+class MeshPasteTest : public ClipboardTest {
+ protected:
+  void SetUp() override {
+    ClipboardTest::SetUp();
+    if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+    for (bool replace : {true, false})
+      ASSERT_NE(read_data_file("openscad/LetterBlock.stl", replace), nullptr);
+    ASSERT_NE(mesh_group(2), nullptr);
+    build_list();
+  }
+  // The n-th ICKTXT group of the model, from 1.
+  static int32_t* mesh_group(int n) {
+    for (int32_t* g : rec_children(model_buffer))
+      if (rec_subtype(g) == ICKTXT && --n == 0) return g;
+    return nullptr;
+  }
+  static MeshContext* context(const int32_t* g) {
+    return rec_subtype(g) == ICKTXT ? mesh_context_from_handle(get_record_word26_ptr(g)) : nullptr;
+  }
+  // The triangles of a mesh group's context, each once, counted by face
+  // number; triangles of no ICSURF child of the group count under INT_MIN.
+  static std::map<int32_t, int> faces(const int32_t* g) {
+    std::map<int32_t, int> out;
+    std::set<int32_t> numbers;
+    rec_for_each_child(g, [&](const int32_t* c) {
+      if (rec_subtype(c) == ICSURF) {
+        EXPECT_TRUE(numbers.insert(get_record_word34(c)).second) << "face number twice";
+        out[get_record_word34(c)] = 0;
+      }
+      return true;
+    });
+    MeshContext* ctx = context(g);
+    if (!ctx || !ctx->tree) return out;
+    int total = 0;
+    tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+      const int32_t n = toptri_set_id(r->topo);
+      ++out[numbers.count(n) ? n : INT_MIN];
+      ++total;
+      return true;
+    });
+    EXPECT_EQ(static_cast<uint32_t>(total), ctx->tri_count);
+    return out;
+  }
+  static int32_t* first_face(int32_t* g) {
+    int32_t* found = nullptr;
+    rec_for_each_child(g, [&](int32_t* c) {
+      if (rec_subtype(c) == ICSURF) found = c;
+      return !found;
+    });
+    return found;
+  }
+  // The children of a group but its FILE_NAME record.
+  static int objects(const int32_t* g) {
+    int n = 0;
+    rec_for_each_child(g, [&](const int32_t* c) {
+      n += rec_subtype(c) != FILE_NAME;
+      return true;
+    });
+    return n;
+  }
+  static std::string file_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+};
+
+// A shell of one model pasted onto the other model's group, onto one of its
+// objects and onto a plain group: each target holds its own faces and the
+// pasted one, every triangle once in its mesh; the source and the clipboard
+// stay as they were.
+TEST_F(MeshPasteTest, ShellPastedIntoAnotherModelJoinsItsMesh) {
+  ClipboardRecord clip;
+  int32_t* shell = first_face(mesh_group(1));
+  ASSERT_NE(shell, nullptr);
+  const int shell_triangles = faces(mesh_group(1)).at(get_record_word34(shell));
+  ASSERT_GT(shell_triangles, 0);
+  ASSERT_EQ(clipboard_copy(shell, &clip), 1);
+  ASSERT_EQ(clip.level, LEVEL_OBJECT);
+  const std::map<int32_t, int> source = faces(mesh_group(1));
+  const std::string file = file_text(clip.file);
+  ASSERT_FALSE(file.empty());
+  const Off plain = add_group("plain");
+  add_child(plain, NODE, POLYHD, "empty");
+
+  enum Target { kGroup, kObject, kPlainGroup };
+  for (Target t : {kGroup, kObject, kPlainGroup}) {
+    SCOPED_TRACE(t);
+    const auto target_group = [t] {
+      return t == kPlainGroup ? group_n(count_child_records(model_buffer)) : mesh_group(2);
+    };
+    int32_t* group = target_group();
+    const std::map<int32_t, int> before = faces(group);
+    const int children = objects(group);
+    int32_t* target = t == kObject ? first_face(group) : group;
+    const std::ptrdiff_t target_at = target - model_buffer;
+    int error = 0;
+    ASSERT_NE(clipboard_paste(target, &clip, &error, nullptr), nullptr) << error;
+    group = target_group();
+    EXPECT_EQ(rec_subtype(group), ICKTXT);
+    EXPECT_EQ(objects(group), children + 1);
+    if (t == kObject) {
+      // Right after the target object.
+      int32_t* pasted = rec_end(model_buffer + target_at);
+      ASSERT_EQ(rec_subtype(pasted), ICSURF);
+      EXPECT_EQ(faces(group).count(get_record_word34(pasted)), 1u);
+      EXPECT_EQ(before.count(get_record_word34(pasted)), 0u);
+    }
+    std::map<int32_t, int> after = faces(group);
+    EXPECT_EQ(after.count(INT_MIN), 0u);
+    for (const auto& [face, n] : before) {
+      EXPECT_EQ(after[face], n) << face;
+      after.erase(face);
+    }
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after.begin()->second, shell_triangles);
+    EXPECT_EQ(faces(mesh_group(1)), source);
+    EXPECT_EQ(file_text(clip.file), file);
+    EXPECT_EQ(context(get_nth_child(clip.buffer.data(), 1)), nullptr);
+  }
+}
+
+// Pastes whose meshes cannot be joined change nothing: face numbers that
+// would pass the largest int, into the group and next to its object.
+TEST_F(MeshPasteTest, FailedJoinLeavesTheModel) {
+  ClipboardRecord clip;
+  ASSERT_EQ(clipboard_copy(first_face(mesh_group(1)), &clip), 1);
+  int32_t* face = first_face(mesh_group(2));
+  set_record_word34(face, INT_MAX);
+  const std::map<int32_t, int> before = faces(mesh_group(2));
+  const std::vector<int32_t> model(model_buffer, rec_end(model_buffer));
+  for (bool on_object : {false, true}) {
+    SCOPED_TRACE(on_object);
+    int error = 0;
+    EXPECT_EQ(clipboard_paste(on_object ? first_face(mesh_group(2)) : mesh_group(2), &clip, &error,
+                              nullptr),
+              nullptr);
+    EXPECT_EQ(std::vector<int32_t>(model_buffer, rec_end(model_buffer)), model);
+    EXPECT_EQ(faces(mesh_group(2)), before);
+  }
+}
+
+// A shell pasted at a point: its triangles stand on the point, centred on
+// it in x and y.
+TEST_F(MeshPasteTest, ShellPlacedAtAPointTakesItsTriangles) {
+  ClipboardRecord clip;
+  ASSERT_EQ(clipboard_copy(first_face(mesh_group(1)), &clip), 1);
+  const float point[3] = {100, 50, 10};
+  PastePlacement place;
+  place.point = point;
+  int error = 0;
+  ASSERT_NE(clipboard_paste(mesh_group(2), &clip, &error, nullptr, &place), nullptr) << error;
+  int32_t* pasted = nullptr;
+  rec_for_each_child(mesh_group(2), [&](int32_t* c) {
+    if (rec_subtype(c) == ICSURF) pasted = c;
+    return true;
+  });
+  ASSERT_NE(pasted, nullptr);
+  float lo[3], hi[3];
+  ASSERT_EQ(mesh_object_vertex_bounds(pasted, lo, hi), 1);
+  EXPECT_NEAR((lo[0] + hi[0]) / 2, 100, 1e-3);
+  EXPECT_NEAR((lo[1] + hi[1]) / 2, 50, 1e-3);
+  EXPECT_NEAR(lo[2], 10, 1e-3);
 }
 
 }  // namespace

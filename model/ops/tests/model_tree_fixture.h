@@ -1,20 +1,24 @@
 // Record trees made in code for the model library's tests: groups, POLYHD
-// objects with triangular faces, curve sets with point lists. Records are
-// kept as word offsets into model_buffer, since inserts move the records
-// behind them.
+// objects with triangular faces, curve sets with point lists, files of the
+// shared data read in. Records are kept as word offsets into model_buffer,
+// since inserts move the records behind them.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "core/alloc.h"
 #include "core/header_fields.h"
 #include "core/records.h"
 #include "core/tree_edit.h"
+#include "model/io/file_input.h"
+#include "model/io/input_merge.h"
 #include "model/model_list.h"
 #include "model/ops/tests/model_store_fixture.h"
 
@@ -98,6 +102,19 @@ class ModelTreeTest : public ModelStoreTest {
     set_record_word20(at(c), 31);
     add_points(c, POLYL3, points);
     return c;
+  }
+  // A file of the shared data read as File > Open reads it (replacing the
+  // model, or added to it); the record made current, null when reading failed.
+  static int32_t* read_data_file(const std::filesystem::path& name, bool replace) {
+    const char* data = std::getenv("RV_TEST_DATA");
+    if (!data) return nullptr;
+    int result = 0;
+    std::string short_name, base_name;
+    int32_t* records = nullptr;
+    if (!processfile(std::filesystem::path(data) / name, &result, &short_name, &base_name, &records))
+      return nullptr;
+    return merge_input_into_model(replace ? 1 : 0, result, nullptr, short_name, base_name, "", "",
+                                  records);
   }
   // Links nodes for the ROOT, each group and each object, in address order.
   static void build_list() {
