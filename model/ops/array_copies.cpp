@@ -96,6 +96,14 @@ int32_t* paste_array(ClipboardRecord* clip, int nx, float gx, int ny, float gy, 
   if (!made) return nullptr;
   // A word offset: pastes may move the model buffer.
   const std::ptrdiff_t at = made - model_buffer;
+  // The copies go into the new group as objects, whatever level was copied
+  // (a copied model's objects too, not the model after the group).
+  struct LevelKept {
+    ClipboardRecord* clip;
+    int32_t level;
+    ~LevelKept() { clip->level = level; }
+  } kept{clip, clip->level};
+  clip->level = LEVEL_OBJECT;
 
   for (int k = 0; k < nz; ++k)
     for (int j = 0; j < ny; ++j)

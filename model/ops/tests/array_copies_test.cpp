@@ -88,8 +88,13 @@ TEST_F(ArrayCopies, PastedCopiesStepByTheExtentAndTheGap) {
 
 // A shell of a real STL model: three shells in the new group, each with its
 // own triangles, each box one extent plus the gap along x from the last.
-TEST_F(ArrayCopies, ShellsOfARealModelStepAlongX) {
+// A shell copied alone or with its model: three shells in the new group,
+// nothing pasted beside it.
+class ArrayCopiesOfACopy : public ArrayCopies, public testing::WithParamInterface<bool> {};
+
+TEST_P(ArrayCopiesOfACopy, ShellsOfARealModelStepAlongX) {
   if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const bool whole_model = GetParam();
   int32_t* model = read_data_file("openscad/LetterBlock.stl", true);
   ASSERT_NE(model, nullptr);
   const Off model_at = off(model);
@@ -103,10 +108,14 @@ TEST_F(ArrayCopies, ShellsOfARealModelStepAlongX) {
   ASSERT_EQ(mesh_object_vertex_bounds(shell, lo, hi), 1);
   const uint32_t triangles = mesh_context_from_handle(get_record_word26_ptr(model))->tri_count;
   ClipboardRecord clip;
-  ASSERT_EQ(clipboard_copy(shell, &clip), 1);
+  ASSERT_EQ(clipboard_copy(whole_model ? model : shell, &clip), 1);
+  const int32_t level = clip.level;
+  const int top = count_child_records(model_buffer);
 
   int32_t* g = paste_array(&clip, 3, 2, 1, 0, 1, 0);
   ASSERT_NE(g, nullptr);
+  EXPECT_EQ(clip.level, level);
+  EXPECT_EQ(count_child_records(model_buffer), top + 1);
   EXPECT_EQ(rec_subtype(g), ICKTXT);
   EXPECT_STREQ(get_record_name(g), "Paste Array");
   MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(g));
@@ -136,6 +145,9 @@ TEST_F(ArrayCopies, ShellsOfARealModelStepAlongX) {
   EXPECT_EQ(mesh_context_from_handle(get_record_word26_ptr(at(model_at)))->tri_count, triangles);
   release_group_mesh_topology(model_buffer);
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, ArrayCopiesOfACopy, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Model" : "Shell"; });
 
 TEST_F(ArrayCopies, FailedPasteWarnsAndAnswersNull) {
   ClipboardRecord clip;
