@@ -78,16 +78,14 @@ std::vector<wxString> g_opened;
 CShellDoc* g_current = nullptr;
 OpenStageTimes g_open_times;
 DocDialogs* g_dialogs = nullptr;
-// The active pane's camera on the node, the view told.
-void fit_active_pane_to(ModelNode* node, int recompute) {
-  pane_fit_camera(get_active_pane(), node, recompute);
+// The active pane's camera on the node, the view told: the load's fit and
+// an operation result's.
+void fit_active_pane(ModelNode* node) {
+  pane_fit_camera(get_active_pane(), node, 1);
   if (CShellView* view = get_active_view()) view->ViewChanged();
 }
 
-// The view's fit after a load.
-void fit_active_pane(ModelNode* node) { fit_active_pane_to(node, 1); }
-
-DocViewHooks g_view_hooks{redraw_all_views, fit_active_pane, nullptr, nullptr};
+DocViewHooks g_view_hooks{redraw_all_views, fit_active_pane, nullptr};
 
 constexpr int ID_FILE_SAVE_AS_CMD = 57604;
 constexpr int ID_FILE_SAVE_RV_CMD = 20399;
@@ -629,7 +627,7 @@ void CShellDoc::RefreshNodeAndFit(ModelNode* node, int hide_others) {
   scene_draw_hold(1);
   if (hide_others) CShellView::HideAllObjects();
   if (auto update = view_hooks().tree_update_states) update(rec, kTreeVisible, 1, 1, 1);
-  fit_active_pane_to(node, g_view_hooks.result_fit ? g_view_hooks.result_fit() : 0);
+  fit_active_pane(node);
   scene_draw_hold(0);
   redraw("CShellDoc::RefreshNodeAndFit");
 }

@@ -74,8 +74,6 @@ struct DocViewHooks {
   void (*fit_node_after_load)(ModelNode* node) = nullptr;
   // The pane cameras and pick state back to their start.
   void (*reset_view)() = nullptr;
-  // The preferences' "Fit command results" switch (null: 0).
-  int (*result_fit)() = nullptr;
 };
 DocViewHooks& doc_view_hooks();
 

@@ -116,7 +116,6 @@ void OnReduceStlFile() {
       if (d.rebuild_model_tree) d.rebuild_model_tree(1, 0, result, 1, 1);
       BeginBusyCursor();
       if (d.refresh_node_and_fit) d.refresh_node_and_fit(current_node, 1);
-      redraw_all_views("CShellDoc::RefreshNodeAndFit");
       int after = 0;
       if (current_node) node_triangle_count(current_node, &after);
       if (v.triangles != 0) command_message_text(reduction_report(v.triangles, after));

@@ -56,7 +56,6 @@ void rebuild_tree(int clear, int fit, int32_t* result, int how, int select) {
 
 void refresh_current_hiding_others() {
   if (DocumentServices& d = document_services(); d.refresh_node_and_fit) d.refresh_node_and_fit(current_node, 1);
-  redraw_all_views("CShellDoc::RefreshNodeAndFit");
 }
 
 ClipboardRecord* document_clipboard() {

@@ -11,7 +11,6 @@
 #include "app/primitive_commands.h"
 #include "app/image_relief_command.h"
 #include "app/shell_app.h"
-#include "app/shell_doc.h"
 #include "app/view_tree_hooks.h"
 #include "commands/command_handlers.h"
 #include "commands/curve_creation.h"
@@ -154,7 +153,6 @@ class MorvelProApp : public CShellApp {
     install_preferences_command(this);
     install_render_commands(this);
     install_document_services();
-    doc_view_hooks().result_fit = pref_value_a_get;
     install_file_output_options();
     install_curve_dialogs();
     install_primitive_commands(this);

@@ -23,35 +23,8 @@ class DrawingEditorGui : public GuiSteps {};
 
 constexpr Rgb kBlack{0, 0, 0};
 
-// Pixels of a rectangle of the screen that fit.
-template <class Pred>
-int count_pixels(const Shot& s, int x0, int y0, int x1, int y1, Pred fit) {
-  int n = 0;
-  for (int y = std::max(y0, 0); y < std::min(y1, s.h); ++y)
-    for (int x = std::max(x0, 0); x < std::min(x1, s.w); ++x)
-      if (fit(s.at(x, y))) ++n;
-  return n;
-}
-
 bool is_grey(const Rgb& c) {
   return c.r == c.g && c.g == c.b && c.r >= 100 && c.r <= 150;
-}
-
-// The box of the black pixels inside a rectangle of the screen; false when
-// there are none.
-bool black_box(const Shot& s, int x0, int y0, int x1, int y1, int& bx0, int& by0, int& bx1,
-               int& by1) {
-  bx0 = by0 = 1 << 30;
-  bx1 = by1 = -1;
-  for (int y = std::max(y0, 0); y < std::min(y1, s.h); ++y)
-    for (int x = std::max(x0, 0); x < std::min(x1, s.w); ++x)
-      if (s.at(x, y) == kBlack) {
-        bx0 = std::min(bx0, x);
-        by0 = std::min(by0, y);
-        bx1 = std::max(bx1, x);
-        by1 = std::max(by1, y);
-      }
-  return bx1 >= 0;
 }
 
 }  // namespace

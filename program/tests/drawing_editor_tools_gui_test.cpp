@@ -28,30 +28,10 @@ namespace {
 
 class DrawingEditorToolsGui : public MenuSteps {};
 
-constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
 
-// The box of the black pixels inside a rectangle of the screen.
-bool black_box(const Shot& s, int x0, int y0, int x1, int y1, int& bx0, int& by0, int& bx1, int& by1) {
-  bx0 = by0 = 1 << 30;
-  bx1 = by1 = -1;
-  for (int y = std::max(y0, 0); y < std::min(y1, s.h); ++y)
-    for (int x = std::max(x0, 0); x < std::min(x1, s.w); ++x)
-      if (s.at(x, y) == kBlack) {
-        bx0 = std::min(bx0, x);
-        by0 = std::min(by0, y);
-        bx1 = std::max(bx1, x);
-        by1 = std::max(by1, y);
-      }
-  return bx1 >= 0;
-}
-
 int non_white(const Shot& s, int x0, int y0, int x1, int y1) {
-  int n = 0;
-  for (int y = std::max(y0, 0); y < std::min(y1, s.h); ++y)
-    for (int x = std::max(x0, 0); x < std::min(x1, s.w); ++x)
-      if (!(s.at(x, y) == kWhite)) ++n;
-  return n;
+  return count_pixels(s, x0, y0, x1, y1, [](const Rgb& c) { return !(c == kWhite); });
 }
 
 // A left-button drag from one screen point to another in steps.
