@@ -68,7 +68,8 @@
 // --operation-mode M: FILE opened, then the operation mode M (1 fix model,
 // 2 paint and texture, 3 print preparation) as after opening: the groups are
 // verified, questions answered No. Prints `stage open`, `stage
-// operation_mode`, `count boxes N`, `count questions N`, `count
+// operation_mode`, the last Verify's run parts as --fill-gaps prints them
+// (`stage verify_input` ...), `count boxes N`, `count questions N`, `count
 // unverified_groups N` and `count model_triangles N`; the boxes' texts go to
 // stderr.
 //
@@ -309,6 +310,14 @@ int with_open_document(const char* file, Fn fn) {
   return opened;
 }
 
+// The parts of the last Verify's runs as stages NAME_input ... NAME_finish.
+void print_run_times(const char* name) {
+  const RepairRunTimes& t = last_repair_run_times();
+  std::printf("stage %s_input %.6f\nstage %s_topology %.6f\nstage %s_check %.6f\nstage %s_output "
+              "%.6f\nstage %s_finish %.6f\n",
+              name, t.input, name, t.topology, name, t.check, name, t.output, name, t.finish);
+}
+
 int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
   BenchTempFolder scratch;
   if (!scratch.ok() || !bench_services()) return 1;
@@ -323,6 +332,7 @@ int operation_mode_bench(int mode, const char* file, Clock::time_point start) {
       auto t = Clock::now();
       switched = SetOperationTabs(mode, 0);
       std::printf("stage operation_mode %.6f\n", seconds(t, Clock::now()));
+      print_run_times("verify");
       int unverified = -1;
       model_check_status(&unverified);
       std::printf("count boxes %d\ncount questions %d\ncount unverified_groups %d\ncount model_triangles %" PRId64
@@ -546,14 +556,6 @@ bool open_and_verify(const char* file, Body body) {
     stage("verify");
     body(stage);
   });
-}
-
-// The parts of the last Verify's runs as stages NAME_input ... NAME_finish.
-void print_run_times(const char* name) {
-  const RepairRunTimes& t = last_repair_run_times();
-  std::printf("stage %s_input %.6f\nstage %s_topology %.6f\nstage %s_check %.6f\nstage %s_output "
-              "%.6f\nstage %s_finish %.6f\n",
-              name, t.input, name, t.topology, name, t.check, name, t.output, name, t.finish);
 }
 
 int fill_gaps_bench(const char* file, const char* save_to, Clock::time_point start) {
