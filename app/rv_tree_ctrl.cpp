@@ -12,6 +12,8 @@
 #include <filesystem>
 
 #include "app/boolean_dialog.h"
+#include "app/command_ids.h"
+#include "app/macros.h"
 #include "app/model_bar.h"
 #include "app/model_tree_actions.h"
 #include "app/progress_windows.h"
@@ -19,6 +21,7 @@
 #include "core/alloc.h"
 #include "core/edition.h"
 #include "core/header_fields.h"
+#include "core/operation_status.h"
 #include "core/record_types.h"
 #include "core/records.h"
 #include "model/model_list.h"
@@ -151,6 +154,23 @@ ModelNode* CRVTreeCtrl::NodeOf(const wxTreeItemId& item) const {
   return data ? data->node() : nullptr;
 }
 
+namespace {
+
+// While a macro is recorded and no command runs, an object selected alone
+// writes the Macro Selection line with its place.
+void record_selection_in_macro(ModelNode* node) {
+  if (!macro_recording || !node || selection_count() != 1 || GetOperationStatus() != 0) return;
+  int32_t* selected = model_node_entity(node);
+  if (!selected || !model_buffer) return;
+  MacroParams& p = macro_params();
+  p.Reset();
+  p.AddNodeRef(model_buffer, &selected, "SelectNewObject");
+  MacroLine line;
+  p.RecordLine(ID_MACRO_SEL_CHANGE, line);
+}
+
+}  // namespace
+
 void CRVTreeCtrl::OnSelChanged(wxTreeEvent& event) {
   if (suppress_notifications) return;
   ModelNode* node = NodeOf(event.GetItem());
@@ -172,6 +192,7 @@ void CRVTreeCtrl::OnSelChanged(wxTreeEvent& event) {
   current_node = node;
   int changed = 0;
   Autoselect(event.GetItem(), 0, &changed);
+  record_selection_in_macro(node);
   if (select_cause == 2) {
     ShowNodeInfo(node);
     if (changed == 0 && display_values().blink_when_selected) Blink(node);

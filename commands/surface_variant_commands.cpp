@@ -19,6 +19,7 @@
 #include "core/shell.h"
 #include "curves/record_state_tests.h"
 #include "model/entity_kinds.h"
+#include "model/io/entity_names.h"
 #include "model/model_list.h"
 #include "model/ops/array_copies.h"
 #include "model/ops/repair_status.h"
@@ -148,7 +149,11 @@ void OnSurfaceTriangular() {
   refresh_views();
   record_step(IDS_SHOW_TRIANGULAR, "Show Triangular");
   BeginBusyCursor();
+  const std::string file = entity_get_filename(current_record());
   if (int32_t* result = separate_triangular_surfaces(current_record(), trimmed, untrimmed)) {
+    // The new group keeps the source's file name; the buffer may grow.
+    std::size_t grown = 0;
+    if (!file.empty()) add_filename_record(&result, model_buffer, file, &grown);
     rebuild_tree(1, 0, result, 1, 1);
     BeginBusyCursor();
     refresh_current_hiding_others();

@@ -26,6 +26,7 @@
 #include "core/tests/record_fixture.h"
 #include "core/tree_edit.h"
 #include "model/entity_kinds.h"
+#include "model/io/entity_names.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/model_list.h"
 #include "transform/model_utils.h"
@@ -262,6 +263,9 @@ TEST_F(SurfaceVariantCommands, ShowTriangularSeparatesTheThreeSidedPatchesAsAske
   const std::ptrdiff_t g = lastinsert(nullptr, model_buffer, record_header(NODE, GROUP).data()) - model_buffer;
   lastinsert(model_buffer + g, model_buffer, patch(false).data());
   lastinsert(model_buffer + g, model_buffer, patch(true).data());
+  int32_t* source = model_buffer + g;
+  std::size_t grown = 0;
+  ASSERT_EQ(add_filename_record(&source, model_buffer, "/models/patches.cvl", &grown), 1);
   current_document()->RebuildModelTree(1, 0, model_buffer + g, 1, 1);
   EXPECT_FALSE(menu_command_enabled(handler_, ID_SURFACE_TRIANGULAR)) << "no dialog";
   small_dialog_hooks().separate_triangular = [](int* trimmed, int* untrimmed) {
@@ -282,9 +286,10 @@ TEST_F(SurfaceVariantCommands, ShowTriangularSeparatesTheThreeSidedPatchesAsAske
   g_untrimmed = 1;
   ASSERT_TRUE(run_menu_command(handler_, ID_SURFACE_TRIANGULAR));
   ASSERT_EQ(top_level_count(), 2);
-  EXPECT_EQ(count_child_records(model_buffer + g), 1);
+  EXPECT_EQ(count_child_records(model_buffer + g), 2) << "its file name and the trimmed patch";
   int32_t* made = get_last_child(model_buffer);
-  EXPECT_EQ(count_child_records(made), 1);
+  EXPECT_EQ(count_child_records(made), 2) << "the source's file name and the collapsed patch";
+  EXPECT_EQ(entity_get_filename(made), "/models/patches.cvl");
   EXPECT_EQ(current_record(), made);
   EXPECT_EQ(g_boxes, std::vector<std::string>{"Show Triangular ready"});
   EXPECT_EQ(undo_name(), "Show Triangular");

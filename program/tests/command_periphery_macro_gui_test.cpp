@@ -117,6 +117,9 @@ TEST_F(CommandPeripheryMacroGui, RecordedMacroPlaysTwiceInvertSelectionAndTheBox
   wait_quiet(pid);
   ASSERT_TRUE(menu_command(pid, "Edit", "Paste")) << run->log();
   wait_quiet(pid);
+  // The first model selected in the tree while recording: a Macro Selection line.
+  click_tree_row(0);
+  wait_quiet(pid);
   shot("1-recorded");
   ASSERT_TRUE(menu_command(pid, "Edit", "Macro ready")) << run->log();
   wait_quiet(pid);
@@ -124,6 +127,8 @@ TEST_F(CommandPeripheryMacroGui, RecordedMacroPlaysTwiceInvertSelectionAndTheBox
   const std::string text = file_text(macro);
   EXPECT_NE(text.find("ID_EDIT_COPY,"), std::string::npos) << text;
   EXPECT_NE(text.find("ID_EDIT_PASTE,"), std::string::npos) << text;
+  EXPECT_NE(text.find("ID_MACRO_SEL_CHANGE,"), std::string::npos) << text;
+  EXPECT_NE(text.find("SelectNewObject="), std::string::npos) << text;
 
   // Edit > Run Macro: the file, Repeat 2, OK.
   ASSERT_TRUE(menu_command(pid, "Edit", "Run Macro")) << run->log();
