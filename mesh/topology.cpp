@@ -2421,8 +2421,11 @@ int topo_link_exact(TreeNode* root, RepairRunState* rs, int* err, MeshContext* c
 
 namespace {
 
+// grouped: in's corner numbers only group equal points. Runs apart are
+// paired the same whatever order their points' numbers take; otherwise the
+// corners are ranked in point order and the keys sorted again.
 int match_guarded(EdgeInput& in, ScratchScope& scope, int skip_multi, int overlap_mode,
-                  MeshContext* ctx) {
+                  MeshContext* ctx, bool grouped = false) {
   Directed d(in);
   d.m = 6 * in.n;
   d.keys = scope.alloc<PointKey>(d.m);
@@ -2432,6 +2435,10 @@ int match_guarded(EdgeInput& in, ScratchScope& scope, int skip_multi, int overla
   if (guarded_edges_apart && runs_apart(d)) {
     guarded_passes_apart(d, overlap_mode, !skip_multi && !overlap_mode);
     return 1;
+  }
+  if (grouped) {
+    if (!in.rank_corners(true, scope)) return 0;
+    d.bucket_ends = edge_keys_sorted(d.keys, in, scope, &d.buckets);
   }
   if (!guarded_pass(d, skip_multi, overlap_mode, 0, ctx)) return 0;
   if (!skip_multi && !overlap_mode && !guarded_pass(d, skip_multi, overlap_mode, 1, ctx))
@@ -3016,8 +3023,10 @@ int topo_match_edges(TreeNode* root, int overlap_mode, RepairRunState* rs, int* 
     // A big tree's triangles in an array, as the list would hold them.
     ScratchScope inner;
     EdgeInput in;
-    ok = in.build(tris.data(), tris.size(), true, inner) &&
-         match_guarded(in, inner, skip_multi, mode_overlap, ctx);
+    // The runs are first told apart on point groups, ranked only when needed.
+    const bool grouped = guarded_edges_apart != 0;
+    ok = in.build(tris.data(), tris.size(), !grouped, inner) &&
+         match_guarded(in, inner, skip_multi, mode_overlap, ctx, grouped);
   } else {
     TriCell* list = nullptr;
     int count = 0;

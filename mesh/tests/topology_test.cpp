@@ -1,6 +1,7 @@
 #include "mesh/topology.h"
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 
 #include <algorithm>
 #include <chrono>
@@ -636,37 +637,86 @@ TEST_F(TopoTest, MultiEdgeRunsPairAsWhenSortedAgainFromEachRecord) {
   }
 }
 
+// Hostile shapes of some thousands of facets (as bench/make_hostile.py makes
+// them): corners touching in a row, needle-thin slivers, a seeded soup and
+// copies turned over every other time (edges of many records).
+std::vector<std::array<float, 9>> hostile_facets(const std::string& kind, int n) {
+  std::vector<std::array<float, 9>> f;
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  const float side = std::cbrt(static_cast<float>(n));
+  for (int i = 0; i < n; ++i) {
+    const auto x = static_cast<float>(i);
+    if (kind == "strip") {
+      f.push_back({x, 0, 0, x + 1, 0, 0, x, 1, 0});
+    } else if (kind == "sliver") {
+      f.push_back({x, 0, 0, x + 1, 0, 0, x + 0.5f, 1e-6f, 0});
+    } else if (kind == "soup") {
+      const float cx = side * next(), cy = side * next(), cz = side * next();
+      f.push_back({cx, cy, cz, cx + next(), cy + next(), cz + next(), cx + next(), cy + next(),
+                   cz + next()});
+    } else {  // "flipped" copies in rows of 40 along x
+      const auto b = static_cast<float>(i / 40);
+      if (i % 2)
+        f.push_back({b, 0, 0, b, 1, 0, b + 1, 0, 0});
+      else
+        f.push_back({b, 0, 0, b + 1, 0, 0, b, 1, 0});
+    }
+  }
+  return f;
+}
+
 // The guarded matching takes the edges of a mesh where no edge has three
-// records on all cores, with the links, vertex objects and bits of taking
-// its records one after another: real models whole and with holes, slits,
-// overlaps and turned facets (and one with copies, whose multi-edges keep it
-// one by one either way); plainly and in the overlap mode, with and without
-// duplicate flags and input marks.
+// records on all cores (telling the runs apart on point groups, ranked in
+// point order only when they are not apart), with the links, vertex objects
+// and bits of taking its records one after another: real models whole and
+// with holes, slits, overlaps and turned facets (and one with copies, whose
+// multi-edges keep it one by one either way) and hostile shapes; plainly and
+// in the overlap mode, with and without duplicate flags and input marks, on
+// one thread and on eight.
 TEST_F(TopoTest, EdgesApartMatchAsOneRecordAfterAnother) {
   const char* root = std::getenv("RV_TEST_DATA");
   if (!root) GTEST_SKIP() << "RV_TEST_DATA not set";
-  const struct {
-    const char* file;
+  struct Case {
+    std::string name;
     bool multi;  // has edges of three or more records
-  } cases[] = {{"openscad/example010.stl", false},      {"defects/example010-holes.stl", false},
-               {"defects/example010-slit.stl", false},  {"defects/example010-overlap.stl", false},
-               {"defects/logo-flipped.stl", false},     {"assimp/stl/sphereWithHole.stl", false},
-               {"defects/example010-dups.stl", true}};
-  for (const auto& c : cases) {
+    std::vector<Facet> facets;
+  };
+  std::vector<Case> cases;
+  for (const auto& [file, multi] :
+       std::vector<std::pair<const char*, bool>>{{"openscad/example010.stl", false},
+                                                 {"defects/example010-holes.stl", false},
+                                                 {"defects/example010-slit.stl", false},
+                                                 {"defects/example010-overlap.stl", false},
+                                                 {"defects/logo-flipped.stl", false},
+                                                 {"assimp/stl/sphereWithHole.stl", false},
+                                                 {"defects/example010-dups.stl", true}}) {
     std::vector<Facet> f;
-    stl_read_facets(std::filesystem::path(root) / c.file, [&](const float* v) {
+    stl_read_facets(std::filesystem::path(root) / file, [&](const float* v) {
       Facet x;
       std::copy(v, v + 9, x.begin());
       f.push_back(x);
     });
-    ASSERT_GT(f.size(), 10u) << c.file;
-    for (int overlap : {0, 1}) {
-      for (bool flags : {false, true}) {
-        SCOPED_TRACE(std::string(c.file) + (overlap ? ", overlap mode" : "") +
-                     (flags ? ", flagged" : ""));
-        const MatchOutcome one_by_one = match_outcome(f, overlap, flags, 0, INT_MAX, 0);
-        EXPECT_EQ(one_by_one.runs > 0, c.multi);
-        EXPECT_TRUE(match_outcome(f, overlap, flags, 0, INT_MAX, 1) == one_by_one);
+    ASSERT_GT(f.size(), 10u) << file;
+    cases.push_back({file, multi, f});
+  }
+  for (const char* kind : {"strip", "sliver", "soup", "flipped"})
+    cases.push_back({kind, std::string(kind) == "flipped", hostile_facets(kind, 6000)});
+  for (const Case& c : cases) {
+    for (int threads : {1, 8}) {
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                static_cast<std::size_t>(threads));
+      for (int overlap : {0, 1}) {
+        for (bool flags : {false, true}) {
+          SCOPED_TRACE(c.name + (overlap ? ", overlap mode" : "") + (flags ? ", flagged" : "") +
+                       ", threads " + std::to_string(threads));
+          const MatchOutcome one_by_one = match_outcome(c.facets, overlap, flags, 0, INT_MAX, 0);
+          EXPECT_EQ(one_by_one.runs > 0, c.multi);
+          EXPECT_TRUE(match_outcome(c.facets, overlap, flags, 0, INT_MAX, 1) == one_by_one);
+        }
       }
     }
   }
