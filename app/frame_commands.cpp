@@ -9,8 +9,10 @@
 #include "core/shell.h"
 #include "view/interaction_state.h"
 #include "view/redraw.h"
+#include "view/scene.h"
 #include "view/shell_view.h"
 #include "view/shortcuts.h"
+#include "view/view_camera.h"
 
 namespace {
 
@@ -109,7 +111,6 @@ bool listed(const List& list, int command) {
 
 // What the services answer while nobody provides them.
 struct Fallback {
-  int quad = 0;
   int image_template = 0;
 };
 
@@ -126,13 +127,9 @@ FrameServices defaults() {
   s.set_view_state = [](int state) { return ::set_view_state(state); };
   s.view_mouse_mode = [] { return view_mode; };
   s.macro_playing = [] { return static_cast<int>(macro_playing); };
-  s.quad_view = [] { return g_fallback.quad; };
-  s.set_quad_view = [](int on) {
-    const int was = g_fallback.quad;
-    g_fallback.quad = on ? 1 : 0;
-    return was;
-  };
-  s.unify_quad_view = [] { return g_fallback.quad ? 1 : 0; };
+  s.quad_view = [] { return view_panes().four_view; };
+  s.set_quad_view = [](int on) { return ::set_quad_view(on); };
+  s.unify_quad_view = [] { return ::unify_quad_view(); };
   s.redraw_all_views = [](const char* reason) { ::redraw_all_views(reason); };
   s.image_template_in_use = [] { return g_fallback.image_template; };
   s.set_image_template_in_use = [](int on) { g_fallback.image_template = on ? 1 : 0; };

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 
 #include "view/gl_windows.h"
 #include "view/scene.h"
@@ -173,6 +174,59 @@ void view_set_standard_direction(int pane, int kind, int keep) {
   c.eye = add(c.target, scale(dir, dist));
   c.up = (kind == 2 || kind == 5) ? Vec3{0.0, 1.0, 0.0} : Vec3{0.0, 0.0, 1.0};
   pane_camera_changed(pane);
+}
+
+namespace {
+
+// Pane `to` shows what pane `from` shows: camera, extent, depth and light.
+void copy_pane_camera(ViewPanes& v, int from, int to) {
+  const auto f = static_cast<std::size_t>(from), t = static_cast<std::size_t>(to);
+  v.camera[t] = v.camera[f];
+  v.half_extent[t] = v.half_extent[f];
+  v.depth_radius[t] = v.depth_radius[f];
+  v.eye_light[t] = v.eye_light[f];
+}
+
+}  // namespace
+
+int set_quad_view(int on) {
+  ViewPanes& v = view_panes();
+  const int was = v.four_view;
+  if ((on ? 1 : 0) == was) return was;
+  if (on) {
+    for (int p = 1; p <= 4; ++p) copy_pane_camera(v, 0, p);
+    v.four_view = 1;
+    set_pane_viewports(v.width, v.height);
+    const int free = free_pane();
+    for (int p = 1; p <= 4; ++p) {
+      if (p == free)
+        pane_camera_changed(p);
+      else
+        view_set_standard_direction(p, v.view_kind[static_cast<std::size_t>(p)], 1);
+    }
+    select_pane(free);
+  } else {
+    const int active = v.active_pane >= 1 && v.active_pane <= 4 ? v.active_pane : free_pane();
+    remember_four_view_pane(active);
+    copy_pane_camera(v, active, 0);
+    v.four_view = 0;
+    set_pane_viewports(v.width, v.height);
+    pane_camera_changed(0);
+    select_pane(0);
+  }
+  return was;
+}
+
+int unify_quad_view() {
+  ViewPanes& v = view_panes();
+  if (!v.four_view) return 0;
+  const int active = v.active_pane >= 1 && v.active_pane <= 4 ? v.active_pane : free_pane();
+  for (int p = 1; p <= 4; ++p) {
+    if (p == active) continue;
+    copy_pane_camera(v, active, p);
+    pane_camera_changed(p);
+  }
+  return 1;
 }
 
 int is_fixpoint_enabled() { return g_fix.enabled; }

@@ -33,6 +33,15 @@ void turn_pane_light(int pane, int from_x, int from_y, int to_x, int to_y);
 // direction; with keep 0 only the kind changes.
 void view_set_standard_direction(int pane, int kind, int keep);
 
+// The four-pane layout switched on or off; returns the previous flag. On:
+// panes 1-4 take pane 0's camera, the side panes look from their standard
+// directions and the free pane becomes active. Off: the active pane's camera
+// goes back into the single pane.
+int set_quad_view(int on);
+// Gives the active pane's camera to the three other panes; 0 when the
+// four-pane layout is off, else 1.
+int unify_quad_view();
+
 // The view fix point: one enabled state for all panes, a point per pane.
 int is_fixpoint_enabled();
 void set_fixpoint_enabled(int on);

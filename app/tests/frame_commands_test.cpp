@@ -13,6 +13,7 @@
 #include "core/operation_status.h"
 #include "core/shell.h"
 #include "view/interaction_state.h"
+#include "view/scene.h"
 
 namespace app_frame_commands_test {
 
@@ -217,6 +218,7 @@ TEST(FrameViewCommands, QuadViewTogglesAndRedraws) {
   EXPECT_FALSE(unify_quad_view_ui().enabled);
   frame_toggle_quad_view();
   EXPECT_EQ(s.quad_view(), 1);
+  EXPECT_EQ(view_panes().four_view, 1) << "the view's panes, not a flag of the frame's";
   EXPECT_TRUE(quad_view_ui().checked);
   EXPECT_TRUE(unify_quad_view_ui().enabled);
   frame_unify_quad_view();

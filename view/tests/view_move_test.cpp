@@ -346,6 +346,45 @@ TEST_F(ViewMove, FourPanesTurnOnlyTheFreePane) {
   EXPECT_FALSE(window.captured);
 }
 
+TEST_F(ViewMove, QuadViewSetsUpThePanesFromTheSinglePaneAndGivesTheActiveOneBack) {
+  ViewPanes& v = view_panes();
+  view->ApplyXform(1, {100, 100}, {170, 140});  // the single pane turned
+  const PaneCamera single = v.camera[0];
+  const auto direction = [&](int pane) {
+    const PaneCamera& c = v.camera[pane];
+    const double dx = c.eye[0] - c.target[0], dy = c.eye[1] - c.target[1], dz = c.eye[2] - c.target[2];
+    const double n = std::sqrt(dx * dx + dy * dy + dz * dz);
+    return Vec3{dx / n, dy / n, dz / n};
+  };
+  EXPECT_EQ(set_quad_view(1), 0);
+  EXPECT_EQ(v.four_view, 1);
+  EXPECT_EQ(get_active_pane(), free_pane());
+  EXPECT_EQ(v.camera[3].eye, single.eye) << "the free pane shows what the single pane showed";
+  // Front, left and top in the others, about the same target.
+  const std::pair<int, Vec3> sides[] = {{1, {1, 0, 0}}, {2, {0, -1, 0}}, {4, {0, 0, 1}}};
+  for (const auto& [pane, dir] : sides) {
+    SCOPED_TRACE(pane);
+    EXPECT_EQ(v.camera[pane].target, single.target);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(direction(pane)[k], dir[k], 1e-9);
+  }
+  EXPECT_LT(v.viewport[1][2] - v.viewport[1][0], v.viewport[0][2] - v.viewport[0][0]);
+  EXPECT_EQ(set_quad_view(1), 1) << "already on: nothing changes";
+  // Unify: the active pane's camera in all four.
+  select_pane(1);
+  EXPECT_EQ(unify_quad_view(), 1);
+  for (int pane = 2; pane <= 4; ++pane) EXPECT_EQ(v.camera[pane].eye, v.camera[1].eye) << pane;
+  // Off: the active pane's view goes back into the single pane.
+  select_pane(4);
+  view_set_standard_direction(4, 5, 1);
+  const PaneCamera top = v.camera[4];
+  EXPECT_EQ(set_quad_view(0), 1);
+  EXPECT_EQ(v.four_view, 0);
+  EXPECT_EQ(get_active_pane(), 0);
+  EXPECT_EQ(v.camera[0].eye, top.eye);
+  EXPECT_EQ(v.camera[0].up, top.up);
+  EXPECT_EQ(unify_quad_view(), 0);
+}
+
 TEST_F(ViewMove, DirectionCommandsAndTheirCheckMarks) {
   using namespace view_cmd;
   const struct {
