@@ -61,6 +61,7 @@
 #include "texture/texture_cache.h"
 #include "texture/texture_images.h"
 #include "transform/units.h"
+#include "view/object_display.h"
 #include "view/redraw.h"
 #include "view/scene.h"
 #include "view/shell_view.h"
@@ -78,14 +79,25 @@ std::vector<wxString> g_opened;
 CShellDoc* g_current = nullptr;
 OpenStageTimes g_open_times;
 DocDialogs* g_dialogs = nullptr;
-// The active pane's camera on the node, the view told: the load's fit and
-// an operation result's.
-void fit_active_pane(ModelNode* node) {
-  pane_fit_camera(get_active_pane(), node, 1);
-  if (CShellView* view = get_active_view()) view->ViewChanged();
-}
+// The active pane's camera on the node, the view told: the fit of a
+// paste's or a delete's result.
+void fit_active_pane(ModelNode* node) { CShellDoc::FitPanesToNode(node, 0); }
 
 DocViewHooks g_view_hooks{redraw_all_views, fit_active_pane, nullptr};
+
+// With drawing held: the other models hidden when asked, the node and its
+// subtree made visible, the panes fitted to it (see FitPanesToNode). False
+// without a node.
+bool show_node_and_fit(ModelNode* node, int hide_others, int all_panes) {
+  int32_t* rec = model_node_entity(node);
+  if (rec == nullptr) return false;
+  scene_draw_hold(1);
+  if (hide_others) CShellView::HideAllObjects();
+  if (auto update = view_hooks().tree_update_states) update(rec, kTreeVisible, 1, 1, 1);
+  CShellDoc::FitPanesToNode(node, all_panes);
+  scene_draw_hold(0);
+  return true;
+}
 
 constexpr int ID_FILE_SAVE_AS_CMD = 57604;
 constexpr int ID_FILE_SAVE_RV_CMD = 20399;
@@ -614,22 +626,34 @@ int CShellDoc::LoadMyDocument(const std::string& path, int merge, int32_t* paren
   stage(&times.merge);
   RebuildModelTree(1, 0, model_buffer, 1, select);
   stage(&times.tree);
-  if (g_view_hooks.fit_node_after_load) g_view_hooks.fit_node_after_load(current_node);
+  // A native file fits the active pane; every other kind shows the loaded
+  // node alone in every pane (FitNodeAfterLoad, its redraw timed apart).
+  if (result_kind == IR_NATIVE) {
+    if (g_view_hooks.fit_node_after_load) g_view_hooks.fit_node_after_load(current_node);
+  } else {
+    show_node_and_fit(current_node ? current_node : model_list_head, 1, 1);
+  }
   stage(&times.fit);
   redraw("LoadMyDocument: read file");
   stage(&times.redraw);
   return 1;
 }
 
+void CShellDoc::FitPanesToNode(ModelNode* node, int all_panes) {
+  if (all_panes) {
+    view_fit_all_panes(node, 1);
+    return;
+  }
+  pane_fit_camera(get_active_pane(), node, 1);
+  if (CShellView* view = get_active_view()) view->ViewChanged();
+}
+
+void CShellDoc::FitNodeAfterLoad(ModelNode* node) {
+  if (show_node_and_fit(node ? node : model_list_head, 1, 1)) redraw("LoadMyDocument: read file");
+}
+
 void CShellDoc::RefreshNodeAndFit(ModelNode* node, int hide_others) {
-  int32_t* rec = model_node_entity(node);
-  if (rec == nullptr) return;
-  scene_draw_hold(1);
-  if (hide_others) CShellView::HideAllObjects();
-  if (auto update = view_hooks().tree_update_states) update(rec, kTreeVisible, 1, 1, 1);
-  fit_active_pane(node);
-  scene_draw_hold(0);
-  redraw("CShellDoc::RefreshNodeAndFit");
+  if (show_node_and_fit(node, hide_others, 0)) redraw("CShellDoc::RefreshNodeAndFit");
 }
 
 void CShellDoc::ResolveSchemeConflicts(int32_t* file_records) {

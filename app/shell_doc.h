@@ -311,6 +311,14 @@ class CShellDoc : public wxDocument {
   // pane's camera fitted to the node; then every view redrawn. Nothing
   // without a node.
   static void RefreshNodeAndFit(ModelNode* node, int hide_others);
+  // A loaded node on show (the list head when null): with drawing held, the
+  // other models hidden, the node and its subtree made visible, every pane's
+  // camera fitted to the node; then every view redrawn.
+  static void FitNodeAfterLoad(ModelNode* node);
+  // The one camera fit of the document's commands: every pane's camera
+  // (all_panes) or the active pane's fitted to the node (the whole scene
+  // when null), the view told; no redraw.
+  static void FitPanesToNode(ModelNode* node, int all_panes);
 
  private:
   std::optional<std::string> open_title_;

@@ -688,6 +688,15 @@ class ResultFitTest : public ShellDocTest {
     return target;
   }
 
+  // The same for the whole scene.
+  static std::array<double, 3> fitted_target_to_scene() {
+    const PaneCamera keep = view_panes().camera[0];
+    pane_fit_camera(0, nullptr, 0);
+    const std::array<double, 3> target = view_panes().camera[0].target;
+    view_panes().camera[0] = keep;
+    return target;
+  }
+
   RecordingSink tree_;
   std::vector<std::ptrdiff_t> models_;
 };
@@ -717,6 +726,29 @@ TEST_F(ResultFitTest, HidingTheOthersLeavesTheResultAloneOnShow) {
   EXPECT_TRUE(shown(0));
   EXPECT_FALSE(shown(1));
   EXPECT_EQ(view_panes().camera[0].target, fitted_target(0));
+}
+
+// The fit after a load: the loaded node alone on show and every pane of the
+// four-pane layout on it; without a node the whole model on show, every pane
+// on the scene.
+TEST_F(ResultFitTest, TheLoadedNodeAloneInEveryPane) {
+  view_panes().four_view = 1;
+  view_panes().active_pane = 3;
+  const std::array<double, 3> away = {1e6, 1e6, 1e6};
+  for (PaneCamera& c : view_panes().camera) c.target = away;
+  const std::array<double, 3> second = fitted_target(1);
+  CShellDoc::FitNodeAfterLoad(node(1));
+  EXPECT_FALSE(shown(0));
+  EXPECT_TRUE(shown(1));
+  for (int p = 0; p < 5; ++p) EXPECT_EQ(view_panes().camera[p].target, second) << p;
+
+  for (PaneCamera& c : view_panes().camera) c.target = away;
+  CShellDoc::FitNodeAfterLoad(nullptr);
+  EXPECT_TRUE(shown(0));
+  EXPECT_TRUE(shown(1));
+  const std::array<double, 3> all = fitted_target_to_scene();
+  ASSERT_NE(all, second);
+  for (int p = 0; p < 5; ++p) EXPECT_EQ(view_panes().camera[p].target, all) << p;
 }
 
 TEST_F(ResultFitTest, WithoutANodeNothingChanges) {
