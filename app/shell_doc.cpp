@@ -41,6 +41,7 @@
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "core/tree_edit.h"
 #include "formats/qnr_reader.h"
 #include "formats/qnr_writer.h"
 #include "mesh/mesh_context.h"
@@ -617,14 +618,19 @@ int CShellDoc::LoadMyDocument(const std::string& path, int merge, int32_t* paren
   stage(&times.read);
   const bool replace = model_is_empty() && parent == nullptr && merge == 0;
   if (!replace) ResolveSchemeConflicts(result_kind == IR_NATIVE ? work_buffer : records);
-  if (merge_input_into_model(replace ? 1 : 0, result_kind, parent, short_name, base_name, "", "",
-                             records) == nullptr)
-    return 0;
+  const int parts_before = replace ? 0 : count_child_records(model_buffer);
+  int32_t* merged = merge_input_into_model(replace ? 1 : 0, result_kind, parent, short_name, base_name, "", "",
+                                           records);
+  if (merged == nullptr) return 0;
+  // Merged into a model as at most one more part: the tree's selection (and
+  // the fit) goes to the merged records; else to the whole model.
+  const std::ptrdiff_t merged_at =
+      !replace && count_child_records(model_buffer) <= parts_before + 1 ? merged - model_buffer : 0;
   // A VRML file's lights replace the scene's.
   if (result_kind == IR_VRML) vrml_apply_lights_to_scene(model_buffer);
   if (render_hooks().scene_settings_from_model) render_hooks().scene_settings_from_model(model_buffer);
   stage(&times.merge);
-  RebuildModelTree(1, 0, model_buffer, 1, select);
+  RebuildModelTree(1, 0, model_buffer + merged_at, 1, select);
   stage(&times.tree);
   // A native file fits the active pane; every other kind shows the loaded
   // node alone in every pane (FitNodeAfterLoad, its redraw timed apart).
