@@ -618,14 +618,17 @@ int CShellDoc::LoadMyDocument(const std::string& path, int merge, int32_t* paren
   stage(&times.read);
   const bool replace = model_is_empty() && parent == nullptr && merge == 0;
   if (!replace) ResolveSchemeConflicts(result_kind == IR_NATIVE ? work_buffer : records);
-  const int parts_before = replace ? 0 : count_child_records(model_buffer);
+  // Whether the model listed parts before (nodes beside the ROOT's).
+  const bool had_parts = !replace && model_list_head != nullptr && model_list_head->next != nullptr;
+  const int parts_before = had_parts ? count_child_records(model_buffer) : 0;
   int32_t* merged = merge_input_into_model(replace ? 1 : 0, result_kind, parent, short_name, base_name, "", "",
                                            records);
   if (merged == nullptr) return 0;
-  // Merged into a model as at most one more part: the tree's selection (and
-  // the fit) goes to the merged records; else to the whole model.
+  // Merged into a model with parts as at most one more part: the tree's
+  // selection (and the fit) goes to the merged records; else to the whole
+  // model.
   const std::ptrdiff_t merged_at =
-      !replace && count_child_records(model_buffer) <= parts_before + 1 ? merged - model_buffer : 0;
+      had_parts && count_child_records(model_buffer) <= parts_before + 1 ? merged - model_buffer : 0;
   // A VRML file's lights replace the scene's.
   if (result_kind == IR_VRML) vrml_apply_lights_to_scene(model_buffer);
   if (render_hooks().scene_settings_from_model) render_hooks().scene_settings_from_model(model_buffer);
