@@ -29,8 +29,6 @@
 #include "transform/transform_values.h"
 #include "view/display_values.h"
 #include "view/object_display.h"
-#include "view/scene.h"
-#include "view/shell_view.h"
 
 namespace {
 

@@ -70,7 +70,8 @@ void set_doc_dialogs(DocDialogs* dialogs);
 // skipped.
 struct DocViewHooks {
   void (*redraw_all_views)(const char* reason) = nullptr;
-  // Fits the panes to a node just loaded (null: the whole model) and shows it.
+  // Fits the active pane to a node (null: the whole scene): after a native
+  // file's load and a paste's or a delete's result.
   void (*fit_node_after_load)(ModelNode* node) = nullptr;
   // The pane cameras and pick state back to their start.
   void (*reset_view)() = nullptr;
