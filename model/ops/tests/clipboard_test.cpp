@@ -343,6 +343,50 @@ TEST_F(ClipboardTest, PlacementMovesTheBottomCentreToThePoint) {
   EXPECT_FLOAT_EQ(box[2], 5);
 }
 
+// A polyhedron pasted by a transform: its faces' corner order turns with a
+// mirror, so that their normals are the source's mapped by the transform.
+TEST_F(ClipboardTest, MirroredPolyhedronKeepsItsFacesOrientation) {
+  // The source faces' normal by their corner order: (0, -1, 1).
+  const double n[3] = {0, -1, 1};
+  struct Case {
+    const char* what;
+    float m[12];
+  } cases[] = {
+      {"mirror in x", {-1, 0, 0, 5, 0, 1, 0, 0, 0, 0, 1, 0}},
+      {"mirror in z", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 3}},
+      {"quarter turn about z", {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Off a = add_group("a");
+    add_polyhd(a, 2, 10);
+    ClipboardRecord clip;
+    ASSERT_EQ(clipboard_copy(get_nth_child(at(a), 1), &clip), 1);
+    PastePlacement place;
+    place.transform = c.m;
+    int error = 0;
+    ASSERT_NE(clipboard_paste(nullptr, &clip, &error, nullptr, &place), nullptr) << error;
+    int32_t* pasted = get_nth_child(group_n(count_child_records(model_buffer)), 1);
+    ASSERT_EQ(rec_subtype(pasted), POLYHD);
+    const double want[3] = {c.m[0] * n[0] + c.m[1] * n[1] + c.m[2] * n[2],
+                            c.m[4] * n[0] + c.m[5] * n[1] + c.m[6] * n[2],
+                            c.m[8] * n[0] + c.m[9] * n[1] + c.m[10] * n[2]};
+    int faces = 0;
+    rec_for_each_child(pasted, [&](const int32_t* f) {
+      const int32_t* d = f + rec_headlen(f);
+      double p[9];
+      for (int i = 0; i < 9; ++i) p[i] = word_float(d[i]);
+      const double u[3] = {p[3] - p[0], p[4] - p[1], p[5] - p[2]};
+      const double w[3] = {p[6] - p[0], p[7] - p[1], p[8] - p[2]};
+      const double got[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+      EXPECT_GT(got[0] * want[0] + got[1] * want[1] + got[2] * want[2], 0) << faces;
+      ++faces;
+      return true;
+    });
+    EXPECT_EQ(faces, 2);
+  }
+}
+
 // A real mesh: the pasted group holds a mesh of its own with the same
 // triangles, and the copy keeps no handle of the model's.
 TEST_F(ClipboardTest, MeshGroupOfARealFile) {
