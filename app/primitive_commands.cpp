@@ -29,24 +29,11 @@
 #include "transform/transform_values.h"
 #include "view/display_values.h"
 #include "view/object_display.h"
-#include "view/scene.h"
-#include "view/shell_view.h"
 
 namespace {
 
 PrimitiveDialogHooks g_hooks;
 
-void fit_every_pane() {
-  for (int pane = 0; pane < 5; ++pane) pane_fit_camera(pane, nullptr, 1);
-  if (CShellView* v = get_active_view()) v->ViewChanged();
-}
-
-void fit_active_pane_to(ModelNode* node) {
-  pane_fit_camera(get_active_pane(), node, 1);
-  if (CShellView* v = get_active_view()) v->ViewChanged();
-}
-
-PrimitiveFitHooks g_fit{fit_every_pane, fit_active_pane_to};
 int g_adding_objects = 0;
 
 constexpr int kCommands[] = {ID_MARRANT_PLANE, ID_MARRANT_BOX, ID_MARRANT_SPHERE,
@@ -108,10 +95,12 @@ void add_primitive_to_model(int32_t* rec) {
   // The model's first object: no current node, or no node beside the ROOT's.
   const bool first = current_node == nullptr || model_list_head == nullptr || model_list_head->next == nullptr;
   if (CShellDoc* doc = current_document()) doc->RebuildModelTree(1, 0, rec, 1, 1);
+  // The model's first object: every pane on the scene; a later one: the
+  // active pane on the current node.
   if (first) {
-    if (g_fit.fit_all_panes) g_fit.fit_all_panes();
-  } else if (current_node && g_fit.fit_node) {
-    g_fit.fit_node(current_node);
+    CShellDoc::FitPanesToNode(nullptr, 1);
+  } else if (current_node) {
+    CShellDoc::FitPanesToNode(current_node, 0);
   }
   TransformServices& t = transform_services();
   if (t.redraw_all_views) t.redraw_all_views("CShellDoc::AddPrimitiveToModel");
@@ -119,9 +108,6 @@ void add_primitive_to_model(int32_t* rec) {
 }
 
 int adding_objects() { return g_adding_objects; }
-
-PrimitiveFitHooks& primitive_fit_hooks() { return g_fit; }
-void primitive_fit_hooks_reset() { g_fit = PrimitiveFitHooks{fit_every_pane, fit_active_pane_to}; }
 
 PrimitiveDialogHooks& primitive_dialog_hooks() { return g_hooks; }
 void primitive_dialog_hooks_reset() { g_hooks = PrimitiveDialogHooks{}; }

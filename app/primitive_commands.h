@@ -7,7 +7,6 @@
 #include <cstdint>
 
 class wxEvtHandler;
-struct ModelNode;
 
 struct PrimitiveDialogHooks {
   // Runs the primitive dialog on the stored type's page; OK creates the
@@ -35,14 +34,6 @@ int run_primitive_command(int command);
 // pins are placed (they loop under their own step) nor in an empty model.
 void record_create_primitive_step();
 
-// How a new object is shown: the model's first fits every pane, a later one
-// the active pane to the current node.
-struct PrimitiveFitHooks {
-  void (*fit_all_panes)() = nullptr;
-  void (*fit_node)(ModelNode* node) = nullptr;
-};
-PrimitiveFitHooks& primitive_fit_hooks();
-void primitive_fit_hooks_reset();
 // 1 while add_primitive_to_model adds an object.
 int adding_objects();
 
@@ -52,7 +43,8 @@ int adding_objects();
 int show_platform_shape(const char* name, int shape, const float values[6]);
 
 // A new object of the model into the model tree, selected; the view fitted
-// (see PrimitiveFitHooks) and redrawn.
+// (the model's first object: every pane to the scene; a later one: the
+// active pane to the current node) and redrawn.
 void add_primitive_to_model(int32_t* rec);
 
 // The shells' undo step, document hand-over and front colour, and the

@@ -41,6 +41,7 @@
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "core/tree_edit.h"
 #include "formats/qnr_reader.h"
 #include "formats/qnr_writer.h"
 #include "mesh/mesh_context.h"
@@ -61,6 +62,7 @@
 #include "texture/texture_cache.h"
 #include "texture/texture_images.h"
 #include "transform/units.h"
+#include "view/object_display.h"
 #include "view/redraw.h"
 #include "view/scene.h"
 #include "view/shell_view.h"
@@ -78,14 +80,25 @@ std::vector<wxString> g_opened;
 CShellDoc* g_current = nullptr;
 OpenStageTimes g_open_times;
 DocDialogs* g_dialogs = nullptr;
-// The active pane's camera on the node, the view told: the load's fit and
-// an operation result's.
-void fit_active_pane(ModelNode* node) {
-  pane_fit_camera(get_active_pane(), node, 1);
-  if (CShellView* view = get_active_view()) view->ViewChanged();
-}
+// The active pane's camera on the node, the view told: the fit of a
+// paste's or a delete's result.
+void fit_active_pane(ModelNode* node) { CShellDoc::FitPanesToNode(node, 0); }
 
 DocViewHooks g_view_hooks{redraw_all_views, fit_active_pane, nullptr};
+
+// With drawing held: the other models hidden when asked, the node and its
+// subtree made visible, the panes fitted to it (see FitPanesToNode). False
+// without a node.
+bool show_node_and_fit(ModelNode* node, int hide_others, int all_panes) {
+  int32_t* rec = model_node_entity(node);
+  if (rec == nullptr) return false;
+  scene_draw_hold(1);
+  if (hide_others) CShellView::HideAllObjects();
+  if (auto update = view_hooks().tree_update_states) update(rec, kTreeVisible, 1, 1, 1);
+  CShellDoc::FitPanesToNode(node, all_panes);
+  scene_draw_hold(0);
+  return true;
+}
 
 constexpr int ID_FILE_SAVE_AS_CMD = 57604;
 constexpr int ID_FILE_SAVE_RV_CMD = 20399;
@@ -605,31 +618,51 @@ int CShellDoc::LoadMyDocument(const std::string& path, int merge, int32_t* paren
   stage(&times.read);
   const bool replace = model_is_empty() && parent == nullptr && merge == 0;
   if (!replace) ResolveSchemeConflicts(result_kind == IR_NATIVE ? work_buffer : records);
-  if (merge_input_into_model(replace ? 1 : 0, result_kind, parent, short_name, base_name, "", "",
-                             records) == nullptr)
-    return 0;
+  // Whether the model listed parts before (nodes beside the ROOT's).
+  const bool had_parts = !replace && model_list_head != nullptr && model_list_head->next != nullptr;
+  const int parts_before = had_parts ? count_child_records(model_buffer) : 0;
+  int32_t* merged = merge_input_into_model(replace ? 1 : 0, result_kind, parent, short_name, base_name, "", "",
+                                           records);
+  if (merged == nullptr) return 0;
+  // Merged into a model with parts as at most one more part: the tree's
+  // selection (and the fit) goes to the merged records; else to the whole
+  // model.
+  const std::ptrdiff_t merged_at =
+      had_parts && count_child_records(model_buffer) <= parts_before + 1 ? merged - model_buffer : 0;
   // A VRML file's lights replace the scene's.
   if (result_kind == IR_VRML) vrml_apply_lights_to_scene(model_buffer);
   if (render_hooks().scene_settings_from_model) render_hooks().scene_settings_from_model(model_buffer);
   stage(&times.merge);
-  RebuildModelTree(1, 0, model_buffer, 1, select);
+  RebuildModelTree(1, 0, model_buffer + merged_at, 1, select);
   stage(&times.tree);
-  if (g_view_hooks.fit_node_after_load) g_view_hooks.fit_node_after_load(current_node);
+  // A native file fits the active pane; every other kind shows the loaded
+  // node alone in every pane (FitNodeAfterLoad, its redraw timed apart).
+  if (result_kind == IR_NATIVE) {
+    if (g_view_hooks.fit_node_after_load) g_view_hooks.fit_node_after_load(current_node);
+  } else {
+    show_node_and_fit(current_node ? current_node : model_list_head, 1, 1);
+  }
   stage(&times.fit);
   redraw("LoadMyDocument: read file");
   stage(&times.redraw);
   return 1;
 }
 
+void CShellDoc::FitPanesToNode(ModelNode* node, int all_panes) {
+  if (all_panes) {
+    view_fit_all_panes(node, 1);
+    return;
+  }
+  pane_fit_camera(get_active_pane(), node, 1);
+  if (CShellView* view = get_active_view()) view->ViewChanged();
+}
+
+void CShellDoc::FitNodeAfterLoad(ModelNode* node) {
+  if (show_node_and_fit(node ? node : model_list_head, 1, 1)) redraw("LoadMyDocument: read file");
+}
+
 void CShellDoc::RefreshNodeAndFit(ModelNode* node, int hide_others) {
-  int32_t* rec = model_node_entity(node);
-  if (rec == nullptr) return;
-  scene_draw_hold(1);
-  if (hide_others) CShellView::HideAllObjects();
-  if (auto update = view_hooks().tree_update_states) update(rec, kTreeVisible, 1, 1, 1);
-  fit_active_pane(node);
-  scene_draw_hold(0);
-  redraw("CShellDoc::RefreshNodeAndFit");
+  if (show_node_and_fit(node, hide_others, 0)) redraw("CShellDoc::RefreshNodeAndFit");
 }
 
 void CShellDoc::ResolveSchemeConflicts(int32_t* file_records) {

@@ -70,7 +70,8 @@ void set_doc_dialogs(DocDialogs* dialogs);
 // skipped.
 struct DocViewHooks {
   void (*redraw_all_views)(const char* reason) = nullptr;
-  // Fits the panes to a node just loaded (null: the whole model) and shows it.
+  // Fits the active pane to a node (null: the whole scene): after a native
+  // file's load and a paste's or a delete's result.
   void (*fit_node_after_load)(ModelNode* node) = nullptr;
   // The pane cameras and pick state back to their start.
   void (*reset_view)() = nullptr;
@@ -311,6 +312,14 @@ class CShellDoc : public wxDocument {
   // pane's camera fitted to the node; then every view redrawn. Nothing
   // without a node.
   static void RefreshNodeAndFit(ModelNode* node, int hide_others);
+  // A loaded node on show (the list head when null): with drawing held, the
+  // other models hidden, the node and its subtree made visible, every pane's
+  // camera fitted to the node; then every view redrawn.
+  static void FitNodeAfterLoad(ModelNode* node);
+  // The one camera fit of the document's commands: every pane's camera
+  // (all_panes) or the active pane's fitted to the node (the whole scene
+  // when null), the view told; no redraw.
+  static void FitPanesToNode(ModelNode* node, int all_panes);
 
  private:
   std::optional<std::string> open_title_;

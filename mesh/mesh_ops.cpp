@@ -517,6 +517,11 @@ int reverse_mesh_group(int32_t* group) {
   return ctx ? change_mesh(ctx, -1, nullptr, true) : 0;
 }
 
+int reverse_mesh_part(int32_t* group, int32_t part) {
+  MeshContext* ctx = group_context(group);
+  return part >= 0 && ctx && change_mesh(ctx, part, nullptr, true) ? 1 : 0;
+}
+
 int reverse_mesh_object(int32_t* object) {
   MeshContext* ctx = group_context_of(object);
   return ctx ? change_mesh(ctx, get_record_word34(object), nullptr, true) : 0;

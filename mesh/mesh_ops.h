@@ -37,6 +37,9 @@ int transform_mesh_part(int32_t* group, int32_t part, const float m[12]);
 // or of a mesh object's part. 1, or 0 as above.
 int reverse_mesh_group(int32_t* group);
 int reverse_mesh_object(int32_t* object);
+// The same for one part (part >= 0) of a group's mesh, wherever the group
+// lies.
+int reverse_mesh_part(int32_t* group, int32_t part);
 // Clears the mark word of every vertex of a group's mesh. 1, or 0 as above.
 int reset_mesh_vertex_marks(int32_t* group);
 // The signed volume enclosed by the triangles of a mesh object's part

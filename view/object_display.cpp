@@ -81,6 +81,11 @@ void view_fit_to_objects() {
   if (CShellView* v = get_active_view()) v->ViewChanged();
 }
 
+void view_fit_all_panes(ModelNode* node, int recompute) {
+  for (int pane = 0; pane < 5; ++pane) pane_fit_camera(pane, node, recompute);
+  if (CShellView* v = get_active_view()) v->ViewChanged();
+}
+
 // ---- Commands of the view -------------------------------------------------------------------
 
 void CShellView::HideAllObjects() {

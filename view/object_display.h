@@ -15,3 +15,7 @@ bool blink_record_filter(const int32_t* rec);
 void blink_scene();
 // Fits the active pane to the drawn objects (all of them) and redraws.
 void view_fit_to_objects();
+// Fits every pane's camera to the node's triangles and curves (the whole
+// scene when null) and tells the view of the change; no redraw.
+struct ModelNode;
+void view_fit_all_panes(ModelNode* node, int recompute);

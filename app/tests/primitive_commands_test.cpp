@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/shell.h"
+#include "mesh/mesh_ops.h"
 #include "model/io/stl_records.h"
 #include "model/ops/model_init.h"
 #include "model/ops/support_ops.h"
@@ -25,6 +28,7 @@
 #include "transform/primitive_shells.h"
 #include "transform/tests/transform_fixture.h"
 #include "transform/transform_values.h"
+#include "view/scene.h"
 
 namespace app_primitive_commands_test {
 
@@ -106,25 +110,63 @@ TEST_F(PrimitiveCommands, CommandsSetTheTypeAndOpenTheDialog) {
   shell_services_reset();
 }
 
-TEST_F(PrimitiveCommands, TheFirstPrimitiveFitsAllPanesALaterOneTheCurrentNode) {
-  static int all;
-  static ModelNode* fitted;
-  all = 0;
-  fitted = nullptr;
-  primitive_fit_hooks().fit_all_panes = [] { ++all; };
-  primitive_fit_hooks().fit_node = [](ModelNode* n) { fitted = n; };
+// The five pane cameras' targets.
+std::array<std::array<double, 3>, 5> pane_targets() {
+  std::array<std::array<double, 3>, 5> out{};
+  for (int p = 0; p < 5; ++p) out[p] = view_panes().camera[p].target;
+  return out;
+}
+constexpr std::array<double, 3> kAway = {1e4, 1e4, 1e4};
+void move_targets_away() {
+  for (PaneCamera& c : view_panes().camera) c.target = kAway;
+}
+bool near(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+  const double tol = 1e-3 * (1 + std::abs(b[0]) + std::abs(b[1]) + std::abs(b[2]));
+  return std::abs(a[0] - b[0]) < tol && std::abs(a[1] - b[1]) < tol && std::abs(a[2] - b[2]) < tol;
+}
+
+// Two models apart: the first new object fits every pane of the four-pane
+// layout to the scene, a later one only the active pane to the current node.
+TEST_F(PrimitiveCommands, TheFirstPrimitiveFitsAllPanesALaterOneTheActivePaneToTheCurrentNode) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  // The meshes the files bring are freed with the test.
+  struct FreeMeshes {
+    ~FreeMeshes() {
+      rec_for_each_child(model_buffer, [](int32_t* g) {
+        if (rec_subtype(g) == ICKTXT) release_mesh_topology(g);
+        return true;
+      });
+    }
+  } free_meshes;
+  ASSERT_NE(read_data_file("openscad/LetterBlock.stl", true), nullptr);
+  int32_t* block = read_data_file("admesh/block.stl", false);
+  ASSERT_NE(block, nullptr);
+  build_list();
+  view_panes_reset();
+  view_panes().four_view = 1;
+  view_panes().active_pane = 2;
+
+  move_targets_away();
   current_node = nullptr;
-  const std::vector<Off> cubes = part_of_cubes({0});
-  current_node = nullptr;
-  add_primitive_to_model(at(cubes[0]));
-  EXPECT_EQ(all, 1);
-  EXPECT_EQ(fitted, nullptr);
-  select_only(cubes[0]);
-  add_primitive_to_model(at(cubes[0]));
-  EXPECT_EQ(all, 1);
-  EXPECT_EQ(fitted, node_of(cubes[0]));
+  add_primitive_to_model(block);
+  double lo[3], hi[3];
+  ASSERT_TRUE(scene_model_box(lo, hi));
+  const std::array<double, 3> scene = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+  for (int p = 0; p < 5; ++p) EXPECT_TRUE(near(pane_targets()[p], scene)) << p;
+
+  const std::ptrdiff_t first = select_first_mesh_group();
+  ASSERT_GE(first, 0);
+  float b[6];
+  set_bbox_force_recompute(1);
+  ASSERT_TRUE(get_record_bbox3d(model_buffer + first, b, 0));
+  set_bbox_force_recompute(0);
+  const std::array<double, 3> model = {(b[0] + b[3]) / 2.0, (b[1] + b[4]) / 2.0, (b[2] + b[5]) / 2.0};
+  ASSERT_FALSE(near(model, scene));
+  move_targets_away();
+  add_primitive_to_model(model_buffer + first);
+  for (int p = 0; p < 5; ++p) EXPECT_TRUE(near(pane_targets()[p], p == 2 ? model : kAway)) << p;
   EXPECT_EQ(adding_objects(), 0);
-  primitive_fit_hooks_reset();
+  view_panes_reset();
 }
 
 TEST_F(PrimitiveCommands, PlacementLoopsAndAnEmptyModelRecordNoPrimitiveStep) {

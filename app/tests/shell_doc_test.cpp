@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -309,6 +310,10 @@ TEST_F(ShellDocTest, OpenThatLoadsNothingKeepsTheModel) {
     const int steps = undo_history().count();
     ASSERT_GE(steps, 1);
     const wxString title = doc_->GetTitle();
+    // The inserted model is current.
+    ASSERT_NE(current_node, nullptr);
+    const int32_t* inserted = model_node_entity(current_node);
+    ASSERT_EQ(rec_subtype(inserted), ICKTXT);
     g_questions.clear();
     g_answers = {0};
     stl_input_options.large_file = c.large_file;
@@ -325,9 +330,15 @@ TEST_F(ShellDocTest, OpenThatLoadsNothingKeepsTheModel) {
     EXPECT_EQ(doc_->GetTitle(), title);
     EXPECT_EQ(doc_->IsModified(), c.modified);
     EXPECT_EQ(undo_history().count(), steps);
-    // The tree lists the model again, the root current.
+    // A cancelled open leaves the tree as it was; a failed one lists the
+    // model again, the root current.
     ASSERT_NE(model_list_head, nullptr);
-    EXPECT_EQ(current_node, model_list_head);
+    if (c.path.empty()) {
+      ASSERT_NE(current_node, nullptr);
+      EXPECT_EQ(model_node_entity(current_node), inserted);
+    } else {
+      EXPECT_EQ(current_node, model_list_head);
+    }
   }
 }
 
@@ -688,6 +699,15 @@ class ResultFitTest : public ShellDocTest {
     return target;
   }
 
+  // The same for the whole scene.
+  static std::array<double, 3> fitted_target_to_scene() {
+    const PaneCamera keep = view_panes().camera[0];
+    pane_fit_camera(0, nullptr, 0);
+    const std::array<double, 3> target = view_panes().camera[0].target;
+    view_panes().camera[0] = keep;
+    return target;
+  }
+
   RecordingSink tree_;
   std::vector<std::ptrdiff_t> models_;
 };
@@ -717,6 +737,78 @@ TEST_F(ResultFitTest, HidingTheOthersLeavesTheResultAloneOnShow) {
   EXPECT_TRUE(shown(0));
   EXPECT_FALSE(shown(1));
   EXPECT_EQ(view_panes().camera[0].target, fitted_target(0));
+}
+
+// The fit after a load: the loaded node alone on show and every pane of the
+// four-pane layout on it; without a node the whole model on show, every pane
+// on the scene.
+TEST_F(ResultFitTest, TheLoadedNodeAloneInEveryPane) {
+  view_panes().four_view = 1;
+  view_panes().active_pane = 3;
+  const std::array<double, 3> away = {1e6, 1e6, 1e6};
+  for (PaneCamera& c : view_panes().camera) c.target = away;
+  const std::array<double, 3> second = fitted_target(1);
+  CShellDoc::FitNodeAfterLoad(node(1));
+  EXPECT_FALSE(shown(0));
+  EXPECT_TRUE(shown(1));
+  for (int p = 0; p < 5; ++p) EXPECT_EQ(view_panes().camera[p].target, second) << p;
+
+  for (PaneCamera& c : view_panes().camera) c.target = away;
+  CShellDoc::FitNodeAfterLoad(nullptr);
+  EXPECT_TRUE(shown(0));
+  EXPECT_TRUE(shown(1));
+  const std::array<double, 3> all = fitted_target_to_scene();
+  ASSERT_NE(all, second);
+  for (int p = 0; p < 5; ++p) EXPECT_EQ(view_panes().camera[p].target, all) << p;
+}
+
+// The tree's visible state kept on the records alone: the record and
+// (recurse) its subtree.
+int record_states(int32_t* rec, int flags, int value, int recurse, int) {
+  if (!rec || !(flags & kTreeVisible) || value < 0) return -1;
+  const std::function<void(int32_t*)> set = [&](int32_t* r) {
+    const int f = entity_get_draw_flags(r, 0);
+    entity_set_draw_flags(r, 0, value ? f | DRAW_VISIBLE : f & ~DRAW_VISIBLE);
+    if (recurse)
+      rec_for_each_child(r, [&](int32_t* c) {
+        set(c);
+        return true;
+      });
+  };
+  set(rec);
+  return 1;
+}
+
+// A file inserted beside an opened one in the four-pane layout: the new
+// model alone on show and every pane's camera on it.
+TEST_F(ShellDocTest, InsertedFileAloneInEveryPane) {
+  if (data("").empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  view_hooks().tree_update_states = record_states;
+  view_panes_reset();
+  view_panes().four_view = 1;
+  view_panes().active_pane = 1;
+  open(data("openscad/LetterBlock.stl"), 2);
+  for (PaneCamera& c : view_panes().camera) c.target = {1e6, 1e6, 1e6};
+  insert(data("admesh/block.stl"), 2);
+  std::vector<int32_t*> models;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (rec_subtype(g) == ICKTXT) models.push_back(g);
+    return true;
+  });
+  ASSERT_EQ(models.size(), 2u);
+  const auto shown = [](int32_t* g) { return (entity_get_draw_flags(g, 0) & DRAW_VISIBLE) != 0; };
+  EXPECT_FALSE(shown(models[0]));
+  EXPECT_TRUE(shown(models[1]));
+  // The cameras' targets: the new model's box centre.
+  ModelNode* inserted = model_node_find(models[1]);
+  ASSERT_NE(inserted, nullptr);
+  const PaneCamera keep = view_panes().camera[0];
+  pane_fit_camera(0, inserted, 0);
+  const std::array<double, 3> target = view_panes().camera[0].target;
+  view_panes().camera[0] = keep;
+  for (int p = 0; p < 5; ++p) EXPECT_EQ(view_panes().camera[p].target, target) << p;
+  view_hooks_reset();
+  view_panes_reset();
 }
 
 TEST_F(ResultFitTest, WithoutANodeNothingChanges) {

@@ -461,6 +461,30 @@ int copy_visible_objects(int32_t* entity, CollectedCopy* copy) {
 
 // ---- Paste ---------------------------------------------------------------------
 
+namespace {
+
+// Whether the 3 x 4 matrix mirrors (its 3 x 3 part has a negative
+// determinant): what it moves comes out inside out.
+bool mirrors(const float m[12]) {
+  const double d = double{m[0]} * (double{m[5]} * m[10] - double{m[6]} * m[9]) -
+                   double{m[1]} * (double{m[4]} * m[10] - double{m[6]} * m[8]) +
+                   double{m[2]} * (double{m[4]} * m[9] - double{m[5]} * m[8]);
+  return d < 0;
+}
+
+// After a mirroring move: the corner order of a clipboard object (a
+// polyhedron's point lists, a mesh object's triangles in group g's mesh)
+// reversed, so that its faces point out again.
+void reverse_object_faces(int32_t* g, int32_t* o) {
+  if (rec_subtype(o) == POLYHD) {
+    reverse_record_points(o);
+  } else if (rec_subtype(o) == ICSURF && context_of(g)) {
+    reverse_mesh_part(g, get_record_word34(o));
+  }
+}
+
+}  // namespace
+
 void paste_place_objects(ClipboardRecord* clip, const float point[3], const float direction[3],
                          int mode, float offset) {
   if (!clip || clip->buffer.empty() || !point || !direction) return;
@@ -474,6 +498,7 @@ void paste_place_objects(ClipboardRecord* clip, const float point[3], const floa
       const auto move = [&](const float m[12]) {
         transform_record_3d(o, m);
         if (mesh) transform_mesh_part(g, get_record_word34(o), m);
+        if (mirrors(m)) reverse_object_faces(g, o);
       };
       int32_t* ref_rec = objects.size() == 1 ? o : g;
       float ref[3] = {0, 0, 0};
@@ -691,8 +716,16 @@ int32_t* clipboard_paste(int32_t* target, ClipboardRecord* clip, int* error, int
   else if (placement && placement->transform) {
     transform_record_3d(croot, placement->transform);
     // The triangles of the mesh groups move with their records.
+    const bool mirrored = mirrors(placement->transform);
     rec_for_each_child(croot, [&](int32_t* g) {
-      if (context_of(g)) transform_mesh_group(g, placement->transform);
+      const bool mesh = context_of(g) != nullptr;
+      if (mesh) transform_mesh_group(g, placement->transform);
+      if (!mirrored) return true;
+      if (mesh) reverse_mesh_group(g);
+      rec_for_each_child(g, [&](int32_t* o) {
+        if (level_of(o) == LEVEL_OBJECT && rec_subtype(o) == POLYHD) reverse_object_faces(g, o);
+        return true;
+      });
       return true;
     });
   }

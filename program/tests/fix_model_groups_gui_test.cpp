@@ -28,14 +28,6 @@ bool edge_line_pixel(const Rgb& c) {
 
 class FixModelGroupsGui : public MenuSteps {
  protected:
-  // File > Insert... of a model, its units question answered.
-  bool insert_file(pid_t pid, const fs::path& file) {
-    if (!menu_command(pid, "File", "Insert...") || !choose_file(pid, file, "Insert")) return false;
-    const Window units = wait_titled("Choose units for part", kPatience);
-    if (!units || !answer(units)) return false;
-    wait_quiet(pid);
-    return true;
-  }
   // File > Save As... under the path.
   bool save_as(pid_t pid, const fs::path& path) {
     if (!menu_command(pid, "File", "Save As...")) return false;

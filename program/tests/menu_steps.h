@@ -7,11 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "commands/tests/gui_steps.h"
@@ -288,6 +293,34 @@ class MenuSteps : public GuiSteps {
       wait_quiet(pid);
     }
     return true;
+  }
+  // File > Insert... of a model, its units question answered.
+  bool insert_file(pid_t pid, const fs::path& file) {
+    if (!menu_command(pid, "File", "Insert...") || !choose_file(pid, file, "Insert")) return false;
+    const Window units = wait_titled("Choose units for part", kPatience);
+    if (!units || !answer(units)) return false;
+    wait_quiet(pid);
+    return true;
+  }
+  // Lines for the probe program (program/tests/morvelpro_probe.cpp, started
+  // with RV_PROBE_DIR set to the test's folder); the next report's
+  // "key value" lines.
+  void tell(const std::string& lines) {
+    const fs::path part = dir_ / "probe-in.part";
+    std::ofstream(part) << lines;
+    fs::rename(part, dir_ / "probe-in");
+  }
+  std::map<std::string, std::string> report() {
+    std::error_code ec;
+    fs::remove(dir_ / "probe-out", ec);
+    tell("report\n");
+    std::map<std::string, std::string> out;
+    for (int i = 0; i < 100 && !fs::exists(dir_ / "probe-out", ec); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ifstream in(dir_ / "probe-out");
+    std::string key, value;
+    while (in >> key && std::getline(in >> std::ws, value)) out[key] = value;
+    return out;
   }
   // The next window shown with the title.
   std::optional<Shown> shown_titled(pid_t pid, const std::string& title) {

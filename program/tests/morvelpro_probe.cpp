@@ -6,7 +6,8 @@
 //   report       "probe-out" written (through a temporary file, renamed):
 //                one "key value" line each about the texture images
 //                display, the mesh texture mapping window and the records
-//                its Apply wrote
+//                its Apply wrote, the pane layout with the panes' camera
+//                targets, and which triangle models are drawn
 // The executable is named "MorvelPro.probe" beside the program, so that it
 // finds the program's data and starts as the same edition.
 #define RV_PROGRAM_APP_ELSEWHERE
@@ -20,12 +21,14 @@
 #include "app/tests/command_file_poller.h"
 
 #include "core/alloc.h"
+#include "core/entity.h"
 #include "core/header_fields.h"
 #include "core/record_types.h"
 #include "core/records.h"
 #include "model/model_list.h"
 #include "texture/projection_areas.h"
 #include "view/display_values.h"
+#include "view/scene.h"
 
 namespace {
 
@@ -78,6 +81,25 @@ void report_dialog(std::ostream& out) {
     out << "corner" << i << " " << m.corners[i][0] << " " << m.corners[i][1] << " " << m.corners[i][2] << "\n";
 }
 
+// "four" the layout (1 four panes), "active" the active pane, "pane0" to
+// "pane4" each camera's target, "models" a 1 or 0 per triangle model
+// (drawn or not), in the model's order.
+void report_view(std::ostream& out) {
+  const ViewPanes& v = view_panes();
+  out << "four " << v.four_view << "\nactive " << v.active_pane << "\n";
+  for (int p = 0; p < 5; ++p) {
+    const auto& t = v.camera[static_cast<std::size_t>(p)].target;
+    out << "pane" << p << " " << t[0] << " " << t[1] << " " << t[2] << "\n";
+  }
+  std::string models;
+  if (model_buffer)
+    rec_for_each_child(model_buffer, [&](int32_t* c) {
+      if (rec_subtype(c) == ICKTXT) models += (entity_get_draw_flags(c, 0) & DRAW_VISIBLE) ? '1' : '0';
+      return true;
+    });
+  out << "models " << (models.empty() ? "-" : models) << "\n";
+}
+
 class ProbeApp : public MorvelProApp {
  public:
   bool OnInit() override {
@@ -102,6 +124,7 @@ class ProbeApp : public MorvelProApp {
         std::ofstream o(part);
         report_dialog(o);
         report_records(o);
+        report_view(o);
       }
       std::error_code ec;
       fs::rename(part, out, ec);

@@ -52,24 +52,6 @@ bool write_image(const fs::path& path) {
 
 class StlTextureGui : public MenuSteps {
  protected:
-  // Lines for the probe; the next report's "key value" lines.
-  void tell(const std::string& lines) {
-    const fs::path part = dir_ / "probe-in.part";
-    std::ofstream(part) << lines;
-    fs::rename(part, dir_ / "probe-in");
-  }
-  std::map<std::string, std::string> report() {
-    std::error_code ec;
-    fs::remove(dir_ / "probe-out", ec);
-    tell("report\n");
-    std::map<std::string, std::string> out;
-    for (int i = 0; i < 100 && !fs::exists(dir_ / "probe-out", ec); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::ifstream in(dir_ / "probe-out");
-    std::string key, value;
-    while (in >> key && std::getline(in >> std::ws, value)) out[key] = value;
-    return out;
-  }
   // Pixels of the kind in a window.
   static int count_in(const Shot& s, Window w, bool (*pred)(const Rgb&)) {
     int x0 = 0, y0 = 0, ww = 0, wh = 0;

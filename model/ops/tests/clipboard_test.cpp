@@ -343,6 +343,50 @@ TEST_F(ClipboardTest, PlacementMovesTheBottomCentreToThePoint) {
   EXPECT_FLOAT_EQ(box[2], 5);
 }
 
+// A polyhedron pasted by a transform: its faces' corner order turns with a
+// mirror, so that their normals are the source's mapped by the transform.
+TEST_F(ClipboardTest, MirroredPolyhedronKeepsItsFacesOrientation) {
+  // The source faces' normal by their corner order: (0, -1, 1).
+  const double n[3] = {0, -1, 1};
+  struct Case {
+    const char* what;
+    float m[12];
+  } cases[] = {
+      {"mirror in x", {-1, 0, 0, 5, 0, 1, 0, 0, 0, 0, 1, 0}},
+      {"mirror in z", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 3}},
+      {"quarter turn about z", {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Off a = add_group("a");
+    add_polyhd(a, 2, 10);
+    ClipboardRecord clip;
+    ASSERT_EQ(clipboard_copy(get_nth_child(at(a), 1), &clip), 1);
+    PastePlacement place;
+    place.transform = c.m;
+    int error = 0;
+    ASSERT_NE(clipboard_paste(nullptr, &clip, &error, nullptr, &place), nullptr) << error;
+    int32_t* pasted = get_nth_child(group_n(count_child_records(model_buffer)), 1);
+    ASSERT_EQ(rec_subtype(pasted), POLYHD);
+    const double want[3] = {c.m[0] * n[0] + c.m[1] * n[1] + c.m[2] * n[2],
+                            c.m[4] * n[0] + c.m[5] * n[1] + c.m[6] * n[2],
+                            c.m[8] * n[0] + c.m[9] * n[1] + c.m[10] * n[2]};
+    int faces = 0;
+    rec_for_each_child(pasted, [&](const int32_t* f) {
+      const int32_t* d = f + rec_headlen(f);
+      double p[9];
+      for (int i = 0; i < 9; ++i) p[i] = word_float(d[i]);
+      const double u[3] = {p[3] - p[0], p[4] - p[1], p[5] - p[2]};
+      const double w[3] = {p[6] - p[0], p[7] - p[1], p[8] - p[2]};
+      const double got[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+      EXPECT_GT(got[0] * want[0] + got[1] * want[1] + got[2] * want[2], 0) << faces;
+      ++faces;
+      return true;
+    });
+    EXPECT_EQ(faces, 2);
+  }
+}
+
 // A real mesh: the pasted group holds a mesh of its own with the same
 // triangles, and the copy keeps no handle of the model's.
 TEST_F(ClipboardTest, MeshGroupOfARealFile) {
@@ -578,6 +622,92 @@ TEST_F(MeshPasteTest, ShellPlacedAtAPointTakesItsTriangles) {
   EXPECT_NEAR((lo[0] + hi[0]) / 2, 100, 1e-3);
   EXPECT_NEAR((lo[1] + hi[1]) / 2, 50, 1e-3);
   EXPECT_NEAR(lo[2], 10, 1e-3);
+}
+
+// The summed signed volume of every mesh object of the model.
+double model_mesh_volume() {
+  double sum = 0;
+  for (int32_t* g : rec_children(model_buffer))
+    rec_for_each_child(g, [&](const int32_t* o) {
+      double v = 0;
+      if (rec_subtype(o) == ICSURF && mesh_object_volume(o, &v)) sum += v;
+      return true;
+    });
+  return sum;
+}
+
+// Triangles of the model's meshes whose normal points against their corner
+// order's.
+int normals_against_corners() {
+  int against = 0;
+  for (int32_t* g : rec_children(model_buffer)) {
+    if (rec_subtype(g) != ICKTXT) continue;
+    MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(g));
+    if (!ctx || !ctx->tree) continue;
+    tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+      const TopoTriangle* t = r->topo;
+      const MeshVertex *a = t->v[0], *b = t->v[1], *c = t->v[2];
+      const double u[3] = {b->x - a->x, b->y - a->y, b->z - a->z};
+      const double w[3] = {c->x - a->x, c->y - a->y, c->z - a->z};
+      const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+      against += n[0] * t->normal[0] + n[1] * t->normal[1] + n[2] * t->normal[2] < 0;
+      return true;
+    });
+  }
+  return against;
+}
+
+// A mirrored paste of a shell or of the whole model, by a transform or at a
+// point below a surface (downward direction), onto the other model's group
+// or the ROOT: the copies keep their faces pointing out, as the source's.
+TEST_F(MeshPasteTest, MirroredPasteKeepsTheFacesPointingOut) {
+  // x mirrored about x = 50.
+  const float mirror_x[12] = {-1, 0, 0, 100, 0, 1, 0, 0, 0, 0, 1, 0};
+  const float point[3] = {20, 30, 40};
+  struct Case {
+    const char* what;
+    bool whole_model;
+    bool onto_root;
+    bool at_point;
+  } cases[] = {
+      {"shell by transform onto a group", false, false, false},
+      {"shell by transform onto the root", false, true, false},
+      {"model by transform onto the root", true, true, false},
+      {"shell at a point onto a group", false, false, true},
+      {"model at a point onto the root", true, true, true},
+  };
+  ASSERT_EQ(normals_against_corners(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t* source = c.whole_model ? mesh_group(1) : first_face(mesh_group(1));
+    double copied = 0;
+    if (c.whole_model) {
+      rec_for_each_child(source, [&](const int32_t* o) {
+        double v = 0;
+        if (rec_subtype(o) == ICSURF && mesh_object_volume(o, &v)) copied += v;
+        return true;
+      });
+    } else {
+      ASSERT_EQ(mesh_object_volume(source, &copied), 1);
+    }
+    ASSERT_GT(copied, 0);
+    const double before = model_mesh_volume();
+    ClipboardRecord clip;
+    ASSERT_EQ(clipboard_copy(source, &clip), 1);
+    PastePlacement place;
+    if (c.at_point) {
+      place.point = point;
+      place.direction[2] = -1;
+    } else {
+      place.transform = mirror_x;
+    }
+    int error = 0;
+    ASSERT_NE(clipboard_paste(c.onto_root ? nullptr : mesh_group(2), &clip, &error, nullptr, &place), nullptr)
+        << error;
+    build_list();
+    EXPECT_NEAR(model_mesh_volume(), before + copied, 1e-3 * copied);
+    EXPECT_EQ(normals_against_corners(), 0);
+  }
 }
 
 }  // namespace
