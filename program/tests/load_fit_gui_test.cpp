@@ -1,8 +1,8 @@
 // A file inserted beside an opened one, on an Xvfb of the test's own: the
 // program (its probe, which reports the panes' cameras and the drawn
 // models) opens LetterBlock.stl; File > Insert... of block.stl: the first
-// model is hidden, the inserted one drawn, and the pane's camera looks at
-// the inserted model's centre.
+// model is hidden, the inserted one drawn, and the panes' cameras (Quad
+// View switched on first) look at the inserted model's centre.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,7 +32,7 @@ class LoadFitGui : public MenuSteps {
 
 }  // namespace
 
-TEST_F(LoadFitGui, InsertedFileAloneInTheView) {
+TEST_F(LoadFitGui, InsertedFileAloneInEveryPaneOfTheQuadView) {
   if (!fake_input().ok()) GTEST_SKIP() << "the X test extension's library is missing";
   const std::unique_ptr<Program> started =
       open_model(data("openscad/LetterBlock.stl"), {"RV_PROBE_DIR=" + dir_.string()});
@@ -44,12 +44,29 @@ TEST_F(LoadFitGui, InsertedFileAloneInTheView) {
   // LetterBlock's centre lies 7.5 mm above the origin.
   EXPECT_GT(distance(r[pane], 0, 0, 0), 1) << r[pane];
   shot("0-letter-block");
+  // View > Quad View: four panes, the free one (bottom left) active.
+  ASSERT_TRUE(menu_command(run.pid(), "View", "Quad View")) << run.log();
+  wait_quiet(run.pid());
+  r = report();
+  ASSERT_EQ(r["four"], "1") << "Quad View left the single pane";
+  EXPECT_EQ(r["active"], "3");
+  shot("1-quad-view");
   ASSERT_TRUE(insert_file(run.pid(), data("admesh/block.stl"))) << run.log();
-  shot("1-block-inserted");
+  shot("2-block-inserted");
   r = report();
   EXPECT_EQ(r["models"], "01");
-  // block.stl is a cube about the origin (in any unit).
-  EXPECT_LT(distance(r["pane" + r["active"]], 0, 0, 0), 1e-3) << r["pane" + r["active"]];
+  // block.stl is a cube about the origin (in any unit): every pane looks at it.
+  for (int p = 1; p <= 4; ++p) {
+    const std::string pane = "pane" + std::to_string(p);
+    EXPECT_LT(distance(r[pane], 0, 0, 0), 1e-3) << pane << " " << r[pane];
+  }
+  // Quad View again: the single pane back.
+  ASSERT_TRUE(menu_command(run.pid(), "View", "Quad View")) << run.log();
+  wait_quiet(run.pid());
+  r = report();
+  EXPECT_EQ(r["four"], "0");
+  EXPECT_EQ(r["active"], "0");
+  EXPECT_LT(distance(r["pane0"], 0, 0, 0), 1e-3) << r["pane0"];
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
 
