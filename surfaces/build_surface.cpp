@@ -100,6 +100,29 @@ Words to_2d(const int32_t* rec) {
   return out;
 }
 
+// 3D sections that span no plane (straight, or a single point): they lie in
+// a plane across the axes along which they extend least, so that a line drawn
+// in a side view keeps its height. The axes of the least extent get 1.
+void straight_sections_normal(const std::vector<Words>& sections, float n[3]) {
+  float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+  for (const Words& s : sections) {
+    if (get_record_point_dim(s.data()) != 3) continue;
+    const int count = chain_point_count(s.data(), 3);
+    for (int k = 1; k <= count; ++k) {
+      const int32_t* p = chain_point(s.data(), 3, k);
+      for (int i = 0; i < 3; ++i) {
+        lo[i] = std::min(lo[i], word_float(p[i]));
+        hi[i] = std::max(hi[i], word_float(p[i]));
+      }
+    }
+  }
+  float extent[3];
+  for (int i = 0; i < 3; ++i) extent[i] = std::max(hi[i] - lo[i], 0.0f);
+  const float least = std::min({extent[0], extent[1], extent[2]});
+  const float tolerance = 1e-3f + 1e-6f * std::max({extent[0], extent[1], extent[2]});
+  for (int i = 0; i < 3; ++i) n[i] = extent[i] - least <= tolerance ? 1.0f : 0.0f;
+}
+
 // Where the model's records are, by word offset (the buffer may move).
 struct Part {
   std::ptrdiff_t group = -1, sections = -1, profile = -1;
@@ -377,7 +400,7 @@ std::vector<int32_t> prepare_build_sections(bool has_section_set, const int32_t*
   for (const Words& k : kids) any_3d = any_3d || get_record_point_dim(k.data()) == 3;
   if (any_3d) {
     float n[3];
-    curve_plane_normal(set.data(), n);
+    if (!curve_plane_normal(set.data(), n)) straight_sections_normal(kids, n);
     const float ax = std::fabs(n[0]), ay = std::fabs(n[1]), az = std::fabs(n[2]);
     for (Words& k : kids) {
       if (get_record_point_dim(k.data()) != 3) continue;
