@@ -123,6 +123,24 @@ void straight_sections_normal(const std::vector<Words>& sections, float n[3]) {
   for (int i = 0; i < 3; ++i) n[i] = extent[i] - least <= tolerance ? 1.0f : 0.0f;
 }
 
+// Every point of the 2D sections lies on the first one: swept, they give a
+// surface without area.
+bool sections_on_one_spot(const Words& set) {
+  const int32_t* first = nullptr;
+  bool one = true;
+  rec_for_each_child(set.data(), [&](const int32_t* s) {
+    const int count = chain_point_count(s, 2);
+    for (int k = 1; k <= count && one; ++k) {
+      const int32_t* p = chain_point(s, 2, k);
+      if (!first) first = p;
+      one = std::fabs(word_float(p[0]) - word_float(first[0])) < 1e-4f &&
+            std::fabs(word_float(p[1]) - word_float(first[1])) < 1e-4f;
+    }
+    return one;
+  });
+  return one;
+}
+
 // Where the model's records are, by word offset (the buffer may move).
 struct Part {
   std::ptrdiff_t group = -1, sections = -1, profile = -1;
@@ -477,6 +495,9 @@ int32_t* build_surface(int32_t* record, int support_flag) {
   const Words prepared =
       prepare_build_sections(has_set, at(part.sections), &sections_form, profile.get());
   if (prepared.empty()) return nullptr;
+  // A support of sections on one spot would have no area: nothing is made,
+  // and an earlier support stays.
+  if (support_flag && sections_on_one_spot(prepared)) return nullptr;
   const bool sections_closed =
       curve2d_is_closed(prepared.data() + rec_headlen(prepared.data())) == 2;
   const bool profile_open = curve3d_is_closed(paths[0]) == 1;

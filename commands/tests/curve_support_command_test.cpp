@@ -421,33 +421,52 @@ TEST_F(CurveSupportOnBlock, OnARealModelTheSupportSurfaceHangsUnderIt) {
   }
 }
 
-// A shape of single points (its ends not tripled) is a spline of one span
-// across the support, too short for the surface through its patch corners:
-// the build makes nothing and says so; the curves stay for another try.
-TEST_F(CurveSupportOnBlock, AShapeOfOneSpanBuildsNothing) {
-  int32_t* part = block_with_footprint();
-  ASSERT_NE(part, nullptr);
-  const std::ptrdiff_t part_at = part - model_buffer;
-  open_editor_for_the_run();
-  g_scripted_answers = {1, 1};
-  run();
-  ASSERT_EQ(g_editor.done, &SupportOffsetDone);
-  g_editor.points = closed_spline({-3, -3, 0, 3, -3, 0, 3, 3, 0, -3, 3, 0});
-  EXPECT_EQ(g_editor.done(1), 1);
-  ASSERT_EQ(g_editor.done, &SupportShapeDone);
-  g_editor.points = {-3, -3, kBase, -3.3f, -3, kBase - 1, -3.6f, -3, kBase - 2, -3.6f, -3, kBase - 3};
-  g_boxes.clear();
-  EXPECT_EQ(g_editor.done(1), 1);
-  ASSERT_FALSE(g_boxes.empty());
-  EXPECT_EQ(g_boxes.back(), "Curve Support generation failed, redefine Profile and Section curves.");
-  part = model_buffer + part_at;
-  const std::vector<int32_t> kinds = subtypes_in(part);
-  ASSERT_GE(kinds.size(), 2u);
-  EXPECT_EQ(kinds[kinds.size() - 2], DPROJSET);
-  EXPECT_EQ(kinds.back(), SECTIONSET);
-  EXPECT_EQ(curve_support_flags().running, 0);
-  EXPECT_EQ(GetOperationStatus(), 0);
-  EXPECT_NE(get_view_state(), STATE_CURVE_EDIT);
+// Shapes that cannot carry a support: one of single points (its ends not
+// tripled) is a spline of one span across the support, too short for the
+// surface through its patch corners; one drawn on a single spot sweeps into
+// no area. The build makes nothing and says so; the curves stay for another
+// try.
+TEST_F(CurveSupportOnBlock, ShapesThatCannotCarryASupportBuildNothing) {
+  struct Case {
+    const char* what;
+    std::vector<float> shape;  // as the editor hands it back
+  };
+  const Case cases[] = {
+      {"one span", {-3, -3, kBase, -3.3f, -3, kBase - 1, -3.6f, -3, kBase - 2, -3.6f, -3, kBase - 3}},
+      {"one spot", clamped({-3, -3, kBase, -3, -3, kBase})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    free_loaded_models();
+    model_list_free();
+    model_block_init();
+    undo_history().ClearAll();
+    curve_support_reset();
+    curve_support_queue() = [](void (*step)()) { step(); };
+    int32_t* part = block_with_footprint();
+    ASSERT_NE(part, nullptr);
+    const std::ptrdiff_t part_at = part - model_buffer;
+    open_editor_for_the_run();
+    g_scripted_answers = {1, 1};
+    run();
+    ASSERT_EQ(g_editor.done, &SupportOffsetDone);
+    g_editor.points = closed_spline({-3, -3, 0, 3, -3, 0, 3, 3, 0, -3, 3, 0});
+    EXPECT_EQ(g_editor.done(1), 1);
+    ASSERT_EQ(g_editor.done, &SupportShapeDone);
+    g_editor.points = c.shape;
+    g_boxes.clear();
+    EXPECT_EQ(g_editor.done(1), 1);
+    ASSERT_FALSE(g_boxes.empty());
+    EXPECT_EQ(g_boxes.back(), "Curve Support generation failed, redefine Profile and Section curves.");
+    part = model_buffer + part_at;
+    const std::vector<int32_t> kinds = subtypes_in(part);
+    ASSERT_GE(kinds.size(), 2u);
+    EXPECT_EQ(kinds[kinds.size() - 2], DPROJSET);
+    EXPECT_EQ(kinds.back(), SECTIONSET);
+    EXPECT_EQ(curve_support_flags().running, 0);
+    EXPECT_EQ(GetOperationStatus(), 0);
+    EXPECT_NE(get_view_state(), STATE_CURVE_EDIT);
+  }
 }
 
 }  // namespace commands_curve_support_command_test

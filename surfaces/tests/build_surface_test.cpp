@@ -273,4 +273,21 @@ TEST_F(Build, AStraightSectionDrawnInASideViewKeepsItsHeight) {
   }
 }
 
+// A support from a section of one point would have no area: nothing is
+// made and the earlier support stays.
+TEST_F(Build, ASupportOfNoAreaIsNotMade) {
+  part(1, true);
+  int32_t* made = build_surface(at(group_), 1);
+  ASSERT_NE(made, nullptr);
+  const Words earlier(made, made + rec_totlen(made));
+  std::vector<float> point;
+  for (int k = 0; k < 6; ++k) point.insert(point.end(), {0, 0, 1});
+  Words dot = point_list(BSP_CURV3, SECTION, 12, point);
+  ASSERT_EQ(replace_record(get_nth_child(at(sections_), 1), model_buffer, dot.data()), 1);
+  EXPECT_EQ(build_surface(at(group_), 1), nullptr);
+  const auto k = kids();
+  ASSERT_EQ(k.size(), 3u);
+  EXPECT_EQ(Words(k[2], k[2] + rec_totlen(k[2])), earlier);
+}
+
 }  // namespace surfaces_build_surface_test
