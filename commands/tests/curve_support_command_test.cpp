@@ -116,6 +116,23 @@ void install_fake_editor() {
   };
 }
 
+// The editor as the command opens it: the offset edit through the view's
+// curve edit, its end callback the command's; the shape goes to a section
+// set.
+void open_editor_for_the_run() {
+  install_fake_editor();
+  offset_edit_start() = [](int32_t* curve, int support) {
+    push_view_state(STATE_CURVE_EDIT);
+    if (!start_edit_curve(kEditNewCurve, nullptr, curve, 1)) return 0;
+    curve_editor_hooks().curveedit_set_callback(support ? support_offset_done() : nullptr);
+    return 1;
+  };
+  curve_dialog_hooks().new_curve = [](const int32_t*, int* type, int*, int*) {
+    *type = 1;  // a section set
+    return 1;
+  };
+}
+
 // The editor's points of a drawn spline as it hands them back: an open one
 // with its ends tripled, a closed one with its first three points again at
 // the end.
@@ -207,17 +224,7 @@ TEST_F(CurveSupport, TheOffsetCallbackEndsACancelledRun) {
 // point as reference, and the support built ends the run.
 TEST_F(CurveSupport, TheCallbacksCarryTheRunToTheBuild) {
   add_part_with_set({kSquare});
-  install_fake_editor();
-  offset_edit_start() = [](int32_t* curve, int support) {
-    push_view_state(STATE_CURVE_EDIT);
-    if (!start_edit_curve(kEditNewCurve, nullptr, curve, 1)) return 0;
-    curve_editor_hooks().curveedit_set_callback(support ? support_offset_done() : nullptr);
-    return 1;
-  };
-  curve_dialog_hooks().new_curve = [](const int32_t*, int* type, int*, int*) {
-    *type = 1;  // a section set
-    return 1;
-  };
+  open_editor_for_the_run();
   g_scripted_answers = {1, 1};
   run();
   ASSERT_EQ(g_editor.done, &SupportOffsetDone);
@@ -290,6 +297,10 @@ class CurveSupportOnBlock : public CurveSupport {
     CurveSupport::TearDown();
   }
   static int32_t* block_with_footprint();
+  // A fresh block with its footprint, the run started and the offset drawn
+  // wider and higher taken: the editor takes the shape next. The part's
+  // offset and its records' subtypes before the run; -1 when a step failed.
+  std::ptrdiff_t run_to_the_shape(std::vector<int32_t>* before);
 };
 
 int32_t* CurveSupportOnBlock::block_with_footprint() {
@@ -317,23 +328,6 @@ int32_t* CurveSupportOnBlock::block_with_footprint() {
   return part;
 }
 
-// The editor as the command opens it: the offset edit through the view's
-// curve edit, its end callback the command's; the shape goes to a section
-// set.
-void open_editor_for_the_run() {
-  install_fake_editor();
-  offset_edit_start() = [](int32_t* curve, int support) {
-    push_view_state(STATE_CURVE_EDIT);
-    if (!start_edit_curve(kEditNewCurve, nullptr, curve, 1)) return 0;
-    curve_editor_hooks().curveedit_set_callback(support ? support_offset_done() : nullptr);
-    return 1;
-  };
-  curve_dialog_hooks().new_curve = [](const int32_t*, int* type, int*, int*) {
-    *type = 1;  // a section set
-    return 1;
-  };
-}
-
 // The part's records by subtype, in order.
 std::vector<int32_t> subtypes_in(const int32_t* part) {
   std::vector<int32_t> out;
@@ -343,6 +337,28 @@ std::vector<int32_t> subtypes_in(const int32_t* part) {
   });
   return out;
 }
+
+std::ptrdiff_t CurveSupportOnBlock::run_to_the_shape(std::vector<int32_t>* before) {
+  free_loaded_models();
+  model_list_free();
+  model_block_init();
+  undo_history().ClearAll();
+  curve_support_reset();
+  curve_support_queue() = [](void (*step)()) { step(); };
+  int32_t* part = block_with_footprint();
+  if (!part) return -1;
+  if (before) *before = subtypes_in(part);
+  const std::ptrdiff_t part_at = part - model_buffer;
+  open_editor_for_the_run();
+  g_scripted_answers = {1, 1};
+  run();
+  if (g_editor.done != &SupportOffsetDone) return -1;
+  g_editor.points = closed_spline({-3, -3, 0, 3, -3, 0, 3, 3, 0, -3, 3, 0});
+  if (g_editor.done(1) != 1 || g_editor.done != &SupportShapeDone) return -1;
+  g_boxes.clear();
+  return part_at;
+}
+
 
 std::array<float, 6> box_of(int32_t* rec) {
   std::array<float, 6> b{};
@@ -372,31 +388,16 @@ TEST_F(CurveSupportOnBlock, OnARealModelTheSupportSurfaceHangsUnderIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    free_loaded_models();
-    model_list_free();
-    model_block_init();
-    undo_history().ClearAll();
-    curve_support_reset();
-    curve_support_queue() = [](void (*step)()) { step(); };
-    int32_t* part = block_with_footprint();
-    ASSERT_NE(part, nullptr);
-    const std::ptrdiff_t part_at = part - model_buffer;
-    const std::vector<int32_t> before = subtypes_in(part);
-    open_editor_for_the_run();
-    g_scripted_answers = {1, 1};
-    g_boxes.clear();
-    run();
-    ASSERT_EQ(g_editor.done, &SupportOffsetDone);
-    g_editor.points = closed_spline({-3, -3, 0, 3, -3, 0, 3, 3, 0, -3, 3, 0});
-    EXPECT_EQ(g_editor.done(1), 1);
-    ASSERT_EQ(g_editor.done, &SupportShapeDone);
+    std::vector<int32_t> before;
+    const std::ptrdiff_t part_at = run_to_the_shape(&before);
+    ASSERT_GE(part_at, 0);
     g_editor.points = clamped(c.shape);
     EXPECT_EQ(g_editor.done(1), 1);
     ASSERT_FALSE(g_boxes.empty());
     EXPECT_EQ(g_boxes.back().rfind("A triangular Curve Support surface has been created.", 0), 0u) << g_boxes.back();
 
     // The part: the block, the profile, the shape's section set, the support.
-    part = model_buffer + part_at;
+    int32_t* part = model_buffer + part_at;
     std::vector<int32_t> want = before;
     want.back() = DPROJSET;
     want.push_back(SECTIONSET);
@@ -437,28 +438,13 @@ TEST_F(CurveSupportOnBlock, ShapesThatCannotCarryASupportBuildNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    free_loaded_models();
-    model_list_free();
-    model_block_init();
-    undo_history().ClearAll();
-    curve_support_reset();
-    curve_support_queue() = [](void (*step)()) { step(); };
-    int32_t* part = block_with_footprint();
-    ASSERT_NE(part, nullptr);
-    const std::ptrdiff_t part_at = part - model_buffer;
-    open_editor_for_the_run();
-    g_scripted_answers = {1, 1};
-    run();
-    ASSERT_EQ(g_editor.done, &SupportOffsetDone);
-    g_editor.points = closed_spline({-3, -3, 0, 3, -3, 0, 3, 3, 0, -3, 3, 0});
-    EXPECT_EQ(g_editor.done(1), 1);
-    ASSERT_EQ(g_editor.done, &SupportShapeDone);
+    const std::ptrdiff_t part_at = run_to_the_shape(nullptr);
+    ASSERT_GE(part_at, 0);
     g_editor.points = c.shape;
-    g_boxes.clear();
     EXPECT_EQ(g_editor.done(1), 1);
     ASSERT_FALSE(g_boxes.empty());
     EXPECT_EQ(g_boxes.back(), "Curve Support generation failed, redefine Profile and Section curves.");
-    part = model_buffer + part_at;
+    int32_t* part = model_buffer + part_at;
     const std::vector<int32_t> kinds = subtypes_in(part);
     ASSERT_GE(kinds.size(), 2u);
     EXPECT_EQ(kinds[kinds.size() - 2], DPROJSET);

@@ -23,22 +23,6 @@ namespace {
 
 class CurveSupportRunGui : public MenuSteps {
  protected:
-  // The edition's boxes (titled by its product) as they come, answered with
-  // `prefer` where the box has it, else OK; their texts.
-  std::vector<std::string> edition_boxes(pid_t pid, const std::string& prefer, int at_most) {
-    std::vector<std::string> seen;
-    for (int i = 0; i < at_most; ++i) {
-      const auto box = next_shown(pid, [](const Shown& s) {
-        return !s.title.empty() && (s.has_button("OK") || s.has_button("Yes"));
-      });
-      if (!box) break;
-      seen.push_back(box->text());
-      const Label* b = box->label(box->has_button(prefer) ? prefer : "OK", true);
-      if (b) click_label(box->id, *b);
-      wait_quiet(pid);
-    }
-    return seen;
-  }
   // Pixels of the view's area that differ between two shots.
   static int changed_in_view(const Shot& a, const Shot& b) {
     int n = 0;
@@ -47,12 +31,6 @@ class CurveSupportRunGui : public MenuSteps {
     return n;
   }
 };
-
-bool mentions(const std::vector<std::string>& texts, const std::string& part) {
-  for (const std::string& t : texts)
-    if (t.find(part) != std::string::npos) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -72,7 +50,7 @@ TEST_F(CurveSupportRunGui, TheRunEndsInASupportSkirtRoundTheBlock) {
   shot("1-polygon");
   ASSERT_TRUE(menu_path(run.pid(), {"Print Preparation", "Supports", "Curve Support..."})) << run.log();
   const std::vector<std::string> asked = edition_boxes(run.pid(), "Yes", 1);
-  EXPECT_TRUE(mentions(asked, "Now you will create an offset curve")) << run.log();
+  EXPECT_TRUE(any_mentions(asked, "Now you will create an offset curve")) << run.log();
   // The profile's projection, as proposed (along Z).
   const auto direction = next_shown(run.pid(), [](const Shown& s) { return s.label("Z-axis") && s.label("OK"); });
   ASSERT_TRUE(direction) << run.log();
@@ -93,7 +71,7 @@ TEST_F(CurveSupportRunGui, TheRunEndsInASupportSkirtRoundTheBlock) {
   click_at(650, 930, Button3);
   wait_quiet(run.pid());
   const std::vector<std::string> shape = edition_boxes(run.pid(), "Yes", 1);
-  EXPECT_TRUE(mentions(shape, "Now you will create support shape.")) << run.log();
+  EXPECT_TRUE(any_mentions(shape, "Now you will create support shape.")) << run.log();
   const auto kind = next_shown(run.pid(), [](const Shown& s) { return s.label("Section") && s.label("OK"); });
   ASSERT_TRUE(kind) << run.log();
   shot("4-kind");
@@ -106,8 +84,8 @@ TEST_F(CurveSupportRunGui, TheRunEndsInASupportSkirtRoundTheBlock) {
   click_at(700, 300, Button3);
   wait_quiet(run.pid());
   const std::vector<std::string> made = edition_boxes(run.pid(), "OK", 2);
-  EXPECT_TRUE(mentions(made, "A triangular Curve Support surface has been created.")) << run.log();
-  EXPECT_FALSE(mentions(made, "Curve Support generation failed")) << run.log();
+  EXPECT_TRUE(any_mentions(made, "A triangular Curve Support surface has been created.")) << run.log();
+  EXPECT_FALSE(any_mentions(made, "Curve Support generation failed")) << run.log();
   wait_quiet(run.pid());
   const Shot after = screen("6-support");
   EXPECT_GT(changed_in_view(before, after), 5000) << "the support drawn";
