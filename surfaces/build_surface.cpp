@@ -100,6 +100,47 @@ Words to_2d(const int32_t* rec) {
   return out;
 }
 
+// 3D sections that span no plane (straight, or a single point): they lie in
+// a plane across the axes along which they extend least, so that a line drawn
+// in a side view keeps its height. The axes of the least extent get 1.
+void straight_sections_normal(const std::vector<Words>& sections, float n[3]) {
+  float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+  for (const Words& s : sections) {
+    if (get_record_point_dim(s.data()) != 3) continue;
+    const int count = chain_point_count(s.data(), 3);
+    for (int k = 1; k <= count; ++k) {
+      const int32_t* p = chain_point(s.data(), 3, k);
+      for (int i = 0; i < 3; ++i) {
+        lo[i] = std::min(lo[i], word_float(p[i]));
+        hi[i] = std::max(hi[i], word_float(p[i]));
+      }
+    }
+  }
+  float extent[3];
+  for (int i = 0; i < 3; ++i) extent[i] = std::max(hi[i] - lo[i], 0.0f);
+  const float least = std::min({extent[0], extent[1], extent[2]});
+  const float tolerance = 1e-3f + 1e-6f * std::max({extent[0], extent[1], extent[2]});
+  for (int i = 0; i < 3; ++i) n[i] = extent[i] - least <= tolerance ? 1.0f : 0.0f;
+}
+
+// Every point of the 2D sections lies on the first one: swept, they give a
+// surface without area.
+bool sections_on_one_spot(const Words& set) {
+  const int32_t* first = nullptr;
+  bool one = true;
+  rec_for_each_child(set.data(), [&](const int32_t* s) {
+    const int count = chain_point_count(s, 2);
+    for (int k = 1; k <= count && one; ++k) {
+      const int32_t* p = chain_point(s, 2, k);
+      if (!first) first = p;
+      one = std::fabs(word_float(p[0]) - word_float(first[0])) < 1e-4f &&
+            std::fabs(word_float(p[1]) - word_float(first[1])) < 1e-4f;
+    }
+    return one;
+  });
+  return one;
+}
+
 // Where the model's records are, by word offset (the buffer may move).
 struct Part {
   std::ptrdiff_t group = -1, sections = -1, profile = -1;
@@ -377,7 +418,7 @@ std::vector<int32_t> prepare_build_sections(bool has_section_set, const int32_t*
   for (const Words& k : kids) any_3d = any_3d || get_record_point_dim(k.data()) == 3;
   if (any_3d) {
     float n[3];
-    curve_plane_normal(set.data(), n);
+    if (!curve_plane_normal(set.data(), n)) straight_sections_normal(kids, n);
     const float ax = std::fabs(n[0]), ay = std::fabs(n[1]), az = std::fabs(n[2]);
     for (Words& k : kids) {
       if (get_record_point_dim(k.data()) != 3) continue;
@@ -454,6 +495,9 @@ int32_t* build_surface(int32_t* record, int support_flag) {
   const Words prepared =
       prepare_build_sections(has_set, at(part.sections), &sections_form, profile.get());
   if (prepared.empty()) return nullptr;
+  // A support of sections on one spot would have no area: nothing is made,
+  // and an earlier support stays.
+  if (support_flag && sections_on_one_spot(prepared)) return nullptr;
   const bool sections_closed =
       curve2d_is_closed(prepared.data() + rec_headlen(prepared.data())) == 2;
   const bool profile_open = curve3d_is_closed(paths[0]) == 1;

@@ -18,31 +18,7 @@ using namespace gui_test;
 
 namespace {
 
-class CurveSupportGui : public MenuSteps {
- protected:
-  // The edition's boxes (titled by its product) as they come, answered with
-  // `prefer` where the box has it, else OK; their texts.
-  std::vector<std::string> edition_boxes(pid_t pid, const std::string& prefer, int at_most) {
-    std::vector<std::string> seen;
-    for (int i = 0; i < at_most; ++i) {
-      const auto box = next_shown(pid, [](const Shown& s) {
-        return !s.title.empty() && (s.has_button("OK") || s.has_button("Yes"));
-      });
-      if (!box) break;
-      seen.push_back(box->text());
-      const Label* b = box->label(box->has_button(prefer) ? prefer : "OK", true);
-      if (b) click_label(box->id, *b);
-      wait_quiet(pid);
-    }
-    return seen;
-  }
-};
-
-bool mentions(const std::vector<std::string>& texts, const std::string& part) {
-  for (const std::string& t : texts)
-    if (t.find(part) != std::string::npos) return true;
-  return false;
-}
+class CurveSupportGui : public MenuSteps {};
 
 }  // namespace
 
@@ -61,15 +37,15 @@ TEST_F(CurveSupportGui, APolygonBecomesTheProfileAndTheOffsetIsAsked) {
 
   ASSERT_TRUE(menu_path(run.pid(), {"Print Preparation", "Supports", "Curve Support..."})) << run.log();
   const std::vector<std::string> asked = edition_boxes(run.pid(), "No", 1);
-  EXPECT_TRUE(mentions(asked, "Now you will create an offset curve")) << run.log();
-  EXPECT_FALSE(mentions(asked, "Only one curve accepted")) << run.log();
+  EXPECT_TRUE(any_mentions(asked, "Now you will create an offset curve")) << run.log();
+  EXPECT_FALSE(any_mentions(asked, "Only one curve accepted")) << run.log();
   shot("2-profile");
   // The run is over: the command may start again, and a second set of the
   // same profile asks again.
   ASSERT_TRUE(menu_path(run.pid(), {"Print Preparation", "Supports", "Curve Support..."})) << run.log();
   const std::vector<std::string> again = edition_boxes(run.pid(), "No", 2);
-  EXPECT_TRUE(mentions(again, "Profile exists, using that.")) << run.log();
-  EXPECT_TRUE(mentions(again, "Now you will create an offset curve")) << run.log();
+  EXPECT_TRUE(any_mentions(again, "Profile exists, using that.")) << run.log();
+  EXPECT_TRUE(any_mentions(again, "Now you will create an offset curve")) << run.log();
   EXPECT_EQ(run.wait_exit(SIGTERM), 0) << run.log();
 }
 

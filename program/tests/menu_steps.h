@@ -26,6 +26,13 @@ extern char** environ;
 
 namespace gui_test {
 
+// Some of the texts holds the part.
+inline bool any_mentions(const std::vector<std::string>& texts, const std::string& part) {
+  for (const std::string& t : texts)
+    if (t.find(part) != std::string::npos) return true;
+  return false;
+}
+
 // The text field of a shown window (the module's entries) that shows the
 // text, or null.
 inline const window_text::Label* entry_showing(const window_text::Shown& s, const std::string& text) {
@@ -169,6 +176,22 @@ class MenuSteps : public GuiSteps {
       seen.push_back(box->text());
       const Label* b = box->label(box->has_button(prefer) ? prefer : "OK", true);
       if (!b) b = box->label("Yes", true);
+      if (b) click_label(box->id, *b);
+      wait_quiet(pid);
+    }
+    return seen;
+  }
+  // The edition's boxes (titled by its product) as they come, answered with
+  // `prefer` where the box has it, else OK; their texts.
+  std::vector<std::string> edition_boxes(pid_t pid, const std::string& prefer, int at_most) {
+    std::vector<std::string> seen;
+    for (int i = 0; i < at_most; ++i) {
+      const auto box = next_shown(pid, [](const Shown& s) {
+        return !s.title.empty() && (s.has_button("OK") || s.has_button("Yes"));
+      });
+      if (!box) break;
+      seen.push_back(box->text());
+      const Label* b = box->label(box->has_button(prefer) ? prefer : "OK", true);
       if (b) click_label(box->id, *b);
       wait_quiet(pid);
     }

@@ -246,4 +246,48 @@ TEST_F(Build, AFailingSweepEndsOnceWithTheSupportFlag) {
   EXPECT_EQ(rec_totlen(model_buffer), before);
 }
 
+// A section drawn as a straight line in a side view spans no plane of its
+// own: it keeps the extent it has, as a slanted or upright strip.
+TEST_F(Build, AStraightSectionDrawnInASideViewKeepsItsHeight) {
+  struct Case {
+    const char* what;
+    float dx, dy;  // the line's run beside its drop of 5
+  };
+  const Case cases[] = {{"upright", 0, 0}, {"slanted in XZ", 2, 0}, {"slanted in YZ", 0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    group_ = add_group();
+    profile_ = add(group_, curve_set(DPROJSET, "Rim"));
+    const float a[3] = {0, 0, 0}, b[3] = {30, 0, 0};
+    add(profile_, straight_path(3, a, b));
+    sections_ = add(group_, curve_set(SECTIONSET, "Wall"));
+    std::vector<float> line;
+    for (int k = 0; k < 3; ++k) line.insert(line.end(), {0, 0, 0});
+    for (int k = 0; k < 3; ++k) line.insert(line.end(), {c.dx, c.dy, -5});
+    add(sections_, point_list(BSP_CURV3, SECTION, 12, line));
+    int32_t* made = build_surface(at(group_), 1);
+    ASSERT_NE(made, nullptr);
+    const auto box = box_of(made);
+    EXPECT_NEAR(box[5] - box[2], 5, 0.05);
+    EXPECT_NEAR(box[3] - box[0], 30, 0.05);
+  }
+}
+
+// A support from a section of one point would have no area: nothing is
+// made and the earlier support stays.
+TEST_F(Build, ASupportOfNoAreaIsNotMade) {
+  part(1, true);
+  int32_t* made = build_surface(at(group_), 1);
+  ASSERT_NE(made, nullptr);
+  const Words earlier(made, made + rec_totlen(made));
+  std::vector<float> point;
+  for (int k = 0; k < 6; ++k) point.insert(point.end(), {0, 0, 1});
+  Words dot = point_list(BSP_CURV3, SECTION, 12, point);
+  ASSERT_EQ(replace_record(get_nth_child(at(sections_), 1), model_buffer, dot.data()), 1);
+  EXPECT_EQ(build_surface(at(group_), 1), nullptr);
+  const auto k = kids();
+  ASSERT_EQ(k.size(), 3u);
+  EXPECT_EQ(Words(k[2], k[2] + rec_totlen(k[2])), earlier);
+}
+
 }  // namespace surfaces_build_surface_test
