@@ -234,10 +234,29 @@ void face_push_records(ShellRecord* f, TopoTriangle* const* tris, std::size_t n,
     }
     return;
   }
-  std::vector<TriRecord*> recs;
-  recs.reserve(n);
-  for (TopoTriangle* t : std::span(tris, n))
-    if (t->rec) recs.push_back(t->rec);
+  // The records in order, those of triangles without one left out: each run
+  // of triangles counted, then copied to its place, on all cores.
+  constexpr std::size_t kRun = 16384;
+  const std::size_t runs = (n + kRun - 1) / kRun;
+  std::vector<std::size_t> at(runs + 1, 0);
+  using Range = tbb::blocked_range<std::size_t>;
+  const auto each_run = [&](auto&& body) {
+    tbb::parallel_for(Range(0, runs, 1), [&](const Range& rr) {
+      for (std::size_t k = rr.begin(); k != rr.end(); ++k) body(k, k * kRun, std::min(n, (k + 1) * kRun));
+    });
+  };
+  each_run([&](std::size_t k, std::size_t from, std::size_t to) {
+    std::size_t c = 0;
+    for (std::size_t i = from; i != to; ++i) c += tris[i]->rec != nullptr;
+    at[k + 1] = c;
+  });
+  for (std::size_t k = 0; k < runs; ++k) at[k + 1] += at[k];
+  std::vector<TriRecord*> recs(at[runs]);
+  each_run([&](std::size_t k, std::size_t from, std::size_t to) {
+    std::size_t w = at[k];
+    for (std::size_t i = from; i != to; ++i)
+      if (TriRecord* r = tris[i]->rec) recs[w++] = r;
+  });
   push_records(&f->tris, recs);
 }
 
@@ -651,25 +670,13 @@ class ShellFaces {
       for (std::size_t i = r.begin(); i != r.end(); ++i)
         root_[i] = union_find_root(parent, static_cast<uint32_t>(i));
     });
-    const bool one = tbb::parallel_reduce(
-        Range(0, n, 4096), true,
-        [&](const Range& r, bool ok) {
-          for (std::size_t i = r.begin(); ok && i != r.end(); ++i) ok = root_[i] == 0;
-          return ok;
-        },
-        [](bool x, bool y) { return x && y; });
-    if (one) {
+    find_roots();
+    if (roots_.size() == 1) {
       // One face: the members as they are.
       start_ = {0, static_cast<uint32_t>(n)};
       pieces_ = tris_.data();
     } else {
-      start_.assign(n + 1, 0);
-      for (std::size_t i = 0; i < n; ++i) ++start_[root_[i] + 1];
-      for (std::size_t i = 0; i < n; ++i) start_[i + 1] += start_[i];
-      std::vector<uint32_t> at(start_.begin(), start_.end() - 1);
-      order_.resize(n);
-      for (std::size_t i = 0; i < n; ++i) order_[at[root_[i]]++] = tris_[i];
-      pieces_ = order_.data();
+      order_pieces();
     }
     clear();
     return true;
@@ -678,12 +685,17 @@ class ShellFaces {
   // The place among the members of the seed find() was given.
   std::size_t seed_place() const { return seed_place_; }
 
+  // The places of the pieces' roots (each piece's first member), ascending:
+  // the only members a seed search meets unmarked once the seed's face is
+  // taken, every other member being taken with its root's face before.
+  const std::vector<uint32_t>& roots() const { return roots_; }
+
   // The face whose flood starts at the member at place i (its mark set): its
   // record added to faces as flood_face adds it; answers its index. The
   // flood makes it when the face's box has a side at zero.
   int32_t take(std::size_t i, ShellArray* faces, bool simple, MeshContext* ctx) {
     TopoTriangle* seed = tris_[i];
-    const uint32_t r = root_[i];
+    const uint32_t r = root_[i];  // the piece's number
     TopoTriangle* const* first = pieces_ + start_[r];
     const std::size_t count = start_[r + 1] - start_[r];
     const int32_t index = new_face(seed, faces);
@@ -733,6 +745,75 @@ class ShellFaces {
   }
 
  private:
+  static constexpr std::size_t kRunPlaces = std::size_t{1} << 16;
+
+  // roots_ from root_, on all cores in runs of places.
+  void find_roots() {
+    const std::size_t n = tris_.size();
+    const std::size_t runs = (n + kRunPlaces - 1) / kRunPlaces;
+    std::vector<std::vector<uint32_t>> found(runs);
+    using Range = tbb::blocked_range<std::size_t>;
+    tbb::parallel_for(Range(0, runs, 1), [&](const Range& rr) {
+      for (std::size_t k = rr.begin(); k != rr.end(); ++k)
+        for (std::size_t i = k * kRunPlaces; i < std::min(n, (k + 1) * kRunPlaces); ++i)
+          if (root_[i] == i) found[k].push_back(static_cast<uint32_t>(i));
+    });
+    roots_.clear();
+    for (const std::vector<uint32_t>& f : found) roots_.insert(roots_.end(), f.begin(), f.end());
+  }
+
+  // The members by piece into order_, walk order within, the pieces in the
+  // order of their roots; root_ then holds each member's piece number and
+  // start_ each piece's first place. On all cores (a count of each piece in
+  // each run of places) when the pieces are few.
+  static constexpr std::size_t kCountedPieces = 4096;
+  void order_pieces() {
+    const std::size_t n = tris_.size();
+    const std::size_t pieces = roots_.size();
+    using Range = tbb::blocked_range<std::size_t>;
+    {
+      UnfilledVector<uint32_t> number(n);
+      tbb::parallel_for(Range(0, pieces, 4096), [&](const Range& r) {
+        for (std::size_t p = r.begin(); p != r.end(); ++p) number[roots_[p]] = static_cast<uint32_t>(p);
+      });
+      tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) root_[i] = number[root_[i]];
+      });
+    }
+    order_.resize(n);
+    start_.assign(pieces + 1, 0);
+    if (pieces > kCountedPieces) {
+      for (std::size_t i = 0; i < n; ++i) ++start_[root_[i] + 1];
+      for (std::size_t p = 0; p < pieces; ++p) start_[p + 1] += start_[p];
+      std::vector<uint32_t> at(start_.begin(), start_.end() - 1);
+      for (std::size_t i = 0; i < n; ++i) order_[at[root_[i]]++] = tris_[i];
+      pieces_ = order_.data();
+      return;
+    }
+    const std::size_t runs = (n + kRunPlaces - 1) / kRunPlaces;
+    // at[k * pieces + p]: where run k's first member of piece p goes.
+    std::vector<uint32_t> at(runs * pieces, 0);
+    const auto each_run = [&](auto&& body) {
+      tbb::parallel_for(Range(0, runs, 1), [&](const Range& rr) {
+        for (std::size_t k = rr.begin(); k != rr.end(); ++k)
+          for (std::size_t i = k * kRunPlaces; i < std::min(n, (k + 1) * kRunPlaces); ++i) body(k, i);
+      });
+    };
+    each_run([&](std::size_t k, std::size_t i) { ++at[k * pieces + root_[i]]; });
+    uint32_t place = 0;
+    for (std::size_t p = 0; p < pieces; ++p) {
+      start_[p] = place;
+      for (std::size_t k = 0; k < runs; ++k) {
+        const uint32_t c = at[k * pieces + p];
+        at[k * pieces + p] = place;
+        place += c;
+      }
+    }
+    start_[pieces] = place;
+    each_run([&](std::size_t k, std::size_t i) { order_[at[k * pieces + root_[i]]++] = tris_[i]; });
+    pieces_ = order_.data();
+  }
+
   // Whether no two members share an id (and each has one).
   bool unique_ids() const {
     const std::size_t n = tris_.size();
@@ -760,8 +841,9 @@ class ShellFaces {
 
   std::size_t seed_place_ = 0;
   UnfilledVector<TopoTriangle*> tris_;   // the members in walk order
-  UnfilledVector<uint32_t> root_;        // of tris_: its piece's root
-  std::vector<uint32_t> start_;          // of roots: the piece's first place in pieces_
+  UnfilledVector<uint32_t> root_;        // of tris_: its piece's root, then its piece's number
+  std::vector<uint32_t> roots_;          // the roots' places, ascending
+  std::vector<uint32_t> start_;          // of pieces: the piece's first place in pieces_
   UnfilledVector<TopoTriangle*> order_;  // the members by piece when there are several
   TopoTriangle* const* pieces_ = nullptr;  // the members by piece, walk order within
 };
@@ -796,14 +878,19 @@ void flood_shell(const ShellRecord& shell, ShellArray* faces, bool simple, MeshC
     if (members->search_enters_all(seed->shell, shell.box, ctx)) {
       // The search's seeds: the members it would meet, in its order.
       const auto [a, b] = members->of(seed->shell);
-      for (const ShellMembers::Member* m = a; m != b; ++m) {
+      const auto seed_at = [&](const ShellMembers::Member* m) {
         TopoTriangle* t = m->r->topo;
-        if (!t || t->mark != 0 || t->shell != g_state.current_shell) continue;
+        if (!t || t->mark != 0 || t->shell != g_state.current_shell) return;
         t->mark = 1;
         g_state.current_set = toptri_set_id(t);
         const int32_t k = parallel ? found.take(static_cast<std::size_t>(m - a), faces, simple, ctx)
                                    : flood_face(t, faces, simple, ctx);
         on_face(faces->records[k]);
+      };
+      if (parallel) {
+        for (const uint32_t i : found.roots()) seed_at(a + i);
+      } else {
+        for (const ShellMembers::Member* m = a; m != b; ++m) seed_at(m);
       }
       return;
     }
