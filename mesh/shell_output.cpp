@@ -17,6 +17,7 @@
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_invoke.h>
 #include <oneapi/tbb/parallel_reduce.h>
 
 #include "core/alloc.h"
@@ -198,28 +199,47 @@ void count_flood_errors(const TopoTriangle* t) { add_flood_errors(t, face_flood_
 // From this many records a list takes them on all cores.
 constexpr std::size_t kParallelCells = 16384;
 
+// Up to n cells from the pool, taken one after another: fewer when the pool
+// runs out.
+std::vector<TriCell*> take_cells(std::size_t n) {
+  std::vector<TriCell*> cells(n, nullptr);
+  std::size_t made = 0;
+  for (; made < n; ++made) {
+    TriCell* c = pool_new<TriCell>(POOL_CELL);
+    if (!c) break;
+    cells[made] = c;
+  }
+  cells.resize(made);
+  return cells;
+}
+
+// Pushes a cell of cells for each of n records (null ones too), record(k)
+// the k-th, onto the list in order, each with an added reference, on all
+// cores. Throws FloodStop when there are fewer cells than records (the
+// cells there are pushed).
+template <class Record>
+void push_records_into(TriCell** list, const std::vector<TriCell*>& cells, std::size_t n,
+                       const Record& record) {
+  const std::size_t made = std::min(n, cells.size());
+  TriCell* const head = *list;
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, made, 4096), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      TriRecord* rec = record(k);
+      cells[k]->tri = rec ? tri_addref(rec) : nullptr;
+      cells[k]->next = k > 0 ? cells[k - 1] : head;
+    }
+  });
+  if (made > 0) *list = cells[made - 1];
+  if (made < n) throw FloodStop{true};
+}
+
 // Pushes a cell for each record (null ones too) onto the list in order, each
 // with an added reference: the cells come from the pool one after another as
 // the pushes take them, and are filled on all cores. Throws FloodStop when
 // the pool runs out (the cells taken so far pushed).
 void push_records(TriCell** list, const std::vector<TriRecord*>& recs) {
-  std::vector<TriCell*> cells(recs.size(), nullptr);
-  std::size_t made = 0;
-  for (; made < recs.size(); ++made) {
-    TriCell* c = pool_new<TriCell>(POOL_CELL);
-    if (!c) break;
-    cells[made] = c;
-  }
-  TriCell* const head = *list;
-  using Range = tbb::blocked_range<std::size_t>;
-  tbb::parallel_for(Range(0, made, 4096), [&](const Range& r) {
-    for (std::size_t k = r.begin(); k != r.end(); ++k) {
-      cells[k]->tri = recs[k] ? tri_addref(recs[k]) : nullptr;
-      cells[k]->next = k > 0 ? cells[k - 1] : head;
-    }
-  });
-  if (made > 0) *list = cells[made - 1];
-  if (made < recs.size()) throw FloodStop{true};
+  push_records_into(list, take_cells(recs.size()), recs.size(), [&](std::size_t k) { return recs[k]; });
 }
 
 // Pushes the records of the triangles onto the face's list in order, each
@@ -1253,9 +1273,18 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
       }
       // In the order of their ids, as a list of the faces' copies (the last
       // first) sorts, and on a list of their own in that order.
+      // The list's cells are taken from the pool while the records sort.
       std::reverse(records.begin(), records.end());
-      sort_records_by_id(records);
-      push_records(&acc, std::vector<TriRecord*>(records.rbegin(), records.rend()));
+      std::vector<TriCell*> cells;
+      try {
+        tbb::parallel_invoke([&] { sort_records_by_id(records); },
+                             [&] { cells = take_cells(records.size()); });
+      } catch (...) {
+        for (TriCell* c : cells) mesh_pool_free(POOL_CELL, c);
+        throw;
+      }
+      const std::size_t count = records.size();
+      push_records_into(&acc, cells, count, [&](std::size_t k) { return records[count - 1 - k]; });
       const std::ptrdiff_t off = make_object(p, 1, made.empty(), index, &acc,
                                              static_cast<int>(records.size()), ctx, &oc,
                                              &children, &records);
