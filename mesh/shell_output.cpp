@@ -644,11 +644,15 @@ class ShellFaces {
     tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
       for (std::size_t i = r.begin(); i != r.end(); ++i) tris_[i]->mark = static_cast<int32_t>(i + 1);
     });
-    const auto clear = [&] {
-      tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
-        for (std::size_t i = r.begin(); i != r.end(); ++i) tris_[i]->mark = 0;
-      });
-    };
+    // The marks go back to zero however find() ends, memory running out too.
+    struct Unmark {
+      std::span<TopoTriangle*> tris;
+      ~Unmark() {
+        tbb::parallel_for(Range(0, tris.size(), 4096), [&](const Range& r) {
+          for (std::size_t i = r.begin(); i != r.end(); ++i) tris[i]->mark = 0;
+        });
+      }
+    } unmark{std::span<TopoTriangle*>(tris_.data(), n)};
     UnionParents parent(n);
     tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
       for (std::size_t i = r.begin(); i != r.end(); ++i)
@@ -679,10 +683,7 @@ class ShellFaces {
         },
         [](bool x, bool y) { return x && y; });
     const int64_t seed_place = place(seed);
-    if (!plain || seed_place < 0 || !unique_ids()) {
-      clear();
-      return false;
-    }
+    if (!plain || seed_place < 0 || !unique_ids()) return false;
     seed_place_ = static_cast<std::size_t>(seed_place);
     // Each piece's members in walk order, the pieces by their roots.
     root_.resize(n);
@@ -698,7 +699,6 @@ class ShellFaces {
     } else {
       order_pieces();
     }
-    clear();
     return true;
   }
 
