@@ -333,6 +333,10 @@ class WriteBehind {
   }
   // Writes n bytes after the earlier ones, waiting for them.
   bool write_now(const void* data, std::size_t n) { return wait() && (ok_ = out_.write(data, n)); }
+  // The sink's room for the next n bytes, after the earlier ones: the bytes
+  // are encoded where the sink keeps them, without a buffer and its copy.
+  // Null when the sink has none to give (or a write failed).
+  unsigned char* place(std::size_t n) { return wait() ? out_.place(n) : nullptr; }
 
  private:
   static constexpr std::size_t kBehindBytes = std::size_t{1} << 16;
@@ -452,7 +456,8 @@ int exchange_write_triangles(ByteSink& out, TopoTriangle* const* tris, std::size
     const uint32_t v0 = first_vertex[first];
     const std::size_t bytes = std::size_t{first_vertex[first + n] - v0} * EXCHANGE_VERTEX_BYTES;
     // A run without new vertices has no buffer and nothing to write.
-    unsigned char* b = bytes > 0 ? next_buffer(bytes) : nullptr;
+    unsigned char* direct = bytes > 0 ? writer.place(bytes) : nullptr;
+    unsigned char* b = direct ? direct : bytes > 0 ? next_buffer(bytes) : nullptr;
     if (bytes > 0 && !b) return 0;
     for_each_index(n, [&](std::size_t j) {
       const std::size_t k = first + j;
@@ -468,7 +473,7 @@ int exchange_write_triangles(ByteSink& out, TopoTriangle* const* tris, std::size
       }
       toptri_set_out_index(tris[k], static_cast<int32_t>(k));
     });
-    if (bytes > 0 && !writer.start(b, bytes)) return 0;
+    if (bytes > 0 && !direct && !writer.start(b, bytes)) return 0;
   }
   if (!step(2, T)) return 0;
 
@@ -478,13 +483,14 @@ int exchange_write_triangles(ByteSink& out, TopoTriangle* const* tris, std::size
   if (!writer.write_now(head, sizeof head)) return 0;
   for (std::size_t first = 0; first < T; first += kTriangleChunk) {
     const std::size_t n = std::min(kTriangleChunk, T - first);
-    unsigned char* b = next_buffer(n * EXCHANGE_TRIANGLE_BYTES);
+    unsigned char* direct = writer.place(n * EXCHANGE_TRIANGLE_BYTES);
+    unsigned char* b = direct ? direct : next_buffer(n * EXCHANGE_TRIANGLE_BYTES);
     if (!b) return 0;
     for_each_index(n, [&](std::size_t k) {
       encode_exchange_triangle(exchange_record_of(tris[first + k], no_neighbours),
                                b + k * EXCHANGE_TRIANGLE_BYTES);
     });
-    if (!writer.start(b, n * EXCHANGE_TRIANGLE_BYTES)) return 0;
+    if (!direct && !writer.start(b, n * EXCHANGE_TRIANGLE_BYTES)) return 0;
     if (!step(3, first + n)) return 0;
   }
   return writer.wait() ? 1 : 0;

@@ -48,6 +48,10 @@ class ByteSink {
   virtual ~ByteSink() = default;
   // Writes all n bytes; false on any failure.
   virtual bool write(const void* data, std::size_t n) = 0;
+  // Room for the next n bytes where they are kept, counted as written: the
+  // caller fills every byte before its next call to the sink. Null (nothing
+  // counted) for sinks that take bytes by write() alone, and on a failure.
+  virtual unsigned char* place(std::size_t) { return nullptr; }
 };
 
 class ByteSource {

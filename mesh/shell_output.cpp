@@ -17,6 +17,7 @@
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_invoke.h>
 #include <oneapi/tbb/parallel_reduce.h>
 
 #include "core/alloc.h"
@@ -198,28 +199,47 @@ void count_flood_errors(const TopoTriangle* t) { add_flood_errors(t, face_flood_
 // From this many records a list takes them on all cores.
 constexpr std::size_t kParallelCells = 16384;
 
+// Up to n cells from the pool, taken one after another: fewer when the pool
+// runs out.
+std::vector<TriCell*> take_cells(std::size_t n) {
+  std::vector<TriCell*> cells(n, nullptr);
+  std::size_t made = 0;
+  for (; made < n; ++made) {
+    TriCell* c = pool_new<TriCell>(POOL_CELL);
+    if (!c) break;
+    cells[made] = c;
+  }
+  cells.resize(made);
+  return cells;
+}
+
+// Pushes a cell of cells for each of n records (null ones too), record(k)
+// the k-th, onto the list in order, each with an added reference, on all
+// cores. Throws FloodStop when there are fewer cells than records (the
+// cells there are pushed).
+template <class Record>
+void push_records_into(TriCell** list, const std::vector<TriCell*>& cells, std::size_t n,
+                       const Record& record) {
+  const std::size_t made = std::min(n, cells.size());
+  TriCell* const head = *list;
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, made, 4096), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      TriRecord* rec = record(k);
+      cells[k]->tri = rec ? tri_addref(rec) : nullptr;
+      cells[k]->next = k > 0 ? cells[k - 1] : head;
+    }
+  });
+  if (made > 0) *list = cells[made - 1];
+  if (made < n) throw FloodStop{true};
+}
+
 // Pushes a cell for each record (null ones too) onto the list in order, each
 // with an added reference: the cells come from the pool one after another as
 // the pushes take them, and are filled on all cores. Throws FloodStop when
 // the pool runs out (the cells taken so far pushed).
 void push_records(TriCell** list, const std::vector<TriRecord*>& recs) {
-  std::vector<TriCell*> cells(recs.size(), nullptr);
-  std::size_t made = 0;
-  for (; made < recs.size(); ++made) {
-    TriCell* c = pool_new<TriCell>(POOL_CELL);
-    if (!c) break;
-    cells[made] = c;
-  }
-  TriCell* const head = *list;
-  using Range = tbb::blocked_range<std::size_t>;
-  tbb::parallel_for(Range(0, made, 4096), [&](const Range& r) {
-    for (std::size_t k = r.begin(); k != r.end(); ++k) {
-      cells[k]->tri = recs[k] ? tri_addref(recs[k]) : nullptr;
-      cells[k]->next = k > 0 ? cells[k - 1] : head;
-    }
-  });
-  if (made > 0) *list = cells[made - 1];
-  if (made < recs.size()) throw FloodStop{true};
+  push_records_into(list, take_cells(recs.size()), recs.size(), [&](std::size_t k) { return recs[k]; });
 }
 
 // Pushes the records of the triangles onto the face's list in order, each
@@ -234,10 +254,29 @@ void face_push_records(ShellRecord* f, TopoTriangle* const* tris, std::size_t n,
     }
     return;
   }
-  std::vector<TriRecord*> recs;
-  recs.reserve(n);
-  for (TopoTriangle* t : std::span(tris, n))
-    if (t->rec) recs.push_back(t->rec);
+  // The records in order, those of triangles without one left out: each run
+  // of triangles counted, then copied to its place, on all cores.
+  constexpr std::size_t kRun = 16384;
+  const std::size_t runs = (n + kRun - 1) / kRun;
+  std::vector<std::size_t> at(runs + 1, 0);
+  using Range = tbb::blocked_range<std::size_t>;
+  const auto each_run = [&](auto&& body) {
+    tbb::parallel_for(Range(0, runs, 1), [&](const Range& rr) {
+      for (std::size_t k = rr.begin(); k != rr.end(); ++k) body(k, k * kRun, std::min(n, (k + 1) * kRun));
+    });
+  };
+  each_run([&](std::size_t k, std::size_t from, std::size_t to) {
+    std::size_t c = 0;
+    for (std::size_t i = from; i != to; ++i) c += tris[i]->rec != nullptr;
+    at[k + 1] = c;
+  });
+  for (std::size_t k = 0; k < runs; ++k) at[k + 1] += at[k];
+  std::vector<TriRecord*> recs(at[runs]);
+  each_run([&](std::size_t k, std::size_t from, std::size_t to) {
+    std::size_t w = at[k];
+    for (std::size_t i = from; i != to; ++i)
+      if (TriRecord* r = tris[i]->rec) recs[w++] = r;
+  });
   push_records(&f->tris, recs);
 }
 
@@ -605,11 +644,15 @@ class ShellFaces {
     tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
       for (std::size_t i = r.begin(); i != r.end(); ++i) tris_[i]->mark = static_cast<int32_t>(i + 1);
     });
-    const auto clear = [&] {
-      tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
-        for (std::size_t i = r.begin(); i != r.end(); ++i) tris_[i]->mark = 0;
-      });
-    };
+    // The marks go back to zero however find() ends, memory running out too.
+    struct Unmark {
+      std::span<TopoTriangle*> tris;
+      ~Unmark() {
+        tbb::parallel_for(Range(0, tris.size(), 4096), [&](const Range& r) {
+          for (std::size_t i = r.begin(); i != r.end(); ++i) tris[i]->mark = 0;
+        });
+      }
+    } unmark{std::span<TopoTriangle*>(tris_.data(), n)};
     UnionParents parent(n);
     tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
       for (std::size_t i = r.begin(); i != r.end(); ++i)
@@ -640,10 +683,7 @@ class ShellFaces {
         },
         [](bool x, bool y) { return x && y; });
     const int64_t seed_place = place(seed);
-    if (!plain || seed_place < 0 || !unique_ids()) {
-      clear();
-      return false;
-    }
+    if (!plain || seed_place < 0 || !unique_ids()) return false;
     seed_place_ = static_cast<std::size_t>(seed_place);
     // Each piece's members in walk order, the pieces by their roots.
     root_.resize(n);
@@ -651,39 +691,31 @@ class ShellFaces {
       for (std::size_t i = r.begin(); i != r.end(); ++i)
         root_[i] = union_find_root(parent, static_cast<uint32_t>(i));
     });
-    const bool one = tbb::parallel_reduce(
-        Range(0, n, 4096), true,
-        [&](const Range& r, bool ok) {
-          for (std::size_t i = r.begin(); ok && i != r.end(); ++i) ok = root_[i] == 0;
-          return ok;
-        },
-        [](bool x, bool y) { return x && y; });
-    if (one) {
+    find_roots();
+    if (roots_.size() == 1) {
       // One face: the members as they are.
       start_ = {0, static_cast<uint32_t>(n)};
       pieces_ = tris_.data();
     } else {
-      start_.assign(n + 1, 0);
-      for (std::size_t i = 0; i < n; ++i) ++start_[root_[i] + 1];
-      for (std::size_t i = 0; i < n; ++i) start_[i + 1] += start_[i];
-      std::vector<uint32_t> at(start_.begin(), start_.end() - 1);
-      order_.resize(n);
-      for (std::size_t i = 0; i < n; ++i) order_[at[root_[i]]++] = tris_[i];
-      pieces_ = order_.data();
+      order_pieces();
     }
-    clear();
     return true;
   }
 
   // The place among the members of the seed find() was given.
   std::size_t seed_place() const { return seed_place_; }
 
+  // The places of the pieces' roots (each piece's first member), ascending:
+  // the only members a seed search meets unmarked once the seed's face is
+  // taken, every other member being taken with its root's face before.
+  const std::vector<uint32_t>& roots() const { return roots_; }
+
   // The face whose flood starts at the member at place i (its mark set): its
   // record added to faces as flood_face adds it; answers its index. The
   // flood makes it when the face's box has a side at zero.
   int32_t take(std::size_t i, ShellArray* faces, bool simple, MeshContext* ctx) {
     TopoTriangle* seed = tris_[i];
-    const uint32_t r = root_[i];
+    const uint32_t r = root_[i];  // the piece's number
     TopoTriangle* const* first = pieces_ + start_[r];
     const std::size_t count = start_[r + 1] - start_[r];
     const int32_t index = new_face(seed, faces);
@@ -733,6 +765,75 @@ class ShellFaces {
   }
 
  private:
+  static constexpr std::size_t kRunPlaces = std::size_t{1} << 16;
+
+  // roots_ from root_, on all cores in runs of places.
+  void find_roots() {
+    const std::size_t n = tris_.size();
+    const std::size_t runs = (n + kRunPlaces - 1) / kRunPlaces;
+    std::vector<std::vector<uint32_t>> found(runs);
+    using Range = tbb::blocked_range<std::size_t>;
+    tbb::parallel_for(Range(0, runs, 1), [&](const Range& rr) {
+      for (std::size_t k = rr.begin(); k != rr.end(); ++k)
+        for (std::size_t i = k * kRunPlaces; i < std::min(n, (k + 1) * kRunPlaces); ++i)
+          if (root_[i] == i) found[k].push_back(static_cast<uint32_t>(i));
+    });
+    roots_.clear();
+    for (const std::vector<uint32_t>& f : found) roots_.insert(roots_.end(), f.begin(), f.end());
+  }
+
+  // The members by piece into order_, walk order within, the pieces in the
+  // order of their roots; root_ then holds each member's piece number and
+  // start_ each piece's first place. On all cores (a count of each piece in
+  // each run of places) when the pieces are few.
+  static constexpr std::size_t kCountedPieces = 4096;
+  void order_pieces() {
+    const std::size_t n = tris_.size();
+    const std::size_t pieces = roots_.size();
+    using Range = tbb::blocked_range<std::size_t>;
+    {
+      UnfilledVector<uint32_t> number(n);
+      tbb::parallel_for(Range(0, pieces, 4096), [&](const Range& r) {
+        for (std::size_t p = r.begin(); p != r.end(); ++p) number[roots_[p]] = static_cast<uint32_t>(p);
+      });
+      tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) root_[i] = number[root_[i]];
+      });
+    }
+    order_.resize(n);
+    start_.assign(pieces + 1, 0);
+    if (pieces > kCountedPieces) {
+      for (std::size_t i = 0; i < n; ++i) ++start_[root_[i] + 1];
+      for (std::size_t p = 0; p < pieces; ++p) start_[p + 1] += start_[p];
+      std::vector<uint32_t> at(start_.begin(), start_.end() - 1);
+      for (std::size_t i = 0; i < n; ++i) order_[at[root_[i]]++] = tris_[i];
+      pieces_ = order_.data();
+      return;
+    }
+    const std::size_t runs = (n + kRunPlaces - 1) / kRunPlaces;
+    // at[k * pieces + p]: where run k's first member of piece p goes.
+    std::vector<uint32_t> at(runs * pieces, 0);
+    const auto each_run = [&](auto&& body) {
+      tbb::parallel_for(Range(0, runs, 1), [&](const Range& rr) {
+        for (std::size_t k = rr.begin(); k != rr.end(); ++k)
+          for (std::size_t i = k * kRunPlaces; i < std::min(n, (k + 1) * kRunPlaces); ++i) body(k, i);
+      });
+    };
+    each_run([&](std::size_t k, std::size_t i) { ++at[k * pieces + root_[i]]; });
+    uint32_t place = 0;
+    for (std::size_t p = 0; p < pieces; ++p) {
+      start_[p] = place;
+      for (std::size_t k = 0; k < runs; ++k) {
+        const uint32_t c = at[k * pieces + p];
+        at[k * pieces + p] = place;
+        place += c;
+      }
+    }
+    start_[pieces] = place;
+    each_run([&](std::size_t k, std::size_t i) { order_[at[k * pieces + root_[i]]++] = tris_[i]; });
+    pieces_ = order_.data();
+  }
+
   // Whether no two members share an id (and each has one).
   bool unique_ids() const {
     const std::size_t n = tris_.size();
@@ -760,8 +861,9 @@ class ShellFaces {
 
   std::size_t seed_place_ = 0;
   UnfilledVector<TopoTriangle*> tris_;   // the members in walk order
-  UnfilledVector<uint32_t> root_;        // of tris_: its piece's root
-  std::vector<uint32_t> start_;          // of roots: the piece's first place in pieces_
+  UnfilledVector<uint32_t> root_;        // of tris_: its piece's root, then its piece's number
+  std::vector<uint32_t> roots_;          // the roots' places, ascending
+  std::vector<uint32_t> start_;          // of pieces: the piece's first place in pieces_
   UnfilledVector<TopoTriangle*> order_;  // the members by piece when there are several
   TopoTriangle* const* pieces_ = nullptr;  // the members by piece, walk order within
 };
@@ -796,14 +898,19 @@ void flood_shell(const ShellRecord& shell, ShellArray* faces, bool simple, MeshC
     if (members->search_enters_all(seed->shell, shell.box, ctx)) {
       // The search's seeds: the members it would meet, in its order.
       const auto [a, b] = members->of(seed->shell);
-      for (const ShellMembers::Member* m = a; m != b; ++m) {
+      const auto seed_at = [&](const ShellMembers::Member* m) {
         TopoTriangle* t = m->r->topo;
-        if (!t || t->mark != 0 || t->shell != g_state.current_shell) continue;
+        if (!t || t->mark != 0 || t->shell != g_state.current_shell) return;
         t->mark = 1;
         g_state.current_set = toptri_set_id(t);
         const int32_t k = parallel ? found.take(static_cast<std::size_t>(m - a), faces, simple, ctx)
                                    : flood_face(t, faces, simple, ctx);
         on_face(faces->records[k]);
+      };
+      if (parallel) {
+        for (const uint32_t i : found.roots()) seed_at(a + i);
+      } else {
+        for (const ShellMembers::Member* m = a; m != b; ++m) seed_at(m);
       }
       return;
     }
@@ -1166,9 +1273,18 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
       }
       // In the order of their ids, as a list of the faces' copies (the last
       // first) sorts, and on a list of their own in that order.
+      // The list's cells are taken from the pool while the records sort.
       std::reverse(records.begin(), records.end());
-      sort_records_by_id(records);
-      push_records(&acc, std::vector<TriRecord*>(records.rbegin(), records.rend()));
+      std::vector<TriCell*> cells;
+      try {
+        tbb::parallel_invoke([&] { sort_records_by_id(records); },
+                             [&] { cells = take_cells(records.size()); });
+      } catch (...) {
+        for (TriCell* c : cells) mesh_pool_free(POOL_CELL, c);
+        throw;
+      }
+      const std::size_t count = records.size();
+      push_records_into(&acc, cells, count, [&](std::size_t k) { return records[count - 1 - k]; });
       const std::ptrdiff_t off = make_object(p, 1, made.empty(), index, &acc,
                                              static_cast<int>(records.size()), ctx, &oc,
                                              &children, &records);

@@ -88,6 +88,19 @@ class MemoryBlocks final : public ByteSink {
     }
     return true;
   }
+  // Room for n bytes in a block, counted as written; a block too full for
+  // them goes to the writer first. Null when n exceeds a block or memory
+  // runs out.
+  unsigned char* place(std::size_t n) override {
+    if (n == 0 || n > kBlockBytes) return nullptr;
+    if (!current_ || kBlockBytes - used_ < n) {
+      hand_over();
+      if (!add_block()) return nullptr;
+    }
+    unsigned char* at = current_ + used_;
+    used_ += n;
+    return at;
+  }
   // No more bytes come; keep: the file is to be committed once written.
   void close(bool keep) {
     hand_over();
@@ -207,6 +220,11 @@ class ModelFileSink final : public ByteSink {
     if (file_.write(data, n)) return true;
     error_ = file_.error();
     return false;
+  }
+  // Room in memory when the bytes go through it.
+  unsigned char* place(std::size_t n) override {
+    if (sealed_ || !memory_ || !out_.finish()) return nullptr;
+    return memory_->place(n);
   }
   bool failed() const { return out_.failed() || error_ != 0; }
   int error() const { return out_.failed() ? out_.error() : error_; }

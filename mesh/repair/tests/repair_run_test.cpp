@@ -223,6 +223,10 @@ class RepairRunTest : public ::testing::Test {
     return r;
   }
 
+  // The cosine of the angle between normals beyond which the results' faces
+  // part; 0: they part by set alone.
+  double face_cosine_ = 0.0;
+
   // The run as the Verify driver makes it, on an STL file of the test data.
   VerifyOutcome verify(const std::string& file, Args&& args) {
     VerifyOutcome out;
@@ -267,8 +271,8 @@ class RepairRunTest : public ::testing::Test {
         return true;
       });
       std::size_t first = 0;
-      ok = mesh_process_triangles("Part", "Verified", 3, 0, 1, 0.0, 0.0, "Result", 0, ctx_, &first,
-                                  0, 0, 0) != nullptr;
+      ok = mesh_process_triangles("Part", "Verified", 3, 0, 1, face_cosine_ != 0.0 ? 1.0 : 0.0,
+                                  face_cosine_, "Result", 0, ctx_, &first, 0, 0, 0) != nullptr;
     }
     meshmend_end();
     out.err = testing::internal::GetCapturedStderr();
@@ -673,6 +677,50 @@ TEST_F(RepairRunTest, VerifyFacesOnAllCoresAreTheFloodsFaces) {
     expect_as_reference(file, from(kNever), from(1));
   // Most of the models' shells have faces that do not depend on their seeds.
   EXPECT_GT(shells_output_parallel_faces_taken(), taken + 20);
+}
+
+// A shell of many faces, found on all cores, is the floods' too: a sheet
+// folded at right angles between its strips, of fewer and of more faces than
+// the pieces counted on all cores, the first of more members than a run.
+TEST_F(RepairRunTest, VerifyFacesOnAllCoresOfAFoldedSheetAreTheFloodsFaces) {
+  const auto from = [](std::size_t n) { return switched(shells_output_parallel_faces_from, n); };
+  constexpr std::size_t kNever = SIZE_MAX;
+  face_cosine_ = std::cos(15.0 * 3.14159265358979 / 180.0);
+  struct Sheet {
+    uint32_t strips, rows;
+  };
+  for (const Sheet sheet : {Sheet{1000, 40}, Sheet{5000, 2}}) {
+    const std::string path = testing::TempDir() + std::to_string(::getpid()) + "_verify_folded_" +
+                             std::to_string(sheet.strips) + ".stl";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    const char header[80] = {};
+    const uint32_t n = 2 * sheet.strips * sheet.rows;
+    std::fwrite(header, 1, sizeof header, f);
+    std::fwrite(&n, 4, 1, f);
+    // Strip i from x = i + 1 to i + 2, its rows of quads from y = 1 on, z
+    // alternating between 1 and 2: neighbouring strips meet at right angles
+    // (and no box side lies at zero).
+    const auto z = [](uint32_t i) { return static_cast<float>(1 + i % 2); };
+    for (uint32_t i = 0; i < sheet.strips; ++i)
+      for (uint32_t j = 0; j < sheet.rows; ++j) {
+        const float x0 = static_cast<float>(i + 1), x1 = static_cast<float>(i + 2);
+        const float y0 = static_cast<float>(j + 1), y1 = static_cast<float>(j + 2);
+        const float tris[2][12] = {{0, 0, 0, x0, y0, z(i), x1, y0, z(i + 1), x1, y1, z(i + 1)},
+                                   {0, 0, 0, x0, y0, z(i), x1, y1, z(i + 1), x0, y1, z(i)}};
+        for (const auto& t : tris) {
+          const uint16_t attr = 0;
+          std::fwrite(t, 4, 12, f);
+          std::fwrite(&attr, 2, 1, f);
+        }
+      }
+    std::fclose(f);
+    const std::size_t taken = shells_output_parallel_faces_taken();
+    expect_as_reference(path.c_str(), from(kNever), from(1));
+    // Every strip is a face of its own, found on all cores.
+    EXPECT_GE(shells_output_parallel_faces_taken(), taken + sheet.strips);
+    std::remove(path.c_str());
+  }
 }
 
 // Faces written at once on all cores are written as face after face: the
