@@ -2366,31 +2366,26 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
       if (t->mark == 0) t->mark = place_mark(i);
     }
   }
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.records.size(), 4096),
-                    [&index, &tags](const tbb::blocked_range<std::size_t>& r) {
-                      for (std::size_t k = r.begin(); k != r.end(); ++k) {
-                        LeafRecord& e = index.records[k];
-                        e.tag = static_cast<uint32_t>(e.topo->mark);
-                        tags[k] = e.tag;
-                      }
-                    });
-  // Each list place's record in the index, for walks in the index's order
-  // (the whole tree listed, each record once).
+  // With the whole tree listed (each record once), each list place's record
+  // in the index, for walks in the index's order.
   using Range = tbb::blocked_range<std::size_t>;
   UnfilledVector<uint32_t> record_of;
   if (g_walks_by_index && whole && index.records.size() == order.size() &&
       order.size() < INT32_MAX) {
     try {
       record_of.resize(order.size());
-      tbb::parallel_for(Range(0, order.size(), 4096), [&](const Range& r) {
-        for (std::size_t k = r.begin(); k != r.end(); ++k)
-          record_of[static_cast<std::size_t>(index.records[k].topo->mark) - 1] =
-              static_cast<uint32_t>(k);
-      });
     } catch (const std::bad_alloc&) {
       record_of = {};
     }
   }
+  tbb::parallel_for(Range(0, index.records.size(), 4096), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      LeafRecord& e = index.records[k];
+      e.tag = static_cast<uint32_t>(e.topo->mark);
+      tags[k] = e.tag;
+      if (!record_of.empty()) record_of[e.tag - 1] = static_cast<uint32_t>(k);
+    }
+  });
   FlatHubs hubs;
   try {
     flat_hubs_build(index, true, hubs);
