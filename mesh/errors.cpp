@@ -2366,26 +2366,18 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
       if (t->mark == 0) t->mark = place_mark(i);
     }
   }
-  // With the whole tree listed (each record once), each list place's record
-  // in the index, for walks in the index's order.
   using Range = tbb::blocked_range<std::size_t>;
-  UnfilledVector<uint32_t> record_of;
-  if (g_walks_by_index && whole && index.records.size() == order.size() &&
-      order.size() < INT32_MAX) {
-    try {
-      record_of.resize(order.size());
-    } catch (const std::bad_alloc&) {
-      record_of = {};
-    }
-  }
   tbb::parallel_for(Range(0, index.records.size(), 4096), [&](const Range& r) {
     for (std::size_t k = r.begin(); k != r.end(); ++k) {
       LeafRecord& e = index.records[k];
       e.tag = static_cast<uint32_t>(e.topo->mark);
       tags[k] = e.tag;
-      if (!record_of.empty()) record_of[e.tag - 1] = static_cast<uint32_t>(k);
     }
   });
+  // With the whole tree listed, each record once, the records' tags are the
+  // list places + 1 in the index's order.
+  const bool by_index = g_walks_by_index && whole && index.records.size() == order.size() &&
+                        order.size() < INT32_MAX;
   FlatHubs hubs;
   try {
     flat_hubs_build(index, true, hubs);
@@ -2501,8 +2493,8 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
                                                                  : g_result_window;
   try {
     std::vector<ChunkResult> results;
-    std::vector<uint64_t> by_record;  // a window's (record, list place)
     std::vector<uint32_t> walk_seq;   // list places in walk order
+    std::vector<std::size_t> block_first;  // a window's places by block of records
     struct AppliedEntry {
       uint32_t mark, result, entry;
       bool operator<(const AppliedEntry& o) const { return mark < o.mark; }
@@ -2546,17 +2538,29 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
         // facts are applied in list order all the same.
         const std::size_t first_place = from * kChunk, end_place = std::min(order.size(), to * kChunk);
         const uint32_t* walk_order = nullptr;
-        if (!record_of.empty() && !crossed.any.load(std::memory_order_relaxed)) {
-          by_record.resize(end_place - first_place);
-          tbb::parallel_for(Range(first_place, end_place, 4096), [&](const Range& r) {
-            for (std::size_t i = r.begin(); i != r.end(); ++i)
-              by_record[i - first_place] = uint64_t{record_of[i]} << 32 | i;
+        if (by_index && !crossed.any.load(std::memory_order_relaxed)) {
+          // The window's places as the records' tags pass in index order:
+          // counted by block of records, then written.
+          constexpr std::size_t kBlock = 16384;
+          const std::size_t blocks = (tags.size() + kBlock - 1) / kBlock;
+          auto in_window = [&](uint32_t tag) { return tag > first_place && tag <= end_place; };
+          block_first.assign(blocks + 1, 0);
+          tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+            for (std::size_t b = r.begin(); b != r.end(); ++b) {
+              std::size_t n = 0;
+              for (std::size_t k = b * kBlock; k < std::min(tags.size(), (b + 1) * kBlock); ++k)
+                n += in_window(tags[k]);
+              block_first[b + 1] = n;
+            }
           });
-          tbb::parallel_sort(by_record.begin(), by_record.end());
+          for (std::size_t b = 0; b < blocks; ++b) block_first[b + 1] += block_first[b];
           walk_seq.resize(end_place);
-          tbb::parallel_for(Range(first_place, end_place, 4096), [&](const Range& r) {
-            for (std::size_t i = r.begin(); i != r.end(); ++i)
-              walk_seq[i] = static_cast<uint32_t>(by_record[i - first_place]);
+          tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+            for (std::size_t b = r.begin(); b != r.end(); ++b) {
+              std::size_t at = first_place + block_first[b];
+              for (std::size_t k = b * kBlock; k < std::min(tags.size(), (b + 1) * kBlock); ++k)
+                if (in_window(tags[k])) walk_seq[at++] = tags[k] - 1;
+            }
           });
           walk_order = walk_seq.data();
         }
