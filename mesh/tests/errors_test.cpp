@@ -1433,6 +1433,20 @@ std::vector<Facet> plane_with_copied_rows(int rows, int columns, int from, int t
   return f;
 }
 
+// 700 copies of one facet, some turned over or rotated, each lifted a little
+// more, and 30 facets piercing them.
+std::vector<Facet> stacked_copies() {
+  const Facet one = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  std::vector<Facet> f;
+  for (int i = 0; i < 700; ++i) {
+    Facet x = rotated(i % 5 ? one : reversed(one), i % 3);
+    for (int k = 2; k < 9; k += 3) x[std::size_t(k)] = float(i) * 1e-7f;
+    f.push_back(x);
+  }
+  for (int i = 0; i < 30; ++i) f.insert(f.begin() + 20 * i, piercing(one));
+  return f;
+}
+
 // The facts of a few tasks at a time (their room kept), applied in list
 // order after each few, give the bits and counts of holding every task's
 // facts at once: copies, a spike, an edge fan, a tiled plane and a shared
@@ -1440,18 +1454,8 @@ std::vector<Facet> plane_with_copied_rows(int rows, int columns, int from, int t
 // short), and in the windows by cores that grow over tasks of few facts and
 // fall back at many, on all cores and on one.
 TEST(CheckerWindows, FactsAppliedAFewTasksAtATimeGiveTheWholeBatchResult) {
-  const Facet one = {0, 0, 0, 1, 0, 0, 0, 1, 0};
   std::vector<std::pair<std::string, std::vector<Facet>>> cases;
-  {
-    std::vector<Facet> f;
-    for (int i = 0; i < 700; ++i) {
-      Facet x = rotated(i % 5 ? one : reversed(one), i % 3);
-      for (int k = 2; k < 9; k += 3) x[std::size_t(k)] = float(i) * 1e-7f;
-      f.push_back(x);
-    }
-    for (int i = 0; i < 30; ++i) f.insert(f.begin() + 20 * i, piercing(one));
-    cases.emplace_back("stacked copies", f);
-  }
+  cases.emplace_back("stacked copies", stacked_copies());
   cases.emplace_back("spike", spike(even_angles(800), true));
   cases.emplace_back("edge fan", edge_fan(700));
   cases.emplace_back("tiled plane", tiled_plane(70, 125));
@@ -1742,23 +1746,13 @@ TEST(CheckerFans, FanWalksByRecordGiveTheScanResult) {
 // one task and of every task, on all cores, on eight and on one.
 TEST(CheckerWalkOrder, WalksInTheIndexOrderGiveTheListOrderResult) {
   std::mt19937 rnd(41);
-  const Facet one = {0, 0, 0, 1, 0, 0, 0, 1, 0};
   std::vector<std::pair<std::string, std::vector<Facet>>> cases;
   cases.emplace_back("crossing planes", crossing_planes(20, 30));
   cases.emplace_back("filled fan", filled_fan(240));
   cases.emplace_back("crossed spike", crossed_spike());
   cases.emplace_back("tiled plane", tiled_plane(40, 60));
   cases.emplace_back("plane with copied rows", plane_with_copied_rows(60, 60, 20, 30));
-  {
-    std::vector<Facet> f;
-    for (int i = 0; i < 700; ++i) {
-      Facet x = rotated(i % 5 ? one : reversed(one), i % 3);
-      for (int k = 2; k < 9; k += 3) x[std::size_t(k)] = float(i) * 1e-7f;
-      f.push_back(x);
-    }
-    for (int i = 0; i < 30; ++i) f.insert(f.begin() + 20 * i, piercing(one));
-    cases.emplace_back("stacked copies", f);
-  }
+  cases.emplace_back("stacked copies", stacked_copies());
   {
     std::vector<Facet> f = with_copies(tiled_plane(20, 30), rnd);
     const std::vector<Facet> planes = crossing_planes(10, 15);
