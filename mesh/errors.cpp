@@ -630,7 +630,7 @@ SetKeys whole_set_keys(const std::vector<TriRecord*>& order, const LeafIndex& in
   };
   // With the whole tree listed, each record once, the triangles are read in
   // the index's order (near one another), their places from their marks.
-  if (whole && index.records.size() == n)
+  if (whole && index.records.size() == n && n < INT32_MAX)
     tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
       for (std::size_t k = r.begin(); k != r.end(); ++k) {
         const TopoTriangle* t = index.records[k].topo;
