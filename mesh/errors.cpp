@@ -72,6 +72,8 @@ std::size_t g_class_fact_places = kClassFactPlaces;
 // tasks of few facts).
 constexpr std::size_t kWindowByCores = SIZE_MAX;
 std::size_t g_result_window = kWindowByCores;
+// Windows walked in the leaf index's order until a crossing is recorded.
+bool g_walks_by_index = true;
 
 constexpr uint64_t B(int n) { return uint64_t{1} << n; }
 
@@ -373,11 +375,36 @@ bool share_a_vertex(const TopoTriangle* a, const TopoTriangle* b) {
   return false;
 }
 
+// The canonical copies of the partners of a task's walks (near walks share
+// partners), in a few places by a hash of the triangle: a triangle at
+// another's place takes it over. Triangles do not change while walks run;
+// the copies are dropped at each task's start.
+class CanonicalCache {
+ public:
+  void clear() { of_.fill(nullptr); }
+  const TopoTriangle& get(const TopoTriangle* t) {
+    const std::size_t at = static_cast<std::size_t>(
+        (reinterpret_cast<std::uintptr_t>(t) >> 4) * 0x9E3779B97F4A7C15ull >> (64 - kBits));
+    if (of_[at] != t) {
+      copy_[at] = tri_canonical_copy(*t);
+      of_[at] = t;
+    }
+    return copy_[at];
+  }
+
+ private:
+  static constexpr unsigned kBits = 8;
+  std::array<const TopoTriangle*, std::size_t{1} << kBits> of_{};
+  std::array<TopoTriangle, std::size_t{1} << kBits> copy_{};
+};
+
 // A triangle's canonical copy (tri_canonical_copy), made at its first use:
-// a walk's own triangle meets each of its partners unchanged.
+// a walk's own triangle meets each of its partners unchanged. Its partners'
+// copies come from partners when given.
 struct CanonicalCopy {
   const TopoTriangle* of = nullptr;
   TopoTriangle copy{};
+  CanonicalCache* partners = nullptr;
   const TopoTriangle& get(const TopoTriangle* t) {
     if (of != t) {
       copy = tri_canonical_copy(*t);
@@ -408,10 +435,14 @@ uint16_t pair_facts(TopoTriangle* a, TopoTriangle* b, int overlap_mode, int shar
   auto add_cross_flags = [&] {
     int crossing = 0;
     sub = 0;
-    const int done = a_copy && whole
-                         ? tripair_intersect_canonical(a_copy->get(a), tri_canonical_copy(*b),
-                                                       &crossing, &sub, &shallow)
-                         : tripair_intersect(a, b, &crossing, &sub, &shallow);
+    const int done =
+        a_copy && whole
+            ? a_copy->partners
+                  ? tripair_intersect_canonical(a_copy->get(a), a_copy->partners->get(b),
+                                                &crossing, &sub, &shallow)
+                  : tripair_intersect_canonical(a_copy->get(a), tri_canonical_copy(*b),
+                                                &crossing, &sub, &shallow)
+            : tripair_intersect(a, b, &crossing, &sub, &shallow);
     if (!done)
       f |= kCrossOom;
     else if (crossing)
@@ -518,6 +549,7 @@ struct WalkScratch {
   std::vector<uint32_t> merged;
   HubScratch hub;
   ClassFacts class_facts;  // (class of a, class of b): facts, links apart
+  CanonicalCache partners;  // of one task's walks
 };
 
 // ---- Copies: triangles on one set of vertex objects ----------------------------------
@@ -531,39 +563,6 @@ struct SetKey {
   }
 };
 using SetKeys = std::vector<SetKey, UnfilledAllocator<SetKey>>;
-
-// The keys of the listed triangles keep(t) accepts, sorted by vertex set,
-// then shell (when by_shell), then list place. Made on all cores.
-template <class Keep>
-SetKeys vertex_set_keys(const std::vector<TriRecord*>& order, Keep keep, bool by_shell) {
-  SetKeys keys(order.size());
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 4096),
-                    [&](const tbb::blocked_range<std::size_t>& r) {
-                      for (std::size_t i = r.begin(); i != r.end(); ++i) {
-                        const TopoTriangle* t = order[i]->topo;
-                        SetKey& k = keys[i];
-                        if (!keep(t)) {
-                          k.v[0] = nullptr;
-                          continue;
-                        }
-                        toptri_vertex_set(t, k.v);
-                        k.shell = by_shell ? t->shell : 0;
-                        k.place = static_cast<uint32_t>(i);
-                      }
-                    });
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    if (keys[i].v[0]) keys[kept++] = keys[i];
-  keys.resize(kept);
-  const std::less<const MeshVertex*> before;
-  tbb::parallel_sort(keys.begin(), keys.end(), [&before](const SetKey& x, const SetKey& y) {
-    for (int k = 0; k < 3; ++k)
-      if (x.v[k] != y.v[k]) return before(x.v[k], y.v[k]);
-    if (x.shell != y.shell) return x.shell < y.shell;
-    return x.place < y.place;
-  });
-  return keys;
-}
 
 // fn(s, e) for each run [s, e) of keys on one vertex set.
 template <class Fn>
@@ -592,11 +591,87 @@ bool same_class(const TopoTriangle* a, const TopoTriangle* b) {
 
 constexpr uint32_t kNoClass = UINT32_MAX;
 
-// The keys of the listed triangles with three corners, sorted by vertex set,
-// then list place: the copies runs of one vertex set.
-SetKeys whole_set_keys(const std::vector<TriRecord*>& order) {
-  return vertex_set_keys(
-      order, [](const TopoTriangle* t) { return t->v[0] && t->v[1] && t->v[2]; }, false);
+// Bit h of a table of bits, set by several threads; whether it was set.
+bool set_bit_shared(std::vector<uint64_t>& bits, uint64_t h) {
+  const uint64_t bit = uint64_t{1} << (h & 63);
+  std::atomic_ref<uint64_t> word(bits[h >> 6]);
+  if (word.load(std::memory_order_relaxed) & bit) return true;
+  return (word.fetch_or(bit, std::memory_order_relaxed) & bit) != 0;
+}
+
+// The keys of the listed triangles with three corners that may have a copy,
+// sorted by vertex set, then list place: every run of one vertex set with
+// two keys or more (a copies run) and no other run of more than one key.
+// A hash of each vertex set marks a table of bits, met again a second one:
+// a set whose hash was met once is alone (a hash met twice may be two sets,
+// which then make runs of one).
+SetKeys whole_set_keys(const std::vector<TriRecord*>& order, const LeafIndex& index, bool whole) {
+  using Range = tbb::blocked_range<std::size_t>;
+  const std::size_t n = order.size();
+  unsigned shift = 12;  // at least 16 bits a triangle
+  while (shift < 31 && (std::size_t{1} << shift) < 16 * n) ++shift;
+  std::vector<uint64_t> once(std::size_t{1} << (shift - 6), 0), twice(once.size(), 0);
+  UnfilledVector<uint32_t> hash(n);  // by list place
+  constexpr uint32_t kNone = UINT32_MAX;
+  auto mark = [&](const TopoTriangle* t, std::size_t i) {
+    if (!(t->v[0] && t->v[1] && t->v[2])) {
+      hash[i] = kNone;
+      return;
+    }
+    // The same for the three corners in any order.
+    uint64_t h = 0;
+    for (const MeshVertex* p : t->v) {
+      const uint64_t x = reinterpret_cast<std::uintptr_t>(p) * 0x9E3779B97F4A7C15ull;
+      h += x ^ (x >> 29);
+    }
+    h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ull >> (64 - shift);
+    hash[i] = static_cast<uint32_t>(h);
+    if (set_bit_shared(once, h)) set_bit_shared(twice, h);
+  };
+  // With the whole tree listed, each record once, the triangles are read in
+  // the index's order (near one another), their places from their marks.
+  if (whole && index.records.size() == n && n < INT32_MAX)
+    tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
+      for (std::size_t k = r.begin(); k != r.end(); ++k) {
+        const TopoTriangle* t = index.records[k].topo;
+        mark(t, static_cast<std::size_t>(t->mark) - 1);
+      }
+    });
+  else
+    tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i) mark(order[i]->topo, i);
+    });
+  auto met_twice = [&](std::size_t i) {
+    const uint32_t h = hash[i];
+    return h != kNone && ((twice[h >> 6] >> (h & 63)) & 1) != 0;
+  };
+  // The keys of blocks of places on all cores, in any order: the sort below
+  // is total.
+  constexpr std::size_t kBlock = 16384;
+  std::vector<SetKeys> parts((n + kBlock - 1) / kBlock);
+  tbb::parallel_for(Range(0, parts.size(), 1), [&](const Range& r) {
+    for (std::size_t b = r.begin(); b != r.end(); ++b)
+      for (std::size_t i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i)
+        if (met_twice(i)) {
+          SetKey k;
+          toptri_vertex_set(order[i]->topo, k.v);
+          k.shell = 0;
+          k.place = static_cast<uint32_t>(i);
+          parts[b].push_back(k);
+        }
+  });
+  std::size_t total = 0;
+  for (const SetKeys& p : parts) total += p.size();
+  SetKeys keys;
+  keys.reserve(total);
+  for (const SetKeys& p : parts) keys.insert(keys.end(), p.begin(), p.end());
+  const std::less<const MeshVertex*> before;
+  tbb::parallel_sort(keys.begin(), keys.end(), [&before](const SetKey& x, const SetKey& y) {
+    for (int k = 0; k < 3; ++k)
+      if (x.v[k] != y.v[k]) return before(x.v[k], y.v[k]);
+    return x.place < y.place;
+  });
+  return keys;
 }
 
 // Each listed triangle's class by list place; kNoClass for a triangle alone
@@ -1102,7 +1177,8 @@ void classify_group(const CoincidentGroup& g, int shared_edge,
   }
 }
 
-// Facts of every pair of the list triangles [from, to). A triangle's mark is
+// Facts of every pair of the list triangles [from, to), or with walk_order
+// of those at the list places walk_order[from, to). A triangle's mark is
 // its list position + 1 (0 outside the list): partners earlier in the list
 // examined the pair already.
 // A member of a flat hub passes over its hubs' other members but the near ones:
@@ -1116,12 +1192,15 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
                  const std::vector<uint32_t>& classes, std::size_t from, std::size_t to,
                  const LeafIndex& index, const std::vector<uint32_t>& tags,
                  const FlatHubs& hubs, const EdgeFans& fans, int overlap_mode, int shared_edge,
-                 CrossedBy* crossed, const FixedViews& fixed, WalkScratch& scratch,
-                 ChunkResult& out) {
-  for (std::size_t i = from; i < to; ++i) {
+                 CrossedBy* crossed, const FixedViews& fixed, const uint32_t* walk_order,
+                 WalkScratch& scratch, ChunkResult& out) {
+  auto place = [walk_order](std::size_t j) -> std::size_t { return walk_order ? walk_order[j] : j; };
+  scratch.partners.clear();
+  for (std::size_t j = from; j < to; ++j) {
     // The records and triangles of the walks ahead are fetched early.
-    if (i + 8 < to) __builtin_prefetch(order[i + 8]);
-    if (i + 4 < to) __builtin_prefetch(order[i + 4]->topo);
+    if (j + 8 < to) __builtin_prefetch(order[place(j + 8)]);
+    if (j + 4 < to) __builtin_prefetch(order[place(j + 4)]->topo);
+    const std::size_t i = place(j);
     TriRecord* rec = order[i];
     TopoTriangle* a = rec->topo;
     if (!places.group.empty() && places.group[i]) {
@@ -1211,6 +1290,7 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
     ae.fan = fm != nullptr;
     const uint32_t ca = classes.empty() ? kNoClass : classes[i];
     CanonicalCopy a_copy;
+    a_copy.partners = &scratch.partners;
     for (TopoTriangle* b : scratch.seen) {
       if (b) {
         __builtin_prefetch(b);
@@ -2286,14 +2366,18 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
       if (t->mark == 0) t->mark = place_mark(i);
     }
   }
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.records.size(), 4096),
-                    [&index, &tags](const tbb::blocked_range<std::size_t>& r) {
-                      for (std::size_t k = r.begin(); k != r.end(); ++k) {
-                        LeafRecord& e = index.records[k];
-                        e.tag = static_cast<uint32_t>(e.topo->mark);
-                        tags[k] = e.tag;
-                      }
-                    });
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, index.records.size(), 4096), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      LeafRecord& e = index.records[k];
+      e.tag = static_cast<uint32_t>(e.topo->mark);
+      tags[k] = e.tag;
+    }
+  });
+  // With the whole tree listed, each record once, the records' tags are the
+  // list places + 1 in the index's order.
+  const bool by_index = g_walks_by_index && whole && index.records.size() == order.size() &&
+                        order.size() < INT32_MAX;
   FlatHubs hubs;
   try {
     flat_hubs_build(index, true, hubs);
@@ -2325,7 +2409,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   bool copies_known = false;
   try {
     if (check_group_min >= 2 || g_class_facts) {
-      copies = whole_set_keys(order);
+      copies = whole_set_keys(order, index, whole);
       copies_known = true;
     }
   } catch (const std::bad_alloc&) {
@@ -2409,6 +2493,13 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
                                                                  : g_result_window;
   try {
     std::vector<ChunkResult> results;
+    std::vector<uint32_t> walk_seq;   // list places in walk order
+    std::vector<std::size_t> block_first;  // a window's places by block of records
+    struct AppliedEntry {
+      uint32_t mark, result, entry;
+      bool operator<(const AppliedEntry& o) const { return mark < o.mark; }
+    };
+    std::vector<AppliedEntry> applied;
     // While a progress window shows the run, the stop is polled before each
     // window, and a window that runs long shrinks (down to a task a core); a
     // quick one grows back. With the window by cores, a window whose facts
@@ -2441,7 +2532,38 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
         }
         start_fixed(false);
         // Tasks are taken in list order, so that the crossings of the walks
-        // before a walk are mostly recorded by its turn.
+        // before a walk are mostly recorded by its turn. Until a crossing is
+        // recorded there is nothing to skip: the window's walks then go in
+        // the index's order (near walks read the same leaves), and their
+        // facts are applied in list order all the same.
+        const std::size_t first_place = from * kChunk, end_place = std::min(order.size(), to * kChunk);
+        const uint32_t* walk_order = nullptr;
+        if (by_index && !crossed.any.load(std::memory_order_relaxed)) {
+          // The window's places as the records' tags pass in index order:
+          // counted by block of records, then written.
+          constexpr std::size_t kBlock = 16384;
+          const std::size_t blocks = (tags.size() + kBlock - 1) / kBlock;
+          auto in_window = [&](uint32_t tag) { return tag > first_place && tag <= end_place; };
+          block_first.assign(blocks + 1, 0);
+          tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+            for (std::size_t b = r.begin(); b != r.end(); ++b) {
+              std::size_t n = 0;
+              for (std::size_t k = b * kBlock; k < std::min(tags.size(), (b + 1) * kBlock); ++k)
+                n += in_window(tags[k]);
+              block_first[b + 1] = n;
+            }
+          });
+          for (std::size_t b = 0; b < blocks; ++b) block_first[b + 1] += block_first[b];
+          walk_seq.resize(end_place);
+          tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+            for (std::size_t b = r.begin(); b != r.end(); ++b) {
+              std::size_t at = first_place + block_first[b];
+              for (std::size_t k = b * kBlock; k < std::min(tags.size(), (b + 1) * kBlock); ++k)
+                if (in_window(tags[k])) walk_seq[at++] = tags[k] - 1;
+            }
+          });
+          walk_order = walk_seq.data();
+        }
         std::atomic<std::size_t> next_task{from};
         const std::size_t takers = std::min<std::size_t>(
             to - from, static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()));
@@ -2455,43 +2577,62 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
                   check_chunk(order, places, classes, c * kChunk,
                               std::min(order.size(), (c + 1) * kChunk),
                               index, tags, hubs, fans, overlap_mode, shared_edge,
-                              crossed.empty() ? nullptr : &crossed, fixed, ws,
+                              crossed.empty() ? nullptr : &crossed, fixed, walk_order, ws,
                               results[c - from]);
             },
             tbb::simple_partitioner());
-        // The ordered pass, in list order.
-        for (ChunkResult& res : results) {
-          for (const AEntry& ae : res.as) {
-            int counters[3] = {ae.counters[0], ae.counters[1], ae.counters[2]};
-            if (ae.fan) {
-              if (!fan_turn(ae, res, fan_turns, overlap_mode, shared_edge, counters, &run_counts))
-                out_of_memory = true;
-              if (shared_edge && (counters[0] > 1 || counters[1] > 1 || counters[2] > 1)) {
-                toptri_set_bit(ae.a, TRI_BIT_MULTI_EDGE);
-                toptri_set_bit(ae.a, TRI_BIT_MULTI_EDGE_IN_SHELL);
-              }
-              continue;
-            }
-            for (uint32_t k = 0; k < ae.pair_count; ++k) {
-              const PairEntry& pe = res.pairs[ae.first_pair + k];
-              if (!apply_pair(ae.a, pe.b, pe.facts, shared_edge, counters, &run_counts))
-                out_of_memory = true;  // that pair stays unclassified; the run goes on
-            }
-            if (ae.member) {
-              std::array<uint8_t, 3>& mc = member_counts[static_cast<std::size_t>(ae.a->mark) - 1];
-              for (int e = 0; e < 3; ++e) mc[e] = static_cast<uint8_t>(std::min(counters[e], 2));
-              continue;
-            }
+        // The ordered pass, in list order: the walks' entries by their
+        // triangles' places where they went in another order.
+        if (walk_order) {
+          applied.clear();
+          for (std::size_t k = 0; k < results.size(); ++k)
+            for (std::size_t e = 0; e < results[k].as.size(); ++e)
+              applied.push_back({static_cast<uint32_t>(results[k].as[e].a->mark),
+                                 static_cast<uint32_t>(k), static_cast<uint32_t>(e)});
+          std::sort(applied.begin(), applied.end());
+        }
+        auto apply_entry = [&](ChunkResult& res, const AEntry& ae) {
+          int counters[3] = {ae.counters[0], ae.counters[1], ae.counters[2]};
+          if (ae.fan) {
+            if (!fan_turn(ae, res, fan_turns, overlap_mode, shared_edge, counters, &run_counts))
+              out_of_memory = true;
             if (shared_edge && (counters[0] > 1 || counters[1] > 1 || counters[2] > 1)) {
               toptri_set_bit(ae.a, TRI_BIT_MULTI_EDGE);
               toptri_set_bit(ae.a, TRI_BIT_MULTI_EDGE_IN_SHELL);
             }
+            return;
           }
+          for (uint32_t k = 0; k < ae.pair_count; ++k) {
+            const PairEntry& pe = res.pairs[ae.first_pair + k];
+            if (!apply_pair(ae.a, pe.b, pe.facts, shared_edge, counters, &run_counts))
+              out_of_memory = true;  // that pair stays unclassified; the run goes on
+          }
+          if (ae.member) {
+            std::array<uint8_t, 3>& mc = member_counts[static_cast<std::size_t>(ae.a->mark) - 1];
+            for (int e = 0; e < 3; ++e) mc[e] = static_cast<uint8_t>(std::min(counters[e], 2));
+            return;
+          }
+          if (shared_edge && (counters[0] > 1 || counters[1] > 1 || counters[2] > 1)) {
+            toptri_set_bit(ae.a, TRI_BIT_MULTI_EDGE);
+            toptri_set_bit(ae.a, TRI_BIT_MULTI_EDGE_IN_SHELL);
+          }
+        };
+        // Inverted normals commute with everything the pass sets.
+        auto apply_inverted = [&](const ChunkResult& res) {
           if (shared_edge)
             for (auto& [a, b] : res.inverted) {
               toptri_set_bit(a, TRI_BIT_INVERTED_NORMAL);
               toptri_set_bit(b, TRI_BIT_INVERTED_NORMAL);
             }
+        };
+        if (walk_order) {
+          for (const AppliedEntry& at : applied) apply_entry(results[at.result], results[at.result].as[at.entry]);
+          for (const ChunkResult& res : results) apply_inverted(res);
+        } else {
+          for (ChunkResult& res : results) {
+            for (const AEntry& ae : res.as) apply_entry(res, ae);
+            apply_inverted(res);
+          }
         }
         if (g_result_window == kWindowByCores) {
           std::size_t facts = 0;
@@ -2681,6 +2822,7 @@ void checker_class_facts(bool on) { g_class_facts = on; }
 std::size_t checker_class_fact_places(std::size_t places) {
   return std::exchange(g_class_fact_places, places == SIZE_MAX ? kClassFactPlaces : places);
 }
+void checker_walks_by_index(bool on) { g_walks_by_index = on; }
 std::size_t checker_result_window(std::size_t tasks) {
   return std::exchange(g_result_window, tasks);
 }

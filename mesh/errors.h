@@ -98,6 +98,11 @@ std::size_t checker_class_fact_places(std::size_t places);
 // between two stop polls (1024), each with room of its own, as before. The
 // same bits and counts. Answers the setting before.
 std::size_t checker_result_window(std::size_t tasks);
+// Tests: false walks every window's triangles in list order; true (the
+// default) walks them in the leaf index's order until a crossing was
+// recorded (the whole tree checked), their facts still applied in list
+// order. The same bits and counts.
+void checker_walks_by_index(bool on);
 
 // ---- Bits -----------------------------------------------------------------------------
 

@@ -172,7 +172,7 @@ void sort_records_by_geometry(std::vector<TriRecord*>& records) {
   }
   // The next corner of each key (words 3 to 5) by record place: within a run
   // the keys mostly differ there.
-  UnfilledVector<PointKey> keys(n), spare(n);
+  UnfilledVector<PointKey> keys(n);
   UnfilledVector<std::array<uint32_t, 3>> next(n);
   using Range = tbb::blocked_range<std::size_t>;
   tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
@@ -184,10 +184,12 @@ void sort_records_by_geometry(std::vector<TriRecord*>& records) {
       next[i] = {k.c[3], k.c[4], k.c[5]};
     }
   });
-  if (!point_keys_sort(keys.data(), spare.data(), n, 3)) {
-    sort_by_whole_keys(records);
-    return;
-  }
+  // Places break ties: the order of a stable sort by the corner.
+  tbb::parallel_sort(keys.begin(), keys.end(), [](const PointKey& a, const PointKey& b) {
+    for (int w = 0; w < 3; ++w)
+      if (a.k[w] != b.k[w]) return a.k[w] < b.k[w];
+    return a.idx < b.idx;
+  });
   // Each block takes the runs that start in it: a run by the next corner,
   // and by the whole keys when two share that too.
   std::vector<TriRecord*> sorted(n);

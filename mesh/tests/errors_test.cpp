@@ -1433,6 +1433,20 @@ std::vector<Facet> plane_with_copied_rows(int rows, int columns, int from, int t
   return f;
 }
 
+// 700 copies of one facet, some turned over or rotated, each lifted a little
+// more, and 30 facets piercing them.
+std::vector<Facet> stacked_copies() {
+  const Facet one = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  std::vector<Facet> f;
+  for (int i = 0; i < 700; ++i) {
+    Facet x = rotated(i % 5 ? one : reversed(one), i % 3);
+    for (int k = 2; k < 9; k += 3) x[std::size_t(k)] = float(i) * 1e-7f;
+    f.push_back(x);
+  }
+  for (int i = 0; i < 30; ++i) f.insert(f.begin() + 20 * i, piercing(one));
+  return f;
+}
+
 // The facts of a few tasks at a time (their room kept), applied in list
 // order after each few, give the bits and counts of holding every task's
 // facts at once: copies, a spike, an edge fan, a tiled plane and a shared
@@ -1440,18 +1454,8 @@ std::vector<Facet> plane_with_copied_rows(int rows, int columns, int from, int t
 // short), and in the windows by cores that grow over tasks of few facts and
 // fall back at many, on all cores and on one.
 TEST(CheckerWindows, FactsAppliedAFewTasksAtATimeGiveTheWholeBatchResult) {
-  const Facet one = {0, 0, 0, 1, 0, 0, 0, 1, 0};
   std::vector<std::pair<std::string, std::vector<Facet>>> cases;
-  {
-    std::vector<Facet> f;
-    for (int i = 0; i < 700; ++i) {
-      Facet x = rotated(i % 5 ? one : reversed(one), i % 3);
-      for (int k = 2; k < 9; k += 3) x[std::size_t(k)] = float(i) * 1e-7f;
-      f.push_back(x);
-    }
-    for (int i = 0; i < 30; ++i) f.insert(f.begin() + 20 * i, piercing(one));
-    cases.emplace_back("stacked copies", f);
-  }
+  cases.emplace_back("stacked copies", stacked_copies());
   cases.emplace_back("spike", spike(even_angles(800), true));
   cases.emplace_back("edge fan", edge_fan(700));
   cases.emplace_back("tiled plane", tiled_plane(70, 125));
@@ -1730,6 +1734,58 @@ TEST(CheckerFans, FanWalksByRecordGiveTheScanResult) {
       EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 16, true, shell_of) == scanned);
     }
   leaf_index_record_walks(0);
+  expect_pools_empty();
+}
+
+// ---- Walks in the index's order ---------------------------------------------------------------
+
+// Windows of walks taken in the leaf index's order give the bits and counts
+// of walks in list order (whose pairs' order sets the substantial bits of
+// crossings and overlaps): planes crossing, filled fans, a spike, stacked and
+// copied facets, a shuffled soup with copies and shared models, in windows of
+// one task and of every task, on all cores, on eight and on one.
+TEST(CheckerWalkOrder, WalksInTheIndexOrderGiveTheListOrderResult) {
+  std::mt19937 rnd(41);
+  std::vector<std::pair<std::string, std::vector<Facet>>> cases;
+  cases.emplace_back("crossing planes", crossing_planes(20, 30));
+  cases.emplace_back("filled fan", filled_fan(240));
+  cases.emplace_back("crossed spike", crossed_spike());
+  cases.emplace_back("tiled plane", tiled_plane(40, 60));
+  cases.emplace_back("plane with copied rows", plane_with_copied_rows(60, 60, 20, 30));
+  cases.emplace_back("stacked copies", stacked_copies());
+  {
+    std::vector<Facet> f = with_copies(tiled_plane(20, 30), rnd);
+    const std::vector<Facet> planes = crossing_planes(10, 15);
+    f.insert(f.end(), planes.begin(), planes.end());
+    std::shuffle(f.begin(), f.end(), rnd);
+    cases.emplace_back("shuffled soup with copies", f);
+  }
+  if (const char* data = std::getenv("RV_TEST_DATA"))
+    for (const char* m : {"defects/logo-overlap.stl", "defects/example010-overlap.stl",
+                          "defects/example010-dups.stl", "admesh/conveyor.stl",
+                          "admesh/hourglass-nearby-bad.stl"}) {
+      std::vector<Facet> f = read_facets(std::filesystem::path(data) / m);
+      EXPECT_GT(f.size(), 100u) << m;
+      cases.emplace_back(m, f);
+    }
+  ResultWindow window(SIZE_MAX);
+  for (const auto& [name, facets] : cases) {
+    SCOPED_TRACE(name);
+    for (std::size_t w : {std::size_t{1}, SIZE_MAX}) {
+      SCOPED_TRACE(w);
+      window.set(w);
+      checker_walks_by_index(false);
+      const CheckOutcome listed = check_facets(facets, 8, true, 64, 64, true);
+      checker_walks_by_index(true);
+      EXPECT_TRUE(check_facets(facets, 8, true, 64, 64, true) == listed);
+      for (int threads : {8, 1}) {
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                  static_cast<std::size_t>(threads));
+        EXPECT_TRUE(check_facets(facets, 8, true, 64, 64, true) == listed) << threads;
+      }
+    }
+  }
+  checker_walks_by_index(true);
   expect_pools_empty();
 }
 
