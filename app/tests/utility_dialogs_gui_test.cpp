@@ -124,7 +124,11 @@ class UtilityDialogs : public ::testing::Test {
       toolkit_test::spin_until([&d] { return d.IsShown(); }, 3000);
       steps();
     });
-    return d.ShowModal();
+    const int answer = d.ShowModal();
+    // GTK's own work for the closed dialog (a file chooser's refilter and
+    // name checks) runs while the dialog still exists.
+    toolkit_test::spin_until([] { return false; }, 150);
+    return answer;
   }
   static std::vector<std::string> rows(const std::vector<ShortcutEntry>& t) {
     std::vector<std::string> out;
