@@ -1450,12 +1450,12 @@ int insert_record(InsertWalk& w, int* inserted, MeshContext* ctx,
 
 }  // namespace
 
-int tree_insert_cells(TriCell** cells, std::size_t n, bool assign_ids, MeshContext* ctx) {
+int tree_insert_cells(TriCell** cells, std::size_t n, CellIds ids, MeshContext* ctx) {
   constexpr std::size_t kBatch = 16384, kBlock = 256;
   int all = 1;
   std::size_t i = 0;
   const auto one = [&](const std::span<const ReachedLeaf>* reached) {
-    if (assign_ids) tri_assign_id(cells[i]->tri, 1, ctx);
+    if (ids != CellIds::kKeep) tri_assign_id(cells[i]->tri, ids == CellIds::kForce, ctx);
     InsertWalk w{cells[i]->tri, 0, cells[i]};
     if (!insert_record(w, nullptr, ctx, reached)) all = 0;
     cells[i] = w.spare;

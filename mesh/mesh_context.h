@@ -232,14 +232,17 @@ int tree_insert_triangles_last(TriRecord* const* recs, std::size_t n, MeshContex
 // the cell itself going to the first leaf that takes the record; *cell ends
 // null when a leaf took it.
 int tree_insert_cell(TriCell** cell, int* inserted, MeshContext* ctx);
-// tree_insert_cell of cells[0], cells[1], ... in turn (with assign_ids, each
-// record's tri_assign_id, forced, just before); cells[i] ends as *cell there.
+// Whether tree_insert_cells gives each record its tri_assign_id just before
+// its insertion, and whether forced.
+enum class CellIds { kKeep, kAssign, kForce };
+// tree_insert_cell of cells[0], cells[1], ... in turn (each record's
+// tri_assign_id just before, as ids asks); cells[i] ends as *cell there.
 // From tree_insert_split_min cells on, the leaves each record reaches in the
 // tree as it stands are found on all cores a batch at a time, and each
 // insertion walks from those (leaves only split meanwhile): the same tree,
 // counts and pools. 0 when an insertion ran out of memory (the others went
 // on).
-int tree_insert_cells(TriCell** cells, std::size_t n, bool assign_ids, MeshContext* ctx);
+int tree_insert_cells(TriCell** cells, std::size_t n, CellIds ids, MeshContext* ctx);
 // Tests change it to compare both ways (default 4096).
 extern unsigned& tree_insert_split_min;
 // Adds rec to every overlapping leaf under node that lacks it; never splits.

@@ -77,7 +77,31 @@ int release_mesh_topology(int32_t* rec) {
     // after mesh_remove_triangle of each.
     std::vector<TriRecord*> gone;
     gone.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    // The records lie far apart: each is asked for some cells ahead, its
+    // triangle a few cells later and the triangle's neighbours nearer still.
+    constexpr int kRecordAhead = 12, kTriangleAhead = 8, kNeighboursAhead = 4;
+    TriCell* far = list;
+    TriCell* mid = list;
+    TriCell* near = list;
+    const auto ask = [](TriCell*& at, int depth) {
+      if (!at) return;
+      if (TriRecord* r = at->tri) {
+        if (depth == 0)
+          __builtin_prefetch(r);
+        else if (depth == 1)
+          __builtin_prefetch(r->topo);
+        else if (r->topo)
+          for (TopoTriangle* n : r->topo->nb) __builtin_prefetch(n, 1);
+      }
+      at = at->next;
+    };
+    for (int k = 0; k < kRecordAhead; ++k) ask(far, 0);
+    for (int k = 0; k < kTriangleAhead; ++k) ask(mid, 1);
+    for (int k = 0; k < kNeighboursAhead; ++k) ask(near, 2);
     for (TriCell* c = list; c; c = c->next) {
+      ask(far, 0);
+      ask(mid, 1);
+      ask(near, 2);
       if (!c->tri) continue;
       if (c->tri->topo) {
         toptri_detach_neighbours(c->tri->topo);

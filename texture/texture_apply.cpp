@@ -427,7 +427,7 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
     // cells no leaf took are freed in list order.
     std::vector<TriCell*> cells;
     for (TriCell* c = std::exchange(list, nullptr); c; c = c->next) cells.push_back(c);
-    tree_insert_cells(cells.data(), cells.size(), true, ctx);
+    tree_insert_cells(cells.data(), cells.size(), CellIds::kForce, ctx);
     TriCell* left = nullptr;
     TriCell** left_tail = &left;
     for (TriCell* c : cells)

@@ -453,8 +453,18 @@ int meshmend_build_topology(int check, int mode, const char* caption, const char
     accumulator_clear(ctx);
     return build_links(check, mode, caption, check_caption, err, read_only, ctx);
   }
-  // The leaves take the accumulated cells; what they leave (and the rest
-  // after a stop) stays on the accumulator for accumulator_clear.
+  // The leaves take the accumulated cells, a run at a time between the stop
+  // polls (each run's leaves found on all cores); what they leave (and the
+  // rest after a stop) stays on the accumulator for accumulator_clear.
+  constexpr std::size_t kRun = 65536;
+  std::vector<TriCell*> run, records;
+  try {
+    run.reserve(kRun);
+    records.reserve(kRun);
+  } catch (const std::bad_alloc&) {
+    if (err) *err = 1;
+    return 0;
+  }
   TriCell* c = g_run.acc_list;
   g_run.acc_list = nullptr;
   g_run.boxed_head = nullptr;
@@ -465,24 +475,23 @@ int meshmend_build_topology(int check, int mode, const char* caption, const char
     tail = &cell->next;
   };
   while (c) {
-    if (topo_poll_stop()) {
-      *tail = c;
+    run.clear();
+    records.clear();
+    for (; c && run.size() < kRun; c = c->next) run.push_back(c);
+    // One poll per cell, as the cells went one by one.
+    const std::size_t polled = topo_poll_stop_n(run.size());
+    for (std::size_t k = 0; k < polled; ++k)
+      if (run[k]->tri) records.push_back(run[k]);
+    const int ok = tree_insert_cells(records.data(), records.size(), CellIds::kAssign, ctx);
+    // A cell no leaf took keeps its place; one without a record too.
+    std::size_t r = 0;
+    for (std::size_t k = 0; k < polled; ++k)
+      if (TriCell* left = run[k]->tri ? records[r++] : run[k]) keep(left);
+    if (!ok || polled < run.size()) {
+      *tail = polled < run.size() ? run[polled] : c;
+      if (!ok && err) *err = 1;
       return 0;
     }
-    TriCell* next = c->next;
-    TriCell* spare = c;
-    if (c->tri) {
-      int inserted = 0;
-      tri_assign_id(c->tri, 0, ctx);
-      if (!tree_insert_cell(&spare, &inserted, ctx)) {
-        if (spare) keep(spare);
-        *tail = next;
-        if (err) *err = 1;
-        return 0;
-      }
-    }
-    if (spare) keep(spare);
-    c = next;
   }
   accumulator_clear(ctx);
   return build_links(check, mode, caption, check_caption, err, read_only, ctx);

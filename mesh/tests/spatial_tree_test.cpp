@@ -468,9 +468,10 @@ TEST_F(TreeTest, RemovalSplitOnAllCoresEndsAsOnOneCore) {
 }
 
 // Cells inserted in batches whose leaves are found on all cores first end
-// as inserted one by one: the same tree (leaves split and the tree deepens
-// meanwhile), counts, ids, cells left over and pools; with and without a
-// refusal test, at 1 and 4 threads.
+// as inserted one by one (tri_assign_id and tree_insert_cell of each): the
+// same tree (leaves split and the tree deepens meanwhile), counts, ids, cells
+// left over and pools; with and without a refusal test, ids forced or given
+// only to records without one, at 1 and 4 threads.
 TEST_F(TreeTest, InsertingCellsFromTheirLeavesEndsAsOneByOne) {
   std::mt19937 rng(8);
   std::uniform_real_distribution<float> at(0.0f, 0.9f);
@@ -488,16 +489,22 @@ TEST_F(TreeTest, InsertingCellsFromTheirLeavesEndsAsOneByOne) {
                                    : push_tri(&list, {x, y, z}, {x + s, y, z}, {x, y + s, z}));
   }
   const unsigned kept_min = tree_insert_split_min;
-  for (bool refuse : {false, true}) {
+  struct Case {
+    bool refuse;
+    CellIds ids;
+  } cases[] = {{false, CellIds::kForce}, {true, CellIds::kForce}, {false, CellIds::kAssign}};
+  for (const auto [refuse, ids] : cases) {
     std::string ways[3];
     for (int way = 0; way < 3; ++way) {
-      SCOPED_TRACE(std::string(refuse ? "refusing" : "") + " way " + std::to_string(way));
+      SCOPED_TRACE(std::string(refuse ? "refusing" : "") + (ids == CellIds::kAssign ? " keeping ids" : "") +
+                   " way " + std::to_string(way));
       tbb::global_control threads(tbb::global_control::max_allowed_parallelism, way == 2 ? 4 : 1);
       if (ctx.tree) tree_free(&ctx);
       mesh_context_init(3, nullptr, trirec_release_topo, refuse ? trirec_is_point_sized : nullptr, nullptr, &ctx);
       ctx.last_id = 0;
       for (TriRecord* r : old_recs) r->stamp = 0, r->topo->id = 0;
-      for (TriRecord* r : new_recs) r->stamp = 0, r->topo->id = 0;
+      for (std::size_t i = 0; i < new_recs.size(); ++i)
+        new_recs[i]->stamp = 0, new_recs[i]->topo->id = i % 5 == 0 ? 90000 + static_cast<int32_t>(i) : 0;
       ctx.tree = tree_create(kUnitBox, 0, 0, 4000, &ctx);  // sizes by count: the tree deepens
       ASSERT_NE(ctx.tree, nullptr);
       for (TriRecord* r : old_recs) ASSERT_EQ(tree_insert_triangle(r, nullptr, &ctx), 1);
@@ -511,9 +518,16 @@ TEST_F(TreeTest, InsertingCellsFromTheirLeavesEndsAsOneByOne) {
       }
       std::map<const void*, std::string> names;
       for (std::size_t i = 0; i < cells.size(); ++i) names[cells[i]] = "c" + std::to_string(i);
-      tree_insert_split_min = way == 0 ? 1u << 30 : 1;
-      EXPECT_EQ(tree_insert_cells(cells.data(), cells.size(), true, &ctx), 1);
-      tree_insert_split_min = kept_min;
+      if (way == 0) {
+        for (TriCell*& c : cells) {
+          tri_assign_id(c->tri, ids == CellIds::kForce, &ctx);
+          EXPECT_EQ(tree_insert_cell(&c, nullptr, &ctx), 1);
+        }
+      } else {
+        tree_insert_split_min = 1;
+        EXPECT_EQ(tree_insert_cells(cells.data(), cells.size(), ids, &ctx), 1);
+        tree_insert_split_min = kept_min;
+      }
       std::string& w = ways[way];
       w = tree_state(ctx.tree, ctx) + " ids " + std::to_string(ctx.last_id) + " depth limit " +
           std::to_string(ctx.depth_limit) + "\n";
@@ -544,6 +558,7 @@ TEST_F(TreeTest, InsertingCellsFromTheirLeavesEndsAsOneByOne) {
     EXPECT_EQ(ways[2], ways[0]);
     EXPECT_NE(ways[0].find(" c1 "), std::string::npos);
     EXPECT_EQ(ways[0].find("left c") != std::string::npos, refuse);  // refused cells stay
+    EXPECT_EQ(ways[0].find(" 90005/") != std::string::npos, ids == CellIds::kAssign);
   }
   tree_free(&ctx);
   ctx.tree = nullptr;

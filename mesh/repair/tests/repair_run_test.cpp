@@ -301,15 +301,16 @@ class RepairRunTest : public ::testing::Test {
     uint32_t next_stamp = 0;
   };
   template <class Way>
-  VerifyRun verify_file(const char* file, int threads, Way way) {
+  VerifyRun verify_file(const char* file, int threads, Way way, const std::vector<std::string>& extra = {}) {
     std::optional<ThreadCap> cap;
     if (threads > 0) cap.emplace(threads);
     way(true);
     modification_stamps_reset([] { return 1000u; });
     shell_services().msg_box_yes_no = [](const char*) { return 0; };
     VerifyRun r;
-    r.out = verify(file, Args({"-h", "report", "-Hv", "-I0", "-D", "-E", "0", "-Cv", "-u2", "-m",
-                               "0.0001"}));
+    std::vector<std::string> args{"-h", "report", "-Hv", "-I0", "-D", "-E", "0", "-Cv", "-u2", "-m", "0.0001"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    r.out = verify(file, Args(args));
     way(false);
     r.next_stamp = next_modification_stamp(nullptr, 0);
     modification_stamps_reset();
@@ -659,6 +660,41 @@ TEST_F(RepairRunTest, VerifyThroughGroupsGivesThePairByPairOutcome) {
   std::remove(identical.c_str());
   std::remove(stacked.c_str());
   std::remove(fan.c_str());
+}
+
+// With the tree limits (-l, -n) the read triangles go into the tree a run at
+// a time, each run's leaves found on all cores: the same result as one by
+// one, with one thread and with eight; a stop during the insertions fails
+// the step and leaves the rest of the triangles to the accumulator.
+TEST_F(RepairRunTest, LimitedTreeTakesTheTrianglesAsOneByOne) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const unsigned kept = tree_insert_split_min;
+  const std::vector<std::string> limits{"-l", "9", "-n", "24"};
+  for (const char* file : {"openscad/logo.stl", "openscad/example010.stl"}) {
+    SCOPED_TRACE(file);
+    const VerifyRun want = verify_file(
+        file, 1, [kept](bool on) { tree_insert_split_min = on ? 1u << 30 : kept; }, limits);
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(threads);
+      expect_same_runs(verify_file(
+                           file, threads, [kept](bool on) { tree_insert_split_min = on ? 1 : kept; }, limits),
+                       want);
+    }
+  }
+  // The third poll answers Stop: the one at the 2000th insertion (the one
+  // before went at the step's start, then one each thousand insertions).
+  for (unsigned split_min : {1u << 30, 1u}) {
+    static int polls;
+    polls = 0;
+    shell_services().progress_poll = [] { return ++polls < 3 ? 1 : 0; };
+    tree_insert_split_min = split_min;
+    const VerifyOutcome out = verify("openscad/logo.stl", Args({"-l", "9", "-n", "24"}));
+    tree_insert_split_min = kept;
+    EXPECT_FALSE(out.ran);
+    ASSERT_NE(ctx_, nullptr);
+    EXPECT_EQ(ctx_->tri_count, 1999u);
+    reset();
+  }
 }
 
 // The faces found on all cores are the floods' faces: the result groups word
