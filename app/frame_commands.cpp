@@ -128,8 +128,8 @@ FrameServices defaults() {
   s.view_mouse_mode = [] { return view_mode; };
   s.macro_playing = [] { return static_cast<int>(macro_playing); };
   s.quad_view = [] { return view_panes().four_view; };
-  s.set_quad_view = [](int on) { return ::set_quad_view(on); };
-  s.unify_quad_view = [] { return ::unify_quad_view(); };
+  s.set_quad_view = ::set_quad_view;
+  s.unify_quad_view = ::unify_quad_view;
   s.redraw_all_views = [](const char* reason) { ::redraw_all_views(reason); };
   s.image_template_in_use = [] { return g_fallback.image_template; };
   s.set_image_template_in_use = [](int on) { g_fallback.image_template = on ? 1 : 0; };

@@ -151,9 +151,10 @@ void OnSurfaceTriangular() {
   BeginBusyCursor();
   const std::string file = entity_get_filename(current_record());
   if (int32_t* result = separate_triangular_surfaces(current_record(), trimmed, untrimmed)) {
-    // The new group keeps the source's file name; the buffer may grow.
+    // The new group keeps the source's file name (none for an empty one);
+    // the buffer may grow.
     std::size_t grown = 0;
-    if (!file.empty()) add_filename_record(&result, model_buffer, file, &grown);
+    add_filename_record(&result, model_buffer, file, &grown);
     rebuild_tree(1, 0, result, 1, 1);
     BeginBusyCursor();
     refresh_current_hiding_others();
