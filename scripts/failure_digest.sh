@@ -11,7 +11,7 @@ awk '
       print "== " name
       shown = 0
       for (i = 1; i <= n && shown < 24; ++i) {
-        if (line[i] ~ /(: Failure$|Sanitizer|runtime error|Google Test trace|Timeout|Exception)/) {
+        if (line[i] ~ /(: Failure$|Sanitizer|Tracer caught|runtime error|Google Test trace|Timeout|Exception)/) {
           for (j = i; j <= n && j < i + 6 && shown < 24; ++j) { print "  " substr(line[j], 1, 200); ++shown }
           i = j - 1
         }
