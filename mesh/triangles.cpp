@@ -11,6 +11,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -267,7 +268,32 @@ int mesh_add_triangles(const int32_t* faces, std::size_t stride, std::size_t n, 
   // The objects each mesh_add_triangle would take, in its order: pool by
   // pool, each pool's in that order (the pools are apart).
   const bool textured = texture != -1;
-  UnfilledVector<void*> ts, vs, texs, cells, recs;
+  // Kept from call to call (a surface is added in many calls), up to
+  // kKeepTaken entries each.
+  constexpr std::size_t kKeepTaken = std::size_t{1} << 18;
+  struct Scratch {
+    UnfilledVector<void*> ts, vs, texs, cells, recs;
+  };
+  thread_local Scratch kept;
+  thread_local bool kept_busy = false;  // a call nested in this one's wait makes its own
+  Scratch own;
+  Scratch& scratch = kept_busy ? own : kept;
+  struct LetGo {
+    Scratch& s;
+    bool& busy;
+    bool was;
+    ~LetGo() {
+      busy = was;
+      for (UnfilledVector<void*>* v : {&s.ts, &s.vs, &s.texs, &s.cells, &s.recs})
+        if (v->capacity() > kKeepTaken) UnfilledVector<void*>().swap(*v);
+    }
+  } let_go{scratch, kept_busy, std::exchange(kept_busy, true)};
+  // The calling thread's, also in the fill on all cores.
+  UnfilledVector<void*>& ts = scratch.ts;
+  UnfilledVector<void*>& vs = scratch.vs;
+  UnfilledVector<void*>& texs = scratch.texs;
+  UnfilledVector<void*>& cells = scratch.cells;
+  UnfilledVector<void*>& recs = scratch.recs;
   struct Want {
     MeshPoolKind kind;
     UnfilledVector<void*>* out;
