@@ -30,6 +30,7 @@
 #include "mesh/tolerance.h"
 #include "mesh/tree_build.h"
 #include "mesh/vecbox.h"
+#include "util/unfilled_vector.h"
 
 double coordinate_limit = 1e10;
 double plane_parallel_cos = 0.9998;
@@ -1545,7 +1546,10 @@ void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* c
   std::vector<uint32_t> sub;
   sub.reserve(n);
   const uint32_t seen = ++ctx->visit_stamp;
+  // The records lie far apart: each is asked for some entries ahead.
+  constexpr std::size_t kAhead = 16;
   for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n && recs[i + kAhead]) __builtin_prefetch(recs[i + kAhead], 1);
     TriRecord* rec = recs[i];
     if (rec == nullptr || rec->refs <= 0 || rec->stamp == seen) continue;
     rec->stamp = seen;
@@ -1554,7 +1558,8 @@ void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* c
   if (sub.empty()) return;
   BulkRemoval w{recs, std::vector<char>(n, 0)};
   if (sub.size() >= tree_remove_split_min) {
-    std::vector<float> boxes(6 * n);
+    // Only the boxes of the records in sub are written and read.
+    UnfilledVector<float> boxes(6 * n);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, sub.size(), 4096), [&](const tbb::blocked_range<std::size_t>& r) {
       for (std::size_t k = r.begin(); k != r.end(); ++k)
         std::copy(recs[sub[k]]->box, recs[sub[k]]->box + 6, &boxes[6 * static_cast<std::size_t>(sub[k])]);
@@ -1562,7 +1567,7 @@ void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* c
     RemovalSteps steps;
     removal_shares(ctx->tree, std::move(sub), boxes.data(), steps,
                    std::max<std::size_t>(tree_remove_split_min / 4, 1), ctx->dims);
-    std::vector<float>().swap(boxes);
+    UnfilledVector<float>().swap(boxes);
     replay_removal(steps, w, ctx);
   } else {
     bulk_remove_walk(ctx->tree, sub, w, ctx);

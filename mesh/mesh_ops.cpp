@@ -73,42 +73,13 @@ int release_mesh_topology(int32_t* rec) {
       trilist_free(&list, ctx);
       return 0;
     }
-    // Unlinked one by one, out of the tree in one walk: the tree ends as
-    // after mesh_remove_triangle of each.
+    // Unlinked, then out of the tree in one walk: the tree ends as after
+    // mesh_remove_triangle of each.
     std::vector<TriRecord*> gone;
     gone.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    // The records lie far apart: each is asked for some cells ahead, its
-    // triangle a few cells later and the triangle's neighbours nearer still.
-    constexpr int kRecordAhead = 12, kTriangleAhead = 8, kNeighboursAhead = 4;
-    TriCell* far = list;
-    TriCell* mid = list;
-    TriCell* near = list;
-    const auto ask = [](TriCell*& at, int depth) {
-      if (!at) return;
-      if (TriRecord* r = at->tri) {
-        if (depth == 0)
-          __builtin_prefetch(r);
-        else if (depth == 1)
-          __builtin_prefetch(r->topo);
-        else if (r->topo)
-          for (TopoTriangle* n : r->topo->nb) __builtin_prefetch(n, 1);
-      }
-      at = at->next;
-    };
-    for (int k = 0; k < kRecordAhead; ++k) ask(far, 0);
-    for (int k = 0; k < kTriangleAhead; ++k) ask(mid, 1);
-    for (int k = 0; k < kNeighboursAhead; ++k) ask(near, 2);
-    for (TriCell* c = list; c; c = c->next) {
-      ask(far, 0);
-      ask(mid, 1);
-      ask(near, 2);
-      if (!c->tri) continue;
-      if (c->tri->topo) {
-        toptri_detach_neighbours(c->tri->topo);
-        toptri_detach_cuts(c->tri->topo);
-      }
-      gone.push_back(c->tri);
-    }
+    for (TriCell* c = list; c; c = c->next)
+      if (c->tri) gone.push_back(c->tri);
+    records_detach_triangles(gone.data(), gone.size());
     tree_remove_triangles(gone.data(), gone.size(), ctx);
     trilist_free(&list, ctx);
     set_record_word34(rec, 0);
@@ -121,6 +92,37 @@ int release_mesh_topology(int32_t* rec) {
     }
   }
   return 1;
+}
+
+void records_detach_triangles(TriRecord* const* recs, std::size_t n, std::size_t split_min) {
+  if (n < split_min) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (TopoTriangle* t = recs[i]->topo) {
+        toptri_detach_neighbours(t);
+        toptri_detach_cuts(t);
+      }
+    return;
+  }
+  // One by one, a slot of a listed triangle pointing to an unlisted one has
+  // that one's slots back to it cleared, and every slot of a listed triangle
+  // ends null; which listed triangle clears another's slot first changes
+  // nothing. Each triangle clears only the slots that point to it, the
+  // slots shared through relaxed atomics.
+  using Slot = std::atomic_ref<TopoTriangle*>;
+  tbb::parallel_for(Range(0, n, 1024), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      TopoTriangle* t = recs[i]->topo;
+      if (!t) continue;
+      for (int k = 0; k < 3; ++k) {
+        TopoTriangle* nb = Slot(t->nb[k]).load(std::memory_order_relaxed);
+        if (!nb) continue;
+        for (int j = 0; j < 3; ++j)
+          if (Slot(nb->nb[j]).load(std::memory_order_relaxed) == t) Slot(nb->nb[j]).store(nullptr, std::memory_order_relaxed);
+        Slot(t->nb[k]).store(nullptr, std::memory_order_relaxed);
+      }
+      toptri_detach_cuts(t);
+    }
+  });
 }
 
 int mesh_subobject_bounds(const int32_t* rec, float lo[3], float hi[3]) {

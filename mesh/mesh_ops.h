@@ -1,7 +1,10 @@
 // Mesh operations on model records that the model store calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+struct TriRecord;
 
 // Releases the mesh topology attached to a record before it goes away.
 // For an ICSURF object inside the main model: removes the triangles of its part
@@ -10,6 +13,12 @@
 // a mesh context: frees the context and clears header word 26. Answers 1
 // otherwise.
 int release_mesh_topology(int32_t* rec);
+
+// The neighbour and cut links of the triangles of the n records (records
+// without one skipped) dropped as toptri_detach_neighbours then
+// toptri_detach_cuts of each in turn drop them: from split_min records on,
+// on all cores, with the same links at the end.
+void records_detach_triangles(TriRecord* const* recs, std::size_t n, std::size_t split_min = 16384);
 
 // Box of the triangles of an ICSURF object's part (header word 34) from its
 // group's mesh context: minimum point in lo, maximum in hi. Answers 0 for

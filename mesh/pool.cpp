@@ -91,6 +91,25 @@ struct Pool {
     return p;
   }
 
+  std::size_t take_n(std::size_t n, void** out) {
+    std::size_t got = 0;
+    for (; got < n && free_list; ++got) {
+      void* p = free_list;
+      POOL_UNPOISON(p, slot);
+      std::memcpy(&free_list, p, sizeof(void*));
+      out[got] = p;
+    }
+    while (got < n) {
+      if (carve == carve_end && !grow()) break;
+      const std::size_t k = std::min(n - got, static_cast<std::size_t>(carve_end - carve) / slot);
+      for (std::size_t i = 0; i < k; ++i) out[got + i] = carve + i * slot;
+      carve += k * slot;
+      got += k;
+    }
+    live += got;
+    return got;
+  }
+
   void free(void* p) {
     std::memcpy(p, &free_list, sizeof(void*));
     free_list = p;
@@ -226,6 +245,14 @@ void* mesh_pool_alloc(MeshPoolKind kind) {
 void* mesh_pool_take(MeshPoolKind kind) {
   if (!mesh_alloc_permitted()) return nullptr;
   return pool(kind).take();
+}
+
+std::size_t mesh_pool_take_n(MeshPoolKind kind, std::size_t n, void** out) {
+  if (!mesh_alloc_countdown_armed()) return pool(kind).take_n(n, out);
+  std::size_t got = 0;
+  for (; got < n && (out[got] = mesh_pool_take(kind)) != nullptr; ++got) {
+  }
+  return got;
 }
 
 void* mesh_pool_alloc_block(MeshPoolKind kind, std::size_t n) {

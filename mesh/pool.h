@@ -39,6 +39,10 @@ bool mesh_pool_adopt_block(MeshPoolKind kind, void* mapping, std::size_t bytes, 
 // hand out, holding what it held (the caller writes every byte); null when
 // memory runs out. For callers that fill many objects on all cores.
 void* mesh_pool_take(MeshPoolKind kind);
+// The next n objects mesh_pool_take would hand out one by one, in that
+// order, into out: how many there were (fewer than n when memory ran out;
+// those stay taken).
+std::size_t mesh_pool_take_n(MeshPoolKind kind, std::size_t n, void** out);
 // Returns an object to its pool; null is ignored.
 void mesh_pool_free(MeshPoolKind kind, void* obj);
 // Returns n objects chained through their first pointer-sized word, each

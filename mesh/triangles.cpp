@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -24,6 +26,7 @@
 #include "mesh/treequery.h"
 #include "mesh/tricolour.h"
 #include "mesh/vecbox.h"
+#include "util/unfilled_vector.h"
 #include "util/utilmem.h"
 
 namespace {
@@ -254,44 +257,70 @@ int mesh_add_triangles(const int32_t* faces, std::size_t stride, std::size_t n, 
                        int32_t set_number, int* err, MeshContext* ctx) {
   const auto face_at = [&](std::size_t i) { return faces + i * stride; };
   bool bulk = n > 1 && !mesh_alloc_countdown_armed();
-  for (std::size_t i = 0; bulk && i < n; ++i) bulk = face_readable(face_at(i));
-  // The objects each mesh_add_triangle would take, in its order.
-  struct Taken {
-    TopoTriangle* t;
-    MeshVertex* v[3];
-    TexCorners* tex;
-    TriCell* cell;
-    TriRecord* rec;
+  if (bulk)
+    bulk = tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, n, 4096), true,
+        [&](const tbb::blocked_range<std::size_t>& r, bool readable) {
+          for (std::size_t i = r.begin(); readable && i != r.end(); ++i) readable = face_readable(face_at(i));
+          return readable;
+        },
+        [](bool a, bool b) { return a && b; });
+  // The objects each mesh_add_triangle would take, in its order: pool by
+  // pool, each pool's in that order (the pools are apart).
+  const bool textured = texture != -1;
+  // Kept from call to call (a surface is added in many calls), up to
+  // kKeepTaken entries each.
+  constexpr std::size_t kKeepTaken = std::size_t{1} << 18;
+  struct Scratch {
+    UnfilledVector<void*> ts, vs, texs, cells, recs;
   };
-  std::vector<Taken> taken;
+  thread_local Scratch kept;
+  thread_local bool kept_busy = false;  // a call nested in this one's wait makes its own
+  Scratch own;
+  Scratch& scratch = kept_busy ? own : kept;
+  struct LetGo {
+    Scratch& s;
+    bool& busy;
+    bool was;
+    ~LetGo() {
+      busy = was;
+      for (UnfilledVector<void*>* v : {&s.ts, &s.vs, &s.texs, &s.cells, &s.recs})
+        if (v->capacity() > kKeepTaken) UnfilledVector<void*>().swap(*v);
+    }
+  } let_go{scratch, kept_busy, std::exchange(kept_busy, true)};
+  // The calling thread's, also in the fill on all cores.
+  UnfilledVector<void*>& ts = scratch.ts;
+  UnfilledVector<void*>& vs = scratch.vs;
+  UnfilledVector<void*>& texs = scratch.texs;
+  UnfilledVector<void*>& cells = scratch.cells;
+  UnfilledVector<void*>& recs = scratch.recs;
+  struct Want {
+    MeshPoolKind kind;
+    UnfilledVector<void*>* out;
+    std::size_t count;
+  } wants[] = {{POOL_TRIANGLE, &ts, n},
+               {POOL_VERTEX, &vs, 3 * n},
+               {POOL_TEX, &texs, textured ? n : 0},
+               {POOL_CELL, &cells, n},
+               {POOL_RECORD, &recs, n}};
   if (bulk) {
     try {
-      taken.resize(n);
+      for (Want& w : wants) w.out->resize(w.count);
     } catch (const std::bad_alloc&) {
       bulk = false;
     }
   }
-  std::size_t got = 0;
-  for (; bulk && got < n; ++got) {
-    Taken& k = taken[got];
-    k = Taken{};
-    bool ok = (k.t = static_cast<TopoTriangle*>(mesh_pool_take(POOL_TRIANGLE))) != nullptr;
-    for (int c = 0; ok && c < 3; ++c) ok = (k.v[c] = static_cast<MeshVertex*>(mesh_pool_take(POOL_VERTEX))) != nullptr;
-    if (ok && texture != -1) ok = (k.tex = static_cast<TexCorners*>(mesh_pool_take(POOL_TEX))) != nullptr;
-    if (ok) ok = (k.cell = static_cast<TriCell*>(mesh_pool_take(POOL_CELL))) != nullptr;
-    if (ok) ok = (k.rec = static_cast<TriRecord*>(mesh_pool_take(POOL_RECORD))) != nullptr;
-    if (!ok) {
+  if (bulk) {
+    std::size_t got[std::size(wants)];
+    for (std::size_t k = 0; k < std::size(wants); ++k) {
+      got[k] = mesh_pool_take_n(wants[k].kind, wants[k].count, wants[k].out->data());
+      bulk = bulk && got[k] == wants[k].count;
+    }
+    if (!bulk) {
       // Back in the reverse order: the pools then hand the same objects out
       // again in the same order, one by one below.
-      for (std::size_t i = got + 1; i-- > 0;) {
-        Taken& b = taken[i];
-        mesh_pool_free(POOL_RECORD, b.rec);
-        mesh_pool_free(POOL_CELL, b.cell);
-        mesh_pool_free(POOL_TEX, b.tex);
-        for (int c = 3; c-- > 0;) mesh_pool_free(POOL_VERTEX, b.v[c]);
-        mesh_pool_free(POOL_TRIANGLE, b.t);
-      }
-      bulk = false;
+      for (std::size_t k = 0; k < std::size(wants); ++k)
+        for (std::size_t i = got[k]; i-- > 0;) mesh_pool_free(wants[k].kind, (*wants[k].out)[i]);
     }
   }
   if (!bulk) {
@@ -312,26 +341,30 @@ int mesh_add_triangles(const int32_t* faces, std::size_t stride, std::size_t n, 
     float* box = &block_box[6 * b];
     for (int a = 0; a < 3; ++a) box[a] = HUGE_VALF, box[a + 3] = -HUGE_VALF;
     for (std::size_t i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i) {
-      Taken& k = taken[i];
-      std::memset(static_cast<void*>(k.t), 0, sizeof(TopoTriangle));
-      init_triangle(k.t);
+      auto* t = static_cast<TopoTriangle*>(ts[i]);
+      auto* tex = textured ? static_cast<TexCorners*>(texs[i]) : nullptr;
+      auto* cell = static_cast<TriCell*>(cells[i]);
+      auto* rec = static_cast<TriRecord*>(recs[i]);
+      std::memset(static_cast<void*>(t), 0, sizeof(TopoTriangle));
+      init_triangle(t);
       for (int c = 0; c < 3; ++c) {
-        std::memset(static_cast<void*>(k.v[c]), 0, sizeof(MeshVertex));
-        k.v[c]->refs = 1;
-        k.t->v[c] = k.v[c];
+        auto* v = static_cast<MeshVertex*>(vs[3 * i + static_cast<std::size_t>(c)]);
+        std::memset(static_cast<void*>(v), 0, sizeof(MeshVertex));
+        v->refs = 1;
+        t->v[c] = v;
       }
-      if (k.tex) std::memset(static_cast<void*>(k.tex), 0, sizeof(TexCorners));
-      fill_from_record(k.t, k.tex, face_at(i), texture);
-      std::memset(static_cast<void*>(k.cell), 0, sizeof(TriCell));
-      std::memset(static_cast<void*>(k.rec), 0, sizeof(TriRecord));
-      trirec_init(k.rec);
-      k.cell->tri = tri_addref(k.rec);
-      k.cell->next = i == 0 ? head : taken[i - 1].cell;
-      box_add_toptri(k.t, box);
-      join_added(k.rec, k.t, set_number, first_id + static_cast<int32_t>(i) + 1);
+      if (tex) std::memset(static_cast<void*>(tex), 0, sizeof(TexCorners));
+      fill_from_record(t, tex, face_at(i), texture);
+      std::memset(static_cast<void*>(cell), 0, sizeof(TriCell));
+      std::memset(static_cast<void*>(rec), 0, sizeof(TriRecord));
+      trirec_init(rec);
+      cell->tri = tri_addref(rec);
+      cell->next = i == 0 ? head : static_cast<TriCell*>(cells[i - 1]);
+      box_add_toptri(t, box);
+      join_added(rec, t, set_number, first_id + static_cast<int32_t>(i) + 1);
     }
   });
-  *list = taken[n - 1].cell;
+  *list = static_cast<TriCell*>(cells[n - 1]);
   *id_counter = first_id + static_cast<int32_t>(n);
   for (float* to : {box_a, box_b})
     for (std::size_t b = 0; to && b < blocks; ++b)

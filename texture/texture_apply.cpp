@@ -426,6 +426,7 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
     // Each list cell moves into the first leaf that takes its triangle; the
     // cells no leaf took are freed in list order.
     std::vector<TriCell*> cells;
+    cells.reserve(triangles);
     for (TriCell* c = std::exchange(list, nullptr); c; c = c->next) cells.push_back(c);
     tree_insert_cells(cells.data(), cells.size(), CellIds::kForce, ctx);
     TriCell* left = nullptr;

@@ -1,4 +1,13 @@
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <array>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "core/alloc.h"
 #include "core/core_hooks.h"
@@ -113,6 +122,67 @@ TEST_F(MeshOps, DeletingAPartInTheCoreReleasesItsTriangles) {
   EXPECT_EQ(core_hooks().mesh_subobject_bounds(part, lo, hi), 1);
   ASSERT_EQ(delete_record(part, model_buffer), 1);
   EXPECT_EQ(ctx->tri_count, 1u);
+}
+
+// The links the triangles of a list of records keep after their detach on
+// all cores are those of the detach one by one: over links both ways, links
+// one way only (into and out of the list), a triangle its own neighbour, a
+// record listed twice and one without a triangle, at 1 and 4 threads.
+TEST(RecordsDetach, OnAllCoresEndsAsOneByOne) {
+  constexpr int kCount = 3000;
+  std::mt19937 rng(11);
+  std::vector<TopoTriangle*> tris;
+  for (int i = 0; i < kCount; ++i) {
+    TopoTriangle* t = nullptr;
+    int err = 0;
+    ASSERT_EQ(toptri_new(&t, &err), 1);
+    tris.push_back(t);
+  }
+  std::map<const TopoTriangle*, int> number;
+  for (int i = 0; i < kCount; ++i) number[tris[i]] = i;
+  // The links: mostly both ways along a strip, some one way, a few to self.
+  std::vector<std::array<int, 3>> links(kCount, {-1, -1, -1});
+  for (int i = 0; i + 1 < kCount; ++i) {
+    links[i][0] = i + 1;
+    links[i + 1][1] = i;
+  }
+  for (int i = 0; i < kCount; ++i) {
+    const int r = static_cast<int>(rng() % 100);
+    if (r < 20) links[i][2] = static_cast<int>(rng() % kCount);
+    else if (r < 22) links[i][2] = i;
+  }
+  std::vector<TriRecord> recs(kCount);
+  std::vector<TriRecord*> listed;
+  for (int i = 0; i < kCount; ++i) {
+    recs[i] = TriRecord{};
+    recs[i].topo = tris[i];
+    if (rng() % 10 < 6) listed.push_back(&recs[i]);
+  }
+  std::shuffle(listed.begin(), listed.end(), rng);
+  listed.push_back(listed[7]);  // listed twice
+  TriRecord bare{};
+  listed.insert(listed.begin() + 100, &bare);  // no triangle
+  std::string ways[3];
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE("way " + std::to_string(way));
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, way == 2 ? 4 : 1);
+    for (int i = 0; i < kCount; ++i)
+      for (int k = 0; k < 3; ++k) tris[i]->nb[k] = links[i][k] < 0 ? nullptr : tris[links[i][k]];
+    records_detach_triangles(listed.data(), listed.size(), way == 0 ? SIZE_MAX : 1);
+    std::string& w = ways[way];
+    for (TopoTriangle* t : tris)
+      for (TopoTriangle* n : t->nb) w += (n ? std::to_string(number[n]) : std::string("-")) + " ";
+  }
+  EXPECT_EQ(ways[1], ways[0]);
+  EXPECT_EQ(ways[2], ways[0]);
+  // Some links went, the unlisted triangles kept others.
+  EXPECT_NE(ways[0].find("- "), std::string::npos);
+  EXPECT_NE(ways[0].find_first_of("0123456789"), std::string::npos);
+  for (TopoTriangle* t : tris) {
+    for (TopoTriangle*& n : t->nb) n = nullptr;
+    toptri_addref(t);
+    toptri_release(t);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "mesh/pool.h"
@@ -87,6 +89,41 @@ TEST_F(PoolTest, TrimGivesBackOnlyEmptyPools) {
   mesh_pool_free(POOL_RECORD, recs);
   mesh_pools_trim();
   EXPECT_EQ(mesh_pool_reserved(POOL_RECORD), 0u);
+}
+
+// Objects taken many at once are those taken one by one would be, in the
+// same order: from the free list, the newest chunk's rest and new chunks;
+// the pool goes on the same after; under an allocation countdown both stop
+// at the same object.
+TEST_F(PoolTest, TakingManyAtOnceHandsOutWhatOneByOneWould) {
+  for (long countdown : {-1L, 2500L}) {
+    std::string ways[2];
+    for (int way = 0; way < 2; ++way) {
+      SCOPED_TRACE("countdown " + std::to_string(countdown) + " way " + std::to_string(way));
+      mesh_pools_release_all();
+      std::vector<void*> made;
+      for (int i = 0; i < 5000; ++i) made.push_back(mesh_pool_alloc(POOL_VERTEX));
+      std::mt19937 rng(3);
+      std::shuffle(made.begin(), made.end(), rng);
+      for (std::size_t i = 0; i < made.size() / 3; ++i) mesh_pool_free(POOL_VERTEX, made[i]);
+      mesh_alloc_fail_after(countdown);
+      std::vector<void*> got(40000, nullptr);
+      std::size_t count = 0;
+      if (way == 0) {
+        while (count < got.size() && (got[count] = mesh_pool_take(POOL_VERTEX)) != nullptr) ++count;
+      } else {
+        count = mesh_pool_take_n(POOL_VERTEX, got.size(), got.data());
+      }
+      mesh_alloc_fail_after(-1);
+      for (int i = 0; i < 100; ++i) got.push_back(mesh_pool_alloc(POOL_VERTEX));
+      const MeshPoolSlots slots = mesh_pool_slots(POOL_VERTEX);
+      std::string& w = ways[way];
+      w = std::to_string(count) + " live " + std::to_string(mesh_pool_live(POOL_VERTEX)) + ":";
+      for (const void* p : got) w += " " + (p ? std::to_string(slots.index(p)) : std::string("-"));
+    }
+    EXPECT_EQ(ways[1], ways[0]);
+    EXPECT_EQ(ways[0].rfind(countdown < 0 ? "40000 " : "2500 ", 0), 0u) << ways[0].substr(0, 20);
+  }
 }
 
 }  // namespace
