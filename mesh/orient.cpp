@@ -338,6 +338,8 @@ class OrientPass {
       : root_(root), rs_(rs), ctx_(ctx), rays_(rays) {
     mode_ = rs->orient_mode;
     sliver_limit_ = rs->fine_sliver ? 0.9999 : 0.996;
+    // On one core the turns made where the triangles are reached cost less.
+    at_once_ = g_turns_at_once || tbb::this_task_arena::max_concurrency() < 2;
   }
 
   Step run();
@@ -372,6 +374,7 @@ class OrientPass {
   bool rays_;
   int mode_;
   double sliver_limit_;
+  bool at_once_;
   std::vector<TopoTriangle*> queue_, deferred_, slivers_, pending_;
   std::size_t turned_ = 0;
   std::unordered_set<std::pair<const void*, const void*>, EdgeKeyHash> noted_;
@@ -473,7 +476,7 @@ Step OrientPass::visit(TopoTriangle* q, int kind, std::vector<TopoTriangle*>& qu
       continue;
     }
     if (mode_ == 1) continue;
-    if (g_turns_at_once)
+    if (at_once_)
       toptri_align_to_neighbour(q, r, i, ctx_);
     else
       set_turn(r, align_turn(qv, r, i, static_cast<int>(ctx_->dims)));
@@ -610,8 +613,9 @@ Step OrientPass::window_parallel(std::vector<TopoTriangle*>& queue, std::size_t 
 }
 
 // The flood waits on memory: the neighbours of a triangle a few places ahead
-// in the queue, and the corners of those nearer, are asked for early.
-void prefetch_ahead(const std::vector<TopoTriangle*>& queue, std::size_t head) {
+// in the queue, and the corners (and, when turns are made at once, the
+// colours) of those nearer, are asked for early.
+void prefetch_ahead(const std::vector<TopoTriangle*>& queue, std::size_t head, bool turns) {
   constexpr std::size_t kFar = 16, kNear = 8;
   if (head + kFar < queue.size())
     for (const TopoTriangle* r : queue[head + kFar]->nb)
@@ -619,6 +623,7 @@ void prefetch_ahead(const std::vector<TopoTriangle*>& queue, std::size_t head) {
   if (head + kNear < queue.size())
     for (const TopoTriangle* r : queue[head + kNear]->nb)
       if (r) {
+        if (turns) toptri_prefetch_rgb(r);
         for (const MeshVertex* v : r->v)
           if (v) __builtin_prefetch(v);
       }
@@ -652,7 +657,7 @@ Step OrientPass::propagate(std::vector<TopoTriangle*>& queue, int kind) {
     }
     for (; head < end; ++head) {
       if (topo_poll_stop()) return Step::kStop;
-      prefetch_ahead(queue, head);
+      prefetch_ahead(queue, head, at_once_);
       Step s = visit(queue[head], kind, queue);
       if (s != Step::kOk) return s;
     }

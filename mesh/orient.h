@@ -73,9 +73,10 @@ inline constexpr std::size_t kOrientParallelLevel = 8192;
 void orient_set_parallel_level(std::size_t n);
 // Runs worked on all cores so far by every pass (tests).
 std::size_t orient_windows_worked();
-// The flood one by one leaves each reached triangle's turn waiting and makes
-// the turns at its end, on all cores, with its planes; tests set true to turn
-// each triangle where it is reached instead (the same result).
+// On several cores the flood one by one leaves each reached triangle's turn
+// waiting and makes the turns at its end, on all cores, with its planes; on
+// one core, or when tests set true, each triangle is turned where it is
+// reached (the same result).
 void orient_set_turns_at_once(bool on);
 // A pass casts its seeds' rays through an index of the tree from its n-th ray
 // on (32 unless set), with the answers of the walk through the tree; tests
