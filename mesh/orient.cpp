@@ -112,7 +112,10 @@ constexpr auto kTurnEdge = [] {
 }();
 
 constexpr uint8_t kTurnMask = uint8_t{7} << (kTurnBit & 7);
-int turn_of(const TopoTriangle* t) { return (t->status[kTurnBit >> 3] & kTurnMask) >> (kTurnBit & 7); }
+int turn_of(const TopoTriangle* t) {
+  const int c = (t->status[kTurnBit >> 3] & kTurnMask) >> (kTurnBit & 7);
+  return c < 6 ? c : 0;
+}
 void set_turn(TopoTriangle* t, int c) {
   uint8_t& b = t->status[kTurnBit >> 3];
   b = static_cast<uint8_t>((b & ~kTurnMask) | (c << (kTurnBit & 7)));
@@ -691,6 +694,7 @@ Step OrientPass::seed(TopoTriangle* s) {
   } else {
     ++rs_->orient_components;
   }
+  set_turn(s, 0);
   plane(s);
   queue_.push_back(s);
   Step st;
@@ -1252,7 +1256,7 @@ void clear_bit_once(uint8_t& byte, uint8_t bit) {
 }
 
 // Clears bits 0 and 33 of every triangle under the node that is no hollowing
-// triangle, subtrees on all cores; a triangle held by several leaves is
+// triangle and the turn bits of all, subtrees on all cores; a triangle held by several leaves is
 // cleared from each, hence the atomic byte loads and stores. *hollow tells
 // whether a hollowing triangle was met.
 void clear_normal_bits(TreeNode* node, std::atomic<bool>& hollow, int depth) {
@@ -1267,6 +1271,9 @@ void clear_normal_bits(TreeNode* node, std::atomic<bool>& hollow, int depth) {
     for (TriCell* c = n->tris; c; c = c->next) {
       TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
       if (!t) continue;
+      // The flood's turn bits start clear (a record read from elsewhere may
+      // carry them).
+      clear_bit_once(t->status[kTurnBit >> 3], kTurnMask);
       if (toptri_bit(t, TRI_BIT_HOLLOWING)) {
         hollow.store(true, std::memory_order_relaxed);
         continue;

@@ -45,7 +45,8 @@ int toptri_compute_plane(TopoTriangle* t, int compute, int* count, const TopoTri
 // i + 1; 0 otherwise, also when no corner coincides.
 int toptri_edge_consistent(const TopoTriangle* a, const TopoTriangle* b, int i);
 // Hollowing triangles (bit 41) get a fresh normal and bit 0; every other
-// triangle loses bits 0 and 33.
+// triangle loses bits 0 and 33. Bits 60-62 (the orientation's scratch) are
+// cleared on all.
 void tree_reset_normals(TreeNode* root);
 // Each listed triangle's unit normal recomputed (components below 1e-6 set 0).
 void trilist_refresh_normals(TriCell* list);

@@ -834,6 +834,27 @@ TEST_F(OrientTest, AWideSphereTakesWindowsOnAllCoresBetweenRunsOneByOne) {
   EXPECT_GT(orient_windows_worked(), before + 10);
 }
 
+// Status bits 60-62 hold the flood's waiting turns: set on every triangle
+// before a pass (as a record read from elsewhere could bring them) they
+// change nothing, and every pass leaves them clear.
+TEST_F(OrientTest, TurnBitsSetBeforeAPassChangeNothing) {
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 8);
+  for (uint8_t stray : {uint8_t{0x70}, uint8_t{0x30}}) {
+    auto run = [&](bool set) {
+      clear_tree();
+      add_turned_sphere(24, 10.0, 0.0f, 7);
+      add_moebius_band(40, 4);
+      build_topology();
+      if (set)
+        for (TopoTriangle* t : tris()) t->status[7] |= stray;
+      EXPECT_EQ(orient(), 1);
+      for (TopoTriangle* t : tris()) EXPECT_EQ(t->status[7] & 0x70, 0);
+      return oriented_state();
+    };
+    EXPECT_EQ(run(true), run(false));
+  }
+}
+
 // After the first body is flooded the seed search passes thousands of
 // oriented cells at once: every body still gets its own seed and turns
 // outward, and every record and leaf ends marked as the walk leaves them.
