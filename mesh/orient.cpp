@@ -4,6 +4,7 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_invoke.h>
 #include <oneapi/tbb/parallel_reduce.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <array>
@@ -40,6 +41,9 @@ namespace {
 
 constexpr double kEps23 = 1.1920928955078125e-07;  // 2^-23
 std::size_t g_parallel_level = kOrientParallelLevel;
+constexpr std::size_t kOrientWindow = std::size_t{1} << 16;  // most triangles of a window
+std::atomic<std::size_t> g_windows_worked{0};
+bool g_turns_at_once = false;
 std::size_t g_ray_index_from = 32;
 bool g_ray_whole_count = false;
 
@@ -74,6 +78,141 @@ bool has_corners(const TopoTriangle* t) { return t && t->v[0] && t->v[1] && t->v
 bool same_point(const MeshVertex* a, const MeshVertex* b) {
   return a == b || points_equal_tol(vertex_point(a), vertex_point(b), 3);
 }
+
+// toptri_edge_consistent on the corners of a and b.
+bool edge_consistent_corners(MeshVertex* const* a, MeshVertex* const* b, int i) {
+  if (!a[0] || !a[1] || !a[2] || !b[0] || !b[1] || !b[2] || i < 0 || i > 2) return false;
+  const MeshVertex* p = a[i];
+  const MeshVertex* q = a[(i + 1) % 3];
+  for (int j = 0; j < 3; ++j)
+    if (same_point(b[j], p)) return same_point(b[(j + 2) % 3], q);
+  return false;
+}
+
+// ---- Turns waiting ------------------------------------------------------------------------
+//
+// The flood one by one decides each reached triangle's turn (the flips of
+// toptri_align_to_neighbour, a permutation of its corners) and leaves it in
+// three status bits of the triangle, reading every triangle as turned; the
+// turns themselves (corners, neighbours, edge bits, texture corners and
+// colours moved, flip parity) are made at the end of the flood, on all
+// cores. Turn c puts corner kTurnCorner[c][x] at x and edge kTurnEdge[c][x]
+// at x; 0 is none.
+constexpr int kTurnBit = 60;  // bits 60-62, clear outside a flood
+constexpr int kTurnCorner[6][3] = {{0, 1, 2}, {1, 0, 2}, {2, 1, 0}, {0, 2, 1}, {1, 2, 0}, {2, 0, 1}};
+// Edge x runs from corner x to x + 1: it is the edge that joined those corners.
+constexpr auto kTurnEdge = [] {
+  std::array<std::array<int, 3>, 6> e{};
+  for (int c = 0; c < 6; ++c)
+    for (int x = 0; x < 3; ++x) {
+      const int a = kTurnCorner[c][x], b = kTurnCorner[c][(x + 1) % 3];
+      e[c][x] = (a + 1) % 3 == b ? a : b;
+    }
+  return e;
+}();
+
+constexpr uint8_t kTurnMask = uint8_t{7} << (kTurnBit & 7);
+int turn_of(const TopoTriangle* t) {
+  const int c = (t->status[kTurnBit >> 3] & kTurnMask) >> (kTurnBit & 7);
+  return c < 6 ? c : 0;
+}
+void set_turn(TopoTriangle* t, int c) {
+  uint8_t& b = t->status[kTurnBit >> 3];
+  b = static_cast<uint8_t>((b & ~kTurnMask) | (c << (kTurnBit & 7)));
+}
+
+// The corners of t as its waiting turn leaves them.
+void turned_corners(const TopoTriangle* t, MeshVertex* out[3]) {
+  const int c = turn_of(t);
+  for (int x = 0; x < 3; ++x) out[x] = t->v[kTurnCorner[c][x]];
+}
+
+// The turn toptri_align_to_neighbour(t, nb, k) gives nb (no turn waiting),
+// t's corners tv as turned: the same tests of the same points.
+int align_turn(MeshVertex* const tv[3], const TopoTriangle* nb, int k, int dims) {
+  if (!tv[0] || !tv[1] || !tv[2] || !has_corners(nb) || k < 0 || k > 2) return 0;
+  const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+  const float* a = vertex_point(tv[k]);
+  const float* b = vertex_point(tv[k1]);
+  int at[3] = {0, 1, 2};
+  auto is = [&](int p, const float* x) { return points_equal_tol(vertex_point(nb->v[at[p]]), x, dims) != 0; };
+  if (!is(k1, b)) {
+    if (is(k, b))
+      std::swap(at[k1], at[k]);
+    else if (is(k2, b))
+      std::swap(at[k1], at[k2]);
+  }
+  if (!is(k2, a)) std::swap(at[k], at[k2]);
+  int c = 0;
+  while (kTurnCorner[c][0] != at[0] || kTurnCorner[c][1] != at[1]) ++c;
+  return c;
+}
+
+// Makes t's waiting turn, flip by flip.
+void make_turn(TopoTriangle* t) {
+  const int c = turn_of(t);
+  if (!c) return;
+  set_turn(t, 0);
+  int at[3] = {0, 1, 2};
+  for (int x = 0; x < 3; ++x) {
+    if (at[x] == kTurnCorner[c][x]) continue;
+    int y = x + 1;
+    while (at[y] != kTurnCorner[c][x]) ++y;
+    toptri_flip(t, x, y);
+    std::swap(at[x], at[y]);
+  }
+}
+
+// Claims of a window's reaches on the triangles they reach, the smallest
+// place kept for each: a table of open addresses kept from window to window,
+// each entry emptied again by its winner.
+class ClaimTable {
+ public:
+  // Room for n claims.
+  void reserve(std::size_t n) {
+    std::size_t want = 1024;
+    while (want < 2 * n) want <<= 1;
+    if (want <= size_) return;
+    keys_.reset();
+    best_.reset();
+    size_ = 0;
+    keys_ = std::make_unique<std::atomic<const TopoTriangle*>[]>(want);
+    best_ = std::make_unique<std::atomic<uint32_t>[]>(want);
+    for (std::size_t h = 0; h < want; ++h) best_[h].store(kFree, std::memory_order_relaxed);
+    size_ = want;
+    shift_ = 64;
+    for (std::size_t s = want; s > 1; s >>= 1) --shift_;
+  }
+  // The entry of t, its claim lowered to at (any thread).
+  uint32_t claim(const TopoTriangle* t, uint32_t at) {
+    const std::size_t mask = size_ - 1;
+    std::size_t h = static_cast<std::size_t>(
+        (reinterpret_cast<uintptr_t>(t) * 0x9e3779b97f4a7c15ull) >> shift_);
+    for (;;) {
+      const TopoTriangle* k = keys_[h].load(std::memory_order_relaxed);
+      if (!k && keys_[h].compare_exchange_strong(k, t, std::memory_order_relaxed)) break;
+      if (k == t) break;
+      h = (h + 1) & mask;
+    }
+    std::atomic<uint32_t>& b = best_[h];
+    uint32_t cur = b.load(std::memory_order_relaxed);
+    while (at < cur && !b.compare_exchange_weak(cur, at, std::memory_order_relaxed)) {
+    }
+    return static_cast<uint32_t>(h);
+  }
+  uint32_t best(uint32_t h) const { return best_[h].load(std::memory_order_relaxed); }
+  void empty(uint32_t h) {
+    keys_[h].store(nullptr, std::memory_order_relaxed);
+    best_[h].store(kFree, std::memory_order_relaxed);
+  }
+
+ private:
+  static constexpr uint32_t kFree = UINT32_MAX;
+  std::unique_ptr<std::atomic<const TopoTriangle*>[]> keys_;
+  std::unique_ptr<std::atomic<uint32_t>[]> best_;
+  std::size_t size_ = 0;
+  int shift_ = 64;
+};
 
 // Releases the entries of an inconsistent-edge table without touching links.
 void inconsistent_table_clear(EdgeErrorTable* table, MeshContext* ctx) {
@@ -202,6 +341,8 @@ class OrientPass {
       : root_(root), rs_(rs), ctx_(ctx), rays_(rays) {
     mode_ = rs->orient_mode;
     sliver_limit_ = rs->fine_sliver ? 0.9999 : 0.996;
+    // On one core the turns made where the triangles are reached cost less.
+    at_once_ = g_turns_at_once || tbb::this_task_arena::max_concurrency() < 2;
   }
 
   Step run();
@@ -211,20 +352,24 @@ class OrientPass {
   Step seed(TopoTriangle* s);
   Step propagate(std::vector<TopoTriangle*>& queue, int kind);
   Step visit(TopoTriangle* q, int kind, std::vector<TopoTriangle*>& queue);
-  Step level_parallel(std::vector<TopoTriangle*>& queue, std::size_t head, std::size_t end,
-                      int kind);
-  Step note_inconsistent(TopoTriangle* q, TopoTriangle* r, int i);
+  Step window_parallel(std::vector<TopoTriangle*>& queue, std::size_t head, std::size_t end,
+                       int kind);
+  // q's edge i against r, given the corners of both as turned.
+  Step note_inconsistent(TopoTriangle* q, MeshVertex* const* qv, TopoTriangle* r,
+                         MeshVertex* const* rv, int i);
   bool ray_parity(const TriRecord* skip, const float* point, const float* dir, int* parity,
                   int* reliable);
   void plane(TopoTriangle* t) { toptri_compute_plane(t, rs_->normal_flag, &rs_->orient_normals, nullptr, ctx_); }
   // The flood one by one reads no normal: a reached triangle is marked
-  // oriented at once (as its plane would mark it) and its plane waits for
-  // flush_planes, on all cores, before anything reads it.
+  // oriented at once (as its plane would mark it) and its turn and plane
+  // wait for flush_planes, on all cores, before anything reads it.
   void plane_later(TopoTriangle* t) {
     toptri_set_bit(t, TRI_BIT_NORMAL_VALID);
     pending_.push_back(t);
   }
   void flush_planes();
+  // The turns waiting on the reached triangles from pending_[turned_] on.
+  void make_turns();
 
   TreeNode* root_;
   RepairRunState* rs_;
@@ -232,8 +377,17 @@ class OrientPass {
   bool rays_;
   int mode_;
   double sliver_limit_;
+  bool at_once_;
   std::vector<TopoTriangle*> queue_, deferred_, slivers_, pending_;
+  std::size_t turned_ = 0;
   std::unordered_set<std::pair<const void*, const void*>, EdgeKeyHash> noted_;
+  // Scratch of the windows on all cores: per slot of a window's triangle its
+  // outcome, claim entry and the triangle it takes, per triangle whether it
+  // is deferred.
+  ClaimTable claims_;
+  std::vector<uint8_t> code_, defer_;
+  std::vector<uint32_t> entry_;
+  std::vector<TopoTriangle*> won_;
   // Seeds whose rays decide nothing can be many: their rays go through an
   // index of the tree (which the pass does not change) after the first few.
   std::size_t rays_cast_ = 0;
@@ -268,9 +422,10 @@ bool OrientPass::is_sliver(const TopoTriangle* t) const {
   return false;
 }
 
-Step OrientPass::note_inconsistent(TopoTriangle* q, TopoTriangle* r, int i) {
-  MeshVertex* a = q->v[i];
-  MeshVertex* b = q->v[(i + 1) % 3];
+Step OrientPass::note_inconsistent(TopoTriangle* q, MeshVertex* const* qv, TopoTriangle* r,
+                                   MeshVertex* const* rv, int i) {
+  MeshVertex* a = qv[i];
+  MeshVertex* b = qv[(i + 1) % 3];
   const void* lo = std::min(static_cast<const void*>(a), static_cast<const void*>(b), std::less<const void*>());
   const void* hi = std::max(static_cast<const void*>(a), static_cast<const void*>(b), std::less<const void*>());
   if (!noted_.insert({lo, hi}).second) return Step::kOk;
@@ -279,22 +434,32 @@ Step OrientPass::note_inconsistent(TopoTriangle* q, TopoTriangle* r, int i) {
   toptri_set_bit(r, TRI_BIT_INVERTED_NORMAL);
   EdgeErrorEntry* e = nullptr;
   if (!edge_errors_add_edge(a, b, &rs_->inconsistent_edges, &e)) return Step::kMemory;
+  // r's edge of a and b (toptri_edge_of_vertices), as turned.
   int j = -1;
-  toptri_edge_of_vertices(a, b, r, &j);
+  for (int k = 0; k < 3 && a && b && j < 0; ++k) {
+    const MeshVertex* p = rv[k];
+    const MeshVertex* n = rv[(k + 1) % 3];
+    if ((p == a && n == b) || (p == b && n == a)) j = k;
+  }
   if ((q->rec && !edge_entry_add_use(e, q->rec, i, nullptr)) ||
       (r->rec && !edge_entry_add_use(e, r->rec, j < 0 ? 0 : j, nullptr)))
     return Step::kMemory;
   return Step::kOk;
 }
 
-// One triangle of the flood: its neighbours checked, aligned and queued.
+// One triangle of the flood, read as turned: its neighbours checked, their
+// turns decided and the triangles queued.
 Step OrientPass::visit(TopoTriangle* q, int kind, std::vector<TopoTriangle*>& queue) {
+  const int turn = turn_of(q);
+  MeshVertex* qv[3];
+  turned_corners(q, qv);
   bool deferred = false;
   for (int i = 0; i < 3; ++i) {
-    TopoTriangle* r = q->nb[i];
+    const int slot = kTurnEdge[turn][i];
+    TopoTriangle* r = q->nb[slot];
     if (!r) continue;
     if (r->refs <= 0) {
-      q->nb[i] = nullptr;
+      q->nb[slot] = nullptr;
       continue;
     }
     if (kind == 1 && (toptri_has_link_error(q) || toptri_has_link_error(r))) {
@@ -305,133 +470,155 @@ Step OrientPass::visit(TopoTriangle* q, int kind, std::vector<TopoTriangle*>& qu
       continue;
     }
     if (toptri_bit(r, TRI_BIT_NORMAL_VALID)) {
-      if (!toptri_edge_consistent(q, r, i)) {
-        Step s = note_inconsistent(q, r, i);
+      MeshVertex* rv[3];
+      turned_corners(r, rv);
+      if (!edge_consistent_corners(qv, rv, i)) {
+        Step s = note_inconsistent(q, qv, r, rv, i);
         if (s != Step::kOk) return s;
       }
       continue;
     }
     if (mode_ == 1) continue;
-    toptri_align_if_unoriented(q, r, i, ctx_);
+    if (at_once_)
+      toptri_align_to_neighbour(q, r, i, ctx_);
+    else
+      set_turn(r, align_turn(qv, r, i, static_cast<int>(ctx_->dims)));
     plane_later(r);
     queue.push_back(r);
   }
   return Step::kOk;
 }
 
-// One breadth-first level, queue[head, end), on all cores with the outcome of
-// visiting its triangles one after another: which neighbour each triangle
-// reaches first and what is checked is decided in queue order, the aligning
-// and plane work and the edge tests run in parallel, and the inconsistent
-// edges are noted in queue order.
-Step OrientPass::level_parallel(std::vector<TopoTriangle*>& queue, std::size_t head,
-                                std::size_t end, int kind) {
+// A window of the queue, queue[head, end), on all cores with the outcome of
+// visiting its triangles one after another. A triangle the window reaches is
+// taken by its first reach in queue order: each reach claims it with its
+// place (4 x its triangle's place in the window + its slot) and the smallest
+// claim wins; the later reaches check their edge with it as the winner will
+// turn it, before it is turned. In the first flood a noted edge gives both
+// triangles bit 33, a link error for the triangles visited after them: a
+// window that would note one is visited one by one instead, nothing changed
+// yet. Otherwise the winners turn their triangles on all cores and the
+// deferred triangles, the noted edges and the reached triangles follow in
+// queue order.
+Step OrientPass::window_parallel(std::vector<TopoTriangle*>& queue, std::size_t head,
+                                 std::size_t end, int kind) {
   using Range = tbb::blocked_range<std::size_t>;
+  enum : uint8_t { kNone = 0, kBad = 1, kReach = 2, kWin = 3 };
+  enum : int { kSawBad = 1, kSawReach = 2 };
   const std::size_t m = end - head;
-  enum : uint8_t { kNone = 0, kCheck = 1, kReach = 2, kDefer = 4 };
-  std::vector<uint8_t> code(3 * m + m);  // three per triangle, then its defer flag
-  tbb::parallel_for(Range(0, m, 32), [&](const Range& rg) {
-    for (std::size_t e = rg.begin(); e != rg.end(); ++e) {
-      TopoTriangle* q = queue[head + e];
-      for (int i = 0; i < 3; ++i) {
-        TopoTriangle* r = q->nb[i];
-        uint8_t c = kNone;
-        if (!r) {
-        } else if (r->refs <= 0) {
-          q->nb[i] = nullptr;
-        } else if (kind == 1 && (toptri_has_link_error(q) || toptri_has_link_error(r))) {
-          code[3 * m + e] = kDefer;
-        } else if (toptri_bit(r, TRI_BIT_NORMAL_VALID)) {
-          c = kCheck;
-        } else if (mode_ != 1) {
-          c = kReach;
-        }
-        code[3 * e + i] = c;
-      }
-    }
-  });
-  // The first to reach a triangle takes it (bit 0 marks it taken); the later
-  // ones check their edge with it.
-  struct Use {
-    TopoTriangle* q;
-    int i;
-  };
-  std::vector<Use> reached, checked;
-  for (std::size_t e = 0; e < m; ++e) {
-    TopoTriangle* q = queue[head + e];
-    if (code[3 * m + e]) deferred_.push_back(q);
-    for (int i = 0; i < 3; ++i) {
-      const uint8_t c = code[3 * e + i];
-      if (c == kNone) continue;
-      TopoTriangle* r = q->nb[i];
-      if (c == kReach && !toptri_bit(r, TRI_BIT_NORMAL_VALID)) {
-        toptri_set_bit(r, TRI_BIT_NORMAL_VALID);
-        reached.push_back({q, i});
-      } else {
-        checked.push_back({q, i});
-      }
-    }
+  g_windows_worked.fetch_add(1, std::memory_order_relaxed);
+  if (code_.size() < 3 * m) {
+    code_.resize(3 * m);
+    entry_.resize(3 * m);
+    won_.resize(3 * m);
   }
-  // In the first flood a noted edge gives both triangles bit 33, a link
-  // error for the triangles visited after them: a level that notes one is
-  // undone and visited one by one. The reached triangles are kept as they
-  // were for that.
-  const bool undo = kind == 1;
-  std::vector<TopoTriangle> saved(undo ? reached.size() : 0);
-  std::vector<TexCorners> saved_tex;
-  if (undo)
-    for (const Use& u : reached)
-      if (const TexCorners* tex = toptri_tex(u.q->nb[u.i])) saved_tex.push_back(*tex);
-  const int normals = tbb::parallel_reduce(
-      Range(0, reached.size(), 32), 0,
-      [&](const Range& rg, int count) {
-        for (std::size_t k = rg.begin(); k != rg.end(); ++k) {
-          TopoTriangle* q = reached[k].q;
-          TopoTriangle* r = q->nb[reached[k].i];
-          if (undo) saved[k] = *r;
-          toptri_align_to_neighbour(q, r, reached[k].i, ctx_);
-          toptri_compute_plane(r, rs_->normal_flag, &count, nullptr, ctx_);
-        }
-        return count;
-      },
-      [](int a, int b) { return a + b; });
-  std::vector<uint8_t> consistent(checked.size());
-  tbb::parallel_for(Range(0, checked.size(), 32), [&](const Range& rg) {
-    for (std::size_t k = rg.begin(); k != rg.end(); ++k) {
-      TopoTriangle* q = checked[k].q;
-      consistent[k] = toptri_edge_consistent(q, q->nb[checked[k].i], checked[k].i) ? 1 : 0;
+  if (defer_.size() < m) defer_.resize(m);
+  claims_.reserve(3 * m);
+  const int dims = static_cast<int>(ctx_->dims);
+  auto each = [&](int seen_mask, auto&& fn) {
+    return tbb::parallel_reduce(
+        Range(0, m, 64), 0,
+        [&](const Range& rg, int seen) {
+          for (std::size_t e = rg.begin(); e != rg.end(); ++e) seen |= fn(e);
+          return seen;
+        },
+        [](int a, int b) { return a | b; }) & seen_mask;
+  };
+  // Classify every slot; the reaches claim, the oriented neighbours are checked.
+  const int seen = each(kSawBad | kSawReach, [&](std::size_t e) {
+    TopoTriangle* q = queue[head + e];
+    const bool q_error = kind == 1 && toptri_has_link_error(q);
+    uint8_t deferred = 0;
+    int s = 0;
+    for (int i = 0; i < 3; ++i) {
+      TopoTriangle* r = q->nb[i];
+      uint8_t c = kNone;
+      if (!r) {
+      } else if (r->refs <= 0) {
+        q->nb[i] = nullptr;
+      } else if (kind == 1 && (q_error || toptri_has_link_error(r))) {
+        deferred = 1;
+      } else if (toptri_bit(r, TRI_BIT_NORMAL_VALID)) {
+        if (!toptri_edge_consistent(q, r, i)) c = kBad;
+      } else if (mode_ != 1) {
+        c = kReach;
+        entry_[3 * e + i] = claims_.claim(r, static_cast<uint32_t>(4 * e + i));
+      }
+      code_[3 * e + i] = c;
+      s |= c == kBad ? kSawBad : c == kReach ? kSawReach : 0;
     }
+    defer_[e] = deferred;
+    return s;
   });
-  if (undo && std::find(consistent.begin(), consistent.end(), 0) != consistent.end()) {
-    std::size_t t = 0;
-    for (std::size_t k = 0; k < reached.size(); ++k) {
-      TopoTriangle* r = reached[k].q->nb[reached[k].i];
-      *r = saved[k];
-      if (toptri_tex(r)) *toptri_tex(r) = saved_tex[t++];
-      toptri_clear_bit(r, TRI_BIT_NORMAL_VALID);  // taken in this level only
-    }
-    for (std::size_t e = 0; e < m; ++e)
-      if (code[3 * m + e]) deferred_.pop_back();
+  auto one_by_one = [&](uint8_t claimed) {
+    for (std::size_t k = 0; k < 3 * m; ++k)
+      if (code_[k] == claimed) claims_.empty(entry_[k]);
     for (std::size_t e = head; e < end; ++e) {
       Step s = visit(queue[e], kind, queue);
       if (s != Step::kOk) return s;
     }
     return Step::kOk;
+  };
+  if (kind == 1 && (seen & kSawBad)) return one_by_one(kReach);
+  int bad = seen & kSawBad;
+  if (seen & kSawReach) {
+    // The losers check their edge with the triangle as its winner turns it.
+    bad |= each(kSawBad, [&](std::size_t e) {
+      TopoTriangle* q = queue[head + e];
+      int s = 0;
+      for (int i = 0; i < 3; ++i) {
+        if (code_[3 * e + i] != kReach) continue;
+        const uint32_t best = claims_.best(entry_[3 * e + i]);
+        if (best == 4 * e + i) {
+          code_[3 * e + i] = kWin;
+          continue;
+        }
+        TopoTriangle* r = q->nb[i];
+        const int turn = align_turn(queue[head + (best >> 2)]->v, r, static_cast<int>(best & 3), dims);
+        MeshVertex* turned[3];
+        for (int x = 0; x < 3; ++x) turned[x] = r->v[kTurnCorner[turn][x]];
+        const bool ok = edge_consistent_corners(q->v, turned, i);
+        code_[3 * e + i] = ok ? kNone : kBad;
+        s |= ok ? 0 : kSawBad;
+      }
+      return s;
+    });
+    if (kind == 1 && bad) return one_by_one(kWin);
+    each(0, [&](std::size_t e) {
+      TopoTriangle* q = queue[head + e];
+      for (int i = 0; i < 3; ++i) {
+        if (code_[3 * e + i] != kWin) continue;
+        TopoTriangle* r = q->nb[i];
+        toptri_align_to_neighbour(q, r, i, ctx_);
+        toptri_set_bit(r, TRI_BIT_NORMAL_VALID);
+        claims_.empty(entry_[3 * e + i]);
+        won_[3 * e + i] = r;
+      }
+      return 0;
+    });
   }
-  rs_->orient_normals += normals;
-  for (std::size_t k = 0; k < checked.size(); ++k) {
-    if (consistent[k]) continue;
-    TopoTriangle* q = checked[k].q;
-    Step s = note_inconsistent(q, q->nb[checked[k].i], checked[k].i);
-    if (s != Step::kOk) return s;
+  for (std::size_t e = 0; e < m; ++e) {
+    TopoTriangle* q = queue[head + e];
+    if (defer_[e]) deferred_.push_back(q);
+    if (!bad && !(seen & kSawReach)) continue;
+    for (int i = 0; i < 3; ++i) {
+      const uint8_t c = code_[3 * e + i];
+      if (c == kBad) {
+        Step s = note_inconsistent(q, q->v, q->nb[i], q->nb[i]->v, i);
+        if (s != Step::kOk) return s;
+      } else if (c == kWin) {
+        queue.push_back(won_[3 * e + i]);
+        pending_.push_back(won_[3 * e + i]);
+      }
+    }
   }
-  for (const Use& u : reached) queue.push_back(u.q->nb[u.i]);
   return Step::kOk;
 }
 
 // The flood waits on memory: the neighbours of a triangle a few places ahead
-// in the queue, and the corners of those nearer, are asked for early.
-void prefetch_ahead(const std::vector<TopoTriangle*>& queue, std::size_t head) {
+// in the queue, and the corners (and, when turns are made at once, the
+// colours) of those nearer, are asked for early.
+void prefetch_ahead(const std::vector<TopoTriangle*>& queue, std::size_t head, bool turns) {
   constexpr std::size_t kFar = 16, kNear = 8;
   if (head + kFar < queue.size())
     for (const TopoTriangle* r : queue[head + kFar]->nb)
@@ -439,13 +626,13 @@ void prefetch_ahead(const std::vector<TopoTriangle*>& queue, std::size_t head) {
   if (head + kNear < queue.size())
     for (const TopoTriangle* r : queue[head + kNear]->nb)
       if (r) {
-        toptri_prefetch_rgb(r);
+        if (turns) toptri_prefetch_rgb(r);
         for (const MeshVertex* v : r->v)
           if (v) __builtin_prefetch(v);
       }
 }
 
-// Breadth first, level by level; big levels go on all cores.
+// Breadth first; wide runs of the queue go on all cores.
 Step OrientPass::propagate(std::vector<TopoTriangle*>& queue, int kind) {
   if (kind == 3) {
     for (TopoTriangle* q : queue) {
@@ -456,19 +643,24 @@ Step OrientPass::propagate(std::vector<TopoTriangle*>& queue, int kind) {
     queue.clear();
     return Step::kOk;
   }
+  // Any run of the queue visited before the rest gives the flood one by one:
+  // the windows on all cores end at the queue's end or at kOrientWindow.
+  const bool windows =
+      g_parallel_level != kOrientParallelLevel || tbb::this_task_arena::max_concurrency() > 1;
   std::size_t head = 0;
   while (head < queue.size()) {
-    const std::size_t end = queue.size();
-    if (end - head >= g_parallel_level) {
+    const std::size_t end = std::min(queue.size(), head + kOrientWindow);
+    if (windows && end - head >= g_parallel_level) {
       if (topo_poll_stop_n(end - head) != end - head) return Step::kStop;
-      Step s = level_parallel(queue, head, end, kind);
+      make_turns();  // the window reads and turns the triangles themselves
+      Step s = window_parallel(queue, head, end, kind);
       if (s != Step::kOk) return s;
       head = end;
       continue;
     }
     for (; head < end; ++head) {
       if (topo_poll_stop()) return Step::kStop;
-      prefetch_ahead(queue, head);
+      prefetch_ahead(queue, head, at_once_);
       Step s = visit(queue[head], kind, queue);
       if (s != Step::kOk) return s;
     }
@@ -502,13 +694,34 @@ Step OrientPass::seed(TopoTriangle* s) {
   } else {
     ++rs_->orient_components;
   }
+  set_turn(s, 0);
   plane(s);
   queue_.push_back(s);
-  Step st = propagate(queue_, 1);
-  if (st == Step::kOk) st = propagate(deferred_, 2);
+  Step st;
+  try {
+    st = propagate(queue_, 1);
+    if (st == Step::kOk) st = propagate(deferred_, 2);
+  } catch (...) {
+    // The flood so far as it would have turned them.
+    for (; turned_ < pending_.size(); ++turned_) make_turn(pending_[turned_]);
+    throw;
+  }
   flush_planes();
   queue_.clear();
   return st;
+}
+
+void OrientPass::make_turns() {
+  using Range = tbb::blocked_range<std::size_t>;
+  constexpr std::size_t kOneByOne = 4096;  // fewer are turned on this thread
+  if (pending_.size() - turned_ < kOneByOne) {
+    for (; turned_ < pending_.size(); ++turned_) make_turn(pending_[turned_]);
+    return;
+  }
+  tbb::parallel_for(Range(turned_, pending_.size(), 512), [&](const Range& rg) {
+    for (std::size_t k = rg.begin(); k != rg.end(); ++k) make_turn(pending_[k]);
+  });
+  turned_ = pending_.size();
 }
 
 void OrientPass::flush_planes() {
@@ -517,12 +730,22 @@ void OrientPass::flush_planes() {
   rs_->orient_normals += tbb::parallel_reduce(
       Range(0, pending_.size(), 1024), 0,
       [&](const Range& rg, int count) {
-        for (std::size_t k = rg.begin(); k != rg.end(); ++k)
+        for (std::size_t k = rg.begin(); k != rg.end(); ++k) {
+          // The triangles lie apart: ask early for those a few places on.
+          if (k + 16 < rg.end()) __builtin_prefetch(pending_[k + 16]);
+          if (k + 8 < rg.end()) {
+            const TopoTriangle* t = pending_[k + 8];
+            if (turn_of(t)) toptri_prefetch_rgb(t);
+            for (const MeshVertex* v : t->v) __builtin_prefetch(v);
+          }
+          make_turn(pending_[k]);
           toptri_compute_plane(pending_[k], flag, &count, nullptr, ctx_);
+        }
         return count;
       },
       [](int a, int b) { return a + b; });
   pending_.clear();
+  turned_ = 0;
 }
 
 Step OrientPass::run() {
@@ -1021,12 +1244,7 @@ int toptri_compute_plane(TopoTriangle* t, int compute, int* count, const TopoTri
 }
 
 int toptri_edge_consistent(const TopoTriangle* a, const TopoTriangle* b, int i) {
-  if (!has_corners(a) || !has_corners(b) || i < 0 || i > 2) return 0;
-  const MeshVertex* p = a->v[i];
-  const MeshVertex* q = a->v[(i + 1) % 3];
-  for (int j = 0; j < 3; ++j)
-    if (same_point(b->v[j], p)) return same_point(b->v[(j + 2) % 3], q) ? 1 : 0;
-  return 0;
+  return a && b && edge_consistent_corners(a->v, b->v, i) ? 1 : 0;
 }
 
 namespace {
@@ -1038,7 +1256,7 @@ void clear_bit_once(uint8_t& byte, uint8_t bit) {
 }
 
 // Clears bits 0 and 33 of every triangle under the node that is no hollowing
-// triangle, subtrees on all cores; a triangle held by several leaves is
+// triangle and the turn bits of all, subtrees on all cores; a triangle held by several leaves is
 // cleared from each, hence the atomic byte loads and stores. *hollow tells
 // whether a hollowing triangle was met.
 void clear_normal_bits(TreeNode* node, std::atomic<bool>& hollow, int depth) {
@@ -1053,6 +1271,9 @@ void clear_normal_bits(TreeNode* node, std::atomic<bool>& hollow, int depth) {
     for (TriCell* c = n->tris; c; c = c->next) {
       TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
       if (!t) continue;
+      // The flood's turn bits start clear (a record read from elsewhere may
+      // carry them).
+      clear_bit_once(t->status[kTurnBit >> 3], kTurnMask);
       if (toptri_bit(t, TRI_BIT_HOLLOWING)) {
         hollow.store(true, std::memory_order_relaxed);
         continue;
@@ -1116,6 +1337,10 @@ int orient_shells_with(TreeNode* root, bool rays, RepairRunState* rs, int* err, 
 }
 
 void orient_set_parallel_level(std::size_t n) { g_parallel_level = n; }
+
+std::size_t orient_windows_worked() { return g_windows_worked.load(); }
+
+void orient_set_turns_at_once(bool on) { g_turns_at_once = on; }
 
 void orient_set_ray_index_from(std::size_t n) { g_ray_index_from = n; }
 

@@ -45,7 +45,8 @@ int toptri_compute_plane(TopoTriangle* t, int compute, int* count, const TopoTri
 // i + 1; 0 otherwise, also when no corner coincides.
 int toptri_edge_consistent(const TopoTriangle* a, const TopoTriangle* b, int i);
 // Hollowing triangles (bit 41) get a fresh normal and bit 0; every other
-// triangle loses bits 0 and 33.
+// triangle loses bits 0 and 33. Bits 60-62 (the orientation's scratch) are
+// cleared on all.
 void tree_reset_normals(TreeNode* root);
 // Each listed triangle's unit normal recomputed (components below 1e-6 set 0).
 void trilist_refresh_normals(TriCell* list);
@@ -64,13 +65,20 @@ int orient_shells(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* e
 // that answer (for many objects of the same shells).
 bool orient_shells_rays(const ShellArray* shells);
 int orient_shells_with(TreeNode* root, bool rays, RepairRunState* rs, int* err, MeshContext* ctx);
-// Breadth-first levels of at least n triangles (kOrientParallelLevel unless
-// set) are worked on all cores with the result of the one-by-one flood; tests
-// set 1 to send every level there, or SIZE_MAX for none. Below some thousands
-// of triangles a level costs more on all cores than one by one (the flood in
-// order prefetches ahead).
+// Runs of at least n triangles waiting in the flood's queue
+// (kOrientParallelLevel unless set) are worked on all cores, when there are
+// several, with the result of the one-by-one flood; tests set 1 to send every
+// run there (also on one core), or SIZE_MAX for none. Narrower runs cost more
+// on all cores than one by one (the flood in order prefetches ahead).
 inline constexpr std::size_t kOrientParallelLevel = 8192;
 void orient_set_parallel_level(std::size_t n);
+// Runs worked on all cores so far by every pass (tests).
+std::size_t orient_windows_worked();
+// On several cores the flood one by one leaves each reached triangle's turn
+// waiting and makes the turns at its end, on all cores, with its planes; on
+// one core, or when tests set true, each triangle is turned where it is
+// reached (the same result).
+void orient_set_turns_at_once(bool on);
 // A pass casts its seeds' rays through an index of the tree from its n-th ray
 // on (32 unless set), with the answers of the walk through the tree; tests
 // set 0 for every ray, SIZE_MAX for none.

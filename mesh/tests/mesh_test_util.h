@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -33,6 +34,38 @@
 
 using Pt = std::array<float, 3>;
 using Box = std::array<float, 6>;  // min x, y, z, max x, y, z
+
+// Hostile shapes of some thousands of facets (as bench/make_hostile.py makes
+// them): corners touching in a row, needle-thin slivers, a seeded soup and
+// copies turned over every other time (edges of many records).
+inline std::vector<std::array<float, 9>> hostile_facets(const std::string& kind, int n) {
+  std::vector<std::array<float, 9>> f;
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  const float side = std::cbrt(static_cast<float>(n));
+  for (int i = 0; i < n; ++i) {
+    const auto x = static_cast<float>(i);
+    if (kind == "strip") {
+      f.push_back({x, 0, 0, x + 1, 0, 0, x, 1, 0});
+    } else if (kind == "sliver") {
+      f.push_back({x, 0, 0, x + 1, 0, 0, x + 0.5f, 1e-6f, 0});
+    } else if (kind == "soup") {
+      const float cx = side * next(), cy = side * next(), cz = side * next();
+      f.push_back({cx, cy, cz, cx + next(), cy + next(), cz + next(), cx + next(), cy + next(),
+                   cz + next()});
+    } else {  // "flipped" copies in rows of 40 along x
+      const auto b = static_cast<float>(i / 40);
+      if (i % 2)
+        f.push_back({b, 0, 0, b, 1, 0, b + 1, 0, 0});
+      else
+        f.push_back({b, 0, 0, b + 1, 0, 0, b, 1, 0});
+    }
+  }
+  return f;
+}
 
 // A FACE record of three corners.
 inline std::vector<int32_t> face_record_words(const std::vector<float>& corners) {

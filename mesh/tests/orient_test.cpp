@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/shell.h"
@@ -68,6 +69,80 @@ class OrientTest : public TopologyTest {
       const float z = z0 + float((k * 37) % n) * step;
       add({x0, 0, z}, {x0 + 1, 0, z}, {x0, 1, z});
     }
+  }
+
+  // A wide Moebius band, n quads around and rows across: the flood meets
+  // itself along a seam several triangles long.
+  void add_moebius_band(int n, int rows) {
+    const double r = 20.0, h = 3.0;
+    auto point = [&](int k, int j) {
+      // Around k (mod n, the band turned over once), across j from -h to h.
+      const double a = 2.0 * M_PI * k / n;
+      const double s = -h + 2.0 * h * j / rows;
+      const double wr = std::cos(a / 2), wz = std::sin(a / 2);
+      return Pt{float(r * std::cos(a) + s * wr * std::cos(a)),
+                float(r * std::sin(a) + s * wr * std::sin(a)), float(s * wz)};
+    };
+    for (int k = 0; k < n; ++k)
+      for (int j = 0; j < rows; ++j) {
+        const bool last = k + 1 == n;
+        const Pt a = point(k, j), d = point(k, j + 1);
+        const Pt b = last ? point(0, rows - j) : point(k + 1, j);
+        const Pt c = last ? point(0, rows - j - 1) : point(k + 1, j + 1);
+        add(a, b, c);
+        add(a, c, d);
+      }
+  }
+
+  // A sphere of radius r round (x0, 0, 0) in n bands of 2n quads, about
+  // every third triangle turned over (seeded).
+  void add_turned_sphere(int n, double r, float x0, uint32_t seed) {
+    auto at = [&](int i, int j) {
+      const double th = M_PI * i / n, ph = M_PI * j / n;
+      return Pt{x0 + float(r * std::sin(th) * std::cos(ph)), float(r * std::sin(th) * std::sin(ph)),
+                float(r * std::cos(th))};
+    };
+    auto put = [&](Pt a, Pt b, Pt c) {
+      seed = seed * 1664525u + 1013904223u;
+      if ((seed >> 16) % 3 == 0)
+        add(a, c, b);
+      else
+        add(a, b, c);
+    };
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < 2 * n; ++j) {
+        const Pt a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+        if (i + 1 < n) put(a, b, c);
+        if (i > 0) put(a, c, d);
+      }
+  }
+
+  // Everything an orientation leaves: the counts, the noted edges (their
+  // ends and uses), and each triangle's corners, neighbours (as places in
+  // the tree's order), normal and status bits (flip parity among them).
+  std::vector<double> oriented_state() {
+    std::vector<double> words{double(rs.orient_inconsistent), double(rs.orient_components),
+                              double(rs.orient_normals), double(rs.inconsistent_edges.count)};
+    const std::vector<TopoTriangle*> all = tris();
+    std::unordered_map<const TopoTriangle*, double> place;
+    for (std::size_t k = 0; k < all.size(); ++k) place.emplace(all[k], double(k));
+    auto place_of = [&](const TopoTriangle* t) {
+      auto it = place.find(t);
+      return it == place.end() ? -1.0 : it->second;
+    };
+    for (int32_t i = 0; i < rs.inconsistent_edges.count; ++i) {
+      const EdgeErrorEntry& e = rs.inconsistent_edges.entries[i];
+      for (const MeshVertex* v : {e.end_a, e.end_b}) words.insert(words.end(), {v->x, v->y, v->z});
+      for (int32_t j = 0; j < e.count; ++j)
+        words.insert(words.end(), {place_of(e.uses[j].tri->topo), double(e.uses[j].edge)});
+    }
+    for (TopoTriangle* t : all) {
+      for (const MeshVertex* v : t->v) words.insert(words.end(), {v->x, v->y, v->z});
+      for (const TopoTriangle* n : t->nb) words.push_back(place_of(n));
+      for (float x : t->normal) words.push_back(x);
+      for (uint8_t b : t->status) words.push_back(b);
+    }
+    return words;
   }
 
   // A case of the ray tables: an STL file, or a built shape when no path.
@@ -193,25 +268,7 @@ TEST_F(OrientTest, MoebiusStripGivesOneInconsistentPair) {
 // long, so that the level that notes the inconsistent edge also reaches new
 // triangles. Levels worked on all cores give the one-by-one result.
 TEST_F(OrientTest, AWideMoebiusBandOrientsAsOneByOneInParallelLevels) {
-  const int n = 48, rows = 6;
-  const double r = 20.0, h = 3.0;
-  auto point = [&](int k, int j) {
-    // Around k (mod n, the band turned over once), across j from -h to h.
-    const double a = 2.0 * M_PI * k / n;
-    const double s = -h + 2.0 * h * j / rows;
-    const double wr = std::cos(a / 2), wz = std::sin(a / 2);
-    return Pt{float(r * std::cos(a) + s * wr * std::cos(a)),
-              float(r * std::sin(a) + s * wr * std::sin(a)), float(s * wz)};
-  };
-  for (int k = 0; k < n; ++k)
-    for (int j = 0; j < rows; ++j) {
-      const bool last = k + 1 == n;
-      const Pt a = point(k, j), d = point(k, j + 1);
-      const Pt b = last ? point(0, rows - j) : point(k + 1, j);
-      const Pt c = last ? point(0, rows - j - 1) : point(k + 1, j + 1);
-      add(a, b, c);
-      add(a, c, d);
-    }
+  add_moebius_band(48, 6);
   build_topology();
   auto run = [&](std::size_t level) {
     orient_set_parallel_level(level);
@@ -692,6 +749,111 @@ void add_inward_grid_box(float x0, float size, int n, const std::function<void(P
 }
 
 }  // namespace
+
+// The flood one by one with its turns left waiting and made at its end, and
+// runs of the flood's queue worked on all cores (claims of the smallest
+// place, the later reaches checked against the turns their winners make),
+// orient as the flood that turns each triangle where it is reached: the same
+// corners, neighbours, flip parities, normals, bits, noted edges and counts,
+// in every orientation mode, with every run sent there or only runs of seven
+// and more (windows that end inside a level), on one thread and on eight. Shapes: spheres with turned
+// triangles, one inside another, a wide Moebius band (noted edges in the
+// middle of a run), hostile shapes (corners touching in a row, slivers, a
+// soup, copies turned every other time) and shared models with turned
+// facets, holes, overlaps and copies (deferred triangles, the second flood).
+TEST_F(OrientTest, WaitingTurnsAndWindowsOnAllCoresOrientAsTurnsAtOnce) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  std::vector<std::string> cases{"spheres", "band", "strip", "sliver", "soup", "flipped"};
+  if (data)
+    for (const char* name : {"defects/logo-flipped.stl", "defects/example010-flipped.stl",
+                             "defects/example010-dups.stl", "defects/example010-overlap.stl",
+                             "defects/example010-holes.stl", "assimp/stl/sphereWithHole.stl",
+                             "admesh/hourglass-normal-directions-bad.stl"})
+      cases.push_back(name);
+  for (const std::string& name : cases) {
+    auto build = [&] {
+      clear_tree();
+      if (name == "spheres") {
+        add_turned_sphere(24, 10.0, 0.0f, 7);
+        add_turned_sphere(12, 4.0, 0.0f, 11);  // inside the first
+        add_turned_sphere(16, 3.0, 30.0f, 13);
+      } else if (name == "band") {
+        add_moebius_band(60, 8);
+      } else if (name.find('/') == std::string::npos) {
+        for (const auto& f : hostile_facets(name, 3000))
+          add({f[0], f[1], f[2]}, {f[3], f[4], f[5]}, {f[6], f[7], f[8]});
+      } else {
+        ASSERT_GT(add_stl(std::filesystem::path(data) / name), 0);
+      }
+      build_topology();
+    };
+    for (int mode : {0, 1, 2})
+      for (int threads : {1, 8}) {
+        SCOPED_TRACE(name + ", mode " + std::to_string(mode) + ", threads " + std::to_string(threads));
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                  static_cast<std::size_t>(threads));
+        rs.orient_mode = mode;
+        auto run = [&](std::size_t level, bool at_once) {
+          build();
+          orient_set_parallel_level(level);
+          orient_set_turns_at_once(at_once);
+          EXPECT_EQ(orient(), 1);
+          orient_set_parallel_level(kOrientParallelLevel);
+          orient_set_turns_at_once(false);
+          return oriented_state();
+        };
+        const std::vector<double> one = run(SIZE_MAX, true);
+        EXPECT_EQ(run(SIZE_MAX, false), one);
+        EXPECT_EQ(run(1, false), one);
+        EXPECT_EQ(run(7, false), one);
+      }
+  }
+  rs.orient_mode = 0;
+}
+
+// A sphere whose flood waits with runs of hundreds of triangles: only those
+// runs of 256 and more go on all cores, between floods one by one, with the
+// result of the flood one by one throughout.
+TEST_F(OrientTest, AWideSphereTakesWindowsOnAllCoresBetweenRunsOneByOne) {
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 8);
+  auto run = [&](std::size_t level) {
+    clear_tree();
+    add_turned_sphere(120, 10.0, 0.0f, 3);
+    build_topology();
+    orient_set_parallel_level(level);
+    EXPECT_EQ(orient(), 1);
+    orient_set_parallel_level(kOrientParallelLevel);
+    return oriented_state();
+  };
+  orient_set_turns_at_once(true);
+  const std::vector<double> one = run(SIZE_MAX);
+  orient_set_turns_at_once(false);
+  EXPECT_EQ(run(SIZE_MAX), one);
+  const std::size_t before = orient_windows_worked();
+  EXPECT_EQ(run(256), one);
+  EXPECT_GT(orient_windows_worked(), before + 10);
+}
+
+// Status bits 60-62 hold the flood's waiting turns: set on every triangle
+// before a pass (as a record read from elsewhere could bring them) they
+// change nothing, and every pass leaves them clear.
+TEST_F(OrientTest, TurnBitsSetBeforeAPassChangeNothing) {
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 8);
+  for (uint8_t stray : {uint8_t{0x70}, uint8_t{0x30}}) {
+    auto run = [&](bool set) {
+      clear_tree();
+      add_turned_sphere(24, 10.0, 0.0f, 7);
+      add_moebius_band(40, 4);
+      build_topology();
+      if (set)
+        for (TopoTriangle* t : tris()) t->status[7] |= stray;
+      EXPECT_EQ(orient(), 1);
+      for (TopoTriangle* t : tris()) EXPECT_EQ(t->status[7] & 0x70, 0);
+      return oriented_state();
+    };
+    EXPECT_EQ(run(true), run(false));
+  }
+}
 
 // After the first body is flooded the seed search passes thousands of
 // oriented cells at once: every body still gets its own seed and turns

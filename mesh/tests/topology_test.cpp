@@ -637,38 +637,6 @@ TEST_F(TopoTest, MultiEdgeRunsPairAsWhenSortedAgainFromEachRecord) {
   }
 }
 
-// Hostile shapes of some thousands of facets (as bench/make_hostile.py makes
-// them): corners touching in a row, needle-thin slivers, a seeded soup and
-// copies turned over every other time (edges of many records).
-std::vector<std::array<float, 9>> hostile_facets(const std::string& kind, int n) {
-  std::vector<std::array<float, 9>> f;
-  uint32_t seed = 12345;
-  auto next = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
-  };
-  const float side = std::cbrt(static_cast<float>(n));
-  for (int i = 0; i < n; ++i) {
-    const auto x = static_cast<float>(i);
-    if (kind == "strip") {
-      f.push_back({x, 0, 0, x + 1, 0, 0, x, 1, 0});
-    } else if (kind == "sliver") {
-      f.push_back({x, 0, 0, x + 1, 0, 0, x + 0.5f, 1e-6f, 0});
-    } else if (kind == "soup") {
-      const float cx = side * next(), cy = side * next(), cz = side * next();
-      f.push_back({cx, cy, cz, cx + next(), cy + next(), cz + next(), cx + next(), cy + next(),
-                   cz + next()});
-    } else {  // "flipped" copies in rows of 40 along x
-      const auto b = static_cast<float>(i / 40);
-      if (i % 2)
-        f.push_back({b, 0, 0, b, 1, 0, b + 1, 0, 0});
-      else
-        f.push_back({b, 0, 0, b + 1, 0, 0, b, 1, 0});
-    }
-  }
-  return f;
-}
-
 // The guarded matching takes the edges of a mesh where no edge has three
 // records on all cores (telling the runs apart on point groups, ranked in
 // point order only when they are not apart), with the links, vertex objects
