@@ -98,7 +98,7 @@ bool edge_consistent_corners(MeshVertex* const* a, MeshVertex* const* b, int i) 
 // colours moved, flip parity) are made at the end of the flood, on all
 // cores. Turn c puts corner kTurnCorner[c][x] at x and edge kTurnEdge[c][x]
 // at x; 0 is none.
-constexpr int kTurnBit = 60;  // bits 60-62, clear outside a flood
+constexpr int kTurnBit = TRI_BIT_ORIENT_TURN;  // bits 60-62, clear outside a flood
 constexpr int kTurnCorner[6][3] = {{0, 1, 2}, {1, 0, 2}, {2, 1, 0}, {0, 2, 1}, {1, 2, 0}, {2, 0, 1}};
 // Edge x runs from corner x to x + 1: it is the edge that joined those corners.
 constexpr auto kTurnEdge = [] {

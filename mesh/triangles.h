@@ -126,6 +126,8 @@ inline constexpr int TRI_BIT_FLIP_PARITY = 49;          // toggled by each flip;
 inline constexpr int TRI_BIT_NO_DRAFT = 50;             // no-draft triangle
 inline constexpr int TRI_BIT_GAP_FILLED = 51;           // added by a repair's gap filling
 inline constexpr int TRI_BIT_GAP_STITCHED = 52;         // made or moved by a repair's stitching
+inline constexpr int TRI_BIT_ORIENT_TURN = 60;          // 60-62: the orientation's turn still to make
+                                                        // (clear outside its flood)
 
 inline bool toptri_bit(const TopoTriangle* t, int n) {
   return (t->status[n >> 3] >> (n & 7)) & 1u;
