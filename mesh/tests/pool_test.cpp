@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
+#include <unordered_map>
 #include <set>
 #include <vector>
+
+#include <oneapi/tbb/global_control.h>
 
 #include "mesh/pool.h"
 #include "mesh/triangles.h"
@@ -87,6 +92,101 @@ TEST_F(PoolTest, TrimGivesBackOnlyEmptyPools) {
   mesh_pool_free(POOL_RECORD, recs);
   mesh_pools_trim();
   EXPECT_EQ(mesh_pool_reserved(POOL_RECORD), 0u);
+}
+
+// What a run of takes handed out, pool-independently: an object freed
+// before (its place among the objects made first), the slot after the last
+// fresh one, or a fresh one elsewhere (a new chunk).
+std::vector<long> taken_shape(const std::vector<void*>& taken, const std::vector<void*>& made) {
+  std::unordered_map<const void*, long> place;
+  for (std::size_t i = 0; i < made.size(); ++i) place.emplace(made[i], static_cast<long>(i));
+  std::vector<long> out;
+  const char* fresh = nullptr;
+  for (void* p : taken) {
+    if (const auto it = place.find(p); it != place.end()) {
+      out.push_back(it->second);
+      continue;
+    }
+    const auto* c = static_cast<const char*>(p);
+    out.push_back(fresh && c == fresh + sizeof(TriCell) ? -1 : -2);
+    fresh = c;
+  }
+  return out;
+}
+
+// A pool of cells with a scrambled free list: 3000 made, 1200 of them
+// freed in a shuffled order.
+std::vector<void*> scrambled_cells() {
+  std::vector<void*> made;
+  for (int i = 0; i < 3000; ++i) made.push_back(mesh_pool_alloc(POOL_CELL));
+  std::vector<std::size_t> order(made.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::mt19937 rng(7);
+  std::shuffle(order.begin(), order.end(), rng);
+  for (std::size_t i = 0; i < 1200; ++i) mesh_pool_free(POOL_CELL, made[order[i]]);
+  return made;
+}
+
+// A run of takes hands out the objects one take after another would, in
+// that order (the free list, the newest chunk's rest, new chunks), and the
+// takes after it go on from there; a running countdown stops it where the
+// takes would stop.
+TEST_F(PoolTest, TakeRunHandsOutWhatTakesOneAfterAnotherWould) {
+  constexpr std::size_t kRun = 40000, kAfter = 50;
+  for (std::size_t cut : {std::size_t{0}, std::size_t{700}, std::size_t{1500}}) {
+    SCOPED_TRACE(cut);
+    std::vector<long> one_by_one;
+    std::size_t live = 0;
+    {
+      const std::vector<void*> made = scrambled_cells();
+      std::vector<void*> taken;
+      if (cut) mesh_alloc_fail_after(static_cast<long>(cut));
+      for (std::size_t k = 0; k < kRun; ++k)
+        if (void* p = mesh_pool_take(POOL_CELL)) taken.push_back(p);
+      mesh_alloc_fail_after(-1);
+      for (std::size_t k = 0; k < kAfter; ++k) taken.push_back(mesh_pool_take(POOL_CELL));
+      one_by_one = taken_shape(taken, made);
+      live = mesh_pool_live(POOL_CELL);
+      mesh_pools_release_all();
+    }
+    const std::vector<void*> made = scrambled_cells();
+    std::vector<void*> taken(kRun);
+    if (cut) mesh_alloc_fail_after(static_cast<long>(cut));
+    taken.resize(mesh_pool_take_run(POOL_CELL, kRun, taken.data()));
+    mesh_alloc_fail_after(-1);
+    EXPECT_EQ(taken.size(), cut ? cut : kRun);
+    for (std::size_t k = 0; k < kAfter; ++k) taken.push_back(mesh_pool_take(POOL_CELL));
+    EXPECT_EQ(taken_shape(taken, made), one_by_one);
+    EXPECT_EQ(mesh_pool_live(POOL_CELL), live);
+    mesh_pools_release_all();
+  }
+}
+
+// Objects given back in a run come out of the pool again as they would
+// after one free after another: the last given back first, then the free
+// list from before; small and long runs, on one core and on eight.
+TEST_F(PoolTest, FreeRunGivesBackAsFreesOneAfterAnotherWould) {
+  for (int threads : {1, 8})
+    for (std::size_t n : {std::size_t{1}, std::size_t{300}, std::size_t{100000}}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(n));
+      tbb::global_control cap(tbb::global_control::max_allowed_parallelism, threads);
+      const std::vector<void*> made = scrambled_cells();
+      std::vector<void*> run;
+      for (std::size_t k = 0; k < n; ++k) run.push_back(mesh_pool_alloc(POOL_CELL));
+      std::vector<void*> objs(run);
+      std::mt19937 rng(11);
+      std::shuffle(objs.begin(), objs.end(), rng);
+      const std::size_t live = mesh_pool_live(POOL_CELL);
+      mesh_pool_free_run(POOL_CELL, objs.data(), objs.size());
+      EXPECT_EQ(mesh_pool_live(POOL_CELL), live - n);
+      std::vector<void*> back(n + 10);
+      ASSERT_EQ(mesh_pool_take_run(POOL_CELL, back.size(), back.data()), back.size());
+      for (std::size_t k = 0; k < n; ++k) ASSERT_EQ(back[k], objs[n - 1 - k]) << k;
+      // Then the free list as the shuffled frees left it.
+      for (std::size_t k = 0; k < 10; ++k)
+        EXPECT_NE(std::find(made.begin(), made.end(), back[n + k]), made.end());
+      mesh_pools_release_all();
+    }
 }
 
 }  // namespace
