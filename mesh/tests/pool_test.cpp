@@ -163,29 +163,34 @@ TEST_F(PoolTest, TakeRunHandsOutWhatTakesOneAfterAnotherWould) {
 }
 
 // Objects given back in a run come out of the pool again as they would
-// after one free after another: the last given back first, then the free
-// list from before; small and long runs, on one core and on eight.
+// after one free after another (the last given back first, then what the
+// pool held before); small and long runs, on one core and on eight.
 TEST_F(PoolTest, FreeRunGivesBackAsFreesOneAfterAnotherWould) {
   for (int threads : {1, 8})
     for (std::size_t n : {std::size_t{1}, std::size_t{300}, std::size_t{100000}}) {
       SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(n));
       tbb::global_control cap(tbb::global_control::max_allowed_parallelism, threads);
-      const std::vector<void*> made = scrambled_cells();
-      std::vector<void*> run;
-      for (std::size_t k = 0; k < n; ++k) run.push_back(mesh_pool_alloc(POOL_CELL));
-      std::vector<void*> objs(run);
-      std::mt19937 rng(11);
-      std::shuffle(objs.begin(), objs.end(), rng);
-      const std::size_t live = mesh_pool_live(POOL_CELL);
-      mesh_pool_free_run(POOL_CELL, objs.data(), objs.size());
-      EXPECT_EQ(mesh_pool_live(POOL_CELL), live - n);
-      std::vector<void*> back(n + 10);
-      ASSERT_EQ(mesh_pool_take_run(POOL_CELL, back.size(), back.data()), back.size());
-      for (std::size_t k = 0; k < n; ++k) ASSERT_EQ(back[k], objs[n - 1 - k]) << k;
-      // Then the free list as the shuffled frees left it.
-      for (std::size_t k = 0; k < 10; ++k)
-        EXPECT_NE(std::find(made.begin(), made.end(), back[n + k]), made.end());
-      mesh_pools_release_all();
+      std::vector<long> shapes[2];
+      for (int at_once : {0, 1}) {
+        std::vector<void*> made = scrambled_cells();
+        std::vector<void*> objs;
+        for (std::size_t k = 0; k < n; ++k) objs.push_back(mesh_pool_alloc(POOL_CELL));
+        std::mt19937 rng(11);
+        std::shuffle(objs.begin(), objs.end(), rng);
+        made.insert(made.end(), objs.begin(), objs.end());
+        const std::size_t live = mesh_pool_live(POOL_CELL);
+        if (at_once)
+          mesh_pool_free_run(POOL_CELL, objs.data(), objs.size());
+        else
+          for (void* p : objs) mesh_pool_free(POOL_CELL, p);
+        EXPECT_EQ(mesh_pool_live(POOL_CELL), live - n);
+        std::vector<void*> back;
+        for (std::size_t k = 0; k < n + 2000; ++k) back.push_back(mesh_pool_take(POOL_CELL));
+        for (std::size_t k = 0; k < n; ++k) ASSERT_EQ(back[k], objs[n - 1 - k]) << k;
+        shapes[at_once] = taken_shape(back, made);
+        mesh_pools_release_all();
+      }
+      EXPECT_EQ(shapes[1], shapes[0]);
     }
 }
 
