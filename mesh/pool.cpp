@@ -10,6 +10,7 @@
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include "mesh/mesh_context.h"
 #include "mesh/triangles.h"
@@ -91,18 +92,21 @@ struct Pool {
     return p;
   }
 
-  std::size_t take_n(std::size_t n, void** out) {
+  std::size_t take_run(std::size_t n, char* out) {
     std::size_t got = 0;
-    for (; got < n && free_list; ++got) {
+    while (got < n && free_list) {
       void* p = free_list;
       POOL_UNPOISON(p, slot);
       std::memcpy(&free_list, p, sizeof(void*));
-      out[got] = p;
+      std::memcpy(out + got++ * sizeof(void*), &p, sizeof(void*));
     }
     while (got < n) {
       if (carve == carve_end && !grow()) break;
-      const std::size_t k = std::min(n - got, static_cast<std::size_t>(carve_end - carve) / slot);
-      for (std::size_t i = 0; i < k; ++i) out[got + i] = carve + i * slot;
+      const std::size_t k = std::min(static_cast<std::size_t>(carve_end - carve) / slot, n - got);
+      for (std::size_t i = 0; i < k; ++i) {
+        void* p = carve + i * slot;
+        std::memcpy(out + (got + i) * sizeof(void*), &p, sizeof(void*));
+      }
       carve += k * slot;
       got += k;
     }
@@ -247,14 +251,6 @@ void* mesh_pool_take(MeshPoolKind kind) {
   return pool(kind).take();
 }
 
-std::size_t mesh_pool_take_n(MeshPoolKind kind, std::size_t n, void** out) {
-  if (!mesh_alloc_countdown_armed()) return pool(kind).take_n(n, out);
-  std::size_t got = 0;
-  for (; got < n && (out[got] = mesh_pool_take(kind)) != nullptr; ++got) {
-  }
-  return got;
-}
-
 void* mesh_pool_alloc_block(MeshPoolKind kind, std::size_t n) {
   if (!mesh_alloc_permitted()) return nullptr;
   return pool(kind).alloc_block(n);
@@ -262,6 +258,40 @@ void* mesh_pool_alloc_block(MeshPoolKind kind, std::size_t n) {
 
 bool mesh_pool_adopt_block(MeshPoolKind kind, void* mapping, std::size_t bytes, std::size_t n) {
   return pool(kind).adopt_block(mapping, bytes, n);
+}
+
+std::size_t mesh_pool_take_run(MeshPoolKind kind, std::size_t n, void* out) {
+  auto* at = static_cast<char*>(out);
+  if (!mesh_alloc_countdown_armed()) return pool(kind).take_run(n, at);
+  std::size_t got = 0;
+  for (; got < n; ++got) {
+    void* p = mesh_pool_take(kind);
+    if (!p) break;
+    std::memcpy(at + got * sizeof(void*), &p, sizeof(void*));
+  }
+  return got;
+}
+
+void mesh_pool_free_run(MeshPoolKind kind, const void* objs, std::size_t n) {
+  if (n == 0) return;
+  const auto* at = static_cast<const char*>(objs);
+  const auto obj = [at](std::size_t k) {
+    void* p = nullptr;
+    std::memcpy(&p, at + k * sizeof(void*), sizeof(void*));
+    return p;
+  };
+  // Each object holds the one returned before it, as the free list links them.
+  using Range = tbb::blocked_range<std::size_t>;
+  const auto link = [&](const Range& r) {
+    for (std::size_t k = std::max<std::size_t>(r.begin(), 1); k < r.end(); ++k)
+      std::memcpy(obj(k), at + (k - 1) * sizeof(void*), sizeof(void*));
+  };
+  constexpr std::size_t kGrain = 16384;
+  if (n < 4 * kGrain)
+    link(Range(0, n));
+  else
+    tbb::this_task_arena::isolate([&] { tbb::parallel_for(Range(0, n, kGrain), link); });
+  pool(kind).free_chain(obj(0), obj(n - 1), n);
 }
 
 void mesh_pool_free(MeshPoolKind kind, void* obj) {

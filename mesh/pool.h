@@ -39,12 +39,16 @@ bool mesh_pool_adopt_block(MeshPoolKind kind, void* mapping, std::size_t bytes, 
 // hand out, holding what it held (the caller writes every byte); null when
 // memory runs out. For callers that fill many objects on all cores.
 void* mesh_pool_take(MeshPoolKind kind);
-// The next n objects mesh_pool_take would hand out one by one, in that
-// order, into out: how many there were (fewer than n when memory ran out;
-// those stay taken).
-std::size_t mesh_pool_take_n(MeshPoolKind kind, std::size_t n, void** out);
+// Up to n objects into out (an array of n object pointers of any type): those
+// n calls of mesh_pool_take would hand out, in that order. Answers how many
+// were taken (fewer when memory runs out).
+std::size_t mesh_pool_take_run(MeshPoolKind kind, std::size_t n, void* out);
 // Returns an object to its pool; null is ignored.
 void mesh_pool_free(MeshPoolKind kind, void* obj);
+// Returns the n objects of objs (an array of n object pointers of any type,
+// none null) to their pool as n calls of mesh_pool_free in that order would;
+// their first pointer-sized words are written here, on all cores for many.
+void mesh_pool_free_run(MeshPoolKind kind, const void* objs, std::size_t n);
 // Returns n objects chained through their first pointer-sized word, each
 // holding the one returned before it (oldest's word is set here), as n calls
 // of mesh_pool_free from oldest to newest would.

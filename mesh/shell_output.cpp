@@ -199,17 +199,11 @@ void count_flood_errors(const TopoTriangle* t) { add_flood_errors(t, face_flood_
 // From this many records a list takes them on all cores.
 constexpr std::size_t kParallelCells = 16384;
 
-// Up to n cells from the pool, taken one after another: fewer when the pool
-// runs out.
+// Up to n cells from the pool, those n takes one after another would get:
+// fewer when the pool runs out. Their fields are left for the caller.
 std::vector<TriCell*> take_cells(std::size_t n) {
-  std::vector<TriCell*> cells(n, nullptr);
-  std::size_t made = 0;
-  for (; made < n; ++made) {
-    TriCell* c = pool_new<TriCell>(POOL_CELL);
-    if (!c) break;
-    cells[made] = c;
-  }
-  cells.resize(made);
+  std::vector<TriCell*> cells(n);
+  cells.resize(mesh_pool_take_run(POOL_CELL, n, cells.data()));
   return cells;
 }
 
@@ -1508,28 +1502,43 @@ struct FaceScan {
   float box[6];
 };
 
+// The triangle of a face's cell, or null.
+TopoTriangle* cell_triangle(const TriCell* c) { return c->tri ? c->tri->topo : nullptr; }
+
 // Big faces are stamped on all cores; the boxes join in list order, so ties
-// between equal corners (+0 and -0) go as one walk would take them.
-bool stamp_face_parallel(ShellRecord& f, uint32_t stamp, int32_t* texture, float box[6]) {
+// between equal corners (+0 and -0) go as one walk would take them. *cells
+// (cleared first) holds the face's cells in list order when true, for the
+// list to be freed from them without another walk.
+bool stamp_face_parallel(ShellRecord& f, uint32_t stamp, int32_t* texture, float box[6],
+                         std::vector<TriCell*>* cells) {
   constexpr std::size_t kMin = 16384;
+  cells->clear();
   if (f.tri_count < static_cast<int32_t>(kMin)) return false;
   if (g_state.held_set != 0 && static_cast<uint32_t>(g_state.held_set) == stamp) return false;
-  std::vector<TopoTriangle*> tris;
+  std::size_t with_triangle = 0;
   try {
-    tris.reserve(static_cast<std::size_t>(f.tri_count));
-    for (TriCell* c = f.tris; c; c = c->next)
-      if (TopoTriangle* t = c->tri ? c->tri->topo : nullptr) tris.push_back(t);
+    cells->reserve(static_cast<std::size_t>(f.tri_count));
+    for (TriCell* c = f.tris; c; c = c->next) {
+      cells->push_back(c);
+      with_triangle += cell_triangle(c) != nullptr;
+    }
   } catch (const std::bad_alloc&) {
+    cells->clear();
     return false;
   }
-  if (tris.size() < kMin) return false;
+  if (with_triangle < kMin) {
+    cells->clear();
+    return false;
+  }
+  const std::vector<TriCell*>& list = *cells;
   FaceScan none;
   box_init_empty(none.box);
   const FaceScan all = tbb::parallel_reduce(
-      tbb::blocked_range<std::size_t>(0, tris.size(), 4096), none,
+      tbb::blocked_range<std::size_t>(0, list.size(), 4096), none,
       [&](const tbb::blocked_range<std::size_t>& r, FaceScan acc) {
         for (std::size_t k = r.begin(); k != r.end(); ++k) {
-          TopoTriangle* t = tris[k];
+          TopoTriangle* t = cell_triangle(list[k]);
+          if (!t) continue;
           if (acc.textured == SIZE_MAX && toptri_tex(t)) acc.textured = k;
           if (in_held_set(t)) acc.held = true;
           toptri_set_set_id(t, static_cast<int32_t>(stamp));
@@ -1546,7 +1555,7 @@ bool stamp_face_parallel(ShellRecord& f, uint32_t stamp, int32_t* texture, float
         }
         return a;
       });
-  *texture = all.textured == SIZE_MAX ? -1 : toptri_tex(tris[all.textured])->texture;
+  *texture = all.textured == SIZE_MAX ? -1 : toptri_tex(cell_triangle(list[all.textured]))->texture;
   if (all.held) {
     g_state.held_set = 0;
     g_state.held_stamp = stamp;
@@ -1556,9 +1565,20 @@ bool stamp_face_parallel(ShellRecord& f, uint32_t stamp, int32_t* texture, float
   return true;
 }
 
-uint32_t stamp_face(ShellRecord& f, int32_t* texture, float box[6]) {
+// Frees the face's list, from its cells when stamp_face_parallel gathered them.
+void free_face_list(ShellRecord& f, std::vector<TriCell*>& cells, MeshContext* ctx) {
+  if (cells.empty()) {
+    trilist_free(&f.tris, ctx);
+    return;
+  }
+  f.tris = nullptr;
+  tricells_free_run(cells.data(), cells.size(), ctx);
+  cells.clear();
+}
+
+uint32_t stamp_face(ShellRecord& f, int32_t* texture, float box[6], std::vector<TriCell*>* cells) {
   const uint32_t stamp = next_modification_stamp(nullptr, 1);
-  if (stamp_face_parallel(f, stamp, texture, box)) return stamp;
+  if (stamp_face_parallel(f, stamp, texture, box, cells)) return stamp;
   *texture = -1;
   bool found = false;
   box_init_empty(box);
@@ -1601,6 +1621,7 @@ void faces_write_bulk(ShellArray* faces, const TextureSpaces* ts, MeshContext* c
   std::vector<const int32_t*> templates(n);
   std::vector<std::array<float, 6>> boxes(n);
   std::vector<uint8_t> done(n, 0);
+  std::vector<std::vector<TriCell*>> cells(n);
   std::vector<std::size_t> at;
   at.reserve(n + 1);
   const uint32_t first = next_modification_stamps(static_cast<uint32_t>(2 * n));
@@ -1609,7 +1630,7 @@ void faces_write_bulk(ShellArray* faces, const TextureSpaces* ts, MeshContext* c
   for (std::size_t k = 0; k < n; ++k) {
     ShellRecord& f = faces->records[k];
     int32_t texture = -1;
-    if (stamp_face_parallel(f, set_stamp(k), &texture, boxes[k].data())) {
+    if (stamp_face_parallel(f, set_stamp(k), &texture, boxes[k].data(), &cells[k])) {
       templates[k] = texture_template(texture, ts);
       done[k] = 1;
     }
@@ -1638,7 +1659,7 @@ void faces_write_bulk(ShellArray* faces, const TextureSpaces* ts, MeshContext* c
       templates[k] = texture_template(texture, ts);
     }
   });
-  for (std::size_t k = 0; k < n; ++k) trilist_free(&faces->records[k].tris, ctx);
+  for (std::size_t k = 0; k < n; ++k) free_face_list(faces->records[k], cells[k], ctx);
   work_add_mesh_objects(templates.data(), object_stamps.data(), n, at);
   tbb::parallel_for(Range(0, n, 1024), [&](const Range& r) {
     for (std::size_t k = r.begin(); k != r.end(); ++k) {
@@ -1670,12 +1691,13 @@ int faces_write(ShellArray* faces, const TextureSpaces* ts, int* err, MeshContex
     }
   }
   work_reserve_mesh_objects(static_cast<std::size_t>(std::max(faces->count, 0)));
+  std::vector<TriCell*> cells;
   for (int32_t i = 0; i < faces->count; ++i) {
     ShellRecord& f = faces->records[i];
     int32_t texture = -1;
     float box[6];
-    const uint32_t stamp = stamp_face(f, &texture, box);
-    trilist_free(&f.tris, ctx);
+    const uint32_t stamp = stamp_face(f, &texture, box, &cells);
+    free_face_list(f, cells, ctx);
     int32_t* obj = work_add_mesh_object(texture_template(texture, ts));
     if (!obj) {
       if (err) *err = 1;
@@ -1697,14 +1719,15 @@ int faces_write_after(const int32_t* templ, int32_t** object, ShellArray* faces,
   try {
     std::vector<int32_t> rec(static_cast<std::size_t>(rec_headlen(templ)), 0);
     std::vector<int32_t> space;
+    std::vector<TriCell*> cells;
     for (int32_t i = 0; i < faces->count; ++i) {
       ShellRecord& f = faces->records[i];
       int32_t texture = -1;
       float box[6];
-      const uint32_t stamp = stamp_face(f, &texture, box);
+      const uint32_t stamp = stamp_face(f, &texture, box, &cells);
       for (TriCell* c = f.tris; c; c = c->next)
         if (c->tri && c->tri->topo && toptri_tex(c->tri->topo)) toptri_tex(c->tri->topo)->texture = texture;
-      trilist_free(&f.tris, ctx);
+      free_face_list(f, cells, ctx);
 
       copy_record_header(rec.data(), templ);
       set_record_subtype(rec.data(), ICSURF);

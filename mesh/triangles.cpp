@@ -17,6 +17,7 @@
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_reduce.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include "core/header_fields.h"
 #include "core/records.h"
@@ -313,7 +314,7 @@ int mesh_add_triangles(const int32_t* faces, std::size_t stride, std::size_t n, 
   if (bulk) {
     std::size_t got[std::size(wants)];
     for (std::size_t k = 0; k < std::size(wants); ++k) {
-      got[k] = mesh_pool_take_n(wants[k].kind, wants[k].count, wants[k].out->data());
+      got[k] = mesh_pool_take_run(wants[k].kind, wants[k].count, wants[k].out->data());
       bulk = bulk && got[k] == wants[k].count;
     }
     if (!bulk) {
@@ -801,9 +802,14 @@ void tricell_free(TriCell* cell, MeshContext* ctx) {
   mesh_pool_free(POOL_CELL, cell);
 }
 
-void trilist_free(TriCell** list, MeshContext* ctx) {
-  TriCell* c = *list;
-  *list = nullptr;
+namespace {
+
+// From this many cells on, a list's cells go back at once.
+constexpr std::size_t kRunCells = 16384;
+
+// Frees up to limit cells of the list from c on, one after another; answers
+// the first cell left.
+TriCell* free_cells_one_by_one(TriCell* c, std::size_t limit, MeshContext* ctx) {
   // The records lie far apart: each is asked for some cells ahead, and its
   // triangle, which the last release reads, a few cells later.
   constexpr int kRecordAhead = 12, kTriangleAhead = 6;
@@ -813,7 +819,7 @@ void trilist_free(TriCell** list, MeshContext* ctx) {
     if (far->tri) __builtin_prefetch(far->tri, 1);
   for (int k = 0; near && k < kTriangleAhead; ++k, near = near->next)
     if (near->tri) __builtin_prefetch(near->tri->topo);
-  while (c) {
+  for (std::size_t done = 0; c && done < limit; ++done) {
     TriCell* n = c->next;
     if (far) {
       if (far->tri) __builtin_prefetch(far->tri, 1);
@@ -826,6 +832,62 @@ void trilist_free(TriCell** list, MeshContext* ctx) {
     tricell_free(c, ctx);
     c = n;
   }
+  return c;
+}
+
+// One reference of each cell's record dropped on all cores; false, with
+// every count as it was, when a record would be released (or holds none).
+bool drop_references_at_once(TriCell* const* cells, std::size_t n) {
+  using Range = tbb::blocked_range<std::size_t>;
+  constexpr std::size_t kGrain = 8192;
+  std::atomic<bool> low{false};
+  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+    bool mine = false;
+    for (std::size_t k = r.begin(); k != r.end(); ++k)
+      if (TriRecord* rec = cells[k]->tri)
+        mine |= std::atomic_ref<int32_t>(rec->refs).fetch_sub(1, std::memory_order_relaxed) <= 1;
+    if (mine) low.store(true, std::memory_order_relaxed);
+  });
+  if (!low.load()) return true;
+  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k)
+      if (TriRecord* rec = cells[k]->tri)
+        std::atomic_ref<int32_t>(rec->refs).fetch_add(1, std::memory_order_relaxed);
+  });
+  return false;
+}
+
+}  // namespace
+
+void tricells_free_run(TriCell* const* cells, std::size_t n, MeshContext* ctx) {
+  bool at_once = false;
+  if (n >= kRunCells)
+    tbb::this_task_arena::isolate([&] { at_once = drop_references_at_once(cells, n); });
+  if (at_once) {
+    mesh_pool_free_run(POOL_CELL, cells, n);
+    return;
+  }
+  constexpr std::size_t kAhead = 12;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n && cells[k + kAhead]->tri) __builtin_prefetch(cells[k + kAhead]->tri, 1);
+    tricell_free(cells[k], ctx);
+  }
+}
+
+void trilist_free(TriCell** list, MeshContext* ctx) {
+  TriCell* c = *list;
+  *list = nullptr;
+  c = free_cells_one_by_one(c, kRunCells, ctx);
+  if (!c) return;
+  // A long list: the rest gathered and let go at once.
+  std::vector<TriCell*> rest;
+  try {
+    for (TriCell* d = c; d; d = d->next) rest.push_back(d);
+  } catch (const std::bad_alloc&) {
+    free_cells_one_by_one(c, SIZE_MAX, ctx);
+    return;
+  }
+  tricells_free_run(rest.data(), rest.size(), ctx);
 }
 
 void trilist_drop_first(TriCell** list, int* count, MeshContext* ctx) {

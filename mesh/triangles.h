@@ -270,6 +270,10 @@ TriCell* trilist_push(TriCell** list, int with_record, MeshContext* ctx);
 void tricell_free(TriCell* cell, MeshContext* ctx);
 // Frees every cell and sets *list to null.
 void trilist_free(TriCell** list, MeshContext* ctx);
+// Frees the n cells of a list (cells[0] its head, each cell the next of the
+// one before) as trilist_free would; a long run's references are dropped on
+// all cores and its cells go back at once when no record is released.
+void tricells_free_run(TriCell* const* cells, std::size_t n, MeshContext* ctx);
 void trilist_drop_first(TriCell** list, int* count, MeshContext* ctx);
 // Unlinks the cell wherever it is and frees it; node's leaf count (when node is
 // given) and *count are decremented.

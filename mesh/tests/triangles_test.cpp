@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <tbb/parallel_for.h>
@@ -385,6 +387,77 @@ TEST_F(TrianglesTest, ReleasingTheListCellOfATreeRecordOnlyDropsOneReference) {
   mesh_remove_triangle(r, &ctx);
   EXPECT_EQ(mesh_pool_live(POOL_TRIANGLE), 0u);
   EXPECT_EQ(ctx.tri_count, 0u);
+}
+
+// A long list goes back as one cell after another would: every record's
+// count, the records released at their last cell in list order, and the
+// pools handing the freed cells and records out again in that order
+// (records held twice, held once, listed twice, and cells without one).
+TEST_F(TrianglesTest, LongListFreesAsCellAfterCell) {
+  enum Kind { held_twice, held_once, listed_twice, no_record };
+  struct Case {
+    const char* name;
+    Kind kind;
+  };
+  const Case cases[] = {{"held twice", held_twice},
+                        {"held once", held_once},
+                        {"one listed twice", listed_twice},
+                        {"some without a record", no_record}};
+  constexpr int kCells = 100000;
+  for (int threads : {1, 8})
+    for (const Case& tc : cases) {
+      SCOPED_TRACE(std::string(tc.name) + ", threads " + std::to_string(threads));
+      tbb::global_control cap(tbb::global_control::max_allowed_parallelism, threads);
+      TriCell* list = nullptr;
+      std::vector<TriRecord*> extra;  // references the test holds
+      for (int i = 0; i < kCells; ++i) {
+        const bool bare = tc.kind == no_record && i % 7 == 3;
+        TriCell* c = trilist_push(&list, bare ? 0 : 1, &ctx);
+        ASSERT_NE(c, nullptr);
+        if (c->tri && (tc.kind != held_once || i % 5 != 0)) extra.push_back(tri_addref(c->tri));
+      }
+      if (tc.kind == listed_twice) {
+        // A record far down the list listed again near the head.
+        TriCell* far = list;
+        for (int i = 0; i < kCells - 10; ++i) far = far->next;
+        TriCell* c = trilist_push(&list, 0, &ctx);
+        ASSERT_NE(c, nullptr);
+        c->tri = tri_addref(far->tri);
+        // The test's reference goes, so the record goes at its last cell.
+        extra.erase(std::find(extra.begin(), extra.end(), far->tri));
+        --far->tri->refs;
+      }
+      std::vector<TriCell*> cells;
+      std::vector<TriRecord*> released;
+      std::vector<std::pair<TriRecord*, int32_t>> kept;
+      {
+        std::unordered_map<TriRecord*, int32_t> refs;
+        for (TriCell* c = list; c; c = c->next) {
+          cells.push_back(c);
+          if (c->tri) refs.emplace(c->tri, c->tri->refs);
+        }
+        for (TriCell* c : cells)
+          if (c->tri && --refs[c->tri] == 0) released.push_back(c->tri);
+        for (const auto& [r, n] : refs)
+          if (n > 0) kept.emplace_back(r, n);
+      }
+      trilist_free(&list, &ctx);
+      EXPECT_EQ(list, nullptr);
+      for (const auto& [r, n] : kept) ASSERT_EQ(r->refs, n);
+      EXPECT_EQ(mesh_pool_live(POOL_CELL), 0u);
+      EXPECT_EQ(mesh_pool_live(POOL_RECORD), kept.size());
+      // The last freed comes out first.
+      std::vector<void*> back(cells.size());
+      ASSERT_EQ(mesh_pool_take_run(POOL_CELL, back.size(), back.data()), back.size());
+      for (std::size_t k = 0; k < cells.size(); ++k) ASSERT_EQ(back[k], cells[cells.size() - 1 - k]) << k;
+      std::vector<void*> recs(released.size());
+      ASSERT_EQ(mesh_pool_take_run(POOL_RECORD, recs.size(), recs.data()), recs.size());
+      for (std::size_t k = 0; k < released.size(); ++k)
+        ASSERT_EQ(recs[k], released[released.size() - 1 - k]) << k;
+      for (void* c : back) mesh_pool_free(POOL_CELL, c);
+      for (void* r : recs) mesh_pool_free(POOL_RECORD, r);
+      for (TriRecord* r : extra) tri_release(r, &ctx);
+    }
 }
 
 TEST_F(TrianglesTest, VisitStampsAndTreeBuildClearStamps) {
