@@ -95,33 +95,18 @@ int release_mesh_topology(int32_t* rec) {
 }
 
 void records_detach_triangles(TriRecord* const* recs, std::size_t n, std::size_t split_min) {
-  if (n < split_min) {
-    for (std::size_t i = 0; i < n; ++i)
-      if (TopoTriangle* t = recs[i]->topo) {
-        toptri_detach_neighbours(t);
-        toptri_detach_cuts(t);
-      }
-    return;
-  }
-  // One by one, a slot of a listed triangle pointing to an unlisted one has
-  // that one's slots back to it cleared, and every slot of a listed triangle
-  // ends null; which listed triangle clears another's slot first changes
-  // nothing. Each triangle clears only the slots that point to it, the
-  // slots shared through relaxed atomics.
-  using Slot = std::atomic_ref<TopoTriangle*>;
-  tbb::parallel_for(Range(0, n, 1024), [&](const Range& r) {
-    for (std::size_t i = r.begin(); i != r.end(); ++i) {
-      TopoTriangle* t = recs[i]->topo;
-      if (!t) continue;
-      for (int k = 0; k < 3; ++k) {
-        TopoTriangle* nb = Slot(t->nb[k]).load(std::memory_order_relaxed);
-        if (!nb) continue;
-        for (int j = 0; j < 3; ++j)
-          if (Slot(nb->nb[j]).load(std::memory_order_relaxed) == t) Slot(nb->nb[j]).store(nullptr, std::memory_order_relaxed);
-        Slot(t->nb[k]).store(nullptr, std::memory_order_relaxed);
-      }
+  const auto detach = [recs](std::size_t i) {
+    if (TopoTriangle* t = recs[i]->topo) {
+      toptri_detach_neighbours(t);
       toptri_detach_cuts(t);
     }
+  };
+  if (n < split_min) {
+    for (std::size_t i = 0; i < n; ++i) detach(i);
+    return;
+  }
+  tbb::parallel_for(Range(0, n, 1024), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) detach(i);
   });
 }
 

@@ -472,11 +472,16 @@ void vertex_release(MeshVertex* v) {
   if (--v->refs == 0) mesh_pool_free(POOL_VERTEX, v);
 }
 
+// The slots through relaxed atomics: many triangles are detached on all
+// cores at once (records_detach_triangles), each clearing only slots that
+// point to it or are its own, so the order changes nothing.
 void toptri_detach_neighbour(TopoTriangle* t, int i) {
-  TopoTriangle* n = t->nb[i];
+  using Slot = std::atomic_ref<TopoTriangle*>;
+  TopoTriangle* n = Slot(t->nb[i]).load(std::memory_order_relaxed);
   if (!n) return;
-  clear_slots_pointing_to(n, t);
-  t->nb[i] = nullptr;
+  for (int j = 0; j < 3; ++j)
+    if (Slot(n->nb[j]).load(std::memory_order_relaxed) == t) Slot(n->nb[j]).store(nullptr, std::memory_order_relaxed);
+  Slot(t->nb[i]).store(nullptr, std::memory_order_relaxed);
 }
 
 void toptri_detach_neighbours(TopoTriangle* t) {

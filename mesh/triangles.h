@@ -240,6 +240,8 @@ int trirec_release_topo(void* cb_data, TriRecord* rec);
 // Drops one reference; the last frees vertices' references, links and the block.
 void toptri_release(TopoTriangle* t);
 void vertex_release(MeshVertex* v);
+// Neighbour link i of t (or all three) dropped both ways. Triangles that
+// share neighbours may be detached on several threads at once.
 void toptri_detach_neighbours(TopoTriangle* t);
 void toptri_detach_neighbour(TopoTriangle* t, int i);
 // The per-edge cut block of the cutting code linked to t (not owned), or null.
