@@ -66,21 +66,37 @@ bool replace_at(std::ptrdiff_t off, int32_t** root, const int32_t* src) {
   return replace_record(*root + off, *root, src) != 0;
 }
 
+// The grid surface rec with rows and columns exchanged; empty when it has no
+// usable rows.
+std::vector<int32_t> turned_grid(const int32_t* rec) {
+  const int rows = grid_row_count(rec), length = grid_row_length(rec);
+  if (rows < 1 || length < 1) return {};
+  const int32_t* first = rec + rec_headlen(rec);
+  const std::size_t words = static_cast<std::size_t>(rec_headlen(rec)) +
+                            static_cast<std::size_t>(length) *
+                                (static_cast<std::size_t>(rec_headlen(first)) + 3 * static_cast<std::size_t>(rows));
+  std::vector<int32_t> turned(words, 0);
+  if (!transpose_grid_surface(rec, turned.data())) return {};
+  return turned;
+}
+
+// x and y exchanged in the parameter-plane sets that follow the turned grid
+// surface rec in its parent.
+void swap_following_sets(int32_t* rec, int32_t* root) {
+  int32_t* parent = find_parent_record(rec, root);
+  if (!parent) return;
+  const int32_t* end = rec_end(parent);
+  for (int32_t* s = rec_end(rec); end - s >= 4 && follows_surface(s); s = rec_end(s)) swap_xy(s);
+}
+
 // Turns the grid surface or facet set at word offset `off` of *root over;
 // false when it is neither or its turned form found no room.
 bool turn_over(std::ptrdiff_t off, int32_t** root) {
   int32_t* rec = *root + off;
   const bool grid = is_grid_surface_class(rec);
   if (grid) {
-    const int rows = grid_row_count(rec), length = grid_row_length(rec);
-    if (rows < 1 || length < 1) return false;
-    const int32_t* first = rec_data(rec);
-    const std::size_t words = static_cast<std::size_t>(rec_headlen(rec)) +
-                              static_cast<std::size_t>(length) *
-                                  (static_cast<std::size_t>(rec_headlen(first)) + 3 * static_cast<std::size_t>(rows));
-    std::vector<int32_t> turned(words, 0);
-    if (!transpose_grid_surface(rec, turned.data())) return false;
-    if (!replace_at(off, root, turned.data())) return false;
+    const std::vector<int32_t> turned = turned_grid(rec);
+    if (turned.empty() || !replace_at(off, root, turned.data())) return false;
     rec = *root + off;
   } else if (rec_listtype(rec) == NODE && rec_subtype(rec) == POLYHD) {
     reverse_record_points(rec);
@@ -89,11 +105,7 @@ bool turn_over(std::ptrdiff_t off, int32_t** root) {
   }
   stamp_record_modified(rec, 9999);
   entity_reset_list_ids(rec);
-  if (!grid) return true;
-  int32_t* parent = find_parent_record(rec, *root);
-  if (!parent) return true;
-  const int32_t* end = rec_end(parent);
-  for (int32_t* s = rec_end(rec); end - s >= 4 && follows_surface(s); s = rec_end(s)) swap_xy(s);
+  if (grid) swap_following_sets(rec, *root);
   return true;
 }
 
@@ -219,6 +231,21 @@ bool faces_inward(const Taking& t, const std::vector<Facet>& pool,
 }
 
 }  // namespace
+
+bool turn_grid_surface_in_buffer(std::vector<int32_t>& buffer, std::ptrdiff_t off) {
+  if (off < 0 || static_cast<std::size_t>(off) >= buffer.size() || !is_grid_surface_class(buffer.data() + off))
+    return false;
+  const std::vector<int32_t> turned = turned_grid(buffer.data() + off);
+  if (turned.empty()) return false;
+  const std::ptrdiff_t grow = std::ptrdiff_t{rec_totlen(turned.data())} - rec_totlen(buffer.data() + off);
+  const std::size_t need = static_cast<std::size_t>(rec_totlen(buffer.data()) + std::max<std::ptrdiff_t>(grow, 0));
+  if (need > buffer.size()) buffer.resize(need + need / 4, 0);
+  int32_t* root = buffer.data();
+  if (!replace_record(root + off, root, turned.data())) return false;
+  entity_reset_list_ids(root + off);
+  swap_following_sets(root + off, root);
+  return true;
+}
 
 int32_t* flip_surface_normals(int32_t* record, int32_t* root) {
   if (!record || !root) {

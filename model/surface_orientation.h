@@ -3,7 +3,9 @@
 // outward.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Message for a record that cannot be turned over.
 constexpr int32_t kMsgCannotFlip = 122;
@@ -21,6 +23,12 @@ constexpr int32_t kMsgOrientingSurfaces = 751;
 // the record; the model buffer grows (and may move) when a turned surface
 // needs room, other trees must have it.
 int32_t* flip_surface_normals(int32_t* record, int32_t* root);
+
+// Turns the grid surface at word offset off of the tree that starts the
+// buffer over as flip_surface_normals does, without undo stamps; the buffer
+// grows when the turned surface needs more words (its pointers then change).
+// false for a record that is no grid surface or has no usable rows.
+bool turn_grid_surface_in_buffer(std::vector<int32_t>& buffer, std::ptrdiff_t off);
 
 // Makes the shown surfaces (SURFACE class, display bit 1) of the groups of
 // the model in model_buffer face outward: all of them are triangulated

@@ -27,6 +27,7 @@
 #include "model/model_buffer.h"
 #include "model/model_list.h"
 #include "model/selection.h"
+#include "model/surface_orientation.h"
 #include "model/temp_files.h"
 
 namespace {
@@ -483,22 +484,39 @@ void reverse_object_faces(int32_t* g, int32_t* o) {
   }
 }
 
+// The grid surfaces at the given word offsets of the clipboard's tree turned
+// over after a mirroring move, the last first: a turned surface moves only
+// the records behind it.
+void turn_mirrored_surfaces(ClipboardRecord* clip, std::vector<std::ptrdiff_t> offsets) {
+  std::sort(offsets.begin(), offsets.end(), std::greater<>());
+  for (std::ptrdiff_t off : offsets) turn_grid_surface_in_buffer(clip->buffer, off);
+}
+
+bool is_grid_surface_record(const int32_t* rec) {
+  return rec_listtype(rec) == NODE && get_record_maintype(rec) == SURFACE;
+}
+
 }  // namespace
 
 void paste_place_objects(ClipboardRecord* clip, const float point[3], const float direction[3],
                          int mode, float offset) {
   if (!clip || clip->buffer.empty() || !point || !direction) return;
   int32_t* root = clip->buffer.data();
+  std::vector<std::ptrdiff_t> mirrored;
   for (int32_t* g : rec_children(root)) {
     const std::vector<int32_t*> objects = rec_children(g);
     for (int32_t* o : objects) {
       if (level_of(o) != LEVEL_OBJECT) continue;
       // A mesh object's triangles move with it.
       const bool mesh = rec_subtype(o) == ICSURF && context_of(g);
+      bool turned = false;
       const auto move = [&](const float m[12]) {
         transform_record_3d(o, m);
         if (mesh) transform_mesh_part(g, get_record_word34(o), m);
-        if (mirrors(m)) reverse_object_faces(g, o);
+        if (mirrors(m)) {
+          reverse_object_faces(g, o);
+          turned = !turned;
+        }
       };
       int32_t* ref_rec = objects.size() == 1 ? o : g;
       float ref[3] = {0, 0, 0};
@@ -538,8 +556,10 @@ void paste_place_objects(ClipboardRecord* clip, const float point[3], const floa
       translate_matrix_3x4(m, point[0], point[1], point[2]);
       move(m);
       set_record_vector23(o, point[0], point[1], point[2]);
+      if (turned && is_grid_surface_record(o)) mirrored.push_back(o - root);
     }
   }
+  turn_mirrored_surfaces(clip, std::move(mirrored));
 }
 
 namespace {
@@ -717,6 +737,7 @@ int32_t* clipboard_paste(int32_t* target, ClipboardRecord* clip, int* error, int
     transform_record_3d(croot, placement->transform);
     // The triangles of the mesh groups move with their records.
     const bool mirrored = mirrors(placement->transform);
+    std::vector<std::ptrdiff_t> surfaces;
     rec_for_each_child(croot, [&](int32_t* g) {
       const bool mesh = context_of(g) != nullptr;
       if (mesh) transform_mesh_group(g, placement->transform);
@@ -724,16 +745,21 @@ int32_t* clipboard_paste(int32_t* target, ClipboardRecord* clip, int* error, int
       if (mesh) reverse_mesh_group(g);
       rec_for_each_child(g, [&](int32_t* o) {
         if (level_of(o) == LEVEL_OBJECT && rec_subtype(o) == POLYHD) reverse_object_faces(g, o);
+        if (is_grid_surface_record(o)) surfaces.push_back(o - croot);
         return true;
       });
       return true;
     });
+    turn_mirrored_surfaces(clip, std::move(surfaces));
   }
+  // Surfaces turned over after a mirror may have moved or grown the copy.
+  croot = clip->buffer.data();
+  const std::size_t clip_words = std::max(words, words_of(croot));
 
   const std::size_t model_words = words_of(model_buffer);
-  if (model_buffer_capacity < words + model_words + 100) {
+  if (model_buffer_capacity < clip_words + model_words + 100) {
     int32_t* keep = model_buffer + target_off;
-    grow_model_buffer_or_exit(&keep, &model_buffer, 2 * (words + model_words + 100));
+    grow_model_buffer_or_exit(&keep, &model_buffer, 2 * (clip_words + model_words + 100));
     *grown = 1;
   }
   target = target ? model_buffer + target_off : model_buffer;

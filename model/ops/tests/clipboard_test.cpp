@@ -387,6 +387,77 @@ TEST_F(ClipboardTest, MirroredPolyhedronKeepsItsFacesOrientation) {
   }
 }
 
+// A grid surface pasted by a mirroring transform, or at a point with a
+// downward direction, is turned over (rows and columns exchanged), so that
+// its normal is the source's mapped by the move; a turn keeps its rows.
+TEST_F(ClipboardTest, MirroredGridSurfaceKeepsItsNormal) {
+  constexpr int kRows = 2, kPoints = 20;
+  // Normal by the first row's direction crossed with the first column's.
+  const auto normal = [](int32_t* s, double n[3]) {
+    int32_t* r0 = get_nth_child(s, 1);
+    int32_t* r1 = get_nth_child(s, 2);
+    double u[3], v[3];
+    for (int k = 0; k < 3; ++k) {
+      u[k] = word_float(rec_data(r0)[3 + k]) - word_float(rec_data(r0)[k]);
+      v[k] = word_float(rec_data(r1)[k]) - word_float(rec_data(r0)[k]);
+    }
+    n[0] = u[1] * v[2] - u[2] * v[1];
+    n[1] = u[2] * v[0] - u[0] * v[2];
+    n[2] = u[0] * v[1] - u[1] * v[0];
+  };
+  const float down[3] = {0, 0, -1}, point[3] = {1, 2, 3};
+  struct Case {
+    const char* what;
+    float m[12];  // the move; by point when `at` is set
+    bool at;
+    bool turned;
+  } cases[] = {
+      {"mirror in x", {-1, 0, 0, 5, 0, 1, 0, 0, 0, 0, 1, 0}, false, true},
+      {"mirror in z", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 3}, false, true},
+      {"quarter turn about z", {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0}, false, false},
+      {"at a point, downward", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Off a = add_group("a");
+    const Off s = add_child(a, NODE, BUILD, "patch");
+    for (int r = 0; r < kRows; ++r) {
+      std::vector<int32_t> row = header(BEZ_CTRL3, CONTROL);
+      row.resize(static_cast<std::size_t>(rec_headlen(row.data())));
+      for (int i = 0; i < kPoints; ++i)
+        for (float v : {float(i), float(r), 0.1f * float(i * r)}) row.push_back(float_word(v));
+      row[W_DATALEN] = 3 * kPoints;
+      lastinsert(at(s), model_buffer, row.data());
+    }
+    double n[3];
+    normal(at(s), n);
+    ClipboardRecord clip;
+    ASSERT_EQ(clipboard_copy(at(s), &clip), 1);
+    PastePlacement place;
+    if (c.at) {
+      place.point = point;
+      std::copy(down, down + 3, place.direction);
+    } else {
+      place.transform = c.m;
+    }
+    int error = 0;
+    ASSERT_NE(clipboard_paste(nullptr, &clip, &error, nullptr, &place), nullptr) << error;
+    int32_t* pasted = get_nth_child(group_n(count_child_records(model_buffer)), 1);
+    ASSERT_EQ(rec_subtype(pasted), BUILD);
+    EXPECT_EQ(count_child_records(pasted), c.turned ? kPoints : kRows);
+    const double want[3] = {c.m[0] * n[0] + c.m[1] * n[1] + c.m[2] * n[2],
+                            c.m[4] * n[0] + c.m[5] * n[1] + c.m[6] * n[2],
+                            c.m[8] * n[0] + c.m[9] * n[1] + c.m[10] * n[2]};
+    double got[3];
+    normal(pasted, got);
+    EXPECT_GT(got[0] * want[0] + got[1] * want[1] + got[2] * want[2], 0);
+    rec_for_each_child(pasted, [&](const int32_t* row) {
+      EXPECT_EQ(rec_datalen(row), 3 * (c.turned ? kRows : kPoints));
+      return true;
+    });
+  }
+}
+
 // A real mesh: the pasted group holds a mesh of its own with the same
 // triangles, and the copy keeps no handle of the model's.
 TEST_F(ClipboardTest, MeshGroupOfARealFile) {
