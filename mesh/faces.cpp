@@ -161,21 +161,31 @@ void each_parallel(const std::vector<TopoTriangle*>& tris, const F& f) {
                     });
 }
 
-// mesh_mark_corners when the list holds every triangle of the tree: the
-// counts gather in the vertices' marks (zero before) on all cores, each
-// triangle then sets its own bits; the marks end at 1 as there.
-void mark_corners_all(const std::vector<TopoTriangle*>& tris) {
-  each_parallel(tris, [](TopoTriangle* t) {
-    for (int i = 0; i < 3; ++i)
-      if (MeshVertex* v = t->v[i])
-        if (const int32_t n = corner_border_ends(t, i))
-          std::atomic_ref<int32_t>(v->mark).fetch_add(n, std::memory_order_relaxed);
-  });
+// The first of mark_corners_all's steps for one triangle: its border-edge
+// ends added to its vertices' marks.
+void add_corner_ends(TopoTriangle* t) {
+  for (int i = 0; i < 3; ++i)
+    if (MeshVertex* v = t->v[i])
+      if (const int32_t n = corner_border_ends(t, i))
+        std::atomic_ref<int32_t>(v->mark).fetch_add(n, std::memory_order_relaxed);
+}
+
+// mark_corners_all once the counts are gathered: each triangle sets its own
+// bits; the marks end at 1.
+void mark_corners_counted(const std::vector<TopoTriangle*>& tris) {
   each_parallel(tris, mark_corner_bits);
   each_parallel(tris, [](TopoTriangle* t) {
     for (MeshVertex* v : t->v)
       if (v) std::atomic_ref<int32_t>(v->mark).store(1, std::memory_order_relaxed);
   });
+}
+
+// mesh_mark_corners when the list holds every triangle of the tree: the
+// counts gather in the vertices' marks (zero before) on all cores, each
+// triangle then sets its own bits; the marks end at 1 as there.
+void mark_corners_all(const std::vector<TopoTriangle*>& tris) {
+  each_parallel(tris, add_corner_ends);
+  mark_corners_counted(tris);
 }
 
 // From this many triangles the borders are marked on all cores.
@@ -185,8 +195,13 @@ constexpr std::size_t kParallelMarks = 16384;
 // all cores, when every link of the list leads to a triangle of the list
 // (its record stamped `seen`) that links back through one slot alone: each
 // edge then takes one answer from the two set numbers, whichever triangle
-// comes first. False (nothing done) otherwise.
-bool mark_borders_parallel(const std::vector<TopoTriangle*>& tris, uint32_t seen) {
+// comes first. False (nothing done) otherwise. With `cleared` non-zero (the
+// list's triangles are the tree's, each the topology of its own record, and
+// their vertices' marks are zero) each record is stamped `cleared` and the
+// border-edge ends are counted into the vertices' marks on the way, as
+// mark_corners_all's first step counts them.
+bool mark_borders_parallel(const std::vector<TopoTriangle*>& tris, uint32_t seen,
+                           uint32_t cleared = 0) {
   if (tris.size() < kParallelMarks) return false;
   using Range = tbb::blocked_range<std::size_t>;
   const bool plain = tbb::parallel_reduce(
@@ -206,6 +221,8 @@ bool mark_borders_parallel(const std::vector<TopoTriangle*>& tris, uint32_t seen
       },
       [](bool a, bool b) { return a && b; });
   if (!plain) return false;
+  // Each triangle writes only its own bits and mark; the counts go to the
+  // vertices atomically, and nothing here reads a stamp.
   tbb::parallel_for(Range(0, tris.size(), 4096), [&](const Range& r) {
     for (std::size_t k = r.begin(); k != r.end(); ++k) {
       TopoTriangle* t = tris[k];
@@ -218,6 +235,9 @@ bool mark_borders_parallel(const std::vector<TopoTriangle*>& tris, uint32_t seen
         else
           toptri_set_border(t, i);
       }
+      if (cleared == 0) continue;
+      t->rec->stamp = cleared;
+      add_corner_ends(t);
     }
   });
   return true;
@@ -238,24 +258,43 @@ int mesh_mark_face_corners(MeshContext* ctx) {
     std::vector<TopoTriangle*> tris;
     tris.reserve(ctx->tri_count);
     // A big tree's triangles gathered on all cores, in no set order, for the
-    // marking on all cores, which needs none.
+    // marking on all cores, which needs none. Their vertices' marks are
+    // zeroed on the way, as the clearing below zeroes them (nothing reads
+    // them before); `own` tells whether every record of the tree has a
+    // triangle whose record it is.
     bool marked = false;
+    bool counted = false;
+    uint32_t cleared = 0;
     if (big) {
       using Range = tbb::blocked_range<std::size_t>;
       tbb::combinable<std::vector<TopoTriangle*>> parts;
+      std::atomic<bool> own{true};
       tbb::parallel_for(Range(0, leaves.size(), 16), [&](const Range& rg) {
         std::vector<TopoTriangle*>& mine = parts.local();
+        bool all_own = true;
         for (std::size_t k = rg.begin(); k != rg.end(); ++k)
           for (TriCell* c = leaves[k]->tris; c; c = c->next) {
             if (!c->tri) continue;
             TopoTriangle* t = c->tri->topo;
-            if (t) std::atomic_ref<int32_t>(t->mark).store(0, std::memory_order_relaxed);
-            if (record_stamp_first(c->tri, seen) && t) mine.push_back(t);
+            if (t) {
+              std::atomic_ref<int32_t>(t->mark).store(0, std::memory_order_relaxed);
+              for (MeshVertex* v : t->v)
+                if (v) std::atomic_ref<int32_t>(v->mark).store(0, std::memory_order_relaxed);
+            }
+            if (record_stamp_first(c->tri, seen)) {
+              if (t) mine.push_back(t);
+              all_own = all_own && t && t->rec == c->tri;
+            }
           }
+        if (!all_own) own.store(false, std::memory_order_relaxed);
       });
       cleared_marks = true;
       parts.combine_each([&](const std::vector<TopoTriangle*>& v) { tris.insert(tris.end(), v.begin(), v.end()); });
-      marked = mark_borders_parallel(tris, seen);
+      // With every record its triangle's own, the records are stamped and
+      // the corners counted while the borders are marked.
+      if (own.load()) cleared = seen + 1;
+      marked = mark_borders_parallel(tris, seen, cleared);
+      counted = marked && cleared != 0;
       if (!marked) {
         tris.clear();
         seen = ++ctx->visit_stamp;
@@ -274,9 +313,14 @@ int mesh_mark_face_corners(MeshContext* ctx) {
       std::reverse(tris.begin(), tris.end());
       for (TopoTriangle* t : tris) toptri_mark_borders(t, 0);
     }
+    if (counted) {
+      ctx->visit_stamp = cleared;
+      mark_corners_counted(tris);
+      return 1;
+    }
     // The vertex marks of every triangle of the tree cleared, each record
     // stamped as that walk stamps it.
-    const uint32_t cleared = ++ctx->visit_stamp;
+    cleared = ++ctx->visit_stamp;
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves.size(), 16),
                       [&](const tbb::blocked_range<std::size_t>& rg) {
                         for (std::size_t k = rg.begin(); k != rg.end(); ++k)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -69,8 +71,11 @@ class FacesTest : public TopologyTest {
   }
 
   // one_way: a border triangle also links to one that does not link back,
-  // which the marking on all cores cannot take.
-  void expect_corners_as_the_walk(int nx, int ny, bool one_way = false);
+  // which the marking on all cores cannot take. bare: a leaf also holds a
+  // record without a triangle, which the stamping must reach too.
+  void expect_corners_as_the_walk(int nx, int ny, bool one_way = false, bool bare = false);
+  // The same for the triangles built (their sets given).
+  void expect_built_corners_as_the_walk(bool one_way, bool bare);
 };
 
 bool at(const MeshVertex* v, float x, float y, float z) {
@@ -140,7 +145,7 @@ TEST_F(FacesTest, StraightSeamVerticesAreNotCorners) {
 // more border ends), every corner bit stale at the start: the face corners
 // are those the borders in list order and each vertex's users give, on one
 // thread and on eight.
-void FacesTest::expect_corners_as_the_walk(int nx, int ny, bool one_way) {
+void FacesTest::expect_corners_as_the_walk(int nx, int ny, bool one_way, bool bare) {
   for (int y = 0; y < ny; ++y)
     for (int x = 0; x < nx; ++x) {
       const float fx = float(x), fy = float(y);
@@ -149,6 +154,10 @@ void FacesTest::expect_corners_as_the_walk(int nx, int ny, bool one_way) {
       add({fx, fy, 0}, {fx + 1, fy + 1, 0}, {fx, fy + 1, 0}, set + (x % 11 == 0 ? 5 : 0));
     }
   build_topology();
+  expect_built_corners_as_the_walk(one_way, bare);
+}
+
+void FacesTest::expect_built_corners_as_the_walk(bool one_way, bool bare) {
   const std::vector<TopoTriangle*> all = tris();
   TopoTriangle** one_way_slot = nullptr;
   for (TopoTriangle* t : all)
@@ -187,14 +196,37 @@ void FacesTest::expect_corners_as_the_walk(int nx, int ny, bool one_way) {
       (toptri_bit(t, b) ? corners : cleared) += 1;
   EXPECT_GT(corners, 0);
   EXPECT_GT(cleared, 0);
+  // A record without a triangle at the head of a leaf.
+  TriRecord bare_record{};
+  TriCell bare_cell{&bare_record, nullptr};
+  TreeNode* bare_leaf = nullptr;
+  if (bare) {
+    bare_leaf = tree_leaves_in_order(ctx.tree)[1];
+    bare_cell.next = bare_leaf->tris;
+    bare_leaf->tris = &bare_cell;
+  }
+  // Every record ends stamped with the context's last stamp, which the
+  // marking on all cores takes three steps on (four when it falls back).
+  const uint32_t steps = one_way ? 4u : 3u;
   for (int threads : {1, 8}) {
     restart();
+    for (TopoTriangle* t : all)
+      for (MeshVertex* v : t->v) v->mark = 7;
     ThreadCap cap(threads);
+    const uint32_t before = ctx.visit_stamp;
     ASSERT_EQ(mesh_mark_face_corners(&ctx), 1);
     EXPECT_TRUE(statuses() == expected) << threads << " threads";
-    for (TopoTriangle* t : all)
+    for (TopoTriangle* t : all) {
       for (const MeshVertex* v : t->v) EXPECT_EQ(v->mark, 1);
+      EXPECT_EQ(t->mark, 1);
+      EXPECT_EQ(t->rec->stamp, ctx.visit_stamp);
+    }
+    EXPECT_EQ(ctx.visit_stamp, before + steps) << threads << " threads";
+    if (bare) {
+      EXPECT_EQ(bare_record.stamp, ctx.visit_stamp);
+    }
   }
+  if (bare_leaf) bare_leaf->tris = bare_cell.next;
   if (one_way_slot) *one_way_slot = nullptr;
 }
 
@@ -204,6 +236,36 @@ TEST_F(FacesTest, FaceCornersAsTheWalkOfEachVertexUsersMarksThem) { expect_corne
 TEST_F(FacesTest, FaceCornersOfABigMeshAsTheWalkMarksThem) { expect_corners_as_the_walk(128, 72); }
 TEST_F(FacesTest, FaceCornersOfABigMeshWithAOneWayLinkAsTheWalkMarksThem) {
   expect_corners_as_the_walk(128, 72, true);
+}
+TEST_F(FacesTest, FaceCornersOfABigMeshWithABareRecordAsTheWalkMarksThem) {
+  expect_corners_as_the_walk(128, 72, false, true);
+}
+
+// Shared models big enough for the marking on all cores, each triangle in
+// the set of its normal's main axis and side.
+TEST_F(FacesTest, FaceCornersOfBigSharedModelsAsTheWalkMarksThem) {
+  const std::filesystem::path data = test_data_dir();
+  if (data.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  int models = 0;
+  for (const StlModelCount& m : kStlModelCounts) {
+    if (m.facets < 16384) continue;
+    SCOPED_TRACE(m.file);
+    TearDown();
+    SetUp();
+    ASSERT_GT(add_stl(data / m.file), 0);
+    build_topology();
+    for (TopoTriangle* t : tris()) {
+      float n[3] = {0, 0, 0};
+      toptri_normal(t, n);
+      int axis = 0;
+      for (int k = 1; k < 3; ++k)
+        if (std::fabs(n[k]) > std::fabs(n[axis])) axis = k;
+      toptri_set_set_id(t, 1 + 2 * axis + (n[axis] < 0 ? 1 : 0));
+    }
+    expect_built_corners_as_the_walk(false, false);
+    ++models;
+  }
+  EXPECT_GE(models, 1);
 }
 
 TEST_F(FacesTest, BorderBitsOnSingleTriangles) {
