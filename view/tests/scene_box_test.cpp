@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <oneapi/tbb/global_control.h>
+
+#include <cfloat>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/alloc.h"
+#include "mesh/tree_walk.h"
+#include "model/io/file_input.h"
+#include "model/io/input_merge.h"
+#include "model/io/tests/group_contexts.h"
+#include "model/model_list.h"
+#include "model/ops/model_init.h"
+#include "view/scene.h"
+
+namespace view_scene_box_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Restore {
+  ~Restore() {
+    tree_walk_parallel_cells() = 65536;
+    free_loaded_models();
+    model_block_init();
+    view_panes_reset();
+  }
+};
+
+void load(const fs::path& path) {
+  int result = 0;
+  std::string short_name, base_name;
+  int32_t* records = nullptr;
+  ASSERT_NE(processfile(path, &result, &short_name, &base_name, &records), nullptr) << path;
+  ASSERT_NE(merge_input_into_model(0, result, nullptr, short_name, base_name, "", "", records), nullptr);
+}
+
+// Whether every record of the tree holds the context's visit stamp.
+bool all_stamped(MeshContext* ctx) {
+  bool all = true;
+  tree_walk_leaves(ctx->tree, nullptr, 3, [&](TreeNode* leaf) {
+    for (TriCell* c = leaf->tris; c; c = c->next)
+      if (c->tri && c->tri->stamp != ctx->visit_stamp) all = false;
+    return true;
+  });
+  return all;
+}
+
+}  // namespace
+
+// A mesh group's pane fits the box of its triangles' corners as the list of
+// all its triangles gives it, on all cores as on one, and its records end
+// stamped as that collection leaves them: one stamp past the last, on all.
+TEST(SceneBox, AGroupFitsTheBoxOfItsCollectedTriangles) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  Restore restore;
+  for (const char* m : {"openscad/LetterBlock.stl", "openscad/example010.stl", "assimp/stl/Wuson.stl",
+                        "defects/logo-holes.stl"})
+    for (std::size_t from : {std::size_t{0}, std::size_t{65536}})
+      for (int threads : {1, 8}) {
+        SCOPED_TRACE(std::string(m) + " threads " + std::to_string(threads));
+        tbb::global_control cap(tbb::global_control::max_allowed_parallelism,
+                                static_cast<std::size_t>(threads));
+        tree_walk_parallel_cells() = from;
+        free_loaded_models();
+        model_block_init();
+        view_panes_reset();
+        load(fs::path(data) / m);
+        const std::vector<int32_t*> groups = icktxt_groups();
+        ASSERT_EQ(groups.size(), 1u);
+        MeshContext* ctx = context_of(groups[0]);
+        ASSERT_NE(ctx, nullptr);
+        double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+        TriCell* list = nullptr;
+        ++ctx->visit_stamp;
+        ASSERT_EQ(tree_collect_all(ctx->tree, &list, nullptr, ctx), 1);
+        for (TriCell* c = list; c; c = c->next)
+          if (c->tri && c->tri->topo)
+            for (const MeshVertex* v : c->tri->topo->v) {
+              const double p[3] = {v->x, v->y, v->z};
+              for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], p[a]);
+                hi[a] = std::max(hi[a], p[a]);
+              }
+            }
+        trilist_free(&list, ctx);
+        pane_fit_camera_to_box(0, lo, hi);
+        const ViewPanes expected = view_panes();
+        view_panes_reset();
+        const uint32_t stamp = ctx->visit_stamp;
+        pane_fit_camera(0, model_node_find(groups[0]), 0);
+        const ViewPanes& got = view_panes();
+        EXPECT_EQ(got.camera[0].eye, expected.camera[0].eye);
+        EXPECT_EQ(got.camera[0].target, expected.camera[0].target);
+        EXPECT_EQ(got.half_extent[0], expected.half_extent[0]);
+        EXPECT_EQ(got.depth_radius[0], expected.depth_radius[0]);
+        EXPECT_EQ(ctx->visit_stamp, stamp + 1);
+        EXPECT_TRUE(all_stamped(ctx));
+      }
+}
+
+}  // namespace view_scene_box_test
