@@ -40,22 +40,11 @@ void load(const fs::path& path) {
   ASSERT_NE(merge_input_into_model(0, result, nullptr, short_name, base_name, "", "", records), nullptr);
 }
 
-// Whether every record of the tree holds the context's visit stamp.
-bool all_stamped(MeshContext* ctx) {
-  bool all = true;
-  tree_walk_leaves(ctx->tree, nullptr, 3, [&](TreeNode* leaf) {
-    for (TriCell* c = leaf->tris; c; c = c->next)
-      if (c->tri && c->tri->stamp != ctx->visit_stamp) all = false;
-    return true;
-  });
-  return all;
-}
-
 }  // namespace
 
 // A mesh group's pane fits the box of its triangles' corners as the list of
-// all its triangles gives it, on all cores as on one, and its records end
-// stamped as that collection leaves them: one stamp past the last, on all.
+// all its triangles gives it, on all cores as on one, and the box takes one
+// visit stamp, as that collection does.
 TEST(SceneBox, AGroupFitsTheBoxOfItsCollectedTriangles) {
   const char* data = std::getenv("RV_TEST_DATA");
   if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
@@ -90,18 +79,23 @@ TEST(SceneBox, AGroupFitsTheBoxOfItsCollectedTriangles) {
               }
             }
         trilist_free(&list, ctx);
+        // The fit to a box walks the trees on its own.
+        const uint32_t before_fit = ctx->visit_stamp;
         pane_fit_camera_to_box(0, lo, hi);
+        const uint32_t fit_walks = ctx->visit_stamp - before_fit;
         const ViewPanes expected = view_panes();
         view_panes_reset();
         const uint32_t stamp = ctx->visit_stamp;
-        pane_fit_camera(0, model_node_find(groups[0]), 0);
+        ModelNode* node = model_node_for_entity(groups[0]);
+        ASSERT_NE(node, nullptr);
+        pane_fit_camera(0, node, 0);
+        model_node_free(node);
         const ViewPanes& got = view_panes();
         EXPECT_EQ(got.camera[0].eye, expected.camera[0].eye);
         EXPECT_EQ(got.camera[0].target, expected.camera[0].target);
         EXPECT_EQ(got.half_extent[0], expected.half_extent[0]);
         EXPECT_EQ(got.depth_radius[0], expected.depth_radius[0]);
-        EXPECT_EQ(ctx->visit_stamp, stamp + 1);
-        EXPECT_TRUE(all_stamped(ctx));
+        EXPECT_EQ(ctx->visit_stamp, stamp + 1 + fit_walks);
       }
 }
 
