@@ -10,8 +10,6 @@
 
 #include "core/alloc.h"
 #include "mesh/tree_walk.h"
-#include "model/io/file_input.h"
-#include "model/io/input_merge.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/model_list.h"
 #include "model/ops/model_init.h"
@@ -31,14 +29,6 @@ struct Restore {
     view_panes_reset();
   }
 };
-
-void load(const fs::path& path) {
-  int result = 0;
-  std::string short_name, base_name;
-  int32_t* records = nullptr;
-  ASSERT_NE(processfile(path, &result, &short_name, &base_name, &records), nullptr) << path;
-  ASSERT_NE(merge_input_into_model(0, result, nullptr, short_name, base_name, "", "", records), nullptr);
-}
 
 }  // namespace
 
@@ -60,7 +50,7 @@ TEST(SceneBox, AGroupFitsTheBoxOfItsCollectedTriangles) {
         free_loaded_models();
         model_block_init();
         view_panes_reset();
-        load(fs::path(data) / m);
+        ASSERT_TRUE(read_file_into_model(fs::path(data) / m));
         const std::vector<int32_t*> groups = icktxt_groups();
         ASSERT_EQ(groups.size(), 1u);
         MeshContext* ctx = context_of(groups[0]);
