@@ -1859,8 +1859,62 @@ void tree_detach_triangle(TriRecord* rec, MeshContext* ctx) {
   --rec->refs;
 }
 
+namespace {
+
+// The nodes under n in the order free_subtree meets them (pre) and lets them
+// go (post). Throws std::bad_alloc.
+void gather_free_order(TreeNode* n, std::vector<TreeNode*>& pre, std::vector<TreeNode*>& post) {
+  pre.push_back(n);
+  if (n->left) {
+    gather_free_order(n->left, pre, post);
+    gather_free_order(n->right, pre, post);
+  }
+  post.push_back(n);
+}
+
+// free_subtree of the whole tree with the cells of every list freed as one
+// run (tricells_free_run) in the order the lists would free them, gathered on
+// all cores: the same pools and releases. False, with nothing changed, for a
+// tree below tree_free_run_cells(), when memory runs out or when a list's
+// length is not its count.
+bool free_tree_at_once(TreeNode* root, MeshContext* ctx) {
+  std::vector<TreeNode*> pre, post;
+  std::vector<std::size_t> at;
+  std::vector<TriCell*> cells;
+  try {
+    gather_free_order(root, pre, post);
+    at.resize(post.size() + 1, 0);
+    for (std::size_t i = 0; i < post.size(); ++i) at[i + 1] = at[i] + post[i]->count;
+    if (at.back() < tree_free_run_cells() || at.back() == 0) return false;
+    cells.resize(at.back());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::atomic<bool> sound{true};
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, post.size(), 8), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      std::size_t k = at[i];
+      TriCell* c = post[i]->tris;
+      for (; c && k < at[i + 1]; c = c->next) cells[k++] = c;
+      if (c || k != at[i + 1]) sound.store(false, std::memory_order_relaxed);
+    }
+  });
+  if (!sound.load()) return false;
+  for (TreeNode* n : pre) locator_forget(n, ctx);
+  for (TreeNode* n : post) n->tris = nullptr;
+  tricells_free_run(cells.data(), cells.size(), ctx);
+  for (TreeNode* n : post) {
+    n->left = n->right = nullptr;
+    mesh_pool_free(POOL_NODE, n);
+  }
+  return true;
+}
+
+}  // namespace
+
 void tree_free(MeshContext* ctx) {
-  if (ctx->tree) free_subtree(ctx->tree, ctx);
+  if (ctx->tree && !free_tree_at_once(ctx->tree, ctx)) free_subtree(ctx->tree, ctx);
 }
 
 void tree_stamp_past_records(MeshContext* ctx) {

@@ -314,8 +314,15 @@ bool tree_locator_consistent(const MeshContext* ctx);
 bool tree_refill(TriRecord* const* recs, std::size_t n, MeshContext* ctx);
 // Removal for a record the caller goes on using; always decrements tri_count.
 void tree_detach_triangle(TriRecord* rec, MeshContext* ctx);
-// Frees every node and leaf list; ctx->tree is left as it was.
+// Frees every node and leaf list; ctx->tree is left as it was. From
+// tree_free_run_cells() cells (65536 at start; tests change it) the lists'
+// cells are gathered on all cores and freed as one run, in the order and with
+// the releases of the lists freed one after another.
 void tree_free(MeshContext* ctx);
+inline std::size_t& tree_free_run_cells() {
+  static std::size_t cells = 65536;
+  return cells;
+}
 // Raises visit_stamp to the highest stamp of the tree's records: records
 // shared with another context carry that one's stamps, which the next walk
 // of this one must not take for its own.

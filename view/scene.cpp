@@ -3,6 +3,7 @@
 #include "view/texture_apply_overlay.h"
 
 #include <GL/gl.h>
+#include <oneapi/tbb/combinable.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -227,8 +228,40 @@ bool triangle_box(int32_t* entity, double lo[3], double hi[3]) {
     hi[i] = -DBL_MAX;
   }
   bool any = false;
+  // The box of a part of the triangles walked on all cores: the least and
+  // greatest corners come out the same in any order.
+  struct RunBox {
+    double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    bool any = false;
+  };
+  auto join = [&](const RunBox& b) {
+    for (int i = 0; i < 3; ++i) {
+      lo[i] = std::min(lo[i], b.lo[i]);
+      hi[i] = std::max(hi[i], b.hi[i]);
+    }
+    any = any || b.any;
+  };
+  // A mesh group's triangles, walked on all cores; the records end stamped
+  // as the collection of the whole tree leaves them. False when memory runs
+  // out (the collection then takes them).
+  auto add_group = [&](MeshContext* ctx) {
+    try {
+      tbb::combinable<RunBox> parts;
+      tree_walk_records_unordered(ctx->tree, ctx, [&](TriRecord* r) {
+        RunBox& b = parts.local();
+        for (const MeshVertex* v : r->topo->v) grow_to_corner(b.lo, b.hi, v);
+        b.any = true;
+      });
+      parts.combine_each(join);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  };
   // The entity's triangles.
   auto add_entity = [&](int32_t* e, MeshContext* ctx) {
+    if (listdepth_of_subtype(rec_subtype(e)) == LEVEL_GROUP)
+      if (MeshContext* own = mesh_group_context(e); own && add_group(own)) return;
     TriCell* list = nullptr;
     int count = 0;
     icktxt_collect_triangles(e, &list, &count, nullptr);
@@ -239,14 +272,9 @@ bool triangle_box(int32_t* entity, double lo[3], double hi[3]) {
     }
     trilist_free(&list, ctx);
   };
-  // A drawn group's triangles of drawn objects, walked on all cores (the
-  // least and greatest corners come out the same in any order); nothing
-  // when memory runs out.
+  // A drawn group's triangles of drawn objects, walked on all cores;
+  // nothing when memory runs out.
   auto add_drawn_group = [&](int32_t* g, MeshContext* ctx) {
-    struct RunBox {
-      double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
-      bool any = false;
-    };
     try {
       const GroupObjects objects = group_objects(g);
       std::vector<char> drawn(objects.by_set.size());
@@ -263,13 +291,7 @@ bool triangle_box(int32_t* entity, double lo[3], double hi[3]) {
             for (const MeshVertex* v : r->topo->v) grow_to_corner(b.lo, b.hi, v);
             b.any = true;
           });
-      for (const RunBox& b : runs) {
-        for (int i = 0; i < 3; ++i) {
-          lo[i] = std::min(lo[i], b.lo[i]);
-          hi[i] = std::max(hi[i], b.hi[i]);
-        }
-        any = any || b.any;
-      }
+      for (const RunBox& b : runs) join(b);
     } catch (const std::bad_alloc&) {
     }
   };

@@ -318,13 +318,7 @@ class Picking : public GlView {
     CShellView::popup_menu_probe = nullptr;
     GlView::TearDown();
   }
-  void load(const fs::path& path) {
-    int result = 0;
-    std::string short_name, base_name;
-    int32_t* records = nullptr;
-    ASSERT_NE(processfile(path, &result, &short_name, &base_name, &records), nullptr) << path;
-    ASSERT_NE(merge_input_into_model(0, result, nullptr, short_name, base_name, "", "", records), nullptr);
-  }
+  void load(const fs::path& path) { ASSERT_TRUE(read_file_into_model(path)) << path; }
   // LetterBlock and a copy of it right behind it along the view direction.
   void load_two_in_line() {
     if (!data_) GTEST_SKIP() << "RV_TEST_DATA not set";

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "core/header_fields.h"
@@ -14,8 +16,19 @@
 #include "mesh/mesh_context.h"
 #include "mesh/shells.h"
 #include "model/io/file_input.h"
+#include "model/io/input_merge.h"
 #include "model/io/stl_records.h"
 #include "core/alloc.h"
+
+// Reads the file and merges it into the model as File > Insert does; false
+// when it does not read or merge.
+inline bool read_file_into_model(const std::filesystem::path& path) {
+  int result = 0;
+  std::string short_name, base_name;
+  int32_t* records = nullptr;
+  return processfile(path, &result, &short_name, &base_name, &records) != nullptr &&
+         merge_input_into_model(0, result, nullptr, short_name, base_name, "", "", records) != nullptr;
+}
 
 // The context of group g; null when it holds none.
 inline MeshContext* context_of(const int32_t* g) {

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mesh/mesh_context.h"
+#include "mesh/pool.h"
+#include "mesh/tests/mesh_test_util.h"
+#include "mesh/tests/thread_runs.h"
+#include "mesh/tree_walk.h"
+#include "mesh/triangles.h"
+
+namespace mesh_tree_free_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The ids of the triangles whose records were released, in release order.
+std::vector<int32_t> g_released;
+
+int log_release(void* data, TriRecord* rec) {
+  g_released.push_back(rec->topo ? rec->topo->id : -1);
+  return trirec_release_topo(data, rec);
+}
+
+struct FreeRunCells {
+  ~FreeRunCells() { tree_free_run_cells() = 65536; }
+};
+
+// What a tree's free left behind: the places (leaf by leaf in walk order,
+// then in list order) of the cells the pool hands out again first, and the
+// triangles released in order.
+struct Freed {
+  std::vector<std::size_t> places;
+  std::vector<int32_t> released;
+  bool operator==(const Freed&) const = default;
+};
+
+// Frees the tree of ctx (its records held by a list as well when held) with
+// tree_free from `from` cells on, and takes back as many cells as it freed.
+Freed free_tree(MeshContext* ctx, bool held, std::size_t from) {
+  std::map<const TriCell*, std::size_t> place;
+  tree_walk_leaves(ctx->tree, nullptr, 3, [&](TreeNode* leaf) {
+    for (TriCell* c = leaf->tris; c; c = c->next) place.emplace(c, place.size());
+    return true;
+  });
+  TriCell* hold = nullptr;
+  if (held) {
+    ++ctx->visit_stamp;
+    EXPECT_EQ(tree_collect_all(ctx->tree, &hold, nullptr, ctx), 1);
+  }
+  g_released.clear();
+  ctx->release_cb = log_release;
+  tree_free_run_cells() = from;
+  tree_free(ctx);
+  ctx->tree = nullptr;
+  Freed out;
+  out.released = g_released;
+  std::vector<TriCell*> again(place.size());
+  again.resize(mesh_pool_take_run(POOL_CELL, again.size(), again.data()));
+  for (const TriCell* c : again) {
+    const auto it = place.find(c);
+    out.places.push_back(it == place.end() ? SIZE_MAX : it->second);
+  }
+  mesh_pool_free_run(POOL_CELL, again.data(), again.size());
+  trilist_free(&hold, ctx);
+  mesh_context_free(ctx);
+  return out;
+}
+
+// A strip of n facets that touch only at corners.
+std::vector<std::array<float, 9>> strip(int n) {
+  std::vector<std::array<float, 9>> f;
+  for (int i = 0; i < n; ++i) {
+    const auto x = static_cast<float>(i);
+    f.push_back({x, 0, 0, x + 1, 0, 0, x, 1, 0});
+  }
+  return f;
+}
+
+}  // namespace
+
+// A tree freed at once gives its cells back to the pool in the order its
+// lists freed one after another give them (the pool hands the same places out
+// again), and releases the records it held the last references of in the
+// same order; with the records held elsewhere nothing is released. Shared
+// models and a strip, one thread and eight.
+TEST(TreeFree, AtOnceFreesAsListAfterList) {
+  const fs::path dir = test_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  FreeRunCells restore;
+  const std::vector<std::string> models = {"openscad/example010.stl", "admesh/hourglass.stl",
+                                           "assimp/stl/Wuson.stl", "openscad/GEB.stl", "strip"};
+  for (const std::string& m : models) {
+    const auto load = [&] {
+      return m == "strip" ? linked_facets_context(strip(3000), false)
+                          : load_stl_context(dir / m, false);
+    };
+    for (int threads : {1, 8})
+      for (bool held : {false, true}) {
+        SCOPED_TRACE(m + " threads " + std::to_string(threads) + (held ? " held" : ""));
+        ThreadCap cap(threads);
+        MeshContext* a = load();
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(a->tree, nullptr);
+        const uint32_t tris = a->tri_count;
+        const Freed one_by_one = free_tree(a, held, SIZE_MAX);
+        MeshContext* b = load();
+        ASSERT_NE(b, nullptr);
+        const Freed at_once = free_tree(b, held, 0);
+        EXPECT_TRUE(at_once == one_by_one);
+        EXPECT_EQ(one_by_one.released.size(), held ? 0u : tris);
+        EXPECT_FALSE(one_by_one.places.empty());
+      }
+  }
+}
+
+}  // namespace mesh_tree_free_test
