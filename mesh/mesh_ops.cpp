@@ -74,14 +74,19 @@ int release_mesh_topology(int32_t* rec) {
       return 0;
     }
     // Unlinked, then out of the tree in one walk: the tree ends as after
-    // mesh_remove_triangle of each.
+    // mesh_remove_triangle of each. The list's cells are gathered once, for
+    // the records and to free them.
+    std::vector<TriCell*> cells;
     std::vector<TriRecord*> gone;
-    gone.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    for (TriCell* c = list; c; c = c->next)
+    cells.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    gone.reserve(cells.capacity());
+    for (TriCell* c = list; c; c = c->next) {
+      cells.push_back(c);
       if (c->tri) gone.push_back(c->tri);
+    }
     records_detach_triangles(gone.data(), gone.size());
     tree_remove_triangles(gone.data(), gone.size(), ctx);
-    trilist_free(&list, ctx);
+    tricells_free_run(cells.data(), cells.size(), ctx);
     set_record_word34(rec, 0);
     return 1;
   }
