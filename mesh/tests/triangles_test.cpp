@@ -483,7 +483,7 @@ TEST_F(TrianglesTest, ListOfLoneRecordsFreesAsCellAfterCell) {
     bool operator==(const Outcome&) const = default;
   };
   const MeshPoolKind kinds[] = {POOL_VERTEX, POOL_TEX, POOL_TRIANGLE, POOL_RECORD, POOL_CELL};
-  const auto run = [&](const Case& tc, int at_once) {
+  const auto run = [&](const Case& tc, int at_once) -> Outcome {
     trilist_release_at_once = at_once;
     std::vector<MeshVertex*> verts;
     for (int j = 0; j < kSide; ++j)
@@ -505,7 +505,7 @@ TEST_F(TrianglesTest, ListOfLoneRecordsFreesAsCellAfterCell) {
         tris.push_back(b->topo);
         if ((i + j) % 5 == 0) {
           TexCorners* tex = pool_new<TexCorners>(POOL_TEX);
-          ASSERT_NE(tex, nullptr);
+          EXPECT_NE(tex, nullptr);
           toptri_set_tex(a->topo, tex);
           texs.push_back(tex);
         }
@@ -522,7 +522,7 @@ TEST_F(TrianglesTest, ListOfLoneRecordsFreesAsCellAfterCell) {
       above->nb[0] = below;
     }
     // Some cells without a record.
-    for (int k = 0; k < 50; ++k) ASSERT_NE(trilist_push(&freed, 0, &ctx), nullptr);
+    for (int k = 0; k < 50; ++k) EXPECT_NE(trilist_push(&freed, 0, &ctx), nullptr);
     TriRecord* extra = nullptr;
     if (tc.kind == held_elsewhere) {
       TriCell* c = freed;
@@ -561,8 +561,11 @@ TEST_F(TrianglesTest, ListOfLoneRecordsFreesAsCellAfterCell) {
         for (void* b : back) o.fresh_rgb.push_back(toptri_rgb(static_cast<TopoTriangle*>(b))[1]);
       for (void* b : back) mesh_pool_free(kinds[k], b);
     }
-    for (MeshVertex* v : verts)
-      if (number.count(v) && v->refs > 0) o.vertex_refs.push_back(v->refs);
+    std::vector<bool> stays(verts.size());
+    for (TriCell* c = kept; c; c = c->next)
+      for (MeshVertex* v : c->tri->topo->v) stays[static_cast<std::size_t>(number[v])] = true;
+    for (std::size_t k = 0; k < verts.size(); ++k)
+      if (stays[k]) o.vertex_refs.push_back(verts[k]->refs);
     for (TriCell* c = kept; c; c = c->next)
       for (int e = 0; e < 3; ++e) o.open_links.push_back(c->tri->topo->nb[e] == nullptr);
     if (extra) tri_release(extra, &ctx);
