@@ -67,23 +67,19 @@ int release_mesh_topology(int32_t* rec) {
       get_record_listdepth(rec) == LEVEL_OBJECT) {
     MeshContext* ctx = group_context_of(rec);
     if (!ctx) return 0;
+    if (!ctx->tree) return 0;
+    // The part's cells, in list order.
     TriCell* list = nullptr;
-    int count = 0;
-    if (!collect_part(ctx, get_record_word34(rec), &list, &count)) {
-      trilist_free(&list, ctx);
-      return 0;
-    }
-    // Unlinked, then out of the tree in one walk: the tree ends as after
-    // mesh_remove_triangle of each. The list's cells are gathered once, for
-    // the records and to free them.
     std::vector<TriCell*> cells;
-    std::vector<TriRecord*> gone;
-    cells.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    gone.reserve(cells.capacity());
-    for (TriCell* c = list; c; c = c->next) {
-      cells.push_back(c);
-      if (c->tri) gone.push_back(c->tri);
-    }
+    int count = 0, err = 0;
+    ++ctx->visit_stamp;
+    if (!tree_collect_set_cells(ctx->tree, get_record_word34(rec), &list, &cells, &count, &err, ctx)) return 0;
+    // Unlinked, then out of the tree in one walk: the tree ends as after
+    // mesh_remove_triangle of each.
+    std::vector<TriRecord*> gone(cells.size());
+    tbb::parallel_for(Range(0, cells.size(), 8192), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i) gone[i] = cells[i]->tri;
+    });
     records_detach_triangles(gone.data(), gone.size());
     tree_remove_triangles(gone.data(), gone.size(), ctx);
     tricells_free_run(cells.data(), cells.size(), ctx);
