@@ -866,56 +866,53 @@ bool drop_references_at_once(TriCell* const* cells, std::size_t n) {
   return false;
 }
 
-// Whether each cell's record (if any) is held by that cell alone and goes
-// with its triangle (if any), held by that record alone, through
-// trirec_release_topo; each corner's vertex then holds a reference.
-bool releases_alone(TriCell* const* cells, std::size_t n, const MeshContext* ctx) {
-  // Each corner has its own number below 2^31 (release_alone_at_once).
-  if (!ctx || ctx->release_cb != trirec_release_topo || n > static_cast<std::size_t>(INT32_MAX / 3) - 1) return false;
-  using Range = tbb::blocked_range<std::size_t>;
-  return tbb::parallel_reduce(
-      Range(0, n, 8192), true,
-      [&](const Range& r, bool ok) {
-        for (std::size_t k = r.begin(); ok && k != r.end(); ++k) {
-          const TriRecord* rec = cells[k]->tri;
-          if (!rec) continue;
-          if (rec->refs != 1) return false;
-          const TopoTriangle* t = rec->topo;
-          if (!t) continue;
-          if (t->refs != 1) return false;
-          for (const MeshVertex* v : t->v)
-            if (v && v->refs <= 0) return false;
-        }
-        return ok;
-      },
-      [](bool a, bool b) { return a && b; });
-}
-
 // The cells, their records and triangles and the vertices whose last corner
-// is theirs freed on all cores (releases_alone holds): each pool takes its
-// objects back in the order tricell_free of each cell in turn gives them, a
-// vertex at its last corner in that order.
-void release_alone_at_once(TriCell* const* cells, std::size_t n) {
+// is theirs freed on all cores, when each cell's record (if any) is held by
+// that cell alone and goes with its triangle (if any), held by that record
+// alone, through trirec_release_topo: each pool takes its objects back in the
+// order tricell_free of each cell in turn gives them, a vertex at its last
+// corner in that order. False, with nothing changed, otherwise.
+bool release_alone_at_once(TriCell* const* cells, std::size_t n, const MeshContext* ctx) {
+  // Each corner has its own number below 2^31.
+  if (!ctx || ctx->release_cb != trirec_release_topo || n > static_cast<std::size_t>(INT32_MAX / 3) - 1) return false;
   using Range = tbb::blocked_range<std::size_t>;
   using Refs = std::atomic_ref<int32_t>;
   constexpr std::size_t kBlock = 8192;
-  // All the room first (it may run out): nothing is changed before.
-  const std::size_t blocks = (n + kBlock - 1) / kBlock;
-  enum { kVertex, kTex, kTriangle, kRecord, kKinds };
-  std::vector<std::array<std::size_t, kKinds>> at(blocks + 1, std::array<std::size_t, kKinds>{});
-  std::array<std::vector<void*>, kKinds> out;
-  for (int j = 0; j < kKinds; ++j) out[static_cast<std::size_t>(j)].reserve(j == kVertex ? 3 * n : n);
   const auto corner_vertex = [cells](std::size_t k, int i) -> MeshVertex* {
     const TriRecord* rec = cells[k]->tri;
     return rec && rec->topo ? rec->topo->v[i] : nullptr;
   };
-  // Each corner's reference dropped; a vertex left at 0 goes, and then keeps
-  // -(its last corner's number + 1) until it is listed.
+  // All the room first (it may run out): nothing is changed before.
+  enum { kVertex, kTex, kTriangle, kRecord, kKinds };
+  const std::size_t blocks = (n + kBlock - 1) / kBlock;
+  using Lists = std::array<std::vector<void*>, kKinds>;
+  std::vector<Lists> local(blocks);
+  for (Lists& l : local)
+    for (int j = 0; j < kKinds; ++j) l[static_cast<std::size_t>(j)].reserve(j == kVertex ? 3 * kBlock : kBlock);
+  // Each corner's reference dropped, the records and triangles checked on
+  // the way; when one fails, every reference goes back.
+  std::atomic<bool> alone{true};
   tbb::parallel_for(Range(0, n, kBlock), [&](const Range& r) {
-    for (std::size_t k = r.begin(); k != r.end(); ++k)
+    bool ok = true;
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      const TriRecord* rec = cells[k]->tri;
+      if (!rec) continue;
+      ok = ok && rec->refs == 1 && (!rec->topo || rec->topo->refs == 1);
       for (int i = 0; i < 3; ++i)
-        if (MeshVertex* v = corner_vertex(k, i)) Refs(v->refs).fetch_sub(1, std::memory_order_relaxed);
+        if (MeshVertex* v = corner_vertex(k, i)) ok = Refs(v->refs).fetch_sub(1, std::memory_order_relaxed) > 0 && ok;
+    }
+    if (!ok) alone.store(false, std::memory_order_relaxed);
   });
+  if (!alone.load()) {
+    tbb::parallel_for(Range(0, n, kBlock), [&](const Range& r) {
+      for (std::size_t k = r.begin(); k != r.end(); ++k)
+        for (int i = 0; i < 3; ++i)
+          if (MeshVertex* v = corner_vertex(k, i)) Refs(v->refs).fetch_add(1, std::memory_order_relaxed);
+    });
+    return false;
+  }
+  // A vertex left at 0 goes, and keeps -(its last corner's number + 1) until
+  // it is listed.
   const auto mark = [](std::size_t k, int i) { return -static_cast<int32_t>(3 * k + static_cast<std::size_t>(i) + 1); };
   tbb::parallel_for(Range(0, n, kBlock), [&](const Range& r) {
     for (std::size_t k = r.begin(); k != r.end(); ++k)
@@ -929,27 +926,9 @@ void release_alone_at_once(TriCell* const* cells, std::size_t n) {
         }
       }
   });
-  // What each block gives back, then each block's share of the lists.
+  // Each block lets its objects go into lists of its own, in cell order.
   tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-    std::array<std::size_t, kKinds> c{};
-    for (std::size_t k = b * kBlock, end = std::min(n, k + kBlock); k < end; ++k) {
-      const TriRecord* rec = cells[k]->tri;
-      if (!rec) continue;
-      ++c[kRecord];
-      const TopoTriangle* t = rec->topo;
-      if (!t) continue;
-      ++c[kTriangle];
-      if (toptri_tex(t)) ++c[kTex];
-      for (int i = 0; i < 3; ++i)
-        if (t->v[i] && Refs(t->v[i]->refs).load(std::memory_order_relaxed) == mark(k, i)) ++c[kVertex];
-    }
-    at[b + 1] = c;
-  });
-  for (std::size_t b = 0; b < blocks; ++b)
-    for (int j = 0; j < kKinds; ++j) at[b + 1][static_cast<std::size_t>(j)] += at[b][static_cast<std::size_t>(j)];
-  for (int j = 0; j < kKinds; ++j) out[static_cast<std::size_t>(j)].resize(at[blocks][static_cast<std::size_t>(j)]);
-  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-    std::array<std::size_t, kKinds> w = at[b];
+    Lists& out = local[b];
     for (std::size_t k = b * kBlock, end = std::min(n, k + kBlock); k < end; ++k) {
       TriRecord* rec = cells[k]->tri;
       if (!rec) continue;
@@ -963,23 +942,27 @@ void release_alone_at_once(TriCell* const* cells, std::size_t n) {
           t->v[i] = nullptr;
           if (!v || Refs(v->refs).load(std::memory_order_relaxed) != mark(k, i)) continue;
           Refs(v->refs).store(0, std::memory_order_relaxed);
-          out[kVertex][w[kVertex]++] = v;
+          out[kVertex].push_back(v);
         }
         toptri_detach_cuts(t);
         t->rec = nullptr;
         toptri_detach_neighbours(t);
-        if (TexCorners* tex = toptri_tex(t)) out[kTex][w[kTex]++] = tex;
+        if (TexCorners* tex = toptri_tex(t)) out[kTex].push_back(tex);
         toptri_clear_side_fields(t);
-        out[kTriangle][w[kTriangle]++] = t;
+        out[kTriangle].push_back(t);
       }
-      out[kRecord][w[kRecord]++] = rec;
+      out[kRecord].push_back(rec);
     }
   });
-  mesh_pool_free_run(POOL_VERTEX, out[kVertex].data(), out[kVertex].size());
-  mesh_pool_free_run(POOL_TEX, out[kTex].data(), out[kTex].size());
-  mesh_pool_free_run(POOL_TRIANGLE, out[kTriangle].data(), out[kTriangle].size());
-  mesh_pool_free_run(POOL_RECORD, out[kRecord].data(), out[kRecord].size());
+  // The blocks' lists one after another, pool by pool.
+  const MeshPoolKind pools[kKinds] = {POOL_VERTEX, POOL_TEX, POOL_TRIANGLE, POOL_RECORD};
+  for (int j = 0; j < kKinds; ++j)
+    for (const Lists& l : local) {
+      const std::vector<void*>& objs = l[static_cast<std::size_t>(j)];
+      mesh_pool_free_run(pools[j], objs.data(), objs.size());
+    }
   mesh_pool_free_run(POOL_CELL, cells, n);
+  return true;
 }
 
 }  // namespace
@@ -989,8 +972,7 @@ void tricells_free_run(TriCell* const* cells, std::size_t n, MeshContext* ctx) {
     bool done = false;
     try {
       tbb::this_task_arena::isolate([&] {
-        if (trilist_release_at_once && releases_alone(cells, n, ctx)) {
-          release_alone_at_once(cells, n);
+        if (trilist_release_at_once && release_alone_at_once(cells, n, ctx)) {
           done = true;
         } else if (drop_references_at_once(cells, n)) {
           mesh_pool_free_run(POOL_CELL, cells, n);
