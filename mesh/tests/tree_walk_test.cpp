@@ -55,6 +55,16 @@ bool none_past(MeshContext* ctx) {
   return none;
 }
 
+// The model's context when it has a tree, else null.
+MeshContext* model_with_tree(const fs::path& file) {
+  MeshContext* ctx = load_stl_context(file, false);
+  if (ctx && !ctx->tree) {
+    mesh_context_free(ctx);
+    ctx = nullptr;
+  }
+  return ctx;
+}
+
 struct WalkCells {
   std::size_t cells;
   ~WalkCells() { tree_walk_parallel_cells() = 65536; }
@@ -73,9 +83,8 @@ TEST(TreeWalk, RunsJoinedGiveTheWalkInPlace) {
                           "openscad/surface_image.stl"};
   WalkCells restore{0};
   for (const char* m : models) {
-    MeshContext* ctx = load_stl_context(dir / m, false);
+    MeshContext* ctx = model_with_tree(dir / m);
     ASSERT_NE(ctx, nullptr) << m;
-    ASSERT_NE(ctx->tree, nullptr) << m;
     const std::vector<TriRecord*> in_place = walk_in_place(ctx);
     std::vector<TriRecord*> sorted = in_place;
     std::sort(sorted.begin(), sorted.end());
@@ -138,9 +147,8 @@ TEST(TreeWalk, SetCellsOnAllCoresAreThoseCollectedInPlace) {
   const char* models[] = {"openscad/GEB.stl", "assimp/stl/Wuson.stl", "openscad/surface_image.stl"};
   WalkCells restore{0};
   for (const char* m : models) {
-    MeshContext* ctx = load_stl_context(dir / m, false);
+    MeshContext* ctx = model_with_tree(dir / m);
     ASSERT_NE(ctx, nullptr) << m;
-    ASSERT_NE(ctx->tree, nullptr) << m;
     const std::vector<TriRecord*> in_place = walk_in_place(ctx);
     for (TriRecord* r : in_place) toptri_set_set_id(r->topo, 1 + r->topo->id % 3);
     for (int32_t set : {1, 2, 3, 9})
