@@ -49,6 +49,8 @@ struct MeshKernelState {
   int zip_near_counts_refused = 0;
   // triquery.h
   int open_edge_lookup_min = 16;
+  // triangles.h
+  int trilist_release_at_once = 1;
   // tritri.h
   float error_distance = 0.0001f;
   double error_min_size = 1e-10;

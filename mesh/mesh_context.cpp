@@ -29,6 +29,7 @@
 #include "mesh/record_places.h"
 #include "mesh/tolerance.h"
 #include "mesh/tree_build.h"
+#include "mesh/tree_walk.h"
 #include "mesh/vecbox.h"
 #include "util/unfilled_vector.h"
 
@@ -2217,6 +2218,60 @@ int tree_collect_set_in_box(TreeNode* node, int32_t set, const float* box, TriCe
   if (!node || collect_set_walk(node, set, box, list, count, ctx)) return 1;
   if (err) *err = 1;
   return 0;
+}
+
+int tree_collect_set_cells(TreeNode* node, int32_t set, TriCell** list, std::vector<TriCell*>* cells,
+                           int* count, int* err, MeshContext* ctx) {
+  cells->clear();
+  const auto fail = [&] {
+    trilist_free(list, ctx);
+    cells->clear();
+    if (err) *err = 1;
+    return 0;
+  };
+  try {
+    if (!node || *list || mesh_alloc_countdown_armed()) {
+      // In place, then the cells gathered.
+      if (!tree_collect_set(node, set, list, count, err, ctx)) return fail();
+      for (TriCell* c = *list; c; c = c->next) cells->push_back(c);
+      return 1;
+    }
+    // Each run's records in walk order; one cell each, taken as pushes in
+    // walk order take them, the later on top.
+    std::vector<std::vector<TriRecord*>> runs(kWalkRuns);
+    tree_walk_records_runs<char>(
+        node, ctx, [set](const TriRecord* r, char*) { return toptri_set_id(r->topo) == set; },
+        [&](std::size_t k, TriRecord* r, char) { runs[k].push_back(r); },
+        [&](std::size_t k, std::size_t n) { runs[k].reserve(n); });
+    std::vector<std::size_t> at(kWalkRuns + 1, 0);
+    for (std::size_t k = 0; k < kWalkRuns; ++k) at[k + 1] = at[k] + runs[k].size();
+    const std::size_t m = at[kWalkRuns];
+    cells->resize(m);
+    if (const std::size_t got = mesh_pool_take_run(POOL_CELL, m, cells->data()); got != m) {
+      // Given back newest first: the pool as it was.
+      for (std::size_t i = got; i-- > 0;) mesh_pool_free(POOL_CELL, (*cells)[i]);
+      cells->clear();
+      if (err) *err = 1;
+      return 0;
+    }
+    std::vector<TriCell*>& c = *cells;
+    const uint32_t stamp = ctx->visit_stamp;
+    tbb::parallel_for(std::size_t{0}, kWalkRuns, [&](std::size_t k) {
+      for (std::size_t j = 0; j < runs[k].size(); ++j) {
+        const std::size_t i = at[k] + j;
+        TriRecord* r = runs[k][j];
+        c[i]->tri = tri_addref(r);
+        c[i]->next = i ? c[i - 1] : nullptr;
+        r->stamp = stamp;
+      }
+    });
+    std::reverse(c.begin(), c.end());
+    *list = m ? c.front() : nullptr;
+    if (count) *count += static_cast<int>(m);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    return fail();
+  }
 }
 
 int tree_find_leaf(TreeNode* node, const float* p, TreeNode** result, MeshContext* ctx) {

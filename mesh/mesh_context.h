@@ -360,5 +360,12 @@ int tree_collect_set(TreeNode* node, int32_t set, TriCell** list, int* count, in
                      MeshContext* ctx);
 int tree_collect_set_in_box(TreeNode* node, int32_t set, const float* box, TriCell** list,
                             int* count, int* err, MeshContext* ctx);
+// tree_collect_set onto an empty *list (the caller has stepped the visit
+// stamp), the walk on all cores for a big tree: the same list of the same
+// cells, taken from the pool in the same order; *cells gets them in list
+// order. Records' visit stamps end as tree_walk_records_runs leaves them.
+// 0 with *err = 1 and no list when memory runs out.
+int tree_collect_set_cells(TreeNode* node, int32_t set, TriCell** list, std::vector<TriCell*>* cells,
+                           int* count, int* err, MeshContext* ctx);
 // First leaf (left before right) whose box holds p; stored unless *result is set.
 int tree_find_leaf(TreeNode* node, const float* p, TreeNode** result, MeshContext* ctx);

@@ -67,21 +67,22 @@ int release_mesh_topology(int32_t* rec) {
       get_record_listdepth(rec) == LEVEL_OBJECT) {
     MeshContext* ctx = group_context_of(rec);
     if (!ctx) return 0;
+    if (!ctx->tree) return 0;
+    // The part's cells, in list order.
     TriCell* list = nullptr;
-    int count = 0;
-    if (!collect_part(ctx, get_record_word34(rec), &list, &count)) {
-      trilist_free(&list, ctx);
-      return 0;
-    }
+    std::vector<TriCell*> cells;
+    int count = 0, err = 0;
+    ++ctx->visit_stamp;
+    if (!tree_collect_set_cells(ctx->tree, get_record_word34(rec), &list, &cells, &count, &err, ctx)) return 0;
     // Unlinked, then out of the tree in one walk: the tree ends as after
     // mesh_remove_triangle of each.
-    std::vector<TriRecord*> gone;
-    gone.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    for (TriCell* c = list; c; c = c->next)
-      if (c->tri) gone.push_back(c->tri);
+    std::vector<TriRecord*> gone(cells.size());
+    tbb::parallel_for(Range(0, cells.size(), 8192), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i) gone[i] = cells[i]->tri;
+    });
     records_detach_triangles(gone.data(), gone.size());
     tree_remove_triangles(gone.data(), gone.size(), ctx);
-    trilist_free(&list, ctx);
+    tricells_free_run(cells.data(), cells.size(), ctx);
     set_record_word34(rec, 0);
     return 1;
   }

@@ -1,6 +1,7 @@
 #include "mesh/triangles.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
@@ -21,6 +22,7 @@
 
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "mesh/kernel_values.h"
 #include "mesh/mesh_context.h"
 #include "mesh/pool.h"
 #include "mesh/tolerance.h"
@@ -778,6 +780,8 @@ int tri_assign_id(TriRecord* rec, int force, MeshContext* ctx) {
 
 // ---- Triangle lists ---------------------------------------------------------
 
+int& trilist_release_at_once = g_mesh_kernel.trilist_release_at_once;
+
 int tricell_init(TriCell* cell, int with_record, MeshContext* ctx) {
   cell->tri = nullptr;
   cell->next = nullptr;
@@ -862,15 +866,123 @@ bool drop_references_at_once(TriCell* const* cells, std::size_t n) {
   return false;
 }
 
+// The cells, their records and triangles and the vertices whose last corner
+// is theirs freed on all cores, when each cell's record (if any) is held by
+// that cell alone and goes with its triangle (if any), held by that record
+// alone, through trirec_release_topo: each pool takes its objects back in the
+// order tricell_free of each cell in turn gives them, a vertex at its last
+// corner in that order. False, with nothing changed, otherwise.
+bool release_alone_at_once(TriCell* const* cells, std::size_t n, const MeshContext* ctx) {
+  // Each corner has its own number below 2^31.
+  if (!ctx || ctx->release_cb != trirec_release_topo || n > static_cast<std::size_t>(INT32_MAX / 3) - 1) return false;
+  using Range = tbb::blocked_range<std::size_t>;
+  using Refs = std::atomic_ref<int32_t>;
+  constexpr std::size_t kBlock = 8192;
+  const auto corner_vertex = [cells](std::size_t k, int i) -> MeshVertex* {
+    const TriRecord* rec = cells[k]->tri;
+    return rec && rec->topo ? rec->topo->v[i] : nullptr;
+  };
+  // All the room first (it may run out): nothing is changed before.
+  enum { kVertex, kTex, kTriangle, kRecord, kKinds };
+  const std::size_t blocks = (n + kBlock - 1) / kBlock;
+  using Lists = std::array<std::vector<void*>, kKinds>;
+  std::vector<Lists> local(blocks);
+  for (Lists& l : local)
+    for (int j = 0; j < kKinds; ++j) l[static_cast<std::size_t>(j)].reserve(j == kVertex ? 3 * kBlock : kBlock);
+  // Each corner's reference dropped, the records and triangles checked on
+  // the way; when one fails, every reference goes back.
+  std::atomic<bool> alone{true};
+  tbb::parallel_for(Range(0, n, kBlock), [&](const Range& r) {
+    bool ok = true;
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      const TriRecord* rec = cells[k]->tri;
+      if (!rec) continue;
+      ok = ok && rec->refs == 1 && (!rec->topo || rec->topo->refs == 1);
+      for (int i = 0; i < 3; ++i)
+        if (MeshVertex* v = corner_vertex(k, i)) ok = Refs(v->refs).fetch_sub(1, std::memory_order_relaxed) > 0 && ok;
+    }
+    if (!ok) alone.store(false, std::memory_order_relaxed);
+  });
+  if (!alone.load()) {
+    tbb::parallel_for(Range(0, n, kBlock), [&](const Range& r) {
+      for (std::size_t k = r.begin(); k != r.end(); ++k)
+        for (int i = 0; i < 3; ++i)
+          if (MeshVertex* v = corner_vertex(k, i)) Refs(v->refs).fetch_add(1, std::memory_order_relaxed);
+    });
+    return false;
+  }
+  // A vertex left at 0 goes, and keeps -(its last corner's number + 1) until
+  // it is listed.
+  const auto mark = [](std::size_t k, int i) { return -static_cast<int32_t>(3 * k + static_cast<std::size_t>(i) + 1); };
+  tbb::parallel_for(Range(0, n, kBlock), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k)
+      for (int i = 0; i < 3; ++i) {
+        MeshVertex* v = corner_vertex(k, i);
+        if (!v) continue;
+        Refs refs(v->refs);
+        const int32_t want = mark(k, i);
+        int32_t seen = refs.load(std::memory_order_relaxed);
+        while (seen <= 0 && seen > want && !refs.compare_exchange_weak(seen, want, std::memory_order_relaxed)) {
+        }
+      }
+  });
+  // Each block lets its objects go into lists of its own, in cell order.
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    Lists& out = local[b];
+    for (std::size_t k = b * kBlock, end = std::min(n, k + kBlock); k < end; ++k) {
+      TriRecord* rec = cells[k]->tri;
+      if (!rec) continue;
+      rec->refs = 0;
+      if (TopoTriangle* t = rec->topo) {
+        // As trirec_release_topo, then toptri_release, do.
+        rec->topo = nullptr;
+        --t->refs;
+        for (int i = 0; i < 3; ++i) {
+          MeshVertex* v = t->v[i];
+          t->v[i] = nullptr;
+          if (!v || Refs(v->refs).load(std::memory_order_relaxed) != mark(k, i)) continue;
+          Refs(v->refs).store(0, std::memory_order_relaxed);
+          out[kVertex].push_back(v);
+        }
+        toptri_detach_cuts(t);
+        t->rec = nullptr;
+        toptri_detach_neighbours(t);
+        if (TexCorners* tex = toptri_tex(t)) out[kTex].push_back(tex);
+        toptri_clear_side_fields(t);
+        out[kTriangle].push_back(t);
+      }
+      out[kRecord].push_back(rec);
+    }
+  });
+  // The blocks' lists one after another, pool by pool.
+  const MeshPoolKind pools[kKinds] = {POOL_VERTEX, POOL_TEX, POOL_TRIANGLE, POOL_RECORD};
+  for (int j = 0; j < kKinds; ++j)
+    for (const Lists& l : local) {
+      const std::vector<void*>& objs = l[static_cast<std::size_t>(j)];
+      mesh_pool_free_run(pools[j], objs.data(), objs.size());
+    }
+  mesh_pool_free_run(POOL_CELL, cells, n);
+  return true;
+}
+
 }  // namespace
 
 void tricells_free_run(TriCell* const* cells, std::size_t n, MeshContext* ctx) {
-  bool at_once = false;
-  if (n >= kRunCells)
-    tbb::this_task_arena::isolate([&] { at_once = drop_references_at_once(cells, n); });
-  if (at_once) {
-    mesh_pool_free_run(POOL_CELL, cells, n);
-    return;
+  if (n >= kRunCells) {
+    bool done = false;
+    try {
+      tbb::this_task_arena::isolate([&] {
+        if (trilist_release_at_once && release_alone_at_once(cells, n, ctx)) {
+          done = true;
+        } else if (drop_references_at_once(cells, n)) {
+          mesh_pool_free_run(POOL_CELL, cells, n);
+          done = true;
+        }
+      });
+    } catch (const std::bad_alloc&) {
+      // Thrown before anything changed.
+    }
+    if (done) return;
   }
   constexpr std::size_t kAhead = 12;
   for (std::size_t k = 0; k < n; ++k) {

@@ -274,8 +274,14 @@ void tricell_free(TriCell* cell, MeshContext* ctx);
 void trilist_free(TriCell** list, MeshContext* ctx);
 // Frees the n cells of a list (cells[0] its head, each cell the next of the
 // one before) as trilist_free would; a long run's references are dropped on
-// all cores and its cells go back at once when no record is released.
+// all cores and its cells go back at once when no record is released, or
+// when each record goes with its cell (trilist_release_at_once).
 void tricells_free_run(TriCell* const* cells, std::size_t n, MeshContext* ctx);
+// 1 (at start): a long run whose records are each held by their cell alone
+// and release triangles only they hold (trirec_release_topo) goes back on all
+// cores, every pool taking its objects in the one-by-one order; 0: cell after
+// cell (tests compare).
+extern int& trilist_release_at_once;
 void trilist_drop_first(TriCell** list, int* count, MeshContext* ctx);
 // Unlinks the cell wherever it is and frees it; node's leaf count (when node is
 // given) and *count are decremented.

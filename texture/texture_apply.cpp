@@ -421,13 +421,21 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
   model_room(object.size());
   int32_t* made = nextinsert(model_at(after), model_buffer, object.data());
   if (ctx) {
-    float measured[6];
-    trilist_box(list, measured);
-    // Each list cell moves into the first leaf that takes its triangle; the
-    // cells no leaf took are freed in list order.
+    // The records' boxes made as trilist_box makes them, from the cells
+    // gathered once. Each list cell then moves into the first leaf that
+    // takes its triangle; the cells no leaf took are freed in list order.
     std::vector<TriCell*> cells;
     cells.reserve(triangles);
     for (TriCell* c = std::exchange(list, nullptr); c; c = c->next) cells.push_back(c);
+    {
+      std::vector<TriRecord*> recs(cells.size());
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, cells.size(), 8192),
+                        [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t i = r.begin(); i != r.end(); ++i) recs[i] = cells[i]->tri;
+                        });
+      float measured[6];
+      records_box(recs.data(), recs.size(), measured);
+    }
     tree_insert_cells(cells.data(), cells.size(), CellIds::kForce, ctx);
     TriCell* left = nullptr;
     TriCell** left_tail = &left;

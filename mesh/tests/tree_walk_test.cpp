@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "mesh/mesh_context.h"
@@ -54,6 +55,16 @@ bool none_past(MeshContext* ctx) {
   return none;
 }
 
+// The model's context when it has a tree, else null.
+MeshContext* model_with_tree(const fs::path& file) {
+  MeshContext* ctx = load_stl_context(file, false);
+  if (ctx && !ctx->tree) {
+    mesh_context_free(ctx);
+    ctx = nullptr;
+  }
+  return ctx;
+}
+
 struct WalkCells {
   std::size_t cells;
   ~WalkCells() { tree_walk_parallel_cells() = 65536; }
@@ -72,9 +83,8 @@ TEST(TreeWalk, RunsJoinedGiveTheWalkInPlace) {
                           "openscad/surface_image.stl"};
   WalkCells restore{0};
   for (const char* m : models) {
-    MeshContext* ctx = load_stl_context(dir / m, false);
+    MeshContext* ctx = model_with_tree(dir / m);
     ASSERT_NE(ctx, nullptr) << m;
-    ASSERT_NE(ctx->tree, nullptr) << m;
     const std::vector<TriRecord*> in_place = walk_in_place(ctx);
     std::vector<TriRecord*> sorted = in_place;
     std::sort(sorted.begin(), sorted.end());
@@ -126,6 +136,64 @@ TEST(TreeWalk, RunsJoinedGiveTheWalkInPlace) {
   }
 }
 
+
+// A set's cells collected on all cores: the list of tree_collect_set, of the
+// same cells from the pool (each list given back before the next), its
+// cells in list order, and no stamp past the context's. Sets of every third
+// triangle, all of one model, and none; one thread, four and eight.
+TEST(TreeWalk, SetCellsOnAllCoresAreThoseCollectedInPlace) {
+  const fs::path dir = test_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const char* models[] = {"openscad/GEB.stl", "assimp/stl/Wuson.stl", "openscad/surface_image.stl"};
+  WalkCells restore{0};
+  for (const char* m : models) {
+    MeshContext* ctx = model_with_tree(dir / m);
+    ASSERT_NE(ctx, nullptr) << m;
+    const std::vector<TriRecord*> in_place = walk_in_place(ctx);
+    for (TriRecord* r : in_place) toptri_set_set_id(r->topo, 1 + r->topo->id % 3);
+    for (int32_t set : {1, 2, 3, 9})
+      for (std::size_t from : {std::size_t{0}, std::size_t{65536}})
+        for (int threads : {1, 4, 8}) {
+          SCOPED_TRACE(std::string(m) + " set " + std::to_string(set) + " threads " + std::to_string(threads) +
+                       " from " + std::to_string(from));
+          ThreadCap cap(threads);
+          tree_walk_parallel_cells() = from;
+          const auto listed = [](const TriCell* l) {
+            std::vector<std::pair<const TriCell*, const TriRecord*>> out;
+            for (; l; l = l->next) out.emplace_back(l, l->tri);
+            return out;
+          };
+          TriCell* one = nullptr;
+          int one_count = 0, err = 0;
+          ++ctx->visit_stamp;
+          ASSERT_EQ(tree_collect_set(ctx->tree, set, &one, &one_count, &err, ctx), 1);
+          const auto wanted = listed(one);
+          std::vector<int32_t> refs;
+          for (const TriCell* c = one; c; c = c->next) refs.push_back(c->tri->refs);
+          trilist_free(&one, ctx);
+          TriCell* all = nullptr;
+          std::vector<TriCell*> cells;
+          int count = 0;
+          ++ctx->visit_stamp;
+          ASSERT_EQ(tree_collect_set_cells(ctx->tree, set, &all, &cells, &count, &err, ctx), 1);
+          EXPECT_EQ(err, 0);
+          EXPECT_EQ(count, one_count);
+          EXPECT_TRUE(listed(all) == wanted);
+          std::vector<TriCell*> walked;
+          for (TriCell* c = all; c; c = c->next) walked.push_back(c);
+          EXPECT_TRUE(cells == walked);
+          std::vector<int32_t> refs_after;
+          for (const TriCell* c : cells) refs_after.push_back(c->tri->refs);
+          EXPECT_TRUE(refs_after == refs);
+          EXPECT_TRUE(none_past(ctx));
+          trilist_free(&all, ctx);
+          if (set == 9) {
+            EXPECT_TRUE(wanted.empty());
+          }
+        }
+    mesh_context_free(ctx);
+  }
+}
 
 // The cells of the leaves a walk reaches, in its order, each record numbered
 // where the walk first meets it, on one thread and eight: shared models and a

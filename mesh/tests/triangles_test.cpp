@@ -460,6 +460,137 @@ TEST_F(TrianglesTest, LongListFreesAsCellAfterCell) {
     }
 }
 
+// A list whose records go with their cells, freed at once and cell after
+// cell: the same objects back in each pool in the same order, the vertices
+// shared with triangles that stay keeping their other references.
+TEST_F(TrianglesTest, ListOfLoneRecordsFreesAsCellAfterCell) {
+  enum Kind { plain, held_elsewhere };
+  struct Case {
+    const char* name;
+    Kind kind;
+  };
+  const Case cases[] = {{"records held by their cells", plain}, {"one record held by the test", held_elsewhere}};
+  // Past the cells trilist_free lets go one by one, a long run is left.
+  constexpr int kSide = 160;  // vertices per grid row
+  constexpr int kFreedRows = 110;
+  // Each pool's objects as they come back (latest freed first), by number in
+  // the order made, and what the triangles that stay hold after.
+  struct Outcome {
+    std::vector<std::vector<long>> back;
+    std::vector<int32_t> vertex_refs;
+    std::vector<int> open_links;
+    std::vector<uint32_t> fresh_rgb;
+    bool operator==(const Outcome&) const = default;
+  };
+  const MeshPoolKind kinds[] = {POOL_VERTEX, POOL_TEX, POOL_TRIANGLE, POOL_RECORD, POOL_CELL};
+  const auto run = [&](const Case& tc, int at_once) -> Outcome {
+    trilist_release_at_once = at_once;
+    std::vector<MeshVertex*> verts;
+    for (int j = 0; j < kSide; ++j)
+      for (int i = 0; i < kSide; ++i)
+        verts.push_back(new_vertex({static_cast<float>(i), static_cast<float>(j), 0.0f}));
+    const auto at = [&](int i, int j) { return verts[static_cast<std::size_t>(j * kSide + i)]; };
+    TriCell* freed = nullptr;
+    TriCell* kept = nullptr;
+    std::vector<TopoTriangle*> tris;
+    std::vector<TexCorners*> texs;
+    for (int j = 0; j + 1 < kSide; ++j)
+      for (int i = 0; i + 1 < kSide; ++i) {
+        TriCell** list = j < kFreedRows ? &freed : &kept;
+        TriRecord* a = push_tri_on(list, at(i, j), at(i + 1, j), at(i + 1, j + 1));
+        // Every 97th quad's second triangle folds onto one vertex twice.
+        TriRecord* b = (i * 7 + j) % 97 == 0 ? push_tri_on(list, at(i, j), at(i + 1, j + 1), at(i, j))
+                                             : push_tri_on(list, at(i, j), at(i + 1, j + 1), at(i, j + 1));
+        tris.push_back(a->topo);
+        tris.push_back(b->topo);
+        if ((i + j) % 5 == 0) {
+          TexCorners* tex = pool_new<TexCorners>(POOL_TEX);
+          EXPECT_NE(tex, nullptr);
+          toptri_set_tex(a->topo, tex);
+          texs.push_back(tex);
+        }
+        if ((i + 2 * j) % 3 == 0) toptri_set_rgb(b->topo, 1, 0x12345678u);
+        a->topo->nb[2] = b->topo;
+        b->topo->nb[0] = a->topo;
+      }
+    // Links across the row where the freed part meets the kept one.
+    const auto quad = [&](int i, int j, int k) { return tris[static_cast<std::size_t>(2 * (j * (kSide - 1) + i) + k)]; };
+    for (int i = 0; i + 1 < kSide; ++i) {
+      TopoTriangle* below = quad(i, kFreedRows - 1, 1);
+      TopoTriangle* above = quad(i, kFreedRows, 0);
+      below->nb[1] = above;
+      above->nb[0] = below;
+    }
+    // Some cells without a record.
+    for (int k = 0; k < 50; ++k) EXPECT_NE(trilist_push(&freed, 0, &ctx), nullptr);
+    TriRecord* extra = nullptr;
+    if (tc.kind == held_elsewhere) {
+      TriCell* c = freed;
+      for (int k = 0; k < 20000; ++k) c = c->next;
+      extra = tri_addref(c->tri);
+    }
+    std::vector<TriCell*> cells;
+    std::vector<TriRecord*> recs;
+    for (TriCell* c = freed; c; c = c->next) {
+      cells.push_back(c);
+      if (c->tri) recs.push_back(c->tri);
+    }
+    for (TriCell* c = kept; c; c = c->next) recs.push_back(c->tri);
+    std::unordered_map<const void*, long> number;
+    const auto name = [&](const auto& objs, long base) {
+      for (std::size_t k = 0; k < objs.size(); ++k) number[objs[k]] = base + static_cast<long>(k);
+    };
+    name(verts, 0);
+    name(texs, 1000000);
+    name(tris, 2000000);
+    name(recs, 3000000);
+    name(cells, 4000000);
+    std::vector<std::size_t> live;
+    for (MeshPoolKind k : kinds) live.push_back(mesh_pool_live(k));
+    trilist_free(&freed, &ctx);
+    EXPECT_EQ(freed, nullptr);
+    Outcome o;
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+      const std::size_t n = live[k] - mesh_pool_live(kinds[k]);
+      std::vector<void*> back(n);
+      EXPECT_EQ(mesh_pool_take_run(kinds[k], n, back.data()), n);
+      std::vector<long> ids;
+      for (void* b : back) ids.push_back(number.count(b) ? number[b] : -1);
+      o.back.push_back(ids);
+      if (kinds[k] == POOL_TRIANGLE)
+        for (void* b : back) o.fresh_rgb.push_back(toptri_rgb(static_cast<TopoTriangle*>(b))[1]);
+      for (void* b : back) mesh_pool_free(kinds[k], b);
+    }
+    std::vector<bool> stays(verts.size());
+    for (TriCell* c = kept; c; c = c->next)
+      for (MeshVertex* v : c->tri->topo->v) stays[static_cast<std::size_t>(number[v])] = true;
+    for (std::size_t k = 0; k < verts.size(); ++k)
+      if (stays[k]) o.vertex_refs.push_back(verts[k]->refs);
+    for (TriCell* c = kept; c; c = c->next)
+      for (int e = 0; e < 3; ++e) o.open_links.push_back(c->tri->topo->nb[e] == nullptr);
+    if (extra) tri_release(extra, &ctx);
+    trilist_free(&kept, &ctx);
+    trilist_release_at_once = 1;
+    return o;
+  };
+  for (int threads : {1, 4, 8})
+    for (const Case& tc : cases) {
+      SCOPED_TRACE(std::string(tc.name) + ", threads " + std::to_string(threads));
+      tbb::global_control cap(tbb::global_control::max_allowed_parallelism, threads);
+      const Outcome one = run(tc, 0);
+      const Outcome once = run(tc, 1);
+      ASSERT_EQ(one.back.size(), once.back.size());
+      for (std::size_t k = 0; k < one.back.size(); ++k) EXPECT_EQ(one.back[k], once.back[k]) << "pool " << k;
+      EXPECT_EQ(one.vertex_refs, once.vertex_refs);
+      EXPECT_EQ(one.open_links, once.open_links);
+      EXPECT_EQ(one.fresh_rgb, once.fresh_rgb);
+      // The freed part's own vertices went; the shared row stayed.
+      EXPECT_GT(one.back[0].size(), std::size_t{kSide * (kFreedRows - 1)});
+      EXPECT_EQ(one.vertex_refs.size(), std::size_t{kSide * (kSide - kFreedRows)});
+      for (uint32_t w : once.fresh_rgb) EXPECT_EQ(w, TOPTRI_DEFAULT_RGB);
+    }
+}
+
 TEST_F(TrianglesTest, VisitStampsAndTreeBuildClearStamps) {
   TriCell* list = nullptr;
   TriRecord* r = push_tri(&list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
