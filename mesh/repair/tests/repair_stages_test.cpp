@@ -546,8 +546,17 @@ TEST_F(RepairStageTest, ItemGapsFromTheTreesBordersAreThoseOfTheWalks) {
       thin.push_back(i % 2 ? Facet{u, 0, 0, u + 1, 0, 0, u + 1, 1e-4f, 0}
                            : Facet{u, 0, 0, u + 1, 1e-4f, 0, u, 1e-4f, 0});
     }
+    // Copies on one edge: several border triangles meet at each point, the
+    // search's order decides.
+    std::vector<Facet> copies;
+    for (int i = 0; i < 33; ++i) {
+      const double a = 2 * pi * i / 33;
+      for (int c = 0; c < 3; ++c)
+        copies.push_back({0, 0, 0, 1, 0, 0, 0.5f, float(std::cos(a)), float(std::sin(a))});
+    }
     shapes = {{"strip", strip}, {"scattered", scattered}, {"fan", fan}, {"flipped", flipped},
-              {"thin strip", thin}, {"spike", spike(3000)}, {"slit", slit_box(0.001f)}};
+              {"thin strip", thin}, {"spike", spike(3000)}, {"slit", slit_box(0.001f)},
+              {"fan copies", copies}};
   }
   if (!test_data().empty())
     for (const char* name : {"defects/logo-holes.stl", "defects/example010-holes.stl",
