@@ -60,6 +60,23 @@ std::vector<Facet> spike(int n) {
   return f;
 }
 
+// Every item's gap chains found: points and edge records, item after item
+// (the chains freed); *counter the chains counted.
+std::vector<uintptr_t> item_gap_words(MeshContext* ctx, int* counter) {
+  ErrorItemList& items = error_items();
+  std::vector<uintptr_t> out;
+  int err = 0;
+  *counter = 0;
+  EXPECT_EQ(meshmend_find_item_gaps(ctx, &items, counter, &err), 1);
+  EXPECT_EQ(err, 0);
+  for (int32_t i = 0; i < items.count; ++i) {
+    out.push_back(uintptr_t(plg_list_count(items.records[i].gaps)));
+    append_polygon_words(items.records[i].gaps, out);
+    plg_list_free(&items.records[i].gaps);
+  }
+  return out;
+}
+
 }  // namespace
 
 // ---- Topology rebuild ---------------------------------------------------------------------------
@@ -484,21 +501,7 @@ TEST_F(RepairStageTest, ItemGapsAreTheSameAsSearchedBefore) {
     shapes.emplace_back("stacked", stacked);
   }
   if (!test_data().empty()) shapes.emplace_back("defects/logo-holes.stl", std::vector<Facet>{});
-  // Every item's chains: points and edge records, item after item.
-  auto outcome = [&](int* counter) {
-    ErrorItemList& items = error_items();
-    std::vector<uintptr_t> out;
-    int err = 0;
-    *counter = 0;
-    EXPECT_EQ(meshmend_find_item_gaps(ctx, &items, counter, &err), 1);
-    EXPECT_EQ(err, 0);
-    for (int32_t i = 0; i < items.count; ++i) {
-      out.push_back(uintptr_t(plg_list_count(items.records[i].gaps)));
-      append_polygon_words(items.records[i].gaps, out);
-      plg_list_free(&items.records[i].gaps);
-    }
-    return out;
-  };
+  auto outcome = [&](int* counter) { return item_gap_words(ctx, counter); };
   for (const auto& [name, facets] : shapes) {
     for (const std::size_t from : {std::size_t{0}, std::size_t{64}}) {
       SCOPED_TRACE(name + " " + std::to_string(from));
@@ -563,20 +566,7 @@ TEST_F(RepairStageTest, ItemGapsFromTheTreesBordersAreThoseOfTheWalks) {
                              "defects/logo-slit.stl", "defects/example010-flipped.stl",
                              "openscad/surface_image.stl", "admesh/block-fill-holes-bad.stl"})
       if (std::filesystem::exists(test_data() / name)) shapes.emplace_back(name, std::vector<Facet>{});
-  auto outcome = [&](int* counter) {
-    ErrorItemList& items = error_items();
-    std::vector<uintptr_t> out;
-    int err = 0;
-    *counter = 0;
-    EXPECT_EQ(meshmend_find_item_gaps(ctx, &items, counter, &err), 1);
-    EXPECT_EQ(err, 0);
-    for (int32_t i = 0; i < items.count; ++i) {
-      out.push_back(uintptr_t(plg_list_count(items.records[i].gaps)));
-      append_polygon_words(items.records[i].gaps, out);
-      plg_list_free(&items.records[i].gaps);
-    }
-    return out;
-  };
+  auto outcome = [&](int* counter) { return item_gap_words(ctx, counter); };
   int found = 0;
   for (const auto& [name, facets] : shapes)
     for (const int threads : {1, 8}) {
