@@ -1063,6 +1063,7 @@ int item_start_filter(const TriRecord* rec, const MeshContext* ctx, void* data) 
 }
 
 bool item_search_all = false;
+bool index_borders_always = false;
 
 // The cells linked in the order the traces start from: their triangles by
 // ascending id (equal ids in the order given), so that a gap curve is traced
@@ -1095,10 +1096,12 @@ std::vector<TriCell> walked_cells(TreeNode* tree, const float* box, int dims) {
 struct TreeBorders {
   std::vector<TreeNode*> leaves;
   std::vector<ChainBorderCell> cells;
+  std::size_t all_cells = 0;  // the leaves' cells as they count them
 
   TreeBorders(TreeNode* tree, int dims) {
     tree_walk_leaves(tree, nullptr, dims, [&](TreeNode* n) {
       leaves.push_back(n);
+      all_cells += n->count;
       return true;
     });
     if (leaves.size() >= UINT32_MAX) throw std::bad_alloc();
@@ -1216,6 +1219,7 @@ struct ShellStarts {
 }  // namespace
 
 void item_gaps_search_every_item(bool every) { item_search_all = every; }
+void item_gaps_index_borders_always(bool always) { index_borders_always = always; }
 
 int meshmend_find_item_gaps(MeshContext* ctx, ErrorItemList* items, int* counter, int* err) {
   if (!ctx || !items) return 0;
@@ -1269,7 +1273,10 @@ int meshmend_find_item_gaps(MeshContext* ctx, ErrorItemList* items, int* counter
     std::unique_ptr<ShellStarts> starts;
     if (borders && !traced_shells.empty()) {
       starts = std::make_unique<ShellStarts>(traced_shells, *borders);
-      chain_scope_take_border_cells(ctx->tree, borders->cells);
+      // An index of a few of the cells: with many, the traces read the
+      // leaves (their own indexes) as before, in less room.
+      if (index_borders_always || borders->cells.size() <= borders->all_cells / 8)
+        chain_scope_take_border_cells(ctx->tree, borders->cells);
     }
     borders.reset();
     for (int32_t i = 0; i < items->count; ++i) {

@@ -583,6 +583,11 @@ TEST_F(RepairStageTest, ItemGapsFromTheTreesBordersAreThoseOfTheWalks) {
       chain_search_as_before(false);
       EXPECT_EQ(outcome(&now), old);
       EXPECT_EQ(now, before);
+      // The border corners indexed however many they are.
+      item_gaps_index_borders_always(true);
+      EXPECT_EQ(outcome(&now), old);
+      item_gaps_index_borders_always(false);
+      EXPECT_EQ(now, before);
       // Without the whole tree's index: the starts alone, the leaves walked.
       chain_tree_index_from(SIZE_MAX);
       EXPECT_EQ(outcome(&walked), old);
