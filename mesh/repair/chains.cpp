@@ -191,6 +191,37 @@ struct TreeCorners {
 
   TreeCorners(TreeNode* r, bool borders)
       : root(r), tol(point_tolerance), borders_only(borders), grid(tol_grid()) {
+    walk_nodes();
+    TreeCells tree;
+    tree_cells_collect(root, nullptr, 0, tree);
+    // Each record's keys once, as lists numbered in the order the cells
+    // first meet them.
+    std::vector<std::array<uint32_t, 3>> rec_lists(tree.recs.size());
+    for (std::size_t i = 0; i < tree.recs.size(); ++i)
+      rec_lists[i] = lists_of(tree.recs[i]->topo);
+    fill(tree.cells.size(), [&](std::size_t i, auto&& put) {
+      const TreeCells::Cell& c = tree.cells[i];
+      put(rec_lists[c.rec], Entry{c.leaf, c.place, tree.recs[c.rec]});
+    });
+  }
+
+  // A border index from the cells of the tree's leaves (walk order) whose
+  // records have a corner on a chain by the built-in rule, each among them.
+  TreeCorners(TreeNode* r, const std::vector<ChainBorderCell>& border)
+      : root(r), tol(point_tolerance), borders_only(true), grid(tol_grid()) {
+    walk_nodes();
+    std::vector<std::array<uint32_t, 3>> cell_lists(border.size());
+    for (std::size_t i = 0; i < border.size(); ++i) cell_lists[i] = lists_of(border[i].rec->topo);
+    fill(border.size(), [&](std::size_t i, auto&& put) {
+      const ChainBorderCell& c = border[i];
+      put(cell_lists[i], Entry{c.leaf, c.place, c.rec});
+    });
+  }
+
+  static constexpr uint32_t kNoList = UINT32_MAX;
+
+  // The nodes in walk order, their parents and the leaves.
+  void walk_nodes() {
     std::vector<std::pair<TreeNode*, int32_t>> stack;
     stack.emplace_back(root, -1);
     while (!stack.empty()) {
@@ -206,41 +237,46 @@ struct TreeCorners {
       }
       leaf_node.push_back(id);
     }
-    TreeCells tree;
-    tree_cells_collect(root, nullptr, 0, tree);
-    // Each record's keys once, as lists numbered in the order the cells
-    // first meet them.
-    constexpr uint32_t kNoList = UINT32_MAX;
-    std::vector<std::array<uint32_t, 3>> rec_lists(tree.recs.size(), {kNoList, kNoList, kNoList});
-    for (std::size_t i = 0; i < tree.recs.size(); ++i) {
-      const TopoTriangle* t = tree.recs[i]->topo;
-      bool linked[3];
-      for (int k = 0; k < 3; ++k) linked[k] = t->nb[k] != nullptr;
-      uint64_t keys[3];
-      int used = 0;
-      for (int k = 0; k < 3; ++k) {
-        const bool on = linked[k] != linked[(k + 2) % 3];
-        if (borders_only && !on) continue;
-        const float* p = vertex_point(t->v[k]);
-        if (!TolGrid::finite(p)) continue;
-        const uint64_t key = tol_cell_key(grid, p);
-        if (std::find(keys, keys + used, key) != keys + used) continue;
-        keys[used++] = key;
-      }
-      for (int u = 0; u < used; ++u) {
-        const auto [it, added] = list_of.try_emplace(keys[u], static_cast<uint32_t>(lists.size()));
-        if (added) lists.push_back(List{0, 0, 0});
-        rec_lists[i][static_cast<std::size_t>(u)] = it->second;
-      }
+  }
+
+  // The lists of t's keys (numbered as first met), kNoList past the last.
+  std::array<uint32_t, 3> lists_of(const TopoTriangle* t) {
+    std::array<uint32_t, 3> out{kNoList, kNoList, kNoList};
+    bool linked[3];
+    for (int k = 0; k < 3; ++k) linked[k] = t->nb[k] != nullptr;
+    uint64_t keys[3];
+    int used = 0;
+    for (int k = 0; k < 3; ++k) {
+      const bool on = linked[k] != linked[(k + 2) % 3];
+      if (borders_only && !on) continue;
+      const float* p = vertex_point(t->v[k]);
+      if (!TolGrid::finite(p)) continue;
+      const uint64_t key = tol_cell_key(grid, p);
+      if (std::find(keys, keys + used, key) != keys + used) continue;
+      keys[used++] = key;
     }
+    for (int u = 0; u < used; ++u) {
+      const auto [it, added] = list_of.try_emplace(keys[u], static_cast<uint32_t>(lists.size()));
+      if (added) lists.push_back(List{0, 0, 0});
+      out[static_cast<std::size_t>(u)] = it->second;
+    }
+    return out;
+  }
+
+  // The entries of n cells in order: cell(i, put) puts cell i's entry under
+  // each of its lists.
+  template <class Cell>
+  void fill(std::size_t n, Cell&& cell) {
     // Each key's entries in the cells' order: leaf by leaf, place by place.
     std::size_t total = 0;
-    for (const TreeCells::Cell& c : tree.cells)
-      for (uint32_t l : rec_lists[c.rec])
-        if (l != kNoList) {
-          ++lists[l].to;
-          ++total;
-        }
+    for (std::size_t i = 0; i < n; ++i)
+      cell(i, [&](const std::array<uint32_t, 3>& ls, const Entry&) {
+        for (uint32_t l : ls)
+          if (l != kNoList) {
+            ++lists[l].to;
+            ++total;
+          }
+      });
     if (total >= UINT32_MAX) throw std::bad_alloc();
     uint32_t from = 0;
     for (List& l : lists) {
@@ -249,9 +285,11 @@ struct TreeCorners {
       l.to = l.from;
     }
     entries.resize(total);
-    for (const TreeCells::Cell& c : tree.cells)
-      for (uint32_t l : rec_lists[c.rec])
-        if (l != kNoList) entries[lists[l].to++] = Entry{c.leaf, c.place, tree.recs[c.rec]};
+    for (std::size_t i = 0; i < n; ++i)
+      cell(i, [&](const std::array<uint32_t, 3>& ls, const Entry& e) {
+        for (uint32_t l : ls)
+          if (l != kNoList) entries[lists[l].to++] = e;
+      });
     next.resize(entries.size());
     for (std::size_t k = 0; k < next.size(); ++k) next[k] = static_cast<uint32_t>(k);
     seen.assign(leaf_node.size(), 0);
@@ -461,6 +499,21 @@ ChainIndexScope::ChainIndexScope(int) : saved_(t_corner_indexes) {
 ChainIndexScope::~ChainIndexScope() {
   t_corner_indexes = saved_;
   delete own_;
+}
+
+bool chain_scope_take_border_cells(TreeNode* root, const std::vector<ChainBorderCell>& border) {
+  ChainCornerIndexes* ix = t_corner_indexes;
+  if (!ix || !root || g_search_as_before || ix->tree || ix->no_tree_index ||
+      g_tree_index_from == SIZE_MAX || !std::isfinite(point_tolerance))
+    return false;
+  try {
+    ix->tree = std::make_unique<TreeCorners>(root, border);
+  } catch (const std::bad_alloc&) {
+    ix->tree.reset();
+    return false;
+  }
+  ix->root = root;
+  return true;
 }
 
 void chain_search_as_before(bool on) { g_search_as_before = on; }

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "mesh/mesh_context.h"
 #include "mesh/polygon.h"
@@ -104,6 +105,23 @@ class ChainIndexScope {
   ChainCornerIndexes* own_ = nullptr;
   ChainCornerIndexes* saved_;
 };
+
+// A cell of a tree's leaves: the leaf's rank in the walk of all leaves (left
+// before right), its place in the leaf's list (every cell counted) and its
+// record.
+struct ChainBorderCell {
+  uint32_t leaf;
+  uint32_t place;
+  TriRecord* rec;
+};
+// Gives the innermost scope on this thread the index of root's corners on
+// chains by the built-in rule, built from border: every cell of root's leaves
+// whose triangle has one or two linked edges, in walk order, and maybe
+// others (the tree, its points and the links unchanged while the scope
+// lives). False, nothing changed, when there is no scope, chains are
+// searched as before, the whole tree is never indexed, the scope holds a
+// tree's index already, the tolerance is not finite or memory runs out.
+bool chain_scope_take_border_cells(TreeNode* root, const std::vector<ChainBorderCell>& border);
 
 // Tests: with on, chains are searched as before the shared indexes, the
 // lazy reading of an index and the whole tree's index (an outer

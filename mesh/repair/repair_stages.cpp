@@ -35,7 +35,6 @@
 #include "mesh/vecbox.h"
 #include "mesh/weld.h"
 #include "mesh/repair/zip.h"
-#include "util/unfilled_vector.h"
 #include "mesh/shells.h"
 
 namespace {
@@ -1064,6 +1063,7 @@ int item_start_filter(const TriRecord* rec, const MeshContext* ctx, void* data) 
 }
 
 bool item_search_all = false;
+bool index_borders_always = false;
 
 // The cells linked in the order the traces start from: their triangles by
 // ascending id (equal ids in the order given), so that a gap curve is traced
@@ -1090,6 +1090,46 @@ std::vector<TriCell> walked_cells(TreeNode* tree, const float* box, int dims) {
   return cells;
 }
 
+// The tree's leaves in walk order and their cells whose triangle has one or
+// two links (the only ones that may start or continue a trace, the links
+// unchanged while the items are traced), in walk order, read on all cores.
+struct TreeBorders {
+  std::vector<TreeNode*> leaves;
+  std::vector<ChainBorderCell> cells;
+  std::size_t all_cells = 0;  // the leaves' cells as they count them
+
+  TreeBorders(TreeNode* tree, int dims) {
+    tree_walk_leaves(tree, nullptr, dims, [&](TreeNode* n) {
+      leaves.push_back(n);
+      all_cells += n->count;
+      return true;
+    });
+    if (leaves.size() >= UINT32_MAX) throw std::bad_alloc();
+    constexpr std::size_t kBlock = 64;
+    std::vector<std::vector<ChainBorderCell>> found((leaves.size() + kBlock - 1) / kBlock);
+    using Range = tbb::blocked_range<std::size_t>;
+    tbb::parallel_for(Range(0, found.size(), 1), [&](const Range& rg) {
+      for (std::size_t b = rg.begin(); b != rg.end(); ++b) {
+        const std::size_t end = std::min(leaves.size(), (b + 1) * kBlock);
+        for (std::size_t i = b * kBlock; i < end; ++i) {
+          uint32_t place = 0;
+          for (const TriCell* c = leaves[i]->tris; c; c = c->next, ++place) {
+            TriRecord* r = c->tri;
+            if (!r || !r->topo) continue;
+            const int links = toptri_neighbour_count(r->topo);
+            if (links >= 1 && links <= 2)
+              found[b].push_back(ChainBorderCell{static_cast<uint32_t>(i), place, r});
+          }
+        }
+      }
+    });
+    std::size_t total = 0;
+    for (const std::vector<ChainBorderCell>& f : found) total += f.size();
+    cells.reserve(total);
+    for (const std::vector<ChainBorderCell>& f : found) cells.insert(cells.end(), f.begin(), f.end());
+  }
+};
+
 // The records of the items' shells that may start a trace (one or two
 // links), by shell, in the order a walk over the whole tree meets them
 // (leaves left before right, each leaf's cells in order), in runs of one
@@ -1103,7 +1143,6 @@ struct ShellStarts {
   struct Shell {
     std::vector<TriRecord*> recs;
     std::vector<Run> runs;
-    std::size_t count = 0;
   };
   std::unordered_map<int32_t, Shell> by_shell;
   // by_shell by number from `low` on when the numbers lie close enough
@@ -1127,7 +1166,7 @@ struct ShellStarts {
                : nullptr;
   }
 
-  ShellStarts(const std::vector<int32_t>& shells, TreeNode* tree, int dims) {
+  ShellStarts(const std::vector<int32_t>& shells, const TreeBorders& borders) {
     for (int32_t shell : shells) by_shell[shell];
     if (!by_shell.empty()) {
       int32_t lo = INT32_MAX, hi = INT32_MIN;
@@ -1142,64 +1181,18 @@ struct ShellStarts {
         for (auto& [shell, list] : by_shell) by_number[static_cast<std::size_t>(shell - lo)] = &list;
       }
     }
-    // The leaves in walk order; their cells of the shells noted side by side
-    // in that order on all cores (each leaf counted, then filled).
-    std::vector<TreeNode*> leaves;
-    tree_walk_leaves(tree, nullptr, dims, stack, [&](TreeNode* n) {
-      leaves.push_back(n);
-      return true;
-    });
-    if (leaves.size() >= UINT32_MAX) throw std::bad_alloc();
-    struct Note {
-      TriRecord* r;
-      Shell* sh;
-    };
-    // Only records that may start a trace are noted: the links stay while
-    // the items are traced, so the others never pass item_start_filter.
-    auto noted = [&](const TriCell* c, Shell** sh) {
-      TriRecord* r = c->tri;
-      if (!r || !r->topo) return false;
-      const int links = toptri_neighbour_count(r->topo);
-      if (links < 1 || links > 2) return false;
-      *sh = find(r->topo->shell);
-      return *sh != nullptr;
-    };
-    using Range = tbb::blocked_range<std::size_t>;
-    std::vector<std::size_t> at(leaves.size() + 1, 0);
-    tbb::parallel_for(Range(0, leaves.size(), 64), [&](const Range& rg) {
-      for (std::size_t i = rg.begin(); i != rg.end(); ++i) {
-        std::size_t n = 0;
-        Shell* sh = nullptr;
-        for (const TriCell* c = leaves[i]->tris; c; c = c->next) n += noted(c, &sh);
-        at[i + 1] = n;
-      }
-    });
-    for (std::size_t i = 0; i < leaves.size(); ++i) at[i + 1] += at[i];
-    UnfilledVector<Note> notes(at.back());
-    tbb::parallel_for(Range(0, leaves.size(), 64), [&](const Range& rg) {
-      for (std::size_t i = rg.begin(); i != rg.end(); ++i) {
-        std::size_t k = at[i];
-        Shell* sh = nullptr;
-        for (TriCell* c = leaves[i]->tris; c; c = c->next)
-          if (noted(c, &sh)) notes[k++] = Note{c->tri, sh};
-      }
-    });
-    // Each shell's records counted first: its list grows once.
-    for (const Note& note : notes) ++note.sh->count;
-    // Run ends are 32-bit: a shell with more records fails before any room is taken.
-    for (const auto& [shell, list] : by_shell)
-      if (list.count >= UINT32_MAX) throw std::bad_alloc();
-    for (auto& [shell, list] : by_shell) list.recs.reserve(list.count);
-    const auto leaf_count = static_cast<uint32_t>(leaves.size());
-    for (uint32_t leaf = 0; leaf < leaf_count; ++leaf) {
-      leaf_number.emplace(leaves[leaf], leaf);
-      for (std::size_t k = at[leaf]; k < at[leaf + 1]; ++k) {
-        Shell& sh = *notes[k].sh;
-        sh.recs.push_back(notes[k].r);
-        if (sh.runs.empty() || sh.runs.back().leaf != leaf) sh.runs.push_back(Run{leaf, 0});
-        sh.runs.back().end = static_cast<uint32_t>(sh.recs.size());
-      }
+    for (const ChainBorderCell& c : borders.cells) {
+      Shell* sh = find(c.rec->topo->shell);
+      if (!sh) continue;
+      // Run ends are 32-bit.
+      if (sh->recs.size() >= UINT32_MAX - 1) throw std::bad_alloc();
+      sh->recs.push_back(c.rec);
+      if (sh->runs.empty() || sh->runs.back().leaf != c.leaf) sh->runs.push_back(Run{c.leaf, 0});
+      sh->runs.back().end = static_cast<uint32_t>(sh->recs.size());
     }
+    const auto leaf_count = static_cast<uint32_t>(borders.leaves.size());
+    leaf_number.reserve(leaf_count);
+    for (uint32_t leaf = 0; leaf < leaf_count; ++leaf) leaf_number.emplace(borders.leaves[leaf], leaf);
     reached.assign(leaf_count, 0);
   }
 
@@ -1226,6 +1219,7 @@ struct ShellStarts {
 }  // namespace
 
 void item_gaps_search_every_item(bool every) { item_search_all = every; }
+void item_gaps_index_borders_always(bool always) { index_borders_always = always; }
 
 int meshmend_find_item_gaps(MeshContext* ctx, ErrorItemList* items, int* counter, int* err) {
   if (!ctx || !items) return 0;
@@ -1242,7 +1236,17 @@ int meshmend_find_item_gaps(MeshContext* ctx, ErrorItemList* items, int* counter
     // Shells with a triangle that may start a trace (one or two neighbours);
     // the others' searches find nothing.
     std::unordered_set<int32_t> may_start;
-    {
+    // With the tree's border cells read at once, their shells are those.
+    std::unique_ptr<TreeBorders> borders;
+    if (ctx->tree && !chain_searching_as_before()) {
+      borders = std::make_unique<TreeBorders>(ctx->tree, dims);
+      int32_t last = 0;
+      for (const ChainBorderCell& c : borders->cells) {
+        const int32_t shell = c.rec->topo->shell;
+        if (&c == borders->cells.data() || shell != last) may_start.insert(shell);
+        last = shell;
+      }
+    } else {
       std::vector<std::vector<int32_t>> found(kWalkRuns);
       tree_walk_records_runs<int32_t>(
           ctx->tree, ctx,
@@ -1263,11 +1267,18 @@ int meshmend_find_item_gaps(MeshContext* ctx, ErrorItemList* items, int* counter
     std::vector<int32_t> traced_shells;
     for (int32_t i = 0; i < items->count; ++i)
       if (traced_item(items->records[i])) traced_shells.push_back(items->records[i].number);
-    // The items' walks share the big leaves' corner indexes.
+    // The items' walks share the big leaves' corner indexes, or the index of
+    // the tree's border corners.
     ChainIndexScope indexes;
     std::unique_ptr<ShellStarts> starts;
-    if (ctx->tree && !traced_shells.empty() && !chain_searching_as_before())
-      starts = std::make_unique<ShellStarts>(traced_shells, ctx->tree, dims);
+    if (borders && !traced_shells.empty()) {
+      starts = std::make_unique<ShellStarts>(traced_shells, *borders);
+      // An index of a few of the cells: with many, the traces read the
+      // leaves (their own indexes) as before, in less room.
+      if (index_borders_always || borders->cells.size() <= borders->all_cells / 8)
+        chain_scope_take_border_cells(ctx->tree, borders->cells);
+    }
+    borders.reset();
     for (int32_t i = 0; i < items->count; ++i) {
       ShellRecord& item = items->records[i];
       if (!traced_item(item)) {

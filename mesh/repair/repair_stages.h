@@ -53,6 +53,9 @@ int meshmend_find_item_gaps(MeshContext* ctx, ErrorItemList* items, int* counter
 // Items of shells without a triangle of one or two neighbours are passed over
 // (they hold no gap border); tests set true to search every item's box.
 void item_gaps_search_every_item(bool every);
+// The traces search the tree's border corners through one index when they
+// are at most an eighth of its cells; tests set true to index them always.
+void item_gaps_index_borders_always(bool always);
 
 // Refinement for -d: the marked triangles are refined; *changed receives the
 // number of triangles selected (the caller then rebuilds the topology with

@@ -1,6 +1,7 @@
 #include "mesh/repair/repair_stages.h"
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 
 #include <array>
 #include <bit>
@@ -57,6 +58,23 @@ std::vector<Facet> spike(int n) {
                  float(std::sin(b)), 0});
   }
   return f;
+}
+
+// Every item's gap chains found: points and edge records, item after item
+// (the chains freed); *counter the chains counted.
+std::vector<uintptr_t> item_gap_words(MeshContext* ctx, int* counter) {
+  ErrorItemList& items = error_items();
+  std::vector<uintptr_t> out;
+  int err = 0;
+  *counter = 0;
+  EXPECT_EQ(meshmend_find_item_gaps(ctx, &items, counter, &err), 1);
+  EXPECT_EQ(err, 0);
+  for (int32_t i = 0; i < items.count; ++i) {
+    out.push_back(uintptr_t(plg_list_count(items.records[i].gaps)));
+    append_polygon_words(items.records[i].gaps, out);
+    plg_list_free(&items.records[i].gaps);
+  }
+  return out;
 }
 
 }  // namespace
@@ -483,21 +501,7 @@ TEST_F(RepairStageTest, ItemGapsAreTheSameAsSearchedBefore) {
     shapes.emplace_back("stacked", stacked);
   }
   if (!test_data().empty()) shapes.emplace_back("defects/logo-holes.stl", std::vector<Facet>{});
-  // Every item's chains: points and edge records, item after item.
-  auto outcome = [&](int* counter) {
-    ErrorItemList& items = error_items();
-    std::vector<uintptr_t> out;
-    int err = 0;
-    *counter = 0;
-    EXPECT_EQ(meshmend_find_item_gaps(ctx, &items, counter, &err), 1);
-    EXPECT_EQ(err, 0);
-    for (int32_t i = 0; i < items.count; ++i) {
-      out.push_back(uintptr_t(plg_list_count(items.records[i].gaps)));
-      append_polygon_words(items.records[i].gaps, out);
-      plg_list_free(&items.records[i].gaps);
-    }
-    return out;
-  };
+  auto outcome = [&](int* counter) { return item_gap_words(ctx, counter); };
   for (const auto& [name, facets] : shapes) {
     for (const std::size_t from : {std::size_t{0}, std::size_t{64}}) {
       SCOPED_TRACE(name + " " + std::to_string(from));
@@ -523,6 +527,76 @@ TEST_F(RepairStageTest, ItemGapsAreTheSameAsSearchedBefore) {
     }
   }
   chain_leaf_index_from(64);
+}
+
+// The items' borders read at once from the tree (their starts and the index
+// of the border corners) give the chains the walks give, in the same order,
+// on files and hostile shapes, on one thread and eight.
+TEST_F(RepairStageTest, ItemGapsFromTheTreesBordersAreThoseOfTheWalks) {
+  const double pi = std::acos(-1.0);
+  std::vector<std::pair<std::string, std::vector<Facet>>> shapes;
+  {
+    std::vector<Facet> strip, scattered, fan, flipped, thin;
+    for (int i = 0; i < 3000; ++i) {
+      const float x = float(i);
+      strip.push_back({x, 0, 0, x + 1, 0, 0, x, 1, 0});
+      const float gx = float(i % 60) * 3, gy = float(i / 60) * 3;
+      scattered.push_back({gx, gy, 0, gx + 1, gy, 0, gx, gy + 1, 0});
+      const double a = 2 * pi * i / 3000;
+      fan.push_back({0, 0, 0, 1, 0, 0, 0.5f, float(std::cos(a)), float(std::sin(a))});
+      flipped.push_back(i % 2 ? Facet{0, 0, 0, 0, 1, 0, 1, 0, 0} : Facet{0, 0, 0, 1, 0, 0, 0, 1, 0});
+      const float u = float(i / 2);
+      thin.push_back(i % 2 ? Facet{u, 0, 0, u + 1, 0, 0, u + 1, 1e-4f, 0}
+                           : Facet{u, 0, 0, u + 1, 1e-4f, 0, u, 1e-4f, 0});
+    }
+    // Copies on one edge: several border triangles meet at each point, the
+    // search's order decides.
+    std::vector<Facet> copies;
+    for (int i = 0; i < 33; ++i) {
+      const double a = 2 * pi * i / 33;
+      for (int c = 0; c < 3; ++c)
+        copies.push_back({0, 0, 0, 1, 0, 0, 0.5f, float(std::cos(a)), float(std::sin(a))});
+    }
+    shapes = {{"strip", strip}, {"scattered", scattered}, {"fan", fan}, {"flipped", flipped},
+              {"thin strip", thin}, {"spike", spike(3000)}, {"slit", slit_box(0.001f)},
+              {"fan copies", copies}};
+  }
+  if (!test_data().empty())
+    for (const char* name : {"defects/logo-holes.stl", "defects/example010-holes.stl",
+                             "defects/logo-slit.stl", "defects/example010-flipped.stl",
+                             "openscad/surface_image.stl", "admesh/block-fill-holes-bad.stl"})
+      if (std::filesystem::exists(test_data() / name)) shapes.emplace_back(name, std::vector<Facet>{});
+  auto outcome = [&](int* counter) { return item_gap_words(ctx, counter); };
+  int found = 0;
+  for (const auto& [name, facets] : shapes)
+    for (const int threads : {1, 8}) {
+      SCOPED_TRACE(name + " " + std::to_string(threads));
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                static_cast<std::size_t>(threads));
+      if (facets.empty())
+        ASSERT_TRUE(start_file({"-m", "0.0001"}, test_data() / name));
+      else
+        ASSERT_TRUE(start({"-m", "0.00001"}, facets));
+      int before = 0, now = 0, walked = 0;
+      chain_search_as_before(true);
+      const std::vector<uintptr_t> old = outcome(&before);
+      chain_search_as_before(false);
+      EXPECT_EQ(outcome(&now), old);
+      EXPECT_EQ(now, before);
+      // The border corners indexed however many they are.
+      item_gaps_index_borders_always(true);
+      EXPECT_EQ(outcome(&now), old);
+      item_gaps_index_borders_always(false);
+      EXPECT_EQ(now, before);
+      // Without the whole tree's index: the starts alone, the leaves walked.
+      chain_tree_index_from(SIZE_MAX);
+      EXPECT_EQ(outcome(&walked), old);
+      chain_tree_index_from(kChainTreeIndexTreeSize);
+      EXPECT_EQ(walked, before);
+      found += before;
+      reset();
+    }
+  EXPECT_GT(found, 0);
 }
 
 // An item's box narrower than its shell (a stale box) reaches only some of
