@@ -35,6 +35,7 @@
 int& edge_uses_sorted_in_place = g_mesh_kernel.edge_uses_sorted_in_place;
 int& guarded_run_rebuilt = g_mesh_kernel.guarded_run_rebuilt;
 int& guarded_edges_apart = g_mesh_kernel.guarded_edges_apart;
+int& open_collect_walked = g_mesh_kernel.open_collect_walked;
 int& edge_fill_walks = g_mesh_kernel.edge_fill_walks;
 int& edge_fill_reads = g_mesh_kernel.edge_fill_reads;
 
@@ -200,28 +201,6 @@ bool collect_with(TreeNode* root, RunTriFilter filter, RepairRunState* rs, TriCe
   return false;
 }
 
-// The triangles with three corners of the list collect_with would make with a
-// pure filter, in its order, stamped as it stamps them, in an array instead of
-// list cells; from kParallelCollect triangles (else false with nothing done).
-// false also when memory ran out.
-bool collect_pure_triangles(TreeNode* root, RunTriFilter filter, RepairRunState* rs,
-                            std::vector<TopoTriangle*>& tris, MeshContext* ctx) {
-  tris.clear();
-  if (!root || !filter_is_pure(filter) || ctx->tri_count < kParallelCollect) return false;
-  ++ctx->visit_stamp;
-  try {
-    tris.reserve(ctx->tri_count);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  const bool ok = walk_taken_parallel(root, filter, rs, ctx, [&](TriRecord* r) {
-    if (has_corners(r->topo)) tris.push_back(r->topo);
-    return true;
-  });
-  std::reverse(tris.begin(), tris.end());  // a collection pushes each at the head
-  return ok;
-}
-
 // The triangles with three corners that a collection of every record would
 // list, in its order (the walk's last first), stamped as it stamps them, in
 // an array instead of list cells; *cornerless (when given) counts the records
@@ -230,9 +209,12 @@ bool collect_pure_triangles(TreeNode* root, RunTriFilter filter, RepairRunState*
 // On all cores: each record first takes the number of the first leaf that
 // holds it (in its stamp, as an atomic minimum), each leaf lists the records
 // it holds first, and the leaves' lists are joined in leaf order.
-template <class Vec>
-bool collect_triangles(TreeNode* root, Vec& tris, MeshContext* ctx,
-                       std::size_t* cornerless = nullptr) {
+//
+// keep(r) (asked on all cores, maybe more than once for a record) leaves out
+// the records it refuses; they are stamped all the same.
+template <class Vec, class Keep>
+bool collect_triangles_kept(TreeNode* root, Vec& tris, MeshContext* ctx, std::size_t* cornerless,
+                            Keep&& keep) {
   ++ctx->visit_stamp;
   if (cornerless) *cornerless = 0;
   if (!root) return true;
@@ -256,6 +238,7 @@ bool collect_triangles(TreeNode* root, Vec& tris, MeshContext* ctx,
           TriRecord* r = c->tri;
           if (!r || r->stamp == stamp) continue;
           r->stamp = stamp;
+          if (!keep(r)) continue;
           if (has_corners(r->topo))
             tris.push_back(r->topo);
           else if (cornerless)
@@ -298,6 +281,7 @@ bool collect_triangles(TreeNode* root, Vec& tris, MeshContext* ctx,
       TriRecord* r = c->tri;
       if (!r || stamp_of(r).load(std::memory_order_relaxed) != leaf) continue;
       stamp_of(r).store(leaf | kTaken, std::memory_order_relaxed);
+      if (!keep(r)) continue;
       if (has_corners(r->topo))
         ++n;
       else
@@ -311,6 +295,11 @@ bool collect_triangles(TreeNode* root, Vec& tris, MeshContext* ctx,
   try {
     tris.resize(offset.back());
   } catch (const std::bad_alloc&) {
+    // Every record stamped, none left with a leaf's mark.
+    each_leaf([&](std::size_t i, uint32_t) {
+      for (TriCell* c = leaves[i]->tris; c; c = c->next)
+        if (c->tri) stamp_of(c->tri).store(stamp, std::memory_order_relaxed);
+    });
     return false;
   }
   each_leaf([&](std::size_t i, uint32_t leaf) {
@@ -319,10 +308,44 @@ bool collect_triangles(TreeNode* root, Vec& tris, MeshContext* ctx,
       TriRecord* r = c->tri;
       if (!r || stamp_of(r).load(std::memory_order_relaxed) != (leaf | kTaken)) continue;
       stamp_of(r).store(stamp, std::memory_order_relaxed);
-      if (has_corners(r->topo)) tris[--at] = r->topo;
+      if (has_corners(r->topo) && keep(r)) tris[--at] = r->topo;
     }
   });
   return true;
+}
+
+template <class Vec>
+bool collect_triangles(TreeNode* root, Vec& tris, MeshContext* ctx,
+                       std::size_t* cornerless = nullptr) {
+  return collect_triangles_kept(root, tris, ctx, cornerless, [](const TriRecord*) { return true; });
+}
+
+// The triangles with three corners of the list collect_with would make with a
+// pure filter, in its order, stamped as it stamps them, in an array instead of
+// list cells; from kParallelCollect triangles (else false with nothing done).
+// false also when memory ran out.
+bool collect_pure_triangles(TreeNode* root, RunTriFilter filter, RepairRunState* rs,
+                            std::vector<TopoTriangle*>& tris, MeshContext* ctx) {
+  tris.clear();
+  if (!root || !filter_is_pure(filter) || ctx->tri_count < kParallelCollect) return false;
+  if (open_collect_walked) {
+    ++ctx->visit_stamp;
+    try {
+      tris.reserve(ctx->tri_count);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    const bool ok = walk_taken_parallel(root, filter, rs, ctx, [&](TriRecord* r) {
+      if (has_corners(r->topo)) tris.push_back(r->topo);
+      return true;
+    });
+    std::reverse(tris.begin(), tris.end());  // a collection pushes each at the head
+    return ok;
+  }
+  return collect_triangles_kept(root, tris, ctx, nullptr, [filter, rs](TriRecord* r) {
+    const int answer = filter(r, rs);
+    return answer == 0 || answer == 1;
+  });
 }
 
 // Every leaf's records on all cores, each range of leaves by a part that
@@ -1390,6 +1413,10 @@ bool tree_triangles_last_first(TreeNode* root, std::vector<TopoTriangle*>& tris,
                                std::size_t* cornerless) {
   tris.clear();
   return collect_triangles(root, tris, ctx, cornerless);
+}
+
+bool tree_open_triangles_last_first(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx) {
+  return collect_pure_triangles(root, filter_open, nullptr, tris, ctx);
 }
 
 bool tree_triangles_in_walk_order(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx) {

@@ -137,6 +137,10 @@ extern int& guarded_run_rebuilt;
 // where no edge has three records and a link changes no vertex; 0 one
 // record after another; the same links.
 extern int& guarded_edges_apart;
+// Tests: 1 collects the open triangles for a guarded matching in a walk of
+// the leaves joined on one core, as before; 0 (the default) on all cores in
+// leaf order; the same triangles in the same order.
+extern int& open_collect_walked;
 
 // ---- Steps (used by the entry operations; callable on their own) ---------------------
 
@@ -150,6 +154,12 @@ bool tree_triangles_last_first(TreeNode* root, std::vector<TopoTriangle*>& tris,
 // above reversed, or that walk when a record without corners is met (it is
 // listed then). false on exhausted memory.
 bool tree_triangles_in_walk_order(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx);
+// Fresh visit stamp; the triangles with three corners and an open edge that
+// the guarded matching takes from a tree of kParallelCollect (4,096) or more
+// triangles, in its order (the walk's last first), the records stamped as
+// the walk stamps them. false for a smaller tree (nothing done) or on
+// exhausted memory.
+bool tree_open_triangles_last_first(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx);
 // Fresh visit stamp; the triangles for which rs->filter answers 0 or 1 (all
 // without run state or filter) pushed on *list. 0 on exhausted memory.
 int tree_collect_filtered(TreeNode* root, TriCell** list, int* count, RepairRunState* rs,

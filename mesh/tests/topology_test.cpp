@@ -690,6 +690,87 @@ TEST_F(TopoTest, EdgesApartMatchAsOneRecordAfterAnother) {
   }
 }
 
+// The open triangles gathered on all cores are those the leaf walk joined on
+// one core gathers, in its order, every record stamped alike: before the
+// matching (all open) and after it (the open edges left, one triangle in
+// seven unlinked again), at 1 and 8 threads.
+TEST_F(TopoTest, OpenTrianglesGatherOnAllCoresInTheWalksOrder) {
+  const char* root = std::getenv("RV_TEST_DATA");
+  if (!root) GTEST_SKIP() << "RV_TEST_DATA not set";
+  std::vector<std::pair<std::string, std::vector<Facet>>> cases;
+  for (const char* file : {"openscad/example010.stl", "defects/example010-holes.stl",
+                           "defects/logo-holes.stl", "openscad/logo.stl"}) {
+    std::vector<Facet> f;
+    stl_read_facets(std::filesystem::path(root) / file, [&](const float* v) {
+      Facet x;
+      std::copy(v, v + 9, x.begin());
+      f.push_back(x);
+    });
+    ASSERT_GE(f.size(), 4096u) << file;
+    cases.emplace_back(file, f);
+  }
+  for (const char* kind : {"strip", "sliver", "soup", "flipped"})
+    cases.emplace_back(kind, hostile_facets(kind, 6000));
+  for (const auto& [name, facets] : cases) {
+    for (int threads : {1, 8}) {
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                static_cast<std::size_t>(threads));
+      SCOPED_TRACE(name + ", threads " + std::to_string(threads));
+      mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+      ctx.last_id = 0;
+      for (const Facet& x : facets) add({x[0], x[1], x[2]}, {x[3], x[4], x[5]}, {x[6], x[7], x[8]});
+      build_tree();
+      int err = 0;
+      const float tol = 1e-5f;
+      ASSERT_EQ(topo_prepare_vertices(ctx.tree, &tol, &rs, &err, &ctx), 1);
+      auto gathered = [&](int walked, std::size_t* expect_open) {
+        open_collect_walked = walked;
+        std::vector<TopoTriangle*> got;
+        EXPECT_TRUE(tree_open_triangles_last_first(ctx.tree, got, &ctx));
+        open_collect_walked = 0;
+        // Every record stamped with the collection's stamp.
+        std::vector<TreeNode*> leaves;
+        tree_gather_leaves(ctx.tree, leaves);
+        std::set<const TriRecord*> seen;
+        std::size_t unstamped = 0, open = 0;
+        for (TreeNode* leaf : leaves)
+          for (TriCell* c = leaf->tris; c; c = c->next) {
+            const TriRecord* r = c->tri;
+            if (!r) continue;
+            unstamped += r->stamp != ctx.visit_stamp;
+            const TopoTriangle* t = r->topo;
+            if (seen.insert(r).second && t && t->v[0] && t->v[1] && t->v[2] &&
+                !(t->nb[0] && t->nb[1] && t->nb[2]))
+              ++open;
+          }
+        EXPECT_EQ(unstamped, 0u);
+        EXPECT_GT(seen.size(), 0u);
+        if (expect_open) *expect_open = open;
+        return got;
+      };
+      std::size_t open = 0;
+      const std::vector<TopoTriangle*> all_walked = gathered(1, &open);
+      EXPECT_EQ(all_walked.size(), open);
+      EXPECT_TRUE(gathered(0, nullptr) == all_walked);
+      ASSERT_EQ(topo_match_edges(ctx.tree, 0, &rs, &err, &ctx), 1);
+      std::vector<TopoTriangle*> made = tris();
+      for (std::size_t i = 0; i < made.size(); i += 7)
+        for (TopoTriangle*& n : made[i]->nb) {
+          if (!n) continue;
+          for (TopoTriangle*& back : n->nb)
+            if (back == made[i]) back = nullptr;
+          n = nullptr;
+        }
+      const std::vector<TopoTriangle*> open_walked = gathered(1, &open);
+      EXPECT_EQ(open_walked.size(), open);
+      EXPECT_LE(open_walked.size(), all_walked.size());
+      EXPECT_TRUE(gathered(0, nullptr) == open_walked);
+      topology_state_reset();
+      clear_tree();
+    }
+  }
+}
+
 std::vector<std::string> g_questions;
 int g_answer = 0;
 int record_yes_no(const char* text) {
