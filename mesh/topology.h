@@ -141,6 +141,11 @@ extern int& guarded_edges_apart;
 // the leaves joined on one core, as before; 0 (the default) on all cores in
 // leaf order; the same triangles in the same order.
 extern int& open_collect_walked;
+// Tests: 1 (the default) links a guarded matching of triangles without
+// neighbours on the vertex pool's slots when every vertex is its point's and
+// no edge has three records; 0 through the sorted edge records; the same
+// links.
+extern int& guarded_on_slots;
 
 // ---- Steps (used by the entry operations; callable on their own) ---------------------
 
