@@ -321,6 +321,26 @@ bool collect_triangles(TreeNode* root, Vec& tris, MeshContext* ctx,
   return collect_triangles_kept(root, tris, ctx, cornerless, [](const TriRecord*) { return true; });
 }
 
+// Whether one of the first records of the walk (some dozens) has a neighbour:
+// a tree linked before is then not swept for the slots' matching.
+bool first_records_linked(TreeNode* root) {
+  int looked = 0;
+  bool linked = false;
+  std::vector<TreeNode*> stack{root};
+  while (!stack.empty() && looked < 64 && !linked) {
+    TreeNode* n = stack.back();
+    stack.pop_back();
+    if (n->left) {
+      stack.push_back(n->right);
+      stack.push_back(n->left);
+      continue;
+    }
+    for (TriCell* c = n->tris; c && looked < 64 && !linked; c = c->next, ++looked)
+      linked = c->tri && c->tri->topo && neighbour_count(c->tri->topo) > 0;
+  }
+  return linked;
+}
+
 // The triangles with three corners of the list collect_with would make with a
 // pure filter, in its order, stamped as it stamps them, in an array instead of
 // list cells; from kParallelCollect triangles (else false with nothing done).
@@ -329,7 +349,9 @@ bool collect_pure_triangles(TreeNode* root, RunTriFilter filter, RepairRunState*
                             std::vector<TopoTriangle*>& tris, MeshContext* ctx) {
   tris.clear();
   if (!root || !filter_is_pure(filter) || ctx->tri_count < kParallelCollect) return false;
-  if (open_collect_walked) {
+  // A tree linked before has few open triangles: the walk asks the filter
+  // once per record and joins only those.
+  if (open_collect_walked > 0 || (open_collect_walked < 0 && first_records_linked(root))) {
     ++ctx->visit_stamp;
     try {
       tris.reserve(ctx->tri_count);
@@ -3112,30 +3134,6 @@ int topo_prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, 
   }
   return ok;
 }
-
-namespace {
-
-// Whether one of the first records of the walk (some dozens) has a neighbour:
-// a tree linked before is then not swept for the slots' matching.
-bool first_records_linked(TreeNode* root) {
-  int looked = 0;
-  bool linked = false;
-  std::vector<TreeNode*> stack{root};
-  while (!stack.empty() && looked < 64 && !linked) {
-    TreeNode* n = stack.back();
-    stack.pop_back();
-    if (n->left) {
-      stack.push_back(n->right);
-      stack.push_back(n->left);
-      continue;
-    }
-    for (TriCell* c = n->tris; c && looked < 64 && !linked; c = c->next, ++looked)
-      linked = c->tri && c->tri->topo && neighbour_count(c->tri->topo) > 0;
-  }
-  return linked;
-}
-
-}  // namespace
 
 int topo_match_edges(TreeNode* root, int overlap_mode, RepairRunState* rs, int* err,
                      MeshContext* ctx) {

@@ -138,8 +138,9 @@ extern int& guarded_run_rebuilt;
 // record after another; the same links.
 extern int& guarded_edges_apart;
 // Tests: 1 collects the open triangles for a guarded matching in a walk of
-// the leaves joined on one core, as before; 0 (the default) on all cores in
-// leaf order; the same triangles in the same order.
+// the leaves joined on one core; 0 on all cores in leaf order; -1 (the
+// default) the walk for a tree linked before (few open triangles), else on
+// all cores; the same triangles in the same order.
 extern int& open_collect_walked;
 // Tests: 1 (the default) links a guarded matching of triangles without
 // neighbours on the vertex pool's slots when every vertex is its point's and

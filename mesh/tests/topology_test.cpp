@@ -753,7 +753,7 @@ TEST_F(TopoTest, OpenTrianglesGatherOnAllCoresInTheWalksOrder) {
         open_collect_walked = walked;
         std::vector<TopoTriangle*> got;
         EXPECT_TRUE(tree_open_triangles_last_first(ctx.tree, got, &ctx));
-        open_collect_walked = 0;
+        open_collect_walked = -1;
         // Every record stamped with the collection's stamp.
         std::vector<TreeNode*> leaves;
         tree_gather_leaves(ctx.tree, leaves);
@@ -778,6 +778,7 @@ TEST_F(TopoTest, OpenTrianglesGatherOnAllCoresInTheWalksOrder) {
       const std::vector<TopoTriangle*> all_walked = gathered(1, &open);
       EXPECT_EQ(all_walked.size(), open);
       EXPECT_TRUE(gathered(0, nullptr) == all_walked);
+      EXPECT_TRUE(gathered(-1, nullptr) == all_walked);
       ASSERT_EQ(topo_match_edges(ctx.tree, 0, &rs, &err, &ctx), 1);
       std::vector<TopoTriangle*> made = tris();
       for (std::size_t i = 0; i < made.size(); i += 7)
@@ -791,6 +792,7 @@ TEST_F(TopoTest, OpenTrianglesGatherOnAllCoresInTheWalksOrder) {
       EXPECT_EQ(open_walked.size(), open);
       EXPECT_LE(open_walked.size(), all_walked.size());
       EXPECT_TRUE(gathered(0, nullptr) == open_walked);
+      EXPECT_TRUE(gathered(-1, nullptr) == open_walked);
       topology_state_reset();
       clear_tree();
     }
