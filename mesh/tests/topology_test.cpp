@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -123,6 +124,25 @@ class TopoTest : public TopologyTest {
     topology_state_reset();
     clear_tree();
     return o;
+  }
+
+  // The shared models' facets (those of 4,096 facets and more) and four
+  // hostile shapes of 6,000.
+  static std::vector<std::pair<std::string, std::vector<Facet>>> big_cases(
+      const char* root, std::initializer_list<const char*> files) {
+    std::vector<std::pair<std::string, std::vector<Facet>>> cases;
+    for (const char* file : files) {
+      std::vector<Facet> f;
+      stl_read_facets(std::filesystem::path(root) / file, [&](const float* v) {
+        Facet x;
+        std::copy(v, v + 9, x.begin());
+        f.push_back(x);
+      });
+      if (f.size() >= 4096) cases.emplace_back(file, f);
+    }
+    for (const char* kind : {"strip", "sliver", "soup", "flipped"})
+      cases.emplace_back(kind, hostile_facets(kind, 6000));
+    return cases;
   }
 
   Counts open_counts() {
@@ -723,20 +743,9 @@ TEST_F(TopoTest, EdgesApartMatchAsOneRecordAfterAnother) {
 TEST_F(TopoTest, OpenTrianglesGatherOnAllCoresInTheWalksOrder) {
   const char* root = std::getenv("RV_TEST_DATA");
   if (!root) GTEST_SKIP() << "RV_TEST_DATA not set";
-  std::vector<std::pair<std::string, std::vector<Facet>>> cases;
-  for (const char* file : {"openscad/example010.stl", "defects/example010-holes.stl",
-                           "defects/logo-holes.stl", "openscad/logo.stl"}) {
-    std::vector<Facet> f;
-    stl_read_facets(std::filesystem::path(root) / file, [&](const float* v) {
-      Facet x;
-      std::copy(v, v + 9, x.begin());
-      f.push_back(x);
-    });
-    ASSERT_GE(f.size(), 4096u) << file;
-    cases.emplace_back(file, f);
-  }
-  for (const char* kind : {"strip", "sliver", "soup", "flipped"})
-    cases.emplace_back(kind, hostile_facets(kind, 6000));
+  const auto cases = big_cases(root, {"openscad/example010.stl", "defects/example010-holes.stl",
+                                      "defects/logo-holes.stl", "openscad/logo.stl"});
+  ASSERT_EQ(cases.size(), 8u);
   for (const auto& [name, facets] : cases) {
     for (int threads : {1, 8}) {
       tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
@@ -807,21 +816,10 @@ TEST_F(TopoTest, OpenTrianglesGatherOnAllCoresInTheWalksOrder) {
 TEST_F(TopoTest, GuardedMatchingOnVertexSlotsLinksAsSortedRecords) {
   const char* root = std::getenv("RV_TEST_DATA");
   if (!root) GTEST_SKIP() << "RV_TEST_DATA not set";
-  std::vector<std::pair<std::string, std::vector<Facet>>> cases;
-  for (const char* file : {"openscad/example010.stl", "defects/example010-holes.stl",
-                           "defects/example010-overlap.stl", "defects/example010-dups.stl",
-                           "defects/example010-flipped.stl", "defects/logo-holes.stl", "openscad/logo.stl"}) {
-    std::vector<Facet> f;
-    stl_read_facets(std::filesystem::path(root) / file, [&](const float* v) {
-      Facet x;
-      std::copy(v, v + 9, x.begin());
-      f.push_back(x);
-    });
-    ASSERT_GE(f.size(), 4096u) << file;
-    cases.emplace_back(file, f);
-  }
-  for (const char* kind : {"strip", "sliver", "soup", "flipped"})
-    cases.emplace_back(kind, hostile_facets(kind, 6000));
+  auto cases = big_cases(root, {"openscad/example010.stl", "defects/example010-holes.stl",
+                                "defects/example010-overlap.stl", "defects/example010-dups.stl",
+                                "defects/example010-flipped.stl", "defects/logo-holes.stl", "openscad/logo.stl"});
+  ASSERT_EQ(cases.size(), 11u);
   // A closed sphere, its triangles in a mixed order, every other one turned.
   std::vector<Facet> sphere;
   for (Facet x : closed_sphere(48, 96)) {
