@@ -1871,7 +1871,7 @@ std::size_t link_lists(const Records& recs, const typename Records::Handle* head
       for (std::size_t x = 0; x < len;) {
         std::size_t y = x + 1;
         while (y < len && uses[y].hi == uses[x].hi) ++y;
-        links += on_edge(uses[x].h, uses[x + 1 < len ? x + 1 : x].h, y - x);
+        links += on_edge(uses[x].h, uses[y - x >= 2 ? x + 1 : x].h, y - x);
         x = y;
       }
     };
