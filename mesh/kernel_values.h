@@ -38,6 +38,8 @@ struct MeshKernelState {
   int edge_uses_sorted_in_place = 0;
   int guarded_run_rebuilt = 0;
   int guarded_edges_apart = 1;
+  int open_collect_walked = -1;
+  int guarded_on_slots = 1;
   int edge_fill_walks = 16;
   int edge_fill_reads = 1;
   // zip.h

@@ -35,6 +35,8 @@
 int& edge_uses_sorted_in_place = g_mesh_kernel.edge_uses_sorted_in_place;
 int& guarded_run_rebuilt = g_mesh_kernel.guarded_run_rebuilt;
 int& guarded_edges_apart = g_mesh_kernel.guarded_edges_apart;
+int& open_collect_walked = g_mesh_kernel.open_collect_walked;
+int& guarded_on_slots = g_mesh_kernel.guarded_on_slots;
 int& edge_fill_walks = g_mesh_kernel.edge_fill_walks;
 int& edge_fill_reads = g_mesh_kernel.edge_fill_reads;
 
@@ -200,28 +202,6 @@ bool collect_with(TreeNode* root, RunTriFilter filter, RepairRunState* rs, TriCe
   return false;
 }
 
-// The triangles with three corners of the list collect_with would make with a
-// pure filter, in its order, stamped as it stamps them, in an array instead of
-// list cells; from kParallelCollect triangles (else false with nothing done).
-// false also when memory ran out.
-bool collect_pure_triangles(TreeNode* root, RunTriFilter filter, RepairRunState* rs,
-                            std::vector<TopoTriangle*>& tris, MeshContext* ctx) {
-  tris.clear();
-  if (!root || !filter_is_pure(filter) || ctx->tri_count < kParallelCollect) return false;
-  ++ctx->visit_stamp;
-  try {
-    tris.reserve(ctx->tri_count);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  const bool ok = walk_taken_parallel(root, filter, rs, ctx, [&](TriRecord* r) {
-    if (has_corners(r->topo)) tris.push_back(r->topo);
-    return true;
-  });
-  std::reverse(tris.begin(), tris.end());  // a collection pushes each at the head
-  return ok;
-}
-
 // The triangles with three corners that a collection of every record would
 // list, in its order (the walk's last first), stamped as it stamps them, in
 // an array instead of list cells; *cornerless (when given) counts the records
@@ -230,9 +210,12 @@ bool collect_pure_triangles(TreeNode* root, RunTriFilter filter, RepairRunState*
 // On all cores: each record first takes the number of the first leaf that
 // holds it (in its stamp, as an atomic minimum), each leaf lists the records
 // it holds first, and the leaves' lists are joined in leaf order.
-template <class Vec>
-bool collect_triangles(TreeNode* root, Vec& tris, MeshContext* ctx,
-                       std::size_t* cornerless = nullptr) {
+//
+// keep(r) (asked on all cores, maybe more than once for a record) leaves out
+// the records it refuses; they are stamped all the same.
+template <class Vec, class Keep>
+bool collect_triangles_kept(TreeNode* root, Vec& tris, MeshContext* ctx, std::size_t* cornerless,
+                            Keep&& keep) {
   ++ctx->visit_stamp;
   if (cornerless) *cornerless = 0;
   if (!root) return true;
@@ -256,6 +239,7 @@ bool collect_triangles(TreeNode* root, Vec& tris, MeshContext* ctx,
           TriRecord* r = c->tri;
           if (!r || r->stamp == stamp) continue;
           r->stamp = stamp;
+          if (!keep(r)) continue;
           if (has_corners(r->topo))
             tris.push_back(r->topo);
           else if (cornerless)
@@ -298,6 +282,7 @@ bool collect_triangles(TreeNode* root, Vec& tris, MeshContext* ctx,
       TriRecord* r = c->tri;
       if (!r || stamp_of(r).load(std::memory_order_relaxed) != leaf) continue;
       stamp_of(r).store(leaf | kTaken, std::memory_order_relaxed);
+      if (!keep(r)) continue;
       if (has_corners(r->topo))
         ++n;
       else
@@ -311,6 +296,11 @@ bool collect_triangles(TreeNode* root, Vec& tris, MeshContext* ctx,
   try {
     tris.resize(offset.back());
   } catch (const std::bad_alloc&) {
+    // Every record stamped, none left with a leaf's mark.
+    each_leaf([&](std::size_t i, uint32_t) {
+      for (TriCell* c = leaves[i]->tris; c; c = c->next)
+        if (c->tri) stamp_of(c->tri).store(stamp, std::memory_order_relaxed);
+    });
     return false;
   }
   each_leaf([&](std::size_t i, uint32_t leaf) {
@@ -319,10 +309,66 @@ bool collect_triangles(TreeNode* root, Vec& tris, MeshContext* ctx,
       TriRecord* r = c->tri;
       if (!r || stamp_of(r).load(std::memory_order_relaxed) != (leaf | kTaken)) continue;
       stamp_of(r).store(stamp, std::memory_order_relaxed);
-      if (has_corners(r->topo)) tris[--at] = r->topo;
+      if (has_corners(r->topo) && keep(r)) tris[--at] = r->topo;
     }
   });
   return true;
+}
+
+template <class Vec>
+bool collect_triangles(TreeNode* root, Vec& tris, MeshContext* ctx,
+                       std::size_t* cornerless = nullptr) {
+  return collect_triangles_kept(root, tris, ctx, cornerless, [](const TriRecord*) { return true; });
+}
+
+// Whether one of the first records of the walk (some dozens) has a neighbour:
+// a tree linked before is then not swept for the slots' matching.
+bool first_records_linked(TreeNode* root) {
+  int looked = 0;
+  bool linked = false;
+  std::vector<TreeNode*> stack{root};
+  while (!stack.empty() && looked < 64 && !linked) {
+    TreeNode* n = stack.back();
+    stack.pop_back();
+    if (n->left) {
+      stack.push_back(n->right);
+      stack.push_back(n->left);
+      continue;
+    }
+    for (TriCell* c = n->tris; c && looked < 64 && !linked; c = c->next, ++looked)
+      linked = c->tri && c->tri->topo && neighbour_count(c->tri->topo) > 0;
+  }
+  return linked;
+}
+
+// The triangles with three corners of the list collect_with would make with a
+// pure filter, in its order, stamped as it stamps them, in an array instead of
+// list cells; from kParallelCollect triangles (else false with nothing done).
+// false also when memory ran out.
+bool collect_pure_triangles(TreeNode* root, RunTriFilter filter, RepairRunState* rs,
+                            std::vector<TopoTriangle*>& tris, MeshContext* ctx) {
+  tris.clear();
+  if (!root || !filter_is_pure(filter) || ctx->tri_count < kParallelCollect) return false;
+  // A tree linked before has few open triangles: the walk asks the filter
+  // once per record and joins only those.
+  if (open_collect_walked > 0 || (open_collect_walked < 0 && first_records_linked(root))) {
+    ++ctx->visit_stamp;
+    try {
+      tris.reserve(ctx->tri_count);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    const bool ok = walk_taken_parallel(root, filter, rs, ctx, [&](TriRecord* r) {
+      if (has_corners(r->topo)) tris.push_back(r->topo);
+      return true;
+    });
+    std::reverse(tris.begin(), tris.end());  // a collection pushes each at the head
+    return ok;
+  }
+  return collect_triangles_kept(root, tris, ctx, nullptr, [filter, rs](TriRecord* r) {
+    const int answer = filter(r, rs);
+    return answer == 0 || answer == 1;
+  });
 }
 
 // Every leaf's records on all cores, each range of leaves by a part that
@@ -1392,6 +1438,10 @@ bool tree_triangles_last_first(TreeNode* root, std::vector<TopoTriangle*>& tris,
   return collect_triangles(root, tris, ctx, cornerless);
 }
 
+bool tree_open_triangles_last_first(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx) {
+  return collect_pure_triangles(root, filter_open, nullptr, tris, ctx);
+}
+
 bool tree_triangles_in_walk_order(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx) {
   std::size_t cornerless = 0;
   if (tree_triangles_last_first(root, tris, ctx, &cornerless) && cornerless == 0) {
@@ -1784,10 +1834,13 @@ struct TaggedRecords {
 static_assert(alignof(TopoTriangle) >= 8);
 
 // Takes the records off each of the lists heads[0, lists) (their slots
-// emptied) and sorts them by their higher end; an end shared by exactly two
-// records is linked. Answers the neighbour slots filled.
-template <class Records>
-std::size_t link_lists(const Records& recs, const typename Records::Handle* head, std::size_t lists) {
+// emptied) and sorts them by their higher end; for each higher end
+// on_edge(h0, h1, n) is told its first two records (h1 is h0 when n is 1) and
+// how many share it, and answers the neighbour slots it filled. Answers their
+// sum.
+template <class Records, class OnEdge>
+std::size_t link_lists(const Records& recs, const typename Records::Handle* head, std::size_t lists,
+                       OnEdge&& on_edge) {
   using Range = tbb::blocked_range<std::size_t>;
   using Handle = typename Records::Handle;
   constexpr Handle kEnd = Records::kEnd;
@@ -1818,15 +1871,7 @@ std::size_t link_lists(const Records& recs, const typename Records::Handle* head
       for (std::size_t x = 0; x < len;) {
         std::size_t y = x + 1;
         while (y < len && uses[y].hi == uses[x].hi) ++y;
-        if (y - x == 2) {
-          TopoTriangle* t = recs.tri(uses[x].h);
-          TopoTriangle* w = recs.tri(uses[x + 1].h);
-          const auto a = static_cast<int>(Records::edge(uses[x].h));
-          const auto b = static_cast<int>(Records::edge(uses[x + 1].h));
-          if (edge_link(t, a, addr_less(t->v[a], t->v[(a + 1) % 3]), w, b,
-                        addr_less(w->v[b], w->v[(b + 1) % 3])))
-            links += 2;
-        }
+        links += on_edge(uses[x].h, uses[y - x >= 2 ? x + 1 : x].h, y - x);
         x = y;
       }
     };
@@ -1880,6 +1925,22 @@ std::size_t link_lists(const Records& recs, const typename Records::Handle* head
     if (links) linked.fetch_add(links, std::memory_order_relaxed);
   });
   return linked.load();
+}
+
+// link_lists' edges as the exact matching links them: an end shared by
+// exactly two records.
+template <class Records>
+auto exact_pairs(Records recs) {
+  return [recs](typename Records::Handle h0, typename Records::Handle h1, std::size_t n) -> std::size_t {
+    if (n != 2) return 0;
+    TopoTriangle* t = recs.tri(h0);
+    TopoTriangle* w = recs.tri(h1);
+    const auto a = static_cast<int>(Records::edge(h0));
+    const auto b = static_cast<int>(Records::edge(h1));
+    return edge_link(t, a, addr_less(t->v[a], t->v[(a + 1) % 3]), w, b, addr_less(w->v[b], w->v[(b + 1) % 3]))
+               ? 2
+               : 0;
+  };
 }
 
 // Links as match_exact over the same triangles would with multi edges left
@@ -2057,7 +2118,7 @@ int match_by_vertices(TopoTriangle* const* tris, std::size_t n, int drop_multi,
     clear_marks();
     return -1;
   }
-  const std::size_t linked = link_lists(NumberedRecords{tris}, head, u);
+  const std::size_t linked = link_lists(NumberedRecords{tris}, head, u, exact_pairs(NumberedRecords{tris}));
   clear_marks();
   *closed = linked == m;
   return 1;
@@ -2109,6 +2170,59 @@ struct VertexSlots {
 // (a power of two).
 constexpr std::size_t kSweepBatch = 16, kSweepChains = 128;
 
+// The guarded matching of triangles with no neighbour whose points are
+// their vertex objects, when no edge has three records: an edge of two
+// triangles links them unless they overlap in overlap_mode or their input
+// marks clash, the lower id first, as guarded_passes_apart decides it. The
+// lists' pairs are noted in the slots first (each record's slot naming its
+// partner's record); an edge of three or more records, or of two triangles
+// of one id, empties every slot again and answers false. each walks every
+// record's triangle (maybe more than once).
+template <class Each>
+bool link_guarded(const TaggedRecords::Handle* head, std::size_t lists, int overlap_mode, Each&& each) {
+  std::atomic<bool> other{false};
+  auto slot = [](TopoTriangle*& s) { return std::atomic_ref<TopoTriangle*>(s); };
+  link_lists(TaggedRecords{}, head, lists,
+             [&](TaggedRecords::Handle h0, TaggedRecords::Handle h1, std::size_t n) -> std::size_t {
+               if (n >= 3) other.store(true, std::memory_order_relaxed);
+               if (n != 2) return 0;
+               TopoTriangle* t = TaggedRecords::tri(h0);
+               TopoTriangle* w = TaggedRecords::tri(h1);
+               if (t->id == w->id) other.store(true, std::memory_order_relaxed);
+               t->nb[TaggedRecords::edge(h0)] = reinterpret_cast<TopoTriangle*>(h1);
+               w->nb[TaggedRecords::edge(h1)] = reinterpret_cast<TopoTriangle*>(h0);
+               return 0;
+             });
+  // Every slot emptied, or each noted pair decided by its lower triangle.
+  const bool back = other.load();
+  const bool marks = g_state.ignore_input_marks == 0;
+  struct Decide {
+    bool back, marks;
+    int overlap_mode;
+    decltype(slot) at;
+    void cornerless() {}
+    void operator()(const TriRecord*, TopoTriangle* t) {
+      for (uint32_t a = 0; a < 3; ++a) {
+        const auto h = reinterpret_cast<TaggedRecords::Handle>(at(t->nb[a]).load(std::memory_order_relaxed));
+        if (!TaggedRecords::listed(reinterpret_cast<TopoTriangle*>(h))) continue;
+        if (back) {
+          at(t->nb[a]).store(nullptr, std::memory_order_relaxed);
+          continue;
+        }
+        TopoTriangle* u = TaggedRecords::tri(h);
+        if (u->id < t->id) continue;  // u decides
+        const bool link = !toptri_same_vertices(t, u) && !tripair_overlap(t, u, overlap_mode, nullptr) &&
+                          !(marks && marks_clash(t, u));
+        at(u->nb[TaggedRecords::edge(h)]).store(link ? t : nullptr, std::memory_order_relaxed);
+        at(t->nb[a]).store(link ? u : nullptr, std::memory_order_relaxed);
+      }
+    }
+    void done() {}
+  };
+  each(false, 0, [&] { return Decide{back, marks, overlap_mode, slot}; });
+  return !back;
+}
+
 // match_by_vertices over the triangles of the tree (collected as
 // collect_triangles_unordered collects them) when each is its record's and
 // has no neighbour, without listing them: one walk of the leaves stamps the
@@ -2123,8 +2237,13 @@ constexpr std::size_t kSweepBatch = 16, kSweepChains = 128;
 // pool, a pool far larger than the corners, two vertices on one point or a
 // NaN point), with the neighbour slots as they were and the marks cleared.
 // *cornerless counts the records without corners.
+//
+// With guarded (its overlap mode), the triangles are linked as the guarded
+// matching's passes link them when its runs are apart (link_guarded); 0 also
+// when an edge has three or more records, two triangles of an edge one id or
+// a triangle an edge of one vertex. The stop is not polled then.
 int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& scope, bool* closed,
-                               std::size_t* cornerless) {
+                               std::size_t* cornerless, const int* guarded = nullptr) {
   *closed = false;
   *cornerless = 0;
   using Range = tbb::blocked_range<std::size_t>;
@@ -2211,7 +2330,8 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
       TaggedRecords::Handle first, last;
     } chain[kSweepChains];
     std::size_t n = 0, without = 0;
-    bool dirty = false;
+    bool dirty = false, flat = false;
+    std::atomic<bool>* flat_out = nullptr;
 
     bool insert(const Claim& cl) {
       const uint32_t word = cl.tag | cl.idx;
@@ -2288,7 +2408,10 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
         const uint32_t k1 = k == 2 ? 0 : k + 1;
         MeshVertex* a = t->v[k];
         MeshVertex* w = t->v[k1];
-        if (a == w) continue;
+        if (a == w) {
+          flat = true;
+          continue;
+        }
         push(addr_less(a, w) ? idx[k] : idx[k1], t, k);
       }
     }
@@ -2299,25 +2422,32 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
       found.fetch_add(n, std::memory_order_relaxed);
       lacking.fetch_add(without, std::memory_order_relaxed);
       if (dirty) unclean.store(true, std::memory_order_relaxed);
+      if (flat) flat_out->store(true, std::memory_order_relaxed);
       if (alien) foreign.store(true, std::memory_order_relaxed);
       if (same) shared.store(true, std::memory_order_relaxed);
       if (bad) nan.store(true, std::memory_order_relaxed);
     }
   };
   std::atomic<std::size_t> found{0}, lacking{0};
-  std::atomic<bool> unclean{false};
+  std::atomic<bool> unclean{false}, flat{false};
   ++ctx->visit_stamp;
   each(true, ctx->visit_stamp, [&] {
     Sweep sweep{vs, seen, head, table, mask, slot_mask, foreign, shared, nan, listed, found, lacking,
                 unclean, {}, 0, false, false, false, SIZE_MAX, 0, {}, 0, 0, false};
     for (auto& ch : sweep.chain) ch.q = SIZE_MAX;
+    sweep.flat_out = &flat;
     return sweep;
   });
   *cornerless = lacking.load();
   const std::size_t n = found.load();
-  if (unclean.load() || foreign.load() || shared.load() || nan.load() || n < g_parallel_match) {
+  if (unclean.load() || foreign.load() || shared.load() || nan.load() || n < g_parallel_match ||
+      (guarded && flat.load())) {
     undo(true);
     return 0;
+  }
+  if (guarded) {
+    *closed = false;
+    return link_guarded(head, total, *guarded, each) ? 1 : 0;
   }
   // The stop is polled once per record, as the sequential matching polls.
   const std::size_t records = listed.load();
@@ -2325,7 +2455,7 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
     undo(false);
     return -1;
   }
-  *closed = link_lists(TaggedRecords{}, head, total) == 3 * n;
+  *closed = link_lists(TaggedRecords{}, head, total, exact_pairs(TaggedRecords{})) == 3 * n;
   return 1;
 }
 
@@ -3018,6 +3148,16 @@ int topo_match_edges(TreeNode* root, int overlap_mode, RepairRunState* rs, int* 
     mode_overlap = 1;
   }
   int ok = 0;
+  // Triangles without neighbours on vertex objects of their own points:
+  // linked on the pool's slots when no edge has three records.
+  if (filter == filter_open && guarded_edges_apart && guarded_on_slots && ctx->tri_count >= g_parallel_match &&
+      !first_records_linked(root)) {
+    ScratchScope slots;
+    bool closed = false;
+    std::size_t cornerless = 0;
+    // Short of memory before anything changed, the records are sorted instead.
+    if (match_tree_by_vertex_slots(root, ctx, slots, &closed, &cornerless, &mode_overlap) > 0) return 1;
+  }
   std::vector<TopoTriangle*> tris;
   if (collect_pure_triangles(root, filter, rs, tris, ctx)) {
     // A big tree's triangles in an array, as the list would hold them.

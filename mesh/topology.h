@@ -137,6 +137,16 @@ extern int& guarded_run_rebuilt;
 // where no edge has three records and a link changes no vertex; 0 one
 // record after another; the same links.
 extern int& guarded_edges_apart;
+// Tests: 1 collects the open triangles for a guarded matching in a walk of
+// the leaves joined on one core; 0 on all cores in leaf order; -1 (the
+// default) the walk for a tree linked before (few open triangles), else on
+// all cores; the same triangles in the same order.
+extern int& open_collect_walked;
+// Tests: 1 (the default) links a guarded matching of triangles without
+// neighbours on the vertex pool's slots when every vertex is its point's and
+// no edge has three records; 0 through the sorted edge records; the same
+// links.
+extern int& guarded_on_slots;
 
 // ---- Steps (used by the entry operations; callable on their own) ---------------------
 
@@ -150,6 +160,12 @@ bool tree_triangles_last_first(TreeNode* root, std::vector<TopoTriangle*>& tris,
 // above reversed, or that walk when a record without corners is met (it is
 // listed then). false on exhausted memory.
 bool tree_triangles_in_walk_order(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx);
+// Fresh visit stamp; the triangles with three corners and an open edge that
+// the guarded matching takes from a tree of kParallelCollect (4,096) or more
+// triangles, in its order (the walk's last first), the records stamped as
+// the walk stamps them. false for a smaller tree (nothing done) or on
+// exhausted memory.
+bool tree_open_triangles_last_first(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx);
 // Fresh visit stamp; the triangles for which rs->filter answers 0 or 1 (all
 // without run state or filter) pushed on *list. 0 on exhausted memory.
 int tree_collect_filtered(TreeNode* root, TriCell** list, int* count, RepairRunState* rs,

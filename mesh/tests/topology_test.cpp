@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -40,6 +41,30 @@ std::ostream& operator<<(std::ostream& os, const Counts& c) {
   return os << c.open1 << "/" << c.open2 << "/" << c.open3;
 }
 
+// A closed latitude-longitude sphere of unit radius: rings bands of segs
+// quads, fans at the poles.
+std::vector<std::array<float, 9>> closed_sphere(int rings, int segs) {
+  const double pi = 3.14159265358979323846;
+  auto at = [&](int r, int k) {
+    if (r == 0) return std::array<float, 3>{0, 0, 1};
+    if (r == rings) return std::array<float, 3>{0, 0, -1};
+    const double th = pi * r / rings, ph = 2 * pi * (k % segs) / segs;
+    return std::array<float, 3>{static_cast<float>(std::sin(th) * std::cos(ph)),
+                                static_cast<float>(std::sin(th) * std::sin(ph)),
+                                static_cast<float>(std::cos(th))};
+  };
+  std::vector<std::array<float, 9>> f;
+  auto tri = [&](std::array<float, 3> a, std::array<float, 3> b, std::array<float, 3> c) {
+    f.push_back({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]});
+  };
+  for (int r = 0; r < rings; ++r)
+    for (int k = 0; k < segs; ++k) {
+      if (r > 0) tri(at(r, k), at(r + 1, k), at(r, k + 1));
+      if (r + 1 < rings) tri(at(r, k + 1), at(r + 1, k), at(r + 1, k + 1));
+    }
+  return f;
+}
+
 class TopoTest : public TopologyTest {
  protected:
   using Facet = std::array<float, 9>;
@@ -55,7 +80,7 @@ class TopoTest : public TopologyTest {
     bool operator==(const MatchOutcome&) const = default;
   };
   MatchOutcome match_outcome(const std::vector<Facet>& facets, int overlap, bool flags, int rebuilt,
-                             int lookup_min = INT_MAX, int apart = 1) {
+                             int lookup_min = INT_MAX, int apart = 1, int slots = 1) {
     mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
     ctx.last_id = 0;
     std::vector<TopoTriangle*> made;
@@ -76,10 +101,12 @@ class TopoTest : public TopologyTest {
     }
     guarded_run_rebuilt = rebuilt;
     guarded_edges_apart = apart;
+    guarded_on_slots = slots;
     open_edge_lookup_min = lookup_min;
     EXPECT_EQ(topo_match_edges(ctx.tree, overlap, &rs, &err, &ctx), 1);
     guarded_run_rebuilt = 0;
     guarded_edges_apart = 1;
+    guarded_on_slots = 1;
     open_edge_lookup_min = 16;
     EXPECT_EQ(err, 0);
     std::map<const TopoTriangle*, int> place;
@@ -97,6 +124,25 @@ class TopoTest : public TopologyTest {
     topology_state_reset();
     clear_tree();
     return o;
+  }
+
+  // The shared models' facets (those of 4,096 facets and more) and four
+  // hostile shapes of 6,000.
+  static std::vector<std::pair<std::string, std::vector<Facet>>> big_cases(
+      const char* root, std::initializer_list<const char*> files) {
+    std::vector<std::pair<std::string, std::vector<Facet>>> cases;
+    for (const char* file : files) {
+      std::vector<Facet> f;
+      stl_read_facets(std::filesystem::path(root) / file, [&](const float* v) {
+        Facet x;
+        std::copy(v, v + 9, x.begin());
+        f.push_back(x);
+      });
+      if (f.size() >= 4096) cases.emplace_back(file, f);
+    }
+    for (const char* kind : {"strip", "sliver", "soup", "flipped"})
+      cases.emplace_back(kind, hostile_facets(kind, 6000));
+    return cases;
   }
 
   Counts open_counts() {
@@ -684,6 +730,133 @@ TEST_F(TopoTest, EdgesApartMatchAsOneRecordAfterAnother) {
           const MatchOutcome one_by_one = match_outcome(c.facets, overlap, flags, 0, INT_MAX, 0);
           EXPECT_EQ(one_by_one.runs > 0, c.multi);
           EXPECT_TRUE(match_outcome(c.facets, overlap, flags, 0, INT_MAX, 1) == one_by_one);
+        }
+      }
+    }
+  }
+}
+
+// The open triangles gathered on all cores are those the leaf walk joined on
+// one core gathers, in its order, every record stamped alike: before the
+// matching (all open) and after it (the open edges left, one triangle in
+// seven unlinked again), at 1 and 8 threads.
+TEST_F(TopoTest, OpenTrianglesGatherOnAllCoresInTheWalksOrder) {
+  const char* root = std::getenv("RV_TEST_DATA");
+  if (!root) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const auto cases = big_cases(root, {"openscad/example010.stl", "defects/example010-holes.stl",
+                                      "defects/logo-holes.stl", "openscad/logo.stl"});
+  ASSERT_EQ(cases.size(), 8u);
+  for (const auto& [name, facets] : cases) {
+    for (int threads : {1, 8}) {
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                static_cast<std::size_t>(threads));
+      SCOPED_TRACE(name + ", threads " + std::to_string(threads));
+      mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+      ctx.last_id = 0;
+      for (const Facet& x : facets) add({x[0], x[1], x[2]}, {x[3], x[4], x[5]}, {x[6], x[7], x[8]});
+      build_tree();
+      int err = 0;
+      const float tol = 1e-5f;
+      ASSERT_EQ(topo_prepare_vertices(ctx.tree, &tol, &rs, &err, &ctx), 1);
+      auto gathered = [&](int walked, std::size_t* expect_open) {
+        open_collect_walked = walked;
+        std::vector<TopoTriangle*> got;
+        EXPECT_TRUE(tree_open_triangles_last_first(ctx.tree, got, &ctx));
+        open_collect_walked = -1;
+        // Every record stamped with the collection's stamp.
+        std::vector<TreeNode*> leaves;
+        tree_gather_leaves(ctx.tree, leaves);
+        std::set<const TriRecord*> seen;
+        std::size_t unstamped = 0, open = 0;
+        for (TreeNode* leaf : leaves)
+          for (TriCell* c = leaf->tris; c; c = c->next) {
+            const TriRecord* r = c->tri;
+            if (!r) continue;
+            unstamped += r->stamp != ctx.visit_stamp;
+            const TopoTriangle* t = r->topo;
+            if (seen.insert(r).second && t && t->v[0] && t->v[1] && t->v[2] &&
+                !(t->nb[0] && t->nb[1] && t->nb[2]))
+              ++open;
+          }
+        EXPECT_EQ(unstamped, 0u);
+        EXPECT_GT(seen.size(), 0u);
+        if (expect_open) *expect_open = open;
+        return got;
+      };
+      std::size_t open = 0;
+      const std::vector<TopoTriangle*> all_walked = gathered(1, &open);
+      EXPECT_EQ(all_walked.size(), open);
+      EXPECT_TRUE(gathered(0, nullptr) == all_walked);
+      EXPECT_TRUE(gathered(-1, nullptr) == all_walked);
+      ASSERT_EQ(topo_match_edges(ctx.tree, 0, &rs, &err, &ctx), 1);
+      std::vector<TopoTriangle*> made = tris();
+      for (std::size_t i = 0; i < made.size(); i += 7)
+        for (TopoTriangle*& n : made[i]->nb) {
+          if (!n) continue;
+          for (TopoTriangle*& back : n->nb)
+            if (back == made[i]) back = nullptr;
+          n = nullptr;
+        }
+      const std::vector<TopoTriangle*> open_walked = gathered(1, &open);
+      EXPECT_EQ(open_walked.size(), open);
+      EXPECT_LE(open_walked.size(), all_walked.size());
+      EXPECT_TRUE(gathered(0, nullptr) == open_walked);
+      EXPECT_TRUE(gathered(-1, nullptr) == open_walked);
+      topology_state_reset();
+      clear_tree();
+    }
+  }
+}
+
+// Triangles without neighbours linked on the vertex pool's slots get the
+// links, vertex objects, status bits and multi-edge counts of the sorted edge
+// records, apart and one after another: shared models and hostile shapes of
+// 4,096 facets and more (the slots' size), a mode with overlaps and without,
+// flagged duplicates and input marks, at 1 and 8 threads.
+TEST_F(TopoTest, GuardedMatchingOnVertexSlotsLinksAsSortedRecords) {
+  const char* root = std::getenv("RV_TEST_DATA");
+  if (!root) GTEST_SKIP() << "RV_TEST_DATA not set";
+  auto cases = big_cases(root, {"openscad/example010.stl", "defects/example010-holes.stl",
+                                "defects/example010-overlap.stl", "defects/example010-dups.stl",
+                                "defects/example010-flipped.stl", "defects/logo-holes.stl", "openscad/logo.stl"});
+  ASSERT_EQ(cases.size(), 11u);
+  // A closed sphere, its triangles in a mixed order, every other one turned.
+  std::vector<Facet> sphere;
+  for (Facet x : closed_sphere(48, 96)) {
+    if (sphere.size() % 2) {
+      std::swap(x[3], x[6]);
+      std::swap(x[4], x[7]);
+      std::swap(x[5], x[8]);
+    }
+    sphere.push_back(x);
+  }
+  for (std::size_t i = 0; i < sphere.size(); i += 3) std::swap(sphere[i], sphere[sphere.size() - 1 - i / 3]);
+  cases.emplace_back("sphere", sphere);
+  // Pairs on one edge, folded onto each other (they overlap) every other
+  // time, in either order.
+  std::vector<Facet> folded;
+  for (int i = 0; i < 3000; ++i) {
+    const auto x = static_cast<float>(3 * i);
+    const float y = i % 2 ? 0.9f : -1.0f;
+    const Facet a{x, 0, 0, x + 1, 0, 0, x + 0.5f, 1, 0};
+    const Facet b{x + 1, 0, 0, x, 0, 0, x + 0.4f, y, i % 3 ? 0.0f : 1e-3f};
+    folded.push_back(i % 4 < 2 ? a : b);
+    folded.push_back(i % 4 < 2 ? b : a);
+  }
+  cases.emplace_back("folded", folded);
+  for (const auto& [name, facets] : cases) {
+    for (int threads : {1, 8}) {
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                static_cast<std::size_t>(threads));
+      for (int overlap : {0, 1}) {
+        for (bool flags : {false, true}) {
+          SCOPED_TRACE(name + (overlap ? ", overlap mode" : "") + (flags ? ", flagged" : "") + ", threads " +
+                       std::to_string(threads));
+          const MatchOutcome one_by_one = match_outcome(facets, overlap, flags, 0, INT_MAX, 0, 0);
+          const MatchOutcome sorted = match_outcome(facets, overlap, flags, 0, INT_MAX, 1, 0);
+          const MatchOutcome on_slots = match_outcome(facets, overlap, flags, 0, INT_MAX, 1, 1);
+          EXPECT_TRUE(sorted == one_by_one);
+          EXPECT_TRUE(on_slots == one_by_one);
         }
       }
     }
