@@ -15,6 +15,7 @@
 #include "core/alloc.h"
 #include "core/shell.h"
 #include "model/model_list.h"
+#include "model/ops/model_init.h"
 #include "texture/texture_images.h"
 #include "view/animate.h"
 #include "view/display_values.h"
@@ -54,7 +55,6 @@ namespace {
 
 constexpr int kGlxFbConfigId = 0x8013;  // GLX_FBCONFIG_ID
 constexpr int kGlTrimThreshold = 64 << 20;
-constexpr int kDefaultTrimThreshold = 128 << 10;  // glibc's
 constexpr int IDS_DISPLAY_NOT_SUITABLE = 40051;
 constexpr int IDS_DISPLAY_NOT_OPTIMAL = 40052;
 constexpr int IDS_DISPLAY_TRY_SETTINGS = 40053;
@@ -521,7 +521,8 @@ void CShellView::ReleaseOpenGL() {
     gl_release_current();
     delete main_gl_context;
     main_gl_context = nullptr;
-    mallopt(M_TRIM_THRESHOLD, kDefaultTrimThreshold);
+    // Back to the program's own heap policy.
+    mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
   }
   m_hRC = nullptr;
   gl_capture_release();

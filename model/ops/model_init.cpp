@@ -23,10 +23,11 @@
 
 void model_init() {
   // A fixed mmap threshold: blocks up to 32 MB come from the heap's free room
-  // (no fresh pages to fault in), and the trim threshold stays at its small
-  // default instead of growing with the threshold, so that the free top of a
-  // heap goes back to the system after each big job's scratch.
+  // (no fresh pages to fault in); each heap keeps up to kHeapTrimThreshold of
+  // free room at its top for the next stage of a big job, the rest goes back
+  // to the system (with many threads' heaps, a larger one raises the peak).
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
   surfaces_init();
   mesh_init();
   CoreHooks& h = core_hooks();

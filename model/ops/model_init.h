@@ -5,4 +5,7 @@
 // reader of primitive files.
 #pragma once
 
+// Free room each heap keeps at its top (model_init sets it).
+constexpr int kHeapTrimThreshold = 16 << 20;
+
 void model_init();
