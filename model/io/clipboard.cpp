@@ -484,16 +484,12 @@ void reverse_object_faces(int32_t* g, int32_t* o) {
   }
 }
 
-// The grid surfaces at the given word offsets of the clipboard's tree turned
-// over after a mirroring move, the last first: a turned surface moves only
-// the records behind it.
+// The objects at the given word offsets of the clipboard's tree that are grid
+// surfaces turned over after a mirroring move, the last first: a turned
+// surface moves only the records behind it.
 void turn_mirrored_surfaces(ClipboardRecord* clip, std::vector<std::ptrdiff_t> offsets) {
   std::sort(offsets.begin(), offsets.end(), std::greater<>());
   for (std::ptrdiff_t off : offsets) turn_grid_surface_in_buffer(clip->buffer, off);
-}
-
-bool is_grid_surface_record(const int32_t* rec) {
-  return rec_listtype(rec) == NODE && get_record_maintype(rec) == SURFACE;
 }
 
 }  // namespace
@@ -556,7 +552,7 @@ void paste_place_objects(ClipboardRecord* clip, const float point[3], const floa
       translate_matrix_3x4(m, point[0], point[1], point[2]);
       move(m);
       set_record_vector23(o, point[0], point[1], point[2]);
-      if (turned && is_grid_surface_record(o)) mirrored.push_back(o - root);
+      if (turned) mirrored.push_back(o - root);
     }
   }
   turn_mirrored_surfaces(clip, std::move(mirrored));
@@ -745,7 +741,7 @@ int32_t* clipboard_paste(int32_t* target, ClipboardRecord* clip, int* error, int
       if (mesh) reverse_mesh_group(g);
       rec_for_each_child(g, [&](int32_t* o) {
         if (level_of(o) == LEVEL_OBJECT && rec_subtype(o) == POLYHD) reverse_object_faces(g, o);
-        if (is_grid_surface_record(o)) surfaces.push_back(o - croot);
+        if (level_of(o) == LEVEL_OBJECT) surfaces.push_back(o - croot);
         return true;
       });
       return true;
