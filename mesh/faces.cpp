@@ -200,8 +200,7 @@ constexpr std::size_t kParallelMarks = 16384;
 // their vertices' marks are zero) each record is stamped `cleared` and the
 // border-edge ends are counted into the vertices' marks on the way, as
 // mark_corners_all's first step counts them.
-bool mark_borders_parallel(const std::vector<TopoTriangle*>& tris, uint32_t seen,
-                           uint32_t cleared = 0) {
+bool mark_borders_parallel(const std::vector<TopoTriangle*>& tris, uint32_t seen, uint32_t cleared) {
   if (tris.size() < kParallelMarks) return false;
   using Range = tbb::blocked_range<std::size_t>;
   const bool plain = tbb::parallel_reduce(

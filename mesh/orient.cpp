@@ -479,11 +479,12 @@ Step OrientPass::visit(TopoTriangle* q, int kind, std::vector<TopoTriangle*>& qu
       continue;
     }
     if (mode_ == 1) continue;
+    // Listed before it is turned: when memory runs out nothing waits unseen.
+    plane_later(r);
     if (at_once_)
       toptri_align_to_neighbour(q, r, i, ctx_);
     else
       set_turn(r, align_turn(qv, r, i, static_cast<int>(ctx_->dims)));
-    plane_later(r);
     queue.push_back(r);
   }
   return Step::kOk;
@@ -590,6 +591,7 @@ Step OrientPass::window_parallel(std::vector<TopoTriangle*>& queue, std::size_t 
         if (code_[3 * e + i] != kWin) continue;
         TopoTriangle* r = q->nb[i];
         toptri_align_to_neighbour(q, r, i, ctx_);
+        set_turn(r, 0);
         toptri_set_bit(r, TRI_BIT_NORMAL_VALID);
         claims_.empty(entry_[3 * e + i]);
         won_[3 * e + i] = r;

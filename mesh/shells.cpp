@@ -420,6 +420,9 @@ Fast shells_build_parallel(ShellArray* shells, MeshContext* ctx, int32_t* linked
         t->mark = 0;
         if (t->nb[0] && t->nb[1] && t->nb[2]) ++three;
         if (reset) {
+          // The orientation's turn bits start clear, as tree_reset_normals
+          // leaves them (a record read from elsewhere may carry them).
+          t->status[TRI_BIT_ORIENT_TURN >> 3] &= static_cast<uint8_t>(~(7u << (TRI_BIT_ORIENT_TURN & 7)));
           if (toptri_bit(t, TRI_BIT_HOLLOWING)) {
             hollow.store(true, std::memory_order_relaxed);
           } else {

@@ -2445,10 +2445,7 @@ int match_tree_by_vertex_slots(TreeNode* root, MeshContext* ctx, ScratchScope& s
     undo(true);
     return 0;
   }
-  if (guarded) {
-    *closed = false;
-    return link_guarded(head, total, *guarded, each) ? 1 : 0;
-  }
+  if (guarded) return link_guarded(head, total, *guarded, each) ? 1 : 0;
   // The stop is polled once per record, as the sequential matching polls.
   const std::size_t records = listed.load();
   if (topo_poll_stop_n(records) != records) {

@@ -100,9 +100,13 @@ bool triangle_has_edge_near(const TopoTriangle* t, const float* a, const float* 
   return false;
 }
 
+// The slots through relaxed atomics: many triangles are detached on all
+// cores at once (records_detach_triangles), each clearing only slots that
+// point to it or are its own, so the order changes nothing.
 void clear_slots_pointing_to(TopoTriangle* n, const TopoTriangle* t) {
+  using Slot = std::atomic_ref<TopoTriangle*>;
   for (int j = 0; j < 3; ++j)
-    if (n->nb[j] == t) n->nb[j] = nullptr;
+    if (Slot(n->nb[j]).load(std::memory_order_relaxed) == t) Slot(n->nb[j]).store(nullptr, std::memory_order_relaxed);
 }
 
 bool lists_neighbour(const TopoTriangle* n, const TopoTriangle* t) {
@@ -474,15 +478,11 @@ void vertex_release(MeshVertex* v) {
   if (--v->refs == 0) mesh_pool_free(POOL_VERTEX, v);
 }
 
-// The slots through relaxed atomics: many triangles are detached on all
-// cores at once (records_detach_triangles), each clearing only slots that
-// point to it or are its own, so the order changes nothing.
 void toptri_detach_neighbour(TopoTriangle* t, int i) {
   using Slot = std::atomic_ref<TopoTriangle*>;
   TopoTriangle* n = Slot(t->nb[i]).load(std::memory_order_relaxed);
   if (!n) return;
-  for (int j = 0; j < 3; ++j)
-    if (Slot(n->nb[j]).load(std::memory_order_relaxed) == t) Slot(n->nb[j]).store(nullptr, std::memory_order_relaxed);
+  clear_slots_pointing_to(n, t);
   Slot(t->nb[i]).store(nullptr, std::memory_order_relaxed);
 }
 
@@ -882,6 +882,19 @@ bool release_alone_at_once(TriCell* const* cells, std::size_t n, const MeshConte
     const TriRecord* rec = cells[k]->tri;
     return rec && rec->topo ? rec->topo->v[i] : nullptr;
   };
+  // A record or triangle held elsewhere (a list the tree also holds) is
+  // found reading alone, before a vertex count is touched.
+  const bool held = tbb::parallel_reduce(
+      Range(0, n, kBlock), false,
+      [&](const Range& r, bool h) {
+        for (std::size_t k = r.begin(); !h && k != r.end(); ++k) {
+          const TriRecord* rec = cells[k]->tri;
+          h = rec && (rec->refs != 1 || (rec->topo && rec->topo->refs != 1));
+        }
+        return h;
+      },
+      [](bool a, bool b) { return a || b; });
+  if (held) return false;
   // All the room first (it may run out): nothing is changed before.
   enum { kVertex, kTex, kTriangle, kRecord, kKinds };
   const std::size_t blocks = (n + kBlock - 1) / kBlock;
@@ -889,15 +902,13 @@ bool release_alone_at_once(TriCell* const* cells, std::size_t n, const MeshConte
   std::vector<Lists> local(blocks);
   for (Lists& l : local)
     for (int j = 0; j < kKinds; ++j) l[static_cast<std::size_t>(j)].reserve(j == kVertex ? 3 * kBlock : kBlock);
-  // Each corner's reference dropped, the records and triangles checked on
-  // the way; when one fails, every reference goes back.
+  // Each corner's reference dropped; when one was none, every reference
+  // goes back.
   std::atomic<bool> alone{true};
   tbb::parallel_for(Range(0, n, kBlock), [&](const Range& r) {
     bool ok = true;
     for (std::size_t k = r.begin(); k != r.end(); ++k) {
-      const TriRecord* rec = cells[k]->tri;
-      if (!rec) continue;
-      ok = ok && rec->refs == 1 && (!rec->topo || rec->topo->refs == 1);
+      if (!cells[k]->tri) continue;
       for (int i = 0; i < 3; ++i)
         if (MeshVertex* v = corner_vertex(k, i)) ok = Refs(v->refs).fetch_sub(1, std::memory_order_relaxed) > 0 && ok;
     }

@@ -510,6 +510,7 @@ bool chain_scope_take_border_cells(TreeNode* root, const std::vector<ChainBorder
     ix->tree = std::make_unique<TreeCorners>(root, border);
   } catch (const std::bad_alloc&) {
     ix->tree.reset();
+    ix->no_tree_index = true;
     return false;
   }
   ix->root = root;

@@ -75,16 +75,6 @@ Freed free_tree(MeshContext* ctx, bool held, std::size_t from) {
   return out;
 }
 
-// A strip of n facets that touch only at corners.
-std::vector<std::array<float, 9>> strip(int n) {
-  std::vector<std::array<float, 9>> f;
-  for (int i = 0; i < n; ++i) {
-    const auto x = static_cast<float>(i);
-    f.push_back({x, 0, 0, x + 1, 0, 0, x, 1, 0});
-  }
-  return f;
-}
-
 }  // namespace
 
 // A tree freed at once gives its cells back to the pool in the order its
@@ -100,7 +90,7 @@ TEST(TreeFree, AtOnceFreesAsListAfterList) {
                                            "assimp/stl/Wuson.stl", "openscad/GEB.stl", "strip"};
   for (const std::string& m : models) {
     const auto load = [&] {
-      return m == "strip" ? linked_facets_context(strip(3000), false)
+      return m == "strip" ? linked_facets_context(hostile_facets("strip", 3000), false)
                           : load_stl_context(dir / m, false);
     };
     for (int threads : {1, 8})
