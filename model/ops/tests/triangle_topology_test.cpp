@@ -15,6 +15,8 @@
 #include <tuple>
 #include <vector>
 
+#include <oneapi/tbb/global_control.h>
+
 #include "core/header_fields.h"
 #include "core/native_file.h"
 #include "mesh/mesh_context.h"
@@ -485,6 +487,150 @@ TEST_F(TopologyTest, FacesJoinedInPlaceLeaveTheGroupAndTreeABuildAnewLeaves) {
     EXPECT_EQ(state[1], state[0]);
   }
   EXPECT_GT(icktxt_faces_joined_in_place, before);
+}
+
+// The group's words without its handle, its context's counts and weld
+// record, and its tree node by node: box and split mark, and each leaf's
+// cells (id, face, record box, corners, neighbours' ids) sorted: a join in
+// place keeps each leaf's cells, not the order a build anew gives them.
+std::vector<uint32_t> filled_tree(std::ptrdiff_t at) {
+  int32_t* g = model_buffer + at;
+  std::vector<int32_t> words(g, g + rec_totlen(g));
+  set_record_word26_ptr(words.data(), 0);
+  std::vector<uint32_t> out(words.begin(), words.end());
+  MeshContext* ctx = context_of(g);
+  if (!ctx || !ctx->tree) return out;
+  for (uint32_t x : {ctx->tri_count, static_cast<uint32_t>(ctx->last_id), ctx->welded_tri_count,
+                     std::bit_cast<uint32_t>(ctx->welded_tolerance), ctx->leaf_cells,
+                     ctx->max_depth, ctx->max_leaf})
+    out.push_back(x);
+  std::vector<const TreeNode*> stack{ctx->tree};
+  while (!stack.empty()) {
+    const TreeNode* n = stack.back();
+    stack.pop_back();
+    for (float b : n->box) out.push_back(std::bit_cast<uint32_t>(b));
+    out.push_back(n->split_retry);
+    if (n->left) {
+      stack.push_back(n->right);
+      stack.push_back(n->left);
+      continue;
+    }
+    out.push_back(n->count);
+    std::vector<std::vector<uint32_t>> cells;
+    for (const TriCell* c = n->tris; c; c = c->next) {
+      const TopoTriangle* t = c->tri->topo;
+      std::vector<uint32_t> cell{static_cast<uint32_t>(t->id), static_cast<uint32_t>(toptri_set_id(t))};
+      for (float b : c->tri->box) cell.push_back(std::bit_cast<uint32_t>(b));
+      for (const MeshVertex* v : t->v)
+        for (float x : {v->x, v->y, v->z}) cell.push_back(std::bit_cast<uint32_t>(x));
+      for (const TopoTriangle* nb : t->nb) cell.push_back(nb ? static_cast<uint32_t>(nb->id) : 0u);
+      cells.push_back(cell);
+    }
+    std::sort(cells.begin(), cells.end());
+    for (const std::vector<uint32_t>& cell : cells) out.insert(out.end(), cell.begin(), cell.end());
+  }
+  return out;
+}
+
+// A binary STL file of facets (corners only) in the test's folder; its path.
+std::string write_facets_stl(const std::vector<std::array<float, 9>>& facets, const char* name) {
+  const fs::path path = fs::temp_directory_path() / (std::to_string(::getpid()) + "-" + name);
+  std::ofstream f(path, std::ios::binary);
+  const std::string head(80, ' ');
+  f.write(head.data(), 80);
+  const auto n = static_cast<uint32_t>(facets.size());
+  f.write(reinterpret_cast<const char*>(&n), 4);
+  for (const auto& t : facets) {
+    const float normal[3] = {0, 0, 0};
+    const uint16_t attr = 0;
+    f.write(reinterpret_cast<const char*>(normal), sizeof normal);
+    f.write(reinterpret_cast<const char*>(t.data()), sizeof(float) * 9);
+    f.write(reinterpret_cast<const char*>(&attr), 2);
+  }
+  return path.string();
+}
+
+// The group's tree built anew with its records boxed by the tolerance
+// changed by a share, as another group's tolerance leaves them; the group's
+// own tolerance set again.
+void rebuild_with_tolerance(std::ptrdiff_t at, double change) {
+  int32_t* g = model_buffer + at;
+  MeshContext* ctx = context_of(g);
+  ASSERT_NE(ctx, nullptr);
+  const float own = point_tolerance;
+  point_tolerance = static_cast<float>(own * (1.0 + change));
+  TriCell* all = nullptr;
+  int count = 0;
+  ++ctx->visit_stamp;
+  ASSERT_EQ(tree_collect_all(ctx->tree, &all, &count, ctx), 1);
+  const WeldRecord kept = weld_record_of(ctx);
+  tree_free(ctx);
+  ctx->tree = nullptr;
+  float box[6];
+  trilist_box(all, box);
+  int err = 0;
+  ASSERT_EQ(mesh_tree_build(all, static_cast<uint32_t>(count), box, &err, ctx), 1);
+  trilist_free(&all, ctx);
+  weld_record_restore(ctx, kept);
+  set_model_size_tolerance(g);
+  ASSERT_EQ(point_tolerance, own);
+}
+
+// A grid about the origin with square holes in it (many small gaps).
+std::vector<std::array<float, 9>> holed_grid(int side, int every) {
+  std::vector<std::array<float, 9>> out;
+  const float o = -0.5f * static_cast<float>(side);
+  for (int i = 0; i < side; ++i)
+    for (int j = 0; j < side; ++j) {
+      if (i % every == every / 2 && j % every == every / 2) continue;
+      const float x = o + static_cast<float>(i), y = o + static_cast<float>(j);
+      out.push_back({x, y, 0, x + 1, y, 0, x + 1, y + 1, 0});
+      out.push_back({x, y, 0, x + 1, y + 1, 0, x, y + 1, 0});
+    }
+  return out;
+}
+
+// Stored boxes widened by another tolerance than the current one (a Fill Gap
+// after another group's set it): the tree keeps its shape where no test of a
+// build tells the boxes apart and takes them boxed anew, else it is built
+// anew; either way as the build anew leaves it, cell for cell.
+TEST_F(TopologyTest, FacesJoinedOverBoxesOfAnotherToleranceLeaveTheTreeABuildAnewLeaves) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const char* data = std::getenv("RV_TEST_DATA");
+  struct Restore {
+    ~Restore() {
+      icktxt_faces_join_in_place = 1;
+      icktxt_faces_rebox_in_place = 1;
+      modification_stamps_reset();
+    }
+  } restore;
+  std::vector<std::string> files;
+  for (const char* f : {"defects/logo-holes.stl", "defects/example010-holes.stl",
+                        "admesh/hourglass-fill-holes-bad.stl", "assimp/stl/sphereWithHole.stl"})
+    files.push_back((fs::path(data) / f).string());
+  files.push_back(write_facets_stl(holed_grid(48, 6), "holed.stl"));
+  // A share of the tolerance that moves few bounds, and one that moves all.
+  for (double change : {1e-3, 0.5})
+  for (int threads : {1, 8})
+    for (const std::string& file : files) {
+      SCOPED_TRACE(file + " threads " + std::to_string(threads) + " change " + std::to_string(change));
+      tbb::global_control only(tbb::global_control::max_allowed_parallelism, threads);
+      std::vector<uint32_t> state[3];
+      for (int way : {0, 1, 2}) {  // built anew, in place with its boxes only, boxed anew
+        icktxt_faces_join_in_place = way > 0;
+        icktxt_faces_rebox_in_place = way == 2;
+        modification_stamps_reset([] { return uint32_t{1}; });
+        const std::ptrdiff_t at = open_linked(file.c_str());  // absolute: taken as it is
+        ASSERT_GE(at, 0);
+        rebuild_with_tolerance(at, change);
+        EXPECT_GT(fill_every_gap(at), 0);
+        state[way] = filled_tree(at);
+      }
+      EXPECT_EQ(state[1], state[0]);
+      EXPECT_EQ(state[2], state[0]);
+    }
+  for (const std::string& f : files)
+    if (f.rfind(data, 0) != 0) fs::remove(f);
 }
 
 TEST_F(TopologyTest, FilledGapsAreLinkedAsTheWholeBuildLinksThem) {
