@@ -2,21 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <bit>
 #include <cmath>
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <new>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
-
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
 
 #include "core/alloc.h"
 #include "core/entity.h"
@@ -506,175 +499,51 @@ int convert_to_icktxt(const int32_t* entity, std::vector<int32_t>* out, int colo
 
 int icktxt_faces_join_in_place = 1;
 unsigned long icktxt_faces_joined_in_place = 0;
-int icktxt_faces_rebox_in_place = 1;
-unsigned long icktxt_faces_reboxed_in_place = 0;
 
 namespace {
-
-// The tree's three-axis box test and a node's middle on an axis, as its
-// build makes them.
-inline bool boxes_meet(const float* a, const float* b) {
-  return (a[0] <= b[3]) & (b[0] <= a[3]) & (a[1] <= b[4]) & (b[1] <= a[4]) & (a[2] <= b[5]) &
-         (b[2] <= a[5]);
-}
-
-inline unsigned mid_sides(const float* b, int axis, float mid) {
-  return static_cast<unsigned>(b[axis] <= mid) | (static_cast<unsigned>(mid <= b[axis + 3]) << 1);
-}
-
-// Whether every test a build makes of a box against the tree's nodes gives
-// the same answer for old as for now: meeting each node the walks reach,
-// and the sides of each middle of a node both meet (a leaf split on any axis).
-bool node_tests_alike(const TreeNode* n, const float* old, const float* now) {
-  for (; n; n = n->right) {
-    const bool met = boxes_meet(n->box, old);
-    if (met != boxes_meet(n->box, now)) return false;
-    if (!met) return true;
-    for (int axis = 0; axis < 3; ++axis) {
-      const float mid =
-          static_cast<float>((static_cast<double>(n->box[axis]) + n->box[axis + 3]) * 0.5);
-      if (mid_sides(old, axis, mid) != mid_sides(now, axis, mid)) return false;
-    }
-    if (!n->left) return true;
-    if (!node_tests_alike(n->left, old, now)) return false;
-  }
-  return true;
-}
-
-// A record whose box the build would make anew: its box then.
-struct Rebox {
-  TriRecord* rec;
-  float box[6];
-};
-
-// Whether a build over the tree's records gives the tree it gives with the
-// records of moved boxed anew: every test of a box against a node answers
-// the same, and on each bound two records' values are equal after as before
-// (a leaf's split compares its records' boxes). A bound's value that some
-// moved record leaves, or one that it takes, held by a record that keeps it
-// on that bound, would change such a comparison.
-bool reboxed_build_alike(MeshContext* ctx, std::vector<Rebox>& moved) {
-  // The refusal of point-sized triangles reads no box (none of them is).
-  if (ctx->dims != 3 || (ctx->duplicate_cb && ctx->duplicate_cb != trirec_is_point_sized)) return false;
-  std::sort(moved.begin(), moved.end(),
-            [](const Rebox& a, const Rebox& b) { return std::less<const TriRecord*>()(a.rec, b.rec); });
-  struct Bound {
-    std::unordered_map<uint32_t, uint32_t> left, taken;  // old -> new, new -> old
-    float lo = 0, hi = 0;
-  };
-  std::array<Bound, 6> bounds;
-  for (Bound& b : bounds) {
-    b.lo = std::numeric_limits<float>::infinity();
-    b.hi = -b.lo;
-  }
-  for (const Rebox& m : moved) {
-    for (int j = 0; j < 6; ++j) {
-      const float was = m.rec->box[j];
-      const float now = m.box[j];
-      const uint32_t o = std::bit_cast<uint32_t>(was), n = std::bit_cast<uint32_t>(now);
-      if (o == n) continue;
-      // Equal values of other bits (zeros) or none (not finite) are not worth the care.
-      if (was == 0.0f || now == 0.0f || !std::isfinite(was) || !std::isfinite(now)) return false;
-      Bound& b = bounds[static_cast<std::size_t>(j)];
-      if (b.left.emplace(o, n).first->second != n || b.taken.emplace(n, o).first->second != o)
-        return false;
-      b.lo = std::min({b.lo, was, now});
-      b.hi = std::max({b.hi, was, now});
-    }
-  }
-  std::vector<TreeNode*> leaves;
-  tree_gather_leaves(ctx->tree, leaves);
-  auto moved_on = [&](const TriRecord* r, int j) {
-    const auto it = std::lower_bound(moved.begin(), moved.end(), r, [](const Rebox& m, const TriRecord* x) {
-      return std::less<const TriRecord*>()(m.rec, x);
-    });
-    return it != moved.end() && it->rec == r &&
-           std::bit_cast<uint32_t>(it->box[j]) != std::bit_cast<uint32_t>(r->box[j]);
-  };
-  std::atomic<bool> alike{true};
-  using Range = tbb::blocked_range<std::size_t>;
-  tbb::parallel_for(Range(0, leaves.size(), 16), [&](const Range& range) {
-    for (std::size_t i = range.begin(); i != range.end() && alike.load(std::memory_order_relaxed); ++i)
-      for (const TriCell* c = leaves[i]->tris; c; c = c->next) {
-        const TriRecord* r = c->tri;
-        if (!r) continue;
-        for (int j = 0; j < 6; ++j) {
-          const Bound& b = bounds[static_cast<std::size_t>(j)];
-          const float w = r->box[j];
-          if (!(b.lo <= w && w <= b.hi)) continue;
-          const uint32_t v = std::bit_cast<uint32_t>(w);
-          if ((b.left.count(v) || b.taken.count(v)) && !moved_on(r, j)) alike = false;
-        }
-      }
-  });
-  if (!alike) return false;
-  tbb::parallel_for(Range(0, moved.size(), 64), [&](const Range& range) {
-    for (std::size_t i = range.begin(); i != range.end() && alike.load(std::memory_order_relaxed); ++i)
-      if (!node_tests_alike(ctx->tree, moved[i].rec->box, moved[i].box)) alike = false;
-  });
-  return alike;
-}
-
-// Records boxed anew are taken through the check above up to this share of
-// the tree's triangles; beyond, the tree is built anew.
-constexpr uint32_t kReboxShare = 8;
 
 // Whether a tree built anew over the context's triangles and the fresh ones
 // (build_context after collect_all) would box, number and keep them as the
 // context's tree does: every record boxed as its triangle widened by the
-// point tolerance, or boxed otherwise where its new box changes no test of
-// the build (reboxed_build_alike; it then takes the new box), the tree's box
-// their union with the fresh boxes widened once more, every triangle
-// numbered and none point-sized. The fresh records take their boxes here,
-// as the build would give them.
+// point tolerance, the tree's box their union with the fresh boxes widened
+// once more, every triangle numbered and none point-sized. The fresh
+// records take their boxes here, as the build would give them.
 bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh) {
   if (!icktxt_faces_join_in_place || !ctx->tree || ctx->tri_count == 0 || ctx->leaf_locator) return false;
   const double tol = point_tolerance;
-  const std::size_t most = ctx->tri_count / kReboxShare;
   struct Boxed {
     float box[6];
     uint32_t count;
     bool same;
-    std::vector<Rebox> moved;
   };
   Boxed init{};
   box_init_empty(init.box);
   init.same = true;
-  Boxed all;
-  try {
-    all = tree_reduce_triangles(
-        ctx, init,
-        [tol, most](Boxed& acc, TopoTriangle* t) {
-          ++acc.count;
-          if (!acc.same) return;
-          if (!t || !t->rec || t->rec->topo != t || t->id == 0 ||
-              trirec_is_point_sized(nullptr, t->rec)) {
-            acc.same = false;
-            return;
-          }
-          Rebox b{t->rec, {}};
-          toptri_box(t, b.box);
-          box_widen(b.box, tol);
-          if (std::memcmp(b.box, t->rec->box, sizeof b.box) != 0) {
-            if (!icktxt_faces_rebox_in_place || acc.moved.size() >= most) {
-              acc.same = false;
-              return;
-            }
-            acc.moved.push_back(b);
-          }
-          box_join(b.box, acc.box);
-        },
-        [](Boxed a, const Boxed& b) {
-          box_join(b.box, a.box);
-          a.count += b.count;
-          a.same = a.same && b.same;
-          if (a.same) a.moved.insert(a.moved.end(), b.moved.begin(), b.moved.end());
-          return a;
-        });
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  if (!all.same || all.count != ctx->tri_count || all.moved.size() > most) return false;
+  const Boxed all = tree_reduce_triangles(
+      ctx, init,
+      [tol](Boxed& acc, TopoTriangle* t) {
+        ++acc.count;
+        if (!acc.same) return;
+        if (!t || !t->rec || t->rec->topo != t || t->id == 0 || trirec_is_point_sized(nullptr, t->rec)) {
+          acc.same = false;
+          return;
+        }
+        float b[6];
+        toptri_box(t, b);
+        box_widen(b, tol);
+        if (std::memcmp(b, t->rec->box, sizeof b) != 0) {
+          acc.same = false;
+          return;
+        }
+        box_join(b, acc.box);
+      },
+      [](Boxed a, const Boxed& b) {
+        box_join(b.box, a.box);
+        a.count += b.count;
+        a.same = a.same && b.same;
+        return a;
+      });
+  if (!all.same || all.count != ctx->tri_count) return false;
   float box[6];
   std::copy(all.box, all.box + 6, box);
   for (TriCell* c = fresh; c; c = c->next) {
@@ -685,16 +554,7 @@ bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh) {
     box_join(c->tri->box, box);
   }
   box_widen(box, tol);
-  if (std::memcmp(box, ctx->tree->box, sizeof box) != 0) return false;
-  if (all.moved.empty()) return true;
-  try {
-    if (!reboxed_build_alike(ctx, all.moved)) return false;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  for (const Rebox& m : all.moved) std::copy(m.box, m.box + 6, m.rec->box);
-  ++icktxt_faces_reboxed_in_place;
-  return true;
+  return std::memcmp(box, ctx->tree->box, sizeof box) == 0;
 }
 
 // A new context holding the old one's tree with the fresh records inserted,
@@ -791,7 +651,7 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
   MeshContext* made = nullptr;
   bool ok = true;
   if (tree_as_rebuilt(old, fresh)) {
-    made = tree_moved_with(old, fresh, &ok); 
+    made = tree_moved_with(old, fresh, &ok);
     if (made) ++icktxt_faces_joined_in_place;
   } else {
     TriCell* all = nullptr;
@@ -807,7 +667,7 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
       ok = trilist_copy(fresh, &all_count, &all, &err, part) != 0;
       made = ok ? build_context(all, all_count, stamp + 1) : nullptr;
       trilist_free(&all, old);
-      mesh_context_free(old); 
+      mesh_context_free(old);
     } else {
       trilist_free(&all, old);
     }
@@ -1325,7 +1185,7 @@ int update_topology(int32_t* group, const float* box, int32_t face, bool tree_fr
   }
   plg_list_free(&polygons);
   if (!ok) return 0;
-  group_recount_status(group, update_box); 
+  group_recount_status(group, update_box);
   return rec_totlen(group);
 }
 

@@ -78,11 +78,6 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
 // it to compare both, and read the count of faces joined in place.
 extern int icktxt_faces_join_in_place;
 extern unsigned long icktxt_faces_joined_in_place;
-// 1 (default): records boxed with another tolerance than the current one are
-// boxed anew in place when no test of a build would tell (0: the tree is
-// built anew); tests read the count of such joins.
-extern int icktxt_faces_rebox_in_place;
-extern unsigned long icktxt_faces_reboxed_in_place;
 // Moves a face's triangles from the source group's context into the
 // destination's (both ICKTXT, the destination's context rebuilt over all its
 // triangles); the face record moves into the destination group with the
