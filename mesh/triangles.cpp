@@ -1592,6 +1592,17 @@ bool list_links_sound(const TriCell* list) {
 
 }  // namespace
 
+int tree_links_sound(MeshContext* ctx) {
+  if (!ctx || !ctx->tree) return 1;
+  std::vector<TreeNode*> leaves;
+  try {
+    leaves = tree_leaves_in_order(ctx->tree);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return leaves_have_unsound_link(leaves) ? 0 : 1;
+}
+
 int trilist_check_neighbours(TriCell* list, MeshContext* ctx) {
   TriCell* own = nullptr;
   if (!list && ctx && ctx->tree) {

@@ -422,3 +422,7 @@ int toptri_matches_kind(const TopoTriangle* t, int kind);
 int trirec_is_point_sized(TreeNode* leaf, TriRecord* rec);
 // Repairs one-sided neighbour links over a list (the whole tree when null).
 int trilist_check_neighbours(TriCell* list, MeshContext* ctx);
+// 1 when no triangle of the context's tree has a link that check would drop
+// (the leaves read on all cores, nothing written); 0 otherwise or when
+// memory runs out.
+int tree_links_sound(MeshContext* ctx);

@@ -659,7 +659,8 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
     int err = 0;
     ok = collect_all(old, &all, &all_count);
     if (ok) {
-      trilist_check_neighbours(all, old);
+      // Over a tree without a link to drop, the list's check changes nothing.
+      if (!tree_links_sound(old)) trilist_check_neighbours(all, old);
       const uint32_t stamp = old->visit_stamp;
       tree_free(old);
       old->tree = nullptr;

@@ -803,6 +803,45 @@ TEST_F(TrianglesTest, CheckNeighboursRepairsOneSidedLinks) {
   trilist_free(&list, &ctx);
 }
 
+// A tree is sound exactly when the neighbour check over its list would
+// change no link: a linked shape as it is, with a link made one-sided, and
+// with a mutual link across no shared edge, at 1 and 8 threads.
+TEST_F(TrianglesTest, TreeLinksSoundWhenTheCheckWouldChangeNothing) {
+  for (int threads : {1, 8})
+    for (const char* kind : {"strip", "flipped", "soup"})
+      for (int spoil : {0, 1, 2}) {
+        SCOPED_TRACE(std::string(kind) + " spoil " + std::to_string(spoil) + " threads " +
+                     std::to_string(threads));
+        tbb::global_control only(tbb::global_control::max_allowed_parallelism, threads);
+        MeshContext* c = linked_facets_context(hostile_facets(kind, 3000), false);
+        TriCell* list = nullptr;
+        ++c->visit_stamp;
+        ASSERT_EQ(tree_collect_all(c->tree, &list, nullptr, c), 1);
+        std::vector<TopoTriangle*> tris;
+        for (TriCell* l = list; l; l = l->next) tris.push_back(l->tri->topo);
+        TopoTriangle* t = tris[tris.size() / 2];
+        TopoTriangle* far = tris.front() == t ? tris.back() : tris.front();
+        if (spoil == 1) {
+          t->nb[0] = far;  // far does not point back
+        } else if (spoil == 2) {
+          t->nb[1] = far;  // both ways, but no edge of far runs along t's
+          far->nb[1] = t;
+        }
+        std::vector<TopoTriangle*> links;
+        for (const TopoTriangle* x : tris) links.insert(links.end(), x->nb, x->nb + 3);
+        const int sound = tree_links_sound(c);
+        ASSERT_EQ(trilist_check_neighbours(list, c), 1);
+        std::vector<TopoTriangle*> after;
+        for (const TopoTriangle* x : tris) after.insert(after.end(), x->nb, x->nb + 3);
+        EXPECT_EQ(sound, after == links ? 1 : 0);
+        if (spoil == 0) {
+          EXPECT_EQ(sound, 1);
+        }
+        trilist_free(&list, c);
+        mesh_context_free(c);
+      }
+}
+
 TEST_F(TrianglesTest, PointSizedRecordsAndErrorKinds) {
   TriCell* list = nullptr;
   TriRecord* dot = push_tri(&list, {1, 2, 3}, {1, 2, 3}, {1, 2, 3});
