@@ -47,6 +47,8 @@ TopologyState g_state;
 // Meshes from this many triangles are matched on all cores.
 constexpr std::size_t kParallelMatch = 4096;
 std::size_t g_parallel_match = kParallelMatch;
+// Collections taken from a weld's kept list.
+std::size_t g_walked_taken = 0;
 
 void set_err(int* err) {
   if (err) *err = 1;
@@ -1432,6 +1434,8 @@ bool fill_walk(TreeNode* n, const float* box, EdgeErrorEntry* e, MeshContext* ct
 
 }  // namespace
 
+namespace {
+
 // The kept triangles in walk order with every record stamped afresh (as a
 // collection stamps them), when they are still root's: the same root and
 // triangle count, and as many records in its leaves, each met once and each
@@ -1451,8 +1455,11 @@ bool walked_triangles_take(TreeNode* root, std::vector<TopoTriangle*>& tris, Mes
   if (met != static_cast<int64_t>(kept.tris.size())) return false;
   tris = std::move(kept.tris);
   std::reverse(tris.begin(), tris.end());
+  ++g_walked_taken;
   return true;
 }
+
+}  // namespace
 
 bool tree_triangles_last_first(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx,
                                std::size_t* cornerless) {
@@ -1552,6 +1559,7 @@ std::size_t topo_poll_stop_n(std::size_t n) {
 }
 
 void topo_parallel_match_from(std::size_t n) { g_parallel_match = n; }
+std::size_t topo_walked_taken() { return g_walked_taken; }
 
 // ---- Steps ------------------------------------------------------------------------------------
 

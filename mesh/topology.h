@@ -55,6 +55,8 @@ void topology_state_reset();
 // take the triangles in any order where that cannot change their outcome,
 // from n triangles on (4096 until topology_state_reset).
 void topo_parallel_match_from(std::size_t n);
+// Tests: how many collections were taken from a weld's kept list.
+std::size_t topo_walked_taken();
 
 // Every 1000th call, and while the file progress window is shown a call
 // 100 ms or more after the last poll (slow steps), pumps the shell's window
