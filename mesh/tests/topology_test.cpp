@@ -869,7 +869,8 @@ TEST_F(TopoTest, GuardedMatchingOnVertexSlotsLinksAsSortedRecords) {
 // collection: shell records, every triangle's shell, mark and status bits,
 // the records' stamps, the count of triangles with three neighbours and the
 // reset normals. Shared models with holes and turned facets, a sphere without
-// its band, hostile shapes, exact and tolerance welds, at 1 and 8 threads;
+// its band, hostile shapes, exact and tolerance welds, a first build and a
+// second over its welded and linked triangles, at 1 and 8 threads;
 // the kept list is not taken when a degenerate triangle left the tree, when a
 // triangle came into it after the weld, or when a record lost its corners.
 TEST_F(TopoTest, ShellsNumberedFromTheWeldsTrianglesAsFromTheirOwn) {
@@ -882,7 +883,7 @@ TEST_F(TopoTest, ShellsNumberedFromTheWeldsTrianglesAsFromTheirOwn) {
     if (std::fabs(x[2] + x[5] + x[8]) > 0.3f) banded.push_back(x);
   cases.emplace_back("banded sphere", banded);
   cases.emplace_back("small sphere", closed_sphere(8, 16));
-  enum Change { kNone, kDegenerate, kAdded, kCornerless };
+  enum Change { kNone, kSecond, kDegenerate, kAdded, kCornerless };
   struct Outcome {
     std::vector<double> shells;
     std::vector<int> tris;
@@ -902,6 +903,11 @@ TEST_F(TopoTest, ShellsNumberedFromTheWeldsTrianglesAsFromTheirOwn) {
     WalkedTriangles walked;
     EXPECT_EQ(topo_prepare_vertices_walked(ctx.tree, tol, &rs, &err, &ctx, keep ? &walked : nullptr), 1);
     EXPECT_EQ(topo_match_edges(ctx.tree, 0, &rs, &err, &ctx), 1);
+    if (change == kSecond) {
+      // A second build over the welded and linked triangles.
+      EXPECT_EQ(topo_prepare_vertices_walked(ctx.tree, tol, &rs, &err, &ctx, keep ? &walked : nullptr), 1);
+      EXPECT_EQ(topo_match_edges(ctx.tree, 0, &rs, &err, &ctx), 1);
+    }
     std::vector<TopoTriangle*> made = tris();
     std::sort(made.begin(), made.end(), [](const TopoTriangle* a, const TopoTriangle* b) { return a->id < b->id; });
     if (change == kAdded) {
@@ -949,7 +955,8 @@ TEST_F(TopoTest, ShellsNumberedFromTheWeldsTrianglesAsFromTheirOwn) {
     for (int threads : {1, 8}) {
       tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
       for (const float* weld : {static_cast<const float*>(nullptr), &tol}) {
-        for (Change change : {kNone, kDegenerate, kAdded, kCornerless}) {
+        for (Change change : {kNone, kSecond, kDegenerate, kAdded, kCornerless}) {
+          if (!weld && change > kSecond) continue;  // the changes with the Verify's tolerance weld
           SCOPED_TRACE(name + ", change " + std::to_string(change) + (weld ? ", tolerance" : ", exact") +
                        ", threads " + std::to_string(threads));
           bool own = false, kept = false;
@@ -959,8 +966,13 @@ TEST_F(TopoTest, ShellsNumberedFromTheWeldsTrianglesAsFromTheirOwn) {
           EXPECT_TRUE(from_weld == collected);
           EXPECT_GT(collected.shells.size(), 0u);
           // Raw facets: every weld lists the triangles (vertices of their own
-          // are not apart).
-          EXPECT_EQ(kept, change == kNone);
+          // are not apart). A big tree's exact weld may find welded vertices
+          // apart on the leaves, without a list.
+          if (change == kSecond) {
+            EXPECT_TRUE(kept || !(weld || facets.size() < 4096));
+          } else {
+            EXPECT_EQ(kept, change == kNone);
+          }
         }
       }
     }
