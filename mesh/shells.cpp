@@ -328,13 +328,13 @@ enum class Fast { kDone, kFallback, kStop, kMemory };
 // them, and *reset_normals stays true when that was all it does (no
 // hollowing triangle met).
 Fast shells_build_parallel(ShellArray* shells, MeshContext* ctx, int32_t* linked,
-                           bool* reset_normals) {
+                           bool* reset_normals, WalkedTriangles* walked) {
   const bool reset = reset_normals && *reset_normals;
   TreeNode* root = ctx->tree;
   using Range = tbb::blocked_range<std::size_t>;
   // The triangles in walk order, each marked with its place plus one.
   std::vector<TopoTriangle*> tris;
-  if (!tree_triangles_in_walk_order(root, tris, ctx)) return Fast::kMemory;
+  if (!tree_triangles_in_walk_order(root, tris, ctx, walked)) return Fast::kMemory;
   tbb::parallel_for(Range(0, tris.size(), 4096), [&](const Range& r) {
     for (std::size_t i = r.begin(); i != r.end(); ++i)
       tris[i]->mark = static_cast<int32_t>(std::min<std::size_t>(i + 1, INT32_MAX));
@@ -461,7 +461,7 @@ Fast shells_build_parallel(ShellArray* shells, MeshContext* ctx, int32_t* linked
 namespace {
 
 int flood_build(int set_mode, int faces, ShellArray* shells, int* err, MeshContext* ctx,
-                int32_t* linked, bool* reset_normals) {
+                int32_t* linked, bool* reset_normals, WalkedTriangles* walked) {
   if (linked) *linked = -1;
   const bool reset = reset_normals && *reset_normals;
   if (reset_normals) *reset_normals = false;
@@ -473,7 +473,7 @@ int flood_build(int set_mode, int faces, ShellArray* shells, int* err, MeshConte
     Fast f;
     try {
       if (reset_normals) *reset_normals = reset;
-      f = shells_build_parallel(shells, ctx, linked, reset_normals);
+      f = shells_build_parallel(shells, ctx, linked, reset_normals, walked);
       if (f != Fast::kDone && reset_normals) *reset_normals = false;
     } catch (const std::bad_alloc&) {
       shells->count = 0;
@@ -568,7 +568,7 @@ int flood_build(int set_mode, int faces, ShellArray* shells, int* err, MeshConte
 }  // namespace
 
 int shells_flood_build(int set_mode, int faces, ShellArray* shells, int* err, MeshContext* ctx) {
-  return flood_build(set_mode, faces, shells, err, ctx, nullptr, nullptr);
+  return flood_build(set_mode, faces, shells, err, ctx, nullptr, nullptr, nullptr);
 }
 
 void shells_set_flood_only(int on) { g_flood_only = on != 0; }
@@ -578,8 +578,10 @@ int shells_build(int set_mode, ShellArray* shells, int* err, MeshContext* ctx) {
 }
 
 int shells_build_counting(ShellArray* shells, int32_t* linked, bool* reset_normals, int* err,
-                          MeshContext* ctx) {
-  return flood_build(0, 0, shells, err, ctx, linked, reset_normals);
+                          MeshContext* ctx, WalkedTriangles* walked) {
+  const int ok = flood_build(0, 0, shells, err, ctx, linked, reset_normals, walked);
+  if (walked) *walked = WalkedTriangles{};
+  return ok;
 }
 
 // ---- Sorting --------------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "mesh/triangles.h"
 
 struct PolygonNode;
+struct WalkedTriangles;
 
 // ---- Records ----------------------------------------------------------------------
 
@@ -70,9 +71,11 @@ int shells_build(int set_mode, ShellArray* shells, int* err, MeshContext* ctx);
 // shells_set_flood_only), also counts the triangles with three neighbours
 // into *linked (-1 otherwise) and, asked to by a true *reset_normals, does
 // what tree_reset_normals would do to the triangles when no hollowing
-// triangle is met; *reset_normals tells afterwards whether it did.
+// triangle is met; *reset_normals tells afterwards whether it did. walked:
+// the tree's triangles as the weld kept them (topo_prepare_vertices_walked),
+// taken when still the tree's instead of collecting them again; emptied.
 int shells_build_counting(ShellArray* shells, int32_t* linked, bool* reset_normals, int* err,
-                          MeshContext* ctx);
+                          MeshContext* ctx, WalkedTriangles* walked = nullptr);
 // The builder's flood shared with faces_build: with faces set, each seed gets a
 // fresh modification stamp as its set number, the flood crosses only edges
 // that toptri_can_cross allows, members take the set number and shell of the

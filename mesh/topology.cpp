@@ -47,6 +47,8 @@ TopologyState g_state;
 // Meshes from this many triangles are matched on all cores.
 constexpr std::size_t kParallelMatch = 4096;
 std::size_t g_parallel_match = kParallelMatch;
+// Collections taken from a weld's kept list.
+std::size_t g_walked_taken = 0;
 
 void set_err(int* err) {
   if (err) *err = 1;
@@ -1432,6 +1434,33 @@ bool fill_walk(TreeNode* n, const float* box, EdgeErrorEntry* e, MeshContext* ct
 
 }  // namespace
 
+namespace {
+
+// The kept triangles in walk order with every record stamped afresh (as a
+// collection stamps them), when they are still root's: the same root and
+// triangle count, and as many records in its leaves, each met once and each
+// with a triangle with corners. walked is emptied either way.
+bool walked_triangles_take(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx,
+                           WalkedTriangles* walked) {
+  WalkedTriangles kept = std::move(*walked);
+  *walked = WalkedTriangles{};
+  if (kept.tris.empty() || !root || root != ctx->tree || kept.root != root || kept.tri_count != ctx->tri_count)
+    return false;
+  // Records without a triangle with corners count apart (a collection would
+  // have left them out).
+  constexpr int64_t kBare = int64_t{1} << 32;
+  const int64_t met = tree_reduce_triangles(
+      ctx, int64_t{0}, [](int64_t& sum, const TopoTriangle* t) { sum += has_corners(t) ? 1 : kBare; },
+      [](int64_t a, int64_t b) { return a + b; });
+  if (met != static_cast<int64_t>(kept.tris.size())) return false;
+  tris = std::move(kept.tris);
+  std::reverse(tris.begin(), tris.end());
+  ++g_walked_taken;
+  return true;
+}
+
+}  // namespace
+
 bool tree_triangles_last_first(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx,
                                std::size_t* cornerless) {
   tris.clear();
@@ -1440,6 +1469,12 @@ bool tree_triangles_last_first(TreeNode* root, std::vector<TopoTriangle*>& tris,
 
 bool tree_open_triangles_last_first(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx) {
   return collect_pure_triangles(root, filter_open, nullptr, tris, ctx);
+}
+
+bool tree_triangles_in_walk_order(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx,
+                                  WalkedTriangles* walked) {
+  if (walked && walked_triangles_take(root, tris, ctx, walked)) return true;
+  return tree_triangles_in_walk_order(root, tris, ctx);
 }
 
 bool tree_triangles_in_walk_order(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx) {
@@ -1524,6 +1559,7 @@ std::size_t topo_poll_stop_n(std::size_t n) {
 }
 
 void topo_parallel_match_from(std::size_t n) { g_parallel_match = n; }
+std::size_t topo_walked_taken() { return g_walked_taken; }
 
 // ---- Steps ------------------------------------------------------------------------------------
 
@@ -3035,7 +3071,7 @@ namespace {
 // topo_prepare_vertices; *whole_weld tells when every triangle was welded
 // with tol.
 int prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
-                     MeshContext* ctx, bool* whole_weld) {
+                     MeshContext* ctx, bool* whole_weld, std::vector<TopoTriangle*>* walked) {
   ScratchScope scope;  // the steps share work memory
   g_state.stop_answered = 0;
   clear_run_results(rs, ctx);
@@ -3051,6 +3087,8 @@ int prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, int* 
     // Whether a triangle has two corner slots on one vertex, when the apart
     // check tells.
     bool degenerate = false, degenerate_known = false;
+    // Whether tris holds the collection of every record, in its order.
+    bool listed = false;
     if (exact && ctx->tri_count >= g_parallel_match) {
       // Whether the vertices stand apart already (when the exact weld has
       // nothing to do), on the leaves: the records are stamped as the
@@ -3067,6 +3105,7 @@ int prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, int* 
           set_err(err);
           return 0;
         }
+        listed = true;
         welded = vertices_weld_exact_tris(tris.data(), tris.size(), true);
       }
     } else {
@@ -3096,6 +3135,7 @@ int prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, int* 
           welded = vertices_weld_exact_tris(tris.data(), tris.size(), true);
         }
       }
+      listed = ordered;
     }
     *whole_weld = welded != 0;
     if (!welded) {
@@ -3108,7 +3148,11 @@ int prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, int* 
     }
     // Every triangle with three corners of its own: the removal's walk would
     // only stamp the records again.
-    if (cornerless == 0 && !(degenerate_known ? degenerate : any_degenerate(tris))) return 1;
+    if (cornerless == 0 && !(degenerate_known ? degenerate : any_degenerate(tris))) {
+      // The weld moved corners only: the records stay where the list found them.
+      if (walked && listed) *walked = std::move(tris);
+      return 1;
+    }
     return topo_remove_degenerate(root, rs, err, ctx);
   }
   if (!collect_installed(root, filter_all, rs, &list, &count, ctx)) {
@@ -3123,8 +3167,20 @@ int prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, int* 
 
 int topo_prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
                           MeshContext* ctx) {
+  return topo_prepare_vertices_walked(root, tol, rs, err, ctx, nullptr);
+}
+
+int topo_prepare_vertices_walked(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
+                                 MeshContext* ctx, WalkedTriangles* walked) {
   bool whole_weld = false;
-  const int ok = prepare_vertices(root, tol, rs, err, ctx, &whole_weld);
+  if (walked) *walked = WalkedTriangles{};
+  const int ok = prepare_vertices(root, tol, rs, err, ctx, &whole_weld, walked ? &walked->tris : nullptr);
+  if (walked && ok && !walked->tris.empty()) {
+    walked->root = root;
+    walked->tri_count = ctx->tri_count;
+  } else if (walked) {
+    walked->tris.clear();
+  }
   if (root == ctx->tree) {
     ctx->welded_tolerance = ok && whole_weld ? (tol && *tol > 0.0f ? *tol : 0.0f) : -1.0f;
     ctx->welded_tri_count = ctx->tri_count;

@@ -55,6 +55,8 @@ void topology_state_reset();
 // take the triangles in any order where that cannot change their outcome,
 // from n triangles on (4096 until topology_state_reset).
 void topo_parallel_match_from(std::size_t n);
+// Tests: how many collections were taken from a weld's kept list.
+std::size_t topo_walked_taken();
 
 // Every 1000th call, and while the file progress window is shown a call
 // 100 ms or more after the last poll (slow steps), pumps the shell's window
@@ -104,6 +106,18 @@ int topo_build_by_set(TreeNode* root, const float* tol, RepairRunState* rs, int*
 // degenerate ones; no edge linking.
 int topo_prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
                           MeshContext* ctx);
+// The tree's triangles as a weld collected them, for a later step that
+// would collect them again while nothing changed the tree in between.
+struct WalkedTriangles {
+  const TreeNode* root = nullptr;
+  uint32_t tri_count = 0;
+  std::vector<TopoTriangle*> tris;  // the walk's last first
+};
+// topo_prepare_vertices that, when its weld collected every triangle of the
+// tree (all with corners) in the walk's order and no record left the tree,
+// keeps that list in *walked (else empties it).
+int topo_prepare_vertices_walked(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
+                                 MeshContext* ctx, WalkedTriangles* walked);
 // Guarded matching with multi-edge handling over the open triangles, in the
 // matching mode of topology_state() (0: overlap_mode as given, multi edges
 // paired; 2: all open triangles, multi edges flagged and left open; 3: the
@@ -160,6 +174,12 @@ bool tree_triangles_last_first(TreeNode* root, std::vector<TopoTriangle*>& tris,
 // above reversed, or that walk when a record without corners is met (it is
 // listed then). false on exhausted memory.
 bool tree_triangles_in_walk_order(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx);
+// The same from the triangles a weld kept (walked, emptied), each record
+// stamped as the collection stamps it, when they are still those of root's
+// tree (its root and triangle count, one record per triangle); else the
+// collection.
+bool tree_triangles_in_walk_order(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx,
+                                  WalkedTriangles* walked);
 // Fresh visit stamp; the triangles with three corners and an open edge that
 // the guarded matching takes from a tree of kParallelCollect (4,096) or more
 // triangles, in its order (the walk's last first), the records stamped as

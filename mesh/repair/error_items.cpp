@@ -15,14 +15,14 @@ int error_items_build(int mode, ErrorItemList* items, int* err, MeshContext* ctx
 }
 
 int error_items_build_counting(ErrorItemList* items, int32_t* linked, bool* reset_normals,
-                               int* err, MeshContext* ctx) {
+                               int* err, MeshContext* ctx, WalkedTriangles* walked) {
   if (linked) *linked = -1;
   if (!items || !ctx) {
     if (reset_normals) *reset_normals = false;
     return 0;
   }
   shells_free(items, ctx);
-  if (!shells_build_counting(items, linked, reset_normals, err, ctx)) return 0;
+  if (!shells_build_counting(items, linked, reset_normals, err, ctx, walked)) return 0;
   shells_number_by_low_id(items, ctx);
   return 1;
 }

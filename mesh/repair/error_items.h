@@ -30,8 +30,9 @@ int error_items_build(int mode, ErrorItemList* items, int* err, MeshContext* ctx
 // error_items_build with mode 0 that also gives the number of triangles with
 // three neighbours in *linked when the numbering could count it (-1 when not)
 // and, asked to, resets the normal bits on the way (shells_build_counting).
+// walked: as shells_build_counting takes it.
 int error_items_build_counting(ErrorItemList* items, int32_t* linked, bool* reset_normals,
-                               int* err, MeshContext* ctx);
+                               int* err, MeshContext* ctx, WalkedTriangles* walked = nullptr);
 // Largest area first (ties: more triangles, then the lower triangle id).
 int error_items_sort(ErrorItemList* items);
 // Prepares the items for the result: inner offset and hollowing pieces join

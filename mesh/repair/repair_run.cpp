@@ -529,7 +529,10 @@ int build_links(int check, int mode, const char* caption, const char* check_capt
   rs->skip_vertex_merge = 0;
   if (topo) topo->merge_switch = 0;
   const float tol = static_cast<float>(opts.merge_tolerance);
-  if (!topo_prepare_vertices(ctx->tree, &tol, rs, &e, ctx)) {
+  // The weld's list of the tree's triangles serves the numbering when
+  // nothing in between can change the tree (the check can).
+  WalkedTriangles walked;
+  if (!topo_prepare_vertices_walked(ctx->tree, &tol, rs, &e, ctx, check ? nullptr : &walked)) {
     if (err) *err = e;
     return 0;
   }
@@ -551,7 +554,7 @@ int build_links(int check, int mode, const char* caption, const char* check_capt
   // resets the normal bits for the orientation.
   int32_t linked = -1;
   bool normals_reset = !(topo && topo->no_orient);
-  if (!error_items_build_counting(&error_items(), &linked, &normals_reset, &e, ctx)) {
+  if (!error_items_build_counting(&error_items(), &linked, &normals_reset, &e, ctx, &walked)) {
     if (err) *err = e;
     return 0;
   }

@@ -23,6 +23,7 @@
 
 #include "core/shell.h"
 #include "mesh/pool.h"
+#include "mesh/shells.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/tree_walk.h"
@@ -857,6 +858,121 @@ TEST_F(TopoTest, GuardedMatchingOnVertexSlotsLinksAsSortedRecords) {
           const MatchOutcome on_slots = match_outcome(facets, overlap, flags, 0, INT_MAX, 1, 1);
           EXPECT_TRUE(sorted == one_by_one);
           EXPECT_TRUE(on_slots == one_by_one);
+        }
+      }
+    }
+  }
+}
+
+// The shells' numbering from the triangles the weld kept (the tree's
+// collection in the walk's order) gives what it gives from its own
+// collection: shell records, every triangle's shell, mark and status bits,
+// the records' stamps, the count of triangles with three neighbours and the
+// reset normals. Shared models with holes and turned facets, a sphere without
+// its band, hostile shapes, exact and tolerance welds, a first build and a
+// second over its welded and linked triangles, at 1 and 8 threads;
+// the kept list is not taken when a degenerate triangle left the tree, when a
+// triangle came into it after the weld, or when a record lost its corners.
+TEST_F(TopoTest, ShellsNumberedFromTheWeldsTrianglesAsFromTheirOwn) {
+  const char* root = std::getenv("RV_TEST_DATA");
+  if (!root) GTEST_SKIP() << "RV_TEST_DATA not set";
+  auto cases = big_cases(root, {"defects/example010-holes.stl", "defects/logo-flipped.stl", "openscad/logo.stl"});
+  ASSERT_EQ(cases.size(), 7u);
+  std::vector<Facet> banded;
+  for (const Facet& x : closed_sphere(64, 128))
+    if (std::fabs(x[2] + x[5] + x[8]) > 0.3f) banded.push_back(x);
+  cases.emplace_back("banded sphere", banded);
+  cases.emplace_back("small sphere", closed_sphere(8, 16));
+  enum Change { kNone, kSecond, kDegenerate, kAdded, kCornerless };
+  struct Outcome {
+    std::vector<double> shells;
+    std::vector<int> tris;
+    std::vector<uint8_t> bits;
+    std::vector<bool> stamped;  // with the context's last stamp
+    int32_t linked = 0;
+    bool reset = false;
+    bool operator==(const Outcome&) const = default;
+  };
+  auto run = [&](const std::vector<Facet>& facets, const float* tol, Change change, bool keep, bool* taken) {
+    mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+    ctx.last_id = 0;
+    for (const Facet& x : facets) add({x[0], x[1], x[2]}, {x[3], x[4], x[5]}, {x[6], x[7], x[8]});
+    if (change == kDegenerate) add({0, 0, 0}, {0, 0, 0}, {1, 0, 0});
+    build_tree();
+    int err = 0;
+    WalkedTriangles walked;
+    EXPECT_EQ(topo_prepare_vertices_walked(ctx.tree, tol, &rs, &err, &ctx, keep ? &walked : nullptr), 1);
+    EXPECT_EQ(topo_match_edges(ctx.tree, 0, &rs, &err, &ctx), 1);
+    if (change == kSecond) {
+      // A second build over the welded and linked triangles.
+      EXPECT_EQ(topo_prepare_vertices_walked(ctx.tree, tol, &rs, &err, &ctx, keep ? &walked : nullptr), 1);
+      EXPECT_EQ(topo_match_edges(ctx.tree, 0, &rs, &err, &ctx), 1);
+    }
+    std::vector<TopoTriangle*> made = tris();
+    std::sort(made.begin(), made.end(), [](const TopoTriangle* a, const TopoTriangle* b) { return a->id < b->id; });
+    if (change == kAdded) {
+      // Inside the tree's box, on vertices of its own.
+      const MeshVertex* const* v = made[made.size() / 2]->v;
+      TriRecord* rec = push_tri(&list, {v[0]->x, v[0]->y, v[0]->z}, {v[2]->x, v[2]->y, v[2]->z},
+                                {v[1]->x, v[1]->y, v[1]->z});
+      made.push_back(rec->topo);
+      int inserted = 0;
+      EXPECT_EQ(tree_insert_triangle(rec, &inserted, &ctx), 1);
+      EXPECT_EQ(inserted, 1);
+      trilist_free(&list, &ctx);
+    } else if (change == kCornerless) {
+      TopoTriangle* t = made[made.size() / 3];
+      vertex_release(t->v[2]);
+      t->v[2] = nullptr;
+    }
+    ShellArray shells{};
+    Outcome o;
+    o.reset = true;
+    const std::size_t before = topo_walked_taken();
+    EXPECT_EQ(shells_build_counting(&shells, &o.linked, &o.reset, &err, &ctx, keep ? &walked : nullptr), 1);
+    *taken = topo_walked_taken() > before;
+    EXPECT_TRUE(walked.tris.empty());
+    EXPECT_EQ(err, 0);
+    for (int32_t i = 0; i < shells.count; ++i) {
+      const ShellRecord& r = shells.records[i];
+      o.shells.insert(o.shells.end(), {double(r.number), double(r.tri_count), r.area, double(r.open_count),
+                                       double(r.first ? r.first->id : -1), double(r.low_id), double(r.kind)});
+      o.shells.insert(o.shells.end(), r.box, r.box + 6);
+    }
+    for (TopoTriangle* t : made) {
+      o.tris.insert(o.tris.end(), {t->shell, t->mark});
+      o.bits.insert(o.bits.end(), t->status, t->status + sizeof t->status);
+      o.stamped.push_back(t->rec && t->rec->stamp == ctx.visit_stamp);
+    }
+    shells_free(&shells, &ctx);
+    shell_array_release(&shells);
+    topology_state_reset();
+    clear_tree();
+    return o;
+  };
+  const float tol = 1e-5f;
+  for (const auto& [name, facets] : cases) {
+    for (int threads : {1, 8}) {
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+      for (const float* weld : {static_cast<const float*>(nullptr), &tol}) {
+        for (Change change : {kNone, kSecond, kDegenerate, kAdded, kCornerless}) {
+          if (!weld && change > kSecond) continue;  // the changes with the Verify's tolerance weld
+          SCOPED_TRACE(name + ", change " + std::to_string(change) + (weld ? ", tolerance" : ", exact") +
+                       ", threads " + std::to_string(threads));
+          bool own = false, kept = false;
+          const Outcome collected = run(facets, weld, change, false, &own);
+          const Outcome from_weld = run(facets, weld, change, true, &kept);
+          EXPECT_FALSE(own);
+          EXPECT_TRUE(from_weld == collected);
+          EXPECT_GT(collected.shells.size(), 0u);
+          // Raw facets: every weld lists the triangles (vertices of their own
+          // are not apart). A big tree's exact weld may find welded vertices
+          // apart on the leaves, without a list.
+          if (change == kSecond) {
+            EXPECT_TRUE(kept || !(weld || facets.size() < 4096));
+          } else {
+            EXPECT_EQ(kept, change == kNone);
+          }
         }
       }
     }
