@@ -392,24 +392,29 @@ bool collect_tree_triangles(MeshContext* ctx, TriangleList& out, std::vector<Tri
   if (recs) recs->clear();
   if (!ctx->tree) return true;
   try {
-    // The walk's runs on all cores, joined in run order.
+    // The walk's runs on all cores, joined in run order; each run's own
+    // cache lines.
     struct Met {
       TriRecord* rec;
       TopoTriangle* topo;
     };
-    std::vector<std::vector<Met>> runs(kWalkRuns);
-    std::vector<std::size_t> tris(kWalkRuns, 0);
+    struct alignas(64) Run {
+      std::vector<Met> met;
+      std::size_t tris = 0;  // those with a triangle
+    };
+    std::vector<Run> runs(kWalkRuns);
     tree_walk_records_runs<char, false, true>(
         ctx->tree, ctx, [](TriRecord*, char*) { return true; },
         [&](std::size_t run, TriRecord* r, char) {
-          runs[run].push_back(Met{r, r->topo});
-          if (r->topo) ++tris[run];
+          Run& to = runs[run];
+          to.met.push_back(Met{r, r->topo});
+          if (r->topo) ++to.tris;
         },
-        [&](std::size_t run, std::size_t n) { runs[run].reserve(n); });
+        [&](std::size_t run, std::size_t n) { runs[run].met.reserve(n); });
     std::vector<std::size_t> at(kWalkRuns + 1, 0), all(kWalkRuns + 1, 0);
     for (std::size_t k = 0; k < kWalkRuns; ++k) {
-      at[k + 1] = at[k] + tris[k];
-      all[k + 1] = all[k] + runs[k].size();
+      at[k + 1] = at[k] + runs[k].tris;
+      all[k + 1] = all[k] + runs[k].met.size();
     }
     out.resize(at[kWalkRuns]);
     if (recs) recs->resize(all[kWalkRuns]);
@@ -417,12 +422,13 @@ bool collect_tree_triangles(MeshContext* ctx, TriangleList& out, std::vector<Tri
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, kWalkRuns, 1),
                       [&](const tbb::blocked_range<std::size_t>& rr) {
                         for (std::size_t k = rr.begin(); k != rr.end(); ++k) {
+                          const std::vector<Met>& met = runs[k].met;
                           auto to = out.begin() + static_cast<std::ptrdiff_t>(n - at[k + 1]);
-                          for (auto it = runs[k].rbegin(); it != runs[k].rend(); ++it)
+                          for (auto it = met.rbegin(); it != met.rend(); ++it)
                             if (it->topo) *to++ = it->topo;
                           if (!recs) continue;
                           auto rec = recs->begin() + static_cast<std::ptrdiff_t>(m - all[k + 1]);
-                          for (auto it = runs[k].rbegin(); it != runs[k].rend(); ++it) *rec++ = it->rec;
+                          for (auto it = met.rbegin(); it != met.rend(); ++it) *rec++ = it->rec;
                         }
                       });
   } catch (const std::bad_alloc&) {
