@@ -23,6 +23,7 @@
 #include "core/tree_edit.h"
 #include "core/shell.h"
 #include "curves/triangulation_values.h"
+#include "mesh/kept_walks.h"
 #include "model/ops/auto_repair.h"
 #include "model/ops/gap_curves.h"
 #include "model/entity_location.h"
@@ -424,6 +425,8 @@ int32_t* VerifyShells(int report, int macro, int whole_model) {
     return nullptr;
   }
   doc_reset_error_locator();
+  // The snapshot's walk of each tree serves the run's collection.
+  const KeepTreeWalks walks;
   ModelBeforeRun before(record_undo_step(IDS_UNDO_VERIFY), current_record());
   EnableUserInput(0);
   BeginBusyCursor();
@@ -636,6 +639,7 @@ void DoRepair() {
   BeginBusyCursor();
   EnableUserInput(0);
   doc_reset_error_locator();
+  const KeepTreeWalks walks;
   ModelBeforeRun before(record_undo_step(self ? IDS_UNDO_SELF_INTERSECT : IDS_UNDO_REPAIR),
                         current_record());
   BeginBusyCursor();

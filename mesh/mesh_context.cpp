@@ -22,6 +22,7 @@
 #include <oneapi/tbb/parallel_reduce.h>
 
 #include "core/shell.h"
+#include "mesh/kept_walks.h"
 #include "mesh/kernel_values.h"
 #include "mesh/mesh_read.h"
 #include "mesh/pointer_map.h"
@@ -1186,6 +1187,7 @@ int mesh_tree_build(TriCell* list, uint32_t count, const float* box, int* err, M
 
 void mesh_context_free(MeshContext* ctx) {
   if (!ctx) return;
+  tree_walk_drop(ctx);
   if (ctx->tree) trilist_check_neighbours(nullptr, ctx);
   RepairRunState* rs = ctx->run_state;
   ctx->run_state = nullptr;

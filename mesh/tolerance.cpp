@@ -6,6 +6,7 @@
 #include "core/header_fields.h"
 #include "core/record_types.h"
 #include "core/records.h"
+#include "mesh/kept_walks.h"
 #include "mesh/kernel_values.h"
 #include "mesh/mesh_context.h"
 #include "mesh/tree_walk.h"
@@ -34,6 +35,7 @@ bool add_mesh_corners(int32_t* rec, float box[6]) {
   if (rec_subtype(rec) == ICKTXT) {
     MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(rec));
     if (!ctx || !ctx->tree) return false;
+    const TreeReadOnlyWalk reads(ctx);
     struct Corners {
       float box[6];
       bool any;

@@ -19,6 +19,7 @@
 #include "mesh/repair/error_items.h"
 #include "mesh/errors.h"
 #include "mesh/repair/gap_fill.h"
+#include "mesh/kept_walks.h"
 #include "mesh/mesh_read.h"
 #include "mesh/orient.h"
 #include "mesh/repair/repair_job.h"
@@ -284,6 +285,9 @@ int meshmend_add_mesh_group(MeshContext* ctx, const int32_t* group, const int* k
   if (!group || rec_subtype(group) != ICKTXT) return 0;
   MeshContext* gctx = mesh_context_from_handle(get_record_word26_ptr(group));
   if (!gctx || !gctx->tree) return 0;
+  // The walk a snapshot just made of the tree, when it left one.
+  std::vector<TriRecord*> walked;
+  const bool from_walk = tree_walk_take(gctx, &walked);
   ++gctx->visit_stamp;
   int count = 0;
   TriCell* const held = g_run.acc_list;
@@ -292,7 +296,10 @@ int meshmend_add_mesh_group(MeshContext* ctx, const int32_t* group, const int* k
   // The records taken, in the order of their new cells, box them without a
   // walk down the list.
   std::vector<TriRecord*> taken;
-  if (!tree_collect_all_listed(gctx->tree, &g_run.acc_list, &count, gctx, &taken)) return 0;
+  if (!(from_walk &&
+        tree_collect_all_from_walk(std::move(walked), &g_run.acc_list, &count, gctx, &taken)) &&
+      !tree_collect_all_listed(gctx->tree, &g_run.acc_list, &count, gctx, &taken))
+    return 0;
   g_run.acc_count += count;
   const bool listed = taken.size() == static_cast<std::size_t>(count);
   if (boxed) {

@@ -35,6 +35,7 @@
 #include "core/tree_edit.h"
 #include "formats/mesh_sections.h"
 #include "mesh/exchange.h"
+#include "mesh/kept_walks.h"
 #include "mesh/mesh_context.h"
 #include "mesh/tree_walk.h"
 #include "mesh/triquery.h"
@@ -383,29 +384,56 @@ bool write_set_numbers(ByteSink& out, const TriangleList& tris, int32_t number) 
 // The triangles of the tree in the order of the list tree_collect_all makes
 // (the last one first met in a walk of the leaves comes first), each once,
 // walked on all cores (the records stamped as tree_walk_records_runs leaves
-// them). False when memory runs out.
-bool collect_tree_triangles(MeshContext* ctx, TriangleList& out) {
+// them). With recs, the records of the walk in the same order, those without
+// a triangle too (the list a collection makes of the tree). False when
+// memory runs out.
+bool collect_tree_triangles(MeshContext* ctx, TriangleList& out, std::vector<TriRecord*>* recs) {
   out.clear();
+  if (recs) recs->clear();
   if (!ctx->tree) return true;
   try {
-    // The walk's runs on all cores, joined in run order.
-    std::vector<std::vector<TopoTriangle*>> runs(kWalkRuns);
-    tree_walk_records_runs<char>(
+    // The walk's runs on all cores, joined in run order; each run's own
+    // cache lines.
+    struct Met {
+      TriRecord* rec;
+      TopoTriangle* topo;
+    };
+    struct alignas(64) Run {
+      std::vector<Met> met;
+      std::size_t tris = 0;  // those with a triangle
+    };
+    std::vector<Run> runs(kWalkRuns);
+    tree_walk_records_runs<char, false, true>(
         ctx->tree, ctx, [](TriRecord*, char*) { return true; },
-        [&](std::size_t run, TriRecord* r, char) { runs[run].push_back(r->topo); },
-        [&](std::size_t run, std::size_t n) { runs[run].reserve(n); });
-    std::vector<std::size_t> at(kWalkRuns + 1, 0);
-    for (std::size_t k = 0; k < kWalkRuns; ++k) at[k + 1] = at[k] + runs[k].size();
+        [&](std::size_t run, TriRecord* r, char) {
+          Run& to = runs[run];
+          to.met.push_back(Met{r, r->topo});
+          if (r->topo) ++to.tris;
+        },
+        [&](std::size_t run, std::size_t n) { runs[run].met.reserve(n); });
+    std::vector<std::size_t> at(kWalkRuns + 1, 0), all(kWalkRuns + 1, 0);
+    for (std::size_t k = 0; k < kWalkRuns; ++k) {
+      at[k + 1] = at[k] + runs[k].tris;
+      all[k + 1] = all[k] + runs[k].met.size();
+    }
     out.resize(at[kWalkRuns]);
-    const std::size_t n = out.size();
+    if (recs) recs->resize(all[kWalkRuns]);
+    const std::size_t n = out.size(), m = all[kWalkRuns];
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, kWalkRuns, 1),
                       [&](const tbb::blocked_range<std::size_t>& rr) {
-                        for (std::size_t k = rr.begin(); k != rr.end(); ++k)
-                          std::reverse_copy(runs[k].begin(), runs[k].end(),
-                                            out.begin() + static_cast<std::ptrdiff_t>(n - at[k + 1]));
+                        for (std::size_t k = rr.begin(); k != rr.end(); ++k) {
+                          const std::vector<Met>& met = runs[k].met;
+                          auto to = out.begin() + static_cast<std::ptrdiff_t>(n - at[k + 1]);
+                          for (auto it = met.rbegin(); it != met.rend(); ++it)
+                            if (it->topo) *to++ = it->topo;
+                          if (!recs) continue;
+                          auto rec = recs->begin() + static_cast<std::ptrdiff_t>(m - all[k + 1]);
+                          for (auto it = met.rbegin(); it != met.rend(); ++it) *rec++ = it->rec;
+                        }
                       });
   } catch (const std::bad_alloc&) {
     out.clear();
+    if (recs) recs->clear();
     return false;
   }
   return true;
@@ -435,7 +463,10 @@ bool has_unsound_link(const TriangleList& tris) {
 SectionWrite write_group_section(ModelFileSink& out, int32_t* group, Progress& progress) {
   MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(group));
   TriangleList tris;
-  if (!collect_tree_triangles(ctx, tris)) return SectionWrite::kNoMemory;
+  // The walk's records kept for a run that collects the tree next.
+  std::vector<TriRecord*> walked;
+  const bool keep = tree_walks_kept();
+  if (!collect_tree_triangles(ctx, tris, keep ? &walked : nullptr)) return SectionWrite::kNoMemory;
   // One-sided links are mended as the neighbour check mends them.
   if (has_unsound_link(tris) && !trilist_check_neighbours(nullptr, ctx))
     return SectionWrite::kNoMemory;
@@ -443,7 +474,10 @@ SectionWrite write_group_section(ModelFileSink& out, int32_t* group, Progress& p
   int r = exchange_write_triangles(out, tris.data(), tris.size(), get_record_word28(group),
                                    no_neighbours, &progress);
   if (r && !write_set_numbers(out, tris, get_record_word28(group))) r = 0;
-  if (r) return SectionWrite::kOk;
+  if (r) {
+    if (keep) tree_walk_keep(ctx, std::move(walked));
+    return SectionWrite::kOk;
+  }
   if (out.failed()) return SectionWrite::kWriteFailed;
   return progress.stopped() ? SectionWrite::kStopped : SectionWrite::kTooLarge;
 }

@@ -23,6 +23,7 @@
 #include "core/tests/file_test_util.h"
 #include "core/tree_edit.h"
 #include "mesh/exchange.h"
+#include "mesh/kept_walks.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
 #include "mesh/pool.h"
@@ -529,6 +530,120 @@ TEST_F(MeshModelFile, SectionsOnAllCoresAreTheWalksInPlace) {
   }
   tree_walk_parallel_cells() = cells;
   undo_write_behind_from = behind_from;
+}
+
+// What a run's collection of a tree leaves: its list's cells and records in
+// order, the records it lists, each record's stamp and references then (the
+// stamps counted from a given one) and the context's stamp after it.
+struct TreeCollection {
+  std::vector<TriCell*> cells;
+  std::vector<TriRecord*> list, taken;
+  std::vector<uint32_t> stamps;
+  std::vector<int32_t> refs;
+  uint32_t stamp = 0;
+  bool operator==(const TreeCollection&) const = default;
+};
+
+TreeCollection collect_tree(MeshContext* ctx, uint32_t from, bool kept) {
+  std::vector<TriRecord*> walked;
+  EXPECT_EQ(tree_walk_take(ctx, &walked), kept);
+  ++ctx->visit_stamp;
+  TreeCollection out;
+  TriCell* list = nullptr;
+  int count = 0;
+  if (kept) {
+    EXPECT_TRUE(tree_collect_all_from_walk(std::move(walked), &list, &count, ctx, &out.taken));
+  } else {
+    EXPECT_EQ(tree_collect_all_listed(ctx->tree, &list, &count, ctx, &out.taken), 1);
+  }
+  for (TriCell* c = list; c; c = c->next) {
+    out.cells.push_back(c);
+    out.list.push_back(c->tri);
+    out.stamps.push_back(c->tri->stamp - from);
+    out.refs.push_back(c->tri->refs);
+  }
+  EXPECT_EQ(static_cast<std::size_t>(count), out.cells.size());
+  out.stamp = ctx->visit_stamp - from;
+  trilist_free(&list, ctx);
+  return out;
+}
+
+// A snapshot that keeps its walks of the trees, and the collections built
+// from them, give the bytes, lists, cells, references and stamps of a
+// snapshot and collections that each walk the trees: a sphere of 40000
+// facets, hostile shapes (records in many leaves) and shared models, small
+// trees walked in place and big ones on all cores, one thread and eight. A
+// read-only walk between keeps the walk; a tree walked or changed after it
+// is collected by its own walk.
+TEST_F(MeshModelFile, KeptSnapshotWalksCollectAsTheirOwnWalks) {
+  init_record(model_buffer, NODE, ROOT);
+  set_root_name(model_buffer, "Walks");
+  std::vector<MeshContext*> ctxs;
+  const auto add = [&](const char* name, MeshContext* ctx) {
+    ASSERT_NE(ctx, nullptr) << name;
+    set_record_word26_ptr(add_group(ICKTXT, name), mesh_context_handle(ctx));
+    ctxs.push_back(ctx);
+  };
+  add("ball", linked_facets_context(sphere_facets(100, 200), false));
+  for (const char* kind : {"soup", "flipped", "strip"})
+    add(kind, linked_facets_context(hostile_facets(kind, 6000), false));
+  const fs::path data = test_data_dir();
+  if (!data.empty()) {
+    add("example010", load_stl_context(data / "openscad/example010.stl", false));
+    add("CSG", load_stl_context(data / "openscad/CSG.stl", false));
+  }
+  const std::size_t cells = tree_walk_parallel_cells();
+  // A snapshot, a read-only walk of every tree, then each tree collected.
+  const auto run = [&](const char* name, bool keep) {
+    const std::unique_ptr<KeepTreeWalks> walks = keep ? std::make_unique<KeepTreeWalks>() : nullptr;
+    std::vector<uint32_t> from;
+    for (MeshContext* c : ctxs) from.push_back(c->visit_stamp);
+    undo_write_mode = 1;
+    EXPECT_EQ(save_model_with_meshes(model_buffer, dir_ / name), 1) << name;
+    undo_write_mode = 0;
+    std::vector<TreeCollection> got;
+    for (std::size_t i = 0; i < ctxs.size(); ++i) {
+      {
+        const TreeReadOnlyWalk reads(ctxs[i]);
+        tree_reduce_triangles(
+            ctxs[i], 0, [](int& n, TopoTriangle*) { ++n; }, [](int a, int b) { return a + b; });
+      }
+      got.push_back(collect_tree(ctxs[i], from[i], keep));
+    }
+    return std::make_pair(file_bytes<unsigned char>(dir_ / name), got);
+  };
+  for (int threads : {1, 8}) {
+    ThreadCap cap(threads);
+    for (std::size_t parallel : {cells, std::size_t{0}}) {
+      tree_walk_parallel_cells() = parallel;
+      const auto walked = run("walked.mdl", false);
+      const auto kept = run("kept.mdl", true);
+      EXPECT_EQ(kept.first, walked.first) << threads << " threads";
+      ASSERT_EQ(kept.second.size(), walked.second.size());
+      for (std::size_t i = 0; i < kept.second.size(); ++i) {
+        EXPECT_FALSE(walked.second[i].list.empty());
+        EXPECT_TRUE(kept.second[i] == walked.second[i]) << "tree " << i << ", " << threads << " threads";
+      }
+    }
+  }
+  tree_walk_parallel_cells() = cells;
+  // Walked, or changed, after the snapshot: no kept walk.
+  {
+    const KeepTreeWalks walks;
+    undo_write_mode = 1;
+    EXPECT_EQ(save_model_with_meshes(model_buffer, dir_ / "stale.mdl"), 1);
+    undo_write_mode = 0;
+    ++ctxs[0]->visit_stamp;
+    collect_tree(ctxs[0], 0, false);
+    ++ctxs[1]->tri_count;
+    collect_tree(ctxs[1], 0, false);
+    --ctxs[1]->tri_count;
+  }
+  // No scope: nothing kept.
+  undo_write_mode = 1;
+  EXPECT_EQ(save_model_with_meshes(model_buffer, dir_ / "plain.mdl"), 1);
+  undo_write_mode = 0;
+  collect_tree(ctxs[2], 0, false);
 }
 
 // With RV_FUZZ_SEEDS set to a folder, small files for the fuzz target are

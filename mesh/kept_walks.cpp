@@ -1,0 +1,124 @@
+#include "mesh/kept_walks.h"
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+#include "mesh/mesh_context.h"
+#include "mesh/pool.h"
+#include "mesh/triangles.h"
+
+namespace {
+
+struct KeptWalk {
+  const MeshContext* ctx = nullptr;
+  const TreeNode* root = nullptr;
+  uint32_t tri_count = 0;
+  uint32_t leaf_cells = 0;
+  uint32_t stamp = 0;
+  std::vector<TriRecord*> recs;
+};
+
+int g_scopes = 0;
+std::vector<KeptWalk> g_walks;
+
+bool same_tree(const KeptWalk& w, const MeshContext* ctx) {
+  return w.ctx == ctx && w.root == ctx->tree && w.tri_count == ctx->tri_count &&
+         w.leaf_cells == ctx->leaf_cells && w.stamp == ctx->visit_stamp;
+}
+
+std::vector<KeptWalk>::iterator kept_of(const MeshContext* ctx) {
+  return std::find_if(g_walks.begin(), g_walks.end(),
+                      [ctx](const KeptWalk& w) { return w.ctx == ctx; });
+}
+
+}  // namespace
+
+KeepTreeWalks::KeepTreeWalks() { ++g_scopes; }
+
+KeepTreeWalks::~KeepTreeWalks() {
+  if (--g_scopes == 0) std::vector<KeptWalk>().swap(g_walks);
+}
+
+bool tree_walks_kept() { return g_scopes > 0; }
+
+void tree_walk_keep(const MeshContext* ctx, std::vector<TriRecord*>&& last_first) {
+  if (g_scopes == 0 || !ctx) return;
+  tree_walk_drop(ctx);
+  try {
+    g_walks.push_back(KeptWalk{ctx, ctx->tree, ctx->tri_count, ctx->leaf_cells, ctx->visit_stamp,
+                               std::move(last_first)});
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+bool tree_walk_take(const MeshContext* ctx, std::vector<TriRecord*>* out) {
+  const auto it = kept_of(ctx);
+  if (it == g_walks.end()) return false;
+  const bool same = same_tree(*it, ctx);
+  if (same) *out = std::move(it->recs);
+  g_walks.erase(it);
+  return same;
+}
+
+void tree_walk_drop(const MeshContext* ctx) {
+  if (const auto it = kept_of(ctx); it != g_walks.end()) g_walks.erase(it);
+}
+
+TreeReadOnlyWalk::TreeReadOnlyWalk(const MeshContext* ctx) : ctx_(ctx), current_(false) {
+  const auto it = kept_of(ctx);
+  current_ = ctx && it != g_walks.end() && same_tree(*it, ctx);
+}
+
+TreeReadOnlyWalk::~TreeReadOnlyWalk() {
+  if (!current_) return;
+  const auto it = kept_of(ctx_);
+  if (it == g_walks.end()) return;
+  // The stamps the walk gave are the tree's now; a tree changed after all
+  // is not the walk's.
+  it->stamp = ctx_->visit_stamp;
+  if (!same_tree(*it, ctx_)) g_walks.erase(it);
+}
+
+bool tree_collect_all_from_walk(std::vector<TriRecord*>&& recs, TriCell** list, int* count,
+                                MeshContext* ctx, std::vector<TriRecord*>* taken) {
+  const std::size_t n = recs.size();
+  taken->clear();
+  if (n == 0) {
+    *taken = std::move(recs);
+    return true;
+  }
+  // The cells one push after another would take, in walk order: the first
+  // record met gets the first cell and ends last in the list.
+  std::vector<TriCell*> cells;
+  try {
+    cells.resize(n);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const std::size_t got = mesh_pool_take_run(POOL_CELL, n, cells.data());
+  if (got < n) {
+    // Back as they came, the last taken first.
+    for (std::size_t k = got; k-- > 0;) mesh_pool_free(POOL_CELL, cells[k]);
+    return false;
+  }
+  TriCell* const head = *list;
+  const uint32_t stamp = ctx->visit_stamp;
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, n, 16384), [&](const Range& r) {
+    for (std::size_t j = r.begin(); j != r.end(); ++j) {
+      TriRecord* rec = recs[n - 1 - j];
+      TriCell* c = cells[j];
+      c->tri = tri_addref(rec);
+      c->next = j == 0 ? head : cells[j - 1];
+      rec->stamp = stamp;
+    }
+  });
+  *list = cells[n - 1];
+  if (count) *count += static_cast<int>(n);
+  *taken = std::move(recs);
+  return true;
+}
