@@ -1516,6 +1516,7 @@ struct SimLeaf {
   std::size_t entries_from = 0, entries_to = 0;  // its run in the entries sorted by leaf
   std::vector<SimNode> nodes;
   std::vector<SimCell> cells;
+  TriCell* old_head = nullptr;  // the leaf's list as it was: kOldList in a chain stands for it
   uint32_t made_nodes = 0, made_cells = 0;
   uint64_t added = 0;  // leaf cells added
   std::vector<std::pair<uint32_t, uint64_t>> splits;  // each split's record and the cells it copies
@@ -1526,6 +1527,34 @@ struct SimLeaf {
 struct SimParams {
   uint32_t dims, bucket_size, depth_limit;
 };
+
+// The end of a chain that goes on with the leaf's list as it was (its cells
+// are copied only when the leaf splits).
+constexpr int32_t kOldList = -2;
+
+// f(record) for each cell of the chain from head on.
+template <class F>
+void sim_each_record(const SimLeaf& s, int32_t head, F f) {
+  int32_t c = head;
+  for (; c >= 0; c = s.cells[static_cast<std::size_t>(c)].next) f(s.cells[static_cast<std::size_t>(c)].tri);
+  if (c == kOldList)
+    for (const TriCell* o = s.old_head; o; o = o->next) f(o->tri);
+}
+
+// Copies the leaf's list as it was into the chain of node k (its tail).
+void sim_take_old_list(SimLeaf& s, int32_t k) {
+  int32_t last = -1, c = s.nodes[static_cast<std::size_t>(k)].head;
+  for (; c >= 0; c = s.cells[static_cast<std::size_t>(c)].next) last = c;
+  if (c != kOldList) return;
+  int32_t first = -1, prev = -1;
+  for (TriCell* o = s.old_head; o; o = o->next) {
+    const auto i = static_cast<int32_t>(s.cells.size());
+    s.cells.push_back({o->tri, -1, -1, o});
+    (prev >= 0 ? s.cells[static_cast<std::size_t>(prev)].next : first) = i;
+    prev = i;
+  }
+  (last >= 0 ? s.cells[static_cast<std::size_t>(last)].next : s.nodes[static_cast<std::size_t>(k)].head) = first;
+}
 
 void sim_push(SimLeaf& s, int32_t node, int32_t cell) {
   SimNode& n = s.nodes[static_cast<std::size_t>(node)];
@@ -1565,6 +1594,7 @@ void sim_split(SimLeaf& s, int32_t k, uint32_t axis, const SimParams& p) {
   const auto l = static_cast<int32_t>(s.nodes.size());
   s.nodes.push_back(halves[0]);
   s.nodes.push_back(halves[1]);
+  sim_take_old_list(s, k);
   SimNode& n = s.nodes[static_cast<std::size_t>(k)];
   n.left = l;
   n.right = l + 1;
@@ -1607,8 +1637,7 @@ void sim_walk(SimLeaf& s, int32_t k, uint32_t depth, uint32_t r, TriRecord* rec,
     uint32_t axis = 0;
     if (split) {
       const SplitVerdict v = split_verdict(n.box, depth, rec, p.dims, [&s, &n](auto f) {
-        for (int32_t c = n.head; c >= 0; c = s.cells[static_cast<std::size_t>(c)].next)
-          f(s.cells[static_cast<std::size_t>(c)].tri->box);
+        sim_each_record(s, n.head, [&f](const TriRecord* t) { f(t->box); });
       });
       axis = v.axis;
       if (!v.parts) {
@@ -1701,18 +1730,11 @@ bool insert_batch_by_leaves(TriCell** cells, std::size_t from, std::size_t count
     SimLeaf& s = leaves[l];
     SimNode root;
     box_copy(s.node->box, root.box);
-    root.count = 0;
+    s.old_head = s.node->tris;
+    root.head = s.old_head ? kOldList : -1;
+    root.count = s.node->count;
     root.split_retry = s.node->split_retry;
     s.nodes.push_back(root);
-    std::vector<TriCell*> old;
-    for (TriCell* c = s.node->tris; c; c = c->next) old.push_back(c);
-    s.cells.reserve(old.size() + 2 * (s.entries_to - s.entries_from));
-    // The list in order: pushed from its last cell on.
-    for (std::size_t i = old.size(); i-- > 0;) {
-      s.cells.push_back({old[i]->tri, -1, -1, old[i]});
-      sim_push(s, 0, static_cast<int32_t>(s.cells.size() - 1));
-    }
-    s.max_leaf = 0;
     for (std::size_t e = s.entries_from; e < s.entries_to && !s.failed; ++e) {
       const uint32_t at = by_leaf[e].index;
       const uint32_t r = entry_record[at];
@@ -1804,6 +1826,7 @@ bool insert_batch_by_leaves(TriCell** cells, std::size_t from, std::size_t count
       return m < 0 ? s.node : nodes[static_cast<std::size_t>(m)];
     };
     const auto cell_of = [&](int32_t c) {
+      if (c == kOldList) return s.old_head;
       if (c < 0) return static_cast<TriCell*>(nullptr);
       const SimCell& x = s.cells[static_cast<std::size_t>(c)];
       return x.made < 0 ? x.real : made[static_cast<std::size_t>(x.made)];
