@@ -34,6 +34,8 @@ struct MeshKernelState {
   unsigned long long tree_point_indexed = 0;
   unsigned tree_remove_split_min = 16384;
   unsigned tree_insert_split_min = 4096;
+  bool tree_insert_by_leaves = true;
+  unsigned long long tree_insert_leaf_batches = 0;
   // topology.h
   int edge_uses_sorted_in_place = 0;
   int guarded_run_rebuilt = 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <span>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_invoke.h>
 #include <oneapi/tbb/parallel_reduce.h>
+#include <oneapi/tbb/parallel_sort.h>
 
 #include "core/shell.h"
 #include "mesh/kept_walks.h"
@@ -42,6 +44,8 @@ unsigned long long& tree_refile_indexed = g_mesh_kernel.tree_refile_indexed;
 unsigned long long& tree_point_indexed = g_mesh_kernel.tree_point_indexed;
 unsigned& tree_remove_split_min = g_mesh_kernel.tree_remove_split_min;
 unsigned& tree_insert_split_min = g_mesh_kernel.tree_insert_split_min;
+bool& tree_insert_by_leaves = g_mesh_kernel.tree_insert_by_leaves;
+unsigned long long& tree_insert_leaf_batches = g_mesh_kernel.tree_insert_leaf_batches;
 
 namespace {
 
@@ -542,6 +546,61 @@ void free_subtree(TreeNode* n, MeshContext* ctx) {
 constexpr uint64_t kCellsPerTriangle = 8;
 constexpr uint64_t kCellsFloorBuckets = 4;
 
+// What a split of the full leaf over nbox at depth k would do (rec about to
+// join it; each(f) calls f with the box of each of the leaf's records, list
+// order): the axis, the cells it would add, and whether its halves could
+// part the records at all.
+struct SplitVerdict {
+  uint32_t axis;
+  uint64_t copies;
+  bool parts;
+};
+
+template <class EachBox>
+SplitVerdict split_verdict(const float* nbox, uint32_t k, const TriRecord* rec, uint32_t dims, EachBox each) {
+  SplitVerdict v{dims ? k % dims : 0, 0, true};
+  float lbox[6], rbox[6];
+  auto halves = [&] {
+    box_copy(nbox, lbox);
+    box_copy(nbox, rbox);
+    const float mid =
+        static_cast<float>((static_cast<double>(nbox[v.axis]) + nbox[v.axis + 3]) * 0.5);
+    lbox[v.axis + 3] = mid;
+    rbox[v.axis] = mid;
+  };
+  halves();
+  uint64_t total = 1, in_l = overlaps(rec->box, lbox, dims), in_r = overlaps(rec->box, rbox, dims);
+  bool same_boxes = true;
+  unsigned same = 7;
+  each([&](const float* b) {
+    ++total;
+    in_l += overlaps(b, lbox, dims);
+    in_r += overlaps(b, rbox, dims);
+    same_boxes = same_boxes && std::memcmp(b, rec->box, sizeof rec->box) == 0;
+    same &= tree_same_spans(b, rec->box);
+  });
+  if (const uint32_t line = tree_split_axis(k, same); dims == 3 && line != v.axis) {
+    v.axis = line;
+    halves();
+    in_l = overlaps(rec->box, lbox, dims);
+    in_r = overlaps(rec->box, rbox, dims);
+    each([&](const float* b) {
+      in_l += overlaps(b, lbox, dims);
+      in_r += overlaps(b, rbox, dims);
+    });
+  }
+  v.copies = in_l + in_r > total ? in_l + in_r - total : 0;
+  v.parts = !(same_boxes && in_l == total && in_r == total);
+  return v;
+}
+
+// The budget of leaf cells a split may not take the tree past.
+uint64_t split_budget(uint64_t tri_count, uint32_t bucket_size) {
+  return kCellsPerTriangle * (tri_count + 1) + kCellsFloorBuckets * bucket_size;
+}
+
+uint32_t doubled_retry(uint32_t count) { return count > UINT32_MAX / 2 ? UINT32_MAX : 2 * count; }
+
 // Whether splitting the full leaf n at depth k (rec about to join it) is of
 // use, and on which axis (tree_split_axis): not when both halves would hold
 // every triangle and all of them have the same box (no later split can part
@@ -550,43 +609,12 @@ constexpr uint64_t kCellsFloorBuckets = 4;
 [[gnu::noinline]] bool split_is_useful(TreeNode* n, uint32_t k, const TriRecord* rec,
                                        MeshContext* ctx, uint32_t& axis) {
   if (n->count < n->split_retry) return false;
-  const uint32_t dims = ctx->dims;
-  axis = dims ? k % dims : 0;
-  float lbox[6], rbox[6];
-  auto halves = [&] {
-    box_copy(n->box, lbox);
-    box_copy(n->box, rbox);
-    const float mid =
-        static_cast<float>((static_cast<double>(n->box[axis]) + n->box[axis + 3]) * 0.5);
-    lbox[axis + 3] = mid;
-    rbox[axis] = mid;
-  };
-  halves();
-  uint64_t total = 1, in_l = overlaps(rec->box, lbox, dims), in_r = overlaps(rec->box, rbox, dims);
-  bool same_boxes = true;
-  unsigned same = 7;
-  for (const TriCell* c = n->tris; c; c = c->next) {
-    ++total;
-    in_l += overlaps(c->tri->box, lbox, dims);
-    in_r += overlaps(c->tri->box, rbox, dims);
-    same_boxes = same_boxes && std::memcmp(c->tri->box, rec->box, sizeof rec->box) == 0;
-    same &= tree_same_spans(c->tri->box, rec->box);
-  }
-  if (const uint32_t line = tree_split_axis(k, same); dims == 3 && line != axis) {
-    axis = line;
-    halves();
-    in_l = overlaps(rec->box, lbox, dims);
-    in_r = overlaps(rec->box, rbox, dims);
-    for (const TriCell* c = n->tris; c; c = c->next) {
-      in_l += overlaps(c->tri->box, lbox, dims);
-      in_r += overlaps(c->tri->box, rbox, dims);
-    }
-  }
-  const uint64_t copies = in_l + in_r > total ? in_l + in_r - total : 0;
-  const uint64_t budget =
-      kCellsPerTriangle * (uint64_t{ctx->tri_count} + 1) + kCellsFloorBuckets * ctx->bucket_size;
-  if ((same_boxes && in_l == total && in_r == total) || ctx->leaf_cells + copies > budget) {
-    n->split_retry = n->count > UINT32_MAX / 2 ? UINT32_MAX : 2 * n->count;
+  const SplitVerdict v = split_verdict(n->box, k, rec, ctx->dims, [n](auto f) {
+    for (const TriCell* c = n->tris; c; c = c->next) f(c->tri->box);
+  });
+  axis = v.axis;
+  if (!v.parts || ctx->leaf_cells + v.copies > split_budget(ctx->tri_count, ctx->bucket_size)) {
+    n->split_retry = doubled_retry(n->count);
     return false;
   }
   return true;
@@ -1452,10 +1480,396 @@ int insert_record(InsertWalk& w, int* inserted, MeshContext* ctx,
   return 1;
 }
 
+// ---- Insertion of a batch leaf by leaf ------------------------------------------
+//
+// The records of a batch go into the leaves of the tree as it stood before
+// it: those leaves' subtrees grow apart from one another, so each is worked
+// out on its own (on all cores), as the one-by-one insertions would grow it.
+// The pools then hand out the batch's new nodes and cells in the one-by-one
+// order (record after record, each one's leaves in walk order, each leaf's
+// takes as they come), and the subtrees are written on all cores.
+
+// Per block of records: the leaves each reaches, and where its run starts.
+struct ReachedBlock {
+  std::vector<ReachedLeaf> leaves;
+  std::vector<uint32_t> first;
+};
+
+struct SimNode {
+  float box[6];
+  int32_t left = -1, right = -1;
+  int32_t head = -1;  // first cell
+  uint32_t count = 0;
+  uint32_t split_retry = 0;
+  int32_t made = -1;  // -1: the reached leaf itself; else its number among the leaf's new nodes
+};
+
+struct SimCell {
+  TriRecord* tri;
+  int32_t next;
+  int32_t made;   // -1: a cell that exists (real); else its number among the leaf's new cells
+  TriCell* real;
+};
+
+// One reached leaf's subtree as the batch grows it.
+struct SimLeaf {
+  TreeNode* node = nullptr;
+  uint32_t depth = 0;
+  std::size_t entries_from = 0, entries_to = 0;  // its run in the entries sorted by leaf
+  std::vector<SimNode> nodes;
+  std::vector<SimCell> cells;
+  TriCell* old_head = nullptr;  // the leaf's list as it was: kOldList in a chain stands for it
+  uint32_t made_nodes = 0, made_cells = 0;
+  uint64_t added = 0;  // leaf cells added
+  std::vector<std::pair<uint32_t, uint64_t>> splits;  // each split's record and the cells it copies
+  uint32_t max_leaf = 0, max_depth = 0;
+  bool failed = false;
+};
+
+struct SimParams {
+  uint32_t dims, bucket_size, depth_limit;
+};
+
+// The end of a chain that goes on with the leaf's list as it was (its cells
+// are copied only when the leaf splits).
+constexpr int32_t kOldList = -2;
+
+// f(record) for each cell of the chain from head on.
+template <class F>
+void sim_each_record(const SimLeaf& s, int32_t head, F f) {
+  int32_t c = head;
+  for (; c >= 0; c = s.cells[static_cast<std::size_t>(c)].next) f(s.cells[static_cast<std::size_t>(c)].tri);
+  if (c == kOldList)
+    for (const TriCell* o = s.old_head; o; o = o->next) f(o->tri);
+}
+
+// Copies the leaf's list as it was into the chain of node k (its tail).
+void sim_take_old_list(SimLeaf& s, int32_t k) {
+  int32_t last = -1, c = s.nodes[static_cast<std::size_t>(k)].head;
+  for (; c >= 0; c = s.cells[static_cast<std::size_t>(c)].next) last = c;
+  if (c != kOldList) return;
+  int32_t first = -1, prev = -1;
+  for (TriCell* o = s.old_head; o; o = o->next) {
+    const auto i = static_cast<int32_t>(s.cells.size());
+    s.cells.push_back({o->tri, -1, -1, o});
+    (prev >= 0 ? s.cells[static_cast<std::size_t>(prev)].next : first) = i;
+    prev = i;
+  }
+  (last >= 0 ? s.cells[static_cast<std::size_t>(last)].next : s.nodes[static_cast<std::size_t>(k)].head) = first;
+}
+
+void sim_push(SimLeaf& s, int32_t node, int32_t cell) {
+  SimNode& n = s.nodes[static_cast<std::size_t>(node)];
+  s.cells[static_cast<std::size_t>(cell)].next = n.head;
+  n.head = cell;
+  ++n.count;
+  s.max_leaf = std::max(s.max_leaf, n.count);
+}
+
+// leaf_put: the record's own cell while it has one (spare), else a new one.
+void sim_put(SimLeaf& s, int32_t node, TriRecord* rec, TriCell*& spare) {
+  SimCell c{rec, -1, -1, spare};
+  if (spare)
+    spare = nullptr;
+  else
+    c.made = static_cast<int32_t>(s.made_cells++);
+  s.cells.push_back(c);
+  ++s.added;
+  sim_push(s, node, static_cast<int32_t>(s.cells.size() - 1));
+}
+
+// split_leaf.
+void sim_split(SimLeaf& s, int32_t k, uint32_t axis, const SimParams& p) {
+  SimNode halves[2];
+  for (SimNode& h : halves) {
+    box_init_empty(h.box);
+    for (uint32_t i = 0; i < p.dims && i < 3; ++i) {
+      h.box[i] = s.nodes[static_cast<std::size_t>(k)].box[i];
+      h.box[i + 3] = s.nodes[static_cast<std::size_t>(k)].box[i + 3];
+    }
+    h.made = static_cast<int32_t>(s.made_nodes++);
+  }
+  const float* b = s.nodes[static_cast<std::size_t>(k)].box;
+  const float mid = static_cast<float>((static_cast<double>(b[axis]) + b[axis + 3]) * 0.5);
+  halves[0].box[axis + 3] = mid;
+  halves[1].box[axis] = mid;
+  const auto l = static_cast<int32_t>(s.nodes.size());
+  s.nodes.push_back(halves[0]);
+  s.nodes.push_back(halves[1]);
+  sim_take_old_list(s, k);
+  SimNode& n = s.nodes[static_cast<std::size_t>(k)];
+  n.left = l;
+  n.right = l + 1;
+  int32_t c = std::exchange(n.head, -1);
+  n.count = 0;
+  while (c >= 0) {
+    const int32_t next = s.cells[static_cast<std::size_t>(c)].next;
+    TriRecord* rec = s.cells[static_cast<std::size_t>(c)].tri;
+    const bool in_l = overlaps(rec->box, s.nodes[static_cast<std::size_t>(l)].box, p.dims);
+    const bool in_r = overlaps(rec->box, s.nodes[static_cast<std::size_t>(l) + 1].box, p.dims);
+    if (in_l) {
+      sim_push(s, l, c);
+      if (in_r) {
+        TriCell* none = nullptr;
+        sim_put(s, l + 1, rec, none);
+      }
+    } else if (in_r) {
+      sim_push(s, l + 1, c);
+    } else {
+      s.failed = true;  // a cell no half takes is freed: the one-by-one way
+      return;
+    }
+    c = next;
+  }
+}
+
+// insert_walk, without the refusal (a refused record reaches no leaf here)
+// and with the budget taken as met (checked for the whole batch after).
+void sim_walk(SimLeaf& s, int32_t k, uint32_t depth, uint32_t r, TriRecord* rec, TriCell*& spare,
+              const SimParams& p) {
+  for (;; k = s.nodes[static_cast<std::size_t>(k)].right, ++depth) {
+    if (s.failed || !overlaps(s.nodes[static_cast<std::size_t>(k)].box, rec->box, p.dims)) return;
+    if (s.nodes[static_cast<std::size_t>(k)].left >= 0) {
+      sim_walk(s, s.nodes[static_cast<std::size_t>(k)].left, depth + 1, r, rec, spare, p);
+      continue;
+    }
+    s.max_depth = std::max(s.max_depth, depth);
+    SimNode& n = s.nodes[static_cast<std::size_t>(k)];
+    bool split = n.count >= p.bucket_size && depth < p.depth_limit && n.count >= n.split_retry;
+    uint32_t axis = 0;
+    if (split) {
+      const SplitVerdict v = split_verdict(n.box, depth, rec, p.dims, [&s, &n](auto f) {
+        sim_each_record(s, n.head, [&f](const TriRecord* t) { f(t->box); });
+      });
+      axis = v.axis;
+      if (!v.parts) {
+        n.split_retry = doubled_retry(n.count);
+        split = false;
+      } else {
+        s.splits.emplace_back(r, v.copies);
+      }
+    }
+    if (!split) return sim_put(s, k, rec, spare);
+    sim_split(s, k, axis, p);
+    sim_walk(s, s.nodes[static_cast<std::size_t>(k)].left, depth + 1, r, rec, spare, p);
+  }
+}
+
+// Objects taken from a pool for the batch (given back unless kept).
+template <class T>
+struct TakenRun {
+  MeshPoolKind kind;
+  std::vector<T*> objs;
+  bool kept = false;
+  bool take(std::size_t n) {
+    objs.resize(n);
+    const std::size_t got = n ? mesh_pool_take_run(kind, n, objs.data()) : 0;
+    objs.resize(got);
+    return got == n;
+  }
+  ~TakenRun() {
+    if (kept) return;
+    for (std::size_t i = objs.size(); i-- > 0;) mesh_pool_free(kind, objs[i]);
+  }
+};
+
+// The batch cells[from, from + count) leaf by leaf (ids as tree_insert_cells
+// gives them); blocks holds the leaves each record reaches. False, with
+// nothing changed, when the one-by-one way must run: a refusal test other
+// than the point-size one, a locator, an allocation countdown, the tree
+// deepening or the cell budget binding during the batch, a cell freed by a
+// split, memory running out.
+bool insert_batch_by_leaves(TriCell** cells, std::size_t from, std::size_t count,
+                            const std::vector<ReachedBlock>& blocks, std::size_t block_size, CellIds ids,
+                            MeshContext* ctx) try {
+  if (ctx->leaf_locator || mesh_alloc_countdown_armed()) return false;
+  if (ctx->duplicate_cb && ctx->duplicate_cb != trirec_is_point_sized) return false;
+  const std::size_t nblocks = (count + block_size - 1) / block_size;
+  // The entries (record, leaf) in the one-by-one order.
+  std::vector<std::size_t> base(nblocks + 1, 0);
+  for (std::size_t b = 0; b < nblocks; ++b) base[b + 1] = base[b] + blocks[b].leaves.size();
+  const std::size_t entries = base[nblocks];
+  if (entries >= UINT32_MAX) return false;
+  struct Entry {
+    TreeNode* node;
+    uint32_t index;  // in the one-by-one order
+  };
+  std::vector<Entry> by_leaf(entries);
+  std::vector<uint32_t> entry_record(entries);
+  std::vector<uint32_t> depth_of(entries);  // of each entry's leaf
+  std::vector<char> refused(count, 0);
+  tbb::parallel_for(std::size_t{0}, nblocks, [&](std::size_t b) {
+    const ReachedBlock& k = blocks[b];
+    for (std::size_t j = 0; j + 1 < k.first.size(); ++j) {
+      const std::size_t r = b * block_size + j;
+      if (ctx->duplicate_cb && k.first[j + 1] > k.first[j] && trirec_is_point_sized(nullptr, cells[from + r]->tri))
+        refused[r] = 1;
+      for (uint32_t e = k.first[j]; e < k.first[j + 1]; ++e) {
+        const auto at = static_cast<uint32_t>(base[b] + e);
+        by_leaf[at] = {k.leaves[e].node, at};
+        depth_of[at] = k.leaves[e].depth;
+        entry_record[at] = static_cast<uint32_t>(r);
+      }
+    }
+  });
+  tbb::parallel_sort(by_leaf.begin(), by_leaf.end(), [](const Entry& a, const Entry& b) {
+    return a.node != b.node ? std::less<const TreeNode*>()(a.node, b.node) : a.index < b.index;
+  });
+  std::vector<SimLeaf> leaves;
+  for (std::size_t e = 0; e < entries; ++e)
+    if (e == 0 || by_leaf[e].node != by_leaf[e - 1].node) {
+      if (!leaves.empty()) leaves.back().entries_to = e;
+      SimLeaf& s = leaves.emplace_back();
+      s.node = by_leaf[e].node;
+      s.depth = depth_of[by_leaf[e].index];
+      s.entries_from = e;
+    }
+  if (!leaves.empty()) leaves.back().entries_to = entries;
+  // Each entry's new nodes and cells.
+  std::vector<uint32_t> made_nodes(entries, 0), made_cells(entries, 0);
+  const SimParams p{ctx->dims, ctx->bucket_size, ctx->depth_limit};
+  tbb::parallel_for(std::size_t{0}, leaves.size(), [&](std::size_t l) {
+    SimLeaf& s = leaves[l];
+    SimNode root;
+    box_copy(s.node->box, root.box);
+    s.old_head = s.node->tris;
+    root.head = s.old_head ? kOldList : -1;
+    root.count = s.node->count;
+    root.split_retry = s.node->split_retry;
+    s.nodes.push_back(root);
+    for (std::size_t e = s.entries_from; e < s.entries_to && !s.failed; ++e) {
+      const uint32_t at = by_leaf[e].index;
+      const uint32_t r = entry_record[at];
+      if (refused[r]) continue;
+      // The record's own cell goes to its first leaf.
+      TriCell* spare = at == 0 || entry_record[at - 1] != r ? cells[from + r] : nullptr;
+      const uint32_t nodes_before = s.made_nodes, cells_before = s.made_cells;
+      sim_walk(s, 0, s.depth, r, cells[from + r]->tri, spare, p);
+      made_nodes[at] = s.made_nodes - nodes_before;
+      made_cells[at] = s.made_cells - cells_before;
+    }
+  });
+  uint64_t added = 0;
+  uint32_t max_leaf = ctx->max_leaf, max_depth = ctx->max_depth;
+  for (const SimLeaf& s : leaves) {
+    if (s.failed) return false;
+    added += s.added;
+    max_leaf = std::max(max_leaf, s.max_leaf);
+    max_depth = std::max(max_depth, s.max_depth);
+  }
+  // No insertion of the batch may deepen the tree, and no split meet the
+  // budget: the cells before a split are at most those of the records up to
+  // its own, the budget that of the records inserted before it.
+  if (ctx->depth_limit < 16 && max_leaf > ctx->deepen_threshold) return false;
+  if (uint64_t{ctx->leaf_cells} + added > UINT32_MAX) return false;
+  std::vector<uint64_t> cells_upto(count), inserted_before(count);
+  {
+    uint64_t cells_now = ctx->leaf_cells, inserted = 0;
+    for (std::size_t r = 0; r < count; ++r) {
+      const ReachedBlock& k = blocks[r / block_size];
+      const std::size_t j = r % block_size;
+      inserted_before[r] = inserted;
+      if (!refused[r]) {
+        ++inserted;
+        cells_now += k.first[j + 1] > k.first[j];
+        for (uint32_t e = k.first[j]; e < k.first[j + 1]; ++e) cells_now += made_cells[base[r / block_size] + e];
+      }
+      cells_upto[r] = cells_now;
+    }
+  }
+  for (const SimLeaf& s : leaves)
+    for (const auto& [r, copies] : s.splits)
+      if (cells_upto[r] + copies > split_budget(ctx->tri_count + inserted_before[r], ctx->bucket_size))
+        return false;
+  // Where each entry's takes start in the pools' order.
+  std::vector<uint32_t> node_at(entries), cell_at(entries);
+  uint64_t all_nodes = 0, all_cells = 0;
+  for (std::size_t e = 0; e < entries; ++e) {
+    node_at[e] = static_cast<uint32_t>(all_nodes);
+    cell_at[e] = static_cast<uint32_t>(all_cells);
+    all_nodes += made_nodes[e];
+    all_cells += made_cells[e];
+  }
+  if (all_nodes >= UINT32_MAX || all_cells >= UINT32_MAX) return false;
+  TakenRun<TreeNode> node_run{POOL_NODE, {}};
+  TakenRun<TriCell> cell_run{POOL_CELL, {}};
+  if (!node_run.take(all_nodes) || !cell_run.take(all_cells)) return false;
+  node_run.kept = cell_run.kept = true;
+  // From here on nothing fails.
+  weld_record_drop(ctx);
+  // The ids (which only the count of records inserted before decides) and
+  // the cells the records gave to their first leaves on one core while the
+  // others write the subtrees.
+  const auto assign_ids = [&] {
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t r = 0; r < count; ++r) {
+      if (r + kAhead < count) __builtin_prefetch(cells[from + r + kAhead]->tri->topo, 1);
+      if (ids != CellIds::kKeep) tri_assign_id(cells[from + r]->tri, ids == CellIds::kForce, ctx);
+      if (refused[r]) continue;
+      ++ctx->tri_count;
+      // A record in some leaf gave its cell to the first.
+      const ReachedBlock& k = blocks[r / block_size];
+      if (k.first[r % block_size + 1] > k.first[r % block_size]) cells[from + r] = nullptr;
+    }
+  };
+  const auto write = [&] { tbb::parallel_for(std::size_t{0}, leaves.size(), [&](std::size_t l) {
+    SimLeaf& s = leaves[l];
+    std::vector<TreeNode*> nodes(s.made_nodes);
+    std::vector<TriCell*> made(s.made_cells);
+    uint32_t n_done = 0, c_done = 0;
+    for (std::size_t e = s.entries_from; e < s.entries_to; ++e) {
+      const uint32_t at = by_leaf[e].index;
+      for (uint32_t j = 0; j < made_nodes[at]; ++j) nodes[n_done++] = node_run.objs[node_at[at] + j];
+      for (uint32_t j = 0; j < made_cells[at]; ++j) made[c_done++] = cell_run.objs[cell_at[at] + j];
+    }
+    const auto node_of = [&](int32_t k) -> TreeNode* {
+      if (k < 0) return nullptr;
+      const int32_t m = s.nodes[static_cast<std::size_t>(k)].made;
+      return m < 0 ? s.node : nodes[static_cast<std::size_t>(m)];
+    };
+    const auto cell_of = [&](int32_t c) {
+      if (c == kOldList) return s.old_head;
+      if (c < 0) return static_cast<TriCell*>(nullptr);
+      const SimCell& x = s.cells[static_cast<std::size_t>(c)];
+      return x.made < 0 ? x.real : made[static_cast<std::size_t>(x.made)];
+    };
+    for (std::size_t c = 0; c < s.cells.size(); ++c) {
+      const SimCell& x = s.cells[c];
+      TriCell* real = cell_of(static_cast<int32_t>(c));
+      if (x.made >= 0) {
+        std::atomic_ref<int32_t>(x.tri->refs).fetch_add(1, std::memory_order_relaxed);
+        real->tri = x.tri;
+      }
+      real->next = cell_of(x.next);
+    }
+    for (std::size_t k = 0; k < s.nodes.size(); ++k) {
+      const SimNode& x = s.nodes[k];
+      TreeNode* real = node_of(static_cast<int32_t>(k));
+      if (x.made >= 0) {
+        std::memset(static_cast<void*>(real), 0, sizeof(TreeNode));
+        box_copy(x.box, real->box);
+      }
+      real->count = x.count;
+      real->tris = cell_of(x.head);
+      real->left = node_of(x.left);
+      real->right = node_of(x.right);
+      real->split_retry = x.split_retry;
+    }
+  }); };
+  tbb::parallel_invoke(assign_ids, write);
+  ctx->leaf_cells = static_cast<uint32_t>(ctx->leaf_cells + added);
+  ctx->max_leaf = max_leaf;
+  ctx->max_depth = max_depth;
+  ++tree_insert_leaf_batches;
+  return true;
+} catch (const std::bad_alloc&) {
+  return false;
+}
+
 }  // namespace
 
 int tree_insert_cells(TriCell** cells, std::size_t n, CellIds ids, MeshContext* ctx) {
-  constexpr std::size_t kBatch = 16384, kBlock = 256;
+  constexpr std::size_t kBatch = 1 << 17, kBlock = 256;
   int all = 1;
   std::size_t i = 0;
   const auto one = [&](const std::span<const ReachedLeaf>* reached) {
@@ -1465,17 +1879,12 @@ int tree_insert_cells(TriCell** cells, std::size_t n, CellIds ids, MeshContext* 
     cells[i] = w.spare;
   };
   if (ctx->tree && n >= tree_insert_split_min) {
-    // Per block of records: the leaves each reaches, and where its run starts.
-    struct Block {
-      std::vector<ReachedLeaf> leaves;
-      std::vector<uint32_t> first;
-    };
     try {
-      std::vector<Block> blocks(kBatch / kBlock);
+      std::vector<ReachedBlock> blocks(kBatch / kBlock);
       while (i < n) {
         const std::size_t from = i, count = std::min(kBatch, n - from);
         tbb::parallel_for(std::size_t{0}, (count + kBlock - 1) / kBlock, [&](std::size_t b) {
-          Block& k = blocks[b];
+          ReachedBlock& k = blocks[b];
           k.leaves.clear();
           k.first.clear();
           for (std::size_t r = from + b * kBlock; r < std::min(from + count, from + (b + 1) * kBlock); ++r) {
@@ -1484,8 +1893,12 @@ int tree_insert_cells(TriCell** cells, std::size_t n, CellIds ids, MeshContext* 
           }
           k.first.push_back(static_cast<uint32_t>(k.leaves.size()));
         });
+        if (tree_insert_by_leaves && insert_batch_by_leaves(cells, from, count, blocks, kBlock, ids, ctx)) {
+          i = from + count;
+          continue;
+        }
         for (; i < from + count; ++i) {
-          const Block& k = blocks[(i - from) / kBlock];
+          const ReachedBlock& k = blocks[(i - from) / kBlock];
           const std::size_t j = (i - from) % kBlock;
           const std::span<const ReachedLeaf> reached(k.leaves.data() + k.first[j], k.first[j + 1] - k.first[j]);
           one(&reached);

@@ -245,6 +245,15 @@ enum class CellIds { kKeep, kAssign, kForce };
 int tree_insert_cells(TriCell** cells, std::size_t n, CellIds ids, MeshContext* ctx);
 // Tests change it to compare both ways (default 4096).
 extern unsigned& tree_insert_split_min;
+// With it (the default), each batch of tree_insert_cells grows the subtrees
+// of the leaves it reaches apart on all cores, then takes the new nodes and
+// cells from the pools in the one-by-one order and writes them on all cores;
+// the one-by-one way when the tree would deepen or meet its cell budget
+// during the batch, or a locator, a refusal test other than the point-size
+// one or an allocation countdown is on. Tests switch it off to compare.
+extern bool& tree_insert_by_leaves;
+// Batches tree_insert_cells put in leaf by leaf (tests).
+extern unsigned long long& tree_insert_leaf_batches;
 // Adds rec to every overlapping leaf under node that lacks it; never splits.
 int tree_add_triangle_unique(TreeNode* node, TriRecord* rec, MeshContext* ctx);
 void tree_remove_triangle(TriRecord* rec, MeshContext* ctx);
