@@ -621,10 +621,19 @@ Step OrientPass::window_parallel(std::vector<TopoTriangle*>& queue, std::size_t 
 // in the queue, and the corners (and, when turns are made at once, the
 // colours) of those nearer, are asked for early.
 void prefetch_ahead(const std::vector<TopoTriangle*>& queue, std::size_t head, bool turns) {
-  constexpr std::size_t kFar = 16, kNear = 8;
+  constexpr std::size_t kFarthest = 32, kFar = 16, kNear = 8;
+  if (head + kFarthest < queue.size()) {
+    const TopoTriangle* t = queue[head + kFarthest];
+    __builtin_prefetch(t);
+    __builtin_prefetch(t->status);
+  }
   if (head + kFar < queue.size())
     for (const TopoTriangle* r : queue[head + kFar]->nb)
-      if (r) __builtin_prefetch(r);
+      if (r) {
+        // A triangle spans two lines: its status and references lie in the second.
+        __builtin_prefetch(r);
+        __builtin_prefetch(r->status);
+      }
   if (head + kNear < queue.size())
     for (const TopoTriangle* r : queue[head + kNear]->nb)
       if (r) {
@@ -756,6 +765,14 @@ Step OrientPass::run() {
   rs_->orient_inconsistent = 0;
   inconsistent_table_clear(&rs_->inconsistent_edges, ctx_);
   if (!root_) return Step::kOk;
+  try {
+    // A shell of most of the tree floods it whole: the queue and the reached
+    // triangles grow in place instead of moving to ever larger blocks.
+    queue_.reserve(ctx_->tri_count);
+    pending_.reserve(ctx_->tri_count);
+  } catch (const std::bad_alloc&) {
+    // They grow as they go.
+  }
   tree_set_all_done(root_, 0);
   ++ctx_->visit_stamp;
   std::vector<TopoTriangle*> fallback;  // slivers that could seed, in search order
