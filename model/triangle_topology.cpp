@@ -1165,8 +1165,10 @@ int update_topology(int32_t* group, const float* box, int32_t face, bool tree_fr
   PolygonNode* polygons = nullptr;
   int polygon_count = 0;
   ++ctx->visit_stamp;
-  if (!tree_visit_intersections(ctx->tree, nullptr, &polygons, &polygon_count, &err, nullptr,
-                                ctx)) {
+  // After a new face the start triangles are found on all cores.
+  if (!(face >= 0 ? tree_trace_open_chains(ctx->tree, &polygons, &polygon_count, &err, ctx)
+                  : tree_visit_intersections(ctx->tree, nullptr, &polygons, &polygon_count, &err,
+                                             nullptr, ctx))) {
     plg_list_free(&polygons);
     return 0;
   }
