@@ -1153,20 +1153,19 @@ int update_topology(int32_t* group, const float* box, int32_t face, bool tree_fr
     return true;
   });
 
-  // Gap outlines: the gap bits cleared (on all cores), the gaps traced anew.
-  // A triangle without them is only read.
-  tree_each_triangle_parallel(ctx, [](TopoTriangle* t) {
-    if (toptri_bit(t, TRI_BIT_GAP) || toptri_bit(t, TRI_BIT_GAP_COUNTS)) {
+  // Gap outlines: the gap bits cleared (on all cores), the gaps traced anew;
+  // after a new face the start triangles are found on all cores, the gap
+  // bits cleared in the same walk.
+  if (face < 0)
+    tree_each_triangle_parallel(ctx, [](TopoTriangle* t) {
       toptri_clear_bit(t, TRI_BIT_GAP);
       toptri_clear_bit(t, TRI_BIT_GAP_COUNTS);
-    }
-    return 0;
-  });
+      return 0;
+    });
   PolygonNode* polygons = nullptr;
   int polygon_count = 0;
   ++ctx->visit_stamp;
-  // After a new face the start triangles are found on all cores.
-  if (!(face >= 0 ? tree_trace_open_chains(ctx->tree, &polygons, &polygon_count, &err, ctx)
+  if (!(face >= 0 ? tree_trace_open_chains(ctx->tree, true, &polygons, &polygon_count, &err, ctx)
                   : tree_visit_intersections(ctx->tree, nullptr, &polygons, &polygon_count, &err,
                                              nullptr, ctx))) {
     plg_list_free(&polygons);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -868,8 +869,8 @@ int tree_visit_intersections(TreeNode* node, const float* box, PolygonNode** lis
   }
 }
 
-int tree_trace_open_chains(TreeNode* node, PolygonNode** list, int* counter, int* err,
-                           MeshContext* ctx) {
+int tree_trace_open_chains(TreeNode* node, bool clear_marks, PolygonNode** list, int* counter,
+                           int* err, MeshContext* ctx) {
   if (!node) return 1;
   try {
     std::vector<TreeNode*> leaves;
@@ -892,6 +893,14 @@ int tree_trace_open_chains(TreeNode* node, PolygonNode** list, int* counter, int
         for (TriCell* c = leaves[i]->tris; c; c = c->next, ++place) {
           TriRecord* rec = c->tri;
           if (!rec || !rec->topo) continue;
+          // A triangle in several leaves may be cleared on two threads.
+          if (clear_marks)
+            for (const int bit : {kChainBitA, kChainBitB}) {
+              std::atomic_ref<uint8_t> byte(rec->topo->status[bit >> 3]);
+              const auto mask = static_cast<uint8_t>(1u << (bit & 7));
+              if (byte.load(std::memory_order_relaxed) & mask)
+                byte.fetch_and(static_cast<uint8_t>(~mask), std::memory_order_relaxed);
+            }
           const int n = toptri_neighbour_count(rec->topo);
           if (n == 1 || n == 2) starts[i].push_back({place, rec});
         }

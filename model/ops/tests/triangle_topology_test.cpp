@@ -736,25 +736,29 @@ std::vector<uint64_t> triangle_status(std::ptrdiff_t at) {
   return out;
 }
 
-// The models with gaps of the test data and a sphere with many holes.
-std::vector<std::string> gap_models(const fs::path& dir) {
-  return {"defects/logo-holes.stl", "defects/example010-holes.stl", "defects/logo-slit.stl",
-          "admesh/hourglass-fill-holes-bad.stl", "assimp/stl/sphereWithHole.stl",
-          holed_sphere(dir, 24, 48).string()};
-}
+// The models with gaps of the test data and a sphere with many holes,
+// written to a scratch folder of its own (removed with it).
+struct GapModels {
+  fs::path dir = fs::temp_directory_path() / ("rv-gap-models-" + std::to_string(getpid()));
+  std::vector<std::string> files;
+  GapModels() {
+    fs::create_directories(dir);
+    files = {"defects/logo-holes.stl", "defects/example010-holes.stl", "defects/logo-slit.stl",
+             "admesh/hourglass-fill-holes-bad.stl", "assimp/stl/sphereWithHole.stl",
+             holed_sphere(dir, 24, 48).string()};
+  }
+  ~GapModels() { fs::remove_all(dir); }
+  GapModels(const GapModels&) = delete;
+  GapModels& operator=(const GapModels&) = delete;
+};
 
 TEST_F(TopologyTest, SetTrianglesAreListedAsTheCollectionOfTheSetListsThem) {
   if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
-  const fs::path dir = fs::temp_directory_path() / ("rv-set-tris-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const GapModels models;
   struct Restore {
-    fs::path dir;
-    ~Restore() {
-      tree_walk_parallel_cells() = 65536;
-      fs::remove_all(dir);
-    }
-  } restore{dir};
-  for (const std::string& file : gap_models(dir)) {
+    ~Restore() { tree_walk_parallel_cells() = 65536; }
+  } restore;
+  for (const std::string& file : models.files) {
     const std::ptrdiff_t at = open_linked(file.c_str());
     ASSERT_GE(at, 0) << file;
     ASSERT_GT(fill_every_gap(at), 0) << file;
@@ -781,17 +785,14 @@ TEST_F(TopologyTest, SetTrianglesAreListedAsTheCollectionOfTheSetListsThem) {
 
 TEST_F(TopologyTest, FillsLinkWithTheDegenerateRemovalsJoinedAsWithAWalkForEach) {
   if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
-  const fs::path dir = fs::temp_directory_path() / ("rv-joined-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const GapModels models;
   struct Restore {
-    fs::path dir;
     ~Restore() {
       topo_set_open_or_set_joined(true);
       modification_stamps_reset();
-      fs::remove_all(dir);
     }
-  } restore{dir};
-  for (const std::string& file : gap_models(dir))
+  } restore;
+  for (const std::string& file : models.files)
     for (std::size_t threads : {1, 8})
       // degenerate: a triangle away from the gaps made degenerate before the
       // fills (the joined walks find it and take the removal's own walk).
@@ -831,9 +832,10 @@ TEST_F(TopologyTest, FillsLinkWithTheDegenerateRemovalsJoinedAsWithAWalkForEach)
       }
 }
 
-// The chains traced over the group's tree (the gap bits cleared first) by
-// the walk in place or with the starts found on all cores: each polygon's
-// kind and points, then each triangle's id and status words.
+// The chains traced over the group's tree, its gap bits cleared first, by
+// the walk in place or with the starts found on all cores (and the bits
+// cleared in the same walk): each polygon's kind and points, then each
+// triangle's id and status words.
 std::vector<uint64_t> traced_chains(std::ptrdiff_t at, bool on_all_cores) {
   MeshContext* ctx = context_of(model_buffer + at);
   std::vector<uint64_t> out;
@@ -842,6 +844,7 @@ std::vector<uint64_t> traced_chains(std::ptrdiff_t at, bool on_all_cores) {
   ++ctx->visit_stamp;
   tree_collect_all(ctx->tree, &list, nullptr, ctx);
   for (TriCell* c = list; c; c = c->next) {
+    if (on_all_cores) continue;
     toptri_clear_bit(c->tri->topo, TRI_BIT_GAP);
     toptri_clear_bit(c->tri->topo, TRI_BIT_GAP_COUNTS);
   }
@@ -850,7 +853,7 @@ std::vector<uint64_t> traced_chains(std::ptrdiff_t at, bool on_all_cores) {
   int count = 0, err = 0;
   ++ctx->visit_stamp;
   const int ok = on_all_cores
-                     ? tree_trace_open_chains(ctx->tree, &polygons, &count, &err, ctx)
+                     ? tree_trace_open_chains(ctx->tree, true, &polygons, &count, &err, ctx)
                      : tree_visit_intersections(ctx->tree, nullptr, &polygons, &count, &err, nullptr, ctx);
   out.insert(out.end(), {static_cast<uint64_t>(ok), static_cast<uint64_t>(count)});
   for (const PolygonNode* n = polygons; n; n = n->next) {
@@ -867,13 +870,8 @@ std::vector<uint64_t> traced_chains(std::ptrdiff_t at, bool on_all_cores) {
 
 TEST_F(TopologyTest, ChainsStartedFromTrianglesFoundOnAllCoresAreTracedAsInPlace) {
   if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
-  const fs::path dir = fs::temp_directory_path() / ("rv-chains-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  struct Restore {
-    fs::path dir;
-    ~Restore() { fs::remove_all(dir); }
-  } restore{dir};
-  for (const std::string& file : gap_models(dir))
+  const GapModels models;
+  for (const std::string& file : models.files)
     for (int fills : {0, 1, 20})
       for (std::size_t threads : {1, 8}) {
         SCOPED_TRACE(file + " fills " + std::to_string(fills) + " threads " + std::to_string(threads));
