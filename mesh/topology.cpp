@@ -3051,7 +3051,8 @@ bool collect_after_degenerate(TreeNode* root, RunTriFilter with_degenerate, RunT
     return false;
   }
   bool any = false;
-  for (TriCell* c = *list; c && !any; c = c->next) any = c->tri && filter_degenerate(c->tri, rs) == 1;
+  for (TriCell* c = *list; c && !any; c = c->next)
+    any = c->tri && filter_degenerate(c->tri, rs) == 1;
   if (!any) return true;
   trilist_free(list, ctx);
   if (count) *count = 0;
@@ -3101,7 +3102,8 @@ int topo_build_open_or_set(TreeNode* root, const float* tol, int32_t set, Repair
   g_state.stop_answered = 0;
   clear_run_results(rs, ctx);
   g_state.open_or_set = set;
-  if (rs->skip_vertex_merge && g_open_or_set_joined) return open_or_set_unwelded(root, rs, err, ctx);
+  if (rs->skip_vertex_merge && g_open_or_set_joined)
+    return open_or_set_unwelded(root, rs, err, ctx);
   const RunTriFilter saved = rs->filter;
   rs->filter = filter_open_or_set;
   const int passed = build_pass(root, tol, rs, err, ctx, true);

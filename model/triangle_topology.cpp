@@ -348,7 +348,8 @@ std::vector<TopoTriangle*> icktxt_set_triangles(MeshContext* ctx, int32_t set) {
   tree_walk_records_runs<char>(
       ctx->tree, ctx, [set](const TriRecord* r, char*) { return toptri_set_id(r->topo) == set; },
       [&](std::size_t k, TriRecord* r, char) { runs[k].push_back(r->topo); });
-  for (auto run = runs.rbegin(); run != runs.rend(); ++run) tris.insert(tris.end(), run->rbegin(), run->rend());
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+    tris.insert(tris.end(), run->rbegin(), run->rend());
   return tris;
 }
 
