@@ -5,6 +5,7 @@
 //   openbench --operation-mode M FILE
 //   openbench --edge-line X,Y,Z FILE
 //   openbench --fill-gaps FILE [OUT]
+//   openbench --fill-gaps-only FILE OUT
 //   openbench --auto-repair FILE
 //   openbench --verify FILE
 //   openbench --ring-cnc KIND TYPE POINTS STEP FILE OUT
@@ -41,6 +42,9 @@
 // open_edges_before N`, `count open_edges_after N` (edges of one triangle
 // only) and `count model_triangles N`. With OUT after FILE the model is
 // then written to OUT as the document saves it (native file).
+//
+// --fill-gaps-only: as --fill-gaps, but the model is written to OUT straight
+// after the fills, without the second Verify.
 //
 // --auto-repair: FILE opened, Verify Shells of every group (the settings
 // page taken as it stands, questions answered Yes), Auto Repair of each
@@ -558,7 +562,7 @@ bool open_and_verify(const char* file, Body body) {
   });
 }
 
-int fill_gaps_bench(const char* file, const char* save_to, Clock::time_point start) {
+int fill_gaps_bench(const char* file, const char* save_to, bool fill_only, Clock::time_point start) {
   BenchTempFolder scratch;
   if (!scratch.ok()) return 1;
   model_init();
@@ -605,6 +609,13 @@ int fill_gaps_bench(const char* file, const char* save_to, Clock::time_point sta
         ++passed;
     }
     stage("fill");
+    if (fill_only) {
+      if (output_model_file(nullptr, std::filesystem::absolute(save_to), OUT_NATIVE) != 1) {
+        std::fprintf(stderr, "openbench: cannot write %s\n", save_to);
+        saved = false;
+      }
+      return;
+    }
     verify_groups();
     stage("verify_after");
     print_run_times("verify_after");
@@ -983,7 +994,9 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--edge-line") == 0) return edge_line_bench(argv[2], argv[3], start);
   if (argc == 3 && std::strcmp(argv[1], "--auto-repair") == 0) return auto_repair_bench(argv[2], start);
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--fill-gaps") == 0)
-    return fill_gaps_bench(argv[2], argc == 4 ? argv[3] : nullptr, start);
+    return fill_gaps_bench(argv[2], argc == 4 ? argv[3] : nullptr, false, start);
+  if (argc == 4 && std::strcmp(argv[1], "--fill-gaps-only") == 0)
+    return fill_gaps_bench(argv[2], argv[3], true, start);
   if (argc == 3 && std::strcmp(argv[1], "--verify") == 0) return verify_bench(argv[2], start);
   if (argc == 8 && std::strcmp(argv[1], "--ring-cnc") == 0) return ring_cnc_bench(argv, start);
   if (argc == 9 && std::strcmp(argv[1], "--groove") == 0) return groove_bench(argv, start);
@@ -1002,6 +1015,7 @@ int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: openbench [--edit | --fill-gaps | --auto-repair | --verify | --operation-mode 1|2|3 | --edge-line X,Y,Z] FILE\n"
                  "       openbench --fill-gaps FILE OUT\n"
+                 "       openbench --fill-gaps-only FILE OUT\n"
                  "       openbench --ring-cnc KIND TYPE POINTS STEP FILE OUT\n"
                  "       openbench --groove AXIS CROSS SAMPLE N FILE CURVE OUT\n"
                  "       openbench --save FILE OUT\n"

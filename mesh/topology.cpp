@@ -100,11 +100,20 @@ int filter_degenerate(TriRecord* rec, RepairRunState*) {
   return (t->v[0] == t->v[1] || t->v[1] == t->v[2] || t->v[0] == t->v[2]) ? 1 : 2;
 }
 
+// filter_open_or_set and filter_open, each with the degenerate triangles too.
+int filter_open_or_set_or_degenerate(TriRecord* rec, RepairRunState* rs) {
+  return filter_open_or_set(rec, rs) == 1 || filter_degenerate(rec, rs) == 1 ? 1 : 2;
+}
+int filter_open_or_degenerate(TriRecord* rec, RepairRunState* rs) {
+  return filter_open(rec, rs) == 1 || filter_degenerate(rec, rs) == 1 ? 1 : 2;
+}
+
 // Filters that only read the record and its triangle, so that a collection
 // may ask them on all cores, and more than once for a record.
 bool filter_is_pure(RunTriFilter f) {
   return f == filter_open || f == filter_open_in_shell || f == filter_set_pass ||
-         f == filter_open_or_set || f == filter_degenerate;
+         f == filter_open_or_set || f == filter_degenerate ||
+         f == filter_open_or_set_or_degenerate || f == filter_open_or_degenerate;
 }
 
 bool push_record(TriCell** list, TriRecord* rec, int* count, MeshContext* ctx) {
@@ -2719,6 +2728,7 @@ void big_leaves_at(VertexLeaves& at, const TopoTriangle* t, int i, std::vector<A
 // leaves they reach built first, also on all cores), then their finds are
 // linked one after another in list order, as the searches one by one would.
 std::size_t g_parallel_search = 256;
+bool g_open_or_set_joined = true;
 
 bool search_neighbours_parallel(TriCell* list, TreeNode* root, RepairRunState* rs, int* err,
                                 MeshContext* ctx, CornerUsers& users, bool* done) {
@@ -2806,6 +2816,7 @@ bool search_neighbours_parallel(TriCell* list, TreeNode* root, RepairRunState* r
 }  // namespace
 
 void topo_set_parallel_search(std::size_t n) { g_parallel_search = n; }
+void topo_set_open_or_set_joined(bool on) { g_open_or_set_joined = on; }
 
 int topo_search_neighbours_list(TriCell* list, TreeNode* root, RepairRunState* rs, int* err,
                                 MeshContext* ctx) {
@@ -3026,15 +3037,75 @@ int topo_build(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
   return 1;
 }
 
+namespace {
+
+// What collect_with(filter) lists after topo_remove_degenerate: taken from one
+// walk with_degenerate (filter's triangles and the degenerate ones) while
+// that finds no degenerate triangle; otherwise the removal and the walk of
+// its own.
+bool collect_after_degenerate(TreeNode* root, RunTriFilter with_degenerate, RunTriFilter filter,
+                              RepairRunState* rs, TriCell** list, int* count, int* err,
+                              MeshContext* ctx) {
+  if (!collect_with(root, with_degenerate, rs, list, count, ctx)) {
+    set_err(err);
+    return false;
+  }
+  bool any = false;
+  for (TriCell* c = *list; c && !any; c = c->next)
+    any = c->tri && filter_degenerate(c->tri, rs) == 1;
+  if (!any) return true;
+  trilist_free(list, ctx);
+  if (count) *count = 0;
+  if (!topo_remove_degenerate(root, rs, err, ctx)) return false;
+  if (!collect_with(root, filter, rs, list, count, ctx)) {
+    set_err(err);
+    return false;
+  }
+  return true;
+}
+
+// topo_build_open_or_set without the weld: the matching over the open
+// triangles and the set's, the search where it fails, the degenerate ones
+// taken out before each.
+int open_or_set_unwelded(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx) {
+  TriCell* list = nullptr;
+  int count = 0;
+  const RunTriFilter saved = rs->filter;
+  rs->filter = filter_open_or_set;
+  bool ok = collect_after_degenerate(root, filter_open_or_set_or_degenerate, filter_open_or_set,
+                                     rs, &list, &count, err, ctx);
+  if (ok && !edges_match_exact(list, count, 1, ctx)) {
+    if (stopped()) {
+      ok = false;
+    } else if (!topo_search_neighbours(root, rs, err, ctx)) {
+      if (!stopped()) set_err(err);
+      ok = false;
+    }
+  }
+  trilist_free(&list, ctx);
+  g_state.open_or_set = -1;
+  rs->filter = saved;
+  if (!ok || !collect_after_degenerate(root, filter_open_or_degenerate, filter_open, nullptr,
+                                       &list, nullptr, err, ctx))
+    return 0;
+  const int searched = topo_search_neighbours_list(list, root, rs, err, ctx);
+  trilist_free(&list, ctx);
+  return searched;
+}
+
+}  // namespace
+
 int topo_build_open_or_set(TreeNode* root, const float* tol, int32_t set, RepairRunState* rs,
                            int* err, MeshContext* ctx) {
   if (!rs) return topo_build(root, tol, rs, err, ctx);
   ScratchScope scope;  // the steps share work memory
   g_state.stop_answered = 0;
   clear_run_results(rs, ctx);
+  g_state.open_or_set = set;
+  if (rs->skip_vertex_merge && g_open_or_set_joined)
+    return open_or_set_unwelded(root, rs, err, ctx);
   const RunTriFilter saved = rs->filter;
   rs->filter = filter_open_or_set;
-  g_state.open_or_set = set;
   const int passed = build_pass(root, tol, rs, err, ctx, true);
   g_state.open_or_set = -1;
   rs->filter = saved;

@@ -213,3 +213,7 @@ int topo_search_neighbours_list(TriCell* list, TreeNode* root, RepairRunState* r
                                 MeshContext* ctx);
 // Open edges from which the search above runs on all cores first (tests).
 void topo_set_parallel_search(std::size_t n);
+// On (at start): topo_build_open_or_set without the weld takes each removal
+// of degenerate triangles from the walk of the collection after it while
+// there is none; off: a walk for each (tests compare).
+void topo_set_open_or_set_joined(bool on);

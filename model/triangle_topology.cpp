@@ -190,13 +190,7 @@ bool relink_new_face(MeshContext* ctx, int32_t face) {
   std::vector<TopoTriangle*> face_tris, weld;
   bool local = true;
   try {
-    TriCell* fresh = nullptr;
-    int err = 0;
-    ++ctx->visit_stamp;
-    local = tree_collect_set(ctx->tree, face, &fresh, nullptr, &err, ctx) != 0;
-    for (TriCell* c = fresh; c; c = c->next)
-      if (c->tri && c->tri->topo) face_tris.push_back(c->tri->topo);
-    trilist_free(&fresh, ctx);
+    face_tris = icktxt_set_triangles(ctx, face);
     std::unordered_set<const TopoTriangle*> seen;
     // A corner the face's triangles share finds nothing new again.
     std::unordered_set<const MeshVertex*> looked;
@@ -345,6 +339,18 @@ bool is_mesh_subobject(const int32_t* rec) {
 
 MeshContext* icktxt_context(const int32_t* group) {
   return is_mesh_object(group) ? mesh_context_from_handle(get_record_word26_ptr(group)) : nullptr;
+}
+
+std::vector<TopoTriangle*> icktxt_set_triangles(MeshContext* ctx, int32_t set) {
+  std::vector<TopoTriangle*> tris;
+  if (!ctx || !ctx->tree) return tris;
+  std::vector<std::vector<TopoTriangle*>> runs(kWalkRuns);
+  tree_walk_records_runs<char>(
+      ctx->tree, ctx, [set](const TriRecord* r, char*) { return toptri_set_id(r->topo) == set; },
+      [&](std::size_t k, TriRecord* r, char) { runs[k].push_back(r->topo); });
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+    tris.insert(tris.end(), run->rbegin(), run->rend());
+  return tris;
 }
 
 int32_t icktxt_max_face_number(const int32_t* group) {
@@ -1148,17 +1154,21 @@ int update_topology(int32_t* group, const float* box, int32_t face, bool tree_fr
     return true;
   });
 
-  // Gap outlines: the gap bits cleared (on all cores), the gaps traced anew.
-  tree_each_triangle_parallel(ctx, [](TopoTriangle* t) {
-    toptri_clear_bit(t, TRI_BIT_GAP);
-    toptri_clear_bit(t, TRI_BIT_GAP_COUNTS);
-    return 0;
-  });
+  // Gap outlines: the gap bits cleared (on all cores), the gaps traced anew;
+  // after a new face the start triangles are found on all cores, the gap
+  // bits cleared in the same walk.
+  if (face < 0)
+    tree_each_triangle_parallel(ctx, [](TopoTriangle* t) {
+      toptri_clear_bit(t, TRI_BIT_GAP);
+      toptri_clear_bit(t, TRI_BIT_GAP_COUNTS);
+      return 0;
+    });
   PolygonNode* polygons = nullptr;
   int polygon_count = 0;
   ++ctx->visit_stamp;
-  if (!tree_visit_intersections(ctx->tree, nullptr, &polygons, &polygon_count, &err, nullptr,
-                                ctx)) {
+  if (!(face >= 0 ? tree_trace_open_chains(ctx->tree, true, &polygons, &polygon_count, &err, ctx)
+                  : tree_visit_intersections(ctx->tree, nullptr, &polygons, &polygon_count, &err,
+                                             nullptr, ctx))) {
     plg_list_free(&polygons);
     return 0;
   }

@@ -33,6 +33,11 @@ bool is_mesh_subobject(const int32_t* rec);
 MeshContext* icktxt_context(const int32_t* group);
 // The largest face number among the group's ICSURF children; -1 when it has none.
 int32_t icktxt_max_face_number(const int32_t* group);
+// The triangles of set number `set` in the context's tree, listed as a
+// collection of the set lists them (the walk's last first), the walk on all
+// cores for a big tree; records' visit stamps end as
+// tree_walk_records_runs leaves them.
+std::vector<TopoTriangle*> icktxt_set_triangles(MeshContext* ctx, int32_t set);
 
 // ---- Boxes and release -----------------------------------------------------------
 

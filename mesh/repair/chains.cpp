@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,9 @@
 #include <new>
 #include <unordered_map>
 #include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include "mesh/tol_grid.h"
 #include "mesh/tolerance.h"
@@ -859,6 +863,66 @@ int tree_visit_intersections(TreeNode* node, const float* box, PolygonNode** lis
            })
                ? 1
                : 0;
+  } catch (const std::bad_alloc&) {
+    if (err) *err = 1;
+    return 0;
+  }
+}
+
+int tree_trace_open_chains(TreeNode* node, bool clear_marks, PolygonNode** list, int* counter,
+                           int* err, MeshContext* ctx) {
+  if (!node) return 1;
+  try {
+    std::vector<TreeNode*> leaves;
+    tree_walk_leaves(node, nullptr, 3, [&](TreeNode* n) {
+      leaves.push_back(n);
+      return true;
+    });
+    // Per leaf: its cell count and the places and records of the cells that
+    // may start a chain (the stamps are read when their turn comes).
+    struct Start {
+      uint32_t place;
+      TriRecord* rec;
+    };
+    std::vector<std::vector<Start>> starts(leaves.size());
+    std::vector<uint32_t> cells(leaves.size(), 0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves.size(), 8),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+        uint32_t place = 0;
+        for (TriCell* c = leaves[i]->tris; c; c = c->next, ++place) {
+          TriRecord* rec = c->tri;
+          if (!rec || !rec->topo) continue;
+          // A triangle in several leaves may be cleared on two threads.
+          if (clear_marks)
+            for (const int bit : {kChainBitA, kChainBitB}) {
+              std::atomic_ref<uint8_t> byte(rec->topo->status[bit >> 3]);
+              const auto mask = static_cast<uint8_t>(1u << (bit & 7));
+              if (byte.load(std::memory_order_relaxed) & mask)
+                byte.fetch_and(static_cast<uint8_t>(~mask), std::memory_order_relaxed);
+            }
+          const int n = toptri_neighbour_count(rec->topo);
+          if (n == 1 || n == 2) starts[i].push_back({place, rec});
+        }
+        cells[i] = place;
+      }
+    });
+    TraceCall call;
+    ChainIndexScope scope(0);
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+      // As trace_leaf: a poll for each cell.
+      TraceCall leaf_call;
+      ChainIndexScope leaf_scope(0);
+      std::size_t next = 0;
+      for (uint32_t place = 0; place < cells[i]; ++place) {
+        if (topo_poll_stop()) return 0;
+        if (next == starts[i].size() || starts[i][next].place != place) continue;
+        TriRecord* rec = starts[i][next++].rec;
+        if (start_filter(nullptr, rec, ctx) && !trace_one(rec, list, counter, err, nullptr, ctx))
+          return 0;
+      }
+    }
+    return 1;
   } catch (const std::bad_alloc&) {
     if (err) *err = 1;
     return 0;

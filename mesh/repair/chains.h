@@ -58,6 +58,13 @@ struct ChainHooks {
 // with a box, subtrees whose box does not meet it are skipped. 1, or 0.
 int tree_visit_intersections(TreeNode* node, const float* box, PolygonNode** list, int* counter,
                              int* err, const ChainHooks* hooks, MeshContext* ctx);
+// tree_visit_intersections without a box or hooks over a tree whose links do
+// not change while it runs, the start triangles (one or two linked edges)
+// found on all cores first (and on the way, with clear_marks, the chain
+// marks cleared on every triangle); the chains are traced one by one as it
+// traces them. 1, or 0.
+int tree_trace_open_chains(TreeNode* node, bool clear_marks, PolygonNode** list, int* counter,
+                           int* err, MeshContext* ctx);
 // Traces every chain that starts at a triangle of one leaf's cell list.
 int trace_leaf(TriCell* cells, PolygonNode** list, int* counter, int* err, const ChainHooks* hooks,
                MeshContext* ctx);

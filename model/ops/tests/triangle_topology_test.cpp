@@ -3,9 +3,11 @@
 #include "model/triangle_topology.h"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <filesystem>
@@ -19,9 +21,13 @@
 #include "core/native_file.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_ops.h"
+#include "mesh/polygon.h"
+#include "mesh/repair/chains.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
+#include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
+#include "mesh/triquery.h"
 #include "mesh/vecbox.h"
 #include "model/io/file_input.h"
 #include "model/io/input_merge.h"
@@ -678,6 +684,211 @@ TEST_F(TopologyTest, FaceMarksByKind) {
     free_contexts(model_buffer);
     ASSERT_EQ(delete_record(at(g), model_buffer), 1);
   }
+}
+
+// A sphere of rings x segments quads (two triangles each) with every
+// third quad of every other ring left out: many small gaps, written as an
+// ASCII STL file under dir; its path.
+fs::path holed_sphere(const fs::path& dir, int rings, int segments) {
+  const fs::path file = dir / "holed-sphere.stl";
+  std::ofstream out(file);
+  out << "solid s\n";
+  const auto point = [&](int i, int j) {
+    const double th = 3.14159265358979 * i / rings, ph = 2 * 3.14159265358979 * j / segments;
+    return std::array<double, 3>{10 * std::sin(th) * std::cos(ph), 10 * std::sin(th) * std::sin(ph),
+                                 10 * std::cos(th)};
+  };
+  const auto facet = [&](const std::array<double, 3>& a, const std::array<double, 3>& b,
+                         const std::array<double, 3>& c) {
+    out << "facet normal 0 0 0\nouter loop\n";
+    for (const auto& p : {a, b, c}) out << "vertex " << p[0] << " " << p[1] << " " << p[2] << "\n";
+    out << "endloop\nendfacet\n";
+  };
+  for (int i = 0; i < rings; ++i)
+    for (int j = 0; j < segments; ++j) {
+      if (i > 1 && i < rings - 2 && i % 2 == 0 && j % 3 == 0) continue;
+      const auto a = point(i, j), b = point(i + 1, j), c = point(i + 1, j + 1), d = point(i, j + 1);
+      if (i > 0) facet(a, b, d);
+      if (i < rings - 1) facet(b, c, d);
+    }
+  out << "endsolid s\n";
+  return file;
+}
+
+// Each triangle's id and status words, by id.
+std::vector<uint64_t> triangle_status(std::ptrdiff_t at) {
+  std::vector<uint64_t> out;
+  MeshContext* ctx = context_of(model_buffer + at);
+  if (!ctx || !ctx->tree) return out;
+  TriCell* list = nullptr;
+  ++ctx->visit_stamp;
+  tree_collect_all(ctx->tree, &list, nullptr, ctx);
+  for (TriCell* c = list; c; c = c->next) {
+    out.push_back(static_cast<uint64_t>(c->tri->topo->id));
+    out.push_back(toptri_status_word(c->tri->topo));
+  }
+  trilist_free(&list, ctx);
+  std::vector<std::pair<uint64_t, uint64_t>> pairs;
+  for (std::size_t k = 0; k + 1 < out.size(); k += 2) pairs.push_back({out[k], out[k + 1]});
+  std::sort(pairs.begin(), pairs.end());
+  out.clear();
+  for (const auto& [id, word] : pairs) out.insert(out.end(), {id, word});
+  return out;
+}
+
+// The models with gaps of the test data and a sphere with many holes,
+// written to a scratch folder of its own (removed with it).
+struct GapModels {
+  fs::path dir = fs::temp_directory_path() / ("rv-gap-models-" + std::to_string(getpid()));
+  std::vector<std::string> files;
+  GapModels() {
+    fs::create_directories(dir);
+    files = {"defects/logo-holes.stl", "defects/example010-holes.stl", "defects/logo-slit.stl",
+             "admesh/hourglass-fill-holes-bad.stl", "assimp/stl/sphereWithHole.stl",
+             holed_sphere(dir, 24, 48).string()};
+  }
+  ~GapModels() { fs::remove_all(dir); }
+  GapModels(const GapModels&) = delete;
+  GapModels& operator=(const GapModels&) = delete;
+};
+
+TEST_F(TopologyTest, SetTrianglesAreListedAsTheCollectionOfTheSetListsThem) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const GapModels models;
+  struct Restore {
+    ~Restore() { tree_walk_parallel_cells() = 65536; }
+  } restore;
+  for (const std::string& file : models.files) {
+    const std::ptrdiff_t at = open_linked(file.c_str());
+    ASSERT_GE(at, 0) << file;
+    ASSERT_GT(fill_every_gap(at), 0) << file;
+    MeshContext* ctx = context_of(model_buffer + at);
+    ASSERT_TRUE(ctx && ctx->tree);
+    for (std::size_t threads : {1, 8})
+      for (std::size_t cells : {std::size_t{65536}, std::size_t{64}}) {
+        SCOPED_TRACE(file + " threads " + std::to_string(threads) + " cells " + std::to_string(cells));
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        tree_walk_parallel_cells() = cells;
+        for (int32_t set = -1; set <= icktxt_max_face_number(model_buffer + at) + 1; ++set) {
+          TriCell* list = nullptr;
+          int err = 0;
+          ++ctx->visit_stamp;
+          ASSERT_EQ(tree_collect_set(ctx->tree, set, &list, nullptr, &err, ctx), 1);
+          std::vector<TopoTriangle*> collected;
+          for (TriCell* c = list; c; c = c->next) collected.push_back(c->tri->topo);
+          trilist_free(&list, ctx);
+          EXPECT_EQ(icktxt_set_triangles(ctx, set), collected) << "set " << set;
+        }
+      }
+  }
+}
+
+TEST_F(TopologyTest, FillsLinkWithTheDegenerateRemovalsJoinedAsWithAWalkForEach) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const GapModels models;
+  struct Restore {
+    ~Restore() {
+      topo_set_open_or_set_joined(true);
+      modification_stamps_reset();
+    }
+  } restore;
+  for (const std::string& file : models.files)
+    for (std::size_t threads : {1, 8})
+      // degenerate: a triangle away from the gaps made degenerate before the
+      // fills (the joined walks find it and take the removal's own walk).
+      for (bool degenerate : {false, true}) {
+        SCOPED_TRACE(file + " threads " + std::to_string(threads) + " degenerate " +
+                     std::to_string(degenerate));
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        std::vector<uint32_t> state[2];
+        std::vector<uint64_t> status[2];
+        std::multiset<std::string> links[2];
+        for (int joined : {0, 1}) {
+          topo_set_open_or_set_joined(joined != 0);
+          modification_stamps_reset([] { return uint32_t{1}; });
+          const std::ptrdiff_t at = open_linked(file.c_str());
+          ASSERT_GE(at, 0);
+          if (degenerate) {
+            MeshContext* ctx = context_of(model_buffer + at);
+            TriCell* list = nullptr;
+            ++ctx->visit_stamp;
+            tree_collect_all(ctx->tree, &list, nullptr, ctx);
+            TopoTriangle* pick = nullptr;
+            for (TriCell* c = list; c && !pick; c = c->next)
+              if (toptri_neighbour_count(c->tri->topo) == 3) pick = c->tri->topo;
+            trilist_free(&list, ctx);
+            ASSERT_NE(pick, nullptr);
+            vertex_release(pick->v[1]);
+            pick->v[1] = vertex_addref(pick->v[0]);
+          }
+          ASSERT_GT(fill_every_gap(at), 0);
+          state[joined] = filled_state(at);
+          status[joined] = triangle_status(at);
+          links[joined] = linked_triangles(model_buffer + at);
+        }
+        EXPECT_EQ(state[1], state[0]);
+        EXPECT_EQ(status[1], status[0]);
+        EXPECT_EQ(links[1], links[0]);
+      }
+}
+
+// The chains traced over the group's tree, its gap bits cleared first, by
+// the walk in place or with the starts found on all cores (and the bits
+// cleared in the same walk): each polygon's kind and points, then each
+// triangle's id and status words.
+std::vector<uint64_t> traced_chains(std::ptrdiff_t at, bool on_all_cores) {
+  MeshContext* ctx = context_of(model_buffer + at);
+  std::vector<uint64_t> out;
+  if (!ctx || !ctx->tree) return out;
+  TriCell* list = nullptr;
+  ++ctx->visit_stamp;
+  tree_collect_all(ctx->tree, &list, nullptr, ctx);
+  for (TriCell* c = list; c; c = c->next) {
+    if (on_all_cores) continue;
+    toptri_clear_bit(c->tri->topo, TRI_BIT_GAP);
+    toptri_clear_bit(c->tri->topo, TRI_BIT_GAP_COUNTS);
+  }
+  trilist_free(&list, ctx);
+  PolygonNode* polygons = nullptr;
+  int count = 0, err = 0;
+  ++ctx->visit_stamp;
+  const int ok = on_all_cores
+                     ? tree_trace_open_chains(ctx->tree, true, &polygons, &count, &err, ctx)
+                     : tree_visit_intersections(ctx->tree, nullptr, &polygons, &count, &err, nullptr, ctx);
+  out.insert(out.end(), {static_cast<uint64_t>(ok), static_cast<uint64_t>(count)});
+  for (const PolygonNode* n = polygons; n; n = n->next) {
+    const IntersectionPolygon* plg = n->polygon;
+    out.insert(out.end(), {static_cast<uint64_t>(plg->kind), static_cast<uint64_t>(plg->count)});
+    for (int32_t k = 0; k < plg->count; ++k)
+      for (float x : plg->points[k].pos) out.push_back(std::bit_cast<uint32_t>(x));
+  }
+  plg_list_free(&polygons);
+  const std::vector<uint64_t> status = triangle_status(at);
+  out.insert(out.end(), status.begin(), status.end());
+  return out;
+}
+
+TEST_F(TopologyTest, ChainsStartedFromTrianglesFoundOnAllCoresAreTracedAsInPlace) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const GapModels models;
+  for (const std::string& file : models.files)
+    for (int fills : {0, 1, 20})
+      for (std::size_t threads : {1, 8}) {
+        SCOPED_TRACE(file + " fills " + std::to_string(fills) + " threads " + std::to_string(threads));
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        const std::ptrdiff_t at = open_linked(file.c_str());
+        ASSERT_GE(at, 0);
+        if (fills > 0) {
+          ASSERT_GT(fill_every_gap(at, fills), 0);
+        }
+        const std::vector<uint64_t> in_place = traced_chains(at, false);
+        ASSERT_GE(in_place.size(), 2u);
+        EXPECT_EQ(in_place[0], 1u);
+        if (fills == 0) {
+          EXPECT_GT(in_place[1], 0u);  // gaps to trace
+        }
+        EXPECT_EQ(traced_chains(at, true), in_place);
+      }
 }
 
 }  // namespace
