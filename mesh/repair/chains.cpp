@@ -869,55 +869,64 @@ int tree_visit_intersections(TreeNode* node, const float* box, PolygonNode** lis
   }
 }
 
-int tree_trace_open_chains(TreeNode* node, bool clear_marks, PolygonNode** list, int* counter,
-                           int* err, MeshContext* ctx) {
-  if (!node) return 1;
-  try {
-    std::vector<TreeNode*> leaves;
-    tree_walk_leaves(node, nullptr, 3, [&](TreeNode* n) {
-      leaves.push_back(n);
-      return true;
-    });
-    // Per leaf: its cell count and the places and records of the cells that
-    // may start a chain (the stamps are read when their turn comes).
-    struct Start {
-      uint32_t place;
-      TriRecord* rec;
-    };
-    std::vector<std::vector<Start>> starts(leaves.size());
-    std::vector<uint32_t> cells(leaves.size(), 0);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves.size(), 8),
-                      [&](const tbb::blocked_range<std::size_t>& r) {
-      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+ChainBorders tree_border_cells(TreeNode* root, bool clear_marks) {
+  ChainBorders b;
+  tree_walk_leaves(root, nullptr, 3, [&](TreeNode* n) {
+    b.leaves.push_back(n);
+    return true;
+  });
+  if (b.leaves.size() >= UINT32_MAX) throw std::bad_alloc();
+  b.leaf_cells.assign(b.leaves.size(), 0);
+  constexpr std::size_t kBlock = 64;
+  std::vector<std::vector<ChainBorderCell>> found((b.leaves.size() + kBlock - 1) / kBlock);
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, found.size(), 1), [&](const Range& rg) {
+    for (std::size_t k = rg.begin(); k != rg.end(); ++k) {
+      const std::size_t end = std::min(b.leaves.size(), (k + 1) * kBlock);
+      for (std::size_t i = k * kBlock; i < end; ++i) {
         uint32_t place = 0;
-        for (TriCell* c = leaves[i]->tris; c; c = c->next, ++place) {
-          TriRecord* rec = c->tri;
-          if (!rec || !rec->topo) continue;
+        for (const TriCell* c = b.leaves[i]->tris; c; c = c->next, ++place) {
+          TriRecord* r = c->tri;
+          if (!r || !r->topo) continue;
           // A triangle in several leaves may be cleared on two threads.
           if (clear_marks)
             for (const int bit : {kChainBitA, kChainBitB}) {
-              std::atomic_ref<uint8_t> byte(rec->topo->status[bit >> 3]);
+              std::atomic_ref<uint8_t> byte(r->topo->status[bit >> 3]);
               const auto mask = static_cast<uint8_t>(1u << (bit & 7));
               if (byte.load(std::memory_order_relaxed) & mask)
                 byte.fetch_and(static_cast<uint8_t>(~mask), std::memory_order_relaxed);
             }
-          const int n = toptri_neighbour_count(rec->topo);
-          if (n == 1 || n == 2) starts[i].push_back({place, rec});
+          const int links = toptri_neighbour_count(r->topo);
+          if (links >= 1 && links <= 2)
+            found[k].push_back(ChainBorderCell{static_cast<uint32_t>(i), place, r});
         }
-        cells[i] = place;
+        b.leaf_cells[i] = place;
       }
-    });
+    }
+  });
+  std::size_t total = 0;
+  for (const std::vector<ChainBorderCell>& f : found) total += f.size();
+  b.cells.reserve(total);
+  for (const std::vector<ChainBorderCell>& f : found) b.cells.insert(b.cells.end(), f.begin(), f.end());
+  return b;
+}
+
+int tree_trace_open_chains(TreeNode* node, bool clear_marks, PolygonNode** list, int* counter,
+                           int* err, MeshContext* ctx) {
+  if (!node) return 1;
+  try {
+    const ChainBorders b = tree_border_cells(node, clear_marks);
     TraceCall call;
     ChainIndexScope scope(0);
-    for (std::size_t i = 0; i < leaves.size(); ++i) {
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < b.leaves.size(); ++i) {
       // As trace_leaf: a poll for each cell.
       TraceCall leaf_call;
       ChainIndexScope leaf_scope(0);
-      std::size_t next = 0;
-      for (uint32_t place = 0; place < cells[i]; ++place) {
+      for (uint32_t place = 0; place < b.leaf_cells[i]; ++place) {
         if (topo_poll_stop()) return 0;
-        if (next == starts[i].size() || starts[i][next].place != place) continue;
-        TriRecord* rec = starts[i][next++].rec;
+        if (next == b.cells.size() || b.cells[next].leaf != i || b.cells[next].place != place) continue;
+        TriRecord* rec = b.cells[next++].rec;
         if (start_filter(nullptr, rec, ctx) && !trace_one(rec, list, counter, err, nullptr, ctx))
           return 0;
       }

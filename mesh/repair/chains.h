@@ -129,6 +129,16 @@ struct ChainBorderCell {
 // searched as before, the whole tree is never indexed, the scope holds a
 // tree's index already, the tolerance is not finite or memory runs out.
 bool chain_scope_take_border_cells(TreeNode* root, const std::vector<ChainBorderCell>& border);
+// root's leaves in walk order, each leaf's cell count (its list's length) and
+// its cells whose triangle has one or two linked edges, in walk order, read
+// on all cores; with clear_marks the chain marks of every triangle cleared on
+// the way. Throws std::bad_alloc.
+struct ChainBorders {
+  std::vector<TreeNode*> leaves;
+  std::vector<uint32_t> leaf_cells;
+  std::vector<ChainBorderCell> cells;
+};
+ChainBorders tree_border_cells(TreeNode* root, bool clear_marks);
 
 // Tests: with on, chains are searched as before the shared indexes, the
 // lazy reading of an index and the whole tree's index (an outer

@@ -1090,43 +1090,14 @@ std::vector<TriCell> walked_cells(TreeNode* tree, const float* box, int dims) {
   return cells;
 }
 
-// The tree's leaves in walk order and their cells whose triangle has one or
-// two links (the only ones that may start or continue a trace, the links
-// unchanged while the items are traced), in walk order, read on all cores.
-struct TreeBorders {
-  std::vector<TreeNode*> leaves;
-  std::vector<ChainBorderCell> cells;
-  std::size_t all_cells = 0;  // the leaves' cells as they count them
+// The tree's leaves and their cells whose triangle has one or two links (the
+// only ones that may start or continue a trace, the links unchanged while the
+// items are traced), and how many cells the leaves hold.
+struct TreeBorders : ChainBorders {
+  std::size_t all_cells = 0;
 
-  TreeBorders(TreeNode* tree, int dims) {
-    tree_walk_leaves(tree, nullptr, dims, [&](TreeNode* n) {
-      leaves.push_back(n);
-      all_cells += n->count;
-      return true;
-    });
-    if (leaves.size() >= UINT32_MAX) throw std::bad_alloc();
-    constexpr std::size_t kBlock = 64;
-    std::vector<std::vector<ChainBorderCell>> found((leaves.size() + kBlock - 1) / kBlock);
-    using Range = tbb::blocked_range<std::size_t>;
-    tbb::parallel_for(Range(0, found.size(), 1), [&](const Range& rg) {
-      for (std::size_t b = rg.begin(); b != rg.end(); ++b) {
-        const std::size_t end = std::min(leaves.size(), (b + 1) * kBlock);
-        for (std::size_t i = b * kBlock; i < end; ++i) {
-          uint32_t place = 0;
-          for (const TriCell* c = leaves[i]->tris; c; c = c->next, ++place) {
-            TriRecord* r = c->tri;
-            if (!r || !r->topo) continue;
-            const int links = toptri_neighbour_count(r->topo);
-            if (links >= 1 && links <= 2)
-              found[b].push_back(ChainBorderCell{static_cast<uint32_t>(i), place, r});
-          }
-        }
-      }
-    });
-    std::size_t total = 0;
-    for (const std::vector<ChainBorderCell>& f : found) total += f.size();
-    cells.reserve(total);
-    for (const std::vector<ChainBorderCell>& f : found) cells.insert(cells.end(), f.begin(), f.end());
+  explicit TreeBorders(TreeNode* tree) : ChainBorders(tree_border_cells(tree, false)) {
+    for (const uint32_t n : leaf_cells) all_cells += n;
   }
 };
 
@@ -1239,7 +1210,7 @@ int meshmend_find_item_gaps(MeshContext* ctx, ErrorItemList* items, int* counter
     // With the tree's border cells read at once, their shells are those.
     std::unique_ptr<TreeBorders> borders;
     if (ctx->tree && !chain_searching_as_before()) {
-      borders = std::make_unique<TreeBorders>(ctx->tree, dims);
+      borders = std::make_unique<TreeBorders>(ctx->tree);
       int32_t last = 0;
       for (const ChainBorderCell& c : borders->cells) {
         const int32_t shell = c.rec->topo->shell;
