@@ -81,8 +81,8 @@ void view_fit_to_objects() {
   if (CShellView* v = get_active_view()) v->ViewChanged();
 }
 
-void view_fit_all_panes(ModelNode* node, int recompute) {
-  for (int pane = 0; pane < 5; ++pane) pane_fit_camera(pane, node, recompute);
+void view_fit_all_panes(ModelNode* node, int /*recompute*/) {
+  panes_fit_camera(node);
   if (CShellView* v = get_active_view()) v->ViewChanged();
 }
 

@@ -818,6 +818,13 @@ void pane_fit_camera(int pane, ModelNode* node, int /*recompute*/) {
   pane_fit_camera_to_box(pane, lo, hi);
 }
 
+void panes_fit_camera(ModelNode* node) {
+  // One box for all: a fit changes no box.
+  double lo[3], hi[3];
+  if (!triangle_box(node ? model_node_entity(node) : nullptr, lo, hi)) return;
+  for (int pane = 0; pane < 5; ++pane) pane_fit_camera_to_box(pane, lo, hi);
+}
+
 void pane_fit_camera_to_box(int pane, const double lo[3], const double hi[3]) {
   if (pane < 0 || pane > 4) return;
   const Vec3 centre{(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};

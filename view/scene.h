@@ -76,6 +76,8 @@ int pane_at_point(int x, int y);
 // node is null: target at the box centre, eye 40 box sizes away along the
 // view direction.
 void pane_fit_camera(int pane, ModelNode* node, int recompute);
+// pane_fit_camera of every pane (0-4), the box found once.
+void panes_fit_camera(ModelNode* node);
 // The same for a box (minimum and maximum corner).
 void pane_fit_camera_to_box(int pane, const double lo[3], const double hi[3]);
 // After a change of the pane's camera or extent: the horizontal extent
