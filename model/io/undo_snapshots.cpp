@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <future>
 #include <mutex>
 #include <new>
@@ -103,13 +104,15 @@ class ClosedBehind {
     std::erase_if(pending_, [](const std::future<void>& f) {
       return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
+    std::future<void> closing;
     try {
-      pending_.push_back(std::async(std::launch::async, [fd] { ::close(fd); }));
-    } catch (const std::system_error&) {
-      ::close(fd);  // no thread to be had
-    } catch (const std::bad_alloc&) {
-      // The future went with the failed push: its thread closed fd.
+      pending_.reserve(pending_.size() + 1);
+      closing = std::async(std::launch::async, [fd] { ::close(fd); });
+    } catch (const std::exception&) {
+      ::close(fd);  // no thread or memory to be had
+      return;
     }
+    pending_.push_back(std::move(closing));  // room reserved: does not throw
   }
   // Every close handed over has ended.
   void wait_all() {
