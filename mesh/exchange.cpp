@@ -337,6 +337,7 @@ class WriteBehind {
   // are encoded where the sink keeps them, without a buffer and its copy.
   // Null when the sink has none to give (or a write failed).
   unsigned char* place(std::size_t n) { return wait() ? out_.place(n) : nullptr; }
+  std::size_t room() { return wait() ? out_.room() : 0; }
 
  private:
   static constexpr std::size_t kBehindBytes = std::size_t{1} << 16;
@@ -481,8 +482,12 @@ int exchange_write_triangles(ByteSink& out, TopoTriangle* const* tris, std::size
   encode_header(TRIANGLE_BLOCK_TAG, 100 + uint64_t{EXCHANGE_TRIANGLE_BYTES} * T,
                 static_cast<int32_t>(EXCHANGE_TRIANGLE_BYTES), static_cast<uint32_t>(T), head);
   if (!writer.write_now(head, sizeof head)) return 0;
-  for (std::size_t first = 0; first < T; first += kTriangleChunk) {
-    const std::size_t n = std::min(kTriangleChunk, T - first);
+  for (std::size_t first = 0, n = 0; first < T; first += n) {
+    n = std::min(kTriangleChunk, T - first);
+    // A chunk is cut to the sink's room when that is not much smaller: the
+    // room is filled instead of new room taken beside it.
+    const std::size_t fit = writer.room() / EXCHANGE_TRIANGLE_BYTES;
+    if (fit < n && fit >= kTriangleChunk / 8) n = fit;
     unsigned char* direct = writer.place(n * EXCHANGE_TRIANGLE_BYTES);
     unsigned char* b = direct ? direct : next_buffer(n * EXCHANGE_TRIANGLE_BYTES);
     if (!b) return 0;

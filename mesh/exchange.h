@@ -52,6 +52,8 @@ class ByteSink {
   // caller fills every byte before its next call to the sink. Null (nothing
   // counted) for sinks that take bytes by write() alone, and on a failure.
   virtual unsigned char* place(std::size_t) { return nullptr; }
+  // Bytes place() gives next without taking new room; 0 when not known.
+  virtual std::size_t room() { return 0; }
 };
 
 class ByteSource {

@@ -741,6 +741,70 @@ TEST_F(ExchangeChunks, ARunWithoutNewVerticesWritesNone) {
   trilist_free(&list, &ctx);
 }
 
+// A sink that keeps its bytes in blocks of a fixed size and gives room in
+// them, as the model file's memory does: a block too full for a place takes
+// a new one, its rest left unused.
+class BlockSink final : public ByteSink {
+ public:
+  explicit BlockSink(std::size_t block) : block_(block) {}
+  bool write(const void* data, std::size_t n) override {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (n > 0) {
+      if (blocks_.empty() || blocks_.back().size() == block_) blocks_.emplace_back();
+      Bytes& b = blocks_.back();
+      const std::size_t k = std::min(n, block_ - b.size());
+      b.insert(b.end(), p, p + k);
+      p += k;
+      n -= k;
+    }
+    return true;
+  }
+  unsigned char* place(std::size_t n) override {
+    if (n == 0 || n > block_) return nullptr;
+    if (blocks_.empty() || block_ - blocks_.back().size() < n) blocks_.emplace_back();
+    Bytes& b = blocks_.back();
+    b.reserve(block_);
+    b.resize(b.size() + n);
+    ++places;
+    return b.data() + b.size() - n;
+  }
+  std::size_t room() override { return blocks_.empty() ? 0 : block_ - blocks_.back().size(); }
+  Bytes bytes() const {
+    Bytes all;
+    for (const Bytes& b : blocks_) all.insert(all.end(), b.begin(), b.end());
+    return all;
+  }
+  std::size_t blocks() const { return blocks_.size(); }
+  int places = 0;
+
+ private:
+  std::size_t block_;
+  std::vector<Bytes> blocks_;
+};
+
+// Chunks cut to the room a sink has left give the same bytes as whole
+// chunks and fill the blocks, at one thread and eight.
+TEST_F(ExchangeChunks, ChunksCutToTheSinksRoomGiveTheSameBytes) {
+  const std::vector<TopoTriangle*> tris = grid(300, &list_, &ctx);
+  const Bytes expected = section_one_by_one(list_, 3);
+  for (int threads : {1, 8}) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                              static_cast<std::size_t>(threads));
+    // Blocks that hold one chunk of 131,072 triangles and leave room for
+    // more or fewer than 16,384 triangles beside it.
+    for (std::size_t block : {std::size_t{11} << 20, (std::size_t{12} << 20) + 4000,
+                              std::size_t{16} << 20}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, blocks of " << block);
+      BlockSink sink(block);
+      ASSERT_EQ(exchange_write_triangles(sink, tris.data(), tris.size(), 3, 0, nullptr), 1);
+      EXPECT_TRUE(sink.bytes() == expected);
+      EXPECT_GT(sink.places, 0);
+      // No block keeps room for 16,384 triangles unused.
+      EXPECT_LE(sink.blocks(), expected.size() / (block - 80 * 16384) + 1);
+    }
+  }
+}
+
 // A write that fails anywhere fails the section, and nothing is written after it.
 TEST_F(ExchangeChunks, AFailedWriteEndsTheSection) {
   const std::vector<TopoTriangle*> tris = grid(190, &list_, &ctx);

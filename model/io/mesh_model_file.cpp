@@ -102,6 +102,7 @@ class MemoryBlocks final : public ByteSink {
     used_ += n;
     return at;
   }
+  std::size_t room() override { return current_ ? kBlockBytes - used_ : 0; }
   // No more bytes come; keep: the file is to be committed once written.
   void close(bool keep) {
     hand_over();
@@ -227,6 +228,7 @@ class ModelFileSink final : public ByteSink {
     if (sealed_ || !memory_ || !out_.finish()) return nullptr;
     return memory_->place(n);
   }
+  std::size_t room() override { return sealed_ || !memory_ ? 0 : memory_->room(); }
   bool failed() const { return out_.failed() || error_ != 0; }
   int error() const { return out_.failed() ? out_.error() : error_; }
   // The sections go straight to the file after all.

@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <exception>
+#include <future>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -84,6 +88,58 @@ void clear_object_display_handles(int32_t* rec) {
     clear_object_display_handles(c);
     return true;
   });
+}
+
+// Descriptors of removed snapshot files, closed on threads of their own: the
+// last close of a big removed file frees its pages, which takes a while.
+class ClosedBehind {
+ public:
+  ClosedBehind() = default;
+  ClosedBehind(const ClosedBehind&) = delete;
+  ClosedBehind& operator=(const ClosedBehind&) = delete;
+  ~ClosedBehind() { wait_all(); }
+
+  void close(int fd) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    std::erase_if(pending_, [](const std::future<void>& f) {
+      return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    std::future<void> closing;
+    try {
+      pending_.reserve(pending_.size() + 1);
+      closing = std::async(std::launch::async, [fd] { ::close(fd); });
+    } catch (const std::exception&) {
+      ::close(fd);  // no thread or memory to be had
+      return;
+    }
+    pending_.push_back(std::move(closing));  // room reserved: does not throw
+  }
+  // Every close handed over has ended.
+  void wait_all() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    pending_.clear();
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::future<void>> pending_;
+};
+ClosedBehind g_closed_behind;
+
+// Files from which the pages go behind the removal.
+constexpr off_t kCloseBehindFrom = off_t{8} << 20;
+
+// Removes the file's name; the pages of a big one are freed behind, by the
+// close of a descriptor taken before.
+void remove_snapshot_file(const fs::path& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  ::unlink(name.c_str());
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size >= kCloseBehindFrom)
+    g_closed_behind.close(fd);
+  else
+    ::close(fd);
 }
 
 }  // namespace
@@ -252,7 +308,7 @@ int undo_record_free(UndoSlot& slot) {
   // A write behind would name the file again after the unlink.
   if (slot && slot->written.valid()) slot->written.wait();
   if (slot && slot->kind == kKindFile && !slot->file_name.empty())
-    ::unlink(slot->file_name.c_str());
+    remove_snapshot_file(slot->file_name);
   slot.reset();
   return 1;
 }
@@ -280,6 +336,7 @@ fs::path undo_temp_dir() {
 }
 
 void undo_snapshots_reset() {
+  g_closed_behind.wait_all();
   undo_error_code = UNDO_OK;
   g_counter = 0;
   for (const auto& held : g_owner_locks) instance_lock_release(held.second);

@@ -83,7 +83,9 @@ int undo_record_new(int32_t kind, const std::filesystem::path& name, UndoSlot& s
 // The snapshot file stays: a step can be restored again. A snapshot written
 // behind is waited for; when its write failed, error 6 and 0.
 int undo_snapshot_restore(UndoSlot& slot);
-// Deletes a kind 0 record's file and clears the slot. 1.
+// Deletes a kind 0 record's file and clears the slot. 1. The name goes at
+// once; a big file's pages are freed behind, on a thread of its own
+// (undo_snapshots_reset and the end of the process wait for it).
 int undo_record_free(UndoSlot& slot);
 
 // The question about the latest undo file is never asked: 0.
@@ -91,5 +93,6 @@ int undo_latest_file_available();
 // The temporary folder, or empty with error 1.
 std::filesystem::path undo_temp_dir();
 
-// Back to the start state (no error, counter from 0, no locks held).
+// Back to the start state (no error, counter from 0, no locks held, every
+// freed file's pages gone).
 void undo_snapshots_reset();

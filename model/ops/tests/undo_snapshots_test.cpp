@@ -1,11 +1,13 @@
 #include "model/io/undo_snapshots.h"
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -232,6 +234,82 @@ TEST_F(UndoSnapshots, WrittenBehindGivesTheSameFileAndRestores) {
   EXPECT_EQ(undo_record_free(behind), 1);
   EXPECT_EQ(undo_record_free(at_once), 1);
   EXPECT_TRUE(undo_files().empty());
+}
+
+// A binary STL of a height field of n x n squares, two triangles each.
+void write_grid_stl(const fs::path& path, int n) {
+  std::vector<unsigned char> d(84 + 50 * std::size_t(2 * n * n), 0);
+  const auto count = static_cast<uint32_t>(2 * n * n);
+  std::memcpy(d.data() + 80, &count, 4);
+  unsigned char* p = d.data() + 84;
+  auto corner = [&](int i, int j, unsigned char* at) {
+    const float c[3] = {static_cast<float>(i), static_cast<float>(j),
+                        static_cast<float>((i * 7 + j * 13) % 5) * 0.25f};
+    std::memcpy(at, c, 12);
+  };
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const int tri[2][3][2] = {{{i, j}, {i + 1, j}, {i + 1, j + 1}},
+                                {{i, j}, {i + 1, j + 1}, {i, j + 1}}};
+      for (const auto& t : tri) {
+        for (int k = 0; k < 3; ++k) corner(t[k][0], t[k][1], p + 12 + 12 * k);
+        p += 50;
+      }
+    }
+  put_bytes(path, d.data(), d.size());
+}
+
+// A model of more triangles than one block of the memory a snapshot is
+// written behind through holds: the file written behind (its chunks cut to
+// the blocks' room) is the file written at once, byte for byte, at one
+// thread and eight, before and after a restore. Freed, the file goes at once
+// and its last descriptor is closed behind.
+TEST_F(UndoSnapshots, BigModelWrittenBehindIsTheFileWrittenAtOnce) {
+  const fs::path stl = dir_ / "grid.stl";
+  write_grid_stl(stl, 330);  // 217,800 triangles, 17 MB of triangle records
+  int result = 0;
+  std::string short_name, base_name;
+  int32_t* records = nullptr;
+  ASSERT_TRUE(processfile(stl, &result, &short_name, &base_name, &records));
+  ASSERT_NE(merge_input_into_model(1, result, nullptr, short_name, base_name, "", "", records),
+            nullptr);
+  ASSERT_NE(mesh_group(), nullptr);
+  struct Behind {
+    ~Behind() { undo_write_behind_from = 100000; }
+  } behind_reset;
+  for (int threads : {1, 8}) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                              static_cast<std::size_t>(threads));
+    for (int restored = 0; restored < 2; ++restored) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, restored " << restored);
+      UndoSlot at_once, behind;
+      undo_write_behind_from = std::numeric_limits<int>::max();
+      ASSERT_EQ(undo_snapshot_take(at_once), 16);
+      EXPECT_FALSE(at_once->written.valid());
+      const auto expected = file_bytes<unsigned char>(at_once->file_name);
+      ASSERT_GT(expected.size(), std::size_t{17} << 20);
+      undo_write_behind_from = 1;
+      ASSERT_EQ(undo_snapshot_take(behind), 16);
+      ASSERT_TRUE(behind->written.valid());
+      EXPECT_TRUE(behind->written.get());
+      EXPECT_TRUE(file_bytes<unsigned char>(behind->file_name) == expected);
+      if (!restored) {
+        ASSERT_EQ(undo_snapshot_restore(behind), 1);
+      }
+      const fs::path file = behind->file_name;
+      EXPECT_EQ(undo_record_free(behind), 1);
+      EXPECT_FALSE(fs::exists(file));
+      EXPECT_EQ(undo_record_free(at_once), 1);
+    }
+  }
+  EXPECT_TRUE(undo_files().empty());
+  // Every close handed over has ended: no descriptor of a removed file is left.
+  undo_snapshots_reset();
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string to = fs::read_symlink(e.path(), ec).string();
+    EXPECT_EQ(to.find("RVundo"), std::string::npos) << to;
+  }
 }
 
 // Snapshots are distinct files even when an earlier run of the same process
