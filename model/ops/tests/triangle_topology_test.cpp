@@ -686,31 +686,42 @@ TEST_F(TopologyTest, FaceMarksByKind) {
   }
 }
 
-// A sphere of rings x segments quads (two triangles each) with every
-// third quad of every other ring left out: many small gaps, written as an
-// ASCII STL file under dir; its path.
-fs::path holed_sphere(const fs::path& dir, int rings, int segments) {
-  const fs::path file = dir / "holed-sphere.stl";
-  std::ofstream out(file);
-  out << "solid s\n";
+// The facets of a sphere of rings x segments quads (two triangles each, none
+// at the poles' points), with the ring and segment of each quad.
+struct SphereFacet {
+  int ring, segment;
+  std::array<std::array<double, 3>, 3> corners;
+};
+std::vector<SphereFacet> sphere_facets(int rings, int segments) {
   const auto point = [&](int i, int j) {
     const double th = 3.14159265358979 * i / rings, ph = 2 * 3.14159265358979 * j / segments;
     return std::array<double, 3>{10 * std::sin(th) * std::cos(ph), 10 * std::sin(th) * std::sin(ph),
                                  10 * std::cos(th)};
   };
-  const auto facet = [&](const std::array<double, 3>& a, const std::array<double, 3>& b,
-                         const std::array<double, 3>& c) {
-    out << "facet normal 0 0 0\nouter loop\n";
-    for (const auto& p : {a, b, c}) out << "vertex " << p[0] << " " << p[1] << " " << p[2] << "\n";
-    out << "endloop\nendfacet\n";
-  };
+  std::vector<SphereFacet> facets;
   for (int i = 0; i < rings; ++i)
     for (int j = 0; j < segments; ++j) {
-      if (i > 1 && i < rings - 2 && i % 2 == 0 && j % 3 == 0) continue;
       const auto a = point(i, j), b = point(i + 1, j), c = point(i + 1, j + 1), d = point(i, j + 1);
-      if (i > 0) facet(a, b, d);
-      if (i < rings - 1) facet(b, c, d);
+      if (i > 0) facets.push_back({i, j, {a, b, d}});
+      if (i < rings - 1) facets.push_back({i, j, {b, c, d}});
     }
+  return facets;
+}
+
+// A sphere of rings x segments quads with every third quad of every other
+// ring left out: many small gaps, written as an ASCII STL file under dir; its
+// path.
+fs::path holed_sphere(const fs::path& dir, int rings, int segments) {
+  const fs::path file = dir / "holed-sphere.stl";
+  std::ofstream out(file);
+  out << "solid s\n";
+  for (const SphereFacet& f : sphere_facets(rings, segments)) {
+    const int i = f.ring;
+    if (i > 1 && i < rings - 2 && i % 2 == 0 && f.segment % 3 == 0) continue;
+    out << "facet normal 0 0 0\nouter loop\n";
+    for (const auto& p : f.corners) out << "vertex " << p[0] << " " << p[1] << " " << p[2] << "\n";
+    out << "endloop\nendfacet\n";
+  }
   out << "endsolid s\n";
   return file;
 }
@@ -906,28 +917,13 @@ fs::path facets_file(const fs::path& file, const std::vector<std::array<float, 9
 // within half of the equator: two caps, each with one gap.
 fs::path banded_sphere(const fs::path& dir, int rings, int segments, double half) {
   std::vector<std::array<float, 9>> facets;
-  const auto point = [&](int i, int j) {
-    const double th = 3.14159265358979 * i / rings, ph = 2 * 3.14159265358979 * j / segments;
-    return std::array<double, 3>{10 * std::sin(th) * std::cos(ph), 10 * std::sin(th) * std::sin(ph),
-                                 10 * std::cos(th)};
-  };
-  const auto facet = [&](const std::array<double, 3>& a, const std::array<double, 3>& b,
-                         const std::array<double, 3>& c) {
-    if (std::abs(a[2] + b[2] + c[2]) / 3 < half) return;
-    std::array<float, 9> f{};
-    for (int k = 0; k < 3; ++k) {
-      f[k] = static_cast<float>(a[k]);
-      f[3 + k] = static_cast<float>(b[k]);
-      f[6 + k] = static_cast<float>(c[k]);
-    }
-    facets.push_back(f);
-  };
-  for (int i = 0; i < rings; ++i)
-    for (int j = 0; j < segments; ++j) {
-      const auto a = point(i, j), b = point(i + 1, j), c = point(i + 1, j + 1), d = point(i, j + 1);
-      if (i > 0) facet(a, b, d);
-      if (i < rings - 1) facet(b, c, d);
-    }
+  for (const SphereFacet& f : sphere_facets(rings, segments)) {
+    const auto& [a, b, c] = f.corners;
+    if (std::abs(a[2] + b[2] + c[2]) / 3 < half) continue;
+    std::array<float, 9> out{};
+    for (std::size_t k = 0; k < 9; ++k) out[k] = static_cast<float>(f.corners[k / 3][k % 3]);
+    facets.push_back(out);
+  }
   return facets_file(dir / "banded-sphere.stl", facets);
 }
 
