@@ -97,7 +97,7 @@ bool tree_collect_all_from_walk(std::vector<TriRecord*>&& recs, TriCell** list, 
   }
   if (tricells_take_run(cells.data(), n, true) != n) return false;
   const uint32_t stamp = ctx->visit_stamp;
-  trilist_push_run(list, cells.data(), n, recs.data(), true, &stamp);
+  trilist_push_run(list, cells.data(), n, recs.data(), true, &stamp, 16384);
   if (count) *count += static_cast<int>(n);
   *taken = std::move(recs);
   return true;

@@ -2667,12 +2667,13 @@ int tree_collect_set_cells(TreeNode* node, int32_t set, TriCell** list, std::vec
       if (err) *err = 1;
       return 0;
     }
-    // Each run pushed onto the run before it.
+    // Each run pushed onto the run before it, on a thread of its own.
     std::vector<TriCell*>& c = *cells;
     const uint32_t stamp = ctx->visit_stamp;
     tbb::parallel_for(std::size_t{0}, kWalkRuns, [&](std::size_t k) {
       TriCell* under = at[k] ? c[at[k] - 1] : nullptr;
-      trilist_push_run(&under, c.data() + at[k], runs[k].size(), runs[k].data(), false, &stamp);
+      trilist_push_run(&under, c.data() + at[k], runs[k].size(), runs[k].data(), false, &stamp,
+                       SIZE_MAX);
     });
     std::reverse(c.begin(), c.end());
     *list = m ? c.front() : nullptr;

@@ -215,7 +215,7 @@ void push_records_into(TriCell** list, const std::vector<TriCell*>& cells, TriRe
                        std::size_t n, bool last_first) {
   const std::size_t made = std::min(n, cells.size());
   trilist_push_run(list, cells.data(), made, last_first ? recs + (n - made) : recs, last_first,
-                   nullptr);
+                   nullptr, 4096);
   if (made < n) throw FloodStop{true};
 }
 

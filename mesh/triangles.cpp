@@ -986,11 +986,11 @@ std::size_t tricells_take_run(TriCell** out, std::size_t n, bool whole) {
 }
 
 void trilist_push_run(TriCell** list, TriCell* const* cells, std::size_t n, TriRecord* const* recs,
-                      bool last_first, const uint32_t* stamp) {
+                      bool last_first, const uint32_t* stamp, std::size_t grain) {
   if (n == 0) return;
   TriCell* const head = *list;
   using Range = tbb::blocked_range<std::size_t>;
-  tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
+  tbb::parallel_for(Range(0, n, std::max<std::size_t>(grain, 1)), [&](const Range& r) {
     for (std::size_t k = r.begin(); k != r.end(); ++k) {
       TriRecord* rec = recs[last_first ? n - 1 - k : k];
       TriCell* c = cells[k];

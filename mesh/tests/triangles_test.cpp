@@ -689,9 +689,11 @@ TEST_F(TrianglesTest, CellRunsAreTakenAndLinkedAsPushAfterPush) {
     std::size_t n;
     long fail_after;
     bool whole, last_first, stamped;
-  } cases[] = {{9, -1, false, false, false}, {9, -1, true, true, true}, {9, 4, false, false, true},
-               {9, 4, true, true, false},     {0, -1, true, false, true}, {20000, -1, false, true, true},
-               {20000, 12000, false, true, false}};
+    std::size_t grain;
+  } cases[] = {{9, -1, false, false, false, 4096},     {9, -1, true, true, true, 2},
+               {9, 4, false, false, true, 4096},       {9, 4, true, true, false, 4096},
+               {0, -1, true, false, true, 4096},       {20000, -1, false, true, true, 4096},
+               {20000, 12000, false, true, false, 16384}, {20000, -1, false, false, true, SIZE_MAX}};
   for (std::size_t threads : {1, 8})
     for (const Case& k : cases) {
       SCOPED_TRACE("n " + std::to_string(k.n) + " fail " + std::to_string(k.fail_after) + " whole " +
@@ -732,7 +734,8 @@ TEST_F(TrianglesTest, CellRunsAreTakenAndLinkedAsPushAfterPush) {
           recs[i]->stamp = 7;
         }
       const uint32_t stamp = 99;
-      trilist_push_run(&list, cells.data(), got, recs.data(), k.last_first, k.stamped ? &stamp : nullptr);
+      trilist_push_run(&list, cells.data(), got, recs.data(), k.last_first, k.stamped ? &stamp : nullptr,
+                       k.grain);
       const TriCell* c = list;
       for (std::size_t i = got; i-- > 0; c = c->next) {
         ASSERT_EQ(c, cells[i]);
