@@ -1,14 +1,10 @@
 #include "mesh/kept_walks.h"
 
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
-
 #include <algorithm>
 #include <new>
 #include <utility>
 
 #include "mesh/mesh_context.h"
-#include "mesh/pool.h"
 #include "mesh/triangles.h"
 
 namespace {
@@ -99,25 +95,9 @@ bool tree_collect_all_from_walk(std::vector<TriRecord*>&& recs, TriCell** list, 
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const std::size_t got = mesh_pool_take_run(POOL_CELL, n, cells.data());
-  if (got < n) {
-    // Back as they came, the last taken first.
-    for (std::size_t k = got; k-- > 0;) mesh_pool_free(POOL_CELL, cells[k]);
-    return false;
-  }
-  TriCell* const head = *list;
+  if (tricells_take_run(cells.data(), n, true) != n) return false;
   const uint32_t stamp = ctx->visit_stamp;
-  using Range = tbb::blocked_range<std::size_t>;
-  tbb::parallel_for(Range(0, n, 16384), [&](const Range& r) {
-    for (std::size_t j = r.begin(); j != r.end(); ++j) {
-      TriRecord* rec = recs[n - 1 - j];
-      TriCell* c = cells[j];
-      c->tri = tri_addref(rec);
-      c->next = j == 0 ? head : cells[j - 1];
-      rec->stamp = stamp;
-    }
-  });
-  *list = cells[n - 1];
+  trilist_push_run(list, cells.data(), n, recs.data(), true, &stamp, 16384);
   if (count) *count += static_cast<int>(n);
   *taken = std::move(recs);
   return true;

@@ -2662,23 +2662,18 @@ int tree_collect_set_cells(TreeNode* node, int32_t set, TriCell** list, std::vec
     for (std::size_t k = 0; k < kWalkRuns; ++k) at[k + 1] = at[k] + runs[k].size();
     const std::size_t m = at[kWalkRuns];
     cells->resize(m);
-    if (const std::size_t got = mesh_pool_take_run(POOL_CELL, m, cells->data()); got != m) {
-      // Given back newest first: the pool as it was.
-      for (std::size_t i = got; i-- > 0;) mesh_pool_free(POOL_CELL, (*cells)[i]);
+    if (tricells_take_run(cells->data(), m, true) != m) {
       cells->clear();
       if (err) *err = 1;
       return 0;
     }
+    // Each run pushed onto the run before it, on a thread of its own.
     std::vector<TriCell*>& c = *cells;
     const uint32_t stamp = ctx->visit_stamp;
     tbb::parallel_for(std::size_t{0}, kWalkRuns, [&](std::size_t k) {
-      for (std::size_t j = 0; j < runs[k].size(); ++j) {
-        const std::size_t i = at[k] + j;
-        TriRecord* r = runs[k][j];
-        c[i]->tri = tri_addref(r);
-        c[i]->next = i ? c[i - 1] : nullptr;
-        r->stamp = stamp;
-      }
+      TriCell* under = at[k] ? c[at[k] - 1] : nullptr;
+      trilist_push_run(&under, c.data() + at[k], runs[k].size(), runs[k].data(), false, &stamp,
+                       SIZE_MAX);
     });
     std::reverse(c.begin(), c.end());
     *list = m ? c.front() : nullptr;

@@ -203,28 +203,19 @@ constexpr std::size_t kParallelCells = 16384;
 // fewer when the pool runs out. Their fields are left for the caller.
 std::vector<TriCell*> take_cells(std::size_t n) {
   std::vector<TriCell*> cells(n);
-  cells.resize(mesh_pool_take_run(POOL_CELL, n, cells.data()));
+  cells.resize(tricells_take_run(cells.data(), n, false));
   return cells;
 }
 
-// Pushes a cell of cells for each of n records (null ones too), record(k)
-// the k-th, onto the list in order, each with an added reference, on all
-// cores. Throws FloodStop when there are fewer cells than records (the
-// cells there are pushed).
-template <class Record>
-void push_records_into(TriCell** list, const std::vector<TriCell*>& cells, std::size_t n,
-                       const Record& record) {
+// Pushes a cell of cells for each of the n records recs (null ones too;
+// with last_first from the last) onto the list in order, each with an added
+// reference, on all cores. Throws FloodStop when there are fewer cells than
+// records (the cells there are pushed).
+void push_records_into(TriCell** list, const std::vector<TriCell*>& cells, TriRecord* const* recs,
+                       std::size_t n, bool last_first) {
   const std::size_t made = std::min(n, cells.size());
-  TriCell* const head = *list;
-  using Range = tbb::blocked_range<std::size_t>;
-  tbb::parallel_for(Range(0, made, 4096), [&](const Range& r) {
-    for (std::size_t k = r.begin(); k != r.end(); ++k) {
-      TriRecord* rec = record(k);
-      cells[k]->tri = rec ? tri_addref(rec) : nullptr;
-      cells[k]->next = k > 0 ? cells[k - 1] : head;
-    }
-  });
-  if (made > 0) *list = cells[made - 1];
+  trilist_push_run(list, cells.data(), made, last_first ? recs + (n - made) : recs, last_first,
+                   nullptr, 4096);
   if (made < n) throw FloodStop{true};
 }
 
@@ -233,7 +224,7 @@ void push_records_into(TriCell** list, const std::vector<TriCell*>& cells, std::
 // the pushes take them, and are filled on all cores. Throws FloodStop when
 // the pool runs out (the cells taken so far pushed).
 void push_records(TriCell** list, const std::vector<TriRecord*>& recs) {
-  push_records_into(list, take_cells(recs.size()), recs.size(), [&](std::size_t k) { return recs[k]; });
+  push_records_into(list, take_cells(recs.size()), recs.data(), recs.size(), false);
 }
 
 // Pushes the records of the triangles onto the face's list in order, each
@@ -1278,7 +1269,7 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
         throw;
       }
       const std::size_t count = records.size();
-      push_records_into(&acc, cells, count, [&](std::size_t k) { return records[count - 1 - k]; });
+      push_records_into(&acc, cells, records.data(), count, true);
       const std::ptrdiff_t off = make_object(p, 1, made.empty(), index, &acc,
                                              static_cast<int>(records.size()), ctx, &oc,
                                              &children, &records);

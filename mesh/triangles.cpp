@@ -978,6 +978,30 @@ bool release_alone_at_once(TriCell* const* cells, std::size_t n, const MeshConte
 
 }  // namespace
 
+std::size_t tricells_take_run(TriCell** out, std::size_t n, bool whole) {
+  const std::size_t got = n ? mesh_pool_take_run(POOL_CELL, n, out) : 0;
+  if (!whole || got == n) return got;
+  for (std::size_t k = got; k-- > 0;) mesh_pool_free(POOL_CELL, out[k]);
+  return 0;
+}
+
+void trilist_push_run(TriCell** list, TriCell* const* cells, std::size_t n, TriRecord* const* recs,
+                      bool last_first, const uint32_t* stamp, std::size_t grain) {
+  if (n == 0) return;
+  TriCell* const head = *list;
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, n, std::max<std::size_t>(grain, 1)), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+      TriRecord* rec = recs[last_first ? n - 1 - k : k];
+      TriCell* c = cells[k];
+      c->tri = rec ? tri_addref(rec) : nullptr;
+      c->next = k > 0 ? cells[k - 1] : head;
+      if (rec && stamp) rec->stamp = *stamp;
+    }
+  });
+  *list = cells[n - 1];
+}
+
 void tricells_free_run(TriCell* const* cells, std::size_t n, MeshContext* ctx) {
   if (n >= kRunCells) {
     bool done = false;

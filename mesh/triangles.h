@@ -277,6 +277,18 @@ void trilist_free(TriCell** list, MeshContext* ctx);
 // all cores and its cells go back at once when no record is released, or
 // when each record goes with its cell (trilist_release_at_once).
 void tricells_free_run(TriCell* const* cells, std::size_t n, MeshContext* ctx);
+// Takes into out[0..) the cells n trilist_push calls one after another would
+// take from the pool, their fields unwritten, and answers how many came: all
+// n, or fewer when the pool runs out; with whole then none (those taken go
+// back newest first, the pool as it was).
+std::size_t tricells_take_run(TriCell** out, std::size_t n, bool whole);
+// Pushes cells[0..n) onto *list in order, on all cores in pieces of up to
+// grain cells, linked as n trilist_push calls would link them: cells[k]
+// holds recs[k] (with last_first recs[n - 1 - k]) with an added reference, a
+// null record left null. With stamp, each record pushed gets *stamp as its
+// visit stamp.
+void trilist_push_run(TriCell** list, TriCell* const* cells, std::size_t n, TriRecord* const* recs,
+                      bool last_first, const uint32_t* stamp, std::size_t grain);
 // 1 (at start): a long run whose records are each held by their cell alone
 // and release triangles only they hold (trirec_release_topo) goes back on all
 // cores, every pool taking its objects in the one-by-one order; 0: cell after

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -851,11 +852,56 @@ int trace_leaf(TriCell* cells, PolygonNode** list, int* counter, int* err, const
   }
 }
 
+namespace {
+
+// The chains of b's start cells traced one by one in walk order, as a walk
+// over the leaves with trace_leaf for each traces them (the links unchanged
+// meanwhile).
+int trace_border_starts(const ChainBorders& b, PolygonNode** list, int* counter, int* err,
+                        MeshContext* ctx) {
+  TraceCall call;
+  ChainIndexScope scope(0);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < b.leaves.size(); ++i) {
+    // As trace_leaf: a poll for each cell.
+    TraceCall leaf_call;
+    ChainIndexScope leaf_scope(0);
+    for (uint32_t place = 0; place < b.leaf_cells[i]; ++place) {
+      if (topo_poll_stop()) return 0;
+      if (next == b.cells.size() || b.cells[next].leaf != i || b.cells[next].place != place) continue;
+      TriRecord* rec = b.cells[next++].rec;
+      if (start_filter(nullptr, rec, ctx) && !trace_one(rec, list, counter, err, nullptr, ctx))
+        return 0;
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+bool visit_finds_starts_on_all_cores(const TreeNode* node, const float* box, const ChainHooks* hooks,
+                                     const MeshContext* ctx) {
+  return node && !box && !hooks && !g_search_as_before && node == ctx->tree &&
+         ctx->leaf_cells >= tree_walk_parallel_cells() &&
+         ctx->leaf_cells <= 2 * static_cast<uint64_t>(ctx->tri_count);
+}
+
 int tree_visit_intersections(TreeNode* node, const float* box, PolygonNode** list, int* counter,
                              int* err, const ChainHooks* hooks, MeshContext* ctx) {
   if (!node) return 1;
   const int dims = ctx->dims >= 1 && ctx->dims <= 3 ? static_cast<int>(ctx->dims) : 3;
   try {
+    // The built-in rules change no link: over a big tree whose records
+    // mostly sit in one leaf each, the start cells found on all cores first
+    // (the walk below when memory runs out for them).
+    if (visit_finds_starts_on_all_cores(node, box, hooks, ctx)) {
+      std::optional<ChainBorders> b;
+      try {
+        b.emplace(tree_border_cells(node, false));
+      } catch (const std::bad_alloc&) {
+      }
+      if (b) return trace_border_starts(*b, list, counter, err, ctx);
+    }
     TraceCall call;
     ChainIndexScope scope(0);  // unless an outer call installed the indexes
     return tree_walk_leaves(node, box, dims, [&](TreeNode* n) {
@@ -915,23 +961,7 @@ int tree_trace_open_chains(TreeNode* node, bool clear_marks, PolygonNode** list,
                            int* err, MeshContext* ctx) {
   if (!node) return 1;
   try {
-    const ChainBorders b = tree_border_cells(node, clear_marks);
-    TraceCall call;
-    ChainIndexScope scope(0);
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < b.leaves.size(); ++i) {
-      // As trace_leaf: a poll for each cell.
-      TraceCall leaf_call;
-      ChainIndexScope leaf_scope(0);
-      for (uint32_t place = 0; place < b.leaf_cells[i]; ++place) {
-        if (topo_poll_stop()) return 0;
-        if (next == b.cells.size() || b.cells[next].leaf != i || b.cells[next].place != place) continue;
-        TriRecord* rec = b.cells[next++].rec;
-        if (start_filter(nullptr, rec, ctx) && !trace_one(rec, list, counter, err, nullptr, ctx))
-          return 0;
-      }
-    }
-    return 1;
+    return trace_border_starts(tree_border_cells(node, clear_marks), list, counter, err, ctx);
   } catch (const std::bad_alloc&) {
     if (err) *err = 1;
     return 0;

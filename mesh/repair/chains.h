@@ -55,14 +55,20 @@ struct ChainHooks {
 };
 
 // Traces every chain that starts in the leaves below node (left before right);
-// with a box, subtrees whose box does not meet it are skipped. 1, or 0.
+// with a box, subtrees whose box does not meet it are skipped. The start
+// triangles (one or two linked edges) may be found on all cores first (below);
+// the chains are traced one by one all the same. 1, or 0.
 int tree_visit_intersections(TreeNode* node, const float* box, PolygonNode** list, int* counter,
                              int* err, const ChainHooks* hooks, MeshContext* ctx);
-// tree_visit_intersections without a box or hooks over a tree whose links do
-// not change while it runs, the start triangles (one or two linked edges)
-// found on all cores first (and on the way, with clear_marks, the chain
-// marks cleared on every triangle); the chains are traced one by one as it
-// traces them. 1, or 0.
+// Whether tree_visit_intersections finds the start triangles on all cores
+// first: without a box or hooks (unless chains are searched as before), over
+// the context's whole tree of at least tree_walk_parallel_cells() cells, at
+// most two a triangle.
+bool visit_finds_starts_on_all_cores(const TreeNode* node, const float* box, const ChainHooks* hooks,
+                                     const MeshContext* ctx);
+// tree_visit_intersections without a box or hooks, the start triangles found
+// on all cores (and on the way, with clear_marks, the chain marks cleared on
+// every triangle). 1, or 0.
 int tree_trace_open_chains(TreeNode* node, bool clear_marks, PolygonNode** list, int* counter,
                            int* err, MeshContext* ctx);
 // Traces every chain that starts at a triangle of one leaf's cell list.

@@ -679,6 +679,77 @@ TEST_F(TrianglesTest, FailedPushLeavesTheListAsItWas) {
   trilist_free(&list, &ctx);
 }
 
+// A run of cells taken from the pool and pushed: the cells one push after
+// another would take (fewer, or with whole none and the pool as it was, when
+// it runs out), linked as the pushes link them onto the list's head, each
+// holding its record (from either end, null ones too) with an added
+// reference, stamped when asked; 1 and 8 threads.
+TEST_F(TrianglesTest, CellRunsAreTakenAndLinkedAsPushAfterPush) {
+  struct Case {
+    std::size_t n;
+    long fail_after;
+    bool whole, last_first, stamped;
+    std::size_t grain;
+  } cases[] = {{9, -1, false, false, false, 4096},     {9, -1, true, true, true, 2},
+               {9, 4, false, false, true, 4096},       {9, 4, true, true, false, 4096},
+               {0, -1, true, false, true, 4096},       {20000, -1, false, true, true, 4096},
+               {20000, 12000, false, true, false, 16384}, {20000, -1, false, false, true, SIZE_MAX}};
+  for (std::size_t threads : {1, 8})
+    for (const Case& k : cases) {
+      SCOPED_TRACE("n " + std::to_string(k.n) + " fail " + std::to_string(k.fail_after) + " whole " +
+                   std::to_string(k.whole) + " threads " + std::to_string(threads));
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+      // The cells pushes one by one would take, given back as they came.
+      const auto one_by_one = [&] {
+        std::vector<void*> objs;
+        mesh_alloc_fail_after(k.fail_after);
+        while (objs.size() < k.n)
+          if (void* p = mesh_pool_take(POOL_CELL))
+            objs.push_back(p);
+          else
+            break;
+        mesh_alloc_fail_after(-1);
+        for (std::size_t i = objs.size(); i-- > 0;) mesh_pool_free(POOL_CELL, objs[i]);
+        return objs;
+      };
+      const std::vector<void*> wanted = one_by_one();
+      std::vector<TriCell*> cells(k.n);
+      mesh_alloc_fail_after(k.fail_after);
+      const std::size_t got = tricells_take_run(cells.data(), k.n, k.whole);
+      mesh_alloc_fail_after(-1);
+      const bool short_run = wanted.size() < k.n;
+      ASSERT_EQ(got, k.whole && short_run ? 0 : wanted.size());
+      for (std::size_t i = 0; i < got; ++i) EXPECT_EQ(static_cast<void*>(cells[i]), wanted[i]) << i;
+      if (got == 0) {
+        EXPECT_EQ(one_by_one(), wanted);  // the pool as it was
+        continue;
+      }
+      TriCell* list = nullptr;
+      push_tri(&list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+      TriCell* const head = list;
+      std::vector<TriRecord*> recs(got, nullptr);
+      for (std::size_t i = 0; i < got; ++i)
+        if (i % 5 != 3) {
+          ASSERT_EQ(trirec_new(&recs[i], &ctx), 1);
+          recs[i]->stamp = 7;
+        }
+      const uint32_t stamp = 99;
+      trilist_push_run(&list, cells.data(), got, recs.data(), k.last_first, k.stamped ? &stamp : nullptr,
+                       k.grain);
+      const TriCell* c = list;
+      for (std::size_t i = got; i-- > 0; c = c->next) {
+        ASSERT_EQ(c, cells[i]);
+        TriRecord* r = recs[k.last_first ? got - 1 - i : i];
+        EXPECT_EQ(c->tri, r);
+        if (!r) continue;
+        EXPECT_EQ(r->refs, 1);
+        EXPECT_EQ(r->stamp, k.stamped ? stamp : 7u);
+      }
+      EXPECT_EQ(c, head);
+      trilist_free(&list, &ctx);
+    }
+}
+
 TEST_F(TrianglesTest, FilterBoxSharesOverlappingRecords) {
   TriCell* list = nullptr;
   push_tri(&list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});

@@ -686,31 +686,42 @@ TEST_F(TopologyTest, FaceMarksByKind) {
   }
 }
 
-// A sphere of rings x segments quads (two triangles each) with every
-// third quad of every other ring left out: many small gaps, written as an
-// ASCII STL file under dir; its path.
-fs::path holed_sphere(const fs::path& dir, int rings, int segments) {
-  const fs::path file = dir / "holed-sphere.stl";
-  std::ofstream out(file);
-  out << "solid s\n";
+// The facets of a sphere of rings x segments quads (two triangles each, none
+// at the poles' points), with the ring and segment of each quad.
+struct SphereFacet {
+  int ring, segment;
+  std::array<std::array<double, 3>, 3> corners;
+};
+std::vector<SphereFacet> sphere_facets(int rings, int segments) {
   const auto point = [&](int i, int j) {
     const double th = 3.14159265358979 * i / rings, ph = 2 * 3.14159265358979 * j / segments;
     return std::array<double, 3>{10 * std::sin(th) * std::cos(ph), 10 * std::sin(th) * std::sin(ph),
                                  10 * std::cos(th)};
   };
-  const auto facet = [&](const std::array<double, 3>& a, const std::array<double, 3>& b,
-                         const std::array<double, 3>& c) {
-    out << "facet normal 0 0 0\nouter loop\n";
-    for (const auto& p : {a, b, c}) out << "vertex " << p[0] << " " << p[1] << " " << p[2] << "\n";
-    out << "endloop\nendfacet\n";
-  };
+  std::vector<SphereFacet> facets;
   for (int i = 0; i < rings; ++i)
     for (int j = 0; j < segments; ++j) {
-      if (i > 1 && i < rings - 2 && i % 2 == 0 && j % 3 == 0) continue;
       const auto a = point(i, j), b = point(i + 1, j), c = point(i + 1, j + 1), d = point(i, j + 1);
-      if (i > 0) facet(a, b, d);
-      if (i < rings - 1) facet(b, c, d);
+      if (i > 0) facets.push_back({i, j, {a, b, d}});
+      if (i < rings - 1) facets.push_back({i, j, {b, c, d}});
     }
+  return facets;
+}
+
+// A sphere of rings x segments quads with every third quad of every other
+// ring left out: many small gaps, written as an ASCII STL file under dir; its
+// path.
+fs::path holed_sphere(const fs::path& dir, int rings, int segments) {
+  const fs::path file = dir / "holed-sphere.stl";
+  std::ofstream out(file);
+  out << "solid s\n";
+  for (const SphereFacet& f : sphere_facets(rings, segments)) {
+    const int i = f.ring;
+    if (i > 1 && i < rings - 2 && i % 2 == 0 && f.segment % 3 == 0) continue;
+    out << "facet normal 0 0 0\nouter loop\n";
+    for (const auto& p : f.corners) out << "vertex " << p[0] << " " << p[1] << " " << p[2] << "\n";
+    out << "endloop\nendfacet\n";
+  }
   out << "endsolid s\n";
   return file;
 }
@@ -832,19 +843,23 @@ TEST_F(TopologyTest, FillsLinkWithTheDegenerateRemovalsJoinedAsWithAWalkForEach)
       }
 }
 
-// The chains traced over the group's tree, its gap bits cleared first, by
-// the walk in place or with the starts found on all cores (and the bits
-// cleared in the same walk): each polygon's kind and points, then each
-// triangle's id and status words.
-std::vector<uint64_t> traced_chains(std::ptrdiff_t at, bool on_all_cores) {
+// How the chains are traced: the walk in place (a block of the built-in
+// rules), tree_trace_open_chains, tree_visit_intersections without hooks.
+enum class ChainTrace { InPlace, OpenChains, Visit };
+
+// The chains traced over the group's tree, its gap bits cleared first (by
+// tree_trace_open_chains in the same walk): each polygon's kind and points,
+// then each triangle's id and status words.
+std::vector<uint64_t> traced_chains(std::ptrdiff_t at, ChainTrace how) {
   MeshContext* ctx = context_of(model_buffer + at);
   std::vector<uint64_t> out;
   if (!ctx || !ctx->tree) return out;
+  const uint32_t before = ctx->visit_stamp;
   TriCell* list = nullptr;
   ++ctx->visit_stamp;
   tree_collect_all(ctx->tree, &list, nullptr, ctx);
   for (TriCell* c = list; c; c = c->next) {
-    if (on_all_cores) continue;
+    if (how == ChainTrace::OpenChains) continue;
     toptri_clear_bit(c->tri->topo, TRI_BIT_GAP);
     toptri_clear_bit(c->tri->topo, TRI_BIT_GAP_COUNTS);
   }
@@ -852,9 +867,13 @@ std::vector<uint64_t> traced_chains(std::ptrdiff_t at, bool on_all_cores) {
   PolygonNode* polygons = nullptr;
   int count = 0, err = 0;
   ++ctx->visit_stamp;
-  const int ok = on_all_cores
-                     ? tree_trace_open_chains(ctx->tree, true, &polygons, &count, &err, ctx)
-                     : tree_visit_intersections(ctx->tree, nullptr, &polygons, &count, &err, nullptr, ctx);
+  const ChainHooks built_in{};
+  const int ok =
+      how == ChainTrace::OpenChains
+          ? tree_trace_open_chains(ctx->tree, true, &polygons, &count, &err, ctx)
+          : tree_visit_intersections(ctx->tree, nullptr, &polygons, &count, &err,
+                                     how == ChainTrace::InPlace ? &built_in : nullptr, ctx);
+  out.push_back(ctx->visit_stamp - before);
   out.insert(out.end(), {static_cast<uint64_t>(ok), static_cast<uint64_t>(count)});
   for (const PolygonNode* n = polygons; n; n = n->next) {
     const IntersectionPolygon* plg = n->polygon;
@@ -863,15 +882,81 @@ std::vector<uint64_t> traced_chains(std::ptrdiff_t at, bool on_all_cores) {
       for (float x : plg->points[k].pos) out.push_back(std::bit_cast<uint32_t>(x));
   }
   plg_list_free(&polygons);
+  // The triangles the pass stamped, by id.
+  std::set<int32_t> stamped;
+  tree_walk_leaves(ctx->tree, nullptr, 3, [&](TreeNode* n) {
+    for (const TriCell* c = n->tris; c; c = c->next)
+      if (c->tri && c->tri->topo && c->tri->stamp == ctx->visit_stamp) stamped.insert(c->tri->topo->id);
+    return true;
+  });
+  out.push_back(stamped.size());
+  out.insert(out.end(), stamped.begin(), stamped.end());
   const std::vector<uint64_t> status = triangle_status(at);
   out.insert(out.end(), status.begin(), status.end());
   return out;
 }
 
+// A binary STL file of the facets.
+fs::path facets_file(const fs::path& file, const std::vector<std::array<float, 9>>& facets) {
+  std::ofstream out(file, std::ios::binary);
+  const std::string head(80, ' ');
+  out.write(head.data(), 80);
+  const auto n = static_cast<uint32_t>(facets.size());
+  out.write(reinterpret_cast<const char*>(&n), 4);
+  for (const std::array<float, 9>& f : facets) {
+    const float normal[3] = {0, 0, 0};
+    const uint16_t attr = 0;
+    out.write(reinterpret_cast<const char*>(normal), 12);
+    out.write(reinterpret_cast<const char*>(f.data()), 36);
+    out.write(reinterpret_cast<const char*>(&attr), 2);
+  }
+  return file;
+}
+
+// A sphere of rings x segments quads without the facets whose centroid lies
+// within half of the equator: two caps, each with one gap.
+fs::path banded_sphere(const fs::path& dir, int rings, int segments, double half) {
+  std::vector<std::array<float, 9>> facets;
+  for (const SphereFacet& f : sphere_facets(rings, segments)) {
+    const auto& [a, b, c] = f.corners;
+    if (std::abs(a[2] + b[2] + c[2]) / 3 < half) continue;
+    std::array<float, 9> out{};
+    for (std::size_t k = 0; k < 9; ++k) out[k] = static_cast<float>(f.corners[k / 3][k % 3]);
+    facets.push_back(out);
+  }
+  return facets_file(dir / "banded-sphere.stl", facets);
+}
+
+// n squares of two triangles each, apart in a row of rows: a gap round
+// each square.
+fs::path square_scatter(const fs::path& dir, int n) {
+  std::vector<std::array<float, 9>> facets;
+  for (int i = 0; i < n; ++i) {
+    const auto x = static_cast<float>(2 * (i % 40)), y = static_cast<float>(2 * (i / 40));
+    facets.push_back({x, y, 0, x + 1, y, 0, x + 1, y + 1, 0});
+    facets.push_back({x, y, 0, x + 1, y + 1, 0, x, y + 1, 0});
+  }
+  return facets_file(dir / "square-scatter.stl", facets);
+}
+
+// The chains of the walk in place, of tree_trace_open_chains and of
+// tree_visit_intersections without hooks (both with the starts found on all
+// cores): the same chains in the same order with the same points, the same
+// count, stamp and status bits. Shared models with gaps, a sphere with many
+// holes, a banded sphere, 1,500 squares apart; 0, 1 and 20 fills; 1 and 8
+// threads. (The walk in place: the built-in rules given as a block.)
 TEST_F(TopologyTest, ChainsStartedFromTrianglesFoundOnAllCoresAreTracedAsInPlace) {
   if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
   const GapModels models;
-  for (const std::string& file : models.files)
+  std::vector<std::string> files = models.files;
+  files.push_back(banded_sphere(models.dir, 40, 80, 0.8).string());
+  files.push_back(square_scatter(models.dir, 1500).string());
+  // Every tree big enough for the starts on all cores.
+  struct Restore {
+    ~Restore() { tree_walk_parallel_cells() = 65536; }
+  } restore;
+  tree_walk_parallel_cells() = 0;
+  for (const std::string& file : files)
     for (int fills : {0, 1, 20})
       for (std::size_t threads : {1, 8}) {
         SCOPED_TRACE(file + " fills " + std::to_string(fills) + " threads " + std::to_string(threads));
@@ -881,13 +966,19 @@ TEST_F(TopologyTest, ChainsStartedFromTrianglesFoundOnAllCoresAreTracedAsInPlace
         if (fills > 0) {
           ASSERT_GT(fill_every_gap(at, fills), 0);
         }
-        const std::vector<uint64_t> in_place = traced_chains(at, false);
-        ASSERT_GE(in_place.size(), 2u);
-        EXPECT_EQ(in_place[0], 1u);
+        const std::vector<uint64_t> in_place = traced_chains(at, ChainTrace::InPlace);
+        ASSERT_GE(in_place.size(), 3u);
+        EXPECT_EQ(in_place[0], 2u);  // the collection's stamp and the pass's
+        EXPECT_EQ(in_place[1], 1u);
         if (fills == 0) {
-          EXPECT_GT(in_place[1], 0u);  // gaps to trace
+          EXPECT_GT(in_place[2], 0u);  // gaps to trace
         }
-        EXPECT_EQ(traced_chains(at, true), in_place);
+        EXPECT_EQ(traced_chains(at, ChainTrace::OpenChains), in_place);
+        MeshContext* ctx = context_of(model_buffer + at);
+        if (file.find("-sphere.stl") != std::string::npos) {
+          EXPECT_TRUE(visit_finds_starts_on_all_cores(ctx->tree, nullptr, nullptr, ctx));
+        }
+        EXPECT_EQ(traced_chains(at, ChainTrace::Visit), in_place);
       }
 }
 
