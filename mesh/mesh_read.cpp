@@ -147,7 +147,48 @@ int tool_open_file(const std::string& name, std::FILE** file, const char* mode,
 namespace {
 int read_stl_shared(TriCell** list, float* box, int* count, StlStream* stream, int* err,
                     const float* default_rgb, bool* first_kept, std::uint64_t* dropped);
+
+// Frees the list read_stl_shared made (n cells in one block, each linked to
+// the one before it, the last heading the list) as trilist_free does: the
+// first run one by one, the rest at once, with their pointers listed on all
+// cores instead of by following the links. Another list goes to trilist_free.
+bool g_free_by_links = false;
+
+void free_read_cells(TriCell* list, std::size_t n, MeshContext* ctx) {
+  constexpr std::size_t kFirst = 16384;  // trilist_free's run one by one
+  using Range = tbb::blocked_range<std::size_t>;
+  TriCell* const cells = n > 0 && list ? list - (n - 1) : nullptr;
+  const bool block = !g_free_by_links && cells && n > 2 * kFirst && cells[0].next == nullptr &&
+                     tbb::parallel_reduce(
+                         Range(1, n, 1 << 14), true,
+                         [&](const Range& r, bool same) {
+                           for (std::size_t i = r.begin(); same && i != r.end(); ++i)
+                             same = cells[i].next == cells + (i - 1);
+                           return same;
+                         },
+                         [](bool a, bool b) { return a && b; });
+  if (!block) {
+    trilist_free(&list, ctx);
+    return;
+  }
+  const std::size_t rest = n - kFirst;
+  // Left unfilled: the threads that fill it fault its pages in.
+  const std::unique_ptr<TriCell*[]> run(new (std::nothrow) TriCell*[rest]);
+  if (!run) {
+    trilist_free(&list, ctx);
+    return;
+  }
+  tbb::parallel_for(Range(0, rest, 1 << 14), [&](const Range& r) {
+    for (std::size_t k = r.begin(); k != r.end(); ++k) run[k] = cells + (rest - 1 - k);
+  });
+  // The first run alone, then the rest.
+  cells[rest].next = nullptr;
+  trilist_free(&list, ctx);
+  tricells_free_run(run.get(), rest, ctx);
+}
 }  // namespace
+
+void mesh_read_free_by_links(bool on) { g_free_by_links = on; }
 
 int mesh_read_stl_file(const std::string& path, MeshContext* ctx, int keep_colour,
                        int colour_convention, const float default_colour[3], StlReadFault* fault) {
@@ -229,7 +270,7 @@ int mesh_read_stl_file(const std::string& path, MeshContext* ctx, int keep_colou
       ok = false;
     }
   }
-  trilist_free(&list, ctx);
+  free_read_cells(list, static_cast<std::size_t>(count), ctx);
   close_input(st.in_stream, st.in_file);
   return ok ? 1 : 0;
 }

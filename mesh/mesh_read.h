@@ -87,6 +87,9 @@ int tool_open_file(const std::string& name, std::FILE** file, const char* mode,
 int mesh_read_stl_file(const std::string& path, MeshContext* ctx, int keep_colour,
                        int colour_convention, const float default_colour[3],
                        StlReadFault* fault = nullptr);
+// Tests: true frees the read's list of cells by following its links
+// (false at start).
+void mesh_read_free_by_links(bool on);
 
 // Reads every facet of the STL stream as trilist_read_stl does (no maximum,
 // no transform; the same list, box, count, colours and errors), but the

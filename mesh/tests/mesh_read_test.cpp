@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "core/tests/file_test_util.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_read.h"
+#include "mesh/pool.h"
 #include "mesh/stl_stream.h"
 #include "mesh/tolerance.h"
 #include "mesh/tests/mesh_test_util.h"
@@ -367,6 +371,149 @@ TEST_F(MeshRead, BadFilesGiveTheReasonTheReaderFound) {
     mesh_context_free(ctx);
     return refused && fault.fault == STL_FAULT_SYSTEM && fault.err == EACCES;
   }));
+}
+
+}  // namespace mesh_mesh_read_test
+
+namespace mesh_mesh_read_test {
+
+namespace {
+
+// What a read leaves: its answer and fault, the tree (boxes, counts, each
+// leaf's records by id and reference count, their corners by vertex in order
+// of first sight), the context's counts, the pools' live objects and the
+// next cells the cell pool hands out (as offsets from the first).
+std::string read_outcome(const fs::path& path, bool by_links) {
+  mesh_read_free_by_links(by_links);
+  MeshContext* ctx = mesh_context_new();
+  EXPECT_NE(ctx, nullptr);
+  StlReadFault fault;
+  const int ok = mesh_read_stl_file(path.string(), ctx, 0, 0, kWhite, &fault);
+  mesh_read_free_by_links(false);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "ok %d fault %d err %d facet %llu line %llu dropped %llu\n", ok,
+                fault.fault, fault.err, static_cast<unsigned long long>(fault.facet),
+                static_cast<unsigned long long>(fault.line), static_cast<unsigned long long>(fault.dropped));
+  std::string s = buf;
+  std::map<const void*, std::size_t> vertex;
+  std::vector<const TreeNode*> stack;
+  if (ok && ctx->tree) stack.push_back(ctx->tree);
+  while (!stack.empty()) {
+    const TreeNode* n = stack.back();
+    stack.pop_back();
+    for (float b : n->box) {
+      std::snprintf(buf, sizeof buf, "%a ", static_cast<double>(b));
+      s += buf;
+    }
+    if (n->left) {
+      s += "node\n";
+      stack.push_back(n->right);
+      stack.push_back(n->left);
+      continue;
+    }
+    s += "leaf " + std::to_string(n->count) + ":";
+    for (const TriCell* c = n->tris; c; c = c->next) {
+      s += " " + std::to_string(c->tri->topo->id) + "/" + std::to_string(c->tri->refs);
+      for (const MeshVertex* v : c->tri->topo->v)
+        s += "," + std::to_string(vertex.emplace(v, vertex.size()).first->second);
+    }
+    s += "\n";
+  }
+  s += "count " + std::to_string(ctx->tri_count) + " cells " + std::to_string(ctx->leaf_cells) +
+       " depth " + std::to_string(ctx->max_depth) + " id " + std::to_string(ctx->last_id) + "\n";
+  for (int k = 0; k < POOL_KIND_COUNT; ++k)
+    s += std::to_string(mesh_pool_live(static_cast<MeshPoolKind>(k))) + " ";
+  std::vector<char*> next;
+  for (int i = 0; i < 64; ++i) next.push_back(static_cast<char*>(mesh_pool_alloc(POOL_CELL)));
+  for (char* p : next) s += " " + std::to_string(p - next[0]);
+  for (auto it = next.rbegin(); it != next.rend(); ++it) mesh_pool_free(POOL_CELL, *it);
+  mesh_context_free(ctx);
+  return s;
+}
+
+void write_text_stl(const fs::path& p, const std::vector<std::array<float, 9>>& facets) {
+  std::string text = "solid many\n";
+  char buf[160];
+  for (const auto& f : facets) {
+    text += "facet normal 0 0 0\nouter loop\n";
+    for (int k = 0; k < 3; ++k) {
+      std::snprintf(buf, sizeof buf, "vertex %.9g %.9g %.9g\n", static_cast<double>(f[3 * k]),
+                    static_cast<double>(f[3 * k + 1]), static_cast<double>(f[3 * k + 2]));
+      text += buf;
+    }
+    text += "endloop\nendfacet\n";
+  }
+  write(p, text + "endsolid many\n");
+}
+
+std::string binary_of(const std::vector<std::array<float, 9>>& facets) {
+  std::vector<std::vector<float>> v;
+  for (const auto& f : facets) v.emplace_back(f.begin(), f.end());
+  return binary_stl(v, "many");
+}
+
+}  // namespace
+
+// A read's list of cells freed on all cores leaves the tree, the records,
+// the pools and the order the freed cells come back in as freeing it along
+// its links does: long and short files, binary and text, shared models with
+// duplicate and point-sized facets, hostile shapes, a wrong facet count and
+// a file that ends early, at 1 and 8 threads.
+TEST_F(MeshRead, ReadCellsFreedAtOnceAsAlongTheirLinks) {
+  std::vector<fs::path> files;
+  std::vector<std::array<float, 9>> shared;
+  if (const char* data = std::getenv("RV_TEST_DATA")) {
+    for (const char* name : {"defects/example010-overlap.stl", "defects/logo-dups.stl",
+                             "defects/example010-dups.stl", "openscad/CSG.stl"}) {
+      ASSERT_GE(stl_read_facets(fs::path(data) / name,
+                                [&](const float* v) {
+                                  std::array<float, 9> f;
+                                  std::copy(v, v + 9, f.begin());
+                                  shared.push_back(f);
+                                }),
+                0)
+          << name;
+    }
+    write(dir_ / "example010.stl", binary_of({shared.begin(), shared.begin() + 19084}));
+    files.push_back(dir_ / "example010.stl");
+  }
+  for (std::size_t i = 0; i < shared.size(); i += 89) {
+    shared.push_back(shared[i]);  // a copy and a point
+    shared.push_back({shared[i][0], shared[i][1], shared[i][2], shared[i][0], shared[i][1],
+                      shared[i][2], shared[i][0], shared[i][1], shared[i][2]});
+  }
+  for (const char* kind : {"strip", "sliver", "soup", "flipped"}) {
+    const auto h = hostile_facets(kind, 40000);
+    shared.insert(shared.end(), h.begin(), h.begin() + 10000);
+    write(dir_ / (std::string(kind) + ".stl"), binary_of(h));
+    files.push_back(dir_ / (std::string(kind) + ".stl"));
+  }
+  const std::string many = binary_of(shared);
+  write(dir_ / "many.stl", many);
+  write_text_stl(dir_ / "many-text.stl", shared);
+  // Counts that say more than the file holds, and less; a file cut inside a facet.
+  std::string more = many, fewer = many;
+  const auto says = static_cast<uint32_t>(shared.size());
+  for (int i = 0; i < 4; ++i) {
+    more[80 + i] = static_cast<char>(((says + 5000) >> (8 * i)) & 0xff);
+    fewer[80 + i] = static_cast<char>(((says - 3000) >> (8 * i)) & 0xff);
+  }
+  write(dir_ / "more.stl", more);
+  write(dir_ / "fewer.stl", fewer);
+  write(dir_ / "cut.stl", many.substr(0, many.size() - 70));
+  for (const char* name : {"many.stl", "many-text.stl", "more.stl", "fewer.stl", "cut.stl"})
+    files.push_back(dir_ / name);
+  for (int threads : {1, 8}) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    for (const fs::path& f : files) {
+      const std::string old_way = read_outcome(f, true);
+      const bool whole = f.stem() != "more" && f.stem() != "fewer" && f.stem() != "cut";
+      if (whole) {
+        EXPECT_EQ(old_way.rfind("ok 1", 0), 0u) << f;
+      }
+      EXPECT_EQ(read_outcome(f, false), old_way) << f << " threads " << threads;
+    }
+  }
 }
 
 }  // namespace mesh_mesh_read_test
