@@ -556,8 +556,9 @@ namespace {
 // once more, every triangle numbered and none point-sized. The fresh
 // records take their boxes here, as the build would give them. *max_set:
 // the largest set number of the context's triangles; *sound: whether none
-// has a link the neighbour check would drop.
-bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh, int32_t* max_set, bool* sound) {
+// has a link the neighbour check would drop (1, 0; left as it was when the
+// triangles were not all read).
+bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh, int32_t* max_set, int* sound) {
   if (!icktxt_faces_join_in_place || !ctx->tree || ctx->tri_count == 0 || ctx->leaf_locator) return false;
   const double tol = point_tolerance;
   struct Boxed {
@@ -602,7 +603,7 @@ bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh, int32_t* max_set, bool* s
       });
   if (!all.same || all.count != ctx->tri_count) return false;
   *max_set = all.max_set;
-  *sound = all.sound;
+  *sound = all.sound ? 1 : 0;
   float box[6];
   std::copy(all.box, all.box + 6, box);
   for (TriCell* c = fresh; c; c = c->next) {
@@ -714,13 +715,12 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
   MeshContext* made = nullptr;
   bool ok = true;
   int32_t max_set = INT32_MAX;
-  bool sound = false;
+  int sound = -1;
   // The face's records when they join the tree as it stands.
   std::vector<TriRecord*> joined;
   bool in_place = false;
   if (tree_as_rebuilt(old, fresh, &max_set, &sound)) {
-    if (!icktxt_joined_walks) sound = false;
-    made = tree_moved_with(old, fresh, sound, &ok);
+    made = tree_moved_with(old, fresh, icktxt_joined_walks && sound == 1, &ok);
     in_place = made && icktxt_joined_walks && max_set < number;
     try {
       for (TriCell* c = fresh; in_place && c; c = c->next)
@@ -736,7 +736,8 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
     ok = collect_all(old, &all, &all_count);
     if (ok) {
       // Over a tree without a link to drop, the list's check changes nothing.
-      if (!tree_links_sound(old)) trilist_check_neighbours(all, old);
+      const bool links_sound = icktxt_joined_walks && sound >= 0 ? sound == 1 : tree_links_sound(old) != 0;
+      if (!links_sound) trilist_check_neighbours(all, old);
       const uint32_t stamp = old->visit_stamp;
       tree_free(old);
       old->tree = nullptr;

@@ -91,7 +91,8 @@ extern int icktxt_faces_join_in_place;
 extern unsigned long icktxt_faces_joined_in_place;
 // On (at start): after a face joined the tree in place, its triangles are
 // listed from the leaves its boxes meet, and the old tree's links, found
-// sound in the join's check, are not checked again; off: the whole walks.
+// sound in the join's box check, are not checked again (nor before a
+// rebuild); off: the whole walks.
 extern int icktxt_joined_walks;
 // Moves a face's triangles from the source group's context into the
 // destination's (both ICKTXT, the destination's context rebuilt over all its
