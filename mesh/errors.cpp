@@ -2948,17 +2948,18 @@ struct ErrorTally {
   uint32_t counters[14] = {};
   int passing = 0;
 
-  void add(const TopoTriangle* t) {
-    auto mark = [this](int n) { bits[n >> 3] = static_cast<uint8_t>(bits[n >> 3] | (1u << (n & 7))); };
-    for (int n : {TRI_BIT_NORMAL_VALID, TRI_BIT_DEGENERATE})
-      if (toptri_bit(t, n)) mark(n);
-    if (toptri_bit(t, TRI_BIT_FLOATING)) {
+  // n triangles whose status word is s.
+  void add_word(uint64_t s, uint32_t n) {
+    auto mark = [this](int k) { bits[k >> 3] = static_cast<uint8_t>(bits[k >> 3] | (1u << (k & 7))); };
+    for (int k : {TRI_BIT_NORMAL_VALID, TRI_BIT_DEGENERATE})
+      if (s & B(k)) mark(k);
+    if (s & B(TRI_BIT_FLOATING)) {
       mark(35);
-      ++counters[9];
+      counters[9] += n;
     }
-    if (toptri_bit(t, TRI_BIT_SHALLOW_CROSSING)) {
+    if (s & B(TRI_BIT_SHALLOW_CROSSING)) {
       mark(36);
-      ++counters[10];
+      counters[10] += n;
     }
     struct Entry {
       int bit, counter, summary_bit;
@@ -2967,11 +2968,12 @@ struct ErrorTally {
                                           {23, 4, 23}, {25, 5, 25}, {27, 6, 27}, {29, 7, 29},
                                           {31, 8, 31}, {37, 11, 36}, {50, 13, 50}, {33, 12, 33}};
     for (const Entry& e : kFiltered) {
-      if (!toptri_bit(t, e.bit) || !tri_matches_error_filter(t, 1, e.bit)) continue;
+      if (!(s & B(e.bit)) || !filter_word(s, 1, e.bit)) continue;
       mark(e.summary_bit);
-      ++counters[e.counter];
+      counters[e.counter] += n;
     }
   }
+  void add(const TopoTriangle* t) { add_word(toptri_status_word(t), 1); }
   void join(const ErrorTally& o) {
     for (int i = 0; i < 8; ++i) bits[i] = static_cast<uint8_t>(bits[i] | o.bits[i]);
     for (int i = 0; i < 14; ++i) counters[i] += o.counters[i];
@@ -2998,18 +3000,40 @@ int record_errors_add(int32_t* rec, const TopoTriangle* t) {
 int record_errors_summarise(int32_t* rec, MeshContext* ctx) {
   record_errors_clear(rec);
   if (!ctx || !ctx->tree) return 0;
-  const ErrorTally all = tree_reduce_triangles(
-      ctx, ErrorTally{},
-      [](ErrorTally& acc, const TopoTriangle* t) {
-        acc.add(t);
-        if (tri_matches_error_filter(t, 1, -1)) ++acc.passing;
+  // Runs of triangles with one status word (most of a mesh shares a few)
+  // are tallied at once.
+  struct Runs {
+    ErrorTally tally;
+    uint64_t word = 0;
+    uint32_t run = 0;
+    void flush() {
+      if (run == 0) return;
+      tally.add_word(word, run);
+      if (filter_word(word, 1, -1)) tally.passing += static_cast<int>(run);
+      run = 0;
+    }
+  };
+  Runs all = tree_reduce_triangles(
+      ctx, Runs{},
+      [](Runs& acc, const TopoTriangle* t) {
+        const uint64_t s = toptri_status_word(t);
+        if (acc.run != 0 && s == acc.word && acc.run < UINT32_MAX) {
+          ++acc.run;
+          return;
+        }
+        acc.flush();
+        acc.word = s;
+        acc.run = 1;
       },
-      [](ErrorTally a, const ErrorTally& b) {
-        a.join(b);
+      [](Runs a, Runs b) {
+        a.flush();
+        b.flush();
+        a.tally.join(b.tally);
         return a;
       });
-  all.store(rec);
-  return all.passing;
+  all.flush();
+  all.tally.store(rec);
+  return all.tally.passing;
 }
 
 // ---- Tree passes --------------------------------------------------------------------------

@@ -1616,6 +1616,8 @@ bool list_links_sound(const TriCell* list) {
 
 }  // namespace
 
+int toptri_has_unsound_link(const TopoTriangle* t) { return t && has_unsound_link(t) ? 1 : 0; }
+
 int tree_links_sound(MeshContext* ctx) {
   if (!ctx || !ctx->tree) return 1;
   std::vector<TreeNode*> leaves;

@@ -438,3 +438,5 @@ int trilist_check_neighbours(TriCell* list, MeshContext* ctx);
 // (the leaves read on all cores, nothing written); 0 otherwise or when
 // memory runs out.
 int tree_links_sound(MeshContext* ctx);
+// Whether t has a link trilist_check_neighbours would drop.
+int toptri_has_unsound_link(const TopoTriangle* t);

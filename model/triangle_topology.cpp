@@ -177,9 +177,11 @@ bool relinked_as_whole(MeshContext* ctx, const std::vector<TopoTriangle*>& face_
 // weld over the face's triangles and the triangles meeting their corners,
 // the matching over the face's triangles and the open ones; the whole build
 // when the others were not last welded all together with the current point
-// tolerance or a larger one, a corner's points are not all equal or the result is not what
-// the whole build gives (face < 0: the whole build at once).
-bool relink_new_face(MeshContext* ctx, int32_t face) {
+// tolerance or a larger one, a corner's points are not all equal or the
+// result is not what the whole build gives (face < 0: the whole build at
+// once). joined: the face's records when they were just inserted into the
+// tree as it stood and no other triangle carries its number.
+bool relink_new_face(MeshContext* ctx, int32_t face, const std::vector<TriRecord*>* joined) {
   if (face < 0 || !ctx->tree || ctx->tri_count == 0 || !ctx->run_state) return link_triangles(ctx);
   const float tolerance = point_tolerance;
   // A weld with a larger tolerance than the last whole one (none: -1) can
@@ -190,7 +192,8 @@ bool relink_new_face(MeshContext* ctx, int32_t face) {
   std::vector<TopoTriangle*> face_tris, weld;
   bool local = true;
   try {
-    face_tris = icktxt_set_triangles(ctx, face);
+    if (!joined || !icktxt_set_triangles_from(ctx, face, *joined, &face_tris))
+      face_tris = icktxt_set_triangles(ctx, face);
     std::unordered_set<const TopoTriangle*> seen;
     // A corner the face's triangles share finds nothing new again.
     std::unordered_set<const MeshVertex*> looked;
@@ -239,7 +242,8 @@ bool relink_new_face(MeshContext* ctx, int32_t face) {
   return true;
 }
 
-int update_topology(int32_t* group, const float* box, int32_t face, bool tree_fresh = false);
+int update_topology(int32_t* group, const float* box, int32_t face, bool tree_fresh = false,
+                    const std::vector<TriRecord*>* joined = nullptr);
 
 void set_corner_colour(TopoTriangle* t, int mode, const float object_rgb[3]) {
   if (mode == ICKTXT_FACE_COLOURS) return;  // as the record gave them
@@ -351,6 +355,42 @@ std::vector<TopoTriangle*> icktxt_set_triangles(MeshContext* ctx, int32_t set) {
   for (auto run = runs.rbegin(); run != runs.rend(); ++run)
     tris.insert(tris.end(), run->rbegin(), run->rend());
   return tris;
+}
+
+// A record lies only in leaves its box meets, and so does every node above
+// them: the walk of the leaves the records' boxes meet reaches each record's
+// first leaf of the whole walk and none before it holding the record, so the
+// first meetings come in the whole walk's order.
+bool icktxt_set_triangles_from(MeshContext* ctx, int32_t set, const std::vector<TriRecord*>& recs,
+                               std::vector<TopoTriangle*>* out) {
+  if (!ctx->tree || ctx->dims != 3 || recs.empty()) return false;
+  float box[6];
+  box_init_empty(box);
+  for (const TriRecord* r : recs) {
+    if (!r || !r->topo || toptri_set_id(r->topo) != set) return false;
+    box_join(r->box, box);
+  }
+  for (float x : box)
+    if (!std::isfinite(x)) return false;
+  // The visit stamp ends where the whole walk leaves it.
+  TreeWalkRuns runs;
+  tree_leaf_runs(ctx->tree, runs);
+  const uint32_t s0 = ctx->visit_stamp;
+  const uint32_t end = runs.first.empty() || s0 > UINT32_MAX - kWalkRuns - 1
+                           ? s0 + 1
+                           : s0 + static_cast<uint32_t>(runs.first.size() - 1) + 1;
+  std::vector<TopoTriangle*> tris;
+  tris.reserve(recs.size());
+  tree_walk_records(ctx->tree, ctx, box, [&](TriRecord* r) {
+    if (toptri_set_id(r->topo) == set) tris.push_back(r->topo);
+    return true;
+  });
+  ctx->visit_stamp = end;
+  if (tris.size() != recs.size()) return false;
+  // The set's collection lists them last met first.
+  std::reverse(tris.begin(), tris.end());
+  *out = std::move(tris);
+  return true;
 }
 
 int32_t icktxt_max_face_number(const int32_t* group) {
@@ -505,6 +545,7 @@ int convert_to_icktxt(const int32_t* entity, std::vector<int32_t>* out, int colo
 
 int icktxt_faces_join_in_place = 1;
 unsigned long icktxt_faces_joined_in_place = 0;
+int icktxt_joined_walks = 1;
 
 namespace {
 
@@ -513,18 +554,25 @@ namespace {
 // context's tree does: every record boxed as its triangle widened by the
 // point tolerance, the tree's box their union with the fresh boxes widened
 // once more, every triangle numbered and none point-sized. The fresh
-// records take their boxes here, as the build would give them.
-bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh) {
+// records take their boxes here, as the build would give them. *max_set:
+// the largest set number of the context's triangles; *sound: whether none
+// has a link the neighbour check would drop (1, 0; left as it was when the
+// triangles were not all read).
+bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh, int32_t* max_set, int* sound) {
   if (!icktxt_faces_join_in_place || !ctx->tree || ctx->tri_count == 0 || ctx->leaf_locator) return false;
   const double tol = point_tolerance;
   struct Boxed {
     float box[6];
     uint32_t count;
+    int32_t max_set;
     bool same;
+    bool sound;
   };
   Boxed init{};
   box_init_empty(init.box);
+  init.max_set = INT32_MIN;
   init.same = true;
+  init.sound = true;
   const Boxed all = tree_reduce_triangles(
       ctx, init,
       [tol](Boxed& acc, TopoTriangle* t) {
@@ -542,14 +590,20 @@ bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh) {
           return;
         }
         box_join(b, acc.box);
+        acc.max_set = std::max(acc.max_set, toptri_set_id(t));
+        if (acc.sound && toptri_has_unsound_link(t)) acc.sound = false;
       },
       [](Boxed a, const Boxed& b) {
         box_join(b.box, a.box);
         a.count += b.count;
+        a.max_set = std::max(a.max_set, b.max_set);
         a.same = a.same && b.same;
+        a.sound = a.sound && b.sound;
         return a;
       });
   if (!all.same || all.count != ctx->tri_count) return false;
+  *max_set = all.max_set;
+  *sound = all.sound ? 1 : 0;
   float box[6];
   std::copy(all.box, all.box + 6, box);
   for (TriCell* c = fresh; c; c = c->next) {
@@ -564,12 +618,16 @@ bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh) {
 }
 
 // A new context holding the old one's tree with the fresh records inserted,
-// the old
-// context freed; its counts and ids as build_context gives them. Null (and
-// *ok false) when memory runs out; the old context is then kept when the
-// new one could not be made.
-MeshContext* tree_moved_with(MeshContext* old, TriCell* fresh, bool* ok) {
-  trilist_check_neighbours(nullptr, old);
+// the old context freed; its counts and ids as build_context gives them.
+// sound: no link of the old tree would be dropped by the neighbour check
+// (which then only stamps every record, a stamp no later walk looks for).
+// Null (and *ok false) when memory runs out; the old context is then kept
+// when the new one could not be made.
+MeshContext* tree_moved_with(MeshContext* old, TriCell* fresh, bool sound, bool* ok) {
+  if (sound)
+    ++old->visit_stamp;
+  else
+    trilist_check_neighbours(nullptr, old);
   MeshContext* made = mesh_context_new();
   if (!made) {
     *ok = false;
@@ -656,8 +714,20 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
   const WeldRecord old_record = weld_record_of(old);
   MeshContext* made = nullptr;
   bool ok = true;
-  if (tree_as_rebuilt(old, fresh)) {
-    made = tree_moved_with(old, fresh, &ok);
+  int32_t max_set = INT32_MAX;
+  int sound = -1;
+  // The face's records when they join the tree as it stands.
+  std::vector<TriRecord*> joined;
+  bool in_place = false;
+  if (tree_as_rebuilt(old, fresh, &max_set, &sound)) {
+    made = tree_moved_with(old, fresh, icktxt_joined_walks && sound == 1, &ok);
+    in_place = made && icktxt_joined_walks && max_set < number;
+    try {
+      for (TriCell* c = fresh; in_place && c; c = c->next)
+        if (c->tri) joined.push_back(c->tri);
+    } catch (const std::bad_alloc&) {
+      in_place = false;
+    }
     if (made) ++icktxt_faces_joined_in_place;
   } else {
     TriCell* all = nullptr;
@@ -666,7 +736,8 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
     ok = collect_all(old, &all, &all_count);
     if (ok) {
       // Over a tree without a link to drop, the list's check changes nothing.
-      if (!tree_links_sound(old)) trilist_check_neighbours(all, old);
+      const bool links_sound = icktxt_joined_walks && sound >= 0 ? sound == 1 : tree_links_sound(old) != 0;
+      if (!links_sound) trilist_check_neighbours(all, old);
       const uint32_t stamp = old->visit_stamp;
       tree_free(old);
       old->tree = nullptr;
@@ -695,7 +766,7 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
   if (!update) return 1;
   group = model_buffer + group_at;
   box_widen(fresh_box, point_tolerance);
-  return update_topology(group, fresh_box, number, true) != 0 ? 1 : 0;
+  return update_topology(group, fresh_box, number, true, in_place ? &joined : nullptr) != 0 ? 1 : 0;
 }
 
 namespace {
@@ -1110,7 +1181,8 @@ namespace {
 // icktxt_update_topology_run; with face >= 0 the face of that number joined
 // the topology last, and the links are made again around it. tree_fresh: the
 // context's tree was just built over its triangles as they are.
-int update_topology(int32_t* group, const float* box, int32_t face, bool tree_fresh) {
+int update_topology(int32_t* group, const float* box, int32_t face, bool tree_fresh,
+                    const std::vector<TriRecord*>* joined) {
   MeshContext* ctx = icktxt_context(group);
   if (!ctx || get_record_word22_bit0(group)) return 1;
   const std::ptrdiff_t at = in_model(group) ? group - model_buffer : -1;
@@ -1145,7 +1217,7 @@ int update_topology(int32_t* group, const float* box, int32_t face, bool tree_fr
 
   // Shared vertices and neighbour links: the kernel welds and links over the
   // whole tree, or around the new face when it gives the same.
-  if (!relink_new_face(ctx, face)) return 0;
+  if (!relink_new_face(ctx, face, joined)) return 0;
 
   rec_for_each_child(group, [&](int32_t* c) {
     float fb[6];

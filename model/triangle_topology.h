@@ -38,6 +38,12 @@ int32_t icktxt_max_face_number(const int32_t* group);
 // cores for a big tree; records' visit stamps end as
 // tree_walk_records_runs leaves them.
 std::vector<TopoTriangle*> icktxt_set_triangles(MeshContext* ctx, int32_t set);
+// The same list from a walk of only the leaves the boxes of recs meet, recs
+// all of the set's records (in any order). False (out untouched) when a
+// record is not found once or their boxes are not finite. The context's
+// visit stamp ends where the whole walk leaves it.
+bool icktxt_set_triangles_from(MeshContext* ctx, int32_t set, const std::vector<TriRecord*>& recs,
+                               std::vector<TopoTriangle*>* out);
 
 // ---- Boxes and release -----------------------------------------------------------
 
@@ -83,6 +89,11 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
 // it to compare both, and read the count of faces joined in place.
 extern int icktxt_faces_join_in_place;
 extern unsigned long icktxt_faces_joined_in_place;
+// On (at start): after a face joined the tree in place, its triangles are
+// listed from the leaves its boxes meet, and the old tree's links, found
+// sound in the join's box check, are not checked again (nor before a
+// rebuild); off: the whole walks.
+extern int icktxt_joined_walks;
 // Moves a face's triangles from the source group's context into the
 // destination's (both ICKTXT, the destination's context rebuilt over all its
 // triangles); the face record moves into the destination group with the

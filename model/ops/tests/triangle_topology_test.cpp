@@ -19,6 +19,7 @@
 
 #include "core/header_fields.h"
 #include "core/native_file.h"
+#include "mesh/errors.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_ops.h"
 #include "mesh/polygon.h"
@@ -788,10 +789,49 @@ TEST_F(TopologyTest, SetTrianglesAreListedAsTheCollectionOfTheSetListsThem) {
           std::vector<TopoTriangle*> collected;
           for (TriCell* c = list; c; c = c->next) collected.push_back(c->tri->topo);
           trilist_free(&list, ctx);
+          const uint32_t s0 = ctx->visit_stamp;
           EXPECT_EQ(icktxt_set_triangles(ctx, set), collected) << "set " << set;
+          const uint32_t whole_end = ctx->visit_stamp;
+          // From the set's records in another order: the leaves their boxes
+          // meet give the same list and stamp.
+          std::vector<TriRecord*> recs;
+          for (TopoTriangle* t : collected) recs.push_back(t->rec);
+          std::rotate(recs.begin(), recs.begin() + recs.size() / 2, recs.end());
+          std::vector<TopoTriangle*> from;
+          const uint32_t s1 = ctx->visit_stamp;
+          EXPECT_EQ(icktxt_set_triangles_from(ctx, set, recs, &from), !recs.empty()) << "set " << set;
+          EXPECT_EQ(from, collected) << "set " << set;
+          EXPECT_EQ(ctx->visit_stamp - s1, recs.empty() ? 0u : whole_end - s0) << "set " << set;
         }
       }
   }
+}
+
+// Each triangle's id and its record's stamp, by id, then the context's
+// visit stamp.
+std::vector<uint32_t> record_stamps(std::ptrdiff_t at) {
+  MeshContext* ctx = context_of(model_buffer + at);
+  std::vector<uint32_t> out;
+  if (!ctx || !ctx->tree) return out;
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  // Read without a walk of their own, which would stamp them.
+  std::vector<const TreeNode*> stack{ctx->tree};
+  while (!stack.empty()) {
+    const TreeNode* n = stack.back();
+    stack.pop_back();
+    if (n->left) {
+      stack.push_back(n->right);
+      stack.push_back(n->left);
+      continue;
+    }
+    for (const TriCell* c = n->tris; c; c = c->next)
+      if (c->tri && c->tri->topo) pairs.push_back({static_cast<uint32_t>(c->tri->topo->id), c->tri->stamp});
+  }
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  for (const auto& [id, stamp] : pairs) out.insert(out.end(), {id, stamp});
+  out.push_back(ctx->visit_stamp);
+  return out;
 }
 
 TEST_F(TopologyTest, FillsLinkWithTheDegenerateRemovalsJoinedAsWithAWalkForEach) {
@@ -800,26 +840,38 @@ TEST_F(TopologyTest, FillsLinkWithTheDegenerateRemovalsJoinedAsWithAWalkForEach)
   struct Restore {
     ~Restore() {
       topo_set_open_or_set_joined(true);
+      icktxt_joined_walks = 1;
+      tree_walk_parallel_cells() = 65536;
       modification_stamps_reset();
     }
   } restore;
+  unsigned long joined_at_all = 0;
+  // degenerate: a triangle away from the gaps made degenerate before the
+  // fills (the joined walks find it and take the removal's own walk);
+  // numbered: a triangle away from the gaps carries the number the first
+  // fill's face takes (its triangles are then listed from the whole tree).
+  enum Change { kNone, kDegenerate, kNumbered };
   for (const std::string& file : models.files)
     for (std::size_t threads : {1, 8})
-      // degenerate: a triangle away from the gaps made degenerate before the
-      // fills (the joined walks find it and take the removal's own walk).
-      for (bool degenerate : {false, true}) {
-        SCOPED_TRACE(file + " threads " + std::to_string(threads) + " degenerate " +
-                     std::to_string(degenerate));
+      for (Change change : {kNone, kDegenerate, kNumbered}) {
+        SCOPED_TRACE(file + " threads " + std::to_string(threads) + " change " +
+                     std::to_string(change));
         tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-        std::vector<uint32_t> state[2];
-        std::vector<uint64_t> status[2];
-        std::multiset<std::string> links[2];
-        for (int joined : {0, 1}) {
-          topo_set_open_or_set_joined(joined != 0);
+        // On eight threads the whole walks of small trees too go in runs.
+        tree_walk_parallel_cells() = threads == 8 ? 64 : 65536;
+        // 0: every walk of its own; 1: the open-or-set build's walks joined;
+        // 2: also the walks after a face joined in place cut to its leaves.
+        std::vector<uint32_t> state[3], stamps[3];
+        std::vector<uint64_t> status[3];
+        std::multiset<std::string> links[3];
+        unsigned long joined_in_place[3] = {0, 0, 0};
+        for (int joined : {0, 1, 2}) {
+          topo_set_open_or_set_joined(joined >= 1);
+          icktxt_joined_walks = joined >= 2 ? 1 : 0;
           modification_stamps_reset([] { return uint32_t{1}; });
           const std::ptrdiff_t at = open_linked(file.c_str());
           ASSERT_GE(at, 0);
-          if (degenerate) {
+          if (change != kNone) {
             MeshContext* ctx = context_of(model_buffer + at);
             TriCell* list = nullptr;
             ++ctx->visit_stamp;
@@ -829,18 +881,90 @@ TEST_F(TopologyTest, FillsLinkWithTheDegenerateRemovalsJoinedAsWithAWalkForEach)
               if (toptri_neighbour_count(c->tri->topo) == 3) pick = c->tri->topo;
             trilist_free(&list, ctx);
             ASSERT_NE(pick, nullptr);
-            vertex_release(pick->v[1]);
-            pick->v[1] = vertex_addref(pick->v[0]);
+            if (change == kDegenerate) {
+              vertex_release(pick->v[1]);
+              pick->v[1] = vertex_addref(pick->v[0]);
+            } else {
+              toptri_set_set_id(pick, icktxt_max_face_number(model_buffer + at) + 1);
+            }
           }
+          const unsigned long before = icktxt_faces_joined_in_place;
           ASSERT_GT(fill_every_gap(at), 0);
+          joined_in_place[joined] = icktxt_faces_joined_in_place - before;
+          stamps[joined] = record_stamps(at);
           state[joined] = filled_state(at);
           status[joined] = triangle_status(at);
           links[joined] = linked_triangles(model_buffer + at);
         }
-        EXPECT_EQ(state[1], state[0]);
-        EXPECT_EQ(status[1], status[0]);
-        EXPECT_EQ(links[1], links[0]);
+        for (int joined : {1, 2}) {
+          SCOPED_TRACE(joined);
+          EXPECT_EQ(joined_in_place[joined], joined_in_place[0]);
+          EXPECT_EQ(state[joined], state[0]);
+          EXPECT_EQ(status[joined], status[0]);
+          EXPECT_EQ(links[joined], links[0]);
+        }
+        // The walks cut to the face's leaves leave the stamps as the whole
+        // walks leave them.
+        EXPECT_EQ(stamps[2], stamps[1]);
+        joined_at_all += joined_in_place[2];
       }
+  EXPECT_GT(joined_at_all, 0u);
+}
+
+// The group's error summary as record_errors_summarise writes it (the
+// record's words, then its answer), or as record_errors_add writes it one
+// triangle after another.
+std::vector<int32_t> error_summary(std::ptrdiff_t at, bool one_by_one) {
+  int32_t* g = model_buffer + at;
+  std::vector<int32_t> rec(g, g + rec_headlen(g));
+  MeshContext* ctx = context_of(g);
+  int passing = 0;
+  if (!one_by_one) {
+    passing = record_errors_summarise(rec.data(), ctx);
+  } else {
+    record_errors_clear(rec.data());
+    TriCell* list = nullptr;
+    ++ctx->visit_stamp;
+    tree_collect_all(ctx->tree, &list, nullptr, ctx);
+    for (TriCell* c = list; c; c = c->next) {
+      record_errors_add(rec.data(), c->tri->topo);
+      if (tri_matches_error_filter(c->tri->topo, 1, -1)) ++passing;
+    }
+    trilist_free(&list, ctx);
+  }
+  rec.push_back(passing);
+  return rec;
+}
+
+TEST_F(TopologyTest, ErrorSummaryByRunsOfStatusWordsIsTheOneByOneSummary) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const GapModels models;
+  for (const std::string& file : models.files)
+    for (int fills : {0, 20}) {
+      const std::ptrdiff_t at = open_linked(file.c_str());
+      ASSERT_GE(at, 0);
+      if (fills > 0) {
+        ASSERT_GT(fill_every_gap(at, fills), 0);
+      }
+      // Status words of all kinds: bits from the triangle's id.
+      if (fills == 0) {
+        MeshContext* ctx = context_of(model_buffer + at);
+        tree_each_triangle_parallel(ctx, [](TopoTriangle* t) {
+          const auto id = static_cast<uint32_t>(t->id);
+          for (int bit : {TRI_BIT_FLOATING, TRI_BIT_SHALLOW_CROSSING, TRI_BIT_DEGENERATE,
+                          TRI_BIT_OVERLAP_IN_SHELL, TRI_BIT_OVERLAP_IN_SHELL_SUBSTANTIAL,
+                          TRI_BIT_INVERTED_NORMAL, TRI_BIT_INVERTED_COUNTS, TRI_BIT_THIN_WALL})
+            if ((id * 2654435761u >> (bit % 29)) % 7 == 0) toptri_set_bit(t, bit);
+          return 0;
+        });
+      }
+      const std::vector<int32_t> one_by_one = error_summary(at, true);
+      for (std::size_t threads : {1, 8}) {
+        SCOPED_TRACE(file + " fills " + std::to_string(fills) + " threads " + std::to_string(threads));
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        EXPECT_EQ(error_summary(at, false), one_by_one);
+      }
+    }
 }
 
 // How the chains are traced: the walk in place (a block of the built-in
