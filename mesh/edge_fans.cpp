@@ -88,9 +88,11 @@ struct FanMemberUse {
 
 void edge_fans_across_shells(bool on) { g_across_shells = on; }
 
-void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out) {
+void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out,
+                     int32_t most_refs) {
   out = EdgeFans{};
   const int min = std::max(edge_fan_min, 3);
+  if (most_refs < min) return;  // no candidate
   // Normals across one edge with cosines over cmin may fold over each other
   // (the normals' parts along the edge and their lengths bounded as above).
   const double cmin = (plane_parallel_cos - kAcross * kAcross - 1e-9) / (1 + 2 * kUnit);
@@ -105,6 +107,11 @@ void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out
         for (const MeshVertex* v : t->v) often += v->refs >= min;
         return often >= 2 && !hubs.find(t);
       });
+  // Fewer candidate records than a fan takes make fewer triangles (most
+  // models): the entries are not read.
+  if (static_cast<std::size_t>(std::count(candidate.begin(), candidate.end(), uint8_t{1})) <
+      static_cast<std::size_t>(min))
+    return;
   for (const LeafSlot& slot : index.entries) {
     if (!candidate[slot.record]) continue;
     TopoTriangle* t = index.records[slot.record].topo;

@@ -119,8 +119,9 @@ struct EdgeFans {
 
 // The fans of the index's triangles (marks set: list places + 1, 0 outside
 // the list), leaving out the members of hubs. Uses error_min_size and
-// plane_parallel_cos. Throws std::bad_alloc.
-void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out);
+// plane_parallel_cos. most_refs as for flat_hubs_build. Throws std::bad_alloc.
+void edge_fans_build(const LeafIndex& index, const FlatHubs& hubs, EdgeFans& out,
+                     int32_t most_refs = INT32_MAX);
 
 // The entries' keys, the members' and windowed triangles' entry places, the
 // skip indexes and the runs, from the fans and windows (edge_fans_build ends

@@ -2275,21 +2275,29 @@ void leaf_records(const LeafIndex& index, MeshContext* ctx, std::vector<TriRecor
 // Every triangle's plane that is missing (no normal, not flagged degenerate)
 // is computed first: the pair tests rely on unit normals. Bit 0 keeps its
 // state, as it also means "oriented" during an orientation pass.
-void complete_planes(const std::vector<TriRecord*>& records, MeshContext* ctx) {
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, records.size(), 4096),
-                    [&records, ctx](const tbb::blocked_range<std::size_t>& r) {
-                      for (std::size_t i = r.begin(); i != r.end(); ++i) {
-                        TopoTriangle* t = records[i]->topo;
-                        if (toptri_bit(t, TRI_BIT_DEGENERATE)) continue;
-                        const float* n = t->normal;
-                        if (std::isfinite(n[0]) && std::isfinite(n[1]) && std::isfinite(n[2]) &&
-                            (n[0] != 0.0f || n[1] != 0.0f || n[2] != 0.0f))
-                          continue;
-                        const bool oriented = toptri_bit(t, TRI_BIT_NORMAL_VALID);
-                        toptri_compute_plane(t, 1, nullptr, nullptr, ctx);
-                        if (!oriented) toptri_clear_bit(t, TRI_BIT_NORMAL_VALID);
-                      }
-                    });
+// Answers the most refs of a corner of the records' triangles, which the
+// hubs' and fans' builds take.
+int32_t complete_planes(const std::vector<TriRecord*>& records, MeshContext* ctx) {
+  using Range = tbb::blocked_range<std::size_t>;
+  return tbb::parallel_reduce(
+      Range(0, records.size(), 4096), int32_t{0},
+      [&records, ctx](const Range& r, int32_t most) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+          TopoTriangle* t = records[i]->topo;
+          for (const MeshVertex* v : t->v)
+            if (v) most = std::max(most, v->refs);
+          if (toptri_bit(t, TRI_BIT_DEGENERATE)) continue;
+          const float* n = t->normal;
+          if (std::isfinite(n[0]) && std::isfinite(n[1]) && std::isfinite(n[2]) &&
+              (n[0] != 0.0f || n[1] != 0.0f || n[2] != 0.0f))
+            continue;
+          const bool oriented = toptri_bit(t, TRI_BIT_NORMAL_VALID);
+          toptri_compute_plane(t, 1, nullptr, nullptr, ctx);
+          if (!oriented) toptri_clear_bit(t, TRI_BIT_NORMAL_VALID);
+        }
+        return most;
+      },
+      [](int32_t a, int32_t b) { return std::max(a, b); });
 }
 
 // The pair checks over the listed triangles, or with whole over every
@@ -2302,6 +2310,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   LeafIndex index;
   std::vector<TriRecord*> records;  // every record of the tree
   std::vector<TriRecord*> order;    // the triangles examined, in order
+  int32_t most_refs = 0;            // of a corner of the tree's triangles
   try {
     leaf_index_build(ctx->tree, index);
     try {
@@ -2310,7 +2319,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
       index.by_record = LeafRecordPlaces{};
     }
     leaf_records(index, ctx, records);
-    complete_planes(records, ctx);
+    most_refs = complete_planes(records, ctx);
     if (whole)
       order = records;
     else
@@ -2380,14 +2389,14 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
                         order.size() < INT32_MAX;
   FlatHubs hubs;
   try {
-    flat_hubs_build(index, true, hubs);
+    flat_hubs_build(index, true, hubs, most_refs);
   } catch (const std::bad_alloc&) {
     hubs = FlatHubs{};
   }
   EdgeFans fans;
   FanTurns fan_turns;
   try {
-    edge_fans_build(index, hubs, fans);
+    edge_fans_build(index, hubs, fans, most_refs);
     fan_turns.fans = &fans;
     fan_turns.index = &index;
     fan_turns.start();
@@ -2657,18 +2666,20 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
     stopped = true;
   }
   trilist_free(&list, ctx);
-  tree_clear_marks(ctx->tree);
   // A triangle with a pair error of its own (a duplicate, an overlap, a
   // crossing deeper elsewhere) is no shallow crossing. Those without one
   // had every pair tested: a test is passed over only when both triangles
-  // carry the crossing bit.
+  // carry the crossing bit. The marks are cleared in the same pass: records
+  // holds the triangle of every cell of the tree's leaves.
   constexpr uint64_t kPairErrors =
       B(TRI_BIT_DUPLICATE) | B(TRI_BIT_DUPLICATE_IN_SHELL) | B(TRI_BIT_OVERLAP) |
       B(TRI_BIT_OVERLAP_IN_SHELL) | B(TRI_BIT_INTERSECT) | B(TRI_BIT_INTERSECT_IN_SHELL);
+  const bool clear_marks = ctx->tree != nullptr;
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, records.size(), 4096),
-                    [&records](const tbb::blocked_range<std::size_t>& r) {
+                    [&records, clear_marks](const tbb::blocked_range<std::size_t>& r) {
                       for (std::size_t i = r.begin(); i != r.end(); ++i) {
                         TopoTriangle* t = records[i]->topo;
+                        if (clear_marks) t->mark = 0;
                         if (toptri_bit(t, TRI_BIT_SHALLOW_CROSSING) &&
                             (toptri_status_word(t) & kPairErrors))
                           toptri_clear_bit(t, TRI_BIT_SHALLOW_CROSSING);

@@ -496,9 +496,10 @@ void build_search(const LeafIndex& index, const std::vector<uint32_t>& member_of
 
 }  // namespace
 
-void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out) {
+void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out, int32_t most_refs) {
   out = FlatHubs{};
   const int min = std::max(flat_hub_min, 3);
+  if (most_refs < min) return;  // no candidate
   // The triangles at vertices used often enough, in the index's order.
   std::vector<const TopoTriangle*> tris;
   std::unordered_map<const TopoTriangle*, uint32_t> seen;
@@ -510,6 +511,9 @@ void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out) {
     for (const MeshVertex* v : t->v) often = often || (v && v->refs >= min);
     return often && eligible(t);
   });
+  // Without a candidate there are no corners (most models): the entries
+  // are not read.
+  if (std::find(candidate.begin(), candidate.end(), uint8_t{1}) == candidate.end()) return;
   for (const LeafSlot& slot : index.entries) {
     if (!candidate[slot.record] || met[slot.record]) continue;
     met[slot.record] = 1;

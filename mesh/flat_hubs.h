@@ -96,8 +96,11 @@ struct FlatHubs {
 // The hubs of the index's triangles and the index's runs or, with
 // flat_hub_search and nested tree boxes, their search. With near, also
 // each member's near partners (the pairs a walk must still try); without, a
-// walk tries none of them. Throws std::bad_alloc.
-void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out);
+// walk tries none of them. most_refs, when known, is at least the refs of
+// every corner of the index's triangles: below the least hub size no hub
+// can form and nothing is read. Throws std::bad_alloc.
+void flat_hubs_build(const LeafIndex& index, bool near, FlatHubs& out,
+                     int32_t most_refs = INT32_MAX);
 
 // Whether a walk of m passes over a run of the key.
 inline bool flat_hub_passes(const FlatHubMember& m, uint32_t key) {

@@ -1789,4 +1789,139 @@ TEST(CheckerWalkOrder, WalksInTheIndexOrderGiveTheListOrderResult) {
   expect_pools_empty();
 }
 
+// ---- Hubs and fans told the corners' most refs ----------------------------------------------
+
+// The most refs of a corner of the tree's triangles.
+int32_t most_corner_refs(MeshContext* ctx) {
+  int32_t most = 0;
+  tree_for_each_triangle(ctx->tree, ctx, [&most](TopoTriangle* t) {
+    for (const MeshVertex* v : t->v)
+      if (v) most = std::max(most, v->refs);
+    return true;
+  });
+  return most;
+}
+
+// Hubs and fans built knowing the most refs of a corner are those built
+// without: none where no corner reaches a hub's or a fan's size (a tiled
+// plane, a spike of 40 wedges, a model and a fan below the size), the same
+// ones where some do (spikes, fan cylinders, edge fans, a model with a fan);
+// at least sizes 3 and 64, on all cores and on one.
+TEST(CheckerHubs, BuildsToldTheMostRefsGiveTheHubsAndFansOfTheFullBuild) {
+  std::vector<std::pair<std::string, std::vector<Facet>>> cases;
+  cases.emplace_back("tiled plane", tiled_plane(20, 30));
+  cases.emplace_back("spike of 40", spike(even_angles(40), true));
+  cases.emplace_back("spike of 200", spike(even_angles(200), true));
+  cases.emplace_back("fan cylinder", fan_cylinder(300));
+  cases.emplace_back("edge fan of 30", edge_fan(30));
+  cases.emplace_back("edge fan of 150", edge_fan(150));
+  cases.emplace_back("crossed spike", crossed_spike());
+  if (const char* data = std::getenv("RV_TEST_DATA")) {
+    const std::vector<Facet> f = read_facets(std::filesystem::path(data) / "defects/logo-overlap.stl");
+    EXPECT_GT(f.size(), 100u);
+    cases.emplace_back("logo-overlap", f);
+    cases.emplace_back("logo-overlap with a fan", with_model_fan(f));
+  }
+  int built = 0, skipped = 0;
+  for (const auto& [name, facets] : cases) {
+    SCOPED_TRACE(name);
+    for (int least : {3, 64}) {
+      SCOPED_TRACE(least);
+      for (int threads : {8, 1}) {
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                  static_cast<std::size_t>(threads));
+        mesh_state_reset();
+        flat_hub_min = least;
+        edge_fan_min = least;
+        MeshContext* ctx = linked_facets_context(facets, true);
+        LeafIndex index;
+        leaf_index_build(ctx->tree, index);
+        const int32_t most = most_corner_refs(ctx);
+        FlatHubs hubs[2];
+        EdgeFans fans[2];
+        for (int told = 0; told < 2; ++told) {
+          flat_hubs_build(index, true, hubs[told], told ? most : INT32_MAX);
+          edge_fans_build(index, hubs[told], fans[told], told ? most : INT32_MAX);
+        }
+        EXPECT_EQ(hubs[0].vertex, hubs[1].vertex);
+        EXPECT_EQ(hubs[0].size, hubs[1].size);
+        EXPECT_TRUE(hubs[0].index_of == hubs[1].index_of);
+        EXPECT_EQ(hubs[0].member.size(), hubs[1].member.size());
+        EXPECT_EQ(fans[0].fan.size(), fans[1].fan.size());
+        EXPECT_TRUE(fans[0].index_of == fans[1].index_of);
+        EXPECT_EQ(fans[0].member.size(), fans[1].member.size());
+        EXPECT_EQ(fans[0].entry_places, fans[1].entry_places);
+        built += !hubs[0].empty() || !fans[0].fan.empty();
+        skipped += most < least;
+        mesh_context_free(ctx);
+      }
+    }
+  }
+  EXPECT_GT(built, 4);
+  EXPECT_GT(skipped, 4);
+  mesh_state_reset();
+  expect_pools_empty();
+}
+
+// ---- Marks after the check ---------------------------------------------------------------------
+
+// The check leaves every triangle's mark 0, over the whole tree and over a
+// box (the marks set to 7 before): crossing planes, a filled fan, stacked
+// copies, a shuffled soup with copies and shared models, on all cores and
+// on one.
+TEST(CheckerMarks, TheCheckLeavesNoMark) {
+  std::mt19937 rnd(47);
+  std::vector<std::pair<std::string, std::vector<Facet>>> cases;
+  cases.emplace_back("crossing planes", crossing_planes(20, 30));
+  cases.emplace_back("filled fan", filled_fan(240));
+  cases.emplace_back("stacked copies", stacked_copies());
+  {
+    std::vector<Facet> f = with_copies(tiled_plane(20, 30), rnd);
+    std::shuffle(f.begin(), f.end(), rnd);
+    cases.emplace_back("shuffled soup with copies", f);
+  }
+  if (const char* data = std::getenv("RV_TEST_DATA"))
+    for (const char* m : {"defects/logo-overlap.stl", "admesh/hourglass-nearby-bad.stl"}) {
+      std::vector<Facet> f = read_facets(std::filesystem::path(data) / m);
+      EXPECT_GT(f.size(), 100u) << m;
+      cases.emplace_back(m, f);
+    }
+  for (const auto& [name, facets] : cases) {
+    SCOPED_TRACE(name);
+    for (int threads : {8, 1}) {
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                static_cast<std::size_t>(threads));
+      mesh_state_reset();
+      MeshContext* ctx = linked_facets_context(facets, true);
+      auto marked = [ctx] {
+        std::size_t n = 0;
+        tree_for_each_triangle(ctx->tree, ctx, [&n](TopoTriangle* t) {
+          n += t->mark != 0;
+          return true;
+        });
+        return n;
+      };
+      auto mark_all = [ctx] {
+        tree_for_each_triangle(ctx->tree, ctx, [](TopoTriangle* t) {
+          t->mark = 7;
+          return true;
+        });
+      };
+      int err = 0;
+      mark_all();
+      EXPECT_EQ(mesh_check_errors(0, 1, &err, nullptr, ctx), 1);
+      EXPECT_EQ(marked(), 0u) << threads;
+      const float* b = ctx->tree->box;
+      const float box[6] = {b[0], b[1], b[2], 0.5f * (b[0] + b[3]), 0.5f * (b[1] + b[4]),
+                            0.5f * (b[2] + b[5])};
+      mark_all();
+      EXPECT_EQ(mesh_check_errors(0, 1, &err, box, ctx), 1);
+      EXPECT_EQ(marked(), 0u) << threads;
+      mesh_context_free(ctx);
+    }
+  }
+  mesh_state_reset();
+  expect_pools_empty();
+}
+
 }  // namespace mesh_errors_test
