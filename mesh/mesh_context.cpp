@@ -1679,6 +1679,50 @@ struct TakenRun {
 // than the point-size one, a locator, an allocation countdown, the tree
 // deepening or the cell budget binding during the batch, a cell freed by a
 // split, memory running out.
+// Forced ids of a batch on all cores: with every record a triangle's and
+// none refused they run on from max(last_id, tri_count) in record order, as
+// one by one. A triangle met twice (its id then not the one given) leaves
+// the ids to be given again one by one.
+bool forced_ids_at_once(TriCell** cells, std::size_t count, const std::vector<char>& refused,
+                        const std::vector<ReachedBlock>& blocks, std::size_t block_size, CellIds ids,
+                        MeshContext* ctx) {
+  constexpr std::size_t kGrain = 4096;
+  if (ids != CellIds::kForce || count < kGrain) return false;
+  const int64_t first = std::max<int64_t>(ctx->last_id, ctx->tri_count);
+  if (first + static_cast<int64_t>(count) >= INT32_MAX || ctx->tri_count + uint64_t{count} > UINT32_MAX)
+    return false;
+  using Range = tbb::blocked_range<std::size_t>;
+  const auto all = [&](auto&& holds) {
+    return tbb::parallel_reduce(
+        Range(0, count, kGrain), true,
+        [&](const Range& r, bool ok) {
+          for (std::size_t i = r.begin(); ok && i != r.end(); ++i) ok = holds(i);
+          return ok;
+        },
+        [](bool a, bool b) { return a && b; });
+  };
+  if (!all([&](std::size_t i) { return !refused[i] && cells[i]->tri->topo; })) return false;
+  const auto id_of = [first](std::size_t i) { return static_cast<int32_t>(first + 1 + static_cast<int64_t>(i)); };
+  tbb::parallel_for(Range(0, count, kGrain), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i)
+      std::atomic_ref<int32_t>(cells[i]->tri->topo->id).store(id_of(i), std::memory_order_relaxed);
+  });
+  if (!all([&](std::size_t i) {
+        return std::atomic_ref<int32_t>(cells[i]->tri->topo->id).load(std::memory_order_relaxed) == id_of(i);
+      }))
+    return false;
+  ctx->last_id = id_of(count - 1);
+  ctx->tri_count = static_cast<uint32_t>(ctx->tri_count + count);
+  // A record in some leaf gave its cell to the first.
+  tbb::parallel_for(Range(0, count, kGrain), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      const ReachedBlock& k = blocks[i / block_size];
+      if (k.first[i % block_size + 1] > k.first[i % block_size]) cells[i] = nullptr;
+    }
+  });
+  return true;
+}
+
 bool insert_batch_by_leaves(TriCell** cells, std::size_t from, std::size_t count,
                             const std::vector<ReachedBlock>& blocks, std::size_t block_size, CellIds ids,
                             MeshContext* ctx) try {
@@ -1801,6 +1845,7 @@ bool insert_batch_by_leaves(TriCell** cells, std::size_t from, std::size_t count
   // the cells the records gave to their first leaves on one core while the
   // others write the subtrees.
   const auto assign_ids = [&] {
+    if (forced_ids_at_once(cells + from, count, refused, blocks, block_size, ids, ctx)) return;
     constexpr std::size_t kAhead = 8;
     for (std::size_t r = 0; r < count; ++r) {
       if (r + kAhead < count) __builtin_prefetch(cells[from + r + kAhead]->tri->topo, 1);
