@@ -1707,10 +1707,11 @@ struct TakenRun {
 // than the point-size one, a locator, an allocation countdown, the tree
 // deepening or the cell budget binding during the batch, a cell freed by a
 // split, memory running out.
-// Forced ids of a batch on all cores: with every record a triangle's and
-// none refused they run on from max(last_id, tri_count) in record order, as
-// one by one. A triangle met twice (its id then not the one given) leaves
-// the ids to be given again one by one.
+// Forced ids of a batch on all cores: with every record a triangle's they
+// run on from max(last_id, tri_count) in record order, as one by one (a
+// refused record takes its id too; only tri_count skips it). A triangle met
+// twice (its id then not the one given) leaves the ids to be given again one
+// by one.
 bool forced_ids_at_once(TriCell** cells, std::size_t count, const std::vector<char>& refused,
                         const std::vector<ReachedBlock>& blocks, std::size_t block_size, CellIds ids,
                         MeshContext* ctx) {
@@ -1729,7 +1730,7 @@ bool forced_ids_at_once(TriCell** cells, std::size_t count, const std::vector<ch
         },
         [](bool a, bool b) { return a && b; });
   };
-  if (!all([&](std::size_t i) { return !refused[i] && cells[i]->tri->topo; })) return false;
+  if (!all([&](std::size_t i) { return cells[i]->tri->topo != nullptr; })) return false;
   const auto id_of = [first](std::size_t i) { return static_cast<int32_t>(first + 1 + static_cast<int64_t>(i)); };
   tbb::parallel_for(Range(0, count, kGrain), [&](const Range& r) {
     for (std::size_t i = r.begin(); i != r.end(); ++i)
@@ -1739,15 +1740,21 @@ bool forced_ids_at_once(TriCell** cells, std::size_t count, const std::vector<ch
         return std::atomic_ref<int32_t>(cells[i]->tri->topo->id).load(std::memory_order_relaxed) == id_of(i);
       }))
     return false;
-  ctx->last_id = id_of(count - 1);
-  ctx->tri_count = static_cast<uint32_t>(ctx->tri_count + count);
   // A record in some leaf gave its cell to the first.
-  tbb::parallel_for(Range(0, count, kGrain), [&](const Range& r) {
-    for (std::size_t i = r.begin(); i != r.end(); ++i) {
-      const ReachedBlock& k = blocks[i / block_size];
-      if (k.first[i % block_size + 1] > k.first[i % block_size]) cells[i] = nullptr;
-    }
-  });
+  const std::size_t inserted = tbb::parallel_reduce(
+      Range(0, count, kGrain), std::size_t{0},
+      [&](const Range& r, std::size_t sum) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+          if (refused[i]) continue;
+          ++sum;
+          const ReachedBlock& k = blocks[i / block_size];
+          if (k.first[i % block_size + 1] > k.first[i % block_size]) cells[i] = nullptr;
+        }
+        return sum;
+      },
+      [](std::size_t a, std::size_t b) { return a + b; });
+  ctx->last_id = id_of(count - 1);
+  ctx->tri_count = static_cast<uint32_t>(ctx->tri_count + inserted);
   return true;
 }
 
