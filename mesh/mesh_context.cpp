@@ -1841,35 +1841,61 @@ bool insert_batch_by_leaves(TriCell** cells, std::size_t from, std::size_t count
   // its own, the budget that of the records inserted before it.
   if (ctx->depth_limit < 16 && max_leaf > ctx->deepen_threshold) return false;
   if (uint64_t{ctx->leaf_cells} + added > UINT32_MAX) return false;
-  std::vector<uint64_t> cells_upto(count), inserted_before(count);
-  {
-    uint64_t cells_now = ctx->leaf_cells, inserted = 0;
-    for (std::size_t r = 0; r < count; ++r) {
-      const ReachedBlock& k = blocks[r / block_size];
-      const std::size_t j = r % block_size;
+  // The running counts by record (the leaf cells after it, the records
+  // inserted before it) and by entry (where its takes start in the pools'
+  // order): each block's sums, their running sums over the blocks, then
+  // each block filled from its start, on all cores.
+  struct Sums {
+    uint64_t inserted = 0, cells = 0, nodes = 0, made = 0;
+  };
+  std::vector<Sums> block_sums(nblocks + 1);
+  tbb::parallel_for(std::size_t{0}, nblocks, [&](std::size_t b) {
+    const ReachedBlock& k = blocks[b];
+    Sums& m = block_sums[b + 1];
+    for (std::size_t j = 0; j + 1 < k.first.size(); ++j) {
+      if (refused[b * block_size + j]) continue;
+      ++m.inserted;
+      m.cells += k.first[j + 1] > k.first[j];
+      for (uint32_t e = k.first[j]; e < k.first[j + 1]; ++e) m.cells += made_cells[base[b] + e];
+    }
+    for (std::size_t e = base[b]; e < base[b + 1]; ++e) m.nodes += made_nodes[e], m.made += made_cells[e];
+  });
+  block_sums[0].cells = ctx->leaf_cells;
+  for (std::size_t b = 0; b < nblocks; ++b) {
+    block_sums[b + 1].inserted += block_sums[b].inserted;
+    block_sums[b + 1].cells += block_sums[b].cells;
+    block_sums[b + 1].nodes += block_sums[b].nodes;
+    block_sums[b + 1].made += block_sums[b].made;
+  }
+  const uint64_t all_nodes = block_sums[nblocks].nodes, all_cells = block_sums[nblocks].made;
+  if (all_nodes >= UINT32_MAX || all_cells >= UINT32_MAX) return false;
+  UnfilledVector<uint64_t> cells_upto(count), inserted_before(count);
+  UnfilledVector<uint32_t> node_at(entries), cell_at(entries);
+  tbb::parallel_for(std::size_t{0}, nblocks, [&](std::size_t b) {
+    const ReachedBlock& k = blocks[b];
+    uint64_t inserted = block_sums[b].inserted, cells_now = block_sums[b].cells;
+    for (std::size_t j = 0; j + 1 < k.first.size(); ++j) {
+      const std::size_t r = b * block_size + j;
       inserted_before[r] = inserted;
       if (!refused[r]) {
         ++inserted;
         cells_now += k.first[j + 1] > k.first[j];
-        for (uint32_t e = k.first[j]; e < k.first[j + 1]; ++e) cells_now += made_cells[base[r / block_size] + e];
+        for (uint32_t e = k.first[j]; e < k.first[j + 1]; ++e) cells_now += made_cells[base[b] + e];
       }
       cells_upto[r] = cells_now;
     }
-  }
+    auto nodes = static_cast<uint32_t>(block_sums[b].nodes), made = static_cast<uint32_t>(block_sums[b].made);
+    for (std::size_t e = base[b]; e < base[b + 1]; ++e) {
+      node_at[e] = nodes;
+      cell_at[e] = made;
+      nodes += made_nodes[e];
+      made += made_cells[e];
+    }
+  });
   for (const SimLeaf& s : leaves)
     for (const auto& [r, copies] : s.splits)
       if (cells_upto[r] + copies > split_budget(ctx->tri_count + inserted_before[r], ctx->bucket_size))
         return false;
-  // Where each entry's takes start in the pools' order.
-  std::vector<uint32_t> node_at(entries), cell_at(entries);
-  uint64_t all_nodes = 0, all_cells = 0;
-  for (std::size_t e = 0; e < entries; ++e) {
-    node_at[e] = static_cast<uint32_t>(all_nodes);
-    cell_at[e] = static_cast<uint32_t>(all_cells);
-    all_nodes += made_nodes[e];
-    all_cells += made_cells[e];
-  }
-  if (all_nodes >= UINT32_MAX || all_cells >= UINT32_MAX) return false;
   TakenRun<TreeNode> node_run{POOL_NODE, {}};
   TakenRun<TriCell> cell_run{POOL_CELL, {}};
   if (!node_run.take(all_nodes) || !cell_run.take(all_cells)) return false;
