@@ -796,6 +796,9 @@ int accept_applied_texture() {
         nextinsert(model_at(made), model_buffer, copy.data());
       }
     }
+    // Each part's vertices go once its surface is built: their room goes
+    // before the next one's and the repair's.
+    r.untextured = TexturedVertexBuffer();
     if (!r.textured.empty()) {
       const int32_t j = static_cast<int32_t>(next_modification_stamp(model_buffer, 1));
       std::vector<int32_t> list = s.template_list;
@@ -810,10 +813,7 @@ int accept_applied_texture() {
       }
     }
     rebuilt = true;
-    // The result's vertices are not needed any more: their room goes before
-    // the repair's.
     r.textured = TexturedVertexBuffer();
-    r.untextured = TexturedVertexBuffer();
     surface = model_at(r.surface);
     if (int32_t* l = texture_list_after(surface, model_buffer, nullptr)) delete_record(l, model_buffer);
     // The deletion takes the surface's triangles out of the group's mesh.
