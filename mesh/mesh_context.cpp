@@ -20,7 +20,9 @@
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_invoke.h>
+#include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_reduce.h>
+#include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/parallel_sort.h>
 
 #include "core/shell.h"
@@ -813,6 +815,12 @@ void bulk_remove_walk(TreeNode* n, const std::vector<uint32_t>& sub, BulkRemoval
   bulk_remove_leaf(n, sub, w, ctx);
 }
 
+// Whether the work splits: with one thread the one-pass loops are quicker.
+bool several_threads() {
+  return tbb::this_task_arena::max_concurrency() > 1 &&
+         tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) > 1;
+}
+
 // The indices each(i, kept) keeps of 0 .. n-1 (pushed onto kept), in order:
 // on all cores, block by block, from this many on.
 constexpr std::size_t kPackBlock = 1 << 14;
@@ -820,7 +828,7 @@ constexpr std::size_t kPackBlock = 1 << 14;
 template <typename Each>
 void pack_in_order(std::size_t n, Each&& each, std::vector<uint32_t>& out) {
   out.clear();
-  if (n < 4 * kPackBlock) {
+  if (n < 4 * kPackBlock || !several_threads()) {
     for (std::size_t i = 0; i < n; ++i) each(i, out);
     return;
   }
@@ -882,10 +890,13 @@ void removal_shares(TreeNode* n, std::vector<uint32_t> sub, const float* boxes, 
       // The usual split: one side, one coordinate of each box.
       const int at = nl ? lows[0] + 3 : highs[0];
       const float v = nl ? hb[lows[0]] : hb[highs[0] + 3];
-      pack_in_order(sub.size(), [&](std::size_t j, std::vector<uint32_t>& kept) {
-        const uint32_t i = sub[j];
-        const float b = boxes[6 * static_cast<std::size_t>(i) + static_cast<std::size_t>(at)];
-        if (nl ? v <= b : b <= v) kept.push_back(i);
+      const float* side = boxes + at;
+      const uint32_t* ids = sub.data();
+      const bool low = nl != 0;
+      pack_in_order(sub.size(), [side, ids, v, low](std::size_t j, std::vector<uint32_t>& kept) {
+        const uint32_t i = ids[j];
+        const float b = side[6 * static_cast<std::size_t>(i)];
+        if (low ? v <= b : b <= v) kept.push_back(i);
       }, part[h]);
     } else {
       pack_in_order(sub.size(), [&](std::size_t j, std::vector<uint32_t>& kept) {
@@ -1716,7 +1727,7 @@ bool forced_ids_at_once(TriCell** cells, std::size_t count, const std::vector<ch
                         const std::vector<ReachedBlock>& blocks, std::size_t block_size, CellIds ids,
                         MeshContext* ctx) {
   constexpr std::size_t kGrain = 4096;
-  if (ids != CellIds::kForce || count < kGrain) return false;
+  if (ids != CellIds::kForce || count < kGrain || !several_threads()) return false;
   const int64_t first = std::max<int64_t>(ctx->last_id, ctx->tri_count);
   if (first + static_cast<int64_t>(count) >= INT32_MAX || ctx->tri_count + uint64_t{count} > UINT32_MAX)
     return false;
@@ -1730,12 +1741,14 @@ bool forced_ids_at_once(TriCell** cells, std::size_t count, const std::vector<ch
         },
         [](bool a, bool b) { return a && b; });
   };
-  if (!all([&](std::size_t i) { return cells[i]->tri->topo != nullptr; })) return false;
+  // A batch left to go one by one writes every id again (they are forced).
   const auto id_of = [first](std::size_t i) { return static_cast<int32_t>(first + 1 + static_cast<int64_t>(i)); };
-  tbb::parallel_for(Range(0, count, kGrain), [&](const Range& r) {
-    for (std::size_t i = r.begin(); i != r.end(); ++i)
-      std::atomic_ref<int32_t>(cells[i]->tri->topo->id).store(id_of(i), std::memory_order_relaxed);
-  });
+  if (!all([&](std::size_t i) {
+        TopoTriangle* t = cells[i]->tri->topo;
+        if (t) std::atomic_ref<int32_t>(t->id).store(id_of(i), std::memory_order_relaxed);
+        return t != nullptr;
+      }))
+    return false;
   if (!all([&](std::size_t i) {
         return std::atomic_ref<int32_t>(cells[i]->tri->topo->id).load(std::memory_order_relaxed) == id_of(i);
       }))
@@ -1869,8 +1882,8 @@ bool insert_batch_by_leaves(TriCell** cells, std::size_t from, std::size_t count
   }
   const uint64_t all_nodes = block_sums[nblocks].nodes, all_cells = block_sums[nblocks].made;
   if (all_nodes >= UINT32_MAX || all_cells >= UINT32_MAX) return false;
-  UnfilledVector<uint64_t> cells_upto(count), inserted_before(count);
-  UnfilledVector<uint32_t> node_at(entries), cell_at(entries);
+  std::vector<uint64_t> cells_upto(count), inserted_before(count);
+  std::vector<uint32_t> node_at(entries), cell_at(entries);
   tbb::parallel_for(std::size_t{0}, nblocks, [&](std::size_t b) {
     const ReachedBlock& k = blocks[b];
     uint64_t inserted = block_sums[b].inserted, cells_now = block_sums[b].cells;
@@ -2107,7 +2120,7 @@ void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* c
   const uint32_t seen = ++ctx->visit_stamp;
   // Only the boxes of the records in sub are written and read.
   UnfilledVector<float> boxes;
-  if (n < tree_remove_split_min || !first_listings_at_once(recs, n, seen, ctx, sub, boxes)) {
+  if (n < tree_remove_split_min || !several_threads() || !first_listings_at_once(recs, n, seen, ctx, sub, boxes)) {
     // The records lie far apart: each is asked for some entries ahead.
     constexpr std::size_t kAhead = 16;
     sub.reserve(n);
