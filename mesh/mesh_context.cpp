@@ -821,32 +821,6 @@ bool several_threads() {
          tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) > 1;
 }
 
-// The indices each(i, kept) keeps of 0 .. n-1 (pushed onto kept), in order:
-// on all cores, block by block, from this many on.
-constexpr std::size_t kPackBlock = 1 << 14;
-
-template <typename Each>
-void pack_in_order(std::size_t n, Each&& each, std::vector<uint32_t>& out) {
-  out.clear();
-  if (n < 4 * kPackBlock || !several_threads()) {
-    for (std::size_t i = 0; i < n; ++i) each(i, out);
-    return;
-  }
-  std::vector<std::vector<uint32_t>> kept((n + kPackBlock - 1) / kPackBlock);
-  tbb::parallel_for(std::size_t{0}, kept.size(), [&](std::size_t b) {
-    std::vector<uint32_t>& k = kept[b];
-    k.reserve(kPackBlock);
-    for (std::size_t i = b * kPackBlock; i < std::min(n, (b + 1) * kPackBlock); ++i) each(i, k);
-  });
-  std::vector<std::size_t> at(kept.size() + 1, 0);
-  for (std::size_t b = 0; b < kept.size(); ++b) at[b + 1] = at[b] + kept[b].size();
-  out.resize(at.back());
-  tbb::parallel_for(std::size_t{0}, kept.size(), [&](std::size_t b) {
-    std::copy(kept[b].begin(), kept[b].end(), out.begin() + static_cast<std::ptrdiff_t>(at[b]));
-    std::vector<uint32_t>().swap(kept[b]);
-  });
-}
-
 // The walk above in two passes: the records' shares of the leaves, split
 // on all cores (halves apart while both get many records), from a copy of
 // their boxes; then the leaves' removals and the nodes' collapses in the
@@ -890,23 +864,18 @@ void removal_shares(TreeNode* n, std::vector<uint32_t> sub, const float* boxes, 
       // The usual split: one side, one coordinate of each box.
       const int at = nl ? lows[0] + 3 : highs[0];
       const float v = nl ? hb[lows[0]] : hb[highs[0] + 3];
-      const float* side = boxes + at;
-      const uint32_t* ids = sub.data();
-      const bool low = nl != 0;
-      pack_in_order(sub.size(), [side, ids, v, low](std::size_t j, std::vector<uint32_t>& kept) {
-        const uint32_t i = ids[j];
-        const float b = side[6 * static_cast<std::size_t>(i)];
-        if (low ? v <= b : b <= v) kept.push_back(i);
-      }, part[h]);
+      for (uint32_t i : sub) {
+        const float b = boxes[6 * static_cast<std::size_t>(i) + static_cast<std::size_t>(at)];
+        if (nl ? v <= b : b <= v) part[h].push_back(i);
+      }
     } else {
-      pack_in_order(sub.size(), [&](std::size_t j, std::vector<uint32_t>& kept) {
-        const uint32_t i = sub[j];
+      for (uint32_t i : sub) {
         const float* b = boxes + 6 * static_cast<std::size_t>(i);
         bool in = true;
         for (int k = 0; k < nl; ++k) in = in && hb[lows[k]] <= b[lows[k] + 3];
         for (int k = 0; k < nh; ++k) in = in && b[highs[k]] <= hb[highs[k] + 3];
-        if (in) kept.push_back(i);
-      }, part[h]);
+        if (in) part[h].push_back(i);
+      }
     }
   }
   std::vector<uint32_t>().swap(sub);
@@ -2066,44 +2035,6 @@ int tree_add_triangle_unique(TreeNode* node, TriRecord* rec, MeshContext* ctx) {
   return add_unique_walk(node, rec, ctx) ? 1 : 0;
 }
 
-namespace {
-
-// The loop of tree_remove_triangles that stamps each record listed (not
-// yet stamped) with seen and keeps the places of those in the tree's box,
-// on all cores, with their boxes copied: when some record was listed twice
-// or stamped already its old stamps go back and the loop is left to one core.
-bool first_listings_at_once(TriRecord* const* recs, std::size_t n, uint32_t seen, MeshContext* ctx,
-                            std::vector<uint32_t>& sub, UnfilledVector<float>& boxes) {
-  UnfilledVector<uint32_t> old(n);
-  boxes = UnfilledVector<float>(6 * n);
-  std::atomic<bool> met{false};
-  const float* root = ctx->tree->box;
-  pack_in_order(n, [&](std::size_t i, std::vector<uint32_t>& kept) {
-    TriRecord* rec = recs[i];
-    old[i] = seen;
-    if (rec == nullptr || rec->refs <= 0) return;
-    old[i] = std::atomic_ref<uint32_t>(rec->stamp).exchange(seen, std::memory_order_relaxed);
-    if (old[i] == seen) {
-      met.store(true, std::memory_order_relaxed);
-      return;
-    }
-    if (!overlaps(root, rec->box, ctx->dims)) return;
-    kept.push_back(static_cast<uint32_t>(i));
-    std::copy(rec->box, rec->box + 6, &boxes[6 * i]);
-  }, sub);
-  if (!met.load()) return true;
-  // Each record's old stamp is the one listing that met it first.
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
-    for (std::size_t i = r.begin(); i != r.end(); ++i)
-      if (old[i] != seen) recs[i]->stamp = old[i];
-  });
-  sub.clear();
-  UnfilledVector<float>().swap(boxes);
-  return false;
-}
-
-}  // namespace
-
 void tree_remove_triangle(TriRecord* rec, MeshContext* ctx) {
   weld_record_drop(ctx);
   RemoveWalk w;
@@ -2117,33 +2048,26 @@ void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* c
   weld_record_drop(ctx);
   // A record listed twice is removed once.
   std::vector<uint32_t> sub;
+  sub.reserve(n);
   const uint32_t seen = ++ctx->visit_stamp;
-  // Only the boxes of the records in sub are written and read.
-  UnfilledVector<float> boxes;
-  if (n < tree_remove_split_min || !several_threads() || !first_listings_at_once(recs, n, seen, ctx, sub, boxes)) {
-    // The records lie far apart: each is asked for some entries ahead.
-    constexpr std::size_t kAhead = 16;
-    sub.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n && recs[i + kAhead]) __builtin_prefetch(recs[i + kAhead], 1);
-      TriRecord* rec = recs[i];
-      if (rec == nullptr || rec->refs <= 0 || rec->stamp == seen) continue;
-      rec->stamp = seen;
-      if (overlaps(ctx->tree->box, rec->box, ctx->dims)) sub.push_back(static_cast<uint32_t>(i));
-    }
+  // The records lie far apart: each is asked for some entries ahead.
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n && recs[i + kAhead]) __builtin_prefetch(recs[i + kAhead], 1);
+    TriRecord* rec = recs[i];
+    if (rec == nullptr || rec->refs <= 0 || rec->stamp == seen) continue;
+    rec->stamp = seen;
+    if (overlaps(ctx->tree->box, rec->box, ctx->dims)) sub.push_back(static_cast<uint32_t>(i));
   }
   if (sub.empty()) return;
   BulkRemoval w{recs, std::vector<char>(n, 0)};
   if (sub.size() >= tree_remove_split_min) {
-    if (boxes.size() != 6 * n) {
-      boxes = UnfilledVector<float>(6 * n);
-      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, sub.size(), 4096),
-                        [&](const tbb::blocked_range<std::size_t>& r) {
-                          for (std::size_t k = r.begin(); k != r.end(); ++k)
-                            std::copy(recs[sub[k]]->box, recs[sub[k]]->box + 6,
-                                      &boxes[6 * static_cast<std::size_t>(sub[k])]);
-                        });
-    }
+    // Only the boxes of the records in sub are written and read.
+    UnfilledVector<float> boxes(6 * n);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, sub.size(), 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+      for (std::size_t k = r.begin(); k != r.end(); ++k)
+        std::copy(recs[sub[k]]->box, recs[sub[k]]->box + 6, &boxes[6 * static_cast<std::size_t>(sub[k])]);
+    });
     RemovalSteps steps;
     removal_shares(ctx->tree, std::move(sub), boxes.data(), steps,
                    std::max<std::size_t>(tree_remove_split_min / 4, 1), ctx->dims);

@@ -29,11 +29,6 @@ struct SizeCase {
   uint32_t depth;
 };
 
-struct SplitRemoval {
-  uint32_t bucket, depth;
-  bool locator;
-};
-
 class TreeTest : public MeshTest {
  protected:
   TriCell* list = nullptr;
@@ -73,73 +68,6 @@ class TreeTest : public MeshTest {
       recs.push_back(push_tri(&list, {x, y, z}, {x + 0.02f, y, z}, {x, y + 0.02f, z}));
     }
     return recs;
-  }
-
-  // n small triangles scattered over the unit box (every spread-th larger,
-  // spanning many leaves), pushed on the list.
-  std::vector<TriRecord*> scattered(int n, int spread, std::mt19937& rng) {
-    std::uniform_real_distribution<float> at(0.0f, 0.9f);
-    std::vector<TriRecord*> recs;
-    for (int i = 0; i < n; ++i) {
-      const float x = at(rng), y = at(rng), z = at(rng);
-      const float s = i % spread == 0 ? 0.08f : 0.01f;
-      recs.push_back(push_tri(&list, {x, y, z}, {x + s, y, z}, {x, y + s, z}));
-    }
-    return recs;
-  }
-
-  // A record given the removal's stamp before it (removed() sets it).
-  TriRecord* prestamped = nullptr;
-
-  // What a bulk removal of gone from a fresh tree of the list leaves: the
-  // tree, counts, references and stamps, and the next cells and nodes the
-  // pools hand out, named by their places in the tree before. Unsplit, the
-  // walk runs on one core; split, the shares are split from split_min
-  // records on, at threads threads.
-  std::string removed(const std::vector<TriRecord*>& recs, const std::vector<TriRecord*>& gone,
-                      const SplitRemoval& c, bool split, unsigned split_min, int threads) {
-    tbb::global_control cap(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
-    if (ctx.tree) tree_free(&ctx);
-    mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
-    for (TriRecord* r : recs) r->stamp = 0;
-    build(kUnitBox, c.bucket, c.depth);
-    if (c.locator) tree_locator_on(&ctx);
-    if (prestamped) prestamped->stamp = ctx.visit_stamp + 1;
-    // Cells and nodes named by their places in the tree.
-    std::map<const void*, std::string> names;
-    int node_number = 0;
-    std::vector<TreeNode*> stack{ctx.tree};
-    while (!stack.empty()) {
-      TreeNode* n = stack.back();
-      stack.pop_back();
-      const std::string nn = "n" + std::to_string(node_number++);
-      names[n] = nn;
-      int k = 0;
-      for (TriCell* cell = n->tris; cell; cell = cell->next) names[cell] = nn + "." + std::to_string(k++);
-      if (n->left) stack.push_back(n->right), stack.push_back(n->left);
-    }
-    const unsigned kept_min = tree_remove_split_min;
-    tree_remove_split_min = split ? split_min : 1u << 30;
-    tree_remove_triangles(gone.data(), gone.size(), &ctx);
-    tree_remove_split_min = kept_min;
-    std::string w = tree_state(ctx.tree, ctx) + " stamp " + std::to_string(ctx.visit_stamp) + "\n";
-    for (TriRecord* r : recs) w += std::to_string(r->refs) + "/" + std::to_string(r->stamp) + " ";
-    // The next cells and nodes the pools hand out: those freed last first.
-    for (MeshPoolKind kind : {POOL_CELL, POOL_NODE}) {
-      w += "\n";
-      std::vector<void*> next;
-      for (int i = 0; i < 400; ++i) {
-        next.push_back(mesh_pool_alloc(kind));
-        auto it = names.find(next.back());
-        w += (it == names.end() ? std::string("-") : it->second) + " ";
-      }
-      for (std::size_t i = next.size(); i-- > 0;) mesh_pool_free(kind, next[i]);
-    }
-    if (c.locator) {
-      EXPECT_TRUE(tree_locator_consistent(&ctx));
-      tree_locator_off(&ctx);
-    }
-    return w;
   }
 
   // Leaves holding rec.
@@ -468,57 +396,73 @@ TEST_F(TreeTest, RemovingManyInOneWalkEndsAsSingleRemovalsDo) {
 // without the leaf locator, at 1 and 4 threads.
 TEST_F(TreeTest, RemovalSplitOnAllCoresEndsAsOnOneCore) {
   std::mt19937 rng(21);
-  std::vector<TriRecord*> recs = scattered(3000, 40, rng);
+  std::uniform_real_distribution<float> at(0.0f, 0.9f);
+  std::vector<TriRecord*> recs;
+  for (int i = 0; i < 3000; ++i) {
+    const float x = at(rng), y = at(rng), z = at(rng);
+    const float s = i % 40 == 0 ? 0.08f : 0.01f;  // a few span many leaves
+    recs.push_back(push_tri(&list, {x, y, z}, {x + s, y, z}, {x, y + s, z}));
+  }
   std::vector<TriRecord*> gone;
   for (std::size_t i = 0; i < recs.size(); ++i)
     if (i % 3 == 0 || recs[i]->box[1] < 0.4f) gone.push_back(recs[i]);  // whole subtrees go
   std::shuffle(gone.begin(), gone.end(), rng);
   gone.push_back(gone[5]);  // listed twice: taken once
-  for (const SplitRemoval& c : {SplitRemoval{2, 12, false}, SplitRemoval{16, 6, false}, SplitRemoval{16, 6, true}}) {
-    SCOPED_TRACE("bucket " + std::to_string(c.bucket) + (c.locator ? " locator" : ""));
-    const std::string one_core = removed(recs, gone, c, false, 8, 1);
-    EXPECT_EQ(removed(recs, gone, c, true, 8, 1), one_core);
-    EXPECT_EQ(removed(recs, gone, c, true, 8, 4), one_core);
-    EXPECT_NE(one_core.find(" n"), std::string::npos);  // freed ones came back
-  }
-  tree_free(&ctx);
-  ctx.tree = nullptr;
-}
-
-// The same with enough records that their listings are checked and their
-// shares of the tree's top levels taken on all cores: each record listed
-// once, a record listed twice (the first listing taken), one stamped with
-// the removal's stamp already (left out, as the walk leaves it) beside an
-// empty entry; deep small leaves and big indexed ones; at the default split
-// size, 1 and 8 threads.
-TEST_F(TreeTest, RemovalOfManyOnAllCoresEndsAsOnOneCore) {
-  std::mt19937 rng(23);
-  std::vector<TriRecord*> recs = scattered(100000, 500, rng);
-  std::vector<TriRecord*> gone;
-  for (std::size_t i = 0; i < recs.size(); ++i)
-    if (i % 3 != 0 || recs[i]->box[2] < 0.3f) gone.push_back(recs[i]);
-  std::shuffle(gone.begin(), gone.end(), rng);
-  ASSERT_GT(gone.size(), 70000u);
-  struct Listing {
-    const char* name;
-    std::vector<TriRecord*> gone;
-    int prestamped;  // the place in gone of a record stamped already, or -1
-  };
-  std::vector<Listing> listings{{"once", gone, -1}, {"twice", gone, -1}, {"stamped", gone, 4000}};
-  listings[1].gone.insert(listings[1].gone.begin() + 60000, gone[30000]);
-  listings[2].gone[50000] = nullptr;
-  for (const Listing& l : listings)
-    for (const SplitRemoval& c : {SplitRemoval{8, 16, false}, SplitRemoval{256, 6, true}}) {
-      SCOPED_TRACE(std::string(l.name) + " bucket " + std::to_string(c.bucket));
-      std::string ways[3];
-      for (int way = 0; way < 3; ++way) {
-        prestamped = l.prestamped < 0 ? nullptr : l.gone[static_cast<std::size_t>(l.prestamped)];
-        ways[way] = removed(recs, l.gone, c, way != 0, tree_remove_split_min, way == 2 ? 8 : 1);
+  struct Case {
+    uint32_t bucket, depth;
+    bool locator;
+  } cases[] = {{2, 12, false}, {16, 6, false}, {16, 6, true}};
+  const unsigned kept_min = tree_remove_split_min;
+  for (const Case& c : cases) {
+    std::string ways[3];
+    for (int way = 0; way < 3; ++way) {
+      SCOPED_TRACE("bucket " + std::to_string(c.bucket) + (c.locator ? " locator" : "") + " way " +
+                   std::to_string(way));
+      tbb::global_control threads(tbb::global_control::max_allowed_parallelism, way == 2 ? 4 : 1);
+      if (ctx.tree) tree_free(&ctx);
+      mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+      for (TriRecord* r : recs) r->stamp = 0;
+      build(kUnitBox, c.bucket, c.depth);
+      if (c.locator) tree_locator_on(&ctx);
+      // Cells and nodes named by their places in the tree.
+      std::map<const void*, std::string> names;
+      int node_number = 0;
+      std::vector<TreeNode*> stack{ctx.tree};
+      while (!stack.empty()) {
+        TreeNode* n = stack.back();
+        stack.pop_back();
+        const std::string nn = "n" + std::to_string(node_number++);
+        names[n] = nn;
+        int k = 0;
+        for (TriCell* cell = n->tris; cell; cell = cell->next) names[cell] = nn + "." + std::to_string(k++);
+        if (n->left) stack.push_back(n->right), stack.push_back(n->left);
       }
-      prestamped = nullptr;
-      EXPECT_EQ(ways[1], ways[0]);
-      EXPECT_EQ(ways[2], ways[0]);
+      tree_remove_split_min = way == 0 ? 1u << 30 : 8;
+      tree_remove_triangles(gone.data(), gone.size(), &ctx);
+      tree_remove_split_min = kept_min;
+      std::string& w = ways[way];
+      w = tree_state(ctx.tree, ctx) + " stamp " + std::to_string(ctx.visit_stamp) + "\n";
+      for (TriRecord* r : recs) w += std::to_string(r->refs) + "/" + std::to_string(r->stamp) + " ";
+      // The next cells and nodes the pools hand out: those freed last first.
+      for (MeshPoolKind kind : {POOL_CELL, POOL_NODE}) {
+        w += "\n";
+        std::vector<void*> next;
+        for (int i = 0; i < 400; ++i) {
+          next.push_back(mesh_pool_alloc(kind));
+          auto it = names.find(next.back());
+          w += (it == names.end() ? std::string("-") : it->second) + " ";
+        }
+        for (std::size_t i = next.size(); i-- > 0;) mesh_pool_free(kind, next[i]);
+      }
+      if (c.locator) {
+        EXPECT_TRUE(tree_locator_consistent(&ctx));
+        tree_locator_off(&ctx);
+      }
     }
+    EXPECT_EQ(ways[1], ways[0]);
+    EXPECT_EQ(ways[2], ways[0]);
+    EXPECT_NE(ways[0].find(" n"), std::string::npos);  // freed ones came back
+  }
   tree_free(&ctx);
   ctx.tree = nullptr;
 }
