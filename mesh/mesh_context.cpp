@@ -1825,55 +1825,56 @@ bool insert_batch_by_leaves(TriCell** cells, std::size_t from, std::size_t count
   if (uint64_t{ctx->leaf_cells} + added > UINT32_MAX) return false;
   // The running counts by record (the leaf cells after it, the records
   // inserted before it) and by entry (where its takes start in the pools'
-  // order): each block's sums, their running sums over the blocks, then
-  // each block filled from its start, on all cores.
+  // order), block by block from each block's start. On several threads each
+  // block's sums first, their running sums over the blocks, then each block
+  // filled on all cores; on one, the blocks in turn.
   struct Sums {
     uint64_t inserted = 0, cells = 0, nodes = 0, made = 0;
   };
-  std::vector<Sums> block_sums(nblocks + 1);
-  tbb::parallel_for(std::size_t{0}, nblocks, [&](std::size_t b) {
-    const ReachedBlock& k = blocks[b];
-    Sums& m = block_sums[b + 1];
-    for (std::size_t j = 0; j + 1 < k.first.size(); ++j) {
-      if (refused[b * block_size + j]) continue;
-      ++m.inserted;
-      m.cells += k.first[j + 1] > k.first[j];
-      for (uint32_t e = k.first[j]; e < k.first[j + 1]; ++e) m.cells += made_cells[base[b] + e];
-    }
-    for (std::size_t e = base[b]; e < base[b + 1]; ++e) m.nodes += made_nodes[e], m.made += made_cells[e];
-  });
-  block_sums[0].cells = ctx->leaf_cells;
-  for (std::size_t b = 0; b < nblocks; ++b) {
-    block_sums[b + 1].inserted += block_sums[b].inserted;
-    block_sums[b + 1].cells += block_sums[b].cells;
-    block_sums[b + 1].nodes += block_sums[b].nodes;
-    block_sums[b + 1].made += block_sums[b].made;
-  }
-  const uint64_t all_nodes = block_sums[nblocks].nodes, all_cells = block_sums[nblocks].made;
-  if (all_nodes >= UINT32_MAX || all_cells >= UINT32_MAX) return false;
   std::vector<uint64_t> cells_upto(count), inserted_before(count);
   std::vector<uint32_t> node_at(entries), cell_at(entries);
-  tbb::parallel_for(std::size_t{0}, nblocks, [&](std::size_t b) {
+  const auto run_block = [&](std::size_t b, Sums m, bool write) {
     const ReachedBlock& k = blocks[b];
-    uint64_t inserted = block_sums[b].inserted, cells_now = block_sums[b].cells;
     for (std::size_t j = 0; j + 1 < k.first.size(); ++j) {
       const std::size_t r = b * block_size + j;
-      inserted_before[r] = inserted;
+      if (write) inserted_before[r] = m.inserted;
       if (!refused[r]) {
-        ++inserted;
-        cells_now += k.first[j + 1] > k.first[j];
-        for (uint32_t e = k.first[j]; e < k.first[j + 1]; ++e) cells_now += made_cells[base[b] + e];
+        ++m.inserted;
+        m.cells += k.first[j + 1] > k.first[j];
+        for (uint32_t e = k.first[j]; e < k.first[j + 1]; ++e) m.cells += made_cells[base[b] + e];
       }
-      cells_upto[r] = cells_now;
+      if (write) cells_upto[r] = m.cells;
     }
-    auto nodes = static_cast<uint32_t>(block_sums[b].nodes), made = static_cast<uint32_t>(block_sums[b].made);
     for (std::size_t e = base[b]; e < base[b + 1]; ++e) {
-      node_at[e] = nodes;
-      cell_at[e] = made;
-      nodes += made_nodes[e];
-      made += made_cells[e];
+      if (write) {
+        node_at[e] = static_cast<uint32_t>(m.nodes);
+        cell_at[e] = static_cast<uint32_t>(m.made);
+      }
+      m.nodes += made_nodes[e];
+      m.made += made_cells[e];
     }
-  });
+    return m;
+  };
+  Sums all_sums;
+  all_sums.cells = ctx->leaf_cells;
+  if (several_threads()) {
+    std::vector<Sums> starts(nblocks + 1);
+    tbb::parallel_for(std::size_t{0}, nblocks, [&](std::size_t b) { starts[b + 1] = run_block(b, Sums{}, false); });
+    starts[0] = all_sums;
+    for (std::size_t b = 0; b < nblocks; ++b) {
+      starts[b + 1].inserted += starts[b].inserted;
+      starts[b + 1].cells += starts[b].cells;
+      starts[b + 1].nodes += starts[b].nodes;
+      starts[b + 1].made += starts[b].made;
+    }
+    all_sums = starts[nblocks];
+    if (all_sums.nodes < UINT32_MAX && all_sums.made < UINT32_MAX)
+      tbb::parallel_for(std::size_t{0}, nblocks, [&](std::size_t b) { run_block(b, starts[b], true); });
+  } else {
+    for (std::size_t b = 0; b < nblocks; ++b) all_sums = run_block(b, all_sums, true);
+  }
+  const uint64_t all_nodes = all_sums.nodes, all_cells = all_sums.made;
+  if (all_nodes >= UINT32_MAX || all_cells >= UINT32_MAX) return false;
   for (const SimLeaf& s : leaves)
     for (const auto& [r, copies] : s.splits)
       if (cells_upto[r] + copies > split_budget(ctx->tri_count + inserted_before[r], ctx->bucket_size))
