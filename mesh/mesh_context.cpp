@@ -815,12 +815,6 @@ void bulk_remove_walk(TreeNode* n, const std::vector<uint32_t>& sub, BulkRemoval
   bulk_remove_leaf(n, sub, w, ctx);
 }
 
-// Whether the work splits: with one thread the one-pass loops are quicker.
-bool several_threads() {
-  return tbb::this_task_arena::max_concurrency() > 1 &&
-         tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) > 1;
-}
-
 // The walk above in two passes: the records' shares of the leaves, split
 // on all cores (halves apart while both get many records), from a copy of
 // their boxes; then the leaves' removals and the nodes' collapses in the
@@ -1681,12 +1675,12 @@ struct TakenRun {
   }
 };
 
-// The batch cells[from, from + count) leaf by leaf (ids as tree_insert_cells
-// gives them); blocks holds the leaves each record reaches. False, with
-// nothing changed, when the one-by-one way must run: a refusal test other
-// than the point-size one, a locator, an allocation countdown, the tree
-// deepening or the cell budget binding during the batch, a cell freed by a
-// split, memory running out.
+// Whether the work splits: with one thread the one-pass loops are quicker.
+bool several_threads() {
+  return tbb::this_task_arena::max_concurrency() > 1 &&
+         tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) > 1;
+}
+
 // Forced ids of a batch on all cores: with every record a triangle's they
 // run on from max(last_id, tri_count) in record order, as one by one (a
 // refused record takes its id too; only tri_count skips it). A triangle met
@@ -1740,6 +1734,12 @@ bool forced_ids_at_once(TriCell** cells, std::size_t count, const std::vector<ch
   return true;
 }
 
+// The batch cells[from, from + count) leaf by leaf (ids as tree_insert_cells
+// gives them); blocks holds the leaves each record reaches. False, with
+// nothing changed, when the one-by-one way must run: a refusal test other
+// than the point-size one, a locator, an allocation countdown, the tree
+// deepening or the cell budget binding during the batch, a cell freed by a
+// split, memory running out.
 bool insert_batch_by_leaves(TriCell** cells, std::size_t from, std::size_t count,
                             const std::vector<ReachedBlock>& blocks, std::size_t block_size, CellIds ids,
                             MeshContext* ctx) try {
