@@ -20,7 +20,9 @@
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_invoke.h>
+#include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_reduce.h>
+#include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/parallel_sort.h>
 
 #include "core/shell.h"
@@ -1673,6 +1675,65 @@ struct TakenRun {
   }
 };
 
+// Whether the work splits: with one thread the one-pass loops are quicker.
+bool several_threads() {
+  return tbb::this_task_arena::max_concurrency() > 1 &&
+         tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) > 1;
+}
+
+// Forced ids of a batch on all cores: with every record a triangle's they
+// run on from max(last_id, tri_count) in record order, as one by one (a
+// refused record takes its id too; only tri_count skips it). A triangle met
+// twice (its id then not the one given) leaves the ids to be given again one
+// by one.
+bool forced_ids_at_once(TriCell** cells, std::size_t count, const std::vector<char>& refused,
+                        const std::vector<ReachedBlock>& blocks, std::size_t block_size, CellIds ids,
+                        MeshContext* ctx) {
+  constexpr std::size_t kGrain = 4096;
+  if (ids != CellIds::kForce || count < kGrain || !several_threads()) return false;
+  const int64_t first = std::max<int64_t>(ctx->last_id, ctx->tri_count);
+  if (first + static_cast<int64_t>(count) >= INT32_MAX || ctx->tri_count + uint64_t{count} > UINT32_MAX)
+    return false;
+  using Range = tbb::blocked_range<std::size_t>;
+  const auto all = [&](auto&& holds) {
+    return tbb::parallel_reduce(
+        Range(0, count, kGrain), true,
+        [&](const Range& r, bool ok) {
+          for (std::size_t i = r.begin(); ok && i != r.end(); ++i) ok = holds(i);
+          return ok;
+        },
+        [](bool a, bool b) { return a && b; });
+  };
+  // A batch left to go one by one writes every id again (they are forced).
+  const auto id_of = [first](std::size_t i) { return static_cast<int32_t>(first + 1 + static_cast<int64_t>(i)); };
+  if (!all([&](std::size_t i) {
+        TopoTriangle* t = cells[i]->tri->topo;
+        if (t) std::atomic_ref<int32_t>(t->id).store(id_of(i), std::memory_order_relaxed);
+        return t != nullptr;
+      }))
+    return false;
+  if (!all([&](std::size_t i) {
+        return std::atomic_ref<int32_t>(cells[i]->tri->topo->id).load(std::memory_order_relaxed) == id_of(i);
+      }))
+    return false;
+  // A record in some leaf gave its cell to the first.
+  const std::size_t inserted = tbb::parallel_reduce(
+      Range(0, count, kGrain), std::size_t{0},
+      [&](const Range& r, std::size_t sum) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+          if (refused[i]) continue;
+          ++sum;
+          const ReachedBlock& k = blocks[i / block_size];
+          if (k.first[i % block_size + 1] > k.first[i % block_size]) cells[i] = nullptr;
+        }
+        return sum;
+      },
+      [](std::size_t a, std::size_t b) { return a + b; });
+  ctx->last_id = id_of(count - 1);
+  ctx->tri_count = static_cast<uint32_t>(ctx->tri_count + inserted);
+  return true;
+}
+
 // The batch cells[from, from + count) leaf by leaf (ids as tree_insert_cells
 // gives them); blocks holds the leaves each record reaches. False, with
 // nothing changed, when the one-by-one way must run: a refusal test other
@@ -1762,35 +1823,62 @@ bool insert_batch_by_leaves(TriCell** cells, std::size_t from, std::size_t count
   // its own, the budget that of the records inserted before it.
   if (ctx->depth_limit < 16 && max_leaf > ctx->deepen_threshold) return false;
   if (uint64_t{ctx->leaf_cells} + added > UINT32_MAX) return false;
+  // The running counts by record (the leaf cells after it, the records
+  // inserted before it) and by entry (where its takes start in the pools'
+  // order), block by block from each block's start. On several threads each
+  // block's sums first, their running sums over the blocks, then each block
+  // filled on all cores; on one, the blocks in turn.
+  struct Sums {
+    uint64_t inserted = 0, cells = 0, nodes = 0, made = 0;
+  };
   std::vector<uint64_t> cells_upto(count), inserted_before(count);
-  {
-    uint64_t cells_now = ctx->leaf_cells, inserted = 0;
-    for (std::size_t r = 0; r < count; ++r) {
-      const ReachedBlock& k = blocks[r / block_size];
-      const std::size_t j = r % block_size;
-      inserted_before[r] = inserted;
+  std::vector<uint32_t> node_at(entries), cell_at(entries);
+  const auto run_block = [&](std::size_t b, Sums m, bool write) {
+    const ReachedBlock& k = blocks[b];
+    for (std::size_t j = 0; j + 1 < k.first.size(); ++j) {
+      const std::size_t r = b * block_size + j;
+      if (write) inserted_before[r] = m.inserted;
       if (!refused[r]) {
-        ++inserted;
-        cells_now += k.first[j + 1] > k.first[j];
-        for (uint32_t e = k.first[j]; e < k.first[j + 1]; ++e) cells_now += made_cells[base[r / block_size] + e];
+        ++m.inserted;
+        m.cells += k.first[j + 1] > k.first[j];
+        for (uint32_t e = k.first[j]; e < k.first[j + 1]; ++e) m.cells += made_cells[base[b] + e];
       }
-      cells_upto[r] = cells_now;
+      if (write) cells_upto[r] = m.cells;
     }
+    for (std::size_t e = base[b]; e < base[b + 1]; ++e) {
+      if (write) {
+        node_at[e] = static_cast<uint32_t>(m.nodes);
+        cell_at[e] = static_cast<uint32_t>(m.made);
+      }
+      m.nodes += made_nodes[e];
+      m.made += made_cells[e];
+    }
+    return m;
+  };
+  Sums all_sums;
+  all_sums.cells = ctx->leaf_cells;
+  if (several_threads()) {
+    std::vector<Sums> starts(nblocks + 1);
+    tbb::parallel_for(std::size_t{0}, nblocks, [&](std::size_t b) { starts[b + 1] = run_block(b, Sums{}, false); });
+    starts[0] = all_sums;
+    for (std::size_t b = 0; b < nblocks; ++b) {
+      starts[b + 1].inserted += starts[b].inserted;
+      starts[b + 1].cells += starts[b].cells;
+      starts[b + 1].nodes += starts[b].nodes;
+      starts[b + 1].made += starts[b].made;
+    }
+    all_sums = starts[nblocks];
+    if (all_sums.nodes < UINT32_MAX && all_sums.made < UINT32_MAX)
+      tbb::parallel_for(std::size_t{0}, nblocks, [&](std::size_t b) { run_block(b, starts[b], true); });
+  } else {
+    for (std::size_t b = 0; b < nblocks; ++b) all_sums = run_block(b, all_sums, true);
   }
+  const uint64_t all_nodes = all_sums.nodes, all_cells = all_sums.made;
+  if (all_nodes >= UINT32_MAX || all_cells >= UINT32_MAX) return false;
   for (const SimLeaf& s : leaves)
     for (const auto& [r, copies] : s.splits)
       if (cells_upto[r] + copies > split_budget(ctx->tri_count + inserted_before[r], ctx->bucket_size))
         return false;
-  // Where each entry's takes start in the pools' order.
-  std::vector<uint32_t> node_at(entries), cell_at(entries);
-  uint64_t all_nodes = 0, all_cells = 0;
-  for (std::size_t e = 0; e < entries; ++e) {
-    node_at[e] = static_cast<uint32_t>(all_nodes);
-    cell_at[e] = static_cast<uint32_t>(all_cells);
-    all_nodes += made_nodes[e];
-    all_cells += made_cells[e];
-  }
-  if (all_nodes >= UINT32_MAX || all_cells >= UINT32_MAX) return false;
   TakenRun<TreeNode> node_run{POOL_NODE, {}};
   TakenRun<TriCell> cell_run{POOL_CELL, {}};
   if (!node_run.take(all_nodes) || !cell_run.take(all_cells)) return false;
@@ -1801,6 +1889,7 @@ bool insert_batch_by_leaves(TriCell** cells, std::size_t from, std::size_t count
   // the cells the records gave to their first leaves on one core while the
   // others write the subtrees.
   const auto assign_ids = [&] {
+    if (forced_ids_at_once(cells + from, count, refused, blocks, block_size, ids, ctx)) return;
     constexpr std::size_t kAhead = 8;
     for (std::size_t r = 0; r < count; ++r) {
       if (r + kAhead < count) __builtin_prefetch(cells[from + r + kAhead]->tri->topo, 1);

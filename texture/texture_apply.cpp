@@ -378,11 +378,12 @@ void face_of_vertices(const TexturedVertex* v, const float rgb[3], int32_t* face
 // together on all cores.
 constexpr std::size_t kFaceBatch = 65536;
 
-// Builds one new surface after the record at `after` from the vertices; its
-// triangles go into the group's mesh under stamp j. The new surface's
-// offset; *uv_box (umin, vmin, umax, vmax) when given.
+// Builds one new surface after the record at `after` from the vertices (let
+// go once their faces are made); its triangles go into the group's mesh
+// under stamp j. The new surface's offset; *uv_box (umin, vmin, umax, vmax)
+// when given.
 std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::vector<int32_t> object,
-                             const TexturedVertexBuffer& v, int32_t j, int32_t word35,
+                             TexturedVertexBuffer& v, int32_t j, int32_t word35,
                              const std::string& material, const float rgb[3], double* uv_box) {
   MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(model_at(group)));
   const std::size_t face_words = static_cast<std::size_t>(get_header_length_for_subtype(FACE)) + 9;
@@ -413,6 +414,8 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
                             &err, ctx))
       break;
   }
+  // Their room goes before the tree's.
+  TexturedVertexBuffer().swap(v);
   set_record_subtype(object.data(), ICSURF);
   set_record_word34(object.data(), j);
   set_record_word35(object.data(), word35);
@@ -810,10 +813,6 @@ int accept_applied_texture() {
       }
     }
     rebuilt = true;
-    // The result's vertices are not needed any more: their room goes before
-    // the repair's.
-    r.textured = TexturedVertexBuffer();
-    r.untextured = TexturedVertexBuffer();
     surface = model_at(r.surface);
     if (int32_t* l = texture_list_after(surface, model_buffer, nullptr)) delete_record(l, model_buffer);
     // The deletion takes the surface's triangles out of the group's mesh.

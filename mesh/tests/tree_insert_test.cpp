@@ -68,9 +68,11 @@ struct PoolNames {
 // records in each leaf's list order) and its counts, the objects each node
 // and cell is, the new records' ids, references and boxes, the cells left
 // over, and the next objects the pools hand out.
-// With deepest, the tree is at its deepest first (no insertion deepens it).
+// With deepest, the tree is at its deepest first (no insertion deepens it);
+// with twice, every 5000th record is listed a second time, in a cell of its
+// own at the end.
 std::string inserted(const fs::path& file, const std::vector<std::array<float, 9>>* facets, Way way,
-                     int threads, bool deepest) {
+                     int threads, bool deepest, bool twice = false) {
   ThreadCap cap(threads);
   MeshContext* ctx = facets ? linked_facets_context(*facets, false) : load_stl_context(file, false);
   EXPECT_NE(ctx, nullptr);
@@ -103,6 +105,13 @@ std::string inserted(const fs::path& file, const std::vector<std::array<float, 9
     toptri_box(c->tri->topo, c->tri->box);
     cells.push_back(c);
   }
+  if (twice)
+    for (std::size_t i = 0, n = cells.size(); i < n; i += 5000) {
+      auto* d = static_cast<TriCell*>(mesh_pool_alloc(POOL_CELL));
+      d->tri = tri_addref(cells[i]->tri);
+      d->next = nullptr;
+      cells.push_back(d);
+    }
   PoolNames pools;
   for (std::size_t i = 0; i < cells.size(); ++i) pools.names[cells[i]] = "c" + std::to_string(i);
   pools.seed(POOL_CELL, "f", 3000);
@@ -194,6 +203,21 @@ TEST(TreeInsert, ByLeavesEndsAsOneByOne) {
       if (deepest && m != "strip" && m != "openscad/GEB.stl") {
         EXPECT_GE(tree_insert_leaf_batches - before, m == "grid" ? 4u : 2u);
       }
+    }
+  }
+}
+
+// Records listed twice in one batch (their forced ids then given one by one)
+// end as inserted one by one too.
+TEST(TreeInsert, ByLeavesWithRecordsListedTwiceEndsAsOneByOne) {
+  Restore restore;
+  const auto grid = grid_facets(200);
+  for (bool deepest : {false, true}) {
+    SCOPED_TRACE(deepest ? "deepest" : "as built");
+    const std::string one_by_one = inserted({}, &grid, Way::kOneByOne, 1, deepest, true);
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(threads);
+      EXPECT_EQ(inserted({}, &grid, Way::kByLeaves, threads, deepest, true), one_by_one);
     }
   }
 }
