@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -49,6 +50,10 @@ constexpr std::size_t kParallelMatch = 4096;
 std::size_t g_parallel_match = kParallelMatch;
 // Collections taken from a weld's kept list.
 std::size_t g_walked_taken = 0;
+// Whether the tolerance weld takes its vertices from the collection's walks,
+// and how often it did.
+bool g_weld_takes_collection = true;
+std::size_t g_weld_collection_taken = 0;
 
 void set_err(int* err) {
   if (err) *err = 1;
@@ -224,9 +229,17 @@ bool collect_with(TreeNode* root, RunTriFilter filter, RepairRunState* rs, TriCe
 //
 // keep(r) (asked on all cores, maybe more than once for a record) leaves out
 // the records it refuses; they are stamped all the same.
+// The vertices of the collected triangles' corners, each once, taken on the
+// collection's last walks (see collect_triangles_kept).
+struct CornerVertices {
+  std::unique_ptr<const MeshVertex*[]> buffer;
+  WeldTakenVertices taken;
+  bool valid = false;
+};
+
 template <class Vec, class Keep>
 bool collect_triangles_kept(TreeNode* root, Vec& tris, MeshContext* ctx, std::size_t* cornerless,
-                            Keep&& keep) {
+                            Keep&& keep, CornerVertices* corners = nullptr) {
   ++ctx->visit_stamp;
   if (cornerless) *cornerless = 0;
   if (!root) return true;
@@ -286,21 +299,31 @@ bool collect_triangles_kept(TreeNode* root, Vec& tris, MeshContext* ctx, std::si
   // A leaf takes the records it holds first, once each (also one it holds
   // twice): counted, then placed, the list reversed as it is filled (a
   // collection pushes each at the head).
+  // With corners, the count also looks whether every corner's scratch mark
+  // is clear; the placing then takes each vertex by its first corner to
+  // claim the mark (as the weld's own take does) and clears the marks after.
   std::atomic<std::size_t> lacking{0};
+  std::atomic<bool> marked{false};
+  auto vertex_mark = [](const MeshVertex* v) { return std::atomic_ref<int32_t>(const_cast<MeshVertex*>(v)->mark); };
   each_leaf([&](std::size_t i, uint32_t leaf) {
     uint32_t n = 0, without = 0;
+    bool any_mark = false;
     for (TriCell* c = leaves[i]->tris; c; c = c->next) {
       TriRecord* r = c->tri;
       if (!r || stamp_of(r).load(std::memory_order_relaxed) != leaf) continue;
       stamp_of(r).store(leaf | kTaken, std::memory_order_relaxed);
       if (!keep(r)) continue;
-      if (has_corners(r->topo))
+      if (has_corners(r->topo)) {
         ++n;
-      else
+        if (corners)
+          for (const MeshVertex* v : r->topo->v) any_mark = vertex_mark(v).load(std::memory_order_relaxed) != 0 || any_mark;
+      } else {
         ++without;
+      }
     }
     offset[i + 1] = n;
     if (without) lacking.fetch_add(without, std::memory_order_relaxed);
+    if (any_mark) marked.store(true, std::memory_order_relaxed);
   });
   if (cornerless) *cornerless = lacking.load();
   for (std::size_t i = 0; i < leaves.size(); ++i) offset[i + 1] += offset[i];
@@ -314,22 +337,51 @@ bool collect_triangles_kept(TreeNode* root, Vec& tris, MeshContext* ctx, std::si
     });
     return false;
   }
+  const std::size_t m = 3 * tris.size();
+  if (corners && !marked.load() && m > 0) corners->buffer.reset(new (std::nothrow) const MeshVertex*[m]);
+  const MeshVertex** taken = corners ? corners->buffer.get() : nullptr;
+  std::atomic<std::size_t> filled{0};
   each_leaf([&](std::size_t i, uint32_t leaf) {
     std::size_t at = tris.size() - offset[i];
+    constexpr std::size_t kRun = 256;
+    const MeshVertex* run[kRun];
+    std::size_t len = 0;
+    auto flush = [&] {
+      const std::size_t to = filled.fetch_add(len, std::memory_order_relaxed);
+      std::memcpy(static_cast<void*>(taken + to), run, len * sizeof(run[0]));
+      len = 0;
+    };
     for (TriCell* c = leaves[i]->tris; c; c = c->next) {
       TriRecord* r = c->tri;
       if (!r || stamp_of(r).load(std::memory_order_relaxed) != (leaf | kTaken)) continue;
       stamp_of(r).store(stamp, std::memory_order_relaxed);
-      if (has_corners(r->topo) && keep(r)) tris[--at] = r->topo;
+      if (!has_corners(r->topo) || !keep(r)) continue;
+      tris[--at] = r->topo;
+      if (!taken) continue;
+      for (const MeshVertex* v : r->topo->v) {
+        auto mark = vertex_mark(v);
+        if (mark.load(std::memory_order_relaxed) != 0 || mark.exchange(1, std::memory_order_relaxed) != 0) continue;
+        run[len++] = v;
+        if (len == kRun) flush();
+      }
     }
+    if (len) flush();
   });
+  if (taken) {
+    const std::size_t u = filled.load();
+    tbb::parallel_for(Range(0, u, std::size_t{1} << 14), [&](const Range& r) {
+      for (std::size_t k = r.begin(); k != r.end(); ++k) vertex_mark(taken[k]).store(0, std::memory_order_relaxed);
+    });
+    corners->taken = WeldTakenVertices{taken, u};
+    corners->valid = true;
+  }
   return true;
 }
 
 template <class Vec>
 bool collect_triangles(TreeNode* root, Vec& tris, MeshContext* ctx,
-                       std::size_t* cornerless = nullptr) {
-  return collect_triangles_kept(root, tris, ctx, cornerless, [](const TriRecord*) { return true; });
+                       std::size_t* cornerless = nullptr, CornerVertices* corners = nullptr) {
+  return collect_triangles_kept(root, tris, ctx, cornerless, [](const TriRecord*) { return true; }, corners);
 }
 
 // Whether one of the first records of the walk (some dozens) has a neighbour:
@@ -1569,6 +1621,8 @@ std::size_t topo_poll_stop_n(std::size_t n) {
 
 void topo_parallel_match_from(std::size_t n) { g_parallel_match = n; }
 std::size_t topo_walked_taken() { return g_walked_taken; }
+void topo_set_weld_takes_from_collection(bool on) { g_weld_takes_collection = on; }
+std::size_t topo_weld_collection_taken() { return g_weld_collection_taken; }
 
 // ---- Steps ------------------------------------------------------------------------------------
 
@@ -3183,13 +3237,17 @@ int prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, int* 
       // Whether the vertices stand apart already does not depend on the
       // triangles' order.
       bool ordered = true;
+      // The tolerance weld's vertices taken on the collection's walks.
+      CornerVertices corners;
       if (!(exact ? collect_triangles_any_order(root, tris, ctx, &cornerless, &ordered)
-                  : collect_triangles(root, tris, ctx, &cornerless))) {
+                  : collect_triangles(root, tris, ctx, &cornerless, g_weld_takes_collection ? &corners : nullptr))) {
         set_err(err);
         return 0;
       }
       if (!exact) {
-        welded = vertices_weld_tol_tris(tris.data(), tris.size(), tol);
+        if (corners.valid) ++g_weld_collection_taken;
+        welded = vertices_weld_tol_tris_taken(tris.data(), tris.size(), tol,
+                                              corners.valid ? &corners.taken : nullptr);
       } else {
         const int apart = vertices_shared_apart(tris.data(), tris.size(), &degenerate);
         if (apart > 0) {
