@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -299,31 +300,50 @@ bool collect_triangles_kept(TreeNode* root, Vec& tris, MeshContext* ctx, std::si
   // A leaf takes the records it holds first, once each (also one it holds
   // twice): counted, then placed, the list reversed as it is filled (a
   // collection pushes each at the head).
-  // With corners, the count also looks whether every corner's scratch mark
-  // is clear; the placing then takes each vertex by its first corner to
-  // claim the mark (as the weld's own take does) and clears the marks after.
+  // With corners, the count also clears the corners' scratch marks (as the
+  // weld's own take does), keeping those it found set; the placing then
+  // takes each vertex by its first corner to claim the mark and the marks
+  // are cleared after. Where the weld would take nothing (corners mostly of
+  // their own) the kept marks go back.
   std::atomic<std::size_t> lacking{0};
   std::atomic<bool> marked{false};
   auto vertex_mark = [](const MeshVertex* v) { return std::atomic_ref<int32_t>(const_cast<MeshVertex*>(v)->mark); };
+  using KeptMarks = std::vector<std::pair<const MeshVertex*, int32_t>>;
+  tbb::enumerable_thread_specific<KeptMarks> kept_marks;
+  auto restore_marks = [&] {
+    for (const KeptMarks& k : kept_marks)
+      for (const auto& [v, was] : k) vertex_mark(v).store(was, std::memory_order_relaxed);
+  };
   each_leaf([&](std::size_t i, uint32_t leaf) {
     uint32_t n = 0, without = 0;
-    bool any_mark = false;
+    KeptMarks* kept = nullptr;
     for (TriCell* c = leaves[i]->tris; c; c = c->next) {
       TriRecord* r = c->tri;
       if (!r || stamp_of(r).load(std::memory_order_relaxed) != leaf) continue;
       stamp_of(r).store(leaf | kTaken, std::memory_order_relaxed);
       if (!keep(r)) continue;
-      if (has_corners(r->topo)) {
-        ++n;
-        if (corners)
-          for (const MeshVertex* v : r->topo->v) any_mark = vertex_mark(v).load(std::memory_order_relaxed) != 0 || any_mark;
-      } else {
+      if (!has_corners(r->topo)) {
         ++without;
+        continue;
+      }
+      ++n;
+      if (!corners) continue;
+      for (const MeshVertex* v : r->topo->v) {
+        auto mark = vertex_mark(v);
+        if (mark.load(std::memory_order_relaxed) == 0) continue;
+        // A mark that cannot be kept stays set: the weld then takes its own.
+        try {
+          if (!kept) kept = &kept_marks.local();
+          if (kept->size() == kept->capacity()) kept->reserve(std::max<std::size_t>(64, 2 * kept->capacity()));
+        } catch (const std::bad_alloc&) {
+          marked.store(true, std::memory_order_relaxed);
+          continue;
+        }
+        if (const int32_t was = mark.exchange(0, std::memory_order_relaxed)) kept->emplace_back(v, was);
       }
     }
     offset[i + 1] = n;
     if (without) lacking.fetch_add(without, std::memory_order_relaxed);
-    if (any_mark) marked.store(true, std::memory_order_relaxed);
   });
   if (cornerless) *cornerless = lacking.load();
   for (std::size_t i = 0; i < leaves.size(); ++i) offset[i + 1] += offset[i];
@@ -335,6 +355,7 @@ bool collect_triangles_kept(TreeNode* root, Vec& tris, MeshContext* ctx, std::si
       for (TriCell* c = leaves[i]->tris; c; c = c->next)
         if (c->tri) stamp_of(c->tri).store(stamp, std::memory_order_relaxed);
     });
+    restore_marks();
     return false;
   }
   const std::size_t m = 3 * tris.size();
@@ -375,6 +396,7 @@ bool collect_triangles_kept(TreeNode* root, Vec& tris, MeshContext* ctx, std::si
     corners->taken = WeldTakenVertices{taken, u};
     corners->valid = true;
   }
+  if (corners && (!taken || vertices_mostly_own(tris.data(), tris.size()))) restore_marks();
   return true;
 }
 

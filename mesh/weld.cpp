@@ -1053,16 +1053,16 @@ void mark_vertices_first_corner(TopoTriangle* const* tris, std::size_t n, bool p
   });
 }
 
-namespace {
-
-// Fresh corners each hold a vertex of their own: a look at the first
-// triangles tells.
-bool corners_mostly_fresh(TopoTriangle* const* tris, std::size_t n) {
+bool vertices_mostly_own(TopoTriangle* const* tris, std::size_t n) {
   std::size_t sole = 0, looked = 0;
   for (std::size_t i = 0; i < std::min<std::size_t>(n, 1024); ++i, looked += 3)
     for (const MeshVertex* v : tris[i]->v) sole += v->refs == 1;
   return 2 * sole > looked;
 }
+
+namespace {
+
+bool corners_mostly_fresh(TopoTriangle* const* tris, std::size_t n) { return vertices_mostly_own(tris, n); }
 
 // Corner groups from the vertices when corners at one point mostly share a
 // vertex already (as the shared reader or an exact weld leaves them): each

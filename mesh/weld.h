@@ -55,6 +55,9 @@ int tree_vertices_shared_apart(TreeNode* root, uint32_t stamp, std::size_t n, bo
 int vertices_weld_tol(TriCell* list, int count, const float* tol, MeshContext* ctx);
 // The same over n triangles with three corners each, in list order.
 int vertices_weld_tol_tris(TopoTriangle* const* tris, std::size_t n, const float* tol);
+// Whether the corners mostly hold a vertex of their own (a look at the first
+// triangles tells): then the tolerance weld groups the corners by points.
+bool vertices_mostly_own(TopoTriangle* const* tris, std::size_t n);
 // Each vertex of a set of triangles' corners once, in any order.
 struct WeldTakenVertices {
   const MeshVertex* const* vertices = nullptr;

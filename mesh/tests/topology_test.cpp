@@ -979,11 +979,12 @@ TEST_F(TopoTest, ShellsNumberedFromTheWeldsTrianglesAsFromTheirOwn) {
   }
 }
 
-// The tolerance weld over triangles welded before takes their vertices on the
-// collection's walks as its own take finds them: every corner's vertex and
-// point, the vertices' marks, the records' stamps, the kept list's order and
-// the weld's outcome, with and without close points, at 1 and 8 threads; a
-// vertex with its scratch mark set leaves the take to the weld.
+// The tolerance weld takes its vertices on the collection's walks as its own
+// take finds them: every corner's vertex and point, the vertices' marks, the
+// records' stamps, the kept list's order and the weld's outcome, over
+// triangles welded before and raw ones (corners of their own: the weld takes
+// none), with and without close points and scratch marks left set, at 1 and
+// 8 threads.
 TEST_F(TopoTest, ToleranceWeldTakesTheCollectionsVerticesAsItsOwn) {
   const char* root = std::getenv("RV_TEST_DATA");
   if (!root) GTEST_SKIP() << "RV_TEST_DATA not set";
@@ -1001,17 +1002,20 @@ TEST_F(TopoTest, ToleranceWeldTakesTheCollectionsVerticesAsItsOwn) {
     float welded = 0.0f;
     bool operator==(const Outcome&) const = default;
   };
-  auto run = [&](const std::vector<Facet>& facets, bool take, bool stale, std::size_t* took) {
+  auto run = [&](const std::vector<Facet>& facets, bool take, bool welded, bool stale, std::size_t* took) {
     mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
     ctx.last_id = 0;
     for (const Facet& x : facets) add({x[0], x[1], x[2]}, {x[3], x[4], x[5]}, {x[6], x[7], x[8]});
     build_tree();
     int err = 0;
     // Exact first: the corners at one point share a vertex.
-    EXPECT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+    if (welded) {
+      EXPECT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+    }
     std::vector<TopoTriangle*> made = tris();
     std::sort(made.begin(), made.end(), [](const TopoTriangle* a, const TopoTriangle* b) { return a->id < b->id; });
-    if (stale) made[made.size() / 2]->v[1]->mark = 5;
+    if (stale)
+      for (std::size_t i = 0; i < made.size(); i += 37) made[i]->v[i % 3]->mark = 5 + static_cast<int>(i % 11);
     topo_set_weld_takes_from_collection(take);
     const std::size_t before = topo_weld_collection_taken();
     const float tol = 1e-5f;
@@ -1038,16 +1042,22 @@ TEST_F(TopoTest, ToleranceWeldTakesTheCollectionsVerticesAsItsOwn) {
   for (const auto& [name, facets] : cases) {
     for (int threads : {1, 8}) {
       tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
-      for (bool stale : {false, true}) {
-        SCOPED_TRACE(name + (stale ? ", a mark set" : "") + ", threads " + std::to_string(threads));
-        std::size_t own = 0, took = 0;
-        const Outcome old_path = run(facets, false, stale, &own);
-        const Outcome taken = run(facets, true, stale, &took);
-        EXPECT_EQ(own, 0u);
-        EXPECT_EQ(took, stale ? 0u : 1u);
-        EXPECT_TRUE(taken == old_path);
-        EXPECT_FALSE(old_path.corners.empty());
-      }
+      for (bool welded : {true, false})
+        for (bool stale : {false, true}) {
+          SCOPED_TRACE(name + (welded ? ", welded" : ", raw") + (stale ? ", marks set" : "") + ", threads " +
+                       std::to_string(threads));
+          std::size_t own = 0, took = 0;
+          const Outcome old_path = run(facets, false, welded, stale, &own);
+          const Outcome taken = run(facets, true, welded, stale, &took);
+          EXPECT_EQ(own, 0u);
+          EXPECT_EQ(took, 1u);
+          EXPECT_TRUE(taken == old_path);
+          EXPECT_FALSE(old_path.corners.empty());
+          // Marks left set where the weld takes nothing.
+          if (stale && !welded) {
+            EXPECT_TRUE(std::any_of(old_path.marks.begin(), old_path.marks.end(), [](int m) { return m != 0; }));
+          }
+        }
     }
   }
 }
