@@ -219,6 +219,14 @@ bool collect_with(TreeNode* root, RunTriFilter filter, RepairRunState* rs, TriCe
   return false;
 }
 
+// The vertices of the collected triangles' corners, each once, taken on the
+// collection's last walks (see collect_triangles_kept).
+struct CornerVertices {
+  std::unique_ptr<const MeshVertex*[]> buffer;
+  WeldTakenVertices taken;
+  bool valid = false;
+};
+
 // The triangles with three corners that a collection of every record would
 // list, in its order (the walk's last first), stamped as it stamps them, in
 // an array instead of list cells; *cornerless (when given) counts the records
@@ -230,14 +238,11 @@ bool collect_with(TreeNode* root, RunTriFilter filter, RepairRunState* rs, TriCe
 //
 // keep(r) (asked on all cores, maybe more than once for a record) leaves out
 // the records it refuses; they are stamped all the same.
-// The vertices of the collected triangles' corners, each once, taken on the
-// collection's last walks (see collect_triangles_kept).
-struct CornerVertices {
-  std::unique_ptr<const MeshVertex*[]> buffer;
-  WeldTakenVertices taken;
-  bool valid = false;
-};
-
+//
+// With corners (on the walks on all cores), *corners gets each vertex of the
+// listed triangles' corners once, in no fixed order, their marks cleared
+// after, or is left not valid; the marks then end as the weld's own take
+// would leave them.
 template <class Vec, class Keep>
 bool collect_triangles_kept(TreeNode* root, Vec& tris, MeshContext* ctx, std::size_t* cornerless,
                             Keep&& keep, CornerVertices* corners = nullptr) {
