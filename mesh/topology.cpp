@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -49,6 +51,10 @@ constexpr std::size_t kParallelMatch = 4096;
 std::size_t g_parallel_match = kParallelMatch;
 // Collections taken from a weld's kept list.
 std::size_t g_walked_taken = 0;
+// Whether the tolerance weld takes its vertices from the collection's walks,
+// and how often it did.
+bool g_weld_takes_collection = true;
+std::size_t g_weld_collection_taken = 0;
 
 void set_err(int* err) {
   if (err) *err = 1;
@@ -213,6 +219,14 @@ bool collect_with(TreeNode* root, RunTriFilter filter, RepairRunState* rs, TriCe
   return false;
 }
 
+// The vertices of the collected triangles' corners, each once, taken on the
+// collection's last walks (see collect_triangles_kept).
+struct CornerVertices {
+  std::unique_ptr<const MeshVertex*[]> buffer;
+  WeldTakenVertices taken;
+  bool valid = false;
+};
+
 // The triangles with three corners that a collection of every record would
 // list, in its order (the walk's last first), stamped as it stamps them, in
 // an array instead of list cells; *cornerless (when given) counts the records
@@ -224,9 +238,14 @@ bool collect_with(TreeNode* root, RunTriFilter filter, RepairRunState* rs, TriCe
 //
 // keep(r) (asked on all cores, maybe more than once for a record) leaves out
 // the records it refuses; they are stamped all the same.
+//
+// With corners (on the walks on all cores), *corners gets each vertex of the
+// listed triangles' corners once, in no fixed order, their marks cleared
+// after, or is left not valid; the marks then end as the weld's own take
+// would leave them.
 template <class Vec, class Keep>
 bool collect_triangles_kept(TreeNode* root, Vec& tris, MeshContext* ctx, std::size_t* cornerless,
-                            Keep&& keep) {
+                            Keep&& keep, CornerVertices* corners = nullptr) {
   ++ctx->visit_stamp;
   if (cornerless) *cornerless = 0;
   if (!root) return true;
@@ -286,18 +305,47 @@ bool collect_triangles_kept(TreeNode* root, Vec& tris, MeshContext* ctx, std::si
   // A leaf takes the records it holds first, once each (also one it holds
   // twice): counted, then placed, the list reversed as it is filled (a
   // collection pushes each at the head).
+  // With corners, the count also clears the corners' scratch marks (as the
+  // weld's own take does), keeping those it found set; the placing then
+  // takes each vertex by its first corner to claim the mark and the marks
+  // are cleared after. Where the weld would take nothing (corners mostly of
+  // their own) the kept marks go back.
   std::atomic<std::size_t> lacking{0};
+  std::atomic<bool> marked{false};
+  auto vertex_mark = [](const MeshVertex* v) { return std::atomic_ref<int32_t>(const_cast<MeshVertex*>(v)->mark); };
+  using KeptMarks = std::vector<std::pair<const MeshVertex*, int32_t>>;
+  tbb::enumerable_thread_specific<KeptMarks> kept_marks;
+  auto restore_marks = [&] {
+    for (const KeptMarks& k : kept_marks)
+      for (const auto& [v, was] : k) vertex_mark(v).store(was, std::memory_order_relaxed);
+  };
   each_leaf([&](std::size_t i, uint32_t leaf) {
     uint32_t n = 0, without = 0;
+    KeptMarks* kept = nullptr;
     for (TriCell* c = leaves[i]->tris; c; c = c->next) {
       TriRecord* r = c->tri;
       if (!r || stamp_of(r).load(std::memory_order_relaxed) != leaf) continue;
       stamp_of(r).store(leaf | kTaken, std::memory_order_relaxed);
       if (!keep(r)) continue;
-      if (has_corners(r->topo))
-        ++n;
-      else
+      if (!has_corners(r->topo)) {
         ++without;
+        continue;
+      }
+      ++n;
+      if (!corners) continue;
+      for (const MeshVertex* v : r->topo->v) {
+        auto mark = vertex_mark(v);
+        if (mark.load(std::memory_order_relaxed) == 0) continue;
+        // A mark that cannot be kept stays set: the weld then takes its own.
+        try {
+          if (!kept) kept = &kept_marks.local();
+          if (kept->size() == kept->capacity()) kept->reserve(std::max<std::size_t>(64, 2 * kept->capacity()));
+        } catch (const std::bad_alloc&) {
+          marked.store(true, std::memory_order_relaxed);
+          continue;
+        }
+        if (const int32_t was = mark.exchange(0, std::memory_order_relaxed)) kept->emplace_back(v, was);
+      }
     }
     offset[i + 1] = n;
     if (without) lacking.fetch_add(without, std::memory_order_relaxed);
@@ -312,24 +360,55 @@ bool collect_triangles_kept(TreeNode* root, Vec& tris, MeshContext* ctx, std::si
       for (TriCell* c = leaves[i]->tris; c; c = c->next)
         if (c->tri) stamp_of(c->tri).store(stamp, std::memory_order_relaxed);
     });
+    restore_marks();
     return false;
   }
+  const std::size_t m = 3 * tris.size();
+  if (corners && !marked.load() && m > 0) corners->buffer.reset(new (std::nothrow) const MeshVertex*[m]);
+  const MeshVertex** taken = corners ? corners->buffer.get() : nullptr;
+  std::atomic<std::size_t> filled{0};
   each_leaf([&](std::size_t i, uint32_t leaf) {
     std::size_t at = tris.size() - offset[i];
+    constexpr std::size_t kRun = 256;
+    const MeshVertex* run[kRun];
+    std::size_t len = 0;
+    auto flush = [&] {
+      const std::size_t to = filled.fetch_add(len, std::memory_order_relaxed);
+      std::memcpy(static_cast<void*>(taken + to), run, len * sizeof(run[0]));
+      len = 0;
+    };
     for (TriCell* c = leaves[i]->tris; c; c = c->next) {
       TriRecord* r = c->tri;
       if (!r || stamp_of(r).load(std::memory_order_relaxed) != (leaf | kTaken)) continue;
       stamp_of(r).store(stamp, std::memory_order_relaxed);
-      if (has_corners(r->topo) && keep(r)) tris[--at] = r->topo;
+      if (!has_corners(r->topo) || !keep(r)) continue;
+      tris[--at] = r->topo;
+      if (!taken) continue;
+      for (const MeshVertex* v : r->topo->v) {
+        auto mark = vertex_mark(v);
+        if (mark.load(std::memory_order_relaxed) != 0 || mark.exchange(1, std::memory_order_relaxed) != 0) continue;
+        run[len++] = v;
+        if (len == kRun) flush();
+      }
     }
+    if (len) flush();
   });
+  if (taken) {
+    const std::size_t u = filled.load();
+    tbb::parallel_for(Range(0, u, std::size_t{1} << 14), [&](const Range& r) {
+      for (std::size_t k = r.begin(); k != r.end(); ++k) vertex_mark(taken[k]).store(0, std::memory_order_relaxed);
+    });
+    corners->taken = WeldTakenVertices{taken, u};
+    corners->valid = true;
+  }
+  if (corners && (!taken || vertices_mostly_own(tris.data(), tris.size()))) restore_marks();
   return true;
 }
 
 template <class Vec>
 bool collect_triangles(TreeNode* root, Vec& tris, MeshContext* ctx,
-                       std::size_t* cornerless = nullptr) {
-  return collect_triangles_kept(root, tris, ctx, cornerless, [](const TriRecord*) { return true; });
+                       std::size_t* cornerless = nullptr, CornerVertices* corners = nullptr) {
+  return collect_triangles_kept(root, tris, ctx, cornerless, [](const TriRecord*) { return true; }, corners);
 }
 
 // Whether one of the first records of the walk (some dozens) has a neighbour:
@@ -1569,6 +1648,8 @@ std::size_t topo_poll_stop_n(std::size_t n) {
 
 void topo_parallel_match_from(std::size_t n) { g_parallel_match = n; }
 std::size_t topo_walked_taken() { return g_walked_taken; }
+void topo_set_weld_takes_from_collection(bool on) { g_weld_takes_collection = on; }
+std::size_t topo_weld_collection_taken() { return g_weld_collection_taken; }
 
 // ---- Steps ------------------------------------------------------------------------------------
 
@@ -3183,13 +3264,17 @@ int prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, int* 
       // Whether the vertices stand apart already does not depend on the
       // triangles' order.
       bool ordered = true;
+      // The tolerance weld's vertices taken on the collection's walks.
+      CornerVertices corners;
       if (!(exact ? collect_triangles_any_order(root, tris, ctx, &cornerless, &ordered)
-                  : collect_triangles(root, tris, ctx, &cornerless))) {
+                  : collect_triangles(root, tris, ctx, &cornerless, g_weld_takes_collection ? &corners : nullptr))) {
         set_err(err);
         return 0;
       }
       if (!exact) {
-        welded = vertices_weld_tol_tris(tris.data(), tris.size(), tol);
+        if (corners.valid) ++g_weld_collection_taken;
+        welded = vertices_weld_tol_tris_taken(tris.data(), tris.size(), tol,
+                                              corners.valid ? &corners.taken : nullptr);
       } else {
         const int apart = vertices_shared_apart(tris.data(), tris.size(), &degenerate);
         if (apart > 0) {

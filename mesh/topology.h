@@ -57,6 +57,11 @@ void topology_state_reset();
 void topo_parallel_match_from(std::size_t n);
 // Tests: how many collections were taken from a weld's kept list.
 std::size_t topo_walked_taken();
+// Tests: on (at start), the tolerance weld of topo_prepare_vertices takes its
+// vertices on the collection's walks when their scratch marks are clear; off,
+// on a walk of its own. How many welds took them so far.
+void topo_set_weld_takes_from_collection(bool on);
+std::size_t topo_weld_collection_taken();
 
 // Every 1000th call, and while the file progress window is shown a call
 // 100 ms or more after the last poll (slow steps), pumps the shell's window

@@ -1053,16 +1053,16 @@ void mark_vertices_first_corner(TopoTriangle* const* tris, std::size_t n, bool p
   });
 }
 
-namespace {
-
-// Fresh corners each hold a vertex of their own: a look at the first
-// triangles tells.
-bool corners_mostly_fresh(TopoTriangle* const* tris, std::size_t n) {
+bool vertices_mostly_own(TopoTriangle* const* tris, std::size_t n) {
   std::size_t sole = 0, looked = 0;
   for (std::size_t i = 0; i < std::min<std::size_t>(n, 1024); ++i, looked += 3)
     for (const MeshVertex* v : tris[i]->v) sole += v->refs == 1;
   return 2 * sole > looked;
 }
+
+namespace {
+
+bool corners_mostly_fresh(TopoTriangle* const* tris, std::size_t n) { return vertices_mostly_own(tris, n); }
 
 // Corner groups from the vertices when corners at one point mostly share a
 // vertex already (as the shared reader or an exact weld leaves them): each
@@ -1703,29 +1703,45 @@ bool g_distinct_from_sort = true;
 // Welds that took that proof.
 std::atomic<std::size_t> g_distinct_taken{0};
 
+// With `taken`, its vertices are those the triangles' corners would take,
+// in any order (the points are sorted before any look), their marks clear.
 int tol_vertices_apart(TopoTriangle* const* tris, std::size_t n, double t, bool close_is_no = false,
-                       bool* distinct = nullptr) {
+                       bool* distinct = nullptr, const WeldTakenVertices* taken = nullptr) {
   if (distinct) *distinct = false;
   const std::size_t m = 3 * n;
   if (m == 0 || m > static_cast<std::size_t>(INT32_MAX)) return 0;
   if (corners_mostly_fresh(tris, n)) return 0;
   using Range = tbb::blocked_range<std::size_t>;
   ScratchScope scope;
-  TakenVertices tv;
-  if (!take_vertices(tris, n, scope, &tv)) return -1;
-  const std::size_t u = tv.count;
   struct Keys {
     uint32_t k[3];
     float at(int axis) const { return sort_key_float(k[axis]); }
   };
-  Keys* pts = 2 * u > m ? nullptr : scope.alloc<Keys>(u);
-  release_taken(tris, n, tv, [&](std::size_t slot, const MeshVertex* v) {
-    if (!pts) return;
+  auto key_of = [](const MeshVertex* v) {
     const float* p = vertex_point(v);
-    pts[slot] = Keys{{float_sort_key(p[0]), float_sort_key(p[1]), float_sort_key(p[2])}};
-  });
-  if (2 * u > m) return 0;
-  if (!pts) return -1;
+    return Keys{{float_sort_key(p[0]), float_sort_key(p[1]), float_sort_key(p[2])}};
+  };
+  std::size_t u = 0;
+  Keys* pts = nullptr;
+  if (taken) {
+    u = taken->count;
+    if (2 * u > m) return 0;
+    pts = scope.alloc<Keys>(u);
+    if (!pts) return -1;
+    tbb::parallel_for(Range(0, u, kWeldGrain), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i) pts[i] = key_of(taken->vertices[i]);
+    });
+  } else {
+    TakenVertices tv;
+    if (!take_vertices(tris, n, scope, &tv)) return -1;
+    u = tv.count;
+    pts = 2 * u > m ? nullptr : scope.alloc<Keys>(u);
+    release_taken(tris, n, tv, [&](std::size_t slot, const MeshVertex* v) {
+      if (pts) pts[slot] = key_of(v);
+    });
+    if (2 * u > m) return 0;
+    if (!pts) return -1;
+  }
   auto sort_from = [&](int first) {
     const int second = (first + 1) % 3, third = (first + 2) % 3;
     tbb::parallel_sort(pts, pts + u, [=](const Keys& a, const Keys& b) {
@@ -1992,6 +2008,11 @@ int vertices_weld_tol(TriCell* list, int, const float* tol, MeshContext*) {
 }
 
 int vertices_weld_tol_tris(TopoTriangle* const* tris, std::size_t n, const float* tol) {
+  return vertices_weld_tol_tris_taken(tris, n, tol, nullptr);
+}
+
+int vertices_weld_tol_tris_taken(TopoTriangle* const* tris, std::size_t n, const float* tol,
+                                 const WeldTakenVertices* taken) {
   const double t = tol ? static_cast<double>(*tol) : 0.0;
   const std::size_t m = 3 * n;
   if (m >= 0xffffffffu) return 0;
@@ -2003,7 +2024,7 @@ int vertices_weld_tol_tris(TopoTriangle* const* tris, std::size_t n, const float
   }
   if (m == 0) return 1;
   bool distinct = false;
-  if (tol_vertices_apart(tris, n, t, true, &distinct) > 0) {
+  if (tol_vertices_apart(tris, n, t, true, &distinct, taken) > 0) {
     // Nothing moves; each sweep's stop polls are made all the same.
     for (int sweep = 0; sweep < 3; ++sweep)
       if (topo_poll_stop_n(m) < m) return 0;

@@ -55,6 +55,18 @@ int tree_vertices_shared_apart(TreeNode* root, uint32_t stamp, std::size_t n, bo
 int vertices_weld_tol(TriCell* list, int count, const float* tol, MeshContext* ctx);
 // The same over n triangles with three corners each, in list order.
 int vertices_weld_tol_tris(TopoTriangle* const* tris, std::size_t n, const float* tol);
+// Whether the corners mostly hold a vertex of their own (a look at the first
+// triangles tells): then the tolerance weld groups the corners by points.
+bool vertices_mostly_own(TopoTriangle* const* tris, std::size_t n);
+// Each vertex of a set of triangles' corners once, in any order.
+struct WeldTakenVertices {
+  const MeshVertex* const* vertices = nullptr;
+  std::size_t count = 0;
+};
+// vertices_weld_tol_tris with the vertices of the triangles' corners taken
+// already (when given), their scratch marks clear: the same outcome.
+int vertices_weld_tol_tris_taken(TopoTriangle* const* tris, std::size_t n, const float* tol,
+                                 const WeldTakenVertices* taken);
 // Test hook: whether the weld takes the apart check's sorted points as the
 // proof that no two vertices share a point (default on), or groups the points
 // again as it did before.

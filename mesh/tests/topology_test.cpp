@@ -979,6 +979,89 @@ TEST_F(TopoTest, ShellsNumberedFromTheWeldsTrianglesAsFromTheirOwn) {
   }
 }
 
+// The tolerance weld takes its vertices on the collection's walks as its own
+// take finds them: every corner's vertex and point, the vertices' marks, the
+// records' stamps, the kept list's order and the weld's outcome, over
+// triangles welded before and raw ones (corners of their own: the weld takes
+// none), with and without close points and scratch marks left set, at 1 and
+// 8 threads.
+TEST_F(TopoTest, ToleranceWeldTakesTheCollectionsVerticesAsItsOwn) {
+  const char* root = std::getenv("RV_TEST_DATA");
+  if (!root) GTEST_SKIP() << "RV_TEST_DATA not set";
+  auto cases = big_cases(root, {"defects/example010-holes.stl", "defects/logo-flipped.stl", "openscad/logo.stl"});
+  ASSERT_EQ(cases.size(), 7u);
+  cases.emplace_back("sphere", closed_sphere(48, 96));
+  // Every 7th facet's first corner moved within the tolerance of its point.
+  std::vector<Facet> jittered = closed_sphere(48, 96);
+  for (std::size_t i = 0; i < jittered.size(); i += 7) jittered[i][0] += 3e-6f;
+  cases.emplace_back("jittered sphere", jittered);
+  struct Outcome {
+    std::vector<float> points;
+    std::vector<int> corners, marks, kept;
+    std::vector<bool> stamped;
+    float welded = 0.0f;
+    bool operator==(const Outcome&) const = default;
+  };
+  auto run = [&](const std::vector<Facet>& facets, bool take, bool welded, bool stale, std::size_t* took) {
+    mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+    ctx.last_id = 0;
+    for (const Facet& x : facets) add({x[0], x[1], x[2]}, {x[3], x[4], x[5]}, {x[6], x[7], x[8]});
+    build_tree();
+    int err = 0;
+    // Exact first: the corners at one point share a vertex.
+    if (welded) {
+      EXPECT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+    }
+    std::vector<TopoTriangle*> made = tris();
+    std::sort(made.begin(), made.end(), [](const TopoTriangle* a, const TopoTriangle* b) { return a->id < b->id; });
+    if (stale)
+      for (std::size_t i = 0; i < made.size(); i += 37) made[i]->v[i % 3]->mark = 5 + static_cast<int>(i % 11);
+    topo_set_weld_takes_from_collection(take);
+    const std::size_t before = topo_weld_collection_taken();
+    const float tol = 1e-5f;
+    WalkedTriangles walked;
+    EXPECT_EQ(topo_prepare_vertices_walked(ctx.tree, &tol, &rs, &err, &ctx, &walked), 1);
+    *took = topo_weld_collection_taken() - before;
+    topo_set_weld_takes_from_collection(true);
+    EXPECT_EQ(err, 0);
+    Outcome o;
+    std::map<const MeshVertex*, int> vertex;
+    for (TopoTriangle* t : made)
+      for (const MeshVertex* v : t->v) {
+        o.corners.push_back(vertex.emplace(v, static_cast<int>(vertex.size())).first->second);
+        o.points.insert(o.points.end(), {v->x, v->y, v->z});
+        o.marks.push_back(v->mark);
+      }
+    for (const TopoTriangle* t : walked.tris) o.kept.push_back(t->id);
+    for (const TopoTriangle* t : made) o.stamped.push_back(t->rec && t->rec->stamp == ctx.visit_stamp);
+    o.welded = ctx.welded_tolerance;
+    topology_state_reset();
+    clear_tree();
+    return o;
+  };
+  for (const auto& [name, facets] : cases) {
+    for (int threads : {1, 8}) {
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+      for (bool welded : {true, false})
+        for (bool stale : {false, true}) {
+          SCOPED_TRACE(name + (welded ? ", welded" : ", raw") + (stale ? ", marks set" : "") + ", threads " +
+                       std::to_string(threads));
+          std::size_t own = 0, took = 0;
+          const Outcome old_path = run(facets, false, welded, stale, &own);
+          const Outcome taken = run(facets, true, welded, stale, &took);
+          EXPECT_EQ(own, 0u);
+          EXPECT_EQ(took, 1u);
+          EXPECT_TRUE(taken == old_path);
+          EXPECT_FALSE(old_path.corners.empty());
+          // Marks left set where the weld takes nothing.
+          if (stale && !welded) {
+            EXPECT_TRUE(std::any_of(old_path.marks.begin(), old_path.marks.end(), [](int m) { return m != 0; }));
+          }
+        }
+    }
+  }
+}
+
 std::vector<std::string> g_questions;
 int g_answer = 0;
 int record_yes_no(const char* text) {
