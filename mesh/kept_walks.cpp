@@ -1,7 +1,7 @@
 #include "mesh/kept_walks.h"
 
-#include <algorithm>
 #include <new>
+#include <unordered_map>
 #include <utility>
 
 #include "mesh/mesh_context.h"
@@ -10,7 +10,6 @@
 namespace {
 
 struct KeptWalk {
-  const MeshContext* ctx = nullptr;
   const TreeNode* root = nullptr;
   uint32_t tri_count = 0;
   uint32_t leaf_cells = 0;
@@ -19,16 +18,17 @@ struct KeptWalk {
 };
 
 int g_scopes = 0;
-std::vector<KeptWalk> g_walks;
+// By context: a model of many groups keeps as many walks.
+using KeptWalks = std::unordered_map<const MeshContext*, KeptWalk>;
+KeptWalks g_walks;
 
 bool same_tree(const KeptWalk& w, const MeshContext* ctx) {
-  return w.ctx == ctx && w.root == ctx->tree && w.tri_count == ctx->tri_count &&
-         w.leaf_cells == ctx->leaf_cells && w.stamp == ctx->visit_stamp;
+  return w.root == ctx->tree && w.tri_count == ctx->tri_count && w.leaf_cells == ctx->leaf_cells &&
+         w.stamp == ctx->visit_stamp;
 }
 
-std::vector<KeptWalk>::iterator kept_of(const MeshContext* ctx) {
-  return std::find_if(g_walks.begin(), g_walks.end(),
-                      [ctx](const KeptWalk& w) { return w.ctx == ctx; });
+KeptWalks::iterator kept_of(const MeshContext* ctx) {
+  return g_walks.empty() ? g_walks.end() : g_walks.find(ctx);
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ std::vector<KeptWalk>::iterator kept_of(const MeshContext* ctx) {
 KeepTreeWalks::KeepTreeWalks() { ++g_scopes; }
 
 KeepTreeWalks::~KeepTreeWalks() {
-  if (--g_scopes == 0) std::vector<KeptWalk>().swap(g_walks);
+  if (--g_scopes == 0) KeptWalks().swap(g_walks);
 }
 
 bool tree_walks_kept() { return g_scopes > 0; }
@@ -45,8 +45,8 @@ void tree_walk_keep(const MeshContext* ctx, std::vector<TriRecord*>&& last_first
   if (g_scopes == 0 || !ctx) return;
   tree_walk_drop(ctx);
   try {
-    g_walks.push_back(KeptWalk{ctx, ctx->tree, ctx->tri_count, ctx->leaf_cells, ctx->visit_stamp,
-                               std::move(last_first)});
+    g_walks.emplace(ctx, KeptWalk{ctx->tree, ctx->tri_count, ctx->leaf_cells, ctx->visit_stamp,
+                                  std::move(last_first)});
   } catch (const std::bad_alloc&) {
   }
 }
@@ -54,8 +54,8 @@ void tree_walk_keep(const MeshContext* ctx, std::vector<TriRecord*>&& last_first
 bool tree_walk_take(const MeshContext* ctx, std::vector<TriRecord*>* out) {
   const auto it = kept_of(ctx);
   if (it == g_walks.end()) return false;
-  const bool same = same_tree(*it, ctx);
-  if (same) *out = std::move(it->recs);
+  const bool same = same_tree(it->second, ctx);
+  if (same) *out = std::move(it->second.recs);
   g_walks.erase(it);
   return same;
 }
@@ -66,7 +66,7 @@ void tree_walk_drop(const MeshContext* ctx) {
 
 TreeReadOnlyWalk::TreeReadOnlyWalk(const MeshContext* ctx) : ctx_(ctx), current_(false) {
   const auto it = kept_of(ctx);
-  current_ = ctx && it != g_walks.end() && same_tree(*it, ctx);
+  current_ = ctx && it != g_walks.end() && same_tree(it->second, ctx);
 }
 
 TreeReadOnlyWalk::~TreeReadOnlyWalk() {
@@ -75,8 +75,8 @@ TreeReadOnlyWalk::~TreeReadOnlyWalk() {
   if (it == g_walks.end()) return;
   // The stamps the walk gave are the tree's now; a tree changed after all
   // is not the walk's.
-  it->stamp = ctx_->visit_stamp;
-  if (!same_tree(*it, ctx_)) g_walks.erase(it);
+  it->second.stamp = ctx_->visit_stamp;
+  if (!same_tree(it->second, ctx_)) g_walks.erase(it);
 }
 
 bool tree_collect_all_from_walk(std::vector<TriRecord*>&& recs, TriCell** list, int* count,
