@@ -1260,10 +1260,13 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
       // first) sorts, and on a list of their own in that order.
       // The list's cells are taken from the pool while the records sort.
       std::reverse(records.begin(), records.end());
+      // The count read before the sort starts: the sort ends by moving a
+      // new vector into records.
+      const std::size_t to_take = records.size();
       std::vector<TriCell*> cells;
       try {
         tbb::parallel_invoke([&] { sort_records_by_id(records); },
-                             [&] { cells = take_cells(records.size()); });
+                             [&] { cells = take_cells(to_take); });
       } catch (...) {
         for (TriCell* c : cells) mesh_pool_free(POOL_CELL, c);
         throw;
