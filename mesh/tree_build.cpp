@@ -40,6 +40,7 @@ struct Records {
 constexpr std::size_t kParallelBuild = 65536;
 std::size_t g_parallel_from = kParallelBuild;
 bool g_line_splits = true;
+bool g_fine_leaf_blocks = true;
 
 // Items looked ahead in walks through scattered memory.
 constexpr std::size_t kAhead = 8;
@@ -320,9 +321,9 @@ struct Replay {
     std::vector<Node*> leaves;
     std::vector<uint32_t> depth;
     collect_leaves(&top, 0, leaves, depth);
-    constexpr std::size_t kBlock = 1 << 14;
     const std::size_t nl = leaves.size();
-    const std::size_t blocks = (n - next + kBlock - 1) / kBlock;
+    const std::size_t block = leaf_block(n - next, nl);
+    const std::size_t blocks = (n - next + block - 1) / block;
     // at[q * nl + i]: records of block q for leaf i, then where they go in
     // leaf i's stream.
     std::vector<uint32_t> at(blocks * nl, 0);
@@ -343,8 +344,8 @@ struct Replay {
         std::vector<uint32_t> stack(flat.depth + 1);
         for (std::size_t q = r.begin(); q != r.end(); ++q) {
           uint32_t* mine = at.data() + q * nl;
-          const std::size_t end = std::min(n, next + (q + 1) * kBlock);
-          for (std::size_t i = next + q * kBlock; i < end; ++i)
+          const std::size_t end = std::min(n, next + (q + 1) * block);
+          for (std::size_t i = next + q * block; i < end; ++i)
             if (placed[i]) fn(i, mine, stack.data());
         }
       });
@@ -389,6 +390,17 @@ struct Replay {
     tbb::parallel_for(Range(0, nl, 1), [&](const Range& r) {
       for (std::size_t i = r.begin(); i != r.end(); ++i) run(*leaves[i], depth[i], parts[i], 0);
     });
+  }
+
+  // Records of a block of run_leaves for span records and nl leaves: short
+  // spans in many blocks, so that their walks run on all cores, but no more
+  // than about 1M counts in all (or the blocks of the longest).
+  static std::size_t leaf_block(std::size_t span, std::size_t nl) {
+    constexpr std::size_t kLeast = 1024, kMost = 1 << 14, kCounts = 1 << 20;
+    if (!g_fine_leaf_blocks) return kMost;
+    const std::size_t block = std::clamp<std::size_t>(span / 64, kLeast, kMost);
+    const std::size_t per_block = std::max<std::size_t>(kCounts / std::max<std::size_t>(nl, 1), 1);
+    return std::min(kMost, std::max(block, span / per_block + 1));
   }
 
   static void collect_leaves(Node* n, uint32_t d, std::vector<Node*>& leaves,
@@ -1226,7 +1238,10 @@ void tree_parallel_build_from(std::size_t n) { g_parallel_from = n; }
 
 void tree_line_splits(bool on) { g_line_splits = on; }
 
+void tree_fine_leaf_blocks(bool on) { g_fine_leaf_blocks = on; }
+
 void tree_build_state_reset() {
   g_parallel_from = kParallelBuild;
   g_line_splits = true;
+  g_fine_leaf_blocks = true;
 }

@@ -54,4 +54,7 @@ void tree_parallel_build_from(std::size_t n);
 // Tests: false splits every leaf on the depth's axis, lines too (true until
 // tree_build_state_reset).
 void tree_line_splits(bool on);
+// Tests: false walks the records apart in blocks of 16384 whatever their
+// number (true until tree_build_state_reset): the same tree.
+void tree_fine_leaf_blocks(bool on);
 void tree_build_state_reset();

@@ -113,6 +113,35 @@ void sort_spatially(std::vector<std::array<unsigned char, kFacet>>& v) {
 }
 
 
+// With pool_words, build's words end with the pools' live objects and the
+// offsets of the next 64 cells the cell pool hands out.
+bool g_pool_words = false;
+// With swap_check, build expects the words to change when the lists of two
+// leaves holding different records are swapped.
+bool g_swap_check = false;
+
+// The first two leaves of the tree whose lists differ, swapped.
+bool swap_two_leaves(MeshContext* ctx) {
+  std::vector<TreeNode*> leaves, stack{ctx->tree};
+  while (!stack.empty()) {
+    TreeNode* n = stack.back();
+    stack.pop_back();
+    if (n->left) {
+      stack.push_back(n->right);
+      stack.push_back(n->left);
+    } else if (n->tris) {
+      leaves.push_back(n);
+    }
+  }
+  for (std::size_t i = 1; i < leaves.size(); ++i)
+    if (leaves[i]->tris->tri != leaves[0]->tris->tri) {
+      std::swap(leaves[0]->tris, leaves[i]->tris);
+      std::swap(leaves[0]->count, leaves[i]->count);
+      return true;
+    }
+  return false;
+}
+
 // The tree of the STL at p, built on all cores from `from` records on, with at
 // most `threads` threads; from the list's cells with consume.
 // prepare: called on the list read and the context before the build. Without
@@ -153,6 +182,11 @@ std::vector<int64_t> build(const fs::path& p, std::size_t from, bool consume, in
                          : mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, ctx) != 0);
     EXPECT_TRUE(built) << p;
     if (built) words = tree_words(ctx);
+    if (built && g_swap_check && swap_two_leaves(ctx)) {
+      EXPECT_NE(tree_words(ctx), words) << p << ": two leaves swapped";
+      swap_two_leaves(ctx);
+      EXPECT_EQ(tree_words(ctx), words) << p;
+    }
     if (built && consume) {
       // Per leaf cell, leaves in walk order: whether it is its record's own.
       std::vector<const TreeNode*> stack{ctx->tree};
@@ -181,6 +215,14 @@ std::vector<int64_t> build(const fs::path& p, std::size_t from, bool consume, in
       mesh_context_free(fresh);
     }
     trilist_free(&list, ctx);
+    if (g_pool_words) {
+      for (int k = 0; k < POOL_KIND_COUNT; ++k)
+        words.push_back(static_cast<int64_t>(mesh_pool_live(static_cast<MeshPoolKind>(k))));
+      std::vector<char*> next;
+      for (int i = 0; i < 64; ++i) next.push_back(static_cast<char*>(mesh_pool_alloc(POOL_CELL)));
+      for (char* c : next) words.push_back(c - next[0]);
+      for (auto it = next.rbegin(); it != next.rend(); ++it) mesh_pool_free(POOL_CELL, *it);
+    }
   }
   if (f) std::fclose(f);
   mesh_context_free(ctx);
@@ -555,6 +597,84 @@ TEST(TreeBuild, LineSplitsKeepTheCheckResults) {
     EXPECT_TRUE(checked(f, true, 8) == turns) << f.size();
     EXPECT_TRUE(checked(f, true, 1) == turns) << f.size() << " on one thread";
   }
+  expect_pools_empty();
+}
+
+namespace {
+
+// Facets of hostile shapes: n copies of one triangle stacked 1e-3 apart,
+// n identical ones, n degenerate ones (points and lines in a row), n spread
+// over a cube of side 1e30.
+std::vector<std::array<unsigned char, kFacet>> hostile_facets(int kind, int n) {
+  std::vector<std::array<unsigned char, kFacet>> v;
+  for (int i = 0; i < n; ++i) {
+    const float z = kind == 0 ? 1e-3f * static_cast<float>(i) : 0.0f;
+    if (kind <= 1) {
+      v.push_back(facet_of({0, 0, 1, 0, 0, z, 1, 0, z, 0, 1, z}));
+    } else if (kind == 2) {
+      const float x = static_cast<float>(i % 500), y = static_cast<float>(i / 500);
+      if (i % 2)
+        v.push_back(facet_of({0, 0, 0, x, y, 0, x, y, 0, x, y, 0}));
+      else
+        v.push_back(facet_of({0, 0, 0, x, y, 0, x + 0.5f, y, 0, x + 1, y, 0}));
+    } else {
+      const auto at = [&](int k) { return 1e30f * static_cast<float>((i * 7919 + k * 104729) % 1000) / 1000; };
+      const float x = at(0), y = at(1), w = at(2);
+      v.push_back(facet_of({0, 0, 1, x, y, w, x + 1e27f, y, w, x, y + 1e27f, w}));
+    }
+  }
+  return v;
+}
+
+}  // namespace
+
+// The records apart walked in blocks sized by their number and in blocks
+// of 16384 give the same tree, ids, own cells and pool order, and the
+// one-by-one tree, at 1 and 8 threads: shared models as read, hostile shapes
+// and the start of a large sphere.
+TEST(TreeBuild, FineLeafBlocksGiveTheTreeOfWholeBlocks) {
+  std::vector<fs::path> inputs;
+  std::vector<fs::path> scratch;
+  const fs::path dir = test_data_dir();
+  if (!dir.empty())
+    for (const char* m : {"defects/example010-dups.stl", "defects/logo-overlap.stl",
+                          "assimp/stl/Wuson.stl"})
+      inputs.push_back(dir / m);
+  const char* names[] = {"rv_tree_stacked.stl", "rv_tree_identical.stl",
+                         "rv_tree_degenerate.stl", "rv_tree_huge.stl"};
+  for (int kind = 0; kind < 4; ++kind) {
+    scratch.push_back(scratch_path(names[kind]));
+    write_facets(scratch.back(), hostile_facets(kind, 20000));
+  }
+  scratch.push_back(write_sphere("rv_tree_fine_sphere.stl", 300, 200));
+  // The first 200,000 facets of the large sphere, where it is.
+  const fs::path big = "/tmp/big/sphere-1m-binary.stl";
+  if (fs::exists(big)) {
+    auto facets = read_facets(big);
+    if (facets.size() > 200000) facets.resize(200000);
+    scratch.push_back(scratch_path("rv_tree_big_start.stl"));
+    write_facets(scratch.back(), facets);
+  }
+  inputs.insert(inputs.end(), scratch.begin(), scratch.end());
+  for (const fs::path& p : inputs) {
+    for (bool consume : {false, true}) {
+      const std::vector<int64_t> one_by_one = build(p, SIZE_MAX, consume, 8);
+      ASSERT_FALSE(one_by_one.empty()) << p;
+      g_pool_words = true;
+      tree_fine_leaf_blocks(false);
+      const std::vector<int64_t> whole = build(p, 0, consume, 8);
+      ASSERT_GT(whole.size(), one_by_one.size()) << p;
+      EXPECT_TRUE(std::equal(one_by_one.begin(), one_by_one.end(), whole.begin()))
+          << p << " consume " << consume;
+      g_swap_check = true;
+      for (int threads : {8, 1})
+        EXPECT_TRUE(build(p, 0, consume, threads) == whole)
+            << p << " consume " << consume << " threads " << threads;
+      g_swap_check = false;
+      g_pool_words = false;
+    }
+  }
+  for (const fs::path& p : scratch) fs::remove(p);
   expect_pools_empty();
 }
 
