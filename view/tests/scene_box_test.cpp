@@ -32,6 +32,19 @@ struct Restore {
   }
 };
 
+// Every pane's camera, extents and transforms the same.
+void expect_panes_equal(const ViewPanes& got, const ViewPanes& expected) {
+  for (int p = 0; p < 5; ++p) {
+    SCOPED_TRACE("pane " + std::to_string(p));
+    EXPECT_EQ(got.camera[p].eye, expected.camera[p].eye);
+    EXPECT_EQ(got.camera[p].target, expected.camera[p].target);
+    EXPECT_EQ(got.half_extent[p], expected.half_extent[p]);
+    EXPECT_EQ(got.depth_radius[p], expected.depth_radius[p]);
+    EXPECT_EQ(got.world_to_window[p], expected.world_to_window[p]);
+    EXPECT_EQ(got.window_to_world[p], expected.window_to_world[p]);
+  }
+}
+
 }  // namespace
 
 // A mesh group's pane fits the box of its triangles' corners as the list of
@@ -156,15 +169,7 @@ TEST(SceneBox, AllPanesFitAsEachPaneInTurn) {
         start_cameras();
         view_fit_all_panes(node, 1);
         const ViewPanes& got = view_panes();
-        for (int p = 0; p < 5; ++p) {
-          SCOPED_TRACE("pane " + std::to_string(p));
-          EXPECT_EQ(got.camera[p].eye, expected.camera[p].eye);
-          EXPECT_EQ(got.camera[p].target, expected.camera[p].target);
-          EXPECT_EQ(got.half_extent[p], expected.half_extent[p]);
-          EXPECT_EQ(got.depth_radius[p], expected.depth_radius[p]);
-          EXPECT_EQ(got.world_to_window[p], expected.world_to_window[p]);
-          EXPECT_EQ(got.window_to_world[p], expected.window_to_world[p]);
-        }
+        expect_panes_equal(got, expected);
         EXPECT_EQ(stamps_behind(groups), expected_stamps);
         if (node) model_node_free(node);
       }
@@ -216,15 +221,7 @@ TEST(SceneBox, WholeDrawnGroupsFitAsTheWalkThatAsksEachObject) {
           };
           const ViewPanes expected = fit(false);
           const ViewPanes got = fit(true);
-          for (int p = 0; p < 5; ++p) {
-            SCOPED_TRACE("pane " + std::to_string(p));
-            EXPECT_EQ(got.camera[p].eye, expected.camera[p].eye);
-            EXPECT_EQ(got.camera[p].target, expected.camera[p].target);
-            EXPECT_EQ(got.half_extent[p], expected.half_extent[p]);
-            EXPECT_EQ(got.depth_radius[p], expected.depth_radius[p]);
-            EXPECT_EQ(got.world_to_window[p], expected.world_to_window[p]);
-            EXPECT_EQ(got.window_to_world[p], expected.window_to_world[p]);
-          }
+          expect_panes_equal(got, expected);
           for (int32_t* g : groups) {
             MeshContext* ctx = context_of(g);
             bool past = false;
