@@ -258,6 +258,9 @@ const unsigned char* read_records(ByteSource& in, std::size_t n, std::size_t siz
   return buf.data();
 }
 
+// Triangles per block of the running count of new vertices.
+constexpr std::size_t kScanBlock = std::size_t{1} << 14;
+
 template <class Fn>
 void for_each_index(std::size_t n, Fn fn) {
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 2048),
@@ -407,30 +410,55 @@ int exchange_write_triangles(ByteSink& out, TopoTriangle* const* tris, std::size
       }
   });
   // Which corners use their vertex first (bit i of the triangle's flags) and
-  // where each triangle's new vertices start.
-  std::vector<uint32_t> first_vertex;
-  std::vector<unsigned char> first_flags;
+  // where each triangle's new vertices start: both written whole below, so
+  // not zeroed first. The starts are counted block by block on all cores,
+  // then each block moved up by the blocks before it.
+  std::unique_ptr<uint32_t[]> first_vertex;
+  std::unique_ptr<unsigned char[]> first_flags;
+  const std::size_t blocks = (T + kScanBlock - 1) / kScanBlock;
+  std::vector<uint32_t> block_start;
   try {
-    first_vertex.resize(T + 1);
-    first_flags.resize(T);
+    first_vertex = std::make_unique_for_overwrite<uint32_t[]>(T + 1);
+    first_flags = std::make_unique_for_overwrite<unsigned char[]>(T);
+    block_start.resize(blocks + 1);
   } catch (const std::bad_alloc&) {
     return 0;
   }
   first_vertex[0] = 0;
-  for_each_index(T, [&](std::size_t k) {
-    uint32_t n = 0;
-    unsigned char flags = 0;
-    for (int i = 0; i < 3; ++i) {
-      const MeshVertex* v = tris[k]->v[i];
-      if (v && v->out_index == static_cast<int32_t>(3 * k + static_cast<std::size_t>(i))) {
-        flags = static_cast<unsigned char>(flags | 1u << i);
-        ++n;
-      }
-    }
-    first_flags[k] = flags;
-    first_vertex[k + 1] = n;
-  });
-  for (std::size_t k = 0; k < T; ++k) first_vertex[k + 1] += first_vertex[k];
+  auto block_range = [T](std::size_t b) {
+    return std::pair<std::size_t, std::size_t>{b * kScanBlock, std::min(T, (b + 1) * kScanBlock)};
+  };
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks, 1),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t b = r.begin(); b != r.end(); ++b) {
+                        const auto [from, to] = block_range(b);
+                        uint32_t sum = 0;
+                        for (std::size_t k = from; k < to; ++k) {
+                          unsigned char flags = 0;
+                          for (int i = 0; i < 3; ++i) {
+                            const MeshVertex* v = tris[k]->v[i];
+                            if (v && v->out_index ==
+                                         static_cast<int32_t>(3 * k + static_cast<std::size_t>(i))) {
+                              flags = static_cast<unsigned char>(flags | 1u << i);
+                              ++sum;
+                            }
+                          }
+                          first_flags[k] = flags;
+                          first_vertex[k + 1] = sum;
+                        }
+                        block_start[b + 1] = sum;
+                      }
+                    });
+  block_start[0] = 0;
+  for (std::size_t b = 0; b < blocks; ++b) block_start[b + 1] += block_start[b];
+  if (blocks > 1)
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(1, blocks, 1),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                        for (std::size_t b = r.begin(); b != r.end(); ++b) {
+                          const auto [from, to] = block_range(b);
+                          for (std::size_t k = from; k < to; ++k) first_vertex[k + 1] += block_start[b];
+                        }
+                      });
   const uint32_t V = first_vertex[T];
   if (!step(1, T)) return 0;
   if (!write_mesh_section_header(out, V, static_cast<uint32_t>(T), number) ||

@@ -45,6 +45,8 @@
 #include "view/textured_drawing.h"
 #include "view/view_camera.h"
 
+bool scene_fit_whole_drawn_groups = true;
+
 namespace {
 
 constexpr double kDefaultHalfHeight = 118.0;
@@ -279,6 +281,11 @@ bool triangle_box(int32_t* entity, double lo[3], double hi[3]) {
       const GroupObjects objects = group_objects(g);
       std::vector<char> drawn(objects.by_set.size());
       for (std::size_t k = 0; k < drawn.size(); ++k) drawn[k] = record_drawn(objects.by_set[k].second);
+      // Every object drawn: the filter takes every triangle, and the box
+      // comes out the same from the walk that asks no set.
+      if (scene_fit_whole_drawn_groups && std::find(drawn.begin(), drawn.end(), 0) == drawn.end() &&
+          add_group(ctx))
+        return;
       std::vector<RunBox> runs(kWalkRuns);
       tree_walk_records_runs<char, true>(
           ctx->tree, ctx,

@@ -85,6 +85,10 @@ void pane_fit_camera_to_box(int pane, const double lo[3], const double hi[3]);
 void pane_camera_changed(int pane);
 // The box of the drawn triangle models and shown curves; false when there are none.
 bool scene_model_box(double lo[3], double hi[3]);
+// Whether a fit takes a group whose objects are all drawn by the walk of the
+// whole group (on by default; tests turn it off for the walk that asks each
+// triangle's object).
+extern bool scene_fit_whole_drawn_groups;
 // Non-zero when the scene holds at least one triangle model.
 int scene_has_visible_objects();
 

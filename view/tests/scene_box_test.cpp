@@ -32,6 +32,19 @@ struct Restore {
   }
 };
 
+// Every pane's camera, extents and transforms the same.
+void expect_panes_equal(const ViewPanes& got, const ViewPanes& expected) {
+  for (int p = 0; p < 5; ++p) {
+    SCOPED_TRACE("pane " + std::to_string(p));
+    EXPECT_EQ(got.camera[p].eye, expected.camera[p].eye);
+    EXPECT_EQ(got.camera[p].target, expected.camera[p].target);
+    EXPECT_EQ(got.half_extent[p], expected.half_extent[p]);
+    EXPECT_EQ(got.depth_radius[p], expected.depth_radius[p]);
+    EXPECT_EQ(got.world_to_window[p], expected.world_to_window[p]);
+    EXPECT_EQ(got.window_to_world[p], expected.window_to_world[p]);
+  }
+}
+
 }  // namespace
 
 // A mesh group's pane fits the box of its triangles' corners as the list of
@@ -156,18 +169,70 @@ TEST(SceneBox, AllPanesFitAsEachPaneInTurn) {
         start_cameras();
         view_fit_all_panes(node, 1);
         const ViewPanes& got = view_panes();
-        for (int p = 0; p < 5; ++p) {
-          SCOPED_TRACE("pane " + std::to_string(p));
-          EXPECT_EQ(got.camera[p].eye, expected.camera[p].eye);
-          EXPECT_EQ(got.camera[p].target, expected.camera[p].target);
-          EXPECT_EQ(got.half_extent[p], expected.half_extent[p]);
-          EXPECT_EQ(got.depth_radius[p], expected.depth_radius[p]);
-          EXPECT_EQ(got.world_to_window[p], expected.world_to_window[p]);
-          EXPECT_EQ(got.window_to_world[p], expected.window_to_world[p]);
-        }
+        expect_panes_equal(got, expected);
         EXPECT_EQ(stamps_behind(groups), expected_stamps);
         if (node) model_node_free(node);
       }
+}
+
+// A fit of the scene whose groups are all drawn walks each group whole: every
+// pane as the walk that asks each triangle's object fits it, with an object
+// hidden too (that group keeps the asking walk), on all cores as on one, in
+// place and in runs; no record's visit stamp ends past its context's.
+TEST(SceneBox, WholeDrawnGroupsFitAsTheWalkThatAsksEachObject) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) GTEST_SKIP() << "RV_TEST_DATA not set";
+  Restore restore;
+  struct SwitchBack {
+    ~SwitchBack() { scene_fit_whole_drawn_groups = true; }
+  } switch_back;
+  const std::vector<std::vector<const char*>> cases = {
+      {"openscad/example010.stl", "assimp/stl/Wuson.stl"},
+      {"openscad/LetterBlock.stl"},
+      {"defects/logo-holes.stl", "openscad/example010.stl"}};
+  for (const std::vector<const char*>& files : cases)
+    for (bool hide_object : {false, true})
+      for (std::size_t from : {std::size_t{0}, std::size_t{65536}})
+        for (int threads : {1, 8}) {
+          SCOPED_TRACE(std::string(files[0]) + (hide_object ? " object hidden" : "") + " from " +
+                       std::to_string(from) + " threads " + std::to_string(threads));
+          tbb::global_control cap(tbb::global_control::max_allowed_parallelism,
+                                  static_cast<std::size_t>(threads));
+          tree_walk_parallel_cells() = from;
+          free_loaded_models();
+          model_block_init();
+          for (const char* f : files) ASSERT_TRUE(read_file_into_model(fs::path(data) / f));
+          const std::vector<int32_t*> groups = icktxt_groups();
+          ASSERT_EQ(groups.size(), files.size());
+          if (hide_object) {
+            int32_t* object = nullptr;
+            rec_for_each_child(groups.back(), [&](int32_t* o) {
+              if (rec_subtype(o) == ICSURF) object = o;
+              return object == nullptr;
+            });
+            if (object) entity_set_draw_flags(object, 0, DRAW_SHADED);
+          }
+          auto fit = [](bool whole) {
+            scene_fit_whole_drawn_groups = whole;
+            view_panes_reset();
+            set_pane_viewports(800, 600);
+            view_fit_all_panes(nullptr, 1);
+            return view_panes();
+          };
+          const ViewPanes expected = fit(false);
+          const ViewPanes got = fit(true);
+          expect_panes_equal(got, expected);
+          for (int32_t* g : groups) {
+            MeshContext* ctx = context_of(g);
+            bool past = false;
+            tree_walk_leaves(ctx->tree, nullptr, 3, [&](TreeNode* n) {
+              for (TriCell* c = n->tris; c; c = c->next)
+                if (c->tri && c->tri->stamp > ctx->visit_stamp) past = true;
+              return true;
+            });
+            EXPECT_FALSE(past);
+          }
+        }
 }
 
 }  // namespace view_scene_box_test
