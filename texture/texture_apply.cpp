@@ -16,6 +16,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "core/transform.h"
+#include "core/zero_words.h"
 #include "core/tree_edit.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_ops.h"
@@ -291,6 +292,9 @@ bool compute_surface(int32_t* local_root, int32_t* local_object, int32_t* surfac
     out.untextured.resize(at.back());
     tbb::parallel_for(std::size_t{0}, own.size(), [&](std::size_t c) {
       std::copy(own[c].begin(), own[c].end(), out.untextured.begin() + static_cast<std::ptrdiff_t>(at[c]));
+      // Its pages go back before the chunk is freed: the copy takes their room.
+      zero_words(reinterpret_cast<int32_t*>(own[c].data()),
+                 own[c].capacity() * sizeof(TexturedVertex) / sizeof(int32_t));
       std::vector<TexturedVertex>().swap(own[c]);
     });
     const TextureProjection* p = get_texture_projection();
@@ -409,6 +413,9 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
       for (std::size_t i = r.begin(); i != r.end(); ++i)
         face_of_vertices(&v[3 * (first + i)], rgb, &faces[i * face_words]);
     });
+    // The batch's vertices are read no more: their pages go back now, so
+    // the mesh grows into the room they leave.
+    zero_words(reinterpret_cast<int32_t*>(&v[3 * first]), 3 * n * sizeof(TexturedVertex) / sizeof(int32_t));
     int err = 0;
     if (!mesh_add_triangles(faces.data(), face_words, n, uv_box ? word35 : -1, &list, box, nullptr, &ids, j,
                             &err, ctx))
