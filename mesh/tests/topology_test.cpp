@@ -66,6 +66,14 @@ std::vector<std::array<float, 9>> closed_sphere(int rings, int segs) {
   return f;
 }
 
+// The 64 x 128 sphere without the band around its equator: two caps.
+std::vector<std::array<float, 9>> banded_sphere() {
+  std::vector<std::array<float, 9>> banded;
+  for (const auto& x : closed_sphere(64, 128))
+    if (std::fabs(x[2] + x[5] + x[8]) > 0.3f) banded.push_back(x);
+  return banded;
+}
+
 class TopoTest : public TopologyTest {
  protected:
   using Facet = std::array<float, 9>;
@@ -878,10 +886,7 @@ TEST_F(TopoTest, ShellsNumberedFromTheWeldsTrianglesAsFromTheirOwn) {
   if (!root) GTEST_SKIP() << "RV_TEST_DATA not set";
   auto cases = big_cases(root, {"defects/example010-holes.stl", "defects/logo-flipped.stl", "openscad/logo.stl"});
   ASSERT_EQ(cases.size(), 7u);
-  std::vector<Facet> banded;
-  for (const Facet& x : closed_sphere(64, 128))
-    if (std::fabs(x[2] + x[5] + x[8]) > 0.3f) banded.push_back(x);
-  cases.emplace_back("banded sphere", banded);
+  cases.emplace_back("banded sphere", banded_sphere());
   cases.emplace_back("small sphere", closed_sphere(8, 16));
   enum Change { kNone, kSecond, kDegenerate, kAdded, kCornerless };
   struct Outcome {
@@ -1077,10 +1082,7 @@ TEST_F(TopoTest, TopologyStepsOnTheCollectionsWalksGiveTheOldPathsOutcome) {
   if (!root) GTEST_SKIP() << "RV_TEST_DATA not set";
   auto cases = big_cases(root, {"defects/example010-holes.stl", "defects/logo-flipped.stl", "openscad/logo.stl"});
   ASSERT_EQ(cases.size(), 7u);
-  std::vector<Facet> banded;
-  for (const Facet& x : closed_sphere(64, 128))
-    if (std::fabs(x[2] + x[5] + x[8]) > 0.3f) banded.push_back(x);
-  cases.emplace_back("banded sphere", banded);
+  cases.emplace_back("banded sphere", banded_sphere());
   // 40 copies of each facet: edges of 80 records, below the multi-edge question.
   std::vector<Facet> identical;
   for (const Facet& x : closed_sphere(8, 16)) identical.insert(identical.end(), 40, x);
