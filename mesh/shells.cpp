@@ -296,11 +296,13 @@ namespace {
 // number, the areas included, is the same for any thread count.
 
 constexpr std::size_t kShellRun = 8192;  // triangles per partial record run
+constexpr std::size_t kSeedRun = 65536;  // triangles per run of the seed search
 bool g_flood_only = false;
+bool g_seeds_in_one_pass = false;
 
 // The index of a triangle of the collected list (its mark holds index + 1),
 // or -1 when it is not one of them.
-int64_t listed_index(const TopoTriangle* q, const std::vector<TopoTriangle*>& tris) {
+int64_t listed_index(const TopoTriangle* q, const UnfilledVector<TopoTriangle*>& tris) {
   const int64_t i = static_cast<int64_t>(q->mark) - 1;
   if (i < 0 || i >= static_cast<int64_t>(tris.size()) || tris[i] != q) return -1;
   return i;
@@ -333,7 +335,7 @@ Fast shells_build_parallel(ShellArray* shells, MeshContext* ctx, int32_t* linked
   TreeNode* root = ctx->tree;
   using Range = tbb::blocked_range<std::size_t>;
   // The triangles in walk order, each marked with its place plus one.
-  std::vector<TopoTriangle*> tris;
+  UnfilledVector<TopoTriangle*> tris;
   if (!tree_triangles_in_walk_order(root, tris, ctx, walked)) return Fast::kMemory;
   tbb::parallel_for(Range(0, tris.size(), 4096), [&](const Range& r) {
     for (std::size_t i = r.begin(); i != r.end(); ++i)
@@ -387,21 +389,41 @@ Fast shells_build_parallel(ShellArray* shells, MeshContext* ctx, int32_t* linked
     for (std::size_t i = r.begin(); i != r.end(); ++i)
       parent[i].store(union_find_root(parent, static_cast<uint32_t>(i)), std::memory_order_relaxed);
   });
-  // Shell numbers in the order of the seeds, kept at the seeds' indices.
-  std::vector<int32_t> number(n, 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (parent[i].load(std::memory_order_relaxed) != i) continue;
-    TopoTriangle* t = tris[i];
-    if (!has_corners(t)) continue;
+  // Shell numbers in the order of the seeds, kept at the seeds' indices
+  // (only those are read). The seeds are found on all cores, a list per run
+  // of triangles, and numbered run after run.
+  UnfilledVector<int32_t> number(n);
+  auto is_seed = [&](std::size_t i) {
+    return parent[i].load(std::memory_order_relaxed) == i && has_corners(tris[i]);
+  };
+  auto add_seed = [&](std::size_t i) {
     ShellRecord* rec = shell_array_add(shells);
-    if (!rec) {
-      clear_marks();
-      return Fast::kMemory;
-    }
+    if (!rec) return false;
+    TopoTriangle* t = tris[i];
     rec->number = shells->count;
     rec->first = t;
     shell_update_kind(rec, t);
     number[i] = rec->number;
+    return true;
+  };
+  bool added = true;
+  if (g_seeds_in_one_pass) {
+    for (std::size_t i = 0; i < n && added; ++i)
+      if (is_seed(i)) added = add_seed(i);
+  } else {
+    const std::size_t seed_runs = (n + kSeedRun - 1) / kSeedRun;
+    std::vector<std::vector<uint32_t>> seeds(seed_runs);
+    tbb::parallel_for(Range(0, seed_runs, 1), [&](const Range& rr) {
+      for (std::size_t c = rr.begin(); c != rr.end(); ++c)
+        for (std::size_t i = c * kSeedRun; i < std::min(n, (c + 1) * kSeedRun); ++i)
+          if (is_seed(i)) seeds[c].push_back(static_cast<uint32_t>(i));
+    });
+    for (std::size_t c = 0; c < seed_runs && added; ++c)
+      for (std::size_t k = 0; k < seeds[c].size() && added; ++k) added = add_seed(seeds[c][k]);
+  }
+  if (!added) {
+    clear_marks();
+    return Fast::kMemory;
   }
   const std::size_t runs = (n + kShellRun - 1) / kShellRun;
   std::vector<std::vector<ShellRecord>> parts(runs);
@@ -572,6 +594,7 @@ int shells_flood_build(int set_mode, int faces, ShellArray* shells, int* err, Me
 }
 
 void shells_set_flood_only(int on) { g_flood_only = on != 0; }
+void shells_set_seeds_on_all_cores(bool on) { g_seeds_in_one_pass = !on; }
 
 int shells_build(int set_mode, ShellArray* shells, int* err, MeshContext* ctx) {
   return shells_flood_build(set_mode, 0, shells, err, ctx);

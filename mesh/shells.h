@@ -87,6 +87,9 @@ int shells_flood_build(int set_mode, int faces, ShellArray* shells, int* err, Me
 // records as the flood, with each area summed in tree order over fixed runs
 // of triangles. 1 makes it flood always (tests compare the two).
 void shells_set_flood_only(int on);
+// The pieces' seeds found on all cores, a list per run of triangles (on by
+// default); off: one pass in tree order (tests compare the two).
+void shells_set_seeds_on_all_cores(bool on);
 
 // Adds one triangle to a record: box, triangle count, area, open count and the
 // duplicate, overlap and intersection counts.

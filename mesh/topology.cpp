@@ -62,6 +62,18 @@ void set_err(int* err) {
 
 bool has_corners(const TopoTriangle* t) { return t && t->v[0] && t->v[1] && t->v[2]; }
 
+// std::reverse of a long list, its halves' swaps on all cores.
+void reverse_on_all_cores(TopoTriangle** tris, std::size_t n) {
+  using Range = tbb::blocked_range<std::size_t>;
+  if (n < (std::size_t{1} << 16)) {
+    std::reverse(tris, tris + n);
+    return;
+  }
+  tbb::parallel_for(Range(0, n / 2, std::size_t{1} << 14), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i) std::swap(tris[i], tris[n - 1 - i]);
+  });
+}
+
 int neighbour_count(const TopoTriangle* t) {
   return (t->nb[0] != nullptr) + (t->nb[1] != nullptr) + (t->nb[2] != nullptr);
 }
@@ -225,6 +237,10 @@ struct CornerVertices {
   std::unique_ptr<const MeshVertex*[]> buffer;
   WeldTakenVertices taken;
   bool valid = false;
+  // Whether a listed triangle has two corner slots on one vertex, when the
+  // counting walk told (on the walks on all cores).
+  bool degenerate_known = false;
+  bool degenerate = false;
 };
 
 // The triangles with three corners that a collection of every record would
@@ -311,7 +327,7 @@ bool collect_triangles_kept(TreeNode* root, Vec& tris, MeshContext* ctx, std::si
   // are cleared after. Where the weld would take nothing (corners mostly of
   // their own) the kept marks go back.
   std::atomic<std::size_t> lacking{0};
-  std::atomic<bool> marked{false};
+  std::atomic<bool> marked{false}, flat{false};
   auto vertex_mark = [](const MeshVertex* v) { return std::atomic_ref<int32_t>(const_cast<MeshVertex*>(v)->mark); };
   using KeptMarks = std::vector<std::pair<const MeshVertex*, int32_t>>;
   tbb::enumerable_thread_specific<KeptMarks> kept_marks;
@@ -333,6 +349,8 @@ bool collect_triangles_kept(TreeNode* root, Vec& tris, MeshContext* ctx, std::si
       }
       ++n;
       if (!corners) continue;
+      const TopoTriangle* t = r->topo;
+      if (t->v[0] == t->v[1] || t->v[1] == t->v[2] || t->v[0] == t->v[2]) flat.store(true, std::memory_order_relaxed);
       for (const MeshVertex* v : r->topo->v) {
         auto mark = vertex_mark(v);
         if (mark.load(std::memory_order_relaxed) == 0) continue;
@@ -351,6 +369,10 @@ bool collect_triangles_kept(TreeNode* root, Vec& tris, MeshContext* ctx, std::si
     if (without) lacking.fetch_add(without, std::memory_order_relaxed);
   });
   if (cornerless) *cornerless = lacking.load();
+  if (corners) {
+    corners->degenerate_known = true;
+    corners->degenerate = flat.load();
+  }
   for (std::size_t i = 0; i < leaves.size(); ++i) offset[i + 1] += offset[i];
   try {
     tris.resize(offset.back());
@@ -575,7 +597,8 @@ bool collect_triangles_any_order(TreeNode* root, Vec& tris, MeshContext* ctx,
 }
 
 // Whether a triangle has two corner slots on one vertex.
-bool any_degenerate(const std::vector<TopoTriangle*>& tris) {
+template <class Vec>
+bool any_degenerate(const Vec& tris) {
   using Range = tbb::blocked_range<std::size_t>;
   return tbb::parallel_reduce(
       Range(0, tris.size(), std::size_t{1} << 14), false,
@@ -1528,7 +1551,7 @@ namespace {
 // collection stamps them), when they are still root's: the same root and
 // triangle count, and as many records in its leaves, each met once and each
 // with a triangle with corners. walked is emptied either way.
-bool walked_triangles_take(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx,
+bool walked_triangles_take(TreeNode* root, UnfilledVector<TopoTriangle*>& tris, MeshContext* ctx,
                            WalkedTriangles* walked) {
   WalkedTriangles kept = std::move(*walked);
   *walked = WalkedTriangles{};
@@ -1542,7 +1565,7 @@ bool walked_triangles_take(TreeNode* root, std::vector<TopoTriangle*>& tris, Mes
       [](int64_t a, int64_t b) { return a + b; });
   if (met != static_cast<int64_t>(kept.tris.size())) return false;
   tris = std::move(kept.tris);
-  std::reverse(tris.begin(), tris.end());
+  reverse_on_all_cores(tris.data(), tris.size());
   ++g_walked_taken;
   return true;
 }
@@ -1559,16 +1582,15 @@ bool tree_open_triangles_last_first(TreeNode* root, std::vector<TopoTriangle*>& 
   return collect_pure_triangles(root, filter_open, nullptr, tris, ctx);
 }
 
-bool tree_triangles_in_walk_order(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx,
-                                  WalkedTriangles* walked) {
-  if (walked && walked_triangles_take(root, tris, ctx, walked)) return true;
-  return tree_triangles_in_walk_order(root, tris, ctx);
-}
+namespace {
 
-bool tree_triangles_in_walk_order(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx) {
+// Every record's triangle in walk order (see tree_triangles_in_walk_order).
+template <class Vec>
+bool triangles_in_walk_order(TreeNode* root, Vec& tris, MeshContext* ctx) {
   std::size_t cornerless = 0;
-  if (tree_triangles_last_first(root, tris, ctx, &cornerless) && cornerless == 0) {
-    std::reverse(tris.begin(), tris.end());
+  tris.clear();
+  if (collect_triangles(root, tris, ctx, &cornerless) && cornerless == 0) {
+    reverse_on_all_cores(tris.data(), tris.size());
     return true;
   }
   try {
@@ -1583,6 +1605,18 @@ bool tree_triangles_in_walk_order(TreeNode* root, std::vector<TopoTriangle*>& tr
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool tree_triangles_in_walk_order(TreeNode* root, UnfilledVector<TopoTriangle*>& tris, MeshContext* ctx,
+                                  WalkedTriangles* walked) {
+  if (walked && walked_triangles_take(root, tris, ctx, walked)) return true;
+  return triangles_in_walk_order(root, tris, ctx);
+}
+
+bool tree_triangles_in_walk_order(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx) {
+  return triangles_in_walk_order(root, tris, ctx);
 }
 
 // ---- State and polling ---------------------------------------------------------------------
@@ -3223,7 +3257,7 @@ namespace {
 // topo_prepare_vertices; *whole_weld tells when every triangle was welded
 // with tol.
 int prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
-                     MeshContext* ctx, bool* whole_weld, std::vector<TopoTriangle*>* walked) {
+                     MeshContext* ctx, bool* whole_weld, UnfilledVector<TopoTriangle*>* walked) {
   ScratchScope scope;  // the steps share work memory
   g_state.stop_answered = 0;
   clear_run_results(rs, ctx);
@@ -3231,8 +3265,8 @@ int prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, int* 
   int count = 0;
   if (!(rs && rs->skip_vertex_merge)) {
     // The weld, as topo_merge_vertices runs it, on the triangles without a
-    // list.
-    std::vector<TopoTriangle*> tris;
+    // list (whose placing walk writes every entry).
+    UnfilledVector<TopoTriangle*> tris;
     std::size_t cornerless = 0;
     const bool exact = !(tol && *tol > 0.0f);
     int welded = 0;
@@ -3273,8 +3307,14 @@ int prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, int* 
       }
       if (!exact) {
         if (corners.valid) ++g_weld_collection_taken;
+        bool unmoved = false;
         welded = vertices_weld_tol_tris_taken(tris.data(), tris.size(), tol,
-                                              corners.valid ? &corners.taken : nullptr);
+                                              corners.valid ? &corners.taken : nullptr, &unmoved);
+        // No corner moved: the counting walk's answer stands.
+        if (welded && unmoved && corners.degenerate_known) {
+          degenerate_known = true;
+          degenerate = corners.degenerate;
+        }
       } else {
         const int apart = vertices_shared_apart(tris.data(), tris.size(), &degenerate);
         if (apart > 0) {

@@ -30,6 +30,7 @@
 
 #include "mesh/mesh_context.h"
 #include "mesh/triangles.h"
+#include "util/unfilled_vector.h"
 
 // ---- Program-wide state ----------------------------------------------------------
 
@@ -116,7 +117,7 @@ int topo_prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, 
 struct WalkedTriangles {
   const TreeNode* root = nullptr;
   uint32_t tri_count = 0;
-  std::vector<TopoTriangle*> tris;  // the walk's last first
+  UnfilledVector<TopoTriangle*> tris;  // the walk's last first
 };
 // topo_prepare_vertices that, when its weld collected every triangle of the
 // tree (all with corners) in the walk's order and no record left the tree,
@@ -183,7 +184,7 @@ bool tree_triangles_in_walk_order(TreeNode* root, std::vector<TopoTriangle*>& tr
 // stamped as the collection stamps it, when they are still those of root's
 // tree (its root and triangle count, one record per triangle); else the
 // collection.
-bool tree_triangles_in_walk_order(TreeNode* root, std::vector<TopoTriangle*>& tris, MeshContext* ctx,
+bool tree_triangles_in_walk_order(TreeNode* root, UnfilledVector<TopoTriangle*>& tris, MeshContext* ctx,
                                   WalkedTriangles* walked);
 // Fresh visit stamp; the triangles with three corners and an open edge that
 // the guarded matching takes from a tree of kParallelCollect (4,096) or more

@@ -2012,24 +2012,26 @@ int vertices_weld_tol_tris(TopoTriangle* const* tris, std::size_t n, const float
 }
 
 int vertices_weld_tol_tris_taken(TopoTriangle* const* tris, std::size_t n, const float* tol,
-                                 const WeldTakenVertices* taken) {
+                                 const WeldTakenVertices* taken, bool* unmoved) {
+  if (unmoved) *unmoved = false;
   const double t = tol ? static_cast<double>(*tol) : 0.0;
   const std::size_t m = 3 * n;
   if (m >= 0xffffffffu) return 0;
-  if (!(t >= 0.0)) {
-    // Nothing is within such a tolerance, not even equal points.
+  // Nothing moves; each sweep's stop polls are made all the same.
+  auto polls_only = [&] {
     for (int sweep = 0; sweep < 3; ++sweep)
       if (topo_poll_stop_n(m) < m) return 0;
+    if (unmoved) *unmoved = true;
+    return 1;
+  };
+  // Nothing is within such a tolerance, not even equal points.
+  if (!(t >= 0.0)) return polls_only();
+  if (m == 0) {
+    if (unmoved) *unmoved = true;
     return 1;
   }
-  if (m == 0) return 1;
   bool distinct = false;
-  if (tol_vertices_apart(tris, n, t, true, &distinct, taken) > 0) {
-    // Nothing moves; each sweep's stop polls are made all the same.
-    for (int sweep = 0; sweep < 3; ++sweep)
-      if (topo_poll_stop_n(m) < m) return 0;
-    return 1;
-  }
+  if (tol_vertices_apart(tris, n, t, true, &distinct, taken) > 0) return polls_only();
   ScratchScope scope;
   auto* ids = scope.alloc<int32_t>(n);
   if (!ids) return 0;

@@ -65,8 +65,10 @@ struct WeldTakenVertices {
 };
 // vertices_weld_tol_tris with the vertices of the triangles' corners taken
 // already (when given), their scratch marks clear: the same outcome.
+// *unmoved (when given) tells whether it found the vertices apart and moved
+// no corner.
 int vertices_weld_tol_tris_taken(TopoTriangle* const* tris, std::size_t n, const float* tol,
-                                 const WeldTakenVertices* taken);
+                                 const WeldTakenVertices* taken, bool* unmoved = nullptr);
 // Test hook: whether the weld takes the apart check's sorted points as the
 // proof that no two vertices share a point (default on), or groups the points
 // again as it did before.

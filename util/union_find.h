@@ -7,7 +7,11 @@
 #include <utility>
 #include <vector>
 
-using UnionParents = std::vector<std::atomic<uint32_t>>;
+#include "util/unfilled_vector.h"
+
+// Made unwritten: whoever makes one sets every parent (parent[i] = i) first,
+// on the threads that then use them.
+using UnionParents = UnfilledVector<std::atomic<uint32_t>>;
 
 // The root of x's set; halves the path on the way.
 inline uint32_t union_find_root(UnionParents& parent, uint32_t x) {

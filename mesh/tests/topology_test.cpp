@@ -66,6 +66,14 @@ std::vector<std::array<float, 9>> closed_sphere(int rings, int segs) {
   return f;
 }
 
+// The 64 x 128 sphere without the band around its equator: two caps.
+std::vector<std::array<float, 9>> banded_sphere() {
+  std::vector<std::array<float, 9>> banded;
+  for (const auto& x : closed_sphere(64, 128))
+    if (std::fabs(x[2] + x[5] + x[8]) > 0.3f) banded.push_back(x);
+  return banded;
+}
+
 class TopoTest : public TopologyTest {
  protected:
   using Facet = std::array<float, 9>;
@@ -878,10 +886,7 @@ TEST_F(TopoTest, ShellsNumberedFromTheWeldsTrianglesAsFromTheirOwn) {
   if (!root) GTEST_SKIP() << "RV_TEST_DATA not set";
   auto cases = big_cases(root, {"defects/example010-holes.stl", "defects/logo-flipped.stl", "openscad/logo.stl"});
   ASSERT_EQ(cases.size(), 7u);
-  std::vector<Facet> banded;
-  for (const Facet& x : closed_sphere(64, 128))
-    if (std::fabs(x[2] + x[5] + x[8]) > 0.3f) banded.push_back(x);
-  cases.emplace_back("banded sphere", banded);
+  cases.emplace_back("banded sphere", banded_sphere());
   cases.emplace_back("small sphere", closed_sphere(8, 16));
   enum Change { kNone, kSecond, kDegenerate, kAdded, kCornerless };
   struct Outcome {
@@ -1060,6 +1065,148 @@ TEST_F(TopoTest, ToleranceWeldTakesTheCollectionsVerticesAsItsOwn) {
         }
     }
   }
+}
+
+// The Verify's topology steps over triangles read with their points shared
+// (welded exactly first) with the counting walk's answer whether a triangle is
+// degenerate and the shells' seeds found on all cores give what the weld's
+// own check and the seed search in one pass give: every corner's vertex and
+// point, the links, the records' stamps, the kept list, the shells with their
+// numbers, every triangle's shell and the count of linked triangles. Shared
+// models, hostile shapes (identical, degenerate, stacked, huge, soup and the
+// rest), the sphere without its band at 64 x 128, pieces enough for several
+// runs of the seed search, at 1 and 8 threads; a triangle made degenerate
+// after the first weld and corners the weld moves take the check after all.
+TEST_F(TopoTest, TopologyStepsOnTheCollectionsWalksGiveTheOldPathsOutcome) {
+  const char* root = std::getenv("RV_TEST_DATA");
+  if (!root) GTEST_SKIP() << "RV_TEST_DATA not set";
+  auto cases = big_cases(root, {"defects/example010-holes.stl", "defects/logo-flipped.stl", "openscad/logo.stl"});
+  ASSERT_EQ(cases.size(), 7u);
+  cases.emplace_back("banded sphere", banded_sphere());
+  // 40 copies of each facet: edges of 80 records, below the multi-edge question.
+  std::vector<Facet> identical;
+  for (const Facet& x : closed_sphere(8, 16)) identical.insert(identical.end(), 40, x);
+  cases.emplace_back("identical", identical);
+  std::vector<Facet> degenerate = closed_sphere(48, 96);
+  for (std::size_t i = 0; i < degenerate.size(); i += 13) std::copy(&degenerate[i][0], &degenerate[i][3], &degenerate[i][3]);
+  cases.emplace_back("degenerate", degenerate);
+  std::vector<Facet> stacked;
+  for (int layer = 0; layer < 4; ++layer)
+    for (const Facet& x : closed_sphere(24, 48)) stacked.push_back(x);
+  cases.emplace_back("stacked", stacked);
+  std::vector<Facet> huge = closed_sphere(48, 96);
+  for (Facet& x : huge)
+    for (float& c : x) c *= 1e30f;
+  cases.emplace_back("huge", huge);
+  // 40,000 separate squares: shells enough for two runs of the seed search.
+  std::vector<Facet> squares;
+  for (int i = 0; i < 40000; ++i) {
+    const auto x = static_cast<float>(2 * (i % 200)), y = static_cast<float>(2 * (i / 200));
+    squares.push_back({x, y, 0, x + 1, y, 0, x, y + 1, 0});
+    squares.push_back({x + 1, y, 0, x + 1, y + 1, 0, x, y + 1, 0});
+  }
+  cases.emplace_back("squares", squares);
+  // Every 7th facet's first corner moved within the tolerance: the weld moves it.
+  std::vector<Facet> jittered = closed_sphere(48, 96);
+  for (std::size_t i = 0; i < jittered.size(); i += 7) jittered[i][0] += 3e-6f;
+  cases.emplace_back("jittered sphere", jittered);
+  struct Outcome {
+    std::vector<float> points;
+    std::vector<int> corners, links, kept, shells;
+    std::vector<double> records;
+    std::vector<bool> stamped;
+    int32_t linked = 0;
+    bool operator==(const Outcome&) const = default;
+  };
+  auto record = [&](const std::vector<TopoTriangle*>& made, const ShellArray& shells, Outcome& o) {
+    std::map<const MeshVertex*, int> vertex;
+    std::map<const TopoTriangle*, int> index;
+    for (const TopoTriangle* t : made) index.emplace(t, t->id);
+    for (const TopoTriangle* t : made) {
+      for (const MeshVertex* v : t->v) {
+        o.corners.push_back(v ? vertex.emplace(v, static_cast<int>(vertex.size())).first->second : -1);
+        if (v) o.points.insert(o.points.end(), {v->x, v->y, v->z});
+      }
+      for (const TopoTriangle* q : t->nb) o.links.push_back(q ? (index.count(q) ? index[q] : -2) : -1);
+      o.shells.push_back(t->shell);
+    }
+    for (int32_t i = 0; i < shells.count; ++i) {
+      const ShellRecord& r = shells.records[i];
+      o.records.insert(o.records.end(), {double(r.number), double(r.tri_count), r.area, double(r.open_count),
+                                         double(r.first ? r.first->id : -1), double(r.low_id)});
+      o.records.insert(o.records.end(), r.box, r.box + 6);
+    }
+  };
+  bool checked_change = false;
+  auto run = [&](const std::vector<Facet>& facets, bool fresh, bool flat_after_weld) {
+    topo_set_weld_takes_from_collection(fresh);
+    shells_set_seeds_on_all_cores(fresh);
+    mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+    ctx.last_id = 0;
+    for (const Facet& x : facets) add({x[0], x[1], x[2]}, {x[3], x[4], x[5]}, {x[6], x[7], x[8]});
+    build_tree();
+    int err = 0;
+    EXPECT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+    std::vector<TopoTriangle*> made = tris();
+    std::sort(made.begin(), made.end(), [](const TopoTriangle* a, const TopoTriangle* b) { return a->id < b->id; });
+    if (flat_after_weld && made.size() > 2) {
+      TopoTriangle* t = made[made.size() / 2];
+      MeshVertex* was = t->v[1];
+      t->v[1] = vertex_addref(t->v[0]);
+      vertex_release(was);
+    }
+    const float tol = 1e-5f;
+    WalkedTriangles walked;
+    Outcome o;
+    EXPECT_EQ(topo_prepare_vertices_walked(ctx.tree, &tol, &rs, &err, &ctx, &walked), 1);
+    for (const TopoTriangle* t : walked.tris) o.kept.push_back(t->id);
+    EXPECT_EQ(topo_match_edges(ctx.tree, 0, &rs, &err, &ctx), 1);
+    ShellArray shells{};
+    bool reset = true;
+    EXPECT_EQ(shells_build_counting(&shells, &o.linked, &reset, &err, &ctx, &walked), 1);
+    EXPECT_EQ(err, 0);
+    made = tris();
+    std::sort(made.begin(), made.end(), [](const TopoTriangle* a, const TopoTriangle* b) { return a->id < b->id; });
+    for (const TopoTriangle* t : made) o.stamped.push_back(t->rec && t->rec->stamp == ctx.visit_stamp);
+    record(made, shells, o);
+    if (!checked_change && made.size() > 10 && made[5]->nb[0]) {
+      // The comparison tells one link or one vertex changed.
+      checked_change = true;
+      TopoTriangle* q = made[5]->nb[0];
+      made[5]->nb[0] = nullptr;
+      Outcome unlinked;
+      record(made, shells, unlinked);
+      made[5]->nb[0] = q;
+      EXPECT_FALSE(unlinked.links == o.links);
+      MeshVertex* v = made[5]->v[2];
+      made[5]->v[2] = made[5]->v[0];
+      Outcome moved;
+      record(made, shells, moved);
+      made[5]->v[2] = v;
+      EXPECT_FALSE(moved.corners == o.corners);
+    }
+    shells_free(&shells, &ctx);
+    shell_array_release(&shells);
+    topology_state_reset();
+    clear_tree();
+    topo_set_weld_takes_from_collection(true);
+    shells_set_seeds_on_all_cores(true);
+    return o;
+  };
+  for (const auto& [name, facets] : cases) {
+    for (int threads : {1, 8}) {
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+      for (bool flat : {false, true}) {
+        SCOPED_TRACE(name + (flat ? ", made degenerate" : "") + ", threads " + std::to_string(threads));
+        const Outcome old_path = run(facets, false, flat);
+        const Outcome fresh = run(facets, true, flat);
+        EXPECT_FALSE(old_path.corners.empty());
+        EXPECT_FALSE(old_path.records.empty());
+        EXPECT_TRUE(fresh == old_path);
+      }
+    }
+  }
+  EXPECT_TRUE(checked_change);
 }
 
 std::vector<std::string> g_questions;
