@@ -1296,10 +1296,10 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
             index, rec->box, nullptr, scratch.stack, scratch.seen_set, double(rec->box[0]),
             [etag, own](std::size_t k) { return etag[k] != 0 && etag[k] <= own; }, want,
             take_first);
-      }
-      else
+      } else {
         leaf_index_query_first_wanted(index, rec->box, nullptr, scratch.stack, scratch.seen_set,
                                       want, take_first);
+      }
     }
     AEntry ae{a, {0, 0, 0}, static_cast<uint32_t>(out.pairs.size()), 0};
     ae.fan = fm != nullptr;
@@ -2252,7 +2252,6 @@ bool fan_turn(const AEntry& ae, const ChunkResult& res, FanTurns& ft, int overla
   return ok;
 }
 
-// Every record of the tree's leaves once, leaf by leaf, each stamped.
 // Whether each record's box starts on axis 0 no lower than the one before
 // it (false with a NaN bound).
 bool boxes_rise_on_x(const std::vector<TriRecord*>& order) {
@@ -2268,6 +2267,7 @@ bool boxes_rise_on_x(const std::vector<TriRecord*>& order) {
       [](bool x, bool y) { return x && y; });
 }
 
+// Every record of the tree's leaves once, leaf by leaf, each stamped.
 void leaf_records(const LeafIndex& index, MeshContext* ctx, std::vector<TriRecord*>& out) {
   using Range = tbb::blocked_range<std::size_t>;
   const uint32_t stamp = ++ctx->visit_stamp;
@@ -2417,11 +2417,11 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   // list places + 1 in the index's order.
   const bool by_index = g_walks_by_index && whole && index.records.size() == order.size() &&
                         order.size() < INT32_MAX;
-  // The list's boxes start on axis 0 in list order (the geometric sort puts
-  // the lowest corner first, and a box starts at it): a record whose box
-  // starts below a's was listed before a, and a's walk may pass over it.
+  // Where the list's boxes start on axis 0 in list order (the geometric sort
+  // puts each triangle's lowest corner first, so they mostly do), a record
+  // whose box starts below a's was listed before a: a's walk may pass over it.
   bool rising = g_rising_walks && whole && index.records.size() == order.size() &&
-                      order.size() < INT32_MAX && boxes_rise_on_x(order);
+                order.size() < INT32_MAX && boxes_rise_on_x(order);
   std::vector<uint32_t> entry_tags;  // with rising: each entry's record's tag
   if (rising) {
     try {
