@@ -74,6 +74,8 @@ constexpr std::size_t kWindowByCores = SIZE_MAX;
 std::size_t g_result_window = kWindowByCores;
 // Windows walked in the leaf index's order until a crossing is recorded.
 bool g_walks_by_index = true;
+bool g_rising_walks = true;
+std::atomic<std::size_t> g_rising_checks{0};
 
 constexpr uint64_t B(int n) { return uint64_t{1} << n; }
 
@@ -1190,7 +1192,8 @@ void classify_group(const CoincidentGroup& g, int shared_edge,
 // order: its own crossings count only for the walks after it).
 void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places,
                  const std::vector<uint32_t>& classes, std::size_t from, std::size_t to,
-                 const LeafIndex& index, const std::vector<uint32_t>& tags,
+                 const LeafIndex& index, const std::vector<uint32_t>& tags, bool rising,
+                 const std::vector<uint32_t>& entry_tags,
                  const FlatHubs& hubs, const EdgeFans& fans, int overlap_mode, int shared_edge,
                  CrossedBy* crossed, const FixedViews& fixed, const uint32_t* walk_order,
                  WalkScratch& scratch, ChunkResult& out) {
@@ -1280,11 +1283,23 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
                               [fm](uint32_t key) { return edge_fan_passes(*fm, key); },
                               scratch.keep, take);
     } else {
-      // Partners up to a's own are dropped by their tags alone, unread.
+      // Partners up to a's own are dropped by their tags alone, unread; with
+      // rising boxes also those whose box starts below a's on axis 0 (all
+      // listed before a), unvisited where the leaf's strips allow.
       const uint32_t* tag = tags.data();
-      leaf_index_query_first_wanted(
-          index, rec->box, nullptr, scratch.stack, scratch.seen_set,
-          [tag, own](uint32_t r) { return tag[r] == 0 || tag[r] > own; }, take_first);
+      auto want = [tag, own](uint32_t r) { return tag[r] == 0 || tag[r] > own; };
+      if (rising) {
+        // The entries' tags, read beside the entries, drop earlier partners
+        // before their records are looked up.
+        const uint32_t* etag = entry_tags.data();
+        leaf_index_query_first_wanted_from<true>(
+            index, rec->box, nullptr, scratch.stack, scratch.seen_set, double(rec->box[0]),
+            [etag, own](std::size_t k) { return etag[k] != 0 && etag[k] <= own; }, want,
+            take_first);
+      } else {
+        leaf_index_query_first_wanted(index, rec->box, nullptr, scratch.stack, scratch.seen_set,
+                                      want, take_first);
+      }
     }
     AEntry ae{a, {0, 0, 0}, static_cast<uint32_t>(out.pairs.size()), 0};
     ae.fan = fm != nullptr;
@@ -2237,6 +2252,21 @@ bool fan_turn(const AEntry& ae, const ChunkResult& res, FanTurns& ft, int overla
   return ok;
 }
 
+// Whether each record's box starts on axis 0 no lower than the one before
+// it (false with a NaN bound).
+bool boxes_rise_on_x(const std::vector<TriRecord*>& order) {
+  using Range = tbb::blocked_range<std::size_t>;
+  if (order.size() < 2) return true;
+  return tbb::parallel_reduce(
+      Range(1, order.size(), 16384), true,
+      [&order](const Range& r, bool rise) {
+        for (std::size_t i = r.begin(); rise && i != r.end(); ++i)
+          rise = order[i - 1]->box[0] <= order[i]->box[0];
+        return rise;
+      },
+      [](bool x, bool y) { return x && y; });
+}
+
 // Every record of the tree's leaves once, leaf by leaf, each stamped.
 void leaf_records(const LeafIndex& index, MeshContext* ctx, std::vector<TriRecord*>& out) {
   using Range = tbb::blocked_range<std::size_t>;
@@ -2387,6 +2417,24 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   // list places + 1 in the index's order.
   const bool by_index = g_walks_by_index && whole && index.records.size() == order.size() &&
                         order.size() < INT32_MAX;
+  // Where the list's boxes start on axis 0 in list order (the geometric sort
+  // puts each triangle's lowest corner first, so they mostly do), a record
+  // whose box starts below a's was listed before a: a's walk may pass over it.
+  bool rising = g_rising_walks && whole && index.records.size() == order.size() &&
+                order.size() < INT32_MAX && boxes_rise_on_x(order);
+  std::vector<uint32_t> entry_tags;  // with rising: each entry's record's tag
+  if (rising) {
+    try {
+      entry_tags.resize(index.entries.size());
+      tbb::parallel_for(Range(0, entry_tags.size(), 16384), [&](const Range& r) {
+        for (std::size_t k = r.begin(); k != r.end(); ++k)
+          entry_tags[k] = tags[index.entries[k].record];
+      });
+    } catch (const std::bad_alloc&) {
+      rising = false;
+    }
+    if (rising) g_rising_checks.fetch_add(1, std::memory_order_relaxed);
+  }
   FlatHubs hubs;
   try {
     flat_hubs_build(index, true, hubs, most_refs);
@@ -2585,7 +2633,8 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
                 for (std::size_t c = next_task++; c < to; c = next_task++)
                   check_chunk(order, places, classes, c * kChunk,
                               std::min(order.size(), (c + 1) * kChunk),
-                              index, tags, hubs, fans, overlap_mode, shared_edge,
+                              index, tags, rising, entry_tags, hubs, fans, overlap_mode,
+                              shared_edge,
                               crossed.empty() ? nullptr : &crossed, fixed, walk_order, ws,
                               results[c - from]);
             },
@@ -2834,6 +2883,8 @@ std::size_t checker_class_fact_places(std::size_t places) {
   return std::exchange(g_class_fact_places, places == SIZE_MAX ? kClassFactPlaces : places);
 }
 void checker_walks_by_index(bool on) { g_walks_by_index = on; }
+void checker_rising_walks(bool on) { g_rising_walks = on; }
+std::size_t checker_rising_checks() { return g_rising_checks.load(); }
 std::size_t checker_result_window(std::size_t tasks) {
   return std::exchange(g_result_window, tasks);
 }

@@ -103,6 +103,13 @@ std::size_t checker_result_window(std::size_t tasks);
 // recorded (the whole tree checked), their facts still applied in list
 // order. The same bits and counts.
 void checker_walks_by_index(bool on);
+// Tests: false reads every record in reach of a walk; true (the default)
+// passes over those whose boxes start below the walker's on axis 0 where the
+// whole tree is listed and the list's boxes start in list order (all listed
+// before the walker). The same bits and counts.
+void checker_rising_walks(bool on);
+// Tests: how many checks have walked so since the program started.
+std::size_t checker_rising_checks();
 
 // ---- Bits -----------------------------------------------------------------------------
 

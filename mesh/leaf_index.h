@@ -146,14 +146,18 @@ inline void leaf_index_each_leaf(const LeafIndex& index, const float* box, const
 // The slots of one leaf in reach of box, strip by strip in the index's
 // order: slots_of(strip index, strip) gives a strip's slots [first, last),
 // sorted by their lower bound on the leaf's second axis; visit(slot).
-template <class SlotsOf, class Visit>
+// With kFloor, slots whose lower bound on axis 0 is below floor0 may be
+// passed over unvisited (those the scan still visits are the walk's to drop).
+template <bool kFloor = false, class SlotsOf, class Visit>
 inline void leaf_index_scan_strips(const LeafIndex& index, int32_t leaf, const float* box,
-                                   SlotsOf&& slots_of, Visit&& visit) {
+                                   SlotsOf&& slots_of, Visit&& visit, double floor0 = 0) {
   const LeafSpan& span = index.spans[static_cast<std::size_t>(leaf)];
   const int a1 = span.axis1, a2 = span.axis2;
   const double lo1 = box[a1], hi1 = box[a1 + 3];
   const double lo2 = box[a2], hi2 = box[a2 + 3];
-  const double from1 = lo1 - span.reach1;
+  double from1 = lo1 - span.reach1;
+  // A strip whose axis-0 lower bounds all lie below the floor holds nothing wanted.
+  if (kFloor && a1 == 0) from1 = std::max(from1, floor0);
   const LeafStrip* strips = index.strips.data();
   const LeafStrip* strip = strips + span.first_strip;
   const LeafStrip* strips_end = strip + span.strip_count;
@@ -163,7 +167,8 @@ inline void leaf_index_scan_strips(const LeafIndex& index, int32_t leaf, const f
   });
   for (; strip != strips_end && double(strip->lo1_min) <= hi1; ++strip) {
     const auto [first, last] = slots_of(static_cast<std::size_t>(strip - strips), *strip);
-    const double from2 = lo2 - strip->reach2;
+    double from2 = lo2 - strip->reach2;
+    if (kFloor && a2 == 0) from2 = std::max(from2, floor0);
     const LeafSlot* e = std::lower_bound(first, last, from2, [a2](const LeafSlot& x, double v) {
       return double(x.box[a2]) < v;
     });
@@ -172,18 +177,19 @@ inline void leaf_index_scan_strips(const LeafIndex& index, int32_t leaf, const f
 }
 
 // One leaf's part of leaf_index_scan: visit(leaf, k) for the entries k of
-// the leaf in reach of box, in the index's order.
-template <class Visit>
+// the leaf in reach of box, in the index's order (with kFloor, as
+// leaf_index_scan_strips may pass over some below floor0).
+template <bool kFloor = false, class Visit>
 inline void leaf_index_scan_leaf(const LeafIndex& index, int32_t leaf, const float* box,
-                                 Visit& visit) {
+                                 Visit& visit, double floor0 = 0) {
   const LeafSlot* entries = index.entries.data();
-  leaf_index_scan_strips(
+  leaf_index_scan_strips<kFloor>(
       index, leaf, box,
       [entries](std::size_t, const LeafStrip& s) {
         return std::pair<const LeafSlot*, const LeafSlot*>(entries + s.first,
                                                            entries + s.first + s.count);
       },
-      [&](const LeafSlot* e) { visit(leaf, static_cast<std::size_t>(e - entries)); });
+      [&](const LeafSlot* e) { visit(leaf, static_cast<std::size_t>(e - entries)); }, floor0);
 }
 
 // leaf_index_query's walk by entry places: visit(leaf, k) for each entry k
@@ -292,20 +298,28 @@ void seen_take_places(const LeafIndex& index, SeenRecords& seen, std::size_t low
 // are the scan's order (leaves in the walk's order hold ascending places).
 // want(record place), tested after the box, drops a sighting unread: fn is
 // not called for it, and nothing else changes.
-template <class Want, class Fn>
-void leaf_index_query_first_wanted(const LeafIndex& index, const float* box, const float* region,
-                                   std::vector<int32_t>& stack, SeenRecords& seen, Want&& want,
-                                   Fn&& fn) {
+// With kFloor the caller vouches that want drops every record whose box's
+// lower bound on axis 0 lies below floor0, and every record of an entry k
+// for which drop(k) holds: those are passed over unread, and seen does not
+// hold them.
+template <bool kFloor, class Drop, class Want, class Fn>
+void leaf_index_query_first_wanted_from(const LeafIndex& index, const float* box,
+                                        const float* region, std::vector<int32_t>& stack,
+                                        SeenRecords& seen, double floor0, Drop&& drop,
+                                        Want&& want, Fn&& fn) {
   seen.clear(index.records.size());
   auto first = [&](int32_t leaf, std::size_t k) {
     const LeafSlot& s = index.entries[k];
+    if (kFloor && (drop(k) || double(s.box[0]) < floor0)) return;
     if (seen.has(s.record) || !box_overlaps_inline(s.box, box, 3)) return;
     seen.insert(s.record);
     if (want(s.record)) fn(leaf, leaf_entry(index, k));
   };
   const LeafRecordPlaces& by = index.by_record;
   if (!by.ready()) {
-    leaf_index_scan(index, box, region, stack, first);
+    leaf_index_each_leaf(index, box, region, stack, [&](int32_t leaf) {
+      leaf_index_scan_leaf<kFloor>(index, leaf, box, first, floor0);
+    });
     return;
   }
   // The leaves in reach, in the walk's order, and their entries.
@@ -317,7 +331,7 @@ void leaf_index_query_first_wanted(const LeafIndex& index, const float* box, con
     reached += index.spans[static_cast<std::size_t>(leaf)].entry_count;
   });
   if (reached < by.walk_from) {
-    for (const int32_t leaf : leaves) leaf_index_scan_leaf(index, leaf, box, first);
+    for (const int32_t leaf : leaves) leaf_index_scan_leaf<kFloor>(index, leaf, box, first, floor0);
     return;
   }
   seen_mark_leaves(index, seen);
@@ -326,6 +340,7 @@ void leaf_index_query_first_wanted(const LeafIndex& index, const float* box, con
   std::size_t lowest = place_bits.size(), highest = 0;
   const std::size_t records = index.records.size();
   for (std::size_t r = 0; r < records; ++r) {
+    if (kFloor && double(by.box[6 * r]) < floor0) continue;
     if (!box_overlaps_inline(&by.box[6 * r], box, 3)) continue;
     for (uint32_t i = by.first[r]; i < by.first[r + 1]; ++i) {
       const uint32_t k = by.places[i], leaf = by.entry_leaf[k];
@@ -339,6 +354,14 @@ void leaf_index_query_first_wanted(const LeafIndex& index, const float* box, con
   seen_take_places(index, seen, lowest, highest, [&](int32_t leaf, const LeafEntry& e) {
     if (want(e.record)) fn(leaf, e);
   });
+}
+
+template <class Want, class Fn>
+void leaf_index_query_first_wanted(const LeafIndex& index, const float* box, const float* region,
+                                   std::vector<int32_t>& stack, SeenRecords& seen, Want&& want,
+                                   Fn&& fn) {
+  leaf_index_query_first_wanted_from<false>(
+      index, box, region, stack, seen, 0.0, [](std::size_t) { return false; }, want, fn);
 }
 
 template <class Fn>

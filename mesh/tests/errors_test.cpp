@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <climits>
 #include <cstdlib>
+#include <numbers>
 #include <random>
 #include <filesystem>
 #include <set>
@@ -1921,6 +1922,100 @@ TEST(CheckerMarks, TheCheckLeavesNoMark) {
     }
   }
   mesh_state_reset();
+  expect_pools_empty();
+}
+
+// ---- Walks passing over the boxes listed before ------------------------------------------
+
+// n facets of about size at random places in a cube of side 10.
+std::vector<Facet> random_soup(int n, float size, std::mt19937& rnd) {
+  std::uniform_real_distribution<float> at(0, 10), off(-size, size);
+  std::vector<Facet> f;
+  for (int i = 0; i < n; ++i) {
+    const float x = at(rnd), y = at(rnd), z = at(rnd);
+    f.push_back({x, y, z, x + off(rnd), y + off(rnd), z + off(rnd), x + off(rnd), y + off(rnd),
+                 z + off(rnd)});
+  }
+  return f;
+}
+
+// n long thin facets across one another.
+std::vector<Facet> slivers(int n, std::mt19937& rnd) {
+  std::uniform_real_distribution<float> at(0, 4), dir(-1, 1);
+  std::vector<Facet> f;
+  for (int i = 0; i < n; ++i) {
+    const float x = at(rnd), y = at(rnd), z = at(rnd);
+    const float dx = 4 * dir(rnd), dy = 4 * dir(rnd), dz = 4 * dir(rnd);
+    f.push_back({x, y, z, x + dx, y + dy, z + dz, x + 0.01f, y - 0.01f, z + 0.02f});
+  }
+  return f;
+}
+
+// A tiled plane pierced by n upright facets.
+std::vector<Facet> pierced_plane(int n, std::mt19937& rnd) {
+  std::vector<Facet> f = tiled_plane(30, 30);
+  std::uniform_real_distribution<float> at(0.5f, 29.5f);
+  for (int i = 0; i < n; ++i) {
+    const float x = at(rnd), y = at(rnd);
+    f.push_back({x, y, -1, x + 0.7f, y + 0.2f, -1, x + 0.3f, y + 0.1f, 1});
+  }
+  return f;
+}
+
+// A spike: a thin cone of many facets from one apex through a tiled plane.
+std::vector<Facet> spike_through_plane(int n) {
+  std::vector<Facet> f = tiled_plane(20, 20);
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * std::numbers::pi * i / n, b = 2 * std::numbers::pi * (i + 1) / n;
+    f.push_back({10, 10, 5, float(10 + 0.3 * std::cos(a)), float(10 + 0.3 * std::sin(a)), -3,
+                 float(10 + 0.3 * std::cos(b)), float(10 + 0.3 * std::sin(b)), -3});
+  }
+  return f;
+}
+
+// Walks that pass over the records whose boxes start below the walker's on
+// the first axis (all listed before it, the list sorted by the lowest corner)
+// give the bits and counts of walks that read every record in reach: shared
+// models with overlaps and copies, stacked, soup, sliver, spike and pierced
+// shapes, with hubs and fans and without, on all cores, eight and one.
+TEST(CheckerRisingWalks, WalksPassingOverEarlierBoxesGiveTheWholeWalksResult) {
+  std::mt19937 rnd(43);
+  std::vector<FacetCase> cases;
+  cases.push_back({"crossing planes", crossing_planes(20, 30)});
+  cases.push_back({"tiled plane", tiled_plane(40, 60)});
+  cases.push_back({"stacked copies", stacked_copies()});
+  cases.push_back({"crossed spike", crossed_spike()});
+  cases.push_back({"filled fan", filled_fan(240)});
+  cases.push_back({"soup", random_soup(4000, 0.6f, rnd)});
+  cases.push_back({"soup with copies", with_copies(random_soup(1500, 0.4f, rnd), rnd)});
+  cases.push_back({"slivers", slivers(1500, rnd)});
+  cases.push_back({"spike", spike_through_plane(600)});
+  cases.push_back({"pierced plane", pierced_plane(400, rnd)});
+  if (const char* data = std::getenv("RV_TEST_DATA"))
+    for (const char* m : {"defects/logo-overlap.stl", "defects/example010-overlap.stl",
+                          "defects/example010-dups.stl", "defects/logo-dups.stl",
+                          "defects/logo-flipped.stl", "admesh/hourglass-nearby-bad.stl"}) {
+      std::vector<Facet> f = read_facets(std::filesystem::path(data) / m);
+      EXPECT_GT(f.size(), 100u) << m;
+      cases.push_back({m, f});
+    }
+  for (const FacetCase& c : cases)
+    for (const int least : {64, 1 << 30}) {
+      SCOPED_TRACE(c.name + ", hubs and fans from " + std::to_string(least));
+      checker_rising_walks(false);
+      const std::size_t before = checker_rising_checks();
+      const CheckOutcome whole = check_facets(c.facets, 8, true, least, least, true);
+      EXPECT_EQ(checker_rising_checks(), before);
+      checker_rising_walks(true);
+      EXPECT_TRUE(check_facets(c.facets, 8, true, least, least, true) == whole);
+      EXPECT_GT(checker_rising_checks(), before);
+      for (int threads : {8, 1}) {
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                  static_cast<std::size_t>(threads));
+        EXPECT_TRUE(check_facets(c.facets, 8, true, least, least, true) == whole) << threads;
+      }
+    }
+  checker_rising_walks(true);
   expect_pools_empty();
 }
 
