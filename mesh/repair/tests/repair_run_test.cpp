@@ -791,11 +791,14 @@ TEST_F(RepairRunTest, VerifyFacesOnAllCoresOfTrianglesSharingIdsAreTheFloodsFace
 }
 
 // The result objects turned at the same time are turned as one after
-// another: the groups word for word and every object's triangles.
-TEST_F(RepairRunTest, VerifyObjectsTurnedAtOnceAreTurnedOneByOne) {
-  const auto one_by_one = [](bool on) { return switched(shells_output_turn_one_by_one, on); };
+// another, and big faces written from the cells their pushes took are
+// written as from their walked lists: the groups word for word and every
+// object's triangles. The sphere's two caps are faces of some 40,000
+// triangles each.
+TEST_F(RepairRunTest, VerifyObjectsMadeAtOnceAreMadeOneByOne) {
+  const auto one_by_one = [](bool on) { return switched(shells_output_one_by_one, on); };
   std::vector<Facet> caps;
-  for (const Facet& x : closed_sphere(64, 128))
+  for (const Facet& x : closed_sphere(160, 256))
     if (std::fabs(x[2] + x[5] + x[8]) > 0.3f) caps.push_back(x);
   std::vector<std::string> files{stl_path("verify_turned_caps.stl", caps),
                                  stl_path("verify_turned_soup.stl", hostile_facets("soup", 3000))};
