@@ -368,6 +368,9 @@ class BoxSeedSearch {
   TriCell* cell_ = nullptr;
 };
 
+// Tests set it to walk every face's list when writing the faces.
+bool g_walk_face_lists = false;
+
 // The cells of faces' lists pushed at once, each list's from its first on:
 // writing the faces takes them instead of walking those lists.
 class KnownLists {
@@ -1091,23 +1094,10 @@ void sync_stamps(MeshContext* ctx, const MeshContext* oc) {
 // Every triangle of the objects turned to its lowest corner, so that a
 // Verify of these objects gives them back as they are, whatever corner the
 // reads and flips left first.
-// The objects hold triangles and records of their own: they turn at the
-// same time (each on all cores), unless g_one_by_one.
-bool g_one_by_one = false;
 void turn_corners(const std::vector<MeshContext*>& made, MeshContext* ctx, int* err) {
-  std::vector<uint8_t> turned(made.size(), 0);
-  const auto turn = [&](std::size_t k) { turned[k] = tree_turn_lowest_corner_first(made[k]) ? 1 : 0; };
-  if (made.size() < 2 || g_one_by_one || mesh_alloc_countdown_armed()) {
-    for (std::size_t k = 0; k < made.size(); ++k) turn(k);
-  } else {
-    using Range = tbb::blocked_range<std::size_t>;
-    tbb::parallel_for(Range(0, made.size(), 1), [&](const Range& r) {
-      for (std::size_t k = r.begin(); k != r.end(); ++k) turn(k);
-    });
-  }
-  for (std::size_t k = 0; k < made.size(); ++k) {
-    if (!turned[k]) *err = 1;
-    sync_stamps(ctx, made[k]);
+  for (MeshContext* oc : made) {
+    if (!tree_turn_lowest_corner_first(oc)) *err = 1;
+    sync_stamps(ctx, oc);
   }
 }
 
@@ -1233,9 +1223,9 @@ std::size_t shells_output_parallel_faces_from(std::size_t n) {
 
 void shells_output_search_model_for_gaps(bool search) { g_search_model_for_gaps = search; }
 
-bool shells_output_one_by_one(bool one_by_one) {
-  const bool before = g_one_by_one;
-  g_one_by_one = one_by_one;
+bool shells_output_walk_face_lists(bool walk) {
+  const bool before = g_walk_face_lists;
+  g_walk_face_lists = walk;
   return before;
 }
 
@@ -1549,7 +1539,7 @@ bool stamp_face_parallel(ShellRecord& f, uint32_t stamp, int32_t* texture, float
   if (f.tri_count < static_cast<int32_t>(kMin)) return false;
   if (g_state.held_set != 0 && static_cast<uint32_t>(g_state.held_set) == stamp) return false;
   std::size_t with_triangle = 0;
-  if (known && !g_one_by_one) *cells = known->take(f.tris);
+  if (known && !g_walk_face_lists) *cells = known->take(f.tris);
   if (!cells->empty()) {
     using Range = tbb::blocked_range<std::size_t>;
     with_triangle = tbb::parallel_reduce(

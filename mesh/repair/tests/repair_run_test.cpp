@@ -790,23 +790,21 @@ TEST_F(RepairRunTest, VerifyFacesOnAllCoresOfTrianglesSharingIdsAreTheFloodsFace
   for (const std::string& file : made) std::remove(file.c_str());
 }
 
-// The result objects turned at the same time are turned as one after
-// another, and big faces written from the cells their pushes took are
-// written as from their walked lists: the groups word for word and every
-// object's triangles. The sphere's two caps are faces of some 40,000
-// triangles each.
-TEST_F(RepairRunTest, VerifyObjectsMadeAtOnceAreMadeOneByOne) {
-  const auto one_by_one = [](bool on) { return switched(shells_output_one_by_one, on); };
+// Big faces written from the cells their pushes took are written as from
+// their walked lists: the groups word for word and every object's
+// triangles. The sphere's two caps are faces of some 40,000 triangles each.
+TEST_F(RepairRunTest, VerifyBigFacesWrittenFromTheirPushesAreWrittenAsFromTheirLists) {
+  const auto walked = [](bool on) { return switched(shells_output_walk_face_lists, on); };
   std::vector<Facet> caps;
   for (const Facet& x : closed_sphere(160, 256))
     if (std::fabs(x[2] + x[5] + x[8]) > 0.3f) caps.push_back(x);
-  std::vector<std::string> files{stl_path("verify_turned_caps.stl", caps),
-                                 stl_path("verify_turned_soup.stl", hostile_facets("soup", 3000))};
+  std::vector<std::string> files{stl_path("verify_pushed_caps.stl", caps),
+                                 stl_path("verify_pushed_soup.stl", hostile_facets("soup", 3000))};
   const std::size_t made = files.size();
   if (std::getenv("RV_TEST_DATA"))
     for (const char* file : {"defects/logo-dups.stl", "defects/example010-flipped.stl", "openscad/example010.stl"})
       files.emplace_back(file);
-  for (const std::string& file : files) expect_as_reference(file.c_str(), one_by_one(true), one_by_one(false));
+  for (const std::string& file : files) expect_as_reference(file.c_str(), walked(true), walked(false));
   for (std::size_t k = 0; k < made; ++k) std::remove(files[k].c_str());
 }
 
