@@ -219,17 +219,20 @@ void push_records_into(TriCell** list, const std::vector<TriCell*>& cells, TriRe
   if (made < n) throw FloodStop{true};
 }
 
-// Pushes a cell for each record (null ones too) onto the list in order, each
-// with an added reference: the cells come from the pool one after another as
-// the pushes take them, and are filled on all cores. Throws FloodStop when
-// the pool runs out (the cells taken so far pushed).
-void push_records(TriCell** list, const std::vector<TriRecord*>& recs) {
-  push_records_into(list, take_cells(recs.size()), recs.data(), recs.size(), false);
-}
+// A face's list as its records were pushed at once: the records in push
+// order and the list's cells from its first on. Both empty when the
+// records were pushed one by one.
+struct PushedFace {
+  std::vector<TriRecord*> records;
+  std::vector<TriCell*> cells;
+};
 
 // Pushes the records of the triangles onto the face's list in order, each
-// with an added reference.
-void face_push_records(ShellRecord* f, TopoTriangle* const* tris, std::size_t n, MeshContext* ctx) {
+// with an added reference; *pushed tells how.
+void face_push_records(ShellRecord* f, TopoTriangle* const* tris, std::size_t n, MeshContext* ctx,
+                       PushedFace* pushed) {
+  pushed->records.clear();
+  pushed->cells.clear();
   if (n < kParallelCells) {
     for (TopoTriangle* t : std::span(tris, n)) {
       if (!t->rec) continue;
@@ -262,7 +265,12 @@ void face_push_records(ShellRecord* f, TopoTriangle* const* tris, std::size_t n,
     for (std::size_t i = from; i != to; ++i)
       if (TriRecord* r = tris[i]->rec) recs[w++] = r;
   });
-  push_records(&f->tris, recs);
+  std::vector<TriCell*> cells = take_cells(recs.size());
+  push_records_into(&f->tris, cells, recs.data(), recs.size(), false);
+  // The last cell pushed heads the list.
+  std::reverse(cells.begin(), cells.end());
+  pushed->records = std::move(recs);
+  pushed->cells = std::move(cells);
 }
 
 // Floods one face from the seed (its mark already set) into a new record of
@@ -279,7 +287,8 @@ int32_t new_face(TopoTriangle* seed, ShellArray* faces) {
   return faces->count - 1;
 }
 
-int32_t flood_face(TopoTriangle* seed, ShellArray* faces, bool simple, MeshContext* ctx) {
+int32_t flood_face(TopoTriangle* seed, ShellArray* faces, bool simple, MeshContext* ctx,
+                   PushedFace* pushed) {
   const int32_t index = new_face(seed, faces);
   ShellRecord* f = &faces->records[index];
   std::vector<TopoTriangle*> queue{seed};
@@ -305,7 +314,7 @@ int32_t flood_face(TopoTriangle* seed, ShellArray* faces, bool simple, MeshConte
       f->texture = tex->texture;
       break;
     }
-  face_push_records(f, queue.data(), queue.size(), ctx);
+  face_push_records(f, queue.data(), queue.size(), ctx, pushed);
   return index;
 }
 
@@ -359,7 +368,36 @@ class BoxSeedSearch {
   TriCell* cell_ = nullptr;
 };
 
-using FaceDone = std::function<void(ShellRecord&)>;
+// Tests set it to walk every face's list when writing the faces.
+bool g_walk_face_lists = false;
+
+// The cells of faces' lists pushed at once, each list's from its first on:
+// writing the faces takes them instead of walking those lists.
+class KnownLists {
+ public:
+  void add(const TriCell* head, std::vector<TriCell*> cells) {
+    if (head && !cells.empty() && cells.front() == head) lists_.emplace_back(head, std::move(cells));
+  }
+  // The cells of the list that head starts, taken; none when not known.
+  std::vector<TriCell*> take(const TriCell* head) {
+    std::vector<TriCell*> cells;
+    for (auto& [first, known] : lists_)
+      if (first == head && !known.empty()) {
+        cells.swap(known);
+        break;
+      }
+    return cells;
+  }
+
+ private:
+  std::vector<std::pair<const TriCell*, std::vector<TriCell*>>> lists_;
+};
+
+int faces_write_known(ShellArray* faces, const TextureSpaces* ts, int* err, MeshContext* ctx,
+                      KnownLists* known);
+
+// A face right after its flood, with how its records were pushed.
+using FaceDone = std::function<void(ShellRecord&, PushedFace&)>;
 
 // The triangles of each shell number in the order of the seed searches' walk
 // (depth first, left before right, each record at its first cell), with the
@@ -597,8 +635,8 @@ bool joins_in_set(const TopoTriangle* p, const TopoTriangle* q, bool simple) {
 // order, whose roots are each piece's first member. A face then takes its
 // triangles in walk order rather than in flood order: the same record as
 // long as no box side lies at zero (where -0 and +0 compare equal and the
-// first met stays) and no two of its triangles share an id (the object's
-// order of them would follow the list's).
+// first met stays) and no two of its triangles share both id and corners
+// (the object's order of them would follow the list's).
 class ShellFaces {
  public:
   // False (nothing changed) when the floods decide.
@@ -668,7 +706,7 @@ class ShellFaces {
         },
         [](bool x, bool y) { return x && y; });
     const int64_t seed_place = place(seed);
-    if (!plain || seed_place < 0 || !unique_ids()) return false;
+    if (!plain || seed_place < 0 || !ids_order_triangles(tris_.data(), n)) return false;
     seed_place_ = static_cast<std::size_t>(seed_place);
     // Each piece's members in walk order, the pieces by their roots.
     root_.resize(n);
@@ -698,7 +736,8 @@ class ShellFaces {
   // The face whose flood starts at the member at place i (its mark set): its
   // record added to faces as flood_face adds it; answers its index. The
   // flood makes it when the face's box has a side at zero.
-  int32_t take(std::size_t i, ShellArray* faces, bool simple, MeshContext* ctx) {
+  int32_t take(std::size_t i, ShellArray* faces, bool simple, MeshContext* ctx,
+               PushedFace* pushed) {
     TopoTriangle* seed = tris_[i];
     const uint32_t r = root_[i];  // the piece's number
     TopoTriangle* const* first = pieces_ + start_[r];
@@ -709,7 +748,7 @@ class ShellFaces {
     for (float side : f->box)
       if (!(side != 0.0f && std::isfinite(side))) {
         --faces->count;
-        return flood_face(seed, faces, simple, ctx);
+        return flood_face(seed, faces, simple, ctx, pushed);
       }
     // The flood polls once for each triangle it takes off its queue.
     if (topo_poll_stop_n(count) != count) throw FloodStop{false};
@@ -744,7 +783,7 @@ class ShellFaces {
         f->texture = tex->texture;
         break;
       }
-    face_push_records(f, first, count, ctx);
+    face_push_records(f, first, count, ctx, pushed);
     g_parallel_faces_taken.fetch_add(1, std::memory_order_relaxed);
     return index;
   }
@@ -819,31 +858,6 @@ class ShellFaces {
     pieces_ = order_.data();
   }
 
-  // Whether no two members share an id (and each has one).
-  bool unique_ids() const {
-    const std::size_t n = tris_.size();
-    using Range = tbb::blocked_range<std::size_t>;
-    // The largest id, or -1 when one has none.
-    const int64_t top = tbb::parallel_reduce(
-        Range(0, n, 4096), int64_t{0},
-        [&](const Range& r, int64_t most) {
-          for (std::size_t i = r.begin(); most >= 0 && i != r.end(); ++i)
-            most = tris_[i]->id <= 0 ? -1 : std::max<int64_t>(most, tris_[i]->id);
-          return most;
-        },
-        [](int64_t x, int64_t y) { return x < 0 || y < 0 ? -1 : std::max(x, y); });
-    if (top <= 0 || static_cast<std::size_t>(top) > 4 * n + 1024) return false;
-    std::vector<uint8_t> seen(static_cast<std::size_t>(top) + 1, 0);
-    return tbb::parallel_reduce(
-        Range(0, n, 4096), true,
-        [&](const Range& r, bool ok) {
-          for (std::size_t i = r.begin(); ok && i != r.end(); ++i)
-            ok = std::atomic_ref<uint8_t>(seen[static_cast<std::size_t>(tris_[i]->id)]).exchange(1) == 0;
-          return ok;
-        },
-        [](bool x, bool y) { return x && y; });
-  }
-
   std::size_t seed_place_ = 0;
   UnfilledVector<TopoTriangle*> tris_;   // the members in walk order
   UnfilledVector<uint32_t> root_;        // of tris_: its piece's root, then its piece's number
@@ -861,6 +875,7 @@ void flood_shell(const ShellRecord& shell, ShellArray* faces, bool simple, MeshC
   if (!seed) return;
   g_state.current_shell = seed->shell;
   const uint32_t stamp = ++ctx->visit_stamp;
+  PushedFace pushed;
   // The faces found on all cores, or the floods'.
   ShellFaces found;
   bool parallel = false;
@@ -874,9 +889,9 @@ void flood_shell(const ShellRecord& shell, ShellArray* faces, bool simple, MeshC
   if (seed->mark == 0) {
     seed->mark = 1;
     g_state.current_set = toptri_set_id(seed);
-    const int32_t k = parallel ? found.take(found.seed_place(), faces, simple, ctx)
-                               : flood_face(seed, faces, simple, ctx);
-    on_face(faces->records[k]);
+    const int32_t k = parallel ? found.take(found.seed_place(), faces, simple, ctx, &pushed)
+                               : flood_face(seed, faces, simple, ctx, &pushed);
+    on_face(faces->records[k], pushed);
   }
   if (members && !g_search_every_shell) {
     if (members->all_marked(seed->shell)) return;
@@ -888,9 +903,9 @@ void flood_shell(const ShellRecord& shell, ShellArray* faces, bool simple, MeshC
         if (!t || t->mark != 0 || t->shell != g_state.current_shell) return;
         t->mark = 1;
         g_state.current_set = toptri_set_id(t);
-        const int32_t k = parallel ? found.take(static_cast<std::size_t>(m - a), faces, simple, ctx)
-                                   : flood_face(t, faces, simple, ctx);
-        on_face(faces->records[k]);
+        const int32_t k = parallel ? found.take(static_cast<std::size_t>(m - a), faces, simple, ctx, &pushed)
+                                   : flood_face(t, faces, simple, ctx, &pushed);
+        on_face(faces->records[k], pushed);
       };
       if (parallel) {
         for (const uint32_t i : found.roots()) seed_at(a + i);
@@ -904,8 +919,8 @@ void flood_shell(const ShellRecord& shell, ShellArray* faces, bool simple, MeshC
   while (TopoTriangle* s = search.next()) {
     s->mark = 1;
     g_state.current_set = toptri_set_id(s);
-    const int32_t k = flood_face(s, faces, simple, ctx);
-    on_face(faces->records[k]);
+    const int32_t k = flood_face(s, faces, simple, ctx, &pushed);
+    on_face(faces->records[k], pushed);
   }
 }
 
@@ -1088,10 +1103,10 @@ void turn_corners(const std::vector<MeshContext*>& made, MeshContext* ctx, int* 
 
 // Faces sorted and written into the object, the work records moved in.
 void write_faces(std::ptrdiff_t off, ShellArray* faces, const ShellOutputParams& p, int* err,
-                 MeshContext* oc) {
+                 MeshContext* oc, KnownLists* known = nullptr) {
   sort_faces(faces, p);
   work_start_group();
-  if (!faces_write(faces, p.textures, err, oc)) throw FloodStop{true};
+  if (!faces_write_known(faces, p.textures, err, oc, known)) throw FloodStop{true};
   int32_t* obj = model_buffer + off;
   work_flush_to_model_group(&obj, p.output_mode);
 }
@@ -1208,6 +1223,12 @@ std::size_t shells_output_parallel_faces_from(std::size_t n) {
 
 void shells_output_search_model_for_gaps(bool search) { g_search_model_for_gaps = search; }
 
+bool shells_output_walk_face_lists(bool walk) {
+  const bool before = g_walk_face_lists;
+  g_walk_face_lists = walk;
+  return before;
+}
+
 int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, int* err,
                                MeshContext* ctx, std::size_t* index) {
   int local_err = 0;
@@ -1246,10 +1267,18 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
     try {
       // The faces' records, face after face as the floods found them.
       std::vector<TriRecord*> records;
+      KnownLists known;
+      records.reserve(static_cast<std::size_t>(std::max(sh.tri_count, 0)));
       flood_shell(
           sh, &faces, false, ctx,
-          [&](ShellRecord& f) {
-            for (const TriCell* c = f.tris; c; c = c->next) records.push_back(c->tri);
+          [&](ShellRecord& f, PushedFace& pushed) {
+            // The list holds the records pushed last first.
+            if (pushed.records.empty()) {
+              for (const TriCell* c = f.tris; c; c = c->next) records.push_back(c->tri);
+              return;
+            }
+            records.insert(records.end(), pushed.records.rbegin(), pushed.records.rend());
+            known.add(f.tris, std::move(pushed.cells));
           },
           &members);
       if (records.empty()) {
@@ -1291,7 +1320,7 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
         if (stopped) throw FloodStop{false};
         set_record_thin_shell_count(obj, thin);
       }
-      write_faces(off, &faces, p, err, oc);
+      write_faces(off, &faces, p, err, oc, &known);
       plg_list_free(&sh.outline);
       sh.outline_count = 0;
       outline_build(oc, &sh.outline, &sh.outline_count);
@@ -1393,7 +1422,7 @@ int32_t* shells_output_single(ShellArray* shells, const ShellOutputParams& p, in
     for (int32_t i = 0; i < shells->count; ++i) {
       const ShellRecord& sh = shells->records[i];
       if (!sh.first || (!p.keep_triangles && shell_is_negligible(&sh, total))) continue;
-      flood_shell(sh, &faces, false, ctx, [&](ShellRecord& f) {
+      flood_shell(sh, &faces, false, ctx, [&](ShellRecord& f, PushedFace&) {
         int e = 0;
         if (!trilist_copy(f.tris, &acc_count, &acc, &e, ctx)) throw FloodStop{true};
       });
@@ -1445,12 +1474,12 @@ int32_t* output_faces(ShellArray* shells, const ShellOutputParams& p, int* err, 
       last = static_cast<std::ptrdiff_t>(off);
       work_start_group();
       if (sorted) {
-        flood_shell(sh, &faces, false, ctx, [](ShellRecord&) {});
+        flood_shell(sh, &faces, false, ctx, [](ShellRecord&, PushedFace&) {});
         shells_sort_by_area(&faces);
         for (int32_t k = 0; k < faces.count; ++k) write_face_records(faces.records[k], ctx);
       } else {
         flood_shell(sh, &faces, true, ctx,
-                    [&](ShellRecord& f) { write_face_records(f, ctx); });
+                    [&](ShellRecord& f, PushedFace&) { write_face_records(f, ctx); });
       }
       grp = model_buffer + off;
       work_flush_to_group(&grp, p.output_mode);
@@ -1504,13 +1533,23 @@ TopoTriangle* cell_triangle(const TriCell* c) { return c->tri ? c->tri->topo : n
 // (cleared first) holds the face's cells in list order when true, for the
 // list to be freed from them without another walk.
 bool stamp_face_parallel(ShellRecord& f, uint32_t stamp, int32_t* texture, float box[6],
-                         std::vector<TriCell*>* cells) {
+                         std::vector<TriCell*>* cells, KnownLists* known) {
   constexpr std::size_t kMin = 16384;
   cells->clear();
   if (f.tri_count < static_cast<int32_t>(kMin)) return false;
   if (g_state.held_set != 0 && static_cast<uint32_t>(g_state.held_set) == stamp) return false;
   std::size_t with_triangle = 0;
-  try {
+  if (known && !g_walk_face_lists) *cells = known->take(f.tris);
+  if (!cells->empty()) {
+    using Range = tbb::blocked_range<std::size_t>;
+    with_triangle = tbb::parallel_reduce(
+        Range(0, cells->size(), 4096), std::size_t{0},
+        [&](const Range& r, std::size_t n) {
+          for (std::size_t k = r.begin(); k != r.end(); ++k) n += cell_triangle((*cells)[k]) != nullptr;
+          return n;
+        },
+        std::plus<>());
+  } else try {
     cells->reserve(static_cast<std::size_t>(f.tri_count));
     for (TriCell* c = f.tris; c; c = c->next) {
       cells->push_back(c);
@@ -1570,9 +1609,10 @@ void free_face_list(ShellRecord& f, std::vector<TriCell*>& cells, MeshContext* c
   cells.clear();
 }
 
-uint32_t stamp_face(ShellRecord& f, int32_t* texture, float box[6], std::vector<TriCell*>* cells) {
+uint32_t stamp_face(ShellRecord& f, int32_t* texture, float box[6], std::vector<TriCell*>* cells,
+                    KnownLists* known = nullptr) {
   const uint32_t stamp = next_modification_stamp(nullptr, 1);
-  if (stamp_face_parallel(f, stamp, texture, box, cells)) return stamp;
+  if (stamp_face_parallel(f, stamp, texture, box, cells, known)) return stamp;
   *texture = -1;
   bool found = false;
   box_init_empty(box);
@@ -1609,7 +1649,7 @@ int32_t g_bulk_faces_from = 1024;
 // faces_write of many faces while no set is held: each face takes two
 // stamps, its set's and then its object's, as one face after another takes
 // them; the faces are stamped, and their objects written, on all cores.
-void faces_write_bulk(ShellArray* faces, const TextureSpaces* ts, MeshContext* ctx) {
+void faces_write_bulk(ShellArray* faces, const TextureSpaces* ts, MeshContext* ctx, KnownLists* known) {
   const auto n = static_cast<std::size_t>(faces->count);
   std::vector<uint32_t> object_stamps(n);
   std::vector<const int32_t*> templates(n);
@@ -1624,7 +1664,7 @@ void faces_write_bulk(ShellArray* faces, const TextureSpaces* ts, MeshContext* c
   for (std::size_t k = 0; k < n; ++k) {
     ShellRecord& f = faces->records[k];
     int32_t texture = -1;
-    if (stamp_face_parallel(f, set_stamp(k), &texture, boxes[k].data(), &cells[k])) {
+    if (stamp_face_parallel(f, set_stamp(k), &texture, boxes[k].data(), &cells[k], known)) {
       templates[k] = texture_template(texture, ts);
       done[k] = 1;
     }
@@ -1674,10 +1714,17 @@ int32_t shells_output_bulk_faces_from(int32_t n) {
 }
 
 int faces_write(ShellArray* faces, const TextureSpaces* ts, int* err, MeshContext* ctx) {
+  return faces_write_known(faces, ts, err, ctx, nullptr);
+}
+
+namespace {
+
+int faces_write_known(ShellArray* faces, const TextureSpaces* ts, int* err, MeshContext* ctx,
+                      KnownLists* known) {
   if (!faces) return 1;
   if (faces->count >= g_bulk_faces_from && g_state.held_set == 0 && model_buffer) {
     try {
-      faces_write_bulk(faces, ts, ctx);
+      faces_write_bulk(faces, ts, ctx, known);
       return 1;
     } catch (const std::bad_alloc&) {
       if (err) *err = 1;
@@ -1690,7 +1737,7 @@ int faces_write(ShellArray* faces, const TextureSpaces* ts, int* err, MeshContex
     ShellRecord& f = faces->records[i];
     int32_t texture = -1;
     float box[6];
-    const uint32_t stamp = stamp_face(f, &texture, box, &cells);
+    const uint32_t stamp = stamp_face(f, &texture, box, &cells, known);
     free_face_list(f, cells, ctx);
     int32_t* obj = work_add_mesh_object(texture_template(texture, ts));
     if (!obj) {
@@ -1703,6 +1750,8 @@ int faces_write(ShellArray* faces, const TextureSpaces* ts, int* err, MeshContex
   }
   return 1;
 }
+
+}  // namespace
 
 int faces_write_after(const int32_t* templ, int32_t** object, ShellArray* faces,
                       const TextureSpaces* ts, MeshContext* ctx) {

@@ -106,6 +106,9 @@ int32_t shells_output_bulk_faces_from(int32_t n);
 // The gap sets go into their object, one of the model's own children, without
 // searching the model's children for it; tests set true to search.
 void shells_output_search_model_for_gaps(bool search);
+// The result objects' big faces are written from the cells their pushes
+// took; tests set true to walk every face's list. Answers the value before.
+bool shells_output_walk_face_lists(bool walk);
 // One triangle-model object per shell that is not negligible and neither an
 // offset nor a hollowing shell (with keep_triangles per shell with triangles).
 // With several objects each is oriented again on its own. With more than 10,000 shells of which more

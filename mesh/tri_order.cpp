@@ -2,10 +2,12 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 #include <tbb/parallel_sort.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -277,6 +279,45 @@ void sort_records_by_id(std::vector<TriRecord*>& recs) {
     s = e;
   }
   recs = std::move(sorted);
+}
+
+bool ids_order_triangles(TopoTriangle* const* tris, std::size_t n) {
+  using Range = tbb::blocked_range<std::size_t>;
+  const auto whole = [](const TopoTriangle* t) { return t->v[0] && t->v[1] && t->v[2]; };
+  // The largest id, or -1 when one has none or lacks a corner.
+  const int64_t top = tbb::parallel_reduce(
+      Range(0, n, 4096), int64_t{0},
+      [&](const Range& r, int64_t most) {
+        for (std::size_t i = r.begin(); most >= 0 && i != r.end(); ++i)
+          most = tris[i]->id <= 0 || !whole(tris[i]) ? -1 : std::max<int64_t>(most, tris[i]->id);
+        return most;
+      },
+      [](int64_t x, int64_t y) { return x < 0 || y < 0 ? -1 : std::max(x, y); });
+  if (top <= 0 || static_cast<std::size_t>(top) > 4 * n + 1024) return false;
+  // Bit 1: the id was met; bit 2: met again.
+  std::vector<uint8_t> seen(static_cast<std::size_t>(top) + 1, 0);
+  const bool unique = tbb::parallel_reduce(
+      Range(0, n, 4096), true,
+      [&](const Range& r, bool none_twice) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+          std::atomic_ref<uint8_t> at(seen[static_cast<std::size_t>(tris[i]->id)]);
+          if (at.fetch_or(1) & 1) {
+            at.fetch_or(2);
+            none_twice = false;
+          }
+        }
+        return none_twice;
+      },
+      [](bool x, bool y) { return x && y; });
+  if (unique) return true;
+  // The triangles of shared ids, by id and corners: no two may be equal.
+  std::vector<Key> shared;
+  for (std::size_t i = 0; i < n; ++i)
+    if (seen[static_cast<std::size_t>(tris[i]->id)] & 2) shared.push_back(key_of(tris[i]));
+  std::sort(shared.begin(), shared.end(), id_less);
+  for (std::size_t k = 1; k < shared.size(); ++k)
+    if (shared[k - 1].id == shared[k].id && shared[k - 1].c == shared[k].c) return false;
+  return true;
 }
 
 void sort_list_by_id(TriCell* list, std::vector<TriRecord*>* sorted_out) {

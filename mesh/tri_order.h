@@ -33,6 +33,11 @@ void sort_records_by_geometry(std::vector<TriRecord*>& records);
 void sort_list_by_id(TriCell* list, std::vector<TriRecord*>* sorted = nullptr);
 // sort_list_by_id of the records of a list, given in list order.
 void sort_records_by_id(std::vector<TriRecord*>& records);
+// Whether sort_records_by_id of the triangles' records puts them in one
+// order whatever order they come in: each has all corners and an id above
+// 0, and no two share both their id and their corners. False too when an
+// id lies beyond a few times n (not checked then). On all cores.
+bool ids_order_triangles(TopoTriangle* const* tris, std::size_t n);
 
 // Turns every triangle of the tree, on all cores, so that its lowest corner
 // (as the order above reads corners) comes first; its neighbours, edge bits,

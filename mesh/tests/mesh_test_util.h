@@ -35,6 +35,30 @@
 using Pt = std::array<float, 3>;
 using Box = std::array<float, 6>;  // min x, y, z, max x, y, z
 
+// A closed latitude-longitude sphere of unit radius: rings bands of segs
+// quads, fans at the poles.
+inline std::vector<std::array<float, 9>> closed_sphere(int rings, int segs) {
+  const double pi = 3.14159265358979323846;
+  auto at = [&](int r, int k) {
+    if (r == 0) return std::array<float, 3>{0, 0, 1};
+    if (r == rings) return std::array<float, 3>{0, 0, -1};
+    const double th = pi * r / rings, ph = 2 * pi * (k % segs) / segs;
+    return std::array<float, 3>{static_cast<float>(std::sin(th) * std::cos(ph)),
+                                static_cast<float>(std::sin(th) * std::sin(ph)),
+                                static_cast<float>(std::cos(th))};
+  };
+  std::vector<std::array<float, 9>> f;
+  auto tri = [&](std::array<float, 3> a, std::array<float, 3> b, std::array<float, 3> c) {
+    f.push_back({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]});
+  };
+  for (int r = 0; r < rings; ++r)
+    for (int k = 0; k < segs; ++k) {
+      if (r > 0) tri(at(r, k), at(r + 1, k), at(r, k + 1));
+      if (r + 1 < rings) tri(at(r, k + 1), at(r + 1, k), at(r + 1, k + 1));
+    }
+  return f;
+}
+
 // Hostile shapes of some thousands of facets (as bench/make_hostile.py makes
 // them): corners touching in a row, needle-thin slivers, a seeded soup and
 // copies turned over every other time (edges of many records).

@@ -1,6 +1,7 @@
 #include "mesh/tri_order.h"
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 
 #include <algorithm>
 #include <array>
@@ -163,6 +164,62 @@ TEST(TriOrderTest, ListSortByIdGivesThePromisedOrder) {
     std::sort(rest_want.begin(), rest_want.end());
     EXPECT_EQ(rest_got, rest_want) << "n " << n;
   }
+}
+
+// ids_order_triangles answers whether the id sort's order is one for every
+// order the triangles come in: the sort of the triangles shuffled is then
+// the sort of them as they are, with one thread and with eight.
+TEST(TriOrderTest, IdsOrderTrianglesWhenNoTwoShareIdAndCorners) {
+  enum Change { kNone, kSharedIdOtherCorners, kSharedIdTurnedCopy, kIdZero, kCornerMissing, kIdFarOut };
+  struct Case {
+    Change change;
+    bool orders;
+  } cases[] = {{kNone, true},          {kSharedIdOtherCorners, true}, {kSharedIdTurnedCopy, false},
+               {kIdZero, false},       {kCornerMissing, false},       {kIdFarOut, false}};
+  for (const std::size_t n : {std::size_t{300}, std::size_t{70000}})
+    for (const Case& c : cases)
+      for (int threads : {1, 8}) {
+        SCOPED_TRACE(testing::Message() << "n " << n << " change " << c.change << " threads " << threads);
+        tbb::global_control cap(tbb::global_control::max_allowed_parallelism, threads);
+        Soup s;
+        for (std::size_t i = 0; i < n; ++i) {
+          const auto x = static_cast<float>(i);
+          s.add(s.point(x, 0, 0), s.point(x + 1, 0, 0), s.point(x, 1, 0), static_cast<int32_t>(i + 1));
+        }
+        TopoTriangle& last = s.tris.back();
+        switch (c.change) {
+          case kNone:
+            break;
+          case kSharedIdOtherCorners:
+            for (std::size_t i = 1; i < n; i += 3) s.tris[i].id = s.tris[i - 1].id;
+            break;
+          case kSharedIdTurnedCopy:
+            s.add(last.v[1], last.v[2], last.v[0], last.id);
+            break;
+          case kIdZero:
+            last.id = 0;
+            break;
+          case kCornerMissing:
+            last.v[2] = nullptr;
+            break;
+          case kIdFarOut:
+            last.id = static_cast<int32_t>(4 * n + 2000);
+            break;
+        }
+        std::vector<TopoTriangle*> tris;
+        for (TopoTriangle& t : s.tris) tris.push_back(&t);
+        EXPECT_EQ(ids_order_triangles(tris.data(), tris.size()), c.orders);
+        if (!c.orders) continue;
+        std::vector<TriRecord*> want = s.order;
+        sort_records_by_id(want);
+        std::mt19937 rng(static_cast<unsigned>(n));
+        for (int round = 0; round < 3; ++round) {
+          std::vector<TriRecord*> got = s.order;
+          std::shuffle(got.begin(), got.end(), rng);
+          sort_records_by_id(got);
+          ASSERT_EQ(got, want);
+        }
+      }
 }
 
 // The copy's corners stand in the first of the six orders (three turns, each

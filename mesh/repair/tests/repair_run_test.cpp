@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,6 +34,7 @@
 #include "mesh/shell_output.h"
 #include "mesh/stl_stream.h"
 #include "mesh/repair/tests/repair_stage_fixture.h"
+#include "mesh/tests/mesh_test_util.h"
 #include "mesh/tests/thread_runs.h"
 #include "mesh/tool_messages.h"
 #include "mesh/topology.h"
@@ -57,6 +60,32 @@ std::vector<std::vector<int32_t>> model_groups() {
     return true;
   });
   return groups;
+}
+
+// The triangles of each result group in its tree's walk: id, status bytes,
+// corners, neighbours' ids and set.
+std::vector<std::vector<uint32_t>> model_objects() {
+  std::vector<std::vector<uint32_t>> objects;
+  rec_for_each_child(model_buffer, [&objects](int32_t* g) {
+    std::vector<uint32_t> words;
+    if (MeshContext* c = mesh_context_from_handle(get_record_word26_ptr(g)))
+      tree_walk_records(c->tree, c, nullptr, [&words](TriRecord* r) {
+        const TopoTriangle* t = r->topo;
+        if (!t) return true;
+        words.push_back(static_cast<uint32_t>(t->id));
+        for (uint8_t b : t->status) words.push_back(b);
+        for (int i = 0; i < 3; ++i) {
+          if (t->v[i])
+            for (float x : {t->v[i]->x, t->v[i]->y, t->v[i]->z}) words.push_back(std::bit_cast<uint32_t>(x));
+          words.push_back(t->nb[i] ? static_cast<uint32_t>(t->nb[i]->id) : 0u);
+        }
+        words.push_back(static_cast<uint32_t>(toptri_set_id(t)));
+        return true;
+      });
+    objects.push_back(std::move(words));
+    return true;
+  });
+  return objects;
 }
 
 // A way of working for RepairRunTest::verify_file: set(n) before the run,
@@ -226,6 +255,8 @@ class RepairRunTest : public ::testing::Test {
   // The cosine of the angle between normals beyond which the results' faces
   // part; 0: they part by set alone.
   double face_cosine_ = 0.0;
+  // Called with the triangles a Verify read, before its topology.
+  std::function<void(TriCell*)> after_read_;
 
   // The run as the Verify driver makes it, on an STL file of the test data.
   VerifyOutcome verify(const std::string& file, Args&& args) {
@@ -250,6 +281,7 @@ class RepairRunTest : public ::testing::Test {
       stl_stream_close(s);
     }
     std::fclose(f);
+    if (ok && after_read_) after_read_(meshmend_run().acc_list);
     std::multiset<Facet> read;
     for (TriCell* c = ok ? meshmend_run().acc_list : nullptr; c; c = c->next)
       if (c->tri && c->tri->topo) read.insert(oriented(c->tri->topo));
@@ -298,6 +330,7 @@ class RepairRunTest : public ::testing::Test {
   struct VerifyRun {
     VerifyOutcome out;
     std::vector<std::vector<int32_t>> groups;
+    std::vector<std::vector<uint32_t>> objects;
     uint32_t next_stamp = 0;
   };
   template <class Way>
@@ -315,6 +348,7 @@ class RepairRunTest : public ::testing::Test {
     r.next_stamp = next_modification_stamp(nullptr, 0);
     modification_stamps_reset();
     r.groups = model_groups();
+    r.objects = model_objects();
     TearDown();
     SetUp();
     return r;
@@ -341,6 +375,7 @@ class RepairRunTest : public ::testing::Test {
     EXPECT_EQ(a.next_stamp, b.next_stamp);
     EXPECT_GT(a.groups.size(), 0u);
     EXPECT_TRUE(a.groups == b.groups);
+    EXPECT_TRUE(a.objects == b.objects);
   }
 
   // Whether percent b directly follows percent a.
@@ -713,6 +748,64 @@ TEST_F(RepairRunTest, VerifyFacesOnAllCoresAreTheFloodsFaces) {
     expect_as_reference(file, from(kNever), from(1));
   // Most of the models' shells have faces that do not depend on their seeds.
   EXPECT_GT(shells_output_parallel_faces_taken(), taken + 20);
+}
+
+// Faces found on all cores are the floods' faces when triangles share ids
+// (as a Fill Gap's cover may): every third triangle takes the id of the one
+// before it; duplicate facets then share id and corners and their faces are
+// left to the floods. Shared and hostile models and a sphere cut into two
+// caps, with one thread and with eight.
+TEST_F(RepairRunTest, VerifyFacesOnAllCoresOfTrianglesSharingIdsAreTheFloodsFaces) {
+  const auto from = [](std::size_t n) { return switched(shells_output_parallel_faces_from, n); };
+  constexpr std::size_t kNever = SIZE_MAX;
+  std::vector<Facet> caps;
+  for (const Facet& x : closed_sphere(64, 128))
+    if (std::fabs(x[2] + x[5] + x[8]) > 0.3f) caps.push_back(x);
+  std::vector<std::string> files{stl_path("verify_shared_ids_caps.stl", caps),
+                                 stl_path("verify_shared_ids_strip.stl", hostile_facets("strip", 3000)),
+                                 stl_path("verify_shared_ids_flipped.stl", hostile_facets("flipped", 3000))};
+  std::vector<std::string> made = files;
+  if (std::getenv("RV_TEST_DATA"))
+    for (const char* file : {"defects/logo-dups.stl", "defects/logo-holes.stl", "defects/example010-flipped.stl",
+                             "openscad/example010.stl", "admesh/conveyor-fill-holes-bad.stl"})
+      files.emplace_back(file);
+  after_read_ = [](TriCell* list) {
+    int32_t k = 0, before = 0;
+    for (TriCell* c = list; c; c = c->next) {
+      TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+      if (!t) continue;
+      if (++k % 3 == 0 && before > 0) t->id = before;
+      before = t->id;
+    }
+  };
+  for (const std::string& file : files) {
+    const std::size_t taken = shells_output_parallel_faces_taken();
+    expect_as_reference(file.c_str(), from(kNever), from(1));
+    // The caps' faces are found on all cores.
+    if (file == files[0]) {
+      EXPECT_GT(shells_output_parallel_faces_taken(), taken);
+    }
+  }
+  after_read_ = nullptr;
+  for (const std::string& file : made) std::remove(file.c_str());
+}
+
+// Big faces written from the cells their pushes took are written as from
+// their walked lists: the groups word for word and every object's
+// triangles. The sphere's two caps are faces of some 40,000 triangles each.
+TEST_F(RepairRunTest, VerifyBigFacesWrittenFromTheirPushesAreWrittenAsFromTheirLists) {
+  const auto walked = [](bool on) { return switched(shells_output_walk_face_lists, on); };
+  std::vector<Facet> caps;
+  for (const Facet& x : closed_sphere(160, 256))
+    if (std::fabs(x[2] + x[5] + x[8]) > 0.3f) caps.push_back(x);
+  std::vector<std::string> files{stl_path("verify_pushed_caps.stl", caps),
+                                 stl_path("verify_pushed_soup.stl", hostile_facets("soup", 3000))};
+  const std::size_t made = files.size();
+  if (std::getenv("RV_TEST_DATA"))
+    for (const char* file : {"defects/logo-dups.stl", "defects/example010-flipped.stl", "openscad/example010.stl"})
+      files.emplace_back(file);
+  for (const std::string& file : files) expect_as_reference(file.c_str(), walked(true), walked(false));
+  for (std::size_t k = 0; k < made; ++k) std::remove(files[k].c_str());
 }
 
 // A shell of many faces, found on all cores, is the floods' too: a sheet
