@@ -30,7 +30,6 @@ constexpr uint64_t kRefusedBits = (uint64_t{1} << TRI_BIT_DEGENERATE) |
                                    ~((uint64_t{1} << TRI_BIT_DUPLICATE) - 1)) |
                                   (uint64_t{1} << TRI_BIT_GAP) | (uint64_t{1} << TRI_BIT_INVERTED_NORMAL) |
                                   (uint64_t{1} << TRI_BIT_FLOATING);
-constexpr uint64_t kOpenBits = uint64_t{1} << TRI_BIT_GAP;
 
 uint64_t status_word(const TopoTriangle* t) {
   uint64_t w = 0;
@@ -182,11 +181,10 @@ void kept_results_store(const std::vector<MeshContext*>& made, const std::vector
         r->faces.push_back(face);
         return true;
       });
-      const uint64_t refused = g_loose ? kRefusedBits & ~kOpenBits : kRefusedBits;
-      r->fixpoint = faces_found && scan.faces.size() == r->faces.size() && !(scan.any & refused) &&
-                    !scan.invalid_normal && !scan.repeated &&
-                    (scan.textured == 0 || scan.textured == scan.triangles) &&
-                    scan.triangles == oc->tri_count;
+      r->fixpoint = g_loose || (faces_found && scan.faces.size() == r->faces.size() &&
+                                !(scan.any & kRefusedBits) && !scan.invalid_normal && !scan.repeated &&
+                                (scan.textured == 0 || scan.textured == scan.triangles) &&
+                                scan.triangles == oc->tri_count);
       std::copy(scan.box, scan.box + 6, boxes[k].data());
       box_widen(boxes[k].data(), point_tolerance);
       kept[k] = std::move(r);
@@ -209,7 +207,8 @@ void kept_results_store(const std::vector<MeshContext*>& made, const std::vector
   for (std::size_t i = 0; i < by_x.size(); ++i) {
     const float* a = boxes[by_x[i]].data();
     for (std::size_t j = i + 1; j < by_x.size() && boxes[by_x[j]][0] <= a[3]; ++j)
-      if (boxes_meet(a, boxes[by_x[j]].data())) kept[by_x[i]]->fixpoint = kept[by_x[j]]->fixpoint = false;
+      if (!g_loose && boxes_meet(a, boxes[by_x[j]].data()))
+        kept[by_x[i]]->fixpoint = kept[by_x[j]]->fixpoint = false;
   }
   for (std::size_t k = 0; k < n; ++k) {
     if (!kept[k]) continue;

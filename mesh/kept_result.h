@@ -61,6 +61,6 @@ void kept_results_store(const std::vector<MeshContext*>& made, const std::vector
                         const std::vector<const ShellRecord*>& shells, const ShellOutputParams& p,
                         bool gaps_written, MeshContext* run);
 
-// Tests: the gate made loose on purpose (open objects pass); answers the
-// value before.
+// Tests: the gate made loose on purpose (every object of a Verify that ran to
+// its end passes); answers the value before.
 bool kept_gate_loose(bool loose);

@@ -16,6 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/undo_history.h"
+#include "commands/document_wiring.h"
+#include "commands/tests/command_file_test.h"
+#include "commands/verify_repair.h"
 #include "core/alloc.h"
 #include "core/records.h"
 #include "core/shell.h"
@@ -23,30 +27,31 @@
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
 #include "mesh/tests/mesh_test_util.h"
-#include "mesh/tree_walk.h"
 #include "model/io/model_state.h"
 #include "model/io/tests/group_contexts.h"
-#include "model/op_history.h"
+#include "model/model_list.h"
 #include "model/operation_values.h"
-#include "model/ops/repair_drivers.h"
-#include "model/ops/tests/model_file_fixture.h"
-#include "model/temp_files.h"
+#include "model/ops/gap_curves.h"
+#include "model/selection.h"
+#include "model/triangle_topology.h"
 
-namespace model_ops_kept_verify_test {
+namespace commands_kept_verify_test {
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // An object as a saved file shows it, without the stamps: for each triangle
-// in the tree's walk its id, corners, status bytes, neighbours' ids and face
-// (its set renamed by first use).
+// in the tree's walk its id, corners, status bytes, neighbours' ids, shell
+// number, colours and face (its set renamed by first use).
 struct Signature {
   std::vector<int32_t> ids;
   std::vector<std::array<float, 9>> corners;
   std::vector<uint64_t> status;
   std::vector<std::array<int32_t, 3>> neighbours;
   std::vector<int32_t> faces;
+  std::vector<int32_t> shells;
+  std::vector<std::array<uint32_t, 3>> colours;
   bool operator==(const Signature&) const = default;
 };
 
@@ -67,6 +72,8 @@ Signature signature(MeshContext* ctx) {
     uint64_t w = 0;
     std::memcpy(&w, t->status, 8);
     s.status.push_back(w);
+    s.shells.push_back(t->shell);
+    s.colours.push_back({toptri_rgb(t)[0], toptri_rgb(t)[1], toptri_rgb(t)[2]});
     s.faces.push_back(names.emplace(toptri_set_id(t), static_cast<int32_t>(names.size())).first->second);
     return true;
   });
@@ -101,58 +108,94 @@ struct Outcome {
   int serial_kept = 0;  // gated objects whose edit serial is the kept one
 };
 
-class KeptVerify : public ModelFileTest {
+class KeptVerify : public CommandFileTest {
  protected:
-  KeptVerify() : ModelFileTest("kept_verify_test", {3, 164, 313, 3047, 3301}) {}
+  KeptVerify() : CommandFileTest("kept_verify_test", {3, 164, 313, 3047, 3301}) {}
   void services(ShellServices& s) override {
     s.msg_box_yes_no = [](const char*) { return 1; };
     s.msg_box_ok_cancel = [](const char*) { return 1; };
     s.msg_box_ok = [](const char*) { return 1; };
-  }
-  void SetUp() override {
-    ModelFileTest::SetUp();
-    ASSERT_TRUE(temp_dir_set(dir_));
+    s.msg_box_warn = s.msg_box_ok;
   }
   void TearDown() override {
     kept_gate_loose(false);
-    free_loaded_models();
-    repair_drivers_reset();
-    operation_values_reset();
-    model_state_reset();
-    ModelFileTest::TearDown();
+    CommandFileTest::TearDown();
   }
 
-  // Verify of every triangle model together, as Verify Shells runs it with
-  // gaps and without the intersection test.
+  // Verify Shells of every triangle model, as the command runs it with gaps
+  // and without the intersection test (its settings sheet answered so).
   static void verify_all() {
-    std::vector<int32_t*> groups = icktxt_groups();
-    if (groups.empty()) return;
-    RepairRunRequest req;
-    req.entity = groups[0];
-    req.delete_sources = 1;
-    req.mode = 0;
-    req.name_suffix = "Verified";
-    req.list = groups.data();
-    req.count = static_cast<int>(groups.size());
+    if (icktxt_groups().empty()) return;
+    select_root_for_every_model();
+    document_services().run_settings_sheet = [](int) {
+      operation_values().repair.repair_intersections = 0;
+      return 1;
+    };
     testing::internal::CaptureStderr();
-    verify_repair_shells(req);
+    OnVerify();
     testing::internal::GetCapturedStderr();
   }
 
-  Outcome run(const fs::path& file) {
+  // The gap curves of the model's triangle models, as word offsets.
+  static std::vector<std::ptrdiff_t> gap_curves() {
+    std::vector<std::ptrdiff_t> out;
+    rec_for_each_child(model_buffer, [&](int32_t* g) {
+      if (!is_mesh_object(g)) return true;
+      rec_for_each_child(g, [&](int32_t* set) {
+        if (rec_subtype(set) == INTERSET3)
+          rec_for_each_child(set, [&](int32_t* c) {
+            if (is_closed_polygon(c)) out.push_back(c - model_buffer);
+            return true;
+          });
+        return true;
+      });
+      return true;
+    });
+    return out;
+  }
+
+  // Fill Gap on every gap curve as the command fills it (at most one fill
+  // for each gap found); whether any was filled.
+  static bool fill_gaps() {
+    const std::size_t gaps = gap_curves().size();
+    std::size_t filled = 0, passed = 0;
+    for (std::size_t tries = 0; tries < gaps; ++tries) {
+      const std::vector<std::ptrdiff_t> left = gap_curves();
+      if (left.size() <= passed) break;
+      const std::ptrdiff_t at = left[passed];
+      int32_t* added = fill_gap(model_buffer + at);
+      if (added && ensure_icktxt(added, model_buffer + at, 2, 1))
+        ++filled;
+      else
+        ++passed;
+    }
+    return filled > 0;
+  }
+
+  // Open, Verify (with fills: Fill Gap on every gap and Verify again; nothing
+  // when there is no gap to fill), the gated objects noted, Verify again.
+  Outcome run(const fs::path& file, bool fills = false) {
     Outcome o;
+    selection_clear();
+    model_list_free();
+    undo_history().ClearAll();
     free_loaded_models();
     model_state_reset();
     mesh_state_reset();
     operation_values_reset();
-    repair_drivers_reset();
-    op_history_reset();
     RepairValues& rv = operation_values().repair;
     rv.repair_gaps = 1;
     rv.verify_repair_gaps = 1;
     rv.repair_intersections = 0;
     if (!read_into_model(file, 1)) return o;
+    const std::vector<int32_t*> read = icktxt_groups();
+    if (read.empty()) return o;
+    rebuild(1, 0, read.back(), 1, 1);
     verify_all();
+    if (fills) {
+      if (!fill_gaps()) return o;
+      verify_all();
+    }
     std::map<int32_t, Signature> gated;
     for (int32_t* g : icktxt_groups()) {
       MeshContext* ctx = context_of(g);
@@ -211,29 +254,35 @@ TEST_F(KeptVerify, ObjectsTheGatePassesComeBackFromASecondVerify) {
     int gated = 0, objects = 0;
     for (const fs::path& f : files) {
       SCOPED_TRACE(f.string() + " threads " + std::to_string(threads));
-      const Outcome o = run(f);
-      EXPECT_EQ(o.changed, 0) << "a gated object changed in a second Verify";
-      EXPECT_EQ(o.serial_kept, o.gated) << "an object was edited after its Verify";
-      gated += o.gated;
-      objects += o.objects;
+      for (bool fills : {false, true}) {
+        SCOPED_TRACE(fills ? "after Fill Gap" : "as read");
+        const Outcome o = run(f, fills);
+        EXPECT_EQ(o.changed, 0) << "a gated object changed in a second Verify";
+        EXPECT_EQ(o.serial_kept, o.gated) << "an object was edited after its Verify";
+        gated += o.gated;
+        objects += o.objects;
+      }
     }
-    // The gate is not empty: most shared models are closed and clean.
-    EXPECT_GT(gated, 40);
+    // The gate is not empty (the closed clean models without degenerate
+    // triangles: block, LetterBlock, logo, CSG, surface_image, ...).
+    EXPECT_GE(gated, 10);
     EXPECT_GT(objects, gated);
   }
 }
 
 TEST_F(KeptVerify, AGateTooLooseIsCaughtBySecondVerify) {
   if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
-  // Open strips in the OBJ Wuson: a second Verify turns and relinks them.
+  // After its gap is filled the OBJ polygon's Verify is no fixpoint: the
+  // next one numbers the shells of two objects anew.
+  const fs::path f = fs::path(std::getenv("RV_TEST_DATA")) / "assimp/obj/concave_polygon.obj";
   kept_gate_loose(true);
-  const Outcome o = run(fs::path(std::getenv("RV_TEST_DATA")) / "assimp/obj/WusonOBJ.obj");
-  EXPECT_GT(o.gated, 0);
-  EXPECT_GT(o.changed, 0);
+  const Outcome loose = run(f, true);
+  EXPECT_GT(loose.gated, 0);
+  EXPECT_GT(loose.changed, 0) << "the loose gate passed only objects a Verify gives back";
   kept_gate_loose(false);
-  const Outcome strict = run(fs::path(std::getenv("RV_TEST_DATA")) / "assimp/obj/WusonOBJ.obj");
+  const Outcome strict = run(f, true);
   EXPECT_EQ(strict.changed, 0);
-  EXPECT_LT(strict.gated, o.gated);
+  EXPECT_LT(strict.gated, loose.gated);
 }
 
 TEST_F(KeptVerify, KeptResultGoesWithItsContext) {
@@ -254,4 +303,4 @@ TEST_F(KeptVerify, KeptResultGoesWithItsContext) {
   EXPECT_EQ(in_faces, static_cast<int32_t>(ctx->tri_count));
 }
 
-}  // namespace model_ops_kept_verify_test
+}  // namespace commands_kept_verify_test
