@@ -52,7 +52,8 @@ const KeptResult* kept_result_of(const MeshContext* ctx);
 // Frees the context's kept result (ctx may be null).
 void kept_result_free(MeshContext* ctx);
 
-// At the end of a Verify's output that ran to its end: each made object (its
+// At the end of a Verify's output (a run without correction) that ran to its
+// end: each made object (its
 // context, record and shell) gets its kept result, the gate judged over all
 // of them (an object whose widened box meets another's is not a fixpoint);
 // run, the Verify's own context, stays ahead of the objects' visit stamps.

@@ -33,6 +33,7 @@
 #include "model/operation_values.h"
 #include "model/ops/gap_curves.h"
 #include "model/selection.h"
+#include "model/temp_files.h"
 #include "model/triangle_topology.h"
 
 namespace commands_kept_verify_test {
@@ -183,6 +184,8 @@ class KeptVerify : public CommandFileTest {
     model_state_reset();
     mesh_state_reset();
     operation_values_reset();
+    EXPECT_EQ(temp_dir_set(dir_), 1);
+    undo_history().SetOptions(1, 20);
     RepairValues& rv = operation_values().repair;
     rv.repair_gaps = 1;
     rv.verify_repair_gaps = 1;
@@ -192,6 +195,10 @@ class KeptVerify : public CommandFileTest {
     if (read.empty()) return o;
     rebuild(1, 0, read.back(), 1, 1);
     verify_all();
+    {
+      std::string step;
+      EXPECT_EQ(undo_history().UndoName(&step), 1) << "no undo step: the Verify took no snapshot";
+    }
     if (fills) {
       if (!fill_gaps()) return o;
       verify_all();
@@ -301,6 +308,48 @@ TEST_F(KeptVerify, KeptResultGoesWithItsContext) {
   int32_t in_faces = 0;
   for (const KeptFace& f : k->faces) in_faces += f.tri_count;
   EXPECT_EQ(in_faces, static_cast<int32_t>(ctx->tri_count));
+}
+
+// A kept result holds while its context's serial is the one it kept.
+bool kept_holds(const int32_t* g) {
+  MeshContext* ctx = context_of(g);
+  const KeptResult* k = kept_result_of(ctx);
+  return k && k->serial == ctx->edit_serial;
+}
+
+TEST_F(KeptVerify, CommonEditsLeaveNoKeptResultHolding) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const fs::path f = fs::path(std::getenv("RV_TEST_DATA")) / "defects/logo-holes.stl";
+  ASSERT_TRUE(read_into_model(f, 1));
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  rebuild(1, 0, icktxt_groups()[0], 1, 1);
+  const auto verified = [&] {
+    verify_all();
+    EXPECT_EQ(icktxt_groups().size(), 1u);
+    EXPECT_TRUE(kept_holds(icktxt_groups()[0]));
+  };
+  verified();
+  ASSERT_FALSE(gap_curves().empty());
+  const std::ptrdiff_t gap = gap_curves()[0];
+  int32_t* added = fill_gap(model_buffer + gap);
+  ASSERT_NE(added, nullptr);
+  ASSERT_EQ(ensure_icktxt(added, model_buffer + gap, 2, 1), 1);
+  EXPECT_FALSE(kept_holds(icktxt_groups()[0])) << "Fill Gap";
+
+  verified();
+  select_root_for_every_model();
+  OnRepair();
+  ASSERT_FALSE(icktxt_groups().empty());
+  for (const int32_t* g : icktxt_groups()) EXPECT_FALSE(kept_holds(g)) << "Repair";
+
+  std::string step;
+  ASSERT_EQ(undo_history().UndoName(&step), 1);
+  EXPECT_EQ(step, "Repair Shells");
+  int32_t* entity = nullptr;
+  ASSERT_EQ(undo_history().Undo(&entity), 1);
+  for (const int32_t* g : icktxt_groups()) EXPECT_FALSE(kept_holds(g)) << "Undo";
+  ASSERT_EQ(undo_history().Redo(&entity), 1);
+  for (const int32_t* g : icktxt_groups()) EXPECT_FALSE(kept_holds(g)) << "Redo";
 }
 
 }  // namespace commands_kept_verify_test
