@@ -509,25 +509,6 @@ int edge_line_bench(const char* where, const char* file, Clock::time_point start
   return 0;
 }
 
-// The gap curves of the model's triangle models (closed polygons of their
-// INTERSET3 children), in model order, as word offsets.
-std::vector<std::ptrdiff_t> gap_curves() {
-  std::vector<std::ptrdiff_t> out;
-  rec_for_each_child(model_buffer, [&](int32_t* g) {
-    if (!is_mesh_object(g)) return true;
-    rec_for_each_child(g, [&](int32_t* set) {
-      if (rec_subtype(set) == INTERSET3)
-        rec_for_each_child(set, [&](int32_t* c) {
-          if (is_closed_polygon(c)) out.push_back(c - model_buffer);
-          return true;
-        });
-      return true;
-    });
-    return true;
-  });
-  return out;
-}
-
 std::int64_t open_edges() {
   std::int64_t n = 0;
   rec_for_each_child(model_buffer, [&](int32_t* g) {
@@ -631,23 +612,8 @@ int fill_gaps_bench(const char* file, const FillGapsSaves& saves, Clock::time_po
     print_run_times("verify");
     save_stage(stage, "verify");
     const std::int64_t before = open_edges();
-    const std::size_t gaps = gap_curves().size();
-    // Each filled gap leaves the model's gap curves rebuilt without it; a
-    // gap that cannot be filled stays and is passed over. A fill can leave
-    // gap curves behind (a slit's, a duplicate's) that further fills never
-    // close: at most one Fill Gap for each gap curve the Verify found.
-    std::size_t filled = 0, passed = 0;
-    for (std::size_t tries = 0; tries < gaps; ++tries) {
-      const std::vector<std::ptrdiff_t> left = gap_curves();
-      if (left.size() <= passed) break;
-      int32_t* gap = model_buffer + left[passed];
-      const std::ptrdiff_t gap_at = left[passed];
-      int32_t* added = fill_gap(gap);
-      if (added && ensure_icktxt(added, model_buffer + gap_at, 2, 1))
-        ++filled;
-      else
-        ++passed;
-    }
+    const std::size_t gaps = model_gap_curves().size();
+    const std::size_t filled = fill_model_gaps();
     stage("fill");
     save_stage(stage, "fill");
     if (saves.fill_only) {

@@ -137,42 +137,6 @@ class KeptVerify : public CommandFileTest {
     testing::internal::GetCapturedStderr();
   }
 
-  // The gap curves of the model's triangle models, as word offsets.
-  static std::vector<std::ptrdiff_t> gap_curves() {
-    std::vector<std::ptrdiff_t> out;
-    rec_for_each_child(model_buffer, [&](int32_t* g) {
-      if (!is_mesh_object(g)) return true;
-      rec_for_each_child(g, [&](int32_t* set) {
-        if (rec_subtype(set) == INTERSET3)
-          rec_for_each_child(set, [&](int32_t* c) {
-            if (is_closed_polygon(c)) out.push_back(c - model_buffer);
-            return true;
-          });
-        return true;
-      });
-      return true;
-    });
-    return out;
-  }
-
-  // Fill Gap on every gap curve as the command fills it (at most one fill
-  // for each gap found); whether any was filled.
-  static bool fill_gaps() {
-    const std::size_t gaps = gap_curves().size();
-    std::size_t filled = 0, passed = 0;
-    for (std::size_t tries = 0; tries < gaps; ++tries) {
-      const std::vector<std::ptrdiff_t> left = gap_curves();
-      if (left.size() <= passed) break;
-      const std::ptrdiff_t at = left[passed];
-      int32_t* added = fill_gap(model_buffer + at);
-      if (added && ensure_icktxt(added, model_buffer + at, 2, 1))
-        ++filled;
-      else
-        ++passed;
-    }
-    return filled > 0;
-  }
-
   // Open, Verify (with fills: Fill Gap on every gap and Verify again; nothing
   // when there is no gap to fill), the gated objects noted, Verify again.
   Outcome run(const fs::path& file, bool fills = false) {
@@ -200,7 +164,7 @@ class KeptVerify : public CommandFileTest {
       EXPECT_EQ(undo_history().UndoName(&step), 1) << "no undo step: the Verify took no snapshot";
     }
     if (fills) {
-      if (!fill_gaps()) return o;
+      if (fill_model_gaps() == 0) return o;
       verify_all();
     }
     std::map<int32_t, Signature> gated;
@@ -329,8 +293,8 @@ TEST_F(KeptVerify, CommonEditsLeaveNoKeptResultHolding) {
     EXPECT_TRUE(kept_holds(icktxt_groups()[0]));
   };
   verified();
-  ASSERT_FALSE(gap_curves().empty());
-  const std::ptrdiff_t gap = gap_curves()[0];
+  ASSERT_FALSE(model_gap_curves().empty());
+  const std::ptrdiff_t gap = model_gap_curves()[0];
   int32_t* added = fill_gap(model_buffer + gap);
   ASSERT_NE(added, nullptr);
   ASSERT_EQ(ensure_icktxt(added, model_buffer + gap, 2, 1), 1);
