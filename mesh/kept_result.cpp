@@ -62,6 +62,8 @@ struct Scan {
   std::size_t triangles = 0;
   float box[6];
   std::unordered_map<int32_t, FaceTally> faces;
+  FaceTally* last = nullptr;  // the tally of last_set (the map keeps its place)
+  int32_t last_set = 0;
   Scan() { box_init_empty(box); }
   void add(const TopoTriangle* t, int32_t id) {
     const uint64_t w = status_word(t);
@@ -71,9 +73,15 @@ struct Scan {
     textured += toptri_tex(t) != nullptr;
     ++triangles;
     box_add_toptri(t, box);
-    FaceTally& f = faces[toptri_set_id(t)];
-    if (f.tri_count == 0 || id < f.low_id) f.low_id = id;
-    ++f.tri_count;
+    // Triangles of a leaf mostly follow their face: the last face's tally
+    // is kept at hand.
+    const int32_t set = toptri_set_id(t);
+    if (!last || set != last_set) {
+      last = &faces[set];
+      last_set = set;
+    }
+    if (last->tri_count == 0 || id < last->low_id) last->low_id = id;
+    ++last->tri_count;
   }
   void join(const Scan& o) {
     any |= o.any;
@@ -96,7 +104,7 @@ struct Scan {
 Scan scan_object(MeshContext* oc) {
   std::vector<Scan> runs(kWalkRuns);
   if (oc->tree)
-    tree_walk_records_runs<char>(
+    tree_walk_records_runs<char, true>(
         oc->tree, oc, [](TriRecord* r, char*) { return r->topo != nullptr; },
         [&](std::size_t run, TriRecord* r, char) { runs[run].add(r->topo, r->topo->id); });
   Scan all;
