@@ -6,6 +6,8 @@
 //   openbench --edge-line X,Y,Z FILE
 //   openbench --fill-gaps FILE [OUT]
 //   openbench --fill-gaps-only FILE OUT
+//   openbench --fill-gaps-stages FILE PREFIX
+//   openbench --verify-twice FILE OUT1 OUT2
 //   openbench --auto-repair FILE
 //   openbench --verify FILE
 //   openbench --ring-cnc KIND TYPE POINTS STEP FILE OUT
@@ -45,6 +47,17 @@
 //
 // --fill-gaps-only: as --fill-gaps, but the model is written to OUT straight
 // after the fills, without the second Verify.
+//
+// --fill-gaps-stages FILE PREFIX: as --fill-gaps, with a third Verify Shells
+// after the second (`stage verify_again` and its run parts); the model is
+// written as the document saves it after each stage, to PREFIX.verify.rv,
+// PREFIX.fill.rv, PREFIX.verify_after.rv and PREFIX.verify_again.rv (each
+// write timed as `stage save_NAME`).
+//
+// --verify-twice FILE OUT1 OUT2: FILE opened, Verify Shells as --fill-gaps
+// runs it, the model written to OUT1, Verify Shells again (`stage
+// verify_again` and its run parts), the model written to OUT2, in one
+// session. Written stamps count from a fixed clock, as with --fill-gaps OUT.
 //
 // --auto-repair: FILE opened, Verify Shells of every group (the settings
 // page taken as it stands, questions answered Yes), Auto Repair of each
@@ -496,25 +509,6 @@ int edge_line_bench(const char* where, const char* file, Clock::time_point start
   return 0;
 }
 
-// The gap curves of the model's triangle models (closed polygons of their
-// INTERSET3 children), in model order, as word offsets.
-std::vector<std::ptrdiff_t> gap_curves() {
-  std::vector<std::ptrdiff_t> out;
-  rec_for_each_child(model_buffer, [&](int32_t* g) {
-    if (!is_mesh_object(g)) return true;
-    rec_for_each_child(g, [&](int32_t* set) {
-      if (rec_subtype(set) == INTERSET3)
-        rec_for_each_child(set, [&](int32_t* c) {
-          if (is_closed_polygon(c)) out.push_back(c - model_buffer);
-          return true;
-        });
-      return true;
-    });
-    return true;
-  });
-  return out;
-}
-
 std::int64_t open_edges() {
   std::int64_t n = 0;
   rec_for_each_child(model_buffer, [&](int32_t* g) {
@@ -562,9 +556,18 @@ bool open_and_verify(const char* file, Body body) {
   });
 }
 
-int fill_gaps_bench(const char* file, const char* save_to, bool fill_only, Clock::time_point start) {
-  BenchTempFolder scratch;
-  if (!scratch.ok()) return 1;
+// What a Fill Gap run does besides its stages: where it writes the model.
+struct FillGapsSaves {
+  const char* final_to = nullptr;  // after the last stage
+  bool fill_only = false;          // no second Verify
+  const char* stages_to = nullptr; // prefix: written after each stage, a third Verify
+};
+
+// The set-up of the Verify that --fill-gaps runs: gap curves on, the
+// intersection test off, questions answered Yes. With `stamped` the
+// modification stamps count from a fixed clock so that two runs write the
+// same bytes.
+void fill_gaps_setup(bool stamped) {
   model_init();
   texture_cache_install();
   model_block_init();
@@ -579,41 +582,42 @@ int fill_gaps_bench(const char* file, const char* save_to, bool fill_only, Clock
     operation_values().repair.repair_intersections = 0;
     return 1;
   };
-  UnitsAnswers answers;
-  set_doc_dialogs(&answers);
   RepairValues& rv = operation_values().repair;
   rv.repair_gaps = 1;
   rv.verify_repair_gaps = 1;
-  // A written model carries modification stamps: counted from a fixed clock
-  // so that two runs write the same bytes.
-  if (save_to) modification_stamps_reset([] { return uint32_t{1}; });
+  if (stamped) modification_stamps_reset([] { return uint32_t{1}; });
+}
+
+// The model written to `to` as the document saves it; false (told) when not.
+bool save_native(const std::string& to) {
+  if (output_model_file(nullptr, std::filesystem::absolute(to), OUT_NATIVE) == 1) return true;
+  std::fprintf(stderr, "openbench: cannot write %s\n", to.c_str());
+  return false;
+}
+
+int fill_gaps_bench(const char* file, const FillGapsSaves& saves, Clock::time_point start) {
+  BenchTempFolder scratch;
+  if (!scratch.ok()) return 1;
+  fill_gaps_setup(saves.final_to || saves.stages_to);
+  UnitsAnswers answers;
+  set_doc_dialogs(&answers);
   bool saved = true;
+  // With a prefix, the model after the stage just ended (`stage save_NAME`).
+  const auto save_stage = [&](const auto& stage, const char* name) {
+    if (!saves.stages_to) return;
+    saved = save_native(std::string(saves.stages_to) + "." + name + ".rv") && saved;
+    stage((std::string("save_") + name).c_str());
+  };
   const bool opened = open_and_verify(file, [&](const auto& stage) {
     print_run_times("verify");
+    save_stage(stage, "verify");
     const std::int64_t before = open_edges();
-    const std::size_t gaps = gap_curves().size();
-    // Each filled gap leaves the model's gap curves rebuilt without it; a
-    // gap that cannot be filled stays and is passed over. A fill can leave
-    // gap curves behind (a slit's, a duplicate's) that further fills never
-    // close: at most one Fill Gap for each gap curve the Verify found.
-    std::size_t filled = 0, passed = 0;
-    for (std::size_t tries = 0; tries < gaps; ++tries) {
-      const std::vector<std::ptrdiff_t> left = gap_curves();
-      if (left.size() <= passed) break;
-      int32_t* gap = model_buffer + left[passed];
-      const std::ptrdiff_t gap_at = left[passed];
-      int32_t* added = fill_gap(gap);
-      if (added && ensure_icktxt(added, model_buffer + gap_at, 2, 1))
-        ++filled;
-      else
-        ++passed;
-    }
+    const std::size_t gaps = model_gap_curves().size();
+    const std::size_t filled = fill_model_gaps();
     stage("fill");
-    if (fill_only) {
-      if (output_model_file(nullptr, std::filesystem::absolute(save_to), OUT_NATIVE) != 1) {
-        std::fprintf(stderr, "openbench: cannot write %s\n", save_to);
-        saved = false;
-      }
+    save_stage(stage, "fill");
+    if (saves.fill_only) {
+      saved = save_native(saves.final_to) && saved;
       return;
     }
     verify_groups();
@@ -622,10 +626,38 @@ int fill_gaps_bench(const char* file, const char* save_to, bool fill_only, Clock
     std::printf("count gaps %zu\ncount gaps_filled %zu\ncount open_edges_before %" PRId64
                 "\ncount open_edges_after %" PRId64 "\ncount model_triangles %" PRId64 "\n",
                 gaps, filled, before, open_edges(), model_triangle_count());
-    if (save_to && output_model_file(nullptr, std::filesystem::absolute(save_to), OUT_NATIVE) != 1) {
-      std::fprintf(stderr, "openbench: cannot write %s\n", save_to);
-      saved = false;
+    save_stage(stage, "verify_after");
+    if (saves.stages_to) {
+      verify_groups();
+      stage("verify_again");
+      print_run_times("verify_again");
+      save_stage(stage, "verify_again");
     }
+    if (saves.final_to) saved = save_native(saves.final_to) && saved;
+  });
+  if (end_run(opened, file)) return 1;
+  std::printf("stage total %.6f\npeak_mb %.1f\n", seconds(start, Clock::now()), peak_mb());
+  return saved ? 0 : 1;
+}
+
+int verify_twice_bench(const char* file, const char* first_to, const char* second_to,
+                       Clock::time_point start) {
+  BenchTempFolder scratch;
+  if (!scratch.ok()) return 1;
+  fill_gaps_setup(true);
+  UnitsAnswers answers;
+  set_doc_dialogs(&answers);
+  bool saved = true;
+  const bool opened = open_and_verify(file, [&](const auto& stage) {
+    print_run_times("verify");
+    saved = save_native(first_to);
+    stage("save_verify");
+    verify_groups();
+    stage("verify_again");
+    print_run_times("verify_again");
+    std::printf("count model_triangles %" PRId64 "\n", model_triangle_count());
+    saved = save_native(second_to) && saved;
+    stage("save_verify_again");
   });
   if (end_run(opened, file)) return 1;
   std::printf("stage total %.6f\npeak_mb %.1f\n", seconds(start, Clock::now()), peak_mb());
@@ -994,9 +1026,13 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--edge-line") == 0) return edge_line_bench(argv[2], argv[3], start);
   if (argc == 3 && std::strcmp(argv[1], "--auto-repair") == 0) return auto_repair_bench(argv[2], start);
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--fill-gaps") == 0)
-    return fill_gaps_bench(argv[2], argc == 4 ? argv[3] : nullptr, false, start);
+    return fill_gaps_bench(argv[2], FillGapsSaves{argc == 4 ? argv[3] : nullptr}, start);
   if (argc == 4 && std::strcmp(argv[1], "--fill-gaps-only") == 0)
-    return fill_gaps_bench(argv[2], argv[3], true, start);
+    return fill_gaps_bench(argv[2], FillGapsSaves{argv[3], true}, start);
+  if (argc == 4 && std::strcmp(argv[1], "--fill-gaps-stages") == 0)
+    return fill_gaps_bench(argv[2], FillGapsSaves{nullptr, false, argv[3]}, start);
+  if (argc == 5 && std::strcmp(argv[1], "--verify-twice") == 0)
+    return verify_twice_bench(argv[2], argv[3], argv[4], start);
   if (argc == 3 && std::strcmp(argv[1], "--verify") == 0) return verify_bench(argv[2], start);
   if (argc == 8 && std::strcmp(argv[1], "--ring-cnc") == 0) return ring_cnc_bench(argv, start);
   if (argc == 9 && std::strcmp(argv[1], "--groove") == 0) return groove_bench(argv, start);
@@ -1016,6 +1052,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: openbench [--edit | --fill-gaps | --auto-repair | --verify | --operation-mode 1|2|3 | --edge-line X,Y,Z] FILE\n"
                  "       openbench --fill-gaps FILE OUT\n"
                  "       openbench --fill-gaps-only FILE OUT\n"
+                 "       openbench --fill-gaps-stages FILE PREFIX\n"
+                 "       openbench --verify-twice FILE OUT1 OUT2\n"
                  "       openbench --ring-cnc KIND TYPE POINTS STEP FILE OUT\n"
                  "       openbench --groove AXIS CROSS SAMPLE N FILE CURVE OUT\n"
                  "       openbench --save FILE OUT\n"

@@ -26,6 +26,7 @@
 #include <oneapi/tbb/parallel_sort.h>
 
 #include "core/shell.h"
+#include "mesh/kept_result.h"
 #include "mesh/kept_walks.h"
 #include "mesh/kernel_values.h"
 #include "mesh/mesh_read.h"
@@ -119,6 +120,7 @@ void drop_handle(MeshContext* ctx) {
 // The context record itself and what it owns besides its tree (already freed
 // or left to the pools) and run state; its handle stops answering.
 void free_context_record(MeshContext* ctx) {
+  kept_result_free(ctx);
   tree_locator_off(ctx);
   ctx->tree = nullptr;
   mesh_free(ctx->cb_data, 0, nullptr);
@@ -1086,6 +1088,8 @@ void mesh_context_init(uint32_t dims, void* cb_data, TriReleaseFn release_cb,
   ctx->leaf_locator = nullptr;
   ctx->welded_tolerance = -1.0f;
   ctx->welded_tri_count = 0;
+  ctx->edit_serial = 0;
+  ctx->kept = nullptr;
 }
 
 void weld_record_carry(const WeldRecord& kept, uint32_t from_count, uint32_t welded,
@@ -1111,6 +1115,7 @@ void weld_record_restore(MeshContext* ctx, const WeldRecord& kept) {
 
 void weld_record_drop(MeshContext* ctx) {
   if (!ctx) return;
+  mesh_context_edited(ctx);
   ctx->welded_tolerance = -1.0f;
   ctx->welded_tri_count = 0;
 }

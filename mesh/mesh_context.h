@@ -18,6 +18,7 @@
 
 struct RepairRunState;
 struct LeafLocator;
+struct KeptResult;
 
 // Called when a TriRecord loses its last reference: 1 or 3 free the record.
 using TriReleaseFn = int (*)(void* cb_data, TriRecord* rec);
@@ -66,7 +67,18 @@ struct MeshContext {
   // out of the tree came after it (weld_record_drop).
   float welded_tolerance = -1.0f;
   uint32_t welded_tri_count = 0;
+  // Steps of every change to the tree's triangles (triangles in or out,
+  // records refiled, corners moved, flipped or relinked): a result kept with
+  // the context is of its triangles as they were at its serial.
+  uint64_t edit_serial = 0;
+  KeptResult* kept = nullptr;  // the last Verify's result (kept_result.h); freed with the context
 };
+
+// One change to the context's triangles (ctx may be null): the edit serial
+// steps. weld_record_drop steps it, so every change to the tree does.
+inline void mesh_context_edited(MeshContext* ctx) {
+  if (ctx) ++ctx->edit_serial;
+}
 
 // ---- Run state of the verify, repair and separation tools -------------------
 
@@ -158,9 +170,10 @@ void weld_record_restore(MeshContext* ctx, const WeldRecord& kept);
 // As weld_record_carry with from's record as it was (kept).
 void weld_record_carry(const WeldRecord& kept, uint32_t from_count, uint32_t welded,
                        MeshContext* to);
-// Forgets the weld record (ctx may be null): every change to the context's
-// tree (a new one, triangles in or out, records refiled) calls it, and so
-// must whatever moves, merges or splits vertices of its triangles in place.
+// Forgets the weld record (ctx may be null) and steps the edit serial: every
+// change to the context's tree (a new one, triangles in or out, records
+// refiled) calls it, and so must whatever moves, merges or splits vertices of
+// its triangles in place.
 void weld_record_drop(MeshContext* ctx);
 // tree_create(box, 0, 0, count), then for each record: stamp 0, id when none,
 // insertion. 0 and *err = 1 when memory runs out.

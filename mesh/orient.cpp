@@ -1352,6 +1352,7 @@ int orient_shells(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* e
 }
 
 int orient_shells_with(TreeNode* root, bool rays, RepairRunState* rs, int* err, MeshContext* ctx) {
+  mesh_context_edited(ctx);
   return orient_run(root, rays, rs, err, ctx);
 }
 
@@ -1384,6 +1385,7 @@ void tree_clear_flip_parity(MeshContext* ctx) {
 }
 
 void tree_turn_all(MeshContext* ctx) {
+  mesh_context_edited(ctx);
   tree_each_triangle_parallel(ctx, [ctx](TopoTriangle* t) {
     toptri_flip(t, 1, 2);
     toptri_compute_plane(t, 1, nullptr, nullptr, ctx);

@@ -28,6 +28,7 @@
 #include "core/tree_edit.h"
 #include "mesh/errors.h"
 #include "mesh/faces.h"
+#include "mesh/kept_result.h"
 #include "mesh/mesh_results.h"
 #include "mesh/orient.h"
 #include "mesh/polygon.h"
@@ -1403,6 +1404,8 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
     if (complete && made.size() == 1) mesh_mark_face_corners(made[0]);
   }
   if (complete) turn_corners(made, ctx, err);
+  // A run without correction (a Verify) keeps its results with its objects.
+  if (complete && !*err && p.keep_triangles) kept_results_store(made, made_at, made_shells, p, gaps, ctx);
   return last >= 0 ? model_buffer + last : nullptr;
 }
 

@@ -3129,6 +3129,7 @@ int build_pass(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
 
 int topo_build(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
                MeshContext* ctx) {
+  mesh_context_edited(ctx);
   ScratchScope scope;  // the steps share work memory
   g_state.stop_answered = 0;
   clear_run_results(rs, ctx);

@@ -410,8 +410,10 @@ TEST_F(WeldRecordTest, ChangesAfterAWholeWeldDropItsRecord) {
     ASSERT_EQ(topo_build(ctx.tree, &tol, nullptr, &err, &ctx), 1);
     EXPECT_EQ(ctx.welded_tolerance, tol);
     EXPECT_EQ(ctx.welded_tri_count, 2u);
+    const uint64_t serial = ctx.edit_serial;
     k.change(&ctx, first);
     EXPECT_LT(ctx.welded_tolerance, 0.0f);
+    EXPECT_GT(ctx.edit_serial, serial) << "the edit serial did not step";
     trilist_free(&list, &ctx);
     tree_free(&ctx);
     ctx.tree = nullptr;

@@ -496,3 +496,37 @@ int32_t* join_gaps(int32_t* a, int32_t* b) {
   if (!obj || obj == model_buffer) return nullptr;
   return model_insert_after(offset(obj), chosen.data());
 }
+
+std::vector<std::ptrdiff_t> model_gap_curves() {
+  std::vector<std::ptrdiff_t> out;
+  if (!model_buffer) return out;
+  rec_for_each_child(model_buffer, [&](int32_t* g) {
+    if (!is_mesh_object(g)) return true;
+    rec_for_each_child(g, [&](int32_t* set) {
+      if (rec_subtype(set) == INTERSET3)
+        rec_for_each_child(set, [&](int32_t* c) {
+          if (is_closed_polygon(c)) out.push_back(c - model_buffer);
+          return true;
+        });
+      return true;
+    });
+    return true;
+  });
+  return out;
+}
+
+std::size_t fill_model_gaps() {
+  const std::size_t gaps = model_gap_curves().size();
+  std::size_t filled = 0, passed = 0;
+  for (std::size_t tries = 0; tries < gaps; ++tries) {
+    const std::vector<std::ptrdiff_t> left = model_gap_curves();
+    if (left.size() <= passed) break;
+    const std::ptrdiff_t at = left[passed];
+    int32_t* added = fill_gap(model_buffer + at);
+    if (added && ensure_icktxt(added, model_buffer + at, 2, 1))
+      ++filled;
+    else
+      ++passed;
+  }
+  return filled;
+}

@@ -7,7 +7,9 @@
 // commands turn them into faces of the triangle model (ensure_icktxt).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Object kinds of the results (header word 20).
 constexpr int32_t kFillGapKind = 43;  // Fill Gap and Join Gaps
@@ -29,6 +31,16 @@ int object_is_or_holds_closed_polygon(const int32_t* entity);
 // curve colour and a new stamp. The new POLYHD, or null when nothing was
 // filled or the entity is not in the model.
 int32_t* fill_gap(int32_t* entity);
+
+// The gap curves of the model's triangle models (closed polygons of their
+// INTERSET3 children), in model order, as word offsets in model_buffer.
+std::vector<std::ptrdiff_t> model_gap_curves();
+// Fill Gap on every gap curve of the model as the command fills it (the fill
+// made and merged into its triangle model), each gap left after the last
+// fill in turn; a gap that cannot be filled is passed over. At most one fill
+// for each gap curve there was at the start (a fill can leave curves behind
+// that no fill closes). Answers the gaps filled.
+std::size_t fill_model_gaps();
 
 // The axis of Extrude Gap, 0 x, 1 y, 2 z, as its preference page sets it.
 extern int extrude_gap_axis;

@@ -1,0 +1,319 @@
+// The results a Verify keeps with its objects: every object the fixpoint gate
+// passes comes back the same from a second Verify (but for the face stamps).
+#include <gtest/gtest.h>
+
+#include <oneapi/tbb/global_control.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/undo_history.h"
+#include "commands/document_wiring.h"
+#include "commands/tests/command_file_test.h"
+#include "commands/verify_repair.h"
+#include "core/alloc.h"
+#include "core/records.h"
+#include "core/shell.h"
+#include "mesh/kept_result.h"
+#include "mesh/mesh_context.h"
+#include "mesh/mesh_state.h"
+#include "mesh/tests/mesh_test_util.h"
+#include "model/io/model_state.h"
+#include "model/io/tests/group_contexts.h"
+#include "model/model_list.h"
+#include "model/operation_values.h"
+#include "model/ops/gap_curves.h"
+#include "model/selection.h"
+#include "model/temp_files.h"
+#include "model/triangle_topology.h"
+
+namespace commands_kept_verify_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An object as a saved file shows it, without the stamps: for each triangle
+// in the tree's walk its id, corners, status bytes, neighbours' ids, shell
+// number, colours and face (its set renamed by first use).
+struct Signature {
+  std::vector<int32_t> ids;
+  std::vector<std::array<float, 9>> corners;
+  std::vector<uint64_t> status;
+  std::vector<std::array<int32_t, 3>> neighbours;
+  std::vector<int32_t> faces;
+  std::vector<int32_t> shells;
+  std::vector<std::array<uint32_t, 3>> colours;
+  bool operator==(const Signature&) const = default;
+};
+
+Signature signature(MeshContext* ctx) {
+  Signature s;
+  std::unordered_map<int32_t, int32_t> names;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    if (!t) return true;
+    s.ids.push_back(t->id);
+    std::array<float, 9> c{};
+    std::array<int32_t, 3> nb{};
+    for (int i = 0; i < 3; ++i) {
+      c[3 * i] = t->v[i]->x, c[3 * i + 1] = t->v[i]->y, c[3 * i + 2] = t->v[i]->z;
+      nb[i] = t->nb[i] ? t->nb[i]->id : -1;
+    }
+    s.corners.push_back(c);
+    s.neighbours.push_back(nb);
+    uint64_t w = 0;
+    std::memcpy(&w, t->status, 8);
+    s.status.push_back(w);
+    s.shells.push_back(t->shell);
+    s.colours.push_back({toptri_rgb(t)[0], toptri_rgb(t)[1], toptri_rgb(t)[2]});
+    s.faces.push_back(names.emplace(toptri_set_id(t), static_cast<int32_t>(names.size())).first->second);
+    return true;
+  });
+  return s;
+}
+
+int32_t low_id(const Signature& s) {
+  return s.ids.empty() ? -1 : *std::min_element(s.ids.begin(), s.ids.end());
+}
+
+void write_stl(const fs::path& p, const std::vector<std::array<float, 9>>& facets) {
+  std::ofstream out(p, std::ios::binary);
+  char header[80] = "hostile";
+  out.write(header, 80);
+  const auto n = static_cast<uint32_t>(facets.size());
+  out.write(reinterpret_cast<const char*>(&n), 4);
+  for (const auto& f : facets) {
+    const float normal[3] = {0, 0, 0};
+    out.write(reinterpret_cast<const char*>(normal), 12);
+    out.write(reinterpret_cast<const char*>(f.data()), 36);
+    const uint16_t attr = 0;
+    out.write(reinterpret_cast<const char*>(&attr), 2);
+  }
+}
+
+// What a model's runs showed: objects the gate passed, of those the ones a
+// second Verify changed.
+struct Outcome {
+  int objects = 0;
+  int gated = 0;
+  int changed = 0;
+  int serial_kept = 0;  // gated objects whose edit serial is the kept one
+};
+
+class KeptVerify : public CommandFileTest {
+ protected:
+  KeptVerify() : CommandFileTest("kept_verify_test", {3, 164, 313, 3047, 3301}) {}
+  void services(ShellServices& s) override {
+    s.msg_box_yes_no = [](const char*) { return 1; };
+    s.msg_box_ok_cancel = [](const char*) { return 1; };
+    s.msg_box_ok = [](const char*) { return 1; };
+    s.msg_box_warn = s.msg_box_ok;
+  }
+  void TearDown() override {
+    kept_gate_loose(false);
+    CommandFileTest::TearDown();
+  }
+
+  // Verify Shells of every triangle model, as the command runs it with gaps
+  // and without the intersection test (its settings sheet answered so).
+  static void verify_all() {
+    if (icktxt_groups().empty()) return;
+    select_root_for_every_model();
+    document_services().run_settings_sheet = [](int) {
+      operation_values().repair.repair_intersections = 0;
+      return 1;
+    };
+    testing::internal::CaptureStderr();
+    OnVerify();
+    testing::internal::GetCapturedStderr();
+  }
+
+  // Open, Verify (with fills: Fill Gap on every gap and Verify again; nothing
+  // when there is no gap to fill), the gated objects noted, Verify again.
+  Outcome run(const fs::path& file, bool fills = false) {
+    Outcome o;
+    selection_clear();
+    model_list_free();
+    undo_history().ClearAll();
+    free_loaded_models();
+    model_state_reset();
+    mesh_state_reset();
+    operation_values_reset();
+    EXPECT_EQ(temp_dir_set(dir_), 1);
+    undo_history().SetOptions(1, 20);
+    RepairValues& rv = operation_values().repair;
+    rv.repair_gaps = 1;
+    rv.verify_repair_gaps = 1;
+    rv.repair_intersections = 0;
+    if (!read_into_model(file, 1)) return o;
+    const std::vector<int32_t*> read = icktxt_groups();
+    if (read.empty()) return o;
+    rebuild(1, 0, read.back(), 1, 1);
+    verify_all();
+    {
+      std::string step;
+      EXPECT_EQ(undo_history().UndoName(&step), 1) << "no undo step: the Verify took no snapshot";
+    }
+    if (fills) {
+      if (fill_model_gaps() == 0) return o;
+      verify_all();
+    }
+    std::map<int32_t, Signature> gated;
+    for (int32_t* g : icktxt_groups()) {
+      MeshContext* ctx = context_of(g);
+      if (!ctx || !ctx->tree) continue;
+      ++o.objects;
+      const KeptResult* k = kept_result_of(ctx);
+      if (!k || !k->fixpoint) continue;
+      ++o.gated;
+      o.serial_kept += k->serial == ctx->edit_serial;
+      EXPECT_EQ(k->tri_count, ctx->tri_count);
+      Signature s = signature(ctx);
+      gated.emplace(low_id(s), std::move(s));
+    }
+    verify_all();
+    std::map<int32_t, Signature> again;
+    for (int32_t* g : icktxt_groups()) {
+      MeshContext* ctx = context_of(g);
+      if (!ctx || !ctx->tree) continue;
+      Signature s = signature(ctx);
+      again.emplace(low_id(s), std::move(s));
+    }
+    for (const auto& [id, s] : gated) {
+      const auto it = again.find(id);
+      if (it == again.end() || !(it->second == s)) ++o.changed;
+    }
+    return o;
+  }
+
+  // The shared models and the hostile shapes at 3k.
+  std::vector<fs::path> models() {
+    std::vector<fs::path> out;
+    const char* d = std::getenv("RV_TEST_DATA");
+    if (d)
+      for (const char* sub : {"admesh", "assimp/stl", "assimp/obj", "assimp/wrl", "defects", "openscad"}) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(fs::path(d) / sub, ec))
+          if (e.is_regular_file()) out.push_back(e.path());
+      }
+    std::sort(out.begin(), out.end());
+    for (const char* kind : {"strip", "sliver", "soup", "flipped"}) {
+      const fs::path p = dir_ / (std::string(kind) + "-3k.stl");
+      write_stl(p, hostile_facets(kind, 3000));
+      out.push_back(p);
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(KeptVerify, ObjectsTheGatePassesComeBackFromASecondVerify) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const std::vector<fs::path> files = models();
+  for (int threads : {1, 8}) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    int gated = 0, objects = 0;
+    for (const fs::path& f : files) {
+      SCOPED_TRACE(f.string() + " threads " + std::to_string(threads));
+      for (bool fills : {false, true}) {
+        SCOPED_TRACE(fills ? "after Fill Gap" : "as read");
+        const Outcome o = run(f, fills);
+        EXPECT_EQ(o.changed, 0) << "a gated object changed in a second Verify";
+        EXPECT_EQ(o.serial_kept, o.gated) << "an object was edited after its Verify";
+        gated += o.gated;
+        objects += o.objects;
+      }
+    }
+    // The gate is not empty (the closed clean models without degenerate
+    // triangles: block, LetterBlock, logo, CSG, surface_image, ...).
+    EXPECT_GE(gated, 10);
+    EXPECT_GT(objects, gated);
+  }
+}
+
+TEST_F(KeptVerify, AGateTooLooseIsCaughtBySecondVerify) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  // After its gap is filled the OBJ polygon's Verify is no fixpoint: the
+  // next one numbers the shells of two objects anew.
+  const fs::path f = fs::path(std::getenv("RV_TEST_DATA")) / "assimp/obj/concave_polygon.obj";
+  kept_gate_loose(true);
+  const Outcome loose = run(f, true);
+  EXPECT_GT(loose.gated, 0);
+  EXPECT_GT(loose.changed, 0) << "the loose gate passed only objects a Verify gives back";
+  kept_gate_loose(false);
+  const Outcome strict = run(f, true);
+  EXPECT_EQ(strict.changed, 0);
+  EXPECT_LT(strict.gated, loose.gated);
+}
+
+TEST_F(KeptVerify, KeptResultGoesWithItsContext) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  run(fs::path(std::getenv("RV_TEST_DATA")) / "openscad/LetterBlock.stl");
+  const std::vector<int32_t*> groups = icktxt_groups();
+  ASSERT_EQ(groups.size(), 1u);
+  MeshContext* ctx = context_of(groups[0]);
+  ASSERT_NE(ctx, nullptr);
+  const KeptResult* k = kept_result_of(ctx);
+  ASSERT_NE(k, nullptr);
+  EXPECT_TRUE(k->fixpoint);
+  EXPECT_EQ(k->serial, ctx->edit_serial);
+  EXPECT_EQ(k->tri_count, ctx->tri_count);
+  EXPECT_FALSE(k->faces.empty());
+  int32_t in_faces = 0;
+  for (const KeptFace& f : k->faces) in_faces += f.tri_count;
+  EXPECT_EQ(in_faces, static_cast<int32_t>(ctx->tri_count));
+}
+
+// A kept result holds while its context's serial is the one it kept.
+bool kept_holds(const int32_t* g) {
+  MeshContext* ctx = context_of(g);
+  const KeptResult* k = kept_result_of(ctx);
+  return k && k->serial == ctx->edit_serial;
+}
+
+TEST_F(KeptVerify, CommonEditsLeaveNoKeptResultHolding) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const fs::path f = fs::path(std::getenv("RV_TEST_DATA")) / "defects/logo-holes.stl";
+  ASSERT_TRUE(read_into_model(f, 1));
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  rebuild(1, 0, icktxt_groups()[0], 1, 1);
+  const auto verified = [&] {
+    verify_all();
+    EXPECT_EQ(icktxt_groups().size(), 1u);
+    EXPECT_TRUE(kept_holds(icktxt_groups()[0]));
+  };
+  verified();
+  ASSERT_FALSE(model_gap_curves().empty());
+  const std::ptrdiff_t gap = model_gap_curves()[0];
+  int32_t* added = fill_gap(model_buffer + gap);
+  ASSERT_NE(added, nullptr);
+  ASSERT_EQ(ensure_icktxt(added, model_buffer + gap, 2, 1), 1);
+  EXPECT_FALSE(kept_holds(icktxt_groups()[0])) << "Fill Gap";
+
+  verified();
+  select_root_for_every_model();
+  OnRepair();
+  ASSERT_FALSE(icktxt_groups().empty());
+  for (const int32_t* g : icktxt_groups()) EXPECT_FALSE(kept_holds(g)) << "Repair";
+
+  std::string step;
+  ASSERT_EQ(undo_history().UndoName(&step), 1);
+  EXPECT_EQ(step, "Repair Shells");
+  int32_t* entity = nullptr;
+  ASSERT_EQ(undo_history().Undo(&entity), 1);
+  for (const int32_t* g : icktxt_groups()) EXPECT_FALSE(kept_holds(g)) << "Undo";
+  ASSERT_EQ(undo_history().Redo(&entity), 1);
+  for (const int32_t* g : icktxt_groups()) EXPECT_FALSE(kept_holds(g)) << "Redo";
+}
+
+}  // namespace commands_kept_verify_test

@@ -1,0 +1,67 @@
+// What a Verify left in each result object's context: its edit serial at the
+// Verify's end, its counts, the tolerance and settings the output used, its
+// shell and face records, and whether a second Verify would give the object
+// back as it is (the fixpoint gate). Stored only; owned by the context and
+// freed with it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct MeshContext;
+struct ShellRecord;
+struct ShellOutputParams;
+
+struct KeptFace {
+  int32_t stamp = 0;     // its triangles' set number
+  int32_t texture = -1;  // the face record's texture
+  int32_t tri_count = 0;
+  int32_t low_id = 0;    // smallest id of its triangles
+  float box[6] = {};     // the face record's box
+};
+
+struct KeptResult {
+  uint64_t serial = 0;       // the context's edit serial at the Verify's end
+  uint32_t tri_count = 0;
+  int32_t last_id = 0;
+  float tolerance = 0.0f;    // point tolerance of the output
+  uint32_t dims = 0;
+  // The settings feeding the output.
+  int32_t output_mode = 0;
+  int normal_angle = 0;
+  double cos_limit = 0.0;
+  int gap_flags = 0;
+  bool keep_triangles = false;
+  bool gaps_written = false;
+  // The object's shell.
+  int32_t shell_number = 0;
+  double area = 0.0;
+  int32_t low_id = 0;
+  int32_t open_count = 0;
+  int32_t kind = 0;
+  float box[6] = {};
+  int32_t words[4] = {};     // the object record's words 70-73
+  int32_t object_kind = 0;   // its word 20
+  std::vector<KeptFace> faces;  // in the object's record order
+  bool fixpoint = false;
+};
+
+// The kept result of the context, null when none.
+const KeptResult* kept_result_of(const MeshContext* ctx);
+// Frees the context's kept result (ctx may be null).
+void kept_result_free(MeshContext* ctx);
+
+// At the end of a Verify's output (a run without correction) that ran to its
+// end: each made object (its
+// context, record and shell) gets its kept result, the gate judged over all
+// of them (an object whose widened box meets another's is not a fixpoint);
+// run, the Verify's own context, stays ahead of the objects' visit stamps.
+// Out of memory leaves the objects without one.
+void kept_results_store(const std::vector<MeshContext*>& made, const std::vector<std::ptrdiff_t>& objects,
+                        const std::vector<const ShellRecord*>& shells, const ShellOutputParams& p,
+                        bool gaps_written, MeshContext* run);
+
+// Tests: the gate made loose on purpose (every object of a Verify that ran to
+// its end passes); answers the value before.
+bool kept_gate_loose(bool loose);
