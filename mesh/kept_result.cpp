@@ -21,6 +21,7 @@
 namespace {
 
 bool g_loose = false;
+bool g_keep = false;
 
 // Bits of which any one makes an object no fixpoint: degenerate, duplicate,
 // overlap, intersection and multi-edge (with their substantial and in-shell
@@ -128,6 +129,12 @@ void kept_result_free(MeshContext* ctx) {
   ctx->kept = nullptr;
 }
 
+bool kept_results_keep(bool on) {
+  const bool before = g_keep;
+  g_keep = on;
+  return before;
+}
+
 bool kept_gate_loose(bool loose) {
   const bool before = g_loose;
   g_loose = loose;
@@ -137,6 +144,7 @@ bool kept_gate_loose(bool loose) {
 void kept_results_store(const std::vector<MeshContext*>& made, const std::vector<std::ptrdiff_t>& objects,
                         const std::vector<const ShellRecord*>& shells, const ShellOutputParams& p,
                         bool gaps_written, MeshContext* run) {
+  if (!g_keep) return;
   const std::size_t n = std::min({made.size(), objects.size(), shells.size()});
   std::vector<std::unique_ptr<KeptResult>> kept;
   std::vector<std::array<float, 6>> boxes;

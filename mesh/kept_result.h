@@ -62,6 +62,10 @@ void kept_results_store(const std::vector<MeshContext*>& made, const std::vector
                         const std::vector<const ShellRecord*>& shells, const ShellOutputParams& p,
                         bool gaps_written, MeshContext* run);
 
+// Whether Verifies store their kept results: off until a Verify reads them,
+// so that no Verify pays for a store nobody reads; answers the value before.
+bool kept_results_keep(bool on);
+
 // Tests: the gate made loose on purpose (every object of a Verify that ran to
 // its end passes); answers the value before.
 bool kept_gate_loose(bool loose);

@@ -111,7 +111,9 @@ struct Outcome {
 
 class KeptVerify : public CommandFileTest {
  protected:
-  KeptVerify() : CommandFileTest("kept_verify_test", {3, 164, 313, 3047, 3301}) {}
+  KeptVerify() : CommandFileTest("kept_verify_test", {3, 164, 313, 3047, 3301}) {
+    kept_results_keep(true);
+  }
   void services(ShellServices& s) override {
     s.msg_box_yes_no = [](const char*) { return 1; };
     s.msg_box_ok_cancel = [](const char*) { return 1; };
@@ -120,6 +122,7 @@ class KeptVerify : public CommandFileTest {
   }
   void TearDown() override {
     kept_gate_loose(false);
+    kept_results_keep(false);
     CommandFileTest::TearDown();
   }
 
