@@ -72,6 +72,14 @@ int orient_shells_with(TreeNode* root, bool rays, RepairRunState* rs, int* err, 
 // on all cores than one by one (the flood in order prefetches ahead).
 inline constexpr std::size_t kOrientParallelLevel = 8192;
 void orient_set_parallel_level(std::size_t n);
+// A pass of at least `level` triangles (65536 unless set) floods its shells
+// over a copy of the web made on all cores, when on (at start), with the
+// result of the flood one by one; a flood the copy cannot take (inconsistent
+// or erroneous links, a triangle oriented before) is flooded one by one.
+// Tests turn it off or set the level 1.
+void orient_set_compact_flood(bool on, std::size_t level);
+// Floods made over the copy so far by every pass (tests).
+std::size_t orient_compact_floods();
 // Runs worked on all cores so far by every pass (tests).
 std::size_t orient_windows_worked();
 // On several cores the flood one by one leaves each reached triangle's turn
