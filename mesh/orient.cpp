@@ -548,6 +548,8 @@ class CompactWeb {
   }
   TopoTriangle* triangle(int32_t k) const { return tris_[k]; }
   int turn(int32_t k) const { return web_[k].turn; }
+  uint32_t flood_of(int32_t k) const { return web_[k].flood; }
+  std::size_t size() const { return size_; }
 
  private:
   bool undo(std::vector<int32_t>& order) {
@@ -647,8 +649,30 @@ Step OrientPass::flood_from_web() {
     for (std::size_t k = 1; k < n; ++k) web_.reached(web_.triangle(order_[k]));
     return Step::kStop;
   }
-  // What flush_planes makes of the flood's reached triangles.
+  // What flush_planes makes of the flood's reached triangles: in the
+  // copy's order when they are most of it (the triangles lie in the order
+  // of their ids), else in the flood's.
   const int flag = rs_->normal_flag;
+  if (4 * n >= web_.size()) {
+    const uint32_t me = web_.flood_of(order_[0]);
+    const int32_t seed = order_[0];
+    rs_->orient_normals += tbb::parallel_reduce(
+        Range(0, web_.size(), 2048), 0,
+        [&](const Range& rg, int count) {
+          for (std::size_t k = rg.begin(); k != rg.end(); ++k) {
+            const int32_t w = static_cast<int32_t>(k);
+            if (w == seed || web_.flood_of(w) != me) continue;
+            TopoTriangle* t = web_.triangle(w);
+            toptri_set_bit(t, TRI_BIT_NORMAL_VALID);
+            set_turn(t, web_.turn(w));
+            make_turn(t);
+            toptri_compute_plane(t, flag, &count, nullptr, ctx_);
+          }
+          return count;
+        },
+        [](int a, int b) { return a + b; });
+    return Step::kOk;
+  }
   rs_->orient_normals += tbb::parallel_reduce(
       Range(1, n, 1024), 0,
       [&](const Range& rg, int count) {
