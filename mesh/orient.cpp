@@ -347,7 +347,7 @@ struct WebTriangle {
   int32_t nb[3];     // neighbour's id by edge, -1 none
   uint8_t align[3];  // per edge: bits m and 3 + m, the neighbour's corner m on corner e and e + 1
   uint8_t same[3];   // the same by same_point
-  uint8_t odd;       // the flood gives up on reaching it
+  uint8_t flags;     // kWebOdd: the flood gives up on reaching it; kWebLink: a link error
   uint8_t turn;      // turn from the corners as copied
   uint32_t flood;    // flood that reached it, 0 none, 1 oriented before the copy
 };
@@ -397,6 +397,7 @@ constexpr auto kConsistent = [] {
       for (int tr = 0; tr < 6; ++tr) t[b][ax][tr] = consistent_of(b, ax, tr);
   return t;
 }();
+constexpr uint8_t kWebOdd = 1, kWebLink = 2;
 std::size_t g_compact_level = 65536;  // least triangles of a pass using the copy
 bool g_compact_on = true;
 std::atomic<std::size_t> g_compact_floods{0};
@@ -463,7 +464,7 @@ class CompactWeb {
         WebTriangle& w = web_[k];
         const TopoTriangle* t = tris_[k];
         w.turn = 0;
-        w.odd = 0;
+        w.flags = 0;
         w.flood = 0;
         for (int j = 0; j < 3; ++j) {
           w.nb[j] = -1;
@@ -471,11 +472,11 @@ class CompactWeb {
         }
         if (!t) continue;
         if (toptri_bit(t, TRI_BIT_NORMAL_VALID)) w.flood = 1;
-        bool odd = !has_corners(t) || toptri_has_link_error(t) || turn_of(t) != 0;
+        bool odd = !has_corners(t) || turn_of(t) != 0;
         for (int j = 0; j < 3 && !odd; ++j) {
           const TopoTriangle* r = t->nb[j];
           if (!r) continue;
-          if (!member(r) || r->refs <= 0 || !has_corners(r) || toptri_has_link_error(r)) {
+          if (!member(r) || r->refs <= 0 || !has_corners(r)) {
             odd = true;
             break;
           }
@@ -491,7 +492,7 @@ class CompactWeb {
           w.align[j] = al;
           w.same[j] = sm;
         }
-        w.odd = odd ? 1 : 0;
+        w.flags = static_cast<uint8_t>((odd ? kWebOdd : 0) | (toptri_has_link_error(t) ? kWebLink : 0));
       }
     });
     return true;
@@ -511,39 +512,28 @@ class CompactWeb {
 
   // The flood from seed s (turned `turn` from its copied corners) in the
   // order the flood one by one reaches its triangles, each with its turn; false
-  // when it gives up (nothing changed then).
+  // when it gives up (nothing changed then). As there, the first round passes
+  // over the edges of a triangle with a link error or to one, the triangles
+  // left so follow in a second round over all their edges.
   bool flood(const TopoTriangle* s, int turn, std::vector<int32_t>& order) {
     order.clear();
+    deferred_.clear();
     const int32_t k0 = id_of(s);
-    if (k0 < 0 || web_[k0].odd || web_[k0].flood) return false;
+    if (k0 < 0 || (web_[k0].flags & kWebOdd) || web_[k0].flood) return false;
     const uint32_t me = ++floods_;
     web_[k0].flood = me;
     web_[k0].turn = static_cast<uint8_t>(turn);
     order.push_back(k0);
-    for (std::size_t head = 0; head < order.size(); ++head) {
-      const WebTriangle& q = web_[order[head]];
-      if (q.odd) return undo(order);
-      if (head + 16 < order.size()) __builtin_prefetch(&web_[order[head + 16]]);
-      if (head + 8 < order.size())
-        for (const int32_t nk : web_[order[head + 8]].nb)
-          if (nk >= 0) __builtin_prefetch(&web_[nk]);
-      const int tq = q.turn;
-      for (int i = 0; i < 3; ++i) {
-        const int j = kTurnEdge[tq][i];
-        const int32_t rk = q.nb[j];
-        if (rk < 0) continue;
-        WebTriangle& r = web_[rk];
-        // q's corner i (a) is its copied corner j or j + 1.
-        const int ax = kTurnCorner[tq][i] == j ? 0 : 1;
-        if (r.flood) {
-          if (r.flood != me || !consistent(q.same[j], ax, r.turn)) return undo(order);
-          continue;
-        }
-        r.flood = me;
-        r.turn = static_cast<uint8_t>(align(q.align[j], ax, i));
-        order.push_back(rk);
-      }
-    }
+    if (!round(order, 0, me, true)) return undo(order);
+    if (deferred_.empty()) return true;
+    // The second round's queue: the triangles left, then those it reaches.
+    const std::size_t first = order.size();
+    order.insert(order.end(), deferred_.begin(), deferred_.end());
+    if (!round(order, first, me, false)) return undo(order);
+    // Each deferred triangle once in the order.
+    std::size_t to = first;
+    for (std::size_t k = first + deferred_.size(); k < order.size(); ++k) order[to++] = order[k];
+    order.resize(to);
     return true;
   }
   TopoTriangle* triangle(int32_t k) const { return tris_[k]; }
@@ -552,6 +542,41 @@ class CompactWeb {
   std::size_t size() const { return size_; }
 
  private:
+  // The flood's queue from head on; links: the first round (passing over
+  // link errors). False when the flood gives up.
+  bool round(std::vector<int32_t>& queue, std::size_t head, uint32_t me, bool links) {
+    for (; head < queue.size(); ++head) {
+      const WebTriangle& q = web_[queue[head]];
+      if (q.flags & kWebOdd) return false;
+      if (head + 16 < queue.size()) __builtin_prefetch(&web_[queue[head + 16]]);
+      if (head + 8 < queue.size())
+        for (const int32_t nk : web_[queue[head + 8]].nb)
+          if (nk >= 0) __builtin_prefetch(&web_[nk]);
+      const int tq = q.turn;
+      bool deferred = false;
+      for (int i = 0; i < 3; ++i) {
+        const int j = kTurnEdge[tq][i];
+        const int32_t rk = q.nb[j];
+        if (rk < 0) continue;
+        WebTriangle& r = web_[rk];
+        if (links && ((q.flags | r.flags) & kWebLink)) {
+          if (!deferred) deferred_.push_back(queue[head]);
+          deferred = true;
+          continue;
+        }
+        // q's corner i (a) is its copied corner j or j + 1.
+        const int ax = kTurnCorner[tq][i] == j ? 0 : 1;
+        if (r.flood) {
+          if (r.flood != me || !consistent(q.same[j], ax, r.turn)) return false;
+          continue;
+        }
+        r.flood = me;
+        r.turn = static_cast<uint8_t>(align(q.align[j], ax, i));
+        queue.push_back(rk);
+      }
+    }
+    return true;
+  }
   bool undo(std::vector<int32_t>& order) {
     for (int32_t k : order) {
       web_[k].flood = 0;
@@ -568,6 +593,7 @@ class CompactWeb {
   std::size_t size_ = 0, capacity_ = 0;
   int32_t base_ = 1;  // the least id, at place 0
   uint32_t floods_ = 1;
+  std::vector<int32_t> deferred_;
 };
 
 // ---- Orientation pass ---------------------------------------------------------------------
@@ -1014,7 +1040,9 @@ Step OrientPass::seed(TopoTriangle* s) {
   queue_.push_back(s);
   if (web_ready_ && web_.flood(s, seed_turn, order_)) {
     queue_.clear();
-    return flood_from_web();
+    Step st = Step::kOk;
+    tbb::this_task_arena::isolate([&] { st = flood_from_web(); });
+    return st;
   }
   Step st;
   try {
@@ -1093,7 +1121,10 @@ Step OrientPass::run() {
   cursor.start(root_);
   if (g_compact_on && mode_ != 1 && ctx_->tri_count >= g_compact_level) {
     try {
-      web_ready_ = web_.build(cursor.leaves(), static_cast<int>(ctx_->dims));
+      // Isolated: a pass run beside others (the objects of an output) must
+      // not take up another's whole pass while it waits on its own loops.
+      tbb::this_task_arena::isolate(
+          [&] { web_ready_ = web_.build(cursor.leaves(), static_cast<int>(ctx_->dims)); });
     } catch (const std::bad_alloc&) {
       web_ready_ = false;
     }
