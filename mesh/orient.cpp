@@ -424,14 +424,12 @@ class CompactWeb {
     if (span.first < 1 || span.second < span.first) return false;
     base_ = span.first;
     const std::size_t n = static_cast<std::size_t>(span.second - span.first) + 1;
+    // Left uninitialised here: the pages are first touched on all cores.
     try {
-      // Left uninitialised here: the pages are first touched on all cores.
-      if (n > capacity_) {
+      if (n > tris_capacity_) {
         tris_.reset();
-        web_.reset();
         tris_.reset(new TopoTriangle*[n]);
-        web_.reset(new WebTriangle[n]);
-        capacity_ = n;
+        tris_capacity_ = n;
       }
     } catch (const std::bad_alloc&) {
       return false;
@@ -444,7 +442,8 @@ class CompactWeb {
     std::atomic<std::size_t> count{0};
     tbb::parallel_for(Range(0, nl, 16), [&](const Range& rg) {
       std::size_t mine = 0;
-      for (std::size_t k = rg.begin(); k != rg.end(); ++k)
+      // Once two triangles share an id there is no copy: the rest is not looked at.
+      for (std::size_t k = rg.begin(); k != rg.end() && !clash.load(std::memory_order_relaxed); ++k)
         for (const TriCell* c = leaves[k]->tris; c; c = c->next) {
           if (!c->tri || !c->tri->topo) continue;
           TopoTriangle* t = c->tri->topo;
@@ -458,6 +457,15 @@ class CompactWeb {
     });
     if (clash.load()) return false;
     if (n > 4 * count.load() + 1024) return false;  // ids too sparse for a table by id
+    try {
+      if (n > web_capacity_) {
+        web_.reset();
+        web_.reset(new WebTriangle[n]);
+        web_capacity_ = n;
+      }
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
     auto member = [&](const TopoTriangle* r) { return id_of(r) >= 0; };
     tbb::parallel_for(Range(0, n, 1024), [&](const Range& rg) {
       for (std::size_t k = rg.begin(); k != rg.end(); ++k) {
@@ -590,7 +598,7 @@ class CompactWeb {
 
   std::unique_ptr<TopoTriangle*[]> tris_;
   std::unique_ptr<WebTriangle[]> web_;
-  std::size_t size_ = 0, capacity_ = 0;
+  std::size_t size_ = 0, tris_capacity_ = 0, web_capacity_ = 0;
   int32_t base_ = 1;  // the least id, at place 0
   uint32_t floods_ = 1;
   std::vector<int32_t> deferred_;
