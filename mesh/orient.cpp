@@ -339,9 +339,9 @@ class SeedWalk {
 // triangle (by id) its neighbours' ids and, per edge, which of the
 // neighbour's corners lie on the edge's two corners, so that the breadth-first
 // walk in order touches only the copy. The walk gives the flood's order and
-// each reached triangle's turn; a flood that would meet anything but a sound
-// consistent shell (an inconsistent or erroneous link, a triangle oriented
-// before, a corner missing) gives up before anything changed, and the flood
+// each reached triangle's turn; a flood that would meet an inconsistent
+// edge, a link out of the tree or to a removed triangle, a triangle oriented
+// before or a corner missing gives up before anything changed, and the flood
 // one by one runs instead.
 struct WebTriangle {
   int32_t nb[3];     // neighbour's id by edge, -1 none

@@ -74,9 +74,11 @@ inline constexpr std::size_t kOrientParallelLevel = 8192;
 void orient_set_parallel_level(std::size_t n);
 // A pass of at least `level` triangles (65536 unless set) floods its shells
 // over a copy of the web made on all cores, when on (at start), with the
-// result of the flood one by one; a flood the copy cannot take (inconsistent
-// or erroneous links, a triangle oriented before) is flooded one by one.
-// Tests turn it off or set the level 1.
+// result of the flood one by one; a flood the copy cannot take (an
+// inconsistent edge, a link out of the tree or to a removed triangle, a
+// triangle without corners or oriented before) and every flood of a pass
+// whose triangles share ids are flooded one by one. Tests turn it off or set
+// the level 1.
 void orient_set_compact_flood(bool on, std::size_t level);
 // Floods made over the copy so far by every pass (tests).
 std::size_t orient_compact_floods();
