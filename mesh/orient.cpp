@@ -404,8 +404,9 @@ std::atomic<std::size_t> g_compact_floods{0};
 
 class CompactWeb {
  public:
-  // False when the tree's triangles are not numbered one to one (or memory ran short).
-  bool build(const std::vector<TreeNode*>& leaves, int dims) {
+  // False when the tree's triangles are not numbered one to one (or memory ran short);
+  // triangles: how many the context holds.
+  bool build(const std::vector<TreeNode*>& leaves, std::size_t triangles, int dims) {
     using Range = tbb::blocked_range<std::size_t>;
     const std::size_t nl = leaves.size();
     using Span = std::pair<int32_t, int32_t>;  // least and largest id
@@ -424,6 +425,7 @@ class CompactWeb {
     if (span.first < 1 || span.second < span.first) return false;
     base_ = span.first;
     const std::size_t n = static_cast<std::size_t>(span.second - span.first) + 1;
+    if (triangles > n) return false;  // more triangles than ids: some share one
     // Left uninitialised here: the pages are first touched on all cores.
     try {
       if (n > tris_capacity_) {
@@ -1132,7 +1134,7 @@ Step OrientPass::run() {
       // Isolated: a pass run beside others (the objects of an output) must
       // not take up another's whole pass while it waits on its own loops.
       tbb::this_task_arena::isolate(
-          [&] { web_ready_ = web_.build(cursor.leaves(), static_cast<int>(ctx_->dims)); });
+          [&] { web_ready_ = web_.build(cursor.leaves(), ctx_->tri_count, static_cast<int>(ctx_->dims)); });
     } catch (const std::bad_alloc&) {
       web_ready_ = false;
     }
