@@ -612,8 +612,8 @@ enum class Step { kOk, kStop, kMemory };
 
 class OrientPass {
  public:
-  OrientPass(TreeNode* root, RepairRunState* rs, MeshContext* ctx, bool rays)
-      : root_(root), rs_(rs), ctx_(ctx), rays_(rays) {
+  OrientPass(TreeNode* root, RepairRunState* rs, MeshContext* ctx, bool rays, bool copy)
+      : root_(root), rs_(rs), ctx_(ctx), rays_(rays), copy_(copy) {
     mode_ = rs->orient_mode;
     sliver_limit_ = rs->fine_sliver ? 0.9999 : 0.996;
     // On one core the turns made where the triangles are reached cost less.
@@ -653,6 +653,7 @@ class OrientPass {
   RepairRunState* rs_;
   MeshContext* ctx_;
   bool rays_;
+  bool copy_;
   int mode_;
   double sliver_limit_;
   bool at_once_;
@@ -1129,7 +1130,7 @@ Step OrientPass::run() {
   std::size_t fallback_next = 0;
   SeedWalk cursor;
   cursor.start(root_);
-  if (g_compact_on && mode_ != 1 && ctx_->tri_count >= g_compact_level) {
+  if (copy_ && g_compact_on && mode_ != 1 && ctx_->tri_count >= g_compact_level) {
     try {
       // Isolated: a pass run beside others (the objects of an output) must
       // not take up another's whole pass while it waits on its own loops.
@@ -1182,8 +1183,8 @@ Step OrientPass::run() {
 
 // ---- Inverted check -----------------------------------------------------------------------
 
-Step orient_pass(TreeNode* root, bool rays, RepairRunState* rs, MeshContext* ctx) {
-  OrientPass pass(root, rs, ctx, rays);
+Step orient_pass(TreeNode* root, bool rays, bool copy, RepairRunState* rs, MeshContext* ctx) {
+  OrientPass pass(root, rs, ctx, rays, copy);
   return pass.run();
 }
 
@@ -1196,7 +1197,7 @@ int count_bit33(TreeNode* root, MeshContext* ctx) {
   return n;
 }
 
-Step inverted_check(TreeNode* root, bool rays, RepairRunState* rs, MeshContext* ctx) {
+Step inverted_check(TreeNode* root, bool rays, bool copy, RepairRunState* rs, MeshContext* ctx) {
   const int before = count_bit33(root, ctx);
   if (before == 0) {
     tree_for_each_triangle(root, ctx, [](TopoTriangle* t) {
@@ -1259,12 +1260,13 @@ Step inverted_check(TreeNode* root, bool rays, RepairRunState* rs, MeshContext* 
   tree_clear_marks(root);
   if (after > before) {
     tree_reset_normals(root);
-    return orient_pass(root, rays, rs, ctx);
+    return orient_pass(root, rays, copy, rs, ctx);
   }
   return Step::kOk;
 }
 
-int orient_run(TreeNode* root, bool rays, RepairRunState* rs, int* err, MeshContext* ctx) {
+// copy: the pass may flood over a copy of the web (see CompactWeb).
+int orient_run(TreeNode* root, bool rays, bool copy, RepairRunState* rs, int* err, MeshContext* ctx) {
   if (!ctx) return 0;
   RepairRunState defaults{};
   if (!rs) {
@@ -1274,8 +1276,8 @@ int orient_run(TreeNode* root, bool rays, RepairRunState* rs, int* err, MeshCont
   }
   Step st;
   try {
-    st = orient_pass(root, rays, rs, ctx);
-    if (st == Step::kOk && STG_ED_ERROR_FILTER == 4) st = inverted_check(root, rays, rs, ctx);
+    st = orient_pass(root, rays, copy, rs, ctx);
+    if (st == Step::kOk && STG_ED_ERROR_FILTER == 4) st = inverted_check(root, rays, copy, rs, ctx);
   } catch (const std::bad_alloc&) {
     st = Step::kMemory;
   }
@@ -1699,7 +1701,7 @@ void trilist_refresh_normals(TriCell* list) {
 // ---- Orientation --------------------------------------------------------------------------------
 
 int orient_mesh(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx) {
-  return orient_run(root, true, rs, err, ctx);
+  return orient_run(root, true, true, rs, err, ctx);
 }
 
 bool orient_shells_rays(const ShellArray* shells) {
@@ -1708,11 +1710,13 @@ bool orient_shells_rays(const ShellArray* shells) {
 
 int orient_shells(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* err,
                   MeshContext* ctx) {
-  return orient_run(root, orient_shells_rays(shells), rs, err, ctx);
+  return orient_run(root, orient_shells_rays(shells), true, rs, err, ctx);
 }
 
 int orient_shells_with(TreeNode* root, bool rays, RepairRunState* rs, int* err, MeshContext* ctx) {
-  return orient_run(root, rays, rs, err, ctx);
+  // The objects of an output are oriented side by side, one core each: the
+  // copy's loops on all cores gained nothing there (measured).
+  return orient_run(root, rays, false, rs, err, ctx);
 }
 
 void orient_set_parallel_level(std::size_t n) { g_parallel_level = n; }

@@ -62,7 +62,8 @@ int orient_mesh(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx);
 int orient_shells(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* err,
                   MeshContext* ctx);
 // Whether orient_shells casts rays for these shells, and orient_shells with
-// that answer (for many objects of the same shells).
+// that answer (for many objects of the same shells, oriented side by side:
+// these passes flood one by one, never over a copy of the web).
 bool orient_shells_rays(const ShellArray* shells);
 int orient_shells_with(TreeNode* root, bool rays, RepairRunState* rs, int* err, MeshContext* ctx);
 // Runs of at least n triangles waiting in the flood's queue
