@@ -254,6 +254,8 @@ class SeedWalk {
     cell_ = leaves_.empty() ? nullptr : leaves_[0]->tris;
   }
 
+  const std::vector<TreeNode*>& leaves() const { return leaves_; }
+
   // The next cell not yet stamped whose record may seed (wanted(r) with
   // r->topo set); null at the end.
   template <class Wanted>
@@ -331,14 +333,287 @@ class SeedWalk {
   TriCell* cell_ = nullptr;
 };
 
+// ---- Flood over a compact web ----------------------------------------------------------------
+//
+// The flood of a shell read from a copy of its web made on all cores: per
+// triangle (by id) its neighbours' ids and, per edge, which of the
+// neighbour's corners lie on the edge's two corners, so that the breadth-first
+// walk in order touches only the copy. The walk gives the flood's order and
+// each reached triangle's turn; a flood that would meet an inconsistent
+// edge, a link out of the tree or to a removed triangle, a triangle oriented
+// before or a corner missing gives up before anything changed, and the flood
+// one by one runs instead.
+struct WebTriangle {
+  int32_t nb[3];     // neighbour's id by edge, -1 none
+  uint8_t align[3];  // per edge: bits m and 3 + m, the neighbour's corner m on corner e and e + 1
+  uint8_t same[3];   // the same by same_point
+  uint8_t flags;     // kWebOdd: the flood gives up on reaching it; kWebLink: a link error
+  uint8_t turn;      // turn from the corners as copied
+  uint32_t flood;    // flood that reached it, 0 none, 1 oriented before the copy
+};
+
+// align_turn on the bits of an edge: a is corner ax of the edge.
+constexpr int align_of(unsigned bits, int ax, int k) {
+  const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+  int at[3] = {0, 1, 2};
+  auto is = [&](int p, int x) { return (bits >> (3 * x + at[p])) & 1u; };
+  auto swap = [&](int x, int y) {
+    const int z = at[x];
+    at[x] = at[y];
+    at[y] = z;
+  };
+  const int a = ax, b = 1 - ax;
+  if (!is(k1, b)) {
+    if (is(k, b))
+      swap(k1, k);
+    else if (is(k2, b))
+      swap(k1, k2);
+  }
+  if (!is(k2, a)) swap(k, k2);
+  int c = 0;
+  while (kTurnCorner[c][0] != at[0] || kTurnCorner[c][1] != at[1]) ++c;
+  return c;
+}
+// edge_consistent_corners of q's edge (a on corner ax of the edge) with r turned tr.
+constexpr bool consistent_of(unsigned bits, int ax, int tr) {
+  const int a = ax, b = 1 - ax;
+  auto on = [&](int x, int m) { return (bits >> (3 * x + m)) & 1u; };
+  for (int jj = 0; jj < 3; ++jj)
+    if (on(a, kTurnCorner[tr][jj])) return on(b, kTurnCorner[tr][(jj + 2) % 3]) != 0;
+  return false;
+}
+// Both as tables: [bits][ax][k] and [bits][ax][tr].
+constexpr auto kAlign = [] {
+  std::array<std::array<std::array<uint8_t, 3>, 2>, 64> t{};
+  for (unsigned b = 0; b < 64; ++b)
+    for (int ax = 0; ax < 2; ++ax)
+      for (int k = 0; k < 3; ++k) t[b][ax][k] = static_cast<uint8_t>(align_of(b, ax, k));
+  return t;
+}();
+constexpr auto kConsistent = [] {
+  std::array<std::array<std::array<bool, 6>, 2>, 64> t{};
+  for (unsigned b = 0; b < 64; ++b)
+    for (int ax = 0; ax < 2; ++ax)
+      for (int tr = 0; tr < 6; ++tr) t[b][ax][tr] = consistent_of(b, ax, tr);
+  return t;
+}();
+constexpr uint8_t kWebOdd = 1, kWebLink = 2;
+std::size_t g_compact_level = 65536;  // least triangles of a pass using the copy
+bool g_compact_on = true;
+std::atomic<std::size_t> g_compact_floods{0};
+
+class CompactWeb {
+ public:
+  // False when the tree's triangles are not numbered one to one (or memory ran short);
+  // triangles: how many the context holds.
+  bool build(const std::vector<TreeNode*>& leaves, std::size_t triangles, int dims) {
+    using Range = tbb::blocked_range<std::size_t>;
+    const std::size_t nl = leaves.size();
+    using Span = std::pair<int32_t, int32_t>;  // least and largest id
+    const Span span = tbb::parallel_reduce(
+        Range(0, nl, 16), Span{INT32_MAX, 0},
+        [&](const Range& rg, Span m) {
+          for (std::size_t k = rg.begin(); k != rg.end(); ++k)
+            for (const TriCell* c = leaves[k]->tris; c; c = c->next)
+              if (c->tri && c->tri->topo) {
+                const int32_t id = c->tri->topo->id;
+                m = {std::min(m.first, id), std::max(m.second, id)};
+              }
+          return m;
+        },
+        [](Span a, Span b) { return Span{std::min(a.first, b.first), std::max(a.second, b.second)}; });
+    if (span.first < 1 || span.second < span.first) return false;
+    base_ = span.first;
+    const std::size_t n = static_cast<std::size_t>(span.second - span.first) + 1;
+    if (triangles > n) return false;  // more triangles than ids: some share one
+    // Left uninitialised here: the pages are first touched on all cores.
+    try {
+      if (n > tris_capacity_) {
+        tris_.reset();
+        tris_.reset(new TopoTriangle*[n]);
+        tris_capacity_ = n;
+      }
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    size_ = n;
+    std::atomic<bool> clash{false};
+    tbb::parallel_for(Range(0, n, 4096), [&](const Range& rg) {
+      for (std::size_t k = rg.begin(); k != rg.end(); ++k) tris_[k] = nullptr;
+    });
+    std::atomic<std::size_t> count{0};
+    tbb::parallel_for(Range(0, nl, 16), [&](const Range& rg) {
+      std::size_t mine = 0;
+      // Once two triangles share an id there is no copy: the rest is not looked at.
+      for (std::size_t k = rg.begin(); k != rg.end() && !clash.load(std::memory_order_relaxed); ++k)
+        for (const TriCell* c = leaves[k]->tris; c; c = c->next) {
+          if (!c->tri || !c->tri->topo) continue;
+          TopoTriangle* t = c->tri->topo;
+          TopoTriangle* was = nullptr;
+          if (std::atomic_ref<TopoTriangle*>(tris_[t->id - base_]).compare_exchange_strong(was, t, std::memory_order_relaxed))
+            ++mine;
+          else if (was != t)
+            clash.store(true, std::memory_order_relaxed);
+        }
+      count.fetch_add(mine, std::memory_order_relaxed);
+    });
+    if (clash.load()) return false;
+    if (n > 4 * count.load() + 1024) return false;  // ids too sparse for a table by id
+    try {
+      if (n > web_capacity_) {
+        web_.reset();
+        web_.reset(new WebTriangle[n]);
+        web_capacity_ = n;
+      }
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    auto member = [&](const TopoTriangle* r) { return id_of(r) >= 0; };
+    tbb::parallel_for(Range(0, n, 1024), [&](const Range& rg) {
+      for (std::size_t k = rg.begin(); k != rg.end(); ++k) {
+        WebTriangle& w = web_[k];
+        const TopoTriangle* t = tris_[k];
+        w.turn = 0;
+        w.flags = 0;
+        w.flood = 0;
+        for (int j = 0; j < 3; ++j) {
+          w.nb[j] = -1;
+          w.align[j] = w.same[j] = 0;
+        }
+        if (!t) continue;
+        if (toptri_bit(t, TRI_BIT_NORMAL_VALID)) w.flood = 1;
+        bool odd = !has_corners(t) || turn_of(t) != 0;
+        for (int j = 0; j < 3 && !odd; ++j) {
+          const TopoTriangle* r = t->nb[j];
+          if (!r) continue;
+          if (!member(r) || r->refs <= 0 || !has_corners(r)) {
+            odd = true;
+            break;
+          }
+          w.nb[j] = r->id - base_;
+          const MeshVertex* e[2] = {t->v[j], t->v[(j + 1) % 3]};
+          uint8_t al = 0, sm = 0;
+          for (int x = 0; x < 2; ++x)
+            for (int m = 0; m < 3; ++m) {
+              if (points_equal_tol(vertex_point(r->v[m]), vertex_point(e[x]), dims))
+                al = static_cast<uint8_t>(al | (1u << (3 * x + m)));
+              if (same_point(r->v[m], e[x])) sm = static_cast<uint8_t>(sm | (1u << (3 * x + m)));
+            }
+          w.align[j] = al;
+          w.same[j] = sm;
+        }
+        w.flags = static_cast<uint8_t>((odd ? kWebOdd : 0) | (toptri_has_link_error(t) ? kWebLink : 0));
+      }
+    });
+    return true;
+  }
+
+  // t's place in the copy, -1 when not in it.
+  int32_t id_of(const TopoTriangle* t) const {
+    if (!t || t->id < base_) return -1;
+    const int32_t k = t->id - base_;
+    return static_cast<std::size_t>(k) < size_ && tris_[k] == t ? k : -1;
+  }
+  // Triangles reached by a flood one by one: no flood of the copy passes them.
+  void reached(const TopoTriangle* t) {
+    const int32_t k = id_of(t);
+    if (k >= 0) web_[k].flood = 1;
+  }
+
+  // The flood from seed s (turned `turn` from its copied corners) in the
+  // order the flood one by one reaches its triangles, each with its turn; false
+  // when it gives up (nothing changed then). As there, the first round passes
+  // over the edges of a triangle with a link error or to one, the triangles
+  // left so follow in a second round over all their edges.
+  bool flood(const TopoTriangle* s, int turn, std::vector<int32_t>& order) {
+    order.clear();
+    deferred_.clear();
+    const int32_t k0 = id_of(s);
+    if (k0 < 0 || (web_[k0].flags & kWebOdd) || web_[k0].flood) return false;
+    const uint32_t me = ++floods_;
+    web_[k0].flood = me;
+    web_[k0].turn = static_cast<uint8_t>(turn);
+    order.push_back(k0);
+    if (!round(order, 0, me, true)) return undo(order);
+    if (deferred_.empty()) return true;
+    // The second round's queue: the triangles left, then those it reaches.
+    const std::size_t first = order.size();
+    order.insert(order.end(), deferred_.begin(), deferred_.end());
+    if (!round(order, first, me, false)) return undo(order);
+    // Each deferred triangle once in the order.
+    std::size_t to = first;
+    for (std::size_t k = first + deferred_.size(); k < order.size(); ++k) order[to++] = order[k];
+    order.resize(to);
+    return true;
+  }
+  TopoTriangle* triangle(int32_t k) const { return tris_[k]; }
+  int turn(int32_t k) const { return web_[k].turn; }
+  uint32_t flood_of(int32_t k) const { return web_[k].flood; }
+  std::size_t size() const { return size_; }
+
+ private:
+  // The flood's queue from head on; links: the first round (passing over
+  // link errors). False when the flood gives up.
+  bool round(std::vector<int32_t>& queue, std::size_t head, uint32_t me, bool links) {
+    for (; head < queue.size(); ++head) {
+      const WebTriangle& q = web_[queue[head]];
+      if (q.flags & kWebOdd) return false;
+      if (head + 16 < queue.size()) __builtin_prefetch(&web_[queue[head + 16]]);
+      if (head + 8 < queue.size())
+        for (const int32_t nk : web_[queue[head + 8]].nb)
+          if (nk >= 0) __builtin_prefetch(&web_[nk]);
+      const int tq = q.turn;
+      bool deferred = false;
+      for (int i = 0; i < 3; ++i) {
+        const int j = kTurnEdge[tq][i];
+        const int32_t rk = q.nb[j];
+        if (rk < 0) continue;
+        WebTriangle& r = web_[rk];
+        if (links && ((q.flags | r.flags) & kWebLink)) {
+          if (!deferred) deferred_.push_back(queue[head]);
+          deferred = true;
+          continue;
+        }
+        // q's corner i (a) is its copied corner j or j + 1.
+        const int ax = kTurnCorner[tq][i] == j ? 0 : 1;
+        if (r.flood) {
+          if (r.flood != me || !consistent(q.same[j], ax, r.turn)) return false;
+          continue;
+        }
+        r.flood = me;
+        r.turn = static_cast<uint8_t>(align(q.align[j], ax, i));
+        queue.push_back(rk);
+      }
+    }
+    return true;
+  }
+  bool undo(std::vector<int32_t>& order) {
+    for (int32_t k : order) {
+      web_[k].flood = 0;
+      web_[k].turn = 0;
+    }
+    order.clear();
+    return false;
+  }
+  static bool consistent(uint8_t bits, int ax, int tr) { return kConsistent[bits][ax][tr]; }
+  static int align(uint8_t bits, int ax, int k) { return kAlign[bits][ax][k]; }
+
+  std::unique_ptr<TopoTriangle*[]> tris_;
+  std::unique_ptr<WebTriangle[]> web_;
+  std::size_t size_ = 0, tris_capacity_ = 0, web_capacity_ = 0;
+  int32_t base_ = 1;  // the least id, at place 0
+  uint32_t floods_ = 1;
+  std::vector<int32_t> deferred_;
+};
+
 // ---- Orientation pass ---------------------------------------------------------------------
 
 enum class Step { kOk, kStop, kMemory };
 
 class OrientPass {
  public:
-  OrientPass(TreeNode* root, RepairRunState* rs, MeshContext* ctx, bool rays)
-      : root_(root), rs_(rs), ctx_(ctx), rays_(rays) {
+  OrientPass(TreeNode* root, RepairRunState* rs, MeshContext* ctx, bool rays, bool copy)
+      : root_(root), rs_(rs), ctx_(ctx), rays_(rays), copy_(copy) {
     mode_ = rs->orient_mode;
     sliver_limit_ = rs->fine_sliver ? 0.9999 : 0.996;
     // On one core the turns made where the triangles are reached cost less.
@@ -368,6 +643,9 @@ class OrientPass {
     pending_.push_back(t);
   }
   void flush_planes();
+  // The flood the copy of the web found (order_) made: its triangles marked
+  // oriented, turned and given their planes.
+  Step flood_from_web();
   // The turns waiting on the reached triangles from pending_[turned_] on.
   void make_turns();
 
@@ -375,6 +653,7 @@ class OrientPass {
   RepairRunState* rs_;
   MeshContext* ctx_;
   bool rays_;
+  bool copy_;
   int mode_;
   double sliver_limit_;
   bool at_once_;
@@ -392,7 +671,66 @@ class OrientPass {
   // index of the tree (which the pass does not change) after the first few.
   std::size_t rays_cast_ = 0;
   RayParityIndex ray_index_;
+  // The copy of the web the floods read, when the pass is large enough.
+  CompactWeb web_;
+  bool web_ready_ = false;
+  std::vector<int32_t> order_;
 };
+
+Step OrientPass::flood_from_web() {
+  using Range = tbb::blocked_range<std::size_t>;
+  g_compact_floods.fetch_add(1, std::memory_order_relaxed);
+  const std::size_t n = order_.size();
+  if (topo_poll_stop_n(n) != n) {
+    // Nothing turned: the triangles stay as they were, only the copy knows them.
+    for (std::size_t k = 1; k < n; ++k) web_.reached(web_.triangle(order_[k]));
+    return Step::kStop;
+  }
+  // What flush_planes makes of the flood's reached triangles: in the
+  // copy's order when they are most of it (the triangles lie in the order
+  // of their ids), else in the flood's.
+  const int flag = rs_->normal_flag;
+  if (4 * n >= web_.size()) {
+    const uint32_t me = web_.flood_of(order_[0]);
+    const int32_t seed = order_[0];
+    rs_->orient_normals += tbb::parallel_reduce(
+        Range(0, web_.size(), 2048), 0,
+        [&](const Range& rg, int count) {
+          for (std::size_t k = rg.begin(); k != rg.end(); ++k) {
+            const int32_t w = static_cast<int32_t>(k);
+            if (w == seed || web_.flood_of(w) != me) continue;
+            TopoTriangle* t = web_.triangle(w);
+            toptri_set_bit(t, TRI_BIT_NORMAL_VALID);
+            set_turn(t, web_.turn(w));
+            make_turn(t);
+            toptri_compute_plane(t, flag, &count, nullptr, ctx_);
+          }
+          return count;
+        },
+        [](int a, int b) { return a + b; });
+    return Step::kOk;
+  }
+  rs_->orient_normals += tbb::parallel_reduce(
+      Range(1, n, 1024), 0,
+      [&](const Range& rg, int count) {
+        for (std::size_t k = rg.begin(); k != rg.end(); ++k) {
+          if (k + 16 < rg.end()) __builtin_prefetch(web_.triangle(order_[k + 16]));
+          if (k + 8 < rg.end()) {
+            const TopoTriangle* t = web_.triangle(order_[k + 8]);
+            if (web_.turn(order_[k + 8])) toptri_prefetch_rgb(t);
+            for (const MeshVertex* v : t->v) __builtin_prefetch(v);
+          }
+          TopoTriangle* t = web_.triangle(order_[k]);
+          toptri_set_bit(t, TRI_BIT_NORMAL_VALID);
+          set_turn(t, web_.turn(order_[k]));
+          make_turn(t);
+          toptri_compute_plane(t, flag, &count, nullptr, ctx_);
+        }
+        return count;
+      },
+      [](int a, int b) { return a + b; });
+  return Step::kOk;
+}
 
 bool OrientPass::ray_parity(const TriRecord* skip, const float* point, const float* dir,
                             int* parity, int* reliable) {
@@ -684,6 +1022,7 @@ Step OrientPass::seed(TopoTriangle* s) {
   if (topo_poll_stop()) return Step::kStop;
   float centroid[3], normal[3];
   if (!toptri_centroid_normal(s, centroid, normal)) return Step::kOk;
+  int seed_turn = 0;
   for (float& c : normal)
     if (std::fabs(c) < 0.1f) c = 0.0f;
   if (mode_ == 0) {
@@ -702,12 +1041,20 @@ Step OrientPass::seed(TopoTriangle* s) {
     ++rs_->orient_components;
     if (flip) toptri_flip(s, 1, 2);
     if (!rs_->flip_flag) toptri_flip(s, 1, 2);
+    // The seed's corners as turned from the copy's: two flips of 1 and 2 are none.
+    seed_turn = flip == !rs_->flip_flag ? 0 : 3;
   } else {
     ++rs_->orient_components;
   }
   set_turn(s, 0);
   plane(s);
   queue_.push_back(s);
+  if (web_ready_ && web_.flood(s, seed_turn, order_)) {
+    queue_.clear();
+    Step st = Step::kOk;
+    tbb::this_task_arena::isolate([&] { st = flood_from_web(); });
+    return st;
+  }
   Step st;
   try {
     st = propagate(queue_, 1);
@@ -716,6 +1063,10 @@ Step OrientPass::seed(TopoTriangle* s) {
     // The flood so far as it would have turned them.
     for (; turned_ < pending_.size(); ++turned_) make_turn(pending_[turned_]);
     throw;
+  }
+  if (web_ready_) {
+    web_.reached(s);
+    for (const TopoTriangle* t : pending_) web_.reached(t);
   }
   flush_planes();
   queue_.clear();
@@ -779,6 +1130,16 @@ Step OrientPass::run() {
   std::size_t fallback_next = 0;
   SeedWalk cursor;
   cursor.start(root_);
+  if (copy_ && g_compact_on && mode_ != 1 && ctx_->tri_count >= g_compact_level) {
+    try {
+      // Isolated: a pass run beside others (the objects of an output) must
+      // not take up another's whole pass while it waits on its own loops.
+      tbb::this_task_arena::isolate(
+          [&] { web_ready_ = web_.build(cursor.leaves(), ctx_->tri_count, static_cast<int>(ctx_->dims)); });
+    } catch (const std::bad_alloc&) {
+      web_ready_ = false;
+    }
+  }
   // Outside mode 2 a triangle oriented or on a multiple edge is passed over.
   auto wanted = [this](const TriRecord* r) {
     const TopoTriangle* t = r->topo;
@@ -822,8 +1183,8 @@ Step OrientPass::run() {
 
 // ---- Inverted check -----------------------------------------------------------------------
 
-Step orient_pass(TreeNode* root, bool rays, RepairRunState* rs, MeshContext* ctx) {
-  OrientPass pass(root, rs, ctx, rays);
+Step orient_pass(TreeNode* root, bool rays, bool copy, RepairRunState* rs, MeshContext* ctx) {
+  OrientPass pass(root, rs, ctx, rays, copy);
   return pass.run();
 }
 
@@ -836,7 +1197,7 @@ int count_bit33(TreeNode* root, MeshContext* ctx) {
   return n;
 }
 
-Step inverted_check(TreeNode* root, bool rays, RepairRunState* rs, MeshContext* ctx) {
+Step inverted_check(TreeNode* root, bool rays, bool copy, RepairRunState* rs, MeshContext* ctx) {
   const int before = count_bit33(root, ctx);
   if (before == 0) {
     tree_for_each_triangle(root, ctx, [](TopoTriangle* t) {
@@ -899,12 +1260,13 @@ Step inverted_check(TreeNode* root, bool rays, RepairRunState* rs, MeshContext* 
   tree_clear_marks(root);
   if (after > before) {
     tree_reset_normals(root);
-    return orient_pass(root, rays, rs, ctx);
+    return orient_pass(root, rays, copy, rs, ctx);
   }
   return Step::kOk;
 }
 
-int orient_run(TreeNode* root, bool rays, RepairRunState* rs, int* err, MeshContext* ctx) {
+// copy: the pass may flood over a copy of the web (see CompactWeb).
+int orient_run(TreeNode* root, bool rays, bool copy, RepairRunState* rs, int* err, MeshContext* ctx) {
   if (!ctx) return 0;
   RepairRunState defaults{};
   if (!rs) {
@@ -914,8 +1276,8 @@ int orient_run(TreeNode* root, bool rays, RepairRunState* rs, int* err, MeshCont
   }
   Step st;
   try {
-    st = orient_pass(root, rays, rs, ctx);
-    if (st == Step::kOk && STG_ED_ERROR_FILTER == 4) st = inverted_check(root, rays, rs, ctx);
+    st = orient_pass(root, rays, copy, rs, ctx);
+    if (st == Step::kOk && STG_ED_ERROR_FILTER == 4) st = inverted_check(root, rays, copy, rs, ctx);
   } catch (const std::bad_alloc&) {
     st = Step::kMemory;
   }
@@ -1339,7 +1701,7 @@ void trilist_refresh_normals(TriCell* list) {
 // ---- Orientation --------------------------------------------------------------------------------
 
 int orient_mesh(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx) {
-  return orient_run(root, true, rs, err, ctx);
+  return orient_run(root, true, true, rs, err, ctx);
 }
 
 bool orient_shells_rays(const ShellArray* shells) {
@@ -1348,15 +1710,24 @@ bool orient_shells_rays(const ShellArray* shells) {
 
 int orient_shells(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* err,
                   MeshContext* ctx) {
-  return orient_run(root, orient_shells_rays(shells), rs, err, ctx);
+  return orient_run(root, orient_shells_rays(shells), true, rs, err, ctx);
 }
 
 int orient_shells_with(TreeNode* root, bool rays, RepairRunState* rs, int* err, MeshContext* ctx) {
+  // The objects of an output are oriented side by side, one core each: the
+  // copy's loops on all cores gained nothing there (measured).
   mesh_context_edited(ctx);
-  return orient_run(root, rays, rs, err, ctx);
+  return orient_run(root, rays, false, rs, err, ctx);
 }
 
 void orient_set_parallel_level(std::size_t n) { g_parallel_level = n; }
+
+void orient_set_compact_flood(bool on, std::size_t level) {
+  g_compact_on = on;
+  g_compact_level = level;
+}
+
+std::size_t orient_compact_floods() { return g_compact_floods.load(); }
 
 std::size_t orient_windows_worked() { return g_windows_worked.load(); }
 

@@ -62,7 +62,8 @@ int orient_mesh(TreeNode* root, RepairRunState* rs, int* err, MeshContext* ctx);
 int orient_shells(TreeNode* root, ShellArray* shells, RepairRunState* rs, int* err,
                   MeshContext* ctx);
 // Whether orient_shells casts rays for these shells, and orient_shells with
-// that answer (for many objects of the same shells).
+// that answer (for many objects of the same shells, oriented side by side:
+// these passes flood one by one, never over a copy of the web).
 bool orient_shells_rays(const ShellArray* shells);
 int orient_shells_with(TreeNode* root, bool rays, RepairRunState* rs, int* err, MeshContext* ctx);
 // Runs of at least n triangles waiting in the flood's queue
@@ -72,6 +73,16 @@ int orient_shells_with(TreeNode* root, bool rays, RepairRunState* rs, int* err, 
 // on all cores than one by one (the flood in order prefetches ahead).
 inline constexpr std::size_t kOrientParallelLevel = 8192;
 void orient_set_parallel_level(std::size_t n);
+// A pass of at least `level` triangles (65536 unless set) floods its shells
+// over a copy of the web made on all cores, when on (at start), with the
+// result of the flood one by one; a flood the copy cannot take (an
+// inconsistent edge, a link out of the tree or to a removed triangle, a
+// triangle without corners or oriented before) and every flood of a pass
+// whose triangles share ids are flooded one by one. Tests turn it off or set
+// the level 1.
+void orient_set_compact_flood(bool on, std::size_t level);
+// Floods made over the copy so far by every pass (tests).
+std::size_t orient_compact_floods();
 // Runs worked on all cores so far by every pass (tests).
 std::size_t orient_windows_worked();
 // On several cores the flood one by one leaves each reached triangle's turn

@@ -117,6 +117,61 @@ class OrientTest : public TopologyTest {
       }
   }
 
+  // A sphere of rings x segs round the origin; banded: without the
+  // triangles near its equator (two caps).
+  void add_sphere(int rings, int segs, bool banded) {
+    auto at = [&](int i, int j) {
+      const double th = M_PI * i / rings, ph = 2.0 * M_PI * j / segs;
+      return Pt{float(std::sin(th) * std::cos(ph)), float(std::sin(th) * std::sin(ph)), float(std::cos(th))};
+    };
+    auto put = [&](Pt a, Pt b, Pt c) {
+      if (!banded || std::fabs(a[2] + b[2] + c[2]) > 0.3f) add(a, b, c);
+    };
+    for (int i = 0; i < rings; ++i)
+      for (int j = 0; j < segs; ++j) {
+        const Pt a = at(i, j), b = at(i + 1, j), c = at(i + 1, (j + 1) % segs), d = at(i, (j + 1) % segs);
+        if (i + 1 < rings) put(a, b, c);
+        if (i > 0) put(a, c, d);
+      }
+  }
+
+  // A named case of the orientation tests, its topology built: a shape made
+  // here, a hostile shape, or a shared model (a path under data).
+  void build_orient_case(const std::string& name, const char* data) {
+    clear_tree();
+    if (name == "sphere") {
+      add_sphere(48, 96, false);
+    } else if (name == "banded") {
+      add_sphere(64, 128, true);
+    } else if (name == "spheres") {
+      add_turned_sphere(24, 10.0, 0.0f, 7);
+      add_turned_sphere(12, 4.0, 0.0f, 11);  // inside the first
+      add_turned_sphere(16, 3.0, 30.0f, 13);
+    } else if (name == "band") {
+      add_moebius_band(60, 8);
+    } else if (name.find('/') == std::string::npos) {
+      for (const auto& f : hostile_facets(name, 3000))
+        add({f[0], f[1], f[2]}, {f[3], f[4], f[5]}, {f[6], f[7], f[8]});
+    } else {
+      ASSERT_GT(add_stl(std::filesystem::path(data) / name), 0);
+    }
+    build_topology();
+  }
+
+  // fn(mode) in every orientation mode on one thread and on eight.
+  template <class Fn>
+  void each_mode_and_threads(const std::string& name, Fn&& fn) {
+    for (int mode : {0, 1, 2})
+      for (int threads : {1, 8}) {
+        SCOPED_TRACE(name + ", mode " + std::to_string(mode) + ", threads " + std::to_string(threads));
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                  static_cast<std::size_t>(threads));
+        rs.orient_mode = mode;
+        fn(mode);
+      }
+    rs.orient_mode = 0;
+  }
+
   // Everything an orientation leaves: the counts, the noted edges (their
   // ends and uses), and each triangle's corners, neighbours (as places in
   // the tree's order), normal and status bits (flip parity among them).
@@ -771,44 +826,64 @@ TEST_F(OrientTest, WaitingTurnsAndWindowsOnAllCoresOrientAsTurnsAtOnce) {
                              "admesh/hourglass-normal-directions-bad.stl"})
       cases.push_back(name);
   for (const std::string& name : cases) {
-    auto build = [&] {
-      clear_tree();
-      if (name == "spheres") {
-        add_turned_sphere(24, 10.0, 0.0f, 7);
-        add_turned_sphere(12, 4.0, 0.0f, 11);  // inside the first
-        add_turned_sphere(16, 3.0, 30.0f, 13);
-      } else if (name == "band") {
-        add_moebius_band(60, 8);
-      } else if (name.find('/') == std::string::npos) {
-        for (const auto& f : hostile_facets(name, 3000))
-          add({f[0], f[1], f[2]}, {f[3], f[4], f[5]}, {f[6], f[7], f[8]});
-      } else {
-        ASSERT_GT(add_stl(std::filesystem::path(data) / name), 0);
-      }
-      build_topology();
-    };
-    for (int mode : {0, 1, 2})
-      for (int threads : {1, 8}) {
-        SCOPED_TRACE(name + ", mode " + std::to_string(mode) + ", threads " + std::to_string(threads));
-        tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
-                                  static_cast<std::size_t>(threads));
-        rs.orient_mode = mode;
-        auto run = [&](std::size_t level, bool at_once) {
-          build();
-          orient_set_parallel_level(level);
-          orient_set_turns_at_once(at_once);
-          EXPECT_EQ(orient(), 1);
-          orient_set_parallel_level(kOrientParallelLevel);
-          orient_set_turns_at_once(false);
-          return oriented_state();
-        };
-        const std::vector<double> one = run(SIZE_MAX, true);
-        EXPECT_EQ(run(SIZE_MAX, false), one);
-        EXPECT_EQ(run(1, false), one);
-        EXPECT_EQ(run(7, false), one);
-      }
+    each_mode_and_threads(name, [&](int) {
+      auto run = [&](std::size_t level, bool at_once) {
+        build_orient_case(name, data);
+        orient_set_parallel_level(level);
+        orient_set_turns_at_once(at_once);
+        EXPECT_EQ(orient(), 1);
+        orient_set_parallel_level(kOrientParallelLevel);
+        orient_set_turns_at_once(false);
+        return oriented_state();
+      };
+      const std::vector<double> one = run(SIZE_MAX, true);
+      EXPECT_EQ(run(SIZE_MAX, false), one);
+      EXPECT_EQ(run(1, false), one);
+      EXPECT_EQ(run(7, false), one);
+    });
   }
-  rs.orient_mode = 0;
+}
+
+// Floods over the copy of the web orient as the flood one by one: the same
+// corners, neighbours, normals, bits (flip parity among them), noted edges
+// and counts, in every mode, on one thread and on eight. Clean spheres and a
+// banded sphere (two caps) are flooded over the copy; spheres with turned
+// triangles, a Moebius band, hostile shapes and shared models with turned
+// facets, holes and copies give up there and flood one by one.
+TEST_F(OrientTest, FloodsOverTheCopyOfTheWebOrientAsOneByOne) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  std::vector<std::string> cases{"sphere", "banded", "spheres", "band", "strip", "sliver", "soup", "flipped"};
+  if (data)
+    for (const char* name : {"defects/logo-flipped.stl", "defects/example010-flipped.stl",
+                             "defects/example010-dups.stl", "defects/example010-holes.stl",
+                             "assimp/stl/sphereWithHole.stl", "admesh/hourglass-normal-directions-bad.stl",
+                             "admesh/block-normal-directions-bad.stl",
+                             "admesh/conveyor-normal-directions-bad.stl", "openscad/logo.stl"})
+      cases.push_back(name);
+  std::size_t taken = 0;
+  for (const std::string& name : cases) {
+    each_mode_and_threads(name, [&](int mode) {
+      auto run = [&](bool copy) {
+        build_orient_case(name, data);
+        orient_set_compact_flood(copy, 1);
+        EXPECT_EQ(orient(), 1);
+        orient_set_compact_flood(true, 65536);
+        return oriented_state();
+      };
+      const std::vector<double> one = run(false);
+      const std::size_t before = orient_compact_floods();
+      EXPECT_EQ(run(true), one);
+      const std::size_t floods = orient_compact_floods() - before;
+      taken += floods;
+      if (mode != 1 && (name == "sphere" || name == "banded")) {
+        EXPECT_GE(floods, name == "banded" ? 2u : 1u);
+        // The comparison sees one triangle turned the other way.
+        toptri_flip(tris()[tris().size() / 2], 1, 2);
+        EXPECT_NE(oriented_state(), one);
+      }
+    });
+  }
+  EXPECT_GT(taken, 0u);
 }
 
 // A sphere whose flood waits with runs of hundreds of triangles: only those
