@@ -710,12 +710,13 @@ TEST_F(MainRoad, VerifyTellsTheTruth) {
 }
 
 // File > Open cancelled, and File > Open of a truncated file, keep the model
-// and the title; Stop during Verify of a 100,000-facet model leaves the
+// and the title; Stop during Verify of a 400,000-facet model leaves the
 // tree and the model as they were.
 TEST_F(MainRoad, NoCommandLosesTheModel) {
-  const fs::path sphere = dir_ / "models" / "sphere-100k.stl";
-  const int facets = write_sphere(sphere, 250, 201);
-  ASSERT_EQ(facets, 100000);
+  // Big enough that the Verify is still at work when Stop is pressed.
+  const fs::path sphere = dir_ / "models" / "sphere-400k.stl";
+  const int facets = write_sphere(sphere, 1000, 201);
+  ASSERT_EQ(facets, 400000);
   ASSERT_EQ(file_triangles(sphere).size(), static_cast<std::size_t>(facets));
   const std::string whole = read_text(model("defects/logo-flipped.stl"));
   const fs::path truncated = dir_ / "models" / "logo-cut.stl";
@@ -724,13 +725,13 @@ TEST_F(MainRoad, NoCommandLosesTheModel) {
   // The sphere opened from the command line, its tree item selected; the
   // screen as it shows it.
   std::unique_ptr<Program> run;
-  const std::string title = "Morvel Pro - sphere-100k";
+  const std::string title = "Morvel Pro - sphere-400k";
   Shot opened;
   const auto open_sphere = [&](const std::string& home) {
     run.reset();
     run = start(home, {sphere.string()});
     ASSERT_TRUE(wait_frame()) << "the main window did not come\n" << run->log();
-    const auto box = settle_open("sphere-100k");
+    const auto box = settle_open("sphere-400k");
     ASSERT_FALSE(box) << "opening the sphere gave a box: " << box->text();
     ASSERT_EQ(frame_title(), title);
     select_model_item();
