@@ -16,6 +16,7 @@
 #include "mesh/shells.h"
 #include "mesh/tolerance.h"
 #include "mesh/tree_walk.h"
+#include "mesh/triangles.h"
 #include "mesh/vecbox.h"
 
 namespace {
@@ -31,12 +32,6 @@ constexpr uint64_t kRefusedBits = (uint64_t{1} << TRI_BIT_DEGENERATE) |
                                    ~((uint64_t{1} << TRI_BIT_DUPLICATE) - 1)) |
                                   (uint64_t{1} << TRI_BIT_GAP) | (uint64_t{1} << TRI_BIT_INVERTED_NORMAL) |
                                   (uint64_t{1} << TRI_BIT_FLOATING);
-
-uint64_t status_word(const TopoTriangle* t) {
-  uint64_t w = 0;
-  for (int i = 0; i < 8; ++i) w |= uint64_t{t->status[i]} << (8 * i);
-  return w;
-}
 
 bool repeated_corner(const TopoTriangle* t) {
   const MeshVertex* v[3] = {t->v[0], t->v[1], t->v[2]};
@@ -67,7 +62,7 @@ struct Scan {
   int32_t last_set = 0;
   Scan() { box_init_empty(box); }
   void add(const TopoTriangle* t, int32_t id) {
-    const uint64_t w = status_word(t);
+    const uint64_t w = toptri_status_word(t);
     any |= w;
     invalid_normal = invalid_normal || !(w & 1u);
     repeated = repeated || repeated_corner(t);
@@ -90,10 +85,7 @@ struct Scan {
     repeated = repeated || o.repeated;
     textured += o.textured;
     triangles += o.triangles;
-    for (int i = 0; i < 3; ++i) {
-      box[i] = std::min(box[i], o.box[i]);
-      box[i + 3] = std::max(box[i + 3], o.box[i + 3]);
-    }
+    box_join(o.box, box);
     for (const auto& [set, f] : o.faces) {
       FaceTally& to = faces[set];
       if (to.tri_count == 0 || f.low_id < to.low_id) to.low_id = f.low_id;
@@ -111,12 +103,6 @@ Scan scan_object(MeshContext* oc) {
   Scan all;
   for (const Scan& s : runs) all.join(s);
   return all;
-}
-
-bool boxes_meet(const float* a, const float* b) {
-  for (int i = 0; i < 3; ++i)
-    if (a[i] > b[i + 3] || b[i] > a[i + 3]) return false;
-  return true;
 }
 
 }  // namespace
@@ -173,7 +159,7 @@ void kept_results_store(const std::vector<MeshContext*>& made, const std::vector
       r->low_id = s.low_id;
       r->open_count = s.open_count;
       r->kind = s.kind;
-      std::copy(s.box, s.box + 6, r->box);
+      box_copy(s.box, r->box);
       const int32_t* obj = model_buffer + objects[k];
       r->words[0] = get_record_word70(obj);
       r->words[1] = get_record_word71(obj);
@@ -201,7 +187,7 @@ void kept_results_store(const std::vector<MeshContext*>& made, const std::vector
                                 !(scan.any & kRefusedBits) && !scan.invalid_normal && !scan.repeated &&
                                 (scan.textured == 0 || scan.textured == scan.triangles) &&
                                 scan.triangles == oc->tri_count);
-      std::copy(scan.box, scan.box + 6, boxes[k].data());
+      box_copy(scan.box, boxes[k].data());
       box_widen(boxes[k].data(), point_tolerance);
       kept[k] = std::move(r);
     }
@@ -223,7 +209,7 @@ void kept_results_store(const std::vector<MeshContext*>& made, const std::vector
   for (std::size_t i = 0; i < by_x.size(); ++i) {
     const float* a = boxes[by_x[i]].data();
     for (std::size_t j = i + 1; j < by_x.size() && boxes[by_x[j]][0] <= a[3]; ++j)
-      if (!g_loose && boxes_meet(a, boxes[by_x[j]].data()))
+      if (!g_loose && box_overlaps_inline(a, boxes[by_x[j]].data(), 3))
         kept[by_x[i]]->fixpoint = kept[by_x[j]]->fixpoint = false;
   }
   for (std::size_t k = 0; k < n; ++k) {
