@@ -3,7 +3,6 @@
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_reduce.h>
-#include <oneapi/tbb/parallel_sort.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +18,7 @@
 #include "mesh/faces.h"
 #include "mesh/polygon.h"
 #include "mesh/predicates.h"
+#include "mesh/sorted_sum.h"
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/tree_walk.h"
@@ -26,6 +26,7 @@
 #include "mesh/triquery.h"
 #include "mesh/turn_area.h"
 #include "mesh/vecbox.h"
+#include "util/unfilled_vector.h"
 #include "util/union_find.h"
 #include "util/utilmem.h"
 
@@ -161,22 +162,6 @@ void shell_add_triangle(ShellRecord* shell, const TopoTriangle* t) {
   if (t->id > 0 && (shell->low_id == 0 || t->id < shell->low_id)) shell->low_id = t->id;
 }
 
-namespace {
-
-// The sum of the areas from the smallest up: the same whatever order they
-// came in.
-double sum_in_order_of_size(std::vector<double>& areas) {
-  if (areas.size() < 16384)
-    std::sort(areas.begin(), areas.end());
-  else
-    tbb::parallel_sort(areas.begin(), areas.end());
-  double s = 0.0;
-  for (double a : areas) s += a;
-  return s;
-}
-
-}  // namespace
-
 void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::size_t n) {
   constexpr std::size_t kChunk = 8192;
   constexpr std::size_t kFewTriangles = 16;
@@ -204,7 +189,7 @@ void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::siz
       shell_add_triangle(shell, tris[i]);
       if (has_corners(tris[i])) areas.push_back(toptri_area_any_turn(tris[i]));
     }
-    shell->area = before + sum_in_order_of_size(areas);
+    shell->area = before + sum_smallest_first(areas);
     return;
   }
   // Each chunk's part of the record from an empty one; the areas kept per
@@ -216,7 +201,7 @@ void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::siz
   };
   const std::size_t chunks = (n + kChunk - 1) / kChunk;
   std::vector<Part> parts(chunks);
-  std::vector<double> areas(n);
+  UnfilledVector<double> areas(n);
   using Range = tbb::blocked_range<std::size_t>;
   tbb::parallel_for(Range(0, chunks, 1), [&](const Range& r) {
     for (std::size_t k = r.begin(); k != r.end(); ++k) {
@@ -224,7 +209,10 @@ void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::siz
       box_init_empty(p.box);
       for (std::size_t i = k * kChunk; i < std::min(n, (k + 1) * kChunk); ++i) {
         const TopoTriangle* t = tris[i];
-        if (!has_corners(t)) continue;
+        if (!has_corners(t)) {
+          areas[i] = 0.0;
+          continue;
+        }
         box_add_toptri(t, p.box);
         ++p.tri_count;
         areas[i] = toptri_area_any_turn(t);
@@ -254,7 +242,7 @@ void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::siz
     if (p.low_id > 0 && (shell->low_id == 0 || p.low_id < shell->low_id)) shell->low_id = p.low_id;
   }
   // The triangles without corners left 0.
-  shell->area += sum_in_order_of_size(areas);
+  shell->area += sum_smallest_first(areas);
 }
 
 void shell_update_kind(ShellRecord* shell, const TopoTriangle* t) {
