@@ -400,32 +400,73 @@ constexpr auto kConsistent = [] {
 constexpr uint8_t kWebOdd = 1, kWebLink = 2;
 std::size_t g_compact_level = 65536;  // least triangles of a pass using the copy
 bool g_compact_on = true;
+bool g_web_by_slot = false;  // tests: number the copy by pool slot at once
 std::atomic<std::size_t> g_compact_floods{0};
 
 class CompactWeb {
  public:
-  // False when the tree's triangles are not numbered one to one (or memory ran short);
-  // triangles: how many the context holds.
+  // False when the tree's triangles are numbered one to one neither by id nor
+  // by pool slot (or memory ran short); triangles: how many the context holds.
   bool build(const std::vector<TreeNode*>& leaves, std::size_t triangles, int dims) {
+    by_slot_ = g_web_by_slot;
+    if (!by_slot_ && !number(leaves, triangles)) {
+      // Ids shared (a cover's triangles take ids of their own) or sparse.
+      by_slot_ = true;
+    }
+    if (by_slot_) {
+      slots_ = mesh_pool_slots(POOL_TRIANGLE);
+      if (slots_.slot != sizeof(TopoTriangle) || !number(leaves, triangles)) return false;
+    }
+    return fill(dims);
+  }
+
+  // t's place in the copy, -1 when not in it.
+  int32_t id_of(const TopoTriangle* t) const {
+    if (!t) return -1;
+    const int64_t k = number_of(t) - base_;
+    return k >= 0 && static_cast<uint64_t>(k) < size_ && tris_[k] == t ? static_cast<int32_t>(k) : -1;
+  }
+
+ private:
+  // t's number: its id, or its pool slot (-1 none).
+  int64_t number_of(const TopoTriangle* t) const {
+    if (!by_slot_) return t->id;
+    // MeshPoolSlots::find with the slot's size known.
+    constexpr std::size_t kSlot = sizeof(TopoTriangle);
+    const auto p = reinterpret_cast<std::uintptr_t>(t);
+    const std::vector<std::uintptr_t>& base = slots_.base;
+    if (base.empty() || p < base[0]) return -1;
+    const std::size_t c = static_cast<std::size_t>(std::upper_bound(base.begin(), base.end(), p) - base.begin()) - 1;
+    const std::uintptr_t off = p - base[c];
+    const std::size_t end = c + 1 < base.size() ? slots_.first[c + 1] : slots_.total;
+    const std::size_t k = slots_.first[c] + off / kSlot;
+    return off % kSlot == 0 && k < end ? static_cast<int64_t>(k) : -1;
+  }
+
+  // The table of the tree's triangles by number; false when two share one,
+  // one has none, or the numbers are too sparse.
+  bool number(const std::vector<TreeNode*>& leaves, std::size_t triangles) {
     using Range = tbb::blocked_range<std::size_t>;
     const std::size_t nl = leaves.size();
-    using Span = std::pair<int32_t, int32_t>;  // least and largest id
+    using Span = std::pair<int64_t, int64_t>;  // least and largest number
     const Span span = tbb::parallel_reduce(
-        Range(0, nl, 16), Span{INT32_MAX, 0},
+        Range(0, nl, 16), Span{INT64_MAX, -1},
         [&](const Range& rg, Span m) {
           for (std::size_t k = rg.begin(); k != rg.end(); ++k)
             for (const TriCell* c = leaves[k]->tris; c; c = c->next)
               if (c->tri && c->tri->topo) {
-                const int32_t id = c->tri->topo->id;
+                const int64_t id = number_of(c->tri->topo);
                 m = {std::min(m.first, id), std::max(m.second, id)};
               }
           return m;
         },
         [](Span a, Span b) { return Span{std::min(a.first, b.first), std::max(a.second, b.second)}; });
-    if (span.first < 1 || span.second < span.first) return false;
+    if (span.first < (by_slot_ ? 0 : 1) || span.second < span.first ||
+        span.second - span.first >= INT32_MAX)
+      return false;
     base_ = span.first;
     const std::size_t n = static_cast<std::size_t>(span.second - span.first) + 1;
-    if (triangles > n) return false;  // more triangles than ids: some share one
+    if (triangles > n) return false;  // more triangles than numbers: some share one
     // Left uninitialised here: the pages are first touched on all cores.
     try {
       if (n > tris_capacity_) {
@@ -444,13 +485,13 @@ class CompactWeb {
     std::atomic<std::size_t> count{0};
     tbb::parallel_for(Range(0, nl, 16), [&](const Range& rg) {
       std::size_t mine = 0;
-      // Once two triangles share an id there is no copy: the rest is not looked at.
+      // Once two triangles share a number there is no copy: the rest is not looked at.
       for (std::size_t k = rg.begin(); k != rg.end() && !clash.load(std::memory_order_relaxed); ++k)
         for (const TriCell* c = leaves[k]->tris; c; c = c->next) {
           if (!c->tri || !c->tri->topo) continue;
           TopoTriangle* t = c->tri->topo;
           TopoTriangle* was = nullptr;
-          if (std::atomic_ref<TopoTriangle*>(tris_[t->id - base_]).compare_exchange_strong(was, t, std::memory_order_relaxed))
+          if (std::atomic_ref<TopoTriangle*>(tris_[number_of(t) - base_]).compare_exchange_strong(was, t, std::memory_order_relaxed))
             ++mine;
           else if (was != t)
             clash.store(true, std::memory_order_relaxed);
@@ -458,7 +499,13 @@ class CompactWeb {
       count.fetch_add(mine, std::memory_order_relaxed);
     });
     if (clash.load()) return false;
-    if (n > 4 * count.load() + 1024) return false;  // ids too sparse for a table by id
+    return n <= 4 * count.load() + 1024;  // else too sparse for a table by number
+  }
+
+  // The web of the numbered triangles.
+  bool fill(int dims) {
+    using Range = tbb::blocked_range<std::size_t>;
+    const std::size_t n = size_;
     try {
       if (n > web_capacity_) {
         web_.reset();
@@ -468,7 +515,6 @@ class CompactWeb {
     } catch (const std::bad_alloc&) {
       return false;
     }
-    auto member = [&](const TopoTriangle* r) { return id_of(r) >= 0; };
     tbb::parallel_for(Range(0, n, 1024), [&](const Range& rg) {
       for (std::size_t k = rg.begin(); k != rg.end(); ++k) {
         WebTriangle& w = web_[k];
@@ -486,11 +532,12 @@ class CompactWeb {
         for (int j = 0; j < 3 && !odd; ++j) {
           const TopoTriangle* r = t->nb[j];
           if (!r) continue;
-          if (!member(r) || r->refs <= 0 || !has_corners(r)) {
+          const int32_t rk = id_of(r);
+          if (rk < 0 || r->refs <= 0 || !has_corners(r)) {
             odd = true;
             break;
           }
-          w.nb[j] = r->id - base_;
+          w.nb[j] = rk;
           const MeshVertex* e[2] = {t->v[j], t->v[(j + 1) % 3]};
           uint8_t al = 0, sm = 0;
           for (int x = 0; x < 2; ++x)
@@ -508,12 +555,7 @@ class CompactWeb {
     return true;
   }
 
-  // t's place in the copy, -1 when not in it.
-  int32_t id_of(const TopoTriangle* t) const {
-    if (!t || t->id < base_) return -1;
-    const int32_t k = t->id - base_;
-    return static_cast<std::size_t>(k) < size_ && tris_[k] == t ? k : -1;
-  }
+ public:
   // Triangles reached by a flood one by one: no flood of the copy passes them.
   void reached(const TopoTriangle* t) {
     const int32_t k = id_of(t);
@@ -601,7 +643,9 @@ class CompactWeb {
   std::unique_ptr<TopoTriangle*[]> tris_;
   std::unique_ptr<WebTriangle[]> web_;
   std::size_t size_ = 0, tris_capacity_ = 0, web_capacity_ = 0;
-  int32_t base_ = 1;  // the least id, at place 0
+  int64_t base_ = 1;  // the least number, at place 0
+  bool by_slot_ = false;
+  MeshPoolSlots slots_;
   uint32_t floods_ = 1;
   std::vector<int32_t> deferred_;
 };
@@ -1726,6 +1770,8 @@ void orient_set_compact_flood(bool on, std::size_t level) {
   g_compact_on = on;
   g_compact_level = level;
 }
+
+void orient_set_web_by_slot(bool on) { g_web_by_slot = on; }
 
 std::size_t orient_compact_floods() { return g_compact_floods.load(); }
 

@@ -78,9 +78,12 @@ void orient_set_parallel_level(std::size_t n);
 // result of the flood one by one; a flood the copy cannot take (an
 // inconsistent edge, a link out of the tree or to a removed triangle, a
 // triangle without corners or oriented before) and every flood of a pass
-// whose triangles share ids are flooded one by one. Tests turn it off or set
-// the level 1.
+// whose triangles cannot be numbered one to one are flooded one by one. Tests
+// turn it off or set the level 1.
 void orient_set_compact_flood(bool on, std::size_t level);
+// The copy numbers its triangles by id, or by pool slot when ids are shared
+// or sparse; tests set true to number by slot always.
+void orient_set_web_by_slot(bool on);
 // Floods made over the copy so far by every pass (tests).
 std::size_t orient_compact_floods();
 // Runs worked on all cores so far by every pass (tests).

@@ -846,8 +846,10 @@ TEST_F(OrientTest, WaitingTurnsAndWindowsOnAllCoresOrientAsTurnsAtOnce) {
 
 // Floods over the copy of the web orient as the flood one by one: the same
 // corners, neighbours, normals, bits (flip parity among them), noted edges
-// and counts, in every mode, on one thread and on eight. Clean spheres and a
-// banded sphere (two caps) are flooded over the copy; spheres with turned
+// and counts, in every mode, on one thread and on eight, with the copy
+// numbered by id, by pool slot where ids are shared (as a cover's triangles
+// take ids of their own), and by slot always. Clean spheres and a banded
+// sphere (two caps) are flooded over the copy; spheres with turned
 // triangles, a Moebius band, hostile shapes and shared models with turned
 // facets, holes and copies give up there and flood one by one.
 TEST_F(OrientTest, FloodsOverTheCopyOfTheWebOrientAsOneByOne) {
@@ -860,29 +862,40 @@ TEST_F(OrientTest, FloodsOverTheCopyOfTheWebOrientAsOneByOne) {
                              "admesh/block-normal-directions-bad.stl",
                              "admesh/conveyor-normal-directions-bad.stl", "openscad/logo.stl"})
       cases.push_back(name);
+  enum Numbering { kIds, kSharedIds, kSlots };
   std::size_t taken = 0;
-  for (const std::string& name : cases) {
-    each_mode_and_threads(name, [&](int mode) {
-      auto run = [&](bool copy) {
-        build_orient_case(name, data);
-        orient_set_compact_flood(copy, 1);
-        EXPECT_EQ(orient(), 1);
-        orient_set_compact_flood(true, 65536);
-        return oriented_state();
-      };
-      const std::vector<double> one = run(false);
-      const std::size_t before = orient_compact_floods();
-      EXPECT_EQ(run(true), one);
-      const std::size_t floods = orient_compact_floods() - before;
-      taken += floods;
-      if (mode != 1 && (name == "sphere" || name == "banded")) {
-        EXPECT_GE(floods, name == "banded" ? 2u : 1u);
-        // The comparison sees one triangle turned the other way.
-        toptri_flip(tris()[tris().size() / 2], 1, 2);
-        EXPECT_NE(oriented_state(), one);
-      }
-    });
-  }
+  for (const std::string& name : cases)
+    for (Numbering numbering : {kIds, kSharedIds, kSlots}) {
+      SCOPED_TRACE(numbering == kIds ? "ids" : numbering == kSharedIds ? "shared ids" : "slots");
+      each_mode_and_threads(name, [&](int mode) {
+        auto run = [&](bool copy) {
+          build_orient_case(name, data);
+          if (numbering == kSharedIds) {
+            // The second half takes the ids of the first.
+            const std::vector<TopoTriangle*> all = tris();
+            for (std::size_t k = all.size() / 2; k < all.size(); ++k)
+              all[k]->id = all[k - all.size() / 2]->id;
+          }
+          orient_set_compact_flood(copy, 1);
+          orient_set_web_by_slot(numbering == kSlots);
+          EXPECT_EQ(orient(), 1);
+          orient_set_compact_flood(true, 65536);
+          orient_set_web_by_slot(false);
+          return oriented_state();
+        };
+        const std::vector<double> one = run(false);
+        const std::size_t before = orient_compact_floods();
+        EXPECT_EQ(run(true), one);
+        const std::size_t floods = orient_compact_floods() - before;
+        taken += floods;
+        if (mode != 1 && (name == "sphere" || name == "banded")) {
+          EXPECT_GE(floods, name == "banded" ? 2u : 1u);
+          // The comparison sees one triangle turned the other way.
+          toptri_flip(tris()[tris().size() / 2], 1, 2);
+          EXPECT_NE(oriented_state(), one);
+        }
+      });
+    }
   EXPECT_GT(taken, 0u);
 }
 
