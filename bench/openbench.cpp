@@ -8,6 +8,7 @@
 //   openbench --fill-gaps-only FILE OUT
 //   openbench --fill-gaps-stages FILE PREFIX
 //   openbench --verify-twice FILE OUT1 OUT2
+//   openbench --kept MODE ARGS...
 //   openbench --auto-repair FILE
 //   openbench --verify FILE
 //   openbench --ring-cnc KIND TYPE POINTS STEP FILE OUT
@@ -58,6 +59,10 @@
 // runs it, the model written to OUT1, Verify Shells again (`stage
 // verify_again` and its run parts), the model written to OUT2, in one
 // session. Written stamps count from a fixed clock, as with --fill-gaps OUT.
+//
+// --kept before a mode: Verifies keep their results with their objects and
+// a Verify whose objects' kept results all hold keeps the objects
+// (--verify-twice prints `count kept 1` when its second Verify did).
 //
 // --auto-repair: FILE opened, Verify Shells of every group (the settings
 // page taken as it stands, questions answered Yes), Auto Repair of each
@@ -172,6 +177,7 @@
 #include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "mesh/kept_result.h"
 #include "mesh/mesh_context.h"
 #include "mesh/tree_walk.h"
 #include "model/edge_lines.h"
@@ -655,7 +661,8 @@ int verify_twice_bench(const char* file, const char* first_to, const char* secon
     verify_groups();
     stage("verify_again");
     print_run_times("verify_again");
-    std::printf("count model_triangles %" PRId64 "\n", model_triangle_count());
+    std::printf("count model_triangles %" PRId64 "\ncount kept %d\n", model_triangle_count(),
+                kept_results_reused() ? 1 : 0);
     saved = save_native(second_to) && saved;
     stage("save_verify_again");
   });
@@ -1016,6 +1023,15 @@ int dump_bench(const char* file) {
 int main(int argc, char** argv) {
   const auto start = Clock::now();
   bench_open_catalogue(argv[0]);
+  // --kept first: Verifies keep their results and keep the objects whose
+  // results hold.
+  if (argc >= 2 && std::strcmp(argv[1], "--kept") == 0) {
+    kept_results_keep(true);
+    kept_results_reuse(true);
+    argv[1] = argv[0];
+    ++argv;
+    --argc;
+  }
   if (argc == 3 && std::strcmp(argv[1], "--jewelry-list") == 0) {
     std::string list;
     const int ran = jewelry_db().GetJewelryValues1(argv[2], &list);

@@ -7,11 +7,14 @@
 #include <unordered_map>
 
 #include "core/alloc.h"
+#include "core/entity.h"
+#include "core/tree_edit.h"
 #include "core/header_fields.h"
 #include "core/record_types.h"
 #include "core/records.h"
 #include "core/shell.h"
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_results.h"
 #include "mesh/shell_output.h"
 #include "mesh/shells.h"
 #include "mesh/tolerance.h"
@@ -23,6 +26,9 @@ namespace {
 
 bool g_loose = false;
 bool g_keep = false;
+bool g_reuse = false;
+bool g_reused = false;
+std::string g_run_key;
 
 // Bits of which any one makes an object no fixpoint: degenerate, duplicate,
 // overlap, intersection and multi-edge (with their substantial and in-shell
@@ -134,7 +140,20 @@ void kept_results_store(const std::vector<MeshContext*>& made, const std::vector
   const std::size_t n = std::min({made.size(), objects.size(), shells.size()});
   std::vector<std::unique_ptr<KeptResult>> kept;
   std::vector<std::array<float, 6>> boxes;
+  // Each object's place among the root's children.
+  std::unordered_map<std::ptrdiff_t, int> places;
+  const auto index_of = [&](std::ptrdiff_t off) {
+    const auto it = places.find(off);
+    return it == places.end() ? 0 : it->second;
+  };
   try {
+    if (model_buffer) {
+      int place = 0;
+      rec_for_each_child(model_buffer, [&](const int32_t* c) {
+        places.emplace(c - model_buffer, place++);
+        return true;
+      });
+    }
     kept.resize(n);
     boxes.resize(n);
     for (std::size_t k = 0; k < n; ++k) {
@@ -166,6 +185,16 @@ void kept_results_store(const std::vector<MeshContext*>& made, const std::vector
       r->words[2] = get_record_word72(obj);
       r->words[3] = get_record_word73(obj);
       r->object_kind = get_record_word20(obj);
+      {
+        const std::vector<int32_t> blank = named_group_header(p.model_name, p.name_suffix, index_of(objects[k]));
+        const auto hl = static_cast<std::size_t>(rec_headlen(obj));
+        for (std::size_t w = 0; w < hl; ++w)
+          if (w != W_DATALEN && w != W_HEADLEN && (w >= blank.size() || blank[w] != obj[w]))
+            r->header_set.emplace_back(static_cast<uint32_t>(w), obj[w]);
+        r->children.assign(obj + hl, rec_end(obj));
+        r->run_key = g_run_key;
+        entity_get_color(nullptr, r->colour);
+      }
       bool faces_found = true;
       rec_for_each_child(obj, [&](const int32_t* f) {
         if (rec_subtype(f) != ICSURF) return true;
@@ -215,7 +244,163 @@ void kept_results_store(const std::vector<MeshContext*>& made, const std::vector
   for (std::size_t k = 0; k < n; ++k) {
     if (!kept[k]) continue;
     kept[k]->serial = made[k]->edit_serial;
+    std::copy(boxes[k].begin(), boxes[k].end(), kept[k]->reach);
     kept_result_free(made[k]);
     made[k]->kept = kept[k].release();
   }
+}
+
+void kept_run_key_set(std::string key) { g_run_key = std::move(key); }
+
+bool kept_results_reuse(bool on) {
+  const bool before = g_reuse;
+  g_reuse = on;
+  return before;
+}
+
+bool kept_results_reused() { return g_reused; }
+
+namespace {
+
+MeshContext* group_context(const int32_t* g) {
+  return g && rec_subtype(g) == ICKTXT ? mesh_context_from_handle(get_record_word26_ptr(g)) : nullptr;
+}
+
+// Whether the words at t are the records of kept, but for the records' display
+// words (the views set them).
+bool same_children(const std::vector<int32_t>& kept, const int32_t* t) {
+  std::vector<uint8_t> display(kept.size(), 0);
+  const auto mark = [&](auto&& self, std::size_t from, std::size_t to) -> void {
+    while (from + W_HEADLEN < to) {
+      const int64_t h = kept[from + W_HEADLEN], d = kept[from + W_DATALEN];
+      if (h < 4 || d < 0 || from + static_cast<std::size_t>(h + d) > to) return;
+      display[from + W_DISPLAY] = 1;
+      if (kept[from + W_LISTTYPE] == NODE) self(self, from + static_cast<std::size_t>(h), from + static_cast<std::size_t>(h + d));
+      from += static_cast<std::size_t>(h + d);
+    }
+  };
+  mark(mark, 0, kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    if (!display[i] && kept[i] != t[i]) return false;
+  return true;
+}
+
+// The order a Verify's output gives its shells: largest area first.
+bool shell_before(const KeptResult* a, const KeptResult* b) {
+  if (a->area != b->area) return a->area > b->area;
+  if (a->tri_count != b->tri_count) return a->tri_count > b->tri_count;
+  if (a->low_id != b->low_id) return a->low_id < b->low_id;
+  return a->shell_number < b->shell_number;
+}
+
+}  // namespace
+
+bool kept_results_hold(const std::vector<const int32_t*>& groups, const std::string& key) {
+  g_reused = false;
+  if (!g_reuse || groups.empty() || groups.size() > 10000 || !model_buffer) return false;
+  float colour[3];
+  entity_get_color(nullptr, colour);
+  std::vector<const KeptResult*> ks;
+  ks.reserve(groups.size());
+  for (const int32_t* g : groups) {
+    MeshContext* ctx = group_context(g);
+    const KeptResult* k = kept_result_of(ctx);
+    if (!k || !k->fixpoint || k->serial != ctx->edit_serial || k->run_key != key || !k->gaps_written ||
+        k->tri_count != ctx->tri_count || k->tolerance != static_cast<float>(point_tolerance) ||
+        !std::equal(colour, colour + 3, k->colour))
+      return false;
+    // The output's children end the group (a file name may come before them).
+    const auto hl = static_cast<std::size_t>(rec_headlen(g));
+    const auto dl = static_cast<std::size_t>(rec_totlen(g)) - hl;
+    if (dl < k->children.size() || !same_children(k->children, rec_end(g) - k->children.size()))
+      return false;
+    ks.push_back(k);
+  }
+  // Shell numbers by low id, as the run would number them.
+  std::vector<std::size_t> order(ks.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const int32_t la = ks[a]->low_id, lb = ks[b]->low_id;
+    if ((la > 0) != (lb > 0)) return la > 0;
+    return la < lb;
+  });
+  for (std::size_t r = 0; r < order.size(); ++r)
+    if (ks[order[r]]->shell_number != static_cast<int32_t>(r + 1)) return false;
+  // No two reaches meet.
+  std::vector<std::size_t> by_x(order);
+  std::sort(by_x.begin(), by_x.end(), [&](std::size_t a, std::size_t b) {
+    return ks[a]->reach[0] < ks[b]->reach[0] || (ks[a]->reach[0] == ks[b]->reach[0] && a < b);
+  });
+  for (std::size_t i = 0; i < by_x.size(); ++i) {
+    const float* a = ks[by_x[i]]->reach;
+    for (std::size_t j = i + 1; j < by_x.size() && ks[by_x[j]]->reach[0] <= a[3]; ++j)
+      if (box_overlaps_inline(a, ks[by_x[j]]->reach, 3)) return false;
+  }
+  return true;
+}
+
+std::vector<MeshContext*> kept_results_detach(const std::vector<int32_t*>& groups) {
+  std::vector<MeshContext*> out;
+  out.reserve(groups.size());
+  for (int32_t* g : groups) {
+    out.push_back(group_context(g));
+    set_record_word26_ptr(g, 0);
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const MeshContext* a, const MeshContext* b) { return shell_before(a->kept, b->kept); });
+  return out;
+}
+
+bool kept_results_adopt(const std::vector<MeshContext*>& contexts, const char* name, const char* suffix,
+                        int32_t word71, int32_t word72, std::size_t* first) {
+  std::size_t k = 0;
+  try {
+    int children = count_child_records(model_buffer);
+    for (; k < contexts.size(); ++k) {
+      MeshContext* oc = contexts[k];
+      KeptResult* r = oc->kept;
+      std::size_t off = 0;
+      int32_t* g = model_add_named_group_counted(name, suffix, &children, &off);
+      if (!g) throw std::bad_alloc();
+      if (k == 0 && first) *first = off;
+      for (const auto& [w, v] : r->header_set)
+        if (static_cast<int32_t>(w) < rec_headlen(g)) g[w] = v;
+      set_record_word26_ptr(g, mesh_context_handle(oc));
+      set_record_word71(g, word71);
+      set_record_word72(g, word72);
+      const auto n = static_cast<std::size_t>(r->children.size());
+      if (n) {
+        model_buffer_make_room(n, &g);
+        if (!lastinsert_words_in_child(g, model_buffer, r->children.data(), static_cast<int32_t>(n)))
+          throw std::bad_alloc();
+      }
+      // The faces' stamps given anew in record order: each face its set's,
+      // then its own; the triangles follow their faces' sets.
+      std::unordered_map<int32_t, int32_t> sets;
+      std::size_t face = 0;
+      rec_for_each_child(g, [&](int32_t* c) {
+        if (rec_subtype(c) == ICSURF) {
+          const auto set = static_cast<int32_t>(next_modification_stamp(nullptr, 1));
+          sets[get_record_word34(c)] = set;
+          set_record_word34(c, set);
+          if (face < r->faces.size()) r->faces[face].stamp = set;
+          ++face;
+        }
+        if (rec_headlen(c) > 21 && c[21] != 0) c[21] = static_cast<int32_t>(next_modification_stamp(nullptr, 1));
+        return true;
+      });
+      if (!sets.empty())
+        tree_each_triangle_parallel(oc, [&](TopoTriangle* t) {
+          const auto it = sets.find(toptri_set_id(t));
+          if (it != sets.end()) toptri_set_set_id(t, it->second);
+          return 0;
+        });
+      r->children.assign(g + rec_headlen(g), rec_end(g));
+    }
+  } catch (const std::bad_alloc&) {
+    for (; k < contexts.size(); ++k) mesh_context_free(contexts[k]);
+    return false;
+  }
+  g_reused = true;
+  return true;
 }

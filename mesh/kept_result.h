@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 struct MeshContext;
@@ -45,6 +47,14 @@ struct KeptResult {
   int32_t object_kind = 0;   // its word 20
   std::vector<KeptFace> faces;  // in the object's record order
   bool fixpoint = false;
+  // The object's record as the output left it: the header words it set
+  // beyond a new group's (place, value), its children's words, the run's
+  // key, the face colour, the triangles' widened box.
+  std::vector<std::pair<uint32_t, int32_t>> header_set;
+  std::vector<int32_t> children;
+  std::string run_key;
+  float colour[3] = {};
+  float reach[6] = {};
 };
 
 // The kept result of the context, null when none.
@@ -61,6 +71,35 @@ void kept_result_free(MeshContext* ctx);
 void kept_results_store(const std::vector<MeshContext*>& made, const std::vector<std::ptrdiff_t>& objects,
                         const std::vector<const ShellRecord*>& shells, const ShellOutputParams& p,
                         bool gaps_written, MeshContext* run);
+
+// What else decides a Verify's results (its options and settings): a run
+// stores it with its kept results and keeps them only under the same key.
+void kept_run_key_set(std::string key);
+
+// Whether a Verify keeps the objects whose kept results all hold instead of
+// rebuilding them (kept_results_adopt); off takes the full path always.
+// Answers the value before.
+bool kept_results_reuse(bool on);
+bool kept_results_reused();
+
+// Whether a Verify of these groups (root children, each an ICKTXT object)
+// may keep them all: each object's kept result holds (its serial, the
+// fixpoint, the run key, the colour), the objects' reaches meet nowhere,
+// their shell numbers are the ones the run would give and the output's
+// children still end each group.
+bool kept_results_hold(const std::vector<const int32_t*>& groups, const std::string& key);
+
+// For a run that kept them: the groups' contexts taken out of their groups
+// (word 26 cleared), before the groups are deleted; in the run's shell order.
+std::vector<MeshContext*> kept_results_detach(const std::vector<int32_t*>& groups);
+
+// The detached objects appended to the model as a Verify's output makes
+// them: a new group each (name, suffix, words 71-72 of this run), its header
+// words and children as kept, the faces' stamps given anew in order with
+// their triangles' sets. *first gets the first group's offset. false when
+// memory ran out (the contexts left are freed).
+bool kept_results_adopt(const std::vector<MeshContext*>& contexts, const char* name,
+                        const char* suffix, int32_t word71, int32_t word72, std::size_t* first);
 
 // Whether Verifies store their kept results: off until a Verify reads them,
 // so that no Verify pays for a store nobody reads; answers the value before.

@@ -230,16 +230,21 @@ int32_t* model_add_result_group() {
 
 namespace {
 
-int32_t* add_named_group(const char* name, const char* suffix, int want_offset,
-                         std::size_t* offset, int children) {
+std::vector<int32_t> group_header(const char* name, const char* suffix, int children) {
   std::vector<int32_t> g(static_cast<std::size_t>(get_header_length_for_subtype(GROUP)), 0);
   init_record(g.data(), NODE, GROUP);
-  model_room(g.size(), {});
   set_record_name(g.data(), name_with_suffix(name, suffix, 32, children).c_str());
   float rgb[3];
   default_object_colour(rgb);
   entity_set_color(g.data(), rgb);
   entity_set_kind(g.data(), 1);
+  return g;
+}
+
+int32_t* add_named_group(const char* name, const char* suffix, int want_offset,
+                         std::size_t* offset, int children) {
+  const std::vector<int32_t> g = group_header(name, suffix, children);
+  model_room(g.size(), {});
   int32_t* at = lastinsert(nullptr, model_buffer, g.data());
   for (int32_t& c : result_error_counters.group) c = 0;
   if (at && want_offset && offset) *offset = static_cast<std::size_t>(at - model_buffer);
@@ -251,6 +256,10 @@ int32_t* add_named_group(const char* name, const char* suffix, int want_offset,
 int32_t* model_add_named_group(const char* name, const char* suffix, int want_offset,
                                std::size_t* offset) {
   return add_named_group(name, suffix, want_offset, offset, -1);
+}
+
+std::vector<int32_t> named_group_header(const char* name, const char* suffix, int children) {
+  return group_header(name, suffix, children);
 }
 
 int32_t* model_add_named_group_counted(const char* name, const char* suffix, int* children,

@@ -70,6 +70,9 @@ int32_t* model_add_named_group(const char* name, const char* suffix, int want_of
 // buffer's children (*children, raised by the group added).
 int32_t* model_add_named_group_counted(const char* name, const char* suffix, int* children,
                                        std::size_t* offset);
+// The header model_add_named_group_counted gives a group with that count of
+// children before it.
+std::vector<int32_t> named_group_header(const char* name, const char* suffix, int children);
 // A new empty POLYHD object at the end of the work buffer's root. With a
 // template (a record outside the work buffer), a copy of the template follows
 // the object and the object takes the template's texture number (word 35).

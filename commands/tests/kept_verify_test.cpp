@@ -21,12 +21,14 @@
 #include "commands/tests/command_file_test.h"
 #include "commands/verify_repair.h"
 #include "core/alloc.h"
+#include "core/header_fields.h"
 #include "core/records.h"
 #include "core/shell.h"
 #include "mesh/kept_result.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
 #include "mesh/tests/mesh_test_util.h"
+#include "model/io/file_output.h"
 #include "model/io/model_state.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/model_list.h"
@@ -121,6 +123,7 @@ class KeptVerify : public CommandFileTest {
     s.msg_box_warn = s.msg_box_ok;
   }
   void TearDown() override {
+    kept_results_reuse(false);
     kept_gate_loose(false);
     kept_results_keep(false);
     CommandFileTest::TearDown();
@@ -198,6 +201,61 @@ class KeptVerify : public CommandFileTest {
     return o;
   }
 
+  // The model as the document saves it, and its tree items.
+  struct Saved {
+    std::string bytes;
+    std::vector<std::string> items;
+    bool operator==(const Saved&) const = default;
+  };
+  Saved saved() {
+    Saved out;
+    const fs::path to = dir_ / "kept.rv";
+    EXPECT_EQ(output_model_file(nullptr, to, OUT_NATIVE), 1);
+    std::ifstream in(to, std::ios::binary);
+    out.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    for (const ModelNode* n = model_list_head; n; n = n->next)
+      out.items.push_back(std::string(n->label) + "|" + (n->name ? n->name : "") + "|" +
+                          std::to_string(n->entity));
+    return out;
+  }
+
+  // Open, Verify, Verify again (kept when reuse is on and the results hold),
+  // then Undo and Redo of the second: the model after each.
+  struct Twice {
+    Saved again, undone, redone;
+    bool kept = false;
+  };
+  Twice verify_twice(const fs::path& file, bool reuse) {
+    Twice t;
+    selection_clear();
+    model_list_free();
+    undo_history().ClearAll();
+    free_loaded_models();
+    model_state_reset();
+    mesh_state_reset();
+    operation_values_reset();
+    modification_stamps_reset([] { return uint32_t{1}; });
+    EXPECT_EQ(temp_dir_set(dir_), 1);
+    undo_history().SetOptions(1, 20);
+    kept_results_reuse(reuse);
+    RepairValues& rv = operation_values().repair;
+    rv.repair_gaps = 1;
+    rv.verify_repair_gaps = 1;
+    rv.repair_intersections = 0;
+    if (!read_into_model(file, 1) || icktxt_groups().empty()) return t;
+    rebuild(1, 0, icktxt_groups().back(), 1, 1);
+    verify_all();
+    verify_all();
+    t.kept = kept_results_reused();
+    t.again = saved();
+    int32_t* entity = nullptr;
+    EXPECT_EQ(undo_history().Undo(&entity), 1);
+    t.undone = saved();
+    EXPECT_EQ(undo_history().Redo(&entity), 1);
+    t.redone = saved();
+    return t;
+  }
+
   // The shared models and the hostile shapes at 3k.
   std::vector<fs::path> models() {
     std::vector<fs::path> out;
@@ -242,6 +300,62 @@ TEST_F(KeptVerify, ObjectsTheGatePassesComeBackFromASecondVerify) {
     EXPECT_GE(gated, 10);
     EXPECT_GT(objects, gated);
   }
+}
+
+TEST_F(KeptVerify, AKeptSecondVerifySavesWhatTheFullPathSaves) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const std::vector<fs::path> files = models();
+  for (int threads : {1, 8}) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    int kept = 0;
+    for (const fs::path& f : files) {
+      SCOPED_TRACE(f.string() + " threads " + std::to_string(threads));
+      const Twice full = verify_twice(f, false);
+      EXPECT_FALSE(full.kept);
+      const Twice k = verify_twice(f, true);
+      kept += k.kept;
+      EXPECT_TRUE(k.again == full.again) << "the second Verify's model differs (kept " << k.kept << ")";
+      EXPECT_TRUE(k.undone == full.undone) << "Undo";
+      EXPECT_TRUE(k.redone == full.redone) << "Redo";
+    }
+    // The closed clean models: block, LetterBlock, logo, CSG, ...
+    EXPECT_GE(kept, 8) << "too few second Verifies kept their objects";
+  }
+}
+
+TEST_F(KeptVerify, EditsTakeTheFullPath) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  kept_results_reuse(true);
+  const fs::path f = fs::path(std::getenv("RV_TEST_DATA")) / "openscad/LetterBlock.stl";
+  ASSERT_TRUE(read_into_model(f, 1));
+  rebuild(1, 0, icktxt_groups()[0], 1, 1);
+  verify_all();
+  verify_all();
+  EXPECT_TRUE(kept_results_reused()) << "an unedited second Verify";
+  verify_all();
+  select_root_for_every_model();
+  OnRepair();
+  verify_all();
+  EXPECT_FALSE(kept_results_reused()) << "Repair";
+  int32_t* entity = nullptr;
+  ASSERT_EQ(undo_history().Undo(&entity), 1);
+  verify_all();
+  EXPECT_FALSE(kept_results_reused()) << "Undo";
+  verify_all();
+  // A moved corner.
+  MeshContext* ctx = context_of(icktxt_groups()[0]);
+  ASSERT_NE(ctx, nullptr);
+  bool moved = false;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    if (!t || moved) return true;
+    t->v[0]->x += 0.5f;
+    weld_record_drop(ctx);
+    moved = true;
+    return false;
+  });
+  ASSERT_TRUE(moved);
+  verify_all();
+  EXPECT_FALSE(kept_results_reused()) << "a vertex move";
 }
 
 TEST_F(KeptVerify, AGateTooLooseIsCaughtBySecondVerify) {

@@ -1,6 +1,7 @@
 #include "model/ops/repair_drivers.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "core/shell.h"
 #include "core/tree_edit.h"
 #include "mesh/errors.h"
+#include "mesh/kept_result.h"
 #include "mesh/mesh_context.h"
 #include "mesh/repair/repair_run.h"
 #include "mesh/shell_output.h"
@@ -336,6 +338,21 @@ void delete_models(const std::vector<std::ptrdiff_t>& offsets) {
   delete_records(std::move(recs), model_buffer);
 }
 
+// What decides a run's results besides its triangles: the vector, the plan
+// and the run values.
+std::string run_key(const RunPlan& p) {
+  std::string key;
+  for (const std::string& a : g_argv) key += a + '\n';
+  for (int v : {p.repair, p.flag_a, p.not_coherent, p.flag_b, static_cast<int>(p.kind), p.text_flag, p.gap_flag,
+                p.separate, p.self_cut, p.fill_all, p.mark_words, p.all_errors, STG_ED_ERROR_FILTER,
+                STG_ED_REPAIR_TYPE})
+    key += std::to_string(v) + ' ';
+  for (double v : {p.cosine, g_values.overlap_normal_limit, g_values.error_distance_coeff,
+                   static_cast<double>(point_tolerance)})
+    key += std::to_string(std::bit_cast<uint64_t>(v)) + ' ';
+  return key + p.verify_second;
+}
+
 void end_run(MeshContext* ctx, TextureSpaces* textures) {
   texture_spaces_free(textures);
   meshmend_end();
@@ -370,10 +387,27 @@ int32_t* run_plan(const RunPlan& p, int* deleted = nullptr) {
     return nullptr;
   }
 
+  // A Verify of objects whose kept results all hold keeps them.
+  const std::string key = run_key(p);
+  kept_run_key_set(key);
+  std::vector<int32_t*> groups;
+  if (p.list) {
+    for (int i = 0; i < p.count; ++i)
+      if (p.list[i]) groups.push_back(p.list[i]);
+  } else {
+    groups.push_back(p.entity);
+  }
+  std::vector<MeshContext*> kept;
+  if (!p.repair && p.delete_sources && !p.text_flag &&
+      kept_results_hold(std::vector<const int32_t*>(groups.begin(), groups.end()), key))
+    kept = kept_results_detach(groups);
+
   // The triangles.
   bool collected = true;
   std::vector<std::ptrdiff_t> sources;
-  if (!p.list) {
+  if (!kept.empty()) {
+    for (int32_t* g : groups) sources.push_back(model_offset_of(g));
+  } else if (!p.list) {
     collected = collect_texture_spaces(p.entity, &textures) &&
                 meshmend_add_mesh_group(ctx, p.entity, nullptr, caption.c_str(), nullptr);
     sources.push_back(model_offset_of(p.entity));
@@ -402,6 +436,14 @@ int32_t* run_plan(const RunPlan& p, int* deleted = nullptr) {
   plane_parallel_cos = std::cos(deg_to_rad(g_values.overlap_normal_limit));
   plane_distance_factor = g_values.error_distance_coeff;
 
+  std::size_t first = 0;
+  if (!kept.empty()) {
+    if (!kept_results_adopt(kept, name.c_str(), p.suffix.c_str(), word71, word72, &first)) {
+      end_run(ctx, &textures);
+      return model_buffer;
+    }
+    laps.lap(g_times.check);
+  } else {
   int memory_end = 0;
   if (!meshmend_build_topology(p.flag_a, p.not_coherent, text(IDS_GENERATING_TOPOLOGY).c_str(),
                                text(IDS_CHECKING_ERRORS).c_str(), &memory_end, ctx)) {
@@ -427,13 +469,13 @@ int32_t* run_plan(const RunPlan& p, int* deleted = nullptr) {
   }
 
   laps.lap(g_times.check);
-  std::size_t first = 0;
   int32_t* made = mesh_process_triangles(name.c_str(), p.suffix.c_str(), p.kind, p.text_flag,
                                          p.gap_flag, p.separate, p.cosine, nullptr, p.self_cut, ctx,
                                          &first, word71, word72, p.fill_all, &textures);
   if (!made) {
     end_run(ctx, &textures);
     return model_buffer;
+  }
   }
 
   // The history, the filter and repair type, and the status of each result.
@@ -450,7 +492,7 @@ int32_t* run_plan(const RunPlan& p, int* deleted = nullptr) {
     int32_t* g = model_record_at(off);
     // A verify moves no vertex: its groups' triangles stay as the run's weld
     // left them (a repair's steps can move them after it).
-    if (!p.repair && rec_subtype(g) == ICKTXT)
+    if (!p.repair && kept.empty() && rec_subtype(g) == ICKTXT)
       if (MeshContext* oc = mesh_context_from_handle(get_record_word26_ptr(g)))
         weld_record_carry(ctx, ctx->tri_count, oc->tri_count, oc);
     op_history_mark(g, nullptr);
