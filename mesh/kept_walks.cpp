@@ -1,10 +1,16 @@
 #include "mesh/kept_walks.h"
 
+#include <algorithm>
 #include <new>
 #include <unordered_map>
 #include <utility>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include "mesh/mesh_context.h"
+#include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
 
 namespace {
@@ -18,6 +24,7 @@ struct KeptWalk {
 };
 
 int g_scopes = 0;
+unsigned long long g_taken = 0;
 // By context: a model of many groups keeps as many walks.
 using KeptWalks = std::unordered_map<const MeshContext*, KeptWalk>;
 KeptWalks g_walks;
@@ -51,14 +58,50 @@ void tree_walk_keep(const MeshContext* ctx, std::vector<TriRecord*>&& last_first
   }
 }
 
+void tree_walk_keep_now(MeshContext* ctx) {
+  if (g_scopes == 0 || !ctx || !ctx->tree || ctx->leaf_cells < tree_walk_parallel_cells() ||
+      tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) <= 1)
+    return;
+  try {
+    struct alignas(64) Run {
+      std::vector<TriRecord*> met;
+    };
+    std::vector<Run> runs(kWalkRuns);
+    tree_walk_records_runs<char, false, true>(
+        ctx->tree, ctx, [](TriRecord*, char*) { return true; },
+        [&](std::size_t run, TriRecord* r, char) { runs[run].met.push_back(r); },
+        [&](std::size_t run, std::size_t n) { runs[run].met.reserve(n); });
+    // The runs joined in run order, the last met first.
+    std::vector<std::size_t> at(kWalkRuns + 1, 0);
+    for (std::size_t k = 0; k < kWalkRuns; ++k) at[k + 1] = at[k] + runs[k].met.size();
+    const std::size_t m = at[kWalkRuns];
+    std::vector<TriRecord*> recs(m);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, kWalkRuns, 1),
+                      [&](const tbb::blocked_range<std::size_t>& rr) {
+                        for (std::size_t k = rr.begin(); k != rr.end(); ++k) {
+                          std::vector<TriRecord*>& met = runs[k].met;
+                          std::copy(met.rbegin(), met.rend(), recs.begin() + static_cast<std::ptrdiff_t>(m - at[k + 1]));
+                          std::vector<TriRecord*>().swap(met);
+                        }
+                      });
+    tree_walk_keep(ctx, std::move(recs));
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 bool tree_walk_take(const MeshContext* ctx, std::vector<TriRecord*>* out) {
   const auto it = kept_of(ctx);
   if (it == g_walks.end()) return false;
   const bool same = same_tree(it->second, ctx);
-  if (same) *out = std::move(it->second.recs);
+  if (same) {
+    *out = std::move(it->second.recs);
+    ++g_taken;
+  }
   g_walks.erase(it);
   return same;
 }
+
+unsigned long long tree_walks_taken() { return g_taken; }
 
 void tree_walk_drop(const MeshContext* ctx) {
   if (const auto it = kept_of(ctx); it != g_walks.end()) g_walks.erase(it);

@@ -33,9 +33,16 @@ bool tree_walks_kept();
 // the walk is done and nothing else touched the tree. Nothing when no scope
 // is open or memory runs out.
 void tree_walk_keep(const MeshContext* ctx, std::vector<TriRecord*>&& last_first);
+// Walks ctx's tree on all cores (tree_walk_records_runs, records without a
+// triangle too) and keeps the walk, for a run that collects the tree next.
+// Nothing when no scope is open, one thread is allowed, the tree is small or
+// memory runs out. Records end stamped as that walk leaves them.
+void tree_walk_keep_now(MeshContext* ctx);
 // Takes the kept walk of ctx (it is dropped either way): true with its
 // records in *out when the tree is as the walk left it.
 bool tree_walk_take(const MeshContext* ctx, std::vector<TriRecord*>* out);
+// Walks tree_walk_take gave whole since the start (tests).
+unsigned long long tree_walks_taken();
 // Drops the kept walk of ctx (a context going away).
 void tree_walk_drop(const MeshContext* ctx);
 // Around a walk of ctx's tree that only reads it (and stamps its records):

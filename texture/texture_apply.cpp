@@ -18,6 +18,7 @@
 #include "core/transform.h"
 #include "core/zero_words.h"
 #include "core/tree_edit.h"
+#include "mesh/kept_walks.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_ops.h"
 #include "mesh/triangles.h"
@@ -347,6 +348,9 @@ bool repair_one_group(int32_t* group) {
   q.mode = 1;
   q.forced_type = 3;
   q.refresh_tree = 1;
+  const KeepTreeWalks walks;
+  if (texture_accept_walks_ahead)
+    if (MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(group))) tree_walk_keep_now(ctx);
   int32_t* r = verify_repair_shells(q);
   return r && r != model_buffer;
 }
@@ -475,6 +479,8 @@ void span_first_area(int32_t* list, const double uv_box[4]) {
 }
 
 }  // namespace
+
+bool texture_accept_walks_ahead = true;
 
 TextureApplyState& texture_apply_state() { return g_apply; }
 TextureApplyHooks& texture_apply_hooks() { return g_apply_hooks; }

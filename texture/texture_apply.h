@@ -93,6 +93,10 @@ struct TextureApplyHooks {
   bool (*repair_group)(int32_t* group) = nullptr;
 };
 TextureApplyHooks& texture_apply_hooks();
+// With it (the default), the acceptance walks a group's tree on all cores
+// just before the group's repair, and the repair's collection takes that walk
+// instead of walking the tree again. Tests switch it off to compare.
+extern bool texture_accept_walks_ahead;
 
 int get_active_texture_command();
 

@@ -12,19 +12,27 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/alloc.h"
 #include "core/geometry.h"
 #include "core/header_fields.h"
 #include "core/records.h"
+#include "mesh/kept_walks.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_ops.h"
+#include "mesh/mesh_state.h"
+#include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
 #include "model/entity_kinds.h"
+#include "model/io/file_input.h"
+#include "model/io/file_output.h"
 #include "model/io/object_triangles.h"
 #include "model/io/tests/group_contexts.h"
+#include "model/ops/model_init.h"
 #include "model/ops/tests/model_file_fixture.h"
 #include "model/triangle_topology.h"
 #include "texture/projection_areas.h"
@@ -461,6 +469,69 @@ TEST_F(TextureApply, WusonFromAboveKeepsItsAreaAndIsRepairedOnce) {
   EXPECT_NEAR(after, before, 1e-6 * before);
   EXPECT_EQ(accept_applied_texture(), 1);
   EXPECT_EQ(texture_apply_state().repairs, 1);
+}
+
+// The bytes of the model saved after Wuson's texture over the upper half is
+// accepted with the real repair, from a fresh model library.
+std::string wuson_accepted(const fs::path& dir) {
+  free_loaded_models();
+  texture_apply_reset();
+  model_init();
+  mesh_state_reset();
+  model_block_init();
+  file_input_reset();
+  modification_stamps_reset([] { return 0x60000000u; });
+  const char* data = std::getenv("RV_TEST_DATA");
+  const fs::path file = fs::path(data ? data : "../shared/data") / "assimp" / "wrl" / "Wuson.wrl";
+  int result = 0;
+  std::string short_name, base_name;
+  int32_t* records = nullptr;
+  if (!processfile(file, &result, &short_name, &base_name, &records) ||
+      !merge_input_into_model(1, result, nullptr, short_name, base_name, "", "", records))
+    return "not read";
+  float box[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+  TexturableSurfaceWalk w;
+  for (int32_t* s = first_texturable_surface(model_buffer, &w); s; s = next_texturable_surface(&w)) {
+    float b[6];
+    if (rec_subtype(s) != ICSURF || !mesh_subobject_bounds(s, b, b + 3)) continue;
+    set_record_cached_bbox(s, b);
+    for (int k = 0; k < 3; ++k) box[k] = std::min(box[k], b[k]), box[3 + k] = std::max(box[3 + k], b[3 + k]);
+  }
+  const float ymid = (box[1] + box[4]) / 2;
+  const float f[4][3] = {{box[0], ymid, 0}, {box[0], box[4], 0}, {box[3], box[4], 0}, {box[3], ymid, 0}};
+  std::copy(&f[0][0], &f[0][0] + 12, &texture_apply_state().frame[0][0]);
+  add_texture_pick(0, 0, kPickPart);
+  texture_apply_state().pick_level = kPickPart;
+  apply_texture_on_surfaces();
+  if (texture_apply_state().results.empty()) return "no results";
+  if (accept_applied_texture() != 1) return "not accepted";
+  const fs::path out = dir / "accepted.mdl";
+  if (!output_model_file(nullptr, out, OUT_NATIVE)) return "not saved";
+  std::ifstream in(out, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(TextureApply, TheWalkHandedToTheRepairGivesTheSameModel) {
+  texture_apply_hooks().repair_group = nullptr;  // the real repair
+  // Wuson's tree is walked in runs as a big one is.
+  const std::size_t cells = std::exchange(tree_walk_parallel_cells(), std::size_t{256});
+  const bool ahead = texture_accept_walks_ahead;
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(threads);
+    const tbb::global_control cap(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+    texture_accept_walks_ahead = false;
+    const std::string old_way = wuson_accepted(dir_);
+    texture_accept_walks_ahead = true;
+    const unsigned long long taken = tree_walks_taken();
+    const std::string new_way = wuson_accepted(dir_);
+    ASSERT_GT(old_way.size(), 100000u) << old_way;
+    EXPECT_TRUE(old_way == new_way);
+    // One thread walks in place: nothing is handed over.
+    EXPECT_EQ(tree_walks_taken() - taken, threads > 1 ? 1u : 0u);
+  }
+  texture_accept_walks_ahead = ahead;
+  tree_walk_parallel_cells() = cells;
+  modification_stamps_reset();
 }
 
 }  // namespace texture_texture_apply_test
