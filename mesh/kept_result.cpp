@@ -121,6 +121,34 @@ void kept_result_free(MeshContext* ctx) {
   ctx->kept = nullptr;
 }
 
+std::unique_ptr<KeptResult> kept_result_take_holding(MeshContext* ctx) {
+  if (!ctx || !ctx->kept) return nullptr;
+  const KeptResult* k = ctx->kept;
+  const bool holds = k->patches.empty() ? k->serial == ctx->edit_serial : k->patched_serial == ctx->edit_serial;
+  std::unique_ptr<KeptResult> out(ctx->kept);
+  ctx->kept = nullptr;
+  if (!holds) out.reset();
+  return out;
+}
+
+void kept_result_patch(MeshContext* ctx, std::unique_ptr<KeptResult> kept, const KeptPatch& patch) {
+  if (!ctx || !kept) return;
+  try {
+    kept->patches.push_back(patch);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  kept->serial = kKeptSerialPatched;
+  kept->patched_serial = ctx->edit_serial;
+  kept_result_free(ctx);
+  ctx->kept = kept.release();
+}
+
+const KeptResult* kept_result_patched(const MeshContext* ctx) {
+  const KeptResult* k = kept_result_of(ctx);
+  return k && !k->patches.empty() && k->patched_serial == ctx->edit_serial ? k : nullptr;
+}
+
 bool kept_results_keep(bool on) {
   const bool before = g_keep;
   g_keep = on;

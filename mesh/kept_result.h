@@ -2,11 +2,14 @@
 // Verify's end, its counts, the tolerance and settings the output used, its
 // shell and face records, and whether a second Verify would give the object
 // back as it is (the fixpoint gate). Stored only; owned by the context and
-// freed with it.
+// freed with it. A face joined behind the object's triangles afterwards (a
+// Fill Gap cover) is noted as a patch: the result then tells the triangles
+// it kept from those the face added, and no longer holds unchanged.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +25,19 @@ struct KeptFace {
   int32_t low_id = 0;    // smallest id of its triangles
   float box[6] = {};     // the face record's box
 };
+
+// A face joined behind the triangles a result kept: they all have its set
+// number and lie in its box; the kept ones stay as they were but for their
+// links to it.
+struct KeptPatch {
+  uint32_t base_count = 0;   // triangles before the face joined
+  uint32_t added_count = 0;  // the face's triangles
+  int32_t face = 0;          // their set number
+  float box[6] = {};         // their corners' box widened by the point tolerance
+};
+
+// Never a context's edit serial: the result no longer holds unchanged.
+inline constexpr uint64_t kKeptSerialPatched = UINT64_MAX;
 
 struct KeptResult {
   uint64_t serial = 0;       // the context's edit serial at the Verify's end
@@ -55,12 +71,26 @@ struct KeptResult {
   std::string run_key;
   float colour[3] = {};
   float reach[6] = {};
+  // Faces joined since, in order; they hold while patched_serial is the
+  // context's edit serial.
+  std::vector<KeptPatch> patches;
+  uint64_t patched_serial = 0;
 };
 
 // The kept result of the context, null when none.
 const KeptResult* kept_result_of(const MeshContext* ctx);
 // Frees the context's kept result (ctx may be null).
 void kept_result_free(MeshContext* ctx);
+
+// The context's kept result taken out of it when it holds (unchanged since
+// its Verify or since its last patch); null otherwise (ctx may be null).
+std::unique_ptr<KeptResult> kept_result_take_holding(MeshContext* ctx);
+// Gives ctx the kept result with one more face joined behind its triangles:
+// it holds with its patches as ctx's edit serial stands now.
+void kept_result_patch(MeshContext* ctx, std::unique_ptr<KeptResult> kept, const KeptPatch& patch);
+// The kept result of ctx when faces joined it since its Verify and nothing
+// else changed ctx; null otherwise.
+const KeptResult* kept_result_patched(const MeshContext* ctx);
 
 // At the end of a Verify's output (a run without correction) that ran to its
 // end: each made object (its

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <unordered_set>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "core/tree_edit.h"
 #include "mesh/repair/chains.h"
 #include "mesh/errors.h"
+#include "mesh/kept_result.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_results.h"
 #include "mesh/polygon.h"
@@ -663,6 +665,22 @@ MeshContext* tree_moved_with(MeshContext* old, TriCell* fresh, bool sound, bool*
   return made;
 }
 
+// The kept result of a context whose tree took a face behind its triangles,
+// given to the group's context when that is still made and holds the
+// triangles before and the face's and no other.
+void keep_patched(int32_t* group, MeshContext* made, std::unique_ptr<KeptResult> kept, uint32_t before,
+                  int added, int32_t face, const float* box) {
+  MeshContext* ctx = icktxt_context(group);
+  if (!kept || !ctx || ctx != made || added <= 0 || ctx->tri_count != before + static_cast<uint32_t>(added))
+    return;
+  KeptPatch patch;
+  patch.base_count = before;
+  patch.added_count = static_cast<uint32_t>(added);
+  patch.face = face;
+  box_copy(box, patch.box);
+  kept_result_patch(ctx, std::move(kept), patch);
+}
+
 }  // namespace
 
 int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update) {
@@ -719,8 +737,13 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
   // The face's records when they join the tree as it stands.
   std::vector<TriRecord*> joined;
   bool in_place = false;
+  // What the object's last Verify kept goes with its triangles when they
+  // stay in their tree, the face noted as joined behind them.
+  std::unique_ptr<KeptResult> kept = kept_result_take_holding(old);
+  bool moved = false;
   if (tree_as_rebuilt(old, fresh, &max_set, &sound)) {
     made = tree_moved_with(old, fresh, icktxt_joined_walks && sound == 1, &ok);
+    moved = made != nullptr;
     in_place = made && icktxt_joined_walks && max_set < number;
     try {
       for (TriCell* c = fresh; in_place && c; c = c->next)
@@ -766,7 +789,9 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
   if (!update) return 1;
   group = model_buffer + group_at;
   box_widen(fresh_box, point_tolerance);
-  return update_topology(group, fresh_box, number, true, in_place ? &joined : nullptr) != 0 ? 1 : 0;
+  if (!update_topology(group, fresh_box, number, true, in_place ? &joined : nullptr)) return 0;
+  if (moved) keep_patched(model_buffer + group_at, made, std::move(kept), old_count, fresh_count, number, fresh_box);
+  return 1;
 }
 
 namespace {

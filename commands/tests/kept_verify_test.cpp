@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/undo_history.h"
@@ -28,6 +30,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
 #include "mesh/tests/mesh_test_util.h"
+#include "mesh/vecbox.h"
 #include "model/io/file_output.h"
 #include "model/io/model_state.h"
 #include "model/io/tests/group_contexts.h"
@@ -100,6 +103,36 @@ void write_stl(const fs::path& p, const std::vector<std::array<float, 9>>& facet
     const uint16_t attr = 0;
     out.write(reinterpret_cast<const char*>(&attr), 2);
   }
+}
+
+// A sphere of rings x segments without its two rings at the equator: two
+// caps, each with one gap.
+std::vector<std::array<float, 9>> banded_facets(int rings, int segments) {
+  const double pi = 3.14159265358979323846;
+  const auto at = [&](int i, int j) {
+    const double th = pi * i / rings, ph = 2.0 * pi * (j % segments) / segments;
+    return std::array<float, 3>{static_cast<float>(std::sin(th) * std::cos(ph)),
+                                static_cast<float>(std::sin(th) * std::sin(ph)), static_cast<float>(std::cos(th))};
+  };
+  std::vector<std::array<float, 9>> out;
+  const auto add = [&](std::array<float, 3> a, std::array<float, 3> b, std::array<float, 3> c) {
+    out.push_back({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]});
+  };
+  const std::array<float, 3> north{0, 0, 1}, south{0, 0, -1};
+  for (int i = 0; i < rings; ++i) {
+    if (i == rings / 2 - 1 || i == rings / 2) continue;
+    for (int j = 0; j < segments; ++j) {
+      if (i == 0) {
+        add(north, at(1, j), at(1, j + 1));
+      } else if (i == rings - 1) {
+        add(at(i, j), south, at(i, j + 1));
+      } else {
+        add(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+        add(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+      }
+    }
+  }
+  return out;
 }
 
 // What a model's runs showed: objects the gate passed, of those the ones a
@@ -256,6 +289,94 @@ class KeptVerify : public CommandFileTest {
     return t;
   }
 
+  // Open and Verify, Fill Gap on every gap: the objects whose kept results
+  // Fill Gap patched, each checked against the triangles its object held
+  // before. Then Verify again: no result holds patched.
+  int fills_patched(const fs::path& file) {
+    selection_clear();
+    model_list_free();
+    undo_history().ClearAll();
+    free_loaded_models();
+    model_state_reset();
+    mesh_state_reset();
+    operation_values_reset();
+    EXPECT_EQ(temp_dir_set(dir_), 1);
+    undo_history().SetOptions(1, 20);
+    RepairValues& rv = operation_values().repair;
+    rv.repair_gaps = 1;
+    rv.verify_repair_gaps = 1;
+    rv.repair_intersections = 0;
+    if (!read_into_model(file, 1) || icktxt_groups().empty()) return 0;
+    rebuild(1, 0, icktxt_groups().back(), 1, 1);
+    verify_all();
+    // Each triangle's object before the fills, and each object's triangles.
+    std::unordered_map<const TopoTriangle*, std::size_t> object_of;
+    std::vector<std::size_t> sizes;
+    for (int32_t* g : icktxt_groups()) {
+      MeshContext* ctx = context_of(g);
+      if (!ctx || !ctx->tree) continue;
+      EXPECT_EQ(kept_result_patched(ctx), nullptr);
+      std::size_t n = 0;
+      tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+        if (t) object_of.emplace(t, sizes.size()), ++n;
+        return true;
+      });
+      sizes.push_back(n);
+    }
+    if (fill_model_gaps() == 0) return 0;
+    int patched = 0;
+    for (int32_t* g : icktxt_groups()) {
+      MeshContext* ctx = context_of(g);
+      const KeptResult* k = kept_result_patched(ctx);
+      if (!k) continue;
+      ++patched;
+      EXPECT_NE(k->serial, ctx->edit_serial) << "a patched result holds unchanged";
+      EXPECT_EQ(k->patches.front().base_count, k->tri_count);
+      uint32_t count = k->tri_count;
+      std::map<int32_t, uint32_t> added;  // each patch face's triangles
+      for (const KeptPatch& p : k->patches) {
+        EXPECT_EQ(p.base_count, count) << "a patch not behind the one before";
+        EXPECT_TRUE(added.emplace(p.face, 0).second) << "two patches of one face";
+        count += p.added_count;
+      }
+      EXPECT_EQ(count, ctx->tri_count);
+      // The kept triangles are one object's of before, whole, in their faces;
+      // the patches' triangles are new, in their boxes.
+      std::unordered_set<std::size_t> from;
+      std::map<int32_t, int32_t> in_face;
+      std::size_t kept = 0;
+      tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+        if (!t) return true;
+        const auto p = std::find_if(k->patches.begin(), k->patches.end(),
+                                    [&](const KeptPatch& q) { return q.face == toptri_set_id(t); });
+        const auto was = object_of.find(t);
+        if (p != k->patches.end()) {
+          ++added[p->face];
+          EXPECT_EQ(was, object_of.end()) << "a patch holds a triangle of before";
+          float b[6];
+          toptri_box(t, b);
+          EXPECT_TRUE(box_inside(b, p->box, 3));
+          return true;
+        }
+        ++kept;
+        ++in_face[toptri_set_id(t)];
+        EXPECT_NE(was, object_of.end()) << "a triangle no patch notes";
+        if (was != object_of.end()) from.insert(was->second);
+        return true;
+      });
+      for (const KeptPatch& p : k->patches) EXPECT_EQ(added[p.face], p.added_count);
+      EXPECT_EQ(from.size(), 1u) << "the kept triangles came from several objects";
+      if (from.size() == 1) {
+        EXPECT_EQ(kept, sizes[*from.begin()]);
+      }
+      EXPECT_EQ(kept, k->tri_count);
+      for (const KeptFace& f : k->faces) EXPECT_EQ(in_face[f.stamp], f.tri_count);
+    }
+    verify_all();
+    for (int32_t* g : icktxt_groups()) EXPECT_EQ(kept_result_patched(context_of(g)), nullptr) << "after Verify";
+    return patched;
+  }
+
   // The shared models and the hostile shapes at 3k.
   std::vector<fs::path> models() {
     std::vector<fs::path> out;
@@ -356,6 +477,23 @@ TEST_F(KeptVerify, EditsTakeTheFullPath) {
   ASSERT_TRUE(moved);
   verify_all();
   EXPECT_FALSE(kept_results_reused()) << "a vertex move";
+}
+
+TEST_F(KeptVerify, FillGapNotesItsCoverWithTheKeptResult) {
+  const fs::path banded = dir_ / "banded-64x128.stl";
+  write_stl(banded, banded_facets(64, 128));
+  for (int threads : {1, 8}) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    EXPECT_EQ(fills_patched(banded), 2) << "both caps";
+    if (!std::getenv("RV_TEST_DATA")) continue;
+    int patched = 0;
+    for (const fs::path& f : models()) {
+      SCOPED_TRACE(f.string());
+      patched += fills_patched(f);
+    }
+    EXPECT_GE(patched, 5);
+  }
 }
 
 TEST_F(KeptVerify, AGateTooLooseIsCaughtBySecondVerify) {
