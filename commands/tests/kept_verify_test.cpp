@@ -176,10 +176,9 @@ class KeptVerify : public CommandFileTest {
     testing::internal::GetCapturedStderr();
   }
 
-  // Open, Verify (with fills: Fill Gap on every gap and Verify again; nothing
-  // when there is no gap to fill), the gated objects noted, Verify again.
-  Outcome run(const fs::path& file, bool fills = false) {
-    Outcome o;
+  // A fresh session: no model, no history, the settings as installed but for
+  // gaps verified and no intersection repair.
+  void reset_model() {
     selection_clear();
     model_list_free();
     undo_history().ClearAll();
@@ -193,6 +192,13 @@ class KeptVerify : public CommandFileTest {
     rv.repair_gaps = 1;
     rv.verify_repair_gaps = 1;
     rv.repair_intersections = 0;
+  }
+
+  // Open, Verify (with fills: Fill Gap on every gap and Verify again; nothing
+  // when there is no gap to fill), the gated objects noted, Verify again.
+  Outcome run(const fs::path& file, bool fills = false) {
+    Outcome o;
+    reset_model();
     if (!read_into_model(file, 1)) return o;
     const std::vector<int32_t*> read = icktxt_groups();
     if (read.empty()) return o;
@@ -260,21 +266,9 @@ class KeptVerify : public CommandFileTest {
   };
   Twice verify_twice(const fs::path& file, bool reuse) {
     Twice t;
-    selection_clear();
-    model_list_free();
-    undo_history().ClearAll();
-    free_loaded_models();
-    model_state_reset();
-    mesh_state_reset();
-    operation_values_reset();
+    reset_model();
     modification_stamps_reset([] { return uint32_t{1}; });
-    EXPECT_EQ(temp_dir_set(dir_), 1);
-    undo_history().SetOptions(1, 20);
     kept_results_reuse(reuse);
-    RepairValues& rv = operation_values().repair;
-    rv.repair_gaps = 1;
-    rv.verify_repair_gaps = 1;
-    rv.repair_intersections = 0;
     if (!read_into_model(file, 1) || icktxt_groups().empty()) return t;
     rebuild(1, 0, icktxt_groups().back(), 1, 1);
     verify_all();
@@ -293,19 +287,7 @@ class KeptVerify : public CommandFileTest {
   // Fill Gap patched, each checked against the triangles its object held
   // before. Then Verify again: no result holds patched.
   int fills_patched(const fs::path& file) {
-    selection_clear();
-    model_list_free();
-    undo_history().ClearAll();
-    free_loaded_models();
-    model_state_reset();
-    mesh_state_reset();
-    operation_values_reset();
-    EXPECT_EQ(temp_dir_set(dir_), 1);
-    undo_history().SetOptions(1, 20);
-    RepairValues& rv = operation_values().repair;
-    rv.repair_gaps = 1;
-    rv.verify_repair_gaps = 1;
-    rv.repair_intersections = 0;
+    reset_model();
     if (!read_into_model(file, 1) || icktxt_groups().empty()) return 0;
     rebuild(1, 0, icktxt_groups().back(), 1, 1);
     verify_all();
