@@ -12,6 +12,7 @@
 #include "mesh/mesh_context.h"
 #include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
+#include "util/unfilled_vector.h"
 
 namespace {
 
@@ -58,35 +59,68 @@ void tree_walk_keep(const MeshContext* ctx, std::vector<TriRecord*>&& last_first
   }
 }
 
-void tree_walk_keep_now(MeshContext* ctx) {
-  if (g_scopes == 0 || !ctx || !ctx->tree || ctx->leaf_cells < tree_walk_parallel_cells() ||
-      tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) <= 1)
-    return;
+bool tree_walk_last_first(MeshContext* ctx, std::vector<TriRecord*>* recs, UnfilledVector<TopoTriangle*>* tris) {
+  if (recs) recs->clear();
+  if (tris) tris->clear();
+  if (!ctx->tree) return true;
   try {
+    // The walk's runs on all cores, joined in run order; each run's own
+    // cache lines.
+    struct Met {
+      TriRecord* rec;
+      TopoTriangle* topo;
+    };
     struct alignas(64) Run {
-      std::vector<TriRecord*> met;
+      std::vector<Met> met;
+      std::size_t tris = 0;  // those with a triangle
     };
     std::vector<Run> runs(kWalkRuns);
     tree_walk_records_runs<char, false, true>(
         ctx->tree, ctx, [](TriRecord*, char*) { return true; },
-        [&](std::size_t run, TriRecord* r, char) { runs[run].met.push_back(r); },
+        [&](std::size_t run, TriRecord* r, char) {
+          Run& to = runs[run];
+          to.met.push_back(Met{r, r->topo});
+          if (r->topo) ++to.tris;
+        },
         [&](std::size_t run, std::size_t n) { runs[run].met.reserve(n); });
-    // The runs joined in run order, the last met first.
-    std::vector<std::size_t> at(kWalkRuns + 1, 0);
-    for (std::size_t k = 0; k < kWalkRuns; ++k) at[k + 1] = at[k] + runs[k].met.size();
-    const std::size_t m = at[kWalkRuns];
-    std::vector<TriRecord*> recs(m);
+    std::vector<std::size_t> at(kWalkRuns + 1, 0), all(kWalkRuns + 1, 0);
+    for (std::size_t k = 0; k < kWalkRuns; ++k) {
+      at[k + 1] = at[k] + runs[k].tris;
+      all[k + 1] = all[k] + runs[k].met.size();
+    }
+    if (tris) tris->resize(at[kWalkRuns]);
+    if (recs) recs->resize(all[kWalkRuns]);
+    const std::size_t n = at[kWalkRuns], m = all[kWalkRuns];
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, kWalkRuns, 1),
                       [&](const tbb::blocked_range<std::size_t>& rr) {
                         for (std::size_t k = rr.begin(); k != rr.end(); ++k) {
-                          std::vector<TriRecord*>& met = runs[k].met;
-                          std::copy(met.rbegin(), met.rend(), recs.begin() + static_cast<std::ptrdiff_t>(m - at[k + 1]));
-                          std::vector<TriRecord*>().swap(met);
+                          std::vector<Met>& met = runs[k].met;
+                          if (tris) {
+                            auto to = tris->begin() + static_cast<std::ptrdiff_t>(n - at[k + 1]);
+                            for (auto it = met.rbegin(); it != met.rend(); ++it)
+                              if (it->topo) *to++ = it->topo;
+                          }
+                          if (recs) {
+                            auto rec = recs->begin() + static_cast<std::ptrdiff_t>(m - all[k + 1]);
+                            for (auto it = met.rbegin(); it != met.rend(); ++it) *rec++ = it->rec;
+                          }
+                          std::vector<Met>().swap(met);
                         }
                       });
-    tree_walk_keep(ctx, std::move(recs));
   } catch (const std::bad_alloc&) {
+    if (recs) recs->clear();
+    if (tris) tris->clear();
+    return false;
   }
+  return true;
+}
+
+void tree_walk_keep_now(MeshContext* ctx) {
+  if (g_scopes == 0 || !ctx || !ctx->tree || ctx->leaf_cells < tree_walk_parallel_cells() ||
+      tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) <= 1)
+    return;
+  std::vector<TriRecord*> recs;
+  if (tree_walk_last_first(ctx, &recs, nullptr)) tree_walk_keep(ctx, std::move(recs));
 }
 
 bool tree_walk_take(const MeshContext* ctx, std::vector<TriRecord*>* out) {

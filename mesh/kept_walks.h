@@ -11,9 +11,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "util/unfilled_vector.h"
+
 struct MeshContext;
 struct TreeNode;
 struct TriCell;
+struct TopoTriangle;
 struct TriRecord;
 
 // Walks are kept from construction to destruction (scopes may nest; the
@@ -33,8 +36,13 @@ bool tree_walks_kept();
 // the walk is done and nothing else touched the tree. Nothing when no scope
 // is open or memory runs out.
 void tree_walk_keep(const MeshContext* ctx, std::vector<TriRecord*>&& last_first);
-// Walks ctx's tree on all cores (tree_walk_records_runs, records without a
-// triangle too) and keeps the walk, for a run that collects the tree next.
+// A whole walk of ctx's tree on all cores (tree_walk_records_runs): with
+// recs, its records, those without a triangle too, the last met first (the
+// list a collection makes of the tree); with tris, their triangles in the
+// same order. Records end stamped as that walk leaves them. False, both
+// cleared, when memory runs out.
+bool tree_walk_last_first(MeshContext* ctx, std::vector<TriRecord*>* recs, UnfilledVector<TopoTriangle*>* tris);
+// Walks ctx's tree as tree_walk_last_first does and keeps the walk, for a run that collects the tree next.
 // Nothing when no scope is open, one thread is allowed, the tree is small or
 // memory runs out. Records end stamped as that walk leaves them.
 void tree_walk_keep_now(MeshContext* ctx);

@@ -384,61 +384,10 @@ bool write_set_numbers(ByteSink& out, const TriangleList& tris, int32_t number) 
 }
 
 // The triangles of the tree in the order of the list tree_collect_all makes
-// (the last one first met in a walk of the leaves comes first), each once,
-// walked on all cores (the records stamped as tree_walk_records_runs leaves
-// them). With recs, the records of the walk in the same order, those without
-// a triangle too (the list a collection makes of the tree). False when
-// memory runs out.
+// (the last one first met in a walk of the leaves comes first), each once;
+// with recs, the walk's records too (tree_walk_last_first).
 bool collect_tree_triangles(MeshContext* ctx, TriangleList& out, std::vector<TriRecord*>* recs) {
-  out.clear();
-  if (recs) recs->clear();
-  if (!ctx->tree) return true;
-  try {
-    // The walk's runs on all cores, joined in run order; each run's own
-    // cache lines.
-    struct Met {
-      TriRecord* rec;
-      TopoTriangle* topo;
-    };
-    struct alignas(64) Run {
-      std::vector<Met> met;
-      std::size_t tris = 0;  // those with a triangle
-    };
-    std::vector<Run> runs(kWalkRuns);
-    tree_walk_records_runs<char, false, true>(
-        ctx->tree, ctx, [](TriRecord*, char*) { return true; },
-        [&](std::size_t run, TriRecord* r, char) {
-          Run& to = runs[run];
-          to.met.push_back(Met{r, r->topo});
-          if (r->topo) ++to.tris;
-        },
-        [&](std::size_t run, std::size_t n) { runs[run].met.reserve(n); });
-    std::vector<std::size_t> at(kWalkRuns + 1, 0), all(kWalkRuns + 1, 0);
-    for (std::size_t k = 0; k < kWalkRuns; ++k) {
-      at[k + 1] = at[k] + runs[k].tris;
-      all[k + 1] = all[k] + runs[k].met.size();
-    }
-    out.resize(at[kWalkRuns]);
-    if (recs) recs->resize(all[kWalkRuns]);
-    const std::size_t n = out.size(), m = all[kWalkRuns];
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, kWalkRuns, 1),
-                      [&](const tbb::blocked_range<std::size_t>& rr) {
-                        for (std::size_t k = rr.begin(); k != rr.end(); ++k) {
-                          const std::vector<Met>& met = runs[k].met;
-                          auto to = out.begin() + static_cast<std::ptrdiff_t>(n - at[k + 1]);
-                          for (auto it = met.rbegin(); it != met.rend(); ++it)
-                            if (it->topo) *to++ = it->topo;
-                          if (!recs) continue;
-                          auto rec = recs->begin() + static_cast<std::ptrdiff_t>(m - all[k + 1]);
-                          for (auto it = met.rbegin(); it != met.rend(); ++it) *rec++ = it->rec;
-                        }
-                      });
-  } catch (const std::bad_alloc&) {
-    out.clear();
-    if (recs) recs->clear();
-    return false;
-  }
-  return true;
+  return tree_walk_last_first(ctx, recs, &out);
 }
 
 // Whether trilist_check_neighbours would change a link of the triangles: a
