@@ -163,7 +163,7 @@ class MemoryBlocks final : public ByteSink {
  private:
   const std::size_t block_bytes_ = undo_write_behind_block_bytes;
   static constexpr std::size_t kPageBytes = 4096;
-  static constexpr std::size_t kMaxHeld = 2;
+  static constexpr std::size_t kMaxHeld = 3;
   struct Block {
     unsigned char* data;
     std::size_t used;
