@@ -1,6 +1,7 @@
 #include "mesh/kept_walks.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <unordered_map>
 #include <utility>
@@ -166,15 +167,15 @@ bool tree_collect_all_from_walk(std::vector<TriRecord*>&& recs, TriCell** list, 
   }
   // The cells one push after another would take, in walk order: the first
   // record met gets the first cell and ends last in the list.
-  std::vector<TriCell*> cells;
+  std::unique_ptr<TriCell*[]> cells;
   try {
-    cells.resize(n);
+    cells = std::make_unique_for_overwrite<TriCell*[]>(n);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (tricells_take_run(cells.data(), n, true) != n) return false;
+  if (tricells_take_run(cells.get(), n, true) != n) return false;
   const uint32_t stamp = ctx->visit_stamp;
-  trilist_push_run(list, cells.data(), n, recs.data(), true, &stamp, 16384);
+  trilist_push_run(list, cells.get(), n, recs.data(), true, &stamp, 16384);
   if (count) *count += static_cast<int>(n);
   *taken = std::move(recs);
   return true;

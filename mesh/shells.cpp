@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -727,7 +728,8 @@ void patch_sums_at(std::size_t n, TopoAt&& topo_at, double* area, double* min_do
   std::size_t first = 0;
   while (first < n && !(topo_at(first) && normal_counts(topo_at(first)))) ++first;
   const float* ref = first < n ? topo_at(first)->normal : nullptr;
-  std::vector<double> areas(n);
+  // Every place is written below.
+  const std::unique_ptr<double[]> areas = std::make_unique_for_overwrite<double[]>(n);
   using Range = tbb::blocked_range<std::size_t>;
   *min_dot = tbb::parallel_reduce(
       Range(0, n, 4096), 1.0,
@@ -741,7 +743,7 @@ void patch_sums_at(std::size_t n, TopoAt&& topo_at, double* area, double* min_do
         return least;
       },
       [](double a, double b) { return std::min(a, b); });
-  for (double a : areas) *area += a;
+  for (std::size_t i = 0; i < n; ++i) *area += areas[i];
 }
 
 // The same for a long list; false (nothing done) for a short list or when

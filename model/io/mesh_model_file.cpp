@@ -49,6 +49,7 @@ static_assert(std::endian::native == std::endian::little,
 int undo_write_mode = 0;
 int undo_read_mode = 0;
 int undo_write_behind_from = 100000;
+std::size_t undo_write_behind_block_bytes = 8 * kHugePageBytes;
 
 namespace {
 
@@ -61,9 +62,11 @@ constexpr int kMaxHeaderWords = 99;
 // Bytes on their way to a file through memory, in blocks of whole huge
 // pages: write() fills them, a thread of its own running drain() writes each
 // full one out and gives it back, so that only what the file has not taken
-// yet is held. Each block is touched on all cores when it is taken: one
-// writer faulting fresh pages in one after another is slower than the
-// encoding.
+// yet is held. Once the writer runs, a block is taken only while fewer than
+// kMaxHeld wait for it; one written out while more are to come is kept for
+// the next, its pages already in. A new block is touched on all cores when
+// it is taken: one writer faulting fresh pages in one after another is
+// slower than the encoding.
 class MemoryBlocks final : public ByteSink {
  public:
   MemoryBlocks() = default;
@@ -71,17 +74,18 @@ class MemoryBlocks final : public ByteSink {
   MemoryBlocks& operator=(const MemoryBlocks&) = delete;
   ~MemoryBlocks() override {
     for (const Block& b : blocks_)
-      if (b.data) huge_block_free(b.data, kBlockBytes);
+      if (b.data) huge_block_free(b.data, block_bytes_);
+    if (spare_) huge_block_free(spare_, block_bytes_);
   }
 
   bool write(const void* data, std::size_t n) override {
     const auto* p = static_cast<const unsigned char*>(data);
     while (n > 0) {
-      if (!current_ || used_ == kBlockBytes) {
+      if (!current_ || used_ == block_bytes_) {
         hand_over();
         if (!add_block()) return false;
       }
-      const std::size_t k = std::min(n, kBlockBytes - used_);
+      const std::size_t k = std::min(n, block_bytes_ - used_);
       copy_bytes(current_ + used_, p, k);
       used_ += k;
       p += k;
@@ -93,8 +97,8 @@ class MemoryBlocks final : public ByteSink {
   // them goes to the writer first. Null when n exceeds a block or memory
   // runs out.
   unsigned char* place(std::size_t n) override {
-    if (n == 0 || n > kBlockBytes) return nullptr;
-    if (!current_ || kBlockBytes - used_ < n) {
+    if (n == 0 || n > block_bytes_) return nullptr;
+    if (!current_ || block_bytes_ - used_ < n) {
       hand_over();
       if (!add_block()) return nullptr;
     }
@@ -102,20 +106,29 @@ class MemoryBlocks final : public ByteSink {
     used_ += n;
     return at;
   }
-  std::size_t room() override { return current_ ? kBlockBytes - used_ : 0; }
+  std::size_t room() override { return current_ ? block_bytes_ - used_ : 0; }
   // No more bytes come; keep: the file is to be committed once written.
   void close(bool keep) {
     hand_over();
-    const std::lock_guard<std::mutex> hold(lock_);
-    closed_ = true;
-    keep_ = keep;
-    more_.notify_one();
+    unsigned char* spare = nullptr;
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      closed_ = true;
+      keep_ = keep;
+      std::swap(spare, spare_);
+      more_.notify_one();
+    }
+    if (spare) huge_block_free(spare, block_bytes_);
   }
   // The writer's loop: every block handed over written to file in turn and
   // given back, until close(); then the file committed or discarded. true
   // when the whole file was committed.
   bool drain(ReplacementFile& file) {
     bool ok = true;
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      draining_ = true;
+    }
     for (std::size_t next = 0;; ++next) {
       Block b{};
       {
@@ -125,11 +138,18 @@ class MemoryBlocks final : public ByteSink {
         b = blocks_[next];
       }
       ok = ok && file.write(b.data, b.used);
-      huge_block_free(b.data, kBlockBytes);
-      const std::lock_guard<std::mutex> hold(lock_);
-      blocks_[next].data = nullptr;
+      {
+        const std::lock_guard<std::mutex> hold(lock_);
+        blocks_[next].data = nullptr;
+        ++written_;
+        if (!closed_ && !spare_) std::swap(b.data, spare_);
+        taken_.notify_one();
+      }
+      if (b.data) huge_block_free(b.data, block_bytes_);
     }
     const std::lock_guard<std::mutex> hold(lock_);
+    draining_ = false;
+    taken_.notify_one();
     ok = ok && keep_ && file.commit(false);
     if (!ok) {
       error_ = keep_ ? file.error() : 0;
@@ -141,8 +161,9 @@ class MemoryBlocks final : public ByteSink {
   int error() const { return error_; }
 
  private:
-  static constexpr std::size_t kBlockBytes = 8 * kHugePageBytes;
+  const std::size_t block_bytes_ = undo_write_behind_block_bytes;
   static constexpr std::size_t kPageBytes = 4096;
+  static constexpr std::size_t kMaxHeld = 3;
   struct Block {
     unsigned char* data;
     std::size_t used;
@@ -174,17 +195,25 @@ class MemoryBlocks final : public ByteSink {
     more_.notify_one();
   }
   bool add_block() {
-    auto* m = static_cast<unsigned char*>(huge_block_alloc(kBlockBytes));
-    if (!m) return false;
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, kBlockBytes / kPageBytes, 64),
-                      [m](const tbb::blocked_range<std::size_t>& r) {
-                        for (std::size_t i = r.begin(); i != r.end(); ++i) m[i * kPageBytes] = 0;
-                      });
+    unsigned char* m = nullptr;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      taken_.wait(hold, [&] { return ready_ - written_ < kMaxHeld || !draining_; });
+      std::swap(m, spare_);
+    }
+    if (!m) {
+      m = static_cast<unsigned char*>(huge_block_alloc(block_bytes_));
+      if (!m) return false;
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, block_bytes_ / kPageBytes, 64),
+                        [m](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t i = r.begin(); i != r.end(); ++i) m[i * kPageBytes] = 0;
+                        });
+    }
     try {
       const std::lock_guard<std::mutex> hold(lock_);
       blocks_.push_back(Block{m, 0});
     } catch (const std::bad_alloc&) {
-      huge_block_free(m, kBlockBytes);
+      huge_block_free(m, block_bytes_);
       return false;
     }
     current_ = m;
@@ -194,7 +223,11 @@ class MemoryBlocks final : public ByteSink {
 
   std::mutex lock_;
   std::condition_variable more_;
+  std::condition_variable taken_;
+  std::size_t written_ = 0;   // blocks the writer has taken (under lock_)
+  bool draining_ = false;     // under lock_
   std::deque<Block> blocks_;  // under lock_
+  unsigned char* spare_ = nullptr;  // a block written out, for the next (under lock_)
   std::size_t ready_ = 0;     // blocks handed over (under lock_)
   bool closed_ = false;       // under lock_
   bool keep_ = false;         // under lock_

@@ -15,6 +15,7 @@
 // new context to the group of that number (a fresh handle in header word 26).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <future>
@@ -44,15 +45,17 @@ int save_model_with_meshes(int32_t* rec, const std::filesystem::path& path);
 // model with at least undo_write_behind_from triangles whose file is not
 // protected: the image is written at once, the sections are encoded into
 // memory, which a thread of their own writes after it block by block (each
-// block given back once written) and then commits the file; *written gets
-// that write's answer (the file is whole once it answered true, and removed
-// when it answered false). Otherwise *written stays empty and the file is
-// whole on return.
+// block given back or taken again once written) and then commits the file;
+// *written gets that write's answer (the file is whole once it answered
+// true, and removed when it answered false). Otherwise *written stays empty
+// and the file is whole on return.
 int save_model_with_meshes_behind(int32_t* rec, const std::filesystem::path& path,
                                   std::shared_future<bool>* written);
 // Triangles from which an undo snapshot is written behind (100000; tests
 // lower it).
 extern int undo_write_behind_from;
+// Bytes of each block such a file goes through (16 MiB; tests lower it).
+extern std::size_t undo_write_behind_block_bytes;
 
 // Loads a model file with mesh sections: the image lies at the start of
 // work_buffer afterwards and its groups hold their new contexts. Files of

@@ -485,9 +485,9 @@ std::vector<std::array<float, 9>> sphere_facets(int rings, int segments) {
 }
 
 // A model's sections with its triangles gathered on all cores, and an undo
-// snapshot's through the write-behind blocks filled on all cores, are the
-// bytes of the walk in place written at once: a sphere of 40000 facets and a
-// shared model, one thread and eight.
+// snapshot's through the write-behind blocks filled on all cores (big ones,
+// and small ones used again), are the bytes of the walk in place written at
+// once: a sphere of 40000 facets and a shared model, one thread and eight.
 TEST_F(MeshModelFile, SectionsOnAllCoresAreTheWalksInPlace) {
   init_record(model_buffer, NODE, ROOT);
   set_root_name(model_buffer, "Ball");
@@ -522,11 +522,17 @@ TEST_F(MeshModelFile, SectionsOnAllCoresAreTheWalksInPlace) {
   const Bytes at_once = save("at_once.mdl", true);
   EXPECT_GT(in_place.size(), std::size_t{3} << 20);
   undo_write_behind_from = 0;
+  const std::size_t block = undo_write_behind_block_bytes;
   for (int threads : {1, 8}) {
     ThreadCap cap(threads);
     tree_walk_parallel_cells() = 0;
     EXPECT_EQ(save("runs.mdl", false), in_place) << threads << " threads";
-    EXPECT_EQ(save("behind.mdl", true), at_once) << threads << " threads";
+    // Blocks of 64 KiB: many, most of them taken again once written.
+    for (std::size_t bytes : {block, std::size_t{64} << 10}) {
+      undo_write_behind_block_bytes = bytes;
+      EXPECT_EQ(save("behind.mdl", true), at_once) << threads << " threads, blocks of " << bytes;
+    }
+    undo_write_behind_block_bytes = block;
   }
   tree_walk_parallel_cells() = cells;
   undo_write_behind_from = behind_from;
