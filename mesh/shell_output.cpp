@@ -745,7 +745,8 @@ class ShellFaces {
     const std::size_t count = start_[r + 1] - start_[r];
     const int32_t index = new_face(seed, faces);
     ShellRecord* f = &faces->records[index];
-    shell_add_triangles(f, first, count);
+    // A lone piece is the shell's only face: nothing orders it by its area.
+    shell_add_triangles(f, first, count, roots_.size() > 1);
     for (float side : f->box)
       if (!(side != 0.0f && std::isfinite(side))) {
         --faces->count;
