@@ -1267,23 +1267,27 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
     TriCell* acc = nullptr;
     MeshContext* oc = nullptr;
     try {
-      // The faces' records, face after face as the floods found them.
+      // The faces' records, face after face as the floods found them, each
+      // in its list's order (the last pushed first); the first face's in
+      // push order apart when they were pushed at once.
       std::vector<TriRecord*> records;
+      std::vector<TriRecord*> first_face;
       KnownLists known;
-      records.reserve(static_cast<std::size_t>(std::max(sh.tri_count, 0)));
       flood_shell(
           sh, &faces, false, ctx,
           [&](ShellRecord& f, PushedFace& pushed) {
-            // The list holds the records pushed last first.
             if (pushed.records.empty()) {
               for (const TriCell* c = f.tris; c; c = c->next) records.push_back(c->tri);
               return;
             }
-            records.insert(records.end(), pushed.records.rbegin(), pushed.records.rend());
+            if (records.empty() && first_face.empty())
+              first_face = std::move(pushed.records);
+            else
+              records.insert(records.end(), pushed.records.rbegin(), pushed.records.rend());
             known.add(f.tris, std::move(pushed.cells));
           },
           &members);
-      if (records.empty()) {
+      if (records.empty() && first_face.empty()) {
         faces_release(&faces, ctx);
         continue;
       }
@@ -1291,6 +1295,11 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
       // first) sorts, and on a list of their own in that order.
       // The list's cells are taken from the pool while the records sort.
       std::reverse(records.begin(), records.end());
+      if (records.empty())
+        records.swap(first_face);
+      else
+        records.insert(records.end(), first_face.begin(), first_face.end());
+      first_face = std::vector<TriRecord*>();
       // The count read before the sort starts: the sort ends by moving a
       // new vector into records.
       const std::size_t to_take = records.size();
