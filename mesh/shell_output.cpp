@@ -1122,6 +1122,9 @@ void finish_kind(int32_t* obj, MeshContext* oc, bool gaps_written) {
 
 bool g_search_model_for_gaps = false;
 
+// A kept run's objects start their orientations from one walk each.
+bool g_fused_orient_start = true;
+
 // The shell's gap set into the object (one of the model's own children).
 // A few points of the object's triangles: the centroids of its seed and of
 // two more spread over its tree.
@@ -1224,6 +1227,12 @@ std::size_t shells_output_parallel_faces_from(std::size_t n) {
 }
 
 void shells_output_search_model_for_gaps(bool search) { g_search_model_for_gaps = search; }
+
+bool shells_output_fused_orient_start(bool fused) {
+  const bool before = g_fused_orient_start;
+  g_fused_orient_start = fused;
+  return before;
+}
 
 bool shells_output_walk_face_lists(bool walk) {
   const bool before = g_walk_face_lists;
@@ -1369,15 +1378,19 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
     std::vector<uint8_t> failed(made.size(), 0);
     auto orient = [&](std::size_t k) {
       MeshContext* oc = made[k];
-      tree_clear_marks(oc->tree);
       RepairRunState* rs = oc->run_state;
       if (rs) {
         rs->orient_mode = 0;
         rs->flip_flag = 1;
         rs->normal_flag = 1;
       }
-      if (p.keep_triangles) tree_clear_flip_parity(oc);
-      tree_reset_normals(oc->tree);
+      if (g_fused_orient_start && p.keep_triangles) {
+        tree_reset_for_kept_orient(oc);
+      } else {
+        tree_clear_marks(oc->tree);
+        if (p.keep_triangles) tree_clear_flip_parity(oc);
+        tree_reset_normals(oc->tree);
+      }
       int e = 0;
       orient_shells_with(oc->tree, rays, rs, &e, oc);
       failed[k] = e ? 1 : 0;
