@@ -1712,23 +1712,49 @@ void clear_normal_bits(TreeNode* node, std::atomic<bool>& hollow, int depth) {
   });
 }
 
+// Hollowing triangles get a fresh normal, once per leaf that holds them.
+void refresh_hollowing_normals(TreeNode* root) {
+  tree_walk_leaves(root, nullptr, 3, [&](TreeNode* n) {
+    for (TriCell* c = n->tris; c; c = c->next) {
+      TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
+      if (!t || !toptri_bit(t, TRI_BIT_HOLLOWING)) continue;
+      if (has_corners(t)) toptri_compute_normal(t);
+      toptri_set_bit(t, TRI_BIT_NORMAL_VALID);
+    }
+    return true;
+  });
+}
+
 }  // namespace
 
 void tree_reset_normals(TreeNode* root) {
   try {
     std::atomic<bool> hollow{false};
     clear_normal_bits(root, hollow, 0);
-    if (!hollow.load()) return;
-    // Hollowing triangles get a fresh normal, once per leaf that holds them.
-    tree_walk_leaves(root, nullptr, 3, [&](TreeNode* n) {
-      for (TriCell* c = n->tris; c; c = c->next) {
-        TopoTriangle* t = c->tri ? c->tri->topo : nullptr;
-        if (!t || !toptri_bit(t, TRI_BIT_HOLLOWING)) continue;
-        if (has_corners(t)) toptri_compute_normal(t);
-        toptri_set_bit(t, TRI_BIT_NORMAL_VALID);
+    if (hollow.load()) refresh_hollowing_normals(root);
+  } catch (const std::bad_alloc&) {
+    // A walk's stack could not grow; what was reached stays reset.
+  }
+}
+
+void tree_reset_for_kept_orient(MeshContext* ctx) {
+  if (!ctx || !ctx->tree) return;
+  try {
+    std::atomic<bool> hollow{false};
+    constexpr int kValid = TRI_BIT_NORMAL_VALID, kInverted = TRI_BIT_INVERTED_NORMAL;
+    tree_each_triangle_parallel(ctx, [&](TopoTriangle* t) {
+      std::atomic_ref<int32_t>(t->mark).store(0, std::memory_order_relaxed);
+      toptri_clear_bit(t, TRI_BIT_FLIP_PARITY);
+      clear_bit_once(t->status[kTurnBit >> 3], kTurnMask);
+      if (toptri_bit(t, TRI_BIT_HOLLOWING)) {
+        hollow.store(true, std::memory_order_relaxed);
+        return 0;
       }
-      return true;
+      clear_bit_once(t->status[kValid >> 3], static_cast<uint8_t>(1u << (kValid & 7)));
+      clear_bit_once(t->status[kInverted >> 3], static_cast<uint8_t>(1u << (kInverted & 7)));
+      return 0;
     });
+    if (hollow.load()) refresh_hollowing_normals(ctx->tree);
   } catch (const std::bad_alloc&) {
     // A walk's stack could not grow; what was reached stays reset.
   }

@@ -48,6 +48,9 @@ int toptri_edge_consistent(const TopoTriangle* a, const TopoTriangle* b, int i);
 // triangle loses bits 0 and 33. Bits 60-62 (the orientation's scratch) are
 // cleared on all.
 void tree_reset_normals(TreeNode* root);
+// tree_clear_marks, tree_clear_flip_parity and tree_reset_normals of ctx's
+// tree in one walk (the hollowing triangles' normals in a second one).
+void tree_reset_for_kept_orient(MeshContext* ctx);
 // Each listed triangle's unit normal recomputed (components below 1e-6 set 0).
 void trilist_refresh_normals(TriCell* list);
 

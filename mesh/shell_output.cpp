@@ -745,7 +745,8 @@ class ShellFaces {
     const std::size_t count = start_[r + 1] - start_[r];
     const int32_t index = new_face(seed, faces);
     ShellRecord* f = &faces->records[index];
-    shell_add_triangles(f, first, count);
+    // A lone piece is the shell's only face: nothing orders it by its area.
+    shell_add_triangles(f, first, count, roots_.size() > 1);
     for (float side : f->box)
       if (!(side != 0.0f && std::isfinite(side))) {
         --faces->count;
@@ -1121,6 +1122,9 @@ void finish_kind(int32_t* obj, MeshContext* oc, bool gaps_written) {
 
 bool g_search_model_for_gaps = false;
 
+// A kept run's objects start their orientations from one walk each.
+bool g_fused_orient_start = true;
+
 // The shell's gap set into the object (one of the model's own children).
 // A few points of the object's triangles: the centroids of its seed and of
 // two more spread over its tree.
@@ -1224,6 +1228,12 @@ std::size_t shells_output_parallel_faces_from(std::size_t n) {
 
 void shells_output_search_model_for_gaps(bool search) { g_search_model_for_gaps = search; }
 
+bool shells_output_fused_orient_start(bool fused) {
+  const bool before = g_fused_orient_start;
+  g_fused_orient_start = fused;
+  return before;
+}
+
 bool shells_output_walk_face_lists(bool walk) {
   const bool before = g_walk_face_lists;
   g_walk_face_lists = walk;
@@ -1266,23 +1276,27 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
     TriCell* acc = nullptr;
     MeshContext* oc = nullptr;
     try {
-      // The faces' records, face after face as the floods found them.
+      // The faces' records, face after face as the floods found them, each
+      // in its list's order (the last pushed first); the first face's in
+      // push order apart when they were pushed at once.
       std::vector<TriRecord*> records;
+      std::vector<TriRecord*> first_face;
       KnownLists known;
-      records.reserve(static_cast<std::size_t>(std::max(sh.tri_count, 0)));
       flood_shell(
           sh, &faces, false, ctx,
           [&](ShellRecord& f, PushedFace& pushed) {
-            // The list holds the records pushed last first.
             if (pushed.records.empty()) {
               for (const TriCell* c = f.tris; c; c = c->next) records.push_back(c->tri);
               return;
             }
-            records.insert(records.end(), pushed.records.rbegin(), pushed.records.rend());
+            if (records.empty() && first_face.empty())
+              first_face = std::move(pushed.records);
+            else
+              records.insert(records.end(), pushed.records.rbegin(), pushed.records.rend());
             known.add(f.tris, std::move(pushed.cells));
           },
           &members);
-      if (records.empty()) {
+      if (records.empty() && first_face.empty()) {
         faces_release(&faces, ctx);
         continue;
       }
@@ -1290,6 +1304,11 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
       // first) sorts, and on a list of their own in that order.
       // The list's cells are taken from the pool while the records sort.
       std::reverse(records.begin(), records.end());
+      if (records.empty())
+        records.swap(first_face);
+      else
+        records.insert(records.end(), first_face.begin(), first_face.end());
+      first_face = std::vector<TriRecord*>();
       // The count read before the sort starts: the sort ends by moving a
       // new vector into records.
       const std::size_t to_take = records.size();
@@ -1359,15 +1378,19 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
     std::vector<uint8_t> failed(made.size(), 0);
     auto orient = [&](std::size_t k) {
       MeshContext* oc = made[k];
-      tree_clear_marks(oc->tree);
       RepairRunState* rs = oc->run_state;
       if (rs) {
         rs->orient_mode = 0;
         rs->flip_flag = 1;
         rs->normal_flag = 1;
       }
-      if (p.keep_triangles) tree_clear_flip_parity(oc);
-      tree_reset_normals(oc->tree);
+      if (g_fused_orient_start && p.keep_triangles) {
+        tree_reset_for_kept_orient(oc);
+      } else {
+        tree_clear_marks(oc->tree);
+        if (p.keep_triangles) tree_clear_flip_parity(oc);
+        tree_reset_normals(oc->tree);
+      }
       int e = 0;
       orient_shells_with(oc->tree, rays, rs, &e, oc);
       failed[k] = e ? 1 : 0;

@@ -109,6 +109,10 @@ void shells_output_search_model_for_gaps(bool search);
 // The result objects' big faces are written from the cells their pushes
 // took; tests set true to walk every face's list. Answers the value before.
 bool shells_output_walk_face_lists(bool walk);
+// A run without correction clears its objects' marks, flip parities and
+// normals in one walk each before they are oriented; tests set false for a
+// walk each. Answers the value before.
+bool shells_output_fused_orient_start(bool fused);
 // One triangle-model object per shell that is not negligible and neither an
 // offset nor a hollowing shell (with keep_triangles per shell with triangles).
 // With several objects each is oriented again on its own. With more than 10,000 shells of which more

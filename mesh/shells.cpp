@@ -163,10 +163,17 @@ void shell_add_triangle(ShellRecord* shell, const TopoTriangle* t) {
   if (t->id > 0 && (shell->low_id == 0 || t->id < shell->low_id)) shell->low_id = t->id;
 }
 
-void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::size_t n) {
+void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::size_t n,
+                         bool with_area) {
   constexpr std::size_t kChunk = 8192;
   constexpr std::size_t kFewTriangles = 16;
   if (!shell) return;
+  if (!with_area && n < 2 * kChunk) {
+    const double before = shell->area;
+    for (std::size_t i = 0; i < n; ++i) shell_add_triangle(shell, tris[i]);
+    shell->area = before;
+    return;
+  }
   if (n <= kFewTriangles) {
     // A face of a few triangles (most are): its areas sorted on the stack.
     const double before = shell->area;
@@ -202,7 +209,7 @@ void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::siz
   };
   const std::size_t chunks = (n + kChunk - 1) / kChunk;
   std::vector<Part> parts(chunks);
-  UnfilledVector<double> areas(n);
+  UnfilledVector<double> areas(with_area ? n : 0);
   using Range = tbb::blocked_range<std::size_t>;
   tbb::parallel_for(Range(0, chunks, 1), [&](const Range& r) {
     for (std::size_t k = r.begin(); k != r.end(); ++k) {
@@ -211,12 +218,12 @@ void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::siz
       for (std::size_t i = k * kChunk; i < std::min(n, (k + 1) * kChunk); ++i) {
         const TopoTriangle* t = tris[i];
         if (!has_corners(t)) {
-          areas[i] = 0.0;
+          if (with_area) areas[i] = 0.0;
           continue;
         }
         box_add_toptri(t, p.box);
         ++p.tri_count;
-        areas[i] = toptri_area_any_turn(t);
+        if (with_area) areas[i] = toptri_area_any_turn(t);
         if (toptri_neighbour_count(t) < 3) ++p.open_count;
         if (toptri_bit(t, TRI_BIT_DUPLICATE) || toptri_bit(t, TRI_BIT_DUPLICATE_IN_SHELL))
           ++p.dup_count;
@@ -243,7 +250,7 @@ void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::siz
     if (p.low_id > 0 && (shell->low_id == 0 || p.low_id < shell->low_id)) shell->low_id = p.low_id;
   }
   // The triangles without corners left 0.
-  shell->area += sum_smallest_first(areas);
+  if (with_area) shell->area += sum_smallest_first(areas);
 }
 
 void shell_update_kind(ShellRecord* shell, const TopoTriangle* t) {

@@ -97,7 +97,10 @@ void shell_add_triangle(ShellRecord* shell, const TopoTriangle* t);
 // shell_add_triangle for tris[0..n); a long run on all cores, with the same
 // box (first of equal extremes kept) and counts; the area is summed from the
 // smallest triangle up, so that it does not follow the order of tris.
-void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::size_t n);
+// Without with_area the area stays as it is (a record nothing orders or
+// reads by its area).
+void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::size_t n,
+                         bool with_area = true);
 // Kind update with the triangle from which a member was reached (the seed for
 // the seed): an ordinary triangle makes the kind 1 for good; otherwise a
 // hollowing triangle (bit 41) gives 4 and an offset one (bit 2) 3.

@@ -630,6 +630,71 @@ TEST_F(ShellOutputTest, ObjectsOrientedAtOnceEndAsOneAfterAnother) {
   expect_pools_empty();
 }
 
+// A run without correction starts its objects' orientations from one walk
+// each: the objects end as from a walk each for the marks, the flip
+// parities and the normals. Stale bits on every triangle, one box of
+// hollowing triangles; at once and one after another.
+TEST_F(ShellOutputTest, KeptObjectsStartedInOneWalkEndAsFromAWalkEach) {
+  std::vector<std::vector<float>> corners[2];
+  std::vector<std::vector<uint64_t>> bits[2];
+  for (int serial = 0; serial < 2; ++serial)
+    for (int fused = 0; fused < 2; ++fused) {
+      SCOPED_TRACE(testing::Message() << "serial " << serial << " fused " << fused);
+      std::mt19937 random(9);
+      for (int k = 0; k < 4; ++k)
+        for_each_box_triangle(cube_box(3.0f * float(k), 1.0f + 0.1f * float(k)), [&](Pt a, Pt b, Pt c) {
+          subdivide(a, b, c, 3, [&](Pt p, Pt q, Pt r) {
+            if (random() % 3 == 0)
+              tri(r, q, p, 5);
+            else
+              tri(p, q, r, 5);
+          });
+        });
+      build();
+      ASSERT_EQ(shells.count, 4);
+      int n = 0;
+      tree_for_each_triangle(ctx.tree, &ctx, [&](TopoTriangle* t) {
+        if (n % 3 == 0) toptri_set_bit(t, TRI_BIT_FLIP_PARITY);
+        if (n % 5 == 0) toptri_set_bit(t, TRI_BIT_INVERTED_NORMAL);
+        if (n % 7 == 0) toptri_set_bit(t, TRI_BIT_ORIENT_TURN);
+        if (t->v[0]->x >= 5.5f && t->v[0]->x <= 8.5f) toptri_set_bit(t, TRI_BIT_HOLLOWING);
+        t->mark = n % 4;
+        ++n;
+        return true;
+      });
+      params.keep_triangles = true;
+      const bool before = shells_output_fused_orient_start(fused != 0);
+      if (serial) mesh_alloc_fail_after(LONG_MAX);
+      int err = 0;
+      int32_t* last = shells_output_objects(&shells, params, &err, &ctx, nullptr);
+      mesh_alloc_fail_after(-1);
+      shells_output_fused_orient_start(before);
+      ASSERT_NE(last, nullptr);
+      EXPECT_EQ(err, 0);
+      std::vector<float> cs;
+      std::vector<uint64_t> ws;
+      for (int32_t* g : child_records(model_buffer)) {
+        MeshContext* oc = context_of(g);
+        tree_for_each_triangle(oc->tree, oc, [&](TopoTriangle* t) {
+          for (const MeshVertex* v : t->v) cs.insert(cs.end(), vertex_point(v), vertex_point(v) + 3);
+          cs.insert(cs.end(), t->normal, t->normal + 3);
+          cs.push_back(static_cast<float>(t->mark));
+          return true;
+        });
+        for (const auto& [id, w] : triangle_status_bits(oc)) ws.push_back(w);
+        mesh_context_free(oc);
+      }
+      corners[fused].push_back(cs);
+      bits[fused].push_back(ws);
+      next_case();
+    }
+  ASSERT_EQ(corners[1].size(), 2u);
+  EXPECT_FALSE(corners[1][0].empty());
+  EXPECT_TRUE(corners[0] == corners[1]);
+  EXPECT_TRUE(bits[0] == bits[1]);
+  expect_pools_empty();
+}
+
 }  // namespace
 
 }  // namespace mesh_shell_output_test
