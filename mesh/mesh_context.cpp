@@ -46,6 +46,7 @@ int& tree_refile_listed = g_mesh_kernel.tree_refile_listed;
 unsigned long long& tree_refile_indexed = g_mesh_kernel.tree_refile_indexed;
 unsigned long long& tree_point_indexed = g_mesh_kernel.tree_point_indexed;
 unsigned& tree_remove_split_min = g_mesh_kernel.tree_remove_split_min;
+bool& tree_remove_marks_apart = g_mesh_kernel.tree_remove_marks_apart;
 unsigned& tree_insert_split_min = g_mesh_kernel.tree_insert_split_min;
 bool& tree_insert_by_leaves = g_mesh_kernel.tree_insert_by_leaves;
 unsigned long long& tree_insert_leaf_batches = g_mesh_kernel.tree_insert_leaf_batches;
@@ -2049,21 +2050,76 @@ void tree_remove_triangle(TriRecord* rec, MeshContext* ctx) {
   if (w.removed) --ctx->tri_count;
 }
 
+namespace {
+
+// The walk below for records listed once, on all cores: each live record
+// stamped seen, sub the places of those that meet the tree's box. False when
+// a record is listed twice (or room ran out), with the live records' stamps
+// left below seen for the walk on one core.
+bool tree_remove_marks_listed(TriRecord* const* recs, std::size_t n, uint32_t seen, std::vector<uint32_t>& sub,
+                              MeshContext* ctx) {
+  if (!tree_remove_marks_apart || n >= UINT32_MAX) return false;
+  using Range = tbb::blocked_range<std::size_t>;
+  constexpr std::size_t kGrain = 8192;
+  const auto live = [recs](std::size_t i) { return recs[i] != nullptr && recs[i]->refs > 0; };
+  std::vector<char> meets;
+  try {
+    meets.assign(n, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::atomic<bool> twice{false};
+  const float* tree_box = ctx->tree->box;
+  const uint32_t dims = ctx->dims;
+  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+    bool mine = false;
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      if (!live(i)) continue;
+      TriRecord* rec = recs[i];
+      mine |= std::atomic_ref<uint32_t>(rec->stamp).exchange(seen, std::memory_order_relaxed) == seen;
+      meets[i] = overlaps(tree_box, rec->box, dims) ? 1 : 0;
+    }
+    if (mine) twice.store(true, std::memory_order_relaxed);
+  });
+  if (twice.load()) {
+    tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i)
+        if (live(i)) recs[i]->stamp = seen - 1;
+    });
+    return false;
+  }
+  std::size_t m = 0;
+  for (char c : meets) m += static_cast<std::size_t>(c);
+  try {
+    sub.reserve(m);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (meets[i]) sub.push_back(static_cast<uint32_t>(i));
+  return true;
+}
+
+}  // namespace
+
 void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* ctx) {
   if (!ctx->tree || n == 0) return;
   weld_record_drop(ctx);
   // A record listed twice is removed once.
   std::vector<uint32_t> sub;
-  sub.reserve(n);
   const uint32_t seen = ++ctx->visit_stamp;
-  // The records lie far apart: each is asked for some entries ahead.
-  constexpr std::size_t kAhead = 16;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n && recs[i + kAhead]) __builtin_prefetch(recs[i + kAhead], 1);
-    TriRecord* rec = recs[i];
-    if (rec == nullptr || rec->refs <= 0 || rec->stamp == seen) continue;
-    rec->stamp = seen;
-    if (overlaps(ctx->tree->box, rec->box, ctx->dims)) sub.push_back(static_cast<uint32_t>(i));
+  if (n < tree_remove_split_min || !tree_remove_marks_listed(recs, n, seen, sub, ctx)) {
+    sub.clear();
+    sub.reserve(n);
+    // The records lie far apart: each is asked for some entries ahead.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n && recs[i + kAhead]) __builtin_prefetch(recs[i + kAhead], 1);
+      TriRecord* rec = recs[i];
+      if (rec == nullptr || rec->refs <= 0 || rec->stamp == seen) continue;
+      rec->stamp = seen;
+      if (overlaps(ctx->tree->box, rec->box, ctx->dims)) sub.push_back(static_cast<uint32_t>(i));
+    }
   }
   if (sub.empty()) return;
   BulkRemoval w{recs, std::vector<char>(n, 0)};

@@ -278,6 +278,10 @@ void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* c
 // leaf in the walk's order on one core: the same tree, counts, stamps and
 // pools. Tests change it to compare both ways.
 extern unsigned& tree_remove_split_min;
+// From that many records on, the listed records are also stamped and tested
+// against the tree's box on all cores when none is listed twice (tests turn
+// it off to compare).
+extern bool& tree_remove_marks_apart;
 // While the locator is on, removals find a record's cell in a big leaf
 // through an index of that leaf instead of walking its list (the leaves end
 // as the walk leaves them). Meanwhile the leaves must change only through the
