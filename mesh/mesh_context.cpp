@@ -47,6 +47,7 @@ unsigned long long& tree_refile_indexed = g_mesh_kernel.tree_refile_indexed;
 unsigned long long& tree_point_indexed = g_mesh_kernel.tree_point_indexed;
 unsigned& tree_remove_split_min = g_mesh_kernel.tree_remove_split_min;
 bool& tree_remove_marks_apart = g_mesh_kernel.tree_remove_marks_apart;
+bool& tree_collect_box_apart = g_mesh_kernel.tree_collect_box_apart;
 unsigned& tree_insert_split_min = g_mesh_kernel.tree_insert_split_min;
 bool& tree_insert_by_leaves = g_mesh_kernel.tree_insert_by_leaves;
 unsigned long long& tree_insert_leaf_batches = g_mesh_kernel.tree_insert_leaf_batches;
@@ -2832,6 +2833,64 @@ int tree_collect_set_cells(TreeNode* node, int32_t set, TriCell** list, std::vec
   } catch (const std::bad_alloc&) {
     return fail();
   }
+}
+
+int tree_collect_set_in_box_cells(TreeNode* node, int32_t set, const float* box, TriCell** list,
+                                  std::vector<TriCell*>* cells, int* count, int* err, MeshContext* ctx) {
+  cells->clear();
+  if (!box) return tree_collect_set_cells(node, set, list, cells, count, err, ctx);
+  bool whole = false;
+  if (tree_collect_box_apart && node && !*list && ctx->tri_count >= tree_walk_parallel_cells()) {
+    try {
+      // The leaves the walk in the box passes by. When none holds a record
+      // of the set, the walk of the whole tree takes the same records in
+      // the same order.
+      std::vector<TreeNode*> outside, stack{node};
+      while (!stack.empty()) {
+        TreeNode* n = stack.back();
+        stack.pop_back();
+        const bool out = !overlaps(n->box, box, 3);
+        std::vector<TreeNode*> below{n};
+        if (!out) below.clear();
+        while (!below.empty()) {
+          TreeNode* m = below.back();
+          below.pop_back();
+          if (m->left) {
+            below.push_back(m->right);
+            below.push_back(m->left);
+          } else {
+            outside.push_back(m);
+          }
+        }
+        if (!out && n->left) {
+          stack.push_back(n->right);
+          stack.push_back(n->left);
+        }
+      }
+      whole = !tbb::parallel_reduce(
+          tbb::blocked_range<std::size_t>(0, outside.size(), 16), false,
+          [&](const tbb::blocked_range<std::size_t>& r, bool held) {
+            for (std::size_t i = r.begin(); !held && i != r.end(); ++i)
+              for (const TriCell* c = outside[i]->tris; !held && c; c = c->next)
+                held = c->tri->topo && toptri_set_id(c->tri->topo) == set;
+            return held;
+          },
+          [](bool a, bool b) { return a || b; });
+    } catch (const std::bad_alloc&) {
+      whole = false;
+    }
+  }
+  if (whole) return tree_collect_set_cells(node, set, list, cells, count, err, ctx);
+  if (!tree_collect_set_in_box(node, set, box, list, count, err, ctx)) return 0;
+  try {
+    for (TriCell* c = *list; c; c = c->next) cells->push_back(c);
+  } catch (const std::bad_alloc&) {
+    trilist_free(list, ctx);
+    cells->clear();
+    if (err) *err = 1;
+    return 0;
+  }
+  return 1;
 }
 
 int tree_find_leaf(TreeNode* node, const float* p, TreeNode** result, MeshContext* ctx) {
