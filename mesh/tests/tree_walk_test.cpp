@@ -257,8 +257,12 @@ TEST(TreeWalk, SetCellsInABoxAreThoseCollectedInPlace) {
             EXPECT_TRUE(cells == walked);
             EXPECT_TRUE(none_past(ctx));
             trilist_free(&all, ctx);
-            if (box == none) EXPECT_TRUE(wanted.empty());
-            if (box == own) EXPECT_FALSE(wanted.empty());
+            if (box == none) {
+              EXPECT_TRUE(wanted.empty());
+            }
+            if (box == own) {
+              EXPECT_FALSE(wanted.empty());
+            }
           }
     }
     mesh_context_free(ctx);
