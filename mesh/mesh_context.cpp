@@ -2845,13 +2845,19 @@ int tree_collect_set_in_box_cells(TreeNode* node, int32_t set, const float* box,
       // The leaves the walk in the box passes by. When none holds a record
       // of the set, the walk of the whole tree takes the same records in
       // the same order.
-      std::vector<TreeNode*> outside, stack{node};
+      std::vector<TreeNode*> outside, stack{node}, below;
       while (!stack.empty()) {
         TreeNode* n = stack.back();
         stack.pop_back();
-        const bool out = !overlaps(n->box, box, 3);
-        std::vector<TreeNode*> below{n};
-        if (!out) below.clear();
+        if (overlaps(n->box, box, 3)) {
+          if (n->left) {
+            stack.push_back(n->right);
+            stack.push_back(n->left);
+          }
+          continue;
+        }
+        // Passed by: all its leaves.
+        below.assign(1, n);
         while (!below.empty()) {
           TreeNode* m = below.back();
           below.pop_back();
@@ -2861,10 +2867,6 @@ int tree_collect_set_in_box_cells(TreeNode* node, int32_t set, const float* box,
           } else {
             outside.push_back(m);
           }
-        }
-        if (!out && n->left) {
-          stack.push_back(n->right);
-          stack.push_back(n->left);
         }
       }
       whole = !tbb::parallel_reduce(
