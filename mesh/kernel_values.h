@@ -33,6 +33,8 @@ struct MeshKernelState {
   unsigned long long tree_refile_indexed = 0;
   unsigned long long tree_point_indexed = 0;
   unsigned tree_remove_split_min = 16384;
+  bool tree_remove_marks_apart = true;
+  bool tree_collect_box_apart = true;
   unsigned tree_insert_split_min = 4096;
   bool tree_insert_by_leaves = true;
   unsigned long long tree_insert_leaf_batches = 0;

@@ -46,6 +46,8 @@ int& tree_refile_listed = g_mesh_kernel.tree_refile_listed;
 unsigned long long& tree_refile_indexed = g_mesh_kernel.tree_refile_indexed;
 unsigned long long& tree_point_indexed = g_mesh_kernel.tree_point_indexed;
 unsigned& tree_remove_split_min = g_mesh_kernel.tree_remove_split_min;
+bool& tree_remove_marks_apart = g_mesh_kernel.tree_remove_marks_apart;
+bool& tree_collect_box_apart = g_mesh_kernel.tree_collect_box_apart;
 unsigned& tree_insert_split_min = g_mesh_kernel.tree_insert_split_min;
 bool& tree_insert_by_leaves = g_mesh_kernel.tree_insert_by_leaves;
 unsigned long long& tree_insert_leaf_batches = g_mesh_kernel.tree_insert_leaf_batches;
@@ -2049,21 +2051,76 @@ void tree_remove_triangle(TriRecord* rec, MeshContext* ctx) {
   if (w.removed) --ctx->tri_count;
 }
 
+namespace {
+
+// The walk below for records listed once, on all cores: each live record
+// stamped seen, sub the places of those that meet the tree's box. False when
+// a record is listed twice (or room ran out), with the live records' stamps
+// left below seen for the walk on one core.
+bool tree_remove_marks_listed(TriRecord* const* recs, std::size_t n, uint32_t seen, std::vector<uint32_t>& sub,
+                              MeshContext* ctx) {
+  if (!tree_remove_marks_apart || n >= UINT32_MAX) return false;
+  using Range = tbb::blocked_range<std::size_t>;
+  constexpr std::size_t kGrain = 8192;
+  const auto live = [recs](std::size_t i) { return recs[i] != nullptr && recs[i]->refs > 0; };
+  std::vector<char> meets;
+  try {
+    meets.assign(n, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::atomic<bool> twice{false};
+  const float* tree_box = ctx->tree->box;
+  const uint32_t dims = ctx->dims;
+  tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+    bool mine = false;
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      if (!live(i)) continue;
+      TriRecord* rec = recs[i];
+      mine |= std::atomic_ref<uint32_t>(rec->stamp).exchange(seen, std::memory_order_relaxed) == seen;
+      meets[i] = overlaps(tree_box, rec->box, dims) ? 1 : 0;
+    }
+    if (mine) twice.store(true, std::memory_order_relaxed);
+  });
+  if (twice.load()) {
+    tbb::parallel_for(Range(0, n, kGrain), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i)
+        if (live(i)) recs[i]->stamp = seen - 1;
+    });
+    return false;
+  }
+  std::size_t m = 0;
+  for (char c : meets) m += static_cast<std::size_t>(c);
+  try {
+    sub.reserve(m);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (meets[i]) sub.push_back(static_cast<uint32_t>(i));
+  return true;
+}
+
+}  // namespace
+
 void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* ctx) {
   if (!ctx->tree || n == 0) return;
   weld_record_drop(ctx);
   // A record listed twice is removed once.
   std::vector<uint32_t> sub;
-  sub.reserve(n);
   const uint32_t seen = ++ctx->visit_stamp;
-  // The records lie far apart: each is asked for some entries ahead.
-  constexpr std::size_t kAhead = 16;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n && recs[i + kAhead]) __builtin_prefetch(recs[i + kAhead], 1);
-    TriRecord* rec = recs[i];
-    if (rec == nullptr || rec->refs <= 0 || rec->stamp == seen) continue;
-    rec->stamp = seen;
-    if (overlaps(ctx->tree->box, rec->box, ctx->dims)) sub.push_back(static_cast<uint32_t>(i));
+  if (n < tree_remove_split_min || !tree_remove_marks_listed(recs, n, seen, sub, ctx)) {
+    sub.clear();
+    sub.reserve(n);
+    // The records lie far apart: each is asked for some entries ahead.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n && recs[i + kAhead]) __builtin_prefetch(recs[i + kAhead], 1);
+      TriRecord* rec = recs[i];
+      if (rec == nullptr || rec->refs <= 0 || rec->stamp == seen) continue;
+      rec->stamp = seen;
+      if (overlaps(ctx->tree->box, rec->box, ctx->dims)) sub.push_back(static_cast<uint32_t>(i));
+    }
   }
   if (sub.empty()) return;
   BulkRemoval w{recs, std::vector<char>(n, 0)};
@@ -2776,6 +2833,66 @@ int tree_collect_set_cells(TreeNode* node, int32_t set, TriCell** list, std::vec
   } catch (const std::bad_alloc&) {
     return fail();
   }
+}
+
+int tree_collect_set_in_box_cells(TreeNode* node, int32_t set, const float* box, TriCell** list,
+                                  std::vector<TriCell*>* cells, int* count, int* err, MeshContext* ctx) {
+  cells->clear();
+  if (!box) return tree_collect_set_cells(node, set, list, cells, count, err, ctx);
+  bool whole = false;
+  if (tree_collect_box_apart && node && !*list && ctx->tri_count >= tree_walk_parallel_cells()) {
+    try {
+      // The leaves the walk in the box passes by. When none holds a record
+      // of the set, the walk of the whole tree takes the same records in
+      // the same order.
+      std::vector<TreeNode*> outside, stack{node}, below;
+      while (!stack.empty()) {
+        TreeNode* n = stack.back();
+        stack.pop_back();
+        if (overlaps(n->box, box, 3)) {
+          if (n->left) {
+            stack.push_back(n->right);
+            stack.push_back(n->left);
+          }
+          continue;
+        }
+        // Passed by: all its leaves.
+        below.assign(1, n);
+        while (!below.empty()) {
+          TreeNode* m = below.back();
+          below.pop_back();
+          if (m->left) {
+            below.push_back(m->right);
+            below.push_back(m->left);
+          } else {
+            outside.push_back(m);
+          }
+        }
+      }
+      whole = !tbb::parallel_reduce(
+          tbb::blocked_range<std::size_t>(0, outside.size(), 16), false,
+          [&](const tbb::blocked_range<std::size_t>& r, bool held) {
+            for (std::size_t i = r.begin(); !held && i != r.end(); ++i)
+              for (const TriCell* c = outside[i]->tris; !held && c; c = c->next)
+                held = c->tri->topo && toptri_set_id(c->tri->topo) == set;
+            return held;
+          },
+          [](bool a, bool b) { return a || b; });
+    } catch (const std::bad_alloc&) {
+      whole = false;
+    }
+  }
+  if (whole) return tree_collect_set_cells(node, set, list, cells, count, err, ctx);
+  if (!tree_collect_set_in_box(node, set, box, list, count, err, ctx)) return 0;
+  try {
+    for (TriCell* c = *list; c; c = c->next) cells->push_back(c);
+  } catch (const std::bad_alloc&) {
+    trilist_free(list, ctx);
+    cells->clear();
+    if (err) *err = 1;
+    return 0;
+  }
+  return 1;
 }
 
 int tree_find_leaf(TreeNode* node, const float* p, TreeNode** result, MeshContext* ctx) {

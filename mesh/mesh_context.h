@@ -278,6 +278,10 @@ void tree_remove_triangles(TriRecord* const* recs, std::size_t n, MeshContext* c
 // leaf in the walk's order on one core: the same tree, counts, stamps and
 // pools. Tests change it to compare both ways.
 extern unsigned& tree_remove_split_min;
+// From that many records on, the listed records are also stamped and tested
+// against the tree's box on all cores when none is listed twice (tests turn
+// it off to compare).
+extern bool& tree_remove_marks_apart;
 // While the locator is on, removals find a record's cell in a big leaf
 // through an index of that leaf instead of walking its list (the leaves end
 // as the walk leaves them). Meanwhile the leaves must change only through the
@@ -389,5 +393,14 @@ int tree_collect_set_in_box(TreeNode* node, int32_t set, const float* box, TriCe
 // 0 with *err = 1 and no list when memory runs out.
 int tree_collect_set_cells(TreeNode* node, int32_t set, TriCell** list, std::vector<TriCell*>* cells,
                            int* count, int* err, MeshContext* ctx);
+// tree_collect_set_in_box as tree_collect_set_cells gives tree_collect_set:
+// the same list of the same cells, *cells in list order; on all cores for a
+// big tree when no leaf outside the walk in the box holds a record of the
+// set (then the walk of the whole tree takes the same records). Records'
+// visit stamps end as either walk leaves them. tree_collect_box_apart off
+// (tests) keeps the walk in the box.
+int tree_collect_set_in_box_cells(TreeNode* node, int32_t set, const float* box, TriCell** list,
+                                  std::vector<TriCell*>* cells, int* count, int* err, MeshContext* ctx);
+extern bool& tree_collect_box_apart;
 // First leaf (left before right) whose box holds p; stored unless *result is set.
 int tree_find_leaf(TreeNode* node, const float* p, TreeNode** result, MeshContext* ctx);

@@ -393,7 +393,8 @@ TEST_F(TreeTest, RemovingManyInOneWalkEndsAsSingleRemovalsDo) {
 // the walk on one core: the same tree, counts, references and stamps, and
 // the cells and nodes it freed go back to their pools in the same order
 // (the next ones handed out are the same). Deep and shallow trees, with and
-// without the leaf locator, at 1 and 4 threads.
+// without the leaf locator, a record listed twice or none, the records
+// stamped on one core or all, at 1 and 4 threads.
 TEST_F(TreeTest, RemovalSplitOnAllCoresEndsAsOnOneCore) {
   std::mt19937 rng(21);
   std::uniform_real_distribution<float> at(0.0f, 0.9f);
@@ -407,18 +408,22 @@ TEST_F(TreeTest, RemovalSplitOnAllCoresEndsAsOnOneCore) {
   for (std::size_t i = 0; i < recs.size(); ++i)
     if (i % 3 == 0 || recs[i]->box[1] < 0.4f) gone.push_back(recs[i]);  // whole subtrees go
   std::shuffle(gone.begin(), gone.end(), rng);
-  gone.push_back(gone[5]);  // listed twice: taken once
+  std::vector<TriRecord*> gone_twice = gone;
+  gone_twice.push_back(gone[5]);  // listed twice: taken once
   struct Case {
     uint32_t bucket, depth;
-    bool locator;
-  } cases[] = {{2, 12, false}, {16, 6, false}, {16, 6, true}};
+    bool locator, twice;
+  } cases[] = {{2, 12, false, true}, {16, 6, false, true}, {16, 6, true, true},
+               {2, 12, false, false}, {16, 6, true, false}};
   const unsigned kept_min = tree_remove_split_min;
+  const bool kept_apart = tree_remove_marks_apart;
   for (const Case& c : cases) {
-    std::string ways[3];
-    for (int way = 0; way < 3; ++way) {
-      SCOPED_TRACE("bucket " + std::to_string(c.bucket) + (c.locator ? " locator" : "") + " way " +
-                   std::to_string(way));
-      tbb::global_control threads(tbb::global_control::max_allowed_parallelism, way == 2 ? 4 : 1);
+    std::vector<TriRecord*>& listed = c.twice ? gone_twice : gone;
+    std::string ways[4];
+    for (int way = 0; way < 4; ++way) {
+      SCOPED_TRACE("bucket " + std::to_string(c.bucket) + (c.locator ? " locator" : "") +
+                   (c.twice ? " twice" : "") + " way " + std::to_string(way));
+      tbb::global_control threads(tbb::global_control::max_allowed_parallelism, way == 3 ? 4 : 1);
       if (ctx.tree) tree_free(&ctx);
       mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
       for (TriRecord* r : recs) r->stamp = 0;
@@ -438,8 +443,10 @@ TEST_F(TreeTest, RemovalSplitOnAllCoresEndsAsOnOneCore) {
         if (n->left) stack.push_back(n->right), stack.push_back(n->left);
       }
       tree_remove_split_min = way == 0 ? 1u << 30 : 8;
-      tree_remove_triangles(gone.data(), gone.size(), &ctx);
+      tree_remove_marks_apart = way >= 2;
+      tree_remove_triangles(listed.data(), listed.size(), &ctx);
       tree_remove_split_min = kept_min;
+      tree_remove_marks_apart = kept_apart;
       std::string& w = ways[way];
       w = tree_state(ctx.tree, ctx) + " stamp " + std::to_string(ctx.visit_stamp) + "\n";
       for (TriRecord* r : recs) w += std::to_string(r->refs) + "/" + std::to_string(r->stamp) + " ";
@@ -459,8 +466,7 @@ TEST_F(TreeTest, RemovalSplitOnAllCoresEndsAsOnOneCore) {
         tree_locator_off(&ctx);
       }
     }
-    EXPECT_EQ(ways[1], ways[0]);
-    EXPECT_EQ(ways[2], ways[0]);
+    for (int way = 1; way < 4; ++way) EXPECT_EQ(ways[way], ways[0]) << "way " << way;
     EXPECT_NE(ways[0].find(" n"), std::string::npos);  // freed ones came back
   }
   tree_free(&ctx);

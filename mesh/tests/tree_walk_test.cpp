@@ -195,6 +195,80 @@ TEST(TreeWalk, SetCellsOnAllCoresAreThoseCollectedInPlace) {
   }
 }
 
+// A set's cells in a box collected by the walk of the whole tree when no
+// leaf outside the box holds one: the list of tree_collect_set_in_box, of
+// the same cells from the pool, its cells in list order. Sets of the lower
+// triangles and of every third, under their own box, a box cutting them
+// and one missing them; the walk on all cores on and off; one thread, four
+// and eight.
+TEST(TreeWalk, SetCellsInABoxAreThoseCollectedInPlace) {
+  const fs::path dir = test_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  WalkCells restore{0};
+  tree_walk_parallel_cells() = 0;
+  const bool kept_apart = tree_collect_box_apart;
+  for (const char* m : {"openscad/GEB.stl", "assimp/stl/Wuson.stl"}) {
+    MeshContext* ctx = model_with_tree(dir / m);
+    ASSERT_NE(ctx, nullptr) << m;
+    const std::vector<TriRecord*> in_place = walk_in_place(ctx);
+    const float* tb = ctx->tree->box;
+    const float mid = (tb[1] + tb[4]) / 2;
+    for (TriRecord* r : in_place) toptri_set_set_id(r->topo, r->box[4] < mid ? 1 : 2 + r->topo->id % 3);
+    for (int32_t set : {1, 2}) {
+      float own[6] = {3e38f, 3e38f, 3e38f, -3e38f, -3e38f, -3e38f};
+      for (TriRecord* r : in_place)
+        if (toptri_set_id(r->topo) == set)
+          for (int k = 0; k < 3; ++k) own[k] = std::min(own[k], r->box[k]), own[k + 3] = std::max(own[k + 3], r->box[k + 3]);
+      float cut[6], none[6];
+      std::copy(own, own + 6, cut);
+      cut[4] = (own[1] + own[4]) / 2;
+      std::copy(own, own + 6, none);
+      none[0] = none[3] = tb[3] + 1;
+      for (const float* box : {own, cut, none})
+        for (bool apart : {false, true})
+          for (int threads : {1, 4, 8}) {
+            SCOPED_TRACE(std::string(m) + " set " + std::to_string(set) + " box " +
+                         (box == own ? "own" : box == cut ? "cut" : "none") + (apart ? " apart" : "") +
+                         " threads " + std::to_string(threads));
+            ThreadCap cap(threads);
+            const auto listed = [](const TriCell* l) {
+              std::vector<std::pair<const TriCell*, const TriRecord*>> out;
+              for (; l; l = l->next) out.emplace_back(l, l->tri);
+              return out;
+            };
+            TriCell* one = nullptr;
+            int one_count = 0, err = 0;
+            ++ctx->visit_stamp;
+            ASSERT_EQ(tree_collect_set_in_box(ctx->tree, set, box, &one, &one_count, &err, ctx), 1);
+            const auto wanted = listed(one);
+            trilist_free(&one, ctx);
+            tree_collect_box_apart = apart;
+            TriCell* all = nullptr;
+            std::vector<TriCell*> cells;
+            int count = 0;
+            ++ctx->visit_stamp;
+            ASSERT_EQ(tree_collect_set_in_box_cells(ctx->tree, set, box, &all, &cells, &count, &err, ctx), 1);
+            tree_collect_box_apart = kept_apart;
+            EXPECT_EQ(err, 0);
+            EXPECT_EQ(count, one_count);
+            EXPECT_TRUE(listed(all) == wanted);
+            std::vector<TriCell*> walked;
+            for (TriCell* c = all; c; c = c->next) walked.push_back(c);
+            EXPECT_TRUE(cells == walked);
+            EXPECT_TRUE(none_past(ctx));
+            trilist_free(&all, ctx);
+            if (box == none) {
+              EXPECT_TRUE(wanted.empty());
+            }
+            if (box == own) {
+              EXPECT_FALSE(wanted.empty());
+            }
+          }
+    }
+    mesh_context_free(ctx);
+  }
+}
+
 // The cells of the leaves a walk reaches, in its order, each record numbered
 // where the walk first meets it, on one thread and eight: shared models and a
 // fan of triangles on one edge (every record in many leaves), whole and under

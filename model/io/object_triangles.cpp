@@ -4,6 +4,7 @@
 #include <tbb/parallel_for.h>
 
 #include <utility>
+#include <vector>
 
 #include "core/core_hooks.h"
 #include "core/header_fields.h"
@@ -60,15 +61,16 @@ int walk_object_triangles(int32_t* object, Visit visit) {
   if (!get_record_cached_bbox(object, box)) return 0;
 
   TriCell* list = nullptr;
+  std::vector<TriCell*> cells;
   int err = 0;
   ++ctx->visit_stamp;
-  const int collected =
-      tree_collect_set_in_box(ctx->tree, get_record_word34(object), box, &list, nullptr, &err, ctx);
+  const int collected = tree_collect_set_in_box_cells(ctx->tree, get_record_word34(object), box, &list, &cells,
+                                                      nullptr, &err, ctx);
   if (!collected || err) {
     trilist_free(&list, ctx);
     return 0;
   }
-  for (TriCell* c = list; c; c = c->next)
+  for (TriCell* c : cells)
     if (c->tri && c->tri->topo) visit(c->tri->topo, c->tri);
   trilist_free(&list, ctx);
   return 1;

@@ -534,4 +534,29 @@ TEST_F(TextureApply, TheWalkHandedToTheRepairGivesTheSameModel) {
   modification_stamps_reset();
 }
 
+// The old surface's records marked for their removal, and the surfaces'
+// triangles collected in their boxes, on all cores or one way: the same
+// saved model, at 1 and 8 threads.
+TEST_F(TextureApply, TreeWorkOnAllCoresGivesTheSameAcceptedModel) {
+  texture_apply_hooks().repair_group = nullptr;  // the real repair
+  // Wuson's tree is walked and its surface removed as a big one is.
+  const std::size_t cells = std::exchange(tree_walk_parallel_cells(), std::size_t{256});
+  const unsigned split = std::exchange(tree_remove_split_min, 64u);
+  const bool marks = tree_remove_marks_apart, boxes = tree_collect_box_apart;
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(threads);
+    const tbb::global_control cap(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+    tree_remove_marks_apart = tree_collect_box_apart = false;
+    const std::string old_way = wuson_accepted(dir_);
+    tree_remove_marks_apart = tree_collect_box_apart = true;
+    const std::string new_way = wuson_accepted(dir_);
+    ASSERT_GT(old_way.size(), 100000u) << old_way;
+    EXPECT_TRUE(old_way == new_way);
+  }
+  tree_remove_marks_apart = marks, tree_collect_box_apart = boxes;
+  tree_remove_split_min = split;
+  tree_walk_parallel_cells() = cells;
+  modification_stamps_reset();
+}
+
 }  // namespace texture_texture_apply_test
