@@ -102,22 +102,6 @@ MeshContext* build_context(TriCell* list, int count, uint32_t stamp) {
   return ctx;
 }
 
-// build_context that moves the list's cells into the tree's leaves; *list
-// ends null once the build ran.
-MeshContext* build_context_consume(TriCell** list, int count, uint32_t stamp) {
-  MeshContext* ctx = mesh_context_new();
-  if (!ctx) return nullptr;
-  float box[6] = {0, 0, 0, 0, 0, 0};
-  if (*list) trilist_box(*list, box);
-  int err = 0;
-  if (!mesh_tree_build_consume(list, static_cast<uint32_t>(count), box, &err, ctx)) {
-    mesh_context_free(ctx);
-    return nullptr;
-  }
-  ctx->visit_stamp = stamp;
-  return ctx;
-}
-
 // Welds coincident corners within the point tolerance and links the edges
 // two triangles share.
 bool link_triangles(MeshContext* ctx) {
@@ -571,7 +555,7 @@ int convert_to_icktxt(const int32_t* entity, std::vector<int32_t>* out, int colo
 int icktxt_faces_join_in_place = 1;
 unsigned long icktxt_faces_joined_in_place = 0;
 int icktxt_joined_walks = 1;
-int icktxt_rebuild_consumes = 1;
+int icktxt_rebuild_takes_cells = 1;
 
 namespace {
 
@@ -784,8 +768,9 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
     int err = 0;
     // Over a tree without a link to drop, the list's check changes nothing.
     const bool links_sound = icktxt_joined_walks && sound >= 0 ? sound == 1 : tree_links_sound(old) != 0;
-    // The list takes the tree's cells, or new ones.
-    const bool take = icktxt_rebuild_consumes != 0;
+    // The list takes the tree's cells, or new ones; the new leaves get their
+    // own, in one block, for the walks after.
+    const bool take = icktxt_rebuild_takes_cells != 0;
     ok = take ? take_all(old, &all, &all_count) : collect_all(old, &all, &all_count);
     if (ok) {
       if (!links_sound) trilist_check_neighbours(all, old);
@@ -794,12 +779,7 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
       old->tree = nullptr;
       set_record_word26_ptr(group, 0);
       ok = trilist_copy(fresh, &all_count, &all, &err, part) != 0;
-      if (!ok)
-        made = nullptr;
-      else if (icktxt_rebuild_consumes)
-        made = build_context_consume(&all, all_count, stamp + 1);
-      else
-        made = build_context(all, all_count, stamp + 1);
+      made = ok ? build_context(all, all_count, stamp + 1) : nullptr;
       trilist_free(&all, old);
       mesh_context_free(old);
     } else {

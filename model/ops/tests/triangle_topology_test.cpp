@@ -848,12 +848,12 @@ std::vector<int32_t> leaf_lists(std::ptrdiff_t at) {
   return out;
 }
 
-TEST_F(TopologyTest, FillsBuildingTheTreeAnewTakeTheListsCellsAndItsLinkCheckAsBefore) {
+TEST_F(TopologyTest, FillsBuildingTheTreeAnewListTheOldCellsAndCheckTheLinksAsBefore) {
   if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
   const GapModels models;
   struct Restore {
     ~Restore() {
-      icktxt_rebuild_consumes = 1;
+      icktxt_rebuild_takes_cells = 1;
       icktxt_joined_walks = 1;
       icktxt_faces_join_in_place = 1;
       tree_walk_parallel_cells() = 65536;
@@ -871,13 +871,13 @@ TEST_F(TopologyTest, FillsBuildingTheTreeAnewTakeTheListsCellsAndItsLinkCheckAsB
         tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
         tree_walk_parallel_cells() = threads == 8 ? 64 : 65536;
         icktxt_faces_join_in_place = change == kAnew ? 0 : 1;
-        // Bit 0: the list's cells taken; bit 1: the joined walks.
+        // Bit 0: the list made of the old tree's cells; bit 1: the joined walks.
         std::vector<uint32_t> state[4], stamps[4];
         std::vector<uint64_t> status[4];
         std::vector<int32_t> leaves[4];
         std::multiset<std::string> links[4];
         for (int way = 0; way < 4; ++way) {
-          icktxt_rebuild_consumes = way & 1;
+          icktxt_rebuild_takes_cells = way & 1;
           icktxt_joined_walks = way >> 1;
           modification_stamps_reset([] { return uint32_t{1}; });
           const std::ptrdiff_t at = open_linked(file.c_str());
