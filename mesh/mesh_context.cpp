@@ -2513,6 +2513,50 @@ int tree_collect_all(TreeNode* node, TriCell** list, int* count, MeshContext* ct
   return collect_all_walk(node, list, count, ctx) ? 1 : 0;
 }
 
+int tree_take_all(MeshContext* ctx, TriCell** list, int* count) {
+  if (!ctx->tree) return 1;
+  // The leaves left before right, as the collection walks them.
+  std::vector<TreeNode*> leaves;
+  try {
+    std::vector<TreeNode*> stack{ctx->tree};
+    while (!stack.empty()) {
+      TreeNode* n = stack.back();
+      stack.pop_back();
+      if (n->left) {
+        stack.push_back(n->right);
+        stack.push_back(n->left);
+      } else {
+        leaves.push_back(n);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  TriCell* spare = nullptr;
+  for (TreeNode* n : leaves) {
+    TriCell* c = n->tris;
+    n->tris = nullptr;
+    n->count = 0;
+    while (c) {
+      TriCell* next = c->next;
+      if (c->tri->stamp == ctx->visit_stamp) {
+        c->next = spare;
+        spare = c;
+      } else {
+        c->tri->stamp = ctx->visit_stamp;
+        c->next = *list;
+        *list = c;
+        if (count) ++*count;
+      }
+      c = next;
+    }
+  }
+  trilist_free(&spare, ctx);
+  tree_free(ctx);
+  ctx->tree = nullptr;
+  return 1;
+}
+
 int tree_collect_all_listed(TreeNode* node, TriCell** list, int* count, MeshContext* ctx,
                             std::vector<TriRecord*>* taken) {
   taken->clear();

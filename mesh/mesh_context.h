@@ -357,6 +357,10 @@ void tree_stamp_past_records(MeshContext* ctx);
 // records whose stamp equals visit_stamp and stamp what they take. The caller
 // increments visit_stamp first.
 int tree_collect_all(TreeNode* node, TriCell** list, int* count, MeshContext* ctx);
+// tree_collect_all over the context's whole tree that moves into *list the
+// cell of each record's first leaf, frees the other cells and then the tree
+// (ctx->tree ends null). 0 when memory runs out, before anything moved.
+int tree_take_all(MeshContext* ctx, TriCell** list, int* count);
 // tree_collect_all that also lists the records it took in *taken, in the
 // order of their new cells in *list (the last taken first); *taken ends
 // empty when there was no memory for it.

@@ -64,6 +64,13 @@ bool collect_all(MeshContext* ctx, TriCell** list, int* count) {
   return tree_collect_all(ctx->tree, list, count, ctx) != 0;
 }
 
+// collect_all in the cells of the tree, which is freed.
+bool take_all(MeshContext* ctx, TriCell** list, int* count) {
+  if (!ctx->tree) return true;
+  ++ctx->visit_stamp;
+  return tree_take_all(ctx, list, count) != 0;
+}
+
 bool collect_face(MeshContext* ctx, int32_t face_number, TriCell** list, int* count) {
   if (!ctx->tree) return true;
   int err = 0;
@@ -548,6 +555,7 @@ int convert_to_icktxt(const int32_t* entity, std::vector<int32_t>* out, int colo
 int icktxt_faces_join_in_place = 1;
 unsigned long icktxt_faces_joined_in_place = 0;
 int icktxt_joined_walks = 1;
+int icktxt_rebuild_takes_cells = 1;
 
 namespace {
 
@@ -558,8 +566,8 @@ namespace {
 // once more, every triangle numbered and none point-sized. The fresh
 // records take their boxes here, as the build would give them. *max_set:
 // the largest set number of the context's triangles; *sound: whether none
-// has a link the neighbour check would drop (1, 0; left as it was when the
-// triangles were not all read).
+// has a link the neighbour check would drop (1, 0, also when the answer is
+// no; left as it was when the triangles were not all read).
 bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh, int32_t* max_set, int* sound) {
   if (!icktxt_faces_join_in_place || !ctx->tree || ctx->tri_count == 0 || ctx->leaf_locator) return false;
   const double tol = point_tolerance;
@@ -579,6 +587,8 @@ bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh, int32_t* max_set, int* so
       ctx, init,
       [tol](Boxed& acc, TopoTriangle* t) {
         ++acc.count;
+        // The links are told for a rebuild too.
+        if (acc.sound && toptri_has_unsound_link(t)) acc.sound = false;
         if (!acc.same) return;
         if (!t || !t->rec || t->rec->topo != t || t->id == 0 || trirec_is_point_sized(nullptr, t->rec)) {
           acc.same = false;
@@ -593,7 +603,6 @@ bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh, int32_t* max_set, int* so
         }
         box_join(b, acc.box);
         acc.max_set = std::max(acc.max_set, toptri_set_id(t));
-        if (acc.sound && toptri_has_unsound_link(t)) acc.sound = false;
       },
       [](Boxed a, const Boxed& b) {
         box_join(b.box, a.box);
@@ -603,9 +612,10 @@ bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh, int32_t* max_set, int* so
         a.sound = a.sound && b.sound;
         return a;
       });
-  if (!all.same || all.count != ctx->tri_count) return false;
-  *max_set = all.max_set;
+  if (all.count != ctx->tri_count) return false;
   *sound = all.sound ? 1 : 0;
+  if (!all.same) return false;
+  *max_set = all.max_set;
   float box[6];
   std::copy(all.box, all.box + 6, box);
   for (TriCell* c = fresh; c; c = c->next) {
@@ -756,13 +766,16 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
     TriCell* all = nullptr;
     int all_count = 0;
     int err = 0;
-    ok = collect_all(old, &all, &all_count);
+    // Over a tree without a link to drop, the list's check changes nothing.
+    const bool links_sound = icktxt_joined_walks && sound >= 0 ? sound == 1 : tree_links_sound(old) != 0;
+    // The list takes the tree's cells, or new ones; the new leaves get their
+    // own, in one block, for the walks after.
+    const bool take = icktxt_rebuild_takes_cells != 0;
+    ok = take ? take_all(old, &all, &all_count) : collect_all(old, &all, &all_count);
     if (ok) {
-      // Over a tree without a link to drop, the list's check changes nothing.
-      const bool links_sound = icktxt_joined_walks && sound >= 0 ? sound == 1 : tree_links_sound(old) != 0;
       if (!links_sound) trilist_check_neighbours(all, old);
       const uint32_t stamp = old->visit_stamp;
-      tree_free(old);
+      if (!take) tree_free(old);
       old->tree = nullptr;
       set_record_word26_ptr(group, 0);
       ok = trilist_copy(fresh, &all_count, &all, &err, part) != 0;

@@ -94,6 +94,9 @@ extern unsigned long icktxt_faces_joined_in_place;
 // sound in the join's box check, are not checked again (nor before a
 // rebuild); off: the whole walks.
 extern int icktxt_joined_walks;
+// On (at start): when ensure_icktxt builds the tree anew, its list of all
+// triangles is made of the old leaves' cells; off: of new ones.
+extern int icktxt_rebuild_takes_cells;
 // Moves a face's triangles from the source group's context into the
 // destination's (both ICKTXT, the destination's context rebuilt over all its
 // triangles); the face record moves into the destination group with the

@@ -112,4 +112,51 @@ TEST(TreeFree, AtOnceFreesAsListAfterList) {
   }
 }
 
+// The records of a list in order.
+std::vector<const TriRecord*> listed(const TriCell* list) {
+  std::vector<const TriRecord*> out;
+  for (const TriCell* c = list; c; c = c->next) out.push_back(c->tri);
+  return out;
+}
+
+// Taking the tree's cells lists the records as the collection does (order,
+// count, stamp) and leaves each with the one reference of its list cell, as
+// the collection's list after the tree's free. Shared models and a strip, one
+// thread and eight.
+TEST(TreeFree, TakeAllListsAsTheCollectionAfterTheFree) {
+  const fs::path dir = test_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const std::vector<std::string> models = {"openscad/example010.stl", "admesh/hourglass.stl",
+                                           "assimp/stl/Wuson.stl", "strip"};
+  for (const std::string& m : models)
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(m + " threads " + std::to_string(threads));
+      ThreadCap cap(threads);
+      MeshContext* ctx = m == "strip" ? linked_facets_context(hostile_facets("strip", 3000), false)
+                                      : load_stl_context(dir / m, false);
+      ASSERT_NE(ctx, nullptr);
+      ASSERT_NE(ctx->tree, nullptr);
+      TriCell* collected = nullptr;
+      int collected_count = 0;
+      ++ctx->visit_stamp;
+      ASSERT_EQ(tree_collect_all(ctx->tree, &collected, &collected_count, ctx), 1);
+      TriCell* taken = nullptr;
+      int taken_count = 0;
+      // A fresh stamp: the collection's stamps are passed.
+      ++ctx->visit_stamp;
+      ASSERT_EQ(tree_take_all(ctx, &taken, &taken_count), 1);
+      EXPECT_EQ(ctx->tree, nullptr);
+      EXPECT_EQ(taken_count, collected_count);
+      EXPECT_EQ(listed(taken), listed(collected));
+      // Each record stamped by the take and held by the two lists alone.
+      for (const TriCell* c = taken; c; c = c->next) {
+        EXPECT_EQ(c->tri->stamp, ctx->visit_stamp);
+        EXPECT_EQ(c->tri->refs, 2);
+      }
+      trilist_free(&collected, ctx);
+      trilist_free(&taken, ctx);
+      mesh_context_free(ctx);
+    }
+}
+
 }  // namespace mesh_tree_free_test

@@ -834,6 +834,95 @@ std::vector<uint32_t> record_stamps(std::ptrdiff_t at) {
   return out;
 }
 
+// Each leaf's records in list order, by id with their reference counts.
+std::vector<int32_t> leaf_lists(std::ptrdiff_t at) {
+  std::vector<int32_t> out;
+  MeshContext* ctx = context_of(model_buffer + at);
+  if (!ctx || !ctx->tree) return out;
+  tree_walk_leaves(ctx->tree, nullptr, 3, [&](TreeNode* n) {
+    out.push_back(-1);
+    for (const TriCell* c = n->tris; c; c = c->next)
+      out.insert(out.end(), {c->tri && c->tri->topo ? c->tri->topo->id : -2, c->tri ? c->tri->refs : -3});
+    return true;
+  });
+  return out;
+}
+
+TEST_F(TopologyTest, FillsBuildingTheTreeAnewListTheOldCellsAndCheckTheLinksAsBefore) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  const GapModels models;
+  struct Restore {
+    ~Restore() {
+      icktxt_rebuild_takes_cells = 1;
+      icktxt_joined_walks = 1;
+      icktxt_faces_join_in_place = 1;
+      tree_walk_parallel_cells() = 65536;
+      modification_stamps_reset();
+    }
+  } restore;
+  // boxed: one record's box off its triangle's (the first fill builds the
+  // tree anew after the join's check); one-sided: also a link its neighbour
+  // does not return; anew: joins in place off.
+  enum Change { kBoxed, kOneSided, kAnew };
+  for (const std::string& file : models.files)
+    for (std::size_t threads : {1, 8})
+      for (Change change : {kBoxed, kOneSided, kAnew}) {
+        SCOPED_TRACE(file + " threads " + std::to_string(threads) + " change " + std::to_string(change));
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        tree_walk_parallel_cells() = threads == 8 ? 64 : 65536;
+        icktxt_faces_join_in_place = change == kAnew ? 0 : 1;
+        // Bit 0: the list made of the old tree's cells; bit 1: the joined walks.
+        std::vector<uint32_t> state[4], stamps[4];
+        std::vector<uint64_t> status[4];
+        std::vector<int32_t> leaves[4];
+        std::multiset<std::string> links[4];
+        for (int way = 0; way < 4; ++way) {
+          icktxt_rebuild_takes_cells = way & 1;
+          icktxt_joined_walks = way >> 1;
+          modification_stamps_reset([] { return uint32_t{1}; });
+          const std::ptrdiff_t at = open_linked(file.c_str());
+          ASSERT_GE(at, 0);
+          if (change != kAnew) {
+            MeshContext* ctx = context_of(model_buffer + at);
+            TriCell* list = nullptr;
+            ++ctx->visit_stamp;
+            tree_collect_all(ctx->tree, &list, nullptr, ctx);
+            TopoTriangle* pick = nullptr;
+            for (TriCell* c = list; c && !pick; c = c->next)
+              if (toptri_neighbour_count(c->tri->topo) == 3) pick = c->tri->topo;
+            trilist_free(&list, ctx);
+            ASSERT_NE(pick, nullptr);
+            pick->rec->box[0] -= 1.0f;
+            if (change == kOneSided) {
+              TopoTriangle* n = pick->nb[0];
+              for (TopoTriangle*& back : n->nb)
+                if (back == pick) back = nullptr;
+              ASSERT_EQ(toptri_has_unsound_link(pick), 1);
+            }
+          }
+          const unsigned long before = icktxt_faces_joined_in_place;
+          const int filled = fill_every_gap(at);
+          ASSERT_GT(filled, 0);
+          // The first fill at least built the tree anew.
+          EXPECT_LT(icktxt_faces_joined_in_place - before, static_cast<unsigned long>(filled));
+          stamps[way] = record_stamps(at);
+          state[way] = filled_state(at);
+          status[way] = triangle_status(at);
+          leaves[way] = leaf_lists(at);
+          links[way] = linked_triangles(model_buffer + at);
+        }
+        for (int way = 1; way < 4; ++way) {
+          SCOPED_TRACE(way);
+          EXPECT_EQ(state[way], state[0]);
+          EXPECT_EQ(status[way], status[0]);
+          EXPECT_EQ(leaves[way], leaves[0]);
+          EXPECT_EQ(links[way], links[0]);
+        }
+        EXPECT_EQ(stamps[1], stamps[0]);
+        EXPECT_EQ(stamps[3], stamps[2]);
+      }
+}
+
 TEST_F(TopologyTest, FillsLinkWithTheDegenerateRemovalsJoinedAsWithAWalkForEach) {
   if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
   const GapModels models;
