@@ -27,7 +27,11 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "mesh/kept_result.h"
+#include "mesh/kernel_values.h"
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_results.h"
+#include "mesh/repair/repair_run.h"
+#include "mesh/shell_output.h"
 #include "mesh/mesh_state.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/vecbox.h"
@@ -85,6 +89,12 @@ Signature signature(MeshContext* ctx) {
   });
   return s;
 }
+
+// A clock that runs ahead of the stamps, as the real one does when a session
+// waits: each reading a thousand seconds after the one before.
+uint32_t g_clock_now = 0;
+uint32_t running_clock() { return g_clock_now += 1000; }
+uint32_t fixed_clock() { return 1; }
 
 int32_t low_id(const Signature& s) {
   return s.ids.empty() ? -1 : *std::min_element(s.ids.begin(), s.ids.end());
@@ -217,7 +227,7 @@ class KeptVerify : public CommandFileTest {
       MeshContext* ctx = context_of(g);
       if (!ctx || !ctx->tree) continue;
       ++o.objects;
-      const KeptResult* k = kept_result_of(ctx);
+      const KeptResult* k = kept_result_judged(ctx);
       if (!k || !k->fixpoint) continue;
       ++o.gated;
       o.serial_kept += k->serial == ctx->edit_serial;
@@ -258,22 +268,63 @@ class KeptVerify : public CommandFileTest {
     return out;
   }
 
+  // What a Verify leaves besides the model: the kernel's tolerances and
+  // filter, the output's and the run's counters and state, the root's stamps.
+  struct State {
+    std::vector<double> values;
+    bool operator==(const State&) const = default;
+  };
+  static State state() {
+    State st;
+    auto& v = st.values;
+    const MeshKernelState& k = mesh_kernel();
+    for (double x : {static_cast<double>(k.point_tolerance), static_cast<double>(k.model_size),
+                     static_cast<double>(k.STG_ED_ERROR_FILTER), static_cast<double>(k.STG_ED_REPAIR_TYPE),
+                     static_cast<double>(k.error_distance), k.error_min_size, plane_parallel_cos,
+                     plane_distance_factor})
+      v.push_back(x);
+    for (int32_t c : face_flood_error_counters) v.push_back(c);
+    for (int32_t c : result_error_counters.group) v.push_back(c);
+    for (int32_t c : result_error_counters.run) v.push_back(c);
+    const ShellOutputState& o = shell_output_state();
+    for (double x : {static_cast<double>(o.current_set), static_cast<double>(o.current_shell),
+                     static_cast<double>(o.normal_angle), o.cos_limit, static_cast<double>(o.held_set),
+                     static_cast<double>(o.held_stamp)})
+      v.push_back(x);
+    const MeshmendRun& r = meshmend_run();
+    v.push_back(r.context != nullptr);
+    v.push_back(r.acc_list != nullptr);
+    v.push_back(r.acc_count);
+    for (float b : r.acc_box) v.push_back(b);
+    v.push_back(r.acc_read_only);
+    v.push_back(r.added_count);
+    v.push_back(r.base_percent);
+    v.push_back(r.items_stale);
+    v.push_back(get_root_first_stamp(model_buffer));
+    v.push_back(get_root_last_stamp(model_buffer));
+    return st;
+  }
+
   // Open, Verify, Verify again (kept when reuse is on and the results hold),
-  // then Undo and Redo of the second: the model after each.
+  // then Undo and Redo of the second: the model after each, and the state
+  // the second left.
   struct Twice {
     Saved again, undone, redone;
+    State left;
     bool kept = false;
   };
-  Twice verify_twice(const fs::path& file, bool reuse) {
+  Twice verify_twice(const fs::path& file, bool reuse, uint32_t (*clock)() = fixed_clock) {
     Twice t;
     reset_model();
-    modification_stamps_reset([] { return uint32_t{1}; });
+    g_clock_now = 1000000;
+    modification_stamps_reset(clock);
     kept_results_reuse(reuse);
     if (!read_into_model(file, 1) || icktxt_groups().empty()) return t;
     rebuild(1, 0, icktxt_groups().back(), 1, 1);
     verify_all();
     verify_all();
     t.kept = kept_results_reused();
+    t.left = state();
     t.again = saved();
     int32_t* entity = nullptr;
     EXPECT_EQ(undo_history().Undo(&entity), 1);
@@ -309,6 +360,7 @@ class KeptVerify : public CommandFileTest {
     int patched = 0;
     for (int32_t* g : icktxt_groups()) {
       MeshContext* ctx = context_of(g);
+      kept_result_judged(ctx);
       const KeptResult* k = kept_result_patched(ctx);
       if (!k) continue;
       ++patched;
@@ -412,17 +464,31 @@ TEST_F(KeptVerify, AKeptSecondVerifySavesWhatTheFullPathSaves) {
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
     int kept = 0;
     for (const fs::path& f : files) {
-      SCOPED_TRACE(f.string() + " threads " + std::to_string(threads));
-      const Twice full = verify_twice(f, false);
-      EXPECT_FALSE(full.kept);
-      const Twice k = verify_twice(f, true);
-      kept += k.kept;
-      EXPECT_TRUE(k.again == full.again) << "the second Verify's model differs (kept " << k.kept << ")";
-      EXPECT_TRUE(k.undone == full.undone) << "Undo";
-      EXPECT_TRUE(k.redone == full.redone) << "Redo";
+      // The stamps by a fixed clock and by a running one, faces written one
+      // by one and (from two faces) at once.
+      struct Case {
+        uint32_t (*clock)();
+        int32_t bulk_from;
+        const char* name;
+      };
+      for (const Case& c : {Case{fixed_clock, 1024, "fixed clock"}, Case{running_clock, 1024, "running clock"},
+                            Case{running_clock, 2, "running clock, faces at once"}}) {
+        SCOPED_TRACE(f.string() + " threads " + std::to_string(threads) + " " + c.name);
+        const int32_t bulk = shells_output_bulk_faces_from(c.bulk_from);
+        const Twice full = verify_twice(f, false, c.clock);
+        EXPECT_FALSE(full.kept);
+        const Twice k = verify_twice(f, true, c.clock);
+        shells_output_bulk_faces_from(bulk);
+        kept += k.kept;
+        EXPECT_TRUE(k.again == full.again) << "the second Verify's model differs (kept " << k.kept << ")";
+        for (std::size_t i = 0; i < std::min(k.left.values.size(), full.left.values.size()); ++i)
+          EXPECT_EQ(k.left.values[i], full.left.values[i]) << "the second Verify's state differs at " << i;
+        EXPECT_TRUE(k.undone == full.undone) << "Undo";
+        EXPECT_TRUE(k.redone == full.redone) << "Redo";
+      }
     }
-    // The closed clean models: block, LetterBlock, logo, CSG, ...
-    EXPECT_GE(kept, 8) << "too few second Verifies kept their objects";
+    // The closed clean models: block, LetterBlock, logo, CSG, ... in each case.
+    EXPECT_GE(kept, 24) << "too few second Verifies kept their objects";
   }
 }
 
@@ -500,7 +566,7 @@ TEST_F(KeptVerify, KeptResultGoesWithItsContext) {
   ASSERT_EQ(groups.size(), 1u);
   MeshContext* ctx = context_of(groups[0]);
   ASSERT_NE(ctx, nullptr);
-  const KeptResult* k = kept_result_of(ctx);
+  const KeptResult* k = kept_result_judged(ctx);
   ASSERT_NE(k, nullptr);
   EXPECT_TRUE(k->fixpoint);
   EXPECT_EQ(k->serial, ctx->edit_serial);
