@@ -30,11 +30,12 @@ bool g_reuse = false;
 bool g_reused = false;
 std::string g_run_key;
 
-// Bits of which any one makes an object no fixpoint: degenerate, duplicate,
-// overlap, intersection and multi-edge (with their substantial and in-shell
-// twins), gap, inverted, floating.
-constexpr uint64_t kRefusedBits = (uint64_t{1} << TRI_BIT_DEGENERATE) |
-                                  (((uint64_t{1} << (TRI_BIT_MULTI_EDGE_IN_SHELL_SUBSTANTIAL + 1)) - 1) &
+// Bits of which any one makes an object no fixpoint: duplicate, overlap,
+// intersection and multi-edge (with their substantial and in-shell twins),
+// gap, inverted, floating. A degenerate triangle passes: its mark follows
+// from its corners, which a Verify leaves where they are, and one with a
+// corner repeated is refused by its corners.
+constexpr uint64_t kRefusedBits = (((uint64_t{1} << (TRI_BIT_MULTI_EDGE_IN_SHELL_SUBSTANTIAL + 1)) - 1) &
                                    ~((uint64_t{1} << TRI_BIT_DUPLICATE) - 1)) |
                                   (uint64_t{1} << TRI_BIT_GAP) | (uint64_t{1} << TRI_BIT_INVERTED_NORMAL) |
                                   (uint64_t{1} << TRI_BIT_FLOATING);
