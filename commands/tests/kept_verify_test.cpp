@@ -577,6 +577,29 @@ TEST_F(KeptVerify, KeptResultGoesWithItsContext) {
   EXPECT_EQ(in_faces, static_cast<int32_t>(ctx->tri_count));
 }
 
+TEST_F(KeptVerify, DegenerateTrianglesPassTheGate) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  kept_results_reuse(true);
+  // Closed and clean but for degenerate triangles.
+  ASSERT_TRUE(read_into_model(fs::path(std::getenv("RV_TEST_DATA")) / "openscad/example010.stl", 1));
+  rebuild(1, 0, icktxt_groups()[0], 1, 1);
+  verify_all();
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  MeshContext* ctx = context_of(icktxt_groups()[0]);
+  ASSERT_NE(ctx, nullptr);
+  int degenerate = 0;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    degenerate += t && toptri_bit(t, TRI_BIT_DEGENERATE);
+    return true;
+  });
+  EXPECT_GT(degenerate, 0);
+  const KeptResult* k = kept_result_judged(ctx);
+  ASSERT_NE(k, nullptr);
+  EXPECT_TRUE(k->fixpoint);
+  verify_all();
+  EXPECT_TRUE(kept_results_reused());
+}
+
 // A kept result holds while its context's serial is the one it kept.
 bool kept_holds(const int32_t* g) {
   MeshContext* ctx = context_of(g);
