@@ -1,7 +1,11 @@
 #include "mesh/kept_result.h"
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -235,9 +239,10 @@ void kept_results_store(const std::vector<MeshContext*>& made, const std::vector
       });
     }
     kept.resize(n);
-    for (std::size_t k = 0; k < n; ++k) {
+    // Each object's from its own records, on all cores when there are many.
+    const auto store_one = [&](std::size_t k) {
       MeshContext* oc = made[k];
-      if (!oc || !model_buffer) continue;
+      if (!oc || !model_buffer) return;
       auto r = std::make_unique<KeptResult>();
       r->tri_count = oc->tri_count;
       r->last_id = oc->last_id;
@@ -290,28 +295,57 @@ void kept_results_store(const std::vector<MeshContext*>& made, const std::vector
       // Apart from the others until the sweep below finds one it meets.
       r->fixpoint = true;
       kept[k] = std::move(r);
+    };
+    using Range = tbb::blocked_range<std::size_t>;
+    if (n < 256) {
+      for (std::size_t k = 0; k < n; ++k) store_one(k);
+    } else {
+      tbb::parallel_for(Range(0, n, 64), [&](const Range& rg) {
+        for (std::size_t k = rg.begin(); k != rg.end(); ++k) store_one(k);
+      });
     }
   } catch (const std::bad_alloc&) {
     return;
   }
-  // A fresh weld or link search could join objects whose reaches meet: a
-  // sweep along x over them by their lower x.
-  std::vector<std::size_t> by_x;
-  try {
-    for (std::size_t k = 0; k < n; ++k)
-      if (kept[k]) by_x.push_back(k);
-  } catch (const std::bad_alloc&) {
-    return;
-  }
-  const auto reach = [&](std::size_t k) { return kept[k]->reach; };
-  std::sort(by_x.begin(), by_x.end(), [&](std::size_t a, std::size_t b) {
-    return reach(a)[0] < reach(b)[0] || (reach(a)[0] == reach(b)[0] && a < b);
-  });
-  for (std::size_t i = 0; i < by_x.size(); ++i) {
-    const float* a = reach(by_x[i]);
-    for (std::size_t j = i + 1; j < by_x.size() && reach(by_x[j])[0] <= a[3]; ++j)
-      if (!g_loose && box_overlaps_inline(a, reach(by_x[j]), 3))
-        kept[by_x[i]]->fixpoint = kept[by_x[j]]->fixpoint = false;
+  // A fresh weld or link search could join objects whose reaches meet. An
+  // object with triangles short of three neighbours is no fixpoint here;
+  // each other one is tried against the reaches whose lower x can meet it
+  // (all sorted by their lower x), so that many open pieces cost no pairs.
+  if (!g_loose) {
+    std::vector<std::size_t> by_x;
+    try {
+      by_x.reserve(n);
+      for (std::size_t k = 0; k < n; ++k) {
+        if (!kept[k]) continue;
+        const float* b = kept[k]->reach;
+        if (std::isnan(b[0]) || std::isnan(b[3]) || b[0] > b[3]) {
+          kept[k]->fixpoint = false;  // meets nothing, and holds no triangle
+          continue;
+        }
+        if (kept[k]->open_count != 0) kept[k]->fixpoint = false;
+        by_x.push_back(k);
+      }
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    const auto reach = [&](std::size_t k) { return kept[k]->reach; };
+    std::sort(by_x.begin(), by_x.end(), [&](std::size_t a, std::size_t b) {
+      return reach(a)[0] < reach(b)[0] || (reach(a)[0] == reach(b)[0] && a < b);
+    });
+    float widest = 0.0f;
+    for (std::size_t k : by_x) widest = std::max(widest, reach(k)[3] - reach(k)[0]);
+    for (std::size_t k : by_x) {
+      if (!kept[k]->fixpoint) continue;
+      const float* a = reach(k);
+      const float from = a[0] - widest;
+      auto it = std::lower_bound(by_x.begin(), by_x.end(), from,
+                                 [&](std::size_t o, float x) { return reach(o)[0] < x; });
+      for (; it != by_x.end() && reach(*it)[0] <= a[3]; ++it)
+        if (*it != k && box_overlaps_inline(a, reach(*it), 3)) {
+          kept[k]->fixpoint = false;
+          break;
+        }
+    }
   }
   for (std::size_t k = 0; k < n; ++k) {
     if (!kept[k]) continue;

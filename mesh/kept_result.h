@@ -102,11 +102,11 @@ void kept_result_patch(MeshContext* ctx, std::unique_ptr<KeptResult> kept, const
 const KeptResult* kept_result_patched(const MeshContext* ctx);
 
 // At the end of a Verify's output (a run without correction) that ran to its
-// end: each made object (its
-// context, record and shell) gets its kept result, the gate judged over all
-// of them (an object whose widened box meets another's is not a fixpoint);
-// run, the Verify's own context, stays ahead of the objects' visit stamps.
-// Out of memory leaves the objects without one.
+// end: each made object (its context, record and shell) gets its kept
+// result; an object whose reach meets another's is no fixpoint, the rest of
+// the gate waits for the first reader. The records are read, the triangles
+// not (run, the Verify's own context, is not touched). Out of memory leaves
+// the objects without one.
 void kept_results_store(const std::vector<MeshContext*>& made, const std::vector<std::ptrdiff_t>& objects,
                         const std::vector<const ShellRecord*>& shells, const ShellOutputParams& p,
                         bool gaps_written, MeshContext* run);
