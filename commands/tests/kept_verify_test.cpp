@@ -600,6 +600,40 @@ TEST_F(KeptVerify, DegenerateTrianglesPassTheGate) {
   EXPECT_TRUE(kept_results_reused());
 }
 
+TEST_F(KeptVerify, ObjectsWhoseReachesMeetAreNoFixpoint) {
+  // Two cubes into each other and one apart from both.
+  std::vector<std::array<float, 9>> facets;
+  for (const float o : {0.0f, 0.5f, 5.0f}) {
+    const Box b = cube_box(o, 1.0f);
+    for (const auto& t : kBoxTriangles) {
+      std::array<float, 9> f{};
+      for (int i = 0; i < 3; ++i) {
+        const Pt p = box_corner(b, t[i]);
+        f[3 * i] = p[0], f[3 * i + 1] = p[1], f[3 * i + 2] = p[2];
+      }
+      facets.push_back(f);
+    }
+  }
+  const fs::path cubes = dir_ / "three-cubes.stl";
+  write_stl(cubes, facets);
+  reset_model();
+  ASSERT_TRUE(read_into_model(cubes, 1));
+  rebuild(1, 0, icktxt_groups().back(), 1, 1);
+  verify_all();
+  std::map<float, bool> fixpoint;  // by the object's lower x
+  for (int32_t* g : icktxt_groups()) {
+    MeshContext* ctx = context_of(g);
+    const KeptResult* k = kept_result_judged(ctx);
+    ASSERT_NE(k, nullptr);
+    fixpoint[k->reach[0]] = k->fixpoint;
+  }
+  ASSERT_EQ(fixpoint.size(), 3u);
+  const std::vector<bool> expected{false, false, true};
+  std::vector<bool> got;
+  for (const auto& [x, f] : fixpoint) got.push_back(f);
+  EXPECT_EQ(got, expected);
+}
+
 // A kept result holds while its context's serial is the one it kept.
 bool kept_holds(const int32_t* g) {
   MeshContext* ctx = context_of(g);
