@@ -63,8 +63,8 @@
 // Verifies keep their results with their objects and a Verify whose
 // objects' kept results all hold keeps the objects, as the document wires
 // them (--verify-twice prints `count kept 1` when its second Verify did);
-// --full before a mode takes the full path always, --kept keeps whatever
-// the wiring says.
+// --full before a mode takes the full path always, --kept keeps and reuses
+// results whatever the wiring says.
 //
 // --auto-repair: FILE opened, Verify Shells of every group (the settings
 // page taken as it stands, questions answered Yes), Auto Repair of each
