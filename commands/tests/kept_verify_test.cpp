@@ -96,6 +96,13 @@ uint32_t g_clock_now = 0;
 uint32_t running_clock() { return g_clock_now += 1000; }
 uint32_t fixed_clock() { return 1; }
 
+// The texts of the message boxes and questions, in order.
+std::vector<std::string> g_messages;
+int noted(const char* text) {
+  g_messages.emplace_back(text ? text : "");
+  return 1;
+}
+
 int32_t low_id(const Signature& s) {
   return s.ids.empty() ? -1 : *std::min_element(s.ids.begin(), s.ids.end());
 }
@@ -160,10 +167,10 @@ class KeptVerify : public CommandFileTest {
     kept_results_keep(true);
   }
   void services(ShellServices& s) override {
-    s.msg_box_yes_no = [](const char*) { return 1; };
-    s.msg_box_ok_cancel = [](const char*) { return 1; };
-    s.msg_box_ok = [](const char*) { return 1; };
-    s.msg_box_warn = s.msg_box_ok;
+    s.msg_box_yes_no = noted;
+    s.msg_box_ok_cancel = noted;
+    s.msg_box_ok = noted;
+    s.msg_box_warn = noted;
   }
   void TearDown() override {
     kept_results_reuse(false);
@@ -311,6 +318,7 @@ class KeptVerify : public CommandFileTest {
   struct Twice {
     Saved again, undone, redone;
     State left;
+    std::vector<std::string> messages;  // of the second Verify
     bool kept = false;
   };
   Twice verify_twice(const fs::path& file, bool reuse, uint32_t (*clock)() = fixed_clock) {
@@ -322,7 +330,9 @@ class KeptVerify : public CommandFileTest {
     if (!read_into_model(file, 1) || icktxt_groups().empty()) return t;
     rebuild(1, 0, icktxt_groups().back(), 1, 1);
     verify_all();
+    g_messages.clear();
     verify_all();
+    t.messages = g_messages;
     t.kept = kept_results_reused();
     t.left = state();
     t.again = saved();
@@ -462,7 +472,7 @@ TEST_F(KeptVerify, AKeptSecondVerifySavesWhatTheFullPathSaves) {
   const std::vector<fs::path> files = models();
   for (int threads : {1, 8}) {
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-    int kept = 0;
+    int kept = 0, shown = 0;
     for (const fs::path& f : files) {
       // The stamps by a fixed clock and by a running one, faces written one
       // by one and (from two faces) at once.
@@ -483,12 +493,15 @@ TEST_F(KeptVerify, AKeptSecondVerifySavesWhatTheFullPathSaves) {
         EXPECT_TRUE(k.again == full.again) << "the second Verify's model differs (kept " << k.kept << ")";
         for (std::size_t i = 0; i < std::min(k.left.values.size(), full.left.values.size()); ++i)
           EXPECT_EQ(k.left.values[i], full.left.values[i]) << "the second Verify's state differs at " << i;
+        EXPECT_EQ(k.messages, full.messages);
+        shown += !full.messages.empty();
         EXPECT_TRUE(k.undone == full.undone) << "Undo";
         EXPECT_TRUE(k.redone == full.redone) << "Redo";
       }
     }
     // The closed clean models: block, LetterBlock, logo, CSG, ... in each case.
     EXPECT_GE(kept, 24) << "too few second Verifies kept their objects";
+    EXPECT_GT(shown, 0) << "no second Verify showed a message";
   }
 }
 
