@@ -8,7 +8,7 @@
 //   openbench --fill-gaps-only FILE OUT
 //   openbench --fill-gaps-stages FILE PREFIX
 //   openbench --verify-twice FILE OUT1 OUT2
-//   openbench --kept MODE ARGS...
+//   openbench --kept|--full MODE ARGS...
 //   openbench --auto-repair FILE
 //   openbench --verify FILE
 //   openbench --ring-cnc KIND TYPE POINTS STEP FILE OUT
@@ -60,9 +60,11 @@
 // verify_again` and its run parts), the model written to OUT2, in one
 // session. Written stamps count from a fixed clock, as with --fill-gaps OUT.
 //
-// --kept before a mode: Verifies keep their results with their objects and
-// a Verify whose objects' kept results all hold keeps the objects
-// (--verify-twice prints `count kept 1` when its second Verify did).
+// Verifies keep their results with their objects and a Verify whose
+// objects' kept results all hold keeps the objects, as the document wires
+// them (--verify-twice prints `count kept 1` when its second Verify did);
+// --full before a mode takes the full path always, --kept keeps and reuses
+// results whatever the wiring says.
 //
 // --auto-repair: FILE opened, Verify Shells of every group (the settings
 // page taken as it stands, questions answered Yes), Auto Repair of each
@@ -288,6 +290,19 @@ int end_run(int opened, const char* file) {
   return 1;
 }
 
+// --kept or --full before a mode: Verifies keep their results and the
+// objects whose results hold, or take the full path, whatever the
+// document's wiring says; -1 as wired.
+int g_kept_forced = -1;
+
+void install_bench_document_services() {
+  install_document_services();
+  if (g_kept_forced < 0) return;
+  kept_results_keep(g_kept_forced != 0);
+  kept_results_reuse(g_kept_forced != 0);
+}
+
+
 // The model, settings, language and boxes as the program has them without
 // windows; false without settings.
 bool bench_services() {
@@ -303,7 +318,7 @@ bool bench_services() {
     return false;
   }
   count_boxes_answer_no();
-  install_document_services();
+  install_bench_document_services();
   return true;
 }
 
@@ -581,7 +596,7 @@ void fill_gaps_setup(bool stamped) {
   // Verify's questions (its gap tolerance, the repair colours) answered Yes.
   shell_services().msg_box_yes_no = answer_yes;
   shell_services().msg_box_ok_cancel = answer_yes;
-  install_document_services();
+  install_bench_document_services();
   // Verify's settings sheet answered as by a user who unchecks "Check for
   // triangle errors" (the command checks it before the sheet shows).
   document_services().run_settings_sheet = [](int) {
@@ -1023,11 +1038,9 @@ int dump_bench(const char* file) {
 int main(int argc, char** argv) {
   const auto start = Clock::now();
   bench_open_catalogue(argv[0]);
-  // --kept first: Verifies keep their results and keep the objects whose
-  // results hold.
-  if (argc >= 2 && std::strcmp(argv[1], "--kept") == 0) {
-    kept_results_keep(true);
-    kept_results_reuse(true);
+  // --kept or --full first: the Verifies' kept results on or off.
+  if (argc >= 2 && (std::strcmp(argv[1], "--kept") == 0 || std::strcmp(argv[1], "--full") == 0)) {
+    g_kept_forced = std::strcmp(argv[1], "--kept") == 0 ? 1 : 0;
     argv[1] = argv[0];
     ++argv;
     --argc;

@@ -7,6 +7,7 @@
 #include "commands/pick_loop.h"
 #include "commands/surface_combine_commands.h"
 #include "core/shell.h"
+#include "mesh/kept_result.h"
 #include "model/model_list.h"
 #include "model/ops/repair_drivers.h"
 #include "model/selection.h"
@@ -55,6 +56,10 @@ void install_document_services() {
   // The runs and the commands hold the scene's drawing while they change meshes.
   repair_driver_hooks().scene_draw_hold = [](int hold) { scene_draw_hold(hold ? 1 : 0); };
   install_operation_mode_hooks();
+  // The document's Verifies keep their results, and a Verify of objects
+  // whose kept results all hold keeps the objects.
+  kept_results_keep(true);
+  kept_results_reuse(true);
   // The surface picks wait in the one pick loop.
   shell_services().drawing.pick_point = pick_point;
   install_surface_trim_view_hooks();

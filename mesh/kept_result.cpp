@@ -1,7 +1,11 @@
 #include "mesh/kept_result.h"
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -30,11 +34,12 @@ bool g_reuse = false;
 bool g_reused = false;
 std::string g_run_key;
 
-// Bits of which any one makes an object no fixpoint: degenerate, duplicate,
-// overlap, intersection and multi-edge (with their substantial and in-shell
-// twins), gap, inverted, floating.
-constexpr uint64_t kRefusedBits = (uint64_t{1} << TRI_BIT_DEGENERATE) |
-                                  (((uint64_t{1} << (TRI_BIT_MULTI_EDGE_IN_SHELL_SUBSTANTIAL + 1)) - 1) &
+// Bits of which any one makes an object no fixpoint: duplicate, overlap,
+// intersection and multi-edge (with their substantial and in-shell twins),
+// gap, inverted, floating. A degenerate triangle passes: its mark follows
+// from its corners, which a Verify leaves where they are, and one with a
+// corner repeated is refused by its corners.
+constexpr uint64_t kRefusedBits = (((uint64_t{1} << (TRI_BIT_MULTI_EDGE_IN_SHELL_SUBSTANTIAL + 1)) - 1) &
                                    ~((uint64_t{1} << TRI_BIT_DUPLICATE) - 1)) |
                                   (uint64_t{1} << TRI_BIT_GAP) | (uint64_t{1} << TRI_BIT_INVERTED_NORMAL) |
                                   (uint64_t{1} << TRI_BIT_FLOATING);
@@ -100,20 +105,72 @@ struct Scan {
   }
 };
 
-Scan scan_object(MeshContext* oc) {
+// The walk over an object's triangles; those of the faces patches joined
+// are left out.
+Scan scan_object(MeshContext* oc, const std::vector<KeptPatch>& patches) {
   std::vector<Scan> runs(kWalkRuns);
+  const auto patched = [&](const TopoTriangle* t) {
+    for (const KeptPatch& p : patches)
+      if (toptri_set_id(t) == p.face) return true;
+    return false;
+  };
   if (oc->tree)
     tree_walk_records_runs<char, true>(
         oc->tree, oc, [](TriRecord* r, char*) { return r->topo != nullptr; },
-        [&](std::size_t run, TriRecord* r, char) { runs[run].add(r->topo, r->topo->id); });
+        [&](std::size_t run, TriRecord* r, char) {
+          if (patches.empty() || !patched(r->topo)) runs[run].add(r->topo, r->topo->id);
+        });
   Scan all;
   for (const Scan& s : runs) all.join(s);
   return all;
 }
 
+// The walk the store leaves to the first reader: the faces' counts, the
+// gate's verdict over the triangles and the reach's check, while the
+// triangles are those the Verify left.
+void judge(MeshContext* oc, KeptResult* r) {
+  if (r->judged) return;
+  r->judged = true;
+  const bool unchanged =
+      r->patches.empty() ? r->serial == oc->edit_serial : r->patched_serial == oc->edit_serial;
+  const bool apart = r->fixpoint;
+  r->fixpoint = false;
+  if (!unchanged) return;
+  const Scan scan = scan_object(oc, r->patches);
+  bool faces_found = true;
+  for (KeptFace& face : r->faces) {
+    const auto it = scan.faces.find(face.stamp);
+    if (it == scan.faces.end()) {
+      faces_found = false;
+    } else {
+      face.tri_count = it->second.tri_count;
+      face.low_id = it->second.low_id;
+    }
+  }
+  uint32_t patched = 0;
+  for (const KeptPatch& p : r->patches) patched += p.added_count;
+  float reach[6];
+  box_copy(scan.box, reach);
+  box_widen(reach, r->reach_tolerance);
+  r->fixpoint = g_loose || (apart && r->patches.empty() && faces_found && scan.faces.size() == r->faces.size() &&
+                            !(scan.any & kRefusedBits) && !scan.invalid_normal && !scan.repeated &&
+                            (scan.textured == 0 || scan.textured == scan.triangles) &&
+                            scan.triangles + patched == oc->tri_count && std::equal(reach, reach + 6, r->reach));
+}
+
 }  // namespace
 
 const KeptResult* kept_result_of(const MeshContext* ctx) { return ctx ? ctx->kept : nullptr; }
+
+const KeptResult* kept_result_judged(MeshContext* ctx) {
+  if (!ctx || !ctx->kept) return nullptr;
+  try {
+    judge(ctx, ctx->kept);
+  } catch (const std::bad_alloc&) {
+    ctx->kept->fixpoint = false;
+  }
+  return ctx->kept;
+}
 
 void kept_result_free(MeshContext* ctx) {
   if (!ctx) return;
@@ -163,11 +220,10 @@ bool kept_gate_loose(bool loose) {
 
 void kept_results_store(const std::vector<MeshContext*>& made, const std::vector<std::ptrdiff_t>& objects,
                         const std::vector<const ShellRecord*>& shells, const ShellOutputParams& p,
-                        bool gaps_written, MeshContext* run) {
+                        bool gaps_written, MeshContext* /*run*/) {
   if (!g_keep) return;
   const std::size_t n = std::min({made.size(), objects.size(), shells.size()});
   std::vector<std::unique_ptr<KeptResult>> kept;
-  std::vector<std::array<float, 6>> boxes;
   // Each object's place among the root's children.
   std::unordered_map<std::ptrdiff_t, int> places;
   const auto index_of = [&](std::ptrdiff_t off) {
@@ -183,16 +239,15 @@ void kept_results_store(const std::vector<MeshContext*>& made, const std::vector
       });
     }
     kept.resize(n);
-    boxes.resize(n);
-    for (std::size_t k = 0; k < n; ++k) {
+    // Each object's from its own records, on all cores when there are many.
+    const auto store_one = [&](std::size_t k) {
       MeshContext* oc = made[k];
-      if (!oc || !model_buffer) continue;
-      const Scan scan = scan_object(oc);
-      if (run && oc->visit_stamp > run->visit_stamp) run->visit_stamp = oc->visit_stamp;
+      if (!oc || !model_buffer) return;
       auto r = std::make_unique<KeptResult>();
       r->tri_count = oc->tri_count;
       r->last_id = oc->last_id;
       r->tolerance = static_cast<float>(point_tolerance);
+      r->reach_tolerance = point_tolerance;
       r->dims = oc->dims;
       r->output_mode = p.output_mode;
       r->normal_angle = p.normal_angle;
@@ -223,56 +278,78 @@ void kept_results_store(const std::vector<MeshContext*>& made, const std::vector
         r->run_key = g_run_key;
         entity_get_color(nullptr, r->colour);
       }
-      bool faces_found = true;
+      // The faces' boxes are their triangles' widened by the point
+      // tolerance: together the object's reach (the first reader checks it
+      // against the triangles).
+      box_init_empty(r->reach);
       rec_for_each_child(obj, [&](const int32_t* f) {
         if (rec_subtype(f) != ICSURF) return true;
         KeptFace face;
         face.stamp = get_record_word34(f);
         face.texture = get_record_word35(f);
         get_record_cached_bbox(f, face.box);
-        const auto it = scan.faces.find(face.stamp);
-        if (it == scan.faces.end()) {
-          faces_found = false;
-        } else {
-          face.tri_count = it->second.tri_count;
-          face.low_id = it->second.low_id;
-        }
+        box_join(face.box, r->reach);
         r->faces.push_back(face);
         return true;
       });
-      r->fixpoint = g_loose || (faces_found && scan.faces.size() == r->faces.size() &&
-                                !(scan.any & kRefusedBits) && !scan.invalid_normal && !scan.repeated &&
-                                (scan.textured == 0 || scan.textured == scan.triangles) &&
-                                scan.triangles == oc->tri_count);
-      box_copy(scan.box, boxes[k].data());
-      box_widen(boxes[k].data(), point_tolerance);
+      // Apart from the others until the sweep below finds one it meets.
+      r->fixpoint = true;
       kept[k] = std::move(r);
+    };
+    using Range = tbb::blocked_range<std::size_t>;
+    if (n < 256) {
+      for (std::size_t k = 0; k < n; ++k) store_one(k);
+    } else {
+      tbb::parallel_for(Range(0, n, 64), [&](const Range& rg) {
+        for (std::size_t k = rg.begin(); k != rg.end(); ++k) store_one(k);
+      });
     }
   } catch (const std::bad_alloc&) {
     return;
   }
-  // A fresh weld or link search could join objects whose boxes meet: a
-  // sweep along x over the boxes by their lower x.
-  std::vector<std::size_t> by_x;
-  try {
-    for (std::size_t k = 0; k < n; ++k)
-      if (kept[k]) by_x.push_back(k);
-  } catch (const std::bad_alloc&) {
-    return;
-  }
-  std::sort(by_x.begin(), by_x.end(), [&](std::size_t a, std::size_t b) {
-    return boxes[a][0] < boxes[b][0] || (boxes[a][0] == boxes[b][0] && a < b);
-  });
-  for (std::size_t i = 0; i < by_x.size(); ++i) {
-    const float* a = boxes[by_x[i]].data();
-    for (std::size_t j = i + 1; j < by_x.size() && boxes[by_x[j]][0] <= a[3]; ++j)
-      if (!g_loose && box_overlaps_inline(a, boxes[by_x[j]].data(), 3))
-        kept[by_x[i]]->fixpoint = kept[by_x[j]]->fixpoint = false;
+  // A fresh weld or link search could join objects whose reaches meet. An
+  // object with triangles short of three neighbours is no fixpoint here;
+  // each other one is tried against the reaches whose lower x can meet it
+  // (all sorted by their lower x), so that many open pieces cost no pairs.
+  if (!g_loose) {
+    std::vector<std::size_t> by_x;
+    try {
+      by_x.reserve(n);
+      for (std::size_t k = 0; k < n; ++k) {
+        if (!kept[k]) continue;
+        const float* b = kept[k]->reach;
+        if (std::isnan(b[0]) || std::isnan(b[3]) || b[0] > b[3]) {
+          kept[k]->fixpoint = false;  // meets nothing, and holds no triangle
+          continue;
+        }
+        if (kept[k]->open_count != 0) kept[k]->fixpoint = false;
+        by_x.push_back(k);
+      }
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    const auto reach = [&](std::size_t k) { return kept[k]->reach; };
+    std::sort(by_x.begin(), by_x.end(), [&](std::size_t a, std::size_t b) {
+      return reach(a)[0] < reach(b)[0] || (reach(a)[0] == reach(b)[0] && a < b);
+    });
+    float widest = 0.0f;
+    for (std::size_t k : by_x) widest = std::max(widest, reach(k)[3] - reach(k)[0]);
+    for (std::size_t k : by_x) {
+      if (!kept[k]->fixpoint) continue;
+      const float* a = reach(k);
+      const float from = a[0] - widest;
+      auto it = std::lower_bound(by_x.begin(), by_x.end(), from,
+                                 [&](std::size_t o, float x) { return reach(o)[0] < x; });
+      for (; it != by_x.end() && reach(*it)[0] <= a[3]; ++it)
+        if (*it != k && box_overlaps_inline(a, reach(*it), 3)) {
+          kept[k]->fixpoint = false;
+          break;
+        }
+    }
   }
   for (std::size_t k = 0; k < n; ++k) {
     if (!kept[k]) continue;
     kept[k]->serial = made[k]->edit_serial;
-    std::copy(boxes[k].begin(), boxes[k].end(), kept[k]->reach);
     kept_result_free(made[k]);
     made[k]->kept = kept[k].release();
   }
@@ -337,6 +414,7 @@ bool kept_results_hold(const std::vector<const int32_t*>& groups, const std::str
         k->tri_count != ctx->tri_count || k->tolerance != static_cast<float>(point_tolerance) ||
         !std::equal(colour, colour + 3, k->colour))
       return false;
+    if (!kept_result_judged(ctx)->fixpoint) return false;
     // The output's children end the group (a file name may come before them).
     const auto hl = static_cast<std::size_t>(rec_headlen(g));
     const auto dl = static_cast<std::size_t>(rec_totlen(g)) - hl;
@@ -381,6 +459,10 @@ std::vector<MeshContext*> kept_results_detach(const std::vector<int32_t*>& group
 
 bool kept_results_adopt(const std::vector<MeshContext*>& contexts, const char* name, const char* suffix,
                         int32_t word71, int32_t word72, std::size_t* first) {
+  // The counters a fresh output starts from; kept objects add nothing to
+  // them (the gate passes none with the marks they count).
+  face_flood_error_counters_reset();
+  shell_output_state().current_set = 0;
   std::size_t k = 0;
   try {
     int children = count_child_records(model_buffer);
@@ -402,19 +484,29 @@ bool kept_results_adopt(const std::vector<MeshContext*>& contexts, const char* n
         if (!lastinsert_words_in_child(g, model_buffer, r->children.data(), static_cast<int32_t>(n)))
           throw std::bad_alloc();
       }
-      // The faces' stamps given anew in record order: each face its set's,
-      // then its own; the triangles follow their faces' sets.
+      // The faces' stamps given anew in record order, as the output takes
+      // them: each face its set's, then its record's; from the output's
+      // count for writing faces at once, all in one block. The triangles
+      // follow their faces' sets.
       std::unordered_map<int32_t, int32_t> sets;
+      std::size_t faces = 0;
+      rec_for_each_child(g, [&](const int32_t* c) {
+        faces += rec_subtype(c) == ICSURF;
+        return true;
+      });
+      const bool block = faces >= static_cast<std::size_t>(std::max(shells_output_bulk_faces(), 0)) &&
+                         shell_output_state().held_set == 0;
+      uint32_t next = block ? next_modification_stamps(static_cast<uint32_t>(2 * faces)) : 0;
+      const auto stamp = [&] { return static_cast<int32_t>(block ? next++ : next_modification_stamp(nullptr, 1)); };
       std::size_t face = 0;
       rec_for_each_child(g, [&](int32_t* c) {
-        if (rec_subtype(c) == ICSURF) {
-          const auto set = static_cast<int32_t>(next_modification_stamp(nullptr, 1));
-          sets[get_record_word34(c)] = set;
-          set_record_word34(c, set);
-          if (face < r->faces.size()) r->faces[face].stamp = set;
-          ++face;
-        }
-        if (rec_headlen(c) > 21 && c[21] != 0) c[21] = static_cast<int32_t>(next_modification_stamp(nullptr, 1));
+        if (rec_subtype(c) != ICSURF) return true;
+        const int32_t set = stamp();
+        sets[get_record_word34(c)] = set;
+        set_record_word34(c, set);
+        if (face < r->faces.size()) r->faces[face].stamp = set;
+        ++face;
+        if (rec_headlen(c) > 21) c[21] = stamp();
         return true;
       });
       if (!sets.empty())

@@ -1,8 +1,10 @@
 // What a Verify left in each result object's context: its edit serial at the
 // Verify's end, its counts, the tolerance and settings the output used, its
 // shell and face records, and whether a second Verify would give the object
-// back as it is (the fixpoint gate). Stored only; owned by the context and
-// freed with it. A face joined behind the object's triangles afterwards (a
+// back as it is (the fixpoint gate). Owned by the context and freed with it.
+// The store takes only what the records and shells hold; the walk over the
+// triangles (the faces' counts, the gate's verdict) waits for the first
+// reader (kept_result_judged), while the triangles are those it kept. A face joined behind the object's triangles afterwards (a
 // Fill Gap cover) is noted as a patch: the result then tells the triangles
 // it kept from those the face added, and no longer holds unchanged.
 #pragma once
@@ -21,8 +23,8 @@ struct ShellOutputParams;
 struct KeptFace {
   int32_t stamp = 0;     // its triangles' set number
   int32_t texture = -1;  // the face record's texture
-  int32_t tri_count = 0;
-  int32_t low_id = 0;    // smallest id of its triangles
+  int32_t tri_count = 0;  // once judged
+  int32_t low_id = 0;     // smallest id of its triangles, once judged
   float box[6] = {};     // the face record's box
 };
 
@@ -44,6 +46,7 @@ struct KeptResult {
   uint32_t tri_count = 0;
   int32_t last_id = 0;
   float tolerance = 0.0f;    // point tolerance of the output
+  double reach_tolerance = 0.0;  // the same, as the faces' boxes were widened
   uint32_t dims = 0;
   // The settings feeding the output.
   int32_t output_mode = 0;
@@ -62,7 +65,9 @@ struct KeptResult {
   int32_t words[4] = {};     // the object record's words 70-73
   int32_t object_kind = 0;   // its word 20
   std::vector<KeptFace> faces;  // in the object's record order
+  // Before the walk: apart from the run's other objects; after it: the gate.
   bool fixpoint = false;
+  bool judged = false;       // the walk over the triangles taken
   // The object's record as the output left it: the header words it set
   // beyond a new group's (place, value), its children's words, the run's
   // key, the face colour, the triangles' widened box.
@@ -70,7 +75,7 @@ struct KeptResult {
   std::vector<int32_t> children;
   std::string run_key;
   float colour[3] = {};
-  float reach[6] = {};
+  float reach[6] = {};        // the faces' boxes together
   // Faces joined since, in order; they hold while patched_serial is the
   // context's edit serial.
   std::vector<KeptPatch> patches;
@@ -79,6 +84,10 @@ struct KeptResult {
 
 // The kept result of the context, null when none.
 const KeptResult* kept_result_of(const MeshContext* ctx);
+// The kept result of the context with its walk over the triangles taken
+// (once, while they are those it kept: else it is no fixpoint), null when
+// none.
+const KeptResult* kept_result_judged(MeshContext* ctx);
 // Frees the context's kept result (ctx may be null).
 void kept_result_free(MeshContext* ctx);
 
@@ -93,11 +102,11 @@ void kept_result_patch(MeshContext* ctx, std::unique_ptr<KeptResult> kept, const
 const KeptResult* kept_result_patched(const MeshContext* ctx);
 
 // At the end of a Verify's output (a run without correction) that ran to its
-// end: each made object (its
-// context, record and shell) gets its kept result, the gate judged over all
-// of them (an object whose widened box meets another's is not a fixpoint);
-// run, the Verify's own context, stays ahead of the objects' visit stamps.
-// Out of memory leaves the objects without one.
+// end: each made object (its context, record and shell) gets its kept
+// result; an object whose reach meets another's is no fixpoint, the rest of
+// the gate waits for the first reader. The records are read, the triangles
+// not (run, the Verify's own context, is not touched). Out of memory leaves
+// the objects without one.
 void kept_results_store(const std::vector<MeshContext*>& made, const std::vector<std::ptrdiff_t>& objects,
                         const std::vector<const ShellRecord*>& shells, const ShellOutputParams& p,
                         bool gaps_written, MeshContext* run);

@@ -1739,6 +1739,8 @@ int32_t shells_output_bulk_faces_from(int32_t n) {
   return before;
 }
 
+int32_t shells_output_bulk_faces() { return g_bulk_faces_from; }
+
 int faces_write(ShellArray* faces, const TextureSpaces* ts, int* err, MeshContext* ctx) {
   return faces_write_known(faces, ts, err, ctx, nullptr);
 }

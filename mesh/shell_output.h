@@ -103,6 +103,7 @@ std::size_t shells_output_parallel_faces_taken();
 // all cores (1024); tests lower it to write small objects so, or raise it to
 // write face after face. Answers the value before.
 int32_t shells_output_bulk_faces_from(int32_t n);
+int32_t shells_output_bulk_faces();
 // The gap sets go into their object, one of the model's own children, without
 // searching the model's children for it; tests set true to search.
 void shells_output_search_model_for_gaps(bool search);

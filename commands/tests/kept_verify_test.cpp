@@ -27,7 +27,11 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "mesh/kept_result.h"
+#include "mesh/kernel_values.h"
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_results.h"
+#include "mesh/repair/repair_run.h"
+#include "mesh/shell_output.h"
 #include "mesh/mesh_state.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/vecbox.h"
@@ -84,6 +88,19 @@ Signature signature(MeshContext* ctx) {
     return true;
   });
   return s;
+}
+
+// A clock that runs ahead of the stamps, as the real one does when a session
+// waits: each reading a thousand seconds after the one before.
+uint32_t g_clock_now = 0;
+uint32_t running_clock() { return g_clock_now += 1000; }
+uint32_t fixed_clock() { return 1; }
+
+// The texts of the message boxes and questions, in order.
+std::vector<std::string> g_messages;
+int noted(const char* text) {
+  g_messages.emplace_back(text ? text : "");
+  return 1;
 }
 
 int32_t low_id(const Signature& s) {
@@ -150,10 +167,10 @@ class KeptVerify : public CommandFileTest {
     kept_results_keep(true);
   }
   void services(ShellServices& s) override {
-    s.msg_box_yes_no = [](const char*) { return 1; };
-    s.msg_box_ok_cancel = [](const char*) { return 1; };
-    s.msg_box_ok = [](const char*) { return 1; };
-    s.msg_box_warn = s.msg_box_ok;
+    s.msg_box_yes_no = noted;
+    s.msg_box_ok_cancel = noted;
+    s.msg_box_ok = noted;
+    s.msg_box_warn = noted;
   }
   void TearDown() override {
     kept_results_reuse(false);
@@ -217,7 +234,7 @@ class KeptVerify : public CommandFileTest {
       MeshContext* ctx = context_of(g);
       if (!ctx || !ctx->tree) continue;
       ++o.objects;
-      const KeptResult* k = kept_result_of(ctx);
+      const KeptResult* k = kept_result_judged(ctx);
       if (!k || !k->fixpoint) continue;
       ++o.gated;
       o.serial_kept += k->serial == ctx->edit_serial;
@@ -258,22 +275,66 @@ class KeptVerify : public CommandFileTest {
     return out;
   }
 
+  // What a Verify leaves besides the model: the kernel's tolerances and
+  // filter, the output's and the run's counters and state, the root's stamps.
+  struct State {
+    std::vector<double> values;
+    bool operator==(const State&) const = default;
+  };
+  static State state() {
+    State st;
+    auto& v = st.values;
+    const MeshKernelState& k = mesh_kernel();
+    for (double x : {static_cast<double>(k.point_tolerance), static_cast<double>(k.model_size),
+                     static_cast<double>(k.STG_ED_ERROR_FILTER), static_cast<double>(k.STG_ED_REPAIR_TYPE),
+                     static_cast<double>(k.error_distance), k.error_min_size, plane_parallel_cos,
+                     plane_distance_factor})
+      v.push_back(x);
+    for (int32_t c : face_flood_error_counters) v.push_back(c);
+    for (int32_t c : result_error_counters.group) v.push_back(c);
+    for (int32_t c : result_error_counters.run) v.push_back(c);
+    const ShellOutputState& o = shell_output_state();
+    for (double x : {static_cast<double>(o.current_set), static_cast<double>(o.current_shell),
+                     static_cast<double>(o.normal_angle), o.cos_limit, static_cast<double>(o.held_set),
+                     static_cast<double>(o.held_stamp)})
+      v.push_back(x);
+    const MeshmendRun& r = meshmend_run();
+    v.push_back(r.context != nullptr);
+    v.push_back(r.acc_list != nullptr);
+    v.push_back(r.acc_count);
+    for (float b : r.acc_box) v.push_back(b);
+    v.push_back(r.acc_read_only);
+    v.push_back(r.added_count);
+    v.push_back(r.base_percent);
+    v.push_back(r.items_stale);
+    v.push_back(get_root_first_stamp(model_buffer));
+    v.push_back(get_root_last_stamp(model_buffer));
+    return st;
+  }
+
   // Open, Verify, Verify again (kept when reuse is on and the results hold),
-  // then Undo and Redo of the second: the model after each.
+  // then Undo and Redo of the second: the model after each, and the state
+  // the second left.
   struct Twice {
     Saved again, undone, redone;
+    State left;
+    std::vector<std::string> messages;  // of the second Verify
     bool kept = false;
   };
-  Twice verify_twice(const fs::path& file, bool reuse) {
+  Twice verify_twice(const fs::path& file, bool reuse, uint32_t (*clock)() = fixed_clock) {
     Twice t;
     reset_model();
-    modification_stamps_reset([] { return uint32_t{1}; });
+    g_clock_now = 1000000;
+    modification_stamps_reset(clock);
     kept_results_reuse(reuse);
     if (!read_into_model(file, 1) || icktxt_groups().empty()) return t;
     rebuild(1, 0, icktxt_groups().back(), 1, 1);
     verify_all();
+    g_messages.clear();
     verify_all();
+    t.messages = g_messages;
     t.kept = kept_results_reused();
+    t.left = state();
     t.again = saved();
     int32_t* entity = nullptr;
     EXPECT_EQ(undo_history().Undo(&entity), 1);
@@ -309,6 +370,7 @@ class KeptVerify : public CommandFileTest {
     int patched = 0;
     for (int32_t* g : icktxt_groups()) {
       MeshContext* ctx = context_of(g);
+      kept_result_judged(ctx);
       const KeptResult* k = kept_result_patched(ctx);
       if (!k) continue;
       ++patched;
@@ -410,19 +472,36 @@ TEST_F(KeptVerify, AKeptSecondVerifySavesWhatTheFullPathSaves) {
   const std::vector<fs::path> files = models();
   for (int threads : {1, 8}) {
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-    int kept = 0;
+    int kept = 0, shown = 0;
     for (const fs::path& f : files) {
-      SCOPED_TRACE(f.string() + " threads " + std::to_string(threads));
-      const Twice full = verify_twice(f, false);
-      EXPECT_FALSE(full.kept);
-      const Twice k = verify_twice(f, true);
-      kept += k.kept;
-      EXPECT_TRUE(k.again == full.again) << "the second Verify's model differs (kept " << k.kept << ")";
-      EXPECT_TRUE(k.undone == full.undone) << "Undo";
-      EXPECT_TRUE(k.redone == full.redone) << "Redo";
+      // The stamps by a fixed clock and by a running one, faces written one
+      // by one and (from two faces) at once.
+      struct Case {
+        uint32_t (*clock)();
+        int32_t bulk_from;
+        const char* name;
+      };
+      for (const Case& c : {Case{fixed_clock, 1024, "fixed clock"}, Case{running_clock, 1024, "running clock"},
+                            Case{running_clock, 2, "running clock, faces at once"}}) {
+        SCOPED_TRACE(f.string() + " threads " + std::to_string(threads) + " " + c.name);
+        const int32_t bulk = shells_output_bulk_faces_from(c.bulk_from);
+        const Twice full = verify_twice(f, false, c.clock);
+        EXPECT_FALSE(full.kept);
+        const Twice k = verify_twice(f, true, c.clock);
+        shells_output_bulk_faces_from(bulk);
+        kept += k.kept;
+        EXPECT_TRUE(k.again == full.again) << "the second Verify's model differs (kept " << k.kept << ")";
+        for (std::size_t i = 0; i < std::min(k.left.values.size(), full.left.values.size()); ++i)
+          EXPECT_EQ(k.left.values[i], full.left.values[i]) << "the second Verify's state differs at " << i;
+        EXPECT_EQ(k.messages, full.messages);
+        shown += !full.messages.empty();
+        EXPECT_TRUE(k.undone == full.undone) << "Undo";
+        EXPECT_TRUE(k.redone == full.redone) << "Redo";
+      }
     }
-    // The closed clean models: block, LetterBlock, logo, CSG, ...
-    EXPECT_GE(kept, 8) << "too few second Verifies kept their objects";
+    // The closed clean models: block, LetterBlock, logo, CSG, ... in each case.
+    EXPECT_GE(kept, 24) << "too few second Verifies kept their objects";
+    EXPECT_GT(shown, 0) << "no second Verify showed a message";
   }
 }
 
@@ -500,7 +579,7 @@ TEST_F(KeptVerify, KeptResultGoesWithItsContext) {
   ASSERT_EQ(groups.size(), 1u);
   MeshContext* ctx = context_of(groups[0]);
   ASSERT_NE(ctx, nullptr);
-  const KeptResult* k = kept_result_of(ctx);
+  const KeptResult* k = kept_result_judged(ctx);
   ASSERT_NE(k, nullptr);
   EXPECT_TRUE(k->fixpoint);
   EXPECT_EQ(k->serial, ctx->edit_serial);
@@ -509,6 +588,63 @@ TEST_F(KeptVerify, KeptResultGoesWithItsContext) {
   int32_t in_faces = 0;
   for (const KeptFace& f : k->faces) in_faces += f.tri_count;
   EXPECT_EQ(in_faces, static_cast<int32_t>(ctx->tri_count));
+}
+
+TEST_F(KeptVerify, DegenerateTrianglesPassTheGate) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  kept_results_reuse(true);
+  // Closed and clean but for degenerate triangles.
+  ASSERT_TRUE(read_into_model(fs::path(std::getenv("RV_TEST_DATA")) / "openscad/example010.stl", 1));
+  rebuild(1, 0, icktxt_groups()[0], 1, 1);
+  verify_all();
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  MeshContext* ctx = context_of(icktxt_groups()[0]);
+  ASSERT_NE(ctx, nullptr);
+  int degenerate = 0;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    degenerate += t && toptri_bit(t, TRI_BIT_DEGENERATE);
+    return true;
+  });
+  EXPECT_GT(degenerate, 0);
+  const KeptResult* k = kept_result_judged(ctx);
+  ASSERT_NE(k, nullptr);
+  EXPECT_TRUE(k->fixpoint);
+  verify_all();
+  EXPECT_TRUE(kept_results_reused());
+}
+
+TEST_F(KeptVerify, ObjectsWhoseReachesMeetAreNoFixpoint) {
+  // Two cubes into each other and one apart from both.
+  std::vector<std::array<float, 9>> facets;
+  for (const float o : {0.0f, 0.5f, 5.0f}) {
+    const Box b = cube_box(o, 1.0f);
+    for (const auto& t : kBoxTriangles) {
+      std::array<float, 9> f{};
+      for (int i = 0; i < 3; ++i) {
+        const Pt p = box_corner(b, t[i]);
+        f[3 * i] = p[0], f[3 * i + 1] = p[1], f[3 * i + 2] = p[2];
+      }
+      facets.push_back(f);
+    }
+  }
+  const fs::path cubes = dir_ / "three-cubes.stl";
+  write_stl(cubes, facets);
+  reset_model();
+  ASSERT_TRUE(read_into_model(cubes, 1));
+  rebuild(1, 0, icktxt_groups().back(), 1, 1);
+  verify_all();
+  std::map<float, bool> fixpoint;  // by the object's lower x
+  for (int32_t* g : icktxt_groups()) {
+    MeshContext* ctx = context_of(g);
+    const KeptResult* k = kept_result_judged(ctx);
+    ASSERT_NE(k, nullptr);
+    fixpoint[k->reach[0]] = k->fixpoint;
+  }
+  ASSERT_EQ(fixpoint.size(), 3u);
+  const std::vector<bool> expected{false, false, true};
+  std::vector<bool> got;
+  for (const auto& [x, f] : fixpoint) got.push_back(f);
+  EXPECT_EQ(got, expected);
 }
 
 // A kept result holds while its context's serial is the one it kept.

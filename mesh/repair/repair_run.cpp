@@ -768,6 +768,8 @@ int32_t* mesh_process_triangles(const char* name, const char* name_list, int mod
   tool_progress(100);
   if (first) *first = index;
   error_items_free(&items, ctx);
+  // The flood's set is its own: each face's flood sets it first.
+  shell_output_state().current_set = 0;
   return result;
 }
 
