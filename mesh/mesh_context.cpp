@@ -31,6 +31,7 @@
 #include "mesh/kernel_values.h"
 #include "mesh/mesh_read.h"
 #include "mesh/pointer_map.h"
+#include "mesh/treequery.h"
 #include "mesh/pool.h"
 #include "mesh/record_places.h"
 #include "mesh/tolerance.h"
@@ -2518,17 +2519,7 @@ int tree_take_all(MeshContext* ctx, TriCell** list, int* count) {
   // The leaves left before right, as the collection walks them.
   std::vector<TreeNode*> leaves;
   try {
-    std::vector<TreeNode*> stack{ctx->tree};
-    while (!stack.empty()) {
-      TreeNode* n = stack.back();
-      stack.pop_back();
-      if (n->left) {
-        stack.push_back(n->right);
-        stack.push_back(n->left);
-      } else {
-        leaves.push_back(n);
-      }
-    }
+    leaves = tree_leaves_in_order(ctx->tree);
   } catch (const std::bad_alloc&) {
     return 0;
   }
@@ -2889,7 +2880,7 @@ int tree_collect_set_in_box_cells(TreeNode* node, int32_t set, const float* box,
       // The leaves the walk in the box passes by. When none holds a record
       // of the set, the walk of the whole tree takes the same records in
       // the same order.
-      std::vector<TreeNode*> outside, stack{node}, below;
+      std::vector<TreeNode*> outside, stack{node};
       while (!stack.empty()) {
         TreeNode* n = stack.back();
         stack.pop_back();
@@ -2901,17 +2892,8 @@ int tree_collect_set_in_box_cells(TreeNode* node, int32_t set, const float* box,
           continue;
         }
         // Passed by: all its leaves.
-        below.assign(1, n);
-        while (!below.empty()) {
-          TreeNode* m = below.back();
-          below.pop_back();
-          if (m->left) {
-            below.push_back(m->right);
-            below.push_back(m->left);
-          } else {
-            outside.push_back(m);
-          }
-        }
+        const std::vector<TreeNode*> below = tree_leaves_in_order(n);
+        outside.insert(outside.end(), below.begin(), below.end());
       }
       whole = !tbb::parallel_reduce(
           tbb::blocked_range<std::size_t>(0, outside.size(), 16), false,
