@@ -233,6 +233,43 @@ inline void expect_pools_empty() {
     EXPECT_EQ(mesh_pool_live(static_cast<MeshPoolKind>(k)), 0u) << names[k];
 }
 
+// A pool's slots numbered in the order the pool carves them after a release:
+// chunks in the order made (each holds twice the slots of the one before),
+// each chunk's slots by address. MeshPoolSlots numbers chunks by address,
+// which is where the allocator put them and changes with the heap's history;
+// these numbers hold for the same takes whatever came before. made_in_order
+// is false when two chunks hold as many slots (blocks, or the largest size
+// repeated): their order is then unknown.
+struct CarvedSlots {
+  MeshPoolSlots s;
+  std::vector<std::size_t> first;  // carve number of each chunk's first slot (s's order)
+  bool made_in_order = true;
+
+  explicit CarvedSlots(MeshPoolKind kind) : s(mesh_pool_slots(kind)), first(s.base.size(), 0) {
+    const auto slots_in = [this](std::size_t c) {
+      return (c + 1 < s.first.size() ? s.first[c + 1] : s.total) - s.first[c];
+    };
+    std::vector<std::size_t> order(s.base.size());
+    for (std::size_t c = 0; c < order.size(); ++c) order[c] = c;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return slots_in(a) < slots_in(b); });
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (i > 0 && slots_in(order[i]) == slots_in(order[i - 1])) made_in_order = false;
+      first[order[i]] = at;
+      at += slots_in(order[i]);
+    }
+  }
+  std::size_t index(const void* obj) const {
+    std::size_t below = 0;
+    const std::size_t k = s.find(obj, &below);
+    if (k == MeshPoolSlots::kNone) return k;
+    const auto c = static_cast<std::size_t>(
+        std::upper_bound(s.first.begin(), s.first.end(), k) - s.first.begin()) - 1;
+    return first[c] + below;
+  }
+};
+
 // The shared STL models outside invalid/ (paths under RV_TEST_DATA) with the
 // facet counts their files hold.
 struct StlModelCount {

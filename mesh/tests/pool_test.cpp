@@ -10,6 +10,7 @@
 #include <oneapi/tbb/global_control.h>
 
 #include "mesh/pool.h"
+#include "mesh/tests/mesh_test_util.h"
 #include "mesh/triangles.h"
 
 namespace mesh_pool_test {
@@ -18,6 +19,7 @@ namespace {
 
 class PoolTest : public ::testing::Test {
  protected:
+  void SetUp() override { mesh_pools_release_all(); }
   void TearDown() override { mesh_pools_release_all(); }
 };
 
@@ -119,7 +121,8 @@ TEST_F(PoolTest, TakingManyAtOnceHandsOutWhatOneByOneWould) {
       }
       mesh_alloc_fail_after(-1);
       for (int i = 0; i < 100; ++i) got.push_back(mesh_pool_alloc(POOL_VERTEX));
-      const MeshPoolSlots slots = mesh_pool_slots(POOL_VERTEX);
+      const CarvedSlots slots(POOL_VERTEX);
+      ASSERT_TRUE(slots.made_in_order);
       std::string& w = ways[way];
       w = std::to_string(count) + " live " + std::to_string(mesh_pool_live(POOL_VERTEX)) + ":";
       for (const void* p : got) w += " " + (p ? std::to_string(slots.index(p)) : std::string("-"));

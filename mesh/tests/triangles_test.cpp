@@ -1060,8 +1060,9 @@ TEST_F(TrianglesTest, AddingManyAtOnceEndsAsOneByOne) {
                   1);
       }
       std::string& w = ways[way];
-      MeshPoolSlots slots[POOL_KIND_COUNT];
-      for (MeshPoolKind k : kinds) slots[k] = mesh_pool_slots(k);
+      std::vector<CarvedSlots> slots;
+      for (int k = 0; k < POOL_KIND_COUNT; ++k) slots.emplace_back(static_cast<MeshPoolKind>(k));
+      for (MeshPoolKind k : kinds) ASSERT_TRUE(slots[k].made_in_order) << "pool " << k;
       char buf[160];
       for (const TriCell* c = list; c; c = c->next) {
         const TriRecord* r = c->tri;
