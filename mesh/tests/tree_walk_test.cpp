@@ -23,6 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A list's cells with their records, in list order.
+std::vector<std::pair<const TriCell*, const TriRecord*>> listed(const TriCell* l) {
+  std::vector<std::pair<const TriCell*, const TriRecord*>> out;
+  for (; l; l = l->next) out.emplace_back(l, l->tri);
+  return out;
+}
+
 // The records of the walk in place, in its order.
 std::vector<TriRecord*> walk_in_place(MeshContext* ctx) {
   std::vector<TriRecord*> out;
@@ -158,11 +165,6 @@ TEST(TreeWalk, SetCellsOnAllCoresAreThoseCollectedInPlace) {
                        " from " + std::to_string(from));
           ThreadCap cap(threads);
           tree_walk_parallel_cells() = from;
-          const auto listed = [](const TriCell* l) {
-            std::vector<std::pair<const TriCell*, const TriRecord*>> out;
-            for (; l; l = l->next) out.emplace_back(l, l->tri);
-            return out;
-          };
           TriCell* one = nullptr;
           int one_count = 0, err = 0;
           ++ctx->visit_stamp;
@@ -231,11 +233,6 @@ TEST(TreeWalk, SetCellsInABoxAreThoseCollectedInPlace) {
                          (box == own ? "own" : box == cut ? "cut" : "none") + (apart ? " apart" : "") +
                          " threads " + std::to_string(threads));
             ThreadCap cap(threads);
-            const auto listed = [](const TriCell* l) {
-              std::vector<std::pair<const TriCell*, const TriRecord*>> out;
-              for (; l; l = l->next) out.emplace_back(l, l->tri);
-              return out;
-            };
             TriCell* one = nullptr;
             int one_count = 0, err = 0;
             ++ctx->visit_stamp;

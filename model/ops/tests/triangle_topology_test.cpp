@@ -848,6 +848,19 @@ std::vector<int32_t> leaf_lists(std::ptrdiff_t at) {
   return out;
 }
 
+// The first triangle of the tree's walk with all three neighbours.
+TopoTriangle* first_linked_all_round(std::ptrdiff_t at) {
+  MeshContext* ctx = context_of(model_buffer + at);
+  TriCell* list = nullptr;
+  ++ctx->visit_stamp;
+  tree_collect_all(ctx->tree, &list, nullptr, ctx);
+  TopoTriangle* pick = nullptr;
+  for (TriCell* c = list; c && !pick; c = c->next)
+    if (toptri_neighbour_count(c->tri->topo) == 3) pick = c->tri->topo;
+  trilist_free(&list, ctx);
+  return pick;
+}
+
 TEST_F(TopologyTest, FillsBuildingTheTreeAnewListTheOldCellsAndCheckTheLinksAsBefore) {
   if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
   const GapModels models;
@@ -883,14 +896,7 @@ TEST_F(TopologyTest, FillsBuildingTheTreeAnewListTheOldCellsAndCheckTheLinksAsBe
           const std::ptrdiff_t at = open_linked(file.c_str());
           ASSERT_GE(at, 0);
           if (change != kAnew) {
-            MeshContext* ctx = context_of(model_buffer + at);
-            TriCell* list = nullptr;
-            ++ctx->visit_stamp;
-            tree_collect_all(ctx->tree, &list, nullptr, ctx);
-            TopoTriangle* pick = nullptr;
-            for (TriCell* c = list; c && !pick; c = c->next)
-              if (toptri_neighbour_count(c->tri->topo) == 3) pick = c->tri->topo;
-            trilist_free(&list, ctx);
+            TopoTriangle* pick = first_linked_all_round(at);
             ASSERT_NE(pick, nullptr);
             pick->rec->box[0] -= 1.0f;
             if (change == kOneSided) {
@@ -961,14 +967,7 @@ TEST_F(TopologyTest, FillsLinkWithTheDegenerateRemovalsJoinedAsWithAWalkForEach)
           const std::ptrdiff_t at = open_linked(file.c_str());
           ASSERT_GE(at, 0);
           if (change != kNone) {
-            MeshContext* ctx = context_of(model_buffer + at);
-            TriCell* list = nullptr;
-            ++ctx->visit_stamp;
-            tree_collect_all(ctx->tree, &list, nullptr, ctx);
-            TopoTriangle* pick = nullptr;
-            for (TriCell* c = list; c && !pick; c = c->next)
-              if (toptri_neighbour_count(c->tri->topo) == 3) pick = c->tri->topo;
-            trilist_free(&list, ctx);
+            TopoTriangle* pick = first_linked_all_round(at);
             ASSERT_NE(pick, nullptr);
             if (change == kDegenerate) {
               vertex_release(pick->v[1]);
