@@ -33,6 +33,8 @@ bool g_keep = false;
 bool g_reuse = false;
 bool g_reused = false;
 std::string g_run_key;
+// The most objects a Verify keeps; a run that makes more stores nothing.
+constexpr std::size_t kKeptMostObjects = 10000;
 
 // Bits of which any one makes an object no fixpoint: duplicate, overlap,
 // intersection and multi-edge (with their substantial and in-shell twins),
@@ -221,7 +223,8 @@ bool kept_gate_loose(bool loose) {
 void kept_results_store(const std::vector<MeshContext*>& made, const std::vector<std::ptrdiff_t>& objects,
                         const std::vector<const ShellRecord*>& shells, const ShellOutputParams& p,
                         bool gaps_written, MeshContext* /*run*/) {
-  if (!g_keep) return;
+  // A run of more objects is never kept (kept_results_hold): nothing to store.
+  if (!g_keep || made.size() > kKeptMostObjects) return;
   const std::size_t n = std::min({made.size(), objects.size(), shells.size()});
   std::vector<std::unique_ptr<KeptResult>> kept;
   // Each object's place among the root's children.
@@ -402,7 +405,7 @@ bool shell_before(const KeptResult* a, const KeptResult* b) {
 
 bool kept_results_hold(const std::vector<const int32_t*>& groups, const std::string& key) {
   g_reused = false;
-  if (!g_reuse || groups.empty() || groups.size() > 10000 || !model_buffer) return false;
+  if (!g_reuse || groups.empty() || groups.size() > kKeptMostObjects || !model_buffer) return false;
   float colour[3];
   entity_get_color(nullptr, colour);
   std::vector<const KeptResult*> ks;
