@@ -23,6 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A list's cells, in list order.
+std::vector<TriCell*> cells_of(TriCell* l) {
+  std::vector<TriCell*> out;
+  for (; l; l = l->next) out.push_back(l);
+  return out;
+}
+
 // A list's cells with their records, in list order.
 std::vector<std::pair<const TriCell*, const TriRecord*>> listed(const TriCell* l) {
   std::vector<std::pair<const TriCell*, const TriRecord*>> out;
@@ -181,9 +188,7 @@ TEST(TreeWalk, SetCellsOnAllCoresAreThoseCollectedInPlace) {
           EXPECT_EQ(err, 0);
           EXPECT_EQ(count, one_count);
           EXPECT_TRUE(listed(all) == wanted);
-          std::vector<TriCell*> walked;
-          for (TriCell* c = all; c; c = c->next) walked.push_back(c);
-          EXPECT_TRUE(cells == walked);
+          EXPECT_TRUE(cells == cells_of(all));
           std::vector<int32_t> refs_after;
           for (const TriCell* c : cells) refs_after.push_back(c->tri->refs);
           EXPECT_TRUE(refs_after == refs);
@@ -249,9 +254,7 @@ TEST(TreeWalk, SetCellsInABoxAreThoseCollectedInPlace) {
             EXPECT_EQ(err, 0);
             EXPECT_EQ(count, one_count);
             EXPECT_TRUE(listed(all) == wanted);
-            std::vector<TriCell*> walked;
-            for (TriCell* c = all; c; c = c->next) walked.push_back(c);
-            EXPECT_TRUE(cells == walked);
+            EXPECT_TRUE(cells == cells_of(all));
             EXPECT_TRUE(none_past(ctx));
             trilist_free(&all, ctx);
             if (box == none) {
