@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -687,6 +688,142 @@ TEST_F(KeptVerify, CommonEditsLeaveNoKeptResultHolding) {
   for (const int32_t* g : icktxt_groups()) EXPECT_FALSE(kept_holds(g)) << "Undo";
   ASSERT_EQ(undo_history().Redo(&entity), 1);
   for (const int32_t* g : icktxt_groups()) EXPECT_FALSE(kept_holds(g)) << "Redo";
+}
+
+}  // namespace commands_kept_verify_test
+
+namespace commands_kept_verify_test {
+
+namespace {
+
+// A triangle as an object holds it, found again by its corners in any order.
+struct Held {
+  int32_t id = 0;
+  std::array<float, 9> corners{};
+  std::array<int32_t, 3> neighbours{};
+  uint64_t status = 0;
+  int32_t shell = 0;
+  bool cover = false;  // of a face a patch notes
+};
+using CornerKey = std::array<float, 9>;
+
+std::map<CornerKey, Held> held_triangles(MeshContext* ctx, const KeptResult* patched) {
+  std::map<CornerKey, Held> out;
+  tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+    if (!t) return true;
+    Held h;
+    std::array<std::array<float, 3>, 3> c{};
+    for (int i = 0; i < 3; ++i) {
+      c[i] = {t->v[i]->x, t->v[i]->y, t->v[i]->z};
+      for (int j = 0; j < 3; ++j) h.corners[3 * i + j] = c[i][j];
+      h.neighbours[i] = t->nb[i] ? t->nb[i]->id : -1;
+    }
+    h.id = t->id;
+    std::memcpy(&h.status, t->status, 8);
+    h.shell = t->shell;
+    if (patched)
+      for (const KeptPatch& p : patched->patches) h.cover = h.cover || p.face == toptri_set_id(t);
+    std::sort(c.begin(), c.end());
+    CornerKey key{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) key[3 * i + j] = c[i][j];
+    out.emplace(key, h);
+    return true;
+  });
+  return out;
+}
+
+// Whether b's corners are a's turned round (the same orientation).
+bool turned_round(const std::array<float, 9>& a, const std::array<float, 9>& b) {
+  for (int r = 0; r < 3; ++r) {
+    bool same = true;
+    for (int i = 0; i < 9 && same; ++i) same = a[i] == b[3 * ((i / 3 + r) % 3) + i % 3];
+    if (same) return true;
+  }
+  return false;
+}
+
+constexpr uint64_t kFaceEdgeBits = (uint64_t{7} << TRI_BIT_FACE_BORDER_0) | (uint64_t{7} << TRI_BIT_CORNER_START_0) |
+                                   (uint64_t{7} << TRI_BIT_CORNER_END_0);
+
+}  // namespace
+
+// What a Verify after Fill Gap gives a capped object whose cover was noted
+// with its kept result: the same object in the same place, its header but
+// for the context, its triangles' ids and shell; the kept triangles' corners
+// and links as they were, the cover's corners only turned round; no status
+// but the face edges changed, and those only at the cover's corners.
+TEST_F(KeptVerify, AVerifyAfterFillGapChangesOnlyTheCoverAndItsRim) {
+  std::vector<fs::path> files{dir_ / "banded-32x64.stl"};
+  write_stl(files[0], banded_facets(32, 64));
+  if (const char* d = std::getenv("RV_TEST_DATA"))
+    for (const char* f : {"admesh/block-fill-holes-bad.stl", "admesh/conveyor-fill-holes-bad.stl",
+                          "admesh/hourglass-fill-holes-bad.stl", "assimp/stl/sphereWithHole.stl"})
+      files.push_back(fs::path(d) / f);
+  for (int threads : {1, 8}) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    for (const fs::path& file : files) {
+      SCOPED_TRACE(file.filename().string() + " threads " + std::to_string(threads));
+      reset_model();
+      ASSERT_TRUE(read_into_model(file, 1));
+      rebuild(1, 0, icktxt_groups().back(), 1, 1);
+      verify_all();
+      ASSERT_GT(fill_model_gaps(), 0u);
+      struct Before {
+        std::map<CornerKey, Held> triangles;
+        std::vector<int32_t> words;
+        int32_t shell = 0;
+      };
+      std::vector<Before> before;
+      for (int32_t* g : icktxt_groups()) {
+        MeshContext* ctx = context_of(g);
+        ASSERT_NE(ctx, nullptr);
+        kept_result_judged(ctx);
+        const KeptResult* k = kept_result_patched(ctx);
+        ASSERT_NE(k, nullptr) << "an object without its cover noted";
+        before.push_back({held_triangles(ctx, k), std::vector<int32_t>(g, rec_end(g)), k->shell_number});
+      }
+      verify_all();
+      const std::vector<int32_t*> after = icktxt_groups();
+      ASSERT_EQ(after.size(), before.size());
+      for (std::size_t o = 0; o < after.size(); ++o) {
+        SCOPED_TRACE("object " + std::to_string(o));
+        const Before& b = before[o];
+        const int32_t* g = after[o];
+        ASSERT_EQ(static_cast<std::size_t>(rec_end(g) - g), b.words.size());
+        for (int w = 0; w < rec_headlen(g); ++w) {
+          if (w != 26) {
+            EXPECT_EQ(g[w], b.words[w]) << "header word " << w;
+          }
+        }
+        const std::map<CornerKey, Held> now = held_triangles(context_of(g), nullptr);
+        ASSERT_EQ(now.size(), b.triangles.size());
+        std::set<std::array<float, 3>> cover_corners;
+        for (const auto& [key, h] : b.triangles)
+          for (int i = 0; h.cover && i < 3; ++i) cover_corners.insert({key[3 * i], key[3 * i + 1], key[3 * i + 2]});
+        EXPECT_FALSE(cover_corners.empty());
+        for (const auto& [key, h] : now) {
+          const auto it = b.triangles.find(key);
+          ASSERT_NE(it, b.triangles.end()) << "a triangle not of the object before";
+          const Held& was = it->second;
+          EXPECT_EQ(h.id, was.id);
+          EXPECT_EQ(h.shell, b.shell);
+          EXPECT_EQ(h.status & ~kFaceEdgeBits, was.status & ~kFaceEdgeBits);
+          if (was.cover) {
+            EXPECT_TRUE(turned_round(was.corners, h.corners)) << "a cover triangle turned over";
+            continue;
+          }
+          EXPECT_EQ(h.corners, was.corners);
+          EXPECT_EQ(h.neighbours, was.neighbours);
+          bool at_cover = false;
+          for (int i = 0; i < 3; ++i) at_cover = at_cover || cover_corners.count({key[3 * i], key[3 * i + 1], key[3 * i + 2]});
+          if (!at_cover) {
+            EXPECT_EQ(h.status, was.status) << "a face edge changed away from the cover";
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace commands_kept_verify_test
