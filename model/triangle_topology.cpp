@@ -556,21 +556,24 @@ int icktxt_faces_join_in_place = 1;
 unsigned long icktxt_faces_joined_in_place = 0;
 int icktxt_joined_walks = 1;
 int icktxt_rebuild_takes_cells = 1;
+int icktxt_join_at_welded_tolerance = 0;
 
 namespace {
 
 // Whether a tree built anew over the context's triangles and the fresh ones
-// (build_context after collect_all) would box, number and keep them as the
-// context's tree does: every record boxed as its triangle widened by the
-// point tolerance, the tree's box their union with the fresh boxes widened
-// once more, every triangle numbered and none point-sized. The fresh
-// records take their boxes here, as the build would give them. *max_set:
+// (build_context after collect_all, the point tolerance being tolerance)
+// would box, number and keep them as the context's tree does: every record
+// boxed as its triangle widened by tolerance, the tree's box their union with
+// the fresh boxes widened once more, every triangle numbered and none
+// point-sized. The fresh records take their boxes here, as the build would
+// give them. *max_set:
 // the largest set number of the context's triangles; *sound: whether none
 // has a link the neighbour check would drop (1, 0, also when the answer is
 // no; left as it was when the triangles were not all read).
-bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh, int32_t* max_set, int* sound) {
+bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh, int32_t* max_set, int* sound,
+                     float tolerance) {
   if (!icktxt_faces_join_in_place || !ctx->tree || ctx->tri_count == 0 || ctx->leaf_locator) return false;
-  const double tol = point_tolerance;
+  const double tol = tolerance;
   struct Boxed {
     float box[6];
     uint32_t count;
@@ -751,7 +754,11 @@ int ensure_icktxt(int32_t* object, int32_t* target, int colour_mode, int update)
   // stay in their tree, the face noted as joined behind them.
   std::unique_ptr<KeptResult> kept = kept_result_take_holding(old);
   bool moved = false;
-  if (tree_as_rebuilt(old, fresh, &max_set, &sound)) {
+  bool as_rebuilt = tree_as_rebuilt(old, fresh, &max_set, &sound, point_tolerance);
+  if (!as_rebuilt && icktxt_join_at_welded_tolerance && old->welded_tolerance > 0.0f &&
+      old->welded_tolerance != point_tolerance)
+    as_rebuilt = tree_as_rebuilt(old, fresh, &max_set, &sound, old->welded_tolerance);
+  if (as_rebuilt) {
     made = tree_moved_with(old, fresh, icktxt_joined_walks && sound == 1, &ok);
     moved = made != nullptr;
     in_place = made && icktxt_joined_walks && max_set < number;

@@ -97,6 +97,11 @@ extern int icktxt_joined_walks;
 // On (at start): when ensure_icktxt builds the tree anew, its list of all
 // triangles is made of the old leaves' cells; off: of new ones.
 extern int icktxt_rebuild_takes_cells;
+// On: when the join's box check fails at the current point tolerance, it is
+// tried once more at the tolerance of the group's last whole weld (the one
+// its tree was boxed with after a Verify of several groups), and a face that
+// passes joins the tree as it stands. Off (at start): the tree is built anew.
+extern int icktxt_join_at_welded_tolerance;
 // Moves a face's triangles from the source group's context into the
 // destination's (both ICKTXT, the destination's context rebuilt over all its
 // triangles); the face record moves into the destination group with the
