@@ -526,20 +526,27 @@ int build_links(int check, int mode, const char* caption, const char* check_capt
   if (!progress(20)) return 0;
 
   // Vertices, the optional check, neighbours, items, shells.
+  const float tol = static_cast<float>(opts.merge_tolerance);
+  // Without the parity to clear, the tolerance weld's collection clears the
+  // check's flags on its walk (nothing before it looks at them).
+  const bool flags_on_weld = flags && !parity && tol > 0.0f;
   if (parity && flags)
     tree_each_triangle_parallel(ctx, [&](TopoTriangle* t) {
       toptri_clear_pair_errors(t);
       return clear_parity(t);
     });
-  else if (flags)
+  else if (flags && !flags_on_weld)
     clear_check_flags(ctx);
   rs->skip_vertex_merge = 0;
   if (topo) topo->merge_switch = 0;
-  const float tol = static_cast<float>(opts.merge_tolerance);
   // The weld's list of the tree's triangles serves the numbering when
   // nothing in between can change the tree (the check can).
   WalkedTriangles walked;
-  if (!topo_prepare_vertices_walked(ctx->tree, &tol, rs, &e, ctx, check ? nullptr : &walked)) {
+  bool flags_cleared = false;
+  const int welded = topo_prepare_vertices_walked(ctx->tree, &tol, rs, &e, ctx, check ? nullptr : &walked,
+                                                  flags_on_weld ? &flags_cleared : nullptr);
+  if (flags_on_weld && !flags_cleared) clear_check_flags(ctx);
+  if (!welded) {
     if (err) *err = e;
     return 0;
   }
