@@ -1044,13 +1044,14 @@ TEST_F(TopoTest, ToleranceWeldTakesTheCollectionsVerticesAsItsOwn) {
   }
 }
 
-// The tolerance weld's collection clears the pair error bits of every
-// triangle as a walk of their own before the weld clears them: every corner's
-// vertex and point, every triangle's status bits (the other bits kept) and
+// The tolerance weld's collection clears the pair error bits and the flip
+// parity of every triangle as a walk of their own before the weld clears
+// them: every corner's vertex and point, every triangle's status bits (the
+// other bits kept) and
 // the kept list, over shared models, hostile shapes, jittered points near the
 // tolerance, chains of near points, triangles welded before and raw ones
 // (every corner its own vertex), at 1 and 8 threads.
-TEST_F(TopoTest, ToleranceWeldClearsThePairErrorsOnItsCollection) {
+TEST_F(TopoTest, ToleranceWeldClearsStatusBitsOnItsCollection) {
   const char* root = std::getenv("RV_TEST_DATA");
   if (!root) GTEST_SKIP() << "RV_TEST_DATA not set";
   auto cases = big_cases(root, {"defects/example010-holes.stl", "defects/logo-flipped.stl", "openscad/logo.stl"});
@@ -1086,16 +1087,21 @@ TEST_F(TopoTest, ToleranceWeldClearsThePairErrorsOnItsCollection) {
     }
     std::vector<TopoTriangle*> made = tris();
     for (std::size_t i = 0; i < made.size(); ++i) {
-      if (i % 3 == 0) toptri_set_bit(made[i], 15 + static_cast<int>(i % 12));
+      if (i % 3 == 0) toptri_set_bit(made[i], TRI_BIT_DUPLICATE + static_cast<int>(i % 12));
       if (i % 4 == 0) toptri_set_bit(made[i], TRI_BIT_MULTI_EDGE);
+      if (i % 5 == 0) toptri_set_bit(made[i], TRI_BIT_FLIP_PARITY);
     }
     if (!fold)
-      for (TopoTriangle* t : made) toptri_clear_pair_errors(t);
-    topo_set_pairs_cleared_on_collection(on);
+      for (TopoTriangle* t : made) toptri_clear_bit(toptri_clear_pair_errors(t), TRI_BIT_FLIP_PARITY);
+    uint64_t clear = uint64_t{1} << TRI_BIT_FLIP_PARITY;
+    for (int bit = TRI_BIT_DUPLICATE; bit <= TRI_BIT_INTERSECT_IN_SHELL_SUBSTANTIAL; ++bit) clear |= uint64_t{1} << bit;
+    topo_set_bits_cleared_on_collection(on);
     WalkedTriangles walked;
     *cleared = false;
-    EXPECT_EQ(topo_prepare_vertices_walked(ctx.tree, &tol, &rs, &err, &ctx, &walked, fold ? cleared : nullptr), 1);
-    topo_set_pairs_cleared_on_collection(true);
+    EXPECT_EQ(topo_prepare_vertices_walked(ctx.tree, &tol, &rs, &err, &ctx, &walked, fold ? clear : 0,
+                                           fold ? cleared : nullptr),
+              1);
+    topo_set_bits_cleared_on_collection(true);
     EXPECT_EQ(err, 0);
     made = tris();
     std::sort(made.begin(), made.end(), [](const TopoTriangle* a, const TopoTriangle* b) { return a->id < b->id; });
