@@ -54,6 +54,9 @@ std::size_t g_walked_taken = 0;
 // Whether the tolerance weld takes its vertices from the collection's walks,
 // and how often it did.
 bool g_weld_takes_collection = true;
+// Whether the tolerance weld's collection clears status bits when asked
+// (off: the caller's own walk clears them).
+bool g_bits_cleared_on_collection = true;
 std::size_t g_weld_collection_taken = 0;
 
 void set_err(int* err) {
@@ -61,6 +64,12 @@ void set_err(int* err) {
 }
 
 bool has_corners(const TopoTriangle* t) { return t && t->v[0] && t->v[1] && t->v[2]; }
+
+// Clears the status bits of mask (bit n for status bit n).
+void status_clear(TopoTriangle* t, uint64_t mask) {
+  if (!t) return;
+  for (int i = 0; i < 8; ++i) t->status[i] = static_cast<uint8_t>(t->status[i] & ~(mask >> (8 * i)));
+}
 
 // std::reverse of a long list, its halves' swaps on all cores.
 void reverse_on_all_cores(TopoTriangle** tris, std::size_t n) {
@@ -259,9 +268,12 @@ struct CornerVertices {
 // listed triangles' corners once, in no fixed order, their marks cleared
 // after, or is left not valid; the marks then end as the weld's own take
 // would leave them.
+//
+// Every record's triangle (listed or not) loses the status bits of clear
+// (bit n for status bit n) on the way.
 template <class Vec, class Keep>
 bool collect_triangles_kept(TreeNode* root, Vec& tris, MeshContext* ctx, std::size_t* cornerless,
-                            Keep&& keep, CornerVertices* corners = nullptr) {
+                            Keep&& keep, CornerVertices* corners = nullptr, uint64_t clear = 0) {
   ++ctx->visit_stamp;
   if (cornerless) *cornerless = 0;
   if (!root) return true;
@@ -285,6 +297,7 @@ bool collect_triangles_kept(TreeNode* root, Vec& tris, MeshContext* ctx, std::si
           TriRecord* r = c->tri;
           if (!r || r->stamp == stamp) continue;
           r->stamp = stamp;
+          if (clear) status_clear(r->topo, clear);
           if (!keep(r)) continue;
           if (has_corners(r->topo))
             tris.push_back(r->topo);
@@ -342,6 +355,7 @@ bool collect_triangles_kept(TreeNode* root, Vec& tris, MeshContext* ctx, std::si
       TriRecord* r = c->tri;
       if (!r || stamp_of(r).load(std::memory_order_relaxed) != leaf) continue;
       stamp_of(r).store(leaf | kTaken, std::memory_order_relaxed);
+      if (clear) status_clear(r->topo, clear);
       if (!keep(r)) continue;
       if (!has_corners(r->topo)) {
         ++without;
@@ -429,8 +443,10 @@ bool collect_triangles_kept(TreeNode* root, Vec& tris, MeshContext* ctx, std::si
 
 template <class Vec>
 bool collect_triangles(TreeNode* root, Vec& tris, MeshContext* ctx,
-                       std::size_t* cornerless = nullptr, CornerVertices* corners = nullptr) {
-  return collect_triangles_kept(root, tris, ctx, cornerless, [](const TriRecord*) { return true; }, corners);
+                       std::size_t* cornerless = nullptr, CornerVertices* corners = nullptr,
+                       uint64_t clear = 0) {
+  return collect_triangles_kept(root, tris, ctx, cornerless, [](const TriRecord*) { return true; }, corners,
+                                clear);
 }
 
 // Whether one of the first records of the walk (some dozens) has a neighbour:
@@ -1683,6 +1699,7 @@ std::size_t topo_poll_stop_n(std::size_t n) {
 void topo_parallel_match_from(std::size_t n) { g_parallel_match = n; }
 std::size_t topo_walked_taken() { return g_walked_taken; }
 void topo_set_weld_takes_from_collection(bool on) { g_weld_takes_collection = on; }
+void topo_set_bits_cleared_on_collection(bool on) { g_bits_cleared_on_collection = on; }
 std::size_t topo_weld_collection_taken() { return g_weld_collection_taken; }
 
 // ---- Steps ------------------------------------------------------------------------------------
@@ -3256,9 +3273,11 @@ int topo_build_by_set(TreeNode* root, const float* tol, RepairRunState* rs, int*
 namespace {
 
 // topo_prepare_vertices; *whole_weld tells when every triangle was welded
-// with tol.
+// with tol; *cleared (when given) when the collection cleared the status
+// bits of clear of every triangle.
 int prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
-                     MeshContext* ctx, bool* whole_weld, UnfilledVector<TopoTriangle*>* walked) {
+                     MeshContext* ctx, bool* whole_weld, UnfilledVector<TopoTriangle*>* walked,
+                     uint64_t clear, bool* cleared) {
   ScratchScope scope;  // the steps share work memory
   g_state.stop_answered = 0;
   clear_run_results(rs, ctx);
@@ -3301,11 +3320,14 @@ int prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, int* 
       bool ordered = true;
       // The tolerance weld's vertices taken on the collection's walks.
       CornerVertices corners;
+      const uint64_t clear_now = !exact && cleared && g_bits_cleared_on_collection ? clear : 0;
       if (!(exact ? collect_triangles_any_order(root, tris, ctx, &cornerless, &ordered)
-                  : collect_triangles(root, tris, ctx, &cornerless, g_weld_takes_collection ? &corners : nullptr))) {
+                  : collect_triangles(root, tris, ctx, &cornerless, g_weld_takes_collection ? &corners : nullptr,
+                                      clear_now))) {
         set_err(err);
         return 0;
       }
+      if (clear_now) *cleared = true;
       if (!exact) {
         if (corners.valid) ++g_weld_collection_taken;
         bool unmoved = false;
@@ -3368,10 +3390,12 @@ int topo_prepare_vertices(TreeNode* root, const float* tol, RepairRunState* rs, 
 }
 
 int topo_prepare_vertices_walked(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
-                                 MeshContext* ctx, WalkedTriangles* walked) {
+                                 MeshContext* ctx, WalkedTriangles* walked, uint64_t clear, bool* cleared) {
   bool whole_weld = false;
   if (walked) *walked = WalkedTriangles{};
-  const int ok = prepare_vertices(root, tol, rs, err, ctx, &whole_weld, walked ? &walked->tris : nullptr);
+  if (cleared) *cleared = false;
+  const int ok = prepare_vertices(root, tol, rs, err, ctx, &whole_weld, walked ? &walked->tris : nullptr,
+                                  clear, cleared);
   if (walked && ok && !walked->tris.empty()) {
     walked->root = root;
     walked->tri_count = ctx->tri_count;

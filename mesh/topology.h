@@ -63,6 +63,9 @@ std::size_t topo_walked_taken();
 // on a walk of its own. How many welds took them so far.
 void topo_set_weld_takes_from_collection(bool on);
 std::size_t topo_weld_collection_taken();
+// Tests: on (at start), topo_prepare_vertices_walked clears status bits on
+// the tolerance weld's collection when asked; off, never.
+void topo_set_bits_cleared_on_collection(bool on);
 
 // Every 1000th call, and while the file progress window is shown a call
 // 100 ms or more after the last poll (slow steps), pumps the shell's window
@@ -121,9 +124,14 @@ struct WalkedTriangles {
 };
 // topo_prepare_vertices that, when its weld collected every triangle of the
 // tree (all with corners) in the walk's order and no record left the tree,
-// keeps that list in *walked (else empties it).
+// keeps that list in *walked (else empties it). With cleared, a tolerance
+// weld's collection may also clear the status bits of clear (bit n for
+// status bit n) of every triangle of the tree before it welds, and sets
+// *cleared when it did (even if the weld then fails); otherwise they are
+// left as they were.
 int topo_prepare_vertices_walked(TreeNode* root, const float* tol, RepairRunState* rs, int* err,
-                                 MeshContext* ctx, WalkedTriangles* walked);
+                                 MeshContext* ctx, WalkedTriangles* walked, uint64_t clear = 0,
+                                 bool* cleared = nullptr);
 // Guarded matching with multi-edge handling over the open triangles, in the
 // matching mode of topology_state() (0: overlap_mode as given, multi edges
 // paired; 2: all open triangles, multi edges flagged and left open; 3: the

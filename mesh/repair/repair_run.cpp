@@ -526,20 +526,36 @@ int build_links(int check, int mode, const char* caption, const char* check_capt
   if (!progress(20)) return 0;
 
   // Vertices, the optional check, neighbours, items, shells.
-  if (parity && flags)
-    tree_each_triangle_parallel(ctx, [&](TopoTriangle* t) {
-      toptri_clear_pair_errors(t);
-      return clear_parity(t);
-    });
-  else if (flags)
-    clear_check_flags(ctx);
+  const float tol = static_cast<float>(opts.merge_tolerance);
+  // The tolerance weld's collection clears the check's flags (and the
+  // parity) on its walk: nothing before it looks at them.
+  const bool on_weld = flags && tol > 0.0f;
+  auto clear_flags = [&] {
+    if (parity && flags)
+      tree_each_triangle_parallel(ctx, [&](TopoTriangle* t) {
+        toptri_clear_pair_errors(t);
+        return clear_parity(t);
+      });
+    else if (flags)
+      clear_check_flags(ctx);
+  };
+  if (!on_weld) clear_flags();
   rs->skip_vertex_merge = 0;
   if (topo) topo->merge_switch = 0;
-  const float tol = static_cast<float>(opts.merge_tolerance);
   // The weld's list of the tree's triangles serves the numbering when
   // nothing in between can change the tree (the check can).
   WalkedTriangles walked;
-  if (!topo_prepare_vertices_walked(ctx->tree, &tol, rs, &e, ctx, check ? nullptr : &walked)) {
+  uint64_t clear = 0;
+  if (on_weld) {
+    for (int bit = TRI_BIT_DUPLICATE; bit <= TRI_BIT_INTERSECT_IN_SHELL_SUBSTANTIAL; ++bit)
+      clear |= uint64_t{1} << bit;  // as toptri_clear_pair_errors
+    if (parity) clear |= uint64_t{1} << TRI_BIT_FLIP_PARITY;
+  }
+  bool cleared = false;
+  const int welded = topo_prepare_vertices_walked(ctx->tree, &tol, rs, &e, ctx, check ? nullptr : &walked,
+                                                  clear, on_weld ? &cleared : nullptr);
+  if (on_weld && !cleared) clear_flags();
+  if (!welded) {
     if (err) *err = e;
     return 0;
   }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/shell.h"
+#include "mesh/errors.h"
 #include "mesh/pool.h"
 #include "mesh/shells.h"
 #include "mesh/stl_stream.h"
@@ -1039,6 +1040,103 @@ TEST_F(TopoTest, ToleranceWeldTakesTheCollectionsVerticesAsItsOwn) {
             EXPECT_TRUE(std::any_of(old_path.marks.begin(), old_path.marks.end(), [](int m) { return m != 0; }));
           }
         }
+    }
+  }
+}
+
+// The tolerance weld's collection clears the pair error bits and the flip
+// parity of every triangle as a walk of their own before the weld clears
+// them: every corner's vertex and point, every triangle's status bits (the
+// other bits kept) and
+// the kept list, over shared models, hostile shapes, jittered points near the
+// tolerance, chains of near points, triangles welded before and raw ones
+// (every corner its own vertex), at 1 and 8 threads.
+TEST_F(TopoTest, ToleranceWeldClearsStatusBitsOnItsCollection) {
+  const char* root = std::getenv("RV_TEST_DATA");
+  if (!root) GTEST_SKIP() << "RV_TEST_DATA not set";
+  auto cases = big_cases(root, {"defects/example010-holes.stl", "defects/logo-flipped.stl", "openscad/logo.stl"});
+  ASSERT_EQ(cases.size(), 7u);
+  const float tol = 1e-5f;
+  std::vector<Facet> jittered = closed_sphere(48, 96);
+  for (std::size_t i = 0; i < jittered.size(); i += 5) jittered[i][1] += (i % 2 ? 0.99f : 1.01f) * tol;
+  cases.emplace_back("jittered sphere", jittered);
+  // Strips whose corners step along x by just under the tolerance.
+  std::vector<Facet> chain;
+  for (int row = 0; row < 40; ++row)
+    for (int k = 0; k < 300; ++k) {
+      const float x = static_cast<float>(k) * 0.9f * tol, y = static_cast<float>(row), z = 0.5f * x;
+      chain.push_back({x, y, z, x + 0.9f * tol, y + 1.0f, z, x, y + 1.0f, z + 1.0f});
+    }
+  cases.emplace_back("chains", chain);
+  struct Outcome {
+    std::vector<float> points;
+    std::vector<int> corners, kept;
+    std::vector<uint8_t> bits;
+    bool operator==(const Outcome&) const = default;
+  };
+  // fold: the weld clears the bits (else by hand before it, as the caller's
+  // walk); on: the switch as the fold asks it.
+  auto run = [&](const std::vector<Facet>& facets, bool welded, bool fold, bool on, bool* cleared) {
+    mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+    ctx.last_id = 0;
+    for (const Facet& x : facets) add({x[0], x[1], x[2]}, {x[3], x[4], x[5]}, {x[6], x[7], x[8]});
+    build_tree();
+    int err = 0;
+    if (welded) {
+      EXPECT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+    }
+    std::vector<TopoTriangle*> made = tris();
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      if (i % 3 == 0) toptri_set_bit(made[i], TRI_BIT_DUPLICATE + static_cast<int>(i % 12));
+      if (i % 4 == 0) toptri_set_bit(made[i], TRI_BIT_MULTI_EDGE);
+      if (i % 5 == 0) toptri_set_bit(made[i], TRI_BIT_FLIP_PARITY);
+    }
+    if (!fold)
+      for (TopoTriangle* t : made) toptri_clear_bit(toptri_clear_pair_errors(t), TRI_BIT_FLIP_PARITY);
+    uint64_t clear = uint64_t{1} << TRI_BIT_FLIP_PARITY;
+    for (int bit = TRI_BIT_DUPLICATE; bit <= TRI_BIT_INTERSECT_IN_SHELL_SUBSTANTIAL; ++bit) clear |= uint64_t{1} << bit;
+    topo_set_bits_cleared_on_collection(on);
+    WalkedTriangles walked;
+    *cleared = false;
+    EXPECT_EQ(topo_prepare_vertices_walked(ctx.tree, &tol, &rs, &err, &ctx, &walked, fold ? clear : 0,
+                                           fold ? cleared : nullptr),
+              1);
+    topo_set_bits_cleared_on_collection(true);
+    EXPECT_EQ(err, 0);
+    made = tris();
+    std::sort(made.begin(), made.end(), [](const TopoTriangle* a, const TopoTriangle* b) { return a->id < b->id; });
+    Outcome o;
+    std::map<const MeshVertex*, int> vertex;
+    for (TopoTriangle* t : made) {
+      for (const MeshVertex* v : t->v) {
+        o.corners.push_back(vertex.emplace(v, static_cast<int>(vertex.size())).first->second);
+        o.points.insert(o.points.end(), {v->x, v->y, v->z});
+      }
+      o.bits.insert(o.bits.end(), t->status, t->status + sizeof t->status);
+    }
+    for (const TopoTriangle* t : walked.tris) o.kept.push_back(t->id);
+    topology_state_reset();
+    clear_tree();
+    return o;
+  };
+  for (const auto& [name, facets] : cases) {
+    for (int threads : {1, 8}) {
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+      for (bool welded : {true, false}) {
+        SCOPED_TRACE(name + (welded ? ", welded" : ", raw") + ", threads " + std::to_string(threads));
+        bool by_hand = true, folded = false, off = true;
+        const Outcome old_path = run(facets, welded, false, true, &by_hand);
+        const Outcome on_walk = run(facets, welded, true, true, &folded);
+        const Outcome left = run(facets, welded, true, false, &off);
+        EXPECT_FALSE(by_hand);
+        EXPECT_TRUE(folded);
+        EXPECT_FALSE(off);
+        EXPECT_FALSE(old_path.corners.empty());
+        EXPECT_TRUE(on_walk == old_path);
+        // Switched off, the bits stay for the caller's walk.
+        EXPECT_FALSE(left.bits == old_path.bits);
+        EXPECT_TRUE(left.corners == old_path.corners);
+      }
     }
   }
 }
