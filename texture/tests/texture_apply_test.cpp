@@ -592,7 +592,9 @@ TEST_F(TextureApply, CornersOnSharedVerticesGiveTheSameAcceptedModel) {
       vertices[on] = g_vertices_at_repair;
     }
     // Wuson's triangles come with vertices of their own.
-    if (file == sphere) EXPECT_LT(2 * vertices[1], vertices[0]);
+    if (file == sphere) {
+      EXPECT_LT(2 * vertices[1], vertices[0]);
+    }
     texture_apply_hooks().repair_group = nullptr;  // the real repair
     for (int threads : {1, 8}) {
       SCOPED_TRACE(threads);
