@@ -2,7 +2,8 @@
 // as the program's commands run it. FILE is opened as File > Open opens it;
 // a red and green checker image is laid from +z over the upper half of the
 // model's box (Straight projection, Part level), computed and accepted with
-// the group repair. Prints the stages open, compute and accept, the counts
+// the group repair. Prints the stages open, compute and accept (and the last
+// group repair's parts accept_input, _topology, _check, _output, _finish), the counts
 // textured_triangles, untextured_triangles and repairs, the values
 // area_before and area_after (the model's triangle area before and after),
 // and the peak memory. --save writes the accepted model to OUT in the native
@@ -35,6 +36,7 @@
 #include "model/io/object_triangles.h"
 #include "model/model_list.h"
 #include "model/ops/model_init.h"
+#include "model/ops/repair_drivers.h"
 #include "texture/image_files.h"
 #include "texture/projection_areas.h"
 #include "texture/texture_apply.h"
@@ -184,6 +186,11 @@ int main(int argc, char** argv) {
   t = Clock::now();
   const int accepted = accept_applied_texture();
   std::printf("stage accept %.6f\n", seconds_since(t));
+  // The last group repair's parts (with one group, the accept's).
+  const RepairRunTimes& rt = last_repair_run_times();
+  std::printf("stage accept_input %.6f\nstage accept_topology %.6f\nstage accept_check %.6f\n"
+              "stage accept_output %.6f\nstage accept_finish %.6f\n",
+              rt.input, rt.topology, rt.check, rt.output, rt.finish);
   if (!save.empty()) {
     t = Clock::now();
     if (!accepted || !output_model_file(nullptr, save, OUT_NATIVE)) {

@@ -187,8 +187,10 @@ namespace {
 
 // The fields a FACE record gives a new triangle t (zeroed, with its three
 // vertices, refs 1 each) and its texture block tex (zeroed; null when texture
-// is -1).
-void fill_from_record(TopoTriangle* t, TexCorners* tex, const int32_t* face, int32_t texture) {
+// is -1). Corners whose bit is clear in own keep their vertex's point (a
+// shared vertex at that point already).
+void fill_from_record(TopoTriangle* t, TexCorners* tex, const int32_t* face, int32_t texture,
+                      unsigned own = 7) {
   float c[9];
   face_corners(face, c);
   toptri_addref(t);
@@ -196,6 +198,7 @@ void fill_from_record(TopoTriangle* t, TexCorners* tex, const int32_t* face, int
   for (int i = 0; i < 9; ++i)
     if (c[i] > -1e-10f && c[i] < 1e-10f) c[i] = 0.0f;
   for (int k = 0; k < 3; ++k) {
+    if (!(own & (1u << k))) continue;
     t->v[k]->x = c[3 * k];
     t->v[k]->y = c[3 * k + 1];
     t->v[k]->z = c[3 * k + 2];
@@ -224,6 +227,14 @@ void join_added(TriRecord* rec, TopoTriangle* t, int32_t set_number, int32_t id)
 
 }  // namespace
 
+void face_corner_point(const int32_t* face, int k, float p[3]) {
+  const int32_t* d = face + rec_headlen(face) + 3 * k;
+  for (int i = 0; i < 3; ++i) {
+    const float c = word_float(d[i]);
+    p[i] = c > -1e-10f && c < 1e-10f ? 0.0f : c;
+  }
+}
+
 TopoTriangle* toptri_from_record(const int32_t* face, int32_t texture, int* err) {
   if (!face_readable(face)) return nullptr;
   TopoTriangle* t = nullptr;
@@ -242,10 +253,50 @@ TopoTriangle* toptri_from_record(const int32_t* face, int32_t texture, int* err)
   return t;
 }
 
-int mesh_add_triangle(const int32_t* face, int32_t texture, TriCell** list, float* box_a,
-                      float* box_b, int32_t* id_counter, int32_t set_number, int* err,
-                      MeshContext* ctx) {
-  TopoTriangle* t = toptri_from_record(face, texture, err);
+namespace {
+
+// toptri_from_record with corner k on shared[k] (one more reference) where
+// that is not null.
+TopoTriangle* toptri_from_record_on(const int32_t* face, int32_t texture, MeshVertex* const* shared, int* err) {
+  if (!shared) return toptri_from_record(face, texture, err);
+  if (!face_readable(face)) return nullptr;
+  TopoTriangle* t = nullptr;
+  if (!toptri_alloc(&t, err)) return nullptr;
+  unsigned own = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (shared[i]) {
+      t->v[i] = vertex_addref(shared[i]);
+      continue;
+    }
+    MeshVertex* v = new_vertex();
+    if (!v) {
+      toptri_addref(t);
+      toptri_release(t);
+      set_err(err);
+      return nullptr;
+    }
+    v->refs = 1;
+    t->v[i] = v;
+    own |= 1u << i;
+  }
+  TexCorners* tex = nullptr;
+  if (texture != -1) {
+    tex = pool_new<TexCorners>(POOL_TEX);
+    if (!tex) {
+      toptri_addref(t);
+      toptri_release(t);
+      set_err(err);
+      return nullptr;
+    }
+  }
+  fill_from_record(t, tex, face, texture, own);
+  return t;
+}
+
+int add_triangle_on(const int32_t* face, int32_t texture, MeshVertex* const* shared, TriCell** list,
+                    float* box_a, float* box_b, int32_t* id_counter, int32_t set_number, int* err,
+                    MeshContext* ctx) {
+  TopoTriangle* t = toptri_from_record_on(face, texture, shared, err);
   if (!t) return 0;
   TriCell* cell = trilist_push(list, 1, ctx);
   if (!cell) {
@@ -259,9 +310,37 @@ int mesh_add_triangle(const int32_t* face, int32_t texture, TriCell** list, floa
   return 1;
 }
 
+int add_triangles_on(const int32_t* faces, std::size_t stride, std::size_t n, int32_t texture,
+                     MeshVertex* const* shared, TriCell** list, float* box_a, float* box_b,
+                     int32_t* id_counter, int32_t set_number, int* err, MeshContext* ctx);
+
+}  // namespace
+
+int mesh_add_triangle(const int32_t* face, int32_t texture, TriCell** list, float* box_a,
+                      float* box_b, int32_t* id_counter, int32_t set_number, int* err,
+                      MeshContext* ctx) {
+  return add_triangle_on(face, texture, nullptr, list, box_a, box_b, id_counter, set_number, err, ctx);
+}
+
 int mesh_add_triangles(const int32_t* faces, std::size_t stride, std::size_t n, int32_t texture,
                        TriCell** list, float* box_a, float* box_b, int32_t* id_counter,
                        int32_t set_number, int* err, MeshContext* ctx) {
+  return add_triangles_on(faces, stride, n, texture, nullptr, list, box_a, box_b, id_counter, set_number, err,
+                          ctx);
+}
+
+int mesh_add_triangles_on(const int32_t* faces, std::size_t stride, std::size_t n, int32_t texture,
+                          MeshVertex* const* shared, TriCell** list, float* box_a, float* box_b,
+                          int32_t* id_counter, int32_t set_number, int* err, MeshContext* ctx) {
+  return add_triangles_on(faces, stride, n, texture, shared, list, box_a, box_b, id_counter, set_number, err,
+                          ctx);
+}
+
+namespace {
+
+int add_triangles_on(const int32_t* faces, std::size_t stride, std::size_t n, int32_t texture,
+                     MeshVertex* const* shared, TriCell** list, float* box_a, float* box_b,
+                     int32_t* id_counter, int32_t set_number, int* err, MeshContext* ctx) {
   const auto face_at = [&](std::size_t i) { return faces + i * stride; };
   bool bulk = n > 1 && !mesh_alloc_countdown_armed();
   if (bulk)
@@ -305,8 +384,25 @@ int mesh_add_triangles(const int32_t* faces, std::size_t stride, std::size_t n, 
     MeshPoolKind kind;
     UnfilledVector<void*>* out;
     std::size_t count;
-  } wants[] = {{POOL_TRIANGLE, &ts, n},
-               {POOL_VERTEX, &vs, 3 * n},
+  };
+  // With shared corners, new vertices only for the corners without one; the
+  // corners of block b of kBlock triangles take them from fresh[b] on.
+  constexpr std::size_t kBlock = 1024;
+  const std::size_t blocks = (n + kBlock - 1) / kBlock;
+  std::vector<std::size_t> fresh;
+  std::size_t own_corners = 3 * n;
+  if (bulk && shared) {
+    fresh.assign(blocks + 1, 0);
+    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+      std::size_t c = 0;
+      for (std::size_t k = 3 * b * kBlock, e = 3 * std::min(n, (b + 1) * kBlock); k < e; ++k) c += !shared[k];
+      fresh[b + 1] = c;
+    });
+    for (std::size_t b = 0; b < blocks; ++b) fresh[b + 1] += fresh[b];
+    own_corners = fresh[blocks];
+  }
+  Want wants[] = {{POOL_TRIANGLE, &ts, n},
+               {POOL_VERTEX, &vs, own_corners},
                {POOL_TEX, &texs, textured ? n : 0},
                {POOL_CELL, &cells, n},
                {POOL_RECORD, &recs, n}};
@@ -332,21 +428,21 @@ int mesh_add_triangles(const int32_t* faces, std::size_t stride, std::size_t n, 
   }
   if (!bulk) {
     for (std::size_t i = 0; i < n; ++i)
-      if (!mesh_add_triangle(face_at(i), texture, list, box_a, box_b, id_counter, set_number, err, ctx))
+      if (!add_triangle_on(face_at(i), texture, shared ? shared + 3 * i : nullptr, list, box_a, box_b, id_counter,
+                           set_number, err, ctx))
         return 0;
     return 1;
   }
   // Filled on all cores. Each block's box starts from infinities, so that
   // joined in block order by the same strict tests they give what one box
   // taking the corners one by one gives.
-  constexpr std::size_t kBlock = 1024;
-  const std::size_t blocks = (n + kBlock - 1) / kBlock;
   std::vector<float> block_box(6 * blocks);
   const int32_t first_id = *id_counter;
   TriCell* const head = *list;
   tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
     float* box = &block_box[6 * b];
     for (int a = 0; a < 3; ++a) box[a] = HUGE_VALF, box[a + 3] = -HUGE_VALF;
+    std::size_t next_fresh = shared ? fresh[b] : 3 * b * kBlock;
     for (std::size_t i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i) {
       auto* t = static_cast<TopoTriangle*>(ts[i]);
       auto* tex = textured ? static_cast<TexCorners*>(texs[i]) : nullptr;
@@ -354,14 +450,21 @@ int mesh_add_triangles(const int32_t* faces, std::size_t stride, std::size_t n, 
       auto* rec = static_cast<TriRecord*>(recs[i]);
       std::memset(static_cast<void*>(t), 0, sizeof(TopoTriangle));
       init_triangle(t);
+      unsigned own = 7;
       for (int c = 0; c < 3; ++c) {
-        auto* v = static_cast<MeshVertex*>(vs[3 * i + static_cast<std::size_t>(c)]);
+        if (MeshVertex* on = shared ? shared[3 * i + static_cast<std::size_t>(c)] : nullptr) {
+          std::atomic_ref<int32_t>(on->refs).fetch_add(1, std::memory_order_relaxed);
+          t->v[c] = on;
+          own &= ~(1u << c);
+          continue;
+        }
+        auto* v = static_cast<MeshVertex*>(vs[next_fresh++]);
         std::memset(static_cast<void*>(v), 0, sizeof(MeshVertex));
         v->refs = 1;
         t->v[c] = v;
       }
       if (tex) std::memset(static_cast<void*>(tex), 0, sizeof(TexCorners));
-      fill_from_record(t, tex, face_at(i), texture);
+      fill_from_record(t, tex, face_at(i), texture, own);
       std::memset(static_cast<void*>(cell), 0, sizeof(TriCell));
       std::memset(static_cast<void*>(rec), 0, sizeof(TriRecord));
       trirec_init(rec);
@@ -382,6 +485,8 @@ int mesh_add_triangles(const int32_t* faces, std::size_t stride, std::size_t n, 
       }
   return 1;
 }
+
+}  // namespace
 
 int mesh_add_record_triangles(TriCell** list, float* box, int32_t* id_counter, int* err,
                               MeshContext* ctx, const int32_t* model, int32_t* set_counter) {

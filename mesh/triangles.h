@@ -220,6 +220,17 @@ int mesh_add_triangle(const int32_t* face, int32_t texture, TriCell** list, floa
 int mesh_add_triangles(const int32_t* faces, std::size_t stride, std::size_t n, int32_t texture,
                        TriCell** list, float* box_a, float* box_b, int32_t* id_counter,
                        int32_t set_number, int* err, MeshContext* ctx);
+// The point mesh_add_triangle gives corner k (0-2) of a FACE record's
+// triangle.
+void face_corner_point(const int32_t* face, int k, float p[3]);
+// mesh_add_triangles with corner k of triangle i on shared[3 i + k] (one
+// more reference) where that is not null, else on a new vertex: the caller
+// hands over only a vertex whose point is the record's (face_corner_point).
+// The other pools' objects, the list, boxes, ids and errors are those of
+// mesh_add_triangles.
+int mesh_add_triangles_on(const int32_t* faces, std::size_t stride, std::size_t n, int32_t texture,
+                          MeshVertex* const* shared, TriCell** list, float* box_a, float* box_b,
+                          int32_t* id_counter, int32_t set_number, int* err, MeshContext* ctx);
 // Every triangle of every triangle set (POLYHD child) of a model record.
 int mesh_add_record_triangles(TriCell** list, float* box, int32_t* id_counter, int* err,
                               MeshContext* ctx, const int32_t* model, int32_t* set_counter);

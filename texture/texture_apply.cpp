@@ -4,10 +4,12 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <span>
+#include <unordered_map>
 #include <utility>
 
 #include "core/alloc.h"
@@ -269,6 +271,7 @@ bool compute_surface(int32_t* local_root, int32_t* local_object, int32_t* surfac
     // Unclaimed pieces per chunk, appended in chunk order: the same for any
     // thread count.
     std::vector<std::vector<TexturedVertex>> own((tris.size() + kTextureSplitChunk - 1) / kTextureSplitChunk);
+    std::vector<std::vector<uint32_t>> own_from(own.size());
     ParallelTriangles job;
     job.count = tris.size();
     job.source = [&](std::size_t i, double pos[9], double nrm[9], double*, const void** tag) {
@@ -285,14 +288,21 @@ bool compute_surface(int32_t* local_root, int32_t* local_object, int32_t* surfac
       for (std::size_t c = 0; c < 3 * pieces.count(); ++c)
         v.push_back(vertex_of(&pieces.positions[3 * c], &pieces.normals[3 * c], rgb[c % 3],
                               static_cast<int>(c % 3)));
+      own_from[i / kTextureSplitChunk].insert(own_from[i / kTextureSplitChunk].end(), pieces.count(),
+                                              static_cast<uint32_t>(i));
     };
     split_triangles_in_parallel(job);
     // The chunks' pieces in chunk order, copied on all cores.
     std::vector<std::size_t> at(own.size() + 1, 0);
     for (std::size_t c = 0; c < own.size(); ++c) at[c + 1] = at[c] + own[c].size();
     out.untextured.resize(at.back());
+    out.untextured_from.resize(at.back() / 3);
+    out.triangle_count = tris.size();
     tbb::parallel_for(std::size_t{0}, own.size(), [&](std::size_t c) {
       std::copy(own[c].begin(), own[c].end(), out.untextured.begin() + static_cast<std::ptrdiff_t>(at[c]));
+      std::copy(own_from[c].begin(), own_from[c].end(),
+                out.untextured_from.begin() + static_cast<std::ptrdiff_t>(at[c] / 3));
+      std::vector<uint32_t>().swap(own_from[c]);
       // Its pages go back before the chunk is freed: the copy takes their room.
       zero_words(reinterpret_cast<int32_t*>(own[c].data()),
                  own[c].capacity() * sizeof(TexturedVertex) / sizeof(int32_t));
@@ -307,13 +317,17 @@ bool compute_surface(int32_t* local_root, int32_t* local_object, int32_t* surfac
                             [&](const int32_t*, TextureImage*, const TexturedVertex* v, std::size_t count) {
                               const std::size_t at = out.textured.size();
                               out.textured.resize(at + count);
+                              out.textured_from.resize((at + count) / 3, kNoSourceTriangle);
                               TexturedVertex* to = out.textured.data() + at;
                               tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 4096),
                                                 [&](const tbb::blocked_range<std::size_t>& range) {
                                 for (std::size_t i = range.begin(); i != range.end(); ++i) {
                                   TexturedVertex x = v[i];
-                                  if (const auto* src = static_cast<const ObjectTriangleRef*>(x.source_tag))
+                                  if (const auto* src = static_cast<const ObjectTriangleRef*>(x.source_tag)) {
                                     object_triangle_rgb(*src, static_cast<int>(i % 3), x.colour);
+                                    if ((at + i) % 3 == 0 && src >= tris.data() && src < tris.data() + tris.size())
+                                      out.textured_from[(at + i) / 3] = static_cast<uint32_t>(src - tris.data());
+                                  }
                                   if (rescale) x.uv[0] = (x.uv[0] - a) / (b - a);
                                   to[i] = x;
                                 }
@@ -386,13 +400,88 @@ void face_of_vertices(const TexturedVertex* v, const float rgb[3], int32_t* face
 // together on all cores.
 constexpr std::size_t kFaceBatch = 65536;
 
+// The vertices the new triangles' corners take in one group's mesh: a
+// corner at the very point of a corner of the surface triangle it came from
+// takes that corner's vertex; the corners at one other point take one new
+// vertex of the group. The repair's weld then finds joined what it would
+// join, each vertex at the point its corners had. A point that is not
+// finite is joined to nothing.
+struct CornerHandOver {
+  std::vector<ObjectTriangleRef> old;  // the surface's triangles, as computed
+  const std::vector<uint32_t>* from = nullptr;
+  struct Point {
+    uint32_t bits[3];
+    bool operator==(const Point& o) const {
+      return bits[0] == o.bits[0] && bits[1] == o.bits[1] && bits[2] == o.bits[2];
+    }
+  };
+  struct PointHash {
+    std::size_t operator()(const Point& p) const {
+      return (std::size_t{p.bits[0]} * 0x9E3779B97F4A7C15ull) ^ (std::size_t{p.bits[1]} * 0xC2B2AE3D27D4EB4Full) ^
+             p.bits[2];
+    }
+  };
+  // The group's new vertices, each with one reference of its own until
+  // let_go.
+  std::unordered_map<Point, MeshVertex*, PointHash> made;
+
+  // Corner vertices (null: a new vertex of its own) of the n faces from
+  // triangle first of the buffer on.
+  void corners(const int32_t* faces, std::size_t stride, std::size_t first, std::size_t n,
+               std::vector<MeshVertex*>& out) {
+    out.assign(3 * n, nullptr);
+    std::vector<uint8_t> other(3 * n, 0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 2048), [&](const tbb::blocked_range<std::size_t>& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+        const uint32_t src = from && first + i < from->size() ? (*from)[first + i] : kNoSourceTriangle;
+        const TopoTriangle* t = src < old.size() ? old[src].topo : nullptr;
+        for (int c = 0; c < 3; ++c) {
+          float p[3];
+          face_corner_point(faces + i * stride, c, p);
+          if (!(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))) continue;
+          const std::size_t k = 3 * i + static_cast<std::size_t>(c);
+          for (int j = 0; t && j < 3 && !out[k]; ++j) {
+            MeshVertex* v = t->v[j];
+            if (v && v->mark == 0 && std::bit_cast<uint32_t>(v->x) == std::bit_cast<uint32_t>(p[0]) &&
+                std::bit_cast<uint32_t>(v->y) == std::bit_cast<uint32_t>(p[1]) &&
+                std::bit_cast<uint32_t>(v->z) == std::bit_cast<uint32_t>(p[2]))
+              out[k] = v;
+          }
+          if (!out[k]) other[k] = 1;
+        }
+      }
+    });
+    for (std::size_t k = 0; k < 3 * n; ++k) {
+      if (!other[k]) continue;
+      float p[3];
+      face_corner_point(faces + (k / 3) * stride, static_cast<int>(k % 3), p);
+      const Point key{{std::bit_cast<uint32_t>(p[0]), std::bit_cast<uint32_t>(p[1]), std::bit_cast<uint32_t>(p[2])}};
+      auto it = made.find(key);
+      if (it == made.end()) {
+        MeshVertex* v = nullptr;
+        if (!vertex_new_at(&v, p)) continue;
+        v->refs = 1;
+        it = made.emplace(key, v).first;
+      }
+      out[k] = it->second;
+    }
+  }
+  // The group's new vertices let go: those no corner took go back.
+  void let_go() {
+    for (auto& [key, v] : made) vertex_release(v);
+    made.clear();
+  }
+  ~CornerHandOver() { let_go(); }
+};
+
 // Builds one new surface after the record at `after` from the vertices (let
 // go once their faces are made); its triangles go into the group's mesh
 // under stamp j. The new surface's offset; *uv_box (umin, vmin, umax, vmax)
 // when given.
 std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::vector<int32_t> object,
                              TexturedVertexBuffer& v, int32_t j, int32_t word35,
-                             const std::string& material, const float rgb[3], double* uv_box) {
+                             const std::string& material, const float rgb[3], double* uv_box,
+                             CornerHandOver* hand_over) {
   MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(model_at(group)));
   const std::size_t face_words = static_cast<std::size_t>(get_header_length_for_subtype(FACE)) + 9;
   TriCell* list = nullptr;
@@ -411,6 +500,7 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
   }
   const std::size_t triangles = v.size() / 3;
   UnfilledVector<int32_t> faces(std::min(triangles, kFaceBatch) * face_words);
+  std::vector<MeshVertex*> shared;
   for (std::size_t first = 0; ctx && first < triangles; first += kFaceBatch) {
     const std::size_t n = std::min(kFaceBatch, triangles - first);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 512), [&](const tbb::blocked_range<std::size_t>& r) {
@@ -421,8 +511,9 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
     // the mesh grows into the room they leave.
     zero_words(reinterpret_cast<int32_t*>(&v[3 * first]), 3 * n * sizeof(TexturedVertex) / sizeof(int32_t));
     int err = 0;
-    if (!mesh_add_triangles(faces.data(), face_words, n, uv_box ? word35 : -1, &list, box, nullptr, &ids, j,
-                            &err, ctx))
+    if (hand_over) hand_over->corners(faces.data(), face_words, first, n, shared);
+    if (!mesh_add_triangles_on(faces.data(), face_words, n, uv_box ? word35 : -1, hand_over ? shared.data() : nullptr,
+                               &list, box, nullptr, &ids, j, &err, ctx))
       break;
   }
   // Their room goes before the tree's.
@@ -481,6 +572,7 @@ void span_first_area(int32_t* list, const double uv_box[4]) {
 }  // namespace
 
 bool texture_accept_walks_ahead = true;
+bool texture_accept_shares_vertices = true;
 
 TextureApplyState& texture_apply_state() { return g_apply; }
 TextureApplyHooks& texture_apply_hooks() { return g_apply_hooks; }
@@ -778,6 +870,7 @@ int accept_applied_texture() {
   if (g_apply_hooks.scene_draw_hold) g_apply_hooks.scene_draw_hold(1);
   std::ptrdiff_t previous_group = -1;
   bool failed = false, rebuilt = false;
+  CornerHandOver hand_over;
   for (TextureApplyResult& r : s.results) {
     int32_t* surface = model_at(r.surface);
     int32_t* group = surface ? entity_owner(surface) : nullptr;
@@ -786,6 +879,7 @@ int accept_applied_texture() {
     if (previous_group >= 0 && group_off != previous_group) {
       // Results go by descending position: the group behind is repaired
       // first and its rebuilt form lands behind this one.
+      hand_over.let_go();
       if (!repair_one_group(model_at(previous_group))) {
         failed = true;
         break;
@@ -793,6 +887,13 @@ int accept_applied_texture() {
     }
     previous_group = group_off;
     surface = model_at(r.surface);
+    // The surface's triangles as the computation took them.
+    CornerHandOver* corners = nullptr;
+    if (texture_accept_shares_vertices) {
+      hand_over.old.clear();
+      if (object_triangle_refs(surface, hand_over.old) && hand_over.old.size() == r.triangle_count)
+        corners = &hand_over;
+    }
     int32_t* old_list = texture_list_after(surface, model_buffer, nullptr);
     const std::ptrdiff_t insert_at = model_offset(old_list ? old_list : surface);
     const std::vector<int32_t> object = object_template(surface);
@@ -804,8 +905,9 @@ int accept_applied_texture() {
     if (!r.untextured.empty()) {
       const int32_t j = static_cast<int32_t>(next_modification_stamp(model_buffer, 1));
       if (old_list) set_record_word35(model_at(insert_at), j);
-      const std::ptrdiff_t made =
-          build_surface(insert_at, group_off, object, r.untextured, j, old_list ? j : -1, material, rgb, nullptr);
+      if (corners) corners->from = &r.untextured_from;
+      const std::ptrdiff_t made = build_surface(insert_at, group_off, object, r.untextured, j, old_list ? j : -1,
+                                                material, rgb, nullptr, corners);
       if (made >= 0 && old_list) {
         const std::vector<int32_t> copy(model_at(insert_at), rec_end(model_at(insert_at)));
         model_room(copy.size());
@@ -817,8 +919,9 @@ int accept_applied_texture() {
       std::vector<int32_t> list = s.template_list;
       set_record_word35(list.data(), j);
       double uv_box[4];
+      if (corners) corners->from = &r.textured_from;
       const std::ptrdiff_t made =
-          build_surface(insert_at, group_off, object, r.textured, j, j, material, rgb, uv_box);
+          build_surface(insert_at, group_off, object, r.textured, j, j, material, rgb, uv_box, corners);
       if (made >= 0) {
         span_first_area(list.data(), uv_box);
         model_room(list.size());
@@ -826,12 +929,14 @@ int accept_applied_texture() {
       }
     }
     rebuilt = true;
+    hand_over.old.clear();
     surface = model_at(r.surface);
     if (int32_t* l = texture_list_after(surface, model_buffer, nullptr)) delete_record(l, model_buffer);
     // The deletion takes the surface's triangles out of the group's mesh.
     delete_record(model_at(r.surface), model_buffer);
   }
   extended_face_headers = saved_headers;
+  hand_over.let_go();
   if (!failed && previous_group >= 0 && !repair_one_group(model_at(previous_group))) failed = true;
   if (!failed) model_room(static_cast<std::size_t>(rec_totlen(model_buffer)));
   if (g_apply_hooks.scene_draw_hold) g_apply_hooks.scene_draw_hold(0);

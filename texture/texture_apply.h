@@ -45,7 +45,12 @@ struct TexturePickItem {
 struct TextureApplyResult {
   std::ptrdiff_t surface = -1;  // word offset of the ICSURF
   TexturedVertexBuffer textured, untextured;
+  // Per triangle of each buffer: the place of the surface triangle it came
+  // from among the surface's triangle_count (kNoSourceTriangle: unknown).
+  std::vector<uint32_t> textured_from, untextured_from;
+  std::size_t triangle_count = 0;
 };
+constexpr uint32_t kNoSourceTriangle = UINT32_MAX;
 
 struct TextureApplyState {
   TextureImage* image = nullptr;
@@ -97,6 +102,11 @@ TextureApplyHooks& texture_apply_hooks();
 // just before the group's repair, and the repair's collection takes that walk
 // instead of walking the tree again. Tests switch it off to compare.
 extern bool texture_accept_walks_ahead;
+// With it (the default), a new triangle's corner at the point of a corner of
+// the surface triangle it came from takes that triangle's vertex, and the
+// corners at one new point of a group take one new vertex: the repair's weld
+// then finds them joined. Tests switch it off to compare.
+extern bool texture_accept_shares_vertices;
 
 int get_active_texture_command();
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "core/records.h"
 #include "core/shell.h"
+#include "mesh/pool.h"
 #include "mesh/tests/mesh_test_util.h"
 
 namespace mesh_triangles_test {
@@ -1100,6 +1103,96 @@ TEST_F(TrianglesTest, AddingManyAtOnceEndsAsOneByOne) {
     EXPECT_EQ(ways[2], ways[0]);
     EXPECT_EQ(ways[0].find(" tex ") != std::string::npos, texture != -1);
   }
+}
+
+// Corners handed a vertex take it (one more reference, its point kept) and
+// the others get new vertices; the triangles, records, cells, ids and boxes
+// are those of the adding without vertices handed over, whether added on
+// all cores, on one or one by one (an allocation countdown running).
+TEST_F(TrianglesTest, CornersHandedAVertexTakeItAndTheRestAddAsBefore) {
+  point_tolerance = 0.001f;
+  constexpr int kHead = 17, kFaces = 3000, kShared = 40;
+  const std::size_t stride = kHead + 9;
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> at(-2.0f, 2.0f);
+  std::vector<std::array<float, 3>> points(kShared);
+  for (auto& p : points) p = {at(rng), at(rng), at(rng)};
+  // Every corner k of face f: a shared point when (f + k) % 3 == 0.
+  std::vector<int32_t> faces(stride * kFaces, 0);
+  std::vector<int> point_of(3 * kFaces, -1);
+  for (int f = 0; f < kFaces; ++f) {
+    float c[9];
+    for (int k = 0; k < 3; ++k) {
+      const auto q = static_cast<std::size_t>(3 * f + k);
+      if ((f + k) % 3 == 0) point_of[q] = static_cast<int>(rng() % kShared);
+      for (int i = 0; i < 3; ++i)
+        c[3 * k + i] = point_of[q] >= 0 ? points[static_cast<std::size_t>(point_of[q])][static_cast<std::size_t>(i)]
+                                        : at(rng);
+    }
+    const auto rec = face_record(kHead, c);
+    std::copy(rec.begin(), rec.end(), &faces[stride * static_cast<std::size_t>(f)]);
+  }
+  // way 0: nothing handed over; 1: on one core; 2: on 4; 3: one by one.
+  std::string ways[4];
+  for (int way = 0; way < 4; ++way) {
+    SCOPED_TRACE(way);
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, way == 2 ? 4 : 1);
+    mesh_pools_release_all();
+    std::vector<MeshVertex*> own(kShared);
+    for (std::size_t i = 0; i < own.size(); ++i) {
+      ASSERT_EQ(vertex_new_at(&own[i], points[i].data()), 1);
+      own[i]->refs = 1;
+    }
+    std::vector<MeshVertex*> shared(3 * kFaces, nullptr);
+    for (std::size_t q = 0; q < shared.size(); ++q)
+      if (point_of[q] >= 0) shared[q] = own[static_cast<std::size_t>(point_of[q])];
+    const std::size_t live = mesh_pool_live(POOL_VERTEX);
+    TriCell* list = nullptr;
+    float box[6];
+    box_init_empty(box);
+    int32_t ids = 3;
+    int err = 0;
+    if (way == 3) mesh_alloc_fail_after(1000000);
+    ASSERT_EQ(mesh_add_triangles_on(faces.data(), stride, kFaces, -1, way == 0 ? nullptr : shared.data(), &list, box,
+                                    nullptr, &ids, 2, &err, &ctx),
+              1);
+    mesh_alloc_fail_after(-1);
+    const auto fresh = static_cast<std::size_t>(std::count(point_of.begin(), point_of.end(), -1));
+    EXPECT_EQ(mesh_pool_live(POOL_VERTEX) - live, way == 0 ? std::size_t{3} * kFaces : fresh);
+    const CarvedSlots cells(POOL_CELL), recs(POOL_RECORD), tris(POOL_TRIANGLE);
+    std::string& w = ways[way];
+    char buf[160];
+    int32_t corner = 3 * kFaces;
+    for (const TriCell* c = list; c; c = c->next) {
+      const TopoTriangle* t = c->tri->topo;
+      std::snprintf(buf, sizeof buf, "%zu %zu %zu %d |", cells.index(c), recs.index(c->tri), tris.index(t), t->id);
+      w += buf;
+      corner -= 3;
+      for (int k = 0; k < 3; ++k) {
+        const int q = point_of[static_cast<std::size_t>(corner + k)];
+        if (way > 0) {
+          if (q >= 0) {
+            EXPECT_EQ(t->v[k], own[static_cast<std::size_t>(q)]);
+          } else {
+            EXPECT_EQ(t->v[k]->refs, 1);
+          }
+        }
+        std::snprintf(buf, sizeof buf, " %a %a %a ", double(t->v[k]->x), double(t->v[k]->y), double(t->v[k]->z));
+        w += buf;
+      }
+      for (float b : c->tri->box) w += std::to_string(b) + " ";
+      for (float n : t->normal) w += std::to_string(n) + " ";
+      w += "\n";
+    }
+    for (float b : box) w += std::to_string(b) + " ";
+    w += std::to_string(ids) + " " + std::to_string(err);
+    for (std::size_t i = 0; way > 0 && i < own.size(); ++i)
+      EXPECT_EQ(own[i]->refs, 1 + std::count(shared.begin(), shared.end(), own[i]));
+    trilist_free(&list, &ctx);
+    for (MeshVertex* v : own) vertex_release(v);
+    EXPECT_EQ(mesh_pool_live(POOL_VERTEX), live - kShared);
+  }
+  for (int way = 1; way < 4; ++way) EXPECT_EQ(ways[way], ways[0]) << way;
 }
 
 }  // namespace

@@ -25,6 +25,8 @@
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_ops.h"
 #include "mesh/mesh_state.h"
+#include "mesh/pool.h"
+#include "mesh/tests/mesh_test_util.h"
 #include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
 #include "model/entity_kinds.h"
@@ -471,9 +473,14 @@ TEST_F(TextureApply, WusonFromAboveKeepsItsAreaAndIsRepairedOnce) {
   EXPECT_EQ(texture_apply_state().repairs, 1);
 }
 
-// The bytes of the model saved after Wuson's texture over the upper half is
-// accepted with the real repair, from a fresh model library.
-std::string wuson_accepted(const fs::path& dir) {
+fs::path wuson_file() {
+  const char* data = std::getenv("RV_TEST_DATA");
+  return fs::path(data ? data : "../shared/data") / "assimp" / "wrl" / "Wuson.wrl";
+}
+
+// The bytes of the model saved after the file's texture over the upper half
+// is accepted with the real repair, from a fresh model library.
+std::string accepted_model(const fs::path& file, const fs::path& dir) {
   free_loaded_models();
   texture_apply_reset();
   model_init();
@@ -481,8 +488,6 @@ std::string wuson_accepted(const fs::path& dir) {
   model_block_init();
   file_input_reset();
   modification_stamps_reset([] { return 0x60000000u; });
-  const char* data = std::getenv("RV_TEST_DATA");
-  const fs::path file = fs::path(data ? data : "../shared/data") / "assimp" / "wrl" / "Wuson.wrl";
   int result = 0;
   std::string short_name, base_name;
   int32_t* records = nullptr;
@@ -510,6 +515,8 @@ std::string wuson_accepted(const fs::path& dir) {
   std::ifstream in(out, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+std::string wuson_accepted(const fs::path& dir) { return accepted_model(wuson_file(), dir); }
 
 TEST_F(TextureApply, TheWalkHandedToTheRepairGivesTheSameModel) {
   texture_apply_hooks().repair_group = nullptr;  // the real repair
@@ -556,6 +563,51 @@ TEST_F(TextureApply, TreeWorkOnAllCoresGivesTheSameAcceptedModel) {
   tree_remove_marks_apart = marks, tree_collect_box_apart = boxes;
   tree_remove_split_min = split;
   tree_walk_parallel_cells() = cells;
+  modification_stamps_reset();
+}
+
+// The vertices live when the group's repair starts.
+std::size_t g_vertices_at_repair = 0;
+bool vertices_counting_repair(int32_t*) {
+  g_vertices_at_repair = mesh_pool_live(POOL_VERTEX);
+  return true;
+}
+
+// The new triangles' corners on the old triangles' vertices, and one new
+// vertex for each new point: the same saved model as with a vertex for every
+// corner (Wuson and a sphere, 1 and 8 threads), with far fewer vertices made
+// on the sphere, whose triangles share theirs.
+TEST_F(TextureApply, CornersOnSharedVerticesGiveTheSameAcceptedModel) {
+  std::vector<std::vector<float>> tris;
+  for (const auto& t : closed_sphere(40, 64)) tris.emplace_back(t.begin(), t.end());
+  const fs::path sphere = stl("sphere.stl", tris);
+  const bool shares = texture_accept_shares_vertices;
+  for (const fs::path& file : {wuson_file(), sphere}) {
+    SCOPED_TRACE(file.string());
+    std::size_t vertices[2] = {0, 0};
+    for (int on : {0, 1}) {
+      texture_accept_shares_vertices = on != 0;
+      texture_apply_hooks().repair_group = vertices_counting_repair;
+      ASSERT_GT(accepted_model(file, dir_).size(), 1000u);
+      vertices[on] = g_vertices_at_repair;
+    }
+    // Wuson's triangles come with vertices of their own.
+    if (file == sphere) {
+      EXPECT_LT(2 * vertices[1], vertices[0]);
+    }
+    texture_apply_hooks().repair_group = nullptr;  // the real repair
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(threads);
+      const tbb::global_control cap(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+      texture_accept_shares_vertices = false;
+      const std::string old_way = accepted_model(file, dir_);
+      texture_accept_shares_vertices = true;
+      const std::string new_way = accepted_model(file, dir_);
+      ASSERT_GT(old_way.size(), 10000u) << old_way;
+      EXPECT_TRUE(old_way == new_way);
+    }
+  }
+  texture_accept_shares_vertices = shares;
   modification_stamps_reset();
 }
 
