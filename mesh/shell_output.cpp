@@ -397,6 +397,11 @@ class KnownLists {
 int faces_write_known(ShellArray* faces, const TextureSpaces* ts, int* err, MeshContext* ctx,
                       KnownLists* known);
 
+// From this many members a shell's box check runs on all cores.
+std::size_t g_parallel_enters_from = 16384;
+// Shells whose seeds were taken from their members.
+std::atomic<std::size_t> g_member_seeded{0};
+
 // A face right after its flood, with how its records were pushed.
 using FaceDone = std::function<void(ShellRecord&, PushedFace&)>;
 
@@ -607,15 +612,27 @@ struct ShellMembers {
       check = 1;
     }
     const auto [a, b] = of(shell);
-    for (const Member* m = a; m != b; ++m) {
-      for (int32_t k = m->leaf; k >= 0 && entered[static_cast<std::size_t>(k)] != check;
-           k = parent[static_cast<std::size_t>(k)]) {
-        const TreeNode* n = nodes[static_cast<std::size_t>(k)];
-        if (!n->done || !box_overlaps_inline(n->box, box, 3)) return false;
-        entered[static_cast<std::size_t>(k)] = check;
-      }
-    }
-    return true;
+    // Each path up from a leaf ends at a node another one entered: the
+    // answer is that of every path, in whatever order they are taken.
+    const auto enters = [&](const Member* from, const Member* to) {
+      for (const Member* m = from; m != to; ++m)
+        for (int32_t k = m->leaf; k >= 0; k = parent[static_cast<std::size_t>(k)]) {
+          std::atomic_ref<uint32_t> mark(entered[static_cast<std::size_t>(k)]);
+          if (mark.load(std::memory_order_relaxed) == check) break;
+          const TreeNode* n = nodes[static_cast<std::size_t>(k)];
+          if (!n->done || !box_overlaps_inline(n->box, box, 3)) return false;
+          mark.store(check, std::memory_order_relaxed);
+        }
+      return true;
+    };
+    if (static_cast<std::size_t>(b - a) < g_parallel_enters_from) return enters(a, b);
+    using Range = tbb::blocked_range<std::size_t>;
+    return tbb::parallel_reduce(
+        Range(0, static_cast<std::size_t>(b - a), 4096), true,
+        [&enters, first = a](const Range& r, bool all) {
+          return all && enters(first + r.begin(), first + r.end());
+        },
+        [](bool x, bool y) { return x && y; });
   }
 };
 
@@ -898,6 +915,7 @@ void flood_shell(const ShellRecord& shell, ShellArray* faces, bool simple, MeshC
   if (members && !g_search_every_shell) {
     if (members->all_marked(seed->shell)) return;
     if (members->search_enters_all(seed->shell, shell.box, ctx)) {
+      g_member_seeded.fetch_add(1, std::memory_order_relaxed);
       // The search's seeds: the members it would meet, in its order.
       const auto [a, b] = members->of(seed->shell);
       const auto seed_at = [&](const ShellMembers::Member* m) {
@@ -1225,6 +1243,14 @@ std::size_t shells_output_parallel_faces_from(std::size_t n) {
   g_parallel_faces_from = n;
   return before;
 }
+
+std::size_t shells_output_parallel_enters_from(std::size_t n) {
+  const std::size_t before = g_parallel_enters_from;
+  g_parallel_enters_from = n;
+  return before;
+}
+
+std::size_t shells_output_member_seeded() { return g_member_seeded.load(); }
 
 void shells_output_search_model_for_gaps(bool search) { g_search_model_for_gaps = search; }
 

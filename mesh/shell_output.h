@@ -91,6 +91,13 @@ struct ShellOutputParams {
 // the leaves of all its triangles are its triangles in the search's order;
 // tests set true to search every shell's box.
 void shells_output_search_every_shell(bool every);
+// From this many members the check that a shell's box search enters the
+// leaves of all its triangles runs on all cores (16384); tests lower it to
+// check small shells so or raise it to check one member after another.
+// Answers the value before.
+std::size_t shells_output_parallel_enters_from(std::size_t n);
+// Shells whose seeds were taken from their triangles since the program started.
+std::size_t shells_output_member_seeded();
 // The faces of an object's shell of at least this many triangles are found on
 // all cores when no flood's face depends on where it starts (every link runs
 // both ways and joins both ways or neither), with the floods' records, marks
