@@ -199,6 +199,8 @@ void count_flood_errors(const TopoTriangle* t) { add_flood_errors(t, face_flood_
 
 // From this many records a list takes them on all cores.
 constexpr std::size_t kParallelCells = 16384;
+// A big face's records are gathered in one pass over its triangles.
+bool g_gather_in_one_pass = true;
 
 // Up to n cells from the pool, those n takes one after another would get:
 // fewer when the pool runs out. Their fields are left for the caller.
@@ -219,6 +221,60 @@ void push_records_into(TriCell** list, const std::vector<TriCell*>& cells, TriRe
                    nullptr, 4096);
   if (made < n) throw FloodStop{true};
 }
+
+}  // namespace
+
+std::vector<TriRecord*> face_records_in_order(TopoTriangle* const* tris, std::size_t n) {
+  constexpr std::size_t kRun = 16384;
+  const std::size_t runs = (n + kRun - 1) / kRun;
+  using Range = tbb::blocked_range<std::size_t>;
+  const auto each_run = [&](auto&& body) {
+    tbb::parallel_for(Range(0, runs, 1), [&](const Range& rr) {
+      for (std::size_t k = rr.begin(); k != rr.end(); ++k) body(k, k * kRun, std::min(n, (k + 1) * kRun));
+    });
+  };
+  std::vector<TriRecord*> recs;
+  if (g_gather_in_one_pass) {
+    // The records in order, those of triangles without one left out: each
+    // run of triangles copied to its own place on all cores, the runs then
+    // closed up over the gaps (only when a triangle had none).
+    std::vector<std::size_t> kept(runs, 0);
+    recs.resize(n);
+    each_run([&](std::size_t k, std::size_t from, std::size_t to) {
+      std::size_t w = from;
+      for (std::size_t i = from; i != to; ++i)
+        if (TriRecord* r = tris[i]->rec) recs[w++] = r;
+      kept[k] = w - from;
+    });
+    std::size_t w = 0;
+    for (std::size_t k = 0; k < runs; ++k) {
+      const auto from = recs.begin() + static_cast<std::ptrdiff_t>(k * kRun);
+      if (w != k * kRun)
+        std::copy(from, from + static_cast<std::ptrdiff_t>(kept[k]),
+                  recs.begin() + static_cast<std::ptrdiff_t>(w));
+      w += kept[k];
+    }
+    recs.resize(w);
+  } else {
+    // Each run of triangles counted, then copied to its place.
+    std::vector<std::size_t> at(runs + 1, 0);
+    each_run([&](std::size_t k, std::size_t from, std::size_t to) {
+      std::size_t c = 0;
+      for (std::size_t i = from; i != to; ++i) c += tris[i]->rec != nullptr;
+      at[k + 1] = c;
+    });
+    for (std::size_t k = 0; k < runs; ++k) at[k + 1] += at[k];
+    recs.resize(at[runs]);
+    each_run([&](std::size_t k, std::size_t from, std::size_t to) {
+      std::size_t w = at[k];
+      for (std::size_t i = from; i != to; ++i)
+        if (TriRecord* r = tris[i]->rec) recs[w++] = r;
+    });
+  }
+  return recs;
+}
+
+namespace {
 
 // A face's list as its records were pushed at once: the records in push
 // order and the list's cells from its first on. Both empty when the
@@ -243,29 +299,7 @@ void face_push_records(ShellRecord* f, TopoTriangle* const* tris, std::size_t n,
     }
     return;
   }
-  // The records in order, those of triangles without one left out: each run
-  // of triangles counted, then copied to its place, on all cores.
-  constexpr std::size_t kRun = 16384;
-  const std::size_t runs = (n + kRun - 1) / kRun;
-  std::vector<std::size_t> at(runs + 1, 0);
-  using Range = tbb::blocked_range<std::size_t>;
-  const auto each_run = [&](auto&& body) {
-    tbb::parallel_for(Range(0, runs, 1), [&](const Range& rr) {
-      for (std::size_t k = rr.begin(); k != rr.end(); ++k) body(k, k * kRun, std::min(n, (k + 1) * kRun));
-    });
-  };
-  each_run([&](std::size_t k, std::size_t from, std::size_t to) {
-    std::size_t c = 0;
-    for (std::size_t i = from; i != to; ++i) c += tris[i]->rec != nullptr;
-    at[k + 1] = c;
-  });
-  for (std::size_t k = 0; k < runs; ++k) at[k + 1] += at[k];
-  std::vector<TriRecord*> recs(at[runs]);
-  each_run([&](std::size_t k, std::size_t from, std::size_t to) {
-    std::size_t w = at[k];
-    for (std::size_t i = from; i != to; ++i)
-      if (TriRecord* r = tris[i]->rec) recs[w++] = r;
-  });
+  std::vector<TriRecord*> recs = face_records_in_order(tris, n);
   std::vector<TriCell*> cells = take_cells(recs.size());
   push_records_into(&f->tris, cells, recs.data(), recs.size(), false);
   // The last cell pushed heads the list.
@@ -1257,6 +1291,12 @@ void shells_output_search_model_for_gaps(bool search) { g_search_model_for_gaps 
 bool shells_output_fused_orient_start(bool fused) {
   const bool before = g_fused_orient_start;
   g_fused_orient_start = fused;
+  return before;
+}
+
+bool shells_output_gather_records_in_one_pass(bool one) {
+  const bool before = g_gather_in_one_pass;
+  g_gather_in_one_pass = one;
   return before;
 }
 

@@ -117,6 +117,11 @@ void shells_output_search_model_for_gaps(bool search);
 // The result objects' big faces are written from the cells their pushes
 // took; tests set true to walk every face's list. Answers the value before.
 bool shells_output_walk_face_lists(bool walk);
+// The records of the n triangles in order, those of triangles without one
+// left out; on all cores, in one pass over the triangles unless tests set
+// false to count them first (answers the value before).
+std::vector<TriRecord*> face_records_in_order(TopoTriangle* const* tris, std::size_t n);
+bool shells_output_gather_records_in_one_pass(bool one);
 // A run without correction clears its objects' marks, flip parities and
 // normals in one walk each before they are oriented; tests set false for a
 // walk each. Answers the value before.

@@ -639,6 +639,44 @@ TEST_F(ShellOutputTest, BoxChecksOnAllCoresSeedTheShellsOfOneAfterAnother) {
   expect_pools_empty();
 }
 
+// A big face's records in order without those of triangles that have none,
+// gathered in one pass as when counted first: none missing, runs of them
+// missing, some missing at random.
+TEST(FaceRecordsTest, OnePassGivesTheCountedRecords) {
+  constexpr std::size_t n = 100000;
+  std::vector<TopoTriangle> tris(n);
+  std::vector<TriRecord> recs(n);
+  std::vector<TopoTriangle*> ptrs(n);
+  struct Case {
+    const char* name;
+    std::size_t from, to;  // triangles without a record
+    int every;             // and each every-th one (0: none)
+  };
+  const Case cases[] = {{"all kept", 0, 0, 0},
+                        {"a run missing", 20000, 50000, 0},
+                        {"the first missing, some at random", 0, 1, 7},
+                        {"all missing", 0, n, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 random(3);
+    std::vector<TriRecord*> expected;
+    for (std::size_t i = 0; i < n; ++i) {
+      ptrs[i] = &tris[i];
+      const bool none = (i >= c.from && i < c.to) || (c.every && random() % c.every == 0);
+      tris[i].rec = none ? nullptr : &recs[i];
+      if (!none) expected.push_back(&recs[i]);
+    }
+    std::vector<TriRecord*> got[2];
+    for (int one = 0; one < 2; ++one) {
+      const bool before = shells_output_gather_records_in_one_pass(one != 0);
+      got[one] = face_records_in_order(ptrs.data(), n);
+      shells_output_gather_records_in_one_pass(before);
+    }
+    EXPECT_TRUE(got[0] == expected);
+    EXPECT_TRUE(got[1] == expected);
+  }
+}
+
 // Calls fn with the 4^level triangles of a's, b's, c's triangle cut at the
 // sides' middles, each turned as the whole.
 template <class Fn>
