@@ -431,6 +431,8 @@ class KnownLists {
 int faces_write_known(ShellArray* faces, const TextureSpaces* ts, int* err, MeshContext* ctx,
                       KnownLists* known);
 
+// The leaves' records all start unseen before the members take their leaves.
+bool g_unseen_start = false;
 // From this many members a shell's box check runs on all cores.
 std::size_t g_parallel_enters_from = 16384;
 // Shells whose seeds were taken from their members.
@@ -594,7 +596,10 @@ struct ShellMembers {
     };
     const uint32_t stamp = ++ctx->visit_stamp;
     each_member([&](Member& m) { stamp_of(m.r).store(kAway, std::memory_order_relaxed); });
-    each_cell([&](TriRecord* r, uint32_t) { stamp_of(r).store(kUnseen, std::memory_order_relaxed); });
+    // Only the members' stamps are read below, and every cell's ends fresh:
+    // the others need no start.
+    if (g_unseen_start)
+      each_cell([&](TriRecord* r, uint32_t) { stamp_of(r).store(kUnseen, std::memory_order_relaxed); });
     each_cell([&](TriRecord* r, uint32_t leaf) {
       auto st = stamp_of(r);
       uint32_t seen = st.load(std::memory_order_relaxed);
@@ -1285,6 +1290,12 @@ std::size_t shells_output_parallel_enters_from(std::size_t n) {
 }
 
 std::size_t shells_output_member_seeded() { return g_member_seeded.load(); }
+
+bool shells_output_unseen_start(bool on) {
+  const bool before = g_unseen_start;
+  g_unseen_start = on;
+  return before;
+}
 
 void shells_output_search_model_for_gaps(bool search) { g_search_model_for_gaps = search; }
 

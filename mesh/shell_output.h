@@ -98,6 +98,9 @@ void shells_output_search_every_shell(bool every);
 std::size_t shells_output_parallel_enters_from(std::size_t n);
 // Shells whose seeds were taken from their triangles since the program started.
 std::size_t shells_output_member_seeded();
+// Finding each member's leaf starts only the members' stamps; tests set true
+// to start every record of the tree first. Answers the value before.
+bool shells_output_unseen_start(bool on);
 // The faces of an object's shell of at least this many triangles are found on
 // all cores when no flood's face depends on where it starts (every link runs
 // both ways and joins both ways or neither), with the floods' records, marks

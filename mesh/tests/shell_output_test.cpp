@@ -565,9 +565,10 @@ TEST_F(ShellOutputTest, MembersInWalkOrderGiveTheSearchedObjects) {
 }
 
 // The check that a shell's box search enters the leaves of all its triangles
-// gives on all cores what it gives member after member: the same shells
-// seeded from their members (some, not all), objects, object triangles and
-// marks. Nested cubes, bars across one axis and a random soup in three sets,
+// gives on all cores what it gives member after member, and the members'
+// leaves found without starting every record of the tree first what they
+// give with it: the same shells seeded from their members (some, not all),
+// objects, object triangles and marks. Nested cubes, bars across one axis and a random soup in three sets,
 // every third shell's box shrunk.
 TEST_F(ShellOutputTest, BoxChecksOnAllCoresSeedTheShellsOfOneAfterAnother) {
   std::size_t seeded[2] = {}, shell_count = 0;
@@ -601,11 +602,13 @@ TEST_F(ShellOutputTest, BoxChecksOnAllCoresSeedTheShellsOfOneAfterAnother) {
       params.keep_triangles = true;
       modification_stamps_reset([] { return 1000u; });  // the same stamps in both runs
       const std::size_t before = shells_output_parallel_enters_from(at_once ? 1 : SIZE_MAX);
+      const bool unseen = shells_output_unseen_start(at_once == 0);
       const std::size_t seeded_before = shells_output_member_seeded();
       int err = 0;
       ASSERT_NE(shells_output_objects(&shells, params, &err, &ctx, nullptr), nullptr);
       seeded[at_once] += shells_output_member_seeded() - seeded_before;
       shells_output_parallel_enters_from(before);
+      shells_output_unseen_start(unseen);
       modification_stamps_reset();
       EXPECT_EQ(err, 0);
       tree_for_each_triangle(ctx.tree, &ctx, [&](TopoTriangle* t) {
