@@ -199,6 +199,8 @@ void count_flood_errors(const TopoTriangle* t) { add_flood_errors(t, face_flood_
 
 // From this many records a list takes them on all cores.
 constexpr std::size_t kParallelCells = 16384;
+// A big face's records are gathered in one pass over its triangles.
+bool g_gather_in_one_pass = true;
 
 // Up to n cells from the pool, those n takes one after another would get:
 // fewer when the pool runs out. Their fields are left for the caller.
@@ -219,6 +221,60 @@ void push_records_into(TriCell** list, const std::vector<TriCell*>& cells, TriRe
                    nullptr, 4096);
   if (made < n) throw FloodStop{true};
 }
+
+}  // namespace
+
+std::vector<TriRecord*> face_records_in_order(TopoTriangle* const* tris, std::size_t n) {
+  constexpr std::size_t kRun = 16384;
+  const std::size_t runs = (n + kRun - 1) / kRun;
+  using Range = tbb::blocked_range<std::size_t>;
+  const auto each_run = [&](auto&& body) {
+    tbb::parallel_for(Range(0, runs, 1), [&](const Range& rr) {
+      for (std::size_t k = rr.begin(); k != rr.end(); ++k) body(k, k * kRun, std::min(n, (k + 1) * kRun));
+    });
+  };
+  std::vector<TriRecord*> recs;
+  if (g_gather_in_one_pass) {
+    // The records in order, those of triangles without one left out: each
+    // run of triangles copied to its own place on all cores, the runs then
+    // closed up over the gaps (only when a triangle had none).
+    std::vector<std::size_t> kept(runs, 0);
+    recs.resize(n);
+    each_run([&](std::size_t k, std::size_t from, std::size_t to) {
+      std::size_t w = from;
+      for (std::size_t i = from; i != to; ++i)
+        if (TriRecord* r = tris[i]->rec) recs[w++] = r;
+      kept[k] = w - from;
+    });
+    std::size_t w = 0;
+    for (std::size_t k = 0; k < runs; ++k) {
+      const auto from = recs.begin() + static_cast<std::ptrdiff_t>(k * kRun);
+      if (w != k * kRun)
+        std::copy(from, from + static_cast<std::ptrdiff_t>(kept[k]),
+                  recs.begin() + static_cast<std::ptrdiff_t>(w));
+      w += kept[k];
+    }
+    recs.resize(w);
+  } else {
+    // Each run of triangles counted, then copied to its place.
+    std::vector<std::size_t> at(runs + 1, 0);
+    each_run([&](std::size_t k, std::size_t from, std::size_t to) {
+      std::size_t c = 0;
+      for (std::size_t i = from; i != to; ++i) c += tris[i]->rec != nullptr;
+      at[k + 1] = c;
+    });
+    for (std::size_t k = 0; k < runs; ++k) at[k + 1] += at[k];
+    recs.resize(at[runs]);
+    each_run([&](std::size_t k, std::size_t from, std::size_t to) {
+      std::size_t w = at[k];
+      for (std::size_t i = from; i != to; ++i)
+        if (TriRecord* r = tris[i]->rec) recs[w++] = r;
+    });
+  }
+  return recs;
+}
+
+namespace {
 
 // A face's list as its records were pushed at once: the records in push
 // order and the list's cells from its first on. Both empty when the
@@ -243,29 +299,7 @@ void face_push_records(ShellRecord* f, TopoTriangle* const* tris, std::size_t n,
     }
     return;
   }
-  // The records in order, those of triangles without one left out: each run
-  // of triangles counted, then copied to its place, on all cores.
-  constexpr std::size_t kRun = 16384;
-  const std::size_t runs = (n + kRun - 1) / kRun;
-  std::vector<std::size_t> at(runs + 1, 0);
-  using Range = tbb::blocked_range<std::size_t>;
-  const auto each_run = [&](auto&& body) {
-    tbb::parallel_for(Range(0, runs, 1), [&](const Range& rr) {
-      for (std::size_t k = rr.begin(); k != rr.end(); ++k) body(k, k * kRun, std::min(n, (k + 1) * kRun));
-    });
-  };
-  each_run([&](std::size_t k, std::size_t from, std::size_t to) {
-    std::size_t c = 0;
-    for (std::size_t i = from; i != to; ++i) c += tris[i]->rec != nullptr;
-    at[k + 1] = c;
-  });
-  for (std::size_t k = 0; k < runs; ++k) at[k + 1] += at[k];
-  std::vector<TriRecord*> recs(at[runs]);
-  each_run([&](std::size_t k, std::size_t from, std::size_t to) {
-    std::size_t w = at[k];
-    for (std::size_t i = from; i != to; ++i)
-      if (TriRecord* r = tris[i]->rec) recs[w++] = r;
-  });
+  std::vector<TriRecord*> recs = face_records_in_order(tris, n);
   std::vector<TriCell*> cells = take_cells(recs.size());
   push_records_into(&f->tris, cells, recs.data(), recs.size(), false);
   // The last cell pushed heads the list.
@@ -396,6 +430,13 @@ class KnownLists {
 
 int faces_write_known(ShellArray* faces, const TextureSpaces* ts, int* err, MeshContext* ctx,
                       KnownLists* known);
+
+// The leaves' records all start unseen before the members take their leaves.
+bool g_unseen_start = false;
+// From this many members a shell's box check runs on all cores.
+std::size_t g_parallel_enters_from = 16384;
+// Shells whose seeds were taken from their members.
+std::atomic<std::size_t> g_member_seeded{0};
 
 // A face right after its flood, with how its records were pushed.
 using FaceDone = std::function<void(ShellRecord&, PushedFace&)>;
@@ -555,7 +596,10 @@ struct ShellMembers {
     };
     const uint32_t stamp = ++ctx->visit_stamp;
     each_member([&](Member& m) { stamp_of(m.r).store(kAway, std::memory_order_relaxed); });
-    each_cell([&](TriRecord* r, uint32_t) { stamp_of(r).store(kUnseen, std::memory_order_relaxed); });
+    // Only the members' stamps are read below, and every cell's ends fresh:
+    // the others need no start.
+    if (g_unseen_start)
+      each_cell([&](TriRecord* r, uint32_t) { stamp_of(r).store(kUnseen, std::memory_order_relaxed); });
     each_cell([&](TriRecord* r, uint32_t leaf) {
       auto st = stamp_of(r);
       uint32_t seen = st.load(std::memory_order_relaxed);
@@ -607,15 +651,27 @@ struct ShellMembers {
       check = 1;
     }
     const auto [a, b] = of(shell);
-    for (const Member* m = a; m != b; ++m) {
-      for (int32_t k = m->leaf; k >= 0 && entered[static_cast<std::size_t>(k)] != check;
-           k = parent[static_cast<std::size_t>(k)]) {
-        const TreeNode* n = nodes[static_cast<std::size_t>(k)];
-        if (!n->done || !box_overlaps_inline(n->box, box, 3)) return false;
-        entered[static_cast<std::size_t>(k)] = check;
-      }
-    }
-    return true;
+    // Each path up from a leaf ends at a node another one entered: the
+    // answer is that of every path, in whatever order they are taken.
+    const auto enters = [&](const Member* from, const Member* to) {
+      for (const Member* m = from; m != to; ++m)
+        for (int32_t k = m->leaf; k >= 0; k = parent[static_cast<std::size_t>(k)]) {
+          std::atomic_ref<uint32_t> mark(entered[static_cast<std::size_t>(k)]);
+          if (mark.load(std::memory_order_relaxed) == check) break;
+          const TreeNode* n = nodes[static_cast<std::size_t>(k)];
+          if (!n->done || !box_overlaps_inline(n->box, box, 3)) return false;
+          mark.store(check, std::memory_order_relaxed);
+        }
+      return true;
+    };
+    if (static_cast<std::size_t>(b - a) < g_parallel_enters_from) return enters(a, b);
+    using Range = tbb::blocked_range<std::size_t>;
+    return tbb::parallel_reduce(
+        Range(0, static_cast<std::size_t>(b - a), 4096), true,
+        [&enters, first = a](const Range& r, bool all) {
+          return all && enters(first + r.begin(), first + r.end());
+        },
+        [](bool x, bool y) { return x && y; });
   }
 };
 
@@ -898,6 +954,7 @@ void flood_shell(const ShellRecord& shell, ShellArray* faces, bool simple, MeshC
   if (members && !g_search_every_shell) {
     if (members->all_marked(seed->shell)) return;
     if (members->search_enters_all(seed->shell, shell.box, ctx)) {
+      g_member_seeded.fetch_add(1, std::memory_order_relaxed);
       // The search's seeds: the members it would meet, in its order.
       const auto [a, b] = members->of(seed->shell);
       const auto seed_at = [&](const ShellMembers::Member* m) {
@@ -1226,11 +1283,31 @@ std::size_t shells_output_parallel_faces_from(std::size_t n) {
   return before;
 }
 
+std::size_t shells_output_parallel_enters_from(std::size_t n) {
+  const std::size_t before = g_parallel_enters_from;
+  g_parallel_enters_from = n;
+  return before;
+}
+
+std::size_t shells_output_member_seeded() { return g_member_seeded.load(); }
+
+bool shells_output_unseen_start(bool on) {
+  const bool before = g_unseen_start;
+  g_unseen_start = on;
+  return before;
+}
+
 void shells_output_search_model_for_gaps(bool search) { g_search_model_for_gaps = search; }
 
 bool shells_output_fused_orient_start(bool fused) {
   const bool before = g_fused_orient_start;
   g_fused_orient_start = fused;
+  return before;
+}
+
+bool shells_output_gather_records_in_one_pass(bool one) {
+  const bool before = g_gather_in_one_pass;
+  g_gather_in_one_pass = one;
   return before;
 }
 

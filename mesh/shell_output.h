@@ -91,6 +91,16 @@ struct ShellOutputParams {
 // the leaves of all its triangles are its triangles in the search's order;
 // tests set true to search every shell's box.
 void shells_output_search_every_shell(bool every);
+// From this many members the check that a shell's box search enters the
+// leaves of all its triangles runs on all cores (16384); tests lower it to
+// check small shells so or raise it to check one member after another.
+// Answers the value before.
+std::size_t shells_output_parallel_enters_from(std::size_t n);
+// Shells whose seeds were taken from their triangles since the program started.
+std::size_t shells_output_member_seeded();
+// Finding each member's leaf starts only the members' stamps; tests set true
+// to start every record of the tree first. Answers the value before.
+bool shells_output_unseen_start(bool on);
 // The faces of an object's shell of at least this many triangles are found on
 // all cores when no flood's face depends on where it starts (every link runs
 // both ways and joins both ways or neither), with the floods' records, marks
@@ -110,6 +120,11 @@ void shells_output_search_model_for_gaps(bool search);
 // The result objects' big faces are written from the cells their pushes
 // took; tests set true to walk every face's list. Answers the value before.
 bool shells_output_walk_face_lists(bool walk);
+// The records of the n triangles in order, those of triangles without one
+// left out; on all cores, in one pass over the triangles unless tests set
+// false to count them first (answers the value before).
+std::vector<TriRecord*> face_records_in_order(TopoTriangle* const* tris, std::size_t n);
+bool shells_output_gather_records_in_one_pass(bool one);
 // A run without correction clears its objects' marks, flip parities and
 // normals in one walk each before they are oriented; tests set false for a
 // walk each. Answers the value before.

@@ -564,6 +564,122 @@ TEST_F(ShellOutputTest, MembersInWalkOrderGiveTheSearchedObjects) {
   expect_pools_empty();
 }
 
+// The check that a shell's box search enters the leaves of all its triangles
+// gives on all cores what it gives member after member, and the members'
+// leaves found without starting every record of the tree first what they
+// give with it: the same shells seeded from their members (some, not all),
+// objects, object triangles and marks. Nested cubes, bars across one axis and a random soup in three sets,
+// every third shell's box shrunk.
+TEST_F(ShellOutputTest, BoxChecksOnAllCoresSeedTheShellsOfOneAfterAnother) {
+  std::size_t seeded[2] = {}, shell_count = 0;
+  for (int shape = 0; shape < 3; ++shape) {
+    std::vector<std::vector<int32_t>> outcome[2];
+    std::vector<uint32_t> marks[2];
+    std::vector<std::vector<float>> triangles[2];
+    for (int at_once = 0; at_once < 2; ++at_once) {
+      SCOPED_TRACE(testing::Message() << "shape " << shape << (at_once ? ", on all cores" : ""));
+      std::mt19937 random(23);
+      std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+      for (int k = 0; k < 40; ++k) {
+        std::vector<TopoTriangle*> ts;
+        if (shape == 0) {
+          ts = cube(0, 1.0f + 0.5f * float(k), 5);
+        } else if (shape == 1) {
+          const float r = 1.0f + 0.1f * float(k), z = 0.02f * float(k);
+          for_each_box_triangle({-r, -0.05f, z, r, 0.05f, z + 5.0f},
+                                [&](Pt p, Pt q, Pt w) { ts.push_back(tri(p, q, w, 5)); });
+        } else {
+          ts = cube(20 * unit(random), 0.5f + 5 * unit(random), 5);
+        }
+        for (TopoTriangle* t : ts) toptri_set_set_id(t, 5 + static_cast<int32_t>(3 * unit(random)));
+      }
+      build();
+      // Every third shell's box shrunk to its lowest corner: its search
+      // enters few of its leaves.
+      for (int32_t i = 0; i < shells.count; i += 3)
+        for (int a = 0; a < 3; ++a) shells.records[i].box[a + 3] = shells.records[i].box[a];
+      if (at_once == 0) shell_count += static_cast<std::size_t>(shells.count);
+      params.keep_triangles = true;
+      modification_stamps_reset([] { return 1000u; });  // the same stamps in both runs
+      const std::size_t before = shells_output_parallel_enters_from(at_once ? 1 : SIZE_MAX);
+      const bool unseen = shells_output_unseen_start(at_once == 0);
+      const std::size_t seeded_before = shells_output_member_seeded();
+      int err = 0;
+      ASSERT_NE(shells_output_objects(&shells, params, &err, &ctx, nullptr), nullptr);
+      seeded[at_once] += shells_output_member_seeded() - seeded_before;
+      shells_output_parallel_enters_from(before);
+      shells_output_unseen_start(unseen);
+      modification_stamps_reset();
+      EXPECT_EQ(err, 0);
+      tree_for_each_triangle(ctx.tree, &ctx, [&](TopoTriangle* t) {
+        marks[at_once].push_back(t->mark);
+        return true;
+      });
+      for (int32_t* g : child_records(model_buffer)) {
+        std::vector<int32_t> words(g, g + rec_totlen(g));
+        set_record_word26_ptr(words.data(), 0);
+        outcome[at_once].push_back(words);
+        std::vector<float> corners;
+        MeshContext* oc = context_of(g);
+        tree_for_each_triangle(oc->tree, oc, [&](TopoTriangle* t) {
+          for (const MeshVertex* v : t->v)
+            corners.insert(corners.end(), vertex_point(v), vertex_point(v) + 3);
+          return true;
+        });
+        triangles[at_once].push_back(corners);
+        mesh_context_free(oc);
+      }
+      next_case();
+    }
+    EXPECT_GT(outcome[0].size(), 10u) << shape;
+    EXPECT_TRUE(outcome[0] == outcome[1]) << shape;
+    EXPECT_TRUE(triangles[0] == triangles[1]) << shape;
+    EXPECT_TRUE(marks[0] == marks[1]) << shape;
+  }
+  EXPECT_EQ(seeded[0], seeded[1]);
+  EXPECT_GT(seeded[0], 0u);
+  EXPECT_LT(seeded[0], shell_count);
+  expect_pools_empty();
+}
+
+// A big face's records in order without those of triangles that have none,
+// gathered in one pass as when counted first: none missing, runs of them
+// missing, some missing at random.
+TEST(FaceRecordsTest, OnePassGivesTheCountedRecords) {
+  constexpr std::size_t n = 100000;
+  std::vector<TopoTriangle> tris(n);
+  std::vector<TriRecord> recs(n);
+  std::vector<TopoTriangle*> ptrs(n);
+  struct Case {
+    const char* name;
+    std::size_t from, to;  // triangles without a record
+    int every;             // and each every-th one (0: none)
+  };
+  const Case cases[] = {{"all kept", 0, 0, 0},
+                        {"a run missing", 20000, 50000, 0},
+                        {"the first missing, some at random", 0, 1, 7},
+                        {"all missing", 0, n, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 random(3);
+    std::vector<TriRecord*> expected;
+    for (std::size_t i = 0; i < n; ++i) {
+      ptrs[i] = &tris[i];
+      const bool none = (i >= c.from && i < c.to) || (c.every && random() % c.every == 0);
+      tris[i].rec = none ? nullptr : &recs[i];
+      if (!none) expected.push_back(&recs[i]);
+    }
+    std::vector<TriRecord*> got[2];
+    for (int one = 0; one < 2; ++one) {
+      const bool before = shells_output_gather_records_in_one_pass(one != 0);
+      got[one] = face_records_in_order(ptrs.data(), n);
+      shells_output_gather_records_in_one_pass(before);
+    }
+    EXPECT_TRUE(got[0] == expected);
+    EXPECT_TRUE(got[1] == expected);
+  }
+}
+
 // Calls fn with the 4^level triangles of a's, b's, c's triangle cut at the
 // sides' middles, each turned as the whole.
 template <class Fn>

@@ -808,6 +808,27 @@ TEST_F(RepairRunTest, VerifyBigFacesWrittenFromTheirPushesAreWrittenAsFromTheirL
   for (std::size_t k = 0; k < made; ++k) std::remove(files[k].c_str());
 }
 
+// Big faces' records gathered in one pass are those counted first: the
+// groups word for word and every object's triangles, with one thread and
+// with eight. A sphere cut into two caps of some 40,000 triangles each,
+// hostile shapes and shared models.
+TEST_F(RepairRunTest, VerifyRecordsGatheredInOnePassAreTheCountedOnes) {
+  const auto one_pass = [](bool on) { return switched(shells_output_gather_records_in_one_pass, on); };
+  std::vector<Facet> caps;
+  for (const Facet& x : closed_sphere(160, 256))
+    if (std::fabs(x[2] + x[5] + x[8]) > 0.3f) caps.push_back(x);
+  std::vector<std::string> files{stl_path("verify_gathered_caps.stl", caps),
+                                 stl_path("verify_gathered_soup.stl", hostile_facets("soup", 3000)),
+                                 stl_path("verify_gathered_strip.stl", hostile_facets("strip", 3000))};
+  const std::size_t made = files.size();
+  if (std::getenv("RV_TEST_DATA"))
+    for (const char* file : {"defects/logo-dups.stl", "defects/example010-flipped.stl",
+                             "admesh/conveyor-fill-holes-bad.stl"})
+      files.emplace_back(file);
+  for (const std::string& file : files) expect_as_reference(file.c_str(), one_pass(false), one_pass(true));
+  for (std::size_t k = 0; k < made; ++k) std::remove(files[k].c_str());
+}
+
 // A shell of many faces, found on all cores, is the floods' too: a sheet
 // folded at right angles between its strips, of fewer and of more faces than
 // the pieces counted on all cores, the first of more members than a run.
