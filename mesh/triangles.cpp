@@ -225,6 +225,24 @@ void join_added(TriRecord* rec, TopoTriangle* t, int32_t set_number, int32_t id)
   toptri_compute_normal(t);
 }
 
+// t (its vertices set) filled from the face with its texture block, the
+// corners in own taking the record's points; null, t released, when the block
+// cannot be had.
+TopoTriangle* textured_from_record(TopoTriangle* t, const int32_t* face, int32_t texture, unsigned own, int* err) {
+  TexCorners* tex = nullptr;
+  if (texture != -1) {
+    tex = pool_new<TexCorners>(POOL_TEX);
+    if (!tex) {
+      toptri_addref(t);
+      toptri_release(t);
+      set_err(err);
+      return nullptr;
+    }
+  }
+  fill_from_record(t, tex, face, texture, own);
+  return t;
+}
+
 }  // namespace
 
 void face_corner_point(const int32_t* face, int k, float p[3]) {
@@ -239,18 +257,7 @@ TopoTriangle* toptri_from_record(const int32_t* face, int32_t texture, int* err)
   if (!face_readable(face)) return nullptr;
   TopoTriangle* t = nullptr;
   if (!toptri_new(&t, err)) return nullptr;
-  TexCorners* tex = nullptr;
-  if (texture != -1) {
-    tex = pool_new<TexCorners>(POOL_TEX);
-    if (!tex) {
-      toptri_addref(t);
-      toptri_release(t);
-      set_err(err);
-      return nullptr;
-    }
-  }
-  fill_from_record(t, tex, face, texture);
-  return t;
+  return textured_from_record(t, face, texture, 7, err);
 }
 
 namespace {
@@ -279,18 +286,7 @@ TopoTriangle* toptri_from_record_on(const int32_t* face, int32_t texture, MeshVe
     t->v[i] = v;
     own |= 1u << i;
   }
-  TexCorners* tex = nullptr;
-  if (texture != -1) {
-    tex = pool_new<TexCorners>(POOL_TEX);
-    if (!tex) {
-      toptri_addref(t);
-      toptri_release(t);
-      set_err(err);
-      return nullptr;
-    }
-  }
-  fill_from_record(t, tex, face, texture, own);
-  return t;
+  return textured_from_record(t, face, texture, own, err);
 }
 
 int add_triangle_on(const int32_t* face, int32_t texture, MeshVertex* const* shared, TriCell** list,

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include <gtest/gtest.h>
+
 #include "app/language.h"
 #include "app/undo_history.h"
 #include "commands/document_wiring.h"
@@ -13,6 +15,7 @@
 #include "commands/verify_repair.h"
 #include "core/edition.h"
 #include "core/shell.h"
+#include "mesh/mesh_state.h"
 #include "model/model_list.h"
 #include "model/io/model_state.h"
 #include "model/op_history.h"
@@ -41,6 +44,38 @@ class CommandFileTest : public ModelFileTest {
     selection_clear();
     selection_add(model_list_head);
     current_node = model_list_head;
+  }
+
+  // Verify Shells of every triangle model, as the command runs it with gaps
+  // and without the intersection test (its settings sheet answered so).
+  static void verify_all() {
+    if (icktxt_groups().empty()) return;
+    select_root_for_every_model();
+    document_services().run_settings_sheet = [](int) {
+      operation_values().repair.repair_intersections = 0;
+      return 1;
+    };
+    testing::internal::CaptureStderr();
+    OnVerify();
+    testing::internal::GetCapturedStderr();
+  }
+
+  // A fresh session: no model, no history, the settings as installed but for
+  // gaps verified and no intersection repair.
+  void reset_model() {
+    selection_clear();
+    model_list_free();
+    undo_history().ClearAll();
+    free_loaded_models();
+    model_state_reset();
+    mesh_state_reset();
+    operation_values_reset();
+    EXPECT_EQ(temp_dir_set(dir_), 1);
+    undo_history().SetOptions(1, 20);
+    RepairValues& rv = operation_values().repair;
+    rv.repair_gaps = 1;
+    rv.verify_repair_gaps = 1;
+    rv.repair_intersections = 0;
   }
 
   void SetUp() override {

@@ -144,32 +144,8 @@ class FillJoin : public CommandFileTest {
     CommandFileTest::TearDown();
   }
 
-  static void verify_all() {
-    if (icktxt_groups().empty()) return;
-    select_root_for_every_model();
-    document_services().run_settings_sheet = [](int) {
-      operation_values().repair.repair_intersections = 0;
-      return 1;
-    };
-    testing::internal::CaptureStderr();
-    OnVerify();
-    testing::internal::GetCapturedStderr();
-  }
-
   void reset_model() {
-    selection_clear();
-    model_list_free();
-    undo_history().ClearAll();
-    free_loaded_models();
-    model_state_reset();
-    mesh_state_reset();
-    operation_values_reset();
-    EXPECT_EQ(temp_dir_set(dir_), 1);
-    undo_history().SetOptions(1, 20);
-    RepairValues& rv = operation_values().repair;
-    rv.repair_gaps = 1;
-    rv.verify_repair_gaps = 1;
-    rv.repair_intersections = 0;
+    CommandFileTest::reset_model();
     modification_stamps_reset([] { return uint32_t{1}; });
   }
 

@@ -180,37 +180,6 @@ class KeptVerify : public CommandFileTest {
     CommandFileTest::TearDown();
   }
 
-  // Verify Shells of every triangle model, as the command runs it with gaps
-  // and without the intersection test (its settings sheet answered so).
-  static void verify_all() {
-    if (icktxt_groups().empty()) return;
-    select_root_for_every_model();
-    document_services().run_settings_sheet = [](int) {
-      operation_values().repair.repair_intersections = 0;
-      return 1;
-    };
-    testing::internal::CaptureStderr();
-    OnVerify();
-    testing::internal::GetCapturedStderr();
-  }
-
-  // A fresh session: no model, no history, the settings as installed but for
-  // gaps verified and no intersection repair.
-  void reset_model() {
-    selection_clear();
-    model_list_free();
-    undo_history().ClearAll();
-    free_loaded_models();
-    model_state_reset();
-    mesh_state_reset();
-    operation_values_reset();
-    EXPECT_EQ(temp_dir_set(dir_), 1);
-    undo_history().SetOptions(1, 20);
-    RepairValues& rv = operation_values().repair;
-    rv.repair_gaps = 1;
-    rv.verify_repair_gaps = 1;
-    rv.repair_intersections = 0;
-  }
 
   // Open, Verify (with fills: Fill Gap on every gap and Verify again; nothing
   // when there is no gap to fill), the gated objects noted, Verify again.

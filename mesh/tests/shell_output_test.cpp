@@ -110,6 +110,30 @@ class ShellOutputTest : public TopologyTest {
   static MeshContext* context_of(const int32_t* g) {
     return mesh_context_from_handle(get_record_word26_ptr(g));
   }
+  // What an output run left: the run's marks, each made object's words (its
+  // context cleared) and its triangles' corners in its tree's order, which
+  // follows the floods'; the objects' contexts are freed.
+  static void take_made_objects(MeshContext* ctx, std::vector<uint32_t>* marks,
+                                std::vector<std::vector<int32_t>>* objects,
+                                std::vector<std::vector<float>>* corners_of) {
+    tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+      marks->push_back(t->mark);
+      return true;
+    });
+    for (int32_t* g : child_records(model_buffer)) {
+      std::vector<int32_t> words(g, g + rec_totlen(g));
+      set_record_word26_ptr(words.data(), 0);
+      objects->push_back(words);
+      std::vector<float> corners;
+      MeshContext* oc = context_of(g);
+      tree_for_each_triangle(oc->tree, oc, [&](TopoTriangle* t) {
+        for (const MeshVertex* v : t->v) corners.insert(corners.end(), vertex_point(v), vertex_point(v) + 3);
+        return true;
+      });
+      corners_of->push_back(corners);
+      mesh_context_free(oc);
+    }
+  }
   // Triangles of the context per set_id.
   static std::map<int32_t, int> set_sizes(MeshContext* c) {
     std::map<int32_t, int> n;
@@ -534,25 +558,7 @@ TEST_F(ShellOutputTest, MembersInWalkOrderGiveTheSearchedObjects) {
       shells_output_search_every_shell(false);
       modification_stamps_reset();
       EXPECT_EQ(err, 0);
-      tree_for_each_triangle(ctx.tree, &ctx, [&](TopoTriangle* t) {
-        marks[every].push_back(t->mark);
-        return true;
-      });
-      for (int32_t* g : child_records(model_buffer)) {
-        std::vector<int32_t> words(g, g + rec_totlen(g));
-        set_record_word26_ptr(words.data(), 0);
-        outcome[every].push_back(words);
-        // The object's triangles in its tree's order, which follows the floods'.
-        std::vector<float> corners;
-        MeshContext* oc = context_of(g);
-        tree_for_each_triangle(oc->tree, oc, [&](TopoTriangle* t) {
-          for (const MeshVertex* v : t->v)
-            corners.insert(corners.end(), vertex_point(v), vertex_point(v) + 3);
-          return true;
-        });
-        triangles[every].push_back(corners);
-        mesh_context_free(oc);
-      }
+      take_made_objects(&ctx, &marks[every], &outcome[every], &triangles[every]);
       next_case();
     }
     EXPECT_GT(outcome[0].size(), 10u) << c.name;
@@ -611,24 +617,7 @@ TEST_F(ShellOutputTest, BoxChecksOnAllCoresSeedTheShellsOfOneAfterAnother) {
       shells_output_unseen_start(unseen);
       modification_stamps_reset();
       EXPECT_EQ(err, 0);
-      tree_for_each_triangle(ctx.tree, &ctx, [&](TopoTriangle* t) {
-        marks[at_once].push_back(t->mark);
-        return true;
-      });
-      for (int32_t* g : child_records(model_buffer)) {
-        std::vector<int32_t> words(g, g + rec_totlen(g));
-        set_record_word26_ptr(words.data(), 0);
-        outcome[at_once].push_back(words);
-        std::vector<float> corners;
-        MeshContext* oc = context_of(g);
-        tree_for_each_triangle(oc->tree, oc, [&](TopoTriangle* t) {
-          for (const MeshVertex* v : t->v)
-            corners.insert(corners.end(), vertex_point(v), vertex_point(v) + 3);
-          return true;
-        });
-        triangles[at_once].push_back(corners);
-        mesh_context_free(oc);
-      }
+      take_made_objects(&ctx, &marks[at_once], &outcome[at_once], &triangles[at_once]);
       next_case();
     }
     EXPECT_GT(outcome[0].size(), 10u) << shape;

@@ -54,6 +54,18 @@ std::vector<std::array<float, 9>> banded_sphere() {
 class TopoTest : public TopologyTest {
  protected:
   using Facet = std::array<float, 9>;
+  // A fresh context of the facets, every corner its own vertex, with its
+  // tree; welded: the corners at one point share a vertex first.
+  void load_facets(const std::vector<Facet>& facets, bool welded) {
+    mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
+    ctx.last_id = 0;
+    for (const Facet& x : facets) add({x[0], x[1], x[2]}, {x[3], x[4], x[5]}, {x[6], x[7], x[8]});
+    build_tree();
+    if (welded) {
+      int err = 0;
+      EXPECT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
+    }
+  }
   // What topo_match_edges leaves on the facets welded within 1e-5: links and
   // vertex objects by triangle id order, status bits and multi-edge runs.
   // flags puts duplicate flags and input marks on some; rebuilt and
@@ -985,15 +997,8 @@ TEST_F(TopoTest, ToleranceWeldTakesTheCollectionsVerticesAsItsOwn) {
     bool operator==(const Outcome&) const = default;
   };
   auto run = [&](const std::vector<Facet>& facets, bool take, bool welded, bool stale, std::size_t* took) {
-    mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
-    ctx.last_id = 0;
-    for (const Facet& x : facets) add({x[0], x[1], x[2]}, {x[3], x[4], x[5]}, {x[6], x[7], x[8]});
-    build_tree();
+    load_facets(facets, welded);
     int err = 0;
-    // Exact first: the corners at one point share a vertex.
-    if (welded) {
-      EXPECT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
-    }
     std::vector<TopoTriangle*> made = tris();
     std::sort(made.begin(), made.end(), [](const TopoTriangle* a, const TopoTriangle* b) { return a->id < b->id; });
     if (stale)
@@ -1077,14 +1082,8 @@ TEST_F(TopoTest, ToleranceWeldClearsStatusBitsOnItsCollection) {
   // fold: the weld clears the bits (else by hand before it, as the caller's
   // walk); on: the switch as the fold asks it.
   auto run = [&](const std::vector<Facet>& facets, bool welded, bool fold, bool on, bool* cleared) {
-    mesh_context_init(3, nullptr, trirec_release_topo, nullptr, nullptr, &ctx);
-    ctx.last_id = 0;
-    for (const Facet& x : facets) add({x[0], x[1], x[2]}, {x[3], x[4], x[5]}, {x[6], x[7], x[8]});
-    build_tree();
+    load_facets(facets, welded);
     int err = 0;
-    if (welded) {
-      EXPECT_EQ(topo_prepare_vertices(ctx.tree, nullptr, &rs, &err, &ctx), 1);
-    }
     std::vector<TopoTriangle*> made = tris();
     for (std::size_t i = 0; i < made.size(); ++i) {
       if (i % 3 == 0) toptri_set_bit(made[i], TRI_BIT_DUPLICATE + static_cast<int>(i % 12));
