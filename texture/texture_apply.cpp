@@ -430,7 +430,6 @@ struct CornerHandOver {
   void corners(const int32_t* faces, std::size_t stride, std::size_t first, std::size_t n,
                std::vector<MeshVertex*>& out) {
     out.assign(3 * n, nullptr);
-    std::vector<uint8_t> other(3 * n, 0);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 2048), [&](const tbb::blocked_range<std::size_t>& r) {
       for (std::size_t i = r.begin(); i != r.end(); ++i) {
         const uint32_t src = from && first + i < from->size() ? (*from)[first + i] : kNoSourceTriangle;
@@ -447,14 +446,15 @@ struct CornerHandOver {
                 std::bit_cast<uint32_t>(v->z) == std::bit_cast<uint32_t>(p[2]))
               out[k] = v;
           }
-          if (!out[k]) other[k] = 1;
         }
       }
     });
+    // The corners left, but for points that are not finite.
     for (std::size_t k = 0; k < 3 * n; ++k) {
-      if (!other[k]) continue;
+      if (out[k]) continue;
       float p[3];
       face_corner_point(faces + (k / 3) * stride, static_cast<int>(k % 3), p);
+      if (!(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))) continue;
       const Point key{{std::bit_cast<uint32_t>(p[0]), std::bit_cast<uint32_t>(p[1]), std::bit_cast<uint32_t>(p[2])}};
       auto it = made.find(key);
       if (it == made.end()) {

@@ -45,53 +45,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write_stl(const fs::path& p, const std::vector<std::array<float, 9>>& facets) {
-  std::ofstream out(p, std::ios::binary);
-  char header[80] = "fill join";
-  out.write(header, 80);
-  const auto n = static_cast<uint32_t>(facets.size());
-  out.write(reinterpret_cast<const char*>(&n), 4);
-  for (const auto& f : facets) {
-    const float normal[3] = {0, 0, 0};
-    out.write(reinterpret_cast<const char*>(normal), 12);
-    out.write(reinterpret_cast<const char*>(f.data()), 36);
-    const uint16_t attr = 0;
-    out.write(reinterpret_cast<const char*>(&attr), 2);
-  }
-}
-
-// A sphere of rings x segments and the radius without its two rings at the
-// equator: two caps, each with one gap.
-std::vector<std::array<float, 9>> banded_facets(int rings, int segments, double radius) {
-  const double pi = 3.14159265358979323846;
-  const auto at = [&](int i, int j) {
-    const double th = pi * i / rings, ph = 2.0 * pi * (j % segments) / segments;
-    return std::array<float, 3>{static_cast<float>(radius * std::sin(th) * std::cos(ph)),
-                                static_cast<float>(radius * std::sin(th) * std::sin(ph)),
-                                static_cast<float>(radius * std::cos(th))};
-  };
-  std::vector<std::array<float, 9>> out;
-  const auto add = [&](std::array<float, 3> a, std::array<float, 3> b, std::array<float, 3> c) {
-    out.push_back({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]});
-  };
-  const auto r = static_cast<float>(radius);
-  const std::array<float, 3> north{0, 0, r}, south{0, 0, -r};
-  for (int i = 0; i < rings; ++i) {
-    if (i == rings / 2 - 1 || i == rings / 2) continue;
-    for (int j = 0; j < segments; ++j) {
-      if (i == 0) {
-        add(north, at(1, j), at(1, j + 1));
-      } else if (i == rings - 1) {
-        add(at(i, j), south, at(i, j + 1));
-      } else {
-        add(at(i, j), at(i + 1, j), at(i + 1, j + 1));
-        add(at(i, j), at(i + 1, j + 1), at(i, j + 1));
-      }
-    }
-  }
-  return out;
-}
-
 // The groups' triangles with their links, in no order: per triangle its
 // corners, its face, the corners of the neighbour on each edge and how many
 // triangles hold each corner's vertex.
@@ -205,7 +158,7 @@ TEST_F(FillJoin, FacesJoinedAtTheVerifysToleranceLinkAndVerifyAsInATreeBuiltAnew
   // Each cap is a little narrower than the two together: the Verify of both
   // boxes their trees at a larger tolerance than each cap's own.
   const fs::path banded = dir_ / "banded-64x128.stl";
-  write_stl(banded, banded_facets(64, 128, 50.0));
+  write_facets_stl(banded, sphere_without_equator(64, 128, 50.0));
   std::vector<fs::path> files{banded};
   if (const char* d = std::getenv("RV_TEST_DATA"))
     for (const char* f : {"defects/logo-holes.stl", "defects/example010-holes.stl", "admesh/block-fill-holes-bad.stl",
@@ -213,7 +166,7 @@ TEST_F(FillJoin, FacesJoinedAtTheVerifysToleranceLinkAndVerifyAsInATreeBuiltAnew
       files.push_back(fs::path(d) / f);
   for (const char* kind : {"strip", "sliver", "soup", "flipped"}) {
     const fs::path p = dir_ / (std::string(kind) + "-3k.stl");
-    write_stl(p, hostile_facets(kind, 3000));
+    write_facets_stl(p, hostile_facets(kind, 3000));
     files.push_back(p);
   }
   for (int threads : {1, 8}) {

@@ -108,51 +108,6 @@ int32_t low_id(const Signature& s) {
   return s.ids.empty() ? -1 : *std::min_element(s.ids.begin(), s.ids.end());
 }
 
-void write_stl(const fs::path& p, const std::vector<std::array<float, 9>>& facets) {
-  std::ofstream out(p, std::ios::binary);
-  char header[80] = "hostile";
-  out.write(header, 80);
-  const auto n = static_cast<uint32_t>(facets.size());
-  out.write(reinterpret_cast<const char*>(&n), 4);
-  for (const auto& f : facets) {
-    const float normal[3] = {0, 0, 0};
-    out.write(reinterpret_cast<const char*>(normal), 12);
-    out.write(reinterpret_cast<const char*>(f.data()), 36);
-    const uint16_t attr = 0;
-    out.write(reinterpret_cast<const char*>(&attr), 2);
-  }
-}
-
-// A sphere of rings x segments without its two rings at the equator: two
-// caps, each with one gap.
-std::vector<std::array<float, 9>> banded_facets(int rings, int segments) {
-  const double pi = 3.14159265358979323846;
-  const auto at = [&](int i, int j) {
-    const double th = pi * i / rings, ph = 2.0 * pi * (j % segments) / segments;
-    return std::array<float, 3>{static_cast<float>(std::sin(th) * std::cos(ph)),
-                                static_cast<float>(std::sin(th) * std::sin(ph)), static_cast<float>(std::cos(th))};
-  };
-  std::vector<std::array<float, 9>> out;
-  const auto add = [&](std::array<float, 3> a, std::array<float, 3> b, std::array<float, 3> c) {
-    out.push_back({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]});
-  };
-  const std::array<float, 3> north{0, 0, 1}, south{0, 0, -1};
-  for (int i = 0; i < rings; ++i) {
-    if (i == rings / 2 - 1 || i == rings / 2) continue;
-    for (int j = 0; j < segments; ++j) {
-      if (i == 0) {
-        add(north, at(1, j), at(1, j + 1));
-      } else if (i == rings - 1) {
-        add(at(i, j), south, at(i, j + 1));
-      } else {
-        add(at(i, j), at(i + 1, j), at(i + 1, j + 1));
-        add(at(i, j), at(i + 1, j + 1), at(i, j + 1));
-      }
-    }
-  }
-  return out;
-}
-
 // What a model's runs showed: objects the gate passed, of those the ones a
 // second Verify changed.
 struct Outcome {
@@ -404,7 +359,7 @@ class KeptVerify : public CommandFileTest {
     std::sort(out.begin(), out.end());
     for (const char* kind : {"strip", "sliver", "soup", "flipped"}) {
       const fs::path p = dir_ / (std::string(kind) + "-3k.stl");
-      write_stl(p, hostile_facets(kind, 3000));
+      write_facets_stl(p, hostile_facets(kind, 3000));
       out.push_back(p);
     }
     return out;
@@ -512,7 +467,7 @@ TEST_F(KeptVerify, EditsTakeTheFullPath) {
 
 TEST_F(KeptVerify, FillGapNotesItsCoverWithTheKeptResult) {
   const fs::path banded = dir_ / "banded-64x128.stl";
-  write_stl(banded, banded_facets(64, 128));
+  write_facets_stl(banded, sphere_without_equator(64, 128));
   for (int threads : {1, 8}) {
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
     SCOPED_TRACE("threads " + std::to_string(threads));
@@ -598,7 +553,7 @@ TEST_F(KeptVerify, ObjectsWhoseReachesMeetAreNoFixpoint) {
     }
   }
   const fs::path cubes = dir_ / "three-cubes.stl";
-  write_stl(cubes, facets);
+  write_facets_stl(cubes, facets);
   reset_model();
   ASSERT_TRUE(read_into_model(cubes, 1));
   rebuild(1, 0, icktxt_groups().back(), 1, 1);
@@ -724,7 +679,7 @@ constexpr uint64_t kFaceEdgeBits = (uint64_t{7} << TRI_BIT_FACE_BORDER_0) | (uin
 // but the face edges changed, and those only at the cover's corners.
 TEST_F(KeptVerify, AVerifyAfterFillGapChangesOnlyTheCoverAndItsRim) {
   std::vector<fs::path> files{dir_ / "banded-32x64.stl"};
-  write_stl(files[0], banded_facets(32, 64));
+  write_facets_stl(files[0], sphere_without_equator(32, 64));
   if (const char* d = std::getenv("RV_TEST_DATA"))
     for (const char* f : {"admesh/block-fill-holes-bad.stl", "admesh/conveyor-fill-holes-bad.stl",
                           "admesh/hourglass-fill-holes-bad.stl", "assimp/stl/sphereWithHole.stl"})

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -57,6 +58,55 @@ inline std::vector<std::array<float, 9>> closed_sphere(int rings, int segs) {
       if (r + 1 < rings) tri(at(r, k + 1), at(r + 1, k), at(r + 1, k + 1));
     }
   return f;
+}
+
+// The sphere of closed_sphere's points scaled by radius, without its two
+// rings at the equator: two caps, each with one gap. The caps' rows are
+// split the other way round from closed_sphere's.
+inline std::vector<std::array<float, 9>> sphere_without_equator(int rings, int segments, double radius = 1.0) {
+  const double pi = 3.14159265358979323846;
+  const auto at = [&](int i, int j) {
+    const double th = pi * i / rings, ph = 2.0 * pi * (j % segments) / segments;
+    return std::array<float, 3>{static_cast<float>(radius * std::sin(th) * std::cos(ph)),
+                                static_cast<float>(radius * std::sin(th) * std::sin(ph)),
+                                static_cast<float>(radius * std::cos(th))};
+  };
+  std::vector<std::array<float, 9>> out;
+  const auto add = [&](std::array<float, 3> a, std::array<float, 3> b, std::array<float, 3> c) {
+    out.push_back({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]});
+  };
+  const auto r = static_cast<float>(radius);
+  const std::array<float, 3> north{0, 0, r}, south{0, 0, -r};
+  for (int i = 0; i < rings; ++i) {
+    if (i == rings / 2 - 1 || i == rings / 2) continue;
+    for (int j = 0; j < segments; ++j) {
+      if (i == 0) {
+        add(north, at(1, j), at(1, j + 1));
+      } else if (i == rings - 1) {
+        add(at(i, j), south, at(i, j + 1));
+      } else {
+        add(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+        add(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+      }
+    }
+  }
+  return out;
+}
+
+// The facets as a binary STL file (zero normals and attributes).
+inline void write_facets_stl(const std::filesystem::path& p, const std::vector<std::array<float, 9>>& facets) {
+  std::ofstream out(p, std::ios::binary);
+  char header[80] = "facets";
+  out.write(header, 80);
+  const auto n = static_cast<uint32_t>(facets.size());
+  out.write(reinterpret_cast<const char*>(&n), 4);
+  for (const auto& f : facets) {
+    const float normal[3] = {0, 0, 0};
+    out.write(reinterpret_cast<const char*>(normal), 12);
+    out.write(reinterpret_cast<const char*>(f.data()), 36);
+    const uint16_t attr = 0;
+    out.write(reinterpret_cast<const char*>(&attr), 2);
+  }
 }
 
 // Hostile shapes of some thousands of facets (as bench/make_hostile.py makes

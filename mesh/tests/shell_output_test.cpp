@@ -110,6 +110,24 @@ class ShellOutputTest : public TopologyTest {
   static MeshContext* context_of(const int32_t* g) {
     return mesh_context_from_handle(get_record_word26_ptr(g));
   }
+  // Forty shapes in three sets: nested cubes (shape 0), nested bars (1) or
+  // a random soup of cubes (else).
+  void add_shapes(int shape, std::mt19937& random) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int k = 0; k < 40; ++k) {
+      std::vector<TopoTriangle*> ts;
+      if (shape == 0) {
+        ts = cube(0, 1.0f + 0.5f * float(k), 5);
+      } else if (shape == 1) {
+        const float r = 1.0f + 0.1f * float(k), z = 0.02f * float(k);
+        for_each_box_triangle({-r, -0.05f, z, r, 0.05f, z + 5.0f},
+                              [&](Pt p, Pt q, Pt w) { ts.push_back(tri(p, q, w, 5)); });
+      } else {
+        ts = cube(20 * unit(random), 0.5f + 5 * unit(random), 5);
+      }
+      for (TopoTriangle* t : ts) toptri_set_set_id(t, 5 + static_cast<int32_t>(3 * unit(random)));
+    }
+  }
   // What an output run left: the run's marks, each made object's words (its
   // context cleared) and its triangles' corners in its tree's order, which
   // follows the floods'; the objects' contexts are freed.
@@ -533,20 +551,7 @@ TEST_F(ShellOutputTest, MembersInWalkOrderGiveTheSearchedObjects) {
     for (int every = 0; every < 2; ++every) {
       SCOPED_TRACE(std::string(c.name) + (every ? ", every shell searched" : ""));
       std::mt19937 random(17);
-      std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-      for (int k = 0; k < 40; ++k) {
-        std::vector<TopoTriangle*> ts;
-        if (c.shape == 0) {
-          ts = cube(0, 1.0f + 0.5f * float(k), 5);
-        } else if (c.shape == 1) {
-          const float r = 1.0f + 0.1f * float(k), z = 0.02f * float(k);
-          for_each_box_triangle({-r, -0.05f, z, r, 0.05f, z + 5.0f},
-                                [&](Pt p, Pt q, Pt w) { ts.push_back(tri(p, q, w, 5)); });
-        } else {
-          ts = cube(20 * unit(random), 0.5f + 5 * unit(random), 5);
-        }
-        for (TopoTriangle* t : ts) toptri_set_set_id(t, 5 + static_cast<int32_t>(3 * unit(random)));
-      }
+      add_shapes(c.shape, random);
       build();
       params.normal_angle = c.normal_angle;
       params.cos_limit = 0.9;
@@ -585,20 +590,7 @@ TEST_F(ShellOutputTest, BoxChecksOnAllCoresSeedTheShellsOfOneAfterAnother) {
     for (int at_once = 0; at_once < 2; ++at_once) {
       SCOPED_TRACE(testing::Message() << "shape " << shape << (at_once ? ", on all cores" : ""));
       std::mt19937 random(23);
-      std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-      for (int k = 0; k < 40; ++k) {
-        std::vector<TopoTriangle*> ts;
-        if (shape == 0) {
-          ts = cube(0, 1.0f + 0.5f * float(k), 5);
-        } else if (shape == 1) {
-          const float r = 1.0f + 0.1f * float(k), z = 0.02f * float(k);
-          for_each_box_triangle({-r, -0.05f, z, r, 0.05f, z + 5.0f},
-                                [&](Pt p, Pt q, Pt w) { ts.push_back(tri(p, q, w, 5)); });
-        } else {
-          ts = cube(20 * unit(random), 0.5f + 5 * unit(random), 5);
-        }
-        for (TopoTriangle* t : ts) toptri_set_set_id(t, 5 + static_cast<int32_t>(3 * unit(random)));
-      }
+      add_shapes(shape, random);
       build();
       // Every third shell's box shrunk to its lowest corner: its search
       // enters few of its leaves.
