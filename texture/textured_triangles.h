@@ -114,6 +114,9 @@ struct ParallelTriangles {
                      const void** tag)>
       source;
   std::function<void(std::size_t i, const TriangleArrays& pieces)> unclaimed;
+  // Optional, two passes only: before unclaimed is first called, the number
+  // of unclaimed pieces of each chunk, in chunk order.
+  std::function<void(const std::vector<std::size_t>& pieces)> unclaimed_room;
 };
 // Triangles go in chunks of this many: chunk c holds c * size on.
 constexpr std::size_t kTextureSplitChunk = 6144;
