@@ -346,19 +346,30 @@ bool compute_surface(int32_t* local_root, int32_t* local_object, int32_t* surfac
                               out.textured.resize(at + count);
                               out.textured_from.resize((at + count) / 3, kNoSourceTriangle);
                               TexturedVertex* to = out.textured.data() + at;
-                              tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 4096),
-                                                [&](const tbb::blocked_range<std::size_t>& range) {
-                                for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                                  TexturedVertex x = v[i];
-                                  if (const auto* src = static_cast<const ObjectTriangleRef*>(x.source_tag)) {
-                                    object_triangle_rgb(*src, static_cast<int>(i % 3), x.colour);
-                                    if ((at + i) % 3 == 0 && src >= tris.data() && src < tris.data() + tris.size())
-                                      out.textured_from[(at + i) / 3] = static_cast<uint32_t>(src - tris.data());
+                              // A batch at a time; with the release, the pages of a
+                              // batch read go back before the next one is copied (the
+                              // buffers are freed after the call).
+                              const std::size_t batch =
+                                  texture_compute_releases_read ? std::max<std::size_t>(texture_copy_batch(), 1) : count;
+                              for (std::size_t first = 0; first < count; first += batch) {
+                                const std::size_t last = std::min(count, first + batch);
+                                tbb::parallel_for(tbb::blocked_range<std::size_t>(first, last, 4096),
+                                                  [&](const tbb::blocked_range<std::size_t>& range) {
+                                  for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                                    TexturedVertex x = v[i];
+                                    if (const auto* src = static_cast<const ObjectTriangleRef*>(x.source_tag)) {
+                                      object_triangle_rgb(*src, static_cast<int>(i % 3), x.colour);
+                                      if ((at + i) % 3 == 0 && src >= tris.data() && src < tris.data() + tris.size())
+                                        out.textured_from[(at + i) / 3] = static_cast<uint32_t>(src - tris.data());
+                                    }
+                                    if (rescale) x.uv[0] = (x.uv[0] - a) / (b - a);
+                                    to[i] = x;
                                   }
-                                  if (rescale) x.uv[0] = (x.uv[0] - a) / (b - a);
-                                  to[i] = x;
-                                }
-                              });
+                                });
+                                if (texture_compute_releases_read)
+                                  zero_words(reinterpret_cast<int32_t*>(const_cast<TexturedVertex*>(v + first)),
+                                             (last - first) * sizeof(TexturedVertex) / sizeof(int32_t));
+                              }
                             });
   } else {
     free_textured_triangle_buffers();
@@ -601,6 +612,11 @@ void span_first_area(int32_t* list, const double uv_box[4]) {
 bool texture_accept_walks_ahead = true;
 bool texture_accept_shares_vertices = true;
 bool texture_compute_places_pieces = true;
+bool texture_compute_releases_read = true;
+std::size_t& texture_copy_batch() {
+  static std::size_t vertices = std::size_t{1} << 16;
+  return vertices;
+}
 
 TextureApplyState& texture_apply_state() { return g_apply; }
 TextureApplyHooks& texture_apply_hooks() { return g_apply_hooks; }

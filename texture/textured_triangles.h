@@ -136,6 +136,7 @@ extern bool texture_split_exact_room;
 using TexturedTrianglesCallback =
     std::function<void(const int32_t* object, TextureImage* image, const TexturedVertex* vertices,
                        std::size_t count)>;
+// A callback may zero the vertices it has read: the buffers are freed after it.
 // Drawing of one buffer, installed by the drawing code; none: nothing drawn.
 struct TexturedDrawingHooks {
   void (*set_texturing)(bool on) = nullptr;
