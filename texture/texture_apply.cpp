@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <span>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
@@ -281,10 +282,34 @@ bool compute_surface(int32_t* local_root, int32_t* local_object, int32_t* surfac
         for (int k = 0; k < 3; ++k) pos[3 * c + k] = t.corner[c][k], nrm[3 * c + k] = t.normal[c][k];
       *tag = &tris[i];
     };
+    // With each chunk's pieces counted first, they go straight to their
+    // places in the result: a chunk's next place, and its end.
+    std::vector<std::size_t> place, place_end;
+    if (texture_compute_places_pieces)
+      job.unclaimed_room = [&](const std::vector<std::size_t>& counts) {
+        place.resize(counts.size());
+        place_end.resize(counts.size());
+        std::size_t end = 0;
+        for (std::size_t c = 0; c < counts.size(); ++c) place[c] = end, place_end[c] = end += counts[c];
+        out.untextured.resize(3 * end);
+        out.untextured_from.resize(end);
+      };
     job.unclaimed = [&](std::size_t i, const TriangleArrays& pieces) {
-      std::vector<TexturedVertex>& v = own[i / kTextureSplitChunk];
       double rgb[3][3];
       for (int c = 0; c < 3; ++c) object_triangle_rgb(tris[i], c, rgb[c]);
+      if (!place.empty()) {
+        std::size_t& at = place[i / kTextureSplitChunk];
+        if (at + pieces.count() > place_end[i / kTextureSplitChunk])
+          throw std::logic_error("texture split: more pieces than counted");
+        for (std::size_t c = 0; c < 3 * pieces.count(); ++c)
+          out.untextured[3 * at + c] = vertex_of(&pieces.positions[3 * c], &pieces.normals[3 * c], rgb[c % 3],
+                                                 static_cast<int>(c % 3));
+        std::fill_n(out.untextured_from.begin() + static_cast<std::ptrdiff_t>(at), pieces.count(),
+                    static_cast<uint32_t>(i));
+        at += pieces.count();
+        return;
+      }
+      std::vector<TexturedVertex>& v = own[i / kTextureSplitChunk];
       for (std::size_t c = 0; c < 3 * pieces.count(); ++c)
         v.push_back(vertex_of(&pieces.positions[3 * c], &pieces.normals[3 * c], rgb[c % 3],
                               static_cast<int>(c % 3)));
@@ -292,22 +317,24 @@ bool compute_surface(int32_t* local_root, int32_t* local_object, int32_t* surfac
                                               static_cast<uint32_t>(i));
     };
     split_triangles_in_parallel(job);
-    // The chunks' pieces in chunk order, copied on all cores.
-    std::vector<std::size_t> at(own.size() + 1, 0);
-    for (std::size_t c = 0; c < own.size(); ++c) at[c + 1] = at[c] + own[c].size();
-    out.untextured.resize(at.back());
-    out.untextured_from.resize(at.back() / 3);
     out.triangle_count = tris.size();
-    tbb::parallel_for(std::size_t{0}, own.size(), [&](std::size_t c) {
-      std::copy(own[c].begin(), own[c].end(), out.untextured.begin() + static_cast<std::ptrdiff_t>(at[c]));
-      std::copy(own_from[c].begin(), own_from[c].end(),
-                out.untextured_from.begin() + static_cast<std::ptrdiff_t>(at[c] / 3));
-      std::vector<uint32_t>().swap(own_from[c]);
-      // Its pages go back before the chunk is freed: the copy takes their room.
-      zero_words(reinterpret_cast<int32_t*>(own[c].data()),
-                 own[c].capacity() * sizeof(TexturedVertex) / sizeof(int32_t));
-      std::vector<TexturedVertex>().swap(own[c]);
-    });
+    // Else the chunks' pieces in chunk order, copied on all cores.
+    if (place.empty()) {
+      std::vector<std::size_t> at(own.size() + 1, 0);
+      for (std::size_t c = 0; c < own.size(); ++c) at[c + 1] = at[c] + own[c].size();
+      out.untextured.resize(at.back());
+      out.untextured_from.resize(at.back() / 3);
+      tbb::parallel_for(std::size_t{0}, own.size(), [&](std::size_t c) {
+        std::copy(own[c].begin(), own[c].end(), out.untextured.begin() + static_cast<std::ptrdiff_t>(at[c]));
+        std::copy(own_from[c].begin(), own_from[c].end(),
+                  out.untextured_from.begin() + static_cast<std::ptrdiff_t>(at[c] / 3));
+        std::vector<uint32_t>().swap(own_from[c]);
+        // Its pages go back before the chunk is freed: the copy takes their room.
+        zero_words(reinterpret_cast<int32_t*>(own[c].data()),
+                   own[c].capacity() * sizeof(TexturedVertex) / sizeof(int32_t));
+        std::vector<TexturedVertex>().swap(own[c]);
+      });
+    }
     const TextureProjection* p = get_texture_projection();
     double a = 0, b = 1;
     if (g_apply.projection_type == kProjectCylinder && p) a = p->box[0], b = p->box[2];
@@ -319,19 +346,30 @@ bool compute_surface(int32_t* local_root, int32_t* local_object, int32_t* surfac
                               out.textured.resize(at + count);
                               out.textured_from.resize((at + count) / 3, kNoSourceTriangle);
                               TexturedVertex* to = out.textured.data() + at;
-                              tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 4096),
-                                                [&](const tbb::blocked_range<std::size_t>& range) {
-                                for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                                  TexturedVertex x = v[i];
-                                  if (const auto* src = static_cast<const ObjectTriangleRef*>(x.source_tag)) {
-                                    object_triangle_rgb(*src, static_cast<int>(i % 3), x.colour);
-                                    if ((at + i) % 3 == 0 && src >= tris.data() && src < tris.data() + tris.size())
-                                      out.textured_from[(at + i) / 3] = static_cast<uint32_t>(src - tris.data());
+                              // A batch at a time; with the release, the pages of a
+                              // batch read go back before the next one is copied (the
+                              // buffers are freed after the call).
+                              const std::size_t batch =
+                                  texture_compute_releases_read ? std::max<std::size_t>(texture_copy_batch(), 1) : count;
+                              for (std::size_t first = 0; first < count; first += batch) {
+                                const std::size_t last = std::min(count, first + batch);
+                                tbb::parallel_for(tbb::blocked_range<std::size_t>(first, last, 4096),
+                                                  [&](const tbb::blocked_range<std::size_t>& range) {
+                                  for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                                    TexturedVertex x = v[i];
+                                    if (const auto* src = static_cast<const ObjectTriangleRef*>(x.source_tag)) {
+                                      object_triangle_rgb(*src, static_cast<int>(i % 3), x.colour);
+                                      if ((at + i) % 3 == 0 && src >= tris.data() && src < tris.data() + tris.size())
+                                        out.textured_from[(at + i) / 3] = static_cast<uint32_t>(src - tris.data());
+                                    }
+                                    if (rescale) x.uv[0] = (x.uv[0] - a) / (b - a);
+                                    to[i] = x;
                                   }
-                                  if (rescale) x.uv[0] = (x.uv[0] - a) / (b - a);
-                                  to[i] = x;
-                                }
-                              });
+                                });
+                                if (texture_compute_releases_read)
+                                  zero_words(reinterpret_cast<int32_t*>(const_cast<TexturedVertex*>(v + first)),
+                                             (last - first) * sizeof(TexturedVertex) / sizeof(int32_t));
+                              }
                             });
   } else {
     free_textured_triangle_buffers();
@@ -573,6 +611,12 @@ void span_first_area(int32_t* list, const double uv_box[4]) {
 
 bool texture_accept_walks_ahead = true;
 bool texture_accept_shares_vertices = true;
+bool texture_compute_places_pieces = true;
+bool texture_compute_releases_read = true;
+std::size_t& texture_copy_batch() {
+  static std::size_t vertices = std::size_t{1} << 16;
+  return vertices;
+}
 
 TextureApplyState& texture_apply_state() { return g_apply; }
 TextureApplyHooks& texture_apply_hooks() { return g_apply_hooks; }

@@ -107,6 +107,18 @@ extern bool texture_accept_walks_ahead;
 // corners at one new point of a group take one new vertex: the repair's weld
 // then finds them joined. Tests switch it off to compare.
 extern bool texture_accept_shares_vertices;
+// With it (the default), the computation counts each chunk's untextured
+// pieces in the split's first pass and writes them straight into the result
+// in the second, instead of gathering them per chunk and copying them after.
+// Tests switch it off to compare.
+extern bool texture_compute_places_pieces;
+// With it (the default), the textured vertices are taken out of the split's
+// buffers a batch at a time, each batch's pages given back once copied, so
+// that the copy grows into the room they leave. Tests switch it off to
+// compare.
+extern bool texture_compute_releases_read;
+// The vertices of such a batch (65536; tests make it small).
+std::size_t& texture_copy_batch();
 
 int get_active_texture_command();
 

@@ -636,9 +636,10 @@ struct SplitScratch {
 };
 
 // Splits chunk c of the triangles into s.buffers, which start empty (records
-// kept as in b); the unclaimed pieces go to in.unclaimed when report is set.
+// kept as in b); the unclaimed pieces go to in.unclaimed when report is set,
+// and are counted into *pieces when it is given.
 void split_chunk(const ParallelTriangles& in, const TexturedTriangleBuffers& b, std::size_t c,
-                 bool report, SplitScratch& s) {
+                 bool report, SplitScratch& s, std::size_t* pieces = nullptr) {
   const std::size_t chunk = kTextureSplitChunk;
   s.work.buffers = &s.buffers;
   s.buffers.vertices.resize(b.vertices.size());
@@ -652,6 +653,7 @@ void split_chunk(const ParallelTriangles& in, const TexturedTriangleBuffers& b, 
     in.source(i, pos, nrm, uv, &tag);
     s.tris.set_one(pos, nrm, uv, nullptr);
     split_triangles_by_texture(s.work, s.tris, tag);
+    if (pieces) *pieces += s.tris.count();
     if (report && in.unclaimed && s.tris.count() > 0) in.unclaimed(i, s.tris);
   }
 }
@@ -662,9 +664,10 @@ void split_in_two_passes(const ParallelTriangles& in, TexturedTriangleBuffers& b
   const std::size_t chunks = (in.count + chunk - 1) / chunk;
   tbb::enumerable_thread_specific<SplitScratch> scratch;
   std::vector<std::size_t> sizes(chunks * records, 0);
+  std::vector<std::size_t> pieces(in.unclaimed_room ? chunks : 0, 0);
   tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
     SplitScratch& s = scratch.local();
-    split_chunk(in, b, c, false, s);
+    split_chunk(in, b, c, false, s, pieces.empty() ? nullptr : &pieces[c]);
     for (std::size_t r = 0; r < records; ++r) sizes[c * records + r] = s.buffers.vertices[r].size();
   });
   // Where each chunk's vertices go.
@@ -674,6 +677,7 @@ void split_in_two_passes(const ParallelTriangles& in, TexturedTriangleBuffers& b
     for (std::size_t c = 0; c < chunks; ++c) at[c * records + r] = end, end += sizes[c * records + r];
     if (b.present[r]) b.vertices[r].resize(end);
   }
+  if (in.unclaimed_room) in.unclaimed_room(pieces);
   tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
     SplitScratch& s = scratch.local();
     split_chunk(in, b, c, true, s);

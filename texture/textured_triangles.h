@@ -114,6 +114,9 @@ struct ParallelTriangles {
                      const void** tag)>
       source;
   std::function<void(std::size_t i, const TriangleArrays& pieces)> unclaimed;
+  // Optional, two passes only: before unclaimed is first called, the number
+  // of unclaimed pieces of each chunk, in chunk order.
+  std::function<void(const std::vector<std::size_t>& pieces)> unclaimed_room;
 };
 // Triangles go in chunks of this many: chunk c holds c * size on.
 constexpr std::size_t kTextureSplitChunk = 6144;
@@ -133,6 +136,7 @@ extern bool texture_split_exact_room;
 using TexturedTrianglesCallback =
     std::function<void(const int32_t* object, TextureImage* image, const TexturedVertex* vertices,
                        std::size_t count)>;
+// A callback may zero the vertices it has read: the buffers are freed after it.
 // Drawing of one buffer, installed by the drawing code; none: nothing drawn.
 struct TexturedDrawingHooks {
   void (*set_texturing)(bool on) = nullptr;

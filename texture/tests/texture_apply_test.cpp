@@ -480,7 +480,9 @@ fs::path wuson_file() {
 
 // The bytes of the model saved after the file's texture over the upper half
 // is accepted with the real repair, from a fresh model library.
-std::string accepted_model(const fs::path& file, const fs::path& dir) {
+// With computed, the bytes of the computed results too (each surface's
+// vertices and their source triangles).
+std::string accepted_model(const fs::path& file, const fs::path& dir, std::string* computed = nullptr) {
   free_loaded_models();
   texture_apply_reset();
   model_init();
@@ -509,6 +511,19 @@ std::string accepted_model(const fs::path& file, const fs::path& dir) {
   texture_apply_state().pick_level = kPickPart;
   apply_texture_on_surfaces();
   if (texture_apply_state().results.empty()) return "no results";
+  if (computed) {
+    computed->clear();
+    for (const TextureApplyResult& r : texture_apply_state().results) {
+      for (TexturedVertex v : r.textured) {
+        v.source_tag = nullptr;  // an address of the run
+        computed->append(reinterpret_cast<const char*>(&v), sizeof v);
+      }
+      computed->append(reinterpret_cast<const char*>(r.textured_from.data()), r.textured_from.size() * sizeof(uint32_t));
+      computed->append(reinterpret_cast<const char*>(r.untextured.data()), r.untextured.size() * sizeof(TexturedVertex));
+      computed->append(reinterpret_cast<const char*>(r.untextured_from.data()),
+                       r.untextured_from.size() * sizeof(uint32_t));
+    }
+  }
   if (accept_applied_texture() != 1) return "not accepted";
   const fs::path out = dir / "accepted.mdl";
   if (!output_model_file(nullptr, out, OUT_NATIVE)) return "not saved";
@@ -608,6 +623,39 @@ TEST_F(TextureApply, CornersOnSharedVerticesGiveTheSameAcceptedModel) {
     }
   }
   texture_accept_shares_vertices = shares;
+  modification_stamps_reset();
+}
+
+// The untextured pieces written straight to their places, and the textured
+// ones copied out in batches whose pages go back: the same computed results
+// and saved model as gathered per chunk and copied whole (Wuson, and a
+// sphere of three chunks), at 1 and 8 threads.
+TEST_F(TextureApply, PiecesInTheirPlacesAndBatchedCopiesGiveTheSameResultsAndModel) {
+  std::vector<std::vector<float>> tris;
+  for (const auto& t : closed_sphere(64, 128)) tris.emplace_back(t.begin(), t.end());
+  ASSERT_GT(tris.size(), 2 * kTextureSplitChunk);
+  const fs::path sphere = stl("sphere.stl", tris);
+  const bool places = texture_compute_places_pieces, releases = texture_compute_releases_read;
+  const std::size_t batch = std::exchange(texture_copy_batch(), std::size_t{1000});
+  texture_apply_hooks().repair_group = nullptr;  // the real repair
+  for (const fs::path& file : {wuson_file(), sphere}) {
+    SCOPED_TRACE(file.string());
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(threads);
+      const tbb::global_control cap(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+      std::string old_results, new_results;
+      texture_compute_places_pieces = texture_compute_releases_read = false;
+      const std::string old_way = accepted_model(file, dir_, &old_results);
+      texture_compute_places_pieces = texture_compute_releases_read = true;
+      const std::string new_way = accepted_model(file, dir_, &new_results);
+      ASSERT_GT(old_way.size(), 10000u) << old_way;
+      ASSERT_GT(old_results.size(), 1000u);
+      EXPECT_TRUE(old_results == new_results);
+      EXPECT_TRUE(old_way == new_way);
+    }
+  }
+  texture_compute_places_pieces = places, texture_compute_releases_read = releases;
+  texture_copy_batch() = batch;
   modification_stamps_reset();
 }
 
