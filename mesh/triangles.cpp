@@ -1715,7 +1715,40 @@ bool list_links_sound(const TriCell* list) {
       [](bool a, bool b) { return a || b; });
 }
 
+bool g_fused_link_walk = true;
+
+// Every record of the leaves stamped.
+void stamp_leaves(const std::vector<TreeNode*>& leaves, uint32_t stamp) {
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves.size(), 16),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t k = r.begin(); k != r.end(); ++k)
+                        for (TriCell* c = leaves[k]->tris; c; c = c->next)
+                          if (c->tri)
+                            std::atomic_ref<uint32_t>(c->tri->stamp)
+                                .store(stamp, std::memory_order_relaxed);
+                    });
+}
+
+// stamp_leaves and leaves_have_unsound_link in one walk: each record is
+// stamped on the way, its triangle checked until a bad link turns up.
+bool stamp_leaves_finding_unsound(const std::vector<TreeNode*>& leaves, uint32_t stamp) {
+  return tbb::parallel_reduce(
+      tbb::blocked_range<std::size_t>(0, leaves.size(), 16), false,
+      [&](const tbb::blocked_range<std::size_t>& r, bool found) {
+        for (std::size_t k = r.begin(); k != r.end(); ++k)
+          for (const TriCell* c = leaves[k]->tris; c; c = c->next) {
+            if (!c->tri) continue;
+            std::atomic_ref<uint32_t>(c->tri->stamp).store(stamp, std::memory_order_relaxed);
+            if (!found && c->tri->topo) found = has_unsound_link(c->tri->topo);
+          }
+        return found;
+      },
+      [](bool a, bool b) { return a || b; });
+}
+
 }  // namespace
+
+void trilist_check_set_fused(bool on) { g_fused_link_walk = on; }
 
 int toptri_has_unsound_link(const TopoTriangle* t) { return t && has_unsound_link(t) ? 1 : 0; }
 
@@ -1740,17 +1773,21 @@ int trilist_check_neighbours(TriCell* list, MeshContext* ctx) {
     } catch (const std::bad_alloc&) {
       leaves.clear();
     }
-    if (!leaves.empty() && !leaves_have_unsound_link(leaves)) {
-      const uint32_t stamp = ++ctx->visit_stamp;
-      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves.size(), 16),
-                        [&](const tbb::blocked_range<std::size_t>& r) {
-                          for (std::size_t k = r.begin(); k != r.end(); ++k)
-                            for (TriCell* c = leaves[k]->tris; c; c = c->next)
-                              if (c->tri)
-                                std::atomic_ref<uint32_t>(c->tri->stamp)
-                                    .store(stamp, std::memory_order_relaxed);
-                        });
-      return 1;
+    if (!leaves.empty()) {
+      const uint32_t stamp = ctx->visit_stamp + 1;
+      if (g_fused_link_walk) {
+        if (stamp_leaves_finding_unsound(leaves, stamp)) {
+          // The collection below takes the records not stamped yet.
+          stamp_leaves(leaves, stamp - 1);
+        } else {
+          ctx->visit_stamp = stamp;
+          return 1;
+        }
+      } else if (!leaves_have_unsound_link(leaves)) {
+        stamp_leaves(leaves, stamp);
+        ctx->visit_stamp = stamp;
+        return 1;
+      }
     }
 
     ++ctx->visit_stamp;

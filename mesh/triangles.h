@@ -444,7 +444,12 @@ int toptri_matches_kind(const TopoTriangle* t, int kind);
 // 1 when all three corners coincide within the smallest normal float.
 int trirec_is_point_sized(TreeNode* leaf, TriRecord* rec);
 // Repairs one-sided neighbour links over a list (the whole tree when null).
+// Over the whole tree every record ends stamped with the context's next visit
+// stamp, links sound or not.
 int trilist_check_neighbours(TriCell* list, MeshContext* ctx);
+// Tests: whether that check over the whole tree stamps the records on its
+// walk over the links (default on), or in a walk of its own after it.
+void trilist_check_set_fused(bool on);
 // 1 when no triangle of the context's tree has a link that check would drop
 // (the leaves read on all cores, nothing written); 0 otherwise or when
 // memory runs out.

@@ -916,6 +916,68 @@ TEST_F(TrianglesTest, TreeLinksSoundWhenTheCheckWouldChangeNothing) {
       }
 }
 
+// The whole tree's check stamps the records on its walk over the links: the
+// links it leaves, the records' stamps and the context's visit stamp are
+// those of the check that stamps them in a walk of its own, for a sound
+// tree and for one whose bad links the check mends, at 1 and 8 threads.
+TEST_F(TrianglesTest, WholeTreeCheckStampsOnItsLinkWalkAsAfterIt) {
+  struct After {
+    std::vector<long> links;   // neighbour numbers in collection order, -1 none
+    std::vector<long> stamps;  // record stamps less the visit stamp
+  };
+  auto run = [](const std::string& kind, int spoil, bool fused) {
+    MeshContext* c = linked_facets_context(
+        kind == "sphere" ? closed_sphere(30, 50) : hostile_facets(kind, 3000), false);
+    TriCell* list = nullptr;
+    ++c->visit_stamp;
+    EXPECT_EQ(tree_collect_all(c->tree, &list, nullptr, c), 1);
+    std::vector<TopoTriangle*> tris;
+    std::vector<TriRecord*> recs;
+    for (TriCell* l = list; l; l = l->next) {
+      tris.push_back(l->tri->topo);
+      recs.push_back(l->tri);
+    }
+    TopoTriangle* t = tris[tris.size() / 2];
+    TopoTriangle* far = tris.front() == t ? tris.back() : tris.front();
+    if (spoil == 1) t->nb[0] = far;
+    if (spoil == 2) {
+      t->nb[1] = far;
+      far->nb[2] = t;
+    }
+    trilist_check_set_fused(fused);
+    EXPECT_EQ(trilist_check_neighbours(nullptr, c), 1);
+    trilist_check_set_fused(true);
+    std::unordered_map<const TopoTriangle*, long> number;
+    for (std::size_t i = 0; i < tris.size(); ++i) number[tris[i]] = static_cast<long>(i);
+    After a;
+    for (const TopoTriangle* x : tris)
+      for (const TopoTriangle* n : x->nb) a.links.push_back(n ? number.at(n) : -1);
+    for (const TriRecord* r : recs)
+      a.stamps.push_back(static_cast<long>(r->stamp) - static_cast<long>(c->visit_stamp));
+    trilist_free(&list, c);
+    mesh_context_free(c);
+    return a;
+  };
+  for (int threads : {1, 8})
+    for (const std::string kind : {"sphere", "soup"})
+      for (int spoil : {0, 1, 2}) {
+        SCOPED_TRACE(kind + " spoil " + std::to_string(spoil) + " threads " +
+                     std::to_string(threads));
+        tbb::global_control only(tbb::global_control::max_allowed_parallelism, threads);
+        const After fused = run(kind, spoil, true);
+        const After apart = run(kind, spoil, false);
+        EXPECT_EQ(fused.links, apart.links);
+        EXPECT_EQ(fused.stamps, apart.stamps);
+        EXPECT_TRUE(std::all_of(fused.stamps.begin(), fused.stamps.end(), [](long d) { return d == 0; }));
+        if (spoil != 0 && kind == "sphere") {
+          // The check mended something.
+          const After sound = run(kind, 0, true);
+          EXPECT_GT(std::count(fused.links.begin(), fused.links.end(), -1),
+                    std::count(sound.links.begin(), sound.links.end(), -1));
+        }
+      }
+}
+
 TEST_F(TrianglesTest, PointSizedRecordsAndErrorKinds) {
   TriCell* list = nullptr;
   TriRecord* dot = push_tri(&list, {1, 2, 3}, {1, 2, 3}, {1, 2, 3});
