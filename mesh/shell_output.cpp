@@ -677,6 +677,9 @@ struct ShellMembers {
 
 bool g_search_every_shell = false;
 std::size_t g_parallel_faces_from = 16384;
+// Big faces among others take their areas summed in order (see ShellFaces::take).
+bool g_near_face_areas = true;
+std::atomic<std::size_t> g_near_areas_settled{0};
 std::atomic<std::size_t> g_parallel_faces_taken{0};
 
 // Whether q joins a face of p's set: joins() with p's set as the current one,
@@ -802,9 +805,21 @@ class ShellFaces {
     const int32_t index = new_face(seed, faces);
     ShellRecord* f = &faces->records[index];
     // A lone piece is the shell's only face: nothing orders it by its area.
-    shell_add_triangles(f, first, count, roots_.size() > 1);
+    // A big one among others takes its area summed in order, made exact
+    // once all faces are taken where the order needs it.
+    const bool ordered = roots_.size() > 1;
+    double bound = 0.0;
+    if (ordered && g_near_face_areas) {
+      const double before = f->area;
+      shell_add_triangles_near_area(f, first, count, &bound);
+      if (bound < 0.0) f->area = before + shell_triangles_area(first, count);
+      if (bound > 0.0) near_.push_back({index, r, before, bound});
+    } else {
+      shell_add_triangles(f, first, count, ordered);
+    }
     for (float side : f->box)
       if (!(side != 0.0f && std::isfinite(side))) {
+        if (bound > 0.0) near_.pop_back();
         --faces->count;
         return flood_face(seed, faces, simple, ctx, pushed);
       }
@@ -846,8 +861,55 @@ class ShellFaces {
     return index;
   }
 
+  // The areas take() summed in order made the sorted sums wherever another
+  // face's area (or where it may lie) is as near as the sum may be off, so
+  // that the faces sort by area as they would with every area sorted.
+  // Answers how many were made so.
+  std::size_t settle_areas(ShellArray* faces) {
+    if (near_.empty()) return 0;
+    const auto count = static_cast<std::size_t>(faces->count);
+    std::vector<int32_t> near_of(count, -1);  // of faces: its place in near_
+    for (std::size_t k = 0; k < near_.size(); ++k)
+      near_of[static_cast<std::size_t>(near_[k].index)] = static_cast<int32_t>(k);
+    std::vector<uint8_t> settle(near_.size(), 0);
+    for (std::size_t k = 0; k < near_.size(); ++k) {
+      const auto self = static_cast<std::size_t>(near_[k].index);
+      const double a = faces->records[self].area;
+      for (std::size_t j = 0; j < count && !settle[k]; ++j) {
+        if (j == self) continue;
+        const int32_t m = near_of[j];
+        const double off =
+            near_[k].bound + (m >= 0 ? near_[static_cast<std::size_t>(m)].bound : 0.0);
+        // A NaN or infinite area compares alike with any finite one.
+        if (std::fabs(a - faces->records[j].area) <= off) {
+          settle[k] = 1;
+          if (m >= 0) settle[static_cast<std::size_t>(m)] = 1;
+        }
+      }
+    }
+    std::size_t made = 0;
+    for (std::size_t k = 0; k < near_.size(); ++k) {
+      if (!settle[k]) continue;
+      const NearArea& e = near_[k];
+      const std::size_t from = start_[e.piece], to = start_[e.piece + 1];
+      faces->records[e.index].area = e.before + shell_triangles_area(pieces_ + from, to - from);
+      ++made;
+    }
+    near_.clear();
+    return made;
+  }
+
  private:
   static constexpr std::size_t kRunPlaces = std::size_t{1} << 16;
+
+  // A face whose area take() summed in order, within bound of the sorted sum.
+  struct NearArea {
+    int32_t index;  // into faces
+    uint32_t piece;
+    double before;
+    double bound;
+  };
+  std::vector<NearArea> near_;
 
   // roots_ from root_, on all cores in runs of places.
   void find_roots() {
@@ -925,18 +987,15 @@ class ShellFaces {
   TopoTriangle* const* pieces_ = nullptr;  // the members by piece, walk order within
 };
 
-// Floods every face of the shell: from its seed, then from the seeds left in
-// its box. on_face sees each face right after its flood.
-void flood_shell(const ShellRecord& shell, ShellArray* faces, bool simple, MeshContext* ctx,
-                 const FaceDone& on_face, ShellMembers* members = nullptr) {
+// flood_shell with the faces found on all cores (parallel true), or the floods'.
+void flood_shell_into(const ShellRecord& shell, ShellArray* faces, bool simple, MeshContext* ctx,
+                      const FaceDone& on_face, ShellMembers* members, ShellFaces& found,
+                      bool& parallel) {
   TopoTriangle* seed = shell.first;
   if (!seed) return;
   g_state.current_shell = seed->shell;
   const uint32_t stamp = ++ctx->visit_stamp;
   PushedFace pushed;
-  // The faces found on all cores, or the floods'.
-  ShellFaces found;
-  bool parallel = false;
   if (members && !g_search_every_shell && seed->mark == 0) {
     try {
       parallel = found.find(*members, seed, simple);
@@ -981,6 +1040,18 @@ void flood_shell(const ShellRecord& shell, ShellArray* faces, bool simple, MeshC
     const int32_t k = flood_face(s, faces, simple, ctx, &pushed);
     on_face(faces->records[k], pushed);
   }
+}
+
+// Floods every face of the shell: from its seed, then from the seeds left in
+// its box. on_face sees each face right after its flood. The faces found on
+// all cores settle their areas once all are taken.
+void flood_shell(const ShellRecord& shell, ShellArray* faces, bool simple, MeshContext* ctx,
+                 const FaceDone& on_face, ShellMembers* members = nullptr) {
+  ShellFaces found;
+  bool parallel = false;
+  flood_shell_into(shell, faces, simple, ctx, on_face, members, found, parallel);
+  if (parallel)
+    g_near_areas_settled.fetch_add(found.settle_areas(faces), std::memory_order_relaxed);
 }
 
 // Releases the faces' lists and records.
@@ -1290,6 +1361,14 @@ std::size_t shells_output_parallel_enters_from(std::size_t n) {
 }
 
 std::size_t shells_output_member_seeded() { return g_member_seeded.load(); }
+
+bool shells_output_near_face_areas(bool on) {
+  const bool before = g_near_face_areas;
+  g_near_face_areas = on;
+  return before;
+}
+
+std::size_t shells_output_near_areas_settled() { return g_near_areas_settled.load(); }
 
 bool shells_output_unseen_start(bool on) {
   const bool before = g_unseen_start;

@@ -91,6 +91,13 @@ struct ShellOutputParams {
 // the leaves of all its triangles are its triangles in the search's order;
 // tests set true to search every shell's box.
 void shells_output_search_every_shell(bool every);
+// A big face (16384 triangles and more) among other faces of its shell takes
+// its area summed in order, not sorted, and the sorted sum only where the
+// order of the faces by area needs it (true, the default); false sorts every
+// big face's areas. Answers the value before.
+bool shells_output_near_face_areas(bool on);
+// Faces that have taken the sorted sum so far.
+std::size_t shells_output_near_areas_settled();
 // From this many members the check that a shell's box search enters the
 // leaves of all its triangles runs on all cores (16384); tests lower it to
 // check small shells so or raise it to check one member after another.

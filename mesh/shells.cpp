@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -163,9 +164,21 @@ void shell_add_triangle(ShellRecord* shell, const TopoTriangle* t) {
   if (t->id > 0 && (shell->low_id == 0 || t->id < shell->low_id)) shell->low_id = t->id;
 }
 
+namespace {
+
+constexpr std::size_t kChunk = 8192;
+
+// The part of shell_add_triangles on all cores. With near, the area is
+// summed chunk by chunk in order instead of sorted, and *near_bound tells
+// how far it may lie from the sorted sum (negative when an area is not a
+// finite number >= 0).
+void add_triangles_in_chunks(ShellRecord* shell, TopoTriangle* const* tris, std::size_t n,
+                             bool with_area, double* near_bound);
+
+}  // namespace
+
 void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::size_t n,
                          bool with_area) {
-  constexpr std::size_t kChunk = 8192;
   constexpr std::size_t kFewTriangles = 16;
   if (!shell) return;
   if (!with_area && n < 2 * kChunk) {
@@ -200,16 +213,47 @@ void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::siz
     shell->area = before + sum_smallest_first(areas);
     return;
   }
+  add_triangles_in_chunks(shell, tris, n, with_area, nullptr);
+}
+
+void shell_add_triangles_near_area(ShellRecord* shell, TopoTriangle* const* tris, std::size_t n,
+                                   double* bound) {
+  *bound = 0.0;
+  if (!shell) return;
+  if (n < 2 * kChunk) {
+    shell_add_triangles(shell, tris, n);
+    return;
+  }
+  add_triangles_in_chunks(shell, tris, n, true, bound);
+}
+
+double shell_triangles_area(TopoTriangle* const* tris, std::size_t n) {
+  UnfilledVector<double> areas(n);
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i)
+      areas[i] = has_corners(tris[i]) ? toptri_area_any_turn(tris[i]) : 0.0;
+  });
+  return sum_smallest_first(areas);
+}
+
+namespace {
+
+void add_triangles_in_chunks(ShellRecord* shell, TopoTriangle* const* tris, std::size_t n,
+                             bool with_area, double* near_bound) {
+  const bool near = near_bound != nullptr;
   // Each chunk's part of the record from an empty one; the areas kept per
   // triangle for the sum in order.
   struct Part {
     float box[6];
     int32_t tri_count = 0, open_count = 0, dup_count = 0, overlap_count = 0, isect_count = 0;
     int32_t low_id = 0;
+    double area = 0.0;
+    bool odd_area = false;  // one not a finite number >= 0
   };
   const std::size_t chunks = (n + kChunk - 1) / kChunk;
   std::vector<Part> parts(chunks);
-  UnfilledVector<double> areas(with_area ? n : 0);
+  UnfilledVector<double> areas(with_area && !near ? n : 0);
   using Range = tbb::blocked_range<std::size_t>;
   tbb::parallel_for(Range(0, chunks, 1), [&](const Range& r) {
     for (std::size_t k = r.begin(); k != r.end(); ++k) {
@@ -218,12 +262,18 @@ void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::siz
       for (std::size_t i = k * kChunk; i < std::min(n, (k + 1) * kChunk); ++i) {
         const TopoTriangle* t = tris[i];
         if (!has_corners(t)) {
-          if (with_area) areas[i] = 0.0;
+          if (with_area && !near) areas[i] = 0.0;
           continue;
         }
         box_add_toptri(t, p.box);
         ++p.tri_count;
-        if (with_area) areas[i] = toptri_area_any_turn(t);
+        if (near) {
+          const double a = toptri_area_any_turn(t);
+          p.odd_area = p.odd_area || !(a >= 0.0 && a <= DBL_MAX);
+          p.area += a;
+        } else if (with_area) {
+          areas[i] = toptri_area_any_turn(t);
+        }
         if (toptri_neighbour_count(t) < 3) ++p.open_count;
         if (toptri_bit(t, TRI_BIT_DUPLICATE) || toptri_bit(t, TRI_BIT_DUPLICATE_IN_SHELL))
           ++p.dup_count;
@@ -249,9 +299,29 @@ void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::siz
     shell->isect_count += p.isect_count;
     if (p.low_id > 0 && (shell->low_id == 0 || p.low_id < shell->low_id)) shell->low_id = p.low_id;
   }
+  if (near) {
+    // Any sum of n values >= 0, in whatever order, lies within
+    // (n - 1) u / (1 - (n - 1) u) of their total from the true one (u =
+    // 2^-53): this sum and the sorted one lie within twice that of each
+    // other. The bound takes twice that again, and a few least subnormals.
+    double sum = 0.0;
+    bool odd = false;
+    for (const Part& p : parts) {
+      sum += p.area;
+      odd = odd || p.odd_area;
+    }
+    const auto m = static_cast<double>(n);
+    *near_bound = odd || !(sum <= DBL_MAX)
+                      ? -1.0
+                      : 4.0 * m * (DBL_EPSILON / 2) * sum + 4.0 * m * DBL_TRUE_MIN;
+    shell->area += sum;
+    return;
+  }
   // The triangles without corners left 0.
   if (with_area) shell->area += sum_smallest_first(areas);
 }
+
+}  // namespace
 
 void shell_update_kind(ShellRecord* shell, const TopoTriangle* t) {
   if (!shell || !t) return;

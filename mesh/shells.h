@@ -101,6 +101,15 @@ void shell_add_triangle(ShellRecord* shell, const TopoTriangle* t);
 // reads by its area).
 void shell_add_triangles(ShellRecord* shell, TopoTriangle* const* tris, std::size_t n,
                          bool with_area = true);
+// shell_add_triangles with a long run's area summed in chunks in order, not
+// sorted: *bound (>= 0) then tells how far it may lie from the sorted sum
+// that shell_add_triangles gives, and is negative when an area is not a
+// finite number >= 0 (the record's area then means nothing). A short run
+// takes the sorted sum (*bound 0).
+void shell_add_triangles_near_area(ShellRecord* shell, TopoTriangle* const* tris, std::size_t n,
+                                   double* bound);
+// The area shell_add_triangles adds for tris[0..n), the sorted sum.
+double shell_triangles_area(TopoTriangle* const* tris, std::size_t n);
 // Kind update with the triangle from which a member was reached (the seed for
 // the seed): an ordinary triangle makes the kind 1 for good; otherwise a
 // hollowing triangle (bit 41) gives 4 and an offset one (bit 2) 3.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/header_fields.h"
@@ -241,6 +242,60 @@ TEST_F(ShellsTest, TrianglesAddedAtOnceAsOneByOneTheAreaInOrderOfSize) {
   const std::vector<TopoTriangle*> turned(tris.rend() - 1000, tris.rend());
   shell_add_triangles(&tail, turned.data(), turned.size());
   EXPECT_EQ(std::memcmp(&head.area, &tail.area, sizeof head.area), 0);
+}
+
+// A long run's area summed in order lies within the bound of the sorted sum,
+// the rest of the record as shell_add_triangles gives it; an area that is no
+// finite number gives a negative bound. Sizes far apart, at 1 and 8 threads.
+TEST_F(ShellsTest, TrianglesAddedWithTheAreaInOrderLieWithinTheBoundOfTheSortedSum) {
+  std::vector<TopoTriangle*> tris;
+  const int n = 40000;
+  for (int i = 0; i < n; ++i) {
+    const float s = (i % 7 == 0) ? 1e4f : (i % 5 == 0 ? 1e-9f : 1e-3f * static_cast<float>(1 + i % 13));
+    const float x = 1.0f + static_cast<float>(i % 100);
+    TopoTriangle* t = add({x, 0, 1}, {x + s, 0, 1}, {x, s, 2});
+    t->id = (i * 7919) % 50000 + 1;
+    if (i % 11 == 0) toptri_set_bit(t, TRI_BIT_DUPLICATE);
+    tris.push_back(t);
+  }
+  auto fresh = [] {
+    ShellRecord r{};
+    r.dup_count = -1;
+    box_init_empty(r.box);
+    return r;
+  };
+  ShellRecord sorted = fresh();
+  shell_add_triangles(&sorted, tris.data(), tris.size());
+  for (int threads : {1, 8}) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    ShellRecord near = fresh();
+    double bound = -1.0;
+    shell_add_triangles_near_area(&near, tris.data(), tris.size(), &bound);
+    EXPECT_GT(bound, 0.0) << threads;
+    EXPECT_LT(bound, 1e-6 * sorted.area) << threads;
+    EXPECT_NE(near.area, sorted.area) << threads;
+    EXPECT_LE(std::fabs(near.area - sorted.area), bound) << threads;
+    const double whole = shell_triangles_area(tris.data(), tris.size());
+    EXPECT_EQ(std::memcmp(&whole, &sorted.area, sizeof whole), 0) << threads;
+    EXPECT_EQ(std::memcmp(near.box, sorted.box, sizeof near.box), 0) << threads;
+    EXPECT_EQ(near.tri_count, sorted.tri_count);
+    EXPECT_EQ(near.dup_count, sorted.dup_count);
+    EXPECT_EQ(near.open_count, sorted.open_count);
+    EXPECT_EQ(near.low_id, sorted.low_id);
+  }
+  // A short run takes the sorted sum.
+  ShellRecord head = fresh(), head_sorted = fresh();
+  double bound = -1.0;
+  shell_add_triangles_near_area(&head, tris.data(), 1000, &bound);
+  shell_add_triangles(&head_sorted, tris.data(), 1000);
+  EXPECT_EQ(bound, 0.0);
+  EXPECT_EQ(std::memcmp(&head.area, &head_sorted.area, sizeof head.area), 0);
+  // An area that is not a number.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  tris[123] = add({nan, 0, 1}, {1, 0, 1}, {0, 1, 1});
+  ShellRecord odd = fresh();
+  shell_add_triangles_near_area(&odd, tris.data(), tris.size(), &bound);
+  EXPECT_LT(bound, 0.0);
 }
 
 TEST(ShellNegligible, ShareOfTheTotalArea) {

@@ -873,6 +873,48 @@ TEST_F(RepairRunTest, VerifyFacesOnAllCoresOfAFoldedSheetAreTheFloodsFaces) {
   }
 }
 
+// Big faces among others sorted by areas summed in order, made the sorted
+// sums where two lie near, sort as with every area sorted: the groups word
+// for word and every object's triangles, with one thread and with eight. A
+// sheet of three strips folded at right angles, two of the same area (which
+// take the sorted sums), a sphere cut into two caps, hostile shapes and
+// shared models.
+TEST_F(RepairRunTest, VerifyFacesSortedByAreasInOrderSortAsBySortedAreas) {
+  const auto near = [](bool on) { return switched(shells_output_near_face_areas, on); };
+  face_cosine_ = std::cos(15.0 * 3.14159265358979 / 180.0);
+  // Strip i from x = i + 1 to i + 2 of rows[i] rows of quads from y = 1 on,
+  // z alternating between 1 and 2.
+  const uint32_t rows[3] = {8192, 8192, 9000};
+  std::vector<Facet> sheet;
+  for (uint32_t i = 0; i < 3; ++i)
+    for (uint32_t j = 0; j < rows[i]; ++j) {
+      const float x0 = static_cast<float>(i + 1), x1 = static_cast<float>(i + 2);
+      const float y0 = static_cast<float>(j + 1), y1 = static_cast<float>(j + 2);
+      const float z0 = static_cast<float>(1 + i % 2), z1 = static_cast<float>(1 + (i + 1) % 2);
+      sheet.push_back({x0, y0, z0, x1, y0, z1, x1, y1, z1});
+      sheet.push_back({x0, y0, z0, x1, y1, z1, x0, y1, z0});
+    }
+  std::vector<Facet> caps;
+  for (const Facet& x : closed_sphere(160, 256))
+    if (std::fabs(x[2] + x[5] + x[8]) > 0.3f) caps.push_back(x);
+  std::vector<std::string> files{stl_path("verify_near_sheet.stl", sheet),
+                                 stl_path("verify_near_caps.stl", caps),
+                                 stl_path("verify_near_soup.stl", hostile_facets("soup", 3000))};
+  const std::size_t made = files.size();
+  if (std::getenv("RV_TEST_DATA"))
+    for (const char* file : {"defects/logo-dups.stl", "defects/example010-flipped.stl", "openscad/example010.stl"})
+      files.emplace_back(file);
+  for (const std::string& file : files) {
+    const std::size_t settled = shells_output_near_areas_settled();
+    expect_as_reference(file.c_str(), near(false), near(true));
+    // The two strips of one area take the sorted sums, in each of the two runs.
+    if (file == files[0]) {
+      EXPECT_EQ(shells_output_near_areas_settled(), settled + 4);
+    }
+  }
+  for (std::size_t k = 0; k < made; ++k) std::remove(files[k].c_str());
+}
+
 // Faces written at once on all cores are written as face after face: the
 // result groups word for word (their stamps too), the counts and messages,
 // with one thread and with eight.
