@@ -1192,8 +1192,8 @@ void classify_group(const CoincidentGroup& g, int shared_edge,
 // order: its own crossings count only for the walks after it).
 void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places,
                  const std::vector<uint32_t>& classes, std::size_t from, std::size_t to,
-                 const LeafIndex& index, const std::vector<uint32_t>& tags, bool rising,
-                 const std::vector<uint32_t>& entry_tags,
+                 const LeafIndex& index, const UnfilledVector<uint32_t>& tags, bool rising,
+                 const UnfilledVector<uint32_t>& entry_tags,
                  const FlatHubs& hubs, const EdgeFans& fans, int overlap_mode, int shared_edge,
                  CrossedBy* crossed, const FixedViews& fixed, const uint32_t* walk_order,
                  WalkScratch& scratch, ChunkResult& out) {
@@ -2351,7 +2351,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
     leaf_records(index, ctx, records);
     most_refs = complete_planes(records, ctx);
     if (whole)
-      order = records;
+      order.swap(records);  // the same records; the list is sorted below
     else
       for (TriCell* c = list; c; c = c->next)
         if (c->tri && c->tri->topo) order.push_back(c->tri);
@@ -2362,7 +2362,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   }
   trilist_free(&list, ctx);
   // Which of a pair comes first decides which takes its marks.
-  std::vector<uint32_t> tags;  // the records' tags by place, packed for the walks
+  UnfilledVector<uint32_t> tags;  // the records' tags by place, packed for the walks
   try {
     sort_records_by_geometry(order);
     tags.resize(index.records.size());
@@ -2422,7 +2422,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   // whose box starts below a's was listed before a: a's walk may pass over it.
   bool rising = g_rising_walks && whole && index.records.size() == order.size() &&
                 order.size() < INT32_MAX && boxes_rise_on_x(order);
-  std::vector<uint32_t> entry_tags;  // with rising: each entry's record's tag
+  UnfilledVector<uint32_t> entry_tags;  // with rising: each entry's record's tag
   if (rising) {
     try {
       entry_tags.resize(index.entries.size());
@@ -2719,15 +2719,17 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   // crossing deeper elsewhere) is no shallow crossing. Those without one
   // had every pair tested: a test is passed over only when both triangles
   // carry the crossing bit. The marks are cleared in the same pass: records
-  // holds the triangle of every cell of the tree's leaves.
+  // (the list, with the whole tree) holds the triangle of every cell of the
+  // tree's leaves.
   constexpr uint64_t kPairErrors =
       B(TRI_BIT_DUPLICATE) | B(TRI_BIT_DUPLICATE_IN_SHELL) | B(TRI_BIT_OVERLAP) |
       B(TRI_BIT_OVERLAP_IN_SHELL) | B(TRI_BIT_INTERSECT) | B(TRI_BIT_INTERSECT_IN_SHELL);
   const bool clear_marks = ctx->tree != nullptr;
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, records.size(), 4096),
-                    [&records, clear_marks](const tbb::blocked_range<std::size_t>& r) {
+  const std::vector<TriRecord*>& every = whole ? order : records;
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, every.size(), 4096),
+                    [&every, clear_marks](const tbb::blocked_range<std::size_t>& r) {
                       for (std::size_t i = r.begin(); i != r.end(); ++i) {
-                        TopoTriangle* t = records[i]->topo;
+                        TopoTriangle* t = every[i]->topo;
                         if (clear_marks) t->mark = 0;
                         if (toptri_bit(t, TRI_BIT_SHALLOW_CROSSING) &&
                             (toptri_status_word(t) & kPairErrors))
