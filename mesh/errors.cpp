@@ -601,21 +601,22 @@ bool set_bit_shared(std::vector<uint64_t>& bits, uint64_t h) {
   return (word.fetch_or(bit, std::memory_order_relaxed) & bit) != 0;
 }
 
-// The keys of the listed triangles with three corners that may have a copy,
-// sorted by vertex set, then list place: every run of one vertex set with
-// two keys or more (a copies run) and no other run of more than one key.
-// A hash of each vertex set marks a table of bits, met again a second one:
-// a set whose hash was met once is alone (a hash met twice may be two sets,
-// which then make runs of one).
-SetKeys whole_set_keys(const std::vector<TriRecord*>& order, const LeafIndex& index, bool whole) {
-  using Range = tbb::blocked_range<std::size_t>;
-  const std::size_t n = order.size();
+// The hashes of the listed triangles' vertex sets, marked by list place
+// from any thread.
+struct SetHashes {
+  static constexpr uint32_t kNone = UINT32_MAX;
   unsigned shift = 12;  // at least 16 bits a triangle
-  while (shift < 31 && (std::size_t{1} << shift) < 16 * n) ++shift;
-  std::vector<uint64_t> once(std::size_t{1} << (shift - 6), 0), twice(once.size(), 0);
-  UnfilledVector<uint32_t> hash(n);  // by list place
-  constexpr uint32_t kNone = UINT32_MAX;
-  auto mark = [&](const TopoTriangle* t, std::size_t i) {
+  std::vector<uint64_t> once, twice;
+  UnfilledVector<uint32_t> hash;  // by list place
+
+  void start(std::size_t n) {
+    while (shift < 31 && (std::size_t{1} << shift) < 16 * n) ++shift;
+    once.assign(std::size_t{1} << (shift - 6), 0);
+    twice.assign(once.size(), 0);
+    hash.resize(n);
+  }
+  bool ready() const { return !once.empty(); }
+  void mark(const TopoTriangle* t, std::size_t i) {
     if (!(t->v[0] && t->v[1] && t->v[2])) {
       hash[i] = kNone;
       return;
@@ -629,24 +630,41 @@ SetKeys whole_set_keys(const std::vector<TriRecord*>& order, const LeafIndex& in
     h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ull >> (64 - shift);
     hash[i] = static_cast<uint32_t>(h);
     if (set_bit_shared(once, h)) set_bit_shared(twice, h);
-  };
-  // With the whole tree listed, each record once, the triangles are read in
-  // the index's order (near one another), their places from their marks.
-  if (whole && index.records.size() == n && n < INT32_MAX)
-    tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
-      for (std::size_t k = r.begin(); k != r.end(); ++k) {
-        const TopoTriangle* t = index.records[k].topo;
-        mark(t, static_cast<std::size_t>(t->mark) - 1);
-      }
-    });
-  else
-    tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
-      for (std::size_t i = r.begin(); i != r.end(); ++i) mark(order[i]->topo, i);
-    });
-  auto met_twice = [&](std::size_t i) {
+  }
+  bool met_twice(std::size_t i) const {
     const uint32_t h = hash[i];
     return h != kNone && ((twice[h >> 6] >> (h & 63)) & 1) != 0;
-  };
+  }
+};
+
+// The keys of the listed triangles with three corners that may have a copy,
+// sorted by vertex set, then list place: every run of one vertex set with
+// two keys or more (a copies run) and no other run of more than one key.
+// A hash of each vertex set marks a table of bits, met again a second one:
+// a set whose hash was met once is alone (a hash met twice may be two sets,
+// which then make runs of one).
+// sets: every listed triangle marked already, or not started.
+SetKeys whole_set_keys(const std::vector<TriRecord*>& order, const LeafIndex& index, bool whole,
+                       SetHashes&& sets) {
+  using Range = tbb::blocked_range<std::size_t>;
+  const std::size_t n = order.size();
+  if (!sets.ready()) {
+    sets.start(n);
+    // With the whole tree listed, each record once, the triangles are read
+    // in the index's order (near one another), their places from their marks.
+    if (whole && index.records.size() == n && n < INT32_MAX)
+      tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
+        for (std::size_t k = r.begin(); k != r.end(); ++k) {
+          const TopoTriangle* t = index.records[k].topo;
+          sets.mark(t, static_cast<std::size_t>(t->mark) - 1);
+        }
+      });
+    else
+      tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) sets.mark(order[i]->topo, i);
+      });
+  }
+  auto met_twice = [&sets](std::size_t i) { return sets.met_twice(i); };
   // The keys of blocks of places on all cores, in any order: the sort below
   // is total.
   constexpr std::size_t kBlock = 16384;
@@ -2252,21 +2270,6 @@ bool fan_turn(const AEntry& ae, const ChunkResult& res, FanTurns& ft, int overla
   return ok;
 }
 
-// Whether each record's box starts on axis 0 no lower than the one before
-// it (false with a NaN bound).
-bool boxes_rise_on_x(const std::vector<TriRecord*>& order) {
-  using Range = tbb::blocked_range<std::size_t>;
-  if (order.size() < 2) return true;
-  return tbb::parallel_reduce(
-      Range(1, order.size(), 16384), true,
-      [&order](const Range& r, bool rise) {
-        for (std::size_t i = r.begin(); rise && i != r.end(); ++i)
-          rise = order[i - 1]->box[0] <= order[i]->box[0];
-        return rise;
-      },
-      [](bool x, bool y) { return x && y; });
-}
-
 // Every record of the tree's leaves once, leaf by leaf, each stamped.
 void leaf_records(const LeafIndex& index, MeshContext* ctx, std::vector<TriRecord*>& out) {
   using Range = tbb::blocked_range<std::size_t>;
@@ -2384,16 +2387,24 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   auto place_mark = [](std::size_t i) {
     return static_cast<int32_t>(std::min<std::size_t>(i + 1, INT32_MAX));
   };
+  using Range = tbb::blocked_range<std::size_t>;
+  // Whether each listed record's box starts on axis 0 no lower than the one
+  // before it (false with a NaN bound); known with the whole tree.
+  bool rise = false;
   if (whole) {
     // The tree's records are distinct, and so are their triangles.
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 4096),
-                      [&](const tbb::blocked_range<std::size_t>& r) {
-                        for (std::size_t i = r.begin(); i != r.end(); ++i) {
-                          TopoTriangle* t = order[i]->topo;
-                          clear_bits(t);
-                          t->mark = place_mark(i);
-                        }
-                      });
+    rise = tbb::parallel_reduce(
+        Range(0, order.size(), 4096), true,
+        [&](const Range& r, bool up) {
+          for (std::size_t i = r.begin(); i != r.end(); ++i) {
+            TopoTriangle* t = order[i]->topo;
+            clear_bits(t);
+            t->mark = place_mark(i);
+            if (i > 0) up = up && order[i - 1]->box[0] <= order[i]->box[0];
+          }
+          return up;
+        },
+        [](bool x, bool y) { return x && y; });
   } else {
     for (std::size_t i = 0; i < order.size(); ++i) {
       TopoTriangle* t = order[i]->topo;
@@ -2405,23 +2416,34 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
       if (t->mark == 0) t->mark = place_mark(i);
     }
   }
-  using Range = tbb::blocked_range<std::size_t>;
+  // With the whole tree listed, each record once, the records' tags are the
+  // list places + 1 in the index's order.
+  const bool each_once = whole && index.records.size() == order.size() && order.size() < INT32_MAX;
+  const bool by_index = g_walks_by_index && each_once;
+  // The copies' keys serve the groups and the classes; with each record
+  // once their hashes are marked as the tags are read.
+  const bool want_copies = check_group_min >= 2 || g_class_facts;
+  SetHashes sets;
+  if (want_copies && each_once) {
+    try {
+      sets.start(order.size());
+    } catch (const std::bad_alloc&) {
+      sets = SetHashes{};
+    }
+  }
+  const bool mark_sets = sets.ready();
   tbb::parallel_for(Range(0, index.records.size(), 4096), [&](const Range& r) {
     for (std::size_t k = r.begin(); k != r.end(); ++k) {
       LeafRecord& e = index.records[k];
       e.tag = static_cast<uint32_t>(e.topo->mark);
       tags[k] = e.tag;
+      if (mark_sets) sets.mark(e.topo, e.tag - 1);
     }
   });
-  // With the whole tree listed, each record once, the records' tags are the
-  // list places + 1 in the index's order.
-  const bool by_index = g_walks_by_index && whole && index.records.size() == order.size() &&
-                        order.size() < INT32_MAX;
   // Where the list's boxes start on axis 0 in list order (the geometric sort
   // puts each triangle's lowest corner first, so they mostly do), a record
   // whose box starts below a's was listed before a: a's walk may pass over it.
-  bool rising = g_rising_walks && whole && index.records.size() == order.size() &&
-                order.size() < INT32_MAX && boxes_rise_on_x(order);
+  bool rising = g_rising_walks && each_once && rise;
   UnfilledVector<uint32_t> entry_tags;  // with rising: each entry's record's tag
   if (rising) {
     try {
@@ -2461,12 +2483,11 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   GroupPlaces places;
   places.groups = &groups;
   std::vector<std::array<uint8_t, 3>> member_counts;  // by list place: counts of crossing pairs
-  // The copies' keys serve the groups and the classes.
   SetKeys copies;
   bool copies_known = false;
   try {
-    if (check_group_min >= 2 || g_class_facts) {
-      copies = whole_set_keys(order, index, whole);
+    if (want_copies) {
+      copies = whole_set_keys(order, index, whole, std::move(sets));
       copies_known = true;
     }
   } catch (const std::bad_alloc&) {
