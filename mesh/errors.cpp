@@ -1308,12 +1308,22 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
       auto want = [tag, own](uint32_t r) { return tag[r] == 0 || tag[r] > own; };
       if (rising) {
         // The entries' tags, read beside the entries, drop earlier partners
-        // before their records are looked up.
+        // before their records are looked up; the leaf scans drop each entry
+        // that way, so that every sighting left is wanted and later than a.
         const uint32_t* etag = entry_tags.data();
-        leaf_index_query_first_wanted_from<true>(
-            index, rec->box, nullptr, scratch.stack, scratch.seen_set, double(rec->box[0]),
-            [etag, own](std::size_t k) { return etag[k] != 0 && etag[k] <= own; }, want,
-            take_first);
+        auto take_later = [&](int32_t, const LeafEntry& e) {
+          if (av && fixed.passes(a, *av, skip, e)) return;
+          scratch.seen.push_back(e.topo);
+        };
+        auto drop = [etag, own](std::size_t k) { return etag[k] != 0 && etag[k] <= own; };
+        if (index.by_record.ready())
+          leaf_index_query_first_wanted_from<true>(index, rec->box, nullptr, scratch.stack,
+                                                   scratch.seen_set, double(rec->box[0]), drop,
+                                                   want, take_later);
+        else
+          leaf_index_query_first_wanted_from<true>(
+              index, rec->box, nullptr, scratch.stack, scratch.seen_set, double(rec->box[0]), drop,
+              [](uint32_t) { return true; }, take_later);
       } else {
         leaf_index_query_first_wanted(index, rec->box, nullptr, scratch.stack, scratch.seen_set,
                                       want, take_first);

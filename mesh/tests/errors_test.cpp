@@ -2019,4 +2019,50 @@ TEST(CheckerRisingWalks, WalksPassingOverEarlierBoxesGiveTheWholeWalksResult) {
   expect_pools_empty();
 }
 
+// Rising walks that test each record's box once (walks by record) drop the
+// records listed before the walker as the leaf scans do: the bits and counts
+// of walks that read every record in reach. Edges of three facets and more
+// (whose first facet alone takes the multiple-edge bits), copies, soup,
+// slivers and shared models, hubs and fans off, on all cores, eight and one.
+TEST(CheckerRisingWalks, WalksByRecordDropTheEarlierRecordsAsTheScansDo) {
+  std::mt19937 rnd(53);
+  std::vector<FacetCase> cases;
+  cases.push_back({"edge fan of 5", edge_fan(5)});
+  {
+    std::vector<Facet> f = tiled_plane(20, 20);
+    for (const Facet& e : edge_fan(4, 0.5, 0.3)) f.push_back(e);
+    std::shuffle(f.begin(), f.end(), rnd);
+    cases.push_back({"tiled plane with an edge of four", f});
+  }
+  cases.push_back({"stacked copies", stacked_copies()});
+  cases.push_back({"soup with copies", with_copies(random_soup(1500, 0.4f, rnd), rnd)});
+  cases.push_back({"slivers", slivers(800, rnd)});
+  cases.push_back({"pierced plane", pierced_plane(300, rnd)});
+  if (const char* data = std::getenv("RV_TEST_DATA"))
+    for (const char* m : {"defects/logo-overlap.stl", "defects/example010-dups.stl",
+                          "defects/logo-flipped.stl", "admesh/hourglass-nearby-bad.stl"}) {
+      std::vector<Facet> f = read_facets(std::filesystem::path(data) / m);
+      EXPECT_GT(f.size(), 100u) << m;
+      cases.push_back({m, f});
+    }
+  constexpr int kOff = 1 << 30;
+  for (const FacetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    checker_rising_walks(false);
+    leaf_index_record_walks(1);
+    const CheckOutcome whole = check_facets(c.facets, 8, true, kOff, kOff, true);
+    checker_rising_walks(true);
+    leaf_index_record_walks(2);
+    EXPECT_TRUE(check_facets(c.facets, 8, true, kOff, kOff, true) == whole);
+    for (int threads : {8, 1}) {
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                static_cast<std::size_t>(threads));
+      EXPECT_TRUE(check_facets(c.facets, 8, true, kOff, kOff, true) == whole) << threads;
+    }
+  }
+  leaf_index_record_walks(0);
+  checker_rising_walks(true);
+  expect_pools_empty();
+}
+
 }  // namespace mesh_errors_test
