@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <new>
 #include <numbers>
@@ -75,6 +76,9 @@ std::size_t g_result_window = kWindowByCores;
 // Windows walked in the leaf index's order until a crossing is recorded.
 bool g_walks_by_index = true;
 bool g_rising_walks = true;
+// Where the list's boxes do not start in list order on axis 0, walks pass
+// over the boxes starting below all those listed from the walker on.
+bool g_rising_floors = true;
 std::atomic<std::size_t> g_rising_checks{0};
 
 constexpr uint64_t B(int n) { return uint64_t{1} << n; }
@@ -1211,7 +1215,7 @@ void classify_group(const CoincidentGroup& g, int shared_edge,
 void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places,
                  const std::vector<uint32_t>& classes, std::size_t from, std::size_t to,
                  const LeafIndex& index, const UnfilledVector<uint32_t>& tags, bool rising,
-                 const UnfilledVector<uint32_t>& entry_tags,
+                 const UnfilledVector<uint32_t>& entry_tags, const UnfilledVector<float>& floors,
                  const FlatHubs& hubs, const EdgeFans& fans, int overlap_mode, int shared_edge,
                  CrossedBy* crossed, const FixedViews& fixed, const uint32_t* walk_order,
                  WalkScratch& scratch, ChunkResult& out) {
@@ -1303,7 +1307,8 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
     } else {
       // Partners up to a's own are dropped by their tags alone, unread; with
       // rising boxes also those whose box starts below a's on axis 0 (all
-      // listed before a), unvisited where the leaf's strips allow.
+      // listed before a), unvisited where the leaf's strips allow; with
+      // floors those whose box starts below the floor of a's place.
       const uint32_t* tag = tags.data();
       auto want = [tag, own](uint32_t r) { return tag[r] == 0 || tag[r] > own; };
       if (rising) {
@@ -1316,13 +1321,14 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
           scratch.seen.push_back(e.topo);
         };
         auto drop = [etag, own](std::size_t k) { return etag[k] != 0 && etag[k] <= own; };
+        const double floor0 = floors.empty() ? double(rec->box[0]) : double(floors[i]);
         if (index.by_record.ready())
           leaf_index_query_first_wanted_from<true>(index, rec->box, nullptr, scratch.stack,
-                                                   scratch.seen_set, double(rec->box[0]), drop,
-                                                   want, take_later);
+                                                   scratch.seen_set, floor0, drop, want,
+                                                   take_later);
         else
           leaf_index_query_first_wanted_from<true>(
-              index, rec->box, nullptr, scratch.stack, scratch.seen_set, double(rec->box[0]), drop,
+              index, rec->box, nullptr, scratch.stack, scratch.seen_set, floor0, drop,
               [](uint32_t) { return true; }, take_later);
       } else {
         leaf_index_query_first_wanted(index, rec->box, nullptr, scratch.stack, scratch.seen_set,
@@ -2280,6 +2286,35 @@ bool fan_turn(const AEntry& ae, const ChunkResult& res, FanTurns& ft, int overla
   return ok;
 }
 
+// By list place, the least lower bound on axis 0 of the boxes listed from
+// there on.
+void least_starts_from(const std::vector<TriRecord*>& order, UnfilledVector<float>& out) {
+  using Range = tbb::blocked_range<std::size_t>;
+  const std::size_t n = order.size();
+  constexpr std::size_t kBlock = 16384;
+  const std::size_t blocks = (n + kBlock - 1) / kBlock;
+  out.resize(n);
+  std::vector<float> after(blocks + 1, std::numeric_limits<float>::infinity());  // of later blocks
+  tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+    for (std::size_t b = r.begin(); b != r.end(); ++b) {
+      float least = std::numeric_limits<float>::infinity();
+      for (std::size_t i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i)
+        least = std::min(least, order[i]->box[0]);
+      after[b] = least;
+    }
+  });
+  for (std::size_t b = blocks; b-- > 0;) after[b] = std::min(after[b], after[b + 1]);
+  tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+    for (std::size_t b = r.begin(); b != r.end(); ++b) {
+      float least = after[b + 1];
+      for (std::size_t i = std::min(n, (b + 1) * kBlock); i-- > b * kBlock;) {
+        least = std::min(least, order[i]->box[0]);
+        out[i] = least;
+      }
+    }
+  });
+}
+
 // Every record of the tree's leaves once, leaf by leaf, each stamped.
 void leaf_records(const LeafIndex& index, MeshContext* ctx, std::vector<TriRecord*>& out) {
   using Range = tbb::blocked_range<std::size_t>;
@@ -2453,10 +2488,14 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   // Where the list's boxes start on axis 0 in list order (the geometric sort
   // puts each triangle's lowest corner first, so they mostly do), a record
   // whose box starts below a's was listed before a: a's walk may pass over it.
-  bool rising = g_rising_walks && each_once && rise;
+  bool rising = g_rising_walks && each_once && (rise || g_rising_floors);
   UnfilledVector<uint32_t> entry_tags;  // with rising: each entry's record's tag
+  // Where they do not, the least start of the boxes listed from each place
+  // on: a record whose box starts below it was listed before that place.
+  UnfilledVector<float> floors;
   if (rising) {
     try {
+      if (!rise) least_starts_from(order, floors);
       entry_tags.resize(index.entries.size());
       tbb::parallel_for(Range(0, entry_tags.size(), 16384), [&](const Range& r) {
         for (std::size_t k = r.begin(); k != r.end(); ++k)
@@ -2664,7 +2703,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
                 for (std::size_t c = next_task++; c < to; c = next_task++)
                   check_chunk(order, places, classes, c * kChunk,
                               std::min(order.size(), (c + 1) * kChunk),
-                              index, tags, rising, entry_tags, hubs, fans, overlap_mode,
+                              index, tags, rising, entry_tags, floors, hubs, fans, overlap_mode,
                               shared_edge,
                               crossed.empty() ? nullptr : &crossed, fixed, walk_order, ws,
                               results[c - from]);
@@ -2917,6 +2956,7 @@ std::size_t checker_class_fact_places(std::size_t places) {
 }
 void checker_walks_by_index(bool on) { g_walks_by_index = on; }
 void checker_rising_walks(bool on) { g_rising_walks = on; }
+void checker_rising_floors(bool on) { g_rising_floors = on; }
 std::size_t checker_rising_checks() { return g_rising_checks.load(); }
 std::size_t checker_result_window(std::size_t tasks) {
   return std::exchange(g_result_window, tasks);
