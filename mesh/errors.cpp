@@ -77,8 +77,9 @@ std::size_t g_result_window = kWindowByCores;
 bool g_walks_by_index = true;
 bool g_rising_walks = true;
 // Where the list's boxes do not start in list order on axis 0, walks pass
-// over the boxes starting below all those listed from the walker on.
-bool g_rising_floors = true;
+// over the boxes starting below all those listed from the walker on (off:
+// on the texture accept's widened boxes it gained nothing).
+bool g_rising_floors = false;
 std::atomic<std::size_t> g_rising_checks{0};
 
 constexpr uint64_t B(int n) { return uint64_t{1} << n; }

@@ -2118,7 +2118,7 @@ TEST(CheckerRisingWalks, WalksOverUnevenBoxesPassBelowTheFloorsAsTheWholeWalks) 
     }
   g_widen_box = nullptr;
   leaf_index_record_walks(0);
-  checker_rising_floors(true);
+  checker_rising_floors(false);
   expect_pools_empty();
 }
 
