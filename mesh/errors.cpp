@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <new>
 #include <numbers>
@@ -75,6 +76,10 @@ std::size_t g_result_window = kWindowByCores;
 // Windows walked in the leaf index's order until a crossing is recorded.
 bool g_walks_by_index = true;
 bool g_rising_walks = true;
+// Where the list's boxes do not start in list order on axis 0, walks pass
+// over the boxes starting below all those listed from the walker on (off:
+// on the texture accept's widened boxes it gained nothing).
+bool g_rising_floors = false;
 std::atomic<std::size_t> g_rising_checks{0};
 
 constexpr uint64_t B(int n) { return uint64_t{1} << n; }
@@ -601,21 +606,22 @@ bool set_bit_shared(std::vector<uint64_t>& bits, uint64_t h) {
   return (word.fetch_or(bit, std::memory_order_relaxed) & bit) != 0;
 }
 
-// The keys of the listed triangles with three corners that may have a copy,
-// sorted by vertex set, then list place: every run of one vertex set with
-// two keys or more (a copies run) and no other run of more than one key.
-// A hash of each vertex set marks a table of bits, met again a second one:
-// a set whose hash was met once is alone (a hash met twice may be two sets,
-// which then make runs of one).
-SetKeys whole_set_keys(const std::vector<TriRecord*>& order, const LeafIndex& index, bool whole) {
-  using Range = tbb::blocked_range<std::size_t>;
-  const std::size_t n = order.size();
+// The hashes of the listed triangles' vertex sets, marked by list place
+// from any thread.
+struct SetHashes {
+  static constexpr uint32_t kNone = UINT32_MAX;
   unsigned shift = 12;  // at least 16 bits a triangle
-  while (shift < 31 && (std::size_t{1} << shift) < 16 * n) ++shift;
-  std::vector<uint64_t> once(std::size_t{1} << (shift - 6), 0), twice(once.size(), 0);
-  UnfilledVector<uint32_t> hash(n);  // by list place
-  constexpr uint32_t kNone = UINT32_MAX;
-  auto mark = [&](const TopoTriangle* t, std::size_t i) {
+  std::vector<uint64_t> once, twice;
+  UnfilledVector<uint32_t> hash;  // by list place
+
+  void start(std::size_t n) {
+    while (shift < 31 && (std::size_t{1} << shift) < 16 * n) ++shift;
+    once.assign(std::size_t{1} << (shift - 6), 0);
+    twice.assign(once.size(), 0);
+    hash.resize(n);
+  }
+  bool ready() const { return !once.empty(); }
+  void mark(const TopoTriangle* t, std::size_t i) {
     if (!(t->v[0] && t->v[1] && t->v[2])) {
       hash[i] = kNone;
       return;
@@ -629,24 +635,41 @@ SetKeys whole_set_keys(const std::vector<TriRecord*>& order, const LeafIndex& in
     h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ull >> (64 - shift);
     hash[i] = static_cast<uint32_t>(h);
     if (set_bit_shared(once, h)) set_bit_shared(twice, h);
-  };
-  // With the whole tree listed, each record once, the triangles are read in
-  // the index's order (near one another), their places from their marks.
-  if (whole && index.records.size() == n && n < INT32_MAX)
-    tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
-      for (std::size_t k = r.begin(); k != r.end(); ++k) {
-        const TopoTriangle* t = index.records[k].topo;
-        mark(t, static_cast<std::size_t>(t->mark) - 1);
-      }
-    });
-  else
-    tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
-      for (std::size_t i = r.begin(); i != r.end(); ++i) mark(order[i]->topo, i);
-    });
-  auto met_twice = [&](std::size_t i) {
+  }
+  bool met_twice(std::size_t i) const {
     const uint32_t h = hash[i];
     return h != kNone && ((twice[h >> 6] >> (h & 63)) & 1) != 0;
-  };
+  }
+};
+
+// The keys of the listed triangles with three corners that may have a copy,
+// sorted by vertex set, then list place: every run of one vertex set with
+// two keys or more (a copies run) and no other run of more than one key.
+// A hash of each vertex set marks a table of bits, met again a second one:
+// a set whose hash was met once is alone (a hash met twice may be two sets,
+// which then make runs of one).
+// sets: every listed triangle marked already, or not started.
+SetKeys whole_set_keys(const std::vector<TriRecord*>& order, const LeafIndex& index, bool whole,
+                       SetHashes&& sets) {
+  using Range = tbb::blocked_range<std::size_t>;
+  const std::size_t n = order.size();
+  if (!sets.ready()) {
+    sets.start(n);
+    // With the whole tree listed, each record once, the triangles are read
+    // in the index's order (near one another), their places from their marks.
+    if (whole && index.records.size() == n && n < INT32_MAX)
+      tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
+        for (std::size_t k = r.begin(); k != r.end(); ++k) {
+          const TopoTriangle* t = index.records[k].topo;
+          sets.mark(t, static_cast<std::size_t>(t->mark) - 1);
+        }
+      });
+    else
+      tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) sets.mark(order[i]->topo, i);
+      });
+  }
+  auto met_twice = [&sets](std::size_t i) { return sets.met_twice(i); };
   // The keys of blocks of places on all cores, in any order: the sort below
   // is total.
   constexpr std::size_t kBlock = 16384;
@@ -1192,8 +1215,8 @@ void classify_group(const CoincidentGroup& g, int shared_edge,
 // order: its own crossings count only for the walks after it).
 void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places,
                  const std::vector<uint32_t>& classes, std::size_t from, std::size_t to,
-                 const LeafIndex& index, const std::vector<uint32_t>& tags, bool rising,
-                 const std::vector<uint32_t>& entry_tags,
+                 const LeafIndex& index, const UnfilledVector<uint32_t>& tags, bool rising,
+                 const UnfilledVector<uint32_t>& entry_tags, const UnfilledVector<float>& floors,
                  const FlatHubs& hubs, const EdgeFans& fans, int overlap_mode, int shared_edge,
                  CrossedBy* crossed, const FixedViews& fixed, const uint32_t* walk_order,
                  WalkScratch& scratch, ChunkResult& out) {
@@ -1285,17 +1308,29 @@ void check_chunk(const std::vector<TriRecord*>& order, const GroupPlaces& places
     } else {
       // Partners up to a's own are dropped by their tags alone, unread; with
       // rising boxes also those whose box starts below a's on axis 0 (all
-      // listed before a), unvisited where the leaf's strips allow.
+      // listed before a), unvisited where the leaf's strips allow; with
+      // floors those whose box starts below the floor of a's place.
       const uint32_t* tag = tags.data();
       auto want = [tag, own](uint32_t r) { return tag[r] == 0 || tag[r] > own; };
       if (rising) {
         // The entries' tags, read beside the entries, drop earlier partners
-        // before their records are looked up.
+        // before their records are looked up; the leaf scans drop each entry
+        // that way, so that every sighting left is wanted and later than a.
         const uint32_t* etag = entry_tags.data();
-        leaf_index_query_first_wanted_from<true>(
-            index, rec->box, nullptr, scratch.stack, scratch.seen_set, double(rec->box[0]),
-            [etag, own](std::size_t k) { return etag[k] != 0 && etag[k] <= own; }, want,
-            take_first);
+        auto take_later = [&](int32_t, const LeafEntry& e) {
+          if (av && fixed.passes(a, *av, skip, e)) return;
+          scratch.seen.push_back(e.topo);
+        };
+        auto drop = [etag, own](std::size_t k) { return etag[k] != 0 && etag[k] <= own; };
+        const double floor0 = floors.empty() ? double(rec->box[0]) : double(floors[i]);
+        if (index.by_record.ready())
+          leaf_index_query_first_wanted_from<true>(index, rec->box, nullptr, scratch.stack,
+                                                   scratch.seen_set, floor0, drop, want,
+                                                   take_later);
+        else
+          leaf_index_query_first_wanted_from<true>(
+              index, rec->box, nullptr, scratch.stack, scratch.seen_set, floor0, drop,
+              [](uint32_t) { return true; }, take_later);
       } else {
         leaf_index_query_first_wanted(index, rec->box, nullptr, scratch.stack, scratch.seen_set,
                                       want, take_first);
@@ -2252,19 +2287,33 @@ bool fan_turn(const AEntry& ae, const ChunkResult& res, FanTurns& ft, int overla
   return ok;
 }
 
-// Whether each record's box starts on axis 0 no lower than the one before
-// it (false with a NaN bound).
-bool boxes_rise_on_x(const std::vector<TriRecord*>& order) {
+// By list place, the least lower bound on axis 0 of the boxes listed from
+// there on.
+void least_starts_from(const std::vector<TriRecord*>& order, UnfilledVector<float>& out) {
   using Range = tbb::blocked_range<std::size_t>;
-  if (order.size() < 2) return true;
-  return tbb::parallel_reduce(
-      Range(1, order.size(), 16384), true,
-      [&order](const Range& r, bool rise) {
-        for (std::size_t i = r.begin(); rise && i != r.end(); ++i)
-          rise = order[i - 1]->box[0] <= order[i]->box[0];
-        return rise;
-      },
-      [](bool x, bool y) { return x && y; });
+  const std::size_t n = order.size();
+  constexpr std::size_t kBlock = 16384;
+  const std::size_t blocks = (n + kBlock - 1) / kBlock;
+  out.resize(n);
+  std::vector<float> after(blocks + 1, std::numeric_limits<float>::infinity());  // of later blocks
+  tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+    for (std::size_t b = r.begin(); b != r.end(); ++b) {
+      float least = std::numeric_limits<float>::infinity();
+      for (std::size_t i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i)
+        least = std::min(least, order[i]->box[0]);
+      after[b] = least;
+    }
+  });
+  for (std::size_t b = blocks; b-- > 0;) after[b] = std::min(after[b], after[b + 1]);
+  tbb::parallel_for(Range(0, blocks, 1), [&](const Range& r) {
+    for (std::size_t b = r.begin(); b != r.end(); ++b) {
+      float least = after[b + 1];
+      for (std::size_t i = std::min(n, (b + 1) * kBlock); i-- > b * kBlock;) {
+        least = std::min(least, order[i]->box[0]);
+        out[i] = least;
+      }
+    }
+  });
 }
 
 // Every record of the tree's leaves once, leaf by leaf, each stamped.
@@ -2351,7 +2400,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
     leaf_records(index, ctx, records);
     most_refs = complete_planes(records, ctx);
     if (whole)
-      order = records;
+      order.swap(records);  // the same records; the list is sorted below
     else
       for (TriCell* c = list; c; c = c->next)
         if (c->tri && c->tri->topo) order.push_back(c->tri);
@@ -2362,7 +2411,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   }
   trilist_free(&list, ctx);
   // Which of a pair comes first decides which takes its marks.
-  std::vector<uint32_t> tags;  // the records' tags by place, packed for the walks
+  UnfilledVector<uint32_t> tags;  // the records' tags by place, packed for the walks
   try {
     sort_records_by_geometry(order);
     tags.resize(index.records.size());
@@ -2384,16 +2433,24 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   auto place_mark = [](std::size_t i) {
     return static_cast<int32_t>(std::min<std::size_t>(i + 1, INT32_MAX));
   };
+  using Range = tbb::blocked_range<std::size_t>;
+  // Whether each listed record's box starts on axis 0 no lower than the one
+  // before it (false with a NaN bound); known with the whole tree.
+  bool rise = false;
   if (whole) {
     // The tree's records are distinct, and so are their triangles.
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 4096),
-                      [&](const tbb::blocked_range<std::size_t>& r) {
-                        for (std::size_t i = r.begin(); i != r.end(); ++i) {
-                          TopoTriangle* t = order[i]->topo;
-                          clear_bits(t);
-                          t->mark = place_mark(i);
-                        }
-                      });
+    rise = tbb::parallel_reduce(
+        Range(0, order.size(), 4096), true,
+        [&](const Range& r, bool up) {
+          for (std::size_t i = r.begin(); i != r.end(); ++i) {
+            TopoTriangle* t = order[i]->topo;
+            clear_bits(t);
+            t->mark = place_mark(i);
+            if (i > 0) up = up && order[i - 1]->box[0] <= order[i]->box[0];
+          }
+          return up;
+        },
+        [](bool x, bool y) { return x && y; });
   } else {
     for (std::size_t i = 0; i < order.size(); ++i) {
       TopoTriangle* t = order[i]->topo;
@@ -2405,26 +2462,41 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
       if (t->mark == 0) t->mark = place_mark(i);
     }
   }
-  using Range = tbb::blocked_range<std::size_t>;
+  // With the whole tree listed, each record once, the records' tags are the
+  // list places + 1 in the index's order.
+  const bool each_once = whole && index.records.size() == order.size() && order.size() < INT32_MAX;
+  const bool by_index = g_walks_by_index && each_once;
+  // The copies' keys serve the groups and the classes; with each record
+  // once their hashes are marked as the tags are read.
+  const bool want_copies = check_group_min >= 2 || g_class_facts;
+  SetHashes sets;
+  if (want_copies && each_once) {
+    try {
+      sets.start(order.size());
+    } catch (const std::bad_alloc&) {
+      sets = SetHashes{};
+    }
+  }
+  const bool mark_sets = sets.ready();
   tbb::parallel_for(Range(0, index.records.size(), 4096), [&](const Range& r) {
     for (std::size_t k = r.begin(); k != r.end(); ++k) {
       LeafRecord& e = index.records[k];
       e.tag = static_cast<uint32_t>(e.topo->mark);
       tags[k] = e.tag;
+      if (mark_sets) sets.mark(e.topo, e.tag - 1);
     }
   });
-  // With the whole tree listed, each record once, the records' tags are the
-  // list places + 1 in the index's order.
-  const bool by_index = g_walks_by_index && whole && index.records.size() == order.size() &&
-                        order.size() < INT32_MAX;
   // Where the list's boxes start on axis 0 in list order (the geometric sort
   // puts each triangle's lowest corner first, so they mostly do), a record
   // whose box starts below a's was listed before a: a's walk may pass over it.
-  bool rising = g_rising_walks && whole && index.records.size() == order.size() &&
-                order.size() < INT32_MAX && boxes_rise_on_x(order);
-  std::vector<uint32_t> entry_tags;  // with rising: each entry's record's tag
+  bool rising = g_rising_walks && each_once && (rise || g_rising_floors);
+  UnfilledVector<uint32_t> entry_tags;  // with rising: each entry's record's tag
+  // Where they do not, the least start of the boxes listed from each place
+  // on: a record whose box starts below it was listed before that place.
+  UnfilledVector<float> floors;
   if (rising) {
     try {
+      if (!rise) least_starts_from(order, floors);
       entry_tags.resize(index.entries.size());
       tbb::parallel_for(Range(0, entry_tags.size(), 16384), [&](const Range& r) {
         for (std::size_t k = r.begin(); k != r.end(); ++k)
@@ -2461,12 +2533,11 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   GroupPlaces places;
   places.groups = &groups;
   std::vector<std::array<uint8_t, 3>> member_counts;  // by list place: counts of crossing pairs
-  // The copies' keys serve the groups and the classes.
   SetKeys copies;
   bool copies_known = false;
   try {
-    if (check_group_min >= 2 || g_class_facts) {
-      copies = whole_set_keys(order, index, whole);
+    if (want_copies) {
+      copies = whole_set_keys(order, index, whole, std::move(sets));
       copies_known = true;
     }
   } catch (const std::bad_alloc&) {
@@ -2633,7 +2704,7 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
                 for (std::size_t c = next_task++; c < to; c = next_task++)
                   check_chunk(order, places, classes, c * kChunk,
                               std::min(order.size(), (c + 1) * kChunk),
-                              index, tags, rising, entry_tags, hubs, fans, overlap_mode,
+                              index, tags, rising, entry_tags, floors, hubs, fans, overlap_mode,
                               shared_edge,
                               crossed.empty() ? nullptr : &crossed, fixed, walk_order, ws,
                               results[c - from]);
@@ -2719,15 +2790,17 @@ int check_list(TriCell*& list, bool whole, int overlap_mode, int shared_edge, in
   // crossing deeper elsewhere) is no shallow crossing. Those without one
   // had every pair tested: a test is passed over only when both triangles
   // carry the crossing bit. The marks are cleared in the same pass: records
-  // holds the triangle of every cell of the tree's leaves.
+  // (the list, with the whole tree) holds the triangle of every cell of the
+  // tree's leaves.
   constexpr uint64_t kPairErrors =
       B(TRI_BIT_DUPLICATE) | B(TRI_BIT_DUPLICATE_IN_SHELL) | B(TRI_BIT_OVERLAP) |
       B(TRI_BIT_OVERLAP_IN_SHELL) | B(TRI_BIT_INTERSECT) | B(TRI_BIT_INTERSECT_IN_SHELL);
   const bool clear_marks = ctx->tree != nullptr;
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, records.size(), 4096),
-                    [&records, clear_marks](const tbb::blocked_range<std::size_t>& r) {
+  const std::vector<TriRecord*>& every = whole ? order : records;
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, every.size(), 4096),
+                    [&every, clear_marks](const tbb::blocked_range<std::size_t>& r) {
                       for (std::size_t i = r.begin(); i != r.end(); ++i) {
-                        TopoTriangle* t = records[i]->topo;
+                        TopoTriangle* t = every[i]->topo;
                         if (clear_marks) t->mark = 0;
                         if (toptri_bit(t, TRI_BIT_SHALLOW_CROSSING) &&
                             (toptri_status_word(t) & kPairErrors))
@@ -2884,6 +2957,7 @@ std::size_t checker_class_fact_places(std::size_t places) {
 }
 void checker_walks_by_index(bool on) { g_walks_by_index = on; }
 void checker_rising_walks(bool on) { g_rising_walks = on; }
+void checker_rising_floors(bool on) { g_rising_floors = on; }
 std::size_t checker_rising_checks() { return g_rising_checks.load(); }
 std::size_t checker_result_window(std::size_t tasks) {
   return std::exchange(g_result_window, tasks);

@@ -108,6 +108,11 @@ void checker_walks_by_index(bool on);
 // whole tree is listed and the list's boxes start in list order (all listed
 // before the walker). The same bits and counts.
 void checker_rising_walks(bool on);
+// true lets rising walks go where the list's boxes do not start in list
+// order, each passing over the boxes that start below all those listed from
+// its place on; false (the default) walks so only where they do. The same
+// bits and counts.
+void checker_rising_floors(bool on);
 // Tests: how many checks have walked so since the program started.
 std::size_t checker_rising_checks();
 

@@ -310,7 +310,7 @@ void leaf_index_query_first_wanted_from(const LeafIndex& index, const float* box
   seen.clear(index.records.size());
   auto first = [&](int32_t leaf, std::size_t k) {
     const LeafSlot& s = index.entries[k];
-    if (kFloor && (drop(k) || double(s.box[0]) < floor0)) return;
+    if (kFloor && (double(s.box[0]) < floor0 || drop(k))) return;
     if (seen.has(s.record) || !box_overlaps_inline(s.box, box, 3)) return;
     seen.insert(s.record);
     if (want(s.record)) fn(leaf, leaf_entry(index, k));

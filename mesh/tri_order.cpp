@@ -173,14 +173,31 @@ void sort_records_by_geometry(std::vector<TriRecord*>& records) {
     return;
   }
   // The next corner of each key (words 3 to 5) by record place: within a run
-  // the keys mostly differ there.
+  // the keys mostly differ there. The records are kept aside for the
+  // gather at the end, which then writes into records.
   UnfilledVector<PointKey> keys(n);
   UnfilledVector<std::array<uint32_t, 3>> next(n);
+  UnfilledVector<TriRecord*> given(n);
   using Range = tbb::blocked_range<std::size_t>;
   tbb::parallel_for(Range(0, n, 4096), [&](const Range& r) {
     for (std::size_t i = r.begin(); i != r.end(); ++i) {
-      const Key k = key_of(records[i] ? records[i]->topo : nullptr);
+      TriRecord* rec = records[i];
+      given[i] = rec;
       const auto idx = static_cast<uint32_t>(i);
+      const TopoTriangle* t = rec ? rec->topo : nullptr;
+      if (t && t->v[0] && t->v[1] && t->v[2]) {
+        std::array<uint32_t, 3> p[3];
+        for (int c = 0; c < 3; ++c)
+          p[c] = {ordered(t->v[c]->x), ordered(t->v[c]->y), ordered(t->v[c]->z)};
+        // A corner below both others starts the least turn.
+        const int m = p[0] < p[1] ? (p[0] < p[2] ? 0 : 2) : (p[1] < p[2] ? 1 : 2);
+        if (p[m] < p[(m + 1) % 3] && p[m] < p[(m + 2) % 3]) {
+          keys[i] = PointKey{{p[m][0], p[m][1], p[m][2]}, idx};
+          next[i] = p[(m + 1) % 3];
+          continue;
+        }
+      }
+      const Key k = key_of(t);
       keys[i] = k.none ? PointKey{{UINT32_MAX, UINT32_MAX, UINT32_MAX}, idx}
                        : PointKey{{k.c[0], k.c[1], k.c[2]}, idx};
       next[i] = {k.c[3], k.c[4], k.c[5]};
@@ -194,40 +211,44 @@ void sort_records_by_geometry(std::vector<TriRecord*>& records) {
   });
   // Each block takes the runs that start in it: a run by the next corner,
   // and by the whole keys when two share that too.
-  std::vector<TriRecord*> sorted(n);
+  std::vector<TriRecord*>& sorted = records;
   constexpr std::size_t kBlock = 4096;
-  tbb::parallel_for(Range(0, n, kBlock), [&](const Range& r) {
-    std::vector<Key> run;
-    std::size_t s = r.begin();
-    while (s > 0 && s < r.end() && same_corner(keys[s], keys[s - 1])) ++s;
-    while (s < r.end()) {
-      std::size_t e = s + 1;
-      while (e < n && same_corner(keys[e], keys[s])) ++e;
-      PointKey* first = keys.data() + s;
-      PointKey* last = keys.data() + e;
-      std::sort(first, last, [&next](const PointKey& x, const PointKey& y) {
-        return next[x.idx] != next[y.idx] ? next[x.idx] < next[y.idx] : x.idx < y.idx;
-      });
-      bool tied = false;
-      for (PointKey* k = first + 1; k < last && !tied; ++k) tied = next[k[-1].idx] == next[k->idx];
-      if (keys[s].k[0] == UINT32_MAX) tied = e - s > 1;  // records without a triangle may be there
-      if (!tied) {
-        for (std::size_t k = s; k < e; ++k) sorted[k] = records[keys[k].idx];
-      } else {
-        run.clear();
-        for (std::size_t k = s; k < e; ++k) {
-          TriRecord* rec = records[keys[k].idx];
-          run.push_back(key_of(rec ? rec->topo : nullptr));
-          run.back().rec = rec;
+  try {
+    tbb::parallel_for(Range(0, n, kBlock), [&](const Range& r) {
+      std::vector<Key> run;
+      std::size_t s = r.begin();
+      while (s > 0 && s < r.end() && same_corner(keys[s], keys[s - 1])) ++s;
+      while (s < r.end()) {
+        std::size_t e = s + 1;
+        while (e < n && same_corner(keys[e], keys[s])) ++e;
+        PointKey* first = keys.data() + s;
+        PointKey* last = keys.data() + e;
+        std::sort(first, last, [&next](const PointKey& x, const PointKey& y) {
+          return next[x.idx] != next[y.idx] ? next[x.idx] < next[y.idx] : x.idx < y.idx;
+        });
+        bool tied = false;
+        for (PointKey* k = first + 1; k < last && !tied; ++k) tied = next[k[-1].idx] == next[k->idx];
+        if (keys[s].k[0] == UINT32_MAX) tied = e - s > 1;  // records without a triangle may be there
+        if (!tied) {
+          for (std::size_t k = s; k < e; ++k) sorted[k] = given[keys[k].idx];
+        } else {
+          run.clear();
+          for (std::size_t k = s; k < e; ++k) {
+            TriRecord* rec = given[keys[k].idx];
+            run.push_back(key_of(rec ? rec->topo : nullptr));
+            run.back().rec = rec;
+          }
+          // Equal keys (records without a triangle) keep the order they came in.
+          std::stable_sort(run.begin(), run.end(), key_less);
+          for (std::size_t k = s; k < e; ++k) sorted[k] = run[k - s].rec;
         }
-        // Equal keys (records without a triangle) keep the order they came in.
-        std::stable_sort(run.begin(), run.end(), key_less);
-        for (std::size_t k = s; k < e; ++k) sorted[k] = run[k - s].rec;
+        s = e;
       }
-      s = e;
-    }
-  });
-  records.swap(sorted);
+    });
+  } catch (...) {
+    std::copy(given.begin(), given.end(), records.begin());
+    throw;
+  }
 }
 
 void sort_records_by_id(std::vector<TriRecord*>& recs) {

@@ -558,6 +558,9 @@ struct CheckOutcome {
   }
 };
 
+// When set, widens each record's box after the build (by its triangle's id).
+void (*g_widen_box)(float* box, int32_t id) = nullptr;
+
 CheckOutcome check_facets(const std::vector<Facet>& facets, int group_min, bool planes = true,
                           int hub_min = 64, int fan_min = 64, bool recheck = false,
                           int32_t (*shell_of)(int32_t id) = nullptr, int skip_crossed = 1,
@@ -581,6 +584,11 @@ CheckOutcome check_facets(const std::vector<Facet>& facets, int group_min, bool 
   if (shell_of)
     tree_for_each_triangle(ctx->tree, ctx, [shell_of](TopoTriangle* t) {
       t->shell = shell_of(t->id);
+      return true;
+    });
+  if (g_widen_box)
+    tree_for_each_triangle(ctx->tree, ctx, [](TopoTriangle* t) {
+      if (t->rec) g_widen_box(t->rec->box, t->id);
       return true;
     });
   MeshPairErrorCounts n;
@@ -2016,6 +2024,101 @@ TEST(CheckerRisingWalks, WalksPassingOverEarlierBoxesGiveTheWholeWalksResult) {
       }
     }
   checker_rising_walks(true);
+  expect_pools_empty();
+}
+
+// Rising walks that test each record's box once (walks by record) drop the
+// records listed before the walker as the leaf scans do: the bits and counts
+// of walks that read every record in reach. Edges of three facets and more
+// (whose first facet alone takes the multiple-edge bits), copies, soup,
+// slivers and shared models, hubs and fans off, on all cores, eight and one.
+TEST(CheckerRisingWalks, WalksByRecordDropTheEarlierRecordsAsTheScansDo) {
+  std::mt19937 rnd(53);
+  std::vector<FacetCase> cases;
+  cases.push_back({"edge fan of 5", edge_fan(5)});
+  {
+    std::vector<Facet> f = tiled_plane(20, 20);
+    for (const Facet& e : edge_fan(4, 0.5, 0.3)) f.push_back(e);
+    std::shuffle(f.begin(), f.end(), rnd);
+    cases.push_back({"tiled plane with an edge of four", f});
+  }
+  cases.push_back({"stacked copies", stacked_copies()});
+  cases.push_back({"soup with copies", with_copies(random_soup(1500, 0.4f, rnd), rnd)});
+  cases.push_back({"slivers", slivers(800, rnd)});
+  cases.push_back({"pierced plane", pierced_plane(300, rnd)});
+  if (const char* data = std::getenv("RV_TEST_DATA"))
+    for (const char* m : {"defects/logo-overlap.stl", "defects/example010-dups.stl",
+                          "defects/logo-flipped.stl", "admesh/hourglass-nearby-bad.stl"}) {
+      std::vector<Facet> f = read_facets(std::filesystem::path(data) / m);
+      EXPECT_GT(f.size(), 100u) << m;
+      cases.push_back({m, f});
+    }
+  constexpr int kOff = 1 << 30;
+  for (const FacetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    checker_rising_walks(false);
+    leaf_index_record_walks(1);
+    const CheckOutcome whole = check_facets(c.facets, 8, true, kOff, kOff, true);
+    checker_rising_walks(true);
+    leaf_index_record_walks(2);
+    EXPECT_TRUE(check_facets(c.facets, 8, true, kOff, kOff, true) == whole);
+    for (int threads : {8, 1}) {
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                static_cast<std::size_t>(threads));
+      EXPECT_TRUE(check_facets(c.facets, 8, true, kOff, kOff, true) == whole) << threads;
+    }
+  }
+  leaf_index_record_walks(0);
+  checker_rising_walks(true);
+  expect_pools_empty();
+}
+
+// Where the boxes do not start in list order (boxes widened unevenly), walks
+// passing over the boxes that start below all those listed from the
+// walker's place on give the bits and counts of walks that read every record
+// in reach: crossing, copied, soup, sliver and pierced shapes and shared
+// models, by leaf scan and by record, on all cores, eight and one.
+TEST(CheckerRisingWalks, WalksOverUnevenBoxesPassBelowTheFloorsAsTheWholeWalks) {
+  std::mt19937 rnd(59);
+  std::vector<FacetCase> cases;
+  cases.push_back({"crossing planes", crossing_planes(20, 30)});
+  cases.push_back({"stacked copies", stacked_copies()});
+  cases.push_back({"soup", random_soup(3000, 0.6f, rnd)});
+  cases.push_back({"soup with copies", with_copies(random_soup(1500, 0.4f, rnd), rnd)});
+  cases.push_back({"slivers", slivers(1200, rnd)});
+  cases.push_back({"pierced plane", pierced_plane(400, rnd)});
+  if (const char* data = std::getenv("RV_TEST_DATA"))
+    for (const char* m : {"defects/logo-overlap.stl", "defects/example010-overlap.stl",
+                          "defects/logo-dups.stl", "admesh/hourglass-nearby-bad.stl"}) {
+      std::vector<Facet> f = read_facets(std::filesystem::path(data) / m);
+      EXPECT_GT(f.size(), 100u) << m;
+      cases.push_back({m, f});
+    }
+  g_widen_box = [](float* box, int32_t id) {
+    box[0] -= 0.07f * static_cast<float>(id % 5);
+    box[3] += 0.03f * static_cast<float>(id % 3);
+    box[1] -= 0.02f * static_cast<float>(id % 2);
+  };
+  for (const FacetCase& c : cases)
+    for (const int by_record : {1, 2}) {
+      SCOPED_TRACE(c.name + (by_record == 2 ? ", by record" : ""));
+      leaf_index_record_walks(by_record);
+      checker_rising_floors(false);
+      const std::size_t before = checker_rising_checks();
+      const CheckOutcome whole = check_facets(c.facets, 8, true, 64, 64, true);
+      EXPECT_EQ(checker_rising_checks(), before);
+      checker_rising_floors(true);
+      EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 64, true) == whole);
+      EXPECT_GT(checker_rising_checks(), before);
+      for (int threads : {8, 1}) {
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                  static_cast<std::size_t>(threads));
+        EXPECT_TRUE(check_facets(c.facets, 8, true, 64, 64, true) == whole) << threads;
+      }
+    }
+  g_widen_box = nullptr;
+  leaf_index_record_walks(0);
+  checker_rising_floors(false);
   expect_pools_empty();
 }
 
