@@ -619,6 +619,17 @@ std::vector<Facet> read_facets(const std::filesystem::path& path) {
   return out;
 }
 
+// The shared models named (under RV_TEST_DATA, when set) appended as cases.
+void add_shared_cases(std::vector<FacetCase>& cases, std::initializer_list<const char*> models) {
+  const char* data = std::getenv("RV_TEST_DATA");
+  if (!data) return;
+  for (const char* m : models) {
+    std::vector<Facet> f = read_facets(std::filesystem::path(data) / m);
+    EXPECT_GT(f.size(), 100u) << m;
+    cases.push_back({m, f});
+  }
+}
+
 Facet reversed(const Facet& f) {
   return {f[0], f[1], f[2], f[6], f[7], f[8], f[3], f[4], f[5]};
 }
@@ -1999,14 +2010,9 @@ TEST(CheckerRisingWalks, WalksPassingOverEarlierBoxesGiveTheWholeWalksResult) {
   cases.push_back({"slivers", slivers(1500, rnd)});
   cases.push_back({"spike", spike_through_plane(600)});
   cases.push_back({"pierced plane", pierced_plane(400, rnd)});
-  if (const char* data = std::getenv("RV_TEST_DATA"))
-    for (const char* m : {"defects/logo-overlap.stl", "defects/example010-overlap.stl",
+  add_shared_cases(cases, {"defects/logo-overlap.stl", "defects/example010-overlap.stl",
                           "defects/example010-dups.stl", "defects/logo-dups.stl",
-                          "defects/logo-flipped.stl", "admesh/hourglass-nearby-bad.stl"}) {
-      std::vector<Facet> f = read_facets(std::filesystem::path(data) / m);
-      EXPECT_GT(f.size(), 100u) << m;
-      cases.push_back({m, f});
-    }
+                          "defects/logo-flipped.stl", "admesh/hourglass-nearby-bad.stl"});
   for (const FacetCase& c : cases)
     for (const int least : {64, 1 << 30}) {
       SCOPED_TRACE(c.name + ", hubs and fans from " + std::to_string(least));
@@ -2046,13 +2052,8 @@ TEST(CheckerRisingWalks, WalksByRecordDropTheEarlierRecordsAsTheScansDo) {
   cases.push_back({"soup with copies", with_copies(random_soup(1500, 0.4f, rnd), rnd)});
   cases.push_back({"slivers", slivers(800, rnd)});
   cases.push_back({"pierced plane", pierced_plane(300, rnd)});
-  if (const char* data = std::getenv("RV_TEST_DATA"))
-    for (const char* m : {"defects/logo-overlap.stl", "defects/example010-dups.stl",
-                          "defects/logo-flipped.stl", "admesh/hourglass-nearby-bad.stl"}) {
-      std::vector<Facet> f = read_facets(std::filesystem::path(data) / m);
-      EXPECT_GT(f.size(), 100u) << m;
-      cases.push_back({m, f});
-    }
+  add_shared_cases(cases, {"defects/logo-overlap.stl", "defects/example010-dups.stl",
+                          "defects/logo-flipped.stl", "admesh/hourglass-nearby-bad.stl"});
   constexpr int kOff = 1 << 30;
   for (const FacetCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -2087,13 +2088,8 @@ TEST(CheckerRisingWalks, WalksOverUnevenBoxesPassBelowTheFloorsAsTheWholeWalks) 
   cases.push_back({"soup with copies", with_copies(random_soup(1500, 0.4f, rnd), rnd)});
   cases.push_back({"slivers", slivers(1200, rnd)});
   cases.push_back({"pierced plane", pierced_plane(400, rnd)});
-  if (const char* data = std::getenv("RV_TEST_DATA"))
-    for (const char* m : {"defects/logo-overlap.stl", "defects/example010-overlap.stl",
-                          "defects/logo-dups.stl", "admesh/hourglass-nearby-bad.stl"}) {
-      std::vector<Facet> f = read_facets(std::filesystem::path(data) / m);
-      EXPECT_GT(f.size(), 100u) << m;
-      cases.push_back({m, f});
-    }
+  add_shared_cases(cases, {"defects/logo-overlap.stl", "defects/example010-overlap.stl",
+                          "defects/logo-dups.stl", "admesh/hourglass-nearby-bad.stl"});
   g_widen_box = [](float* box, int32_t id) {
     box[0] -= 0.07f * static_cast<float>(id % 5);
     box[3] += 0.03f * static_cast<float>(id % 3);

@@ -24,6 +24,14 @@ namespace mesh_shells_test {
 
 namespace {
 
+// An empty shell record as the builders start one.
+ShellRecord fresh() {
+  ShellRecord r{};
+  r.dup_count = -1;
+  box_init_empty(r.box);
+  return r;
+}
+
 class ShellsTest : public TopologyTest {
  protected:
   ShellArray shells{};
@@ -202,12 +210,6 @@ TEST_F(ShellsTest, TrianglesAddedAtOnceAsOneByOneTheAreaInOrderOfSize) {
     if (i % 19 == 0) toptri_set_bit(t, TRI_BIT_INTERSECT);
     tris.push_back(t);
   }
-  auto fresh = [] {
-    ShellRecord r{};
-    r.dup_count = -1;
-    box_init_empty(r.box);
-    return r;
-  };
   ShellRecord one = fresh();
   for (TopoTriangle* t : tris) shell_add_triangle(&one, t);
   // The area is summed from the smallest triangle up, whatever the order.
@@ -258,12 +260,6 @@ TEST_F(ShellsTest, TrianglesAddedWithTheAreaInOrderLieWithinTheBoundOfTheSortedS
     if (i % 11 == 0) toptri_set_bit(t, TRI_BIT_DUPLICATE);
     tris.push_back(t);
   }
-  auto fresh = [] {
-    ShellRecord r{};
-    r.dup_count = -1;
-    box_init_empty(r.box);
-    return r;
-  };
   ShellRecord sorted = fresh();
   shell_add_triangles(&sorted, tris.data(), tris.size());
   for (int threads : {1, 8}) {
