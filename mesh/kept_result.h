@@ -128,6 +128,19 @@ bool kept_results_reused();
 // children still end each group.
 bool kept_results_hold(const std::vector<const int32_t*>& groups, const std::string& key);
 
+// Whether a Verify also keeps objects whose kept results hold but for faces
+// joined behind their triangles (kept_results_hold_patched); off takes the
+// full path for them. Answers the value before.
+bool kept_results_patch_reuse(bool on);
+
+// kept_results_hold for groups of which some took faces behind the triangles
+// their Verify kept (and at least one did): each such object is closed with
+// them, the faces meet their rims only across face borders, and the output
+// would change only the faces' corners (turned to their lowest), the face
+// edges at their corners, the faces' records and the shells' areas, which
+// are worked out here for kept_results_adopt.
+bool kept_results_hold_patched(const std::vector<const int32_t*>& groups, const std::string& key);
+
 // For a run that kept them: the groups' contexts taken out of their groups
 // (word 26 cleared), before the groups are deleted; in the run's shell order.
 std::vector<MeshContext*> kept_results_detach(const std::vector<int32_t*>& groups);

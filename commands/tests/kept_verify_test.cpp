@@ -845,3 +845,113 @@ TEST_F(KeptVerify, AVerifyTurnsEachCoverToItsLowestCornerFirst) {
 }
 
 }  // namespace commands_kept_verify_test
+
+namespace commands_kept_verify_test {
+
+namespace {
+
+// Open, Verify, Fill Gap on every gap, Verify again (patched objects kept
+// when patch is on), then Undo and Redo of it.
+struct Filled {
+  std::vector<std::string> saves;  // after the Verify, Undo, Redo: bytes and tree items
+  std::vector<double> left;
+  std::vector<std::string> messages;
+  bool kept = false;
+  bool filled = false;
+};
+
+}  // namespace
+
+class PatchedVerify : public KeptVerify {
+ protected:
+  void TearDown() override {
+    kept_results_patch_reuse(false);
+    KeptVerify::TearDown();
+  }
+  Filled verify_filled(const fs::path& file, bool patch, uint32_t (*clock)()) {
+    Filled f;
+    reset_model();
+    g_clock_now = 1000000;
+    modification_stamps_reset(clock);
+    kept_results_reuse(true);
+    kept_results_patch_reuse(patch);
+    if (!read_into_model(file, 1) || icktxt_groups().empty()) return f;
+    rebuild(1, 0, icktxt_groups().back(), 1, 1);
+    verify_all();
+    if (fill_model_gaps() == 0) return f;
+    f.filled = true;
+    g_messages.clear();
+    verify_all();
+    f.messages = g_messages;
+    f.kept = kept_results_reused();
+    f.left = state().values;
+    const auto note = [&] {
+      const Saved s = saved();
+      f.saves.push_back(s.bytes);
+      for (const std::string& i : s.items) f.saves.push_back(i);
+    };
+    note();
+    int32_t* entity = nullptr;
+    EXPECT_EQ(undo_history().Undo(&entity), 1);
+    note();
+    EXPECT_EQ(undo_history().Redo(&entity), 1);
+    note();
+    return f;
+  }
+  // The patched second Verify against the full one on each file: what they
+  // save and leave is the same; answers how many took the patched path.
+  int compare(const std::vector<fs::path>& files) {
+    int kept = 0;
+    for (int threads : {1, 8}) {
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+      for (const fs::path& file : files)
+        for (uint32_t (*clock)() : {fixed_clock, running_clock}) {
+          SCOPED_TRACE(file.filename().string() + " threads " + std::to_string(threads) +
+                       (clock == fixed_clock ? " fixed clock" : " running clock"));
+          const Filled full = verify_filled(file, false, clock);
+          const Filled patched = verify_filled(file, true, clock);
+          EXPECT_EQ(patched.filled, full.filled);
+          if (!full.filled) continue;
+          EXPECT_FALSE(full.kept);
+          kept += patched.kept;
+          EXPECT_EQ(patched.saves.size(), full.saves.size());
+          for (std::size_t i = 0; i < std::min(patched.saves.size(), full.saves.size()); ++i)
+            EXPECT_TRUE(patched.saves[i] == full.saves[i]) << "saved " << i << " differs (kept " << patched.kept << ")";
+          EXPECT_EQ(patched.left, full.left);
+          EXPECT_EQ(patched.messages, full.messages);
+        }
+    }
+    return kept;
+  }
+};
+
+// One cap of a sphere: one object, one gap, its cover patched in.
+TEST_F(PatchedVerify, AVerifyAfterFillGapOfACapSavesWhatTheFullPathSaves) {
+  std::vector<fs::path> files;
+  for (const auto& [rings, segments] : {std::pair{32, 64}, std::pair{24, 48}, std::pair{40, 90}}) {
+    std::vector<std::array<float, 9>> cap;
+    for (const std::array<float, 9>& f : sphere_without_equator(rings, segments))
+      if (f[2] > 0.0f && f[5] > 0.0f && f[8] > 0.0f) cap.push_back(f);
+    files.push_back(dir_ / ("cap-" + std::to_string(rings) + "x" + std::to_string(segments) + ".stl"));
+    write_facets_stl(files.back(), cap);
+  }
+  EXPECT_EQ(compare(files), 12) << "a cap took the full path";
+}
+
+// Two caps whose shells tie on their lowest ids: the run's tree numbers
+// them, so they take the full path.
+TEST_F(PatchedVerify, CapsTiedOnTheirLowestIdsTakeTheFullPath) {
+  std::vector<fs::path> files;
+  for (const auto& [rings, segments] : {std::pair{32, 64}, std::pair{40, 90}}) {
+    files.push_back(dir_ / ("banded-" + std::to_string(rings) + "x" + std::to_string(segments) + ".stl"));
+    write_facets_stl(files.back(), sphere_without_equator(rings, segments));
+  }
+  EXPECT_EQ(compare(files), 0);
+}
+
+TEST_F(PatchedVerify, AVerifyAfterFillGapOfEachModelSavesWhatTheFullPathSaves) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  compare(models());
+}
+
+}  // namespace commands_kept_verify_test
