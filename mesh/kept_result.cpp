@@ -593,7 +593,21 @@ struct PatchScan {
   int32_t low_id = 0;
   std::vector<double> areas;
   std::vector<TopoTriangle*> covers;
+  std::unordered_map<int32_t, std::vector<double>> face_areas;
+  std::vector<double>* last = nullptr;  // face_areas of last_set
+  int32_t last_set = 0;
+  void add_area(int32_t set, double a) {
+    if (!last || set != last_set) {
+      last = &face_areas[set];
+      last_set = set;
+    }
+    last->push_back(a);
+  }
   void join(PatchScan& o) {
+    for (auto& [set, v] : o.face_areas) {
+      std::vector<double>& to = face_areas[set];
+      to.insert(to.end(), v.begin(), v.end());
+    }
     scan.join(o.scan);
     closed = closed && o.closed;
     if (o.low_id > 0 && (low_id == 0 || o.low_id < low_id)) low_id = o.low_id;
@@ -617,15 +631,17 @@ bool judge_patched(const int32_t* g, MeshContext* ctx, KeptResult* k, PatchPlan*
         s.scan.add(t, t->id);
         s.closed = s.closed && t->v[0] && t->v[1] && t->v[2] && linked_closed(t);
         if (t->id > 0 && (s.low_id == 0 || t->id < s.low_id)) s.low_id = t->id;
-        if (t->v[0] && t->v[1] && t->v[2]) s.areas.push_back(toptri_area_any_turn(t));
+        if (t->v[0] && t->v[1] && t->v[2]) {
+          s.areas.push_back(toptri_area_any_turn(t));
+          s.add_area(toptri_set_id(t), s.areas.back());
+        }
         if (is_cover(k, toptri_set_id(t))) s.covers.push_back(t);
       });
   PatchScan all;
   for (PatchScan& s : runs) all.join(s);
   const Scan& scan = all.scan;
   if (!all.closed || (scan.any & kRefusedBits) || scan.invalid_normal || scan.repeated ||
-      !(scan.textured == 0 || scan.textured == scan.triangles) || scan.triangles != ctx->tri_count ||
-      all.covers.size() != added || scan.faces.size() != k->faces.size() + k->patches.size())
+      scan.textured != 0 || scan.triangles != ctx->tri_count || all.covers.size() != added || scan.faces.size() != k->faces.size() + k->patches.size())
     return false;
   for (const KeptFace& face : k->faces) {
     const auto it = scan.faces.find(face.stamp);
@@ -721,14 +737,48 @@ bool judge_patched(const int32_t* g, MeshContext* ctx, KeptResult* k, PatchPlan*
   if (static_cast<std::size_t>(covers_at - faces_at) != faces.size() || !same_children(faces, faces_at))
     return false;
   plan->header.assign(g, g + rec_headlen(g));
-  plan->children.assign(faces_at, rec_end(g));
-  const auto at = static_cast<std::size_t>(covers_at - faces_at);
-  for (std::size_t q = 0, off = at; q < np; ++q) {
-    int32_t* c = plan->children.data() + off;
+  // The faces in the output's order: largest area first, then most
+  // triangles, then lowest id; the kept ones keep theirs, the covers go
+  // between them (a full tie would take the floods' order: refused).
+  struct FaceKey {
+    double area;
+    int32_t tri_count, low_id;
+    const int32_t* rec;
+    bool cover;
+  };
+  std::vector<FaceKey> keys;
+  for (std::size_t q = first; q < kids.size(); ++q) {
+    const int32_t set = get_record_word34(kids[q]);
+    const auto tally = scan.faces.find(set);
+    auto areas = all.face_areas.find(set);
+    if (tally == scan.faces.end() || areas == all.face_areas.end()) return false;
+    keys.push_back({sum_smallest_first(areas->second), tally->second.tri_count, tally->second.low_id, kids[q],
+                    q >= kids.size() - np});
+  }
+  const auto before = [](const FaceKey& a, const FaceKey& b) {
+    if (a.area != b.area) return a.area > b.area;
+    if (a.tri_count != b.tri_count) return a.tri_count > b.tri_count;
+    return a.low_id < b.low_id;
+  };
+  std::vector<FaceKey> sorted(keys);
+  std::stable_sort(sorted.begin(), sorted.end(), before);
+  for (std::size_t i = 1; i < sorted.size(); ++i)
+    if (!before(sorted[i - 1], sorted[i])) return false;
+  for (std::size_t i = 0, j = 0; i < sorted.size(); ++i)
+    if (!sorted[i].cover) {
+      while (keys[j].cover) ++j;
+      if (keys[j++].rec != sorted[i].rec) return false;
+    }
+  plan->children.clear();
+  for (const FaceKey& f : sorted) {
+    const std::size_t at = plan->children.size();
+    plan->children.insert(plan->children.end(), f.rec, rec_end(f.rec));
+    if (!f.cover) continue;
+    int32_t* c = plan->children.data() + at;
     c[4] = -8388864;
     c[20] = 3;
-    set_record_cached_bbox(c, k->patches[q].box);
-    off += static_cast<std::size_t>(rec_totlen(c));
+    for (const KeptPatch& p : k->patches)
+      if (p.face == get_record_word34(c)) set_record_cached_bbox(c, p.box);
   }
   plan->ctx = ctx;
   plan->covers = std::move(all.covers);
