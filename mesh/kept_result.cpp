@@ -575,14 +575,18 @@ bool rebuild_tree(MeshContext* oc) {
   ++oc->visit_stamp;
   tree_walk_drop(oc);
   if (!tree_take_all(oc, &list, &count)) return false;
-  sort_list_by_id(list);
+  std::vector<TriRecord*> recs;
+  sort_list_by_id(list, &recs);
   float box[6];
-  trilist_box(list, box);
+  records_box(recs.data(), recs.size(), box);
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, recs.size(), 4096), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i)
+      if (recs[i]) recs[i]->stamp = 0;
+  });
   oc->tri_count = 0;
   int err = 0;
-  const int ok = mesh_tree_build(list, static_cast<uint32_t>(count), box, &err, oc);
-  trilist_free(&list, oc);
-  return ok != 0;
+  return mesh_tree_build_consume(&list, static_cast<uint32_t>(count), box, &err, oc) != 0;
 }
 
 // One patched object's walk: the gate's findings, its area and low id, its
