@@ -64,7 +64,8 @@
 // objects' kept results all hold keeps the objects, as the document wires
 // them (--verify-twice prints `count kept 1` when its second Verify did);
 // --full before a mode takes the full path always, --kept keeps and reuses
-// results whatever the wiring says.
+// results whatever the wiring says; --patched after them also keeps objects
+// whose results hold but for the faces Fill Gap joined behind them.
 //
 // --auto-repair: FILE opened, Verify Shells of every group (the settings
 // page taken as it stands, questions answered Yes), Auto Repair of each
@@ -1041,6 +1042,13 @@ int main(int argc, char** argv) {
   // --kept or --full first: the Verifies' kept results on or off.
   if (argc >= 2 && (std::strcmp(argv[1], "--kept") == 0 || std::strcmp(argv[1], "--full") == 0)) {
     g_kept_forced = std::strcmp(argv[1], "--kept") == 0 ? 1 : 0;
+    argv[1] = argv[0];
+    ++argv;
+    --argc;
+  }
+  // --patched next: a Verify also keeps objects with faces joined since.
+  if (argc >= 2 && std::strcmp(argv[1], "--patched") == 0) {
+    kept_results_patch_reuse(true);
     argv[1] = argv[0];
     ++argv;
     --argc;

@@ -1,11 +1,14 @@
 #include "mesh/kept_result.h"
+#include "mesh/kept_walks.h"
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -21,9 +24,14 @@
 #include "mesh/mesh_results.h"
 #include "mesh/shell_output.h"
 #include "mesh/shells.h"
+#include "mesh/sorted_sum.h"
 #include "mesh/tolerance.h"
+#include "mesh/tri_order.h"
+#include "mesh/treequery.h"
 #include "mesh/tree_walk.h"
 #include "mesh/triangles.h"
+#include "mesh/triquery.h"
+#include "mesh/turn_area.h"
 #include "mesh/vecbox.h"
 
 namespace {
@@ -35,6 +43,18 @@ bool g_reused = false;
 std::string g_run_key;
 // The most objects a Verify keeps; a run that makes more stores nothing.
 constexpr std::size_t kKeptMostObjects = 10000;
+
+// What a Verify's output would give an object with joined faces.
+struct PatchPlan {
+  MeshContext* ctx = nullptr;
+  std::vector<std::pair<TopoTriangle*, uint64_t>> edges;  // face-edge bits as the triangle stands
+  std::vector<TopoTriangle*> covers;
+  std::vector<int32_t> header;    // the group's header as it stands
+  std::vector<int32_t> children;  // the output's children
+  double area = 0.0;              // the shell's, over all triangles
+  int32_t low_id = 0;
+};
+std::vector<PatchPlan> g_plans;
 
 // Bits of which any one makes an object no fixpoint: duplicate, overlap,
 // intersection and multi-edge (with their substantial and in-shell twins),
@@ -405,6 +425,7 @@ bool shell_before(const KeptResult* a, const KeptResult* b) {
 
 bool kept_results_hold(const std::vector<const int32_t*>& groups, const std::string& key) {
   g_reused = false;
+  g_plans.clear();
   if (!g_reuse || groups.empty() || groups.size() > kKeptMostObjects || !model_buffer) return false;
   float colour[3];
   entity_get_color(nullptr, colour);
@@ -460,24 +481,439 @@ std::vector<MeshContext*> kept_results_detach(const std::vector<int32_t*>& group
   return out;
 }
 
+// ---- Objects with faces joined behind their kept triangles ----------------------------------
+
+namespace {
+
+bool g_patch_reuse = false;
+
+constexpr uint64_t kFaceEdgeBits = (uint64_t{7} << TRI_BIT_FACE_BORDER_0) | (uint64_t{7} << TRI_BIT_CORNER_START_0) |
+                                   (uint64_t{7} << TRI_BIT_CORNER_END_0);
+
+
+bool is_cover(const KeptResult* k, int32_t set) {
+  for (const KeptPatch& p : k->patches)
+    if (p.face == set) return true;
+  return false;
+}
+
+// Each link leads to another triangle that links back once, across the same
+// edge run the other way.
+bool linked_closed(const TopoTriangle* t) {
+  for (int i = 0; i < 3; ++i) {
+    const TopoTriangle* n = t->nb[i];
+    if (!n || n == t || (t->nb[0] == n) + (t->nb[1] == n) + (t->nb[2] == n) != 1) return false;
+    int back = 0;
+    bool runs = false;
+    for (int j = 0; j < 3; ++j)
+      if (n->nb[j] == t) {
+        ++back;
+        runs = n->v[j] == t->v[(i + 1) % 3] && n->v[(j + 1) % 3] == t->v[i];
+      }
+    if (back != 1 || !runs) return false;
+  }
+  return true;
+}
+
+// The triangles around v, corner i of t, each once, and the face borders
+// among them; false unless they close one fan that holds all v's corners.
+bool fan_of(TopoTriangle* t, int i, std::vector<TopoTriangle*>* users, int* borders) {
+  const MeshVertex* v = t->v[i];
+  TopoTriangle* u = t;
+  int c = i;
+  for (int32_t step = 0; step < v->refs; ++step) {
+    users->push_back(u);
+    TopoTriangle* n = u->nb[c];
+    if (toptri_set_id(n) != toptri_set_id(u)) ++*borders;
+    int j = 0;
+    while (j < 3 && n->v[j] != v) ++j;
+    if (j == 3) return false;
+    u = n;
+    c = j;
+    if (u == t) return static_cast<int32_t>(step + 1) == v->refs;
+  }
+  return false;
+}
+
+uint32_t ordered_float(float f) {
+  const uint32_t u = std::bit_cast<uint32_t>(f);
+  return (u & 0x80000000u) ? ~u : u | 0x80000000u;
+}
+
+// t turned (never read the other way) to its lowest corner first, as the
+// output turns every triangle.
+void turn_lowest_first(TopoTriangle* t) {
+  const auto key = [&](int first) {
+    std::array<uint32_t, 9> k{};
+    for (int i = 0; i < 3; ++i) {
+      const MeshVertex* v = t->v[(first + i) % 3];
+      k[3 * i] = ordered_float(v->x), k[3 * i + 1] = ordered_float(v->y), k[3 * i + 2] = ordered_float(v->z);
+    }
+    return k;
+  };
+  int best = 0;
+  std::array<uint32_t, 9> least = key(0);
+  for (int r = 1; r < 3; ++r)
+    if (const auto k = key(r); k < least) {
+      least = k;
+      best = r;
+    }
+  if (best == 1) {
+    toptri_flip(t, 0, 1);
+    toptri_flip(t, 1, 2);
+  } else if (best == 2) {
+    toptri_flip(t, 1, 2);
+    toptri_flip(t, 0, 1);
+  }
+}
+
+// The object's tree built anew as the output builds an object's: over its
+// triangles in the order of their ids, in their records' box.
+bool rebuild_tree(MeshContext* oc) {
+  TriCell* list = nullptr;
+  int count = 0;
+  ++oc->visit_stamp;
+  tree_walk_drop(oc);
+  if (!tree_take_all(oc, &list, &count)) return false;
+  std::vector<TriRecord*> recs;
+  sort_list_by_id(list, &recs);
+  float box[6];
+  records_box(recs.data(), recs.size(), box);
+  using Range = tbb::blocked_range<std::size_t>;
+  tbb::parallel_for(Range(0, recs.size(), 4096), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i)
+      if (recs[i]) recs[i]->stamp = 0;
+  });
+  oc->tri_count = 0;
+  int err = 0;
+  return mesh_tree_build_consume(&list, static_cast<uint32_t>(count), box, &err, oc) != 0;
+}
+
+// One patched object's walk: the gate's findings, its area and low id, its
+// covers.
+struct PatchScan {
+  Scan scan;
+  bool closed = true;
+  int32_t low_id = 0;
+  std::vector<double> areas;
+  std::vector<TopoTriangle*> covers;
+  std::unordered_map<int32_t, std::vector<double>> face_areas;
+  std::vector<double>* last = nullptr;  // face_areas of last_set
+  int32_t last_set = 0;
+  void add_area(int32_t set, double a) {
+    if (!last || set != last_set) {
+      last = &face_areas[set];
+      last_set = set;
+    }
+    last->push_back(a);
+  }
+  void join(PatchScan& o) {
+    for (auto& [set, v] : o.face_areas) {
+      std::vector<double>& to = face_areas[set];
+      to.insert(to.end(), v.begin(), v.end());
+    }
+    scan.join(o.scan);
+    closed = closed && o.closed;
+    if (o.low_id > 0 && (low_id == 0 || o.low_id < low_id)) low_id = o.low_id;
+    areas.insert(areas.end(), o.areas.begin(), o.areas.end());
+    covers.insert(covers.end(), o.covers.begin(), o.covers.end());
+  }
+};
+
+// The gate for one object whose kept result is patched, its plan and its
+// result's shell (area, count, low id) made as the output would make them.
+bool judge_patched(const int32_t* g, MeshContext* ctx, KeptResult* k, PatchPlan* plan) {
+  uint32_t added = 0;
+  for (const KeptPatch& p : k->patches) added += p.added_count;
+  if (k->tri_count + added != ctx->tri_count || !ctx->tree) return false;
+  std::vector<PatchScan> runs(kWalkRuns);
+  tree_walk_records_runs<char, true>(
+      ctx->tree, ctx, [](TriRecord* r, char*) { return r->topo != nullptr; },
+      [&](std::size_t run, TriRecord* r, char) {
+        PatchScan& s = runs[run];
+        TopoTriangle* t = r->topo;
+        s.scan.add(t, t->id);
+        s.closed = s.closed && t->v[0] && t->v[1] && t->v[2] && linked_closed(t);
+        if (t->id > 0 && (s.low_id == 0 || t->id < s.low_id)) s.low_id = t->id;
+        if (t->v[0] && t->v[1] && t->v[2]) {
+          s.areas.push_back(toptri_area_any_turn(t));
+          s.add_area(toptri_set_id(t), s.areas.back());
+        }
+        if (is_cover(k, toptri_set_id(t))) s.covers.push_back(t);
+      });
+  PatchScan all;
+  for (PatchScan& s : runs) all.join(s);
+  const Scan& scan = all.scan;
+  if (!all.closed || (scan.any & kRefusedBits) || scan.invalid_normal || scan.repeated ||
+      scan.textured != 0 || scan.triangles != ctx->tri_count || all.covers.size() != added || scan.faces.size() != k->faces.size() + k->patches.size())
+    return false;
+  for (const KeptFace& face : k->faces) {
+    const auto it = scan.faces.find(face.stamp);
+    if (it == scan.faces.end()) return false;
+  }
+  // The reach: the kept faces' boxes and the joined faces'.
+  float reach[6], now[6];
+  box_copy(k->reach, reach);
+  for (const KeptPatch& p : k->patches) box_join(p.box, reach);
+  box_copy(scan.box, now);
+  box_widen(now, k->reach_tolerance);
+  if (!std::equal(now, now + 6, reach)) return false;
+  // A cover stays one face apart from its rim: sound, within the normal
+  // angle of its own triangles and beyond it of the rim's.
+  const auto dot = [](const TopoTriangle* a, const TopoTriangle* b) {
+    return double(a->normal[0]) * b->normal[0] + double(a->normal[1]) * b->normal[1] +
+           double(a->normal[2]) * b->normal[2];
+  };
+  for (const TopoTriangle* t : all.covers) {
+    if (toptri_bit(t, TRI_BIT_DEGENERATE) || (t->normal[0] == 0.0f && t->normal[1] == 0.0f && t->normal[2] == 0.0f))
+      return false;
+    for (const TopoTriangle* n : t->nb) {
+      const bool same = toptri_set_id(n) == toptri_set_id(t);
+      if (!same && is_cover(k, toptri_set_id(n))) return false;
+      if (same ? !(dot(t, n) >= k->cos_limit) : !(dot(t, n) < k->cos_limit)) return false;
+    }
+  }
+  // The face edges at the covers' corners as the output marks them: an edge
+  // is a border between sets; a border's end is a face corner where three
+  // borders or more meet.
+  std::unordered_map<const MeshVertex*, int> borders;
+  std::unordered_map<TopoTriangle*, bool> users;
+  std::vector<TopoTriangle*> fan;
+  for (TopoTriangle* t : all.covers)
+    for (int i = 0; i < 3; ++i) {
+      if (borders.count(t->v[i])) continue;
+      fan.clear();
+      int b = 0;
+      if (!fan_of(t, i, &fan, &b)) return false;
+      borders.emplace(t->v[i], b);
+      for (TopoTriangle* u : fan) users.emplace(u, true);
+    }
+  plan->edges.clear();
+  for (const auto& [u, unused] : users) {
+    uint64_t w = toptri_status_word(u) & kFaceEdgeBits;
+    for (int e = 0; e < 3; ++e) {
+      const bool border = toptri_set_id(u->nb[e]) != toptri_set_id(u);
+      const uint64_t b = uint64_t{1} << (TRI_BIT_FACE_BORDER_0 + e);
+      w = border ? (w | b) : (w & ~(b | (uint64_t{1} << (TRI_BIT_CORNER_START_0 + e)) |
+                                    (uint64_t{1} << (TRI_BIT_CORNER_END_0 + e))));
+    }
+    for (int i = 0; i < 3; ++i) {
+      const auto it = borders.find(u->v[i]);
+      if (it == borders.end()) continue;
+      const bool corner = it->second >= 3;
+      const int a = (i + 2) % 3;
+      const uint64_t start = uint64_t{1} << (TRI_BIT_CORNER_START_0 + i);
+      const uint64_t end = uint64_t{1} << (TRI_BIT_CORNER_END_0 + a);
+      w = corner && (w & (uint64_t{1} << (TRI_BIT_FACE_BORDER_0 + i))) ? (w | start) : (w & ~start);
+      w = corner && (w & (uint64_t{1} << (TRI_BIT_FACE_BORDER_0 + a))) ? (w | end) : (w & ~end);
+    }
+    plan->edges.emplace_back(u, w);
+  }
+  // The children: the kept ones, then the joined faces' records as the
+  // output writes them.
+  std::vector<const int32_t*> kids;
+  rec_for_each_child(g, [&](const int32_t* c) {
+    kids.push_back(c);
+    return true;
+  });
+  const std::size_t np = k->patches.size();
+  if (kids.size() < np) return false;
+  const int32_t* covers_at = kids[kids.size() - np];
+  for (std::size_t q = 0; q < np; ++q) {
+    const int32_t* c = kids[kids.size() - np + q];
+    if (rec_subtype(c) != ICSURF || rec_headlen(c) <= 21 || get_record_word34(c) != k->patches[q].face ||
+        c[4] != -256 || c[20] != 43)
+      return false;
+  }
+  // Before them the kept faces (Fill Gap took the gaps' records), a file
+  // name maybe before those (the new group makes its own).
+  std::vector<int32_t> faces;
+  for (std::size_t i = 0; i + W_HEADLEN < k->children.size();) {
+    const int32_t* c = k->children.data() + i;
+    const auto len = static_cast<std::size_t>(rec_totlen(c));
+    if (len < 4 || i + len > k->children.size()) return false;
+    if (rec_subtype(c) == ICSURF) faces.insert(faces.end(), c, c + len);
+    i += len;
+  }
+  std::size_t first = 0;
+  while (first < kids.size() - np && rec_subtype(kids[first]) == FILE_NAME) ++first;
+  const int32_t* faces_at = first < kids.size() ? kids[first] : rec_end(g);
+  if (static_cast<std::size_t>(covers_at - faces_at) != faces.size() || !same_children(faces, faces_at))
+    return false;
+  plan->header.assign(g, g + rec_headlen(g));
+  // The faces in the output's order: largest area first, then most
+  // triangles, then lowest id; the kept ones keep theirs, the covers go
+  // between them (a full tie would take the floods' order: refused).
+  struct FaceKey {
+    double area;
+    int32_t tri_count, low_id;
+    const int32_t* rec;
+    bool cover;
+  };
+  std::vector<FaceKey> keys;
+  for (std::size_t q = first; q < kids.size(); ++q) {
+    const int32_t set = get_record_word34(kids[q]);
+    const auto tally = scan.faces.find(set);
+    auto areas = all.face_areas.find(set);
+    if (tally == scan.faces.end() || areas == all.face_areas.end()) return false;
+    keys.push_back({sum_smallest_first(areas->second), tally->second.tri_count, tally->second.low_id, kids[q],
+                    q >= kids.size() - np});
+  }
+  const auto before = [](const FaceKey& a, const FaceKey& b) {
+    if (a.area != b.area) return a.area > b.area;
+    if (a.tri_count != b.tri_count) return a.tri_count > b.tri_count;
+    return a.low_id < b.low_id;
+  };
+  std::vector<FaceKey> sorted(keys);
+  std::stable_sort(sorted.begin(), sorted.end(), before);
+  for (std::size_t i = 1; i < sorted.size(); ++i)
+    if (!before(sorted[i - 1], sorted[i])) return false;
+  for (std::size_t i = 0, j = 0; i < sorted.size(); ++i)
+    if (!sorted[i].cover) {
+      while (keys[j].cover) ++j;
+      if (keys[j++].rec != sorted[i].rec) return false;
+    }
+  plan->children.clear();
+  for (const FaceKey& f : sorted) {
+    const std::size_t at = plan->children.size();
+    plan->children.insert(plan->children.end(), f.rec, rec_end(f.rec));
+    if (!f.cover) continue;
+    int32_t* c = plan->children.data() + at;
+    c[4] = -8388864;
+    c[20] = 3;
+    for (const KeptPatch& p : k->patches)
+      if (p.face == get_record_word34(c)) set_record_cached_bbox(c, p.box);
+  }
+  plan->ctx = ctx;
+  plan->covers = std::move(all.covers);
+  plan->area = sum_smallest_first(all.areas);
+  plan->low_id = all.low_id;
+  return true;
+}
+
+}  // namespace
+
+bool kept_results_patch_reuse(bool on) {
+  const bool before = g_patch_reuse;
+  g_patch_reuse = on;
+  return before;
+}
+
+bool kept_results_hold_patched(const std::vector<const int32_t*>& groups, const std::string& key) {
+  g_reused = false;
+  g_plans.clear();
+  if (!g_patch_reuse || !g_reuse || groups.empty() || groups.size() > kKeptMostObjects || !model_buffer) return false;
+  float colour[3];
+  entity_get_color(nullptr, colour);
+  std::vector<KeptResult*> ks;
+  std::vector<int32_t> low_ids;
+  std::vector<PatchPlan> plans;
+  try {
+    for (const int32_t* g : groups) {
+      MeshContext* ctx = group_context(g);
+      KeptResult* k = ctx ? ctx->kept : nullptr;
+      if (!k || k->run_key != key || !k->gaps_written || k->tolerance != static_cast<float>(point_tolerance) ||
+          !std::equal(colour, colour + 3, k->colour))
+        return false;
+      if (kept_result_patched(ctx)) {
+        PatchPlan plan;
+        if (!judge_patched(g, ctx, k, &plan)) return false;
+        low_ids.push_back(plan.low_id);
+        plans.push_back(std::move(plan));
+      } else {
+        if (!k->fixpoint || k->serial != ctx->edit_serial || k->tri_count != ctx->tri_count ||
+            !kept_result_judged(ctx)->fixpoint)
+          return false;
+        const auto hl = static_cast<std::size_t>(rec_headlen(g));
+        const auto dl = static_cast<std::size_t>(rec_totlen(g)) - hl;
+        if (dl < k->children.size() || !same_children(k->children, rec_end(g) - k->children.size()))
+          return false;
+        low_ids.push_back(k->low_id);
+      }
+      ks.push_back(k);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (plans.empty()) return false;
+  std::vector<std::size_t> order(ks.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const int32_t la = low_ids[a], lb = low_ids[b];
+    if ((la > 0) != (lb > 0)) return la > 0;
+    return la < lb;
+  });
+  // Tied low ids take the order the run's shell build meets their seeds in,
+  // which only the run's tree tells.
+  for (std::size_t r = 0; r < order.size(); ++r)
+    if (ks[order[r]]->shell_number != static_cast<int32_t>(r + 1) ||
+        (r > 0 && low_ids[order[r]] == low_ids[order[r - 1]]))
+      return false;
+  // A patched shell's area is summed here in another order than the run's
+  // shell build sums it: the areas order the objects only when far apart.
+  std::vector<double> areas(ks.size());
+  for (std::size_t i = 0; i < ks.size(); ++i) areas[i] = ks[i]->area;
+  for (const PatchPlan& plan : plans)
+    for (std::size_t i = 0; i < ks.size(); ++i)
+      if (ks[i] == plan.ctx->kept) areas[i] = plan.area;
+  std::sort(areas.begin(), areas.end());
+  for (std::size_t i = 1; i < areas.size(); ++i)
+    if (!(areas[i] - areas[i - 1] > 1e-7 * areas[i])) return false;
+  std::vector<std::array<float, 6>> reach(ks.size());
+  for (std::size_t i = 0; i < ks.size(); ++i) {
+    std::copy(ks[i]->reach, ks[i]->reach + 6, reach[i].begin());
+    if (!ks[i]->patches.empty())
+      for (const KeptPatch& p : ks[i]->patches) box_join(p.box, reach[i].data());
+  }
+  std::vector<std::size_t> by_x(order);
+  std::sort(by_x.begin(), by_x.end(), [&](std::size_t a, std::size_t b) {
+    return reach[a][0] < reach[b][0] || (reach[a][0] == reach[b][0] && a < b);
+  });
+  for (std::size_t i = 0; i < by_x.size(); ++i)
+    for (std::size_t j = i + 1; j < by_x.size() && reach[by_x[j]][0] <= reach[by_x[i]][3]; ++j)
+      if (box_overlaps_inline(reach[by_x[i]].data(), reach[by_x[j]].data(), 3)) return false;
+  // The shells as the output makes them, for the order of the objects.
+  for (PatchPlan& plan : plans) {
+    KeptResult* k = plan.ctx->kept;
+    k->area = plan.area;
+    k->low_id = plan.low_id;
+    k->tri_count = plan.ctx->tri_count;
+  }
+  g_plans = std::move(plans);
+  return true;
+}
+
 bool kept_results_adopt(const std::vector<MeshContext*>& contexts, const char* name, const char* suffix,
                         int32_t word71, int32_t word72, std::size_t* first) {
   // The counters a fresh output starts from; kept objects add nothing to
   // them (the gate passes none with the marks they count).
   face_flood_error_counters_reset();
   shell_output_state().current_set = 0;
+  int32_t last_shell = 0;
   std::size_t k = 0;
   try {
     int children = count_child_records(model_buffer);
     for (; k < contexts.size(); ++k) {
       MeshContext* oc = contexts[k];
       KeptResult* r = oc->kept;
+      PatchPlan* plan = nullptr;
+      for (PatchPlan& pl : g_plans)
+        if (pl.ctx == oc) plan = &pl;
+      if (plan) r->children = plan->children;
+      last_shell = r->shell_number;
       std::size_t off = 0;
       int32_t* g = model_add_named_group_counted(name, suffix, &children, &off);
       if (!g) throw std::bad_alloc();
       if (k == 0 && first) *first = off;
-      for (const auto& [w, v] : r->header_set)
-        if (static_cast<int32_t>(w) < rec_headlen(g)) g[w] = v;
+      if (plan) {
+        // The header as Fill Gap left it (it set the object's kind).
+        const auto hl = std::min(static_cast<std::size_t>(rec_headlen(g)), plan->header.size());
+        for (std::size_t w = 0; w < hl; ++w)
+          if (w != W_DATALEN && w != W_HEADLEN) g[w] = plan->header[w];
+      } else {
+        for (const auto& [w, v] : r->header_set)
+          if (static_cast<int32_t>(w) < rec_headlen(g)) g[w] = v;
+      }
       set_record_word26_ptr(g, mesh_context_handle(oc));
       set_record_word71(g, word71);
       set_record_word72(g, word72);
@@ -519,11 +955,32 @@ bool kept_results_adopt(const std::vector<MeshContext*>& contexts, const char* n
           return 0;
         });
       r->children.assign(g + rec_headlen(g), rec_end(g));
+      if (plan) {
+        // The face edges at the covers' corners, then the covers turned as
+        // the output turns them; the next Verify takes the full path.
+        for (const auto& [t, w] : plan->edges) {
+          uint64_t word = 0;
+          std::memcpy(&word, t->status, 8);
+          word = (word & ~kFaceEdgeBits) | w;
+          std::memcpy(t->status, &word, 8);
+          t->mark = 1;
+        }
+        for (TopoTriangle* t : plan->covers) {
+          turn_lowest_first(t);
+          t->shell = r->shell_number;
+        }
+        kept_result_free(oc);
+        if (!rebuild_tree(oc)) throw std::bad_alloc();
+      }
     }
   } catch (const std::bad_alloc&) {
     for (; k < contexts.size(); ++k) mesh_context_free(contexts[k]);
+    g_plans.clear();
     return false;
   }
+  // The output's last shell, as its floods leave it.
+  if (!g_plans.empty() && last_shell > 0) shell_output_state().current_shell = last_shell;
+  g_plans.clear();
   g_reused = true;
   return true;
 }

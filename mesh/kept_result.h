@@ -6,7 +6,8 @@
 // triangles (the faces' counts, the gate's verdict) waits for the first
 // reader (kept_result_judged), while the triangles are those it kept. A face joined behind the object's triangles afterwards (a
 // Fill Gap cover) is noted as a patch: the result then tells the triangles
-// it kept from those the face added, and no longer holds unchanged.
+// it kept from those the face added, and no longer holds unchanged; a
+// Verify may still keep the object, doing only what its output would change.
 #pragma once
 
 #include <cstddef>
@@ -128,6 +129,19 @@ bool kept_results_reused();
 // children still end each group.
 bool kept_results_hold(const std::vector<const int32_t*>& groups, const std::string& key);
 
+// Whether a Verify also keeps objects whose kept results hold but for faces
+// joined behind their triangles (kept_results_hold_patched); off takes the
+// full path for them. Answers the value before.
+bool kept_results_patch_reuse(bool on);
+
+// kept_results_hold for groups of which some took faces behind the triangles
+// their Verify kept (and at least one did): each such object is closed with
+// them, the faces meet their rims only across face borders, and the output
+// would change only the faces' corners (turned to their lowest), the face
+// edges at their corners, the faces' records and the shells' areas, which
+// are worked out here for kept_results_adopt.
+bool kept_results_hold_patched(const std::vector<const int32_t*>& groups, const std::string& key);
+
 // For a run that kept them: the groups' contexts taken out of their groups
 // (word 26 cleared), before the groups are deleted; in the run's shell order.
 std::vector<MeshContext*> kept_results_detach(const std::vector<int32_t*>& groups);
@@ -135,8 +149,11 @@ std::vector<MeshContext*> kept_results_detach(const std::vector<int32_t*>& group
 // The detached objects appended to the model as a Verify's output makes
 // them: a new group each (name, suffix, words 71-72 of this run), its header
 // words and children as kept, the faces' stamps given anew in order with
-// their triangles' sets. *first gets the first group's offset. false when
-// memory ran out (the contexts left are freed).
+// their triangles' sets; an object kept_results_hold_patched passed gets its
+// group's header and faces as the output would write them, its covers' face
+// edges and corners, and a tree built anew (its kept result is freed). *first
+// gets the first group's offset. false when memory ran out (the contexts left
+// are freed).
 bool kept_results_adopt(const std::vector<MeshContext*>& contexts, const char* name,
                         const char* suffix, int32_t word71, int32_t word72, std::size_t* first);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -631,15 +632,23 @@ struct Held {
 };
 using CornerKey = std::array<float, 9>;
 
+// t's corners sorted: the same key in any order.
+CornerKey corner_key(const TopoTriangle* t) {
+  std::array<std::array<float, 3>, 3> c{};
+  for (int i = 0; i < 3; ++i) c[i] = {t->v[i]->x, t->v[i]->y, t->v[i]->z};
+  std::sort(c.begin(), c.end());
+  CornerKey key{};
+  for (int i = 0; i < 9; ++i) key[i] = c[i / 3][i % 3];
+  return key;
+}
+
 std::map<CornerKey, Held> held_triangles(MeshContext* ctx, const KeptResult* patched) {
   std::map<CornerKey, Held> out;
   tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
     if (!t) return true;
     Held h;
-    std::array<std::array<float, 3>, 3> c{};
     for (int i = 0; i < 3; ++i) {
-      c[i] = {t->v[i]->x, t->v[i]->y, t->v[i]->z};
-      for (int j = 0; j < 3; ++j) h.corners[3 * i + j] = c[i][j];
+      h.corners[3 * i] = t->v[i]->x, h.corners[3 * i + 1] = t->v[i]->y, h.corners[3 * i + 2] = t->v[i]->z;
       h.neighbours[i] = t->nb[i] ? t->nb[i]->id : -1;
     }
     h.id = t->id;
@@ -647,11 +656,7 @@ std::map<CornerKey, Held> held_triangles(MeshContext* ctx, const KeptResult* pat
     h.shell = t->shell;
     if (patched)
       for (const KeptPatch& p : patched->patches) h.cover = h.cover || p.face == toptri_set_id(t);
-    std::sort(c.begin(), c.end());
-    CornerKey key{};
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) key[3 * i + j] = c[i][j];
-    out.emplace(key, h);
+    out.emplace(corner_key(t), h);
     return true;
   });
   return out;
@@ -667,6 +672,30 @@ bool turned_round(const std::array<float, 9>& a, const std::array<float, 9>& b) 
   return false;
 }
 
+// The corners turned (never read the other way) so that the lowest comes
+// first, coordinates compared in the float order with -0 before +0.
+std::array<float, 9> lowest_corner_first(const std::array<float, 9>& c) {
+  const auto ordered = [](float f) {
+    const uint32_t u = std::bit_cast<uint32_t>(f);
+    return (u & 0x80000000u) ? ~u : u | 0x80000000u;
+  };
+  std::array<float, 9> best = c;
+  std::array<uint32_t, 9> least{};
+  for (int r = 0; r < 3; ++r) {
+    std::array<float, 9> turned{};
+    std::array<uint32_t, 9> key{};
+    for (int i = 0; i < 9; ++i) {
+      turned[i] = c[3 * ((i / 3 + r) % 3) + i % 3];
+      key[i] = ordered(turned[i]);
+    }
+    if (r == 0 || key < least) {
+      least = key;
+      best = turned;
+    }
+  }
+  return best;
+}
+
 constexpr uint64_t kFaceEdgeBits = (uint64_t{7} << TRI_BIT_FACE_BORDER_0) | (uint64_t{7} << TRI_BIT_CORNER_START_0) |
                                    (uint64_t{7} << TRI_BIT_CORNER_END_0);
 
@@ -675,7 +704,8 @@ constexpr uint64_t kFaceEdgeBits = (uint64_t{7} << TRI_BIT_FACE_BORDER_0) | (uin
 // What a Verify after Fill Gap gives a capped object whose cover was noted
 // with its kept result: the same object in the same place, its header but
 // for the context, its triangles' ids and shell; the kept triangles' corners
-// and links as they were, the cover's corners only turned round; no status
+// and links as they were, the cover's corners only turned round, to their
+// lowest corner first; no status
 // but the face edges changed, and those only at the cover's corners.
 TEST_F(KeptVerify, AVerifyAfterFillGapChangesOnlyTheCoverAndItsRim) {
   std::vector<fs::path> files{dir_ / "banded-32x64.stl"};
@@ -735,6 +765,8 @@ TEST_F(KeptVerify, AVerifyAfterFillGapChangesOnlyTheCoverAndItsRim) {
           EXPECT_EQ(h.status & ~kFaceEdgeBits, was.status & ~kFaceEdgeBits);
           if (was.cover) {
             EXPECT_TRUE(turned_round(was.corners, h.corners)) << "a cover triangle turned over";
+            // Whichever neighbour the orientation reached it from.
+            EXPECT_EQ(h.corners, lowest_corner_first(was.corners)) << "a cover not turned to its lowest corner";
             continue;
           }
           EXPECT_EQ(h.corners, was.corners);
@@ -748,6 +780,178 @@ TEST_F(KeptVerify, AVerifyAfterFillGapChangesOnlyTheCoverAndItsRim) {
       }
     }
   }
+}
+
+}  // namespace commands_kept_verify_test
+
+namespace commands_kept_verify_test {
+
+// Whatever else a Verify after Fill Gap changes, it leaves each cover that
+// runs its edges against its rim's, off multiple edges, wound as Fill Gap
+// made it and turned to its lowest corner first, whichever neighbour its
+// orientation reached it from.
+TEST_F(KeptVerify, AVerifyTurnsEachCoverToItsLowestCornerFirst) {
+  std::vector<fs::path> files{dir_ / "banded-24x48.stl"};
+  write_facets_stl(files[0], sphere_without_equator(24, 48));
+  if (std::getenv("RV_TEST_DATA")) {
+    const std::vector<fs::path> more = models();
+    files.insert(files.end(), more.begin(), more.end());
+  }
+  for (int threads : {1, 8}) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    std::size_t covers = 0;
+    for (const fs::path& file : files) {
+      SCOPED_TRACE(file.filename().string() + " threads " + std::to_string(threads));
+      reset_model();
+      if (!read_into_model(file, 1) || icktxt_groups().empty()) continue;
+      rebuild(1, 0, icktxt_groups().back(), 1, 1);
+      verify_all();
+      if (fill_model_gaps() == 0) continue;
+      std::map<CornerKey, std::array<float, 9>> made;
+      for (int32_t* g : icktxt_groups()) {
+        MeshContext* ctx = context_of(g);
+        kept_result_judged(ctx);
+        const KeptResult* k = kept_result_patched(ctx);
+        if (!k) continue;
+        // Covers that run each edge the other way from their neighbours.
+        std::set<CornerKey> consistent;
+        tree_for_each_triangle(ctx->tree, ctx, [&](TopoTriangle* t) {
+          bool ok = t != nullptr;
+          for (int i = 0; ok && i < 3; ++i) {
+            const TopoTriangle* n = t->nb[i];
+            if (!n) continue;
+            bool back = false;
+            for (int j = 0; j < 3; ++j) back = back || (n->v[j] == t->v[(i + 1) % 3] && n->v[(j + 1) % 3] == t->v[i]);
+            ok = back;
+          }
+          if (ok) consistent.insert(corner_key(t));
+          return true;
+        });
+        for (const auto& [key, h] : held_triangles(ctx, k))
+          if (h.cover && consistent.count(key)) made.emplace(key, h.corners);
+      }
+      verify_all();
+      for (int32_t* g : icktxt_groups())
+        for (const auto& [key, h] : held_triangles(context_of(g), nullptr))
+          if (const auto it = made.find(key); it != made.end()) {
+            // One on a multiple edge (MotionCaptureROM) is no patch of what was kept.
+            if (h.status & (uint64_t{1} << TRI_BIT_MULTI_EDGE)) continue;
+            ++covers;
+            EXPECT_EQ(h.corners, lowest_corner_first(it->second));
+          }
+    }
+    EXPECT_GT(covers, 100u);
+  }
+}
+
+}  // namespace commands_kept_verify_test
+
+namespace commands_kept_verify_test {
+
+namespace {
+
+// Open, Verify, Fill Gap on every gap, Verify again (patched objects kept
+// when patch is on), then Undo and Redo of it.
+struct Filled {
+  std::vector<std::string> saves;  // after the Verify, Undo, Redo: bytes and tree items
+  std::vector<double> left;
+  std::vector<std::string> messages;
+  bool kept = false;
+  bool filled = false;
+};
+
+}  // namespace
+
+class PatchedVerify : public KeptVerify {
+ protected:
+  void TearDown() override {
+    kept_results_patch_reuse(false);
+    KeptVerify::TearDown();
+  }
+  Filled verify_filled(const fs::path& file, bool patch, uint32_t (*clock)()) {
+    Filled f;
+    reset_model();
+    g_clock_now = 1000000;
+    modification_stamps_reset(clock);
+    kept_results_reuse(true);
+    kept_results_patch_reuse(patch);
+    if (!read_into_model(file, 1) || icktxt_groups().empty()) return f;
+    rebuild(1, 0, icktxt_groups().back(), 1, 1);
+    verify_all();
+    if (fill_model_gaps() == 0) return f;
+    f.filled = true;
+    g_messages.clear();
+    verify_all();
+    f.messages = g_messages;
+    f.kept = kept_results_reused();
+    f.left = state().values;
+    const auto note = [&] {
+      const Saved s = saved();
+      f.saves.push_back(s.bytes);
+      for (const std::string& i : s.items) f.saves.push_back(i);
+    };
+    note();
+    int32_t* entity = nullptr;
+    EXPECT_EQ(undo_history().Undo(&entity), 1);
+    note();
+    EXPECT_EQ(undo_history().Redo(&entity), 1);
+    note();
+    return f;
+  }
+  // The patched second Verify against the full one on each file: what they
+  // save and leave is the same; answers how many took the patched path.
+  int compare(const std::vector<fs::path>& files) {
+    int kept = 0;
+    for (int threads : {1, 8}) {
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+      for (const fs::path& file : files)
+        for (uint32_t (*clock)() : {fixed_clock, running_clock}) {
+          SCOPED_TRACE(file.filename().string() + " threads " + std::to_string(threads) +
+                       (clock == fixed_clock ? " fixed clock" : " running clock"));
+          const Filled full = verify_filled(file, false, clock);
+          const Filled patched = verify_filled(file, true, clock);
+          EXPECT_EQ(patched.filled, full.filled);
+          if (!full.filled) continue;
+          EXPECT_FALSE(full.kept);
+          kept += patched.kept;
+          EXPECT_EQ(patched.saves.size(), full.saves.size());
+          for (std::size_t i = 0; i < std::min(patched.saves.size(), full.saves.size()); ++i)
+            EXPECT_TRUE(patched.saves[i] == full.saves[i]) << "saved " << i << " differs (kept " << patched.kept << ")";
+          EXPECT_EQ(patched.left, full.left);
+          EXPECT_EQ(patched.messages, full.messages);
+        }
+    }
+    return kept;
+  }
+};
+
+// One cap of a sphere: one object, one gap, its cover patched in.
+TEST_F(PatchedVerify, AVerifyAfterFillGapOfACapSavesWhatTheFullPathSaves) {
+  std::vector<fs::path> files;
+  for (const auto& [rings, segments] : {std::pair{32, 64}, std::pair{24, 48}, std::pair{40, 90}}) {
+    std::vector<std::array<float, 9>> cap;
+    for (const std::array<float, 9>& f : sphere_without_equator(rings, segments))
+      if (f[2] > 0.0f && f[5] > 0.0f && f[8] > 0.0f) cap.push_back(f);
+    files.push_back(dir_ / ("cap-" + std::to_string(rings) + "x" + std::to_string(segments) + ".stl"));
+    write_facets_stl(files.back(), cap);
+  }
+  EXPECT_EQ(compare(files), 12) << "a cap took the full path";
+}
+
+// Two caps whose shells tie on their lowest ids: the run's tree numbers
+// them, so they take the full path.
+TEST_F(PatchedVerify, CapsTiedOnTheirLowestIdsTakeTheFullPath) {
+  std::vector<fs::path> files;
+  for (const auto& [rings, segments] : {std::pair{32, 64}, std::pair{40, 90}}) {
+    files.push_back(dir_ / ("banded-" + std::to_string(rings) + "x" + std::to_string(segments) + ".stl"));
+    write_facets_stl(files.back(), sphere_without_equator(rings, segments));
+  }
+  EXPECT_EQ(compare(files), 0);
+}
+
+TEST_F(PatchedVerify, AVerifyAfterFillGapOfEachModelSavesWhatTheFullPathSaves) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  compare(models());
 }
 
 }  // namespace commands_kept_verify_test

@@ -398,9 +398,10 @@ int32_t* run_plan(const RunPlan& p, int* deleted = nullptr) {
     groups.push_back(p.entity);
   }
   std::vector<MeshContext*> kept;
-  if (!p.repair && p.delete_sources && !p.text_flag &&
-      kept_results_hold(std::vector<const int32_t*>(groups.begin(), groups.end()), key))
-    kept = kept_results_detach(groups);
+  if (!p.repair && p.delete_sources && !p.text_flag) {
+    const std::vector<const int32_t*> held(groups.begin(), groups.end());
+    if (kept_results_hold(held, key) || kept_results_hold_patched(held, key)) kept = kept_results_detach(groups);
+  }
 
   // The triangles.
   bool collected = true;
