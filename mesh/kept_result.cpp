@@ -798,8 +798,15 @@ RunTreeRule g_run_tree;
 
 bool corners_of(const TopoTriangle* t) { return t && t->v[0] && t->v[1] && t->v[2]; }
 
+// Frees a context whose tree shares its records with other trees: the tree
+// first, so that no link of theirs is checked or dropped.
 struct ContextFree {
-  void operator()(MeshContext* c) const { mesh_context_free(c); }
+  void operator()(MeshContext* c) const {
+    tree_free(c);
+    c->tree = nullptr;
+    c->tri_count = 0;
+    mesh_context_free(c);
+  }
 };
 
 // What the run's shell build makes of the objects' triangles, one shell an
