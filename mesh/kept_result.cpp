@@ -28,7 +28,9 @@
 #include "mesh/tolerance.h"
 #include "mesh/tri_order.h"
 #include "mesh/treequery.h"
+#include "mesh/tree_build.h"
 #include "mesh/tree_walk.h"
+#include "mesh/topology.h"
 #include "mesh/triangles.h"
 #include "mesh/triquery.h"
 #include "mesh/turn_area.h"
@@ -51,7 +53,6 @@ struct PatchPlan {
   std::vector<TopoTriangle*> covers;
   std::vector<int32_t> header;    // the group's header as it stands
   std::vector<int32_t> children;  // the output's children
-  double area = 0.0;              // the shell's, over all triangles
   int32_t low_id = 0;
 };
 std::vector<PatchPlan> g_plans;
@@ -595,7 +596,6 @@ struct PatchScan {
   Scan scan;
   bool closed = true;
   int32_t low_id = 0;
-  std::vector<double> areas;
   std::vector<TopoTriangle*> covers;
   std::unordered_map<int32_t, std::vector<double>> face_areas;
   std::vector<double>* last = nullptr;  // face_areas of last_set
@@ -615,13 +615,12 @@ struct PatchScan {
     scan.join(o.scan);
     closed = closed && o.closed;
     if (o.low_id > 0 && (low_id == 0 || o.low_id < low_id)) low_id = o.low_id;
-    areas.insert(areas.end(), o.areas.begin(), o.areas.end());
     covers.insert(covers.end(), o.covers.begin(), o.covers.end());
   }
 };
 
 // The gate for one object whose kept result is patched, its plan and its
-// result's shell (area, count, low id) made as the output would make them.
+// result's shell (count, low id) made as the output would make them.
 bool judge_patched(const int32_t* g, MeshContext* ctx, KeptResult* k, PatchPlan* plan) {
   uint32_t added = 0;
   for (const KeptPatch& p : k->patches) added += p.added_count;
@@ -636,8 +635,7 @@ bool judge_patched(const int32_t* g, MeshContext* ctx, KeptResult* k, PatchPlan*
         s.closed = s.closed && t->v[0] && t->v[1] && t->v[2] && linked_closed(t);
         if (t->id > 0 && (s.low_id == 0 || t->id < s.low_id)) s.low_id = t->id;
         if (t->v[0] && t->v[1] && t->v[2]) {
-          s.areas.push_back(toptri_area_any_turn(t));
-          s.add_area(toptri_set_id(t), s.areas.back());
+          s.add_area(toptri_set_id(t), toptri_area_any_turn(t));
         }
         if (is_cover(k, toptri_set_id(t))) s.covers.push_back(t);
       });
@@ -786,12 +784,177 @@ bool judge_patched(const int32_t* g, MeshContext* ctx, KeptResult* k, PatchPlan*
   }
   plan->ctx = ctx;
   plan->covers = std::move(all.covers);
-  plan->area = sum_smallest_first(all.areas);
   plan->low_id = all.low_id;
   return true;
 }
 
+// How the run builds its tree over the triangles it collects.
+struct RunTreeRule {
+  bool limits = false;  // the tree limits of the options: built another way
+  bool widen = false;
+  double by = 0.0;
+};
+RunTreeRule g_run_tree;
+
+bool corners_of(const TopoTriangle* t) { return t && t->v[0] && t->v[1] && t->v[2]; }
+
+// Frees a context whose tree shares its records with other trees: the tree
+// first, so that no link of theirs is checked or dropped.
+struct ContextFree {
+  void operator()(MeshContext* c) const {
+    tree_free(c);
+    c->tree = nullptr;
+    c->tri_count = 0;
+    mesh_context_free(c);
+  }
+};
+
+// What the run's shell build makes of the objects' triangles, one shell an
+// object: the objects' triangles collected and their tree built as the run
+// does, then each object's rank among the shells' seeds (the walk meets its
+// first triangle before those of the later ranks) and its area, summed as
+// the build sums it in fixed runs of the walk. False when the run would
+// build its tree another way or memory ran out.
+bool run_shells(const std::vector<MeshContext*>& ctxs, std::vector<std::size_t>* rank,
+                std::vector<double>* areas) {
+  if (g_run_tree.limits || ctxs.empty()) return false;
+  std::unique_ptr<MeshContext, ContextFree> run(mesh_context_new());
+  if (!run) return false;
+  TriCell* list = nullptr;
+  struct ListFree {
+    TriCell** list;
+    MeshContext* ctx;
+    ~ListFree() {
+      if (*list) trilist_free(list, ctx);
+    }
+  } list_free{&list, run.get()};
+  std::vector<std::vector<TriRecord*>> taken(ctxs.size());
+  float box[6];
+  box_init_empty(box);
+  std::size_t total = 0;
+  for (std::size_t k = 0; k < ctxs.size(); ++k) {
+    MeshContext* gctx = ctxs[k];
+    if (!gctx || !gctx->tree) return false;
+    std::vector<TriRecord*> walked;
+    const bool from_walk = tree_walk_take(gctx, &walked);
+    ++gctx->visit_stamp;
+    int count = 0;
+    if (!(from_walk && tree_collect_all_from_walk(std::move(walked), &list, &count, gctx, &taken[k])) &&
+        !tree_collect_all_listed(gctx->tree, &list, &count, gctx, &taken[k]))
+      return false;
+    if (taken[k].size() != static_cast<std::size_t>(count)) return false;
+    total += taken[k].size();
+    // The union of the boxes, ties kept from the cells in front.
+    float own[6];
+    records_box(taken[k].data(), taken[k].size(), own);
+    if (k == 0) {
+      box_copy(own, box);
+    } else {
+      box_join(box, own);
+      box_copy(own, box);
+    }
+  }
+  if (total == 0 || total >= INT32_MAX) return false;
+  if (g_run_tree.widen) box_widen(box, g_run_tree.by);
+  TreeNode* root = tree_create(box, 0, 0, static_cast<uint32_t>(total), run.get());
+  if (!root) return false;
+  run->tree = root;
+  const int built = tree_build_parallel(&list, static_cast<uint32_t>(total), true, false, run.get());
+  if (built == 0) return false;
+  if (built != 1) {
+    // The leaves take the cells a run at a time, as the run's insertions.
+    constexpr std::size_t kRun = 65536;
+    std::vector<TriCell*> cells, records;
+    TriCell* c = list;
+    list = nullptr;
+    TriCell** tail = &list;
+    while (c) {
+      cells.clear();
+      records.clear();
+      for (; c && cells.size() < kRun; c = c->next) cells.push_back(c);
+      for (TriCell* x : cells)
+        if (x->tri) records.push_back(x);
+      const int ok = tree_insert_cells(records.data(), records.size(), CellIds::kAssign, run.get());
+      std::size_t r = 0;
+      for (TriCell* x : cells)
+        if (TriCell* left = x->tri ? records[r++] : x) {
+          left->next = nullptr;
+          *tail = left;
+          tail = &left->next;
+        }
+      if (!ok) {
+        *tail = c;
+        return false;
+      }
+    }
+  }
+  std::vector<TopoTriangle*> tris;
+  if (!tree_triangles_in_walk_order(run->tree, tris, run.get())) return false;
+  // Each triangle's object (its mark, put back after).
+  using Range = tbb::blocked_range<std::size_t>;
+  std::vector<int32_t> marks;
+  marks.reserve(total);
+  for (std::size_t k = 0; k < ctxs.size(); ++k)
+    for (TriRecord* r : taken[k]) {
+      marks.push_back(r->topo ? r->topo->mark : 0);
+      if (r->topo) r->topo->mark = static_cast<int32_t>(k + 1);
+    }
+  std::vector<int32_t> owner(tris.size(), 0);
+  tbb::parallel_for(Range(0, tris.size(), 4096), [&](const Range& r) {
+    for (std::size_t i = r.begin(); i != r.end(); ++i)
+      owner[i] = corners_of(tris[i]) ? tris[i]->mark : 0;
+  });
+  for (std::size_t k = 0, i = 0; k < ctxs.size(); ++k)
+    for (TriRecord* r : taken[k]) {
+      if (r->topo) r->topo->mark = marks[i];
+      ++i;
+    }
+  if (tris.size() != total) return false;
+  // The seeds: each object's first triangle of the walk.
+  const std::size_t m = ctxs.size();
+  std::vector<std::size_t> first(m, SIZE_MAX);
+  for (std::size_t i = 0; i < tris.size(); ++i)
+    if (owner[i] > 0 && first[owner[i] - 1] == SIZE_MAX) first[owner[i] - 1] = i;
+  std::vector<std::size_t> by_seed(m);
+  for (std::size_t k = 0; k < m; ++k) {
+    if (first[k] == SIZE_MAX) return false;
+    by_seed[k] = k;
+  }
+  std::sort(by_seed.begin(), by_seed.end(), [&](std::size_t a, std::size_t b) { return first[a] < first[b]; });
+  rank->assign(m, 0);
+  for (std::size_t r = 0; r < m; ++r) (*rank)[by_seed[r]] = r;
+  // Each run's part of each object's area, in walk order, then the parts
+  // in run order.
+  constexpr std::size_t kShellRun = 8192;
+  const std::size_t runs = (tris.size() + kShellRun - 1) / kShellRun;
+  std::vector<std::vector<std::pair<int32_t, double>>> parts(runs);
+  tbb::parallel_for(Range(0, runs, 1), [&](const Range& rr) {
+    for (std::size_t c = rr.begin(); c != rr.end(); ++c) {
+      std::vector<std::pair<int32_t, double>>& own = parts[c];
+      int32_t last = 0;
+      std::size_t slot = 0;
+      const std::size_t end = std::min(tris.size(), (c + 1) * kShellRun);
+      for (std::size_t i = c * kShellRun; i < end; ++i) {
+        if (owner[i] == 0) continue;
+        if (owner[i] != last) {
+          last = owner[i];
+          const auto it = std::find_if(own.begin(), own.end(), [&](const auto& p) { return p.first == last; });
+          slot = static_cast<std::size_t>(it - own.begin());
+          if (it == own.end()) own.emplace_back(last, 0.0);
+        }
+        own[slot].second += toptri_area_any_turn(tris[i]);
+      }
+    }
+  });
+  areas->assign(m, 0.0);
+  for (const auto& own : parts)
+    for (const auto& [o, a] : own) (*areas)[static_cast<std::size_t>(o - 1)] += a;
+  return true;
+}
+
 }  // namespace
+
+void kept_run_tree_set(bool limits, bool widen, double by) { g_run_tree = {limits, widen, by}; }
 
 bool kept_results_patch_reuse(bool on) {
   const bool before = g_patch_reuse;
@@ -806,6 +969,7 @@ bool kept_results_hold_patched(const std::vector<const int32_t*>& groups, const 
   float colour[3];
   entity_get_color(nullptr, colour);
   std::vector<KeptResult*> ks;
+  std::vector<MeshContext*> ctxs;
   std::vector<int32_t> low_ids;
   std::vector<PatchPlan> plans;
   try {
@@ -831,34 +995,30 @@ bool kept_results_hold_patched(const std::vector<const int32_t*>& groups, const 
         low_ids.push_back(k->low_id);
       }
       ks.push_back(k);
+      ctxs.push_back(ctx);
     }
   } catch (const std::bad_alloc&) {
     return false;
   }
   if (plans.empty()) return false;
+  // The run's shells: their seeds' order and their areas.
+  std::vector<std::size_t> rank;
+  std::vector<double> areas;
+  try {
+    if (!run_shells(ctxs, &rank, &areas)) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // Numbered by low id, ties in the order of their seeds.
   std::vector<std::size_t> order(ks.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  for (std::size_t i = 0; i < order.size(); ++i) order[rank[i]] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     const int32_t la = low_ids[a], lb = low_ids[b];
     if ((la > 0) != (lb > 0)) return la > 0;
     return la < lb;
   });
-  // Tied low ids take the order the run's shell build meets their seeds in,
-  // which only the run's tree tells.
   for (std::size_t r = 0; r < order.size(); ++r)
-    if (ks[order[r]]->shell_number != static_cast<int32_t>(r + 1) ||
-        (r > 0 && low_ids[order[r]] == low_ids[order[r - 1]]))
-      return false;
-  // A patched shell's area is summed here in another order than the run's
-  // shell build sums it: the areas order the objects only when far apart.
-  std::vector<double> areas(ks.size());
-  for (std::size_t i = 0; i < ks.size(); ++i) areas[i] = ks[i]->area;
-  for (const PatchPlan& plan : plans)
-    for (std::size_t i = 0; i < ks.size(); ++i)
-      if (ks[i] == plan.ctx->kept) areas[i] = plan.area;
-  std::sort(areas.begin(), areas.end());
-  for (std::size_t i = 1; i < areas.size(); ++i)
-    if (!(areas[i] - areas[i - 1] > 1e-7 * areas[i])) return false;
+    if (ks[order[r]]->shell_number != static_cast<int32_t>(r + 1)) return false;
   std::vector<std::array<float, 6>> reach(ks.size());
   for (std::size_t i = 0; i < ks.size(); ++i) {
     std::copy(ks[i]->reach, ks[i]->reach + 6, reach[i].begin());
@@ -875,10 +1035,10 @@ bool kept_results_hold_patched(const std::vector<const int32_t*>& groups, const 
   // The shells as the output makes them, for the order of the objects.
   for (PatchPlan& plan : plans) {
     KeptResult* k = plan.ctx->kept;
-    k->area = plan.area;
     k->low_id = plan.low_id;
     k->tri_count = plan.ctx->tri_count;
   }
+  for (std::size_t i = 0; i < ks.size(); ++i) ks[i]->area = areas[i];
   g_plans = std::move(plans);
   return true;
 }

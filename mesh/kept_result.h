@@ -134,6 +134,11 @@ bool kept_results_hold(const std::vector<const int32_t*>& groups, const std::str
 // full path for them. Answers the value before.
 bool kept_results_patch_reuse(bool on);
 
+// How the run builds the tree over the triangles it collects: limits, the
+// tree limits of its options (then no object is kept patched); widen, its
+// box widened by `by`.
+void kept_run_tree_set(bool limits, bool widen, double by);
+
 // kept_results_hold for groups of which some took faces behind the triangles
 // their Verify kept (and at least one did): each such object is closed with
 // them, the faces meet their rims only across face borders, and the output

@@ -939,14 +939,15 @@ TEST_F(PatchedVerify, AVerifyAfterFillGapOfACapSavesWhatTheFullPathSaves) {
 }
 
 // Two caps whose shells tie on their lowest ids: the run's tree numbers
-// them, so they take the full path.
-TEST_F(PatchedVerify, CapsTiedOnTheirLowestIdsTakeTheFullPath) {
+// them and sums their areas; past 65,536 triangles the tree is built on
+// all cores, and the areas' runs of triangles span both caps.
+TEST_F(PatchedVerify, CapsTiedOnTheirLowestIdsSaveWhatTheFullPathSaves) {
   std::vector<fs::path> files;
-  for (const auto& [rings, segments] : {std::pair{32, 64}, std::pair{40, 90}}) {
+  for (const auto& [rings, segments] : {std::pair{32, 64}, std::pair{40, 90}, std::pair{150, 250}}) {
     files.push_back(dir_ / ("banded-" + std::to_string(rings) + "x" + std::to_string(segments) + ".stl"));
     write_facets_stl(files.back(), sphere_without_equator(rings, segments));
   }
-  EXPECT_EQ(compare(files), 0);
+  EXPECT_EQ(compare(files), 12) << "a banded sphere took the full path";
 }
 
 TEST_F(PatchedVerify, AVerifyAfterFillGapOfEachModelSavesWhatTheFullPathSaves) {

@@ -16,6 +16,7 @@
 #include "mesh/errors.h"
 #include "mesh/kept_result.h"
 #include "mesh/mesh_context.h"
+#include "mesh/repair/repair_options.h"
 #include "mesh/repair/repair_run.h"
 #include "mesh/shell_output.h"
 #include "mesh/tolerance.h"
@@ -399,6 +400,8 @@ int32_t* run_plan(const RunPlan& p, int* deleted = nullptr) {
   }
   std::vector<MeshContext*> kept;
   if (!p.repair && p.delete_sources && !p.text_flag) {
+    const RepairOptions& opts = repair_options();
+    kept_run_tree_set(opts.has('l') && opts.has('n'), opts.has('b'), opts.stitch_tolerance);
     const std::vector<const int32_t*> held(groups.begin(), groups.end());
     if (kept_results_hold(held, key) || kept_results_hold_patched(held, key)) kept = kept_results_detach(groups);
   }
