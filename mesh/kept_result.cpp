@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -534,38 +533,6 @@ bool fan_of(TopoTriangle* t, int i, std::vector<TopoTriangle*>* users, int* bord
     if (u == t) return static_cast<int32_t>(step + 1) == v->refs;
   }
   return false;
-}
-
-uint32_t ordered_float(float f) {
-  const uint32_t u = std::bit_cast<uint32_t>(f);
-  return (u & 0x80000000u) ? ~u : u | 0x80000000u;
-}
-
-// t turned (never read the other way) to its lowest corner first, as the
-// output turns every triangle.
-void turn_lowest_first(TopoTriangle* t) {
-  const auto key = [&](int first) {
-    std::array<uint32_t, 9> k{};
-    for (int i = 0; i < 3; ++i) {
-      const MeshVertex* v = t->v[(first + i) % 3];
-      k[3 * i] = ordered_float(v->x), k[3 * i + 1] = ordered_float(v->y), k[3 * i + 2] = ordered_float(v->z);
-    }
-    return k;
-  };
-  int best = 0;
-  std::array<uint32_t, 9> least = key(0);
-  for (int r = 1; r < 3; ++r)
-    if (const auto k = key(r); k < least) {
-      least = k;
-      best = r;
-    }
-  if (best == 1) {
-    toptri_flip(t, 0, 1);
-    toptri_flip(t, 1, 2);
-  } else if (best == 2) {
-    toptri_flip(t, 1, 2);
-    toptri_flip(t, 0, 1);
-  }
 }
 
 // The object's tree built anew as the output builds an object's: over its
@@ -1126,7 +1093,7 @@ bool kept_results_adopt(const std::vector<MeshContext*>& contexts, const char* n
           t->mark = 1;
         }
         for (TopoTriangle* t : plan->covers) {
-          turn_lowest_first(t);
+          toptri_turn_lowest_corner_first(t);
           t->shell = r->shell_number;
         }
         kept_result_free(oc);

@@ -350,27 +350,31 @@ void sort_list_by_id(TriCell* list, std::vector<TriRecord*>* sorted_out) {
   if (sorted_out) *sorted_out = std::move(recs);
 }
 
+void toptri_turn_lowest_corner_first(TopoTriangle* t) {
+  static constexpr int kTurns[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
+  if (!t->v[0] || !t->v[1] || !t->v[2]) return;
+  int best = 0;
+  Corners least = corners_in(*t, kTurns[0]);
+  for (int k = 1; k < 3; ++k)
+    if (const Corners c = corners_in(*t, kTurns[k]); c < least) {
+      least = c;
+      best = k;
+    }
+  // Two flips make a turn: corner `best` comes first.
+  if (best == 1) {
+    toptri_flip(t, 0, 1);
+    toptri_flip(t, 1, 2);
+  } else if (best == 2) {
+    toptri_flip(t, 1, 2);
+    toptri_flip(t, 0, 1);
+  }
+}
+
 bool tree_turn_lowest_corner_first(MeshContext* ctx) {
   if (!ctx || !ctx->tree) return true;
   // Each triangle turns on its own: one pass over the tree's triangles.
   tree_each_triangle_parallel(ctx, [](TopoTriangle* t) {
-    static constexpr int kTurns[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
-    if (!t->v[0] || !t->v[1] || !t->v[2]) return 0;
-    int best = 0;
-    Corners least = corners_in(*t, kTurns[0]);
-    for (int k = 1; k < 3; ++k)
-      if (const Corners c = corners_in(*t, kTurns[k]); c < least) {
-        least = c;
-        best = k;
-      }
-    // Two flips make a turn: corner `best` comes first.
-    if (best == 1) {
-      toptri_flip(t, 0, 1);
-      toptri_flip(t, 1, 2);
-    } else if (best == 2) {
-      toptri_flip(t, 1, 2);
-      toptri_flip(t, 0, 1);
-    }
+    toptri_turn_lowest_corner_first(t);
     return 0;
   });
   return true;

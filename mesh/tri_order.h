@@ -44,3 +44,5 @@ bool ids_order_triangles(TopoTriangle* const* tris, std::size_t n);
 // texture corners and colours turn with it, the winding stays. Takes a fresh
 // visit stamp. Answers true.
 bool tree_turn_lowest_corner_first(MeshContext* ctx);
+// One triangle turned so (a triangle without all corners stays).
+void toptri_turn_lowest_corner_first(TopoTriangle* t);
