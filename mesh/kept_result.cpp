@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/alloc.h"
 #include "core/entity.h"
@@ -487,8 +488,6 @@ namespace {
 
 bool g_patch_reuse = false;
 
-constexpr uint64_t kFaceEdgeBits = (uint64_t{7} << TRI_BIT_FACE_BORDER_0) | (uint64_t{7} << TRI_BIT_CORNER_START_0) |
-                                   (uint64_t{7} << TRI_BIT_CORNER_END_0);
 
 
 bool is_cover(const KeptResult* k, int32_t set) {
@@ -642,7 +641,7 @@ bool judge_patched(const int32_t* g, MeshContext* ctx, KeptResult* k, PatchPlan*
   // is a border between sets; a border's end is a face corner where three
   // borders or more meet.
   std::unordered_map<const MeshVertex*, int> borders;
-  std::unordered_map<TopoTriangle*, bool> users;
+  std::unordered_set<TopoTriangle*> users;
   std::vector<TopoTriangle*> fan;
   for (TopoTriangle* t : all.covers)
     for (int i = 0; i < 3; ++i) {
@@ -651,11 +650,11 @@ bool judge_patched(const int32_t* g, MeshContext* ctx, KeptResult* k, PatchPlan*
       int b = 0;
       if (!fan_of(t, i, &fan, &b)) return false;
       borders.emplace(t->v[i], b);
-      for (TopoTriangle* u : fan) users.emplace(u, true);
+      users.insert(fan.begin(), fan.end());
     }
   plan->edges.clear();
-  for (const auto& [u, unused] : users) {
-    uint64_t w = toptri_status_word(u) & kFaceEdgeBits;
+  for (TopoTriangle* u : users) {
+    uint64_t w = toptri_status_word(u) & TRI_FACE_EDGE_BITS;
     for (int e = 0; e < 3; ++e) {
       const bool border = toptri_set_id(u->nb[e]) != toptri_set_id(u);
       const uint64_t b = uint64_t{1} << (TRI_BIT_FACE_BORDER_0 + e);
@@ -1088,7 +1087,7 @@ bool kept_results_adopt(const std::vector<MeshContext*>& contexts, const char* n
         for (const auto& [t, w] : plan->edges) {
           uint64_t word = 0;
           std::memcpy(&word, t->status, 8);
-          word = (word & ~kFaceEdgeBits) | w;
+          word = (word & ~TRI_FACE_EDGE_BITS) | w;
           std::memcpy(t->status, &word, 8);
           t->mark = 1;
         }

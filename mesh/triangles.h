@@ -128,6 +128,10 @@ inline constexpr int TRI_BIT_GAP_FILLED = 51;           // added by a repair's g
 inline constexpr int TRI_BIT_GAP_STITCHED = 52;         // made or moved by a repair's stitching
 inline constexpr int TRI_BIT_ORIENT_TURN = 60;          // 60-62: the orientation's turn still to make
                                                         // (clear outside its flood)
+// The face-edge bits of a status word: face borders and face-corner edge ends.
+inline constexpr uint64_t TRI_FACE_EDGE_BITS = (uint64_t{7} << TRI_BIT_FACE_BORDER_0) |
+                                              (uint64_t{7} << TRI_BIT_CORNER_START_0) |
+                                              (uint64_t{7} << TRI_BIT_CORNER_END_0);
 
 inline bool toptri_bit(const TopoTriangle* t, int n) {
   return (t->status[n >> 3] >> (n & 7)) & 1u;

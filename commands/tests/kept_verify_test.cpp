@@ -696,8 +696,6 @@ std::array<float, 9> lowest_corner_first(const std::array<float, 9>& c) {
   return best;
 }
 
-constexpr uint64_t kFaceEdgeBits = (uint64_t{7} << TRI_BIT_FACE_BORDER_0) | (uint64_t{7} << TRI_BIT_CORNER_START_0) |
-                                   (uint64_t{7} << TRI_BIT_CORNER_END_0);
 
 }  // namespace
 
@@ -762,7 +760,7 @@ TEST_F(KeptVerify, AVerifyAfterFillGapChangesOnlyTheCoverAndItsRim) {
           const Held& was = it->second;
           EXPECT_EQ(h.id, was.id);
           EXPECT_EQ(h.shell, b.shell);
-          EXPECT_EQ(h.status & ~kFaceEdgeBits, was.status & ~kFaceEdgeBits);
+          EXPECT_EQ(h.status & ~TRI_FACE_EDGE_BITS, was.status & ~TRI_FACE_EDGE_BITS);
           if (was.cover) {
             EXPECT_TRUE(turned_round(was.corners, h.corners)) << "a cover triangle turned over";
             // Whichever neighbour the orientation reached it from.
