@@ -29,6 +29,7 @@
 #include "core/tests/file_test_util.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_state.h"
+#include "mesh/pool.h"
 #include "model/io/file_input.h"
 #include "model/io/file_output.h"
 #include "model/model_buffer.h"
@@ -628,6 +629,42 @@ TEST_F(ShellDocTest, InsertMeetingSceneAndMaterialsAsksWhichToKeep) {
     EXPECT_EQ(top_groups_of(MATERIALS), c.material_groups) << c.name;
     fs::remove(file);
   }
+}
+
+// Closing a model gives back every pooled object and chunk at once; the same
+// file opened again counts and saves as it did the first time.
+TEST_F(ShellDocTest, ClosedModelLeavesThePoolsEmptyAndReopensTheSame) {
+  NEED_DATA();
+  const char* const models[] = {"admesh/block.stl", "admesh/hourglass.stl", "openscad/example010.stl"};
+  for (const char* model : models) {
+    std::string saved[2];
+    long tris[2] = {0, 0};
+    for (int round = 0; round < 2; ++round) {
+      modification_stamps_reset([] { return uint32_t{1}; });  // each round counts from the same stamp
+      open(data(model), 2);
+      ASSERT_EQ(groups(), 1) << model;
+      tris[round] = triangles();
+      EXPECT_GT(mesh_pool_live(POOL_TRIANGLE), 0u) << model;
+      const fs::path file = dir_ / ("closed" + std::to_string(round) + ".rv");
+      ASSERT_EQ(output_model_file(nullptr, file, OUT_NATIVE), 1) << model;
+      std::ifstream in(file, std::ios::binary);
+      saved[round].assign(std::istreambuf_iterator<char>(in), {});
+      doc_->OnCloseDocument();
+      for (int k = 0; k < POOL_KIND_COUNT; ++k) {
+        const auto kind = static_cast<MeshPoolKind>(k);
+        EXPECT_EQ(mesh_pool_live(kind), 0u) << model << " pool " << k;
+        EXPECT_EQ(mesh_pool_reserved(kind), 0u) << model << " pool " << k;
+      }
+      EXPECT_EQ(toptri_tex_pages.load(), 0u) << model;
+      EXPECT_EQ(model_list_head, nullptr) << model;
+      doc_->OnNewDocument();
+    }
+    EXPECT_GT(tris[0], 0) << model;
+    EXPECT_EQ(tris[1], tris[0]) << model;
+    EXPECT_FALSE(saved[0].empty()) << model;
+    EXPECT_TRUE(saved[1] == saved[0]) << model;
+  }
+  modification_stamps_reset();
 }
 
 // Images this run put into the texture cache go with a new document and with
