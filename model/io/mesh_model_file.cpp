@@ -163,7 +163,10 @@ class MemoryBlocks final : public ByteSink {
  private:
   const std::size_t block_bytes_ = undo_write_behind_block_bytes;
   static constexpr std::size_t kPageBytes = 4096;
-  static constexpr std::size_t kMaxHeld = 3;
+  // A million triangles' sections (86 MB) fit without waiting for the
+  // writer: while other processes write much, the system holds up each
+  // write of a block for tens of milliseconds.
+  static constexpr std::size_t kMaxHeld = 6;
   struct Block {
     unsigned char* data;
     std::size_t used;
