@@ -594,7 +594,8 @@ LoadFail load_section(SectionTriangles& s, int32_t number, int32_t* image,
   TriCell* list = nullptr;
   int count = 0;
   float box[6];
-  if (!register_mesh_triangles(s, &list, &count, ctx, box)) {
+  // A snapshot put back keeps its triangles' status as it was taken.
+  if (!register_mesh_triangles(s, &list, &count, ctx, box, undo_read_mode == 0)) {
     trilist_free(&list, ctx);
     mesh_context_free(ctx);
     return LoadFail::kNoMemory;
