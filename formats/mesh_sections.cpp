@@ -52,8 +52,8 @@ int resolve_mesh_neighbours(SectionTriangles& s) {
 }
 
 int register_mesh_triangles(SectionTriangles& s, TriCell** list, int* count, MeshContext* ctx,
-                          float* box) {
-  return append_read_triangles(s, list, count, ctx, box);
+                          float* box, bool mark_loaded) {
+  return append_read_triangles(s, list, count, ctx, box, mark_loaded);
 }
 
 int write_triangle_list_file(TriCell* list, const std::filesystem::path& path, int flip,

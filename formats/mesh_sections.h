@@ -38,10 +38,10 @@ int read_mesh_triangle_record(const unsigned char record[EXCHANGE_TRIANGLE_BYTES
                        MeshVertex* const* vertices, std::size_t count);
 // Links the triangles of a section read by their neighbour numbers.
 int resolve_mesh_neighbours(SectionTriangles& s);
-// Adds the triangles, in table order, to *list as new records; with box, as
-// append_read_triangles (mesh/exchange.h) does with it.
+// Adds the triangles, in table order, to *list as new records; with box and
+// mark_loaded, as append_read_triangles (mesh/exchange.h) does with them.
 int register_mesh_triangles(SectionTriangles& s, TriCell** list, int* count, MeshContext* ctx,
-                          float* box = nullptr);
+                          float* box = nullptr, bool mark_loaded = true);
 
 // Appends the list to the file as one mesh section (tri_exchange_write).
 int write_triangle_list_file(TriCell* list, const std::filesystem::path& path, int flip,

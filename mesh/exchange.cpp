@@ -820,7 +820,7 @@ void link_record_neighbours(SectionTriangles& s) {
 }
 
 int append_read_triangles(SectionTriangles& s, TriCell** list, int* count, MeshContext*,
-                          float* box) {
+                          float* box, bool mark_loaded) {
   std::vector<TopoTriangle*> tris;
   tris.reserve(s.tris.size());
   for (TopoTriangle* t : s.tris)
@@ -861,7 +861,7 @@ int append_read_triangles(SectionTriangles& s, TriCell** list, int* count, MeshC
             rec->stamp = 0;
             rec->topo = toptri_addref(t);
             t->rec = rec;
-            toptri_set_bit(t, TRI_BIT_LOADED);
+            if (mark_loaded) toptri_set_bit(t, TRI_BIT_LOADED);
             toptri_box(t, rec->box);
             box_widen(rec->box, widening);
             c->tri = rec;

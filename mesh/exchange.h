@@ -230,13 +230,13 @@ SectionReadResult exchange_read_section(ByteSource& in, const SectionHeader& h,
 void link_record_neighbours(SectionTriangles& s);
 
 // Adds each triangle, in table order, to *list as a new record (status bit 1
-// set, record box the corners' box widened by 1e-6) and counts it. Appended
-// triangles leave the table. With box, the record boxes are widened by the
-// point tolerance instead and box gets what trilist_box gives for the new
-// records alone. 1; 0 when memory runs out (nothing appended, the table stays
-// for section_triangles_release).
+// set unless mark_loaded is false, record box the corners' box widened by
+// 1e-6) and counts it. Appended triangles leave the table. With box, the
+// record boxes are widened by the point tolerance instead and box gets what
+// trilist_box gives for the new records alone. 1; 0 when memory runs out
+// (nothing appended, the table stays for section_triangles_release).
 int append_read_triangles(SectionTriangles& s, TriCell** list, int* count, MeshContext* ctx,
-                          float* box = nullptr);
+                          float* box = nullptr, bool mark_loaded = true);
 
 // Releases the triangles still in the table.
 void section_triangles_release(SectionTriangles& s);

@@ -163,7 +163,10 @@ class MemoryBlocks final : public ByteSink {
  private:
   const std::size_t block_bytes_ = undo_write_behind_block_bytes;
   static constexpr std::size_t kPageBytes = 4096;
-  static constexpr std::size_t kMaxHeld = 3;
+  // A million triangles' sections (86 MB) fit without waiting for the
+  // writer: while other processes write much, the system holds up each
+  // write of a block for tens of milliseconds.
+  static constexpr std::size_t kMaxHeld = 6;
   struct Block {
     unsigned char* data;
     std::size_t used;
@@ -591,7 +594,8 @@ LoadFail load_section(SectionTriangles& s, int32_t number, int32_t* image,
   TriCell* list = nullptr;
   int count = 0;
   float box[6];
-  if (!register_mesh_triangles(s, &list, &count, ctx, box)) {
+  // A snapshot put back keeps its triangles' status as it was taken.
+  if (!register_mesh_triangles(s, &list, &count, ctx, box, undo_read_mode == 0)) {
     trilist_free(&list, ctx);
     mesh_context_free(ctx);
     return LoadFail::kNoMemory;

@@ -69,7 +69,8 @@ extern std::size_t undo_write_behind_block_bytes;
 // file damaged (message 3434), memory runs out (message 276) or the user
 // stops; then no context of the load is left and model_buffer is unchanged.
 // An undo snapshot (undo_read_mode set) is mapped, not copied, while it is
-// read. With before_meshes, the whole file is read and checked first and
+// read, and its triangles keep the status they were saved with (those of
+// another file are marked loaded). With before_meshes, the whole file is read and checked first and
 // before_meshes is called before the first mesh is made: a file that is not
 // sound fails before it, and after it only a lack of memory can fail the
 // load.
