@@ -153,6 +153,21 @@ void zero_words(int32_t* block, std::size_t n) {
   std::memset(reinterpret_cast<void*>(last), 0, to - last);
 }
 
+void zero_words_keeping(int32_t* block, std::size_t n, std::size_t keep) {
+  if (!block || n == 0) return;
+  const long page_size = sysconf(_SC_PAGESIZE);
+  keep = std::min(keep, n);
+  if (page_size <= 0 || keep == 0) {
+    zero_words(block, n);
+    return;
+  }
+  const std::size_t page = static_cast<std::size_t>(page_size);
+  const std::uintptr_t from = addr(block), to = from + n * 4;
+  const std::uintptr_t kept = std::min((from + keep * 4 + page - 1) / page * page, to);
+  std::memset(block, 0, kept - from);
+  zero_words(reinterpret_cast<int32_t*>(kept), (to - kept) / 4);
+}
+
 int32_t* init_model_arena(std::size_t n) {
   int32_t* arena = sys_alloc(n);
   if (!arena) {

@@ -98,11 +98,12 @@ void work_room(std::size_t n, std::initializer_list<int32_t**> ptrs, double fact
 }
 
 // A fresh work buffer of the start size holding an empty GROUP: a buffer of
-// that size is zeroed in place (its untouched pages cost nothing).
+// that size is zeroed in place (its untouched pages cost nothing, the pages
+// its tree used stay for the next one).
 void work_replace_fresh() {
   if (fixed_arena_megabytes == 0 && work_buffer && work_buffer_capacity == kWorkBufferMinWords &&
       g_zero_in_place) {
-    zero_words(work_buffer, work_buffer_capacity);
+    zero_words_keeping(work_buffer, work_buffer_capacity, tree_words(work_buffer));
   } else if (fixed_arena_megabytes == 0 || !work_buffer) {
     free_words(work_buffer);
     work_buffer = nullptr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,9 @@
 #include "core/msgout.h"
 #include "core/shell.h"
 #include "core/zero_words.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace core_alloc_test {
 
@@ -119,6 +123,47 @@ TEST_F(Alloc, ZeroWordsClearsTheSpanAndKeepsItsNeighbours) {
   zero_words(nullptr, 5);
   EXPECT_EQ(block[0], 0x55555555);
   free_words(block);
+}
+
+// Zeroing a refilled buffer wherever its block starts in a page: every word
+// reads zero, the pages that held the kept words stay, later pages go back.
+TEST_F(Alloc, ZeroWordsKeepingLeavesTheKeptPagesInPlace) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t pages = 16, page_words = page / 4;
+  void* room = mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(room, MAP_FAILED);
+  madvise(room, pages * page, MADV_NOHUGEPAGE);
+  auto* base = static_cast<int32_t*>(room);
+  const auto resident = [&](std::size_t p) {
+    unsigned char v = 0;
+    return mincore(static_cast<char*>(room) + p * page, page, &v) == 0 && (v & 1) != 0;
+  };
+  struct Case {
+    std::size_t start;  // words into the first page
+    std::size_t keep;
+  } cases[] = {{4, 200},    {page_words - 4, 200},         {page_words - 4, 3 * page_words},
+               {100, 0},    {page_words / 2, page_words}, {0, 13 * page_words + 5},
+               {8, 1u << 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    SCOPED_TRACE(c.keep);
+    int32_t* block = base + c.start;
+    const std::size_t n = (pages - 1) * page_words;
+    std::memset(room, 0x55, pages * page);
+    zero_words_keeping(block, n, c.keep);
+    const std::size_t keep = std::min(c.keep, n);
+    const std::size_t last_kept = (c.start + keep + page_words - 1) / page_words;  // pages [0, last_kept)
+    for (std::size_t p = 0; p < pages; ++p) {  // before any read maps a page again
+      const bool whole_inside = p * page_words >= c.start && (p + 1) * page_words <= c.start + n;
+      EXPECT_EQ(resident(p), p < last_kept || !whole_inside) << "page " << p;
+    }
+    EXPECT_TRUE(all_zero(block, 0, n));
+    if (c.start > 0) {
+      EXPECT_EQ(block[-1], 0x55555555);
+    }
+    EXPECT_EQ(block[n], 0x55555555);
+  }
+  munmap(room, pages * page);
 }
 
 TEST_F(Alloc, BlockTableOnlyGrowsAndStopsAtItsSize) {

@@ -25,6 +25,9 @@
 #include "mesh/topology.h"
 #include "mesh/triquery.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace mesh_mesh_results_test {
 
 namespace {
@@ -179,6 +182,30 @@ TEST_F(MeshResultsTest, FlushedWorkBufferHoldsTheWordsOfAFreshOne) {
   EXPECT_TRUE(after[0] == after[1]);
   EXPECT_EQ(std::count(after[0].begin() + rec_headlen(work_buffer), after[0].end(), 0),
             static_cast<std::ptrdiff_t>(kWorkBufferMinWords) - rec_headlen(work_buffer));
+}
+
+// A flush clears the work buffer in place and keeps the pages its objects
+// filled, so that the next object does not fault them in again.
+TEST_F(MeshResultsTest, FlushKeepsThePagesTheWorkBufferFilled) {
+  TopoTriangle* t = tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  for (int round = 0; round < 3; ++round) {
+    work_start_group();
+    int32_t* obj = nullptr;
+    for (int i = 0; i < 600; ++i) ASSERT_EQ(work_add_face(t, nullptr, &obj), 1);
+    ASSERT_EQ(work_buffer_capacity, kWorkBufferMinWords);
+    const int32_t* before = work_buffer;
+    const auto from = reinterpret_cast<std::uintptr_t>(work_buffer);
+    const std::uintptr_t to = from + static_cast<std::uintptr_t>(rec_totlen(work_buffer)) * 4;
+    int32_t* g = model_add_named_group("Out", nullptr, 0, nullptr);
+    ASSERT_EQ(work_flush_to_group(&g, 5), 1);
+    ASSERT_EQ(work_buffer, before);
+    const std::uintptr_t first = (from + page - 1) / page * page, last = to / page * page;
+    ASSERT_GE(last - first, 2 * page);
+    std::vector<unsigned char> in((last - first) / page);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(first), last - first, in.data()), 0);
+    EXPECT_EQ(std::count_if(in.begin(), in.end(), [](unsigned char v) { return (v & 1) == 0; }), 0);
+  }
 }
 
 // A flush moves the work buffer's objects into the group as one block with
