@@ -242,7 +242,7 @@ TexturedVertex vertex_of(const double* p, const double* n, const double* rgb, in
 // One surface through the projection: the result, or false when none.
 bool compute_surface(int32_t* local_root, int32_t* local_object, int32_t* surface, TextureApplyResult& out) {
   // The surface's triangles by reference; each is read when the split takes it.
-  std::vector<ObjectTriangleRef> tris;
+  ObjectTriangleRefs tris;
   float own_box[6];
   surface_box(surface, own_box);
   object_triangle_refs(surface, tris);
@@ -445,7 +445,7 @@ constexpr std::size_t kFaceBatch = 65536;
 // join, each vertex at the point its corners had. A point that is not
 // finite is joined to nothing.
 struct CornerHandOver {
-  std::vector<ObjectTriangleRef> old;  // the surface's triangles, as computed
+  ObjectTriangleRefs old;  // the surface's triangles, as computed
   const std::vector<uint32_t>* from = nullptr;
   struct Point {
     uint32_t bits[3];
