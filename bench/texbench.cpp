@@ -86,7 +86,7 @@ double model_area(float box[6]) {
       set_record_cached_bbox(s, b);
     }
     for (int k = 0; k < 3; ++k) box[k] = std::min(box[k], b[k]), box[3 + k] = std::max(box[3 + k], b[3 + k]);
-    std::vector<ObjectTriangleRef> tris;
+    ObjectTriangleRefs tris;
     object_triangle_refs(s, tris);
     area = area_sum(area, tris.size(), [&](std::size_t i) {
       ObjectTriangle t;

@@ -214,12 +214,19 @@ void fill_from_record(TopoTriangle* t, TexCorners* tex, const int32_t* face, int
   toptri_set_corner_colors(t, rgb);
 }
 
-// What a new triangle t joined to its new record rec takes.
-void join_added(TriRecord* rec, TopoTriangle* t, int32_t set_number, int32_t id) {
+// How far a new record's box reaches beyond its triangle's: as a record is
+// boxed when added, or as records_box boxes it.
+double added_widen(bool tolerance_boxes) {
+  return tolerance_boxes ? static_cast<double>(point_tolerance) : 1.415 * static_cast<double>(point_tolerance);
+}
+
+// What a new triangle t joined to its new record rec takes, its box widened
+// by widen.
+void join_added(TriRecord* rec, TopoTriangle* t, int32_t set_number, int32_t id, double widen) {
   rec->topo = t;
   t->rec = rec;
   toptri_box(t, rec->box);
-  box_widen(rec->box, 1.415 * static_cast<double>(point_tolerance));
+  box_widen(rec->box, widen);
   toptri_set_set_id(t, set_number);
   t->id = id;
   toptri_compute_normal(t);
@@ -291,7 +298,7 @@ TopoTriangle* toptri_from_record_on(const int32_t* face, int32_t texture, MeshVe
 
 int add_triangle_on(const int32_t* face, int32_t texture, MeshVertex* const* shared, TriCell** list,
                     float* box_a, float* box_b, int32_t* id_counter, int32_t set_number, int* err,
-                    MeshContext* ctx) {
+                    MeshContext* ctx, double widen = added_widen(false)) {
   TopoTriangle* t = toptri_from_record_on(face, texture, shared, err);
   if (!t) return 0;
   TriCell* cell = trilist_push(list, 1, ctx);
@@ -302,13 +309,13 @@ int add_triangle_on(const int32_t* face, int32_t texture, MeshVertex* const* sha
   }
   if (box_a) box_add_toptri(t, box_a);
   if (box_b) box_add_toptri(t, box_b);
-  join_added(cell->tri, t, set_number, ++*id_counter);
+  join_added(cell->tri, t, set_number, ++*id_counter, widen);
   return 1;
 }
 
 int add_triangles_on(const int32_t* faces, std::size_t stride, std::size_t n, int32_t texture,
                      MeshVertex* const* shared, TriCell** list, float* box_a, float* box_b,
-                     int32_t* id_counter, int32_t set_number, int* err, MeshContext* ctx);
+                     int32_t* id_counter, int32_t set_number, int* err, MeshContext* ctx, double widen);
 
 }  // namespace
 
@@ -322,21 +329,22 @@ int mesh_add_triangles(const int32_t* faces, std::size_t stride, std::size_t n, 
                        TriCell** list, float* box_a, float* box_b, int32_t* id_counter,
                        int32_t set_number, int* err, MeshContext* ctx) {
   return add_triangles_on(faces, stride, n, texture, nullptr, list, box_a, box_b, id_counter, set_number, err,
-                          ctx);
+                          ctx, added_widen(false));
 }
 
 int mesh_add_triangles_on(const int32_t* faces, std::size_t stride, std::size_t n, int32_t texture,
                           MeshVertex* const* shared, TriCell** list, float* box_a, float* box_b,
-                          int32_t* id_counter, int32_t set_number, int* err, MeshContext* ctx) {
+                          int32_t* id_counter, int32_t set_number, int* err, MeshContext* ctx,
+                          bool tolerance_boxes) {
   return add_triangles_on(faces, stride, n, texture, shared, list, box_a, box_b, id_counter, set_number, err,
-                          ctx);
+                          ctx, added_widen(tolerance_boxes));
 }
 
 namespace {
 
 int add_triangles_on(const int32_t* faces, std::size_t stride, std::size_t n, int32_t texture,
                      MeshVertex* const* shared, TriCell** list, float* box_a, float* box_b,
-                     int32_t* id_counter, int32_t set_number, int* err, MeshContext* ctx) {
+                     int32_t* id_counter, int32_t set_number, int* err, MeshContext* ctx, double widen) {
   const auto face_at = [&](std::size_t i) { return faces + i * stride; };
   bool bulk = n > 1 && !mesh_alloc_countdown_armed();
   if (bulk)
@@ -425,7 +433,7 @@ int add_triangles_on(const int32_t* faces, std::size_t stride, std::size_t n, in
   if (!bulk) {
     for (std::size_t i = 0; i < n; ++i)
       if (!add_triangle_on(face_at(i), texture, shared ? shared + 3 * i : nullptr, list, box_a, box_b, id_counter,
-                           set_number, err, ctx))
+                           set_number, err, ctx, widen))
         return 0;
     return 1;
   }
@@ -467,7 +475,7 @@ int add_triangles_on(const int32_t* faces, std::size_t stride, std::size_t n, in
       cell->tri = tri_addref(rec);
       cell->next = i == 0 ? head : static_cast<TriCell*>(cells[i - 1]);
       box_add_toptri(t, box);
-      join_added(rec, t, set_number, first_id + static_cast<int32_t>(i) + 1);
+      join_added(rec, t, set_number, first_id + static_cast<int32_t>(i) + 1, widen);
     }
   });
   *list = static_cast<TriCell*>(cells[n - 1]);

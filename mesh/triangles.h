@@ -231,10 +231,13 @@ void face_corner_point(const int32_t* face, int k, float p[3]);
 // more reference) where that is not null, else on a new vertex: the caller
 // hands over only a vertex whose point is the record's (face_corner_point).
 // The other pools' objects, the list, boxes, ids and errors are those of
-// mesh_add_triangles.
+// mesh_add_triangles. With tolerance_boxes each record's box is its
+// triangle's widened by point_tolerance, as records_box sets it (else by
+// 1.415 times that, as mesh_add_triangle's).
 int mesh_add_triangles_on(const int32_t* faces, std::size_t stride, std::size_t n, int32_t texture,
                           MeshVertex* const* shared, TriCell** list, float* box_a, float* box_b,
-                          int32_t* id_counter, int32_t set_number, int* err, MeshContext* ctx);
+                          int32_t* id_counter, int32_t set_number, int* err, MeshContext* ctx,
+                          bool tolerance_boxes = false);
 // Every triangle of every triangle set (POLYHD child) of a model record.
 int mesh_add_record_triangles(TriCell** list, float* box, int32_t* id_counter, int* err,
                               MeshContext* ctx, const int32_t* model, int32_t* set_counter);

@@ -242,7 +242,7 @@ TexturedVertex vertex_of(const double* p, const double* n, const double* rgb, in
 // One surface through the projection: the result, or false when none.
 bool compute_surface(int32_t* local_root, int32_t* local_object, int32_t* surface, TextureApplyResult& out) {
   // The surface's triangles by reference; each is read when the split takes it.
-  std::vector<ObjectTriangleRef> tris;
+  ObjectTriangleRefs tris;
   float own_box[6];
   surface_box(surface, own_box);
   object_triangle_refs(surface, tris);
@@ -445,7 +445,7 @@ constexpr std::size_t kFaceBatch = 65536;
 // join, each vertex at the point its corners had. A point that is not
 // finite is joined to nothing.
 struct CornerHandOver {
-  std::vector<ObjectTriangleRef> old;  // the surface's triangles, as computed
+  ObjectTriangleRefs old;  // the surface's triangles, as computed
   const std::vector<uint32_t>* from = nullptr;
   struct Point {
     uint32_t bits[3];
@@ -551,7 +551,7 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
     int err = 0;
     if (hand_over) hand_over->corners(faces.data(), face_words, first, n, shared);
     if (!mesh_add_triangles_on(faces.data(), face_words, n, uv_box ? word35 : -1, hand_over ? shared.data() : nullptr,
-                               &list, box, nullptr, &ids, j, &err, ctx))
+                               &list, box, nullptr, &ids, j, &err, ctx, texture_accept_boxes_on_add))
       break;
   }
   // Their room goes before the tree's.
@@ -564,13 +564,14 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
   model_room(object.size());
   int32_t* made = nextinsert(model_at(after), model_buffer, object.data());
   if (ctx) {
-    // The records' boxes made as trilist_box makes them, from the cells
-    // gathered once. Each list cell then moves into the first leaf that
-    // takes its triangle; the cells no leaf took are freed in list order.
+    // The records' boxes made as trilist_box makes them (when added, or
+    // from the cells gathered once). Each list cell then moves into the
+    // first leaf that takes its triangle; the cells no leaf took are freed
+    // in list order.
     std::vector<TriCell*> cells;
     cells.reserve(triangles);
     for (TriCell* c = std::exchange(list, nullptr); c; c = c->next) cells.push_back(c);
-    {
+    if (!texture_accept_boxes_on_add) {
       std::vector<TriRecord*> recs(cells.size());
       tbb::parallel_for(tbb::blocked_range<std::size_t>(0, cells.size(), 8192),
                         [&](const tbb::blocked_range<std::size_t>& r) {
@@ -611,6 +612,7 @@ void span_first_area(int32_t* list, const double uv_box[4]) {
 
 bool texture_accept_walks_ahead = true;
 bool texture_accept_shares_vertices = true;
+bool texture_accept_boxes_on_add = true;
 bool texture_compute_places_pieces = true;
 bool texture_compute_releases_read = true;
 std::size_t& texture_copy_batch() {

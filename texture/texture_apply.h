@@ -107,6 +107,11 @@ extern bool texture_accept_walks_ahead;
 // corners at one new point of a group take one new vertex: the repair's weld
 // then finds them joined. Tests switch it off to compare.
 extern bool texture_accept_shares_vertices;
+// With it (the default), the new triangles' records take their boxes (their
+// triangles' widened by the point tolerance) as they are added, instead of
+// being boxed again once the surface's triangles are all added. Tests switch
+// it off to compare.
+extern bool texture_accept_boxes_on_add;
 // With it (the default), the computation counts each chunk's untextured
 // pieces in the split's first pass and writes them straight into the result
 // in the second, instead of gathering them per chunk and copying them after.

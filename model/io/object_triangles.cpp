@@ -2,6 +2,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 
 #include <utility>
 #include <vector>
@@ -49,10 +50,11 @@ void fill(const TopoTriangle* t, TriRecord* rec, ObjectTriangle& out) {
 
 using CornerSink = void (*)(const double corner[3][3], void* user);
 
-// The collected triangles of the object's shell in its box, each handed to
-// visit(TopoTriangle*, TriRecord*); 0 as for_each_object_triangle.
-template <typename Visit>
-int walk_object_triangles(int32_t* object, Visit visit) {
+// The collected cells of the object's shell in its box, in list order,
+// handed to take(cells) before they go back as one run; 0 as
+// for_each_object_triangle.
+template <typename Take>
+int walk_object_cells(int32_t* object, Take take) {
   int32_t* owner = object ? entity_owner(object) : nullptr;
   if (!owner || rec_subtype(owner) != ICKTXT) return 0;
   MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(owner));
@@ -70,10 +72,20 @@ int walk_object_triangles(int32_t* object, Visit visit) {
     trilist_free(&list, ctx);
     return 0;
   }
-  for (TriCell* c : cells)
-    if (c->tri && c->tri->topo) visit(c->tri->topo, c->tri);
-  trilist_free(&list, ctx);
+  take(cells);
+  list = nullptr;
+  tricells_free_run(cells.data(), cells.size(), ctx);
   return 1;
+}
+
+// The collected triangles of the object's shell in its box, each handed to
+// visit(TopoTriangle*, TriRecord*); 0 as for_each_object_triangle.
+template <typename Visit>
+int walk_object_triangles(int32_t* object, Visit visit) {
+  return walk_object_cells(object, [&](const std::vector<TriCell*>& cells) {
+    for (TriCell* c : cells)
+      if (c->tri && c->tri->topo) visit(c->tri->topo, c->tri);
+  });
 }
 
 // The corners alone, for callers that take nothing else.
@@ -99,10 +111,29 @@ int dxf_object_triangles(int32_t* object, CornerSink sink, void* user) {
 
 }  // namespace
 
-int object_triangle_refs(int32_t* object, std::vector<ObjectTriangleRef>& out) {
+int object_triangle_refs(int32_t* object, ObjectTriangleRefs& out) {
   out.clear();
-  if (walk_object_triangles(object, [&](const TopoTriangle* t, TriRecord* rec) { out.push_back({t, rec}); }))
-    return 1;
+  using Range = tbb::blocked_range<std::size_t>;
+  const int walked = walk_object_cells(object, [&](const std::vector<TriCell*>& cells) {
+    const auto held = [&](std::size_t i) { return cells[i]->tri && cells[i]->tri->topo; };
+    const bool all = tbb::parallel_reduce(
+        Range(0, cells.size(), 16384), true,
+        [&](const Range& r, bool ok) {
+          for (std::size_t i = r.begin(); ok && i != r.end(); ++i) ok = held(i);
+          return ok;
+        },
+        [](bool a, bool b) { return a && b; });
+    if (!all) {
+      for (std::size_t i = 0; i < cells.size(); ++i)
+        if (held(i)) out.push_back({cells[i]->tri->topo, cells[i]->tri});
+      return;
+    }
+    out.resize(cells.size());
+    tbb::parallel_for(Range(0, cells.size(), 16384), [&](const Range& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i) out[i] = {cells[i]->tri->topo, cells[i]->tri};
+    });
+  });
+  if (walked) return 1;
   out.clear();
   return 0;
 }
@@ -113,7 +144,7 @@ void object_triangle_rgb(const ObjectTriangleRef& ref, int corner, double rgb[3]
 
 int object_triangles(int32_t* object, ObjectTriangles& out) {
   out.clear();
-  std::vector<ObjectTriangleRef> found;
+  ObjectTriangleRefs found;
   if (!object_triangle_refs(object, found)) return 0;
   out.resize(found.size());
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, found.size(), 1024),

@@ -42,9 +42,11 @@ struct ObjectTriangleRef {
   const TopoTriangle* topo;
   TriRecord* record;
 };
-// The triangles object_triangles would fill, as references in its order.
-// 1 and 0 as for_each_object_triangle; out is empty on 0.
-int object_triangle_refs(int32_t* object, std::vector<ObjectTriangleRef>& out);
+// The triangles object_triangles would fill, as references in its order
+// (filled on all cores). 1 and 0 as for_each_object_triangle; out is empty
+// on 0.
+using ObjectTriangleRefs = UnfilledVector<ObjectTriangleRef>;
+int object_triangle_refs(int32_t* object, ObjectTriangleRefs& out);
 // The ObjectTriangle of a reference, as the walks hand it over.
 void object_triangle_fill(const ObjectTriangleRef& ref, ObjectTriangle& out);
 // Its corner colour alone (corner 0 to 2), as in ObjectTriangle::rgb.

@@ -28,7 +28,9 @@
 #include "mesh/pool.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/tree_walk.h"
+#include "mesh/tolerance.h"
 #include "mesh/triangles.h"
+#include "mesh/vecbox.h"
 #include "model/entity_kinds.h"
 #include "model/io/file_input.h"
 #include "model/io/file_output.h"
@@ -623,6 +625,55 @@ TEST_F(TextureApply, CornersOnSharedVerticesGiveTheSameAcceptedModel) {
     }
   }
   texture_accept_shares_vertices = shares;
+  modification_stamps_reset();
+}
+
+// The records of the group's triangles whose boxes are not their
+// triangles' widened by the point tolerance, when the group's repair starts.
+std::size_t g_loose_boxes = 0;
+bool loose_box_counting_repair(int32_t* group) {
+  MeshContext* ctx = mesh_context_from_handle(get_record_word26_ptr(group));
+  const double tol = point_tolerance;
+  g_loose_boxes = static_cast<std::size_t>(tree_each_triangle_parallel(ctx, [tol](TopoTriangle* t) {
+    float b[6];
+    toptri_box(t, b);
+    box_widen(b, tol);
+    return std::equal(b, b + 6, t->rec->box) ? 0 : 1;
+  }));
+  return true;
+}
+
+// The new triangles' records boxed as they are added: the boxes they had
+// when boxed again once all were added (a sphere whose one surface is
+// replaced whole), and the same saved model (Wuson and the sphere, 1 and 8
+// threads).
+TEST_F(TextureApply, RecordsBoxedAsTheyAreAddedGiveTheSameBoxesAndModel) {
+  std::vector<std::vector<float>> tris;
+  for (const auto& t : closed_sphere(64, 128)) tris.emplace_back(t.begin(), t.end());
+  const fs::path sphere = stl("sphere.stl", tris);
+  const bool on_add = texture_accept_boxes_on_add;
+  for (int on : {0, 1}) {
+    texture_accept_boxes_on_add = on != 0;
+    texture_apply_hooks().repair_group = loose_box_counting_repair;
+    g_loose_boxes = 1;
+    ASSERT_GT(accepted_model(sphere, dir_).size(), 1000u);
+    EXPECT_EQ(g_loose_boxes, 0u) << on;
+  }
+  texture_apply_hooks().repair_group = nullptr;  // the real repair
+  for (const fs::path& file : {wuson_file(), sphere}) {
+    SCOPED_TRACE(file.string());
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(threads);
+      const tbb::global_control cap(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+      texture_accept_boxes_on_add = false;
+      const std::string old_way = accepted_model(file, dir_);
+      texture_accept_boxes_on_add = true;
+      const std::string new_way = accepted_model(file, dir_);
+      ASSERT_GT(old_way.size(), 10000u) << old_way;
+      EXPECT_TRUE(old_way == new_way);
+    }
+  }
+  texture_accept_boxes_on_add = on_add;
   modification_stamps_reset();
 }
 

@@ -1,6 +1,7 @@
 #include "model/io/object_triangles.h"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <array>
 #include <cmath>
@@ -16,7 +17,9 @@
 #include "core/tree_edit.h"
 #include "formats/dxf_export.h"
 #include "mesh/mesh_context.h"
+#include "mesh/mesh_ops.h"
 #include "mesh/pool.h"
+#include "mesh/tests/mesh_test_util.h"
 #include "mesh/triangles.h"
 #include "model/io/tests/group_contexts.h"
 #include "model/ops/tests/model_file_fixture.h"
@@ -183,6 +186,43 @@ TEST_F(ObjectTriangles, GatheredOnAllCoresAsTheWalkHandsThemOver) {
   EXPECT_EQ(total, context_of(g)->tri_count);
   ::ObjectTriangles none;
   EXPECT_EQ(object_triangles(nullptr, none), 0);
+  EXPECT_TRUE(none.empty());
+}
+
+// The references of a shell of several runs of cells, filled on all cores or
+// on one: the walk's records in its order.
+TEST_F(ObjectTriangles, ReferencesComeInTheWalksOrderOnAnyCores) {
+  const std::filesystem::path file = dir_ / "sphere.stl";
+  write_facets_stl(file, closed_sphere(128, 160));
+  ASSERT_TRUE(read_into_model(file, 1));
+  ASSERT_EQ(icktxt_groups().size(), 1u);
+  int32_t* g = icktxt_groups()[0];
+  ASSERT_GT(context_of(g)->tri_count, 40000u);
+  std::size_t objects = 0;
+  rec_for_each_child(g, [&](int32_t* o) {
+    if (rec_subtype(o) != ICSURF) return true;
+    ++objects;
+    float b[6];
+    EXPECT_EQ(mesh_subobject_bounds(o, b, b + 3), 1);
+    set_record_cached_bbox(o, b);
+    Seen seen;
+    EXPECT_EQ(for_each_object_triangle(o, note, &seen), 1);
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(threads);
+      const tbb::global_control cap(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+      ObjectTriangleRefs refs;
+      EXPECT_EQ(object_triangle_refs(o, refs), 1);
+      EXPECT_EQ(refs.size(), seen.tris.size());
+      std::size_t off = 0;
+      for (std::size_t i = 0; i < std::min(refs.size(), seen.tris.size()); ++i)
+        off += refs[i].record != seen.tris[i].record || refs[i].topo != refs[i].record->topo;
+      EXPECT_EQ(off, 0u);
+    }
+    return true;
+  });
+  EXPECT_EQ(objects, 1u);
+  ObjectTriangleRefs none;
+  EXPECT_EQ(object_triangle_refs(nullptr, none), 0);
   EXPECT_TRUE(none.empty());
 }
 
