@@ -64,10 +64,10 @@
 // objects' kept results all hold keeps the objects, as the document wires
 // them (--verify-twice prints `count kept 1` when its second Verify did);
 // --full before a mode takes the full path always, --kept keeps and reuses
-// results whatever the wiring says; --patched after them also keeps objects
-// whose results hold but for the faces Fill Gap joined behind them. The
-// environment variable OPENBENCH_PATCHED set to 1 or 0 turns that on or off
-// for every mode (before --patched).
+// results whatever the wiring says; they also keep objects whose results
+// hold but for the faces Fill Gap joined behind them (as --patched after
+// them asks) unless the environment variable OPENBENCH_PATCHED is 0 (1
+// keeps them).
 //
 // --auto-repair: FILE opened, Verify Shells of every group (the settings
 // page taken as it stands, questions answered Yes), Auto Repair of each

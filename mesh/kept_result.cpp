@@ -486,7 +486,7 @@ std::vector<MeshContext*> kept_results_detach(const std::vector<int32_t*>& group
 
 namespace {
 
-bool g_patch_reuse = false;
+bool g_patch_reuse = true;
 
 
 

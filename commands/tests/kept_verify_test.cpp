@@ -865,7 +865,7 @@ struct Filled {
 class PatchedVerify : public KeptVerify {
  protected:
   void TearDown() override {
-    kept_results_patch_reuse(false);
+    kept_results_patch_reuse(true);
     KeptVerify::TearDown();
   }
   Filled verify_filled(const fs::path& file, bool patch, uint32_t (*clock)()) {
