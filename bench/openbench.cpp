@@ -64,8 +64,10 @@
 // objects' kept results all hold keeps the objects, as the document wires
 // them (--verify-twice prints `count kept 1` when its second Verify did);
 // --full before a mode takes the full path always, --kept keeps and reuses
-// results whatever the wiring says; --patched after them also keeps objects
-// whose results hold but for the faces Fill Gap joined behind them.
+// results whatever the wiring says; they also keep objects whose results
+// hold but for the faces Fill Gap joined behind them (as --patched after
+// them asks) unless the environment variable OPENBENCH_PATCHED is 0 (1
+// keeps them).
 //
 // --auto-repair: FILE opened, Verify Shells of every group (the settings
 // page taken as it stands, questions answered Yes), Auto Repair of each
@@ -1046,6 +1048,8 @@ int main(int argc, char** argv) {
     ++argv;
     --argc;
   }
+  if (const char* v = std::getenv("OPENBENCH_PATCHED"); v && (std::strcmp(v, "1") == 0 || std::strcmp(v, "0") == 0))
+    kept_results_patch_reuse(v[0] == '1');
   // --patched next: a Verify also keeps objects with faces joined since.
   if (argc >= 2 && std::strcmp(argv[1], "--patched") == 0) {
     kept_results_patch_reuse(true);

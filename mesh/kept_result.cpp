@@ -486,7 +486,7 @@ std::vector<MeshContext*> kept_results_detach(const std::vector<int32_t*>& group
 
 namespace {
 
-bool g_patch_reuse = false;
+bool g_patch_reuse = true;
 
 
 
@@ -827,33 +827,8 @@ bool run_shells(const std::vector<MeshContext*>& ctxs, std::vector<std::size_t>*
   run->tree = root;
   const int built = tree_build_parallel(&list, static_cast<uint32_t>(total), true, false, run.get());
   if (built == 0) return false;
-  if (built != 1) {
-    // The leaves take the cells a run at a time, as the run's insertions.
-    constexpr std::size_t kRun = 65536;
-    std::vector<TriCell*> cells, records;
-    TriCell* c = list;
-    list = nullptr;
-    TriCell** tail = &list;
-    while (c) {
-      cells.clear();
-      records.clear();
-      for (; c && cells.size() < kRun; c = c->next) cells.push_back(c);
-      for (TriCell* x : cells)
-        if (x->tri) records.push_back(x);
-      const int ok = tree_insert_cells(records.data(), records.size(), CellIds::kAssign, run.get());
-      std::size_t r = 0;
-      for (TriCell* x : cells)
-        if (TriCell* left = x->tri ? records[r++] : x) {
-          left->next = nullptr;
-          *tail = left;
-          tail = &left->next;
-        }
-      if (!ok) {
-        *tail = c;
-        return false;
-      }
-    }
-  }
+  // The leaves take the cells a run at a time, as the run's insertions.
+  if (built != 1 && tree_insert_cells_in_runs(&list, CellIds::kAssign, nullptr, run.get()) != 1) return false;
   std::vector<TopoTriangle*> tris;
   if (!tree_triangles_in_walk_order(run->tree, tris, run.get())) return false;
   // Each triangle's object (its mark, put back after).

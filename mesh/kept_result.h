@@ -131,7 +131,7 @@ bool kept_results_hold(const std::vector<const int32_t*>& groups, const std::str
 
 // Whether a Verify also keeps objects whose kept results hold but for faces
 // joined behind their triangles (kept_results_hold_patched); off takes the
-// full path for them. Answers the value before.
+// full path for them. On at start. Answers the value before.
 bool kept_results_patch_reuse(bool on);
 
 // How the run builds the tree over the triangles it collects: limits, the

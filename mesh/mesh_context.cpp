@@ -2009,6 +2009,42 @@ int tree_insert_cells(TriCell** cells, std::size_t n, CellIds ids, MeshContext* 
   return all;
 }
 
+int tree_insert_cells_in_runs(TriCell** list, CellIds ids, std::size_t (*poll)(std::size_t), MeshContext* ctx) {
+  constexpr std::size_t kRun = 65536;
+  std::vector<TriCell*> run, records;
+  try {
+    run.reserve(kRun);
+    records.reserve(kRun);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  TriCell* c = *list;
+  *list = nullptr;
+  TriCell** tail = list;
+  while (c) {
+    run.clear();
+    records.clear();
+    for (; c && run.size() < kRun; c = c->next) run.push_back(c);
+    const std::size_t polled = poll ? poll(run.size()) : run.size();
+    for (std::size_t k = 0; k < polled; ++k)
+      if (run[k]->tri) records.push_back(run[k]);
+    const int ok = tree_insert_cells(records.data(), records.size(), ids, ctx);
+    // A cell no leaf took keeps its place; one without a record too.
+    std::size_t r = 0;
+    for (std::size_t k = 0; k < polled; ++k)
+      if (TriCell* left = run[k]->tri ? records[r++] : run[k]) {
+        left->next = nullptr;
+        *tail = left;
+        tail = &left->next;
+      }
+    if (!ok || polled < run.size()) {
+      *tail = polled < run.size() ? run[polled] : c;
+      return ok ? -1 : 0;
+    }
+  }
+  return 1;
+}
+
 int tree_insert_triangle(TriRecord* rec, int* inserted, MeshContext* ctx) {
   InsertWalk w{rec, 0};
   return insert_record(w, inserted, ctx);

@@ -256,6 +256,11 @@ enum class CellIds { kKeep, kAssign, kForce };
 // counts and pools. 0 when an insertion ran out of memory (the others went
 // on).
 int tree_insert_cells(TriCell** cells, std::size_t n, CellIds ids, MeshContext* ctx);
+// tree_insert_cells of the cells of *list, 65,536 at a time; poll(n), when
+// given, answers how many of the next n cells go before a stop. *list keeps
+// the cells no leaf took and those without a record, in order, then those
+// not reached. 1: all went; 0: an insertion (or room) failed; -1: stopped.
+int tree_insert_cells_in_runs(TriCell** list, CellIds ids, std::size_t (*poll)(std::size_t), MeshContext* ctx);
 // Tests change it to compare both ways (default 4096).
 extern unsigned& tree_insert_split_min;
 // With it (the default), each batch of tree_insert_cells grows the subtrees

@@ -560,13 +560,36 @@ int icktxt_join_at_welded_tolerance = 0;
 
 namespace {
 
+// Most records whose boxes a join in place gives anew.
+constexpr std::size_t kReboxedMost = std::size_t{1} << 16;
+
+// Whether a build would place a record boxed `now` as one boxed `was` in the
+// tree below n: at every node either box reaches, both reach it and stand on
+// the same sides of its middles on every axis.
+bool placed_alike(const TreeNode* n, const float* was, const float* now) {
+  for (; n; n = n->right) {
+    const bool a = box_overlaps_inline(n->box, was, 3), b = box_overlaps_inline(n->box, now, 3);
+    if (a != b) return false;
+    if (!a) return true;
+    for (int axis = 0; axis < 3; ++axis) {
+      const float mid = static_cast<float>((static_cast<double>(n->box[axis]) + n->box[axis + 3]) * 0.5);
+      if ((was[axis] <= mid) != (now[axis] <= mid) || (mid <= was[axis + 3]) != (mid <= now[axis + 3]))
+        return false;
+    }
+    if (!n->left) return true;
+    if (!placed_alike(n->left, was, now)) return false;
+  }
+  return true;
+}
+
 // Whether a tree built anew over the context's triangles and the fresh ones
 // (build_context after collect_all, the point tolerance being tolerance)
 // would box, number and keep them as the context's tree does: every record
-// boxed as its triangle widened by tolerance, the tree's box their union with
-// the fresh boxes widened once more, every triangle numbered and none
-// point-sized. The fresh records take their boxes here, as the build would
-// give them. *max_set:
+// boxed as its triangle widened by tolerance (a few boxed otherwise, the
+// tolerance having moved since, when the build would place them alike: they
+// take those boxes here), the tree's box their union with the fresh boxes
+// widened once more, every triangle numbered and none point-sized. The fresh
+// records take their boxes here, as the build would give them. *max_set:
 // the largest set number of the context's triangles; *sound: whether none
 // has a link the neighbour check would drop (1, 0, also when the answer is
 // no; left as it was when the triangles were not all read).
@@ -580,6 +603,7 @@ bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh, int32_t* max_set, int* so
     int32_t max_set;
     bool same;
     bool sound;
+    std::vector<TopoTriangle*> reboxed;  // boxed otherwise
   };
   Boxed init{};
   box_init_empty(init.box);
@@ -601,8 +625,16 @@ bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh, int32_t* max_set, int* so
         toptri_box(t, b);
         box_widen(b, tol);
         if (std::memcmp(b, t->rec->box, sizeof b) != 0) {
-          acc.same = false;
-          return;
+          if (acc.reboxed.size() >= kReboxedMost) {
+            acc.same = false;
+            return;
+          }
+          try {
+            acc.reboxed.push_back(t);
+          } catch (const std::bad_alloc&) {
+            acc.same = false;
+            return;
+          }
         }
         box_join(b, acc.box);
         acc.max_set = std::max(acc.max_set, toptri_set_id(t));
@@ -613,6 +645,17 @@ bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh, int32_t* max_set, int* so
         a.max_set = std::max(a.max_set, b.max_set);
         a.same = a.same && b.same;
         a.sound = a.sound && b.sound;
+        if (a.same && !b.reboxed.empty()) {
+          if (a.reboxed.size() + b.reboxed.size() > kReboxedMost) {
+            a.same = false;
+          } else {
+            try {
+              a.reboxed.insert(a.reboxed.end(), b.reboxed.begin(), b.reboxed.end());
+            } catch (const std::bad_alloc&) {
+              a.same = false;
+            }
+          }
+        }
         return a;
       });
   if (all.count != ctx->tri_count) return false;
@@ -629,7 +672,16 @@ bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh, int32_t* max_set, int* so
     box_join(c->tri->box, box);
   }
   box_widen(box, tol);
-  return std::memcmp(box, ctx->tree->box, sizeof box) == 0;
+  if (std::memcmp(box, ctx->tree->box, sizeof box) != 0) return false;
+  std::vector<std::array<float, 6>> boxes(all.reboxed.size());
+  for (std::size_t i = 0; i < all.reboxed.size(); ++i) {
+    TopoTriangle* t = all.reboxed[i];
+    toptri_box(t, boxes[i].data());
+    box_widen(boxes[i].data(), tol);
+    if (!placed_alike(ctx->tree, t->rec->box, boxes[i].data())) return false;
+  }
+  for (std::size_t i = 0; i < all.reboxed.size(); ++i) box_copy(boxes[i].data(), all.reboxed[i]->rec->box);
+  return true;
 }
 
 // A new context holding the old one's tree with the fresh records inserted,

@@ -180,11 +180,12 @@ TEST_F(FillJoin, FacesJoinedAtTheVerifysToleranceLinkAndVerifyAsInATreeBuiltAnew
       EXPECT_EQ(now.filled_size, before.filled_size);
       EXPECT_TRUE(now.linked == before.linked) << "the fills are linked otherwise";
       EXPECT_TRUE(now.verified == before.verified) << "the model after their Verify differs";
-      // A cap joined in place notes its patch; the rebuilt one did not.
+      // A cap joined in place notes its patch; the records boxed at the
+      // Verify's tolerance take the tolerance of the join.
       if (f == banded) {
         EXPECT_EQ(before.fills, 2u);
         EXPECT_EQ(now.joined, 2u) << "both caps join their trees in place";
-        EXPECT_LT(before.joined, now.joined);
+        EXPECT_EQ(before.joined, 2u) << "a cap boxed at the Verify's tolerance is rebuilt";
         EXPECT_EQ(now.patches.size(), 2u);
         for (const std::string& p : now.patches) EXPECT_NE(p, "group") << "a cap without its kept patch";
       }

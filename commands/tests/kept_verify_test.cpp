@@ -34,6 +34,7 @@
 #include "mesh/mesh_results.h"
 #include "mesh/repair/repair_run.h"
 #include "mesh/shell_output.h"
+#include "mesh/tolerance.h"
 #include "mesh/mesh_state.h"
 #include "mesh/tests/mesh_test_util.h"
 #include "mesh/vecbox.h"
@@ -856,6 +857,7 @@ struct Filled {
   std::vector<std::string> messages;
   bool kept = false;
   bool filled = false;
+  bool tolerance_moved = false;  // Fill Gap left another point tolerance than the Verify's
 };
 
 }  // namespace
@@ -863,7 +865,7 @@ struct Filled {
 class PatchedVerify : public KeptVerify {
  protected:
   void TearDown() override {
-    kept_results_patch_reuse(false);
+    kept_results_patch_reuse(true);
     KeptVerify::TearDown();
   }
   Filled verify_filled(const fs::path& file, bool patch, uint32_t (*clock)()) {
@@ -876,8 +878,10 @@ class PatchedVerify : public KeptVerify {
     if (!read_into_model(file, 1) || icktxt_groups().empty()) return f;
     rebuild(1, 0, icktxt_groups().back(), 1, 1);
     verify_all();
+    const float verified = point_tolerance;
     if (fill_model_gaps() == 0) return f;
     f.filled = true;
+    f.tolerance_moved = point_tolerance != verified;
     g_messages.clear();
     verify_all();
     f.messages = g_messages;
@@ -898,7 +902,7 @@ class PatchedVerify : public KeptVerify {
   }
   // The patched second Verify against the full one on each file: what they
   // save and leave is the same; answers how many took the patched path.
-  int compare(const std::vector<fs::path>& files) {
+  int compare(const std::vector<fs::path>& files, int* moved = nullptr) {
     int kept = 0;
     for (int threads : {1, 8}) {
       tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
@@ -912,6 +916,7 @@ class PatchedVerify : public KeptVerify {
           if (!full.filled) continue;
           EXPECT_FALSE(full.kept);
           kept += patched.kept;
+          if (moved) *moved += full.tolerance_moved;
           EXPECT_EQ(patched.saves.size(), full.saves.size());
           for (std::size_t i = 0; i < std::min(patched.saves.size(), full.saves.size()); ++i)
             EXPECT_TRUE(patched.saves[i] == full.saves[i]) << "saved " << i << " differs (kept " << patched.kept << ")";
@@ -946,6 +951,22 @@ TEST_F(PatchedVerify, CapsTiedOnTheirLowestIdsSaveWhatTheFullPathSaves) {
     write_facets_stl(files.back(), sphere_without_equator(rings, segments));
   }
   EXPECT_EQ(compare(files), 12) << "a banded sphere took the full path";
+}
+
+// Two caps of a sphere big enough that the point tolerance follows its size:
+// a Fill Gap sets it from its cap's box, so the next cap's records near a
+// zero coordinate were boxed with another tolerance than a build now gives.
+// On the fine sphere the tree's box stays and the cover joins in place; on
+// the coarse ones it moves and the objects take the full path.
+TEST_F(PatchedVerify, CapsFilledUnderAMovedToleranceSaveWhatTheFullPathSaves) {
+  std::vector<fs::path> files;
+  for (const auto& [rings, segments] : {std::pair{32, 64}, std::pair{40, 90}, std::pair{150, 250}}) {
+    files.push_back(dir_ / ("banded50-" + std::to_string(rings) + "x" + std::to_string(segments) + ".stl"));
+    write_facets_stl(files.back(), sphere_without_equator(rings, segments, 50.0));
+  }
+  int moved = 0;
+  EXPECT_EQ(compare(files, &moved), 4) << "the fine banded sphere took the full path";
+  EXPECT_EQ(moved, 12) << "no Fill Gap moved the tolerance";
 }
 
 TEST_F(PatchedVerify, AVerifyAfterFillGapOfEachModelSavesWhatTheFullPathSaves) {

@@ -461,44 +461,13 @@ int meshmend_build_topology(int check, int mode, const char* caption, const char
     return build_links(check, mode, caption, check_caption, err, read_only, ctx);
   }
   // The leaves take the accumulated cells, a run at a time between the stop
-  // polls (each run's leaves found on all cores); what they leave (and the
-  // rest after a stop) stays on the accumulator for accumulator_clear.
-  constexpr std::size_t kRun = 65536;
-  std::vector<TriCell*> run, records;
-  try {
-    run.reserve(kRun);
-    records.reserve(kRun);
-  } catch (const std::bad_alloc&) {
-    if (err) *err = 1;
-    return 0;
-  }
-  TriCell* c = g_run.acc_list;
-  g_run.acc_list = nullptr;
+  // polls (one per cell, as the cells went one by one); what they leave (and
+  // the rest after a stop) stays on the accumulator for accumulator_clear.
   g_run.boxed_head = nullptr;
-  TriCell** tail = &g_run.acc_list;
-  auto keep = [&tail](TriCell* cell) {
-    cell->next = nullptr;
-    *tail = cell;
-    tail = &cell->next;
-  };
-  while (c) {
-    run.clear();
-    records.clear();
-    for (; c && run.size() < kRun; c = c->next) run.push_back(c);
-    // One poll per cell, as the cells went one by one.
-    const std::size_t polled = topo_poll_stop_n(run.size());
-    for (std::size_t k = 0; k < polled; ++k)
-      if (run[k]->tri) records.push_back(run[k]);
-    const int ok = tree_insert_cells(records.data(), records.size(), CellIds::kAssign, ctx);
-    // A cell no leaf took keeps its place; one without a record too.
-    std::size_t r = 0;
-    for (std::size_t k = 0; k < polled; ++k)
-      if (TriCell* left = run[k]->tri ? records[r++] : run[k]) keep(left);
-    if (!ok || polled < run.size()) {
-      *tail = polled < run.size() ? run[polled] : c;
-      if (!ok && err) *err = 1;
-      return 0;
-    }
+  const int went = tree_insert_cells_in_runs(&g_run.acc_list, CellIds::kAssign, topo_poll_stop_n, ctx);
+  if (went != 1) {
+    if (went == 0 && err) *err = 1;
+    return 0;
   }
   accumulator_clear(ctx);
   return build_links(check, mode, caption, check_caption, err, read_only, ctx);

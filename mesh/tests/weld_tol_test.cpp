@@ -30,6 +30,7 @@
 #include "mesh/tolerance.h"
 #include "mesh/topology.h"
 #include "mesh/trilist_io.h"
+#include "mesh/vecbox.h"
 #include "mesh/weld.h"
 
 namespace mesh_weld_tol_test {
@@ -333,6 +334,58 @@ TEST_F(WeldTol, HostileShapesWeldAsTheSweep) {
       expect_same_as_reference(p, tol, {}, -2, Read::kShared);
     }
   }
+}
+
+// A record keeps the box of its corners before the weld widened by the
+// tolerance; a corner moves by at most the tolerance on each axis, so it stays
+// inside: the boxes still meet wherever the triangles meet, so the pair
+// check's box filter drops no pair of meeting triangles.
+TEST_F(WeldTol, WeldedCornersStayInTheirRecordsBoxes) {
+  std::size_t moved = 0;
+  for (const char* kind : {"chain", "jitter", "grid"}) {
+    for (float tol : {1e-4f, 1e-3f, 0.5f}) {
+      SCOPED_TRACE(std::string(kind) + " tol " + std::to_string(tol));
+      const fs::path path = dir_ / (std::string(kind) + ".stl");
+      write_stl(path, hostile(kind, 3000, tol));
+      MeshContext* ctx = mesh_context_new();
+      std::FILE* f = std::fopen(path.c_str(), "rb");
+      ASSERT_TRUE(ctx && f);
+      StlStream* s = stl_reader(f);
+      int err = 0, count = 0;
+      float box[6];
+      TriCell* list = nullptr;
+      EXPECT_NE(trilist_read_stl_shared(&list, box, &count, s, &err, ctx), 0);
+      stl_stream_close(s);
+      std::fclose(f);
+      std::vector<TopoTriangle*> tris;
+      std::vector<std::array<float, 9>> before;
+      for (TriCell* c = list; c; c = c->next) {
+        TopoTriangle* t = c->tri->topo;
+        t->id = static_cast<int32_t>(tris.size());
+        toptri_box(t, c->tri->box);
+        box_widen(c->tri->box, tol);
+        std::array<float, 9> corners{};
+        for (int k = 0; k < 9; ++k) corners[static_cast<std::size_t>(k)] = vertex_point(t->v[k / 3])[k % 3];
+        before.push_back(corners);
+        tris.push_back(t);
+      }
+      EXPECT_EQ(vertices_weld_tol_tris(tris.data(), tris.size(), &tol), 1);
+      std::size_t outside = 0;
+      for (std::size_t i = 0; i < tris.size(); ++i) {
+        bool any = false;
+        for (int k = 0; k < 3; ++k) {
+          const float* p = vertex_point(tris[i]->v[k]);
+          for (int a = 0; a < 3; ++a) any |= p[a] != before[i][static_cast<std::size_t>(3 * k + a)];
+          outside += point_in_box(tris[i]->rec->box, p, 3) ? 0 : 1;
+        }
+        moved += any;
+      }
+      EXPECT_EQ(outside, 0u) << "a welded corner left its record's box";
+      trilist_free(&list, ctx);
+      mesh_context_free(ctx);
+    }
+  }
+  EXPECT_GT(moved, 0u) << "no corner moved";
 }
 
 TEST_F(WeldTol, PointsThatAreNotFiniteWeldWithNothing) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <tuple>
@@ -494,6 +495,58 @@ TEST_F(TopologyTest, FacesJoinedInPlaceLeaveTheGroupAndTreeABuildAnewLeaves) {
   EXPECT_GT(icktxt_faces_joined_in_place, before);
 }
 
+// Records boxed at a smaller tolerance than the join's (each box an ulp in
+// on every side): a join in place gives them their boxes anew, and the group,
+// tree and boxes are those a build anew leaves.
+TEST_F(TopologyTest, RecordsBoxedAtAnotherToleranceJoinInPlaceAsABuildAnewLeaves) {
+  if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
+  struct Restore {
+    ~Restore() {
+      icktxt_faces_join_in_place = 1;
+      modification_stamps_reset();
+    }
+  } restore;
+  const auto boxes = [](std::ptrdiff_t at) {
+    std::map<int32_t, std::array<float, 6>> out;
+    MeshContext* ctx = context_of(model_buffer + at);
+    tree_walk_records(ctx->tree, ctx, nullptr, [&](TriRecord* r) {
+      std::array<float, 6>& b = out[r->topo->id];
+      std::copy(r->box, r->box + 6, b.begin());
+      return true;
+    });
+    return out;
+  };
+  for (const char* file : {"defects/logo-holes.stl", "defects/example010-holes.stl",
+                           "admesh/hourglass-fill-holes-bad.stl", "assimp/stl/sphereWithHole.stl"}) {
+    SCOPED_TRACE(file);
+    std::vector<uint32_t> state[2];
+    std::map<int32_t, std::array<float, 6>> boxed[2];
+    unsigned long joined = 0;
+    for (int in_place : {0, 1}) {
+      icktxt_faces_join_in_place = in_place;
+      modification_stamps_reset([] { return uint32_t{1}; });
+      const std::ptrdiff_t at = open_linked(file);
+      ASSERT_GE(at, 0);
+      MeshContext* ctx = context_of(model_buffer + at);
+      tree_walk_records(ctx->tree, ctx, nullptr, [](TriRecord* r) {
+        for (int i = 0; i < 3; ++i) {
+          r->box[i] = std::nextafter(r->box[i], std::numeric_limits<float>::infinity());
+          r->box[i + 3] = std::nextafter(r->box[i + 3], -std::numeric_limits<float>::infinity());
+        }
+        return true;
+      });
+      const unsigned long before = icktxt_faces_joined_in_place;
+      ASSERT_GT(fill_every_gap(at), 0);
+      joined = icktxt_faces_joined_in_place - before;
+      state[in_place] = filled_state(at);
+      boxed[in_place] = boxes(at);
+    }
+    EXPECT_GT(joined, 0u) << "no face joined in place";
+    EXPECT_EQ(state[1], state[0]);
+    EXPECT_TRUE(boxed[1] == boxed[0]) << "the records are boxed otherwise";
+  }
+}
+
 TEST_F(TopologyTest, FilledGapsAreLinkedAsTheWholeBuildLinksThem) {
   if (!std::getenv("RV_TEST_DATA")) GTEST_SKIP() << "RV_TEST_DATA not set";
   for (const char* file : {"defects/logo-holes.stl", "defects/logo-slit.stl",
@@ -873,9 +926,9 @@ TEST_F(TopologyTest, FillsBuildingTheTreeAnewListTheOldCellsAndCheckTheLinksAsBe
       modification_stamps_reset();
     }
   } restore;
-  // boxed: one record's box off its triangle's (the first fill builds the
-  // tree anew after the join's check); one-sided: also a link its neighbour
-  // does not return; anew: joins in place off.
+  // boxed: one record's box off its triangle's and off the tree (the first
+  // fill builds the tree anew after the join's check); one-sided: also a
+  // link its neighbour does not return; anew: joins in place off.
   enum Change { kBoxed, kOneSided, kAnew };
   for (const std::string& file : models.files)
     for (std::size_t threads : {1, 8})
@@ -898,7 +951,7 @@ TEST_F(TopologyTest, FillsBuildingTheTreeAnewListTheOldCellsAndCheckTheLinksAsBe
           if (change != kAnew) {
             TopoTriangle* pick = first_linked_all_round(at);
             ASSERT_NE(pick, nullptr);
-            pick->rec->box[0] -= 1.0f;
+            pick->rec->box[0] = pick->rec->box[3] = std::numeric_limits<float>::max();
             if (change == kOneSided) {
               TopoTriangle* n = pick->nb[0];
               for (TopoTriangle*& back : n->nb)
