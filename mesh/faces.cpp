@@ -13,9 +13,10 @@
 
 #include "mesh/mesh_context.h"
 #include "mesh/tree_walk.h"
-#include "util/unfilled_vector.h"
 #include "mesh/treequery.h"
+#include "mesh/tri_order.h"
 #include "mesh/triquery.h"
+#include "util/unfilled_vector.h"
 
 namespace {
 
@@ -173,12 +174,14 @@ void add_corner_ends(TopoTriangle* t) {
 }
 
 // mark_corners_all once the counts are gathered: each triangle sets its own
-// bits; the marks end at 1.
-void mark_corners_counted(const std::vector<TopoTriangle*>& tris) {
+// bits; the marks end at 1. With turn each triangle is then turned to its
+// lowest corner (it reads no mark).
+void mark_corners_counted(const std::vector<TopoTriangle*>& tris, bool turn = false) {
   each_parallel(tris, mark_corner_bits);
-  each_parallel(tris, [](TopoTriangle* t) {
+  each_parallel(tris, [turn](TopoTriangle* t) {
     for (MeshVertex* v : t->v)
       if (v) std::atomic_ref<int32_t>(v->mark).store(1, std::memory_order_relaxed);
+    if (turn) toptri_turn_lowest_corner_first(t);
   });
 }
 
@@ -236,6 +239,8 @@ void mark_own_borders(TopoTriangle* t, uint32_t cleared) {
 
 // The links checked in a pass of their own before the marking (tests).
 bool g_border_check_apart = false;
+// The triangles turned in a pass of their own after the marking (tests).
+bool g_turn_apart = false;
 
 // The status bytes the marking writes (bits 38 to 47).
 constexpr int kBorderByte = TRI_BIT_FACE_BORDER_0 / 8;
@@ -315,13 +320,23 @@ bool mark_borders_parallel(const std::vector<TopoTriangle*>& tris, uint32_t seen
 
 }  // namespace
 
+bool mesh_face_corners_turned_apart(bool apart) {
+  const bool before = g_turn_apart;
+  g_turn_apart = apart;
+  return before;
+}
+
 bool mesh_face_borders_checked_apart(bool apart) {
   const bool before = g_border_check_apart;
   g_border_check_apart = apart;
   return before;
 }
 
-int mesh_mark_face_corners(MeshContext* ctx) {
+namespace {
+
+// mesh_mark_face_corners; with turn *turned tells whether the triangles
+// were turned on the way.
+int mark_face_corners(MeshContext* ctx, bool turn, bool* turned) {
   if (!ctx || !ctx->tree) return ctx ? 1 : 0;
   ++ctx->visit_stamp;
   // A big tree's marks are cleared by the gathering below.
@@ -390,8 +405,10 @@ int mesh_mark_face_corners(MeshContext* ctx) {
       for (TopoTriangle* t : tris) toptri_mark_borders(t, 0);
     }
     if (counted) {
+      // Every triangle of the tree is in the list once.
       ctx->visit_stamp = cleared;
-      mark_corners_counted(tris);
+      mark_corners_counted(tris, turn);
+      *turned = turn;
       return 1;
     }
     // The vertex marks of every triangle of the tree cleared, each record
@@ -415,6 +432,20 @@ int mesh_mark_face_corners(MeshContext* ctx) {
     return 0;
   }
   return 1;
+}
+
+}  // namespace
+
+int mesh_mark_face_corners(MeshContext* ctx) {
+  bool turned = false;
+  return mark_face_corners(ctx, false, &turned);
+}
+
+int mesh_mark_face_corners_turned(MeshContext* ctx) {
+  bool turned = false;
+  const int ok = mark_face_corners(ctx, !g_turn_apart, &turned);
+  if (!turned) tree_turn_lowest_corner_first(ctx);
+  return ok;
 }
 
 int faces_build(ShellArray* faces, int* err, MeshContext* ctx) {

@@ -1614,9 +1614,14 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
       shell_set_relevance(obj, made_shells[k]);
       finish_kind(obj, made[k], gaps);
     }
-    if (complete && made.size() == 1) mesh_mark_face_corners(made[0]);
   }
-  if (complete) turn_corners(made, ctx, err);
+  if (complete && made.size() == 1) {
+    // One object: its triangles turned as its face corners are marked.
+    mesh_mark_face_corners_turned(made[0]);
+    sync_stamps(ctx, made[0]);
+  } else if (complete) {
+    turn_corners(made, ctx, err);
+  }
   // A run without correction (a Verify) keeps its results with its objects.
   if (complete && !*err && p.keep_triangles) kept_results_store(made, made_at, made_shells, p, gaps, ctx);
   return last >= 0 ? model_buffer + last : nullptr;
@@ -1652,8 +1657,8 @@ int32_t* shells_output_single(ShellArray* shells, const ShellOutputParams& p, in
       if (shells->count > 0) shell_set_relevance(obj, &shells->records[shells->count - 1]);
       finish_kind(obj, oc, true);
       faces_release(&faces, oc);
-      mesh_mark_face_corners(oc);
-      turn_corners({oc}, ctx, err);
+      mesh_mark_face_corners_turned(oc);
+      sync_stamps(ctx, oc);
     }
   } catch (const FloodStop& s) {
     if (s.memory) *err = 1;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <cstring>
@@ -248,6 +250,67 @@ TEST_F(FacesTest, FaceCornersOfABigMeshWithAOneWayLinkAsTheWalkMarksThem) {
 }
 TEST_F(FacesTest, FaceCornersOfABigMeshWithABareRecordAsTheWalkMarksThem) {
   expect_corners_as_the_walk(128, 72, 0, true);
+}
+
+// A big mesh's triangles turned to their lowest corners in the marking's
+// last pass end as when turned in a pass after it: corners, links, bits and
+// marks, on one thread and on eight. A grid of quads in uneven patches, the
+// corners of its triangles given in each of their turns.
+TEST_F(FacesTest, TrianglesTurnedWhileTheirCornersAreMarkedEndAsTurnedAfter) {
+  using Snapshot = std::vector<std::vector<float>>;  // of each triangle in id order
+  const auto snapshot = [&] {
+    const std::vector<TopoTriangle*> all = tris();
+    int32_t first = INT32_MAX;
+    for (const TopoTriangle* t : all) first = std::min(first, t->id);
+    // Ids from the first one, which goes on counting from case to case.
+    const auto id = [first](const TopoTriangle* t) { return static_cast<std::size_t>(t->id - first); };
+    Snapshot s(all.size());
+    for (const TopoTriangle* t : all) {
+      std::vector<float>& w = s.at(id(t));
+      for (const MeshVertex* v : t->v) {
+        w.insert(w.end(), &v->x, &v->x + 3);
+        w.push_back(static_cast<float>(v->mark));
+      }
+      for (const TopoTriangle* n : t->nb) w.push_back(n ? static_cast<float>(id(n)) : -1.0f);
+      w.insert(w.end(), t->status, t->status + 8);
+      w.push_back(static_cast<float>(t->mark));
+    }
+    return s;
+  };
+  Snapshot want;
+  for (int run = 0; run < 4; ++run) {
+    const int apart = run < 2, threads = run % 2 ? 8 : 1;
+    SCOPED_TRACE(testing::Message() << threads << " threads" << (apart ? ", turned apart" : ""));
+    TearDown();
+    SetUp();
+    int k = 0;
+    const auto turned_add = [&](Pt a, Pt b, Pt c, int32_t set) {
+      switch (k++ % 3) {
+        case 0: add(a, b, c, set); break;
+        case 1: add(b, c, a, set); break;
+        default: add(c, a, b, set); break;
+      }
+    };
+    for (int y = 0; y < 72; ++y)
+      for (int x = 0; x < 128; ++x) {
+        const float fx = float(x), fy = float(y);
+        const int32_t set = 1 + (x / 3 + y / 5) % 3;
+        turned_add({fx, fy, 0}, {fx + 1, fy, 0}, {fx + 1, fy + 1, 0}, set);
+        turned_add({fx, fy, 0}, {fx + 1, fy + 1, 0}, {fx, fy + 1, 0}, set + (x % 11 == 0 ? 5 : 0));
+      }
+    build_topology();
+    const Snapshot before = snapshot();
+    ThreadCap cap(threads);
+    const bool was = mesh_face_corners_turned_apart(apart != 0);
+    ASSERT_EQ(mesh_mark_face_corners_turned(&ctx), 1);
+    mesh_face_corners_turned_apart(was);
+    const Snapshot got = snapshot();
+    EXPECT_FALSE(got == before);
+    if (want.empty())
+      want = got;
+    else
+      EXPECT_TRUE(got == want);
+  }
 }
 
 // Shared models big enough for the marking on all cores, each triangle in
