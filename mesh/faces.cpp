@@ -1,6 +1,7 @@
 #include "mesh/faces.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <new>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "mesh/mesh_context.h"
 #include "mesh/tree_walk.h"
 #include "mesh/treequery.h"
+#include "mesh/tri_order.h"
 #include "mesh/triquery.h"
+#include "util/unfilled_vector.h"
 
 namespace {
 
@@ -171,12 +174,14 @@ void add_corner_ends(TopoTriangle* t) {
 }
 
 // mark_corners_all once the counts are gathered: each triangle sets its own
-// bits; the marks end at 1.
-void mark_corners_counted(const std::vector<TopoTriangle*>& tris) {
+// bits; the marks end at 1. With turn each triangle is then turned to its
+// lowest corner (it reads no mark).
+void mark_corners_counted(const std::vector<TopoTriangle*>& tris, bool turn = false) {
   each_parallel(tris, mark_corner_bits);
-  each_parallel(tris, [](TopoTriangle* t) {
+  each_parallel(tris, [turn](TopoTriangle* t) {
     for (MeshVertex* v : t->v)
       if (v) std::atomic_ref<int32_t>(v->mark).store(1, std::memory_order_relaxed);
+    if (turn) toptri_turn_lowest_corner_first(t);
   });
 }
 
@@ -200,9 +205,80 @@ constexpr std::size_t kParallelMarks = 16384;
 // their vertices' marks are zero) each record is stamped `cleared` and the
 // border-edge ends are counted into the vertices' marks on the way, as
 // mark_corners_all's first step counts them.
+// The links of t as mark_borders_parallel needs them: each leads to
+// another triangle of the list (its record stamped `seen`, or `cleared`
+// once the marking has passed it) that links back, through one slot alone.
+bool links_plain(const TopoTriangle* t, uint32_t seen, uint32_t cleared) {
+  for (int i = 0; i < 3; ++i) {
+    const TopoTriangle* n = t->nb[i];
+    if (!n) continue;
+    const int here = (t->nb[0] == n) + (t->nb[1] == n) + (t->nb[2] == n);
+    const int back = (n->nb[0] == t) + (n->nb[1] == t) + (n->nb[2] == t);
+    if (n == t || here != 1 || back != 1 || !n->rec) return false;
+    const uint32_t st = std::atomic_ref<uint32_t>(n->rec->stamp).load(std::memory_order_relaxed);
+    if (st != seen && st != cleared) return false;
+  }
+  return true;
+}
+
+// t's part of the marking: its own mark and border bits, its record stamped
+// `cleared` and its border-edge ends counted.
+void mark_own_borders(TopoTriangle* t, uint32_t cleared) {
+  t->mark = 1;
+  for (int i = 0; i < 3; ++i) {
+    const TopoTriangle* n = t->nb[i];
+    if (!n) continue;
+    if (toptri_set_id(t) == toptri_set_id(n))
+      toptri_clear_border(t, i);
+    else
+      toptri_set_border(t, i);
+  }
+  std::atomic_ref<uint32_t>(t->rec->stamp).store(cleared, std::memory_order_relaxed);
+  add_corner_ends(t);
+}
+
+// The links checked in a pass of their own before the marking (tests).
+bool g_border_check_apart = false;
+// The triangles turned in a pass of their own after the marking (tests).
+bool g_turn_apart = false;
+
+// The status bytes the marking writes (bits 38 to 47).
+constexpr int kBorderByte = TRI_BIT_FACE_BORDER_0 / 8;
+static_assert(TRI_BIT_CORNER_END_0 + 2 < 8 * (kBorderByte + 2));
+
 bool mark_borders_parallel(const std::vector<TopoTriangle*>& tris, uint32_t seen, uint32_t cleared) {
   if (tris.size() < kParallelMarks) return false;
   using Range = tbb::blocked_range<std::size_t>;
+  if (!g_border_check_apart && cleared != 0) {
+    // The check and the marking in one pass, each triangle's bytes kept
+    // first: when a link fails the check, everything goes back as it was
+    // (the vertices' marks are zeroed again on that way). Every triangle
+    // of the list is its record's own, so each is met once.
+    UnfilledVector<std::array<uint8_t, 2>> kept(tris.size());
+    const bool plain = tbb::parallel_reduce(
+        Range(0, tris.size(), 4096), true,
+        [&](const Range& r, bool ok) {
+          for (std::size_t k = r.begin(); k != r.end(); ++k) {
+            TopoTriangle* t = tris[k];
+            ok = links_plain(t, seen, cleared) && ok;
+            kept[k] = {t->status[kBorderByte], t->status[kBorderByte + 1]};
+            mark_own_borders(t, cleared);
+          }
+          return ok;
+        },
+        [](bool a, bool b) { return a && b; });
+    if (plain) return true;
+    tbb::parallel_for(Range(0, tris.size(), 4096), [&](const Range& r) {
+      for (std::size_t k = r.begin(); k != r.end(); ++k) {
+        TopoTriangle* t = tris[k];
+        t->mark = 0;
+        t->status[kBorderByte] = kept[k][0];
+        t->status[kBorderByte + 1] = kept[k][1];
+        t->rec->stamp = seen;
+      }
+    });
+    return false;
+  }
   const bool plain = tbb::parallel_reduce(
       Range(0, tris.size(), 4096), true,
       [&](const Range& r, bool ok) {
@@ -244,7 +320,23 @@ bool mark_borders_parallel(const std::vector<TopoTriangle*>& tris, uint32_t seen
 
 }  // namespace
 
-int mesh_mark_face_corners(MeshContext* ctx) {
+bool mesh_face_corners_turned_apart(bool apart) {
+  const bool before = g_turn_apart;
+  g_turn_apart = apart;
+  return before;
+}
+
+bool mesh_face_borders_checked_apart(bool apart) {
+  const bool before = g_border_check_apart;
+  g_border_check_apart = apart;
+  return before;
+}
+
+namespace {
+
+// mesh_mark_face_corners; with turn *turned tells whether the triangles
+// were turned on the way.
+int mark_face_corners(MeshContext* ctx, bool turn, bool* turned) {
   if (!ctx || !ctx->tree) return ctx ? 1 : 0;
   ++ctx->visit_stamp;
   // A big tree's marks are cleared by the gathering below.
@@ -313,8 +405,10 @@ int mesh_mark_face_corners(MeshContext* ctx) {
       for (TopoTriangle* t : tris) toptri_mark_borders(t, 0);
     }
     if (counted) {
+      // Every triangle of the tree is in the list once.
       ctx->visit_stamp = cleared;
-      mark_corners_counted(tris);
+      mark_corners_counted(tris, turn);
+      *turned = turn;
       return 1;
     }
     // The vertex marks of every triangle of the tree cleared, each record
@@ -338,6 +432,20 @@ int mesh_mark_face_corners(MeshContext* ctx) {
     return 0;
   }
   return 1;
+}
+
+}  // namespace
+
+int mesh_mark_face_corners(MeshContext* ctx) {
+  bool turned = false;
+  return mark_face_corners(ctx, false, &turned);
+}
+
+int mesh_mark_face_corners_turned(MeshContext* ctx) {
+  bool turned = false;
+  const int ok = mark_face_corners(ctx, !g_turn_apart, &turned);
+  if (!turned) tree_turn_lowest_corner_first(ctx);
+  return ok;
 }
 
 int faces_build(ShellArray* faces, int* err, MeshContext* ctx) {

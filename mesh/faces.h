@@ -17,6 +17,16 @@ struct MeshContext;
 // Marks the border bits of every linked edge and the corner bits at every
 // vertex of the context's mesh. 1; 0 when the triangles cannot be collected.
 int mesh_mark_face_corners(MeshContext* ctx);
+// mesh_mark_face_corners, then every triangle turned to its lowest corner
+// first as tree_turn_lowest_corner_first turns them: in the marking's last
+// pass when the triangles are the tree's own, each once (unless tests set
+// true to turn them in a pass after it). Answers as mesh_mark_face_corners.
+int mesh_mark_face_corners_turned(MeshContext* ctx);
+bool mesh_face_corners_turned_apart(bool apart);
+// A big mesh's links are checked while its borders are marked on all cores
+// (put back when one fails); tests set true to check them in a pass before.
+// Answers the value before.
+bool mesh_face_borders_checked_apart(bool apart);
 // toptri_mark_borders on every listed triangle.
 void trilist_mark_borders(TriCell* list, int revisit);
 // For each edge i with a neighbour N (without revisit only when N's mark is 0;

@@ -756,10 +756,13 @@ class ShellFaces {
               if (!q) continue;
               const int64_t j = place(q);
               const bool back = q->nb[0] == p || q->nb[1] == p || q->nb[2] == p;
+              ok = j >= 0 && back;
+              // A link that leads back is met from both ends: its joins are
+              // asked at the lower place.
+              if (!ok || static_cast<std::size_t>(j) <= i) continue;
               const bool there = joins_in_set(p, q, simple);
-              ok = j >= 0 && back && there == joins_in_set(q, p, simple);
-              if (ok && there && static_cast<std::size_t>(j) > i)
-                union_find_unite(parent, static_cast<uint32_t>(i), static_cast<uint32_t>(j));
+              ok = there == joins_in_set(q, p, simple);
+              if (ok && there) union_find_unite(parent, static_cast<uint32_t>(i), static_cast<uint32_t>(j));
             }
           }
           return ok;
@@ -1088,6 +1091,28 @@ void sort_faces(ShellArray* faces, const ShellOutputParams& p) {
     shells_sort_by_area(faces);
 }
 
+// Objects whose records have no open edge skip the outline's walk; tests set
+// true to walk them too.
+bool g_walk_closed_outlines = false;
+
+// Whether a triangle of the records has an edge without a neighbour, on all
+// cores for many.
+bool records_have_open_edge(const std::vector<TriRecord*>& recs) {
+  const auto open = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i != to; ++i) {
+      const TopoTriangle* t = recs[i] ? recs[i]->topo : nullptr;
+      if (t && (!t->nb[0] || !t->nb[1] || !t->nb[2])) return true;
+    }
+    return false;
+  };
+  if (recs.size() < kParallelCells) return open(0, recs.size());
+  using Range = tbb::blocked_range<std::size_t>;
+  return tbb::parallel_reduce(
+      Range(0, recs.size(), 4096), false,
+      [&](const Range& r, bool any) { return any || open(r.begin(), r.end()); },
+      [](bool a, bool b) { return a || b; });
+}
+
 // The boundary polygons of the mesh: chains of edges without a neighbour.
 void outline_build(MeshContext* ctx, PolygonNode** out, int32_t* count) {
   struct Edge {
@@ -1396,6 +1421,12 @@ bool shells_output_walk_face_lists(bool walk) {
   return before;
 }
 
+bool shells_output_walk_closed_outlines(bool walk) {
+  const bool before = g_walk_closed_outlines;
+  g_walk_closed_outlines = walk;
+  return before;
+}
+
 int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, int* err,
                                MeshContext* ctx, std::size_t* index) {
   int local_err = 0;
@@ -1499,7 +1530,10 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
       write_faces(off, &faces, p, err, oc, &known);
       plg_list_free(&sh.outline);
       sh.outline_count = 0;
-      outline_build(oc, &sh.outline, &sh.outline_count);
+      // The object's tree holds records of these alone: without an open
+      // edge among them the walk finds no polygon.
+      if (g_walk_closed_outlines || records_have_open_edge(records))
+        outline_build(oc, &sh.outline, &sh.outline_count);
       if (gaps) add_gaps(off, sh, p);
       // What counts and the kind are decided once all objects are made.
       written.back() = 1;
@@ -1580,9 +1614,14 @@ int32_t* shells_output_objects(ShellArray* shells, const ShellOutputParams& p, i
       shell_set_relevance(obj, made_shells[k]);
       finish_kind(obj, made[k], gaps);
     }
-    if (complete && made.size() == 1) mesh_mark_face_corners(made[0]);
   }
-  if (complete) turn_corners(made, ctx, err);
+  if (complete && made.size() == 1) {
+    // One object: its triangles turned as its face corners are marked.
+    mesh_mark_face_corners_turned(made[0]);
+    sync_stamps(ctx, made[0]);
+  } else if (complete) {
+    turn_corners(made, ctx, err);
+  }
   // A run without correction (a Verify) keeps its results with its objects.
   if (complete && !*err && p.keep_triangles) kept_results_store(made, made_at, made_shells, p, gaps, ctx);
   return last >= 0 ? model_buffer + last : nullptr;
@@ -1618,8 +1657,8 @@ int32_t* shells_output_single(ShellArray* shells, const ShellOutputParams& p, in
       if (shells->count > 0) shell_set_relevance(obj, &shells->records[shells->count - 1]);
       finish_kind(obj, oc, true);
       faces_release(&faces, oc);
-      mesh_mark_face_corners(oc);
-      turn_corners({oc}, ctx, err);
+      mesh_mark_face_corners_turned(oc);
+      sync_stamps(ctx, oc);
     }
   } catch (const FloodStop& s) {
     if (s.memory) *err = 1;

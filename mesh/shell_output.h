@@ -127,6 +127,10 @@ void shells_output_search_model_for_gaps(bool search);
 // The result objects' big faces are written from the cells their pushes
 // took; tests set true to walk every face's list. Answers the value before.
 bool shells_output_walk_face_lists(bool walk);
+// An object's outline is looked for only when one of its triangles has an
+// edge without a neighbour; tests set true to walk every object's tree for
+// it. Answers the value before.
+bool shells_output_walk_closed_outlines(bool walk);
 // The records of the n triangles in order, those of triangles without one
 // left out; on all cores, in one pass over the triangles unless tests set
 // false to count them first (answers the value before).

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <cstring>
@@ -71,11 +73,12 @@ class FacesTest : public TopologyTest {
   }
 
   // one_way: a border triangle also links to one that does not link back,
-  // which the marking on all cores cannot take. bare: a leaf also holds a
+  // which the marking on all cores cannot take (1: the first border
+  // triangle to the middle one, 2: the last to the first). bare: a leaf also holds a
   // record without a triangle, which the stamping must reach too.
-  void expect_corners_as_the_walk(int nx, int ny, bool one_way = false, bool bare = false);
+  void expect_corners_as_the_walk(int nx, int ny, int one_way = 0, bool bare = false);
   // The same for the triangles built (their sets given).
-  void expect_built_corners_as_the_walk(bool one_way, bool bare);
+  void expect_built_corners_as_the_walk(int one_way, bool bare);
 };
 
 bool at(const MeshVertex* v, float x, float y, float z) {
@@ -145,7 +148,7 @@ TEST_F(FacesTest, StraightSeamVerticesAreNotCorners) {
 // more border ends), every corner bit stale at the start: the face corners
 // are those the borders in list order and each vertex's users give, on one
 // thread and on eight.
-void FacesTest::expect_corners_as_the_walk(int nx, int ny, bool one_way, bool bare) {
+void FacesTest::expect_corners_as_the_walk(int nx, int ny, int one_way, bool bare) {
   for (int y = 0; y < ny; ++y)
     for (int x = 0; x < nx; ++x) {
       const float fx = float(x), fy = float(y);
@@ -157,15 +160,15 @@ void FacesTest::expect_corners_as_the_walk(int nx, int ny, bool one_way, bool ba
   expect_built_corners_as_the_walk(one_way, bare);
 }
 
-void FacesTest::expect_built_corners_as_the_walk(bool one_way, bool bare) {
+void FacesTest::expect_built_corners_as_the_walk(int one_way, bool bare) {
   const std::vector<TopoTriangle*> all = tris();
   TopoTriangle** one_way_slot = nullptr;
   for (TopoTriangle* t : all)
     for (TopoTriangle*& n : t->nb)
-      if (one_way && !one_way_slot && !n) one_way_slot = &n;
+      if (one_way && (!one_way_slot || one_way == 2) && !n) one_way_slot = &n;
   if (one_way) {
     ASSERT_NE(one_way_slot, nullptr);
-    *one_way_slot = all[all.size() / 2];
+    *one_way_slot = one_way == 2 ? all[0] : all[all.size() / 2];
   }
   for (TopoTriangle* t : all)
     for (int b = TRI_BIT_CORNER_START_0; b <= TRI_BIT_CORNER_END_2; ++b) toptri_set_bit(t, b);
@@ -207,14 +210,19 @@ void FacesTest::expect_built_corners_as_the_walk(bool one_way, bool bare) {
   }
   // Every record ends stamped with the context's last stamp, which the
   // marking on all cores takes three steps on (four when it falls back).
+  // The links checked while the borders are marked or in a pass before.
   const uint32_t steps = one_way ? 4u : 3u;
-  for (int threads : {1, 8}) {
+  for (int run = 0; run < 4; ++run) {
+    const int apart = run / 2, threads = run % 2 ? 8 : 1;
+    SCOPED_TRACE(apart ? "checked apart" : "checked while marked");
     restart();
     for (TopoTriangle* t : all)
       for (MeshVertex* v : t->v) v->mark = 7;
     ThreadCap cap(threads);
     const uint32_t before = ctx.visit_stamp;
+    const bool was = mesh_face_borders_checked_apart(apart != 0);
     ASSERT_EQ(mesh_mark_face_corners(&ctx), 1);
+    mesh_face_borders_checked_apart(was);
     EXPECT_TRUE(statuses() == expected) << threads << " threads";
     for (TopoTriangle* t : all) {
       for (const MeshVertex* v : t->v) EXPECT_EQ(v->mark, 1);
@@ -235,10 +243,74 @@ TEST_F(FacesTest, FaceCornersAsTheWalkOfEachVertexUsersMarksThem) { expect_corne
 // From 16384 triangles on the borders are marked on all cores.
 TEST_F(FacesTest, FaceCornersOfABigMeshAsTheWalkMarksThem) { expect_corners_as_the_walk(128, 72); }
 TEST_F(FacesTest, FaceCornersOfABigMeshWithAOneWayLinkAsTheWalkMarksThem) {
-  expect_corners_as_the_walk(128, 72, true);
+  expect_corners_as_the_walk(128, 72, 1);
+  TearDown();
+  SetUp();
+  expect_corners_as_the_walk(128, 72, 2);
 }
 TEST_F(FacesTest, FaceCornersOfABigMeshWithABareRecordAsTheWalkMarksThem) {
-  expect_corners_as_the_walk(128, 72, false, true);
+  expect_corners_as_the_walk(128, 72, 0, true);
+}
+
+// A big mesh's triangles turned to their lowest corners in the marking's
+// last pass end as when turned in a pass after it: corners, links, bits and
+// marks, on one thread and on eight. A grid of quads in uneven patches, the
+// corners of its triangles given in each of their turns.
+TEST_F(FacesTest, TrianglesTurnedWhileTheirCornersAreMarkedEndAsTurnedAfter) {
+  using Snapshot = std::vector<std::vector<float>>;  // of each triangle in id order
+  const auto snapshot = [&] {
+    const std::vector<TopoTriangle*> all = tris();
+    int32_t first = INT32_MAX;
+    for (const TopoTriangle* t : all) first = std::min(first, t->id);
+    // Ids from the first one, which goes on counting from case to case.
+    const auto id = [first](const TopoTriangle* t) { return static_cast<std::size_t>(t->id - first); };
+    Snapshot s(all.size());
+    for (const TopoTriangle* t : all) {
+      std::vector<float>& w = s.at(id(t));
+      for (const MeshVertex* v : t->v) {
+        w.insert(w.end(), &v->x, &v->x + 3);
+        w.push_back(static_cast<float>(v->mark));
+      }
+      for (const TopoTriangle* n : t->nb) w.push_back(n ? static_cast<float>(id(n)) : -1.0f);
+      w.insert(w.end(), t->status, t->status + 8);
+      w.push_back(static_cast<float>(t->mark));
+    }
+    return s;
+  };
+  Snapshot want;
+  for (int run = 0; run < 4; ++run) {
+    const int apart = run < 2, threads = run % 2 ? 8 : 1;
+    SCOPED_TRACE(testing::Message() << threads << " threads" << (apart ? ", turned apart" : ""));
+    TearDown();
+    SetUp();
+    int k = 0;
+    const auto turned_add = [&](Pt a, Pt b, Pt c, int32_t set) {
+      switch (k++ % 3) {
+        case 0: add(a, b, c, set); break;
+        case 1: add(b, c, a, set); break;
+        default: add(c, a, b, set); break;
+      }
+    };
+    for (int y = 0; y < 72; ++y)
+      for (int x = 0; x < 128; ++x) {
+        const float fx = float(x), fy = float(y);
+        const int32_t set = 1 + (x / 3 + y / 5) % 3;
+        turned_add({fx, fy, 0}, {fx + 1, fy, 0}, {fx + 1, fy + 1, 0}, set);
+        turned_add({fx, fy, 0}, {fx + 1, fy + 1, 0}, {fx, fy + 1, 0}, set + (x % 11 == 0 ? 5 : 0));
+      }
+    build_topology();
+    const Snapshot before = snapshot();
+    ThreadCap cap(threads);
+    const bool was = mesh_face_corners_turned_apart(apart != 0);
+    ASSERT_EQ(mesh_mark_face_corners_turned(&ctx), 1);
+    mesh_face_corners_turned_apart(was);
+    const Snapshot got = snapshot();
+    EXPECT_FALSE(got == before);
+    if (want.empty())
+      want = got;
+    else
+      EXPECT_TRUE(got == want);
+  }
 }
 
 // Shared models big enough for the marking on all cores, each triangle in
@@ -262,7 +334,7 @@ TEST_F(FacesTest, FaceCornersOfBigSharedModelsAsTheWalkMarksThem) {
         if (std::fabs(n[k]) > std::fabs(n[axis])) axis = k;
       toptri_set_set_id(t, 1 + 2 * axis + (n[axis] < 0 ? 1 : 0));
     }
-    expect_built_corners_as_the_walk(false, false);
+    expect_built_corners_as_the_walk(0, false);
     ++models;
   }
   EXPECT_GE(models, 1);

@@ -1,6 +1,7 @@
 #include "mesh/shell_output.h"
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 
 #include <climits>
 #include <cmath>
@@ -789,6 +790,59 @@ TEST_F(ShellOutputTest, KeptObjectsStartedInOneWalkEndAsFromAWalkEach) {
   EXPECT_FALSE(corners[1][0].empty());
   EXPECT_TRUE(corners[0] == corners[1]);
   EXPECT_TRUE(bits[0] == bits[1]);
+  expect_pools_empty();
+}
+
+
+// An object without an open edge skips the walk for its outline: every
+// shell's outline is the walk's, with one thread and with eight. Closed and
+// holed boxes, of a few triangles and of more than one core checks.
+TEST_F(ShellOutputTest, ObjectsWithoutOpenEdgesHaveTheWalkedOutlines) {
+  using Outlines = std::vector<std::vector<float>>;  // of each shell: its polygons' points
+  Outlines want;
+  for (int threads : {1, 8})
+    for (int walk = 1; walk >= 0; --walk) {
+      SCOPED_TRACE(testing::Message() << threads << " threads" << (walk ? ", walked" : ""));
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+      for (int box = 0; box < 4; ++box) {
+        const bool holed = box % 2 == 1;
+        int m = 0;
+        for_each_box_triangle(cube_box(4.0f * float(box), 2.0f), [&](Pt a, Pt b, Pt c) {
+          subdivide(a, b, c, box < 2 ? 0 : 6, [&](Pt p, Pt q, Pt r) {
+            if (!(holed && m++ % 997 == 0)) tri(p, q, r, 5);
+          });
+        });
+      }
+      build();
+      ASSERT_EQ(shells.count, 4);
+      const bool before = shells_output_walk_closed_outlines(walk != 0);
+      int err = 0;
+      ASSERT_NE(shells_output_objects(&shells, params, &err, &ctx, nullptr), nullptr);
+      shells_output_walk_closed_outlines(before);
+      EXPECT_EQ(err, 0);
+      Outlines got;
+      int open = 0;
+      for (int32_t i = 0; i < shells.count; ++i) {
+        std::vector<float> points;
+        for (const PolygonNode* n = shells.records[i].outline; n; n = n->next) {
+          for (int32_t j = 0; j < n->polygon->count; ++j)
+            points.insert(points.end(), n->polygon->points[j].pos, n->polygon->points[j].pos + 3);
+          points.push_back(-1.0f);
+        }
+        open += points.empty() ? 0 : 1;
+        got.push_back(points);
+      }
+      EXPECT_EQ(open, 2);
+      if (want.empty())
+        want = got;
+      else
+        EXPECT_TRUE(got == want);
+      rec_for_each_child(model_buffer, [](int32_t* g) {
+        mesh_context_free(context_of(g));
+        return true;
+      });
+      next_case();
+    }
   expect_pools_empty();
 }
 
