@@ -221,9 +221,8 @@ bool links_plain(const TopoTriangle* t, uint32_t seen, uint32_t cleared) {
   return true;
 }
 
-// t's part of the marking: its own mark and border bits, its record stamped
-// `cleared` and its border-edge ends counted.
-void mark_own_borders(TopoTriangle* t, uint32_t cleared) {
+// t's own mark, and its border bits: an edge to another face is a border.
+void set_own_borders(TopoTriangle* t) {
   t->mark = 1;
   for (int i = 0; i < 3; ++i) {
     const TopoTriangle* n = t->nb[i];
@@ -233,6 +232,12 @@ void mark_own_borders(TopoTriangle* t, uint32_t cleared) {
     else
       toptri_set_border(t, i);
   }
+}
+
+// t's part of the marking: its own mark and border bits, its record stamped
+// `cleared` and its border-edge ends counted.
+void mark_own_borders(TopoTriangle* t, uint32_t cleared) {
+  set_own_borders(t);
   std::atomic_ref<uint32_t>(t->rec->stamp).store(cleared, std::memory_order_relaxed);
   add_corner_ends(t);
 }
@@ -301,15 +306,7 @@ bool mark_borders_parallel(const std::vector<TopoTriangle*>& tris, uint32_t seen
   tbb::parallel_for(Range(0, tris.size(), 4096), [&](const Range& r) {
     for (std::size_t k = r.begin(); k != r.end(); ++k) {
       TopoTriangle* t = tris[k];
-      t->mark = 1;
-      for (int i = 0; i < 3; ++i) {
-        const TopoTriangle* n = t->nb[i];
-        if (!n) continue;
-        if (toptri_set_id(t) == toptri_set_id(n))
-          toptri_clear_border(t, i);
-        else
-          toptri_set_border(t, i);
-      }
+      set_own_borders(t);
       if (cleared == 0) continue;
       t->rec->stamp = cleared;
       add_corner_ends(t);

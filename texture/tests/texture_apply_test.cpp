@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -535,6 +536,22 @@ std::string accepted_model(const fs::path& file, const fs::path& dir, std::strin
 
 std::string wuson_accepted(const fs::path& dir) { return accepted_model(wuson_file(), dir); }
 
+// file accepted the old way (set(false)) and the new (set(true)) at 1 and 8
+// threads: the same saved model, of more than least bytes.
+void expect_same_model_both_ways(const fs::path& file, const fs::path& dir, const std::function<void(bool)>& set,
+                                 std::size_t least) {
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(threads);
+    const tbb::global_control cap(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+    set(false);
+    const std::string old_way = accepted_model(file, dir);
+    set(true);
+    const std::string new_way = accepted_model(file, dir);
+    ASSERT_GT(old_way.size(), least) << old_way;
+    EXPECT_TRUE(old_way == new_way);
+  }
+}
+
 TEST_F(TextureApply, TheWalkHandedToTheRepairGivesTheSameModel) {
   texture_apply_hooks().repair_group = nullptr;  // the real repair
   // Wuson's tree is walked in runs as a big one is.
@@ -567,16 +584,8 @@ TEST_F(TextureApply, TreeWorkOnAllCoresGivesTheSameAcceptedModel) {
   const std::size_t cells = std::exchange(tree_walk_parallel_cells(), std::size_t{256});
   const unsigned split = std::exchange(tree_remove_split_min, 64u);
   const bool marks = tree_remove_marks_apart, boxes = tree_collect_box_apart;
-  for (int threads : {1, 8}) {
-    SCOPED_TRACE(threads);
-    const tbb::global_control cap(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
-    tree_remove_marks_apart = tree_collect_box_apart = false;
-    const std::string old_way = wuson_accepted(dir_);
-    tree_remove_marks_apart = tree_collect_box_apart = true;
-    const std::string new_way = wuson_accepted(dir_);
-    ASSERT_GT(old_way.size(), 100000u) << old_way;
-    EXPECT_TRUE(old_way == new_way);
-  }
+  expect_same_model_both_ways(wuson_file(), dir_, [](bool on) { tree_remove_marks_apart = tree_collect_box_apart = on; },
+                              100000u);
   tree_remove_marks_apart = marks, tree_collect_box_apart = boxes;
   tree_remove_split_min = split;
   tree_walk_parallel_cells() = cells;
@@ -613,16 +622,7 @@ TEST_F(TextureApply, CornersOnSharedVerticesGiveTheSameAcceptedModel) {
       EXPECT_LT(2 * vertices[1], vertices[0]);
     }
     texture_apply_hooks().repair_group = nullptr;  // the real repair
-    for (int threads : {1, 8}) {
-      SCOPED_TRACE(threads);
-      const tbb::global_control cap(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
-      texture_accept_shares_vertices = false;
-      const std::string old_way = accepted_model(file, dir_);
-      texture_accept_shares_vertices = true;
-      const std::string new_way = accepted_model(file, dir_);
-      ASSERT_GT(old_way.size(), 10000u) << old_way;
-      EXPECT_TRUE(old_way == new_way);
-    }
+    expect_same_model_both_ways(file, dir_, [](bool on) { texture_accept_shares_vertices = on; }, 10000u);
   }
   texture_accept_shares_vertices = shares;
   modification_stamps_reset();
@@ -662,16 +662,7 @@ TEST_F(TextureApply, RecordsBoxedAsTheyAreAddedGiveTheSameBoxesAndModel) {
   texture_apply_hooks().repair_group = nullptr;  // the real repair
   for (const fs::path& file : {wuson_file(), sphere}) {
     SCOPED_TRACE(file.string());
-    for (int threads : {1, 8}) {
-      SCOPED_TRACE(threads);
-      const tbb::global_control cap(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
-      texture_accept_boxes_on_add = false;
-      const std::string old_way = accepted_model(file, dir_);
-      texture_accept_boxes_on_add = true;
-      const std::string new_way = accepted_model(file, dir_);
-      ASSERT_GT(old_way.size(), 10000u) << old_way;
-      EXPECT_TRUE(old_way == new_way);
-    }
+    expect_same_model_both_ways(file, dir_, [](bool on) { texture_accept_boxes_on_add = on; }, 10000u);
   }
   texture_accept_boxes_on_add = on_add;
   modification_stamps_reset();
