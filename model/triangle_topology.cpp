@@ -673,7 +673,12 @@ bool tree_as_rebuilt(MeshContext* ctx, TriCell* fresh, int32_t* max_set, int* so
   }
   box_widen(box, tol);
   if (std::memcmp(box, ctx->tree->box, sizeof box) != 0) return false;
-  std::vector<std::array<float, 6>> boxes(all.reboxed.size());
+  std::vector<std::array<float, 6>> boxes;
+  try {
+    boxes.resize(all.reboxed.size());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   for (std::size_t i = 0; i < all.reboxed.size(); ++i) {
     TopoTriangle* t = all.reboxed[i];
     toptri_box(t, boxes[i].data());
