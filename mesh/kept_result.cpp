@@ -857,31 +857,37 @@ bool run_shells(const std::vector<MeshContext*>& ctxs, std::vector<std::size_t>*
   constexpr std::size_t kShellRun = 8192;
   const std::size_t runs = (tris.size() + kShellRun - 1) / kShellRun;
   std::vector<std::vector<Part>> parts(runs);
-  tbb::parallel_for(Range(0, runs, 1), [&](const Range& rr) {
-    for (std::size_t c = rr.begin(); c != rr.end(); ++c) {
-      std::vector<Part>& own = parts[c];
-      int32_t last = 0;
-      std::size_t slot = 0;
-      const std::size_t end = std::min(tris.size(), (c + 1) * kShellRun);
-      for (std::size_t i = c * kShellRun; i < end; ++i) {
-        const int32_t owner = corners_of(tris[i]) ? tris[i]->mark : 0;
-        if (owner == 0) continue;
-        if (owner != last) {
-          last = owner;
-          const auto it = std::find_if(own.begin(), own.end(), [&](const Part& p) { return p.owner == last; });
-          slot = static_cast<std::size_t>(it - own.begin());
-          if (it == own.end()) own.push_back({last, i, 0.0});
+  // The marks go back also when room runs out.
+  bool room = true;
+  try {
+    tbb::parallel_for(Range(0, runs, 1), [&](const Range& rr) {
+      for (std::size_t c = rr.begin(); c != rr.end(); ++c) {
+        std::vector<Part>& own = parts[c];
+        int32_t last = 0;
+        std::size_t slot = 0;
+        const std::size_t end = std::min(tris.size(), (c + 1) * kShellRun);
+        for (std::size_t i = c * kShellRun; i < end; ++i) {
+          const int32_t owner = corners_of(tris[i]) ? tris[i]->mark : 0;
+          if (owner == 0) continue;
+          if (owner != last) {
+            last = owner;
+            const auto it = std::find_if(own.begin(), own.end(), [&](const Part& p) { return p.owner == last; });
+            slot = static_cast<std::size_t>(it - own.begin());
+            if (it == own.end()) own.push_back({last, i, 0.0});
+          }
+          own[slot].area += toptri_area_any_turn(tris[i]);
         }
-        own[slot].area += toptri_area_any_turn(tris[i]);
       }
-    }
-  });
+    });
+  } catch (const std::bad_alloc&) {
+    room = false;
+  }
   for (std::size_t k = 0; k < m; ++k)
     tbb::parallel_for(Range(0, taken[k].size(), 4096), [&, k](const Range& r) {
       for (std::size_t j = r.begin(); j != r.end(); ++j)
         if (TopoTriangle* t = taken[k][j]->topo) t->mark = marks[from[k] + j];
     });
-  if (tris.size() != total) return false;
+  if (!room || tris.size() != total) return false;
   // The seeds: each object's first triangle of the walk.
   std::vector<std::size_t> first(m, SIZE_MAX);
   for (const auto& own : parts)
