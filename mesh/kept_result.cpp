@@ -831,31 +831,69 @@ bool run_shells(const std::vector<MeshContext*>& ctxs, std::vector<std::size_t>*
   if (built != 1 && tree_insert_cells_in_runs(&list, CellIds::kAssign, nullptr, run.get()) != 1) return false;
   std::vector<TopoTriangle*> tris;
   if (!tree_triangles_in_walk_order(run->tree, tris, run.get())) return false;
-  // Each triangle's object (its mark, put back after).
+  // Each triangle's object (its mark, put back after); the objects hold
+  // their own records, each once.
   using Range = tbb::blocked_range<std::size_t>;
-  std::vector<int32_t> marks;
-  marks.reserve(total);
-  for (std::size_t k = 0; k < ctxs.size(); ++k)
-    for (TriRecord* r : taken[k]) {
-      marks.push_back(r->topo ? r->topo->mark : 0);
-      if (r->topo) r->topo->mark = static_cast<int32_t>(k + 1);
-    }
-  std::vector<int32_t> owner(tris.size(), 0);
-  tbb::parallel_for(Range(0, tris.size(), 4096), [&](const Range& r) {
-    for (std::size_t i = r.begin(); i != r.end(); ++i)
-      owner[i] = corners_of(tris[i]) ? tris[i]->mark : 0;
-  });
-  for (std::size_t k = 0, i = 0; k < ctxs.size(); ++k)
-    for (TriRecord* r : taken[k]) {
-      if (r->topo) r->topo->mark = marks[i];
-      ++i;
-    }
-  if (tris.size() != total) return false;
-  // The seeds: each object's first triangle of the walk.
   const std::size_t m = ctxs.size();
+  std::vector<std::size_t> from(m + 1, 0);
+  for (std::size_t k = 0; k < m; ++k) from[k + 1] = from[k] + taken[k].size();
+  std::vector<int32_t> marks(total);
+  for (std::size_t k = 0; k < m; ++k)
+    tbb::parallel_for(Range(0, taken[k].size(), 4096), [&, k](const Range& r) {
+      for (std::size_t j = r.begin(); j != r.end(); ++j) {
+        TopoTriangle* t = taken[k][j]->topo;
+        marks[from[k] + j] = t ? t->mark : 0;
+        if (t) t->mark = static_cast<int32_t>(k + 1);
+      }
+    });
+  // Each run of the walk: the objects in the order it meets them, with the
+  // place of each one's first triangle and its part of the object's area,
+  // summed in walk order; the parts are then added in run order.
+  struct Part {
+    int32_t owner;
+    std::size_t first;
+    double area;
+  };
+  constexpr std::size_t kShellRun = 8192;
+  const std::size_t runs = (tris.size() + kShellRun - 1) / kShellRun;
+  std::vector<std::vector<Part>> parts(runs);
+  // The marks go back also when room runs out.
+  bool room = true;
+  try {
+    tbb::parallel_for(Range(0, runs, 1), [&](const Range& rr) {
+      for (std::size_t c = rr.begin(); c != rr.end(); ++c) {
+        std::vector<Part>& own = parts[c];
+        int32_t last = 0;
+        std::size_t slot = 0;
+        const std::size_t end = std::min(tris.size(), (c + 1) * kShellRun);
+        for (std::size_t i = c * kShellRun; i < end; ++i) {
+          const int32_t owner = corners_of(tris[i]) ? tris[i]->mark : 0;
+          if (owner == 0) continue;
+          if (owner != last) {
+            last = owner;
+            const auto it = std::find_if(own.begin(), own.end(), [&](const Part& p) { return p.owner == last; });
+            slot = static_cast<std::size_t>(it - own.begin());
+            if (it == own.end()) own.push_back({last, i, 0.0});
+          }
+          own[slot].area += toptri_area_any_turn(tris[i]);
+        }
+      }
+    });
+  } catch (const std::bad_alloc&) {
+    room = false;
+  }
+  for (std::size_t k = 0; k < m; ++k)
+    tbb::parallel_for(Range(0, taken[k].size(), 4096), [&, k](const Range& r) {
+      for (std::size_t j = r.begin(); j != r.end(); ++j)
+        if (TopoTriangle* t = taken[k][j]->topo) t->mark = marks[from[k] + j];
+    });
+  if (!room || tris.size() != total) return false;
+  // The seeds: each object's first triangle of the walk.
   std::vector<std::size_t> first(m, SIZE_MAX);
-  for (std::size_t i = 0; i < tris.size(); ++i)
-    if (owner[i] > 0 && first[owner[i] - 1] == SIZE_MAX) first[owner[i] - 1] = i;
+  for (const auto& own : parts)
+    for (const Part& p : own)
+      if (p.owner > 0 && static_cast<std::size_t>(p.owner) <= m && first[p.owner - 1] == SIZE_MAX)
+        first[p.owner - 1] = p.first;
   std::vector<std::size_t> by_seed(m);
   for (std::size_t k = 0; k < m; ++k) {
     if (first[k] == SIZE_MAX) return false;
@@ -864,32 +902,9 @@ bool run_shells(const std::vector<MeshContext*>& ctxs, std::vector<std::size_t>*
   std::sort(by_seed.begin(), by_seed.end(), [&](std::size_t a, std::size_t b) { return first[a] < first[b]; });
   rank->assign(m, 0);
   for (std::size_t r = 0; r < m; ++r) (*rank)[by_seed[r]] = r;
-  // Each run's part of each object's area, in walk order, then the parts
-  // in run order.
-  constexpr std::size_t kShellRun = 8192;
-  const std::size_t runs = (tris.size() + kShellRun - 1) / kShellRun;
-  std::vector<std::vector<std::pair<int32_t, double>>> parts(runs);
-  tbb::parallel_for(Range(0, runs, 1), [&](const Range& rr) {
-    for (std::size_t c = rr.begin(); c != rr.end(); ++c) {
-      std::vector<std::pair<int32_t, double>>& own = parts[c];
-      int32_t last = 0;
-      std::size_t slot = 0;
-      const std::size_t end = std::min(tris.size(), (c + 1) * kShellRun);
-      for (std::size_t i = c * kShellRun; i < end; ++i) {
-        if (owner[i] == 0) continue;
-        if (owner[i] != last) {
-          last = owner[i];
-          const auto it = std::find_if(own.begin(), own.end(), [&](const auto& p) { return p.first == last; });
-          slot = static_cast<std::size_t>(it - own.begin());
-          if (it == own.end()) own.emplace_back(last, 0.0);
-        }
-        own[slot].second += toptri_area_any_turn(tris[i]);
-      }
-    }
-  });
   areas->assign(m, 0.0);
   for (const auto& own : parts)
-    for (const auto& [o, a] : own) (*areas)[static_cast<std::size_t>(o - 1)] += a;
+    for (const Part& p : own) (*areas)[static_cast<std::size_t>(p.owner - 1)] += p.area;
   return true;
 }
 
