@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
 
 #include <array>
 #include <cmath>
@@ -194,6 +195,9 @@ TEST(TrimmedPatches, ThrowingAllocationFailsTheRunAndLeaksNothing) {
   PatchLoops loops;
   loops.loops.push_back({{0.2, 0.2}, {1.8, 0.2}, {1.8, 1.8}, {0.2, 1.8}, {0.2, 0.2}});
   loops.loops.push_back({{0.7, 0.7}, {0.7, 1.3}, {1.3, 1.3}, {1.3, 0.7}, {0.7, 0.7}});
+  // oneTBB sets up its arena with operator new on first use, and does not
+  // survive a throw there: that is the library's, not the run's.
+  tbb::parallel_for(0, 64, [](int) {});
   int failures = 0;
   for (long k : {0L, 1L, 2L, 3L, 5L, 8L, 13L, 21L, 34L, 55L, 89L}) {
     Arrays out;
