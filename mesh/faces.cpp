@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -196,15 +197,6 @@ void mark_corners_all(const std::vector<TopoTriangle*>& tris) {
 // From this many triangles the borders are marked on all cores.
 constexpr std::size_t kParallelMarks = 16384;
 
-// toptri_mark_borders over the list in order (its marks cleared before), on
-// all cores, when every link of the list leads to a triangle of the list
-// (its record stamped `seen`) that links back through one slot alone: each
-// edge then takes one answer from the two set numbers, whichever triangle
-// comes first. False (nothing done) otherwise. With `cleared` non-zero (the
-// list's triangles are the tree's, each the topology of its own record, and
-// their vertices' marks are zero) each record is stamped `cleared` and the
-// border-edge ends are counted into the vertices' marks on the way, as
-// mark_corners_all's first step counts them.
 // The links of t as mark_borders_parallel needs them: each leads to
 // another triangle of the list (its record stamped `seen`, or `cleared`
 // once the marking has passed it) that links back, through one slot alone.
@@ -251,6 +243,15 @@ bool g_turn_apart = false;
 constexpr int kBorderByte = TRI_BIT_FACE_BORDER_0 / 8;
 static_assert(TRI_BIT_CORNER_END_0 + 2 < 8 * (kBorderByte + 2));
 
+// toptri_mark_borders over the list in order (its marks cleared before), on
+// all cores, when every link of the list leads to a triangle of the list
+// (its record stamped `seen`) that links back through one slot alone: each
+// edge then takes one answer from the two set numbers, whichever triangle
+// comes first. False (nothing done) otherwise. With `cleared` non-zero (the
+// list's triangles are the tree's, each the topology of its own record, and
+// their vertices' marks are zero) each record is stamped `cleared` and the
+// border-edge ends are counted into the vertices' marks on the way, as
+// mark_corners_all's first step counts them.
 bool mark_borders_parallel(const std::vector<TopoTriangle*>& tris, uint32_t seen, uint32_t cleared) {
   if (tris.size() < kParallelMarks) return false;
   using Range = tbb::blocked_range<std::size_t>;
@@ -288,14 +289,7 @@ bool mark_borders_parallel(const std::vector<TopoTriangle*>& tris, uint32_t seen
       Range(0, tris.size(), 4096), true,
       [&](const Range& r, bool ok) {
         for (std::size_t k = r.begin(); ok && k != r.end(); ++k) {
-          const TopoTriangle* t = tris[k];
-          for (int i = 0; ok && i < 3; ++i) {
-            const TopoTriangle* n = t->nb[i];
-            if (!n) continue;
-            const int here = (t->nb[0] == n) + (t->nb[1] == n) + (t->nb[2] == n);
-            const int back = (n->nb[0] == t) + (n->nb[1] == t) + (n->nb[2] == t);
-            ok = n != t && here == 1 && back == 1 && n->rec && n->rec->stamp == seen;
-          }
+          ok = links_plain(tris[k], seen, seen);
         }
         return ok;
       },
@@ -318,15 +312,11 @@ bool mark_borders_parallel(const std::vector<TopoTriangle*>& tris, uint32_t seen
 }  // namespace
 
 bool mesh_face_corners_turned_apart(bool apart) {
-  const bool before = g_turn_apart;
-  g_turn_apart = apart;
-  return before;
+  return std::exchange(g_turn_apart, apart);
 }
 
 bool mesh_face_borders_checked_apart(bool apart) {
-  const bool before = g_border_check_apart;
-  g_border_check_apart = apart;
-  return before;
+  return std::exchange(g_border_check_apart, apart);
 }
 
 namespace {
