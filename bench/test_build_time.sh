@@ -8,7 +8,7 @@
 # those of scripts/test.sh: checks and configure, build, tests. Prints each
 # phase's wall time and CPU time (user and system, children included).
 # --build-only stops after the build; --keep leaves the folder (a full test
-# build takes tens of gigabytes); --jobs sets the parallel jobs (default: one
+# build takes about 4 GB); --jobs sets the parallel jobs (default: one
 # per core of LIST, as scripts/test.sh's nproc gives under taskset).
 set -euo pipefail
 
