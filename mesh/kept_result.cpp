@@ -137,6 +137,8 @@ Scan scan_object(MeshContext* oc, const std::vector<KeptPatch>& patches) {
       if (toptri_set_id(t) == p.face) return true;
     return false;
   };
+  // Only reads the tree: the snapshot's kept walk still serves the run.
+  const TreeReadOnlyWalk read_only(oc);
   if (oc->tree)
     tree_walk_records_runs<char, true>(
         oc->tree, oc, [](TriRecord* r, char*) { return r->topo != nullptr; },
@@ -592,6 +594,8 @@ bool judge_patched(const int32_t* g, MeshContext* ctx, KeptResult* k, PatchPlan*
   for (const KeptPatch& p : k->patches) added += p.added_count;
   if (k->tri_count + added != ctx->tri_count || !ctx->tree) return false;
   std::vector<PatchScan> runs(kWalkRuns);
+  // Only reads the tree: the snapshot's kept walk serves run_shells.
+  const TreeReadOnlyWalk read_only(ctx);
   tree_walk_records_runs<char, true>(
       ctx->tree, ctx, [](TriRecord* r, char*) { return r->topo != nullptr; },
       [&](std::size_t run, TriRecord* r, char) {
