@@ -594,8 +594,6 @@ bool judge_patched(const int32_t* g, MeshContext* ctx, KeptResult* k, PatchPlan*
   for (const KeptPatch& p : k->patches) added += p.added_count;
   if (k->tri_count + added != ctx->tri_count || !ctx->tree) return false;
   std::vector<PatchScan> runs(kWalkRuns);
-  // Only reads the tree: the snapshot's kept walk serves run_shells.
-  const TreeReadOnlyWalk read_only(ctx);
   tree_walk_records_runs<char, true>(
       ctx->tree, ctx, [](TriRecord* r, char*) { return r->topo != nullptr; },
       [&](std::size_t run, TriRecord* r, char) {
@@ -932,6 +930,9 @@ bool kept_results_hold_patched(const std::vector<const int32_t*>& groups, const 
   std::vector<MeshContext*> ctxs;
   std::vector<int32_t> low_ids;
   std::vector<PatchPlan> plans;
+  // The patched objects: their groups and places among the objects.
+  std::vector<const int32_t*> patched_groups;
+  std::vector<std::size_t> patched_at;
   try {
     for (const int32_t* g : groups) {
       MeshContext* ctx = group_context(g);
@@ -940,10 +941,9 @@ bool kept_results_hold_patched(const std::vector<const int32_t*>& groups, const 
           !std::equal(colour, colour + 3, k->colour))
         return false;
       if (kept_result_patched(ctx)) {
-        PatchPlan plan;
-        if (!judge_patched(g, ctx, k, &plan)) return false;
-        low_ids.push_back(plan.low_id);
-        plans.push_back(std::move(plan));
+        patched_groups.push_back(g);
+        patched_at.push_back(ks.size());
+        low_ids.push_back(0);
       } else {
         if (!k->fixpoint || k->serial != ctx->edit_serial || k->tri_count != ctx->tri_count ||
             !kept_result_judged(ctx)->fixpoint)
@@ -956,6 +956,25 @@ bool kept_results_hold_patched(const std::vector<const int32_t*>& groups, const 
       }
       ks.push_back(k);
       ctxs.push_back(ctx);
+    }
+    // The patched objects judged at once, each over its own tree; the judges
+    // only read the trees, so the snapshot's kept walks still serve
+    // run_shells (their guards made and ended here, one after another).
+    const std::size_t np = patched_at.size();
+    plans.resize(np);
+    std::vector<std::unique_ptr<TreeReadOnlyWalk>> read_only(np);
+    for (std::size_t i = 0; i < np; ++i) read_only[i] = std::make_unique<TreeReadOnlyWalk>(ctxs[patched_at[i]]);
+    std::vector<char> passed(np, 0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, np, 1), [&](const tbb::blocked_range<std::size_t>& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+        const std::size_t at = patched_at[i];
+        passed[i] = judge_patched(patched_groups[i], ctxs[at], ks[at], &plans[i]);
+      }
+    });
+    for (std::size_t i = 0; i < np; ++i) read_only[i].reset();
+    for (std::size_t i = 0; i < np; ++i) {
+      if (!passed[i]) return false;
+      low_ids[patched_at[i]] = plans[i].low_id;
     }
   } catch (const std::bad_alloc&) {
     return false;
