@@ -137,6 +137,8 @@ Scan scan_object(MeshContext* oc, const std::vector<KeptPatch>& patches) {
       if (toptri_set_id(t) == p.face) return true;
     return false;
   };
+  // Only reads the tree: the snapshot's kept walk still serves the run.
+  const TreeReadOnlyWalk read_only(oc);
   if (oc->tree)
     tree_walk_records_runs<char, true>(
         oc->tree, oc, [](TriRecord* r, char*) { return r->topo != nullptr; },
@@ -928,6 +930,9 @@ bool kept_results_hold_patched(const std::vector<const int32_t*>& groups, const 
   std::vector<MeshContext*> ctxs;
   std::vector<int32_t> low_ids;
   std::vector<PatchPlan> plans;
+  // The patched objects: their groups and places among the objects.
+  std::vector<const int32_t*> patched_groups;
+  std::vector<std::size_t> patched_at;
   try {
     for (const int32_t* g : groups) {
       MeshContext* ctx = group_context(g);
@@ -936,10 +941,9 @@ bool kept_results_hold_patched(const std::vector<const int32_t*>& groups, const 
           !std::equal(colour, colour + 3, k->colour))
         return false;
       if (kept_result_patched(ctx)) {
-        PatchPlan plan;
-        if (!judge_patched(g, ctx, k, &plan)) return false;
-        low_ids.push_back(plan.low_id);
-        plans.push_back(std::move(plan));
+        patched_groups.push_back(g);
+        patched_at.push_back(ks.size());
+        low_ids.push_back(0);
       } else {
         if (!k->fixpoint || k->serial != ctx->edit_serial || k->tri_count != ctx->tri_count ||
             !kept_result_judged(ctx)->fixpoint)
@@ -952,6 +956,25 @@ bool kept_results_hold_patched(const std::vector<const int32_t*>& groups, const 
       }
       ks.push_back(k);
       ctxs.push_back(ctx);
+    }
+    // The patched objects judged at once, each over its own tree; the judges
+    // only read the trees, so the snapshot's kept walks still serve
+    // run_shells (their guards made and ended here, one after another).
+    const std::size_t np = patched_at.size();
+    plans.resize(np);
+    std::vector<std::unique_ptr<TreeReadOnlyWalk>> read_only(np);
+    for (std::size_t i = 0; i < np; ++i) read_only[i] = std::make_unique<TreeReadOnlyWalk>(ctxs[patched_at[i]]);
+    std::vector<char> passed(np, 0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, np, 1), [&](const tbb::blocked_range<std::size_t>& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+        const std::size_t at = patched_at[i];
+        passed[i] = judge_patched(patched_groups[i], ctxs[at], ks[at], &plans[i]);
+      }
+    });
+    for (std::size_t i = 0; i < np; ++i) read_only[i].reset();
+    for (std::size_t i = 0; i < np; ++i) {
+      if (!passed[i]) return false;
+      low_ids[patched_at[i]] = plans[i].low_id;
     }
   } catch (const std::bad_alloc&) {
     return false;

@@ -29,6 +29,7 @@
 #include "core/records.h"
 #include "core/shell.h"
 #include "mesh/kept_result.h"
+#include "mesh/kept_walks.h"
 #include "mesh/kernel_values.h"
 #include "mesh/mesh_context.h"
 #include "mesh/mesh_results.h"
@@ -858,6 +859,7 @@ struct Filled {
   bool kept = false;
   bool filled = false;
   bool tolerance_moved = false;  // Fill Gap left another point tolerance than the Verify's
+  unsigned long long walks = 0;  // kept walks the second Verify collected from
 };
 
 }  // namespace
@@ -883,7 +885,9 @@ class PatchedVerify : public KeptVerify {
     f.filled = true;
     f.tolerance_moved = point_tolerance != verified;
     g_messages.clear();
+    const unsigned long long taken = tree_walks_taken();
     verify_all();
+    f.walks = tree_walks_taken() - taken;
     f.messages = g_messages;
     f.kept = kept_results_reused();
     f.left = state().values;
@@ -922,6 +926,8 @@ class PatchedVerify : public KeptVerify {
             EXPECT_TRUE(patched.saves[i] == full.saves[i]) << "saved " << i << " differs (kept " << patched.kept << ")";
           EXPECT_EQ(patched.left, full.left);
           EXPECT_EQ(patched.messages, full.messages);
+          // The snapshot's walk of each tree serves either run.
+          EXPECT_EQ(patched.walks, full.walks);
         }
     }
     return kept;
