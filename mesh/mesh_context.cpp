@@ -1054,6 +1054,15 @@ bool collect_set_walk(TreeNode* n, int32_t set, const float* box, TriCell** list
   return true;
 }
 
+// A tree's nodes in the orders its free takes them, and its lists' cells in
+// the order the lists would free them.
+struct TreeCells {
+  std::vector<TreeNode*> pre, post;
+  std::vector<TriCell*> cells;
+};
+bool gather_tree_cells(TreeNode* root, TreeCells& out, const uint32_t* stamp, bool* unsound);
+void release_tree_cells(TreeCells& t, MeshContext* ctx);
+
 void free_run_state(RepairRunState* rs, MeshContext* ctx) {
   if (!rs) return;
   trilist_free(&rs->edge_error_tris, ctx);
@@ -1226,11 +1235,29 @@ int mesh_tree_build(TriCell* list, uint32_t count, const float* box, int* err, M
 void mesh_context_free(MeshContext* ctx) {
   if (!ctx) return;
   tree_walk_drop(ctx);
-  if (ctx->tree) trilist_check_neighbours(nullptr, ctx);
+  // The neighbour check's walk gathers the cells the tree's free takes: with
+  // every link sound the check only stamps. Otherwise the check runs itself
+  // (stamping the same) and the tree is freed as before.
+  TreeCells gathered;
+  bool at_once = false;
+  if (ctx->tree) {
+    const uint32_t stamp = ctx->visit_stamp + 1;
+    bool unsound = true;
+    at_once = gather_tree_cells(ctx->tree, gathered, &stamp, &unsound) && !unsound;
+    if (at_once) {
+      ctx->visit_stamp = stamp;
+    } else {
+      gathered = TreeCells{};
+      trilist_check_neighbours(nullptr, ctx);
+    }
+  }
   RepairRunState* rs = ctx->run_state;
   ctx->run_state = nullptr;
   free_run_state(rs, ctx);
-  tree_free(ctx);
+  if (at_once)
+    release_tree_cells(gathered, ctx);
+  else
+    tree_free(ctx);
   free_context_record(ctx);
   mesh_pools_trim();
 }
@@ -2476,42 +2503,64 @@ void gather_free_order(TreeNode* n, std::vector<TreeNode*>& pre, std::vector<Tre
   post.push_back(n);
 }
 
-// free_subtree of the whole tree with the cells of every list freed as one
-// run (tricells_free_run) in the order the lists would free them, gathered on
-// all cores: the same pools and releases. False, with nothing changed, for a
-// tree below tree_free_run_cells(), when memory runs out or when a list's
-// length is not its count.
-bool free_tree_at_once(TreeNode* root, MeshContext* ctx) {
-  std::vector<TreeNode*> pre, post;
+// The tree's cells gathered on all cores. With stamp given, each leaf's
+// records are stamped on the way and *unsound tells whether one's triangle
+// has a link the neighbour check would drop, as the check's walk of the
+// leaves does. False for a tree below tree_free_run_cells(), when memory
+// runs out or when a list's length is not its count.
+bool gather_tree_cells(TreeNode* root, TreeCells& out, const uint32_t* stamp, bool* unsound) {
   std::vector<std::size_t> at;
-  std::vector<TriCell*> cells;
   try {
-    gather_free_order(root, pre, post);
-    at.resize(post.size() + 1, 0);
-    for (std::size_t i = 0; i < post.size(); ++i) at[i + 1] = at[i] + post[i]->count;
+    gather_free_order(root, out.pre, out.post);
+    at.resize(out.post.size() + 1, 0);
+    for (std::size_t i = 0; i < out.post.size(); ++i) at[i + 1] = at[i] + out.post[i]->count;
     if (at.back() < tree_free_run_cells() || at.back() == 0) return false;
-    cells.resize(at.back());
+    out.cells.resize(at.back());
   } catch (const std::bad_alloc&) {
     return false;
   }
-  std::atomic<bool> sound{true};
+  std::atomic<bool> sound{true}, bad_link{false};
   using Range = tbb::blocked_range<std::size_t>;
-  tbb::parallel_for(Range(0, post.size(), 8), [&](const Range& r) {
+  tbb::parallel_for(Range(0, out.post.size(), 8), [&](const Range& r) {
+    bool found = false;
     for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      const bool leaf = !out.post[i]->left;
       std::size_t k = at[i];
-      TriCell* c = post[i]->tris;
-      for (; c && k < at[i + 1]; c = c->next) cells[k++] = c;
+      TriCell* c = out.post[i]->tris;
+      for (; c && k < at[i + 1]; c = c->next) {
+        out.cells[k++] = c;
+        if (!stamp || !leaf || !c->tri) continue;
+        std::atomic_ref<uint32_t>(c->tri->stamp).store(*stamp, std::memory_order_relaxed);
+        if (!found && c->tri->topo) found = toptri_has_unsound_link(c->tri->topo) != 0;
+      }
       if (c || k != at[i + 1]) sound.store(false, std::memory_order_relaxed);
     }
+    if (found) bad_link.store(true, std::memory_order_relaxed);
   });
-  if (!sound.load()) return false;
-  for (TreeNode* n : pre) locator_forget(n, ctx);
-  for (TreeNode* n : post) n->tris = nullptr;
-  tricells_free_run(cells.data(), cells.size(), ctx);
-  for (TreeNode* n : post) {
+  if (unsound) *unsound = bad_link.load();
+  return sound.load();
+}
+
+// The gathered tree freed: its cells as one run (tricells_free_run), then its
+// nodes, as free_subtree gives them back.
+void release_tree_cells(TreeCells& t, MeshContext* ctx) {
+  for (TreeNode* n : t.pre) locator_forget(n, ctx);
+  for (TreeNode* n : t.post) n->tris = nullptr;
+  tricells_free_run(t.cells.data(), t.cells.size(), ctx);
+  for (TreeNode* n : t.post) {
     n->left = n->right = nullptr;
     mesh_pool_free(POOL_NODE, n);
   }
+}
+
+// free_subtree of the whole tree with the cells of every list freed as one
+// run in the order the lists would free them, gathered on all cores: the
+// same pools and releases. False, with nothing changed, when
+// gather_tree_cells is.
+bool free_tree_at_once(TreeNode* root, MeshContext* ctx) {
+  TreeCells t;
+  if (!gather_tree_cells(root, t, nullptr, nullptr)) return false;
+  release_tree_cells(t, ctx);
   return true;
 }
 
