@@ -7,9 +7,11 @@
 #include <bit>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <span>
 #include <stdexcept>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -542,6 +544,8 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
   UnfilledVector<TriCell*> cells(ctx ? triangles : 0);
   std::size_t cells_from = cells.size();
   std::vector<TriCell*> batch_cells;
+  // Ends (its destructor waits) before v, which the caller holds, goes.
+  std::future<void> giving_back;
   batch_cells.reserve(ctx ? std::min(triangles, face_batch) : 0);
   for (std::size_t first = 0; ctx && first < triangles; first += face_batch) {
     const std::size_t n = std::min(face_batch, triangles - first);
@@ -549,9 +553,17 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
       for (std::size_t i = r.begin(); i != r.end(); ++i)
         face_of_vertices(&v[3 * (first + i)], rgb, &faces[i * face_words]);
     });
-    // The batch's vertices are read no more: their pages go back now, so
-    // the mesh grows into the room they leave.
-    zero_words(reinterpret_cast<int32_t*>(&v[3 * first]), 3 * n * sizeof(TexturedVertex) / sizeof(int32_t));
+    // The batch's vertices are read no more: their pages go back, on a
+    // thread of their own while the next batch is made, so the mesh grows
+    // into the room they leave.
+    if (giving_back.valid()) giving_back.get();
+    int32_t* const read = reinterpret_cast<int32_t*>(&v[3 * first]);
+    const std::size_t read_words = 3 * n * sizeof(TexturedVertex) / sizeof(int32_t);
+    try {
+      giving_back = std::async(std::launch::async, [read, read_words] { zero_words(read, read_words); });
+    } catch (const std::system_error&) {
+      zero_words(read, read_words);
+    }
     int err = 0;
     if (hand_over) hand_over->corners(faces.data(), face_words, first, n, shared);
     TriCell* const before = list;
@@ -566,6 +578,7 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
     if (!added) break;
   }
   std::vector<TriCell*>().swap(batch_cells);
+  if (giving_back.valid()) giving_back.get();
   // Their room goes before the tree's.
   TexturedVertexBuffer().swap(v);
   set_record_subtype(object.data(), ICSURF);
