@@ -49,6 +49,27 @@ namespace {
 TextureApplyState g_apply;
 TextureApplyHooks g_apply_hooks;
 
+// Gives the pages of words read no more back (zero_words) on a thread of
+// their own; the next give, finish or the destructor waits for the one
+// before, so the words' buffer may go once it has finished.
+class PagesGivenBack {
+ public:
+  void give(int32_t* words, std::size_t n) {
+    finish();
+    try {
+      pending_ = std::async(std::launch::async, [words, n] { zero_words(words, n); });
+    } catch (const std::system_error&) {
+      zero_words(words, n);
+    }
+  }
+  void finish() {
+    if (pending_.valid()) pending_.get();
+  }
+
+ private:
+  std::future<void> pending_;
+};
+
 void step_help(int id, int flag) {
   if (g_apply_hooks.show_step_help) g_apply_hooks.show_step_help(id, flag);
 }
@@ -353,6 +374,7 @@ bool compute_surface(int32_t* local_root, int32_t* local_object, int32_t* surfac
                               // buffers are freed after the call).
                               const std::size_t batch =
                                   texture_compute_releases_read ? std::max<std::size_t>(texture_copy_batch(), 1) : count;
+                              PagesGivenBack given_back;
                               for (std::size_t first = 0; first < count; first += batch) {
                                 const std::size_t last = std::min(count, first + batch);
                                 tbb::parallel_for(tbb::blocked_range<std::size_t>(first, last, 4096),
@@ -369,9 +391,10 @@ bool compute_surface(int32_t* local_root, int32_t* local_object, int32_t* surfac
                                   }
                                 });
                                 if (texture_compute_releases_read)
-                                  zero_words(reinterpret_cast<int32_t*>(const_cast<TexturedVertex*>(v + first)),
-                                             (last - first) * sizeof(TexturedVertex) / sizeof(int32_t));
+                                  given_back.give(reinterpret_cast<int32_t*>(const_cast<TexturedVertex*>(v + first)),
+                                                  (last - first) * sizeof(TexturedVertex) / sizeof(int32_t));
                               }
+                              given_back.finish();
                             });
   } else {
     free_textured_triangle_buffers();
@@ -545,7 +568,7 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
   std::size_t cells_from = cells.size();
   std::vector<TriCell*> batch_cells;
   // Ends (its destructor waits) before v, which the caller holds, goes.
-  std::future<void> giving_back;
+  PagesGivenBack given_back;
   batch_cells.reserve(ctx ? std::min(triangles, face_batch) : 0);
   for (std::size_t first = 0; ctx && first < triangles; first += face_batch) {
     const std::size_t n = std::min(face_batch, triangles - first);
@@ -556,14 +579,7 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
     // The batch's vertices are read no more: their pages go back, on a
     // thread of their own while the next batch is made, so the mesh grows
     // into the room they leave.
-    if (giving_back.valid()) giving_back.get();
-    int32_t* const read = reinterpret_cast<int32_t*>(&v[3 * first]);
-    const std::size_t read_words = 3 * n * sizeof(TexturedVertex) / sizeof(int32_t);
-    try {
-      giving_back = std::async(std::launch::async, [read, read_words] { zero_words(read, read_words); });
-    } catch (const std::system_error&) {
-      zero_words(read, read_words);
-    }
+    given_back.give(reinterpret_cast<int32_t*>(&v[3 * first]), 3 * n * sizeof(TexturedVertex) / sizeof(int32_t));
     int err = 0;
     if (hand_over) hand_over->corners(faces.data(), face_words, first, n, shared);
     TriCell* const before = list;
@@ -578,7 +594,7 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
     if (!added) break;
   }
   std::vector<TriCell*>().swap(batch_cells);
-  if (giving_back.valid()) giving_back.get();
+  given_back.finish();
   // Their room goes before the tree's.
   TexturedVertexBuffer().swap(v);
   set_record_subtype(object.data(), ICSURF);
