@@ -1011,6 +1011,8 @@ bool release_alone_at_once(TriCell* const* cells, std::size_t n, const MeshConte
   std::vector<Lists> local(blocks);
   for (Lists& l : local)
     for (int j = 0; j < kKinds; ++j) l[static_cast<std::size_t>(j)].reserve(j == kVertex ? 3 * kBlock : kBlock);
+  // Per block and pool, the last object the blocks before it let go.
+  std::vector<std::array<void*, kKinds>> before(blocks);
   // Each corner's reference dropped; when one was none, every reference
   // goes back.
   std::atomic<bool> alone{true};
@@ -1074,13 +1076,32 @@ bool release_alone_at_once(TriCell* const* cells, std::size_t n, const MeshConte
       out[kRecord].push_back(rec);
     }
   });
-  // The blocks' lists one after another, pool by pool.
-  const MeshPoolKind pools[kKinds] = {POOL_VERTEX, POOL_TEX, POOL_TRIANGLE, POOL_RECORD};
-  for (int j = 0; j < kKinds; ++j)
-    for (const Lists& l : local) {
-      const std::vector<void*>& objs = l[static_cast<std::size_t>(j)];
-      mesh_pool_free_run(pools[j], objs.data(), objs.size());
+  // The blocks' lists one after another, pool by pool, chained as freeing
+  // each in turn chains them (each object holds the one let go before it),
+  // the links written on all cores.
+  std::array<void*, kKinds> first{}, last{};
+  std::array<std::size_t, kKinds> total{};
+  for (std::size_t b = 0; b < blocks; ++b) {
+    before[b] = last;
+    for (std::size_t j = 0; j < kKinds; ++j) {
+      const std::vector<void*>& objs = local[b][j];
+      if (objs.empty()) continue;
+      if (!first[j]) first[j] = objs.front();
+      last[j] = objs.back();
+      total[j] += objs.size();
     }
+  }
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    for (std::size_t j = 0; j < kKinds; ++j) {
+      const std::vector<void*>& objs = local[b][j];
+      for (std::size_t k = 0; k < objs.size(); ++k) {
+        void* held = k > 0 ? objs[k - 1] : before[b][j];
+        if (held) std::memcpy(objs[k], &held, sizeof(void*));
+      }
+    }
+  });
+  const MeshPoolKind pools[kKinds] = {POOL_VERTEX, POOL_TEX, POOL_TRIANGLE, POOL_RECORD};
+  for (std::size_t j = 0; j < kKinds; ++j) mesh_pool_free_chain(pools[j], first[j], last[j], total[j]);
   mesh_pool_free_run(POOL_CELL, cells, n);
   return true;
 }

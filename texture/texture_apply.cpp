@@ -7,9 +7,11 @@
 #include <bit>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <span>
 #include <stdexcept>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -46,6 +48,27 @@ namespace {
 
 TextureApplyState g_apply;
 TextureApplyHooks g_apply_hooks;
+
+// Gives the pages of words read no more back (zero_words) on a thread of
+// their own; the next give, finish or the destructor waits for the one
+// before, so the words' buffer may go once it has finished.
+class PagesGivenBack {
+ public:
+  void give(int32_t* words, std::size_t n) {
+    finish();
+    try {
+      pending_ = std::async(std::launch::async, [words, n] { zero_words(words, n); });
+    } catch (const std::system_error&) {
+      zero_words(words, n);
+    }
+  }
+  void finish() {
+    if (pending_.valid()) pending_.get();
+  }
+
+ private:
+  std::future<void> pending_;
+};
 
 void step_help(int id, int flag) {
   if (g_apply_hooks.show_step_help) g_apply_hooks.show_step_help(id, flag);
@@ -351,6 +374,7 @@ bool compute_surface(int32_t* local_root, int32_t* local_object, int32_t* surfac
                               // buffers are freed after the call).
                               const std::size_t batch =
                                   texture_compute_releases_read ? std::max<std::size_t>(texture_copy_batch(), 1) : count;
+                              PagesGivenBack given_back;
                               for (std::size_t first = 0; first < count; first += batch) {
                                 const std::size_t last = std::min(count, first + batch);
                                 tbb::parallel_for(tbb::blocked_range<std::size_t>(first, last, 4096),
@@ -367,9 +391,10 @@ bool compute_surface(int32_t* local_root, int32_t* local_object, int32_t* surfac
                                   }
                                 });
                                 if (texture_compute_releases_read)
-                                  zero_words(reinterpret_cast<int32_t*>(const_cast<TexturedVertex*>(v + first)),
-                                             (last - first) * sizeof(TexturedVertex) / sizeof(int32_t));
+                                  given_back.give(reinterpret_cast<int32_t*>(const_cast<TexturedVertex*>(v + first)),
+                                                  (last - first) * sizeof(TexturedVertex) / sizeof(int32_t));
                               }
+                              given_back.finish();
                             });
   } else {
     free_textured_triangle_buffers();
@@ -434,9 +459,6 @@ void face_of_vertices(const TexturedVertex* v, const float rgb[3], int32_t* face
   trirec_set_uvs(face, uv);
 }
 
-// Triangles whose FACE records are made, and then added to the mesh,
-// together on all cores.
-constexpr std::size_t kFaceBatch = 65536;
 
 // The vertices the new triangles' corners take in one group's mesh: a
 // corner at the very point of a corner of the surface triangle it came from
@@ -537,23 +559,42 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
       }
   }
   const std::size_t triangles = v.size() / 3;
-  UnfilledVector<int32_t> faces(std::min(triangles, kFaceBatch) * face_words);
+  const std::size_t face_batch = std::max<std::size_t>(texture_face_batch(), 1);
+  UnfilledVector<int32_t> faces(std::min(triangles, face_batch) * face_words);
   std::vector<MeshVertex*> shared;
-  for (std::size_t first = 0; ctx && first < triangles; first += kFaceBatch) {
-    const std::size_t n = std::min(kFaceBatch, triangles - first);
+  // The new cells in list order: each batch's, gathered while they are
+  // fresh, go before those of the batches made before it.
+  UnfilledVector<TriCell*> cells(ctx ? triangles : 0);
+  std::size_t cells_from = cells.size();
+  std::vector<TriCell*> batch_cells;
+  // Ends (its destructor waits) before v, which the caller holds, goes.
+  PagesGivenBack given_back;
+  batch_cells.reserve(ctx ? std::min(triangles, face_batch) : 0);
+  for (std::size_t first = 0; ctx && first < triangles; first += face_batch) {
+    const std::size_t n = std::min(face_batch, triangles - first);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 512), [&](const tbb::blocked_range<std::size_t>& r) {
       for (std::size_t i = r.begin(); i != r.end(); ++i)
         face_of_vertices(&v[3 * (first + i)], rgb, &faces[i * face_words]);
     });
-    // The batch's vertices are read no more: their pages go back now, so
-    // the mesh grows into the room they leave.
-    zero_words(reinterpret_cast<int32_t*>(&v[3 * first]), 3 * n * sizeof(TexturedVertex) / sizeof(int32_t));
+    // The batch's vertices are read no more: their pages go back, on a
+    // thread of their own while the next batch is made, so the mesh grows
+    // into the room they leave.
+    given_back.give(reinterpret_cast<int32_t*>(&v[3 * first]), 3 * n * sizeof(TexturedVertex) / sizeof(int32_t));
     int err = 0;
     if (hand_over) hand_over->corners(faces.data(), face_words, first, n, shared);
-    if (!mesh_add_triangles_on(faces.data(), face_words, n, uv_box ? word35 : -1, hand_over ? shared.data() : nullptr,
-                               &list, box, nullptr, &ids, j, &err, ctx, texture_accept_boxes_on_add))
-      break;
+    TriCell* const before = list;
+    const bool added = mesh_add_triangles_on(faces.data(), face_words, n, uv_box ? word35 : -1,
+                                             hand_over ? shared.data() : nullptr, &list, box, nullptr, &ids, j,
+                                             &err, ctx, texture_accept_boxes_on_add);
+    batch_cells.clear();
+    // At most one cell a triangle.
+    for (TriCell* c = list; c != before; c = c->next) batch_cells.push_back(c);
+    cells_from -= batch_cells.size();
+    std::copy(batch_cells.begin(), batch_cells.end(), cells.begin() + static_cast<std::ptrdiff_t>(cells_from));
+    if (!added) break;
   }
+  std::vector<TriCell*>().swap(batch_cells);
+  given_back.finish();
   // Their room goes before the tree's.
   TexturedVertexBuffer().swap(v);
   set_record_subtype(object.data(), ICSURF);
@@ -568,9 +609,8 @@ std::ptrdiff_t build_surface(std::ptrdiff_t after, std::ptrdiff_t group, std::ve
     // from the cells gathered once). Each list cell then moves into the
     // first leaf that takes its triangle; the cells no leaf took are freed
     // in list order.
-    std::vector<TriCell*> cells;
-    cells.reserve(triangles);
-    for (TriCell* c = std::exchange(list, nullptr); c; c = c->next) cells.push_back(c);
+    if (cells_from > 0) cells.erase(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(cells_from));
+    list = nullptr;
     if (!texture_accept_boxes_on_add) {
       std::vector<TriRecord*> recs(cells.size());
       tbb::parallel_for(tbb::blocked_range<std::size_t>(0, cells.size(), 8192),
@@ -615,6 +655,10 @@ bool texture_accept_shares_vertices = true;
 bool texture_accept_boxes_on_add = true;
 bool texture_compute_places_pieces = true;
 bool texture_compute_releases_read = true;
+std::size_t& texture_face_batch() {
+  static std::size_t triangles = std::size_t{1} << 16;
+  return triangles;
+}
 std::size_t& texture_copy_batch() {
   static std::size_t vertices = std::size_t{1} << 16;
   return vertices;

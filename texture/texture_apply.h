@@ -124,6 +124,9 @@ extern bool texture_compute_places_pieces;
 extern bool texture_compute_releases_read;
 // The vertices of such a batch (65536; tests make it small).
 std::size_t& texture_copy_batch();
+// The accept makes the new triangles' FACE records, and adds them to the
+// mesh, this many at a time on all cores (65536; tests make it small).
+std::size_t& texture_face_batch();
 
 int get_active_texture_command();
 

@@ -549,14 +549,24 @@ TEST_F(TrianglesTest, ListOfLoneRecordsFreesAsCellAfterCell) {
     name(recs, 3000000);
     name(cells, 4000000);
     std::vector<std::size_t> live;
-    for (MeshPoolKind k : kinds) live.push_back(mesh_pool_live(k));
+    // What each pool hands out next before the free: it comes back right
+    // after the freed objects.
+    std::vector<void*> on_top;
+    for (MeshPoolKind k : kinds) {
+      on_top.push_back(mesh_pool_take(k));
+      mesh_pool_free(k, on_top.back());
+      live.push_back(mesh_pool_live(k));
+    }
     trilist_free(&freed, &ctx);
     EXPECT_EQ(freed, nullptr);
     Outcome o;
     for (std::size_t k = 0; k < std::size(kinds); ++k) {
       const std::size_t n = live[k] - mesh_pool_live(kinds[k]);
-      std::vector<void*> back(n);
-      EXPECT_EQ(mesh_pool_take_run(kinds[k], n, back.data()), n);
+      std::vector<void*> back(n + 1);
+      EXPECT_EQ(mesh_pool_take_run(kinds[k], n + 1, back.data()), n + 1);
+      EXPECT_EQ(back[n], on_top[k]) << "pool " << k << " lost the objects it held before";
+      back.pop_back();
+      mesh_pool_free(kinds[k], on_top[k]);
       std::vector<long> ids;
       for (void* b : back) ids.push_back(number.count(b) ? number[b] : -1);
       o.back.push_back(ids);

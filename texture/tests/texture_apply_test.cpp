@@ -701,4 +701,22 @@ TEST_F(TextureApply, PiecesInTheirPlacesAndBatchedCopiesGiveTheSameResultsAndMod
   modification_stamps_reset();
 }
 
+// The new triangles made and added a few hundred at a time, their cells
+// gathered batch by batch: the same saved model as made in one batch
+// (Wuson, and a sphere), at 1 and 8 threads.
+TEST_F(TextureApply, FacesAddedInSmallBatchesGiveTheSameModelAsInOne) {
+  std::vector<std::vector<float>> tris;
+  for (const auto& t : closed_sphere(64, 128)) tris.emplace_back(t.begin(), t.end());
+  const fs::path sphere = stl("sphere.stl", tris);
+  const std::size_t batch = texture_face_batch();
+  texture_apply_hooks().repair_group = nullptr;  // the real repair
+  for (const fs::path& file : {wuson_file(), sphere}) {
+    SCOPED_TRACE(file.string());
+    expect_same_model_both_ways(
+        file, dir_, [](bool small) { texture_face_batch() = small ? 700 : std::size_t{1} << 30; }, 10000u);
+  }
+  texture_face_batch() = batch;
+  modification_stamps_reset();
+}
+
 }  // namespace texture_texture_apply_test
