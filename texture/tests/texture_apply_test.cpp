@@ -81,6 +81,13 @@ class TextureApply : public ModelFileTest {
     out << "endsolid t\n";
     return p;
   }
+  // closed_sphere(rings, segments) as sphere.stl; *count takes its triangles.
+  fs::path sphere_stl(int rings, int segments, std::size_t* count = nullptr) {
+    std::vector<std::vector<float>> tris;
+    for (const auto& t : closed_sphere(rings, segments)) tris.emplace_back(t.begin(), t.end());
+    if (count) *count = tris.size();
+    return stl("sphere.stl", tris);
+  }
   // A unit square of two triangles at z = 0, shifted by dx.
   fs::path square(const std::string& name, float dx = 0) {
     return stl(name, {{dx, 0, 0, dx + 1, 0, 0, dx + 1, 1, 0}, {dx, 0, 0, dx + 1, 1, 0, dx, 1, 0}});
@@ -604,9 +611,7 @@ bool vertices_counting_repair(int32_t*) {
 // corner (Wuson and a sphere, 1 and 8 threads), with far fewer vertices made
 // on the sphere, whose triangles share theirs.
 TEST_F(TextureApply, CornersOnSharedVerticesGiveTheSameAcceptedModel) {
-  std::vector<std::vector<float>> tris;
-  for (const auto& t : closed_sphere(40, 64)) tris.emplace_back(t.begin(), t.end());
-  const fs::path sphere = stl("sphere.stl", tris);
+  const fs::path sphere = sphere_stl(40, 64);
   const bool shares = texture_accept_shares_vertices;
   for (const fs::path& file : {wuson_file(), sphere}) {
     SCOPED_TRACE(file.string());
@@ -648,9 +653,7 @@ bool loose_box_counting_repair(int32_t* group) {
 // replaced whole), and the same saved model (Wuson and the sphere, 1 and 8
 // threads).
 TEST_F(TextureApply, RecordsBoxedAsTheyAreAddedGiveTheSameBoxesAndModel) {
-  std::vector<std::vector<float>> tris;
-  for (const auto& t : closed_sphere(64, 128)) tris.emplace_back(t.begin(), t.end());
-  const fs::path sphere = stl("sphere.stl", tris);
+  const fs::path sphere = sphere_stl(64, 128);
   const bool on_add = texture_accept_boxes_on_add;
   for (int on : {0, 1}) {
     texture_accept_boxes_on_add = on != 0;
@@ -673,10 +676,9 @@ TEST_F(TextureApply, RecordsBoxedAsTheyAreAddedGiveTheSameBoxesAndModel) {
 // and saved model as gathered per chunk and copied whole (Wuson, and a
 // sphere of three chunks), at 1 and 8 threads.
 TEST_F(TextureApply, PiecesInTheirPlacesAndBatchedCopiesGiveTheSameResultsAndModel) {
-  std::vector<std::vector<float>> tris;
-  for (const auto& t : closed_sphere(64, 128)) tris.emplace_back(t.begin(), t.end());
-  ASSERT_GT(tris.size(), 2 * kTextureSplitChunk);
-  const fs::path sphere = stl("sphere.stl", tris);
+  std::size_t triangles = 0;
+  const fs::path sphere = sphere_stl(64, 128, &triangles);
+  ASSERT_GT(triangles, 2 * kTextureSplitChunk);
   const bool places = texture_compute_places_pieces, releases = texture_compute_releases_read;
   const std::size_t batch = std::exchange(texture_copy_batch(), std::size_t{1000});
   texture_apply_hooks().repair_group = nullptr;  // the real repair
@@ -705,9 +707,7 @@ TEST_F(TextureApply, PiecesInTheirPlacesAndBatchedCopiesGiveTheSameResultsAndMod
 // gathered batch by batch: the same saved model as made in one batch
 // (Wuson, and a sphere), at 1 and 8 threads.
 TEST_F(TextureApply, FacesAddedInSmallBatchesGiveTheSameModelAsInOne) {
-  std::vector<std::vector<float>> tris;
-  for (const auto& t : closed_sphere(64, 128)) tris.emplace_back(t.begin(), t.end());
-  const fs::path sphere = stl("sphere.stl", tris);
+  const fs::path sphere = sphere_stl(64, 128);
   const std::size_t batch = texture_face_batch();
   texture_apply_hooks().repair_group = nullptr;  // the real repair
   for (const fs::path& file : {wuson_file(), sphere}) {
